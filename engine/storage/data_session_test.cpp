@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/storage/engine_error.h"
-#include "platform/os/private_folder.h"
+#include "engine/storage/engine_startup.h"
 #include "platform/os/testing/temp_folder.h"
 
 namespace kura {
@@ -133,7 +133,7 @@ class DataSessionFolderTest : public platform::testing::TempFolderTest {};
 TEST_F(DataSessionFolderTest, DefaultPrivateDirectoryIsCreatedOwnerOnlyOnFirstUse) {
   ScopedTempDir tmp(Folder());
   TDataSession session(false);
-  const std::string expected = platform::UserPrivateFolder(Folder());
+  const std::string expected = Folder() + "kura-" + std::to_string(geteuid()) + "/";
   struct stat st {};
   EXPECT_NE(stat(expected.c_str(), &st), 0) << "not created before it is used";
 
@@ -148,8 +148,7 @@ TEST_F(DataSessionFolderTest, LinkInPlaceOfThePrivateDirectoryIsRefused) {
   const std::string target = File("elsewhere");
   ASSERT_EQ(mkdir(target.c_str(), 0777), 0);
   ASSERT_EQ(chmod(target.c_str(), 0777), 0);
-  std::string link = platform::UserPrivateFolder(Folder());
-  link.pop_back();
+  const std::string link = Folder() + "kura-" + std::to_string(geteuid());
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
 
   TDataSession session(false);
@@ -277,6 +276,18 @@ TEST(DataSessionTest, RemoteSessionWithoutServer) {
   session.SetRemote(false);
   EXPECT_TRUE(session.PasswordExists("keep"));
   EXPECT_FALSE(session.PasswordExists("TopSecret1"));
+}
+
+TEST(DataSessionTest, EngineStartUpMakesOneLocalDefaultSession) {
+  InitializeEngine();
+  TDataSession* session = GetDefaultSession();
+  ASSERT_NE(session, nullptr);
+  InitializeEngine();
+  EXPECT_EQ(GetDefaultSession(), session);
+  EXPECT_FALSE(session->ServerSide());
+  EXPECT_EQ(session->SessionType(), stLocal);
+  ShutdownEngine();
+  EXPECT_EQ(RaisedCode([] { GetDefaultSession(); }), KURA_NOTINITIALIZED);
 }
 
 }  // namespace
