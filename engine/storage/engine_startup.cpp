@@ -1,6 +1,7 @@
 #include "engine/storage/engine_startup.h"
 
 #include "engine/foundation/engine_library.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 
 namespace kura {
@@ -16,13 +17,12 @@ void InitializeEngine() {
   if (initialised) return;
   initialised = true;
   StartEngineLibrary();
-  // The default session (a TDataSession that is not server-side) is created
-  // here once sessions exist.
+  default_session = new TDataSession(false);
 }
 
 void ShutdownEngine() {
   if (!initialised) return;
-  // The default session is freed here once sessions exist.
+  delete default_session;
   default_session = nullptr;
   StopEngineLibrary();
   initialised = false;
