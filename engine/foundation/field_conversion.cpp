@@ -48,7 +48,6 @@ bool IsKeyword(std::string_view text, std::string_view keyword) {
   return true;
 }
 
-
 std::size_t Clamp(std::size_t size) { return std::min(size, kValueBufferSize); }
 
 std::size_t TextLength(const std::uint8_t* bytes) {
