@@ -22,11 +22,11 @@ inline constexpr std::uint8_t kBcdPrecision = 32;
 
 struct TBcd {
   std::uint8_t Precision = 0;
-  std::uint8_t SignSpecialPlaces = 0;  // bit 7 sign, bits 0-5 places
-  std::array<std::uint8_t, 32> Fraction{};
+  std::uint8_t SignAndPlaces = 0;  // bit 7 sign, bits 0-5 places
+  std::array<std::uint8_t, 32> Digits{};
 
-  bool IsNegative() const { return (SignSpecialPlaces & 0x80) != 0; }
-  int Places() const { return SignSpecialPlaces & 0x3F; }
+  bool IsNegative() const { return (SignAndPlaces & 0x80) != 0; }
+  int Places() const { return SignAndPlaces & 0x3F; }
   friend bool operator==(const TBcd&, const TBcd&) = default;
 };
 

@@ -19,7 +19,7 @@ std::string DigitText(const TBcd& bcd) {
   std::string text;
   for (int i = 0; i < bcd.Precision; ++i) {
     if (i == bcd.Precision - bcd.Places()) text += '.';
-    const std::uint8_t pair = bcd.Fraction[static_cast<std::size_t>(i / 2)];
+    const std::uint8_t pair = bcd.Digits[static_cast<std::size_t>(i / 2)];
     text += static_cast<char>('0' + (i % 2 == 0 ? pair >> 4 : pair & 0x0F));
   }
   if (bcd.Places() == 0) text += '.';
@@ -84,10 +84,10 @@ TEST(Bcd, RefusesPlacesOrDigitsBeyondThePrecision) {
 TBcd MakeBcd(std::uint8_t precision, std::uint8_t sign_places, std::string digits) {
   TBcd bcd;
   bcd.Precision = precision;
-  bcd.SignSpecialPlaces = sign_places;
+  bcd.SignAndPlaces = sign_places;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     const int d = digits[i] >= 'A' ? digits[i] - 'A' + 10 : digits[i] - '0';
-    std::uint8_t& pair = bcd.Fraction[i / 2];
+    std::uint8_t& pair = bcd.Digits[i / 2];
     pair = static_cast<std::uint8_t>(i % 2 == 0 ? (pair & 0x0F) | (d << 4) : (pair & 0xF0) | d);
   }
   return bcd;

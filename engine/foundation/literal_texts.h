@@ -49,4 +49,12 @@ std::string FloatToText(double value);
 // A decimal integer with an optional sign and nothing else, within 64 bits.
 bool TryTextToInteger(std::string_view text, std::int64_t& value);
 
+// Whether the matching reader above takes the text; never raise.
+bool IsValidBooleanText(std::string_view text);
+bool IsValidFloatText(std::string_view text);
+bool IsValidCurrencyText(std::string_view text);
+bool IsValidDateText(std::string_view text);
+bool IsValidTimeText(std::string_view text);
+bool IsValidDateTimeText(std::string_view text);
+
 }  // namespace kura
