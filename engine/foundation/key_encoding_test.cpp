@@ -304,13 +304,13 @@ TEST(KeyEncodingTest, StringKeyPartIsBoundedAndClean) {
 TEST(KeyEncodingTest, BcdKeyRefusesWhatCurrencyCannotHold) {
   TBcd beyond_range;  // 10^20
   beyond_range.Precision = 21;
-  beyond_range.Fraction[0] = 0x10;
+  beyond_range.Digits[0] = 0x10;
   TBcd bad_digit;
   bad_digit.Precision = 2;
-  bad_digit.Fraction[0] = 0x1A;
+  bad_digit.Digits[0] = 0x1A;
   TBcd too_many_places;
   too_many_places.Precision = 2;
-  too_many_places.SignSpecialPlaces = 3;
+  too_many_places.SignAndPlaces = 3;
   const TFieldDescriptor field = Field(kFieldTypeBCD, kBCDSize);
   for (const TBcd& bad : {beyond_range, bad_digit, too_many_places}) {
     const Bytes stored = Bcd(bad);

@@ -230,10 +230,10 @@ Bytes BcdOf(std::string_view text) {
     if (after_point) ++places;
   }
   bcd.Precision = static_cast<std::uint8_t>(digits.size());
-  bcd.SignSpecialPlaces = static_cast<std::uint8_t>((negative ? 0x80 : 0) | places);
+  bcd.SignAndPlaces = static_cast<std::uint8_t>((negative ? 0x80 : 0) | places);
   for (std::size_t i = 0; i < digits.size(); ++i) {
     const int digit = digits[i] - '0';
-    bcd.Fraction[i / 2] |= static_cast<std::uint8_t>(i % 2 == 0 ? digit << 4 : digit);
+    bcd.Digits[i / 2] |= static_cast<std::uint8_t>(i % 2 == 0 ? digit << 4 : digit);
   }
   Bytes stored(kBCDSize);
   WriteBcd(bcd, stored.data());
@@ -245,7 +245,7 @@ __int128 BcdValue(const Bytes& stored) {
   const TBcd bcd = ReadBcd(stored.data());
   __int128 value = 0;
   for (int i = 0; i < bcd.Precision; ++i) {
-    value = value * 10 + ((bcd.Fraction[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 15);
+    value = value * 10 + ((bcd.Digits[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 15);
   }
   for (int i = bcd.Places(); i < 8; ++i) value *= 10;
   return bcd.IsNegative() ? -value : value;
