@@ -1,0 +1,235 @@
+#include "engine/storage/data_session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "engine/storage/engine_error.h"
+#include "platform/os/cp932.h"
+#include "platform/os/private_folder.h"
+
+namespace kura {
+namespace {
+
+constexpr std::size_t kShortStringLength = 255;
+// Servers older than this engine version do not take the lock protocol.
+constexpr std::int64_t kLockProtocolServerVersion = 30400;
+
+std::string Trim(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return std::string(text.substr(first, last - first));
+}
+
+bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
+
+std::string WithTrailingDelimiter(std::string_view dir) {
+  std::string result = Trim(dir);
+  if (!result.empty() && !IsPathDelimiter(result.back())) result += '/';
+  return result;
+}
+
+// Case-insensitive equality of two CP932 texts: single-byte letters compare
+// without regard to case, double-byte characters byte for byte (their trail
+// bytes may look like ASCII letters).
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (platform::IsCp932LeadByte(ca) && i + 1 < a.size()) {
+      if (ca != cb || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    const auto fold = [](unsigned char c) {
+      return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+    };
+    if (fold(ca) != fold(cb)) return false;
+  }
+  return true;
+}
+
+std::string ShortString(std::string_view text) {
+  return std::string(text.substr(0, kShortStringLength));
+}
+
+std::string CurrentDirectory() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return {};
+  return buffer;
+}
+
+}  // namespace
+
+TDataSession::TDataSession(bool server_side)
+    : server_side_(server_side),
+      startup_dir_(WithTrailingDelimiter(CurrentDirectory())),
+      private_dir_(platform::UserPrivateFolder()),
+      default_private_dir_(private_dir_) {}
+
+TDataSession::~TDataSession() {
+  // A remote session would disconnect here; without a connection there is
+  // nothing to close.
+  if (!remote_) RemoveAllPasswords();
+  directories_.clear();
+  passwords_.clear();
+}
+
+std::string TDataSession::GetPrivateDir() const {
+  if (private_dir_.empty()) return startup_dir_;
+  if (private_dir_ == default_private_dir_ && !platform::EnsurePrivateFolder(private_dir_)) {
+    RaiseEngineError(KURA_OSEACCES, {.table = private_dir_});
+  }
+  return private_dir_;
+}
+
+void TDataSession::SetPrivateDir(std::string_view dir) {
+  if (dir.empty()) {
+    private_dir_.clear();
+    return;
+  }
+  std::string value = WithTrailingDelimiter(dir);
+  if (value != private_dir_) private_dir_ = std::move(value);
+}
+
+std::uint16_t TDataSession::GetProgressIncrement() const {
+  if (progress_steps_ == 0) return 100;
+  return static_cast<std::uint16_t>(100 / progress_steps_);
+}
+
+void TDataSession::SettingsChanged(bool lock_protocol) {
+  if (!remote_ || !logged_in_) return;
+  if (lock_protocol && server_engine_version_ < kLockProtocolServerVersion) return;
+  RaiseRemoteUnavailable();  // the remote client sends the session parameters
+}
+
+void TDataSession::SetProgressSteps(std::uint16_t steps) {
+  if (steps == progress_steps_) return;
+  progress_steps_ = steps;
+  SettingsChanged(false);
+}
+
+void TDataSession::SetForceBufferFlush(bool flag) {
+  if (flag == force_buffer_flush_) return;
+  force_buffer_flush_ = flag;
+  SettingsChanged(false);
+}
+
+void TDataSession::SetStrictChangeDetection(bool flag) {
+  if (flag == strict_change_detection_) return;
+  strict_change_detection_ = flag;
+  SettingsChanged(false);
+}
+
+void TDataSession::SetLockRetryCount(std::uint8_t count) {
+  if (count == lock_retry_count_) return;
+  lock_retry_count_ = count;
+  SettingsChanged(false);
+}
+
+void TDataSession::SetLockWaitTime(std::uint16_t milliseconds) {
+  if (milliseconds == lock_wait_time_) return;
+  lock_wait_time_ = milliseconds;
+  SettingsChanged(false);
+}
+
+void TDataSession::SetLockProtocol(TLockProtocol protocol) {
+  if (protocol == lock_protocol_) return;
+  lock_protocol_ = protocol;
+  SettingsChanged(true);
+}
+
+void TDataSession::SetRemote(bool flag) {
+  if (!connected_) remote_ = flag;
+}
+
+void TDataSession::SetRemoteLAN(bool flag) {
+  if (!connected_) lan_ = flag;
+}
+
+void TDataSession::AddPassword(std::string_view password) {
+  if (remote_) RaiseRemoteUnavailable();
+  if (password.empty() || PasswordExists(password)) return;
+  passwords_.push_back(ShortString(password));
+}
+
+bool TDataSession::PasswordExists(std::string_view password) const {
+  const std::string wanted = ShortString(password);
+  return std::find(passwords_.begin(), passwords_.end(), wanted) != passwords_.end();
+}
+
+void TDataSession::RemovePassword(std::string_view password) {
+  if (remote_) RaiseRemoteUnavailable();
+  const auto found = std::find(passwords_.begin(), passwords_.end(), ShortString(password));
+  if (found != passwords_.end()) passwords_.erase(found);
+}
+
+void TDataSession::RemoveAllPasswords() {
+  if (remote_) RaiseRemoteUnavailable();
+  while (!passwords_.empty()) passwords_.pop_back();
+}
+
+TDataDirectory* TDataSession::OpenDataDirectory(std::string_view name, std::string_view path,
+                                                bool no_request) {
+  if (remote_) {
+    // Remote directories are found by name; a new one needs the server's
+    // handle unless no request is wanted.
+    const std::string wanted = Trim(name);
+    for (const auto& dir : directories_) {
+      if (SameText(Trim(dir->Name()), wanted)) {
+        dir->IncReferenceCount();
+        return dir.get();
+      }
+    }
+    if (!no_request) RaiseRemoteUnavailable();
+    auto dir = std::make_unique<TDataDirectory>(this);
+    dir->SetName(ShortString(name));
+    dir->IncReferenceCount();
+    directories_.push_back(std::move(dir));
+    return directories_.back().get();
+  }
+
+  const bool in_memory = SameText(name, "Memory");
+  std::string dir_path = WithTrailingDelimiter(path);
+  if (dir_path.empty() && !in_memory) dir_path = startup_dir_;
+
+  for (const auto& dir : directories_) {
+    if (SameText(Trim(dir->Path()), dir_path)) {
+      dir->IncReferenceCount();
+      return dir.get();
+    }
+  }
+  auto dir = std::make_unique<TDataDirectory>(this);
+  dir->SetName(ShortString(name));
+  dir->SetPath(dir_path);
+  dir->SetInMemory(in_memory);
+  dir->IncReferenceCount();
+  directories_.push_back(std::move(dir));
+  return directories_.back().get();
+}
+
+void TDataSession::CloseDataDirectory(TDataDirectory* dir, bool no_request) {
+  const auto found = std::find_if(directories_.begin(), directories_.end(),
+                                  [dir](const auto& d) { return d.get() == dir; });
+  if (found == directories_.end() || dir->ReferenceCount() == 0) return;
+  dir->DecReferenceCount();
+  if (dir->ReferenceCount() > 0) return;
+  // A remote session would tell the server here; a failure of that exchange is
+  // ignored, and the directory is freed regardless.
+  (void)no_request;
+  directories_.erase(found);
+}
+
+std::string TDataSession::RemoteServerName() const {
+  return remote_host_.empty() ? remote_address_ : remote_host_;
+}
+
+void TDataSession::RaiseRemoteUnavailable() const {
+  RaiseEngineError(KURA_REMOTECONNECT, {.server = RemoteServerName()});
+}
+
+}  // namespace kura

@@ -1,0 +1,141 @@
+#pragma once
+// The engine-side session: the root through which every table is reached. It
+// holds the settings that steer locking, change detection, buffering and
+// progress reporting, the table passwords the user has supplied, and the open
+// database directories, each shared by reference count.
+//
+// Settings are read by the table and cursor code at the moment of use, so a
+// change applies to the next lock attempt, flush or read.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/storage/data_directory.h"
+
+namespace kura {
+
+enum TLockProtocol : std::uint8_t { lpPessimistic = 0, lpOptimistic = 1 };
+enum TSessionType : std::uint8_t { stLocal = 0, stRemote = 1 };
+enum TRemoteType : std::uint8_t { rtLAN = 0, rtInternet = 1 };
+
+class TDataSession {
+ public:
+  // Every session of this program is created local and as a client session
+  // (server_side false).
+  explicit TDataSession(bool server_side);
+  ~TDataSession();
+  TDataSession(const TDataSession&) = delete;
+  TDataSession& operator=(const TDataSession&) = delete;
+
+  bool ServerSide() const { return server_side_; }
+
+  // Default folder of databases opened without a path (the current folder at
+  // creation, with a trailing separator); also the fallback private folder.
+  const std::string& StartupDir() const { return startup_dir_; }
+
+  // Where temporary tables and sort runs are created: the private folder when
+  // set, else the start-up folder. The default private folder is the user's
+  // own folder under the system temporary folder; it is created (mode 0700) on
+  // first use and refused with KURA_OSEACCES when what is there is not safe
+  // (a link, another owner).
+  std::string GetPrivateDir() const;
+  // An empty value makes GetPrivateDir fall back to the start-up folder.
+  void SetPrivateDir(std::string_view dir);
+
+  std::uint16_t ProgressSteps() const { return progress_steps_; }
+  void SetProgressSteps(std::uint16_t steps);
+  // Percent points between two progress reports: 100 div ProgressSteps
+  // (100 when ProgressSteps is 0).
+  std::uint16_t GetProgressIncrement() const;
+
+  bool ForceBufferFlush() const { return force_buffer_flush_; }
+  void SetForceBufferFlush(bool flag);
+  bool StrictChangeDetection() const { return strict_change_detection_; }
+  void SetStrictChangeDetection(bool flag);
+  // Further attempts after a first failed record lock.
+  std::uint8_t LockRetryCount() const { return lock_retry_count_; }
+  void SetLockRetryCount(std::uint8_t count);
+  // Milliseconds between two record-lock attempts.
+  std::uint16_t LockWaitTime() const { return lock_wait_time_; }
+  void SetLockWaitTime(std::uint16_t milliseconds);
+  TLockProtocol LockProtocol() const { return lock_protocol_; }
+  void SetLockProtocol(TLockProtocol protocol);
+
+  // Session kind; both setters are ignored while a connection is open.
+  TSessionType SessionType() const { return remote_ ? stRemote : stLocal; }
+  void SetRemote(bool flag);
+  TRemoteType RemoteType() const { return lan_ ? rtLAN : rtInternet; }
+  void SetRemoteLAN(bool flag);
+  bool Connected() const { return connected_; }
+  bool LoggedIn() const { return logged_in_; }
+  std::int64_t ServerEngineVersion() const { return server_engine_version_; }
+  const std::string& RemoteHost() const { return remote_host_; }
+  const std::string& RemoteAddress() const { return remote_address_; }
+  std::uint32_t RemotePort() const { return remote_port_; }
+  // Reply time-out of a remote session, in seconds.
+  std::uint32_t RemoteTimeout() const { return remote_timeout_; }
+
+  // Limits of the three file caches (no setters).
+  std::uint32_t DataBufferSize() const { return data_buffer_size_; }
+  std::uint32_t DataBufferCount() const { return data_buffer_count_; }
+  std::uint32_t IndexBufferSize() const { return index_buffer_size_; }
+  std::uint32_t BlobBufferSize() const { return blob_buffer_size_; }
+  std::uint32_t BlobBufferCount() const { return blob_buffer_count_; }
+
+  // Table passwords known to the session, compared case-sensitively. Empty
+  // passwords are ignored; a password is held once.
+  void AddPassword(std::string_view password);
+  void RemovePassword(std::string_view password);
+  void RemoveAllPasswords();
+  bool PasswordExists(std::string_view password) const;
+  std::size_t PasswordCount() const { return passwords_.size(); }
+
+  // Opens (or shares) the database directory for `path`; the name "Memory"
+  // (any case) selects the in-memory database. A directory is found by its
+  // path alone, so two names on one path share the first one's directory.
+  TDataDirectory* OpenDataDirectory(std::string_view name, std::string_view path,
+                                    bool no_request = false);
+  // Lowers the directory's reference count and frees it at 0. A directory not
+  // in this session, or already at 0, is left alone.
+  void CloseDataDirectory(TDataDirectory* dir, bool no_request = false);
+  std::size_t DirectoryCount() const { return directories_.size(); }
+
+ private:
+  // Remote operations need the remote client, which this session does not
+  // carry yet: a remote request fails as an unreachable server would.
+  [[noreturn]] void RaiseRemoteUnavailable() const;
+  std::string RemoteServerName() const;
+  void SettingsChanged(bool lock_protocol);
+
+  bool server_side_;
+  std::vector<std::unique_ptr<TDataDirectory>> directories_;
+  std::string startup_dir_;
+  std::string private_dir_;
+  std::string default_private_dir_;  // the per-user folder, checked on use
+  std::uint16_t progress_steps_ = 20;
+  std::vector<std::string> passwords_;
+  bool force_buffer_flush_ = false;
+  bool strict_change_detection_ = false;
+  std::uint8_t lock_retry_count_ = 15;
+  std::uint16_t lock_wait_time_ = 100;
+  TLockProtocol lock_protocol_ = lpPessimistic;
+  bool remote_ = false;
+  std::int64_t server_engine_version_ = 0;
+  bool lan_ = true;
+  bool connected_ = false;
+  bool logged_in_ = false;
+  std::string remote_host_;
+  std::string remote_address_ = "127.0.0.1";
+  std::uint32_t remote_port_ = 12005;
+  std::uint32_t remote_timeout_ = 300;
+  std::uint32_t data_buffer_size_ = 16384;
+  std::uint32_t data_buffer_count_ = 8192;
+  std::uint32_t index_buffer_size_ = 16384;
+  std::uint32_t blob_buffer_size_ = 32768;
+  std::uint32_t blob_buffer_count_ = 8192;
+};
+
+}  // namespace kura
