@@ -1,0 +1,180 @@
+#include "engine/storage/data_file_header.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/storage/field_descriptor.h"
+
+namespace kura {
+namespace {
+
+// Writes `value` little-endian in `width` bytes at `offset`, the way the file
+// layout table states each field.
+void Put(std::uint8_t* bytes, std::size_t offset, std::size_t width, std::uint64_t value) {
+  for (std::size_t i = 0; i < width; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void PutText(std::uint8_t* bytes, std::size_t offset, const std::string& text) {
+  bytes[offset] = static_cast<std::uint8_t>(text.size());
+  std::memcpy(bytes + offset + 1, text.data(), text.size());
+}
+
+TEST(DataFileHeaderTest, FieldsSitAtTheirOffsets) {
+  TDataFileHeader h;
+  h.UpdateCounter = 0x01020304;
+  h.BlobBlockSize = 1024;
+  h.Version = 5;
+  h.DeletedChainHead = 0x11121314;
+  h.NextRecordNumber = 0x21222324;
+  h.LastRecordID = 0x31323334;
+  h.RecordLength = 0x4142;
+  h.FieldCount = 0x0102;
+  h.BlobFieldCount = 7;
+  h.TimeStamp = 45000.25;
+  h.Description = "Vouchers";
+  h.Encrypted = 1;
+  h.Password = "pw";
+  h.LanguageId = 1033;
+  h.SortId = 2;
+  h.UserMajorVersion = 3;
+  h.UserMinorVersion = 4;
+  h.HeaderModified = 1;
+  h.BlobIDCounter = 0x51525354;
+  h.WriterVersion = 33000;
+  h.Reserved120 = 0x61626364;
+  h.Reserved124 = 0x7172;
+  h.Reserved126 = 0x81;
+
+  std::uint8_t expected[127] = {};
+  Put(expected, 0, 4, 0x01020304);
+  Put(expected, 4, 4, 1024);
+  Put(expected, 8, 1, 5);
+  Put(expected, 9, 4, 0x11121314);
+  Put(expected, 13, 4, 0x21222324);
+  Put(expected, 17, 4, 0x31323334);
+  Put(expected, 21, 2, 0x4142);
+  Put(expected, 23, 2, 0x0102);
+  Put(expected, 25, 2, 7);
+  double stamp = 45000.25;
+  std::uint64_t stamp_bits;
+  std::memcpy(&stamp_bits, &stamp, 8);
+  Put(expected, 27, 8, stamp_bits);
+  PutText(expected, 35, "Vouchers");
+  Put(expected, 86, 1, 1);
+  PutText(expected, 87, "pw");
+  Put(expected, 103, 2, 1033);
+  Put(expected, 105, 2, 2);
+  Put(expected, 107, 2, 3);
+  Put(expected, 109, 2, 4);
+  Put(expected, 111, 1, 1);
+  Put(expected, 112, 4, 0x51525354);
+  Put(expected, 116, 4, 33000);
+  Put(expected, 120, 4, 0x61626364);
+  Put(expected, 124, 2, 0x7172);
+  Put(expected, 126, 1, 0x81);
+
+  const TDataHeaderImage image = EncodeDataFileHeader(h);
+  EXPECT_EQ(std::vector<std::uint8_t>(image.begin(), image.end()),
+            std::vector<std::uint8_t>(std::begin(expected), std::end(expected)));
+  EXPECT_EQ(DecodeDataFileHeader(image), h);
+}
+
+TEST(DataFileHeaderTest, DamagedTextLengthsStayInsideTheHeader) {
+  TDataHeaderImage image{};
+  image[35] = 255;  // description claims 255 characters
+  image[87] = 200;  // password claims 200
+  const TDataFileHeader h = DecodeDataFileHeader(image);
+  EXPECT_EQ(h.Description.size(), 50u);
+  EXPECT_EQ(h.Password.size(), 15u);
+}
+
+TEST(DataFileHeaderTest, RecordHeaderAndOffsets) {
+  std::uint8_t record[9];
+  EncodeRecordHeader({1, 0x0A0B0C0D, 0x01020304}, record);
+  const std::uint8_t expected[9] = {1, 0x0D, 0x0C, 0x0B, 0x0A, 0x04, 0x03, 0x02, 0x01};
+  EXPECT_EQ(std::memcmp(record, expected, 9), 0);
+  EXPECT_EQ(DecodeRecordHeader(record), (TRecordHeader{1, 0x0A0B0C0D, 0x01020304}));
+
+  EXPECT_EQ(DataHeaderEnd(3), 127 + 3 * 768);
+  EXPECT_EQ(RecordOffset(3, 14, 1), 127 + 3 * 768);
+  EXPECT_EQ(RecordOffset(3, 14, 2), 127 + 3 * 768 + 14);
+  // Offsets of large files do not wrap at 32 bits.
+  EXPECT_EQ(RecordOffset(1024, 65535, 4000000000u),
+            127 + 1024LL * 768 + 3999999999LL * 65535);
+}
+
+TEST(FieldDescriptorTest, FieldsSitAtTheirOffsets) {
+  TFieldDescriptor d;
+  d.FieldNumber = 0x0102;
+  d.Name = "Amount";
+  d.Description = "the amount";
+  d.FieldType = 8;
+  d.SubType = 21;
+  d.Size = 3;
+  d.Decimals = 2;
+  d.PhysicalSize = 34;
+  d.PhysicalDecimals = 2;
+  d.Offset = 0x0A0B;
+  d.Required = 1;
+  d.CharCase = 2;
+  d.MinValue = "0";
+  d.MaxValue = "999";
+  d.DefaultValue = "1.5";
+  d.Calculated = 1;
+  d.Descending = 1;
+  d.Origin = "kamoku.Amount";
+  d.SourceField = 0x0304;
+  d.Position = 0x0506;
+  d.SourceDatabase = "Books";
+
+  std::uint8_t expected[768] = {};
+  Put(expected, 0, 2, 0x0102);
+  PutText(expected, 2, "Amount");
+  PutText(expected, 33, "the amount");
+  Put(expected, 84, 1, 8);
+  Put(expected, 85, 1, 21);
+  Put(expected, 86, 1, 3);
+  Put(expected, 87, 1, 2);
+  Put(expected, 88, 1, 34);
+  Put(expected, 89, 1, 2);
+  Put(expected, 90, 2, 0x0A0B);
+  Put(expected, 92, 1, 1);
+  Put(expected, 93, 1, 2);
+  PutText(expected, 94, "0");
+  PutText(expected, 145, "999");
+  PutText(expected, 196, "1.5");
+  Put(expected, 247, 1, 1);
+  Put(expected, 253, 1, 1);
+  PutText(expected, 254, "kamoku.Amount");
+  Put(expected, 355, 2, 0x0304);
+  Put(expected, 357, 2, 0x0506);
+  PutText(expected, 359, "Books");
+
+  std::uint8_t image[768];
+  std::memset(image, 0xEE, sizeof image);  // every byte must be written
+  EncodeFieldDescriptor(d, image);
+  EXPECT_EQ(std::vector<std::uint8_t>(image, image + 768),
+            std::vector<std::uint8_t>(expected, expected + 768));
+  EXPECT_EQ(DecodeFieldDescriptor(image), d);
+}
+
+TEST(FieldDescriptorTest, TextsAreCutToTheirFields) {
+  TFieldDescriptor d;
+  d.Name = std::string(40, 'N');
+  d.DefaultValue = std::string(60, 'D');
+  std::uint8_t image[768];
+  EncodeFieldDescriptor(d, image);
+  EXPECT_EQ(image[2], 30);
+  EXPECT_EQ(image[33], 0) << "the description after the name is untouched";
+  EXPECT_EQ(image[196], 50);
+  EXPECT_EQ(image[247], 0);
+
+  // A damaged length is read as stored, within the descriptor.
+  image[2] = 255;
+  EXPECT_EQ(DecodeFieldDescriptor(image).Name.size(), 255u);
+}
+
+}  // namespace
+}  // namespace kura

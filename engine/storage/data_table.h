@@ -1,0 +1,40 @@
+#pragma once
+// One table as open in one database directory, shared by every cursor of that
+// directory that opens it; it owns the table's files.
+//
+// This is the part the data file needs of its owner: the directory (and so the
+// session), the table name and the written-since-open flag. Opening, closing,
+// the index and BLOB files, locking and transactions join it later.
+
+#include <string>
+#include <string_view>
+
+namespace kura {
+
+class TDataDirectory;
+class TDataSession;
+
+class TDataTable {
+ public:
+  explicit TDataTable(TDataDirectory* directory);
+  TDataTable(const TDataTable&) = delete;
+  TDataTable& operator=(const TDataTable&) = delete;
+
+  TDataDirectory* Directory() const { return directory_; }
+  TDataSession* Session() const;
+
+  // The table name without folder or extension.
+  const std::string& Name() const { return name_; }
+  void SetName(std::string_view name) { name_ = name; }
+
+  // Some file of this table wrote to disk since the table was opened.
+  bool Written() const { return written_; }
+  void SetWritten(bool written) { written_ = written; }
+
+ private:
+  TDataDirectory* directory_;
+  std::string name_;
+  bool written_ = false;
+};
+
+}  // namespace kura
