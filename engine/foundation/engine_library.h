@@ -5,6 +5,7 @@
 // StartEngineLibrary makes one the running library that the engine uses.
 
 #include "engine/foundation/language_char_maps_list.h"
+#include "engine/foundation/records_bitmap.h"
 
 namespace kura {
 
@@ -17,12 +18,13 @@ class TEngineLibrary {
   TEngineLibrary(const TEngineLibrary&) = delete;
   TEngineLibrary& operator=(const TEngineLibrary&) = delete;
 
+  TRecordsBitmapStack& RecordsBitmaps() { return records_bitmaps_; }
   TLanguageCharMapsList& LanguageCharMaps() { return language_char_maps_; }
 
  private:
   // Declaration order is creation order; members are destroyed in reverse.
   // The expression token pool (TExpTokenStack) goes here, first.
-  // The record bitmap pool (TRecordsBitmapStack) goes here, second.
+  TRecordsBitmapStack records_bitmaps_;
   TLanguageCharMapsList language_char_maps_;
   // The file list (TFileList) goes here, last.
 };
