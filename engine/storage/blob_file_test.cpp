@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/foundation/scrambler.h"
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/block_hold.h"
 #include "engine/storage/engine_error.h"
@@ -242,6 +243,23 @@ TEST_F(BlobFileTest, EncryptedTableScramblesHeaderAndBlocks) {
   const RawBlock raw = ReadRawBlock(Path(), 512, 1);
   EXPECT_NE(raw.blob_id, 9u);
   EXPECT_FALSE(std::equal(value.begin(), value.begin() + 494, raw.data.begin()));
+
+  // Header and block header each scrambled whole from the start of the
+  // key sequence, the data area separately from the start again.
+  std::vector<std::uint8_t> header(bytes.begin(), bytes.begin() + 512);
+  UnscrambleBuffer(header.data(), header.size(), blob_layout::kScrambleSeed1,
+                   blob_layout::kScrambleSeed2);
+  EXPECT_EQ(header[8], 5);
+  EXPECT_EQ(GetU32(&header[13]), 3u);
+  std::vector<std::uint8_t> block(bytes.begin() + 512, bytes.begin() + 1024);
+  UnscrambleBuffer(block.data(), 18, blob_layout::kScrambleSeed1, blob_layout::kScrambleSeed2);
+  UnscrambleBuffer(block.data() + 18, 494, blob_layout::kScrambleSeed1,
+                   blob_layout::kScrambleSeed2);
+  EXPECT_EQ(GetU32(&block[4]), 2u) << "next";
+  EXPECT_EQ(GetU16(&block[8]), 494) << "used";
+  EXPECT_EQ(GetU32(&block[10]), 9u) << "BLOB ID";
+  EXPECT_EQ(GetU32(&block[14]), 700u) << "total";
+  EXPECT_TRUE(std::equal(value.begin(), value.begin() + 494, block.begin() + 18));
 
   Reopen();
   EXPECT_EQ(file->GetNextBlockNumber(), 3u);
