@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/key_encoding.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/index_cursor.h"
 #include "engine/storage/index_file.h"
@@ -232,14 +233,17 @@ void TPage::UpdateCompression() {
     std::uint8_t* e = EntryAt(i);
     std::uint32_t p = 0;
     if (compression_ != kcTrailingByte && i > 1) {
-      p = CommonPrefixLength(EntryAt(i - 1), e, k);
+      p = static_cast<std::uint32_t>(CommonPrefixLength(EntryAt(i - 1), e, k));
     }
     std::uint32_t s = 0;
     if (compression_ != kcDuplicateByte) {
       const std::uint16_t tail = KeptTail(compression_, Unique(), k, p);
       if (!(compression_ == kcFull && tail == 0 && !Unique())) {
         const std::size_t span = std::size_t{k} - p - tail;
-        if (span > 0) s = CountTrailingZeros(e + k - tail - 1, span);
+        if (span > 0) {
+          s = static_cast<std::uint32_t>(
+              CountTrailingZeros(e + k - tail - 1, static_cast<int>(span)));
+        }
       }
     }
     e[k + 8] = static_cast<std::uint8_t>(p);
