@@ -1,13 +1,12 @@
 #include "engine/storage/data_session.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
+#include <exception>
 
+#include "engine/foundation/os_questions.h"
+#include "engine/foundation/path_routines.h"
 #include "engine/storage/engine_error.h"
-#include "platform/os/cp932.h"
-#include "platform/os/private_folder.h"
+#include "engine/storage/name_text.h"
 
 namespace kura {
 namespace {
@@ -16,60 +15,30 @@ constexpr std::size_t kShortStringLength = 255;
 // Servers older than this engine version do not take the lock protocol.
 constexpr std::int64_t kLockProtocolServerVersion = 30400;
 
-std::string Trim(std::string_view text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return std::string(text.substr(first, last - first));
-}
-
-bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
-
-std::string WithTrailingDelimiter(std::string_view dir) {
-  std::string result = Trim(dir);
-  if (!result.empty() && !IsPathDelimiter(result.back())) result += '/';
-  return result;
-}
-
-// Case-insensitive equality of two CP932 texts: single-byte letters compare
-// without regard to case, double-byte characters byte for byte (their trail
-// bytes may look like ASCII letters).
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto ca = static_cast<unsigned char>(a[i]);
-    const auto cb = static_cast<unsigned char>(b[i]);
-    if (platform::IsCp932LeadByte(ca) && i + 1 < a.size()) {
-      if (ca != cb || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    const auto fold = [](unsigned char c) {
-      return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-    };
-    if (fold(ca) != fold(cb)) return false;
-  }
-  return true;
+// Paths are matched with both separators taken as one.
+bool SamePath(std::string_view a, std::string_view b) {
+  return SameName(NormalizePathDelimiters(TrimBlanks(a)), NormalizePathDelimiters(b));
 }
 
 std::string ShortString(std::string_view text) {
   return std::string(text.substr(0, kShortStringLength));
 }
 
+// The start-up folder is not checked: when the operating system cannot tell
+// it, the session has none.
 std::string CurrentDirectory() {
-  char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return {};
-  return buffer;
+  try {
+    return OSGetCurrentDir();
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 }  // namespace
 
 TDataSession::TDataSession(bool server_side)
     : server_side_(server_side),
-      startup_dir_(WithTrailingDelimiter(CurrentDirectory())),
-      private_dir_(platform::UserPrivateFolder()),
-      default_private_dir_(private_dir_) {}
+      startup_dir_(IncludeTrailingPathDelimiter(CurrentDirectory())) {}
 
 TDataSession::~TDataSession() {
   // A remote session would disconnect here; without a connection there is
@@ -80,20 +49,22 @@ TDataSession::~TDataSession() {
 }
 
 std::string TDataSession::GetPrivateDir() const {
+  // The temporary folder is asked for on every use, so that the per-user
+  // folder is made (and checked) before anything is created in it.
+  if (use_temp_dir_) return OSGetTempDir();
   if (private_dir_.empty()) return startup_dir_;
-  if (private_dir_ == default_private_dir_ && !platform::EnsurePrivateFolder(private_dir_)) {
-    RaiseEngineError(KURA_OSEACCES, {.table = private_dir_});
-  }
   return private_dir_;
 }
 
 void TDataSession::SetPrivateDir(std::string_view dir) {
   if (dir.empty()) {
+    use_temp_dir_ = false;
     private_dir_.clear();
     return;
   }
-  std::string value = WithTrailingDelimiter(dir);
-  if (value != private_dir_) private_dir_ = std::move(value);
+  std::string value = IncludeTrailingPathDelimiter(dir);
+  if (use_temp_dir_ || value != private_dir_) private_dir_ = std::move(value);
+  use_temp_dir_ = false;
 }
 
 std::uint16_t TDataSession::GetProgressIncrement() const {
@@ -178,9 +149,9 @@ TDataDirectory* TDataSession::OpenDataDirectory(std::string_view name, std::stri
   if (remote_) {
     // Remote directories are found by name; a new one needs the server's
     // handle unless no request is wanted.
-    const std::string wanted = Trim(name);
+    const std::string wanted = TrimBlanks(name);
     for (const auto& dir : directories_) {
-      if (SameText(Trim(dir->Name()), wanted)) {
+      if (SameName(TrimBlanks(dir->Name()), wanted)) {
         dir->IncReferenceCount();
         return dir.get();
       }
@@ -193,12 +164,12 @@ TDataDirectory* TDataSession::OpenDataDirectory(std::string_view name, std::stri
     return directories_.back().get();
   }
 
-  const bool in_memory = SameText(name, "Memory");
-  std::string dir_path = WithTrailingDelimiter(path);
+  const bool in_memory = SameName(name, "Memory");
+  std::string dir_path = IncludeTrailingPathDelimiter(path);
   if (dir_path.empty() && !in_memory) dir_path = startup_dir_;
 
   for (const auto& dir : directories_) {
-    if (SameText(Trim(dir->Path()), dir_path)) {
+    if (SamePath(dir->Path(), dir_path)) {
       dir->IncReferenceCount();
       return dir.get();
     }

@@ -38,9 +38,9 @@ class TDataSession {
 
   // Where temporary tables and sort runs are created: the private folder when
   // set, else the start-up folder. The default private folder is the user's
-  // own folder under the system temporary folder; it is created (mode 0700) on
-  // first use and refused with KURA_OSEACCES when what is there is not safe
-  // (a link, another owner).
+  // own folder under the system temporary folder (OSGetTempDir): created with
+  // mode 0700 on first use, and refused with KURA_OSEACCES when what is there
+  // is not safe (a link, a file, another user's folder).
   std::string GetPrivateDir() const;
   // An empty value makes GetPrivateDir fall back to the start-up folder.
   void SetPrivateDir(std::string_view dir);
@@ -114,7 +114,7 @@ class TDataSession {
   std::vector<std::unique_ptr<TDataDirectory>> directories_;
   std::string startup_dir_;
   std::string private_dir_;
-  std::string default_private_dir_;  // the per-user folder, checked on use
+  bool use_temp_dir_ = true;  // the private folder is the system's temporary one
   std::uint16_t progress_steps_ = 20;
   std::vector<std::string> passwords_;
   bool force_buffer_flush_ = false;

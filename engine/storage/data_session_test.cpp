@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/storage/engine_error.h"
-#include "platform/os/private_folder.h"
+#include "engine/storage/engine_startup.h"
 #include "platform/os/testing/temp_folder.h"
 
 namespace kura {
@@ -79,7 +79,7 @@ TEST(DataSessionTest, Defaults) {
 
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(session.StartupDir(), std::string(cwd) + "/");
+  EXPECT_EQ(session.StartupDir(), std::string(cwd) + "\\");
 }
 
 TEST(DataSessionTest, SettersStoreTheirValues) {
@@ -118,7 +118,7 @@ TEST(DataSessionTest, PrivateDirectorySetting) {
     const char* value;
     std::string expected;
   } cases[] = {
-      {"  /data/private ", "/data/private/"},
+      {"  /data/private ", "/data/private\\"},
       {"/data/other/", "/data/other/"},
       {"", session.StartupDir()},
   };
@@ -133,7 +133,7 @@ class DataSessionFolderTest : public platform::testing::TempFolderTest {};
 TEST_F(DataSessionFolderTest, DefaultPrivateDirectoryIsCreatedOwnerOnlyOnFirstUse) {
   ScopedTempDir tmp(Folder());
   TDataSession session(false);
-  const std::string expected = platform::UserPrivateFolder(Folder());
+  const std::string expected = Folder() + "kura-" + std::to_string(geteuid()) + "/";
   struct stat st {};
   EXPECT_NE(stat(expected.c_str(), &st), 0) << "not created before it is used";
 
@@ -148,8 +148,7 @@ TEST_F(DataSessionFolderTest, LinkInPlaceOfThePrivateDirectoryIsRefused) {
   const std::string target = File("elsewhere");
   ASSERT_EQ(mkdir(target.c_str(), 0777), 0);
   ASSERT_EQ(chmod(target.c_str(), 0777), 0);
-  std::string link = platform::UserPrivateFolder(Folder());
-  link.pop_back();
+  const std::string link = Folder() + "kura-" + std::to_string(geteuid());
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
 
   TDataSession session(false);
@@ -160,7 +159,7 @@ TEST_F(DataSessionFolderTest, LinkInPlaceOfThePrivateDirectoryIsRefused) {
 
   // A private directory the caller chose is used as given.
   session.SetPrivateDir(target);
-  EXPECT_EQ(session.GetPrivateDir(), target + "/");
+  EXPECT_EQ(session.GetPrivateDir(), target + "\\");
 }
 
 TEST(DataSessionTest, Passwords) {
@@ -209,18 +208,21 @@ TEST(DataSessionTest, MemoryDatabaseIsSharedByReferenceCount) {
   TDataDirectory* with_path = session.OpenDataDirectory("MEMORY", " /mem/a ");
   EXPECT_NE(with_path, first);
   EXPECT_TRUE(with_path->InMemory());
-  EXPECT_EQ(with_path->Path(), "/mem/a/");
+  EXPECT_EQ(with_path->Path(), "/mem/a\\");
 }
 
 TEST(DataSessionTest, DirectoriesAreFoundByPathAlone) {
   TDataSession session(false);
   TDataDirectory* books = session.OpenDataDirectory("Books", "/data/Year2024");
   TDataDirectory* same = session.OpenDataDirectory("Other", " /DATA/year2024/ ");
+  TDataDirectory* backslashed = session.OpenDataDirectory("Third", "\\data\\YEAR2024");
   EXPECT_EQ(books, same);
+  EXPECT_EQ(books, backslashed);
+  EXPECT_EQ(books->ReferenceCount(), 3);
   EXPECT_EQ(books->Name(), "Books") << "the first name is kept";
-  EXPECT_EQ(books->Path(), "/data/Year2024/");
+  EXPECT_EQ(books->Path(), "/data/Year2024\\");
   EXPECT_FALSE(books->InMemory());
-  EXPECT_EQ(books->GetDatabaseName(), "/data/Year2024/");
+  EXPECT_EQ(books->GetDatabaseName(), "/data/Year2024\\");
 
   TDataDirectory* startup = session.OpenDataDirectory("Plain", "");
   EXPECT_EQ(startup->Path(), session.StartupDir());
@@ -277,6 +279,18 @@ TEST(DataSessionTest, RemoteSessionWithoutServer) {
   session.SetRemote(false);
   EXPECT_TRUE(session.PasswordExists("keep"));
   EXPECT_FALSE(session.PasswordExists("TopSecret1"));
+}
+
+TEST(DataSessionTest, EngineStartUpMakesOneLocalDefaultSession) {
+  InitializeEngine();
+  TDataSession* session = GetDefaultSession();
+  ASSERT_NE(session, nullptr);
+  InitializeEngine();
+  EXPECT_EQ(GetDefaultSession(), session);
+  EXPECT_FALSE(session->ServerSide());
+  EXPECT_EQ(session->SessionType(), stLocal);
+  ShutdownEngine();
+  EXPECT_EQ(RaisedCode([] { GetDefaultSession(); }), KURA_NOTINITIALIZED);
 }
 
 }  // namespace

@@ -8,49 +8,55 @@
 #include <cstdlib>
 
 namespace platform {
+namespace {
+
+// Checks an existing folder through a descriptor, so that what is checked is
+// what was opened.
+int VerifyOwnFolder(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info;
+  int error = 0;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISDIR(info.st_mode)) {
+    error = ENOTDIR;
+  } else if (info.st_uid != geteuid()) {
+    error = EACCES;
+  } else if ((info.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) {
+    error = errno;
+  }
+  close(fd);
+  return error;
+}
+
+}  // namespace
 
 std::string SystemTempFolder() {
-  const char* env = std::getenv("TMPDIR");
-  std::string folder = (env != nullptr && env[0] == '/') ? env : "/tmp";
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && tmpdir[0] == '/') return tmpdir;
+  return "/tmp";
 }
 
-std::string UserPrivateFolder() { return UserPrivateFolder(SystemTempFolder()); }
-
-std::string UserPrivateFolder(const std::string& temp_folder) {
-  std::string folder = temp_folder;
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder + "kura-" + std::to_string(geteuid()) + "/";
+int UserPrivateFolderIn(const std::string& parent, std::string& folder) {
+  std::string path = parent;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += "kura-" + std::to_string(geteuid());
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  if (int error = VerifyOwnFolder(path); error != 0) return error;
+  folder = path + '/';
+  return 0;
 }
 
-bool EnsurePrivateFolder(const std::string& folder) {
-  std::string path = folder;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.empty()) {
-    errno = ENOENT;
-    return false;
-  }
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+int UserPrivateFolder(std::string& folder) {
+  return UserPrivateFolderIn(SystemTempFolder(), folder);
+}
 
-  // Judge what is there now through a descriptor opened without following a
-  // link, so that nothing can be swapped in between the check and the fix.
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ELOOP) errno = EACCES;  // a link in place of the folder
-    return false;
-  }
-  struct stat st {};
-  bool safe = fstat(fd, &st) == 0;
-  if (safe && (!S_ISDIR(st.st_mode) || st.st_uid != geteuid())) {
-    errno = EACCES;
-    safe = false;
-  }
-  if (safe && (st.st_mode & 07777) != 0700) safe = fchmod(fd, 0700) == 0;
-  const int saved = errno;
+int CreateFileExclusive(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
   close(fd);
-  errno = saved;
-  return safe;
+  return 0;
 }
 
 }  // namespace platform

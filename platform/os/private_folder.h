@@ -1,27 +1,30 @@
 #pragma once
-// The session's private folder for temporary tables and sort runs. On this
-// platform it is one folder per user under the system temporary folder, open
-// to its owner only, so that no other user can read, plant or replace the
-// temporary files the engine creates there.
+// The per-user private folder for temporary files, and exclusive creation of
+// files in it. Temporary names are predictable, so a file is claimed only by
+// creating it exclusively, never following a link another user planted.
+// Paths here are operating-system paths (UTF-8, '/' separators).
 
 #include <string>
 
 namespace platform {
 
-// The system temporary folder: $TMPDIR when it is an absolute path, else /tmp.
-// Without a trailing '/'.
+// $TMPDIR when it holds an absolute path, else "/tmp".
 std::string SystemTempFolder();
 
-// The calling user's private folder under `temp_folder` (by default the system
-// temporary folder), with a trailing '/'. Nothing is created.
-std::string UserPrivateFolder();
-std::string UserPrivateFolder(const std::string& temp_folder);
+// The folder "kura-<uid>" in `parent`, mode 0700, created on first use.
+// An existing folder must be a real folder (not a link) owned by this user;
+// one with wider permissions is narrowed to 0700. On success stores the path
+// with a trailing '/' in `folder` and returns 0; otherwise returns the errno
+// (EACCES for a folder of another user, ENOTDIR or ELOOP for a link or a
+// file).
+int UserPrivateFolderIn(const std::string& parent, std::string& folder);
 
-// Makes sure `folder` exists as a real folder (not a link) owned by the calling
-// user and open to that user only (mode 0700), creating it when missing and
-// narrowing the mode of an own folder that is wider. Returns false, with errno
-// set, when the folder cannot be made or is not safe to use (a link, another
-// owner, not a folder). A link is never followed.
-bool EnsurePrivateFolder(const std::string& folder);
+// UserPrivateFolderIn the system temporary folder.
+int UserPrivateFolder(std::string& folder);
+
+// Creates the empty file `path` with mode 0600 only when nothing (not even a
+// dangling link) has that name. Returns 0, EEXIST when the name is taken, or
+// another errno.
+int CreateFileExclusive(const std::string& path);
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 #include "platform/os/private_folder.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
@@ -12,69 +13,72 @@
 namespace platform {
 namespace {
 
-using PrivateFolderTest = testing::TempFolderTest;
+using testing::TempFolderTest;
 
 mode_t ModeOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
+  struct stat info;
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode;
 }
 
-TEST_F(PrivateFolderTest, FolderIsPerUserUnderTheTemporaryFolder) {
-  const std::string uid = std::to_string(geteuid());
-  EXPECT_EQ(UserPrivateFolder("/var/tmp"), "/var/tmp/kura-" + uid + "/");
-  EXPECT_EQ(UserPrivateFolder("/var/tmp/"), "/var/tmp/kura-" + uid + "/");
+std::string OwnFolderName() { return "kura-" + std::to_string(geteuid()); }
+
+class PrivateFolderTest : public TempFolderTest {};
+
+TEST_F(PrivateFolderTest, CreatesAFolderOnlyTheUserCanEnter) {
+  std::string folder;
+  ASSERT_EQ(UserPrivateFolderIn(Folder(), folder), 0);
+  EXPECT_EQ(folder, Folder() + OwnFolderName() + "/");
+  EXPECT_TRUE(S_ISDIR(ModeOf(folder)));
+  EXPECT_EQ(ModeOf(folder) & 0777, 0700u);
+  std::string again;
+  ASSERT_EQ(UserPrivateFolderIn(Folder(), again), 0);  // an existing one is reused
+  EXPECT_EQ(again, folder);
 }
 
-TEST_F(PrivateFolderTest, CreatedOwnerOnly) {
-  const std::string folder = UserPrivateFolder(Folder());
-  ASSERT_TRUE(EnsurePrivateFolder(folder));
-  EXPECT_EQ(ModeOf(folder), 0700u);
-  EXPECT_TRUE(EnsurePrivateFolder(folder)) << "a second use finds it in place";
+TEST_F(PrivateFolderTest, NarrowsAnOwnFolderWithWiderPermissions) {
+  std::string path = Folder() + OwnFolderName();
+  ASSERT_EQ(mkdir(path.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+  std::string folder;
+  ASSERT_EQ(UserPrivateFolderIn(Folder(), folder), 0);
+  EXPECT_EQ(ModeOf(path) & 0777, 0700u);
 }
 
-TEST_F(PrivateFolderTest, OwnFolderWithWiderModeIsNarrowed) {
-  const std::string folder = File("wide/");
-  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
-  ASSERT_TRUE(EnsurePrivateFolder(folder));
-  EXPECT_EQ(ModeOf(folder), 0700u);
+TEST_F(PrivateFolderTest, RefusesAPlantedLinkOrFile) {
+  std::string target = File("elsewhere");
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(target.c_str(), 0755), 0);
+  std::string path = Folder() + OwnFolderName();
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+  std::string folder;
+  EXPECT_NE(UserPrivateFolderIn(Folder(), folder), 0);
+  EXPECT_TRUE(folder.empty());
+  EXPECT_EQ(ModeOf(target) & 0777, 0755u);  // the link's target is left alone
+
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  std::ofstream(path) << "x";
+  EXPECT_EQ(UserPrivateFolderIn(Folder(), folder), ENOTDIR);
 }
 
-TEST_F(PrivateFolderTest, UnsafeThingsInPlaceAreRefused) {
-  // A link planted where the folder belongs (to a folder or to nothing) and a
-  // plain file: none is used, and the link's target is left alone.
-  const std::string target = File("target");
-  ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
-  ASSERT_EQ(symlink(target.c_str(), File("link").c_str()), 0);
-  ASSERT_EQ(symlink(File("nowhere").c_str(), File("dangling").c_str()), 0);
-  std::ofstream(File("plain")) << "x";
+TEST_F(PrivateFolderTest, CreatesFilesExclusivelyWithoutFollowingLinks) {
+  std::string name = File("T1230.TMP");
+  EXPECT_EQ(CreateFileExclusive(name), 0);
+  EXPECT_EQ(ModeOf(name) & 0777, 0600u);
+  EXPECT_EQ(CreateFileExclusive(name), EEXIST);
 
-  for (const char* name : {"link/", "dangling/", "plain/"}) {
-    errno = 0;
-    EXPECT_FALSE(EnsurePrivateFolder(File(name))) << name;
-    EXPECT_NE(errno, 0) << name;
-  }
-  EXPECT_EQ(ModeOf(target), 0755u);
-  EXPECT_NE(access(File("nowhere").c_str(), F_OK), 0) << "no folder made through the link";
-}
-
-TEST_F(PrivateFolderTest, TemporaryFolderFromEnvironmentOnlyWhenAbsolute) {
-  const char* saved = std::getenv("TMPDIR");
-  const std::string restore = saved ? saved : "";
-  struct Case {
-    const char* value;
-    std::string expected;
-  } cases[] = {{"/var/tmp/", "/var/tmp"}, {"relative/dir", "/tmp"}, {"", "/tmp"}};
-  for (const auto& c : cases) {
-    setenv("TMPDIR", c.value, 1);
-    EXPECT_EQ(SystemTempFolder(), c.expected) << c.value;
-  }
-  if (saved) {
-    setenv("TMPDIR", restore.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
+  std::string target = File("victim");
+  std::ofstream(target) << "keep";
+  std::string link = File("T1231.TMP");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(CreateFileExclusive(link), EEXIST);
+  std::string dangling = File("T1232.TMP");
+  ASSERT_EQ(symlink(File("missing").c_str(), dangling.c_str()), 0);
+  EXPECT_EQ(CreateFileExclusive(dangling), EEXIST);
+  EXPECT_EQ(access(File("missing").c_str(), F_OK), -1);  // nothing created through the link
+  std::string content;
+  std::ifstream(target) >> content;
+  EXPECT_EQ(content, "keep");
 }
 
 }  // namespace

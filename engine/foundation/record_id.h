@@ -1,0 +1,13 @@
+#pragma once
+// Record IDs and auto-increment values stay positive: after the largest
+// 32-bit signed value the count starts again at 1.
+
+#include <cstdint>
+
+namespace kura {
+
+inline constexpr std::uint32_t kMaxRecordID = 2147483647;
+
+constexpr std::uint32_t NextRecordID(std::uint32_t n) { return n >= kMaxRecordID ? 1 : n + 1; }
+
+}  // namespace kura

@@ -1,0 +1,89 @@
+#include "engine/foundation/temp_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine/foundation/os_questions.h"
+#include "engine/foundation/path_routines.h"
+#include "engine/storage/engine_error.h"
+#include "platform/os/cp932.h"
+#include "platform/os/testing/temp_folder.h"
+
+namespace kura {
+namespace {
+
+using platform::testing::TempFolderTest;
+
+std::string ThreadDigits() { return std::to_string(OSGetCurrentThreadId()).substr(0, 5); }
+
+std::uint16_t RaisedCode(auto&& action) {
+  try {
+    action();
+  } catch (const EKuraEngineError& e) {
+    return e.ErrorCode;
+  }
+  return 0;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode;
+}
+
+class TempFilesTest : public TempFolderTest {};
+
+TEST_F(TempFilesTest, ClaimsNamesByCreatingTheFiles) {
+  std::string first = UniqueTempFileName(Folder(), ".TMP", false);
+  EXPECT_EQ(first, Folder() + ThreadDigits() + "0.TMP");
+  EXPECT_TRUE(S_ISREG(ModeOf(first)));
+  EXPECT_EQ(ModeOf(first) & 0777, 0600u);
+  EXPECT_TRUE(FileExists(first, false));
+  EXPECT_EQ(UniqueTempFileName(Folder(), ".TMP", false), Folder() + ThreadDigits() + "1.TMP");
+  EXPECT_EQ(UniqueTempFileName(Folder(), ".IDX", false), Folder() + ThreadDigits() + "0.IDX");
+}
+
+TEST_F(TempFilesTest, NeverFollowsAPlantedLink) {
+  std::string victim = File("victim");
+  std::string planted = Folder() + ThreadDigits() + "0.TMP";
+  ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);  // dangling: would create victim
+  std::string name = UniqueTempFileName(Folder(), ".TMP", false);
+  EXPECT_EQ(name, Folder() + ThreadDigits() + "1.TMP");
+  EXPECT_EQ(access(victim.c_str(), F_OK), -1);
+  EXPECT_TRUE(S_ISLNK(ModeOf(planted)));
+}
+
+TEST_F(TempFilesTest, AcceptsBackslashesAndJapaneseFolderNames) {
+  // "予" and "ソ" end in the byte 0x5C: only the real separators may count.
+  ASSERT_EQ(mkdir((Folder() + "予算").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((Folder() + "予算/ソフト").c_str(), 0700), 0);
+  std::string directory =
+      NormalizePathDelimiters(platform::Utf8ToCp932(Folder() + "予算/ソフト"));
+  std::string name = UniqueTempFileName(directory, ".TMP", false);
+  EXPECT_EQ(name, directory + "\\" + ThreadDigits() + "0.TMP");
+  EXPECT_TRUE(S_ISREG(ModeOf(Folder() + "予算/ソフト/" + ThreadDigits() + "0.TMP")));
+}
+
+TEST_F(TempFilesTest, MemoryNamesCreateNoFile) {
+  std::string name = UniqueTempFileName(Folder(), ".DAT", true);
+  EXPECT_EQ(name, Folder() + ThreadDigits() + "0.DAT");
+  EXPECT_FALSE(FileExists(name, false));
+}
+
+TEST_F(TempFilesTest, RaisesForAMissingFolder) {
+  EXPECT_EQ(RaisedCode([&] { UniqueTempFileName(File("missing"), ".TMP", false); }),
+            KURA_OSENOENT);
+}
+
+TEST_F(TempFilesTest, FoldersAreNoFiles) {
+  EXPECT_FALSE(FileExists(Folder(), false));
+  EXPECT_FALSE(FileExists(File("none"), false));
+}
+
+}  // namespace
+}  // namespace kura
