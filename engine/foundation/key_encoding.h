@@ -10,7 +10,30 @@
 
 #include <cstdint>
 
+// Whole keys of byte-order tables compare with CompareBuffers over the key
+// length (reversed for an index that is descending as a whole).
+#include "engine/foundation/collation.h"
+#include "engine/storage/field_descriptor.h"
+
 namespace kura {
+
+// Encodes the stored value of `field` (its record form, `value`) into
+// `key_part` from its second byte on; the first byte is the null flag the
+// caller has written. A null field's value bytes are encoded like any other.
+//
+// Strings are copied up to their NUL (at most size characters, so the last
+// value byte is always the terminator and the rest after the text is zero)
+// and, for a case-insensitive index, upper-cased in the key under the table's
+// language; the value buffer itself is never changed.
+//
+// For a descending field of a byte-order table (language id 0) the part is
+// inverted after encoding: for a string the flag and every value byte but the
+// terminator position, for other types all 1 + key size bytes, so nulls sort
+// last. Under other languages nothing is inverted; the key comparison
+// reverses descending fields itself.
+void BuildFieldKey(const TFieldDescriptor& field, const std::uint8_t* value,
+                   std::uint8_t* key_part, std::uint16_t language_id, std::uint16_t sort_id,
+                   bool descending, bool case_insensitive);
 
 // 32-bit two's complement, big-endian, top bit flipped (negative values get 0
 // there, the others 1). Dates, integers and times; also record IDs and
