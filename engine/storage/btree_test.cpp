@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/storage/engine_error.h"
 #include "engine/storage/index_cursor.h"
 #include "engine/storage/index_file.h"
 #include "engine/storage/testing/index_file_fixture.h"

@@ -2,83 +2,36 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unistd.h>
 
+#include "engine/foundation/char_classes.h"
+#include "engine/foundation/scrambler.h"
+#include "engine/foundation/temp_files.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/field_types.h"
 #include "engine/storage/little_endian.h"
-#include "platform/os/cp932.h"
+#include "engine/storage/name_text.h"
 
 namespace kura {
 
 namespace {
 
 constexpr std::uint32_t kPagesPerBufferUnit = 8192;
-constexpr std::uint8_t kBlobType = 3;
-
-// PENDING LIBRARY: the table scrambler and temporary names of the engine
-// library routines replace these.
-void ScrambleBuffer(std::uint8_t* buffer, std::size_t count, std::uint8_t first,
-                    std::uint8_t second) {
-  std::uint8_t low = first;
-  std::uint8_t high = second;
-  for (std::size_t i = 0; i < count; ++i) {
-    buffer[i] = static_cast<std::uint8_t>(buffer[i] ^ low ^ high);
-    ++low;
-    --high;
-  }
-}
-void UnscrambleBuffer(std::uint8_t* buffer, std::size_t count, std::uint8_t first,
-                      std::uint8_t second) {
-  ScrambleBuffer(buffer, count, first, second);
-}
-std::string UniqueTempFileName(const std::string& directory, const std::string& extension,
-                               bool in_memory) {
-  (void)in_memory;
-  for (unsigned counter = 0;; ++counter) {
-    std::string name = directory + "T" + std::to_string(counter % 65536) + extension;
-    if (::access(name.c_str(), F_OK) != 0) return name;
-  }
-}
-
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
-// Index names compare without regard to case: single-byte letters fold,
-// double-byte characters compare byte for byte (a trail byte may look like a
-// letter).
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto fold = [](unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-  };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto ca = static_cast<unsigned char>(a[i]);
-    const auto cb = static_cast<unsigned char>(b[i]);
-    if (platform::IsCp932LeadByte(ca) && i + 1 < a.size()) {
-      if (ca != cb || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (fold(ca) != fold(cb)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool IsIndexNameStart(std::string_view name) {
-  if (name.empty()) return false;
-  const auto c = static_cast<unsigned char>(name.front());
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 128 && c <= 254);
+  return !name.empty() && IsIdentStartChar(static_cast<unsigned char>(name.front()));
 }
 
 bool SameIndexName(std::string_view a, std::string_view b) {
-  return SameNameIgnoringCase(TrimBlanks(a), TrimBlanks(b));
+  return SameName(TrimBlanks(a), TrimBlanks(b));
 }
 
 TIndexFile::TIndexFile(TIndexFileOwner* table) : table_(table) {
@@ -305,7 +258,7 @@ void TIndexFile::DefinePrimaryIndex(const TIndexDescriptor& from) {
   SetNoPrimaryIndex(false);
   for (int i = 0; i < from.KeyFieldCount; ++i) {
     const auto field = table_->FindFieldByNumber(from.FieldNumbers[i]);
-    if (field && field->FieldType == kBlobType) {
+    if (field && field->FieldType == kFieldTypeBlob) {
       RaiseIndexError(KURA_SEARCHCOLREQD, kPrimary, field->Name);
     }
   }
@@ -334,7 +287,7 @@ void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
   }
   for (int i = 0; i < std::min<int>(from.KeyFieldCount, kMaxIndexKeyFields); ++i) {
     const auto field = table_->FindFieldByNumber(from.FieldNumbers[i]);
-    if (field && field->FieldType == kBlobType) {
+    if (field && field->FieldType == kFieldTypeBlob) {
       RaiseIndexError(KURA_SEARCHCOLREQD, name, field->Name);
     }
   }
@@ -387,7 +340,7 @@ void TIndexFile::ClearIndexDescriptor(TIndexDescriptor& d) {
 bool TIndexFile::IndexNameExists(std::string_view name) const {
   const int last = std::min<int>(header_.SecondaryIndexCount, kIndexSlotCount - 1);
   for (int slot = 0; slot <= last; ++slot) {
-    if (SameNameIgnoringCase(header_.Slots[slot].Name, name)) return true;
+    if (SameName(header_.Slots[slot].Name, name)) return true;
   }
   return false;
 }
@@ -447,10 +400,9 @@ bool TIndexFile::SlotIsTemporary(int slot) const { return Slot(slot).Temporary !
 
 void TIndexFile::CreateTemporaryFile() {
   auto file = std::make_unique<TFileHandler>();
-  file->SetInMemory(table_->InMemory());
-  file->SetFileName(UniqueTempFileName(table_->Session()->GetPrivateDir(), ".IDX",
-                                       table_->InMemory()));
-  file->SetTemporary(true);
+  file->InMemory = table_->InMemory();
+  file->FileName = UniqueTempFileName(table_->Session()->GetPrivateDir(), ".IDX", file->InMemory);
+  file->Temporary = true;
   file->CreateFile();
   temporary_file_ = std::move(file);
   temporary_next_page_ = 1;

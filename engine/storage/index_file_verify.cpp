@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/storage/engine_error.h"
+#include "engine/storage/field_types.h"
 #include "engine/storage/index_cursor.h"
 #include "engine/storage/index_file.h"
 #include "platform/os/cp932.h"
@@ -14,18 +15,12 @@ namespace kura {
 
 namespace {
 
-constexpr std::uint8_t kStringType = 1;
-constexpr std::uint8_t kBlobType = 3;
-constexpr std::uint8_t kBcdType = 8;
-constexpr std::uint8_t kMemoSubType = 22;
 constexpr const char* kFixed = ", error fixed";
 constexpr const char* kFieldRemoved = ", error fixed and field removed from index";
 constexpr const char* kIndexRemoved = ", error fixed and index removed";
 
-// Bytes a field takes in a key: its flag byte and its key size (8 for BCD).
-std::uint32_t KeyPartSize(const TFieldDescriptor& field) {
-  return 1u + (field.FieldType == kBcdType ? 8u : field.PhysicalSize);
-}
+// Bytes a field takes in a key: its flag byte and its key size.
+std::uint32_t KeyPartSize(const TFieldDescriptor& field) { return 1u + GetKeyFieldSize(field); }
 
 std::string TrimmedName(const std::string& name) {
   std::size_t first = name.find_first_not_of(' ');
@@ -82,7 +77,7 @@ void TIndexFile::ValidateHeader() const {
         if (slot == kPrimaryIndexSlot && no_primary) break;
         fault();
       }
-      if (field->FieldType == kBlobType) fault();
+      if (field->FieldType == kFieldTypeBlob) fault();
       key_length += KeyPartSize(*field);
     }
     if (key_length > kMaxIndexKeyLength) fault();
@@ -105,8 +100,8 @@ void TIndexFile::ValidateHeader() const {
     if (ended) fault();
     const std::optional<TFieldDescriptor> field = table_->FindFieldByNumber(number);
     if (!field) fault();
-    const bool text_field = field->FieldType == kStringType ||
-                            (field->FieldType == kBlobType && field->SubType == kMemoSubType);
+    const bool text_field = field->FieldType == kFieldTypeString ||
+                            (field->FieldType == kFieldTypeBlob && field->SubType == kSubTypeMemo);
     if (!text_field) fault();
   }
   if (!IsValidPageNumber(text.RootPage) || !IsValidPageNumber(text.FreePage) ||

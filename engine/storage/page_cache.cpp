@@ -137,7 +137,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       // in files that nobody else reads.
       const bool allow_short =
           table_->Written() &&
-          (temporary_file || Temporary() || table_->TransactionLockHeld());
+          (temporary_file || Temporary || table_->TransactionLockHeld());
       std::vector<std::uint8_t>& buffer = Buffer(read_buffer_, kIndexPageSize);
       std::memset(buffer.data(), 0, kIndexPageSize);
       {

@@ -11,7 +11,7 @@ void IndexFileTest::SetUp() {
 
 std::unique_ptr<TIndexFile> IndexFileTest::NewFile() {
   auto file = std::make_unique<TIndexFile>(table_.get());
-  file->SetFileName(IndexPath());
+  file->FileName = IndexPath();
   return file;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/storage/testing/index_test_table.h"
 
+#include "engine/foundation/collation.h"
 #include "engine/storage/index_file.h"
 
 namespace kura::testing {
@@ -34,13 +35,7 @@ std::uint16_t TIndexTestTable::AddField(std::uint8_t type, std::uint8_t physical
 int TIndexTestCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b,
                                   std::uint16_t length) {
   const bool descending = file_->GetIndexDescriptor(slot_).Descending != 0;
-  for (std::uint16_t i = 0; i < length; ++i) {
-    if (a[i] != b[i]) {
-      const int result = a[i] < b[i] ? -1 : 1;
-      return descending ? -result : result;
-    }
-  }
-  return 0;
+  return CompareBuffers(a, b, length, descending);
 }
 
 bool TIndexTestCursor::BeginRead() {
