@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/foundation/key_encoding.h"
+#include "engine/foundation/records_bitmap.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/index_cursor.h"
 #include "engine/storage/index_file.h"
@@ -263,11 +264,13 @@ const std::uint8_t* TPage::EntryAt(std::uint32_t pos) const {
 }
 
 void TPage::CheckPosition(std::uint32_t pos) const {
-  if (pos < 1 || pos > entry_count_) RaiseCorrupt();
+  if (pos < 1 || pos > entry_count_ || pos * EntrySize() > entries_.size()) RaiseCorrupt();
 }
 
+// Searches work on the entries of tree pages only (a data page keeps its
+// stored count but no entries).
 void TPage::CheckNotEmpty() const {
-  if (entry_count_ == 0) RaiseCorrupt();
+  if (entry_count_ == 0 || entry_count_ * EntrySize() > entries_.size()) RaiseCorrupt();
 }
 
 std::uint32_t TPage::GetNumber(std::uint32_t pos) const {
@@ -486,6 +489,7 @@ bool TPage::FindNearestCounting(TIndexCursor& cursor, const std::uint8_t* key,
     pos = 1;
     return false;
   }
+  CheckNotEmpty();
   bool equal = false;
   const std::uint32_t last = LastNotAbove(cursor, key, equal);
   if (equal) {
@@ -505,6 +509,7 @@ bool TPage::FindLowerCounting(TIndexCursor& cursor, const std::uint8_t* key, std
     pos = 1;
     return false;
   }
+  CheckNotEmpty();
   bool equal = false;
   pos = std::max<std::uint32_t>(LastNotAbove(cursor, key, equal), 1);
   running += KeysBefore(pos);
@@ -516,6 +521,7 @@ bool TPage::ScanForKey(TIndexCursor& cursor, const std::uint8_t* key,
                        std::uint32_t& running) const {
   pos = 1;
   if (entry_count_ == 0) return false;
+  CheckNotEmpty();
   // Steps back over the entry just passed, never before entry 1.
   const auto step_back = [&] {
     if (pos > 1) {
@@ -568,6 +574,23 @@ std::uint32_t TPage::CountConsecutiveRecords(std::uint32_t max_count, int direct
     at = next;
   }
   return counted;
+}
+
+bool TPage::CollectRecordNumbers(TIndexCursor& cursor, const std::uint8_t* key,
+                                 std::uint32_t pos, TRecordsBitmap& bitmap) const {
+  CheckNotEmpty();
+  const auto mark = [&](std::uint32_t i) {
+    bitmap.SetBit(static_cast<std::int32_t>(GetNumber(i)));
+  };
+  if (cursor.CompareKeys(EntryAt(entry_count_), key, key_size_) <= 0) {
+    for (std::uint32_t i = std::max<std::uint32_t>(pos, 1); i <= entry_count_; ++i) mark(i);
+    return true;
+  }
+  for (std::uint32_t i = std::max<std::uint32_t>(pos, 1); i <= entry_count_; ++i) {
+    if (cursor.CompareKeys(EntryAt(i), key, key_size_) > 0) return false;
+    mark(i);
+  }
+  return true;
 }
 
 }  // namespace kura

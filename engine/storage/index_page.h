@@ -17,6 +17,7 @@ namespace kura {
 
 class TIndexCursor;
 class TIndexFile;
+class TRecordsBitmap;
 
 inline constexpr std::size_t kIndexPageSize = 4096;
 inline constexpr std::size_t kIndexPageHeaderSize = 13;
@@ -146,6 +147,11 @@ class TPage {
   // downwards moving backwards otherwise.
   std::uint32_t CountConsecutiveRecords(std::uint32_t max_count, int direction,
                                         std::uint32_t pos) const;
+  // Sets the bits of the record numbers of the leaf entries from `pos` on
+  // that are not above the key; true when the range may go on in the next
+  // page (no entry from `pos` on is above the key).
+  bool CollectRecordNumbers(TIndexCursor& cursor, const std::uint8_t* key, std::uint32_t pos,
+                            TRecordsBitmap& bitmap) const;
 
   // Tree operations, with the cursor's index path set to this page's level
   // and position.
