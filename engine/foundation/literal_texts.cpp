@@ -284,10 +284,15 @@ std::string FloatToText(double value) {
   for (char c : form.substr(0, e)) {
     if (IsDigit(c)) digits += c;
   }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   int exponent = 0;
   std::from_chars(form.data() + e + 1 + (form[e + 1] == '+' ? 1 : 0), form.data() + form.size(),
                   exponent);
+  // Within half a unit of the 15th digit of the largest double, rounding
+  // would write a number beyond every double, which could not be read back:
+  // cut such values instead.
+  constexpr std::string_view kLargestDigits = "179769313486231";
+  if (exponent == 308 && digits > kLargestDigits) digits = kLargestDigits;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   std::string text = negative ? "-" : "";
   if (exponent >= 15 || exponent < -5) {

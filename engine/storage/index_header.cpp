@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/storage/index_codec.h"
+#include "engine/storage/little_endian.h"
 
 namespace kura {
-
-using index_codec::GetU16;
-using index_codec::GetU32;
-using index_codec::PutU16;
-using index_codec::PutU32;
 
 namespace {
 
