@@ -9,6 +9,7 @@
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/index_file.h"
 #include "engine/storage/little_endian.h"
 
 namespace kura {
@@ -222,12 +223,14 @@ void TBlobFile::RaiseBlobError(std::uint16_t code) const {
   RaiseEngineError(code, {.database = database, .table = table_->Name()});
 }
 
+// The BLOB file scrambles with the index file's seeds: both files of an
+// encrypted table are read back with the same pair.
 void TBlobFile::ScrambleImage(std::uint8_t* buffer, std::uint32_t count) const {
-  if (table_->Encrypted()) ScrambleBuffer(buffer, count, kScrambleSeed1, kScrambleSeed2);
+  if (table_->Encrypted()) ScrambleBuffer(buffer, count, kIndexScrambleSeed1, kIndexScrambleSeed2);
 }
 
 void TBlobFile::UnscrambleImage(std::uint8_t* buffer, std::uint32_t count) const {
-  if (table_->Encrypted()) UnscrambleBuffer(buffer, count, kScrambleSeed1, kScrambleSeed2);
+  if (table_->Encrypted()) UnscrambleBuffer(buffer, count, kIndexScrambleSeed1, kIndexScrambleSeed2);
 }
 
 bool TBlobFile::StrictChangeDetection() const {

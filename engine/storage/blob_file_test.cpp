@@ -10,6 +10,7 @@
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/block_hold.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/index_file.h"
 #include "engine/storage/little_endian.h"
 #include "engine/storage/testing/blob_test_support.h"
 
@@ -247,14 +248,14 @@ TEST_F(BlobFileTest, EncryptedTableScramblesHeaderAndBlocks) {
   // Header and block header each scrambled whole from the start of the
   // key sequence, the data area separately from the start again.
   std::vector<std::uint8_t> header(bytes.begin(), bytes.begin() + 512);
-  UnscrambleBuffer(header.data(), header.size(), blob_layout::kScrambleSeed1,
-                   blob_layout::kScrambleSeed2);
+  UnscrambleBuffer(header.data(), header.size(), kIndexScrambleSeed1,
+                   kIndexScrambleSeed2);
   EXPECT_EQ(header[8], 5);
   EXPECT_EQ(GetU32(&header[13]), 3u);
   std::vector<std::uint8_t> block(bytes.begin() + 512, bytes.begin() + 1024);
-  UnscrambleBuffer(block.data(), 18, blob_layout::kScrambleSeed1, blob_layout::kScrambleSeed2);
-  UnscrambleBuffer(block.data() + 18, 494, blob_layout::kScrambleSeed1,
-                   blob_layout::kScrambleSeed2);
+  UnscrambleBuffer(block.data(), 18, kIndexScrambleSeed1, kIndexScrambleSeed2);
+  UnscrambleBuffer(block.data() + 18, 494, kIndexScrambleSeed1,
+                   kIndexScrambleSeed2);
   EXPECT_EQ(GetU32(&block[4]), 2u) << "next";
   EXPECT_EQ(GetU16(&block[8]), 494) << "used";
   EXPECT_EQ(GetU32(&block[10]), 9u) << "BLOB ID";

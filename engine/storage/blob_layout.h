@@ -29,11 +29,6 @@ inline constexpr std::uint32_t kMinBlockSize = kBlockHeaderSize + 1;
 // Files never grow past this many bytes.
 inline constexpr std::uint64_t kMaxFileSize = 4'000'000'000ULL;
 
-// Scrambler seeds of encrypted tables; the index file uses the same pair for
-// its header and pages, so both files of one table read back with it.
-inline constexpr std::uint8_t kScrambleSeed1 = 0x5A;
-inline constexpr std::uint8_t kScrambleSeed2 = 0xC3;
-
 // Offset of block `number` (1-based) in a file of `block_size` blocks.
 constexpr std::uint64_t BlockOffset(std::uint32_t number, std::uint32_t block_size) {
   return kHeaderSize + (static_cast<std::uint64_t>(number) - 1) * block_size;
