@@ -312,7 +312,8 @@ bool TBlobFile::GetBlock(TBlobCursor* cursor, std::uint32_t number,
                          std::uint32_t read_ahead_wanted, bool use_read_ahead, TBlock*& block) {
   block = nullptr;
   const std::uint32_t next = GetNextBlockNumber();
-  if (number == 0) RaiseBlobError(KURA_MEMOCORRUPT);
+  // Remote tables keep no blocks here: their BLOBs travel whole.
+  if (number == 0 || !cache_) RaiseBlobError(KURA_MEMOCORRUPT);
   if (number < next) {
     TBlock* found = cache_->Find(number);
     if (found != nullptr) {
@@ -321,8 +322,8 @@ bool TBlobFile::GetBlock(TBlobCursor* cursor, std::uint32_t number,
       if (!StrictChangeDetection() && cursor != nullptr && cursor->BeginRead()) return false;
       std::uint32_t count = 1;
       if (use_read_ahead) {
-        count = std::min({read_ahead_limit_, std::max<std::uint32_t>(read_ahead_wanted, 1),
-                          next - number});
+        count = std::max<std::uint32_t>(
+            std::min({read_ahead_limit_, read_ahead_wanted, next - number}), 1);
       }
       found = ReadBlocks(number, count);
     }
@@ -483,6 +484,7 @@ void TBlobFile::TrimBlockCache() {
 }
 
 bool TBlobFile::EvictBlock() {
+  if (!cache_) return false;
   TBlock* victim = cache_->FindOldestClean();
   // Under the transaction lock nothing may reach the disk before commit.
   if (victim == nullptr && !table_->TransactionLockHeld()) {

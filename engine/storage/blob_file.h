@@ -109,6 +109,9 @@ class TBlobFile : public TFileHandler {
   void UnscrambleImage(std::uint8_t* buffer, std::uint32_t count) const;
   TBlobFileOwner* GetOwner() const { return table_; }
 
+ private:
+  friend class TBlobBuffer;
+
   // A block of the chain being walked: 1 to the last block number, else the
   // table changed on disk (false, as GetBlock) or the link is corrupt (8963).
   bool GetChainBlock(TBlobCursor* cursor, std::uint32_t number, std::uint32_t read_ahead_wanted,
@@ -117,9 +120,6 @@ class TBlobFile : public TFileHandler {
   // a second attempt succeeds.
   TBlock* GetChainBlockOrRaise(TBlobCursor* cursor, std::uint32_t number,
                                std::uint32_t read_ahead_wanted);
-
- private:
-  friend class TBlobBuffer;
 
   // FreeBlocksFrom that refuses (8963) to walk into a block of `visited`,
   // so that a damaged tail can never free blocks the caller still uses.
