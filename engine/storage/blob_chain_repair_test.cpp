@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <utility>
 
 #include "engine/storage/blob_file.h"
@@ -325,6 +327,63 @@ TEST_F(DamagedBlobTest, FileShorterThanItsHeaderSaysIsAReadError) {
   WriteRawHeader(Path(), 4, 0);
   OpenBlobFile(512);
   EXPECT_EQ(ErrorCodeOf([&] { Load(1, kId); }), KURA_READERR);
+}
+
+}  // namespace
+}  // namespace kura
+
+namespace kura {
+namespace {
+
+// Random damage to block headers: every use of the file either works or
+// raises an engine error, and after repair every value loads again.
+TEST_F(DamagedBlobTest, RandomHeaderDamageNeverCrashesAndRepairs) {
+  std::mt19937 random(7031);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    CreateBlobFile(64);
+    struct Record {
+      std::uint32_t first;
+      std::uint32_t id;
+    };
+    std::vector<Record> records;
+    for (std::uint32_t id = 1; id <= 6; ++id) {
+      records.push_back({Save(0, id, Pattern(1 + random() % 300, id)), id});
+    }
+    Commit();
+    file->CloseFile();
+    std::vector<std::uint8_t> bytes = ReadFileBytes(Path());
+    const std::size_t blocks = (bytes.size() - 512) / 64;
+    for (int hit = 0; hit < 3; ++hit) {
+      const std::size_t at = 512 + (random() % blocks) * 64 + random() % 18;
+      bytes[at] = static_cast<std::uint8_t>(random());
+    }
+    WriteFileBytes(Path(), bytes);
+    OpenBlobFile(64);
+
+    for (Record& record : records) {
+      try {
+        Load(record.first, record.id);
+      } catch (const EKuraEngineError&) {
+      }
+    }
+    ASSERT_NO_THROW(file->VerifyHeader(cursor.get(), false));
+    for (Record& record : records) {
+      ASSERT_NO_THROW(file->VerifyBlobChain(cursor.get(), false, false, 1, record.id, record.first));
+    }
+    Reopen();
+    for (Record& record : records) {
+      std::uint32_t first = record.first;
+      ASSERT_TRUE(file->VerifyBlobChain(cursor.get(), true, false, 1, record.id, first));
+      ASSERT_NO_THROW(Load(record.first, record.id));
+    }
+    // Repaired chains share no block: freeing them all lists each block once.
+    for (Record& record : records) ASSERT_NO_THROW(Free(record.first, record.id));
+    const std::vector<std::uint32_t> free_chain = FreeChain();
+    EXPECT_EQ(std::set<std::uint32_t>(free_chain.begin(), free_chain.end()).size(),
+              free_chain.size());
+    file->CloseFile();
+  }
 }
 
 }  // namespace
