@@ -5,9 +5,10 @@
 // descriptors in memory, creates and empties the file, scrambles what an
 // encrypted table keeps scrambled, and checks the header (data_file_verify).
 //
-// Records are read and written through the record cache, which builds on this
-// class; until it is in place the data file ends at the header, descriptors
-// and the record images' scrambling.
+// Records themselves are read and written through the record cache, which
+// builds on this class (its pool, cached records, read region and statistics
+// join the data file there); this class provides the record offsets, the
+// read-ahead count, the cache limits and the scrambling of record images.
 
 #include <cstdint>
 #include <functional>

@@ -127,7 +127,10 @@ bool TDataFile::VerifyHeader(const TLogHook& log, bool verify_only) {
   const std::string not_fixed = verify_only ? in_header : in_header + ", error cannot be fixed";
   const std::string header_fixed = verify_only ? "" : ", error fixed";
   const std::string header_not_fixed = verify_only ? "" : ", error cannot be fixed";
-  bool layout_known = true;
+  // A field of unknown layout (unknown type, sized field of size 0) leaves the
+  // offsets after it, and so the record length, undecided: they are then not
+  // judged, so that nothing is moved or cut on a guess.
+  bool offsets_known = true;
 
   // The names as they stand after the fixes so far. Verifying alone changes
   // no descriptor, yet judges duplicates as a repair would, so that both
@@ -159,11 +162,14 @@ bool TDataFile::VerifyHeader(const TLogHook& log, bool verify_only) {
         rename(i, CutName(names[i]));
       }
       if (IsDuplicateName(names, i, name)) {
+        // The field number in front makes the name unique; the "_" before it
+        // keeps it a valid name, which a leading digit is not.
         fault("Invalid field name (duplicate) for field " + desc.Name + fixed);
-        rename(i, CutName(number + names[i]));
+        rename(i, CutName("_" + number + names[i]));
       }
     }
 
+    bool layout_known = true;
     if (desc.FieldType == kFieldTypeNone) {
       fault("Invalid field data type (Unknown) for field " + desc.Name + not_fixed);
       layout_known = false;
@@ -206,11 +212,17 @@ bool TDataFile::VerifyHeader(const TLogHook& log, bool verify_only) {
 
     const bool auto_inc = IsAutoIncField(desc);
     const std::uint32_t offset = auto_inc ? kAutoIncOffset : running;
-    if (desc.Offset != offset) {
-      fault("Invalid field offset for field " + desc.Name + fixed);
-      if (!verify_only) desc.Offset = static_cast<std::uint16_t>(offset);
+    if (offsets_known && desc.Offset != offset) {
+      // An offset beyond 16 bits cannot be stored.
+      if (offset > kMaxRecordLength) {
+        fault("Invalid field offset for field " + desc.Name + not_fixed);
+      } else {
+        fault("Invalid field offset for field " + desc.Name + fixed);
+        if (!verify_only) desc.Offset = static_cast<std::uint16_t>(offset);
+      }
     }
     if (!auto_inc) running += desc.PhysicalSize + 1u;
+    if (!layout_known && !auto_inc) offsets_known = false;
 
     if (desc.FieldNumber != i + 1) {
       fault("Invalid field number for field " + desc.Name + fixed);
@@ -218,15 +230,14 @@ bool TDataFile::VerifyHeader(const TLogHook& log, bool verify_only) {
     }
   }
 
-  // A field whose layout is unknown (unknown type, sized field of size 0), or
-  // descriptors that add up to more than a header can hold, leave the record
-  // length undecided: it is then neither changed nor used to cut the file.
-  // A record length this repair has just changed is not used to cut the file
+  // Descriptors that add up to more than a header can hold leave the record
+  // length undecided: it is then neither changed nor used to cut the file. A
+  // record length this repair has just changed is not used to cut the file
   // either: the records on disk were written with the old one.
   const bool length_agrees = header_.RecordLength == running;
-  const bool length_known = layout_known && running <= kMaxRecordLength;
+  const bool length_known = offsets_known && running <= kMaxRecordLength;
   bool length_changed = false;
-  if (!length_agrees) {
+  if (offsets_known && !length_agrees) {
     if (length_known) {
       fault("Invalid physical record length in table header" + header_fixed);
       if (!verify_only) {
@@ -238,7 +249,7 @@ bool TDataFile::VerifyHeader(const TLogHook& log, bool verify_only) {
     }
   }
 
-  if ((length_agrees || length_known) && header_.RecordLength != 0) {
+  if (offsets_known && (length_agrees || length_known) && header_.RecordLength != 0) {
     const std::int64_t header_end = DataHeaderEnd(header_.FieldCount);
     const std::int64_t length = header_.RecordLength;
     std::int64_t file_size = GetFileSize();
