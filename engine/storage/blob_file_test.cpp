@@ -17,7 +17,6 @@
 namespace kura {
 namespace {
 
-using ::testing::ElementsAre;
 using testing::BlobFileTest;
 using testing::Pattern;
 using testing::RawBlock;
