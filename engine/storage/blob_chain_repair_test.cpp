@@ -329,12 +329,6 @@ TEST_F(DamagedBlobTest, FileShorterThanItsHeaderSaysIsAReadError) {
   EXPECT_EQ(ErrorCodeOf([&] { Load(1, kId); }), KURA_READERR);
 }
 
-}  // namespace
-}  // namespace kura
-
-namespace kura {
-namespace {
-
 // Random damage to block headers: every use of the file either works or
 // raises an engine error, and after repair every value loads again.
 TEST_F(DamagedBlobTest, RandomHeaderDamageNeverCrashesAndRepairs) {
