@@ -120,7 +120,27 @@ void TIndexCursor::RemoveKey(const std::uint8_t* key) {
   }
 }
 
+namespace {
+
+// The probes of verification answer false for a damaged index instead of
+// failing: an index page that does not read or load, or a descent that goes
+// deeper than any tree can.
+bool IsDamageReport(const EKuraEngineError& e) {
+  return e.ErrorCode == KURA_INDEXCORRUPT || e.ErrorCode == KURA_READERR;
+}
+
+}  // namespace
+
 bool TIndexCursor::KeyPointsToRecord(const std::uint8_t* key, std::uint32_t number) {
+  try {
+    return KeyLeadsToRecord(key, number);
+  } catch (const EKuraEngineError& e) {
+    if (IsDamageReport(e)) return false;
+    throw;
+  }
+}
+
+bool TIndexCursor::KeyLeadsToRecord(const std::uint8_t* key, std::uint32_t number) {
   TIndexFile* file = GetIndexFile();
   TPage* root = nullptr;
   bool changed = false;
@@ -153,8 +173,9 @@ bool VerifySubtree(TIndexCursor& cursor, std::uint32_t number, const std::uint8_
   TPage* raw = nullptr;
   try {
     if (!file->GetPage(cursor, number, false, raw)) return false;
-  } catch (const EKuraEngineError&) {
-    return false;  // a page that cannot be read fails the check
+  } catch (const EKuraEngineError& e) {
+    if (IsDamageReport(e)) return false;  // a page that cannot be read fails
+    throw;
   }
   TPageHold page(file, raw);
   if (!IsTreePage(*page)) return false;

@@ -63,6 +63,9 @@ class TIndexCursor {
   bool VerifyIndexSubtree(std::uint32_t page_number, const std::uint8_t* expected_first_key);
 
   TIndexPath IndexPath;
+
+ private:
+  bool KeyLeadsToRecord(const std::uint8_t* key, std::uint32_t number);
 };
 
 }  // namespace kura

@@ -281,7 +281,8 @@ void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
   if (header_.SecondaryIndexCount >= kMaxSecondaryIndexes) RaiseIndexError(KURA_INDEXLIMIT, name);
   if (from.KeyFieldCount > kMaxIndexKeyFields) RaiseIndexError(KURA_INDEXLIMIT, name);
   if (name.empty()) RaiseIndexError(KURA_INDEXNAMEREQUIRED, name);
-  if (!IsIndexNameStart(name)) RaiseIndexError(KURA_INVALIDINDEXNAME, name);
+  // Surrounding blanks do not count, as when names are compared.
+  if (!IsIndexNameStart(TrimBlanks(name))) RaiseIndexError(KURA_INVALIDINDEXNAME, name);
   for (int slot = 1; slot <= header_.SecondaryIndexCount; ++slot) {
     if (SameIndexName(header_.Slots[slot].Name, name)) RaiseIndexError(KURA_INDEXEXISTS, name);
   }
