@@ -1,0 +1,212 @@
+#include "engine/storage/index_cursor.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "engine/storage/engine_error.h"
+#include "engine/storage/index_file.h"
+#include "engine/storage/index_page.h"
+
+namespace kura {
+
+namespace {
+
+bool IsTreePage(const TPage& page) { return page.IsLeaf() || page.IsInternal(); }
+
+// A page of the tree that must be there: the descent is under the cursor's
+// locks, so a change report here means the index cannot be trusted.
+TPage* LoadChild(TIndexFile* file, TIndexCursor& cursor, std::uint32_t number) {
+  TPage* page = nullptr;
+  if (!file->GetPage(cursor, number, false, page)) file->RaiseIndexError(KURA_INDEXCORRUPT);
+  if (!IsTreePage(*page)) {
+    file->ReleasePage(page);
+    file->RaiseIndexError(KURA_INDEXCORRUPT);
+  }
+  return page;
+}
+
+}  // namespace
+
+bool TIndexCursor::FindExactKey(const std::uint8_t* key) {
+  TIndexFile* file = GetIndexFile();
+  for (;;) {
+    TPage* root = nullptr;
+    bool changed = false;
+    if (!file->GetRootPage(*this, root, changed)) {
+      if (changed) continue;
+      return false;
+    }
+    TPageHold page(file, root);
+    bool restart = false;
+    for (int level = 1;; ++level) {
+      if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT);
+      std::uint32_t pos = 0;
+      const bool found = page->FindExactKey(*this, key, pos);
+      if (page->IsLeaf()) return found;
+      if (level >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT);
+      TPage* child = nullptr;
+      if (!file->GetPage(*this, page->GetNumber(pos), false, child)) {
+        restart = true;
+        break;
+      }
+      page.Reset(child);
+    }
+    if (!restart) return false;
+  }
+}
+
+void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
+  TIndexFile* file = GetIndexFile();
+  const std::uint8_t slot = GetActiveIndexNumber();
+  TPage* root = nullptr;
+  bool changed = false;
+  if (!file->GetRootPage(*this, root, changed)) {
+    if (changed) file->RaiseIndexError(KURA_INDEXCORRUPT);
+    // The first key: a one-page tree whose root is a leaf.
+    TPageHold page(file, file->AllocatePage(*this));
+    page->SetPageType(ptRootLeaf);
+    const std::uint32_t pos = page->InsertEntry(key, 0);
+    page->SetNumber(pos, number);
+    page->UpdateCompression();
+    file->SetRootPageNumber(slot, page->PageNumber());
+    return;
+  }
+  IndexPath.Clear();
+  TPageHold page(file, root);
+  for (;;) {
+    if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT);
+    const std::uint32_t pos = page->FindInsertPosition(*this, key);
+    IndexPath.Position() = pos;
+    if (page->IsLeaf()) {
+      page->InsertKey(*this, key, 0, number);
+      return;
+    }
+    const std::uint32_t entry = pos == 0 ? 1 : pos;
+    page->SetCount(entry, page->GetCount(entry) + 1);
+    if (IndexPath.Level >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT);
+    const std::uint32_t parent = page->PageNumber();
+    page.Reset(LoadChild(file, *this, page->GetNumber(entry)));
+    ++IndexPath.Level;
+    IndexPath.Parent() = parent;
+  }
+}
+
+void TIndexCursor::RemoveKey(const std::uint8_t* key) {
+  TIndexFile* file = GetIndexFile();
+  const std::uint8_t slot = GetActiveIndexNumber();
+  const std::string index_name = file->GetIndexDescriptor(slot).Name;
+  if (!FindExactKey(key)) file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
+  TPage* root = nullptr;
+  bool changed = false;
+  if (!file->GetRootPage(*this, root, changed)) {
+    file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
+  }
+  IndexPath.Clear();
+  TPageHold page(file, root);
+  for (;;) {
+    if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
+    const std::uint32_t pos = page->FindKeyPosition(*this, key);
+    IndexPath.Position() = pos;
+    if (page->IsLeaf()) {
+      page->DeleteKey(*this);
+      return;
+    }
+    page->SetCount(pos, page->GetCount(pos) - 1);
+    if (IndexPath.Level >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
+    const std::uint32_t parent = page->PageNumber();
+    page.Reset(LoadChild(file, *this, page->GetNumber(pos)));
+    ++IndexPath.Level;
+    IndexPath.Parent() = parent;
+  }
+}
+
+namespace {
+
+// The probes of verification answer false for a damaged index instead of
+// failing: an index page that does not read or load, or a descent that goes
+// deeper than any tree can.
+bool IsDamageReport(const EKuraEngineError& e) {
+  return e.ErrorCode == KURA_INDEXCORRUPT || e.ErrorCode == KURA_READERR;
+}
+
+}  // namespace
+
+bool TIndexCursor::KeyPointsToRecord(const std::uint8_t* key, std::uint32_t number) {
+  try {
+    return KeyLeadsToRecord(key, number);
+  } catch (const EKuraEngineError& e) {
+    if (IsDamageReport(e)) return false;
+    throw;
+  }
+}
+
+bool TIndexCursor::KeyLeadsToRecord(const std::uint8_t* key, std::uint32_t number) {
+  TIndexFile* file = GetIndexFile();
+  TPage* root = nullptr;
+  bool changed = false;
+  if (!file->GetRootPage(*this, root, changed)) return false;
+  TPageHold page(file, root);
+  for (int level = 1;; ++level) {
+    if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT);
+    std::uint32_t pos = 0;
+    const bool found = page->FindExactKey(*this, key, pos);
+    if (page->IsLeaf()) return found && page->GetNumber(pos) == number;
+    if (level >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT);
+    const std::uint8_t* parent_key = page->GetKey(pos);
+    const std::vector<std::uint8_t> expected(parent_key, parent_key + page->KeySize());
+    TPage* child = nullptr;
+    if (!file->GetPage(*this, page->GetNumber(pos), false, child)) return false;
+    page.Reset(child);
+    if (!IsTreePage(*page) || page->EntryCount() == 0) return false;
+    if (CompareKeys(page->GetKey(1), expected.data(), page->KeySize()) != 0) return false;
+  }
+}
+
+namespace {
+
+// Depth-first check of one subtree; each page is visited once, so a damaged
+// tree whose links lead back up cannot make the walk endless.
+bool VerifySubtree(TIndexCursor& cursor, std::uint32_t number, const std::uint8_t* expected,
+                   int depth, std::unordered_set<std::uint32_t>& visited) {
+  if (depth > kMaxIndexLevels || !visited.insert(number).second) return false;
+  TIndexFile* file = cursor.GetIndexFile();
+  TPage* raw = nullptr;
+  try {
+    if (!file->GetPage(cursor, number, false, raw)) return false;
+  } catch (const EKuraEngineError& e) {
+    if (IsDamageReport(e)) return false;  // a page that cannot be read fails
+    throw;
+  }
+  TPageHold page(file, raw);
+  if (!IsTreePage(*page)) return false;
+  if (expected != nullptr) {
+    if (page->EntryCount() == 0) return false;
+    if (cursor.CompareKeys(page->GetKey(1), expected, page->KeySize()) != 0) return false;
+  }
+  if (page->IsLeaf()) {
+    const std::uint32_t records = cursor.GetPhysicalRecordCount();
+    for (std::uint32_t i = 1; i <= page->EntryCount(); ++i) {
+      const std::uint32_t record = page->GetNumber(i);
+      if (record < 1 || record > records) return false;
+    }
+    return true;
+  }
+  for (std::uint32_t i = 1; i <= page->EntryCount(); ++i) {
+    const std::uint8_t* key = page->GetKey(i);
+    const std::vector<std::uint8_t> first(key, key + page->KeySize());
+    if (!VerifySubtree(cursor, page->GetNumber(i), first.data(), depth + 1, visited)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TIndexCursor::VerifyIndexSubtree(std::uint32_t page_number,
+                                      const std::uint8_t* expected_first_key) {
+  std::unordered_set<std::uint32_t> visited;
+  return VerifySubtree(*this, page_number, expected_first_key, 1, visited);
+}
+
+}  // namespace kura

@@ -1,0 +1,71 @@
+#pragma once
+// The cursor's side of an index: the descent path, the key comparison and the
+// root-to-leaf descents that insert, remove, find and check keys. The data
+// cursor (TDataCursor) derives from this and supplies the virtual questions;
+// the B-tree pages call back through it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kura {
+
+class TIndexFile;
+
+inline constexpr int kMaxIndexLevels = 64;
+
+// A descent from the root: per level (1 is the root) the number of the parent
+// page (0 at level 1) and a position in the page of that level.
+struct TIndexPath {
+  std::uint8_t Level = 1;
+  std::array<std::uint32_t, kMaxIndexLevels> Pages{};
+  std::array<std::uint32_t, kMaxIndexLevels> Positions{};
+
+  std::uint32_t& Parent() { return Pages[Level - 1]; }
+  std::uint32_t& Position() { return Positions[Level - 1]; }
+  void Clear() {
+    Level = 1;
+    Pages.fill(0);
+    Positions.fill(0);
+  }
+};
+
+class TIndexCursor {
+ public:
+  virtual ~TIndexCursor() = default;
+
+  // The slot (0 to 32) of the index the page operations work on.
+  virtual std::uint8_t GetActiveIndexNumber() const = 0;
+  // Compares two keys of the active index over `length` bytes: -1, 0 or 1.
+  virtual int CompareKeys(const std::uint8_t* a, const std::uint8_t* b,
+                          std::uint16_t length) = 0;
+  // Asked before a page is read from disk while strict change detection is
+  // off: true when another program changed the table and the cursor has
+  // repositioned itself (the page read is then abandoned).
+  virtual bool BeginRead() = 0;
+  // The log hook of verification and repair.
+  virtual void DoLog(const std::string& message) = 0;
+  // Records in the data file, deleted ones included.
+  virtual std::uint32_t GetPhysicalRecordCount() = 0;
+  virtual TIndexFile* GetIndexFile() = 0;
+
+  // Whether the active index holds a key equal to `key`.
+  bool FindExactKey(const std::uint8_t* key);
+  // Adds a key with its record number, keeping the subtree counts.
+  void InsertKey(const std::uint8_t* key, std::uint32_t number);
+  // Removes a key; a key that is not there means the index is corrupt.
+  void RemoveKey(const std::uint8_t* key);
+  // Whether the key is found through parent keys that match their children
+  // and names record `number`.
+  bool KeyPointsToRecord(const std::uint8_t* key, std::uint32_t number);
+  // Whether the subtree under the page is sound: every child starts with its
+  // parent's key and every leaf names records of the data file.
+  bool VerifyIndexSubtree(std::uint32_t page_number, const std::uint8_t* expected_first_key);
+
+  TIndexPath IndexPath;
+
+ private:
+  bool KeyLeadsToRecord(const std::uint8_t* key, std::uint32_t number);
+};
+
+}  // namespace kura

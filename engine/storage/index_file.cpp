@@ -1,0 +1,420 @@
+#include "engine/storage/index_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/char_classes.h"
+#include "engine/foundation/scrambler.h"
+#include "engine/foundation/temp_files.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/little_endian.h"
+#include "engine/storage/name_text.h"
+
+namespace kura {
+
+namespace {
+
+constexpr std::uint32_t kPagesPerBufferUnit = 8192;
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+bool IsIndexNameStart(std::string_view name) {
+  return !name.empty() && IsIdentStartChar(static_cast<unsigned char>(name.front()));
+}
+
+bool SameIndexName(std::string_view a, std::string_view b) {
+  return SameName(TrimBlanks(a), TrimBlanks(b));
+}
+
+TIndexFile::TIndexFile(TIndexFileOwner* table) : table_(table) {
+  // A remote table keeps no pages.
+  if (table_->Session()->SessionType() == stLocal) {
+    page_stack_ = std::make_unique<TPageStack>(this);
+    caches_.resize(kIndexSlotCount);
+    for (TSlotCache& cache : caches_) cache.Capacity = CacheLimit();
+  }
+}
+
+TIndexFile::~TIndexFile() {
+  if (IsOpen()) CloseFile();
+}
+
+void TIndexFile::OpenFile() {
+  if (IsOpen()) return;
+  TFileHandler::OpenFile();
+  ReadHeader();
+  CheckVersion();
+  if (header_.SecondaryIndexCount > kIndexSlotCount - 1) RaiseIndexError(KURA_HEADERCORRUPT);
+  ResetStatistics();
+}
+
+void TIndexFile::CloseFile() {
+  if (IsOpen()) {
+    DropTemporaryIndexes();
+    for (int slot = 0; slot < static_cast<int>(caches_.size()); ++slot) ReleaseSlotPages(slot);
+    ResetStatistics();
+  }
+  TFileHandler::CloseFile();
+}
+
+void TIndexFile::CreateFile() {
+  TFileHandler::CreateFile();
+  header_ = TIndexHeader::Fresh();
+  SetHeaderModified();
+}
+
+void TIndexFile::ReadHeader() {
+  std::vector<std::uint8_t>& buffer = Buffer(read_buffer_, kIndexHeaderSize);
+  {
+    TIndexFileAccess access(*this);
+    Seek(0, 0);
+    Read(buffer.data(), kIndexHeaderSize, false);
+  }
+  UnscrambleImage(buffer.data(), kIndexHeaderSize);
+  header_.Decode(buffer.data());
+}
+
+bool TIndexFile::WriteHeader(bool force) {
+  if (!force && !HeaderModified()) return false;
+  ++header_.UpdateCounter;
+  std::vector<std::uint8_t>& buffer = Buffer(write_buffer_, kIndexHeaderSize);
+  BuildHeaderImage(buffer.data());
+  ScrambleImage(buffer.data(), kIndexHeaderSize);
+  {
+    TIndexFileAccess access(*this);
+    Seek(0, 0);
+    Write(buffer.data(), kIndexHeaderSize);
+  }
+  MarkTableWritten();
+  header_.Modified = 0;
+  return true;
+}
+
+void TIndexFile::BuildHeaderImage(std::uint8_t* image) const {
+  TIndexHeader stored = header_;
+  const int last = std::min<int>(stored.SecondaryIndexCount, kIndexSlotCount - 1);
+  for (int slot = last; slot >= 0; --slot) {
+    if (stored.Slots[slot].Temporary) {
+      stored.Slots[slot] = TIndexDescriptor{};
+      --stored.SecondaryIndexCount;
+    }
+  }
+  stored.Encode(image);
+}
+
+void TIndexFile::MarkHeaderChanged() {
+  ++header_.UpdateCounter;
+  SetHeaderModified();
+  MarkTableWritten();
+}
+
+void TIndexFile::EmptyIndexes() {
+  {
+    TIndexFileAccess access(*this);
+    Seek(0, static_cast<std::int64_t>(kIndexHeaderSize));
+    Write(nullptr, 0);
+  }
+  if (table_->Session()->ForceBufferFlush()) Flush();
+  header_.Version = kIndexFileVersion;
+  header_.NextPageNumber = 1;
+  header_.ActiveRecordCount = 0;
+  for (TIndexDescriptor& slot : header_.Slots) {
+    slot.RootPage = 0;
+    slot.FreePage = 0;
+    slot.DataPage = 0;
+  }
+  SetHeaderModified();
+}
+
+void TIndexFile::CheckVersion() const {
+  if (header_.Version != kIndexFileVersion) RaiseIndexError(KURA_OLDVERSION);
+}
+
+bool TIndexFile::IsValidPageNumber(std::uint32_t number) const {
+  return number == 0 || number < header_.NextPageNumber;
+}
+
+void TIndexFile::SetActiveRecordCount(std::uint32_t count) {
+  if (header_.ActiveRecordCount != count) {
+    header_.ActiveRecordCount = count;
+    SetHeaderModified();
+  }
+}
+
+void TIndexFile::IncActiveRecordCount() {
+  ++header_.ActiveRecordCount;
+  SetHeaderModified();
+}
+
+void TIndexFile::DecActiveRecordCount() {
+  --header_.ActiveRecordCount;
+  SetHeaderModified();
+}
+
+void TIndexFile::SetSecondaryIndexCount(std::uint8_t count) {
+  if (header_.SecondaryIndexCount != count) {
+    header_.SecondaryIndexCount = count;
+    SetHeaderModified();
+  }
+}
+
+void TIndexFile::SetNoPrimaryIndex(bool flag) {
+  header_.NoPrimaryIndex = flag ? 1 : 0;
+  if (flag) ClearIndexDescriptor(header_.Slots[kPrimaryIndexSlot]);
+  SetHeaderModified();
+}
+
+TIndexDescriptor& TIndexFile::Slot(int slot) {
+  if (slot < 0 || slot >= kIndexSlotCount) RaiseIndexError(KURA_INDEXCORRUPT);
+  return header_.Slots[slot];
+}
+
+const TIndexDescriptor& TIndexFile::Slot(int slot) const {
+  if (slot < 0 || slot >= kIndexSlotCount) RaiseIndexError(KURA_INDEXCORRUPT);
+  return header_.Slots[slot];
+}
+
+std::uint32_t TIndexFile::GetRootPageNumber(int slot) const { return Slot(slot).RootPage; }
+
+void TIndexFile::SetRootPageNumber(int slot, std::uint32_t number) {
+  TIndexDescriptor& d = Slot(slot);
+  if (d.RootPage != number) {
+    d.RootPage = number;
+    SetHeaderModified();
+  }
+}
+
+std::uint32_t TIndexFile::GetDataPageNumber(int slot) const { return Slot(slot).DataPage; }
+
+void TIndexFile::SetDataPageNumber(int slot, std::uint32_t number) {
+  TIndexDescriptor& d = Slot(slot);
+  if (d.DataPage != number) {
+    d.DataPage = number;
+    SetHeaderModified();
+  }
+}
+
+std::uint32_t TIndexFile::GetNextPageNumber(int slot) const {
+  return SlotIsTemporary(slot) ? temporary_next_page_ : header_.NextPageNumber;
+}
+
+void TIndexFile::SetNextPageNumber(int slot, std::uint32_t number) {
+  if (SlotIsTemporary(slot)) {
+    temporary_next_page_ = number;
+  } else if (header_.NextPageNumber != number) {
+    header_.NextPageNumber = number;
+    SetHeaderModified();
+  }
+}
+
+TIndexDescriptor TIndexFile::GetIndexDescriptor(int slot) const { return Slot(slot); }
+
+std::array<std::uint16_t, kMaxIndexKeyFields> TIndexFile::GetIndexFieldNumbers(int slot) const {
+  return Slot(slot).FieldNumbers;
+}
+
+void TIndexFile::SetIndexDescriptor(int slot, const TIndexDescriptor& from) {
+  TIndexDescriptor& d = Slot(slot);
+  d.Name = from.Name.substr(0, kMaxIndexNameLength);
+  d.KeySize = from.KeySize;
+  d.Descending = from.Descending;
+  d.CaseInsensitive = from.CaseInsensitive;
+  d.Unique = from.Unique;
+  d.Compression = from.Compression;
+  d.KeyFieldCount = from.KeyFieldCount;
+  d.NoCounts = from.NoCounts;
+  d.FieldDescending = from.FieldDescending;
+  d.FieldNumbers = from.FieldNumbers;
+  d.RootPage = 0;
+  d.Temporary = from.Temporary;
+  SetHeaderModified();
+}
+
+void TIndexFile::SetIndexNameAndFields(int slot, const TIndexDescriptor& from) {
+  TIndexDescriptor& d = Slot(slot);
+  d.Name = from.Name.substr(0, kMaxIndexNameLength);
+  d.FieldNumbers = from.FieldNumbers;
+  SetHeaderModified();
+}
+
+void TIndexFile::DefinePrimaryIndex(const TIndexDescriptor& from) {
+  constexpr std::string_view kPrimary = "Primary";
+  if (header_.Slots[kPrimaryIndexSlot].KeySize != 0) {
+    RaiseIndexError(KURA_PRIMARYKEYREDEFINE, kPrimary);
+  }
+  if (from.KeyFieldCount > kMaxIndexKeyFields) RaiseIndexError(KURA_INDEXLIMIT, kPrimary);
+  if (from.KeyFieldCount == 0) {
+    SetNoPrimaryIndex(true);
+    return;
+  }
+  SetNoPrimaryIndex(false);
+  for (int i = 0; i < from.KeyFieldCount; ++i) {
+    const auto field = table_->FindFieldByNumber(from.FieldNumbers[i]);
+    if (field && field->FieldType == kFieldTypeBlob) {
+      RaiseIndexError(KURA_SEARCHCOLREQD, kPrimary, field->Name);
+    }
+  }
+  TIndexDescriptor& d = header_.Slots[kPrimaryIndexSlot];
+  d.Name.clear();
+  d.KeySize = from.KeySize;
+  d.Descending = from.Descending;
+  d.CaseInsensitive = from.CaseInsensitive;
+  d.Unique = 1;
+  d.Compression = from.Compression;
+  d.KeyFieldCount = from.KeyFieldCount;
+  d.NoCounts = from.NoCounts;
+  d.FieldNumbers = from.FieldNumbers;
+  d.FieldDescending = from.FieldDescending;
+  SetHeaderModified();
+}
+
+void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
+  const std::string_view name = from.Name;
+  if (header_.SecondaryIndexCount >= kMaxSecondaryIndexes) RaiseIndexError(KURA_INDEXLIMIT, name);
+  if (from.KeyFieldCount > kMaxIndexKeyFields) RaiseIndexError(KURA_INDEXLIMIT, name);
+  if (name.empty()) RaiseIndexError(KURA_INDEXNAMEREQUIRED, name);
+  // Surrounding blanks do not count, as when names are compared.
+  if (!IsIndexNameStart(TrimBlanks(name))) RaiseIndexError(KURA_INVALIDINDEXNAME, name);
+  for (int slot = 1; slot <= header_.SecondaryIndexCount; ++slot) {
+    if (SameIndexName(header_.Slots[slot].Name, name)) RaiseIndexError(KURA_INDEXEXISTS, name);
+  }
+  for (int i = 0; i < std::min<int>(from.KeyFieldCount, kMaxIndexKeyFields); ++i) {
+    const auto field = table_->FindFieldByNumber(from.FieldNumbers[i]);
+    if (field && field->FieldType == kFieldTypeBlob) {
+      RaiseIndexError(KURA_SEARCHCOLREQD, name, field->Name);
+    }
+  }
+  ++header_.SecondaryIndexCount;
+  TIndexDescriptor& d = header_.Slots[header_.SecondaryIndexCount];
+  d.Name = from.Name.substr(0, kMaxIndexNameLength);
+  d.KeySize = from.KeySize;
+  d.Descending = from.Descending;
+  d.CaseInsensitive = from.CaseInsensitive;
+  d.Unique = from.Unique;
+  d.Compression = from.Compression;
+  d.KeyFieldCount = from.KeyFieldCount;
+  d.NoCounts = from.NoCounts;
+  d.FieldNumbers = from.FieldNumbers;
+  d.FieldDescending = from.FieldDescending;
+  d.RootPage = 0;
+  d.Temporary = from.Temporary;
+  if (d.Temporary && temporary_file_ == nullptr) CreateTemporaryFile();
+  SetHeaderModified();
+}
+
+void TIndexFile::DeleteIndexDescriptor(int slot, bool remove) {
+  if (slot == kPrimaryIndexSlot) {
+    SetNoPrimaryIndex(true);
+  } else if (remove && slot >= 1 && slot <= header_.SecondaryIndexCount &&
+             header_.SecondaryIndexCount <= kMaxSecondaryIndexes) {
+    const TIndexDescriptor removed = header_.Slots[slot];
+    for (int i = slot; i < kMaxSecondaryIndexes; ++i) header_.Slots[i] = header_.Slots[i + 1];
+    header_.Slots[header_.SecondaryIndexCount] = removed;
+    --header_.SecondaryIndexCount;
+  }
+  SetHeaderModified();
+}
+
+void TIndexFile::ClearIndexDescriptor(TIndexDescriptor& d) {
+  d.Name.clear();
+  d.KeySize = 0;
+  d.Descending = 0;
+  d.CaseInsensitive = 0;
+  d.Unique = 0;
+  d.Compression = 0;
+  d.KeyFieldCount = 0;
+  d.NoCounts = 0;
+  d.FieldDescending.fill(0);
+  d.FieldNumbers.fill(0);
+  d.RootPage = 0;
+  d.Temporary = 0;
+}
+
+bool TIndexFile::IndexNameExists(std::string_view name) const {
+  const int last = std::min<int>(header_.SecondaryIndexCount, kIndexSlotCount - 1);
+  for (int slot = 0; slot <= last; ++slot) {
+    if (SameName(header_.Slots[slot].Name, name)) return true;
+  }
+  return false;
+}
+
+void TIndexFile::DropTemporaryIndexes() {
+  if (header_.SecondaryIndexCount > kIndexSlotCount - 1) return;
+  for (int slot = header_.SecondaryIndexCount; slot >= 0; --slot) {
+    if (header_.Slots[slot].Temporary) {
+      // Their pages lived in the temporary file, which goes now.
+      if (slot < static_cast<int>(caches_.size())) ReleaseSlotPages(slot);
+      header_.Slots[slot] = TIndexDescriptor{};
+      --header_.SecondaryIndexCount;
+    }
+  }
+  if (temporary_file_ != nullptr) {
+    temporary_file_->CloseFile();
+    temporary_file_->DeleteFile();
+    temporary_file_.reset();
+    temporary_next_page_ = 1;
+  }
+}
+
+void TIndexFile::ReadHeaderFromReply(const std::uint8_t* item, std::size_t length) {
+  if (length < kIndexHeaderSize) RaiseIndexError(KURA_HEADERCORRUPT);
+  header_.Decode(item);
+}
+
+void TIndexFile::ReadActiveRecordCountFromReply(const std::uint8_t* item, std::size_t length) {
+  if (length < 4) RaiseIndexError(KURA_HEADERCORRUPT);
+  header_.ActiveRecordCount = GetU32(item);
+}
+
+void TIndexFile::RaiseIndexError(std::uint16_t code, std::string_view index,
+                                 std::string_view field) const {
+  const std::string database = table_->Directory()->GetDatabaseName();
+  RaiseEngineError(code, {.database = database,
+                          .table = table_->Name(),
+                          .field = field,
+                          .index = index});
+}
+
+void TIndexFile::ScrambleImage(std::uint8_t* image, std::size_t size) const {
+  if (table_->Encrypted()) ScrambleBuffer(image, size, kIndexScrambleSeed1, kIndexScrambleSeed2);
+}
+
+void TIndexFile::UnscrambleImage(std::uint8_t* image, std::size_t size) const {
+  if (table_->Encrypted()) UnscrambleBuffer(image, size, kIndexScrambleSeed1, kIndexScrambleSeed2);
+}
+
+void TIndexFile::MarkTableWritten() { table_->SetWritten(true); }
+
+std::uint32_t TIndexFile::CacheLimit() const {
+  return table_->Session()->IndexBufferSize() / kPagesPerBufferUnit;
+}
+
+bool TIndexFile::SlotIsTemporary(int slot) const { return Slot(slot).Temporary != 0; }
+
+void TIndexFile::CreateTemporaryFile() {
+  auto file = std::make_unique<TFileHandler>();
+  file->InMemory = table_->InMemory();
+  file->FileName = UniqueTempFileName(table_->Session()->GetPrivateDir(), ".IDX", file->InMemory);
+  file->Temporary = true;
+  file->CreateFile();
+  temporary_file_ = std::move(file);
+  temporary_next_page_ = 1;
+}
+
+std::vector<std::uint8_t>& TIndexFile::Buffer(std::vector<std::uint8_t>& buffer,
+                                              std::size_t size) {
+  // Grown in 4096-byte steps, never shrunk while the file is in use.
+  const std::size_t rounded = (size + kIndexPageSize - 1) / kIndexPageSize * kIndexPageSize;
+  if (buffer.size() < rounded) buffer.resize(rounded);
+  return buffer;
+}
+
+}  // namespace kura

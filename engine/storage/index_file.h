@@ -1,0 +1,237 @@
+#pragma once
+// A table's index file (".IDX"): a 4096-byte header with 33 index descriptor
+// slots, then B-tree pages of 4096 bytes. The index file keeps the header in
+// memory, answers questions about descriptors, defines and removes them, and
+// owns the per-slot page caches through which the B-tree reads and writes.
+//
+// Slot 0 is the primary index (or empty), slots 1 to 30 the secondary indexes
+// in order of definition, slot 31 the built-in record-ID index and slot 32 the
+// built-in text index. Temporary indexes keep their pages in a separate
+// temporary index file and never reach the stored header.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/foundation/file_handler.h"
+#include "engine/storage/index_file_owner.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/index_page.h"
+#include "engine/storage/page_stack.h"
+
+namespace kura {
+
+class TIndexCursor;
+
+// Whether an index name starts with a letter, an underscore or a byte 128 to
+// 254.
+bool IsIndexNameStart(std::string_view name);
+// Index names are the same when, trimmed of blanks, they differ at most in
+// letter case.
+bool SameIndexName(std::string_view a, std::string_view b);
+
+// Seeds of the table scrambler for index and BLOB file images of encrypted
+// tables (headers and pages alike).
+inline constexpr std::uint8_t kIndexScrambleSeed1 = 0x5B;
+inline constexpr std::uint8_t kIndexScrambleSeed2 = 0xC6;
+
+// Counters nothing reads; kept for tuning.
+struct TIndexFileStatistics {
+  std::uint32_t CacheHits = 0;
+  std::uint32_t ReadsRequested = 0;
+  std::uint32_t ReadsDone = 0;
+  std::uint32_t WriteRuns = 0;
+};
+
+class TIndexFile : public TFileHandler {
+ public:
+  explicit TIndexFile(TIndexFileOwner* table);
+  ~TIndexFile() override;
+  TIndexFile(const TIndexFile&) = delete;
+  TIndexFile& operator=(const TIndexFile&) = delete;
+
+  TIndexFileOwner* Table() const { return table_; }
+
+  // Opens the file and reads and checks its header (12035 for another
+  // version, 8961 for more than 32 secondary indexes).
+  void OpenFile() override;
+  // Drops the temporary indexes and discards the cached pages unwritten.
+  void CloseFile() override;
+  // Creates the file with a fresh in-memory header; nothing is written until
+  // the header is.
+  void CreateFile() override;
+
+  // Header.
+  void ReadHeader();
+  // Writes when forced or modified; true when written.
+  bool WriteHeader(bool force);
+  // The image to store: temporary descriptors stripped.
+  void BuildHeaderImage(std::uint8_t* image) const;
+  void MarkHeaderChanged();
+  // Truncates the file to its header; every index loses its pages, the
+  // descriptors stay.
+  void EmptyIndexes();
+  void CheckVersion() const;
+  bool IsValidPageNumber(std::uint32_t number) const;
+  const TIndexHeader& Header() const { return header_; }
+  bool HeaderModified() const { return header_.Modified != 0; }
+
+  // Accessors; the setters mark the header modified when they change it.
+  std::uint32_t GetUpdateCounter() const { return header_.UpdateCounter; }
+  std::uint32_t GetActiveRecordCount() const { return header_.ActiveRecordCount; }
+  void SetActiveRecordCount(std::uint32_t count);
+  void IncActiveRecordCount();
+  void DecActiveRecordCount();
+  std::uint8_t GetSecondaryIndexCount() const { return header_.SecondaryIndexCount; }
+  void SetSecondaryIndexCount(std::uint8_t count);
+  bool GetNoPrimaryIndex() const { return header_.NoPrimaryIndex != 0; }
+  // Setting the flag clears slot 0.
+  void SetNoPrimaryIndex(bool flag);
+  std::uint32_t GetRootPageNumber(int slot) const;
+  void SetRootPageNumber(int slot, std::uint32_t number);
+  std::uint32_t GetDataPageNumber(int slot) const;
+  void SetDataPageNumber(int slot, std::uint32_t number);
+  // The number the next page appended for the slot receives: the temporary
+  // file's counter for a temporary index, else the header's.
+  std::uint32_t GetNextPageNumber(int slot) const;
+  void SetNextPageNumber(int slot, std::uint32_t number);
+  std::uint32_t GetLastPageNumber(int slot) const { return GetNextPageNumber(slot) - 1; }
+
+  // Descriptors.
+  TIndexDescriptor GetIndexDescriptor(int slot) const;
+  std::array<std::uint16_t, kMaxIndexKeyFields> GetIndexFieldNumbers(int slot) const;
+  // Copies the definition; the root becomes 0, the free chain and data chain
+  // of the slot stay.
+  void SetIndexDescriptor(int slot, const TIndexDescriptor& descriptor);
+  void SetIndexNameAndFields(int slot, const TIndexDescriptor& descriptor);
+  void DefinePrimaryIndex(const TIndexDescriptor& descriptor);
+  void DefineSecondaryIndex(const TIndexDescriptor& descriptor);
+  // Slot 0 sets the no-primary-index flag; another slot with `remove` moves
+  // the later slots down and parks the removed descriptor (with its free
+  // chain) just past the used ones.
+  void DeleteIndexDescriptor(int slot, bool remove);
+  // Clears the definition; the free chain and data chain stay.
+  static void ClearIndexDescriptor(TIndexDescriptor& descriptor);
+  bool IndexNameExists(std::string_view name) const;
+  void DropTemporaryIndexes();
+  // Fill the header, or the active record count, from one item of a remote
+  // reply.
+  void ReadHeaderFromReply(const std::uint8_t* item, std::size_t length);
+  void ReadActiveRecordCountFromReply(const std::uint8_t* item, std::size_t length);
+
+  // Verification (first fault raised; or every fault logged and repaired).
+  void ValidateHeader() const;
+  bool VerifyHeader(TIndexCursor& cursor, bool verify_only);
+
+  // Pages of the cursor's active index. A page obtained must be given back
+  // with ReleasePage. GetPage returns false (and no page) when the cursor
+  // found the table changed on disk and repositioned itself.
+  bool GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_read, TPage*& page);
+  void ReleasePage(TPage* page);
+  TPage* AllocatePage(TIndexCursor& cursor);
+  void FreePage(TIndexCursor& cursor, TPage* page);
+  // False with no page when the index is empty, or (with `changed`) when
+  // the cursor repositioned itself.
+  bool GetRootPage(TIndexCursor& cursor, TPage*& page, bool& changed);
+  TPage* GetDataPage(TIndexCursor& cursor);
+  // Writes the modified pages not in use of the temporary or the stored
+  // indexes; false when there was nothing to write.
+  bool FlushPages(bool temporary);
+  // Discards the cached pages of the temporary or the stored indexes.
+  void ReleasePages(bool temporary);
+  // Brings each slot's cache back to its limit.
+  void TrimCaches();
+  bool EvictPage(int slot);
+  TPageStack& PageStack() { return *page_stack_; }
+  // Pages cached for a slot, and the slot's capacity.
+  std::size_t CachedPageCount(int slot) const;
+  std::uint32_t CacheCapacity(int slot) const;
+  const TIndexFileStatistics& Statistics() const { return statistics_; }
+
+  // For the pages: errors with the table's context, and the scrambler.
+  [[noreturn]] void RaiseIndexError(std::uint16_t code, std::string_view index = {},
+                                    std::string_view field = {}) const;
+  void ScrambleImage(std::uint8_t* image, std::size_t size) const;
+  void UnscrambleImage(std::uint8_t* image, std::size_t size) const;
+
+ private:
+  struct TSlotCache {
+    std::vector<std::unique_ptr<TPage>> Pages;  // sorted by page number
+    std::uint32_t Capacity = 0;
+    TPage* Newest = nullptr;
+    TPage* Oldest = nullptr;
+  };
+
+  TIndexDescriptor& Slot(int slot);
+  const TIndexDescriptor& Slot(int slot) const;
+  std::uint32_t CacheLimit() const;
+  bool SlotIsTemporary(int slot) const;
+  TFileHandler& PageFile(int slot);
+  void SetHeaderModified() { header_.Modified = 1; }
+  void MarkTableWritten();
+  // Cache upkeep.
+  TPage* FindCached(TSlotCache& cache, std::uint32_t number);
+  std::size_t SortedPlace(const TSlotCache& cache, std::uint32_t number) const;
+  void InsertSorted(TSlotCache& cache, std::unique_ptr<TPage> page);
+  std::unique_ptr<TPage> RemoveSorted(TSlotCache& cache, TPage* page);
+  void LinkNewest(TSlotCache& cache, TPage* page);
+  void Unlink(TSlotCache& cache, TPage* page);
+  TPage* OldestIdle(TSlotCache& cache);
+  // A page object for `number` at the head of the slot's recency list, not
+  // yet in the sorted list.
+  std::unique_ptr<TPage> ObtainPage(int slot, std::uint32_t number);
+  void ReleaseSlotPages(int slot);
+  void ResetStatistics() { statistics_ = {}; }
+  void CreateTemporaryFile();
+  std::vector<std::uint8_t>& Buffer(std::vector<std::uint8_t>& buffer, std::size_t size);
+
+  TIndexFileOwner* table_;
+  std::vector<std::uint8_t> read_buffer_;
+  std::vector<std::uint8_t> write_buffer_;
+  TIndexHeader header_;
+  std::unique_ptr<TPageStack> page_stack_;
+  std::vector<TSlotCache> caches_;
+  std::vector<TPage*> flush_list_;
+  TIndexFileStatistics statistics_;
+  std::unique_ptr<TFileHandler> temporary_file_;
+  std::uint32_t temporary_next_page_ = 1;
+};
+
+// Holds a page obtained from an index file and gives it back when it goes.
+class TPageHold {
+ public:
+  TPageHold(TIndexFile* file, TPage* page) : file_(file), page_(page) {}
+  ~TPageHold() { file_->ReleasePage(page_); }
+  TPageHold(const TPageHold&) = delete;
+  TPageHold& operator=(const TPageHold&) = delete;
+  TPage* operator->() const { return page_; }
+  TPage& operator*() const { return *page_; }
+  TPage* get() const { return page_; }
+  // Gives the held page back and holds `page` instead.
+  void Reset(TPage* page) {
+    file_->ReleasePage(page_);
+    page_ = page;
+  }
+
+ private:
+  TIndexFile* file_;
+  TPage* page_;
+};
+
+// Brackets a seek and the transfer that follows it, which share one file
+// pointer with every other handle of the file.
+class TIndexFileAccess {
+ public:
+  explicit TIndexFileAccess(TFileHandler& file) : file_(file) { file_.BeginAccess(); }
+  ~TIndexFileAccess() { file_.EndAccess(); }
+  TIndexFileAccess(const TIndexFileAccess&) = delete;
+  TIndexFileAccess& operator=(const TIndexFileAccess&) = delete;
+
+ private:
+  TFileHandler& file_;
+};
+
+}  // namespace kura

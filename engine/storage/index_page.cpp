@@ -1,0 +1,596 @@
+#include "engine/storage/index_page.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/key_encoding.h"
+#include "engine/foundation/records_bitmap.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/index_cursor.h"
+#include "engine/storage/index_file.h"
+#include "engine/storage/little_endian.h"
+
+namespace kura {
+
+namespace {
+
+constexpr std::size_t kEntryStep = 4096;
+
+// The trailing record ID of a non-unique key is never dropped by trailing-byte
+// compression; with full compression only while more than 4 bytes follow the
+// shared prefix.
+std::uint16_t KeptTail(std::uint8_t compression, bool unique, std::uint16_t k,
+                       std::uint32_t p) {
+  if (unique) return 0;
+  if (compression == kcFull && k - p <= 4) return 0;
+  return 4;
+}
+
+std::size_t CompressedHeaderSize(std::uint8_t compression) {
+  return compression == kcFull ? 2 : 1;
+}
+
+}  // namespace
+
+TPage::TPage(TIndexFile* owner) : owner_(owner) {}
+
+void TPage::RaiseCorrupt() const {
+  if (owner_ != nullptr) owner_->RaiseIndexError(KURA_INDEXCORRUPT);
+  RaiseEngineError(KURA_INDEXCORRUPT);
+}
+
+void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
+  // Key sizes beyond what a page can hold, or a non-unique key too short for
+  // its record ID, come only from a damaged header.
+  if (d.KeySize == 0 || d.KeySize > kMaxIndexKeyLength || (d.Unique == 0 && d.KeySize < 4)) {
+    RaiseCorrupt();
+  }
+  if (key_size_ != d.KeySize) {
+    entries_.clear();
+    entry_count_ = 0;
+  }
+  key_size_ = d.KeySize;
+  index_slot_ = slot;
+  descending_ = d.Descending;
+  unique_ = d.Unique;
+  no_counts_ = d.NoCounts;
+  compression_ = d.Compression;
+}
+
+void TPage::SetFree(bool free) {
+  free_ = free ? 1 : 0;
+  modified_ = 1;
+}
+
+void TPage::SetPageType(std::uint8_t type) {
+  if (page_type_ != type) {
+    page_type_ = type;
+    modified_ = 1;
+  }
+}
+
+void TPage::SetPrevPage(std::uint32_t number) {
+  if (prev_page_ != number) {
+    prev_page_ = number;
+    modified_ = 1;
+  }
+}
+
+void TPage::SetNextPage(std::uint32_t number) {
+  if (next_page_ != number) {
+    next_page_ = number;
+    modified_ = 1;
+  }
+}
+
+void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only) {
+  if (owner_ != nullptr) owner_->UnscrambleImage(buffer, kIndexPageSize);
+  page_type_ = buffer[0];
+  entry_count_ = GetU16(buffer + 1);
+  prev_page_ = GetU32(buffer + 3);
+  next_page_ = GetU32(buffer + 7);
+  bytes_used_ = GetU16(buffer + 11);
+  free_ = 0;
+  if (header_only) {
+    entry_count_ = 0;
+    entries_.clear();
+  } else {
+    UnpackEntries(buffer + kIndexPageHeaderSize);
+  }
+  modified_ = 0;
+}
+
+void TPage::SaveToBuffer(std::uint8_t* buffer) {
+  std::memset(buffer, 0, kIndexPageSize);
+  if (!free_) UpdateCompression();
+  buffer[0] = page_type_;
+  PutU16(buffer + 1, free_ ? 0 : entry_count_);
+  PutU32(buffer + 3, prev_page_);
+  PutU32(buffer + 7, next_page_);
+  PutU16(buffer + 11, free_ ? 0 : bytes_used_);
+  if (!free_) PackEntries(buffer + kIndexPageHeaderSize);
+  if (owner_ != nullptr) owner_->ScrambleImage(buffer, kIndexPageSize);
+  modified_ = 0;
+}
+
+void TPage::PackEntries(std::uint8_t* body) const {
+  const std::uint16_t k = key_size_;
+  if (page_type_ == ptData) {
+    if (!data_body_.empty()) std::memcpy(body, data_body_.data(), kIndexPageBodySize);
+    return;
+  }
+  if (IsCompressedLeaf()) {
+    if (bytes_used_ > kIndexPageBodySize || compression_ > kcFull) RaiseCorrupt();
+    std::size_t off = 0;
+    for (std::uint32_t i = 1; i <= entry_count_; ++i) {
+      const std::uint8_t* e = EntryAt(i);
+      const std::uint8_t p = compression_ == kcTrailingByte ? 0 : e[k + 8];
+      const std::uint8_t s = compression_ == kcDuplicateByte ? 0 : e[k + 9];
+      const std::uint16_t tail = compression_ == kcDuplicateByte ? 0 : KeptTail(compression_, Unique(), k, p);
+      const std::size_t size =
+          CompressedHeaderSize(compression_) + std::size_t{k} - s - p + 4;
+      if (off + size > kIndexPageBodySize) RaiseCorrupt();
+      std::uint8_t* out = body + off;
+      if (compression_ == kcDuplicateByte) {
+        *out++ = p;
+      } else if (compression_ == kcTrailingByte) {
+        *out++ = s;
+      } else {
+        *out++ = p;
+        *out++ = s;
+      }
+      const std::size_t head_end = std::size_t{k} - tail - s;
+      std::memcpy(out, e + p, head_end - p);
+      out += head_end - p;
+      std::memcpy(out, e + k - tail, tail);
+      out += tail;
+      std::memcpy(out, e + k, 4);
+      off += size;
+    }
+    return;
+  }
+  const bool counts = IsInternal() && KeepsCounts();
+  const std::size_t stored = std::size_t{k} + (counts ? 8 : 4);
+  if (stored * entry_count_ > kIndexPageBodySize) RaiseCorrupt();
+  for (std::uint32_t i = 1; i <= entry_count_; ++i) {
+    const std::uint8_t* e = EntryAt(i);
+    std::memcpy(body, e, stored);
+    body += stored;
+  }
+}
+
+void TPage::UnpackEntries(const std::uint8_t* body) {
+  const std::uint16_t k = key_size_;
+  if (page_type_ > ptData) RaiseCorrupt();
+  if (page_type_ == ptData) {
+    entries_.clear();
+    data_body_.assign(kIndexPageSize, 0);
+    std::memcpy(data_body_.data(), body, kIndexPageBodySize);
+    return;
+  }
+  const std::uint32_t count = entry_count_;
+  entry_count_ = 0;
+  entries_.clear();
+  if (IsCompressedLeaf()) {
+    if (compression_ > kcFull || bytes_used_ > kIndexPageBodySize) RaiseCorrupt();
+    // Every stored entry takes at least its header and record number.
+    if (count * (CompressedHeaderSize(compression_) + 4) > kIndexPageBodySize) RaiseCorrupt();
+    ResizeEntries(count);
+    std::size_t off = 0;
+    for (std::uint32_t i = 1; i <= count; ++i) {
+      std::uint8_t* e = EntryAt(i);
+      const std::size_t header = CompressedHeaderSize(compression_);
+      if (off + header > kIndexPageBodySize) RaiseCorrupt();
+      std::uint32_t p = 0;
+      std::uint32_t s = 0;
+      if (compression_ == kcDuplicateByte) {
+        p = body[off];
+      } else if (compression_ == kcTrailingByte) {
+        s = body[off];
+      } else {
+        p = body[off];
+        s = body[off + 1];
+      }
+      if (i == 1) p = 0;  // the first entry shares nothing
+      if (p > k) RaiseCorrupt();
+      const std::uint16_t tail = compression_ == kcDuplicateByte ? 0 : KeptTail(compression_, Unique(), k, p);
+      if (compression_ == kcFull && tail == 0 && !Unique() && s != 0) RaiseCorrupt();
+      if (std::size_t{p} + s + tail > k) RaiseCorrupt();
+      const std::size_t size = header + std::size_t{k} - s - p + 4;
+      if (off + size > kIndexPageBodySize) RaiseCorrupt();
+      const std::uint8_t* in = body + off + header;
+      if (p > 0) std::memcpy(e, EntryAt(i - 1), p);
+      const std::size_t head_end = std::size_t{k} - tail - s;
+      std::memcpy(e + p, in, head_end - p);
+      in += head_end - p;
+      std::memset(e + head_end, 0, s);
+      std::memcpy(e + k - tail, in, tail);
+      in += tail;
+      std::memcpy(e + k, in, 4);
+      off += size;
+    }
+    UpdateCompression();
+    return;
+  }
+  const bool counts = IsInternal() && KeepsCounts();
+  const std::size_t stored = std::size_t{k} + (counts ? 8 : 4);
+  if (stored * count > kIndexPageBodySize) RaiseCorrupt();
+  ResizeEntries(count);
+  for (std::uint32_t i = 1; i <= count; ++i) {
+    std::memcpy(EntryAt(i), body, stored);
+    body += stored;
+  }
+  bytes_used_ = 0;
+}
+
+void TPage::UpdateCompression() {
+  if (!IsCompressedLeaf() || compression_ > kcFull) {
+    bytes_used_ = 0;
+    return;
+  }
+  const std::uint16_t k = key_size_;
+  std::size_t total = 0;
+  for (std::uint32_t i = 1; i <= entry_count_; ++i) {
+    std::uint8_t* e = EntryAt(i);
+    std::uint32_t p = 0;
+    if (compression_ != kcTrailingByte && i > 1) {
+      p = static_cast<std::uint32_t>(CommonPrefixLength(EntryAt(i - 1), e, k));
+    }
+    std::uint32_t s = 0;
+    if (compression_ != kcDuplicateByte) {
+      const std::uint16_t tail = KeptTail(compression_, Unique(), k, p);
+      if (!(compression_ == kcFull && tail == 0 && !Unique())) {
+        const std::size_t span = std::size_t{k} - p - tail;
+        if (span > 0) {
+          s = static_cast<std::uint32_t>(
+              CountTrailingZeros(e + k - tail - 1, static_cast<int>(span)));
+        }
+      }
+    }
+    e[k + 8] = static_cast<std::uint8_t>(p);
+    e[k + 9] = static_cast<std::uint8_t>(s);
+    total += CompressedHeaderSize(compression_) + std::size_t{k} - p - s + 4;
+  }
+  // Kept below 65536 so that an overfull page still reads as overfull.
+  bytes_used_ = static_cast<std::uint16_t>(std::min<std::size_t>(total, 0xFFFF));
+}
+
+std::uint8_t* TPage::EntryAt(std::uint32_t pos) {
+  return entries_.data() + (pos - 1) * EntrySize();
+}
+
+const std::uint8_t* TPage::EntryAt(std::uint32_t pos) const {
+  return entries_.data() + (pos - 1) * EntrySize();
+}
+
+void TPage::CheckPosition(std::uint32_t pos) const {
+  if (pos < 1 || pos > entry_count_ || pos * EntrySize() > entries_.size()) RaiseCorrupt();
+}
+
+// Searches work on the entries of tree pages only (a data page keeps its
+// stored count but no entries).
+void TPage::CheckNotEmpty() const {
+  if (entry_count_ == 0 || entry_count_ * EntrySize() > entries_.size()) RaiseCorrupt();
+}
+
+std::uint32_t TPage::GetNumber(std::uint32_t pos) const {
+  CheckPosition(pos);
+  return GetU32(EntryAt(pos) + key_size_);
+}
+
+void TPage::SetNumber(std::uint32_t pos, std::uint32_t number) {
+  CheckPosition(pos);
+  PutU32(EntryAt(pos) + key_size_, number);
+  modified_ = 1;
+}
+
+std::uint32_t TPage::GetCount(std::uint32_t pos) const {
+  if (IsLeaf()) return 1;
+  CheckPosition(pos);
+  return GetU32(EntryAt(pos) + key_size_ + 4);
+}
+
+void TPage::SetCount(std::uint32_t pos, std::uint32_t count) {
+  if (IsLeaf() || !KeepsCounts() || entry_count_ == 0) return;
+  CheckPosition(pos);
+  PutU32(EntryAt(pos) + key_size_ + 4, count);
+  modified_ = 1;
+}
+
+const std::uint8_t* TPage::GetKey(std::uint32_t pos) const {
+  CheckPosition(pos);
+  return EntryAt(pos);
+}
+
+void TPage::SetKey(std::uint32_t pos, const std::uint8_t* key) {
+  CheckPosition(pos);
+  std::memmove(EntryAt(pos), key, key_size_);
+  modified_ = 1;
+}
+
+std::uint8_t TPage::GetPrefixLength(std::uint32_t pos) const {
+  CheckPosition(pos);
+  return EntryAt(pos)[key_size_ + 8];
+}
+
+std::uint8_t TPage::GetSuffixLength(std::uint32_t pos) const {
+  CheckPosition(pos);
+  return EntryAt(pos)[key_size_ + 9];
+}
+
+std::uint8_t* TPage::GetDataBody() {
+  if (data_body_.size() != kIndexPageSize) data_body_.assign(kIndexPageSize, 0);
+  return data_body_.data();
+}
+
+std::uint32_t TPage::GetKeyTotal() const { return KeysBefore(entry_count_ + 1u); }
+
+std::uint32_t TPage::KeysBefore(std::uint32_t pos) const {
+  const std::uint32_t last = std::min<std::uint32_t>(pos == 0 ? 0 : pos - 1, entry_count_);
+  if (!IsInternal()) return last;
+  std::uint32_t total = 0;
+  for (std::uint32_t i = 1; i <= last; ++i) total += GetU32(EntryAt(i) + key_size_ + 4);
+  return total;
+}
+
+void TPage::ResizeEntries(std::uint32_t count) {
+  const std::size_t bytes = count * EntrySize();
+  if (bytes > entries_.capacity()) {
+    entries_.reserve((bytes + kEntryStep - 1) / kEntryStep * kEntryStep);
+  }
+  entries_.resize(bytes, 0);
+  entry_count_ = static_cast<std::uint16_t>(count);
+}
+
+std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
+  if (pos > entry_count_ || entry_count_ == 0xFFFF) RaiseCorrupt();
+  const std::size_t size = EntrySize();
+  ResizeEntries(entry_count_ + 1u);
+  std::uint8_t* at = entries_.data() + pos * size;
+  std::memmove(at + size, at, (entry_count_ - 1u - pos) * size);
+  std::memset(at, 0, size);
+  std::memcpy(at, key, key_size_);
+  modified_ = 1;
+  return pos + 1;
+}
+
+std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
+  CheckPosition(pos);
+  DropEntries(pos, 1);
+  return std::min<std::uint32_t>(pos, entry_count_);
+}
+
+void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
+  const std::size_t size = EntrySize();
+  auto begin = entries_.begin() + static_cast<std::ptrdiff_t>((first - 1) * size);
+  entries_.erase(begin, begin + static_cast<std::ptrdiff_t>(count * size));
+  entry_count_ = static_cast<std::uint16_t>(entry_count_ - count);
+  modified_ = 1;
+}
+
+void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
+                        std::uint32_t at) {
+  if (from.key_size_ != key_size_ || entry_count_ + count > 0xFFFF) RaiseCorrupt();
+  const std::size_t size = EntrySize();
+  const auto src = from.entries_.begin() + static_cast<std::ptrdiff_t>((first - 1) * size);
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at * size), src,
+                  src + static_cast<std::ptrdiff_t>(count * size));
+  entry_count_ = static_cast<std::uint16_t>(entry_count_ + count);
+  modified_ = 1;
+}
+
+void TPage::Assign(const TPage& page) {
+  page_number_ = page.page_number_;
+  page_type_ = page.page_type_;
+  prev_page_ = page.prev_page_;
+  next_page_ = page.next_page_;
+  entry_count_ = page.entry_count_;
+  bytes_used_ = page.bytes_used_;
+  key_size_ = page.key_size_;
+  index_slot_ = page.index_slot_;
+  descending_ = page.descending_;
+  unique_ = page.unique_;
+  no_counts_ = page.no_counts_;
+  compression_ = page.compression_;
+  free_ = page.free_;
+  entries_ = page.entries_;
+  data_body_ = page.data_body_;
+  modified_ = page.modified_;
+}
+
+void TPage::Clear() {
+  entries_.clear();
+  data_body_.clear();
+  entry_count_ = 0;
+  bytes_used_ = 0;
+  prev_page_ = 0;
+  next_page_ = 0;
+  page_type_ = 0;
+  free_ = 0;
+  modified_ = 0;
+}
+
+std::uint16_t TPage::GetMaxKeys() const {
+  const std::size_t k = key_size_;
+  if (IsInternal()) return static_cast<std::uint16_t>(kIndexPageBodySize / (k + (KeepsCounts() ? 8 : 4)));
+  if (IsLeaf()) {
+    if (compression_ != kcNone) return 0xFFFF;  // limited by bytes instead
+    return static_cast<std::uint16_t>(kIndexPageBodySize / (k + 4));
+  }
+  return 0;
+}
+
+bool TPage::IsOverfull() const {
+  if (IsCompressedLeaf()) return bytes_used_ > kIndexPageBodySize;
+  return entry_count_ > GetMaxKeys();
+}
+
+// Searches.
+
+std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
+                                  bool& equal) const {
+  equal = false;
+  std::uint32_t low = 1;
+  std::uint32_t high = entry_count_;
+  std::uint32_t found = 0;
+  while (low <= high) {
+    const std::uint32_t middle = (low + high) / 2;
+    const int c = cursor.CompareKeys(EntryAt(middle), key, key_size_);
+    if (c <= 0) {
+      found = middle;
+      if (c == 0) {
+        equal = true;
+        break;
+      }
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return found;
+}
+
+std::uint32_t TPage::FindInsertPosition(TIndexCursor& cursor, const std::uint8_t* key) const {
+  CheckNotEmpty();
+  bool equal = false;
+  return LastNotAbove(cursor, key, equal);
+}
+
+std::uint32_t TPage::FindKeyPosition(TIndexCursor& cursor, const std::uint8_t* key) const {
+  return std::max<std::uint32_t>(FindInsertPosition(cursor, key), 1);
+}
+
+bool TPage::FindExactKey(TIndexCursor& cursor, const std::uint8_t* key, std::uint32_t& pos) const {
+  CheckNotEmpty();
+  bool equal = false;
+  pos = std::max<std::uint32_t>(LastNotAbove(cursor, key, equal), 1);
+  return equal && IsLeaf();
+}
+
+bool TPage::FindKeyCounting(TIndexCursor& cursor, const std::uint8_t* key, bool nearest,
+                            std::uint32_t& pos, std::uint32_t& running) const {
+  CheckNotEmpty();
+  bool equal = false;
+  const std::uint32_t last = LastNotAbove(cursor, key, equal);
+  if (equal) {
+    pos = last;
+  } else if (IsLeaf() && nearest) {
+    pos = std::min<std::uint32_t>(last + 1, entry_count_);
+  } else {
+    pos = std::max<std::uint32_t>(last, 1);
+  }
+  running += KeysBefore(pos);
+  return equal;
+}
+
+bool TPage::FindNearestCounting(TIndexCursor& cursor, const std::uint8_t* key,
+                                std::uint32_t& pos, std::uint32_t& running) const {
+  if (entry_count_ == 0) {
+    pos = 1;
+    return false;
+  }
+  CheckNotEmpty();
+  bool equal = false;
+  const std::uint32_t last = LastNotAbove(cursor, key, equal);
+  if (equal) {
+    pos = last;
+  } else if (IsLeaf()) {
+    pos = std::min<std::uint32_t>(last + 1, entry_count_);
+  } else {
+    pos = std::max<std::uint32_t>(last, 1);
+  }
+  running += KeysBefore(pos);
+  return equal;
+}
+
+bool TPage::FindLowerCounting(TIndexCursor& cursor, const std::uint8_t* key, std::uint32_t& pos,
+                              std::uint32_t& running) const {
+  if (entry_count_ == 0) {
+    pos = 1;
+    return false;
+  }
+  CheckNotEmpty();
+  bool equal = false;
+  pos = std::max<std::uint32_t>(LastNotAbove(cursor, key, equal), 1);
+  running += KeysBefore(pos);
+  return equal;
+}
+
+bool TPage::ScanForKey(TIndexCursor& cursor, const std::uint8_t* key,
+                       const std::uint8_t* limit_key, bool keep_above, std::uint32_t& pos,
+                       std::uint32_t& running) const {
+  pos = 1;
+  if (entry_count_ == 0) return false;
+  CheckNotEmpty();
+  // Steps back over the entry just passed, never before entry 1.
+  const auto step_back = [&] {
+    if (pos > 1) {
+      --pos;
+      running -= GetCount(pos);
+    }
+  };
+  for (;;) {
+    const std::uint8_t* entry = EntryAt(pos);
+    if (cursor.CompareKeys(entry, limit_key, key_size_) > 0) {
+      step_back();
+      return false;
+    }
+    const int c = cursor.CompareKeys(entry, key, key_size_);
+    if (c == 0) return IsLeaf();
+    if (c > 0) {
+      if (!(IsLeaf() && keep_above)) step_back();
+      return false;
+    }
+    if (pos == entry_count_) return false;
+    running += GetCount(pos);
+    ++pos;
+  }
+}
+
+std::uint32_t TPage::FirstPosition(std::uint32_t& running) const {
+  running = 1;
+  return 1;
+}
+
+std::uint32_t TPage::LastPosition(std::uint32_t& running) const {
+  running += KeysBefore(entry_count_);
+  return entry_count_;
+}
+
+std::uint32_t TPage::CountConsecutiveRecords(std::uint32_t max_count, int direction,
+                                             std::uint32_t pos) const {
+  CheckNotEmpty();
+  CheckPosition(pos);
+  if (max_count == 0) return 0;
+  const bool forwards = direction == 1;
+  std::uint32_t counted = 1;
+  std::uint32_t at = pos;
+  while (counted < max_count) {
+    const std::uint32_t next = forwards ? at + 1 : at - 1;
+    if (next < 1 || next > entry_count_) break;
+    const std::uint32_t expected = forwards ? GetNumber(at) + 1 : GetNumber(at) - 1;
+    if (GetNumber(next) != expected) break;
+    ++counted;
+    at = next;
+  }
+  return counted;
+}
+
+bool TPage::CollectRecordNumbers(TIndexCursor& cursor, const std::uint8_t* key,
+                                 std::uint32_t pos, TRecordsBitmap& bitmap) const {
+  CheckNotEmpty();
+  const auto mark = [&](std::uint32_t i) {
+    bitmap.SetBit(static_cast<std::int32_t>(GetNumber(i)));
+  };
+  if (cursor.CompareKeys(EntryAt(entry_count_), key, key_size_) <= 0) {
+    for (std::uint32_t i = std::max<std::uint32_t>(pos, 1); i <= entry_count_; ++i) mark(i);
+    return true;
+  }
+  for (std::uint32_t i = std::max<std::uint32_t>(pos, 1); i <= entry_count_; ++i) {
+    if (cursor.CompareKeys(EntryAt(i), key, key_size_) > 0) return false;
+    mark(i);
+  }
+  return true;
+}
+
+}  // namespace kura

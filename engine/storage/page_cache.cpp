@@ -1,0 +1,331 @@
+// The per-slot page caches of an index file: page lookup and reading, page
+// allocation from the free chains, and the writing and trimming of cached
+// pages.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/data_session.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/index_cursor.h"
+#include "engine/storage/index_file.h"
+
+namespace kura {
+
+std::size_t TIndexFile::CachedPageCount(int slot) const {
+  return slot >= 0 && slot < static_cast<int>(caches_.size()) ? caches_[slot].Pages.size() : 0;
+}
+
+std::uint32_t TIndexFile::CacheCapacity(int slot) const {
+  return slot >= 0 && slot < static_cast<int>(caches_.size()) ? caches_[slot].Capacity : 0;
+}
+
+TFileHandler& TIndexFile::PageFile(int slot) {
+  if (!SlotIsTemporary(slot)) return *this;
+  if (temporary_file_ == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
+  return *temporary_file_;
+}
+
+std::size_t TIndexFile::SortedPlace(const TSlotCache& cache, std::uint32_t number) const {
+  const auto place = std::lower_bound(
+      cache.Pages.begin(), cache.Pages.end(), number,
+      [](const std::unique_ptr<TPage>& page, std::uint32_t n) { return page->PageNumber() < n; });
+  return static_cast<std::size_t>(place - cache.Pages.begin());
+}
+
+TPage* TIndexFile::FindCached(TSlotCache& cache, std::uint32_t number) {
+  // The two newest pages are asked first: a descent and an edit keep
+  // returning to them.
+  if (TPage* newest = cache.Newest; newest != nullptr) {
+    if (newest->PageNumber() == number) return newest;
+    if (newest->older_ != nullptr && newest->older_->PageNumber() == number) return newest->older_;
+  }
+  const std::size_t place = SortedPlace(cache, number);
+  if (place < cache.Pages.size() && cache.Pages[place]->PageNumber() == number) {
+    return cache.Pages[place].get();
+  }
+  return nullptr;
+}
+
+void TIndexFile::InsertSorted(TSlotCache& cache, std::unique_ptr<TPage> page) {
+  const std::size_t place = SortedPlace(cache, page->PageNumber());
+  cache.Pages.insert(cache.Pages.begin() + static_cast<std::ptrdiff_t>(place), std::move(page));
+}
+
+std::unique_ptr<TPage> TIndexFile::RemoveSorted(TSlotCache& cache, TPage* page) {
+  const std::size_t place = SortedPlace(cache, page->PageNumber());
+  if (place >= cache.Pages.size() || cache.Pages[place].get() != page) {
+    RaiseIndexError(KURA_INDEXCORRUPT);
+  }
+  std::unique_ptr<TPage> taken = std::move(cache.Pages[place]);
+  cache.Pages.erase(cache.Pages.begin() + static_cast<std::ptrdiff_t>(place));
+  return taken;
+}
+
+void TIndexFile::LinkNewest(TSlotCache& cache, TPage* page) {
+  page->newer_ = nullptr;
+  page->older_ = cache.Newest;
+  if (cache.Newest != nullptr) cache.Newest->newer_ = page;
+  cache.Newest = page;
+  if (cache.Oldest == nullptr) cache.Oldest = page;
+}
+
+void TIndexFile::Unlink(TSlotCache& cache, TPage* page) {
+  if (page->newer_ != nullptr) page->newer_->older_ = page->older_;
+  if (page->older_ != nullptr) page->older_->newer_ = page->newer_;
+  if (cache.Newest == page) cache.Newest = page->older_;
+  if (cache.Oldest == page) cache.Oldest = page->newer_;
+  page->newer_ = nullptr;
+  page->older_ = nullptr;
+}
+
+TPage* TIndexFile::OldestIdle(TSlotCache& cache) {
+  for (TPage* page = cache.Oldest; page != nullptr; page = page->newer_) {
+    if (!page->Modified() && page->use_count_ == 0) return page;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
+  TSlotCache& cache = caches_[slot];
+  std::unique_ptr<TPage> page;
+  if (cache.Pages.size() < cache.Capacity) {
+    page = page_stack_->Take();
+  } else {
+    TPage* idle = OldestIdle(cache);
+    if (idle == nullptr && !table_->TransactionLockHeld()) {
+      FlushPages(SlotIsTemporary(slot));
+      idle = OldestIdle(cache);
+    }
+    if (idle != nullptr) {
+      Unlink(cache, idle);
+      page = RemoveSorted(cache, idle);
+      page->Clear();
+    } else {
+      // Every page is busy or, in a transaction, unwritten: the cache grows.
+      cache.Capacity += 4;
+      page = page_stack_->Take();
+    }
+  }
+  page->SetPageNumber(number);
+  page->AssignDescriptor(static_cast<std::uint8_t>(slot), Slot(slot));
+  LinkNewest(cache, page.get());
+  return page;
+}
+
+bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_read, TPage*& page) {
+  page = nullptr;
+  if (caches_.empty()) RaiseIndexError(KURA_NOTINITIALIZED);
+  const int slot = cursor.GetActiveIndexNumber();
+  const std::uint32_t next = GetNextPageNumber(slot);
+  if (number == 0) RaiseIndexError(KURA_INDEXCORRUPT);
+  TSlotCache& cache = caches_[slot];
+  if (number != next) {
+    // A page number past the end of the file comes only from a damaged page.
+    if (number > next) RaiseIndexError(KURA_INDEXCORRUPT);
+    ++statistics_.ReadsRequested;
+    TPage* found = FindCached(cache, number);
+    if (found != nullptr) {
+      ++statistics_.CacheHits;
+      Unlink(cache, found);
+      LinkNewest(cache, found);
+    } else {
+      if (!table_->Session()->StrictChangeDetection() && cursor.BeginRead()) return false;
+      TFileHandler& file = PageFile(slot);
+      const bool temporary_file = SlotIsTemporary(slot);
+      // Pages appended but not yet written read short: in a transaction, and
+      // in files that nobody else reads.
+      const bool allow_short =
+          table_->Written() &&
+          (temporary_file || Temporary || table_->TransactionLockHeld());
+      std::vector<std::uint8_t>& buffer = Buffer(read_buffer_, kIndexPageSize);
+      std::memset(buffer.data(), 0, kIndexPageSize);
+      {
+        TIndexFileAccess access(file);
+        file.Seek(0, static_cast<std::int64_t>(number) * kIndexPageSize);
+        file.Read(buffer.data(), kIndexPageSize, allow_short);
+      }
+      ++statistics_.ReadsDone;
+      std::unique_ptr<TPage> obtained = ObtainPage(slot, number);
+      found = obtained.get();
+      try {
+        found->LoadFromBuffer(buffer.data(), no_read);
+      } catch (...) {
+        // A page that does not load never stays cached.
+        Unlink(cache, found);
+        page_stack_->Give(std::move(obtained));
+        throw;
+      }
+      InsertSorted(cache, std::move(obtained));
+    }
+    if (found->PageNumber() != number) RaiseIndexError(KURA_INDEXCORRUPT);
+    ++found->use_count_;
+    page = found;
+    return true;
+  }
+  // A new page at the end of the file.
+  if (number > kMaxIndexPageNumber) RaiseIndexError(KURA_TABLEFULL);
+  TPage* fresh = FindCached(cache, number);
+  if (fresh != nullptr) {
+    Unlink(cache, fresh);
+    LinkNewest(cache, fresh);
+    fresh->Clear();
+  } else {
+    std::unique_ptr<TPage> obtained = ObtainPage(slot, number);
+    fresh = obtained.get();
+    InsertSorted(cache, std::move(obtained));
+  }
+  ++fresh->use_count_;
+  SetNextPageNumber(slot, next + 1);
+  SetHeaderModified();
+  page = fresh;
+  return true;
+}
+
+void TIndexFile::ReleasePage(TPage* page) {
+  if (page != nullptr && page->use_count_ > 0) --page->use_count_;
+}
+
+TPage* TIndexFile::AllocatePage(TIndexCursor& cursor) {
+  const int slot = cursor.GetActiveIndexNumber();
+  const std::uint32_t free_head = Slot(slot).FreePage;
+  const std::uint32_t number = free_head != 0 ? free_head : GetNextPageNumber(slot);
+  TPage* page = nullptr;
+  if (!GetPage(cursor, number, true, page)) RaiseIndexError(KURA_INDEXCORRUPT);
+  if (free_head != 0) {
+    // A free page still in use elsewhere, or a chain that leads back to its
+    // own head or off the file, means the chain is damaged.
+    const std::uint32_t next_free = page->NextPage();
+    if (page->use_count_ > 1 || next_free == number || next_free >= GetNextPageNumber(slot)) {
+      ReleasePage(page);
+      RaiseIndexError(KURA_INDEXCORRUPT);
+    }
+    Slot(slot).FreePage = next_free;
+    SetHeaderModified();
+  }
+  page->AssignDescriptor(static_cast<std::uint8_t>(slot), Slot(slot));
+  page->Clear();
+  page->SetModified();
+  return page;
+}
+
+void TIndexFile::FreePage(TIndexCursor& cursor, TPage* page) {
+  TIndexDescriptor& d = Slot(cursor.GetActiveIndexNumber());
+  page->SetNextPage(d.FreePage);
+  page->entries_.clear();
+  page->entry_count_ = 0;
+  page->SetFree(true);
+  d.FreePage = page->PageNumber();
+  SetHeaderModified();
+}
+
+bool TIndexFile::GetRootPage(TIndexCursor& cursor, TPage*& page, bool& changed) {
+  page = nullptr;
+  changed = false;
+  const std::uint32_t root = GetRootPageNumber(cursor.GetActiveIndexNumber());
+  if (root == 0) return false;
+  if (!GetPage(cursor, root, false, page)) {
+    changed = true;
+    return false;
+  }
+  return true;
+}
+
+TPage* TIndexFile::GetDataPage(TIndexCursor& cursor) {
+  TPage* page = nullptr;
+  for (;;) {
+    const std::uint32_t first = GetDataPageNumber(cursor.GetActiveIndexNumber());
+    if (first == 0) return nullptr;
+    if (GetPage(cursor, first, false, page)) return page;
+  }
+}
+
+bool TIndexFile::FlushPages(bool temporary) {
+  if (header_.SecondaryIndexCount > kIndexSlotCount - 1 || caches_.empty()) return false;
+  flush_list_.clear();
+  for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+    const bool built_in = slot == kRecordIdIndexSlot || slot == kTextIndexSlot;
+    if (built_in ? temporary : SlotIsTemporary(slot) != temporary) continue;
+    for (const std::unique_ptr<TPage>& page : caches_[slot].Pages) {
+      if (page->Modified() && page->use_count_ == 0) flush_list_.push_back(page.get());
+    }
+  }
+  if (flush_list_.empty()) return false;
+  if (temporary && temporary_file_ == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
+  TFileHandler& file = temporary ? *temporary_file_ : *this;
+  std::sort(flush_list_.begin(), flush_list_.end(),
+            [](const TPage* a, const TPage* b) { return a->PageNumber() < b->PageNumber(); });
+  std::size_t first = 0;
+  while (first < flush_list_.size()) {
+    std::size_t end = first + 1;
+    while (end < flush_list_.size() &&
+           flush_list_[end]->PageNumber() == flush_list_[end - 1]->PageNumber() + 1) {
+      ++end;
+    }
+    const std::size_t run = end - first;
+    std::vector<std::uint8_t>& buffer = Buffer(write_buffer_, run * kIndexPageSize);
+    try {
+      for (std::size_t i = 0; i < run; ++i) {
+        flush_list_[first + i]->SaveToBuffer(buffer.data() + i * kIndexPageSize);
+      }
+      TIndexFileAccess access(file);
+      file.Seek(0, static_cast<std::int64_t>(flush_list_[first]->PageNumber()) * kIndexPageSize);
+      file.Write(buffer.data(), static_cast<std::int32_t>(run * kIndexPageSize));
+    } catch (...) {
+      // What was not written stays modified, so nothing is lost unnoticed.
+      for (std::size_t i = 0; i < run; ++i) flush_list_[first + i]->SetModified();
+      throw;
+    }
+    MarkTableWritten();
+    ++statistics_.WriteRuns;
+    first = end;
+  }
+  return true;
+}
+
+void TIndexFile::ReleaseSlotPages(int slot) {
+  TSlotCache& cache = caches_[slot];
+  for (std::unique_ptr<TPage>& page : cache.Pages) {
+    page->newer_ = nullptr;
+    page->older_ = nullptr;
+    page_stack_->Give(std::move(page));
+  }
+  cache.Pages.clear();
+  cache.Newest = nullptr;
+  cache.Oldest = nullptr;
+}
+
+void TIndexFile::ReleasePages(bool temporary) {
+  if (caches_.empty()) return;
+  for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+    const bool built_in = slot == kRecordIdIndexSlot || slot == kTextIndexSlot;
+    if (built_in ? temporary : SlotIsTemporary(slot) != temporary) continue;
+    ReleaseSlotPages(slot);
+  }
+}
+
+void TIndexFile::TrimCaches() {
+  if (caches_.empty()) return;
+  const std::uint32_t limit = CacheLimit();
+  for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+    TSlotCache& cache = caches_[slot];
+    while (cache.Pages.size() > limit && EvictPage(slot)) {
+    }
+    cache.Capacity = std::max<std::uint32_t>(static_cast<std::uint32_t>(cache.Pages.size()), limit);
+  }
+}
+
+bool TIndexFile::EvictPage(int slot) {
+  TSlotCache& cache = caches_[slot];
+  TPage* idle = OldestIdle(cache);
+  if (idle == nullptr) {
+    FlushPages(SlotIsTemporary(slot));
+    idle = OldestIdle(cache);
+  }
+  if (idle == nullptr) return false;
+  Unlink(cache, idle);
+  page_stack_->Give(RemoveSorted(cache, idle));
+  return true;
+}
+
+}  // namespace kura

@@ -1,0 +1,38 @@
+#pragma once
+// A fixture with a fresh index file "orders.IDX" in a temporary folder, its
+// test table and a cursor on slot 1.
+
+#include <memory>
+#include <string>
+
+#include "engine/storage/index_file.h"
+#include "engine/storage/testing/index_test_table.h"
+#include "platform/os/testing/temp_folder.h"
+
+namespace kura::testing {
+
+class IndexFileTest : public platform::testing::TempFolderTest {
+ protected:
+  void SetUp() override;
+
+  std::string IndexPath() const { return File("orders.IDX"); }
+  // A new index file object on IndexPath(), not yet opened or created.
+  std::unique_ptr<TIndexFile> NewFile();
+  // Writes pages and header, closes, and opens the file again in a new
+  // object (the cursor follows it).
+  void Reopen();
+  // Puts a definition into `slot` (1 to 30 also raise the secondary index
+  // count to it) and points the cursor at it.
+  void UseIndex(int slot, const TIndexDescriptor& descriptor);
+
+  std::unique_ptr<TIndexTestTable> table_;
+  std::unique_ptr<TIndexFile> file_;
+  std::unique_ptr<TIndexTestCursor> cursor_;
+};
+
+// A descriptor for a test index with no key fields.
+TIndexDescriptor TestDescriptor(const std::string& name, std::uint16_t key_size, bool unique,
+                                std::uint8_t compression = kcNone, bool no_counts = false,
+                                bool descending = false);
+
+}  // namespace kura::testing
