@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/foundation/os_questions.h"
+#include "engine/foundation/path_routines.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/name_text.h"
 
@@ -14,12 +15,9 @@ constexpr std::size_t kShortStringLength = 255;
 // Servers older than this engine version do not take the lock protocol.
 constexpr std::int64_t kLockProtocolServerVersion = 30400;
 
-bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
-
-std::string WithTrailingDelimiter(std::string_view dir) {
-  std::string result = TrimName(dir);
-  if (!result.empty() && !IsPathDelimiter(result.back())) result += '/';
-  return result;
+// Paths are matched with both separators taken as one.
+bool SamePath(std::string_view a, std::string_view b) {
+  return SameName(NormalizePathDelimiters(TrimBlanks(a)), NormalizePathDelimiters(b));
 }
 
 std::string ShortString(std::string_view text) {
@@ -40,7 +38,7 @@ std::string CurrentDirectory() {
 
 TDataSession::TDataSession(bool server_side)
     : server_side_(server_side),
-      startup_dir_(WithTrailingDelimiter(CurrentDirectory())) {}
+      startup_dir_(IncludeTrailingPathDelimiter(CurrentDirectory())) {}
 
 TDataSession::~TDataSession() {
   // A remote session would disconnect here; without a connection there is
@@ -64,7 +62,7 @@ void TDataSession::SetPrivateDir(std::string_view dir) {
     private_dir_.clear();
     return;
   }
-  std::string value = WithTrailingDelimiter(dir);
+  std::string value = IncludeTrailingPathDelimiter(dir);
   if (use_temp_dir_ || value != private_dir_) private_dir_ = std::move(value);
   use_temp_dir_ = false;
 }
@@ -151,9 +149,9 @@ TDataDirectory* TDataSession::OpenDataDirectory(std::string_view name, std::stri
   if (remote_) {
     // Remote directories are found by name; a new one needs the server's
     // handle unless no request is wanted.
-    const std::string wanted = TrimName(name);
+    const std::string wanted = TrimBlanks(name);
     for (const auto& dir : directories_) {
-      if (SameName(TrimName(dir->Name()), wanted)) {
+      if (SameName(TrimBlanks(dir->Name()), wanted)) {
         dir->IncReferenceCount();
         return dir.get();
       }
@@ -167,11 +165,11 @@ TDataDirectory* TDataSession::OpenDataDirectory(std::string_view name, std::stri
   }
 
   const bool in_memory = SameName(name, "Memory");
-  std::string dir_path = WithTrailingDelimiter(path);
+  std::string dir_path = IncludeTrailingPathDelimiter(path);
   if (dir_path.empty() && !in_memory) dir_path = startup_dir_;
 
   for (const auto& dir : directories_) {
-    if (SameName(TrimName(dir->Path()), dir_path)) {
+    if (SamePath(dir->Path(), dir_path)) {
       dir->IncReferenceCount();
       return dir.get();
     }

@@ -79,7 +79,7 @@ TEST(DataSessionTest, Defaults) {
 
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(session.StartupDir(), std::string(cwd) + "/");
+  EXPECT_EQ(session.StartupDir(), std::string(cwd) + "\\");
 }
 
 TEST(DataSessionTest, SettersStoreTheirValues) {
@@ -118,7 +118,7 @@ TEST(DataSessionTest, PrivateDirectorySetting) {
     const char* value;
     std::string expected;
   } cases[] = {
-      {"  /data/private ", "/data/private/"},
+      {"  /data/private ", "/data/private\\"},
       {"/data/other/", "/data/other/"},
       {"", session.StartupDir()},
   };
@@ -159,7 +159,7 @@ TEST_F(DataSessionFolderTest, LinkInPlaceOfThePrivateDirectoryIsRefused) {
 
   // A private directory the caller chose is used as given.
   session.SetPrivateDir(target);
-  EXPECT_EQ(session.GetPrivateDir(), target + "/");
+  EXPECT_EQ(session.GetPrivateDir(), target + "\\");
 }
 
 TEST(DataSessionTest, Passwords) {
@@ -208,18 +208,21 @@ TEST(DataSessionTest, MemoryDatabaseIsSharedByReferenceCount) {
   TDataDirectory* with_path = session.OpenDataDirectory("MEMORY", " /mem/a ");
   EXPECT_NE(with_path, first);
   EXPECT_TRUE(with_path->InMemory());
-  EXPECT_EQ(with_path->Path(), "/mem/a/");
+  EXPECT_EQ(with_path->Path(), "/mem/a\\");
 }
 
 TEST(DataSessionTest, DirectoriesAreFoundByPathAlone) {
   TDataSession session(false);
   TDataDirectory* books = session.OpenDataDirectory("Books", "/data/Year2024");
   TDataDirectory* same = session.OpenDataDirectory("Other", " /DATA/year2024/ ");
+  TDataDirectory* backslashed = session.OpenDataDirectory("Third", "\\data\\YEAR2024");
   EXPECT_EQ(books, same);
+  EXPECT_EQ(books, backslashed);
+  EXPECT_EQ(books->ReferenceCount(), 3);
   EXPECT_EQ(books->Name(), "Books") << "the first name is kept";
-  EXPECT_EQ(books->Path(), "/data/Year2024/");
+  EXPECT_EQ(books->Path(), "/data/Year2024\\");
   EXPECT_FALSE(books->InMemory());
-  EXPECT_EQ(books->GetDatabaseName(), "/data/Year2024/");
+  EXPECT_EQ(books->GetDatabaseName(), "/data/Year2024\\");
 
   TDataDirectory* startup = session.OpenDataDirectory("Plain", "");
   EXPECT_EQ(startup->Path(), session.StartupDir());

@@ -1,15 +1,10 @@
 #pragma once
-// Names and paths of the engine (CP932 short strings): trimming and the
-// case-insensitive equality under which table, field and directory names and
-// paths are matched.
+// The case-insensitive equality under which the engine matches table, field
+// and directory names and paths (CP932 short strings).
 
-#include <string>
 #include <string_view>
 
 namespace kura {
-
-// `text` without leading and trailing blanks and control characters.
-std::string TrimName(std::string_view text);
 
 // True when both texts are equal without regard to case: single-byte letters
 // fold, double-byte characters compare byte for byte.

@@ -1,0 +1,144 @@
+#include "engine/foundation/abstract_file.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "engine/storage/engine_error.h"
+
+namespace kura {
+
+TAbstractFile::TAbstractFile(std::string name) : name_(std::move(name)) {}
+
+TAbstractFile::~TAbstractFile() = default;
+
+int TAbstractFile::FindHandle(std::uint32_t id) {
+  TAccess access(*this);
+  if (open_count_ == 0) return -1;
+  for (std::size_t i = 0; i < handles_.size(); ++i) {
+    if (handles_[i].Id == id) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::int64_t TAbstractFile::GetSize() {
+  TAccess access(*this);
+  return size_;
+}
+
+std::int32_t TAbstractFile::AddHandle() {
+  // A wrapped count would free the object under its live handles.
+  if (open_count_ == std::numeric_limits<std::uint16_t>::max()) return -KURA_OSEMFILE;
+  handles_.push_back(THandleRecord{++last_handle_id_, 0});
+  ++open_count_;
+  return static_cast<std::int32_t>(last_handle_id_);
+}
+
+std::int32_t TAbstractFile::CreateHandle() {
+  TAccess access(*this);
+  size_ = 0;
+  return AddHandle();
+}
+
+std::int32_t TAbstractFile::OpenHandle() {
+  TAccess access(*this);
+  return AddHandle();
+}
+
+void TAbstractFile::CloseHandle(std::uint32_t id) {
+  TAccess access(*this);
+  const int index = FindHandle(id);
+  if (index < 0) return;
+  handles_.erase(handles_.begin() + index);
+  --open_count_;
+}
+
+std::int32_t TAbstractFile::Rename(const std::string& new_name) {
+  TAccess access(*this);
+  name_ = new_name;
+  return 0;
+}
+
+std::int32_t TAbstractFile::Delete() { return 0; }
+
+std::int32_t TAbstractFile::Read(std::uint32_t id, void* /*buffer*/, std::int32_t count) {
+  TAccess access(*this);
+  const int index = FindHandle(id);
+  if (index < 0) return 0;
+  if (count < 0) return -1;
+  std::int64_t& position = handles_[index].Position;
+  if (position < 0 || position > size_) return 0;
+  if (count <= size_ - position) {
+    position += count;
+    return count;
+  }
+  const std::int64_t left = size_ - position;
+  position = size_;
+  return static_cast<std::int32_t>(left);
+}
+
+std::int32_t TAbstractFile::Write(std::uint32_t id, const void* /*buffer*/, std::int32_t count) {
+  TAccess access(*this);
+  const int index = FindHandle(id);
+  if (index < 0) return 0;
+  std::int64_t& position = handles_[index].Position;
+  // A write before the start, or past the largest position, is refused
+  // rather than reaching outside the file.
+  if (count < 0 || position < 0 || position > std::numeric_limits<std::int64_t>::max() - count) {
+    return -1;
+  }
+  if (count == 0) {
+    size_ = position;
+    return 0;
+  }
+  position += count;
+  size_ = std::max(size_, position);
+  return count;
+}
+
+bool TAbstractFile::Flush() { return true; }
+
+std::int64_t TAbstractFile::Seek(std::uint32_t id, int origin, std::int64_t offset) {
+  TAccess access(*this);
+  const int index = FindHandle(id);
+  if (index < 0) return 0;
+  std::int64_t& position = handles_[index].Position;
+  std::int64_t from = 0;
+  switch (origin) {
+    case 0: from = 0; break;
+    case 1: from = position; break;
+    case 2: from = GetSize(); break;
+    default: return position;
+  }
+  std::int64_t target = 0;
+  if (__builtin_add_overflow(from, offset, &target)) return -1;
+  position = target;
+  return position;
+}
+
+bool TAbstractFile::Lock(std::int64_t offset, std::int64_t length) {
+  TAccess access(*this);
+  std::int64_t end = 0;
+  if (length < 0 || __builtin_add_overflow(offset, length - 1, &end)) return false;
+  for (const TLockedRange& range : locked_ranges_) {
+    if ((range.Start <= offset && offset <= range.End) ||
+        (offset <= range.Start && range.Start <= end)) {
+      return false;
+    }
+  }
+  locked_ranges_.push_back(TLockedRange{offset, end, length});
+  return true;
+}
+
+bool TAbstractFile::Unlock(std::int64_t offset, std::int64_t length) {
+  TAccess access(*this);
+  auto range = std::find_if(locked_ranges_.begin(), locked_ranges_.end(),
+                            [&](const TLockedRange& r) {
+                              return r.Start == offset && r.Length == length;
+                            });
+  if (range == locked_ranges_.end()) return false;
+  locked_ranges_.erase(range);
+  return true;
+}
+
+}  // namespace kura

@@ -1,0 +1,107 @@
+#pragma once
+// One registered file of the file list, shared by all handles on it. The
+// base class keeps the handle records, the per-handle positions and the
+// bookkeeping of reads, writes and byte-range locks that every kind relies
+// on; TMemoryFile and TPhysicalFile add the storage.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/critical_section.h"
+
+namespace kura {
+
+// Where a file lives: on disk or in the process's memory.
+enum class TFileKind { Disk, Memory };
+
+struct TLockedRange {
+  std::int64_t Start;
+  std::int64_t End;  // Start + Length - 1
+  std::int64_t Length;
+};
+
+struct THandleRecord {
+  std::uint32_t Id;
+  std::int64_t Position;
+};
+
+class TAbstractFile {
+ public:
+  explicit TAbstractFile(std::string name);
+  virtual ~TAbstractFile();
+  TAbstractFile(const TAbstractFile&) = delete;
+  TAbstractFile& operator=(const TAbstractFile&) = delete;
+
+  virtual TFileKind Kind() const = 0;
+
+  // Index of the handle record, -1 when nothing is open or the id is unknown.
+  virtual int FindHandle(std::uint32_t id);
+  virtual std::int64_t GetSize();
+  // A first handle on a new, empty file; the handle id, or a negative engine
+  // error code.
+  virtual std::int32_t CreateHandle();
+  // A further handle at position 0; the handle id or a negative code.
+  virtual std::int32_t OpenHandle();
+  // Unknown ids are ignored.
+  virtual void CloseHandle(std::uint32_t id);
+  // 0, or a negative code (the old name is then kept).
+  virtual std::int32_t Rename(const std::string& new_name);
+  virtual std::int32_t Delete();
+  // The count transferred at the handle's position; a Write of 0 bytes ends
+  // the file there. A negative count means the transfer failed.
+  virtual std::int32_t Read(std::uint32_t id, void* buffer, std::int32_t count);
+  virtual std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count);
+  virtual bool Flush();
+  // Origin 0 begin, 1 current position, 2 end, plus `offset`; the new
+  // position, 0 for an unknown id.
+  virtual std::int64_t Seek(std::uint32_t id, int origin, std::int64_t offset);
+  // Non-blocking; a range overlapping a locked one fails, also for the holder.
+  virtual bool Lock(std::int64_t offset, std::int64_t length);
+  // Releases a range locked with exactly these values.
+  virtual bool Unlock(std::int64_t offset, std::int64_t length);
+
+  // Makes a seek and the following transfer one step against other users.
+  void BeginAccess() { lock_.Enter(); }
+  void EndAccess() { lock_.Leave(); }
+
+  const std::string& Name() const { return name_; }
+  std::uint16_t OpenCount() const { return open_count_; }
+  bool Exclusive() const { return exclusive_; }
+  bool Temporary() const { return temporary_; }
+  bool OpenedReadOnly() const { return opened_read_only_; }
+  bool ReadOnlyAttribute() const { return read_only_attribute_; }
+  void SetExclusive(bool exclusive) { exclusive_ = exclusive; }
+  void SetTemporary(bool temporary) { temporary_ = temporary; }
+
+ protected:
+  // Holds the object's critical section for a scope.
+  class TAccess {
+   public:
+    explicit TAccess(TAbstractFile& file) : file_(file) { file_.BeginAccess(); }
+    ~TAccess() { file_.EndAccess(); }
+    TAccess(const TAccess&) = delete;
+    TAccess& operator=(const TAccess&) = delete;
+
+   private:
+    TAbstractFile& file_;
+  };
+
+  // Adds a handle record at position 0; the id or -KURA_OSEMFILE when the
+  // 16-bit open count is used up.
+  std::int32_t AddHandle();
+
+  TOwnedCriticalSection lock_;
+  bool exclusive_ = false;
+  bool opened_read_only_ = false;
+  bool read_only_attribute_ = false;
+  bool temporary_ = false;
+  std::string name_;
+  std::int64_t size_ = 0;
+  std::vector<TLockedRange> locked_ranges_;
+  std::uint16_t open_count_ = 0;
+  std::vector<THandleRecord> handles_;
+  std::uint32_t last_handle_id_ = 0;
+};
+
+}  // namespace kura

@@ -1,0 +1,127 @@
+#include "engine/foundation/file_handler.h"
+
+#include "engine/storage/engine_error.h"
+
+namespace kura {
+
+TFileHandler::TFileHandler(TFileList* file_list)
+    : file_list_(file_list != nullptr ? *file_list : DefaultFileList()) {}
+
+TFileHandler::~TFileHandler() {
+  if (open_) TFileHandler::CloseFile();
+}
+
+void TFileHandler::Raise(std::uint16_t code) const {
+  RaiseEngineError(code, {.table = FileName});
+}
+
+void TFileHandler::Check(std::int32_t result) const {
+  if (result < 0) Raise(static_cast<std::uint16_t>(-result));
+}
+
+void TFileHandler::OpenFile() {
+  if (open_) return;
+  if (!file_list_.FileExists(FileName, Kind())) Raise(KURA_OSENOENT);
+  read_only_attribute_ = false;
+  TAbstractFile* file = nullptr;
+  bool opened_read_only = false;
+  bool read_only_attribute = false;
+  const std::int32_t result = file_list_.OpenFile(FileName, Kind(), Temporary, Exclusive, file,
+                                                  opened_read_only, read_only_attribute);
+  Check(result);
+  file_ = file;
+  handle_id_ = result;
+  opened_read_only_ = opened_read_only;
+  read_only_attribute_ = read_only_attribute;
+  open_ = true;
+}
+
+void TFileHandler::CloseFile() {
+  if (handle_id_ >= 1 && file_ != nullptr) {
+    file_list_.CloseFile(file_, Kind(), static_cast<std::uint32_t>(handle_id_));
+    file_ = nullptr;
+    handle_id_ = 0;
+  }
+  open_ = false;
+}
+
+void TFileHandler::CreateFile() {
+  TAbstractFile* file = nullptr;
+  const std::int32_t result = file_list_.CreateFile(FileName, Kind(), Temporary, file);
+  Check(result);
+  file_ = file;
+  handle_id_ = result;
+  opened_read_only_ = false;
+  read_only_attribute_ = false;
+  open_ = true;
+}
+
+void TFileHandler::DeleteFile() { Check(file_list_.DeleteFile(FileName, Kind())); }
+
+void TFileHandler::RenameFile(const std::string& new_name) {
+  Check(file_list_.RenameFile(FileName, Kind(), new_name));
+  FileName = new_name;
+}
+
+void TFileHandler::CopyToFile(const std::string& name, bool compress,
+                              const TCopyProgressEvent& progress, std::uint16_t step) {
+  if (!open_) return;
+  Check(file_list_.CopyToNewFile(file_, static_cast<std::uint32_t>(handle_id_), Kind(), name,
+                                 compress, progress, step));
+}
+
+void TFileHandler::CopyFromFile(const std::string& name, bool compress,
+                                const TCopyProgressEvent& progress, std::uint16_t step) {
+  if (!open_) return;
+  Check(file_list_.CopyIntoFile(file_, static_cast<std::uint32_t>(handle_id_), Kind(), name,
+                                compress, progress, step));
+}
+
+std::int32_t TFileHandler::Read(void* buffer, std::int32_t count, bool allow_short_read) {
+  if (file_ == nullptr) Raise(KURA_READERR);
+  const std::int32_t read = file_->Read(static_cast<std::uint32_t>(handle_id_), buffer, count);
+  // A failed read is an error even where a short one is allowed.
+  if (read < 0 || (read < count && !allow_short_read)) Raise(KURA_READERR);
+  return read;
+}
+
+void TFileHandler::Write(const void* buffer, std::int32_t count) {
+  if (file_ == nullptr) Raise(KURA_WRITEERR);
+  if (file_->Write(static_cast<std::uint32_t>(handle_id_), buffer, count) != count) {
+    Raise(KURA_WRITEERR);
+  }
+}
+
+void TFileHandler::Flush() {
+  if (file_ != nullptr && !file_->Flush()) Raise(KURA_WRITEERR);
+}
+
+bool TFileHandler::LockRange(bool lock, std::int64_t offset, std::int64_t length) {
+  if (file_ == nullptr) return false;
+  return lock ? file_->Lock(offset, length) : file_->Unlock(offset, length);
+}
+
+std::int64_t TFileHandler::Seek(int origin, std::int64_t offset) {
+  if (file_ == nullptr) return 0;
+  return file_->Seek(static_cast<std::uint32_t>(handle_id_), origin, offset);
+}
+
+std::int64_t TFileHandler::GetFileSize() {
+  if (file_ == nullptr) return 0;
+  const std::int64_t position = Seek(1, 0);
+  const std::int64_t size = Seek(2, 0);
+  Seek(0, position);
+  return size;
+}
+
+bool TFileHandler::FileExists() { return file_list_.FileExists(FileName, Kind()); }
+
+void TFileHandler::BeginAccess() {
+  if (file_ != nullptr) file_->BeginAccess();
+}
+
+void TFileHandler::EndAccess() {
+  if (file_ != nullptr) file_->EndAccess();
+}
+
+}  // namespace kura

@@ -1,0 +1,92 @@
+#pragma once
+// The base of the table files (data, index and BLOB): one named file reached
+// through a file list, whose negative results and short transfers become
+// engine errors (with the file name as the table), so that the table file
+// classes read and write without checking results.
+//
+// The owner sets InMemory, FileName, Exclusive and Temporary before opening.
+// A seek and the transfer after it belong between BeginAccess and EndAccess:
+// all handles of a disk file share one file pointer.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/abstract_file.h"
+#include "engine/foundation/file_list.h"
+
+namespace kura {
+
+class TFileHandler {
+ public:
+  // Uses `file_list`, or DefaultFileList() when none is given.
+  explicit TFileHandler(TFileList* file_list = nullptr);
+  // Closes the file when open. Descendants that override CloseFile close in
+  // their own destructor: a base destructor cannot reach their override.
+  virtual ~TFileHandler();
+  TFileHandler(const TFileHandler&) = delete;
+  TFileHandler& operator=(const TFileHandler&) = delete;
+
+  // Does nothing when open; 11010 when the file does not exist, 11013 when
+  // another holder blocks the open, or the mapped OS error.
+  virtual void OpenFile();
+  virtual void CloseFile();
+  // Creates (or empties) the file and opens it exclusively; 11013 when any
+  // handle, this one too, has it open.
+  virtual void CreateFile();
+  // Act on the closed file's name; 11013 when it is open anywhere.
+  virtual void DeleteFile();
+  virtual void RenameFile(const std::string& new_name);
+  // This open file copied to a new file `name` / the file `name` copied over
+  // this open file. Nothing when not open.
+  virtual void CopyToFile(const std::string& name, bool compress,
+                          const TCopyProgressEvent& progress, std::uint16_t step);
+  virtual void CopyFromFile(const std::string& name, bool compress,
+                            const TCopyProgressEvent& progress, std::uint16_t step);
+  // Reads at the current position; 9217 without a file, when the read fails,
+  // or when fewer than `count` bytes came and short reads are not allowed.
+  virtual std::int32_t Read(void* buffer, std::int32_t count, bool allow_short_read);
+  // Writes at the current position; 9218 without a file or when not all was
+  // written. A count of 0 ends the file at the current position.
+  virtual void Write(const void* buffer, std::int32_t count);
+  // 9218 when the file's flush fails; nothing without a file.
+  virtual void Flush();
+
+  // Lock or unlock a byte range; false without a file.
+  bool LockRange(bool lock, std::int64_t offset, std::int64_t length);
+  // Origin 0 beginning, 1 current position, 2 end; the new position, 0
+  // without a file.
+  std::int64_t Seek(int origin, std::int64_t offset);
+  // The size, leaving the position where it was; 0 without a file.
+  std::int64_t GetFileSize();
+  bool FileExists();
+  void BeginAccess();
+  void EndAccess();
+
+  TFileKind Kind() const { return InMemory ? TFileKind::Memory : TFileKind::Disk; }
+  TAbstractFile* File() const { return file_; }
+  std::int32_t HandleId() const { return handle_id_; }
+  bool IsOpen() const { return open_; }
+  bool OpenedReadOnly() const { return opened_read_only_; }
+  bool ReadOnlyAttribute() const { return read_only_attribute_; }
+
+  // Set by the owner before opening.
+  bool InMemory = false;
+  std::string FileName;
+  bool Exclusive = false;
+  bool Temporary = false;
+
+ protected:
+  // Raises `code` with the file name as the table.
+  [[noreturn]] void Raise(std::uint16_t code) const;
+  // Raises the negated code of a failed file list call.
+  void Check(std::int32_t result) const;
+
+  TFileList& file_list_;
+  TAbstractFile* file_ = nullptr;
+  std::int32_t handle_id_ = 0;
+  bool opened_read_only_ = false;
+  bool read_only_attribute_ = false;
+  bool open_ = false;
+};
+
+}  // namespace kura

@@ -1,0 +1,30 @@
+#pragma once
+// A file held in the process's memory. Its bytes outlive its handles: they
+// stay until the file list deletes the file or is itself destroyed.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/foundation/abstract_file.h"
+
+namespace kura {
+
+class TMemoryFile : public TAbstractFile {
+ public:
+  using TAbstractFile::TAbstractFile;
+
+  TFileKind Kind() const override { return TFileKind::Memory; }
+  // Empties the file before handing out the first handle.
+  std::int32_t CreateHandle() override;
+  std::int32_t Read(std::uint32_t id, void* buffer, std::int32_t count) override;
+  std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count) override;
+
+ private:
+  // Grows the buffer in blocks of 4096 zeroed bytes; never shrinks it; frees
+  // it for a size of 0 or less.
+  void ReallocBuffer(std::int64_t size);
+
+  std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace kura

@@ -1,0 +1,77 @@
+#pragma once
+// The engine's only way to the operating system's files and byte-range locks.
+// None of these raises: failures come back as false, -1 or kInvalidOSHandle,
+// and the caller asks OSErrorToEngineError at once, before another call can
+// change the last error. Names are engine text (CP932); '\' and '/' both
+// separate folders, and file names are found ignoring the case of ASCII
+// letters, as on Windows.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/os/file_handle.h"
+
+namespace kura {
+
+using TOSHandle = platform::FileHandle;
+inline constexpr TOSHandle kInvalidOSHandle = platform::kInvalidFileHandle;
+
+// Open modes the engine uses: access in bits 0-1, sharing in bits 4-7.
+inline constexpr int kOpenReadExclusive = 16;
+inline constexpr int kOpenReadWriteExclusive = 18;
+inline constexpr int kOpenReadShared = 64;
+inline constexpr int kOpenReadWriteShared = 66;
+
+// Opens an existing file. Access from mode bits 0-1: 0 read, 1 write, 2 read
+// and write. Sharing from bits 4-7: 0 and 1 none, 2 read, 3 write, 4 read and
+// write. An open that another handle's sharing refuses (in this process or
+// another) fails with the access-denied error. A temporary file is deleted
+// when the last handle of this process on it closes.
+TOSHandle OSOpenFile(std::string_view name, int mode, bool temporary);
+// Creates or empties a file for reading and writing, without sharing. A
+// temporary file created here stays until deleted.
+TOSHandle OSCreateFile(std::string_view name, bool temporary);
+
+bool OSCloseFile(TOSHandle handle);
+// Refused while the file is open anywhere, or when it is read-only.
+bool OSDeleteFile(std::string_view name);
+// Refuses an existing target; moves across file systems by copy and delete.
+bool OSRenameFile(std::string_view old_name, std::string_view new_name);
+bool OSFlushFile(TOSHandle handle);
+// Ends the file at the current file pointer.
+bool OSSetEndOfFile(TOSHandle handle);
+
+// Non-blocking exclusive lock of a 64-bit byte range; refused when it
+// overlaps a range locked through any handle, this one included.
+bool OSLockFile(TOSHandle handle, std::int64_t offset, std::int64_t length);
+// Releases a range locked through this handle with exactly these values.
+bool OSUnlockFile(TOSHandle handle, std::int64_t offset, std::int64_t length);
+
+// Origin 0 begin, 1 current, 2 end; returns the new position, -1 on failure.
+std::int64_t OSSeek(TOSHandle handle, int origin, std::int64_t offset);
+// Bytes transferred at the current file pointer, -1 on failure.
+std::int32_t OSRead(TOSHandle handle, void* buffer, std::int32_t count);
+std::int32_t OSWrite(TOSHandle handle, const void* buffer, std::int32_t count);
+
+inline constexpr std::int32_t kFileAttributeReadOnly = 0x01;
+inline constexpr std::int32_t kFileAttributeDirectory = 0x10;
+// The attribute bits, negative when the file cannot be found.
+std::int32_t OSGetFileAttributes(std::string_view name);
+// The local last-write time as a DOS date-time; -1 for a missing file or a
+// folder.
+std::int32_t OSFileAge(std::string_view name);
+// True when OSFileAge is not -1: folders do not count.
+bool OSFileExists(std::string_view name);
+
+// The last error of the calling thread (errno).
+int OSLastError();
+// The last socket error; sockets report through errno too.
+int OSLastSocketError();
+// The engine code for the last error, or for `error`:
+// ENOENT, ENOTDIR 11010; EMFILE, ENFILE 11012; EACCES, EPERM, EROFS (and a
+// sharing refusal) 11013; EBADF 11014; ENOMEM 11016; ENODEV 11023;
+// EXDEV 11025; anything else 11047.
+std::uint16_t OSErrorToEngineError();
+std::uint16_t OSErrorToEngineError(int error);
+
+}  // namespace kura

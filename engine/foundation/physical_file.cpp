@@ -1,0 +1,125 @@
+#include "engine/foundation/physical_file.h"
+
+#include "engine/storage/engine_error.h"
+
+namespace kura {
+namespace {
+
+// The negated engine code of the OS failure that just happened.
+std::int32_t OSFailure() { return -static_cast<std::int32_t>(OSErrorToEngineError()); }
+
+}  // namespace
+
+TPhysicalFile::~TPhysicalFile() {
+  if (os_handle_ != kInvalidOSHandle) OSCloseFile(os_handle_);
+}
+
+std::int64_t TPhysicalFile::GetSize() {
+  TAccess access(*this);
+  if (os_handle_ == kInvalidOSHandle) return 0;
+  const std::int64_t saved = OSSeek(os_handle_, 1, 0);
+  const std::int64_t size = OSSeek(os_handle_, 2, 0);
+  OSSeek(os_handle_, 0, saved);
+  return size;
+}
+
+std::int32_t TPhysicalFile::CreateHandle() {
+  TAccess access(*this);
+  if (open_count_ > 0) return -KURA_OSEACCES;
+  const TOSHandle handle = OSCreateFile(name_, temporary_);
+  if (handle == kInvalidOSHandle) return OSFailure();
+  os_handle_ = handle;
+  opened_read_only_ = false;
+  read_only_attribute_ = false;
+  return TAbstractFile::CreateHandle();
+}
+
+std::int32_t TPhysicalFile::OpenHandle() {
+  TAccess access(*this);
+  if (open_count_ == 0) {
+    opened_read_only_ = false;
+    read_only_attribute_ = false;
+    const std::int32_t attributes = OSGetFileAttributes(name_);
+    if (attributes < 0) return OSFailure();
+    if ((attributes & kFileAttributeReadOnly) != 0) {
+      opened_read_only_ = true;
+      read_only_attribute_ = true;
+    }
+    auto mode = [&](bool read_only) {
+      if (exclusive_) return read_only ? kOpenReadExclusive : kOpenReadWriteExclusive;
+      return read_only ? kOpenReadShared : kOpenReadWriteShared;
+    };
+    TOSHandle handle = OSOpenFile(name_, mode(opened_read_only_), temporary_);
+    if (handle == kInvalidOSHandle) {
+      if (opened_read_only_) return OSFailure();
+      // Writing refused (read-only media, permissions): read only instead.
+      handle = OSOpenFile(name_, mode(true), temporary_);
+      if (handle == kInvalidOSHandle) return OSFailure();
+      opened_read_only_ = true;
+    }
+    os_handle_ = handle;
+  }
+  const std::int32_t id = TAbstractFile::OpenHandle();
+  if (id < 0 && open_count_ == 0) {
+    OSCloseFile(os_handle_);
+    os_handle_ = kInvalidOSHandle;
+  }
+  return id;
+}
+
+void TPhysicalFile::CloseHandle(std::uint32_t id) {
+  TAccess access(*this);
+  TAbstractFile::CloseHandle(id);
+  if (open_count_ == 0 && os_handle_ != kInvalidOSHandle) {
+    OSCloseFile(os_handle_);
+    os_handle_ = kInvalidOSHandle;
+  }
+}
+
+std::int32_t TPhysicalFile::Rename(const std::string& new_name) {
+  TAccess access(*this);
+  if (!OSRenameFile(name_, new_name)) return OSFailure();
+  return TAbstractFile::Rename(new_name);
+}
+
+std::int32_t TPhysicalFile::Delete() {
+  TAccess access(*this);
+  return OSDeleteFile(name_) ? 0 : OSFailure();
+}
+
+std::int32_t TPhysicalFile::Read(std::uint32_t id, void* buffer, std::int32_t count) {
+  TAccess access(*this);
+  if (FindHandle(id) < 0) return 0;
+  return OSRead(os_handle_, buffer, count);
+}
+
+std::int32_t TPhysicalFile::Write(std::uint32_t id, const void* buffer, std::int32_t count) {
+  TAccess access(*this);
+  if (FindHandle(id) < 0) return 0;
+  // A failed truncation is a failed write, not a silent success.
+  if (count == 0) return OSSetEndOfFile(os_handle_) ? 0 : -1;
+  return OSWrite(os_handle_, buffer, count);
+}
+
+bool TPhysicalFile::Flush() {
+  TAccess access(*this);
+  return OSFlushFile(os_handle_);
+}
+
+std::int64_t TPhysicalFile::Seek(std::uint32_t id, int origin, std::int64_t offset) {
+  TAccess access(*this);
+  if (FindHandle(id) < 0) return 0;
+  return OSSeek(os_handle_, origin, offset);
+}
+
+bool TPhysicalFile::Lock(std::int64_t offset, std::int64_t length) {
+  TAccess access(*this);
+  return OSLockFile(os_handle_, offset, length);
+}
+
+bool TPhysicalFile::Unlock(std::int64_t offset, std::int64_t length) {
+  TAccess access(*this);
+  return OSUnlockFile(os_handle_, offset, length);
+}
+
+}  // namespace kura

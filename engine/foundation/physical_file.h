@@ -1,0 +1,41 @@
+#pragma once
+// A disk file. All handles of the object share one OS handle, opened with
+// the first handle and closed with the last, and so share one file pointer:
+// a seek and the transfer after it belong between BeginAccess and EndAccess.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/abstract_file.h"
+#include "engine/foundation/os_file_routines.h"
+
+namespace kura {
+
+class TPhysicalFile : public TAbstractFile {
+ public:
+  using TAbstractFile::TAbstractFile;
+  ~TPhysicalFile() override;
+
+  TFileKind Kind() const override { return TFileKind::Disk; }
+  // Asks the OS: the end of the file, leaving the file pointer where it was.
+  std::int64_t GetSize() override;
+  std::int32_t CreateHandle() override;
+  // The first handle opens the file: for writing unless the file carries the
+  // read-only attribute or writing is refused, then for reading only.
+  std::int32_t OpenHandle() override;
+  void CloseHandle(std::uint32_t id) override;
+  std::int32_t Rename(const std::string& new_name) override;
+  std::int32_t Delete() override;
+  std::int32_t Read(std::uint32_t id, void* buffer, std::int32_t count) override;
+  // A Write of 0 bytes ends the file at the file pointer; -1 when it cannot.
+  std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count) override;
+  bool Flush() override;
+  std::int64_t Seek(std::uint32_t id, int origin, std::int64_t offset) override;
+  bool Lock(std::int64_t offset, std::int64_t length) override;
+  bool Unlock(std::int64_t offset, std::int64_t length) override;
+
+ private:
+  TOSHandle os_handle_ = kInvalidOSHandle;
+};
+
+}  // namespace kura

@@ -1,0 +1,349 @@
+#include "platform/os/file_handle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os/file_path.h"
+#include "platform/os/file_system.h"
+#include "platform/os/share_lock.h"
+
+namespace platform {
+namespace {
+
+using InodeKey = std::pair<dev_t, ino_t>;
+
+struct LockedRange {
+  FileHandle handle;
+  std::uint64_t offset;
+  std::uint64_t length;
+};
+
+// What this process knows about one file: the kernel lets a handle lock over
+// its own locks, and lets two read-only descriptors both hold shared locks,
+// so overlaps within the process are refused here.
+struct FileState {
+  int handles = 0;
+  bool delete_on_close = false;
+  std::string path;
+  std::vector<LockedRange> locks;
+};
+
+struct HandleState {
+  InodeKey inode;
+  unsigned access;
+  bool writable_fd;
+};
+
+struct Registry {
+  std::mutex mutex;
+  pid_t pid = 0;
+  std::map<FileHandle, HandleState> handles;
+  std::map<InodeKey, FileState> files;
+};
+
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+// Locks the registry. A forked child starts with an empty one: the handles it
+// inherited belong to the parent's open file descriptions, not to it.
+std::unique_lock<std::mutex> LockRegistry(Registry& registry) {
+  std::unique_lock<std::mutex> guard(registry.mutex);
+  if (registry.pid != getpid()) {
+    registry.pid = getpid();
+    registry.handles.clear();
+    registry.files.clear();
+  }
+  return guard;
+}
+
+std::optional<HandleState> Find(FileHandle handle) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  auto it = registry.handles.find(handle);
+  if (it == registry.handles.end()) {
+    errno = EBADF;
+    return std::nullopt;
+  }
+  return it->second;
+}
+
+void CloseKeepingErrno(int fd) {
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+}
+
+// Opens the descriptor for reading and writing where the system lets us, so
+// that exclusive byte-range locks are possible on handles that only read;
+// falls back to the access asked for (read-only files then lock with shared
+// locks, which other read-only holders do not refuse).
+int OpenDescriptor(const std::string& path, unsigned access, bool& readable, bool& writable) {
+  readable = writable = true;
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0 || access == (kAccessRead | kAccessWrite)) return fd;
+  const int first_error = errno;
+  readable = (access & kAccessRead) != 0;
+  writable = !readable;
+  fd = open(path.c_str(), (readable ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) errno = first_error;
+  return fd;
+}
+
+FileHandle Register(int fd, unsigned access, bool writable_fd, bool delete_on_close,
+                    const std::string& path) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    CloseKeepingErrno(fd);
+    return kInvalidFileHandle;
+  }
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  const InodeKey inode{st.st_dev, st.st_ino};
+  FileState& file = registry.files[inode];
+  ++file.handles;
+  if (delete_on_close) {
+    file.delete_on_close = true;
+    file.path = path;
+  }
+  registry.handles[fd] = HandleState{inode, access, writable_fd};
+  return fd;
+}
+
+bool Overlaps(const LockedRange& range, std::uint64_t offset, std::uint64_t length) {
+  if (range.length == 0 || length == 0) return false;
+  return range.offset < offset + length && offset < range.offset + range.length;
+}
+
+bool SetKernelLock(int fd, short type, std::uint64_t offset, std::uint64_t length) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
+                    bool delete_on_close) {
+  if (access == 0 || access > (kAccessRead | kAccessWrite) ||
+      share > (kShareRead | kShareWrite)) {
+    errno = EINVAL;
+    return kInvalidFileHandle;
+  }
+  std::optional<std::string> path = ResolveFilePath(name);
+  if (!path) return kInvalidFileHandle;
+  const std::int32_t attributes = GetFileAttributes(name);
+  if (attributes < 0) return kInvalidFileHandle;
+  // Windows opens no folder as a file, and refuses writing to a file with
+  // the read-only attribute whoever asks.
+  if ((attributes & kAttributeDirectory) != 0 ||
+      ((access & kAccessWrite) != 0 && (attributes & kAttributeReadOnly) != 0)) {
+    errno = EACCES;
+    return kInvalidFileHandle;
+  }
+  bool readable = false;
+  bool writable = false;
+  const int fd = OpenDescriptor(*path, access, readable, writable);
+  if (fd < 0) return kInvalidFileHandle;
+  {
+    ShareGate gate(fd);
+    if (!AcquireShare(fd, readable, access, share)) {
+      CloseKeepingErrno(fd);
+      return kInvalidFileHandle;
+    }
+  }
+  posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  return Register(fd, access, writable, delete_on_close, *path);
+}
+
+FileHandle CreateFile(std::string_view name) {
+  std::optional<std::string> path = ResolveFilePath(name);
+  if (!path) return kInvalidFileHandle;
+  const std::int32_t attributes = GetFileAttributes(name);
+  if (attributes >= 0 && (attributes & kAttributeReadOnly) != 0) {
+    errno = EACCES;
+    return kInvalidFileHandle;
+  }
+  const int fd = open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return kInvalidFileHandle;
+  {
+    ShareGate gate(fd);
+    // Empty the file only once no other handle can object.
+    if (!AcquireShare(fd, true, kAccessRead | kAccessWrite, kShareNone) ||
+        ftruncate(fd, 0) != 0) {
+      CloseKeepingErrno(fd);
+      return kInvalidFileHandle;
+    }
+  }
+  posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+  return Register(fd, kAccessRead | kAccessWrite, true, false, *path);
+}
+
+bool CloseFile(FileHandle handle) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  auto it = registry.handles.find(handle);
+  if (it == registry.handles.end()) {
+    errno = EBADF;
+    return false;
+  }
+  const InodeKey inode = it->second.inode;
+  registry.handles.erase(it);
+  FileState& file = registry.files[inode];
+  std::erase_if(file.locks, [&](const LockedRange& r) { return r.handle == handle; });
+  // Closing the descriptor releases the kernel's locks of this handle.
+  const bool closed = close(handle) == 0;
+  const int saved = errno;
+  if (--file.handles == 0) {
+    struct stat st;
+    // Delete only the file we opened, not one put in its place since.
+    if (file.delete_on_close && lstat(file.path.c_str(), &st) == 0 &&
+        InodeKey{st.st_dev, st.st_ino} == inode) {
+      unlink(file.path.c_str());
+    }
+    registry.files.erase(inode);
+  }
+  errno = saved;
+  return closed;
+}
+
+std::int64_t ReadFile(FileHandle handle, void* buffer, std::int64_t count) {
+  std::optional<HandleState> state = Find(handle);
+  if (!state) return -1;
+  if ((state->access & kAccessRead) == 0) {
+    errno = EACCES;
+    return -1;
+  }
+  if (count < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  auto* bytes = static_cast<char*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = read(handle, bytes + done, static_cast<std::size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count) {
+  std::optional<HandleState> state = Find(handle);
+  if (!state) return -1;
+  if ((state->access & kAccessWrite) == 0) {
+    errno = EACCES;
+    return -1;
+  }
+  if (count < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(handle, bytes + done, static_cast<std::size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return -1;
+    }
+    done += n;
+  }
+  return done;
+}
+
+std::int64_t SeekFile(FileHandle handle, int origin, std::int64_t offset) {
+  if (!Find(handle)) return -1;
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (origin < 0 || origin > 2) {
+    errno = EINVAL;
+    return -1;
+  }
+  return lseek(handle, offset, kWhence[origin]);
+}
+
+bool FlushFileBuffers(FileHandle handle) {
+  if (!Find(handle)) return false;
+  return fdatasync(handle) == 0;
+}
+
+bool SetEndOfFile(FileHandle handle) {
+  std::optional<HandleState> state = Find(handle);
+  if (!state) return false;
+  if ((state->access & kAccessWrite) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  const off_t position = lseek(handle, 0, SEEK_CUR);
+  return position >= 0 && ftruncate(handle, position) == 0;
+}
+
+bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  auto it = registry.handles.find(handle);
+  if (it == registry.handles.end()) {
+    errno = EBADF;
+    return false;
+  }
+  if (offset > static_cast<std::uint64_t>(kShareBase) ||
+      length > static_cast<std::uint64_t>(kShareBase) - offset) {
+    errno = EINVAL;
+    return false;
+  }
+  FileState& file = registry.files[it->second.inode];
+  for (const LockedRange& range : file.locks) {
+    if (Overlaps(range, offset, length)) {
+      errno = EAGAIN;
+      return false;
+    }
+  }
+  if (length > 0 &&
+      !SetKernelLock(handle, it->second.writable_fd ? F_WRLCK : F_RDLCK, offset, length)) {
+    return false;
+  }
+  file.locks.push_back(LockedRange{handle, offset, length});
+  return true;
+}
+
+bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  auto it = registry.handles.find(handle);
+  if (it == registry.handles.end()) {
+    errno = EBADF;
+    return false;
+  }
+  FileState& file = registry.files[it->second.inode];
+  auto range = std::find_if(file.locks.begin(), file.locks.end(), [&](const LockedRange& r) {
+    return r.handle == handle && r.offset == offset && r.length == length;
+  });
+  if (range == file.locks.end()) {
+    errno = ENOLCK;
+    return false;
+  }
+  // The handle holds no other range overlapping this one, so releasing
+  // exactly these bytes leaves its other locks whole.
+  if (length > 0 && !SetKernelLock(handle, F_UNLCK, offset, length)) return false;
+  file.locks.erase(range);
+  return true;
+}
+
+}  // namespace platform

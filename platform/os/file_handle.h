@@ -1,0 +1,63 @@
+#pragma once
+// Files with Windows-like sharing and byte-range locks on Linux.
+//
+// A handle is an open file description of its own (never shared with
+// another handle), so the kernel's open-file-description locks (F_OFD_SETLK)
+// belong to the handle as Windows locks do, across processes and across
+// handles of one process. Sharing is enforced with such locks on a few bytes
+// far above 4 GiB (see share_lock.h), so that another program following the
+// same rules is refused too.
+//
+// Failures return false, -1 or kInvalidFileHandle and leave the reason in
+// errno; a sharing refusal sets EACCES, as Windows reports access denied.
+// Names are engine names (CP932, '\' or '/'), see file_path.h.
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+using FileHandle = int;
+inline constexpr FileHandle kInvalidFileHandle = -1;
+
+// What a handle may do, and what it lets other handles do (bit sets).
+enum FileAccess : unsigned { kAccessRead = 1, kAccessWrite = 2 };
+enum FileShare : unsigned { kShareNone = 0, kShareRead = 1, kShareWrite = 2 };
+
+// Opens an existing regular file. A file with the read-only attribute (see
+// GetFileAttributes) refuses write access with EACCES, also to root. With
+// `delete_on_close` the file is deleted when the last handle of this process
+// on it closes.
+FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
+                    bool delete_on_close);
+
+// Creates the file, or empties an existing one, for reading and writing with
+// no sharing.
+FileHandle CreateFile(std::string_view name);
+
+bool CloseFile(FileHandle handle);
+
+// Transfers at the handle's file pointer; the count transferred (short only
+// at the end of the file), -1 on failure, also after part of a write.
+std::int64_t ReadFile(FileHandle handle, void* buffer, std::int64_t count);
+std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count);
+
+// Moves the file pointer: origin 0 begin, 1 current, 2 end. Returns the new
+// position, -1 on failure (a position below 0 included).
+std::int64_t SeekFile(FileHandle handle, int origin, std::int64_t offset);
+
+// Writes the file's data to the disk (fdatasync).
+bool FlushFileBuffers(FileHandle handle);
+// Cuts or extends the file to the file pointer.
+bool SetEndOfFile(FileHandle handle);
+
+// Non-blocking exclusive lock of [offset, offset + length). Refused (EAGAIN)
+// when the range overlaps one locked through any handle, this one included,
+// in this process or another. A length of 0 locks nothing and conflicts with
+// nothing. Ranges reaching the bytes reserved for sharing are refused (EINVAL).
+bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length);
+// Releases a range locked through this handle with exactly this offset and
+// length; anything else is refused (ENOLCK).
+bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length);
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// Name-level file operations with the results of their Windows counterparts.
+// Failures return false or -1 and leave the reason in errno. Names are engine
+// names (CP932, '\' or '/'), see file_path.h.
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr std::int32_t kAttributeReadOnly = 0x01;
+inline constexpr std::int32_t kAttributeDirectory = 0x10;
+inline constexpr std::int32_t kAttributeNormal = 0x80;
+
+// Deletes a file. Refused with EACCES while any handle (of this process or
+// another) has it open, as Windows refuses to delete an open file.
+bool DeleteFile(std::string_view name);
+
+// Renames or moves a file or folder. Refuses an existing target (EEXIST)
+// unless it is the same file under another case; refuses a file that is open
+// (EACCES). Across file systems a file is copied and the original deleted.
+bool MoveFile(std::string_view old_name, std::string_view new_name);
+
+// The attribute bits, -1 when the name cannot be found. The read-only bit is
+// set when nobody may write the file (no write permission bit) or we may not.
+std::int32_t GetFileAttributes(std::string_view name);
+
+// The local modification time of a file as a DOS date-time, -1 when there is
+// no such file or the name is a folder. Times outside the DOS range
+// (1980-2107) are held at its nearest end.
+std::int32_t GetFileAge(std::string_view name);
+
+}  // namespace platform
