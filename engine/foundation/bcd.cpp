@@ -49,7 +49,7 @@ bool CurrencyToBCD(Currency value, int decimals, TBcd& bcd) {
     for (int i = decimals; i < 4; ++i) unit *= 10;
     const std::uint64_t remainder = magnitude % unit;
     magnitude /= unit;
-    if (remainder * 2 > unit || (remainder * 2 == unit && magnitude % 2 == 1)) ++magnitude;
+    if (remainder * 2 >= unit) ++magnitude;
   }
   std::string digits = std::to_string(magnitude);
   if (decimals > 4 && magnitude != 0) digits.append(static_cast<std::size_t>(decimals - 4), '0');
@@ -78,26 +78,27 @@ Currency BCDToCurrency(const TBcd& bcd) {
   unsigned __int128 magnitude = 0;
   bool overflow = false;
   int first_dropped = 0;
-  bool more_dropped = false;
   for (int i = 0; i < precision; ++i) {
     const int digit = DigitAt(bcd, i);
     if (digit > 9) RaiseConvertError("Invalid BCD value", {});
     if (i < unit_digits) {
       magnitude = magnitude * 10 + digit;
-      if (magnitude > kLimit) overflow = true, magnitude = kLimit;
+      if (magnitude > kLimit) {
+        overflow = true;
+        magnitude = kLimit;
+      }
     } else if (i == unit_digits) {
       first_dropped = digit;
-    } else if (digit != 0) {
-      more_dropped = true;
     }
   }
   for (int i = places; i < 4; ++i) {
     magnitude *= 10;
-    if (magnitude > kLimit) overflow = true, magnitude = kLimit;
+    if (magnitude > kLimit) {
+      overflow = true;
+      magnitude = kLimit;
+    }
   }
-  if (first_dropped > 5 || (first_dropped == 5 && (more_dropped || magnitude % 2 == 1))) {
-    ++magnitude;
-  }
+  if (first_dropped >= 5) ++magnitude;
   constexpr auto kMax = static_cast<unsigned __int128>(std::numeric_limits<Currency>::max());
   const bool negative = bcd.IsNegative();
   if (overflow || magnitude > kMax + (negative ? 1 : 0)) RaiseConvertError("BCD overflow", {});

@@ -29,7 +29,7 @@ bool TextToBoolean(std::string_view text);
 // also "INF", "-INF" and "NAN" as FloatToText writes them.
 double TextToFloat(std::string_view text);
 // An optional sign, digits and an optional "." with more digits; decimals
-// beyond the fourth round to the nearest, ties to even.
+// beyond the fourth round half away from zero.
 Currency TextToCurrency(std::string_view text);
 
 // Writers.

@@ -285,6 +285,7 @@ TEST_F(DataFileTest, Counters) {
 }
 
 TEST_F(DataFileTest, EmptyFileCutsTheRecordsAndResetsTheCounters) {
+  session_.SetForceBufferFlush(true);  // every write is also flushed to disk
   CreateTable(PartsFields());
   file_->CloseFile();
   AppendRecords(5, 70);
@@ -307,6 +308,18 @@ TEST_F(DataFileTest, EmptyFileCutsTheRecordsAndResetsTheCounters) {
   EXPECT_EQ(Le(bytes, 9, 4), 0u);
   EXPECT_EQ(Le(bytes, 13, 4), 1u);
   EXPECT_EQ(Le(bytes, 17, 4), 0u);
+}
+
+TEST_F(DataFileTest, InMemoryTableRoundTrip) {
+  file_->InMemory = true;
+  CreateTable(PartsFields(), false, {}, "in memory");
+  Reopen();
+  EXPECT_EQ(file_->GetDescription(), "in memory");
+  EXPECT_EQ(file_->GetFieldDesc(4).Name, "PRICE");
+  EXPECT_EQ(file_->GetFileSize(), 127 + 5 * 768);
+  file_->CloseFile();
+  EXPECT_FALSE(std::filesystem::exists(DataPath())) << "nothing on disk";
+  file_->DeleteFile();
 }
 
 TEST_F(DataFileTest, EncryptedTableRoundTrip) {
