@@ -8,9 +8,11 @@ namespace kura::testing {
 
 void RecordFileTest::CreateWithRecords(const std::vector<TFieldDescriptor>& fields,
                                        std::uint32_t count, const TRecordFiller& fill,
-                                       bool encrypted) {
+                                       bool encrypted, std::uint16_t language_id) {
   fields_ = fields;
-  CreateTable(fields, encrypted, encrypted ? "secret" : "");
+  file_->CreateDataFile(language_id, 0, 1, 2, encrypted, encrypted ? "secret" : "", {}, 0, fields);
+  file_->WriteHeader(true);
+  file_->WriteFieldDescriptors();
   const std::uint16_t length = file_->GetRecordLength();
   std::vector<std::uint8_t> images(static_cast<std::size_t>(count) * length, 0);
   for (std::uint32_t n = 1; n <= count; ++n) {
@@ -41,6 +43,19 @@ std::vector<std::uint8_t> RecordFileTest::StoredRecord(std::uint32_t number) con
                                        file_->GetRecordLength());
   file_->UnscrambleRecord(record.data());
   return record;
+}
+
+std::vector<std::vector<std::uint8_t>> RecordFileTest::StoredRecords() const {
+  const std::vector<std::uint8_t> bytes = FileBytes();
+  const std::uint16_t length = file_->GetRecordLength();
+  std::vector<std::vector<std::uint8_t>> records;
+  for (auto start = static_cast<std::size_t>(RecordOffsetOf(1)); start + length <= bytes.size();
+       start += length) {
+    records.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(start + length));
+    file_->UnscrambleRecord(records.back().data());
+  }
+  return records;
 }
 
 void RecordFileTest::PatchRecordHeader(std::uint32_t number, bool deleted,

@@ -21,9 +21,12 @@ class RecordFileTest : public DataFileTest {
   // number and ID n, then what `fill` writes) and opens the file again with
   // an empty cache.
   void CreateWithRecords(const std::vector<TFieldDescriptor>& fields, std::uint32_t count,
-                         const TRecordFiller& fill = {}, bool encrypted = false);
+                         const TRecordFiller& fill = {}, bool encrypted = false,
+                         std::uint16_t language_id = 0);
   // Record n as stored (unscrambled when the table is encrypted).
   std::vector<std::uint8_t> StoredRecord(std::uint32_t number) const;
+  // Every record slot the file holds, as stored.
+  std::vector<std::vector<std::uint8_t>> StoredRecords() const;
   std::int64_t RecordOffsetOf(std::uint32_t number) const;
   // Writes a record header straight to disk (the file must be closed).
   void PatchRecordHeader(std::uint32_t number, bool deleted, std::uint32_t link) const;
