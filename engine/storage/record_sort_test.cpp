@@ -230,6 +230,32 @@ TEST_F(RecordSortTest, OrderEqualsAStableSortByKeyAndRecordID) {
   }
 }
 
+TEST_F(RecordSortTest, RunsHoldAMegabyteOfRecordsAtMostTheDataBufferCount) {
+  // 100-byte records: min(1048576 div 100, 8192) = 8192 records a run.
+  const std::vector<TFieldDescriptor> fields = LaidOut({Field("B", kFieldTypeBytes, 90)});
+  std::mt19937 random(99);
+  CreateWithRecords(fields, 20000, [&](std::uint32_t, std::uint8_t* record) {
+    record[fields[0].Offset] = 1;
+    PutU32(record + fields[0].Offset + 1, static_cast<std::uint32_t>(random()));
+  });
+  UseRuns(0);
+  TSortRequest request;
+  request.KeyFields = fields;
+  file_->SortRecords(request);
+  EXPECT_EQ(runs_made_, 3);
+
+  const std::vector<std::vector<std::uint8_t>> records = StoredRecords();
+  ASSERT_EQ(records.size(), 20000u);
+  const auto key = [&](const std::vector<std::uint8_t>& r) {
+    std::vector<std::uint8_t> bytes(r.begin() + fields[0].Offset + 1, r.end());
+    bytes.insert(bytes.end(), {r[8], r[7], r[6], r[5]});  // then the ID, most significant first
+    return bytes;
+  };
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    ASSERT_LT(key(records[i - 1]), key(records[i])) << "output record " << i + 1;
+  }
+}
+
 TEST_F(RecordSortTest, DescendingStringPutsBBeforeAAndNullLast) {
   CreateRows({{1, 0, "A", 0}, {2, 0, std::nullopt, 0}, {3, 0, "B", 0}, {4, 0, "AB", 0}});
   file_->SortRecords(Request({{kS, true}}));
