@@ -90,8 +90,8 @@ void TDataFile::OpenFile() {
     CheckVersion();
     if (header_.FieldCount > kMaxFieldCount) RaiseTableError(KURA_HEADERCORRUPT);
     ReadFieldDescriptors();
-    // The record cache clears its statistics here.
     SizeCacheLimits();
+    ResetRecordCache();
   } catch (...) {
     CloseFile();
     throw;
@@ -101,7 +101,7 @@ void TDataFile::OpenFile() {
 void TDataFile::CloseFile() {
   if (IsOpen()) {
     descriptors_.clear();
-    // The record cache returns its records to the pool here, unwritten.
+    ReleaseAllRecords();
   }
   TFileHandler::CloseFile();
 }
@@ -159,6 +159,7 @@ void TDataFile::CreateDataFile(std::uint16_t language_id, std::uint16_t sort_id,
   descriptors_modified_ = true;
   SizeCacheLimits();
   CreateFile();
+  ResetRecordCache();
 }
 
 void TDataFile::ReadHeader() {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@
 #include "engine/foundation/file_handler.h"
 #include "engine/storage/data_file_header.h"
 #include "engine/storage/field_descriptor.h"
+#include "engine/storage/record.h"
+#include "engine/storage/record_cursor.h"
+#include "engine/storage/record_sort.h"
+#include "engine/storage/record_stack.h"
 
 namespace kura {
 
@@ -137,6 +142,61 @@ class TDataFile : public TFileHandler {
   // Returns true when no rule failed.
   bool VerifyHeader(const TLogHook& log, bool verify_only);
 
+  // ---- Record cache and record allocation (data_file_cache.cpp) ----
+  // Counters kept for tests and tuning; zeroed at open.
+  struct TRecordCacheStatistics {
+    std::uint32_t CacheHits = 0;  // appends included
+    std::uint32_t ReadRequests = 0;
+    std::uint32_t PhysicalReads = 0;
+    std::uint32_t WriteRuns = 0;
+  };
+
+  // The pinned record `number`, read with the records around it when not
+  // cached; for the next record number a new zero-filled record appended to
+  // the file (KURA_TABLEFULL past the file limits). False, with no record,
+  // only when `cursor` reports that another program changed the table.
+  // KURA_FILECORRUPT for record 0, a record beyond the end or one a read did
+  // not bring.
+  bool GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record, bool forward,
+                 bool cursor_read_ahead, bool read_ahead);
+  // Unpins; nothing for nullptr.
+  void ReleaseRecord(TRecord* record);
+  // The pinned record in the slot a new record is to take: the head of the
+  // deleted-record chain when the table has a primary index, else a new slot
+  // at the end. False as GetRecord. A chain that leads outside the file, to
+  // an active record or back to itself raises KURA_FILECORRUPT.
+  bool AllocateRecord(TRecordCursor* cursor, TRecord*& record);
+  // Marks the record deleted and makes it the head of the chain.
+  void DeleteRecord(TRecord* record);
+  std::uint32_t GetNextFreeRecordNumber() const;
+  void SetDeletedChainHead(std::uint32_t number);
+  // Writes the modified, unpinned records in runs of consecutive numbers;
+  // returns whether anything was written.
+  bool FlushRecords();
+  // Every cached record back to the pool, unwritten.
+  void ReleaseAllRecords();
+  // Evicts clean records until the cache is back to its configured size.
+  void TrimRecordCache();
+  // Scratch record objects from and back to the pool.
+  std::unique_ptr<TRecord> PopRecord();
+  void PushRecord(std::unique_ptr<TRecord>& record);
+
+  const TRecordCacheStatistics& RecordCacheStatistics() const { return cache_statistics_; }
+  // Numbers of the cached records, ascending.
+  std::vector<std::uint32_t> CachedRecordNumbers() const;
+  // Records the cache holds before it evicts (grows past the configured size
+  // when nothing can be evicted).
+  std::size_t RecordCacheSize() const { return cache_size_; }
+
+  // ---- Record sort (record_sort.cpp) ----
+  // Rewrites the records in key order from record 1 on, dropping deleted
+  // records and what DISTINCT, grouping, filtering and the limit drop, then
+  // cuts the file after the last record kept. Sorted in memory when every
+  // record is cached, else through run files in the session's private folder,
+  // which are removed on success and on failure.
+  void SortRecords(const TSortRequest& request);
+  void SetSortRunSettings(TSortRunSettings settings) { sort_run_settings_ = std::move(settings); }
+
  private:
   TDataSession& Session() const;
   std::string DatabaseName() const;
@@ -153,6 +213,54 @@ class TDataFile : public TFileHandler {
   std::uint32_t read_ahead_count_ = 0;
   std::uint32_t record_cache_capacity_ = 0;
   std::vector<std::uint8_t> write_buffer_;
+
+  // ---- Record cache state and helpers ----
+  void ResetRecordCache();
+  TRecord* FindCachedRecord(std::uint32_t number);
+  // The position of `number` in the sorted list, or where it would go.
+  std::size_t CachedRecordIndex(std::uint32_t number, bool& found) const;
+  TRecord* AppendRecord();
+  std::uint32_t ReadCount(TRecordCursor* cursor, std::uint32_t number, bool forward,
+                          bool cursor_read_ahead, bool read_ahead) const;
+  void ReadRecords(std::uint32_t number, std::uint32_t count, bool forward);
+  bool ShortReadAllowed() const;
+  // A record object numbered `number`, inserted at `index` of the sorted
+  // list and put at the head of the most-recently-used list.
+  TRecord* GetFreeRecord(std::uint32_t number, std::size_t index);
+  std::unique_ptr<TRecord> TakeReusableRecord(std::size_t& index, bool may_write);
+  TRecord* FindEvictableRecord() const;
+  bool EvictRecord();
+  void WriteRecordRun(std::size_t first, std::size_t count);
+  void LinkAtHead(TRecord* record);
+  void Unlink(TRecord* record);
+
+  TRecordStack record_pool_{this};
+  std::vector<std::unique_ptr<TRecord>> sorted_records_;  // ascending record number
+  std::size_t cache_size_ = 0;
+  TRecord* newest_ = nullptr;  // most recently used
+  TRecord* oldest_ = nullptr;
+  std::vector<TRecord*> flush_list_;
+  std::vector<std::uint8_t> read_buffer_;
+  std::int64_t read_region_start_ = 0;
+  std::int64_t read_region_length_ = 0;
+  TRecordCacheStatistics cache_statistics_;
+
+  // ---- Record sort state (one call) and helpers ----
+  void PrepareSortKeys(const TSortRequest& request);
+  void ClearSortState();
+  void BuildSortKeys(std::span<TRecord* const> records);
+  void BuildSortKey(const std::uint8_t* record, std::uint8_t* key) const;
+  int CompareSortKeys(const std::uint8_t* a, const std::uint8_t* b, bool include_id) const;
+  void ReleaseSortRecords();
+  std::uint32_t SortInMemory(const TSortRequest& request);
+  std::uint32_t SortThroughRuns(const TSortRequest& request);
+  std::uint32_t SortRunRecords() const;
+
+  std::vector<TFieldDescriptor> sort_key_fields_;
+  bool sort_case_insensitive_ = false;
+  std::uint16_t sort_key_length_ = 0;
+  std::vector<std::unique_ptr<TRecord>> sort_records_;
+  TSortRunSettings sort_run_settings_;
 };
 
 }  // namespace kura
