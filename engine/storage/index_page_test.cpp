@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -165,6 +166,50 @@ TEST(IndexPageTest, EntriesSurviveSaveAndLoad) {
           EXPECT_EQ(std::memcmp(loaded.GetKey(i), entries[i - 1].key.data(), k), 0) << i;
           EXPECT_EQ(loaded.GetNumber(i), entries[i - 1].number);
         }
+      }
+    }
+  }
+}
+
+// Keeping the compressed form up to date entry by entry, as insertions and
+// removals do, stores the same bytes as computing it for the whole page.
+TEST(IndexPageTest, CompressionKeptUpEntryByEntryMatchesAFullRecomputation) {
+  std::mt19937 rng(11);
+  for (std::uint8_t compression : {kcDuplicateByte, kcTrailingByte, kcFull}) {
+    SCOPED_TRACE(int(compression));
+    std::vector<Bytes> keys;
+    for (int i = 0; i < 120; ++i) {
+      Bytes key(12, 0);
+      for (std::size_t j = 0; j < 8; ++j) key[j] = rng() % 4 == 0 ? 0 : 'A' + rng() % 3;
+      key[11] = static_cast<std::uint8_t>(i);
+      keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    TPage grown = MakePage(ptLeaf, 12, false, compression, {});
+    std::vector<Bytes> held;
+    for (int step = 0; step < 400; ++step) {
+      const bool insert = held.empty() || (held.size() < keys.size() && rng() % 3 != 0);
+      if (insert) {
+        Bytes key;
+        do key = keys[rng() % keys.size()];
+        while (std::find(held.begin(), held.end(), key) != held.end());
+        const auto at = std::lower_bound(held.begin(), held.end(), key);
+        const auto pos = static_cast<std::uint32_t>(at - held.begin());
+        held.insert(at, key);
+        grown.SetNumber(grown.InsertEntry(key.data(), pos), 1);
+      } else {
+        const std::uint32_t pos = rng() % held.size();
+        held.erase(held.begin() + pos);
+        grown.RemoveEntry(pos + 1);
+      }
+      grown.UpdateCompression();
+      std::vector<Entry> entries;
+      for (const Bytes& key : held) entries.push_back({key, 1});
+      TPage fresh = MakePage(ptLeaf, 12, false, compression, entries);
+      ASSERT_EQ(grown.BytesUsed(), fresh.BytesUsed()) << "step " << step;
+      for (std::uint32_t i = 1; i <= fresh.EntryCount(); ++i) {
+        ASSERT_EQ(grown.GetPrefixLength(i), fresh.GetPrefixLength(i)) << "step " << step;
+        ASSERT_EQ(grown.GetSuffixLength(i), fresh.GetSuffixLength(i)) << "step " << step;
       }
     }
   }
