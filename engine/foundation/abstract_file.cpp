@@ -13,7 +13,7 @@ TAbstractFile::TAbstractFile(std::string name) : name_(std::move(name)) {}
 TAbstractFile::~TAbstractFile() = default;
 
 int TAbstractFile::FindHandle(std::uint32_t id) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   if (open_count_ == 0) return -1;
   for (std::size_t i = 0; i < handles_.size(); ++i) {
     if (handles_[i].Id == id) return static_cast<int>(i);
@@ -22,7 +22,7 @@ int TAbstractFile::FindHandle(std::uint32_t id) {
 }
 
 std::int64_t TAbstractFile::GetSize() {
-  TAccess access(*this);
+  TFileAccess access(*this);
   return size_;
 }
 
@@ -35,18 +35,18 @@ std::int32_t TAbstractFile::AddHandle() {
 }
 
 std::int32_t TAbstractFile::CreateHandle() {
-  TAccess access(*this);
+  TFileAccess access(*this);
   size_ = 0;
   return AddHandle();
 }
 
 std::int32_t TAbstractFile::OpenHandle() {
-  TAccess access(*this);
+  TFileAccess access(*this);
   return AddHandle();
 }
 
 void TAbstractFile::CloseHandle(std::uint32_t id) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   const int index = FindHandle(id);
   if (index < 0) return;
   handles_.erase(handles_.begin() + index);
@@ -54,7 +54,7 @@ void TAbstractFile::CloseHandle(std::uint32_t id) {
 }
 
 std::int32_t TAbstractFile::Rename(const std::string& new_name) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   name_ = new_name;
   return 0;
 }
@@ -62,7 +62,7 @@ std::int32_t TAbstractFile::Rename(const std::string& new_name) {
 std::int32_t TAbstractFile::Delete() { return 0; }
 
 std::int32_t TAbstractFile::Read(std::uint32_t id, void* /*buffer*/, std::int32_t count) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   const int index = FindHandle(id);
   if (index < 0) return 0;
   if (count < 0) return -1;
@@ -78,7 +78,7 @@ std::int32_t TAbstractFile::Read(std::uint32_t id, void* /*buffer*/, std::int32_
 }
 
 std::int32_t TAbstractFile::Write(std::uint32_t id, const void* /*buffer*/, std::int32_t count) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   const int index = FindHandle(id);
   if (index < 0) return 0;
   std::int64_t& position = handles_[index].Position;
@@ -99,7 +99,7 @@ std::int32_t TAbstractFile::Write(std::uint32_t id, const void* /*buffer*/, std:
 bool TAbstractFile::Flush() { return true; }
 
 std::int64_t TAbstractFile::Seek(std::uint32_t id, int origin, std::int64_t offset) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   const int index = FindHandle(id);
   if (index < 0) return 0;
   std::int64_t& position = handles_[index].Position;
@@ -117,7 +117,7 @@ std::int64_t TAbstractFile::Seek(std::uint32_t id, int origin, std::int64_t offs
 }
 
 bool TAbstractFile::Lock(std::int64_t offset, std::int64_t length) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   std::int64_t end = 0;
   if (length < 0 || __builtin_add_overflow(offset, length - 1, &end)) return false;
   for (const TLockedRange& range : locked_ranges_) {
@@ -131,7 +131,7 @@ bool TAbstractFile::Lock(std::int64_t offset, std::int64_t length) {
 }
 
 bool TAbstractFile::Unlock(std::int64_t offset, std::int64_t length) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   auto range = std::find_if(locked_ranges_.begin(), locked_ranges_.end(),
                             [&](const TLockedRange& r) {
                               return r.Start == offset && r.Length == length;

@@ -75,18 +75,6 @@ class TAbstractFile {
   void SetTemporary(bool temporary) { temporary_ = temporary; }
 
  protected:
-  // Holds the object's critical section for a scope.
-  class TAccess {
-   public:
-    explicit TAccess(TAbstractFile& file) : file_(file) { file_.BeginAccess(); }
-    ~TAccess() { file_.EndAccess(); }
-    TAccess(const TAccess&) = delete;
-    TAccess& operator=(const TAccess&) = delete;
-
-   private:
-    TAbstractFile& file_;
-  };
-
   // Adds a handle record at position 0; the id or -KURA_OSEMFILE when the
   // 16-bit open count is used up.
   std::int32_t AddHandle();
@@ -102,6 +90,18 @@ class TAbstractFile {
   std::uint16_t open_count_ = 0;
   std::vector<THandleRecord> handles_;
   std::uint32_t last_handle_id_ = 0;
+};
+
+// Holds a file object's critical section for a scope.
+class TFileAccess {
+ public:
+  explicit TFileAccess(TAbstractFile& file) : file_(file) { file_.BeginAccess(); }
+  ~TFileAccess() { file_.EndAccess(); }
+  TFileAccess(const TFileAccess&) = delete;
+  TFileAccess& operator=(const TFileAccess&) = delete;
+
+ private:
+  TAbstractFile& file_;
 };
 
 }  // namespace kura

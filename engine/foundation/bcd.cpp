@@ -9,12 +9,12 @@ namespace kura {
 namespace {
 
 int DigitAt(const TBcd& bcd, int index) {
-  const std::uint8_t pair = bcd.Fraction[static_cast<std::size_t>(index / 2)];
+  const std::uint8_t pair = bcd.Digits[static_cast<std::size_t>(index / 2)];
   return index % 2 == 0 ? pair >> 4 : pair & 0x0F;
 }
 
 void SetDigitAt(TBcd& bcd, int index, int digit) {
-  std::uint8_t& pair = bcd.Fraction[static_cast<std::size_t>(index / 2)];
+  std::uint8_t& pair = bcd.Digits[static_cast<std::size_t>(index / 2)];
   pair = index % 2 == 0 ? static_cast<std::uint8_t>((pair & 0x0F) | (digit << 4))
                         : static_cast<std::uint8_t>((pair & 0xF0) | digit);
 }
@@ -28,15 +28,15 @@ std::uint64_t Magnitude(Currency value) {
 TBcd ReadBcd(const std::uint8_t* bytes) {
   TBcd bcd;
   bcd.Precision = bytes[0];
-  bcd.SignSpecialPlaces = bytes[1];
-  for (std::size_t i = 0; i < bcd.Fraction.size(); ++i) bcd.Fraction[i] = bytes[2 + i];
+  bcd.SignAndPlaces = bytes[1];
+  for (std::size_t i = 0; i < bcd.Digits.size(); ++i) bcd.Digits[i] = bytes[2 + i];
   return bcd;
 }
 
 void WriteBcd(const TBcd& bcd, std::uint8_t* bytes) {
   bytes[0] = bcd.Precision;
-  bytes[1] = bcd.SignSpecialPlaces;
-  for (std::size_t i = 0; i < bcd.Fraction.size(); ++i) bytes[2 + i] = bcd.Fraction[i];
+  bytes[1] = bcd.SignAndPlaces;
+  for (std::size_t i = 0; i < bcd.Digits.size(); ++i) bytes[2 + i] = bcd.Digits[i];
 }
 
 bool CurrencyToBCD(Currency value, int decimals, TBcd& bcd) {
@@ -49,14 +49,14 @@ bool CurrencyToBCD(Currency value, int decimals, TBcd& bcd) {
     for (int i = decimals; i < 4; ++i) unit *= 10;
     const std::uint64_t remainder = magnitude % unit;
     magnitude /= unit;
-    if (remainder * 2 > unit || (remainder * 2 == unit && magnitude % 2 == 1)) ++magnitude;
+    if (remainder * 2 >= unit) ++magnitude;
   }
   std::string digits = std::to_string(magnitude);
   if (decimals > 4 && magnitude != 0) digits.append(static_cast<std::size_t>(decimals - 4), '0');
   if (digits.size() > kBcdPrecision) return false;
   bcd.Precision = kBcdPrecision;
-  bcd.SignSpecialPlaces = static_cast<std::uint8_t>(decimals);
-  if (value < 0 && magnitude != 0) bcd.SignSpecialPlaces |= 0x80;
+  bcd.SignAndPlaces = static_cast<std::uint8_t>(decimals);
+  if (value < 0 && magnitude != 0) bcd.SignAndPlaces |= 0x80;
   const int first = kBcdPrecision - static_cast<int>(digits.size());
   for (std::size_t i = 0; i < digits.size(); ++i) {
     SetDigitAt(bcd, first + static_cast<int>(i), digits[i] - '0');
@@ -78,26 +78,27 @@ Currency BCDToCurrency(const TBcd& bcd) {
   unsigned __int128 magnitude = 0;
   bool overflow = false;
   int first_dropped = 0;
-  bool more_dropped = false;
   for (int i = 0; i < precision; ++i) {
     const int digit = DigitAt(bcd, i);
     if (digit > 9) RaiseConvertError("Invalid BCD value", {});
     if (i < unit_digits) {
       magnitude = magnitude * 10 + digit;
-      if (magnitude > kLimit) overflow = true, magnitude = kLimit;
+      if (magnitude > kLimit) {
+        overflow = true;
+        magnitude = kLimit;
+      }
     } else if (i == unit_digits) {
       first_dropped = digit;
-    } else if (digit != 0) {
-      more_dropped = true;
     }
   }
   for (int i = places; i < 4; ++i) {
     magnitude *= 10;
-    if (magnitude > kLimit) overflow = true, magnitude = kLimit;
+    if (magnitude > kLimit) {
+      overflow = true;
+      magnitude = kLimit;
+    }
   }
-  if (first_dropped > 5 || (first_dropped == 5 && (more_dropped || magnitude % 2 == 1))) {
-    ++magnitude;
-  }
+  if (first_dropped >= 5) ++magnitude;
   constexpr auto kMax = static_cast<unsigned __int128>(std::numeric_limits<Currency>::max());
   const bool negative = bcd.IsNegative();
   if (overflow || magnitude > kMax + (negative ? 1 : 0)) RaiseConvertError("BCD overflow", {});

@@ -22,11 +22,11 @@ inline constexpr std::uint8_t kBcdPrecision = 32;
 
 struct TBcd {
   std::uint8_t Precision = 0;
-  std::uint8_t SignSpecialPlaces = 0;  // bit 7 sign, bits 0-5 places
-  std::array<std::uint8_t, 32> Fraction{};
+  std::uint8_t SignAndPlaces = 0;  // bit 7 sign, bits 0-5 places
+  std::array<std::uint8_t, 32> Digits{};
 
-  bool IsNegative() const { return (SignSpecialPlaces & 0x80) != 0; }
-  int Places() const { return SignSpecialPlaces & 0x3F; }
+  bool IsNegative() const { return (SignAndPlaces & 0x80) != 0; }
+  int Places() const { return SignAndPlaces & 0x3F; }
   friend bool operator==(const TBcd&, const TBcd&) = default;
 };
 
@@ -35,15 +35,16 @@ TBcd ReadBcd(const std::uint8_t* bytes);
 void WriteBcd(const TBcd& bcd, std::uint8_t* bytes);
 
 // The value with precision 32 and `decimals` places (0 to 32). Fewer than four
-// places round to the nearest, ties to even; more append zeros. False, with
+// places round half away from zero, as decimal amounts are rounded; more
+// append zeros. False, with
 // the record left empty, when the places are out of range or the digits do
 // not fit the precision.
 bool CurrencyToBCD(Currency value, int decimals, TBcd& bcd);
 
 // 0 when the precision is 0. A record that is not a BCD value (precision above
 // 64, places above the precision, a digit above 9) or whose value lies beyond
-// the currency range raises EConvertError. Places beyond four round to the
-// nearest unit, ties to even.
+// the currency range raises EConvertError. Places beyond four round half away
+// from zero.
 Currency BCDToCurrency(const TBcd& bcd);
 
 }  // namespace kura

@@ -19,7 +19,7 @@ std::string DigitText(const TBcd& bcd) {
   std::string text;
   for (int i = 0; i < bcd.Precision; ++i) {
     if (i == bcd.Precision - bcd.Places()) text += '.';
-    const std::uint8_t pair = bcd.Fraction[static_cast<std::size_t>(i / 2)];
+    const std::uint8_t pair = bcd.Digits[static_cast<std::size_t>(i / 2)];
     text += static_cast<char>('0' + (i % 2 == 0 ? pair >> 4 : pair & 0x0F));
   }
   if (bcd.Places() == 0) text += '.';
@@ -42,12 +42,15 @@ TEST(Bcd, CurrencyToBCDAcrossScales) {
       {123456789, 6, "12345.678900", 123456789},
       {123456789, 17, "12345.67890000000000000", 123456789},
       {-5, 4, "-.0005", -5},
-      {-5, 3, ".000", 0},  // a half to even: 0, and no sign on zero
+      {-5, 3, "-.001", -10},  // halves go away from zero
+      {-4, 3, ".000", 0},     // no sign on zero
       {-15, 3, "-.002", -20},
-      {25000, 0, "2.", 20000},   // 2.5 to even: 2
-      {35000, 0, "4.", 40000},   // 3.5 to even: 4
-      {-25000, 0, "-2.", -20000},
-      {-35000, 0, "-4.", -40000},
+      {25000, 0, "3.", 30000},
+      {24999, 0, "2.", 20000},
+      {-25000, 0, "-3.", -30000},
+      {-24999, 0, "-2.", -20000},
+      {125, 2, ".01", 100},
+      {-125, 2, "-.01", -100},
       {0, 2, ".00", 0},
       {kMaxCurrency, 4, "922337203685477.5807", kMaxCurrency},
       {kMinCurrency, 4, "-922337203685477.5808", kMinCurrency},
@@ -81,10 +84,10 @@ TEST(Bcd, RefusesPlacesOrDigitsBeyondThePrecision) {
 TBcd MakeBcd(std::uint8_t precision, std::uint8_t sign_places, std::string digits) {
   TBcd bcd;
   bcd.Precision = precision;
-  bcd.SignSpecialPlaces = sign_places;
+  bcd.SignAndPlaces = sign_places;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     const int d = digits[i] >= 'A' ? digits[i] - 'A' + 10 : digits[i] - '0';
-    std::uint8_t& pair = bcd.Fraction[i / 2];
+    std::uint8_t& pair = bcd.Digits[i / 2];
     pair = static_cast<std::uint8_t>(i % 2 == 0 ? (pair & 0x0F) | (d << 4) : (pair & 0xF0) | d);
   }
   return bcd;
@@ -99,9 +102,9 @@ TEST(Bcd, BCDToCurrencyReadsForeignRecords) {
   const Case cases[] = {
       {MakeBcd(0, 0, "99"), 0},                    // precision 0: empty
       {MakeBcd(3, 1, "125"), 125000},              // 12.5
-      {MakeBcd(5, 0x80 | 5, "12345"), -1234},      // -0.12345, 5 to even: -0.1234
-      {MakeBcd(5, 5, "12355"), 1236},              // 0.12355: 1236
-      {MakeBcd(6, 6, "123451"), 1235},             // above the half
+      {MakeBcd(5, 0x80 | 5, "12345"), -1235},      // -0.12345: away from zero
+      {MakeBcd(5, 5, "12344"), 1234},
+      {MakeBcd(6, 6, "123449"), 1234},             // only the fifth decimal counts
       {MakeBcd(64, 0, std::string(64, '0')), 0},  // every digit of the record
       {MakeBcd(64, 63, "1" + std::string(63, '0')), 10000},
       {MakeBcd(65, 0, "1"), kRaises},        // more digits than the record holds
@@ -135,10 +138,10 @@ TEST(Currency, ReadsAndWritesDecimalTexts) {
       {".5", true, 5000, "0.5"},
       {"7.", true, 70000, "7"},
       {"1.23456", true, 12346, "1.2346"},
-      {"1.23445", true, 12344, "1.2344"},  // a tie: to even
-      {"1.23455", true, 12346, "1.2346"},
-      {"1.234450001", true, 12345, "1.2345"},
-      {"-0.00005", true, 0, "0"},
+      {"1.23445", true, 12345, "1.2345"},  // a half: away from zero
+      {"1.234449", true, 12344, "1.2344"},
+      {"-0.00005", true, -1, "-0.0001"},
+      {"-0.00004999", true, 0, "0"},
       {"922337203685477.5807", true, kMaxCurrency, "922337203685477.5807"},
       {"-922337203685477.5808", true, kMinCurrency, "-922337203685477.5808"},
       {"922337203685477.5808", false, 0, ""},

@@ -26,7 +26,6 @@ bool TryTextToCurrencyValue(std::string_view text, char decimal_separator, Curre
   magnitude *= kCurrencyScale;
   int decimals = 0;
   int first_dropped = 0;  // the fifth decimal
-  bool more_dropped = false;
   if (i < text.size() && text[i] == decimal_separator) {
     ++i;
     unsigned __int128 unit = kCurrencyScale / 10;
@@ -38,15 +37,11 @@ bool TryTextToCurrencyValue(std::string_view text, char decimal_separator, Curre
         unit /= 10;
       } else if (decimals == 4) {
         first_dropped = digit;
-      } else if (digit != 0) {
-        more_dropped = true;
       }
     }
   }
   if (!any_digit || i != text.size()) return false;
-  if (first_dropped > 5 || (first_dropped == 5 && (more_dropped || magnitude % 2 == 1))) {
-    ++magnitude;
-  }
+  if (first_dropped >= 5) ++magnitude;
   constexpr auto kMax = static_cast<unsigned __int128>(std::numeric_limits<Currency>::max());
   if (magnitude > kMax + (negative ? 1 : 0)) return false;
   value = negative ? static_cast<Currency>(-static_cast<__int128>(magnitude))

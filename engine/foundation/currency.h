@@ -19,7 +19,7 @@ inline constexpr char kSystemDecimalSeparator = '.';
 
 // Reads an optional sign, decimal digits and an optional separator followed
 // by more digits (at least one digit in all). Digits beyond the fourth
-// decimal round to the nearest unit, ties to even. False for any other text
+// decimal round half away from zero. False for any other text
 // and for a value beyond the currency range.
 bool TryTextToCurrencyValue(std::string_view text, char decimal_separator, Currency& value);
 

@@ -26,9 +26,14 @@ void StartEngineLibrary() {
   if (running_library) return;
   is_windows_95 = IsWindows95Version(OSGetVersion(), OSGetPlatformId());
   running_library = std::make_unique<TEngineLibrary>();
+  SetDefaultFileList(&running_library->FileList());
 }
 
-void StopEngineLibrary() { running_library.reset(); }
+void StopEngineLibrary() {
+  if (!running_library) return;
+  SetDefaultFileList(nullptr);
+  running_library.reset();
+}
 
 TEngineLibrary* RunningEngineLibrary() { return running_library.get(); }
 

@@ -4,6 +4,7 @@
 // A TEngineLibrary is an ordinary object (tests may keep two side by side);
 // StartEngineLibrary makes one the running library that the engine uses.
 
+#include "engine/foundation/file_list.h"
 #include "engine/foundation/language_char_maps_list.h"
 #include "engine/foundation/records_bitmap.h"
 
@@ -19,6 +20,7 @@ class TEngineLibrary {
   TEngineLibrary& operator=(const TEngineLibrary&) = delete;
 
   TRecordsBitmapStack& RecordsBitmaps() { return records_bitmaps_; }
+  TFileList& FileList() { return file_list_; }
   TLanguageCharMapsList& LanguageCharMaps() { return language_char_maps_; }
 
  private:
@@ -26,7 +28,7 @@ class TEngineLibrary {
   // The expression token pool (TExpTokenStack) goes here, first.
   TRecordsBitmapStack records_bitmaps_;
   TLanguageCharMapsList language_char_maps_;
-  // The file list (TFileList) goes here, last.
+  TFileList file_list_;
 };
 
 // True on the Windows 9x family's first release (version 4.0, platform 1):

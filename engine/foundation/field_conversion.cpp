@@ -11,6 +11,7 @@
 #include "engine/foundation/currency.h"
 #include "engine/foundation/date_time.h"
 #include "engine/foundation/literal_texts.h"
+#include "engine/foundation/validity.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/stored_values.h"
 
@@ -37,17 +38,6 @@ bool IsConvertibleSource(std::uint8_t type) {
          type == kFieldTypeLargeInt;
 }
 
-// Whether a text reader takes the text without raising.
-template <typename Reader>
-bool Accepts(Reader read, std::string_view text) {
-  try {
-    read(text);
-    return true;
-  } catch (const EConvertError&) {
-    return false;
-  }
-}
-
 bool IsKeyword(std::string_view text, std::string_view keyword) {
   if (text.size() != keyword.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -56,11 +46,6 @@ bool IsKeyword(std::string_view text, std::string_view keyword) {
     if (c != keyword[i]) return false;
   }
   return true;
-}
-
-bool IsIntegerTextIn(std::string_view text, std::int64_t low, std::int64_t high) {
-  std::int64_t value = 0;
-  return TryTextToInteger(text, value) && value >= low && value <= high;
 }
 
 std::size_t Clamp(std::size_t size) { return std::min(size, kValueBufferSize); }
@@ -395,30 +380,27 @@ bool IsValidFieldValueText(std::string_view text, std::uint16_t field_type) {
   if (text.empty()) return true;
   switch (field_type) {
     case kFieldTypeDate:
-      return IsKeyword(text, "CURRENT_DATE") || Accepts(TextToDate, text);
+      return IsKeyword(text, "CURRENT_DATE") || IsValidDateText(text);
     case kFieldTypeTime:
-      return IsKeyword(text, "CURRENT_TIME") || Accepts(TextToTime, text);
+      return IsKeyword(text, "CURRENT_TIME") || IsValidTimeText(text);
     case kFieldTypeTimestamp:
       return IsKeyword(text, "CURRENT_TIMESTAMP") || IsKeyword(text, "CURRENT_DATE") ||
-             IsKeyword(text, "CURRENT_TIME") || Accepts(TextToDate, text) ||
-             Accepts(TextToDateTime, text) || Accepts(TextToTime, text);
+             IsKeyword(text, "CURRENT_TIME") || IsValidDateText(text) ||
+             IsValidDateTimeText(text) || IsValidTimeText(text);
     case kFieldTypeBoolean:
-      return Accepts(TextToBoolean, text);
+      return IsValidBooleanText(text);
     case kFieldTypeSmallInt:
-      return IsIntegerTextIn(text, std::numeric_limits<std::int16_t>::min(),
-                             std::numeric_limits<std::int16_t>::max());
+      return IsValidSmallIntText(text);
     case kFieldTypeWord:
-      return IsIntegerTextIn(text, 0, std::numeric_limits<std::uint16_t>::max());
+      return IsValidWordText(text);
     case kFieldTypeInteger:
-      return IsIntegerTextIn(text, std::numeric_limits<std::int32_t>::min(),
-                             std::numeric_limits<std::int32_t>::max());
+      return IsValidIntegerText(text);
     case kFieldTypeLargeInt:
-      return IsIntegerTextIn(text, std::numeric_limits<std::int64_t>::min(),
-                             std::numeric_limits<std::int64_t>::max());
+      return IsValidLargeIntText(text);
     case kFieldTypeFloat:
-      return Accepts(TextToFloat, text);
+      return IsValidFloatText(text);
     case kFieldTypeBCD:
-      return Accepts(TextToCurrency, text);
+      return IsValidCurrencyText(text);
     default:  // string, BLOB, bytes and the types without value rules
       return true;
   }

@@ -54,16 +54,13 @@ std::unique_ptr<TAbstractFile> NewFile(std::string_view name, TFileKind kind) {
   return std::make_unique<TPhysicalFile>(std::string(name));
 }
 
-// Holds a file object's critical section for a scope.
-class TFileAccess {
- public:
-  explicit TFileAccess(TAbstractFile& file) : file_(file) { file_.BeginAccess(); }
-  ~TFileAccess() { file_.EndAccess(); }
-  TFileAccess(const TFileAccess&) = delete;
-  TFileAccess& operator=(const TFileAccess&) = delete;
-
- private:
-  TAbstractFile& file_;
+// Closes a handle when the scope ends, also when an exception passes.
+struct THandleCloser {
+  TFileList& list;
+  TAbstractFile* file;
+  TFileKind kind;
+  std::uint32_t id;
+  ~THandleCloser() { list.CloseFile(file, kind, id); }
 };
 
 std::atomic<TFileList*> installed_list{nullptr};
@@ -229,13 +226,7 @@ std::int32_t TFileList::CopyToNewFile(TAbstractFile* source, std::uint32_t sourc
   TAbstractFile* destination = nullptr;
   const std::int32_t id = CreateFile(new_name, kind, false, destination);
   if (id < 0) return id;
-  struct CloseOnExit {
-    TFileList& list;
-    TAbstractFile* file;
-    TFileKind kind;
-    std::int32_t id;
-    ~CloseOnExit() { list.CloseFile(file, kind, static_cast<std::uint32_t>(id)); }
-  } close_destination{*this, destination, kind, id};
+  const THandleCloser close_destination{*this, destination, kind, static_cast<std::uint32_t>(id)};
   return CopyBlocks(*source, source_handle_id, *destination, static_cast<std::uint32_t>(id),
                     compress, progress, step);
 }
@@ -251,13 +242,7 @@ std::int32_t TFileList::CopyIntoFile(TAbstractFile* destination,
   const std::int32_t id = OpenFile(source_name, kind, false, true, source, opened_read_only,
                                    read_only_attribute);
   if (id < 0) return id;
-  struct CloseOnExit {
-    TFileList& list;
-    TAbstractFile* file;
-    TFileKind kind;
-    std::int32_t id;
-    ~CloseOnExit() { list.CloseFile(file, kind, static_cast<std::uint32_t>(id)); }
-  } close_source{*this, source, kind, id};
+  const THandleCloser close_source{*this, source, kind, static_cast<std::uint32_t>(id)};
   TFileAccess destination_access(*destination);
   std::int32_t result = CopyBlocks(*source, static_cast<std::uint32_t>(id), *destination,
                                    destination_handle_id, compress, progress, step);

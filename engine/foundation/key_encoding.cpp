@@ -3,7 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/bcd.h"
+#include "engine/storage/field_types.h"
 #include "engine/storage/language_list.h"
 
 namespace kura {
@@ -25,11 +26,6 @@ std::uint64_t ReadLittleEndian(const std::uint8_t* source, int bytes) {
   return value;
 }
 
-// Bytes the field's value takes in a key: BCD is keyed as a 64-bit currency.
-int KeySize(const TFieldDescriptor& field) {
-  return field.FieldType == 8 ? 8 : field.PhysicalSize;
-}
-
 // The string up to its NUL, at most key size - 1 characters, so the last byte
 // is always a terminator even when a damaged record holds none.
 void CopyStringKey(const std::uint8_t* value, std::uint8_t* destination, int key_size) {
@@ -40,46 +36,43 @@ void CopyStringKey(const std::uint8_t* value, std::uint8_t* destination, int key
   std::memset(destination + length, 0, static_cast<std::size_t>(key_size - length));
 }
 
-std::int64_t BcdKeyValue(const std::uint8_t* /*value*/) {
-  // Pending the BCD conversion routines.
-  RaiseEngineError(KURA_INVALIDFLDTYPE);
-}
-
 }  // namespace
 
 void BuildFieldKey(const TFieldDescriptor& field, const std::uint8_t* value,
                    std::uint8_t* key_part, std::uint16_t language_id, std::uint16_t sort_id,
                    bool descending, bool case_insensitive) {
-  const int key_size = KeySize(field);
+  const int key_size = GetKeyFieldSize(field);
   std::uint8_t* out = key_part + 1;
   switch (field.FieldType) {
-    case 1:  // string
+    case kFieldTypeString:
       CopyStringKey(value, out, key_size);
       if (case_insensitive && key_size > 0) {
         LocaleUpperCase(language_id, sort_id, reinterpret_cast<char*>(out));
       }
       break;
-    case 2:   // date
-    case 6:   // integer
-    case 10:  // time
+    case kFieldTypeDate:
+    case kFieldTypeInteger:
+    case kFieldTypeTime:
       EncodeIntegerKey(static_cast<std::int32_t>(ReadLittleEndian(value, 4)), out);
       break;
-    case 5:  // small integer
+    case kFieldTypeSmallInt:
       EncodeSmallIntKey(static_cast<std::int16_t>(ReadLittleEndian(value, 2)), out);
       break;
-    case 18:  // large integer
+    case kFieldTypeLargeInt:
       EncodeLargeIntKey(static_cast<std::int64_t>(ReadLittleEndian(value, 8)), out);
       break;
-    case 4:   // boolean
-    case 12:  // word
+    case kFieldTypeBoolean:
+    case kFieldTypeWord:
       EncodeWordKey(static_cast<std::uint16_t>(ReadLittleEndian(value, 2)), out);
       break;
-    case 7:   // float
-    case 11:  // timestamp
+    case kFieldTypeFloat:
+    case kFieldTypeTimestamp:
       EncodeFloatKey(std::bit_cast<double>(ReadLittleEndian(value, 8)), out);
       break;
-    case 8:  // BCD
-      EncodeBCDKey(BcdKeyValue(value), out);
+    case kFieldTypeBCD:
+      // A damaged record or a value beyond the currency range raises
+      // EConvertError: a key that merely looked right would misplace it.
+      EncodeBCDKey(BCDToCurrency(ReadBcd(value)), out);
       break;
     default:  // raw bytes, BLOB references and unknown types
       std::memcpy(out, value, static_cast<std::size_t>(key_size));
@@ -88,7 +81,7 @@ void BuildFieldKey(const TFieldDescriptor& field, const std::uint8_t* value,
   if (language_id == kAnsiStandardLanguageId && descending) {
     // A string's last byte is always the terminator position: left as zero,
     // it keeps every inverted string part ending alike.
-    InvertKeyBytes(key_part, field.FieldType == 1 ? key_size : key_size + 1);
+    InvertKeyBytes(key_part, field.FieldType == kFieldTypeString ? key_size : key_size + 1);
   }
 }
 

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bcd.h"
+#include "engine/foundation/convert_error.h"
 #include "engine/storage/field_descriptor.h"
+#include "engine/storage/field_types.h"
 #include "platform/os/cp932.h"
 
 namespace kura {
@@ -183,8 +186,21 @@ Bytes Text(const std::string& utf8, std::size_t physical_size) {
   return stored;
 }
 
+Bytes Bcd(const TBcd& bcd) {
+  Bytes stored(kBCDSize);
+  WriteBcd(bcd, stored.data());
+  return stored;
+}
+
+Bytes Bcd(Currency value, int decimals) {
+  TBcd bcd;
+  EXPECT_TRUE(CurrencyToBCD(value, decimals, bcd));
+  return Bcd(bcd);
+}
+
 TEST(KeyEncodingTest, FieldKeyPartsGiveExactBytes) {
   const TFieldDescriptor string4 = Field(1, 5, 4);
+  const TFieldDescriptor bcd = Field(kFieldTypeBCD, kBCDSize);
   struct Case {
     const char* what;
     TFieldDescriptor field;
@@ -215,6 +231,13 @@ TEST(KeyEncodingTest, FieldKeyPartsGiveExactBytes) {
        "01 80 00 00 00 00 00 00 00"},
       {"timestamp -1.0 descending", Field(11, 8), {0, 0, 0, 0, 0, 0, 0xF0, 0xBF}, false, 0, true,
        false, "FE BF F0 00 00 00 00 00 00"},
+      {"BCD 12.5", bcd, Bcd(125000, 1), false, 0, false, false, "01 80 00 00 00 00 01 E8 48"},
+      {"BCD 12.5 at scale 6", bcd, Bcd(125000, 6), false, 0, false, false,
+       "01 80 00 00 00 00 01 E8 48"},
+      {"BCD -12.5 descending", bcd, Bcd(-125000, 2), false, 0, true, false,
+       "FE 80 00 00 00 00 01 E8 47"},
+      {"BCD of precision 0 keys as 0", bcd, Bytes(kBCDSize, 0), false, 0, false, false,
+       "01 80 00 00 00 00 00 00 00"},
       {"string", string4, Text("ab", 5), false, 0, false, false, "01 61 62 00 00 00"},
       {"string descending keeps the terminator position", string4, Text("ab", 5), false, 0, true,
        false, "FE 9E 9D FF FF 00"},
@@ -240,7 +263,7 @@ TEST(KeyEncodingTest, FieldKeyPartsGiveExactBytes) {
        true, "01 41 42 43 00 00"},
   };
   for (const Case& c : cases) {
-    const int key_size = c.field.PhysicalSize;
+    const int key_size = GetKeyFieldSize(c.field);
     // One guard byte beyond the part shows that nothing more is written.
     Bytes key(1 + key_size + 1, 0);
     key.back() = 0xAA;
@@ -273,6 +296,28 @@ TEST(KeyEncodingTest, StringKeyPartIsBoundedAndClean) {
     key[0] = 1;
     BuildFieldKey(field, c.stored.data(), key.data(), 0, 0, false, false);
     EXPECT_EQ(Hex(key), c.hex) << c.what;
+  }
+}
+
+// A BCD that is not a value (a damaged record) or lies beyond what a key
+// holds is refused rather than keyed somewhere that merely looks right.
+TEST(KeyEncodingTest, BcdKeyRefusesWhatCurrencyCannotHold) {
+  TBcd beyond_range;  // 10^20
+  beyond_range.Precision = 21;
+  beyond_range.Digits[0] = 0x10;
+  TBcd bad_digit;
+  bad_digit.Precision = 2;
+  bad_digit.Digits[0] = 0x1A;
+  TBcd too_many_places;
+  too_many_places.Precision = 2;
+  too_many_places.SignAndPlaces = 3;
+  const TFieldDescriptor field = Field(kFieldTypeBCD, kBCDSize);
+  for (const TBcd& bad : {beyond_range, bad_digit, too_many_places}) {
+    const Bytes stored = Bcd(bad);
+    Bytes key(9, 0);
+    key[0] = 1;
+    EXPECT_THROW(BuildFieldKey(field, stored.data(), key.data(), 0, 0, false, false),
+                 EConvertError);
   }
 }
 

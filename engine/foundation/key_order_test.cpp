@@ -18,9 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/bcd.h"
 #include "engine/foundation/collation.h"
 #include "engine/foundation/key_encoding.h"
 #include "engine/storage/field_descriptor.h"
+#include "engine/storage/field_types.h"
 #include "platform/os/cp932.h"
 
 namespace kura {
@@ -44,6 +46,9 @@ struct TypeCase {
   std::function<Bytes(std::mt19937_64&)> random_value;
   // -1, 0, 1: the order of two non-null stored values.
   std::function<int(const Bytes&, const Bytes&)> compare;
+  // When set and true for two values, their keys may also be equal (BCD
+  // values no further apart than the one ten-thousandth that keys keep).
+  std::function<bool(const Bytes&, const Bytes&)> may_tie;
 };
 
 std::string Hex(const Bytes& bytes) {
@@ -206,6 +211,78 @@ TypeCase StringCase(bool case_insensitive) {
   return c;
 }
 
+// A BCD record from a decimal text such as "-123.4500": every digit written
+// counts towards the precision, so "1.50" and "1.5" are different records of
+// one value.
+Bytes BcdOf(std::string_view text) {
+  TBcd bcd;
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  std::string digits;
+  int places = 0;
+  bool after_point = false;
+  for (char ch : text) {
+    if (ch == '.') {
+      after_point = true;
+      continue;
+    }
+    digits += ch;
+    if (after_point) ++places;
+  }
+  bcd.Precision = static_cast<std::uint8_t>(digits.size());
+  bcd.SignAndPlaces = static_cast<std::uint8_t>((negative ? 0x80 : 0) | places);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const int digit = digits[i] - '0';
+    bcd.Digits[i / 2] |= static_cast<std::uint8_t>(i % 2 == 0 ? digit << 4 : digit);
+  }
+  Bytes stored(kBCDSize);
+  WriteBcd(bcd, stored.data());
+  return stored;
+}
+
+// The exact value in units of 10^-8 (the finest scale the tests write).
+__int128 BcdValue(const Bytes& stored) {
+  const TBcd bcd = ReadBcd(stored.data());
+  __int128 value = 0;
+  for (int i = 0; i < bcd.Precision; ++i) {
+    value = value * 10 + ((bcd.Digits[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 15);
+  }
+  for (int i = bcd.Places(); i < 8; ++i) value *= 10;
+  return bcd.IsNegative() ? -value : value;
+}
+
+TypeCase BcdCase() {
+  TypeCase c;
+  c.name = "BCD";
+  c.field = Field(kFieldTypeBCD, kBCDSize);
+  for (const char* text :
+       {"0", "0.00", "-0.00", "12.5", "12.50000000", "-12.5", "0.0001", "-0.0001", "0.00005",
+        "0.00015", "-0.00005", "922337203685477.5807", "-922337203685477.5808",
+        "922337203685477.58069999", "99999999999999", "-99999999999999.99999999"}) {
+    c.edges.push_back(BcdOf(text));
+  }
+  c.edges.push_back(Bytes(kBCDSize, 0));  // precision 0: an empty value, keyed as 0
+  c.random_value = [](std::mt19937_64& rng) {
+    static const int kScales[] = {0, 1, 2, 3, 4, 5, 6, 8};
+    const int scale = kScales[rng() % 8];
+    const int whole_digits = rng() % 2 == 0 ? static_cast<int>(rng() % 3) : 1 + rng() % 14;
+    std::string text = rng() % 2 == 0 ? "-" : "";
+    for (int i = 0; i < whole_digits; ++i) text += static_cast<char>('0' + rng() % 10);
+    if (whole_digits == 0) text += '0';
+    if (scale > 0) text += '.';
+    for (int i = 0; i < scale; ++i) text += static_cast<char>('0' + rng() % 10);
+    return BcdOf(text);
+  };
+  c.compare = [](const Bytes& a, const Bytes& b) {
+    return CompareNumbers(BcdValue(a), BcdValue(b));
+  };
+  c.may_tie = [](const Bytes& a, const Bytes& b) {
+    const __int128 difference = BcdValue(a) - BcdValue(b);
+    return difference >= -10000 && difference <= 10000;
+  };
+  return c;
+}
+
 std::vector<TypeCase> TypeCases() {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   constexpr double kMax = std::numeric_limits<double>::max();
@@ -235,13 +312,14 @@ std::vector<TypeCase> TypeCases() {
         const double day = static_cast<double>(1 + rng() % kLastDay);
         return day * kMsPerDay + static_cast<double>(rng() % 86400000);
       }));
+  cases.push_back(BcdCase());
   cases.push_back(StringCase(false));
   cases.push_back(StringCase(true));
   return cases;
 }
 
 Bytes KeyPart(const TypeCase& c, const Sample& s, std::uint16_t language_id, bool descending) {
-  const int key_size = c.field.FieldType == 8 ? 8 : c.field.PhysicalSize;
+  const int key_size = GetKeyFieldSize(c.field);
   Bytes key(1 + key_size, 0);
   key[0] = s.null ? 0 : 1;
   Bytes value = s.stored;  // BuildFieldKey must leave it as it is
@@ -303,12 +381,16 @@ TEST(KeyOrderTest, ByteOrderOfKeyPartsIsValueOrder) {
       const Bytes asc_a = KeyPart(c, a, 0, false), asc_b = KeyPart(c, b, 0, false);
       const Bytes desc_a = KeyPart(c, a, 0, true), desc_b = KeyPart(c, b, 0, true);
       const std::size_t n = asc_a.size();
-      const bool ok = ByteOrder(asc_a, asc_b) == *expected &&
-                      CompareBuffers(asc_a.data(), asc_b.data(), n, false) == *expected &&
-                      // an index descending as a whole: reversed comparison
-                      CompareBuffers(asc_a.data(), asc_b.data(), n, true) == -*expected &&
-                      // a descending field: inverted bytes
-                      ByteOrder(desc_a, desc_b) == -*expected;
+      const bool ok_as_expected =
+          ByteOrder(asc_a, asc_b) == *expected &&
+          CompareBuffers(asc_a.data(), asc_b.data(), n, false) == *expected &&
+          // an index descending as a whole: reversed comparison
+          CompareBuffers(asc_a.data(), asc_b.data(), n, true) == -*expected &&
+          // a descending field: inverted bytes
+          ByteOrder(desc_a, desc_b) == -*expected;
+      const bool tie_allowed = c.may_tie && !a.null && !b.null && c.may_tie(a.stored, b.stored);
+      const bool ok = ok_as_expected ||
+                      (tie_allowed && asc_a == asc_b && desc_a == desc_b);
       if (!ok && ++failures <= 5) {
         ADD_FAILURE() << c.name << ": values " << Hex(a.stored) << (a.null ? " (null)" : "")
                       << " and " << Hex(b.stored) << (b.null ? " (null)" : "")

@@ -326,4 +326,31 @@ std::string FloatToText(double value) {
   return text;
 }
 
+namespace {
+
+template <typename Reader>
+bool Accepts(Reader read, std::string_view text) {
+  try {
+    read(text);
+    return true;
+  } catch (const EConvertError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool IsValidBooleanText(std::string_view text) { return Accepts(TextToBoolean, text); }
+bool IsValidFloatText(std::string_view text) { return Accepts(TextToFloat, text); }
+bool IsValidCurrencyText(std::string_view text) { return Accepts(TextToCurrency, text); }
+bool IsValidDateText(std::string_view text) {
+  TDateTime date = 0;
+  return TryTextToDate(text, date);
+}
+bool IsValidTimeText(std::string_view text) {
+  TDateTime time = 0;
+  return TryTextToTime(text, time);
+}
+bool IsValidDateTimeText(std::string_view text) { return Accepts(TextToDateTime, text); }
+
 }  // namespace kura

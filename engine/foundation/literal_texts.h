@@ -29,7 +29,7 @@ bool TextToBoolean(std::string_view text);
 // also "INF", "-INF" and "NAN" as FloatToText writes them.
 double TextToFloat(std::string_view text);
 // An optional sign, digits and an optional "." with more digits; decimals
-// beyond the fourth round to the nearest, ties to even.
+// beyond the fourth round half away from zero.
 Currency TextToCurrency(std::string_view text);
 
 // Writers.
@@ -48,5 +48,13 @@ std::string FloatToText(double value);
 
 // A decimal integer with an optional sign and nothing else, within 64 bits.
 bool TryTextToInteger(std::string_view text, std::int64_t& value);
+
+// Whether the matching reader above takes the text; never raise.
+bool IsValidBooleanText(std::string_view text);
+bool IsValidFloatText(std::string_view text);
+bool IsValidCurrencyText(std::string_view text);
+bool IsValidDateText(std::string_view text);
+bool IsValidTimeText(std::string_view text);
+bool IsValidDateTimeText(std::string_view text);
 
 }  // namespace kura

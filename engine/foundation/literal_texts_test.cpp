@@ -130,6 +130,22 @@ TEST(LiteralTexts, ReadsNumbers) {
   }
 }
 
+TEST(LiteralTexts, ValidityTestsFollowTheReaders) {
+  EXPECT_TRUE(IsValidBooleanText("FALSE"));
+  EXPECT_FALSE(IsValidBooleanText("FALSE "));
+  EXPECT_TRUE(IsValidFloatText("-1.5E-6"));
+  EXPECT_FALSE(IsValidFloatText("1.5.1"));
+  EXPECT_TRUE(IsValidCurrencyText("922337203685477.5807"));
+  EXPECT_FALSE(IsValidCurrencyText("922337203685477.5808"));
+  EXPECT_TRUE(IsValidDateText("2024-2-29"));
+  EXPECT_FALSE(IsValidDateText("2023-2-29"));
+  EXPECT_TRUE(IsValidTimeText("11:59:59.999 pm"));
+  EXPECT_FALSE(IsValidTimeText("11:59:59.999 pmx"));
+  EXPECT_TRUE(IsValidDateTimeText("2024-2-29 1:00"));
+  EXPECT_TRUE(IsValidDateTimeText("2024-2-29  1:00"));  // the time is trimmed
+  EXPECT_FALSE(IsValidDateTimeText("2024-2-29 1:00 x"));
+}
+
 TEST(LiteralTexts, WritesDatesAndTimes) {
   EXPECT_EQ(DateToText(Date(2024, 3, 7)), "2024-03-07");
   EXPECT_EQ(DateToText(Date(1, 1, 1)), "0001-01-01");

@@ -1,6 +1,8 @@
 #include "engine/foundation/memory_file.h"
 
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <new>
 
 namespace kura {
@@ -22,13 +24,13 @@ void TMemoryFile::ReallocBuffer(std::int64_t size) {
 }
 
 std::int32_t TMemoryFile::CreateHandle() {
-  TAccess access(*this);
+  TFileAccess access(*this);
   ReallocBuffer(0);
   return TAbstractFile::CreateHandle();
 }
 
 std::int32_t TMemoryFile::Read(std::uint32_t id, void* buffer, std::int32_t count) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   const std::int32_t read = TAbstractFile::Read(id, buffer, count);
   if (read > 0) {
     const std::int64_t end = handles_[FindHandle(id)].Position;
@@ -38,7 +40,7 @@ std::int32_t TMemoryFile::Read(std::uint32_t id, void* buffer, std::int32_t coun
 }
 
 std::int32_t TMemoryFile::Write(std::uint32_t id, const void* buffer, std::int32_t count) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   const int index = FindHandle(id);
   if (index < 0) return 0;
   const std::int64_t position = handles_[index].Position;

@@ -15,7 +15,7 @@ TPhysicalFile::~TPhysicalFile() {
 }
 
 std::int64_t TPhysicalFile::GetSize() {
-  TAccess access(*this);
+  TFileAccess access(*this);
   if (os_handle_ == kInvalidOSHandle) return 0;
   const std::int64_t saved = OSSeek(os_handle_, 1, 0);
   const std::int64_t size = OSSeek(os_handle_, 2, 0);
@@ -24,7 +24,7 @@ std::int64_t TPhysicalFile::GetSize() {
 }
 
 std::int32_t TPhysicalFile::CreateHandle() {
-  TAccess access(*this);
+  TFileAccess access(*this);
   if (open_count_ > 0) return -KURA_OSEACCES;
   const TOSHandle handle = OSCreateFile(name_, temporary_);
   if (handle == kInvalidOSHandle) return OSFailure();
@@ -35,7 +35,7 @@ std::int32_t TPhysicalFile::CreateHandle() {
 }
 
 std::int32_t TPhysicalFile::OpenHandle() {
-  TAccess access(*this);
+  TFileAccess access(*this);
   if (open_count_ == 0) {
     opened_read_only_ = false;
     read_only_attribute_ = false;
@@ -68,7 +68,7 @@ std::int32_t TPhysicalFile::OpenHandle() {
 }
 
 void TPhysicalFile::CloseHandle(std::uint32_t id) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   TAbstractFile::CloseHandle(id);
   if (open_count_ == 0 && os_handle_ != kInvalidOSHandle) {
     OSCloseFile(os_handle_);
@@ -77,24 +77,24 @@ void TPhysicalFile::CloseHandle(std::uint32_t id) {
 }
 
 std::int32_t TPhysicalFile::Rename(const std::string& new_name) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   if (!OSRenameFile(name_, new_name)) return OSFailure();
   return TAbstractFile::Rename(new_name);
 }
 
 std::int32_t TPhysicalFile::Delete() {
-  TAccess access(*this);
+  TFileAccess access(*this);
   return OSDeleteFile(name_) ? 0 : OSFailure();
 }
 
 std::int32_t TPhysicalFile::Read(std::uint32_t id, void* buffer, std::int32_t count) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   if (FindHandle(id) < 0) return 0;
   return OSRead(os_handle_, buffer, count);
 }
 
 std::int32_t TPhysicalFile::Write(std::uint32_t id, const void* buffer, std::int32_t count) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   if (FindHandle(id) < 0) return 0;
   // A failed truncation is a failed write, not a silent success.
   if (count == 0) return OSSetEndOfFile(os_handle_) ? 0 : -1;
@@ -102,23 +102,23 @@ std::int32_t TPhysicalFile::Write(std::uint32_t id, const void* buffer, std::int
 }
 
 bool TPhysicalFile::Flush() {
-  TAccess access(*this);
+  TFileAccess access(*this);
   return OSFlushFile(os_handle_);
 }
 
 std::int64_t TPhysicalFile::Seek(std::uint32_t id, int origin, std::int64_t offset) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   if (FindHandle(id) < 0) return 0;
   return OSSeek(os_handle_, origin, offset);
 }
 
 bool TPhysicalFile::Lock(std::int64_t offset, std::int64_t length) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   return OSLockFile(os_handle_, offset, length);
 }
 
 bool TPhysicalFile::Unlock(std::int64_t offset, std::int64_t length) {
-  TAccess access(*this);
+  TFileAccess access(*this);
   return OSUnlockFile(os_handle_, offset, length);
 }
 

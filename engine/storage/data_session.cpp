@@ -57,13 +57,9 @@ std::string TDataSession::GetPrivateDir() const {
 }
 
 void TDataSession::SetPrivateDir(std::string_view dir) {
-  if (dir.empty()) {
-    use_temp_dir_ = false;
-    private_dir_.clear();
-    return;
-  }
-  std::string value = IncludeTrailingPathDelimiter(dir);
-  if (use_temp_dir_ || value != private_dir_) private_dir_ = std::move(value);
+  // An empty value leaves the private folder empty: the start-up folder is
+  // then used.
+  private_dir_ = IncludeTrailingPathDelimiter(dir);
   use_temp_dir_ = false;
 }
 

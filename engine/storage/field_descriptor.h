@@ -51,10 +51,4 @@ TFieldDescriptor DecodeFieldDescriptor(const std::uint8_t* image);
 // Texts longer than their field are cut to it; unused bytes are zero.
 void EncodeFieldDescriptor(const TFieldDescriptor& desc, std::uint8_t* image);
 
-inline constexpr std::uint8_t kAutoIncSubType = 29;
-
-inline bool IsAutoIncField(const TFieldDescriptor& desc) {
-  return desc.FieldType == 6 && desc.SubType == kAutoIncSubType;
-}
-
 }  // namespace kura

@@ -39,6 +39,10 @@ inline constexpr std::uint8_t kSubTypeBinary = 23;   // BLOB of bytes
 inline constexpr std::uint8_t kSubTypeGraphic = 26;  // BLOB of a picture
 inline constexpr std::uint8_t kSubTypeAutoInc = 29;  // integer holding the record ID
 
+inline bool IsAutoIncField(const TFieldDescriptor& desc) {
+  return desc.FieldType == kFieldTypeInteger && desc.SubType == kSubTypeAutoInc;
+}
+
 // Sized types (string, bytes, varbytes) take 1 to 250 characters or bytes.
 inline constexpr std::uint8_t kMaxFieldSize = 250;
 // A BCD value: precision byte, sign-and-places byte, 32 bytes of digits.

@@ -159,17 +159,17 @@ TEST(StoredValues, WriteExactLittleEndianBytes) {
 
 TEST(StoredValues, BCDRecordIsThirtyFourBytes) {
   TBcd bcd;
-  ASSERT_TRUE(CurrencyToBCD(-123450, 2, bcd));  // -12.345 at scale 2: -12.34 (ties to even)
+  ASSERT_TRUE(CurrencyToBCD(-123450, 2, bcd));  // -12.345 at scale 2: -12.35
   std::uint8_t b[kBCDSize];
   WriteBcd(bcd, b);
   std::vector<std::uint8_t> expected(kBCDSize, 0);
   expected[0] = 32;         // precision
   expected[1] = 0x80 | 2;   // negative, two places
-  expected[2 + 14] = 0x12;  // digits 29..32 of 32: 1234
-  expected[2 + 15] = 0x34;
+  expected[2 + 14] = 0x12;  // digits 29..32 of 32: 1235
+  expected[2 + 15] = 0x35;
   EXPECT_EQ(Bytes(b, kBCDSize), expected);
   EXPECT_EQ(ReadBcd(b), bcd);
-  EXPECT_EQ(BCDToCurrency(ReadBcd(b)), -123400);
+  EXPECT_EQ(BCDToCurrency(ReadBcd(b)), -123500);
 }
 
 TEST(FieldTypes, TextToDateTimeFieldWritesStoredForms) {

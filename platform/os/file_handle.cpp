@@ -51,9 +51,11 @@ struct Registry {
   std::map<InodeKey, FileState> files;
 };
 
+// Never destroyed: file lists that live until the process ends close their
+// handles from static destructors that may run after this one's would.
 Registry& TheRegistry() {
-  static Registry registry;
-  return registry;
+  static Registry* registry = new Registry;
+  return *registry;
 }
 
 // Locks the registry. A forked child starts with an empty one: the handles it

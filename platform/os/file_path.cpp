@@ -66,6 +66,11 @@ std::optional<std::string> Resolve(std::string_view cp932_name, bool resolve_las
     const bool last = end == utf8->size();
     start = end + 1;
     if (part.empty()) continue;
+    if (part != "." && part != "..") {
+      // Windows drops trailing blanks and dots from every part of a name.
+      const std::size_t kept = part.find_last_not_of(". ");
+      if (kept != std::string::npos) part.resize(kept + 1);
+    }
     if (part != "." && part != ".." && (resolve_last || !last)) {
       if (!Exists(path + part)) {
         std::string found = FindIgnoringCase(path, part);

@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// The UTF-8 path for `cp932_name`. Each folder and the file name is taken as
+// The UTF-8 path for `cp932_name`. Trailing blanks and dots of each part are
+// dropped, as Windows drops them. Each folder and the file name is taken as
 // written when an entry of that exact name exists, else the first entry (in
 // byte order) of the folder that equals it ignoring the case of ASCII
 // letters, else as written (a file about to be created). Returns nothing,

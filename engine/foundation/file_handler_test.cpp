@@ -1,0 +1,234 @@
+#include "engine/foundation/file_handler.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/storage/engine_error.h"
+#include "platform/os/testing/temp_folder.h"
+
+namespace kura {
+namespace {
+
+// The engine code raised by `action`, 0 when it raised nothing.
+std::uint16_t Raised(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EKuraEngineError& e) {
+    return e.ErrorCode;
+  }
+  return 0;
+}
+
+class FileHandlerTest : public platform::testing::TempFolderTest,
+                        public testing::WithParamInterface<bool> {
+ protected:
+  // A handler on `name` in the test's own file list.
+  std::unique_ptr<TFileHandler> Handler(const std::string& name, bool exclusive = false) {
+    auto handler = std::make_unique<TFileHandler>(&list_);
+    handler->InMemory = GetParam();
+    handler->FileName = File(name);
+    handler->Exclusive = exclusive;
+    return handler;
+  }
+  // A handler on a new file holding `size` bytes 0, 1, 2 ...
+  std::unique_ptr<TFileHandler> Created(const std::string& name, std::int32_t size) {
+    auto handler = Handler(name);
+    handler->CreateFile();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    handler->Write(bytes.data(), size);
+    return handler;
+  }
+
+  TFileList list_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, FileHandlerTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Memory" : "Disk"; });
+
+TEST_P(FileHandlerTest, MissingFileRaisesNotFoundWithItsName) {
+  auto handler = Handler("missing.dat");
+  try {
+    handler->OpenFile();
+    FAIL() << "opened a missing file";
+  } catch (const EKuraEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, KURA_OSENOENT);
+    EXPECT_EQ(e.Table, File("missing.dat"));
+  }
+  EXPECT_FALSE(handler->IsOpen());
+  EXPECT_FALSE(list_.FileExists(File("missing.dat"), handler->Kind()));
+}
+
+TEST_P(FileHandlerTest, ShortReads) {
+  auto handler = Created("t.dat", 1000);
+  std::vector<std::uint8_t> buffer(512);
+  EXPECT_EQ(handler->Seek(2, -100), 900);
+  EXPECT_EQ(Raised([&] { handler->Read(buffer.data(), 512, false); }), KURA_READERR);
+  handler->Seek(2, -100);
+  EXPECT_EQ(handler->Read(buffer.data(), 512, true), 100);
+  EXPECT_EQ(buffer[0], static_cast<std::uint8_t>(900 % 256));
+  handler->Seek(0, 0);
+  EXPECT_EQ(handler->Read(buffer.data(), 512, false), 512);
+}
+
+TEST_P(FileHandlerTest, ClosedHandler) {
+  auto handler = Handler("t.dat");
+  std::uint8_t byte = 0;
+  EXPECT_EQ(Raised([&] {
+              handler->Flush();
+              EXPECT_EQ(handler->Seek(0, 10), 0);
+              EXPECT_FALSE(handler->LockRange(true, 0, 1));
+              EXPECT_EQ(handler->GetFileSize(), 0);
+              handler->BeginAccess();
+              handler->EndAccess();
+              handler->CloseFile();
+              handler->CopyToFile(File("copy.dat"), false, nullptr, 0);
+            }),
+            0);
+  EXPECT_EQ(Raised([&] { handler->Read(&byte, 1, true); }), KURA_READERR);
+  EXPECT_EQ(Raised([&] { handler->Write(&byte, 1); }), KURA_WRITEERR);
+  EXPECT_FALSE(list_.FileExists(File("copy.dat"), handler->Kind()));
+}
+
+TEST_P(FileHandlerTest, OpenTwiceIsHarmlessCreateOnOpenIsRefused) {
+  auto handler = Created("t.dat", 10);
+  handler->CloseFile();
+  handler->OpenFile();
+  const std::int32_t id = handler->HandleId();
+  handler->OpenFile();
+  EXPECT_EQ(handler->HandleId(), id);
+  EXPECT_EQ(Raised([&] { handler->CreateFile(); }), KURA_OSEACCES);
+  EXPECT_EQ(handler->GetFileSize(), 10) << "the file is untouched";
+  EXPECT_TRUE(handler->IsOpen());
+}
+
+TEST_P(FileHandlerTest, ExclusiveAndSharedHandlers) {
+  Created("t.dat", 10)->CloseFile();
+  const struct {
+    bool first_exclusive;
+    bool second_exclusive;
+    std::uint16_t raised;
+  } cases[] = {{false, false, 0},
+               {true, false, KURA_OSEACCES},
+               {false, true, KURA_OSEACCES},
+               {true, true, KURA_OSEACCES}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first_exclusive << c.second_exclusive);
+    auto first = Handler("t.dat", c.first_exclusive);
+    auto second = Handler("T.DAT", c.second_exclusive);
+    first->OpenFile();
+    EXPECT_EQ(Raised([&] { second->OpenFile(); }), c.raised);
+    EXPECT_EQ(second->IsOpen(), c.raised == 0);
+    EXPECT_EQ(Raised([&] { Handler("t.dat")->DeleteFile(); }), KURA_OSEACCES);
+  }
+}
+
+TEST_P(FileHandlerTest, GetFileSizeKeepsThePosition) {
+  auto handler = Created("t.dat", 300);
+  handler->Seek(0, 123);
+  EXPECT_EQ(handler->GetFileSize(), 300);
+  EXPECT_EQ(handler->Seek(1, 0), 123);
+}
+
+TEST_P(FileHandlerTest, WriteOfNothingTruncates) {
+  auto handler = Created("t.dat", 300);
+  handler->Seek(0, 120);
+  handler->Write(nullptr, 0);
+  EXPECT_EQ(handler->GetFileSize(), 120);
+  handler->Flush();
+}
+
+TEST_P(FileHandlerTest, LocksPassThroughToTheFile) {
+  auto handler = Created("t.dat", 10);
+  auto other = Handler("t.dat");
+  handler->CloseFile();
+  handler->OpenFile();
+  other->OpenFile();
+  EXPECT_TRUE(handler->LockRange(true, 0xFFFFFFFE - 5, 1));
+  EXPECT_FALSE(other->LockRange(true, 0xFFFFFFFE - 5, 1));
+  EXPECT_FALSE(handler->LockRange(false, 0xFFFFFFFE - 6, 1));
+  EXPECT_TRUE(handler->LockRange(false, 0xFFFFFFFE - 5, 1));
+  EXPECT_TRUE(other->LockRange(true, 0xFFFFFFFE - 5, 1));
+}
+
+TEST_P(FileHandlerTest, RenameAndDeleteActOnTheClosedFile) {
+  auto handler = Created("t.dat", 10);
+  EXPECT_EQ(Raised([&] { handler->RenameFile(File("u.dat")); }), KURA_OSEACCES);
+  handler->CloseFile();
+  handler->RenameFile(File("u.dat"));
+  EXPECT_EQ(handler->FileName, File("u.dat"));
+  EXPECT_TRUE(handler->FileExists());
+  EXPECT_FALSE(Handler("t.dat")->FileExists());
+  handler->DeleteFile();
+  EXPECT_FALSE(handler->FileExists());
+  EXPECT_EQ(Raised([&] { handler->DeleteFile(); }), KURA_OSENOENT);
+}
+
+TEST_P(FileHandlerTest, CopiesBothWays) {
+  auto source = Created("source.dat", 150000);
+  std::vector<std::uint16_t> reported;
+  source->CopyToFile(File("copy.dat"), false, [&](std::uint16_t p) { reported.push_back(p); }, 10);
+  EXPECT_EQ(reported, (std::vector<std::uint16_t>{44, 87, 100}));
+  EXPECT_EQ(Raised([&] { source->CopyToFile(File("source.dat"), false, nullptr, 0); }),
+            KURA_OSEACCES);
+
+  // Copying a shorter file over a longer one leaves nothing of the old tail.
+  auto destination = Created("dest.dat", 200000);
+  destination->CopyFromFile(File("copy.dat"), false, nullptr, 0);
+  EXPECT_EQ(destination->GetFileSize(), 150000);
+  std::vector<std::uint8_t> bytes(150000);
+  destination->Seek(0, 0);
+  destination->Read(bytes.data(), 150000, false);
+  EXPECT_EQ(bytes[149999], static_cast<std::uint8_t>(149999 % 256));
+  EXPECT_EQ(Raised([&] { destination->CopyFromFile(File("none.dat"), false, nullptr, 0); }),
+            KURA_OSENOENT);
+}
+
+TEST(DiskFileHandlerTest, WritesToAReadOnlyFileFail) {
+  platform::testing::TempFolder folder;
+  TFileList list;
+  {
+    TFileHandler maker(&list);
+    maker.FileName = folder.File("ro.dat");
+    maker.CreateFile();
+    maker.Write("abc", 3);
+  }
+  ASSERT_EQ(chmod(folder.File("ro.dat").c_str(), 0444), 0);
+  TFileHandler handler(&list);
+  handler.FileName = folder.File("ro.dat");
+  handler.OpenFile();
+  EXPECT_TRUE(handler.OpenedReadOnly());
+  EXPECT_TRUE(handler.ReadOnlyAttribute());
+  EXPECT_EQ(Raised([&] { handler.Write("x", 1); }), KURA_WRITEERR);
+  EXPECT_EQ(Raised([&] { handler.Write(nullptr, 0); }), KURA_WRITEERR) << "nor truncate";
+  EXPECT_EQ(Raised([&] { handler.CopyFromFile(folder.File("none.dat"), false, nullptr, 0); }),
+            KURA_OSENOENT);
+  {
+    TFileHandler other(&list);
+    other.FileName = folder.File("other.dat");
+    other.CreateFile();
+    other.Write("defg", 4);
+  }
+  EXPECT_EQ(Raised([&] { handler.CopyFromFile(folder.File("other.dat"), false, nullptr, 0); }),
+            KURA_WRITEERR)
+      << "a copy that cannot be written is not reported as done";
+  EXPECT_EQ(handler.GetFileSize(), 3);
+}
+
+TEST(DefaultFileHandlerTest, UsesTheDefaultFileList) {
+  TFileHandler handler;
+  handler.InMemory = true;
+  handler.FileName = "default-list.dat";
+  handler.CreateFile();
+  EXPECT_TRUE(DefaultFileList().FileExists("DEFAULT-LIST.DAT", TFileKind::Memory));
+  handler.CloseFile();
+  handler.DeleteFile();
+  EXPECT_FALSE(DefaultFileList().FileExists("default-list.dat", TFileKind::Memory));
+}
+
+}  // namespace
+}  // namespace kura

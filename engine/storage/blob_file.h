@@ -1,0 +1,167 @@
+#pragma once
+// The ".BLB" file of a table with BLOB fields. Each BLOB value is a chain of
+// blocks linked both ways and stamped with the BLOB's ID; blocks given up by
+// deleted or shortened values go to one free chain and are reused before the
+// file grows. Blocks are read and written through a cache of block objects.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/foundation/file_handler.h"
+#include "engine/storage/blob_layout.h"
+#include "engine/storage/block.h"
+#include "engine/storage/block_cache.h"
+#include "engine/storage/block_stack.h"
+
+namespace kura {
+
+class TBlobCursor;
+class TBlobFileOwner;
+
+class TBlobFile : public TFileHandler {
+ public:
+  explicit TBlobFile(TBlobFileOwner* owner);
+  ~TBlobFile() override;
+
+  // Reads and checks the header and sizes the cache from the session's BLOB
+  // buffer limits. A version other than 5 raises 12035.
+  void OpenFile() override;
+  // Drops every cached block unwritten (callers flush first) and closes.
+  void CloseFile() override;
+  // Creates the file with an empty header image (written by the caller).
+  void CreateFile() override;
+
+  // The table's block size, given before the file is opened or created.
+  void SetBlockSize(std::uint16_t size);
+  std::uint16_t GetBlockSize() const { return block_size_; }
+
+  // Header.
+  void ReadHeader();
+  bool WriteHeader(bool force);
+  void MarkHeaderChanged();
+  void EmptyBlobFile();
+  // 12035 for a wrong version, 8961 for a free-chain head outside the file.
+  void ValidateHeader();
+  bool IsValidBlockNumber(std::uint32_t number) const;
+  std::uint32_t GetLastBlockNumber() const;
+  std::uint32_t GetDataBytesPerBlock() const;
+  std::uint32_t GetUpdateCounter() const;
+  std::uint32_t GetNextBlockNumber() const;
+  std::uint32_t GetFreeChainHead() const;
+  bool IsHeaderModified() const;
+  const std::array<std::uint8_t, blob_layout::kHeaderSize>& GetHeaderImage() const {
+    return header_;
+  }
+  // The header of a remote table, from one reply parameter.
+  void ReadHeaderFromReply(std::string_view param);
+
+  // Blocks. Every block obtained is given back with ReleaseBlock. GetBlock
+  // returns false (and no block) when the table changed on disk before a
+  // block had to be read; the cursor has then moved back to its bookmark.
+  bool GetBlock(TBlobCursor* cursor, std::uint32_t number, std::uint32_t read_ahead_wanted,
+                bool use_read_ahead, TBlock*& block);
+  void ReleaseBlock(TBlock* block);
+  // A cleared block from the free chain, else a new one at the end.
+  TBlock* AllocateBlock(TBlobCursor* cursor);
+  // Puts the block at the head of the free chain.
+  void FreeBlock(TBlock* block);
+  // Frees the chain that starts at `first_block` and sets it to 0. Blocks of
+  // another BLOB ID raise 8963 unless `adopt`, which restamps them.
+  bool FreeBlobChain(TBlobCursor* cursor, std::uint32_t& first_block, bool adopt,
+                     std::uint32_t record_number, std::uint32_t blob_id);
+  // Frees `block` (taking over the caller's use of it) and every block after
+  // it; `count` is the number of blocks expected, for read-ahead.
+  bool FreeBlocksFrom(TBlobCursor* cursor, TBlock* block, bool adopt,
+                      std::uint32_t record_number, std::uint32_t blob_id, std::uint32_t count);
+
+  // Writes the modified blocks not in use, one write per run of consecutive
+  // blocks; false when there was nothing to write.
+  bool FlushBlocks();
+  // Drops every cached block unwritten.
+  void ReleaseBlocks();
+  // Evicts clean blocks down to the session's limit.
+  void TrimBlockCache();
+  bool EvictBlock();
+
+  // Verification and repair: each finding is one line to the cursor's log
+  // and, unless `verify_only`, is fixed. False when anything was found.
+  bool VerifyHeader(TBlobCursor* cursor, bool verify_only);
+  bool VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adopt,
+                       std::uint32_t record_number, std::uint32_t blob_id,
+                       std::uint32_t& first_block);
+
+  // Cache state and statistics.
+  std::size_t GetCachedBlockCount() const { return cache_ ? cache_->GetCount() : 0; }
+  std::uint32_t GetCacheCapacity() const { return cache_ ? cache_->GetCapacity() : 0; }
+  std::uint32_t GetReadAheadLimit() const { return read_ahead_limit_; }
+  std::uint32_t GetCacheHits() const { return cache_hits_; }
+  std::uint32_t GetReadsRequested() const { return reads_requested_; }
+  std::uint32_t GetReadsDone() const { return reads_done_; }
+
+  // Used by the blocks and buffers of this file.
+  [[noreturn]] void RaiseBlobError(std::uint16_t code) const;
+  void ScrambleImage(std::uint8_t* buffer, std::uint32_t count) const;
+  void UnscrambleImage(std::uint8_t* buffer, std::uint32_t count) const;
+  TBlobFileOwner* GetOwner() const { return table_; }
+
+ private:
+  friend class TBlobBuffer;
+
+  // A block of the chain being walked: 1 to the last block number, else the
+  // table changed on disk (false, as GetBlock) or the link is corrupt (8963).
+  bool GetChainBlock(TBlobCursor* cursor, std::uint32_t number, std::uint32_t read_ahead_wanted,
+                     TBlock*& block);
+  // The same, where the walk cannot start again: a change raises 8708 unless
+  // a second attempt succeeds.
+  TBlock* GetChainBlockOrRaise(TBlobCursor* cursor, std::uint32_t number,
+                               std::uint32_t read_ahead_wanted);
+
+  // FreeBlocksFrom that refuses (8963) to walk into a block of `visited`,
+  // so that a damaged tail can never free blocks the caller still uses.
+  bool FreeChainTail(TBlobCursor* cursor, TBlock* block, bool adopt, std::uint32_t blob_id,
+                     std::uint32_t count, std::unordered_set<std::uint32_t> visited);
+  void SetHeaderModified();
+  void SetNextBlockNumber(std::uint32_t number);
+  void SetFreeChainHead(std::uint32_t number);
+  void CheckBlockSize() const;
+  // Cuts the file at `size` (flushed when the session forces flushes).
+  void TruncateAt(std::int64_t size);
+  // A seek and one transfer inside the file object's access section.
+  std::int32_t ReadAt(std::uint64_t offset, void* buffer, std::int32_t count,
+                      bool allow_short_read);
+  void WriteAt(std::uint64_t offset, const void* buffer, std::int32_t count);
+  static void EnsureBufferSize(std::vector<std::uint8_t>& buffer, std::size_t size);
+  bool StrictChangeDetection() const;
+  void ClearStatistics();
+  std::uint32_t CacheLimit() const;
+  std::unique_ptr<TBlock> ObtainBlockObject(std::uint32_t number);
+  TBlock* ReadBlocks(std::uint32_t number, std::uint32_t count);
+  void WriteRun(const std::vector<TBlock*>& run);
+  void Log(TBlobCursor* cursor, const std::string& text) const;
+
+  TBlobFileOwner* table_;
+  std::vector<std::uint8_t> read_buffer_;
+  std::vector<std::uint8_t> write_buffer_;
+  // File range of the multi-block read in progress (both 0 when none).
+  std::uint64_t read_range_start_ = 0;
+  std::uint64_t read_range_length_ = 0;
+  std::array<std::uint8_t, blob_layout::kHeaderSize> header_ = {};
+  std::uint16_t block_size_ = 512;
+  // Only a local session caches blocks.
+  std::unique_ptr<TBlockCache> cache_;
+  std::unique_ptr<TBlockStack> pool_;
+  // Blocks dropped from the cache while someone still held them; they go
+  // to the pool when their last use is released.
+  std::vector<std::unique_ptr<TBlock>> orphans_;
+  std::uint32_t cache_hits_ = 0;
+  std::uint32_t reads_requested_ = 0;
+  std::uint32_t reads_done_ = 0;
+  std::uint32_t read_ahead_limit_ = 0;
+};
+
+}  // namespace kura

@@ -1,0 +1,154 @@
+// Verification and repair of a BLOB file's header and of one record's chain.
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <unordered_set>
+
+#include "engine/storage/blob_file.h"
+#include "engine/storage/block_hold.h"
+
+namespace kura {
+
+using namespace blob_layout;
+
+namespace {
+
+constexpr const char* kFixed = ", error fixed";
+
+std::string Finding(const char* text, bool verify_only) {
+  return verify_only ? std::string(text) : std::string(text) + kFixed;
+}
+
+std::string RecordFinding(const char* text, std::uint32_t record_number, bool verify_only) {
+  return Finding((std::string(text) + std::to_string(record_number)).c_str(), verify_only);
+}
+
+}  // namespace
+
+bool TBlobFile::VerifyHeader(TBlobCursor* cursor, bool verify_only) {
+  bool sound = true;
+  std::int64_t size = GetFileSize();
+  if (size > kHeaderSize && (size - kHeaderSize) % block_size_ != 0) {
+    Log(cursor, Finding("BLOB blocks not aligned on even block size boundaries", verify_only));
+    sound = false;
+    if (!verify_only) {
+      size -= (size - kHeaderSize) % block_size_;
+      TruncateAt(size);
+    }
+  }
+  const std::int64_t blocks = size > kHeaderSize ? (size - kHeaderSize) / block_size_ : 0;
+  const std::uint32_t physical_next = static_cast<std::uint32_t>(blocks + 1);
+  if (GetNextBlockNumber() != physical_next) {
+    Log(cursor, Finding("Physical BLOB block count not correct", verify_only));
+    sound = false;
+    if (!verify_only) SetNextBlockNumber(physical_next);
+  }
+  const std::uint32_t head = GetFreeChainHead();
+  const bool bad_head =
+      GetNextBlockNumber() == 1
+          ? head != 0
+          : (head > GetLastBlockNumber() ||
+             head > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()));
+  if (bad_head) {
+    Log(cursor, Finding("Invalid free BLOB block pointer in header", verify_only));
+    sound = false;
+    if (!verify_only) SetFreeChainHead(0);
+  }
+  if (!verify_only) {
+    header_[kVersionOffset] = kVersion;
+    SetHeaderModified();
+  }
+  return sound;
+}
+
+bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adopt,
+                                std::uint32_t record_number, std::uint32_t blob_id,
+                                std::uint32_t& first_block) {
+  if (first_block == 0) return true;
+  const bool repair = !verify_only;
+  auto report = [&](const char* text) {
+    Log(cursor, RecordFinding(text, record_number, verify_only));
+  };
+  // A reference outside the file is the same fault as one to a foreign block.
+  if (first_block > GetLastBlockNumber()) {
+    report("Invalid BLOB offset in BLOB file for physical record # ");
+    if (repair) first_block = 0;
+    return false;
+  }
+  TBlockHold block(GetChainBlockOrRaise(cursor, first_block, 1));
+  if (block->GetBlobID() != blob_id) {
+    if (!adopt) {
+      report("Invalid BLOB offset in BLOB file for physical record # ");
+      if (repair) first_block = 0;
+      return false;
+    }
+    // Verifying only must leave the file as it is.
+    if (repair) block->SetBlobID(blob_id);
+  }
+  if (repair) block->SetPrevious(0);
+  const std::uint64_t total = block->GetTotalSize();
+  if (total < 1) {
+    report("BLOB size mismatch in BLOB file for physical record # ");
+    if (repair) first_block = 0;
+    return false;
+  }
+
+  const std::uint32_t per_block = GetDataBytesPerBlock();
+  bool sound = true;
+  // Bytes of the blocks before the current one.
+  std::uint64_t counted = 0;
+  std::unordered_set<std::uint32_t> visited{block->GetNumber()};
+  while (block->GetNext() != 0) {
+    const char* fault = nullptr;
+    const std::uint64_t expected = std::min<std::uint64_t>(per_block, total - counted);
+    const std::uint32_t number = block->GetNext();
+    TBlockHold next;
+    if (block->GetBytesUsed() != expected) {
+      fault = "Invalid block size in BLOB file for physical record # ";
+    } else if (number < 1 || number > GetLastBlockNumber()) {
+      fault = "Invalid intra-block pointer in BLOB file for physical record # ";
+    } else if (visited.contains(number)) {
+      // A loop back into the chain, seen before its blocks are read again.
+      fault = "Recursive intra-block pointer in BLOB file for physical record # ";
+    } else {
+      const std::uint64_t left = total - counted - expected;
+      next.Reset(GetChainBlockOrRaise(
+          cursor, number, static_cast<std::uint32_t>((left + per_block - 1) / per_block)));
+      if (next->GetUseCount() > 1) {
+        fault = "Recursive intra-block pointer in BLOB file for physical record # ";
+      } else if (next->GetBlobID() != blob_id) {
+        if (!adopt) {
+          fault = "Invalid intra-block pointer in BLOB file for physical record # ";
+        } else if (repair) {
+          next->SetBlobID(blob_id);
+        }
+      }
+    }
+    if (fault != nullptr) {
+      report(fault);
+      sound = false;
+      if (repair) block->SetNext(0);
+      break;
+    }
+    if (repair) next->SetPrevious(block->GetNumber());
+    counted += block->GetBytesUsed();
+    visited.insert(number);
+    block.Reset(next.Release());
+  }
+  const std::uint64_t chain_bytes =
+      counted + std::min<std::uint64_t>(block->GetBytesUsed(), per_block);
+  if (total != chain_bytes) {
+    report("BLOB size mismatch in BLOB file for physical record # ");
+    sound = false;
+    if (repair) {
+      block.Reset();
+      TBlockHold first(GetChainBlockOrRaise(cursor, first_block, 1));
+      first->SetTotalSize(static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(chain_bytes, std::numeric_limits<std::uint32_t>::max())));
+    }
+  }
+  return sound;
+}
+
+}  // namespace kura

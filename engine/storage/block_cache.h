@@ -1,0 +1,57 @@
+#pragma once
+// The cached blocks of one BLOB file: one list sorted by block number for
+// lookups and flushing in file order, and a most-recently-used list that
+// decides which clean block is reused first.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/storage/block.h"
+
+namespace kura {
+
+class TBlockCache {
+ public:
+  TBlockCache() = default;
+  TBlockCache(const TBlockCache&) = delete;
+  TBlockCache& operator=(const TBlockCache&) = delete;
+
+  std::size_t GetCount() const { return sorted_.size(); }
+  std::uint32_t GetCapacity() const { return capacity_; }
+  void SetCapacity(std::uint32_t capacity) { capacity_ = capacity; }
+
+  // The cached block of that number or nullptr. The four newest blocks are
+  // looked at before the binary search; a hit becomes the newest block.
+  TBlock* Find(std::uint32_t number);
+  // The same lookup without touching the recently-used order.
+  TBlock* Peek(std::uint32_t number) const;
+
+  // Adds a block (not cached yet) at its place and as the newest block.
+  void Insert(std::unique_ptr<TBlock> block);
+  // Takes the block out of both lists; nullptr when it is not cached.
+  std::unique_ptr<TBlock> Remove(TBlock* block);
+  // Takes every block out, oldest number first.
+  std::vector<std::unique_ptr<TBlock>> RemoveAll();
+
+  void MoveToHead(TBlock* block);
+  // The least recently used block that is neither modified nor in use.
+  TBlock* FindOldestClean() const;
+  // The modified blocks not in use, in block-number order.
+  std::vector<TBlock*> CollectModifiedUnused() const;
+
+  TBlock* GetNewest() const { return newest_; }
+  TBlock* GetOldest() const { return oldest_; }
+
+ private:
+  std::vector<std::unique_ptr<TBlock>>::const_iterator LowerBound(std::uint32_t number) const;
+  void Unlink(TBlock* block);
+  void LinkAtHead(TBlock* block);
+
+  std::vector<std::unique_ptr<TBlock>> sorted_;
+  TBlock* newest_ = nullptr;
+  TBlock* oldest_ = nullptr;
+  std::uint32_t capacity_ = 0;
+};
+
+}  // namespace kura
