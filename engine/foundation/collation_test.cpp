@@ -6,6 +6,7 @@
 
 #include "engine/storage/engine_error.h"
 #include "platform/os/cp932.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
@@ -16,15 +17,6 @@ constexpr std::uint16_t kAnsi = 0;
 constexpr std::uint16_t kEnglish = 1033;
 constexpr std::uint16_t kGerman = 1031;
 constexpr std::uint16_t kUnknownLanguage = 1234;
-
-std::uint16_t RaisedCode(auto&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 TEST(Collation, ComparesTexts) {
   struct Case {

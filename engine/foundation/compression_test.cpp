@@ -7,18 +7,10 @@
 #include <vector>
 
 #include "engine/storage/engine_error.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
-
-std::uint16_t Raised(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 std::vector<std::uint8_t> Text(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
@@ -75,7 +67,7 @@ TEST(CompressionTest, RefusesDamagedAndOversizedStreams) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Raised([&] { DecompressData(c.bytes.data(), c.bytes.size(), c.max); }),
+    EXPECT_EQ(RaisedCode([&] { DecompressData(c.bytes.data(), c.bytes.size(), c.max); }),
               KURA_UNCOMPRESS);
   }
 }
@@ -85,7 +77,7 @@ TEST(CompressionTest, AStreamThatInflatesFarBeyondItsBoundIsRefused) {
   const std::vector<std::uint8_t> zeros(64u << 20, 0);
   const std::vector<std::uint8_t> packed = CompressData(zeros.data(), zeros.size());
   EXPECT_LT(packed.size(), 100000u);
-  EXPECT_EQ(Raised([&] { DecompressData(packed.data(), packed.size(), 1 << 20); }),
+  EXPECT_EQ(RaisedCode([&] { DecompressData(packed.data(), packed.size(), 1 << 20); }),
             KURA_UNCOMPRESS);
 }
 

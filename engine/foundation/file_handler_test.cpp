@@ -9,19 +9,10 @@
 
 #include "engine/storage/engine_error.h"
 #include "platform/os/testing/temp_folder.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
-
-// The engine code raised by `action`, 0 when it raised nothing.
-std::uint16_t Raised(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 class FileHandlerTest : public platform::testing::TempFolderTest,
                         public testing::WithParamInterface<bool> {
@@ -67,7 +58,7 @@ TEST_P(FileHandlerTest, ShortReads) {
   auto handler = Created("t.dat", 1000);
   std::vector<std::uint8_t> buffer(512);
   EXPECT_EQ(handler->Seek(2, -100), 900);
-  EXPECT_EQ(Raised([&] { handler->Read(buffer.data(), 512, false); }), KURA_READERR);
+  EXPECT_EQ(RaisedCode([&] { handler->Read(buffer.data(), 512, false); }), KURA_READERR);
   handler->Seek(2, -100);
   EXPECT_EQ(handler->Read(buffer.data(), 512, true), 100);
   EXPECT_EQ(buffer[0], static_cast<std::uint8_t>(900 % 256));
@@ -78,7 +69,7 @@ TEST_P(FileHandlerTest, ShortReads) {
 TEST_P(FileHandlerTest, ClosedHandler) {
   auto handler = Handler("t.dat");
   std::uint8_t byte = 0;
-  EXPECT_EQ(Raised([&] {
+  EXPECT_EQ(RaisedCode([&] {
               handler->Flush();
               EXPECT_EQ(handler->Seek(0, 10), 0);
               EXPECT_FALSE(handler->LockRange(true, 0, 1));
@@ -89,8 +80,8 @@ TEST_P(FileHandlerTest, ClosedHandler) {
               handler->CopyToFile(File("copy.dat"), false, nullptr, 0);
             }),
             0);
-  EXPECT_EQ(Raised([&] { handler->Read(&byte, 1, true); }), KURA_READERR);
-  EXPECT_EQ(Raised([&] { handler->Write(&byte, 1); }), KURA_WRITEERR);
+  EXPECT_EQ(RaisedCode([&] { handler->Read(&byte, 1, true); }), KURA_READERR);
+  EXPECT_EQ(RaisedCode([&] { handler->Write(&byte, 1); }), KURA_WRITEERR);
   EXPECT_FALSE(list_.FileExists(File("copy.dat"), handler->Kind()));
 }
 
@@ -101,7 +92,7 @@ TEST_P(FileHandlerTest, OpenTwiceIsHarmlessCreateOnOpenIsRefused) {
   const std::int32_t id = handler->HandleId();
   handler->OpenFile();
   EXPECT_EQ(handler->HandleId(), id);
-  EXPECT_EQ(Raised([&] { handler->CreateFile(); }), KURA_OSEACCES);
+  EXPECT_EQ(RaisedCode([&] { handler->CreateFile(); }), KURA_OSEACCES);
   EXPECT_EQ(handler->GetFileSize(), 10) << "the file is untouched";
   EXPECT_TRUE(handler->IsOpen());
 }
@@ -121,9 +112,9 @@ TEST_P(FileHandlerTest, ExclusiveAndSharedHandlers) {
     auto first = Handler("t.dat", c.first_exclusive);
     auto second = Handler("T.DAT", c.second_exclusive);
     first->OpenFile();
-    EXPECT_EQ(Raised([&] { second->OpenFile(); }), c.raised);
+    EXPECT_EQ(RaisedCode([&] { second->OpenFile(); }), c.raised);
     EXPECT_EQ(second->IsOpen(), c.raised == 0);
-    EXPECT_EQ(Raised([&] { Handler("t.dat")->DeleteFile(); }), KURA_OSEACCES);
+    EXPECT_EQ(RaisedCode([&] { Handler("t.dat")->DeleteFile(); }), KURA_OSEACCES);
   }
 }
 
@@ -157,7 +148,7 @@ TEST_P(FileHandlerTest, LocksPassThroughToTheFile) {
 
 TEST_P(FileHandlerTest, RenameAndDeleteActOnTheClosedFile) {
   auto handler = Created("t.dat", 10);
-  EXPECT_EQ(Raised([&] { handler->RenameFile(File("u.dat")); }), KURA_OSEACCES);
+  EXPECT_EQ(RaisedCode([&] { handler->RenameFile(File("u.dat")); }), KURA_OSEACCES);
   handler->CloseFile();
   handler->RenameFile(File("u.dat"));
   EXPECT_EQ(handler->FileName, File("u.dat"));
@@ -165,7 +156,7 @@ TEST_P(FileHandlerTest, RenameAndDeleteActOnTheClosedFile) {
   EXPECT_FALSE(Handler("t.dat")->FileExists());
   handler->DeleteFile();
   EXPECT_FALSE(handler->FileExists());
-  EXPECT_EQ(Raised([&] { handler->DeleteFile(); }), KURA_OSENOENT);
+  EXPECT_EQ(RaisedCode([&] { handler->DeleteFile(); }), KURA_OSENOENT);
 }
 
 TEST_P(FileHandlerTest, CopiesBothWays) {
@@ -173,7 +164,7 @@ TEST_P(FileHandlerTest, CopiesBothWays) {
   std::vector<std::uint16_t> reported;
   source->CopyToFile(File("copy.dat"), false, [&](std::uint16_t p) { reported.push_back(p); }, 10);
   EXPECT_EQ(reported, (std::vector<std::uint16_t>{44, 87, 100}));
-  EXPECT_EQ(Raised([&] { source->CopyToFile(File("source.dat"), false, nullptr, 0); }),
+  EXPECT_EQ(RaisedCode([&] { source->CopyToFile(File("source.dat"), false, nullptr, 0); }),
             KURA_OSEACCES);
 
   // Copying a shorter file over a longer one leaves nothing of the old tail.
@@ -184,7 +175,7 @@ TEST_P(FileHandlerTest, CopiesBothWays) {
   destination->Seek(0, 0);
   destination->Read(bytes.data(), 150000, false);
   EXPECT_EQ(bytes[149999], static_cast<std::uint8_t>(149999 % 256));
-  EXPECT_EQ(Raised([&] { destination->CopyFromFile(File("none.dat"), false, nullptr, 0); }),
+  EXPECT_EQ(RaisedCode([&] { destination->CopyFromFile(File("none.dat"), false, nullptr, 0); }),
             KURA_OSENOENT);
 }
 
@@ -203,9 +194,9 @@ TEST(DiskFileHandlerTest, WritesToAReadOnlyFileFail) {
   handler.OpenFile();
   EXPECT_TRUE(handler.OpenedReadOnly());
   EXPECT_TRUE(handler.ReadOnlyAttribute());
-  EXPECT_EQ(Raised([&] { handler.Write("x", 1); }), KURA_WRITEERR);
-  EXPECT_EQ(Raised([&] { handler.Write(nullptr, 0); }), KURA_WRITEERR) << "nor truncate";
-  EXPECT_EQ(Raised([&] { handler.CopyFromFile(folder.File("none.dat"), false, nullptr, 0); }),
+  EXPECT_EQ(RaisedCode([&] { handler.Write("x", 1); }), KURA_WRITEERR);
+  EXPECT_EQ(RaisedCode([&] { handler.Write(nullptr, 0); }), KURA_WRITEERR) << "nor truncate";
+  EXPECT_EQ(RaisedCode([&] { handler.CopyFromFile(folder.File("none.dat"), false, nullptr, 0); }),
             KURA_OSENOENT);
   {
     TFileHandler other(&list);
@@ -213,7 +204,7 @@ TEST(DiskFileHandlerTest, WritesToAReadOnlyFileFail) {
     other.CreateFile();
     other.Write("defg", 4);
   }
-  EXPECT_EQ(Raised([&] { handler.CopyFromFile(folder.File("other.dat"), false, nullptr, 0); }),
+  EXPECT_EQ(RaisedCode([&] { handler.CopyFromFile(folder.File("other.dat"), false, nullptr, 0); }),
             KURA_WRITEERR)
       << "a copy that cannot be written is not reported as done";
   EXPECT_EQ(handler.GetFileSize(), 3);

@@ -12,20 +12,12 @@
 #include "engine/storage/engine_error.h"
 #include "platform/os/cp932.h"
 #include "platform/os/testing/temp_folder.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
 
 using platform::testing::TempFolderTest;
-
-std::uint16_t RaisedCode(auto&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat info;

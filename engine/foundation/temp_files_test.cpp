@@ -13,6 +13,7 @@
 #include "engine/storage/engine_error.h"
 #include "platform/os/cp932.h"
 #include "platform/os/testing/temp_folder.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
@@ -20,15 +21,6 @@ namespace {
 using platform::testing::TempFolderTest;
 
 std::string ThreadDigits() { return std::to_string(OSGetCurrentThreadId()).substr(0, 5); }
-
-std::uint16_t RaisedCode(auto&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat info;

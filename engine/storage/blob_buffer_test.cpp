@@ -13,6 +13,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/little_endian.h"
 #include "engine/storage/testing/blob_test_support.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
@@ -23,16 +24,6 @@ using testing::BlobFileTest;
 using testing::Pattern;
 using testing::ReadFileBytes;
 using testing::ReadRawBlock;
-
-template <typename F>
-std::uint16_t ErrorCodeOf(F&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 TEST(BlobBufferSizeTest, SetSizeZeroFillsAndMarksOnlyRealChanges) {
   TBlobBuffer buffer(nullptr);
@@ -126,7 +117,7 @@ TEST_F(BlobFileTest, FreeingAdoptsBlocksStampedWithTheOldID) {
 TEST_F(BlobFileTest, FreeBlobChainWithoutAdoptRefusesAForeignChain) {
   CreateBlobFile();
   std::uint32_t first = Save(0, 1, Pattern(1000, 1));
-  EXPECT_EQ(ErrorCodeOf([&] { file->FreeBlobChain(cursor.get(), first, false, 7, 2); }),
+  EXPECT_EQ(RaisedCode([&] { file->FreeBlobChain(cursor.get(), first, false, 7, 2); }),
             KURA_MEMOCORRUPT);
   EXPECT_EQ(first, 1u);
   EXPECT_THAT(FreeChain(), IsEmpty());
@@ -213,7 +204,7 @@ TEST_F(BlobFileTest, TableThatNeverStopsChangingEndsTheLoadWithAnError) {
   const std::uint32_t first = Save(0, 4, Pattern(3000, 4));
   Reopen();
   cursor->changes_to_report = 1000000;
-  EXPECT_EQ(ErrorCodeOf([&] { Load(first, 4); }), KURA_KEYORRECDELETED);
+  EXPECT_EQ(RaisedCode([&] { Load(first, 4); }), KURA_KEYORRECDELETED);
   EXPECT_LT(cursor->begin_read_calls, 1000);
 }
 
@@ -249,7 +240,7 @@ TEST_F(BlobFileTest, RemoteLoadTakesSizeAndBytesFromTheReply) {
   EXPECT_FALSE(buffer.IsModified());
 
   cursor->reply = {size, "abcd"};
-  EXPECT_EQ(ErrorCodeOf([&] { buffer.Load(); }), KURA_UNCOMPRESS) << "size and bytes disagree";
+  EXPECT_EQ(RaisedCode([&] { buffer.Load(); }), KURA_UNCOMPRESS) << "size and bytes disagree";
 }
 
 TEST_F(BlobFileTest, RemoteSaveAndFreeSendHandleFlagAndSize) {

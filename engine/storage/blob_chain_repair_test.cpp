@@ -11,6 +11,7 @@
 #include "engine/storage/blob_file.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/testing/blob_test_support.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
@@ -25,16 +26,6 @@ using testing::ReadRawBlock;
 using testing::WriteFileBytes;
 using testing::WriteRawBlock;
 using testing::WriteRawHeader;
-
-template <typename F>
-std::uint16_t ErrorCodeOf(F&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 constexpr std::uint32_t kRecord = 12;
 constexpr std::uint32_t kId = 7;
@@ -139,9 +130,9 @@ TEST_F(DamagedBlobTest, HeaderFaultsAreReportedAndRepaired) {
 TEST_F(DamagedBlobTest, ChainPointingAtItself) {
   // Block 2 belongs to another record; the file could hold 900 bytes.
   Build({{1, Block(0, 1, 494, kId, 900, 1)}, {2, Block(0, 0, 494, 99, 494, 2)}});
-  EXPECT_EQ(ErrorCodeOf([&] { Load(1, kId); }), KURA_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { Load(1, kId); }), KURA_MEMOCORRUPT);
   std::uint32_t first = 1;
-  EXPECT_EQ(ErrorCodeOf([&] { Free(first, kId); }), KURA_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { Free(first, kId); }), KURA_MEMOCORRUPT);
   EXPECT_THAT(FreeChain(), IsEmpty()) << "nothing freed twice";
 
   EXPECT_FALSE(Verify(true, first));
@@ -167,9 +158,9 @@ TEST_F(DamagedBlobTest, LongerLoopIsCaughtBeforeItsBlocksAreReadAgain) {
   Build({{1, Block(0, 2, 494, kId, 1000, 1)},
          {2, Block(1, 1, 494, kId, 0, 2)},
          {3, Block(0, 0, 494, 99, 494, 3)}});
-  EXPECT_EQ(ErrorCodeOf([&] { Load(1, kId); }), KURA_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { Load(1, kId); }), KURA_MEMOCORRUPT);
   std::uint32_t first = 1;
-  EXPECT_EQ(ErrorCodeOf([&] { Free(first, kId); }), KURA_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { Free(first, kId); }), KURA_MEMOCORRUPT);
   EXPECT_THAT(FreeChain(), IsEmpty()) << "nothing freed before the loop was seen";
 
   EXPECT_FALSE(Verify(false, first));
@@ -186,7 +177,7 @@ TEST_F(DamagedBlobTest, LongerLoopIsCaughtBeforeItsBlocksAreReadAgain) {
 
 TEST_F(DamagedBlobTest, FirstBlockOfAnotherBlob) {
   Build({{1, Block(0, 0, 100, 8, 100, 1)}});
-  EXPECT_EQ(ErrorCodeOf([&] { Load(1, kId); }), KURA_KEYORRECDELETED)
+  EXPECT_EQ(RaisedCode([&] { Load(1, kId); }), KURA_KEYORRECDELETED)
       << "the value belongs to another record now";
 
   std::uint32_t first = 1;
@@ -248,7 +239,7 @@ TEST_F(DamagedBlobTest, ChainFaultsCutTheChainWhereTheyAreFound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Build(c.blocks);
-    EXPECT_EQ(ErrorCodeOf([&] { Load(1, kId); }), c.load_error);
+    EXPECT_EQ(RaisedCode([&] { Load(1, kId); }), c.load_error);
     std::uint32_t first = 1;
     cursor->log.clear();
     EXPECT_FALSE(Verify(true, first));
@@ -279,12 +270,12 @@ TEST_F(DamagedBlobTest, ReferenceBeyondTheFileIsAFindingNotACrash) {
   std::uint32_t first = 40;
   EXPECT_FALSE(Verify(false, first));
   EXPECT_EQ(first, 0u);
-  EXPECT_EQ(ErrorCodeOf([&] { Load(40, kId); }), KURA_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { Load(40, kId); }), KURA_MEMOCORRUPT);
 }
 
 TEST_F(DamagedBlobTest, ImpossibleSizeIsRefusedBeforeAllocating) {
   Build({{1, Block(0, 0, 494, kId, 0xFFFFFFF0u, 1)}});
-  EXPECT_EQ(ErrorCodeOf([&] { Load(1, kId); }), KURA_ENDOFBLOB);
+  EXPECT_EQ(RaisedCode([&] { Load(1, kId); }), KURA_ENDOFBLOB);
 }
 
 TEST_F(DamagedBlobTest, SaveNeverOverwritesAnotherBlobThroughADamagedLink) {
@@ -292,7 +283,7 @@ TEST_F(DamagedBlobTest, SaveNeverOverwritesAnotherBlobThroughADamagedLink) {
   Build({{1, Block(0, 3, 494, kId, 900, 1)},
          {2, Block(1, 0, 406, kId, 0, 2)},
          {3, Block(0, 0, 50, 9, 50, 3)}});
-  EXPECT_EQ(ErrorCodeOf([&] { Save(1, 10, Pattern(900, 10)); }), KURA_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { Save(1, 10, Pattern(900, 10)); }), KURA_MEMOCORRUPT);
   EXPECT_EQ(Load(3, 9), Data(3, 50));
 }
 
@@ -301,13 +292,13 @@ TEST_F(DamagedBlobTest, SaveNeverFreesBlocksOfTheNewValue) {
   Build({{1, Block(0, 2, 494, kId, 1000, 1)},
          {2, Block(1, 3, 494, kId, 0, 2)},
          {3, Block(2, 1, 12, kId, 0, 3)}});
-  EXPECT_EQ(ErrorCodeOf([&] { Save(1, 10, Pattern(600, 10)); }), KURA_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { Save(1, 10, Pattern(600, 10)); }), KURA_MEMOCORRUPT);
   EXPECT_THAT(FreeChain(), IsEmpty()) << "block 1 least of all";
 }
 
 TEST_F(DamagedBlobTest, FreeChainLoopingOnItselfIsNotHandedOutTwice) {
   Build({{1, Block(0, 0, 10, kId, 10, 1)}, {2, Block(0, 2, 0, 0, 0, 2)}}, 2);
-  EXPECT_EQ(ErrorCodeOf([&] { file->AllocateBlock(cursor.get()); }), KURA_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file->AllocateBlock(cursor.get()); }), KURA_MEMOCORRUPT);
 }
 
 TEST_F(DamagedBlobTest, FreeChainRunningIntoAHeldBlockIsRefused) {
@@ -316,7 +307,7 @@ TEST_F(DamagedBlobTest, FreeChainRunningIntoAHeldBlockIsRefused) {
   EXPECT_EQ(first->GetNumber(), 2u);
   TBlock* held = nullptr;
   ASSERT_TRUE(file->GetBlock(cursor.get(), 1, 1, false, held));
-  EXPECT_EQ(ErrorCodeOf([&] { file->AllocateBlock(cursor.get()); }), KURA_MEMOCORRUPT);
+  EXPECT_EQ(RaisedCode([&] { file->AllocateBlock(cursor.get()); }), KURA_MEMOCORRUPT);
   file->ReleaseBlock(held);
   file->ReleaseBlock(first);
 }
@@ -326,7 +317,7 @@ TEST_F(DamagedBlobTest, FileShorterThanItsHeaderSaysIsAReadError) {
   file->CloseFile();
   WriteRawHeader(Path(), 4, 0);
   OpenBlobFile(512);
-  EXPECT_EQ(ErrorCodeOf([&] { Load(1, kId); }), KURA_READERR);
+  EXPECT_EQ(RaisedCode([&] { Load(1, kId); }), KURA_READERR);
 }
 
 // Random damage to block headers: every use of the file either works or

@@ -13,6 +13,7 @@
 #include "engine/storage/index_file.h"
 #include "engine/storage/little_endian.h"
 #include "engine/storage/testing/blob_test_support.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
@@ -24,16 +25,6 @@ using testing::ReadFileBytes;
 using testing::ReadRawBlock;
 using testing::WriteFileBytes;
 using testing::WriteRawHeader;
-
-template <typename F>
-std::uint16_t ErrorCodeOf(F&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 TEST_F(BlobFileTest, NewFileHasAnEmptyHeader) {
   CreateBlobFile();
@@ -113,7 +104,7 @@ TEST_F(BlobFileTest, OpenRefusesAnotherVersionAndStaysClosed) {
   WriteRawHeader(Path(), 1, 0, 4);
   file = std::make_unique<TBlobFile>(owner.get());
   testing::NameBlobFile(*file, Path());
-  EXPECT_EQ(ErrorCodeOf([&] { file->OpenFile(); }), KURA_OLDVERSION);
+  EXPECT_EQ(RaisedCode([&] { file->OpenFile(); }), KURA_OLDVERSION);
   EXPECT_FALSE(file->IsOpen());
 }
 
@@ -150,7 +141,7 @@ TEST_F(BlobFileTest, BlockSizeWithoutDataAreaIsRefused) {
   file = std::make_unique<TBlobFile>(owner.get());
   testing::NameBlobFile(*file, Path());
   file->SetBlockSize(18);
-  EXPECT_EQ(ErrorCodeOf([&] { file->CreateFile(); }), KURA_BLOBLIMIT);
+  EXPECT_EQ(RaisedCode([&] { file->CreateFile(); }), KURA_BLOBLIMIT);
 }
 
 TEST_F(BlobFileTest, BlockNumberValidity) {
@@ -166,9 +157,9 @@ TEST_F(BlobFileTest, GetBlockRefusesNumbersOutsideTheFile) {
   CreateBlobFile();
   Save(0, 1, Pattern(600, 1));  // blocks 1 and 2
   TBlock* block = nullptr;
-  EXPECT_EQ(ErrorCodeOf([&] { file->GetBlock(cursor.get(), 0, 1, false, block); }),
+  EXPECT_EQ(RaisedCode([&] { file->GetBlock(cursor.get(), 0, 1, false, block); }),
             KURA_MEMOCORRUPT);
-  EXPECT_EQ(ErrorCodeOf([&] { file->GetBlock(cursor.get(), 4, 1, false, block); }),
+  EXPECT_EQ(RaisedCode([&] { file->GetBlock(cursor.get(), 4, 1, false, block); }),
             KURA_MEMOCORRUPT)
       << "only the block right after the last can be added";
   EXPECT_EQ(file->GetNextBlockNumber(), 3u);
@@ -183,7 +174,7 @@ TEST_F(BlobFileTest, FileMayNotGrowPastFourBillionBytes) {
   TBlock* block = file->AllocateBlock(cursor.get());
   EXPECT_EQ(block->GetNumber(), 7812499u);
   file->ReleaseBlock(block);
-  EXPECT_EQ(ErrorCodeOf([&] { file->AllocateBlock(cursor.get()); }), KURA_TABLEFULL);
+  EXPECT_EQ(RaisedCode([&] { file->AllocateBlock(cursor.get()); }), KURA_TABLEFULL);
   EXPECT_EQ(file->GetNextBlockNumber(), 7812500u);
   file->ReleaseBlocks();
 }
@@ -193,9 +184,9 @@ TEST_F(BlobFileTest, BlockDataLongerThanTheDataAreaIsRefused) {
   TBlock* raw = file->AllocateBlock(cursor.get());
   TBlockHold block(raw);
   std::vector<std::uint8_t> bytes(600);
-  EXPECT_EQ(ErrorCodeOf([&] { block->WriteData(0, 495, bytes.data()); }), KURA_INVALIDBLOBLEN);
-  EXPECT_EQ(ErrorCodeOf([&] { block->ReadData(0, 495, bytes.data()); }), KURA_INVALIDBLOBLEN);
-  EXPECT_EQ(ErrorCodeOf([&] { block->WriteData(100, 400, bytes.data()); }), KURA_INVALIDBLOBLEN);
+  EXPECT_EQ(RaisedCode([&] { block->WriteData(0, 495, bytes.data()); }), KURA_INVALIDBLOBLEN);
+  EXPECT_EQ(RaisedCode([&] { block->ReadData(0, 495, bytes.data()); }), KURA_INVALIDBLOBLEN);
+  EXPECT_EQ(RaisedCode([&] { block->WriteData(100, 400, bytes.data()); }), KURA_INVALIDBLOBLEN);
   EXPECT_EQ(block->WriteData(0, 494, bytes.data()), 494u);
   block->WriteData(0, 10, bytes.data());
   EXPECT_EQ(block->GetBytesUsed(), 10);
@@ -228,7 +219,7 @@ TEST_F(BlobFileTest, ValidateHeaderChecksVersionAndFreeChainHead) {
     file->CloseFile();
     WriteRawHeader(Path(), c.next_block, c.free_head);
     OpenBlobFile();
-    EXPECT_EQ(ErrorCodeOf([&] { file->ValidateHeader(); }), c.error);
+    EXPECT_EQ(RaisedCode([&] { file->ValidateHeader(); }), c.error);
   }
 }
 
@@ -275,7 +266,7 @@ TEST_F(BlobFileTest, RemoteHeaderComesFromAReplyParameter) {
   file->ReadHeaderFromReply(param);
   EXPECT_EQ(file->GetNextBlockNumber(), 7u);
   EXPECT_FALSE(file->IsHeaderModified());
-  EXPECT_EQ(ErrorCodeOf([&] { file->ReadHeaderFromReply(param.substr(0, 100)); }),
+  EXPECT_EQ(RaisedCode([&] { file->ReadHeaderFromReply(param.substr(0, 100)); }),
             KURA_UNCOMPRESS);
 }
 

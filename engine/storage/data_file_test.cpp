@@ -11,6 +11,7 @@
 #include "engine/storage/field_types.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "platform/os/cp932.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
@@ -18,15 +19,6 @@ namespace {
 using testing::DataFileTest;
 using testing::Field;
 using testing::LaidOut;
-
-std::uint16_t RaisedCode(auto&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 std::uint64_t Le(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width) {
   std::uint64_t value = 0;

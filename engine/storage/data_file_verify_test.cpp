@@ -9,6 +9,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
@@ -42,15 +43,6 @@ void SetText(Bytes& bytes, std::size_t offset, const std::string& text) {
 }
 
 void SetName(Bytes& bytes, int n, const std::string& name) { SetText(bytes, Desc(n, 2), name); }
-
-std::uint16_t RaisedCode(auto&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 // The descriptors without the physical sizes, which both checks recompute.
 std::vector<TFieldDescriptor> StoredDescriptors(const TDataFile& file) {

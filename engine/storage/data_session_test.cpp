@@ -11,6 +11,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/engine_startup.h"
 #include "platform/os/testing/temp_folder.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
@@ -34,15 +35,6 @@ class ScopedTempDir {
   std::string saved_;
   bool had_ = false;
 };
-
-std::uint16_t RaisedCode(auto&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 TEST(DataSessionTest, Defaults) {
   TDataSession session(false);

@@ -9,18 +9,10 @@
 #include "engine/foundation/bcd.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/stored_values.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
-
-std::uint16_t RaisedCode(auto&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 TFieldDescriptor Field(std::string name, std::uint8_t type, std::uint8_t size = 0,
                        std::uint8_t decimals = 0, std::uint8_t subtype = 0) {
