@@ -15,6 +15,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/little_endian.h"
 #include "engine/storage/testing/index_file_fixture.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
@@ -273,12 +274,7 @@ TEST(IndexPageTest, DamagedPagesAreIndexErrors) {
     SCOPED_TRACE(c.name);
     TPage page;
     page.AssignDescriptor(1, TestDescriptor("ix", c.k, c.unique, c.compression));
-    try {
-      page.LoadFromBuffer(c.image.data(), false);
-      ADD_FAILURE() << "loaded";
-    } catch (const EKuraEngineError& e) {
-      EXPECT_EQ(e.ErrorCode, KURA_INDEXCORRUPT);
-    }
+    EXPECT_EQ(RaisedCode([&] { page.LoadFromBuffer(c.image.data(), false); }), KURA_INDEXCORRUPT);
   }
 }
 
