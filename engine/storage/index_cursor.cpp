@@ -29,6 +29,8 @@ TPage* LoadChild(TIndexFile* file, TIndexCursor& cursor, std::uint32_t number) {
 
 bool TIndexCursor::FindExactKey(const std::uint8_t* key) {
   TIndexFile* file = GetIndexFile();
+  // A page read that finds the table changed on disk starts the descent
+  // again from the (new) root.
   for (;;) {
     TPage* root = nullptr;
     bool changed = false;
@@ -37,7 +39,6 @@ bool TIndexCursor::FindExactKey(const std::uint8_t* key) {
       return false;
     }
     TPageHold page(file, root);
-    bool restart = false;
     for (int level = 1;; ++level) {
       if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT);
       std::uint32_t pos = 0;
@@ -45,13 +46,9 @@ bool TIndexCursor::FindExactKey(const std::uint8_t* key) {
       if (page->IsLeaf()) return found;
       if (level >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT);
       TPage* child = nullptr;
-      if (!file->GetPage(*this, page->GetNumber(pos), false, child)) {
-        restart = true;
-        break;
-      }
+      if (!file->GetPage(*this, page->GetNumber(pos), false, child)) break;
       page.Reset(child);
     }
-    if (!restart) return false;
   }
 }
 

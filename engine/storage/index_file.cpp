@@ -1,7 +1,6 @@
 #include "engine/storage/index_file.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/foundation/char_classes.h"
 #include "engine/foundation/scrambler.h"
@@ -12,12 +11,15 @@
 #include "engine/storage/field_types.h"
 #include "engine/storage/little_endian.h"
 #include "engine/storage/name_text.h"
+#include "platform/os/cp932.h"
 
 namespace kura {
 
 namespace {
 
+// Each slot caches one page per 8192 bytes of the session's index buffer size.
 constexpr std::uint32_t kPagesPerBufferUnit = 8192;
+
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -223,7 +225,7 @@ std::array<std::uint16_t, kMaxIndexKeyFields> TIndexFile::GetIndexFieldNumbers(i
 
 void TIndexFile::SetIndexDescriptor(int slot, const TIndexDescriptor& from) {
   TIndexDescriptor& d = Slot(slot);
-  d.Name = from.Name.substr(0, kMaxIndexNameLength);
+  d.Name = platform::Cp932Cut(from.Name, kMaxIndexNameLength);
   d.KeySize = from.KeySize;
   d.Descending = from.Descending;
   d.CaseInsensitive = from.CaseInsensitive;
@@ -240,7 +242,7 @@ void TIndexFile::SetIndexDescriptor(int slot, const TIndexDescriptor& from) {
 
 void TIndexFile::SetIndexNameAndFields(int slot, const TIndexDescriptor& from) {
   TIndexDescriptor& d = Slot(slot);
-  d.Name = from.Name.substr(0, kMaxIndexNameLength);
+  d.Name = platform::Cp932Cut(from.Name, kMaxIndexNameLength);
   d.FieldNumbers = from.FieldNumbers;
   SetHeaderModified();
 }
@@ -294,7 +296,7 @@ void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
   }
   ++header_.SecondaryIndexCount;
   TIndexDescriptor& d = header_.Slots[header_.SecondaryIndexCount];
-  d.Name = from.Name.substr(0, kMaxIndexNameLength);
+  d.Name = platform::Cp932Cut(from.Name, kMaxIndexNameLength);
   d.KeySize = from.KeySize;
   d.Descending = from.Descending;
   d.CaseInsensitive = from.CaseInsensitive;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "engine/storage/little_endian.h"
 #include "engine/storage/testing/index_file_fixture.h"
 #include "engine/storage/testing/index_tree_check.h"
+#include "engine/storage/testing/raised_code.h"
 #include "engine/storage/testing/raw_file.h"
 
 namespace kura {
@@ -24,15 +24,6 @@ using testing::ReadRawFile;
 using testing::TestDescriptor;
 
 constexpr std::size_t SlotOffset(int slot) { return 14 + 120 * static_cast<std::size_t>(slot); }
-
-std::uint16_t RaisedCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 TEST_F(IndexFileTest, FreshFileIsAHeaderWithTheBuiltInSlots) {
   EXPECT_EQ(file_->GetNextPageNumber(1), 1u);

@@ -102,7 +102,7 @@ void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only) {
 
 void TPage::SaveToBuffer(std::uint8_t* buffer) {
   std::memset(buffer, 0, kIndexPageSize);
-  if (!free_) UpdateCompression();
+  if (!free_ && compressed_form_ != TCompressedForm::Current) UpdateCompression();
   buffer[0] = page_type_;
   PutU16(buffer + 1, free_ ? 0 : entry_count_);
   PutU32(buffer + 3, prev_page_);
@@ -198,18 +198,22 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
       if (std::size_t{p} + s + tail > k) RaiseCorrupt();
       const std::size_t size = header + std::size_t{k} - s - p + 4;
       if (off + size > kIndexPageBodySize) RaiseCorrupt();
+      // Entries are a few bytes each: plain byte copies beat the block
+      // copies a compiler makes of memcpy with unknown sizes. The dropped
+      // zeros are already there (the entries start zeroed).
       const std::uint8_t* in = body + off + header;
-      if (p > 0) std::memcpy(e, EntryAt(i - 1), p);
+      const std::uint8_t* prev = i > 1 ? EntryAt(i - 1) : nullptr;
       const std::size_t head_end = std::size_t{k} - tail - s;
-      std::memcpy(e + p, in, head_end - p);
-      in += head_end - p;
-      std::memset(e + head_end, 0, s);
-      std::memcpy(e + k - tail, in, tail);
-      in += tail;
-      std::memcpy(e + k, in, 4);
+      for (std::size_t j = 0; j < p; ++j) e[j] = prev[j];
+      for (std::size_t j = p; j < head_end; ++j) e[j] = *in++;
+      for (std::size_t j = k - tail; j < k; ++j) e[j] = *in++;
+      for (std::size_t j = 0; j < 4; ++j) e[k + j] = in[j];
+      e[k + 8] = static_cast<std::uint8_t>(p);
+      e[k + 9] = static_cast<std::uint8_t>(s);
       off += size;
     }
-    UpdateCompression();
+    bytes_used_ = static_cast<std::uint16_t>(off);
+    compressed_form_ = TCompressedForm::Current;
     return;
   }
   const bool counts = IsInternal() && KeepsCounts();
@@ -221,38 +225,67 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
     body += stored;
   }
   bytes_used_ = 0;
+  compressed_form_ = TCompressedForm::Current;
+}
+
+void TPage::CompressEntry(std::uint32_t pos) {
+  const std::uint16_t k = key_size_;
+  std::uint8_t* e = EntryAt(pos);
+  std::uint32_t p = 0;
+  if (compression_ != kcTrailingByte && pos > 1) {
+    p = static_cast<std::uint32_t>(CommonPrefixLength(EntryAt(pos - 1), e, k));
+  }
+  std::uint32_t s = 0;
+  if (compression_ != kcDuplicateByte) {
+    const std::uint16_t tail = KeptTail(compression_, Unique(), k, p);
+    if (!(compression_ == kcFull && tail == 0 && !Unique())) {
+      const std::size_t span = std::size_t{k} - p - tail;
+      if (span > 0) {
+        s = static_cast<std::uint32_t>(
+            CountTrailingZeros(e + k - tail - 1, static_cast<int>(span)));
+      }
+    }
+  }
+  e[k + 8] = static_cast<std::uint8_t>(p);
+  e[k + 9] = static_cast<std::uint8_t>(s);
+}
+
+void TPage::SumBytesUsed() {
+  const std::size_t k = key_size_;
+  const std::size_t header = CompressedHeaderSize(compression_);
+  std::size_t total = 0;
+  for (std::uint32_t i = 1; i <= entry_count_; ++i) {
+    const std::uint8_t* e = EntryAt(i);
+    total += header + k - e[k + 8] - e[k + 9] + 4;
+  }
+  // Kept below 65536 so that an overfull page still reads as overfull.
+  bytes_used_ = static_cast<std::uint16_t>(std::min<std::size_t>(total, 0xFFFF));
 }
 
 void TPage::UpdateCompression() {
+  const TCompressedForm form = compressed_form_;
+  compressed_form_ = TCompressedForm::Current;
   if (!IsCompressedLeaf() || compression_ > kcFull) {
     bytes_used_ = 0;
     return;
   }
-  const std::uint16_t k = key_size_;
-  std::size_t total = 0;
-  for (std::uint32_t i = 1; i <= entry_count_; ++i) {
-    std::uint8_t* e = EntryAt(i);
-    std::uint32_t p = 0;
-    if (compression_ != kcTrailingByte && i > 1) {
-      p = static_cast<std::uint32_t>(CommonPrefixLength(EntryAt(i - 1), e, k));
+  if (form == TCompressedForm::OneEntryChanged) {
+    // Only the changed entry and the one after it (whose previous key
+    // changed) can differ from a full recomputation.
+    for (std::uint32_t i = changed_at_; i <= changed_at_ + 1 && i <= entry_count_; ++i) {
+      if (i >= 1) CompressEntry(i);
     }
-    std::uint32_t s = 0;
-    if (compression_ != kcDuplicateByte) {
-      const std::uint16_t tail = KeptTail(compression_, Unique(), k, p);
-      if (!(compression_ == kcFull && tail == 0 && !Unique())) {
-        const std::size_t span = std::size_t{k} - p - tail;
-        if (span > 0) {
-          s = static_cast<std::uint32_t>(
-              CountTrailingZeros(e + k - tail - 1, static_cast<int>(span)));
-        }
-      }
-    }
-    e[k + 8] = static_cast<std::uint8_t>(p);
-    e[k + 9] = static_cast<std::uint8_t>(s);
-    total += CompressedHeaderSize(compression_) + std::size_t{k} - p - s + 4;
+  } else {
+    for (std::uint32_t i = 1; i <= entry_count_; ++i) CompressEntry(i);
   }
-  // Kept below 65536 so that an overfull page still reads as overfull.
-  bytes_used_ = static_cast<std::uint16_t>(std::min<std::size_t>(total, 0xFFFF));
+  SumBytesUsed();
+}
+
+void TPage::NoteEntryChange(std::uint32_t pos) {
+  compressed_form_ = compressed_form_ == TCompressedForm::Current
+                         ? TCompressedForm::OneEntryChanged
+                         : TCompressedForm::Stale;
+  changed_at_ = pos;
 }
 
 std::uint8_t* TPage::EntryAt(std::uint32_t pos) {
@@ -305,6 +338,7 @@ const std::uint8_t* TPage::GetKey(std::uint32_t pos) const {
 void TPage::SetKey(std::uint32_t pos, const std::uint8_t* key) {
   CheckPosition(pos);
   std::memmove(EntryAt(pos), key, key_size_);
+  compressed_form_ = TCompressedForm::Stale;
   modified_ = 1;
 }
 
@@ -350,13 +384,17 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   std::memmove(at + size, at, (entry_count_ - 1u - pos) * size);
   std::memset(at, 0, size);
   std::memcpy(at, key, key_size_);
+  NoteEntryChange(pos + 1);
   modified_ = 1;
   return pos + 1;
 }
 
 std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
   CheckPosition(pos);
+  const TCompressedForm form = compressed_form_;
   DropEntries(pos, 1);
+  compressed_form_ = form;
+  NoteEntryChange(pos);
   return std::min<std::uint32_t>(pos, entry_count_);
 }
 
@@ -365,6 +403,7 @@ void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
   auto begin = entries_.begin() + static_cast<std::ptrdiff_t>((first - 1) * size);
   entries_.erase(begin, begin + static_cast<std::ptrdiff_t>(count * size));
   entry_count_ = static_cast<std::uint16_t>(entry_count_ - count);
+  compressed_form_ = TCompressedForm::Stale;
   modified_ = 1;
 }
 
@@ -376,6 +415,7 @@ void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t co
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at * size), src,
                   src + static_cast<std::ptrdiff_t>(count * size));
   entry_count_ = static_cast<std::uint16_t>(entry_count_ + count);
+  compressed_form_ = TCompressedForm::Stale;
   modified_ = 1;
 }
 
@@ -395,11 +435,14 @@ void TPage::Assign(const TPage& page) {
   free_ = page.free_;
   entries_ = page.entries_;
   data_body_ = page.data_body_;
+  compressed_form_ = page.compressed_form_;
+  changed_at_ = page.changed_at_;
   modified_ = page.modified_;
 }
 
 void TPage::Clear() {
   entries_.clear();
+  compressed_form_ = TCompressedForm::Current;
   data_body_.clear();
   entry_count_ = 0;
   bytes_used_ = 0;

@@ -77,7 +77,9 @@ class TPage {
   void PackEntries(std::uint8_t* body) const;
   void UnpackEntries(const std::uint8_t* body);
   // Recomputes the prefix and suffix lengths and the bytes used of a
-  // compressed leaf; bytes used is 0 for every other page.
+  // compressed leaf; bytes used is 0 for every other page. After a single
+  // insertion or removal only the entries next to it are recomputed, which
+  // gives the same result.
   void UpdateCompression();
 
   // Entries by position; a position outside the page means the index is
@@ -181,6 +183,15 @@ class TPage {
   void TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
                    std::uint32_t at);
   void DropEntries(std::uint32_t first, std::uint32_t count);
+  // The prefix and suffix lengths of one entry of a compressed leaf.
+  void CompressEntry(std::uint32_t pos);
+  void SumBytesUsed();
+  // One entry was inserted or removed at `pos` since the compressed form
+  // was last brought up to date.
+  void NoteEntryChange(std::uint32_t pos);
+
+  // How far the prefix and suffix lengths are behind the entries.
+  enum class TCompressedForm : std::uint8_t { Current, OneEntryChanged, Stale };
   [[noreturn]] void RaiseCorrupt() const;
 
   TIndexFile* owner_;
@@ -197,6 +208,8 @@ class TPage {
   std::uint8_t compression_ = 0;
   std::vector<std::uint8_t> entries_;
   std::vector<std::uint8_t> data_body_;
+  TCompressedForm compressed_form_ = TCompressedForm::Current;
+  std::uint32_t changed_at_ = 0;
   std::uint32_t prev_page_ = 0;
   std::uint32_t next_page_ = 0;
   std::uint8_t page_type_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/little_endian.h"
 #include "engine/storage/testing/index_file_fixture.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
@@ -170,6 +172,50 @@ TEST(IndexPageTest, EntriesSurviveSaveAndLoad) {
   }
 }
 
+// Keeping the compressed form up to date entry by entry, as insertions and
+// removals do, stores the same bytes as computing it for the whole page.
+TEST(IndexPageTest, CompressionKeptUpEntryByEntryMatchesAFullRecomputation) {
+  std::mt19937 rng(11);
+  for (std::uint8_t compression : {kcDuplicateByte, kcTrailingByte, kcFull}) {
+    SCOPED_TRACE(int(compression));
+    std::vector<Bytes> keys;
+    for (int i = 0; i < 120; ++i) {
+      Bytes key(12, 0);
+      for (std::size_t j = 0; j < 8; ++j) key[j] = rng() % 4 == 0 ? 0 : 'A' + rng() % 3;
+      key[11] = static_cast<std::uint8_t>(i);
+      keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    TPage grown = MakePage(ptLeaf, 12, false, compression, {});
+    std::vector<Bytes> held;
+    for (int step = 0; step < 400; ++step) {
+      const bool insert = held.empty() || (held.size() < keys.size() && rng() % 3 != 0);
+      if (insert) {
+        Bytes key;
+        do key = keys[rng() % keys.size()];
+        while (std::find(held.begin(), held.end(), key) != held.end());
+        const auto at = std::lower_bound(held.begin(), held.end(), key);
+        const auto pos = static_cast<std::uint32_t>(at - held.begin());
+        held.insert(at, key);
+        grown.SetNumber(grown.InsertEntry(key.data(), pos), 1);
+      } else {
+        const std::uint32_t pos = rng() % held.size();
+        held.erase(held.begin() + pos);
+        grown.RemoveEntry(pos + 1);
+      }
+      grown.UpdateCompression();
+      std::vector<Entry> entries;
+      for (const Bytes& key : held) entries.push_back({key, 1});
+      TPage fresh = MakePage(ptLeaf, 12, false, compression, entries);
+      ASSERT_EQ(grown.BytesUsed(), fresh.BytesUsed()) << "step " << step;
+      for (std::uint32_t i = 1; i <= fresh.EntryCount(); ++i) {
+        ASSERT_EQ(grown.GetPrefixLength(i), fresh.GetPrefixLength(i)) << "step " << step;
+        ASSERT_EQ(grown.GetSuffixLength(i), fresh.GetSuffixLength(i)) << "step " << step;
+      }
+    }
+  }
+}
+
 TEST(IndexPageTest, EntriesPerPage) {
   struct Case {
     std::uint8_t type;
@@ -228,12 +274,7 @@ TEST(IndexPageTest, DamagedPagesAreIndexErrors) {
     SCOPED_TRACE(c.name);
     TPage page;
     page.AssignDescriptor(1, TestDescriptor("ix", c.k, c.unique, c.compression));
-    try {
-      page.LoadFromBuffer(c.image.data(), false);
-      ADD_FAILURE() << "loaded";
-    } catch (const EKuraEngineError& e) {
-      EXPECT_EQ(e.ErrorCode, KURA_INDEXCORRUPT);
-    }
+    EXPECT_EQ(RaisedCode([&] { page.LoadFromBuffer(c.image.data(), false); }), KURA_INDEXCORRUPT);
   }
 }
 

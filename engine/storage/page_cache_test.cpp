@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "engine/storage/data_session.h"
@@ -10,6 +9,7 @@
 #include "engine/storage/index_file.h"
 #include "engine/storage/testing/index_file_fixture.h"
 #include "engine/storage/testing/index_tree_check.h"
+#include "engine/storage/testing/raised_code.h"
 #include "engine/storage/testing/raw_file.h"
 
 namespace kura {
@@ -22,15 +22,6 @@ using testing::ReadRawFile;
 using testing::TestDescriptor;
 using testing::U32Bytes;
 using Key = std::vector<std::uint8_t>;
-
-std::uint16_t RaisedCode(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 // 522-byte keys: seven to a page, so a few dozen keys make a deep tree.
 class PageCacheTest : public IndexFileTest {
