@@ -35,4 +35,13 @@ TDataSession* GetDefaultSession() {
 
 void SetDefaultSession(TDataSession* session) { default_session = session; }
 
+void CreateDataSession(TDataSession*& session, bool server_side) {
+  session = new TDataSession(server_side);
+}
+
+void FreeDataSession(TDataSession*& session) {
+  delete session;
+  session = nullptr;
+}
+
 }  // namespace kura

@@ -19,4 +19,10 @@ TDataSession* GetDefaultSession();
 // Replaces the default session reference; the previous session is not freed.
 void SetDefaultSession(TDataSession* session);
 
+// A new session for a session component; the caller frees it with
+// FreeDataSession.
+void CreateDataSession(TDataSession*& session, bool server_side);
+// Frees the session unless it is none, and clears the reference.
+void FreeDataSession(TDataSession*& session);
+
 }  // namespace kura

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/engine_library.h"
+#include "engine/foundation/file_list.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 
 namespace kura {
@@ -29,6 +31,26 @@ TEST(EngineStartup, StartsAndStopsTheEngineLibrary) {
   EXPECT_EQ(RunningEngineLibrary(), nullptr);
   EXPECT_EQ(DefaultSessionError(), KURA_NOTINITIALIZED);
   ShutdownEngine();  // harmless when not initialised
+}
+
+// While the engine runs, table files go through the running library's file
+// list; afterwards the process's own list serves again.
+TEST(EngineStartup, RunningLibraryOwnsTheFileList) {
+  TFileList* process_list = &DefaultFileList();
+  InitializeEngine();
+  EXPECT_EQ(&DefaultFileList(), &RunningEngineLibrary()->FileList());
+  EXPECT_NE(&DefaultFileList(), process_list);
+  ShutdownEngine();
+  EXPECT_EQ(&DefaultFileList(), process_list);
+}
+
+TEST(EngineStartup, SessionsForComponents) {
+  TDataSession* session = nullptr;
+  CreateDataSession(session, false);
+  ASSERT_NE(session, nullptr);
+  FreeDataSession(session);
+  EXPECT_EQ(session, nullptr);
+  FreeDataSession(session);  // none: nothing to free
 }
 
 TEST(EngineStartup, KnowsWindows95) {
