@@ -170,6 +170,11 @@ TEST_P(FileListTest, LockBookkeeping) {
               s.result);
   }
   Close(o);
+  // The locks go with the last handle, for memory files as on disk.
+  o = Open(File("t.dat"));
+  ASSERT_GT(o.id, 0);
+  EXPECT_TRUE(o.file->Lock(100, 10));
+  Close(o);
 }
 
 TEST_P(FileListTest, SeekTruncateAndShortReads) {
@@ -365,6 +370,9 @@ TEST_F(DiskFileListTest, MissingFilesAndFolders) {
   std::filesystem::create_directory(File("folder"));
   EXPECT_FALSE(list_.FileExists(File("folder"), kind_));
   EXPECT_EQ(Open(File("folder")).id, kDenied);
+  EXPECT_EQ(Create(File("folder")).id, kDenied);
+  EXPECT_EQ(list_.DeleteFile(File("folder"), kind_), kDenied);
+  EXPECT_TRUE(std::filesystem::is_directory(File("folder")));
   EXPECT_EQ(list_.DeleteFile(File("missing.dat"), kind_), kNotFound);
 }
 

@@ -102,8 +102,8 @@ bool DeleteFile(std::string_view name) {
   if (!path) return false;
   struct stat st;
   if (lstat(path->c_str(), &st) != 0) return false;
-  // Windows refuses to delete a read-only file.
-  if (S_ISREG(st.st_mode) && ReadOnly(*path, st)) {
+  // Windows refuses to delete a read-only file, and a folder as a file.
+  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && ReadOnly(*path, st))) {
     errno = EACCES;
     return false;
   }

@@ -13,7 +13,8 @@ inline constexpr std::int32_t kAttributeDirectory = 0x10;
 inline constexpr std::int32_t kAttributeNormal = 0x80;
 
 // Deletes a file. Refused with EACCES while any handle (of this process or
-// another) has it open, as Windows refuses to delete an open file.
+// another) has it open, as Windows refuses to delete an open file, and for a
+// read-only file or a folder.
 bool DeleteFile(std::string_view name);
 
 // Renames or moves a file or folder. Refuses an existing target (EEXIST)
