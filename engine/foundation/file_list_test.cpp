@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -348,18 +349,23 @@ TEST_F(FileListFixture, MemoryFileGapsReadAsZeros) {
   EXPECT_EQ(Contents("gap.dat"), expected);
 }
 
-TEST_F(FileListFixture, MemoryFileRefusesWritesBeforeTheStart) {
+TEST_F(FileListFixture, MemoryFileRefusesWritesOutsideItsRange) {
   kind_ = TFileKind::Memory;
   Opened o = Create("neg.dat");
   ASSERT_GT(o.id, 0);
   const auto id = static_cast<std::uint32_t>(o.id);
   Put(o, Pattern(10));
-  EXPECT_EQ(o.file->Seek(id, 0, -5), -5);
-  std::uint8_t byte = 0;
-  EXPECT_EQ(o.file->Read(id, &byte, 1), 0);
-  EXPECT_EQ(o.file->Write(id, &byte, 1), -1);
-  EXPECT_EQ(o.file->Write(id, nullptr, 0), -1);
-  EXPECT_EQ(o.file->GetSize(), 10);
+  // Before the start, and so far on that the buffer size cannot be reckoned.
+  constexpr std::int64_t kLast = std::numeric_limits<std::int64_t>::max();
+  for (std::int64_t position : {std::int64_t{-5}, kLast - 10, kLast}) {
+    SCOPED_TRACE(position);
+    EXPECT_EQ(o.file->Seek(id, 0, position), position);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(o.file->Read(id, &byte, 1), 0);
+    EXPECT_EQ(o.file->Write(id, &byte, 1), -1);
+    EXPECT_EQ(o.file->Write(id, nullptr, 0), -1);
+    EXPECT_EQ(o.file->GetSize(), 10);
+  }
   Close(o);
 }
 
