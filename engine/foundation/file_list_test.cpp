@@ -1,7 +1,9 @@
 #include "engine/foundation/file_list.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -398,6 +400,31 @@ TEST_F(DiskFileListTest, ReadOnlyFilesOpenForReading) {
   EXPECT_FALSE(writable.read_only);
   EXPECT_FALSE(writable.read_only_attribute);
   Close(writable);
+}
+
+// Write permission refused to us is not the read-only attribute, which
+// means nobody may write: another user may still change the file, so the
+// table must keep locking and watching for changes.
+TEST_F(DiskFileListTest, AFileOthersMayWriteHasNoReadOnlyAttribute) {
+  Make(File("theirs.dat"), Pattern(10));
+  ASSERT_EQ(chmod(Folder().c_str(), 0755), 0);
+  // The group may write it; its owner and everyone else may only read.
+  ASSERT_EQ(chmod(File("theirs.dat").c_str(), 0464), 0);
+  EXPECT_EQ(RunInChildProcess([&] {
+              // Root writes anything: become a user outside the file's group.
+              if (geteuid() == 0 &&
+                  (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+                return 1;
+              }
+              if (access(File("theirs.dat").c_str(), W_OK) == 0) return 2;
+              TFileList own;
+              Opened o = Open(File("theirs.dat"), false, &own);
+              if (o.id <= 0) return 3;
+              if (!o.read_only) return 4;
+              if (o.read_only_attribute) return 5;
+              return 0;
+            }),
+            0);
 }
 
 TEST_F(DiskFileListTest, TwoFileListsMeetInTheOperatingSystem) {
