@@ -256,13 +256,25 @@ TEST_F(DamagedBlobTest, ChainFaultsCutTheChainWhereTheyAreFound) {
   }
 }
 
-TEST_F(DamagedBlobTest, EmptySizeInTheFirstBlockDropsTheReference) {
-  Build({{1, Block(0, 0, 0, kId, 0, 1)}});
-  std::uint32_t first = 1;
-  EXPECT_FALSE(Verify(false, first));
-  EXPECT_EQ(first, 0u);
-  EXPECT_THAT(cursor->log,
-              ElementsAre("BLOB size mismatch in BLOB file for physical record # 12, error fixed"));
+// A chain that holds no bytes at all is no value: repair drops the record's
+// reference instead of leaving a first block that the next check rejects.
+TEST_F(DamagedBlobTest, ChainWithoutBytesLosesItsReference) {
+  struct Case {
+    const char* name;
+    RawBlock block;
+  };
+  for (const Case& c : {Case{"total size 0", Block(0, 0, 0, kId, 0, 1)},
+                        Case{"no byte used", Block(0, 0, 0, kId, 10, 1)}}) {
+    SCOPED_TRACE(c.name);
+    Build({{1, c.block}});
+    std::uint32_t first = 1;
+    cursor->log.clear();
+    EXPECT_FALSE(Verify(false, first));
+    EXPECT_EQ(first, 0u);
+    EXPECT_THAT(cursor->log,
+                ElementsAre("BLOB size mismatch in BLOB file for physical record # 12, error fixed"));
+    file->CloseFile();
+  }
 }
 
 TEST_F(DamagedBlobTest, ReferenceBeyondTheFileIsAFindingNotACrash) {
@@ -278,13 +290,28 @@ TEST_F(DamagedBlobTest, ImpossibleSizeIsRefusedBeforeAllocating) {
   EXPECT_EQ(RaisedCode([&] { Load(1, kId); }), KURA_ENDOFBLOB);
 }
 
-TEST_F(DamagedBlobTest, SaveNeverOverwritesAnotherBlobThroughADamagedLink) {
-  // Record A's chain 1 -> 2 was damaged to lead into record B's block 3.
-  Build({{1, Block(0, 3, 494, kId, 900, 1)},
-         {2, Block(1, 0, 406, kId, 0, 2)},
-         {3, Block(0, 0, 50, 9, 50, 3)}});
-  EXPECT_EQ(RaisedCode([&] { Save(1, 10, Pattern(900, 10)); }), KURA_MEMOCORRUPT);
-  EXPECT_EQ(Load(3, 9), Data(3, 50));
+// Record A's chain 1 -> 2 was damaged to lead into record B's block 3.
+// Whether A's new value would write over block 3 or free it as surplus,
+// B's value stays as it was.
+TEST_F(DamagedBlobTest, SaveAndFreeNeverTakeAnotherBlobThroughADamagedLink) {
+  struct Case {
+    const char* name;
+    std::uint32_t new_size;  // 0: the value is freed
+    std::uint32_t new_id;
+  };
+  for (const Case& c : {Case{"longer value overwrites", 900, 10},
+                        Case{"shorter value frees the tail", 100, 10},
+                        Case{"freed under a new ID", 0, 10},
+                        Case{"freed under its own ID", 0, kId}}) {
+    SCOPED_TRACE(c.name);
+    Build({{1, Block(0, 3, 494, kId, 900, 1)},
+           {2, Block(1, 0, 406, kId, 0, 2)},
+           {3, Block(0, 0, 50, 9, 50, 3)}});
+    EXPECT_EQ(RaisedCode([&] { Save(1, c.new_id, Pattern(c.new_size, 10)); }), KURA_MEMOCORRUPT);
+    EXPECT_THAT(FreeChain(), IsEmpty());
+    EXPECT_EQ(Load(3, 9), Data(3, 50));
+    file->CloseFile();
+  }
 }
 
 TEST_F(DamagedBlobTest, SaveNeverFreesBlocksOfTheNewValue) {
@@ -299,6 +326,16 @@ TEST_F(DamagedBlobTest, SaveNeverFreesBlocksOfTheNewValue) {
 TEST_F(DamagedBlobTest, FreeChainLoopingOnItselfIsNotHandedOutTwice) {
   Build({{1, Block(0, 0, 10, kId, 10, 1)}, {2, Block(0, 2, 0, 0, 0, 2)}}, 2);
   EXPECT_EQ(RaisedCode([&] { file->AllocateBlock(cursor.get()); }), KURA_MEMOCORRUPT);
+}
+
+TEST_F(DamagedBlobTest, FreeChainLoopIsNotHandedOutTwiceToOneValue) {
+  // Free blocks 2 and 3 point at each other; a three-block value would get
+  // block 2 twice and run in a circle.
+  Build({{1, Block(0, 0, 10, 8, 10, 1)}, {2, Block(0, 3, 0, 0, 0, 2)},
+         {3, Block(0, 2, 0, 0, 0, 3)}},
+        2);
+  EXPECT_EQ(RaisedCode([&] { Save(0, kId, Pattern(3 * 494, kId)); }), KURA_MEMOCORRUPT);
+  EXPECT_EQ(Load(1, 8), Data(1, 10));
 }
 
 TEST_F(DamagedBlobTest, FreeChainRunningIntoAHeldBlockIsRefused) {
