@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 #include <set>
 
@@ -22,8 +21,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::BlobFileTest;
 using testing::Pattern;
-using testing::ReadFileBytes;
-using testing::ReadRawBlock;
 
 TEST(BlobBufferSizeTest, SetSizeZeroFillsAndMarksOnlyRealChanges) {
   TBlobBuffer buffer(nullptr);
@@ -71,8 +68,8 @@ TEST_F(BlobFileTest, ShrinkingFreesTheSurplusBlocks) {
   EXPECT_THAT(FreeChain(), ElementsAre(5, 4, 3));
   Reopen();
   EXPECT_EQ(Load(first, 2), Pattern(600, 2));
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 2).next, 0u) << "the chain ends at the last block written";
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 1).total, 600u);
+  EXPECT_EQ(StoredBlock(2).next, 0u) << "the chain ends at the last block written";
+  EXPECT_EQ(StoredBlock(1).total, 600u);
 }
 
 TEST_F(BlobFileTest, GrowingReusesOldBlocksThenFreeOnesThenNewOnes) {
@@ -91,8 +88,8 @@ TEST_F(BlobFileTest, GrowingReusesOldBlocksThenFreeOnesThenNewOnes) {
   EXPECT_EQ(Load(a, 4), Pattern(5 * 494, 4));
   EXPECT_EQ(Load(c, 3), Pattern(100, 3));
   // The previous links follow the new order.
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 3).previous, 4u);
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 6).previous, 3u);
+  EXPECT_EQ(StoredBlock(3).previous, 4u);
+  EXPECT_EQ(StoredBlock(6).previous, 3u);
 }
 
 TEST_F(BlobFileTest, FreeingPutsTheWholeChainOnTheFreeChain) {
@@ -103,7 +100,7 @@ TEST_F(BlobFileTest, FreeingPutsTheWholeChainOnTheFreeChain) {
   EXPECT_THAT(FreeChain(), ElementsAre(3, 2, 1));
   Reopen();
   EXPECT_THAT(FreeChain(), ElementsAre(3, 2, 1));
-  EXPECT_EQ(ReadFileBytes(Path()).size(), 512u + 3 * 512) << "files never shrink";
+  EXPECT_EQ(StoredBytes().size(), 512u + 3 * 512) << "files never shrink";
 }
 
 TEST_F(BlobFileTest, FreeingAdoptsBlocksStampedWithTheOldID) {

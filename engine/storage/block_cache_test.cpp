@@ -16,8 +16,6 @@ namespace {
 
 using testing::BlobFileTest;
 using testing::Pattern;
-using testing::ReadFileBytes;
-using testing::ReadRawBlock;
 
 TEST_F(BlobFileTest, CacheFindsBlocksAndReusesTheLeastRecentlyUsedCleanOne) {
   CreateBlobFile();
@@ -70,14 +68,14 @@ TEST_F(BlobFileTest, FlushWritesModifiedBlocksInRunsAndLeavesHeldOnes) {
   TBlock* held = nullptr;
   ASSERT_TRUE(file->GetBlock(cursor.get(), 4, 1, false, held));
   EXPECT_TRUE(file->FlushBlocks());
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 3).blob_id, 3u);
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 4).blob_id, 0u) << "held, so not written";
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 5).blob_id, 5u);
+  EXPECT_EQ(StoredBlock(3).blob_id, 3u);
+  EXPECT_EQ(StoredBlock(4).blob_id, 0u) << "held, so not written";
+  EXPECT_EQ(StoredBlock(5).blob_id, 5u);
   EXPECT_TRUE(held->IsModified());
   file->ReleaseBlock(held);
   EXPECT_TRUE(file->FlushBlocks());
   EXPECT_FALSE(file->FlushBlocks()) << "nothing left to write";
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 4).blob_id, 4u);
+  EXPECT_EQ(StoredBlock(4).blob_id, 4u);
   Reopen();
   for (std::uint32_t id = 1; id <= 5; ++id) EXPECT_EQ(Load(id, id), Pattern(100, id));
 }
@@ -87,7 +85,7 @@ TEST_F(BlobFileTest, OutsideTransactionsTheCacheStaysWithinItsLimit) {
   const std::uint32_t first = Save(0, 1, Pattern(100 * 494, 1));
   EXPECT_EQ(file->GetCacheCapacity(), 64u);
   EXPECT_LE(file->GetCachedBlockCount(), 64u);
-  EXPECT_GT(ReadFileBytes(Path()).size(), 512u) << "blocks were written to make room";
+  EXPECT_GT(StoredBytes().size(), 512u) << "blocks were written to make room";
   Reopen();
   EXPECT_EQ(Load(first, 1), Pattern(100 * 494, 1));
 }
@@ -98,9 +96,9 @@ TEST_F(BlobFileTest, InTransactionsTheCacheGrowsInsteadOfWriting) {
   const std::uint32_t first = Save(0, 1, Pattern(100 * 494, 1));
   EXPECT_EQ(file->GetCachedBlockCount(), 100u);
   EXPECT_EQ(file->GetCacheCapacity(), 128u) << "64 grown twice by 32";
-  EXPECT_EQ(ReadFileBytes(Path()).size(), 512u) << "nothing reaches the disk";
+  EXPECT_EQ(StoredBytes().size(), 512u) << "nothing reaches the disk";
   EXPECT_FALSE(file->EvictBlock()) << "every block is changed; none may be written yet";
-  EXPECT_EQ(ReadFileBytes(Path()).size(), 512u);
+  EXPECT_EQ(StoredBytes().size(), 512u);
 
   // Commit writes everything and trims the cache back to its limit.
   EXPECT_TRUE(file->FlushBlocks());
