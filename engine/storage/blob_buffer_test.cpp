@@ -225,6 +225,30 @@ TEST_F(BlobFileTest, ReadAheadFetchesWhatTheChainStillNeeds) {
   EXPECT_EQ(file->GetReadsDone(), 3u);
 }
 
+// One record posted with two BLOBs, outside a transaction: the first grows
+// the file by blocks that are still only in the cache, and the second's
+// chain, fragmented by reuse, is read ahead from the last block on disk
+// into them. Only the block asked for has to be on disk.
+TEST_F(BlobFileTest, ReadAheadIntoBlocksNotWrittenYetIsNoError) {
+  CreateBlobFile();
+  std::uint32_t a = Save(0, 1, Pattern(494, 1));  // block 1
+  std::uint32_t b = Save(0, 2, Pattern(494, 2));  // block 2
+  std::uint32_t c = Save(0, 3, Pattern(494, 3));  // block 3
+  Free(b, 2);
+  Free(c, 3);
+  a = Save(a, 4, Pattern(3 * 494, 4));
+  ASSERT_THAT(Chain(a), ElementsAre(1, 3, 2));
+  Reopen();
+
+  const std::uint32_t d = Save(0, 5, Pattern(2 * 494, 5));  // blocks 4, 5, in the cache
+  ASSERT_THAT(Chain(d), ElementsAre(4, 5));
+  EXPECT_EQ(Load(a, 4), Pattern(3 * 494, 4));
+  a = Save(a, 6, Pattern(3 * 494, 6));
+  Reopen();
+  EXPECT_EQ(Load(a, 6), Pattern(3 * 494, 6));
+  EXPECT_EQ(Load(d, 5), Pattern(2 * 494, 5));
+}
+
 TEST_F(BlobFileTest, RemoteLoadTakesSizeAndBytesFromTheReply) {
   CreateBlobFile();
   cursor->remote = true;

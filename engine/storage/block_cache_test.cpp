@@ -10,6 +10,7 @@
 #include "engine/storage/block_stack.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/testing/blob_test_support.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
@@ -110,7 +111,11 @@ TEST_F(BlobFileTest, InTransactionsTheCacheGrowsInsteadOfWriting) {
   EXPECT_EQ(Load(first, 1), Pattern(100 * 494, 1));
 }
 
-TEST_F(BlobFileTest, ReadPastTheEndIsAcceptedOnlyForBlocksNotWrittenYet) {
+// Reading ahead past the end of the file reaches only blocks appended since
+// the last flush, which the cache holds. The block asked for must be on disk,
+// unless the table may hold blocks not written yet (in a transaction); then
+// a block that is nowhere is a damaged chain.
+TEST_F(BlobFileTest, ReadPastTheEndOfTheFile) {
   for (bool transaction : {true, false}) {
     SCOPED_TRACE(transaction);
     CreateBlobFile(512);
@@ -120,22 +125,15 @@ TEST_F(BlobFileTest, ReadPastTheEndIsAcceptedOnlyForBlocksNotWrittenYet) {
     owner->written = true;
     Save(0, 2, Pattern(1400, 2));  // blocks 3-5, only in the cache
     TBlock* block = nullptr;
-    // Reading ahead from block 1 runs into blocks 3-5, which are not on disk.
-    if (transaction) {
-      ASSERT_TRUE(file->GetBlock(cursor.get(), 1, 5, true, block));
-      EXPECT_EQ(block->GetBlobID(), 1u);
-      file->ReleaseBlock(block);
-      EXPECT_EQ(Load(3, 2), Pattern(1400, 2)) << "the cached blocks kept their contents";
-    } else {
-      try {
-        file->GetBlock(cursor.get(), 1, 5, true, block);
-        ADD_FAILURE() << "short read accepted";
-      } catch (const EKuraEngineError& e) {
-        EXPECT_EQ(e.ErrorCode, KURA_READERR);
-      }
-    }
+    ASSERT_TRUE(file->GetBlock(cursor.get(), 1, 5, true, block));
+    EXPECT_EQ(block->GetBlobID(), 1u);
+    file->ReleaseBlock(block);
+    EXPECT_EQ(Load(3, 2), Pattern(1400, 2)) << "the cached blocks kept their contents";
+
+    file->ReleaseBlocks();  // blocks 3-5 are now nowhere
+    EXPECT_EQ(RaisedCode([&] { file->GetBlock(cursor.get(), 4, 1, false, block); }),
+              transaction ? KURA_MEMOCORRUPT : KURA_READERR);
     owner->transaction_lock = false;
-    file->ReleaseBlocks();
     file->CloseFile();
   }
 }
