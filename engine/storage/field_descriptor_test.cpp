@@ -15,8 +15,8 @@ TEST(FieldDescriptorTest, CutsJapaneseTextsOnCharacterBoundaries) {
   std::string fifteen;
   for (int i = 0; i < 15; ++i) fifteen += platform::Utf8ToCp932("表");  // 30 bytes
   TFieldDescriptor d;
-  d.Name = "a" + fifteen;                    // 31 bytes into 30
-  d.DefaultValue = "ab" + fifteen + fifteen; // 62 bytes into 50
+  d.Name = "a" + fifteen;                            // 31 bytes into 30
+  d.DefaultValue = "ab" + fifteen + fifteen;         // 62 bytes into 50
   d.Origin = fifteen + fifteen + fifteen + fifteen;  // 120 bytes into 100
   std::uint8_t image[kFieldDescriptorSize];
   EncodeFieldDescriptor(d, image);
