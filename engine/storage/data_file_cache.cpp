@@ -44,6 +44,12 @@ void SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size) {
 
 }  // namespace
 
+void TDataFile::CheckRecordLength() const {
+  // A damaged header opens, so that it can be verified and repaired, but a
+  // record shorter than its fixed bytes cannot be read or written.
+  if (header_.RecordLength < kRecordHeaderSize) RaiseTableError(KURA_HEADERCORRUPT);
+}
+
 void TDataFile::ResetRecordCache() {
   ReleaseAllRecords();
   cache_statistics_ = {};
@@ -98,6 +104,7 @@ void TDataFile::Unlink(TRecord* record) {
 bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record,
                           bool forward, bool cursor_read_ahead, bool read_ahead) {
   record = nullptr;
+  CheckRecordLength();
   if (number == 0 || number > header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
   if (number == header_.NextRecordNumber) {
     record = AppendRecord();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -189,6 +190,35 @@ TEST_F(RecordCacheTest, RecordNumbersOutsideTheFileAreRefused) {
     EXPECT_EQ(RaisedCode([&] { file_->GetRecord(nullptr, number, record, true, false, true); }),
               KURA_FILECORRUPT);
     EXPECT_EQ(record, nullptr);
+  }
+}
+
+TEST_F(RecordCacheTest, HeaderWithoutRoomForTheFixedRecordBytesRefusesRecordAccess) {
+  // A record is at least its 9 fixed bytes. A damaged length opens (so that
+  // the table can be verified and repaired) but no record is read, appended
+  // or sorted with it.
+  struct Case {
+    const char* name;
+    std::function<void()> action;
+  };
+  TRecord* record = nullptr;
+  const Case actions[] = {
+      {"read", [&] { file_->GetRecord(nullptr, 1, record, true, false, true); }},
+      {"append", [&] { file_->GetRecord(nullptr, 4, record, true, false, false); }},
+      {"allocate", [&] { file_->AllocateRecord(nullptr, record); }},
+      {"sort", [&] { file_->SortRecords({}); }},
+  };
+  for (const std::uint16_t length : {0, 5}) {
+    for (const Case& c : actions) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", record length " << length);
+      CreateNamed(3);
+      file_->CloseFile();
+      Patch(21, 2, length);
+      file_->OpenFile();
+      EXPECT_EQ(RaisedCode(c.action), KURA_HEADERCORRUPT);
+      EXPECT_EQ(record, nullptr);
+      EXPECT_FALSE(file_->FlushRecords());
+    }
   }
 }
 

@@ -265,6 +265,7 @@ void TDataFile::SortRecords(const TSortRequest& request) {
     TDataFile& file;
     ~TStateReset() { file.ClearSortState(); }
   } state_reset{*this};
+  CheckRecordLength();
   PrepareSortKeys(request);
 
   const std::uint32_t slots = GetPhysicalRecordCount();
