@@ -206,6 +206,8 @@ class TDataFile : public TFileHandler {
   void SizeCacheLimits();
   void Truncate(std::int64_t size);
   void FlushWhenForced();
+  // Grows a read or write buffer to hold `size` bytes, in 4096-byte steps.
+  static void SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size);
 
   TDataTable* owner_;
   TDataFileHeader header_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/storage/access_section.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -25,22 +26,6 @@ constexpr std::size_t kCacheGrowth = 64;
 // The largest single write-back; a longer run of modified records is written
 // in pieces of this size, which keeps the buffer bounded.
 constexpr std::size_t kMaxWriteBytes = 1048576;
-constexpr std::size_t kBufferStep = 4096;
-
-class TAccessSection {
- public:
-  explicit TAccessSection(TFileHandler& file) : file_(file) { file_.BeginAccess(); }
-  ~TAccessSection() { file_.EndAccess(); }
-  TAccessSection(const TAccessSection&) = delete;
-  TAccessSection& operator=(const TAccessSection&) = delete;
-
- private:
-  TFileHandler& file_;
-};
-
-void SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size) {
-  if (buffer.size() < size) buffer.resize((size + kBufferStep - 1) / kBufferStep * kBufferStep);
-}
 
 }  // namespace
 
