@@ -8,6 +8,7 @@
 #include "engine/storage/data_file.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/testing/raised_code.h"
 #include "engine/storage/testing/record_file_fixture.h"
 
 namespace kura {
@@ -20,15 +21,6 @@ using testing::PutString;
 using testing::RecordFileTest;
 using testing::RecordIDOf;
 using testing::RecordLink;
-
-std::uint16_t RaisedCode(auto&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 std::vector<std::uint32_t> Range(std::uint32_t first, std::uint32_t last) {
   std::vector<std::uint32_t> numbers(last - first + 1);
