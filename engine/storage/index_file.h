@@ -128,8 +128,14 @@ class TIndexFile : public TFileHandler {
 
   // Pages of the cursor's active index. A page obtained must be given back
   // with ReleasePage. GetPage returns false (and no page) when the cursor
-  // found the table changed on disk and repositioned itself.
+  // found the table changed on disk and repositioned itself. The next page
+  // number gives a new page, and only without reading (for allocation).
   bool GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_read, TPage*& page);
+  // A page the tree is being edited or walked through, of page type `type`
+  // or `other_type`. The tree is edited under the table's locks, so no page,
+  // a change report or another page type means the index is corrupt.
+  TPage* GetTreePage(TIndexCursor& cursor, std::uint32_t number, std::uint8_t type,
+                     std::uint8_t other_type);
   void ReleasePage(TPage* page);
   TPage* AllocatePage(TIndexCursor& cursor);
   void FreePage(TIndexCursor& cursor, TPage* page);

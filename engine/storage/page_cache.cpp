@@ -163,7 +163,10 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
     page = found;
     return true;
   }
-  // A new page at the end of the file.
+  // A new page at the end of the file. Only allocation asks for one (without
+  // reading it); a page read that lands here follows a damaged page number
+  // and must not take the number for a new page.
+  if (!no_read) RaiseIndexError(KURA_INDEXCORRUPT);
   if (number > kMaxIndexPageNumber) RaiseIndexError(KURA_TABLEFULL);
   TPage* fresh = FindCached(cache, number);
   if (fresh != nullptr) {
@@ -180,6 +183,17 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
   SetHeaderModified();
   page = fresh;
   return true;
+}
+
+TPage* TIndexFile::GetTreePage(TIndexCursor& cursor, std::uint32_t number, std::uint8_t type,
+                               std::uint8_t other_type) {
+  TPage* page = nullptr;
+  if (number == 0 || !GetPage(cursor, number, false, page)) RaiseIndexError(KURA_INDEXCORRUPT);
+  if (page->PageType() != type && page->PageType() != other_type) {
+    ReleasePage(page);
+    RaiseIndexError(KURA_INDEXCORRUPT);
+  }
+  return page;
 }
 
 void TIndexFile::ReleasePage(TPage* page) {

@@ -155,7 +155,7 @@ TEST_F(PageCacheTest, PageNumbersOutsideTheFileAreRefused) {
             KURA_INDEXCORRUPT);
   // Pages must end within 4,000,000,000 bytes: 976,561 is the last.
   file_->SetNextPageNumber(1, 976562);
-  EXPECT_EQ(RaisedCode([&] { file_->GetPage(*cursor_, 976562, false, page); }), KURA_TABLEFULL);
+  EXPECT_EQ(RaisedCode([&] { file_->AllocatePage(*cursor_); }), KURA_TABLEFULL);
 }
 
 // Damaged trees on disk: each fails with 8965 and never hangs or crashes.
@@ -223,6 +223,33 @@ TEST_F(DamagedTreeTest, ChildBeyondTheEndOfTheFile) {
                U32Bytes(5000));
   Open();
   ExpectIndexCorrupt();
+}
+
+// A page below the root that claims to be a root is damage, not a reason to
+// grow the tree from the middle ("table full").
+TEST_F(DamagedTreeTest, ChildPageOfARootKind) {
+  const std::vector<std::uint8_t> sound = ReadRawFile(IndexPath());
+  for (std::uint8_t kind : {ptRootInternal, ptRootLeaf}) {
+    SCOPED_TRACE(int(kind));
+    PatchRawFile(IndexPath(), 0, sound);
+    PatchRawFile(IndexPath(), PageOffset(child_), {kind});
+    Open();
+    ExpectIndexCorrupt();
+    file_->CloseFile();
+  }
+}
+
+// Reading a page that the file does not have yet must not take that page
+// number for a new page.
+TEST_F(DamagedTreeTest, ChildAtTheNextPageNumber) {
+  Open();
+  const std::uint32_t next = file_->GetNextPageNumber(1);
+  file_->CloseFile();
+  PatchRawFile(IndexPath(), PageOffset(root_) + kIndexPageHeaderSize + kKeySize, U32Bytes(next));
+  Open();
+  ExpectIndexCorrupt();
+  EXPECT_EQ(file_->GetNextPageNumber(1), next);
+  EXPECT_FALSE(file_->HeaderModified());
 }
 
 TEST_F(DamagedTreeTest, FreeChainThatLeadsBackToItself) {
