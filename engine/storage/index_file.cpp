@@ -102,13 +102,18 @@ bool TIndexFile::WriteHeader(bool force) {
 
 void TIndexFile::BuildHeaderImage(std::uint8_t* image) const {
   TIndexHeader stored = header_;
-  const int last = std::min<int>(stored.SecondaryIndexCount, kIndexSlotCount - 1);
-  for (int slot = last; slot >= 0; --slot) {
-    if (stored.Slots[slot].Temporary) {
-      stored.Slots[slot] = TIndexDescriptor{};
-      --stored.SecondaryIndexCount;
-    }
+  // Temporary descriptors are left out. The secondary ones after them move
+  // down, so that the stored slots 1 to the count are all in use: a hole
+  // would make the file refused at the next open and hide the indexes past
+  // it. The slot numbers in memory stay as they are while the table is open.
+  if (stored.Slots[kPrimaryIndexSlot].Temporary) stored.Slots[kPrimaryIndexSlot] = {};
+  const int last = std::min<int>(stored.SecondaryIndexCount, kMaxSecondaryIndexes);
+  int kept = 0;
+  for (int slot = 1; slot <= last; ++slot) {
+    if (!stored.Slots[slot].Temporary) stored.Slots[++kept] = stored.Slots[slot];
   }
+  for (int slot = kept + 1; slot <= last; ++slot) stored.Slots[slot] = {};
+  stored.SecondaryIndexCount = static_cast<std::uint8_t>(stored.SecondaryIndexCount - (last - kept));
   stored.Encode(image);
 }
 
@@ -283,7 +288,8 @@ void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
   if (header_.SecondaryIndexCount >= kMaxSecondaryIndexes) RaiseIndexError(KURA_INDEXLIMIT, name);
   if (from.KeyFieldCount > kMaxIndexKeyFields) RaiseIndexError(KURA_INDEXLIMIT, name);
   if (name.empty()) RaiseIndexError(KURA_INDEXNAMEREQUIRED, name);
-  // Surrounding blanks do not count, as when names are compared.
+  // Surrounding blanks do not count, as when names are compared: a name that
+  // differs from another only in case and blanks is a duplicate (10027).
   if (!IsIndexNameStart(TrimBlanks(name))) RaiseIndexError(KURA_INVALIDINDEXNAME, name);
   for (int slot = 1; slot <= header_.SecondaryIndexCount; ++slot) {
     if (SameIndexName(header_.Slots[slot].Name, name)) RaiseIndexError(KURA_INDEXEXISTS, name);
