@@ -204,13 +204,16 @@ TPage* TIndexFile::AllocatePage(TIndexCursor& cursor) {
   const int slot = cursor.GetActiveIndexNumber();
   const std::uint32_t free_head = Slot(slot).FreePage;
   const std::uint32_t number = free_head != 0 ? free_head : GetNextPageNumber(slot);
+  // A page from the free chain is read whole (it has no entries, so that
+  // costs nothing more): one that holds entries is in a tree.
   TPage* page = nullptr;
-  if (!GetPage(cursor, number, true, page)) RaiseIndexError(KURA_INDEXCORRUPT);
+  if (!GetPage(cursor, number, free_head == 0, page)) RaiseIndexError(KURA_INDEXCORRUPT);
   if (free_head != 0) {
-    // A free page still in use elsewhere, or a chain that leads back to its
-    // own head or off the file, means the chain is damaged.
+    // A free page still in use or holding entries, or a chain that leads back
+    // to its own head or off the file, means the chain is damaged.
     const std::uint32_t next_free = page->NextPage();
-    if (page->use_count_ > 1 || next_free == number || next_free >= GetNextPageNumber(slot)) {
+    if (page->use_count_ > 1 || page->EntryCount() != 0 || next_free == number ||
+        next_free >= GetNextPageNumber(slot)) {
       ReleasePage(page);
       RaiseIndexError(KURA_INDEXCORRUPT);
     }

@@ -267,5 +267,39 @@ TEST_F(DamagedTreeTest, FreeChainThatLeadsBackToItself) {
   EXPECT_EQ(RaisedCode([&] { InsertRange(100, 200); }), KURA_INDEXCORRUPT);
 }
 
+// A free chain that leads back to a page handed out before would give that
+// page, now in the tree, out a second time.
+TEST_F(DamagedTreeTest, FreeChainThatLeadsBackToAnEarlierPage) {
+  Open();
+  for (std::uint32_t n = 60; n > 40; --n) cursor_->RemoveKey(NumberKey(n).data());
+  file_->FlushPages(false);
+  file_->WriteHeader(false);
+  const std::uint32_t head = file_->GetIndexDescriptor(1).FreePage;
+  ASSERT_NE(head, 0u);
+  TPage* page = nullptr;
+  ASSERT_TRUE(file_->GetPage(*cursor_, head, false, page));
+  const std::uint32_t second = page->NextPage();
+  file_->ReleasePage(page);
+  ASSERT_NE(second, 0u);
+  file_->CloseFile();
+  PatchRawFile(IndexPath(), PageOffset(second) + 7, U32Bytes(head));
+  Open();
+  // The first page taken goes into the tree and is given back; the chain
+  // then leads to it again.
+  TPage* first = file_->AllocatePage(*cursor_);
+  EXPECT_EQ(first->PageNumber(), head);
+  first->SetPageType(ptLeaf);
+  first->SetNumber(first->InsertEntry(NumberKey(300).data(), 0), 300);
+  file_->ReleasePage(first);
+  file_->ReleasePage(file_->AllocatePage(*cursor_));
+  EXPECT_EQ(RaisedCode([&] { file_->ReleasePage(file_->AllocatePage(*cursor_)); }),
+            KURA_INDEXCORRUPT);
+  // Whether the page is still cached or read again from the file.
+  file_->FlushPages(false);
+  file_->ReleasePages(false);
+  EXPECT_EQ(RaisedCode([&] { file_->ReleasePage(file_->AllocatePage(*cursor_)); }),
+            KURA_INDEXCORRUPT);
+}
+
 }  // namespace
 }  // namespace kura
