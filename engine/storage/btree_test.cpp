@@ -18,6 +18,7 @@ namespace {
 
 using testing::CheckTree;
 using testing::IndexFileTest;
+using testing::NumberKey;
 using testing::TestDescriptor;
 using testing::TLeafEntry;
 using testing::TTreeShape;
@@ -33,13 +34,6 @@ struct KeyOrder {
   }
 };
 using Model = std::map<Key, std::uint32_t, KeyOrder>;
-
-// A big-endian number in the first bytes of a key of `size` bytes.
-Key NumberKey(std::uint32_t n, std::uint16_t size) {
-  Key key(size, 0);
-  for (int i = 0; i < 4 && i < size; ++i) key[i] = static_cast<std::uint8_t>(n >> (8 * (3 - i)));
-  return key;
-}
 
 struct TreeCase {
   const char* name;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/foundation/char_classes.h"
+#include "engine/foundation/path_routines.h"
 #include "engine/foundation/scrambler.h"
 #include "engine/foundation/temp_files.h"
 #include "engine/storage/data_directory.h"
@@ -20,16 +21,11 @@ namespace {
 // Each slot caches one page per 8192 bytes of the session's index buffer size.
 constexpr std::uint32_t kPagesPerBufferUnit = 8192;
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 bool IsIndexNameStart(std::string_view name) {
-  return !name.empty() && IsIdentStartChar(static_cast<unsigned char>(name.front()));
+  const std::string trimmed = TrimBlanks(name);
+  return !trimmed.empty() && IsIdentStartChar(static_cast<unsigned char>(trimmed.front()));
 }
 
 bool SameIndexName(std::string_view a, std::string_view b) {
@@ -290,7 +286,7 @@ void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
   if (name.empty()) RaiseIndexError(KURA_INDEXNAMEREQUIRED, name);
   // Surrounding blanks do not count, as when names are compared: a name that
   // differs from another only in case and blanks is a duplicate (10027).
-  if (!IsIndexNameStart(TrimBlanks(name))) RaiseIndexError(KURA_INVALIDINDEXNAME, name);
+  if (!IsIndexNameStart(name)) RaiseIndexError(KURA_INVALIDINDEXNAME, name);
   for (int slot = 1; slot <= header_.SecondaryIndexCount; ++slot) {
     if (SameIndexName(header_.Slots[slot].Name, name)) RaiseIndexError(KURA_INDEXEXISTS, name);
   }

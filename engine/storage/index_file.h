@@ -26,8 +26,8 @@ namespace kura {
 
 class TIndexCursor;
 
-// Whether an index name starts with a letter, an underscore or a byte 128 to
-// 254.
+// Whether an index name, blanks trimmed, starts with a letter, an underscore
+// or a byte 128 to 254.
 bool IsIndexNameStart(std::string_view name);
 // Index names are the same when, trimmed of blanks, they differ at most in
 // letter case.

@@ -30,11 +30,7 @@ class PageCacheTest : public IndexFileTest {
     IndexFileTest::SetUp();
     UseIndex(1, TestDescriptor("ix", kKeySize, true));
   }
-  static Key NumberKey(std::uint32_t n) {
-    Key key(kKeySize, 0);
-    for (int i = 0; i < 4; ++i) key[i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
-    return key;
-  }
+  static Key NumberKey(std::uint32_t n) { return testing::NumberKey(n, kKeySize); }
   void InsertRange(std::uint32_t first, std::uint32_t last) {
     for (std::uint32_t n = first; n <= last; ++n) cursor_->InsertKey(NumberKey(n).data(), n);
   }
