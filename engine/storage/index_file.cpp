@@ -109,7 +109,8 @@ void TIndexFile::BuildHeaderImage(std::uint8_t* image) const {
     if (!stored.Slots[slot].Temporary) stored.Slots[++kept] = stored.Slots[slot];
   }
   for (int slot = kept + 1; slot <= last; ++slot) stored.Slots[slot] = {};
-  stored.SecondaryIndexCount = static_cast<std::uint8_t>(stored.SecondaryIndexCount - (last - kept));
+  const int dropped = last - kept;
+  stored.SecondaryIndexCount = static_cast<std::uint8_t>(stored.SecondaryIndexCount - dropped);
   stored.Encode(image);
 }
 
@@ -280,7 +281,9 @@ void TIndexFile::DefinePrimaryIndex(const TIndexDescriptor& from) {
 }
 
 void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
-  const std::string_view name = from.Name;
+  // The name as it will be stored, so that it is checked as it will be read.
+  const std::string stored_name = platform::Cp932Cut(from.Name, kMaxIndexNameLength);
+  const std::string_view name = stored_name;
   if (header_.SecondaryIndexCount >= kMaxSecondaryIndexes) RaiseIndexError(KURA_INDEXLIMIT, name);
   if (from.KeyFieldCount > kMaxIndexKeyFields) RaiseIndexError(KURA_INDEXLIMIT, name);
   if (name.empty()) RaiseIndexError(KURA_INDEXNAMEREQUIRED, name);
@@ -298,7 +301,7 @@ void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
   }
   ++header_.SecondaryIndexCount;
   TIndexDescriptor& d = header_.Slots[header_.SecondaryIndexCount];
-  d.Name = platform::Cp932Cut(from.Name, kMaxIndexNameLength);
+  d.Name = stored_name;
   d.KeySize = from.KeySize;
   d.Descending = from.Descending;
   d.CaseInsensitive = from.CaseInsensitive;

@@ -238,6 +238,17 @@ TEST_F(IndexFileTest, DefinitionsThatAreRefused) {
   }
 }
 
+// Names are stored cut to 30 bytes: two that differ only after that are the
+// same name.
+TEST_F(IndexFileTest, LongNamesAreComparedAsStored) {
+  const std::string stem(30, 'N');
+  file_->DefineSecondaryIndex(TestDescriptor(stem + "first", 9, false));
+  EXPECT_EQ(file_->GetIndexDescriptor(1).Name, stem);
+  const TIndexDescriptor second = TestDescriptor(stem + "second", 9, false);
+  EXPECT_EQ(RaisedCode([&] { file_->DefineSecondaryIndex(second); }), KURA_INDEXEXISTS);
+  EXPECT_EQ(file_->GetSecondaryIndexCount(), 1);
+}
+
 TEST_F(IndexFileTest, PrimaryIndexWithoutFieldsMeansNone) {
   file_->DefinePrimaryIndex(TestDescriptor("", 0, true));
   EXPECT_TRUE(file_->GetNoPrimaryIndex());

@@ -87,9 +87,11 @@ void TIndexFile::ValidateHeader() const {
         if (other != slot && SameIndexName(header_.Slots[other].Name, d.Name)) fault();
       }
     }
+    const auto not_blob = [](const TFieldDescriptor& field) {
+      return field.FieldType != kFieldTypeBlob;
+    };
     const std::uint32_t key_length =
-        key_length_of(d, slot == kPrimaryIndexSlot && no_primary,
-                      [](const TFieldDescriptor& field) { return field.FieldType != kFieldTypeBlob; });
+        key_length_of(d, slot == kPrimaryIndexSlot && no_primary, not_blob);
     if (key_length > kMaxIndexKeyLength) fault();
     if (key_length == 0 && (slot != kPrimaryIndexSlot || !no_primary)) fault();
     check_pages(d);
