@@ -6,7 +6,7 @@
 #include "engine/foundation/scrambler.h"
 #include "engine/storage/access_section.h"
 #include "engine/storage/blob_cursor.h"
-#include "engine/storage/blob_file_owner.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"

@@ -17,11 +17,11 @@
 #include "engine/storage/block.h"
 #include "engine/storage/block_cache.h"
 #include "engine/storage/block_stack.h"
+#include "engine/storage/table_file_owner.h"
 
 namespace kura {
 
 class TBlobCursor;
-class TBlobFileOwner;
 
 class TBlobFile : public TFileHandler {
  public:

@@ -5,7 +5,7 @@
 
 #include "engine/storage/blob_cursor.h"
 #include "engine/storage/blob_file.h"
-#include "engine/storage/blob_file_owner.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 

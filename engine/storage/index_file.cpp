@@ -6,6 +6,7 @@
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/scrambler.h"
 #include "engine/foundation/temp_files.h"
+#include "engine/storage/access_section.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
@@ -72,7 +73,7 @@ void TIndexFile::CreateFile() {
 void TIndexFile::ReadHeader() {
   std::vector<std::uint8_t>& buffer = Buffer(read_buffer_, kIndexHeaderSize);
   {
-    TIndexFileAccess access(*this);
+    TAccessSection access(*this);
     Seek(0, 0);
     Read(buffer.data(), kIndexHeaderSize, false);
   }
@@ -87,7 +88,7 @@ bool TIndexFile::WriteHeader(bool force) {
   BuildHeaderImage(buffer.data());
   ScrambleImage(buffer.data(), kIndexHeaderSize);
   {
-    TIndexFileAccess access(*this);
+    TAccessSection access(*this);
     Seek(0, 0);
     Write(buffer.data(), kIndexHeaderSize);
   }
@@ -122,7 +123,7 @@ void TIndexFile::MarkHeaderChanged() {
 
 void TIndexFile::EmptyIndexes() {
   {
-    TIndexFileAccess access(*this);
+    TAccessSection access(*this);
     Seek(0, static_cast<std::int64_t>(kIndexHeaderSize));
     Write(nullptr, 0);
   }

@@ -227,17 +227,4 @@ class TPageHold {
   TPage* page_;
 };
 
-// Brackets a seek and the transfer that follows it, which share one file
-// pointer with every other handle of the file.
-class TIndexFileAccess {
- public:
-  explicit TIndexFileAccess(TFileHandler& file) : file_(file) { file_.BeginAccess(); }
-  ~TIndexFileAccess() { file_.EndAccess(); }
-  TIndexFileAccess(const TIndexFileAccess&) = delete;
-  TIndexFileAccess& operator=(const TIndexFileAccess&) = delete;
-
- private:
-  TFileHandler& file_;
-};
-
 }  // namespace kura

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/storage/access_section.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/index_cursor.h"
@@ -141,7 +142,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       std::vector<std::uint8_t>& buffer = Buffer(read_buffer_, kIndexPageSize);
       std::memset(buffer.data(), 0, kIndexPageSize);
       {
-        TIndexFileAccess access(file);
+        TAccessSection access(file);
         file.Seek(0, static_cast<std::int64_t>(number) * kIndexPageSize);
         file.Read(buffer.data(), kIndexPageSize, allow_short);
       }
@@ -285,7 +286,7 @@ bool TIndexFile::FlushPages(bool temporary) {
       for (std::size_t i = 0; i < run; ++i) {
         flush_list_[first + i]->SaveToBuffer(buffer.data() + i * kIndexPageSize);
       }
-      TIndexFileAccess access(file);
+      TAccessSection access(file);
       file.Seek(0, static_cast<std::int64_t>(flush_list_[first]->PageNumber()) * kIndexPageSize);
       file.Write(buffer.data(), static_cast<std::int32_t>(run * kIndexPageSize));
     } catch (...) {
