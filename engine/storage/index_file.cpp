@@ -19,6 +19,22 @@ namespace kura {
 
 namespace {
 
+// Takes an index's definition under `name`; the new index has no pages yet.
+void AssignDefinition(TIndexDescriptor& d, const TIndexDescriptor& from, std::string name) {
+  d.Name = std::move(name);
+  d.KeySize = from.KeySize;
+  d.Descending = from.Descending;
+  d.CaseInsensitive = from.CaseInsensitive;
+  d.Unique = from.Unique;
+  d.Compression = from.Compression;
+  d.KeyFieldCount = from.KeyFieldCount;
+  d.NoCounts = from.NoCounts;
+  d.FieldDescending = from.FieldDescending;
+  d.FieldNumbers = from.FieldNumbers;
+  d.RootPage = 0;
+  d.Temporary = from.Temporary;
+}
+
 // Each slot caches one page per 8192 bytes of the session's index buffer size.
 constexpr std::uint32_t kPagesPerBufferUnit = 8192;
 
@@ -227,19 +243,7 @@ std::array<std::uint16_t, kMaxIndexKeyFields> TIndexFile::GetIndexFieldNumbers(i
 }
 
 void TIndexFile::SetIndexDescriptor(int slot, const TIndexDescriptor& from) {
-  TIndexDescriptor& d = Slot(slot);
-  d.Name = platform::Cp932Cut(from.Name, kMaxIndexNameLength);
-  d.KeySize = from.KeySize;
-  d.Descending = from.Descending;
-  d.CaseInsensitive = from.CaseInsensitive;
-  d.Unique = from.Unique;
-  d.Compression = from.Compression;
-  d.KeyFieldCount = from.KeyFieldCount;
-  d.NoCounts = from.NoCounts;
-  d.FieldDescending = from.FieldDescending;
-  d.FieldNumbers = from.FieldNumbers;
-  d.RootPage = 0;
-  d.Temporary = from.Temporary;
+  AssignDefinition(Slot(slot), from, platform::Cp932Cut(from.Name, kMaxIndexNameLength));
   SetHeaderModified();
 }
 
@@ -302,18 +306,7 @@ void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
   }
   ++header_.SecondaryIndexCount;
   TIndexDescriptor& d = header_.Slots[header_.SecondaryIndexCount];
-  d.Name = stored_name;
-  d.KeySize = from.KeySize;
-  d.Descending = from.Descending;
-  d.CaseInsensitive = from.CaseInsensitive;
-  d.Unique = from.Unique;
-  d.Compression = from.Compression;
-  d.KeyFieldCount = from.KeyFieldCount;
-  d.NoCounts = from.NoCounts;
-  d.FieldNumbers = from.FieldNumbers;
-  d.FieldDescending = from.FieldDescending;
-  d.RootPage = 0;
-  d.Temporary = from.Temporary;
+  AssignDefinition(d, from, stored_name);
   if (d.Temporary && temporary_file_ == nullptr) CreateTemporaryFile();
   SetHeaderModified();
 }
