@@ -1,7 +1,8 @@
 // The ".BLB" file: header check, loading one BLOB's chain, chain verification
 // and repair, and rewriting and freeing the value. The input starts with the
 // block size choice (1 byte), the chain's first block (2 bytes) and the BLOB
-// ID (4 bytes) that the record would give; the rest is the whole file.
+// ID (4 bytes) that the record would give; the rest is the whole file (on
+// disk; the seeds are written to memory files).
 
 #include <cstddef>
 #include <cstdint>
@@ -118,12 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TInputReader input(data, size);
   const std::uint16_t block_size = kBlockSizes[input.U8() % std::size(kBlockSizes)];
   TChain chain{input.U16(), input.U32()};
-  PutMemoryFile(kFileName, input.Rest(), input.RestSize());
-
   TFuzzTable table;
   TBlobFile file(&table);
-  file.InMemory = true;
-  file.FileName = kFileName;
+  file.FileName = PutDiskFile(kFileName, input.Rest(), input.RestSize());
   file.SetBlockSize(block_size);
   if (!Expect([&] { file.OpenFile(); })) return 0;
   TFuzzCursor cursor(&file);

@@ -1,6 +1,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/foundation/file_handler.h"
@@ -37,6 +38,36 @@ TBytes GetMemoryFile(const std::string& name) {
   if (!bytes.empty()) file.Read(bytes.data(), static_cast<std::int32_t>(bytes.size()), false);
   file.CloseFile();
   return bytes;
+}
+
+namespace {
+
+// A folder of this process's own, removed with everything in it at exit.
+class TFuzzFolder {
+ public:
+  TFuzzFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kura-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TFuzzFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+std::string PutDiskFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  static TFuzzFolder folder;
+  const std::string path = (folder.Path() / name).string();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return path;
 }
 
 bool Expect(const std::function<void()>& step) {

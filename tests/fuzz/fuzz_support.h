@@ -25,6 +25,11 @@ TDataDirectory* MemoryDirectory();
 void PutMemoryFile(const std::string& name, const std::uint8_t* data, std::size_t size);
 // The whole memory file `name`.
 TBytes GetMemoryFile(const std::string& name);
+// The path of `name` in a folder of this process under the system's temporary
+// folder (removed at exit), the file written with the bytes. For files whose
+// damaged headers make the engine write far past their end: a disk file then
+// stays sparse where a memory file would take all that memory.
+std::string PutDiskFile(const std::string& name, const std::uint8_t* data, std::size_t size);
 
 // Runs `step`; an engine error is an expected outcome for damaged input and
 // is swallowed (false). Anything else goes on to the fuzzer as a fault.

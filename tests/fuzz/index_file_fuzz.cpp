@@ -1,4 +1,5 @@
-// The ".IDX" header and B-tree pages: the input is the whole index file. The
+// The ".IDX" header and B-tree pages: the input is the whole index file (on
+// disk; the seeds are written to memory files). The
 // header is read and checked as at open; the trees of a file that passes are
 // searched and edited; every file is verified, repaired and walked again.
 
@@ -54,7 +55,7 @@ class TFuzzTable : public TIndexFileOwner {
   void SetWritten(bool written) override { written_ = written; }
   bool TransactionLockHeld() const override { return false; }
   bool Encrypted() const override { return false; }
-  bool InMemory() const override { return true; }
+  bool InMemory() const override { return false; }
   std::optional<TFieldDescriptor> FindFieldByNumber(std::uint16_t number) const override {
     if (number == 0 || number > fields_.size()) return std::nullopt;
     return fields_[number - 1];
@@ -194,11 +195,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kura;
   using namespace kura::fuzz;
-  PutMemoryFile(kFileName, data, size);
   TFuzzTable table;
   TIndexFile file(&table);
-  file.InMemory = true;
-  file.FileName = kFileName;
+  file.FileName = PutDiskFile(kFileName, data, size);
   if (!Expect([&] { file.OpenFile(); })) return 0;
   TFuzzCursor cursor(&file);
   const std::vector<TBytes> keys = ProbeKeys(data, size);
