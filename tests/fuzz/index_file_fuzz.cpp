@@ -124,12 +124,35 @@ void SearchTrees(TIndexFile& file, TFuzzCursor& cursor, const std::vector<TBytes
   }
 }
 
+// Keys between the ones the seeds store, enough to split full leaves (and
+// walk their damaged neighbour links) and, removed again, to merge and
+// rebalance them.
+std::vector<TBytes> BatchKeys(const TBytes& pattern) {
+  std::vector<TBytes> keys;
+  for (int i = 0; i < 150; ++i) {
+    TBytes key = pattern;
+    key[0] = 1;
+    key[1] = static_cast<std::uint8_t>(i * 7 + 3);
+    key[2] = static_cast<std::uint8_t>((i * 7 + 3) >> 8);
+    keys.push_back(key);
+  }
+  return keys;
+}
+
 void EditTrees(TIndexFile& file, TFuzzCursor& cursor, const std::vector<TBytes>& keys) {
+  const std::vector<TBytes> batch = BatchKeys(keys.back());
   for (const std::uint8_t slot : UsedSlots(file)) {
     cursor.SetSlot(slot);
     for (const TBytes& key : keys) {
       Expect([&] { cursor.InsertKey(key.data(), 7); });
       Expect([&] { cursor.RemoveKey(key.data()); });
+    }
+    if (file.GetRootPageNumber(slot) == 0) continue;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (!Expect([&] { cursor.InsertKey(batch[i].data(), static_cast<std::uint32_t>(i + 1)); })) break;
+    }
+    for (const TBytes& key : batch) {
+      if (!Expect([&] { cursor.RemoveKey(key.data()); })) break;
     }
   }
   Expect([&] {
