@@ -76,15 +76,15 @@ std::uint32_t Save(TFuzzCursor& cursor, const TChain& chain, std::uint32_t size)
   return buffer.GetFirstBlock();
 }
 
-// A file written by the engine with block size 64: three BLOBs, the second
-// freed again so that the free chain holds its blocks. The first BLOB is
-// the one the record names.
-TBytes MakeBlobFile(std::uint32_t first_size, std::uint32_t second_size) {
+// A file written by the engine with block size kBlockSizes[choice]: three
+// BLOBs, the second freed again so that the free chain holds its blocks. The
+// first BLOB is the one the record names.
+TBytes MakeBlobFile(std::uint8_t choice, std::uint32_t first_size, std::uint32_t second_size) {
   TFuzzTable table;
   TBlobFile file(&table);
   file.InMemory = true;
   file.FileName = kFileName;
-  file.SetBlockSize(64);
+  file.SetBlockSize(kBlockSizes[choice]);
   file.CreateFile();
   TFuzzCursor cursor(&file);
   const std::uint32_t first = Save(cursor, {0, 11}, first_size);
@@ -94,7 +94,7 @@ TBytes MakeBlobFile(std::uint32_t first_size, std::uint32_t second_size) {
   file.FlushBlocks();
   file.WriteHeader(true);
   file.CloseFile();
-  TBytes bytes{2, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(first >> 8),
+  TBytes bytes{choice, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(first >> 8),
                11, 0, 0, 0};
   const TBytes image = GetMemoryFile(kFileName);
   bytes.insert(bytes.end(), image.begin(), image.end());
@@ -102,7 +102,8 @@ TBytes MakeBlobFile(std::uint32_t first_size, std::uint32_t second_size) {
 }
 
 std::vector<TBytes> MakeSeeds() {
-  return {MakeBlobFile(100, 150), MakeBlobFile(46, 1), MakeBlobFile(300, 46)};
+  return {MakeBlobFile(2, 100, 150), MakeBlobFile(2, 46, 1), MakeBlobFile(2, 300, 46),
+          MakeBlobFile(1, 10, 3), MakeBlobFile(0, 1200, 600)};
 }
 
 }  // namespace
