@@ -73,13 +73,16 @@ bool TBlobBuffer::TryLoadLocal() {
   if (size > static_cast<std::uint64_t>(file.GetLastBlockNumber()) * per_block) {
     file.RaiseBlobError(KURA_ENDOFBLOB);
   }
-  SetSize(size);
+  // The value grows with the blocks read: a damaged header and first block
+  // can claim gigabytes that the chain does not hold.
+  data_.clear();
   std::uint32_t done = 0;
   std::unordered_set<std::uint32_t> visited{first_block_};
   for (;;) {
     if (block->GetBlobID() != blob_id_) file.RaiseBlobError(KURA_KEYORRECDELETED);
     if (block->GetUseCount() > 1) file.RaiseBlobError(KURA_MEMOCORRUPT);
     const std::uint32_t want = std::min(per_block, size - done);
+    data_.resize(done + want);
     const std::uint32_t copied = block->ReadData(0, want, data_.data() + done);
     if (copied == 0 || copied < want) break;
     done += copied;

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/storage/blob_buffer.h"
 #include "engine/storage/blob_file.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/testing/blob_test_support.h"
@@ -286,6 +287,18 @@ TEST_F(DamagedBlobTest, ReferenceBeyondTheFileIsAFindingNotACrash) {
 TEST_F(DamagedBlobTest, ImpossibleSizeIsRefusedBeforeAllocating) {
   Build({{1, Block(0, 0, 494, kId, 0xFFFFFFF0u, 1)}});
   EXPECT_EQ(RaisedCode([&] { Load(1, kId); }), KURA_ENDOFBLOB);
+}
+
+TEST_F(DamagedBlobTest, SizeThatADamagedHeaderAllowsTakesNoMemoryBeyondTheChain) {
+  // Found by fuzzing: the header counts 2952790024 blocks and the only block
+  // claims 4294967196 bytes, which the check against the header lets through.
+  Build({{1, Block(0, 0, 494, kId, 0xFFFFFF9Cu, 1)}});
+  ReopenWithHeader(0xB0000009u, 0);
+  TBlobBuffer buffer(cursor.get());
+  buffer.SetFirstBlock(1);
+  buffer.SetBlobID(kId);
+  EXPECT_EQ(RaisedCode([&] { buffer.Load(); }), KURA_ENDOFBLOB);
+  EXPECT_LE(buffer.GetSize(), 494u);
 }
 
 // Record A's chain 1 -> 2 was damaged to lead into record B's block 3.

@@ -240,6 +240,9 @@ bool TIndexFile::VerifyHeader(TIndexCursor& cursor, bool verify_only) {
   header_.RestoreBuiltInSlots();
   header_.Version = kIndexFileVersion;
   SetHeaderModified();
+  // Pages cached so far were laid out by the descriptors as they were read
+  // (key size, compression); they are read again under the checked ones.
+  ReleasePages(false);
   return sound;
 }
 

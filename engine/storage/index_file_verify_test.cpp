@@ -288,5 +288,31 @@ TEST_F(IndexHeaderCheckTest, LongNamesStayWithinThirtyBytesWhenPrefixed) {
   EXPECT_EQ(file_->GetIndexDescriptor(1).Name, "_" + name.substr(0, 28));
 }
 
+TEST_F(IndexHeaderCheckTest, CheckDropsThePagesCachedUnderTheOldDescriptors) {
+  // Found by fuzzing: a repair that corrected a key size kept the pages read
+  // before it cached with the old size, and a walk of the tree then compared
+  // a cached parent's short key with a longer key of a child read afresh.
+  file_->SetNoPrimaryIndex(true);
+  TIndexDescriptor by_name = testing::TestDescriptor("ByName", 8, false);  // field 2 needs 16
+  by_name.KeyFieldCount = 1;
+  by_name.FieldNumbers[0] = 2;
+  file_->DefineSecondaryIndex(by_name);
+  for (std::uint32_t i = 0; i < 600; ++i) {
+    const std::array<std::uint8_t, 8> key{static_cast<std::uint8_t>(i >> 8),
+                                          static_cast<std::uint8_t>(i)};
+    cursor_->InsertKey(key.data(), i + 1);
+  }
+  Reopen();
+  const std::uint32_t root = file_->GetRootPageNumber(1);
+  ASSERT_TRUE(cursor_->VerifyIndexSubtree(root, nullptr));  // caches the root and a leaf
+  ASSERT_GT(file_->CachedPageCount(1), 0u);
+
+  EXPECT_FALSE(file_->VerifyHeader(*cursor_, false));
+  EXPECT_EQ(file_->GetIndexDescriptor(1).KeySize, 16);
+  EXPECT_EQ(file_->CachedPageCount(1), 0u);
+  // The pages no longer fit the index: a finding, not a read past a key.
+  EXPECT_FALSE(cursor_->VerifyIndexSubtree(root, nullptr));
+}
+
 }  // namespace
 }  // namespace kura
