@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -96,7 +97,12 @@ class BenchIndex {
  public:
   explicit BenchIndex(bool unique) {
     char pattern[] = "/tmp/kura_index_bench_XXXXXX";
-    folder_ = std::string(mkdtemp(pattern)) + "/";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    folder_ = std::string(made) + "/";
     table_ = std::make_unique<BenchTable>(folder_);
     file_ = std::make_unique<TIndexFile>(table_.get());
     file_->FileName = folder_ + "bench.IDX";

@@ -50,7 +50,10 @@ void TAbstractFile::CloseHandle(std::uint32_t id) {
   const int index = FindHandle(id);
   if (index < 0) return;
   handles_.erase(handles_.begin() + index);
-  --open_count_;
+  // With the last handle gone nobody holds a lock: drop them, as the system
+  // drops a disk file's, so that a memory table closed without its unlocks
+  // is not locked for good.
+  if (--open_count_ == 0) locked_ranges_.clear();
 }
 
 std::int32_t TAbstractFile::Rename(const std::string& new_name) {

@@ -4,41 +4,13 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "engine/foundation/date_time.h"
+
 namespace kura {
 namespace {
 
-// Day 0 of date-time values, 1899-12-30, counted from 1970-01-01.
-constexpr std::int64_t kDateTimeEpoch = -25569;
 // Far beyond every date the engine stores (32-bit day numbers).
 constexpr double kLargestDate = 1e10;
-
-struct CivilDate {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
-};
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-CivilDate CivilFromDays(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const unsigned d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-  const unsigned m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-  return {yoe + era * 400 + (m <= 2), m, d};
-}
 
 // The whole days of a date-time value.
 std::int64_t DayNumber(double date) {
@@ -48,11 +20,10 @@ std::int64_t DayNumber(double date) {
   return static_cast<std::int64_t>(std::trunc(date));
 }
 
-std::int64_t FirstDayOfYear(std::int64_t year) {
-  return DaysFromCivil(year, 1, 1) - kDateTimeEpoch;
-}
+// The date-time day of 1 January of the year.
+std::int64_t FirstDayOfYear(std::int64_t year) { return DaysBeforeYear(year) + 1 - kDateDelta; }
 
-std::int64_t YearOf(std::int64_t day) { return CivilFromDays(day + kDateTimeEpoch).year; }
+std::int64_t YearOf(std::int64_t day) { return YearOfDayCount(day + kDateDelta); }
 
 int DayOfWeek(std::int64_t day) {
   // Day 0 was a Saturday.

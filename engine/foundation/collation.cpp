@@ -95,6 +95,15 @@ int CompareChar(std::uint16_t language_id, std::uint16_t sort_id, char a, char b
   return LocaleCompareChar(language_id, sort_id, a, b);
 }
 
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  std::string upper_a(a);
+  std::string upper_b(b);
+  FoldAsciiCase(upper_a.data(), upper_a.size(), true);
+  FoldAsciiCase(upper_b.data(), upper_b.size(), true);
+  return upper_a == upper_b;
+}
+
 void LocaleUpperCase(std::uint16_t language_id, std::uint16_t sort_id, char* text) {
   MapCase(language_id, sort_id, text, true);
 }

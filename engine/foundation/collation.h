@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kura {
 
@@ -31,6 +32,10 @@ int CompareChar(std::uint16_t language_id, std::uint16_t sort_id, char a, char b
 // is greater and -1 when smaller (the opposite when reversed). Stops at the
 // first difference. An absent `a` gives 1.
 int CompareBuffers(const void* a, const void* b, std::size_t n, bool reversed);
+
+// Equality under language 0 ignoring case: only single-byte ASCII letters
+// fold, never the trail byte of a double-byte character.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 
 // Convert a NUL-terminated text in place.
 void LocaleUpperCase(std::uint16_t language_id, std::uint16_t sort_id, char* text);

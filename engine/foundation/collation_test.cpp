@@ -59,6 +59,25 @@ TEST(Collation, ComparesTexts) {
   }
 }
 
+TEST(Collation, TellsEqualTextsIgnoringCase) {
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Current_Date", "CURRENT_DATE", true},
+      {"abc", "abd", false},
+      {"ab", "abc", false},
+      {"", "", true},
+      {Utf8ToCp932("越"), Utf8ToCp932("瓜"), false},  // 89 7A and 89 5A
+      {Utf8ToCp932("越a"), Utf8ToCp932("越A"), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameTextIgnoringCase(c.a, c.b), c.same) << c.a << " / " << c.b;
+  }
+}
+
 TEST(Collation, ComparesGivenLengths) {
   EXPECT_EQ(LocaleCompare(kAnsi, 0, "abcX", "abcY", 3, false), 0);
   EXPECT_EQ(LocaleCompare(kAnsi, 0, "abcX", "ABCY", 3, true), 0);

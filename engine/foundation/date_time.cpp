@@ -13,18 +13,31 @@ int DaysInMonth(int year, int month) {
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-// Days before 1 January of `year`, counted from 1 January of year 1.
-std::int32_t DaysBeforeYear(int year) {
-  const int y = year - 1;
-  return y * 365 + y / 4 - y / 100 + y / 400;
+// a / b rounded toward minus infinity (b > 0).
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - (a % b < 0 ? 1 : 0);
 }
 
 }  // namespace
 
+std::int64_t DaysBeforeYear(std::int64_t year) {
+  const std::int64_t y = year - 1;
+  return y * 365 + FloorDiv(y, 4) - FloorDiv(y, 100) + FloorDiv(y, 400);
+}
+
+std::int64_t YearOfDayCount(std::int64_t day_count) {
+  // Cycles of 400 years have a fixed number of days; estimate the year from
+  // them and correct it.
+  std::int64_t year = FloorDiv((day_count - 1) * 400, 146097) + 1;
+  while (DaysBeforeYear(year + 1) < day_count) ++year;
+  while (DaysBeforeYear(year) >= day_count) --year;
+  return year;
+}
+
 bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
   if (year < 1 || year > 9999 || month < 1 || month > 12) return false;
   if (day < 1 || day > DaysInMonth(year, month)) return false;
-  std::int32_t count = DaysBeforeYear(year);
+  auto count = static_cast<std::int32_t>(DaysBeforeYear(year));
   for (int m = 1; m < month; ++m) count += DaysInMonth(year, m);
   count += day;
   date = static_cast<TDateTime>(count - kDateDelta);
@@ -43,12 +56,8 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& time) 
 
 bool TryDecodeDayCount(std::int32_t day_count, int& year, int& month, int& day) {
   if (day_count < 1 || day_count > kMaxDayCount) return false;
-  // Cycles of 400 years have a fixed number of days; within one, estimate
-  // the year and correct it.
-  int y = static_cast<int>((static_cast<std::int64_t>(day_count - 1) * 400) / 146097) + 1;
-  while (DaysBeforeYear(y + 1) < day_count) ++y;
-  while (DaysBeforeYear(y) >= day_count) --y;
-  int remaining = day_count - DaysBeforeYear(y);
+  const int y = static_cast<int>(YearOfDayCount(day_count));
+  int remaining = static_cast<int>(day_count - DaysBeforeYear(y));
   int m = 1;
   while (remaining > DaysInMonth(y, m)) remaining -= DaysInMonth(y, m++);
   year = y;

@@ -26,6 +26,12 @@ inline constexpr std::int32_t kMSecsPerDay = 86400000;
 // Day count of 31 December 9999, the last date that has a text form.
 inline constexpr std::int32_t kMaxDayCount = 3652059;
 
+// Days before 1 January of `year`, counted from 1 January of year 1, in the
+// Gregorian calendar carried back to any year (year 0 and before included).
+std::int64_t DaysBeforeYear(std::int64_t year);
+// The year that holds a day count (day 1 = 0001-01-01), for any day count.
+std::int64_t YearOfDayCount(std::int64_t day_count);
+
 // The date-time of midnight of a date; false for a year outside 1 to 9999 or
 // a month or day that does not exist.
 bool TryEncodeDate(int year, int month, int day, TDateTime& date);

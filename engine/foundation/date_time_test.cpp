@@ -24,6 +24,15 @@ TEST(DateTime, DayCountsMatchTheCivilCalendar) {
     ASSERT_TRUE(TryEncodeDate(y, m, d, date));
     ASSERT_EQ(date, count - kDateDelta);
   }
+  // The year helpers serve every day count, before year 1 and after 9999 too.
+  for (std::int64_t count = -800000; count <= 4500000; count += 997) {
+    const year_month_day civil{sys_days{days{count - kUnixDay}}};
+    const std::int64_t year = static_cast<int>(civil.year());
+    ASSERT_EQ(YearOfDayCount(count), year) << count;
+    const year_month_day january_1{civil.year() / January / 1};
+    ASSERT_EQ(DaysBeforeYear(year) + 1, sys_days{january_1}.time_since_epoch().count() + kUnixDay)
+        << count;
+  }
   int y = 0, m = 0, d = 0;
   EXPECT_FALSE(TryDecodeDayCount(0, y, m, d));
   EXPECT_FALSE(TryDecodeDayCount(kMaxDayCount + 1, y, m, d));

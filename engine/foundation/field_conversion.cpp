@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/foundation/bcd.h"
+#include "engine/foundation/collation.h"
 #include "engine/foundation/currency.h"
 #include "engine/foundation/date_time.h"
 #include "engine/foundation/literal_texts.h"
@@ -36,16 +37,6 @@ bool IsConvertibleSource(std::uint8_t type) {
   if (type == kFieldTypeBlob) return false;
   return (type >= kFieldTypeString && type <= kFieldTypeWord) || type == kFieldTypeVarBytes ||
          type == kFieldTypeLargeInt;
-}
-
-bool IsKeyword(std::string_view text, std::string_view keyword) {
-  if (text.size() != keyword.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A')
-                                                     : text[i];
-    if (c != keyword[i]) return false;
-  }
-  return true;
 }
 
 std::size_t Clamp(std::size_t size) { return std::min(size, kValueBufferSize); }
@@ -380,12 +371,12 @@ bool IsValidFieldValueText(std::string_view text, std::uint16_t field_type) {
   if (text.empty()) return true;
   switch (field_type) {
     case kFieldTypeDate:
-      return IsKeyword(text, "CURRENT_DATE") || IsValidDateText(text);
+      return SameTextIgnoringCase(text, "CURRENT_DATE") || IsValidDateText(text);
     case kFieldTypeTime:
-      return IsKeyword(text, "CURRENT_TIME") || IsValidTimeText(text);
+      return SameTextIgnoringCase(text, "CURRENT_TIME") || IsValidTimeText(text);
     case kFieldTypeTimestamp:
-      return IsKeyword(text, "CURRENT_TIMESTAMP") || IsKeyword(text, "CURRENT_DATE") ||
-             IsKeyword(text, "CURRENT_TIME") || IsValidDateText(text) ||
+      return SameTextIgnoringCase(text, "CURRENT_TIMESTAMP") || SameTextIgnoringCase(text, "CURRENT_DATE") ||
+             SameTextIgnoringCase(text, "CURRENT_TIME") || IsValidDateText(text) ||
              IsValidDateTimeText(text) || IsValidTimeText(text);
     case kFieldTypeBoolean:
       return IsValidBooleanText(text);

@@ -1,11 +1,14 @@
 #include "engine/foundation/file_list.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -169,6 +172,11 @@ TEST_P(FileListTest, LockBookkeeping) {
     EXPECT_EQ(s.lock ? o.file->Lock(s.offset, s.length) : o.file->Unlock(s.offset, s.length),
               s.result);
   }
+  Close(o);
+  // The locks go with the last handle, for memory files as on disk.
+  o = Open(File("t.dat"));
+  ASSERT_GT(o.id, 0);
+  EXPECT_TRUE(o.file->Lock(100, 10));
   Close(o);
 }
 
@@ -343,18 +351,23 @@ TEST_F(FileListFixture, MemoryFileGapsReadAsZeros) {
   EXPECT_EQ(Contents("gap.dat"), expected);
 }
 
-TEST_F(FileListFixture, MemoryFileRefusesWritesBeforeTheStart) {
+TEST_F(FileListFixture, MemoryFileRefusesWritesOutsideItsRange) {
   kind_ = TFileKind::Memory;
   Opened o = Create("neg.dat");
   ASSERT_GT(o.id, 0);
   const auto id = static_cast<std::uint32_t>(o.id);
   Put(o, Pattern(10));
-  EXPECT_EQ(o.file->Seek(id, 0, -5), -5);
-  std::uint8_t byte = 0;
-  EXPECT_EQ(o.file->Read(id, &byte, 1), 0);
-  EXPECT_EQ(o.file->Write(id, &byte, 1), -1);
-  EXPECT_EQ(o.file->Write(id, nullptr, 0), -1);
-  EXPECT_EQ(o.file->GetSize(), 10);
+  // Before the start, and so far on that the buffer size cannot be reckoned.
+  constexpr std::int64_t kLast = std::numeric_limits<std::int64_t>::max();
+  for (std::int64_t position : {std::int64_t{-5}, kLast - 10, kLast}) {
+    SCOPED_TRACE(position);
+    EXPECT_EQ(o.file->Seek(id, 0, position), position);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(o.file->Read(id, &byte, 1), 0);
+    EXPECT_EQ(o.file->Write(id, &byte, 1), -1);
+    EXPECT_EQ(o.file->Write(id, nullptr, 0), -1);
+    EXPECT_EQ(o.file->GetSize(), 10);
+  }
   Close(o);
 }
 
@@ -365,6 +378,9 @@ TEST_F(DiskFileListTest, MissingFilesAndFolders) {
   std::filesystem::create_directory(File("folder"));
   EXPECT_FALSE(list_.FileExists(File("folder"), kind_));
   EXPECT_EQ(Open(File("folder")).id, kDenied);
+  EXPECT_EQ(Create(File("folder")).id, kDenied);
+  EXPECT_EQ(list_.DeleteFile(File("folder"), kind_), kDenied);
+  EXPECT_TRUE(std::filesystem::is_directory(File("folder")));
   EXPECT_EQ(list_.DeleteFile(File("missing.dat"), kind_), kNotFound);
 }
 
@@ -384,6 +400,31 @@ TEST_F(DiskFileListTest, ReadOnlyFilesOpenForReading) {
   EXPECT_FALSE(writable.read_only);
   EXPECT_FALSE(writable.read_only_attribute);
   Close(writable);
+}
+
+// Write permission refused to us is not the read-only attribute, which
+// means nobody may write: another user may still change the file, so the
+// table must keep locking and watching for changes.
+TEST_F(DiskFileListTest, AFileOthersMayWriteHasNoReadOnlyAttribute) {
+  Make(File("theirs.dat"), Pattern(10));
+  ASSERT_EQ(chmod(Folder().c_str(), 0755), 0);
+  // The group may write it; its owner and everyone else may only read.
+  ASSERT_EQ(chmod(File("theirs.dat").c_str(), 0464), 0);
+  EXPECT_EQ(RunInChildProcess([&] {
+              // Root writes anything: become a user outside the file's group.
+              if (geteuid() == 0 &&
+                  (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+                return 1;
+              }
+              if (access(File("theirs.dat").c_str(), W_OK) == 0) return 2;
+              TFileList own;
+              Opened o = Open(File("theirs.dat"), false, &own);
+              if (o.id <= 0) return 3;
+              if (!o.read_only) return 4;
+              if (o.read_only_attribute) return 5;
+              return 0;
+            }),
+            0);
 }
 
 TEST_F(DiskFileListTest, TwoFileListsMeetInTheOperatingSystem) {

@@ -15,22 +15,12 @@
 #include "engine/storage/field_descriptor.h"
 #include "engine/storage/field_types.h"
 #include "platform/os/cp932.h"
+#include "engine/storage/testing/hex_bytes.h"
 
 namespace kura {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::string Hex(const Bytes& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::uint8_t b : bytes) {
-    if (!text.empty()) text += ' ';
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
-}
 
 TEST(KeyEncodingTest, SingleEncodingsGiveExactBytes) {
   struct Case {

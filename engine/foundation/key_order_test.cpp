@@ -24,6 +24,7 @@
 #include "engine/storage/field_descriptor.h"
 #include "engine/storage/field_types.h"
 #include "platform/os/cp932.h"
+#include "engine/storage/testing/hex_bytes.h"
 
 namespace kura {
 namespace {
@@ -50,17 +51,6 @@ struct TypeCase {
   // values no further apart than the one ten-thousandth that keys keep).
   std::function<bool(const Bytes&, const Bytes&)> may_tie;
 };
-
-std::string Hex(const Bytes& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::uint8_t b : bytes) {
-    if (!text.empty()) text += ' ';
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
-}
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 

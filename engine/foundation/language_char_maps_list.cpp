@@ -23,12 +23,22 @@ void TLanguageCharMapsList::GetCharMap(std::uint16_t language_id, std::uint16_t 
   entries_.push_back(Entry{language_id, sort_id, map});
 }
 
+namespace {
+
+// The order of two byte values under the language.
+int CompareCharEntries(std::uint16_t language_id, std::uint16_t sort_id, unsigned char a,
+                       unsigned char b) {
+  return LocaleCompareChar(language_id, sort_id, static_cast<char>(a), static_cast<char>(b));
+}
+
+}  // namespace
+
 void TLanguageCharMapsList::BuildCharMap(std::uint16_t language_id, std::uint16_t sort_id,
                                          TCharMap& map) {
   std::iota(map.begin(), map.end(), 0);
   if (language_id == kAnsiStandardLanguageId) return;
   std::stable_sort(map.begin(), map.end(), [&](unsigned char a, unsigned char b) {
-    return LocaleCompareChar(language_id, sort_id, static_cast<char>(a), static_cast<char>(b)) < 0;
+    return CompareCharEntries(language_id, sort_id, a, b) < 0;
   });
 }
 

@@ -5,6 +5,15 @@
 #include "engine/foundation/collation.h"
 
 namespace kura {
+namespace {
+
+// Whole texts under the list's language, ignoring case.
+int LocaleSortCompare(std::uint16_t language_id, std::uint16_t sort_id, const std::string& a,
+                      const std::string& b) {
+  return LocaleCompare(language_id, sort_id, a.c_str(), b.c_str(), 0, true);
+}
+
+}  // namespace
 
 void TLanguageStringList::SetSorted(bool sorted) {
   if (sorted && !sorted_) Sort();
@@ -51,9 +60,9 @@ bool TLanguageStringList::Search(int low, int& index, Compare compare) const {
 }
 
 bool TLanguageStringList::Find(std::string_view text, int& index) const {
-  std::string key(text);
+  const std::string key(text);
   return Search(0, index, [&](const std::string& item) {
-    return LocaleCompare(LanguageId, SortId, item.c_str(), key.c_str(), 0, true);
+    return LocaleSortCompare(LanguageId, SortId, item, key);
   });
 }
 
@@ -73,7 +82,7 @@ bool TLanguageStringList::FindPrefix(std::string_view text, int& index, std::siz
 
 void TLanguageStringList::Sort() {
   std::stable_sort(items_.begin(), items_.end(), [this](const Item& a, const Item& b) {
-    return LocaleCompare(LanguageId, SortId, a.text.c_str(), b.text.c_str(), 0, true) < 0;
+    return LocaleSortCompare(LanguageId, SortId, a.text, b.text) < 0;
   });
 }
 

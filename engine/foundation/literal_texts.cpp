@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/foundation/collation.h"
 #include "platform/os/cp932.h"
 
 namespace kura {
@@ -19,14 +20,6 @@ constexpr std::string_view kInvalidFloat = "'%s' is not a valid floating point v
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameAsciiText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
 
 bool TryTextToInt(std::string_view text, int& value) {
   std::int64_t wide = 0;
@@ -217,8 +210,8 @@ TDateTime TextToDateTime(std::string_view text) {
 }
 
 bool TextToBoolean(std::string_view text) {
-  if (SameAsciiText(text, "TRUE")) return true;
-  if (SameAsciiText(text, "FALSE")) return false;
+  if (SameTextIgnoringCase(text, "TRUE")) return true;
+  if (SameTextIgnoringCase(text, "FALSE")) return false;
   RaiseConvertError(kInvalidBoolean, {text});
 }
 

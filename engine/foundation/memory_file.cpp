@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <new>
 
@@ -19,6 +20,10 @@ void TMemoryFile::ReallocBuffer(std::int64_t size) {
     return;
   }
   if (size <= static_cast<std::int64_t>(buffer_.size())) return;
+  // A size this close to the largest position cannot be rounded up.
+  if (size > std::numeric_limits<std::int64_t>::max() - (kBufferBlock - 1)) {
+    throw std::length_error("memory file size out of range");
+  }
   const std::int64_t rounded = (size + kBufferBlock - 1) / kBufferBlock * kBufferBlock;
   buffer_.resize(static_cast<std::size_t>(rounded));
 }

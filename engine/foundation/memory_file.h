@@ -21,7 +21,8 @@ class TMemoryFile : public TAbstractFile {
 
  private:
   // Grows the buffer in blocks of 4096 zeroed bytes; never shrinks it; frees
-  // it for a size of 0 or less.
+  // it for a size of 0 or less. Throws std::bad_alloc or std::length_error
+  // when the size cannot be had.
   void ReallocBuffer(std::int64_t size);
 
   std::vector<std::uint8_t> buffer_;

@@ -32,12 +32,6 @@ std::size_t ExtensionPos(std::string_view name) {
   return dot;
 }
 
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  std::string ta(a);
-  std::string tb(b);
-  return LocaleCompare(0, 0, ta.c_str(), tb.c_str(), 0, true) == 0;
-}
-
 bool EndsWithDelimiter(std::string_view path) {
   return !path.empty() && IsPathDelimiterAt(path, path.size() - 1);
 }

@@ -1,5 +1,6 @@
 #include "engine/foundation/rounding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,12 @@
 namespace kura {
 namespace {
 
+// From this magnitude on an extended value has no fraction left.
+constexpr long double kNoFraction = 0x1p63L;
+
+// The whole part of a value, cut toward zero.
+long double ExtendedInt(long double value) { return std::trunc(value); }
+
 // The currency units of one step of the last kept place: 10,000 for 0
 // places down to 1 for 4.
 Currency CurrencyPower(int decimals) {
@@ -15,6 +22,9 @@ Currency CurrencyPower(int decimals) {
   for (int i = decimals; i < 4; ++i) unit *= 10;
   return unit;
 }
+
+// The value with whatever lies below one step of `unit` dropped (toward zero).
+Currency CurrencyTrunc(Currency value, Currency unit) { return value / unit * unit; }
 
 }  // namespace
 
@@ -28,27 +38,31 @@ long double ExtendedPower(long double base, int exponent) {
 long double RoundExtended(int decimals, long double value) {
   if (value == 0) return 0;
   const long double half = value > 0 ? 0.5L : -0.5L;
-  if (decimals <= 0) return std::trunc(value + half);
   // Scaling up by a power of ten, exact in extended precision up to 10^27,
   // keeps an exact half a half; dividing by a rounded power of 0.1 would
   // push 1.125 below 112.5 and round it down.
-  const long double scale = ExtendedPower(10, decimals);
-  return std::trunc(value * scale + half) / scale;
+  const long double scale = decimals > 0 ? ExtendedPower(10, decimals) : 1;
+  const long double scaled = value * scale;
+  // A value without digits below the place (or one whose scaling leaves the
+  // range) is already rounded; adding the half would only disturb it.
+  if (!(std::fabs(scaled) < kNoFraction)) return value;
+  return ExtendedInt(scaled + half) / scale;
 }
 
 Currency RoundCurrency(int decimals, Currency value) {
   if (value == 0) return 0;
-  if (decimals > 4) decimals = 4;
-  if (decimals < 0) decimals = 0;
-  const Currency unit = CurrencyPower(decimals);
-  Currency steps = value / unit;
-  const Currency remainder = value % unit;
-  if (remainder >= unit - remainder) ++steps;    // a half or more upwards
-  if (-remainder >= unit + remainder) --steps;   // a half or more downwards
+  const Currency unit = CurrencyPower(std::clamp(decimals, 0, 4));
+  const Currency cut = CurrencyTrunc(value, unit);
+  const Currency remainder = value - cut;  // below one step, with the value's sign
+  const Currency magnitude = remainder < 0 ? -remainder : remainder;
+  if (magnitude * 2 < unit) return cut;
+  // A half step or more goes one step further from zero.
   constexpr Currency kMax = std::numeric_limits<Currency>::max();
   constexpr Currency kMin = std::numeric_limits<Currency>::min();
-  if (steps > kMax / unit || steps < kMin / unit) RaiseConvertError("Currency overflow", {});
-  return steps * unit;
+  if (remainder > 0 ? cut > kMax - unit : cut < kMin + unit) {
+    RaiseConvertError("Currency overflow", {});
+  }
+  return remainder > 0 ? cut + unit : cut - unit;
 }
 
 }  // namespace kura

@@ -33,6 +33,11 @@ TEST(Rounding, RoundExtendedTakesHalvesAwayFromZero) {
       {4, -0.00005, -0.0001},
       {32, 0.1, 0.1},
       {2, 1e300, 1e300},
+      // So many places that scaling leaves the range: the value is kept,
+      // never turned into a NaN.
+      {5000, 1.5, 1.5},
+      {4700, -1e300, -1e300},
+      {30, 1.25, 1.25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " to " << c.decimals);

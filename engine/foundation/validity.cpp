@@ -1,22 +1,16 @@
 #include "engine/foundation/validity.h"
 
-#include <charconv>
 #include <cstdint>
 #include <limits>
+
+#include "engine/foundation/literal_texts.h"
 
 namespace kura {
 namespace {
 
 bool ReadsAsIntegerIn(std::string_view text, std::int64_t low, std::int64_t high) {
-  // from_chars takes a minus sign but no plus sign.
-  if (!text.empty() && text[0] == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text[0] == '-') return false;
-  }
   std::int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
-         value >= low && value <= high;
+  return TryTextToInteger(text, value) && value >= low && value <= high;
 }
 
 }  // namespace

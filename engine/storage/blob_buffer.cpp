@@ -155,6 +155,8 @@ void TBlobBuffer::SaveLocal() {
       }
     } else {
       next.Reset(file.AllocateBlock(cursor_));
+      // A free chain that loops back hands out a block of this value again.
+      if (written.contains(next->GetNumber())) file.RaiseBlobError(KURA_MEMOCORRUPT);
     }
     block->SetNext(next->GetNumber());
     next->SetPrevious(block->GetNumber());
@@ -170,7 +172,7 @@ void TBlobBuffer::SaveLocal() {
     if (written.contains(surplus)) file.RaiseBlobError(KURA_MEMOCORRUPT);
     const std::uint32_t ahead = old_size > done ? BlocksFor(old_size - done, per_block) : 1;
     TBlock* rest = file.GetChainBlockOrRaise(cursor_, surplus, ahead);
-    file.FreeChainTail(cursor_, rest, true, blob_id_, ahead, written);
+    file.FreeChainTail(cursor_, rest, blob_id_, old_id, ahead, written);
     block->SetNext(0);
   }
   modified_ = false;

@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 #include <set>
 
@@ -22,8 +21,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::BlobFileTest;
 using testing::Pattern;
-using testing::ReadFileBytes;
-using testing::ReadRawBlock;
 
 TEST(BlobBufferSizeTest, SetSizeZeroFillsAndMarksOnlyRealChanges) {
   TBlobBuffer buffer(nullptr);
@@ -71,8 +68,8 @@ TEST_F(BlobFileTest, ShrinkingFreesTheSurplusBlocks) {
   EXPECT_THAT(FreeChain(), ElementsAre(5, 4, 3));
   Reopen();
   EXPECT_EQ(Load(first, 2), Pattern(600, 2));
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 2).next, 0u) << "the chain ends at the last block written";
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 1).total, 600u);
+  EXPECT_EQ(StoredBlock(2).next, 0u) << "the chain ends at the last block written";
+  EXPECT_EQ(StoredBlock(1).total, 600u);
 }
 
 TEST_F(BlobFileTest, GrowingReusesOldBlocksThenFreeOnesThenNewOnes) {
@@ -91,8 +88,8 @@ TEST_F(BlobFileTest, GrowingReusesOldBlocksThenFreeOnesThenNewOnes) {
   EXPECT_EQ(Load(a, 4), Pattern(5 * 494, 4));
   EXPECT_EQ(Load(c, 3), Pattern(100, 3));
   // The previous links follow the new order.
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 3).previous, 4u);
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 6).previous, 3u);
+  EXPECT_EQ(StoredBlock(3).previous, 4u);
+  EXPECT_EQ(StoredBlock(6).previous, 3u);
 }
 
 TEST_F(BlobFileTest, FreeingPutsTheWholeChainOnTheFreeChain) {
@@ -103,7 +100,7 @@ TEST_F(BlobFileTest, FreeingPutsTheWholeChainOnTheFreeChain) {
   EXPECT_THAT(FreeChain(), ElementsAre(3, 2, 1));
   Reopen();
   EXPECT_THAT(FreeChain(), ElementsAre(3, 2, 1));
-  EXPECT_EQ(ReadFileBytes(Path()).size(), 512u + 3 * 512) << "files never shrink";
+  EXPECT_EQ(StoredBytes().size(), 512u + 3 * 512) << "files never shrink";
 }
 
 TEST_F(BlobFileTest, FreeingAdoptsBlocksStampedWithTheOldID) {
@@ -226,6 +223,30 @@ TEST_F(BlobFileTest, ReadAheadFetchesWhatTheChainStillNeeds) {
   // The first block alone, then 32 blocks (the read-ahead limit), then the
   // last 7.
   EXPECT_EQ(file->GetReadsDone(), 3u);
+}
+
+// One record posted with two BLOBs, outside a transaction: the first grows
+// the file by blocks that are still only in the cache, and the second's
+// chain, fragmented by reuse, is read ahead from the last block on disk
+// into them. Only the block asked for has to be on disk.
+TEST_F(BlobFileTest, ReadAheadIntoBlocksNotWrittenYetIsNoError) {
+  CreateBlobFile();
+  std::uint32_t a = Save(0, 1, Pattern(494, 1));  // block 1
+  std::uint32_t b = Save(0, 2, Pattern(494, 2));  // block 2
+  std::uint32_t c = Save(0, 3, Pattern(494, 3));  // block 3
+  Free(b, 2);
+  Free(c, 3);
+  a = Save(a, 4, Pattern(3 * 494, 4));
+  ASSERT_THAT(Chain(a), ElementsAre(1, 3, 2));
+  Reopen();
+
+  const std::uint32_t d = Save(0, 5, Pattern(2 * 494, 5));  // blocks 4, 5, in the cache
+  ASSERT_THAT(Chain(d), ElementsAre(4, 5));
+  EXPECT_EQ(Load(a, 4), Pattern(3 * 494, 4));
+  a = Save(a, 6, Pattern(3 * 494, 6));
+  Reopen();
+  EXPECT_EQ(Load(a, 6), Pattern(3 * 494, 6));
+  EXPECT_EQ(Load(d, 5), Pattern(2 * 494, 5));
 }
 
 TEST_F(BlobFileTest, RemoteLoadTakesSizeAndBytesFromTheReply) {

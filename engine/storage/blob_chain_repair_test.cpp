@@ -22,11 +22,6 @@ using ::testing::IsEmpty;
 using testing::BlobFileTest;
 using testing::Pattern;
 using testing::RawBlock;
-using testing::ReadFileBytes;
-using testing::ReadRawBlock;
-using testing::WriteFileBytes;
-using testing::WriteRawBlock;
-using testing::WriteRawHeader;
 
 constexpr std::uint32_t kRecord = 12;
 constexpr std::uint32_t kId = 7;
@@ -52,11 +47,10 @@ class DamagedBlobTest : public BlobFileTest {
     file->CloseFile();
     std::uint32_t last = 0;
     for (const auto& [number, block] : blocks) {
-      WriteRawBlock(Path(), 512, number, block);
+      StoreBlock(number, block);
       last = std::max(last, number);
     }
-    WriteRawHeader(Path(), last + 1, free_head);
-    OpenBlobFile(512);
+    ReopenWithHeader(last + 1, free_head);
   }
 
   bool Verify(bool verify_only, std::uint32_t& first, bool adopt = false) {
@@ -99,11 +93,10 @@ TEST_F(DamagedBlobTest, HeaderFaultsAreReportedAndRepaired) {
       if (c.blocks > 0) Save(0, 1, Pattern(c.blocks * 494, 1));
       Commit();
       file->CloseFile();
-      std::vector<std::uint8_t> bytes = ReadFileBytes(Path());
+      std::vector<std::uint8_t> bytes = StoredBytes();
       bytes.resize(bytes.size() + c.extra_bytes, 0xEE);
-      WriteFileBytes(Path(), bytes);
-      WriteRawHeader(Path(), c.next_block, c.free_head);
-      OpenBlobFile(512);
+      StoreBytes(bytes);
+      ReopenWithHeader(c.next_block, c.free_head);
 
       EXPECT_EQ(file->VerifyHeader(cursor.get(), verify_only), c.findings.empty());
       std::vector<std::string> expected;
@@ -113,67 +106,72 @@ TEST_F(DamagedBlobTest, HeaderFaultsAreReportedAndRepaired) {
       EXPECT_EQ(cursor->log, expected);
       const std::size_t whole = 512u + c.blocks * 512u;
       if (verify_only) {
-        EXPECT_EQ(ReadFileBytes(Path()).size(), whole + c.extra_bytes);
+        EXPECT_EQ(StoredBytes().size(), whole + c.extra_bytes);
         EXPECT_EQ(file->GetNextBlockNumber(), c.next_block);
         EXPECT_FALSE(file->IsHeaderModified());
       } else {
         Commit();
-        EXPECT_EQ(ReadFileBytes(Path()).size(), whole);
+        EXPECT_EQ(StoredBytes().size(), whole);
         EXPECT_EQ(file->GetNextBlockNumber(), c.blocks + 1);
         EXPECT_TRUE(file->IsValidBlockNumber(file->GetFreeChainHead()));
-        EXPECT_EQ(ReadFileBytes(Path())[8], 5);
+        EXPECT_EQ(StoredBytes()[8], 5);
       }
       file->CloseFile();
     }
   }
 }
 
-TEST_F(DamagedBlobTest, ChainPointingAtItself) {
-  // Block 2 belongs to another record; the file could hold 900 bytes.
-  Build({{1, Block(0, 1, 494, kId, 900, 1)}, {2, Block(0, 0, 494, 99, 494, 2)}});
-  EXPECT_EQ(RaisedCode([&] { Load(1, kId); }), KURA_MEMOCORRUPT);
-  std::uint32_t first = 1;
-  EXPECT_EQ(RaisedCode([&] { Free(first, kId); }), KURA_MEMOCORRUPT);
-  EXPECT_THAT(FreeChain(), IsEmpty()) << "nothing freed twice";
+// A chain that leads back into itself is refused when used and cut at the
+// block that closes the loop when repaired, before its blocks are read again.
+TEST_F(DamagedBlobTest, ChainLoops) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, RawBlock>> blocks;
+    std::vector<std::uint32_t> kept;  // the blocks of the repaired chain
+  };
+  // The last block of each file belongs to another record, so the file
+  // could hold the size the first block claims.
+  const std::vector<Case> cases = {
+      {"block pointing at itself",
+       {{1, Block(0, 1, 494, kId, 900, 1)}, {2, Block(0, 0, 494, 99, 494, 2)}},
+       {1}},
+      {"longer loop",
+       {{1, Block(0, 2, 494, kId, 1000, 1)},
+        {2, Block(1, 1, 494, kId, 0, 2)},
+        {3, Block(0, 0, 494, 99, 494, 3)}},
+       {1, 2}},
+  };
+  const std::string recursive = "Recursive intra-block pointer in BLOB file for physical record # 12";
+  const std::string mismatch = "BLOB size mismatch in BLOB file for physical record # 12";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(c.blocks);
+    EXPECT_EQ(RaisedCode([&] { Load(1, kId); }), KURA_MEMOCORRUPT);
+    std::uint32_t first = 1;
+    EXPECT_EQ(RaisedCode([&] { Free(first, kId); }), KURA_MEMOCORRUPT);
+    EXPECT_THAT(FreeChain(), IsEmpty()) << "nothing freed before the loop was seen";
 
-  EXPECT_FALSE(Verify(true, first));
-  EXPECT_THAT(cursor->log,
-              ElementsAre("Recursive intra-block pointer in BLOB file for physical record # 12",
-                          "BLOB size mismatch in BLOB file for physical record # 12"));
-  cursor->log.clear();
-  EXPECT_FALSE(Verify(false, first));
-  EXPECT_THAT(
-      cursor->log,
-      ElementsAre("Recursive intra-block pointer in BLOB file for physical record # 12, error fixed",
-                  "BLOB size mismatch in BLOB file for physical record # 12, error fixed"));
-  EXPECT_EQ(first, 1u);
-  Reopen();
-  // The chain now ends at that block and its size says so.
-  EXPECT_EQ(Load(1, kId), Data(1, 494));
-  cursor->log.clear();
-  EXPECT_TRUE(Verify(true, first));
-  EXPECT_THAT(cursor->log, IsEmpty());
-}
-
-TEST_F(DamagedBlobTest, LongerLoopIsCaughtBeforeItsBlocksAreReadAgain) {
-  Build({{1, Block(0, 2, 494, kId, 1000, 1)},
-         {2, Block(1, 1, 494, kId, 0, 2)},
-         {3, Block(0, 0, 494, 99, 494, 3)}});
-  EXPECT_EQ(RaisedCode([&] { Load(1, kId); }), KURA_MEMOCORRUPT);
-  std::uint32_t first = 1;
-  EXPECT_EQ(RaisedCode([&] { Free(first, kId); }), KURA_MEMOCORRUPT);
-  EXPECT_THAT(FreeChain(), IsEmpty()) << "nothing freed before the loop was seen";
-
-  EXPECT_FALSE(Verify(false, first));
-  EXPECT_THAT(
-      cursor->log,
-      ElementsAre("Recursive intra-block pointer in BLOB file for physical record # 12, error fixed",
-                  "BLOB size mismatch in BLOB file for physical record # 12, error fixed"));
-  Reopen();
-  std::vector<std::uint8_t> expected = Data(1, 494);
-  const std::vector<std::uint8_t> second = Data(2, 494);
-  expected.insert(expected.end(), second.begin(), second.end());
-  EXPECT_EQ(Load(1, kId), expected);
+    cursor->log.clear();
+    EXPECT_FALSE(Verify(true, first));
+    EXPECT_THAT(cursor->log, ElementsAre(recursive, mismatch));
+    cursor->log.clear();
+    EXPECT_FALSE(Verify(false, first));
+    EXPECT_THAT(cursor->log,
+                ElementsAre(recursive + ", error fixed", mismatch + ", error fixed"));
+    EXPECT_EQ(first, 1u);
+    Reopen();
+    // The chain now ends where the loop closed and its size says so.
+    std::vector<std::uint8_t> expected;
+    for (std::uint32_t seed : c.kept) {
+      const std::vector<std::uint8_t> data = Data(seed, 494);
+      expected.insert(expected.end(), data.begin(), data.end());
+    }
+    EXPECT_EQ(Load(1, kId), expected);
+    cursor->log.clear();
+    EXPECT_TRUE(Verify(true, first));
+    EXPECT_THAT(cursor->log, IsEmpty());
+    file->CloseFile();
+  }
 }
 
 TEST_F(DamagedBlobTest, FirstBlockOfAnotherBlob) {
@@ -196,11 +194,11 @@ TEST_F(DamagedBlobTest, AdoptingRestampsForeignBlocksOnlyWhenRepairing) {
   std::uint32_t first = 1;
   EXPECT_TRUE(Verify(true, first, true));
   Reopen();
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 1).blob_id, 8u) << "verifying changes nothing";
+  EXPECT_EQ(StoredBlock(1).blob_id, 8u) << "verifying changes nothing";
   EXPECT_TRUE(Verify(false, first, true));
   Reopen();
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 1).blob_id, kId);
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 2).blob_id, kId);
+  EXPECT_EQ(StoredBlock(1).blob_id, kId);
+  EXPECT_EQ(StoredBlock(2).blob_id, kId);
   EXPECT_EQ(Load(1, kId).size(), 600u);
   EXPECT_THAT(cursor->log, IsEmpty());
 }
@@ -257,13 +255,25 @@ TEST_F(DamagedBlobTest, ChainFaultsCutTheChainWhereTheyAreFound) {
   }
 }
 
-TEST_F(DamagedBlobTest, EmptySizeInTheFirstBlockDropsTheReference) {
-  Build({{1, Block(0, 0, 0, kId, 0, 1)}});
-  std::uint32_t first = 1;
-  EXPECT_FALSE(Verify(false, first));
-  EXPECT_EQ(first, 0u);
-  EXPECT_THAT(cursor->log,
-              ElementsAre("BLOB size mismatch in BLOB file for physical record # 12, error fixed"));
+// A chain that holds no bytes at all is no value: repair drops the record's
+// reference instead of leaving a first block that the next check rejects.
+TEST_F(DamagedBlobTest, ChainWithoutBytesLosesItsReference) {
+  struct Case {
+    const char* name;
+    RawBlock block;
+  };
+  for (const Case& c : {Case{"total size 0", Block(0, 0, 0, kId, 0, 1)},
+                        Case{"no byte used", Block(0, 0, 0, kId, 10, 1)}}) {
+    SCOPED_TRACE(c.name);
+    Build({{1, c.block}});
+    std::uint32_t first = 1;
+    cursor->log.clear();
+    EXPECT_FALSE(Verify(false, first));
+    EXPECT_EQ(first, 0u);
+    EXPECT_THAT(cursor->log,
+                ElementsAre("BLOB size mismatch in BLOB file for physical record # 12, error fixed"));
+    file->CloseFile();
+  }
 }
 
 TEST_F(DamagedBlobTest, ReferenceBeyondTheFileIsAFindingNotACrash) {
@@ -283,9 +293,7 @@ TEST_F(DamagedBlobTest, SizeThatADamagedHeaderAllowsTakesNoMemoryBeyondTheChain)
   // Found by fuzzing: the header counts 2952790024 blocks and the only block
   // claims 4294967196 bytes, which the check against the header lets through.
   Build({{1, Block(0, 0, 494, kId, 0xFFFFFF9Cu, 1)}});
-  file->CloseFile();
-  WriteRawHeader(Path(), 0xB0000009u, 0);
-  OpenBlobFile(512);
+  ReopenWithHeader(0xB0000009u, 0);
   TBlobBuffer buffer(cursor.get());
   buffer.SetFirstBlock(1);
   buffer.SetBlobID(kId);
@@ -293,13 +301,28 @@ TEST_F(DamagedBlobTest, SizeThatADamagedHeaderAllowsTakesNoMemoryBeyondTheChain)
   EXPECT_LE(buffer.GetSize(), 494u);
 }
 
-TEST_F(DamagedBlobTest, SaveNeverOverwritesAnotherBlobThroughADamagedLink) {
-  // Record A's chain 1 -> 2 was damaged to lead into record B's block 3.
-  Build({{1, Block(0, 3, 494, kId, 900, 1)},
-         {2, Block(1, 0, 406, kId, 0, 2)},
-         {3, Block(0, 0, 50, 9, 50, 3)}});
-  EXPECT_EQ(RaisedCode([&] { Save(1, 10, Pattern(900, 10)); }), KURA_MEMOCORRUPT);
-  EXPECT_EQ(Load(3, 9), Data(3, 50));
+// Record A's chain 1 -> 2 was damaged to lead into record B's block 3.
+// Whether A's new value would write over block 3 or free it as surplus,
+// B's value stays as it was.
+TEST_F(DamagedBlobTest, SaveAndFreeNeverTakeAnotherBlobThroughADamagedLink) {
+  struct Case {
+    const char* name;
+    std::uint32_t new_size;  // 0: the value is freed
+    std::uint32_t new_id;
+  };
+  for (const Case& c : {Case{"longer value overwrites", 900, 10},
+                        Case{"shorter value frees the tail", 100, 10},
+                        Case{"freed under a new ID", 0, 10},
+                        Case{"freed under its own ID", 0, kId}}) {
+    SCOPED_TRACE(c.name);
+    Build({{1, Block(0, 3, 494, kId, 900, 1)},
+           {2, Block(1, 0, 406, kId, 0, 2)},
+           {3, Block(0, 0, 50, 9, 50, 3)}});
+    EXPECT_EQ(RaisedCode([&] { Save(1, c.new_id, Pattern(c.new_size, 10)); }), KURA_MEMOCORRUPT);
+    EXPECT_THAT(FreeChain(), IsEmpty());
+    EXPECT_EQ(Load(3, 9), Data(3, 50));
+    file->CloseFile();
+  }
 }
 
 TEST_F(DamagedBlobTest, SaveNeverFreesBlocksOfTheNewValue) {
@@ -316,6 +339,16 @@ TEST_F(DamagedBlobTest, FreeChainLoopingOnItselfIsNotHandedOutTwice) {
   EXPECT_EQ(RaisedCode([&] { file->AllocateBlock(cursor.get()); }), KURA_MEMOCORRUPT);
 }
 
+TEST_F(DamagedBlobTest, FreeChainLoopIsNotHandedOutTwiceToOneValue) {
+  // Free blocks 2 and 3 point at each other; a three-block value would get
+  // block 2 twice and run in a circle.
+  Build({{1, Block(0, 0, 10, 8, 10, 1)}, {2, Block(0, 3, 0, 0, 0, 2)},
+         {3, Block(0, 2, 0, 0, 0, 3)}},
+        2);
+  EXPECT_EQ(RaisedCode([&] { Save(0, kId, Pattern(3 * 494, kId)); }), KURA_MEMOCORRUPT);
+  EXPECT_EQ(Load(1, 8), Data(1, 10));
+}
+
 TEST_F(DamagedBlobTest, FreeChainRunningIntoAHeldBlockIsRefused) {
   Build({{1, Block(0, 0, 0, 0, 0, 1)}, {2, Block(0, 1, 0, 0, 0, 2)}}, 2);
   TBlock* first = file->AllocateBlock(cursor.get());
@@ -329,9 +362,7 @@ TEST_F(DamagedBlobTest, FreeChainRunningIntoAHeldBlockIsRefused) {
 
 TEST_F(DamagedBlobTest, FileShorterThanItsHeaderSaysIsAReadError) {
   Build({{1, Block(0, 2, 494, kId, 1000, 1)}});
-  file->CloseFile();
-  WriteRawHeader(Path(), 4, 0);
-  OpenBlobFile(512);
+  ReopenWithHeader(4, 0);
   EXPECT_EQ(RaisedCode([&] { Load(1, kId); }), KURA_READERR);
 }
 
@@ -352,13 +383,13 @@ TEST_F(DamagedBlobTest, RandomHeaderDamageNeverCrashesAndRepairs) {
     }
     Commit();
     file->CloseFile();
-    std::vector<std::uint8_t> bytes = ReadFileBytes(Path());
+    std::vector<std::uint8_t> bytes = StoredBytes();
     const std::size_t blocks = (bytes.size() - 512) / 64;
     for (int hit = 0; hit < 3; ++hit) {
       const std::size_t at = 512 + (random() % blocks) * 64 + random() % 18;
       bytes[at] = static_cast<std::uint8_t>(random());
     }
-    WriteFileBytes(Path(), bytes);
+    StoreBytes(bytes);
     OpenBlobFile(64);
 
     for (Record& record : records) {

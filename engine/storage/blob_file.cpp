@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "engine/foundation/scrambler.h"
+#include "engine/storage/access_section.h"
 #include "engine/storage/blob_cursor.h"
-#include "engine/storage/blob_file_owner.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
@@ -20,18 +21,6 @@ namespace {
 
 // Bytes' worth of blocks that one read may fetch ahead.
 constexpr std::uint32_t kReadAheadBytes = 16384;
-
-// Keeps the file object's access section entered for one seek and transfer.
-class TAccess {
- public:
-  explicit TAccess(TFileHandler& file) : file_(file) { file_.BeginAccess(); }
-  ~TAccess() { file_.EndAccess(); }
-  TAccess(const TAccess&) = delete;
-  TAccess& operator=(const TAccess&) = delete;
-
- private:
-  TFileHandler& file_;
-};
 
 }  // namespace
 
@@ -204,13 +193,13 @@ void TBlobFile::EnsureBufferSize(std::vector<std::uint8_t>& buffer, std::size_t 
 
 std::int32_t TBlobFile::ReadAt(std::uint64_t offset, void* buffer, std::int32_t count,
                                bool allow_short_read) {
-  TAccess access(*this);
+  TAccessSection access(*this);
   Seek(0, static_cast<std::int64_t>(offset));
   return Read(buffer, count, allow_short_read);
 }
 
 void TBlobFile::WriteAt(std::uint64_t offset, const void* buffer, std::int32_t count) {
-  TAccess access(*this);
+  TAccessSection access(*this);
   Seek(0, static_cast<std::int64_t>(offset));
   Write(buffer, count);
 }

@@ -17,11 +17,11 @@
 #include "engine/storage/block.h"
 #include "engine/storage/block_cache.h"
 #include "engine/storage/block_stack.h"
+#include "engine/storage/table_file_owner.h"
 
 namespace kura {
 
 class TBlobCursor;
-class TBlobFileOwner;
 
 class TBlobFile : public TFileHandler {
  public:
@@ -71,11 +71,14 @@ class TBlobFile : public TFileHandler {
   // Puts the block at the head of the free chain.
   void FreeBlock(TBlock* block);
   // Frees the chain that starts at `first_block` and sets it to 0. Blocks of
-  // another BLOB ID raise 8963 unless `adopt`, which restamps them.
+  // another BLOB ID raise 8963 unless `adopt`, which restamps blocks carrying
+  // the chain's own ID (its first block's); a block of any third ID is a
+  // damaged link into another value and still raises 8963.
   bool FreeBlobChain(TBlobCursor* cursor, std::uint32_t& first_block, bool adopt,
                      std::uint32_t record_number, std::uint32_t blob_id);
   // Frees `block` (taking over the caller's use of it) and every block after
-  // it; `count` is the number of blocks expected, for read-ahead.
+  // it; `count` is the number of blocks expected, for read-ahead. With
+  // `adopt`, `block`'s own ID is accepted besides `blob_id`.
   bool FreeBlocksFrom(TBlobCursor* cursor, TBlock* block, bool adopt,
                       std::uint32_t record_number, std::uint32_t blob_id, std::uint32_t count);
 
@@ -121,10 +124,13 @@ class TBlobFile : public TFileHandler {
   TBlock* GetChainBlockOrRaise(TBlobCursor* cursor, std::uint32_t number,
                                std::uint32_t read_ahead_wanted);
 
-  // FreeBlocksFrom that refuses (8963) to walk into a block of `visited`,
-  // so that a damaged tail can never free blocks the caller still uses.
-  bool FreeChainTail(TBlobCursor* cursor, TBlock* block, bool adopt, std::uint32_t blob_id,
-                     std::uint32_t count, std::unordered_set<std::uint32_t> visited);
+  // Frees the chain from `block`, restamping it with `blob_id`. Only blocks
+  // stamped `blob_id` or `own_id` are taken (else 8963), and it refuses
+  // (8963) to walk into a block of `visited`, so that a damaged tail can
+  // never free blocks the caller still uses.
+  bool FreeChainTail(TBlobCursor* cursor, TBlock* block, std::uint32_t blob_id,
+                     std::uint32_t own_id, std::uint32_t count,
+                     std::unordered_set<std::uint32_t> visited);
   void SetHeaderModified();
   void SetNextBlockNumber(std::uint32_t number);
   void SetFreeChainHead(std::uint32_t number);

@@ -5,7 +5,7 @@
 
 #include "engine/storage/blob_cursor.h"
 #include "engine/storage/blob_file.h"
-#include "engine/storage/blob_file_owner.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 
@@ -56,8 +56,12 @@ TBlock* TBlobFile::ReadBlocks(std::uint32_t number, std::uint32_t count) {
     const bool allow_short =
         table_->Written() && (Temporary || table_->TransactionLockHeld());
     EnsureBufferSize(read_buffer_, length);
+    // Reading ahead may run past the end of the file into blocks appended
+    // since the last flush (another BLOB of the same post): those are cached
+    // and need nothing from the disk. Only the block asked for must be there.
     const std::int32_t got =
-        ReadAt(offset, read_buffer_.data(), static_cast<std::int32_t>(length), allow_short);
+        ReadAt(offset, read_buffer_.data(), static_cast<std::int32_t>(length), true);
+    if (got < static_cast<std::int32_t>(block_size_) && !allow_short) Raise(KURA_READERR);
     ++reads_done_;
     const std::uint32_t complete = got > 0 ? static_cast<std::uint32_t>(got / block_size_) : 0;
     // Walk downwards so that the requested block is the newest in the cache.

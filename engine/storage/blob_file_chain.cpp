@@ -10,17 +10,16 @@
 namespace kura {
 
 bool TBlobFile::FreeBlobChain(TBlobCursor* cursor, std::uint32_t& first_block, bool adopt,
-                              std::uint32_t record_number, std::uint32_t blob_id) {
+                              std::uint32_t /*record_number*/, std::uint32_t blob_id) {
   if (first_block == 0) return true;
   TBlockHold first(GetChainBlockOrRaise(cursor, first_block, 1));
-  if (first->GetBlobID() != blob_id) {
-    if (!adopt) RaiseBlobError(KURA_MEMOCORRUPT);
-    first->SetBlobID(blob_id);
-  }
+  // The first block names the chain's own ID, which adopting accepts.
+  const std::uint32_t own_id = first->GetBlobID();
+  if (own_id != blob_id && !adopt) RaiseBlobError(KURA_MEMOCORRUPT);
   const std::uint32_t per_block = GetDataBytesPerBlock();
   const std::uint32_t count = static_cast<std::uint32_t>(
       (static_cast<std::uint64_t>(first->GetTotalSize()) + per_block - 1) / per_block);
-  FreeBlocksFrom(cursor, first.Release(), adopt, record_number, blob_id, count);
+  FreeChainTail(cursor, first.Release(), blob_id, own_id, count, {});
   first_block = 0;
   return true;
 }
@@ -28,13 +27,17 @@ bool TBlobFile::FreeBlobChain(TBlobCursor* cursor, std::uint32_t& first_block, b
 bool TBlobFile::FreeBlocksFrom(TBlobCursor* cursor, TBlock* block, bool adopt,
                                std::uint32_t /*record_number*/, std::uint32_t blob_id,
                                std::uint32_t count) {
-  return FreeChainTail(cursor, block, adopt, blob_id, count, {});
+  return FreeChainTail(cursor, block, blob_id, adopt ? block->GetBlobID() : blob_id, count, {});
 }
 
-bool TBlobFile::FreeChainTail(TBlobCursor* cursor, TBlock* block, bool adopt,
-                              std::uint32_t blob_id, std::uint32_t count,
+bool TBlobFile::FreeChainTail(TBlobCursor* cursor, TBlock* block, std::uint32_t blob_id,
+                              std::uint32_t own_id, std::uint32_t count,
                               std::unordered_set<std::uint32_t> visited) {
   TBlockHold first(block);
+  const auto accepted = [&](const TBlock* b) {
+    return b->GetBlobID() == blob_id || b->GetBlobID() == own_id;
+  };
+  if (!accepted(first.get())) RaiseBlobError(KURA_MEMOCORRUPT);
   // The whole chain is walked and checked before any block is freed, so that
   // a damaged chain (a loop, a foreign block) is refused without leaving
   // half of it on the free chain while the record still points at it.
@@ -50,7 +53,9 @@ bool TBlobFile::FreeChainTail(TBlobCursor* cursor, TBlock* block, bool adopt,
       TBlockHold next(GetChainBlockOrRaise(cursor, number, read_ahead));
       // The next block is the current one, or is held elsewhere.
       if (next->GetUseCount() > 1) RaiseBlobError(KURA_MEMOCORRUPT);
-      if (next->GetBlobID() != blob_id && !adopt) RaiseBlobError(KURA_MEMOCORRUPT);
+      // A block of a third ID belongs to another value: a damaged link, not
+      // something to adopt.
+      if (!accepted(next.get())) RaiseBlobError(KURA_MEMOCORRUPT);
       chain.push_back(number);
       visited.insert(number);
       walked.Reset(next.Release());

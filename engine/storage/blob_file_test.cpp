@@ -21,14 +21,10 @@ namespace {
 using testing::BlobFileTest;
 using testing::Pattern;
 using testing::RawBlock;
-using testing::ReadFileBytes;
-using testing::ReadRawBlock;
-using testing::WriteFileBytes;
-using testing::WriteRawHeader;
 
 TEST_F(BlobFileTest, NewFileHasAnEmptyHeader) {
   CreateBlobFile();
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(Path());
+  const std::vector<std::uint8_t> bytes = StoredBytes();
   ASSERT_EQ(bytes.size(), 512u);
   EXPECT_EQ(GetU32(&bytes[0]), 1u) << "one header write";
   EXPECT_EQ(bytes[8], 5);
@@ -49,14 +45,14 @@ TEST_F(BlobFileTest, ThousandByteBlobInThreeBlocks) {
   Commit();
 
   EXPECT_EQ(first, 1u);
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(Path());
+  const std::vector<std::uint8_t> bytes = StoredBytes();
   ASSERT_EQ(bytes.size(), 512u + 3 * 512);
   EXPECT_EQ(GetU32(&bytes[13]), 4u) << "next block number";
   EXPECT_EQ(GetU32(&bytes[9]), 0u) << "free chain";
 
-  const RawBlock b1 = ReadRawBlock(Path(), 512, 1);
-  const RawBlock b2 = ReadRawBlock(Path(), 512, 2);
-  const RawBlock b3 = ReadRawBlock(Path(), 512, 3);
+  const RawBlock b1 = StoredBlock(1);
+  const RawBlock b2 = StoredBlock(2);
+  const RawBlock b3 = StoredBlock(3);
   struct Expected {
     const RawBlock& block;
     std::uint32_t previous, next, used, total;
@@ -82,29 +78,25 @@ TEST_F(BlobFileTest, HeaderWritesRaiseTheUpdateCounterOnlyWhenDue) {
   CreateBlobFile();
   EXPECT_FALSE(file->WriteHeader(false)) << "nothing modified";
   EXPECT_TRUE(file->WriteHeader(true));
-  EXPECT_EQ(GetU32(&ReadFileBytes(Path())[0]), 2u);
+  EXPECT_EQ(GetU32(&StoredBytes()[0]), 2u);
   file->MarkHeaderChanged();
   EXPECT_EQ(file->GetUpdateCounter(), 3u) << "raised in memory at once";
   EXPECT_TRUE(file->WriteHeader(false));
-  EXPECT_EQ(GetU32(&ReadFileBytes(Path())[0]), 4u);
+  EXPECT_EQ(GetU32(&StoredBytes()[0]), 4u);
 }
 
 TEST_F(BlobFileTest, StoredHeaderModifiedFlagIsIgnored) {
   CreateBlobFile();
-  std::vector<std::uint8_t> bytes = ReadFileBytes(Path());
+  std::vector<std::uint8_t> bytes = StoredBytes();
   bytes[17] = 1;
-  WriteFileBytes(Path(), bytes);
+  StoreBytes(bytes);
   OpenBlobFile();
   EXPECT_FALSE(file->IsHeaderModified());
 }
 
 TEST_F(BlobFileTest, OpenRefusesAnotherVersionAndStaysClosed) {
   CreateBlobFile();
-  file->CloseFile();
-  WriteRawHeader(Path(), 1, 0, 4);
-  file = std::make_unique<TBlobFile>(owner.get());
-  testing::NameBlobFile(*file, Path());
-  EXPECT_EQ(RaisedCode([&] { file->OpenFile(); }), KURA_OLDVERSION);
+  EXPECT_EQ(RaisedCode([&] { ReopenWithHeader(1, 0, 4); }), KURA_OLDVERSION);
   EXPECT_FALSE(file->IsOpen());
 }
 
@@ -138,9 +130,7 @@ TEST_F(BlobFileTest, OpenSizesCacheAndReadAheadFromTheBlockSize) {
 }
 
 TEST_F(BlobFileTest, BlockSizeWithoutDataAreaIsRefused) {
-  file = std::make_unique<TBlobFile>(owner.get());
-  testing::NameBlobFile(*file, Path());
-  file->SetBlockSize(18);
+  NewBlobFile(18);
   EXPECT_EQ(RaisedCode([&] { file->CreateFile(); }), KURA_BLOBLIMIT);
 }
 
@@ -167,10 +157,8 @@ TEST_F(BlobFileTest, GetBlockRefusesNumbersOutsideTheFile) {
 
 TEST_F(BlobFileTest, FileMayNotGrowPastFourBillionBytes) {
   CreateBlobFile(512);
-  file->CloseFile();
   // 512 + 7812499 x 512 = 4,000,000,000 exactly: block 7812499 still fits.
-  WriteRawHeader(Path(), 7812499, 0);
-  OpenBlobFile(512);
+  ReopenWithHeader(7812499, 0);
   TBlock* block = file->AllocateBlock(cursor.get());
   EXPECT_EQ(block->GetNumber(), 7812499u);
   file->ReleaseBlock(block);
@@ -199,7 +187,7 @@ TEST_F(BlobFileTest, EmptyingCutsTheFileBackToItsHeader) {
   Commit();
   file->ReleaseBlocks();
   file->EmptyBlobFile();
-  EXPECT_EQ(ReadFileBytes(Path()).size(), 512u);
+  EXPECT_EQ(StoredBytes().size(), 512u);
   EXPECT_EQ(file->GetNextBlockNumber(), 1u);
   EXPECT_EQ(file->GetFreeChainHead(), 0u);
   EXPECT_TRUE(file->IsHeaderModified());
@@ -216,9 +204,7 @@ TEST_F(BlobFileTest, ValidateHeaderChecksVersionAndFreeChainHead) {
                         Case{4, 4, KURA_HEADERCORRUPT}, Case{0, 0, KURA_HEADERCORRUPT}}) {
     SCOPED_TRACE(::testing::Message() << c.next_block << " " << c.free_head);
     CreateBlobFile();
-    file->CloseFile();
-    WriteRawHeader(Path(), c.next_block, c.free_head);
-    OpenBlobFile();
+    ReopenWithHeader(c.next_block, c.free_head);
     EXPECT_EQ(RaisedCode([&] { file->ValidateHeader(); }), c.error);
   }
 }
@@ -229,9 +215,9 @@ TEST_F(BlobFileTest, EncryptedTableScramblesHeaderAndBlocks) {
   const std::vector<std::uint8_t> value = Pattern(700, 3);
   const std::uint32_t first = Save(0, 9, value);
   Commit();
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(Path());
+  const std::vector<std::uint8_t> bytes = StoredBytes();
   EXPECT_NE(bytes[8], 5) << "header is not stored plain";
-  const RawBlock raw = ReadRawBlock(Path(), 512, 1);
+  const RawBlock raw = StoredBlock(1);
   EXPECT_NE(raw.blob_id, 9u);
   EXPECT_FALSE(std::equal(value.begin(), value.begin() + 494, raw.data.begin()));
 

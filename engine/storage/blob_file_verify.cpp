@@ -141,7 +141,11 @@ bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adop
   if (total != chain_bytes) {
     report("BLOB size mismatch in BLOB file for physical record # ");
     sound = false;
-    if (repair) {
+    if (repair && chain_bytes == 0) {
+      // A total size of 0 is itself a fault (above): an empty chain is no
+      // value, so the record loses its reference as it would then.
+      first_block = 0;
+    } else if (repair) {
       block.Reset();
       TBlockHold first(GetChainBlockOrRaise(cursor, first_block, 1));
       first->SetTotalSize(static_cast<std::uint32_t>(

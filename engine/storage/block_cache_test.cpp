@@ -10,14 +10,13 @@
 #include "engine/storage/block_stack.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/testing/blob_test_support.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
 
 using testing::BlobFileTest;
 using testing::Pattern;
-using testing::ReadFileBytes;
-using testing::ReadRawBlock;
 
 TEST_F(BlobFileTest, CacheFindsBlocksAndReusesTheLeastRecentlyUsedCleanOne) {
   CreateBlobFile();
@@ -70,14 +69,14 @@ TEST_F(BlobFileTest, FlushWritesModifiedBlocksInRunsAndLeavesHeldOnes) {
   TBlock* held = nullptr;
   ASSERT_TRUE(file->GetBlock(cursor.get(), 4, 1, false, held));
   EXPECT_TRUE(file->FlushBlocks());
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 3).blob_id, 3u);
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 4).blob_id, 0u) << "held, so not written";
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 5).blob_id, 5u);
+  EXPECT_EQ(StoredBlock(3).blob_id, 3u);
+  EXPECT_EQ(StoredBlock(4).blob_id, 0u) << "held, so not written";
+  EXPECT_EQ(StoredBlock(5).blob_id, 5u);
   EXPECT_TRUE(held->IsModified());
   file->ReleaseBlock(held);
   EXPECT_TRUE(file->FlushBlocks());
   EXPECT_FALSE(file->FlushBlocks()) << "nothing left to write";
-  EXPECT_EQ(ReadRawBlock(Path(), 512, 4).blob_id, 4u);
+  EXPECT_EQ(StoredBlock(4).blob_id, 4u);
   Reopen();
   for (std::uint32_t id = 1; id <= 5; ++id) EXPECT_EQ(Load(id, id), Pattern(100, id));
 }
@@ -87,7 +86,7 @@ TEST_F(BlobFileTest, OutsideTransactionsTheCacheStaysWithinItsLimit) {
   const std::uint32_t first = Save(0, 1, Pattern(100 * 494, 1));
   EXPECT_EQ(file->GetCacheCapacity(), 64u);
   EXPECT_LE(file->GetCachedBlockCount(), 64u);
-  EXPECT_GT(ReadFileBytes(Path()).size(), 512u) << "blocks were written to make room";
+  EXPECT_GT(StoredBytes().size(), 512u) << "blocks were written to make room";
   Reopen();
   EXPECT_EQ(Load(first, 1), Pattern(100 * 494, 1));
 }
@@ -98,9 +97,9 @@ TEST_F(BlobFileTest, InTransactionsTheCacheGrowsInsteadOfWriting) {
   const std::uint32_t first = Save(0, 1, Pattern(100 * 494, 1));
   EXPECT_EQ(file->GetCachedBlockCount(), 100u);
   EXPECT_EQ(file->GetCacheCapacity(), 128u) << "64 grown twice by 32";
-  EXPECT_EQ(ReadFileBytes(Path()).size(), 512u) << "nothing reaches the disk";
+  EXPECT_EQ(StoredBytes().size(), 512u) << "nothing reaches the disk";
   EXPECT_FALSE(file->EvictBlock()) << "every block is changed; none may be written yet";
-  EXPECT_EQ(ReadFileBytes(Path()).size(), 512u);
+  EXPECT_EQ(StoredBytes().size(), 512u);
 
   // Commit writes everything and trims the cache back to its limit.
   EXPECT_TRUE(file->FlushBlocks());
@@ -112,7 +111,11 @@ TEST_F(BlobFileTest, InTransactionsTheCacheGrowsInsteadOfWriting) {
   EXPECT_EQ(Load(first, 1), Pattern(100 * 494, 1));
 }
 
-TEST_F(BlobFileTest, ReadPastTheEndIsAcceptedOnlyForBlocksNotWrittenYet) {
+// Reading ahead past the end of the file reaches only blocks appended since
+// the last flush, which the cache holds. The block asked for must be on disk,
+// unless the table may hold blocks not written yet (in a transaction); then
+// a block that is nowhere is a damaged chain.
+TEST_F(BlobFileTest, ReadPastTheEndOfTheFile) {
   for (bool transaction : {true, false}) {
     SCOPED_TRACE(transaction);
     CreateBlobFile(512);
@@ -122,22 +125,15 @@ TEST_F(BlobFileTest, ReadPastTheEndIsAcceptedOnlyForBlocksNotWrittenYet) {
     owner->written = true;
     Save(0, 2, Pattern(1400, 2));  // blocks 3-5, only in the cache
     TBlock* block = nullptr;
-    // Reading ahead from block 1 runs into blocks 3-5, which are not on disk.
-    if (transaction) {
-      ASSERT_TRUE(file->GetBlock(cursor.get(), 1, 5, true, block));
-      EXPECT_EQ(block->GetBlobID(), 1u);
-      file->ReleaseBlock(block);
-      EXPECT_EQ(Load(3, 2), Pattern(1400, 2)) << "the cached blocks kept their contents";
-    } else {
-      try {
-        file->GetBlock(cursor.get(), 1, 5, true, block);
-        ADD_FAILURE() << "short read accepted";
-      } catch (const EKuraEngineError& e) {
-        EXPECT_EQ(e.ErrorCode, KURA_READERR);
-      }
-    }
+    ASSERT_TRUE(file->GetBlock(cursor.get(), 1, 5, true, block));
+    EXPECT_EQ(block->GetBlobID(), 1u);
+    file->ReleaseBlock(block);
+    EXPECT_EQ(Load(3, 2), Pattern(1400, 2)) << "the cached blocks kept their contents";
+
+    file->ReleaseBlocks();  // blocks 3-5 are now nowhere
+    EXPECT_EQ(RaisedCode([&] { file->GetBlock(cursor.get(), 4, 1, false, block); }),
+              transaction ? KURA_MEMOCORRUPT : KURA_READERR);
     owner->transaction_lock = false;
-    file->ReleaseBlocks();
     file->CloseFile();
   }
 }

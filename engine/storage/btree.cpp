@@ -27,29 +27,16 @@ class TLevelUp {
   TIndexPath& path_;
 };
 
-// A parent or neighbour the tree needs. The table cannot change under the
-// write lock the tree is edited in, so a page that cannot be had, or one of
-// the wrong kind, means the tree is damaged.
-enum class TTreeKind { Leaf, Internal, Any };
-
-TTreeKind KindOf(const TPage& page) {
-  return page.IsLeaf() ? TTreeKind::Leaf : TTreeKind::Internal;
+// The pages the tree edits besides the one it stands on. A parent is an
+// internal page (the root or not); a neighbour has the page's own type; a
+// page below the root is never of a root type.
+TPage* LoadParent(TIndexFile* file, TIndexCursor& cursor, std::uint32_t number) {
+  return file->GetTreePage(cursor, number, ptRootInternal, ptInternal);
 }
 
-TPage* LoadTreePage(TIndexFile* file, TIndexCursor& cursor, std::uint32_t number,
-                    TTreeKind kind) {
-  TPage* page = nullptr;
-  if (number == 0 || !file->GetPage(cursor, number, false, page)) {
-    file->RaiseIndexError(KURA_INDEXCORRUPT);
-  }
-  const bool fits = kind == TTreeKind::Leaf       ? page->IsLeaf()
-                    : kind == TTreeKind::Internal ? page->IsInternal()
-                                                  : page->IsLeaf() || page->IsInternal();
-  if (!fits) {
-    file->ReleasePage(page);
-    file->RaiseIndexError(KURA_INDEXCORRUPT);
-  }
-  return page;
+TPage* LoadNeighbour(TIndexFile* file, TIndexCursor& cursor, std::uint32_t number,
+                     const TPage& page) {
+  return file->GetTreePage(cursor, number, page.PageType(), page.PageType());
 }
 
 std::vector<std::uint8_t> CopyKey(const TPage& page, std::uint32_t pos) {
@@ -77,7 +64,7 @@ void TPage::InsertKey(TIndexCursor& cursor, const std::uint8_t* key, std::uint32
   const std::vector<std::uint8_t> fresh_first = CopyKey(*fresh, 1);
   if (!was_root) {
     if (path.Parent() == 0 || path.Level < 2) file->RaiseIndexError(KURA_INDEXCORRUPT);
-    TPageHold parent(file, LoadTreePage(file, cursor, path.Parent(), TTreeKind::Internal));
+    TPageHold parent(file, LoadParent(file, cursor, path.Parent()));
     TLevelUp up(path);
     path.Position() = std::max<std::uint32_t>(path.Position(), 1);
     parent->SetCount(path.Position(), GetKeyTotal());
@@ -103,7 +90,7 @@ void TPage::PropagateFirstKey(TIndexCursor& cursor, const std::uint8_t* key) {
   if (path.Level < 2 || path.Parent() == 0 || path.Position() != 1) return;
   const std::vector<std::uint8_t> first(key, key + key_size_);
   TIndexFile* file = owner_;
-  TPageHold parent(file, LoadTreePage(file, cursor, path.Parent(), TTreeKind::Internal));
+  TPageHold parent(file, LoadParent(file, cursor, path.Parent()));
   TLevelUp up(path);
   if (path.Position() == 0) path.Position() = 1;
   parent->SetKey(path.Position(), first.data());
@@ -123,7 +110,7 @@ void TPage::Split(TIndexCursor& cursor, TPage& new_page) {
   // The new page goes right of this one.
   new_page.SetNextPage(next_page_);
   if (next_page_ != 0) {
-    TPageHold right(owner_, LoadTreePage(owner_, cursor, next_page_, KindOf(*this)));
+    TPageHold right(owner_, LoadNeighbour(owner_, cursor, next_page_, *this));
     right->SetPrevPage(new_page.PageNumber());
   }
   new_page.SetPrevPage(page_number_);
@@ -201,7 +188,7 @@ void TPage::MergeIntoLeft(TIndexCursor& cursor, TPage& left) {
   DropEntries(1, entry_count_);
   left.SetNextPage(next_page_);
   if (next_page_ != 0) {
-    TPageHold right(owner_, LoadTreePage(owner_, cursor, next_page_, KindOf(*this)));
+    TPageHold right(owner_, LoadNeighbour(owner_, cursor, next_page_, *this));
     right->SetPrevPage(left.PageNumber());
   }
   SetPrevPage(0);
@@ -217,7 +204,7 @@ void TPage::MergeIntoRight(TIndexCursor& cursor, TPage& right) {
   DropEntries(1, entry_count_);
   right.SetPrevPage(prev_page_);
   if (prev_page_ != 0) {
-    TPageHold left(owner_, LoadTreePage(owner_, cursor, prev_page_, KindOf(*this)));
+    TPageHold left(owner_, LoadNeighbour(owner_, cursor, prev_page_, *this));
     left->SetNextPage(right.PageNumber());
   }
   SetPrevPage(0);
@@ -240,14 +227,14 @@ void TPage::DeleteKey(TIndexCursor& cursor) {
     // Compressed leaves are never merged; only an emptied one goes.
     if (entry_count_ != 0) return;
     if (has_parent) {
-      TPageHold parent(file, LoadTreePage(file, cursor, path.Parent(), TTreeKind::Internal));
+      TPageHold parent(file, LoadParent(file, cursor, path.Parent()));
       TLevelUp up(path);
       if (prev_page_ != 0) {
-        TPageHold left(file, LoadTreePage(file, cursor, prev_page_, TTreeKind::Leaf));
+        TPageHold left(file, LoadNeighbour(file, cursor, prev_page_, *this));
         left->SetNextPage(next_page_);
       }
       if (next_page_ != 0) {
-        TPageHold right(file, LoadTreePage(file, cursor, next_page_, TTreeKind::Leaf));
+        TPageHold right(file, LoadNeighbour(file, cursor, next_page_, *this));
         right->SetPrevPage(prev_page_);
       }
       SetPrevPage(0);
@@ -265,11 +252,11 @@ void TPage::DeleteKey(TIndexCursor& cursor) {
 
   if (entry_count_ >= GetMaxKeys() / 2) return;
   if (has_parent) {
-    TPageHold parent(file, LoadTreePage(file, cursor, path.Parent(), TTreeKind::Internal));
+    TPageHold parent(file, LoadParent(file, cursor, path.Parent()));
     TLevelUp up(path);
     const std::uint32_t q = path.Position();
     if (q != 1 || q == parent->EntryCount()) {
-      TPageHold left(file, LoadTreePage(file, cursor, prev_page_, KindOf(*this)));
+      TPageHold left(file, LoadNeighbour(file, cursor, prev_page_, *this));
       if (GetMaxKeys() > left->EntryCount() + entry_count_) {
         MergeIntoLeft(cursor, *left);
         file->FreePage(cursor, this);
@@ -282,7 +269,7 @@ void TPage::DeleteKey(TIndexCursor& cursor) {
         parent->SetCount(q - 1, left->GetKeyTotal());
       }
     } else {
-      TPageHold right(file, LoadTreePage(file, cursor, next_page_, KindOf(*this)));
+      TPageHold right(file, LoadNeighbour(file, cursor, next_page_, *this));
       if (GetMaxKeys() > right->EntryCount() + entry_count_) {
         MergeIntoRight(cursor, *right);
         file->FreePage(cursor, this);
@@ -308,7 +295,7 @@ void TPage::DeleteKey(TIndexCursor& cursor) {
     file->SetRootPageNumber(index_slot_, 0);
   } else if (page_type_ == ptRootInternal && entry_count_ == 1) {
     const std::uint32_t child_number = GetNumber(1);
-    TPageHold child(file, LoadTreePage(file, cursor, child_number, TTreeKind::Any));
+    TPageHold child(file, file->GetTreePage(cursor, child_number, ptInternal, ptLeaf));
     file->SetRootPageNumber(index_slot_, child_number);
     file->FreePage(cursor, this);
     child->SetPageType(child->IsLeaf() ? ptRootLeaf : ptRootInternal);

@@ -11,12 +11,14 @@
 #include "engine/storage/index_file.h"
 #include "engine/storage/testing/index_file_fixture.h"
 #include "engine/storage/testing/index_tree_check.h"
+#include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
 
 using testing::CheckTree;
 using testing::IndexFileTest;
+using testing::NumberKey;
 using testing::TestDescriptor;
 using testing::TLeafEntry;
 using testing::TTreeShape;
@@ -32,13 +34,6 @@ struct KeyOrder {
   }
 };
 using Model = std::map<Key, std::uint32_t, KeyOrder>;
-
-// A big-endian number in the first bytes of a key of `size` bytes.
-Key NumberKey(std::uint32_t n, std::uint16_t size) {
-  Key key(size, 0);
-  for (int i = 0; i < 4 && i < size; ++i) key[i] = static_cast<std::uint8_t>(n >> (8 * (3 - i)));
-  return key;
-}
 
 struct TreeCase {
   const char* name;
@@ -379,6 +374,26 @@ TEST_F(BTreeDeleteTest, RemovingAMissingKeyIsAnIndexError) {
     EXPECT_EQ(e.ErrorCode, KURA_INDEXCORRUPT);
     EXPECT_EQ(e.Index, "ix");
     EXPECT_EQ(e.Table, "orders");
+  }
+}
+
+// Descriptor values that no page can be laid out with come only from a
+// damaged header: the first key refuses them instead of a later write.
+TEST_F(BTreeShapeTest, DescriptorsNoPageCanFollowAreIndexErrors) {
+  struct Case {
+    const char* name;
+    TIndexDescriptor descriptor;
+  } cases[] = {
+      {"compression kind 4", TestDescriptor("ix", 10, true, 4)},
+      {"key of 523 bytes", TestDescriptor("ix", 523, true)},
+      {"non-unique key shorter than its record ID", TestDescriptor("ix", 3, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseIndex(1, c.descriptor);
+    const Key key(c.descriptor.KeySize, 1);
+    EXPECT_EQ(RaisedCode([&] { cursor_->InsertKey(key.data(), 1); }), KURA_INDEXCORRUPT);
+    EXPECT_EQ(Root(), 0u);
   }
 }
 

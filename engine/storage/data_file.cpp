@@ -6,6 +6,7 @@
 
 #include "engine/foundation/record_id.h"
 #include "engine/foundation/scrambler.h"
+#include "engine/storage/access_section.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -25,29 +26,12 @@ constexpr std::uint8_t kTextSeedLow = 0x37;     // description and password
 constexpr std::uint8_t kTextSeedHigh = 0xA9;
 
 constexpr std::uint32_t kReadAheadBytes = 8192;
+// Read and write buffers grow in steps of this many bytes.
 constexpr std::size_t kBufferStep = 4096;
-
-// Keeps a seek and the following transfer together on a file whose handles
-// share one file pointer.
-class TAccessSection {
- public:
-  explicit TAccessSection(TFileHandler& file) : file_(file) { file_.BeginAccess(); }
-  ~TAccessSection() { file_.EndAccess(); }
-  TAccessSection(const TAccessSection&) = delete;
-  TAccessSection& operator=(const TAccessSection&) = delete;
-
- private:
-  TFileHandler& file_;
-};
 
 // `text` cut to `max_bytes` without splitting a double-byte character.
 std::string CutText(std::string_view text, std::size_t max_bytes) {
   return platform::Cp932Cut(text, max_bytes);
-}
-
-// Grows `buffer` to hold `size` bytes, in whole steps.
-void SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size) {
-  if (buffer.size() < size) buffer.resize((size + kBufferStep - 1) / kBufferStep * kBufferStep);
 }
 
 // Local date and time as a day number with fraction, day 0 = 30 December 1899.
@@ -67,6 +51,10 @@ double LocalNow() {
 }  // namespace
 
 TDataFile::TDataFile(TDataTable* owner) : owner_(owner) {}
+
+void TDataFile::SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size) {
+  if (buffer.size() < size) buffer.resize((size + kBufferStep - 1) / kBufferStep * kBufferStep);
+}
 
 TDataFile::~TDataFile() {
   if (IsOpen()) CloseFile();

@@ -156,7 +156,8 @@ class TDataFile : public TFileHandler {
   // the file (KURA_TABLEFULL past the file limits). False, with no record,
   // only when `cursor` reports that another program changed the table.
   // KURA_FILECORRUPT for record 0, a record beyond the end or one a read did
-  // not bring.
+  // not bring; KURA_HEADERCORRUPT when the header's record length is below
+  // the 9 fixed bytes.
   bool GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record, bool forward,
                  bool cursor_read_ahead, bool read_ahead);
   // Unpins; nothing for nullptr.
@@ -205,6 +206,8 @@ class TDataFile : public TFileHandler {
   void SizeCacheLimits();
   void Truncate(std::int64_t size);
   void FlushWhenForced();
+  // Grows a read or write buffer to hold `size` bytes, in 4096-byte steps.
+  static void SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size);
 
   TDataTable* owner_;
   TDataFileHeader header_;
@@ -216,6 +219,9 @@ class TDataFile : public TFileHandler {
 
   // ---- Record cache state and helpers ----
   void ResetRecordCache();
+  // KURA_HEADERCORRUPT when the header's record length leaves no room for
+  // the fixed record bytes.
+  void CheckRecordLength() const;
   TRecord* FindCachedRecord(std::uint32_t number);
   // The position of `number` in the sorted list, or where it would go.
   std::size_t CachedRecordIndex(std::uint32_t number, bool& found) const;

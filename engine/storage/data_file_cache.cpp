@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/storage/access_section.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -25,24 +26,14 @@ constexpr std::size_t kCacheGrowth = 64;
 // The largest single write-back; a longer run of modified records is written
 // in pieces of this size, which keeps the buffer bounded.
 constexpr std::size_t kMaxWriteBytes = 1048576;
-constexpr std::size_t kBufferStep = 4096;
-
-class TAccessSection {
- public:
-  explicit TAccessSection(TFileHandler& file) : file_(file) { file_.BeginAccess(); }
-  ~TAccessSection() { file_.EndAccess(); }
-  TAccessSection(const TAccessSection&) = delete;
-  TAccessSection& operator=(const TAccessSection&) = delete;
-
- private:
-  TFileHandler& file_;
-};
-
-void SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size) {
-  if (buffer.size() < size) buffer.resize((size + kBufferStep - 1) / kBufferStep * kBufferStep);
-}
 
 }  // namespace
+
+void TDataFile::CheckRecordLength() const {
+  // A damaged header opens, so that it can be verified and repaired, but a
+  // record shorter than its fixed bytes cannot be read or written.
+  if (header_.RecordLength < kRecordHeaderSize) RaiseTableError(KURA_HEADERCORRUPT);
+}
 
 void TDataFile::ResetRecordCache() {
   ReleaseAllRecords();
@@ -98,6 +89,7 @@ void TDataFile::Unlink(TRecord* record) {
 bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record,
                           bool forward, bool cursor_read_ahead, bool read_ahead) {
   record = nullptr;
+  CheckRecordLength();
   if (number == 0 || number > header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
   if (number == header_.NextRecordNumber) {
     record = AppendRecord();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/storage/data_file.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/testing/raised_code.h"
 #include "engine/storage/testing/record_file_fixture.h"
 
 namespace kura {
@@ -19,15 +21,6 @@ using testing::PutString;
 using testing::RecordFileTest;
 using testing::RecordIDOf;
 using testing::RecordLink;
-
-std::uint16_t RaisedCode(auto&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 std::vector<std::uint32_t> Range(std::uint32_t first, std::uint32_t last) {
   std::vector<std::uint32_t> numbers(last - first + 1);
@@ -189,6 +182,35 @@ TEST_F(RecordCacheTest, RecordNumbersOutsideTheFileAreRefused) {
     EXPECT_EQ(RaisedCode([&] { file_->GetRecord(nullptr, number, record, true, false, true); }),
               KURA_FILECORRUPT);
     EXPECT_EQ(record, nullptr);
+  }
+}
+
+TEST_F(RecordCacheTest, HeaderWithoutRoomForTheFixedRecordBytesRefusesRecordAccess) {
+  // A record is at least its 9 fixed bytes. A damaged length opens (so that
+  // the table can be verified and repaired) but no record is read, appended
+  // or sorted with it.
+  struct Case {
+    const char* name;
+    std::function<void()> action;
+  };
+  TRecord* record = nullptr;
+  const Case actions[] = {
+      {"read", [&] { file_->GetRecord(nullptr, 1, record, true, false, true); }},
+      {"append", [&] { file_->GetRecord(nullptr, 4, record, true, false, false); }},
+      {"allocate", [&] { file_->AllocateRecord(nullptr, record); }},
+      {"sort", [&] { file_->SortRecords({}); }},
+  };
+  for (const std::uint16_t length : {0, 5}) {
+    for (const Case& c : actions) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", record length " << length);
+      CreateNamed(3);
+      file_->CloseFile();
+      Patch(21, 2, length);
+      file_->OpenFile();
+      EXPECT_EQ(RaisedCode(c.action), KURA_HEADERCORRUPT);
+      EXPECT_EQ(record, nullptr);
+      EXPECT_FALSE(file_->FlushRecords());
+    }
   }
 }
 

@@ -64,13 +64,14 @@ TDataHeaderImage EncodeDataFileHeader(const TDataFileHeader& h) {
 }
 
 TRecordHeader DecodeRecordHeader(const std::uint8_t* record) {
-  return {GetU8(record), GetU32(record + 1), GetU32(record + 5)};
+  return {GetU8(record + kRecordDeletedOffset), GetU32(record + kRecordLinkOffset),
+          GetU32(record + kRecordIDOffset)};
 }
 
 void EncodeRecordHeader(const TRecordHeader& header, std::uint8_t* record) {
-  PutU8(record, header.Deleted);
-  PutU32(record + 1, header.Link);
-  PutU32(record + 5, header.RecordID);
+  PutU8(record + kRecordDeletedOffset, header.Deleted);
+  PutU32(record + kRecordLinkOffset, header.Link);
+  PutU32(record + kRecordIDOffset, header.RecordID);
 }
 
 std::int64_t DataHeaderEnd(std::uint16_t field_count) {

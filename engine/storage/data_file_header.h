@@ -55,7 +55,11 @@ TDataHeaderImage EncodeDataFileHeader(const TDataFileHeader& header);
 
 // The fixed start of every record.
 inline constexpr std::size_t kRecordHeaderSize = 9;
-inline constexpr std::uint16_t kAutoIncOffset = 5;
+inline constexpr std::size_t kRecordDeletedOffset = 0;
+inline constexpr std::size_t kRecordLinkOffset = 1;
+inline constexpr std::size_t kRecordIDOffset = 5;
+// The auto-increment field reads the record ID.
+inline constexpr std::uint16_t kAutoIncOffset = kRecordIDOffset;
 
 struct TRecordHeader {
   std::uint8_t Deleted = 0;  // 0: 1 when deleted

@@ -6,20 +6,13 @@
 #include <vector>
 
 #include "engine/storage/field_descriptor.h"
+#include "engine/storage/testing/layout_bytes.h"
 
 namespace kura {
 namespace {
 
-// Writes `value` little-endian in `width` bytes at `offset`, the way the file
-// layout table states each field.
-void Put(std::uint8_t* bytes, std::size_t offset, std::size_t width, std::uint64_t value) {
-  for (std::size_t i = 0; i < width; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void PutText(std::uint8_t* bytes, std::size_t offset, const std::string& text) {
-  bytes[offset] = static_cast<std::uint8_t>(text.size());
-  std::memcpy(bytes + offset + 1, text.data(), text.size());
-}
+using testing::PutLE;
+using testing::PutShortText;
 
 TEST(DataFileHeaderTest, FieldsSitAtTheirOffsets) {
   TDataFileHeader h;
@@ -47,37 +40,36 @@ TEST(DataFileHeaderTest, FieldsSitAtTheirOffsets) {
   h.Reserved124 = 0x7172;
   h.Reserved126 = 0x81;
 
-  std::uint8_t expected[127] = {};
-  Put(expected, 0, 4, 0x01020304);
-  Put(expected, 4, 4, 1024);
-  Put(expected, 8, 1, 5);
-  Put(expected, 9, 4, 0x11121314);
-  Put(expected, 13, 4, 0x21222324);
-  Put(expected, 17, 4, 0x31323334);
-  Put(expected, 21, 2, 0x4142);
-  Put(expected, 23, 2, 0x0102);
-  Put(expected, 25, 2, 7);
+  std::vector<std::uint8_t> expected(127, 0);
+  PutLE(expected, 0, 4, 0x01020304);
+  PutLE(expected, 4, 4, 1024);
+  PutLE(expected, 8, 1, 5);
+  PutLE(expected, 9, 4, 0x11121314);
+  PutLE(expected, 13, 4, 0x21222324);
+  PutLE(expected, 17, 4, 0x31323334);
+  PutLE(expected, 21, 2, 0x4142);
+  PutLE(expected, 23, 2, 0x0102);
+  PutLE(expected, 25, 2, 7);
   double stamp = 45000.25;
   std::uint64_t stamp_bits;
   std::memcpy(&stamp_bits, &stamp, 8);
-  Put(expected, 27, 8, stamp_bits);
-  PutText(expected, 35, "Vouchers");
-  Put(expected, 86, 1, 1);
-  PutText(expected, 87, "pw");
-  Put(expected, 103, 2, 1033);
-  Put(expected, 105, 2, 2);
-  Put(expected, 107, 2, 3);
-  Put(expected, 109, 2, 4);
-  Put(expected, 111, 1, 1);
-  Put(expected, 112, 4, 0x51525354);
-  Put(expected, 116, 4, 33000);
-  Put(expected, 120, 4, 0x61626364);
-  Put(expected, 124, 2, 0x7172);
-  Put(expected, 126, 1, 0x81);
+  PutLE(expected, 27, 8, stamp_bits);
+  PutShortText(expected, 35, "Vouchers");
+  PutLE(expected, 86, 1, 1);
+  PutShortText(expected, 87, "pw");
+  PutLE(expected, 103, 2, 1033);
+  PutLE(expected, 105, 2, 2);
+  PutLE(expected, 107, 2, 3);
+  PutLE(expected, 109, 2, 4);
+  PutLE(expected, 111, 1, 1);
+  PutLE(expected, 112, 4, 0x51525354);
+  PutLE(expected, 116, 4, 33000);
+  PutLE(expected, 120, 4, 0x61626364);
+  PutLE(expected, 124, 2, 0x7172);
+  PutLE(expected, 126, 1, 0x81);
 
   const TDataHeaderImage image = EncodeDataFileHeader(h);
-  EXPECT_EQ(std::vector<std::uint8_t>(image.begin(), image.end()),
-            std::vector<std::uint8_t>(std::begin(expected), std::end(expected)));
+  EXPECT_EQ(std::vector<std::uint8_t>(image.begin(), image.end()), expected);
   EXPECT_EQ(DecodeDataFileHeader(image), h);
 }
 
@@ -129,34 +121,33 @@ TEST(FieldDescriptorTest, FieldsSitAtTheirOffsets) {
   d.Position = 0x0506;
   d.SourceDatabase = "Books";
 
-  std::uint8_t expected[768] = {};
-  Put(expected, 0, 2, 0x0102);
-  PutText(expected, 2, "Amount");
-  PutText(expected, 33, "the amount");
-  Put(expected, 84, 1, 8);
-  Put(expected, 85, 1, 21);
-  Put(expected, 86, 1, 3);
-  Put(expected, 87, 1, 2);
-  Put(expected, 88, 1, 34);
-  Put(expected, 89, 1, 2);
-  Put(expected, 90, 2, 0x0A0B);
-  Put(expected, 92, 1, 1);
-  Put(expected, 93, 1, 2);
-  PutText(expected, 94, "0");
-  PutText(expected, 145, "999");
-  PutText(expected, 196, "1.5");
-  Put(expected, 247, 1, 1);
-  Put(expected, 253, 1, 1);
-  PutText(expected, 254, "kamoku.Amount");
-  Put(expected, 355, 2, 0x0304);
-  Put(expected, 357, 2, 0x0506);
-  PutText(expected, 359, "Books");
+  std::vector<std::uint8_t> expected(768, 0);
+  PutLE(expected, 0, 2, 0x0102);
+  PutShortText(expected, 2, "Amount");
+  PutShortText(expected, 33, "the amount");
+  PutLE(expected, 84, 1, 8);
+  PutLE(expected, 85, 1, 21);
+  PutLE(expected, 86, 1, 3);
+  PutLE(expected, 87, 1, 2);
+  PutLE(expected, 88, 1, 34);
+  PutLE(expected, 89, 1, 2);
+  PutLE(expected, 90, 2, 0x0A0B);
+  PutLE(expected, 92, 1, 1);
+  PutLE(expected, 93, 1, 2);
+  PutShortText(expected, 94, "0");
+  PutShortText(expected, 145, "999");
+  PutShortText(expected, 196, "1.5");
+  PutLE(expected, 247, 1, 1);
+  PutLE(expected, 253, 1, 1);
+  PutShortText(expected, 254, "kamoku.Amount");
+  PutLE(expected, 355, 2, 0x0304);
+  PutLE(expected, 357, 2, 0x0506);
+  PutShortText(expected, 359, "Books");
 
   std::uint8_t image[768];
   std::memset(image, 0xEE, sizeof image);  // every byte must be written
   EncodeFieldDescriptor(d, image);
-  EXPECT_EQ(std::vector<std::uint8_t>(image, image + 768),
-            std::vector<std::uint8_t>(expected, expected + 768));
+  EXPECT_EQ(std::vector<std::uint8_t>(image, image + 768), expected);
   EXPECT_EQ(DecodeFieldDescriptor(image), d);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/layout_bytes.h"
 #include "platform/os/cp932.h"
 #include "engine/storage/testing/raised_code.h"
 
@@ -20,23 +21,9 @@ using testing::DataFileTest;
 using testing::Field;
 using testing::LaidOut;
 
-std::uint64_t Le(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < width; ++i) value |= std::uint64_t{bytes.at(offset + i)} << (8 * i);
-  return value;
-}
-
-// The expected bytes are put together from the file layout's offset tables,
-// independently of the codecs under test.
-void Put(std::vector<std::uint8_t>& bytes, std::size_t offset, std::size_t width,
-         std::uint64_t value) {
-  for (std::size_t i = 0; i < width; ++i) bytes.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void PutText(std::vector<std::uint8_t>& bytes, std::size_t offset, std::string_view text) {
-  bytes.at(offset) = static_cast<std::uint8_t>(text.size());
-  std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset) + 1);
-}
+using testing::GetLE;
+using testing::PutLE;
+using testing::PutShortText;
 
 std::vector<TFieldDescriptor> PartsFields() {
   return LaidOut({Field("ID", kFieldTypeInteger, 0, 0, kSubTypeAutoInc),
@@ -54,25 +41,25 @@ TEST_F(DataFileTest, CreatedFileMatchesTheLayoutByteForByte) {
   ASSERT_EQ(bytes.size(), 127u + 5 * 768);
 
   std::vector<std::uint8_t> expected(127 + 5 * 768, 0);
-  Put(expected, 0, 4, 1);        // update counter: 0 at creation, raised by the write
-  Put(expected, 4, 4, 1024);     // BLOB block size
-  Put(expected, 8, 1, 5);        // version
-  Put(expected, 9, 4, 0);        // deleted chain head
-  Put(expected, 13, 4, 1);       // next record number
-  Put(expected, 17, 4, 0);       // last record ID
-  Put(expected, 21, 2, 70);      // record length: 9 + 5 + 12 + 35 + 9
-  Put(expected, 23, 2, 5);       // field count
-  Put(expected, 25, 2, 1);       // BLOB field count
-  Put(expected, 27, 8, Le(bytes, 27, 8));  // time stamp, checked below
-  PutText(expected, 35, "Parts list");
-  Put(expected, 86, 1, 0);       // not encrypted, so no password
-  Put(expected, 103, 2, 1033);   // language id
-  Put(expected, 105, 2, 0);      // sort id
-  Put(expected, 107, 2, 3);      // user major version
-  Put(expected, 109, 2, 4);      // user minor version
-  Put(expected, 111, 1, 1);      // header modified as it stood
-  Put(expected, 112, 4, 0);      // BLOB ID counter
-  Put(expected, 116, 4, 33000);  // writer version
+  PutLE(expected, 0, 4, 1);        // update counter: 0 at creation, raised by the write
+  PutLE(expected, 4, 4, 1024);     // BLOB block size
+  PutLE(expected, 8, 1, 5);        // version
+  PutLE(expected, 9, 4, 0);        // deleted chain head
+  PutLE(expected, 13, 4, 1);       // next record number
+  PutLE(expected, 17, 4, 0);       // last record ID
+  PutLE(expected, 21, 2, 70);      // record length: 9 + 5 + 12 + 35 + 9
+  PutLE(expected, 23, 2, 5);       // field count
+  PutLE(expected, 25, 2, 1);       // BLOB field count
+  PutLE(expected, 27, 8, GetLE(bytes, 27, 8));  // time stamp, checked below
+  PutShortText(expected, 35, "Parts list");
+  PutLE(expected, 86, 1, 0);       // not encrypted, so no password
+  PutLE(expected, 103, 2, 1033);   // language id
+  PutLE(expected, 105, 2, 0);      // sort id
+  PutLE(expected, 107, 2, 3);      // user major version
+  PutLE(expected, 109, 2, 4);      // user minor version
+  PutLE(expected, 111, 1, 1);      // header modified as it stood
+  PutLE(expected, 112, 4, 0);      // BLOB ID counter
+  PutLE(expected, 116, 4, 33000);  // writer version
   struct Desc {
     std::uint16_t number;
     const char* name;
@@ -83,15 +70,15 @@ TEST_F(DataFileTest, CreatedFileMatchesTheLayoutByteForByte) {
                {5, "MEMO", 3, 22, 0, 0, 8, 61}};
   for (const Desc& d : descs) {
     const std::size_t at = 127 + (d.number - 1) * 768u;
-    Put(expected, at + 0, 2, d.number);
-    PutText(expected, at + 2, d.name);
-    Put(expected, at + 84, 1, d.type);
-    Put(expected, at + 85, 1, d.subtype);
-    Put(expected, at + 86, 1, d.size);
-    Put(expected, at + 87, 1, d.decimals);
-    Put(expected, at + 88, 1, d.physical_size);
-    Put(expected, at + 89, 1, d.decimals);
-    Put(expected, at + 90, 2, d.offset);
+    PutLE(expected, at + 0, 2, d.number);
+    PutShortText(expected, at + 2, d.name);
+    PutLE(expected, at + 84, 1, d.type);
+    PutLE(expected, at + 85, 1, d.subtype);
+    PutLE(expected, at + 86, 1, d.size);
+    PutLE(expected, at + 87, 1, d.decimals);
+    PutLE(expected, at + 88, 1, d.physical_size);
+    PutLE(expected, at + 89, 1, d.decimals);
+    PutLE(expected, at + 90, 2, d.offset);
   }
   EXPECT_EQ(bytes, expected);
 
@@ -272,8 +259,8 @@ TEST_F(DataFileTest, Counters) {
   EXPECT_TRUE(table_.Written());
   file_->WriteHeader(false);
   file_->CloseFile();
-  EXPECT_EQ(Le(FileBytes(), 0, 4), counter + 2);
-  EXPECT_EQ(Le(FileBytes(), 17, 4), 7u);
+  EXPECT_EQ(GetLE(FileBytes(), 0, 4), counter + 2);
+  EXPECT_EQ(GetLE(FileBytes(), 17, 4), 7u);
 }
 
 TEST_F(DataFileTest, EmptyFileCutsTheRecordsAndResetsTheCounters) {
@@ -296,10 +283,10 @@ TEST_F(DataFileTest, EmptyFileCutsTheRecordsAndResetsTheCounters) {
 
   const std::vector<std::uint8_t> bytes = FileBytes();
   EXPECT_EQ(bytes.size(), 127u + 5 * 768);
-  EXPECT_EQ(Le(bytes, 0, 4), 1u) << "the counter restarts";
-  EXPECT_EQ(Le(bytes, 9, 4), 0u);
-  EXPECT_EQ(Le(bytes, 13, 4), 1u);
-  EXPECT_EQ(Le(bytes, 17, 4), 0u);
+  EXPECT_EQ(GetLE(bytes, 0, 4), 1u) << "the counter restarts";
+  EXPECT_EQ(GetLE(bytes, 9, 4), 0u);
+  EXPECT_EQ(GetLE(bytes, 13, 4), 1u);
+  EXPECT_EQ(GetLE(bytes, 17, 4), 0u);
 }
 
 TEST_F(DataFileTest, InMemoryTableRoundTrip) {

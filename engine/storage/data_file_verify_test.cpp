@@ -9,6 +9,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/layout_bytes.h"
 #include "engine/storage/testing/raised_code.h"
 
 namespace kura {
@@ -16,6 +17,8 @@ namespace {
 
 using testing::Field;
 using testing::LaidOut;
+using testing::PutLE;
+using testing::PutShortText;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
@@ -33,16 +36,7 @@ constexpr std::size_t kHeaderEnd = 127 + 6 * 768;
 // Offset of byte `at` of descriptor n (from 1).
 std::size_t Desc(int n, std::size_t at) { return 127 + (n - 1) * 768u + at; }
 
-void Set(Bytes& bytes, std::size_t offset, std::size_t width, std::uint64_t value) {
-  for (std::size_t i = 0; i < width; ++i) bytes.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void SetText(Bytes& bytes, std::size_t offset, const std::string& text) {
-  bytes.at(offset) = static_cast<std::uint8_t>(text.size());
-  std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset) + 1);
-}
-
-void SetName(Bytes& bytes, int n, const std::string& name) { SetText(bytes, Desc(n, 2), name); }
+void SetName(Bytes& bytes, int n, const std::string& name) { PutShortText(bytes, Desc(n, 2), name); }
 
 // The descriptors without the physical sizes, which both checks recompute.
 std::vector<TFieldDescriptor> StoredDescriptors(const TDataFile& file) {
@@ -126,7 +120,7 @@ TEST_F(DataFileVerifyTest, EveryRuleLogsAndRepairs) {
        },
        true},
       // Nothing after a field of unknown layout is judged, moved or cut.
-      {"unknown type", [](Bytes& b) { Set(b, Desc(5, 84), 1, 0); },
+      {"unknown type", [](Bytes& b) { PutLE(b, Desc(5, 84), 1, 0); },
        {"Invalid field data type (Unknown) for field FLAG in table header"},
        {"Invalid field data type (Unknown) for field FLAG in table header, error cannot be fixed"},
        [&](const TDataFile& f) {
@@ -135,13 +129,13 @@ TEST_F(DataFileVerifyTest, EveryRuleLogsAndRepairs) {
          EXPECT_EQ(f.GetRecordLength(), kRecordLength);
        },
        false},
-      {"string size 0", [](Bytes& b) { Set(b, Desc(6, 86), 1, 0); },
+      {"string size 0", [](Bytes& b) { PutLE(b, Desc(6, 86), 1, 0); },
        {"Invalid field length for field NAME in table header (0)"},
        {"Invalid field length for field NAME in table header (0), error cannot be fixed"},
        [](const TDataFile& f) { EXPECT_EQ(f.GetFieldDesc(6).Size, 0); }, false},
       // The size is cut to 250 as the rule says, but the records on disk are
       // not cut to the record length that follows from it.
-      {"string size 255", [](Bytes& b) { Set(b, Desc(6, 86), 1, 255); },
+      {"string size 255", [](Bytes& b) { PutLE(b, Desc(6, 86), 1, 255); },
        {"Invalid field length for field NAME in table header (255)",
         "Invalid physical record length in table header"},
        {"Invalid field length for field NAME in table header (255), error fixed",
@@ -154,15 +148,15 @@ TEST_F(DataFileVerifyTest, EveryRuleLogsAndRepairs) {
          EXPECT_EQ(f.GetRecordLength(), 61 + 252);
        },
        false},
-      {"size of a fixed-size type", [](Bytes& b) { Set(b, Desc(2, 86), 1, 4); },
+      {"size of a fixed-size type", [](Bytes& b) { PutLE(b, Desc(2, 86), 1, 4); },
        {"Invalid field length for field CODE in table header"},
        {"Invalid field length for field CODE in table header, error fixed"},
        [](const TDataFile& f) { EXPECT_EQ(f.GetFieldDesc(2).Size, 0); }, true},
       {"value texts",
        [](Bytes& b) {
-         SetText(b, Desc(2, 196), "abc");
-         SetText(b, Desc(2, 94), "x1");
-         SetText(b, Desc(2, 145), "99999999999");
+         PutShortText(b, Desc(2, 196), "abc");
+         PutShortText(b, Desc(2, 94), "x1");
+         PutShortText(b, Desc(2, 145), "99999999999");
        },
        {"Invalid default value for field CODE in table header",
         "Invalid minimum value for field CODE in table header",
@@ -176,11 +170,11 @@ TEST_F(DataFileVerifyTest, EveryRuleLogsAndRepairs) {
          EXPECT_EQ(f.GetFieldDesc(2).MaxValue, "");
        },
        true},
-      {"decimals", [](Bytes& b) { Set(b, Desc(2, 87), 1, 2); },
+      {"decimals", [](Bytes& b) { PutLE(b, Desc(2, 87), 1, 2); },
        {"Invalid field decimals for field CODE in table header"},
        {"Invalid field decimals for field CODE in table header, error fixed"},
        [](const TDataFile& f) { EXPECT_EQ(f.GetFieldDesc(2).Decimals, 0); }, true},
-      {"auto-increment offset", [](Bytes& b) { Set(b, Desc(1, 90), 2, 9); },
+      {"auto-increment offset", [](Bytes& b) { PutLE(b, Desc(1, 90), 2, 9); },
        {"Invalid field offset for field ID in table header"},
        {"Invalid field offset for field ID in table header, error fixed"},
        [](const TDataFile& f) {
@@ -188,17 +182,17 @@ TEST_F(DataFileVerifyTest, EveryRuleLogsAndRepairs) {
          EXPECT_EQ(f.GetFieldDesc(2).Offset, 9);
        },
        true},
-      {"offset", [](Bytes& b) { Set(b, Desc(3, 90), 2, 15); },
+      {"offset", [](Bytes& b) { PutLE(b, Desc(3, 90), 2, 15); },
        {"Invalid field offset for field AMOUNT in table header"},
        {"Invalid field offset for field AMOUNT in table header, error fixed"},
        [](const TDataFile& f) { EXPECT_EQ(f.GetFieldDesc(3).Offset, 14); }, true},
-      {"field number", [](Bytes& b) { Set(b, Desc(2, 0), 2, 7); },
+      {"field number", [](Bytes& b) { PutLE(b, Desc(2, 0), 2, 7); },
        {"Invalid field number for field CODE in table header"},
        {"Invalid field number for field CODE in table header, error fixed"},
        [](const TDataFile& f) { EXPECT_EQ(f.GetFieldDesc(2).FieldNumber, 2); }, true},
       // Verifying judges the records with the damaged length, repairing with
       // the right one.
-      {"record length", [](Bytes& b) { Set(b, 21, 2, 90); },
+      {"record length", [](Bytes& b) { PutLE(b, 21, 2, 90); },
        {"Invalid physical record length in table header",
         "Physical records not aligned on even record size boundaries",
         "Physical record count not correct"},
@@ -208,16 +202,16 @@ TEST_F(DataFileVerifyTest, EveryRuleLogsAndRepairs) {
        {"Physical records not aligned on even record size boundaries"},
        {"Physical records not aligned on even record size boundaries, error fixed"},
        [&](const TDataFile& f) { EXPECT_EQ(f.GetPhysicalRecordCount(), kRecords); }, true},
-      {"record count", [](Bytes& b) { Set(b, 13, 4, 15); },
+      {"record count", [](Bytes& b) { PutLE(b, 13, 4, 15); },
        {"Physical record count not correct"}, {"Physical record count not correct, error fixed"},
        [](const TDataFile& f) { EXPECT_EQ(f.GetPhysicalRecordCount(), kRecords); }, true},
-      {"chain head beyond the records", [](Bytes& b) { Set(b, 9, 4, kRecords + 1); },
+      {"chain head beyond the records", [](Bytes& b) { PutLE(b, 9, 4, kRecords + 1); },
        {"Invalid next free record pointer"}, {"Invalid next free record pointer, error fixed"},
        [](const TDataFile& f) { EXPECT_EQ(f.Header().DeletedChainHead, 0u); }, true},
-      {"negative chain head", [](Bytes& b) { Set(b, 9, 4, 0x80000000u); },
+      {"negative chain head", [](Bytes& b) { PutLE(b, 9, 4, 0x80000000u); },
        {"Invalid next free record pointer"}, {"Invalid next free record pointer, error fixed"},
        [](const TDataFile& f) { EXPECT_EQ(f.Header().DeletedChainHead, 0u); }, true},
-      {"BLOB field count", [](Bytes& b) { Set(b, 25, 2, 2); },
+      {"BLOB field count", [](Bytes& b) { PutLE(b, 25, 2, 2); },
        {"Invalid BLOB field count in table header"},
        {"Invalid BLOB field count in table header, error fixed"},
        [](const TDataFile& f) { EXPECT_EQ(f.GetBlobFieldCount(), 1); }, true,
@@ -271,7 +265,7 @@ TEST_F(DataFileVerifyTest, EveryRuleLogsAndRepairs) {
 
 TEST_F(DataFileVerifyTest, SoundHeaderPassesAndRepairEmptiesTheDeletedChain) {
   Bytes bytes = GoodFile();
-  Set(bytes, 9, 4, 3);
+  PutLE(bytes, 9, 4, 3);
   SetFileBytes(bytes);
   file_->OpenFile();
   EXPECT_EQ(RaisedCode([&] { file_->ValidateHeader(); }), 0);
@@ -288,7 +282,7 @@ TEST_F(DataFileVerifyTest, SoundHeaderPassesAndRepairEmptiesTheDeletedChain) {
 
 TEST_F(DataFileVerifyTest, DuplicateFieldNumberIsRefusedOnOpen) {
   Bytes bytes = GoodFile();
-  Set(bytes, Desc(3, 0), 2, 2);  // fields 2 and 3 both claim number 2
+  PutLE(bytes, Desc(3, 0), 2, 2);  // fields 2 and 3 both claim number 2
   SetFileBytes(bytes);
   file_->OpenFile();
   EXPECT_EQ(RaisedCode([&] { file_->ValidateHeader(); }), KURA_HEADERCORRUPT);
@@ -297,7 +291,7 @@ TEST_F(DataFileVerifyTest, DuplicateFieldNumberIsRefusedOnOpen) {
 
 TEST_F(DataFileVerifyTest, LanguageNotInstalledRefusesOpenButVerifies) {
   Bytes bytes = GoodFile();
-  Set(bytes, 103, 2, 0x03FF);  // no such language
+  PutLE(bytes, 103, 2, 0x03FF);  // no such language
   SetFileBytes(bytes);
   file_->OpenFile();
   EXPECT_EQ(RaisedCode([&] { file_->ValidateHeader(); }), KURA_CANNOTLOADLDDRV);
@@ -328,7 +322,7 @@ TEST_F(DataFileVerifyTest, DescriptorsAddingUpBeyondARecordAreNotRepairedOnAGues
   Patch(13, 4, 3);
   Bytes bytes = FileBytes();
   for (std::size_t i = 260; i < 300; ++i) EncodeFieldDescriptor(fields[i], bytes.data() + 127 + i * 768);
-  Set(bytes, 23, 2, 300);
+  PutLE(bytes, 23, 2, 300);
   SetFileBytes(bytes);
 
   file_->OpenFile();
@@ -348,9 +342,9 @@ TEST_F(DataFileVerifyTest, PasswordNeverAppearsInLogsOrErrors) {
   file_->CloseFile();
   AppendRecords(kRecords, kRecordLength);
   Bytes bytes = FileBytes();
-  Set(bytes, 13, 4, 99);
-  Set(bytes, 25, 2, 7);
-  Set(bytes, 21, 2, 1);
+  PutLE(bytes, 13, 4, 99);
+  PutLE(bytes, 25, 2, 7);
+  PutLE(bytes, 21, 2, 1);
   SetFileBytes(bytes);
 
   std::string texts;

@@ -1,6 +1,7 @@
 #include "engine/storage/field_descriptor.h"
 
 #include "engine/storage/little_endian.h"
+#include "platform/os/cp932.h"
 
 namespace kura {
 namespace {
@@ -9,6 +10,12 @@ namespace {
 // Every stored length (at most 255) fits for every field of the layout.
 constexpr std::size_t kAnyLength = 255;
 static_assert(359 + 1 + kAnyLength <= kFieldDescriptorSize);
+
+// A text longer than its field loses whole characters only: half a
+// double-byte character would turn into a different character when read.
+void PutText(std::uint8_t* p, std::size_t capacity, std::string_view text) {
+  PutShortString(p, capacity, platform::Cp932Cut(text, capacity));
+}
 
 }  // namespace
 
@@ -41,8 +48,8 @@ TFieldDescriptor DecodeFieldDescriptor(const std::uint8_t* p) {
 void EncodeFieldDescriptor(const TFieldDescriptor& d, std::uint8_t* p) {
   for (std::size_t i = 0; i < kFieldDescriptorSize; ++i) p[i] = 0;
   PutU16(p + 0, d.FieldNumber);
-  PutShortString(p + 2, kFieldNameLength, d.Name);
-  PutShortString(p + 33, kFieldTextLength, d.Description);
+  PutText(p + 2, kFieldNameLength, d.Name);
+  PutText(p + 33, kFieldTextLength, d.Description);
   PutU8(p + 84, d.FieldType);
   PutU8(p + 85, d.SubType);
   PutU8(p + 86, d.Size);
@@ -52,15 +59,15 @@ void EncodeFieldDescriptor(const TFieldDescriptor& d, std::uint8_t* p) {
   PutU16(p + 90, d.Offset);
   PutU8(p + 92, d.Required);
   PutU8(p + 93, d.CharCase);
-  PutShortString(p + 94, kFieldTextLength, d.MinValue);
-  PutShortString(p + 145, kFieldTextLength, d.MaxValue);
-  PutShortString(p + 196, kFieldTextLength, d.DefaultValue);
+  PutText(p + 94, kFieldTextLength, d.MinValue);
+  PutText(p + 145, kFieldTextLength, d.MaxValue);
+  PutText(p + 196, kFieldTextLength, d.DefaultValue);
   PutU8(p + 247, d.Calculated);
   PutU8(p + 253, d.Descending);
-  PutShortString(p + 254, kFieldOriginLength, d.Origin);
+  PutText(p + 254, kFieldOriginLength, d.Origin);
   PutU16(p + 355, d.SourceField);
   PutU16(p + 357, d.Position);
-  PutShortString(p + 359, kFieldOriginLength, d.SourceDatabase);
+  PutText(p + 359, kFieldOriginLength, d.SourceDatabase);
 }
 
 }  // namespace kura

@@ -13,16 +13,21 @@ namespace {
 
 bool IsTreePage(const TPage& page) { return page.IsLeaf() || page.IsInternal(); }
 
-// A page of the tree that must be there: the descent is under the cursor's
-// locks, so a change report here means the index cannot be trusted.
+// Only the root is of a root type; every page below it is an internal page
+// or a leaf.
+bool IsChildPage(const TPage& page) {
+  return page.PageType() == ptInternal || page.PageType() == ptLeaf;
+}
+
+bool FitsLevel(const TPage& page, int level) {
+  return level == 1 ? IsTreePage(page) : IsChildPage(page);
+}
+
+// A page of the tree below the root that must be there: the descent is under
+// the cursor's locks, so a change report here means the index cannot be
+// trusted.
 TPage* LoadChild(TIndexFile* file, TIndexCursor& cursor, std::uint32_t number) {
-  TPage* page = nullptr;
-  if (!file->GetPage(cursor, number, false, page)) file->RaiseIndexError(KURA_INDEXCORRUPT);
-  if (!IsTreePage(*page)) {
-    file->ReleasePage(page);
-    file->RaiseIndexError(KURA_INDEXCORRUPT);
-  }
-  return page;
+  return file->GetTreePage(cursor, number, ptInternal, ptLeaf);
 }
 
 }  // namespace
@@ -40,7 +45,7 @@ bool TIndexCursor::FindExactKey(const std::uint8_t* key) {
     }
     TPageHold page(file, root);
     for (int level = 1;; ++level) {
-      if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT);
+      if (!FitsLevel(*page, level)) file->RaiseIndexError(KURA_INDEXCORRUPT);
       std::uint32_t pos = 0;
       const bool found = page->FindExactKey(*this, key, pos);
       if (page->IsLeaf()) return found;
@@ -154,7 +159,7 @@ bool TIndexCursor::KeyLeadsToRecord(const std::uint8_t* key, std::uint32_t numbe
     TPage* child = nullptr;
     if (!file->GetPage(*this, page->GetNumber(pos), false, child)) return false;
     page.Reset(child);
-    if (!IsTreePage(*page) || page->EntryCount() == 0) return false;
+    if (!IsChildPage(*page) || page->EntryCount() == 0) return false;
     if (CompareKeys(page->GetKey(1), expected.data(), page->KeySize()) != 0) return false;
   }
 }
@@ -175,7 +180,7 @@ bool VerifySubtree(TIndexCursor& cursor, std::uint32_t number, const std::uint8_
     throw;
   }
   TPageHold page(file, raw);
-  if (!IsTreePage(*page)) return false;
+  if (!FitsLevel(*page, depth)) return false;
   if (expected != nullptr) {
     if (page->EntryCount() == 0) return false;
     if (cursor.CompareKeys(page->GetKey(1), expected, page->KeySize()) != 0) return false;

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "engine/foundation/char_classes.h"
+#include "engine/foundation/path_routines.h"
 #include "engine/foundation/scrambler.h"
 #include "engine/foundation/temp_files.h"
+#include "engine/storage/access_section.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
@@ -17,19 +19,30 @@ namespace kura {
 
 namespace {
 
+// Takes an index's definition under `name`; the new index has no pages yet.
+void AssignDefinition(TIndexDescriptor& d, const TIndexDescriptor& from, std::string name) {
+  d.Name = std::move(name);
+  d.KeySize = from.KeySize;
+  d.Descending = from.Descending;
+  d.CaseInsensitive = from.CaseInsensitive;
+  d.Unique = from.Unique;
+  d.Compression = from.Compression;
+  d.KeyFieldCount = from.KeyFieldCount;
+  d.NoCounts = from.NoCounts;
+  d.FieldDescending = from.FieldDescending;
+  d.FieldNumbers = from.FieldNumbers;
+  d.RootPage = 0;
+  d.Temporary = from.Temporary;
+}
+
 // Each slot caches one page per 8192 bytes of the session's index buffer size.
 constexpr std::uint32_t kPagesPerBufferUnit = 8192;
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 }  // namespace
 
 bool IsIndexNameStart(std::string_view name) {
-  return !name.empty() && IsIdentStartChar(static_cast<unsigned char>(name.front()));
+  const std::string trimmed = TrimBlanks(name);
+  return !trimmed.empty() && IsIdentStartChar(static_cast<unsigned char>(trimmed.front()));
 }
 
 bool SameIndexName(std::string_view a, std::string_view b) {
@@ -76,7 +89,7 @@ void TIndexFile::CreateFile() {
 void TIndexFile::ReadHeader() {
   std::vector<std::uint8_t>& buffer = Buffer(read_buffer_, kIndexHeaderSize);
   {
-    TIndexFileAccess access(*this);
+    TAccessSection access(*this);
     Seek(0, 0);
     Read(buffer.data(), kIndexHeaderSize, false);
   }
@@ -91,7 +104,7 @@ bool TIndexFile::WriteHeader(bool force) {
   BuildHeaderImage(buffer.data());
   ScrambleImage(buffer.data(), kIndexHeaderSize);
   {
-    TIndexFileAccess access(*this);
+    TAccessSection access(*this);
     Seek(0, 0);
     Write(buffer.data(), kIndexHeaderSize);
   }
@@ -102,13 +115,19 @@ bool TIndexFile::WriteHeader(bool force) {
 
 void TIndexFile::BuildHeaderImage(std::uint8_t* image) const {
   TIndexHeader stored = header_;
-  const int last = std::min<int>(stored.SecondaryIndexCount, kIndexSlotCount - 1);
-  for (int slot = last; slot >= 0; --slot) {
-    if (stored.Slots[slot].Temporary) {
-      stored.Slots[slot] = TIndexDescriptor{};
-      --stored.SecondaryIndexCount;
-    }
+  // Temporary descriptors are left out. The secondary ones after them move
+  // down, so that the stored slots 1 to the count are all in use: a hole
+  // would make the file refused at the next open and hide the indexes past
+  // it. The slot numbers in memory stay as they are while the table is open.
+  if (stored.Slots[kPrimaryIndexSlot].Temporary) stored.Slots[kPrimaryIndexSlot] = {};
+  const int last = std::min<int>(stored.SecondaryIndexCount, kMaxSecondaryIndexes);
+  int kept = 0;
+  for (int slot = 1; slot <= last; ++slot) {
+    if (!stored.Slots[slot].Temporary) stored.Slots[++kept] = stored.Slots[slot];
   }
+  for (int slot = kept + 1; slot <= last; ++slot) stored.Slots[slot] = {};
+  const int dropped = last - kept;
+  stored.SecondaryIndexCount = static_cast<std::uint8_t>(stored.SecondaryIndexCount - dropped);
   stored.Encode(image);
 }
 
@@ -120,7 +139,7 @@ void TIndexFile::MarkHeaderChanged() {
 
 void TIndexFile::EmptyIndexes() {
   {
-    TIndexFileAccess access(*this);
+    TAccessSection access(*this);
     Seek(0, static_cast<std::int64_t>(kIndexHeaderSize));
     Write(nullptr, 0);
   }
@@ -224,19 +243,7 @@ std::array<std::uint16_t, kMaxIndexKeyFields> TIndexFile::GetIndexFieldNumbers(i
 }
 
 void TIndexFile::SetIndexDescriptor(int slot, const TIndexDescriptor& from) {
-  TIndexDescriptor& d = Slot(slot);
-  d.Name = platform::Cp932Cut(from.Name, kMaxIndexNameLength);
-  d.KeySize = from.KeySize;
-  d.Descending = from.Descending;
-  d.CaseInsensitive = from.CaseInsensitive;
-  d.Unique = from.Unique;
-  d.Compression = from.Compression;
-  d.KeyFieldCount = from.KeyFieldCount;
-  d.NoCounts = from.NoCounts;
-  d.FieldDescending = from.FieldDescending;
-  d.FieldNumbers = from.FieldNumbers;
-  d.RootPage = 0;
-  d.Temporary = from.Temporary;
+  AssignDefinition(Slot(slot), from, platform::Cp932Cut(from.Name, kMaxIndexNameLength));
   SetHeaderModified();
 }
 
@@ -279,12 +286,15 @@ void TIndexFile::DefinePrimaryIndex(const TIndexDescriptor& from) {
 }
 
 void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
-  const std::string_view name = from.Name;
+  // The name as it will be stored, so that it is checked as it will be read.
+  const std::string stored_name = platform::Cp932Cut(from.Name, kMaxIndexNameLength);
+  const std::string_view name = stored_name;
   if (header_.SecondaryIndexCount >= kMaxSecondaryIndexes) RaiseIndexError(KURA_INDEXLIMIT, name);
   if (from.KeyFieldCount > kMaxIndexKeyFields) RaiseIndexError(KURA_INDEXLIMIT, name);
   if (name.empty()) RaiseIndexError(KURA_INDEXNAMEREQUIRED, name);
-  // Surrounding blanks do not count, as when names are compared.
-  if (!IsIndexNameStart(TrimBlanks(name))) RaiseIndexError(KURA_INVALIDINDEXNAME, name);
+  // Surrounding blanks do not count, as when names are compared: a name that
+  // differs from another only in case and blanks is a duplicate (10027).
+  if (!IsIndexNameStart(name)) RaiseIndexError(KURA_INVALIDINDEXNAME, name);
   for (int slot = 1; slot <= header_.SecondaryIndexCount; ++slot) {
     if (SameIndexName(header_.Slots[slot].Name, name)) RaiseIndexError(KURA_INDEXEXISTS, name);
   }
@@ -296,18 +306,7 @@ void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
   }
   ++header_.SecondaryIndexCount;
   TIndexDescriptor& d = header_.Slots[header_.SecondaryIndexCount];
-  d.Name = platform::Cp932Cut(from.Name, kMaxIndexNameLength);
-  d.KeySize = from.KeySize;
-  d.Descending = from.Descending;
-  d.CaseInsensitive = from.CaseInsensitive;
-  d.Unique = from.Unique;
-  d.Compression = from.Compression;
-  d.KeyFieldCount = from.KeyFieldCount;
-  d.NoCounts = from.NoCounts;
-  d.FieldNumbers = from.FieldNumbers;
-  d.FieldDescending = from.FieldDescending;
-  d.RootPage = 0;
-  d.Temporary = from.Temporary;
+  AssignDefinition(d, from, stored_name);
   if (d.Temporary && temporary_file_ == nullptr) CreateTemporaryFile();
   SetHeaderModified();
 }

@@ -26,8 +26,8 @@ namespace kura {
 
 class TIndexCursor;
 
-// Whether an index name starts with a letter, an underscore or a byte 128 to
-// 254.
+// Whether an index name, blanks trimmed, starts with a letter, an underscore
+// or a byte 128 to 254.
 bool IsIndexNameStart(std::string_view name);
 // Index names are the same when, trimmed of blanks, they differ at most in
 // letter case.
@@ -128,8 +128,14 @@ class TIndexFile : public TFileHandler {
 
   // Pages of the cursor's active index. A page obtained must be given back
   // with ReleasePage. GetPage returns false (and no page) when the cursor
-  // found the table changed on disk and repositioned itself.
+  // found the table changed on disk and repositioned itself. The next page
+  // number gives a new page, and only without reading (for allocation).
   bool GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_read, TPage*& page);
+  // A page the tree is being edited or walked through, of page type `type`
+  // or `other_type`. The tree is edited under the table's locks, so no page,
+  // a change report or another page type means the index is corrupt.
+  TPage* GetTreePage(TIndexCursor& cursor, std::uint32_t number, std::uint8_t type,
+                     std::uint8_t other_type);
   void ReleasePage(TPage* page);
   TPage* AllocatePage(TIndexCursor& cursor);
   void FreePage(TIndexCursor& cursor, TPage* page);
@@ -219,19 +225,6 @@ class TPageHold {
  private:
   TIndexFile* file_;
   TPage* page_;
-};
-
-// Brackets a seek and the transfer that follows it, which share one file
-// pointer with every other handle of the file.
-class TIndexFileAccess {
- public:
-  explicit TIndexFileAccess(TFileHandler& file) : file_(file) { file_.BeginAccess(); }
-  ~TIndexFileAccess() { file_.EndAccess(); }
-  TIndexFileAccess(const TIndexFileAccess&) = delete;
-  TIndexFileAccess& operator=(const TIndexFileAccess&) = delete;
-
- private:
-  TFileHandler& file_;
 };
 
 }  // namespace kura

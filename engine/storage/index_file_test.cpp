@@ -156,6 +156,29 @@ TEST_F(IndexFileTest, TemporaryIndexLivesOutsideTheStoredHeader) {
   EXPECT_EQ(file_->GetSecondaryIndexCount(), 2);
 }
 
+// A permanent index defined after a temporary one is stored in the slot the
+// temporary one leaves, so the stored header has no empty slot among its used
+// ones.
+TEST_F(IndexFileTest, IndexDefinedAfterATemporaryOneIsStored) {
+  file_->DefineSecondaryIndex(TestDescriptor("A", 4, true));
+  TIndexDescriptor temp = TestDescriptor("T", 4, true);
+  temp.Temporary = 1;
+  file_->DefineSecondaryIndex(temp);
+  file_->DefineSecondaryIndex(TestDescriptor("B", 6, false));
+  // In memory the slots stay as defined while the table is open.
+  EXPECT_EQ(file_->GetIndexDescriptor(3).Name, "B");
+  file_->WriteHeader(false);
+  file_->CloseFile();
+
+  file_ = NewFile();
+  file_->OpenFile();
+  EXPECT_EQ(file_->GetSecondaryIndexCount(), 2);
+  EXPECT_EQ(file_->GetIndexDescriptor(1).Name, "A");
+  EXPECT_EQ(file_->GetIndexDescriptor(2).Name, "B");
+  EXPECT_EQ(file_->GetIndexDescriptor(2).KeySize, 6);
+  EXPECT_EQ(file_->GetIndexDescriptor(3), TIndexDescriptor{});
+}
+
 TEST_F(IndexFileTest, DefinitionsThatAreRefused) {
   const std::uint16_t blob = table_->AddField(kFieldTypeBlob, 8, "Notes");
   const std::uint16_t number = table_->AddField(kFieldTypeInteger, 4, "Code");
@@ -213,6 +236,17 @@ TEST_F(IndexFileTest, DefinitionsThatAreRefused) {
     EXPECT_EQ(e.ErrorCode, KURA_PRIMARYKEYREDEFINE);
     EXPECT_EQ(e.Index, "Primary");
   }
+}
+
+// Names are stored cut to 30 bytes: two that differ only after that are the
+// same name.
+TEST_F(IndexFileTest, LongNamesAreComparedAsStored) {
+  const std::string stem(30, 'N');
+  file_->DefineSecondaryIndex(TestDescriptor(stem + "first", 9, false));
+  EXPECT_EQ(file_->GetIndexDescriptor(1).Name, stem);
+  const TIndexDescriptor second = TestDescriptor(stem + "second", 9, false);
+  EXPECT_EQ(RaisedCode([&] { file_->DefineSecondaryIndex(second); }), KURA_INDEXEXISTS);
+  EXPECT_EQ(file_->GetSecondaryIndexCount(), 1);
 }
 
 TEST_F(IndexFileTest, PrimaryIndexWithoutFieldsMeansNone) {

@@ -22,13 +22,6 @@ constexpr const char* kIndexRemoved = ", error fixed and index removed";
 // Bytes a field takes in a key: its flag byte and its key size.
 std::uint32_t KeyPartSize(const TFieldDescriptor& field) { return 1u + GetKeyFieldSize(field); }
 
-std::string TrimmedName(const std::string& name) {
-  std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  std::size_t last = name.find_last_not_of(' ');
-  return name.substr(first, last - first + 1);
-}
-
 bool HasGapAfter(const TIndexDescriptor& d, int position) {
   for (int i = position + 1; i < kMaxIndexKeyFields; ++i) {
     if (d.FieldNumbers[i] != 0) return true;
@@ -52,16 +45,11 @@ void TIndexFile::ValidateHeader() const {
   const bool no_primary = header_.NoPrimaryIndex != 0;
   const auto fault = [this] { RaiseIndexError(KURA_HEADERCORRUPT); };
 
-  for (int slot = 0; slot <= count; ++slot) {
-    const TIndexDescriptor& d = header_.Slots[slot];
-    if (slot == kPrimaryIndexSlot) {
-      if (!d.Name.empty() || (!no_primary && d.Unique == 0)) fault();
-    } else {
-      if (!IsIndexNameStart(TrimmedName(d.Name))) fault();
-      for (int other = 1; other <= count; ++other) {
-        if (other != slot && SameIndexName(header_.Slots[other].Name, d.Name)) fault();
-      }
-    }
+  // The key length of a descriptor's field list. More than 16 key fields, a
+  // gap, a field number not found (unless that ends the list) or a field
+  // `fits` refuses is a fault.
+  const auto key_length_of = [&](const TIndexDescriptor& d, bool unknown_ends_list,
+                                 const auto& fits) {
     if (d.KeyFieldCount > kMaxIndexKeyFields) fault();
     std::uint32_t key_length = 0;
     bool ended = false;
@@ -74,40 +62,48 @@ void TIndexFile::ValidateHeader() const {
       if (ended) fault();  // a gap in the list
       const std::optional<TFieldDescriptor> field = table_->FindFieldByNumber(number);
       if (!field) {
-        if (slot == kPrimaryIndexSlot && no_primary) break;
+        if (unknown_ends_list) break;
         fault();
       }
-      if (field->FieldType == kFieldTypeBlob) fault();
+      if (!fits(*field)) fault();
       key_length += KeyPartSize(*field);
     }
-    if (key_length > kMaxIndexKeyLength) fault();
-    if (key_length == 0 && (slot != kPrimaryIndexSlot || !no_primary)) fault();
+    return key_length;
+  };
+  const auto check_pages = [&](const TIndexDescriptor& d) {
     if (!IsValidPageNumber(d.RootPage) || !IsValidPageNumber(d.FreePage) ||
         !IsValidPageNumber(d.DataPage)) {
       fault();
     }
+  };
+
+  for (int slot = 0; slot <= count; ++slot) {
+    const TIndexDescriptor& d = header_.Slots[slot];
+    if (slot == kPrimaryIndexSlot) {
+      if (!d.Name.empty() || (!no_primary && d.Unique == 0)) fault();
+    } else {
+      if (!IsIndexNameStart(d.Name)) fault();
+      for (int other = 1; other <= count; ++other) {
+        if (other != slot && SameIndexName(header_.Slots[other].Name, d.Name)) fault();
+      }
+    }
+    const auto not_blob = [](const TFieldDescriptor& field) {
+      return field.FieldType != kFieldTypeBlob;
+    };
+    const std::uint32_t key_length =
+        key_length_of(d, slot == kPrimaryIndexSlot && no_primary, not_blob);
+    if (key_length > kMaxIndexKeyLength) fault();
+    if (key_length == 0 && (slot != kPrimaryIndexSlot || !no_primary)) fault();
+    check_pages(d);
   }
 
+  // The text index takes string fields and memos.
   const TIndexDescriptor& text = header_.Slots[kTextIndexSlot];
-  if (text.KeyFieldCount > kMaxIndexKeyFields) fault();
-  bool ended = false;
-  for (int i = 0; i < kMaxIndexKeyFields; ++i) {
-    const std::uint16_t number = text.FieldNumbers[i];
-    if (number == 0) {
-      ended = true;
-      continue;
-    }
-    if (ended) fault();
-    const std::optional<TFieldDescriptor> field = table_->FindFieldByNumber(number);
-    if (!field) fault();
-    const bool text_field = field->FieldType == kFieldTypeString ||
-                            (field->FieldType == kFieldTypeBlob && field->SubType == kSubTypeMemo);
-    if (!text_field) fault();
-  }
-  if (!IsValidPageNumber(text.RootPage) || !IsValidPageNumber(text.FreePage) ||
-      !IsValidPageNumber(text.DataPage)) {
-    fault();
-  }
+  key_length_of(text, false, [](const TFieldDescriptor& field) {
+    return field.FieldType == kFieldTypeString ||
+           (field.FieldType == kFieldTypeBlob && field.SubType == kSubTypeMemo);
+  });
+  check_pages(text);
 }
 
 bool TIndexFile::VerifyHeader(TIndexCursor& cursor, bool verify_only) {
@@ -191,7 +187,8 @@ bool TIndexFile::VerifyHeader(TIndexCursor& cursor, bool verify_only) {
         d.Unique = 1;
       }
     } else {
-      const std::string entry_name = TrimmedName(d.Name);
+      // Names are compared trimmed, as they were on entry.
+      const std::string entry_name = d.Name;
       if (!IsIndexNameStart(entry_name)) {
         report("Invalid index name for index " + d.Name, kFixed);
         if (!verify_only) d.Name = prefixed(d.Name);

@@ -40,9 +40,10 @@ void TPage::RaiseCorrupt() const {
 }
 
 void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
-  // Key sizes beyond what a page can hold, or a non-unique key too short for
-  // its record ID, come only from a damaged header.
-  if (d.KeySize == 0 || d.KeySize > kMaxIndexKeyLength || (d.Unique == 0 && d.KeySize < 4)) {
+  // Key sizes beyond what a page can hold, a non-unique key too short for its
+  // record ID, or an unknown compression come only from a damaged header.
+  if (d.KeySize == 0 || d.KeySize > kMaxIndexKeyLength || (d.Unique == 0 && d.KeySize < 4) ||
+      d.Compression > kcFull) {
     RaiseCorrupt();
   }
   if (key_size_ != d.KeySize) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "engine/foundation/collation.h"
+
 namespace kura {
 namespace {
 
@@ -115,17 +117,6 @@ constexpr std::size_t kLastGermanPosition = 52;
 constexpr std::string_view kDefaultOrder = "Default Order";
 constexpr std::string_view kGermanPhoneBookOrder = "German Phone Book Order";
 
-// The names are plain ASCII, so folding ASCII letters is the whole of the
-// case-insensitive match; a byte above 127 in `text` can never match.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 int FindLanguagePosition(std::uint16_t language_id) {
   for (std::size_t i = 0; i < kLanguages.size(); ++i) {
     if (kLanguages[i].LanguageId == language_id) return static_cast<int>(i);
@@ -136,11 +127,11 @@ int FindLanguagePosition(std::uint16_t language_id) {
 // Looks `name` up among the sort orders of the language; -1 when absent,
 // otherwise the sort id.
 int FindSortOrder(std::uint16_t language_id, std::string_view name) {
-  if (SameNameIgnoringCase(name, kDefaultOrder)) return kDefaultSortOrderId;
+  if (SameTextIgnoringCase(name, kDefaultOrder)) return kDefaultSortOrderId;
   int position = FindLanguagePosition(language_id);
   bool german = position >= static_cast<int>(kFirstGermanPosition) &&
                 position <= static_cast<int>(kLastGermanPosition);
-  if (german && SameNameIgnoringCase(name, kGermanPhoneBookOrder)) {
+  if (german && SameTextIgnoringCase(name, kGermanPhoneBookOrder)) {
     return kGermanPhoneBookSortOrderId;
   }
   return -1;
@@ -152,14 +143,14 @@ std::span<const TLanguageEntry> LanguageList() { return kLanguages; }
 
 bool LanguageExists(std::string_view name) {
   for (const TLanguageEntry& entry : kLanguages) {
-    if (SameNameIgnoringCase(entry.Name, name)) return true;
+    if (SameTextIgnoringCase(entry.Name, name)) return true;
   }
   return false;
 }
 
 std::uint16_t GetLanguageId(std::string_view name) {
   for (const TLanguageEntry& entry : kLanguages) {
-    if (SameNameIgnoringCase(entry.Name, name)) return entry.LanguageId;
+    if (SameTextIgnoringCase(entry.Name, name)) return entry.LanguageId;
   }
   return kAnsiStandardLanguageId;
 }

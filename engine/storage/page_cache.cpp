@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/storage/access_section.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/index_cursor.h"
@@ -141,7 +142,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       std::vector<std::uint8_t>& buffer = Buffer(read_buffer_, kIndexPageSize);
       std::memset(buffer.data(), 0, kIndexPageSize);
       {
-        TIndexFileAccess access(file);
+        TAccessSection access(file);
         file.Seek(0, static_cast<std::int64_t>(number) * kIndexPageSize);
         file.Read(buffer.data(), kIndexPageSize, allow_short);
       }
@@ -163,7 +164,10 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
     page = found;
     return true;
   }
-  // A new page at the end of the file.
+  // A new page at the end of the file. Only allocation asks for one (without
+  // reading it); a page read that lands here follows a damaged page number
+  // and must not take the number for a new page.
+  if (!no_read) RaiseIndexError(KURA_INDEXCORRUPT);
   if (number > kMaxIndexPageNumber) RaiseIndexError(KURA_TABLEFULL);
   TPage* fresh = FindCached(cache, number);
   if (fresh != nullptr) {
@@ -182,6 +186,17 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
   return true;
 }
 
+TPage* TIndexFile::GetTreePage(TIndexCursor& cursor, std::uint32_t number, std::uint8_t type,
+                               std::uint8_t other_type) {
+  TPage* page = nullptr;
+  if (number == 0 || !GetPage(cursor, number, false, page)) RaiseIndexError(KURA_INDEXCORRUPT);
+  if (page->PageType() != type && page->PageType() != other_type) {
+    ReleasePage(page);
+    RaiseIndexError(KURA_INDEXCORRUPT);
+  }
+  return page;
+}
+
 void TIndexFile::ReleasePage(TPage* page) {
   if (page != nullptr && page->use_count_ > 0) --page->use_count_;
 }
@@ -190,13 +205,16 @@ TPage* TIndexFile::AllocatePage(TIndexCursor& cursor) {
   const int slot = cursor.GetActiveIndexNumber();
   const std::uint32_t free_head = Slot(slot).FreePage;
   const std::uint32_t number = free_head != 0 ? free_head : GetNextPageNumber(slot);
+  // A page from the free chain is read whole (it has no entries, so that
+  // costs nothing more): one that holds entries is in a tree.
   TPage* page = nullptr;
-  if (!GetPage(cursor, number, true, page)) RaiseIndexError(KURA_INDEXCORRUPT);
+  if (!GetPage(cursor, number, free_head == 0, page)) RaiseIndexError(KURA_INDEXCORRUPT);
   if (free_head != 0) {
-    // A free page still in use elsewhere, or a chain that leads back to its
-    // own head or off the file, means the chain is damaged.
+    // A free page still in use or holding entries, or a chain that leads back
+    // to its own head or off the file, means the chain is damaged.
     const std::uint32_t next_free = page->NextPage();
-    if (page->use_count_ > 1 || next_free == number || next_free >= GetNextPageNumber(slot)) {
+    if (page->use_count_ > 1 || page->EntryCount() != 0 || next_free == number ||
+        next_free >= GetNextPageNumber(slot)) {
       ReleasePage(page);
       RaiseIndexError(KURA_INDEXCORRUPT);
     }
@@ -268,7 +286,7 @@ bool TIndexFile::FlushPages(bool temporary) {
       for (std::size_t i = 0; i < run; ++i) {
         flush_list_[first + i]->SaveToBuffer(buffer.data() + i * kIndexPageSize);
       }
-      TIndexFileAccess access(file);
+      TAccessSection access(file);
       file.Seek(0, static_cast<std::int64_t>(flush_list_[first]->PageNumber()) * kIndexPageSize);
       file.Write(buffer.data(), static_cast<std::int32_t>(run * kIndexPageSize));
     } catch (...) {

@@ -30,11 +30,7 @@ class PageCacheTest : public IndexFileTest {
     IndexFileTest::SetUp();
     UseIndex(1, TestDescriptor("ix", kKeySize, true));
   }
-  static Key NumberKey(std::uint32_t n) {
-    Key key(kKeySize, 0);
-    for (int i = 0; i < 4; ++i) key[i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
-    return key;
-  }
+  static Key NumberKey(std::uint32_t n) { return testing::NumberKey(n, kKeySize); }
   void InsertRange(std::uint32_t first, std::uint32_t last) {
     for (std::uint32_t n = first; n <= last; ++n) cursor_->InsertKey(NumberKey(n).data(), n);
   }
@@ -155,7 +151,7 @@ TEST_F(PageCacheTest, PageNumbersOutsideTheFileAreRefused) {
             KURA_INDEXCORRUPT);
   // Pages must end within 4,000,000,000 bytes: 976,561 is the last.
   file_->SetNextPageNumber(1, 976562);
-  EXPECT_EQ(RaisedCode([&] { file_->GetPage(*cursor_, 976562, false, page); }), KURA_TABLEFULL);
+  EXPECT_EQ(RaisedCode([&] { file_->AllocatePage(*cursor_); }), KURA_TABLEFULL);
 }
 
 // Damaged trees on disk: each fails with 8965 and never hangs or crashes.
@@ -225,6 +221,33 @@ TEST_F(DamagedTreeTest, ChildBeyondTheEndOfTheFile) {
   ExpectIndexCorrupt();
 }
 
+// A page below the root that claims to be a root is damage, not a reason to
+// grow the tree from the middle ("table full").
+TEST_F(DamagedTreeTest, ChildPageOfARootKind) {
+  const std::vector<std::uint8_t> sound = ReadRawFile(IndexPath());
+  for (std::uint8_t kind : {ptRootInternal, ptRootLeaf}) {
+    SCOPED_TRACE(int(kind));
+    PatchRawFile(IndexPath(), 0, sound);
+    PatchRawFile(IndexPath(), PageOffset(child_), {kind});
+    Open();
+    ExpectIndexCorrupt();
+    file_->CloseFile();
+  }
+}
+
+// Reading a page that the file does not have yet must not take that page
+// number for a new page.
+TEST_F(DamagedTreeTest, ChildAtTheNextPageNumber) {
+  Open();
+  const std::uint32_t next = file_->GetNextPageNumber(1);
+  file_->CloseFile();
+  PatchRawFile(IndexPath(), PageOffset(root_) + kIndexPageHeaderSize + kKeySize, U32Bytes(next));
+  Open();
+  ExpectIndexCorrupt();
+  EXPECT_EQ(file_->GetNextPageNumber(1), next);
+  EXPECT_FALSE(file_->HeaderModified());
+}
+
 TEST_F(DamagedTreeTest, FreeChainThatLeadsBackToItself) {
   Open();
   cursor_->RemoveKey(NumberKey(60).data());
@@ -238,6 +261,40 @@ TEST_F(DamagedTreeTest, FreeChainThatLeadsBackToItself) {
   PatchRawFile(IndexPath(), PageOffset(head) + 7, U32Bytes(head));
   Open();
   EXPECT_EQ(RaisedCode([&] { InsertRange(100, 200); }), KURA_INDEXCORRUPT);
+}
+
+// A free chain that leads back to a page handed out before would give that
+// page, now in the tree, out a second time.
+TEST_F(DamagedTreeTest, FreeChainThatLeadsBackToAnEarlierPage) {
+  Open();
+  for (std::uint32_t n = 60; n > 40; --n) cursor_->RemoveKey(NumberKey(n).data());
+  file_->FlushPages(false);
+  file_->WriteHeader(false);
+  const std::uint32_t head = file_->GetIndexDescriptor(1).FreePage;
+  ASSERT_NE(head, 0u);
+  TPage* page = nullptr;
+  ASSERT_TRUE(file_->GetPage(*cursor_, head, false, page));
+  const std::uint32_t second = page->NextPage();
+  file_->ReleasePage(page);
+  ASSERT_NE(second, 0u);
+  file_->CloseFile();
+  PatchRawFile(IndexPath(), PageOffset(second) + 7, U32Bytes(head));
+  Open();
+  // The first page taken goes into the tree and is given back; the chain
+  // then leads to it again.
+  TPage* first = file_->AllocatePage(*cursor_);
+  EXPECT_EQ(first->PageNumber(), head);
+  first->SetPageType(ptLeaf);
+  first->SetNumber(first->InsertEntry(NumberKey(300).data(), 0), 300);
+  file_->ReleasePage(first);
+  file_->ReleasePage(file_->AllocatePage(*cursor_));
+  EXPECT_EQ(RaisedCode([&] { file_->ReleasePage(file_->AllocatePage(*cursor_)); }),
+            KURA_INDEXCORRUPT);
+  // Whether the page is still cached or read again from the file.
+  file_->FlushPages(false);
+  file_->ReleasePages(false);
+  EXPECT_EQ(RaisedCode([&] { file_->ReleasePage(file_->AllocatePage(*cursor_)); }),
+            KURA_INDEXCORRUPT);
 }
 
 }  // namespace

@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::size_t kBufferGranule = 64;
 
-constexpr std::size_t kDeletedOffset = 0;
-constexpr std::size_t kLinkOffset = 1;
-constexpr std::size_t kRecordIDOffset = 5;
-
 std::size_t RoundedCapacity(std::uint16_t length) {
   // Never empty: the fixed record bytes are always addressable.
   const std::size_t wanted = std::max<std::size_t>(length, kRecordHeaderSize);
@@ -31,14 +27,14 @@ TRecord::TRecord(TDataFile* owner) : owner_(owner) {
 void TRecord::Clear(bool assign_id) {
   std::fill(buffer_.begin(), buffer_.end(), 0);
   if (assign_id) PutU32(buffer_.data() + kRecordIDOffset, owner_->GetNextRecordID());
-  PutU32(buffer_.data() + kLinkOffset, record_number_);
+  PutU32(buffer_.data() + kRecordLinkOffset, record_number_);
   modified_ = false;
 }
 
 void TRecord::LoadFromBuffer(std::uint8_t* source) {
   owner_->UnscrambleRecord(source);
   std::memcpy(buffer_.data(), source, record_length_);
-  if (!IsDeleted()) PutU32(buffer_.data() + kLinkOffset, record_number_);
+  if (!IsDeleted()) PutU32(buffer_.data() + kRecordLinkOffset, record_number_);
   modified_ = false;
 }
 
@@ -48,19 +44,19 @@ void TRecord::SaveToBuffer(std::uint8_t* target) {
   modified_ = false;
 }
 
-bool TRecord::IsDeleted() const { return buffer_[kDeletedOffset] != 0; }
+bool TRecord::IsDeleted() const { return buffer_[kRecordDeletedOffset] != 0; }
 
 void TRecord::SetDeleted(bool deleted) {
-  buffer_[kDeletedOffset] = deleted ? 1 : 0;
+  buffer_[kRecordDeletedOffset] = deleted ? 1 : 0;
   modified_ = true;
 }
 
 std::uint32_t TRecord::GetNextFree() const {
-  return IsDeleted() ? GetU32(buffer_.data() + kLinkOffset) : 0;
+  return IsDeleted() ? GetU32(buffer_.data() + kRecordLinkOffset) : 0;
 }
 
 void TRecord::SetNextFree(std::uint32_t number) {
-  PutU32(buffer_.data() + kLinkOffset, number);
+  PutU32(buffer_.data() + kRecordLinkOffset, number);
   modified_ = true;
 }
 
@@ -73,7 +69,7 @@ void TRecord::SetRecordID(std::uint32_t id) {
 
 void TRecord::SetRecordNumber(std::uint32_t number) {
   record_number_ = number;
-  if (!IsDeleted()) PutU32(buffer_.data() + kLinkOffset, number);
+  if (!IsDeleted()) PutU32(buffer_.data() + kRecordLinkOffset, number);
 }
 
 void TRecord::SetRecordLength(std::uint16_t length) {

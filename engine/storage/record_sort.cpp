@@ -18,6 +18,7 @@
 #include "engine/foundation/key_encoding.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/temp_files.h"
+#include "engine/storage/access_section.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -31,24 +32,7 @@ namespace {
 // Runs, and every write of the sorted records, hold at most this many bytes.
 constexpr std::size_t kRunBytes = 1048576;
 constexpr std::size_t kRecordIDKeySize = 4;
-constexpr std::size_t kLinkOffset = 1;
-constexpr std::size_t kRecordIDOffset = 5;
 constexpr char kRunExtension[] = ".TMP";
-
-class TAccessSection {
- public:
-  explicit TAccessSection(TFileHandler& file) : file_(file) { file_.BeginAccess(); }
-  ~TAccessSection() { file_.EndAccess(); }
-  TAccessSection(const TAccessSection&) = delete;
-  TAccessSection& operator=(const TAccessSection&) = delete;
-
- private:
-  TFileHandler& file_;
-};
-
-void SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size) {
-  if (buffer.size() < size) buffer.resize(size);
-}
 
 // One sorted chunk of the table in its own temporary file.
 struct TSortRun {
@@ -225,7 +209,7 @@ class TSortOutput {
     std::uint8_t* slot = Slot(fill_);
     std::memcpy(slot, record.GetBuffer(), length_);
     ++count_;
-    PutU32(slot + kLinkOffset, count_);
+    PutU32(slot + kRecordLinkOffset, count_);
     if (renumber_id) PutU32(slot + kRecordIDOffset, count_);
     ++fill_;
   }
@@ -265,6 +249,7 @@ void TDataFile::SortRecords(const TSortRequest& request) {
     TDataFile& file;
     ~TStateReset() { file.ClearSortState(); }
   } state_reset{*this};
+  CheckRecordLength();
   PrepareSortKeys(request);
 
   const std::uint32_t slots = GetPhysicalRecordCount();

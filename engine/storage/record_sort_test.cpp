@@ -14,6 +14,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/little_endian.h"
+#include "engine/storage/testing/raised_code.h"
 #include "engine/storage/testing/record_file_fixture.h"
 
 namespace kura {
@@ -30,15 +31,6 @@ using testing::PutString;
 using testing::RecordFileTest;
 using testing::RecordIDOf;
 using testing::RecordLink;
-
-std::uint16_t RaisedCode(auto&& action) {
-  try {
-    action();
-  } catch (const EKuraEngineError& e) {
-    return e.ErrorCode;
-  }
-  return 0;
-}
 
 // K and S are keys (either may be NULL), V a value; 29-byte records.
 enum FieldIndex { kK = 0, kS = 1, kV = 2 };

@@ -176,7 +176,7 @@ FileHandle CreateFile(std::string_view name) {
   std::optional<std::string> path = ResolveFilePath(name);
   if (!path) return kInvalidFileHandle;
   const std::int32_t attributes = GetFileAttributes(name);
-  if (attributes >= 0 && (attributes & kAttributeReadOnly) != 0) {
+  if (attributes >= 0 && (attributes & (kAttributeReadOnly | kAttributeDirectory)) != 0) {
     errno = EACCES;
     return kInvalidFileHandle;
   }

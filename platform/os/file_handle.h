@@ -32,7 +32,7 @@ FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
                     bool delete_on_close);
 
 // Creates the file, or empties an existing one, for reading and writing with
-// no sharing.
+// no sharing. A folder or a read-only file is refused with EACCES.
 FileHandle CreateFile(std::string_view name);
 
 bool CloseFile(FileHandle handle);

@@ -16,10 +16,10 @@
 namespace platform {
 namespace {
 
-bool ReadOnly(const std::string& path, const struct stat& st) {
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-  return access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
-}
+// The read-only attribute: nobody may write the file. Write access refused
+// only to us, or read-only media, is not the attribute: another program may
+// still change the file, and the open finds the refusal by itself.
+bool ReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
 // Runs `action` unless some handle has the regular file at `path` open,
 // checked and done inside the sharing gate so that no open slips between.
@@ -102,8 +102,8 @@ bool DeleteFile(std::string_view name) {
   if (!path) return false;
   struct stat st;
   if (lstat(path->c_str(), &st) != 0) return false;
-  // Windows refuses to delete a read-only file.
-  if (S_ISREG(st.st_mode) && ReadOnly(*path, st)) {
+  // Windows refuses to delete a read-only file, and a folder as a file.
+  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && ReadOnly(st))) {
     errno = EACCES;
     return false;
   }
@@ -151,7 +151,7 @@ std::int32_t GetFileAttributes(std::string_view name) {
   if (stat(path->c_str(), &st) != 0) return -1;
   std::int32_t attributes = 0;
   if (S_ISDIR(st.st_mode)) attributes |= kAttributeDirectory;
-  if (ReadOnly(*path, st)) attributes |= kAttributeReadOnly;
+  if (ReadOnly(st)) attributes |= kAttributeReadOnly;
   return attributes == 0 ? kAttributeNormal : attributes;
 }
 

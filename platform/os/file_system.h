@@ -13,7 +13,8 @@ inline constexpr std::int32_t kAttributeDirectory = 0x10;
 inline constexpr std::int32_t kAttributeNormal = 0x80;
 
 // Deletes a file. Refused with EACCES while any handle (of this process or
-// another) has it open, as Windows refuses to delete an open file.
+// another) has it open, as Windows refuses to delete an open file, and for a
+// read-only file or a folder.
 bool DeleteFile(std::string_view name);
 
 // Renames or moves a file or folder. Refuses an existing target (EEXIST)
@@ -22,7 +23,8 @@ bool DeleteFile(std::string_view name);
 bool MoveFile(std::string_view old_name, std::string_view new_name);
 
 // The attribute bits, -1 when the name cannot be found. The read-only bit is
-// set when nobody may write the file (no write permission bit) or we may not.
+// set when nobody may write the file (no write permission bit); write access
+// refused only to us is left to the open, as Windows leaves its permissions.
 std::int32_t GetFileAttributes(std::string_view name);
 
 // The local modification time of a file as a DOS date-time, -1 when there is

@@ -1,5 +1,6 @@
 #include "engine/storage/testing/blob_test_support.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -39,7 +40,7 @@ void FakeBlobCursor::AddRequestParam(const void* data, std::uint32_t count) {
   request.emplace_back(static_cast<const char*>(data), count);
 }
 
-void NameBlobFile(TBlobFile& file, const std::string& path) { file.FileName = path; }
+namespace {
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -51,46 +52,11 @@ void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& by
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void WriteRawHeader(const std::string& path, std::uint32_t next_block, std::uint32_t free_head,
-                    std::uint8_t version) {
-  std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-  if (bytes.size() < 512) bytes.resize(512, 0);
-  bytes[8] = version;
-  PutU32(&bytes[9], free_head);
-  PutU32(&bytes[13], next_block);
-  WriteFileBytes(path, bytes);
+std::size_t BlockAt(std::uint32_t number, std::uint32_t block_size) {
+  return 512 + static_cast<std::size_t>(number - 1) * block_size;
 }
 
-RawBlock ReadRawBlock(const std::string& path, std::uint32_t block_size, std::uint32_t number) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-  const std::size_t at = 512 + static_cast<std::size_t>(number - 1) * block_size;
-  if (bytes.size() < at + block_size) throw std::runtime_error("block beyond the file");
-  const std::uint8_t* p = &bytes[at];
-  RawBlock block;
-  block.previous = GetU32(p);
-  block.next = GetU32(p + 4);
-  block.used = GetU16(p + 8);
-  block.blob_id = GetU32(p + 10);
-  block.total = GetU32(p + 14);
-  block.data.assign(p + 18, p + block_size);
-  return block;
-}
-
-void WriteRawBlock(const std::string& path, std::uint32_t block_size, std::uint32_t number,
-                   const RawBlock& block) {
-  std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-  const std::size_t at = 512 + static_cast<std::size_t>(number - 1) * block_size;
-  if (bytes.size() < at + block_size) bytes.resize(at + block_size, 0);
-  std::uint8_t* p = &bytes[at];
-  PutU32(p, block.previous);
-  PutU32(p + 4, block.next);
-  PutU16(p + 8, block.used);
-  PutU32(p + 10, block.blob_id);
-  PutU32(p + 14, block.total);
-  std::fill(p + 18, p + block_size, 0);
-  std::copy(block.data.begin(), block.data.begin() + std::min<std::size_t>(block.data.size(), block_size - 18), p + 18);
-  WriteFileBytes(path, bytes);
-}
+}  // namespace
 
 std::vector<std::uint8_t> Pattern(std::uint32_t size, std::uint32_t seed) {
   std::vector<std::uint8_t> bytes(size);
@@ -107,23 +73,23 @@ BlobFileTest::~BlobFileTest() {
   file.reset();
 }
 
-void BlobFileTest::CreateBlobFile(std::uint16_t block_size) {
-  block_size_ = block_size;
-  file = std::make_unique<TBlobFile>(owner.get());
-  cursor = std::make_unique<FakeBlobCursor>(file.get());
-  file->SetBlockSize(block_size);
-  NameBlobFile(*file, Path());
-  file->CreateFile();
-  file->WriteHeader(true);
-}
-
-void BlobFileTest::OpenBlobFile(std::uint16_t block_size) {
+void BlobFileTest::NewBlobFile(std::uint16_t block_size) {
   block_size_ = block_size;
   cursor.reset();
   file = std::make_unique<TBlobFile>(owner.get());
   cursor = std::make_unique<FakeBlobCursor>(file.get());
   file->SetBlockSize(block_size);
-  NameBlobFile(*file, Path());
+  file->FileName = Path();
+}
+
+void BlobFileTest::CreateBlobFile(std::uint16_t block_size) {
+  NewBlobFile(block_size);
+  file->CreateFile();
+  file->WriteHeader(true);
+}
+
+void BlobFileTest::OpenBlobFile(std::uint16_t block_size) {
+  NewBlobFile(block_size);
   file->OpenFile();
 }
 
@@ -135,6 +101,18 @@ void BlobFileTest::Commit() {
 void BlobFileTest::Reopen() {
   Commit();
   file->CloseFile();
+  OpenBlobFile(block_size_);
+}
+
+void BlobFileTest::ReopenWithHeader(std::uint32_t next_block, std::uint32_t free_head,
+                                    std::uint8_t version) {
+  file->CloseFile();
+  std::vector<std::uint8_t> bytes = StoredBytes();
+  if (bytes.size() < 512) bytes.resize(512, 0);
+  bytes[8] = version;
+  PutU32(&bytes[9], free_head);
+  PutU32(&bytes[13], next_block);
+  StoreBytes(bytes);
   OpenBlobFile(block_size_);
 }
 
@@ -169,9 +147,9 @@ void BlobFileTest::Free(std::uint32_t& first_block, std::uint32_t blob_id) {
   first_block = buffer.GetFirstBlock();
 }
 
-std::vector<std::uint32_t> BlobFileTest::Chain(std::uint32_t first_block) {
+std::vector<std::uint32_t> BlobFileTest::Links(std::uint32_t first, std::size_t limit) {
   std::vector<std::uint32_t> numbers;
-  for (std::uint32_t n = first_block; n != 0 && numbers.size() < 100000;) {
+  for (std::uint32_t n = first; n != 0 && numbers.size() < limit;) {
     numbers.push_back(n);
     TBlock* block = nullptr;
     file->GetBlock(nullptr, n, 1, false, block);
@@ -181,16 +159,49 @@ std::vector<std::uint32_t> BlobFileTest::Chain(std::uint32_t first_block) {
   return numbers;
 }
 
+std::vector<std::uint32_t> BlobFileTest::Chain(std::uint32_t first_block) {
+  return Links(first_block, 100000);
+}
+
 std::vector<std::uint32_t> BlobFileTest::FreeChain(std::size_t limit) {
-  std::vector<std::uint32_t> numbers;
-  for (std::uint32_t n = file->GetFreeChainHead(); n != 0 && numbers.size() < limit;) {
-    numbers.push_back(n);
-    TBlock* block = nullptr;
-    file->GetBlock(nullptr, n, 1, false, block);
-    TBlockHold hold(block);
-    n = block->GetNext();
-  }
-  return numbers;
+  return Links(file->GetFreeChainHead(), limit);
+}
+
+std::vector<std::uint8_t> BlobFileTest::StoredBytes() const { return ReadFileBytes(Path()); }
+
+void BlobFileTest::StoreBytes(const std::vector<std::uint8_t>& bytes) const {
+  WriteFileBytes(Path(), bytes);
+}
+
+RawBlock BlobFileTest::StoredBlock(std::uint32_t number) const {
+  const std::vector<std::uint8_t> bytes = StoredBytes();
+  const std::size_t at = BlockAt(number, block_size_);
+  if (bytes.size() < at + block_size_) throw std::runtime_error("block beyond the file");
+  const std::uint8_t* p = &bytes[at];
+  RawBlock block;
+  block.previous = GetU32(p);
+  block.next = GetU32(p + 4);
+  block.used = GetU16(p + 8);
+  block.blob_id = GetU32(p + 10);
+  block.total = GetU32(p + 14);
+  block.data.assign(p + 18, p + block_size_);
+  return block;
+}
+
+void BlobFileTest::StoreBlock(std::uint32_t number, const RawBlock& block) const {
+  std::vector<std::uint8_t> bytes = StoredBytes();
+  const std::size_t at = BlockAt(number, block_size_);
+  if (bytes.size() < at + block_size_) bytes.resize(at + block_size_, 0);
+  std::uint8_t* p = &bytes[at];
+  PutU32(p, block.previous);
+  PutU32(p + 4, block.next);
+  PutU16(p + 8, block.used);
+  PutU32(p + 10, block.blob_id);
+  PutU32(p + 14, block.total);
+  std::fill(p + 18, p + block_size_, 0);
+  std::copy(block.data.begin(),
+            block.data.begin() + std::min<std::size_t>(block.data.size(), block_size_ - 18), p + 18);
+  StoreBytes(bytes);
 }
 
 }  // namespace kura::testing

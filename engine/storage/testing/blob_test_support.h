@@ -11,7 +11,7 @@
 
 #include "engine/storage/blob_cursor.h"
 #include "engine/storage/blob_file.h"
-#include "engine/storage/blob_file_owner.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "platform/os/testing/temp_folder.h"
@@ -66,9 +66,6 @@ class FakeBlobCursor : public TBlobCursor {
   TBlobFile* file_;
 };
 
-// Gives the handler its file name before it is created or opened.
-void NameBlobFile(TBlobFile& file, const std::string& path);
-
 // A block as stored, decoded by the tests' own reading of the layout.
 struct RawBlock {
   std::uint32_t previous = 0;
@@ -79,24 +76,19 @@ struct RawBlock {
   std::vector<std::uint8_t> data;  // the whole data area
 };
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-// Writes a header: version, free-chain head and next block number.
-void WriteRawHeader(const std::string& path, std::uint32_t next_block, std::uint32_t free_head,
-                    std::uint8_t version = 5);
-RawBlock ReadRawBlock(const std::string& path, std::uint32_t block_size, std::uint32_t number);
-void WriteRawBlock(const std::string& path, std::uint32_t block_size, std::uint32_t number,
-                   const RawBlock& block);
 // Bytes 0..n-1 of a value that differs per `seed`, so mixed-up blocks show.
 std::vector<std::uint8_t> Pattern(std::uint32_t size, std::uint32_t seed);
 
-// A BLOB file "orders.BLB" in a fresh folder with an owner and a cursor.
+// A BLOB file "orders.BLB" in a fresh folder with an owner and a cursor,
+// and the tests' own byte-level view of that file on disk.
 class BlobFileTest : public platform::testing::TempFolderTest {
  protected:
   BlobFileTest();
   ~BlobFileTest() override;
 
   std::string Path() const { return File("orders.BLB"); }
+  // A handler for Path() with that block size, neither created nor opened.
+  void NewBlobFile(std::uint16_t block_size = 512);
   // A new empty file of that block size, its header written.
   void CreateBlobFile(std::uint16_t block_size = 512);
   // Opens the file at Path() as it is on disk.
@@ -105,6 +97,10 @@ class BlobFileTest : public platform::testing::TempFolderTest {
   void Commit();
   // Commits, closes and opens the file again with an empty cache.
   void Reopen();
+  // Closes the file, stores a header with these values over the one on
+  // disk, and opens the file again.
+  void ReopenWithHeader(std::uint32_t next_block, std::uint32_t free_head,
+                        std::uint8_t version = 5);
 
   // Stores `data` as the BLOB's value; returns its first block.
   std::uint32_t Save(std::uint32_t first_block, std::uint32_t blob_id,
@@ -117,10 +113,20 @@ class BlobFileTest : public platform::testing::TempFolderTest {
   // Block numbers of the free chain, at most `limit` of them.
   std::vector<std::uint32_t> FreeChain(std::size_t limit = 100000);
 
+  // The file on disk, read and written past the code under test.
+  std::vector<std::uint8_t> StoredBytes() const;
+  void StoreBytes(const std::vector<std::uint8_t>& bytes) const;
+  RawBlock StoredBlock(std::uint32_t number) const;
+  void StoreBlock(std::uint32_t number, const RawBlock& block) const;
+
   std::unique_ptr<FakeBlobOwner> owner;
   std::unique_ptr<TBlobFile> file;
   std::unique_ptr<FakeBlobCursor> cursor;
   std::uint16_t block_size_ = 512;
+
+ private:
+  // Block numbers along next links from `first`, at most `limit` of them.
+  std::vector<std::uint32_t> Links(std::uint32_t first, std::size_t limit);
 };
 
 }  // namespace kura::testing

@@ -1,9 +1,10 @@
 #include "engine/storage/testing/data_file_fixture.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "engine/storage/field_types.h"
+#include "engine/storage/testing/layout_bytes.h"
+#include "engine/storage/testing/raw_file.h"
 
 namespace kura::testing {
 
@@ -47,10 +48,7 @@ void DataFileTest::Reopen() {
   file_->OpenFile();
 }
 
-std::vector<std::uint8_t> DataFileTest::FileBytes() const {
-  std::ifstream in(DataPath(), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<std::uint8_t> DataFileTest::FileBytes() const { return ReadRawFile(DataPath()); }
 
 void DataFileTest::SetFileBytes(const std::vector<std::uint8_t>& bytes) const {
   std::ofstream out(DataPath(), std::ios::binary | std::ios::trunc);
@@ -59,9 +57,7 @@ void DataFileTest::SetFileBytes(const std::vector<std::uint8_t>& bytes) const {
 
 void DataFileTest::Patch(std::int64_t offset, std::size_t width, std::uint64_t value) const {
   std::vector<std::uint8_t> bytes = FileBytes();
-  for (std::size_t i = 0; i < width; ++i) {
-    bytes.at(static_cast<std::size_t>(offset) + i) = static_cast<std::uint8_t>(value >> (8 * i));
-  }
+  PutLE(bytes, static_cast<std::size_t>(offset), width, value);
   SetFileBytes(bytes);
 }
 

@@ -32,6 +32,12 @@ void IndexFileTest::UseIndex(int slot, const TIndexDescriptor& descriptor) {
   cursor_->SetSlot(static_cast<std::uint8_t>(slot));
 }
 
+std::vector<std::uint8_t> NumberKey(std::uint32_t n, std::uint16_t size) {
+  std::vector<std::uint8_t> key(size, 0);
+  for (int i = 0; i < 4 && i < size; ++i) key[i] = static_cast<std::uint8_t>(n >> (8 * (3 - i)));
+  return key;
+}
+
 TIndexDescriptor TestDescriptor(const std::string& name, std::uint16_t key_size, bool unique,
                                 std::uint8_t compression, bool no_counts, bool descending) {
   TIndexDescriptor d;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/storage/index_file.h"
 #include "engine/storage/testing/index_test_table.h"
@@ -29,6 +30,10 @@ class IndexFileTest : public platform::testing::TempFolderTest {
   std::unique_ptr<TIndexFile> file_;
   std::unique_ptr<TIndexTestCursor> cursor_;
 };
+
+// A key of `size` bytes with `n` big-endian in its first four bytes (as far
+// as they go) and zeros after: keys in the order of their numbers.
+std::vector<std::uint8_t> NumberKey(std::uint32_t n, std::uint16_t size);
 
 // A descriptor for a test index with no key fields.
 TIndexDescriptor TestDescriptor(const std::string& name, std::uint16_t key_size, bool unique,

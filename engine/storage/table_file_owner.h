@@ -1,7 +1,7 @@
 #pragma once
-// What a BLOB file needs to know of the shared table that owns it. The
-// shared table (TDataTable) answers these; the names follow its own (and the
-// index file's owner questions) so that it can take this interface on as it is.
+// What a table file (index or BLOB) needs to know of the shared table that
+// owns it. The shared table (TDataTable) answers these and hands itself to
+// each of its files.
 
 #include <string>
 
@@ -10,9 +10,9 @@ namespace kura {
 class TDataDirectory;
 class TDataSession;
 
-class TBlobFileOwner {
+class TTableFileOwner {
  public:
-  virtual ~TBlobFileOwner() = default;
+  virtual ~TTableFileOwner() = default;
 
   virtual TDataSession* Session() const = 0;
   virtual TDataDirectory* Directory() const = 0;
@@ -23,8 +23,11 @@ class TBlobFileOwner {
   virtual void SetWritten(bool written) = 0;
   // The table holds its transaction lock: caches grow instead of writing.
   virtual bool TransactionLockHeld() const = 0;
-  // Blocks and the header are scrambled on disk.
+  // The table's files are scrambled on disk.
   virtual bool Encrypted() const = 0;
 };
+
+// A BLOB file asks nothing beyond what every table file asks.
+using TBlobFileOwner = TTableFileOwner;
 
 }  // namespace kura
