@@ -12,7 +12,7 @@
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/blob_cursor.h"
 #include "engine/storage/blob_file.h"
-#include "engine/storage/blob_file_owner.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/engine_error.h"
 #include "tests/fuzz/fuzz_support.h"
 
