@@ -223,17 +223,28 @@ bool CloseFile(FileHandle handle) {
   return closed;
 }
 
-std::int64_t ReadFile(FileHandle handle, void* buffer, std::int64_t count) {
+namespace {
+
+// True when `handle` is open with `access` and `count` is a byte count;
+// otherwise errno says why not.
+bool MayTransfer(FileHandle handle, unsigned access, std::int64_t count) {
   std::optional<HandleState> state = Find(handle);
-  if (!state) return -1;
-  if ((state->access & kAccessRead) == 0) {
+  if (!state) return false;
+  if ((state->access & access) == 0) {
     errno = EACCES;
-    return -1;
+    return false;
   }
   if (count < 0) {
     errno = EINVAL;
-    return -1;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::int64_t ReadFile(FileHandle handle, void* buffer, std::int64_t count) {
+  if (!MayTransfer(handle, kAccessRead, count)) return -1;
   auto* bytes = static_cast<char*>(buffer);
   std::int64_t done = 0;
   while (done < count) {
@@ -247,16 +258,7 @@ std::int64_t ReadFile(FileHandle handle, void* buffer, std::int64_t count) {
 }
 
 std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count) {
-  std::optional<HandleState> state = Find(handle);
-  if (!state) return -1;
-  if ((state->access & kAccessWrite) == 0) {
-    errno = EACCES;
-    return -1;
-  }
-  if (count < 0) {
-    errno = EINVAL;
-    return -1;
-  }
+  if (!MayTransfer(handle, kAccessWrite, count)) return -1;
   const auto* bytes = static_cast<const char*>(buffer);
   std::int64_t done = 0;
   while (done < count) {
