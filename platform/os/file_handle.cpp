@@ -70,15 +70,23 @@ std::unique_lock<std::mutex> LockRegistry(Registry& registry) {
   return guard;
 }
 
-std::optional<HandleState> Find(FileHandle handle) {
-  Registry& registry = TheRegistry();
-  auto guard = LockRegistry(registry);
+// The state of an open handle, with the registry locked by the caller;
+// nullptr (errno EBADF) for a handle that is not open.
+HandleState* FindLocked(Registry& registry, FileHandle handle) {
   auto it = registry.handles.find(handle);
   if (it == registry.handles.end()) {
     errno = EBADF;
-    return std::nullopt;
+    return nullptr;
   }
-  return it->second;
+  return &it->second;
+}
+
+std::optional<HandleState> Find(FileHandle handle) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  HandleState* state = FindLocked(registry, handle);
+  if (state == nullptr) return std::nullopt;
+  return *state;
 }
 
 void CloseKeepingErrno(int fd) {
@@ -198,13 +206,10 @@ FileHandle CreateFile(std::string_view name) {
 bool CloseFile(FileHandle handle) {
   Registry& registry = TheRegistry();
   auto guard = LockRegistry(registry);
-  auto it = registry.handles.find(handle);
-  if (it == registry.handles.end()) {
-    errno = EBADF;
-    return false;
-  }
-  const InodeKey inode = it->second.inode;
-  registry.handles.erase(it);
+  HandleState* state = FindLocked(registry, handle);
+  if (state == nullptr) return false;
+  const InodeKey inode = state->inode;
+  registry.handles.erase(handle);
   FileState& file = registry.files[inode];
   std::erase_if(file.locks, [&](const LockedRange& r) { return r.handle == handle; });
   // Closing the descriptor releases the kernel's locks of this handle.
@@ -302,17 +307,14 @@ bool SetEndOfFile(FileHandle handle) {
 bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
   Registry& registry = TheRegistry();
   auto guard = LockRegistry(registry);
-  auto it = registry.handles.find(handle);
-  if (it == registry.handles.end()) {
-    errno = EBADF;
-    return false;
-  }
+  HandleState* state = FindLocked(registry, handle);
+  if (state == nullptr) return false;
   if (offset > static_cast<std::uint64_t>(kShareBase) ||
       length > static_cast<std::uint64_t>(kShareBase) - offset) {
     errno = EINVAL;
     return false;
   }
-  FileState& file = registry.files[it->second.inode];
+  FileState& file = registry.files[state->inode];
   for (const LockedRange& range : file.locks) {
     if (Overlaps(range, offset, length)) {
       errno = EAGAIN;
@@ -320,7 +322,7 @@ bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length
     }
   }
   if (length > 0 &&
-      !SetKernelLock(handle, it->second.writable_fd ? F_WRLCK : F_RDLCK, offset, length)) {
+      !SetKernelLock(handle, state->writable_fd ? F_WRLCK : F_RDLCK, offset, length)) {
     return false;
   }
   file.locks.push_back(LockedRange{handle, offset, length});
@@ -330,12 +332,9 @@ bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length
 bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
   Registry& registry = TheRegistry();
   auto guard = LockRegistry(registry);
-  auto it = registry.handles.find(handle);
-  if (it == registry.handles.end()) {
-    errno = EBADF;
-    return false;
-  }
-  FileState& file = registry.files[it->second.inode];
+  HandleState* state = FindLocked(registry, handle);
+  if (state == nullptr) return false;
+  FileState& file = registry.files[state->inode];
   auto range = std::find_if(file.locks.begin(), file.locks.end(), [&](const LockedRange& r) {
     return r.handle == handle && r.offset == offset && r.length == length;
   });
