@@ -121,31 +121,16 @@ YearMonth CountMonths(std::int64_t year, std::int64_t month) {
   return {whole, static_cast<int>(months - whole * 12) + 1};
 }
 
-// The date text of the last day of month `month` of `year`, months counted
-// on across years (month 0 is the December before, 13 the next January);
-// empty outside the calendar.
-Cp932String LastDayText(std::int64_t year, std::int64_t month) {
+// The date of year, month and day with the month counted on across years
+// (month 0 is the December before, month 14 the February after) and a day
+// outside the month (0, 31 of April) taken as the month's last day; false
+// when the year leaves the calendar.
+bool TryMakeDate(std::int64_t year, std::int64_t month, int day, TDateTime& value) {
   const YearMonth at = CountMonths(year, month);
-  if (at.year < 1 || at.year > 9999) return {};
+  if (at.year < 1 || at.year > 9999) return false;
   const int y = static_cast<int>(at.year);
-  return DateText(EncodeOrNoDate(y, at.month, DaysInMonth(y, at.month)));
-}
-
-// Reads "y/m/d" of numbers into a date; false when it names no date.
-bool TryDateTextToValue(std::string_view text, TDateTime& value) {
-  std::int64_t parts[3];
-  for (int i = 0; i < 3; ++i) {
-    const std::size_t slash = i < 2 ? text.find('/') : text.size();
-    if (slash == std::string_view::npos || !TryNumber(text.substr(0, slash), parts[i])) {
-      return false;
-    }
-    text.remove_prefix(i < 2 ? slash + 1 : slash);
-  }
-  for (std::int64_t part : parts) {
-    if (part < 0 || part > 9999) return false;
-  }
-  return kura::TryEncodeDate(static_cast<int>(parts[0]), static_cast<int>(parts[1]),
-                             static_cast<int>(parts[2]), value);
+  const int last = DaysInMonth(y, at.month);
+  return kura::TryEncodeDate(y, at.month, day < 1 || day > last ? last : day, value);
 }
 
 // The value of the first `max_digits` digits of a run of digits.
@@ -193,24 +178,18 @@ Cp932String LastDayOfMonthText(const Cp932String& date_text) {
   const std::size_t second = text.find('/', first + 1);
   std::int64_t year, month;
   if (!TryNumber(text.substr(0, first), year) ||
-      !TryNumber(text.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
-                                                                         : second - first - 1),
-                 month) ||
-      year < 0 || year > 10000 || month < 0 || month > 12) {
+      // Without a second "/" the month runs to the end.
+      !TryNumber(text.substr(first + 1, second - first - 1), month) || year < 0 || year > 10000 ||
+      month < 0 || month > 12) {
     return {};
   }
-  return LastDayText(year, month);
+  TDateTime value;
+  return TryMakeDate(year, month, 31, value) ? DateText(value) : Cp932String();
 }
 
 Cp932String MakeDateText(int year, int month, int day) {
-  // Months beyond 1-12 move the year, twelve at a time.
-  const YearMonth at = CountMonths(year, month);
-  if (at.year < 1 || at.year > 9999) return {};
-  const int y = static_cast<int>(at.year);
-  day = std::min(day, DaysInMonth(y, at.month));
   TDateTime value;
-  if (!kura::TryEncodeDate(y, at.month, day, value)) return LastDayText(y, at.month);
-  return DateText(value);
+  return TryMakeDate(year, month, day, value) ? DateText(value) : Cp932String();
 }
 
 EntryDate MakeEntryDate(int year, int month, int day, bool beep) {
@@ -286,7 +265,8 @@ ParsedDate ParseDateEntry(const Cp932String& text, bool western, const Cp932Stri
   const std::string_view fmt = format.bytes();
   const bool has_month = HoldsEither(fmt, "m", "M");
   const bool has_day = HoldsEither(fmt, "d", "D");
-  const Era* today_era = EraOfDate(Today());
+  const TDateTime today_value = Today();
+  const Era* today_era = EraOfDate(today_value);
   // A bare two-digit year is one of today's era under era entry.
   const int era_entry_base = (today_era ? today_era : &Eras().back())->base_year;
   const int year_zero = western ? 2000 : era_entry_base;
@@ -312,7 +292,7 @@ ParsedDate ParseDateEntry(const Cp932String& text, bool western, const Cp932Stri
 
   if (!blanked.empty()) {
     Ymd today;
-    TryDecode(Today(), today);
+    TryDecode(today_value, today);
     if (day == 0 && has_day) day = today.day;
     if (month == 0 && has_month) month = today.month;
     if (year == 0) {
@@ -332,9 +312,9 @@ ParsedDate ParseDateEntry(const Cp932String& text, bool western, const Cp932Stri
     if (shift != 0) {
       // "--" and "//" step only when the date read lies after (before) today.
       TDateTime read;
-      const bool readable = TryDateTextToValue(MakeDateText(year, month, day).bytes(), read);
-      const bool stays = shift < 0 ? blanked.starts_with("--") && readable && read <= Today()
-                                   : blanked.starts_with("//") && readable && read >= Today();
+      const bool readable = TryMakeDate(year, month, day, read);
+      const bool stays = shift < 0 ? blanked.starts_with("--") && readable && read <= today_value
+                                   : blanked.starts_with("//") && readable && read >= today_value;
       if (!stays) {
         if (shift == -1 && --month == 0) {
           month = 12;

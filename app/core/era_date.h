@@ -28,13 +28,15 @@ inline constexpr int kLastEntryYear = 2087;
 Cp932String DateText(TDateTime value);
 
 // The last day of the month of a date text; only the year before the first
-// "/" and the month between the first two are read. Empty when they are not
-// numbers or the month lies outside the calendar.
+// "/" and the month between the first two are read (month 0 is the December
+// before). Empty when they are not numbers, the month lies outside 0-12 or
+// the year outside the calendar.
 Cp932String LastDayOfMonthText(const Cp932String& date_text);
 
 // A valid date text from possibly out-of-range parts: the month is brought
 // into 1-12 by moving the year, a day beyond the month's end becomes its last
-// day, and a day the calendar lacks (0) gives the month's last day.
+// day, and a day the calendar lacks (0) gives the month's last day. Empty
+// when the year leaves 1-9999.
 Cp932String MakeDateText(int year, int month, int day);
 
 struct EntryDate {

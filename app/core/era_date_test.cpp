@@ -82,6 +82,8 @@ TEST_F(EraDateTest, ParseDateEntry) {
       // The newest era whose mark the text holds wins; four digits win over any.
       {"H2/3/4 S", false, kEra, kMay20, "1990/03/04"},
       {"H2024/3/15", false, kEra, kMay20, "2024/03/15"},
+      // The trail byte of 付 is "t", but no Taisho mark.
+      {"3/15付", true, kWestern, kMay20, "2024/03/15"},
       // A format without the day never takes today's day.
       {"3", true, "yyyy/mm", kMay20, "2024/03/01"},
       {"-3", true, "yyyy/mm", kMay20, "2023/03/01"},
