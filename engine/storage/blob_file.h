@@ -60,6 +60,16 @@ class TBlobFile : public TFileHandler {
   // The header of a remote table, from one reply parameter.
   void ReadHeaderFromReply(std::string_view param);
 
+  // Lock regions (table_file_locks.cpp). Taking the writer region or a
+  // reader slot retries; releasing is one attempt.
+  bool LockWriter();
+  bool UnlockWriter();
+  bool LockReader(std::uint16_t& slot);
+  bool UnlockReader(std::uint16_t slot);
+  // Reads the header from the file; when its update counter differs from
+  // the one in memory, the file's header replaces it and the answer is true.
+  bool HeaderChanged();
+
   // Blocks. Every block obtained is given back with ReleaseBlock. GetBlock
   // returns false (and no block) when the table changed on disk before a
   // block had to be read; the cursor has then moved back to its bookmark.

@@ -9,7 +9,7 @@
 #include "engine/storage/access_section.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
-#include "engine/storage/data_table.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/name_text.h"
@@ -50,7 +50,7 @@ double LocalNow() {
 
 }  // namespace
 
-TDataFile::TDataFile(TDataTable* owner) : owner_(owner) {}
+TDataFile::TDataFile(TTableFileOwner* owner) : owner_(owner) {}
 
 void TDataFile::SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size) {
   if (buffer.size() < size) buffer.resize((size + kBufferStep - 1) / kBufferStep * kBufferStep);

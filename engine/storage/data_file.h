@@ -28,7 +28,7 @@
 
 namespace kura {
 
-class TDataTable;
+class TTableFileOwner;
 class TDataSession;
 
 inline constexpr std::uint16_t kMaxFieldCount = 1024;
@@ -42,10 +42,10 @@ using TLogHook = std::function<void(std::string_view)>;
 class TDataFile : public TFileHandler {
  public:
   // The owning table must outlive the data file.
-  explicit TDataFile(TDataTable* owner);
+  explicit TDataFile(TTableFileOwner* owner);
   ~TDataFile() override;
 
-  TDataTable* Owner() const { return owner_; }
+  TTableFileOwner* Owner() const { return owner_; }
 
   // Opens the file and reads and checks the header's version and field count
   // and the descriptors; a failure leaves the file closed.
@@ -142,6 +142,17 @@ class TDataFile : public TFileHandler {
   // Returns true when no rule failed.
   bool VerifyHeader(const TLogHook& log, bool verify_only);
 
+  // ---- Lock regions (table_file_locks.cpp) ----
+  // Record n's lock byte, one attempt each.
+  bool LockRecord(std::uint32_t n);
+  bool UnlockRecord(std::uint32_t n);
+  // The header semaphore: taking it retries, releasing it is one attempt.
+  bool LockHeaderSemaphore();
+  bool UnlockHeaderSemaphore();
+  // Reads the header from the file; when its update counter differs from
+  // the one in memory, the file's header replaces it and the answer is true.
+  bool HeaderChanged();
+
   // ---- Record cache and record allocation (data_file_cache.cpp) ----
   // Counters kept for tests and tuning; zeroed at open.
   struct TRecordCacheStatistics {
@@ -209,7 +220,7 @@ class TDataFile : public TFileHandler {
   // Grows a read or write buffer to hold `size` bytes, in 4096-byte steps.
   static void SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size);
 
-  TDataTable* owner_;
+  TTableFileOwner* owner_;
   TDataFileHeader header_;
   std::vector<TFieldDescriptor> descriptors_;
   bool descriptors_modified_ = false;

@@ -9,7 +9,8 @@
 #include "engine/storage/access_section.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
-#include "engine/storage/data_table.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/engine_error.h"
 
 namespace kura {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/foundation/file_handler.h"
-#include "engine/storage/index_file_owner.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/index_page.h"
 #include "engine/storage/page_stack.h"
@@ -121,6 +121,16 @@ class TIndexFile : public TFileHandler {
   // reply.
   void ReadHeaderFromReply(const std::uint8_t* item, std::size_t length);
   void ReadActiveRecordCountFromReply(const std::uint8_t* item, std::size_t length);
+
+  // Lock regions (table_file_locks.cpp). Taking the writer region or a
+  // reader slot retries; releasing is one attempt.
+  bool LockWriter();
+  bool UnlockWriter();
+  bool LockReader(std::uint16_t& slot);
+  bool UnlockReader(std::uint16_t slot);
+  // Reads the header from the file; when its update counter differs from
+  // the one in memory, the file's header replaces it and the answer is true.
+  bool HeaderChanged();
 
   // Verification (first fault raised; or every fault logged and repaired).
   void ValidateHeader() const;
