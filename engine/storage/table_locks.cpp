@@ -178,7 +178,12 @@ bool TDataTable::IsCursorLocked(std::uint32_t n) {
 bool TDataTable::LockRecord(std::uint32_t n) {
   if (exclusive_ || read_only_attribute_) return false;
   if (n == 0) RaiseLockError(KURA_RECLOCKFAILED);
-  if (transaction_lock_ && IsRecordLocked(n)) return false;
+  if (transaction_lock_ && IsRecordLocked(n)) {
+    // Taken again after a deferred unlock: the record stays locked past the
+    // end of the transaction, as a fresh lock would.
+    deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
+    return false;
+  }
   bool changed = false;
   if (!IsRemote()) {
     TDataSession& session = *Session();
