@@ -213,5 +213,27 @@ TEST_F(DataDirectoryTest, ACommitThatCannotLockEveryTableReleasesTheLocksItTook)
   Close(second);
 }
 
+TEST_F(DataDirectoryTest, AStartThatFailsOnOneTableRollsBackEveryTable) {
+  CreateParts({}, "first");
+  CreateParts({}, "second");
+  TDataTable* first = OpenTable("first");
+  TDataTable* second = OpenTable("second");
+  // Another program is writing the second table.
+  TProgram writer(Folder());
+  TDataTable& writing = writer.Open("second");
+  writing.WriteLock();
+  EXPECT_EQ(RaisedCode([&] { program_.Directory().StartTransaction(); }), KURA_LOCKTIMEOUT);
+  EXPECT_FALSE(program_.Directory().InTransaction());
+  EXPECT_FALSE(first->TransactionActive() || second->TransactionActive());
+  EXPECT_TRUE(RangeFree("first.DAT", lock_regions::kHeaderSemaphoreOffset));
+  writing.WriteUnlock();
+  writer.Close(writing);
+  program_.Directory().StartTransaction();
+  EXPECT_TRUE(first->TransactionActive() && second->TransactionActive());
+  program_.Directory().Rollback();
+  Close(first);
+  Close(second);
+}
+
 }  // namespace
 }  // namespace kura

@@ -271,6 +271,15 @@ void TDataTable::ValidateHeaders() {
   if (HasOpenBlobFile()) blob_file_->ValidateHeader();
 }
 
+THeaderSoundness TDataTable::VerifyHeaders(const TLogHook& log, TIndexCursor& index_cursor,
+                                           TBlobCursor* blob_cursor, bool verify_only) {
+  THeaderSoundness sound;
+  sound.Data = data_file_->VerifyHeader(log, verify_only);
+  sound.Index = index_file_->VerifyHeader(index_cursor, verify_only);
+  if (HasOpenBlobFile()) sound.Blob = blob_file_->VerifyHeader(blob_cursor, verify_only);
+  return sound;
+}
+
 // ---------------------------------------------------------------------------
 // Buffers
 

@@ -58,6 +58,13 @@ struct TUpdateCounters {
   friend bool operator==(const TUpdateCounters&, const TUpdateCounters&) = default;
 };
 
+// One soundness flag per header, from the header verification of a repair.
+struct THeaderSoundness {
+  bool Data = true;
+  bool Index = true;
+  bool Blob = true;
+};
+
 class TDataTable : public TTableFileOwner {
  public:
   explicit TDataTable(TDataDirectory* directory);
@@ -129,6 +136,10 @@ class TDataTable : public TTableFileOwner {
   // The header checks of a table's first open (the index file's only when it
   // was not just recreated, the BLOB file's only when there is one).
   void ValidateHeaders();
+  // The verification (and, unless `verify_only`, repair) of the three
+  // headers; the BLOB flag is true for a table without BLOB fields.
+  THeaderSoundness VerifyHeaders(const TLogHook& log, TIndexCursor& index_cursor,
+                                 TBlobCursor* blob_cursor, bool verify_only);
 
   // Writes the buffers of the open files; during a transaction only raises
   // the update counters of the forced headers.
