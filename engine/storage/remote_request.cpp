@@ -20,6 +20,14 @@ std::size_t RoundUpToStep(std::size_t size) {
 
 }  // namespace
 
+bool RemembersRequestHeader(std::uint16_t code) {
+  const auto in = [code](std::uint16_t low, std::uint16_t high) {
+    return code >= low && code <= high;
+  };
+  return !(code == 17 || in(31, 32) || in(38, 39) || in(41, 45) || in(61, 70) || code == 75 ||
+           in(83, 85) || code == 120);
+}
+
 TRemoteFrameHeader DecodeRemoteFrameHeader(const std::uint8_t* bytes) {
   return {GetU32(bytes), GetU16(bytes + 4), GetU32(bytes + 6)};
 }

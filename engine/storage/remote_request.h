@@ -50,6 +50,12 @@ inline constexpr std::uint16_t REQUEST_DELALLPASSWORDS = 9;
 inline constexpr std::uint16_t REQUEST_CALLBACKRESPONSE = 75;
 inline constexpr std::uint16_t REQUEST_CONNECTPARAMS = 82;
 
+// Whether a cursor remembers the header of a request it sends: the remote
+// record-block reading looks at the last remembered code, which requests that
+// do not move or read the cursor (cloning, flushing, lock questions, BLOB and
+// filter requests, callback answers, buffered loads) must not replace.
+bool RemembersRequestHeader(std::uint16_t code);
+
 struct TRemoteFrameHeader {
   std::uint32_t TotalSize = 0;
   std::uint16_t Code = 0;

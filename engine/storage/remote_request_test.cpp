@@ -70,6 +70,15 @@ TEST(RemoteRequestTest, CompressedFrameCarriesThePackedSize) {
   EXPECT_EQ(reply.Unread(), 0u);
 }
 
+TEST(RemoteRequestTest, RequestsWhoseHeaderACursorRemembers) {
+  for (std::uint16_t code : {16, 18, 26, 27, 30, 33, 37, 40, 46, 60, 71, 74, 76, 82, 86, 119, 121}) {
+    EXPECT_TRUE(RemembersRequestHeader(code)) << code;
+  }
+  for (std::uint16_t code : {17, 31, 32, 38, 39, 41, 45, 61, 70, 75, 83, 85, 120}) {
+    EXPECT_FALSE(RemembersRequestHeader(code)) << code;
+  }
+}
+
 TEST(RemoteReplyTest, ReadsParametersInOrder) {
   TRemoteReply reply;
   reply.Load(BuildFrame(0, {U16(7), U32(0xDEADBEEF), Text("name"), {}, F64(2.5)}), false);
