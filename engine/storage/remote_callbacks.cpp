@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/engine_error.h"
@@ -15,7 +16,23 @@ bool HandleRemoteCallback(TRemoteReply& reply, TRemoteCallbackTarget& target,
     answer.SetRequestCode(REQUEST_CALLBACKRESPONSE);
     answer.BeginRequest();
   };
-  switch (reply.ReadU16()) {
+  // The kinds that only report a percentage.
+  using TProgress = void (TRemoteCallbackTarget::*)(std::uint16_t);
+  static constexpr std::pair<std::uint16_t, TProgress> kProgress[] = {
+      {rcIndexProgress, &TRemoteCallbackTarget::IndexProgress},
+      {rcCopyProgress, &TRemoteCallbackTarget::CopyProgress},
+      {rcOptimizeProgress, &TRemoteCallbackTarget::OptimizeProgress},
+      {rcRestructureProgress, &TRemoteCallbackTarget::RestructureProgress},
+      {rcImportProgress, &TRemoteCallbackTarget::ImportProgress},
+      {rcExportProgress, &TRemoteCallbackTarget::ExportProgress},
+  };
+  const std::uint16_t kind = reply.ReadU16();
+  for (const auto& [progress_kind, progress] : kProgress) {
+    if (kind != progress_kind) continue;
+    (target.*progress)(reply.ReadU16());
+    return false;
+  }
+  switch (kind) {
     case rcPassword: {
       const bool result = target.PasswordEvent();
       begin_answer();
@@ -42,18 +59,6 @@ bool HandleRemoteCallback(TRemoteReply& reply, TRemoteCallbackTarget& target,
     case rcLog:
       target.Log(reply.ReadText());
       return false;
-    case rcIndexProgress:
-      target.IndexProgress(reply.ReadU16());
-      return false;
-    case rcCopyProgress:
-      target.CopyProgress(reply.ReadU16());
-      return false;
-    case rcOptimizeProgress:
-      target.OptimizeProgress(reply.ReadU16());
-      return false;
-    case rcRestructureProgress:
-      target.RestructureProgress(reply.ReadU16());
-      return false;
     case rcDataLost: {
       const std::uint8_t cause = reply.ReadU8();
       const std::string context = reply.ReadText();
@@ -72,12 +77,6 @@ bool HandleRemoteCallback(TRemoteReply& reply, TRemoteCallbackTarget& target,
     }
     case rcUpgradeLog:
       target.UpgradeLog(reply.ReadText());
-      return false;
-    case rcImportProgress:
-      target.ImportProgress(reply.ReadU16());
-      return false;
-    case rcExportProgress:
-      target.ExportProgress(reply.ReadU16());
       return false;
     default:
       return false;
