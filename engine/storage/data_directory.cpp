@@ -11,6 +11,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/name_text.h"
+#include "engine/storage/remote_request.h"
 
 namespace kura {
 
@@ -35,6 +36,36 @@ TDataDirectory::~TDataDirectory() {
 std::string TDataDirectory::GetDatabaseName() const {
   if (session_->SessionType() == stRemote || session_->ServerSide()) return name_;
   return path_;
+}
+
+// ---------------------------------------------------------------------------
+// Remote requests
+
+bool TDataDirectory::IsRemote() const { return session_->SessionType() == stRemote; }
+
+void TDataDirectory::SetRequestCode(std::uint16_t code) { session_->SetRequestCode(code); }
+void TDataDirectory::BeginRequest() { session_->BeginRequest(); }
+void TDataDirectory::AddRequestParam(const void* data, std::size_t count) {
+  session_->AddRequestParam(data, count);
+}
+void TDataDirectory::FinishRequest() { session_->FinishRequest(); }
+void TDataDirectory::SendAndReceive() { session_->SendAndReceive(); }
+void TDataDirectory::CheckReplyError() { session_->CheckReplyError(); }
+std::size_t TDataDirectory::GetReplyParam(void* buffer, std::size_t capacity) {
+  return session_->GetReplyParam(buffer, capacity);
+}
+void TDataDirectory::CheckConnection() { session_->CheckConnection(); }
+
+template <class AddParams>
+void TDataDirectory::RemoteRequest(std::uint16_t code, AddParams&& add_params) {
+  CheckConnection();
+  SetRequestCode(code);
+  BeginRequest();
+  session_->Request().AddU32(remote_handle_);
+  add_params(session_->Request());
+  FinishRequest();
+  SendAndReceive();
+  CheckReplyError();
 }
 
 // ---------------------------------------------------------------------------
@@ -167,6 +198,13 @@ std::int32_t TDataDirectory::DeleteTable(std::string_view name, bool in_memory) 
 }
 
 bool TDataDirectory::TableExists(std::string_view name, bool in_memory) {
+  if (IsRemote()) {
+    RemoteRequest(REQUEST_TABLEEXISTS, [&](TRemoteRequest& request) {
+      request.AddText(name.substr(0, 255));
+      request.AddFlag(in_memory);
+    });
+    return session_->Reply().ReadFlag();
+  }
   const std::string trimmed = TrimBlanks(name);
   const std::string base = IsPathQualified(trimmed) ? trimmed : path_ + trimmed;
   const std::string file = ForceFileExtension(base, kDataExtension, kDataExtension);
@@ -190,8 +228,8 @@ std::string TDataDirectory::GetTempTableName(bool in_memory) {
 // Transactions
 
 void TDataDirectory::StartTransaction(bool no_request) {
-  (void)no_request;
   if (in_transaction_) return;
+  if (IsRemote() && !no_request) RemoteRequest(REQUEST_STARTTRANSACTION, [](TRemoteRequest&) {});
   try {
     for (const auto& table : tables_) table->StartTransaction();
   } catch (...) {
@@ -207,7 +245,12 @@ void TDataDirectory::StartTransaction(bool no_request) {
 }
 
 void TDataDirectory::Commit(bool final, bool force_flush, bool no_request) {
-  (void)no_request;
+  if (IsRemote() && !no_request) {
+    RemoteRequest(REQUEST_COMMIT, [&](TRemoteRequest& request) {
+      request.AddFlag(final);
+      request.AddFlag(force_flush);
+    });
+  }
   // The write locks of every table first, last opened first. When one
   // cannot be had, those already taken are given back before the error
   // goes on, and the transactions stay running for a retry or a rollback.
@@ -262,7 +305,7 @@ void TDataDirectory::Commit(bool final, bool force_flush, bool no_request) {
 }
 
 void TDataDirectory::Rollback(bool no_request) {
-  (void)no_request;
+  if (IsRemote() && !no_request) RemoteRequest(REQUEST_ROLLBACK, [](TRemoteRequest&) {});
   std::exception_ptr error;
   for (std::size_t i = tables_.size(); i-- > 0;) {
     TDataTable* table = tables_[i].get();

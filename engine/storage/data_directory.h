@@ -87,6 +87,17 @@ class TDataDirectory {
   void Rollback(bool no_request = false);
   bool InTransaction() const { return in_transaction_; }
 
+  // The session's request exchange, for the tables and cursors of a remote
+  // directory.
+  void SetRequestCode(std::uint16_t code);
+  void BeginRequest();
+  void AddRequestParam(const void* data, std::size_t count);
+  void FinishRequest();
+  void SendAndReceive();
+  void CheckReplyError();
+  std::size_t GetReplyParam(void* buffer, std::size_t capacity);
+  void CheckConnection();
+
   // The open (or transaction-held) tables, in the order they were opened.
   const std::vector<std::unique_ptr<TDataTable>>& Tables() const { return tables_; }
 
@@ -96,6 +107,11 @@ class TDataDirectory {
   // Open count above 0, or a transaction running.
   static bool InUse(const TDataTable& table);
   void RemoveTable(TDataTable* table);
+  bool IsRemote() const;
+  // Sends request `code` with this directory's handle and whatever
+  // `add_params` adds, and raises the server's error.
+  template <class AddParams>
+  void RemoteRequest(std::uint16_t code, AddParams&& add_params);
   // A table object for a name no open table has.
   std::unique_ptr<TDataTable> NewTable(std::string_view name, bool in_memory);
 

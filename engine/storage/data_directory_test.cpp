@@ -8,6 +8,8 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/lock_regions.h"
+#include "engine/storage/remote_request.h"
+#include "engine/storage/testing/loopback_server.h"
 #include "engine/storage/testing/raised_code.h"
 #include "engine/storage/testing/shared_table_fixture.h"
 
@@ -233,6 +235,56 @@ TEST_F(DataDirectoryTest, AStartThatFailsOnOneTableRollsBackEveryTable) {
   program_.Directory().Rollback();
   Close(first);
   Close(second);
+}
+
+TEST(RemoteDirectoryTest, TransactionsAndTableQuestionsGoToTheServer) {
+  using testing::TBytes;
+  using testing::Text;
+  using testing::U32;
+  using testing::U8;
+  testing::TLoopbackServer server({[&](testing::TServerPeer& peer) {
+    peer.AcceptConnect(77, 30300);
+    peer.Receive();  // open directory
+    peer.Reply(0, {U32(42)});
+    for (int i = 0; i < 3; ++i) {  // start, commit, rollback
+      peer.Receive();
+      peer.Reply(0);
+    }
+    peer.Receive();  // table exists
+    peer.Reply(0, {U8(1)});
+    peer.Receive();  // close directory
+    peer.Reply(0);
+    peer.WaitForClose();
+  }});
+  TDataSession session(false);
+  session.SetRemote(true);
+  session.SetRemotePort(server.Port());
+  session.SetRemoteTimeout(5);
+  session.Connect();
+  TDataDirectory* dir = session.OpenDataDirectory("Books", "");
+  dir->StartTransaction();
+  EXPECT_TRUE(dir->InTransaction());
+  dir->Commit(true, true);
+  dir->StartTransaction(true);  // no request
+  dir->Rollback();
+  EXPECT_TRUE(dir->TableExists("Ledger", true));
+  session.CloseDataDirectory(dir);
+  session.Disconnect();
+  server.Join();
+  for (const std::string& failure : server.Failures()) ADD_FAILURE() << "server: " << failure;
+
+  const auto frames = server.Frames(0);
+  const std::vector<std::pair<std::uint16_t, std::vector<TBytes>>> expected = {
+      {REQUEST_STARTTRANSACTION, {U32(42)}},
+      {REQUEST_COMMIT, {U32(42), U8(1), U8(1)}},
+      {REQUEST_ROLLBACK, {U32(42)}},
+      {REQUEST_TABLEEXISTS, {U32(42), Text("Ledger"), U8(1)}},
+  };
+  ASSERT_EQ(frames.size(), expected.size() + 3);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(frames[i + 2].Header.Code, expected[i].first) << i;
+    EXPECT_EQ(frames[i + 2].Params, expected[i].second) << i;
+  }
 }
 
 }  // namespace

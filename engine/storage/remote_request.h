@@ -47,6 +47,10 @@ inline constexpr std::uint16_t REQUEST_CLOSEDATADIR = 6;
 inline constexpr std::uint16_t REQUEST_ADDPASSWORD = 7;
 inline constexpr std::uint16_t REQUEST_DELPASSWORD = 8;
 inline constexpr std::uint16_t REQUEST_DELALLPASSWORDS = 9;
+inline constexpr std::uint16_t REQUEST_STARTTRANSACTION = 11;
+inline constexpr std::uint16_t REQUEST_COMMIT = 12;
+inline constexpr std::uint16_t REQUEST_ROLLBACK = 13;
+inline constexpr std::uint16_t REQUEST_TABLEEXISTS = 46;
 inline constexpr std::uint16_t REQUEST_CALLBACKRESPONSE = 75;
 inline constexpr std::uint16_t REQUEST_CONNECTPARAMS = 82;
 
