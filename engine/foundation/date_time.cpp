@@ -1,6 +1,8 @@
 #include "engine/foundation/date_time.h"
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace kura {
@@ -115,6 +117,19 @@ bool TryMSecsToTimeStamp(double msecs, TTimeStamp& stamp) {
   const double time = whole - date * kMSecsPerDay;
   stamp = TTimeStamp{static_cast<std::int32_t>(time), static_cast<std::int32_t>(date)};
   return true;
+}
+
+TDateTime LocalNow() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const double local_seconds = static_cast<double>(seconds) + static_cast<double>(local.tm_gmtoff);
+  const double millis =
+      static_cast<double>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  constexpr double kUnixEpochDay = 25569.0;  // 1 January 1970
+  return kUnixEpochDay + (local_seconds + millis / 1000.0) / 86400.0;
 }
 
 }  // namespace kura
