@@ -184,7 +184,7 @@ class TTreeReader {
         TExpToken* argument = Read(depth + 1);
         // The writer's stand-in for an empty entry.
         if (argument->Kind == 0) {
-          FreeExpToken(argument);
+          FreeExpressionTree(argument);
         } else {
           node->Arguments[i] = argument;
         }

@@ -63,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TExpToken* again = nullptr;
   if (ReadExpressionTree(buffer.data(), buffer.size(), again) != written) std::abort();
   if (!SameExpressionTree(root, again)) std::abort();
+  std::vector<std::uint8_t> rewritten;
+  WriteExpressionTree(again, rewritten);
+  if (rewritten != buffer) std::abort();
   FreeExpressionTree(again);
   FreeExpressionTree(root);
   return 0;

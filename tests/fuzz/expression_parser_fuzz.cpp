@@ -83,11 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!SameExpressionTree(root, copy)) std::abort();
   FreeExpressionTree(copy);
 
+  // The serial form leaves out table correlation names, so the trip is
+  // checked on the bytes: what is read back writes the same stream.
   std::vector<std::uint8_t> buffer;
   const std::uint32_t written = WriteExpressionTree(root, buffer);
   TExpToken* read = nullptr;
   if (ReadExpressionTree(buffer.data(), buffer.size(), read) != written) std::abort();
-  if (!SameExpressionTree(root, read)) std::abort();
+  std::vector<std::uint8_t> again;
+  WriteExpressionTree(read, again);
+  if (again != buffer) std::abort();
   FreeExpressionTree(read);
   FreeExpressionTree(root);
   return 0;
