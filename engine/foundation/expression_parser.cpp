@@ -239,22 +239,21 @@ void TExpressionParser::ExpectKeyword(std::string_view word, std::string_view me
 // --- Precedence levels ---------------------------------------------------------
 
 TExpToken* TExpressionParser::ParseExpression(std::uint8_t options) {
-  TExpTreeHolder left(ParseAnd(options));
-  while (IsKeyword("OR")) {
-    std::string text = GetTokenText();
-    NextToken();
-    TExpToken* node = MakeBinary(kOpOr, std::move(text), left, ParseAnd(options), kFieldTypeBoolean);
-    left.reset(node);
-  }
-  return left.release();
+  return ParseKeywordChain("OR", kOpOr, &TExpressionParser::ParseAnd, options);
 }
 
 TExpToken* TExpressionParser::ParseAnd(std::uint8_t options) {
-  TExpTreeHolder left(ParseNot(options));
-  while (IsKeyword("AND")) {
+  return ParseKeywordChain("AND", kOpAnd, &TExpressionParser::ParseNot, options);
+}
+
+TExpToken* TExpressionParser::ParseKeywordChain(std::string_view word, std::uint8_t code,
+                                                TExpToken* (TExpressionParser::*operand)(std::uint8_t),
+                                                std::uint8_t options) {
+  TExpTreeHolder left((this->*operand)(options));
+  while (IsKeyword(word)) {
     std::string text = GetTokenText();
     NextToken();
-    TExpToken* node = MakeBinary(kOpAnd, std::move(text), left, ParseNot(options), kFieldTypeBoolean);
+    TExpToken* node = MakeBinary(code, std::move(text), left, (this->*operand)(options), kFieldTypeBoolean);
     left.reset(node);
   }
   return left.release();

@@ -129,6 +129,10 @@ class TExpressionParser {
   void Expect(std::uint8_t token_class, std::string_view message);
   void ExpectKeyword(std::string_view word, std::string_view message);
 
+  // operand { word operand }, left to right, as boolean binary nodes.
+  TExpToken* ParseKeywordChain(std::string_view word, std::uint8_t code,
+                               TExpToken* (TExpressionParser::*operand)(std::uint8_t),
+                               std::uint8_t options);
   TExpToken* ParseComparisonTail(TExpToken* left, std::uint8_t options);
   TExpToken* ParseInList(TExpTreeHolder value, bool negated, std::uint8_t options);
   TExpToken* ParseSubSelect(bool negated, std::uint8_t options);

@@ -13,6 +13,7 @@
 #include "engine/foundation/expression_parser.h"
 #include "engine/storage/engine_error.h"
 #include "platform/os/cp932.h"
+#include "tests/fuzz/expression_round_trip.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace kura::fuzz {
@@ -58,15 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (root == nullptr) return 0;
   if (consumed > size) std::abort();
 
-  std::vector<std::uint8_t> buffer;
-  const std::uint32_t written = WriteExpressionTree(root, buffer);
-  TExpToken* again = nullptr;
-  if (ReadExpressionTree(buffer.data(), buffer.size(), again) != written) std::abort();
-  if (!SameExpressionTree(root, again)) std::abort();
-  std::vector<std::uint8_t> rewritten;
-  WriteExpressionTree(again, rewritten);
-  if (rewritten != buffer) std::abort();
-  FreeExpressionTree(again);
+  // What a stream brings back compares equal to itself through a copy.
+  TExpToken* copy = CopyExpressionTree(root);
+  if (!SameExpressionTree(root, copy)) std::abort();
+  FreeExpressionTree(copy);
+  CheckSerialRoundTrip(root);
   FreeExpressionTree(root);
   return 0;
 }

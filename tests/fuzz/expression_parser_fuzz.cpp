@@ -10,10 +10,10 @@
 
 #include "engine/foundation/engine_library.h"
 #include "engine/foundation/exp_token.h"
-#include "engine/foundation/exp_token_serial.h"
 #include "engine/foundation/expression_parser.h"
 #include "engine/storage/engine_error.h"
 #include "platform/os/cp932.h"
+#include "tests/fuzz/expression_round_trip.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace kura::fuzz {
@@ -83,16 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!SameExpressionTree(root, copy)) std::abort();
   FreeExpressionTree(copy);
 
-  // The serial form leaves out table correlation names, so the trip is
-  // checked on the bytes: what is read back writes the same stream.
-  std::vector<std::uint8_t> buffer;
-  const std::uint32_t written = WriteExpressionTree(root, buffer);
-  TExpToken* read = nullptr;
-  if (ReadExpressionTree(buffer.data(), buffer.size(), read) != written) std::abort();
-  std::vector<std::uint8_t> again;
-  WriteExpressionTree(read, again);
-  if (again != buffer) std::abort();
-  FreeExpressionTree(read);
+  CheckSerialRoundTrip(root);
   FreeExpressionTree(root);
   return 0;
 }
