@@ -1,9 +1,9 @@
 #include "engine/foundation/date_time.h"
 
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <limits>
+
+#include "platform/os/clock.h"
 
 namespace kura {
 namespace {
@@ -120,16 +120,12 @@ bool TryMSecsToTimeStamp(double msecs, TTimeStamp& stamp) {
 }
 
 TDateTime LocalNow() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t seconds = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const double local_seconds = static_cast<double>(seconds) + static_cast<double>(local.tm_gmtoff);
-  const double millis =
-      static_cast<double>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  constexpr double kUnixEpochDay = 25569.0;  // 1 January 1970
-  return kUnixEpochDay + (local_seconds + millis / 1000.0) / 86400.0;
+  const platform::LocalDateTime now = platform::GetLocalTime();
+  TDateTime date = 0;
+  TDateTime time = 0;
+  TryEncodeDate(now.Year, now.Month, now.Day, date);
+  TryEncodeTime(now.Hour, now.Minute, now.Second, now.Millisecond, time);
+  return ComposeDateTime(date, time);
 }
 
 }  // namespace kura

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "engine/storage/field_types.h"
 #include "engine/storage/stored_values.h"
 #include "platform/os/cp932.h"
+#include "platform/os/testing/fake_clock.h"
 
 namespace kura {
 namespace {
@@ -253,25 +253,26 @@ TEST(ExpressionParser, ConstantsOfOtherKinds) {
 }
 
 TEST(ExpressionParser, CurrentDateAndTimeAreTakenWhenParsed) {
-  TTimeStamp before;
-  ASSERT_TRUE(TryDateTimeToTimeStamp(LocalNow(), before));
+  platform::testing::ScopedFakeClock clock;
+  clock.clock().SetLocalNow({2024, 4, 1, 9, 30, 15, 250});
+  TDateTime day = 0;
+  ASSERT_TRUE(TryEncodeDate(2024, 4, 1, day));
+  const std::int32_t day_count = static_cast<std::int32_t>(day) + kDateDelta;
+  const std::int32_t msecs = ((9 * 60 + 30) * 60 + 15) * 1000 + 250;
+
   TExpTreeHolder date = ParseTestExpression("CURRENT_DATE", 0);
   TExpTreeHolder time = ParseTestExpression("current_time()", 0);
   TExpTreeHolder stamp = ParseTestExpression("CURRENT_TIMESTAMP ( )", 0);
-  TTimeStamp after;
-  ASSERT_TRUE(TryDateTimeToTimeStamp(LocalNow(), after));
-
   EXPECT_EQ(date->DataType, kFieldTypeDate);
   EXPECT_EQ(date->ValueSize, 4u);
-  EXPECT_GE(GetStoredDate(date->Value.data()), before.Date);
-  EXPECT_LE(GetStoredDate(date->Value.data()), after.Date);
+  EXPECT_EQ(GetStoredDate(date->Value.data()), day_count);
   EXPECT_EQ(time->DataType, kFieldTypeTime);
   EXPECT_EQ(time->ValueSize, 4u);
+  EXPECT_EQ(GetStoredTime(time->Value.data()), msecs);
   EXPECT_EQ(stamp->DataType, kFieldTypeTimestamp);
   EXPECT_EQ(stamp->ValueSize, 8u);
-  const double msecs = GetStoredTimestamp(stamp->Value.data());
-  EXPECT_GE(msecs, TimeStampToMSecs(before));
-  EXPECT_LE(msecs, TimeStampToMSecs(after));
+  EXPECT_EQ(GetStoredTimestamp(stamp->Value.data()),
+            static_cast<double>(day_count) * kMSecsPerDay + msecs);
 }
 
 TEST(ExpressionParser, CorrelationNamesKeepTheirFileNamePart) {
