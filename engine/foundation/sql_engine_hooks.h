@@ -23,7 +23,9 @@ struct TSqlEngineHooks {
   // token after it; raises KURA_SQLPARSE on a syntax error.
   void (*ParseStatement)(TDataQuery* query, int nested) = nullptr;
   // Appends a parameter node to the statement's parameters, in order of
-  // appearance; the statement binds values through it later.
+  // appearance; the statement binds values through it later. The node
+  // belongs to the tree being parsed: when the parse fails, that tree is
+  // freed, and the statement must drop its parameters with it.
   void (*AddParameter)(TQueryStatement* statement, TExpToken* node) = nullptr;
 };
 
