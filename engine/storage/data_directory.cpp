@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <exception>
 
 #include "engine/foundation/file_list.h"
 #include "engine/foundation/os_questions.h"
@@ -10,6 +9,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/first_error.h"
 #include "engine/storage/name_text.h"
 #include "engine/storage/remote_request.h"
 
@@ -267,63 +267,39 @@ void TDataDirectory::Commit(bool final, bool force_flush, bool no_request) {
       throw;
     }
   }
-  std::exception_ptr error;
-  try {
-    for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) (*it)->CommitWrite(final, force_flush);
-  } catch (...) {
-    error = std::current_exception();
+  TFirstError first;
+  for (auto it = tables_.rbegin(); it != tables_.rend() && !first.Failed(); ++it) {
+    first.Run([&] { (*it)->CommitWrite(final, force_flush); });
   }
-  if (error) {
+  const bool failed = first.Failed();
+  if (failed) {
     // What was not written must not be written later, outside the
     // transaction it belonged to.
     for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
-      try {
-        (*it)->DiscardFailedCommit();
-      } catch (...) {
-      }
+      first.Run([&] { (*it)->DiscardFailedCommit(); });
     }
   }
   // Every table ends its commit, whatever happened above; a table nobody
   // has open any more leaves with its transaction.
   for (std::size_t i = tables_.size(); i-- > 0;) {
     TDataTable* table = tables_[i].get();
-    try {
-      table->CommitEnd(final || error != nullptr);
-    } catch (...) {
-      if (!error) error = std::current_exception();
-    }
-    if (table->OpenCount() == 0) {
-      try {
-        CloseTable(table, true, false, false);
-      } catch (...) {
-        if (!error) error = std::current_exception();
-      }
-    }
+    first.Run([&] { table->CommitEnd(final || failed); });
+    if (table->OpenCount() == 0) first.Run([&] { CloseTable(table, true, false, false); });
   }
   in_transaction_ = false;
-  if (error) std::rethrow_exception(error);
+  first.Rethrow();
 }
 
 void TDataDirectory::Rollback(bool no_request) {
   if (IsRemote() && !no_request) RemoteRequest(REQUEST_ROLLBACK, [](TRemoteRequest&) {});
-  std::exception_ptr error;
+  TFirstError first;
   for (std::size_t i = tables_.size(); i-- > 0;) {
     TDataTable* table = tables_[i].get();
-    try {
-      table->Rollback();
-    } catch (...) {
-      if (!error) error = std::current_exception();
-    }
-    if (table->OpenCount() == 0) {
-      try {
-        CloseTable(table, true, false, false);
-      } catch (...) {
-        if (!error) error = std::current_exception();
-      }
-    }
+    first.Run([&] { table->Rollback(); });
+    if (table->OpenCount() == 0) first.Run([&] { CloseTable(table, true, false, false); });
   }
   in_transaction_ = false;
-  if (error) std::rethrow_exception(error);
+  first.Rethrow();
 }
 
 }  // namespace kura

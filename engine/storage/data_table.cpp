@@ -1,11 +1,10 @@
 #include "engine/storage/data_table.h"
 
-#include <exception>
-
 #include "engine/foundation/path_routines.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/first_error.h"
 
 namespace kura {
 
@@ -20,26 +19,6 @@ constexpr std::string_view kBlobBackupExtension = ".BBK";
 
 // Room for this many records before the sets first grow.
 constexpr std::int32_t kInitialRecordSetSize = 8192;
-
-// Runs each step even when an earlier one failed, then raises the first
-// failure: used where a failure must not leave later releases undone.
-class TFirstError {
- public:
-  template <class Step>
-  void Run(Step&& step) {
-    try {
-      step();
-    } catch (...) {
-      if (!error_) error_ = std::current_exception();
-    }
-  }
-  void Rethrow() {
-    if (error_) std::rethrow_exception(error_);
-  }
-
- private:
-  std::exception_ptr error_;
-};
 
 }  // namespace
 
