@@ -53,6 +53,12 @@ void TDataSet::SetActive(bool active) {
   }
 }
 
+void TDataSet::CloseOnDestroy() {
+  if (!Active()) return;
+  SetState(dsInactive);
+  CloseCursor();
+}
+
 void TDataSet::OpenCursor(bool info_query) {
   ++defs_internal_;
   try {

@@ -8,7 +8,8 @@
 // dataset keeps the ring of buffers that its data links show, drives the
 // states (browse, edit, insert, ...) and raises the Before and After events;
 // an event handler that calls Abort() stops the operation before anything
-// changed, silently. A descendant must Close() itself in its destructor.
+// changed, silently. A descendant must call CloseOnDestroy() in its
+// destructor.
 
 #include <cstdint>
 #include <functional>
@@ -261,6 +262,9 @@ class TDataSet {
   virtual void DoOnCalcFields() { Fire(OnCalcFields); }
 
   // ---- Helpers for descendants. ----
+  // Closes without the Before and After events, which cannot veto the end
+  // of the dataset.
+  void CloseOnDestroy();
   TRecordBuffer ActiveBuffer() const { return buffers_.empty() ? nullptr : buffers_[active_record_]; }
   TRecordBuffer CalcBuffer() const { return calc_buffer_; }
   // The free buffer after the window's records.

@@ -12,6 +12,11 @@ namespace platform {
 TDataSource::TDataSource(TDataSet* data_set) { SetDataSet(data_set); }
 
 TDataSource::~TDataSource() {
+  // The owner's handlers may be gone already; the links still learn that
+  // their dataset went away.
+  OnStateChange = nullptr;
+  OnDataChange = nullptr;
+  OnUpdateData = nullptr;
   SetDataSet(nullptr);
   for (TDataLink* link : std::vector<TDataLink*>(links_)) link->SetDataSource(nullptr);
 }

@@ -45,7 +45,7 @@ class TMemoryDataSet::BlobWriter : public TMemoryStream {
   bool modified_ = false;
 };
 
-TMemoryDataSet::~TMemoryDataSet() { Close(); }
+TMemoryDataSet::~TMemoryDataSet() { CloseOnDestroy(); }
 
 void TMemoryDataSet::AddRows(const std::vector<std::vector<TVariant>>& rows) {
   DisableControls();
