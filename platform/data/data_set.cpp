@@ -208,45 +208,22 @@ int TDataSet::GetBlobFieldData(int field_no, TBytes& buffer) {
 }
 
 TVariant TDataSet::GetStateFieldValue(TDataSetState state, TField& field) {
-  TDataSetState saved = SetTempState(state);
-  try {
-    TVariant value = field.Value();
-    RestoreState(saved);
-    return value;
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
+  TempState temp(*this, state, calc_buffer_);
+  return field.Value();
 }
 
 void TDataSet::SetStateFieldValue(TDataSetState state, TField& field, const TVariant& value) {
-  TDataSetState saved = SetTempState(state);
-  try {
-    field.SetValue(value);
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
+  TempState temp(*this, state, calc_buffer_);
+  field.SetValue(value);
 }
 
 // ---- Calculated fields ----
 
 void TDataSet::GetCalcFields(TRecordBuffer buffer) {
   if (calc_fields_size_ == 0) return;
-  TDataSetState saved_state = SetTempState(dsCalcFields);
-  TRecordBuffer saved_buffer = calc_buffer_;
-  calc_buffer_ = buffer;
-  try {
-    ClearCalcFields(buffer);
-    CalculateFields(buffer);
-  } catch (...) {
-    calc_buffer_ = saved_buffer;
-    RestoreState(saved_state);
-    throw;
-  }
-  calc_buffer_ = saved_buffer;
-  RestoreState(saved_state);
+  TempState temp(*this, dsCalcFields, buffer);
+  ClearCalcFields(buffer);
+  CalculateFields(buffer);
 }
 
 void TDataSet::CalculateFields(TRecordBuffer buffer) {

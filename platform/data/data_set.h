@@ -284,11 +284,20 @@ class TDataSet {
   // gone, otherwise a neighbour is taken; rmCenter centres it.
   void Resync(unsigned mode);
   void CursorPosChanged() { current_record_ = -1; }
+  // Frees and allocates the window's buffers again (their size changed, as
+  // when another index brings another bookmark size); the window is empty
+  // afterwards until the caller reads records.
+  void RebuildBuffers();
+  // Ends block reading at the last record.
+  void SetEof(bool eof) { eof_ = eof; }
   void UpdateCursorPos();
   void ClearBuffers();
   void CheckCanModify();
   // Computes the calculated fields of a buffer in dsCalcFields.
   void GetCalcFields(TRecordBuffer buffer);
+  // Computes the calculated fields of `buffer` and reads the named fields
+  // from it: one value, or an array for several.
+  TVariant CalculatedValues(TRecordBuffer buffer, std::string_view field_names);
   int CalcFieldsSize() const { return calc_fields_size_; }
   // Fields from FieldDefs when the program made none, and their binding to
   // field numbers and calculated-field offsets.
@@ -307,6 +316,28 @@ class TDataSet {
   friend class TDataLink;
   friend class TFieldDefs;
   friend class TIndexDefs;
+
+  // A temporary state, with the calculation buffer it reads, until the end
+  // of the scope.
+  class TempState {
+   public:
+    TempState(TDataSet& data_set, TDataSetState state, TRecordBuffer calc_buffer)
+        : data_set_(data_set), state_(data_set.SetTempState(state)),
+          calc_buffer_(data_set.calc_buffer_) {
+      data_set.calc_buffer_ = calc_buffer;
+    }
+    ~TempState() {
+      data_set_.calc_buffer_ = calc_buffer_;
+      data_set_.RestoreState(state_);
+    }
+    TempState(const TempState&) = delete;
+    TempState& operator=(const TempState&) = delete;
+
+   private:
+    TDataSet& data_set_;
+    TDataSetState state_;
+    TRecordBuffer calc_buffer_;
+  };
 
   void Fire(const TDataSetNotifyEvent& event) {
     if (event) event(*this);

@@ -45,6 +45,13 @@ void TDataSet::UpdateBufferCount() {
   if (state_ != dsOpening && record_count_ > 0) GetNextRecords();
 }
 
+void TDataSet::RebuildBuffers() {
+  int count = buffer_count_;
+  SetBufferCount(0);
+  if (count > 0) SetBufferCount(count);
+  ClearBuffers();
+}
+
 void TDataSet::ClearBuffers() {
   record_count_ = 0;
   active_record_ = 0;

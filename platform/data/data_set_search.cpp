@@ -74,21 +74,11 @@ bool TDataSet::LocateRecord(std::string_view key_fields, const TVariant& key_val
   CursorPosChanged();
   std::vector<TField*> fields = GetFieldList(key_fields);
   TRecordBuffer buffer = TempBuffer();
-  TDataSetState saved_state = SetTempState(dsCalcFields);
-  TRecordBuffer saved_buffer = calc_buffer_;
-  calc_buffer_ = buffer;
+  TempState temp(*this, dsCalcFields, buffer);
+  InternalFirst();
   bool found = false;
-  try {
-    InternalFirst();
-    while (!found && GetRecord(buffer, gmNext, true) == grOK)
-      found = KeyMatches(fields, key_values, options);
-  } catch (...) {
-    calc_buffer_ = saved_buffer;
-    RestoreState(saved_state);
-    throw;
-  }
-  calc_buffer_ = saved_buffer;
-  RestoreState(saved_state);
+  while (!found && GetRecord(buffer, gmNext, true) == grOK)
+    found = KeyMatches(fields, key_values, options);
   return found;
 }
 
@@ -106,29 +96,17 @@ bool TDataSet::Locate(std::string_view key_fields, const TVariant& key_values, u
 TVariant TDataSet::Lookup(std::string_view key_fields, const TVariant& key_values,
                           std::string_view result_fields) {
   if (!LocateRecord(key_fields, key_values, 0, false)) return TVariant::Null();
-  TRecordBuffer buffer = TempBuffer();
-  TDataSetState saved_state = SetTempState(dsCalcFields);
-  TRecordBuffer saved_buffer = calc_buffer_;
-  calc_buffer_ = buffer;
-  TVariant result;
-  try {
-    CalculateFields(buffer);
-    std::vector<TField*> fields = GetFieldList(result_fields);
-    if (fields.size() == 1) {
-      result = fields[0]->Value();
-    } else {
-      TVariant::Array values;
-      for (TField* field : fields) values.push_back(field->Value());
-      result = TVariant(std::move(values));
-    }
-  } catch (...) {
-    calc_buffer_ = saved_buffer;
-    RestoreState(saved_state);
-    throw;
-  }
-  calc_buffer_ = saved_buffer;
-  RestoreState(saved_state);
-  return result;
+  return CalculatedValues(TempBuffer(), result_fields);
+}
+
+TVariant TDataSet::CalculatedValues(TRecordBuffer buffer, std::string_view field_names) {
+  TempState temp(*this, dsCalcFields, buffer);
+  CalculateFields(buffer);
+  std::vector<TField*> fields = GetFieldList(field_names);
+  if (fields.size() == 1) return fields[0]->Value();
+  TVariant::Array values;
+  for (TField* field : fields) values.push_back(field->Value());
+  return TVariant(std::move(values));
 }
 
 bool TDataSet::FindRecord(bool restart, bool go_forward) {
