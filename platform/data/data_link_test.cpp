@@ -151,6 +151,26 @@ TEST(DataLinkTest, GridWindowFollowsTheActiveRecord) {
   EXPECT_EQ(l.data_set->StoredRowCount(), 6);
 }
 
+TEST(DataLinkTest, WindowGrowsAndShrinksWithTheLinksBufferCount) {
+  Linked l(5);
+  l.data_set->MoveBy(3);
+  RecordingLink grid;
+  grid.SetBufferCount(3);
+  grid.SetDataSource(&l.source);
+  EXPECT_EQ(l.data_set->WindowIds(), (std::vector<std::int32_t>{4, 5}));
+  l.data_set->Prior();
+  l.data_set->Prior();
+  EXPECT_EQ(l.data_set->WindowIds(), (std::vector<std::int32_t>{2, 3, 4}));
+  EXPECT_EQ(grid.ActiveRecord(), 0);
+  l.data_set->Next();
+  l.data_set->Next();
+  grid.SetDataSource(nullptr);
+  EXPECT_EQ(l.data_set->WindowIds(), (std::vector<std::int32_t>{4}));
+  EXPECT_EQ(l.data_set->FieldByName("code")->AsInteger(), 4);
+  l.data_set->Next();
+  EXPECT_EQ(l.data_set->FieldByName("code")->AsInteger(), 5);
+}
+
 // The delete case above removed the last record; the record after a
 // deleted one in the middle takes its place.
 TEST(DataLinkTest, DeleteInTheMiddleShowsTheSuccessor) {

@@ -28,11 +28,7 @@ void TDataSet::SetActive(bool active) {
       OpenCursor(false);
       SetBufferCount(1);
       UpdateBufferCount();
-      ClearBuffers();
-      InternalFirst();
-      GetNextRecords();
-      bof_ = true;
-      eof_ = record_count_ == 0;
+      ReadFromFirst();
     } catch (...) {
       state_ = dsInactive;
       try {
@@ -60,15 +56,10 @@ void TDataSet::CloseOnDestroy() {
 }
 
 void TDataSet::OpenCursor(bool info_query) {
-  ++defs_internal_;
-  try {
+  FillDefinitions([&] {
     if (info_query) InternalInitFieldDefs();
     else InternalOpen();
-  } catch (...) {
-    --defs_internal_;
-    throw;
-  }
-  --defs_internal_;
+  });
 }
 
 void TDataSet::CloseCursor() {
@@ -81,14 +72,7 @@ void TDataSet::CloseCursor() {
 
 void TDataSet::InitFieldDefs() {
   if (IsCursorOpen()) {
-    ++defs_internal_;
-    try {
-      InternalInitFieldDefs();
-    } catch (...) {
-      --defs_internal_;
-      throw;
-    }
-    --defs_internal_;
+    FillDefinitions([&] { InternalInitFieldDefs(); });
     return;
   }
   OpenCursor(true);

@@ -339,6 +339,22 @@ class TDataSet {
     TRecordBuffer calc_buffer_;
   };
 
+  // Runs `fill` as the dataset's own filling of its definitions, which the
+  // definitions do not report as the program's edits.
+  template <typename Fill>
+  void FillDefinitions(Fill fill) {
+    ++defs_internal_;
+    try {
+      fill();
+    } catch (...) {
+      --defs_internal_;
+      throw;
+    }
+    --defs_internal_;
+  }
+  // The window from the first record on.
+  void ReadFromFirst();
+
   void Fire(const TDataSetNotifyEvent& event) {
     if (event) event(*this);
   }

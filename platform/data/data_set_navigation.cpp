@@ -104,14 +104,18 @@ int TDataSet::GetPriorRecords() {
   return count;
 }
 
-void TDataSet::First() {
-  CheckBrowseMode();
-  DoBeforeScroll();
+void TDataSet::ReadFromFirst() {
   ClearBuffers();
   InternalFirst();
   GetNextRecords();
   bof_ = true;
   eof_ = record_count_ == 0;
+}
+
+void TDataSet::First() {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  ReadFromFirst();
   DataEvent(deDataSetChange, 0);
   DoAfterScroll();
 }

@@ -66,16 +66,7 @@ int TFieldDefs::IndexOf(std::string_view name) const {
 void TFieldDefs::Clear() { defs_.clear(); }
 
 void TFieldDefs::Update() {
-  if (!updated_ && data_set_) {
-    ++data_set_->defs_internal_;
-    try {
-      data_set_->InitFieldDefs();
-    } catch (...) {
-      --data_set_->defs_internal_;
-      throw;
-    }
-    --data_set_->defs_internal_;
-  }
+  if (!updated_ && data_set_) data_set_->FillDefinitions([this] { data_set_->InitFieldDefs(); });
   updated_ = true;
 }
 

@@ -66,16 +66,7 @@ void TIndexDefs::Move(int from, int to) {
 }
 
 void TIndexDefs::Update() {
-  if (!updated_ && data_set_) {
-    ++data_set_->defs_internal_;
-    try {
-      data_set_->UpdateIndexDefs();
-    } catch (...) {
-      --data_set_->defs_internal_;
-      throw;
-    }
-    --data_set_->defs_internal_;
-  }
+  if (!updated_ && data_set_) data_set_->FillDefinitions([this] { data_set_->UpdateIndexDefs(); });
   updated_ = true;
 }
 

@@ -157,14 +157,8 @@ Cp932String TIntegerField::GetAsString() const {
 }
 
 void TIntegerField::DoSetAsString(const Cp932String& value) {
-  if (value.empty()) {
-    Clear();
-    return;
-  }
   std::int64_t v;
-  if (!TryTextToInt64(value.bytes(), v))
-    DatabaseError(FormatMessage(SInvalidIntegerValue, {MessageText(value), DisplayName()}));
-  DoSetAsLargeInt(v);
+  if (ReadText(value, TryTextToInt64, SInvalidIntegerValue, v)) DoSetAsLargeInt(v);
 }
 
 Cp932String TIntegerField::FormatValue(const Cp932String& format) const {
@@ -208,14 +202,8 @@ Cp932String TFloatField::GetAsString() const {
 }
 
 void TFloatField::DoSetAsString(const Cp932String& value) {
-  if (value.empty()) {
-    Clear();
-    return;
-  }
   double v;
-  if (!TryTextToFloat(value.bytes(), v))
-    DatabaseError(FormatMessage(SInvalidFloatValue, {MessageText(value), DisplayName()}));
-  DoSetAsFloat(v);
+  if (ReadText(value, TryTextToFloat, SInvalidFloatValue, v)) DoSetAsFloat(v);
 }
 
 Cp932String TFloatField::FormatValue(const Cp932String& format) const {
@@ -275,14 +263,8 @@ Cp932String TBCDField::GetAsString() const {
 }
 
 void TBCDField::DoSetAsString(const Cp932String& value) {
-  if (value.empty()) {
-    Clear();
-    return;
-  }
   TCurrency v;
-  if (!TryTextToCurrency(value.bytes(), v))
-    DatabaseError(FormatMessage(SInvalidFloatValue, {MessageText(value), DisplayName()}));
-  DoSetAsCurrency(v);
+  if (ReadText(value, TryTextToCurrency, SInvalidFloatValue, v)) DoSetAsCurrency(v);
 }
 
 Cp932String TBCDField::FormatValue(const Cp932String& format) const {

@@ -2,6 +2,8 @@
 // Number fields: integers of every width, floats, currency and BCD, with
 // their display and edit formats and value ranges.
 
+#include "platform/data/data_messages.h"
+#include "platform/data/database_error.h"
 #include "platform/data/field.h"
 
 namespace platform {
@@ -19,6 +21,18 @@ class TNumericField : public TField {
   virtual Cp932String FormatValue(const Cp932String& format) const = 0;
   [[noreturn]] void RangeError(std::string_view value, std::string_view min,
                                std::string_view max) const;
+  // An empty text clears the field (false); any other is read with `parse`
+  // or refused with `message` (the text and the field's name).
+  template <typename T, typename Parse>
+  bool ReadText(const Cp932String& text, Parse parse, std::string_view message, T& value) {
+    if (text.empty()) {
+      Clear();
+      return false;
+    }
+    if (!parse(text.bytes(), value))
+      DatabaseError(FormatMessage(message, {MessageText(text), DisplayName()}));
+    return true;
+  }
 };
 
 // Integer fields: ftSmallint (16 bits), ftWord (unsigned 16), ftInteger and
