@@ -6,13 +6,11 @@
 #include <exception>
 #include <functional>
 
+#include "platform/os/silent_abort.h"
+
 namespace platform {
 
-class EAbort : public std::exception {
- public:
-  const char* what() const noexcept override { return "Operation aborted"; }
-};
-
+// Raises EAbort.
 [[noreturn]] void Abort();
 
 // The application's handler for an exception that reached the top of an
