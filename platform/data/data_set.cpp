@@ -91,13 +91,13 @@ void TDataSet::SetState(TDataSetState state) {
 TDataSetState TDataSet::SetTempState(TDataSetState state) {
   TDataSetState saved = state_;
   state_ = state;
-  ++disable_count_;
+  ++temp_depth_;
   return saved;
 }
 
 void TDataSet::RestoreState(TDataSetState state) {
   state_ = state;
-  --disable_count_;
+  --temp_depth_;
 }
 
 void TDataSet::CheckActive() const {
@@ -247,7 +247,9 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
       field->Change();
     }
   }
-  if (disable_count_ == 0) NotifyDataSources(event, info);
+  // Controls hear nothing while disabled, nor of the passing states in which
+  // the dataset computes and searches.
+  if (disable_count_ == 0 && temp_depth_ == 0) NotifyDataSources(event, info);
 }
 
 void TDataSet::NotifyDataSources(TDataEvent event, std::intptr_t info) {

@@ -385,6 +385,7 @@ class TDataSet {
   TRecordBuffer calc_buffer_ = nullptr;
   int calc_fields_size_ = 0;
   int disable_count_ = 0;
+  int temp_depth_ = 0;  // nesting of SetTempState
   TDataSetState disable_state_ = dsInactive;
   int block_read_size_ = 0;
   Cp932String filter_text_;

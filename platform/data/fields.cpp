@@ -1,7 +1,5 @@
 #include "platform/data/fields.h"
 
-#include <algorithm>
-
 #include "platform/data/data_messages.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field_names.h"
@@ -40,12 +38,6 @@ TField* TFields::Add(std::unique_ptr<TField> field) {
   field->data_set_ = data_set_;
   fields_.push_back(std::move(field));
   return fields_.back().get();
-}
-
-void TFields::Remove(TField* field) {
-  auto it = std::find_if(fields_.begin(), fields_.end(),
-                         [field](const auto& f) { return f.get() == field; });
-  if (it != fields_.end()) fields_.erase(it);
 }
 
 void TFields::Clear() { fields_.clear(); }

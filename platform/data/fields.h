@@ -25,7 +25,6 @@ class TFields {
   TField* FieldByNumber(int field_no) const;
   // Appends the field; a name another field has fails.
   TField* Add(std::unique_ptr<TField> field);
-  void Remove(TField* field);
   void Clear();
 
  private:

@@ -143,17 +143,6 @@ void TParams::AssignValues(const TParams& source) {
   }
 }
 
-bool TParams::IsEqual(const TParams& other) const {
-  if (Count() != other.Count()) return false;
-  for (int i = 0; i < Count(); ++i) {
-    const TParam& a = (*this)[i];
-    const TParam& b = other[i];
-    if (!SameName(a.Name, b.Name) || a.DataType != b.DataType || !(a.Value() == b.Value()))
-      return false;
-  }
-  return true;
-}
-
 Cp932String TParams::ParseSQL(const Cp932String& sql, bool create) {
   if (create) Clear();
   const std::string& text = sql.bytes();

@@ -85,7 +85,6 @@ class TParams {
   void Clear() { params_.clear(); }
   // Copies type and value of every like-named parameter of `source`.
   void AssignValues(const TParams& source);
-  bool IsEqual(const TParams& other) const;
 
   // Replaces each ":name" marker outside quotes and comments by "?", adding
   // a parameter per marker when `create` is set; "::" stands for ":". A
