@@ -21,6 +21,7 @@
 #include "engine/foundation/file_handler.h"
 #include "engine/storage/data_file_header.h"
 #include "engine/storage/field_descriptor.h"
+#include "engine/storage/header_rules.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_cursor.h"
 #include "engine/storage/record_sort.h"
@@ -35,9 +36,6 @@ inline constexpr std::uint16_t kMaxFieldCount = 1024;
 inline constexpr std::uint16_t kMaxBlobFieldCount = 128;
 // The header keeps the record length in 16 bits.
 inline constexpr std::uint32_t kMaxRecordLength = 65535;
-
-// Receives one line of a verification or repair log (the cursor's log hook).
-using TLogHook = std::function<void(std::string_view)>;
 
 class TDataFile : public TFileHandler {
  public:
@@ -204,6 +202,9 @@ class TDataFile : public TFileHandler {
   std::string DatabaseName() const;
   [[noreturn]] void RaiseTableError(std::uint16_t code) const;
   void ScrambleText(std::string& text) const;
+  // The rules of the header and descriptors, in order, for the strict and
+  // the verifying check alike.
+  void CheckHeaderRules(THeaderRules& rules);
   void SizeCacheLimits();
   void Truncate(std::int64_t size);
   void FlushWhenForced();

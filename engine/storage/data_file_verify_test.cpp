@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/testing/faulty_files.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
@@ -260,6 +262,30 @@ TEST_F(DataFileVerifyTest, EveryRuleLogsAndRepairs) {
           << "no record cut on a guess";
     }
     file_->CloseFile();
+  }
+}
+
+TEST_F(DataFileVerifyTest, StrayBytesWhoseCutFailsAreNotLoggedAsFixed) {
+  Bytes bytes = GoodFile();
+  bytes.resize(bytes.size() + 20, 0xAA);
+  SetFileBytes(bytes);
+  testing::TFileFaults faults;
+  testing::TFaultyFileList files(faults);
+  {
+    testing::TDefaultFileListScope use(files);
+    file_ = std::make_unique<TDataFile>(&table_);
+    file_->FileName = DataPath();
+    file_->OpenFile();
+    faults.FailTruncate(1);
+    Lines lines;
+    EXPECT_EQ(RaisedCode([&] {
+                file_->VerifyHeader([&](std::string_view line) { lines.emplace_back(line); }, false);
+              }),
+              KURA_WRITEERR);
+    EXPECT_TRUE(faults.Fired());
+    EXPECT_EQ(lines, Lines{"Physical records not aligned on even record size boundaries"});
+    EXPECT_EQ(FileBytes(), bytes);
+    file_.reset();
   }
 }
 
