@@ -153,8 +153,10 @@ void TDataFile::CheckHeaderRules(THeaderRules& rules) {
       });
       if (rules.Check(desc.Size != 0, sized_message, kSizeNotFixed)) layout_known = false;
     } else {
-      rules.Check(desc.Size == 0, for_field("Invalid field length for field "), kFieldFixed,
-                  [&] { desc.Size = 0; });
+      rules.Check(desc.Size == 0, for_field("Invalid field length for field "), kFieldFixed, [&] {
+        desc.Size = 0;
+        RecomputePhysicalSize(desc);
+      });
     }
 
     const struct {

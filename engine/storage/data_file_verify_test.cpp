@@ -420,5 +420,68 @@ TEST_F(DataFileVerifyTest, DamagedHeadersNeverCrash) {
   }
 }
 
+TEST_F(DataFileVerifyTest, RepairEndsWithAHeaderTheOpenAcceptsOrSaysWhatItCannotFix) {
+  const Bytes good = GoodFile();
+  std::mt19937 random(20261214);
+  std::uniform_int_distribution<std::size_t> position(0, kHeaderEnd - 1);
+  std::uniform_int_distribution<int> value(0, 255);
+  std::uniform_int_distribution<int> count(1, 6);
+  // Named damage first: a field of an unknown type code with a size, which
+  // the repair must not leave with a physical size the next open disagrees
+  // with; then random damage.
+  std::vector<Bytes> damaged;
+  for (const std::uint32_t records : {0u, kRecords}) {
+    Bytes bytes = good;
+    bytes.resize(kHeaderEnd + records * kRecordLength);
+    PutLE(bytes, 13, 4, records + 1);
+    PutLE(bytes, Desc(5, 84), 1, 200);
+    PutLE(bytes, Desc(5, 86), 1, 2);
+    damaged.push_back(bytes);
+  }
+  for (int round = 0; round < 300; ++round) {
+    Bytes bytes = good;
+    for (int i = count(random); i > 0; --i) {
+      const std::size_t at = position(random);
+      if (at == 8 || at == 103 || at == 104) continue;  // version and language: not header rules
+      bytes[at] = static_cast<std::uint8_t>(value(random));
+    }
+    if (round % 5 == 0) bytes.resize(bytes.size() + static_cast<std::size_t>(value(random)));
+    damaged.push_back(bytes);
+  }
+  for (std::size_t n = 0; n < damaged.size(); ++n) {
+    SCOPED_TRACE(n);
+    SetFileBytes(damaged[n]);
+    try {
+      file_->OpenFile();
+    } catch (const EKuraEngineError&) {
+      continue;
+    }
+    Lines lines;
+    try {
+      lines = Verify(false);
+    } catch (const EKuraEngineError&) {
+      file_->CloseFile();
+      continue;
+    }
+    file_->WriteHeader(true);
+    file_->WriteFieldDescriptors();
+    Reopen();
+    const bool unfixable = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("cannot be fixed") != std::string::npos;
+    });
+    if (!unfixable) {
+      EXPECT_NE(RaisedCode([&] { file_->ValidateHeader(); }), KURA_HEADERCORRUPT)
+          << ::testing::PrintToString(lines);
+    }
+    if (n == 0) {
+      EXPECT_EQ(lines, (Lines{"Invalid field length for field FLAG in table header, error fixed",
+                              "Invalid field offset for field NAME in table header, error fixed",
+                              "Invalid physical record length in table header, error fixed"}));
+      EXPECT_EQ(file_->GetFieldDesc(5).PhysicalSize, 0);
+    }
+    file_->CloseFile();
+  }
+}
+
 }  // namespace
 }  // namespace kura
