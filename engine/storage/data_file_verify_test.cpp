@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,6 +72,22 @@ class DataFileVerifyTest : public testing::DataFileTest {
     return lines;
   }
 };
+
+// `good` with 1 to `most` random bytes of header and descriptors changed
+// (never those at `kept`) and, when `grow`, up to 255 bytes appended.
+Bytes RandomlyDamaged(const Bytes& good, std::mt19937& random, int most, bool grow,
+                      std::initializer_list<std::size_t> kept = {}) {
+  std::uniform_int_distribution<std::size_t> position(0, kHeaderEnd - 1);
+  std::uniform_int_distribution<int> value(0, 255);
+  Bytes bytes = good;
+  for (int i = std::uniform_int_distribution<int>(1, most)(random); i > 0; --i) {
+    const std::size_t at = position(random);
+    const auto byte = static_cast<std::uint8_t>(value(random));
+    if (std::find(kept.begin(), kept.end(), at) == kept.end()) bytes[at] = byte;
+  }
+  if (grow) bytes.resize(bytes.size() + static_cast<std::size_t>(value(random)));
+  return bytes;
+}
 
 const std::string kLong40 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
 
@@ -399,13 +416,8 @@ TEST_F(DataFileVerifyTest, DamagedHeadersNeverCrash) {
   // error or a verdict, never a crash or a read out of bounds.
   const Bytes good = GoodFile();
   std::mt19937 random(20240607);
-  std::uniform_int_distribution<std::size_t> position(0, kHeaderEnd - 1);
-  std::uniform_int_distribution<int> value(0, 255);
-  std::uniform_int_distribution<int> count(1, 12);
   for (int round = 0; round < 300; ++round) {
-    Bytes bytes = good;
-    for (int i = count(random); i > 0; --i) bytes[position(random)] = static_cast<std::uint8_t>(value(random));
-    if (round % 7 == 0) bytes.resize(bytes.size() + static_cast<std::size_t>(value(random)));
+    Bytes bytes = RandomlyDamaged(good, random, 12, round % 7 == 0);
     SetFileBytes(bytes);
     try {
       file_->OpenFile();
@@ -423,9 +435,6 @@ TEST_F(DataFileVerifyTest, DamagedHeadersNeverCrash) {
 TEST_F(DataFileVerifyTest, RepairEndsWithAHeaderTheOpenAcceptsOrSaysWhatItCannotFix) {
   const Bytes good = GoodFile();
   std::mt19937 random(20261214);
-  std::uniform_int_distribution<std::size_t> position(0, kHeaderEnd - 1);
-  std::uniform_int_distribution<int> value(0, 255);
-  std::uniform_int_distribution<int> count(1, 6);
   // Named damage first: a field of an unknown type code with a size, which
   // the repair must not leave with a physical size the next open disagrees
   // with; then random damage.
@@ -439,14 +448,8 @@ TEST_F(DataFileVerifyTest, RepairEndsWithAHeaderTheOpenAcceptsOrSaysWhatItCannot
     damaged.push_back(bytes);
   }
   for (int round = 0; round < 300; ++round) {
-    Bytes bytes = good;
-    for (int i = count(random); i > 0; --i) {
-      const std::size_t at = position(random);
-      if (at == 8 || at == 103 || at == 104) continue;  // version and language: not header rules
-      bytes[at] = static_cast<std::uint8_t>(value(random));
-    }
-    if (round % 5 == 0) bytes.resize(bytes.size() + static_cast<std::size_t>(value(random)));
-    damaged.push_back(bytes);
+    // Version and language are judged on open before the rules.
+    damaged.push_back(RandomlyDamaged(good, random, 6, round % 5 == 0, {8, 103, 104}));
   }
   for (std::size_t n = 0; n < damaged.size(); ++n) {
     SCOPED_TRACE(n);
