@@ -123,9 +123,12 @@ void TDataFile::CheckHeaderRules(THeaderRules& rules) {
                 desc.Name, [&] { return CutName("_" + names[i]); });
       name_rule(name.size() <= kFieldNameLength, "too long", desc.Name,
                 [&] { return CutName(names[i]); });
-      // The field number in front makes the name unique; the "_" before it
-      // keeps it a valid name, which a leading digit is not.
-      name_rule(!IsDuplicateName(names, i, name), "duplicate", desc.Name,
+      // Judged as the name stands after the fixes above: names that differ
+      // only beyond the 30 characters kept, or by a "_" put in front, would
+      // otherwise leave the repair with two fields of one name. The field
+      // number in front makes the name unique; the "_" before it keeps it a
+      // valid name, which a leading digit is not.
+      name_rule(!IsDuplicateName(names, i, names[i]), "duplicate", desc.Name,
                 [&] { return CutName("_" + number + names[i]); });
     }
     rules.Require(std::none_of(descriptors_.begin(), descriptors_.end(),

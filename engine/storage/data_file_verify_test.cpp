@@ -437,7 +437,8 @@ TEST_F(DataFileVerifyTest, RepairEndsWithAHeaderTheOpenAcceptsOrSaysWhatItCannot
   std::mt19937 random(20261214);
   // Named damage first: a field of an unknown type code with a size, which
   // the repair must not leave with a physical size the next open disagrees
-  // with; then random damage.
+  // with (in a table without records and in one with); names that differ
+  // only beyond the 30 characters a repair keeps. Then random damage.
   std::vector<Bytes> damaged;
   for (const std::uint32_t records : {0u, kRecords}) {
     Bytes bytes = good;
@@ -445,6 +446,12 @@ TEST_F(DataFileVerifyTest, RepairEndsWithAHeaderTheOpenAcceptsOrSaysWhatItCannot
     PutLE(bytes, 13, 4, records + 1);
     PutLE(bytes, Desc(5, 84), 1, 200);
     PutLE(bytes, Desc(5, 86), 1, 2);
+    damaged.push_back(bytes);
+  }
+  for (const char* start : {"", "9"}) {
+    Bytes bytes = good;
+    SetName(bytes, 2, start + kLong40);
+    SetName(bytes, 6, start + kLong40.substr(0, 39) + "!");
     damaged.push_back(bytes);
   }
   for (int round = 0; round < 300; ++round) {
