@@ -60,6 +60,9 @@ bool TIndexCursor::FindExactKey(const std::uint8_t* key) {
 void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
   TIndexFile* file = GetIndexFile();
   const std::uint8_t slot = GetActiveIndexNumber();
+  // The counts on the way down, the key, and any split it causes: all of it
+  // or, when something fails, none.
+  TIndexFile::TTreeChange change(*file, slot);
   TPage* root = nullptr;
   bool changed = false;
   if (!file->GetRootPage(*this, root, changed)) {
@@ -98,6 +101,7 @@ void TIndexCursor::RemoveKey(const std::uint8_t* key) {
   const std::uint8_t slot = GetActiveIndexNumber();
   const std::string index_name = file->GetIndexDescriptor(slot).Name;
   if (!FindExactKey(key)) file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
+  TIndexFile::TTreeChange change(*file, slot);
   TPage* root = nullptr;
   bool changed = false;
   if (!file->GetRootPage(*this, root, changed)) {

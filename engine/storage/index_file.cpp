@@ -6,7 +6,6 @@
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/scrambler.h"
 #include "engine/foundation/temp_files.h"
-#include "engine/storage/access_section.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
@@ -88,11 +87,7 @@ void TIndexFile::CreateFile() {
 
 void TIndexFile::ReadHeader() {
   std::vector<std::uint8_t>& buffer = Buffer(read_buffer_, kIndexHeaderSize);
-  {
-    TAccessSection access(*this);
-    Seek(0, 0);
-    Read(buffer.data(), kIndexHeaderSize, false);
-  }
+  ReadAt(0, buffer.data(), kIndexHeaderSize, false);
   UnscrambleImage(buffer.data(), kIndexHeaderSize);
   header_.Decode(buffer.data());
 }
@@ -103,11 +98,7 @@ bool TIndexFile::WriteHeader(bool force) {
   std::vector<std::uint8_t>& buffer = Buffer(write_buffer_, kIndexHeaderSize);
   BuildHeaderImage(buffer.data());
   ScrambleImage(buffer.data(), kIndexHeaderSize);
-  {
-    TAccessSection access(*this);
-    Seek(0, 0);
-    Write(buffer.data(), kIndexHeaderSize);
-  }
+  WriteAt(0, buffer.data(), kIndexHeaderSize);
   MarkTableWritten();
   header_.Modified = 0;
   return true;
@@ -138,11 +129,7 @@ void TIndexFile::MarkHeaderChanged() {
 }
 
 void TIndexFile::EmptyIndexes() {
-  {
-    TAccessSection access(*this);
-    Seek(0, static_cast<std::int64_t>(kIndexHeaderSize));
-    Write(nullptr, 0);
-  }
+  SetFileSize(static_cast<std::int64_t>(kIndexHeaderSize));
   if (table_->Session()->ForceBufferFlush()) Flush();
   header_.Version = kIndexFileVersion;
   header_.NextPageNumber = 1;
