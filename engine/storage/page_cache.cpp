@@ -348,14 +348,6 @@ bool TIndexFile::EvictPage(int slot) {
   return true;
 }
 
-namespace {
-
-// Pages a change of the tree should find idle in the cache before it starts:
-// a split takes a new page, a neighbour and a parent on each level it goes.
-constexpr std::size_t kChangeReserve = 8;
-
-}  // namespace
-
 TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
     : file_(file), exceptions_(std::uncaught_exceptions()) {
   if (file_.journal_.Depth++ > 0) return;
@@ -385,13 +377,12 @@ TIndexFile::TTreeChange::~TTreeChange() {
 
 void TIndexFile::MakeRoom(int slot) {
   if (caches_.empty() || table_->TransactionLockHeld()) return;
+  // As a page read would when the cache is full and nothing is idle; a
+  // change that then needs more pages than are idle grows the cache.
   TSlotCache& cache = caches_[slot];
-  if (cache.Pages.size() + kChangeReserve <= cache.Capacity) return;
-  std::size_t idle = 0;
-  for (TPage* page = cache.Oldest; page != nullptr && idle < kChangeReserve; page = page->newer_) {
-    if (!page->Modified() && page->use_count_ == 0) ++idle;
+  if (cache.Pages.size() >= cache.Capacity && OldestIdle(cache) == nullptr) {
+    FlushPages(SlotIsTemporary(slot));
   }
-  if (idle < kChangeReserve) FlushPages(SlotIsTemporary(slot));
 }
 
 void TIndexFile::RecordBefore(const TPage& page) {
