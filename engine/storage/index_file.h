@@ -227,6 +227,19 @@ class TIndexFile : public TFileHandler {
   std::unique_ptr<TFileHandler> temporary_file_;
   std::uint32_t temporary_next_page_ = 1;
 
+  // The free chain and data chain of a removed index, parked in the slot a
+  // temporary index then took: they are the main file's pages, so they are
+  // kept here and stored past the stored slots, where they were.
+  struct TParkedChains {
+    bool Held = false;
+    std::uint32_t FreePage = 0;
+    std::uint32_t DataPage = 0;
+  };
+  TParkedChains parked_;
+  // Puts parked chains into the descriptor `d` (when it has none of its
+  // own); false when nothing is parked.
+  bool UnparkChains(TIndexDescriptor& d) const;
+
   struct TPageBefore {
     std::uint32_t Number;
     std::unique_ptr<TPage> Copy;

@@ -111,6 +111,12 @@ TEST_F(PageCacheTest, TransactionGrowsTheCacheAndWritesNothing) {
   EXPECT_EQ((capacity - 2) % 4, 0u);  // grown 4 pages at a time
   EXPECT_EQ(file_->CachedPageCount(1), file_->GetLastPageNumber(1));
 
+  // Trimming in the transaction evicts nothing it would have to write.
+  file_->TrimCaches();
+  EXPECT_FALSE(file_->EvictPage(1));
+  EXPECT_EQ(file_->GetFileSize(), static_cast<std::int64_t>(kIndexHeaderSize));
+  EXPECT_EQ(file_->CachedPageCount(1), file_->GetLastPageNumber(1));
+
   table_->SetTransactionLock(false);
   file_->FlushPages(false);
   file_->TrimCaches();
