@@ -52,11 +52,11 @@ class TFileHandler {
   virtual void Write(const void* buffer, std::int32_t count);
   // Reads `count` bytes at `offset` without moving the position; 9217 as
   // Read.
-  std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count,
-                      bool allow_short_read = false);
+  virtual std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count,
+                              bool allow_short_read = false);
   // Writes `count` bytes at `offset` without moving the position; 9218 as
   // Write.
-  void WriteAt(std::int64_t offset, const void* buffer, std::int32_t count);
+  virtual void WriteAt(std::int64_t offset, const void* buffer, std::int32_t count);
   // Cuts or extends the file to `size` bytes; 9218 without a file or when
   // it cannot.
   void SetFileSize(std::int64_t size);
