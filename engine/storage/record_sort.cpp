@@ -22,7 +22,6 @@
 #include "engine/foundation/path_routines.h"
 #include "engine/storage/data_directory.h"
 #include "engine/foundation/temp_files.h"
-#include "engine/storage/access_section.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -225,11 +224,8 @@ class TSortOutput {
   void WriteBuffer() {
     if (fill_ == 0) return;
     for (std::size_t i = 0; i < fill_; ++i) file_.ScrambleRecord(Slot(i));
-    {
-      TAccessSection access(file_);
-      file_.Seek(0, RecordOffset(file_.GetFieldCount(), length_, written_ + 1));
-      file_.Write(buffer_.data(), static_cast<std::int32_t>(fill_ * length_));
-    }
+    file_.WriteAt(RecordOffset(file_.GetFieldCount(), length_, written_ + 1), buffer_.data(),
+                  static_cast<std::int32_t>(fill_ * length_));
     file_.Owner()->SetWritten(true);
     written_ += static_cast<std::uint32_t>(fill_);
     fill_ = 0;
@@ -414,11 +410,7 @@ std::unique_ptr<TRecord> TRecordSort::ReadRunRecord(std::vector<TSortRun>& runs,
                                                     std::vector<std::uint8_t>& image) {
   TSortRun& run = runs[run_number];
   const std::uint16_t length = file_.GetRecordLength();
-  {
-    TAccessSection access(*run.File);
-    run.File->Seek(0, static_cast<std::int64_t>(run.NextRecord - 1) * length);
-    run.File->Read(image.data(), length, false);
-  }
+  run.File->ReadAt(static_cast<std::int64_t>(run.NextRecord - 1) * length, image.data(), length);
   ++run.NextRecord;
   std::unique_ptr<TRecord> record = file_.PopRecord();
   record->LoadFromBuffer(image.data());
@@ -441,11 +433,8 @@ std::uint32_t TRecordSort::SortThroughRuns(TSortRuns& runs, std::uint32_t run_re
     const std::uint32_t count = std::min(run_records, slots - next + 1);
     const std::size_t bytes = static_cast<std::size_t>(count) * length;
     if (buffer.size() < bytes) buffer.resize(bytes);
-    {
-      TAccessSection access(file_);
-      file_.Seek(0, RecordOffset(field_count, length, next));
-      file_.Read(buffer.data(), static_cast<std::int32_t>(bytes), false);
-    }
+    file_.ReadAt(RecordOffset(field_count, length, next), buffer.data(),
+                 static_cast<std::int32_t>(bytes));
     for (std::uint32_t i = 0; i < count; ++i) {
       std::unique_ptr<TRecord> record = file_.PopRecord();
       record->SetRecordNumber(next + i);
@@ -467,11 +456,7 @@ std::uint32_t TRecordSort::SortThroughRuns(TSortRuns& runs, std::uint32_t run_re
     }
     TSortRun& run = runs.Create();
     run.RecordCount = static_cast<std::uint32_t>(sort_records_.size());
-    {
-      TAccessSection access(*run.File);
-      run.File->Seek(0, 0);
-      run.File->Write(buffer.data(), static_cast<std::int32_t>(run_bytes));
-    }
+    run.File->WriteAt(0, buffer.data(), static_cast<std::int32_t>(run_bytes));
     ReleaseSortRecords();
   }
 

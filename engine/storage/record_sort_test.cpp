@@ -148,9 +148,9 @@ class RecordSortTest : public RecordFileTest {
   class FailingRunFile : public TFileHandler {
    public:
     explicit FailingRunFile(bool fail) : fail_(fail) {}
-    void Write(const void* buffer, std::int32_t count) override {
+    void WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
       if (fail_) RaiseEngineError(KURA_WRITEERR, {.table = FileName});
-      TFileHandler::Write(buffer, count);
+      TFileHandler::WriteAt(offset, buffer, count);
     }
 
    private:
