@@ -315,7 +315,7 @@ void TRecordSort::PrepareKey() {
          field.Offset + 1u + field.PhysicalSize <= record_length);
     key_length += 1u + GetKeyFieldSize(field);
     if (!sized || !inside || key_length > std::numeric_limits<std::uint16_t>::max()) {
-      TDataTable& table = *file_.Owner();
+      TTableFileOwner& table = *file_.Owner();
       RaiseEngineError(KURA_OUTOFRANGE, {.database = table.Directory()->GetDatabaseName(),
                                          .table = table.Name(),
                                          .field = field.Name});

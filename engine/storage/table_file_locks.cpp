@@ -4,7 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "engine/storage/access_section.h"
 #include "engine/storage/blob_file.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/index_file.h"
@@ -12,17 +11,6 @@
 #include "engine/storage/lock_regions.h"
 
 namespace kura {
-
-namespace {
-
-// The header as it is in the file now.
-void ReadFileHeader(TFileHandler& file, std::uint8_t* image, std::int32_t size) {
-  TAccessSection access(file);
-  file.Seek(0, 0);
-  file.Read(image, size, false);
-}
-
-}  // namespace
 
 bool TDataFile::LockRecord(std::uint32_t n) {
   return LockRange(true, lock_regions::RecordLockOffset(n), 1);
@@ -43,7 +31,7 @@ bool TDataFile::UnlockHeaderSemaphore() {
 
 bool TDataFile::HeaderChanged() {
   TDataHeaderImage image;
-  ReadFileHeader(*this, image.data(), static_cast<std::int32_t>(image.size()));
+  ReadAt(0, image.data(), static_cast<std::int32_t>(image.size()));
   if (GetU32(image.data()) == header_.UpdateCounter) return false;
   header_ = DecodeDataFileHeader(image);
   header_.HeaderModified = 0;
@@ -59,7 +47,7 @@ bool TIndexFile::UnlockReader(std::uint16_t slot) {
 
 bool TIndexFile::HeaderChanged() {
   std::vector<std::uint8_t>& image = Buffer(read_buffer_, kIndexHeaderSize);
-  ReadFileHeader(*this, image.data(), kIndexHeaderSize);
+  ReadAt(0, image.data(), kIndexHeaderSize);
   UnscrambleImage(image.data(), kIndexHeaderSize);
   if (GetU32(image.data()) == header_.UpdateCounter) return false;
   header_.Decode(image.data());
