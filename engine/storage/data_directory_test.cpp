@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/foundation/os_questions.h"
+#include "engine/foundation/testing/faulty_files.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/lock_regions.h"
@@ -284,6 +285,52 @@ TEST(RemoteDirectoryTest, TransactionsAndTableQuestionsGoToTheServer) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(frames[i + 2].Header.Code, expected[i].first) << i;
     EXPECT_EQ(frames[i + 2].Params, expected[i].second) << i;
+  }
+}
+
+// A commit whose writes fail is a failure: it raises, ends the transaction
+// holding no lock, and what it could not write is not written later either.
+TEST_F(SharedTableTest, ACommitWhoseWriteFailsRaisesAndHoldsNoLock) {
+  testing::TFileFaults faults;
+  testing::TFaultyFileList files(faults);
+  testing::TDefaultFileListScope use(files);
+  const auto run = [&](int fail_at) {
+    CreateParts({.Blobs = true});
+    TProgram program(Folder());
+    TDataTable& table = program.Open();
+    AppendPart(table, 1);
+    program.Directory().StartTransaction();
+    for (std::int32_t code = 2; code <= 40; ++code) AppendPartBuffered(table, code);
+    if (fail_at > 0) faults.FailWrite(fail_at);
+    else faults.Clear();
+    const std::uint16_t code = RaisedCode([&] { program.Directory().Commit(); });
+    const int writes = faults.Writes();
+    EXPECT_EQ(code, fail_at > 0 ? KURA_WRITEERR : 0);
+    faults.Clear();
+    EXPECT_FALSE(program.Directory().InTransaction());
+    EXPECT_FALSE(table.TransactionActive() || table.WriteLockHeld());
+    EXPECT_TRUE(RangeFree("parts.DAT", lock_regions::kHeaderSemaphoreOffset));
+    for (const char* name : {"parts.IDX", "parts.BLB"}) {
+      EXPECT_TRUE(RangeFree(name, lock_regions::kWriterRegionOffset,
+                            lock_regions::kWriterRegionLength))
+          << name;
+    }
+    const std::vector<std::uint8_t> after = Bytes("parts.DAT");
+    table.Flush(true);
+    program.Close(table);
+    EXPECT_EQ(Bytes("parts.DAT"), after);
+    // What was committed before the transaction is still there.
+    TProgram reader(Folder());
+    TDataTable& again = reader.Open();
+    EXPECT_EQ(PartCode(again, 1), 1);
+    reader.Close(again);
+    return writes;
+  };
+  const int writes = run(0);
+  ASSERT_GT(writes, 0);
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE(k);
+    run(k);
   }
 }
 
