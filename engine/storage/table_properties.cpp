@@ -1,0 +1,171 @@
+// The table properties a cursor reports (from the shared table while open,
+// from the data header on disk while closed) and the table's text-index
+// parameters, which the cursor loads on first use and saves at close.
+
+#include <array>
+
+#include "engine/foundation/file_handler.h"
+#include "engine/foundation/path_routines.h"
+#include "engine/storage/blob_layout.h"
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_file.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/first_error.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/text_index_params_store.h"
+
+namespace kura {
+
+// ---------------------------------------------------------------------------
+// Properties
+
+TDataFileHeader TDataCursor::ReadClosedHeader() const {
+  // A table of a remote session has its header on the server.
+  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
+  TFileHandler file;
+  const std::string base =
+      IsPathQualified(table_name_) ? table_name_ : directory_->Path() + table_name_;
+  file.FileName = ForceFileExtension(base, ".DAT", ".DAT");
+  file.InMemory = in_memory_;
+  file.OpenFile();
+  TDataHeaderImage image{};
+  file.ReadAt(0, image.data(), static_cast<std::int32_t>(image.size()));
+  file.CloseFile();
+  const TDataFileHeader header = DecodeDataFileHeader(image);
+  CheckHeaderPassword(header);
+  return header;
+}
+
+void TDataCursor::CheckHeaderPassword(const TDataFileHeader& header) const {
+  if (header.Encrypted != 0 && !Session().PasswordExists(TDataFile::HeaderPassword(header))) {
+    RaiseCursorError(KURA_NOTSUFFTABLERIGHTS);
+  }
+}
+
+std::uint32_t TDataCursor::GetAutoIncCounter() const {
+  return open_ ? table_->DataFile().GetLastRecordID() : ReadClosedHeader().LastRecordID;
+}
+
+std::uint16_t TDataCursor::GetBlobBlockSize() const {
+  if (open_) return table_->GetBlobBlockSize();
+  return static_cast<std::uint16_t>(ReadClosedHeader().BlobBlockSize & 0xFFFF);
+}
+
+std::uint16_t TDataCursor::GetBlobDataSize() const {
+  return static_cast<std::uint16_t>(GetBlobBlockSize() - blob_layout::kBlockHeaderSize);
+}
+
+std::uint16_t TDataCursor::GetLanguageId() const {
+  return open_ ? table_->GetLanguageId() : ReadClosedHeader().LanguageId;
+}
+
+std::uint16_t TDataCursor::GetSortId() const {
+  return open_ ? table_->GetSortId() : ReadClosedHeader().SortId;
+}
+
+std::uint16_t TDataCursor::GetUserMajorVersion() const {
+  return open_ ? table_->DataFile().GetUserMajorVersion() : ReadClosedHeader().UserMajorVersion;
+}
+
+std::uint16_t TDataCursor::GetUserMinorVersion() const {
+  return open_ ? table_->DataFile().GetUserMinorVersion() : ReadClosedHeader().UserMinorVersion;
+}
+
+std::string TDataCursor::GetTableDescription() const {
+  if (open_) return table_->DataFile().GetDescription();
+  return TDataFile::HeaderDescription(ReadClosedHeader());
+}
+
+bool TDataCursor::GetTableEncrypted() const {
+  return open_ ? table_->DataFile().IsEncrypted() : ReadClosedHeader().Encrypted != 0;
+}
+
+std::string TDataCursor::GetTablePassword() const {
+  if (open_) return table_->DataFile().GetPassword();
+  return TDataFile::HeaderPassword(ReadClosedHeader());
+}
+
+// ---------------------------------------------------------------------------
+// Text-index parameters
+
+void TDataCursor::ResetTextIndexParams() {
+  stop_words_.Clear();
+  space_chars_ = TCharSet{};
+  include_chars_ = TCharSet{};
+  text_params_loaded_ = false;
+  text_params_modified_ = false;
+}
+
+void TDataCursor::LoadTextIndexParams() {
+  // A closed cursor, or one of a remote session, has nothing to read them
+  // from: it keeps the defaults.
+  stop_words_.LanguageId = language_id_;
+  stop_words_.SortId = sort_id_;
+  bool stored = false;
+  if (open_ && !IsRemote()) {
+    const std::uint8_t remembered = active_index_;
+    SetActiveIndexNumber(kTextIndexSlot);
+    TFirstError first;
+    first.Run([&] {
+      stored = ReadTextIndexParams(table_->IndexFile(), *this, stop_words_, space_chars_,
+                                   include_chars_);
+    });
+    SetActiveIndexNumber(remembered);
+    first.Rethrow();
+  }
+  if (!stored) GetDefaultTextIndexParams(stop_words_, space_chars_, include_chars_);
+  text_params_loaded_ = true;
+  text_params_modified_ = false;
+}
+
+void TDataCursor::SaveTextIndexParams() {
+  if (IsRemote()) return;
+  // Written as any change of the table is: under the write lock, flushed
+  // before the lock is given back.
+  WriteLockForCursor();
+  const std::uint8_t remembered = active_index_;
+  TFirstError first;
+  first.Run([&] {
+    SetActiveIndexNumber(kTextIndexSlot);
+    WriteTextIndexParams(table_->IndexFile(), *this, stop_words_, space_chars_, include_chars_);
+    table_->Flush();
+  });
+  SetActiveIndexNumber(remembered);
+  first.Run([&] { table_->WriteUnlock(); });
+  first.Rethrow();
+  text_params_modified_ = false;
+}
+
+const TLanguageStringList& TDataCursor::GetStopWords() {
+  if (!text_params_loaded_) LoadTextIndexParams();
+  return stop_words_;
+}
+
+const TCharSet& TDataCursor::GetSpaceChars() {
+  if (!text_params_loaded_) LoadTextIndexParams();
+  return space_chars_;
+}
+
+const TCharSet& TDataCursor::GetIncludeChars() {
+  if (!text_params_loaded_) LoadTextIndexParams();
+  return include_chars_;
+}
+
+void TDataCursor::SetTextIndexParams(const TLanguageStringList* stop_words,
+                                     const TCharSet& space_chars, const TCharSet& include_chars) {
+  stop_words_.LanguageId = language_id_;
+  stop_words_.SortId = sort_id_;
+  stop_words_.Clear();
+  if (stop_words != nullptr) {
+    for (int i = 0; i < stop_words->Count(); ++i) stop_words_.Add(stop_words->Strings(i));
+  }
+  space_chars_ = space_chars;
+  include_chars_ = include_chars;
+  text_params_loaded_ = true;
+  text_params_modified_ = true;
+}
+
+}  // namespace kura
