@@ -176,18 +176,25 @@ TEST_F(TableLocksTest, RecordUnlocksInsideATransactionWaitForItsEnd) {
   TDataTable& table = first_.Open();
   TDataTable& other = second_.Open();
   second_.Session().SetLockRetryCount(0);
-  first_.Directory().StartTransaction();
-  table.LockRecord(3);
-  table.UnlockRecord(3);
-  EXPECT_TRUE(table.IsUnlockDeferred(3));
-  EXPECT_EQ(RaisedCode([&] { other.LockRecord(3); }), KURA_RECLOCKFAILED);
-  EXPECT_FALSE(table.LockRecord(3));  // still ours: at once
-  EXPECT_FALSE(table.IsUnlockDeferred(3));
-  table.UnlockRecord(3);
+  // An intermediate commit releases them too, the transaction going on.
+  for (const bool final : {true, false}) {
+    SCOPED_TRACE(final);
+    first_.Directory().StartTransaction();
+    table.LockRecord(3);
+    table.UnlockRecord(3);
+    EXPECT_TRUE(table.IsUnlockDeferred(3));
+    EXPECT_EQ(RaisedCode([&] { other.LockRecord(3); }), KURA_RECLOCKFAILED);
+    EXPECT_FALSE(table.LockRecord(3));  // still ours: at once
+    EXPECT_FALSE(table.IsUnlockDeferred(3));
+    table.UnlockRecord(3);
+    first_.Directory().Commit(final);
+    EXPECT_EQ(table.TransactionActive(), !final);
+    EXPECT_FALSE(table.IsRecordLocked(3));
+    EXPECT_FALSE(other.LockRecord(3));
+    other.UnlockRecord(3);
+    other.ReadUnlockB();
+  }
   first_.Directory().Commit();
-  EXPECT_FALSE(table.IsRecordLocked(3));
-  EXPECT_FALSE(other.LockRecord(3));
-  other.UnlockRecord(3);
 }
 
 TEST_F(TableLocksTest, AnExclusiveTableTakesNoLocks) {
