@@ -146,8 +146,13 @@ TEST_F(TableLocksTest, TheRegionsLieAtTheirOffsets) {
   EXPECT_FALSE(RangeFree("parts.IDX", 0xFFFEFFFF, 65536));
   EXPECT_TRUE(RangeFree("parts.IDX", 0xFFFFFFFF));
   table.ReadUnlockB();
+  // Closing the last user lets go of every lock the table still holds.
+  table.WriteLock();
   first_.Close(table);
-  EXPECT_TRUE(RangeFree("parts.DAT", 0xFFFFFFFC, 3));
+  EXPECT_TRUE(RangeFree("parts.DAT", 0xFFFFFFFC, 4));
+  for (const char* name : {"parts.IDX", "parts.BLB"}) {
+    EXPECT_TRUE(RangeFree(name, 0xFFFEFFFF, 65537)) << name;
+  }
 }
 
 TEST_F(TableLocksTest, AChangeByTheOtherIsNoticedAtTheNextLockAndDropsTheCaches) {
