@@ -174,6 +174,13 @@ class TBlobFile : public TFileHandler {
   std::uint32_t reads_requested_ = 0;
   std::uint32_t reads_done_ = 0;
   std::uint32_t read_ahead_limit_ = 0;
+  // Refuses (8961) a new block `number` beyond the blocks the file holds,
+  // unless this program appended the block before it and may not have
+  // written it yet (a transaction's blocks stay cached): a damaged next
+  // block number would otherwise place blocks gigabytes into the file.
+  void CheckNewBlockNumber(std::uint32_t number);
+  // The last block appended since the header was last read.
+  std::uint32_t appended_block_ = 0;
 };
 
 }  // namespace kura

@@ -238,6 +238,13 @@ class TIndexFile : public TFileHandler {
   std::vector<TSlotCache> caches_;
   std::vector<TPage*> flush_list_;
   TIndexFileStatistics statistics_;
+  // Refuses (8961) a new page `number` of a stored index beyond the pages
+  // the file holds, unless this program appended the page before it and may
+  // not have written it yet (a transaction's pages stay cached): a damaged
+  // next page number would otherwise place pages gigabytes into the file.
+  void CheckNewPageNumber(int slot, std::uint32_t number);
+  // The last page appended since the header was last read.
+  std::uint32_t appended_page_ = 0;
   std::unique_ptr<TFileHandler> temporary_file_;
   std::uint32_t temporary_next_page_ = 1;
 

@@ -52,6 +52,7 @@ bool TIndexFile::HeaderChanged() {
   if (GetU32(image.data()) == header_.UpdateCounter) return false;
   header_.Decode(image.data());
   header_.Modified = 0;
+  appended_page_ = 0;
   return true;
 }
 
@@ -69,6 +70,7 @@ bool TBlobFile::HeaderChanged() {
   if (GetU32(image.data()) == GetUpdateCounter()) return false;
   header_ = image;
   header_[blob_layout::kHeaderModifiedOffset] = 0;
+  appended_block_ = 0;
   return true;
 }
 

@@ -146,8 +146,13 @@ TEST_F(TableLocksTest, TheRegionsLieAtTheirOffsets) {
   EXPECT_FALSE(RangeFree("parts.IDX", 0xFFFEFFFF, 65536));
   EXPECT_TRUE(RangeFree("parts.IDX", 0xFFFFFFFF));
   table.ReadUnlockB();
+  // Closing the last user lets go of every lock the table still holds.
+  table.WriteLock();
   first_.Close(table);
-  EXPECT_TRUE(RangeFree("parts.DAT", 0xFFFFFFFC, 3));
+  EXPECT_TRUE(RangeFree("parts.DAT", 0xFFFFFFFC, 4));
+  for (const char* name : {"parts.IDX", "parts.BLB"}) {
+    EXPECT_TRUE(RangeFree(name, 0xFFFEFFFF, 65537)) << name;
+  }
 }
 
 TEST_F(TableLocksTest, AChangeByTheOtherIsNoticedAtTheNextLockAndDropsTheCaches) {
@@ -176,18 +181,25 @@ TEST_F(TableLocksTest, RecordUnlocksInsideATransactionWaitForItsEnd) {
   TDataTable& table = first_.Open();
   TDataTable& other = second_.Open();
   second_.Session().SetLockRetryCount(0);
-  first_.Directory().StartTransaction();
-  table.LockRecord(3);
-  table.UnlockRecord(3);
-  EXPECT_TRUE(table.IsUnlockDeferred(3));
-  EXPECT_EQ(RaisedCode([&] { other.LockRecord(3); }), KURA_RECLOCKFAILED);
-  EXPECT_FALSE(table.LockRecord(3));  // still ours: at once
-  EXPECT_FALSE(table.IsUnlockDeferred(3));
-  table.UnlockRecord(3);
+  // An intermediate commit releases them too, the transaction going on.
+  for (const bool final : {true, false}) {
+    SCOPED_TRACE(final);
+    first_.Directory().StartTransaction();
+    table.LockRecord(3);
+    table.UnlockRecord(3);
+    EXPECT_TRUE(table.IsUnlockDeferred(3));
+    EXPECT_EQ(RaisedCode([&] { other.LockRecord(3); }), KURA_RECLOCKFAILED);
+    EXPECT_FALSE(table.LockRecord(3));  // still ours: at once
+    EXPECT_FALSE(table.IsUnlockDeferred(3));
+    table.UnlockRecord(3);
+    first_.Directory().Commit(final);
+    EXPECT_EQ(table.TransactionActive(), !final);
+    EXPECT_FALSE(table.IsRecordLocked(3));
+    EXPECT_FALSE(other.LockRecord(3));
+    other.UnlockRecord(3);
+    other.ReadUnlockB();
+  }
   first_.Directory().Commit();
-  EXPECT_FALSE(table.IsRecordLocked(3));
-  EXPECT_FALSE(other.LockRecord(3));
-  other.UnlockRecord(3);
 }
 
 TEST_F(TableLocksTest, AnExclusiveTableTakesNoLocks) {
