@@ -140,4 +140,10 @@ void TDataCursor::SetFieldOrigins() {
   }
 }
 
+void TDataCursor::SortRecords(const TSortRequest& request) {
+  CheckExclusive();
+  if (active_index_ != kPrimaryIndexSlot || !table_->GetNoPrimaryIndex()) return;
+  table_->SortRecords(request);
+}
+
 }  // namespace kura

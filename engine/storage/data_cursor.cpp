@@ -30,7 +30,6 @@ constexpr std::string_view kDataExtension = ".DAT";
 // Creation and configuration
 
 TDataCursor::TDataCursor(TDataDirectory* directory, bool no_request) : directory_(directory) {
-  stop_words_.SetSorted(true);
   if (IsRemote() && !no_request) {
     directory_->CheckConnection();
     directory_->SetRequestCode(REQUEST_CREATECURSOR);

@@ -26,14 +26,15 @@
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/language_char_maps_list.h"
 #include "engine/foundation/language_string_list.h"
-#include "engine/foundation/text_index_words.h"
 #include "engine/storage/blob_cursor.h"
 #include "engine/storage/cursor_sync.h"
 #include "engine/storage/data_file_header.h"
 #include "engine/storage/field_descriptor.h"
 #include "engine/storage/index_cursor.h"
 #include "engine/storage/record_cursor.h"
+#include "engine/storage/record_sort.h"
 #include "engine/storage/remote_callbacks.h"
+#include "engine/storage/text_index.h"
 
 namespace kura {
 
@@ -219,6 +220,10 @@ class TDataCursor : public TRecordCursor,
   // Places every calculated field after the record and fills every field's
   // origin.
   void SetFieldOrigins();
+  // Sorts the table's records physically; needs exclusive use (10253) and
+  // does nothing unless the cursor walks a table without a primary index of
+  // its own in record order through index number 0.
+  void SortRecords(const TSortRequest& request);
 
   // ---- Table properties (table_properties.cpp): from the shared table
   // while open, else from the data header on disk (10498 for an encrypted
@@ -239,6 +244,8 @@ class TDataCursor : public TRecordCursor,
   const TLanguageStringList& GetStopWords();
   const TCharSet& GetSpaceChars();
   const TCharSet& GetIncludeChars();
+  // All three, as the word maintenance and searches take them.
+  const TTextIndexParams& GetTextIndexParams();
   // Without a list the stop words are cleared.
   void SetTextIndexParams(const TLanguageStringList* stop_words, const TCharSet& space_chars,
                           const TCharSet& include_chars);
@@ -397,9 +404,7 @@ class TDataCursor : public TRecordCursor,
   std::unique_ptr<TRecord> current_record_;
   std::unique_ptr<TPage> current_page_;
 
-  TLanguageStringList stop_words_;
-  TCharSet space_chars_;
-  TCharSet include_chars_;
+  TTextIndexParams text_params_;
   bool text_params_loaded_ = false;
   bool text_params_modified_ = false;
 };

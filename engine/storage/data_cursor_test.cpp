@@ -13,6 +13,7 @@
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/raised_code.h"
+#include "engine/storage/testing/record_file_fixture.h"
 
 namespace kura {
 namespace {
@@ -229,6 +230,41 @@ TEST_F(DataCursorTest, SuppressingAutoIncrementNeedsAnAutoIncrementField) {
   EXPECT_TRUE(with_counter->HasAutoIncField());
   with_counter->SetSuppressAutoInc(true);
   EXPECT_TRUE(with_counter->SuppressAutoInc());
+}
+
+TEST_F(DataCursorTest, SortingRecordsNeedsExclusiveUseAndATableInRecordOrder) {
+  CreateTable("keyed");
+  testing::TCursorTableShape loose;
+  loose.PrimaryIndex = false;
+  CreateTable("loose", loose);
+  for (const char* name : {"keyed", "loose"}) AppendRecords(name, {3, 1, 2});
+  auto codes = [](TDataCursor& cursor) {
+    std::vector<std::int32_t> result;
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+      TRecord* record = nullptr;
+      EXPECT_TRUE(cursor.Table()->GetRecord(nullptr, n, record, true, false, false));
+      result.push_back(testing::GetInteger(record->GetBuffer(), cursor.Table()->GetFieldDesc(1)));
+      cursor.Table()->ReleaseRecord(record);
+    }
+    return result;
+  };
+  auto by_code = [](TDataCursor& cursor) {
+    TSortRequest request;
+    request.KeyFields = {cursor.Table()->GetFieldDesc(1)};
+    return request;
+  };
+
+  auto shared = OpenCursor("loose");
+  EXPECT_EQ(RaisedCode([&] { shared->SortRecords(by_code(*shared)); }), KURA_NEEDEXCLACCESS);
+  shared.reset();
+
+  auto keyed = OpenCursor("keyed", true);
+  keyed->SortRecords(by_code(*keyed));
+  EXPECT_EQ(codes(*keyed), (std::vector<std::int32_t>{3, 1, 2}));
+
+  auto unkeyed = OpenCursor("loose", true);
+  unkeyed->SortRecords(by_code(*unkeyed));
+  EXPECT_EQ(codes(*unkeyed), (std::vector<std::int32_t>{1, 2, 3}));
 }
 
 }  // namespace

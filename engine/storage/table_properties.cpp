@@ -92,9 +92,9 @@ std::string TDataCursor::GetTablePassword() const {
 // Text-index parameters
 
 void TDataCursor::ResetTextIndexParams() {
-  stop_words_.Clear();
-  space_chars_ = TCharSet{};
-  include_chars_ = TCharSet{};
+  text_params_.StopWords.Clear();
+  text_params_.SpaceChars = TCharSet{};
+  text_params_.IncludeChars = TCharSet{};
   text_params_loaded_ = false;
   text_params_modified_ = false;
 }
@@ -102,21 +102,24 @@ void TDataCursor::ResetTextIndexParams() {
 void TDataCursor::LoadTextIndexParams() {
   // A closed cursor, or one of a remote session, has nothing to read them
   // from: it keeps the defaults.
-  stop_words_.LanguageId = language_id_;
-  stop_words_.SortId = sort_id_;
+  text_params_.StopWords.LanguageId = language_id_;
+  text_params_.StopWords.SortId = sort_id_;
   bool stored = false;
   if (open_ && !IsRemote()) {
     const std::uint8_t remembered = active_index_;
     SetActiveIndexNumber(kTextIndexSlot);
     TFirstError first;
-    first.Run([&] {
-      stored = ReadTextIndexParams(table_->IndexFile(), *this, stop_words_, space_chars_,
-                                   include_chars_);
-    });
+    first.Run([&] { stored = ReadTextIndexParams(table_->IndexFile(), *this, text_params_); });
     SetActiveIndexNumber(remembered);
+    // A page read from disk took the read lock.
+    first.Run([&] { EndRead(); });
     first.Rethrow();
   }
-  if (!stored) GetDefaultTextIndexParams(stop_words_, space_chars_, include_chars_);
+  if (!stored) {
+    text_params_.StopWords.Clear();
+    GetDefaultTextIndexParams(text_params_.StopWords, text_params_.SpaceChars,
+                              text_params_.IncludeChars);
+  }
   text_params_loaded_ = true;
   text_params_modified_ = false;
 }
@@ -130,7 +133,7 @@ void TDataCursor::SaveTextIndexParams() {
   TFirstError first;
   first.Run([&] {
     SetActiveIndexNumber(kTextIndexSlot);
-    WriteTextIndexParams(table_->IndexFile(), *this, stop_words_, space_chars_, include_chars_);
+    WriteTextIndexParams(table_->IndexFile(), *this, text_params_);
     table_->Flush();
   });
   SetActiveIndexNumber(remembered);
@@ -139,31 +142,27 @@ void TDataCursor::SaveTextIndexParams() {
   text_params_modified_ = false;
 }
 
-const TLanguageStringList& TDataCursor::GetStopWords() {
+const TTextIndexParams& TDataCursor::GetTextIndexParams() {
   if (!text_params_loaded_) LoadTextIndexParams();
-  return stop_words_;
+  return text_params_;
 }
 
-const TCharSet& TDataCursor::GetSpaceChars() {
-  if (!text_params_loaded_) LoadTextIndexParams();
-  return space_chars_;
-}
+const TLanguageStringList& TDataCursor::GetStopWords() { return GetTextIndexParams().StopWords; }
 
-const TCharSet& TDataCursor::GetIncludeChars() {
-  if (!text_params_loaded_) LoadTextIndexParams();
-  return include_chars_;
-}
+const TCharSet& TDataCursor::GetSpaceChars() { return GetTextIndexParams().SpaceChars; }
+
+const TCharSet& TDataCursor::GetIncludeChars() { return GetTextIndexParams().IncludeChars; }
 
 void TDataCursor::SetTextIndexParams(const TLanguageStringList* stop_words,
                                      const TCharSet& space_chars, const TCharSet& include_chars) {
-  stop_words_.LanguageId = language_id_;
-  stop_words_.SortId = sort_id_;
-  stop_words_.Clear();
+  text_params_.StopWords.LanguageId = language_id_;
+  text_params_.StopWords.SortId = sort_id_;
+  text_params_.StopWords.Clear();
   if (stop_words != nullptr) {
-    for (int i = 0; i < stop_words->Count(); ++i) stop_words_.Add(stop_words->Strings(i));
+    for (int i = 0; i < stop_words->Count(); ++i) text_params_.StopWords.Add(stop_words->Strings(i));
   }
-  space_chars_ = space_chars;
-  include_chars_ = include_chars;
+  text_params_.SpaceChars = space_chars;
+  text_params_.IncludeChars = include_chars;
   text_params_loaded_ = true;
   text_params_modified_ = true;
 }

@@ -159,8 +159,7 @@ class TChainWriter {
 
 }  // namespace
 
-bool ReadTextIndexParams(TIndexFile& file, TIndexCursor& cursor, TLanguageStringList& stop_words,
-                         TCharSet& space_chars, TCharSet& include_chars) {
+bool ReadTextIndexParams(TIndexFile& file, TIndexCursor& cursor, TTextIndexParams& params) {
   std::vector<std::string> words;
   TCharSet space;
   TCharSet include;
@@ -169,16 +168,16 @@ bool ReadTextIndexParams(TIndexFile& file, TIndexCursor& cursor, TLanguageString
     if (first == nullptr) return false;
     if (ReadOnce(file, cursor, first, words, space, include)) break;
   }
-  stop_words.Clear();
-  for (const std::string& word : words) stop_words.Add(word);
-  space_chars = space;
-  include_chars = include;
+  params.StopWords.Clear();
+  for (const std::string& word : words) params.StopWords.Add(word);
+  params.SpaceChars = space;
+  params.IncludeChars = include;
   return true;
 }
 
 void WriteTextIndexParams(TIndexFile& file, TIndexCursor& cursor,
-                          const TLanguageStringList& stop_words, const TCharSet& space_chars,
-                          const TCharSet& include_chars) {
+                          const TTextIndexParams& params) {
+  const TLanguageStringList& stop_words = params.StopWords;
   const int slot = cursor.GetActiveIndexNumber();
   TPage* first = nullptr;
   if (file.GetDataPageNumber(slot) == 0) {
@@ -195,7 +194,7 @@ void WriteTextIndexParams(TIndexFile& file, TIndexCursor& cursor,
     writer.WriteU32(static_cast<std::uint32_t>(length));
     writer.Write(word.data(), length);
   }
-  for (const TCharSet* set : {&space_chars, &include_chars}) {
+  for (const TCharSet* set : {&params.SpaceChars, &params.IncludeChars}) {
     writer.WriteU32(kCharSetBytes);
     writer.Write(set->Bits.data(), kCharSetBytes);
   }

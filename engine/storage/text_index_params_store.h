@@ -9,25 +9,22 @@
 //
 // The cursor makes the text-index slot its active index around these calls.
 
-#include "engine/foundation/language_string_list.h"
-#include "engine/foundation/text_index_words.h"
+#include "engine/storage/text_index.h"
 
 namespace kura {
 
 class TIndexCursor;
 class TIndexFile;
 
-// Reads the stored parameters into the list (cleared first, its collation
-// kept) and the sets; false, with nothing changed, when the slot has no data
-// page. A page that is not a data page, a negative count, a length above a
-// page's payload or a chain that ends early raises 8965.
-bool ReadTextIndexParams(TIndexFile& file, TIndexCursor& cursor, TLanguageStringList& stop_words,
-                         TCharSet& space_chars, TCharSet& include_chars);
+// Reads the stored parameters (the stop-word list keeps its collation);
+// false, with nothing changed, when the slot has no data page. A page that is
+// not a data page, a negative count, a length above a page's payload or a
+// chain that ends early raises 8965.
+bool ReadTextIndexParams(TIndexFile& file, TIndexCursor& cursor, TTextIndexParams& params);
 
 // Writes the parameters from the start of the chain, reusing its pages and
 // appending data pages when it ends. A stop word is cut to a page's payload.
 void WriteTextIndexParams(TIndexFile& file, TIndexCursor& cursor,
-                          const TLanguageStringList& stop_words, const TCharSet& space_chars,
-                          const TCharSet& include_chars);
+                          const TTextIndexParams& params);
 
 }  // namespace kura

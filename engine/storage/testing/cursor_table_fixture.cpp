@@ -7,6 +7,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_startup.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/index_header.h"
 #include "engine/storage/record.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/record_file_fixture.h"
@@ -39,6 +40,8 @@ void CursorTableTest::CreateTable(const std::string& name, const TCursorTableSha
   definition.BlobBlockSize = shape.BlobBlockSize;
   definition.UserMajorVersion = shape.UserMajorVersion;
   definition.UserMinorVersion = shape.UserMinorVersion;
+  // A text index without key fields, as table creation leaves it.
+  definition.Indexes[kTextIndexSlot] = TIndexHeader::Fresh().Slots[kTextIndexSlot];
   if (shape.PrimaryIndex) {
     TIndexDescriptor& primary = definition.Indexes[kPrimaryIndexSlot];
     primary.KeyFieldCount = 1;
