@@ -10,8 +10,11 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/index_file.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/remote_request.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/loopback_server.h"
 #include "engine/storage/testing/raised_code.h"
 #include "engine/storage/testing/record_file_fixture.h"
 
@@ -265,6 +268,73 @@ TEST_F(DataCursorTest, SortingRecordsNeedsExclusiveUseAndATableInRecordOrder) {
   auto unkeyed = OpenCursor("loose", true);
   unkeyed->SortRecords(by_code(*unkeyed));
   EXPECT_EQ(codes(*unkeyed), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace kura
+
+namespace kura {
+namespace {
+
+TEST(RemoteCursorTest, AServerCursorIsMadeAskedForItsTextParametersAndFreed) {
+  using testing::TBytes;
+  using testing::Text;
+  using testing::U32;
+  auto short_string = [](const std::string& members) {
+    TBytes bytes{static_cast<std::uint8_t>(members.size())};
+    bytes.insert(bytes.end(), members.begin(), members.end());
+    return bytes;
+  };
+  testing::TLoopbackServer server({[&](testing::TServerPeer& peer) {
+    peer.AcceptConnect(77, 33000);
+    peer.Receive();  // open directory
+    peer.Reply(0, {U32(42)});
+    peer.Receive();  // create cursor
+    peer.Reply(0, {U32(9)});
+    peer.Receive();  // text-index parameters
+    peer.Reply(0, {U32(2), Text("the"), Text("and"), short_string(" ,"), short_string("xyz")});
+    peer.Receive();  // free cursor
+    peer.Reply(0);
+    peer.Receive();  // close directory
+    peer.Reply(0);
+    peer.WaitForClose();
+  }});
+  TDataSession session(false);
+  session.SetRemote(true);
+  session.SetRemotePort(server.Port());
+  session.SetRemoteTimeout(5);
+  session.Connect();
+  TDataDirectory* dir = session.OpenDataDirectory("Books", "");
+  {
+    TDataCursor cursor(dir);
+    EXPECT_EQ(cursor.RemoteHandle(), 9u);
+    const TLanguageStringList& words = cursor.GetStopWords();
+    ASSERT_EQ(words.Count(), 2);
+    EXPECT_EQ(words.Strings(0), "and");
+    EXPECT_EQ(cursor.GetSpaceChars(), StringToCharSet(" ,"));
+    EXPECT_EQ(cursor.GetIncludeChars(), StringToCharSet("xyz"));
+    // Opening needs the server's cursor state, which is not read yet: the
+    // open is refused and sends nothing.
+    cursor.SetTableName("Ledger");
+    EXPECT_EQ(RaisedCode([&] { cursor.Open(); }), KURA_REMOTEINVREQUEST);
+    EXPECT_FALSE(cursor.IsOpen());
+  }
+  session.CloseDataDirectory(dir);
+  session.Disconnect();
+  server.Join();
+  for (const std::string& failure : server.Failures()) ADD_FAILURE() << "server: " << failure;
+
+  const auto frames = server.Frames(0);
+  const std::vector<std::pair<std::uint16_t, std::vector<TBytes>>> expected = {
+      {REQUEST_CREATECURSOR, {U32(42)}},
+      {REQUEST_TEXTINDEXPARAMS, {U32(9)}},
+      {REQUEST_FREECURSOR, {U32(9)}},
+  };
+  ASSERT_EQ(frames.size(), expected.size() + 3);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(frames[i + 2].Header.Code, expected[i].first) << i;
+    EXPECT_EQ(frames[i + 2].Params, expected[i].second) << i;
+  }
 }
 
 }  // namespace

@@ -14,10 +14,18 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/first_error.h"
+#include "engine/storage/remote_request.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/text_index_params_store.h"
 
 namespace kura {
+
+namespace {
+
+// Servers tell a table's text-index parameters from this engine version on.
+constexpr std::int64_t kTextIndexParamsServerVersion = 30400;
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -100,12 +108,24 @@ void TDataCursor::ResetTextIndexParams() {
 }
 
 void TDataCursor::LoadTextIndexParams() {
-  // A closed cursor, or one of a remote session, has nothing to read them
-  // from: it keeps the defaults.
+  // A closed local cursor, or one whose server is too old to tell, keeps the
+  // defaults.
   text_params_.StopWords.LanguageId = language_id_;
   text_params_.StopWords.SortId = sort_id_;
   bool stored = false;
-  if (open_ && !IsRemote()) {
+  if (IsRemote()) {
+    if (GetServerEngineVersion() >= kTextIndexParamsServerVersion) {
+      directory_->CheckConnection();
+      directory_->SetRequestCode(REQUEST_TEXTINDEXPARAMS);
+      directory_->BeginRequest();
+      Session().Request().AddU32(remote_handle_);
+      directory_->FinishRequest();
+      directory_->SendAndReceive();
+      directory_->CheckReplyError();
+      ReadTextIndexParamsReply(Session().Reply(), text_params_);
+      stored = true;
+    }
+  } else if (open_) {
     const std::uint8_t remembered = active_index_;
     SetActiveIndexNumber(kTextIndexSlot);
     TFirstError first;

@@ -15,6 +15,8 @@ namespace kura {
 
 class TIndexCursor;
 class TIndexFile;
+class TRemoteReply;
+class TRemoteRequest;
 
 // Reads the stored parameters (the stop-word list keeps its collation);
 // false, with nothing changed, when the slot has no data page. A page that is
@@ -26,5 +28,13 @@ bool ReadTextIndexParams(TIndexFile& file, TIndexCursor& cursor, TTextIndexParam
 // appending data pages when it ends. A stop word is cut to a page's payload.
 void WriteTextIndexParams(TIndexFile& file, TIndexCursor& cursor,
                           const TTextIndexParams& params);
+
+// With a server, the parameters travel as the u32 stop-word count (-1 for no
+// list), each stop word as one parameter of its characters, then each set as
+// a short string (length byte and characters) of its members.
+void AddTextIndexParams(TRemoteRequest& request, const TLanguageStringList* stop_words,
+                        const TCharSet& space_chars, const TCharSet& include_chars);
+// Reads them from a reply in the same form (a list is always given).
+void ReadTextIndexParamsReply(TRemoteReply& reply, TTextIndexParams& params);
 
 }  // namespace kura
