@@ -31,13 +31,7 @@ constexpr std::string_view kDataExtension = ".DAT";
 
 TDataCursor::TDataCursor(TDataDirectory* directory, bool no_request) : directory_(directory) {
   if (IsRemote() && !no_request) {
-    directory_->CheckConnection();
-    directory_->SetRequestCode(REQUEST_CREATECURSOR);
-    directory_->BeginRequest();
-    Session().Request().AddU32(directory_->RemoteHandle());
-    directory_->FinishRequest();
-    directory_->SendAndReceive();
-    directory_->CheckReplyError();
+    SendRequest(REQUEST_CREATECURSOR, directory_->RemoteHandle());
     remote_handle_ = Session().Reply().ReadU32();
   }
 }
@@ -49,12 +43,7 @@ TDataCursor::~TDataCursor() {
   }
   if (IsRemote() && !result_table_ && remote_handle_ != 0) {
     try {
-      directory_->SetRequestCode(REQUEST_FREECURSOR);
-      directory_->BeginRequest();
-      Session().Request().AddU32(remote_handle_);
-      directory_->FinishRequest();
-      directory_->SendAndReceive();
-      directory_->CheckReplyError();
+      SendRequest(REQUEST_FREECURSOR, remote_handle_);
     } catch (...) {
     }
   }
@@ -78,6 +67,18 @@ std::uint16_t TDataCursor::GetProgressIncrement() const {
   return Session().GetProgressIncrement();
 }
 
+void TDataCursor::SendRequest(std::uint16_t code, std::uint32_t handle,
+                              const std::function<void(TRemoteRequest&)>& add_params) {
+  directory_->CheckConnection();
+  directory_->SetRequestCode(code);
+  directory_->BeginRequest();
+  Session().Request().AddU32(handle);
+  if (add_params) add_params(Session().Request());
+  directory_->FinishRequest();
+  directory_->SendAndReceive();
+  directory_->CheckReplyError();
+}
+
 void TDataCursor::SetFlag(bool& flag, bool value) {
   CheckClosed();
   flag = value;
@@ -98,14 +99,8 @@ void TDataCursor::SetQuerySource(bool flag) { SetFlag(query_source_, flag); }
 void TDataCursor::SetSuppressAutoInc(bool flag) {
   if (!has_auto_inc_field_ || suppress_auto_inc_ == flag) return;
   if (IsRemote()) {
-    directory_->CheckConnection();
-    directory_->SetRequestCode(REQUEST_SUPPRESSAUTOINC);
-    directory_->BeginRequest();
-    Session().Request().AddU32(remote_handle_);
-    Session().Request().AddFlag(flag);
-    directory_->FinishRequest();
-    directory_->SendAndReceive();
-    directory_->CheckReplyError();
+    SendRequest(REQUEST_SUPPRESSAUTOINC, remote_handle_,
+                [&](TRemoteRequest& request) { request.AddFlag(flag); });
   }
   suppress_auto_inc_ = flag;
 }
@@ -238,12 +233,7 @@ void TDataCursor::Close(bool discard_temporary) {
   if (IsRemote()) {
     if (!result_table_) {
       try {
-        directory_->SetRequestCode(REQUEST_CLOSECURSOR);
-        directory_->BeginRequest();
-        Session().Request().AddU32(remote_handle_);
-        directory_->FinishRequest();
-        directory_->SendAndReceive();
-        directory_->CheckReplyError();
+        SendRequest(REQUEST_CLOSECURSOR, remote_handle_);
       } catch (...) {
       }
     }
@@ -449,8 +439,11 @@ void TDataCursor::RebuildRecordIdIndex() {
     const std::uint32_t n = table_->GetPhysicalRecordCount();
     std::array<std::uint8_t, kRecordIdIndexKeySize> key{};
     for (std::uint32_t r = 1; r <= n; ++r) {
+      // A change reported by the read has moved the cursor, not the record
+      // number: the same record is read again.
       TRecord* record = nullptr;
-      if (!table_->GetRecord(this, r, record, true, false, true)) continue;
+      while (!table_->GetRecord(this, r, record, true, false, true)) {
+      }
       TFirstError step;
       step.Run([&] {
         if (!record->IsDeleted()) table_->IncActiveRecordCount();

@@ -43,6 +43,7 @@ class TDataSession;
 class TDataTable;
 class TPage;
 class TRecord;
+class TRemoteRequest;
 
 // One field as a cursor holds it: the 768 descriptor bytes as they were
 // stored or handed over, the decoded descriptor, and the calculated field's
@@ -324,6 +325,10 @@ class TDataCursor : public TRecordCursor,
   std::string DatabaseName() const;
   [[noreturn]] void RaiseCursorError(std::uint16_t code) const;
   void SetFlag(bool& flag, bool value);
+  // Sends request `code` with `handle` (the directory's or this cursor's)
+  // and what `add_params` adds, and raises the server's error.
+  void SendRequest(std::uint16_t code, std::uint32_t handle,
+                   const std::function<void(TRemoteRequest&)>& add_params = {});
 
   // Open's steps after the cursor is marked open.
   void OpenLocal();

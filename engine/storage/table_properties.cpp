@@ -115,13 +115,7 @@ void TDataCursor::LoadTextIndexParams() {
   bool stored = false;
   if (IsRemote()) {
     if (GetServerEngineVersion() >= kTextIndexParamsServerVersion) {
-      directory_->CheckConnection();
-      directory_->SetRequestCode(REQUEST_TEXTINDEXPARAMS);
-      directory_->BeginRequest();
-      Session().Request().AddU32(remote_handle_);
-      directory_->FinishRequest();
-      directory_->SendAndReceive();
-      directory_->CheckReplyError();
+      SendRequest(REQUEST_TEXTINDEXPARAMS, remote_handle_);
       ReadTextIndexParamsReply(Session().Reply(), text_params_);
       stored = true;
     }
