@@ -16,6 +16,7 @@
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/loopback_server.h"
 #include "engine/storage/testing/raised_code.h"
+#include "engine/storage/testing/raw_file.h"
 #include "engine/storage/testing/record_file_fixture.h"
 
 namespace kura {
@@ -131,6 +132,28 @@ TEST_F(DataCursorTest, ADeletedIndexFileIsRecreatedWithTheRecordIdIndexRebuilt) 
     EXPECT_EQ(key[0], n == 3 ? 1 : 0);
     EXPECT_TRUE(cursor->KeyPointsToRecord(key.data(), n));
   }
+}
+
+TEST_F(DataCursorTest, AHeaderFaultAtTheFirstOpenClosesEverything) {
+  CreateTable("parts");
+  // A record length that does not fit the fields.
+  testing::PatchRawFile(File("parts.DAT"), 21, {101, 0});
+  auto cursor = NewCursor("parts");
+  EXPECT_EQ(RaisedCode([&] { cursor->Open(); }), KURA_HEADERCORRUPT);
+  EXPECT_FALSE(cursor->IsOpen());
+  EXPECT_TRUE(Directory().Tables().empty());
+}
+
+TEST_F(DataCursorTest, RefreshTakesInChangesAndLeavesNoReadLock) {
+  CreateTable("parts");
+  auto cursor = OpenCursor("parts");
+  EXPECT_EQ(cursor->RangeEnd(), 0u);
+  AppendRecords("parts", {1, 2});
+  EXPECT_TRUE(cursor->TableChanged());
+  cursor->Refresh();
+  EXPECT_FALSE(cursor->TableChanged());
+  EXPECT_EQ(cursor->RangeEnd(), 2u);
+  EXPECT_FALSE(cursor->Table()->ReadLockBHeld());
 }
 
 TEST_F(DataCursorTest, AQuerySourceStartsInRecordOrder) {
