@@ -1,0 +1,81 @@
+#pragma once
+// Records held in memory for expression tests: a small table of typed
+// columns whose records are byte images (per column a flag byte, 1 when the
+// column has a value, and the value in its stored form), read through the
+// same context a cursor gives type checking and evaluation. Every read of a
+// column is counted, so that tests can see which operands were evaluated.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_context.h"
+
+namespace kura {
+
+struct TTestColumn {
+  std::string name;
+  std::uint8_t type = 0;
+  std::uint8_t subtype = 0;
+  // Characters of a string or memo column; unused otherwise.
+  std::uint32_t size = 0;
+  std::uint8_t scale = 0;
+};
+
+using TTestRecord = std::vector<std::uint8_t>;
+
+class TTestRecordContext : public TExpressionContext {
+ public:
+  explicit TTestRecordContext(std::vector<TTestColumn> columns);
+
+  bool ResolveColumn(TExpToken& node) override;
+  void ReadColumnValue(const std::uint8_t* record, TExpToken& result) override;
+
+  // A record in which every column is NULL.
+  TTestRecord NewRecord() const;
+  // Sets the column from a literal text (UTF-8) in the engine's literal
+  // forms: "12", "-3.5", "2024-01-31", "10:00:01", "True", text.
+  void Set(TTestRecord& record, std::string_view column, std::string_view utf8) const;
+  void SetNull(TTestRecord& record, std::string_view column) const;
+
+  // How often the column was read since the counts were last reset.
+  int Reads(std::string_view column) const;
+  void ResetReads() { reads_.clear(); }
+
+  const std::vector<TTestColumn>& Columns() const { return columns_; }
+
+ private:
+  struct TPlace {
+    std::size_t offset = 0;
+    std::uint32_t value_size = 0;
+  };
+  // The column's index, or -1.
+  int Find(std::string_view name) const;
+
+  std::vector<TTestColumn> columns_;
+  std::vector<TPlace> places_;
+  std::size_t record_size_ = 0;
+  std::map<std::string, int> reads_;
+};
+
+// The value of a node as test text: NULL; 'text' for strings and memos (in
+// UTF-8); True or False; numbers, dates, times and timestamps in the
+// engine's literal forms.
+std::string NodeValueText(const TExpToken& node);
+
+// Parses the text (predicates and aggregates allowed) and checks its types against the
+// context. Errors raise as they would for a caller.
+TExpTreeHolder CheckedTestExpression(std::string_view utf8, TExpressionContext* context,
+                                     bool rewrite = false, bool quoted_names = false);
+// The message of the error type checking raises; empty when none.
+std::string CheckErrorMessage(std::string_view utf8, TExpressionContext* context,
+                              bool rewrite = false, bool quoted_names = false);
+// Parses, checks and evaluates the text for the record (language 0) and
+// returns NodeValueText of the result.
+std::string EvaluateTestText(std::string_view utf8, TTestRecordContext& context,
+                             const TTestRecord& record);
+
+}  // namespace kura
