@@ -16,31 +16,10 @@
 namespace kura {
 namespace {
 
-TTestRecordContext TestTable() {
-  return TTestRecordContext({
-      {"Name", kFieldTypeString, 0, 50},
-      {"City", kFieldTypeString, 0, 10},
-      {"Town", kFieldTypeString, 0, 5},
-      {"Qty", kFieldTypeInteger},
-      {"Small", kFieldTypeSmallInt},
-      {"Word", kFieldTypeWord},
-      {"Big", kFieldTypeLargeInt},
-      {"Price", kFieldTypeFloat},
-      {"Amount", kFieldTypeBCD, 0, 0, 2},
-      {"Day", kFieldTypeDate},
-      {"At", kFieldTypeTime},
-      {"Stamp", kFieldTypeTimestamp},
-      {"Flag", kFieldTypeBoolean},
-      {"Note", kFieldTypeBlob, kSubTypeMemo, 100},
-      {"Pic", kFieldTypeBlob, kSubTypeGraphic, 8},
-      {"Id", kFieldTypeInteger, kSubTypeAutoInc},
-  });
-}
-
 std::string Describe(const TExpToken* tree) { return platform::Cp932ToUtf8(DescribeTree(tree)); }
 
 TEST(ExpressionChecker, RefusalsCarryTheirMessages) {
-  TTestRecordContext table = TestTable();
+  TTestRecordContext table = SampleTestTable();
   const std::string in = " in filter expression";
   const struct {
     const char* text;
@@ -100,7 +79,7 @@ TEST(ExpressionChecker, RefusalsCarryTheirMessages) {
 }
 
 TEST(ExpressionChecker, ErrorsCarryTheCallersCodeAndNames) {
-  TTestRecordContext table = TestTable();
+  TTestRecordContext table = SampleTestTable();
   TExpTreeHolder tree = ParseTestExpression("Nobody = 1", kAllowExtendedPredicates);
   try {
     CheckExpressionTypes(KURA_INVALIDFILTER, "books", "Ledger", "filter expression", tree.get(),
@@ -114,7 +93,7 @@ TEST(ExpressionChecker, ErrorsCarryTheCallersCodeAndNames) {
 }
 
 TEST(ExpressionChecker, ResultTypesOfFunctionsAndOperators) {
-  TTestRecordContext table = TestTable();
+  TTestRecordContext table = SampleTestTable();
   const struct {
     const char* text;
     std::uint8_t type;
@@ -173,7 +152,7 @@ TEST(ExpressionChecker, ResultTypesOfFunctionsAndOperators) {
 }
 
 TEST(ExpressionChecker, QuotedTextsNameColumnsOnlyWhereTheyMust) {
-  TTestRecordContext table = TestTable();
+  TTestRecordContext table = SampleTestTable();
   const struct {
     const char* text;
     const char* tree;
@@ -202,7 +181,7 @@ TEST(ExpressionChecker, QuotedTextsNameColumnsOnlyWhereTheyMust) {
 }
 
 TEST(ExpressionChecker, TemporalTextsBecomeTypedConstants) {
-  TTestRecordContext table = TestTable();
+  TTestRecordContext table = SampleTestTable();
   const TExpTreeHolder tree = CheckedTestExpression("Day = '2024-01-31'", &table);
   const TExpToken* constant = tree->Right;
   EXPECT_EQ(constant->DataType, kFieldTypeDate);
@@ -225,7 +204,7 @@ TEST(ExpressionChecker, TemporalTextsBecomeTypedConstants) {
 }
 
 TEST(ExpressionChecker, BooleanTermsStandingAloneBecomeComparisonsWithTrue) {
-  TTestRecordContext table = TestTable();
+  TTestRecordContext table = SampleTestTable();
   const struct {
     const char* text;
     bool rewrite;
@@ -267,7 +246,7 @@ TDataQuery* AsQuery(TFakeQuery* query) { return reinterpret_cast<TDataQuery*>(qu
 TFakeQuery* FromQuery(TDataQuery* query) { return reinterpret_cast<TFakeQuery*>(query); }
 
 TEST(ExpressionChecker, SubSelectsBindThroughTheSqlEngine) {
-  TTestRecordContext table = TestTable();
+  TTestRecordContext table = SampleTestTable();
   const auto check = [&](TFakeQuery* query) {
     TExpTreeHolder tree = ParseTestExpression("Qty = 1", kAllowExtendedPredicates);
     // IN (SELECT ...) as the parser leaves it for the SQL engine.

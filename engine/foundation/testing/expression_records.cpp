@@ -125,6 +125,56 @@ int TTestRecordContext::Reads(std::string_view column) const {
   return found == reads_.end() ? 0 : found->second;
 }
 
+TTestRecordContext SampleTestTable() {
+  return TTestRecordContext({
+      {"Name", kFieldTypeString, 0, 50},
+      {"City", kFieldTypeString, 0, 10},
+      {"Town", kFieldTypeString, 0, 5},
+      {"NullName", kFieldTypeString, 0, 10},
+      {"Qty", kFieldTypeInteger},
+      {"Two", kFieldTypeInteger},
+      {"Zero", kFieldTypeInteger},
+      {"NullQty", kFieldTypeInteger},
+      {"Small", kFieldTypeSmallInt},
+      {"SmallMin", kFieldTypeSmallInt},
+      {"Word", kFieldTypeWord},
+      {"Big", kFieldTypeLargeInt},
+      {"Id", kFieldTypeInteger, kSubTypeAutoInc},
+      {"Price", kFieldTypeFloat},
+      {"ZeroF", kFieldTypeFloat},
+      {"Amount", kFieldTypeBCD, 0, 0, 2},
+      {"Amount4", kFieldTypeBCD, 0, 0, 4},
+      {"Negative", kFieldTypeBCD, 0, 0, 2},
+      {"Day", kFieldTypeDate},
+      {"Day2", kFieldTypeDate},
+      {"At", kFieldTypeTime},
+      {"Stamp", kFieldTypeTimestamp},
+      {"Stamp2", kFieldTypeTimestamp},
+      {"Flag", kFieldTypeBoolean},
+      {"Off", kFieldTypeBoolean},
+      {"NullFlag", kFieldTypeBoolean},
+      {"Note", kFieldTypeBlob, kSubTypeMemo, 100},
+      {"Pic", kFieldTypeBlob, kSubTypeGraphic, 8},
+  });
+}
+
+TTestRecord SampleTestRecord(const TTestRecordContext& table) {
+  TTestRecord record = table.NewRecord();
+  const std::pair<const char*, const char*> values[] = {
+      {"Name", "abc"},          {"City", "Tokyo"},      {"Town", "Ome"},
+      {"Qty", "7"},             {"Two", "2"},           {"Zero", "0"},
+      {"Small", "-1"},          {"SmallMin", "-32768"}, {"Word", "65535"},
+      {"Big", "1"},             {"Id", "1"},            {"Price", "7"},
+      {"ZeroF", "0"},           {"Amount", "10.25"},    {"Amount4", "1.0001"},
+      {"Negative", "-3.5"},     {"Day", "2024-01-31"},  {"Day2", "2024-01-01"},
+      {"At", "10:00"},          {"Stamp", "2024-01-31 23:30"},
+      {"Stamp2", "2024-01-31 23:00"},                   {"Flag", "True"},
+      {"Off", "False"},         {"Note", "memo text"},
+  };
+  for (const auto& [column, value] : values) table.Set(record, column, value);
+  return record;
+}
+
 std::string NodeValueText(const TExpToken& node) {
   if (node.IsNull) return "NULL";
   const std::uint8_t* p = node.Value.data();

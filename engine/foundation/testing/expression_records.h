@@ -61,6 +61,20 @@ class TTestRecordContext : public TExpressionContext {
   std::map<std::string, int> reads_;
 };
 
+// A table with a column of every type the expression language knows, and
+// a record of it:
+//   Name 'abc' (50), City 'Tokyo' (10), Town 'Ome' (5), NullName (10);
+//   Qty 7, Two 2, Zero 0, NullQty, Small -1, SmallMin -32768, Word 65535,
+//   Big 1, Id 1 (auto-increment);
+//   Price 7.0, ZeroF 0.0, Amount 10.25 (BCD, 2 decimals), Amount4 1.0001
+//   (BCD, 4 decimals), Negative -3.5 (BCD, 2 decimals);
+//   Day 2024-01-31, Day2 2024-01-01, At 10:00, Stamp 2024-01-31 23:30,
+//   Stamp2 2024-01-31 23:00;
+//   Flag True, Off False, NullFlag; Note 'memo text' (memo, 100);
+//   Pic (graphic BLOB, NULL).
+TTestRecordContext SampleTestTable();
+TTestRecord SampleTestRecord(const TTestRecordContext& table);
+
 // The value of a node as test text: NULL; 'text' for strings and memos (in
 // UTF-8); True or False; numbers, dates, times and timestamps in the
 // engine's literal forms.
