@@ -128,6 +128,14 @@ struct TTypeChecker {
     if (argument != nullptr) Check(argument, node, quoted);
     return argument;
   }
+  // Checks argument i, which must be a string or memo, else fails with the
+  // message.
+  const TExpToken* CheckTextArgument(TExpToken* node, std::size_t i, bool quoted,
+                                     const std::string& message) {
+    const TExpToken* argument = CheckArgument(node, i, quoted);
+    if (!IsStringOrMemoNode(argument)) FailIn(message);
+    return argument;
+  }
   void QuotedName(TExpToken* node);
   void CheckUnary(TExpToken* node, bool quoted);
   void CheckBinary(TExpToken* node, bool quoted);
@@ -286,10 +294,8 @@ void TTypeChecker::BooleanTermRule(TExpToken* node) const {
 }
 
 void TTypeChecker::CheckTextSearch(TExpToken* node, bool quoted, const std::string& name) {
-  const TExpToken* search = CheckArgument(node, 0, false);
-  if (!IsStringOrMemoNode(search)) {
-    FailIn("Type mismatch between " + name + " function and search text function argument");
-  }
+  const TExpToken* search = CheckTextArgument(
+      node, 0, false, "Type mismatch between " + name + " function and search text function argument");
   if (!IsConstant(search)) FailIn(name + " search text function argument must be a string constant");
   const TExpToken* column = CheckArgument(node, 1, quoted);
   if (column == nullptr || column->Kind != kKindColumn) {
@@ -362,20 +368,15 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool quoted) {
     }
     case kFuncUpper:
     case kFuncLower: {
-      const TExpToken* value = CheckArgument(node, 0, quoted);
-      if (!IsStringOrMemoNode(value)) {
-        FailIn(std::string("Type mismatch between ") +
-               (node->Code == kFuncUpper ? "UPPER" : "LOWER") +
-               " function and function argument");
-      }
-      SetTextResult(node, value);
+      SetTextResult(node, CheckTextArgument(node, 0, quoted,
+                                            std::string("Type mismatch between ") +
+                                                (node->Code == kFuncUpper ? "UPPER" : "LOWER") +
+                                                " function and function argument"));
       break;
     }
     case kFuncSubstring: {
-      const TExpToken* value = CheckArgument(node, 0, quoted);
-      if (!IsStringOrMemoNode(value)) {
-        FailIn("Expression argument of SUBSTRING function must be a string or memo");
-      }
+      const TExpToken* value = CheckTextArgument(
+          node, 0, quoted, "Expression argument of SUBSTRING function must be a string or memo");
       const TExpToken* from = CheckArgument(node, 1, false);
       if (!IsIntegerType(TypeOf(from))) {
         FailIn("FROM argument of SUBSTRING function must be an integer value");
@@ -388,10 +389,8 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool quoted) {
       break;
     }
     case kFuncReplace: {
-      const TExpToken* text = CheckArgument(node, 2, quoted);
-      if (!IsStringOrMemoNode(text)) {
-        FailIn("IN argument of REPLACE function must be a string or memo");
-      }
+      const TExpToken* text = CheckTextArgument(
+          node, 2, quoted, "IN argument of REPLACE function must be a string or memo");
       if (TypeOf(CheckArgument(node, 0, false)) != kFieldTypeString) {
         FailIn("Type mismatch between REPLACE function and search string argument");
       }
@@ -403,10 +402,7 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool quoted) {
     }
     case kFuncPos:
     case kFuncOccurs: {
-      const TExpToken* text = CheckArgument(node, 1, quoted);
-      if (!IsStringOrMemoNode(text)) {
-        FailIn("Type mismatch between " + name + " function and IN argument");
-      }
+      CheckTextArgument(node, 1, quoted, "Type mismatch between " + name + " function and IN argument");
       if (TypeOf(CheckArgument(node, 0, false)) != kFieldTypeString) {
         FailIn("Type mismatch between " + name + " function and search string argument");
       }
@@ -416,10 +412,8 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool quoted) {
     case kFuncTrimLeading:
     case kFuncTrimTrailing:
     case kFuncTrimBoth: {
-      const TExpToken* text = CheckArgument(node, 1, quoted);
-      if (!IsStringOrMemoNode(text)) {
-        FailIn("FROM argument of TRIM function must be a string or memo");
-      }
+      const TExpToken* text = CheckTextArgument(
+          node, 1, quoted, "FROM argument of TRIM function must be a string or memo");
       const TExpToken* character = CheckArgument(node, 0, false);
       if (!IsConstant(character) || character->DataType != kFieldTypeString ||
           character->ValueText().size() != 1) {
@@ -429,10 +423,7 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool quoted) {
       break;
     }
     case kFuncLength: {
-      const TExpToken* value = CheckArgument(node, 0, quoted);
-      if (!IsStringOrMemoNode(value)) {
-        FailIn("Type mismatch between LENGTH function and function argument");
-      }
+      CheckTextArgument(node, 0, quoted, "Type mismatch between LENGTH function and function argument");
       SetIntegerResult(node);
       break;
     }
@@ -669,21 +660,6 @@ void CheckCastTypeArguments(std::uint16_t error_code, std::string_view database_
       node->SetValueSize(static_cast<std::uint32_t>(length) + terminator);
       break;
     }
-    case kFieldTypeDate:
-    case kFieldTypeInteger:
-    case kFieldTypeTime:
-      node->SetValueSize(4);
-      break;
-    case kFieldTypeBoolean:
-    case kFieldTypeSmallInt:
-    case kFieldTypeWord:
-      node->SetValueSize(2);
-      break;
-    case kFieldTypeFloat:
-    case kFieldTypeTimestamp:
-    case kFieldTypeLargeInt:
-      node->SetValueSize(8);
-      break;
     case kFieldTypeBCD:
       node->SetValueSize(kBCDSize);
       if (size != nullptr && scale != nullptr) {
@@ -715,6 +691,7 @@ void CheckCastTypeArguments(std::uint16_t error_code, std::string_view database_
       break;
     }
     default:
+      if (const std::uint32_t size = FixedValueSize(node->DataType)) node->SetValueSize(size);
       break;
   }
 }

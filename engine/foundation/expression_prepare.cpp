@@ -242,25 +242,20 @@ bool ConvertNumericValue(const TExpToken* source, const std::uint8_t* source_val
       PutStoredTimestamp(destination, static_cast<double>(GetStoredDate(s.Value.data())) * kMSecsPerDay);
       return true;
     case kFieldTypeSmallInt:
-    case kFieldTypeWord: {
-      if (!numeric_source) return false;
-      const std::int64_t value = integer_of_source();
-      if (!ok) return false;
-      PutStoredWord(destination, static_cast<std::uint16_t>(value));
-      return true;
-    }
-    case kFieldTypeInteger: {
-      if (!numeric_source) return false;
-      const std::int64_t value = integer_of_source();
-      if (!ok) return false;
-      PutStoredInteger(destination, static_cast<std::int32_t>(value));
-      return true;
-    }
+    case kFieldTypeWord:
+    case kFieldTypeInteger:
     case kFieldTypeLargeInt: {
       if (!numeric_source) return false;
       const std::int64_t value = integer_of_source();
       if (!ok) return false;
-      PutStoredLargeInt(destination, value);
+      // The low bits of the value, as wide as the target.
+      if (to == kFieldTypeLargeInt) {
+        PutStoredLargeInt(destination, value);
+      } else if (to == kFieldTypeInteger) {
+        PutStoredInteger(destination, static_cast<std::int32_t>(value));
+      } else {
+        PutStoredWord(destination, static_cast<std::uint16_t>(value));
+      }
       return true;
     }
     case kFieldTypeFloat:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_checker.h"
 #include "engine/foundation/expression_evaluator.h"
 #include "engine/foundation/expression_rewrites.h"
 #include "engine/foundation/testing/expression_records.h"
@@ -150,7 +151,6 @@ TEST(ExpressionPrepare, RecordIndependentPartsAreComputedOnceInTheComparedType) 
   EXPECT_EQ(function.checked->Left->Arguments[1]->Kind, kKindBinary);
 }
 
-// A small in-memory pair of kinds of value for the rewrite tests.
 TExpTreeHolder Tree(const char* text) { return ParseTestExpression(text, kAllowExtendedPredicates); }
 std::string Picture(const TExpToken* tree) { return platform::Cp932ToUtf8(DescribeTree(tree)); }
 
@@ -181,6 +181,18 @@ TEST(ExpressionPrepare, RewritesAndNodeTests) {
   EXPECT_EQ(Picture(tree), "AND(=(2,1),=(b,a))");
   EXPECT_EQ(tree->Right->Right->Parent, tree->Right);
   FreeExpressionTree(tree);
+
+  // Type checking links every node to its parent.
+  TExpTreeHolder negated = Tree("NOT (1 = 1 AND 2 = 2)");
+  CheckExpressionTypes(kTestParserErrorCode, "", "", "", negated.get(), nullptr, nullptr, false,
+                       false);
+  EXPECT_TRUE(HasNotAncestor(negated->Left->Left->Parent));
+  EXPECT_FALSE(HasNotAncestor(negated->Left->Left->Left));
+  EXPECT_FALSE(HasNotAncestor(nullptr));
+  TExpTreeHolder plain = Tree("1 = 1 AND 2 = 2");
+  CheckExpressionTypes(kTestParserErrorCode, "", "", "", plain.get(), nullptr, nullptr, false,
+                       false);
+  EXPECT_FALSE(HasNotAncestor(plain->Left));
 
   const struct {
     const char* text;

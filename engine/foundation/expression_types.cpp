@@ -227,32 +227,33 @@ void SetBinaryResultType(TExpToken* node, const TExpToken* left, const TExpToken
     node->SetValueSize(length(left) + length(right) + 1);
     return;
   }
-  switch (node->DataType) {
-    case kFieldTypeString:
-      node->SetValueSize(std::max(left->ValueSize, right->ValueSize));
-      break;
+  if (node->DataType == kFieldTypeString) {
+    node->SetValueSize(std::max(left->ValueSize, right->ValueSize));
+  } else if (const std::uint32_t size = FixedValueSize(node->DataType)) {
+    node->SetValueSize(size);
+  }
+  if (node->DataType == kFieldTypeBCD) node->Scale = std::max(left->Scale, right->Scale);
+}
+
+std::uint32_t FixedValueSize(std::uint8_t type) {
+  switch (type) {
     case kFieldTypeBoolean:
     case kFieldTypeSmallInt:
     case kFieldTypeWord:
-      node->SetValueSize(2);
-      break;
+      return 2;
     case kFieldTypeDate:
     case kFieldTypeInteger:
     case kFieldTypeTime:
-      node->SetValueSize(4);
-      break;
+      return 4;
     case kFieldTypeFloat:
     case kFieldTypeTimestamp:
     case kFieldTypeLargeInt:
     case kFieldTypeBlob:
-      node->SetValueSize(8);
-      break;
+      return 8;
     case kFieldTypeBCD:
-      node->SetValueSize(kBCDSize);
-      node->Scale = std::max(left->Scale, right->Scale);
-      break;
+      return kBCDSize;
     default:
-      break;
+      return 0;
   }
 }
 

@@ -37,6 +37,10 @@ std::uint8_t BinaryResultSubtype(std::uint8_t op, std::uint8_t left_type,
 // Sets the node's type, subtype, value size and scale from its operands.
 void SetBinaryResultType(TExpToken* node, const TExpToken* left, const TExpToken* right);
 
+// The value size of a result of the type: 2, 4, 8 or 34 (BCD); a BLOB
+// result holds its 8-byte reference. 0 for types whose size varies.
+std::uint32_t FixedValueSize(std::uint8_t type);
+
 // Whether CAST may turn a value of the argument type into the target type.
 bool CastTypesCompatible(std::uint8_t target_type, std::uint8_t argument_type);
 
