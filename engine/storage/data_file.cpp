@@ -5,7 +5,6 @@
 #include "engine/foundation/date_time.h"
 #include "engine/foundation/record_id.h"
 #include "engine/foundation/scrambler.h"
-#include "engine/storage/access_section.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -137,11 +136,7 @@ void TDataFile::CreateDataFile(std::uint16_t language_id, std::uint16_t sort_id,
 
 void TDataFile::ReadHeader() {
   TDataHeaderImage image;
-  {
-    TAccessSection access(*this);
-    Seek(0, 0);
-    Read(image.data(), static_cast<std::int32_t>(image.size()), false);
-  }
+  ReadAt(0, image.data(), static_cast<std::int32_t>(image.size()), false);
   header_ = DecodeDataFileHeader(image);
   header_.HeaderModified = 0;
 }
@@ -155,11 +150,7 @@ bool TDataFile::WriteHeader(bool force) {
   const TDataHeaderImage image = EncodeDataFileHeader(header_);
   SizeBuffer(write_buffer_, image.size());
   std::copy(image.begin(), image.end(), write_buffer_.begin());
-  {
-    TAccessSection access(*this);
-    Seek(0, 0);
-    Write(write_buffer_.data(), static_cast<std::int32_t>(image.size()));
-  }
+  WriteAt(0, write_buffer_.data(), static_cast<std::int32_t>(image.size()));
   owner_->SetWritten(true);
   header_.HeaderModified = 0;
   return true;
@@ -175,9 +166,7 @@ void TDataFile::ReadFieldDescriptors() {
   const std::size_t size = kFieldDescriptorSize * header_.FieldCount;
   std::vector<std::uint8_t> area(size);
   if (size > 0) {
-    TAccessSection access(*this);
-    Seek(0, kDataHeaderSize);
-    Read(area.data(), static_cast<std::int32_t>(size), false);
+    ReadAt(kDataHeaderSize, area.data(), static_cast<std::int32_t>(size), false);
   }
   if (IsEncrypted()) ScrambleBuffer(area.data(), size, kRecordSeedLow, kRecordSeedHigh);
   std::vector<TFieldDescriptor> fields;
@@ -198,9 +187,7 @@ bool TDataFile::WriteFieldDescriptors() {
   }
   if (IsEncrypted()) ScrambleBuffer(write_buffer_.data(), size, kRecordSeedLow, kRecordSeedHigh);
   if (size > 0) {
-    TAccessSection access(*this);
-    Seek(0, kDataHeaderSize);
-    Write(write_buffer_.data(), static_cast<std::int32_t>(size));
+    WriteAt(kDataHeaderSize, write_buffer_.data(), static_cast<std::int32_t>(size));
   }
   FlushWhenForced();
   descriptors_modified_ = false;
@@ -212,11 +199,7 @@ void TDataFile::FlushWhenForced() {
 }
 
 void TDataFile::Truncate(std::int64_t size) {
-  {
-    TAccessSection access(*this);
-    Seek(0, size);
-    Write(nullptr, 0);
-  }
+  SetFileSize(size);
   FlushWhenForced();
 }
 
