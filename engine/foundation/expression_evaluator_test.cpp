@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <string_view>
 
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_checker.h"
@@ -193,6 +195,39 @@ TEST(ExpressionEvaluator, ColumnsWithoutAnOwner) {
   ASSERT_EQ(quoted->Kind, kKindColumn);
   const TExpTreeHolder result(EvaluateExpression(quoted.get(), nullptr, nullptr, 0, 0));
   EXPECT_EQ(NodeValueText(*result), "'City'");
+}
+
+// An owner with a table of its own behind LASTAUTOINC and a text index
+// behind TEXTSEARCH, as an SQL query or a filter's cursor has.
+class TSearchingTable : public TTestRecordContext {
+ public:
+  TSearchingTable() : TTestRecordContext(SampleTestTable()) {}
+  TSourceTable* CreateSourceTable(std::string_view table_name) override {
+    created.emplace_back(table_name);
+    return reinterpret_cast<TSourceTable*>(&created.back());
+  }
+  std::uint32_t AutoIncCounter(TSourceTable* source_table) override {
+    return reinterpret_cast<std::string*>(source_table) == &created.back() ? 41 : 0;
+  }
+  std::int32_t TextSearch(const TExpToken& column, std::string_view search_text,
+                          std::string_view column_text, bool count_occurrences) override {
+    EXPECT_EQ(column.ColumnName, "Note");
+    EXPECT_EQ(column_text, "memo text");
+    if (search_text != "memo") return 0;
+    return count_occurrences ? 3 : 1;
+  }
+  std::deque<std::string> created;
+};
+
+TEST(ExpressionEvaluator, TableFunctionsGoThroughTheOwner) {
+  TSearchingTable table;
+  const TTestRecord record = SampleTestRecord(table);
+  EXPECT_EQ(EvaluateTestText("LASTAUTOINC('Ledger')", table, record), "41");
+  ASSERT_EQ(table.created.size(), 1u);
+  EXPECT_EQ(table.created.back(), "Ledger");
+  EXPECT_EQ(EvaluateTestText("TEXTSEARCH('memo' IN Note)", table, record), "True");
+  EXPECT_EQ(EvaluateTestText("TEXTSEARCH('other' IN Note)", table, record), "False");
+  EXPECT_EQ(EvaluateTestText("TEXTOCCURS('memo' IN Note)", table, record), "3");
 }
 
 // The SQL engine's sub-select as the evaluator sees it: the condition it
