@@ -10,6 +10,7 @@
 #include "engine/foundation/date_time.h"
 #include "engine/foundation/expression_checker.h"
 #include "engine/foundation/expression_evaluator.h"
+#include "engine/foundation/expression_types.h"
 #include "engine/foundation/field_conversion.h"
 #include "engine/foundation/literal_texts.h"
 #include "engine/foundation/testing/expression_trees.h"
@@ -25,22 +26,13 @@ std::uint32_t ValueSizeOf(const TTestColumn& column) {
   switch (column.type) {
     case kFieldTypeString:
     case kFieldTypeBlob:
+      // Memo texts are held like strings.
       return column.size + 1;
-    case kFieldTypeBoolean:
-    case kFieldTypeSmallInt:
-    case kFieldTypeWord:
-      return 2;
-    case kFieldTypeDate:
-    case kFieldTypeInteger:
-    case kFieldTypeTime:
-      return 4;
-    case kFieldTypeBCD:
-      return kBCDSize;
     case kFieldTypeBytes:
     case kFieldTypeVarBytes:
       return column.size;
     default:
-      return 8;
+      return FixedValueSize(column.type);
   }
 }
 
