@@ -145,7 +145,9 @@ bool ComparisonHolds(std::uint8_t op, int c) {
 void EvaluateComparison(std::uint8_t op, const TExpToken* left, const TExpToken* right,
                         TExpToken* result, std::uint16_t language_id, std::uint16_t sort_id) {
   const bool ordered = op >= kOpGreater;
-  if (!IsStringOrBlob(left->DataType) && (left->IsNull || right->IsNull)) {
+  // = and <> always decide on the NULL flags; an ordered comparison of texts
+  // compares the texts the nodes hold.
+  if ((!ordered || !IsStringOrBlob(left->DataType)) && (left->IsNull || right->IsNull)) {
     const bool both = left->IsNull && right->IsNull;
     if (op == kOpEqual) return PutNodeBoolean(*result, both);
     if (op == kOpNotEqual) return PutNodeBoolean(*result, !both);

@@ -31,9 +31,17 @@ TEST(ExpressionOperators, OperatorTable) {
       {"NullQty < 5", "False"},
       {"NullQty IS NULL", "True"},
       {"Qty IS NOT NULL", "True"},
-      // A NULL text compares as the (empty) text it holds.
-      {"NullName < 'B'", "True"},
+      {"NullName IS NULL", "True"},
+      {"Name IS NULL", "False"},
+      {"Name IS NOT NULL", "True"},
       {"NullName = NullName", "True"},
+      {"Name <> NullName", "True"},
+      {"Note IS NULL", "False"},
+      {"Pic IS NULL", "True"},
+      // An ordered comparison of texts compares the (empty) text a NULL
+      // holds.
+      {"NullName < 'B'", "True"},
+      {"NullName >= NullName", "True"},
       // Comparisons by type.
       {"Name < 'abd'", "True"},
       {"Name >= 'abc'", "True"},

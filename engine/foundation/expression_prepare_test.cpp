@@ -287,7 +287,13 @@ class TRandomFilters {
       case 1: return Number(depth) + " " + Comparison() + " " + Number(depth);
       case 2: return Text(depth) + " " + Comparison() + " " + Text(depth);
       case 3: return Text(depth) + (Pick(2) ? " LIKE " : " NOT LIKE ") + Pattern();
-      case 4: return Pick(2) ? "Flag" : "Day " + Comparison() + " '2024-01-0" + Digit(1, 9) + "'";
+      case 4:
+        switch (Pick(4)) {
+          case 0: return "Flag";
+          case 1: return Text(depth) + (Pick(2) ? " IS NULL" : " IS NOT NULL");
+          case 2: return Integer(depth) + (Pick(2) ? " IS NULL" : " IS NOT NULL");
+          default: return "Day " + Comparison() + " '2024-01-0" + Digit(1, 9) + "'";
+        }
       case 5: return Column() + " " + Comparison() + " " + Constant();
       case 6: return "(" + Boolean(depth - 1) + (Pick(2) ? " AND " : " OR ") + Boolean(depth - 1) + ")";
       case 7: return "NOT " + Boolean(depth - 1).insert(0, "(") + ")";
