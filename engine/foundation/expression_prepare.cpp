@@ -99,10 +99,20 @@ TExpToken* TPreparer::Prepare(const TExpToken* node) {
         copy->Arguments[i] = PrepareOrCompute(node->Arguments[i], node->Arguments[i]);
       }
       break;
+    case kKindStringCompare:
+      // A tree prepared once already.
+      copy->Left = Prepare(node->Left);
+      copy->Right = Prepare(node->Right);
+      break;
     case kKindPredicate:
       Predicate(node, copy.get());
       break;
     default:
+      copy->Left = CopyExpressionTree(node->Left);
+      copy->Right = CopyExpressionTree(node->Right);
+      for (std::size_t i = 0; i < node->Arguments.size(); ++i) {
+        copy->Arguments[i] = CopyExpressionTree(node->Arguments[i]);
+      }
       break;
   }
   return copy.release();

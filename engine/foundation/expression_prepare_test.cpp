@@ -107,6 +107,10 @@ TEST(ExpressionPrepare, PreparedTextComparisonsMatch) {
     table.Set(record, "Name", c.name);
     const TPrepared p = Prepare(c.text, table, c.case_insensitive, c.no_partial);
     EXPECT_EQ(Evaluated(p.prepared.get(), table, record), c.value) << c.name << ": " << c.text;
+    // Preparing a prepared tree again changes nothing.
+    const TExpTreeHolder again(PrepareExpression(p.prepared.get(), &table, 0, 0,
+                                                 c.case_insensitive, c.no_partial));
+    EXPECT_EQ(Evaluated(again.get(), table, record), c.value) << c.name << ": " << c.text;
   }
   table.SetNull(record, "Name");
   EXPECT_EQ(Evaluated(Prepare("Name LIKE 'Sm%'", table).prepared.get(), table, record), "False");
