@@ -340,13 +340,16 @@ void ReadRecords(benchmark::State& state, std::uint32_t count, bool forward, boo
       sum += GetU32(record->GetBuffer() + key_offset + 1);
       file.ReleaseRecord(record);
     }
+    // Copied before DoNotOptimize: after its in-out asm, GCC 12 read `sum`
+    // back from another stack slot here.
+    const std::uint64_t ours_sum = sum;
     benchmark::DoNotOptimize(sum);
     times.Ours += ours.Seconds();
     state.PauseTiming();
     peer.Reopen();
     std::uint64_t peer_sum = 0;
     times.Sqlite += Seconds([&] { peer_sum = peer_read(peer); });
-    if (peer_sum != sum) {
+    if (peer_sum != ours_sum) {
       state.SkipWithError("SQLite read other records");
       return;
     }
