@@ -99,6 +99,30 @@ std::int32_t TAbstractFile::Write(std::uint32_t id, const void* /*buffer*/, std:
   return count;
 }
 
+std::int32_t TAbstractFile::ReadAt(std::int64_t offset, void* /*buffer*/, std::int32_t count) {
+  TFileAccess access(*this);
+  if (count < 0 || offset < 0) return -1;
+  if (offset >= size_) return 0;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(count, size_ - offset));
+}
+
+std::int32_t TAbstractFile::WriteAt(std::int64_t offset, const void* /*buffer*/,
+                                    std::int32_t count) {
+  TFileAccess access(*this);
+  if (count < 0 || offset < 0 || offset > std::numeric_limits<std::int64_t>::max() - count) {
+    return -1;
+  }
+  if (count > 0) size_ = std::max(size_, offset + count);
+  return count;
+}
+
+bool TAbstractFile::SetSize(std::int64_t size) {
+  TFileAccess access(*this);
+  if (size < 0) return false;
+  size_ = size;
+  return true;
+}
+
 bool TAbstractFile::Flush() { return true; }
 
 std::int64_t TAbstractFile::Seek(std::uint32_t id, int origin, std::int64_t offset) {

@@ -52,6 +52,13 @@ class TAbstractFile {
   // the file there. A negative count means the transfer failed.
   virtual std::int32_t Read(std::uint32_t id, void* buffer, std::int32_t count);
   virtual std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count);
+  // Transfers at a byte offset without moving any handle's position, so a
+  // transfer needs no seek and no section of its own: the count
+  // transferred (short only at the end of the file), -1 on failure.
+  virtual std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count);
+  virtual std::int32_t WriteAt(std::int64_t offset, const void* buffer, std::int32_t count);
+  // Cuts or extends the file to `size` bytes; false when it cannot.
+  virtual bool SetSize(std::int64_t size);
   virtual bool Flush();
   // Origin 0 begin, 1 current position, 2 end, plus `offset`; the new
   // position, 0 for an unknown id.

@@ -92,6 +92,22 @@ void TFileHandler::Write(const void* buffer, std::int32_t count) {
   }
 }
 
+std::int32_t TFileHandler::ReadAt(std::int64_t offset, void* buffer, std::int32_t count,
+                                  bool allow_short_read) {
+  if (file_ == nullptr) Raise(KURA_READERR);
+  const std::int32_t read = file_->ReadAt(offset, buffer, count);
+  if (read < 0 || (read < count && !allow_short_read)) Raise(KURA_READERR);
+  return read;
+}
+
+void TFileHandler::WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) {
+  if (file_ == nullptr || file_->WriteAt(offset, buffer, count) != count) Raise(KURA_WRITEERR);
+}
+
+void TFileHandler::SetFileSize(std::int64_t size) {
+  if (file_ == nullptr || !file_->SetSize(size)) Raise(KURA_WRITEERR);
+}
+
 void TFileHandler::Flush() {
   if (file_ != nullptr && !file_->Flush()) Raise(KURA_WRITEERR);
 }

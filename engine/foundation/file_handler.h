@@ -5,8 +5,10 @@
 // classes read and write without checking results.
 //
 // The owner sets InMemory, FileName, Exclusive and Temporary before opening.
-// A seek and the transfer after it belong between BeginAccess and EndAccess:
-// all handles of a disk file share one file pointer.
+// The table files transfer with ReadAt and WriteAt, which need no seek and
+// no section. Seek, Read and Write act at the position shared by all
+// handles of a disk file: a seek and the transfer after it belong between
+// BeginAccess and EndAccess.
 
 #include <cstdint>
 #include <string>
@@ -48,6 +50,16 @@ class TFileHandler {
   // Writes at the current position; 9218 without a file or when not all was
   // written. A count of 0 ends the file at the current position.
   virtual void Write(const void* buffer, std::int32_t count);
+  // Reads `count` bytes at `offset` without moving the position; 9217 as
+  // Read.
+  virtual std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count,
+                              bool allow_short_read = false);
+  // Writes `count` bytes at `offset` without moving the position; 9218 as
+  // Write.
+  virtual void WriteAt(std::int64_t offset, const void* buffer, std::int32_t count);
+  // Cuts or extends the file to `size` bytes; 9218 without a file or when
+  // it cannot.
+  void SetFileSize(std::int64_t size);
   // 9218 when the file's flush fails; nothing without a file.
   virtual void Flush();
 

@@ -133,6 +133,32 @@ TEST_P(FileHandlerTest, WriteOfNothingTruncates) {
   handler->Flush();
 }
 
+TEST_P(FileHandlerTest, PositionalTransfersLeaveThePositionAlone) {
+  auto handler = Created("t.dat", 1000);
+  EXPECT_EQ(handler->Seek(0, 10), 10);
+  const std::uint8_t bytes[3] = {0xA1, 0xB2, 0xC3};
+  handler->WriteAt(998, bytes, 3);  // grows the file by one byte
+  std::uint8_t read[4] = {};
+  EXPECT_EQ(handler->ReadAt(997, read, 4), 4);
+  EXPECT_EQ(read[0], 997 % 256);
+  EXPECT_EQ(read[1], 0xA1);
+  EXPECT_EQ(read[3], 0xC3);
+  EXPECT_EQ(handler->Seek(1, 0), 10);
+  EXPECT_EQ(handler->ReadAt(999, read, 4, true), 2);
+  EXPECT_EQ(RaisedCode([&] { handler->ReadAt(999, read, 4); }), KURA_READERR);
+  EXPECT_EQ(RaisedCode([&] { handler->ReadAt(-1, read, 1, true); }), KURA_READERR);
+  EXPECT_EQ(RaisedCode([&] { handler->WriteAt(-1, read, 1); }), KURA_WRITEERR);
+  // A gap before a write, and an extension, read as zeros.
+  handler->SetFileSize(500);
+  handler->WriteAt(600, bytes, 1);
+  handler->SetFileSize(700);
+  EXPECT_EQ(handler->GetFileSize(), 700);
+  std::vector<std::uint8_t> tail(200);
+  handler->ReadAt(500, tail.data(), 200);
+  for (std::size_t i = 0; i < tail.size(); ++i) EXPECT_EQ(tail[i], i == 100 ? 0xA1 : 0) << i;
+  EXPECT_EQ(handler->Seek(1, 0), 10);
+}
+
 TEST_P(FileHandlerTest, LocksPassThroughToTheFile) {
   auto handler = Created("t.dat", 10);
   auto other = Handler("t.dat");

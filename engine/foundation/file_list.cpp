@@ -49,11 +49,6 @@ bool SameFileName(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::unique_ptr<TAbstractFile> NewFile(std::string_view name, TFileKind kind) {
-  if (kind == TFileKind::Memory) return std::make_unique<TMemoryFile>(std::string(name));
-  return std::make_unique<TPhysicalFile>(std::string(name));
-}
-
 // Closes a handle when the scope ends, also when an exception passes.
 struct THandleCloser {
   TFileList& list;
@@ -176,21 +171,16 @@ bool TFileList::FileExists(std::string_view name, TFileKind kind) {
   return kind == TFileKind::Disk && OSFileExists(name);
 }
 
-std::int32_t TFileList::CopyBlocks(TAbstractFile& source, std::uint32_t source_id,
-                                   TAbstractFile& destination, std::uint32_t destination_id,
+std::int32_t TFileList::CopyBlocks(TAbstractFile& source, TAbstractFile& destination,
                                    bool compress, const TCopyProgressEvent& progress,
-                                   std::uint16_t step) {
-  // Lock order: the list (held by the caller), then the file objects.
-  TFileAccess source_access(source);
-  TFileAccess destination_access(destination);
+                                   std::uint16_t step, std::int64_t& written) {
   std::vector<std::uint8_t> buffer(kCopyBlockSize);
-  const std::int64_t total = source.Seek(source_id, 2, 0);
-  source.Seek(source_id, 0, 0);
-  destination.Seek(destination_id, 0, 0);
+  const std::int64_t total = source.GetSize();
   std::int64_t copied = 0;
+  written = 0;
   int last_percent = 0;
   for (;;) {
-    const std::int32_t read = source.Read(source_id, buffer.data(), kCopyBlockSize);
+    const std::int32_t read = source.ReadAt(copied, buffer.data(), kCopyBlockSize);
     if (read < 0) return -KURA_READERR;
     if (read > 0) {
       std::vector<std::uint8_t> packed;
@@ -201,10 +191,11 @@ std::int32_t TFileList::CopyBlocks(TAbstractFile& source, std::uint32_t source_i
         data = packed.data();
         size = static_cast<std::int32_t>(packed.size());
       }
-      if (destination.Write(destination_id, data, size) != size) return -KURA_WRITEERR;
+      if (destination.WriteAt(written, data, size) != size) return -KURA_WRITEERR;
+      written += size;
     }
+    copied += read;
     if (progress) {
-      copied += read;
       // An empty source is all done at once, not a division by zero.
       const double done = total > 0 ? static_cast<double>(copied) / total * 100.0 : 100.0;
       // Half-way values round to even, as the platform's Round does.
@@ -219,7 +210,13 @@ std::int32_t TFileList::CopyBlocks(TAbstractFile& source, std::uint32_t source_i
   return 0;
 }
 
-std::int32_t TFileList::CopyToNewFile(TAbstractFile* source, std::uint32_t source_handle_id,
+std::unique_ptr<TAbstractFile> TFileList::NewFile(std::string_view name, TFileKind kind) {
+  if (kind == TFileKind::Memory) return std::make_unique<TMemoryFile>(std::string(name));
+  return std::make_unique<TPhysicalFile>(std::string(name));
+}
+
+std::int32_t TFileList::CopyToNewFile(TAbstractFile* source,
+                                      [[maybe_unused]] std::uint32_t source_handle_id,
                                       TFileKind kind, std::string_view new_name, bool compress,
                                       const TCopyProgressEvent& progress, std::uint16_t step) {
   TCriticalGuard guard(lock_);
@@ -227,12 +224,13 @@ std::int32_t TFileList::CopyToNewFile(TAbstractFile* source, std::uint32_t sourc
   const std::int32_t id = CreateFile(new_name, kind, false, destination);
   if (id < 0) return id;
   const THandleCloser close_destination{*this, destination, kind, static_cast<std::uint32_t>(id)};
-  return CopyBlocks(*source, source_handle_id, *destination, static_cast<std::uint32_t>(id),
-                    compress, progress, step);
+  std::int64_t written = 0;
+  return CopyBlocks(*source, *destination, compress, progress, step, written);
 }
 
 std::int32_t TFileList::CopyIntoFile(TAbstractFile* destination,
-                                     std::uint32_t destination_handle_id, TFileKind kind,
+                                     [[maybe_unused]] std::uint32_t destination_handle_id,
+                                     TFileKind kind,
                                      std::string_view source_name, bool compress,
                                      const TCopyProgressEvent& progress, std::uint16_t step) {
   TCriticalGuard guard(lock_);
@@ -243,14 +241,11 @@ std::int32_t TFileList::CopyIntoFile(TAbstractFile* destination,
                                    read_only_attribute);
   if (id < 0) return id;
   const THandleCloser close_source{*this, source, kind, static_cast<std::uint32_t>(id)};
-  TFileAccess destination_access(*destination);
-  std::int32_t result = CopyBlocks(*source, static_cast<std::uint32_t>(id), *destination,
-                                   destination_handle_id, compress, progress, step);
+  std::int64_t written = 0;
+  std::int32_t result = CopyBlocks(*source, *destination, compress, progress, step, written);
   // End the destination where the copy ends: a shorter source must not
   // leave the old contents' tail behind.
-  if (result == 0 && destination->Write(destination_handle_id, nullptr, 0) != 0) {
-    result = -KURA_WRITEERR;
-  }
+  if (result == 0 && !destination->SetSize(written)) result = -KURA_WRITEERR;
   return result;
 }
 

@@ -31,7 +31,7 @@ class TFileList {
  public:
   TFileList();
   // Frees every file object still registered.
-  ~TFileList();
+  virtual ~TFileList();
   TFileList(const TFileList&) = delete;
   TFileList& operator=(const TFileList&) = delete;
 
@@ -69,13 +69,19 @@ class TFileList {
                             TFileKind kind, std::string_view source_name, bool compress,
                             const TCopyProgressEvent& progress, std::uint16_t step);
 
+ protected:
+  // The object for a file registered now: a TMemoryFile or a TPhysicalFile.
+  // Test file lists wrap them to fail chosen calls.
+  virtual std::unique_ptr<TAbstractFile> NewFile(std::string_view name, TFileKind kind);
+
  private:
   TAbstractFile* Find(std::string_view name, TFileKind kind);
   void Remove(TAbstractFile* file);
-  std::int32_t CopyBlocks(TAbstractFile& source, std::uint32_t source_id,
-                          TAbstractFile& destination, std::uint32_t destination_id,
-                          bool compress, const TCopyProgressEvent& progress,
-                          std::uint16_t step);
+  // Copies from the start of `source` over the start of `destination`;
+  // `written` tells how far the destination was written.
+  std::int32_t CopyBlocks(TAbstractFile& source, TAbstractFile& destination, bool compress,
+                          const TCopyProgressEvent& progress, std::uint16_t step,
+                          std::int64_t& written);
 
   TOwnedCriticalSection lock_;
   std::vector<std::unique_ptr<TAbstractFile>> files_;

@@ -44,36 +44,64 @@ std::int32_t TMemoryFile::Read(std::uint32_t id, void* buffer, std::int32_t coun
   return read;
 }
 
+bool TMemoryFile::Place(std::int64_t offset, const void* buffer, std::int32_t count) {
+  const std::int64_t end = offset + count;
+  if (end > size_) {
+    if (!Resize(end)) return false;
+  }
+  if (count > 0) std::memcpy(buffer_.data() + offset, buffer, static_cast<std::size_t>(count));
+  return true;
+}
+
+bool TMemoryFile::Resize(std::int64_t size) {
+  if (size < 0) return false;
+  if (size > size_) {
+    try {
+      ReallocBuffer(size);
+    } catch (const std::bad_alloc&) {
+      return false;
+    } catch (const std::length_error&) {
+      return false;
+    }
+    // Bytes left over from before a truncation must not reappear in a gap:
+    // a gap reads as zeros, as on disk.
+    std::memset(buffer_.data() + size_, 0, static_cast<std::size_t>(size - size_));
+  } else if (size == 0) {
+    ReallocBuffer(0);
+  }
+  size_ = size;
+  return true;
+}
+
 std::int32_t TMemoryFile::Write(std::uint32_t id, const void* buffer, std::int32_t count) {
   TFileAccess access(*this);
   const int index = FindHandle(id);
   if (index < 0) return 0;
-  const std::int64_t position = handles_[index].Position;
-  const std::int64_t old_size = size_;
+  std::int64_t& position = handles_[index].Position;
   if (count < 0 || position < 0 || position > INT64_MAX - count) return -1;
-  const std::int64_t end = position + count;
-  try {
-    ReallocBuffer(end);
-  } catch (const std::bad_alloc&) {
-    return -1;
-  } catch (const std::length_error&) {
-    return -1;
-  }
-  // Bytes left over from before a truncation must not reappear in a gap:
-  // a gap reads as zeros, as on disk.
-  if (end > old_size) {
-    const std::int64_t gap_end = count == 0 ? end : position;
-    if (gap_end > old_size) {
-      std::memset(buffer_.data() + old_size, 0, static_cast<std::size_t>(gap_end - old_size));
-    }
-  }
-  const std::int32_t written = TAbstractFile::Write(id, buffer, count);
-  if (count == 0) {
-    ReallocBuffer(position);
-  } else if (written > 0) {
-    std::memcpy(buffer_.data() + position, buffer, static_cast<std::size_t>(written));
-  }
-  return written;
+  // A write of 0 bytes ends the file at the position.
+  if (count == 0) return Resize(position) ? 0 : -1;
+  if (!Place(position, buffer, count)) return -1;
+  position += count;
+  return count;
+}
+
+std::int32_t TMemoryFile::ReadAt(std::int64_t offset, void* buffer, std::int32_t count) {
+  TFileAccess access(*this);
+  const std::int32_t read = TAbstractFile::ReadAt(offset, buffer, count);
+  if (read > 0) std::memcpy(buffer, buffer_.data() + offset, static_cast<std::size_t>(read));
+  return read;
+}
+
+std::int32_t TMemoryFile::WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) {
+  TFileAccess access(*this);
+  if (count < 0 || offset < 0 || offset > INT64_MAX - count) return -1;
+  return Place(offset, buffer, count) ? count : -1;
+}
+
+bool TMemoryFile::SetSize(std::int64_t size) {
+  TFileAccess access(*this);
+  return Resize(size);
 }
 
 }  // namespace kura

@@ -18,12 +18,21 @@ class TMemoryFile : public TAbstractFile {
   std::int32_t CreateHandle() override;
   std::int32_t Read(std::uint32_t id, void* buffer, std::int32_t count) override;
   std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count) override;
+  std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count) override;
+  std::int32_t WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override;
+  bool SetSize(std::int64_t size) override;
 
  private:
   // Grows the buffer in blocks of 4096 zeroed bytes; never shrinks it; frees
   // it for a size of 0 or less. Throws std::bad_alloc or std::length_error
   // when the size cannot be had.
   void ReallocBuffer(std::int64_t size);
+  // Copies `count` bytes in at `offset` (valid, checked by the caller),
+  // growing the file; a gap before them reads as zeros. False when the
+  // memory cannot be had.
+  bool Place(std::int64_t offset, const void* buffer, std::int32_t count);
+  // Cuts or extends the file; new bytes read as zeros.
+  bool Resize(std::int64_t size);
 
   std::vector<std::uint8_t> buffer_;
 };

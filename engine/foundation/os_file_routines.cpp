@@ -87,6 +87,19 @@ std::int32_t OSWrite(TOSHandle handle, const void* buffer, std::int32_t count) {
   return static_cast<std::int32_t>(platform::WriteFile(handle, buffer, count));
 }
 
+std::int32_t OSReadAt(TOSHandle handle, std::int64_t offset, void* buffer, std::int32_t count) {
+  return static_cast<std::int32_t>(platform::ReadFileAt(handle, offset, buffer, count));
+}
+
+std::int32_t OSWriteAt(TOSHandle handle, std::int64_t offset, const void* buffer,
+                       std::int32_t count) {
+  return static_cast<std::int32_t>(platform::WriteFileAt(handle, offset, buffer, count));
+}
+
+bool OSSetFileSize(TOSHandle handle, std::int64_t size) {
+  return platform::SetFileSize(handle, size);
+}
+
 std::int32_t OSGetFileAttributes(std::string_view name) {
   return platform::GetFileAttributes(name);
 }

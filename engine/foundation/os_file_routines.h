@@ -52,6 +52,13 @@ std::int64_t OSSeek(TOSHandle handle, int origin, std::int64_t offset);
 // Bytes transferred at the current file pointer, -1 on failure.
 std::int32_t OSRead(TOSHandle handle, void* buffer, std::int32_t count);
 std::int32_t OSWrite(TOSHandle handle, const void* buffer, std::int32_t count);
+// Bytes transferred at `offset`, leaving the file pointer alone; -1 on
+// failure.
+std::int32_t OSReadAt(TOSHandle handle, std::int64_t offset, void* buffer, std::int32_t count);
+std::int32_t OSWriteAt(TOSHandle handle, std::int64_t offset, const void* buffer,
+                       std::int32_t count);
+// Cuts or extends the file to `size` bytes.
+bool OSSetFileSize(TOSHandle handle, std::int64_t size);
 
 inline constexpr std::int32_t kFileAttributeReadOnly = 0x01;
 inline constexpr std::int32_t kFileAttributeDirectory = 0x10;

@@ -101,6 +101,17 @@ std::int32_t TPhysicalFile::Write(std::uint32_t id, const void* buffer, std::int
   return OSWrite(os_handle_, buffer, count);
 }
 
+std::int32_t TPhysicalFile::ReadAt(std::int64_t offset, void* buffer, std::int32_t count) {
+  return OSReadAt(os_handle_, offset, buffer, count);
+}
+
+std::int32_t TPhysicalFile::WriteAt(std::int64_t offset, const void* buffer,
+                                    std::int32_t count) {
+  return OSWriteAt(os_handle_, offset, buffer, count);
+}
+
+bool TPhysicalFile::SetSize(std::int64_t size) { return OSSetFileSize(os_handle_, size); }
+
 bool TPhysicalFile::Flush() {
   TFileAccess access(*this);
   return OSFlushFile(os_handle_);

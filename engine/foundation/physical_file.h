@@ -1,7 +1,8 @@
 #pragma once
 // A disk file. All handles of the object share one OS handle, opened with
 // the first handle and closed with the last, and so share one file pointer:
-// a seek and the transfer after it belong between BeginAccess and EndAccess.
+// a seek and the transfer after it belong between BeginAccess and EndAccess,
+// while ReadAt and WriteAt need neither.
 
 #include <cstdint>
 #include <string>
@@ -29,6 +30,11 @@ class TPhysicalFile : public TAbstractFile {
   std::int32_t Read(std::uint32_t id, void* buffer, std::int32_t count) override;
   // A Write of 0 bytes ends the file at the file pointer; -1 when it cannot.
   std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count) override;
+  // Positional transfers take neither the file pointer nor the object's
+  // section: the OS handle stays open while the caller holds a handle.
+  std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count) override;
+  std::int32_t WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override;
+  bool SetSize(std::int64_t size) override;
   bool Flush() override;
   std::int64_t Seek(std::uint32_t id, int origin, std::int64_t offset) override;
   bool Lock(std::int64_t offset, std::int64_t length) override;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/foundation/scrambler.h"
-#include "engine/storage/access_section.h"
 #include "engine/storage/blob_cursor.h"
 #include "engine/storage/table_file_owner.h"
 #include "engine/storage/data_directory.h"
@@ -156,7 +155,7 @@ void TBlobFile::MarkHeaderChanged() {
 }
 
 void TBlobFile::TruncateAt(std::int64_t size) {
-  WriteAt(static_cast<std::uint64_t>(size), nullptr, 0);
+  SetFileSize(size);
   if (table_->Session()->ForceBufferFlush()) Flush();
 }
 
@@ -189,19 +188,6 @@ void TBlobFile::ReadHeaderFromReply(std::string_view param) {
 void TBlobFile::EnsureBufferSize(std::vector<std::uint8_t>& buffer, std::size_t size) {
   // Buffers grow in steps of 4096 bytes.
   if (buffer.size() < size) buffer.resize((size + 4095) / 4096 * 4096);
-}
-
-std::int32_t TBlobFile::ReadAt(std::uint64_t offset, void* buffer, std::int32_t count,
-                               bool allow_short_read) {
-  TAccessSection access(*this);
-  Seek(0, static_cast<std::int64_t>(offset));
-  return Read(buffer, count, allow_short_read);
-}
-
-void TBlobFile::WriteAt(std::uint64_t offset, const void* buffer, std::int32_t count) {
-  TAccessSection access(*this);
-  Seek(0, static_cast<std::int64_t>(offset));
-  Write(buffer, count);
 }
 
 // ---------------------------------------------------------------------------

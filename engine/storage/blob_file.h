@@ -137,10 +137,6 @@ class TBlobFile : public TFileHandler {
   void CheckBlockSize() const;
   // Cuts the file at `size` (flushed when the session forces flushes).
   void TruncateAt(std::int64_t size);
-  // A seek and one transfer inside the file object's access section.
-  std::int32_t ReadAt(std::uint64_t offset, void* buffer, std::int32_t count,
-                      bool allow_short_read);
-  void WriteAt(std::uint64_t offset, const void* buffer, std::int32_t count);
   static void EnsureBufferSize(std::vector<std::uint8_t>& buffer, std::size_t size);
   bool StrictChangeDetection() const;
   void ClearStatistics();

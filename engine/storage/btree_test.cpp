@@ -177,6 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                                1200},
                       TreeCase{"Largest522", 1, 522, false, kcFull, false, false, 600},
                       TreeCase{"LargestUnique522", 1, 522, true, kcNone, false, false, 600},
+                      // 522 bytes of key fields and the record ID.
+                      TreeCase{"LargestDuplicates526", 1, 526, false, kcFull, false, false, 600},
+                      TreeCase{"LargestPlain526", 1, 526, false, kcNone, false, false, 600},
                       TreeCase{"RecordIds", kRecordIdIndexSlot, 5, false, kcNone, false, false,
                                1500},
                       TreeCase{"TextWords", kTextIndexSlot, 68, false, kcFull, true, false, 1000}),

@@ -1,12 +1,10 @@
 #include "engine/storage/data_file.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 
+#include "engine/foundation/date_time.h"
 #include "engine/foundation/record_id.h"
 #include "engine/foundation/scrambler.h"
-#include "engine/storage/access_section.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -32,20 +30,6 @@ constexpr std::size_t kBufferStep = 4096;
 // `text` cut to `max_bytes` without splitting a double-byte character.
 std::string CutText(std::string_view text, std::size_t max_bytes) {
   return platform::Cp932Cut(text, max_bytes);
-}
-
-// Local date and time as a day number with fraction, day 0 = 30 December 1899.
-double LocalNow() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t seconds = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const double local_seconds = static_cast<double>(seconds) + static_cast<double>(local.tm_gmtoff);
-  const double millis =
-      static_cast<double>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  constexpr double kUnixEpochDay = 25569.0;  // 1 January 1970
-  return kUnixEpochDay + (local_seconds + millis / 1000.0) / 86400.0;
 }
 
 }  // namespace
@@ -152,11 +136,7 @@ void TDataFile::CreateDataFile(std::uint16_t language_id, std::uint16_t sort_id,
 
 void TDataFile::ReadHeader() {
   TDataHeaderImage image;
-  {
-    TAccessSection access(*this);
-    Seek(0, 0);
-    Read(image.data(), static_cast<std::int32_t>(image.size()), false);
-  }
+  ReadAt(0, image.data(), static_cast<std::int32_t>(image.size()), false);
   header_ = DecodeDataFileHeader(image);
   header_.HeaderModified = 0;
 }
@@ -170,11 +150,7 @@ bool TDataFile::WriteHeader(bool force) {
   const TDataHeaderImage image = EncodeDataFileHeader(header_);
   SizeBuffer(write_buffer_, image.size());
   std::copy(image.begin(), image.end(), write_buffer_.begin());
-  {
-    TAccessSection access(*this);
-    Seek(0, 0);
-    Write(write_buffer_.data(), static_cast<std::int32_t>(image.size()));
-  }
+  WriteAt(0, write_buffer_.data(), static_cast<std::int32_t>(image.size()));
   owner_->SetWritten(true);
   header_.HeaderModified = 0;
   return true;
@@ -190,9 +166,7 @@ void TDataFile::ReadFieldDescriptors() {
   const std::size_t size = kFieldDescriptorSize * header_.FieldCount;
   std::vector<std::uint8_t> area(size);
   if (size > 0) {
-    TAccessSection access(*this);
-    Seek(0, kDataHeaderSize);
-    Read(area.data(), static_cast<std::int32_t>(size), false);
+    ReadAt(kDataHeaderSize, area.data(), static_cast<std::int32_t>(size), false);
   }
   if (IsEncrypted()) ScrambleBuffer(area.data(), size, kRecordSeedLow, kRecordSeedHigh);
   std::vector<TFieldDescriptor> fields;
@@ -213,9 +187,7 @@ bool TDataFile::WriteFieldDescriptors() {
   }
   if (IsEncrypted()) ScrambleBuffer(write_buffer_.data(), size, kRecordSeedLow, kRecordSeedHigh);
   if (size > 0) {
-    TAccessSection access(*this);
-    Seek(0, kDataHeaderSize);
-    Write(write_buffer_.data(), static_cast<std::int32_t>(size));
+    WriteAt(kDataHeaderSize, write_buffer_.data(), static_cast<std::int32_t>(size));
   }
   FlushWhenForced();
   descriptors_modified_ = false;
@@ -227,11 +199,7 @@ void TDataFile::FlushWhenForced() {
 }
 
 void TDataFile::Truncate(std::int64_t size) {
-  {
-    TAccessSection access(*this);
-    Seek(0, size);
-    Write(nullptr, 0);
-  }
+  SetFileSize(size);
   FlushWhenForced();
 }
 

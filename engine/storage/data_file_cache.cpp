@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/storage/access_section.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -168,9 +167,8 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
   SizeBuffer(read_buffer_, region_length);
   std::int32_t bytes = 0;
   {
-    TAccessSection access(*this);
-    Seek(0, read_region_start_);
-    bytes = Read(read_buffer_.data(), static_cast<std::int32_t>(region_length), ShortReadAllowed());
+    bytes = ReadAt(read_region_start_, read_buffer_.data(),
+                   static_cast<std::int32_t>(region_length), ShortReadAllowed());
   }
   ++cache_statistics_.PhysicalReads;
 
@@ -298,9 +296,8 @@ void TDataFile::WriteRecordRun(std::size_t first, std::size_t count) {
     flush_list_[first + i]->SaveToBuffer(write_buffer_.data() + i * length);
   }
   try {
-    TAccessSection access(*this);
-    Seek(0, RecordOffset(header_.FieldCount, length, flush_list_[first]->RecordNumber()));
-    Write(write_buffer_.data(), static_cast<std::int32_t>(count * length));
+    WriteAt(RecordOffset(header_.FieldCount, length, flush_list_[first]->RecordNumber()),
+            write_buffer_.data(), static_cast<std::int32_t>(count * length));
   } catch (...) {
     // Not on disk: the records must stay modified, or eviction would drop
     // the only copy of the change.

@@ -332,9 +332,9 @@ TEST_F(RecordCacheTest, FlushWritesModifiedUnpinnedRecordsInRunsOfConsecutiveNum
 class FailingDataFile : public TDataFile {
  public:
   using TDataFile::TDataFile;
-  void Write(const void* buffer, std::int32_t count) override {
+  void WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
     if (fail && count > 0) RaiseEngineError(KURA_WRITEERR, {.table = "parts"});
-    TDataFile::Write(buffer, count);
+    TDataFile::WriteAt(offset, buffer, count);
   }
   bool fail = false;
 };

@@ -60,6 +60,9 @@ bool TIndexCursor::FindExactKey(const std::uint8_t* key) {
 void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
   TIndexFile* file = GetIndexFile();
   const std::uint8_t slot = GetActiveIndexNumber();
+  // The counts on the way down, the key, and any split it causes: all of it
+  // or, when something fails, none.
+  TIndexFile::TTreeChange change(*file, slot);
   TPage* root = nullptr;
   bool changed = false;
   if (!file->GetRootPage(*this, root, changed)) {
@@ -98,6 +101,7 @@ void TIndexCursor::RemoveKey(const std::uint8_t* key) {
   const std::uint8_t slot = GetActiveIndexNumber();
   const std::string index_name = file->GetIndexDescriptor(slot).Name;
   if (!FindExactKey(key)) file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
+  TIndexFile::TTreeChange change(*file, slot);
   TPage* root = nullptr;
   bool changed = false;
   if (!file->GetRootPage(*this, root, changed)) {
@@ -166,10 +170,23 @@ bool TIndexCursor::KeyLeadsToRecord(const std::uint8_t* key, std::uint32_t numbe
 
 namespace {
 
+// The sibling links met so far on each level of a subtree check, left to
+// right: the last page seen and where its next link pointed.
+struct TLevelLinks {
+  std::uint32_t Last = 0;
+  std::uint32_t Next = 0;
+};
+
 // Depth-first check of one subtree; each page is visited once, so a damaged
-// tree whose links lead back up cannot make the walk endless.
+// tree whose links lead back up cannot make the walk endless. Each page's
+// previous link must name the page left of it on its level and that page's
+// next link this one (with `edges`, the first page of a level links to no
+// page); `keys` returns the leaf keys below, which a parent that keeps
+// counts must show.
 bool VerifySubtree(TIndexCursor& cursor, std::uint32_t number, const std::uint8_t* expected,
-                   int depth, std::unordered_set<std::uint32_t>& visited) {
+                   int depth, std::unordered_set<std::uint32_t>& visited,
+                   std::vector<TLevelLinks>& links, bool edges, std::uint32_t& keys) {
+  keys = 0;
   if (depth > kMaxIndexLevels || !visited.insert(number).second) return false;
   TIndexFile* file = cursor.GetIndexFile();
   TPage* raw = nullptr;
@@ -185,20 +202,33 @@ bool VerifySubtree(TIndexCursor& cursor, std::uint32_t number, const std::uint8_
     if (page->EntryCount() == 0) return false;
     if (cursor.CompareKeys(page->GetKey(1), expected, page->KeySize()) != 0) return false;
   }
+  if (links.size() < static_cast<std::size_t>(depth)) links.resize(static_cast<std::size_t>(depth));
+  TLevelLinks& level = links[static_cast<std::size_t>(depth) - 1];
+  if (level.Last == 0 ? edges && page->PrevPage() != 0
+                      : page->PrevPage() != level.Last || level.Next != number) {
+    return false;
+  }
+  level.Last = number;
+  level.Next = page->NextPage();
   if (page->IsLeaf()) {
     const std::uint32_t records = cursor.GetPhysicalRecordCount();
     for (std::uint32_t i = 1; i <= page->EntryCount(); ++i) {
       const std::uint32_t record = page->GetNumber(i);
       if (record < 1 || record > records) return false;
     }
+    keys = page->EntryCount();
     return true;
   }
   for (std::uint32_t i = 1; i <= page->EntryCount(); ++i) {
     const std::uint8_t* key = page->GetKey(i);
     const std::vector<std::uint8_t> first(key, key + page->KeySize());
-    if (!VerifySubtree(cursor, page->GetNumber(i), first.data(), depth + 1, visited)) {
+    std::uint32_t below = 0;
+    if (!VerifySubtree(cursor, page->GetNumber(i), first.data(), depth + 1, visited, links,
+                       edges, below)) {
       return false;
     }
+    if (page->KeepsCounts() && page->GetCount(i) != below) return false;
+    keys += below;
   }
   return true;
 }
@@ -208,7 +238,31 @@ bool VerifySubtree(TIndexCursor& cursor, std::uint32_t number, const std::uint8_
 bool TIndexCursor::VerifyIndexSubtree(std::uint32_t page_number,
                                       const std::uint8_t* expected_first_key) {
   std::unordered_set<std::uint32_t> visited;
-  return VerifySubtree(*this, page_number, expected_first_key, 1, visited);
+  std::vector<TLevelLinks> links;
+  std::uint32_t keys = 0;
+  if (expected_first_key == nullptr) {
+    // The whole tree: its top is a root page, and each level's links end
+    // at both sides.
+    TIndexFile* file = GetIndexFile();
+    TPage* raw = nullptr;
+    try {
+      if (!file->GetPage(*this, page_number, false, raw)) return false;
+    } catch (const EKuraEngineError& e) {
+      if (IsDamageReport(e)) return false;
+      throw;
+    }
+    TPageHold root(file, raw);
+    if (root->PageType() != ptRootInternal && root->PageType() != ptRootLeaf) return false;
+  }
+  const bool edges = expected_first_key == nullptr;
+  if (!VerifySubtree(*this, page_number, expected_first_key, 1, visited, links, edges, keys)) {
+    return false;
+  }
+  if (expected_first_key != nullptr) return true;
+  for (const TLevelLinks& level : links) {
+    if (level.Next != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace kura

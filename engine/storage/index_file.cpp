@@ -6,7 +6,6 @@
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/scrambler.h"
 #include "engine/foundation/temp_files.h"
-#include "engine/storage/access_section.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
@@ -83,18 +82,16 @@ void TIndexFile::CloseFile() {
 void TIndexFile::CreateFile() {
   TFileHandler::CreateFile();
   header_ = TIndexHeader::Fresh();
+  parked_ = {};
   SetHeaderModified();
 }
 
 void TIndexFile::ReadHeader() {
   std::vector<std::uint8_t>& buffer = Buffer(read_buffer_, kIndexHeaderSize);
-  {
-    TAccessSection access(*this);
-    Seek(0, 0);
-    Read(buffer.data(), kIndexHeaderSize, false);
-  }
+  ReadAt(0, buffer.data(), kIndexHeaderSize, false);
   UnscrambleImage(buffer.data(), kIndexHeaderSize);
   header_.Decode(buffer.data());
+  parked_ = {};
 }
 
 bool TIndexFile::WriteHeader(bool force) {
@@ -103,11 +100,7 @@ bool TIndexFile::WriteHeader(bool force) {
   std::vector<std::uint8_t>& buffer = Buffer(write_buffer_, kIndexHeaderSize);
   BuildHeaderImage(buffer.data());
   ScrambleImage(buffer.data(), kIndexHeaderSize);
-  {
-    TAccessSection access(*this);
-    Seek(0, 0);
-    Write(buffer.data(), kIndexHeaderSize);
-  }
+  WriteAt(0, buffer.data(), kIndexHeaderSize);
   MarkTableWritten();
   header_.Modified = 0;
   return true;
@@ -126,6 +119,7 @@ void TIndexFile::BuildHeaderImage(std::uint8_t* image) const {
     if (!stored.Slots[slot].Temporary) stored.Slots[++kept] = stored.Slots[slot];
   }
   for (int slot = kept + 1; slot <= last; ++slot) stored.Slots[slot] = {};
+  if (kept + 1 <= kMaxSecondaryIndexes) UnparkChains(stored.Slots[kept + 1]);
   const int dropped = last - kept;
   stored.SecondaryIndexCount = static_cast<std::uint8_t>(stored.SecondaryIndexCount - dropped);
   stored.Encode(image);
@@ -138,11 +132,7 @@ void TIndexFile::MarkHeaderChanged() {
 }
 
 void TIndexFile::EmptyIndexes() {
-  {
-    TAccessSection access(*this);
-    Seek(0, static_cast<std::int64_t>(kIndexHeaderSize));
-    Write(nullptr, 0);
-  }
+  SetFileSize(static_cast<std::int64_t>(kIndexHeaderSize));
   if (table_->Session()->ForceBufferFlush()) Flush();
   header_.Version = kIndexFileVersion;
   header_.NextPageNumber = 1;
@@ -307,7 +297,14 @@ void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
   ++header_.SecondaryIndexCount;
   TIndexDescriptor& d = header_.Slots[header_.SecondaryIndexCount];
   AssignDefinition(d, from, stored_name);
-  if (d.Temporary && temporary_file_ == nullptr) CreateTemporaryFile();
+  if (d.Temporary) {
+    // A temporary index starts with no chains: those in its slot, left by
+    // a removed index, number pages of the main file.
+    if (d.FreePage != 0 || d.DataPage != 0) parked_ = {true, d.FreePage, d.DataPage};
+    d.FreePage = 0;
+    d.DataPage = 0;
+    if (temporary_file_ == nullptr) CreateTemporaryFile();
+  }
   SetHeaderModified();
 }
 
@@ -316,7 +313,14 @@ void TIndexFile::DeleteIndexDescriptor(int slot, bool remove) {
     SetNoPrimaryIndex(true);
   } else if (remove && slot >= 1 && slot <= header_.SecondaryIndexCount &&
              header_.SecondaryIndexCount <= kMaxSecondaryIndexes) {
-    const TIndexDescriptor removed = header_.Slots[slot];
+    TIndexDescriptor removed = header_.Slots[slot];
+    if (removed.Temporary) {
+      // Its chains number pages of the temporary file; the main file's
+      // parked ones take their place.
+      removed.FreePage = 0;
+      removed.DataPage = 0;
+      if (UnparkChains(removed)) parked_ = {};
+    }
     for (int i = slot; i < kMaxSecondaryIndexes; ++i) header_.Slots[i] = header_.Slots[i + 1];
     header_.Slots[header_.SecondaryIndexCount] = removed;
     --header_.SecondaryIndexCount;
@@ -357,12 +361,23 @@ void TIndexFile::DropTemporaryIndexes() {
       --header_.SecondaryIndexCount;
     }
   }
+  const int past = header_.SecondaryIndexCount + 1;
+  if (past <= kMaxSecondaryIndexes && UnparkChains(header_.Slots[past])) parked_ = {};
   if (temporary_file_ != nullptr) {
     temporary_file_->CloseFile();
     temporary_file_->DeleteFile();
     temporary_file_.reset();
     temporary_next_page_ = 1;
   }
+}
+
+bool TIndexFile::UnparkChains(TIndexDescriptor& d) const {
+  if (!parked_.Held) return false;
+  if (d.FreePage == 0 && d.DataPage == 0) {
+    d.FreePage = parked_.FreePage;
+    d.DataPage = parked_.DataPage;
+  }
+  return true;
 }
 
 void TIndexFile::ReadHeaderFromReply(const std::uint8_t* item, std::size_t length) {
@@ -403,9 +418,8 @@ bool TIndexFile::SlotIsTemporary(int slot) const { return Slot(slot).Temporary !
 void TIndexFile::CreateTemporaryFile() {
   auto file = std::make_unique<TFileHandler>();
   file->InMemory = table_->InMemory();
-  file->FileName = UniqueTempFileName(table_->Session()->GetPrivateDir(), ".IDX", file->InMemory);
   file->Temporary = true;
-  file->CreateFile();
+  CreateUniqueTempFile(*file, table_->Session()->GetPrivateDir(), ".IDX");
   temporary_file_ = std::move(file);
   temporary_next_page_ = 1;
 }

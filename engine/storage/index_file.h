@@ -24,6 +24,7 @@
 
 namespace kura {
 
+class THeaderRules;
 class TIndexCursor;
 
 // Whether an index name, blanks trimmed, starts with a letter, an underscore
@@ -123,7 +124,7 @@ class TIndexFile : public TFileHandler {
   void ReadActiveRecordCountFromReply(const std::uint8_t* item, std::size_t length);
 
   // Verification (first fault raised; or every fault logged and repaired).
-  void ValidateHeader() const;
+  void ValidateHeader();
   bool VerifyHeader(TIndexCursor& cursor, bool verify_only);
 
   // Pages of the cursor's active index. A page obtained must be given back
@@ -151,6 +152,23 @@ class TIndexFile : public TFileHandler {
   // Brings each slot's cache back to its limit.
   void TrimCaches();
   bool EvictPage(int slot);
+  // Makes a change of the tree in one slot whole or nothing in memory, for
+  // as long as it lives: every page the change obtains is copied first, so
+  // that an exception leaving the outermost change puts back the pages,
+  // the slot's root, free chain and data chain and the page counter as they
+  // were. Nothing is written during the change: the writes that eviction
+  // needs are done before it starts, and the cache grows instead.
+  class TTreeChange {
+   public:
+    TTreeChange(TIndexFile& file, int slot);
+    ~TTreeChange();
+    TTreeChange(const TTreeChange&) = delete;
+    TTreeChange& operator=(const TTreeChange&) = delete;
+
+   private:
+    TIndexFile& file_;
+    int exceptions_;
+  };
   TPageStack& PageStack() { return *page_stack_; }
   // Pages cached for a slot, and the slot's capacity.
   std::size_t CachedPageCount(int slot) const;
@@ -177,6 +195,9 @@ class TIndexFile : public TFileHandler {
   bool SlotIsTemporary(int slot) const;
   TFileHandler& PageFile(int slot);
   void SetHeaderModified() { header_.Modified = 1; }
+  // The rules of the header and its descriptors, in order, for the strict
+  // and the verifying check alike.
+  void CheckHeaderRules(THeaderRules& rules);
   void MarkTableWritten();
   // Cache upkeep.
   TPage* FindCached(TSlotCache& cache, std::uint32_t number);
@@ -190,6 +211,11 @@ class TIndexFile : public TFileHandler {
   // yet in the sorted list.
   std::unique_ptr<TPage> ObtainPage(int slot, std::uint32_t number);
   void ReleaseSlotPages(int slot);
+  // Tree changes: write now what eviction during the change would write;
+  // note a page before the change alters it; put everything back.
+  void MakeRoom(int slot);
+  void RecordBefore(const TPage& page);
+  void RollBack();
   void ResetStatistics() { statistics_ = {}; }
   void CreateTemporaryFile();
   std::vector<std::uint8_t>& Buffer(std::vector<std::uint8_t>& buffer, std::size_t size);
@@ -204,6 +230,35 @@ class TIndexFile : public TFileHandler {
   TIndexFileStatistics statistics_;
   std::unique_ptr<TFileHandler> temporary_file_;
   std::uint32_t temporary_next_page_ = 1;
+
+  // The free chain and data chain of a removed index, parked in the slot a
+  // temporary index then took: they are the main file's pages, so they are
+  // kept here and stored past the stored slots, where they were.
+  struct TParkedChains {
+    bool Held = false;
+    std::uint32_t FreePage = 0;
+    std::uint32_t DataPage = 0;
+  };
+  TParkedChains parked_;
+  // Puts parked chains into the descriptor `d` (when it has none of its
+  // own); false when nothing is parked.
+  bool UnparkChains(TIndexDescriptor& d) const;
+
+  struct TPageBefore {
+    std::uint32_t Number;
+    std::unique_ptr<TPage> Copy;
+  };
+  struct TChangeJournal {
+    int Depth = 0;
+    int Slot = 0;
+    std::uint32_t RootPage = 0;
+    std::uint32_t FreePage = 0;
+    std::uint32_t DataPage = 0;
+    std::uint32_t NextPage = 0;
+    std::uint8_t HeaderModified = 0;
+    std::vector<TPageBefore> Pages;
+  };
+  TChangeJournal journal_;
 };
 
 // Holds a page obtained from an index file and gives it back when it goes.

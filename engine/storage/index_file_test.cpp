@@ -19,6 +19,7 @@ namespace {
 
 using testing::CheckTree;
 using testing::IndexFileTest;
+using testing::NumberKey;
 using testing::PatchRawFile;
 using testing::ReadRawFile;
 using testing::TestDescriptor;
@@ -154,6 +155,52 @@ TEST_F(IndexFileTest, TemporaryIndexLivesOutsideTheStoredHeader) {
   EXPECT_FALSE(std::filesystem::exists(temporaries[0]));
   file_->OpenFile();
   EXPECT_EQ(file_->GetSecondaryIndexCount(), 2);
+}
+
+// A removed index leaves its free chain parked in the slot past the used
+// ones. A temporary index placed there starts with no free chain (those are
+// main-file pages), and the stored header keeps the chain where it was.
+TEST_F(IndexFileTest, TemporaryIndexInTheSlotOfARemovedOne) {
+  UseIndex(1, TestDescriptor("A", 4, true));
+  for (std::uint32_t n = 1; n <= 3000; ++n) {
+    const std::vector<std::uint8_t> key = NumberKey(n, 4);
+    cursor_->InsertKey(key.data(), n);
+  }
+  for (std::uint32_t n = 1; n <= 3000; ++n) {
+    const std::vector<std::uint8_t> key = NumberKey(n, 4);
+    cursor_->RemoveKey(key.data());
+  }
+  const std::uint32_t chain = file_->GetIndexDescriptor(1).FreePage;
+  ASSERT_NE(chain, 0u);
+  file_->DeleteIndexDescriptor(1, true);
+  ASSERT_EQ(file_->GetIndexDescriptor(1).FreePage, chain);
+
+  TIndexDescriptor temp = TestDescriptor("T", 4, true);
+  temp.Temporary = 1;
+  file_->DefineSecondaryIndex(temp);
+  EXPECT_EQ(file_->GetIndexDescriptor(1).FreePage, 0u);
+  for (std::uint32_t n = 1; n <= 100; ++n) {
+    const std::vector<std::uint8_t> key = NumberKey(n, 4);
+    cursor_->InsertKey(key.data(), n);
+  }
+  EXPECT_EQ(CheckTree(*cursor_).Entries.size(), 100u);
+  Reopen();
+  EXPECT_EQ(file_->GetSecondaryIndexCount(), 0);
+  EXPECT_EQ(file_->GetIndexDescriptor(1).FreePage, chain);
+
+  // Dropped or removed, the temporary index gives the chain back to its slot.
+  for (const bool remove : {false, true}) {
+    SCOPED_TRACE(remove);
+    file_->DefineSecondaryIndex(temp);
+    EXPECT_EQ(file_->GetIndexDescriptor(1).FreePage, 0u);
+    if (remove) {
+      file_->DeleteIndexDescriptor(1, true);
+    } else {
+      file_->DropTemporaryIndexes();
+    }
+    EXPECT_EQ(file_->GetSecondaryIndexCount(), 0);
+    EXPECT_EQ(file_->GetIndexDescriptor(1).FreePage, chain);
+  }
 }
 
 // A permanent index defined after a temporary one is stored in the slot the

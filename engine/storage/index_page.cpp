@@ -42,7 +42,10 @@ void TPage::RaiseCorrupt() const {
 void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
   // Key sizes beyond what a page can hold, a non-unique key too short for its
   // record ID, or an unknown compression come only from a damaged header.
-  if (d.KeySize == 0 || d.KeySize > kMaxIndexKeyLength || (d.Unique == 0 && d.KeySize < 4) ||
+  // The key fields take at most kMaxIndexKeyLength bytes; a non-unique key
+  // adds the 4-byte record ID to them.
+  const std::uint16_t most = d.Unique != 0 ? kMaxIndexKeyLength : kMaxIndexKeyLength + 4;
+  if (d.KeySize == 0 || d.KeySize > most || (d.Unique == 0 && d.KeySize < 4) ||
       d.Compression > kcFull) {
     RaiseCorrupt();
   }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/storage/access_section.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/index_cursor.h"
@@ -94,7 +93,9 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
     page = page_stack_->Take();
   } else {
     TPage* idle = OldestIdle(cache);
-    if (idle == nullptr && !table_->TransactionLockHeld()) {
+    // No writes in a transaction (uncommitted pages) nor half-way through a
+    // change of the tree (a half-changed tree).
+    if (idle == nullptr && !table_->TransactionLockHeld() && journal_.Depth == 0) {
       FlushPages(SlotIsTemporary(slot));
       idle = OldestIdle(cache);
     }
@@ -142,9 +143,8 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       std::vector<std::uint8_t>& buffer = Buffer(read_buffer_, kIndexPageSize);
       std::memset(buffer.data(), 0, kIndexPageSize);
       {
-        TAccessSection access(file);
-        file.Seek(0, static_cast<std::int64_t>(number) * kIndexPageSize);
-        file.Read(buffer.data(), kIndexPageSize, allow_short);
+        file.ReadAt(static_cast<std::int64_t>(number) * kIndexPageSize, buffer.data(),
+                    kIndexPageSize, allow_short);
       }
       ++statistics_.ReadsDone;
       std::unique_ptr<TPage> obtained = ObtainPage(slot, number);
@@ -160,6 +160,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       InsertSorted(cache, std::move(obtained));
     }
     if (found->PageNumber() != number) RaiseIndexError(KURA_INDEXCORRUPT);
+    if (journal_.Depth > 0) RecordBefore(*found);
     ++found->use_count_;
     page = found;
     return true;
@@ -286,9 +287,8 @@ bool TIndexFile::FlushPages(bool temporary) {
       for (std::size_t i = 0; i < run; ++i) {
         flush_list_[first + i]->SaveToBuffer(buffer.data() + i * kIndexPageSize);
       }
-      TAccessSection access(file);
-      file.Seek(0, static_cast<std::int64_t>(flush_list_[first]->PageNumber()) * kIndexPageSize);
-      file.Write(buffer.data(), static_cast<std::int32_t>(run * kIndexPageSize));
+      file.WriteAt(static_cast<std::int64_t>(flush_list_[first]->PageNumber()) * kIndexPageSize,
+                   buffer.data(), static_cast<std::int32_t>(run * kIndexPageSize));
     } catch (...) {
       // What was not written stays modified, so nothing is lost unnoticed.
       for (std::size_t i = 0; i < run; ++i) flush_list_[first + i]->SetModified();
@@ -336,7 +336,9 @@ void TIndexFile::TrimCaches() {
 bool TIndexFile::EvictPage(int slot) {
   TSlotCache& cache = caches_[slot];
   TPage* idle = OldestIdle(cache);
-  if (idle == nullptr) {
+  // In a transaction modified pages are uncommitted, and half-way through
+  // a change of the tree they are half-changed: neither may be written.
+  if (idle == nullptr && !table_->TransactionLockHeld() && journal_.Depth == 0) {
     FlushPages(SlotIsTemporary(slot));
     idle = OldestIdle(cache);
   }
@@ -344,6 +346,80 @@ bool TIndexFile::EvictPage(int slot) {
   Unlink(cache, idle);
   page_stack_->Give(RemoveSorted(cache, idle));
   return true;
+}
+
+TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
+    : file_(file), exceptions_(std::uncaught_exceptions()) {
+  if (file_.journal_.Depth++ > 0) return;
+  TChangeJournal& journal = file_.journal_;
+  try {
+    const TIndexDescriptor& d = file_.Slot(slot);
+    journal.Slot = slot;
+    journal.RootPage = d.RootPage;
+    journal.FreePage = d.FreePage;
+    journal.DataPage = d.DataPage;
+    journal.NextPage = file_.GetNextPageNumber(slot);
+    journal.HeaderModified = file_.header_.Modified;
+    file_.MakeRoom(slot);
+  } catch (...) {
+    --journal.Depth;
+    throw;
+  }
+}
+
+TIndexFile::TTreeChange::~TTreeChange() {
+  TChangeJournal& journal = file_.journal_;
+  if (--journal.Depth > 0) return;
+  if (std::uncaught_exceptions() > exceptions_) file_.RollBack();
+  for (TPageBefore& before : journal.Pages) file_.page_stack_->Give(std::move(before.Copy));
+  journal.Pages.clear();
+}
+
+void TIndexFile::MakeRoom(int slot) {
+  if (caches_.empty() || table_->TransactionLockHeld()) return;
+  // As a page read would when the cache is full and nothing is idle; a
+  // change that then needs more pages than are idle grows the cache.
+  TSlotCache& cache = caches_[slot];
+  if (cache.Pages.size() >= cache.Capacity && OldestIdle(cache) == nullptr) {
+    FlushPages(SlotIsTemporary(slot));
+  }
+}
+
+void TIndexFile::RecordBefore(const TPage& page) {
+  for (const TPageBefore& before : journal_.Pages) {
+    if (before.Number == page.PageNumber()) return;
+  }
+  std::unique_ptr<TPage> copy = page_stack_->Take();
+  copy->Assign(page);
+  journal_.Pages.push_back(TPageBefore{page.PageNumber(), std::move(copy)});
+}
+
+void TIndexFile::RollBack() {
+  const int slot = journal_.Slot;
+  TSlotCache& cache = caches_[slot];
+  for (auto it = journal_.Pages.rbegin(); it != journal_.Pages.rend(); ++it) {
+    // A page evicted during the change was clean and unchanged: nothing is
+    // written during a change, and changed pages are not evicted.
+    if (TPage* page = FindCached(cache, it->Number)) page->Assign(*it->Copy);
+  }
+  // Pages appended during the change were never in the file.
+  const std::uint32_t next = GetNextPageNumber(slot);
+  for (std::uint32_t number = journal_.NextPage; number < next; ++number) {
+    TPage* page = FindCached(cache, number);
+    if (page == nullptr || page->use_count_ != 0) continue;
+    Unlink(cache, page);
+    page_stack_->Give(RemoveSorted(cache, page));
+  }
+  TIndexDescriptor& d = Slot(slot);
+  d.RootPage = journal_.RootPage;
+  d.FreePage = journal_.FreePage;
+  d.DataPage = journal_.DataPage;
+  if (SlotIsTemporary(slot)) {
+    temporary_next_page_ = journal_.NextPage;
+  } else {
+    header_.NextPageNumber = journal_.NextPage;
+  }
+  header_.Modified = journal_.HeaderModified;
 }
 
 }  // namespace kura

@@ -111,6 +111,12 @@ TEST_F(PageCacheTest, TransactionGrowsTheCacheAndWritesNothing) {
   EXPECT_EQ((capacity - 2) % 4, 0u);  // grown 4 pages at a time
   EXPECT_EQ(file_->CachedPageCount(1), file_->GetLastPageNumber(1));
 
+  // Trimming in the transaction evicts nothing it would have to write.
+  file_->TrimCaches();
+  EXPECT_FALSE(file_->EvictPage(1));
+  EXPECT_EQ(file_->GetFileSize(), static_cast<std::int64_t>(kIndexHeaderSize));
+  EXPECT_EQ(file_->CachedPageCount(1), file_->GetLastPageNumber(1));
+
   table_->SetTransactionLock(false);
   file_->FlushPages(false);
   file_->TrimCaches();
@@ -233,6 +239,41 @@ TEST_F(DamagedTreeTest, ChildPageOfARootKind) {
     ExpectIndexCorrupt();
     file_->CloseFile();
   }
+}
+
+// Damage that leaves every lookup working: a root that is an ordinary page
+// (as a half-done root split would leave), and a broken sibling chain (as
+// a half-written split would). Only the check of the whole tree sees them.
+TEST_F(DamagedTreeTest, RootOfAnOrdinaryKindAndBrokenSiblingLinks) {
+  Open();
+  std::vector<std::uint32_t> leaves = CheckTree(*cursor_).Levels.back();
+  ASSERT_GE(leaves.size(), 3u);
+  file_->CloseFile();
+  const std::vector<std::uint8_t> sound = ReadRawFile(IndexPath());
+  struct Case {
+    const char* name;
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+  };
+  // The page header: type at 0, previous page at 3, next page at 7.
+  const Case cases[] = {
+      {"root is an internal page", PageOffset(root_), {ptInternal}},
+      {"next link skips a page", PageOffset(leaves[0]) + 7, U32Bytes(leaves[2])},
+      {"previous link names the wrong page", PageOffset(leaves[2]) + 3, U32Bytes(leaves[0])},
+      {"first page has a previous page", PageOffset(leaves[0]) + 3, U32Bytes(leaves[1])},
+      {"last page has a next page", PageOffset(leaves.back()) + 7, U32Bytes(leaves[0])},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PatchRawFile(IndexPath(), 0, sound);
+    PatchRawFile(IndexPath(), c.offset, c.bytes);
+    Open();
+    EXPECT_FALSE(cursor_->VerifyIndexSubtree(root_, nullptr));
+    file_->CloseFile();
+  }
+  PatchRawFile(IndexPath(), 0, sound);
+  Open();
+  EXPECT_TRUE(cursor_->VerifyIndexSubtree(root_, nullptr));
 }
 
 // Reading a page that the file does not have yet must not take that page

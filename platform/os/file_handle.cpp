@@ -246,36 +246,67 @@ bool MayTransfer(FileHandle handle, unsigned access, std::int64_t count) {
   return true;
 }
 
-}  // namespace
-
-std::int64_t ReadFile(FileHandle handle, void* buffer, std::int64_t count) {
-  if (!MayTransfer(handle, kAccessRead, count)) return -1;
-  auto* bytes = static_cast<char*>(buffer);
+// Repeats a transfer until `count` bytes moved, the end of the file came
+// (reads) or the system failed; `step` transfers at a byte offset into the
+// buffer and returns what read/write/pread/pwrite return.
+template <typename Step>
+std::int64_t TransferAll(std::int64_t count, bool writing, Step step) {
   std::int64_t done = 0;
   while (done < count) {
-    const ssize_t n = read(handle, bytes + done, static_cast<std::size_t>(count - done));
+    const ssize_t n = step(done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
-    if (n == 0) break;
-    done += n;
-  }
-  return done;
-}
-
-std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count) {
-  if (!MayTransfer(handle, kAccessWrite, count)) return -1;
-  const auto* bytes = static_cast<const char*>(buffer);
-  std::int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = write(handle, bytes + done, static_cast<std::size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
+    if (n == 0) {
+      if (!writing) break;
+      errno = ENOSPC;
       return -1;
     }
     done += n;
   }
   return done;
+}
+
+bool ValidOffset(std::int64_t offset) {
+  if (offset >= 0) return true;
+  errno = EINVAL;
+  return false;
+}
+
+}  // namespace
+
+std::int64_t ReadFile(FileHandle handle, void* buffer, std::int64_t count) {
+  if (!MayTransfer(handle, kAccessRead, count)) return -1;
+  auto* bytes = static_cast<char*>(buffer);
+  return TransferAll(count, false, [&](std::int64_t done) {
+    return read(handle, bytes + done, static_cast<std::size_t>(count - done));
+  });
+}
+
+std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count) {
+  if (!MayTransfer(handle, kAccessWrite, count)) return -1;
+  const auto* bytes = static_cast<const char*>(buffer);
+  return TransferAll(count, true, [&](std::int64_t done) {
+    return write(handle, bytes + done, static_cast<std::size_t>(count - done));
+  });
+}
+
+std::int64_t ReadFileAt(FileHandle handle, std::int64_t offset, void* buffer, std::int64_t count) {
+  if (!ValidOffset(offset) || !MayTransfer(handle, kAccessRead, count)) return -1;
+  auto* bytes = static_cast<char*>(buffer);
+  return TransferAll(count, false, [&](std::int64_t done) {
+    return pread(handle, bytes + done, static_cast<std::size_t>(count - done),
+                 static_cast<off_t>(offset + done));
+  });
+}
+
+std::int64_t WriteFileAt(FileHandle handle, std::int64_t offset, const void* buffer,
+                         std::int64_t count) {
+  if (!ValidOffset(offset) || !MayTransfer(handle, kAccessWrite, count)) return -1;
+  const auto* bytes = static_cast<const char*>(buffer);
+  return TransferAll(count, true, [&](std::int64_t done) {
+    return pwrite(handle, bytes + done, static_cast<std::size_t>(count - done),
+                  static_cast<off_t>(offset + done));
+  });
 }
 
 std::int64_t SeekFile(FileHandle handle, int origin, std::int64_t offset) {
@@ -294,14 +325,14 @@ bool FlushFileBuffers(FileHandle handle) {
 }
 
 bool SetEndOfFile(FileHandle handle) {
-  std::optional<HandleState> state = Find(handle);
-  if (!state) return false;
-  if ((state->access & kAccessWrite) == 0) {
-    errno = EACCES;
-    return false;
-  }
+  if (!MayTransfer(handle, kAccessWrite, 0)) return false;
   const off_t position = lseek(handle, 0, SEEK_CUR);
   return position >= 0 && ftruncate(handle, position) == 0;
+}
+
+bool SetFileSize(FileHandle handle, std::int64_t size) {
+  if (!ValidOffset(size) || !MayTransfer(handle, kAccessWrite, 0)) return false;
+  return ftruncate(handle, static_cast<off_t>(size)) == 0;
 }
 
 bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length) {

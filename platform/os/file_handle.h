@@ -42,6 +42,14 @@ bool CloseFile(FileHandle handle);
 std::int64_t ReadFile(FileHandle handle, void* buffer, std::int64_t count);
 std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count);
 
+// Transfers at `offset`, leaving the file pointer alone (pread, pwrite), so
+// that handles and threads need no seek and no lock around a transfer. The
+// count transferred (short only at the end of the file), -1 on failure (a
+// negative offset included), also after part of a write.
+std::int64_t ReadFileAt(FileHandle handle, std::int64_t offset, void* buffer, std::int64_t count);
+std::int64_t WriteFileAt(FileHandle handle, std::int64_t offset, const void* buffer,
+                         std::int64_t count);
+
 // Moves the file pointer: origin 0 begin, 1 current, 2 end. Returns the new
 // position, -1 on failure (a position below 0 included).
 std::int64_t SeekFile(FileHandle handle, int origin, std::int64_t offset);
@@ -50,6 +58,8 @@ std::int64_t SeekFile(FileHandle handle, int origin, std::int64_t offset);
 bool FlushFileBuffers(FileHandle handle);
 // Cuts or extends the file to the file pointer.
 bool SetEndOfFile(FileHandle handle);
+// Cuts or extends the file to `size` bytes, leaving the file pointer alone.
+bool SetFileSize(FileHandle handle, std::int64_t size);
 
 // Non-blocking exclusive lock of [offset, offset + length). Refused (EAGAIN)
 // when the range overlaps one locked through any handle, this one included,

@@ -1,0 +1,122 @@
+#include "engine/foundation/testing/faulty_files.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/foundation/memory_file.h"
+#include "engine/foundation/physical_file.h"
+
+namespace kura::testing {
+namespace {
+
+// A memory or disk file whose writes, flushes and truncations ask the
+// faults first.
+template <typename File>
+class TFaultyFile : public File {
+ public:
+  TFaultyFile(std::string name, TFileFaults& faults) : File(std::move(name)), faults_(faults) {}
+
+  std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count) override {
+    if (count == 0) return faults_.BeforeTruncate() ? File::Write(id, buffer, 0) : -1;
+    const int index = this->FindHandle(id);
+    if (index < 0 || count < 0) return File::Write(id, buffer, count);
+    const std::int64_t position = this->handles_[index].Position;
+    const std::int32_t allowed = faults_.BeforeWrite(position, count, this->GetSize());
+    if (allowed == count) return File::Write(id, buffer, count);
+    if (allowed > 0) File::WriteAt(position, buffer, allowed);
+    return -1;
+  }
+
+  std::int32_t WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
+    if (count <= 0) return File::WriteAt(offset, buffer, count);
+    const std::int32_t allowed = faults_.BeforeWrite(offset, count, this->GetSize());
+    if (allowed == count) return File::WriteAt(offset, buffer, count);
+    if (allowed > 0) File::WriteAt(offset, buffer, allowed);
+    return -1;
+  }
+
+  bool SetSize(std::int64_t size) override {
+    return faults_.BeforeTruncate() && File::SetSize(size);
+  }
+
+  bool Flush() override { return faults_.BeforeFlush() && File::Flush(); }
+
+ private:
+  TFileFaults& faults_;
+};
+
+}  // namespace
+
+void TFileFaults::Arm(TFaultKind kind, int k) {
+  std::lock_guard<std::mutex> guard(lock_);
+  kind_ = kind;
+  at_ = k;
+  writes_ = 0;
+  flushes_ = 0;
+  truncates_ = 0;
+  fired_ = false;
+}
+
+int TFileFaults::Writes() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return writes_;
+}
+
+int TFileFaults::Flushes() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return flushes_;
+}
+
+int TFileFaults::Truncates() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return truncates_;
+}
+
+bool TFileFaults::Fired() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return fired_;
+}
+
+std::int32_t TFileFaults::BeforeWrite(std::int64_t offset, std::int32_t count,
+                                      std::int64_t size) {
+  std::lock_guard<std::mutex> guard(lock_);
+  ++writes_;
+  switch (kind_) {
+    case TFaultKind::FailWrite:
+    case TFaultKind::ShortWrite:
+      if (writes_ != at_) return count;
+      fired_ = true;
+      return kind_ == TFaultKind::FailWrite ? 0 : count / 2;
+    case TFaultKind::OutOfSpace: {
+      if (writes_ < at_ || offset + count <= size) return count;
+      fired_ = true;
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(size - offset, 0, count));
+    }
+    default: return count;
+  }
+}
+
+bool TFileFaults::BeforeFlush() {
+  std::lock_guard<std::mutex> guard(lock_);
+  ++flushes_;
+  if (kind_ != TFaultKind::FailFlush || flushes_ != at_) return true;
+  fired_ = true;
+  return false;
+}
+
+bool TFileFaults::BeforeTruncate() {
+  std::lock_guard<std::mutex> guard(lock_);
+  ++truncates_;
+  if (kind_ != TFaultKind::FailTruncate || truncates_ != at_) return true;
+  fired_ = true;
+  return false;
+}
+
+std::unique_ptr<TAbstractFile> TFaultyFileList::NewFile(std::string_view name, TFileKind kind) {
+  if (kind == TFileKind::Memory) {
+    return std::make_unique<TFaultyFile<TMemoryFile>>(std::string(name), faults_);
+  }
+  return std::make_unique<TFaultyFile<TPhysicalFile>>(std::string(name), faults_);
+}
+
+}  // namespace kura::testing

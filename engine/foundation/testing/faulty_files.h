@@ -1,0 +1,95 @@
+#pragma once
+// A file list whose files fail chosen calls, as a user's disk does: the k-th
+// write fails (writing nothing, or half of its bytes first), the k-th flush
+// or truncation fails, or from the k-th write on the disk is full (a write
+// that grows the file stores what fits within the file's present size and
+// fails). Calls are counted across every file of the list, so a test can
+// run a workload once to count its writes and then once for each k.
+//
+//   TFileFaults faults;
+//   TFaultyFileList files(faults);
+//   TDefaultFileListScope use(files);   // the engine's files go through it
+//   faults.FailWrite(3);                // the third write from now fails
+//
+// Memory and disk files both go through it; a memory file keeps its bytes
+// after its handles close, so a test can reopen what a failure left behind.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "engine/foundation/file_list.h"
+
+namespace kura::testing {
+
+enum class TFaultKind {
+  None,
+  FailWrite,     // the write stores nothing and fails
+  ShortWrite,    // the write stores the first half of its bytes and fails
+  OutOfSpace,    // this and every later write cannot grow a file
+  FailFlush,     // the flush reports failure (its data stays written)
+  FailTruncate,  // the truncation leaves the size as it was and fails
+};
+
+class TFileFaults {
+ public:
+  // Arms one fault for the k-th (1-based) call of its kind from now on;
+  // counting restarts. A later arm replaces an earlier one.
+  void FailWrite(int k) { Arm(TFaultKind::FailWrite, k); }
+  void ShortWrite(int k) { Arm(TFaultKind::ShortWrite, k); }
+  void OutOfSpace(int k) { Arm(TFaultKind::OutOfSpace, k); }
+  void FailFlush(int k) { Arm(TFaultKind::FailFlush, k); }
+  void FailTruncate(int k) { Arm(TFaultKind::FailTruncate, k); }
+  void Arm(TFaultKind kind, int k);
+  // No fault from now on; the counters restart.
+  void Clear() { Arm(TFaultKind::None, 0); }
+
+  // Calls seen since the last arm or clear.
+  int Writes() const;
+  int Flushes() const;
+  int Truncates() const;
+  // The armed fault has happened (a full disk: at least once).
+  bool Fired() const;
+
+  // For the files of a TFaultyFileList. The number of the first of `count`
+  // bytes to refuse at `offset` in a file of `size` bytes: `count` when the
+  // write goes through.
+  std::int32_t BeforeWrite(std::int64_t offset, std::int32_t count, std::int64_t size);
+  bool BeforeFlush();
+  bool BeforeTruncate();
+
+ private:
+  mutable std::mutex lock_;
+  TFaultKind kind_ = TFaultKind::None;
+  int at_ = 0;
+  int writes_ = 0;
+  int flushes_ = 0;
+  int truncates_ = 0;
+  bool fired_ = false;
+};
+
+class TFaultyFileList : public TFileList {
+ public:
+  explicit TFaultyFileList(TFileFaults& faults) : faults_(faults) {}
+
+ protected:
+  std::unique_ptr<TAbstractFile> NewFile(std::string_view name, TFileKind kind) override;
+
+ private:
+  TFileFaults& faults_;
+};
+
+// Makes `list` the engine's default file list for a scope.
+class TDefaultFileListScope {
+ public:
+  explicit TDefaultFileListScope(TFileList& list) : previous_(SetDefaultFileList(&list)) {}
+  ~TDefaultFileListScope() { SetDefaultFileList(previous_); }
+  TDefaultFileListScope(const TDefaultFileListScope&) = delete;
+  TDefaultFileListScope& operator=(const TDefaultFileListScope&) = delete;
+
+ private:
+  TFileList* previous_;
+};
+
+}  // namespace kura::testing
