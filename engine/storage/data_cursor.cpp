@@ -5,6 +5,7 @@
 
 #include "engine/foundation/collation.h"
 #include "engine/foundation/exp_token.h"
+#include "engine/foundation/file_handler.h"
 #include "engine/foundation/key_encoding.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/storage/data_directory.h"
@@ -15,6 +16,7 @@
 #include "engine/storage/first_error.h"
 #include "engine/storage/index_page.h"
 #include "engine/storage/little_endian.h"
+#include "engine/storage/name_text.h"
 #include "engine/storage/record.h"
 #include "engine/storage/remote_request.h"
 
@@ -23,6 +25,7 @@ namespace kura {
 namespace {
 
 constexpr std::string_view kDataExtension = ".DAT";
+constexpr std::string_view kIndexExtension = ".IDX";
 
 }  // namespace
 
@@ -137,23 +140,58 @@ void TDataCursor::Open(bool no_request) {
   // opened onto files that are not there.
   if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   FreeFieldDescriptors();
-  TDataTable* table = nullptr;
-  const std::int32_t result =
-      directory_->OpenTable(table_name_, table, exclusive_, clone_of_exclusive_, in_memory_,
-                            temporary_, result_table_, query_source_);
-  if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
-  table_ = table;
-  open_ = true;
-  SetSyncTable(table_);
-  SetSyncExclusive(exclusive_, clone_of_exclusive_);
+  // An index file that is made again at this open but does not get every
+  // record's key would pass for sound at the next open. When the open fails
+  // it goes, so that the next open makes it and rebuilds it again.
+  bool index_was_missing = false;
+  if (!TableOpenHere()) {
+    TFileHandler index;
+    PrepareTableFileHandler(index, kIndexExtension);
+    index_was_missing = !index.FileExists();
+  }
   try {
+    TDataTable* table = nullptr;
+    const std::int32_t result =
+        directory_->OpenTable(table_name_, table, exclusive_, clone_of_exclusive_, in_memory_,
+                              temporary_, result_table_, query_source_);
+    if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
+    table_ = table;
+    open_ = true;
+    SetSyncTable(table_);
+    SetSyncExclusive(exclusive_, clone_of_exclusive_);
     OpenLocal();
   } catch (...) {
     try {
       Close(true);
     } catch (...) {
     }
+    if (index_was_missing) DeleteIndexFile();
     throw;
+  }
+}
+
+bool TDataCursor::TableOpenHere() const {
+  const std::string name = TrimBlanks(table_name_);
+  for (const auto& table : directory_->Tables()) {
+    if (table->InMemory() == in_memory_ && SameName(TrimBlanks(table->Name()), name)) return true;
+  }
+  return false;
+}
+
+void TDataCursor::PrepareTableFileHandler(TFileHandler& file, std::string_view extension) const {
+  const std::string base =
+      IsPathQualified(table_name_) ? table_name_ : directory_->Path() + table_name_;
+  file.FileName = ForceFileExtension(base, kDataExtension, extension);
+  file.InMemory = in_memory_;
+}
+
+void TDataCursor::DeleteIndexFile() const {
+  try {
+    TFileHandler file;
+    PrepareTableFileHandler(file, kIndexExtension);
+    if (file.FileExists()) file.DeleteFile();
+  } catch (...) {
+    // Still open for a transaction: nothing more can be done here.
   }
 }
 

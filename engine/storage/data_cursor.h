@@ -41,6 +41,7 @@ namespace kura {
 class TDataDirectory;
 class TDataSession;
 class TDataTable;
+class TFileHandler;
 class TPage;
 class TRecord;
 class TRemoteRequest;
@@ -332,6 +333,12 @@ class TDataCursor : public TRecordCursor,
 
   // Open's steps after the cursor is marked open.
   void OpenLocal();
+  // Whether this directory has the table open (or held by a transaction).
+  bool TableOpenHere() const;
+  // Names the table's file with that extension, in this directory.
+  void PrepareTableFileHandler(TFileHandler& file, std::string_view extension) const;
+  // Removes the table's index file (after a failed open that made it).
+  void DeleteIndexFile() const;
   void CheckTablePassword();
   void AcquireOpenState();
   void ReleaseOpenState();

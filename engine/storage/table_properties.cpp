@@ -5,7 +5,6 @@
 #include <array>
 
 #include "engine/foundation/file_handler.h"
-#include "engine/foundation/path_routines.h"
 #include "engine/storage/blob_layout.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
@@ -34,10 +33,7 @@ TDataFileHeader TDataCursor::ReadClosedHeader() const {
   // A table of a remote session has its header on the server.
   if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   TFileHandler file;
-  const std::string base =
-      IsPathQualified(table_name_) ? table_name_ : directory_->Path() + table_name_;
-  file.FileName = ForceFileExtension(base, ".DAT", ".DAT");
-  file.InMemory = in_memory_;
+  PrepareTableFileHandler(file, ".DAT");
   file.OpenFile();
   TDataHeaderImage image{};
   file.ReadAt(0, image.data(), static_cast<std::int32_t>(image.size()));
