@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_evaluator.h"
+#include "engine/foundation/field_conversion.h"
+#include "engine/storage/blob_buffer.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
@@ -144,6 +147,94 @@ void TDataCursor::SortRecords(const TSortRequest& request) {
   CheckExclusive();
   if (active_index_ != kPrimaryIndexSlot || !table_->GetNoPrimaryIndex()) return;
   table_->SortRecords(request);
+}
+
+// ---------------------------------------------------------------------------
+// Calculated fields
+
+void TDataCursor::CalculateFields(std::uint8_t* record) {
+  if (!has_calculated_fields_) return;
+  for (const TCursorField& field : fields_) {
+    if (field.Desc.Calculated == 0 || field.Expression == nullptr) continue;
+    TExpTreeHolder value(
+        EvaluateExpression(field.Expression.get(), record, this, language_id_, sort_id_));
+    StoreFieldValue(record, field.Desc, *value);
+  }
+}
+
+void TDataCursor::StoreFieldValue(std::uint8_t* record, const TFieldDescriptor& field,
+                                  const TExpToken& value) {
+  std::uint8_t* place = record + field.Offset;
+  std::memset(place, 0, 1u + field.PhysicalSize);
+  if (value.IsNull != 0) return;
+  // A BLOB value would need a BLOB of its own in the file.
+  if (field.FieldType == kFieldTypeBlob) {
+    RaiseEngineError(KURA_INVALIDFLDTYPE,
+                     {.database = DatabaseName(), .table = table_name_, .field = field.Name});
+  }
+  std::array<std::uint8_t, kValueBufferSize> buffer{};
+  std::memcpy(buffer.data(), value.Value.data(),
+              std::min<std::size_t>({value.Value.size(), value.ValueSize, buffer.size()}));
+  if (value.DataType != field.FieldType &&
+      !ConvertFieldValue(value.DataType, static_cast<std::uint8_t>(std::min<std::uint32_t>(value.ValueSize, 255)),
+                         value.Scale, field.FieldType, field.PhysicalSize,
+                         field.PhysicalDecimals, buffer.data())) {
+    RaiseEngineError(KURA_INVALIDFLDTYPE,
+                     {.database = DatabaseName(), .table = table_name_, .field = field.Name});
+  }
+  place[0] = 1;
+  std::memcpy(place + 1, buffer.data(), std::min<std::size_t>(field.PhysicalSize, buffer.size()));
+  // A text keeps its terminating NUL inside the field.
+  if (field.FieldType == kFieldTypeString && field.PhysicalSize > 0) place[field.PhysicalSize] = 0;
+}
+
+bool TDataCursor::ResolveColumn(TExpToken& node) {
+  static_cast<void>(node);
+  return false;
+}
+
+void TDataCursor::ReadColumnValue(const std::uint8_t* record, TExpToken& result) {
+  if (calculating_) return;
+  calculating_ = true;
+  struct TDone {
+    bool& flag;
+    ~TDone() { flag = false; }
+  } done{calculating_};
+  const TFieldDescriptor& field = GetField(result.FieldNumber).Desc;
+  if (IsAutoIncField(field)) {
+    result.SetValueSize(4);
+    std::fill(result.Value.begin(), result.Value.end(), 0);
+    result.IsNull = record == nullptr ? 1 : 0;
+    if (record != nullptr) std::memcpy(result.Value.data(), record + kRecordIDOffset, 4);
+    return;
+  }
+  result.SetValueSize(field.PhysicalSize);
+  std::fill(result.Value.begin(), result.Value.end(), 0);
+  result.IsNull = record == nullptr || record[field.Offset] == 0 ? 1 : 0;
+  if (result.IsNull != 0) return;
+  const std::uint8_t* value = record + field.Offset + 1;
+  if (field.FieldType == kFieldTypeBlob) {
+    // The whole BLOB, read through a handle of its own.
+    TBlobBuffer blob(this);
+    blob.SetFieldNumber(result.FieldNumber);
+    blob.SetFirstBlock(GetU32(value));
+    blob.SetBlobID(GetBlobId(record, field));
+    blob.SetRecordNumber(GetRecordLink(record));
+    if (blob.GetFirstBlock() != 0) blob.Load();
+    const bool memo = field.SubType == kSubTypeMemo;
+    result.SetValueSize(blob.GetSize() + (memo ? 1u : 0u));
+    std::fill(result.Value.begin(), result.Value.end(), 0);
+    if (blob.GetSize() > 0) std::memcpy(result.Value.data(), blob.GetData(), blob.GetSize());
+    return;
+  }
+  std::memcpy(result.Value.data(), value, field.PhysicalSize);
+  if (field.FieldType == kFieldTypeString) {
+    const auto* end = static_cast<const std::uint8_t*>(std::memchr(value, 0, field.PhysicalSize));
+    const std::uint32_t length =
+        end == nullptr ? field.PhysicalSize : static_cast<std::uint32_t>(end - value);
+    result.ValueSize = length + 1;
+    if (result.Value.size() < result.ValueSize) result.SetValueSize(length + 1);
+  }
 }
 
 }  // namespace kura

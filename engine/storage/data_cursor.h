@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_context.h"
 #include "engine/foundation/language_char_maps_list.h"
 #include "engine/foundation/language_string_list.h"
 #include "engine/storage/blob_cursor.h"
@@ -84,7 +85,8 @@ class TDataCursor : public TRecordCursor,
                     public TIndexCursor,
                     public TBlobCursor,
                     public TCursorSync,
-                    public TRemoteCallbackTarget {
+                    public TRemoteCallbackTarget,
+                    public TExpressionContext {
  public:
   // Event slots. The password event answers true to have the open look the
   // session's passwords up again (the handler may have added one).
@@ -222,6 +224,9 @@ class TDataCursor : public TRecordCursor,
   // Places every calculated field after the record and fills every field's
   // origin.
   void SetFieldOrigins();
+  // Fills every calculated field of a record buffer (record-buffer size
+  // bytes) from its expression, evaluated against the record.
+  void CalculateFields(std::uint8_t* record);
   // Sorts the table's records physically; needs exclusive use (10253) and
   // does nothing unless the cursor walks a table without a primary index of
   // its own in record order through index number 0.
@@ -305,6 +310,14 @@ class TDataCursor : public TRecordCursor,
   void ImportProgress(std::uint16_t percent) override { DoImportProgress(percent); }
   void ExportProgress(std::uint16_t percent) override { DoExportProgress(percent); }
 
+  // ---- The evaluator's questions (calculated fields) ----
+  // The trees of calculated fields arrive bound to their columns.
+  bool ResolveColumn(TExpToken& node) override;
+  // The value of the field the node names by its number, read from the
+  // record: a BLOB whole, a string up to its end (ValueSize is the text
+  // length + 1). A nested read while one is under way reads nothing.
+  void ReadColumnValue(const std::uint8_t* record, TExpToken& result) override;
+
   // Position and range as navigation keeps them.
   const TCursorPosition& Position() const { return position_; }
   std::uint32_t RangeStart() const { return range_start_; }
@@ -351,6 +364,10 @@ class TDataCursor : public TRecordCursor,
   // buffer would pass 65535 bytes, before anything changes).
   void LayOutCalculatedFields(std::vector<TCursorField>& fields);
   void DeriveFieldFlags(const TFieldDescriptor& desc);
+  // Stores an evaluated value (NULL when the node is) into a field of the
+  // record buffer.
+  void StoreFieldValue(std::uint8_t* record, const TFieldDescriptor& field,
+                       const TExpToken& value);
 
   // Text-index parameters (table_properties.cpp).
   void LoadTextIndexParams();

@@ -15,6 +15,8 @@
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/raised_code.h"
 #include "engine/storage/testing/raw_file.h"
+#include "engine/storage/testing/record_file_fixture.h"
+#include "engine/foundation/testing/expression_records.h"
 
 namespace kura {
 namespace {
@@ -297,6 +299,53 @@ TEST_F(CursorFieldDefsTest, InvalidDefinitionsKeepTheCurrentCopies) {
   EXPECT_EQ(cursor->GetFieldCount(), 2);
   EXPECT_EQ(cursor->GetField(1).Desc.Name, "Code");
   EXPECT_EQ(cursor->GetRecordBufferSize(), 100);
+}
+
+TEST_F(CursorFieldDefsTest, CalculatedFieldsAreFilledFromTheirExpressions) {
+  auto cursor = NewCursor("parts");
+  cursor->SetResultTable(true);
+  cursor->Open();
+  // The trees come bound to the cursor's fields, as the SQL engine binds them.
+  TTestRecordContext columns({{"Code", kFieldTypeInteger}, {"Name", kFieldTypeString, 0, 84}});
+  const TExpTreeHolder doubled = CheckedTestExpression("Code * 2", &columns);
+  const TExpTreeHolder marked = CheckedTestExpression("Name + '!'", &columns);
+  std::vector<TCursorField> fields;
+  for (const TCursorField& field : cursor->Fields()) {
+    fields.push_back(TCursorField::FromImage(field.Stored.data()));
+  }
+  const auto calculated = [&](const char* name, std::uint8_t type, std::uint8_t size,
+                              std::uint8_t physical, const TExpToken* tree) {
+    TFieldDescriptor desc = Field(name, type, size);
+    desc.FieldNumber = static_cast<std::uint16_t>(fields.size() + 1);
+    desc.PhysicalSize = physical;
+    desc.Calculated = 1;
+    TFieldDescriptorImage image{};
+    EncodeFieldDescriptor(desc, image.data());
+    fields.push_back(TCursorField::FromImage(image.data(), tree));
+  };
+  calculated("Twice", kFieldTypeInteger, 0, 4, doubled.get());
+  calculated("Marked", kFieldTypeString, 10, 11, marked.get());
+  cursor->AssignFieldDefs(fields, kAssignedFieldLimit);
+  ASSERT_EQ(cursor->GetRecordBufferSize(), 100 + 5 + 12);
+
+  std::vector<std::uint8_t> record(cursor->GetRecordBufferSize(), 0xEE);
+  const TFieldDescriptor& code = cursor->GetField(1).Desc;
+  const TFieldDescriptor& name = cursor->GetField(2).Desc;
+  testing::PutInteger(record.data(), code, 21);
+  record[name.Offset] = 1;
+  std::memset(record.data() + name.Offset + 1, 0, 85);
+  std::memcpy(record.data() + name.Offset + 1, "abc", 3);
+  cursor->CalculateFields(record.data());
+  EXPECT_EQ(record[100], 1);
+  EXPECT_EQ(GetU32(&record[101]), 42u);
+  EXPECT_EQ(record[105], 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[106])), "abc!");
+
+  // A NULL result gives a NULL field, its old value cleared.
+  record[code.Offset] = 0;
+  cursor->CalculateFields(record.data());
+  EXPECT_EQ(record[100], 0);
+  EXPECT_EQ(GetU32(&record[101]), 0u);
 }
 
 }  // namespace
