@@ -219,6 +219,9 @@ void TDataCursor::OpenLocal() {
   record_buffer_size_ = table_->GetRecordLength();
   SaveUpdateCounters();
   CopyFieldDescriptors();
+  // What a closed cursor reported are the defaults, not this table's; what
+  // was set while closed is kept for the table.
+  if (!text_params_modified_) ResetTextIndexParams();
 
   AcquireOpenState();
 

@@ -133,7 +133,10 @@ TEST_F(TextIndexParamsTest, ATableWithoutStoredParametersHasTheDefaults) {
 
 TEST_F(TextIndexParamsTest, ParametersWrittenAtCloseAreReadBackAfterReopen) {
   StoreTwoPageParams();
-  auto cursor = OpenCursor("parts");
+  auto cursor = NewCursor("parts");
+  // A closed cursor knows only the defaults; the open reads the table's.
+  EXPECT_EQ(cursor->GetStopWords().Count(), 22);
+  cursor->Open();
   const TLanguageStringList& words = cursor->GetStopWords();
   ASSERT_EQ(words.Count(), 2);
   EXPECT_EQ(words.Strings(0), std::string(4000, 'a'));
