@@ -226,10 +226,12 @@ void TDataCursor::OpenLocal() {
   AcquireOpenState();
 
   if (repairing_) return;
-  // Only the table's first opener finds the index file just recreated: the
-  // flag stays set while the table is open, and a second rebuild would put
-  // every record's key into the record-ID index twice.
-  if (table_->IndexFileRecreated() && first_opener) RebuildRecordIdIndex();
+  // Rebuilt once: a second rebuild would put every record's key into the
+  // record-ID index twice.
+  if (table_->IndexFileRecreated()) {
+    RebuildRecordIdIndex();
+    table_->IndexFileRebuilt();
+  }
   SetActiveIndexNumber(query_source_ ? kRecordOrderIndex : kPrimaryIndexSlot);
   if (UsesRecordOrder()) RefreshRange();
   // Before the first record.

@@ -107,17 +107,22 @@ TEST_F(DataCursorTest, ADeletedIndexFileIsRecreatedWithTheRecordIdIndexRebuilt) 
   ASSERT_TRUE(std::filesystem::remove(File("parts.IDX")));
 
   auto cursor = OpenCursor("parts");
-  EXPECT_TRUE(cursor->Table()->IndexFileRecreated());
+  EXPECT_TRUE(std::filesystem::exists(File("parts.IDX")));
   EXPECT_EQ(cursor->Table()->GetActiveRecordCount(), 3u);
   // The primary index went with the file: the cursor starts in record order.
   EXPECT_EQ(cursor->GetActiveIndexNumber(), kPrimaryIndexSlot);
   EXPECT_TRUE(cursor->UsesRecordOrder());
   EXPECT_EQ(cursor->RangeEnd(), 3u);
-  // A second cursor on the open table finds the flag still set but must not
-  // add the keys again.
+  // Later openers do not add the keys again: a second cursor, and one that
+  // opens the table again while a transaction holds it.
   auto second = OpenCursor("parts");
   EXPECT_EQ(second->Table()->GetActiveRecordCount(), 3u);
   second.reset();
+  Directory().StartTransaction();
+  cursor->Close();
+  cursor->Open();
+  EXPECT_EQ(cursor->Table()->GetActiveRecordCount(), 3u);
+  Directory().Rollback();
   cursor->Close();
 
   // Written to disk: a fresh open finds every record's key, the deleted one
