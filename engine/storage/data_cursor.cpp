@@ -33,6 +33,7 @@ constexpr std::string_view kIndexExtension = ".IDX";
 // Creation and configuration
 
 TDataCursor::TDataCursor(TDataDirectory* directory, bool no_request) : directory_(directory) {
+  ResetTextIndexParams();
   if (IsRemote() && !no_request) {
     SendRequest(REQUEST_CREATECURSOR, directory_->RemoteHandle());
     remote_handle_ = Session().Reply().ReadU32();
