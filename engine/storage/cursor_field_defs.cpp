@@ -164,14 +164,12 @@ void TDataCursor::CalculateFields(std::uint8_t* record) {
 
 void TDataCursor::StoreFieldValue(std::uint8_t* record, const TFieldDescriptor& field,
                                   const TExpToken& value) {
-  std::uint8_t* place = record + field.Offset;
-  std::memset(place, 0, 1u + field.PhysicalSize);
-  if (value.IsNull != 0) return;
-  // A BLOB value would need a BLOB of its own in the file.
-  if (field.FieldType == kFieldTypeBlob) {
-    RaiseEngineError(KURA_INVALIDFLDTYPE,
-                     {.database = DatabaseName(), .table = table_name_, .field = field.Name});
+  if (value.IsNull != 0) {
+    WriteFieldValue(field, record, nullptr, false);
+    return;
   }
+  // A BLOB value would need a BLOB of its own in the file.
+  if (field.FieldType == kFieldTypeBlob) RaiseFieldError(KURA_INVALIDFLDTYPE, field.Name);
   std::array<std::uint8_t, kValueBufferSize> buffer{};
   std::memcpy(buffer.data(), value.Value.data(),
               std::min<std::size_t>({value.Value.size(), value.ValueSize, buffer.size()}));
@@ -179,13 +177,11 @@ void TDataCursor::StoreFieldValue(std::uint8_t* record, const TFieldDescriptor& 
       !ConvertFieldValue(value.DataType, static_cast<std::uint8_t>(std::min<std::uint32_t>(value.ValueSize, 255)),
                          value.Scale, field.FieldType, field.PhysicalSize,
                          field.PhysicalDecimals, buffer.data())) {
-    RaiseEngineError(KURA_INVALIDFLDTYPE,
-                     {.database = DatabaseName(), .table = table_name_, .field = field.Name});
+    RaiseFieldError(KURA_INVALIDFLDTYPE, field.Name);
   }
-  place[0] = 1;
-  std::memcpy(place + 1, buffer.data(), std::min<std::size_t>(field.PhysicalSize, buffer.size()));
-  // A text keeps its terminating NUL inside the field.
-  if (field.FieldType == kFieldTypeString && field.PhysicalSize > 0) place[field.PhysicalSize] = 0;
+  // Stored as PutField stores a value (texts trimmed and cased, an empty
+  // text as NULL), without recomputing the calculated fields again.
+  WriteFieldValue(field, record, buffer.data(), false);
 }
 
 bool TDataCursor::ResolveColumn(TExpToken& node) {

@@ -242,12 +242,7 @@ void TDataCursor::OpenLocal() {
 
 void TDataCursor::CheckTablePassword() {
   if (!table_->DataFile().IsEncrypted()) return;
-  const std::string password = table_->DataFile().GetPassword();
-  // The handler may add the password to the session (or ask the user again)
-  // as often as it answers true.
-  while (!Session().PasswordExists(password)) {
-    if (!password_event_ || !password_event_(*this)) RaiseCursorError(KURA_NOTSUFFTABLERIGHTS);
-  }
+  RequireTablePassword(table_->DataFile().GetPassword());
 }
 
 void TDataCursor::AcquireOpenState() {

@@ -34,6 +34,8 @@
 #include "engine/storage/index_cursor.h"
 #include "engine/storage/record_cursor.h"
 #include "engine/storage/record_sort.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/table_definition_checks.h"
 #include "engine/storage/remote_callbacks.h"
 #include "engine/storage/text_index.h"
 
@@ -208,7 +210,9 @@ class TDataCursor : public TRecordCursor,
   std::int64_t GetServerEngineVersion() const override;
 
   // ---- Field definitions (cursor_field_defs.cpp) ----
-  std::uint16_t GetFieldCount() const { return field_count_; }
+  // The cursor's own field count (a result table's may differ from the
+  // table's, GetFieldCount).
+  std::uint16_t GetCursorFieldCount() const { return field_count_; }
   std::uint16_t GetRecordBufferSize() const { return record_buffer_size_; }
   // Field n (from 1).
   const TCursorField& GetField(std::uint16_t n) const;
@@ -317,6 +321,113 @@ class TDataCursor : public TRecordCursor,
   // record: a BLOB whole, a string up to its end (ValueSize is the text
   // length + 1). A nested read while one is under way reads nothing.
   void ReadColumnValue(const std::uint8_t* record, TExpToken& result) override;
+
+  // ==== Field access and descriptors (cursor_fields.cpp) ====
+  // Values of record buffers in their stored form; a string value is a
+  // NUL-terminated text. GetField and PutField take the cursor's field
+  // numbers (by field number while restructuring), the table variants the
+  // table's positions. An absent value buffer reads only the null flag; an
+  // absent value writes NULL.
+  void GetField(std::uint16_t n, const std::uint8_t* record, bool& is_null, void* value);
+  // A calculated field is written only when `force` is set. `blob_flag`
+  // decides the null flag of a negative BLOB reference.
+  void PutField(std::uint16_t n, std::uint8_t* record, const void* value, bool force = false,
+                bool blob_flag = false);
+  void GetTableField(std::uint16_t n, const std::uint8_t* record, bool& is_null,
+                     void* value) const;
+  void PutTableField(std::uint16_t n, std::uint8_t* record, const void* value,
+                     bool blob_flag = false);
+
+  // Copies of descriptors; 9985 (with the number or name) where none.
+  TFieldDescriptor GetFieldDesc(std::uint16_t n) const;
+  TFieldDescriptor GetFieldDescByNumber(std::uint16_t n) const;
+  TFieldDescriptor GetFieldDescById(std::uint16_t number) const;
+  TFieldDescriptor GetCursorFieldDescByName(std::string_view name) const;
+  // The table descriptor of the table field the named cursor field comes
+  // from; false, with the cursor's descriptor in `desc`, for a field that
+  // comes from none.
+  bool GetFieldDescByName(std::string_view name, TFieldDescriptor& desc) const;
+  TFieldDescriptor GetTableFieldDesc(std::uint16_t n) const;
+  TFieldDescriptor GetTableFieldDescByNumber(std::uint16_t n) const;
+  // With the field's position stored in the copy.
+  TFieldDescriptor GetTableFieldDescById(std::uint16_t number) const;
+  // False, and `desc` unchanged, when no table field has the name.
+  bool GetTableFieldDescByName(std::string_view name, TFieldDescriptor& desc) const;
+  // The position of the table field of that name (without case), 0 when none.
+  std::uint16_t GetFieldNumber(std::string_view name) const;
+  // Replaces the editable attributes of table field n.
+  void PutTableFieldDesc(std::uint16_t n, const TFieldDescriptor& desc);
+  // Slot 255 (record order) has an all-zero descriptor.
+  TIndexDescriptor GetIndexDesc(std::uint8_t n) const;
+  std::array<std::uint16_t, kMaxIndexKeyFields> GetIndexFieldNumbers(std::uint8_t n) const;
+  // Data and index header values of the open table.
+  std::uint16_t GetRecordSize() const;
+  std::uint16_t GetFieldCount() const;
+  std::uint16_t GetBlobFieldCount() const;
+  bool HasNoPrimaryIndex() const;
+  void SetNoPrimaryIndex(bool flag);
+  void SetIndexCount(std::uint8_t n);
+  void DiscardBuffers(bool clear_caches, bool reread_headers);
+  // BLOB blocks that a BLOB of `size` bytes fills.
+  std::uint32_t BlobBlockCount(std::uint32_t size) const;
+  const std::uint8_t* GetCurrentRecordData() const;
+
+  // ==== Bookmarks (cursor_bookmarks.cpp) ====
+  // A bookmark is GetKeyLength bytes: the current key of the active index,
+  // or the physical record number in record order.
+  std::uint16_t GetKeyLength() const;
+  void GetBookmark(std::uint8_t* bookmark) const;
+  // Whether the cursor stands on the bookmarked record (always true with
+  // `keep_flags`); else it stands on the nearest record after it.
+  bool SetToBookmark(const std::uint8_t* bookmark, bool keep_flags = false,
+                     bool lock_held = false);
+  int CompareBookmarks(const std::uint8_t* first, const std::uint8_t* second);
+  // 0, or 8710 when this cursor has no record where the other stands.
+  std::uint16_t SetToCursor(TDataCursor& other);
+  // The read lock an SQL statement holds while it reads the table.
+  void ReadLockTable();
+  void ReadUnlockTable();
+
+  // ==== Create, delete, rename and empty (table_create.cpp) ====
+  // What CreateTable makes: the definition's descriptors are checked and
+  // normalised in place. Slots of `Indexes` as TTableFilesDefinition's.
+  struct TTableDefinition {
+    std::uint16_t LanguageId = 0;
+    std::uint16_t SortId = 0;
+    std::uint16_t UserMajorVersion = 0;
+    std::uint16_t UserMinorVersion = 0;
+    bool Encrypted = false;
+    std::string Password;
+    std::string Description;
+    std::uint16_t BlobBlockSize = 512;
+    std::vector<TFieldDescriptor> Fields;
+    std::uint8_t SecondaryIndexCount = 0;
+    TIndexSlots Indexes{};
+    bool PrimaryMayBeEmpty = true;
+    // None: the default stop words. An empty set: the default set.
+    const TLanguageStringList* StopWords = nullptr;
+    TCharSet SpaceChars{};
+    TCharSet IncludeChars{};
+    bool Overwrite = false;
+  };
+  // Needs an exclusive (10253), writable (11013) cursor; leaves it closed.
+  void CreateTable(TTableDefinition& definition);
+  // Need a closed cursor (10031).
+  void DeleteTable();
+  void RenameTable(std::string_view new_name);
+  // Needs an open, exclusive, writable cursor; leaves it before the first
+  // record.
+  void EmptyTable();
+  // The table's data header (the open one's, else read from the file); an
+  // encrypted table's password must be in the session (10498 when the
+  // password event gives none). Of a header of another version only the
+  // version byte is handed back.
+  void CheckTablePassword(TDataHeaderImage& header);
+  // The closed table's files moved to ".DBK", ".IBK" and ".BBK".
+  void BackupTableFiles();
+  // The open table's index file copied to ".IBK" and back.
+  void BackupIndexFile();
+  void RestoreIndexFile(bool skip_copy, bool delete_backup);
 
   // Position and range as navigation keeps them.
   const TCursorPosition& Position() const { return position_; }
@@ -432,6 +543,25 @@ class TDataCursor : public TRecordCursor,
   TCursorPosition bookmark_;
   std::unique_ptr<TRecord> current_record_;
   std::unique_ptr<TPage> current_page_;
+
+  // Field access, bookmarks and table files (cursor_fields.cpp,
+  // cursor_bookmarks.cpp, table_create.cpp).
+  const TFieldDescriptor& CursorFieldDesc(std::uint16_t n) const;
+  [[noreturn]] void RaiseFieldError(std::uint16_t code, std::string_view field) const;
+  void WriteFieldValue(const TFieldDescriptor& field, std::uint8_t* record, const void* value,
+                       bool blob_flag) const;
+  // Record order only: stands on the first record at or after slot n that
+  // is not deleted (after the last when none) and reads it.
+  void SeekPhysicalRecord(std::uint32_t n);
+  // Index order: stands on the first key not below `key` and reads its
+  // record; whether the key there equals it.
+  bool SeekIndexKey(const std::uint8_t* key);
+  // Refuses a name no table file can have (11010), before any file is
+  // touched.
+  void CheckTableFileName(std::string_view name) const;
+  // Asks the password event until the session holds the password (10498
+  // when the event gives none).
+  void RequireTablePassword(const std::string& password);
 
   TTextIndexParams text_params_;
   bool text_params_loaded_ = false;

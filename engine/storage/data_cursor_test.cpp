@@ -240,7 +240,7 @@ TEST_F(DataCursorTest, ACloneHasTheSourcesFlagsFieldsAndPosition) {
   EXPECT_TRUE(clone->ReadOnly());
   EXPECT_FALSE(clone->CloneOfExclusive());
   EXPECT_EQ(clone->GetActiveIndexNumber(), source->GetActiveIndexNumber());
-  EXPECT_EQ(clone->GetFieldCount(), source->GetFieldCount());
+  EXPECT_EQ(clone->GetCursorFieldCount(), source->GetCursorFieldCount());
   EXPECT_EQ(clone->GetField(2).Desc.Name, "Name");
   EXPECT_EQ(clone->Position().AtBeginning, source->Position().AtBeginning);
   EXPECT_EQ(source->Table()->OpenCount(), 2);

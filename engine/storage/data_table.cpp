@@ -213,14 +213,16 @@ void TDataTable::RenameFiles(std::string_view new_name, bool to_backup) {
   PrepareFiles();
   const auto rename = [&](TFileHandler& file, std::string_view extension,
                           std::string_view backup_extension) {
-    if (!file.FileExists()) return;
     const std::string target = FilePath(new_name, to_backup ? backup_extension : extension);
+    // An older backup goes even when no file takes its place: it belongs to
+    // another state of the table.
     if (to_backup) {
       TFileHandler backup;
       backup.FileName = target;
       backup.InMemory = in_memory_;
       if (backup.FileExists()) backup.DeleteFile();
     }
+    if (!file.FileExists()) return;
     file.RenameFile(target);
   };
   rename(*data_file_, kDataExtension, kDataBackupExtension);

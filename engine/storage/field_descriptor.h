@@ -13,6 +13,11 @@ inline constexpr std::size_t kFieldNameLength = 30;
 inline constexpr std::size_t kFieldTextLength = 50;    // description, minimum, maximum, default
 inline constexpr std::size_t kFieldOriginLength = 100;  // origin, source database
 
+// Character case of a string field (descriptor offset 93).
+inline constexpr std::uint8_t kCharCaseUnchanged = 0;
+inline constexpr std::uint8_t kCharCaseLower = 1;
+inline constexpr std::uint8_t kCharCaseUpper = 2;
+
 using TFieldDescriptorImage = std::array<std::uint8_t, kFieldDescriptorSize>;
 
 struct TFieldDescriptor {

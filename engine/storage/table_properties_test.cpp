@@ -239,7 +239,7 @@ class CursorFieldDefsTest : public CursorTableTest {
 
 TEST_F(CursorFieldDefsTest, CopiesAtOpenCarryOriginsAndFlags) {
   auto cursor = OpenCursor("parts");
-  ASSERT_EQ(cursor->GetFieldCount(), 2);
+  ASSERT_EQ(cursor->GetCursorFieldCount(), 2);
   EXPECT_EQ(cursor->GetRecordBufferSize(), 100);
   const TFieldDescriptor& name = cursor->GetField(2).Desc;
   EXPECT_EQ(name.Origin, "parts.Name");
@@ -273,7 +273,7 @@ TEST_F(CursorFieldDefsTest, ACalculatedFieldIsPlacedAfterTheRecord) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     cursor->AssignFieldDefs(fields, kAssignedFieldLimit);
-    ASSERT_EQ(cursor->GetFieldCount(), 3);
+    ASSERT_EQ(cursor->GetCursorFieldCount(), 3);
     EXPECT_TRUE(cursor->HasCalculatedFields());
     EXPECT_EQ(cursor->GetRecordBufferSize(), 105);
     EXPECT_EQ(cursor->GetField(3).Desc.Offset, 100);
@@ -287,7 +287,7 @@ TEST_F(CursorFieldDefsTest, ACalculatedFieldIsPlacedAfterTheRecord) {
 
   // At most `limit` definitions are taken.
   cursor->AssignFieldDefs(fields, 2);
-  EXPECT_EQ(cursor->GetFieldCount(), 2);
+  EXPECT_EQ(cursor->GetCursorFieldCount(), 2);
   EXPECT_FALSE(cursor->HasCalculatedFields());
   EXPECT_EQ(cursor->GetRecordBufferSize(), 100);
 }
@@ -299,7 +299,7 @@ TEST_F(CursorFieldDefsTest, InvalidDefinitionsKeepTheCurrentCopies) {
   fields.back().Desc.FieldType = 0;
   EXPECT_EQ(RaisedCode([&] { cursor->AssignFieldDefs(fields, kAssignedFieldLimit); }),
             KURA_INVALIDFLDTYPE);
-  EXPECT_EQ(cursor->GetFieldCount(), 2);
+  EXPECT_EQ(cursor->GetCursorFieldCount(), 2);
   EXPECT_EQ(cursor->GetField(1).Desc.Name, "Code");
   EXPECT_EQ(cursor->GetRecordBufferSize(), 100);
 }
