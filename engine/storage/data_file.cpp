@@ -52,7 +52,7 @@ double LocalNow() {
 TDataFile::TDataFile(TDataTable* owner) : owner_(owner) {}
 
 void TDataFile::SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size) {
-  if (buffer.size() < size) buffer.resize((size + kBufferStep - 1) / kBufferStep * kBufferStep);
+  GrowBuffer(buffer, size, kBufferStep);
 }
 
 TDataFile::~TDataFile() {

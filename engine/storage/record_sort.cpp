@@ -254,7 +254,7 @@ void TDataFile::SortRecords(const TSortRequest& request) {
 
   const std::uint32_t slots = GetPhysicalRecordCount();
   const std::uint32_t count =
-      slots == sorted_records_.size() ? SortInMemory(request) : SortThroughRuns(request);
+      slots == record_cache_.Count() ? SortInMemory(request) : SortThroughRuns(request);
 
   // Deleted records were left out too, so the file can only have shrunk.
   if (request.Distinct || request.Group || request.MaxRecords >= 0 || count != slots) {
@@ -358,7 +358,7 @@ int TDataFile::CompareSortKeys(const std::uint8_t* a, const std::uint8_t* b,
 }
 
 void TDataFile::ReleaseSortRecords() {
-  for (auto& record : sort_records_) record_pool_.Push(record);
+  for (auto& record : sort_records_) PushRecord(record);
   sort_records_.clear();
 }
 
@@ -378,8 +378,8 @@ std::uint32_t TDataFile::SortInMemory(const TSortRequest& request) {
   } cache_reset{*this};
 
   std::vector<TRecord*> records;
-  records.reserve(sorted_records_.size());
-  for (const auto& record : sorted_records_) {
+  records.reserve(record_cache_.Count());
+  for (const auto& record : record_cache_.Sorted()) {
     if (!record->IsDeleted()) records.push_back(record.get());
   }
   BuildSortKeys(records);
@@ -422,11 +422,11 @@ std::uint32_t TDataFile::SortThroughRuns(const TSortRequest& request) {
       Read(read_buffer_.data(), static_cast<std::int32_t>(bytes), false);
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-      std::unique_ptr<TRecord> record = record_pool_.Pop();
+      std::unique_ptr<TRecord> record = PopRecord();
       record->SetRecordNumber(next + i);
       record->LoadFromBuffer(read_buffer_.data() + static_cast<std::size_t>(i) * length);
       if (record->IsDeleted()) {
-        record_pool_.Push(record);
+        PushRecord(record);
       } else {
         sort_records_.push_back(std::move(record));
       }
@@ -465,7 +465,7 @@ std::uint32_t TDataFile::SortThroughRuns(const TSortRequest& request) {
       run.File->Read(image.data(), length, false);
     }
     ++run.NextRecord;
-    std::unique_ptr<TRecord> record = record_pool_.Pop();
+    std::unique_ptr<TRecord> record = PopRecord();
     record->LoadFromBuffer(image.data());
     record->SetRunNumber(run_number);
     record->EnsureKeyBuffer(sort_key_length_);
@@ -491,7 +491,7 @@ std::uint32_t TDataFile::SortThroughRuns(const TSortRequest& request) {
     sort_records_.pop_back();
     const bool more = output.Add(*record);
     const std::uint32_t run_number = record->RunNumber();
-    record_pool_.Push(record);
+    PushRecord(record);
     if (!more) break;
     if (run_list[run_number].NextRecord <= run_list[run_number].RecordCount) {
       sort_records_.push_back(read_next(run_number));
