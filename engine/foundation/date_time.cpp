@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/os/clock.h"
+
 namespace kura {
 namespace {
 
@@ -115,6 +117,15 @@ bool TryMSecsToTimeStamp(double msecs, TTimeStamp& stamp) {
   const double time = whole - date * kMSecsPerDay;
   stamp = TTimeStamp{static_cast<std::int32_t>(time), static_cast<std::int32_t>(date)};
   return true;
+}
+
+TDateTime LocalNow() {
+  const platform::LocalDateTime now = platform::GetLocalTime();
+  TDateTime date = 0;
+  TDateTime time = 0;
+  TryEncodeDate(now.Year, now.Month, now.Day, date);
+  TryEncodeTime(now.Hour, now.Minute, now.Second, now.Millisecond, time);
+  return ComposeDateTime(date, time);
 }
 
 }  // namespace kura

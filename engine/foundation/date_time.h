@@ -52,6 +52,9 @@ TDateTime TimeStampToDateTime(const TTimeStamp& stamp);
 // 1899 the fraction is subtracted, as the date-time form requires.
 TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 
+// The local date and time now, from the platform's clock.
+TDateTime LocalNow();
+
 // The stored timestamp form: day count x 86,400,000 + milliseconds.
 double TimeStampToMSecs(const TTimeStamp& stamp);
 // Splits stored timestamp milliseconds, rounded to an integer, into day count

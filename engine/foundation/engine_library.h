@@ -4,6 +4,7 @@
 // A TEngineLibrary is an ordinary object (tests may keep two side by side);
 // StartEngineLibrary makes one the running library that the engine uses.
 
+#include "engine/foundation/exp_token.h"
 #include "engine/foundation/file_list.h"
 #include "engine/foundation/language_char_maps_list.h"
 #include "engine/foundation/records_bitmap.h"
@@ -19,13 +20,14 @@ class TEngineLibrary {
   TEngineLibrary(const TEngineLibrary&) = delete;
   TEngineLibrary& operator=(const TEngineLibrary&) = delete;
 
+  TExpTokenStack& ExpTokens() { return exp_tokens_; }
   TRecordsBitmapStack& RecordsBitmaps() { return records_bitmaps_; }
   TFileList& FileList() { return file_list_; }
   TLanguageCharMapsList& LanguageCharMaps() { return language_char_maps_; }
 
  private:
   // Declaration order is creation order; members are destroyed in reverse.
-  // The expression token pool (TExpTokenStack) goes here, first.
+  TExpTokenStack exp_tokens_;
   TRecordsBitmapStack records_bitmaps_;
   TLanguageCharMapsList language_char_maps_;
   TFileList file_list_;

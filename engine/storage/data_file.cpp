@@ -1,9 +1,8 @@
 #include "engine/storage/data_file.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 
+#include "engine/foundation/date_time.h"
 #include "engine/foundation/record_id.h"
 #include "engine/foundation/scrambler.h"
 #include "engine/storage/data_directory.h"
@@ -31,20 +30,6 @@ constexpr std::size_t kBufferStep = 4096;
 // `text` cut to `max_bytes` without splitting a double-byte character.
 std::string CutText(std::string_view text, std::size_t max_bytes) {
   return platform::Cp932Cut(text, max_bytes);
-}
-
-// Local date and time as a day number with fraction, day 0 = 30 December 1899.
-double LocalNow() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t seconds = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const double local_seconds = static_cast<double>(seconds) + static_cast<double>(local.tm_gmtoff);
-  const double millis =
-      static_cast<double>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  constexpr double kUnixEpochDay = 25569.0;  // 1 January 1970
-  return kUnixEpochDay + (local_seconds + millis / 1000.0) / 86400.0;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/foundation/path_routines.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/name_text.h"
+#include "platform/os/client_socket.h"
 
 namespace kura {
 namespace {
@@ -41,9 +42,11 @@ TDataSession::TDataSession(bool server_side)
       startup_dir_(IncludeTrailingPathDelimiter(CurrentDirectory())) {}
 
 TDataSession::~TDataSession() {
-  // A remote session would disconnect here; without a connection there is
-  // nothing to close.
-  if (!remote_) RemoveAllPasswords();
+  if (remote_) {
+    Disconnect();
+  } else {
+    RemoveAllPasswords();
+  }
   directories_.clear();
   passwords_.clear();
 }
@@ -71,7 +74,7 @@ std::uint16_t TDataSession::GetProgressIncrement() const {
 void TDataSession::SettingsChanged(bool lock_protocol) {
   if (!remote_ || !logged_in_) return;
   if (lock_protocol && server_engine_version_ < kLockProtocolServerVersion) return;
-  RaiseRemoteUnavailable();  // the remote client sends the session parameters
+  SendSessionParams();
 }
 
 void TDataSession::SetProgressSteps(std::uint16_t steps) {
@@ -118,8 +121,21 @@ void TDataSession::SetRemoteLAN(bool flag) {
   if (!connected_) lan_ = flag;
 }
 
+// A remote session keeps its passwords on the server: each change is one
+// request, and a refused one raises the server's error.
+void TDataSession::SendPasswordRequest(std::uint16_t code, std::string_view password,
+                                       bool with_password) {
+  CheckConnection();
+  request_.SetRequestCode(code);
+  request_.BeginRequest();
+  if (with_password) request_.AddText(ShortString(password));
+  FinishRequest();
+  SendAndReceive();
+  CheckReplyError();
+}
+
 void TDataSession::AddPassword(std::string_view password) {
-  if (remote_) RaiseRemoteUnavailable();
+  if (remote_) return SendPasswordRequest(REQUEST_ADDPASSWORD, password, true);
   if (password.empty() || PasswordExists(password)) return;
   passwords_.push_back(ShortString(password));
 }
@@ -130,13 +146,13 @@ bool TDataSession::PasswordExists(std::string_view password) const {
 }
 
 void TDataSession::RemovePassword(std::string_view password) {
-  if (remote_) RaiseRemoteUnavailable();
+  if (remote_) return SendPasswordRequest(REQUEST_DELPASSWORD, password, true);
   const auto found = std::find(passwords_.begin(), passwords_.end(), ShortString(password));
   if (found != passwords_.end()) passwords_.erase(found);
 }
 
 void TDataSession::RemoveAllPasswords() {
-  if (remote_) RaiseRemoteUnavailable();
+  if (remote_) return SendPasswordRequest(REQUEST_DELALLPASSWORDS, {}, false);
   while (!passwords_.empty()) passwords_.pop_back();
 }
 
@@ -145,6 +161,7 @@ TDataDirectory* TDataSession::OpenDataDirectory(std::string_view name, std::stri
   if (remote_) {
     // Remote directories are found by name; a new one needs the server's
     // handle unless no request is wanted.
+    if (!no_request) CheckConnection();
     const std::string wanted = TrimBlanks(name);
     for (const auto& dir : directories_) {
       if (SameName(TrimBlanks(dir->Name()), wanted)) {
@@ -152,9 +169,19 @@ TDataDirectory* TDataSession::OpenDataDirectory(std::string_view name, std::stri
         return dir.get();
       }
     }
-    if (!no_request) RaiseRemoteUnavailable();
+    std::uint32_t handle = 0;
+    if (!no_request) {
+      request_.SetRequestCode(REQUEST_OPENDATADIR);
+      request_.BeginRequest();
+      request_.AddText(ShortString(name));
+      FinishRequest();
+      SendAndReceive();
+      CheckReplyError();
+      handle = reply_.ReadU32();
+    }
     auto dir = std::make_unique<TDataDirectory>(this);
     dir->SetName(ShortString(name));
+    dir->SetRemoteHandle(handle);
     dir->IncReferenceCount();
     directories_.push_back(std::move(dir));
     return directories_.back().get();
@@ -185,18 +212,20 @@ void TDataSession::CloseDataDirectory(TDataDirectory* dir, bool no_request) {
   if (found == directories_.end() || dir->ReferenceCount() == 0) return;
   dir->DecReferenceCount();
   if (dir->ReferenceCount() > 0) return;
-  // A remote session would tell the server here; a failure of that exchange is
-  // ignored, and the directory is freed regardless.
-  (void)no_request;
+  if (remote_ && !no_request) {
+    // The directory is freed whatever the server answers.
+    try {
+      CheckConnection();
+      request_.SetRequestCode(REQUEST_CLOSEDATADIR);
+      request_.BeginRequest();
+      request_.AddU32(dir->RemoteHandle());
+      FinishRequest();
+      SendAndReceive();
+      CheckReplyError();
+    } catch (const EKuraEngineError&) {
+    }
+  }
   directories_.erase(found);
-}
-
-std::string TDataSession::RemoteServerName() const {
-  return remote_host_.empty() ? remote_address_ : remote_host_;
-}
-
-void TDataSession::RaiseRemoteUnavailable() const {
-  RaiseEngineError(KURA_REMOTECONNECT, {.server = RemoteServerName()});
 }
 
 }  // namespace kura

@@ -8,12 +8,19 @@
 // change applies to the next lock attempt, flush or read.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/storage/data_directory.h"
+#include "engine/storage/remote_callbacks.h"
+#include "engine/storage/remote_request.h"
+
+namespace platform {
+class TClientSocket;
+}
 
 namespace kura {
 
@@ -72,11 +79,84 @@ class TDataSession {
   bool Connected() const { return connected_; }
   bool LoggedIn() const { return logged_in_; }
   std::int64_t ServerEngineVersion() const { return server_engine_version_; }
+  std::uint32_t SessionId() const { return session_id_; }
+  // Where the server is: the host name, or the address when no host is set,
+  // on the service (name or port) when set, else on the port.
   const std::string& RemoteHost() const { return remote_host_; }
+  void SetRemoteHost(std::string_view host);
   const std::string& RemoteAddress() const { return remote_address_; }
+  void SetRemoteAddress(std::string_view address);
   std::uint32_t RemotePort() const { return remote_port_; }
-  // Reply time-out of a remote session, in seconds.
+  void SetRemotePort(std::uint32_t port) { remote_port_ = port; }
+  const std::string& RemoteService() const { return remote_service_; }
+  void SetRemoteService(std::string_view service);
+  // Login data. The password is sent only in the login request and never
+  // appears in a trace line or an error.
+  const std::string& RemoteUser() const { return remote_user_; }
+  void SetRemoteUser(std::string_view user);
+  void SetRemotePassword(std::string_view password);
+  bool RemoteTrace() const { return remote_trace_; }
+  void SetRemoteTrace(bool flag) { remote_trace_ = flag; }
+  // The longest a remote session waits, in seconds, for a connection, for
+  // room to send, and for each piece of a reply.
   std::uint32_t RemoteTimeout() const { return remote_timeout_; }
+  void SetRemoteTimeout(std::uint32_t seconds) { remote_timeout_ = seconds; }
+
+  // Supplies missing login data (user and password, each at most 255
+  // characters); false cancels the login.
+  using TRemoteLoginHandler = std::function<bool(std::string& user, std::string& password)>;
+  // Receives the trace lines of a remote session.
+  using TRemoteTraceHandler = std::function<void(std::string_view line)>;
+  void SetRemoteLoginHandler(TRemoteLoginHandler handler) { login_handler_ = std::move(handler); }
+  void SetRemoteTraceHandler(TRemoteTraceHandler handler) { trace_handler_ = std::move(handler); }
+
+  // Building a request: code, begin, parameters, finish (compressed unless on
+  // a LAN or inside a connect exchange).
+  void SetRequestCode(std::uint16_t code) { request_.SetRequestCode(code); }
+  void BeginRequest() { request_.BeginRequest(); }
+  void AddRequestParam(const void* data, std::size_t count) {
+    request_.AddRequestParam(data, count);
+  }
+  TRemoteRequest& Request() { return request_; }
+  void FinishRequest();
+
+  // The exchange. A failed send or receive disconnects and raises 11276
+  // KURA_REMOTECOMMLOST; SendAndReceive then reconnects once and repeats.
+  // With a callback target, server callbacks are answered until the real
+  // reply arrives.
+  void SendRequest();
+  void ReceiveReply(TRemoteCallbackTarget* callbacks = nullptr);
+  void SendAndReceive(TRemoteCallbackTarget* callbacks = nullptr);
+  std::uint16_t GetReplyCode() const { return reply_.Code(); }
+  TRemoteReply& Reply() { return reply_; }
+  std::size_t GetReplyParam(void* buffer, std::size_t capacity) {
+    return reply_.GetReplyParam(buffer, capacity);
+  }
+  // Raises the reply's engine error, with the server's six context texts,
+  // when the reply code is not 0.
+  void CheckReplyError();
+
+  // The connection. Connect raises 11280 KURA_REMOTECONNECT (or the code the
+  // server refused with); Login raises 11287 KURA_REMOTEINVLOGIN after three
+  // rejected attempts and ends silently (EAbort) when the login handler
+  // cancels.
+  void Connect();
+  void Reconnect();
+  void CheckConnection();
+  void Disconnect();
+  void Login();
+  void Logout();
+  void SendSessionParams();
+
+  // Hooks of a session inside a server; never installed in this program.
+  std::function<void(std::string& dir)> OnGetPrivateDirectory;
+  std::function<void(std::string_view name, std::string& dir)> OnGetDatabaseDirectory;
+  std::function<void(TDataDirectory* dir)> OnDatabaseOpened;
+  std::function<void(TDataDirectory* dir, std::uint32_t rights)> OnCheckRights;
+  void DoGetPrivateDirectory(std::string& dir);
+  void DoGetDatabaseDirectory(std::string_view name, std::string& dir);
+  void DoDatabaseOpened(TDataDirectory* dir);
+  void DoCheckRights(TDataDirectory* dir, std::uint32_t rights);
 
   // Limits of the three file caches (no setters).
   std::uint32_t DataBufferSize() const { return data_buffer_size_; }
@@ -104,11 +184,20 @@ class TDataSession {
   std::size_t DirectoryCount() const { return directories_.size(); }
 
  private:
-  // Remote operations need the remote client, which this session does not
-  // carry yet: a remote request fails as an unreachable server would.
-  [[noreturn]] void RaiseRemoteUnavailable() const;
   std::string RemoteServerName() const;
   void SettingsChanged(bool lock_protocol);
+  void Trace(const std::string& line);
+  std::uint32_t TimeoutMs() const;
+  // Steps 1 to 5 of a connect: opens the socket and traces `what`.
+  void OpenConnection(std::string_view what);
+  // Sends the request and receives its reply with compression off.
+  void UncompressedExchange();
+  void ComputerAndProcess(TRemoteRequest& request) const;
+  [[noreturn]] void RaiseCommLost();
+  [[noreturn]] void RaiseConnectFailure();
+  bool ReadFully(std::uint8_t* dest, std::size_t size);
+  void ReceiveOneReply();
+  void SendPasswordRequest(std::uint16_t code, std::string_view password, bool with_password);
 
   bool server_side_;
   std::vector<std::unique_ptr<TDataDirectory>> directories_;
@@ -130,7 +219,18 @@ class TDataSession {
   std::string remote_host_;
   std::string remote_address_ = "127.0.0.1";
   std::uint32_t remote_port_ = 12005;
+  std::string remote_service_;
+  std::string remote_user_;
+  std::string remote_password_;
+  bool remote_trace_ = false;
+  std::uint32_t session_id_ = 0;
   std::uint32_t remote_timeout_ = 300;
+  std::unique_ptr<platform::TClientSocket> socket_;
+  bool uncompressed_exchange_ = false;
+  TRemoteRequest request_;
+  TRemoteReply reply_;
+  TRemoteLoginHandler login_handler_;
+  TRemoteTraceHandler trace_handler_;
   std::uint32_t data_buffer_size_ = 16384;
   std::uint32_t data_buffer_count_ = 8192;
   std::uint32_t index_buffer_size_ = 16384;

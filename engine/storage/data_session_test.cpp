@@ -11,6 +11,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/engine_startup.h"
 #include "platform/os/testing/temp_folder.h"
+#include "engine/storage/testing/loopback_server.h"
 #include "engine/storage/testing/raised_code.h"
 
 namespace kura {
@@ -245,6 +246,7 @@ TEST(DataSessionTest, RemoteSessionWithoutServer) {
   TDataSession session(false);
   session.AddPassword("keep");
   session.SetRemote(true);
+  session.SetRemotePort(testing::ClosedPort());
   EXPECT_EQ(session.SessionType(), stRemote);
 
   try {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/engine_library.h"
+#include "engine/foundation/exp_token.h"
 #include "engine/foundation/file_list.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
@@ -42,6 +43,16 @@ TEST(EngineStartup, RunningLibraryOwnsTheFileList) {
   EXPECT_NE(&DefaultFileList(), process_list);
   ShutdownEngine();
   EXPECT_EQ(&DefaultFileList(), process_list);
+}
+
+// Expression nodes freed while the engine runs wait in its pool, and go
+// with it at shut-down.
+TEST(EngineStartup, RunningLibraryPoolsExpressionNodes) {
+  InitializeEngine();
+  TExpToken* node = NewExpToken();
+  FreeExpToken(node);
+  EXPECT_EQ(RunningEngineLibrary()->ExpTokens().Count(), 1u);
+  ShutdownEngine();
 }
 
 TEST(EngineStartup, SessionsForComponents) {

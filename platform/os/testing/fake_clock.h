@@ -1,5 +1,6 @@
 #pragma once
-// A clock for tests: sleeping only advances its time and is counted.
+// A clock for tests: sleeping only advances its tick count and is counted;
+// the local date and time stay where the test puts them.
 
 #include <cstdint>
 #include <vector>
@@ -15,11 +16,14 @@ class FakeClock : public Clock {
     sleeps_.push_back(milliseconds);
     now_ += milliseconds;
   }
+  LocalDateTime LocalNow() override { return local_now_; }
   void Advance(std::uint32_t milliseconds) { now_ += milliseconds; }
+  void SetLocalNow(const LocalDateTime& now) { local_now_ = now; }
   const std::vector<std::uint32_t>& sleeps() const { return sleeps_; }
 
  private:
   std::uint32_t now_ = 1000;
+  LocalDateTime local_now_{2024, 4, 1, 9, 0, 0, 0};
   std::vector<std::uint32_t> sleeps_;
 };
 

@@ -1,0 +1,38 @@
+#pragma once
+// The services of the SQL engine that the expression language calls: the
+// parser hands IN (SELECT ...) sub-selects and ? parameters to the statement
+// that owns it. The SQL engine sits above this layer, so it installs these
+// hooks at start instead of the engine library linking to it; without them a
+// sub-select is refused with a clear error.
+
+namespace kura {
+
+class TQueryStatement;
+class TDataQuery;
+class TExpToken;
+
+struct TSqlEngineHooks {
+  // A new, empty parsed query belonging to the statement.
+  TDataQuery* (*CreateQuery)(TQueryStatement* statement) = nullptr;
+  // Appends the query to the statement's queries; the statement owns it.
+  void (*AddQuery)(TQueryStatement* statement, TDataQuery* query) = nullptr;
+  // Sets the query's sub-select mark.
+  void (*MarkSubSelect)(TDataQuery* query) = nullptr;
+  // Parses one statement into the query from the current token (SELECT) of
+  // the statement's own expression parser, leaving that parser on the first
+  // token after it; raises KURA_SQLPARSE on a syntax error.
+  void (*ParseStatement)(TDataQuery* query, int nested) = nullptr;
+  // Appends a parameter node to the statement's parameters, in order of
+  // appearance; the statement binds values through it later. The node
+  // belongs to the tree being parsed: when the parse fails, that tree is
+  // freed, and the statement must drop its parameters with it.
+  void (*AddParameter)(TQueryStatement* statement, TExpToken* node) = nullptr;
+};
+
+// Installs the hooks (nullptr removes them); the hooks must outlive their
+// installation.
+void InstallSqlEngineHooks(const TSqlEngineHooks* hooks);
+// The installed hooks, or nullptr.
+const TSqlEngineHooks* SqlEngineHooks();
+
+}  // namespace kura
