@@ -160,6 +160,42 @@ TEST_F(PageCacheTest, PageNumbersOutsideTheFileAreRefused) {
   EXPECT_EQ(RaisedCode([&] { file_->AllocatePage(*cursor_); }), KURA_TABLEFULL);
 }
 
+// A page that cannot be had half-way through an insertion (here a read
+// that reports the table changed, which the tree takes for damage) leaves
+// the cached pages as they were: nothing is left to write, and the tree is
+// the one before. Every read of every insertion, splits at each level and
+// of the root included, fails once.
+TEST_F(PageCacheTest, AnInsertionThatFailsChangesNoPage) {
+  InsertRange(1, 40);
+  file_->FlushPages(false);
+  file_->WriteHeader(false);
+  std::vector<std::uint8_t> before = ReadRawFile(IndexPath());
+  std::size_t levels = CheckTree(*cursor_).Levels.size();
+  bool root_split = false;
+  for (std::uint32_t n = 41; n <= 200; ++n) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(::testing::Message() << "key " << n << ", read " << k);
+      file_->ReleasePages(false);  // every page comes from the disk
+      cursor_->ReportChangeAtRead(k);
+      const std::uint16_t code = RaisedCode([&] { cursor_->InsertKey(NumberKey(n).data(), n); });
+      cursor_->ReportChangeAtRead(0);
+      if (code == 0) break;
+      ASSERT_EQ(code, KURA_INDEXCORRUPT);
+      EXPECT_FALSE(file_->FlushPages(false)) << "a page was left changed";
+      EXPECT_FALSE(file_->HeaderModified());
+      ASSERT_EQ(ReadRawFile(IndexPath()), before);
+      ASSERT_EQ(CheckTree(*cursor_).Entries.size(), n - 1);
+    }
+    file_->FlushPages(false);
+    file_->WriteHeader(false);
+    before = ReadRawFile(IndexPath());
+    const std::size_t now = CheckTree(*cursor_).Levels.size();
+    root_split = root_split || now > levels;
+    levels = now;
+  }
+  EXPECT_TRUE(root_split);
+}
+
 // Damaged trees on disk: each fails with 8965 and never hangs or crashes.
 class DamagedTreeTest : public PageCacheTest {
  protected:
