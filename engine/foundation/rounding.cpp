@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/foundation/convert_error.h"
@@ -38,15 +39,25 @@ long double ExtendedPower(long double base, int exponent) {
 long double RoundExtended(int decimals, long double value) {
   if (value == 0) return 0;
   const long double half = value > 0 ? 0.5L : -0.5L;
-  // Scaling up by a power of ten, exact in extended precision up to 10^27,
+  // Scaling by a power of ten, exact in extended precision up to 10^27,
   // keeps an exact half a half; dividing by a rounded power of 0.1 would
-  // push 1.125 below 112.5 and round it down.
-  const long double scale = decimals > 0 ? ExtendedPower(10, decimals) : 1;
-  const long double scaled = value * scale;
+  // push 1.125 below 112.5 and round it down. Places before the point
+  // (negative decimals) divide by the power instead.
+  // 10^5000 is beyond the extended range already.
+  const int places = static_cast<int>(std::min<long long>(std::llabs(decimals), 5000));
+  const long double power = ExtendedPower(10, places);
+  if (decimals < 0) {
+    // A step larger than any value rounds every value to 0.
+    if (std::isinf(power)) return 0;
+    const long double scaled = value / power;
+    if (!(std::fabs(scaled) < kNoFraction)) return value;
+    return ExtendedInt(scaled + half) * power;
+  }
+  const long double scaled = value * power;
   // A value without digits below the place (or one whose scaling leaves the
   // range) is already rounded; adding the half would only disturb it.
   if (!(std::fabs(scaled) < kNoFraction)) return value;
-  return ExtendedInt(scaled + half) / scale;
+  return ExtendedInt(scaled + half) / power;
 }
 
 Currency RoundCurrency(int decimals, Currency value) {

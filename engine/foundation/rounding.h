@@ -9,8 +9,9 @@ namespace kura {
 // precision; a negative exponent gives the reciprocal.
 long double ExtendedPower(long double base, int exponent);
 
-// The value rounded to `decimals` places (0 to 32; below 0 counts as 0), a
-// half going away from zero as far as the binary value holds an exact half.
+// The value rounded to `decimals` places after the point (a negative number
+// rounds to tens, hundreds ...), a half going away from zero as far as the
+// binary value holds an exact half.
 long double RoundExtended(int decimals, long double value);
 
 // A currency value rounded to `decimals` places (more than 4 count as 4,

@@ -21,7 +21,16 @@ TEST(Rounding, RoundExtendedTakesHalvesAwayFromZero) {
       {0, -2.5, -3.0},
       {0, 2.4999, 2.0},
       {0, -0.5, -1.0},
-      {-3, 7.5, 8.0},     // below 0 counts as 0
+      // Negative places round before the point.
+      {-1, 125.0, 130.0},
+      {-1, -125.0, -130.0},
+      {-2, 1249.0, 1200.0},
+      {-2, -1250.0, -1300.0},
+      {-3, 7.5, 0.0},
+      {-3, 499.9, 0.0},
+      {-3, 500.0, 1000.0},
+      {-5000, 1e300, 0.0},  // a step beyond the range leaves nothing
+      {std::numeric_limits<int>::min(), -1e300, 0.0},
       {2, 1.125, 1.13},   // an exact binary half stays a half
       {2, -1.125, -1.13},
       {1, 0.25, 0.3},

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/foundation/file_handler.h"
 #include "engine/foundation/file_list.h"
 #include "engine/foundation/os_file_routines.h"
 #include "engine/foundation/os_questions.h"
@@ -43,6 +44,23 @@ std::string UniqueTempFileName(std::string_view directory, std::string_view exte
     if (error != EEXIST) RaiseEngineError(OSErrorToEngineError(error), {.table = candidate});
   }
   RaiseEngineError(KURA_OSEACCES, {.table = prefix + std::string(extension)});
+}
+
+void CreateUniqueTempFile(TFileHandler& file, std::string_view directory,
+                          std::string_view extension) {
+  file.FileName = UniqueTempFileName(directory, extension, file.InMemory);
+  try {
+    file.CreateFile();
+  } catch (...) {
+    if (!file.InMemory) {
+      try {
+        file.DeleteFile();
+      } catch (...) {
+        // The create's own error is the one to report.
+      }
+    }
+    throw;
+  }
 }
 
 }  // namespace kura

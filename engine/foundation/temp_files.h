@@ -9,6 +9,8 @@
 
 namespace kura {
 
+class TFileHandler;
+
 // True when a file of that name exists: for disk files one the operating
 // system finds (not a folder); for memory files one the file list holds.
 bool FileExists(std::string_view name, bool in_memory);
@@ -21,5 +23,12 @@ bool FileExists(std::string_view name, bool in_memory);
 // name is taken, 11047 KURA_OSUNKNOWN for other failures.
 std::string UniqueTempFileName(std::string_view directory, std::string_view extension,
                                bool in_memory);
+
+// Names `file` (its InMemory flag set) with UniqueTempFileName in
+// `directory` and creates it. When the create fails, the name claimed is
+// given up (the empty file made to claim it is removed) and the error of the
+// create passes on.
+void CreateUniqueTempFile(TFileHandler& file, std::string_view directory,
+                          std::string_view extension);
 
 }  // namespace kura

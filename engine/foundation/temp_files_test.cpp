@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/foundation/file_handler.h"
 #include "engine/foundation/os_questions.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/storage/engine_error.h"
@@ -70,6 +71,29 @@ TEST_F(TempFilesTest, MemoryNamesCreateNoFile) {
 TEST_F(TempFilesTest, RaisesForAMissingFolder) {
   EXPECT_EQ(RaisedCode([&] { UniqueTempFileName(File("missing"), ".TMP", false); }),
             KURA_OSENOENT);
+}
+
+// A handler whose create fails after the name was claimed, as one does when
+// the process runs out of file handles.
+class TCreateFails : public TFileHandler {
+ public:
+  void CreateFile() override { Raise(KURA_OSEMFILE); }
+};
+
+TEST_F(TempFilesTest, CreatesTheFileUnderAClaimedName) {
+  TFileHandler file;
+  CreateUniqueTempFile(file, Folder(), ".IDX");
+  EXPECT_EQ(file.FileName, Folder() + ThreadDigits() + "0.IDX");
+  EXPECT_TRUE(file.IsOpen());
+  file.CloseFile();
+}
+
+TEST_F(TempFilesTest, AFailedCreateGivesTheClaimedNameUp) {
+  TCreateFails file;
+  EXPECT_EQ(RaisedCode([&] { CreateUniqueTempFile(file, Folder(), ".IDX"); }), KURA_OSEMFILE);
+  EXPECT_FALSE(FileExists(Folder() + ThreadDigits() + "0.IDX", false));
+  // The name is free again.
+  EXPECT_EQ(UniqueTempFileName(Folder(), ".IDX", false), Folder() + ThreadDigits() + "0.IDX");
 }
 
 TEST_F(TempFilesTest, FoldersAreNoFiles) {

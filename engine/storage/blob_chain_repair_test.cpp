@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/foundation/testing/faulty_files.h"
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/blob_file.h"
 #include "engine/storage/engine_error.h"
@@ -119,6 +120,27 @@ TEST_F(DamagedBlobTest, HeaderFaultsAreReportedAndRepaired) {
       file->CloseFile();
     }
   }
+}
+
+TEST_F(DamagedBlobTest, StrayBytesWhoseCutFailsAreNotLoggedAsFixed) {
+  CreateBlobFile(512);
+  Save(0, 1, Pattern(2 * 494, 1));
+  Commit();
+  file->CloseFile();
+  std::vector<std::uint8_t> bytes = StoredBytes();
+  bytes.resize(bytes.size() + 100, 0xEE);
+  StoreBytes(bytes);
+  testing::TFileFaults faults;
+  testing::TFaultyFileList files(faults);
+  testing::TDefaultFileListScope use(files);
+  OpenBlobFile(512);
+  faults.FailTruncate(1);
+  EXPECT_EQ(RaisedCode([&] { file->VerifyHeader(cursor.get(), false); }), KURA_WRITEERR);
+  EXPECT_TRUE(faults.Fired());
+  EXPECT_THAT(cursor->log, ElementsAre("BLOB blocks not aligned on even block size boundaries"));
+  EXPECT_EQ(StoredBytes(), bytes);
+  cursor.reset();
+  file.reset();
 }
 
 // A chain that leads back into itself is refused when used and cut at the

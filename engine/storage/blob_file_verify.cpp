@@ -7,6 +7,7 @@
 
 #include "engine/storage/blob_file.h"
 #include "engine/storage/cache_core.h"
+#include "engine/storage/header_rules.h"
 
 namespace kura {
 
@@ -15,51 +16,46 @@ using namespace blob_layout;
 namespace {
 
 constexpr const char* kFixed = ", error fixed";
-
-std::string Finding(const char* text, bool verify_only) {
-  return verify_only ? std::string(text) : std::string(text) + kFixed;
-}
+constexpr TRuleEnding kHeaderFixed{"", kFixed};
 
 std::string RecordFinding(const char* text, std::uint32_t record_number, bool verify_only) {
-  return Finding((std::string(text) + std::to_string(record_number)).c_str(), verify_only);
+  std::string line = std::string(text) + std::to_string(record_number);
+  return verify_only ? line : line + kFixed;
 }
 
 }  // namespace
 
 bool TBlobFile::VerifyHeader(TBlobCursor* cursor, bool verify_only) {
-  bool sound = true;
+  // Each fault is logged after its fix, so that a fix that fails (a
+  // truncation) is not reported as made.
+  THeaderRules rules = THeaderRules::Verifying(
+      [this, cursor](std::string_view line) { Log(cursor, std::string(line)); }, verify_only);
+  const auto message = [](const char* text) { return [text] { return std::string(text); }; };
   std::int64_t size = GetFileSize();
-  if (size > kHeaderSize && (size - kHeaderSize) % block_size_ != 0) {
-    Log(cursor, Finding("BLOB blocks not aligned on even block size boundaries", verify_only));
-    sound = false;
-    if (!verify_only) {
-      size -= (size - kHeaderSize) % block_size_;
-      TruncateAt(size);
-    }
-  }
+  const std::int64_t stray = size > kHeaderSize ? (size - kHeaderSize) % block_size_ : 0;
+  rules.Check(stray == 0, message("BLOB blocks not aligned on even block size boundaries"),
+              kHeaderFixed, [&] {
+                TruncateAt(size - stray);
+                size -= stray;
+              });
   const std::int64_t blocks = size > kHeaderSize ? (size - kHeaderSize) / block_size_ : 0;
   const std::uint32_t physical_next = static_cast<std::uint32_t>(blocks + 1);
-  if (GetNextBlockNumber() != physical_next) {
-    Log(cursor, Finding("Physical BLOB block count not correct", verify_only));
-    sound = false;
-    if (!verify_only) SetNextBlockNumber(physical_next);
-  }
+  rules.Check(GetNextBlockNumber() == physical_next,
+              message("Physical BLOB block count not correct"), kHeaderFixed,
+              [&] { SetNextBlockNumber(physical_next); });
   const std::uint32_t head = GetFreeChainHead();
   const bool bad_head =
       GetNextBlockNumber() == 1
           ? head != 0
           : (head > GetLastBlockNumber() ||
              head > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()));
-  if (bad_head) {
-    Log(cursor, Finding("Invalid free BLOB block pointer in header", verify_only));
-    sound = false;
-    if (!verify_only) SetFreeChainHead(0);
-  }
+  rules.Check(!bad_head, message("Invalid free BLOB block pointer in header"), kHeaderFixed,
+              [&] { SetFreeChainHead(0); });
   if (!verify_only) {
     header_[kVersionOffset] = kVersion;
     SetHeaderModified();
   }
-  return sound;
+  return rules.Sound();
 }
 
 bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adopt,

@@ -21,6 +21,7 @@
 #include "engine/foundation/file_handler.h"
 #include "engine/storage/data_file_header.h"
 #include "engine/storage/field_descriptor.h"
+#include "engine/storage/header_rules.h"
 #include "engine/storage/record.h"
 #include "engine/storage/record_cursor.h"
 #include "engine/storage/record_sort.h"
@@ -36,9 +37,6 @@ inline constexpr std::uint16_t kMaxFieldCount = 1024;
 inline constexpr std::uint16_t kMaxBlobFieldCount = 128;
 // The header keeps the record length in 16 bits.
 inline constexpr std::uint32_t kMaxRecordLength = 65535;
-
-// Receives one line of a verification or repair log (the cursor's log hook).
-using TLogHook = std::function<void(std::string_view)>;
 
 class TDataFile : public TFileHandler {
  public:
@@ -195,7 +193,8 @@ class TDataFile : public TFileHandler {
   // records and what DISTINCT, grouping, filtering and the limit drop, then
   // cuts the file after the last record kept. Sorted in memory when every
   // record is cached, else through run files in the session's private folder,
-  // which are removed on success and on failure.
+  // which are removed on success and on failure. What one sort works with
+  // lives in the call.
   void SortRecords(const TSortRequest& request);
   void SetSortRunSettings(TSortRunSettings settings) { sort_run_settings_ = std::move(settings); }
 
@@ -204,11 +203,12 @@ class TDataFile : public TFileHandler {
   std::string DatabaseName() const;
   [[noreturn]] void RaiseTableError(std::uint16_t code) const;
   void ScrambleText(std::string& text) const;
+  // The rules of the header and descriptors, in order, for the strict and
+  // the verifying check alike.
+  void CheckHeaderRules(THeaderRules& rules);
   void SizeCacheLimits();
   void Truncate(std::int64_t size);
   void FlushWhenForced();
-  // Grows a read or write buffer to hold `size` bytes, in 4096-byte steps.
-  static void SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size);
 
   TDataTable* owner_;
   TDataFileHeader header_;
@@ -248,21 +248,7 @@ class TDataFile : public TFileHandler {
   std::int64_t read_region_length_ = 0;
   TRecordCacheStatistics cache_statistics_;
 
-  // ---- Record sort state (one call) and helpers ----
-  void PrepareSortKeys(const TSortRequest& request);
-  void ClearSortState();
-  void BuildSortKeys(std::span<TRecord* const> records);
-  void BuildSortKey(const std::uint8_t* record, std::uint8_t* key) const;
-  int CompareSortKeys(const std::uint8_t* a, const std::uint8_t* b, bool include_id) const;
-  void ReleaseSortRecords();
-  std::uint32_t SortInMemory(const TSortRequest& request);
-  std::uint32_t SortThroughRuns(const TSortRequest& request);
-  std::uint32_t SortRunRecords() const;
-
-  std::vector<TFieldDescriptor> sort_key_fields_;
-  bool sort_case_insensitive_ = false;
-  std::uint16_t sort_key_length_ = 0;
-  std::vector<std::unique_ptr<TRecord>> sort_records_;
+  // How sorts make their runs; kept from call to call.
   TSortRunSettings sort_run_settings_;
 };
 

@@ -129,7 +129,7 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
     }
   } region_reset{*this};
 
-  SizeBuffer(read_buffer_, region_length);
+  GrowBuffer(read_buffer_, region_length);
   std::int32_t bytes = 0;
   {
     bytes = ReadAt(read_region_start_, read_buffer_.data(),
@@ -228,7 +228,7 @@ bool TDataFile::FlushRecords() {
 
 void TDataFile::WriteRecordRun(std::size_t first, std::size_t count) {
   const std::uint16_t length = header_.RecordLength;
-  SizeBuffer(write_buffer_, count * length);
+  GrowBuffer(write_buffer_, count * length);
   for (std::size_t i = 0; i < count; ++i) {
     flush_list_[first + i]->SaveToBuffer(write_buffer_.data() + i * length);
   }

@@ -50,21 +50,17 @@ bool IsDuplicateName(const std::vector<std::string>& names, std::size_t index,
   return false;
 }
 
-bool AreValueTextsValid(const TFieldDescriptor& desc) {
-  return IsValidFieldValueText(desc.DefaultValue, desc.FieldType) &&
-         IsValidFieldValueText(desc.MinValue, desc.FieldType) &&
-         IsValidFieldValueText(desc.MaxValue, desc.FieldType);
-}
-
-bool IsSizeValid(const TFieldDescriptor& desc) {
-  if (IsSizedType(desc.FieldType)) return desc.Size >= 1 && desc.Size <= kMaxFieldSize;
-  return desc.Size == 0;
-}
-
 // Records that fit in the area after the descriptors.
 std::int64_t RecordArea(std::int64_t file_size, std::int64_t header_end) {
   return std::max<std::int64_t>(file_size - header_end, 0);
 }
+
+constexpr TRuleEnding kFieldFixed{" in table header", " in table header, error fixed"};
+constexpr TRuleEnding kFieldNotFixed{" in table header", " in table header, error cannot be fixed"};
+constexpr TRuleEnding kSizeFixed{")", "), error fixed"};
+constexpr TRuleEnding kSizeNotFixed{")", "), error cannot be fixed"};
+constexpr TRuleEnding kHeaderFixed{"", ", error fixed"};
+constexpr TRuleEnding kHeaderNotFixed{"", ", error cannot be fixed"};
 
 }  // namespace
 
@@ -74,59 +70,24 @@ void TDataFile::ValidateHeader() {
       !IsLocaleInstalled(MakeLocaleID(header_.LanguageId, header_.SortId))) {
     RaiseTableError(KURA_CANNOTLOADLDDRV);
   }
-  auto check = [this](bool sound) {
-    if (!sound) RaiseTableError(KURA_HEADERCORRUPT);
-  };
-
-  std::vector<std::string> names;
-  for (const TFieldDescriptor& desc : descriptors_) names.push_back(desc.Name);
-  std::uint32_t running = kRecordHeaderSize;
-  for (std::size_t i = 0; i < descriptors_.size(); ++i) {
-    TFieldDescriptor& desc = descriptors_[i];
-    const std::uint16_t n = static_cast<std::uint16_t>(i + 1);
-    RecomputePhysical(desc);
-    const std::string& name = desc.Name;
-    check(!TrimBlanks(name).empty());
-    check(IsIdentStartChar(static_cast<unsigned char>(name[0])));
-    check(name.size() <= kFieldNameLength);
-    check(!IsDuplicateName(names, i, name));
-    check(std::none_of(descriptors_.begin(), descriptors_.end(), [&](const TFieldDescriptor& other) {
-      return &other != &desc && other.FieldNumber == desc.FieldNumber;
-    }));
-    check(desc.FieldType != kFieldTypeNone);
-    check(IsSizeValid(desc));
-    check(AreValueTextsValid(desc));
-    check(desc.Decimals == 0 || desc.FieldType == kFieldTypeBCD);
-    if (IsAutoIncField(desc)) {
-      check(desc.Offset == kAutoIncOffset);
-    } else {
-      check(desc.Offset == running);
-      running += desc.PhysicalSize + 1u;
-    }
-    check(desc.FieldNumber == n);
-  }
-
-  check(header_.RecordLength == running);
-  const std::int64_t header_end = DataHeaderEnd(header_.FieldCount);
-  const std::int64_t area = RecordArea(GetFileSize(), header_end);
-  const std::int64_t length = header_.RecordLength;
-  check(area % length == 0);
-  check(header_.NextRecordNumber == area / length + 1);
-  const auto chain_head = static_cast<std::int32_t>(header_.DeletedChainHead);
-  check(chain_head >= 0 && chain_head <= area / length);
+  THeaderRules rules = THeaderRules::Strict([this] { RaiseTableError(KURA_HEADERCORRUPT); });
+  CheckHeaderRules(rules);
 }
 
 bool TDataFile::VerifyHeader(const TLogHook& log, bool verify_only) {
-  bool sound = true;
-  auto fault = [&](const std::string& line) {
-    sound = false;
-    log(line);
-  };
-  const std::string in_header = " in table header";
-  const std::string fixed = verify_only ? in_header : in_header + ", error fixed";
-  const std::string not_fixed = verify_only ? in_header : in_header + ", error cannot be fixed";
-  const std::string header_fixed = verify_only ? "" : ", error fixed";
-  const std::string header_not_fixed = verify_only ? "" : ", error cannot be fixed";
+  THeaderRules rules = THeaderRules::Verifying(log, verify_only);
+  CheckHeaderRules(rules);
+  if (!verify_only) {
+    // The record pass of table repair rebuilds the deleted-record chain.
+    header_.Version = kDataFileVersion;
+    header_.DeletedChainHead = 0;
+    header_.HeaderModified = 1;
+    descriptors_modified_ = true;
+  }
+  return rules.Sound();
+}
+
+void TDataFile::CheckHeaderRules(THeaderRules& rules) {
   // A field of unknown layout (unknown type, sized field of size 0) leaves the
   // offsets after it, and so the record length, undecided: they are then not
   // judged, so that nothing is moved or cut on a guess.
@@ -137,10 +98,6 @@ bool TDataFile::VerifyHeader(const TLogHook& log, bool verify_only) {
   // report the same faults.
   std::vector<std::string> names;
   for (const TFieldDescriptor& desc : descriptors_) names.push_back(desc.Name);
-  auto rename = [&](std::size_t i, std::string name) {
-    names[i] = name;
-    if (!verify_only) descriptors_[i].Name = std::move(name);
-  };
 
   std::uint32_t running = kRecordHeaderSize;
   for (std::size_t i = 0; i < descriptors_.size(); ++i) {
@@ -148,86 +105,93 @@ bool TDataFile::VerifyHeader(const TLogHook& log, bool verify_only) {
     const std::string number = std::to_string(i + 1);
     RecomputePhysical(desc);
 
+    // A name rule renames the field; `label` follows "for field ".
+    const auto name_rule = [&](bool holds, const char* fault, const std::string& label,
+                               const auto& new_name) {
+      if (holds) return;
+      const std::string renamed = new_name();
+      const bool broken = rules.Check(
+          holds, [&] { return std::string("Invalid field name (") + fault + ") for field " + label; },
+          kFieldFixed, [&] { desc.Name = renamed; });
+      if (broken) names[i] = renamed;
+    };
     const std::string name = names[i];  // judged as read, before its own fixes
-    if (TrimBlanks(name).empty()) {
-      fault("Invalid field name (blank) for field # " + number + fixed);
-      rename(i, kRepairedFieldName + number);
-    } else {
-      if (!IsIdentStartChar(static_cast<unsigned char>(name[0]))) {
-        fault("Invalid field name (first character) for field " + desc.Name + fixed);
-        rename(i, CutName("_" + names[i]));
-      }
-      if (name.size() > kFieldNameLength) {
-        fault("Invalid field name (too long) for field " + desc.Name + fixed);
-        rename(i, CutName(names[i]));
-      }
-      if (IsDuplicateName(names, i, name)) {
-        // The field number in front makes the name unique; the "_" before it
-        // keeps it a valid name, which a leading digit is not.
-        fault("Invalid field name (duplicate) for field " + desc.Name + fixed);
-        rename(i, CutName("_" + number + names[i]));
-      }
+    const bool blank = TrimBlanks(name).empty();
+    name_rule(!blank, "blank", "# " + number, [&] { return kRepairedFieldName + number; });
+    if (!blank) {
+      name_rule(IsIdentStartChar(static_cast<unsigned char>(name[0])), "first character",
+                desc.Name, [&] { return CutName("_" + names[i]); });
+      name_rule(name.size() <= kFieldNameLength, "too long", desc.Name,
+                [&] { return CutName(names[i]); });
+      // Judged as the name stands after the fixes above: names that differ
+      // only beyond the 30 characters kept, or by a "_" put in front, would
+      // otherwise leave the repair with two fields of one name. The field
+      // number in front makes the name unique; the "_" before it keeps it a
+      // valid name, which a leading digit is not.
+      name_rule(!IsDuplicateName(names, i, names[i]), "duplicate", desc.Name,
+                [&] { return CutName("_" + number + names[i]); });
     }
+    rules.Require(std::none_of(descriptors_.begin(), descriptors_.end(),
+                               [&](const TFieldDescriptor& other) {
+                                 return &other != &desc && other.FieldNumber == desc.FieldNumber;
+                               }));
 
-    bool layout_known = true;
-    if (desc.FieldType == kFieldTypeNone) {
-      fault("Invalid field data type (Unknown) for field " + desc.Name + not_fixed);
-      layout_known = false;
-    }
+    const auto for_field = [&](const char* fault) {
+      return [&desc, fault] { return std::string(fault) + desc.Name; };
+    };
+    bool layout_known = !rules.Check(desc.FieldType != kFieldTypeNone,
+                                     for_field("Invalid field data type (Unknown) for field "),
+                                     kFieldNotFixed);
 
-    const std::string size = std::to_string(desc.Size);
-    if (IsSizedType(desc.FieldType) && desc.Size > kMaxFieldSize) {
-      fault("Invalid field length for field " + desc.Name + in_header + " (" + size +
-            (verify_only ? ")" : "), error fixed"));
-      if (!verify_only) {
+    // The physical size follows the fixed size at once: the offsets after
+    // the field and the record length are judged by it, as the next open
+    // will judge them.
+    const auto sized_message = [&desc, size = std::to_string(desc.Size)] {
+      return "Invalid field length for field " + desc.Name + " in table header (" + size;
+    };
+    if (IsSizedType(desc.FieldType)) {
+      rules.Check(desc.Size <= kMaxFieldSize, sized_message, kSizeFixed, [&] {
         desc.Size = kMaxFieldSize;
         RecomputePhysicalSize(desc);
-      }
-    } else if (IsSizedType(desc.FieldType) && desc.Size == 0) {
-      fault("Invalid field length for field " + desc.Name + in_header + " (" + size +
-            (verify_only ? ")" : "), error cannot be fixed"));
-      layout_known = false;
-    } else if (!IsSizedType(desc.FieldType) && desc.Size != 0) {
-      fault("Invalid field length for field " + desc.Name + fixed);
-      if (!verify_only) desc.Size = 0;
+      });
+      if (rules.Check(desc.Size != 0, sized_message, kSizeNotFixed)) layout_known = false;
+    } else {
+      rules.Check(desc.Size == 0, for_field("Invalid field length for field "), kFieldFixed, [&] {
+        desc.Size = 0;
+        RecomputePhysicalSize(desc);
+      });
     }
 
     const struct {
-      const char* what;
+      const char* fault;
       std::string TFieldDescriptor::*text;
-    } texts[] = {{"default", &TFieldDescriptor::DefaultValue},
-                 {"minimum", &TFieldDescriptor::MinValue},
-                 {"maximum", &TFieldDescriptor::MaxValue}};
+    } texts[] = {{"Invalid default value for field ", &TFieldDescriptor::DefaultValue},
+                 {"Invalid minimum value for field ", &TFieldDescriptor::MinValue},
+                 {"Invalid maximum value for field ", &TFieldDescriptor::MaxValue}};
     for (const auto& t : texts) {
-      if (!IsValidFieldValueText(desc.*t.text, desc.FieldType)) {
-        fault(std::string("Invalid ") + t.what + " value for field " + desc.Name + fixed);
-        if (!verify_only) (desc.*t.text).clear();
-      }
+      rules.Check(IsValidFieldValueText(desc.*t.text, desc.FieldType), for_field(t.fault),
+                  kFieldFixed, [&] { (desc.*t.text).clear(); });
     }
 
-    if (desc.Decimals != 0 && desc.FieldType != kFieldTypeBCD) {
-      fault("Invalid field decimals for field " + desc.Name + fixed);
-      if (!verify_only) desc.Decimals = 0;
-    }
+    rules.Check(desc.Decimals == 0 || desc.FieldType == kFieldTypeBCD,
+                for_field("Invalid field decimals for field "), kFieldFixed,
+                [&] { desc.Decimals = 0; });
 
     const bool auto_inc = IsAutoIncField(desc);
     const std::uint32_t offset = auto_inc ? kAutoIncOffset : running;
-    if (offsets_known && desc.Offset != offset) {
+    if (offsets_known) {
       // An offset beyond 16 bits cannot be stored.
-      if (offset > kMaxRecordLength) {
-        fault("Invalid field offset for field " + desc.Name + not_fixed);
-      } else {
-        fault("Invalid field offset for field " + desc.Name + fixed);
-        if (!verify_only) desc.Offset = static_cast<std::uint16_t>(offset);
-      }
+      const bool storable = offset <= kMaxRecordLength;
+      rules.Check(desc.Offset == offset, for_field("Invalid field offset for field "),
+                  storable ? kFieldFixed : kFieldNotFixed, [&] {
+                    if (storable) desc.Offset = static_cast<std::uint16_t>(offset);
+                  });
     }
     if (!auto_inc) running += desc.PhysicalSize + 1u;
     if (!layout_known && !auto_inc) offsets_known = false;
 
-    if (desc.FieldNumber != i + 1) {
-      fault("Invalid field number for field " + desc.Name + fixed);
-      if (!verify_only) desc.FieldNumber = static_cast<std::uint16_t>(i + 1);
-    }
+    rules.Check(desc.FieldNumber == i + 1, for_field("Invalid field number for field "),
+                kFieldFixed, [&] { desc.FieldNumber = static_cast<std::uint16_t>(i + 1); });
   }
 
   // Descriptors that add up to more than a header can hold leave the record
@@ -237,16 +201,14 @@ bool TDataFile::VerifyHeader(const TLogHook& log, bool verify_only) {
   const bool length_agrees = header_.RecordLength == running;
   const bool length_known = offsets_known && running <= kMaxRecordLength;
   bool length_changed = false;
-  if (offsets_known && !length_agrees) {
-    if (length_known) {
-      fault("Invalid physical record length in table header" + header_fixed);
-      if (!verify_only) {
-        header_.RecordLength = static_cast<std::uint16_t>(running);
-        length_changed = true;
-      }
-    } else {
-      fault("Invalid physical record length in table header" + header_not_fixed);
-    }
+  const auto header_message = [](const char* fault) { return [fault] { return std::string(fault); }; };
+  if (offsets_known) {
+    rules.Check(length_agrees, header_message("Invalid physical record length in table header"),
+                length_known ? kHeaderFixed : kHeaderNotFixed, [&] {
+                  if (!length_known) return;
+                  header_.RecordLength = static_cast<std::uint16_t>(running);
+                  length_changed = true;
+                });
   }
 
   if (offsets_known && (length_agrees || length_known) && header_.RecordLength != 0) {
@@ -254,45 +216,32 @@ bool TDataFile::VerifyHeader(const TLogHook& log, bool verify_only) {
     const std::int64_t length = header_.RecordLength;
     std::int64_t file_size = GetFileSize();
     const std::int64_t stray = RecordArea(file_size, header_end) % length;
-    if (file_size > header_end && stray != 0) {
-      if (length_changed) {
-        fault("Physical records not aligned on even record size boundaries" + header_not_fixed);
-      } else {
-        fault("Physical records not aligned on even record size boundaries" + header_fixed);
-        if (!verify_only) {
-          file_size -= stray;
-          Truncate(file_size);
-        }
-      }
-    }
+    rules.Check(file_size <= header_end || stray == 0,
+                header_message("Physical records not aligned on even record size boundaries"),
+                length_changed ? kHeaderNotFixed : kHeaderFixed, [&] {
+                  if (length_changed) return;
+                  Truncate(file_size - stray);
+                  file_size -= stray;
+                });
     const std::int64_t records = RecordArea(file_size, header_end) / length;
-    if (header_.NextRecordNumber != records + 1) {
-      fault("Physical record count not correct" + header_fixed);
-      if (!verify_only) header_.NextRecordNumber = static_cast<std::uint32_t>(records + 1);
-    }
+    rules.Check(header_.NextRecordNumber == records + 1,
+                header_message("Physical record count not correct"), kHeaderFixed,
+                [&] { header_.NextRecordNumber = static_cast<std::uint32_t>(records + 1); });
     const auto chain_head = static_cast<std::int32_t>(header_.DeletedChainHead);
-    if (chain_head < 0 || chain_head > records) {
-      fault("Invalid next free record pointer" + header_fixed);
-      if (!verify_only) header_.DeletedChainHead = 0;
-    }
+    rules.Check(chain_head >= 0 && chain_head <= records,
+                header_message("Invalid next free record pointer"), kHeaderFixed,
+                [&] { header_.DeletedChainHead = 0; });
   }
 
-  const auto blob_fields = static_cast<std::uint16_t>(
-      std::count_if(descriptors_.begin(), descriptors_.end(),
-                    [](const TFieldDescriptor& d) { return d.FieldType == kFieldTypeBlob; }));
-  if (header_.BlobFieldCount != blob_fields) {
-    fault("Invalid BLOB field count in table header" + header_fixed);
-    if (!verify_only) header_.BlobFieldCount = blob_fields;
+  // Not judged on open: the BLOB fields are counted from the descriptors.
+  if (!rules.IsStrict()) {
+    const auto blob_fields = static_cast<std::uint16_t>(
+        std::count_if(descriptors_.begin(), descriptors_.end(),
+                      [](const TFieldDescriptor& d) { return d.FieldType == kFieldTypeBlob; }));
+    rules.Check(header_.BlobFieldCount == blob_fields,
+                header_message("Invalid BLOB field count in table header"), kHeaderFixed,
+                [&] { header_.BlobFieldCount = blob_fields; });
   }
-
-  if (!verify_only) {
-    // The record pass of table repair rebuilds the deleted-record chain.
-    header_.Version = kDataFileVersion;
-    header_.DeletedChainHead = 0;
-    header_.HeaderModified = 1;
-    descriptors_modified_ = true;
-  }
-  return sound;
 }
 
 }  // namespace kura

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/testing/faulty_files.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
@@ -69,6 +72,22 @@ class DataFileVerifyTest : public testing::DataFileTest {
     return lines;
   }
 };
+
+// `good` with 1 to `most` random bytes of header and descriptors changed
+// (never those at `kept`) and, when `grow`, up to 255 bytes appended.
+Bytes RandomlyDamaged(const Bytes& good, std::mt19937& random, int most, bool grow,
+                      std::initializer_list<std::size_t> kept = {}) {
+  std::uniform_int_distribution<std::size_t> position(0, kHeaderEnd - 1);
+  std::uniform_int_distribution<int> value(0, 255);
+  Bytes bytes = good;
+  for (int i = std::uniform_int_distribution<int>(1, most)(random); i > 0; --i) {
+    const std::size_t at = position(random);
+    const auto byte = static_cast<std::uint8_t>(value(random));
+    if (std::find(kept.begin(), kept.end(), at) == kept.end()) bytes[at] = byte;
+  }
+  if (grow) bytes.resize(bytes.size() + static_cast<std::size_t>(value(random)));
+  return bytes;
+}
 
 const std::string kLong40 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
 
@@ -263,6 +282,30 @@ TEST_F(DataFileVerifyTest, EveryRuleLogsAndRepairs) {
   }
 }
 
+TEST_F(DataFileVerifyTest, StrayBytesWhoseCutFailsAreNotLoggedAsFixed) {
+  Bytes bytes = GoodFile();
+  bytes.resize(bytes.size() + 20, 0xAA);
+  SetFileBytes(bytes);
+  testing::TFileFaults faults;
+  testing::TFaultyFileList files(faults);
+  {
+    testing::TDefaultFileListScope use(files);
+    file_ = std::make_unique<TDataFile>(&table_);
+    file_->FileName = DataPath();
+    file_->OpenFile();
+    faults.FailTruncate(1);
+    Lines lines;
+    EXPECT_EQ(RaisedCode([&] {
+                file_->VerifyHeader([&](std::string_view line) { lines.emplace_back(line); }, false);
+              }),
+              KURA_WRITEERR);
+    EXPECT_TRUE(faults.Fired());
+    EXPECT_EQ(lines, Lines{"Physical records not aligned on even record size boundaries"});
+    EXPECT_EQ(FileBytes(), bytes);
+    file_.reset();
+  }
+}
+
 TEST_F(DataFileVerifyTest, SoundHeaderPassesAndRepairEmptiesTheDeletedChain) {
   Bytes bytes = GoodFile();
   PutLE(bytes, 9, 4, 3);
@@ -373,13 +416,8 @@ TEST_F(DataFileVerifyTest, DamagedHeadersNeverCrash) {
   // error or a verdict, never a crash or a read out of bounds.
   const Bytes good = GoodFile();
   std::mt19937 random(20240607);
-  std::uniform_int_distribution<std::size_t> position(0, kHeaderEnd - 1);
-  std::uniform_int_distribution<int> value(0, 255);
-  std::uniform_int_distribution<int> count(1, 12);
   for (int round = 0; round < 300; ++round) {
-    Bytes bytes = good;
-    for (int i = count(random); i > 0; --i) bytes[position(random)] = static_cast<std::uint8_t>(value(random));
-    if (round % 7 == 0) bytes.resize(bytes.size() + static_cast<std::size_t>(value(random)));
+    Bytes bytes = RandomlyDamaged(good, random, 12, round % 7 == 0);
     SetFileBytes(bytes);
     try {
       file_->OpenFile();
@@ -390,6 +428,67 @@ TEST_F(DataFileVerifyTest, DamagedHeadersNeverCrash) {
     RaisedCode([&] { file_->ValidateHeader(); });
     Verify(true);
     RaisedCode([&] { Verify(false); });
+    file_->CloseFile();
+  }
+}
+
+TEST_F(DataFileVerifyTest, RepairEndsWithAHeaderTheOpenAcceptsOrSaysWhatItCannotFix) {
+  const Bytes good = GoodFile();
+  std::mt19937 random(20261214);
+  // Named damage first: a field of an unknown type code with a size, which
+  // the repair must not leave with a physical size the next open disagrees
+  // with (in a table without records and in one with); names that differ
+  // only beyond the 30 characters a repair keeps. Then random damage.
+  std::vector<Bytes> damaged;
+  for (const std::uint32_t records : {0u, kRecords}) {
+    Bytes bytes = good;
+    bytes.resize(kHeaderEnd + records * kRecordLength);
+    PutLE(bytes, 13, 4, records + 1);
+    PutLE(bytes, Desc(5, 84), 1, 200);
+    PutLE(bytes, Desc(5, 86), 1, 2);
+    damaged.push_back(bytes);
+  }
+  for (const char* start : {"", "9"}) {
+    Bytes bytes = good;
+    SetName(bytes, 2, start + kLong40);
+    SetName(bytes, 6, start + kLong40.substr(0, 39) + "!");
+    damaged.push_back(bytes);
+  }
+  for (int round = 0; round < 300; ++round) {
+    // Version and language are judged on open before the rules.
+    damaged.push_back(RandomlyDamaged(good, random, 6, round % 5 == 0, {8, 103, 104}));
+  }
+  for (std::size_t n = 0; n < damaged.size(); ++n) {
+    SCOPED_TRACE(n);
+    SetFileBytes(damaged[n]);
+    try {
+      file_->OpenFile();
+    } catch (const EKuraEngineError&) {
+      continue;
+    }
+    Lines lines;
+    try {
+      lines = Verify(false);
+    } catch (const EKuraEngineError&) {
+      file_->CloseFile();
+      continue;
+    }
+    file_->WriteHeader(true);
+    file_->WriteFieldDescriptors();
+    Reopen();
+    const bool unfixable = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("cannot be fixed") != std::string::npos;
+    });
+    if (!unfixable) {
+      EXPECT_NE(RaisedCode([&] { file_->ValidateHeader(); }), KURA_HEADERCORRUPT)
+          << ::testing::PrintToString(lines);
+    }
+    if (n == 0) {
+      EXPECT_EQ(lines, (Lines{"Invalid field length for field FLAG in table header, error fixed",
+                              "Invalid field offset for field NAME in table header, error fixed",
+                              "Invalid physical record length in table header, error fixed"}));
+      EXPECT_EQ(file_->GetFieldDesc(5).PhysicalSize, 0);
+    }
     file_->CloseFile();
   }
 }

@@ -418,9 +418,8 @@ bool TIndexFile::SlotIsTemporary(int slot) const { return Slot(slot).Temporary !
 void TIndexFile::CreateTemporaryFile() {
   auto file = std::make_unique<TFileHandler>();
   file->InMemory = table_->InMemory();
-  file->FileName = UniqueTempFileName(table_->Session()->GetPrivateDir(), ".IDX", file->InMemory);
   file->Temporary = true;
-  file->CreateFile();
+  CreateUniqueTempFile(*file, table_->Session()->GetPrivateDir(), ".IDX");
   temporary_file_ = std::move(file);
   temporary_next_page_ = 1;
 }

@@ -23,6 +23,7 @@
 
 namespace kura {
 
+class THeaderRules;
 class TIndexCursor;
 
 // Whether an index name, blanks trimmed, starts with a letter, an underscore
@@ -122,7 +123,7 @@ class TIndexFile : public TFileHandler {
   void ReadActiveRecordCountFromReply(const std::uint8_t* item, std::size_t length);
 
   // Verification (first fault raised; or every fault logged and repaired).
-  void ValidateHeader() const;
+  void ValidateHeader();
   bool VerifyHeader(TIndexCursor& cursor, bool verify_only);
 
   // Pages of the cursor's active index. A page obtained must be given back
@@ -190,6 +191,9 @@ class TIndexFile : public TFileHandler {
   bool SlotIsTemporary(int slot) const;
   TFileHandler& PageFile(int slot);
   void SetHeaderModified() { header_.Modified = 1; }
+  // The rules of the header and its descriptors, in order, for the strict
+  // and the verifying check alike.
+  void CheckHeaderRules(THeaderRules& rules);
   void MarkTableWritten();
   // Cache upkeep.
   TPage* FindCached(TSlotCache& cache, std::uint32_t number);

@@ -12,13 +12,16 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <span>
+#include <vector>
 #include <string>
 
 #include "engine/foundation/collation.h"
 #include "engine/foundation/key_encoding.h"
 #include "engine/foundation/path_routines.h"
+#include "engine/storage/data_directory.h"
 #include "engine/foundation/temp_files.h"
-#include "engine/storage/access_section.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -37,7 +40,7 @@ constexpr char kRunExtension[] = ".TMP";
 // One sorted chunk of the table in its own temporary file.
 struct TSortRun {
   std::unique_ptr<TFileHandler> File;
-  bool Named = false;  // a file of that name was claimed and must go
+  bool Named = false;  // the file was created and must go
   std::uint32_t NextRecord = 1;
   std::uint32_t RecordCount = 0;
 };
@@ -73,10 +76,14 @@ class TSortRuns {
     run.File->InMemory = in_memory_;
     run.File->Exclusive = true;
     run.File->Temporary = true;
-    run.File->FileName = in_memory_ ? MemoryRunName()
-                                    : UniqueTempFileName(directory_, kRunExtension, false);
+    if (in_memory_) {
+      run.File->FileName = MemoryRunName();
+      run.File->CreateFile();
+    } else {
+      // Gives the claimed name up itself when the create fails.
+      CreateUniqueTempFile(*run.File, directory_, kRunExtension);
+    }
     run.Named = true;
-    run.File->CreateFile();
     return run;
   }
 
@@ -169,8 +176,8 @@ class TSortOutput {
   // kept carries all of its records.
   bool AddToGroups(TRecord& record, bool new_group) {
     if (!new_group) {
-      if (request_.Combine != nullptr) {
-        request_.Combine(request_.Context, false, record.GetBuffer(), LastOutput());
+      if (request_.Combine) {
+        request_.Combine(false, record.GetBuffer(), LastOutput());
       }
       return true;
     }
@@ -181,8 +188,8 @@ class TSortOutput {
       group_open_ = false;
     }
     if (LimitReached()) return false;
-    if (request_.Combine != nullptr) {
-      request_.Combine(request_.Context, true, completed, record.GetBuffer());
+    if (request_.Combine) {
+      request_.Combine(true, completed, record.GetBuffer());
     }
     Append(record, true);
     group_open_ = true;
@@ -194,11 +201,11 @@ class TSortOutput {
 
   void CompleteGroup() {
     std::uint8_t* output = LastOutput();
-    if (request_.CallFinish && request_.Finish != nullptr) {
-      request_.Finish(request_.Context, false, output, output);
+    if (request_.CallFinish && request_.Finish) {
+      request_.Finish(false, output, output);
     }
-    if (request_.CallFilter && request_.Filter != nullptr &&
-        !request_.Filter(request_.Context, false, output, output)) {
+    if (request_.CallFilter && request_.Filter &&
+        !request_.Filter(false, output, output)) {
       --fill_;
       --count_;
     }
@@ -217,11 +224,8 @@ class TSortOutput {
   void WriteBuffer() {
     if (fill_ == 0) return;
     for (std::size_t i = 0; i < fill_; ++i) file_.ScrambleRecord(Slot(i));
-    {
-      TAccessSection access(file_);
-      file_.Seek(0, RecordOffset(file_.GetFieldCount(), length_, written_ + 1));
-      file_.Write(buffer_.data(), static_cast<std::int32_t>(fill_ * length_));
-    }
+    file_.WriteAt(RecordOffset(file_.GetFieldCount(), length_, written_ + 1), buffer_.data(),
+                  static_cast<std::int32_t>(fill_ * length_));
     file_.Owner()->SetWritten(true);
     written_ += static_cast<std::uint32_t>(fill_);
     fill_ = 0;
@@ -242,34 +246,64 @@ class TSortOutput {
   TSameKey same_key_;
 };
 
-}  // namespace
-
-void TDataFile::SortRecords(const TSortRequest& request) {
-  struct TStateReset {
-    TDataFile& file;
-    ~TStateReset() { file.ClearSortState(); }
-  } state_reset{*this};
-  CheckRecordLength();
-  PrepareSortKeys(request);
-
-  const std::uint32_t slots = GetPhysicalRecordCount();
-  const std::uint32_t count =
-      slots == record_cache_.Count() ? SortInMemory(request) : SortThroughRuns(request);
-
-  // Deleted records were left out too, so the file can only have shrunk.
-  if (request.Distinct || request.Group || request.MaxRecords >= 0 || count != slots) {
-    Truncate(RecordOffset(header_.FieldCount, header_.RecordLength, count + 1));
-    header_.NextRecordNumber = count + 1;
-    header_.HeaderModified = 1;
-    owner_->SetActiveRecordCount(count);
-  }
-  // No slot of the rewritten file is a deleted record.
-  SetDeletedChainHead(0);
+// Records a run holds: 1 MB of them, at most the session's data buffer
+// count (or fewer when the settings ask for it), at least one.
+std::uint32_t RunRecords(std::uint16_t record_length, std::uint32_t data_buffer_count,
+                         const TSortRunSettings& settings) {
+  const std::uint32_t by_size =
+      static_cast<std::uint32_t>(kRunBytes / std::max<std::uint16_t>(record_length, 1));
+  std::uint32_t records = std::min(by_size, data_buffer_count);
+  if (settings.RunRecords != 0) records = std::min(records, settings.RunRecords);
+  return std::max<std::uint32_t>(records, 1);
 }
 
-void TDataFile::PrepareSortKeys(const TSortRequest& request) {
+// One call of the record sort: the key it sorts by and the records under way,
+// which come from the data file's pool and go back to it whatever happens.
+class TRecordSort {
+ public:
+  // KURA_OUTOFRANGE when a key field does not lie inside the record as its
+  // type says.
+  TRecordSort(TDataFile& file, const TSortRequest& request) : file_(file), request_(request) {
+    PrepareKey();
+  }
+  TRecordSort(const TRecordSort&) = delete;
+  TRecordSort& operator=(const TRecordSort&) = delete;
+  ~TRecordSort() { ReleaseSortRecords(); }
+
+  // Sorts the given records (all active records of the file, cached) and
+  // writes them out; returns the count kept.
+  std::uint32_t SortInMemory(std::vector<TRecord*> records);
+  // Cuts the file's records into sorted runs of `run_records` records and
+  // merges them into the file; returns the count kept.
+  std::uint32_t SortThroughRuns(TSortRuns& runs, std::uint32_t run_records);
+
+ private:
+  void PrepareKey();
+  void BuildSortKeys(std::span<TRecord* const> records) const;
+  void BuildSortKey(TRecord& record) const;
+  int CompareSortKeys(const std::uint8_t* a, const std::uint8_t* b, bool include_id) const;
+  bool SameKey(const std::uint8_t* a, const std::uint8_t* b) const {
+    return CompareSortKeys(a, b, false) == 0;
+  }
+  void ReleaseSortRecords();
+  // Reads the next record of run `run_number` into a pool record, its key built.
+  std::unique_ptr<TRecord> ReadRunRecord(std::vector<TSortRun>& runs, std::uint32_t run_number,
+                                         std::vector<std::uint8_t>& image);
+  TSortOutput MakeOutput(std::size_t buffer_records, bool renumber_plain_ids) const {
+    return TSortOutput(file_, request_, buffer_records, key_length_, renumber_plain_ids,
+                       [this](const std::uint8_t* a, const std::uint8_t* b) { return SameKey(a, b); });
+  }
+
+  TDataFile& file_;
+  const TSortRequest& request_;
+  std::uint16_t key_length_ = 0;
+  std::vector<std::unique_ptr<TRecord>> sort_records_;
+};
+
+void TRecordSort::PrepareKey() {
+  const std::uint16_t record_length = file_.GetRecordLength();
   std::uint32_t key_length = kRecordIDKeySize;
-  for (const TFieldDescriptor& field : request.KeyFields) {
+  for (const TFieldDescriptor& field : request_.KeyFields) {
     // The key reads the field's value from the record and writes it at the
     // type's own width: a descriptor that disagrees with its type, or whose
     // bytes lie outside the record, would read or write past a buffer.
@@ -277,63 +311,57 @@ void TDataFile::PrepareSortKeys(const TSortRequest& request) {
     const bool inside =
         IsAutoIncField(field) ||
         (field.Calculated == 0 && field.Offset >= kRecordHeaderSize &&
-         field.Offset + 1u + field.PhysicalSize <= header_.RecordLength);
+         field.Offset + 1u + field.PhysicalSize <= record_length);
     key_length += 1u + GetKeyFieldSize(field);
     if (!sized || !inside || key_length > std::numeric_limits<std::uint16_t>::max()) {
-      RaiseEngineError(KURA_OUTOFRANGE,
-                       {.database = DatabaseName(), .table = owner_->Name(), .field = field.Name});
+      TDataTable& table = *file_.Owner();
+      RaiseEngineError(KURA_OUTOFRANGE, {.database = table.Directory()->GetDatabaseName(),
+                                         .table = table.Name(),
+                                         .field = field.Name});
     }
   }
-  sort_key_fields_ = request.KeyFields;
-  sort_case_insensitive_ = request.CaseInsensitive;
-  sort_key_length_ = static_cast<std::uint16_t>(key_length);
+  key_length_ = static_cast<std::uint16_t>(key_length);
 }
 
-void TDataFile::ClearSortState() {
-  ReleaseSortRecords();
-  sort_key_fields_.clear();
-  sort_case_insensitive_ = false;
-  sort_key_length_ = 0;
+void TRecordSort::BuildSortKeys(std::span<TRecord* const> records) const {
+  for (TRecord* record : records) BuildSortKey(*record);
 }
 
-void TDataFile::BuildSortKeys(std::span<TRecord* const> records) {
-  for (TRecord* record : records) {
-    record->EnsureKeyBuffer(sort_key_length_);
-    BuildSortKey(record->GetBuffer(), record->GetKeyBuffer());
-  }
-}
-
-void TDataFile::BuildSortKey(const std::uint8_t* record, std::uint8_t* key) const {
-  std::fill(key, key + sort_key_length_, 0);
+void TRecordSort::BuildSortKey(TRecord& record) const {
+  record.EnsureKeyBuffer(key_length_);
+  const std::uint8_t* image = record.GetBuffer();
+  std::uint8_t* key = record.GetKeyBuffer();
+  std::fill(key, key + key_length_, 0);
   std::size_t position = 0;
-  for (const TFieldDescriptor& field : sort_key_fields_) {
+  for (const TFieldDescriptor& field : request_.KeyFields) {
     std::uint8_t* part = key + position;
     const std::uint8_t* value;
     if (IsAutoIncField(field)) {
       // Never null: its value is the record ID.
       part[0] = 1;
-      value = record + kAutoIncOffset;
+      value = image + kAutoIncOffset;
     } else {
-      part[0] = record[field.Offset];
-      value = record + field.Offset + 1;
+      part[0] = image[field.Offset];
+      value = image + field.Offset + 1;
     }
-    BuildFieldKey(field, value, part, header_.LanguageId, header_.SortId, field.Descending != 0,
-                  sort_case_insensitive_);
+    BuildFieldKey(field, value, part, file_.GetLanguageId(), file_.GetSortId(),
+                  field.Descending != 0, request_.CaseInsensitive);
     position += 1u + GetKeyFieldSize(field);
   }
-  EncodeIntegerKey(static_cast<std::int32_t>(GetU32(record + kRecordIDOffset)), key + position);
+  EncodeIntegerKey(static_cast<std::int32_t>(GetU32(image + kRecordIDOffset)), key + position);
 }
 
-int TDataFile::CompareSortKeys(const std::uint8_t* a, const std::uint8_t* b,
-                               bool include_id) const {
-  const std::size_t fields_length = sort_key_length_ - kRecordIDKeySize;
-  if (header_.LanguageId == 0) {
+int TRecordSort::CompareSortKeys(const std::uint8_t* a, const std::uint8_t* b,
+                                 bool include_id) const {
+  const std::size_t fields_length = key_length_ - kRecordIDKeySize;
+  const std::uint16_t language_id = file_.GetLanguageId();
+  if (language_id == 0) {
     // Descending parts were inverted when the keys were built.
     const int result = CompareBuffers(a, b, fields_length, false);
     if (result != 0) return result;
   } else {
     std::size_t position = 0;
-    for (const TFieldDescriptor& field : sort_key_fields_) {
+    for (const TFieldDescriptor& field : request_.KeyFields) {
       const std::size_t size = 1u + GetKeyFieldSize(field);
       const bool descending = field.Descending != 0;
       int result;
@@ -341,7 +369,7 @@ int TDataFile::CompareSortKeys(const std::uint8_t* a, const std::uint8_t* b,
         result = CompareBuffers(a + position, b + position, 1, descending);
         if (result == 0) {
           // The key text always ends with a NUL inside its part.
-          result = LocaleCompare(header_.LanguageId, header_.SortId,
+          result = LocaleCompare(language_id, file_.GetSortId(),
                                  reinterpret_cast<const char*>(a + position + 1),
                                  reinterpret_cast<const char*>(b + position + 1), 0, false);
           if (descending) result = -result;
@@ -357,41 +385,19 @@ int TDataFile::CompareSortKeys(const std::uint8_t* a, const std::uint8_t* b,
   return CompareBuffers(a + fields_length, b + fields_length, kRecordIDKeySize, false);
 }
 
-void TDataFile::ReleaseSortRecords() {
-  for (auto& record : sort_records_) PushRecord(record);
+void TRecordSort::ReleaseSortRecords() {
+  for (auto& record : sort_records_) file_.PushRecord(record);
   sort_records_.clear();
 }
 
-std::uint32_t TDataFile::SortRunRecords() const {
-  const std::uint32_t by_size =
-      static_cast<std::uint32_t>(kRunBytes / std::max<std::uint16_t>(header_.RecordLength, 1));
-  std::uint32_t records = std::min(by_size, Session().DataBufferCount());
-  if (sort_run_settings_.RunRecords != 0) records = std::min(records, sort_run_settings_.RunRecords);
-  return std::max<std::uint32_t>(records, 1);
-}
-
-std::uint32_t TDataFile::SortInMemory(const TSortRequest& request) {
-  // The cached images no longer match the file once it is rewritten.
-  struct TCacheReset {
-    TDataFile& file;
-    ~TCacheReset() { file.ReleaseAllRecords(); }
-  } cache_reset{*this};
-
-  std::vector<TRecord*> records;
-  records.reserve(record_cache_.Count());
-  for (const auto& record : record_cache_.Sorted()) {
-    if (!record->IsDeleted()) records.push_back(record.get());
-  }
+std::uint32_t TRecordSort::SortInMemory(std::vector<TRecord*> records) {
   BuildSortKeys(records);
   std::stable_sort(records.begin(), records.end(), [this](const TRecord* a, const TRecord* b) {
     return CompareSortKeys(a->GetKeyBuffer(), b->GetKeyBuffer(), true) < 0;
   });
 
-  const std::size_t most = std::max<std::size_t>(kRunBytes / header_.RecordLength, 1);
-  TSortOutput output(*this, request, std::min(records.size(), most), sort_key_length_, true,
-                     [this](const std::uint8_t* a, const std::uint8_t* b) {
-                       return CompareSortKeys(a, b, false) == 0;
-                     });
+  const std::size_t most = std::max<std::size_t>(kRunBytes / file_.GetRecordLength(), 1);
+  TSortOutput output = MakeOutput(std::min(records.size(), most), true);
   for (TRecord* record : records) {
     if (!output.Add(*record)) break;
   }
@@ -399,57 +405,58 @@ std::uint32_t TDataFile::SortInMemory(const TSortRequest& request) {
   return output.Count();
 }
 
-std::uint32_t TDataFile::SortThroughRuns(const TSortRequest& request) {
-  FlushRecords();
-  ReleaseAllRecords();
+std::unique_ptr<TRecord> TRecordSort::ReadRunRecord(std::vector<TSortRun>& runs,
+                                                    std::uint32_t run_number,
+                                                    std::vector<std::uint8_t>& image) {
+  TSortRun& run = runs[run_number];
+  const std::uint16_t length = file_.GetRecordLength();
+  run.File->ReadAt(static_cast<std::int64_t>(run.NextRecord - 1) * length, image.data(), length);
+  ++run.NextRecord;
+  std::unique_ptr<TRecord> record = file_.PopRecord();
+  record->LoadFromBuffer(image.data());
+  record->SetRunNumber(run_number);
+  BuildSortKey(*record);
+  return record;
+}
 
-  const std::uint16_t length = header_.RecordLength;
-  const std::uint32_t run_records = SortRunRecords();
-  const std::uint32_t slots = GetPhysicalRecordCount();
-  TSortRuns runs(file_list_, Session().GetPrivateDir(), InMemory, sort_run_settings_);
+std::uint32_t TRecordSort::SortThroughRuns(TSortRuns& runs, std::uint32_t run_records) {
+  const std::uint16_t length = file_.GetRecordLength();
+  const std::uint16_t field_count = file_.GetFieldCount();
+  const std::uint32_t slots = file_.GetPhysicalRecordCount();
   const auto by_key = [this](const std::unique_ptr<TRecord>& a, const std::unique_ptr<TRecord>& b) {
     return CompareSortKeys(a->GetKeyBuffer(), b->GetKeyBuffer(), true) < 0;
   };
 
   // Cut the table into sorted runs; deleted records stay behind.
+  std::vector<std::uint8_t> buffer;
   for (std::uint32_t next = 1; next <= slots;) {
     const std::uint32_t count = std::min(run_records, slots - next + 1);
     const std::size_t bytes = static_cast<std::size_t>(count) * length;
-    SizeBuffer(read_buffer_, bytes);
-    {
-      TAccessSection access(*this);
-      Seek(0, RecordOffset(header_.FieldCount, length, next));
-      Read(read_buffer_.data(), static_cast<std::int32_t>(bytes), false);
-    }
+    if (buffer.size() < bytes) buffer.resize(bytes);
+    file_.ReadAt(RecordOffset(field_count, length, next), buffer.data(),
+                 static_cast<std::int32_t>(bytes));
     for (std::uint32_t i = 0; i < count; ++i) {
-      std::unique_ptr<TRecord> record = PopRecord();
+      std::unique_ptr<TRecord> record = file_.PopRecord();
       record->SetRecordNumber(next + i);
-      record->LoadFromBuffer(read_buffer_.data() + static_cast<std::size_t>(i) * length);
+      record->LoadFromBuffer(buffer.data() + static_cast<std::size_t>(i) * length);
       if (record->IsDeleted()) {
-        PushRecord(record);
+        file_.PushRecord(record);
       } else {
         sort_records_.push_back(std::move(record));
       }
     }
     next += count;
     if (sort_records_.empty()) continue;
-    for (const auto& record : sort_records_) {
-      record->EnsureKeyBuffer(sort_key_length_);
-      BuildSortKey(record->GetBuffer(), record->GetKeyBuffer());
-    }
+    for (const auto& record : sort_records_) BuildSortKey(*record);
     std::stable_sort(sort_records_.begin(), sort_records_.end(), by_key);
 
-    SizeBuffer(write_buffer_, sort_records_.size() * length);
+    const std::size_t run_bytes = sort_records_.size() * length;
     for (std::size_t i = 0; i < sort_records_.size(); ++i) {
-      sort_records_[i]->SaveToBuffer(write_buffer_.data() + i * length);
+      sort_records_[i]->SaveToBuffer(buffer.data() + i * length);
     }
     TSortRun& run = runs.Create();
     run.RecordCount = static_cast<std::uint32_t>(sort_records_.size());
-    {
-      TAccessSection access(*run.File);
-      run.File->Seek(0, 0);
-      run.File->Write(write_buffer_.data(), static_cast<std::int32_t>(sort_records_.size() * length));
-    }
+    run.File->WriteAt(0, buffer.data(), static_cast<std::int32_t>(run_bytes));
     ReleaseSortRecords();
   }
 
@@ -457,44 +464,26 @@ std::uint32_t TDataFile::SortThroughRuns(const TSortRequest& request) {
   // earlier run first between equal keys.
   std::vector<TSortRun>& run_list = runs.Runs();
   std::vector<std::uint8_t> image(length);
-  const auto read_next = [&](std::uint32_t run_number) {
-    TSortRun& run = run_list[run_number];
-    {
-      TAccessSection access(*run.File);
-      run.File->Seek(0, static_cast<std::int64_t>(run.NextRecord - 1) * length);
-      run.File->Read(image.data(), length, false);
-    }
-    ++run.NextRecord;
-    std::unique_ptr<TRecord> record = PopRecord();
-    record->LoadFromBuffer(image.data());
-    record->SetRunNumber(run_number);
-    record->EnsureKeyBuffer(sort_key_length_);
-    BuildSortKey(record->GetBuffer(), record->GetKeyBuffer());
-    return record;
-  };
   const auto after = [this](const std::unique_ptr<TRecord>& a, const std::unique_ptr<TRecord>& b) {
     const int result = CompareSortKeys(a->GetKeyBuffer(), b->GetKeyBuffer(), true);
     return result != 0 ? result > 0 : a->RunNumber() > b->RunNumber();
   };
   for (std::uint32_t i = 0; i < run_list.size(); ++i) {
-    sort_records_.push_back(read_next(i));
+    sort_records_.push_back(ReadRunRecord(run_list, i, image));
     std::push_heap(sort_records_.begin(), sort_records_.end(), after);
   }
 
-  TSortOutput output(*this, request, run_records, sort_key_length_, false,
-                     [this](const std::uint8_t* a, const std::uint8_t* b) {
-                       return CompareSortKeys(a, b, false) == 0;
-                     });
+  TSortOutput output = MakeOutput(run_records, false);
   while (!sort_records_.empty()) {
     std::pop_heap(sort_records_.begin(), sort_records_.end(), after);
     std::unique_ptr<TRecord> record = std::move(sort_records_.back());
     sort_records_.pop_back();
     const bool more = output.Add(*record);
     const std::uint32_t run_number = record->RunNumber();
-    PushRecord(record);
+    file_.PushRecord(record);
     if (!more) break;
     if (run_list[run_number].NextRecord <= run_list[run_number].RecordCount) {
-      sort_records_.push_back(read_next(run_number));
+      sort_records_.push_back(ReadRunRecord(run_list, run_number, image));
       std::push_heap(sort_records_.begin(), sort_records_.end(), after);
     }
   }
@@ -502,6 +491,45 @@ std::uint32_t TDataFile::SortThroughRuns(const TSortRequest& request) {
   output.Close();
   runs.RemoveAll();
   return output.Count();
+}
+
+}  // namespace
+
+void TDataFile::SortRecords(const TSortRequest& request) {
+  CheckRecordLength();
+  TRecordSort sort(*this, request);
+
+  const std::uint32_t slots = GetPhysicalRecordCount();
+  std::uint32_t count;
+  if (slots == record_cache_.Count()) {
+    // The cached images no longer match the file once it is rewritten.
+    struct TCacheReset {
+      TDataFile& file;
+      ~TCacheReset() { file.ReleaseAllRecords(); }
+    } cache_reset{*this};
+    std::vector<TRecord*> records;
+    records.reserve(record_cache_.Count());
+    for (const auto& record : record_cache_.Sorted()) {
+      if (!record->IsDeleted()) records.push_back(record.get());
+    }
+    count = sort.SortInMemory(std::move(records));
+  } else {
+    FlushRecords();
+    ReleaseAllRecords();
+    TSortRuns runs(file_list_, Session().GetPrivateDir(), InMemory, sort_run_settings_);
+    count = sort.SortThroughRuns(
+        runs, RunRecords(header_.RecordLength, Session().DataBufferCount(), sort_run_settings_));
+  }
+
+  // Deleted records were left out too, so the file can only have shrunk.
+  if (request.Distinct || request.Group || request.MaxRecords >= 0 || count != slots) {
+    Truncate(RecordOffset(header_.FieldCount, header_.RecordLength, count + 1));
+    header_.NextRecordNumber = count + 1;
+    header_.HeaderModified = 1;
+    owner_->SetActiveRecordCount(count);
+  }
+  // No slot of the rewritten file is a deleted record.
+  SetDeletedChainHead(0);
 }
 
 }  // namespace kura

@@ -16,21 +16,18 @@ namespace kura {
 
 class TFileHandler;
 
-// Group callbacks get the caller's context and two record images (plain, as
-// the cache holds them), which they may change in place.
+// Group callbacks get two record images (plain, as the cache holds them),
+// which they may change in place; what they work with they capture.
 //
 // combine: a record that starts a group is passed as (true, the output
 // record of the group just completed or, for the very first record, the
 // record itself, the record); a record of the current group as (false, the
 // record, the group's output record).
-using TSortCombineCallback = void (*)(void* context, bool new_group, std::uint8_t* a,
-                                      std::uint8_t* b);
+using TSortCombineCallback = std::function<void(bool new_group, std::uint8_t* a, std::uint8_t* b)>;
 // finish: (false, output record, output record) once a group is complete.
-using TSortFinishCallback = void (*)(void* context, bool new_group, std::uint8_t* a,
-                                     std::uint8_t* b);
+using TSortFinishCallback = std::function<void(bool new_group, std::uint8_t* a, std::uint8_t* b)>;
 // filter: as finish, after it; false drops the group's output record.
-using TSortFilterCallback = bool (*)(void* context, bool new_group, std::uint8_t* a,
-                                     std::uint8_t* b);
+using TSortFilterCallback = std::function<bool(bool new_group, std::uint8_t* a, std::uint8_t* b)>;
 
 struct TSortRequest {
   // Copies of the table's descriptors of the key fields, in key order; their
@@ -41,12 +38,11 @@ struct TSortRequest {
   bool Distinct = false;
   // Fold records of equal keys into one output record through Combine.
   bool Group = false;
-  void* Context = nullptr;
-  TSortCombineCallback Combine = nullptr;
+  TSortCombineCallback Combine;
   bool CallFinish = false;
-  TSortFinishCallback Finish = nullptr;
+  TSortFinishCallback Finish;
   bool CallFilter = false;
-  TSortFilterCallback Filter = nullptr;
+  TSortFilterCallback Filter;
   // Records to keep; negative keeps all.
   std::int64_t MaxRecords = -1;
 };

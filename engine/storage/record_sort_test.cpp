@@ -148,9 +148,9 @@ class RecordSortTest : public RecordFileTest {
   class FailingRunFile : public TFileHandler {
    public:
     explicit FailingRunFile(bool fail) : fail_(fail) {}
-    void Write(const void* buffer, std::int32_t count) override {
+    void WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
       if (fail_) RaiseEngineError(KURA_WRITEERR, {.table = FileName});
-      TFileHandler::Write(buffer, count);
+      TFileHandler::WriteAt(offset, buffer, count);
     }
 
    private:
@@ -285,20 +285,17 @@ struct GroupContext {
   int combines = 0;
 };
 
-void SumV(void* context, bool new_group, std::uint8_t* a, std::uint8_t* b) {
-  auto* group = static_cast<GroupContext*>(context);
-  ++group->combines;
-  if (!new_group) PutInteger(b, group->v, GetInteger(b, group->v) + GetInteger(a, group->v));
+void SumV(GroupContext& group, bool new_group, std::uint8_t* a, std::uint8_t* b) {
+  ++group.combines;
+  if (!new_group) PutInteger(b, group.v, GetInteger(b, group.v) + GetInteger(a, group.v));
 }
 
-void AddThousand(void* context, bool, std::uint8_t* a, std::uint8_t*) {
-  auto* group = static_cast<GroupContext*>(context);
-  PutInteger(a, group->v, GetInteger(a, group->v) + 1000);
+void AddThousand(GroupContext& group, std::uint8_t* a) {
+  PutInteger(a, group.v, GetInteger(a, group.v) + 1000);
 }
 
-bool AtLeastThreshold(void* context, bool, std::uint8_t* a, std::uint8_t*) {
-  auto* group = static_cast<GroupContext*>(context);
-  return GetInteger(a, group->v) >= group->threshold;
+bool AtLeastThreshold(GroupContext& group, std::uint8_t* a) {
+  return GetInteger(a, group.v) >= group.threshold;
 }
 
 TEST_F(RecordSortTest, DistinctGroupsFilterAndLimit) {
@@ -345,12 +342,15 @@ TEST_F(RecordSortTest, DistinctGroupsFilterAndLimit) {
       TSortRequest request = Request({{kK, false}});
       request.Distinct = c.distinct;
       request.Group = c.group;
-      request.Context = &context;
-      request.Combine = SumV;
+      request.Combine = [&context](bool new_group, std::uint8_t* a, std::uint8_t* b) {
+        SumV(context, new_group, a, b);
+      };
       request.CallFinish = c.finish;
-      request.Finish = AddThousand;
+      request.Finish = [&context](bool, std::uint8_t* a, std::uint8_t*) { AddThousand(context, a); };
       request.CallFilter = c.filter.has_value();
-      request.Filter = AtLeastThreshold;
+      request.Filter = [&context](bool, std::uint8_t* a, std::uint8_t*) {
+        return AtLeastThreshold(context, a);
+      };
       request.MaxRecords = c.limit;
       file_->SortRecords(request);
 

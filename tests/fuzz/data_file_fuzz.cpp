@@ -11,6 +11,7 @@
 
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/little_endian.h"
 #include "engine/storage/record_cursor.h"
@@ -138,15 +139,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool primary_index = size >= kDataHeaderSize && (data[kDataHeaderSize - 1] & 1) != 0;
   if (Expect([&] { file.ValidateHeader(); })) UseRecords(file, table, primary_index);
   Expect([&] { file.VerifyHeader(ignore, true); });
-  Expect([&] { file.VerifyHeader(ignore, false); });
-  // What the repair left must read back and check again.
-  Expect([&] {
+  bool unfixable = false;
+  const bool repaired = Expect([&] {
+    file.VerifyHeader(
+        [&](std::string_view line) {
+          if (line.find("cannot be fixed") != std::string_view::npos) unfixable = true;
+        },
+        false);
+  });
+  // What the repair left must read back and check again; a repair that named
+  // nothing it could not fix leaves a header the open accepts.
+  try {
     file.WriteHeader(true);
     file.WriteFieldDescriptors();
     file.CloseFile();
     file.OpenFile();
     file.ValidateHeader();
-  });
+  } catch (const EKuraEngineError& e) {
+    if (repaired && !unfixable && e.ErrorCode == KURA_HEADERCORRUPT) __builtin_trap();
+  }
   Expect([&] { file.VerifyHeader(ignore, true); });
   return 0;
 }

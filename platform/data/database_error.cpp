@@ -1,0 +1,7 @@
+#include "platform/data/database_error.h"
+
+namespace platform {
+
+void DatabaseError(const std::string& message) { throw EDatabaseError(message); }
+
+}  // namespace platform

@@ -1,0 +1,176 @@
+#include "platform/data/number_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "platform/os/cp932.h"
+
+namespace platform {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Calls `visit(pos, length, quoted)` for each character of the format:
+// double-byte characters whole, quoted runs as one piece without quotes.
+template <typename Visit>
+void WalkFormat(std::string_view format, Visit visit) {
+  std::size_t i = 0;
+  while (i < format.size()) {
+    char c = format[i];
+    if (IsCp932LeadByte(static_cast<unsigned char>(c)) && i + 1 < format.size()) {
+      visit(i, 2, false);
+      i += 2;
+    } else if (c == '"' || c == '\'') {
+      std::size_t end = format.find(c, i + 1);
+      if (end == std::string_view::npos) end = format.size();
+      visit(i + 1, end - i - 1, true);
+      i = end + 1;
+    } else {
+      visit(i, 1, false);
+      ++i;
+    }
+  }
+}
+
+std::vector<std::string_view> Sections(std::string_view format) {
+  std::vector<std::string_view> sections;
+  std::size_t start = 0;
+  WalkFormat(format, [&](std::size_t pos, std::size_t length, bool quoted) {
+    if (!quoted && length == 1 && format[pos] == ';') {
+      sections.push_back(format.substr(start, pos - start));
+      start = pos + 1;
+    }
+  });
+  sections.push_back(format.substr(start));
+  return sections;
+}
+
+struct SectionLayout {
+  std::string prefix, suffix;
+  int int_zeros = 0;      // "0" before the point
+  int min_decimals = 0;   // "0" after the point
+  int max_decimals = 0;   // "0" and "#" after the point
+  bool thousands = false;
+};
+
+SectionLayout Analyse(std::string_view section) {
+  SectionLayout layout;
+  bool seen_digit = false, after_point = false;
+  std::string pending;  // literal text since the last placeholder
+  WalkFormat(section, [&](std::size_t pos, std::size_t length, bool quoted) {
+    std::string_view piece = section.substr(pos, length);
+    char c = (!quoted && length == 1) ? piece[0] : '\0';
+    if (c == '0' || c == '#') {
+      seen_digit = true;
+      pending.clear();
+      if (after_point) {
+        ++layout.max_decimals;
+        if (c == '0') layout.min_decimals = layout.max_decimals;
+      } else if (c == '0') {
+        ++layout.int_zeros;
+      }
+    } else if (c == '.' && !after_point) {
+      after_point = true;
+    } else if (c == ',' && !after_point) {
+      layout.thousands = true;
+    } else if (!seen_digit) {
+      layout.prefix.append(piece);
+    } else {
+      pending.append(piece);
+    }
+  });
+  layout.suffix = pending;
+  return layout;
+}
+
+std::string Digits(double magnitude, const SectionLayout& layout) {
+  double scale = std::pow(10.0, layout.max_decimals);
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.0f", std::round(magnitude * scale));
+  std::string all = buffer;
+  if (static_cast<int>(all.size()) <= layout.max_decimals)
+    all.insert(0, layout.max_decimals + 1 - all.size(), '0');
+  std::string int_part = all.substr(0, all.size() - layout.max_decimals);
+  std::string frac = all.substr(all.size() - layout.max_decimals);
+  while (static_cast<int>(frac.size()) > layout.min_decimals && frac.back() == '0') frac.pop_back();
+  std::size_t first = int_part.find_first_not_of('0');
+  int_part = first == std::string::npos ? "" : int_part.substr(first);
+  if (static_cast<int>(int_part.size()) < layout.int_zeros)
+    int_part.insert(0, layout.int_zeros - int_part.size(), '0');
+  if (layout.thousands) {
+    for (int i = static_cast<int>(int_part.size()) - 3; i > 0; i -= 3) int_part.insert(i, 1, ',');
+  }
+  return frac.empty() ? int_part : int_part + "." + frac;
+}
+
+bool RoundsToZero(double magnitude, const SectionLayout& layout) {
+  return std::round(magnitude * std::pow(10.0, layout.max_decimals)) == 0;
+}
+
+}  // namespace
+
+std::string FloatToText(double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  std::string text = buffer;
+  if (text.find('e') != std::string::npos && std::fabs(value) < 1e15 && std::fabs(value) >= 1e-4) {
+    std::snprintf(buffer, sizeof buffer, "%.15f", value);
+    text = buffer;
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return text;
+}
+
+std::string FormatFloat(std::string_view format, double value) {
+  if (format.empty() || !std::isfinite(value)) return FloatToText(value);
+  std::vector<std::string_view> sections = Sections(format);
+  std::string_view section = sections[0];
+  bool minus = false;
+  SectionLayout layout = Analyse(section);
+  if (value < 0 && !RoundsToZero(-value, layout)) {
+    if (sections.size() >= 2 && !sections[1].empty()) {
+      section = sections[1];
+      layout = Analyse(section);
+    } else {
+      minus = true;
+    }
+  } else if (RoundsToZero(std::fabs(value), layout) && sections.size() >= 3 &&
+             !sections[2].empty()) {
+    layout = Analyse(sections[2]);
+  }
+  std::string out = layout.prefix;
+  if (minus) out += '-';
+  out += Digits(std::fabs(value), layout);
+  out += layout.suffix;
+  return out;
+}
+
+bool TryTextToInt64(std::string_view text, std::int64_t& value) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+bool TryTextToFloat(std::string_view text, double& value) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                      std::chars_format::general);
+  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+}  // namespace platform
