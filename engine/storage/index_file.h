@@ -204,7 +204,8 @@ class TIndexFile : public TFileHandler {
   std::unique_ptr<TPage> ObtainPage(int slot, std::uint32_t number);
   void ReleaseSlotPages(int slot);
   // Tree changes: write now what eviction during the change would write;
-  // note a page before the change alters it; put everything back.
+  // note a page before the change alters it; put everything back (raises
+  // nothing).
   void MakeRoom(int slot);
   void RecordBefore(const TPage& page);
   void RollBack();

@@ -345,10 +345,11 @@ void TIndexFile::RollBack() {
   const std::uint32_t next = GetNextPageNumber(slot);
   for (std::uint32_t number = journal_.NextPage; number < next; ++number) {
     TPage* page = FindCached(cache, number);
-    if (page == nullptr || page->UseCount() != 0) continue;
-    DropPage(cache, page);
+    if (page != nullptr && page->UseCount() == 0) page_pool_->Give(cache.Pages.Remove(page));
   }
-  TIndexDescriptor& d = Slot(slot);
+  // The slot was checked when the change began; nothing here may raise, as
+  // this runs while an exception unwinds.
+  TIndexDescriptor& d = header_.Slots[slot];
   d.RootPage = journal_.RootPage;
   d.FreePage = journal_.FreePage;
   d.DataPage = journal_.DataPage;
