@@ -210,6 +210,13 @@ bool VerifySubtree(TIndexCursor& cursor, std::uint32_t number, const std::uint8_
   }
   level.Last = number;
   level.Next = page->NextPage();
+  // Keys rise strictly within a page: a page torn by a short write can
+  // keep a sound header and first key over stale entries.
+  for (std::uint32_t i = 2; i <= page->EntryCount(); ++i) {
+    if (cursor.CompareKeys(page->GetKey(i - 1), page->GetKey(i), page->KeySize()) >= 0) {
+      return false;
+    }
+  }
   if (page->IsLeaf()) {
     const std::uint32_t records = cursor.GetPhysicalRecordCount();
     for (std::uint32_t i = 1; i <= page->EntryCount(); ++i) {

@@ -277,10 +277,11 @@ TEST_F(DamagedTreeTest, ChildPageOfARootKind) {
   }
 }
 
-// Damage that leaves every lookup working: a root that is an ordinary page
-// (as a half-done root split would leave), and a broken sibling chain (as
-// a half-written split would). Only the check of the whole tree sees them.
-TEST_F(DamagedTreeTest, RootOfAnOrdinaryKindAndBrokenSiblingLinks) {
+// Damage that leaves most lookups working: a root that is an ordinary page
+// (as a half-done root split would leave), a broken sibling chain (as a
+// half-written split would), keys out of order (a torn page). Only the check
+// of the whole tree sees them.
+TEST_F(DamagedTreeTest, DamageOnlyTheWholeTreeCheckSees) {
   Open();
   std::vector<std::uint32_t> leaves = CheckTree(*cursor_).Levels.back();
   ASSERT_GE(leaves.size(), 3u);
@@ -298,6 +299,10 @@ TEST_F(DamagedTreeTest, RootOfAnOrdinaryKindAndBrokenSiblingLinks) {
       {"previous link names the wrong page", PageOffset(leaves[2]) + 3, U32Bytes(leaves[0])},
       {"first page has a previous page", PageOffset(leaves[0]) + 3, U32Bytes(leaves[1])},
       {"last page has a next page", PageOffset(leaves.back()) + 7, U32Bytes(leaves[0])},
+      // A leaf entry is the key and the record number; the second key of
+      // the second leaf made the lowest of all.
+      {"keys out of order in a page", PageOffset(leaves[1]) + kIndexPageHeaderSize + kKeySize + 4,
+       {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
