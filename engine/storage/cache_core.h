@@ -138,11 +138,7 @@ class TItemCache {
     for (std::size_t i = 0; i < recent && item != nullptr; ++i, item = item->Older()) {
       if (item->CacheNumber() == number) return item;
     }
-    const std::size_t place = Place(number);
-    if (place < sorted_.size() && sorted_[place]->CacheNumber() == number) {
-      return sorted_[place].get();
-    }
-    return nullptr;
+    return At(Place(number), number);
   }
   void MakeNewest(Item* item) { recency_.MakeNewest(item); }
   Item* OldestIdle() const { return recency_.OldestIdle(); }
@@ -159,13 +155,21 @@ class TItemCache {
     recency_.PushNewest(raw);
     return raw;
   }
-  // Takes the item out; nullptr when it is not cached here.
-  std::unique_ptr<Item> Remove(Item* item) {
-    const std::size_t place = Place(item->CacheNumber());
-    if (place >= sorted_.size() || sorted_[place].get() != item) return nullptr;
-    std::unique_ptr<Item> owned = std::move(sorted_[place]);
-    sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(place));
+  // The item at `place` of the sorted list when it has `number`, else
+  // nullptr; with Place, one search serves a lookup and an insertion.
+  Item* At(std::size_t place, std::uint32_t number) const {
+    return place < sorted_.size() && sorted_[place]->CacheNumber() == number ? sorted_[place].get()
+                                                                              : nullptr;
+  }
+  // Takes the item out; nullptr when it is not cached here. `place`, when
+  // given, is where the item was.
+  std::unique_ptr<Item> Remove(Item* item, std::size_t* place = nullptr) {
+    const std::size_t at = Place(item->CacheNumber());
+    if (at >= sorted_.size() || sorted_[at].get() != item) return nullptr;
+    std::unique_ptr<Item> owned = std::move(sorted_[at]);
+    sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(at));
     recency_.Unlink(item);
+    if (place != nullptr) *place = at;
     return owned;
   }
   // Takes every item out, lowest number first.

@@ -229,11 +229,13 @@ class TDataFile : public TFileHandler {
                           bool cursor_read_ahead, bool read_ahead) const;
   void ReadRecords(std::uint32_t number, std::uint32_t count, bool forward);
   bool ShortReadAllowed() const;
-  // A record object numbered `number`, cached as the newest.
-  TRecord* GetFreeRecord(std::uint32_t number);
+  // A record object numbered `number`, cached at `place` of the sorted
+  // list (where Place put it) as the newest.
+  TRecord* GetFreeRecord(std::uint32_t number, std::size_t place);
   // The oldest idle record taken out of the cache (after writing the
-  // modified ones when `may_write`), or nullptr.
-  std::unique_ptr<TRecord> TakeReusableRecord(bool may_write);
+  // modified ones when `may_write`), or nullptr; `place` follows the
+  // removal.
+  std::unique_ptr<TRecord> TakeReusableRecord(bool may_write, std::size_t& place);
   bool EvictRecord();
   void WriteRecordRun(std::size_t first, std::size_t count);
 

@@ -87,8 +87,9 @@ TRecord* TDataFile::AppendRecord() {
                            header_.RecordLength;
   if (number > kMaxRecordCount || end > kMaxDataFileSize) RaiseTableError(KURA_TABLEFULL);
   // A cached slot past the end would be a second image of the new record.
-  if (record_cache_.Find(number) != nullptr) RaiseTableError(KURA_FILECORRUPT);
-  TRecord* record = GetFreeRecord(number);
+  const std::size_t place = record_cache_.Place(number);
+  if (record_cache_.At(place, number) != nullptr) RaiseTableError(KURA_FILECORRUPT);
+  TRecord* record = GetFreeRecord(number, place);
   record->AddUse();
   ++cache_statistics_.CacheHits;
   header_.NextRecordNumber = number + 1;
@@ -146,21 +147,22 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
   for (std::uint32_t i = 0; i < got; ++i) {
     const std::uint32_t slot = forward ? last - i : first + i;
     std::uint8_t* image = read_buffer_.data() + static_cast<std::size_t>(slot - first) * length;
-    if (TRecord* cached = record_cache_.Find(slot)) {
+    const std::size_t place = record_cache_.Place(slot);
+    if (TRecord* cached = record_cache_.At(place, slot)) {
       // A pinned or modified record's cached image wins over the file's.
       if (cached->Idle()) cached->LoadFromBuffer(image);
       continue;
     }
-    GetFreeRecord(slot)->LoadFromBuffer(image);
+    GetFreeRecord(slot, place)->LoadFromBuffer(image);
   }
 }
 
-TRecord* TDataFile::GetFreeRecord(std::uint32_t number) {
+TRecord* TDataFile::GetFreeRecord(std::uint32_t number, std::size_t place) {
   std::unique_ptr<TRecord> record;
   if (record_cache_.Count() < cache_size_) {
     record = TakeRecord(record_pool_, this);
   } else {
-    record = TakeReusableRecord(!owner_->TransactionLockHeld());
+    record = TakeReusableRecord(!owner_->TransactionLockHeld(), place);
     if (!record) {
       // Everything is pinned or modified and may not be written now.
       cache_size_ += kCacheGrowth;
@@ -169,21 +171,25 @@ TRecord* TDataFile::GetFreeRecord(std::uint32_t number) {
   }
   record->SetRecordNumber(number);
   record->Clear(false);
-  return record_cache_.Insert(std::move(record));
+  return record_cache_.InsertAt(place, std::move(record));
 }
 
-std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write) {
+std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write, std::size_t& place) {
   TRecord* victim = record_cache_.OldestIdle();
   if (victim == nullptr && may_write && FlushRecords()) victim = record_cache_.OldestIdle();
   if (victim == nullptr) return nullptr;
-  std::unique_ptr<TRecord> record = record_cache_.Remove(victim);
+  std::size_t at = 0;
+  std::unique_ptr<TRecord> record = record_cache_.Remove(victim, &at);
   if (record == nullptr) RaiseTableError(KURA_FILECORRUPT);
+  if (place > at) --place;
   return record;
 }
 
 bool TDataFile::EvictRecord() {
   // During a transaction nothing may reach the disk: only clean records go.
-  std::unique_ptr<TRecord> record = TakeReusableRecord(!owner_->TransactionLockHeld());
+  std::size_t no_insertion = 0;
+  std::unique_ptr<TRecord> record =
+      TakeReusableRecord(!owner_->TransactionLockHeld(), no_insertion);
   if (!record) return false;
   record_pool_.Give(std::move(record));
   return true;
