@@ -90,8 +90,11 @@ class TRecencyList {
     Unlink(item);
     PushNewest(item);
   }
-  // Forgets every item (each item's links are cleared by its next push).
-  void Reset() {
+  // Forgets every item; `items` are all of them, whose links are cleared
+  // without touching their neighbours.
+  template <class Items>
+  void Clear(Items& items) {
+    for (auto& item : items) item->newer_ = item->older_ = nullptr;
     newest_ = nullptr;
     oldest_ = nullptr;
   }
@@ -176,8 +179,7 @@ class TItemCache {
   std::vector<std::unique_ptr<Item>> RemoveAll() {
     std::vector<std::unique_ptr<Item>> all = std::move(sorted_);
     sorted_.clear();
-    for (auto& item : all) recency_.Unlink(item.get());
-    recency_.Reset();
+    recency_.Clear(all);
     return all;
   }
   // The modified items nobody holds, in number order.
