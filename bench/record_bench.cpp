@@ -8,6 +8,15 @@
 // reads per record show what read-ahead saves. Appending reports the write
 // runs the cache needed to make room. The sorts run in memory (every record
 // cached) and through run files of a small forced size.
+//
+// SQLite does the same work on the same records in the same folder right
+// after ours in every iteration, in a table with the record number as rowid:
+// the scans and reads step a prepared SELECT of every column from a fresh
+// connection, appending inserts in one transaction, and a sort rewrites the
+// table in key order (CREATE TABLE AS ... ORDER BY, then the copy replaces the
+// table). SQLite has no read-ahead or forced runs of its own, so it does the
+// same work in both rows of a pair. Each row reports both times per record and
+// ours / SQLite.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/sqlite_peer.h"
 #include "engine/foundation/file_handler.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_file.h"
@@ -46,6 +56,12 @@ constexpr std::uint8_t kKeyStringSize = 40;
 // Field positions (from 1) in the table.
 constexpr std::uint16_t kIntegerKey = 1;
 constexpr std::uint16_t kStringKey = 2;
+
+using bench::PairedTimes;
+using bench::Seconds;
+using bench::SqliteStatement;
+using bench::Stopwatch;
+using bench::Thousands;
 
 std::vector<TFieldDescriptor> BenchFields() {
   const auto field = [](std::uint16_t number, const char* name, std::uint8_t type,
@@ -160,6 +176,108 @@ class BenchTable {
   std::string folder_;
 };
 
+const char* const kPeerSchema = "CREATE TABLE bench (k INTEGER, s TEXT, v INTEGER)";
+
+// The same table in SQLite, in a database file in the given folder.
+class PeerTable {
+ public:
+  explicit PeerTable(const std::string& folder) : path_(folder + "peer.db") {
+    Reopen();
+    db_->Exec(kPeerSchema);
+  }
+
+  // A fresh connection: an empty page cache.
+  void Reopen() {
+    db_.reset();
+    db_ = std::make_unique<bench::SqlitePeer>(path_);
+  }
+
+  // The field values of every image, in one transaction.
+  void Append(const std::vector<TFieldDescriptor>& fields,
+              const std::vector<std::uint8_t>& images) {
+    const std::size_t length = images.size() / kRecordCount;
+    const TFieldDescriptor& key = fields[kIntegerKey - 1];
+    const TFieldDescriptor& text = fields[kStringKey - 1];
+    const TFieldDescriptor& value = fields[2];
+    SqliteStatement insert(db_->Handle(), "INSERT INTO bench (k, s, v) VALUES (?1, ?2, ?3)");
+    db_->Exec("BEGIN");
+    for (std::uint32_t i = 0; i < kRecordCount; ++i) {
+      const std::uint8_t* image = images.data() + i * length;
+      const char* chars = reinterpret_cast<const char*>(image + text.Offset + 1);
+      insert.BindInt(1, static_cast<std::int32_t>(GetU32(image + key.Offset + 1)));
+      insert.BindText(2, chars, static_cast<int>(strnlen(chars, text.Size)));
+      insert.BindInt(3, static_cast<std::int32_t>(GetU32(image + value.Offset + 1)));
+      insert.Run();
+    }
+    db_->Exec("COMMIT");
+  }
+
+  // Steps `select` (k, s, v of one or more records) once per number in
+  // `numbers`, or through to its end when there are none, and sums the
+  // integer keys as the cache benchmarks do. Every column is fetched, as
+  // ours copies the whole record.
+  std::uint64_t Read(const char* select, const std::vector<std::uint32_t>* numbers) {
+    SqliteStatement statement(db_->Handle(), select);
+    std::uint64_t sum = 0;
+    std::uint64_t others = 0;
+    const auto take = [&] {
+      sum += static_cast<std::uint32_t>(statement.ColumnInt(0));
+      const unsigned char* text = statement.ColumnText(1);
+      others += (text != nullptr ? text[0] : 0) + statement.ColumnBytes(1);
+      others += static_cast<std::uint64_t>(statement.ColumnInt(2));
+    };
+    db_->Exec("BEGIN");
+    if (numbers == nullptr) {
+      while (statement.Step()) take();
+    } else {
+      for (std::uint32_t number : *numbers) {
+        statement.BindInt(1, number);
+        if (statement.Step()) take();
+        statement.Reset();
+      }
+    }
+    db_->Exec("COMMIT");
+    benchmark::DoNotOptimize(others);
+    return sum;
+  }
+
+  // Rewrites the table in the order of `column`.
+  void Sort(const char* column) {
+    db_->Exec("BEGIN");
+    db_->Exec(std::string("CREATE TABLE sorted AS SELECT k, s, v FROM bench ORDER BY ") + column);
+    db_->Exec("DROP TABLE bench");
+    db_->Exec("ALTER TABLE sorted RENAME TO bench");
+    db_->Exec("COMMIT");
+  }
+
+  // Whether the table holds every record in the order of `column`.
+  bool SortedBy(const char* column) {
+    SqliteStatement select(db_->Handle(), std::string("SELECT k, s FROM bench ORDER BY rowid"));
+    const int at = std::string(column) == "k" ? 0 : 1;
+    std::uint32_t rows = 0;
+    std::int64_t previous_key = INT64_MIN;
+    std::string previous_text;
+    while (select.Step()) {
+      ++rows;
+      if (at == 0) {
+        const std::int64_t key = select.ColumnInt(0);
+        if (key < previous_key) return false;
+        previous_key = key;
+      } else {
+        const char* chars = reinterpret_cast<const char*>(select.ColumnText(1));
+        std::string text(chars, select.ColumnBytes(1));
+        if (text < previous_text) return false;
+        previous_text = std::move(text);
+      }
+    }
+    return rows == kRecordCount;
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<bench::SqlitePeer> db_;
+};
+
 // One table filled with the benchmark's records, shared by the read-only
 // benchmarks and removed at exit.
 BenchTable& FilledTable() {
@@ -170,6 +288,18 @@ BenchTable& FilledTable() {
   }();
   (void)filled;
   return table;
+}
+
+// Its SQLite copy, in the same folder.
+PeerTable& FilledPeer() {
+  static PeerTable peer(FilledTable().Folder());
+  static const bool filled = [] {
+    const std::vector<TFieldDescriptor> fields = BenchFields();
+    peer.Append(fields, MakeImages(fields, FilledTable().File().GetRecordLength()));
+    return true;
+  }();
+  (void)filled;
+  return peer;
 }
 
 // The counters of the last pass over `records` records.
@@ -184,18 +314,22 @@ void ReportCacheCounters(benchmark::State& state, const TDataFile& file, std::ui
 
 // Reads and releases `count` records in the given order, starting each pass
 // with an empty cache; the sum of the integer keys keeps the reads from
-// being optimised away.
-template <typename NextNumber>
+// being optimised away. SQLite then reads the same records with `peer_read`
+// on a fresh connection and must come to the same sum.
+template <typename NextNumber, typename PeerRead>
 void ReadRecords(benchmark::State& state, std::uint32_t count, bool forward, bool read_ahead,
-                 NextNumber next) {
+                 NextNumber next, PeerRead peer_read) {
   BenchTable& table = FilledTable();
   TDataFile& file = table.File();
+  PeerTable& peer = FilledPeer();
   const std::uint16_t key_offset = file.GetFieldDesc(kIntegerKey).Offset;
   ScanCursor cursor;
+  PairedTimes times;
   for (auto _ : state) {
     state.PauseTiming();
     table.Reopen();
     state.ResumeTiming();
+    const Stopwatch ours;
     std::uint64_t sum = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
       TRecord* record = nullptr;
@@ -206,42 +340,79 @@ void ReadRecords(benchmark::State& state, std::uint32_t count, bool forward, boo
       sum += GetU32(record->GetBuffer() + key_offset + 1);
       file.ReleaseRecord(record);
     }
+    // Copied before DoNotOptimize: after its in-out asm, GCC 12 read `sum`
+    // back from another stack slot here.
+    const std::uint64_t ours_sum = sum;
     benchmark::DoNotOptimize(sum);
+    times.Ours += ours.Seconds();
+    state.PauseTiming();
+    peer.Reopen();
+    std::uint64_t peer_sum = 0;
+    times.Sqlite += Seconds([&] { peer_sum = peer_read(peer); });
+    if (peer_sum != ours_sum) {
+      state.SkipWithError("SQLite read other records");
+      return;
+    }
+    state.ResumeTiming();
   }
   ReportCacheCounters(state, file, count);
+  times.Report(state, count);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
 }
 
+const char* const kPeerForward = "SELECT k, s, v FROM bench ORDER BY rowid";
+const char* const kPeerBackward = "SELECT k, s, v FROM bench ORDER BY rowid DESC";
+const char* const kPeerByNumber = "SELECT k, s, v FROM bench WHERE rowid = ?1";
+
 void BM_ForwardScan(benchmark::State& state) {
-  ReadRecords(state, kRecordCount, true, state.range(0) != 0,
-              [](std::uint32_t i) { return i + 1; });
+  ReadRecords(
+      state, kRecordCount, true, state.range(0) != 0, [](std::uint32_t i) { return i + 1; },
+      [](PeerTable& peer) { return peer.Read(kPeerForward, nullptr); });
+  state.SetLabel("scan of " + Thousands(kRecordCount) + " records" +
+                 (state.range(0) != 0 ? " with read-ahead" : ""));
 }
 
 void BM_BackwardScan(benchmark::State& state) {
-  ReadRecords(state, kRecordCount, false, true, [](std::uint32_t i) { return kRecordCount - i; });
+  ReadRecords(
+      state, kRecordCount, false, true, [](std::uint32_t i) { return kRecordCount - i; },
+      [](PeerTable& peer) { return peer.Read(kPeerBackward, nullptr); });
+  state.SetLabel("backward scan of " + Thousands(kRecordCount) + " records with read-ahead");
 }
 
 void BM_RandomReads(benchmark::State& state) {
   std::vector<std::uint32_t> numbers(kRandomReads);
   std::mt19937 rng(7);
   for (std::uint32_t& number : numbers) number = 1 + rng() % kRecordCount;
-  ReadRecords(state, kRandomReads, true, state.range(0) != 0,
-              [&numbers](std::uint32_t i) { return numbers[i]; });
+  ReadRecords(
+      state, kRandomReads, true, state.range(0) != 0,
+      [&numbers](std::uint32_t i) { return numbers[i]; },
+      [&numbers](PeerTable& peer) { return peer.Read(kPeerByNumber, &numbers); });
+  state.SetLabel(Thousands(kRandomReads) + " random record reads" +
+                 (state.range(0) != 0 ? " with read-ahead" : ""));
 }
 
 void BM_Append(benchmark::State& state) {
   const std::vector<TFieldDescriptor> fields = BenchFields();
   std::unique_ptr<BenchTable> table;
   std::vector<std::uint8_t> images;
+  PairedTimes times;
   for (auto _ : state) {
     state.PauseTiming();
     table.reset();
     table = std::make_unique<BenchTable>();
     if (images.empty()) images = MakeImages(fields, table->File().GetRecordLength());
     state.ResumeTiming();
-    table->Append(images);
+    times.Ours += Seconds([&] { table->Append(images); });
+    state.PauseTiming();
+    {
+      PeerTable peer(table->Folder());
+      times.Sqlite += Seconds([&] { peer.Append(fields, images); });
+    }
+    state.ResumeTiming();
   }
   ReportCacheCounters(state, table->File(), kRecordCount);
+  times.Report(state, kRecordCount);
+  state.SetLabel("append " + Thousands(kRecordCount) + " records");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRecordCount);
 }
 
@@ -287,8 +458,10 @@ void SortBenchmark(benchmark::State& state, bool in_memory) {
   const std::uint16_t key_field = state.range(0) == 0 ? kIntegerKey : kStringKey;
   const std::vector<TFieldDescriptor> fields = BenchFields();
   std::vector<std::uint8_t> images;
+  const char* const peer_column = key_field == kIntegerKey ? "k" : "s";
   std::uint32_t runs_made = 0;
   std::size_t run_files_left = 0;
+  PairedTimes times;
   for (auto _ : state) {
     state.PauseTiming();
     BenchTable table;
@@ -309,7 +482,7 @@ void SortBenchmark(benchmark::State& state, bool in_memory) {
     request.KeyFields.push_back(table.File().GetFieldDesc(key_field));
     state.ResumeTiming();
 
-    table.File().SortRecords(request);
+    times.Ours += Seconds([&] { table.File().SortRecords(request); });
 
     state.PauseTiming();
     if (!SortedByKey(table.File(), key_field)) {
@@ -319,10 +492,24 @@ void SortBenchmark(benchmark::State& state, bool in_memory) {
     for (const auto& entry : std::filesystem::directory_iterator(table.Folder())) {
       if (entry.path().extension() == ".TMP") ++run_files_left;
     }
+    {
+      PeerTable peer(table.Folder());
+      peer.Append(fields, images);
+      peer.Reopen();
+      times.Sqlite += Seconds([&] { peer.Sort(peer_column); });
+      if (!peer.SortedBy(peer_column)) {
+        state.SkipWithError("SQLite's table is not in key order");
+        return;
+      }
+    }
     state.ResumeTiming();
   }
   state.counters["runs"] = runs_made;
   state.counters["run_files_left"] = static_cast<double>(run_files_left);
+  times.Report(state, kRecordCount);
+  state.SetLabel("sort " + Thousands(kRecordCount) + " records " +
+                 (in_memory ? "in memory" : "through runs") + " by " +
+                 (key_field == kIntegerKey ? "integer" : "string") + " key");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kRecordCount);
 }
 
@@ -341,4 +528,6 @@ BENCHMARK(BM_SortThroughRuns)->ArgName("string_key")->Arg(0)->Arg(1)->Iterations
 }  // namespace
 }  // namespace kura
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return kura::bench::RunWithPeer(argc, argv, {{"sqlite_table", kura::kPeerSchema}});
+}

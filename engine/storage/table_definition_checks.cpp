@@ -15,6 +15,7 @@
 #include "engine/storage/index_file.h"
 #include "engine/storage/language_list.h"
 #include "engine/storage/name_text.h"
+#include "engine/storage/text_index.h"
 #include "platform/os/cp932.h"
 
 namespace kura {
@@ -72,11 +73,6 @@ bool AreValueTextsValid(const TFieldDescriptor& field) {
 using TFieldFits = bool (*)(const TFieldDescriptor&);
 
 bool IsNotBlob(const TFieldDescriptor& field) { return field.FieldType != kFieldTypeBlob; }
-
-bool IsTextField(const TFieldDescriptor& field) {
-  return field.FieldType == kFieldTypeString ||
-         (field.FieldType == kFieldTypeBlob && field.SubType == kSubTypeMemo);
-}
 
 // Reads the key fields of `index` up to the first 0 and returns how many
 // there are; `key_length` receives the sum of their key parts (flag byte and
@@ -245,7 +241,7 @@ void ValidateIndexDefinitions(const TDefinitionContext& context, bool primary_ma
   TIndexDescriptor& text = indexes[kTextIndexSlot];
   std::uint32_t text_length = 0;
   text.KeyFieldCount = static_cast<std::uint8_t>(
-      WalkKeyFields(context, text, kTextIndexName, fields, false, IsTextField, text_length));
+      WalkKeyFields(context, text, kTextIndexName, fields, false, IsTextIndexedType, text_length));
 }
 
 bool FieldDefinitionChanged(const TFieldDescriptor& old_field, const TFieldDescriptor& new_field) {

@@ -1,0 +1,107 @@
+// SQLite run beside our engine on the same data, as the yardstick a reader of
+// the benchmarks compares against: the connection settings, prepared
+// statements, the paired timings a benchmark reports as counters, and a main
+// that ends with a table of ours ÷ SQLite per row.
+//
+// Every connection opens with the same settings: WAL journal, synchronous OFF
+// (our engine does not flush to the disk by default either) and the default
+// page cache. The settings actually in force are printed in the context at
+// the top of each run.
+
+#ifndef KURA_BENCH_SQLITE_PEER_H_
+#define KURA_BENCH_SQLITE_PEER_H_
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kura::bench {
+
+// One statement prepared once and stepped many times. Any failure ends the
+// program with SQLite's message: a benchmark has no use for a half result.
+class SqliteStatement {
+ public:
+  SqliteStatement(sqlite3* db, const std::string& sql);
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  void BindBlob(int index, const void* data, int size);
+  void BindInt(int index, std::int64_t value);
+  void BindText(int index, const char* text, int size);
+  // True while a row is ready; false once the statement is done.
+  bool Step();
+  // Steps a statement that returns no rows, then readies it for new values.
+  void Run();
+  void Reset();
+  std::int64_t ColumnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
+  const unsigned char* ColumnText(int column) const { return sqlite3_column_text(stmt_, column); }
+  int ColumnBytes(int column) const { return sqlite3_column_bytes(stmt_, column); }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A connection to a database file with the benchmark settings.
+class SqlitePeer {
+ public:
+  explicit SqlitePeer(const std::string& path);
+  ~SqlitePeer();
+  SqlitePeer(const SqlitePeer&) = delete;
+  SqlitePeer& operator=(const SqlitePeer&) = delete;
+
+  sqlite3* Handle() const { return db_; }
+  void Exec(const std::string& sql);
+  // The first column of the first row, as text.
+  std::string QueryText(const std::string& sql);
+  std::int64_t QueryInt(const std::string& sql);
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Wall-clock time since it was made.
+class Stopwatch {
+ public:
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Wall-clock seconds taken by `work`.
+template <typename Work>
+double Seconds(Work&& work) {
+  const Stopwatch watch;
+  std::forward<Work>(work)();
+  return watch.Seconds();
+}
+
+// The time both engines took over one benchmark call, reported as the
+// counters ours_ns and sqlite_ns (per item) and their ratio.
+struct PairedTimes {
+  double Ours = 0;
+  double Sqlite = 0;
+  void Report(benchmark::State& state, std::int64_t items_per_iteration) const;
+};
+
+// Formats a count with thousands separators: 1000000 as "1,000,000".
+std::string Thousands(std::uint64_t value);
+
+// Runs the benchmarks selected on the command line with `context` (pairs of
+// name and text, such as the SQLite schema of each workload) added to the
+// settings shown, then prints ours ÷ SQLite for every row that reported both.
+int RunWithPeer(int argc, char** argv,
+                const std::vector<std::pair<std::string, std::string>>& context);
+
+}  // namespace kura::bench
+
+#endif  // KURA_BENCH_SQLITE_PEER_H_

@@ -1,0 +1,535 @@
+#include "engine/foundation/expression_evaluator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/bcd.h"
+#include "engine/foundation/calendar_routines.h"
+#include "engine/foundation/collation.h"
+#include "engine/foundation/date_time.h"
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_context.h"
+#include "engine/foundation/expression_operators.h"
+#include "engine/foundation/expression_types.h"
+#include "engine/foundation/expression_values.h"
+#include "engine/foundation/like_match.h"
+#include "engine/foundation/rounding.h"
+#include "engine/foundation/sql_engine_hooks.h"
+#include "engine/foundation/text_routines.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/stored_values.h"
+
+namespace kura {
+namespace {
+
+// Drops a trailing lead byte that lost its second half in a cut.
+std::size_t CharacterBoundary(std::uint16_t language_id, std::string_view text, std::size_t end) {
+  std::size_t i = 0;
+  while (i < end) {
+    const std::size_t step =
+        IsLanguageLeadByte(language_id, static_cast<unsigned char>(text[i])) ? 2 : 1;
+    if (i + step > end) return i;
+    i += step;
+  }
+  return end;
+}
+
+// A text result: NULL when empty.
+void PutTextResult(TExpToken& result, std::string_view text) {
+  if (text.empty()) {
+    SetNodeNull(result);
+    return;
+  }
+  PutNodeText(result, text);
+}
+
+class TEvaluator {
+ public:
+  TEvaluator(const std::uint8_t* record, TExpressionContext* owner, std::uint16_t language_id,
+             std::uint16_t sort_id)
+      : record_(record), owner_(owner), language_id_(language_id), sort_id_(sort_id) {}
+
+  TExpTreeHolder Evaluate(const TExpToken* node);
+
+ private:
+  TExpTreeHolder EvaluateArgument(const TExpToken* node, std::size_t i) {
+    return Evaluate(node->GetArgument(i));
+  }
+  // The argument's value assigned, with conversion, to the result.
+  void AssignFrom(TExpToken* result, const TExpToken* value) {
+    result->IsNull = 0;
+    AssignNodeValue(result, value);
+  }
+  void ReadColumn(TExpToken* result);
+  TExpTreeHolder AndOr(const TExpToken* node, TExpTreeHolder result);
+  // The function's value; a replacement result when the function hands on
+  // its evaluated argument as it is.
+  TExpTreeHolder Function(const TExpToken* node, TExpToken* result);
+  void Text(const TExpToken* node, TExpToken* result);
+  void Extract(const TExpToken* node, TExpToken* result);
+  void Abs(const TExpToken* value, TExpToken* result);
+  void Round(const TExpToken* node, TExpToken* result);
+  bool Predicate(const TExpToken* node);
+  bool InSubSelect(const TExpToken* node);
+  bool Compare(std::uint8_t op, const TExpToken* left, const TExpToken* right);
+
+  const std::uint8_t* record_;
+  TExpressionContext* owner_;
+  std::uint16_t language_id_;
+  std::uint16_t sort_id_;
+};
+
+TExpTreeHolder TEvaluator::Evaluate(const TExpToken* node) {
+  TExpTreeHolder result(NewExpToken());
+  if (node == nullptr) {
+    // A missing operand counts as NULL.
+    result->Kind = kKindConstant;
+    result->IsNull = 1;
+    return result;
+  }
+  result->Assign(*node);
+  result->Left = nullptr;
+  result->Right = nullptr;
+  result->Arguments.clear();
+  switch (node->Kind) {
+    case kKindUnary: {
+      const TExpTreeHolder operand = Evaluate(node->Left);
+      EvaluateUnary(node->Code, operand.get(), result.get());
+      break;
+    }
+    case kKindBinary: {
+      if (node->Code == kOpAnd || node->Code == kOpOr) return AndOr(node, std::move(result));
+      const TExpTreeHolder left = Evaluate(node->Left);
+      const TExpTreeHolder right = Evaluate(node->Right);
+      SetBinaryResultType(result.get(), left.get(), right.get());
+      EvaluateOperator(node->Code, left.get(), right.get(), result.get(), language_id_, sort_id_);
+      break;
+    }
+    case kKindStringCompare: {
+      const TExpTreeHolder left = Evaluate(node->Left);
+      const TExpTreeHolder right = Evaluate(node->Right);
+      if (IsStringOrBlob(left->DataType)) {
+        EvaluateStringComparison(node->Code, node->MatchLength, node->CaseInsensitive != 0,
+                                 left.get(), right.get(), result.get(), language_id_, sort_id_);
+      } else {
+        EvaluateOperator(node->Code, left.get(), right.get(), result.get(), language_id_,
+                         sort_id_);
+      }
+      break;
+    }
+    case kKindColumn:
+      ReadColumn(result.get());
+      break;
+    case kKindFunction:
+      if (TExpTreeHolder replacement = Function(node, result.get())) result = std::move(replacement);
+      break;
+    case kKindPredicate:
+      PutNodeBoolean(*result, Predicate(node));
+      break;
+    default:
+      break;
+  }
+  result->Kind = node->Kind == kKindSubSelect ? kKindColumn : kKindConstant;
+  result->Left = nullptr;
+  result->Right = nullptr;
+  result->Arguments.clear();
+  return result;
+}
+
+void TEvaluator::ReadColumn(TExpToken* result) {
+  // "*" (COUNT(*)) stands for the record, not for a value.
+  if (result->ColumnName == "*") return;
+  if (owner_ != nullptr) {
+    owner_->ReadColumnValue(record_, *result);
+    return;
+  }
+  if (result->WasStringConstant) {
+    result->DataType = result->SavedType;
+    result->SubType = result->SavedSubType;
+    result->SetValueSize(result->SavedSize);
+    result->Scale = result->SavedScale;
+    return;
+  }
+  RaiseEngineError(KURA_SQLPARSE, {.message = "Internal error: Column '" + result->ColumnName +
+                                              "'" + " specified illegally"});
+}
+
+// The right operand first: when it alone decides, the left one is never
+// evaluated and the right one is the result, NULL flag included.
+TExpTreeHolder TEvaluator::AndOr(const TExpToken* node, TExpTreeHolder result) {
+  TExpTreeHolder right = Evaluate(node->Right);
+  const bool held = NodeHeldTrue(*right);
+  if ((node->Code == kOpAnd && !held) || (node->Code == kOpOr && held)) return right;
+  const TExpTreeHolder left = Evaluate(node->Left);
+  EvaluateOperator(node->Code, left.get(), right.get(), result.get(), language_id_, sort_id_);
+  result->Kind = kKindConstant;
+  result->Left = nullptr;
+  result->Right = nullptr;
+  return result;
+}
+
+bool TEvaluator::Compare(std::uint8_t op, const TExpToken* left, const TExpToken* right) {
+  TExpTreeHolder outcome(NewExpToken());
+  outcome->DataType = kFieldTypeBoolean;
+  outcome->SetValueSize(2);
+  EvaluateOperator(op, left, right, outcome.get(), language_id_, sort_id_);
+  return NodeHeldTrue(*outcome);
+}
+
+TExpTreeHolder TEvaluator::Function(const TExpToken* node, TExpToken* result) {
+  switch (node->Code) {
+    case kFuncSum: case kFuncRunSum: case kFuncCount: case kFuncMin: case kFuncMax:
+    case kFuncAvg:
+      // Accumulating is the SQL engine's: here the argument's own value.
+      return EvaluateArgument(node, 0);
+    case kFuncUpper: case kFuncLower: case kFuncSubstring: case kFuncReplace: case kFuncPos:
+    case kFuncOccurs: case kFuncTrimLeading: case kFuncTrimTrailing: case kFuncTrimBoth:
+    case kFuncLength:
+      Text(node, result);
+      break;
+    case kFuncCast:
+      AssignFrom(result, EvaluateArgument(node, 0).get());
+      break;
+    case kFuncExtractYear: case kFuncExtractMonth: case kFuncExtractWeek:
+    case kFuncExtractDay: case kFuncExtractDayOfWeek: case kFuncExtractDayOfYear:
+    case kFuncExtractHour: case kFuncExtractMinute: case kFuncExtractSecond:
+      Extract(node, result);
+      break;
+    case kFuncIf: {
+      const bool condition = NodeHeldTrue(*EvaluateArgument(node, 0));
+      AssignFrom(result, EvaluateArgument(node, condition ? 1 : 2).get());
+      break;
+    }
+    case kFuncIfNull: {
+      const bool tested_null = EvaluateArgument(node, 0)->IsNull != 0;
+      AssignFrom(result, EvaluateArgument(node, tested_null ? 1 : 2).get());
+      break;
+    }
+    case kFuncCoalesce:
+      for (std::size_t i = 0; i < node->ArgumentCount(); ++i) {
+        const TExpTreeHolder value = EvaluateArgument(node, i);
+        if (!value->IsNull) {
+          AssignFrom(result, value.get());
+          return nullptr;
+        }
+      }
+      SetNodeNull(*result);
+      break;
+    case kFuncAbs:
+      Abs(EvaluateArgument(node, 0).get(), result);
+      break;
+    case kFuncRound:
+      Round(node, result);
+      break;
+    case kFuncTextSearch:
+    case kFuncTextOccurs: {
+      const TExpToken* column = node->GetArgument(1);
+      const TExpTreeHolder search = EvaluateArgument(node, 0);
+      const TExpTreeHolder text = EvaluateArgument(node, 1);
+      std::int32_t found = -1;
+      if (owner_ != nullptr && column != nullptr) {
+        found = owner_->TextSearch(*column, search->ValueText(), text->ValueText(),
+                                   node->Code == kFuncTextOccurs);
+      }
+      result->IsNull = 0;
+      if (node->Code == kFuncTextSearch) {
+        PutNodeBoolean(*result, found > 0);
+      } else {
+        PutNodeInteger32(*result, found > 0 ? found : 0);
+      }
+      break;
+    }
+    case kFuncLastAutoInc:
+    case kFuncIdentCurrent: {
+      std::uint32_t counter = 0;
+      if (owner_ != nullptr && node->SourceTable != nullptr) {
+        counter = owner_->AutoIncCounter(node->SourceTable);
+      }
+      result->IsNull = 0;
+      PutNodeInteger32(*result, counter);
+      break;
+    }
+    default:
+      break;
+  }
+  return nullptr;
+}
+
+void TEvaluator::Text(const TExpToken* node, TExpToken* result) {
+  switch (node->Code) {
+    case kFuncUpper:
+    case kFuncLower: {
+      const TExpTreeHolder value = EvaluateArgument(node, 0);
+      if (value->IsNull) {
+        SetNodeNull(*result);
+        return;
+      }
+      PutNodeText(*result, value->ValueText());
+      char* text = reinterpret_cast<char*>(result->Value.data());
+      if (node->Code == kFuncUpper) {
+        LocaleUpperCase(language_id_, sort_id_, text);
+      } else {
+        LocaleLowerCase(language_id_, sort_id_, text);
+      }
+      return;
+    }
+    case kFuncSubstring: {
+      const TExpTreeHolder value = EvaluateArgument(node, 0);
+      const TExpTreeHolder from = EvaluateArgument(node, 1);
+      const std::string_view text = value->ValueText();
+      const std::int64_t length_of_text = static_cast<std::int64_t>(text.size());
+      std::int64_t start = from->IsNull ? 1 : NodeInteger(*from);
+      if (start < 1) start = 1;
+      std::int64_t length = length_of_text - start + 1;
+      if (node->GetArgument(2) != nullptr) {
+        const TExpTreeHolder count = EvaluateArgument(node, 2);
+        length = count->IsNull ? 0 : NodeInteger(*count);
+      }
+      if (length < 0) length = 0;
+      if (start > length_of_text) {
+        SetNodeNull(*result);
+        return;
+      }
+      const std::int64_t available = length_of_text - start + 1;
+      const std::size_t take = static_cast<std::size_t>(std::min(length, available));
+      const std::string_view piece = text.substr(static_cast<std::size_t>(start - 1), take);
+      PutTextResult(*result, piece.substr(0, CharacterBoundary(language_id_, piece, piece.size())));
+      return;
+    }
+    case kFuncReplace: {
+      const TExpTreeHolder search = EvaluateArgument(node, 0);
+      const TExpTreeHolder replacement = EvaluateArgument(node, 1);
+      const TExpTreeHolder value = EvaluateArgument(node, 2);
+      PutTextResult(*result, PCharReplace(search->ValueText(), replacement->ValueText(),
+                                          value->ValueText()));
+      return;
+    }
+    case kFuncPos:
+    case kFuncOccurs: {
+      const TExpTreeHolder search = EvaluateArgument(node, 0);
+      const TExpTreeHolder value = EvaluateArgument(node, 1);
+      std::size_t n = 0;
+      if (!value->IsNull) {
+        n = node->Code == kFuncPos ? PCharPos(search->ValueText(), value->ValueText())
+                                   : PCharCount(search->ValueText(), value->ValueText());
+      }
+      result->IsNull = 0;
+      PutNodeInteger32(*result, static_cast<std::int64_t>(n));
+      return;
+    }
+    case kFuncTrimLeading:
+    case kFuncTrimTrailing:
+    case kFuncTrimBoth: {
+      const TExpToken* character = node->GetArgument(0);
+      const char c = character != nullptr && !character->ValueText().empty()
+                         ? character->ValueText()[0]
+                         : '\0';
+      const TExpTreeHolder value = EvaluateArgument(node, 1);
+      std::string text(value->ValueText());
+      if (c != '\0') {
+        if (node->Code == kFuncTrimLeading) {
+          TrimCharLeft(text.data(), c);
+        } else if (node->Code == kFuncTrimTrailing) {
+          TrimCharRight(text.data(), c);
+        } else {
+          TrimChar(text.data(), c);
+        }
+      }
+      PutTextResult(*result, text.c_str());
+      return;
+    }
+    default: {  // LENGTH
+      const TExpTreeHolder value = EvaluateArgument(node, 0);
+      if (value->IsNull) {
+        SetNodeNull(*result);
+        return;
+      }
+      result->IsNull = 0;
+      PutNodeInteger32(*result, static_cast<std::int64_t>(value->ValueText().size()));
+      return;
+    }
+  }
+}
+
+void TEvaluator::Extract(const TExpToken* node, TExpToken* result) {
+  const TExpTreeHolder value = EvaluateArgument(node, 0);
+  if (value->IsNull) {
+    SetNodeNull(*result);
+    return;
+  }
+  TTimeStamp stamp{0, 0};
+  bool has_date = true;
+  bool has_time = true;
+  switch (value->DataType) {
+    case kFieldTypeDate:
+      stamp.Date = GetStoredDate(value->Value.data());
+      has_time = false;
+      break;
+    case kFieldTypeTime:
+      stamp = TTimeStamp{GetStoredTime(value->Value.data()), kDateDelta};
+      has_date = false;
+      break;
+    case kFieldTypeTimestamp:
+      if (!TryMSecsToTimeStamp(GetStoredTimestamp(value->Value.data()), stamp)) {
+        SetNodeNull(*result);
+        return;
+      }
+      break;
+    default:
+      SetNodeNull(*result);
+      return;
+  }
+  const TDateTime date_time = TimeStampToDateTime(stamp);
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+  if (has_date && !TryDecodeDayCount(stamp.Date, year, month, day)) year = month = day = 0;
+  if (has_time && !TryDecodeMSecs(stamp.Time, hour, minute, second, msec)) hour = minute = second = 0;
+  int part = 0;
+  switch (node->Code) {
+    case kFuncExtractYear: part = year; break;
+    case kFuncExtractMonth: part = month; break;
+    case kFuncExtractDay: part = day; break;
+    case kFuncExtractHour: part = hour; break;
+    case kFuncExtractMinute: part = minute; break;
+    case kFuncExtractSecond: part = second; break;
+    case kFuncExtractDayOfWeek: part = DayOfWeekFromMonday(date_time); break;
+    case kFuncExtractDayOfYear: part = DayOfYear(date_time); break;
+    default: part = WeekOfYear(date_time); break;
+  }
+  result->IsNull = 0;
+  PutNodeInteger32(*result, part);
+}
+
+void TEvaluator::Abs(const TExpToken* value, TExpToken* result) {
+  if (value->IsNull) {
+    SetNodeNull(*result);
+    return;
+  }
+  result->IsNull = 0;
+  switch (value->DataType) {
+    case kFieldTypeFloat:
+      PutNodeFloat(*result, std::fabs(GetStoredFloat(value->Value.data())));
+      return;
+    case kFieldTypeBCD: {
+      const Currency c = NodeCurrency(*value);
+      if (c == std::numeric_limits<Currency>::min()) RaiseArithmeticOverflow(*result);
+      PutNodeCurrency(*result, c < 0 ? -c : c, value->Scale);
+      return;
+    }
+    case kFieldTypeWord:
+      PutStoredWord(result->Value.data(), GetStoredWord(value->Value.data()));
+      return;
+    case kFieldTypeSmallInt: {
+      const std::int64_t v = NodeInteger(*value);
+      if (v == std::numeric_limits<std::int16_t>::min()) RaiseArithmeticOverflow(*result);
+      PutStoredSmallInt(result->Value.data(), static_cast<std::int16_t>(v < 0 ? -v : v));
+      return;
+    }
+    case kFieldTypeLargeInt: {
+      const std::int64_t v = NodeInteger(*value);
+      if (v == std::numeric_limits<std::int64_t>::min()) RaiseArithmeticOverflow(*result);
+      PutNodeInteger64(*result, v < 0 ? -v : v);
+      return;
+    }
+    default: {
+      const std::int64_t v = NodeInteger(*value);
+      if (v == std::numeric_limits<std::int32_t>::min()) RaiseArithmeticOverflow(*result);
+      PutNodeInteger32(*result, v < 0 ? -v : v);
+      return;
+    }
+  }
+}
+
+void TEvaluator::Round(const TExpToken* node, TExpToken* result) {
+  const TExpTreeHolder value = EvaluateArgument(node, 0);
+  if (value->IsNull) {
+    SetNodeNull(*result);
+    return;
+  }
+  int places = 0;
+  if (node->GetArgument(1) != nullptr) {
+    places = static_cast<int>(std::clamp<std::int64_t>(NodeInteger(*EvaluateArgument(node, 1)), -1, 32));
+  }
+  result->IsNull = 0;
+  if (value->DataType == kFieldTypeFloat) {
+    PutNodeFloat(*result, RoundExtended(places, GetStoredFloat(value->Value.data())));
+  } else if (value->DataType == kFieldTypeBCD) {
+    PutNodeCurrency(*result, RoundCurrency(places, NodeCurrency(*value)), result->Scale);
+  } else {
+    AssignFrom(result, value.get());
+  }
+}
+
+bool TEvaluator::Predicate(const TExpToken* node) {
+  switch (node->Code) {
+    case kPredLike:
+    case kPredNotLike: {
+      const TExpTreeHolder value = EvaluateArgument(node, 0);
+      const TExpTreeHolder pattern = EvaluateArgument(node, 1);
+      bool like = false;
+      if (!value->IsNull && !pattern->IsNull) {
+        const std::string text(value->ValueText());
+        const std::string mask(pattern->ValueText());
+        like = MatchLike(language_id_, sort_id_, text.c_str(), mask.c_str());
+      }
+      return node->Code == kPredLike ? like : !like;
+    }
+    case kPredIn:
+    case kPredNotIn: {
+      const TExpTreeHolder value = EvaluateArgument(node, 0);
+      bool found = false;
+      for (std::size_t i = 1; i < node->ArgumentCount() && !found; ++i) {
+        found = Compare(kOpEqual, value.get(), EvaluateArgument(node, i).get());
+      }
+      return node->Code == kPredIn ? found : !found;
+    }
+    case kPredInSelect:
+    case kPredNotInSelect: {
+      const bool found = InSubSelect(node);
+      return node->Code == kPredInSelect ? found : !found;
+    }
+    case kPredBetween:
+    case kPredNotBetween: {
+      const TExpTreeHolder value = EvaluateArgument(node, 0);
+      bool between = Compare(kOpGreaterOrEqual, value.get(), EvaluateArgument(node, 1).get());
+      if (between) between = Compare(kOpLessOrEqual, value.get(), EvaluateArgument(node, 2).get());
+      return node->Code == kPredBetween ? between : !between;
+    }
+    default:
+      return false;
+  }
+}
+
+bool TEvaluator::InSubSelect(const TExpToken* node) {
+  const TSqlEngineHooks* hooks = SqlEngineHooks();
+  const TExpToken* select = node->GetArgument(1);
+  if (hooks == nullptr || hooks->ApplySubSelectFilter == nullptr ||
+      hooks->ResultRecordCount == nullptr || select == nullptr || select->SubQuery == nullptr) {
+    RaiseEngineError(KURA_SQLPARSE,
+                     {.message = "Sub-select queries are not available without the SQL engine"});
+  }
+  TExpTreeHolder condition(NewExpToken());
+  condition->Kind = kKindBinary;
+  condition->Code = kOpEqual;
+  condition->Text.assign(1, '=');
+  condition->DataType = kFieldTypeBoolean;
+  condition->SetValueSize(2);
+  condition->Left = EvaluateArgument(node, 0).release();
+  condition->Right = Evaluate(select).release();
+  hooks->ApplySubSelectFilter(select->SubQuery, condition.get());
+  return hooks->ResultRecordCount(select->SubQuery) > 0;
+}
+
+}  // namespace
+
+TExpToken* EvaluateExpression(const TExpToken* node, const std::uint8_t* record,
+                              TExpressionContext* owner, std::uint16_t language_id,
+                              std::uint16_t sort_id) {
+  return TEvaluator(record, owner, language_id, sort_id).Evaluate(node).release();
+}
+
+}  // namespace kura
