@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/storage/cache_core.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
@@ -139,7 +140,7 @@ bool TDataCursor::SeekIndexKey(const std::uint8_t* key) {
       position_.AtEnd = true;
       return false;
     }
-    TPageHold page(&file, root);
+    TPin<TPage> page(root);
     std::uint32_t running = 0;
     std::uint32_t pos = 0;
     bool found = false;
