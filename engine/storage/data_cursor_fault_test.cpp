@@ -13,7 +13,9 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/record.h"
+#include "engine/storage/field_types.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
+#include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/raised_code.h"
 #include "engine/storage/testing/raw_file.h"
 
@@ -93,6 +95,34 @@ TEST_F(DataCursorFaultTest, AFailedSaveOfTheTextIndexParametersStillClosesTheCur
     // The table stays open for the other cursor, without the write lock.
     EXPECT_EQ(keeper->Table()->OpenCount(), 1);
     EXPECT_FALSE(keeper->Table()->WriteLockHeld());
+    return writes;
+  });
+}
+
+TEST_F(DataCursorFaultTest, AFailedCreateLeavesNoTableOpenAndCanBeRepeated) {
+  const auto definition = [] {
+    TDataCursor::TTableDefinition d;
+    d.Fields = {testing::Field("Code", kFieldTypeInteger),
+                testing::Field("Notes", kFieldTypeBlob, 0, 0, kSubTypeMemo)};
+    d.Fields[0].FieldNumber = 1;
+    d.Fields[1].FieldNumber = 2;
+    d.Indexes[kPrimaryIndexSlot].FieldNumbers[0] = 1;
+    d.Overwrite = true;
+    return d;
+  };
+  EachWriteFailing([&](int fail_at) {
+    auto cursor = NewCursor("made", true);
+    TDataCursor::TTableDefinition d = definition();
+    const int writes = Attempt(fail_at, [&] { cursor->CreateTable(d); }).second;
+    EXPECT_FALSE(cursor->IsOpen());
+    EXPECT_TRUE(Directory().Tables().empty());
+    // Made again whole over what the failure left.
+    TDataCursor::TTableDefinition again = definition();
+    cursor->CreateTable(again);
+    cursor->Open();
+    EXPECT_EQ(cursor->GetFieldCount(), 2);
+    EXPECT_EQ(cursor->GetStopWords().Count(), 22);
+    cursor->Close();
     return writes;
   });
 }
