@@ -559,6 +559,10 @@ class TDataCursor : public TRecordCursor,
   // Refuses a name no table file can have (11010), before any file is
   // touched.
   void CheckTableFileName(std::string_view name) const;
+  // CreateTable's last step before the close: the server makes the table,
+  // or the cursor takes the new table's text-index parameters.
+  void SendCreateRequest(const TTableDefinition& definition);
+  void MakeLocalTextIndexParams(const TTableDefinition& definition);
   // Asks the password event until the session holds the password (10498
   // when the event gives none).
   void RequireTablePassword(const std::string& password);

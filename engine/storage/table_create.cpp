@@ -16,11 +16,15 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/first_error.h"
 #include "engine/storage/index_header.h"
+#include "engine/storage/remote_request.h"
+#include "engine/storage/text_index_params_store.h"
 
 namespace kura {
 
 namespace {
 
+// Servers take the text index with its parameters from this version on.
+constexpr std::int64_t kTextIndexServerVersion = 30400;
 // Names and paths are short strings.
 constexpr std::size_t kMaxNameLength = 255;
 constexpr std::size_t kVersionOffset = 8;
@@ -59,9 +63,6 @@ void TDataCursor::CreateTable(TTableDefinition& d) {
   CheckClosed();
   CheckExclusive();
   CheckWritable();
-  // The server makes a remote table's files; its request is not spoken
-  // here yet.
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   CheckTableFileName(table_name_);
   const std::string database = DatabaseName();
   ValidateTableDefinition({database, table_name_}, d.LanguageId, d.SortId, d.Fields, 0,
@@ -101,28 +102,11 @@ void TDataCursor::CreateTable(TTableDefinition& d) {
   SetSyncExclusive(true, false);
 
   TFirstError first;
-  first.Run([&] {
-    language_id_ = d.LanguageId;
-    sort_id_ = d.SortId;
-    // A table that replaces one with BLOB fields must not inherit its BLOB
-    // file.
-    if (table_->DataFile().GetBlobFieldCount() == 0) {
-      TFileHandler blob;
-      PrepareTableFileHandler(blob, ".BLB");
-      if (blob.FileExists()) blob.DeleteFile();
-    }
-    TTextIndexParams params(d.LanguageId, d.SortId);
-    params.StopWords.SetSorted(true);
-    GetDefaultTextIndexParams(params.StopWords, params.SpaceChars, params.IncludeChars);
-    if (d.StopWords != nullptr) {
-      params.StopWords.Clear();
-      for (int i = 0; i < d.StopWords->Count(); ++i) params.StopWords.Add(d.StopWords->Strings(i));
-    }
-    if (!IsEmptySet(d.SpaceChars)) params.SpaceChars = d.SpaceChars;
-    if (!IsEmptySet(d.IncludeChars)) params.IncludeChars = d.IncludeChars;
-    SetTextIndexParams(&params.StopWords, params.SpaceChars, params.IncludeChars);
-    SaveUpdateCounters();
-  });
+  if (IsRemote()) {
+    first.Run([&] { SendCreateRequest(d); });
+  } else {
+    first.Run([&] { MakeLocalTextIndexParams(d); });
+  }
   // Closing writes the text-index parameters into the new index file.
   first.Run([&] { Close(); });
   if (first.Failed() && open_) {
@@ -134,26 +118,98 @@ void TDataCursor::CreateTable(TTableDefinition& d) {
   first.Rethrow();
 }
 
+void TDataCursor::SendCreateRequest(const TTableDefinition& d) {
+  const bool with_text_index = GetServerEngineVersion() >= kTextIndexServerVersion;
+  SendRequest(REQUEST_CREATETABLE, remote_handle_, [&](TRemoteRequest& request) {
+    request.AddText(table_name_);
+    request.AddFlag(in_memory_);
+    request.AddFlag(temporary_);
+    request.AddU16(d.LanguageId);
+    request.AddU16(d.SortId);
+    request.AddU16(d.UserMajorVersion);
+    request.AddU16(d.UserMinorVersion);
+    request.AddFlag(d.Encrypted);
+    request.AddText(d.Password);
+    request.AddText(d.Description);
+    request.AddU16(d.BlobBlockSize);
+    request.AddU16(static_cast<std::uint16_t>(d.Fields.size()));
+    TFieldDescriptorImage field{};
+    for (const TFieldDescriptor& desc : d.Fields) {
+      EncodeFieldDescriptor(desc, field.data());
+      request.AddRequestParam(field.data(), field.size());
+    }
+    request.AddU8(d.SecondaryIndexCount);
+    std::array<std::uint8_t, kIndexDescriptorSize> index{};
+    for (int slot = 0; slot <= d.SecondaryIndexCount; ++slot) {
+      d.Indexes[slot].Encode(index.data());
+      request.AddRequestParam(index.data(), index.size());
+    }
+    if (with_text_index) {
+      d.Indexes[kTextIndexSlot].Encode(index.data());
+      request.AddRequestParam(index.data(), index.size());
+      AddTextIndexParams(request, d.StopWords, d.SpaceChars, d.IncludeChars);
+    }
+    request.AddFlag(d.PrimaryMayBeEmpty);
+    request.AddFlag(d.Overwrite);
+  });
+}
+
+void TDataCursor::MakeLocalTextIndexParams(const TTableDefinition& d) {
+  language_id_ = d.LanguageId;
+  sort_id_ = d.SortId;
+  // A table that replaces one with BLOB fields must not inherit its BLOB
+  // file.
+  if (table_->DataFile().GetBlobFieldCount() == 0) {
+    TFileHandler blob;
+    PrepareTableFileHandler(blob, ".BLB");
+    if (blob.FileExists()) blob.DeleteFile();
+  }
+  TTextIndexParams params(d.LanguageId, d.SortId);
+  params.StopWords.SetSorted(true);
+  GetDefaultTextIndexParams(params.StopWords, params.SpaceChars, params.IncludeChars);
+  if (d.StopWords != nullptr) {
+    params.StopWords.Clear();
+    for (int i = 0; i < d.StopWords->Count(); ++i) params.StopWords.Add(d.StopWords->Strings(i));
+  }
+  if (!IsEmptySet(d.SpaceChars)) params.SpaceChars = d.SpaceChars;
+  if (!IsEmptySet(d.IncludeChars)) params.IncludeChars = d.IncludeChars;
+  SetTextIndexParams(&params.StopWords, params.SpaceChars, params.IncludeChars);
+  SaveUpdateCounters();
+}
+
 // ---------------------------------------------------------------------------
 // Delete, rename, backups
 
 void TDataCursor::DeleteTable() {
   CheckClosed();
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   CheckTableFileName(table_name_);
   TDataHeaderImage header{};
   CheckTablePassword(header);
+  if (IsRemote()) {
+    SendRequest(REQUEST_DELETETABLE, remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(table_name_);
+      request.AddFlag(in_memory_);
+    });
+    return;
+  }
   const std::int32_t result = directory_->DeleteTable(table_name_, in_memory_);
   if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
 }
 
 void TDataCursor::RenameTable(std::string_view new_name) {
   CheckClosed();
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   CheckTableFileName(table_name_);
   CheckTableFileName(new_name);
   TDataHeaderImage header{};
   CheckTablePassword(header);
+  if (IsRemote()) {
+    SendRequest(REQUEST_RENAMETABLE, remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(table_name_);
+      request.AddFlag(in_memory_);
+      request.AddText(new_name);
+    });
+    return;
+  }
   const std::int32_t result = directory_->RenameTable(table_name_, new_name, in_memory_, false);
   if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
 }
@@ -206,15 +262,24 @@ void TDataCursor::CheckTablePassword(TDataHeaderImage& header) {
     header = table_->DataFile().GetHeaderImage();
     return;
   }
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   CheckTableFileName(table_name_);
-  TFileHandler file;
-  PrepareTableFileHandler(file, ".DAT");
-  file.OpenFile();
-  TFirstError first;
-  first.Run([&] { file.ReadAt(0, header.data(), static_cast<std::int32_t>(header.size())); });
-  first.Run([&] { file.CloseFile(); });
-  first.Rethrow();
+  if (IsRemote()) {
+    SendRequest(REQUEST_GETDATAHEADER, remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(table_name_);
+      request.AddFlag(in_memory_);
+    });
+    header.fill(0);
+    const std::span<const std::uint8_t> reply = Session().Reply().NextParam();
+    std::copy_n(reply.begin(), std::min(reply.size(), header.size()), header.begin());
+  } else {
+    TFileHandler file;
+    PrepareTableFileHandler(file, ".DAT");
+    file.OpenFile();
+    TFirstError first;
+    first.Run([&] { file.ReadAt(0, header.data(), static_cast<std::int32_t>(header.size())); });
+    first.Run([&] { file.CloseFile(); });
+    first.Rethrow();
+  }
   const TDataFileHeader decoded = DecodeDataFileHeader(header);
   if (decoded.Version != kDataFileVersion) {
     const std::uint8_t version = header[kVersionOffset];

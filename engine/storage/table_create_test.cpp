@@ -13,6 +13,8 @@
 #include "engine/storage/field_types.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/remote_request.h"
+#include "engine/storage/testing/loopback_server.h"
 #include "engine/storage/testing/raised_code.h"
 
 namespace kura {
@@ -395,6 +397,93 @@ TEST_F(TableCreateTest, AnEncryptedTableIsDeletedOnlyWithItsPassword) {
   NewCursor("other")->CheckTablePassword(header);
   EXPECT_EQ(header[8], 5);
   EXPECT_EQ(header[86], 1);
+}
+
+}  // namespace
+}  // namespace kura
+
+namespace kura {
+namespace {
+
+TEST(RemoteTableCreateTest, CreateDeleteAndRenameAreTheServersRequests) {
+  using testing::TBytes;
+  using testing::Text;
+  using testing::U32;
+  using testing::U8;
+  TBytes header(kDataHeaderSize, 0);
+  header[8] = kDataFileVersion;
+  testing::TLoopbackServer server({[&](testing::TServerPeer& peer) {
+    peer.AcceptConnect(77, 33000);
+    peer.Receive();  // open directory
+    peer.Reply(0, {U32(42)});
+    peer.Receive();  // create cursor
+    peer.Reply(0, {U32(9)});
+    for (int i = 0; i < 2; ++i) {
+      peer.Receive();  // data header
+      peer.Reply(0, {header});
+      peer.Receive();  // delete, rename
+      peer.Reply(0);
+    }
+    peer.Receive();  // table exists
+    peer.Reply(0, {U8(0)});
+    peer.Receive();  // create
+    peer.Reply(0);
+    peer.Receive();  // close cursor
+    peer.Reply(0);
+    peer.Receive();  // free cursor
+    peer.Reply(0);
+    peer.Receive();  // close directory
+    peer.Reply(0);
+    peer.WaitForClose();
+  }});
+  TDataSession session(false);
+  session.SetRemote(true);
+  session.SetRemotePort(server.Port());
+  session.SetRemoteTimeout(5);
+  session.Connect();
+  TDataDirectory* dir = session.OpenDataDirectory("Books", "");
+  {
+    TDataCursor cursor(dir);
+    cursor.SetTableName("Ledger");
+    cursor.DeleteTable();
+    cursor.RenameTable("Journal");
+    cursor.SetExclusive(true);
+    TDefinition d = SmallDefinition();
+    cursor.CreateTable(d);
+    EXPECT_FALSE(cursor.IsOpen());
+  }
+  session.CloseDataDirectory(dir);
+  session.Disconnect();
+  server.Join();
+  for (const std::string& failure : server.Failures()) ADD_FAILURE() << "server: " << failure;
+
+  const auto frames = server.Frames(0);
+  ASSERT_EQ(frames.size(), 12u);
+  const std::vector<std::pair<std::uint16_t, std::vector<TBytes>>> expected = {
+      {REQUEST_GETDATAHEADER, {U32(9), Text("Ledger"), U8(0)}},
+      {REQUEST_DELETETABLE, {U32(9), Text("Ledger"), U8(0)}},
+      {REQUEST_GETDATAHEADER, {U32(9), Text("Ledger"), U8(0)}},
+      {REQUEST_RENAMETABLE, {U32(9), Text("Ledger"), U8(0), Text("Journal")}},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(frames[i + 3].Header.Code, expected[i].first) << i;
+    EXPECT_EQ(frames[i + 3].Params, expected[i].second) << i;
+  }
+  const testing::TReceivedFrame& create = frames[8];
+  EXPECT_EQ(create.Header.Code, REQUEST_CREATETABLE);
+  // Handle, name, in-memory and temporary flags, four u16 values, the
+  // encrypted flag, password, description, block size, field count, two
+  // fields, the index count, the primary index, the text index, the text
+  // parameters (stop-word count, two sets), then the two flags.
+  ASSERT_EQ(create.Params.size(), 23u);
+  EXPECT_EQ(create.Params[1], Text("Ledger"));
+  EXPECT_EQ(create.Params[12], testing::U16(2));
+  EXPECT_EQ(create.Params[13].size(), kFieldDescriptorSize);
+  EXPECT_EQ(create.Params[15], U8(0));
+  EXPECT_EQ(create.Params[16].size(), kIndexDescriptorSize);
+  EXPECT_EQ(create.Params[17].size(), kIndexDescriptorSize);
+  EXPECT_EQ(create.Params[21], U8(1));
+  EXPECT_EQ(create.Params[22], U8(0));
 }
 
 }  // namespace
