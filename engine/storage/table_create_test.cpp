@@ -38,6 +38,15 @@ void NumberFields(TDefinition& d) {
   }
 }
 
+// The definition with `count` memo fields after its own.
+TDefinition WithMemos(TDefinition d, int count) {
+  for (int i = 0; i < count; ++i) {
+    d.Fields.push_back(Field("M" + std::to_string(i), kFieldTypeBlob, 0, 0, kSubTypeMemo));
+  }
+  NumberFields(d);
+  return d;
+}
+
 // An integer key "Code" and a 20-character "Name".
 TDefinition SmallDefinition() {
   TDefinition d;
@@ -73,6 +82,8 @@ TEST_F(TableCreateTest, CreateMakesTheFilesItNeedsAndDeleteRemovesThem) {
   with_blob.Fields.push_back(Field("Notes", kFieldTypeBlob, 0, 0, kSubTypeMemo));
   Create("notes", with_blob);
   EXPECT_TRUE(Exists("notes.BLB"));
+  Create("many", WithMemos(SmallDefinition(), 128));
+  EXPECT_EQ(OpenCursor("many")->GetBlobFieldCount(), 128);
 
   NewCursor("plain")->DeleteTable();
   EXPECT_FALSE(Exists("plain.DAT"));
@@ -114,6 +125,12 @@ TEST_F(TableCreateTest, RefusalsCarryTheirCodesAndTouchNoFile) {
          NewCursor("fresh", true)->CreateTable(d);
        },
        KURA_INVALIDFLDTYPE},
+      {"create with 129 BLOB fields",
+       [&] {
+         TDefinition d = WithMemos(SmallDefinition(), 129);
+         NewCursor("fresh", true)->CreateTable(d);
+       },
+       KURA_BLOBLIMIT},
       {"create over an existing table",
        [&] {
          TDefinition d = SmallDefinition();
