@@ -128,8 +128,11 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, std::uint8_t* r
     case kFieldTypeString: {
       const auto* text = static_cast<const char*>(value);
       const std::size_t room = field.PhysicalSize > 0 ? field.PhysicalSize - 1u : 0u;
-      std::size_t length = WholeCharacterLength(language_id_, text, ::strnlen(text, kMaxTextValue),
-                                                room);
+      // A value longer than a short string is cut as a text cut to the
+      // field is.
+      const std::size_t limit = std::min(room, kMaxTextValue);
+      std::size_t length =
+          WholeCharacterLength(language_id_, text, ::strnlen(text, limit + 1), limit);
       // A trail byte is never a blank, so this cannot split a character.
       while (length > 0 && text[length - 1] == ' ') --length;
       std::array<char, kMaxTextValue + 1> buffer{};

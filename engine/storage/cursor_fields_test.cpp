@@ -23,6 +23,12 @@ using testing::Field;
 
 std::string Sjis(const char* utf8) { return platform::Utf8ToCp932(utf8); }
 
+std::string Repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
 class CursorFieldsTest : public testing::CursorTableTest {
  protected:
   void SetUp() override {
@@ -34,7 +40,8 @@ class CursorFieldsTest : public testing::CursorTableTest {
                     Field("Lower", kFieldTypeString, 10),
                     Field("Flag", kFieldTypeBoolean),
                     Field("Memo", kFieldTypeBlob, 0, 0, kSubTypeMemo),
-                    Field("Amount", kFieldTypeFloat)};
+                    Field("Amount", kFieldTypeFloat),
+                    Field("Long", kFieldTypeString, 250)};
     shape.Fields[3].CharCase = kCharCaseUpper;
     shape.Fields[4].CharCase = kCharCaseLower;
     CreateTable("books", shape);
@@ -75,6 +82,8 @@ TEST_F(CursorFieldsTest, StringsAreCutTrimmedCasedAndStoredAsNullWhenEmpty) {
       {4, "abc", "ABC", false},
       {4, "abc  ", "ABC", false},
       {5, "ABC", "abc", false},
+      // The longest string field.
+      {9, "a" + Repeated(Sjis("表"), 130), "a" + Repeated(Sjis("表"), 124), false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.input);
@@ -166,7 +175,7 @@ TEST_F(CursorFieldsTest, DescriptorLookUpsAndTheirErrors) {
     return "nothing raised";
   };
   EXPECT_NE(message([&] { cursor_->GetFieldDescByNumber(0); }).find("'0'"), std::string::npos);
-  EXPECT_NE(message([&] { cursor_->GetFieldDescByNumber(9); }).find("'9'"), std::string::npos);
+  EXPECT_NE(message([&] { cursor_->GetFieldDescByNumber(10); }).find("'10'"), std::string::npos);
   EXPECT_NE(message([&] { cursor_->GetCursorFieldDescByName("Gone"); }).find("'Gone'"),
             std::string::npos);
   EXPECT_EQ(RaisedCode([&] { cursor_->GetFieldDescById(77); }), KURA_OUTOFRANGE);
@@ -177,7 +186,7 @@ TEST_F(CursorFieldsTest, DescriptorLookUpsAndTheirErrors) {
   EXPECT_EQ(cursor_->GetIndexDesc(kRecordOrderIndex), TIndexDescriptor{});
   EXPECT_EQ(cursor_->GetIndexDesc(0).KeyFieldCount, 1);
   EXPECT_EQ(cursor_->GetIndexFieldNumbers(0)[0], 1);
-  EXPECT_EQ(cursor_->GetFieldCount(), 8);
+  EXPECT_EQ(cursor_->GetFieldCount(), 9);
   EXPECT_EQ(cursor_->GetBlobFieldCount(), 1);
   EXPECT_EQ(cursor_->GetRecordSize(), cursor_->Table()->GetRecordLength());
   // 512-byte blocks hold 494 bytes each.
@@ -205,7 +214,7 @@ TEST_F(CursorFieldsTest, CalculatedFieldsAreWrittenOnlyWhenForcedAndFollowTheirS
     fields.push_back(TCursorField::FromImage(field.Stored.data()));
   }
   TFieldDescriptor desc = Field("Padded", kFieldTypeString, 10);
-  desc.FieldNumber = 9;
+  desc.FieldNumber = 10;
   desc.PhysicalSize = 11;
   desc.Calculated = 1;
   TFieldDescriptorImage image{};
@@ -217,13 +226,13 @@ TEST_F(CursorFieldsTest, CalculatedFieldsAreWrittenOnlyWhenForcedAndFollowTheirS
   // Writing a source field recomputes the calculated one, stored as any
   // text is: its trailing blanks go.
   cursor_->PutField(2, record_.data(), "ab");
-  EXPECT_EQ(Text(9), (std::pair<std::string, bool>{"ab", false}));
+  EXPECT_EQ(Text(10), (std::pair<std::string, bool>{"ab", false}));
 
   const std::vector<std::uint8_t> before = record_;
-  cursor_->PutField(9, record_.data(), "zz");
+  cursor_->PutField(10, record_.data(), "zz");
   EXPECT_EQ(record_, before);
-  cursor_->PutField(9, record_.data(), "zz", true);
-  EXPECT_EQ(Text(9), (std::pair<std::string, bool>{"zz", false}));
+  cursor_->PutField(10, record_.data(), "zz", true);
+  EXPECT_EQ(Text(10), (std::pair<std::string, bool>{"zz", false}));
 }
 
 }  // namespace
