@@ -23,7 +23,7 @@ constexpr std::uint16_t kRecordBookmarkLength = 4;
 
 }  // namespace
 
-std::uint16_t TDataCursor::GetKeyLength() const {
+std::uint16_t TDataCursor::BookmarkLength() const {
   if (UsesRecordOrder()) return kRecordBookmarkLength;
   return GetIndexDesc(active_index_).KeySize;
 }
@@ -33,7 +33,7 @@ void TDataCursor::GetBookmark(std::uint8_t* bookmark) const {
     PutU32(bookmark, position_.PhysicalRecordNo);
     return;
   }
-  const std::uint16_t length = GetKeyLength();
+  const std::uint16_t length = BookmarkLength();
   std::memset(bookmark, 0, length);
   const std::uint32_t entry = position_.CurrentEntry;
   if (current_page_ != nullptr && entry >= 1 && entry <= current_page_->EntryCount() &&
@@ -48,7 +48,7 @@ int TDataCursor::CompareBookmarks(const std::uint8_t* first, const std::uint8_t*
     const auto b = static_cast<std::int32_t>(GetU32(second));
     return a < b ? -1 : (a == b ? 0 : 1);
   }
-  return CompareKeys(first, second, GetKeyLength());
+  return CompareKeys(first, second, BookmarkLength());
 }
 
 bool TDataCursor::SetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held) {
@@ -67,7 +67,7 @@ bool TDataCursor::SetToBookmark(const std::uint8_t* bookmark, bool keep_flags, b
       result = true;
       return;
     }
-    std::vector<std::uint8_t> here(std::max<std::uint16_t>(GetKeyLength(), 4));
+    std::vector<std::uint8_t> here(std::max<std::uint16_t>(BookmarkLength(), 4));
     GetBookmark(here.data());
     result = CompareBookmarks(here.data(), bookmark) == 0;
   });
@@ -93,7 +93,7 @@ std::uint16_t TDataCursor::SetToCursor(TDataCursor& other) {
     if (other.active_index_ != active_index_ || other.UsesRecordOrder()) {
       RaiseCursorError(KURA_INVALIDKEY);
     }
-    std::vector<std::uint8_t> key(GetKeyLength());
+    std::vector<std::uint8_t> key(BookmarkLength());
     other.GetBookmark(key.data());
     const TCursorPosition kept = position_;
     if (!SeekIndexKey(key.data())) {
@@ -157,7 +157,7 @@ bool TDataCursor::SeekIndexKey(const std::uint8_t* key) {
       page.Reset(child);
     }
     if (restart) continue;
-    const std::uint16_t length = GetKeyLength();
+    const std::uint16_t length = BookmarkLength();
     // Every key of this leaf lies below: the nearest is the first of the
     // next leaf, or there is none.
     if (!found && CompareKeys(page->GetKey(pos), key, length) < 0) {

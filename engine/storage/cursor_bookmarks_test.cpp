@@ -50,7 +50,6 @@ class CursorBookmarksTest : public testing::CursorTableTest {
 TEST_F(CursorBookmarksTest, RecordOrderBookmarksAreRecordNumbers) {
   auto cursor = OpenCursor("books");
   cursor->SetActiveIndexNumber(kRecordOrderIndex);
-  EXPECT_EQ(cursor->GetKeyLength(), 4);
   EXPECT_EQ(cursor->CompareBookmarks(RecordBookmark(5).data(), RecordBookmark(12).data()), -1);
   EXPECT_EQ(cursor->CompareBookmarks(RecordBookmark(12).data(), RecordBookmark(5).data()), 1);
   EXPECT_EQ(cursor->CompareBookmarks(RecordBookmark(5).data(), RecordBookmark(5).data()), 0);
@@ -73,7 +72,6 @@ TEST_F(CursorBookmarksTest, RecordOrderBookmarksAreRecordNumbers) {
 TEST_F(CursorBookmarksTest, IndexOrderBookmarksAreKeys) {
   auto cursor = OpenCursor("books");
   ASSERT_FALSE(cursor->UsesRecordOrder());
-  EXPECT_EQ(cursor->GetKeyLength(), 5);
   EXPECT_EQ(cursor->CompareBookmarks(CodeKey(20).data(), CodeKey(40).data()), -1);
 
   EXPECT_TRUE(cursor->SetToBookmark(CodeKey(40).data()));

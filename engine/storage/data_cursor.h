@@ -373,9 +373,8 @@ class TDataCursor : public TRecordCursor,
   const std::uint8_t* GetCurrentRecordData() const;
 
   // ==== Bookmarks (cursor_bookmarks.cpp) ====
-  // A bookmark is GetKeyLength bytes: the current key of the active index,
-  // or the physical record number in record order.
-  std::uint16_t GetKeyLength() const;
+  // A bookmark is the current key of the active index, or the physical
+  // record number in record order (BookmarkLength bytes).
   void GetBookmark(std::uint8_t* bookmark) const;
   // Whether the cursor stands on the bookmarked record (always true with
   // `keep_flags`); else it stands on the nearest record after it.
@@ -550,6 +549,8 @@ class TDataCursor : public TRecordCursor,
   [[noreturn]] void RaiseFieldError(std::uint16_t code, std::string_view field) const;
   void WriteFieldValue(const TFieldDescriptor& field, std::uint8_t* record, const void* value,
                        bool blob_flag) const;
+  // 4 in record order, else the active index's key size.
+  std::uint16_t BookmarkLength() const;
   // Record order only: stands on the first record at or after slot n that
   // is not deleted (after the last when none) and reads it.
   void SeekPhysicalRecord(std::uint32_t n);
