@@ -281,7 +281,7 @@ void TDataCursor::DiscardBuffers(bool clear_caches, bool reread_headers) {
   if (table_ != nullptr) table_->Discard(clear_caches, reread_headers);
 }
 
-std::uint32_t TDataCursor::BlobBlockCount(std::uint32_t size) const {
+std::uint32_t TDataCursor::BlobBlockCount(std::uint32_t size) {
   const std::uint32_t room = GetBlobDataSize();
   if (room == 0) return 0;
   return static_cast<std::uint32_t>((std::uint64_t{size} + room - 1) / room);

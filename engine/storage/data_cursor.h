@@ -237,18 +237,19 @@ class TDataCursor : public TRecordCursor,
   void SortRecords(const TSortRequest& request);
 
   // ---- Table properties (table_properties.cpp): from the shared table
-  // while open, else from the data header on disk (10498 for an encrypted
-  // table whose password the session does not hold) ----
-  std::uint32_t GetAutoIncCounter() const;
-  std::uint16_t GetBlobBlockSize() const;
-  std::uint16_t GetBlobDataSize() const;
-  std::uint16_t GetLanguageId() const;
-  std::uint16_t GetSortId() const;
-  std::uint16_t GetUserMajorVersion() const;
-  std::uint16_t GetUserMinorVersion() const;
-  std::string GetTableDescription() const;
-  bool GetTableEncrypted() const;
-  std::string GetTablePassword() const;
+  // while open, else from the data header as CheckTablePassword reads it
+  // (10498 for an encrypted table whose password the session does not
+  // hold and the password event does not give) ----
+  std::uint32_t GetAutoIncCounter();
+  std::uint16_t GetBlobBlockSize();
+  std::uint16_t GetBlobDataSize();
+  std::uint16_t GetLanguageId();
+  std::uint16_t GetSortId();
+  std::uint16_t GetUserMajorVersion();
+  std::uint16_t GetUserMinorVersion();
+  std::string GetTableDescription();
+  bool GetTableEncrypted();
+  std::string GetTablePassword();
   const TCharMap& CharacterMap() const { return char_map_; }
 
   // ---- Text-index parameters (loaded on first use, saved at close) ----
@@ -369,7 +370,7 @@ class TDataCursor : public TRecordCursor,
   void SetIndexCount(std::uint8_t n);
   void DiscardBuffers(bool clear_caches, bool reread_headers);
   // BLOB blocks that a BLOB of `size` bytes fills.
-  std::uint32_t BlobBlockCount(std::uint32_t size) const;
+  std::uint32_t BlobBlockCount(std::uint32_t size);
   const std::uint8_t* GetCurrentRecordData() const;
 
   // ==== Bookmarks (cursor_bookmarks.cpp) ====
@@ -484,11 +485,8 @@ class TDataCursor : public TRecordCursor,
   void SaveTextIndexParams();
   void ResetTextIndexParams();
 
-  // The data header of the closed table, read from its file.
-  TDataFileHeader ReadClosedHeader() const;
-  // The header's password readable: the table is not encrypted, or the
-  // session holds its password (else 10498).
-  void CheckHeaderPassword(const TDataFileHeader& header) const;
+  // The data header of the closed table, as CheckTablePassword reads it.
+  TDataFileHeader ReadClosedHeader();
 
   TDataDirectory* directory_;
   TDataTable* table_ = nullptr;

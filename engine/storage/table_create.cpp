@@ -23,8 +23,6 @@ namespace kura {
 
 namespace {
 
-// Servers take the text index with its parameters from this version on.
-constexpr std::int64_t kTextIndexServerVersion = 30400;
 // Names and paths are short strings.
 constexpr std::size_t kMaxNameLength = 255;
 constexpr std::size_t kVersionOffset = 8;
@@ -119,7 +117,7 @@ void TDataCursor::CreateTable(TTableDefinition& d) {
 }
 
 void TDataCursor::SendCreateRequest(const TTableDefinition& d) {
-  const bool with_text_index = GetServerEngineVersion() >= kTextIndexServerVersion;
+  const bool with_text_index = GetServerEngineVersion() >= kTextIndexParamsServerVersion;
   SendRequest(REQUEST_CREATETABLE, remote_handle_, [&](TRemoteRequest& request) {
     request.AddText(table_name_);
     request.AddFlag(in_memory_);

@@ -414,6 +414,18 @@ TEST_F(TableCreateTest, AnEncryptedTableIsDeletedOnlyWithItsPassword) {
   NewCursor("other")->CheckTablePassword(header);
   EXPECT_EQ(header[8], 5);
   EXPECT_EQ(header[86], 1);
+
+  // The properties of a closed table ask the same way.
+  Session().RemovePassword("secret");
+  auto reader = NewCursor("other");
+  asked = 0;
+  reader->SetPasswordEvent([&](TDataCursor&) {
+    ++asked;
+    Session().AddPassword("secret");
+    return true;
+  });
+  EXPECT_TRUE(reader->GetTableEncrypted());
+  EXPECT_EQ(asked, 1);
 }
 
 }  // namespace

@@ -19,75 +19,54 @@
 
 namespace kura {
 
-namespace {
-
-// Servers tell a table's text-index parameters from this engine version on.
-constexpr std::int64_t kTextIndexParamsServerVersion = 30400;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Properties
 
-TDataFileHeader TDataCursor::ReadClosedHeader() const {
-  // A table of a remote session has its header on the server.
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
-  TFileHandler file;
-  PrepareTableFileHandler(file, ".DAT");
-  file.OpenFile();
+TDataFileHeader TDataCursor::ReadClosedHeader() {
   TDataHeaderImage image{};
-  file.ReadAt(0, image.data(), static_cast<std::int32_t>(image.size()));
-  file.CloseFile();
-  const TDataFileHeader header = DecodeDataFileHeader(image);
-  CheckHeaderPassword(header);
-  return header;
+  CheckTablePassword(image);
+  return DecodeDataFileHeader(image);
 }
 
-void TDataCursor::CheckHeaderPassword(const TDataFileHeader& header) const {
-  if (header.Encrypted != 0 && !Session().PasswordExists(TDataFile::HeaderPassword(header))) {
-    RaiseCursorError(KURA_NOTSUFFTABLERIGHTS);
-  }
-}
-
-std::uint32_t TDataCursor::GetAutoIncCounter() const {
+std::uint32_t TDataCursor::GetAutoIncCounter() {
   return open_ ? table_->DataFile().GetLastRecordID() : ReadClosedHeader().LastRecordID;
 }
 
-std::uint16_t TDataCursor::GetBlobBlockSize() const {
+std::uint16_t TDataCursor::GetBlobBlockSize() {
   if (open_) return table_->GetBlobBlockSize();
   return static_cast<std::uint16_t>(ReadClosedHeader().BlobBlockSize & 0xFFFF);
 }
 
-std::uint16_t TDataCursor::GetBlobDataSize() const {
+std::uint16_t TDataCursor::GetBlobDataSize() {
   return static_cast<std::uint16_t>(GetBlobBlockSize() - blob_layout::kBlockHeaderSize);
 }
 
-std::uint16_t TDataCursor::GetLanguageId() const {
+std::uint16_t TDataCursor::GetLanguageId() {
   return open_ ? table_->GetLanguageId() : ReadClosedHeader().LanguageId;
 }
 
-std::uint16_t TDataCursor::GetSortId() const {
+std::uint16_t TDataCursor::GetSortId() {
   return open_ ? table_->GetSortId() : ReadClosedHeader().SortId;
 }
 
-std::uint16_t TDataCursor::GetUserMajorVersion() const {
+std::uint16_t TDataCursor::GetUserMajorVersion() {
   return open_ ? table_->DataFile().GetUserMajorVersion() : ReadClosedHeader().UserMajorVersion;
 }
 
-std::uint16_t TDataCursor::GetUserMinorVersion() const {
+std::uint16_t TDataCursor::GetUserMinorVersion() {
   return open_ ? table_->DataFile().GetUserMinorVersion() : ReadClosedHeader().UserMinorVersion;
 }
 
-std::string TDataCursor::GetTableDescription() const {
+std::string TDataCursor::GetTableDescription() {
   if (open_) return table_->DataFile().GetDescription();
   return TDataFile::HeaderDescription(ReadClosedHeader());
 }
 
-bool TDataCursor::GetTableEncrypted() const {
+bool TDataCursor::GetTableEncrypted() {
   return open_ ? table_->DataFile().IsEncrypted() : ReadClosedHeader().Encrypted != 0;
 }
 
-std::string TDataCursor::GetTablePassword() const {
+std::string TDataCursor::GetTablePassword() {
   if (open_) return table_->DataFile().GetPassword();
   return TDataFile::HeaderPassword(ReadClosedHeader());
 }

@@ -29,6 +29,10 @@ bool ReadTextIndexParams(TIndexFile& file, TIndexCursor& cursor, TTextIndexParam
 void WriteTextIndexParams(TIndexFile& file, TIndexCursor& cursor,
                           const TTextIndexParams& params);
 
+// Servers know a table's text-index parameters (and take the text index
+// with a new table) from this engine version on.
+inline constexpr std::int64_t kTextIndexParamsServerVersion = 30400;
+
 // With a server, the parameters travel as the u32 stop-word count (-1 for no
 // list), each stop word as one parameter of its characters, then each set as
 // a short string (length byte and characters) of its members.
