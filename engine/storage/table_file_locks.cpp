@@ -46,7 +46,7 @@ bool TIndexFile::UnlockReader(std::uint16_t slot) {
 }
 
 bool TIndexFile::HeaderChanged() {
-  std::vector<std::uint8_t>& image = Buffer(read_buffer_, kIndexHeaderSize);
+  std::vector<std::uint8_t>& image = GrowBuffer(read_buffer_, kIndexHeaderSize);
   ReadAt(0, image.data(), kIndexHeaderSize);
   UnscrambleImage(image.data(), kIndexHeaderSize);
   if (GetU32(image.data()) == header_.UpdateCounter) return false;
