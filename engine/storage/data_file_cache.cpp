@@ -178,18 +178,22 @@ TRecord* TDataFile::GetFreeRecord(std::uint32_t number, std::size_t place) {
 }
 
 std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write, std::size_t& place) {
-  // A record the read in progress has just brought is not reused for the
-  // next one of the same read: that read would bring nothing that stays.
-  const auto in_read = [&](const TRecord* record) {
-    const std::int64_t offset =
-        RecordOffset(header_.FieldCount, header_.RecordLength, record->RecordNumber());
-    return offset >= read_region_start_ && offset < read_region_start_ + read_region_length_;
-  };
-  // Each search looks at most at as many records as the cache is meant to
-  // hold; when they are all pinned or modified the cache grows instead.
-  const std::size_t budget = std::max<std::size_t>(record_cache_capacity_, kMinIdleSearch);
-  TRecord* victim = record_cache_.OldestIdleMovingOthers(in_read, budget);
-  if (victim == nullptr && may_write && FlushRecords()) {
+  TRecord* victim = nullptr;
+  if (may_write) {
+    victim = record_cache_.OldestIdle();
+    if (victim == nullptr && FlushRecords()) victim = record_cache_.OldestIdle();
+  } else {
+    // Nothing may be written (a transaction): the cache fills with modified
+    // records. Each search looks at most at as many records as the cache is
+    // meant to hold, moving those it passes over out of the way, and it
+    // never takes a record the read in progress has just brought (that read
+    // would bring nothing that stays); when it finds none the cache grows.
+    const auto in_read = [&](const TRecord* record) {
+      const std::int64_t offset =
+          RecordOffset(header_.FieldCount, header_.RecordLength, record->RecordNumber());
+      return offset >= read_region_start_ && offset < read_region_start_ + read_region_length_;
+    };
+    const std::size_t budget = std::max<std::size_t>(record_cache_capacity_, kMinIdleSearch);
     victim = record_cache_.OldestIdleMovingOthers(in_read, budget);
   }
   if (victim == nullptr) return nullptr;
