@@ -235,16 +235,20 @@ std::uint32_t TDataFile::GetNextBlobID() {
   return header_.BlobIDCounter;
 }
 
-std::string TDataFile::GetDescription() const {
-  std::string text = header_.Description;
-  if (IsEncrypted()) ScrambleText(text);
+std::string TDataFile::GetDescription() const { return HeaderDescription(header_); }
+
+std::string TDataFile::GetPassword() const { return HeaderPassword(header_); }
+
+std::string TDataFile::HeaderDescription(const TDataFileHeader& header) {
+  std::string text = header.Description;
+  if (header.Encrypted != 0) ScrambleBuffer(text.data(), text.size(), kTextSeedLow, kTextSeedHigh);
   return text;
 }
 
-std::string TDataFile::GetPassword() const {
-  if (!IsEncrypted()) return {};
-  std::string text = header_.Password;
-  ScrambleText(text);
+std::string TDataFile::HeaderPassword(const TDataFileHeader& header) {
+  if (header.Encrypted == 0) return {};
+  std::string text = header.Password;
+  ScrambleBuffer(text.data(), text.size(), kTextSeedLow, kTextSeedHigh);
   return text;
 }
 

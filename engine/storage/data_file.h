@@ -104,6 +104,9 @@ class TDataFile : public TFileHandler {
   std::string GetDescription() const;
   // The table password, descrambled; empty when the table is not encrypted.
   std::string GetPassword() const;
+  // The same two texts of a header read on its own (a closed table's).
+  static std::string HeaderDescription(const TDataFileHeader& header);
+  static std::string HeaderPassword(const TDataFileHeader& header);
   void SetTableInfo(std::string_view password, std::string_view description,
                     std::uint32_t last_record_id, std::uint16_t user_major_version,
                     std::uint16_t user_minor_version);

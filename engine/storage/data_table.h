@@ -99,6 +99,9 @@ class TDataTable : public TTableFileOwner {
   bool ReadOnly() const { return read_only_; }
   bool ReadOnlyAttribute() const { return read_only_attribute_; }
   bool IndexFileRecreated() const { return index_file_recreated_; }
+  // The cursor that rebuilt the recreated index file's record-ID index says
+  // so, so that no later opener rebuilds it again.
+  void IndexFileRebuilt() { index_file_recreated_ = false; }
   bool TransactionActive() const { return transaction_active_; }
   std::uint16_t OpenCount() const { return open_count_; }
   // Opens whose query-source and result-table flags are equal.
