@@ -25,6 +25,8 @@ namespace {
 
 // Names and paths are short strings.
 constexpr std::size_t kMaxNameLength = 255;
+// ".DAT", ".IDX", ".BLB" and the backup extensions alike.
+constexpr std::size_t kExtensionLength = 4;
 constexpr std::size_t kVersionOffset = 8;
 
 bool IsEmptySet(const TCharSet& set) { return set == TCharSet{}; }
@@ -39,7 +41,7 @@ void TDataCursor::CheckTableFileName(std::string_view name) const {
   const std::string path =
       IsPathQualified(name) ? std::string(name) : directory_->Path() + std::string(name);
   if (!has_nul && !name.empty() && name.size() <= kMaxNameLength &&
-      path.size() + 4 <= kMaxNameLength) {
+      path.size() + kExtensionLength <= kMaxNameLength) {
     return;
   }
   const std::string shown(name.substr(0, std::min(name.find('\0'), kMaxNameLength)));
