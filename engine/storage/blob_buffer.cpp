@@ -7,7 +7,7 @@
 
 #include "engine/storage/blob_cursor.h"
 #include "engine/storage/blob_file.h"
-#include "engine/storage/block_hold.h"
+#include "engine/storage/cache_core.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/little_endian.h"
 
@@ -65,7 +65,7 @@ bool TBlobBuffer::TryLoadLocal() {
   const std::uint32_t per_block = file.GetDataBytesPerBlock();
   TBlock* got = nullptr;
   if (!file.GetChainBlock(cursor_, first_block_, 1, got)) return false;
-  TBlockHold block(got);
+  TPin<TBlock> block(got);
   if (block->GetBlobID() != blob_id_) file.RaiseBlobError(KURA_KEYORRECDELETED);
   const std::uint32_t size = block->GetTotalSize();
   // A size larger than the whole file can hold would end the chain early
@@ -80,7 +80,7 @@ bool TBlobBuffer::TryLoadLocal() {
   std::unordered_set<std::uint32_t> visited{first_block_};
   for (;;) {
     if (block->GetBlobID() != blob_id_) file.RaiseBlobError(KURA_KEYORRECDELETED);
-    if (block->GetUseCount() > 1) file.RaiseBlobError(KURA_MEMOCORRUPT);
+    if (block->UseCount() > 1) file.RaiseBlobError(KURA_MEMOCORRUPT);
     const std::uint32_t want = std::min(per_block, size - done);
     data_.resize(done + want);
     const std::uint32_t copied = block->ReadData(0, want, data_.data() + done);
@@ -91,9 +91,9 @@ bool TBlobBuffer::TryLoadLocal() {
     // A chain that loops back would repeat its bytes into the value.
     if (visited.contains(number)) file.RaiseBlobError(KURA_MEMOCORRUPT);
     if (!file.GetChainBlock(cursor_, number, BlocksFor(size - done, per_block), got)) return false;
-    TBlockHold next(got);
+    TPin<TBlock> next(got);
     // The next block is the current one, or is held elsewhere.
-    if (next->GetUseCount() > 1) file.RaiseBlobError(KURA_MEMOCORRUPT);
+    if (next->UseCount() > 1) file.RaiseBlobError(KURA_MEMOCORRUPT);
     visited.insert(number);
     block.Reset(next.Release());
   }
@@ -119,7 +119,7 @@ void TBlobBuffer::SaveLocal() {
   TBlobFile& file = *cursor_->GetBlobFile();
   const std::uint32_t per_block = file.GetDataBytesPerBlock();
   const std::uint32_t size = GetSize();
-  TBlockHold block;
+  TPin<TBlock> block;
   std::uint32_t old_size = 0;
   std::uint32_t old_id = blob_id_;
   if (first_block_ != 0) {
@@ -141,7 +141,7 @@ void TBlobBuffer::SaveLocal() {
     if (count == 0 || count < want) break;
     done += count;
     if (done == size) break;
-    TBlockHold next;
+    TPin<TBlock> next;
     const std::uint32_t link = block->GetNext();
     if (link != 0) {
       if (written.contains(link)) file.RaiseBlobError(KURA_MEMOCORRUPT);
@@ -149,7 +149,7 @@ void TBlobBuffer::SaveLocal() {
       next.Reset(file.GetChainBlockOrRaise(cursor_, link, ahead));
       // The old chain may only go on with blocks of the old value; anything
       // else belongs to another BLOB and must not be overwritten.
-      if (next->GetUseCount() > 1 ||
+      if (next->UseCount() > 1 ||
           (next->GetBlobID() != old_id && next->GetBlobID() != blob_id_)) {
         file.RaiseBlobError(KURA_MEMOCORRUPT);
       }

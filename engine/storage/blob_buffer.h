@@ -36,7 +36,7 @@ class TBlobBuffer {
   std::uint32_t GetRemoteHandle() const { return remote_handle_; }
   void SetRemoteHandle(std::uint32_t handle) { remote_handle_ = handle; }
 
-  std::uint16_t GetUseCount() const { return use_count_; }
+  std::uint16_t UseCount() const { return use_count_; }
   void AddUse() { ++use_count_; }
   // Returns the uses left.
   std::uint16_t RemoveUse() { return use_count_ > 0 ? --use_count_ : 0; }

@@ -26,7 +26,7 @@ constexpr std::uint32_t kReadAheadBytes = 16384;
 TBlobFile::TBlobFile(TBlobFileOwner* owner) : table_(owner) {
   if (table_->Session()->SessionType() == stLocal) {
     cache_ = std::make_unique<TBlockCache>();
-    pool_ = std::make_unique<TBlockStack>(this);
+    pool_ = std::make_unique<TItemPool<TBlock>>(kSpareBlocks);
   }
 }
 
@@ -140,7 +140,7 @@ void TBlobFile::ReadHeader() {
 bool TBlobFile::WriteHeader(bool force) {
   if (!force && !IsHeaderModified()) return false;
   PutU32(&header_[kUpdateCounterOffset], GetUpdateCounter() + 1);
-  EnsureBufferSize(write_buffer_, kHeaderSize);
+  GrowBuffer(write_buffer_, kHeaderSize);
   std::memcpy(write_buffer_.data(), header_.data(), kHeaderSize);
   ScrambleImage(write_buffer_.data(), kHeaderSize);
   WriteAt(0, write_buffer_.data(), kHeaderSize);
@@ -197,10 +197,6 @@ void TBlobFile::ReadHeaderFromReply(std::string_view param) {
 // ---------------------------------------------------------------------------
 // File access
 
-void TBlobFile::EnsureBufferSize(std::vector<std::uint8_t>& buffer, std::size_t size) {
-  // Buffers grow in steps of 4096 bytes.
-  if (buffer.size() < size) buffer.resize((size + 4095) / 4096 * 4096);
-}
 
 // ---------------------------------------------------------------------------
 // Errors and scrambling

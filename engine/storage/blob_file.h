@@ -16,7 +16,6 @@
 #include "engine/storage/blob_layout.h"
 #include "engine/storage/block.h"
 #include "engine/storage/block_cache.h"
-#include "engine/storage/block_stack.h"
 #include "engine/storage/table_file_owner.h"
 
 namespace kura {
@@ -147,7 +146,6 @@ class TBlobFile : public TFileHandler {
   void CheckBlockSize() const;
   // Cuts the file at `size` (flushed when the session forces flushes).
   void TruncateAt(std::int64_t size);
-  static void EnsureBufferSize(std::vector<std::uint8_t>& buffer, std::size_t size);
   bool StrictChangeDetection() const;
   void ClearStatistics();
   std::uint32_t CacheLimit() const;
@@ -166,7 +164,9 @@ class TBlobFile : public TFileHandler {
   std::uint16_t block_size_ = 512;
   // Only a local session caches blocks.
   std::unique_ptr<TBlockCache> cache_;
-  std::unique_ptr<TBlockStack> pool_;
+  // Spare block objects; a few dozen cover a chain being rewritten.
+  static constexpr std::size_t kSpareBlocks = 32;
+  std::unique_ptr<TItemPool<TBlock>> pool_;
   // Blocks dropped from the cache while someone still held them; they go
   // to the pool when their last use is released.
   std::vector<std::unique_ptr<TBlock>> orphans_;

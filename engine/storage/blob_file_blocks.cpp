@@ -24,7 +24,7 @@ std::unique_ptr<TBlock> TBlobFile::ObtainBlockObject(std::uint32_t number) {
   const std::uint32_t data_size = GetDataBytesPerBlock();
   std::unique_ptr<TBlock> block;
   if (cache_->GetCount() < cache_->GetCapacity()) {
-    block = pool_->Take(data_size);
+    block = TakeBlock(*pool_, this, data_size);
   } else {
     TBlock* reusable = cache_->FindOldestClean();
     if (reusable == nullptr && !table_->TransactionLockHeld()) {
@@ -37,7 +37,7 @@ std::unique_ptr<TBlock> TBlobFile::ObtainBlockObject(std::uint32_t number) {
       block->Clear();
     } else {
       cache_->SetCapacity(cache_->GetCapacity() + kCacheGrowth);
-      block = pool_->Take(data_size);
+      block = TakeBlock(*pool_, this, data_size);
     }
   }
   block->number_ = number;
@@ -55,7 +55,7 @@ TBlock* TBlobFile::ReadBlocks(std::uint32_t number, std::uint32_t count) {
     // on disk yet.
     const bool allow_short =
         table_->Written() && (Temporary || table_->TransactionLockHeld());
-    EnsureBufferSize(read_buffer_, length);
+    GrowBuffer(read_buffer_, length);
     // Reading ahead may run past the end of the file into blocks appended
     // since the last flush (another BLOB of the same post): those are cached
     // and need nothing from the disk. Only the block asked for must be there.
@@ -72,7 +72,7 @@ TBlock* TBlobFile::ReadBlocks(std::uint32_t number, std::uint32_t count) {
         std::unique_ptr<TBlock> block = ObtainBlockObject(number + i);
         block->LoadFromBuffer(slice);
         cache_->Insert(std::move(block));
-      } else if (!cached->IsModified() && cached->GetUseCount() == 0) {
+      } else if (!cached->IsModified() && cached->UseCount() == 0) {
         cached->LoadFromBuffer(slice);
       }
     }
@@ -104,7 +104,7 @@ bool TBlobFile::GetBlock(TBlobCursor* cursor, std::uint32_t number,
       found = ReadBlocks(number, count);
     }
     if (found == nullptr || found->GetNumber() != number) RaiseBlobError(KURA_MEMOCORRUPT);
-    ++found->use_count_;
+    found->AddUse();
     block = found;
     return true;
   }
@@ -117,7 +117,7 @@ bool TBlobFile::GetBlock(TBlobCursor* cursor, std::uint32_t number,
   std::unique_ptr<TBlock> fresh = ObtainBlockObject(number);
   TBlock* raw = fresh.get();
   cache_->Insert(std::move(fresh));
-  ++raw->use_count_;
+  raw->AddUse();
   ++cache_hits_;
   SetNextBlockNumber(next + 1);
   SetHeaderModified();
@@ -149,16 +149,18 @@ TBlock* TBlobFile::GetChainBlockOrRaise(TBlobCursor* cursor, std::uint32_t numbe
   RaiseBlobError(KURA_KEYORRECDELETED);
 }
 
+void ReleasePin(TBlock* block) { block->GetOwner()->ReleaseBlock(block); }
+
 void TBlobFile::ReleaseBlock(TBlock* block) {
   if (block == nullptr) return;
-  if (block->use_count_ > 0) --block->use_count_;
-  if (block->orphaned_ && block->use_count_ == 0) {
+  block->ReleaseUse();
+  if (block->orphaned_ && block->UseCount() == 0) {
     auto it = std::find_if(orphans_.begin(), orphans_.end(),
                            [block](const std::unique_ptr<TBlock>& b) { return b.get() == block; });
     if (it != orphans_.end()) {
       std::unique_ptr<TBlock> owned = std::move(*it);
       orphans_.erase(it);
-      pool_->GiveBack(std::move(owned));
+      pool_->Give(std::move(owned));
     }
   }
 }
@@ -170,7 +172,7 @@ TBlock* TBlobFile::AllocateBlock(TBlobCursor* cursor) {
     block = GetChainBlockOrRaise(cursor, head, 1);
     // A free chain that runs into a block in use, or into itself, would hand
     // one block out twice.
-    if (block->GetUseCount() > 1 || block->GetNext() == head) {
+    if (block->UseCount() > 1 || block->GetNext() == head) {
       ReleaseBlock(block);
       RaiseBlobError(KURA_MEMOCORRUPT);
     }
@@ -223,7 +225,7 @@ bool TBlobFile::FlushBlocks() {
 
 void TBlobFile::WriteRun(const std::vector<TBlock*>& run) {
   const std::size_t length = run.size() * block_size_;
-  EnsureBufferSize(write_buffer_, length);
+  GrowBuffer(write_buffer_, length);
   for (std::size_t i = 0; i < run.size(); ++i) {
     run[i]->SaveToBuffer(write_buffer_.data() + i * block_size_);
   }
@@ -240,13 +242,13 @@ void TBlobFile::WriteRun(const std::vector<TBlock*>& run) {
 void TBlobFile::ReleaseBlocks() {
   if (!cache_) return;
   for (std::unique_ptr<TBlock>& block : cache_->RemoveAll()) {
-    if (block->GetUseCount() > 0) {
+    if (block->UseCount() > 0) {
       // Still held by an operation under way: it lives on, out of the cache,
       // until released.
       block->orphaned_ = true;
       orphans_.push_back(std::move(block));
     } else {
-      pool_->GiveBack(std::move(block));
+      pool_->Give(std::move(block));
     }
   }
 }
@@ -270,7 +272,7 @@ bool TBlobFile::EvictBlock() {
   if (victim == nullptr) return false;
   std::unique_ptr<TBlock> owned = cache_->Remove(victim);
   if (!owned) RaiseBlobError(KURA_MEMOCORRUPT);
-  pool_->GiveBack(std::move(owned));
+  pool_->Give(std::move(owned));
   return true;
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/storage/blob_file.h"
-#include "engine/storage/block_hold.h"
+#include "engine/storage/cache_core.h"
 #include "engine/storage/engine_error.h"
 
 namespace kura {
@@ -12,7 +12,7 @@ namespace kura {
 bool TBlobFile::FreeBlobChain(TBlobCursor* cursor, std::uint32_t& first_block, bool adopt,
                               std::uint32_t /*record_number*/, std::uint32_t blob_id) {
   if (first_block == 0) return true;
-  TBlockHold first(GetChainBlockOrRaise(cursor, first_block, 1));
+  TPin<TBlock> first(GetChainBlockOrRaise(cursor, first_block, 1));
   // The first block names the chain's own ID, which adopting accepts.
   const std::uint32_t own_id = first->GetBlobID();
   if (own_id != blob_id && !adopt) RaiseBlobError(KURA_MEMOCORRUPT);
@@ -33,7 +33,7 @@ bool TBlobFile::FreeBlocksFrom(TBlobCursor* cursor, TBlock* block, bool adopt,
 bool TBlobFile::FreeChainTail(TBlobCursor* cursor, TBlock* block, std::uint32_t blob_id,
                               std::uint32_t own_id, std::uint32_t count,
                               std::unordered_set<std::uint32_t> visited) {
-  TBlockHold first(block);
+  TPin<TBlock> first(block);
   const auto accepted = [&](const TBlock* b) {
     return b->GetBlobID() == blob_id || b->GetBlobID() == own_id;
   };
@@ -45,14 +45,14 @@ bool TBlobFile::FreeChainTail(TBlobCursor* cursor, TBlock* block, std::uint32_t 
   visited.insert(first->GetNumber());
   {
     std::uint32_t read_ahead = count < 2 ? 1 : count - 1;
-    TBlockHold walked;
+    TPin<TBlock> walked;
     TBlock* current = first.get();
     while (current->GetNext() != 0) {
       const std::uint32_t number = current->GetNext();
       if (visited.contains(number)) RaiseBlobError(KURA_MEMOCORRUPT);
-      TBlockHold next(GetChainBlockOrRaise(cursor, number, read_ahead));
+      TPin<TBlock> next(GetChainBlockOrRaise(cursor, number, read_ahead));
       // The next block is the current one, or is held elsewhere.
-      if (next->GetUseCount() > 1) RaiseBlobError(KURA_MEMOCORRUPT);
+      if (next->UseCount() > 1) RaiseBlobError(KURA_MEMOCORRUPT);
       // A block of a third ID belongs to another value: a damaged link, not
       // something to adopt.
       if (!accepted(next.get())) RaiseBlobError(KURA_MEMOCORRUPT);
@@ -64,7 +64,7 @@ bool TBlobFile::FreeChainTail(TBlobCursor* cursor, TBlock* block, std::uint32_t 
     }
   }
   for (std::size_t i = 0; i < chain.size(); ++i) {
-    TBlockHold free;
+    TPin<TBlock> free;
     if (i == 0) {
       free.Reset(first.Release());
     } else {

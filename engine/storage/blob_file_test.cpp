@@ -10,7 +10,7 @@
 
 #include "engine/foundation/scrambler.h"
 #include "engine/storage/blob_buffer.h"
-#include "engine/storage/block_hold.h"
+#include "engine/storage/cache_core.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/index_file.h"
 #include "engine/storage/little_endian.h"
@@ -195,7 +195,7 @@ TEST_F(BlobFileTest, ANextBlockNumberBeyondTheFileIsRefused) {
 TEST_F(BlobFileTest, BlockDataLongerThanTheDataAreaIsRefused) {
   CreateBlobFile();
   TBlock* raw = file->AllocateBlock(cursor.get());
-  TBlockHold block(raw);
+  TPin<TBlock> block(raw);
   std::vector<std::uint8_t> bytes(600);
   EXPECT_EQ(RaisedCode([&] { block->WriteData(0, 495, bytes.data()); }), KURA_INVALIDBLOBLEN);
   EXPECT_EQ(RaisedCode([&] { block->ReadData(0, 495, bytes.data()); }), KURA_INVALIDBLOBLEN);

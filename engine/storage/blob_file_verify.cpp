@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "engine/storage/blob_file.h"
-#include "engine/storage/block_hold.h"
+#include "engine/storage/cache_core.h"
 #include "engine/storage/header_rules.h"
 
 namespace kura {
@@ -72,7 +72,7 @@ bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adop
     if (repair) first_block = 0;
     return false;
   }
-  TBlockHold block(GetChainBlockOrRaise(cursor, first_block, 1));
+  TPin<TBlock> block(GetChainBlockOrRaise(cursor, first_block, 1));
   if (block->GetBlobID() != blob_id) {
     if (!adopt) {
       report("Invalid BLOB offset in BLOB file for physical record # ");
@@ -99,7 +99,7 @@ bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adop
     const char* fault = nullptr;
     const std::uint64_t expected = std::min<std::uint64_t>(per_block, total - counted);
     const std::uint32_t number = block->GetNext();
-    TBlockHold next;
+    TPin<TBlock> next;
     if (block->GetBytesUsed() != expected) {
       fault = "Invalid block size in BLOB file for physical record # ";
     } else if (number < 1 || number > GetLastBlockNumber()) {
@@ -111,7 +111,7 @@ bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adop
       const std::uint64_t left = total - counted - expected;
       next.Reset(GetChainBlockOrRaise(
           cursor, number, static_cast<std::uint32_t>((left + per_block - 1) / per_block)));
-      if (next->GetUseCount() > 1) {
+      if (next->UseCount() > 1) {
         fault = "Recursive intra-block pointer in BLOB file for physical record # ";
       } else if (next->GetBlobID() != blob_id) {
         if (!adopt) {
@@ -143,7 +143,7 @@ bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adop
       first_block = 0;
     } else if (repair) {
       block.Reset();
-      TBlockHold first(GetChainBlockOrRaise(cursor, first_block, 1));
+      TPin<TBlock> first(GetChainBlockOrRaise(cursor, first_block, 1));
       first->SetTotalSize(static_cast<std::uint32_t>(
           std::min<std::uint64_t>(chain_bytes, std::numeric_limits<std::uint32_t>::max())));
     }

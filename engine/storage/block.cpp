@@ -98,4 +98,16 @@ void TBlock::Clear() {
   modified_ = false;
 }
 
+std::unique_ptr<TBlock> TakeBlock(TItemPool<TBlock>& pool, TBlobFile* owner,
+                                  std::uint32_t data_size) {
+  std::unique_ptr<TBlock> block =
+      pool.Take([data_size](const TBlock& spare) { return spare.GetDataSize() == data_size; });
+  if (block == nullptr) return std::make_unique<TBlock>(owner, data_size);
+  block->Clear();
+  block->number_ = 0;
+  block->ClearUses();
+  block->orphaned_ = false;
+  return block;
+}
+
 }  // namespace kura

@@ -3,15 +3,17 @@
 // and its data area. Blocks live either in the file's pool or in its cache.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/storage/blob_layout.h"
+#include "engine/storage/cache_core.h"
 
 namespace kura {
 
 class TBlobFile;
 
-class TBlock {
+class TBlock : public TCacheItem<TBlock> {
  public:
   TBlock(TBlobFile* owner, std::uint32_t data_size);
   TBlock(const TBlock&) = delete;
@@ -22,8 +24,9 @@ class TBlock {
   std::uint32_t GetDataSize() const { return static_cast<std::uint32_t>(data_.size()); }
 
   bool IsModified() const { return modified_; }
+  bool Modified() const { return modified_; }
+  std::uint32_t CacheNumber() const { return number_; }
   void MarkModified() { modified_ = true; }
-  std::uint16_t GetUseCount() const { return use_count_; }
 
   std::uint16_t GetBytesUsed() const { return bytes_used_; }
   std::uint32_t GetBlobID() const { return blob_id_; }
@@ -56,13 +59,11 @@ class TBlock {
 
  private:
   friend class TBlobFile;
-  friend class TBlockCache;
-  friend class TBlockStack;
+  friend std::unique_ptr<TBlock> TakeBlock(TItemPool<TBlock>&, TBlobFile*, std::uint32_t);
 
   TBlobFile* owner_;
   bool modified_ = false;
   bool orphaned_ = false;  // dropped from the cache while still held
-  std::uint16_t use_count_ = 0;
   std::uint32_t number_ = 0;
   std::uint8_t header_[blob_layout::kBlockHeaderSize] = {};
   std::vector<std::uint8_t> data_;
@@ -71,9 +72,14 @@ class TBlock {
   std::uint32_t total_size_ = 0;
   std::uint32_t previous_ = 0;
   std::uint32_t next_ = 0;
-  // Most-recently-used list of the cache: newer towards the head.
-  TBlock* newer_ = nullptr;
-  TBlock* older_ = nullptr;
 };
+
+// Gives a pin back to the block's file.
+void ReleasePin(TBlock* block);
+
+// A spare block of `data_size` data bytes from `pool`, cleared and
+// unpinned, or a new one.
+std::unique_ptr<TBlock> TakeBlock(TItemPool<TBlock>& pool, TBlobFile* owner,
+                                  std::uint32_t data_size);
 
 }  // namespace kura

@@ -17,7 +17,7 @@ class TBlockCache {
   TBlockCache(const TBlockCache&) = delete;
   TBlockCache& operator=(const TBlockCache&) = delete;
 
-  std::size_t GetCount() const { return sorted_.size(); }
+  std::size_t GetCount() const { return items_.Count(); }
   std::uint32_t GetCapacity() const { return capacity_; }
   void SetCapacity(std::uint32_t capacity) { capacity_ = capacity; }
 
@@ -25,32 +25,23 @@ class TBlockCache {
   // looked at before the binary search; a hit becomes the newest block.
   TBlock* Find(std::uint32_t number);
   // The same lookup without touching the recently-used order.
-  TBlock* Peek(std::uint32_t number) const;
-
+  TBlock* Peek(std::uint32_t number) const { return items_.Find(number); }
   // Adds a block (not cached yet) at its place and as the newest block.
-  void Insert(std::unique_ptr<TBlock> block);
+  void Insert(std::unique_ptr<TBlock> block) { items_.Insert(std::move(block)); }
   // Takes the block out of both lists; nullptr when it is not cached.
-  std::unique_ptr<TBlock> Remove(TBlock* block);
+  std::unique_ptr<TBlock> Remove(TBlock* block) { return items_.Remove(block); }
   // Takes every block out, oldest number first.
-  std::vector<std::unique_ptr<TBlock>> RemoveAll();
-
-  void MoveToHead(TBlock* block);
+  std::vector<std::unique_ptr<TBlock>> RemoveAll() { return items_.RemoveAll(); }
+  void MoveToHead(TBlock* block) { items_.MakeNewest(block); }
   // The least recently used block that is neither modified nor in use.
-  TBlock* FindOldestClean() const;
+  TBlock* FindOldestClean() const { return items_.OldestIdle(); }
   // The modified blocks not in use, in block-number order.
   std::vector<TBlock*> CollectModifiedUnused() const;
-
-  TBlock* GetNewest() const { return newest_; }
-  TBlock* GetOldest() const { return oldest_; }
+  TBlock* GetNewest() const { return items_.Recency().Newest(); }
+  TBlock* GetOldest() const { return items_.Recency().Oldest(); }
 
  private:
-  std::vector<std::unique_ptr<TBlock>>::const_iterator LowerBound(std::uint32_t number) const;
-  void Unlink(TBlock* block);
-  void LinkAtHead(TBlock* block);
-
-  std::vector<std::unique_ptr<TBlock>> sorted_;
-  TBlock* newest_ = nullptr;
-  TBlock* oldest_ = nullptr;
+  TItemCache<TBlock> items_;
   std::uint32_t capacity_ = 0;
 };
 

@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/storage/block_hold.h"
-#include "engine/storage/block_stack.h"
+#include "engine/storage/cache_core.h"
+#include "engine/storage/cache_core.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/testing/blob_test_support.h"
 #include "engine/storage/testing/raised_code.h"
@@ -45,22 +45,24 @@ TEST_F(BlobFileTest, CacheFindsBlocksAndReusesTheLeastRecentlyUsedCleanOne) {
 }
 
 TEST(BlockStackTest, KeepsAtMostThirtyTwoClearedSpares) {
-  TBlockStack pool(nullptr);
+  constexpr std::size_t kCapacity = 32;
+  TItemPool<TBlock> pool(kCapacity);
   std::vector<std::unique_ptr<TBlock>> blocks;
-  for (int i = 0; i < 40; ++i) blocks.push_back(pool.Take(494));
+  for (int i = 0; i < 40; ++i) blocks.push_back(TakeBlock(pool, nullptr, 494));
   blocks[0]->WriteData(0, 3, "abc");
   TBlock* first = blocks[0].get();
-  for (auto& block : blocks) pool.GiveBack(std::move(block));
-  EXPECT_EQ(pool.GetCount(), TBlockStack::kCapacity);
+  for (auto& block : blocks) pool.Give(std::move(block));
+  EXPECT_EQ(pool.Count(), kCapacity);
   std::unique_ptr<TBlock> again;
-  for (std::size_t i = 0; i < TBlockStack::kCapacity; ++i) again = pool.Take(494);
+  for (std::size_t i = 0; i < kCapacity; ++i) again = TakeBlock(pool, nullptr, 494);
   EXPECT_EQ(again.get(), first) << "spares come back last in, first out";
   EXPECT_EQ(again->GetBytesUsed(), 0);
   EXPECT_FALSE(again->IsModified());
   EXPECT_EQ(again->GetData()[0], 0);
-  EXPECT_EQ(pool.GetCount(), 0u);
-  pool.GiveBack(std::move(again));
-  EXPECT_EQ(pool.Take(1000)->GetDataSize(), 1000u) << "a spare of another size is not used";
+  EXPECT_EQ(pool.Count(), 0u);
+  pool.Give(std::move(again));
+  EXPECT_EQ(TakeBlock(pool, nullptr, 1000)->GetDataSize(), 1000u)
+      << "a spare of another size is not used";
 }
 
 TEST_F(BlobFileTest, FlushWritesModifiedBlocksInRunsAndLeavesHeldOnes) {

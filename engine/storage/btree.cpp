@@ -59,12 +59,12 @@ void TPage::InsertKey(TIndexCursor& cursor, const std::uint8_t* key, std::uint32
 
   TIndexFile* file = owner_;
   const bool was_root = page_type_ == ptRootInternal || page_type_ == ptRootLeaf;
-  TPageHold fresh(file, file->AllocatePage(cursor));
+  TPin<TPage> fresh(file->AllocatePage(cursor));
   Split(cursor, *fresh);
   const std::vector<std::uint8_t> fresh_first = CopyKey(*fresh, 1);
   if (!was_root) {
     if (path.Parent() == 0 || path.Level < 2) file->RaiseIndexError(KURA_INDEXCORRUPT);
-    TPageHold parent(file, LoadParent(file, cursor, path.Parent()));
+    TPin<TPage> parent(LoadParent(file, cursor, path.Parent()));
     TLevelUp up(path);
     path.Position() = std::max<std::uint32_t>(path.Position(), 1);
     parent->SetCount(path.Position(), GetKeyTotal());
@@ -73,7 +73,7 @@ void TPage::InsertKey(TIndexCursor& cursor, const std::uint8_t* key, std::uint32
   }
   // The root split: a new root above the two halves.
   if (path.Level != 1) file->RaiseIndexError(KURA_TABLEFULL);
-  TPageHold root(file, file->AllocatePage(cursor));
+  TPin<TPage> root(file->AllocatePage(cursor));
   root->SetPageType(ptRootInternal);
   file->SetRootPageNumber(index_slot_, root->PageNumber());
   const std::uint32_t left = root->InsertEntry(GetKey(1), 0);
@@ -90,7 +90,7 @@ void TPage::PropagateFirstKey(TIndexCursor& cursor, const std::uint8_t* key) {
   if (path.Level < 2 || path.Parent() == 0 || path.Position() != 1) return;
   const std::vector<std::uint8_t> first(key, key + key_size_);
   TIndexFile* file = owner_;
-  TPageHold parent(file, LoadParent(file, cursor, path.Parent()));
+  TPin<TPage> parent(LoadParent(file, cursor, path.Parent()));
   TLevelUp up(path);
   if (path.Position() == 0) path.Position() = 1;
   parent->SetKey(path.Position(), first.data());
@@ -110,7 +110,7 @@ void TPage::Split(TIndexCursor& cursor, TPage& new_page) {
   // The new page goes right of this one.
   new_page.SetNextPage(next_page_);
   if (next_page_ != 0) {
-    TPageHold right(owner_, LoadNeighbour(owner_, cursor, next_page_, *this));
+    TPin<TPage> right(LoadNeighbour(owner_, cursor, next_page_, *this));
     right->SetPrevPage(new_page.PageNumber());
   }
   new_page.SetPrevPage(page_number_);
@@ -188,7 +188,7 @@ void TPage::MergeIntoLeft(TIndexCursor& cursor, TPage& left) {
   DropEntries(1, entry_count_);
   left.SetNextPage(next_page_);
   if (next_page_ != 0) {
-    TPageHold right(owner_, LoadNeighbour(owner_, cursor, next_page_, *this));
+    TPin<TPage> right(LoadNeighbour(owner_, cursor, next_page_, *this));
     right->SetPrevPage(left.PageNumber());
   }
   SetPrevPage(0);
@@ -204,7 +204,7 @@ void TPage::MergeIntoRight(TIndexCursor& cursor, TPage& right) {
   DropEntries(1, entry_count_);
   right.SetPrevPage(prev_page_);
   if (prev_page_ != 0) {
-    TPageHold left(owner_, LoadNeighbour(owner_, cursor, prev_page_, *this));
+    TPin<TPage> left(LoadNeighbour(owner_, cursor, prev_page_, *this));
     left->SetNextPage(right.PageNumber());
   }
   SetPrevPage(0);
@@ -227,14 +227,14 @@ void TPage::DeleteKey(TIndexCursor& cursor) {
     // Compressed leaves are never merged; only an emptied one goes.
     if (entry_count_ != 0) return;
     if (has_parent) {
-      TPageHold parent(file, LoadParent(file, cursor, path.Parent()));
+      TPin<TPage> parent(LoadParent(file, cursor, path.Parent()));
       TLevelUp up(path);
       if (prev_page_ != 0) {
-        TPageHold left(file, LoadNeighbour(file, cursor, prev_page_, *this));
+        TPin<TPage> left(LoadNeighbour(file, cursor, prev_page_, *this));
         left->SetNextPage(next_page_);
       }
       if (next_page_ != 0) {
-        TPageHold right(file, LoadNeighbour(file, cursor, next_page_, *this));
+        TPin<TPage> right(LoadNeighbour(file, cursor, next_page_, *this));
         right->SetPrevPage(prev_page_);
       }
       SetPrevPage(0);
@@ -252,11 +252,11 @@ void TPage::DeleteKey(TIndexCursor& cursor) {
 
   if (entry_count_ >= GetMaxKeys() / 2) return;
   if (has_parent) {
-    TPageHold parent(file, LoadParent(file, cursor, path.Parent()));
+    TPin<TPage> parent(LoadParent(file, cursor, path.Parent()));
     TLevelUp up(path);
     const std::uint32_t q = path.Position();
     if (q != 1 || q == parent->EntryCount()) {
-      TPageHold left(file, LoadNeighbour(file, cursor, prev_page_, *this));
+      TPin<TPage> left(LoadNeighbour(file, cursor, prev_page_, *this));
       if (GetMaxKeys() > left->EntryCount() + entry_count_) {
         MergeIntoLeft(cursor, *left);
         file->FreePage(cursor, this);
@@ -269,7 +269,7 @@ void TPage::DeleteKey(TIndexCursor& cursor) {
         parent->SetCount(q - 1, left->GetKeyTotal());
       }
     } else {
-      TPageHold right(file, LoadNeighbour(file, cursor, next_page_, *this));
+      TPin<TPage> right(LoadNeighbour(file, cursor, next_page_, *this));
       if (GetMaxKeys() > right->EntryCount() + entry_count_) {
         MergeIntoRight(cursor, *right);
         file->FreePage(cursor, this);
@@ -295,7 +295,7 @@ void TPage::DeleteKey(TIndexCursor& cursor) {
     file->SetRootPageNumber(index_slot_, 0);
   } else if (page_type_ == ptRootInternal && entry_count_ == 1) {
     const std::uint32_t child_number = GetNumber(1);
-    TPageHold child(file, file->GetTreePage(cursor, child_number, ptInternal, ptLeaf));
+    TPin<TPage> child(file->GetTreePage(cursor, child_number, ptInternal, ptLeaf));
     file->SetRootPageNumber(index_slot_, child_number);
     file->FreePage(cursor, this);
     child->SetPageType(child->IsLeaf() ? ptRootLeaf : ptRootInternal);

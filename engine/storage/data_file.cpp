@@ -24,8 +24,6 @@ constexpr std::uint8_t kTextSeedLow = 0x37;     // description and password
 constexpr std::uint8_t kTextSeedHigh = 0xA9;
 
 constexpr std::uint32_t kReadAheadBytes = 8192;
-// Read and write buffers grow in steps of this many bytes.
-constexpr std::size_t kBufferStep = 4096;
 
 // `text` cut to `max_bytes` without splitting a double-byte character.
 std::string CutText(std::string_view text, std::size_t max_bytes) {
@@ -35,10 +33,6 @@ std::string CutText(std::string_view text, std::size_t max_bytes) {
 }  // namespace
 
 TDataFile::TDataFile(TTableFileOwner* owner) : owner_(owner) {}
-
-void TDataFile::SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size) {
-  if (buffer.size() < size) buffer.resize((size + kBufferStep - 1) / kBufferStep * kBufferStep);
-}
 
 TDataFile::~TDataFile() {
   if (IsOpen()) CloseFile();
@@ -148,7 +142,7 @@ bool TDataFile::WriteHeader(bool force) {
   header_.Reserved120 = 0;
   header_.TimeStamp = LocalNow() - kTimeStampShift;
   const TDataHeaderImage image = EncodeDataFileHeader(header_);
-  SizeBuffer(write_buffer_, image.size());
+  GrowBuffer(write_buffer_, image.size());
   std::copy(image.begin(), image.end(), write_buffer_.begin());
   WriteAt(0, write_buffer_.data(), static_cast<std::int32_t>(image.size()));
   owner_->SetWritten(true);
@@ -181,7 +175,7 @@ void TDataFile::ReadFieldDescriptors() {
 bool TDataFile::WriteFieldDescriptors() {
   if (!descriptors_modified_) return false;
   const std::size_t size = kFieldDescriptorSize * descriptors_.size();
-  SizeBuffer(write_buffer_, size);
+  GrowBuffer(write_buffer_, size);
   for (std::size_t i = 0; i < descriptors_.size(); ++i) {
     EncodeFieldDescriptor(descriptors_[i], write_buffer_.data() + i * kFieldDescriptorSize);
   }

@@ -25,7 +25,8 @@
 #include "engine/storage/record.h"
 #include "engine/storage/record_cursor.h"
 #include "engine/storage/record_sort.h"
-#include "engine/storage/record_stack.h"
+#include "engine/storage/cache_core.h"
+#include "engine/storage/record.h"
 
 namespace kura {
 
@@ -222,8 +223,6 @@ class TDataFile : public TFileHandler {
   void SizeCacheLimits();
   void Truncate(std::int64_t size);
   void FlushWhenForced();
-  // Grows a read or write buffer to hold `size` bytes, in 4096-byte steps.
-  static void SizeBuffer(std::vector<std::uint8_t>& buffer, std::size_t size);
 
   TTableFileOwner* owner_;
   TDataFileHeader header_;
@@ -239,28 +238,26 @@ class TDataFile : public TFileHandler {
   // the fixed record bytes.
   void CheckRecordLength() const;
   TRecord* FindCachedRecord(std::uint32_t number);
-  // The position of `number` in the sorted list, or where it would go.
-  std::size_t CachedRecordIndex(std::uint32_t number, bool& found) const;
   TRecord* AppendRecord();
   std::uint32_t ReadCount(TRecordCursor* cursor, std::uint32_t number, bool forward,
                           bool cursor_read_ahead, bool read_ahead) const;
   void ReadRecords(std::uint32_t number, std::uint32_t count, bool forward);
   bool ShortReadAllowed() const;
-  // A record object numbered `number`, inserted at `index` of the sorted
-  // list and put at the head of the most-recently-used list.
-  TRecord* GetFreeRecord(std::uint32_t number, std::size_t index);
-  std::unique_ptr<TRecord> TakeReusableRecord(std::size_t& index, bool may_write);
-  TRecord* FindEvictableRecord() const;
+  // A record object numbered `number`, cached at `place` of the sorted
+  // list (where Place put it) as the newest.
+  TRecord* GetFreeRecord(std::uint32_t number, std::size_t place);
+  // The oldest idle record taken out of the cache (after writing the
+  // modified ones when `may_write`), or nullptr; `place` follows the
+  // removal.
+  std::unique_ptr<TRecord> TakeReusableRecord(bool may_write, std::size_t& place);
   bool EvictRecord();
   void WriteRecordRun(std::size_t first, std::size_t count);
-  void LinkAtHead(TRecord* record);
-  void Unlink(TRecord* record);
 
-  TRecordStack record_pool_{this};
-  std::vector<std::unique_ptr<TRecord>> sorted_records_;  // ascending record number
+  // Spare record objects: a scan through a large table allocates none.
+  static constexpr std::size_t kSpareRecords = 64;
+  TItemPool<TRecord> record_pool_{kSpareRecords};
+  TItemCache<TRecord> record_cache_;
   std::size_t cache_size_ = 0;
-  TRecord* newest_ = nullptr;  // most recently used
-  TRecord* oldest_ = nullptr;
   std::vector<TRecord*> flush_list_;
   std::vector<std::uint8_t> read_buffer_;
   std::int64_t read_region_start_ = 0;

@@ -43,47 +43,17 @@ void TDataFile::ResetRecordCache() {
   read_region_length_ = 0;
 }
 
-std::size_t TDataFile::CachedRecordIndex(std::uint32_t number, bool& found) const {
-  const auto it = std::lower_bound(
-      sorted_records_.begin(), sorted_records_.end(), number,
-      [](const std::unique_ptr<TRecord>& record, std::uint32_t n) { return record->RecordNumber() < n; });
-  found = it != sorted_records_.end() && (*it)->RecordNumber() == number;
-  return static_cast<std::size_t>(it - sorted_records_.begin());
-}
+void ReleasePin(TRecord* record) { record->Owner()->ReleaseRecord(record); }
 
 TRecord* TDataFile::FindCachedRecord(std::uint32_t number) {
-  TRecord* record = newest_;
-  for (std::size_t i = 0; i < kRecentRecordsChecked && record != nullptr; ++i) {
-    if (record->RecordNumber() == number) return record;
-    record = record->older_;
-  }
-  bool found = false;
-  const std::size_t index = CachedRecordIndex(number, found);
-  return found ? sorted_records_[index].get() : nullptr;
+  return record_cache_.Find(number, kRecentRecordsChecked);
 }
 
 std::vector<std::uint32_t> TDataFile::CachedRecordNumbers() const {
   std::vector<std::uint32_t> numbers;
-  numbers.reserve(sorted_records_.size());
-  for (const auto& record : sorted_records_) numbers.push_back(record->RecordNumber());
+  numbers.reserve(record_cache_.Count());
+  for (const auto& record : record_cache_.Sorted()) numbers.push_back(record->RecordNumber());
   return numbers;
-}
-
-void TDataFile::LinkAtHead(TRecord* record) {
-  record->older_ = newest_;
-  record->newer_ = nullptr;
-  if (newest_ != nullptr) newest_->newer_ = record;
-  newest_ = record;
-  if (oldest_ == nullptr) oldest_ = record;
-}
-
-void TDataFile::Unlink(TRecord* record) {
-  if (record->newer_ != nullptr) record->newer_->older_ = record->older_;
-  else newest_ = record->older_;
-  if (record->older_ != nullptr) record->older_->newer_ = record->newer_;
-  else oldest_ = record->newer_;
-  record->older_ = nullptr;
-  record->newer_ = nullptr;
 }
 
 bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record,
@@ -96,8 +66,7 @@ bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*&
     return true;
   }
   if (TRecord* cached = FindCachedRecord(number)) {
-    Unlink(cached);
-    LinkAtHead(cached);
+    record_cache_.MakeNewest(cached);
     ++cache_statistics_.CacheHits;
     cached->AddUse();
     record = cached;
@@ -107,10 +76,8 @@ bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*&
     return false;
   }
   ReadRecords(number, ReadCount(cursor, number, forward, cursor_read_ahead, read_ahead), forward);
-  bool found = false;
-  const std::size_t index = CachedRecordIndex(number, found);
-  if (!found) RaiseTableError(KURA_FILECORRUPT);
-  record = sorted_records_[index].get();
+  record = record_cache_.Find(number);
+  if (record == nullptr) RaiseTableError(KURA_FILECORRUPT);
   record->AddUse();
   return true;
 }
@@ -120,11 +87,10 @@ TRecord* TDataFile::AppendRecord() {
   const std::int64_t end = RecordOffset(header_.FieldCount, header_.RecordLength, number) +
                            header_.RecordLength;
   if (number > kMaxRecordCount || end > kMaxDataFileSize) RaiseTableError(KURA_TABLEFULL);
-  bool found = false;
-  const std::size_t index = CachedRecordIndex(number, found);
   // A cached slot past the end would be a second image of the new record.
-  if (found) RaiseTableError(KURA_FILECORRUPT);
-  TRecord* record = GetFreeRecord(number, index);
+  const std::size_t place = record_cache_.Place(number);
+  if (record_cache_.At(place, number) != nullptr) RaiseTableError(KURA_FILECORRUPT);
+  TRecord* record = GetFreeRecord(number, place);
   record->AddUse();
   ++cache_statistics_.CacheHits;
   header_.NextRecordNumber = number + 1;
@@ -165,7 +131,7 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
     }
   } region_reset{*this};
 
-  SizeBuffer(read_buffer_, region_length);
+  GrowBuffer(read_buffer_, region_length);
   std::int32_t bytes = 0;
   {
     bytes = ReadAt(read_region_start_, read_buffer_.data(),
@@ -182,57 +148,41 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
   for (std::uint32_t i = 0; i < got; ++i) {
     const std::uint32_t slot = forward ? last - i : first + i;
     std::uint8_t* image = read_buffer_.data() + static_cast<std::size_t>(slot - first) * length;
-    bool found = false;
-    const std::size_t index = CachedRecordIndex(slot, found);
-    if (found) {
+    const std::size_t place = record_cache_.Place(slot);
+    if (TRecord* cached = record_cache_.At(place, slot)) {
       // A pinned or modified record's cached image wins over the file's.
-      TRecord* cached = sorted_records_[index].get();
-      if (cached->UseCount() == 0 && !cached->Modified()) cached->LoadFromBuffer(image);
+      if (cached->Idle()) cached->LoadFromBuffer(image);
       continue;
     }
-    GetFreeRecord(slot, index)->LoadFromBuffer(image);
+    GetFreeRecord(slot, place)->LoadFromBuffer(image);
   }
 }
 
-TRecord* TDataFile::GetFreeRecord(std::uint32_t number, std::size_t index) {
+TRecord* TDataFile::GetFreeRecord(std::uint32_t number, std::size_t place) {
   std::unique_ptr<TRecord> record;
-  if (sorted_records_.size() < cache_size_) {
-    record = record_pool_.Pop();
+  if (record_cache_.Count() < cache_size_) {
+    record = TakeRecord(record_pool_, this);
   } else {
-    record = TakeReusableRecord(index, !owner_->TransactionLockHeld());
+    record = TakeReusableRecord(!owner_->TransactionLockHeld(), place);
     if (!record) {
       // Everything is pinned or modified and may not be written now.
       cache_size_ += kCacheGrowth;
-      record = record_pool_.Pop();
+      record = TakeRecord(record_pool_, this);
     }
   }
   record->SetRecordNumber(number);
   record->Clear(false);
-  TRecord* raw = record.get();
-  sorted_records_.insert(sorted_records_.begin() + static_cast<std::ptrdiff_t>(index),
-                         std::move(record));
-  LinkAtHead(raw);
-  return raw;
+  return record_cache_.InsertAt(place, std::move(record));
 }
 
-TRecord* TDataFile::FindEvictableRecord() const {
-  for (TRecord* record = oldest_; record != nullptr; record = record->newer_) {
-    if (!record->Modified() && record->UseCount() == 0) return record;
-  }
-  return nullptr;
-}
-
-std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(std::size_t& index, bool may_write) {
-  TRecord* victim = FindEvictableRecord();
-  if (victim == nullptr && may_write && FlushRecords()) victim = FindEvictableRecord();
+std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write, std::size_t& place) {
+  TRecord* victim = record_cache_.OldestIdle();
+  if (victim == nullptr && may_write && FlushRecords()) victim = record_cache_.OldestIdle();
   if (victim == nullptr) return nullptr;
-  bool found = false;
-  const std::size_t position = CachedRecordIndex(victim->RecordNumber(), found);
-  if (!found || sorted_records_[position].get() != victim) RaiseTableError(KURA_FILECORRUPT);
-  if (index > position) --index;
-  Unlink(victim);
-  std::unique_ptr<TRecord> record = std::move(sorted_records_[position]);
-  sorted_records_.erase(sorted_records_.begin() + static_cast<std::ptrdiff_t>(position));
+  std::size_t at = 0;
+  std::unique_ptr<TRecord> record = record_cache_.Remove(victim, &at);
+  if (record == nullptr) RaiseTableError(KURA_FILECORRUPT);
+  if (place > at) --place;
   return record;
 }
 
@@ -240,34 +190,27 @@ bool TDataFile::EvictRecord() {
   // During a transaction nothing may reach the disk: only clean records go.
   std::size_t no_insertion = 0;
   std::unique_ptr<TRecord> record =
-      TakeReusableRecord(no_insertion, !owner_->TransactionLockHeld());
+      TakeReusableRecord(!owner_->TransactionLockHeld(), no_insertion);
   if (!record) return false;
-  record_pool_.Push(record);
+  record_pool_.Give(std::move(record));
   return true;
 }
 
 void TDataFile::TrimRecordCache() {
   const std::size_t target = record_cache_capacity_;
-  while (sorted_records_.size() > target && EvictRecord()) {
+  while (record_cache_.Count() > target && EvictRecord()) {
   }
-  cache_size_ = std::max(sorted_records_.size(), target);
+  cache_size_ = std::max(record_cache_.Count(), target);
 }
 
 void TDataFile::ReleaseAllRecords() {
-  for (auto& record : sorted_records_) {
-    record->older_ = nullptr;
-    record->newer_ = nullptr;
-    record_pool_.Push(record);
-  }
-  sorted_records_.clear();
-  newest_ = nullptr;
-  oldest_ = nullptr;
+  for (auto& record : record_cache_.RemoveAll()) record_pool_.Give(std::move(record));
 }
 
 bool TDataFile::FlushRecords() {
   const std::uint16_t length = header_.RecordLength;
   flush_list_.clear();
-  for (const auto& record : sorted_records_) {
+  for (const auto& record : record_cache_.Sorted()) {
     if (!record->Modified() || record->UseCount() != 0) continue;
     const std::int64_t offset = RecordOffset(header_.FieldCount, length, record->RecordNumber());
     if (offset >= read_region_start_ && offset < read_region_start_ + read_region_length_) continue;
@@ -292,7 +235,7 @@ bool TDataFile::FlushRecords() {
 
 void TDataFile::WriteRecordRun(std::size_t first, std::size_t count) {
   const std::uint16_t length = header_.RecordLength;
-  SizeBuffer(write_buffer_, count * length);
+  GrowBuffer(write_buffer_, count * length);
   for (std::size_t i = 0; i < count; ++i) {
     flush_list_[first + i]->SaveToBuffer(write_buffer_.data() + i * length);
   }
@@ -358,8 +301,10 @@ void TDataFile::DeleteRecord(TRecord* record) {
   SetDeletedChainHead(record->RecordNumber());
 }
 
-std::unique_ptr<TRecord> TDataFile::PopRecord() { return record_pool_.Pop(); }
+std::unique_ptr<TRecord> TDataFile::PopRecord() { return TakeRecord(record_pool_, this); }
 
-void TDataFile::PushRecord(std::unique_ptr<TRecord>& record) { record_pool_.Push(record); }
+void TDataFile::PushRecord(std::unique_ptr<TRecord>& record) {
+  record_pool_.Give(std::move(record));
+}
 
 }  // namespace kura

@@ -43,7 +43,7 @@ bool TIndexCursor::FindExactKey(const std::uint8_t* key) {
       if (changed) continue;
       return false;
     }
-    TPageHold page(file, root);
+    TPin<TPage> page(root);
     for (int level = 1;; ++level) {
       if (!FitsLevel(*page, level)) file->RaiseIndexError(KURA_INDEXCORRUPT);
       std::uint32_t pos = 0;
@@ -68,7 +68,7 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
   if (!file->GetRootPage(*this, root, changed)) {
     if (changed) file->RaiseIndexError(KURA_INDEXCORRUPT);
     // The first key: a one-page tree whose root is a leaf.
-    TPageHold page(file, file->AllocatePage(*this));
+    TPin<TPage> page(file->AllocatePage(*this));
     page->SetPageType(ptRootLeaf);
     const std::uint32_t pos = page->InsertEntry(key, 0);
     page->SetNumber(pos, number);
@@ -77,7 +77,7 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
     return;
   }
   IndexPath.Clear();
-  TPageHold page(file, root);
+  TPin<TPage> page(root);
   for (;;) {
     if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT);
     const std::uint32_t pos = page->FindInsertPosition(*this, key);
@@ -108,7 +108,7 @@ void TIndexCursor::RemoveKey(const std::uint8_t* key) {
     file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
   }
   IndexPath.Clear();
-  TPageHold page(file, root);
+  TPin<TPage> page(root);
   for (;;) {
     if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
     const std::uint32_t pos = page->FindKeyPosition(*this, key);
@@ -151,7 +151,7 @@ bool TIndexCursor::KeyLeadsToRecord(const std::uint8_t* key, std::uint32_t numbe
   TPage* root = nullptr;
   bool changed = false;
   if (!file->GetRootPage(*this, root, changed)) return false;
-  TPageHold page(file, root);
+  TPin<TPage> page(root);
   for (int level = 1;; ++level) {
     if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT);
     std::uint32_t pos = 0;
@@ -196,7 +196,7 @@ bool VerifySubtree(TIndexCursor& cursor, std::uint32_t number, const std::uint8_
     if (IsDamageReport(e)) return false;  // a page that cannot be read fails
     throw;
   }
-  TPageHold page(file, raw);
+  TPin<TPage> page(raw);
   if (!FitsLevel(*page, depth)) return false;
   if (expected != nullptr) {
     if (page->EntryCount() == 0) return false;
@@ -210,6 +210,13 @@ bool VerifySubtree(TIndexCursor& cursor, std::uint32_t number, const std::uint8_
   }
   level.Last = number;
   level.Next = page->NextPage();
+  // Keys rise strictly within a page: a page torn by a short write can
+  // keep a sound header and first key over stale entries.
+  for (std::uint32_t i = 2; i <= page->EntryCount(); ++i) {
+    if (cursor.CompareKeys(page->GetKey(i - 1), page->GetKey(i), page->KeySize()) >= 0) {
+      return false;
+    }
+  }
   if (page->IsLeaf()) {
     const std::uint32_t records = cursor.GetPhysicalRecordCount();
     for (std::uint32_t i = 1; i <= page->EntryCount(); ++i) {
@@ -251,7 +258,7 @@ bool TIndexCursor::VerifyIndexSubtree(std::uint32_t page_number,
       if (IsDamageReport(e)) return false;
       throw;
     }
-    TPageHold root(file, raw);
+    TPin<TPage> root(raw);
     if (root->PageType() != ptRootInternal && root->PageType() != ptRootLeaf) return false;
   }
   const bool edges = expected_first_key == nullptr;

@@ -51,7 +51,7 @@ bool SameIndexName(std::string_view a, std::string_view b) {
 TIndexFile::TIndexFile(TIndexFileOwner* table) : table_(table) {
   // A remote table keeps no pages.
   if (table_->Session()->SessionType() == stLocal) {
-    page_stack_ = std::make_unique<TPageStack>(this);
+    page_pool_ = std::make_unique<TItemPool<TPage>>(kSparePages);
     caches_.resize(kIndexSlotCount);
     for (TSlotCache& cache : caches_) cache.Capacity = CacheLimit();
   }
@@ -88,7 +88,7 @@ void TIndexFile::CreateFile() {
 
 void TIndexFile::ReadHeader() {
   appended_page_ = 0;
-  std::vector<std::uint8_t>& buffer = Buffer(read_buffer_, kIndexHeaderSize);
+  std::vector<std::uint8_t>& buffer = GrowBuffer(read_buffer_, kIndexHeaderSize);
   ReadAt(0, buffer.data(), kIndexHeaderSize, false);
   UnscrambleImage(buffer.data(), kIndexHeaderSize);
   header_.Decode(buffer.data());
@@ -98,7 +98,7 @@ void TIndexFile::ReadHeader() {
 bool TIndexFile::WriteHeader(bool force) {
   if (!force && !HeaderModified()) return false;
   ++header_.UpdateCounter;
-  std::vector<std::uint8_t>& buffer = Buffer(write_buffer_, kIndexHeaderSize);
+  std::vector<std::uint8_t>& buffer = GrowBuffer(write_buffer_, kIndexHeaderSize);
   BuildHeaderImage(buffer.data());
   ScrambleImage(buffer.data(), kIndexHeaderSize);
   WriteAt(0, buffer.data(), kIndexHeaderSize);
@@ -438,12 +438,5 @@ void TIndexFile::CreateTemporaryFile() {
   temporary_next_page_ = 1;
 }
 
-std::vector<std::uint8_t>& TIndexFile::Buffer(std::vector<std::uint8_t>& buffer,
-                                              std::size_t size) {
-  // Grown in 4096-byte steps, never shrunk while the file is in use.
-  const std::size_t rounded = (size + kIndexPageSize - 1) / kIndexPageSize * kIndexPageSize;
-  if (buffer.size() < rounded) buffer.resize(rounded);
-  return buffer;
-}
 
 }  // namespace kura

@@ -20,7 +20,6 @@
 #include "engine/storage/table_file_owner.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/index_page.h"
-#include "engine/storage/page_stack.h"
 
 namespace kura {
 
@@ -179,7 +178,6 @@ class TIndexFile : public TFileHandler {
     TIndexFile& file_;
     int exceptions_;
   };
-  TPageStack& PageStack() { return *page_stack_; }
   // Pages cached for a slot, and the slot's capacity.
   std::size_t CachedPageCount(int slot) const;
   std::uint32_t CacheCapacity(int slot) const;
@@ -193,10 +191,8 @@ class TIndexFile : public TFileHandler {
 
  private:
   struct TSlotCache {
-    std::vector<std::unique_ptr<TPage>> Pages;  // sorted by page number
+    TItemCache<TPage> Pages;
     std::uint32_t Capacity = 0;
-    TPage* Newest = nullptr;
-    TPage* Oldest = nullptr;
   };
 
   TIndexDescriptor& Slot(int slot);
@@ -211,30 +207,28 @@ class TIndexFile : public TFileHandler {
   void MarkTableWritten();
   // Cache upkeep.
   TPage* FindCached(TSlotCache& cache, std::uint32_t number);
-  std::size_t SortedPlace(const TSlotCache& cache, std::uint32_t number) const;
-  void InsertSorted(TSlotCache& cache, std::unique_ptr<TPage> page);
-  std::unique_ptr<TPage> RemoveSorted(TSlotCache& cache, TPage* page);
-  void LinkNewest(TSlotCache& cache, TPage* page);
-  void Unlink(TSlotCache& cache, TPage* page);
-  TPage* OldestIdle(TSlotCache& cache);
-  // A page object for `number` at the head of the slot's recency list, not
-  // yet in the sorted list.
+  // Takes a page out of its slot's cache into the pool.
+  void DropPage(TSlotCache& cache, TPage* page);
+  // A page object for `number`, not yet cached: a spare, the oldest idle
+  // page of the slot, or a new one.
   std::unique_ptr<TPage> ObtainPage(int slot, std::uint32_t number);
   void ReleaseSlotPages(int slot);
   // Tree changes: write now what eviction during the change would write;
-  // note a page before the change alters it; put everything back.
+  // note a page before the change alters it; put everything back (raises
+  // nothing).
   void MakeRoom(int slot);
   void RecordBefore(const TPage& page);
   void RollBack();
   void ResetStatistics() { statistics_ = {}; }
   void CreateTemporaryFile();
-  std::vector<std::uint8_t>& Buffer(std::vector<std::uint8_t>& buffer, std::size_t size);
 
   TIndexFileOwner* table_;
   std::vector<std::uint8_t> read_buffer_;
   std::vector<std::uint8_t> write_buffer_;
   TIndexHeader header_;
-  std::unique_ptr<TPageStack> page_stack_;
+  // Spare page objects.
+  static constexpr std::size_t kSparePages = 4;
+  std::unique_ptr<TItemPool<TPage>> page_pool_;
   std::vector<TSlotCache> caches_;
   std::vector<TPage*> flush_list_;
   TIndexFileStatistics statistics_;
@@ -278,25 +272,5 @@ class TIndexFile : public TFileHandler {
   TChangeJournal journal_;
 };
 
-// Holds a page obtained from an index file and gives it back when it goes.
-class TPageHold {
- public:
-  TPageHold(TIndexFile* file, TPage* page) : file_(file), page_(page) {}
-  ~TPageHold() { file_->ReleasePage(page_); }
-  TPageHold(const TPageHold&) = delete;
-  TPageHold& operator=(const TPageHold&) = delete;
-  TPage* operator->() const { return page_; }
-  TPage& operator*() const { return *page_; }
-  TPage* get() const { return page_; }
-  // Gives the held page back and holds `page` instead.
-  void Reset(TPage* page) {
-    file_->ReleasePage(page_);
-    page_ = page;
-  }
-
- private:
-  TIndexFile* file_;
-  TPage* page_;
-};
 
 }  // namespace kura

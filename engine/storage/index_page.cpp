@@ -640,4 +640,12 @@ bool TPage::CollectRecordNumbers(TIndexCursor& cursor, const std::uint8_t* key,
   return true;
 }
 
+std::unique_ptr<TPage> TakePage(TItemPool<TPage>& pool, TIndexFile* owner) {
+  std::unique_ptr<TPage> page = pool.Take();
+  if (page == nullptr) return std::make_unique<TPage>(owner);
+  *page = TPage(owner);
+  page->ClearUses();
+  return page;
+}
+
 }  // namespace kura

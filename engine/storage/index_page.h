@@ -9,8 +9,10 @@
 // form (compressed leaves). Positions are 1-based.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "engine/storage/cache_core.h"
 #include "engine/storage/index_header.h"
 
 namespace kura {
@@ -33,7 +35,7 @@ enum TPageType : std::uint8_t {
   ptData = 4,
 };
 
-class TPage {
+class TPage : public TCacheItem<TPage> {
  public:
   explicit TPage(TIndexFile* owner = nullptr);
 
@@ -41,6 +43,7 @@ class TPage {
 
   // Identity and the values copied from the slot's descriptor.
   std::uint32_t PageNumber() const { return page_number_; }
+  std::uint32_t CacheNumber() const { return page_number_; }
   void SetPageNumber(std::uint32_t number) { page_number_ = number; }
   void AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& descriptor);
   std::uint16_t KeySize() const { return key_size_; }
@@ -54,7 +57,6 @@ class TPage {
   // State.
   bool Modified() const { return modified_ != 0; }
   void SetModified() { modified_ = 1; }
-  std::uint16_t UseCount() const { return use_count_; }
   bool Free() const { return free_ != 0; }
   void SetFree(bool free);
   std::uint8_t PageType() const { return page_type_; }
@@ -104,7 +106,7 @@ class TPage {
   // Removes entry `pos`; returns `pos` limited to the new count.
   std::uint32_t RemoveEntry(std::uint32_t pos);
 
-  // Copies everything but the use count and the cache links.
+  // Copies everything but the pins and the cache links.
   void Assign(const TPage& page);
   // No entries, header fields zero, not modified.
   void Clear();
@@ -196,7 +198,6 @@ class TPage {
 
   TIndexFile* owner_;
   std::uint8_t modified_ = 0;
-  std::uint16_t use_count_ = 0;
   std::uint32_t page_number_ = 0;
   std::uint16_t bytes_used_ = 0;
   std::uint16_t entry_count_ = 0;
@@ -214,9 +215,12 @@ class TPage {
   std::uint32_t next_page_ = 0;
   std::uint8_t page_type_ = 0;
   std::uint8_t free_ = 0;
-  // The slot's most-recently-used list.
-  TPage* older_ = nullptr;
-  TPage* newer_ = nullptr;
 };
+
+// Gives a pin back to the page's index file.
+void ReleasePin(TPage* page);
+
+// A spare page object from `pool`, reset as new, or a new one.
+std::unique_ptr<TPage> TakePage(TItemPool<TPage>& pool, TIndexFile* owner);
 
 }  // namespace kura

@@ -12,8 +12,18 @@
 
 namespace kura {
 
+namespace {
+
+// The two newest pages are asked before the binary search: a descent and an
+// edit keep returning to them.
+constexpr std::size_t kNewestLookups = 2;
+
+}  // namespace
+
+void ReleasePin(TPage* page) { page->Owner()->ReleasePage(page); }
+
 std::size_t TIndexFile::CachedPageCount(int slot) const {
-  return slot >= 0 && slot < static_cast<int>(caches_.size()) ? caches_[slot].Pages.size() : 0;
+  return slot >= 0 && slot < static_cast<int>(caches_.size()) ? caches_[slot].Pages.Count() : 0;
 }
 
 std::uint32_t TIndexFile::CacheCapacity(int slot) const {
@@ -26,92 +36,41 @@ TFileHandler& TIndexFile::PageFile(int slot) {
   return *temporary_file_;
 }
 
-std::size_t TIndexFile::SortedPlace(const TSlotCache& cache, std::uint32_t number) const {
-  const auto place = std::lower_bound(
-      cache.Pages.begin(), cache.Pages.end(), number,
-      [](const std::unique_ptr<TPage>& page, std::uint32_t n) { return page->PageNumber() < n; });
-  return static_cast<std::size_t>(place - cache.Pages.begin());
-}
-
 TPage* TIndexFile::FindCached(TSlotCache& cache, std::uint32_t number) {
-  // The two newest pages are asked first: a descent and an edit keep
-  // returning to them.
-  if (TPage* newest = cache.Newest; newest != nullptr) {
-    if (newest->PageNumber() == number) return newest;
-    if (newest->older_ != nullptr && newest->older_->PageNumber() == number) return newest->older_;
-  }
-  const std::size_t place = SortedPlace(cache, number);
-  if (place < cache.Pages.size() && cache.Pages[place]->PageNumber() == number) {
-    return cache.Pages[place].get();
-  }
-  return nullptr;
+  return cache.Pages.Find(number, kNewestLookups);
 }
 
-void TIndexFile::InsertSorted(TSlotCache& cache, std::unique_ptr<TPage> page) {
-  const std::size_t place = SortedPlace(cache, page->PageNumber());
-  cache.Pages.insert(cache.Pages.begin() + static_cast<std::ptrdiff_t>(place), std::move(page));
-}
-
-std::unique_ptr<TPage> TIndexFile::RemoveSorted(TSlotCache& cache, TPage* page) {
-  const std::size_t place = SortedPlace(cache, page->PageNumber());
-  if (place >= cache.Pages.size() || cache.Pages[place].get() != page) {
-    RaiseIndexError(KURA_INDEXCORRUPT);
-  }
-  std::unique_ptr<TPage> taken = std::move(cache.Pages[place]);
-  cache.Pages.erase(cache.Pages.begin() + static_cast<std::ptrdiff_t>(place));
-  return taken;
-}
-
-void TIndexFile::LinkNewest(TSlotCache& cache, TPage* page) {
-  page->newer_ = nullptr;
-  page->older_ = cache.Newest;
-  if (cache.Newest != nullptr) cache.Newest->newer_ = page;
-  cache.Newest = page;
-  if (cache.Oldest == nullptr) cache.Oldest = page;
-}
-
-void TIndexFile::Unlink(TSlotCache& cache, TPage* page) {
-  if (page->newer_ != nullptr) page->newer_->older_ = page->older_;
-  if (page->older_ != nullptr) page->older_->newer_ = page->newer_;
-  if (cache.Newest == page) cache.Newest = page->older_;
-  if (cache.Oldest == page) cache.Oldest = page->newer_;
-  page->newer_ = nullptr;
-  page->older_ = nullptr;
-}
-
-TPage* TIndexFile::OldestIdle(TSlotCache& cache) {
-  for (TPage* page = cache.Oldest; page != nullptr; page = page->newer_) {
-    if (!page->Modified() && page->use_count_ == 0) return page;
-  }
-  return nullptr;
+void TIndexFile::DropPage(TSlotCache& cache, TPage* page) {
+  std::unique_ptr<TPage> taken = cache.Pages.Remove(page);
+  if (taken == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
+  page_pool_->Give(std::move(taken));
 }
 
 std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
   TSlotCache& cache = caches_[slot];
   std::unique_ptr<TPage> page;
-  if (cache.Pages.size() < cache.Capacity) {
-    page = page_stack_->Take();
+  if (cache.Pages.Count() < cache.Capacity) {
+    page = TakePage(*page_pool_, this);
   } else {
-    TPage* idle = OldestIdle(cache);
+    TPage* idle = cache.Pages.OldestIdle();
     // No writes in a transaction (uncommitted pages) nor half-way through a
     // change of the tree (a half-changed tree).
     if (idle == nullptr && !table_->TransactionLockHeld() && journal_.Depth == 0) {
       FlushPages(SlotIsTemporary(slot));
-      idle = OldestIdle(cache);
+      idle = cache.Pages.OldestIdle();
     }
     if (idle != nullptr) {
-      Unlink(cache, idle);
-      page = RemoveSorted(cache, idle);
+      page = cache.Pages.Remove(idle);
+      if (page == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
       page->Clear();
     } else {
       // Every page is busy or, in a transaction, unwritten: the cache grows.
       cache.Capacity += 4;
-      page = page_stack_->Take();
+      page = TakePage(*page_pool_, this);
     }
   }
   page->SetPageNumber(number);
   page->AssignDescriptor(static_cast<std::uint8_t>(slot), Slot(slot));
-  LinkNewest(cache, page.get());
   return page;
 }
 
@@ -129,8 +88,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
     TPage* found = FindCached(cache, number);
     if (found != nullptr) {
       ++statistics_.CacheHits;
-      Unlink(cache, found);
-      LinkNewest(cache, found);
+      cache.Pages.MakeNewest(found);
     } else {
       if (!table_->Session()->StrictChangeDetection() && cursor.BeginRead()) return false;
       TFileHandler& file = PageFile(slot);
@@ -140,7 +98,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       const bool allow_short =
           table_->Written() &&
           (temporary_file || Temporary || table_->TransactionLockHeld());
-      std::vector<std::uint8_t>& buffer = Buffer(read_buffer_, kIndexPageSize);
+      std::vector<std::uint8_t>& buffer = GrowBuffer(read_buffer_, kIndexPageSize);
       std::memset(buffer.data(), 0, kIndexPageSize);
       {
         file.ReadAt(static_cast<std::int64_t>(number) * kIndexPageSize, buffer.data(),
@@ -148,20 +106,13 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       }
       ++statistics_.ReadsDone;
       std::unique_ptr<TPage> obtained = ObtainPage(slot, number);
-      found = obtained.get();
-      try {
-        found->LoadFromBuffer(buffer.data(), no_read);
-      } catch (...) {
-        // A page that does not load never stays cached.
-        Unlink(cache, found);
-        page_stack_->Give(std::move(obtained));
-        throw;
-      }
-      InsertSorted(cache, std::move(obtained));
+      // A page that does not load never gets cached.
+      obtained->LoadFromBuffer(buffer.data(), no_read);
+      found = cache.Pages.Insert(std::move(obtained));
     }
     if (found->PageNumber() != number) RaiseIndexError(KURA_INDEXCORRUPT);
     if (journal_.Depth > 0) RecordBefore(*found);
-    ++found->use_count_;
+    found->AddUse();
     page = found;
     return true;
   }
@@ -173,15 +124,12 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
   CheckNewPageNumber(slot, number);
   TPage* fresh = FindCached(cache, number);
   if (fresh != nullptr) {
-    Unlink(cache, fresh);
-    LinkNewest(cache, fresh);
+    cache.Pages.MakeNewest(fresh);
     fresh->Clear();
   } else {
-    std::unique_ptr<TPage> obtained = ObtainPage(slot, number);
-    fresh = obtained.get();
-    InsertSorted(cache, std::move(obtained));
+    fresh = cache.Pages.Insert(ObtainPage(slot, number));
   }
-  ++fresh->use_count_;
+  fresh->AddUse();
   SetNextPageNumber(slot, next + 1);
   SetHeaderModified();
   page = fresh;
@@ -200,7 +148,7 @@ TPage* TIndexFile::GetTreePage(TIndexCursor& cursor, std::uint32_t number, std::
 }
 
 void TIndexFile::ReleasePage(TPage* page) {
-  if (page != nullptr && page->use_count_ > 0) --page->use_count_;
+  if (page != nullptr) page->ReleaseUse();
 }
 
 TPage* TIndexFile::AllocatePage(TIndexCursor& cursor) {
@@ -215,7 +163,7 @@ TPage* TIndexFile::AllocatePage(TIndexCursor& cursor) {
     // A free page still in use or holding entries, or a chain that leads back
     // to its own head or off the file, means the chain is damaged.
     const std::uint32_t next_free = page->NextPage();
-    if (page->use_count_ > 1 || page->EntryCount() != 0 || next_free == number ||
+    if (page->UseCount() > 1 || page->EntryCount() != 0 || next_free == number ||
         next_free >= GetNextPageNumber(slot)) {
       ReleasePage(page);
       RaiseIndexError(KURA_INDEXCORRUPT);
@@ -266,9 +214,7 @@ bool TIndexFile::FlushPages(bool temporary) {
   for (int slot = 0; slot < kIndexSlotCount; ++slot) {
     const bool built_in = slot == kRecordIdIndexSlot || slot == kTextIndexSlot;
     if (built_in ? temporary : SlotIsTemporary(slot) != temporary) continue;
-    for (const std::unique_ptr<TPage>& page : caches_[slot].Pages) {
-      if (page->Modified() && page->use_count_ == 0) flush_list_.push_back(page.get());
-    }
+    caches_[slot].Pages.CollectModifiedUnused(flush_list_);
   }
   if (flush_list_.empty()) return false;
   if (temporary && temporary_file_ == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
@@ -283,7 +229,7 @@ bool TIndexFile::FlushPages(bool temporary) {
       ++end;
     }
     const std::size_t run = end - first;
-    std::vector<std::uint8_t>& buffer = Buffer(write_buffer_, run * kIndexPageSize);
+    std::vector<std::uint8_t>& buffer = GrowBuffer(write_buffer_, run * kIndexPageSize);
     try {
       for (std::size_t i = 0; i < run; ++i) {
         flush_list_[first + i]->SaveToBuffer(buffer.data() + i * kIndexPageSize);
@@ -303,15 +249,9 @@ bool TIndexFile::FlushPages(bool temporary) {
 }
 
 void TIndexFile::ReleaseSlotPages(int slot) {
-  TSlotCache& cache = caches_[slot];
-  for (std::unique_ptr<TPage>& page : cache.Pages) {
-    page->newer_ = nullptr;
-    page->older_ = nullptr;
-    page_stack_->Give(std::move(page));
+  for (std::unique_ptr<TPage>& page : caches_[slot].Pages.RemoveAll()) {
+    page_pool_->Give(std::move(page));
   }
-  cache.Pages.clear();
-  cache.Newest = nullptr;
-  cache.Oldest = nullptr;
 }
 
 void TIndexFile::ReleasePages(bool temporary) {
@@ -328,24 +268,23 @@ void TIndexFile::TrimCaches() {
   const std::uint32_t limit = CacheLimit();
   for (int slot = 0; slot < kIndexSlotCount; ++slot) {
     TSlotCache& cache = caches_[slot];
-    while (cache.Pages.size() > limit && EvictPage(slot)) {
+    while (cache.Pages.Count() > limit && EvictPage(slot)) {
     }
-    cache.Capacity = std::max<std::uint32_t>(static_cast<std::uint32_t>(cache.Pages.size()), limit);
+    cache.Capacity = std::max<std::uint32_t>(static_cast<std::uint32_t>(cache.Pages.Count()), limit);
   }
 }
 
 bool TIndexFile::EvictPage(int slot) {
   TSlotCache& cache = caches_[slot];
-  TPage* idle = OldestIdle(cache);
+  TPage* idle = cache.Pages.OldestIdle();
   // In a transaction modified pages are uncommitted, and half-way through
   // a change of the tree they are half-changed: neither may be written.
   if (idle == nullptr && !table_->TransactionLockHeld() && journal_.Depth == 0) {
     FlushPages(SlotIsTemporary(slot));
-    idle = OldestIdle(cache);
+    idle = cache.Pages.OldestIdle();
   }
   if (idle == nullptr) return false;
-  Unlink(cache, idle);
-  page_stack_->Give(RemoveSorted(cache, idle));
+  DropPage(cache, idle);
   return true;
 }
 
@@ -372,7 +311,7 @@ TIndexFile::TTreeChange::~TTreeChange() {
   TChangeJournal& journal = file_.journal_;
   if (--journal.Depth > 0) return;
   if (std::uncaught_exceptions() > exceptions_) file_.RollBack();
-  for (TPageBefore& before : journal.Pages) file_.page_stack_->Give(std::move(before.Copy));
+  for (TPageBefore& before : journal.Pages) file_.page_pool_->Give(std::move(before.Copy));
   journal.Pages.clear();
 }
 
@@ -381,7 +320,7 @@ void TIndexFile::MakeRoom(int slot) {
   // As a page read would when the cache is full and nothing is idle; a
   // change that then needs more pages than are idle grows the cache.
   TSlotCache& cache = caches_[slot];
-  if (cache.Pages.size() >= cache.Capacity && OldestIdle(cache) == nullptr) {
+  if (cache.Pages.Count() >= cache.Capacity && cache.Pages.OldestIdle() == nullptr) {
     FlushPages(SlotIsTemporary(slot));
   }
 }
@@ -390,7 +329,7 @@ void TIndexFile::RecordBefore(const TPage& page) {
   for (const TPageBefore& before : journal_.Pages) {
     if (before.Number == page.PageNumber()) return;
   }
-  std::unique_ptr<TPage> copy = page_stack_->Take();
+  std::unique_ptr<TPage> copy = TakePage(*page_pool_, this);
   copy->Assign(page);
   journal_.Pages.push_back(TPageBefore{page.PageNumber(), std::move(copy)});
 }
@@ -407,11 +346,11 @@ void TIndexFile::RollBack() {
   const std::uint32_t next = GetNextPageNumber(slot);
   for (std::uint32_t number = journal_.NextPage; number < next; ++number) {
     TPage* page = FindCached(cache, number);
-    if (page == nullptr || page->use_count_ != 0) continue;
-    Unlink(cache, page);
-    page_stack_->Give(RemoveSorted(cache, page));
+    if (page != nullptr && page->UseCount() == 0) page_pool_->Give(cache.Pages.Remove(page));
   }
-  TIndexDescriptor& d = Slot(slot);
+  // The slot was checked when the change began; nothing here may raise, as
+  // this runs while an exception unwinds.
+  TIndexDescriptor& d = header_.Slots[slot];
   d.RootPage = journal_.RootPage;
   d.FreePage = journal_.FreePage;
   d.DataPage = journal_.DataPage;

@@ -164,6 +164,42 @@ TEST_F(PageCacheTest, PageNumbersOutsideTheFileAreRefused) {
   EXPECT_EQ(RaisedCode([&] { file_->AllocatePage(*cursor_); }), KURA_TABLEFULL);
 }
 
+// A page that cannot be had half-way through an insertion (here a read
+// that reports the table changed, which the tree takes for damage) leaves
+// the cached pages as they were: nothing is left to write, and the tree is
+// the one before. Every read of every insertion, splits at each level and
+// of the root included, fails once.
+TEST_F(PageCacheTest, AnInsertionThatFailsChangesNoPage) {
+  InsertRange(1, 40);
+  file_->FlushPages(false);
+  file_->WriteHeader(false);
+  std::vector<std::uint8_t> before = ReadRawFile(IndexPath());
+  std::size_t levels = CheckTree(*cursor_).Levels.size();
+  bool root_split = false;
+  for (std::uint32_t n = 41; n <= 200; ++n) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(::testing::Message() << "key " << n << ", read " << k);
+      file_->ReleasePages(false);  // every page comes from the disk
+      cursor_->ReportChangeAtRead(k);
+      const std::uint16_t code = RaisedCode([&] { cursor_->InsertKey(NumberKey(n).data(), n); });
+      cursor_->ReportChangeAtRead(0);
+      if (code == 0) break;
+      ASSERT_EQ(code, KURA_INDEXCORRUPT);
+      EXPECT_FALSE(file_->FlushPages(false)) << "a page was left changed";
+      EXPECT_FALSE(file_->HeaderModified());
+      ASSERT_EQ(ReadRawFile(IndexPath()), before);
+      ASSERT_EQ(CheckTree(*cursor_).Entries.size(), n - 1);
+    }
+    file_->FlushPages(false);
+    file_->WriteHeader(false);
+    before = ReadRawFile(IndexPath());
+    const std::size_t now = CheckTree(*cursor_).Levels.size();
+    root_split = root_split || now > levels;
+    levels = now;
+  }
+  EXPECT_TRUE(root_split);
+}
+
 // Damaged trees on disk: each fails with 8965 and never hangs or crashes.
 class DamagedTreeTest : public PageCacheTest {
  protected:
@@ -245,10 +281,11 @@ TEST_F(DamagedTreeTest, ChildPageOfARootKind) {
   }
 }
 
-// Damage that leaves every lookup working: a root that is an ordinary page
-// (as a half-done root split would leave), and a broken sibling chain (as
-// a half-written split would). Only the check of the whole tree sees them.
-TEST_F(DamagedTreeTest, RootOfAnOrdinaryKindAndBrokenSiblingLinks) {
+// Damage that leaves most lookups working: a root that is an ordinary page
+// (as a half-done root split would leave), a broken sibling chain (as a
+// half-written split would), keys out of order (a torn page). Only the check
+// of the whole tree sees them.
+TEST_F(DamagedTreeTest, DamageOnlyTheWholeTreeCheckSees) {
   Open();
   std::vector<std::uint32_t> leaves = CheckTree(*cursor_).Levels.back();
   ASSERT_GE(leaves.size(), 3u);
@@ -266,6 +303,10 @@ TEST_F(DamagedTreeTest, RootOfAnOrdinaryKindAndBrokenSiblingLinks) {
       {"previous link names the wrong page", PageOffset(leaves[2]) + 3, U32Bytes(leaves[0])},
       {"first page has a previous page", PageOffset(leaves[0]) + 3, U32Bytes(leaves[1])},
       {"last page has a next page", PageOffset(leaves.back()) + 7, U32Bytes(leaves[0])},
+      // A leaf entry is the key and the record number; the second key of
+      // the second leaf made the lowest of all.
+      {"keys out of order in a page", PageOffset(leaves[1]) + kIndexPageHeaderSize + kKeySize + 4,
+       {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -98,13 +98,20 @@ void TRecord::CopyFieldData(const std::uint8_t* buffer) {
   modified_ = true;
 }
 
-void TRecord::ReleaseUse() {
-  if (use_count_ > 0) --use_count_;
-}
-
 void TRecord::EnsureKeyBuffer(std::uint16_t size) {
   if (size > key_buffer_.size()) key_buffer_.resize(size);
   key_size_ = std::max(key_size_, size);
+}
+
+std::unique_ptr<TRecord> TakeRecord(TItemPool<TRecord>& pool, TDataFile* owner) {
+  std::unique_ptr<TRecord> record = pool.Take();
+  if (record == nullptr) return std::make_unique<TRecord>(owner);
+  // The table may have been recreated with another record length since the
+  // object was pooled.
+  record->SetRecordLength(owner->GetRecordLength());
+  record->Clear(false);
+  record->ClearUses();
+  return record;
 }
 
 }  // namespace kura

@@ -1,20 +1,23 @@
 #pragma once
 // One record of a data file as the record cache holds it: the record bytes
 // (layout in data_file_header.h), the slot number, a pin count and the links
-// of the cache's most-recently-used list. The record sort adds a key buffer
+// of the cache's recency list. The record sort adds a key buffer
 // and the run the record came from.
 //
 // Bytes 1-4 of an active record always hold its own number in memory; a
 // deleted record's bytes 1-4 hold the next link of the deleted-record chain.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "engine/storage/cache_core.h"
 
 namespace kura {
 
 class TDataFile;
 
-class TRecord {
+class TRecord : public TCacheItem<TRecord> {
  public:
   // The buffer is sized to the owner's record length.
   explicit TRecord(TDataFile* owner);
@@ -42,6 +45,7 @@ class TRecord {
   void SetRecordID(std::uint32_t id);
 
   std::uint32_t RecordNumber() const { return record_number_; }
+  std::uint32_t CacheNumber() const { return record_number_; }
   // Also writes bytes 1-4 of an active record; does not mark it modified.
   void SetRecordNumber(std::uint32_t number);
   std::uint16_t RecordLength() const { return record_length_; }
@@ -62,11 +66,8 @@ class TRecord {
   bool Modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
 
-  // Pins: a pinned record is never evicted or reused.
-  std::uint16_t UseCount() const { return use_count_; }
-  void AddUse() { ++use_count_; }
-  void ReleaseUse();
-  void ClearUses() { use_count_ = 0; }
+  // Pins (UseCount, AddUse, ReleaseUse): a pinned record is never evicted
+  // or reused.
 
   // The sort key (only grows) and the run the record was read from.
   void EnsureKeyBuffer(std::uint16_t size);
@@ -77,19 +78,23 @@ class TRecord {
   void SetRunNumber(std::uint32_t run) { run_number_ = run; }
 
  private:
-  friend class TDataFile;  // keeps the most-recently-used links
 
   TDataFile* owner_;
   bool modified_ = false;
-  std::uint16_t use_count_ = 0;
   std::uint32_t record_number_ = 0;
   std::uint16_t record_length_ = 0;
   std::vector<std::uint8_t> buffer_;
-  TRecord* older_ = nullptr;
-  TRecord* newer_ = nullptr;
   std::vector<std::uint8_t> key_buffer_;
   std::uint16_t key_size_ = 0;
   std::uint32_t run_number_ = 0;
 };
+
+// Gives a pin back to the record's file.
+void ReleasePin(TRecord* record);
+
+// A spare record object from `pool`, sized to the owner's record length,
+// cleared (zero bytes, number kept) and unpinned; a new one when the pool
+// is empty.
+std::unique_ptr<TRecord> TakeRecord(TItemPool<TRecord>& pool, TDataFile* owner);
 
 }  // namespace kura

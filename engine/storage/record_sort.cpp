@@ -502,15 +502,15 @@ void TDataFile::SortRecords(const TSortRequest& request) {
 
   const std::uint32_t slots = GetPhysicalRecordCount();
   std::uint32_t count;
-  if (slots == sorted_records_.size()) {
+  if (slots == record_cache_.Count()) {
     // The cached images no longer match the file once it is rewritten.
     struct TCacheReset {
       TDataFile& file;
       ~TCacheReset() { file.ReleaseAllRecords(); }
     } cache_reset{*this};
     std::vector<TRecord*> records;
-    records.reserve(sorted_records_.size());
-    for (const auto& record : sorted_records_) {
+    records.reserve(record_cache_.Count());
+    for (const auto& record : record_cache_.Sorted()) {
       if (!record->IsDeleted()) records.push_back(record.get());
     }
     count = sort.SortInMemory(std::move(records));

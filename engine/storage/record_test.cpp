@@ -7,7 +7,7 @@
 
 #include "engine/storage/data_file.h"
 #include "engine/storage/field_types.h"
-#include "engine/storage/record_stack.h"
+#include "engine/storage/cache_core.h"
 #include "engine/storage/testing/data_file_fixture.h"
 
 namespace kura {
@@ -85,31 +85,34 @@ TEST_F(RecordTest, AssignCopiesStateAndSameAsComparesTheRecordBytes) {
   EXPECT_FALSE(b.SameAs(a.GetBuffer()));
 }
 
-TEST_F(RecordTest, UseCountNeverDropsBelowZero) {
+// Releasing a record that is not pinned is a mistake of the caller, which a
+// test build stops at.
+TEST_F(RecordTest, ReleaseOfAnUnpinnedRecordIsAProgrammingError) {
   TRecord record(file_.get());
   record.AddUse();
   record.ReleaseUse();
-  record.ReleaseUse();
   EXPECT_EQ(record.UseCount(), 0);
+  EXPECT_DEATH(record.ReleaseUse(), "programming error");
 }
 
 TEST_F(RecordTest, PoolKeepsAtMost64ObjectsAndHandsThemOutCleared) {
-  TRecordStack pool(file_.get());
+  constexpr std::size_t kCapacity = 64;
+  TItemPool<TRecord> pool(kCapacity);
   std::vector<std::unique_ptr<TRecord>> taken;
-  for (int i = 0; i < 70; ++i) taken.push_back(pool.Pop());
+  for (int i = 0; i < 70; ++i) taken.push_back(TakeRecord(pool, file_.get()));
   taken[0]->SetRecordNumber(8);
   taken[0]->SetRecordID(5);
   taken[0]->AddUse();
   TRecord* first = taken[0].get();
   for (auto& record : taken) {
-    pool.Push(record);
+    pool.Give(std::move(record));
     EXPECT_EQ(record, nullptr);
   }
-  EXPECT_EQ(pool.Count(), TRecordStack::kCapacity);
+  EXPECT_EQ(pool.Count(), kCapacity);
 
   // The first pushed back was kept and comes out last, cleared.
   std::unique_ptr<TRecord> record;
-  for (std::size_t i = 0; i < TRecordStack::kCapacity; ++i) record = pool.Pop();
+  for (std::size_t i = 0; i < kCapacity; ++i) record = TakeRecord(pool, file_.get());
   EXPECT_EQ(record.get(), first);
   EXPECT_EQ(record->RecordNumber(), 8u);
   EXPECT_EQ(record->GetRecordID(), 0u);

@@ -57,19 +57,9 @@ void TFileFaults::Arm(TFaultKind kind, int k) {
   fired_ = false;
 }
 
-int TFileFaults::Writes() const {
+int TFileFaults::Count(const int& counter) const {
   std::lock_guard<std::mutex> guard(lock_);
-  return writes_;
-}
-
-int TFileFaults::Flushes() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return flushes_;
-}
-
-int TFileFaults::Truncates() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return truncates_;
+  return counter;
 }
 
 bool TFileFaults::Fired() const {

@@ -46,9 +46,9 @@ class TFileFaults {
   void Clear() { Arm(TFaultKind::None, 0); }
 
   // Calls seen since the last arm or clear.
-  int Writes() const;
-  int Flushes() const;
-  int Truncates() const;
+  int Writes() const { return Count(writes_); }
+  int Flushes() const { return Count(flushes_); }
+  int Truncates() const { return Count(truncates_); }
   // The armed fault has happened (a full disk: at least once).
   bool Fired() const;
 
@@ -60,6 +60,8 @@ class TFileFaults {
   bool BeforeTruncate();
 
  private:
+  int Count(const int& counter) const;
+
   mutable std::mutex lock_;
   TFaultKind kind_ = TFaultKind::None;
   int at_ = 0;

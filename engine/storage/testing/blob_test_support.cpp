@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "engine/storage/blob_buffer.h"
-#include "engine/storage/block_hold.h"
+#include "engine/storage/cache_core.h"
 #include "engine/storage/little_endian.h"
 
 namespace kura::testing {
@@ -153,7 +153,7 @@ std::vector<std::uint32_t> BlobFileTest::Links(std::uint32_t first, std::size_t 
     numbers.push_back(n);
     TBlock* block = nullptr;
     file->GetBlock(nullptr, n, 1, false, block);
-    TBlockHold hold(block);
+    TPin<TBlock> hold(block);
     n = block->GetNext();
   }
   return numbers;

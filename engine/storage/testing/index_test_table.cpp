@@ -40,6 +40,7 @@ int TIndexTestCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b,
 
 bool TIndexTestCursor::BeginRead() {
   ++begin_read_calls_;
+  if (change_at_read_ > 0 && --change_at_read_ == 0) return true;
   if (changes_to_report_ > 0) {
     --changes_to_report_;
     return true;

@@ -68,6 +68,8 @@ class TIndexTestCursor : public TIndexCursor {
   void SetPhysicalRecordCount(std::uint32_t count) { physical_records_ = count; }
   // The next `count` disk reads report a change on disk.
   void ReportChanges(int count) { changes_to_report_ = count; }
+  // Only the k-th disk read from now (1-based) reports a change; 0 none.
+  void ReportChangeAtRead(int k) { change_at_read_ = k; }
   int BeginReadCalls() const { return begin_read_calls_; }
   const std::vector<std::string>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
@@ -77,6 +79,7 @@ class TIndexTestCursor : public TIndexCursor {
   std::uint8_t slot_;
   std::uint32_t physical_records_ = 0xFFFFFFFF;
   int changes_to_report_ = 0;
+  int change_at_read_ = 0;
   int begin_read_calls_ = 0;
   std::vector<std::string> log_;
 };

@@ -32,7 +32,7 @@ struct TWalk {
       Failed = true;
       return 0;
     }
-    TPageHold page(File, raw);
+    TPin<TPage> page(raw);
     if (Shape.Levels.size() <= static_cast<std::size_t>(depth)) Shape.Levels.resize(depth + 1);
     Shape.Levels[depth].push_back(number);
     const bool root = depth == 0;
@@ -98,7 +98,7 @@ struct TWalk {
       for (std::size_t i = 0; i < level.size(); ++i) {
         TPage* raw = nullptr;
         ASSERT_TRUE(File->GetPage(Cursor, level[i], false, raw));
-        TPageHold page(File, raw);
+        TPin<TPage> page(raw);
         EXPECT_EQ(page->PrevPage(), i == 0 ? 0u : level[i - 1]) << "prev of " << level[i];
         EXPECT_EQ(page->NextPage(), i + 1 == level.size() ? 0u : level[i + 1])
             << "next of " << level[i];

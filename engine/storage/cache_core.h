@@ -1,0 +1,277 @@
+#pragma once
+// What the record, index page and BLOB block caches share: items pinned by
+// a count and linked into a recency list, a cache that keeps them sorted by
+// number and by recency, a pool of spare item objects, and one pin handle.
+// Each cache keeps what is its own: how far it looks among the newest items
+// before searching, read-ahead, and how it grows.
+//
+// An item type derives from TCacheItem<Item> and has
+//   std::uint32_t CacheNumber() const   (its record, page or block number)
+//   bool Modified() const
+// and a function `void ReleasePin(Item*)` found beside it, through which a
+// TPin gives the item back to its owner.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/programming_error.h"
+
+namespace kura {
+
+template <class Item>
+class TRecencyList;
+
+// The pin count and the recency links of a cached item.
+template <class Item>
+class TCacheItem {
+ public:
+  std::uint16_t UseCount() const { return use_count_; }
+  void AddUse() { ++use_count_; }
+  // Releasing what is not pinned is a programming error.
+  void ReleaseUse() {
+    KURA_ASSERT(use_count_ > 0);
+    if (use_count_ > 0) --use_count_;
+  }
+  void ClearUses() { use_count_ = 0; }
+  // Neither pinned nor modified: the cache may reuse it without a write.
+  bool Idle() const { return use_count_ == 0 && !static_cast<const Item*>(this)->Modified(); }
+  Item* Newer() const { return newer_; }
+  Item* Older() const { return older_; }
+
+ protected:
+  TCacheItem() = default;
+  ~TCacheItem() = default;
+  // Copies carry neither pins nor links.
+  TCacheItem(const TCacheItem&) {}
+  TCacheItem& operator=(const TCacheItem&) { return *this; }
+
+ private:
+  friend class TRecencyList<Item>;
+  std::uint16_t use_count_ = 0;
+  Item* newer_ = nullptr;
+  Item* older_ = nullptr;
+};
+
+// Most recently used first; every step is O(1) but the searches for an
+// idle item, which walk from the oldest.
+template <class Item>
+class TRecencyList {
+ public:
+  Item* Newest() const { return newest_; }
+  Item* Oldest() const { return oldest_; }
+
+  void PushNewest(Item* item) {
+    item->newer_ = nullptr;
+    item->older_ = newest_;
+    if (newest_ != nullptr) newest_->newer_ = item;
+    newest_ = item;
+    if (oldest_ == nullptr) oldest_ = item;
+  }
+  void Unlink(Item* item) {
+    if (item->newer_ != nullptr) {
+      item->newer_->older_ = item->older_;
+    } else if (newest_ == item) {
+      newest_ = item->older_;
+    }
+    if (item->older_ != nullptr) {
+      item->older_->newer_ = item->newer_;
+    } else if (oldest_ == item) {
+      oldest_ = item->newer_;
+    }
+    item->newer_ = nullptr;
+    item->older_ = nullptr;
+  }
+  void MakeNewest(Item* item) {
+    if (item == newest_) return;
+    Unlink(item);
+    PushNewest(item);
+  }
+  // Forgets every item; `items` are all of them, whose links are cleared
+  // without touching their neighbours.
+  template <class Items>
+  void Clear(Items& items) {
+    for (auto& item : items) item->newer_ = item->older_ = nullptr;
+    newest_ = nullptr;
+    oldest_ = nullptr;
+  }
+  // The least recently used idle item, nullptr when none is.
+  Item* OldestIdle() const {
+    for (Item* item = oldest_; item != nullptr; item = item->newer_) {
+      if (item->Idle()) return item;
+    }
+    return nullptr;
+  }
+  // Whether at least `count` items are idle.
+  bool HasIdle(std::size_t count) const {
+    for (Item* item = oldest_; item != nullptr && count > 0; item = item->newer_) {
+      if (item->Idle()) --count;
+    }
+    return count == 0;
+  }
+
+ private:
+  Item* newest_ = nullptr;
+  Item* oldest_ = nullptr;
+};
+
+// The items of one cache: owned in a list sorted by number (lookups,
+// writing in file order) and linked by recency (reuse).
+template <class Item>
+class TItemCache {
+ public:
+  std::size_t Count() const { return sorted_.size(); }
+  const std::vector<std::unique_ptr<Item>>& Sorted() const { return sorted_; }
+  const TRecencyList<Item>& Recency() const { return recency_; }
+
+  // Where the item of `number` is or would go in the sorted list.
+  std::size_t Place(std::uint32_t number) const {
+    const auto it = std::lower_bound(
+        sorted_.begin(), sorted_.end(), number,
+        [](const std::unique_ptr<Item>& item, std::uint32_t n) { return item->CacheNumber() < n; });
+    return static_cast<std::size_t>(it - sorted_.begin());
+  }
+  // The item of `number` or nullptr: the `recent` newest items are asked
+  // before the binary search. The order of recency is not touched.
+  Item* Find(std::uint32_t number, std::size_t recent = 0) const {
+    Item* item = recency_.Newest();
+    for (std::size_t i = 0; i < recent && item != nullptr; ++i, item = item->Older()) {
+      if (item->CacheNumber() == number) return item;
+    }
+    return At(Place(number), number);
+  }
+  void MakeNewest(Item* item) { recency_.MakeNewest(item); }
+  Item* OldestIdle() const { return recency_.OldestIdle(); }
+
+  // Adds an item not cached yet at its place, as the newest.
+  Item* Insert(std::unique_ptr<Item> item) {
+    const std::size_t place = Place(item->CacheNumber());
+    return InsertAt(place, std::move(item));
+  }
+  // The same at a place known to be right.
+  Item* InsertAt(std::size_t place, std::unique_ptr<Item> item) {
+    Item* raw = item.get();
+    sorted_.insert(sorted_.begin() + static_cast<std::ptrdiff_t>(place), std::move(item));
+    recency_.PushNewest(raw);
+    return raw;
+  }
+  // The item at `place` of the sorted list when it has `number`, else
+  // nullptr; with Place, one search serves a lookup and an insertion.
+  Item* At(std::size_t place, std::uint32_t number) const {
+    return place < sorted_.size() && sorted_[place]->CacheNumber() == number ? sorted_[place].get()
+                                                                              : nullptr;
+  }
+  // Takes the item out; nullptr when it is not cached here. `place`, when
+  // given, is where the item was.
+  std::unique_ptr<Item> Remove(Item* item, std::size_t* place = nullptr) {
+    const std::size_t at = Place(item->CacheNumber());
+    if (at >= sorted_.size() || sorted_[at].get() != item) return nullptr;
+    std::unique_ptr<Item> owned = std::move(sorted_[at]);
+    sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(at));
+    recency_.Unlink(item);
+    if (place != nullptr) *place = at;
+    return owned;
+  }
+  // Takes every item out, lowest number first.
+  std::vector<std::unique_ptr<Item>> RemoveAll() {
+    std::vector<std::unique_ptr<Item>> all = std::move(sorted_);
+    sorted_.clear();
+    recency_.Clear(all);
+    return all;
+  }
+  // The modified items nobody holds, in number order.
+  template <class Out>
+  void CollectModifiedUnused(Out& out) const {
+    for (const auto& item : sorted_) {
+      if (item->Modified() && item->UseCount() == 0) out.push_back(item.get());
+    }
+  }
+
+ private:
+  std::vector<std::unique_ptr<Item>> sorted_;
+  TRecencyList<Item> recency_;
+};
+
+// Spare item objects, so that a cache recycles objects instead of
+// allocating one per read; the newest spare goes out first. The owner
+// readies a spare for its new use.
+template <class Item>
+class TItemPool {
+ public:
+  explicit TItemPool(std::size_t capacity) : capacity_(capacity) {}
+  TItemPool(const TItemPool&) = delete;
+  TItemPool& operator=(const TItemPool&) = delete;
+
+  std::size_t Capacity() const { return capacity_; }
+  std::size_t Count() const { return spares_.size(); }
+  // The newest spare for which `fits` holds (those that do not are freed),
+  // or nullptr.
+  template <class Fits>
+  std::unique_ptr<Item> Take(Fits fits) {
+    while (!spares_.empty()) {
+      std::unique_ptr<Item> item = std::move(spares_.back());
+      spares_.pop_back();
+      if (fits(*item)) return item;
+    }
+    return nullptr;
+  }
+  std::unique_ptr<Item> Take() {
+    return Take([](const Item&) { return true; });
+  }
+  // Keeps the object while fewer than the capacity are spare, else frees it.
+  void Give(std::unique_ptr<Item> item) {
+    if (item != nullptr && spares_.size() < capacity_) spares_.push_back(std::move(item));
+  }
+  void Clear() { spares_.clear(); }
+
+ private:
+  std::size_t capacity_;
+  std::vector<std::unique_ptr<Item>> spares_;
+};
+
+// One pin on a cached record, page or block, given back (through
+// ReleasePin) when the handle goes or is reset, also when an exception
+// passes. Movable, not copyable.
+template <class Item>
+class TPin {
+ public:
+  TPin() = default;
+  explicit TPin(Item* item) : item_(item) {}
+  ~TPin() { Reset(); }
+  TPin(TPin&& other) noexcept : item_(std::exchange(other.item_, nullptr)) {}
+  TPin& operator=(TPin&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.item_, nullptr));
+    return *this;
+  }
+  TPin(const TPin&) = delete;
+  TPin& operator=(const TPin&) = delete;
+
+  Item* get() const { return item_; }
+  Item* operator->() const { return item_; }
+  Item& operator*() const { return *item_; }
+  explicit operator bool() const { return item_ != nullptr; }
+
+  // Hands the pin over to the caller.
+  Item* Release() { return std::exchange(item_, nullptr); }
+  // Gives the held pin back and holds `item` instead.
+  void Reset(Item* item = nullptr) {
+    if (item_ != nullptr) ReleasePin(item_);
+    item_ = item;
+  }
+
+ private:
+  Item* item_ = nullptr;
+};
+
+// Buffers for file transfers grow in steps of `step` bytes and never
+// shrink; returns the buffer.
+inline std::vector<std::uint8_t>& GrowBuffer(std::vector<std::uint8_t>& buffer, std::size_t size,
+                                              std::size_t step = 4096) {
+  if (buffer.size() < size) buffer.resize((size + step - 1) / step * step);
+  return buffer;
+}
+
+}  // namespace kura

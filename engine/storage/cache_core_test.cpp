@@ -1,0 +1,100 @@
+// The parts the three caches share: the recency list and the sorted cache,
+// the pool, and the pin handle.
+
+#include "engine/storage/cache_core.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace kura {
+namespace {
+
+struct TItem : TCacheItem<TItem> {
+  explicit TItem(std::uint32_t number) : Number(number) {}
+  std::uint32_t CacheNumber() const { return Number; }
+  bool Modified() const { return Dirty; }
+  std::uint32_t Number;
+  bool Dirty = false;
+  int Releases = 0;
+};
+
+void ReleasePin(TItem* item) {
+  ++item->Releases;
+  item->ReleaseUse();
+}
+
+std::vector<std::uint32_t> NewestFirst(const TItemCache<TItem>& cache) {
+  std::vector<std::uint32_t> numbers;
+  for (TItem* item = cache.Recency().Newest(); item != nullptr; item = item->Older()) {
+    numbers.push_back(item->Number);
+  }
+  return numbers;
+}
+
+TEST(CacheCoreTest, SortedByNumberAndLinkedByUse) {
+  TItemCache<TItem> cache;
+  for (std::uint32_t n : {5u, 2u, 9u, 7u}) cache.Insert(std::make_unique<TItem>(n));
+  std::vector<std::uint32_t> sorted;
+  for (const auto& item : cache.Sorted()) sorted.push_back(item->Number);
+  EXPECT_EQ(sorted, (std::vector<std::uint32_t>{2, 5, 7, 9}));
+  EXPECT_EQ(NewestFirst(cache), (std::vector<std::uint32_t>{7, 9, 2, 5}));
+
+  // Lookups leave the order alone; making an item newest moves only it.
+  EXPECT_EQ(cache.Find(2, 1)->Number, 2u);
+  EXPECT_EQ(cache.Find(8), nullptr);
+  cache.MakeNewest(cache.Find(5));
+  EXPECT_EQ(NewestFirst(cache), (std::vector<std::uint32_t>{5, 7, 9, 2}));
+
+  // The oldest idle item: neither pinned nor modified.
+  cache.Find(2)->AddUse();
+  cache.Find(9)->Dirty = true;
+  EXPECT_EQ(cache.OldestIdle()->Number, 7u);
+  std::vector<TItem*> dirty;
+  cache.CollectModifiedUnused(dirty);
+  ASSERT_EQ(dirty.size(), 1u);
+  EXPECT_EQ(dirty[0]->Number, 9u);
+
+  std::unique_ptr<TItem> removed = cache.Remove(cache.Find(7));
+  EXPECT_EQ(removed->Number, 7u);
+  EXPECT_EQ(cache.Remove(removed.get()), nullptr) << "not cached any more";
+  EXPECT_EQ(NewestFirst(cache), (std::vector<std::uint32_t>{5, 9, 2}));
+  EXPECT_EQ(cache.RemoveAll().size(), 3u);
+  EXPECT_EQ(cache.Count(), 0u);
+  EXPECT_EQ(cache.Recency().Newest(), nullptr);
+}
+
+TEST(CacheCoreTest, PoolKeepsFittingSparesUpToItsCapacity) {
+  TItemPool<TItem> pool(2);
+  for (std::uint32_t n : {1u, 2u, 3u}) pool.Give(std::make_unique<TItem>(n));
+  EXPECT_EQ(pool.Count(), 2u);
+  // Newest first; spares that do not fit are freed on the way.
+  EXPECT_EQ(pool.Take([](const TItem& item) { return item.Number == 1; })->Number, 1u);
+  EXPECT_EQ(pool.Count(), 0u);
+  EXPECT_EQ(pool.Take(), nullptr);
+}
+
+TEST(CacheCoreTest, PinsAreGivenBackOnceWhereverTheyGo) {
+  TItem a(1);
+  TItem b(2);
+  a.AddUse();
+  b.AddUse();
+  {
+    TPin<TItem> pin(&a);
+    TPin<TItem> moved(std::move(pin));
+    EXPECT_FALSE(pin);
+    moved.Reset(&b);  // gives a back, holds b
+    EXPECT_EQ(a.Releases, 1);
+    TPin<TItem> other;
+    other = std::move(moved);
+    EXPECT_EQ(other->Number, 2u);
+  }
+  EXPECT_EQ(a.Releases, 1);
+  EXPECT_EQ(b.Releases, 1);
+  EXPECT_EQ(b.UseCount(), 0);
+  EXPECT_DEATH(ReleasePin(&b), "programming error");
+}
+
+}  // namespace
+}  // namespace kura
