@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/storage/blob_file.h"
+#include "engine/storage/cache_core.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/index_file.h"
 #include "engine/storage/little_endian.h"
@@ -46,7 +47,7 @@ bool TIndexFile::UnlockReader(std::uint16_t slot) {
 }
 
 bool TIndexFile::HeaderChanged() {
-  std::vector<std::uint8_t>& image = Buffer(read_buffer_, kIndexHeaderSize);
+  std::vector<std::uint8_t>& image = GrowBuffer(read_buffer_, kIndexHeaderSize);
   ReadAt(0, image.data(), kIndexHeaderSize);
   UnscrambleImage(image.data(), kIndexHeaderSize);
   if (GetU32(image.data()) == header_.UpdateCounter) return false;
