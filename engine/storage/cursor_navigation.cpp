@@ -127,6 +127,16 @@ TDataCursor::TStepResult TDataCursor::StepVisible(TLeafWalk& walk, bool forward)
   }
 }
 
+bool TDataCursor::StepBackAfterFailure(TLeafWalk& walk, TStepResult step, bool forward) {
+  if (!filtering_) {
+    // Stepped onto a key outside the range: back onto the last one inside.
+    return step != TStepResult::FailedMoved || StepEntry(walk, !forward);
+  }
+  // Stay only on a visible record that was not left.
+  if (step == TStepResult::FailedStill && EntryVisible(walk)) return true;
+  return StepVisible(walk, !forward) == TStepResult::Ok;
+}
+
 bool TDataCursor::LoadCurrentPage(TLeafWalk& walk) {
   if (position_.RecordNumber == 0 || position_.CurrentPageNumber == 0) return false;
   TIndexFile& file = table_->IndexFile();
@@ -172,27 +182,7 @@ void TDataCursor::SeekFirst() {
     position_.RecordNumber = static_cast<std::uint32_t>(n);
     return;
   }
-  RunRestarting([&] { SeekFirstPass(); });
-}
-
-void TDataCursor::SeekFirstPass() {
-  if (GetRecordCount() == 0) return ClearPosition();
-  TLeafWalk walk(&table_->IndexFile());
-  if (range_active_) {
-    const std::uint8_t* start = range_start_key_.get();
-    if (!DescendWith(walk, [&](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
-          page.FindNearestCounting(*this, start, pos, running);
-        })) {
-      return ClearPosition();
-    }
-    if (RangeKeyBelowStart(walk.Key()) && !StepEntry(walk, true)) return ClearPosition();
-    if (RangeKeyAboveEnd(walk.Key())) return ClearPosition();
-  } else if (!DescendFirst(walk)) {
-    return ClearPosition();
-  }
-  if (!EntryVisible(walk) && StepVisible(walk, true) != TStepResult::Ok) return ClearPosition();
-  StorePosition(walk);
-  position_.AtBeginning = position_.AtEnd = false;
+  RunRestarting([&] { SeekEndPass(true); });
 }
 
 void TDataCursor::SeekLast() {
@@ -206,25 +196,21 @@ void TDataCursor::SeekLast() {
     position_.RecordNumber = static_cast<std::uint32_t>(n);
     return;
   }
-  RunRestarting([&] { SeekLastPass(); });
+  RunRestarting([&] { SeekEndPass(false); });
 }
 
-void TDataCursor::SeekLastPass() {
+void TDataCursor::SeekEndPass(bool first) {
   if (GetRecordCount() == 0) return ClearPosition();
   TLeafWalk walk(&table_->IndexFile());
   if (range_active_) {
-    const std::uint8_t* end = range_end_key_.get();
-    if (!DescendWith(walk, [&](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
-          page.FindLowerCounting(*this, end, pos, running);
-        })) {
+    if (!DescendToRangeEnd(walk, first)) return ClearPosition();
+    if (first ? RangeKeyAboveEnd(walk.Key()) : RangeKeyBelowStart(walk.Key())) {
       return ClearPosition();
     }
-    if (RangeKeyAboveEnd(walk.Key()) && !StepEntry(walk, false)) return ClearPosition();
-    if (RangeKeyBelowStart(walk.Key())) return ClearPosition();
-  } else if (!DescendLast(walk)) {
+  } else if (!(first ? DescendFirst(walk) : DescendLast(walk))) {
     return ClearPosition();
   }
-  if (!EntryVisible(walk) && StepVisible(walk, false) != TStepResult::Ok) return ClearPosition();
+  if (!EntryVisible(walk) && StepVisible(walk, first) != TStepResult::Ok) return ClearPosition();
   StorePosition(walk);
   position_.AtBeginning = position_.AtEnd = false;
 }
@@ -260,12 +246,7 @@ void TDataCursor::MoveByPass(std::int32_t n) {
       at_beginning = at_end = false;
       continue;
     }
-    if (!filtering_) {
-      // Stepped onto a key outside the range: back onto the last one inside.
-      if (step == TStepResult::FailedMoved && !StepEntry(walk, !forward)) return ClearPosition();
-    } else if (step == TStepResult::FailedMoved || !EntryVisible(walk)) {
-      if (StepVisible(walk, !forward) != TStepResult::Ok) return ClearPosition();
-    }
+    if (!StepBackAfterFailure(walk, step, forward)) return ClearPosition();
     at_end = forward;
     at_beginning = !forward;
     break;
@@ -309,11 +290,11 @@ bool TDataCursor::SeekKeyPass(const std::uint8_t* key, bool nearest) {
   bool rooted = false;
   if (range_active_) {
     if (RangeKeyBelowStart(key)) {
-      SeekFirstPass();
+      SeekEndPass(true);
       return false;
     }
     if (RangeKeyAboveEnd(key)) {
-      SeekLastPass();
+      SeekEndPass(false);
       return false;
     }
     const std::uint8_t* limit = range_end_key_.get();
@@ -342,16 +323,9 @@ bool TDataCursor::SeekKeyPass(const std::uint8_t* key, bool nearest) {
     const TStepResult step = StepVisible(walk, true);
     if (step != TStepResult::Ok) {
       at_end = true;
-      if (!filtering_) {
-        if (step == TStepResult::FailedMoved && !StepEntry(walk, false)) {
-          ClearPosition();
-          return false;
-        }
-      } else if (step == TStepResult::FailedMoved || !EntryVisible(walk)) {
-        if (StepVisible(walk, false) != TStepResult::Ok) {
-          ClearPosition();
-          return false;
-        }
+      if (!StepBackAfterFailure(walk, step, true)) {
+        ClearPosition();
+        return false;
       }
     }
   }
@@ -382,7 +356,7 @@ void TDataCursor::SeekRecordNumber(std::uint32_t n) {
 }
 
 void TDataCursor::SeekRecordNumberPass(std::uint32_t n) {
-  SeekFirstPass();
+  SeekEndPass(true);
   if (position_.RecordNumber == 0) return;
   const auto in_range = [&] {
     return std::int64_t{position_.RecordNumber} - range_start_ + 1;
@@ -392,7 +366,7 @@ void TDataCursor::SeekRecordNumberPass(std::uint32_t n) {
     position_.AtEnd = false;
     return;
   }
-  SeekLastPass();
+  SeekEndPass(false);
   if (in_range() < n) {
     position_.AtEnd = true;
     position_.AtBeginning = false;

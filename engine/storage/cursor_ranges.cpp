@@ -28,19 +28,18 @@ void TDataCursor::SetRange(bool key_buffer, const std::uint8_t* start, std::int3
       return index.Unique != 0 && (count <= 0 || count >= index.KeyFieldCount);
     };
     std::array<std::uint8_t, kCursorKeyBufferSize> key{};
-    if (start != nullptr) {
-      MakeSourceKey(key_buffer, start, key.data());
-      if (!used_whole(start_count)) PadSearchKey(key.data(), start_count, 0, false);
-    } else {
-      key.fill(0x00);
-    }
+    // Without a source the end is open: the lowest (highest) key there is.
+    const auto make_key = [&](const std::uint8_t* source, std::int32_t count, bool high) {
+      if (source == nullptr) {
+        key.fill(high ? 0xFF : 0x00);
+        return;
+      }
+      MakeSourceKey(key_buffer, source, key.data());
+      if (!used_whole(count)) PadSearchKey(key.data(), count, 0, high);
+    };
+    make_key(start, start_count, false);
     StoreRangeStartKey(key.data());
-    if (end != nullptr) {
-      MakeSourceKey(key_buffer, end, key.data());
-      if (!used_whole(end_count)) PadSearchKey(key.data(), end_count, 0, true);
-    } else {
-      key.fill(0xFF);
-    }
+    make_key(end, end_count, true);
     StoreRangeEndKey(key.data());
     MarkRangeActive();
     RefreshRange();
@@ -109,38 +108,27 @@ void TDataCursor::ComputeRangePass() {
     range_start_ = range_end_ = 0;
     return;
   }
-  std::uint32_t start = 0;
-  {
+  // Each bound is the logical number of the first (last) key inside.
+  for (const bool first : {true, false}) {
     TLeafWalk walk(&table_->IndexFile());
-    const bool rooted = DescendWith(walk, [&](const TPage& page, std::uint32_t& pos,
-                                              std::uint32_t& running) {
-      page.FindNearestCounting(*this, start_key, pos, running);
-    });
-    if (rooted) {
-      start = walk.recno;
-      // Every key of the leaf lies below the start: the first key of the
-      // next leaf is the first one inside.
-      if (RangeKeyBelowStart(walk.Key())) {
-        start = StepEntry(walk, true) && !RangeKeyBelowStart(walk.Key()) ? walk.recno : 0;
-      }
-    }
+    (first ? range_start_ : range_end_) = DescendToRangeEnd(walk, first) ? walk.recno : 0;
   }
-  std::uint32_t end = 0;
-  {
-    TLeafWalk walk(&table_->IndexFile());
-    const bool rooted = DescendWith(walk, [&](const TPage& page, std::uint32_t& pos,
-                                              std::uint32_t& running) {
-      page.FindLowerCounting(*this, end_key, pos, running);
-    });
-    if (rooted) {
-      end = walk.recno;
-      if (RangeKeyAboveEnd(walk.Key())) {
-        end = StepEntry(walk, false) && !RangeKeyAboveEnd(walk.Key()) ? walk.recno : 0;
-      }
-    }
+}
+
+bool TDataCursor::DescendToRangeEnd(TLeafWalk& walk, bool first) {
+  const std::uint8_t* key = first ? range_start_key_.get() : range_end_key_.get();
+  if (!DescendWith(walk, [&](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
+        if (first) page.FindNearestCounting(*this, key, pos, running);
+        else page.FindLowerCounting(*this, key, pos, running);
+      })) {
+    return false;
   }
-  range_start_ = start;
-  range_end_ = end;
+  const auto outside = [&] {
+    return first ? RangeKeyBelowStart(walk.Key()) : RangeKeyAboveEnd(walk.Key());
+  };
+  // Every key of the leaf lies outside: the nearest key of the neighbouring
+  // leaf is the one to take.
+  return !outside() || (StepEntry(walk, first) && !outside());
 }
 
 void TDataCursor::RefreshAfterInsert(std::uint32_t r, const std::uint8_t* record) {

@@ -526,14 +526,20 @@ class TDataCursor : public TRecordCursor,
   // One step to the next visible entry inside the range.
   TStepResult StepVisible(TLeafWalk& walk, bool forward);
   bool EntryVisible(const TLeafWalk& walk) const;
+  // After a failed step: back onto the last visible record inside the
+  // range; false when there is none.
+  bool StepBackAfterFailure(TLeafWalk& walk, TStepResult step, bool forward);
   bool LoadCurrentPage(TLeafWalk& walk);
   void StorePosition(const TLeafWalk& walk);
-  void SeekFirstPass();
-  void SeekLastPass();
+  // SeekFirst (or SeekLast) in index order.
+  void SeekEndPass(bool first);
   void MoveByPass(std::int32_t n);
   bool SeekKeyPass(const std::uint8_t* key, bool nearest);
   void SeekRecordNumberPass(std::uint32_t n);
   void ComputeRangePass();
+  // To the first (last) key not before the range start (not after its
+  // end); false when there is none.
+  bool DescendToRangeEnd(TLeafWalk& walk, bool first);
   void RebuildRecordOrderBitmap();
   std::uint16_t EndOfDataResult(std::uint16_t code, std::uint8_t* buffer) const;
   void CopyCurrentRecord(std::uint8_t* buffer) const;
