@@ -264,6 +264,36 @@ TEST_F(CursorNavigationTest, LockingReadsRefuseARecordChangedSinceItWasShown) {
   }
 }
 
+TEST_F(CursorNavigationTest, ClonesTakeTheRecordAndTheRange) {
+  std::vector<TRow> rows = {{1, 1, "a", 0}, {2, 2, "b", 0}, {3, 2, "c", 0}, {4, 3, "d", 0}};
+  auto cursor = OpenCursor("rows");
+  AddRows(*cursor, rows);
+  UseIndex(*cursor, kByGroup);
+  const std::vector<std::uint8_t> two = RecordOf(*cursor, TRow{0, 2, "", 0});
+  cursor->SetRange(false, two.data(), 1, two.data(), 1);
+  ASSERT_TRUE(cursor->SetToRecNo(2));
+
+  // A cloned cursor stands on the same record of the same range.
+  std::unique_ptr<TDataCursor> clone = cursor->Clone();
+  std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+  ASSERT_EQ(clone->GetCurRecord(record.data(), false), 0);
+  EXPECT_EQ(CodeOf(*clone, record.data()), 3);
+  EXPECT_EQ(clone->GetRecordCount(), 2u);
+  EXPECT_EQ(clone->GetRecordNumber(), 2u);
+  EXPECT_EQ(clone->GetNextRecord(nullptr), KURA_EOF);
+
+  // A cloned record has the values but no record ID of its own yet; before
+  // first it is still the first record's.
+  std::vector<std::uint8_t> copy(cursor->GetRecordBufferSize(), 0xAA);
+  ASSERT_EQ(cursor->CloneCurRecord(copy.data()), 0);
+  EXPECT_EQ(CodeOf(*cursor, copy.data()), 3);
+  EXPECT_EQ(TDataCursor::GetRecordId(copy.data()), 0u);
+  EXPECT_EQ(copy[0], 0);
+  cursor->SetToBegin();
+  ASSERT_EQ(cursor->CloneCurRecord(copy.data()), 0);
+  EXPECT_EQ(CodeOf(*cursor, copy.data()), 2);
+}
+
 TEST_F(CursorNavigationTest, RecordOrderWalksTheLiveRecordsPhysically) {
   testing::TCursorTableShape shape;
   shape.PrimaryIndex = false;
