@@ -45,6 +45,8 @@ class CursorNavigationTest : public IndexedTableTest {
     return rows;
   }
 
+  void WalkWhileAnotherProgramAppends(bool strict);
+
   // Forward and backward walks, the count, and SetToRecNo at every position
   // show exactly `expected`.
   static void ExpectShows(TDataCursor& cursor, const std::vector<TRow>& expected) {
@@ -195,14 +197,17 @@ TEST_F(CursorNavigationTest, AnEmptyRangeShowsNothing) {
   EXPECT_EQ(cursor->GetRecordCount(), 3u);
 }
 
-TEST_F(CursorNavigationTest, AWalkResumesAfterAnotherProgramAppends) {
+// With strict detection every operation looks at the files; without it the
+// change is seen by the first page read that misses the cache, in the middle
+// of a step, which then starts again from the record found anew.
+void CursorNavigationTest::WalkWhileAnotherProgramAppends(bool strict) {
   std::vector<TRow> rows;
   for (std::int32_t code = 10; code <= 400; code += 10) rows.push_back({code, 0, "a", 0});
-  // Every read looks at the files, so the other program's change is seen
-  // at the next operation and not only at the next page that misses the
-  // cache.
-  Session().SetStrictChangeDetection(true);
+  Session().SetStrictChangeDetection(strict);
   auto reader = OpenCursor("rows");
+  const auto forget_pages = [&] {
+    if (!strict) reader->Table()->IndexFile().ReleasePages(false);
+  };
   AddRows(*reader, rows);
 
   TDataSession other(false);
@@ -222,6 +227,7 @@ TEST_F(CursorNavigationTest, AWalkResumesAfterAnotherProgramAppends) {
     std::vector<TRow> added = {{5, 0, "b", 0}, {151, 0, "b", 0}, {155, 0, "b", 0},
                                {1000, 0, "b", 0}};
     AddRows(writer, added);
+    forget_pages();
     while (reader->GetNextRecord(record.data()) == 0) seen.push_back(CodeOf(*reader, record.data()));
     std::vector<std::int32_t> expected;
     for (std::int32_t code = 10; code <= 400; code += 10) expected.push_back(code);
@@ -234,12 +240,21 @@ TEST_F(CursorNavigationTest, AWalkResumesAfterAnotherProgramAppends) {
     // record, so the next read brings the new one.
     std::vector<TRow> last = {{2000, 0, "c", 0}};
     AddRows(writer, last);
+    forget_pages();
     ASSERT_EQ(reader->GetNextRecord(record.data()), 0);
     EXPECT_EQ(CodeOf(*reader, record.data()), 2000);
     EXPECT_EQ(reader->GetNextRecord(nullptr), KURA_EOF);
     writer.Close();
   }
   other.CloseDataDirectory(directory);
+}
+
+TEST_F(CursorNavigationTest, AWalkResumesAfterAnotherProgramAppends) {
+  WalkWhileAnotherProgramAppends(true);
+}
+
+TEST_F(CursorNavigationTest, AStepInterruptedByAnotherProgramsChangeStartsAgain) {
+  WalkWhileAnotherProgramAppends(false);
 }
 
 TEST_F(CursorNavigationTest, LockingReadsRefuseARecordChangedSinceItWasShown) {
