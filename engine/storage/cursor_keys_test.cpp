@@ -92,6 +92,35 @@ TEST_F(CursorKeysTest, FindKeyExactPartialAndNearest) {
   EXPECT_EQ(cursor_->GetRecordNumber(), 2u);
 }
 
+TEST_F(CursorKeysTest, FindKeyInsideARangeStaysInIt) {
+  UseIndex(*cursor_, kByGroupNameDown);
+  // Groups 3 down to 2: 50 (3 ab), 30 (2 b), 40 (2 abz), 20 (2 abd).
+  const std::vector<std::uint8_t> three = RecordOf(*cursor_, {0, 3, "", 0});
+  const std::vector<std::uint8_t> two = RecordOf(*cursor_, {0, 2, "", 0});
+  cursor_->SetRange(false, three.data(), 1, two.data(), 1);
+  struct Case {
+    TRow key;
+    bool found;
+    std::int32_t code;
+    std::uint32_t number;  // within the range
+  };
+  const Case cases[] = {
+      {{0, 2, "abz", 0}, true, 40, 3},
+      // Between two keys: the next one down.
+      {{0, 2, "abx", 0}, false, 20, 4},
+      // Before the range: its first record; after it: its last.
+      {{0, 5, "c", 0}, false, 50, 1},
+      {{0, 1, "abc", 0}, false, 20, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key.Group);
+    std::int32_t code = 0;
+    EXPECT_EQ(Find(c.key, 2, true, 0, code), c.found);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(cursor_->GetRecordNumber(), c.number);
+  }
+}
+
 TEST_F(CursorKeysTest, RangesTakeEveryKeySharingTheGivenFields) {
   UseIndex(*cursor_, kByGroup);
   const std::vector<std::uint8_t> two = RecordOf(*cursor_, {0, 2, "", 0});
