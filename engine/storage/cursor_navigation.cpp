@@ -467,24 +467,30 @@ void TDataCursor::Resynchronise() {
 }
 
 void TDataCursor::MoveToSavedBookmark() {
-  if (bookmark_.RecordNumber == 0) {
-    ClearPosition();
+  // Copies: the reads below may remember a new bookmark.
+  const TCursorPosition saved = bookmark_;
+  const std::vector<std::uint8_t> key = bookmark_key_;
+  position_ = saved;
+  if (saved.RecordNumber == 0) {
+    // No record was shown (a cursor just opened, or an empty one): the flags
+    // say all there is.
+    if (current_page_ != nullptr) current_page_->Clear();
     return;
   }
-  position_ = bookmark_;
   if (UsesRecordOrder()) {
     SnapToVisible();
     if (position_.PhysicalRecordNo == 0) return;
-    position_.RecordNumber =
-        static_cast<std::uint32_t>(visible_records_.CountBitsBefore(Signed(position_.PhysicalRecordNo))) + 1;
-    KeepFlags(bookmark_.AtBeginning, bookmark_.AtEnd);
+    position_.RecordNumber = static_cast<std::uint32_t>(
+                                 visible_records_.CountBitsBefore(Signed(position_.PhysicalRecordNo))) +
+                             1;
+    KeepFlags(saved.AtBeginning, saved.AtEnd);
     return;
   }
-  if (bookmark_key_.empty()) {
+  if (key.empty()) {
     ClearPosition();
     return;
   }
-  SeekKey(bookmark_key_.data(), true, true);
+  SeekKey(key.data(), true, true);
 }
 
 // ---------------------------------------------------------------------------
