@@ -582,24 +582,30 @@ std::uint16_t TDataCursor::EndOfDataResult(std::uint16_t code, std::uint8_t* buf
   return code;
 }
 
-std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* buffer) {
-  TReadFrame frame(*this);
-  if (position_.AtBeginning) SeekFirst();
-  else MoveBy(1);
-  if (position_.AtEnd) return EndOfDataResult(KURA_EOF, buffer);
-  ReadCurrentRecord(kReadForward);
+std::uint16_t TDataCursor::ReadNeighbour(bool forward, std::uint8_t* buffer) {
+  // From before first (after last) the first (last) record is the next one.
+  if (forward ? position_.AtBeginning : position_.AtEnd) {
+    if (forward) SeekFirst();
+    else SeekLast();
+  } else {
+    MoveBy(forward ? 1 : -1);
+  }
+  if (forward ? position_.AtEnd : position_.AtBeginning) {
+    return EndOfDataResult(forward ? KURA_EOF : KURA_BOF, buffer);
+  }
+  ReadCurrentRecord(forward ? kReadForward : kReadBackward);
   if (buffer != nullptr) CopyCurrentRecord(buffer);
   return 0;
 }
 
+std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* buffer) {
+  TReadFrame frame(*this);
+  return ReadNeighbour(true, buffer);
+}
+
 std::uint16_t TDataCursor::GetPriorRecord(std::uint8_t* buffer) {
   TReadFrame frame(*this);
-  if (position_.AtEnd) SeekLast();
-  else MoveBy(-1);
-  if (position_.AtBeginning) return EndOfDataResult(KURA_BOF, buffer);
-  ReadCurrentRecord(kReadBackward);
-  if (buffer != nullptr) CopyCurrentRecord(buffer);
-  return 0;
+  return ReadNeighbour(false, buffer);
 }
 
 void TDataCursor::LockCurrentRecord() {
@@ -651,9 +657,10 @@ std::uint16_t TDataCursor::CloneCurRecord(std::uint8_t* buffer) {
 }
 
 std::uint16_t TDataCursor::ReadRecordBlock(std::uint32_t& count, std::uint8_t* block) {
+  TReadFrame frame(*this);
   for (std::uint32_t i = 1; i <= count; ++i) {
     std::uint8_t* slot = block + std::size_t{i - 1} * record_buffer_size_;
-    if (GetNextRecord(slot) == KURA_EOF) {
+    if (ReadNeighbour(true, slot) == KURA_EOF) {
       count = i - 1;
       return KURA_EOF;
     }

@@ -542,6 +542,8 @@ class TDataCursor : public TRecordCursor,
   bool DescendToRangeEnd(TLeafWalk& walk, bool first);
   void RebuildRecordOrderBitmap();
   std::uint16_t EndOfDataResult(std::uint16_t code, std::uint8_t* buffer) const;
+  // GetNextRecord (GetPriorRecord) inside an operation already under way.
+  std::uint16_t ReadNeighbour(bool forward, std::uint8_t* buffer);
   void CopyCurrentRecord(std::uint8_t* buffer) const;
   // Moves back to what RememberBookmark kept: the entry with the kept key
   // (or the next one) in index order, the kept record or its nearest
