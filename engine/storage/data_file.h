@@ -250,7 +250,6 @@ class TDataFile : public TFileHandler {
   // modified ones when `may_write`), or nullptr; `place` follows the
   // removal.
   std::unique_ptr<TRecord> TakeReusableRecord(bool may_write, std::size_t& place);
-  bool EvictRecord();
   void WriteRecordRun(std::size_t first, std::size_t count);
 
   // Spare record objects: a scan through a large table allocates none.
