@@ -335,6 +335,15 @@ TEST_F(CursorNavigationTest, RecordOrderWalksTheLiveRecordsPhysically) {
   cursor->SetPhysicalPosition(4);
   EXPECT_EQ(cursor->GetPhysicalRecordNumber(), 5u);
   EXPECT_EQ(cursor->GetRecordNumber(), 3u);
+  // What record editing reports changes the visible records at once.
+  cursor->RefreshAfterDelete(3);
+  EXPECT_EQ(cursor->GetRecordCount(), 3u);
+  EXPECT_FALSE(cursor->VisibleRecords().GetBit(3));
+  std::vector<std::uint8_t> live(cursor->GetRecordBufferSize());
+  cursor->RefreshAfterInsert(9, live.data());
+  EXPECT_EQ(cursor->GetRecordCount(), 4u);
+  EXPECT_TRUE(cursor->VisibleRecords().GetBit(9));
+  EXPECT_FALSE(cursor->VisibleRecords().GetBit(8));
   // Keys and ranges have no meaning here.
   EXPECT_FALSE(cursor->FindKey(false, nullptr, 0, true, 0, nullptr));
   EXPECT_EQ(cursor->GetKeyLength(), 4);
