@@ -229,20 +229,19 @@ class TDataFile : public TFileHandler {
                           bool cursor_read_ahead, bool read_ahead) const;
   void ReadRecords(std::uint32_t number, std::uint32_t count, bool forward);
   bool ShortReadAllowed() const;
-  // A record object numbered `number`, cached at `place` of the sorted
-  // list (where Place put it) as the newest.
-  TRecord* GetFreeRecord(std::uint32_t number, std::size_t place);
+  // A record object numbered `number`, cached as the newest; zero-filled
+  // when `clear`, else left for the caller to load whole.
+  TRecord* GetFreeRecord(std::uint32_t number, bool clear);
   // The oldest idle record taken out of the cache (after writing the
-  // modified ones when `may_write`), or nullptr; `place` follows the
-  // removal.
-  std::unique_ptr<TRecord> TakeReusableRecord(bool may_write, std::size_t& place);
+  // modified ones when `may_write`), or nullptr.
+  std::unique_ptr<TRecord> TakeReusableRecord(bool may_write);
   bool EvictRecord();
   void WriteRecordRun(std::size_t first, std::size_t count);
 
   // Spare record objects: a scan through a large table allocates none.
   static constexpr std::size_t kSpareRecords = 64;
   TItemPool<TRecord> record_pool_{kSpareRecords};
-  TItemCache<TRecord> record_cache_;
+  TNumberedItemCache<TRecord> record_cache_;
   std::size_t cache_size_ = 0;
   std::vector<TRecord*> flush_list_;
   std::vector<std::uint8_t> read_buffer_;

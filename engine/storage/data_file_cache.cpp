@@ -51,7 +51,7 @@ TRecord* TDataFile::FindCachedRecord(std::uint32_t number) {
 std::vector<std::uint32_t> TDataFile::CachedRecordNumbers() const {
   std::vector<std::uint32_t> numbers;
   numbers.reserve(record_cache_.Count());
-  for (const auto& record : record_cache_.Sorted()) numbers.push_back(record->RecordNumber());
+  for (const TRecord* record : record_cache_.Sorted()) numbers.push_back(record->RecordNumber());
   return numbers;
 }
 
@@ -87,9 +87,8 @@ TRecord* TDataFile::AppendRecord() {
                            header_.RecordLength;
   if (number > kMaxRecordCount || end > kMaxDataFileSize) RaiseTableError(KURA_TABLEFULL);
   // A cached slot past the end would be a second image of the new record.
-  const std::size_t place = record_cache_.Place(number);
-  if (record_cache_.At(place, number) != nullptr) RaiseTableError(KURA_FILECORRUPT);
-  TRecord* record = GetFreeRecord(number, place);
+  if (record_cache_.Find(number) != nullptr) RaiseTableError(KURA_FILECORRUPT);
+  TRecord* record = GetFreeRecord(number, true);
   record->AddUse();
   ++cache_statistics_.CacheHits;
   header_.NextRecordNumber = number + 1;
@@ -147,22 +146,21 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
   for (std::uint32_t i = 0; i < got; ++i) {
     const std::uint32_t slot = forward ? last - i : first + i;
     std::uint8_t* image = read_buffer_.data() + static_cast<std::size_t>(slot - first) * length;
-    const std::size_t place = record_cache_.Place(slot);
-    if (TRecord* cached = record_cache_.At(place, slot)) {
+    if (TRecord* cached = record_cache_.Find(slot)) {
       // A pinned or modified record's cached image wins over the file's.
       if (cached->Idle()) cached->LoadFromBuffer(image);
       continue;
     }
-    GetFreeRecord(slot, place)->LoadFromBuffer(image);
+    GetFreeRecord(slot, false)->LoadFromBuffer(image);
   }
 }
 
-TRecord* TDataFile::GetFreeRecord(std::uint32_t number, std::size_t place) {
+TRecord* TDataFile::GetFreeRecord(std::uint32_t number, bool clear) {
   std::unique_ptr<TRecord> record;
   if (record_cache_.Count() < cache_size_) {
     record = TakeRecord(record_pool_, this);
   } else {
-    record = TakeReusableRecord(!owner_->TransactionLockHeld(), place);
+    record = TakeReusableRecord(!owner_->TransactionLockHeld());
     if (!record) {
       // Everything is pinned or modified and may not be written now.
       cache_size_ += kCacheGrowth;
@@ -170,26 +168,22 @@ TRecord* TDataFile::GetFreeRecord(std::uint32_t number, std::size_t place) {
     }
   }
   record->SetRecordNumber(number);
-  record->Clear(false);
-  return record_cache_.InsertAt(place, std::move(record));
+  if (clear) record->Clear(false);
+  return record_cache_.Insert(std::move(record));
 }
 
-std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write, std::size_t& place) {
+std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write) {
   TRecord* victim = record_cache_.OldestIdle();
   if (victim == nullptr && may_write && FlushRecords()) victim = record_cache_.OldestIdle();
   if (victim == nullptr) return nullptr;
-  std::size_t at = 0;
-  std::unique_ptr<TRecord> record = record_cache_.Remove(victim, &at);
+  std::unique_ptr<TRecord> record = record_cache_.Remove(victim);
   if (record == nullptr) RaiseTableError(KURA_FILECORRUPT);
-  if (place > at) --place;
   return record;
 }
 
 bool TDataFile::EvictRecord() {
   // During a transaction nothing may reach the disk: only clean records go.
-  std::size_t no_insertion = 0;
-  std::unique_ptr<TRecord> record =
-      TakeReusableRecord(!owner_->TransactionLockHeld(), no_insertion);
+  std::unique_ptr<TRecord> record = TakeReusableRecord(!owner_->TransactionLockHeld());
   if (!record) return false;
   record_pool_.Give(std::move(record));
   return true;
@@ -209,12 +203,11 @@ void TDataFile::ReleaseAllRecords() {
 bool TDataFile::FlushRecords() {
   const std::uint16_t length = header_.RecordLength;
   flush_list_.clear();
-  for (const auto& record : record_cache_.Sorted()) {
-    if (!record->Modified() || record->UseCount() != 0) continue;
+  record_cache_.CollectModifiedUnused(flush_list_);
+  std::erase_if(flush_list_, [&](const TRecord* record) {
     const std::int64_t offset = RecordOffset(header_.FieldCount, length, record->RecordNumber());
-    if (offset >= read_region_start_ && offset < read_region_start_ + read_region_length_) continue;
-    flush_list_.push_back(record.get());
-  }
+    return offset >= read_region_start_ && offset < read_region_start_ + read_region_length_;
+  });
   if (flush_list_.empty()) return false;
 
   const std::size_t most = std::max<std::size_t>(kMaxWriteBytes / length, 1);

@@ -509,8 +509,8 @@ void TDataFile::SortRecords(const TSortRequest& request) {
     } cache_reset{*this};
     std::vector<TRecord*> records;
     records.reserve(record_cache_.Count());
-    for (const auto& record : record_cache_.Sorted()) {
-      if (!record->IsDeleted()) records.push_back(record.get());
+    for (TRecord* record : record_cache_.Sorted()) {
+      if (!record->IsDeleted()) records.push_back(record);
     }
     count = sort.SortInMemory(std::move(records));
   } else {
