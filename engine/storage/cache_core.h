@@ -266,8 +266,12 @@ class TNumberedItemCache {
     std::vector<std::unique_ptr<Item>> all;
     all.reserve(count_);
     for (Item*& slot : slots_) {
-      if (slot != nullptr) all.emplace_back(std::exchange(slot, nullptr));
+      if (slot != nullptr) all.emplace_back(slot);
     }
+    // The table goes too: its size follows the most the cache ever held.
+    slots_ = {};
+    mask_ = 0;
+    shift_ = 32;
     count_ = 0;
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
       return a->CacheNumber() < b->CacheNumber();
