@@ -17,7 +17,7 @@ namespace {
 // A table never grows past these.
 constexpr std::uint32_t kMaxRecordCount = 200000000;
 constexpr std::int64_t kMaxDataFileSize = 4000000000;
-// Checked before the binary search, so that repeated access to the current
+// Checked before the hash table, so that repeated access to the current
 // record costs no search.
 constexpr std::size_t kRecentRecordsChecked = 4;
 // How far the cache grows at a time when nothing can be evicted.
