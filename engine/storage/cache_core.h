@@ -226,6 +226,10 @@ class TNumberedItemCache {
   }
   void MakeNewest(Item* item) { recency_.MakeNewest(item); }
   Item* OldestIdle() const { return recency_.OldestIdle(); }
+  // An item that stands in the recency list for items its owner keeps
+  // elsewhere; it is not found by number, and emptying the cache forgets it.
+  void PushMarker(Item* marker) { recency_.PushNewest(marker); }
+  void UnlinkMarker(Item* marker) { recency_.Unlink(marker); }
 
   // Adds an item whose number is not cached yet, as the newest.
   Item* Insert(std::unique_ptr<Item> item) {

@@ -4,6 +4,7 @@
 // (tables with a primary index) or a new slot at the end.
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "engine/storage/data_file.h"
@@ -22,6 +23,11 @@ constexpr std::int64_t kMaxDataFileSize = 4000000000;
 constexpr std::size_t kRecentRecordsChecked = 4;
 // How far the cache grows at a time when nothing can be evicted.
 constexpr std::size_t kCacheGrowth = 64;
+// Runs of pending images are kept only for reads that bring at least this
+// many records the cache does not hold, and only this many at a time: the
+// lookup asks each run, and each holds a read's buffer.
+constexpr std::uint32_t kLeastPendingRun = 8;
+constexpr std::size_t kMostPendingRuns = 4;
 // The largest single write-back; a longer run of modified records is written
 // in pieces of this size, which keeps the buffer bounded.
 constexpr std::size_t kMaxWriteBytes = 1048576;
@@ -50,8 +56,14 @@ TRecord* TDataFile::FindCachedRecord(std::uint32_t number) {
 
 std::vector<std::uint32_t> TDataFile::CachedRecordNumbers() const {
   std::vector<std::uint32_t> numbers;
-  numbers.reserve(record_cache_.Count());
+  numbers.reserve(CachedRecordCount());
   for (const TRecord* record : record_cache_.Sorted()) numbers.push_back(record->RecordNumber());
+  for (const auto& run : pending_runs_) {
+    for (std::uint32_t i = 0; i < run->Present.size(); ++i) {
+      if (run->Present[i] != 0) numbers.push_back(run->First + i);
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
   return numbers;
 }
 
@@ -64,8 +76,13 @@ bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*&
     record = AppendRecord();
     return true;
   }
-  if (TRecord* cached = FindCachedRecord(number)) {
+  TRecord* cached = FindCachedRecord(number);
+  if (cached != nullptr) {
     record_cache_.MakeNewest(cached);
+  } else if (TPendingRun* run = FindPending(number)) {
+    cached = TakePending(*run, number);
+  }
+  if (cached != nullptr) {
     ++cache_statistics_.CacheHits;
     cached->AddUse();
     record = cached;
@@ -87,7 +104,9 @@ TRecord* TDataFile::AppendRecord() {
                            header_.RecordLength;
   if (number > kMaxRecordCount || end > kMaxDataFileSize) RaiseTableError(KURA_TABLEFULL);
   // A cached slot past the end would be a second image of the new record.
-  if (record_cache_.Find(number) != nullptr) RaiseTableError(KURA_FILECORRUPT);
+  if (record_cache_.Find(number) != nullptr || FindPending(number) != nullptr) {
+    RaiseTableError(KURA_FILECORRUPT);
+  }
   TRecord* record = GetFreeRecord(number, true);
   record->AddUse();
   ++cache_statistics_.CacheHits;
@@ -141,23 +160,74 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
   const std::uint32_t got = static_cast<std::uint32_t>(bytes) / length;
   if (got == 0) return;
   const std::uint32_t last = first + got - 1;
+  // Slots already cached keep their place: idle records and pending images
+  // take the file's image, a pinned or modified record's image wins.
+  fresh_slots_.assign(got, 1);
+  std::uint32_t fresh = got;
+  for (std::uint32_t slot = first; slot <= last; ++slot) {
+    std::uint8_t* image = read_buffer_.data() + static_cast<std::size_t>(slot - first) * length;
+    if (TRecord* cached = record_cache_.Find(slot)) {
+      if (cached->Idle()) cached->LoadFromBuffer(image);
+    } else if (TPendingRun* run = FindPending(slot)) {
+      std::memcpy(run->Images.data() + static_cast<std::size_t>(slot - run->First) * length, image,
+                  length);
+    } else {
+      continue;
+    }
+    fresh_slots_[slot - first] = 0;
+    --fresh;
+  }
+  const std::size_t cached = CachedRecordCount();
+  const std::size_t evict = cached + fresh > cache_size_ ? cached + fresh - cache_size_ : 0;
+  if (fresh >= kLeastPendingRun && pending_runs_.size() < kMostPendingRuns &&
+      number - first < got && fresh_slots_[number - first] != 0 && HasIdleRoom(evict)) {
+    // Room is made from records older than the read, as taking the slots
+    // one by one would; then the read's records join as one run behind
+    // the record asked for.
+    for (std::size_t left = evict; left > 0;) {
+      TRecord* victim = record_cache_.OldestIdle();
+      if (TPendingRun* run = RunOfMarker(victim)) {
+        const std::uint32_t dropped = std::min<std::uint32_t>(run->Remaining,
+                                                              static_cast<std::uint32_t>(left));
+        DropPending(*run, dropped);
+        left -= dropped;
+      } else {
+        record_pool_.Give(record_cache_.Remove(victim));
+        --left;
+      }
+    }
+    auto run = std::make_unique<TPendingRun>();
+    run->First = first;
+    run->Forward = forward;
+    run->Present = fresh_slots_;
+    run->Present[number - first] = 0;
+    run->Remaining = fresh - 1;
+    run->Images.swap(read_buffer_);
+    run->Marker = std::make_unique<TRecord>(this);
+    run->Marker->SetRecordNumber(0);
+    record_cache_.PushMarker(run->Marker.get());
+    pending_count_ += run->Remaining;
+    TPendingRun& added = *run;
+    pending_runs_.push_back(std::move(run));
+    std::unique_ptr<TRecord> record = TakeRecord(record_pool_, this);
+    record->SetRecordNumber(number);
+    record_cache_.Insert(std::move(record))
+        ->LoadFromBuffer(added.Images.data() + static_cast<std::size_t>(number - first) * length);
+    return;
+  }
   // The requested record is taken last, so that it ends at the head of the
   // most-recently-used list and is never the one a later slot reuses.
   for (std::uint32_t i = 0; i < got; ++i) {
     const std::uint32_t slot = forward ? last - i : first + i;
+    if (fresh_slots_[slot - first] == 0) continue;
     std::uint8_t* image = read_buffer_.data() + static_cast<std::size_t>(slot - first) * length;
-    if (TRecord* cached = record_cache_.Find(slot)) {
-      // A pinned or modified record's cached image wins over the file's.
-      if (cached->Idle()) cached->LoadFromBuffer(image);
-      continue;
-    }
     GetFreeRecord(slot, false)->LoadFromBuffer(image);
   }
 }
 
 TRecord* TDataFile::GetFreeRecord(std::uint32_t number, bool clear) {
   std::unique_ptr<TRecord> record;
-  if (record_cache_.Count() < cache_size_) {
+  if (CachedRecordCount() < cache_size_) {
     record = TakeRecord(record_pool_, this);
   } else {
     record = TakeReusableRecord(!owner_->TransactionLockHeld());
@@ -176,6 +246,11 @@ std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write) {
   TRecord* victim = record_cache_.OldestIdle();
   if (victim == nullptr && may_write && FlushRecords()) victim = record_cache_.OldestIdle();
   if (victim == nullptr) return nullptr;
+  if (TPendingRun* run = RunOfMarker(victim)) {
+    // An image leaves instead; the caller gets a spare object.
+    DropPending(*run, 1);
+    return TakeRecord(record_pool_, this);
+  }
   std::unique_ptr<TRecord> record = record_cache_.Remove(victim);
   if (record == nullptr) RaiseTableError(KURA_FILECORRUPT);
   return record;
@@ -191,13 +266,99 @@ bool TDataFile::EvictRecord() {
 
 void TDataFile::TrimRecordCache() {
   const std::size_t target = record_cache_capacity_;
-  while (record_cache_.Count() > target && EvictRecord()) {
+  while (CachedRecordCount() > target && EvictRecord()) {
   }
-  cache_size_ = std::max(record_cache_.Count(), target);
+  cache_size_ = std::max(CachedRecordCount(), target);
 }
 
 void TDataFile::ReleaseAllRecords() {
   for (auto& record : record_cache_.RemoveAll()) record_pool_.Give(std::move(record));
+  pending_runs_.clear();
+  pending_count_ = 0;
+}
+
+TDataFile::TPendingRun* TDataFile::FindPending(std::uint32_t number) {
+  for (const auto& run : pending_runs_) {
+    if (number >= run->First && number - run->First < run->Present.size() &&
+        run->Present[number - run->First] != 0) {
+      return run.get();
+    }
+  }
+  return nullptr;
+}
+
+TDataFile::TPendingRun* TDataFile::RunOfMarker(const TRecord* marker) {
+  if (marker == nullptr || marker->RecordNumber() != 0) return nullptr;
+  for (const auto& run : pending_runs_) {
+    if (run->Marker.get() == marker) return run.get();
+  }
+  RaiseTableError(KURA_FILECORRUPT);
+}
+
+TRecord* TDataFile::TakePending(TPendingRun& run, std::uint32_t number) {
+  std::unique_ptr<TRecord> record = TakeRecord(record_pool_, this);
+  record->SetRecordNumber(number);
+  TRecord* taken = record_cache_.Insert(std::move(record));
+  taken->LoadFromBuffer(run.Images.data() +
+                        static_cast<std::size_t>(number - run.First) * header_.RecordLength);
+  run.Present[number - run.First] = 0;
+  --run.Remaining;
+  --pending_count_;
+  RemoveRunIfEmpty(run);
+  return taken;
+}
+
+void TDataFile::DropPending(TPendingRun& run, std::uint32_t count) {
+  const std::size_t slots = run.Present.size();
+  std::size_t i = run.Passed;
+  for (; i < slots && count > 0; ++i) {
+    // A forward read took its slots from the highest down, so those are
+    // the oldest; a backward read from the lowest up.
+    const std::size_t at = run.Forward ? slots - 1 - i : i;
+    if (run.Present[at] == 0) continue;
+    run.Present[at] = 0;
+    --run.Remaining;
+    --pending_count_;
+    --count;
+  }
+  run.Passed = static_cast<std::uint32_t>(i);
+  RemoveRunIfEmpty(run);
+}
+
+void TDataFile::RemoveRunIfEmpty(TPendingRun& run) {
+  if (run.Remaining != 0) return;
+  record_cache_.UnlinkMarker(run.Marker.get());
+  // The next read reuses the buffer (a read under way holds its own).
+  if (read_buffer_.empty()) read_buffer_.swap(run.Images);
+  std::erase_if(pending_runs_, [&](const auto& held) { return held.get() == &run; });
+}
+
+bool TDataFile::HasIdleRoom(std::size_t count) const {
+  std::size_t room = 0;
+  for (const TRecord* item = record_cache_.Recency().Oldest(); item != nullptr && room < count;
+       item = item->Newer()) {
+    if (item->RecordNumber() == 0) {
+      for (const auto& run : pending_runs_) {
+        if (run->Marker.get() == item) room += run->Remaining;
+      }
+    } else if (item->Idle()) {
+      ++room;
+    }
+  }
+  return room >= count;
+}
+
+void TDataFile::MaterialiseAllPending() {
+  while (!pending_runs_.empty()) {
+    TPendingRun& run = *pending_runs_.back();
+    // Taking the last image removes the run.
+    for (std::uint32_t i = 0, left = run.Remaining; left > 0; ++i) {
+      if (run.Present[i] != 0) {
+        --left;
+        TakePending(run, run.First + i);
+      }
+    }
+  }
 }
 
 bool TDataFile::FlushRecords() {

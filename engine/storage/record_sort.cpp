@@ -501,7 +501,8 @@ void TDataFile::SortRecords(const TSortRequest& request) {
 
   const std::uint32_t slots = GetPhysicalRecordCount();
   std::uint32_t count;
-  if (slots == record_cache_.Count()) {
+  if (slots == CachedRecordCount()) {
+    MaterialiseAllPending();
     // The cached images no longer match the file once it is rewritten.
     struct TCacheReset {
       TDataFile& file;
