@@ -279,6 +279,8 @@ class TDataFile : public TFileHandler {
   std::vector<std::uint8_t> fresh_slots_;
   std::vector<std::unique_ptr<TPendingRun>> pending_runs_;
   std::size_t pending_count_ = 0;
+  // Objects of records evicted for pending images, at most one per image.
+  std::vector<std::unique_ptr<TRecord>> spare_records_;
   std::int64_t read_region_start_ = 0;
   std::int64_t read_region_length_ = 0;
   TRecordCacheStatistics cache_statistics_;

@@ -192,7 +192,9 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
         DropPending(*run, dropped);
         left -= dropped;
       } else {
-        record_pool_.Give(record_cache_.Remove(victim));
+        // Kept for the read's records as they are used: the objects are
+        // reused in place, as when each slot evicts one.
+        spare_records_.push_back(record_cache_.Remove(victim));
         --left;
       }
     }
@@ -275,6 +277,8 @@ void TDataFile::ReleaseAllRecords() {
   for (auto& record : record_cache_.RemoveAll()) record_pool_.Give(std::move(record));
   pending_runs_.clear();
   pending_count_ = 0;
+  for (auto& record : spare_records_) record_pool_.Give(std::move(record));
+  spare_records_.clear();
 }
 
 TDataFile::TPendingRun* TDataFile::FindPending(std::uint32_t number) {
@@ -296,7 +300,20 @@ TDataFile::TPendingRun* TDataFile::RunOfMarker(const TRecord* marker) {
 }
 
 TRecord* TDataFile::TakePending(TPendingRun& run, std::uint32_t number) {
-  std::unique_ptr<TRecord> record = TakeRecord(record_pool_, this);
+  // Loaded whole below, so a spare needs no clearing first.
+  std::unique_ptr<TRecord> record;
+  if (!spare_records_.empty()) {
+    record = std::move(spare_records_.back());
+    spare_records_.pop_back();
+  } else {
+    record = record_pool_.Take();
+  }
+  if (record == nullptr) {
+    record = std::make_unique<TRecord>(this);
+  } else {
+    record->SetRecordLength(header_.RecordLength);
+    record->ClearUses();
+  }
   record->SetRecordNumber(number);
   TRecord* taken = record_cache_.Insert(std::move(record));
   taken->LoadFromBuffer(run.Images.data() +
@@ -322,6 +339,11 @@ void TDataFile::DropPending(TPendingRun& run, std::uint32_t count) {
     --count;
   }
   run.Passed = static_cast<std::uint32_t>(i);
+  // No more objects wait than images may still want them.
+  while (spare_records_.size() > pending_count_) {
+    record_pool_.Give(std::move(spare_records_.back()));
+    spare_records_.pop_back();
+  }
   RemoveRunIfEmpty(run);
 }
 
