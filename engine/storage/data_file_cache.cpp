@@ -9,7 +9,8 @@
 
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
-#include "engine/storage/data_table.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/engine_error.h"
 
 namespace kura {
@@ -28,6 +29,8 @@ constexpr std::size_t kCacheGrowth = 64;
 // lookup asks each run, and each holds a read's buffer.
 constexpr std::uint32_t kLeastPendingRun = 8;
 constexpr std::size_t kMostPendingRuns = 4;
+// The fewest records a search for a reusable record looks at.
+constexpr std::size_t kMinIdleSearch = 256;
 // The largest single write-back; a longer run of modified records is written
 // in pieces of this size, which keeps the buffer bounded.
 constexpr std::size_t kMaxWriteBytes = 1048576;
@@ -179,7 +182,10 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
   }
   const std::size_t cached = CachedRecordCount();
   const std::size_t evict = cached + fresh > cache_size_ ? cached + fresh - cache_size_ : 0;
+  // In a transaction the search for room moves what it passes over; that
+  // path takes the slots one by one.
   if (fresh >= kLeastPendingRun && pending_runs_.size() < kMostPendingRuns &&
+      !owner_->TransactionLockHeld() &&
       number - first < got && fresh_slots_[number - first] != 0 && HasIdleRoom(evict)) {
     // Room is made from records older than the read, as taking the slots
     // one by one would; then the read's records join as one run behind
@@ -245,8 +251,24 @@ TRecord* TDataFile::GetFreeRecord(std::uint32_t number, bool clear) {
 }
 
 std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write) {
-  TRecord* victim = record_cache_.OldestIdle();
-  if (victim == nullptr && may_write && FlushRecords()) victim = record_cache_.OldestIdle();
+  TRecord* victim = nullptr;
+  if (may_write) {
+    victim = record_cache_.OldestIdle();
+    if (victim == nullptr && FlushRecords()) victim = record_cache_.OldestIdle();
+  } else {
+    // Nothing may be written (a transaction): the cache fills with modified
+    // records. Each search looks at most at as many records as the cache is
+    // meant to hold, moving those it passes over out of the way, and it
+    // never takes a record the read in progress has just brought (that read
+    // would bring nothing that stays); when it finds none the cache grows.
+    const auto in_read = [&](const TRecord* record) {
+      const std::int64_t offset =
+          RecordOffset(header_.FieldCount, header_.RecordLength, record->RecordNumber());
+      return offset >= read_region_start_ && offset < read_region_start_ + read_region_length_;
+    };
+    const std::size_t budget = std::max<std::size_t>(record_cache_capacity_, kMinIdleSearch);
+    victim = record_cache_.OldestIdleMovingOthers(in_read, budget);
+  }
   if (victim == nullptr) return nullptr;
   if (TPendingRun* run = RunOfMarker(victim)) {
     // An image leaves instead; the caller gets a spare object.
@@ -258,18 +280,32 @@ std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write) {
   return record;
 }
 
-bool TDataFile::EvictRecord() {
-  // During a transaction nothing may reach the disk: only clean records go.
-  std::unique_ptr<TRecord> record = TakeReusableRecord(!owner_->TransactionLockHeld());
-  if (!record) return false;
-  record_pool_.Give(std::move(record));
-  return true;
-}
-
 void TDataFile::TrimRecordCache() {
   const std::size_t target = record_cache_capacity_;
-  while (CachedRecordCount() > target && EvictRecord()) {
-  }
+  // One walk from the oldest chooses what goes; a run of pending images
+  // gives up its oldest at its place.
+  const auto evict = [&] {
+    if (CachedRecordCount() <= target) return;
+    std::size_t left = CachedRecordCount() - target;
+    std::vector<TRecord*> chosen;
+    std::vector<std::pair<TPendingRun*, std::uint32_t>> drops;
+    for (TRecord* item = record_cache_.Recency().Oldest(); item != nullptr && left > 0;
+         item = item->Newer()) {
+      if (TPendingRun* run = RunOfMarker(item)) {
+        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(run->Remaining, left));
+        drops.emplace_back(run, count);
+        left -= count;
+      } else if (item->Idle()) {
+        chosen.push_back(item);
+        --left;
+      }
+    }
+    for (TRecord* record : chosen) record_pool_.Give(record_cache_.Remove(record));
+    for (const auto& [run, count] : drops) DropPending(*run, count);
+  };
+  evict();
+  // During a transaction nothing may reach the disk: only clean records go.
+  if (CachedRecordCount() > target && !owner_->TransactionLockHeld() && FlushRecords()) evict();
   cache_size_ = std::max(CachedRecordCount(), target);
 }
 

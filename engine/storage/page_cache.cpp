@@ -74,6 +74,10 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
   return page;
 }
 
+std::unique_ptr<TPage> TIndexFile::TakeSparePage() { return TakePage(*page_pool_, this); }
+
+void TIndexFile::GiveSparePage(std::unique_ptr<TPage> page) { page_pool_->Give(std::move(page)); }
+
 bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_read, TPage*& page) {
   page = nullptr;
   if (caches_.empty()) RaiseIndexError(KURA_NOTINITIALIZED);
@@ -121,6 +125,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
   // and must not take the number for a new page.
   if (!no_read) RaiseIndexError(KURA_INDEXCORRUPT);
   if (number > kMaxIndexPageNumber) RaiseIndexError(KURA_TABLEFULL);
+  CheckNewPageNumber(slot, number);
   TPage* fresh = FindCached(cache, number);
   if (fresh != nullptr) {
     cache.Pages.MakeNewest(fresh);
