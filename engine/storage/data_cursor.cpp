@@ -252,7 +252,7 @@ void TDataCursor::CheckTablePassword() {
 
 void TDataCursor::AcquireOpenState() {
   current_record_ = table_->DataFile().PopRecord();
-  current_page_ = std::make_unique<TPage>(&table_->IndexFile());
+  current_page_ = table_->IndexFile().TakeSparePage();
   position_ = {};
   range_start_key_ = std::make_unique<std::uint8_t[]>(kCursorKeyBufferSize);
   range_end_key_ = std::make_unique<std::uint8_t[]>(kCursorKeyBufferSize);
@@ -265,6 +265,7 @@ void TDataCursor::ReleaseOpenState() {
   range_end_key_.reset();
   if (current_record_ != nullptr) table_->DataFile().PushRecord(current_record_);
   current_record_.reset();
+  if (current_page_ != nullptr) table_->IndexFile().GiveSparePage(std::move(current_page_));
   current_page_.reset();
   position_ = {};
   IndexPath.Clear();
