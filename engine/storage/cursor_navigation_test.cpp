@@ -331,6 +331,11 @@ TEST_F(CursorNavigationTest, RecordOrderWalksTheLiveRecordsPhysically) {
   EXPECT_EQ(cursor->GetPhysicalRecordNumber(), 5u);
   EXPECT_FALSE(cursor->SetToRecNo(5));
   EXPECT_EQ(cursor->GetCurRecord(nullptr, false), KURA_EOF);
+  // Position 0 is before the first record, not a record of its own.
+  EXPECT_FALSE(cursor->SetToRecNo(0));
+  EXPECT_EQ(cursor->GetCurRecord(nullptr, false), KURA_BOF);
+  ASSERT_EQ(cursor->GetNextRecord(nullptr), 0);
+  EXPECT_EQ(cursor->GetPhysicalRecordNumber(), 1u);
   // A deleted slot snaps to the next visible record.
   cursor->SetPhysicalPosition(4);
   EXPECT_EQ(cursor->GetPhysicalRecordNumber(), 5u);
