@@ -293,35 +293,40 @@ void TPage::ForgetPacked() {
 }
 
 void TPage::EnsureDecoded(std::uint32_t pos) const {
-  while (HasPackedTail() && tail_from_ <= pos) DecodeNext();
-}
-
-void TPage::DecodeNext() const {
+  if (!HasPackedTail() || tail_from_ > pos) return;
+  const std::uint32_t last = std::min<std::uint32_t>(pos, entry_count_);
   const std::uint16_t k = key_size_;
-  const std::uint32_t i = tail_from_;
-  TStoredEntry stored{};
-  if (!ReadStoredEntry(packed_.data(), tail_offset_, i, stored)) RaiseCorrupt();
   const std::size_t size = EntrySize();
-  entries_.resize(std::size_t{i} * size);
-  std::uint8_t* e = entries_.data() + std::size_t{i - 1} * size;
-  const std::uint8_t* in = packed_.data() + tail_offset_ + CompressedHeaderSize(compression_);
-  const std::uint8_t* prev = i > 1 ? e - size : nullptr;
-  const std::size_t p = stored.Prefix;
-  const std::size_t head_end = std::size_t{k} - stored.Tail - stored.Suffix;
-  // Entries are a few bytes each: plain byte copies beat the block copies a
-  // compiler makes of memcpy with unknown sizes. The dropped zeros are
-  // already there (the new entry starts zeroed).
-  for (std::size_t j = 0; j < p; ++j) e[j] = prev[j];
-  for (std::size_t j = p; j < head_end; ++j) e[j] = *in++;
-  for (std::size_t j = k - stored.Tail; j < k; ++j) e[j] = *in++;
-  for (std::size_t j = 0; j < 4; ++j) e[k + j] = in[j];
-  tail_offset_ += stored.Size;
-  // Leaves keep no counts: the field holds where the entry's stored form
-  // ends, for copying unchanged entries when the page is written.
-  PutU32(e + k + 4, static_cast<std::uint32_t>(tail_offset_));
-  e[k + 8] = static_cast<std::uint8_t>(p);
-  e[k + 9] = static_cast<std::uint8_t>(stored.Suffix);
-  tail_from_ = i < entry_count_ ? i + 1 : 0;
+  const std::size_t header = CompressedHeaderSize(compression_);
+  // Zeroed first: the dropped zeros are then already there.
+  entries_.resize(std::size_t{last} * size);
+  std::uint8_t* e = entries_.data() + std::size_t{tail_from_ - 1} * size;
+  TStoredEntry stored{};
+  for (std::uint32_t i = tail_from_; i <= last; ++i, e += size) {
+    if (!ReadStoredEntry(packed_.data(), tail_offset_, i, stored)) {
+      // The entries decoded so far stay; the rest is damaged.
+      entries_.resize(std::size_t{i - 1} * size);
+      tail_from_ = i;
+      RaiseCorrupt();
+    }
+    const std::uint8_t* in = packed_.data() + tail_offset_ + header;
+    const std::uint8_t* prev = i > 1 ? e - size : e;
+    const std::size_t p = stored.Prefix;
+    const std::size_t head_end = std::size_t{k} - stored.Tail - stored.Suffix;
+    // Entries are a few bytes each: plain byte copies beat the block copies
+    // a compiler makes of memcpy with unknown sizes.
+    for (std::size_t j = 0; j < p; ++j) e[j] = prev[j];
+    for (std::size_t j = p; j < head_end; ++j) e[j] = *in++;
+    for (std::size_t j = k - stored.Tail; j < k; ++j) e[j] = *in++;
+    for (std::size_t j = 0; j < 4; ++j) e[k + j] = in[j];
+    tail_offset_ += stored.Size;
+    // Leaves keep no counts: the field holds where the entry's stored form
+    // ends, for copying unchanged entries when the page is written.
+    PutU32(e + k + 4, static_cast<std::uint32_t>(tail_offset_));
+    e[k + 8] = static_cast<std::uint8_t>(p);
+    e[k + 9] = static_cast<std::uint8_t>(stored.Suffix);
+  }
+  tail_from_ = last < entry_count_ ? last + 1 : 0;
 }
 
 std::uint32_t TPage::ScanPacked(const std::uint8_t* key, bool reversed, std::size_t match,
@@ -632,6 +637,20 @@ void TPage::Clear() {
   modified_ = 0;
 }
 
+void TPage::ResetAsNew(TIndexFile* owner) {
+  // As a new object, but the entry buffers keep their room.
+  Clear();
+  owner_ = owner;
+  page_number_ = 0;
+  key_size_ = 0;
+  index_slot_ = 0;
+  descending_ = 0;
+  unique_ = 0;
+  no_counts_ = 0;
+  compression_ = 0;
+  changed_at_ = 0;
+}
+
 std::uint16_t TPage::GetMaxKeys() const {
   const std::size_t k = key_size_;
   if (IsInternal()) return static_cast<std::uint16_t>(kIndexPageBodySize / (k + (KeepsCounts() ? 8 : 4)));
@@ -834,7 +853,7 @@ bool TPage::CollectRecordNumbers(TIndexCursor& cursor, const std::uint8_t* key,
 std::unique_ptr<TPage> TakePage(TItemPool<TPage>& pool, TIndexFile* owner) {
   std::unique_ptr<TPage> page = pool.Take();
   if (page == nullptr) return std::make_unique<TPage>(owner);
-  *page = TPage(owner);
+  page->ResetAsNew(owner);
   page->ClearUses();
   return page;
 }

@@ -112,6 +112,8 @@ class TPage : public TCacheItem<TPage> {
   void Assign(const TPage& page);
   // No entries, header fields zero, not modified.
   void Clear();
+  // Everything zero as in a new object for `owner`.
+  void ResetAsNew(TIndexFile* owner);
 
   std::uint16_t GetMaxKeys() const;
   bool IsOverfull() const;
@@ -197,7 +199,6 @@ class TPage : public TCacheItem<TPage> {
   std::uint32_t DecodedCount() const { return HasPackedTail() ? tail_from_ - 1 : entry_count_; }
   void EnsureDecoded(std::uint32_t pos) const;
   void DecodeAll() const { EnsureDecoded(entry_count_); }
-  void DecodeNext() const;
   void ForgetPacked();
   // Last position not above the key among the packed entries of a leaf of
   // byte-ordered keys, walking them without rebuilding their keys; `match`
