@@ -29,7 +29,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/index_cursor.h"
 #include "engine/storage/index_file.h"
-#include "engine/storage/index_file_owner.h"
+#include "engine/storage/table_file_owner.h"
 
 namespace kura {
 namespace {
@@ -56,6 +56,8 @@ class BenchTable : public TIndexFileOwner {
   bool TransactionLockHeld() const override { return false; }
   bool Encrypted() const override { return false; }
   bool InMemory() const override { return false; }
+  bool GetNoPrimaryIndex() const override { return false; }
+  void SetActiveRecordCount(std::uint32_t) override {}
   std::optional<TFieldDescriptor> FindFieldByNumber(std::uint16_t) const override {
     return std::nullopt;
   }

@@ -129,6 +129,7 @@ bool TBlobFile::IsValidBlockNumber(std::uint32_t number) const {
 }
 
 void TBlobFile::ReadHeader() {
+  appended_block_ = 0;
   std::array<std::uint8_t, kHeaderSize> image;
   ReadAt(0, image.data(), kHeaderSize, false);
   UnscrambleImage(image.data(), kHeaderSize);
@@ -160,6 +161,7 @@ void TBlobFile::TruncateAt(std::int64_t size) {
 }
 
 void TBlobFile::EmptyBlobFile() {
+  appended_block_ = 0;
   TruncateAt(kHeaderSize);
   header_[kVersionOffset] = kVersion;
   SetNextBlockNumber(1);
@@ -173,6 +175,16 @@ void TBlobFile::ValidateHeader() {
   if (GetNextBlockNumber() == 0 || !IsValidBlockNumber(GetFreeChainHead())) {
     RaiseBlobError(KURA_HEADERCORRUPT);
   }
+}
+
+void TBlobFile::CheckNewBlockNumber(std::uint32_t number) {
+  if (number - 1 > appended_block_) {
+    const std::int64_t size = GetFileSize();
+    const std::int64_t blocks_held =
+        size > kHeaderSize ? (size - kHeaderSize) / block_size_ : 0;
+    if (static_cast<std::int64_t>(number) - 1 > blocks_held) RaiseBlobError(KURA_HEADERCORRUPT);
+  }
+  appended_block_ = number;
 }
 
 void TBlobFile::ReadHeaderFromReply(std::string_view param) {

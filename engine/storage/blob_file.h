@@ -59,6 +59,16 @@ class TBlobFile : public TFileHandler {
   // The header of a remote table, from one reply parameter.
   void ReadHeaderFromReply(std::string_view param);
 
+  // Lock regions (table_file_locks.cpp). Taking the writer region or a
+  // reader slot retries; releasing is one attempt.
+  bool LockWriter();
+  bool UnlockWriter();
+  bool LockReader(std::uint16_t& slot);
+  bool UnlockReader(std::uint16_t slot);
+  // Reads the header from the file; when its update counter differs from
+  // the one in memory, the file's header replaces it and the answer is true.
+  bool HeaderChanged();
+
   // Blocks. Every block obtained is given back with ReleaseBlock. GetBlock
   // returns false (and no block) when the table changed on disk before a
   // block had to be read; the cursor has then moved back to its bookmark.
@@ -164,6 +174,13 @@ class TBlobFile : public TFileHandler {
   std::uint32_t reads_requested_ = 0;
   std::uint32_t reads_done_ = 0;
   std::uint32_t read_ahead_limit_ = 0;
+  // Refuses (8961) a new block `number` beyond the blocks the file holds,
+  // unless this program appended the block before it and may not have
+  // written it yet (a transaction's blocks stay cached): a damaged next
+  // block number would otherwise place blocks gigabytes into the file.
+  void CheckNewBlockNumber(std::uint32_t number);
+  // The last block appended since the header was last read.
+  std::uint32_t appended_block_ = 0;
 };
 
 }  // namespace kura

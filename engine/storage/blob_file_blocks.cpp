@@ -113,6 +113,7 @@ bool TBlobFile::GetBlock(TBlobCursor* cursor, std::uint32_t number,
   if (BlockOffset(number, block_size_) + block_size_ > kMaxFileSize) {
     RaiseBlobError(KURA_TABLEFULL);
   }
+  CheckNewBlockNumber(number);
   std::unique_ptr<TBlock> fresh = ObtainBlockObject(number);
   TBlock* raw = fresh.get();
   cache_->Insert(std::move(fresh));

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/foundation/scrambler.h"
 #include "engine/storage/blob_buffer.h"
 #include "engine/storage/cache_core.h"
@@ -158,12 +160,35 @@ TEST_F(BlobFileTest, GetBlockRefusesNumbersOutsideTheFile) {
 TEST_F(BlobFileTest, FileMayNotGrowPastFourBillionBytes) {
   CreateBlobFile(512);
   // 512 + 7812499 x 512 = 4,000,000,000 exactly: block 7812499 still fits.
+  // The file holds the blocks before it (sparse).
   ReopenWithHeader(7812499, 0);
+  std::filesystem::resize_file(Path(), 512 + 7812498ULL * 512);
   TBlock* block = file->AllocateBlock(cursor.get());
   EXPECT_EQ(block->GetNumber(), 7812499u);
   file->ReleaseBlock(block);
   EXPECT_EQ(RaisedCode([&] { file->AllocateBlock(cursor.get()); }), KURA_TABLEFULL);
   EXPECT_EQ(file->GetNextBlockNumber(), 7812500u);
+  file->ReleaseBlocks();
+}
+
+// A damaged next block number would put the new block far past the end of
+// the file; blocks this program appended but has not written yet (a
+// transaction keeps them cached) still count.
+TEST_F(BlobFileTest, ANextBlockNumberBeyondTheFileIsRefused) {
+  CreateBlobFile(512);
+  ReopenWithHeader(1000000, 0);
+  const std::uintmax_t size = std::filesystem::file_size(Path());
+  EXPECT_EQ(RaisedCode([&] { file->AllocateBlock(cursor.get()); }), KURA_HEADERCORRUPT);
+  EXPECT_EQ(std::filesystem::file_size(Path()), size);
+
+  ReopenWithHeader(1, 0);
+  owner->transaction_lock = true;
+  for (std::uint32_t n = 1; n <= 40; ++n) {
+    TBlock* block = file->AllocateBlock(cursor.get());
+    EXPECT_EQ(block->GetNumber(), n);
+    file->ReleaseBlock(block);
+  }
+  EXPECT_EQ(std::filesystem::file_size(Path()), 512u);
   file->ReleaseBlocks();
 }
 

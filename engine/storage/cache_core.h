@@ -105,6 +105,23 @@ class TRecencyList {
     }
     return nullptr;
   }
+  // The least recently used idle item for which `skip` is false among the
+  // `budget` oldest, nullptr when none is. The items passed over become the
+  // newest: they cannot be reused now, and the next search goes on from
+  // where this one stopped, so that a cache full of them (a long
+  // transaction) costs each search at most `budget` steps.
+  template <class Skip>
+  Item* OldestIdleMovingOthers(Skip&& skip, std::size_t budget) {
+    Item* const last = newest_;
+    for (Item* item = oldest_; item != nullptr && budget > 0; --budget) {
+      if (item->Idle() && !skip(item)) return item;
+      if (item == last) break;
+      Item* const next = item->newer_;
+      MakeNewest(item);
+      item = next;
+    }
+    return nullptr;
+  }
   // Whether at least `count` items are idle.
   bool HasIdle(std::size_t count) const {
     for (Item* item = oldest_; item != nullptr && count > 0; item = item->newer_) {
@@ -145,6 +162,10 @@ class TItemCache {
   }
   void MakeNewest(Item* item) { recency_.MakeNewest(item); }
   Item* OldestIdle() const { return recency_.OldestIdle(); }
+  template <class Skip>
+  Item* OldestIdleMovingOthers(Skip&& skip, std::size_t budget) {
+    return recency_.OldestIdleMovingOthers(std::forward<Skip>(skip), budget);
+  }
 
   // Adds an item not cached yet at its place, as the newest.
   Item* Insert(std::unique_ptr<Item> item) {
@@ -174,6 +195,30 @@ class TItemCache {
     recency_.Unlink(item);
     if (place != nullptr) *place = at;
     return owned;
+  }
+  // Takes out up to `count` idle items, least recently used first, with one
+  // pass over the sorted list (taking them out one by one would move the
+  // list's tail once per item).
+  std::vector<std::unique_ptr<Item>> RemoveOldestIdle(std::size_t count) {
+    std::vector<Item*> chosen;
+    for (Item* item = recency_.Oldest(); item != nullptr && chosen.size() < count;
+         item = item->Newer()) {
+      if (item->Idle()) chosen.push_back(item);
+    }
+    std::vector<std::unique_ptr<Item>> removed;
+    if (chosen.empty()) return removed;
+    std::sort(chosen.begin(), chosen.end());
+    for (Item* item : chosen) recency_.Unlink(item);
+    const auto is_chosen = [&](const std::unique_ptr<Item>& item) {
+      return std::binary_search(chosen.begin(), chosen.end(), item.get());
+    };
+    auto kept = sorted_.begin();
+    for (auto& item : sorted_) {
+      if (is_chosen(item)) removed.push_back(std::move(item));
+      else *kept++ = std::move(item);
+    }
+    sorted_.erase(kept, sorted_.end());
+    return removed;
   }
   // Takes every item out, lowest number first.
   std::vector<std::unique_ptr<Item>> RemoveAll() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,42 @@ TEST(CacheCoreTest, SortedByNumberAndLinkedByUse) {
   EXPECT_EQ(cache.RemoveAll().size(), 3u);
   EXPECT_EQ(cache.Count(), 0u);
   EXPECT_EQ(cache.Recency().Newest(), nullptr);
+}
+
+// The search a cache full of pinned or modified items makes: it looks at a
+// bounded number of items, moves those it passes over to the newest end and
+// so goes on where it stopped the next time.
+TEST(CacheCoreTest, TheBoundedIdleSearchMovesWhatItPassesOver) {
+  TItemCache<TItem> cache;
+  for (std::uint32_t n = 1; n <= 6; ++n) cache.Insert(std::make_unique<TItem>(n));
+  for (std::uint32_t n : {1u, 2u, 3u}) cache.Find(n)->Dirty = true;
+  const auto skip_five = [](const TItem* item) { return item->Number == 5; };
+  EXPECT_EQ(cache.OldestIdleMovingOthers(skip_five, 2), nullptr);
+  EXPECT_EQ(NewestFirst(cache), (std::vector<std::uint32_t>{2, 1, 6, 5, 4, 3}));
+  EXPECT_EQ(cache.OldestIdleMovingOthers(skip_five, 10)->Number, 4u);
+  EXPECT_EQ(NewestFirst(cache), (std::vector<std::uint32_t>{3, 2, 1, 6, 5, 4}));
+  cache.Find(4)->Dirty = true;
+  EXPECT_EQ(cache.OldestIdleMovingOthers(skip_five, 10)->Number, 6u);
+  cache.Find(6)->AddUse();
+  EXPECT_EQ(cache.OldestIdleMovingOthers(skip_five, 10), nullptr) << "each item looked at once";
+
+  // Many idle items out in one pass, least recently used first.
+  cache.Find(6)->ReleaseUse();
+  for (std::uint32_t n : {1u, 2u, 4u}) cache.Find(n)->Dirty = false;
+  const std::vector<std::uint32_t> order = NewestFirst(cache);
+  std::vector<std::uint32_t> removed;
+  for (const auto& item : cache.RemoveOldestIdle(3)) removed.push_back(item->Number);
+  std::vector<std::uint32_t> expected;
+  for (auto it = order.rbegin(); it != order.rend() && expected.size() < 3; ++it) {
+    if (*it != 3) expected.push_back(*it);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(removed, expected);
+  std::vector<std::uint32_t> kept;
+  for (const auto& item : cache.Sorted()) kept.push_back(item->Number);
+  EXPECT_EQ(kept.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
+  EXPECT_EQ(NewestFirst(cache).size(), 3u);
 }
 
 TEST(CacheCoreTest, PoolKeepsFittingSparesUpToItsCapacity) {

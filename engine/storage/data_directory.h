@@ -2,16 +2,25 @@
 // One open database of a session: a folder on disk, the in-memory database, or
 // a database on a server. Shared by reference count through the session.
 //
-// This is the part the session needs: identity, path and reference count. The
-// open tables, temporary table names and transactions join it later.
+// It keeps exactly one shared table (TDataTable) per open table name and
+// in-memory flag, so that every cursor opening that table shares one set of
+// files, caches, locks and transaction state, and it runs transactions over
+// all its open tables.
+//
+// Directory operations return 0 or a negated engine error code, which their
+// callers raise with the database and table names as context.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kura {
 
 class TDataSession;
+class TDataTable;
+struct TTableFilesDefinition;
 
 class TDataDirectory {
  public:
@@ -48,13 +57,72 @@ class TDataDirectory {
   // server-side sessions, else the path.
   std::string GetDatabaseName() const;
 
+  // The shared table of that name and flag, opened for one more user; 0, or
+  // -11013 when exclusivity forbids it. A failure to open raises.
+  std::int32_t OpenTable(std::string_view name, TDataTable*& table, bool exclusive,
+                         bool clone_of_exclusive, bool in_memory, bool temporary,
+                         bool result_table, bool query_source);
+  // A shared table (exclusive) whose files are made from the definition; 0,
+  // or -11013 when the table is in use. A failure to create raises.
+  std::int32_t GetTableForCreate(std::string_view name, TDataTable*& table, bool in_memory,
+                                 bool temporary, const TTableFilesDefinition& definition);
+  // One user less; the table is freed once it has none and holds no
+  // transaction. 0, or -11010 for a table not in this directory.
+  std::int32_t CloseTable(TDataTable* table, bool discard_temporary, bool result_table,
+                          bool query_source);
+  // 0, or -11013 when some cursor has the table open.
+  std::int32_t RenameTable(std::string_view old_name, std::string_view new_name, bool in_memory,
+                           bool to_backup);
+  std::int32_t DeleteTable(std::string_view name, bool in_memory);
+  // Whether the table's data file exists.
+  bool TableExists(std::string_view name, bool in_memory);
+  // A table name (with ".DAT") that no table of this directory has yet.
+  std::string GetTempTableName(bool in_memory);
+
+  // Transactions over every open table of the directory.
+  void StartTransaction(bool no_request = false);
+  // A failure while writing still ends the commit on every table (its
+  // unwritten changes dropped, its locks released) before it propagates.
+  void Commit(bool final = true, bool force_flush = false, bool no_request = false);
+  void Rollback(bool no_request = false);
+  bool InTransaction() const { return in_transaction_; }
+
+  // The session's request exchange, for the tables and cursors of a remote
+  // directory.
+  void SetRequestCode(std::uint16_t code);
+  void BeginRequest();
+  void AddRequestParam(const void* data, std::size_t count);
+  void FinishRequest();
+  void SendAndReceive();
+  void CheckReplyError();
+  std::size_t GetReplyParam(void* buffer, std::size_t capacity);
+  void CheckConnection();
+
+  // The open (or transaction-held) tables, in the order they were opened.
+  const std::vector<std::unique_ptr<TDataTable>>& Tables() const { return tables_; }
+
  private:
+  // The table of that name and flag in the list, or nullptr.
+  TDataTable* FindTable(std::string_view name, bool in_memory) const;
+  // Open count above 0, or a transaction running.
+  static bool InUse(const TDataTable& table);
+  void RemoveTable(TDataTable* table);
+  bool IsRemote() const;
+  // Sends request `code` with this directory's handle and whatever
+  // `add_params` adds, and raises the server's error.
+  template <class AddParams>
+  void RemoteRequest(std::uint16_t code, AddParams&& add_params);
+  // A table object for a name no open table has.
+  std::unique_ptr<TDataTable> NewTable(std::string_view name, bool in_memory);
+
   TDataSession* session_;
   std::uint32_t remote_handle_ = 0;
   std::string name_;
   std::string path_;
   std::uint16_t reference_count_ = 0;
   bool in_memory_ = false;
+  std::vector<std::unique_ptr<TDataTable>> tables_;
+  bool in_transaction_ = false;
 };
 
 }  // namespace kura

@@ -7,7 +7,7 @@
 #include "engine/foundation/scrambler.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
-#include "engine/storage/data_table.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/name_text.h"
@@ -32,7 +32,7 @@ std::string CutText(std::string_view text, std::size_t max_bytes) {
 
 }  // namespace
 
-TDataFile::TDataFile(TDataTable* owner) : owner_(owner) {}
+TDataFile::TDataFile(TTableFileOwner* owner) : owner_(owner) {}
 
 TDataFile::~TDataFile() {
   if (IsOpen()) CloseFile();
@@ -235,16 +235,20 @@ std::uint32_t TDataFile::GetNextBlobID() {
   return header_.BlobIDCounter;
 }
 
-std::string TDataFile::GetDescription() const {
-  std::string text = header_.Description;
-  if (IsEncrypted()) ScrambleText(text);
+std::string TDataFile::GetDescription() const { return HeaderDescription(header_); }
+
+std::string TDataFile::GetPassword() const { return HeaderPassword(header_); }
+
+std::string TDataFile::HeaderDescription(const TDataFileHeader& header) {
+  std::string text = header.Description;
+  if (header.Encrypted != 0) ScrambleBuffer(text.data(), text.size(), kTextSeedLow, kTextSeedHigh);
   return text;
 }
 
-std::string TDataFile::GetPassword() const {
-  if (!IsEncrypted()) return {};
-  std::string text = header_.Password;
-  ScrambleText(text);
+std::string TDataFile::HeaderPassword(const TDataFileHeader& header) {
+  if (header.Encrypted == 0) return {};
+  std::string text = header.Password;
+  ScrambleBuffer(text.data(), text.size(), kTextSeedLow, kTextSeedHigh);
   return text;
 }
 

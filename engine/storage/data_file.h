@@ -30,7 +30,7 @@
 
 namespace kura {
 
-class TDataTable;
+class TTableFileOwner;
 class TDataSession;
 
 inline constexpr std::uint16_t kMaxFieldCount = 1024;
@@ -41,10 +41,10 @@ inline constexpr std::uint32_t kMaxRecordLength = 65535;
 class TDataFile : public TFileHandler {
  public:
   // The owning table must outlive the data file.
-  explicit TDataFile(TDataTable* owner);
+  explicit TDataFile(TTableFileOwner* owner);
   ~TDataFile() override;
 
-  TDataTable* Owner() const { return owner_; }
+  TTableFileOwner* Owner() const { return owner_; }
 
   // Opens the file and reads and checks the header's version and field count
   // and the descriptors; a failure leaves the file closed.
@@ -104,6 +104,9 @@ class TDataFile : public TFileHandler {
   std::string GetDescription() const;
   // The table password, descrambled; empty when the table is not encrypted.
   std::string GetPassword() const;
+  // The same two texts of a header read on its own (a closed table's).
+  static std::string HeaderDescription(const TDataFileHeader& header);
+  static std::string HeaderPassword(const TDataFileHeader& header);
   void SetTableInfo(std::string_view password, std::string_view description,
                     std::uint32_t last_record_id, std::uint16_t user_major_version,
                     std::uint16_t user_minor_version);
@@ -140,6 +143,17 @@ class TDataFile : public TFileHandler {
   // repairs header and descriptors in memory (the caller writes them).
   // Returns true when no rule failed.
   bool VerifyHeader(const TLogHook& log, bool verify_only);
+
+  // ---- Lock regions (table_file_locks.cpp) ----
+  // Record n's lock byte, one attempt each.
+  bool LockRecord(std::uint32_t n);
+  bool UnlockRecord(std::uint32_t n);
+  // The header semaphore: taking it retries, releasing it is one attempt.
+  bool LockHeaderSemaphore();
+  bool UnlockHeaderSemaphore();
+  // Reads the header from the file; when its update counter differs from
+  // the one in memory, the file's header replaces it and the answer is true.
+  bool HeaderChanged();
 
   // ---- Record cache and record allocation (data_file_cache.cpp) ----
   // Counters kept for tests and tuning; zeroed at open.
@@ -210,7 +224,7 @@ class TDataFile : public TFileHandler {
   void Truncate(std::int64_t size);
   void FlushWhenForced();
 
-  TDataTable* owner_;
+  TTableFileOwner* owner_;
   TDataFileHeader header_;
   std::vector<TFieldDescriptor> descriptors_;
   bool descriptors_modified_ = false;
@@ -236,7 +250,6 @@ class TDataFile : public TFileHandler {
   // modified ones when `may_write`), or nullptr; `place` follows the
   // removal.
   std::unique_ptr<TRecord> TakeReusableRecord(bool may_write, std::size_t& place);
-  bool EvictRecord();
   void WriteRecordRun(std::size_t first, std::size_t count);
 
   // Spare record objects: a scan through a large table allocates none.

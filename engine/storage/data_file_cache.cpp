@@ -8,7 +8,8 @@
 
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
-#include "engine/storage/data_table.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/engine_error.h"
 
 namespace kura {
@@ -22,6 +23,8 @@ constexpr std::int64_t kMaxDataFileSize = 4000000000;
 constexpr std::size_t kRecentRecordsChecked = 4;
 // How far the cache grows at a time when nothing can be evicted.
 constexpr std::size_t kCacheGrowth = 64;
+// The fewest records a search for a reusable record looks at.
+constexpr std::size_t kMinIdleSearch = 256;
 // The largest single write-back; a longer run of modified records is written
 // in pieces of this size, which keeps the buffer bounded.
 constexpr std::size_t kMaxWriteBytes = 1048576;
@@ -175,8 +178,24 @@ TRecord* TDataFile::GetFreeRecord(std::uint32_t number, std::size_t place) {
 }
 
 std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write, std::size_t& place) {
-  TRecord* victim = record_cache_.OldestIdle();
-  if (victim == nullptr && may_write && FlushRecords()) victim = record_cache_.OldestIdle();
+  TRecord* victim = nullptr;
+  if (may_write) {
+    victim = record_cache_.OldestIdle();
+    if (victim == nullptr && FlushRecords()) victim = record_cache_.OldestIdle();
+  } else {
+    // Nothing may be written (a transaction): the cache fills with modified
+    // records. Each search looks at most at as many records as the cache is
+    // meant to hold, moving those it passes over out of the way, and it
+    // never takes a record the read in progress has just brought (that read
+    // would bring nothing that stays); when it finds none the cache grows.
+    const auto in_read = [&](const TRecord* record) {
+      const std::int64_t offset =
+          RecordOffset(header_.FieldCount, header_.RecordLength, record->RecordNumber());
+      return offset >= read_region_start_ && offset < read_region_start_ + read_region_length_;
+    };
+    const std::size_t budget = std::max<std::size_t>(record_cache_capacity_, kMinIdleSearch);
+    victim = record_cache_.OldestIdleMovingOthers(in_read, budget);
+  }
   if (victim == nullptr) return nullptr;
   std::size_t at = 0;
   std::unique_ptr<TRecord> record = record_cache_.Remove(victim, &at);
@@ -185,20 +204,17 @@ std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write, std::size
   return record;
 }
 
-bool TDataFile::EvictRecord() {
-  // During a transaction nothing may reach the disk: only clean records go.
-  std::size_t no_insertion = 0;
-  std::unique_ptr<TRecord> record =
-      TakeReusableRecord(!owner_->TransactionLockHeld(), no_insertion);
-  if (!record) return false;
-  record_pool_.Give(std::move(record));
-  return true;
-}
-
 void TDataFile::TrimRecordCache() {
   const std::size_t target = record_cache_capacity_;
-  while (record_cache_.Count() > target && EvictRecord()) {
-  }
+  const auto evict = [&] {
+    if (record_cache_.Count() <= target) return;
+    for (auto& record : record_cache_.RemoveOldestIdle(record_cache_.Count() - target)) {
+      record_pool_.Give(std::move(record));
+    }
+  };
+  evict();
+  // During a transaction nothing may reach the disk: only clean records go.
+  if (record_cache_.Count() > target && !owner_->TransactionLockHeld() && FlushRecords()) evict();
   cache_size_ = std::max(record_cache_.Count(), target);
 }
 

@@ -428,6 +428,29 @@ TEST_F(RecordCacheTest, CacheGrowsBy64WhenNothingCanBeWrittenOrEvicted) {
   }
 }
 
+// In a long transaction the cache fills with modified records; a read with
+// read-ahead then keeps what it brings (the cache grows) instead of reusing
+// the records of its own read, which would read each record again.
+TEST_F(RecordCacheTest, AReadInAFullTransactionCacheKeepsWhatItBrings) {
+  // 2519-byte records: read-ahead 3, cache 6, so that the cache (6, then
+  // grown by 64 to 70) fills up in the middle of a read.
+  std::vector<TFieldDescriptor> fields;
+  for (int i = 0; i < 10; ++i) fields.push_back(Field("B" + std::to_string(i), kFieldTypeBytes, 250));
+  CreateNamed(90, LaidOut(fields));
+  table_.SetTransactionLockHeld(true);
+  for (std::uint32_t n = 1; n <= 90; ++n) {
+    TRecord* record = Get(n, true);
+    EXPECT_EQ(Name(record), "rec" + std::to_string(n));
+    record->SetModified(true);
+    file_->ReleaseRecord(record);
+  }
+  EXPECT_EQ(Stats().PhysicalReads, 30u) << "three records per read";
+  EXPECT_EQ(Stats().WriteRuns, 0u);
+  EXPECT_EQ(file_->CachedRecordNumbers(), Range(1, 90));
+  table_.SetTransactionLockHeld(false);
+  file_->ReleaseAllRecords();
+}
+
 TEST_F(RecordCacheTest, ReleaseAllRecordsDropsUnwrittenChanges) {
   CreateNamed(5);
   Touch(2, true);

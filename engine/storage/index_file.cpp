@@ -87,6 +87,7 @@ void TIndexFile::CreateFile() {
 }
 
 void TIndexFile::ReadHeader() {
+  appended_page_ = 0;
   std::vector<std::uint8_t>& buffer = GrowBuffer(read_buffer_, kIndexHeaderSize);
   ReadAt(0, buffer.data(), kIndexHeaderSize, false);
   UnscrambleImage(buffer.data(), kIndexHeaderSize);
@@ -132,6 +133,7 @@ void TIndexFile::MarkHeaderChanged() {
 }
 
 void TIndexFile::EmptyIndexes() {
+  appended_page_ = 0;
   SetFileSize(static_cast<std::int64_t>(kIndexHeaderSize));
   if (table_->Session()->ForceBufferFlush()) Flush();
   header_.Version = kIndexFileVersion;
@@ -147,6 +149,18 @@ void TIndexFile::EmptyIndexes() {
 
 void TIndexFile::CheckVersion() const {
   if (header_.Version != kIndexFileVersion) RaiseIndexError(KURA_OLDVERSION);
+}
+
+void TIndexFile::CheckNewPageNumber(int slot, std::uint32_t number) {
+  if (SlotIsTemporary(slot)) return;
+  if (number - 1 > appended_page_) {
+    // Page n lies at n * 4096, after the header.
+    const std::int64_t pages_held = GetFileSize() / kIndexPageSize - 1;
+    if (static_cast<std::int64_t>(number) - 1 > std::max<std::int64_t>(pages_held, 0)) {
+      RaiseIndexError(KURA_HEADERCORRUPT);
+    }
+  }
+  appended_page_ = number;
 }
 
 bool TIndexFile::IsValidPageNumber(std::uint32_t number) const {

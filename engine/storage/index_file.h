@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/foundation/file_handler.h"
-#include "engine/storage/index_file_owner.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/index_page.h"
 
@@ -122,6 +122,16 @@ class TIndexFile : public TFileHandler {
   void ReadHeaderFromReply(const std::uint8_t* item, std::size_t length);
   void ReadActiveRecordCountFromReply(const std::uint8_t* item, std::size_t length);
 
+  // Lock regions (table_file_locks.cpp). Taking the writer region or a
+  // reader slot retries; releasing is one attempt.
+  bool LockWriter();
+  bool UnlockWriter();
+  bool LockReader(std::uint16_t& slot);
+  bool UnlockReader(std::uint16_t slot);
+  // Reads the header from the file; when its update counter differs from
+  // the one in memory, the file's header replaces it and the answer is true.
+  bool HeaderChanged();
+
   // Verification (first fault raised; or every fault logged and repaired).
   void ValidateHeader();
   bool VerifyHeader(TIndexCursor& cursor, bool verify_only);
@@ -222,6 +232,13 @@ class TIndexFile : public TFileHandler {
   std::vector<TSlotCache> caches_;
   std::vector<TPage*> flush_list_;
   TIndexFileStatistics statistics_;
+  // Refuses (8961) a new page `number` of a stored index beyond the pages
+  // the file holds, unless this program appended the page before it and may
+  // not have written it yet (a transaction's pages stay cached): a damaged
+  // next page number would otherwise place pages gigabytes into the file.
+  void CheckNewPageNumber(int slot, std::uint32_t number);
+  // The last page appended since the header was last read.
+  std::uint32_t appended_page_ = 0;
   std::unique_ptr<TFileHandler> temporary_file_;
   std::uint32_t temporary_next_page_ = 1;
 

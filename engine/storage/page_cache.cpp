@@ -124,6 +124,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
   // and must not take the number for a new page.
   if (!no_read) RaiseIndexError(KURA_INDEXCORRUPT);
   if (number > kMaxIndexPageNumber) RaiseIndexError(KURA_TABLEFULL);
+  CheckNewPageNumber(slot, number);
   TPage* fresh = FindCached(cache, number);
   if (fresh != nullptr) {
     cache.Pages.MakeNewest(fresh);

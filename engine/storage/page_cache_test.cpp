@@ -155,6 +155,10 @@ TEST_F(PageCacheTest, PageNumbersOutsideTheFileAreRefused) {
   const std::uint32_t next = file_->GetNextPageNumber(1);
   EXPECT_EQ(RaisedCode([&] { file_->GetPage(*cursor_, next + 1, false, page); }),
             KURA_INDEXCORRUPT);
+  // A next page number past the pages the file (or this program) holds
+  // comes from a damaged header.
+  file_->SetNextPageNumber(1, 5000);
+  EXPECT_EQ(RaisedCode([&] { file_->AllocatePage(*cursor_); }), KURA_HEADERCORRUPT);
   // Pages must end within 4,000,000,000 bytes: 976,561 is the last.
   file_->SetNextPageNumber(1, 976562);
   EXPECT_EQ(RaisedCode([&] { file_->AllocatePage(*cursor_); }), KURA_TABLEFULL);

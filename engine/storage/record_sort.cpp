@@ -24,7 +24,8 @@
 #include "engine/foundation/temp_files.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
-#include "engine/storage/data_table.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/table_file_owner.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/little_endian.h"
@@ -314,7 +315,7 @@ void TRecordSort::PrepareKey() {
          field.Offset + 1u + field.PhysicalSize <= record_length);
     key_length += 1u + GetKeyFieldSize(field);
     if (!sized || !inside || key_length > std::numeric_limits<std::uint16_t>::max()) {
-      TDataTable& table = *file_.Owner();
+      TTableFileOwner& table = *file_.Owner();
       RaiseEngineError(KURA_OUTOFRANGE, {.database = table.Directory()->GetDatabaseName(),
                                          .table = table.Name(),
                                          .field = field.Name});

@@ -47,8 +47,20 @@ inline constexpr std::uint16_t REQUEST_CLOSEDATADIR = 6;
 inline constexpr std::uint16_t REQUEST_ADDPASSWORD = 7;
 inline constexpr std::uint16_t REQUEST_DELPASSWORD = 8;
 inline constexpr std::uint16_t REQUEST_DELALLPASSWORDS = 9;
+inline constexpr std::uint16_t REQUEST_STARTTRANSACTION = 11;
+inline constexpr std::uint16_t REQUEST_COMMIT = 12;
+inline constexpr std::uint16_t REQUEST_ROLLBACK = 13;
+inline constexpr std::uint16_t REQUEST_CREATECURSOR = 14;
+inline constexpr std::uint16_t REQUEST_OPENCURSOR = 15;
+inline constexpr std::uint16_t REQUEST_CLOSECURSOR = 16;
+inline constexpr std::uint16_t REQUEST_CLONECURSOR = 17;
+inline constexpr std::uint16_t REQUEST_FREECURSOR = 18;
+inline constexpr std::uint16_t REQUEST_REFRESH = 33;
+inline constexpr std::uint16_t REQUEST_TABLEEXISTS = 46;
+inline constexpr std::uint16_t REQUEST_SUPPRESSAUTOINC = 61;
 inline constexpr std::uint16_t REQUEST_CALLBACKRESPONSE = 75;
 inline constexpr std::uint16_t REQUEST_CONNECTPARAMS = 82;
+inline constexpr std::uint16_t REQUEST_TEXTINDEXPARAMS = 120;
 
 // Whether a cursor remembers the header of a request it sends: the remote
 // record-block reading looks at the last remembered code, which requests that

@@ -1,9 +1,13 @@
 #pragma once
-// What a table file (index or BLOB) needs to know of the shared table that
-// owns it. The shared table (TDataTable) answers these and hands itself to
-// each of its files.
+// What a table file (data, index or BLOB) needs to know of the shared table
+// that owns it. The shared table (TDataTable) answers these and hands itself
+// to each of its three files, so that every file answers to one owner.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "engine/storage/field_descriptor.h"
 
 namespace kura {
 
@@ -25,9 +29,19 @@ class TTableFileOwner {
   virtual bool TransactionLockHeld() const = 0;
   // The table's files are scrambled on disk.
   virtual bool Encrypted() const = 0;
+  // The table's files are memory files.
+  virtual bool InMemory() const = 0;
+  // The data file's descriptor that carries `field_number`, when there is one
+  // within the data file's field count.
+  virtual std::optional<TFieldDescriptor> FindFieldByNumber(std::uint16_t field_number) const = 0;
+  // The index file header's flag: the table has no primary index, so new
+  // records keep insertion order instead of reusing deleted slots.
+  virtual bool GetNoPrimaryIndex() const = 0;
+  // The index file header's count of active records (set after a sort).
+  virtual void SetActiveRecordCount(std::uint32_t count) = 0;
 };
 
-// A BLOB file asks nothing beyond what every table file asks.
+using TIndexFileOwner = TTableFileOwner;
 using TBlobFileOwner = TTableFileOwner;
 
 }  // namespace kura

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ class TFuzzTable : public TBlobFileOwner {
   void SetWritten(bool written) override { written_ = written; }
   bool TransactionLockHeld() const override { return false; }
   bool Encrypted() const override { return false; }
+  bool InMemory() const override { return false; }
+  std::optional<TFieldDescriptor> FindFieldByNumber(std::uint16_t) const override {
+    return std::nullopt;
+  }
+  bool GetNoPrimaryIndex() const override { return false; }
+  void SetActiveRecordCount(std::uint32_t) override {}
 
  private:
   std::string name_ = "fuzz";

@@ -14,7 +14,7 @@
 #include "engine/storage/field_types.h"
 #include "engine/storage/index_cursor.h"
 #include "engine/storage/index_file.h"
-#include "engine/storage/index_file_owner.h"
+#include "engine/storage/table_file_owner.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace kura::fuzz {
@@ -56,6 +56,8 @@ class TFuzzTable : public TIndexFileOwner {
   bool TransactionLockHeld() const override { return false; }
   bool Encrypted() const override { return false; }
   bool InMemory() const override { return false; }
+  bool GetNoPrimaryIndex() const override { return false; }
+  void SetActiveRecordCount(std::uint32_t) override {}
   std::optional<TFieldDescriptor> FindFieldByNumber(std::uint16_t number) const override {
     if (number == 0 || number > fields_.size()) return std::nullopt;
     return fields_[number - 1];

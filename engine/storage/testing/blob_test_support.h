@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ class FakeBlobOwner : public TBlobFileOwner {
   void SetWritten(bool value) override { written = value; }
   bool TransactionLockHeld() const override { return transaction_lock; }
   bool Encrypted() const override { return encrypted; }
+  bool InMemory() const override { return false; }
+  std::optional<TFieldDescriptor> FindFieldByNumber(std::uint16_t) const override {
+    return std::nullopt;
+  }
+  bool GetNoPrimaryIndex() const override { return false; }
+  void SetActiveRecordCount(std::uint32_t) override {}
 
   bool written = false;
   bool transaction_lock = false;

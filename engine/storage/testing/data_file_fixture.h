@@ -10,7 +10,7 @@
 
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_session.h"
-#include "engine/storage/data_table.h"
+#include "engine/storage/testing/test_table_owner.h"
 #include "engine/storage/field_descriptor.h"
 #include "platform/os/testing/temp_folder.h"
 
@@ -49,7 +49,7 @@ class DataFileTest : public platform::testing::TempFolderTest {
 
   TDataSession session_{false};
   TDataDirectory* directory_;
-  TDataTable table_;
+  TTestTableOwner table_;
   std::unique_ptr<TDataFile> file_;
 };
 

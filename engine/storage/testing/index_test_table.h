@@ -13,7 +13,7 @@
 #include "engine/storage/data_session.h"
 #include "engine/storage/field_descriptor.h"
 #include "engine/storage/index_cursor.h"
-#include "engine/storage/index_file_owner.h"
+#include "engine/storage/table_file_owner.h"
 
 namespace kura::testing {
 
@@ -31,6 +31,8 @@ class TIndexTestTable : public TIndexFileOwner {
   bool Encrypted() const override { return encrypted_; }
   bool InMemory() const override { return false; }
   std::optional<TFieldDescriptor> FindFieldByNumber(std::uint16_t field_number) const override;
+  bool GetNoPrimaryIndex() const override { return false; }
+  void SetActiveRecordCount(std::uint32_t) override {}
 
   // Appends a field with the next field number and returns that number.
   std::uint16_t AddField(std::uint8_t type, std::uint8_t physical_size,

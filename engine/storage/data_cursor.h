@@ -1,0 +1,441 @@
+#pragma once
+// The access path through which the SQL engine and the dataset components
+// work on a table: one cursor per open table per user of it. A cursor is
+// created on a database directory, configured with its open flags, opened
+// onto the directory's shared table (TDataTable), and closed again; it keeps
+// its own copies of the table's field descriptors (so that a result-table
+// cursor can carry field origins and calculated fields the data file lacks),
+// reports the table's properties, and holds the table's text-index
+// parameters.
+//
+// The record, index and BLOB files ask their questions of the cursor
+// (TRecordCursor, TIndexCursor, TBlobCursor); it answers from its position
+// and read-ahead state. Change detection is TCursorSync's.
+//
+// Events are std::function slots, called only when set; Close clears them.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_context.h"
+#include "engine/foundation/language_char_maps_list.h"
+#include "engine/foundation/language_string_list.h"
+#include "engine/storage/blob_cursor.h"
+#include "engine/storage/cursor_sync.h"
+#include "engine/storage/data_file_header.h"
+#include "engine/storage/field_descriptor.h"
+#include "engine/storage/index_cursor.h"
+#include "engine/storage/record_cursor.h"
+#include "engine/storage/record_sort.h"
+#include "engine/storage/remote_callbacks.h"
+#include "engine/storage/text_index.h"
+
+namespace kura {
+
+class TDataDirectory;
+class TDataSession;
+class TDataTable;
+class TFileHandler;
+class TPage;
+class TRecord;
+class TRemoteRequest;
+
+// One field as a cursor holds it: the 768 descriptor bytes as they were
+// stored or handed over, the decoded descriptor, and the calculated field's
+// expression tree. The stored bytes at 248 are another program's pointer
+// value and mean nothing here, so they are kept as they came and the tree
+// this program evaluates is held beside them.
+struct TCursorField {
+  TFieldDescriptorImage Stored{};
+  TFieldDescriptor Desc;
+  TExpTreeHolder Expression;
+
+  // A field from descriptor bytes and, for a calculated field, the tree it
+  // evaluates (copied).
+  static TCursorField FromImage(const std::uint8_t* image, const TExpToken* expression = nullptr);
+  // Writes Desc back into Stored; the bytes Desc does not describe (the
+  // pointer value and the reserved tail) stay as they are.
+  void StoreDesc();
+};
+
+// Active index numbers with a meaning of their own.
+inline constexpr std::uint8_t kRecordOrderIndex = 255;
+inline constexpr std::size_t kCursorKeyBufferSize = 522;
+// At most this many field definitions are taken from another cursor.
+inline constexpr std::uint16_t kAssignedFieldLimit = 1023;
+
+// Where a positioned cursor stands (kept by navigation; reset at open).
+struct TCursorPosition {
+  std::uint32_t RecordNumber = 0;
+  std::uint32_t PhysicalRecordNo = 0;
+  std::uint32_t CurrentPageNumber = 0;
+  std::uint16_t CurrentEntry = 0;
+  bool AtBeginning = false;
+  bool AtEnd = false;
+};
+
+class TDataCursor : public TRecordCursor,
+                    public TIndexCursor,
+                    public TBlobCursor,
+                    public TCursorSync,
+                    public TRemoteCallbackTarget,
+                    public TExpressionContext {
+ public:
+  // Event slots. The password event answers true to have the open look the
+  // session's passwords up again (the handler may have added one).
+  using TPasswordEvent = std::function<bool(TDataCursor& cursor)>;
+  using TSteppedProgressEvent =
+      std::function<void(TDataCursor& cursor, std::string_view Step, std::uint16_t PercentDone)>;
+  using TLogEvent = std::function<void(TDataCursor& cursor, std::string_view LogMessage)>;
+  using TProgressEvent = std::function<void(TDataCursor& cursor, std::uint16_t PercentDone)>;
+  using TDataLostEvent =
+      std::function<void(TDataCursor& cursor, std::uint8_t Cause, std::string_view ContextInfo,
+                         bool& ContinueRestructure, bool& StopAsking)>;
+
+  // Registers with the directory. A cursor of a remote session asks the
+  // server for its handle unless `no_request` is set.
+  explicit TDataCursor(TDataDirectory* directory, bool no_request = false);
+  // Closes (discarding a temporary table) and lets the server free its
+  // handle; failures while letting go are dropped.
+  ~TDataCursor() override;
+  TDataCursor(const TDataCursor&) = delete;
+  TDataCursor& operator=(const TDataCursor&) = delete;
+
+  // ---- Configuration (10031 while open, except SetResultTable) ----
+  // Keeps the file-name part, without a ".DAT" extension.
+  void SetTableName(std::string_view name);
+  void SetExclusive(bool flag);
+  void SetCloneOfExclusive(bool flag);
+  void SetReadOnly(bool flag);
+  void SetInMemory(bool flag);
+  void SetTemporary(bool flag);
+  void SetQuerySource(bool flag);
+  void SetResultTable(bool flag) { result_table_ = flag; }
+  // Set by table repair and restructuring while they open the table.
+  void SetRepairing(bool flag) { repairing_ = flag; }
+  void SetRestructuring(bool flag) { restructuring_ = flag; }
+  // Only for a table with an auto-increment field.
+  void SetSuppressAutoInc(bool flag);
+
+  TDataDirectory* Directory() const { return directory_; }
+  TDataTable* Table() const { return table_; }
+  const std::string& TableName() const { return table_name_; }
+  std::uint32_t RemoteHandle() const { return remote_handle_; }
+  bool IsOpen() const { return open_; }
+  bool Exclusive() const { return exclusive_; }
+  bool CloneOfExclusive() const { return clone_of_exclusive_; }
+  bool ReadOnly() const { return read_only_; }
+  bool ReadOnlyAttribute() const { return read_only_attribute_; }
+  bool InMemory() const { return in_memory_; }
+  bool Temporary() const { return temporary_; }
+  bool ResultTable() const { return result_table_; }
+  bool QuerySource() const { return query_source_; }
+  bool Repairing() const { return repairing_; }
+  bool Restructuring() const { return restructuring_; }
+  bool SuppressAutoInc() const { return suppress_auto_inc_; }
+
+  // ---- Lifecycle ----
+  // Opens onto the shared table; a failure leaves the cursor closed.
+  void Open(bool no_request = false);
+  void Close(bool discard_temporary = false);
+  // A new open cursor on the same table, with this cursor's flags, field
+  // definitions and active index, on this cursor's record.
+  std::unique_ptr<TDataCursor> Clone();
+  // Takes in what other programs changed and moves back to the record.
+  void Refresh();
+
+  // ---- Guards (raised with the database and table as context) ----
+  void CheckClosed() const;     // 10031 when open
+  void CheckExclusive() const;  // 10253 when shared
+  void CheckWritable() const;   // 11013 when read-only
+
+  // Active index 255, or 0 on a table without a primary index of its own.
+  bool UsesRecordOrder() const;
+  // Selects the index the key and page operations work on; no range reset,
+  // locking or repositioning.
+  void SetActiveIndexNumber(std::uint8_t number) { active_index_ = number; }
+  // Rebuilds the record-ID index and the active record count from the data
+  // file (after the index file was found missing and created empty).
+  void RebuildRecordIdIndex();
+  // The record-ID key of a record: its deleted flag, then its record ID.
+  void BuildRecordIdKey(const std::uint8_t* source, const std::uint8_t* record,
+                        std::uint8_t* key) const;
+
+  // ---- Events ----
+  void SetPasswordEvent(TPasswordEvent event) { password_event_ = std::move(event); }
+  void SetRepairProgressEvent(TSteppedProgressEvent event) {
+    repair_progress_event_ = std::move(event);
+  }
+  void SetRepairLogEvent(TLogEvent event) { repair_log_event_ = std::move(event); }
+  void SetIndexProgressEvent(TProgressEvent event) { index_progress_event_ = std::move(event); }
+  void SetOptimizeProgressEvent(TProgressEvent event) {
+    optimize_progress_event_ = std::move(event);
+  }
+  void SetRestructureProgressEvent(TProgressEvent event) {
+    restructure_progress_event_ = std::move(event);
+  }
+  void SetDataLostEvent(TDataLostEvent event) { data_lost_event_ = std::move(event); }
+  void SetUpgradeProgressEvent(TSteppedProgressEvent event) {
+    upgrade_progress_event_ = std::move(event);
+  }
+  void SetUpgradeLogEvent(TLogEvent event) { upgrade_log_event_ = std::move(event); }
+  void SetCopyProgressEvent(TProgressEvent event) { copy_progress_event_ = std::move(event); }
+  void SetImportProgressEvent(TProgressEvent event) { import_progress_event_ = std::move(event); }
+  void SetExportProgressEvent(TProgressEvent event) { export_progress_event_ = std::move(event); }
+
+  // Fire one slot each; nothing when the slot is empty.
+  void DoStepProgress(std::string_view step, std::uint16_t percent);
+  void DoLog(const std::string& message) override;
+  void DoUpgradeProgress(std::string_view step, std::uint16_t percent);
+  void DoUpgradeLog(std::string_view message);
+  void DoIndexProgress(std::uint16_t percent);
+  void DoCopyProgress(std::uint16_t percent);
+  void DoOptimizeProgress(std::uint16_t percent);
+  void DoRestructureProgress(std::uint16_t percent);
+  void DoDataLost(std::uint8_t cause, std::string_view context, bool& continue_restructure,
+                  bool& stop_asking);
+  void DoImportProgress(std::uint16_t percent);
+  void DoExportProgress(std::uint16_t percent);
+
+  std::uint16_t GetProgressIncrement() const;
+  std::int64_t GetServerEngineVersion() const override;
+
+  // ---- Field definitions (cursor_field_defs.cpp) ----
+  std::uint16_t GetFieldCount() const { return field_count_; }
+  std::uint16_t GetRecordBufferSize() const { return record_buffer_size_; }
+  // Field n (from 1).
+  const TCursorField& GetField(std::uint16_t n) const;
+  const std::vector<TCursorField>& Fields() const { return fields_; }
+  bool HasValidityChecks() const { return has_validity_checks_; }
+  bool HasDefaults() const { return has_defaults_; }
+  bool HasCalculatedFields() const { return has_calculated_fields_; }
+  bool HasAutoIncField() const { return has_auto_inc_field_; }
+  // Replaces the field copies (result tables, remote field lists, clones)
+  // with at most `limit` of `fields`; invalid definitions raise and keep the
+  // current copies.
+  void AssignFieldDefs(std::span<const TCursorField> fields, std::uint16_t limit);
+  // Places every calculated field after the record and fills every field's
+  // origin.
+  void SetFieldOrigins();
+  // Fills every calculated field of a record buffer (record-buffer size
+  // bytes) from its expression, evaluated against the record.
+  void CalculateFields(std::uint8_t* record);
+  // Sorts the table's records physically; needs exclusive use (10253) and
+  // does nothing unless the cursor walks a table without a primary index of
+  // its own in record order through index number 0.
+  void SortRecords(const TSortRequest& request);
+
+  // ---- Table properties (table_properties.cpp): from the shared table
+  // while open, else from the data header on disk (10498 for an encrypted
+  // table whose password the session does not hold) ----
+  std::uint32_t GetAutoIncCounter() const;
+  std::uint16_t GetBlobBlockSize() const;
+  std::uint16_t GetBlobDataSize() const;
+  std::uint16_t GetLanguageId() const;
+  std::uint16_t GetSortId() const;
+  std::uint16_t GetUserMajorVersion() const;
+  std::uint16_t GetUserMinorVersion() const;
+  std::string GetTableDescription() const;
+  bool GetTableEncrypted() const;
+  std::string GetTablePassword() const;
+  const TCharMap& CharacterMap() const { return char_map_; }
+
+  // ---- Text-index parameters (loaded on first use, saved at close) ----
+  const TLanguageStringList& GetStopWords();
+  const TCharSet& GetSpaceChars();
+  const TCharSet& GetIncludeChars();
+  // All three, as the word maintenance and searches take them.
+  const TTextIndexParams& GetTextIndexParams();
+  // Without a list the stop words are cleared.
+  void SetTextIndexParams(const TLanguageStringList* stop_words, const TCharSet& space_chars,
+                          const TCharSet& include_chars);
+  bool TextIndexParamsLoaded() const { return text_params_loaded_; }
+  bool TextIndexParamsModified() const { return text_params_modified_; }
+
+  // ---- B-tree path ----
+  std::uint32_t GetPathEntry(std::uint8_t level) const;
+  void SetPathEntry(std::uint8_t level, std::uint32_t page, std::uint32_t position);
+  void PushPathLevel();
+  // The level never drops below 1.
+  void PopPathLevel();
+  void ClearPath() { IndexPath.Clear(); }
+  void ClearPathLevel() { IndexPath.Level = 1; }
+
+  // ---- Record-buffer accessors ----
+  static std::uint32_t GetRecordId(const std::uint8_t* record);
+  static void SetRecordId(std::uint8_t* record, std::uint32_t id);
+  static std::uint32_t GetRecordLink(const std::uint8_t* record);
+  // The BLOB ID of a BLOB field's value (the second u32 after its null flag).
+  static std::uint32_t GetBlobId(const std::uint8_t* record, const TFieldDescriptor& field);
+  static void SetBlobId(std::uint8_t* record, const TFieldDescriptor& field, std::uint32_t id);
+
+  // ---- What the files ask of the cursor ----
+  bool BeginRead() override;
+  std::uint32_t ReadAheadCount(std::uint32_t max, std::uint8_t direction) override;
+  std::uint8_t GetActiveIndexNumber() const override { return active_index_; }
+  int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length) override;
+  std::uint32_t GetPhysicalRecordCount() override;
+  TIndexFile* GetIndexFile() override;
+  TBlobFile* GetBlobFile() override;
+  bool IsRemote() const override;
+  std::string GetReplyParam() override;
+  void AddRequestParam(const void* data, std::uint32_t count) override;
+
+  // ---- Remote callbacks reach the event slots ----
+  std::size_t RecordBufferSize() const override { return record_buffer_size_; }
+  bool PasswordEvent() override;
+  void StepProgress(std::string_view step, std::uint16_t percent) override {
+    DoStepProgress(step, percent);
+  }
+  void Log(std::string_view line) override { DoLog(std::string(line)); }
+  void IndexProgress(std::uint16_t percent) override { DoIndexProgress(percent); }
+  void CopyProgress(std::uint16_t percent) override { DoCopyProgress(percent); }
+  void OptimizeProgress(std::uint16_t percent) override { DoOptimizeProgress(percent); }
+  void RestructureProgress(std::uint16_t percent) override { DoRestructureProgress(percent); }
+  void DataLost(std::uint8_t cause, std::string_view context, bool& continue_work,
+                bool& stop_asking) override {
+    DoDataLost(cause, context, continue_work, stop_asking);
+  }
+  void UpgradeProgress(std::string_view step, std::uint16_t percent) override {
+    DoUpgradeProgress(step, percent);
+  }
+  void UpgradeLog(std::string_view line) override { DoUpgradeLog(line); }
+  void ImportProgress(std::uint16_t percent) override { DoImportProgress(percent); }
+  void ExportProgress(std::uint16_t percent) override { DoExportProgress(percent); }
+
+  // ---- The evaluator's questions (calculated fields) ----
+  // The trees of calculated fields arrive bound to their columns.
+  bool ResolveColumn(TExpToken& node) override;
+  // The value of the field the node names by its number, read from the
+  // record: a BLOB whole, a string up to its end (ValueSize is the text
+  // length + 1). A nested read while one is under way reads nothing.
+  void ReadColumnValue(const std::uint8_t* record, TExpToken& result) override;
+
+  // Position and range as navigation keeps them.
+  const TCursorPosition& Position() const { return position_; }
+  std::uint32_t RangeStart() const { return range_start_; }
+  std::uint32_t RangeEnd() const { return range_end_; }
+  bool RangeActive() const { return range_active_; }
+  const std::uint8_t* RangeStartKey() const { return range_start_key_.get(); }
+  const std::uint8_t* RangeEndKey() const { return range_end_key_.get(); }
+  // Without a range: the whole index.
+  void ClearRange();
+
+ protected:
+  // TCursorSync's hooks.
+  void RememberBookmark() override;
+  void RefreshRange() override;
+  void ReturnToBookmark() override;
+
+ private:
+  TDataSession& Session() const;
+  std::string DatabaseName() const;
+  [[noreturn]] void RaiseCursorError(std::uint16_t code) const;
+  void SetFlag(bool& flag, bool value);
+  // Sends request `code` with `handle` (the directory's or this cursor's)
+  // and what `add_params` adds, and raises the server's error.
+  void SendRequest(std::uint16_t code, std::uint32_t handle,
+                   const std::function<void(TRemoteRequest&)>& add_params = {});
+
+  // Open's steps after the cursor is marked open.
+  void OpenLocal();
+  // Whether this directory has the table open (or held by a transaction).
+  bool TableOpenHere() const;
+  // Names the table's file with that extension, in this directory.
+  void PrepareTableFileHandler(TFileHandler& file, std::string_view extension) const;
+  // Removes the table's index file (after a failed open that made it).
+  void DeleteIndexFile() const;
+  void CheckTablePassword();
+  void AcquireOpenState();
+  void ReleaseOpenState();
+
+  // Field copies (cursor_field_defs.cpp).
+  void CopyFieldDescriptors();
+  void FreeFieldDescriptors();
+  void SetOrigin(TCursorField& field) const;
+  // Places the calculated fields after the table's record (9477 when the
+  // buffer would pass 65535 bytes, before anything changes).
+  void LayOutCalculatedFields(std::vector<TCursorField>& fields);
+  void DeriveFieldFlags(const TFieldDescriptor& desc);
+  // Stores an evaluated value (NULL when the node is) into a field of the
+  // record buffer.
+  void StoreFieldValue(std::uint8_t* record, const TFieldDescriptor& field,
+                       const TExpToken& value);
+
+  // Text-index parameters (table_properties.cpp).
+  void LoadTextIndexParams();
+  void SaveTextIndexParams();
+  void ResetTextIndexParams();
+
+  // The data header of the closed table, read from its file.
+  TDataFileHeader ReadClosedHeader() const;
+  // The header's password readable: the table is not encrypted, or the
+  // session holds its password (else 10498).
+  void CheckHeaderPassword(const TDataFileHeader& header) const;
+
+  TDataDirectory* directory_;
+  TDataTable* table_ = nullptr;
+  std::uint32_t remote_handle_ = 0;
+  std::string table_name_;
+  bool open_ = false;
+  bool exclusive_ = false;
+  bool clone_of_exclusive_ = false;
+  bool read_only_ = false;
+  bool read_only_attribute_ = false;
+  bool in_memory_ = false;
+  bool result_table_ = false;
+  bool temporary_ = false;
+  bool repairing_ = false;
+  bool restructuring_ = false;
+  bool suppress_auto_inc_ = false;
+
+  TPasswordEvent password_event_;
+  TSteppedProgressEvent repair_progress_event_;
+  TLogEvent repair_log_event_;
+  TProgressEvent index_progress_event_;
+  TProgressEvent optimize_progress_event_;
+  TProgressEvent restructure_progress_event_;
+  TDataLostEvent data_lost_event_;
+  TSteppedProgressEvent upgrade_progress_event_;
+  TLogEvent upgrade_log_event_;
+  TProgressEvent copy_progress_event_;
+  TProgressEvent import_progress_event_;
+  TProgressEvent export_progress_event_;
+
+  bool query_source_ = false;
+  std::uint16_t language_id_ = 0;
+  std::uint16_t sort_id_ = 0;
+  TCharMap char_map_{};
+  std::uint16_t field_count_ = 0;
+  std::uint16_t record_buffer_size_ = 0;
+  bool has_validity_checks_ = false;
+  bool has_defaults_ = false;
+  bool has_calculated_fields_ = false;
+  bool has_auto_inc_field_ = false;
+  bool calculating_ = false;
+  std::vector<TCursorField> fields_;
+
+  std::uint8_t active_index_ = 0;
+  std::unique_ptr<std::uint8_t[]> range_start_key_;
+  std::unique_ptr<std::uint8_t[]> range_end_key_;
+  std::uint32_t range_start_ = 1;
+  std::uint32_t range_end_ = 0;
+  bool range_active_ = false;
+  TCursorPosition position_;
+  TCursorPosition bookmark_;
+  std::unique_ptr<TRecord> current_record_;
+  std::unique_ptr<TPage> current_page_;
+
+  TTextIndexParams text_params_;
+  bool text_params_loaded_ = false;
+  bool text_params_modified_ = false;
+};
+
+}  // namespace kura

@@ -1,0 +1,101 @@
+#include "engine/storage/testing/cursor_table_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "engine/storage/data_table.h"
+#include "engine/storage/engine_startup.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/record.h"
+#include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/record_file_fixture.h"
+
+namespace kura::testing {
+
+CursorTableTest::CursorTableTest() {
+  InitializeEngine();
+  session_ = std::make_unique<TDataSession>(false);
+  directory_ = session_->OpenDataDirectory("books", Folder());
+}
+
+CursorTableTest::~CursorTableTest() {
+  session_->CloseDataDirectory(directory_);
+  session_.reset();
+  ShutdownEngine();
+}
+
+void CursorTableTest::CreateTable(const std::string& name, const TCursorTableShape& shape) {
+  std::vector<TFieldDescriptor> fields = shape.Fields;
+  if (fields.empty()) {
+    fields = {Field("Code", kFieldTypeInteger), Field("Name", kFieldTypeString, 20)};
+  }
+  fields = LaidOut(fields);
+  TTableFilesDefinition definition;
+  definition.Fields = fields;
+  definition.Encrypted = shape.Encrypted;
+  definition.Password = shape.Password;
+  definition.Description = shape.Description;
+  definition.BlobBlockSize = shape.BlobBlockSize;
+  definition.UserMajorVersion = shape.UserMajorVersion;
+  definition.UserMinorVersion = shape.UserMinorVersion;
+  // A text index without key fields, as table creation leaves it.
+  definition.Indexes[kTextIndexSlot] = TIndexHeader::Fresh().Slots[kTextIndexSlot];
+  if (shape.PrimaryIndex) {
+    TIndexDescriptor& primary = definition.Indexes[kPrimaryIndexSlot];
+    primary.KeyFieldCount = 1;
+    primary.FieldNumbers[0] = 1;
+    primary.KeySize = static_cast<std::uint16_t>(GetKeyFieldSize(fields[0]) + 1);
+    primary.Unique = 1;
+  }
+  TDataTable* table = nullptr;
+  ASSERT_EQ(directory_->GetTableForCreate(name, table, false, false, definition), 0);
+  ASSERT_EQ(directory_->CloseTable(table, false, false, false), 0);
+}
+
+void CursorTableTest::AppendRecords(const std::string& name,
+                                    const std::vector<std::int32_t>& codes) {
+  TDataTable* table = nullptr;
+  ASSERT_EQ(directory_->OpenTable(name, table, false, false, false, false, false, false), 0);
+  table->WriteLock();
+  std::vector<std::uint32_t> deleted;
+  for (const std::int32_t code : codes) {
+    TRecord* record = nullptr;
+    ASSERT_TRUE(table->AllocateRecord(nullptr, record));
+    record->Clear(true);
+    PutInteger(record->GetBuffer(), table->GetFieldDesc(1), code < 0 ? -code : code);
+    record->SetModified(true);
+    table->IncActiveRecordCount();
+    if (code < 0) deleted.push_back(record->RecordNumber());
+    table->ReleaseRecord(record);
+  }
+  // Deleted only once all are there: a new record would take a deleted slot.
+  for (const std::uint32_t n : deleted) {
+    TRecord* record = nullptr;
+    ASSERT_TRUE(table->GetRecord(nullptr, n, record, true, false, false));
+    table->DataFile().DeleteRecord(record);
+    record->SetModified(true);
+    table->DecActiveRecordCount();
+    table->ReleaseRecord(record);
+  }
+  table->Flush();
+  table->WriteUnlock();
+  ASSERT_EQ(directory_->CloseTable(table, false, false, false), 0);
+}
+
+std::unique_ptr<TDataCursor> CursorTableTest::NewCursor(const std::string& name, bool exclusive) {
+  auto cursor = std::make_unique<TDataCursor>(directory_);
+  cursor->SetTableName(name);
+  cursor->SetExclusive(exclusive);
+  return cursor;
+}
+
+std::unique_ptr<TDataCursor> CursorTableTest::OpenCursor(const std::string& name,
+                                                         bool exclusive) {
+  std::unique_ptr<TDataCursor> cursor = NewCursor(name, exclusive);
+  cursor->Open();
+  return cursor;
+}
+
+}  // namespace kura::testing
