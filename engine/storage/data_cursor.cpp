@@ -252,7 +252,7 @@ void TDataCursor::CheckTablePassword() {
 
 void TDataCursor::AcquireOpenState() {
   current_record_ = table_->DataFile().PopRecord();
-  current_page_ = table_->IndexFile().PageStack().Take();
+  current_page_ = table_->IndexFile().TakeSparePage();
   position_ = {};
   range_start_key_ = std::make_unique<std::uint8_t[]>(kCursorKeyBufferSize);
   range_end_key_ = std::make_unique<std::uint8_t[]>(kCursorKeyBufferSize);
@@ -265,7 +265,7 @@ void TDataCursor::ReleaseOpenState() {
   range_end_key_.reset();
   if (current_record_ != nullptr) table_->DataFile().PushRecord(current_record_);
   current_record_.reset();
-  if (current_page_ != nullptr) table_->IndexFile().PageStack().Give(std::move(current_page_));
+  if (current_page_ != nullptr) table_->IndexFile().GiveSparePage(std::move(current_page_));
   current_page_.reset();
   position_ = {};
   IndexPath.Clear();
@@ -419,6 +419,15 @@ std::string TDataCursor::GetReplyParam() {
 
 void TDataCursor::AddRequestParam(const void* data, std::uint32_t count) {
   directory_->AddRequestParam(data, count);
+}
+
+// The keys CompareKeys compares as plain bytes: the record-ID index, and
+// every index but the text index of a table without a language.
+TIndexCursor::TKeyOrder TDataCursor::KeyOrder() const {
+  if (active_index_ == kRecordIdIndexSlot) return TKeyOrder::Bytes;
+  if (active_index_ == kTextIndexSlot || language_id_ != 0) return TKeyOrder::Custom;
+  return table_->GetIndexDescriptor(active_index_).Descending != 0 ? TKeyOrder::ReversedBytes
+                                                                   : TKeyOrder::Bytes;
 }
 
 int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b,
