@@ -26,6 +26,13 @@ std::uint16_t KeptTail(std::uint8_t compression, bool unique, std::uint16_t k,
   return 4;
 }
 
+// Entry arrays grow in whole steps.
+void ReserveEntries(std::vector<std::uint8_t>& entries, std::size_t bytes) {
+  if (bytes > entries.capacity()) {
+    entries.reserve((bytes + kEntryStep - 1) / kEntryStep * kEntryStep);
+  }
+}
+
 std::size_t CompressedHeaderSize(std::uint8_t compression) {
   return compression == kcFull ? 2 : 1;
 }
@@ -226,9 +233,7 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
       off += stored.Size;
     }
     const std::size_t bytes = count * EntrySize();
-    if (bytes > entries_.capacity()) {
-      entries_.reserve((bytes + kEntryStep - 1) / kEntryStep * kEntryStep);
-    }
+    ReserveEntries(entries_, bytes);
     packed_.assign(body, body + off);
     entry_count_ = static_cast<std::uint16_t>(count);
     tail_from_ = count > 0 ? 1 : 0;
@@ -244,9 +249,7 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
   if (stored * count > kIndexPageBodySize) RaiseCorrupt();
   // Every byte of each entry is written: the array is not cleared first.
   const std::size_t size = EntrySize();
-  if (count * size > entries_.capacity()) {
-    entries_.reserve((count * size + kEntryStep - 1) / kEntryStep * kEntryStep);
-  }
+  ReserveEntries(entries_, count * size);
   entries_.resize(count * size);
   entry_count_ = static_cast<std::uint16_t>(count);
   for (std::uint32_t i = 1; i <= count; ++i) {
@@ -526,9 +529,7 @@ std::uint32_t TPage::KeysBefore(std::uint32_t pos) const {
 
 void TPage::ResizeEntries(std::uint32_t count) {
   const std::size_t bytes = count * EntrySize();
-  if (bytes > entries_.capacity()) {
-    entries_.reserve((bytes + kEntryStep - 1) / kEntryStep * kEntryStep);
-  }
+  ReserveEntries(entries_, bytes);
   entries_.resize(bytes, 0);
   entry_count_ = static_cast<std::uint16_t>(count);
 }
@@ -540,9 +541,7 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   const std::uint32_t decoded = DecodedCount();
   const std::size_t size = EntrySize();
   const std::size_t bytes = (decoded + 1u) * size;
-  if (bytes > entries_.capacity()) {
-    entries_.reserve((bytes + kEntryStep - 1) / kEntryStep * kEntryStep);
-  }
+  ReserveEntries(entries_, bytes);
   entries_.resize(bytes);
   std::uint8_t* at = entries_.data() + pos * size;
   std::memmove(at + size, at, (decoded - pos) * size);
