@@ -160,6 +160,9 @@ class TIndexFile : public TFileHandler {
   void ReleasePages(bool temporary);
   // Brings each slot's cache back to its limit.
   void TrimCaches();
+  // A page outside every cache, for a cursor's own use, and its return.
+  std::unique_ptr<TPage> TakeSparePage();
+  void GiveSparePage(std::unique_ptr<TPage> page);
   bool EvictPage(int slot);
   // Makes a change of the tree in one slot whole or nothing in memory, for
   // as long as it lives: every page the change obtains is copied first, so

@@ -83,6 +83,10 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
   return page;
 }
 
+std::unique_ptr<TPage> TIndexFile::TakeSparePage() { return TakePage(*page_pool_, this); }
+
+void TIndexFile::GiveSparePage(std::unique_ptr<TPage> page) { page_pool_->Give(std::move(page)); }
+
 bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_read, TPage*& page) {
   page = nullptr;
   if (caches_.empty()) RaiseIndexError(KURA_NOTINITIALIZED);
