@@ -183,10 +183,6 @@ class TIndexFile : public TFileHandler {
   };
   // Pages cached for a slot, and the slot's capacity.
   std::size_t CachedPageCount(int slot) const;
-  // A page object of the caller's own (a cursor's current page), taken from
-  // the spare ones when there is one, and given back.
-  std::unique_ptr<TPage> TakeSparePage();
-  void GiveSparePage(std::unique_ptr<TPage> page);
   std::uint32_t CacheCapacity(int slot) const;
   const TIndexFileStatistics& Statistics() const { return statistics_; }
 

@@ -22,15 +22,6 @@ constexpr std::size_t kNewestLookups = 2;
 
 void ReleasePin(TPage* page) { page->Owner()->ReleasePage(page); }
 
-std::unique_ptr<TPage> TIndexFile::TakeSparePage() {
-  if (page_pool_ == nullptr) return std::make_unique<TPage>(this);
-  return TakePage(*page_pool_, this);
-}
-
-void TIndexFile::GiveSparePage(std::unique_ptr<TPage> page) {
-  if (page_pool_ != nullptr) page_pool_->Give(std::move(page));
-}
-
 std::size_t TIndexFile::CachedPageCount(int slot) const {
   return slot >= 0 && slot < static_cast<int>(caches_.size()) ? caches_[slot].Pages.Count() : 0;
 }
