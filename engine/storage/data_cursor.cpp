@@ -444,6 +444,15 @@ void TDataCursor::AddRequestParam(const void* data, std::uint32_t count) {
   directory_->AddRequestParam(data, count);
 }
 
+// The keys CompareKeys compares as plain bytes: the record-ID index, and
+// every index but the text index of a table without a language.
+TIndexCursor::TKeyOrder TDataCursor::KeyOrder() const {
+  if (active_index_ == kRecordIdIndexSlot) return TKeyOrder::Bytes;
+  if (active_index_ == kTextIndexSlot || language_id_ != 0) return TKeyOrder::Custom;
+  return table_->GetIndexDescriptor(active_index_).Descending != 0 ? TKeyOrder::ReversedBytes
+                                                                   : TKeyOrder::Bytes;
+}
+
 int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b,
                              std::uint16_t length) {
   if (active_index_ == kRecordIdIndexSlot) return CompareBuffers(a, b, length, false);

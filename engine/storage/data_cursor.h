@@ -282,6 +282,7 @@ class TDataCursor : public TRecordCursor,
   std::uint32_t ReadAheadCount(std::uint32_t max, std::uint8_t direction) override;
   std::uint8_t GetActiveIndexNumber() const override { return active_index_; }
   int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length) override;
+  TKeyOrder KeyOrder() const override;
   std::uint32_t GetPhysicalRecordCount() override;
   TIndexFile* GetIndexFile() override;
   TBlobFile* GetBlobFile() override;
