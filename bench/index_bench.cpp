@@ -77,6 +77,7 @@ class BenchCursor : public TIndexCursor {
   int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length) override {
     return CompareBuffers(a, b, length, false);
   }
+  TKeyOrder KeyOrder() const override { return TKeyOrder::Bytes; }
   bool BeginRead() override { return false; }
   void DoLog(const std::string&) override {}
   std::uint32_t GetPhysicalRecordCount() override { return count_; }

@@ -240,6 +240,154 @@ class TItemCache {
   TRecencyList<Item> recency_;
 };
 
+// The items of one cache, found by number through a hash table and linked
+// by recency (reuse): taking an item in or out costs the same however many
+// are cached, where a list kept in number order shifts its tail each time.
+// The order by number is made only for those who ask for it.
+template <class Item>
+class TNumberedItemCache {
+ public:
+  TNumberedItemCache() = default;
+  ~TNumberedItemCache() { Clear(); }
+  TNumberedItemCache(const TNumberedItemCache&) = delete;
+  TNumberedItemCache& operator=(const TNumberedItemCache&) = delete;
+
+  std::size_t Count() const { return count_; }
+  const TRecencyList<Item>& Recency() const { return recency_; }
+
+  // The item of `number` or nullptr: the `recent` newest items are asked
+  // before the table. The order of recency is not touched.
+  Item* Find(std::uint32_t number, std::size_t recent = 0) const {
+    Item* item = recency_.Newest();
+    for (std::size_t i = 0; i < recent && item != nullptr; ++i, item = item->Older()) {
+      if (item->CacheNumber() == number) return item;
+    }
+    if (count_ == 0) return nullptr;
+    for (std::size_t at = Home(number);; at = (at + 1) & mask_) {
+      Item* found = slots_[at];
+      if (found == nullptr) return nullptr;
+      if (found->CacheNumber() == number) return found;
+    }
+  }
+  void MakeNewest(Item* item) { recency_.MakeNewest(item); }
+  Item* OldestIdle() const { return recency_.OldestIdle(); }
+  template <class Skip>
+  Item* OldestIdleMovingOthers(Skip&& skip, std::size_t budget) {
+    return recency_.OldestIdleMovingOthers(std::forward<Skip>(skip), budget);
+  }
+  // An item that stands in the recency list for items its owner keeps
+  // elsewhere; it is not found by number, and emptying the cache forgets it.
+  void PushMarker(Item* marker) { recency_.PushNewest(marker); }
+  void UnlinkMarker(Item* marker) { recency_.Unlink(marker); }
+
+  // Adds an item whose number is not cached yet, as the newest.
+  Item* Insert(std::unique_ptr<Item> item) {
+    if ((count_ + 1) * 2 > slots_.size()) Rehash(std::max<std::size_t>(slots_.size() * 2, 64));
+    Item* raw = item.release();
+    Place(raw);
+    ++count_;
+    recency_.PushNewest(raw);
+    return raw;
+  }
+  // Takes the item out; nullptr when it is not cached here.
+  std::unique_ptr<Item> Remove(Item* item) {
+    if (count_ == 0) return nullptr;
+    std::size_t at = Home(item->CacheNumber());
+    while (slots_[at] != item) {
+      if (slots_[at] == nullptr) return nullptr;
+      at = (at + 1) & mask_;
+    }
+    // Later items of the same probe run move up into the hole, so that
+    // every item stays reachable from its home slot without markers.
+    std::size_t hole = at;
+    for (std::size_t next = (hole + 1) & mask_; slots_[next] != nullptr;
+         next = (next + 1) & mask_) {
+      const std::size_t home = Home(slots_[next]->CacheNumber());
+      // Movable when its home does not lie cyclically in (hole, next].
+      if (((next - home) & mask_) >= ((next - hole) & mask_)) {
+        slots_[hole] = slots_[next];
+        hole = next;
+      }
+    }
+    slots_[hole] = nullptr;
+    --count_;
+    recency_.Unlink(item);
+    return std::unique_ptr<Item>(item);
+  }
+  // Takes every item out, lowest number first.
+  std::vector<std::unique_ptr<Item>> RemoveAll() {
+    std::vector<std::unique_ptr<Item>> all;
+    all.reserve(count_);
+    for (Item*& slot : slots_) {
+      if (slot != nullptr) all.emplace_back(slot);
+    }
+    // The table goes too: its size follows the most the cache ever held.
+    slots_ = {};
+    mask_ = 0;
+    shift_ = 32;
+    count_ = 0;
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+      return a->CacheNumber() < b->CacheNumber();
+    });
+    recency_.Clear(all);
+    return all;
+  }
+  // Every item, in number order.
+  std::vector<Item*> Sorted() const {
+    std::vector<Item*> all;
+    all.reserve(count_);
+    for (Item* item : slots_) {
+      if (item != nullptr) all.push_back(item);
+    }
+    SortByNumber(all);
+    return all;
+  }
+  // The modified items nobody holds, in number order, appended to `out`.
+  template <class Out>
+  void CollectModifiedUnused(Out& out) const {
+    const std::size_t first = out.size();
+    for (Item* item : slots_) {
+      if (item != nullptr && item->Modified() && item->UseCount() == 0) out.push_back(item);
+    }
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), ByNumber);
+  }
+
+ private:
+  static bool ByNumber(const Item* a, const Item* b) { return a->CacheNumber() < b->CacheNumber(); }
+  static void SortByNumber(std::vector<Item*>& items) {
+    std::sort(items.begin(), items.end(), ByNumber);
+  }
+  // Numbers of neighbouring records are spread over the table.
+  std::size_t Home(std::uint32_t number) const {
+    return static_cast<std::size_t>((number * 0x9E3779B1u) >> shift_) & mask_;
+  }
+  void Place(Item* item) {
+    std::size_t at = Home(item->CacheNumber());
+    while (slots_[at] != nullptr) at = (at + 1) & mask_;
+    slots_[at] = item;
+  }
+  void Rehash(std::size_t size) {
+    std::vector<Item*> old = std::move(slots_);
+    slots_.assign(size, nullptr);
+    mask_ = size - 1;
+    shift_ = 32;
+    for (std::size_t s = size; s > 1; s >>= 1) --shift_;
+    for (Item* item : old) {
+      if (item != nullptr) Place(item);
+    }
+  }
+  void Clear() {
+    for (Item*& slot : slots_) delete std::exchange(slot, nullptr);
+    count_ = 0;
+  }
+
+  std::vector<Item*> slots_;  // a power of two long, at most half full
+  std::size_t mask_ = 0;
+  unsigned shift_ = 32;
+  std::size_t count_ = 0;
+  TRecencyList<Item> recency_;
+};
+
 // Spare item objects, so that a cache recycles objects instead of
 // allocating one per read; the newest spare goes out first. The owner
 // readies a spare for its new use.

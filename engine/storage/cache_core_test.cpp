@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
+#include <set>
 #include <vector>
 
 namespace kura {
@@ -63,6 +65,64 @@ TEST(CacheCoreTest, SortedByNumberAndLinkedByUse) {
   EXPECT_EQ(NewestFirst(cache), (std::vector<std::uint32_t>{5, 9, 2}));
   EXPECT_EQ(cache.RemoveAll().size(), 3u);
   EXPECT_EQ(cache.Count(), 0u);
+  EXPECT_EQ(cache.Recency().Newest(), nullptr);
+}
+
+// Items taken out of the middle of a probe run must leave every other item
+// findable: runs of neighbouring numbers, numbers far apart, and growth of
+// the table while items come and go, checked against a plain set.
+TEST(CacheCoreTest, NumberedCacheFindsWhatItHoldsThroughRemovalsAndGrowth) {
+  TNumberedItemCache<TItem> cache;
+  std::set<std::uint32_t> held;
+  std::mt19937 rng(5);
+  // Near numbers, and far ones that are multiples of a power of two.
+  std::vector<std::uint32_t> numbers;
+  for (std::uint32_t n = 0; n < 600; ++n) numbers.push_back(n);
+  for (std::uint32_t n = 0; n < 50; ++n) numbers.push_back(1000000 + n * 4096);
+  const auto check = [&] {
+    ASSERT_EQ(cache.Count(), held.size());
+    for (std::uint32_t n : numbers) {
+      TItem* found = cache.Find(n);
+      ASSERT_EQ(found != nullptr, held.count(n) == 1) << n;
+      if (found != nullptr) {
+        ASSERT_EQ(found->Number, n);
+      }
+    }
+    std::vector<std::uint32_t> sorted;
+    for (const TItem* item : cache.Sorted()) sorted.push_back(item->Number);
+    ASSERT_EQ(sorted, std::vector<std::uint32_t>(held.begin(), held.end()));
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const std::uint32_t number = numbers[rng() % numbers.size()];
+    if (TItem* item = cache.Find(number)) {
+      EXPECT_EQ(cache.Remove(item)->Number, number);
+      held.erase(number);
+    } else {
+      cache.Insert(std::make_unique<TItem>(number));
+      held.insert(number);
+    }
+    if (step % 250 == 0) check();
+  }
+  check();
+
+  // Modified items nobody holds come out in number order.
+  for (std::uint32_t n : {1004096u, 3u, 611u}) {
+    TItem* item = cache.Find(n);
+    if (item == nullptr) item = cache.Insert(std::make_unique<TItem>(n));
+    item->Dirty = true;
+  }
+  std::vector<TItem*> dirty;
+  cache.CollectModifiedUnused(dirty);
+  ASSERT_EQ(dirty.size(), 3u);
+  EXPECT_EQ(dirty[0]->Number, 3u);
+  EXPECT_EQ(dirty[2]->Number, 1004096u);
+
+  // Emptying hands every item over, lowest number first, and forgets them.
+  const std::vector<std::unique_ptr<TItem>> all = cache.RemoveAll();
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
+                             [](const auto& a, const auto& b) { return a->Number < b->Number; }));
+  EXPECT_EQ(cache.Count(), 0u);
+  EXPECT_EQ(cache.Find(3), nullptr);
   EXPECT_EQ(cache.Recency().Newest(), nullptr);
 }
 

@@ -330,12 +330,18 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
     clone->AssignFieldDefs(fields_, kAssignedFieldLimit);
     clone->SetActiveIndexNumber(active_index_);
     if (range_active_) {
-      std::memcpy(clone->range_start_key_.get(), range_start_key_.get(), kCursorKeyBufferSize);
-      std::memcpy(clone->range_end_key_.get(), range_end_key_.get(), kCursorKeyBufferSize);
-      clone->range_active_ = true;
+      clone->StoreRangeStartKey(range_start_key_.get());
+      clone->StoreRangeEndKey(range_end_key_.get());
+      clone->MarkRangeActive();
     }
     clone->RefreshRange();
-    clone->position_ = position_;
+    // The clone finds this cursor's record through its key (its record in
+    // record order), with this cursor's flags.
+    RememberBookmark();
+    clone->bookmark_ = bookmark_;
+    clone->bookmark_key_ = bookmark_key_;
+    clone->MoveToSavedBookmark();
+    clone->ReadCurrentRecord(kReadForward);
   });
   first.Run([&] { EndRead(); });
   if (first.Failed()) clone.reset();
@@ -348,7 +354,7 @@ void TDataCursor::Refresh() {
   if (!TCursorSync::BeginRead()) {
     RememberBookmark();
     RefreshRange();
-    position_ = bookmark_;
+    MoveToSavedBookmark();
   }
   EndRead();
 }
@@ -356,18 +362,27 @@ void TDataCursor::Refresh() {
 // ---------------------------------------------------------------------------
 // Change detection hooks
 
-void TDataCursor::RememberBookmark() { bookmark_ = position_; }
-
-void TDataCursor::RefreshRange() {
-  if (!range_active_ || UsesRecordOrder()) {
-    range_start_ = 1;
-    range_end_ = table_->GetActiveRecordCount();
+void TDataCursor::RememberBookmark() {
+  bookmark_ = position_;
+  bookmark_key_.clear();
+  // The entry's key finds the record again wherever the change moved it.
+  if (!UsesRecordOrder() && position_.RecordNumber != 0 && current_page_ != nullptr &&
+      current_page_->EntryCount() > 0) {
+    const std::uint8_t* key = GetCurrentKey();
+    bookmark_key_.assign(key, key + GetKeyLength());
   }
 }
 
+void TDataCursor::RefreshRange() {
+  ComputeRange();
+  if (Filtering()) RebuildRecordOrderBitmap();
+}
+
 void TDataCursor::ReturnToBookmark() {
-  position_ = bookmark_;
-  EndRead();
+  TFirstError first;
+  first.Run([&] { MoveToSavedBookmark(); });
+  first.Run([&] { EndRead(); });
+  first.Rethrow();
 }
 
 void TDataCursor::ClearRange() {
@@ -387,11 +402,19 @@ std::uint32_t TDataCursor::ReadAheadCount(std::uint32_t max, std::uint8_t direct
   if (max == 0) return 0;
   const bool forward = direction == kReadForward;
   if (UsesRecordOrder()) {
-    // Every record slot from the current one on, in the direction of travel.
+    // The current record and the visible records that directly follow it
+    // in the direction of travel.
     const std::uint32_t p = position_.PhysicalRecordNo;
-    const std::uint32_t count = table_->GetPhysicalRecordCount();
+    const std::uint32_t count = std::min<std::uint32_t>(
+        table_->GetPhysicalRecordCount(), static_cast<std::uint32_t>(visible_records_.RecordCount()));
     if (p == 0 || p > count) return 1;
-    return std::min(max, forward ? count - p + 1 : p);
+    std::uint32_t run = 1;
+    for (std::uint32_t r = p; run < max;) {
+      r = forward ? r + 1 : r - 1;
+      if (r < 1 || r > count || !visible_records_.GetBit(static_cast<std::int32_t>(r))) break;
+      ++run;
+    }
+    return run;
   }
   if (current_page_ == nullptr || current_page_->EntryCount() == 0) {
     table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT);
@@ -414,6 +437,15 @@ std::string TDataCursor::GetReplyParam() {
 
 void TDataCursor::AddRequestParam(const void* data, std::uint32_t count) {
   directory_->AddRequestParam(data, count);
+}
+
+// The keys CompareKeys compares as plain bytes: the record-ID index, and
+// every index but the text index of a table without a language.
+TIndexCursor::TKeyOrder TDataCursor::KeyOrder() const {
+  if (active_index_ == kRecordIdIndexSlot) return TKeyOrder::Bytes;
+  if (active_index_ == kTextIndexSlot || language_id_ != 0) return TKeyOrder::Custom;
+  return table_->GetIndexDescriptor(active_index_).Descending != 0 ? TKeyOrder::ReversedBytes
+                                                                   : TKeyOrder::Bytes;
 }
 
 int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b,

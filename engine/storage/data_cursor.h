@@ -27,6 +27,7 @@
 #include "engine/foundation/expression_context.h"
 #include "engine/foundation/language_char_maps_list.h"
 #include "engine/foundation/language_string_list.h"
+#include "engine/foundation/records_bitmap.h"
 #include "engine/storage/blob_cursor.h"
 #include "engine/storage/cursor_sync.h"
 #include "engine/storage/data_file_header.h"
@@ -286,6 +287,7 @@ class TDataCursor : public TRecordCursor,
   std::uint32_t ReadAheadCount(std::uint32_t max, std::uint8_t direction) override;
   std::uint8_t GetActiveIndexNumber() const override { return active_index_; }
   int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length) override;
+  TKeyOrder KeyOrder() const override;
   std::uint32_t GetPhysicalRecordCount() override;
   TIndexFile* GetIndexFile() override;
   TBlobFile* GetBlobFile() override;
@@ -439,6 +441,76 @@ class TDataCursor : public TRecordCursor,
   // Without a range: the whole index.
   void ClearRange();
 
+  // ---- Keys and ranges of the active index (cursor_keys.cpp,
+  // cursor_ranges.cpp). A key source is a ready key of the active index
+  // when `key_buffer` is set, else a record buffer the key is built from.
+  // In record order FindKey, SetRange and ResetRange do nothing. ----
+  bool IndexExists(std::string_view name) const;
+  // Exact on a unique index searched by its whole key, else by the leading
+  // `field_count` fields (and `partial_length` characters of the next).
+  bool FindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count, bool nearest,
+               std::uint8_t partial_length, std::uint8_t* record);
+  // Both ends inclusive; a missing end is open.
+  void SetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
+                const std::uint8_t* end, std::int32_t end_count);
+  void ResetRange();
+  std::uint16_t GetKeyLength() const;
+  void BuildKeyFromRecord(const std::uint8_t* record, std::uint8_t* key) const;
+  // A non-zero code is raised with the database, the table and the text.
+  void CheckError(std::uint16_t code, std::string_view message) const;
+  void CheckFieldError(std::uint16_t code, std::string_view field_name) const;
+  // The key of the current entry (GetKeyLength bytes).
+  const std::uint8_t* GetCurrentKey() const;
+  bool KeyViolates(const std::uint8_t* key);
+  [[noreturn]] void RaiseKeyViolation() const;
+  void ReplaceKey(const std::uint8_t* old_key, const std::uint8_t* new_key, std::uint32_t number);
+  void ComputeRange();
+  void StoreRangeStartKey(const std::uint8_t* key);
+  void StoreRangeEndKey(const std::uint8_t* key);
+  void MarkRangeActive();
+  void RefreshAfterInsert(std::uint32_t r, const std::uint8_t* record);
+  void RefreshAfterDelete(std::uint32_t r);
+  std::uint32_t GetActiveRecordCount() const;
+  void SetActiveRecordCount(std::uint32_t n);
+  void IncActiveRecordCount();
+  void DecActiveRecordCount();
+  // The visible-records bitmap (always in use in record order).
+  bool Filtering() const { return filtering_ || UsesRecordOrder(); }
+  const TRecordsBitmap& VisibleRecords() const { return visible_records_; }
+  std::uint32_t VisibleCount() const { return visible_count_; }
+
+  // ---- Position and record reading (cursor_navigation.cpp). Reads return
+  // 8705 before the first, 8706 after the last and 8709 without a record;
+  // buffers are record-buffer size. ----
+  void SetToBegin();
+  void SetToEnd();
+  bool SetToRecNo(std::uint32_t n);
+  std::uint16_t GetNextRecord(std::uint8_t* buffer);
+  std::uint16_t GetPriorRecord(std::uint8_t* buffer);
+  // With `lock`, `buffer` holds the record as the caller last saw it; a
+  // record changed since raises 8708.
+  std::uint16_t GetCurRecord(std::uint8_t* buffer, bool lock);
+  std::uint16_t CloneCurRecord(std::uint8_t* buffer);
+  // `count` records into consecutive slots of `block`.
+  std::uint16_t ReadRecordBlock(std::uint32_t& count, std::uint8_t* block);
+  std::uint32_t GetRecordNumber() const;
+  std::uint32_t GetPhysicalRecordNumber() const;
+  std::uint32_t GetRecordCount() const;
+  void ClearPosition();
+  void SeekFirst();
+  void SeekLast();
+  void MoveBy(std::int32_t n);
+  bool SeekKey(const std::uint8_t* key, bool nearest, bool keep_flags);
+  void SeekRecordNumber(std::uint32_t n);
+  void SetPhysicalPosition(std::int32_t n);
+  void SnapToVisible();
+  void ReadCurrentRecord(std::uint8_t direction);
+  void Resynchronise();
+  void ClearRecordBuffer(std::uint8_t* buffer) const;
+  // Locks the current record and reads it again.
+  void LockCurrentRecord();
+  const std::uint8_t* CurrentRecord() const;
+
  protected:
   // TCursorSync's hooks.
   void RememberBookmark() override;
@@ -565,6 +637,62 @@ class TDataCursor : public TRecordCursor,
   // Asks the password event until the session holds the password (10498
   // when the event gives none).
   void RequireTablePassword(const std::string& password);
+
+  // ---- Keys, ranges and navigation ----
+  struct TLeafWalk;
+  enum class TStepResult : std::uint8_t { Ok, FailedStill, FailedMoved };
+  using TEntryChooser =
+      std::function<void(const TPage& page, std::uint32_t& pos, std::uint32_t& running)>;
+  // From the root to a leaf, choosing the entry at each level and counting
+  // the keys before it; false without a root page.
+  bool DescendWith(TLeafWalk& walk, const TEntryChooser& choose);
+  // Whole-key or leading-part form of a search or range key: pads after the
+  // leading part and returns its length (0 when the key is used whole).
+  std::uint16_t PadSearchKey(std::uint8_t* key, std::int32_t count, std::uint8_t partial_length,
+                             bool high) const;
+  void MakeSourceKey(bool key_buffer, const std::uint8_t* source, std::uint8_t* key) const;
+  bool RangeKeyBelowStart(const std::uint8_t* key);
+  bool RangeKeyAboveEnd(const std::uint8_t* key);
+  // The descents: false without a root page.
+  bool DescendFirst(TLeafWalk& walk);
+  bool DescendLast(TLeafWalk& walk);
+  bool StepEntry(TLeafWalk& walk, bool forward);
+  // One step to the next visible entry inside the range.
+  TStepResult StepVisible(TLeafWalk& walk, bool forward);
+  bool EntryVisible(const TLeafWalk& walk) const;
+  // After a failed step: back onto the last visible record inside the
+  // range; false when there is none.
+  bool StepBackAfterFailure(TLeafWalk& walk, TStepResult step, bool forward);
+  bool LoadCurrentPage(TLeafWalk& walk);
+  void StorePosition(const TLeafWalk& walk);
+  // SeekFirst (or SeekLast) in index order.
+  void SeekEndPass(bool first);
+  void MoveByPass(std::int32_t n);
+  bool SeekKeyPass(const std::uint8_t* key, bool nearest);
+  void SeekRecordNumberPass(std::uint32_t n);
+  void ComputeRangePass();
+  // To the first (last) key not before the range start (not after its
+  // end); false when there is none.
+  bool DescendToRangeEnd(TLeafWalk& walk, bool first);
+  void RebuildRecordOrderBitmap();
+  std::uint16_t EndOfDataResult(std::uint16_t code, std::uint8_t* buffer) const;
+  // GetNextRecord (GetPriorRecord) inside an operation already under way.
+  std::uint16_t ReadNeighbour(bool forward, std::uint8_t* buffer);
+  void CopyCurrentRecord(std::uint8_t* buffer) const;
+  // Moves back to what RememberBookmark kept: the entry with the kept key
+  // (or the next one) in index order, the kept record or its nearest
+  // visible neighbour in record order, with the kept flags.
+  void MoveToSavedBookmark();
+  // After a search with kept flags: before first (after last) stays so only
+  // while the record is still the first (last) visible one.
+  void KeepFlags(bool at_beginning, bool at_end);
+
+  bool computing_range_ = false;
+  bool rebuilding_bitmap_ = false;
+  bool filtering_ = false;
+  TRecordsBitmap visible_records_;
+  std::uint32_t visible_count_ = 0;
+  std::vector<std::uint8_t> bookmark_key_;
 
   TTextIndexParams text_params_;
   bool text_params_loaded_ = false;

@@ -243,22 +243,57 @@ class TDataFile : public TFileHandler {
                           bool cursor_read_ahead, bool read_ahead) const;
   void ReadRecords(std::uint32_t number, std::uint32_t count, bool forward);
   bool ShortReadAllowed() const;
-  // A record object numbered `number`, cached at `place` of the sorted
-  // list (where Place put it) as the newest.
-  TRecord* GetFreeRecord(std::uint32_t number, std::size_t place);
+  // A record object numbered `number`, cached as the newest; zero-filled
+  // when `clear`, else left for the caller to load whole.
+  TRecord* GetFreeRecord(std::uint32_t number, bool clear);
   // The oldest idle record taken out of the cache (after writing the
-  // modified ones when `may_write`), or nullptr; `place` follows the
-  // removal.
-  std::unique_ptr<TRecord> TakeReusableRecord(bool may_write, std::size_t& place);
+  // modified ones when `may_write`), or nullptr.
+  std::unique_ptr<TRecord> TakeReusableRecord(bool may_write);
   void WriteRecordRun(std::size_t first, std::size_t count);
+
+  // Records a read brought beside the one asked for are cached as their
+  // images in the read's buffer, behind one marker in the recency list that
+  // stands for all of them: they become record objects only when asked for,
+  // so a read-ahead costs no bookkeeping for the records nobody uses. A run
+  // holds the place its records would hold in the recency list; they leave
+  // it oldest first (the farthest from the record asked for).
+  struct TPendingRun {
+    std::vector<std::uint8_t> Images;  // as read (scrambled when encrypted)
+    std::uint32_t First = 0;
+    std::vector<std::uint8_t> Present;  // per slot from First
+    std::uint32_t Remaining = 0;
+    bool Forward = true;
+    // Slots from the oldest end already dropped: images leave from there.
+    std::uint32_t Passed = 0;
+    std::unique_ptr<TRecord> Marker;  // record number 0, never pinned
+  };
+  std::size_t CachedRecordCount() const { return record_cache_.Count() + pending_count_; }
+  // The run holding `number` as an image, or nullptr.
+  TPendingRun* FindPending(std::uint32_t number);
+  TPendingRun* RunOfMarker(const TRecord* marker);
+  // The pending image of `number` made a cached record, as the newest.
+  TRecord* TakePending(TPendingRun& run, std::uint32_t number);
+  // Drops the `count` oldest images of the run (fewer when it has fewer).
+  void DropPending(TPendingRun& run, std::uint32_t count);
+  void RemoveRunIfEmpty(TPendingRun& run);
+  // Whether `count` records can be evicted without writing or growing.
+  bool HasIdleRoom(std::size_t count) const;
+  // Every pending image made a cached record (for a sort of the whole
+  // cache, after which the cache is emptied; recency does not matter).
+  void MaterialiseAllPending();
 
   // Spare record objects: a scan through a large table allocates none.
   static constexpr std::size_t kSpareRecords = 64;
   TItemPool<TRecord> record_pool_{kSpareRecords};
-  TItemCache<TRecord> record_cache_;
+  TNumberedItemCache<TRecord> record_cache_;
   std::size_t cache_size_ = 0;
   std::vector<TRecord*> flush_list_;
   std::vector<std::uint8_t> read_buffer_;
+  std::vector<std::uint8_t> fresh_slots_;
+  std::vector<std::unique_ptr<TPendingRun>> pending_runs_;
+  std::size_t pending_count_ = 0;
+  // Objects of records evicted for pending images, at most one per image.
+  std::vector<std::unique_ptr<TRecord>> spare_records_;
   std::int64_t read_region_start_ = 0;
   std::int64_t read_region_length_ = 0;
   TRecordCacheStatistics cache_statistics_;

@@ -4,6 +4,7 @@
 // (tables with a primary index) or a new slot at the end.
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "engine/storage/data_file.h"
@@ -18,11 +19,16 @@ namespace {
 // A table never grows past these.
 constexpr std::uint32_t kMaxRecordCount = 200000000;
 constexpr std::int64_t kMaxDataFileSize = 4000000000;
-// Checked before the binary search, so that repeated access to the current
+// Checked before the hash table, so that repeated access to the current
 // record costs no search.
 constexpr std::size_t kRecentRecordsChecked = 4;
 // How far the cache grows at a time when nothing can be evicted.
 constexpr std::size_t kCacheGrowth = 64;
+// Runs of pending images are kept only for reads that bring at least this
+// many records the cache does not hold, and only this many at a time: the
+// lookup asks each run, and each holds a read's buffer.
+constexpr std::uint32_t kLeastPendingRun = 8;
+constexpr std::size_t kMostPendingRuns = 4;
 // The fewest records a search for a reusable record looks at.
 constexpr std::size_t kMinIdleSearch = 256;
 // The largest single write-back; a longer run of modified records is written
@@ -53,8 +59,14 @@ TRecord* TDataFile::FindCachedRecord(std::uint32_t number) {
 
 std::vector<std::uint32_t> TDataFile::CachedRecordNumbers() const {
   std::vector<std::uint32_t> numbers;
-  numbers.reserve(record_cache_.Count());
-  for (const auto& record : record_cache_.Sorted()) numbers.push_back(record->RecordNumber());
+  numbers.reserve(CachedRecordCount());
+  for (const TRecord* record : record_cache_.Sorted()) numbers.push_back(record->RecordNumber());
+  for (const auto& run : pending_runs_) {
+    for (std::uint32_t i = 0; i < run->Present.size(); ++i) {
+      if (run->Present[i] != 0) numbers.push_back(run->First + i);
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
   return numbers;
 }
 
@@ -67,8 +79,13 @@ bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*&
     record = AppendRecord();
     return true;
   }
-  if (TRecord* cached = FindCachedRecord(number)) {
+  TRecord* cached = FindCachedRecord(number);
+  if (cached != nullptr) {
     record_cache_.MakeNewest(cached);
+  } else if (TPendingRun* run = FindPending(number)) {
+    cached = TakePending(*run, number);
+  }
+  if (cached != nullptr) {
     ++cache_statistics_.CacheHits;
     cached->AddUse();
     record = cached;
@@ -90,9 +107,10 @@ TRecord* TDataFile::AppendRecord() {
                            header_.RecordLength;
   if (number > kMaxRecordCount || end > kMaxDataFileSize) RaiseTableError(KURA_TABLEFULL);
   // A cached slot past the end would be a second image of the new record.
-  const std::size_t place = record_cache_.Place(number);
-  if (record_cache_.At(place, number) != nullptr) RaiseTableError(KURA_FILECORRUPT);
-  TRecord* record = GetFreeRecord(number, place);
+  if (record_cache_.Find(number) != nullptr || FindPending(number) != nullptr) {
+    RaiseTableError(KURA_FILECORRUPT);
+  }
+  TRecord* record = GetFreeRecord(number, true);
   record->AddUse();
   ++cache_statistics_.CacheHits;
   header_.NextRecordNumber = number + 1;
@@ -145,27 +163,82 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
   const std::uint32_t got = static_cast<std::uint32_t>(bytes) / length;
   if (got == 0) return;
   const std::uint32_t last = first + got - 1;
+  // Slots already cached keep their place: idle records and pending images
+  // take the file's image, a pinned or modified record's image wins.
+  fresh_slots_.assign(got, 1);
+  std::uint32_t fresh = got;
+  for (std::uint32_t slot = first; slot <= last; ++slot) {
+    std::uint8_t* image = read_buffer_.data() + static_cast<std::size_t>(slot - first) * length;
+    if (TRecord* cached = record_cache_.Find(slot)) {
+      if (cached->Idle()) cached->LoadFromBuffer(image);
+    } else if (TPendingRun* run = FindPending(slot)) {
+      std::memcpy(run->Images.data() + static_cast<std::size_t>(slot - run->First) * length, image,
+                  length);
+    } else {
+      continue;
+    }
+    fresh_slots_[slot - first] = 0;
+    --fresh;
+  }
+  const std::size_t cached = CachedRecordCount();
+  const std::size_t evict = cached + fresh > cache_size_ ? cached + fresh - cache_size_ : 0;
+  // In a transaction the search for room moves what it passes over; that
+  // path takes the slots one by one.
+  if (fresh >= kLeastPendingRun && pending_runs_.size() < kMostPendingRuns &&
+      !owner_->TransactionLockHeld() &&
+      number - first < got && fresh_slots_[number - first] != 0 && HasIdleRoom(evict)) {
+    // Room is made from records older than the read, as taking the slots
+    // one by one would; then the read's records join as one run behind
+    // the record asked for.
+    for (std::size_t left = evict; left > 0;) {
+      TRecord* victim = record_cache_.OldestIdle();
+      if (TPendingRun* run = RunOfMarker(victim)) {
+        const std::uint32_t dropped = std::min<std::uint32_t>(run->Remaining,
+                                                              static_cast<std::uint32_t>(left));
+        DropPending(*run, dropped);
+        left -= dropped;
+      } else {
+        // Kept for the read's records as they are used: the objects are
+        // reused in place, as when each slot evicts one.
+        spare_records_.push_back(record_cache_.Remove(victim));
+        --left;
+      }
+    }
+    auto run = std::make_unique<TPendingRun>();
+    run->First = first;
+    run->Forward = forward;
+    run->Present = fresh_slots_;
+    run->Present[number - first] = 0;
+    run->Remaining = fresh - 1;
+    run->Images.swap(read_buffer_);
+    run->Marker = std::make_unique<TRecord>(this);
+    run->Marker->SetRecordNumber(0);
+    record_cache_.PushMarker(run->Marker.get());
+    pending_count_ += run->Remaining;
+    TPendingRun& added = *run;
+    pending_runs_.push_back(std::move(run));
+    std::unique_ptr<TRecord> record = TakeRecord(record_pool_, this);
+    record->SetRecordNumber(number);
+    record_cache_.Insert(std::move(record))
+        ->LoadFromBuffer(added.Images.data() + static_cast<std::size_t>(number - first) * length);
+    return;
+  }
   // The requested record is taken last, so that it ends at the head of the
   // most-recently-used list and is never the one a later slot reuses.
   for (std::uint32_t i = 0; i < got; ++i) {
     const std::uint32_t slot = forward ? last - i : first + i;
+    if (fresh_slots_[slot - first] == 0) continue;
     std::uint8_t* image = read_buffer_.data() + static_cast<std::size_t>(slot - first) * length;
-    const std::size_t place = record_cache_.Place(slot);
-    if (TRecord* cached = record_cache_.At(place, slot)) {
-      // A pinned or modified record's cached image wins over the file's.
-      if (cached->Idle()) cached->LoadFromBuffer(image);
-      continue;
-    }
-    GetFreeRecord(slot, place)->LoadFromBuffer(image);
+    GetFreeRecord(slot, false)->LoadFromBuffer(image);
   }
 }
 
-TRecord* TDataFile::GetFreeRecord(std::uint32_t number, std::size_t place) {
+TRecord* TDataFile::GetFreeRecord(std::uint32_t number, bool clear) {
   std::unique_ptr<TRecord> record;
-  if (record_cache_.Count() < cache_size_) {
+  if (CachedRecordCount() < cache_size_) {
     record = TakeRecord(record_pool_, this);
   } else {
-    record = TakeReusableRecord(!owner_->TransactionLockHeld(), place);
+    record = TakeReusableRecord(!owner_->TransactionLockHeld());
     if (!record) {
       // Everything is pinned or modified and may not be written now.
       cache_size_ += kCacheGrowth;
@@ -173,11 +246,11 @@ TRecord* TDataFile::GetFreeRecord(std::uint32_t number, std::size_t place) {
     }
   }
   record->SetRecordNumber(number);
-  record->Clear(false);
-  return record_cache_.InsertAt(place, std::move(record));
+  if (clear) record->Clear(false);
+  return record_cache_.Insert(std::move(record));
 }
 
-std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write, std::size_t& place) {
+std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write) {
   TRecord* victim = nullptr;
   if (may_write) {
     victim = record_cache_.OldestIdle();
@@ -197,40 +270,163 @@ std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write, std::size
     victim = record_cache_.OldestIdleMovingOthers(in_read, budget);
   }
   if (victim == nullptr) return nullptr;
-  std::size_t at = 0;
-  std::unique_ptr<TRecord> record = record_cache_.Remove(victim, &at);
+  if (TPendingRun* run = RunOfMarker(victim)) {
+    // An image leaves instead; the caller gets a spare object.
+    DropPending(*run, 1);
+    return TakeRecord(record_pool_, this);
+  }
+  std::unique_ptr<TRecord> record = record_cache_.Remove(victim);
   if (record == nullptr) RaiseTableError(KURA_FILECORRUPT);
-  if (place > at) --place;
   return record;
 }
 
 void TDataFile::TrimRecordCache() {
   const std::size_t target = record_cache_capacity_;
+  // One walk from the oldest chooses what goes; a run of pending images
+  // gives up its oldest at its place.
   const auto evict = [&] {
-    if (record_cache_.Count() <= target) return;
-    for (auto& record : record_cache_.RemoveOldestIdle(record_cache_.Count() - target)) {
-      record_pool_.Give(std::move(record));
+    if (CachedRecordCount() <= target) return;
+    std::size_t left = CachedRecordCount() - target;
+    std::vector<TRecord*> chosen;
+    std::vector<std::pair<TPendingRun*, std::uint32_t>> drops;
+    for (TRecord* item = record_cache_.Recency().Oldest(); item != nullptr && left > 0;
+         item = item->Newer()) {
+      if (TPendingRun* run = RunOfMarker(item)) {
+        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(run->Remaining, left));
+        drops.emplace_back(run, count);
+        left -= count;
+      } else if (item->Idle()) {
+        chosen.push_back(item);
+        --left;
+      }
     }
+    for (TRecord* record : chosen) record_pool_.Give(record_cache_.Remove(record));
+    for (const auto& [run, count] : drops) DropPending(*run, count);
   };
   evict();
   // During a transaction nothing may reach the disk: only clean records go.
-  if (record_cache_.Count() > target && !owner_->TransactionLockHeld() && FlushRecords()) evict();
-  cache_size_ = std::max(record_cache_.Count(), target);
+  if (CachedRecordCount() > target && !owner_->TransactionLockHeld() && FlushRecords()) evict();
+  cache_size_ = std::max(CachedRecordCount(), target);
 }
 
 void TDataFile::ReleaseAllRecords() {
   for (auto& record : record_cache_.RemoveAll()) record_pool_.Give(std::move(record));
+  pending_runs_.clear();
+  pending_count_ = 0;
+  for (auto& record : spare_records_) record_pool_.Give(std::move(record));
+  spare_records_.clear();
+}
+
+TDataFile::TPendingRun* TDataFile::FindPending(std::uint32_t number) {
+  for (const auto& run : pending_runs_) {
+    if (number >= run->First && number - run->First < run->Present.size() &&
+        run->Present[number - run->First] != 0) {
+      return run.get();
+    }
+  }
+  return nullptr;
+}
+
+TDataFile::TPendingRun* TDataFile::RunOfMarker(const TRecord* marker) {
+  if (marker == nullptr || marker->RecordNumber() != 0) return nullptr;
+  for (const auto& run : pending_runs_) {
+    if (run->Marker.get() == marker) return run.get();
+  }
+  RaiseTableError(KURA_FILECORRUPT);
+}
+
+TRecord* TDataFile::TakePending(TPendingRun& run, std::uint32_t number) {
+  // Loaded whole below, so a spare needs no clearing first.
+  std::unique_ptr<TRecord> record;
+  if (!spare_records_.empty()) {
+    record = std::move(spare_records_.back());
+    spare_records_.pop_back();
+  } else {
+    record = record_pool_.Take();
+  }
+  if (record == nullptr) {
+    record = std::make_unique<TRecord>(this);
+  } else {
+    record->SetRecordLength(header_.RecordLength);
+    record->ClearUses();
+  }
+  record->SetRecordNumber(number);
+  TRecord* taken = record_cache_.Insert(std::move(record));
+  taken->LoadFromBuffer(run.Images.data() +
+                        static_cast<std::size_t>(number - run.First) * header_.RecordLength);
+  run.Present[number - run.First] = 0;
+  --run.Remaining;
+  --pending_count_;
+  RemoveRunIfEmpty(run);
+  return taken;
+}
+
+void TDataFile::DropPending(TPendingRun& run, std::uint32_t count) {
+  const std::size_t slots = run.Present.size();
+  std::size_t i = run.Passed;
+  for (; i < slots && count > 0; ++i) {
+    // A forward read took its slots from the highest down, so those are
+    // the oldest; a backward read from the lowest up.
+    const std::size_t at = run.Forward ? slots - 1 - i : i;
+    if (run.Present[at] == 0) continue;
+    run.Present[at] = 0;
+    --run.Remaining;
+    --pending_count_;
+    --count;
+  }
+  run.Passed = static_cast<std::uint32_t>(i);
+  // No more objects wait than images may still want them.
+  while (spare_records_.size() > pending_count_) {
+    record_pool_.Give(std::move(spare_records_.back()));
+    spare_records_.pop_back();
+  }
+  RemoveRunIfEmpty(run);
+}
+
+void TDataFile::RemoveRunIfEmpty(TPendingRun& run) {
+  if (run.Remaining != 0) return;
+  record_cache_.UnlinkMarker(run.Marker.get());
+  // The next read reuses the buffer (a read under way holds its own).
+  if (read_buffer_.empty()) read_buffer_.swap(run.Images);
+  std::erase_if(pending_runs_, [&](const auto& held) { return held.get() == &run; });
+}
+
+bool TDataFile::HasIdleRoom(std::size_t count) const {
+  std::size_t room = 0;
+  for (const TRecord* item = record_cache_.Recency().Oldest(); item != nullptr && room < count;
+       item = item->Newer()) {
+    if (item->RecordNumber() == 0) {
+      for (const auto& run : pending_runs_) {
+        if (run->Marker.get() == item) room += run->Remaining;
+      }
+    } else if (item->Idle()) {
+      ++room;
+    }
+  }
+  return room >= count;
+}
+
+void TDataFile::MaterialiseAllPending() {
+  while (!pending_runs_.empty()) {
+    TPendingRun& run = *pending_runs_.back();
+    // Taking the last image removes the run.
+    for (std::uint32_t i = 0, left = run.Remaining; left > 0; ++i) {
+      if (run.Present[i] != 0) {
+        --left;
+        TakePending(run, run.First + i);
+      }
+    }
+  }
 }
 
 bool TDataFile::FlushRecords() {
   const std::uint16_t length = header_.RecordLength;
   flush_list_.clear();
-  for (const auto& record : record_cache_.Sorted()) {
-    if (!record->Modified() || record->UseCount() != 0) continue;
+  record_cache_.CollectModifiedUnused(flush_list_);
+  std::erase_if(flush_list_, [&](const TRecord* record) {
     const std::int64_t offset = RecordOffset(header_.FieldCount, length, record->RecordNumber());
-    if (offset >= read_region_start_ && offset < read_region_start_ + read_region_length_) continue;
-    flush_list_.push_back(record.get());
-  }
+    return offset >= read_region_start_ && offset < read_region_start_ + read_region_length_;
+  });
   if (flush_list_.empty()) return false;
 
   const std::size_t most = std::max<std::size_t>(kMaxWriteBytes / length, 1);

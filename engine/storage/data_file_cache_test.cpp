@@ -124,6 +124,58 @@ TEST_F(RecordCacheTest, ReadAheadFetchesConsecutiveRecordsInOnePhysicalRead) {
   }
 }
 
+// Records a read brings beside the one asked for leave the cache in the
+// order they came in, after the records older than the read, and a record
+// used since (or modified) stays: three reads of 273 records into a cache
+// of 546.
+TEST_F(RecordCacheTest, ReadAheadRecordsAreEvictedInTheOrderTheyCameIn) {
+  const auto join = [](std::vector<std::vector<std::uint32_t>> parts) {
+    std::vector<std::uint32_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Case {
+    bool forward;
+    std::uint32_t reads[3];
+    std::uint32_t used;      // from the first read: used, then modified
+    std::uint32_t modified;
+    std::vector<std::uint32_t> cached;
+    std::uint32_t evicted;  // a record the third read pushed out
+  };
+  const Case cases[] = {
+      // 2..273 go first, highest first, then 1 and 5; 7 is modified; the
+      // last of the 273 is 1273, the oldest of the second read.
+      {true, {1, 1001, 1501}, 5, 7, join({{7}, Range(1001, 1272), Range(1501, 1773)}), 1273},
+      // Backward reads bring the records below, lowest first: 28..299
+      // but 290 and 292, then 300, 290 and 728.
+      {false, {300, 1000, 1500}, 290, 292, join({{292}, Range(729, 1000), Range(1228, 1500)}),
+       728},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.forward ? "forward" : "backward");
+    CreateNamed(2000, NarrowFields(), true);
+    file_->ReleaseRecord(Get(c.reads[0], true, c.forward));
+    Touch(c.used);
+    Touch(c.modified, true);
+    for (int i = 1; i < 3; ++i) file_->ReleaseRecord(Get(c.reads[i], true, c.forward));
+    EXPECT_EQ(file_->CachedRecordNumbers(), c.cached);
+    EXPECT_EQ(Stats().PhysicalReads, 3u);
+    EXPECT_EQ(Stats().CacheHits, 2u);
+    // What stayed is the file's image, or the change; the evicted record
+    // is read again.
+    TRecord* kept = Get(c.cached[1]);
+    EXPECT_EQ(Name(kept), "rec" + std::to_string(c.cached[1]));
+    file_->ReleaseRecord(kept);
+    TRecord* changed = Get(c.modified);
+    EXPECT_EQ(Name(changed), "changed");
+    file_->ReleaseRecord(changed);
+    EXPECT_EQ(Stats().PhysicalReads, 3u);
+    file_->ReleaseRecord(Get(c.evicted));
+    EXPECT_EQ(Stats().PhysicalReads, 4u);
+    file_->ReleaseAllRecords();
+  }
+}
+
 TEST_F(RecordCacheTest, BackwardReadLoadsTheRecordsBeforeTheRequestedOne) {
   struct Case {
     std::uint32_t asked;

@@ -39,6 +39,11 @@ class TIndexCursor {
   // Compares two keys of the active index over `length` bytes: -1, 0 or 1.
   virtual int CompareKeys(const std::uint8_t* a, const std::uint8_t* b,
                           std::uint16_t length) = 0;
+  // How CompareKeys orders keys: when it is a plain unsigned byte comparison
+  // (reversed or not), a compressed leaf can be searched without rebuilding
+  // its keys.
+  enum class TKeyOrder : std::uint8_t { Custom, Bytes, ReversedBytes };
+  virtual TKeyOrder KeyOrder() const { return TKeyOrder::Custom; }
   // Asked before a page is read from disk while strict change detection is
   // off: true when another program changed the table and the cursor has
   // repositioned itself (the page read is then abandoned).

@@ -26,6 +26,13 @@ std::uint16_t KeptTail(std::uint8_t compression, bool unique, std::uint16_t k,
   return 4;
 }
 
+// Entry arrays grow in whole steps.
+void ReserveEntries(std::vector<std::uint8_t>& entries, std::size_t bytes) {
+  if (bytes > entries.capacity()) {
+    entries.reserve((bytes + kEntryStep - 1) / kEntryStep * kEntryStep);
+  }
+}
+
 std::size_t CompressedHeaderSize(std::uint8_t compression) {
   return compression == kcFull ? 2 : 1;
 }
@@ -49,10 +56,17 @@ void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
       d.Compression > kcFull) {
     RaiseCorrupt();
   }
+  // The stored tail is read with the descriptor values it was loaded with.
+  if (HasPackedTail() &&
+      (key_size_ != d.KeySize || unique_ != d.Unique || compression_ != d.Compression)) {
+    DecodeAll();
+  }
   if (key_size_ != d.KeySize) {
     entries_.clear();
     entry_count_ = 0;
+    ForgetPacked();
   }
+  clean_entries_ = 0;
   key_size_ = d.KeySize;
   index_slot_ = slot;
   descending_ = d.Descending;
@@ -68,6 +82,7 @@ void TPage::SetFree(bool free) {
 
 void TPage::SetPageType(std::uint8_t type) {
   if (page_type_ != type) {
+    if (HasPackedTail() && type != ptLeaf && type != ptRootLeaf) DecodeAll();
     page_type_ = type;
     modified_ = 1;
   }
@@ -98,6 +113,7 @@ void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only) {
   if (header_only) {
     entry_count_ = 0;
     entries_.clear();
+    ForgetPacked();
   } else {
     UnpackEntries(buffer + kIndexPageHeaderSize);
   }
@@ -105,28 +121,48 @@ void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only) {
 }
 
 void TPage::SaveToBuffer(std::uint8_t* buffer) {
-  std::memset(buffer, 0, kIndexPageSize);
   if (!free_ && compressed_form_ != TCompressedForm::Current) UpdateCompression();
   buffer[0] = page_type_;
   PutU16(buffer + 1, free_ ? 0 : entry_count_);
   PutU32(buffer + 3, prev_page_);
   PutU32(buffer + 7, next_page_);
   PutU16(buffer + 11, free_ ? 0 : bytes_used_);
-  if (!free_) PackEntries(buffer + kIndexPageHeaderSize);
+  std::size_t written = 0;
+  try {
+    if (!free_) written = PackEntries(buffer + kIndexPageHeaderSize);
+  } catch (...) {
+    std::memset(buffer, 0, kIndexPageSize);
+    throw;
+  }
+  // The rest of the page is zero.
+  std::memset(buffer + kIndexPageHeaderSize + written, 0, kIndexPageBodySize - written);
   if (owner_ != nullptr) owner_->ScrambleImage(buffer, kIndexPageSize);
+  // The stored bytes of the entries are now those just written.
+  clean_entries_ = 0;
   modified_ = 0;
 }
 
-void TPage::PackEntries(std::uint8_t* body) const {
+std::size_t TPage::PackEntries(std::uint8_t* body) const {
   const std::uint16_t k = key_size_;
   if (page_type_ == ptData) {
-    if (!data_body_.empty()) std::memcpy(body, data_body_.data(), kIndexPageBodySize);
-    return;
+    if (data_body_.empty()) return 0;
+    std::memcpy(body, data_body_.data(), kIndexPageBodySize);
+    return kIndexPageBodySize;
   }
   if (IsCompressedLeaf()) {
     if (bytes_used_ > kIndexPageBodySize || compression_ > kcFull) RaiseCorrupt();
+    const std::uint32_t decoded = DecodedCount();
     std::size_t off = 0;
-    for (std::uint32_t i = 1; i <= entry_count_; ++i) {
+    std::uint32_t first = 1;
+    // Entries unchanged since the page was read keep their stored bytes.
+    const std::uint32_t clean = std::min(clean_entries_, decoded);
+    if (clean > 0) {
+      off = GetU32(EntryAt(clean) + k + 4);
+      if (off > kIndexPageBodySize) RaiseCorrupt();
+      std::memcpy(body, packed_.data(), off);
+      first = clean + 1;
+    }
+    for (std::uint32_t i = first; i <= decoded; ++i) {
       const std::uint8_t* e = EntryAt(i);
       const std::uint8_t p = compression_ == kcTrailingByte ? 0 : e[k + 8];
       const std::uint8_t s = compression_ == kcDuplicateByte ? 0 : e[k + 9];
@@ -151,7 +187,14 @@ void TPage::PackEntries(std::uint8_t* body) const {
       std::memcpy(out, e + k, 4);
       off += size;
     }
-    return;
+    if (HasPackedTail()) {
+      // Still as read: checked when the page was loaded.
+      const std::size_t bytes = tail_end_ - tail_offset_;
+      if (off + bytes > kIndexPageBodySize) RaiseCorrupt();
+      std::memcpy(body + off, packed_.data() + tail_offset_, bytes);
+      off += bytes;
+    }
+    return off;
   }
   const bool counts = IsInternal() && KeepsCounts();
   const std::size_t stored = std::size_t{k} + (counts ? 8 : 4);
@@ -161,10 +204,12 @@ void TPage::PackEntries(std::uint8_t* body) const {
     std::memcpy(body, e, stored);
     body += stored;
   }
+  return stored * entry_count_;
 }
 
 void TPage::UnpackEntries(const std::uint8_t* body) {
   const std::uint16_t k = key_size_;
+  ForgetPacked();
   if (page_type_ > ptData) RaiseCorrupt();
   if (page_type_ == ptData) {
     entries_.clear();
@@ -174,48 +219,27 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
   }
   const std::uint32_t count = entry_count_;
   entry_count_ = 0;
-  entries_.clear();
   if (IsCompressedLeaf()) {
+    entries_.clear();
     if (compression_ > kcFull || bytes_used_ > kIndexPageBodySize) RaiseCorrupt();
     // Every stored entry takes at least its header and record number.
     if (count * (CompressedHeaderSize(compression_) + 4) > kIndexPageBodySize) RaiseCorrupt();
-    ResizeEntries(count);
+    // The entries are checked now and decoded when used. Room for all of
+    // them is kept, so that decoding more never moves the decoded ones.
     std::size_t off = 0;
+    TStoredEntry stored{};
     for (std::uint32_t i = 1; i <= count; ++i) {
-      std::uint8_t* e = EntryAt(i);
-      const std::size_t header = CompressedHeaderSize(compression_);
-      if (off + header > kIndexPageBodySize) RaiseCorrupt();
-      std::uint32_t p = 0;
-      std::uint32_t s = 0;
-      if (compression_ == kcDuplicateByte) {
-        p = body[off];
-      } else if (compression_ == kcTrailingByte) {
-        s = body[off];
-      } else {
-        p = body[off];
-        s = body[off + 1];
-      }
-      if (i == 1) p = 0;  // the first entry shares nothing
-      if (p > k) RaiseCorrupt();
-      const std::uint16_t tail = compression_ == kcDuplicateByte ? 0 : KeptTail(compression_, Unique(), k, p);
-      if (compression_ == kcFull && tail == 0 && !Unique() && s != 0) RaiseCorrupt();
-      if (std::size_t{p} + s + tail > k) RaiseCorrupt();
-      const std::size_t size = header + std::size_t{k} - s - p + 4;
-      if (off + size > kIndexPageBodySize) RaiseCorrupt();
-      // Entries are a few bytes each: plain byte copies beat the block
-      // copies a compiler makes of memcpy with unknown sizes. The dropped
-      // zeros are already there (the entries start zeroed).
-      const std::uint8_t* in = body + off + header;
-      const std::uint8_t* prev = i > 1 ? EntryAt(i - 1) : nullptr;
-      const std::size_t head_end = std::size_t{k} - tail - s;
-      for (std::size_t j = 0; j < p; ++j) e[j] = prev[j];
-      for (std::size_t j = p; j < head_end; ++j) e[j] = *in++;
-      for (std::size_t j = k - tail; j < k; ++j) e[j] = *in++;
-      for (std::size_t j = 0; j < 4; ++j) e[k + j] = in[j];
-      e[k + 8] = static_cast<std::uint8_t>(p);
-      e[k + 9] = static_cast<std::uint8_t>(s);
-      off += size;
+      if (!ReadStoredEntry(body, off, i, stored)) RaiseCorrupt();
+      off += stored.Size;
     }
+    const std::size_t bytes = count * EntrySize();
+    ReserveEntries(entries_, bytes);
+    packed_.assign(body, body + off);
+    entry_count_ = static_cast<std::uint16_t>(count);
+    tail_from_ = count > 0 ? 1 : 0;
+    tail_offset_ = 0;
+    tail_end_ = off;
+    clean_entries_ = count;
     bytes_used_ = static_cast<std::uint16_t>(off);
     compressed_form_ = TCompressedForm::Current;
     return;
@@ -223,13 +247,134 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
   const bool counts = IsInternal() && KeepsCounts();
   const std::size_t stored = std::size_t{k} + (counts ? 8 : 4);
   if (stored * count > kIndexPageBodySize) RaiseCorrupt();
-  ResizeEntries(count);
+  // Every byte of each entry is written: the array is not cleared first.
+  const std::size_t size = EntrySize();
+  ReserveEntries(entries_, count * size);
+  entries_.resize(count * size);
+  entry_count_ = static_cast<std::uint16_t>(count);
   for (std::uint32_t i = 1; i <= count; ++i) {
-    std::memcpy(EntryAt(i), body, stored);
+    std::uint8_t* e = EntryAt(i);
+    std::memcpy(e, body, stored);
+    std::memset(e + stored, 0, size - stored);
     body += stored;
   }
   bytes_used_ = 0;
   compressed_form_ = TCompressedForm::Current;
+}
+
+bool TPage::ReadStoredEntry(const std::uint8_t* body, std::size_t off, std::uint32_t pos,
+                            TStoredEntry& entry) const {
+  const std::uint16_t k = key_size_;
+  const std::size_t header = CompressedHeaderSize(compression_);
+  if (off + header > kIndexPageBodySize) return false;
+  std::uint32_t p = 0;
+  std::uint32_t s = 0;
+  if (compression_ == kcDuplicateByte) {
+    p = body[off];
+  } else if (compression_ == kcTrailingByte) {
+    s = body[off];
+  } else {
+    p = body[off];
+    s = body[off + 1];
+  }
+  if (pos == 1) p = 0;  // the first entry shares nothing
+  if (p > k) return false;
+  const std::uint16_t tail = compression_ == kcDuplicateByte ? 0 : KeptTail(compression_, Unique(), k, p);
+  if (compression_ == kcFull && tail == 0 && !Unique() && s != 0) return false;
+  if (std::size_t{p} + s + tail > k) return false;
+  const std::size_t size = header + std::size_t{k} - s - p + 4;
+  if (off + size > kIndexPageBodySize) return false;
+  entry = TStoredEntry{p, s, tail, size};
+  return true;
+}
+
+void TPage::ForgetPacked() {
+  tail_from_ = 0;
+  tail_offset_ = 0;
+  tail_end_ = 0;
+  clean_entries_ = 0;
+}
+
+void TPage::EnsureDecoded(std::uint32_t pos) const {
+  if (!HasPackedTail() || tail_from_ > pos) return;
+  const std::uint32_t last = std::min<std::uint32_t>(pos, entry_count_);
+  const std::uint16_t k = key_size_;
+  const std::size_t size = EntrySize();
+  const std::size_t header = CompressedHeaderSize(compression_);
+  // Zeroed first: the dropped zeros are then already there.
+  entries_.resize(std::size_t{last} * size);
+  std::uint8_t* e = entries_.data() + std::size_t{tail_from_ - 1} * size;
+  TStoredEntry stored{};
+  for (std::uint32_t i = tail_from_; i <= last; ++i, e += size) {
+    if (!ReadStoredEntry(packed_.data(), tail_offset_, i, stored)) {
+      // The entries decoded so far stay; the rest is damaged.
+      entries_.resize(std::size_t{i - 1} * size);
+      tail_from_ = i;
+      RaiseCorrupt();
+    }
+    const std::uint8_t* in = packed_.data() + tail_offset_ + header;
+    const std::uint8_t* prev = i > 1 ? e - size : e;
+    const std::size_t p = stored.Prefix;
+    const std::size_t head_end = std::size_t{k} - stored.Tail - stored.Suffix;
+    // Entries are a few bytes each: plain byte copies beat the block copies
+    // a compiler makes of memcpy with unknown sizes.
+    for (std::size_t j = 0; j < p; ++j) e[j] = prev[j];
+    for (std::size_t j = p; j < head_end; ++j) e[j] = *in++;
+    for (std::size_t j = k - stored.Tail; j < k; ++j) e[j] = *in++;
+    for (std::size_t j = 0; j < 4; ++j) e[k + j] = in[j];
+    tail_offset_ += stored.Size;
+    // Leaves keep no counts: the field holds where the entry's stored form
+    // ends, for copying unchanged entries when the page is written.
+    PutU32(e + k + 4, static_cast<std::uint32_t>(tail_offset_));
+    e[k + 8] = static_cast<std::uint8_t>(p);
+    e[k + 9] = static_cast<std::uint8_t>(stored.Suffix);
+  }
+  tail_from_ = last < entry_count_ ? last + 1 : 0;
+}
+
+std::uint32_t TPage::ScanPacked(const std::uint8_t* key, bool reversed, std::size_t match,
+                                bool& equal) const {
+  const std::size_t k = key_size_;
+  const std::uint8_t* body = packed_.data();
+  const std::size_t header = CompressedHeaderSize(compression_);
+  std::size_t off = tail_offset_;
+  std::uint32_t found = tail_from_ - 1;
+  TStoredEntry stored{};
+  for (std::uint32_t pos = tail_from_; pos <= entry_count_; ++pos) {
+    if (!ReadStoredEntry(body, off, pos, stored)) RaiseCorrupt();
+    const std::size_t p = stored.Prefix;
+    // The entry shares more with the one before than that one shares with
+    // the key: it is below the key just as that one is.
+    if (p > match) {
+      found = pos;
+      off += stored.Size;
+      continue;
+    }
+    // Its first p bytes are the key's: compare the rest, in stored form
+    // (the kept bytes, the dropped zeros, then the kept tail).
+    const std::uint8_t* in = body + off + header;
+    const std::size_t head_end = k - stored.Tail - stored.Suffix;
+    const std::size_t zeros_end = k - stored.Tail;
+    int c = 0;
+    std::size_t j = p;
+    for (; j < k; ++j) {
+      const std::uint8_t b = j < head_end ? in[j - p] : j < zeros_end ? 0 : in[j - p - stored.Suffix];
+      if (b != key[j]) {
+        c = b < key[j] ? -1 : 1;
+        break;
+      }
+    }
+    if (reversed) c = -c;
+    if (c > 0) break;
+    found = pos;
+    if (c == 0) {
+      equal = true;
+      break;
+    }
+    match = j;
+    off += stored.Size;
+  }
+  return found;
 }
 
 void TPage::CompressEntry(std::uint32_t pos) {
@@ -257,8 +402,8 @@ void TPage::CompressEntry(std::uint32_t pos) {
 void TPage::SumBytesUsed() {
   const std::size_t k = key_size_;
   const std::size_t header = CompressedHeaderSize(compression_);
-  std::size_t total = 0;
-  for (std::uint32_t i = 1; i <= entry_count_; ++i) {
+  std::size_t total = HasPackedTail() ? tail_end_ - tail_offset_ : 0;
+  for (std::uint32_t i = 1, decoded = DecodedCount(); i <= decoded; ++i) {
     const std::uint8_t* e = EntryAt(i);
     total += header + k - e[k + 8] - e[k + 9] + 4;
   }
@@ -275,11 +420,14 @@ void TPage::UpdateCompression() {
   }
   if (form == TCompressedForm::OneEntryChanged) {
     // Only the changed entry and the one after it (whose previous key
-    // changed) can differ from a full recomputation.
-    for (std::uint32_t i = changed_at_; i <= changed_at_ + 1 && i <= entry_count_; ++i) {
+    // changed) can differ from a full recomputation. A packed entry after
+    // them follows an unchanged key.
+    const std::uint32_t decoded = DecodedCount();
+    for (std::uint32_t i = changed_at_; i <= changed_at_ + 1 && i <= decoded; ++i) {
       if (i >= 1) CompressEntry(i);
     }
   } else {
+    DecodeAll();
     for (std::uint32_t i = 1; i <= entry_count_; ++i) CompressEntry(i);
   }
   SumBytesUsed();
@@ -301,13 +449,16 @@ const std::uint8_t* TPage::EntryAt(std::uint32_t pos) const {
 }
 
 void TPage::CheckPosition(std::uint32_t pos) const {
-  if (pos < 1 || pos > entry_count_ || pos * EntrySize() > entries_.size()) RaiseCorrupt();
+  if (pos < 1 || pos > entry_count_) RaiseCorrupt();
+  EnsureDecoded(pos);
+  if (pos * EntrySize() > entries_.size()) RaiseCorrupt();
 }
 
 // Searches work on the entries of tree pages only (a data page keeps its
 // stored count but no entries).
 void TPage::CheckNotEmpty() const {
-  if (entry_count_ == 0 || entry_count_ * EntrySize() > entries_.size()) RaiseCorrupt();
+  if (entry_count_ == 0 || DecodedCount() * EntrySize() > entries_.size()) RaiseCorrupt();
+  if (!HasPackedTail() && entry_count_ * EntrySize() > entries_.size()) RaiseCorrupt();
 }
 
 std::uint32_t TPage::GetNumber(std::uint32_t pos) const {
@@ -317,6 +468,7 @@ std::uint32_t TPage::GetNumber(std::uint32_t pos) const {
 
 void TPage::SetNumber(std::uint32_t pos, std::uint32_t number) {
   CheckPosition(pos);
+  NoteChangedFrom(pos);
   PutU32(EntryAt(pos) + key_size_, number);
   modified_ = 1;
 }
@@ -341,6 +493,10 @@ const std::uint8_t* TPage::GetKey(std::uint32_t pos) const {
 
 void TPage::SetKey(std::uint32_t pos, const std::uint8_t* key) {
   CheckPosition(pos);
+  // The entry after it is decoded, so that no packed entry follows a
+  // changed key.
+  EnsureDecoded(pos + 1);
+  NoteChangedFrom(pos);
   std::memmove(EntryAt(pos), key, key_size_);
   compressed_form_ = TCompressedForm::Stale;
   modified_ = 1;
@@ -373,21 +529,27 @@ std::uint32_t TPage::KeysBefore(std::uint32_t pos) const {
 
 void TPage::ResizeEntries(std::uint32_t count) {
   const std::size_t bytes = count * EntrySize();
-  if (bytes > entries_.capacity()) {
-    entries_.reserve((bytes + kEntryStep - 1) / kEntryStep * kEntryStep);
-  }
+  ReserveEntries(entries_, bytes);
   entries_.resize(bytes, 0);
   entry_count_ = static_cast<std::uint16_t>(count);
 }
 
 std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   if (pos > entry_count_ || entry_count_ == 0xFFFF) RaiseCorrupt();
+  // Decoded past the new entry: the last decoded key stays as it was.
+  EnsureDecoded(pos + 1);
+  const std::uint32_t decoded = DecodedCount();
   const std::size_t size = EntrySize();
-  ResizeEntries(entry_count_ + 1u);
+  const std::size_t bytes = (decoded + 1u) * size;
+  ReserveEntries(entries_, bytes);
+  entries_.resize(bytes);
   std::uint8_t* at = entries_.data() + pos * size;
-  std::memmove(at + size, at, (entry_count_ - 1u - pos) * size);
+  std::memmove(at + size, at, (decoded - pos) * size);
   std::memset(at, 0, size);
   std::memcpy(at, key, key_size_);
+  ++entry_count_;
+  if (HasPackedTail()) ++tail_from_;
+  NoteChangedFrom(pos + 1);
   NoteEntryChange(pos + 1);
   modified_ = 1;
   return pos + 1;
@@ -395,14 +557,21 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
 
 std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
   CheckPosition(pos);
-  const TCompressedForm form = compressed_form_;
-  DropEntries(pos, 1);
-  compressed_form_ = form;
+  EnsureDecoded(pos + 1);
+  const std::size_t size = EntrySize();
+  auto begin = entries_.begin() + static_cast<std::ptrdiff_t>((pos - 1) * size);
+  entries_.erase(begin, begin + static_cast<std::ptrdiff_t>(size));
+  --entry_count_;
+  if (HasPackedTail()) --tail_from_;
+  modified_ = 1;
+  NoteChangedFrom(pos);
   NoteEntryChange(pos);
   return std::min<std::uint32_t>(pos, entry_count_);
 }
 
 void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
+  DecodeAll();
+  NoteChangedFrom(first);
   const std::size_t size = EntrySize();
   auto begin = entries_.begin() + static_cast<std::ptrdiff_t>((first - 1) * size);
   entries_.erase(begin, begin + static_cast<std::ptrdiff_t>(count * size));
@@ -414,6 +583,9 @@ void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
 void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
                         std::uint32_t at) {
   if (from.key_size_ != key_size_ || entry_count_ + count > 0xFFFF) RaiseCorrupt();
+  DecodeAll();
+  from.DecodeAll();
+  NoteChangedFrom(at + 1);
   const std::size_t size = EntrySize();
   const auto src = from.entries_.begin() + static_cast<std::ptrdiff_t>((first - 1) * size);
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at * size), src,
@@ -439,6 +611,12 @@ void TPage::Assign(const TPage& page) {
   free_ = page.free_;
   entries_ = page.entries_;
   data_body_ = page.data_body_;
+  packed_ = page.packed_;
+  if (page.HasPackedTail()) entries_.reserve(std::size_t{entry_count_} * EntrySize());
+  tail_from_ = page.tail_from_;
+  tail_offset_ = page.tail_offset_;
+  tail_end_ = page.tail_end_;
+  clean_entries_ = page.clean_entries_;
   compressed_form_ = page.compressed_form_;
   changed_at_ = page.changed_at_;
   modified_ = page.modified_;
@@ -446,6 +624,7 @@ void TPage::Assign(const TPage& page) {
 
 void TPage::Clear() {
   entries_.clear();
+  ForgetPacked();
   compressed_form_ = TCompressedForm::Current;
   data_body_.clear();
   entry_count_ = 0;
@@ -455,6 +634,20 @@ void TPage::Clear() {
   page_type_ = 0;
   free_ = 0;
   modified_ = 0;
+}
+
+void TPage::ResetAsNew(TIndexFile* owner) {
+  // As a new object, but the entry buffers keep their room.
+  Clear();
+  owner_ = owner;
+  page_number_ = 0;
+  key_size_ = 0;
+  index_slot_ = 0;
+  descending_ = 0;
+  unique_ = 0;
+  no_counts_ = 0;
+  compression_ = 0;
+  changed_at_ = 0;
 }
 
 std::uint16_t TPage::GetMaxKeys() const {
@@ -477,8 +670,15 @@ bool TPage::IsOverfull() const {
 std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
                                   bool& equal) const {
   equal = false;
-  std::uint32_t low = 1;
   std::uint32_t high = entry_count_;
+  TIndexCursor::TKeyOrder order = TIndexCursor::TKeyOrder::Custom;
+  if (HasPackedTail()) {
+    order = cursor.KeyOrder();
+    // Keys in another order than their bytes need every key rebuilt.
+    if (order == TIndexCursor::TKeyOrder::Custom) DecodeAll();
+    high = DecodedCount();
+  }
+  std::uint32_t low = 1;
   std::uint32_t found = 0;
   while (low <= high) {
     const std::uint32_t middle = (low + high) / 2;
@@ -494,7 +694,14 @@ std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
       high = middle - 1;
     }
   }
-  return found;
+  if (!HasPackedTail() || equal || found < DecodedCount()) return found;
+  // Every decoded entry is below the key: on among the packed ones.
+  std::size_t match = 0;
+  if (found > 0) {
+    const std::uint8_t* last = EntryAt(found);
+    while (match < key_size_ && last[match] == key[match]) ++match;
+  }
+  return ScanPacked(key, order == TIndexCursor::TKeyOrder::ReversedBytes, match, equal);
 }
 
 std::uint32_t TPage::FindInsertPosition(TIndexCursor& cursor, const std::uint8_t* key) const {
@@ -568,6 +775,7 @@ bool TPage::ScanForKey(TIndexCursor& cursor, const std::uint8_t* key,
                        std::uint32_t& running) const {
   pos = 1;
   if (entry_count_ == 0) return false;
+  DecodeAll();
   CheckNotEmpty();
   // Steps back over the entry just passed, never before entry 1.
   const auto step_back = [&] {
@@ -625,6 +833,7 @@ std::uint32_t TPage::CountConsecutiveRecords(std::uint32_t max_count, int direct
 
 bool TPage::CollectRecordNumbers(TIndexCursor& cursor, const std::uint8_t* key,
                                  std::uint32_t pos, TRecordsBitmap& bitmap) const {
+  DecodeAll();
   CheckNotEmpty();
   const auto mark = [&](std::uint32_t i) {
     bitmap.SetBit(static_cast<std::int32_t>(GetNumber(i)));
@@ -643,7 +852,7 @@ bool TPage::CollectRecordNumbers(TIndexCursor& cursor, const std::uint8_t* key,
 std::unique_ptr<TPage> TakePage(TItemPool<TPage>& pool, TIndexFile* owner) {
   std::unique_ptr<TPage> page = pool.Take();
   if (page == nullptr) return std::make_unique<TPage>(owner);
-  *page = TPage(owner);
+  page->ResetAsNew(owner);
   page->ClearUses();
   return page;
 }

@@ -8,6 +8,7 @@
 // count (internal pages) and the prefix and suffix lengths of the compressed
 // form (compressed leaves). Positions are 1-based.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -76,7 +77,8 @@ class TPage : public TCacheItem<TPage> {
   void LoadFromBuffer(std::uint8_t* buffer, bool header_only);
   void SaveToBuffer(std::uint8_t* buffer);
   // Between the entries and the 4083-byte body.
-  void PackEntries(std::uint8_t* body) const;
+  // PackEntries returns the number of body bytes it wrote.
+  std::size_t PackEntries(std::uint8_t* body) const;
   void UnpackEntries(const std::uint8_t* body);
   // Recomputes the prefix and suffix lengths and the bytes used of a
   // compressed leaf; bytes used is 0 for every other page. After a single
@@ -110,6 +112,8 @@ class TPage : public TCacheItem<TPage> {
   void Assign(const TPage& page);
   // No entries, header fields zero, not modified.
   void Clear();
+  // Everything zero as in a new object for `owner`.
+  void ResetAsNew(TIndexFile* owner);
 
   std::uint16_t GetMaxKeys() const;
   bool IsOverfull() const;
@@ -173,8 +177,39 @@ class TPage : public TCacheItem<TPage> {
   friend class TIndexFile;
 
   std::size_t EntrySize() const { return std::size_t{key_size_} + 10; }
+  // Entries up to `pos` must be decoded (EnsureDecoded).
   std::uint8_t* EntryAt(std::uint32_t pos);
   const std::uint8_t* EntryAt(std::uint32_t pos) const;
+  // One stored entry of a compressed leaf, read and checked.
+  struct TStoredEntry {
+    std::uint32_t Prefix;
+    std::uint32_t Suffix;
+    std::uint32_t Tail;  // kept last key bytes (the record ID of a non-unique key)
+    std::size_t Size;
+  };
+  bool ReadStoredEntry(const std::uint8_t* body, std::size_t off, std::uint32_t pos,
+                       TStoredEntry& entry) const;
+  // A compressed leaf is decoded only as far as it is used. Entries from
+  // tail_from_ on are kept only in their stored form in packed_ (from
+  // tail_offset_ to tail_end_), the first of them stored against the key of
+  // the last decoded entry, which therefore never changes while a packed
+  // tail remains: a change at a position first decodes the entry after it.
+  // tail_from_ is 0 when every entry is decoded.
+  bool HasPackedTail() const { return tail_from_ != 0; }
+  std::uint32_t DecodedCount() const { return HasPackedTail() ? tail_from_ - 1 : entry_count_; }
+  void EnsureDecoded(std::uint32_t pos) const;
+  void DecodeAll() const { EnsureDecoded(entry_count_); }
+  void ForgetPacked();
+  // Last position not above the key among the packed entries of a leaf of
+  // byte-ordered keys, walking them without rebuilding their keys; `match`
+  // is how many leading bytes the last decoded entry shares with the key.
+  std::uint32_t ScanPacked(const std::uint8_t* key, bool reversed, std::size_t match,
+                           bool& equal) const;
+  // The leading entries that are unchanged since the page was loaded keep
+  // their stored bytes: writing the page copies them.
+  void NoteChangedFrom(std::uint32_t pos) {
+    clean_entries_ = std::min<std::uint32_t>(clean_entries_, pos == 0 ? 0 : pos - 1);
+  }
   void CheckPosition(std::uint32_t pos) const;
   void CheckNotEmpty() const;
   // Position of the last entry not above the key (0 when every entry is
@@ -207,8 +242,13 @@ class TPage : public TCacheItem<TPage> {
   std::uint8_t unique_ = 0;
   std::uint8_t no_counts_ = 0;
   std::uint8_t compression_ = 0;
-  std::vector<std::uint8_t> entries_;
+  mutable std::vector<std::uint8_t> entries_;
   std::vector<std::uint8_t> data_body_;
+  std::vector<std::uint8_t> packed_;
+  mutable std::uint32_t tail_from_ = 0;
+  mutable std::size_t tail_offset_ = 0;
+  std::size_t tail_end_ = 0;
+  std::uint32_t clean_entries_ = 0;
   TCompressedForm compressed_form_ = TCompressedForm::Current;
   std::uint32_t changed_at_ = 0;
   std::uint32_t prev_page_ = 0;

@@ -471,5 +471,164 @@ TEST_F(IndexPageSearchTest, RecordNumbersUpToAKey) {
   EXPECT_TRUE(bitmap.GetBit(2) && bitmap.GetBit(3));
 }
 
+
+// A compressed leaf is searched in its stored form and decoded only as far
+// as it is used. Whatever part of it is decoded, every search gives what it
+// gives on the whole decoded page, and edits store the same bytes.
+class PackedLeafTest : public IndexFileTest {
+ protected:
+  // Sorted distinct keys with long shared prefixes, runs of zeros at the
+  // end and before the record ID, and a byte of 254 shared ones for the
+  // largest keys.
+  static std::vector<Bytes> LeafKeys(std::uint16_t k, bool descending, std::mt19937& rng) {
+    std::vector<Bytes> keys;
+    for (int i = 0; i < 400; ++i) {
+      Bytes key(k, 0);
+      const std::size_t shared = k > 260 ? 256 : k / 2;
+      for (std::size_t j = 0; j < k; ++j) {
+        if (j < shared) {
+          key[j] = static_cast<std::uint8_t>(j % 3);
+        } else if (rng() % 3 != 0) {
+          key[j] = static_cast<std::uint8_t>(rng() % 3);
+        }
+      }
+      keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    if (descending) std::reverse(keys.begin(), keys.end());
+    return keys;
+  }
+
+  // Probes: some 25 keys of the page (the first and last among them), keys
+  // just beside each, and keys below and above all.
+  static std::vector<Bytes> Probes(const std::vector<Bytes>& keys, std::uint16_t k) {
+    std::vector<Bytes> probes = {Bytes(k, 0), Bytes(k, 0xFF)};
+    std::vector<Bytes> sample;
+    for (std::size_t i = 0; i < keys.size(); i += std::max<std::size_t>(keys.size() / 25, 1)) {
+      sample.push_back(keys[i]);
+    }
+    sample.push_back(keys.back());
+    for (const Bytes& key : sample) {
+      probes.push_back(key);
+      for (std::size_t j : {std::size_t{k} - 1, std::size_t{k} / 2, std::size_t{0}}) {
+        Bytes up = key;
+        up[j] = static_cast<std::uint8_t>(up[j] + 1);
+        probes.push_back(up);
+        Bytes down = key;
+        down[j] = static_cast<std::uint8_t>(down[j] - 1);
+        probes.push_back(down);
+      }
+    }
+    return probes;
+  }
+
+  struct Found {
+    std::uint32_t insert, exact_pos, nearest_pos, lower_pos, counting_pos, running;
+    bool exact, nearest, lower;
+    bool operator==(const Found&) const = default;
+  };
+
+  Found Search(const TPage& page, const Bytes& key) {
+    Found f{};
+    f.insert = page.FindInsertPosition(*cursor_, key.data());
+    f.exact = page.FindExactKey(*cursor_, key.data(), f.exact_pos);
+    f.nearest = page.FindNearestCounting(*cursor_, key.data(), f.nearest_pos, f.running);
+    f.lower = page.FindLowerCounting(*cursor_, key.data(), f.lower_pos, f.running);
+    page.FindKeyCounting(*cursor_, key.data(), false, f.counting_pos, f.running);
+    return f;
+  }
+};
+
+TEST_F(PackedLeafTest, SearchesAndEditsMatchTheDecodedPage) {
+  std::mt19937 rng(2024);
+  for (std::uint8_t compression : {kcDuplicateByte, kcTrailingByte, kcFull}) {
+    for (bool unique : {true, false}) {
+      for (std::uint16_t k : {std::uint16_t{5}, std::uint16_t{12}, std::uint16_t{40},
+                              std::uint16_t{kMaxIndexKeyLength}}) {
+        for (bool descending : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << "compression " << int(compression) << " unique "
+                                            << unique << " k " << k << " descending "
+                                            << descending);
+          const TIndexDescriptor d =
+              TestDescriptor("ix", k, unique, compression, false, descending);
+          UseIndex(1, d);
+          // As many keys as the page holds.
+          const std::vector<Bytes> all = LeafKeys(k, descending, rng);
+          TPage full;
+          full.AssignDescriptor(1, d);
+          full.SetPageType(ptLeaf);
+          std::vector<Bytes> keys;
+          for (const Bytes& key : all) {
+            const std::uint32_t pos = full.InsertEntry(key.data(), full.EntryCount());
+            full.SetNumber(pos, pos * 7);
+            full.UpdateCompression();
+            if (full.IsOverfull()) {
+              full.RemoveEntry(pos);
+              full.UpdateCompression();
+              break;
+            }
+            keys.push_back(key);
+          }
+          ASSERT_GE(keys.size(), 2u);
+          Image image{};
+          full.SaveToBuffer(image.data());
+          const auto load = [&](std::uint32_t decoded) {
+            TPage page;
+            page.AssignDescriptor(1, d);
+            page.LoadFromBuffer(Image(image).data(), false);
+            if (decoded > 0) page.GetKey(decoded);
+            return page;
+          };
+          const std::uint32_t n = static_cast<std::uint32_t>(keys.size());
+          TPage decoded = load(n);
+          const std::vector<Bytes> probes = Probes(keys, k);
+          for (std::uint32_t part : {0u, 1u, n / 2, n - 1}) {
+            TPage packed = load(part);
+            for (const Bytes& probe : probes) {
+              ASSERT_EQ(Search(packed, probe), Search(decoded, probe)) << "decoded " << part;
+            }
+            // Keys in an order of their own: the page is decoded first.
+            cursor_->SetTellsByteOrder(false);
+            TPage custom = load(part);
+            for (const Bytes& probe : probes) {
+              ASSERT_EQ(Search(custom, probe), Search(decoded, probe)) << "decoded " << part;
+            }
+            cursor_->SetTellsByteOrder(true);
+            // Edits at a few places store what they store on the decoded page.
+            for (std::uint32_t at : {1u, part + 1, n / 2, n}) {
+              if (at < 1 || at > n) continue;
+              TPage edited = load(part);
+              TPage reference = load(n);
+              for (TPage* page : {&edited, &reference}) {
+                page->SetNumber(at, 99);
+                page->RemoveEntry(at);
+                page->UpdateCompression();
+                const std::uint32_t pos = page->InsertEntry(keys[at - 1].data(), at - 1);
+                page->SetNumber(pos, 98);
+                page->UpdateCompression();
+              }
+              EXPECT_EQ(edited.BytesUsed(), reference.BytesUsed()) << "at " << at;
+              Image a{};
+              Image b{};
+              edited.SaveToBuffer(a.data());
+              reference.SaveToBuffer(b.data());
+              EXPECT_EQ(a, b) << "decoded " << part << " edited at " << at;
+            }
+            // Unchanged, the page stores as it was read.
+            TPage moved = load(part);
+            moved.SetNextPage(77);
+            Image again{};
+            moved.SaveToBuffer(again.data());
+            Image expected = image;
+            PutU32(expected.data() + 7, 77);
+            EXPECT_EQ(again, expected) << "decoded " << part;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kura

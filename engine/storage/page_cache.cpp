@@ -103,10 +103,13 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
           table_->Written() &&
           (temporary_file || Temporary || table_->TransactionLockHeld());
       std::vector<std::uint8_t>& buffer = GrowBuffer(read_buffer_, kIndexPageSize);
-      std::memset(buffer.data(), 0, kIndexPageSize);
-      {
-        file.ReadAt(static_cast<std::int64_t>(number) * kIndexPageSize, buffer.data(),
-                    kIndexPageSize, allow_short);
+      const std::int64_t got =
+          file.ReadAt(static_cast<std::int64_t>(number) * kIndexPageSize, buffer.data(),
+                      kIndexPageSize, allow_short);
+      // What a short read did not fill reads as zero.
+      if (got < static_cast<std::int64_t>(kIndexPageSize)) {
+        const std::size_t filled = got > 0 ? static_cast<std::size_t>(got) : 0;
+        std::memset(buffer.data() + filled, 0, kIndexPageSize - filled);
       }
       ++statistics_.ReadsDone;
       std::unique_ptr<TPage> obtained = ObtainPage(slot, number);
@@ -186,6 +189,7 @@ void TIndexFile::FreePage(TIndexCursor& cursor, TPage* page) {
   page->SetNextPage(d.FreePage);
   page->entries_.clear();
   page->entry_count_ = 0;
+  page->ForgetPacked();
   page->SetFree(true);
   d.FreePage = page->PageNumber();
   SetHeaderModified();

@@ -502,7 +502,8 @@ void TDataFile::SortRecords(const TSortRequest& request) {
 
   const std::uint32_t slots = GetPhysicalRecordCount();
   std::uint32_t count;
-  if (slots == record_cache_.Count()) {
+  if (slots == CachedRecordCount()) {
+    MaterialiseAllPending();
     // The cached images no longer match the file once it is rewritten.
     struct TCacheReset {
       TDataFile& file;
@@ -510,8 +511,8 @@ void TDataFile::SortRecords(const TSortRequest& request) {
     } cache_reset{*this};
     std::vector<TRecord*> records;
     records.reserve(record_cache_.Count());
-    for (const auto& record : record_cache_.Sorted()) {
-      if (!record->IsDeleted()) records.push_back(record.get());
+    for (TRecord* record : record_cache_.Sorted()) {
+      if (!record->IsDeleted()) records.push_back(record);
     }
     count = sort.SortInMemory(std::move(records));
   } else {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/storage/blob_file.h"
+#include "engine/storage/cache_core.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/index_file.h"
 #include "engine/storage/little_endian.h"

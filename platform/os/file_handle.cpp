@@ -1,10 +1,12 @@
 #include "platform/os/file_handle.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -46,15 +48,24 @@ struct HandleState {
 
 struct Registry {
   std::mutex mutex;
-  pid_t pid = 0;
   std::map<FileHandle, HandleState> handles;
   std::map<InodeKey, FileState> files;
 };
 
+// Set in a forked child: the registry it inherited is the parent's. A flag
+// set at the fork, rather than the process id asked on every call, keeps
+// each read and write to the one system call that moves the bytes.
+std::atomic<bool> forked_since_use{false};
+
+void NoteFork() { forked_since_use.store(true, std::memory_order_relaxed); }
+
 // Never destroyed: file lists that live until the process ends close their
 // handles from static destructors that may run after this one's would.
 Registry& TheRegistry() {
-  static Registry* registry = new Registry;
+  static Registry* registry = [] {
+    pthread_atfork(nullptr, nullptr, NoteFork);
+    return new Registry;
+  }();
   return *registry;
 }
 
@@ -62,8 +73,8 @@ Registry& TheRegistry() {
 // inherited belong to the parent's open file descriptions, not to it.
 std::unique_lock<std::mutex> LockRegistry(Registry& registry) {
   std::unique_lock<std::mutex> guard(registry.mutex);
-  if (registry.pid != getpid()) {
-    registry.pid = getpid();
+  if (forked_since_use.load(std::memory_order_relaxed)) {
+    forked_since_use.store(false, std::memory_order_relaxed);
     registry.handles.clear();
     registry.files.clear();
   }

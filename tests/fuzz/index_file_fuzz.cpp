@@ -77,6 +77,10 @@ class TFuzzCursor : public TIndexCursor {
   int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length) override {
     return CompareBuffers(a, b, length, file_->GetIndexDescriptor(slot_).Descending != 0);
   }
+  TKeyOrder KeyOrder() const override {
+    return file_->GetIndexDescriptor(slot_).Descending != 0 ? TKeyOrder::ReversedBytes
+                                                            : TKeyOrder::Bytes;
+  }
   bool BeginRead() override { return false; }
   void DoLog(const std::string&) override {}
   std::uint32_t GetPhysicalRecordCount() override { return 1000; }

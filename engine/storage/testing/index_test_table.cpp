@@ -38,6 +38,12 @@ int TIndexTestCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b,
   return CompareBuffers(a, b, length, descending);
 }
 
+TIndexCursor::TKeyOrder TIndexTestCursor::KeyOrder() const {
+  if (!tells_byte_order_) return TKeyOrder::Custom;
+  return file_->GetIndexDescriptor(slot_).Descending != 0 ? TKeyOrder::ReversedBytes
+                                                          : TKeyOrder::Bytes;
+}
+
 bool TIndexTestCursor::BeginRead() {
   ++begin_read_calls_;
   if (change_at_read_ > 0 && --change_at_read_ == 0) return true;

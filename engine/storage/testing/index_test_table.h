@@ -58,6 +58,7 @@ class TIndexTestCursor : public TIndexCursor {
 
   std::uint8_t GetActiveIndexNumber() const override { return slot_; }
   int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length) override;
+  TKeyOrder KeyOrder() const override;
   bool BeginRead() override;
   void DoLog(const std::string& message) override { log_.push_back(message); }
   std::uint32_t GetPhysicalRecordCount() override { return physical_records_; }
@@ -66,6 +67,9 @@ class TIndexTestCursor : public TIndexCursor {
   void SetSlot(std::uint8_t slot) { slot_ = slot; }
   void SetFile(TIndexFile* file) { file_ = file; }
   void SetPhysicalRecordCount(std::uint32_t count) { physical_records_ = count; }
+  // Whether the cursor tells the pages that its keys compare as bytes (it
+  // does by default); either way they compare the same.
+  void SetTellsByteOrder(bool tells) { tells_byte_order_ = tells; }
   // The next `count` disk reads report a change on disk.
   void ReportChanges(int count) { changes_to_report_ = count; }
   // Only the k-th disk read from now (1-based) reports a change; 0 none.
@@ -80,6 +84,7 @@ class TIndexTestCursor : public TIndexCursor {
   std::uint32_t physical_records_ = 0xFFFFFFFF;
   int changes_to_report_ = 0;
   int change_at_read_ = 0;
+  bool tells_byte_order_ = true;
   int begin_read_calls_ = 0;
   std::vector<std::string> log_;
 };
