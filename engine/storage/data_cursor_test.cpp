@@ -328,9 +328,7 @@ TEST(RemoteCursorTest, AServerCursorIsMadeAskedForItsTextParametersAndFreed) {
     peer.WaitForClose();
   }});
   TDataSession session(false);
-  session.SetRemote(true);
-  session.SetRemotePort(server.Port());
-  session.SetRemoteTimeout(5);
+  testing::UseLoopbackServer(session, server);
   session.Connect();
   TDataDirectory* dir = session.OpenDataDirectory("Books", "");
   {

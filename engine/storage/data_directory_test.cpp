@@ -258,9 +258,7 @@ TEST(RemoteDirectoryTest, TransactionsAndTableQuestionsGoToTheServer) {
     peer.WaitForClose();
   }});
   TDataSession session(false);
-  session.SetRemote(true);
-  session.SetRemotePort(server.Port());
-  session.SetRemoteTimeout(5);
+  testing::UseLoopbackServer(session, server);
   session.Connect();
   TDataDirectory* dir = session.OpenDataDirectory("Books", "");
   dir->StartTransaction();

@@ -32,9 +32,7 @@ constexpr std::uint32_t kSessionId = 77;
 std::unique_ptr<TDataSession> RemoteSession(const TLoopbackServer& server,
                                             std::uint32_t timeout = 5) {
   auto session = std::make_unique<TDataSession>(false);
-  session->SetRemote(true);
-  session->SetRemotePort(server.Port());
-  session->SetRemoteTimeout(timeout);
+  testing::UseLoopbackServer(*session, server, timeout);
   return session;
 }
 

@@ -466,9 +466,7 @@ TEST(RemoteTableCreateTest, CreateDeleteAndRenameAreTheServersRequests) {
     peer.WaitForClose();
   }});
   TDataSession session(false);
-  session.SetRemote(true);
-  session.SetRemotePort(server.Port());
-  session.SetRemoteTimeout(5);
+  testing::UseLoopbackServer(session, server);
   session.Connect();
   TDataDirectory* dir = session.OpenDataDirectory("Books", "");
   {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "engine/foundation/compression.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/little_endian.h"
 
 namespace kura::testing {
@@ -193,6 +194,13 @@ std::uint16_t ClosedPort() {
   const int fd = Listen(port);
   ::close(fd);
   return port;
+}
+
+void UseLoopbackServer(TDataSession& session, const TLoopbackServer& server,
+                       std::uint32_t timeout) {
+  session.SetRemote(true);
+  session.SetRemotePort(server.Port());
+  session.SetRemoteTimeout(timeout);
 }
 
 }  // namespace kura::testing

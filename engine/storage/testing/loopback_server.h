@@ -15,6 +15,10 @@
 
 #include "engine/storage/remote_request.h"
 
+namespace kura {
+class TDataSession;
+}
+
 namespace kura::testing {
 
 using TBytes = std::vector<std::uint8_t>;
@@ -90,5 +94,9 @@ class TLoopbackServer {
 
 // A port on 127.0.0.1 where nothing listens.
 std::uint16_t ClosedPort();
+
+// Makes `session` a remote session of `server`, with a short time-out.
+void UseLoopbackServer(TDataSession& session, const TLoopbackServer& server,
+                       std::uint32_t timeout = 5);
 
 }  // namespace kura::testing
