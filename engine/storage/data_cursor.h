@@ -511,6 +511,53 @@ class TDataCursor : public TRecordCursor,
   void LockCurrentRecord();
   const std::uint8_t* CurrentRecord() const;
 
+  // ---- Record editing (cursor_editing.cpp). Every update validates and
+  // checks keys before its first change; locks are the table's write lock,
+  // then the record lock, released in reverse order also on errors. ----
+  void InitRecord(std::uint8_t* buffer);
+  void AppendRecord(std::uint8_t* buffer, bool reposition);
+  void ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition);
+  void DeleteRecord(std::uint8_t* buffer, bool reposition);
+  void CancelRecord();
+  void ValidateRecord(const std::uint8_t* buffer);
+  void WriteLockTable();
+  void WriteUnlockTable();
+  void FlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
+                    bool blob_changed);
+
+  // ---- BLOB fields through the record buffer (cursor_blobs.cpp). These
+  // return an engine error code (0 on success) instead of raising, except
+  // the posting steps. ----
+  std::uint16_t OpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
+                         bool table_descriptors, bool internal, std::uint32_t& size,
+                         bool no_request = false);
+  std::uint16_t FreeBlob(std::uint16_t field, std::uint8_t* record, bool table_descriptors,
+                         bool server_flag = false);
+  std::uint16_t GetBlob(std::uint16_t field, const std::uint8_t* record, std::uint32_t offset,
+                        void* target, std::uint32_t length, std::uint32_t& count,
+                        bool table_descriptors);
+  std::uint16_t PutBlob(std::uint16_t field, std::uint8_t* record, std::uint32_t offset,
+                        const void* source, std::uint32_t length, bool table_descriptors);
+  std::uint16_t TruncateBlob(std::uint16_t field, std::uint8_t* record, std::uint32_t length,
+                             bool table_descriptors);
+  std::uint16_t GetBlobSize(std::uint16_t field, const std::uint8_t* record,
+                            std::uint32_t& size, bool table_descriptors);
+  bool IsValidBlobHandle(std::int32_t reference) const;
+  // Posting, in this order, when a record is appended, modified or deleted.
+  void AssignBlobIDs(std::uint8_t* record, bool table_descriptors);
+  bool SaveModifiedBlobs();
+  void UpdateBlobFields(std::uint8_t* record, bool table_descriptors);
+  void FreeAllBlobs(bool all, bool no_request = false);
+  void FreeRecordBlobs(std::uint8_t* record);
+  void EmptyRecordBlobs(std::uint8_t* record);
+
+  // ---- A record's words in the text index (cursor_text_words.cpp) ----
+  void AddRecordTextWords(const std::uint8_t* record);
+  bool UpdateRecordTextWords(const std::uint8_t* new_record, const std::uint8_t* old_record);
+  void RemoveRecordTextWords(const std::uint8_t* record);
+  void IndexRecordTextWords(std::uint8_t* record);
+  bool CheckRecordTextWords(std::uint8_t* record);
+
  protected:
   // TCursorSync's hooks.
   void RememberBookmark() override;
