@@ -551,6 +551,18 @@ class TDataCursor : public TRecordCursor,
   void FreeRecordBlobs(std::uint8_t* record);
   void EmptyRecordBlobs(std::uint8_t* record);
 
+  // ---- Adding, deleting and selecting indexes (cursor_indexes.cpp) ----
+  void AddPrimaryIndex(TIndexDescriptor& descriptor, bool progress_wanted);
+  void AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_wanted);
+  void DeleteIndex(std::string_view name, bool remove);
+  void DeleteIndexSlot(std::uint8_t slot, bool remove);
+  std::uint8_t GetIndexCount() const;
+  void SwitchToIndex(std::uint8_t number);
+  void SetIndexName(std::string_view name);
+  void LoadActiveIndexInfo();
+  void FreeKeyFieldDescs();
+  void RebuildRecordIdIndex();
+
   // ---- A record's words in the text index (cursor_text_words.cpp) ----
   void AddRecordTextWords(const std::uint8_t* record);
   bool UpdateRecordTextWords(const std::uint8_t* new_record, const std::uint8_t* old_record);
