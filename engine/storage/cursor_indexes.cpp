@@ -19,6 +19,5 @@ void TDataCursor::SwitchToIndex(std::uint8_t) { NotYet(); }
 void TDataCursor::SetIndexName(std::string_view) { NotYet(); }
 void TDataCursor::LoadActiveIndexInfo() {}
 void TDataCursor::FreeKeyFieldDescs() {}
-void TDataCursor::RebuildRecordIdIndex() { NotYet(); }
 
 }  // namespace kura

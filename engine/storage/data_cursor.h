@@ -561,7 +561,6 @@ class TDataCursor : public TRecordCursor,
   void SetIndexName(std::string_view name);
   void LoadActiveIndexInfo();
   void FreeKeyFieldDescs();
-  void RebuildRecordIdIndex();
 
   // ---- A record's words in the text index (cursor_text_words.cpp) ----
   void AddRecordTextWords(const std::uint8_t* record);
