@@ -6,7 +6,9 @@
 
 #include "engine/foundation/os_questions.h"
 #include "engine/foundation/testing/faulty_files.h"
+#include "engine/storage/data_cursor.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/engine_startup.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/lock_regions.h"
 #include "engine/storage/remote_request.h"
@@ -330,6 +332,57 @@ TEST_F(SharedTableTest, ACommitWhoseWriteFailsRaisesAndHoldsNoLock) {
     SCOPED_TRACE(k);
     run(k);
   }
+}
+
+// A directory of a server-side session keeps the cursors and statements
+// working in it and frees those still there when it goes; a client's keeps
+// none.
+class ServerDirectoryTest : public platform::testing::TempFolderTest {
+ protected:
+  ServerDirectoryTest() { InitializeEngine(); }
+  ~ServerDirectoryTest() override { ShutdownEngine(); }
+};
+
+class TCountedStatement : public TDirectoryStatement {
+ public:
+  TCountedStatement(TDataDirectory* dir, int& freed) : dir_(dir), freed_(freed) {
+    dir_->AddStatement(this);
+  }
+  ~TCountedStatement() override {
+    dir_->RemoveStatement(this);
+    ++freed_;
+  }
+
+ private:
+  TDataDirectory* dir_;
+  int& freed_;
+};
+
+TEST_F(ServerDirectoryTest, KeepsItsCursorsAndStatementsAndFreesThoseLeft) {
+  TDataSession server(true);
+  TDataDirectory* dir = server.OpenDataDirectory("Books", Folder());
+  auto kept = std::make_unique<TDataCursor>(dir);
+  auto* left = new TDataCursor(dir);
+  EXPECT_EQ(dir->Cursors(), (std::vector<TDataCursor*>{kept.get(), left}));
+  kept.reset();
+  EXPECT_EQ(dir->Cursors(), (std::vector<TDataCursor*>{left}));
+  int freed = 0;
+  delete new TCountedStatement(dir, freed);
+  EXPECT_TRUE(dir->Statements().empty());
+  new TCountedStatement(dir, freed);
+  // Frees the cursor and the statement left (a leak otherwise).
+  server.CloseDataDirectory(dir);
+  EXPECT_EQ(freed, 2);
+
+  TDataSession client(false);
+  TDataDirectory* client_dir = client.OpenDataDirectory("Books", Folder());
+  {
+    TDataCursor cursor(client_dir);
+    TCountedStatement statement(client_dir, freed);
+    EXPECT_TRUE(client_dir->Cursors().empty());
+    EXPECT_TRUE(client_dir->Statements().empty());
+  }
+  client.CloseDataDirectory(client_dir);
 }
 
 }  // namespace

@@ -195,7 +195,8 @@ class TDataSession {
   void ComputerAndProcess(TRemoteRequest& request) const;
   [[noreturn]] void RaiseCommLost();
   [[noreturn]] void RaiseConnectFailure();
-  bool ReadFully(std::uint8_t* dest, std::size_t size);
+  // Reads `size` bytes of a frame whose first byte came at tick `started`.
+  bool ReadFully(std::uint8_t* dest, std::size_t size, std::uint32_t started);
   void ReceiveOneReply();
   void SendPasswordRequest(std::uint16_t code, std::string_view password, bool with_password);
 

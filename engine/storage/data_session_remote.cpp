@@ -89,11 +89,16 @@ void TDataSession::SendRequest() {
         " Total Time: " + std::to_string(platform::GetTickCount() - start) + " msecs");
 }
 
-bool TDataSession::ReadFully(std::uint8_t* dest, std::size_t size) {
+bool TDataSession::ReadFully(std::uint8_t* dest, std::size_t size, std::uint32_t started) {
   std::size_t received = 0;
   while (received < size) {
     if (!socket_ || !socket_->Connected()) return false;
-    const std::size_t count = socket_->Read(dest + received, size - received, TimeoutMs());
+    // A frame that has begun must be whole within the time-out: a server
+    // that sends it a byte at a time cannot hold the session for longer.
+    const std::uint32_t elapsed = platform::GetTickCount() - started;
+    if (elapsed >= TimeoutMs()) return false;
+    const std::size_t count =
+        socket_->Read(dest + received, size - received, TimeoutMs() - elapsed);
     if (count == 0) return false;
     received += count;
   }
@@ -104,7 +109,10 @@ void TDataSession::ReceiveOneReply() {
   const std::uint32_t start = platform::GetTickCount();
   reply_.Clear();
   std::uint8_t size_bytes[4];
-  if (!ReadFully(size_bytes, sizeof(size_bytes))) RaiseCommLost();
+  // The wait for a reply to begin is the server's time to work.
+  if (!socket_ || socket_->Read(size_bytes, 1, TimeoutMs()) == 0) RaiseCommLost();
+  const std::uint32_t frame_started = platform::GetTickCount();
+  if (!ReadFully(size_bytes + 1, sizeof(size_bytes) - 1, frame_started)) RaiseCommLost();
   const std::uint32_t total = GetU32(size_bytes);
   // A size the frame cannot have, or one past the limit, means the stream can
   // no longer be trusted.
@@ -116,7 +124,7 @@ void TDataSession::ReceiveOneReply() {
     const std::size_t at = frame.size();
     const std::size_t count = std::min<std::size_t>(total - at, kRemoteChunkSize);
     frame.resize(at + count);
-    if (!ReadFully(frame.data() + at, count)) RaiseCommLost();
+    if (!ReadFully(frame.data() + at, count, frame_started)) RaiseCommLost();
   }
   try {
     reply_.Load(std::move(frame), !lan_ && !uncompressed_exchange_);

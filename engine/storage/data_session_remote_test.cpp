@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/foundation/os_questions.h"
@@ -304,6 +307,20 @@ TEST(RemoteSessionTest, BadRepliesDisconnect) {
        false, KURA_REMOTECOMMLOST},
       {"silent server",
        [](TServerPeer& peer) { peer.WaitForClose(); },
+       true, KURA_REMOTECOMMLOST},
+      {"frame sent a byte at a time, each within the time-out",
+       [](TServerPeer& peer) {
+         // A sound frame that would be whole only after ten seconds.
+         const TBytes frame = testing::BuildFrame(0, {TBytes(26, 1)});
+         try {
+           for (const std::uint8_t byte : frame) {
+             peer.Send(TBytes{byte});
+             std::this_thread::sleep_for(std::chrono::milliseconds(250));
+           }
+         } catch (const std::runtime_error&) {
+           // The client gave up and closed the connection.
+         }
+       },
        true, KURA_REMOTECOMMLOST},
       {"callback record longer than the record buffer",
        [](TServerPeer& peer) {
