@@ -269,6 +269,8 @@ void TDataCursor::ReleaseOpenState() {
 void TDataCursor::Close(bool discard_temporary) {
   if (!open_) return;
   TFirstError first;
+  // Unposted BLOB changes go with the cursor.
+  FreeAllBlobs(true, true);
   if (IsRemote()) {
     if (!result_table_) {
       try {
