@@ -40,6 +40,7 @@
 #include "engine/storage/index_header.h"
 #include "engine/storage/table_definition_checks.h"
 #include "engine/storage/remote_callbacks.h"
+#include "engine/storage/remote_request.h"
 #include "engine/storage/text_index.h"
 
 namespace kura {
@@ -51,7 +52,6 @@ class TDataTable;
 class TFileHandler;
 class TPage;
 class TRecord;
-class TRemoteRequest;
 
 // One field as a cursor holds it: the 768 descriptor bytes as they were
 // stored or handed over, the decoded descriptor, and the calculated field's
@@ -156,6 +156,27 @@ class TDataCursor : public TRecordCursor,
   std::unique_ptr<TDataCursor> Clone();
   // Takes in what other programs changed and moves back to the record.
   void Refresh();
+
+  // ---- Remote cursors (cursor_remote.cpp) ----
+  // The cursor state that ends the replies to positioning requests: the
+  // position record, the range record, the state word, the table's counters
+  // (TDataTable::ReadRemoteCounters), the current key and the before-first
+  // and after-last flags. A malformed state raises 15002 KURA_UNCOMPRESS and
+  // leaves the cursor where it was.
+  void ReadCursorState(TRemoteReply& reply);
+  // A remote statement's cursor: its handle, table name and the exclusive,
+  // in-memory, temporary, result-table and query-source flags.
+  void ReadRemoteCursorInfo(TRemoteReply& reply);
+  // Field definitions as a server sends them (with the expression trees of
+  // calculated fields from servers of 30800 on), assigned to the cursor.
+  void ReadRemoteFieldDefs(TRemoteReply& reply);
+  // Whether the cursor's copy of its last reply, to request `code`, still
+  // holds unread items (records sent ahead of the next read).
+  bool HasBufferedReply(std::uint16_t code) const;
+  // The cursor's copy of its last reply, and the header of the last request
+  // it remembers (RemembersRequestHeader).
+  TRemoteReply& RemoteReply() { return remote_reply_; }
+  const TRemoteFrameHeader& LastRequestHeader() const { return last_request_header_; }
 
   // ---- Guards (raised with the database and table as context) ----
   void CheckClosed() const;     // 10031 when open
@@ -636,6 +657,28 @@ class TDataCursor : public TRecordCursor,
   void SendRequest(std::uint16_t code, std::uint32_t handle,
                    const std::function<void(TRemoteRequest&)>& add_params = {});
 
+  // Sends request `code` of this cursor: its handle, its current key and
+  // position flags, then what `add_params` adds.
+  void SendPositioned(std::uint16_t code,
+                      const std::function<void(TRemoteRequest&)>& add_params = {});
+  void AddCursorPosition(TRemoteRequest& request) const;
+  // The remote forms of the public operations (cursor_remote.cpp).
+  void OpenRemote(bool no_request);
+  std::unique_ptr<TDataCursor> CloneRemote();
+  // The record a reply carries, into `buffer` (none: skipped) and into the
+  // cursor's current record.
+  void ReadRemoteRecord(std::uint8_t* buffer);
+  std::uint16_t RemoteReadNeighbour(std::uint16_t code, std::uint8_t* buffer);
+  std::uint16_t RemoteGetCurRecord(std::uint8_t* buffer, bool lock);
+  std::uint16_t RemoteCloneCurRecord(std::uint8_t* buffer);
+  std::uint16_t RemoteReadRecordBlock(std::uint32_t& count, std::uint8_t* block);
+  bool RemoteFindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
+                     bool nearest, std::uint8_t partial_length, std::uint8_t* record);
+  void RemoteSetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
+                      const std::uint8_t* end, std::int32_t end_count);
+  bool RemoteSetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held);
+  std::uint16_t RemoteSetToCursor(TDataCursor& other);
+
   // Open's steps after the cursor is marked open.
   void OpenLocal();
   // Whether this directory has the table open (or held by a transaction).
@@ -841,6 +884,15 @@ class TDataCursor : public TRecordCursor,
   friend class TTableRepair;
   std::vector<std::uint32_t> repair_record_ids_;
   std::unordered_set<std::uint32_t> repair_blob_blocks_;
+
+  // Remote cursors: the last reply and the request it answered, the header
+  // of the last remembered request, and what the server last reported of
+  // the position besides TCursorPosition.
+  TRemoteReply remote_reply_;
+  std::uint16_t remote_reply_code_ = 0;
+  TRemoteFrameHeader last_request_header_;
+  std::array<std::uint8_t, kCursorKeyBufferSize> remote_key_{};
+  std::uint32_t remote_record_count_ = 0;
 };
 
 }  // namespace kura
