@@ -661,14 +661,19 @@ std::uint16_t TDataCursor::CloneCurRecord(std::uint8_t* buffer) {
   ReadCurrentRecord(kReadForward);
   ClearRecordBuffer(buffer);
   const std::uint8_t* source = CurrentRecord();
-  for (const TCursorField& field : fields_) {
-    const TFieldDescriptor& desc = field.Desc;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const TFieldDescriptor& desc = fields_[i].Desc;
     // The record ID is the record's own: a copy takes a new one unless the
     // cursor keeps the values it is given.
     if (IsAutoIncField(desc) || source[desc.Offset] == 0) continue;
     // A BLOB belongs to one record; sharing its reference would let an edit
-    // of either record change or free the other's data.
-    if (desc.FieldType == kFieldTypeBlob) continue;
+    // of either record change or free the other's data. The copy gets a
+    // BLOB of its own.
+    if (desc.FieldType == kFieldTypeBlob) {
+      CloneBlobField(static_cast<std::uint16_t>(restructuring_ ? desc.FieldNumber : i + 1),
+                     source, buffer);
+      continue;
+    }
     const std::size_t size = std::min<std::size_t>(1u + desc.PhysicalSize,
                                                    record_buffer_size_ - std::min<std::size_t>(desc.Offset, record_buffer_size_));
     std::memcpy(buffer + desc.Offset, source + desc.Offset, size);

@@ -218,7 +218,7 @@ void TDataCursor::OpenLocal() {
       (!table_->TransactionActive() || !table_->Written())) {
     table_->ReadLockB();
     TFirstError first;
-    first.Run([&] { table_->ValidateHeaders(); });
+    first.Run([&] { ValidateHeaders(); });
     first.Run([&] { table_->ReadUnlockB(); });
     first.Rethrow();
   }
@@ -281,6 +281,8 @@ void TDataCursor::ReleaseOpenState() {
 void TDataCursor::Close(bool discard_temporary) {
   if (!open_) return;
   TFirstError first;
+  // Unposted BLOB changes go with the cursor.
+  FreeAllBlobs(true, true);
   if (IsRemote()) {
     if (!result_table_) {
       try {
