@@ -40,9 +40,44 @@ void StoreReference(std::uint8_t* record, const TFieldDescriptor& desc, std::int
 
 }  // namespace
 
-// Remote sessions: the client does not yet speak the BLOB requests (62 to
-// 68) nor move BLOB data through a server, so a remote cursor's BLOB
-// operations are refused here, before any local step.
+// ---------------------------------------------------------------------------
+// Remote cursors. Servers before 31100 do the BLOB operations themselves
+// (requests 62 to 68, each answered with the operation's result code, then
+// what it gives back); newer ones leave them to the client and only hand out
+// and take back the values: a new open (request 62, unless the values came
+// with the reply already) is answered with the server's handle of the BLOB
+// and, for a stored value, its size and bytes.
+
+namespace {
+constexpr std::int64_t kClientBlobServerVersion = 31100;
+}  // namespace
+
+bool TDataCursor::ServerDoesBlobs() const {
+  return IsRemote() && GetServerEngineVersion() < kClientBlobServerVersion;
+}
+
+std::size_t TDataCursor::BlobRecordSize(bool table_descriptors) const {
+  return table_descriptors ? GetRecordSize() : record_buffer_size_;
+}
+
+std::uint16_t TDataCursor::ForwardBlobOperation(
+    std::uint16_t code, std::uint16_t field, const std::uint8_t* record, bool table_descriptors,
+    const std::function<void(TRemoteRequest&)>& add) {
+  SendRequest(code, remote_handle_, [&](TRemoteRequest& request) {
+    request.AddU16(field);
+    request.AddRequestParam(record, BlobRecordSize(table_descriptors));
+    if (add) add(request);
+    request.AddFlag(table_descriptors);
+  });
+  return remote_reply_.ReadU16();
+}
+
+void TDataCursor::ReadForwardedRecord(std::uint8_t* record, bool table_descriptors) {
+  const std::span<const std::uint8_t> bytes = remote_reply_.NextParam();
+  // Anything but the buffer the request sent cannot be put back into it.
+  if (bytes.size() != BlobRecordSize(table_descriptors)) RaiseEngineError(KURA_UNCOMPRESS);
+  std::memcpy(record, bytes.data(), bytes.size());
+}
 
 // ---------------------------------------------------------------------------
 // The open list
@@ -83,9 +118,39 @@ std::uint16_t TDataCursor::RecordBlob(std::uint16_t field, const std::uint8_t* r
 
 std::uint16_t TDataCursor::OpenBlob(std::uint16_t field, std::uint8_t* record,
                                     std::uint8_t open_mode, bool table_descriptors, bool internal,
-                                    std::uint32_t& size, bool /*no_request*/) {
+                                    std::uint32_t& size, bool no_request) {
   size = 0;
-  if (IsRemote()) return KURA_REMOTEINVREQUEST;
+  if (ServerDoesBlobs()) {
+    const std::uint16_t result =
+        ForwardBlobOperation(REQUEST_OPENBLOB, field, record, table_descriptors,
+                             [&](TRemoteRequest& request) {
+                               request.AddU8(open_mode);
+                               request.AddFlag(internal);
+                             });
+    size = remote_reply_.ReadU32();
+    ReadForwardedRecord(record, table_descriptors);
+    return result;
+  }
+  if (IsRemote()) {
+    const TFieldDescriptor desc = BlobFieldDesc(field, table_descriptors);
+    const bool fresh = desc.FieldType == kFieldTypeBlob && FieldBlobValue(record, desc) >= 0;
+    if (!fresh) return OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
+    if (!no_request) {
+      SendRequest(REQUEST_OPENBLOB, remote_handle_, [&](TRemoteRequest& request) {
+        request.AddU16(field);
+        request.AddRequestParam(record, BlobRecordSize(table_descriptors));
+        request.AddU8(open_mode);
+        request.AddFlag(internal);
+        request.AddFlag(table_descriptors);
+      });
+    }
+    const std::uint32_t handle = remote_reply_.ReadU32();
+    // The value, when stored, is loaded from the rest of the reply.
+    const std::uint16_t code =
+        OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
+    if (code == 0) FindOpenBlob(-FieldBlobValue(record, desc))->SetRemoteHandle(handle);
+    return code;
+  }
   SyncBeforeRead();
   std::uint16_t code = 0;
   TFirstError first;
@@ -147,20 +212,36 @@ std::uint16_t TDataCursor::OpenBlobInOperation(std::uint16_t field, std::uint8_t
 }
 
 std::uint16_t TDataCursor::FreeBlob(std::uint16_t field, std::uint8_t* record,
-                                    bool table_descriptors, bool /*server_flag*/) {
-  if (IsRemote()) return KURA_REMOTEINVREQUEST;
+                                    bool table_descriptors, bool server_flag) {
+  if (ServerDoesBlobs()) {
+    const std::uint16_t result = ForwardBlobOperation(
+        REQUEST_FREEBLOB, field, record, table_descriptors,
+        [&](TRemoteRequest& request) { request.AddFlag(server_flag); });
+    ReadForwardedRecord(record, table_descriptors);
+    return result;
+  }
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;
   const std::uint16_t code = RecordBlob(field, record, table_descriptors, blob, desc);
   if (code != 0) return code;
   if (blob->RemoveUse() > 0) return 0;
+  if (IsRemote()) {
+    SendRequest(REQUEST_FREEBLOB, remote_handle_, [&](TRemoteRequest& request) {
+      request.AddU32(blob->GetRemoteHandle());
+      request.AddFlag(server_flag);
+    });
+  }
   // Changes that were not posted are dropped with the buffer.
   StoreFirstBlock(record, desc, blob->GetFirstBlock());
   std::erase_if(open_blobs_, [&](const TOpenBlob& open) { return open.Blob.get() == blob; });
   return 0;
 }
 
-void TDataCursor::FreeAllBlobs(bool all, bool /*no_request*/) {
+void TDataCursor::FreeAllBlobs(bool all, bool no_request) {
+  if (IsRemote() && (ServerDoesBlobs() || !no_request)) {
+    SendRequest(REQUEST_FREEALLBLOBS, remote_handle_,
+                [&](TRemoteRequest& request) { request.AddFlag(all); });
+  }
   for (std::size_t i = open_blobs_.size(); i-- > 0;) {
     if (all || open_blobs_[i].Blob->GetInternal() != 0) {
       open_blobs_.erase(open_blobs_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -198,7 +279,20 @@ std::uint16_t TDataCursor::GetBlob(std::uint16_t field, const std::uint8_t* reco
                                    std::uint32_t offset, void* target, std::uint32_t length,
                                    std::uint32_t& count, bool table_descriptors) {
   count = 0;
-  if (IsRemote()) return KURA_REMOTEINVREQUEST;
+  if (ServerDoesBlobs()) {
+    const std::uint16_t result = ForwardBlobOperation(
+        REQUEST_GETBLOB, field, record, table_descriptors, [&](TRemoteRequest& request) {
+          request.AddU32(offset);
+          request.AddU32(length);
+        });
+    const std::uint32_t got = remote_reply_.ReadU32();
+    const std::span<const std::uint8_t> bytes = remote_reply_.NextParam();
+    // More than asked for would run past the caller's buffer.
+    if (got > length || bytes.size() != got) RaiseEngineError(KURA_UNCOMPRESS);
+    if (got > 0) std::memcpy(target, bytes.data(), got);
+    count = got;
+    return result;
+  }
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;
   const std::uint16_t code = RecordBlob(field, record, table_descriptors, blob, desc);
@@ -218,7 +312,15 @@ std::uint16_t TDataCursor::GetBlob(std::uint16_t field, const std::uint8_t* reco
 std::uint16_t TDataCursor::PutBlob(std::uint16_t field, std::uint8_t* record,
                                    std::uint32_t offset, const void* source, std::uint32_t length,
                                    bool table_descriptors) {
-  if (IsRemote()) return KURA_REMOTEINVREQUEST;
+  if (ServerDoesBlobs()) {
+    const std::uint16_t result = ForwardBlobOperation(
+        REQUEST_PUTBLOB, field, record, table_descriptors, [&](TRemoteRequest& request) {
+          request.AddU32(offset);
+          request.AddRequestParam(source, length);
+        });
+    ReadForwardedRecord(record, table_descriptors);
+    return result;
+  }
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;
   const std::uint16_t code = RecordBlob(field, record, table_descriptors, blob, desc);
@@ -235,7 +337,13 @@ std::uint16_t TDataCursor::PutBlob(std::uint16_t field, std::uint8_t* record,
 
 std::uint16_t TDataCursor::TruncateBlob(std::uint16_t field, std::uint8_t* record,
                                         std::uint32_t length, bool table_descriptors) {
-  if (IsRemote()) return KURA_REMOTEINVREQUEST;
+  if (ServerDoesBlobs()) {
+    const std::uint16_t result =
+        ForwardBlobOperation(REQUEST_TRUNCATEBLOB, field, record, table_descriptors,
+                             [&](TRemoteRequest& request) { request.AddU32(length); });
+    ReadForwardedRecord(record, table_descriptors);
+    return result;
+  }
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;
   const std::uint16_t code = RecordBlob(field, record, table_descriptors, blob, desc);
@@ -248,7 +356,12 @@ std::uint16_t TDataCursor::TruncateBlob(std::uint16_t field, std::uint8_t* recor
 std::uint16_t TDataCursor::GetBlobSize(std::uint16_t field, const std::uint8_t* record,
                                        std::uint32_t& size, bool table_descriptors) {
   size = 0;
-  if (IsRemote()) return KURA_REMOTEINVREQUEST;
+  if (ServerDoesBlobs()) {
+    const std::uint16_t result =
+        ForwardBlobOperation(REQUEST_GETBLOBSIZE, field, record, table_descriptors);
+    size = remote_reply_.ReadU32();
+    return result;
+  }
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;
   const std::uint16_t code = RecordBlob(field, record, table_descriptors, blob, desc);

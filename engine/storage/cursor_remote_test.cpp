@@ -549,5 +549,155 @@ TEST_F(RemoteTableCursorTest, FieldDefinitionsAndCursorInfoFromAReply) {
   StopClient(server);
 }
 
+// BLOB fields of a remote cursor: servers before 31100 do every operation
+// themselves, newer ones hand the values over and take them back.
+class RemoteBlobCursorTest : public RemoteTableCursorTest {
+ protected:
+  RemoteBlobCursorTest() {
+    testing::TCursorTableShape shape;
+    shape.Fields = {testing::Field("Code", kFieldTypeInteger),
+                    testing::Field("Memo", kFieldTypeBlob, 0, 0)};
+    shape.Fields[1].SubType = kSubTypeMemo;
+    CreateTable("notes", shape);
+    auto local = OpenCursor("notes");
+    TDataTable& table = *local->Table();
+    const TDataHeaderImage header = table.DataFile().GetHeaderImage();
+    notes_.push_back(TBytes(header.begin(), header.end()));
+    for (std::uint16_t n = 1; n <= table.GetFieldCount(); ++n) {
+      TBytes image(kFieldDescriptorSize);
+      EncodeFieldDescriptor(table.GetFieldDesc(n), image.data());
+      notes_.push_back(image);
+    }
+    TBytes index(kIndexHeaderSize);
+    table.IndexFile().Header().Encode(index.data());
+    notes_.push_back(index);
+    notes_.push_back(TBytes(512, 0));  // the BLOB header
+    memo_ = table.GetFieldDesc(2);
+    notes_length_ = table.GetRecordLength();
+  }
+
+  std::vector<TBytes> NotesOpenReply(const TState& s = {}) const {
+    return Join({{U8(0), U8(0)}, notes_, State(s), {U8(0)}});
+  }
+
+  // A record whose memo holds `value` in its first-block word (a stored
+  // value when positive, an open one when negative).
+  TBytes NoteRecord(std::int32_t value) const {
+    TBytes record(notes_length_);
+    record[memo_.Offset] = value != 0;
+    PutU32(record.data() + memo_.Offset + 1, static_cast<std::uint32_t>(value));
+    return record;
+  }
+
+  std::unique_ptr<TDataCursor> OpenNotes() {
+    auto cursor = std::make_unique<TDataCursor>(dir_);
+    cursor->SetTableName("notes");
+    cursor->Open();
+    return cursor;
+  }
+
+  std::vector<TBytes> notes_;
+  TFieldDescriptor memo_;
+  std::uint16_t notes_length_ = 0;
+};
+
+TEST_F(RemoteBlobCursorTest, OldServersDoTheBlobOperations) {
+  const TBytes opened = NoteRecord(-1);
+  TLoopbackServer server({[&](TServerPeer& peer) {
+    ServeStart(peer, 31000);
+    Expect(peer, REQUEST_OPENCURSOR);
+    peer.Reply(0, NotesOpenReply());
+    Expect(peer, REQUEST_OPENBLOB);
+    peer.Reply(0, {U16(0), U32(5), opened});
+    Expect(peer, REQUEST_GETBLOB);
+    peer.Reply(0, {U16(KURA_ENDOFBLOB), U32(5), Text("hello")});
+    Expect(peer, REQUEST_GETBLOB);
+    peer.Reply(0, {U16(0), U32(11), Text("hello world")});
+    Expect(peer, REQUEST_GETBLOBSIZE);
+    peer.Reply(0, {U16(0), U32(5)});
+    Expect(peer, REQUEST_FREEBLOB);
+    peer.Reply(0, {U16(0), NoteRecord(3)});
+    AnswerUntilClosed(peer);
+  }});
+  StartClient(server);
+  auto cursor = OpenNotes();
+  TBytes record = NoteRecord(3);
+  std::uint32_t size = 0;
+  EXPECT_EQ(cursor->OpenBlob(2, record.data(), 2, false, false, size), 0);
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(record, opened);
+  std::string text(10, '\0');
+  std::uint32_t count = 0;
+  EXPECT_EQ(cursor->GetBlob(2, record.data(), 0, text.data(), 10, count, false), KURA_ENDOFBLOB);
+  EXPECT_EQ(text.substr(0, count), "hello");
+  EXPECT_EQ(RaisedCode([&] { cursor->GetBlob(2, record.data(), 0, text.data(), 10, count, false); }),
+            KURA_UNCOMPRESS)
+      << "more bytes than asked for";
+  EXPECT_EQ(cursor->GetBlobSize(2, record.data(), size, false), 0);
+  EXPECT_EQ(cursor->FreeBlob(2, record.data(), false), 0);
+  EXPECT_EQ(record, NoteRecord(3));
+  cursor.reset();
+  StopClient(server);
+
+  const auto frames = server.Frames(0);
+  const TBytes handle = U32(kCursorHandle);
+  const std::vector<std::pair<std::uint16_t, std::vector<TBytes>>> expected = {
+      {REQUEST_OPENBLOB, {handle, U16(2), NoteRecord(3), U8(2), U8(0), U8(0)}},
+      {REQUEST_GETBLOB, {handle, U16(2), opened, U32(0), U32(10), U8(0)}},
+      {REQUEST_GETBLOB, {handle, U16(2), opened, U32(0), U32(10), U8(0)}},
+      {REQUEST_GETBLOBSIZE, {handle, U16(2), opened, U8(0)}},
+      {REQUEST_FREEBLOB, {handle, U16(2), opened, U8(0), U8(0)}},
+  };
+  ASSERT_GE(frames.size(), 4 + expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(frames[i + 4].Header.Code, expected[i].first) << i;
+    EXPECT_EQ(frames[i + 4].Params, expected[i].second) << i;
+  }
+}
+
+TEST_F(RemoteBlobCursorTest, NewServersHandOverTheValues) {
+  const TState on1{1, 1, false, false, 1, Key(1)};
+  TLoopbackServer server({[&](TServerPeer& peer) {
+    ServeStart(peer);
+    Expect(peer, REQUEST_OPENCURSOR);
+    peer.Reply(0, NotesOpenReply(on1));
+    Expect(peer, REQUEST_OPENBLOB);
+    peer.Reply(0, {U32(55), U32(5), Text("hello")});
+    Expect(peer, REQUEST_FREEBLOB);
+    peer.Reply(0);
+    // A copy of the record comes with its memo.
+    Expect(peer, REQUEST_CLONECURRECORD);
+    peer.Reply(0, Join({{U16(0)}, State(on1), {NoteRecord(3), U32(56), U32(3), Text("abc")}}));
+    AnswerUntilClosed(peer);
+  }});
+  StartClient(server);
+  auto cursor = OpenNotes();
+  TBytes record = NoteRecord(3);
+  std::uint32_t size = 0;
+  EXPECT_EQ(cursor->OpenBlob(2, record.data(), 2, false, false, size), 0);
+  EXPECT_EQ(size, 5u);
+  std::string text(5, '\0');
+  std::uint32_t count = 0;
+  EXPECT_EQ(cursor->GetBlob(2, record.data(), 0, text.data(), 5, count, false), 0);
+  EXPECT_EQ(text, "hello");
+  EXPECT_EQ(cursor->FreeBlob(2, record.data(), false), 0);
+  EXPECT_EQ(record, NoteRecord(3));
+
+  TBytes copy(notes_length_, 0);
+  EXPECT_EQ(cursor->CloneCurRecord(copy.data()), 0);
+  EXPECT_EQ(cursor->GetBlobSize(2, copy.data(), size, false), 0);
+  EXPECT_EQ(size, 3u);
+  cursor.reset();
+  StopClient(server);
+
+  const auto frames = server.Frames(0);
+  ASSERT_GE(frames.size(), 7u);
+  EXPECT_EQ(frames[4].Params, (std::vector<TBytes>{U32(kCursorHandle), U16(2), NoteRecord(3),
+                                                   U8(2), U8(0), U8(0)}));
+  EXPECT_EQ(frames[5].Header.Code, REQUEST_FREEBLOB);
+  EXPECT_EQ(frames[5].Params, (std::vector<TBytes>{U32(kCursorHandle), U32(55), U8(0)}));
+  EXPECT_EQ(frames[6].Header.Code, REQUEST_CLONECURRECORD);
+}
+
 }  // namespace
 }  // namespace kura

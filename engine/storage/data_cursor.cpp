@@ -281,8 +281,10 @@ void TDataCursor::ReleaseOpenState() {
 void TDataCursor::Close(bool discard_temporary) {
   if (!open_) return;
   TFirstError first;
-  // Unposted BLOB changes go with the cursor.
-  FreeAllBlobs(true, true);
+  // Unposted BLOB changes go with the cursor. A server frees what a remote
+  // cursor held open when it closes the cursor.
+  if (IsRemote()) open_blobs_.clear();
+  else FreeAllBlobs(true, true);
   if (IsRemote()) {
     if (!result_table_) {
       try {

@@ -877,6 +877,17 @@ class TDataCursor : public TRecordCursor,
       const std::function<bool(std::uint16_t field, std::string_view text)>& visit);
   std::vector<TOpenBlob> open_blobs_;
   std::int32_t last_blob_reference_ = 0;
+  // Servers before 31100 do a remote cursor's BLOB operations themselves:
+  // each is one request (its code, the field, the record buffer, what `add`
+  // adds, the table-descriptors flag) whose reply starts with the
+  // operation's result code.
+  bool ServerDoesBlobs() const;
+  std::uint16_t ForwardBlobOperation(std::uint16_t code, std::uint16_t field,
+                                     const std::uint8_t* record, bool table_descriptors,
+                                     const std::function<void(TRemoteRequest&)>& add = {});
+  // The record buffer as the server changed it.
+  void ReadForwardedRecord(std::uint8_t* record, bool table_descriptors);
+  std::size_t BlobRecordSize(bool table_descriptors) const;
 
   // What a verification or repair has seen so far: the record IDs, sorted,
   // and the BLOB blocks already taken by a record's chain (a chain that
