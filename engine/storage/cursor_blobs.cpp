@@ -391,6 +391,14 @@ bool TDataCursor::SaveModifiedBlobs() {
   for (const TOpenBlob& open : open_blobs_) {
     if (open.Blob->IsModified()) modified.push_back(open.Blob.get());
   }
+  // A remote cursor's BLOBs travel in the request that posts the record:
+  // their count, then each one.
+  if (IsRemote() && !ServerDoesBlobs()) {
+    const std::uint32_t count = static_cast<std::uint32_t>(modified.size());
+    std::uint8_t word[4];
+    PutU32(word, count);
+    AddRequestParam(word, sizeof word);
+  }
   // Checked before any is written: one record's post writes one record's
   // BLOBs.
   for (const TBlobBuffer* blob : modified) {

@@ -680,6 +680,19 @@ TEST_F(RemoteBlobCursorTest, NewServersHandOverTheValues) {
   std::uint32_t count = 0;
   EXPECT_EQ(cursor->GetBlob(2, record.data(), 0, text.data(), 5, count, false), 0);
   EXPECT_EQ(text, "hello");
+  // A changed value goes with the request that posts its record.
+  EXPECT_EQ(cursor->PutBlob(2, record.data(), 5, "!", 1, false), 0);
+  remote_->SetRequestCode(REQUEST_APPENDRECORD);
+  remote_->BeginRequest();
+  EXPECT_TRUE(cursor->SaveModifiedBlobs());
+  remote_->Request().FinishRequest(false);
+  TRemoteReply posted;
+  posted.Load(TBytes(remote_->Request().Frame().begin(), remote_->Request().Frame().end()), false);
+  EXPECT_EQ(posted.ReadU32(), 1u) << "one BLOB";
+  EXPECT_EQ(posted.ReadU32(), 55u) << "the server's handle";
+  EXPECT_EQ(posted.ReadU8(), 0) << "not internal";
+  EXPECT_EQ(posted.ReadU32(), 6u);
+  EXPECT_EQ(posted.ReadText(), "hello!");
   EXPECT_EQ(cursor->FreeBlob(2, record.data(), false), 0);
   EXPECT_EQ(record, NoteRecord(3));
 
