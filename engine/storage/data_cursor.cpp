@@ -307,6 +307,7 @@ void TDataCursor::Close(bool discard_temporary) {
   language_id_ = 0;
   sort_id_ = 0;
   FreeFieldDescriptors();
+  FreeKeyFieldDescs();
   field_count_ = 0;
   record_buffer_size_ = 0;
   has_validity_checks_ = has_defaults_ = has_calculated_fields_ = has_auto_inc_field_ = false;
