@@ -24,6 +24,9 @@ namespace kura {
 
 namespace {
 
+// Servers from this version on cancel an edit themselves.
+constexpr std::int64_t kCancelRecordServerVersion = 30900;
+
 std::int64_t TextToInteger(std::string_view text) {
   std::int64_t value = 0;
   if (!TryTextToInteger(text, value)) RaiseConvertError("'%s' is not a valid integer value", {text});
@@ -193,17 +196,24 @@ bool TDataCursor::CheckFieldLimit(std::string_view limit, bool minimum,
 void TDataCursor::LockCurrentRecord(std::uint32_t n) {
   if (exclusive_ || table_->ReadOnlyAttribute()) return;
   if (n == 0) n = GetPhysicalRecordNumber();
-  // A remote session asks the server for the lock here.
-  LockRecordForCursor(n);
+  if (IsRemote()) {
+    // The server took the lock; the table only keeps a record of it.
+    if (table_->IsCursorLocked(n)) RaiseCursorError(KURA_RECLOCKFAILED);
+    table_->LockRecord(n);
+    table_->MarkCursorLocked(n);
+  } else {
+    LockRecordForCursor(n);
+  }
   locked_record_ = n;
 }
 
 void TDataCursor::UnlockCurrentRecord(std::uint32_t n, bool no_request) {
   if (exclusive_ || table_->ReadOnlyAttribute()) return;
   if (n == 0) n = GetPhysicalRecordNumber();
-  // A remote session, unless `no_request`, asks the server to release the
-  // lock here (request 42).
-  (void)no_request;
+  if (IsRemote() && !no_request) {
+    SendPositioned(REQUEST_WRITEUNLOCKRECORD,
+                   [n](TRemoteRequest& request) { request.AddU32(n); });
+  }
   if (locked_record_ == n) locked_record_ = 0;
   UnlockRecordForCursor(n);
 }
@@ -228,7 +238,16 @@ void TDataCursor::WriteLockAndReread() {
 
 void TDataCursor::FlushChanges(bool always, bool clear_caches, bool data_changed,
                                bool index_changed, bool blob_changed) {
-  // A remote session asks the server to flush here (request 31).
+  if (IsRemote()) {
+    SendRequest(REQUEST_FLUSHBUFFERS, remote_handle_, [&](TRemoteRequest& request) {
+      request.AddFlag(always);
+      request.AddFlag(clear_caches);
+      request.AddFlag(data_changed);
+      request.AddFlag(index_changed);
+      request.AddFlag(blob_changed);
+    });
+    return;
+  }
   if (!exclusive_ || always) {
     table_->Flush(clear_caches, data_changed, index_changed, blob_changed, false);
   } else {
@@ -242,8 +261,15 @@ void TDataCursor::FlushChanges(bool always, bool clear_caches, bool data_changed
 }
 
 void TDataCursor::CancelRecord() {
-  // A remote session asks the server to cancel here (request 124), then
-  // drops its own record of a pessimistic lock without a request.
+  if (IsRemote() && GetServerEngineVersion() >= kCancelRecordServerVersion) {
+    // The server lets go of what the edit held; the cursor drops its own
+    // record of a pessimistic lock without asking again.
+    SendRequest(REQUEST_CANCELRECORD, remote_handle_);
+    if (Session().LockProtocol() == lpPessimistic && locked_record_ != 0) {
+      UnlockCurrentRecord(0, true);
+    }
+    return;
+  }
   if (Session().LockProtocol() == lpPessimistic) {
     // Only a lock this cursor holds is released: an insert that is
     // cancelled holds none.

@@ -82,11 +82,22 @@ void TDataCursor::RequireOpen() const {
   if (!open_) RaiseCursorError(KURA_OSEBADF);
 }
 
-void TDataCursor::SendIndexRequest(std::uint16_t request) {
-  // The server does these and sends the cursor state back, which this
-  // program does not read yet (see Open).
-  (void)request;
-  RaiseCursorError(KURA_REMOTEINVREQUEST);
+void TDataCursor::SendIndexRequest(std::uint16_t request,
+                                   const std::function<void(TRemoteRequest&)>& add_params) {
+  // The server does the work and sends the cursor state back.
+  SendPositioned(request, add_params);
+  ReadCursorState(RemoteReply());
+}
+
+void TDataCursor::SendAddIndexRequest(std::uint16_t request, const TIndexDescriptor& descriptor,
+                                      bool progress_wanted) {
+  SendIndexRequest(request, [&](TRemoteRequest& r) {
+    std::array<std::uint8_t, kIndexDescriptorSize> image{};
+    descriptor.Encode(image.data());
+    r.AddRequestParam(image.data(), image.size());
+    r.AddFlag(progress_wanted);
+  });
+  if (active_index_ != kRecordOrderIndex) LoadActiveIndexInfo();
 }
 
 // ---------------------------------------------------------------------------
@@ -115,7 +126,7 @@ void TDataCursor::AddPrimaryIndex(TIndexDescriptor& descriptor, bool progress_wa
   RequireOpen();
   descriptor.KeySize = MeasureKey(descriptor, kPrimaryIndexLabel);
   table_->IndexFile().DefinePrimaryIndex(descriptor);
-  if (IsRemote()) return SendIndexRequest(kAddPrimaryIndexRequest);
+  if (IsRemote()) return SendAddIndexRequest(kAddPrimaryIndexRequest, descriptor, progress_wanted);
   // Every record counts, not only those the cursor's range shows.
   if (!table_->GetNoPrimaryIndex() && table_->GetActiveRecordCount() > 0) {
     BuildIndex(kPrimaryIndexSlot);
@@ -145,7 +156,9 @@ void TDataCursor::AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_
   if (descriptor.Unique == 0) size += kRecordIdKeyLength;
   descriptor.KeySize = size;
   table_->IndexFile().DefineSecondaryIndex(descriptor);
-  if (IsRemote()) return SendIndexRequest(kAddSecondaryIndexRequest);
+  if (IsRemote()) {
+    return SendAddIndexRequest(kAddSecondaryIndexRequest, descriptor, progress_wanted);
+  }
   if (table_->GetActiveRecordCount() > 0) BuildIndex(GetIndexCount());
   SetToBegin();
 }
@@ -212,7 +225,18 @@ void TDataCursor::DeleteIndex(std::string_view name, bool remove) {
     RaiseEngineError(KURA_INVALIDINDEXNAME,
                      {.database = DatabaseName(), .table = table_name_, .index = name});
   }
-  if (IsRemote()) return SendIndexRequest(kDeleteIndexRequest);
+  if (IsRemote()) {
+    SendIndexRequest(kDeleteIndexRequest, [&](TRemoteRequest& request) {
+      request.AddText(name);
+      request.AddFlag(remove);
+    });
+    // The server's table lost the index; so does the copy of its header.
+    table_->IndexFile().DeleteIndexDescriptor(static_cast<std::uint8_t>(found), remove);
+    // As locally: a cursor on the index it deleted goes to the primary one.
+    if (active_index_ == found) SetActiveIndexNumber(kPrimaryIndexSlot);
+    if (active_index_ != kRecordOrderIndex) LoadActiveIndexInfo();
+    return;
+  }
   DeleteIndexSlot(static_cast<std::uint8_t>(found), remove);
   // From record order the primary index (or record order, without one) is
   // selected afresh, its range and order computed again whatever was
@@ -315,7 +339,20 @@ void TDataCursor::SetIndexName(std::string_view name) {
   RequireOpen();
   // In record order (255) there is no active name: any name selects.
   if (active_index_ != kRecordOrderIndex && SameName(active_index_info_.Name, name)) return;
-  if (IsRemote()) return SendIndexRequest(kSetIndexNameRequest);
+  if (IsRemote()) {
+    SendIndexRequest(kSetIndexNameRequest,
+                     [&](TRemoteRequest& request) { request.AddText(name); });
+    // The server found the index by the name; the copy of its header holds
+    // the same names.
+    for (int slot = 0; slot <= GetIndexCount(); ++slot) {
+      if (!SameName(table_->GetIndexDescriptor(slot).Name, name)) continue;
+      SetActiveIndexNumber(static_cast<std::uint8_t>(slot));
+      LoadActiveIndexInfo();
+      active_index_info_.Name = name;
+      return;
+    }
+    return;
+  }
   SyncBeforeRead();
   TFirstError first;
   first.Run([&] {

@@ -140,7 +140,7 @@ void TDataCursor::RewriteAfterFailedPost() {
 void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
   CheckWritable();
   ValidateRecord(buffer);
-  // A remote session sends the record here (request 28).
+  if (IsRemote()) return RemotePostRecord(REQUEST_APPENDRECORD, buffer, false, reposition);
   WriteLockTable();
   TFirstError first;
   std::uint32_t n = 0;
@@ -247,7 +247,7 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
 void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) {
   CheckWritable();
   ValidateRecord(buffer);
-  // A remote session sends the record here (request 29).
+  if (IsRemote()) return RemotePostRecord(REQUEST_MODIFYRECORD, buffer, release_lock, reposition);
   const bool optimistic = Session().LockProtocol() == lpOptimistic;
   std::vector<std::uint8_t> before;
   if (optimistic) before.assign(CurrentRecord(), CurrentRecord() + record_buffer_size_);
@@ -373,7 +373,7 @@ bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& 
 
 void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
   CheckWritable();
-  // A remote session sends the record here (request 30).
+  if (IsRemote()) return RemotePostRecord(REQUEST_DELETERECORD, buffer, false, reposition);
   WriteLockTable();
   TFirstError first;
   std::uint32_t n = 0;

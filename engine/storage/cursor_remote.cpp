@@ -266,12 +266,9 @@ std::uint16_t TDataCursor::RemoteGetCurRecord(std::uint8_t* buffer, bool lock) {
   }
   // The server holds the lock; the table remembers it, so that closing the
   // table lets it go.
-  if (result == 0 && lock && Session().LockProtocol() == lpPessimistic) {
-    const std::uint32_t n = position_.PhysicalRecordNo;
-    if (n != 0) {
-      table_->LockRecord(n);
-      table_->MarkCursorLocked(n);
-    }
+  if (result == 0 && lock && Session().LockProtocol() == lpPessimistic &&
+      position_.PhysicalRecordNo != 0) {
+    LockCurrentRecord(position_.PhysicalRecordNo);
   }
   return result;
 }
@@ -308,6 +305,37 @@ std::uint16_t TDataCursor::RemoteReadRecordBlock(std::uint32_t& count, std::uint
   if (!records.empty()) std::memcpy(block, records.data(), records.size());
   count = got;
   return result;
+}
+
+// ---------------------------------------------------------------------------
+// Posting
+
+void TDataCursor::RemotePostRecord(std::uint16_t code, std::uint8_t* buffer, bool release_lock,
+                                   bool reposition) {
+  const bool blobs_along =
+      code != REQUEST_DELETERECORD && GetServerEngineVersion() >= kClientBlobServerVersion;
+  SendPositioned(code, [&](TRemoteRequest& request) {
+    request.AddRequestParam(buffer, record_buffer_size_);
+    if (code == REQUEST_MODIFYRECORD) request.AddFlag(release_lock);
+    request.AddFlag(reposition);
+    if (blobs_along) SaveModifiedBlobs();
+  });
+  const std::uint32_t n = position_.PhysicalRecordNo;
+  const bool has_blobs = table_->GetBlobFieldCount() > 0;
+  // The server posted the BLOBs with the record, or freed them.
+  if (code == REQUEST_APPENDRECORD && has_blobs) open_blobs_.clear();
+  if (code == REQUEST_DELETERECORD && has_blobs &&
+      GetServerEngineVersion() >= kClientBlobServerVersion) {
+    open_blobs_.clear();
+  }
+  // The server let go of the lock the edit held; so does the cursor's own
+  // record of it.
+  const bool released =
+      (code == REQUEST_MODIFYRECORD && release_lock &&
+       Session().LockProtocol() == lpPessimistic) ||
+      (code == REQUEST_DELETERECORD && n == locked_record_);
+  if (released && n != 0 && table_->IsCursorLocked(n)) UnlockCurrentRecord(n, true);
+  ReadCursorState(remote_reply_);
 }
 
 // ---------------------------------------------------------------------------

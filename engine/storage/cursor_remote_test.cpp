@@ -15,7 +15,9 @@
 #include "engine/foundation/testing/expression_trees.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/index_header.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/filter.h"
 #include "engine/storage/little_endian.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
@@ -710,6 +712,129 @@ TEST_F(RemoteBlobCursorTest, NewServersHandOverTheValues) {
   EXPECT_EQ(frames[5].Header.Code, REQUEST_FREEBLOB);
   EXPECT_EQ(frames[5].Params, (std::vector<TBytes>{U32(kCursorHandle), U32(55), U8(0)}));
   EXPECT_EQ(frames[6].Header.Code, REQUEST_CLONECURRECORD);
+}
+
+// Record editing, index maintenance and filters of a remote cursor are the
+// server's work: what each sends, and what the cursor keeps of the answer.
+TEST_F(RemoteTableCursorTest, EditingIndexesAndFiltersAreTheServersRequests) {
+  const TState on10{1, 1, false, false, 3, Key(10)};
+  TLoopbackServer server({[&](TServerPeer& peer) {
+    ServeStart(peer);
+    Expect(peer, REQUEST_OPENCURSOR);
+    peer.Reply(0, OpenReply(33000, on10));
+    Expect(peer, REQUEST_GETCURRECORD);
+    peer.Reply(0, Join({{U16(0)}, State(on10), {Record(10)}}));
+    for (const std::uint16_t code : {REQUEST_MODIFYRECORD, REQUEST_APPENDRECORD,
+                                     REQUEST_DELETERECORD}) {
+      Expect(peer, code);
+      peer.Reply(0, State(on10));
+    }
+    Expect(peer, REQUEST_FLUSHBUFFERS);
+    peer.Reply(0);
+    Expect(peer, REQUEST_CANCELRECORD);
+    peer.Reply(0);
+    for (const std::uint16_t code : {58, 19, 59}) {  // add, select, delete an index
+      Expect(peer, code);
+      peer.Reply(0, State(on10));
+    }
+    Expect(peer, 69);  // an expression filter
+    peer.Reply(0, {U32(501), U8(2)});
+    Expect(peer, 72);
+    peer.Reply(0, State(on10));
+    Expect(peer, 70);  // a callback filter
+    peer.Reply(0, {U32(502)});
+    // The server asks the callback filter while it reads.
+    Expect(peer, REQUEST_GETNEXTRECORD);
+    peer.Reply(KURA_REMOTECALLBACK, {U16(rcFilter), Record(20), U32(2)});
+    Expect(peer, REQUEST_CALLBACKRESPONSE);
+    peer.Reply(0, Join({{U16(0)}, State(on10), {Record(10)}}));
+    Expect(peer, 71);
+    peer.Reply(0, State(on10));
+    AnswerUntilClosed(peer);
+  }});
+  StartClient(server);
+  auto cursor = NewRemoteCursor(true);
+  cursor->Open();
+  TBytes record(record_length_, 0);
+  EXPECT_EQ(cursor->GetCurRecord(record.data(), true), 0);
+  EXPECT_EQ(cursor->LockedRecord(), 0u) << "an exclusive cursor takes no record locks";
+  cursor->ModifyRecord(record.data(), true, true);
+  cursor->AppendRecord(record.data(), false);
+  cursor->DeleteRecord(record.data(), true);
+  cursor->FlushChanges(true, false, true, true, false);
+  cursor->CancelRecord();
+
+  TIndexDescriptor by_name;
+  by_name.Name = "ByName";
+  by_name.FieldNumbers[0] = 2;
+  cursor->AddSecondaryIndex(by_name, false);
+  TBytes by_name_image(kIndexDescriptorSize);
+  by_name.Encode(by_name_image.data());
+  EXPECT_EQ(cursor->GetIndexCount(), 1);
+  cursor->SetIndexName("ByName");
+  EXPECT_EQ(cursor->GetActiveIndexNumber(), 1);
+  cursor->DeleteIndex("ByName", true);
+  EXPECT_EQ(cursor->GetIndexCount(), 0);
+
+  TFilter* expression = nullptr;
+  cursor->AddFilter(nullptr, "Code > 5", expression, false, false, true, false, false, nullptr,
+                    false, nullptr);
+  EXPECT_EQ(expression->ServerHandle, 501u);
+  EXPECT_EQ(expression->OptimizeLevel, 2);
+  TBytes tree;
+  WriteExpressionTree(expression->Expression, tree);
+  cursor->ActivateFilter(expression);
+  std::vector<std::int32_t> asked;
+  TFilter* callback = nullptr;
+  cursor->AddFilter(
+      &asked, nullptr, callback, false, false, false, false, true,
+      [](void* data, TDataCursor&, const std::uint8_t*, std::uint32_t value) {
+        static_cast<std::vector<std::int32_t>*>(data)->push_back(static_cast<std::int32_t>(value));
+        return true;
+      },
+      false, nullptr);
+  EXPECT_EQ(callback->ServerHandle, 502u);
+  EXPECT_EQ(cursor->GetNextRecord(record.data()), 0);
+  EXPECT_EQ(asked, (std::vector<std::int32_t>{2}));
+  cursor->DropFilter(nullptr);
+  EXPECT_TRUE(cursor->Filters().empty());
+  cursor.reset();
+  StopClient(server);
+
+  const auto frames = server.Frames(0);
+  const TBytes handle = U32(kCursorHandle);
+  const TBytes at10[] = {Key(10), U8(0), U8(0)};
+  const auto positioned = [&](std::vector<TBytes> rest) {
+    return Join({{handle, at10[0], at10[1], at10[2]}, std::move(rest)});
+  };
+  const std::vector<std::pair<std::uint16_t, std::vector<TBytes>>> expected = {
+      {REQUEST_GETCURRECORD, positioned({TBytes(record_length_, 0), U8(1)})},
+      {REQUEST_MODIFYRECORD, positioned({Record(10), U8(1), U8(1), U32(0)})},
+      {REQUEST_APPENDRECORD, positioned({Record(10), U8(0), U32(0)})},
+      {REQUEST_DELETERECORD, positioned({Record(10), U8(1)})},
+      {REQUEST_FLUSHBUFFERS, {handle, U8(1), U8(0), U8(1), U8(1), U8(0)}},
+      {REQUEST_CANCELRECORD, {handle}},
+      {58, positioned({by_name_image, U8(0)})},
+      {19, positioned({Text("ByName")})},
+      // On the new index the current key has that index's length.
+      {59, {handle, [&] {
+              TBytes key = Key(10);
+              key.resize(by_name.KeySize);
+              return key;
+            }(),
+            U8(0), U8(0), Text("ByName"), U8(1)}},
+      {69, {handle, U32(tree.size()), tree, U8(1), U8(0), U8(1), U8(0)}},
+      {72, positioned({U32(501)})},
+      {70, {handle, U8(1), U8(0), U8(0)}},
+      {REQUEST_GETNEXTRECORD, positioned({U32(1)})},
+      {REQUEST_CALLBACKRESPONSE, {U8(1)}},
+      {71, positioned({U32(0)})},
+  };
+  ASSERT_GE(frames.size(), 4 + expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(frames[i + 4].Header.Code, expected[i].first) << i;
+    EXPECT_EQ(frames[i + 4].Params, expected[i].second) << i;
+  }
 }
 
 }  // namespace

@@ -325,6 +325,8 @@ class TDataCursor : public TRecordCursor,
   // ---- Remote callbacks reach the event slots ----
   std::size_t RecordBufferSize() const override { return record_buffer_size_; }
   bool PasswordEvent() override;
+  // The cursor's first callback filter (filter_remote.cpp).
+  bool CallbackFilter(std::span<const std::uint8_t> record, std::uint32_t value) override;
   void StepProgress(std::string_view step, std::uint16_t percent) override {
     DoStepProgress(step, percent);
   }
@@ -752,6 +754,9 @@ class TDataCursor : public TRecordCursor,
                      bool nearest, std::uint8_t partial_length, std::uint8_t* record);
   void RemoteSetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
                       const std::uint8_t* end, std::int32_t end_count);
+  // AppendRecord, ModifyRecord and DeleteRecord of a remote cursor.
+  void RemotePostRecord(std::uint16_t code, std::uint8_t* buffer, bool release_lock,
+                        bool reposition);
   bool RemoteSetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held);
   std::uint16_t RemoteSetToCursor(TDataCursor& other);
 
@@ -780,7 +785,12 @@ class TDataCursor : public TRecordCursor,
   // Clears the range and selects the index, on the same record.
   void ReorderOn(std::uint8_t number);
   // The one place the index requests of a remote session go out from.
-  void SendIndexRequest(std::uint16_t request);
+  void SendIndexRequest(std::uint16_t request,
+                        const std::function<void(TRemoteRequest&)>& add_params);
+  // Adding an index on the server: the descriptor as defined in the copy of
+  // the header, and whether progress is wanted.
+  void SendAddIndexRequest(std::uint16_t request, const TIndexDescriptor& descriptor,
+                           bool progress_wanted);
 
   // Field copies (cursor_field_defs.cpp).
   void CopyFieldDescriptors();

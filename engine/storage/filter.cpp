@@ -180,9 +180,20 @@ void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& han
   filter->AfterOtherFilters = after_other_filters ? 1 : 0;
   filter->EstimateCounts = estimate_counts ? 1 : 0;
   filter->CostChecks = cost_checks ? 1 : 0;
+  const std::uint8_t owns = (compiled != nullptr || owns_expression) && tree != nullptr ? 1 : 0;
   if (IsRemote()) {
-    SendFilterRequest(tree != nullptr ? TFilterRequest::AddExpression : TFilterRequest::AddCallback,
-                      filter.get());
+    // The server is told whether the filter owns its tree; the filter takes
+    // it over only below, so that a failed request frees it once.
+    filter->OwnsExpression = owns;
+    try {
+      SendFilterRequest(tree != nullptr ? TFilterRequest::AddExpression
+                                        : TFilterRequest::AddCallback,
+                        filter.get());
+    } catch (...) {
+      filter->OwnsExpression = 0;
+      throw;
+    }
+    filter->OwnsExpression = 0;
   } else {
     if (tree != nullptr) {
       SyncBeforeRead();
@@ -197,7 +208,7 @@ void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& han
     }
     filter->Records = NewRecordsBitmap();
   }
-  filter->OwnsExpression = (compiled != nullptr || owns_expression) && tree != nullptr ? 1 : 0;
+  filter->OwnsExpression = owns;
   static_cast<void>(compiled.release());
   const auto after = std::find_if(filters_.begin(), filters_.end(), [](const auto& f) {
     return f->AfterOtherFilters != 0;
@@ -209,6 +220,11 @@ void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& han
 
 template <class TStep>
 void TDataCursor::ChangeFilters(TStep&& step) {
+  // The server moves a remote cursor and says where.
+  if (IsRemote()) {
+    step();
+    return;
+  }
   SyncBeforeRead();
   TFirstError first;
   first.Run([&] {

@@ -66,11 +66,13 @@ inline constexpr std::uint16_t REQUEST_GETPRIORRECORD = 27;
 inline constexpr std::uint16_t REQUEST_APPENDRECORD = 28;
 inline constexpr std::uint16_t REQUEST_MODIFYRECORD = 29;
 inline constexpr std::uint16_t REQUEST_DELETERECORD = 30;
+inline constexpr std::uint16_t REQUEST_FLUSHBUFFERS = 31;
 inline constexpr std::uint16_t REQUEST_REFRESH = 33;
 inline constexpr std::uint16_t REQUEST_SETTOBOOKMARK = 34;
 inline constexpr std::uint16_t REQUEST_FIND = 35;
 inline constexpr std::uint16_t REQUEST_SETRANGE = 36;
 inline constexpr std::uint16_t REQUEST_RESETRANGE = 37;
+inline constexpr std::uint16_t REQUEST_WRITEUNLOCKRECORD = 42;
 inline constexpr std::uint16_t REQUEST_GETDATAHEADER = 45;
 inline constexpr std::uint16_t REQUEST_TABLEEXISTS = 46;
 inline constexpr std::uint16_t REQUEST_CREATETABLE = 48;
@@ -90,6 +92,7 @@ inline constexpr std::uint16_t REQUEST_CALLBACKRESPONSE = 75;
 inline constexpr std::uint16_t REQUEST_CONNECTPARAMS = 82;
 inline constexpr std::uint16_t REQUEST_TEXTINDEXPARAMS = 120;
 inline constexpr std::uint16_t REQUEST_READRECORDBLOCK = 123;
+inline constexpr std::uint16_t REQUEST_CANCELRECORD = 124;
 
 // Whether a cursor remembers the header of a request it sends: the remote
 // record-block reading looks at the last remembered code, which requests that
