@@ -136,15 +136,7 @@ void TDataCursor::ReadRemoteFieldDefs(TRemoteReply& reply) {
 // Open and clone
 
 void TDataCursor::OpenRemote(bool no_request) {
-  TDataTable* table = nullptr;
-  const std::int32_t result =
-      directory_->OpenTable(table_name_, table, exclusive_, clone_of_exclusive_, in_memory_,
-                            temporary_, result_table_, query_source_);
-  if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
-  table_ = table;
-  open_ = true;
-  SetSyncTable(table_);
-  SetSyncExclusive(exclusive_, clone_of_exclusive_);
+  OpenSharedTable();
   try {
     // Without a request of its own the cursor reads what the request that
     // made it left in its reply (a clone).

@@ -93,19 +93,38 @@ class RemoteTableCursorTest : public testing::CursorTableTest {
  protected:
   RemoteTableCursorTest() {
     CreateTable("parts");
-    auto local = OpenCursor("parts");
+    const TTableImages parts = Capture("parts");
+    header_ = parts.Header;
+    descriptors_ = parts.Descriptors;
+    index_header_ = parts.Index;
+    code_ = parts.Fields[0];
+    record_length_ = parts.RecordLength;
+  }
+
+  // What a server sends of a table made locally.
+  struct TTableImages {
+    TBytes Header;
+    std::vector<TBytes> Descriptors;
+    TBytes Index;
+    std::vector<TFieldDescriptor> Fields;
+    std::uint16_t RecordLength = 0;
+  };
+  TTableImages Capture(const std::string& name) {
+    TTableImages images;
+    auto local = OpenCursor(name);
     TDataTable& table = *local->Table();
     const TDataHeaderImage header = table.DataFile().GetHeaderImage();
-    header_.assign(header.begin(), header.end());
+    images.Header.assign(header.begin(), header.end());
     for (std::uint16_t n = 1; n <= table.GetFieldCount(); ++n) {
       TBytes image(kFieldDescriptorSize);
       EncodeFieldDescriptor(table.GetFieldDesc(n), image.data());
-      descriptors_.push_back(image);
+      images.Descriptors.push_back(image);
+      images.Fields.push_back(table.GetFieldDesc(n));
     }
-    index_header_.resize(kIndexHeaderSize);
-    table.IndexFile().Header().Encode(index_header_.data());
-    code_ = table.GetFieldDesc(1);
-    record_length_ = table.GetRecordLength();
+    images.Index.resize(kIndexHeaderSize);
+    table.IndexFile().Header().Encode(images.Index.data());
+    images.RecordLength = table.GetRecordLength();
+    return images;
   }
 
   TBytes Record(std::int32_t code) const {
@@ -561,21 +580,11 @@ class RemoteBlobCursorTest : public RemoteTableCursorTest {
                     testing::Field("Memo", kFieldTypeBlob, 0, 0)};
     shape.Fields[1].SubType = kSubTypeMemo;
     CreateTable("notes", shape);
-    auto local = OpenCursor("notes");
-    TDataTable& table = *local->Table();
-    const TDataHeaderImage header = table.DataFile().GetHeaderImage();
-    notes_.push_back(TBytes(header.begin(), header.end()));
-    for (std::uint16_t n = 1; n <= table.GetFieldCount(); ++n) {
-      TBytes image(kFieldDescriptorSize);
-      EncodeFieldDescriptor(table.GetFieldDesc(n), image.data());
-      notes_.push_back(image);
-    }
-    TBytes index(kIndexHeaderSize);
-    table.IndexFile().Header().Encode(index.data());
-    notes_.push_back(index);
+    const TTableImages notes = Capture("notes");
+    notes_ = Join({{notes.Header}, notes.Descriptors, {notes.Index}});
     notes_.push_back(TBytes(512, 0));  // the BLOB header
-    memo_ = table.GetFieldDesc(2);
-    notes_length_ = table.GetRecordLength();
+    memo_ = notes.Fields[1];
+    notes_length_ = notes.RecordLength;
   }
 
   std::vector<TBytes> NotesOpenReply(const TState& s = {}) const {

@@ -163,15 +163,7 @@ void TDataCursor::Open(bool no_request) {
     index_was_missing = !index.FileExists();
   }
   try {
-    TDataTable* table = nullptr;
-    const std::int32_t result =
-        directory_->OpenTable(table_name_, table, exclusive_, clone_of_exclusive_, in_memory_,
-                              temporary_, result_table_, query_source_);
-    if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
-    table_ = table;
-    open_ = true;
-    SetSyncTable(table_);
-    SetSyncExclusive(exclusive_, clone_of_exclusive_);
+    OpenSharedTable();
     OpenLocal();
   } catch (...) {
     try {
@@ -181,6 +173,18 @@ void TDataCursor::Open(bool no_request) {
     if (index_was_missing) DeleteIndexFile();
     throw;
   }
+}
+
+void TDataCursor::OpenSharedTable() {
+  TDataTable* table = nullptr;
+  const std::int32_t result =
+      directory_->OpenTable(table_name_, table, exclusive_, clone_of_exclusive_, in_memory_,
+                            temporary_, result_table_, query_source_);
+  if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
+  table_ = table;
+  open_ = true;
+  SetSyncTable(table_);
+  SetSyncExclusive(exclusive_, clone_of_exclusive_);
 }
 
 bool TDataCursor::TableOpenHere() const {

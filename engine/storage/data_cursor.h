@@ -760,6 +760,9 @@ class TDataCursor : public TRecordCursor,
   bool RemoteSetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held);
   std::uint16_t RemoteSetToCursor(TDataCursor& other);
 
+  // The directory's shared table of the cursor's name, opened for one more
+  // user; the cursor is then marked open.
+  void OpenSharedTable();
   // Open's steps after the cursor is marked open.
   void OpenLocal();
   // Whether this directory has the table open (or held by a transaction).
