@@ -136,6 +136,16 @@ bool IsMemo(const TFieldDescriptor& desc) { return desc.FieldType == kFieldTypeB
 
 }  // namespace
 
+std::vector<const TBlobBuffer*> TDataCursor::ModifiedBlobsOf(std::uint16_t field) const {
+  std::vector<const TBlobBuffer*> blobs;
+  for (const TOpenBlob& open : open_blobs_) {
+    if (open.Blob->GetFieldNumber() == field && open.Blob->IsModified()) {
+      blobs.push_back(open.Blob.get());
+    }
+  }
+  return blobs;
+}
+
 void TDataCursor::AddRecordTextWords(const std::uint8_t* record) {
   const std::uint32_t number = GetRecordLink(record);
   const std::uint32_t id = GetRecordId(record);
@@ -146,10 +156,8 @@ void TDataCursor::AddRecordTextWords(const std::uint8_t* record) {
       }
       continue;
     }
-    for (const TOpenBlob& open : open_blobs_) {
-      const TBlobBuffer& blob = *open.Blob;
-      if (blob.GetFieldNumber() != desc.FieldNumber || !blob.IsModified()) continue;
-      AddTextWords(desc.FieldNumber, BlobText(blob.GetData(), blob.GetSize()), number, id);
+    for (const TBlobBuffer* blob : ModifiedBlobsOf(desc.FieldNumber)) {
+      AddTextWords(desc.FieldNumber, BlobText(blob->GetData(), blob->GetSize()), number, id);
     }
   }
 }
@@ -164,10 +172,8 @@ void TDataCursor::RemoveRecordTextWords(const std::uint8_t* record) {
       continue;
     }
     // The words the memo had when it was opened are the ones indexed.
-    for (const TOpenBlob& open : open_blobs_) {
-      const TBlobBuffer& blob = *open.Blob;
-      if (blob.GetFieldNumber() != desc.FieldNumber || !blob.IsModified()) continue;
-      RemoveTextWords(desc.FieldNumber, BlobText(blob.GetOriginalData(), blob.GetOriginalSize()),
+    for (const TBlobBuffer* blob : ModifiedBlobsOf(desc.FieldNumber)) {
+      RemoveTextWords(desc.FieldNumber, BlobText(blob->GetOriginalData(), blob->GetOriginalSize()),
                       id);
     }
   }
@@ -189,11 +195,9 @@ bool TDataCursor::UpdateRecordTextWords(const std::uint8_t* new_record,
       }
       continue;
     }
-    for (const TOpenBlob& open : open_blobs_) {
-      const TBlobBuffer& blob = *open.Blob;
-      if (blob.GetFieldNumber() != desc.FieldNumber || !blob.IsModified()) continue;
-      if (UpdateTextWords(desc.FieldNumber, BlobText(blob.GetData(), blob.GetSize()), number, id,
-                          BlobText(blob.GetOriginalData(), blob.GetOriginalSize()))) {
+    for (const TBlobBuffer* blob : ModifiedBlobsOf(desc.FieldNumber)) {
+      if (UpdateTextWords(desc.FieldNumber, BlobText(blob->GetData(), blob->GetSize()), number, id,
+                          BlobText(blob->GetOriginalData(), blob->GetOriginalSize()))) {
         changed = true;
       }
     }
