@@ -84,6 +84,25 @@ TEST_F(CursorTextWordsTest, AChangedMemoChangesOnlyTheKeysOfChangedWords) {
   ASSERT_TRUE(Post(record));
 }
 
+TEST_F(CursorTextWordsTest, AChangedMemoOfAnotherRecordGivesNoWords) {
+  TRecordBytes first = AddNote(1);
+  TRecordBytes second = AddNote(2);
+  Write(first, kNotesMemo, "apple");
+  Notes().AddRecordTextWords(first.data());
+  ASSERT_TRUE(Post(first));
+  Write(first, kNotesMemo, "pear");
+  // The second record's post sees only its own memo; the pair is refused
+  // when the BLOBs are written.
+  const TRecordBytes old = second;
+  Write(second, kNotesMemo, "plum");
+  EXPECT_TRUE(Notes().UpdateRecordTextWords(second.data(), old.data()));
+  EXPECT_EQ(Keys(kNotesMemo, {"APPLE", "PEAR", "PLUM"}, second),
+            (std::vector<std::string>{"PLUM"}));
+  EXPECT_EQ(Keys(kNotesMemo, {"APPLE", "PEAR", "PLUM"}, first),
+            (std::vector<std::string>{"APPLE"}));
+  EXPECT_EQ(RaisedCode([&] { Post(second); }), KURA_MEMOCORRUPT);
+}
+
 TEST_F(CursorTextWordsTest, StringFieldsChangeTheirKeysWithTheirText) {
   struct Change {
     std::string before, after;

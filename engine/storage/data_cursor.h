@@ -875,9 +875,11 @@ class TDataCursor : public TRecordCursor,
   bool ForEachStoredText(
       std::uint8_t* record,
       const std::function<bool(std::uint16_t field, std::string_view text)>& visit);
-  // The changed open BLOBs of a field: the texts a post gives the text
-  // index.
-  std::vector<const TBlobBuffer*> ModifiedBlobsOf(std::uint16_t field) const;
+  // The changed open BLOB the record buffer's field refers to (none when
+  // it refers to none, or to an unchanged one): the memo text a post gives
+  // the text index.
+  const TBlobBuffer* ModifiedBlobOf(const std::uint8_t* record,
+                                    const TFieldDescriptor& desc) const;
   std::vector<TOpenBlob> open_blobs_;
   std::int32_t last_blob_reference_ = 0;
 
