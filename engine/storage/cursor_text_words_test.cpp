@@ -227,6 +227,14 @@ TEST_F(CursorTextWordsTest, TextSearchAndTextOccursMatchWordsAndPrefixes) {
     EXPECT_EQ(NodeValueText(*result), c.result);
     Notes().FreeAllBlobs(true);
   }
+  // A stored memo is read from its blocks.
+  TRecordBytes stored = AddNote(2);
+  Write(stored, kNotesMemo, "DATA BASE DATABASE DATUM");
+  ASSERT_TRUE(Post(stored));
+  TExpTreeHolder tree = CheckedTestExpression("TEXTOCCURS('data*' IN Memo)", &columns);
+  TExpTreeHolder result(EvaluateExpression(tree.get(), stored.data(), &columns,
+                                           Notes().GetLanguageId(), Notes().GetSortId()));
+  EXPECT_EQ(NodeValueText(*result), "2");
   // An empty search text holds for any text.
   EXPECT_TRUE(Notes().TextSearch(kNotesMemo, "", "red"));
   EXPECT_EQ(Notes().TextOccurs(kNotesMemo, "", "red"), 0u);
