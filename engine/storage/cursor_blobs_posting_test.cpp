@@ -24,15 +24,10 @@ using testing::kNotesCode;
 using testing::kNotesMemo;
 using testing::kNotesPic;
 using testing::kNotesTitle;
+using testing::Pattern;
 using testing::TRecordBytes;
 
 constexpr std::uint8_t kReadWrite = 2;
-
-std::string Pattern(std::size_t size, char seed) {
-  std::string text(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (seed + i) % 26);
-  return text;
-}
 
 // The dataset's side: values through the cursor's own field numbers.
 class BlobPostingTest : public testing::BlobTableTest {
@@ -95,24 +90,10 @@ class BlobPostingTest : public testing::BlobTableTest {
     EXPECT_EQ(Notes().FreeBlob(field, record.data(), false), 0);
     return value;
   }
-  bool HasKey(std::uint16_t field, std::string_view word, const TRecordBytes& record) {
-    const TTextIndexKey key = BuildTextIndexKey(Notes().GetTextIndexParams(), field, word,
-                                                TDataCursor::GetRecordId(record.data()));
-    const std::uint8_t remembered = Notes().GetActiveIndexNumber();
-    Notes().SetActiveIndexNumber(kTextIndexSlot);
-    const bool found = Notes().KeyPointsToRecord(key.data(), TDataCursor::GetRecordLink(record.data()));
-    Notes().SetActiveIndexNumber(remembered);
-    return found;
-  }
   // The words of `words` whose keys the record with that code has.
   std::vector<std::string> Keys(std::uint16_t field, const std::vector<std::string>& words,
                                 std::int32_t code) {
-    const TRecordBytes record = Find(Notes(), code);
-    std::vector<std::string> found;
-    for (const std::string& word : words) {
-      if (HasKey(field, word, record)) found.push_back(word);
-    }
-    return found;
+    return BlobTableTest::Keys(field, words, Find(Notes(), code));
   }
   // Closes the test's cursor, verifies the table, and opens it again.
   bool VerifiesAfterReopen() {

@@ -27,25 +27,6 @@ using testing::TRecordBytes;
 
 class CursorTextWordsTest : public testing::BlobTableTest {
  protected:
-  // Whether the text index holds the word's key for the record.
-  bool HasKey(std::uint16_t field, std::string_view word, const TRecordBytes& record) {
-    const TTextIndexKey key = BuildTextIndexKey(Notes().GetTextIndexParams(), field, word,
-                                                TDataCursor::GetRecordId(record.data()));
-    const std::uint8_t remembered = Notes().GetActiveIndexNumber();
-    Notes().SetActiveIndexNumber(kTextIndexSlot);
-    const bool found = Notes().KeyPointsToRecord(key.data(), TDataCursor::GetRecordLink(record.data()));
-    Notes().SetActiveIndexNumber(remembered);
-    return found;
-  }
-  // The words of `words` whose keys the record has in the field.
-  std::vector<std::string> Keys(std::uint16_t field, const std::vector<std::string>& words,
-                                const TRecordBytes& record) {
-    std::vector<std::string> found;
-    for (const std::string& word : words) {
-      if (HasKey(field, word, record)) found.push_back(word);
-    }
-    return found;
-  }
   void SetTitle(TRecordBytes& record, std::string_view title) {
     const TFieldDescriptor& field = NotesTable().GetFieldDesc(kNotesTitle);
     std::memset(record.data() + field.Offset + 1, 0, field.PhysicalSize);
