@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include "engine/storage/data_table.h"
@@ -96,6 +98,15 @@ std::unique_ptr<TDataCursor> CursorTableTest::OpenCursor(const std::string& name
   std::unique_ptr<TDataCursor> cursor = NewCursor(name, exclusive);
   cursor->Open();
   return cursor;
+}
+
+std::vector<std::string> CursorTableTest::FolderFiles() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace kura::testing
