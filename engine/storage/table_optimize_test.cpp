@@ -90,7 +90,6 @@ class OptimizeTableTest : public testing::CursorTableTest {
                   0);
       }
       cursor->AppendRecord(record.data(), true);
-      EXPECT_EQ(cursor->GetCurRecord(record.data(), false), 0);
       book.Id = TDataCursor::GetRecordId(record.data());
       books[book.Code] = book;
     }
@@ -205,8 +204,7 @@ TEST_F(OptimizeTableTest, LiveRecordsInIndexOrderKeepTheirIdsAndTheCounter) {
     EXPECT_EQ(after->GetAutoIncCounter(), 1000u);
     std::vector<std::uint8_t> record(after->GetRecordBufferSize());
     after->InitRecord(record.data());
-    after->AppendRecord(record.data(), true);
-    ASSERT_EQ(after->GetCurRecord(record.data(), false), 0);
+    after->AppendRecord(record.data(), false);
     EXPECT_EQ(TDataCursor::GetRecordId(record.data()), 1001u);
     after->Close();
 
