@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/little_endian.h"
+#include "engine/storage/testing/cursor_table_fixture.h"
+#include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/raised_code.h"
+
+namespace kura {
+namespace {
+
+using testing::Field;
+using TDefinition = TDataCursor::TTableDefinition;
+using TRestructure = TDataCursor::TRestructureDefinition;
+
+// One row of the test table: a code, a name and an amount kept as text;
+// nullopt is NULL.
+struct TRow {
+  std::int32_t Code = 0;
+  std::optional<std::string> Name;
+  std::optional<std::string> Amount;
+};
+
+// What the data-lost handler was told.
+struct TLoss {
+  int Cause;
+  std::string Context;
+  friend bool operator==(const TLoss&, const TLoss&) = default;
+};
+
+TIndexDescriptor Index(std::string name, std::initializer_list<std::uint16_t> ids,
+                       bool unique = false) {
+  TIndexDescriptor index;
+  index.Name = std::move(name);
+  index.Unique = unique ? 1 : 0;
+  int j = 0;
+  for (const std::uint16_t id : ids) index.FieldNumbers[j++] = id;
+  return index;
+}
+
+// "Code" integer (keyed by the primary index), "Name" string 20 and
+// "Amount" string 10, with ids 1 to 3.
+TDefinition Accounts() {
+  TDefinition d;
+  d.Fields = {Field("Code", kFieldTypeInteger), Field("Name", kFieldTypeString, 20),
+              Field("Amount", kFieldTypeString, 10)};
+  for (std::size_t i = 0; i < d.Fields.size(); ++i) {
+    d.Fields[i].FieldNumber = static_cast<std::uint16_t>(i + 1);
+  }
+  d.Indexes[kPrimaryIndexSlot] = Index("", {1});
+  return d;
+}
+
+using TBytes = std::vector<char>;
+
+class RestructureTest : public testing::CursorTableTest {
+ protected:
+  RestructureTest() {
+    std::filesystem::create_directory(File("private"));
+    Session().SetPrivateDir(File("private/"));
+  }
+
+  void Make(TDefinition d = Accounts()) {
+    auto cursor = NewCursor(name_, true);
+    cursor->CreateTable(d);
+  }
+
+  // The table as it is, to be changed by the test.
+  static TRestructure Same(TDefinition d = Accounts()) {
+    TRestructure r;
+    r.Table = std::move(d);
+    return r;
+  }
+
+  void Add(const std::vector<TRow>& rows) {
+    auto cursor = OpenCursor(name_, true);
+    std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+    for (const TRow& row : rows) {
+      cursor->InitRecord(record.data());
+      cursor->PutField(1, record.data(), &row.Code);
+      if (row.Name) cursor->PutField(2, record.data(), row.Name->c_str());
+      if (row.Amount) cursor->PutField(3, record.data(), row.Amount->c_str());
+      cursor->AppendRecord(record.data(), false);
+    }
+  }
+
+  // Every record in the table's primary order, each field shown as text
+  // ("-" for NULL).
+  std::vector<std::vector<std::string>> Rows() {
+    auto cursor = OpenCursor(name_);
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(record.data()) == 0) {
+      std::vector<std::string> row;
+      for (std::uint16_t n = 1; n <= cursor->GetFieldCount(); ++n) {
+        const TFieldDescriptor field = cursor->GetTableFieldDesc(n);
+        std::array<std::uint8_t, kValueBufferSize> value{};
+        bool is_null = false;
+        cursor->GetField(n, record.data(), is_null, value.data());
+        if (is_null) {
+          row.emplace_back("-");
+        } else if (field.FieldType == kFieldTypeString) {
+          row.emplace_back(reinterpret_cast<const char*>(value.data()));
+        } else if (field.FieldType == kFieldTypeSmallInt) {
+          row.push_back(std::to_string(static_cast<std::int16_t>(GetU16(value.data()))));
+        } else {
+          row.push_back(std::to_string(static_cast<std::int32_t>(GetU32(value.data()))));
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+  // Restructures through a new exclusive cursor; losses are collected when
+  // `answer` is given, which then decides (cause, context) -> continue.
+  void Restructure(TRestructure r,
+                   const std::function<bool(const TLoss&)>& answer = nullptr) {
+    auto cursor = NewCursor(name_, true);
+    if (answer) {
+      cursor->SetDataLostEvent([&](TDataCursor&, std::uint8_t cause, std::string_view context,
+                                   bool& go_on, bool&) {
+        losses_.push_back({cause, std::string(context)});
+        go_on = answer(losses_.back());
+      });
+    }
+    cursor->RestructureTable(r);
+    EXPECT_FALSE(cursor->IsOpen());
+  }
+
+  std::uint16_t RestructureCode(TRestructure r,
+                                const std::function<bool(const TLoss&)>& answer = nullptr) {
+    return RaisedCode([&] { Restructure(std::move(r), answer); });
+  }
+
+  // The names in the table's folder and in the private folder.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const std::string& folder : std::vector<std::string>{Folder(), File("private")}) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TBytes Bytes(const std::string& file) const {
+    std::ifstream in(File(file), std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<TBytes> TableBytes() const {
+    return {Bytes(name_ + ".DAT"), Bytes(name_ + ".IDX")};
+  }
+  bool Exists(const std::string& extension) const {
+    return std::filesystem::exists(File(name_ + extension));
+  }
+
+  std::string name_ = "acct";
+  std::vector<TLoss> losses_;
+};
+
+// ---------------------------------------------------------------------------
+// The checks before anything is touched
+
+TEST_F(RestructureTest, RefusalsComeBeforeAnyFileIsTouched) {
+  Make();
+  {
+    auto cursor = OpenCursor("acct", true);
+    cursor->Table()->DataFile().SetLastRecordID(50);
+  }
+  const auto before = TableBytes();
+  const auto listing = Listing();
+  std::unique_ptr<TDataCursor> holder;
+  struct TCase {
+    const char* what;
+    std::function<void()> action;
+    std::uint16_t code;
+  };
+  const std::vector<TCase> cases = {
+      {"through an open cursor",
+       [&] {
+         TRestructure r = Same();
+         OpenCursor("acct", true)->RestructureTable(r);
+       },
+       KURA_TABLEOPEN},
+      {"through a shared cursor",
+       [&] {
+         TRestructure r = Same();
+         NewCursor("acct", false)->RestructureTable(r);
+       },
+       KURA_NEEDEXCLACCESS},
+      {"through a read-only cursor",
+       [&] {
+         TRestructure r = Same();
+         auto cursor = NewCursor("acct", true);
+         cursor->SetReadOnly(true);
+         cursor->RestructureTable(r);
+       },
+       KURA_OSEACCES},
+      {"while another cursor holds the table",
+       [&] {
+         holder = OpenCursor("acct");
+         TRestructure r = Same();
+         r.Table.Fields[1].Name = "Title";
+         NewCursor("acct", true)->RestructureTable(r);
+       },
+       KURA_OSEACCES},
+      {"with a definition that fails its checks",
+       [&] {
+         TRestructure r = Same();
+         r.Table.Fields[1].FieldType = kFieldTypeNone;
+         NewCursor("acct", true)->RestructureTable(r);
+       },
+       KURA_INVALIDFLDTYPE},
+      {"with an auto-increment start below -1",
+       [&] {
+         TRestructure r = Same();
+         r.AutoIncStart = -2;
+         NewCursor("acct", true)->RestructureTable(r);
+       },
+       KURA_FLDLIMIT},
+      // Record IDs up to the counter may already be taken.
+      {"with an auto-increment start below the table's counter",
+       [&] {
+         TRestructure r = Same();
+         r.AutoIncStart = 49;
+         NewCursor("acct", true)->RestructureTable(r);
+       },
+       KURA_FLDLIMIT},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(RaisedCode(c.action), c.code) << c.what;
+    holder.reset();
+    EXPECT_EQ(TableBytes(), before) << c.what;
+    EXPECT_EQ(Listing(), listing) << c.what;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Header-only changes
+
+TEST_F(RestructureTest, NamesAndTableTextsChangeOnlyTheHeaders) {
+  Make();
+  const auto listing = Listing();
+  const TBytes index_before = Bytes("acct.IDX");
+  TRestructure r = Same();
+  r.Table.Fields[1].Name = "Title";
+  r.Table.Fields[2].Description = "yen";
+  r.Table.Description = "Ledger accounts";
+  r.Table.UserMajorVersion = 3;
+  r.Table.UserMinorVersion = 7;
+  Restructure(r);
+  // No temporary table and no backups.
+  EXPECT_EQ(Listing(), listing);
+  auto cursor = OpenCursor("acct");
+  EXPECT_EQ(cursor->GetTableFieldDesc(2).Name, "Title");
+  EXPECT_EQ(cursor->GetTableFieldDesc(3).Description, "yen");
+  EXPECT_EQ(cursor->GetTableDescription(), "Ledger accounts");
+  EXPECT_EQ(cursor->GetUserMajorVersion(), 3);
+  EXPECT_EQ(cursor->GetUserMinorVersion(), 7);
+}
+
+TEST_F(RestructureTest, TheAutoIncrementStartKeepsOrRaisesTheCounter) {
+  Make();
+  {
+    auto cursor = OpenCursor("acct", true);
+    cursor->Table()->DataFile().SetLastRecordID(50);
+  }
+  for (const auto& [start, expected] : std::vector<std::pair<std::int32_t, std::uint32_t>>{
+           {-1, 50}, {50, 50}, {1000, 1000}, {-1, 1000}}) {
+    TRestructure r = Same();
+    r.AutoIncStart = start;
+    Restructure(r);
+    EXPECT_EQ(NewCursor("acct")->GetAutoIncCounter(), expected) << start;
+  }
+}
+
+}  // namespace
+}  // namespace kura
