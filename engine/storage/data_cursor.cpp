@@ -206,7 +206,7 @@ void TDataCursor::OpenLocal() {
       (!table_->TransactionActive() || !table_->Written())) {
     table_->ReadLockB();
     TFirstError first;
-    first.Run([&] { table_->ValidateHeaders(); });
+    first.Run([&] { ValidateHeaders(); });
     first.Run([&] { table_->ReadUnlockB(); });
     first.Rethrow();
   }

@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/foundation/exp_token.h"
@@ -42,6 +43,7 @@
 
 namespace kura {
 
+class TBlock;
 class TDataDirectory;
 class TDataSession;
 class TDataTable;
@@ -429,6 +431,32 @@ class TDataCursor : public TRecordCursor,
   void BackupTableFiles();
   // The open table's index file copied to ".IBK" and back.
   void BackupIndexFile();
+
+  // ---- Verification and repair (table_verify.cpp) ----
+  // Checks the closed table's files against each other and, unless
+  // `verify_only`, repairs what it finds, one log line per finding; true
+  // when the table was found sound. Needs an exclusive cursor (10253) and,
+  // to repair, a writable one (11013). A repair first copies the three
+  // files to their backup names, so that it can be undone.
+  bool RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted, bool log_wanted,
+                   bool force_index_rebuild);
+  // Binary search of the record IDs a repair has seen: true when present,
+  // else where it is to be inserted.
+  bool FindRecordID(std::uint32_t id, std::uint32_t& position) const;
+  void VerifyTableHeaders(bool verify_only, bool& data_sound, bool& index_sound,
+                          bool& blob_sound);
+  // The quick header check of a table's first opener.
+  void ValidateHeaders();
+  // One record's BLOB chain; true without an open BLOB file.
+  bool VerifyBlobChain(bool verify_only, std::uint32_t& first_block, bool adopt,
+                       std::uint32_t record_number, std::uint32_t blob_id);
+  void EmptyIndexFile();
+  // The BLOB file's chain freeing; true, doing nothing, without an open
+  // BLOB file.
+  bool FreeBlobChain(std::uint32_t& first_block, bool adopt, std::uint32_t record_number,
+                     std::uint32_t blob_id);
+  bool FreeBlocksFrom(TBlock* block, bool adopt, std::uint32_t record_number,
+                      std::uint32_t blob_id, std::uint32_t count);
   void RestoreIndexFile(bool skip_copy, bool delete_backup);
 
   // ==== Restructuring (table_restructure.cpp) ====
@@ -783,6 +811,13 @@ class TDataCursor : public TRecordCursor,
   TTextIndexParams text_params_;
   bool text_params_loaded_ = false;
   bool text_params_modified_ = false;
+
+  // What a verification or repair has seen so far: the record IDs, sorted,
+  // and the BLOB blocks already taken by a record's chain (a chain that
+  // runs into one of them is cross-linked).
+  friend class TTableRepair;
+  std::vector<std::uint32_t> repair_record_ids_;
+  std::unordered_set<std::uint32_t> repair_blob_blocks_;
 };
 
 }  // namespace kura

@@ -59,6 +59,7 @@ inline constexpr std::uint16_t REQUEST_REFRESH = 33;
 inline constexpr std::uint16_t REQUEST_GETDATAHEADER = 45;
 inline constexpr std::uint16_t REQUEST_TABLEEXISTS = 46;
 inline constexpr std::uint16_t REQUEST_CREATETABLE = 48;
+inline constexpr std::uint16_t REQUEST_REPAIRTABLE = 50;
 inline constexpr std::uint16_t REQUEST_DELETETABLE = 53;
 inline constexpr std::uint16_t REQUEST_RENAMETABLE = 54;
 inline constexpr std::uint16_t REQUEST_SUPPRESSAUTOINC = 61;
