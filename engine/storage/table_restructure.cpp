@@ -26,6 +26,7 @@
 #include "engine/storage/field_types.h"
 #include "engine/storage/first_error.h"
 #include "engine/storage/record.h"
+#include "engine/storage/table_swap.h"
 
 namespace kura {
 
@@ -131,7 +132,6 @@ class TRestructureWork {
   void CopyOneRecord(std::uint32_t r, const std::uint8_t* old_record, std::uint8_t* new_record);
   void CopyBlob(std::uint16_t old_n, std::uint16_t new_n, std::uint8_t* old_record,
                 std::uint8_t* new_record);
-  void ReplaceOldTable();
   void RebuildIndexes();
   void RebuildKeys(const std::vector<std::uint8_t>& slots, bool text_marked);
   void RemoveRecord(std::uint32_t r, TRecord* record, const std::vector<std::uint8_t>& slots,
@@ -169,7 +169,6 @@ class TRestructureWork {
   std::exception_ptr refusal_;
 
   // Full copy.
-  TDataDirectory* temp_directory_ = nullptr;
   std::unique_ptr<TDataCursor> copy_;
   // New field position (from 1) of each old field, 0 when it is dropped.
   std::vector<std::uint16_t> new_position_;
@@ -231,9 +230,6 @@ void TRestructureWork::Run() {
       copy_->SetSuppressAutoInc(false);
       copy_.reset();
     });
-  }
-  if (temp_directory_ != nullptr) {
-    first.Run([&] { c_.Session().CloseDataDirectory(temp_directory_); });
   }
   first.Run([&] { c_.Close(); });
   first.Rethrow();
@@ -313,10 +309,11 @@ void TRestructureWork::UpdateHeaders() {
 void TRestructureWork::CopyRecords() {
   TDataSession& session = c_.Session();
   const bool in_memory = c_.in_memory_;
-  temp_directory_ = session.OpenDataDirectory(in_memory ? "Memory" : "", session.GetPrivateDir());
-  copy_ = std::make_unique<TDataCursor>(temp_directory_);
+  // The copy is made beside the table, so that it can take the table's
+  // place by renames alone.
+  copy_ = std::make_unique<TDataCursor>(c_.directory_);
   copy_->SetRestructuring(true);
-  copy_->SetTableName(temp_directory_->GetTempTableName(in_memory));
+  copy_->SetTableName(FreeTableNameBeside(*c_.directory_, c_.table_name_, in_memory));
   copy_->SetExclusive(true);
   copy_->SetInMemory(in_memory);
 
@@ -327,7 +324,7 @@ void TRestructureWork::CopyRecords() {
   created.StopWords = &stop_words_;
   created.SpaceChars = space_chars_;
   created.IncludeChars = include_chars_;
-  created.Overwrite = true;
+  created.Overwrite = false;
   RenumberFields(created.Fields, created.Indexes, created.SecondaryIndexCount);
   new_position_.assign(old_fields_.size(), 0);
   for (std::size_t n = 0; n < old_fields_.size(); ++n) {
@@ -339,8 +336,17 @@ void TRestructureWork::CopyRecords() {
   }
   copy_->CreateTable(created);
 
-  const bool add_password = d_.Encrypted && !session.PasswordExists(d_.Password);
-  if (add_password) session.AddPassword(d_.Password);
+  // The session holds the new table's password for as long as the work
+  // needs it, and only then.
+  struct TPasswordHeld {
+    TDataSession& session;
+    std::string password;
+    bool added;
+    ~TPasswordHeld() {
+      if (added) session.RemovePassword(password);
+    }
+  } held{session, d_.Password, d_.Encrypted && !session.PasswordExists(d_.Password)};
+  if (held.added) session.AddPassword(d_.Password);
   TFirstError first;
   first.Run([&] {
     copy_->Open();
@@ -370,14 +376,17 @@ void TRestructureWork::CopyRecords() {
   });
   first.Run([&] { copy_->Close(); });
   first.Run([&] { c_.Close(); });
-  if (add_password) session.RemovePassword(d_.Password);
-  if (first.Failed()) {
+  if (first.Failed() || !continue_) {
+    // The unfinished copy does not stay in the table's folder.
+    try {
+      copy_->DeleteTable();
+    } catch (const EKuraEngineError&) {
+      if (!first.Failed()) throw;
+    }
     first.Rethrow();
-  }
-  if (continue_) {
-    ReplaceOldTable();
   } else {
-    copy_->DeleteTable();
+    SwapTableFiles(*c_.directory_, c_.table_name_, copy_->table_name_, in_memory,
+                   !in_memory && !r_.NoBackup);
   }
   progress_.Finish();
 }
@@ -466,15 +475,6 @@ void TRestructureWork::CopyBlob(std::uint16_t old_n, std::uint16_t new_n,
   copy_->CheckError(copy_->OpenBlob(new_n, new_record, kBlobWriteMode, false, false, new_size),
                     "");
   copy_->CheckError(copy_->PutBlob(new_n, new_record, 0, data.data(), read, false), "");
-}
-
-void TRestructureWork::ReplaceOldTable() {
-  if (c_.in_memory_ || r_.NoBackup) {
-    c_.DeleteTable();
-  } else {
-    c_.BackupTableFiles();
-  }
-  copy_->RenameTable(c_.directory_->Path() + c_.table_name_);
 }
 
 // ---------------------------------------------------------------------------
