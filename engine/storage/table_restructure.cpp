@@ -196,7 +196,6 @@ bool TRestructureWork::Lose(TLossCause cause, std::string_view context) {
 }
 
 void TRestructureWork::Run() {
-  const std::string database = c_.DatabaseName();
   c_.Open();
   TFirstError first;
   first.Run([&] {
@@ -527,19 +526,20 @@ void TRestructureWork::RebuildIndexes() {
     }
     progress_.Finish();
   });
-  if (first.Failed()) {
-    // The index file stays as far as it got, with its backup beside it.
-    first.Rethrow();
-  }
-  if (continue_) {
+  if (continue_ && !first.Failed()) {
     c_.RestoreIndexFile(true, r_.NoBackup);
     UpdateHeaders();
     return;
   }
-  c_.RestoreIndexFile(false, true);
-  c_.DiscardBuffers(true, true);
+  // Abandoned or failed: a half-built index file would not match the
+  // records, so the one from before comes back.
+  first.Run([&] {
+    c_.RestoreIndexFile(false, true);
+    c_.DiscardBuffers(true, true);
+  });
   // Parameters of the abandoned text index must not reach the restored file.
   c_.ResetTextIndexParams();
+  first.Rethrow();
 }
 
 void TRestructureWork::RebuildKeys(const std::vector<std::uint8_t>& slots, bool text_marked) {
