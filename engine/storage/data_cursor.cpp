@@ -414,7 +414,10 @@ void TDataCursor::ClearRange() {
   range_active_ = false;
 }
 
-bool TDataCursor::BeginRead() { return TCursorSync::BeginRead(); }
+bool TDataCursor::BeginRead() {
+  if (posting_) return false;
+  return TCursorSync::BeginRead();
+}
 
 // ---------------------------------------------------------------------------
 // What the files ask

@@ -582,8 +582,17 @@ class TDataCursor : public TRecordCursor,
   void ReadCurrentRecord(std::uint8_t direction);
   void Resynchronise();
   void ClearRecordBuffer(std::uint8_t* buffer) const;
-  // Locks the current record and reads it again.
-  void LockCurrentRecord();
+  // Locks record n (0: the current record) for this cursor; nothing for an
+  // exclusive cursor or a table with the read-only attribute. A record
+  // that a cursor of this program holds already raises 10258.
+  void LockCurrentRecord(std::uint32_t n = 0);
+  // Releases record n (0: the current record).
+  void UnlockCurrentRecord(std::uint32_t n = 0, bool no_request = false);
+  // The record this cursor holds locked, 0 when none.
+  std::uint32_t LockedRecord() const { return locked_record_; }
+  // Set by a modify that found the record changed by someone else (optimistic
+  // locking); cleared only by CancelRecord.
+  bool ChangedByOther() const { return changed_by_other_; }
   const std::uint8_t* CurrentRecord() const;
 
   // ---- Record editing (cursor_editing.cpp). Every update validates and
@@ -595,6 +604,10 @@ class TDataCursor : public TRecordCursor,
   void DeleteRecord(std::uint8_t* buffer, bool reposition);
   void CancelRecord();
   void ValidateRecord(const std::uint8_t* buffer);
+  // Whether `value` (the field's stored bytes) lies within the limit text:
+  // not below a minimum, not above a maximum.
+  bool CheckFieldLimit(std::string_view limit, bool minimum, const TFieldDescriptor& desc,
+                       const std::uint8_t* value) const;
   void WriteLockTable();
   void WriteUnlockTable();
   void FlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
@@ -921,6 +934,32 @@ class TDataCursor : public TRecordCursor,
   TRemoteFrameHeader last_request_header_;
   std::array<std::uint8_t, kCursorKeyBufferSize> remote_key_{};
   std::uint32_t remote_record_count_ = 0;
+
+  // Record editing (cursor_editing.cpp, cursor_posting.cpp).
+  std::uint32_t locked_record_ = 0;
+  bool changed_by_other_ = false;
+  // Set while an update works through the indexes under the write lock:
+  // nobody else can change the table then, and the active index is not the
+  // one the cursor's position belongs to, so the files ask for no change
+  // detection.
+  bool posting_ = false;
+  // The indexes every update keeps: the primary one unless the table has
+  // none of its own, then the secondary ones.
+  std::vector<std::uint8_t> KeptIndexes() const;
+  bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
+  // The table's write lock, then CurrentRecord read again (another program
+  // may have changed it before the lock).
+  void WriteLockAndReread();
+  // The number of the record CurrentRecord shows; 8709 when none.
+  std::uint32_t EditedRecordNumber() const;
+  // The steps of the updates between their checks and their clean-up;
+  // they return whether a BLOB was written.
+  bool PostAppend(std::uint8_t* buffer, std::uint32_t n);
+  bool PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed);
+  bool PostDelete(std::uint32_t n);
+  // After an update failed and was undone in memory: the undone images
+  // written back over whatever part of the update reached the files.
+  void RewriteAfterFailedPost();
 };
 
 }  // namespace kura

@@ -97,6 +97,7 @@ void TIndexFile::ReadHeader() {
 
 bool TIndexFile::WriteHeader(bool force) {
   if (!force && !HeaderModified()) return false;
+  if (journal_.Depth > 0) journal_.Written = true;
   ++header_.UpdateCounter;
   std::vector<std::uint8_t>& buffer = GrowBuffer(write_buffer_, kIndexHeaderSize);
   BuildHeaderImage(buffer.data());
