@@ -458,6 +458,8 @@ void TRestructureWork::CopyOneRecord(std::uint32_t, const std::uint8_t* old_reco
     }
   });
   blobs.Run([&] { c_.FreeAllBlobs(true); });
+  // A record that was not appended leaves its new BLOB values open.
+  blobs.Run([&] { copy_->FreeAllBlobs(true); });
   blobs.Rethrow();
 }
 

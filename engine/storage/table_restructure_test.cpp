@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -289,6 +290,226 @@ TEST_F(RestructureTest, TheAutoIncrementStartKeepsOrRaisesTheCounter) {
     Restructure(r);
     EXPECT_EQ(NewCursor("acct")->GetAutoIncCounter(), expected) << start;
   }
+}
+
+// ---------------------------------------------------------------------------
+// The three ways and the losses (need record editing)
+
+class RestructureWithRecordsTest : public RestructureTest {
+ protected:
+  void SetUp() override { Fill(); }
+  void Fill() {
+    Make();
+    Add({{1, "Cash", "12"}, {2, "Bank", "x7"}, {3, std::nullopt, std::nullopt}, {4, "Till", "12"}});
+  }
+};
+
+TEST_F(RestructureWithRecordsTest, EachChangeTakesItsWayAndKeepsTheRecords) {
+  // Only the index file is kept when the indexes were rebuilt in place;
+  // all files are when the table was copied.
+  struct TCase {
+    const char* what;
+    std::function<void(TRestructure&)> change;
+    bool index_backup;
+    bool table_backup;
+    std::vector<std::vector<std::string>> rows;
+  };
+  const std::vector<std::vector<std::string>> same = {
+      {"1", "Cash", "12"}, {"2", "Bank", "x7"}, {"3", "-", "-"}, {"4", "Till", "12"}};
+  const std::vector<TCase> cases = {
+      {"a field renamed: headers only",
+       [](TRestructure& r) { r.Table.Fields[1].Name = "Title"; }, false, false, same},
+      {"a secondary index added: built in place",
+       [](TRestructure& r) {
+         r.Table.SecondaryIndexCount = 1;
+         r.Table.Indexes[1] = Index("ByName", {2});
+       },
+       true, false, same},
+      {"a field made longer: copied",
+       [](TRestructure& r) { r.Table.Fields[1].Size = 30; }, true, true, same},
+      {"a new field: copied, empty in every record",
+       [](TRestructure& r) {
+         r.Table.Fields.push_back(Field("Note", kFieldTypeString, 5));
+         r.Table.Fields.back().FieldNumber = 9;
+       },
+       true, true,
+       {{"1", "Cash", "12", "-"}, {"2", "Bank", "x7", "-"}, {"3", "-", "-", "-"},
+        {"4", "Till", "12", "-"}}},
+      {"fields reordered: copied by id",
+       [](TRestructure& r) { std::swap(r.Table.Fields[1], r.Table.Fields[2]); }, true, true,
+       {{"1", "12", "Cash"}, {"2", "x7", "Bank"}, {"3", "-", "-"}, {"4", "12", "Till"}}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
+    name_ = "t" + std::to_string(i);
+    Fill();
+    TRestructure r = Same();
+    c.change(r);
+    Restructure(r);
+    EXPECT_EQ(Exists(".IBK"), c.index_backup) << c.what;
+    EXPECT_EQ(Exists(".DBK"), c.table_backup) << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(File("private"))) << c.what;
+    EXPECT_EQ(Rows(), c.rows) << c.what;
+  }
+}
+
+TEST_F(RestructureWithRecordsTest, AFailedConversionIsReportedAndStoresZero) {
+  TRestructure r = Same();
+  r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
+  r.Table.Fields[2].FieldNumber = 3;
+  Restructure(r, [](const TLoss&) { return true; });
+  EXPECT_EQ(losses_, (std::vector<TLoss>{{4, "Amount"}}));
+  EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
+                        {"1", "Cash", "12"}, {"2", "Bank", "0"}, {"3", "-", "-"},
+                        {"4", "Till", "12"}}));
+}
+
+TEST_F(RestructureWithRecordsTest, ADroppedFieldIsReportedOncePerRecord) {
+  TRestructure r = Same();
+  r.Table.Fields.erase(r.Table.Fields.begin() + 1);
+  Restructure(r, [](const TLoss&) { return true; });
+  // Also for the record whose name is NULL.
+  EXPECT_EQ(losses_, (std::vector<TLoss>(4, {3, "Name"})));
+  EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
+                        {"1", "12"}, {"2", "x7"}, {"3", "-"}, {"4", "12"}}));
+  // Ids follow the positions again, so a later restructure finds the fields.
+  EXPECT_EQ(OpenCursor("acct")->GetTableFieldDesc(2).FieldNumber, 2);
+}
+
+TEST_F(RestructureWithRecordsTest, AHandlerThatStopsLeavesTheOldTableByteForByte) {
+  struct TCase {
+    const char* what;
+    std::function<void(TRestructure&)> change;
+  };
+  const std::vector<TCase> cases = {
+      {"a conversion that fails",
+       [](TRestructure& r) {
+         r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
+         r.Table.Fields[2].FieldNumber = 3;
+       }},
+      {"a dropped field", [](TRestructure& r) { r.Table.Fields.pop_back(); }},
+      {"a unique index over equal values, built in place",
+       [](TRestructure& r) {
+         r.Table.SecondaryIndexCount = 1;
+         r.Table.Indexes[1] = Index("ByAmount", {3}, true);
+       }},
+  };
+  const auto before = TableBytes();
+  const auto listing = Listing();
+  for (const TCase& c : cases) {
+    TRestructure r = Same();
+    c.change(r);
+    losses_.clear();
+    Restructure(r, [](const TLoss&) { return false; });
+    EXPECT_EQ(losses_.size(), 1u) << c.what;
+    EXPECT_EQ(TableBytes(), before) << c.what;
+    EXPECT_EQ(Listing(), listing) << c.what;
+  }
+}
+
+// An error that is no loss (here thrown by the handler itself) passes on,
+// and the table is as it was: a half-built index file comes back from its
+// backup, an unfinished copy is removed.
+TEST_F(RestructureWithRecordsTest, AnErrorMidwayLeavesTheOldTableByteForByte) {
+  const auto before = TableBytes();
+  const auto listing = Listing();
+  for (const bool in_place : {false, true}) {
+    TRestructure r = Same();
+    if (in_place) {
+      r.Table.SecondaryIndexCount = 1;
+      r.Table.Indexes[1] = Index("ByAmount", {3}, true);
+    } else {
+      r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
+      r.Table.Fields[2].FieldNumber = 3;
+    }
+    EXPECT_THROW(Restructure(r, [](const TLoss&) -> bool { throw std::runtime_error("no"); }),
+                 std::runtime_error);
+    EXPECT_EQ(TableBytes(), before) << in_place;
+    EXPECT_EQ(Listing(), listing) << in_place;
+  }
+}
+
+// Without a handler nobody agreed to lose anything: the call fails and the
+// table stays as it was.
+TEST_F(RestructureWithRecordsTest, WithoutAHandlerALossFailsAndChangesNothing) {
+  Add({{70000, "Far", "5"}});
+  struct TCase {
+    const char* what;
+    std::function<void(TRestructure&)> change;
+  };
+  const std::vector<TCase> cases = {
+      {"a text that is no number",
+       [](TRestructure& r) {
+         r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
+         r.Table.Fields[2].FieldNumber = 3;
+       }},
+      {"70000 into a small integer",
+       [](TRestructure& r) {
+         r.Table.Fields[0] = Field("Code", kFieldTypeSmallInt);
+         r.Table.Fields[0].FieldNumber = 1;
+       }},
+      {"a dropped field holding values", [](TRestructure& r) { r.Table.Fields.pop_back(); }},
+  };
+  const auto before = TableBytes();
+  const auto listing = Listing();
+  for (const TCase& c : cases) {
+    TRestructure r = Same();
+    c.change(r);
+    EXPECT_EQ(RestructureCode(r), KURA_INVALIDFLDTYPE) << c.what;
+    EXPECT_EQ(TableBytes(), before) << c.what;
+    EXPECT_EQ(Listing(), listing) << c.what;
+  }
+}
+
+TEST_F(RestructureWithRecordsTest, WithoutAHandlerAFieldOfNullsMayBeDropped) {
+  TRestructure r = Same();
+  r.Table.Fields.push_back(Field("Note", kFieldTypeString, 5));
+  r.Table.Fields.back().FieldNumber = 4;
+  Restructure(r);
+  TRestructure dropped = Same();
+  Restructure(dropped);
+  EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
+                        {"1", "Cash", "12"}, {"2", "Bank", "x7"}, {"3", "-", "-"},
+                        {"4", "Till", "12"}}));
+}
+
+TEST_F(RestructureWithRecordsTest, WithoutAHandlerADuplicateKeyRestoresTheIndexFile) {
+  const auto before = TableBytes();
+  const auto listing = Listing();
+  TRestructure r = Same();
+  r.Table.SecondaryIndexCount = 1;
+  r.Table.Indexes[1] = Index("ByAmount", {3}, true);
+  EXPECT_EQ(RestructureCode(r), KURA_KEYVIOL);
+  EXPECT_EQ(TableBytes(), before);
+  EXPECT_EQ(Listing(), listing);
+}
+
+TEST_F(RestructureWithRecordsTest, AUniqueIndexBuiltInPlaceDropsLaterDuplicates) {
+  TRestructure r = Same();
+  r.Table.SecondaryIndexCount = 1;
+  r.Table.Indexes[1] = Index("ByAmount", {3}, true);
+  Restructure(r, [](const TLoss&) { return true; });
+  EXPECT_EQ(losses_, (std::vector<TLoss>{{1, "ByAmount"}}));
+  EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
+                        {"1", "Cash", "12"}, {"2", "Bank", "x7"}, {"3", "-", "-"}}));
+  EXPECT_EQ(OpenCursor("acct")->GetRecordCount(), 3u);
+}
+
+TEST_F(RestructureWithRecordsTest, AnIntegerMadeAutoIncrementGivesTheRecordIds) {
+  Add({{40, "Far", "1"}});
+  TRestructure r = Same();
+  r.Table.Fields[0].SubType = kSubTypeAutoInc;
+  Restructure(r);
+  auto cursor = OpenCursor(name_);
+  std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+  std::vector<std::uint32_t> ids;
+  cursor->SetToBegin();
+  while (cursor->GetNextRecord(record.data()) == 0) {
+    ids.push_back(TDataCursor::GetRecordId(record.data()));
+  }
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 2, 3, 4, 40}));
+  // The next value handed out is above every ID the records took.
+  EXPECT_GE(cursor->GetAutoIncCounter(), 40u);
 }
 
 }  // namespace
