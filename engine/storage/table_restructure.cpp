@@ -517,7 +517,9 @@ void TRestructureWork::RebuildIndexes() {
                   IndexNeedsRebuild(context, old_indexes_[kTextIndexSlot], new_text_index_,
                                     old_fields_, d_.Fields);
     if (text_marked) {
-      c_.DeleteIndexSlot(kTextIndexSlot, false);
+      // The built-in text index is no slot a caller may delete: its pages
+      // go, and it takes its new descriptor.
+      c_.DropIndexPages(kTextIndexSlot);
       c_.SetIndexDescriptor(kTextIndexSlot, new_text_index_);
     }
     c_.SetIndexCount(static_cast<std::uint8_t>(new_count));

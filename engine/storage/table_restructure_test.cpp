@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/language_string_list.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
@@ -19,12 +20,14 @@
 #include "engine/storage/little_endian.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/index_descriptors.h"
 #include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
 
 using testing::Field;
+using testing::Index;
 using TDefinition = TDataCursor::TTableDefinition;
 using TRestructure = TDataCursor::TRestructureDefinition;
 
@@ -42,16 +45,6 @@ struct TLoss {
   std::string Context;
   friend bool operator==(const TLoss&, const TLoss&) = default;
 };
-
-TIndexDescriptor Index(std::string name, std::initializer_list<std::uint16_t> ids,
-                       bool unique = false) {
-  TIndexDescriptor index;
-  index.Name = std::move(name);
-  index.Unique = unique ? 1 : 0;
-  int j = 0;
-  for (const std::uint16_t id : ids) index.FieldNumbers[j++] = id;
-  return index;
-}
 
 // "Code" integer (keyed by the primary index), "Name" string 20 and
 // "Amount" string 10, with ids 1 to 3.
@@ -133,6 +126,9 @@ class RestructureTest : public testing::CursorTableTest {
   void Restructure(TRestructure r,
                    const std::function<bool(const TLoss&)>& answer = nullptr) {
     auto cursor = NewCursor(name_, true);
+    progress_.clear();
+    cursor->SetRestructureProgressEvent(
+        [&](TDataCursor&, std::uint16_t percent) { progress_.push_back(percent); });
     if (answer) {
       cursor->SetDataLostEvent([&](TDataCursor&, std::uint8_t cause, std::string_view context,
                                    bool& go_on, bool&) {
@@ -174,6 +170,7 @@ class RestructureTest : public testing::CursorTableTest {
 
   std::string name_ = "acct";
   std::vector<TLoss> losses_;
+  std::vector<std::uint16_t> progress_;
 };
 
 // ---------------------------------------------------------------------------
@@ -316,6 +313,8 @@ TEST_F(RestructureWithRecordsTest, EachChangeTakesItsWayAndKeepsTheRecords) {
   };
   const std::vector<std::vector<std::string>> same = {
       {"1", "Cash", "12"}, {"2", "Bank", "x7"}, {"3", "-", "-"}, {"4", "Till", "12"}};
+  TLanguageStringList stop_words;
+  stop_words.Add("cash");
   const std::vector<TCase> cases = {
       {"a field renamed: headers only",
        [](TRestructure& r) { r.Table.Fields[1].Name = "Title"; }, false, false, same},
@@ -325,6 +324,8 @@ TEST_F(RestructureWithRecordsTest, EachChangeTakesItsWayAndKeepsTheRecords) {
          r.Table.Indexes[1] = Index("ByName", {2});
        },
        true, false, same},
+      {"new stop words: the text index built in place",
+       [&](TRestructure& r) { r.Table.StopWords = &stop_words; }, true, false, same},
       {"a field made longer: copied",
        [](TRestructure& r) { r.Table.Fields[1].Size = 30; }, true, true, same},
       {"a new field: copied, empty in every record",
@@ -350,7 +351,37 @@ TEST_F(RestructureWithRecordsTest, EachChangeTakesItsWayAndKeepsTheRecords) {
     EXPECT_EQ(Exists(".DBK"), c.table_backup) << c.what;
     EXPECT_TRUE(std::filesystem::is_empty(File("private"))) << c.what;
     EXPECT_EQ(Rows(), c.rows) << c.what;
+    // Only the long ways report progress, and they end at 100.
+    EXPECT_EQ(progress_.empty(), !c.index_backup) << c.what;
+    if (!progress_.empty()) EXPECT_EQ(progress_.back(), 100) << c.what;
   }
+}
+
+TEST_F(RestructureWithRecordsTest, IndexesRemovedOrChangedInPlaceKeepTheOthers) {
+  TRestructure two = Same();
+  two.Table.SecondaryIndexCount = 2;
+  two.Table.Indexes[1] = Index("ByName", {2});
+  two.Table.Indexes[2] = Index("ByAmount", {3});
+  Restructure(two);
+  TRestructure r = Same();
+  r.Table.SecondaryIndexCount = 1;
+  r.Table.Indexes[1] = Index("ByName", {2});
+  r.Table.Indexes[1].Descending = 1;
+  r.NoBackup = true;
+  Restructure(r);
+  EXPECT_FALSE(Exists(".IBK"));
+  auto cursor = OpenCursor(name_);
+  EXPECT_EQ(cursor->GetIndexCount(), 1);
+  EXPECT_EQ(cursor->GetIndexDesc(1).Descending, 1);
+  // The rebuilt index holds every record, in its new order.
+  cursor->SetIndexName("ByName");
+  std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+  std::vector<std::int32_t> codes;
+  cursor->SetToBegin();
+  while (cursor->GetNextRecord(record.data()) == 0) {
+    codes.push_back(static_cast<std::int32_t>(TDataCursor::GetRecordId(record.data())));
+  }
+  EXPECT_EQ(codes, (std::vector<std::int32_t>{4, 1, 2, 3}));
 }
 
 TEST_F(RestructureWithRecordsTest, AFailedConversionIsReportedAndStoresZero) {
@@ -405,6 +436,24 @@ TEST_F(RestructureWithRecordsTest, AHandlerThatStopsLeavesTheOldTableByteForByte
     EXPECT_EQ(TableBytes(), before) << c.what;
     EXPECT_EQ(Listing(), listing) << c.what;
   }
+}
+
+TEST_F(RestructureTest, ACopiedEncryptedTableTakesTheNewPasswordWhichTheSessionDoesNotKeep) {
+  Session().AddPassword("old");
+  TDefinition d = Accounts();
+  d.Encrypted = true;
+  d.Password = "old";
+  Make(d);
+  Add({{1, "Cash", "12"}});
+  TRestructure r = Same(d);
+  r.Table.Password = "new";
+  r.Table.Fields[1].Size = 30;
+  Restructure(r);
+  EXPECT_TRUE(Exists(".DBK"));
+  EXPECT_EQ(RaisedCode([&] { OpenCursor(name_); }), KURA_NOTSUFFTABLERIGHTS);
+  Session().AddPassword("new");
+  EXPECT_EQ(OpenCursor(name_)->GetTablePassword(), "new");
+  EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"1", "Cash", "12"}}));
 }
 
 // An error that is no loss (here thrown by the handler itself) passes on,
