@@ -484,6 +484,31 @@ class TDataCursor : public TRecordCursor,
                       std::uint32_t blob_id, std::uint32_t count);
   void RestoreIndexFile(bool skip_copy, bool delete_backup);
 
+  // ==== Restructuring (table_restructure.cpp) ====
+  // A closed table's new definition. Field descriptors carry the ids of the
+  // old fields they continue (a new id makes a new, empty field); index key
+  // fields name field ids. Of `Table`, Overwrite is not read.
+  struct TRestructureDefinition {
+    TTableDefinition Table;
+    // -1 keeps the table's counter.
+    std::int32_t AutoIncStart = -1;
+    bool NoBackup = false;
+    // Sent only to a server; local work does not read them.
+    bool ServerOnlyFlag1 = false;
+    bool ServerOnlyFlag2 = false;
+  };
+  // Needs a closed (10031), exclusive (10253), writable (11013) cursor and
+  // leaves it closed. Values that cannot be carried over go to the data-lost
+  // event; without one, such a loss fails the call and leaves the table as
+  // it was.
+  void RestructureTable(TRestructureDefinition& definition);
+  // Header values of the open table, written when it closes.
+  void SetTableInfo(std::string_view password, std::string_view description,
+                    std::uint16_t user_minor_version, std::uint16_t user_major_version,
+                    std::uint32_t last_record_id);
+  void SetIndexDescriptor(std::uint8_t slot, const TIndexDescriptor& descriptor);
+  void SetIndexNameAndFields(std::uint8_t slot, const TIndexDescriptor& descriptor);
+
   // Position and range as navigation keeps them.
   const TCursorPosition& Position() const { return position_; }
   std::uint32_t RangeStart() const { return range_start_; }
@@ -820,6 +845,9 @@ class TDataCursor : public TRecordCursor,
 
   // The data header of the closed table, as CheckTablePassword reads it.
   TDataFileHeader ReadClosedHeader();
+
+  // The work of one RestructureTable call.
+  friend class TRestructureWork;
 
   TDataDirectory* directory_;
   TDataTable* table_ = nullptr;
