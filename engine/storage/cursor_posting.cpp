@@ -22,6 +22,7 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/first_error.h"
+#include "engine/storage/index_page.h"
 #include "engine/storage/record.h"
 
 namespace kura {
@@ -129,6 +130,17 @@ void TDataCursor::RewriteAfterFailedPost() {
   if (exclusive_ || table_->TransactionActive()) return;
   try {
     table_->Flush();
+    // What the update appended lies past the ends the headers give again:
+    // the files are cut back to them, as the next opener checks.
+    TDataFile& data = table_->DataFile();
+    const TDataFileHeader& header = data.Header();
+    const std::int64_t data_end =
+        RecordOffset(header.FieldCount, header.RecordLength, header.NextRecordNumber);
+    if (data.GetFileSize() > data_end) data.SetFileSize(data_end);
+    TIndexFile& index = table_->IndexFile();
+    const std::int64_t index_end =
+        static_cast<std::int64_t>(index.Header().NextPageNumber) * kIndexPageSize;
+    if (index.GetFileSize() > index_end) index.SetFileSize(index_end);
   } catch (...) {
     // They stay modified in the caches and go out with the next flush.
   }
