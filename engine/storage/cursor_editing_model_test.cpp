@@ -151,6 +151,7 @@ TEST_F(RecordEditingModelTest, RandomEditsMatchTheModelAfterAReopen) {
   cursor.reset();
   auto reopened = OpenCursor("books");
   ExpectTableIsModel(*reopened);
+  ExpectTableSound(*reopened);
 }
 
 }  // namespace
