@@ -794,6 +794,8 @@ class TDataCursor : public TRecordCursor,
   // After an update failed and was undone in memory: the undone images
   // written back over whatever part of the update reached the files.
   void RewriteAfterFailedPost();
+  // CurrentRecord read again after a failed update; raises nothing.
+  void ShowRecordAgain();
 };
 
 }  // namespace kura
