@@ -101,8 +101,8 @@ void TDataCursor::RewriteAfterFailedPost() {
 void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
   CheckWritable();
   ValidateRecord(buffer);
-  // A remote session sends the record here (request 28); none can be
-  // opened yet.
+  // A remote cursor sends the record to the server here (request 28);
+  // until that request is built it is refused.
   if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   WriteLockTable();
   TFirstError first;
@@ -209,8 +209,8 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
 void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) {
   CheckWritable();
   ValidateRecord(buffer);
-  // A remote session sends the record here (request 29); none can be
-  // opened yet.
+  // A remote cursor sends the record to the server here (request 29);
+  // until that request is built it is refused.
   if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   const bool optimistic = Session().LockProtocol() == lpOptimistic;
   std::vector<std::uint8_t> before;
@@ -332,8 +332,8 @@ bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& 
 
 void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
   CheckWritable();
-  // A remote session sends the record here (request 30); none can be
-  // opened yet.
+  // A remote cursor sends the record to the server here (request 30);
+  // until that request is built it is refused.
   if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   WriteLockTable();
   TFirstError first;
