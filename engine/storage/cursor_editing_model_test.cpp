@@ -156,6 +156,8 @@ void RecordEditingModelTest::Run(bool exclusive) {
   auto reopened = OpenCursor("books");
   ExpectTableIsModel(*reopened);
   ExpectTableSound(*reopened);
+  reopened.reset();
+  ExpectTableVerifies("books");
 }
 
 TEST_F(RecordEditingModelTest, RandomEditsMatchTheModelAfterAReopen) { Run(false); }

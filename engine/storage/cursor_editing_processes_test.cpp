@@ -131,6 +131,8 @@ TEST_F(EditingProcessesTest, TwoProcessesAddingToOneCounterLoseNoIncrement) {
   EXPECT_EQ(GetInt(*cursor, record.data(), 2), kIncrements * kProcesses);
   EXPECT_EQ(cursor->Table()->GetPhysicalRecordCount(), 1u);
   ExpectTableSound(*cursor);
+  cursor.reset();
+  ExpectTableVerifies("counter");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/storage/index_header.h"
 #include "engine/storage/stored_values.h"
 #include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/table_repair_run.h"
 
 namespace kura::testing {
 
@@ -149,6 +150,13 @@ void EditingTableTest::ExpectTableSound(TDataCursor& cursor) {
   EXPECT_EQ(table.GetActiveRecordCount(), active_records);
   cursor.SetActiveIndexNumber(active);
   cursor.ResetRange();
+}
+
+void EditingTableTest::ExpectTableVerifies(const std::string& name) {
+  auto cursor = NewCursor(name, true);
+  const TRepairOutcome outcome = RepairRun(*cursor, true);
+  EXPECT_TRUE(outcome.Result);
+  for (const std::string& line : outcome.Findings()) ADD_FAILURE() << line;
 }
 
 std::vector<TValues> EditingTableTest::Walk(TDataCursor& cursor, std::uint8_t slot) {

@@ -61,6 +61,8 @@ class EditingTableTest : public CursorTableTest {
   // every record is found through each index by its keys (the record-ID
   // index for deleted slots too). Leaves the cursor without a position.
   static void ExpectTableSound(TDataCursor& cursor);
+  // The closed table passes the table verification.
+  void ExpectTableVerifies(const std::string& name);
   // Code and Name of every record in the order of index `slot`.
   static std::vector<TValues> Walk(TDataCursor& cursor, std::uint8_t slot);
 };
