@@ -5,14 +5,15 @@
 //
 // An update that fails part-way (a write that fails, a full disk, a damaged
 // page) leaves the table as it was before the call: the index trees are put
-// back by the index file's tree change, the data header and the records
-// touched by TRecordUndo, and whatever part of the update a flush had
+// back by the index file's tree change, the BLOB blocks by the BLOB file's
+// block change, the data header and the records touched by TRecordUndo, and whatever part of the update a flush had
 // already written is written over again. A transaction's earlier changes,
 // and an exclusive cursor's unwritten ones, stay as they were.
 
 #include <array>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "engine/foundation/record_id.h"
@@ -158,6 +159,8 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
 bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
   TDataFile& data = table_->DataFile();
   TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
+  std::optional<TBlobFile::TBlockChange> blocks;
+  if (table_->HasOpenBlobFile()) blocks.emplace(table_->BlobFile());
   TRecordUndo undo(*table_);
   TKey key{};
   for (const std::uint8_t slot : KeptIndexes()) {
@@ -284,6 +287,8 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
 bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed) {
   TDataFile& data = table_->DataFile();
   TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
+  std::optional<TBlobFile::TBlockChange> blocks;
+  if (table_->HasOpenBlobFile()) blocks.emplace(table_->BlobFile());
   TRecordUndo undo(*table_);
   if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
     data.SetLastRecordID(GetRecordId(buffer));
@@ -382,6 +387,8 @@ void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
 
 bool TDataCursor::PostDelete(std::uint32_t n) {
   TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
+  std::optional<TBlobFile::TBlockChange> blocks;
+  if (table_->HasOpenBlobFile()) blocks.emplace(table_->BlobFile());
   TRecordUndo undo(*table_);
   std::uint8_t* current = current_record_->GetBuffer();
   TKey key{};

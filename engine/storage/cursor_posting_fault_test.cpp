@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/testing/faulty_files.h"
@@ -128,6 +129,102 @@ TEST_F(PostingFaultTest, AFailingOrFullDiskLeavesTheTableAsBeforeTheUpdate) {
         Update(*reopened, which);
         EXPECT_EQ(State(*reopened), done);
       }
+    }
+  }
+}
+
+// Memos: a new BLOB chain, one that grows and one that is freed.
+TEST_F(PostingFaultTest, AFailingDiskLeavesTheMemosAsBeforeTheUpdate) {
+  constexpr std::uint16_t kMemo = 3;
+  constexpr std::uint8_t kRead = 0;
+  constexpr std::uint8_t kWrite = 2;
+  const auto put_memo = [](TDataCursor& cursor, std::vector<std::uint8_t>& record,
+                           const std::string& text) {
+    std::uint32_t size = 0;
+    ASSERT_EQ(cursor.OpenBlob(kMemo, record.data(), kWrite, true, false, size), 0);
+    ASSERT_EQ(cursor.TruncateBlob(kMemo, record.data(), 0, true), 0);
+    ASSERT_EQ(cursor.PutBlob(kMemo, record.data(), 0, text.data(),
+                             static_cast<std::uint32_t>(text.size()), true), 0);
+  };
+  // Every record's code and memo, in code order.
+  const auto memos = [](TDataCursor& cursor) {
+    std::vector<std::pair<std::int32_t, std::string>> result;
+    cursor.ClearPosition();
+    cursor.SetActiveIndexNumber(0);
+    cursor.ResetRange();
+    std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      std::uint32_t size = 0;
+      std::string text;
+      if (cursor.OpenBlob(kMemo, record.data(), kRead, true, false, size) == 0) {
+        text.resize(size);
+        std::uint32_t count = 0;
+        EXPECT_EQ(cursor.GetBlob(kMemo, record.data(), 0, text.data(), size, count, true), 0);
+        cursor.FreeBlob(kMemo, record.data(), true);
+      }
+      result.emplace_back(*GetInt(cursor, record.data(), 1), text);
+    }
+    return result;
+  };
+  const auto fill = [&] {
+    MakeBooks();
+    auto cursor = OpenCursor("books");
+    for (int code = 1; code <= 6; ++code) {
+      std::vector<std::uint8_t> record = NewRecord(*cursor);
+      PutInt(*cursor, record, 1, code);
+      put_memo(*cursor, record, std::string(300 * code, static_cast<char>('a' + code)));
+      cursor->AppendRecord(record.data(), false);
+    }
+  };
+  const auto update = [&](TDataCursor& cursor, int which) {
+    std::vector<std::uint8_t> record;
+    switch (which) {
+      case 0:
+        record = NewRecord(cursor);
+        PutInt(cursor, record, 1, 10);
+        put_memo(cursor, record, std::string(2000, 'z'));
+        cursor.AppendRecord(record.data(), true);
+        break;
+      case 1:
+        ASSERT_TRUE(Find(cursor, 2));
+        record = BeginEdit(cursor);
+        put_memo(cursor, record, std::string(3000, 'y'));
+        cursor.ModifyRecord(record.data(), true, true);
+        break;
+      default:
+        ASSERT_TRUE(Find(cursor, 3));
+        record = BeginEdit(cursor);
+        cursor.DeleteRecord(record.data(), true);
+        break;
+    }
+  };
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(which);
+    fill();
+    auto counting = OpenCursor("books");
+    faults_.Clear();
+    update(*counting, which);
+    const int writes = faults_.Writes();
+    const auto done = memos(*counting);
+    counting.reset();
+    for (int k = 1; k <= writes; ++k) {
+      SCOPED_TRACE(k);
+      fill();
+      auto cursor = OpenCursor("books");
+      const auto before = memos(*cursor);
+      faults_.FailWrite(k);
+      EXPECT_NE(RaisedCode([&] { update(*cursor, which); }), 0);
+      faults_.Clear();
+      cursor->CancelRecord();
+      cursor->FreeAllBlobs(true);
+      EXPECT_EQ(memos(*cursor), before) << "in memory";
+      cursor.reset();
+      ExpectTableVerifies("books");
+      auto reopened = OpenCursor("books");
+      EXPECT_EQ(memos(*reopened), before) << "in the files";
+      update(*reopened, which);
+      EXPECT_EQ(memos(*reopened), done);
     }
   }
 }

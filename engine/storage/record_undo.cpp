@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/storage/blob_layout.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/index_page.h"
 #include "engine/storage/record.h"
@@ -55,6 +56,12 @@ void RewriteAfterFailedUpdate(TDataTable& table) {
     const std::int64_t index_end =
         static_cast<std::int64_t>(index.Header().NextPageNumber) * kIndexPageSize;
     if (index.GetFileSize() > index_end) index.SetFileSize(index_end);
+    if (table.HasOpenBlobFile()) {
+      TBlobFile& blobs = table.BlobFile();
+      const auto blob_end = static_cast<std::int64_t>(
+          blob_layout::BlockOffset(blobs.GetNextBlockNumber(), blobs.GetBlockSize()));
+      if (blobs.GetFileSize() > blob_end) blobs.SetFileSize(blob_end);
+    }
   } catch (...) {
     // They stay modified in the caches and go out with the next flush.
   }
