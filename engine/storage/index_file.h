@@ -220,6 +220,9 @@ class TIndexFile : public TFileHandler {
   // page of the slot, or a new one.
   std::unique_ptr<TPage> ObtainPage(int slot, std::uint32_t number);
   void ReleaseSlotPages(int slot);
+  // The caches of slots `slot` + 1 to `last` to one slot lower, that of
+  // `slot` to `last`.
+  void MoveSlotCaches(int slot, int last);
   // Tree changes: write now what eviction during the change would write;
   // note a page before the change alters it; put everything back (raises
   // nothing).
