@@ -291,6 +291,19 @@ TBlobFile::TBlockChange::TBlockChange(TBlobFile& file)
   if (journal.Depth++ > 0) return;
   journal.Header = file_.header_;
   journal.AppendedBlock = file_.appended_block_;
+  // As a block read would when the cache is full of changed blocks: during
+  // the change the cache grows instead.
+  try {
+    const auto& cache = file_.cache_;
+    if (cache && !file_.table_->TransactionLockHeld() &&
+        cache->GetCount() >= cache->GetCapacity() && cache->FindOldestClean() == nullptr) {
+      file_.FlushBlocks();
+    }
+  } catch (...) {
+    --journal.Depth;
+    throw;
+  }
+  // What that wrote came before the change.
   journal.Written = false;
 }
 
