@@ -16,7 +16,9 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/field_descriptor.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/index_file.h"
 #include "engine/storage/index_header.h"
+#include "engine/storage/index_page.h"
 #include "engine/storage/little_endian.h"
 #include "engine/storage/record.h"
 #include "engine/storage/testing/data_file_fixture.h"
@@ -337,6 +339,41 @@ TEST_F(TableVerifyTest, AnUnknownKeyCompressionIsReplacedBeforeTheRebuild) {
   EXPECT_TRUE(Verify("rows").Result);
   auto cursor = OpenCursor("rows");
   UseIndex(*cursor, testing::kByName);
+  EXPECT_EQ(WalkForward(*cursor).size(), 12u);
+}
+
+TEST_F(TableVerifyTest, DamagedTextIndexParametersAreReplacedByTheDefaults) {
+  MakeRows();
+  std::uint32_t page = 0;
+  {
+    TLanguageStringList words;
+    words.Add("alpha");
+    auto cursor = OpenCursor("rows", true);
+    cursor->SetTextIndexParams(&words, TCharSet{}, TCharSet{});
+    cursor->Close();
+    cursor->Open();
+    page = cursor->GetIndexFile()->GetDataPageNumber(kTextIndexSlot);
+  }
+  ASSERT_NE(page, 0u);
+  // A negative stop-word count.
+  testing::PatchRawFile(File("rows.IDX"), page * kIndexPageSize + kIndexPageHeaderSize,
+                        testing::U32Bytes(0xFFFFFFFF));
+  TRepairOutcome verified = Verify("rows");
+  EXPECT_FALSE(verified.Result);
+  EXPECT_EQ(verified.Findings(),
+            (std::vector<std::string>{"Invalid or corrupt text indexing parameters in index"}));
+
+  TRepairOutcome repaired = Repair("rows");
+  EXPECT_FALSE(repaired.Result);
+  EXPECT_EQ(repaired.Findings(),
+            (std::vector<std::string>{
+                "Invalid or corrupt text indexing parameters in index, error fixed",
+                "Indexes do not match record data and are invalid, starting to fix indexes",
+                "Invalid indexes fixed"}));
+  EXPECT_TRUE(Verify("rows").Result);
+  auto cursor = OpenCursor("rows");
+  EXPECT_EQ(cursor->GetStopWords().Count(), 22);
+  UseIndex(*cursor, testing::kByGroup);
   EXPECT_EQ(WalkForward(*cursor).size(), 12u);
 }
 
