@@ -185,8 +185,18 @@ void TDataCursor::StoreFieldValue(std::uint8_t* record, const TFieldDescriptor& 
 }
 
 bool TDataCursor::ResolveColumn(TExpToken& node) {
-  static_cast<void>(node);
-  return false;
+  // Filter texts name the table's own fields.
+  if (table_ == nullptr) return false;
+  const std::uint16_t n = table_->GetFieldNumber(node.ColumnName);
+  if (n == 0) return false;
+  const TFieldDescriptor& field = table_->GetFieldDesc(n);
+  node.FieldNumber = n;
+  node.DataType = field.FieldType;
+  node.SubType = field.SubType;
+  node.ValueSize = field.PhysicalSize;
+  node.Scale = field.PhysicalDecimals;
+  node.TableName.clear();
+  return true;
 }
 
 void TDataCursor::ReadColumnValue(const std::uint8_t* record, TExpToken& result) {
@@ -210,6 +220,16 @@ void TDataCursor::ReadColumnValue(const std::uint8_t* record, TExpToken& result)
   if (result.IsNull != 0) return;
   const std::uint8_t* value = record + field.Offset + 1;
   if (field.FieldType == kFieldTypeBlob) {
+    const bool memo = field.SubType == kSubTypeMemo;
+    // A record being edited may hold the BLOB open: its value is the open one.
+    if (const auto reference = static_cast<std::int32_t>(GetU32(value)); reference < 0) {
+      const TBlobBuffer* open = IsValidBlobHandle(reference) ? FindOpenBlob(-reference) : nullptr;
+      if (open == nullptr) RaiseCursorError(KURA_INVALIDBLOBHANDLE);
+      result.SetValueSize(open->GetSize() + (memo ? 1u : 0u));
+      std::fill(result.Value.begin(), result.Value.end(), 0);
+      if (open->GetSize() > 0) std::memcpy(result.Value.data(), open->GetData(), open->GetSize());
+      return;
+    }
     // The whole BLOB, read through a handle of its own.
     TBlobBuffer blob(this);
     blob.SetFieldNumber(result.FieldNumber);
@@ -217,7 +237,6 @@ void TDataCursor::ReadColumnValue(const std::uint8_t* record, TExpToken& result)
     blob.SetBlobID(GetBlobId(record, field));
     blob.SetRecordNumber(GetRecordLink(record));
     if (blob.GetFirstBlock() != 0) blob.Load();
-    const bool memo = field.SubType == kSubTypeMemo;
     result.SetValueSize(blob.GetSize() + (memo ? 1u : 0u));
     std::fill(result.Value.begin(), result.Value.end(), 0);
     if (blob.GetSize() > 0) std::memcpy(result.Value.data(), blob.GetData(), blob.GetSize());

@@ -33,10 +33,16 @@ constexpr std::string_view kIndexExtension = ".IDX";
 // Creation and configuration
 
 TDataCursor::TDataCursor(TDataDirectory* directory, bool no_request) : directory_(directory) {
+  directory_->AddCursor(this);
   ResetTextIndexParams();
   if (IsRemote() && !no_request) {
-    SendRequest(REQUEST_CREATECURSOR, directory_->RemoteHandle());
-    remote_handle_ = Session().Reply().ReadU32();
+    try {
+      SendRequest(REQUEST_CREATECURSOR, directory_->RemoteHandle());
+      remote_handle_ = remote_reply_.ReadU32();
+    } catch (...) {
+      directory_->RemoveCursor(this);
+      throw;
+    }
   }
 }
 
@@ -51,6 +57,7 @@ TDataCursor::~TDataCursor() {
     } catch (...) {
     }
   }
+  directory_->RemoveCursor(this);
 }
 
 TDataSession& TDataCursor::Session() const { return *directory_->Session(); }
@@ -79,7 +86,13 @@ void TDataCursor::SendRequest(std::uint16_t code, std::uint32_t handle,
   Session().Request().AddU32(handle);
   if (add_params) add_params(Session().Request());
   directory_->FinishRequest();
-  directory_->SendAndReceive();
+  if (RemembersRequestHeader(code)) last_request_header_ = Session().Request().Header();
+  // The server may call back while it works: the cursor's events answer.
+  Session().SendAndReceive(this);
+  // The cursor reads its replies from a copy of its own, which keeps records
+  // sent ahead for the next reads while other cursors use the session.
+  remote_reply_ = Session().Reply();
+  remote_reply_code_ = code;
   directory_->CheckReplyError();
 }
 
@@ -134,13 +147,12 @@ bool TDataCursor::UsesRecordOrder() const {
 // Open and close
 
 void TDataCursor::Open(bool no_request) {
-  (void)no_request;
   if (open_) return;
-  // A cursor of a remote session takes its table's state from the server's
-  // cursor state, which this program does not read yet: refused rather than
-  // opened onto files that are not there.
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   FreeFieldDescriptors();
+  if (IsRemote()) {
+    OpenRemote(no_request);
+    return;
+  }
   // An index file that is made again at this open but does not get every
   // record's key would pass for sound at the next open. When the open fails
   // it goes, so that the next open makes it and rebuilds it again.
@@ -269,6 +281,8 @@ void TDataCursor::ReleaseOpenState() {
 void TDataCursor::Close(bool discard_temporary) {
   if (!open_) return;
   TFirstError first;
+  // Unposted BLOB changes go with the cursor.
+  FreeAllBlobs(true, true);
   if (IsRemote()) {
     if (!result_table_) {
       try {
@@ -276,10 +290,14 @@ void TDataCursor::Close(bool discard_temporary) {
       } catch (...) {
       }
     }
+    first.Run([&] { ReleaseOpenState(); });
+    remote_reply_.Clear();
+    remote_reply_code_ = 0;
   } else {
     first.Run([&] { ReleaseOpenState(); });
     if (text_params_modified_) first.Run([&] { SaveTextIndexParams(); });
   }
+  FreeAllFilters();
   std::int32_t result = 0;
   first.Run([&] {
     result = directory_->CloseTable(table_, discard_temporary, result_table_, query_source_);
@@ -290,6 +308,7 @@ void TDataCursor::Close(bool discard_temporary) {
   language_id_ = 0;
   sort_id_ = 0;
   FreeFieldDescriptors();
+  FreeKeyFieldDescs();
   field_count_ = 0;
   record_buffer_size_ = 0;
   has_validity_checks_ = has_defaults_ = has_calculated_fields_ = has_auto_inc_field_ = false;
@@ -313,7 +332,7 @@ void TDataCursor::Close(bool discard_temporary) {
 }
 
 std::unique_ptr<TDataCursor> TDataCursor::Clone() {
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
+  if (IsRemote()) return CloneRemote();
   SyncBeforeRead();
   auto clone = std::make_unique<TDataCursor>(directory_);
   TFirstError first;
@@ -334,6 +353,16 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
       clone->StoreRangeEndKey(range_end_key_.get());
       clone->MarkRangeActive();
     }
+    for (const auto& filter : filters_) {
+      TExpTreeHolder tree(CopyExpressionTree(filter->Expression));
+      TFilter* handle = nullptr;
+      clone->AddFilter(filter->CallbackData, nullptr, handle, false, false, filter->CostChecks != 0,
+                       filter->EstimateCounts != 0, filter->AfterOtherFilters != 0,
+                       filter->Callback, true, tree.get());
+      static_cast<void>(tree.release());
+      handle->Active = filter->Active;
+    }
+    clone->UpdateFilteringState();
     clone->RefreshRange();
     // The clone finds this cursor's record through its key (its record in
     // record order), with this cursor's flags.
@@ -350,7 +379,11 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
 }
 
 void TDataCursor::Refresh() {
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
+  if (IsRemote()) {
+    SendPositioned(REQUEST_REFRESH);
+    ReadCursorState(remote_reply_);
+    return;
+  }
   if (!TCursorSync::BeginRead()) {
     RememberBookmark();
     RefreshRange();
@@ -375,7 +408,9 @@ void TDataCursor::RememberBookmark() {
 
 void TDataCursor::RefreshRange() {
   ComputeRange();
-  if (Filtering()) RebuildRecordOrderBitmap();
+  if (!Filtering()) return;
+  RebuildFilters();
+  ComputeVisibleRecords();
 }
 
 void TDataCursor::ReturnToBookmark() {
@@ -393,7 +428,10 @@ void TDataCursor::ClearRange() {
   range_active_ = false;
 }
 
-bool TDataCursor::BeginRead() { return TCursorSync::BeginRead(); }
+bool TDataCursor::BeginRead() {
+  if (posting_) return false;
+  return TCursorSync::BeginRead();
+}
 
 // ---------------------------------------------------------------------------
 // What the files ask
@@ -431,7 +469,7 @@ TIndexFile* TDataCursor::GetIndexFile() { return &table_->IndexFile(); }
 TBlobFile* TDataCursor::GetBlobFile() { return &table_->BlobFile(); }
 
 std::string TDataCursor::GetReplyParam() {
-  const std::span<const std::uint8_t> param = Session().Reply().NextParam();
+  const std::span<const std::uint8_t> param = remote_reply_.NextParam();
   return std::string(reinterpret_cast<const char*>(param.data()), param.size());
 }
 

@@ -26,19 +26,23 @@
 
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_context.h"
+#include "engine/foundation/expression_parser.h"
 #include "engine/foundation/language_char_maps_list.h"
 #include "engine/foundation/language_string_list.h"
 #include "engine/foundation/records_bitmap.h"
+#include "engine/storage/blob_buffer.h"
 #include "engine/storage/blob_cursor.h"
 #include "engine/storage/cursor_sync.h"
 #include "engine/storage/data_file_header.h"
 #include "engine/storage/field_descriptor.h"
+#include "engine/storage/filter.h"
 #include "engine/storage/index_cursor.h"
 #include "engine/storage/record_cursor.h"
 #include "engine/storage/record_sort.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/table_definition_checks.h"
 #include "engine/storage/remote_callbacks.h"
+#include "engine/storage/remote_request.h"
 #include "engine/storage/text_index.h"
 
 namespace kura {
@@ -50,7 +54,6 @@ class TDataTable;
 class TFileHandler;
 class TPage;
 class TRecord;
-class TRemoteRequest;
 
 // One field as a cursor holds it: the 768 descriptor bytes as they were
 // stored or handed over, the decoded descriptor, and the calculated field's
@@ -156,6 +159,27 @@ class TDataCursor : public TRecordCursor,
   // Takes in what other programs changed and moves back to the record.
   void Refresh();
 
+  // ---- Remote cursors (cursor_remote.cpp) ----
+  // The cursor state that ends the replies to positioning requests: the
+  // position record, the range record, the state word, the table's counters
+  // (TDataTable::ReadRemoteCounters), the current key and the before-first
+  // and after-last flags. A malformed state raises 15002 KURA_UNCOMPRESS and
+  // leaves the cursor where it was.
+  void ReadCursorState(TRemoteReply& reply);
+  // A remote statement's cursor: its handle, table name and the exclusive,
+  // in-memory, temporary, result-table and query-source flags.
+  void ReadRemoteCursorInfo(TRemoteReply& reply);
+  // Field definitions as a server sends them (with the expression trees of
+  // calculated fields from servers of 30800 on), assigned to the cursor.
+  void ReadRemoteFieldDefs(TRemoteReply& reply);
+  // Whether the cursor's copy of its last reply, to request `code`, still
+  // holds unread items (records sent ahead of the next read).
+  bool HasBufferedReply(std::uint16_t code) const;
+  // The cursor's copy of its last reply, and the header of the last request
+  // it remembers (RemembersRequestHeader).
+  TRemoteReply& RemoteReply() { return remote_reply_; }
+  const TRemoteFrameHeader& LastRequestHeader() const { return last_request_header_; }
+
   // ---- Guards (raised with the database and table as context) ----
   void CheckClosed() const;     // 10031 when open
   void CheckExclusive() const;  // 10253 when shared
@@ -163,9 +187,10 @@ class TDataCursor : public TRecordCursor,
 
   // Active index 255, or 0 on a table without a primary index of its own.
   bool UsesRecordOrder() const;
-  // Selects the index the key and page operations work on; no range reset,
-  // locking or repositioning.
-  void SetActiveIndexNumber(std::uint8_t number) { active_index_ = number; }
+  // Selects the index the key and page operations work on and loads its
+  // copies (frees them for record order, 255); no range reset, locking or
+  // repositioning.
+  void SetActiveIndexNumber(std::uint8_t number);
   // Rebuilds the record-ID index and the active record count from the data
   // file (after the index file was found missing and created empty).
   void RebuildRecordIdIndex();
@@ -507,6 +532,39 @@ class TDataCursor : public TRecordCursor,
   const TRecordsBitmap& VisibleRecords() const { return visible_records_; }
   std::uint32_t VisibleCount() const { return visible_count_; }
 
+  // ---- Filters (filter.cpp; narrowed by index ranges in
+  // filter_optimize.cpp and filter_ranges.cpp). A handle is the filter
+  // itself; nullptr stands for every filter where the operation allows it.
+  // Of `text` (NUL-terminated), `tree` and `callback` the first given is
+  // used; a tree is taken as it is. The new filter is inactive. ----
+  void AddFilter(void* callback_data, const char* text, TFilter*& handle, bool partial_match,
+                 bool case_insensitive, bool cost_checks, bool estimate_counts,
+                 bool after_other_filters, TFilterCallback callback, bool owns_expression,
+                 TExpToken* tree);
+  void DropFilter(TFilter* handle);
+  void ActivateFilter(TFilter* handle);
+  void DeactivateFilter(TFilter* handle);
+  // The filter takes the tree; the old one is freed.
+  void ReplaceFilterExpression(TFilter* handle, TExpToken* tree);
+  const std::vector<std::unique_ptr<TFilter>>& Filters() const { return filters_; }
+  // Hooks of the range refresh after record changes and table changes.
+  void FilterRecordChanged(std::uint32_t r, const std::uint8_t* record);
+  void FilterRecordDeleted(std::uint32_t r);
+  void RebuildFilters();
+  void ComputeFilterRecords(TFilter& filter);
+  void ComputeVisibleRecords();
+  void ActivateAllFilters();
+  void DeactivateAllFilters();
+  void FreeAllFilters();
+  void UpdateFilteringState();
+  // Gives the node and its sub-nodes their index levels and estimates; the
+  // active index is the same afterwards.
+  std::uint8_t OptimizeFilterNode(TExpToken* node, bool estimate_counts, bool cost_checks);
+  // Puts the cheapest condition of every AND chain from the root first.
+  void OrderAndConditions(TExpToken* root);
+  const TRecordsBitmap& RangeRecords() const { return range_records_; }
+  const TRecordsBitmap& ActiveRecords() const { return active_records_; }
+
   // ---- Position and record reading (cursor_navigation.cpp). Reads return
   // 8705 before the first, 8706 after the last and 8709 without a record;
   // buffers are record-buffer size. ----
@@ -535,8 +593,17 @@ class TDataCursor : public TRecordCursor,
   void ReadCurrentRecord(std::uint8_t direction);
   void Resynchronise();
   void ClearRecordBuffer(std::uint8_t* buffer) const;
-  // Locks the current record and reads it again.
-  void LockCurrentRecord();
+  // Locks record n (0: the current record) for this cursor; nothing for an
+  // exclusive cursor or a table with the read-only attribute. A record
+  // that a cursor of this program holds already raises 10258.
+  void LockCurrentRecord(std::uint32_t n = 0);
+  // Releases record n (0: the current record).
+  void UnlockCurrentRecord(std::uint32_t n = 0, bool no_request = false);
+  // The record this cursor holds locked, 0 when none.
+  std::uint32_t LockedRecord() const { return locked_record_; }
+  // Set by a modify that found the record changed by someone else (optimistic
+  // locking); cleared only by CancelRecord.
+  bool ChangedByOther() const { return changed_by_other_; }
   const std::uint8_t* CurrentRecord() const;
 
   // ---- Record editing (cursor_editing.cpp). Every update validates and
@@ -548,6 +615,10 @@ class TDataCursor : public TRecordCursor,
   void DeleteRecord(std::uint8_t* buffer, bool reposition);
   void CancelRecord();
   void ValidateRecord(const std::uint8_t* buffer);
+  // Whether `value` (the field's stored bytes) lies within the limit text:
+  // not below a minimum, not above a maximum.
+  bool CheckFieldLimit(std::string_view limit, bool minimum, const TFieldDescriptor& desc,
+                       const std::uint8_t* value) const;
   void WriteLockTable();
   void WriteUnlockTable();
   void FlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
@@ -570,6 +641,8 @@ class TDataCursor : public TRecordCursor,
                              bool table_descriptors);
   std::uint16_t GetBlobSize(std::uint16_t field, const std::uint8_t* record,
                             std::uint32_t& size, bool table_descriptors);
+  // The reference as the open list holds it, or negated as a record buffer
+  // holds it; false for 0.
   bool IsValidBlobHandle(std::int32_t reference) const;
   // Posting, in this order, when a record is appended, modified or deleted.
   void AssignBlobIDs(std::uint8_t* record, bool table_descriptors);
@@ -580,15 +653,42 @@ class TDataCursor : public TRecordCursor,
   void EmptyRecordBlobs(std::uint8_t* record);
 
   // ---- Adding, deleting and selecting indexes (cursor_indexes.cpp) ----
+  // Both compute the descriptor's key field count and key size, define it
+  // and build it from the stored records, with index progress; a build that
+  // fails (9729 for a unique index over records sharing a key) removes the
+  // index again and leaves the records as they were. The cursor ends before
+  // the first record with the index it had.
   void AddPrimaryIndex(TIndexDescriptor& descriptor, bool progress_wanted);
   void AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_wanted);
+  // The index whose name, trimmed, matches without case (10022 for none);
+  // the cursor ends on the primary index, before the first record.
   void DeleteIndex(std::string_view name, bool remove);
+  // The index's pages and descriptor; the active index stays.
   void DeleteIndexSlot(std::uint8_t slot, bool remove);
   std::uint8_t GetIndexCount() const;
+  // Both clear the range and keep the cursor on its record.
   void SwitchToIndex(std::uint8_t number);
   void SetIndexName(std::string_view name);
   void LoadActiveIndexInfo();
   void FreeKeyFieldDescs();
+  // Gives back every page of the tree below and including `page` to its
+  // index's free chain (the active index's).
+  void FreeIndexPages(std::uint32_t page);
+  // What the cursor keeps of the active index while it is active.
+  struct TActiveIndexInfo {
+    std::string Name;
+    std::uint16_t KeySize = 0;
+    std::uint8_t KeyFieldCount = 0;
+    bool Descending = false;
+    bool CaseInsensitive = false;
+    bool Unique = false;
+    std::uint8_t Compression = 0;
+    bool NoCounts = false;
+    bool Temporary = false;
+    std::array<std::uint8_t, kMaxIndexKeyFields> FieldDescending{};
+    std::vector<TFieldDescriptor> KeyFields;
+  };
+  const TActiveIndexInfo& ActiveIndexInfo() const { return active_index_info_; }
 
   // ---- A record's words in the text index (cursor_text_words.cpp) ----
   void AddRecordTextWords(const std::uint8_t* record);
@@ -596,6 +696,26 @@ class TDataCursor : public TRecordCursor,
   void RemoveRecordTextWords(const std::uint8_t* record);
   void IndexRecordTextWords(std::uint8_t* record);
   bool CheckRecordTextWords(std::uint8_t* record);
+  // One text of field `field` (a field number of the table). The key
+  // operations work on the text index and leave the active index as it was.
+  void SplitTextWords(std::string_view text, bool allow_wildcard, TLanguageStringList& words);
+  void AddTextWords(std::uint16_t field, std::string_view text, std::uint32_t record_number,
+                    std::uint32_t record_id);
+  void RemoveTextWords(std::uint16_t field, std::string_view text, std::uint32_t record_id);
+  bool UpdateTextWords(std::uint16_t field, std::string_view new_text,
+                       std::uint32_t record_number, std::uint32_t record_id,
+                       std::string_view old_text);
+  bool TextWordsIndexed(std::uint16_t field, std::string_view text,
+                        std::uint32_t record_number, std::uint32_t record_id);
+  bool IsTextIndexField(std::uint16_t field) const;
+  // TEXTSEARCH and TEXTOCCURS on a field's text under this table's words.
+  bool TextSearch(std::uint16_t field, std::string_view search_text, std::string_view field_text);
+  std::uint32_t TextOccurs(std::uint16_t field, std::string_view search_text,
+                           std::string_view field_text);
+  // The evaluator's way to both: 1 or 0 for TEXTSEARCH, the count for
+  // TEXTOCCURS.
+  std::int32_t TextSearch(const TExpToken& column, std::string_view search_text,
+                          std::string_view column_text, bool count_occurrences) override;
 
  protected:
   // TCursorSync's hooks.
@@ -613,6 +733,28 @@ class TDataCursor : public TRecordCursor,
   void SendRequest(std::uint16_t code, std::uint32_t handle,
                    const std::function<void(TRemoteRequest&)>& add_params = {});
 
+  // Sends request `code` of this cursor: its handle, its current key and
+  // position flags, then what `add_params` adds.
+  void SendPositioned(std::uint16_t code,
+                      const std::function<void(TRemoteRequest&)>& add_params = {});
+  void AddCursorPosition(TRemoteRequest& request) const;
+  // The remote forms of the public operations (cursor_remote.cpp).
+  void OpenRemote(bool no_request);
+  std::unique_ptr<TDataCursor> CloneRemote();
+  // The record a reply carries, into `buffer` (none: skipped) and into the
+  // cursor's current record.
+  void ReadRemoteRecord(std::uint8_t* buffer);
+  std::uint16_t RemoteReadNeighbour(std::uint16_t code, std::uint8_t* buffer);
+  std::uint16_t RemoteGetCurRecord(std::uint8_t* buffer, bool lock);
+  std::uint16_t RemoteCloneCurRecord(std::uint8_t* buffer);
+  std::uint16_t RemoteReadRecordBlock(std::uint32_t& count, std::uint8_t* block);
+  bool RemoteFindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
+                     bool nearest, std::uint8_t partial_length, std::uint8_t* record);
+  void RemoteSetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
+                      const std::uint8_t* end, std::int32_t end_count);
+  bool RemoteSetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held);
+  std::uint16_t RemoteSetToCursor(TDataCursor& other);
+
   // Open's steps after the cursor is marked open.
   void OpenLocal();
   // Whether this directory has the table open (or held by a transaction).
@@ -624,6 +766,21 @@ class TDataCursor : public TRecordCursor,
   void CheckTablePassword();
   void AcquireOpenState();
   void ReleaseOpenState();
+
+  // Index maintenance (cursor_indexes.cpp).
+  void RequireOpen() const;
+  // Counts the key fields of the descriptor and sums their key sizes; 10026
+  // (with `label` as the index) above the key size limit.
+  std::uint16_t MeasureKey(TIndexDescriptor& descriptor, std::string_view label) const;
+  // Puts every live record's key into the index of `slot`; a failure
+  // removes the index again.
+  void BuildIndex(std::uint8_t slot);
+  void DropIndexPages(std::uint8_t slot);
+  void FreeIndexPagesBelow(std::uint32_t page, int level);
+  // Clears the range and selects the index, on the same record.
+  void ReorderOn(std::uint8_t number);
+  // The one place the index requests of a remote session go out from.
+  void SendIndexRequest(std::uint16_t request);
 
   // Field copies (cursor_field_defs.cpp).
   void CopyFieldDescriptors();
@@ -689,6 +846,7 @@ class TDataCursor : public TRecordCursor,
   std::vector<TCursorField> fields_;
 
   std::uint8_t active_index_ = 0;
+  TActiveIndexInfo active_index_info_;
   std::unique_ptr<std::uint8_t[]> range_start_key_;
   std::unique_ptr<std::uint8_t[]> range_end_key_;
   std::uint32_t range_start_ = 1;
@@ -760,7 +918,62 @@ class TDataCursor : public TRecordCursor,
   // To the first (last) key not before the range start (not after its
   // end); false when there is none.
   bool DescendToRangeEnd(TLeafWalk& walk, bool first);
-  void RebuildRecordOrderBitmap();
+  // To the first key not below `key` (the last not above it); false when
+  // there is none.
+  bool DescendToBound(TLeafWalk& walk, const std::uint8_t* key, bool first);
+
+  // ---- Filters ----
+  friend class TFilter;
+  struct TRangeKeys;
+  TExpToken* CompileFilterText(const char* text, bool partial_match, bool case_insensitive);
+  [[noreturn]] void RaiseFilterError(std::uint16_t code, std::string_view message = {}) const;
+  std::size_t FilterSlot(const TFilter* handle) const;
+  // Switching, dropping and replacing end here: the visible records and
+  // the position are brought up to date under the read synchronisation.
+  template <class TStep> void ChangeFilters(TStep&& step);
+  void ComputeFilterRecordsPass(TFilter& filter);
+  // The cursor's own bitmaps; false for a table without records.
+  bool BuildCursorRecordsPass();
+  // The one road of filter operations to the database server
+  // (filter_remote.cpp).
+  void SendFilterRequest(TFilterRequest request, TFilter* filter);
+  bool SelectIndexForField(std::uint16_t field, bool case_insensitive, bool any_case);
+  std::int32_t EstimateKeyCount(std::uint8_t op, std::uint16_t field, std::uint32_t match_length,
+                                const TExpToken* constant);
+  bool BuildRangeKeys(std::uint8_t op, std::uint16_t field, const TExpToken* constant,
+                      const TExpToken* high_constant, std::uint32_t match_length,
+                      TRangeKeys& keys) const;
+  void FillLowKey(std::uint8_t* key) const;
+  void FillHighKey(std::uint8_t* key) const;
+  bool IncrementKey(std::uint8_t* key, std::size_t from, std::size_t count,
+                    bool string_field) const;
+  bool DecrementKey(std::uint8_t* key, std::size_t from, std::size_t count,
+                    bool string_field) const;
+  void PadKeyLow(std::uint8_t* key, std::size_t from) const;
+  void PadKeyHigh(std::uint8_t* key, std::size_t from) const;
+  // Key bytes from `from` on to the lowest (highest) values, characters of
+  // the collation order in string key fields of a locale index.
+  void FillKeyBytes(std::uint8_t* key, std::size_t from, bool highest) const;
+  bool KeyUsesCollation() const;
+  // One value up or down over `count` bytes; false past the end of values.
+  bool StepKey(std::uint8_t* key, std::size_t from, std::size_t count, bool string_field,
+               bool up) const;
+  // Whether the constant's key says exactly what the comparison means for
+  // the field (its type, a text that fits).
+  bool ConstantFitsKey(const TExpToken& constant, std::uint16_t field_number) const;
+  void EncodeConstantKey(const TExpToken& constant, std::uint16_t field_number,
+                         std::uint8_t* key) const;
+  std::int32_t CountKeysInRange(const std::uint8_t* low, const std::uint8_t* high);
+  void CollectRangeRecords(const std::uint8_t* low, const std::uint8_t* high,
+                           TRecordsBitmap& bitmap);
+  void CollectOutsideRange(const std::uint8_t* low, const std::uint8_t* high,
+                           TRecordsBitmap& bitmap);
+  void BuildRangeRecords();
+  void BuildActiveRecords();
+  // Reads record r for a test; throws the restart when the read found the
+  // table changed.
+  bool TestStoredRecord(TFilter& filter, const TExpToken* node, std::uint32_t r,
+                        bool keep_deleted);
   std::uint16_t EndOfDataResult(std::uint16_t code, std::uint8_t* buffer) const;
   // GetNextRecord (GetPriorRecord) inside an operation already under way.
   std::uint16_t ReadNeighbour(bool forward, std::uint8_t* buffer);
@@ -774,15 +987,47 @@ class TDataCursor : public TRecordCursor,
   void KeepFlags(bool at_beginning, bool at_end);
 
   bool computing_range_ = false;
-  bool rebuilding_bitmap_ = false;
   bool filtering_ = false;
   TRecordsBitmap visible_records_;
   std::uint32_t visible_count_ = 0;
+  std::unique_ptr<TExpressionParser> filter_parser_;
+  std::vector<std::unique_ptr<TFilter>> filters_;
+  TRecordsBitmap range_records_;
+  TRecordsBitmap active_records_;
+  bool building_filters_ = false;
   std::vector<std::uint8_t> bookmark_key_;
 
   TTextIndexParams text_params_;
   bool text_params_loaded_ = false;
   bool text_params_modified_ = false;
+
+  // ---- Open BLOBs (cursor_blobs.cpp) ----
+  // A record buffer holds an open BLOB as its reference negated.
+  struct TOpenBlob {
+    std::int32_t Reference = 0;
+    std::unique_ptr<TBlobBuffer> Blob;
+  };
+  TFieldDescriptor BlobFieldDesc(std::uint16_t field, bool table_descriptors) const;
+  TBlobBuffer* FindOpenBlob(std::int32_t reference) const;
+  // The open BLOB whose reference the field of the record buffer holds; 0,
+  // or the code of the checks every operation but OpenBlob makes.
+  std::uint16_t RecordBlob(std::uint16_t field, const std::uint8_t* record,
+                           bool table_descriptors, TBlobBuffer*& blob,
+                           TFieldDescriptor& desc) const;
+  // OpenBlob inside an operation that has synchronised already.
+  std::uint16_t OpenBlobInOperation(std::uint16_t field, std::uint8_t* record,
+                                    std::uint8_t open_mode, bool table_descriptors,
+                                    bool internal, std::uint32_t& size);
+  // CloneCurRecord's copy of a BLOB field of `source` into a BLOB of its own
+  // in `target`.
+  void CloneBlobField(std::uint16_t field, const std::uint8_t* source, std::uint8_t* target);
+  // Visits the stored text of each text-indexed field of a record (a memo
+  // opened for the visit) until `visit` returns false; whether it never did.
+  bool ForEachStoredText(
+      std::uint8_t* record,
+      const std::function<bool(std::uint16_t field, std::string_view text)>& visit);
+  std::vector<TOpenBlob> open_blobs_;
+  std::int32_t last_blob_reference_ = 0;
 
   // What a verification or repair has seen so far: the record IDs, sorted,
   // and the BLOB blocks already taken by a record's chain (a chain that
@@ -790,6 +1035,41 @@ class TDataCursor : public TRecordCursor,
   friend class TTableRepair;
   std::vector<std::uint32_t> repair_record_ids_;
   std::unordered_set<std::uint32_t> repair_blob_blocks_;
+
+  // Remote cursors: the last reply and the request it answered, the header
+  // of the last remembered request, and what the server last reported of
+  // the position besides TCursorPosition.
+  TRemoteReply remote_reply_;
+  std::uint16_t remote_reply_code_ = 0;
+  TRemoteFrameHeader last_request_header_;
+  std::array<std::uint8_t, kCursorKeyBufferSize> remote_key_{};
+  std::uint32_t remote_record_count_ = 0;
+
+  // Record editing (cursor_editing.cpp, cursor_posting.cpp).
+  std::uint32_t locked_record_ = 0;
+  bool changed_by_other_ = false;
+  // Set while an update works through the indexes under the write lock:
+  // nobody else can change the table then, and the active index is not the
+  // one the cursor's position belongs to, so the files ask for no change
+  // detection.
+  bool posting_ = false;
+  // The indexes every update keeps: the primary one unless the table has
+  // none of its own, then the secondary ones.
+  std::vector<std::uint8_t> KeptIndexes() const;
+  bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
+  // The table's write lock, then CurrentRecord read again (another program
+  // may have changed it before the lock).
+  void WriteLockAndReread();
+  // The number of the record CurrentRecord shows; 8709 when none.
+  std::uint32_t EditedRecordNumber() const;
+  // The steps of the updates between their checks and their clean-up;
+  // they return whether a BLOB was written.
+  bool PostAppend(std::uint8_t* buffer, std::uint32_t n);
+  bool PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed);
+  bool PostDelete(std::uint32_t n);
+  // After an update failed and was undone in memory: the undone images
+  // written back over whatever part of the update reached the files.
+  void RewriteAfterFailedPost();
 };
 
 }  // namespace kura

@@ -38,6 +38,9 @@ inline constexpr std::uint16_t kMaxBlobFieldCount = 128;
 // The header keeps the record length in 16 bits.
 inline constexpr std::uint32_t kMaxRecordLength = 65535;
 
+class TRemoteReply;
+struct TRemoteDataCounters;
+
 class TDataFile : public TFileHandler {
  public:
   // The owning table must outlive the data file.
@@ -129,6 +132,16 @@ class TDataFile : public TFileHandler {
   void ScrambleRecord(std::uint8_t* record) const;
   void UnscrambleRecord(std::uint8_t* record) const;
 
+  // ---- Remote tables (data_file_remote.cpp): the header and descriptors,
+  // and the counters, as the server sends them. A malformed reply raises
+  // 15002 KURA_UNCOMPRESS and leaves the header as it was. ----
+  void ReadRemoteHeader(TRemoteReply& reply);
+  // The record count, last record ID and time stamp from the session's
+  // current reply, or from a cursor's own copy of its last reply.
+  void ReadRemoteCounters();
+  void ReadRemoteCountersFromCursor(TRemoteReply& cursor_reply);
+  void SetRemoteCounters(const TRemoteDataCounters& counters);
+
   // Records fetched per physical read: 8192 div record length, at least 1.
   std::uint32_t ReadAheadCount() const { return read_ahead_count_; }
   // Records the cache may hold: min(data buffer size div record length, data
@@ -189,6 +202,12 @@ class TDataFile : public TFileHandler {
   bool FlushRecords();
   // Every cached record back to the pool, unwritten.
   void ReleaseAllRecords();
+  // Record `number` dropped from the cache unwritten, unless it is pinned.
+  void ForgetRecord(std::uint32_t number);
+  // Puts back the header saved before an update that failed. The update
+  // counter stays as it is (a flush may have written it: other programs must
+  // see a change), and the header is marked modified.
+  void RestoreHeader(const TDataFileHeader& saved);
   // Evicts clean records until the cache is back to its configured size.
   void TrimRecordCache();
   // Scratch record objects from and back to the pool.
