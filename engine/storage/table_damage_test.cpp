@@ -71,7 +71,8 @@ struct TMutation {
 class TableDamageTest : public testing::CursorTableTest {
  protected:
   // "base": Code (primary), Grp and Name (secondary indexes) and a memo,
-  // 40 records of which every seventh is deleted, memos of 0 to 3 blocks.
+  // Name and the memo text-indexed, 40 records of which every seventh is
+  // deleted, memos of 0 to 3 blocks.
   void MakeBase() {
     const std::vector<TFieldDescriptor> fields =
         testing::LaidOut({testing::Field("Code", kFieldTypeInteger),
@@ -82,6 +83,10 @@ class TableDamageTest : public testing::CursorTableTest {
     definition.Fields = fields;
     definition.BlobBlockSize = 512;
     definition.Indexes[kTextIndexSlot] = TIndexHeader::Fresh().Slots[kTextIndexSlot];
+    // Name and the memo are text-indexed.
+    definition.Indexes[kTextIndexSlot].FieldNumbers[0] = kName;
+    definition.Indexes[kTextIndexSlot].FieldNumbers[1] = kMemo;
+    definition.Indexes[kTextIndexSlot].KeyFieldCount = 2;
     definition.Indexes[kPrimaryIndexSlot] = IndexOn(fields, "", kCode, true);
     definition.Indexes[1] = IndexOn(fields, "ByGrp", kGroup, false);
     definition.Indexes[2] = IndexOn(fields, "ByName", kName, false);
@@ -110,7 +115,10 @@ class TableDamageTest : public testing::CursorTableTest {
           buffer.SetBlobID(blob_id);
           buffer.SetRecordNumber(r);
           buffer.SetSize(size);
-          for (std::uint32_t i = 0; i < size; ++i) buffer.GetData()[i] = static_cast<std::uint8_t>(r * i);
+          // Words of letters, some repeated across records.
+          for (std::uint32_t i = 0; i < size; ++i) {
+            buffer.GetData()[i] = i % 6 == 5 ? ' ' : static_cast<std::uint8_t>('a' + (r + i / 6) % 26);
+          }
           buffer.Save();
           const TFieldDescriptor& memo = t.GetFieldDesc(kMemo);
           bytes[memo.Offset] = 1;

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "engine/storage/index_page.h"
 #include "engine/storage/little_endian.h"
 #include "engine/storage/record.h"
+#include "engine/storage/text_index.h"
+#include "engine/storage/testing/blob_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/indexed_table_fixture.h"
 #include "engine/storage/testing/raised_code.h"
@@ -550,6 +553,63 @@ TEST_F(TableVerifyBlobTest, ADuplicateDeletedOnRebuildGivesItsBlocksBack) {
   auto cursor = OpenCursor("memos", true);
   const std::uint32_t head = cursor->Table()->BlobFile().GetFreeChainHead();
   EXPECT_TRUE(head == first || head == second);
+}
+
+}  // namespace
+}  // namespace kura
+
+// ---------------------------------------------------------------------------
+// Words of the text index
+
+namespace kura {
+namespace {
+
+class TableVerifyWordsTest : public testing::BlobTableTest {
+ protected:
+  TRepairOutcome Run(bool verify_only, bool force = false) {
+    auto cursor = NewCursor("notes", true);
+    return testing::RepairRun(*cursor, verify_only, force);
+  }
+  // Whether record n's words are found through the text index.
+  bool FindsWord(std::string_view word, std::uint32_t n) {
+    auto cursor = OpenCursor("notes", true);
+    TRecord* record = nullptr;
+    EXPECT_TRUE(cursor->Table()->GetRecord(nullptr, n, record, true, false, false));
+    const TTextIndexKey key = BuildTextIndexKey(cursor->GetTextIndexParams(), testing::kNotesTitle,
+                                                word, record->GetRecordID());
+    cursor->Table()->ReleaseRecord(record);
+    cursor->SetActiveIndexNumber(kTextIndexSlot);
+    return cursor->KeyPointsToRecord(key.data(), n);
+  }
+};
+
+TEST_F(TableVerifyWordsTest, ARecordWhoseWordsAreMissingHasTheIndexesRebuilt) {
+  AddNote(1, "red apple");
+  AddNote(2, "green pear");
+  Notes().Close();
+  // The words come from a forced rebuild; the table is then sound.
+  EXPECT_FALSE(Run(false, true).Result);
+  ASSERT_TRUE(Run(true).Result);
+  EXPECT_TRUE(FindsWord("PEAR", 2));
+  {
+    // Record 2's title changes past the text index.
+    auto cursor = OpenCursor("notes", true);
+    TRecord* record = nullptr;
+    ASSERT_TRUE(cursor->Table()->GetRecord(nullptr, 2, record, true, false, false));
+    const TFieldDescriptor& title = cursor->Table()->GetFieldDesc(testing::kNotesTitle);
+    std::memcpy(record->GetBuffer() + title.Offset + 1, "plum", 5);
+    record->SetModified(true);
+    cursor->Table()->ReleaseRecord(record);
+    cursor->Table()->Flush();
+  }
+  TRepairOutcome verified = Run(true);
+  EXPECT_FALSE(verified.Result);
+  EXPECT_EQ(verified.Findings(),
+            (std::vector<std::string>{"Indexes do not match record data and are invalid"}));
+  EXPECT_FALSE(Run(false).Result);
+  EXPECT_TRUE(Run(true).Result);
+  EXPECT_TRUE(FindsWord("PLUM", 2));
+  EXPECT_FALSE(FindsWord("PEAR", 2));
 }
 
 }  // namespace
