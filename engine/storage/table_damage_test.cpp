@@ -110,20 +110,12 @@ class TableDamageTest : public testing::CursorTableTest {
         testing::PutString(bytes, t.GetFieldDesc(kName), "name" + std::to_string(r * 37 % 41));
         const std::uint32_t size = (r % 4) * per_block - (r % 4 != 0 ? r : 0);
         if (!record->IsDeleted() && size > 0) {
-          const std::uint32_t blob_id = t.DataFile().GetNextBlobID();
-          TBlobBuffer buffer(cursor.get());
-          buffer.SetBlobID(blob_id);
-          buffer.SetRecordNumber(r);
-          buffer.SetSize(size);
           // Words of letters, some repeated across records.
+          std::vector<std::uint8_t> memo(size);
           for (std::uint32_t i = 0; i < size; ++i) {
-            buffer.GetData()[i] = i % 6 == 5 ? ' ' : static_cast<std::uint8_t>('a' + (r + i / 6) % 26);
+            memo[i] = i % 6 == 5 ? ' ' : static_cast<std::uint8_t>('a' + (r + i / 6) % 26);
           }
-          buffer.Save();
-          const TFieldDescriptor& memo = t.GetFieldDesc(kMemo);
-          bytes[memo.Offset] = 1;
-          PutU32(bytes + memo.Offset + 1, buffer.GetFirstBlock());
-          TDataCursor::SetBlobId(bytes, memo, blob_id);
+          testing::StoreBlobValue(*cursor, *record, t.GetFieldDesc(kMemo), memo);
         }
         record->SetModified(true);
         t.ReleaseRecord(record);

@@ -405,19 +405,9 @@ class TableVerifyBlobTest : public TableVerifyTest {
       if (r == 5) continue;
       TRecord* record = nullptr;
       ASSERT_TRUE(table.GetRecord(nullptr, r, record, true, false, false));
-      const std::uint32_t blob_id = table.DataFile().GetNextBlobID();
-      TBlobBuffer buffer(cursor.get());
-      buffer.SetBlobID(blob_id);
-      buffer.SetRecordNumber(r);
-      buffer.SetSize(memo_size_);
-      for (std::uint32_t i = 0; i < memo_size_; ++i) buffer.GetData()[i] = static_cast<std::uint8_t>(r + i);
-      buffer.Save();
-      std::uint8_t* bytes = record->GetBuffer();
-      const TFieldDescriptor& memo = table.GetFieldDesc(2);
-      bytes[memo.Offset] = 1;
-      PutU32(bytes + memo.Offset + 1, buffer.GetFirstBlock());
-      TDataCursor::SetBlobId(bytes, memo, blob_id);
-      record->SetModified(true);
+      std::vector<std::uint8_t> memo(memo_size_);
+      for (std::uint32_t i = 0; i < memo_size_; ++i) memo[i] = static_cast<std::uint8_t>(r + i);
+      testing::StoreBlobValue(*cursor, *record, table.GetFieldDesc(2), memo);
       table.ReleaseRecord(record);
     }
     table.Flush();
