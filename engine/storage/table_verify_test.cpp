@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +28,7 @@
 #include "engine/storage/testing/blob_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/indexed_table_fixture.h"
+#include "engine/storage/testing/loopback_server.h"
 #include "engine/storage/testing/raised_code.h"
 #include "engine/storage/testing/raw_file.h"
 #include "engine/storage/testing/record_file_fixture.h"
@@ -600,6 +603,72 @@ TEST_F(TableVerifyWordsTest, ARecordWhoseWordsAreMissingHasTheIndexesRebuilt) {
   EXPECT_TRUE(Run(true).Result);
   EXPECT_TRUE(FindsWord("PLUM", 2));
   EXPECT_FALSE(FindsWord("PEAR", 2));
+}
+
+}  // namespace
+}  // namespace kura
+
+// ---------------------------------------------------------------------------
+// Through a server
+
+namespace kura {
+namespace {
+
+using testing::TBytes;
+using testing::TLoopbackServer;
+using testing::TServerPeer;
+
+class RemoteRepairTest : public testing::CursorTableTest {};
+
+TEST_F(RemoteRepairTest, TheServerRepairsAndAnswersWithTheResult) {
+  struct TRemoteCase {
+    std::int64_t version;
+    bool force;
+    std::vector<TBytes> flags;  // after the name
+    std::uint8_t reply;
+  };
+  const TRemoteCase cases[] = {
+      // From 30800 on the force flag goes too.
+      {33000, true, {{0}, {1}, {0}, {1}, {1}, {1}}, 1},
+      {30700, true, {{0}, {1}, {0}, {1}, {1}}, 0},
+  };
+  for (const TRemoteCase& c : cases) {
+    SCOPED_TRACE(c.version);
+    testing::TReceivedFrame repair;
+    TLoopbackServer server({[&](TServerPeer& peer) {
+      peer.AcceptConnect(77, c.version);
+      peer.Receive();  // the database
+      peer.Reply(0, {testing::U32(42)});
+      peer.Receive();  // the cursor
+      peer.Reply(0, {testing::U32(7)});
+      repair = peer.Receive();
+      peer.Reply(0, {testing::U8(c.reply)});
+      try {
+        for (;;) {
+          peer.Receive();
+          peer.Reply(0);
+        }
+      } catch (const std::runtime_error&) {
+      }
+    }});
+    auto session = std::make_unique<TDataSession>(false);
+    testing::UseLoopbackServer(*session, server);
+    session->Connect();
+    TDataDirectory* directory = session->OpenDataDirectory("Books", "");
+    {
+      TDataCursor cursor(directory);
+      cursor.SetTableName("parts");
+      cursor.SetExclusive(true);
+      EXPECT_EQ(cursor.RepairTable(true, false, true, true, c.force), c.reply != 0);
+    }
+    session->CloseDataDirectory(directory);
+    session.reset();
+    server.Join();
+    EXPECT_EQ(repair.Header.Code, REQUEST_REPAIRTABLE);
+    std::vector<TBytes> expected = {testing::U32(7), testing::Text("parts")};
+    expected.insert(expected.end(), c.flags.begin(), c.flags.end());
+    EXPECT_EQ(repair.Params, expected);
+  }
 }
 
 }  // namespace
