@@ -164,6 +164,10 @@ void SqliteStatement::BindInt(int index, std::int64_t value) {
   if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) Fail(db_, "bind");
 }
 
+void SqliteStatement::BindDouble(int index, double value) {
+  if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) Fail(db_, "bind");
+}
+
 void SqliteStatement::BindText(int index, const char* text, int size) {
   if (sqlite3_bind_text(stmt_, index, text, size, SQLITE_STATIC) != SQLITE_OK) Fail(db_, "bind");
 }

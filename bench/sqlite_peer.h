@@ -33,6 +33,7 @@ class SqliteStatement {
 
   void BindBlob(int index, const void* data, int size);
   void BindInt(int index, std::int64_t value);
+  void BindDouble(int index, double value);
   void BindText(int index, const char* text, int size);
   // True while a row is ready; false once the statement is done.
   bool Step();

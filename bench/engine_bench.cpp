@@ -1,0 +1,699 @@
+// The engine's main road beside SQLite: a journal-like table of twelve
+// fields (about 120 bytes a record) with a primary index on the entry number
+// and two secondary indexes (entry date, account code), worked through a
+// cursor as a program works it:
+// - a bulk insert of 100,000 records in one transaction;
+// - 10,000 lookups of random entry numbers;
+// - ranges of one entry date on the date index (about 150 records each);
+// - a scan of every record testing one field;
+// - 10,000 changes of the indexed account code, in one transaction;
+// - 10,000 deletes, in one transaction.
+//
+// SQLite works on the same records in a database file in the same folder,
+// right after ours in every iteration, with prepared statements and the same
+// transactions; the table keys the entry number as its rowid and has the two
+// secondary indexes. Its reads step a SELECT of every column, as our cursor
+// copies the whole record.
+//
+// Durability is matched in two pairs, each printed with the settings read
+// back: SQLite in WAL mode with synchronous OFF beside our engine without
+// forced buffer flushes, and synchronous FULL beside our engine with them.
+// Reading rows do not depend on it and run with the first pair only.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/sqlite_peer.h"
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/engine_startup.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/index_header.h"
+
+namespace kura {
+namespace {
+
+using bench::PairedTimes;
+using bench::Seconds;
+using bench::SqliteStatement;
+using bench::Thousands;
+
+constexpr std::uint32_t kRecordCount = 100000;
+constexpr std::uint32_t kLookups = 10000;
+constexpr std::uint32_t kUpdates = 10000;
+constexpr std::uint32_t kDeletes = 10000;
+constexpr std::uint32_t kRanges = 200;
+// Dates drawn from this many days give about 150 records a day.
+constexpr std::int32_t kDays = 667;
+constexpr std::int32_t kFirstDay = 738000;
+constexpr int kAccounts = 200;
+// The department the scan counts.
+constexpr std::int16_t kScannedDepartment = 7;
+
+// Field positions (from 1); ids are the positions.
+enum : std::uint16_t {
+  kEntryNo = 1,
+  kEntryDate,
+  kAccount,
+  kSubAccount,
+  kDepartment,
+  kAmount,
+  kTaxCode,
+  kDescription,
+  kPartner,
+  kVoucherNo,
+  kPosted,
+  kEnteredAt,
+};
+
+// Index slots.
+constexpr std::uint8_t kByEntry = 0;
+constexpr std::uint8_t kByDate = 1;
+constexpr std::uint8_t kByAccount = 2;
+
+const char* const kTableName = "journal";
+
+// Durability pairs.
+enum TDurability : std::int64_t { kUnflushed = 0, kFlushed = 1 };
+
+struct TJournalRow {
+  std::int32_t EntryNo = 0;
+  std::int32_t EntryDate = 0;
+  std::string Account;
+  std::string SubAccount;
+  std::int16_t Department = 0;
+  std::int64_t Amount = 0;
+  std::int16_t TaxCode = 0;
+  std::string Description;
+  std::string Partner;
+  std::int32_t VoucherNo = 0;
+  bool Posted = false;
+  double EnteredAt = 0;
+};
+
+// A letter and a number, as account and partner codes are written.
+std::string Code(char letter, std::uint32_t number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%u", letter, number);
+  return text;
+}
+
+std::string AccountCode(std::uint32_t n) { return Code('A', 1000 + n % kAccounts); }
+
+// The rows in entry order: random dates, accounts and amounts, texts of
+// varying length.
+const std::vector<TJournalRow>& Rows() {
+  static const std::vector<TJournalRow> rows = [] {
+    std::vector<TJournalRow> made(kRecordCount);
+    std::mt19937 rng(42);
+    const std::string words = "payment receipt tuition grant supplies repair transfer fees ";
+    for (std::uint32_t i = 0; i < kRecordCount; ++i) {
+      TJournalRow& row = made[i];
+      row.EntryNo = static_cast<std::int32_t>(i + 1);
+      row.EntryDate = kFirstDay + static_cast<std::int32_t>(rng() % kDays);
+      row.Account = AccountCode(rng());
+      row.SubAccount = std::to_string(100 + rng() % 900);
+      row.Department = static_cast<std::int16_t>(rng() % 20);
+      row.Amount = static_cast<std::int64_t>(rng() % 10000000);
+      row.TaxCode = static_cast<std::int16_t>(rng() % 5);
+      const std::size_t start = rng() % 20;
+      row.Description = words.substr(start, 10 + rng() % 26);
+      while (!row.Description.empty() && row.Description.back() == ' ') row.Description.pop_back();
+      row.Partner = Code('P', 100000 + rng() % 900000);
+      row.VoucherNo = static_cast<std::int32_t>(i / 3 + 1);
+      row.Posted = rng() % 2 == 0;
+      row.EnteredAt = 6.4e13 + static_cast<double>(i) * 60000.0;
+    }
+    return made;
+  }();
+  return rows;
+}
+
+TFieldDescriptor Field(const char* name, std::uint8_t type, std::uint8_t size = 0) {
+  TFieldDescriptor desc;
+  desc.Name = name;
+  desc.FieldType = type;
+  desc.Size = size;
+  return desc;
+}
+
+TIndexDescriptor Index(const char* name, std::uint16_t field) {
+  TIndexDescriptor index;
+  index.Name = name;
+  index.FieldNumbers[0] = field;
+  return index;
+}
+
+TDataCursor::TTableDefinition JournalDefinition() {
+  TDataCursor::TTableDefinition d;
+  d.Fields = {Field("EntryNo", kFieldTypeInteger),
+              Field("EntryDate", kFieldTypeDate),
+              Field("Account", kFieldTypeString, 8),
+              Field("SubAccount", kFieldTypeString, 4),
+              Field("Department", kFieldTypeSmallInt),
+              Field("Amount", kFieldTypeLargeInt),
+              Field("TaxCode", kFieldTypeSmallInt),
+              Field("Description", kFieldTypeString, 36),
+              Field("Partner", kFieldTypeString, 12),
+              Field("VoucherNo", kFieldTypeInteger),
+              Field("Posted", kFieldTypeBoolean),
+              Field("EnteredAt", kFieldTypeTimestamp)};
+  for (std::size_t i = 0; i < d.Fields.size(); ++i) {
+    d.Fields[i].FieldNumber = static_cast<std::uint16_t>(i + 1);
+  }
+  d.Indexes[kPrimaryIndexSlot] = Index("", kEntryNo);
+  d.Indexes[kByDate] = Index("ByDate", kEntryDate);
+  d.Indexes[kByAccount] = Index("ByAccount", kAccount);
+  d.SecondaryIndexCount = 2;
+  return d;
+}
+
+const char* const kPeerSchema =
+    "CREATE TABLE journal (entry_no INTEGER PRIMARY KEY, entry_date INTEGER NOT NULL, "
+    "account TEXT NOT NULL, sub_account TEXT, department INTEGER, amount INTEGER, "
+    "tax_code INTEGER, description TEXT, partner TEXT, voucher_no INTEGER, posted INTEGER, "
+    "entered_at REAL); "
+    "CREATE INDEX journal_by_date ON journal (entry_date); "
+    "CREATE INDEX journal_by_account ON journal (account)";
+const char* const kPeerColumns =
+    "entry_no, entry_date, account, sub_account, department, amount, tax_code, description, "
+    "partner, voucher_no, posted, entered_at";
+
+// Our table and SQLite's in one fresh folder, removed afterwards, with the
+// entry numbers still present.
+class World {
+ public:
+  explicit World(TDurability durability) : durability_(durability) {
+    char pattern[] = "/tmp/kura_engine_bench_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    folder_ = std::string(made) + "/";
+    session_ = std::make_unique<TDataSession>(false);
+    session_->SetPrivateDir(folder_);
+    session_->SetForceBufferFlush(durability == kFlushed);
+    directory_ = session_->OpenDataDirectory("bench", folder_);
+    {
+      TDataCursor creator(directory_);
+      creator.SetTableName(kTableName);
+      creator.SetExclusive(true);
+      TDataCursor::TTableDefinition definition = JournalDefinition();
+      creator.CreateTable(definition);
+    }
+    cursor_ = std::make_unique<TDataCursor>(directory_);
+    cursor_->SetTableName(kTableName);
+    cursor_->Open();
+    buffer_.assign(cursor_->GetRecordBufferSize(), 0);
+
+    peer_ = std::make_unique<bench::SqlitePeer>(folder_ + "peer.db");
+    if (durability == kFlushed) peer_->Exec("PRAGMA synchronous=FULL");
+    peer_->Exec(kPeerSchema);
+  }
+  ~World() {
+    peer_.reset();
+    cursor_.reset();
+    session_->CloseDataDirectory(directory_);
+    session_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  TDataCursor& Cursor() { return *cursor_; }
+  TDataDirectory& Directory() { return *directory_; }
+  bench::SqlitePeer& Peer() { return *peer_; }
+  std::uint8_t* Buffer() { return buffer_.data(); }
+  bool Flushed() const { return durability_ == kFlushed; }
+  std::vector<std::int32_t>& Live() { return live_; }
+  bool Filled() const { return filled_; }
+
+  // Every row through the cursor in one transaction.
+  void InsertOurs() {
+    directory_->StartTransaction();
+    for (const TJournalRow& row : Rows()) {
+      cursor_->InitRecord(Buffer());
+      PutRow(row);
+      cursor_->AppendRecord(Buffer(), false);
+    }
+    directory_->Commit(true, Flushed());
+    filled_ = true;
+    live_.clear();
+    for (const TJournalRow& row : Rows()) live_.push_back(row.EntryNo);
+  }
+
+  void InsertPeer() {
+    SqliteStatement insert(peer_->Handle(), std::string("INSERT INTO journal (") + kPeerColumns +
+                                                ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                                                "?10, ?11, ?12)");
+    peer_->Exec("BEGIN");
+    for (const TJournalRow& row : Rows()) {
+      insert.BindInt(1, row.EntryNo);
+      insert.BindInt(2, row.EntryDate);
+      insert.BindText(3, row.Account.data(), static_cast<int>(row.Account.size()));
+      insert.BindText(4, row.SubAccount.data(), static_cast<int>(row.SubAccount.size()));
+      insert.BindInt(5, row.Department);
+      insert.BindInt(6, row.Amount);
+      insert.BindInt(7, row.TaxCode);
+      insert.BindText(8, row.Description.data(), static_cast<int>(row.Description.size()));
+      insert.BindText(9, row.Partner.data(), static_cast<int>(row.Partner.size()));
+      insert.BindInt(10, row.VoucherNo);
+      insert.BindInt(11, row.Posted ? 1 : 0);
+      insert.BindDouble(12, row.EnteredAt);
+      insert.Run();
+    }
+    peer_->Exec("COMMIT");
+  }
+
+  void UseIndex(std::uint8_t slot) {
+    cursor_->SetActiveIndexNumber(slot);
+    cursor_->ResetRange();
+  }
+
+  // The buffer holding only the entry number, as a search by the primary
+  // key takes it.
+  void PutEntryNo(std::int32_t entry) {
+    cursor_->ClearRecordBuffer(Buffer());
+    cursor_->PutField(kEntryNo, Buffer(), &entry);
+  }
+
+  std::int32_t GetInteger(std::uint16_t field) {
+    std::int32_t value = 0;
+    bool is_null = false;
+    cursor_->GetField(field, Buffer(), is_null, &value);
+    return is_null ? 0 : value;
+  }
+
+ private:
+  void PutRow(const TJournalRow& row) {
+    std::uint8_t* record = Buffer();
+    const std::uint16_t posted = row.Posted ? 1 : 0;
+    cursor_->PutField(kEntryNo, record, &row.EntryNo);
+    cursor_->PutField(kEntryDate, record, &row.EntryDate);
+    cursor_->PutField(kAccount, record, row.Account.c_str());
+    cursor_->PutField(kSubAccount, record, row.SubAccount.c_str());
+    cursor_->PutField(kDepartment, record, &row.Department);
+    cursor_->PutField(kAmount, record, &row.Amount);
+    cursor_->PutField(kTaxCode, record, &row.TaxCode);
+    cursor_->PutField(kDescription, record, row.Description.c_str());
+    cursor_->PutField(kPartner, record, row.Partner.c_str());
+    cursor_->PutField(kVoucherNo, record, &row.VoucherNo);
+    cursor_->PutField(kPosted, record, &posted);
+    cursor_->PutField(kEnteredAt, record, &row.EnteredAt);
+  }
+
+  TDurability durability_;
+  std::string folder_;
+  std::unique_ptr<TDataSession> session_;
+  TDataDirectory* directory_ = nullptr;
+  std::unique_ptr<TDataCursor> cursor_;
+  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<bench::SqlitePeer> peer_;
+  std::vector<std::int32_t> live_;
+  bool filled_ = false;
+};
+
+// The world of each durability pair, filled on first use by a row other
+// than the insert.
+std::map<TDurability, std::unique_ptr<World>>& Worlds() {
+  static std::map<TDurability, std::unique_ptr<World>> worlds;
+  return worlds;
+}
+
+World& FilledWorld(TDurability durability) {
+  std::unique_ptr<World>& world = Worlds()[durability];
+  if (!world || !world->Filled()) {
+    world.reset();
+    world = std::make_unique<World>(durability);
+    world->InsertOurs();
+    world->InsertPeer();
+  }
+  return *world;
+}
+
+TDurability DurabilityOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? kUnflushed : kFlushed;
+}
+
+std::string DurabilityLabel(TDurability durability) {
+  return durability == kFlushed ? " (flushed)" : "";
+}
+
+// `count` distinct entry numbers drawn from those present.
+std::vector<std::int32_t> DrawEntries(const std::vector<std::int32_t>& live, std::uint32_t count,
+                                      std::uint32_t seed) {
+  std::vector<std::int32_t> drawn = live;
+  std::shuffle(drawn.begin(), drawn.end(), std::mt19937(seed));
+  drawn.resize(std::min<std::size_t>(count, drawn.size()));
+  return drawn;
+}
+
+// Runs one row: `ours` then `peer`, each timed, both giving a check value
+// that must agree. Engine errors end the row with their message.
+template <typename Ours, typename Peer>
+void RunPair(benchmark::State& state, std::int64_t items, Ours ours, Peer peer) {
+  PairedTimes times;
+  for (auto _ : state) {
+    std::uint64_t ours_check = 0;
+    std::uint64_t peer_check = 0;
+    try {
+      times.Ours += Seconds([&] { ours_check = ours(); });
+    } catch (const std::exception& error) {
+      state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+      return;
+    }
+    times.Sqlite += Seconds([&] { peer_check = peer(); });
+    if (ours_check != peer_check) {
+      state.SkipWithError(("the engines disagree: " + std::to_string(ours_check) + " against " +
+                           std::to_string(peer_check))
+                              .c_str());
+      return;
+    }
+    state.counters["check"] = static_cast<double>(ours_check);
+  }
+  times.Report(state, items);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * items);
+}
+
+void BM_BulkInsert(benchmark::State& state) {
+  const TDurability durability = DurabilityOf(state);
+  Rows();
+  std::unique_ptr<World>& world = Worlds()[durability];
+  world.reset();
+  try {
+    world = std::make_unique<World>(durability);
+  } catch (const std::exception& error) {
+    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+    return;
+  }
+  RunPair(
+      state, kRecordCount,
+      [&] {
+        world->InsertOurs();
+        return static_cast<std::uint64_t>(world->Cursor().GetRecordCount());
+      },
+      [&] {
+        world->InsertPeer();
+        return static_cast<std::uint64_t>(world->Peer().QueryInt("SELECT count(*) FROM journal"));
+      });
+  state.SetLabel("bulk insert of " + Thousands(kRecordCount) + " records" +
+                 DurabilityLabel(durability));
+}
+
+void BM_Lookups(benchmark::State& state) {
+  World* world = nullptr;
+  try {
+    world = &FilledWorld(kUnflushed);
+  } catch (const std::exception& error) {
+    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+    return;
+  }
+  const std::vector<std::int32_t> entries = DrawEntries(world->Live(), kLookups, 7);
+  // The sum of the vouchers of the entries found.
+  RunPair(
+      state, static_cast<std::int64_t>(entries.size()),
+      [&] {
+        world->UseIndex(kByEntry);
+        std::uint64_t sum = 0;
+        for (const std::int32_t entry : entries) {
+          world->PutEntryNo(entry);
+          if (world->Cursor().FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) {
+            sum += static_cast<std::uint64_t>(world->GetInteger(kVoucherNo));
+          }
+        }
+        return sum;
+      },
+      [&] {
+        SqliteStatement find(world->Peer().Handle(), std::string("SELECT ") + kPeerColumns +
+                                                         " FROM journal WHERE entry_no = ?1");
+        std::uint64_t sum = 0;
+        world->Peer().Exec("BEGIN");
+        for (const std::int32_t entry : entries) {
+          find.BindInt(1, entry);
+          if (find.Step()) sum += static_cast<std::uint64_t>(find.ColumnInt(9));
+          find.Reset();
+        }
+        world->Peer().Exec("COMMIT");
+        return sum;
+      });
+  state.SetLabel(Thousands(entries.size()) + " random keyed lookups");
+}
+
+void BM_DateRanges(benchmark::State& state) {
+  World* world = nullptr;
+  try {
+    world = &FilledWorld(kUnflushed);
+  } catch (const std::exception& error) {
+    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+    return;
+  }
+  std::vector<std::int32_t> days(kRanges);
+  std::mt19937 rng(11);
+  for (std::int32_t& day : days) day = kFirstDay + static_cast<std::int32_t>(rng() % kDays);
+  // The records of every range, counted.
+  RunPair(
+      state, kRanges,
+      [&] {
+        TDataCursor& cursor = world->Cursor();
+        world->UseIndex(kByDate);
+        std::uint64_t records = 0;
+        std::vector<std::uint8_t> low(cursor.GetRecordBufferSize());
+        for (const std::int32_t day : days) {
+          cursor.ClearRecordBuffer(low.data());
+          cursor.PutField(kEntryDate, low.data(), &day);
+          cursor.SetRange(false, low.data(), 1, low.data(), 1);
+          cursor.SetToBegin();
+          while (cursor.GetNextRecord(world->Buffer()) == 0) ++records;
+        }
+        cursor.ResetRange();
+        return records;
+      },
+      [&] {
+        SqliteStatement range(world->Peer().Handle(), std::string("SELECT ") + kPeerColumns +
+                                                          " FROM journal WHERE entry_date = ?1");
+        std::uint64_t records = 0;
+        world->Peer().Exec("BEGIN");
+        for (const std::int32_t day : days) {
+          range.BindInt(1, day);
+          while (range.Step()) ++records;
+          range.Reset();
+        }
+        world->Peer().Exec("COMMIT");
+        return records;
+      });
+  if (state.iterations() > 0) {
+    state.counters["records_per_range"] = state.counters["check"] / kRanges;
+  }
+  state.SetLabel("range of one date on a secondary index (~150 records)");
+}
+
+void BM_Scan(benchmark::State& state) {
+  World* world = nullptr;
+  try {
+    world = &FilledWorld(kUnflushed);
+  } catch (const std::exception& error) {
+    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+    return;
+  }
+  const auto records = static_cast<std::int64_t>(world->Live().size());
+  // The records of the scanned department, counted.
+  RunPair(
+      state, records,
+      [&] {
+        TDataCursor& cursor = world->Cursor();
+        world->UseIndex(kRecordOrderIndex);
+        std::uint64_t matches = 0;
+        cursor.SetToBegin();
+        while (cursor.GetNextRecord(world->Buffer()) == 0) {
+          std::int16_t department = 0;
+          bool is_null = false;
+          cursor.GetField(kDepartment, world->Buffer(), is_null, &department);
+          if (!is_null && department == kScannedDepartment) ++matches;
+        }
+        return matches;
+      },
+      [&] {
+        SqliteStatement scan(world->Peer().Handle(),
+                             std::string("SELECT ") + kPeerColumns + " FROM journal");
+        std::uint64_t matches = 0;
+        world->Peer().Exec("BEGIN");
+        while (scan.Step()) {
+          if (scan.ColumnInt(4) == kScannedDepartment) ++matches;
+        }
+        world->Peer().Exec("COMMIT");
+        return matches;
+      });
+  state.SetLabel("scan of " + Thousands(static_cast<std::uint64_t>(records)) +
+                 " records testing one field");
+}
+
+void BM_Updates(benchmark::State& state) {
+  const TDurability durability = DurabilityOf(state);
+  World* world = nullptr;
+  try {
+    world = &FilledWorld(durability);
+  } catch (const std::exception& error) {
+    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+    return;
+  }
+  static std::uint32_t round = 0;
+  ++round;
+  const std::vector<std::int32_t> entries = DrawEntries(world->Live(), kUpdates, 100 + round);
+  // Each entry moves to another account; the check is the count changed.
+  const auto new_account = [&](std::int32_t entry) {
+    return AccountCode(static_cast<std::uint32_t>(entry) * 7 + round);
+  };
+  RunPair(
+      state, static_cast<std::int64_t>(entries.size()),
+      [&] {
+        TDataCursor& cursor = world->Cursor();
+        world->UseIndex(kByEntry);
+        std::uint64_t changed = 0;
+        world->Directory().StartTransaction();
+        for (const std::int32_t entry : entries) {
+          world->PutEntryNo(entry);
+          if (!cursor.FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) continue;
+          const std::string account = new_account(entry);
+          cursor.PutField(kAccount, world->Buffer(), account.c_str());
+          cursor.ModifyRecord(world->Buffer(), true, false);
+          ++changed;
+        }
+        world->Directory().Commit(true, world->Flushed());
+        return changed;
+      },
+      [&] {
+        SqliteStatement update(world->Peer().Handle(),
+                               "UPDATE journal SET account = ?1 WHERE entry_no = ?2");
+        std::uint64_t changed = 0;
+        world->Peer().Exec("BEGIN");
+        for (const std::int32_t entry : entries) {
+          const std::string account = new_account(entry);
+          update.BindText(1, account.data(), static_cast<int>(account.size()));
+          update.BindInt(2, entry);
+          update.Run();
+          changed += static_cast<std::uint64_t>(sqlite3_changes(world->Peer().Handle()));
+        }
+        world->Peer().Exec("COMMIT");
+        return changed;
+      });
+  state.SetLabel(Thousands(entries.size()) + " updates of an indexed field" +
+                 DurabilityLabel(durability));
+}
+
+void BM_Deletes(benchmark::State& state) {
+  const TDurability durability = DurabilityOf(state);
+  World* world = nullptr;
+  try {
+    world = &FilledWorld(durability);
+  } catch (const std::exception& error) {
+    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+    return;
+  }
+  static std::uint32_t round = 0;
+  const std::vector<std::int32_t> entries = DrawEntries(world->Live(), kDeletes, 500 + ++round);
+  RunPair(
+      state, static_cast<std::int64_t>(entries.size()),
+      [&] {
+        TDataCursor& cursor = world->Cursor();
+        world->UseIndex(kByEntry);
+        std::uint64_t deleted = 0;
+        world->Directory().StartTransaction();
+        for (const std::int32_t entry : entries) {
+          world->PutEntryNo(entry);
+          if (!cursor.FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) continue;
+          cursor.DeleteRecord(world->Buffer(), false);
+          ++deleted;
+        }
+        world->Directory().Commit(true, world->Flushed());
+        return deleted;
+      },
+      [&] {
+        SqliteStatement remove(world->Peer().Handle(), "DELETE FROM journal WHERE entry_no = ?1");
+        std::uint64_t deleted = 0;
+        world->Peer().Exec("BEGIN");
+        for (const std::int32_t entry : entries) {
+          remove.BindInt(1, entry);
+          remove.Run();
+          deleted += static_cast<std::uint64_t>(sqlite3_changes(world->Peer().Handle()));
+        }
+        world->Peer().Exec("COMMIT");
+        return deleted;
+      });
+  if (!state.error_occurred()) {
+    std::vector<std::int32_t> gone = entries;
+    std::sort(gone.begin(), gone.end());
+    std::vector<std::int32_t>& live = world->Live();
+    std::erase_if(live, [&](std::int32_t entry) {
+      return std::binary_search(gone.begin(), gone.end(), entry);
+    });
+  }
+  state.SetLabel(Thousands(entries.size()) + " deletes" + DurabilityLabel(durability));
+}
+
+void BothDurabilities(benchmark::internal::Benchmark* b) {
+  b->ArgName("flushed")->Arg(kUnflushed)->Arg(kFlushed);
+}
+
+// Every row changes the tables the next ones work on, so each runs once per
+// repetition, in this order.
+BENCHMARK(BM_BulkInsert)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lookups)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DateRanges)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Updates)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Deletes)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The record length and the durability of both pairs, as each engine
+// reports them.
+std::vector<std::pair<std::string, std::string>> Context() {
+  std::vector<std::pair<std::string, std::string>> context;
+  context.emplace_back("sqlite_table", kPeerSchema);
+  try {
+    for (const TDurability durability : {kUnflushed, kFlushed}) {
+      World world(durability);
+      const std::string sqlite_sync = world.Peer().QueryText("PRAGMA synchronous");
+      const std::string journal = world.Peer().QueryText("PRAGMA journal_mode");
+      context.emplace_back(
+          durability == kFlushed ? "durability_flushed" : "durability_unflushed",
+          std::string("ours: ForceBufferFlush=") +
+              (world.Directory().Session()->ForceBufferFlush() ? "on" : "off") +
+              "; SQLite: journal_mode=" + journal + ", synchronous=" + sqlite_sync +
+              " (0 = OFF, 2 = FULL)");
+      if (durability == kUnflushed) {
+        context.emplace_back("our_table",
+                             "record length " + std::to_string(world.Cursor().GetRecordSize()) +
+                                 " bytes, 12 fields, primary index on EntryNo, secondary "
+                                 "indexes ByDate and ByAccount; cursor opened shared");
+      }
+    }
+  } catch (const std::exception& error) {
+    context.emplace_back("our_table", std::string("not made: ") + error.what());
+  }
+  return context;
+}
+
+}  // namespace
+}  // namespace kura
+
+int main(int argc, char** argv) {
+  kura::InitializeEngine();
+  const int result = kura::bench::RunWithPeer(argc, argv, kura::Context());
+  kura::Worlds().clear();
+  kura::ShutdownEngine();
+  return result;
+}
