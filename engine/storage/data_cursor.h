@@ -888,10 +888,8 @@ class TDataCursor : public TRecordCursor,
                       TRangeKeys& keys) const;
   void FillLowKey(std::uint8_t* key) const;
   void FillHighKey(std::uint8_t* key) const;
-  bool IncrementKey(std::uint8_t* key, std::size_t from, std::size_t count,
-                    bool string_field) const;
-  bool DecrementKey(std::uint8_t* key, std::size_t from, std::size_t count,
-                    bool string_field) const;
+  bool IncrementKey(std::uint8_t* key, std::size_t from, std::size_t count) const;
+  bool DecrementKey(std::uint8_t* key, std::size_t from, std::size_t count) const;
   void PadKeyLow(std::uint8_t* key, std::size_t from) const;
   void PadKeyHigh(std::uint8_t* key, std::size_t from) const;
   // Key bytes from `from` on to the lowest (highest) values, characters of
@@ -899,8 +897,8 @@ class TDataCursor : public TRecordCursor,
   void FillKeyBytes(std::uint8_t* key, std::size_t from, bool highest) const;
   bool KeyUsesCollation() const;
   // One value up or down over `count` bytes; false past the end of values.
-  bool StepKey(std::uint8_t* key, std::size_t from, std::size_t count, bool string_field,
-               bool up) const;
+  bool StepKey(std::uint8_t* key, std::size_t from, std::size_t count, bool up) const;
+  bool IsTextField(std::uint16_t field) const;
   // Whether the constant's key says exactly what the comparison means for
   // the field (its type, a text that fits).
   bool ConstantFitsKey(const TExpToken& constant, std::uint16_t field_number) const;

@@ -130,7 +130,15 @@ struct TIndexKeeper {
 // Whether every constant of the leaf turns into keys that mean what the
 // comparison means. A NULL constant only works as = or <> (the null tests).
 bool LeafConstantsFit(const TDataCursor& cursor, const TLeaf& leaf,
-                      bool (TDataCursor::*fits)(const TExpToken&, std::uint16_t) const) {
+                      bool (TDataCursor::*fits)(const TExpToken&, std::uint16_t) const,
+                      bool collated_text) {
+  // A locale compares whole texts on several levels (letters first, case
+  // last): the texts that begin with a prefix are no single run of keys,
+  // and no key is the next one after a text; equal keys are exact.
+  if (collated_text &&
+      (leaf.MatchLength > 0 || leaf.Op == kOpLess || leaf.Op == kOpGreater)) {
+    return false;
+  }
   for (const TExpToken* constant : leaf.Constants) {
     if (constant->IsNull && leaf.Op != kOpEqual && leaf.Op != kOpNotEqual) return false;
     if (!(cursor.*fits)(*constant, leaf.Field)) return false;
@@ -263,7 +271,10 @@ std::uint8_t TDataCursor::OptimizeFilterNode(TExpToken* node, bool estimate_coun
   TLeaf leaf;
   if (!DescribeLeaf(node, leaf)) return kIndexLevelNone;
   if (!SelectIndexForField(leaf.Field, leaf.CaseInsensitive, leaf.AnyCase)) return kIndexLevelNone;
-  if (!LeafConstantsFit(*this, leaf, &TDataCursor::ConstantFitsKey)) return kIndexLevelNone;
+  if (!LeafConstantsFit(*this, leaf, &TDataCursor::ConstantFitsKey,
+                        KeyUsesCollation() && IsTextField(leaf.Field))) {
+    return kIndexLevelNone;
+  }
   node->IndexLevel = kIndexLevelWholly;
   if (!estimate_counts) return node->IndexLevel;
   std::int32_t estimate = 0;
@@ -332,7 +343,10 @@ bool TFilter::CollectNodeRecords(TRecordsBitmap& bitmap, const TExpToken* node) 
   if (!DescribeLeaf(node, leaf)) return false;
   TIndexKeeper keep{cursor.active_index_, cursor.active_index_};
   if (!cursor.SelectIndexForField(leaf.Field, leaf.CaseInsensitive, leaf.AnyCase)) return false;
-  if (!LeafConstantsFit(cursor, leaf, &TDataCursor::ConstantFitsKey)) return false;
+  if (!LeafConstantsFit(cursor, leaf, &TDataCursor::ConstantFitsKey,
+                        cursor.KeyUsesCollation() && cursor.IsTextField(leaf.Field))) {
+    return false;
+  }
   TDataCursor::TRangeKeys keys;
   const auto collect = [&](std::uint8_t op, const TExpToken* constant, const TExpToken* high,
                            TRecordsBitmap& into) {

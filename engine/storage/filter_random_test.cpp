@@ -155,8 +155,14 @@ std::vector<std::int32_t> BruteForce(TDataCursor& cursor, TFilter& filter,
   return codes;
 }
 
-TEST_F(FilterRandomTest, EveryWayThroughTheIndexesShowsWhatTestingEveryRecordSelects) {
-  CreateItems();
+class FilterRandomLanguageTest : public FilterRandomTest,
+                                 public ::testing::WithParamInterface<std::uint16_t> {};
+
+// Byte order, and a language whose texts compare under a locale.
+INSTANTIATE_TEST_SUITE_P(Languages, FilterRandomLanguageTest, ::testing::Values(0, 1033));
+
+TEST_P(FilterRandomLanguageTest, EveryWayThroughTheIndexesShowsWhatTestingEveryRecordSelects) {
+  CreateItems(GetParam());
   for (int table_round = 0; table_round < 3; ++table_round) {
     auto writer = OpenCursor("items");
     AddItems(*writer, RandomItems(table_round * 1000, table_round == 0 ? 40 : 150));
@@ -179,7 +185,7 @@ TEST_F(FilterRandomTest, EveryWayThroughTheIndexesShowsWhatTestingEveryRecordSel
       const bool partial = Chance(70);
       const bool estimates = Chance(60);
       const bool cost_checks = Chance(60);
-      SCOPED_TRACE(text + (case_insensitive ? " [no case]" : "") + (partial ? " [partial]" : "") +
+      SCOPED_TRACE(std::to_string(round) + ": " + text + (case_insensitive ? " [no case]" : "") + (partial ? " [partial]" : "") +
                    (estimates ? " [estimates]" : "") + (cost_checks ? " [cost]" : "") +
                    " index " + std::to_string(query_source ? 255 : slot));
       TFilter* filter = nullptr;
