@@ -582,16 +582,21 @@ std::uint64_t CountSelected(World& world, const char* where, std::size_t count, 
   return records;
 }
 
+// The filled world of the first pair, or nullptr with the row skipped.
+World* FilledOrSkipped(benchmark::State& state) {
+  try {
+    return &FilledWorld(kUnflushed);
+  } catch (const std::exception& error) {
+    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+    return nullptr;
+  }
+}
+
 // An equality filter on the indexed account code (about 500 records each):
 // the index range is collected, no record is tested.
 void BM_IndexedFilter(benchmark::State& state) {
-  World* world = nullptr;
-  try {
-    world = &FilledWorld(kUnflushed);
-  } catch (const std::exception& error) {
-    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-    return;
-  }
+  World* world = FilledOrSkipped(state);
+  if (world == nullptr) return;
   std::vector<std::string> accounts;
   for (std::uint32_t n = 0; n < kFilteredValues; ++n) accounts.push_back(AccountCode(n * 7));
   std::vector<std::string> texts;
@@ -612,13 +617,8 @@ void BM_IndexedFilter(benchmark::State& state) {
 // A filter on the department, which no index serves: every record is
 // tested.
 void BM_UnindexedFilter(benchmark::State& state) {
-  World* world = nullptr;
-  try {
-    world = &FilledWorld(kUnflushed);
-  } catch (const std::exception& error) {
-    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-    return;
-  }
+  World* world = FilledOrSkipped(state);
+  if (world == nullptr) return;
   const std::vector<std::string> texts{"Department = 7", "Department = 12"};
   RunPair(
       state, static_cast<std::int64_t>(texts.size()), [&] { return CountFiltered(*world, texts); },

@@ -874,6 +874,9 @@ class TDataCursor : public TRecordCursor,
   // Switching, dropping and replacing end here: the visible records and
   // the position are brought up to date under the read synchronisation.
   template <class TStep> void ChangeFilters(TStep&& step);
+  // The one filter (nullptr: every filter) switched, and the filtering
+  // state with it.
+  void SetFiltersActive(TFilter* handle, bool active);
   void ComputeFilterRecordsPass(TFilter& filter);
   // The cursor's own bitmaps; false for a table without records.
   bool BuildCursorRecordsPass();

@@ -220,13 +220,17 @@ void TDataCursor::ChangeFilters(TStep&& step) {
   first.Rethrow();
 }
 
+void TDataCursor::SetFiltersActive(TFilter* handle, bool active) {
+  for (const auto& filter : filters_) {
+    if (handle == nullptr || filter.get() == handle) filter->Active = active ? 1 : 0;
+  }
+  UpdateFilteringState();
+}
+
 void TDataCursor::ActivateFilter(TFilter* handle) {
   if (handle != nullptr) FilterSlot(handle);
   ChangeFilters([&] {
-    for (const auto& filter : filters_) {
-      if (handle == nullptr || filter.get() == handle) filter->Active = 1;
-    }
-    UpdateFilteringState();
+    SetFiltersActive(handle, true);
     if (IsRemote()) return SendFilterRequest(TFilterRequest::Activate, handle);
     if (handle == nullptr) return RebuildFilters();
     ComputeFilterRecords(*handle);
@@ -236,10 +240,7 @@ void TDataCursor::ActivateFilter(TFilter* handle) {
 void TDataCursor::DeactivateFilter(TFilter* handle) {
   if (handle != nullptr) FilterSlot(handle);
   ChangeFilters([&] {
-    for (const auto& filter : filters_) {
-      if (handle == nullptr || filter.get() == handle) filter->Active = 0;
-    }
-    UpdateFilteringState();
+    SetFiltersActive(handle, false);
     if (IsRemote()) SendFilterRequest(TFilterRequest::Deactivate, handle);
   });
 }
@@ -268,15 +269,11 @@ void TDataCursor::ReplaceFilterExpression(TFilter* handle, TExpToken* tree) {
 }
 
 void TDataCursor::ActivateAllFilters() {
-  for (const auto& filter : filters_) filter->Active = 1;
-  UpdateFilteringState();
+  SetFiltersActive(nullptr, true);
   RebuildFilters();
 }
 
-void TDataCursor::DeactivateAllFilters() {
-  for (const auto& filter : filters_) filter->Active = 0;
-  UpdateFilteringState();
-}
+void TDataCursor::DeactivateAllFilters() { SetFiltersActive(nullptr, false); }
 
 void TDataCursor::FreeAllFilters() {
   filters_.clear();
@@ -324,11 +321,9 @@ void TDataCursor::ComputeFilterRecordsPass(TFilter& filter) {
   if (filter.IsCallback != 0) return filter.TestRecordsInBitmap(records, kApplyUnderAnd);
   // Conditions answered from the index may take in records that were no
   // candidates (a NOT, a constant true): the candidates bound the result.
-  std::unique_ptr<TRecordsBitmap> candidates = NewRecordsBitmap();
-  candidates->Assign(records);
+  TPooledBitmap candidates(records);
   filter.ApplyNode(records, filter.Expression, kApplyUnderAnd);
   records.AndWith(*candidates);
-  FreeRecordsBitmap(candidates);
 }
 
 void TDataCursor::ComputeFilterRecords(TFilter& filter) {

@@ -367,14 +367,12 @@ bool TFilter::CollectNodeRecords(TRecordsBitmap& bitmap, const TExpToken* node) 
       collect(leaf.Op, leaf.Constants[0], leaf.Constants[1], bitmap);
       break;
     case TLeaf::TShape::InList: {
-      std::unique_ptr<TRecordsBitmap> work = NewRecordsBitmap();
-      work->Assign(bitmap);
+      TPooledBitmap work(bitmap);
       for (std::size_t i = 0; i < leaf.Constants.size(); ++i) {
         collect(kOpEqual, leaf.Constants[i], nullptr, *work);
         if (i == 0) bitmap.Assign(*work);
         else bitmap.OrWith(*work);
       }
-      FreeRecordsBitmap(work);
       break;
     }
   }
@@ -393,45 +391,35 @@ void TFilter::ApplyNode(TRecordsBitmap& bitmap, TExpToken* node, std::uint8_t co
     return;
   }
   const auto test = [&] { TestRecordsInBitmap(bitmap, context, node); };
-  const auto copy_of = [](const TRecordsBitmap& source) {
-    std::unique_ptr<TRecordsBitmap> copy = NewRecordsBitmap();
-    copy->Assign(source);
-    return copy;
-  };
   if (node->Kind == kKindUnary &&
       (node->Code == kOpNot || node->Code == kOpNegate || node->Code == kOpUnaryPlus)) {
     if (!UseIndex(node, bitmap)) return test();
-    std::unique_ptr<TRecordsBitmap> operand = copy_of(bitmap);
+    TPooledBitmap operand(bitmap);
     ApplyNode(*operand, node->Left, node->Code == kOpNot ? kApplyUnderNot : node->Code);
     bitmap.Assign(*operand);
     if (node->Code == kOpNot) bitmap.Invert();
-    FreeRecordsBitmap(operand);
     return;
   }
   if (IsBinary(node, kOpAnd)) {
     if (!UseIndex(node, bitmap)) return test();
-    std::unique_ptr<TRecordsBitmap> a = copy_of(bitmap);
+    TPooledBitmap a(bitmap);
     ApplyNode(*a, node->Left, kApplyUnderAnd);
     a->AndWith(bitmap);
-    std::unique_ptr<TRecordsBitmap> b = copy_of(*a);
+    TPooledBitmap b(*a);
     ApplyNode(*b, node->Right, kApplyUnderAnd);
     b->AndWith(*a);
     bitmap.Assign(*b);
-    FreeRecordsBitmap(a);
-    FreeRecordsBitmap(b);
     return;
   }
   if (IsBinary(node, kOpOr)) {
     if (node->IndexLevel != kIndexLevelWholly) return test();
-    std::unique_ptr<TRecordsBitmap> a = copy_of(bitmap);
+    TPooledBitmap a(bitmap);
     ApplyNode(*a, node->Left, kApplyUnderOr);
-    std::unique_ptr<TRecordsBitmap> b = copy_of(bitmap);
+    TPooledBitmap b(bitmap);
     b->SetAll();
     ApplyNode(*b, node->Right, kApplyUnderOr);
     a->OrWith(*b);
     bitmap.Assign(*a);
-    FreeRecordsBitmap(a);
-    FreeRecordsBitmap(b);
     return;
   }
   const bool null_test =

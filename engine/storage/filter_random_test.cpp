@@ -65,30 +65,24 @@ class FilterRandomTest : public testing::FilterTableTest {
   }
 
   static std::string Literal(const std::string& text) { return FilterLiteral(text); }
-  static std::string Literal(std::int32_t value) {
+  // The literal of a constant of the type, its value written by `put`.
+  template <class TPut>
+  static std::string ConstantLiteral(std::uint8_t type, std::uint32_t size, TPut put) {
     TExpTreeHolder node(NewExpToken());
     node->Kind = kKindConstant;
-    node->DataType = kFieldTypeInteger;
-    node->SetValueSize(4);
-    PutNodeInteger32(*node, value);
+    node->DataType = type;
+    node->SetValueSize(size);
+    put(*node);
     return FilterLiteral(*node);
+  }
+  static std::string Literal(std::int32_t value) {
+    return ConstantLiteral(kFieldTypeInteger, 4, [&](TExpToken& n) { PutNodeInteger32(n, value); });
   }
   static std::string Literal(double value) {
-    TExpTreeHolder node(NewExpToken());
-    node->Kind = kKindConstant;
-    node->DataType = kFieldTypeFloat;
-    node->SetValueSize(8);
-    PutNodeFloat(*node, value);
-    return FilterLiteral(*node);
+    return ConstantLiteral(kFieldTypeFloat, 8, [&](TExpToken& n) { PutNodeFloat(n, value); });
   }
-
   static std::string DayLiteral(std::int32_t day_count) {
-    TExpTreeHolder node(NewExpToken());
-    node->Kind = kKindConstant;
-    node->DataType = kFieldTypeDate;
-    node->SetValueSize(4);
-    PutNodeInteger32(*node, day_count);
-    return FilterLiteral(*node);
+    return ConstantLiteral(kFieldTypeDate, 4, [&](TExpToken& n) { PutNodeInteger32(n, day_count); });
   }
 
   std::string Compare() { return OneOf(std::vector<std::string>{"=", "<>", ">", ">=", "<", "<="}); }
