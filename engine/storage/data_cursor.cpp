@@ -308,6 +308,7 @@ void TDataCursor::Close(bool discard_temporary) {
   language_id_ = 0;
   sort_id_ = 0;
   FreeFieldDescriptors();
+  FreeKeyFieldDescs();
   field_count_ = 0;
   record_buffer_size_ = 0;
   has_validity_checks_ = has_defaults_ = has_calculated_fields_ = has_auto_inc_field_ = false;
@@ -427,7 +428,10 @@ void TDataCursor::ClearRange() {
   range_active_ = false;
 }
 
-bool TDataCursor::BeginRead() { return TCursorSync::BeginRead(); }
+bool TDataCursor::BeginRead() {
+  if (posting_) return false;
+  return TCursorSync::BeginRead();
+}
 
 // ---------------------------------------------------------------------------
 // What the files ask

@@ -187,9 +187,10 @@ class TDataCursor : public TRecordCursor,
 
   // Active index 255, or 0 on a table without a primary index of its own.
   bool UsesRecordOrder() const;
-  // Selects the index the key and page operations work on; no range reset,
-  // locking or repositioning.
-  void SetActiveIndexNumber(std::uint8_t number) { active_index_ = number; }
+  // Selects the index the key and page operations work on and loads its
+  // copies (frees them for record order, 255); no range reset, locking or
+  // repositioning.
+  void SetActiveIndexNumber(std::uint8_t number);
   // Rebuilds the record-ID index and the active record count from the data
   // file (after the index file was found missing and created empty).
   void RebuildRecordIdIndex();
@@ -592,8 +593,17 @@ class TDataCursor : public TRecordCursor,
   void ReadCurrentRecord(std::uint8_t direction);
   void Resynchronise();
   void ClearRecordBuffer(std::uint8_t* buffer) const;
-  // Locks the current record and reads it again.
-  void LockCurrentRecord();
+  // Locks record n (0: the current record) for this cursor; nothing for an
+  // exclusive cursor or a table with the read-only attribute. A record
+  // that a cursor of this program holds already raises 10258.
+  void LockCurrentRecord(std::uint32_t n = 0);
+  // Releases record n (0: the current record).
+  void UnlockCurrentRecord(std::uint32_t n = 0, bool no_request = false);
+  // The record this cursor holds locked, 0 when none.
+  std::uint32_t LockedRecord() const { return locked_record_; }
+  // Set by a modify that found the record changed by someone else (optimistic
+  // locking); cleared only by CancelRecord.
+  bool ChangedByOther() const { return changed_by_other_; }
   const std::uint8_t* CurrentRecord() const;
 
   // ---- Record editing (cursor_editing.cpp). Every update validates and
@@ -605,6 +615,10 @@ class TDataCursor : public TRecordCursor,
   void DeleteRecord(std::uint8_t* buffer, bool reposition);
   void CancelRecord();
   void ValidateRecord(const std::uint8_t* buffer);
+  // Whether `value` (the field's stored bytes) lies within the limit text:
+  // not below a minimum, not above a maximum.
+  bool CheckFieldLimit(std::string_view limit, bool minimum, const TFieldDescriptor& desc,
+                       const std::uint8_t* value) const;
   void WriteLockTable();
   void WriteUnlockTable();
   void FlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
@@ -639,15 +653,42 @@ class TDataCursor : public TRecordCursor,
   void EmptyRecordBlobs(std::uint8_t* record);
 
   // ---- Adding, deleting and selecting indexes (cursor_indexes.cpp) ----
+  // Both compute the descriptor's key field count and key size, define it
+  // and build it from the stored records, with index progress; a build that
+  // fails (9729 for a unique index over records sharing a key) removes the
+  // index again and leaves the records as they were. The cursor ends before
+  // the first record with the index it had.
   void AddPrimaryIndex(TIndexDescriptor& descriptor, bool progress_wanted);
   void AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_wanted);
+  // The index whose name, trimmed, matches without case (10022 for none);
+  // the cursor ends on the primary index, before the first record.
   void DeleteIndex(std::string_view name, bool remove);
+  // The index's pages and descriptor; the active index stays.
   void DeleteIndexSlot(std::uint8_t slot, bool remove);
   std::uint8_t GetIndexCount() const;
+  // Both clear the range and keep the cursor on its record.
   void SwitchToIndex(std::uint8_t number);
   void SetIndexName(std::string_view name);
   void LoadActiveIndexInfo();
   void FreeKeyFieldDescs();
+  // Gives back every page of the tree below and including `page` to its
+  // index's free chain (the active index's).
+  void FreeIndexPages(std::uint32_t page);
+  // What the cursor keeps of the active index while it is active.
+  struct TActiveIndexInfo {
+    std::string Name;
+    std::uint16_t KeySize = 0;
+    std::uint8_t KeyFieldCount = 0;
+    bool Descending = false;
+    bool CaseInsensitive = false;
+    bool Unique = false;
+    std::uint8_t Compression = 0;
+    bool NoCounts = false;
+    bool Temporary = false;
+    std::array<std::uint8_t, kMaxIndexKeyFields> FieldDescending{};
+    std::vector<TFieldDescriptor> KeyFields;
+  };
+  const TActiveIndexInfo& ActiveIndexInfo() const { return active_index_info_; }
 
   // ---- A record's words in the text index (cursor_text_words.cpp) ----
   void AddRecordTextWords(const std::uint8_t* record);
@@ -726,6 +767,21 @@ class TDataCursor : public TRecordCursor,
   void AcquireOpenState();
   void ReleaseOpenState();
 
+  // Index maintenance (cursor_indexes.cpp).
+  void RequireOpen() const;
+  // Counts the key fields of the descriptor and sums their key sizes; 10026
+  // (with `label` as the index) above the key size limit.
+  std::uint16_t MeasureKey(TIndexDescriptor& descriptor, std::string_view label) const;
+  // Puts every live record's key into the index of `slot`; a failure
+  // removes the index again.
+  void BuildIndex(std::uint8_t slot);
+  void DropIndexPages(std::uint8_t slot);
+  void FreeIndexPagesBelow(std::uint32_t page, int level);
+  // Clears the range and selects the index, on the same record.
+  void ReorderOn(std::uint8_t number);
+  // The one place the index requests of a remote session go out from.
+  void SendIndexRequest(std::uint16_t request);
+
   // Field copies (cursor_field_defs.cpp).
   void CopyFieldDescriptors();
   void FreeFieldDescriptors();
@@ -790,6 +846,7 @@ class TDataCursor : public TRecordCursor,
   std::vector<TCursorField> fields_;
 
   std::uint8_t active_index_ = 0;
+  TActiveIndexInfo active_index_info_;
   std::unique_ptr<std::uint8_t[]> range_start_key_;
   std::unique_ptr<std::uint8_t[]> range_end_key_;
   std::uint32_t range_start_ = 1;
@@ -988,6 +1045,32 @@ class TDataCursor : public TRecordCursor,
   TRemoteFrameHeader last_request_header_;
   std::array<std::uint8_t, kCursorKeyBufferSize> remote_key_{};
   std::uint32_t remote_record_count_ = 0;
+
+  // Record editing (cursor_editing.cpp, cursor_posting.cpp).
+  std::uint32_t locked_record_ = 0;
+  bool changed_by_other_ = false;
+  // Set while an update works through the indexes under the write lock:
+  // nobody else can change the table then, and the active index is not the
+  // one the cursor's position belongs to, so the files ask for no change
+  // detection.
+  bool posting_ = false;
+  // The indexes every update keeps: the primary one unless the table has
+  // none of its own, then the secondary ones.
+  std::vector<std::uint8_t> KeptIndexes() const;
+  bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
+  // The table's write lock, then CurrentRecord read again (another program
+  // may have changed it before the lock).
+  void WriteLockAndReread();
+  // The number of the record CurrentRecord shows; 8709 when none.
+  std::uint32_t EditedRecordNumber() const;
+  // The steps of the updates between their checks and their clean-up;
+  // they return whether a BLOB was written.
+  bool PostAppend(std::uint8_t* buffer, std::uint32_t n);
+  bool PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed);
+  bool PostDelete(std::uint32_t n);
+  // After an update failed and was undone in memory: the undone images
+  // written back over whatever part of the update reached the files.
+  void RewriteAfterFailedPost();
 };
 
 }  // namespace kura
