@@ -195,6 +195,34 @@ TEST_F(FilterTest, RecordsThatChangeUnderAnActiveFilterAreShownOnlyWhenTheyPass)
   EXPECT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{1, 6, 50}));
 }
 
+TEST_F(FilterTest, RecordsPostedUnderAnActiveFilterAreShownOnlyWhenTheyPass) {
+  auto cursor = Table(Items(10));
+  cursor->ActivateFilter(Add(*cursor, "Grp = 1"));
+  TItem passes;
+  passes.Code = 50;
+  passes.Group = 1;
+  TItem fails;
+  fails.Code = 51;
+  fails.Group = 2;
+  for (const TItem& item : {passes, fails}) {
+    std::vector<std::uint8_t> record = RecordOf(*cursor, item);
+    cursor->AppendRecord(record.data(), true);
+  }
+  EXPECT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{1, 6, 50}));
+  // Changed so that it fails, a record leaves; deleted, it is gone.
+  std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+  cursor->SetToEnd();
+  ASSERT_EQ(cursor->GetPriorRecord(record.data()), 0);
+  testing::PutInteger(record.data(), cursor->Table()->GetFieldDesc(testing::kItemGroup), 3);
+  cursor->ModifyRecord(record.data(), true, true);
+  EXPECT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{1, 6}));
+  cursor->SetToBegin();
+  ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+  cursor->DeleteRecord(record.data(), true);
+  EXPECT_EQ(cursor->GetRecordCount(), 1u);
+  EXPECT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{6}));
+}
+
 struct TCalls {
   std::vector<std::int32_t> Groups;
   const TDataTable* Table = nullptr;
