@@ -53,6 +53,13 @@ class FilterTest : public testing::FilterTableTest {
     return cursor;
   }
 
+  static TItem GroupItem(std::int32_t code, std::int32_t group) {
+    TItem item;
+    item.Code = code;
+    item.Group = group;
+    return item;
+  }
+
   static TFilter* Add(TDataCursor& cursor, const std::string& text, bool estimates = true,
                       bool cost_checks = true, bool case_insensitive = false) {
     TFilter* filter = nullptr;
@@ -172,12 +179,8 @@ TEST_F(FilterTest, RecordsThatChangeUnderAnActiveFilterAreShownOnlyWhenTheyPass)
   auto cursor = Table(Items(10));
   cursor->ActivateFilter(Add(*cursor, "Grp = 1"));
   ASSERT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{1, 6}));
-  TItem passes;
-  passes.Code = 50;
-  passes.Group = 1;
-  TItem fails;
-  fails.Code = 51;
-  fails.Group = 2;
+  const TItem passes = GroupItem(50, 1);
+  const TItem fails = GroupItem(51, 2);
   const std::vector<std::uint32_t> numbers = AddItems(*cursor, {passes, fails});
   // What record editing reports is taken in record by record.
   cursor->RefreshAfterInsert(numbers[0], RecordOf(*cursor, passes).data());
@@ -198,12 +201,8 @@ TEST_F(FilterTest, RecordsThatChangeUnderAnActiveFilterAreShownOnlyWhenTheyPass)
 TEST_F(FilterTest, RecordsPostedUnderAnActiveFilterAreShownOnlyWhenTheyPass) {
   auto cursor = Table(Items(10));
   cursor->ActivateFilter(Add(*cursor, "Grp = 1"));
-  TItem passes;
-  passes.Code = 50;
-  passes.Group = 1;
-  TItem fails;
-  fails.Code = 51;
-  fails.Group = 2;
+  const TItem passes = GroupItem(50, 1);
+  const TItem fails = GroupItem(51, 2);
   for (const TItem& item : {passes, fails}) {
     std::vector<std::uint8_t> record = RecordOf(*cursor, item);
     cursor->AppendRecord(record.data(), true);
