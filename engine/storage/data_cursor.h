@@ -562,6 +562,10 @@ class TDataCursor : public TRecordCursor,
   std::uint8_t OptimizeFilterNode(TExpToken* node, bool estimate_counts, bool cost_checks);
   // Puts the cheapest condition of every AND chain from the root first.
   void OrderAndConditions(TExpToken* root);
+  // While the bitmaps are being built no build starts again.
+  bool BuildingFilters() const { return building_filters_; }
+  // The parser of filter texts, made on the first text.
+  const TExpressionParser* FilterParser() const { return filter_parser_.get(); }
   const TRecordsBitmap& RangeRecords() const { return range_records_; }
   const TRecordsBitmap& ActiveRecords() const { return active_records_; }
 

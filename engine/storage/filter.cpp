@@ -159,6 +159,7 @@ void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& han
                             bool partial_match, bool case_insensitive, bool cost_checks,
                             bool estimate_counts, bool after_other_filters,
                             TFilterCallback callback, bool owns_expression, TExpToken* tree) {
+  RequireOpen();
   if (filters_.size() >= kMaxCursorFilters) RaiseFilterError(KURA_INTERNALLIMIT);
   // A compiled text belongs to the filter; a caller's tree only as the
   // caller says, and only once the filter is in the list.
@@ -228,6 +229,7 @@ void TDataCursor::SetFiltersActive(TFilter* handle, bool active) {
 }
 
 void TDataCursor::ActivateFilter(TFilter* handle) {
+  RequireOpen();
   if (handle != nullptr) FilterSlot(handle);
   ChangeFilters([&] {
     SetFiltersActive(handle, true);
@@ -238,6 +240,7 @@ void TDataCursor::ActivateFilter(TFilter* handle) {
 }
 
 void TDataCursor::DeactivateFilter(TFilter* handle) {
+  RequireOpen();
   if (handle != nullptr) FilterSlot(handle);
   ChangeFilters([&] {
     SetFiltersActive(handle, false);
@@ -246,6 +249,7 @@ void TDataCursor::DeactivateFilter(TFilter* handle) {
 }
 
 void TDataCursor::DropFilter(TFilter* handle) {
+  RequireOpen();
   const std::size_t slot = handle != nullptr ? FilterSlot(handle) : 0;
   ChangeFilters([&] {
     if (IsRemote()) SendFilterRequest(TFilterRequest::Drop, handle);
@@ -256,7 +260,9 @@ void TDataCursor::DropFilter(TFilter* handle) {
 }
 
 void TDataCursor::ReplaceFilterExpression(TFilter* handle, TExpToken* tree) {
+  RequireOpen();
   FilterSlot(handle);
+  if (tree == nullptr) RaiseFilterError(KURA_INVALIDFILTER, "filter expression is invalid");
   ChangeFilters([&] {
     handle->FreeExpression();
     handle->Expression = tree;

@@ -173,6 +173,12 @@ TEST_F(FilterTest, TheFilterListShowsTheIntersectionOfItsActiveFilters) {
   cursor->DropFilter(nullptr);
   EXPECT_TRUE(cursor->Filters().empty());
   EXPECT_EQ(VisibleCodes(*cursor), all);
+  // A closed cursor has no filters and takes none.
+  cursor->ActivateFilter(Add(*cursor, "Grp = 1"));
+  cursor->Close();
+  EXPECT_TRUE(cursor->Filters().empty());
+  EXPECT_EQ(RaisedCode([&] { Add(*cursor, "Grp = 1"); }), KURA_OSEBADF);
+  EXPECT_EQ(RaisedCode([&] { cursor->DropFilter(nullptr); }), KURA_OSEBADF);
 }
 
 TEST_F(FilterTest, RecordsThatChangeUnderAnActiveFilterAreShownOnlyWhenTheyPass) {
