@@ -6,6 +6,8 @@
 // - 10,000 lookups of random entry numbers;
 // - ranges of one entry date on the date index (about 150 records each);
 // - a scan of every record testing one field;
+// - equality filters on the indexed account code, and filters on the
+//   department, which no index serves;
 // - 10,000 changes of the indexed account code, in one transaction;
 // - 10,000 deletes, in one transaction.
 //
@@ -36,11 +38,13 @@
 #include <vector>
 
 #include "bench/sqlite_peer.h"
+#include "engine/foundation/filter_literal.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_startup.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/filter.h"
 #include "engine/storage/index_header.h"
 
 namespace kura {
@@ -60,6 +64,8 @@ constexpr std::uint32_t kRanges = 200;
 constexpr std::int32_t kDays = 667;
 constexpr std::int32_t kFirstDay = 738000;
 constexpr int kAccounts = 200;
+// Account codes the indexed filter row filters on, one after the other.
+constexpr std::uint32_t kFilteredValues = 20;
 // The department the scan counts.
 constexpr std::int16_t kScannedDepartment = 7;
 
@@ -542,6 +548,90 @@ void BM_Scan(benchmark::State& state) {
                  " records testing one field");
 }
 
+// The records an active filter shows, walked in record order and counted:
+// the filter is added, activated, walked and dropped for every value.
+std::uint64_t CountFiltered(World& world, const std::vector<std::string>& texts) {
+  TDataCursor& cursor = world.Cursor();
+  world.UseIndex(kRecordOrderIndex);
+  std::uint64_t records = 0;
+  for (const std::string& text : texts) {
+    TFilter* filter = nullptr;
+    cursor.AddFilter(nullptr, text.c_str(), filter, true, false, true, true, false, nullptr, true,
+                     nullptr);
+    cursor.ActivateFilter(filter);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(world.Buffer()) == 0) ++records;
+    cursor.DropFilter(filter);
+  }
+  return records;
+}
+
+// The same through a SELECT with the value bound.
+template <typename Bind>
+std::uint64_t CountSelected(World& world, const char* where, std::size_t count, Bind bind) {
+  SqliteStatement select(world.Peer().Handle(),
+                         std::string("SELECT ") + kPeerColumns + " FROM journal WHERE " + where);
+  std::uint64_t records = 0;
+  world.Peer().Exec("BEGIN");
+  for (std::size_t i = 0; i < count; ++i) {
+    bind(select, i);
+    while (select.Step()) ++records;
+    select.Reset();
+  }
+  world.Peer().Exec("COMMIT");
+  return records;
+}
+
+// The filled world of the first pair, or nullptr with the row skipped.
+World* FilledOrSkipped(benchmark::State& state) {
+  try {
+    return &FilledWorld(kUnflushed);
+  } catch (const std::exception& error) {
+    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+    return nullptr;
+  }
+}
+
+// An equality filter on the indexed account code (about 500 records each):
+// the index range is collected, no record is tested.
+void BM_IndexedFilter(benchmark::State& state) {
+  World* world = FilledOrSkipped(state);
+  if (world == nullptr) return;
+  std::vector<std::string> accounts;
+  for (std::uint32_t n = 0; n < kFilteredValues; ++n) accounts.push_back(AccountCode(n * 7));
+  std::vector<std::string> texts;
+  for (const std::string& account : accounts) texts.push_back("Account = " + FilterLiteral(account));
+  RunPair(
+      state, kFilteredValues, [&] { return CountFiltered(*world, texts); },
+      [&] {
+        return CountSelected(*world, "account = ?1", accounts.size(),
+                             [&](SqliteStatement& select, std::size_t i) {
+                               select.BindText(1, accounts[i].data(),
+                                               static_cast<int>(accounts[i].size()));
+                             });
+      });
+  state.SetLabel("equality filter on an indexed field over " + Thousands(kRecordCount) +
+                 " records (~500 records each)");
+}
+
+// A filter on the department, which no index serves: every record is
+// tested.
+void BM_UnindexedFilter(benchmark::State& state) {
+  World* world = FilledOrSkipped(state);
+  if (world == nullptr) return;
+  const std::vector<std::string> texts{"Department = 7", "Department = 12"};
+  RunPair(
+      state, static_cast<std::int64_t>(texts.size()), [&] { return CountFiltered(*world, texts); },
+      [&] {
+        return CountSelected(*world, "department = ?1", texts.size(),
+                             [&](SqliteStatement& select, std::size_t i) {
+                               select.BindInt(1, i == 0 ? 7 : 12);
+                             });
+      });
+  state.SetLabel("filter on a field without index over " + Thousands(kRecordCount) +
+                 " records (~5,000 records each)");
+}
+
 void BM_Updates(benchmark::State& state) {
   const TDurability durability = DurabilityOf(state);
   World* world = nullptr;
@@ -655,6 +745,8 @@ BENCHMARK(BM_BulkInsert)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark
 BENCHMARK(BM_Lookups)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateRanges)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexedFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnindexedFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Updates)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deletes)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark::kMillisecond);
 

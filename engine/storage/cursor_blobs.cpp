@@ -20,6 +20,9 @@ namespace {
 
 constexpr std::size_t kMaxOpenBlobs = 128;
 constexpr std::uint8_t kReadWrite = 2;
+// From this engine version on a server leaves a remote cursor's BLOBs to
+// the client, the data moving through the server.
+constexpr std::int64_t kClientBlobServerVersion = 31100;
 
 std::int32_t FieldBlobValue(const std::uint8_t* record, const TFieldDescriptor& desc) {
   return static_cast<std::int32_t>(GetU32(record + desc.Offset + 1));
@@ -47,10 +50,6 @@ void StoreReference(std::uint8_t* record, const TFieldDescriptor& desc, std::int
 // and take back the values: a new open (request 62, unless the values came
 // with the reply already) is answered with the server's handle of the BLOB
 // and, for a stored value, its size and bytes.
-
-namespace {
-constexpr std::int64_t kClientBlobServerVersion = 31100;
-}  // namespace
 
 bool TDataCursor::ServerDoesBlobs() const {
   return IsRemote() && GetServerEngineVersion() < kClientBlobServerVersion;
@@ -196,7 +195,7 @@ std::uint16_t TDataCursor::OpenBlobInOperation(std::uint16_t field, std::uint8_t
   if (blob->GetFirstBlock() != 0) blob->Load();
   blob->AddUse();
   // The text index removes the words the value had when it was opened.
-  if (IsTextIndexField(desc.FieldNumber)) blob->KeepOriginal();
+  if (!IsRemote() && IsTextIndexField(desc.FieldNumber)) blob->KeepOriginal();
 
   // A reference not in use, from 1 up, wrapping before it could turn
   // negative.

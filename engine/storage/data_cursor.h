@@ -486,6 +486,31 @@ class TDataCursor : public TRecordCursor,
                       std::uint32_t blob_id, std::uint32_t count);
   void RestoreIndexFile(bool skip_copy, bool delete_backup);
 
+  // ==== Restructuring (table_restructure.cpp) ====
+  // A closed table's new definition. Field descriptors carry the ids of the
+  // old fields they continue (a new id makes a new, empty field); index key
+  // fields name field ids. Of `Table`, Overwrite is not read.
+  struct TRestructureDefinition {
+    TTableDefinition Table;
+    // -1 keeps the table's counter.
+    std::int32_t AutoIncStart = -1;
+    bool NoBackup = false;
+    // Sent only to a server; local work does not read them.
+    bool ServerOnlyFlag1 = false;
+    bool ServerOnlyFlag2 = false;
+  };
+  // Needs a closed (10031), exclusive (10253), writable (11013) cursor and
+  // leaves it closed. Values that cannot be carried over go to the data-lost
+  // event; without one, such a loss fails the call and leaves the table as
+  // it was.
+  void RestructureTable(TRestructureDefinition& definition);
+  // Header values of the open table, written when it closes.
+  void SetTableInfo(std::string_view password, std::string_view description,
+                    std::uint16_t user_minor_version, std::uint16_t user_major_version,
+                    std::uint32_t last_record_id);
+  void SetIndexDescriptor(std::uint8_t slot, const TIndexDescriptor& descriptor);
+  void SetIndexNameAndFields(std::uint8_t slot, const TIndexDescriptor& descriptor);
+
   // Position and range as navigation keeps them.
   const TCursorPosition& Position() const { return position_; }
   std::uint32_t RangeStart() const { return range_start_; }
@@ -564,6 +589,10 @@ class TDataCursor : public TRecordCursor,
   std::uint8_t OptimizeFilterNode(TExpToken* node, bool estimate_counts, bool cost_checks);
   // Puts the cheapest condition of every AND chain from the root first.
   void OrderAndConditions(TExpToken* root);
+  // While the bitmaps are being built no build starts again.
+  bool BuildingFilters() const { return building_filters_; }
+  // The parser of filter texts, made on the first text.
+  const TExpressionParser* FilterParser() const { return filter_parser_.get(); }
   const TRecordsBitmap& RangeRecords() const { return range_records_; }
   const TRecordsBitmap& ActiveRecords() const { return active_records_; }
 
@@ -676,6 +705,16 @@ class TDataCursor : public TRecordCursor,
   // Gives back every page of the tree below and including `page` to its
   // index's free chain (the active index's).
   void FreeIndexPages(std::uint32_t page);
+  // ---- Table optimisation (table_optimize.cpp) ----
+  // Rewrites the closed table (exclusive, writable) into fresh files: the
+  // live records in the order of the named index (the primary index, or
+  // record order, for the empty name; 10022 for an unknown one) with their
+  // record IDs and the auto-increment counter, then takes its place (the
+  // old files kept as backups unless `no_backup`). Optimize progress; the
+  // cursor ends closed. A failure leaves the old table as it was, or, once
+  // the new files are in place, the new one.
+  void OptimizeTable(std::string_view index_name, bool no_backup, bool progress_wanted);
+
   // What the cursor keeps of the active index while it is active.
   struct TActiveIndexInfo {
     std::string Name;
@@ -783,6 +822,9 @@ class TDataCursor : public TRecordCursor,
   // Puts every live record's key into the index of `slot`; a failure
   // removes the index again.
   void BuildIndex(std::uint8_t slot);
+  // Every record slot of the data file in turn, deleted ones included.
+  void ForEachPhysicalRecord(
+      const std::function<void(const TRecord& record, std::uint32_t number)>& visit);
   void DropIndexPages(std::uint8_t slot);
   void FreeIndexPagesBelow(std::uint32_t page, int level);
   // Clears the range and selects the index, on the same record.
@@ -794,6 +836,11 @@ class TDataCursor : public TRecordCursor,
   // the header, and whether progress is wanted.
   void SendAddIndexRequest(std::uint16_t request, const TIndexDescriptor& descriptor,
                            bool progress_wanted);
+
+  // Optimisation steps (table_optimize.cpp): the empty copy of this open
+  // table, opened on `copy`, and the records copied into it.
+  void CreateOptimizedCopy(TDataCursor& copy, const std::string& name);
+  void CopyRecordsInto(TDataCursor& copy, const std::function<void(std::uint16_t)>& report);
 
   // Field copies (cursor_field_defs.cpp).
   void CopyFieldDescriptors();
@@ -815,6 +862,9 @@ class TDataCursor : public TRecordCursor,
 
   // The data header of the closed table, as CheckTablePassword reads it.
   TDataFileHeader ReadClosedHeader();
+
+  // The work of one RestructureTable call.
+  friend class TRestructureWork;
 
   TDataDirectory* directory_;
   TDataTable* table_ = nullptr;
@@ -944,6 +994,9 @@ class TDataCursor : public TRecordCursor,
   // Switching, dropping and replacing end here: the visible records and
   // the position are brought up to date under the read synchronisation.
   template <class TStep> void ChangeFilters(TStep&& step);
+  // The one filter (nullptr: every filter) switched, and the filtering
+  // state with it.
+  void SetFiltersActive(TFilter* handle, bool active);
   void ComputeFilterRecordsPass(TFilter& filter);
   // The cursor's own bitmaps; false for a table without records.
   bool BuildCursorRecordsPass();
@@ -958,10 +1011,8 @@ class TDataCursor : public TRecordCursor,
                       TRangeKeys& keys) const;
   void FillLowKey(std::uint8_t* key) const;
   void FillHighKey(std::uint8_t* key) const;
-  bool IncrementKey(std::uint8_t* key, std::size_t from, std::size_t count,
-                    bool string_field) const;
-  bool DecrementKey(std::uint8_t* key, std::size_t from, std::size_t count,
-                    bool string_field) const;
+  bool IncrementKey(std::uint8_t* key, std::size_t from, std::size_t count) const;
+  bool DecrementKey(std::uint8_t* key, std::size_t from, std::size_t count) const;
   void PadKeyLow(std::uint8_t* key, std::size_t from) const;
   void PadKeyHigh(std::uint8_t* key, std::size_t from) const;
   // Key bytes from `from` on to the lowest (highest) values, characters of
@@ -969,8 +1020,8 @@ class TDataCursor : public TRecordCursor,
   void FillKeyBytes(std::uint8_t* key, std::size_t from, bool highest) const;
   bool KeyUsesCollation() const;
   // One value up or down over `count` bytes; false past the end of values.
-  bool StepKey(std::uint8_t* key, std::size_t from, std::size_t count, bool string_field,
-               bool up) const;
+  bool StepKey(std::uint8_t* key, std::size_t from, std::size_t count, bool up) const;
+  bool IsTextField(std::uint16_t field) const;
   // Whether the constant's key says exactly what the comparison means for
   // the field (its type, a text that fits).
   bool ConstantFitsKey(const TExpToken& constant, std::uint16_t field_number) const;
@@ -1039,6 +1090,11 @@ class TDataCursor : public TRecordCursor,
   bool ForEachStoredText(
       std::uint8_t* record,
       const std::function<bool(std::uint16_t field, std::string_view text)>& visit);
+  // The changed open BLOB the record buffer's field refers to (none when
+  // it refers to none, or to an unchanged one): the memo text a post gives
+  // the text index.
+  const TBlobBuffer* ModifiedBlobOf(const std::uint8_t* record,
+                                    const TFieldDescriptor& desc) const;
   std::vector<TOpenBlob> open_blobs_;
   std::int32_t last_blob_reference_ = 0;
   // Servers before 31100 do a remote cursor's BLOB operations themselves:
@@ -1081,9 +1137,6 @@ class TDataCursor : public TRecordCursor,
   // none of its own, then the secondary ones.
   std::vector<std::uint8_t> KeptIndexes() const;
   bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
-  // The table's write lock, then CurrentRecord read again (another program
-  // may have changed it before the lock).
-  void WriteLockAndReread();
   // The number of the record CurrentRecord shows; 8709 when none.
   std::uint32_t EditedRecordNumber() const;
   // The steps of the updates between their checks and their clean-up;
@@ -1094,6 +1147,8 @@ class TDataCursor : public TRecordCursor,
   // After an update failed and was undone in memory: the undone images
   // written back over whatever part of the update reached the files.
   void RewriteAfterFailedPost();
+  // CurrentRecord read again after a failed update; raises nothing.
+  void ShowRecordAgain();
 };
 
 }  // namespace kura

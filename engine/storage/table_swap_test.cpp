@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <utility>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/foundation/file_list.h"
 #include "engine/foundation/os_file_routines.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/index_header.h"
 #include "engine/storage/record.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
@@ -77,22 +77,13 @@ class TableSwapTest : public testing::CursorTableTest {
 
   void WriteStale(const std::string& file) { std::ofstream(File(file)) << "stale"; }
 
-  // The file names in the folder.
-  std::vector<std::string> Files() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 TEST_F(TableSwapTest, WithoutBackupsTheOldFilesAreGone) {
   MakeTables("books", "copy");
   SwapTableFiles(Directory(), "books", "copy", false, false);
   EXPECT_EQ(Read("books"), kNewState);
-  EXPECT_EQ((std::vector<std::string>{"books.BLB", "books.DAT", "books.IDX"}), Files());
+  EXPECT_EQ((std::vector<std::string>{"books.BLB", "books.DAT", "books.IDX"}), FolderFiles());
 }
 
 TEST_F(TableSwapTest, BackupsAreTheOldTableAndReplaceOlderOnes) {
@@ -103,7 +94,7 @@ TEST_F(TableSwapTest, BackupsAreTheOldTableAndReplaceOlderOnes) {
   EXPECT_EQ(Read("books"), kNewState);
   EXPECT_EQ((std::vector<std::string>{"books.BBK", "books.BLB", "books.DAT", "books.DBK",
                                       "books.IBK", "books.IDX"}),
-            Files());
+            FolderFiles());
   // Put back under a table name, the backups are the old table again.
   for (const auto& [backup, file] : {std::pair{"books.DBK", "back.DAT"},
                                      std::pair{"books.IBK", "back.IDX"},
@@ -153,6 +144,40 @@ TEST_F(TableSwapTest, AFailureAtAnyStepLeavesTheOldOrTheNewTableWhole) {
     EXPECT_TRUE(saw_old);
     EXPECT_TRUE(saw_new);
   }
+}
+
+TEST_F(TableSwapTest, InMemoryTablesSwapAmongMemoryFiles) {
+  const std::vector<TFieldDescriptor> fields =
+      testing::LaidOut({testing::Field("Code", kFieldTypeInteger),
+                        testing::Field("Memo", kFieldTypeBlob, 0, 0, kSubTypeMemo)});
+  const auto make = [&](const std::string& name, bool primary, std::uint16_t block_size) {
+    TTableFilesDefinition definition;
+    definition.Fields = fields;
+    definition.BlobBlockSize = block_size;
+    definition.Indexes[kTextIndexSlot] = TIndexHeader::Fresh().Slots[kTextIndexSlot];
+    if (primary) {
+      TIndexDescriptor& index = definition.Indexes[kPrimaryIndexSlot];
+      index.KeyFieldCount = 1;
+      index.FieldNumbers[0] = 1;
+      index.KeySize = 5;
+      index.Unique = 1;
+    }
+    TDataTable* table = nullptr;
+    ASSERT_EQ(Directory().GetTableForCreate(name, table, true, false, definition), 0);
+    ASSERT_EQ(Directory().CloseTable(table, false, false, false), 0);
+  };
+  make("mem", true, 512);
+  make("mem_copy", false, 1024);
+  SwapTableFiles(Directory(), "mem", "mem_copy", true, true);
+  TDataTable* table = nullptr;
+  ASSERT_EQ(Directory().OpenTable("mem", table, true, false, true, false, false, false), 0);
+  EXPECT_TRUE(table->GetNoPrimaryIndex());
+  EXPECT_EQ(table->BlobFile().GetBlockSize(), 1024);
+  ASSERT_EQ(Directory().CloseTable(table, false, false, false), 0);
+  EXPECT_FALSE(Directory().TableExists("mem_copy", true));
+  EXPECT_TRUE(DefaultFileList().FileExists(Folder() + "mem.DBK", TFileKind::Memory));
+  // Nothing of it reached the disk.
+  EXPECT_TRUE(FolderFiles().empty());
 }
 
 TEST_F(TableSwapTest, OpenTablesAndMissingCopiesAreRefusedBeforeAnyMove) {

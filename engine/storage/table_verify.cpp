@@ -90,6 +90,9 @@ class TTableRepair {
 
   void RecordPass();
   void CheckRecord(TRecord* record, std::uint32_t r);
+  // Whether, in every index, the record's key names record r (`named`)
+  // or does not; anything else, or an error, makes the indexes unsound.
+  void CheckIndexKeys(TRecord* record, std::uint32_t r, bool named);
   void CheckActiveKeys(TRecord* record, std::uint32_t r);
   void CheckDeletedKeys(TRecord* record, std::uint32_t r);
   void CheckBlobFields(TRecord* record, std::uint32_t r);
@@ -325,20 +328,23 @@ bool TTableRepair::RecordIdKeyNamesRecord(const std::uint8_t* record, std::uint3
   return cursor_.KeyPointsToRecord(key_.data(), r);
 }
 
-void TTableRepair::CheckActiveKeys(TRecord* record, std::uint32_t r) {
-  if (index_sound_) {
-    try {
-      for (const std::uint8_t slot : IndexSlots()) {
-        cursor_.SetActiveIndexNumber(slot);
-        if (!KeyNamesRecord(record->GetBuffer(), r)) {
-          index_sound_ = false;
-          break;
-        }
+void TTableRepair::CheckIndexKeys(TRecord* record, std::uint32_t r, bool named) {
+  if (!index_sound_) return;
+  try {
+    for (const std::uint8_t slot : IndexSlots()) {
+      cursor_.SetActiveIndexNumber(slot);
+      if (KeyNamesRecord(record->GetBuffer(), r) != named) {
+        index_sound_ = false;
+        return;
       }
-    } catch (const std::exception&) {
-      index_sound_ = false;
     }
+  } catch (const std::exception&) {
+    index_sound_ = false;
   }
+}
+
+void TTableRepair::CheckActiveKeys(TRecord* record, std::uint32_t r) {
+  CheckIndexKeys(record, r, true);
   if (!index_sound_) return;
   try {
     if (!RecordIdKeyNamesRecord(record->GetBuffer(), r)) {
@@ -352,19 +358,7 @@ void TTableRepair::CheckActiveKeys(TRecord* record, std::uint32_t r) {
 }
 
 void TTableRepair::CheckDeletedKeys(TRecord* record, std::uint32_t r) {
-  if (index_sound_) {
-    try {
-      for (const std::uint8_t slot : IndexSlots()) {
-        cursor_.SetActiveIndexNumber(slot);
-        if (KeyNamesRecord(record->GetBuffer(), r)) {
-          index_sound_ = false;
-          break;
-        }
-      }
-    } catch (const std::exception&) {
-      index_sound_ = false;
-    }
-  }
+  CheckIndexKeys(record, r, false);
   if (!index_sound_) return;
   try {
     if (!RecordIdKeyNamesRecord(record->GetBuffer(), r)) index_sound_ = false;
@@ -375,6 +369,13 @@ void TTableRepair::CheckDeletedKeys(TRecord* record, std::uint32_t r) {
 
 namespace {
 
+// A BLOB field's flag, reference and BLOB ID lie inside the record; a
+// damaged descriptor whose layout the header step could not fix may place
+// them outside, and such a field is left alone.
+bool BlobFieldFits(const TFieldDescriptor& field, std::uint16_t record_length) {
+  return field.FieldType == kFieldTypeBlob &&
+         static_cast<std::uint32_t>(field.Offset) + 9 <= record_length;
+}
 bool BlobIsNull(const std::uint8_t* record, const TFieldDescriptor& field) {
   return record[field.Offset] == 0;
 }
@@ -396,7 +397,7 @@ void TTableRepair::CheckBlobFields(TRecord* record, std::uint32_t r) {
       table_.HasOpenBlobFile() ? table_.BlobFile().GetLastBlockNumber() : 0;
   for (std::uint16_t n = 1; n <= table_.GetFieldCount(); ++n) {
     const TFieldDescriptor& field = table_.GetFieldDesc(n);
-    if (field.FieldType != kFieldTypeBlob) continue;
+    if (!BlobFieldFits(field, record->RecordLength())) continue;
     const std::int32_t reference = BlobReference(buffer, field);
     if (reference == 0) continue;
     if (BlobIsNull(buffer, field)) {
@@ -428,7 +429,9 @@ void TTableRepair::ClearDeletedBlobFields(TRecord* record, std::uint32_t r) {
   std::uint8_t* buffer = record->GetBuffer();
   for (std::uint16_t n = 1; n <= table_.GetFieldCount(); ++n) {
     const TFieldDescriptor& field = table_.GetFieldDesc(n);
-    if (field.FieldType != kFieldTypeBlob || BlobReference(buffer, field) == 0) continue;
+    if (!BlobFieldFits(field, record->RecordLength()) || BlobReference(buffer, field) == 0) {
+      continue;
+    }
     Log(RecordFinding("Invalid BLOB offset into BLOB file for physical record # ", r));
     result_ = false;
     if (!verify_only_) {
@@ -547,7 +550,7 @@ void TTableRepair::FreeBlobFields(TRecord* record, std::uint32_t r) {
   std::uint8_t* buffer = record->GetBuffer();
   for (std::uint16_t n = 1; n <= table_.GetFieldCount(); ++n) {
     const TFieldDescriptor& field = table_.GetFieldDesc(n);
-    if (field.FieldType != kFieldTypeBlob) continue;
+    if (!BlobFieldFits(field, record->RecordLength())) continue;
     std::uint32_t first = static_cast<std::uint32_t>(BlobReference(buffer, field));
     if (first != 0) {
       try {
