@@ -846,5 +846,32 @@ TEST_F(RemoteTableCursorTest, EditingIndexesAndFiltersAreTheServersRequests) {
   }
 }
 
+// Table maintenance of a remote cursor is the server's work, reported back
+// through the cursor's events while the request waits.
+TEST_F(RemoteTableCursorTest, OptimisationIsTheServersWork) {
+  TLoopbackServer server({[&](TServerPeer& peer) {
+    ServeStart(peer);
+    Expect(peer, REQUEST_OPTIMIZETABLE);
+    peer.Reply(KURA_REMOTECALLBACK, {U16(rcOptimizeProgress), U16(50)});
+    peer.Reply(KURA_REMOTECALLBACK, {U16(rcOptimizeProgress), U16(100)});
+    peer.Reply(0);
+    AnswerUntilClosed(peer);
+  }});
+  StartClient(server);
+  auto cursor = NewRemoteCursor(true);
+  std::vector<std::uint16_t> progress;
+  cursor->SetOptimizeProgressEvent(
+      [&](TDataCursor&, std::uint16_t percent) { progress.push_back(percent); });
+  cursor->OptimizeTable("ByName", true, true);
+  EXPECT_EQ(progress, (std::vector<std::uint16_t>{50, 100}));
+  EXPECT_FALSE(cursor->IsOpen());
+  cursor.reset();
+  StopClient(server);
+  const auto frames = server.Frames(0);
+  ASSERT_GE(frames.size(), 4u);
+  EXPECT_EQ(frames[3].Params, (std::vector<TBytes>{U32(kCursorHandle), Text("parts"), U8(0),
+                                                   Text("ByName"), U8(1), U8(1)}));
+}
+
 }  // namespace
 }  // namespace kura

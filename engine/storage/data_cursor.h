@@ -940,6 +940,10 @@ class TDataCursor : public TRecordCursor,
   // CreateTable's last step before the close: the server makes the table,
   // or the cursor takes the new table's text-index parameters.
   void SendCreateRequest(const TTableDefinition& definition);
+  // What creating and restructuring a table send alike: the header values,
+  // the fields, the indexes, the text-index parameters (servers from 30400
+  // on) and the primary-may-be-empty flag.
+  void AddTableDefinition(TRemoteRequest& request, const TTableDefinition& definition) const;
   void MakeLocalTextIndexParams(const TTableDefinition& definition);
   // Asks the password event until the session holds the password (10498
   // when the event gives none).

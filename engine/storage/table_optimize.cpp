@@ -29,9 +29,17 @@ void TDataCursor::OptimizeTable(std::string_view index_name, bool no_backup,
   CheckClosed();
   CheckExclusive();
   CheckWritable();
-  // The server does the work and reports its progress back; this program
-  // does not send the request yet.
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
+  // The server does the work and reports its progress back.
+  if (IsRemote()) {
+    SendRequest(REQUEST_OPTIMIZETABLE, remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(table_name_);
+      request.AddFlag(in_memory_);
+      request.AddText(index_name);
+      request.AddFlag(no_backup);
+      request.AddFlag(progress_wanted);
+    });
+    return;
+  }
   // Closing the cursor clears its events: the end is reported through a
   // copy.
   const TProgressEvent progress = optimize_progress_event_;

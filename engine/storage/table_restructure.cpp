@@ -647,8 +647,19 @@ void TDataCursor::RestructureTable(TRestructureDefinition& definition) {
   ValidateTableDefinition({DatabaseName(), table_name_}, d.LanguageId, d.SortId, d.Fields,
                           definition.AutoIncStart, d.Indexes, d.SecondaryIndexCount,
                           d.BlobBlockSize, d.Encrypted, d.Password, d.PrimaryMayBeEmpty);
-  // The server does this work for a remote session.
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
+  // The server does this work for a remote session and reports back.
+  if (IsRemote()) {
+    SendRequest(REQUEST_RESTRUCTURETABLE, remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(table_name_);
+      request.AddFlag(in_memory_);
+      AddTableDefinition(request, d);
+      request.AddU32(static_cast<std::uint32_t>(definition.AutoIncStart));
+      request.AddFlag(definition.NoBackup);
+      request.AddFlag(definition.ServerOnlyFlag1);
+      request.AddFlag(definition.ServerOnlyFlag2);
+    });
+    return;
+  }
   TRestructureWork(*this, definition).Run();
 }
 
