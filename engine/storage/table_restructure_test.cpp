@@ -157,6 +157,9 @@ class RestructureTest : public testing::CursorTableTest {
     return names;
   }
 
+  // The table verifies clean: records, indexes and counters agree.
+  bool Sound() { return NewCursor(name_, true)->RepairTable(true, false, false, false, false); }
+
   TBytes Bytes(const std::string& file) const {
     std::ifstream in(File(file), std::ios::binary);
     return TBytes(std::istreambuf_iterator<char>(in), {});
@@ -336,6 +339,9 @@ TEST_F(RestructureWithRecordsTest, EachChangeTakesItsWayAndKeepsTheRecords) {
        true, true,
        {{"1", "Cash", "12", "-"}, {"2", "Bank", "x7", "-"}, {"3", "-", "-", "-"},
         {"4", "Till", "12", "-"}}},
+      {"a default given: copied, and a NULL takes it",
+       [](TRestructure& r) { r.Table.Fields[1].DefaultValue = "None"; }, true, true,
+       {{"1", "Cash", "12"}, {"2", "Bank", "x7"}, {"3", "None", "-"}, {"4", "Till", "12"}}},
       {"fields reordered: copied by id",
        [](TRestructure& r) { std::swap(r.Table.Fields[1], r.Table.Fields[2]); }, true, true,
        {{"1", "12", "Cash"}, {"2", "x7", "Bank"}, {"3", "-", "-"}, {"4", "12", "Till"}}},
@@ -351,9 +357,12 @@ TEST_F(RestructureWithRecordsTest, EachChangeTakesItsWayAndKeepsTheRecords) {
     EXPECT_EQ(Exists(".DBK"), c.table_backup) << c.what;
     EXPECT_TRUE(std::filesystem::is_empty(File("private"))) << c.what;
     EXPECT_EQ(Rows(), c.rows) << c.what;
+    EXPECT_TRUE(Sound()) << c.what;
     // Only the long ways report progress, and they end at 100.
     EXPECT_EQ(progress_.empty(), !c.index_backup) << c.what;
-    if (!progress_.empty()) EXPECT_EQ(progress_.back(), 100) << c.what;
+    if (!progress_.empty()) {
+      EXPECT_EQ(progress_.back(), 100) << c.what;
+    }
   }
 }
 
@@ -456,6 +465,50 @@ TEST_F(RestructureTest, ACopiedEncryptedTableTakesTheNewPasswordWhichTheSessionD
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"1", "Cash", "12"}}));
 }
 
+TEST_F(RestructureTest, BlobsAreCopiedWholeOrReportedWhenTheirFieldIsNoBlobAnyMore) {
+  TDefinition d = Accounts();
+  d.Fields.push_back(Field("Notes", kFieldTypeBlob, 0, 0, kSubTypeMemo));
+  d.Fields.back().FieldNumber = 4;
+  Make(d);
+  const std::string text(3000, 'm');
+  {
+    auto cursor = OpenCursor(name_, true);
+    std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+    cursor->InitRecord(record.data());
+    const std::int32_t code = 1;
+    cursor->PutField(1, record.data(), &code);
+    std::uint32_t size = 0;
+    ASSERT_EQ(cursor->OpenBlob(4, record.data(), 2, false, false, size), 0);
+    ASSERT_EQ(cursor->PutBlob(4, record.data(), 0, text.data(),
+                              static_cast<std::uint32_t>(text.size()), false),
+              0);
+    cursor->AppendRecord(record.data(), false);
+  }
+  TRestructure longer = Same(d);
+  longer.Table.Fields[1].Size = 30;
+  Restructure(longer);
+  EXPECT_TRUE(Sound());
+  {
+    auto cursor = OpenCursor(name_);
+    std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+    cursor->SetToBegin();
+    ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+    std::uint32_t size = 0;
+    ASSERT_EQ(cursor->OpenBlob(4, record.data(), 1, false, false, size), 0);
+    std::string copied(size, '\0');
+    std::uint32_t count = 0;
+    ASSERT_EQ(cursor->GetBlob(4, record.data(), 0, copied.data(), size, count, false), 0);
+    EXPECT_EQ(copied, text);
+    cursor->FreeAllBlobs(true);
+  }
+  TRestructure text_field = Same(d);
+  text_field.Table.Fields[3] = Field("Notes", kFieldTypeString, 10);
+  text_field.Table.Fields[3].FieldNumber = 4;
+  Restructure(text_field, [](const TLoss&) { return true; });
+  EXPECT_EQ(losses_, (std::vector<TLoss>{{4, "Notes"}}));
+  EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"1", "-", "-", "-"}}));
+}
+
 // An error that is no loss (here thrown by the handler itself) passes on,
 // and the table is as it was: a half-built index file comes back from its
 // backup, an unfinished copy is removed.
@@ -542,6 +595,7 @@ TEST_F(RestructureWithRecordsTest, AUniqueIndexBuiltInPlaceDropsLaterDuplicates)
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
                         {"1", "Cash", "12"}, {"2", "Bank", "x7"}, {"3", "-", "-"}}));
   EXPECT_EQ(OpenCursor("acct")->GetRecordCount(), 3u);
+  EXPECT_TRUE(Sound());
 }
 
 TEST_F(RestructureWithRecordsTest, AnIntegerMadeAutoIncrementGivesTheRecordIds) {
