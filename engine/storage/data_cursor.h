@@ -699,6 +699,16 @@ class TDataCursor : public TRecordCursor,
   // Gives back every page of the tree below and including `page` to its
   // index's free chain (the active index's).
   void FreeIndexPages(std::uint32_t page);
+  // ---- Table optimisation (table_optimize.cpp) ----
+  // Rewrites the closed table (exclusive, writable) into fresh files: the
+  // live records in the order of the named index (the primary index, or
+  // record order, for the empty name; 10022 for an unknown one) with their
+  // record IDs and the auto-increment counter, then takes its place (the
+  // old files kept as backups unless `no_backup`). Optimize progress; the
+  // cursor ends closed. A failure leaves the old table as it was, or, once
+  // the new files are in place, the new one.
+  void OptimizeTable(std::string_view index_name, bool no_backup, bool progress_wanted);
+
   // What the cursor keeps of the active index while it is active.
   struct TActiveIndexInfo {
     std::string Name;
@@ -800,12 +810,20 @@ class TDataCursor : public TRecordCursor,
   // Puts every live record's key into the index of `slot`; a failure
   // removes the index again.
   void BuildIndex(std::uint8_t slot);
+  // Every record slot of the data file in turn, deleted ones included.
+  void ForEachPhysicalRecord(
+      const std::function<void(const TRecord& record, std::uint32_t number)>& visit);
   void DropIndexPages(std::uint8_t slot);
   void FreeIndexPagesBelow(std::uint32_t page, int level);
   // Clears the range and selects the index, on the same record.
   void ReorderOn(std::uint8_t number);
   // The one place the index requests of a remote session go out from.
   void SendIndexRequest(std::uint16_t request);
+
+  // Optimisation steps (table_optimize.cpp): the empty copy of this open
+  // table, opened on `copy`, and the records copied into it.
+  void CreateOptimizedCopy(TDataCursor& copy, const std::string& name);
+  void CopyRecordsInto(TDataCursor& copy, const std::function<void(std::uint16_t)>& report);
 
   // Field copies (cursor_field_defs.cpp).
   void CopyFieldDescriptors();
@@ -1054,6 +1072,11 @@ class TDataCursor : public TRecordCursor,
   bool ForEachStoredText(
       std::uint8_t* record,
       const std::function<bool(std::uint16_t field, std::string_view text)>& visit);
+  // The changed open BLOB the record buffer's field refers to (none when
+  // it refers to none, or to an unchanged one): the memo text a post gives
+  // the text index.
+  const TBlobBuffer* ModifiedBlobOf(const std::uint8_t* record,
+                                    const TFieldDescriptor& desc) const;
   std::vector<TOpenBlob> open_blobs_;
   std::int32_t last_blob_reference_ = 0;
 
