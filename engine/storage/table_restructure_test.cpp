@@ -61,6 +61,12 @@ TDefinition Accounts() {
 
 using TBytes = std::vector<char>;
 
+// The text field "Amount" becomes an integer field ("x7" cannot).
+void AmountAsInteger(TRestructure& r) {
+  r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
+  r.Table.Fields[2].FieldNumber = 3;
+}
+
 class RestructureTest : public testing::CursorTableTest {
  protected:
   RestructureTest() {
@@ -395,8 +401,7 @@ TEST_F(RestructureWithRecordsTest, IndexesRemovedOrChangedInPlaceKeepTheOthers) 
 
 TEST_F(RestructureWithRecordsTest, AFailedConversionIsReportedAndStoresZero) {
   TRestructure r = Same();
-  r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
-  r.Table.Fields[2].FieldNumber = 3;
+  AmountAsInteger(r);
   Restructure(r, [](const TLoss&) { return true; });
   EXPECT_EQ(losses_, (std::vector<TLoss>{{4, "Amount"}}));
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
@@ -423,10 +428,7 @@ TEST_F(RestructureWithRecordsTest, AHandlerThatStopsLeavesTheOldTableByteForByte
   };
   const std::vector<TCase> cases = {
       {"a conversion that fails",
-       [](TRestructure& r) {
-         r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
-         r.Table.Fields[2].FieldNumber = 3;
-       }},
+       AmountAsInteger},
       {"a dropped field", [](TRestructure& r) { r.Table.Fields.pop_back(); }},
       {"a unique index over equal values, built in place",
        [](TRestructure& r) {
@@ -521,8 +523,7 @@ TEST_F(RestructureWithRecordsTest, AnErrorMidwayLeavesTheOldTableByteForByte) {
       r.Table.SecondaryIndexCount = 1;
       r.Table.Indexes[1] = Index("ByAmount", {3}, true);
     } else {
-      r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
-      r.Table.Fields[2].FieldNumber = 3;
+      AmountAsInteger(r);
     }
     EXPECT_THROW(Restructure(r, [](const TLoss&) -> bool { throw std::runtime_error("no"); }),
                  std::runtime_error);
@@ -541,10 +542,7 @@ TEST_F(RestructureWithRecordsTest, WithoutAHandlerALossFailsAndChangesNothing) {
   };
   const std::vector<TCase> cases = {
       {"a text that is no number",
-       [](TRestructure& r) {
-         r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
-         r.Table.Fields[2].FieldNumber = 3;
-       }},
+       AmountAsInteger},
       {"70000 into a small integer",
        [](TRestructure& r) {
          r.Table.Fields[0] = Field("Code", kFieldTypeSmallInt);
