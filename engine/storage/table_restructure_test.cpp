@@ -74,8 +74,20 @@ class RestructureTest : public testing::CursorTableTest {
     Session().SetPrivateDir(File("private/"));
   }
 
+  // Cursors on the test table, in memory when the test says so.
+  std::unique_ptr<TDataCursor> Cursor(bool exclusive = false) {
+    auto cursor = NewCursor(name_, exclusive);
+    cursor->SetInMemory(in_memory_);
+    return cursor;
+  }
+  std::unique_ptr<TDataCursor> Opened(bool exclusive = false) {
+    auto cursor = Cursor(exclusive);
+    cursor->Open();
+    return cursor;
+  }
+
   void Make(TDefinition d = Accounts()) {
-    auto cursor = NewCursor(name_, true);
+    auto cursor = Cursor(true);
     cursor->CreateTable(d);
   }
 
@@ -87,7 +99,7 @@ class RestructureTest : public testing::CursorTableTest {
   }
 
   void Add(const std::vector<TRow>& rows) {
-    auto cursor = OpenCursor(name_, true);
+    auto cursor = Opened(true);
     std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
     for (const TRow& row : rows) {
       cursor->InitRecord(record.data());
@@ -101,7 +113,7 @@ class RestructureTest : public testing::CursorTableTest {
   // Every record in the table's primary order, each field shown as text
   // ("-" for NULL).
   std::vector<std::vector<std::string>> Rows() {
-    auto cursor = OpenCursor(name_);
+    auto cursor = Opened();
     std::vector<std::vector<std::string>> rows;
     std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
     cursor->SetToBegin();
@@ -131,7 +143,7 @@ class RestructureTest : public testing::CursorTableTest {
   // `answer` is given, which then decides (cause, context) -> continue.
   void Restructure(TRestructure r,
                    const std::function<bool(const TLoss&)>& answer = nullptr) {
-    auto cursor = NewCursor(name_, true);
+    auto cursor = Cursor(true);
     progress_.clear();
     cursor->SetRestructureProgressEvent(
         [&](TDataCursor&, std::uint16_t percent) { progress_.push_back(percent); });
@@ -164,7 +176,7 @@ class RestructureTest : public testing::CursorTableTest {
   }
 
   // The table verifies clean: records, indexes and counters agree.
-  bool Sound() { return NewCursor(name_, true)->RepairTable(true, false, false, false, false); }
+  bool Sound() { return Cursor(true)->RepairTable(true, false, false, false, false); }
 
   TBytes Bytes(const std::string& file) const {
     std::ifstream in(File(file), std::ios::binary);
@@ -178,6 +190,7 @@ class RestructureTest : public testing::CursorTableTest {
   }
 
   std::string name_ = "acct";
+  bool in_memory_ = false;
   std::vector<TLoss> losses_;
   std::vector<std::uint16_t> progress_;
 };
@@ -385,7 +398,7 @@ TEST_F(RestructureWithRecordsTest, IndexesRemovedOrChangedInPlaceKeepTheOthers) 
   r.NoBackup = true;
   Restructure(r);
   EXPECT_FALSE(Exists(".IBK"));
-  auto cursor = OpenCursor(name_);
+  auto cursor = Opened();
   EXPECT_EQ(cursor->GetIndexCount(), 1);
   EXPECT_EQ(cursor->GetIndexDesc(1).Descending, 1);
   // The rebuilt index holds every record, in its new order.
@@ -461,9 +474,9 @@ TEST_F(RestructureTest, ACopiedEncryptedTableTakesTheNewPasswordWhichTheSessionD
   r.Table.Fields[1].Size = 30;
   Restructure(r);
   EXPECT_TRUE(Exists(".DBK"));
-  EXPECT_EQ(RaisedCode([&] { OpenCursor(name_); }), KURA_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(RaisedCode([&] { Opened(); }), KURA_NOTSUFFTABLERIGHTS);
   Session().AddPassword("new");
-  EXPECT_EQ(OpenCursor(name_)->GetTablePassword(), "new");
+  EXPECT_EQ(Opened()->GetTablePassword(), "new");
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"1", "Cash", "12"}}));
 }
 
@@ -474,7 +487,7 @@ TEST_F(RestructureTest, BlobsAreCopiedWholeOrReportedWhenTheirFieldIsNoBlobAnyMo
   Make(d);
   const std::string text(3000, 'm');
   {
-    auto cursor = OpenCursor(name_, true);
+    auto cursor = Opened(true);
     std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
     cursor->InitRecord(record.data());
     const std::int32_t code = 1;
@@ -491,7 +504,7 @@ TEST_F(RestructureTest, BlobsAreCopiedWholeOrReportedWhenTheirFieldIsNoBlobAnyMo
   Restructure(longer);
   EXPECT_TRUE(Sound());
   {
-    auto cursor = OpenCursor(name_);
+    auto cursor = Opened();
     std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
     cursor->SetToBegin();
     ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
@@ -509,6 +522,21 @@ TEST_F(RestructureTest, BlobsAreCopiedWholeOrReportedWhenTheirFieldIsNoBlobAnyMo
   Restructure(text_field, [](const TLoss&) { return true; });
   EXPECT_EQ(losses_, (std::vector<TLoss>{{4, "Notes"}}));
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"1", "-", "-", "-"}}));
+}
+
+TEST_F(RestructureTest, AnInMemoryTableIsCopiedAndReplacedWithoutBackups) {
+  in_memory_ = true;
+  Make();
+  Add({{1, "Cash", "12"}, {2, std::nullopt, "x7"}});
+  const auto listing = Listing();
+  TRestructure r = Same();
+  r.Table.Fields[1].Size = 30;
+  Restructure(r);
+  EXPECT_EQ(Opened()->GetTableFieldDesc(2).Size, 30);
+  EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"1", "Cash", "12"}, {"2", "-", "x7"}}));
+  EXPECT_TRUE(Sound());
+  // Nothing reached the disk.
+  EXPECT_EQ(Listing(), listing);
 }
 
 // An error that is no loss (here thrown by the handler itself) passes on,
@@ -601,7 +629,7 @@ TEST_F(RestructureWithRecordsTest, AnIntegerMadeAutoIncrementGivesTheRecordIds) 
   TRestructure r = Same();
   r.Table.Fields[0].SubType = kSubTypeAutoInc;
   Restructure(r);
-  auto cursor = OpenCursor(name_);
+  auto cursor = Opened();
   std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
   std::vector<std::uint32_t> ids;
   cursor->SetToBegin();
