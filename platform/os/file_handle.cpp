@@ -1,13 +1,19 @@
 #include "platform/os/file_handle.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -40,10 +46,27 @@ struct FileState {
   std::vector<LockedRange> locks;
 };
 
+// Positioned reads of a file on a local disk copy from a shared read-only
+// map of it: the same page cache a pread copies from, so a change written by
+// any program through any handle is seen exactly as a pread would see it, at
+// the cost of a copy instead of a system call. Only bytes below the size
+// last known are copied; past it the size is asked again, and what lies
+// past the file's end is left to pread, which reads short there.
+struct FileMap {
+  const char* base = nullptr;
+  std::size_t length = 0;
+  // -1 until asked.
+  std::int64_t known_size = -1;
+};
+
 struct HandleState {
   InodeKey inode;
   unsigned access;
   bool writable_fd;
+  // A descriptor that reads, on a file system whose cache all programs
+  // share (not a network one, where a lock is what brings others' changes).
+  bool mappable = false;
+  FileMap map;
 };
 
 struct Registry {
@@ -100,6 +123,110 @@ std::optional<HandleState> Find(FileHandle handle) {
   return *state;
 }
 
+void Unmap(FileMap& map) {
+  if (map.base != nullptr) munmap(const_cast<char*>(map.base), map.length);
+  map = FileMap{};
+}
+
+// Network file systems see other machines' writes only through their own
+// protocol (and locks), not through a shared page cache.
+bool OnLocalFileSystem(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x65735546UL:  // FUSE
+    case 0x00C36400UL:  // Ceph
+    case V9FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC: return false;
+    default: return true;
+  }
+}
+
+// A copy from a map that a bus error (the file was cut below the bytes by
+// someone who ignored the sharing rules) abandons instead of ending the
+// program. Every other bus error goes to the handler that was there before.
+thread_local sigjmp_buf* copy_guard = nullptr;
+struct sigaction previous_bus_action;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+  if (sigjmp_buf* guard = copy_guard) {
+    copy_guard = nullptr;
+    siglongjmp(*guard, 1);
+  }
+  // Not ours: the handler that was there before takes it (or the default
+  // action) when the faulting instruction runs again.
+  (void)signal;
+  (void)info;
+  (void)context;
+  sigaction(SIGBUS, &previous_bus_action, nullptr);
+}
+
+bool InstallBusHandler() {
+  static const bool installed = [] {
+    struct sigaction action = {};
+    action.sa_sigaction = OnBusError;
+    // Not blocked while handled: the jump out leaves the mask as it was.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGBUS, &action, &previous_bus_action) == 0;
+  }();
+  return installed;
+}
+
+bool GuardedCopy(void* target, const char* source, std::size_t count) {
+  sigjmp_buf guard;
+  if (sigsetjmp(guard, 0) != 0) return false;
+  copy_guard = &guard;
+  std::memcpy(target, source, count);
+  copy_guard = nullptr;
+  return true;
+}
+
+// Copies [offset, offset + count) from the file's map, with the registry
+// locked; false when pread must do it (the bytes reach past the known
+// size, the map cannot be made or the copy was cut short).
+bool ReadFromMap(HandleState& state, int fd, std::int64_t offset, void* buffer,
+                 std::int64_t count) {
+  FileMap& map = state.map;
+  const std::int64_t end = offset + count;
+  if (end > map.known_size) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    map.known_size = st.st_size;
+    if (end > map.known_size) return false;
+  }
+  if (static_cast<std::uint64_t>(end) > map.length) {
+    // Room to grow into: mapping past the end costs only address space.
+    constexpr std::uint64_t kGrain = std::uint64_t{1} << 20;
+    const std::uint64_t wanted =
+        (static_cast<std::uint64_t>(map.known_size) * 2 + kGrain) / kGrain * kGrain;
+    Unmap(map);
+    void* base = mmap(nullptr, wanted, PROT_READ, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) {
+      state.mappable = false;
+      return false;
+    }
+    map.base = static_cast<const char*>(base);
+    map.length = wanted;
+    map.known_size = -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    map.known_size = st.st_size;
+    if (end > map.known_size) return false;
+  }
+  if (!GuardedCopy(buffer, map.base + offset, static_cast<std::size_t>(count))) {
+    // Cut below what we knew: ask again next time.
+    map.known_size = -1;
+    return false;
+  }
+  return true;
+}
+
 void CloseKeepingErrno(int fd) {
   const int saved = errno;
   close(fd);
@@ -122,8 +249,8 @@ int OpenDescriptor(const std::string& path, unsigned access, bool& readable, boo
   return fd;
 }
 
-FileHandle Register(int fd, unsigned access, bool writable_fd, bool delete_on_close,
-                    const std::string& path) {
+FileHandle Register(int fd, unsigned access, bool readable_fd, bool writable_fd,
+                    bool delete_on_close, const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     CloseKeepingErrno(fd);
@@ -138,7 +265,10 @@ FileHandle Register(int fd, unsigned access, bool writable_fd, bool delete_on_cl
     file.delete_on_close = true;
     file.path = path;
   }
-  registry.handles[fd] = HandleState{inode, access, writable_fd};
+  HandleState& state = registry.handles[fd];
+  state = HandleState{inode, access, writable_fd, false, FileMap{}};
+  state.mappable = readable_fd && S_ISREG(st.st_mode) && OnLocalFileSystem(fd) &&
+                   InstallBusHandler();
   return fd;
 }
 
@@ -188,7 +318,7 @@ FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
     }
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-  return Register(fd, access, writable, delete_on_close, *path);
+  return Register(fd, access, readable, writable, delete_on_close, *path);
 }
 
 FileHandle CreateFile(std::string_view name) {
@@ -211,7 +341,7 @@ FileHandle CreateFile(std::string_view name) {
     }
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-  return Register(fd, kAccessRead | kAccessWrite, true, false, *path);
+  return Register(fd, kAccessRead | kAccessWrite, true, true, false, *path);
 }
 
 bool CloseFile(FileHandle handle) {
@@ -220,6 +350,7 @@ bool CloseFile(FileHandle handle) {
   HandleState* state = FindLocked(registry, handle);
   if (state == nullptr) return false;
   const InodeKey inode = state->inode;
+  Unmap(state->map);
   registry.handles.erase(handle);
   FileState& file = registry.files[inode];
   std::erase_if(file.locks, [&](const LockedRange& r) { return r.handle == handle; });
@@ -255,6 +386,19 @@ bool MayTransfer(FileHandle handle, unsigned access, std::int64_t count) {
     return false;
   }
   return true;
+}
+
+// The file's size changes through this handle: the maps of every handle of
+// the file in this process ask for it again.
+void ForgetSize(FileHandle handle) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  HandleState* changed = FindLocked(registry, handle);
+  if (changed == nullptr) return;
+  const InodeKey inode = changed->inode;
+  for (auto& [other, state] : registry.handles) {
+    if (state.inode == inode) state.map.known_size = -1;
+  }
 }
 
 // Repeats a transfer until `count` bytes moved, the end of the file came
@@ -302,7 +446,24 @@ std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count
 }
 
 std::int64_t ReadFileAt(FileHandle handle, std::int64_t offset, void* buffer, std::int64_t count) {
-  if (!ValidOffset(offset) || !MayTransfer(handle, kAccessRead, count)) return -1;
+  if (!ValidOffset(offset)) return -1;
+  {
+    Registry& registry = TheRegistry();
+    auto guard = LockRegistry(registry);
+    HandleState* state = FindLocked(registry, handle);
+    if (state == nullptr) return -1;
+    if ((state->access & kAccessRead) == 0) {
+      errno = EACCES;
+      return -1;
+    }
+    if (count < 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    if (count > 0 && state->mappable && ReadFromMap(*state, handle, offset, buffer, count)) {
+      return count;
+    }
+  }
   auto* bytes = static_cast<char*>(buffer);
   return TransferAll(count, false, [&](std::int64_t done) {
     return pread(handle, bytes + done, static_cast<std::size_t>(count - done),
@@ -338,11 +499,13 @@ bool FlushFileBuffers(FileHandle handle) {
 bool SetEndOfFile(FileHandle handle) {
   if (!MayTransfer(handle, kAccessWrite, 0)) return false;
   const off_t position = lseek(handle, 0, SEEK_CUR);
+  ForgetSize(handle);
   return position >= 0 && ftruncate(handle, position) == 0;
 }
 
 bool SetFileSize(FileHandle handle, std::int64_t size) {
   if (!ValidOffset(size) || !MayTransfer(handle, kAccessWrite, 0)) return false;
+  ForgetSize(handle);
   return ftruncate(handle, static_cast<off_t>(size)) == 0;
 }
 

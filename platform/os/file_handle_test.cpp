@@ -1,0 +1,110 @@
+#include "platform/os/file_handle.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/os/testing/temp_folder.h"
+
+namespace platform {
+namespace {
+
+class FileHandleTest : public testing::TempFolderTest {
+ protected:
+  // A file of `count` bytes of `fill`.
+  std::string MakeFile(const std::string& name, std::size_t count, char fill) {
+    const std::string path = File(name);
+    std::ofstream(path, std::ios::binary) << std::string(count, fill);
+    return path;
+  }
+
+  // What a positioned read brings, as text; "(failed)" on an error.
+  static std::string ReadText(FileHandle handle, std::int64_t offset, std::int64_t count) {
+    std::string text(static_cast<std::size_t>(count), '\0');
+    const std::int64_t got = ReadFileAt(handle, offset, text.data(), count);
+    if (got < 0) return "(failed)";
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+  }
+
+  // Writes through a descriptor of its own, as a program that knows nothing
+  // of this process's handles does.
+  static void WriteOutside(const std::string& path, std::int64_t offset, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), offset), static_cast<ssize_t>(text.size()));
+    close(fd);
+  }
+};
+
+TEST_F(FileHandleTest, PositionedReadsSeeEveryWriterAtOnce) {
+  const std::string path = MakeFile("shared.dat", 10000, 'a');
+  const FileHandle reader = OpenFile(path, kAccessRead, kShareRead | kShareWrite, false);
+  ASSERT_NE(reader, kInvalidFileHandle);
+  const FileHandle writer =
+      OpenFile(path, kAccessRead | kAccessWrite, kShareRead | kShareWrite, false);
+  ASSERT_NE(writer, kInvalidFileHandle);
+  EXPECT_EQ(ReadText(reader, 0, 4), "aaaa");
+
+  // Over the bytes already read, and past the end the reader knew.
+  ASSERT_EQ(WriteFileAt(writer, 5000, "bbbb", 4), 4);
+  ASSERT_EQ(WriteFileAt(writer, 10000, "cccc", 4), 4);
+  EXPECT_EQ(ReadText(reader, 4998, 4), "aabb");
+  EXPECT_EQ(ReadText(reader, 9998, 10), "aacccc") << "short only at the new end";
+
+  // Another program, and far past what the reader had room for.
+  WriteOutside(path, 0, "dd");
+  WriteOutside(path, 5 << 20, "eeee");
+  EXPECT_EQ(ReadText(reader, 0, 3), "dda");
+  EXPECT_EQ(ReadText(reader, 5 << 20, 8), "eeee");
+  EXPECT_EQ(ReadText(reader, (5 << 20) + 4, 8), "");
+
+  EXPECT_TRUE(CloseFile(writer));
+  EXPECT_TRUE(CloseFile(reader));
+  EXPECT_EQ(ReadText(reader, 0, 1), "(failed)") << "a closed handle";
+}
+
+// Bytes cut off the file after a reader saw them read short, as a read at
+// the end does, whoever cut them: never a fault that ends the program.
+TEST_F(FileHandleTest, BytesCutAwayReadShort) {
+  struct Cut {
+    const char* name;
+    std::function<void(const std::string& path, FileHandle own)> cut;
+  };
+  const std::vector<Cut> cuts = {
+      {"through another handle of this process",
+       [](const std::string&, FileHandle own) { ASSERT_TRUE(SetFileSize(own, 4096)); }},
+      {"by a program that ignores the sharing rules",
+       [](const std::string& path, FileHandle) { ASSERT_EQ(truncate(path.c_str(), 4096), 0); }},
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.name);
+    const std::string path = MakeFile("cut.dat", 3 * 4096, 'x');
+    const FileHandle reader = OpenFile(path, kAccessRead, kShareRead | kShareWrite, false);
+    ASSERT_NE(reader, kInvalidFileHandle);
+    const FileHandle cutter =
+        OpenFile(path, kAccessRead | kAccessWrite, kShareRead | kShareWrite, false);
+    ASSERT_NE(cutter, kInvalidFileHandle);
+    ASSERT_EQ(ReadText(reader, 8192, 4), "xxxx");
+
+    c.cut(path, cutter);
+    EXPECT_EQ(ReadText(reader, 8192, 4), "");
+    EXPECT_EQ(ReadText(reader, 4000, 200), std::string(96, 'x'));
+    EXPECT_EQ(ReadText(reader, 0, 4), "xxxx");
+    // Grown again, the bytes are there to read.
+    ASSERT_EQ(WriteFileAt(cutter, 8192, "yy", 2), 2);
+    EXPECT_EQ(ReadText(reader, 8192, 4), "yy");
+
+    EXPECT_TRUE(CloseFile(cutter));
+    EXPECT_TRUE(CloseFile(reader));
+  }
+}
+
+}  // namespace
+}  // namespace platform
