@@ -262,8 +262,11 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
   compressed_form_ = TCompressedForm::Current;
 }
 
-bool TPage::ReadStoredEntry(const std::uint8_t* body, std::size_t off, std::uint32_t pos,
-                            TStoredEntry& entry) const {
+// Inlined: the walks over a leaf call it for every entry, and inlined each
+// of them checks its page's compression once instead of per entry.
+[[gnu::always_inline]] inline bool TPage::ReadStoredEntry(const std::uint8_t* body,
+                                                          std::size_t off, std::uint32_t pos,
+                                                          TStoredEntry& entry) const {
   const std::uint16_t k = key_size_;
   const std::size_t header = CompressedHeaderSize(compression_);
   if (off + header > kIndexPageBodySize) return false;

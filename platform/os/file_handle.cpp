@@ -46,14 +46,15 @@ struct FileState {
   std::vector<LockedRange> locks;
 };
 
-// Positioned reads of a file on a local disk copy from a shared read-only
-// map of it: the same page cache a pread copies from, so a change written by
-// any program through any handle is seen exactly as a pread would see it, at
-// the cost of a copy instead of a system call. Only bytes below the size
-// last known are copied; past it the size is asked again, and what lies
-// past the file's end is left to pread, which reads short there.
+// Positioned transfers of a file on a local disk copy from and into a shared
+// map of it: the same page cache a pread or pwrite copies through, so a
+// change written by any program through any handle is seen exactly as a
+// pread would see it, at the cost of a copy instead of a system call. Only
+// bytes below the size last known are copied; past it the size is asked
+// again, and what lies past the file's end is left to pread (which reads
+// short there) and pwrite (which makes the file longer).
 struct FileMap {
-  const char* base = nullptr;
+  char* base = nullptr;
   std::size_t length = 0;
   // -1 until asked.
   std::int64_t known_size = -1;
@@ -124,7 +125,7 @@ std::optional<HandleState> Find(FileHandle handle) {
 }
 
 void Unmap(FileMap& map) {
-  if (map.base != nullptr) munmap(const_cast<char*>(map.base), map.length);
+  if (map.base != nullptr) munmap(map.base, map.length);
   map = FileMap{};
 }
 
@@ -178,7 +179,7 @@ bool InstallBusHandler() {
   return installed;
 }
 
-bool GuardedCopy(void* target, const char* source, std::size_t count) {
+bool GuardedCopy(void* target, const void* source, std::size_t count) {
   sigjmp_buf guard;
   if (sigsetjmp(guard, 0) != 0) return false;
   copy_guard = &guard;
@@ -187,41 +188,58 @@ bool GuardedCopy(void* target, const char* source, std::size_t count) {
   return true;
 }
 
-// Copies [offset, offset + count) from the file's map, with the registry
-// locked; false when pread must do it (the bytes reach past the known
-// size, the map cannot be made or the copy was cut short).
-bool ReadFromMap(HandleState& state, int fd, std::int64_t offset, void* buffer,
-                 std::int64_t count) {
+// Makes the map reach `end` bytes within the file's size, with the
+// registry locked; false when the bytes reach past the file's end or no map
+// can be made.
+bool MapReaches(HandleState& state, int fd, std::int64_t end) {
   FileMap& map = state.map;
-  const std::int64_t end = offset + count;
   if (end > map.known_size) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
     map.known_size = st.st_size;
     if (end > map.known_size) return false;
   }
-  if (static_cast<std::uint64_t>(end) > map.length) {
-    // Room to grow into: mapping past the end costs only address space.
-    constexpr std::uint64_t kGrain = std::uint64_t{1} << 20;
-    const std::uint64_t wanted =
-        (static_cast<std::uint64_t>(map.known_size) * 2 + kGrain) / kGrain * kGrain;
-    Unmap(map);
-    void* base = mmap(nullptr, wanted, PROT_READ, MAP_SHARED, fd, 0);
-    if (base == MAP_FAILED) {
-      state.mappable = false;
-      return false;
-    }
-    map.base = static_cast<const char*>(base);
-    map.length = wanted;
-    map.known_size = -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0) return false;
-    map.known_size = st.st_size;
-    if (end > map.known_size) return false;
+  if (static_cast<std::uint64_t>(end) <= map.length) return true;
+  // Room to grow into: mapping past the end costs only address space.
+  constexpr std::uint64_t kGrain = std::uint64_t{1} << 20;
+  const std::uint64_t wanted =
+      (static_cast<std::uint64_t>(map.known_size) * 2 + kGrain) / kGrain * kGrain;
+  const std::int64_t known = map.known_size;
+  Unmap(map);
+  const int protection = state.writable_fd ? PROT_READ | PROT_WRITE : PROT_READ;
+  void* base = mmap(nullptr, wanted, protection, MAP_SHARED, fd, 0);
+  if (base == MAP_FAILED) {
+    state.mappable = false;
+    return false;
   }
-  if (!GuardedCopy(buffer, map.base + offset, static_cast<std::size_t>(count))) {
+  map.base = static_cast<char*>(base);
+  map.length = wanted;
+  map.known_size = known;
+  return true;
+}
+
+// Copies [offset, offset + count) from the file's map, with the registry
+// locked; false when pread must do it (the bytes reach past the known
+// size, the map cannot be made or the copy was cut short).
+bool ReadFromMap(HandleState& state, int fd, std::int64_t offset, void* buffer,
+                 std::int64_t count) {
+  if (!MapReaches(state, fd, offset + count)) return false;
+  if (!GuardedCopy(buffer, state.map.base + offset, static_cast<std::size_t>(count))) {
     // Cut below what we knew: ask again next time.
-    map.known_size = -1;
+    state.map.known_size = -1;
+    return false;
+  }
+  return true;
+}
+
+// Copies into bytes the file already has, through its map; false when
+// pwrite must do it (the write makes the file longer, or the system refused
+// the page: a full disk, a cut file), and pwrite then reports what failed.
+bool WriteToMap(HandleState& state, int fd, std::int64_t offset, const void* buffer,
+                std::int64_t count) {
+  if (!state.writable_fd || !MapReaches(state, fd, offset + count)) return false;
+  if (!GuardedCopy(state.map.base + offset, buffer, static_cast<std::size_t>(count))) {
+    state.map.known_size = -1;
     return false;
   }
   return true;
@@ -372,20 +390,28 @@ bool CloseFile(FileHandle handle) {
 
 namespace {
 
-// True when `handle` is open with `access` and `count` is a byte count;
-// otherwise errno says why not.
-bool MayTransfer(FileHandle handle, unsigned access, std::int64_t count) {
-  std::optional<HandleState> state = Find(handle);
-  if (!state) return false;
+// The state of `handle` when it is open with `access` and `count` is a byte
+// count, with the registry locked by the caller; otherwise nullptr, and
+// errno says why not.
+HandleState* FindForTransfer(Registry& registry, FileHandle handle, unsigned access,
+                             std::int64_t count) {
+  HandleState* state = FindLocked(registry, handle);
+  if (state == nullptr) return nullptr;
   if ((state->access & access) == 0) {
     errno = EACCES;
-    return false;
+    return nullptr;
   }
   if (count < 0) {
     errno = EINVAL;
-    return false;
+    return nullptr;
   }
-  return true;
+  return state;
+}
+
+bool MayTransfer(FileHandle handle, unsigned access, std::int64_t count) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  return FindForTransfer(registry, handle, access, count) != nullptr;
 }
 
 // The file's size changes through this handle: the maps of every handle of
@@ -450,16 +476,8 @@ std::int64_t ReadFileAt(FileHandle handle, std::int64_t offset, void* buffer, st
   {
     Registry& registry = TheRegistry();
     auto guard = LockRegistry(registry);
-    HandleState* state = FindLocked(registry, handle);
+    HandleState* state = FindForTransfer(registry, handle, kAccessRead, count);
     if (state == nullptr) return -1;
-    if ((state->access & kAccessRead) == 0) {
-      errno = EACCES;
-      return -1;
-    }
-    if (count < 0) {
-      errno = EINVAL;
-      return -1;
-    }
     if (count > 0 && state->mappable && ReadFromMap(*state, handle, offset, buffer, count)) {
       return count;
     }
@@ -473,7 +491,16 @@ std::int64_t ReadFileAt(FileHandle handle, std::int64_t offset, void* buffer, st
 
 std::int64_t WriteFileAt(FileHandle handle, std::int64_t offset, const void* buffer,
                          std::int64_t count) {
-  if (!ValidOffset(offset) || !MayTransfer(handle, kAccessWrite, count)) return -1;
+  if (!ValidOffset(offset)) return -1;
+  {
+    Registry& registry = TheRegistry();
+    auto guard = LockRegistry(registry);
+    HandleState* state = FindForTransfer(registry, handle, kAccessWrite, count);
+    if (state == nullptr) return -1;
+    if (count > 0 && state->mappable && WriteToMap(*state, handle, offset, buffer, count)) {
+      return count;
+    }
+  }
   const auto* bytes = static_cast<const char*>(buffer);
   return TransferAll(count, true, [&](std::int64_t done) {
     return pwrite(handle, bytes + done, static_cast<std::size_t>(count - done),

@@ -68,6 +68,11 @@ TEST_F(FileHandleTest, PositionedReadsSeeEveryWriterAtOnce) {
   EXPECT_TRUE(CloseFile(writer));
   EXPECT_TRUE(CloseFile(reader));
   EXPECT_EQ(ReadText(reader, 0, 1), "(failed)") << "a closed handle";
+  // What the handles wrote inside the file and past its end is in it.
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(bytes.substr(4998, 12), "aabbbbaaaaaa");
+  EXPECT_EQ(bytes.substr(9998, 8), std::string("aacccc\0\0", 8));
 }
 
 // Bytes cut off the file after a reader saw them read short, as a read at
@@ -97,9 +102,11 @@ TEST_F(FileHandleTest, BytesCutAwayReadShort) {
     EXPECT_EQ(ReadText(reader, 8192, 4), "");
     EXPECT_EQ(ReadText(reader, 4000, 200), std::string(96, 'x'));
     EXPECT_EQ(ReadText(reader, 0, 4), "xxxx");
-    // Grown again, the bytes are there to read.
+    // Written where the cut took the bytes away, the file grows again.
     ASSERT_EQ(WriteFileAt(cutter, 8192, "yy", 2), 2);
     EXPECT_EQ(ReadText(reader, 8192, 4), "yy");
+    ASSERT_EQ(WriteFileAt(cutter, 100, "zz", 2), 2);
+    EXPECT_EQ(ReadText(reader, 99, 4), "xzzx");
 
     EXPECT_TRUE(CloseFile(cutter));
     EXPECT_TRUE(CloseFile(reader));
