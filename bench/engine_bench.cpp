@@ -568,6 +568,9 @@ void BM_Updates(benchmark::State& state) {
         for (const std::int32_t entry : entries) {
           world->PutEntryNo(entry);
           if (!cursor.FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) continue;
+          // An edit as a dataset makes one: the record read again with its
+          // lock, changed and posted, the lock released.
+          cursor.GetCurRecord(world->Buffer(), true);
           const std::string account = new_account(entry);
           cursor.PutField(kAccount, world->Buffer(), account.c_str());
           cursor.ModifyRecord(world->Buffer(), true, false);
