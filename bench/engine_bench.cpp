@@ -405,6 +405,8 @@ void BM_BulkInsert(benchmark::State& state) {
       state, kRecordCount,
       [&] {
         world->InsertOurs();
+        // The whole primary index, counted anew.
+        world->UseIndex(kByEntry);
         return static_cast<std::uint64_t>(world->Cursor().GetRecordCount());
       },
       [&] {
@@ -516,7 +518,9 @@ void BM_Scan(benchmark::State& state) {
       state, records,
       [&] {
         TDataCursor& cursor = world->Cursor();
-        world->UseIndex(kRecordOrderIndex);
+        // In the order of the primary index, as a table shows by default
+        // (SQLite's rowid order is the entry order too).
+        world->UseIndex(kByEntry);
         std::uint64_t matches = 0;
         cursor.SetToBegin();
         while (cursor.GetNextRecord(world->Buffer()) == 0) {

@@ -39,11 +39,62 @@ struct LockedRange {
 // What this process knows about one file: the kernel lets a handle lock over
 // its own locks, and lets two read-only descriptors both hold shared locks,
 // so overlaps within the process are refused here.
+// The ranges locked in this process, found in logarithmic time: a program
+// that locks each record it adds in a long transaction holds many. Ranges of
+// some length never overlap, so they are kept by their start; locks of no
+// length conflict with nothing and are only kept for their unlock.
+class LockedRanges {
+ public:
+  bool Overlaps(std::uint64_t offset, std::uint64_t length) const {
+    if (length == 0) return false;
+    // Only the last range starting before the end can reach into the bytes.
+    auto after = ranges_.lower_bound(offset + length);
+    if (after == ranges_.begin()) return false;
+    const LockedRange& before = std::prev(after)->second;
+    return before.offset + before.length > offset;
+  }
+  void Add(const LockedRange& range) {
+    if (range.length == 0) {
+      empty_.push_back(range);
+    } else {
+      ranges_.emplace(range.offset, range);
+    }
+  }
+  bool Holds(FileHandle handle, std::uint64_t offset, std::uint64_t length) const {
+    if (length == 0) return FindEmpty(handle, offset) != empty_.end();
+    auto it = ranges_.find(offset);
+    return it != ranges_.end() && it->second.handle == handle && it->second.length == length;
+  }
+  // A range Holds gives.
+  void Remove(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+    if (length == 0) {
+      empty_.erase(FindEmpty(handle, offset));
+    } else {
+      ranges_.erase(offset);
+    }
+  }
+  void RemoveHandle(FileHandle handle) {
+    std::erase_if(ranges_, [&](const auto& entry) { return entry.second.handle == handle; });
+    std::erase_if(empty_, [&](const LockedRange& r) { return r.handle == handle; });
+  }
+
+ private:
+  std::vector<LockedRange>::const_iterator FindEmpty(FileHandle handle,
+                                                     std::uint64_t offset) const {
+    return std::find_if(empty_.begin(), empty_.end(), [&](const LockedRange& r) {
+      return r.handle == handle && r.offset == offset;
+    });
+  }
+
+  std::map<std::uint64_t, LockedRange> ranges_;
+  std::vector<LockedRange> empty_;
+};
+
 struct FileState {
   int handles = 0;
   bool delete_on_close = false;
   std::string path;
-  std::vector<LockedRange> locks;
+  LockedRanges locks;
 };
 
 // Positioned transfers of a file on a local disk copy from and into a shared
@@ -290,11 +341,6 @@ FileHandle Register(int fd, unsigned access, bool readable_fd, bool writable_fd,
   return fd;
 }
 
-bool Overlaps(const LockedRange& range, std::uint64_t offset, std::uint64_t length) {
-  if (range.length == 0 || length == 0) return false;
-  return range.offset < offset + length && offset < range.offset + range.length;
-}
-
 bool SetKernelLock(int fd, short type, std::uint64_t offset, std::uint64_t length) {
   struct flock lock = {};
   lock.l_type = type;
@@ -371,7 +417,7 @@ bool CloseFile(FileHandle handle) {
   Unmap(state->map);
   registry.handles.erase(handle);
   FileState& file = registry.files[inode];
-  std::erase_if(file.locks, [&](const LockedRange& r) { return r.handle == handle; });
+  file.locks.RemoveHandle(handle);
   // Closing the descriptor releases the kernel's locks of this handle.
   const bool closed = close(handle) == 0;
   const int saved = errno;
@@ -547,17 +593,15 @@ bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length
     return false;
   }
   FileState& file = registry.files[state->inode];
-  for (const LockedRange& range : file.locks) {
-    if (Overlaps(range, offset, length)) {
-      errno = EAGAIN;
-      return false;
-    }
+  if (file.locks.Overlaps(offset, length)) {
+    errno = EAGAIN;
+    return false;
   }
   if (length > 0 &&
       !SetKernelLock(handle, state->writable_fd ? F_WRLCK : F_RDLCK, offset, length)) {
     return false;
   }
-  file.locks.push_back(LockedRange{handle, offset, length});
+  file.locks.Add(LockedRange{handle, offset, length});
   return true;
 }
 
@@ -567,17 +611,14 @@ bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t leng
   HandleState* state = FindLocked(registry, handle);
   if (state == nullptr) return false;
   FileState& file = registry.files[state->inode];
-  auto range = std::find_if(file.locks.begin(), file.locks.end(), [&](const LockedRange& r) {
-    return r.handle == handle && r.offset == offset && r.length == length;
-  });
-  if (range == file.locks.end()) {
+  if (!file.locks.Holds(handle, offset, length)) {
     errno = ENOLCK;
     return false;
   }
   // The handle holds no other range overlapping this one, so releasing
   // exactly these bytes leaves its other locks whole.
   if (length > 0 && !SetKernelLock(handle, F_UNLCK, offset, length)) return false;
-  file.locks.erase(range);
+  file.locks.Remove(handle, offset, length);
   return true;
 }
 

@@ -113,5 +113,47 @@ TEST_F(FileHandleTest, BytesCutAwayReadShort) {
   }
 }
 
+// Many ranges held at once, as a long transaction holds its records: each
+// new range is checked against its neighbours only, and still against all.
+TEST_F(FileHandleTest, ManyHeldRangesRefuseEveryOverlap) {
+  const std::string path = MakeFile("locks.dat", 10, 'x');
+  const FileHandle holder =
+      OpenFile(path, kAccessRead | kAccessWrite, kShareRead | kShareWrite, false);
+  const FileHandle other =
+      OpenFile(path, kAccessRead | kAccessWrite, kShareRead | kShareWrite, false);
+  ASSERT_NE(holder, kInvalidFileHandle);
+  ASSERT_NE(other, kInvalidFileHandle);
+  const std::uint64_t base = 0xFFFFF000;
+  // Every even byte of 2000, in an order that is not the bytes' order.
+  for (std::uint64_t i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(LockFileRange(holder, base + (i * 7 % 1000) * 2, 1));
+  }
+  const struct {
+    std::uint64_t offset;
+    std::uint64_t length;
+    bool free;
+  } cases[] = {
+      {base + 1, 1, true},      {base + 1999, 1, true},  {base + 2000, 50, true},
+      {base - 10, 10, true},    {base + 0, 1, false},    {base + 1998, 1, false},
+      {base + 1, 2, false},     {base - 1, 2, false},    {base + 501, 400, false},
+      {base - 100, 5000, false}, {base + 4, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.offset - base << "+" << c.length);
+    const bool locked = LockFileRange(other, c.offset, c.length);
+    EXPECT_EQ(locked, c.free);
+    if (locked) {
+      EXPECT_FALSE(UnlockFileRange(holder, c.offset, c.length)) << "not the holder's";
+      EXPECT_TRUE(UnlockFileRange(other, c.offset, c.length));
+    }
+  }
+  EXPECT_FALSE(UnlockFileRange(holder, base + 2, 2)) << "not a range it locked";
+  EXPECT_TRUE(UnlockFileRange(holder, base + 2, 1));
+  EXPECT_TRUE(LockFileRange(other, base + 1, 3));
+  EXPECT_TRUE(CloseFile(holder));
+  EXPECT_TRUE(LockFileRange(other, base + 4, 1000)) << "the closed handle's ranges are free";
+  EXPECT_TRUE(CloseFile(other));
+}
+
 }  // namespace
 }  // namespace platform
