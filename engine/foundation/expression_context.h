@@ -43,8 +43,8 @@ class TExpressionContext {
   }
 
   // TEXTSEARCH and TEXTOCCURS over the table the column belongs to (a
-  // filter's own cursor, or the source table of the column): the number of
-  // the search text's words found in the column's text, or the number of
+  // filter's own cursor, or the source table of the column): 1 when the
+  // column's text holds the search text's words (else 0), or the number of
   // their occurrences. Negative when the column belongs to no table that
   // can search, which makes TEXTSEARCH false and TEXTOCCURS 0.
   virtual std::int32_t TextSearch(const TExpToken& column, std::string_view search_text,

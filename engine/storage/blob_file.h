@@ -103,9 +103,13 @@ class TBlobFile : public TFileHandler {
   // Verification and repair: each finding is one line to the cursor's log
   // and, unless `verify_only`, is fixed. False when anything was found.
   bool VerifyHeader(TBlobCursor* cursor, bool verify_only);
+  // With `claimed`, blocks in it belong to chains checked before: a chain
+  // running into one is cut there (repairing), and the chain's own blocks
+  // are added to it.
   bool VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adopt,
                        std::uint32_t record_number, std::uint32_t blob_id,
-                       std::uint32_t& first_block);
+                       std::uint32_t& first_block,
+                       std::unordered_set<std::uint32_t>* claimed = nullptr);
 
   // Cache state and statistics.
   std::size_t GetCachedBlockCount() const { return cache_ ? cache_->GetCount() : 0; }

@@ -60,7 +60,8 @@ bool TBlobFile::VerifyHeader(TBlobCursor* cursor, bool verify_only) {
 
 bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adopt,
                                 std::uint32_t record_number, std::uint32_t blob_id,
-                                std::uint32_t& first_block) {
+                                std::uint32_t& first_block,
+                                std::unordered_set<std::uint32_t>* claimed) {
   if (first_block == 0) return true;
   const bool repair = !verify_only;
   auto report = [&](const char* text) {
@@ -68,6 +69,13 @@ bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adop
   };
   // A reference outside the file is the same fault as one to a foreign block.
   if (first_block > GetLastBlockNumber()) {
+    report("Invalid BLOB offset in BLOB file for physical record # ");
+    if (repair) first_block = 0;
+    return false;
+  }
+  // A block another record's chain holds is not this value's: two records
+  // sharing one block would overwrite each other's values.
+  if (claimed != nullptr && claimed->contains(first_block)) {
     report("Invalid BLOB offset in BLOB file for physical record # ");
     if (repair) first_block = 0;
     return false;
@@ -103,6 +111,9 @@ bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adop
     if (block->GetBytesUsed() != expected) {
       fault = "Invalid block size in BLOB file for physical record # ";
     } else if (number < 1 || number > GetLastBlockNumber()) {
+      fault = "Invalid intra-block pointer in BLOB file for physical record # ";
+    } else if (claimed != nullptr && claimed->contains(number)) {
+      // Cross-linked into the chain of a value checked before.
       fault = "Invalid intra-block pointer in BLOB file for physical record # ";
     } else if (visited.contains(number)) {
       // A loop back into the chain, seen before its blocks are read again.
@@ -148,6 +159,7 @@ bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adop
           std::min<std::uint64_t>(chain_bytes, std::numeric_limits<std::uint32_t>::max())));
     }
   }
+  if (claimed != nullptr && first_block != 0) claimed->insert(visited.begin(), visited.end());
   return sound;
 }
 

@@ -35,6 +35,10 @@ void TDataCursor::GetBookmark(std::uint8_t* bookmark) const {
   }
   const std::uint16_t length = BookmarkLength();
   std::memset(bookmark, 0, length);
+  if (IsRemote()) {
+    std::memcpy(bookmark, remote_key_.data(), std::min<std::size_t>(length, remote_key_.size()));
+    return;
+  }
   const std::uint32_t entry = position_.CurrentEntry;
   if (current_page_ != nullptr && entry >= 1 && entry <= current_page_->EntryCount() &&
       !position_.AtBeginning && !position_.AtEnd) {
@@ -53,7 +57,7 @@ int TDataCursor::CompareBookmarks(const std::uint8_t* first, const std::uint8_t*
 
 bool TDataCursor::SetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held) {
   // Bookmarks of a remote cursor are the server's to find.
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
+  if (IsRemote()) return RemoteSetToBookmark(bookmark, keep_flags, lock_held);
   if (!lock_held) SyncBeforeRead();
   bool result = false;
   TFirstError first;
@@ -77,7 +81,7 @@ bool TDataCursor::SetToBookmark(const std::uint8_t* bookmark, bool keep_flags, b
 }
 
 std::uint16_t TDataCursor::SetToCursor(TDataCursor& other) {
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
+  if (IsRemote()) return RemoteSetToCursor(other);
   SyncBeforeRead();
   std::uint16_t result = KURA_NONE;
   TFirstError first;
@@ -192,12 +196,13 @@ bool TDataCursor::SeekIndexKey(const std::uint8_t* key) {
 // Table read lock
 
 void TDataCursor::ReadLockTable() {
-  if (exclusive_ || table_->ReadOnlyAttribute()) return;
+  // The server holds the locks of a remote table.
+  if (IsRemote() || exclusive_ || table_->ReadOnlyAttribute()) return;
   ReadLockAForCursor();
 }
 
 void TDataCursor::ReadUnlockTable() {
-  if (exclusive_ || table_->ReadOnlyAttribute()) return;
+  if (IsRemote() || exclusive_ || table_->ReadOnlyAttribute()) return;
   table_->ReadUnlockA();
 }
 

@@ -210,6 +210,16 @@ void TDataCursor::ReadColumnValue(const std::uint8_t* record, TExpToken& result)
   if (result.IsNull != 0) return;
   const std::uint8_t* value = record + field.Offset + 1;
   if (field.FieldType == kFieldTypeBlob) {
+    const bool memo = field.SubType == kSubTypeMemo;
+    // A record being edited may hold the BLOB open: its value is the open one.
+    if (const auto reference = static_cast<std::int32_t>(GetU32(value)); reference < 0) {
+      const TBlobBuffer* open = IsValidBlobHandle(reference) ? FindOpenBlob(-reference) : nullptr;
+      if (open == nullptr) RaiseCursorError(KURA_INVALIDBLOBHANDLE);
+      result.SetValueSize(open->GetSize() + (memo ? 1u : 0u));
+      std::fill(result.Value.begin(), result.Value.end(), 0);
+      if (open->GetSize() > 0) std::memcpy(result.Value.data(), open->GetData(), open->GetSize());
+      return;
+    }
     // The whole BLOB, read through a handle of its own.
     TBlobBuffer blob(this);
     blob.SetFieldNumber(result.FieldNumber);
@@ -217,7 +227,6 @@ void TDataCursor::ReadColumnValue(const std::uint8_t* record, TExpToken& result)
     blob.SetBlobID(GetBlobId(record, field));
     blob.SetRecordNumber(GetRecordLink(record));
     if (blob.GetFirstBlock() != 0) blob.Load();
-    const bool memo = field.SubType == kSubTypeMemo;
     result.SetValueSize(blob.GetSize() + (memo ? 1u : 0u));
     std::fill(result.Value.begin(), result.Value.end(), 0);
     if (blob.GetSize() > 0) std::memcpy(result.Value.data(), blob.GetData(), blob.GetSize());

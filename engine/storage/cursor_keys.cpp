@@ -91,6 +91,9 @@ std::uint16_t TDataCursor::PadSearchKey(std::uint8_t* key, std::int32_t count,
 bool TDataCursor::FindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
                           bool nearest, std::uint8_t partial_length, std::uint8_t* record) {
   if (UsesRecordOrder()) return false;
+  if (IsRemote()) {
+    return RemoteFindKey(key_buffer, source, field_count, nearest, partial_length, record);
+  }
   SyncBeforeRead();
   bool found = false;
   TFirstError first;
@@ -146,6 +149,8 @@ void TDataCursor::ReplaceKey(const std::uint8_t* old_key, const std::uint8_t* ne
 }
 
 const std::uint8_t* TDataCursor::GetCurrentKey() const {
+  // A remote cursor has the key the server reported.
+  if (IsRemote()) return remote_key_.data();
   if (current_page_ == nullptr || current_page_->EntryCount() == 0) {
     table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT);
   }

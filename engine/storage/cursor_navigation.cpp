@@ -529,14 +529,14 @@ void TDataCursor::ReadCurrentRecord(std::uint8_t direction) {
 }
 
 std::uint32_t TDataCursor::GetRecordNumber() const {
-  if (UsesRecordOrder()) return position_.RecordNumber;
+  if (IsRemote() || UsesRecordOrder()) return position_.RecordNumber;
   if (position_.RecordNumber < 1) return 0;
   return position_.RecordNumber - range_start_ + 1;
 }
 
 std::uint32_t TDataCursor::GetPhysicalRecordNumber() const {
   if (GetRecordCount() == 0) return 0;
-  if (UsesRecordOrder()) return position_.PhysicalRecordNo;
+  if (IsRemote() || UsesRecordOrder()) return position_.PhysicalRecordNo;
   if (position_.RecordNumber == 0 || current_page_ == nullptr ||
       current_page_->EntryCount() == 0) {
     return 0;
@@ -546,6 +546,7 @@ std::uint32_t TDataCursor::GetPhysicalRecordNumber() const {
 }
 
 std::uint32_t TDataCursor::GetRecordCount() const {
+  if (IsRemote()) return remote_record_count_;
   if (Filtering()) return visible_count_;
   if (range_start_ >= 1 && range_end_ >= 1 && range_end_ + 1 >= range_start_) {
     return range_end_ - range_start_ + 1;
@@ -557,6 +558,11 @@ std::uint32_t TDataCursor::GetRecordCount() const {
 // Public operations
 
 void TDataCursor::SetToBegin() {
+  if (IsRemote()) {
+    SendRequest(REQUEST_SETTOBEGIN, remote_handle_);
+    ReadCursorState(remote_reply_);
+    return;
+  }
   TReadFrame frame(*this);
   SeekFirst();
   MoveBy(-1);
@@ -564,6 +570,11 @@ void TDataCursor::SetToBegin() {
 }
 
 void TDataCursor::SetToEnd() {
+  if (IsRemote()) {
+    SendRequest(REQUEST_SETTOEND, remote_handle_);
+    ReadCursorState(remote_reply_);
+    return;
+  }
   TReadFrame frame(*this);
   SeekLast();
   MoveBy(1);
@@ -571,6 +582,12 @@ void TDataCursor::SetToEnd() {
 }
 
 bool TDataCursor::SetToRecNo(std::uint32_t n) {
+  if (IsRemote()) {
+    SendRequest(REQUEST_SETTORECNO, remote_handle_,
+                [n](TRemoteRequest& request) { request.AddU32(n); });
+    ReadCursorState(remote_reply_);
+    return true;
+  }
   TReadFrame frame(*this);
   SeekRecordNumber(n);
   ReadCurrentRecord(kReadForward);
@@ -599,11 +616,13 @@ std::uint16_t TDataCursor::ReadNeighbour(bool forward, std::uint8_t* buffer) {
 }
 
 std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* buffer) {
+  if (IsRemote()) return RemoteReadNeighbour(REQUEST_GETNEXTRECORD, buffer);
   TReadFrame frame(*this);
   return ReadNeighbour(true, buffer);
 }
 
 std::uint16_t TDataCursor::GetPriorRecord(std::uint8_t* buffer) {
+  if (IsRemote()) return RemoteReadNeighbour(REQUEST_GETPRIORRECORD, buffer);
   TReadFrame frame(*this);
   return ReadNeighbour(false, buffer);
 }
@@ -614,6 +633,7 @@ void TDataCursor::LockCurrentRecord() {
 }
 
 std::uint16_t TDataCursor::GetCurRecord(std::uint8_t* buffer, bool lock) {
+  if (IsRemote()) return RemoteGetCurRecord(buffer, lock);
   TReadFrame frame(*this);
   const bool on_record = !position_.AtBeginning && !position_.AtEnd;
   if (lock && on_record) {
@@ -635,19 +655,25 @@ std::uint16_t TDataCursor::GetCurRecord(std::uint8_t* buffer, bool lock) {
 }
 
 std::uint16_t TDataCursor::CloneCurRecord(std::uint8_t* buffer) {
+  if (IsRemote()) return RemoteCloneCurRecord(buffer);
   TReadFrame frame(*this);
   if (position_.AtBeginning && position_.AtEnd) return KURA_NOCURRREC;
   ReadCurrentRecord(kReadForward);
   ClearRecordBuffer(buffer);
   const std::uint8_t* source = CurrentRecord();
-  for (const TCursorField& field : fields_) {
-    const TFieldDescriptor& desc = field.Desc;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const TFieldDescriptor& desc = fields_[i].Desc;
     // The record ID is the record's own: a copy takes a new one unless the
     // cursor keeps the values it is given.
     if (IsAutoIncField(desc) || source[desc.Offset] == 0) continue;
     // A BLOB belongs to one record; sharing its reference would let an edit
-    // of either record change or free the other's data.
-    if (desc.FieldType == kFieldTypeBlob) continue;
+    // of either record change or free the other's data. The copy gets a
+    // BLOB of its own.
+    if (desc.FieldType == kFieldTypeBlob) {
+      CloneBlobField(static_cast<std::uint16_t>(restructuring_ ? desc.FieldNumber : i + 1),
+                     source, buffer);
+      continue;
+    }
     const std::size_t size = std::min<std::size_t>(1u + desc.PhysicalSize,
                                                    record_buffer_size_ - std::min<std::size_t>(desc.Offset, record_buffer_size_));
     std::memcpy(buffer + desc.Offset, source + desc.Offset, size);
@@ -657,6 +683,7 @@ std::uint16_t TDataCursor::CloneCurRecord(std::uint8_t* buffer) {
 }
 
 std::uint16_t TDataCursor::ReadRecordBlock(std::uint32_t& count, std::uint8_t* block) {
+  if (IsRemote()) return RemoteReadRecordBlock(count, block);
   TReadFrame frame(*this);
   for (std::uint32_t i = 1; i <= count; ++i) {
     std::uint8_t* slot = block + std::size_t{i - 1} * record_buffer_size_;

@@ -17,6 +17,10 @@ namespace kura {
 void TDataCursor::SetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
                            const std::uint8_t* end, std::int32_t end_count) {
   if (UsesRecordOrder()) return;
+  if (IsRemote()) {
+    RemoteSetRange(key_buffer, start, start_count, end, end_count);
+    return;
+  }
   SyncBeforeRead();
   TFirstError first;
   first.Run([&] {
@@ -51,6 +55,12 @@ void TDataCursor::SetRange(bool key_buffer, const std::uint8_t* start, std::int3
 
 void TDataCursor::ResetRange() {
   if (UsesRecordOrder()) return;
+  if (IsRemote()) {
+    SendPositioned(REQUEST_RESETRANGE);
+    ReadCursorState(remote_reply_);
+    range_active_ = false;
+    return;
+  }
   SyncBeforeRead();
   TFirstError first;
   first.Run([&] {

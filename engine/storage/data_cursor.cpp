@@ -33,10 +33,16 @@ constexpr std::string_view kIndexExtension = ".IDX";
 // Creation and configuration
 
 TDataCursor::TDataCursor(TDataDirectory* directory, bool no_request) : directory_(directory) {
+  directory_->AddCursor(this);
   ResetTextIndexParams();
   if (IsRemote() && !no_request) {
-    SendRequest(REQUEST_CREATECURSOR, directory_->RemoteHandle());
-    remote_handle_ = Session().Reply().ReadU32();
+    try {
+      SendRequest(REQUEST_CREATECURSOR, directory_->RemoteHandle());
+      remote_handle_ = remote_reply_.ReadU32();
+    } catch (...) {
+      directory_->RemoveCursor(this);
+      throw;
+    }
   }
 }
 
@@ -51,6 +57,7 @@ TDataCursor::~TDataCursor() {
     } catch (...) {
     }
   }
+  directory_->RemoveCursor(this);
 }
 
 TDataSession& TDataCursor::Session() const { return *directory_->Session(); }
@@ -79,7 +86,13 @@ void TDataCursor::SendRequest(std::uint16_t code, std::uint32_t handle,
   Session().Request().AddU32(handle);
   if (add_params) add_params(Session().Request());
   directory_->FinishRequest();
-  directory_->SendAndReceive();
+  if (RemembersRequestHeader(code)) last_request_header_ = Session().Request().Header();
+  // The server may call back while it works: the cursor's events answer.
+  Session().SendAndReceive(this);
+  // The cursor reads its replies from a copy of its own, which keeps records
+  // sent ahead for the next reads while other cursors use the session.
+  remote_reply_ = Session().Reply();
+  remote_reply_code_ = code;
   directory_->CheckReplyError();
 }
 
@@ -134,13 +147,12 @@ bool TDataCursor::UsesRecordOrder() const {
 // Open and close
 
 void TDataCursor::Open(bool no_request) {
-  (void)no_request;
   if (open_) return;
-  // A cursor of a remote session takes its table's state from the server's
-  // cursor state, which this program does not read yet: refused rather than
-  // opened onto files that are not there.
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   FreeFieldDescriptors();
+  if (IsRemote()) {
+    OpenRemote(no_request);
+    return;
+  }
   // An index file that is made again at this open but does not get every
   // record's key would pass for sound at the next open. When the open fails
   // it goes, so that the next open makes it and rebuilds it again.
@@ -206,7 +218,7 @@ void TDataCursor::OpenLocal() {
       (!table_->TransactionActive() || !table_->Written())) {
     table_->ReadLockB();
     TFirstError first;
-    first.Run([&] { table_->ValidateHeaders(); });
+    first.Run([&] { ValidateHeaders(); });
     first.Run([&] { table_->ReadUnlockB(); });
     first.Rethrow();
   }
@@ -269,6 +281,8 @@ void TDataCursor::ReleaseOpenState() {
 void TDataCursor::Close(bool discard_temporary) {
   if (!open_) return;
   TFirstError first;
+  // Unposted BLOB changes go with the cursor.
+  FreeAllBlobs(true, true);
   if (IsRemote()) {
     if (!result_table_) {
       try {
@@ -276,6 +290,9 @@ void TDataCursor::Close(bool discard_temporary) {
       } catch (...) {
       }
     }
+    first.Run([&] { ReleaseOpenState(); });
+    remote_reply_.Clear();
+    remote_reply_code_ = 0;
   } else {
     first.Run([&] { ReleaseOpenState(); });
     if (text_params_modified_) first.Run([&] { SaveTextIndexParams(); });
@@ -313,7 +330,7 @@ void TDataCursor::Close(bool discard_temporary) {
 }
 
 std::unique_ptr<TDataCursor> TDataCursor::Clone() {
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
+  if (IsRemote()) return CloneRemote();
   SyncBeforeRead();
   auto clone = std::make_unique<TDataCursor>(directory_);
   TFirstError first;
@@ -350,7 +367,11 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
 }
 
 void TDataCursor::Refresh() {
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
+  if (IsRemote()) {
+    SendPositioned(REQUEST_REFRESH);
+    ReadCursorState(remote_reply_);
+    return;
+  }
   if (!TCursorSync::BeginRead()) {
     RememberBookmark();
     RefreshRange();
@@ -431,7 +452,7 @@ TIndexFile* TDataCursor::GetIndexFile() { return &table_->IndexFile(); }
 TBlobFile* TDataCursor::GetBlobFile() { return &table_->BlobFile(); }
 
 std::string TDataCursor::GetReplyParam() {
-  const std::span<const std::uint8_t> param = Session().Reply().NextParam();
+  const std::span<const std::uint8_t> param = remote_reply_.NextParam();
   return std::string(reinterpret_cast<const char*>(param.data()), param.size());
 }
 

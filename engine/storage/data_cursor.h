@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/foundation/exp_token.h"
@@ -28,6 +29,7 @@
 #include "engine/foundation/language_char_maps_list.h"
 #include "engine/foundation/language_string_list.h"
 #include "engine/foundation/records_bitmap.h"
+#include "engine/storage/blob_buffer.h"
 #include "engine/storage/blob_cursor.h"
 #include "engine/storage/cursor_sync.h"
 #include "engine/storage/data_file_header.h"
@@ -38,17 +40,18 @@
 #include "engine/storage/index_header.h"
 #include "engine/storage/table_definition_checks.h"
 #include "engine/storage/remote_callbacks.h"
+#include "engine/storage/remote_request.h"
 #include "engine/storage/text_index.h"
 
 namespace kura {
 
+class TBlock;
 class TDataDirectory;
 class TDataSession;
 class TDataTable;
 class TFileHandler;
 class TPage;
 class TRecord;
-class TRemoteRequest;
 
 // One field as a cursor holds it: the 768 descriptor bytes as they were
 // stored or handed over, the decoded descriptor, and the calculated field's
@@ -153,6 +156,27 @@ class TDataCursor : public TRecordCursor,
   std::unique_ptr<TDataCursor> Clone();
   // Takes in what other programs changed and moves back to the record.
   void Refresh();
+
+  // ---- Remote cursors (cursor_remote.cpp) ----
+  // The cursor state that ends the replies to positioning requests: the
+  // position record, the range record, the state word, the table's counters
+  // (TDataTable::ReadRemoteCounters), the current key and the before-first
+  // and after-last flags. A malformed state raises 15002 KURA_UNCOMPRESS and
+  // leaves the cursor where it was.
+  void ReadCursorState(TRemoteReply& reply);
+  // A remote statement's cursor: its handle, table name and the exclusive,
+  // in-memory, temporary, result-table and query-source flags.
+  void ReadRemoteCursorInfo(TRemoteReply& reply);
+  // Field definitions as a server sends them (with the expression trees of
+  // calculated fields from servers of 30800 on), assigned to the cursor.
+  void ReadRemoteFieldDefs(TRemoteReply& reply);
+  // Whether the cursor's copy of its last reply, to request `code`, still
+  // holds unread items (records sent ahead of the next read).
+  bool HasBufferedReply(std::uint16_t code) const;
+  // The cursor's copy of its last reply, and the header of the last request
+  // it remembers (RemembersRequestHeader).
+  TRemoteReply& RemoteReply() { return remote_reply_; }
+  const TRemoteFrameHeader& LastRequestHeader() const { return last_request_header_; }
 
   // ---- Guards (raised with the database and table as context) ----
   void CheckClosed() const;     // 10031 when open
@@ -429,6 +453,32 @@ class TDataCursor : public TRecordCursor,
   void BackupTableFiles();
   // The open table's index file copied to ".IBK" and back.
   void BackupIndexFile();
+
+  // ---- Verification and repair (table_verify.cpp) ----
+  // Checks the closed table's files against each other and, unless
+  // `verify_only`, repairs what it finds, one log line per finding; true
+  // when the table was found sound. Needs an exclusive cursor (10253) and,
+  // to repair, a writable one (11013). A repair first copies the three
+  // files to their backup names, so that it can be undone.
+  bool RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted, bool log_wanted,
+                   bool force_index_rebuild);
+  // Binary search of the record IDs a repair has seen: true when present,
+  // else where it is to be inserted.
+  bool FindRecordID(std::uint32_t id, std::uint32_t& position) const;
+  void VerifyTableHeaders(bool verify_only, bool& data_sound, bool& index_sound,
+                          bool& blob_sound);
+  // The quick header check of a table's first opener.
+  void ValidateHeaders();
+  // One record's BLOB chain; true without an open BLOB file.
+  bool VerifyBlobChain(bool verify_only, std::uint32_t& first_block, bool adopt,
+                       std::uint32_t record_number, std::uint32_t blob_id);
+  void EmptyIndexFile();
+  // The BLOB file's chain freeing; true, doing nothing, without an open
+  // BLOB file.
+  bool FreeBlobChain(std::uint32_t& first_block, bool adopt, std::uint32_t record_number,
+                     std::uint32_t blob_id);
+  bool FreeBlocksFrom(TBlock* block, bool adopt, std::uint32_t record_number,
+                      std::uint32_t blob_id, std::uint32_t count);
   void RestoreIndexFile(bool skip_copy, bool delete_backup);
 
   // Position and range as navigation keeps them.
@@ -542,6 +592,8 @@ class TDataCursor : public TRecordCursor,
                              bool table_descriptors);
   std::uint16_t GetBlobSize(std::uint16_t field, const std::uint8_t* record,
                             std::uint32_t& size, bool table_descriptors);
+  // The reference as the open list holds it, or negated as a record buffer
+  // holds it; false for 0.
   bool IsValidBlobHandle(std::int32_t reference) const;
   // Posting, in this order, when a record is appended, modified or deleted.
   void AssignBlobIDs(std::uint8_t* record, bool table_descriptors);
@@ -568,6 +620,26 @@ class TDataCursor : public TRecordCursor,
   void RemoveRecordTextWords(const std::uint8_t* record);
   void IndexRecordTextWords(std::uint8_t* record);
   bool CheckRecordTextWords(std::uint8_t* record);
+  // One text of field `field` (a field number of the table). The key
+  // operations work on the text index and leave the active index as it was.
+  void SplitTextWords(std::string_view text, bool allow_wildcard, TLanguageStringList& words);
+  void AddTextWords(std::uint16_t field, std::string_view text, std::uint32_t record_number,
+                    std::uint32_t record_id);
+  void RemoveTextWords(std::uint16_t field, std::string_view text, std::uint32_t record_id);
+  bool UpdateTextWords(std::uint16_t field, std::string_view new_text,
+                       std::uint32_t record_number, std::uint32_t record_id,
+                       std::string_view old_text);
+  bool TextWordsIndexed(std::uint16_t field, std::string_view text,
+                        std::uint32_t record_number, std::uint32_t record_id);
+  bool IsTextIndexField(std::uint16_t field) const;
+  // TEXTSEARCH and TEXTOCCURS on a field's text under this table's words.
+  bool TextSearch(std::uint16_t field, std::string_view search_text, std::string_view field_text);
+  std::uint32_t TextOccurs(std::uint16_t field, std::string_view search_text,
+                           std::string_view field_text);
+  // The evaluator's way to both: 1 or 0 for TEXTSEARCH, the count for
+  // TEXTOCCURS.
+  std::int32_t TextSearch(const TExpToken& column, std::string_view search_text,
+                          std::string_view column_text, bool count_occurrences) override;
 
  protected:
   // TCursorSync's hooks.
@@ -584,6 +656,28 @@ class TDataCursor : public TRecordCursor,
   // and what `add_params` adds, and raises the server's error.
   void SendRequest(std::uint16_t code, std::uint32_t handle,
                    const std::function<void(TRemoteRequest&)>& add_params = {});
+
+  // Sends request `code` of this cursor: its handle, its current key and
+  // position flags, then what `add_params` adds.
+  void SendPositioned(std::uint16_t code,
+                      const std::function<void(TRemoteRequest&)>& add_params = {});
+  void AddCursorPosition(TRemoteRequest& request) const;
+  // The remote forms of the public operations (cursor_remote.cpp).
+  void OpenRemote(bool no_request);
+  std::unique_ptr<TDataCursor> CloneRemote();
+  // The record a reply carries, into `buffer` (none: skipped) and into the
+  // cursor's current record.
+  void ReadRemoteRecord(std::uint8_t* buffer);
+  std::uint16_t RemoteReadNeighbour(std::uint16_t code, std::uint8_t* buffer);
+  std::uint16_t RemoteGetCurRecord(std::uint8_t* buffer, bool lock);
+  std::uint16_t RemoteCloneCurRecord(std::uint8_t* buffer);
+  std::uint16_t RemoteReadRecordBlock(std::uint32_t& count, std::uint8_t* block);
+  bool RemoteFindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
+                     bool nearest, std::uint8_t partial_length, std::uint8_t* record);
+  void RemoteSetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
+                      const std::uint8_t* end, std::int32_t end_count);
+  bool RemoteSetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held);
+  std::uint16_t RemoteSetToCursor(TDataCursor& other);
 
   // Open's steps after the cursor is marked open.
   void OpenLocal();
@@ -755,6 +849,50 @@ class TDataCursor : public TRecordCursor,
   TTextIndexParams text_params_;
   bool text_params_loaded_ = false;
   bool text_params_modified_ = false;
+
+  // ---- Open BLOBs (cursor_blobs.cpp) ----
+  // A record buffer holds an open BLOB as its reference negated.
+  struct TOpenBlob {
+    std::int32_t Reference = 0;
+    std::unique_ptr<TBlobBuffer> Blob;
+  };
+  TFieldDescriptor BlobFieldDesc(std::uint16_t field, bool table_descriptors) const;
+  TBlobBuffer* FindOpenBlob(std::int32_t reference) const;
+  // The open BLOB whose reference the field of the record buffer holds; 0,
+  // or the code of the checks every operation but OpenBlob makes.
+  std::uint16_t RecordBlob(std::uint16_t field, const std::uint8_t* record,
+                           bool table_descriptors, TBlobBuffer*& blob,
+                           TFieldDescriptor& desc) const;
+  // OpenBlob inside an operation that has synchronised already.
+  std::uint16_t OpenBlobInOperation(std::uint16_t field, std::uint8_t* record,
+                                    std::uint8_t open_mode, bool table_descriptors,
+                                    bool internal, std::uint32_t& size);
+  // CloneCurRecord's copy of a BLOB field of `source` into a BLOB of its own
+  // in `target`.
+  void CloneBlobField(std::uint16_t field, const std::uint8_t* source, std::uint8_t* target);
+  // Visits the stored text of each text-indexed field of a record (a memo
+  // opened for the visit) until `visit` returns false; whether it never did.
+  bool ForEachStoredText(
+      std::uint8_t* record,
+      const std::function<bool(std::uint16_t field, std::string_view text)>& visit);
+  std::vector<TOpenBlob> open_blobs_;
+  std::int32_t last_blob_reference_ = 0;
+
+  // What a verification or repair has seen so far: the record IDs, sorted,
+  // and the BLOB blocks already taken by a record's chain (a chain that
+  // runs into one of them is cross-linked).
+  friend class TTableRepair;
+  std::vector<std::uint32_t> repair_record_ids_;
+  std::unordered_set<std::uint32_t> repair_blob_blocks_;
+
+  // Remote cursors: the last reply and the request it answered, the header
+  // of the last remembered request, and what the server last reported of
+  // the position besides TCursorPosition.
+  TRemoteReply remote_reply_;
+  std::uint16_t remote_reply_code_ = 0;
+  TRemoteFrameHeader last_request_header_;
+  std::array<std::uint8_t, kCursorKeyBufferSize> remote_key_{};
+  std::uint32_t remote_record_count_ = 0;
 };
 
 }  // namespace kura

@@ -339,11 +339,6 @@ TEST(RemoteCursorTest, AServerCursorIsMadeAskedForItsTextParametersAndFreed) {
     EXPECT_EQ(words.Strings(0), "and");
     EXPECT_EQ(cursor.GetSpaceChars(), StringToCharSet(" ,"));
     EXPECT_EQ(cursor.GetIncludeChars(), StringToCharSet("xyz"));
-    // Opening needs the server's cursor state, which is not read yet: the
-    // open is refused and sends nothing.
-    cursor.SetTableName("Ledger");
-    EXPECT_EQ(RaisedCode([&] { cursor.Open(); }), KURA_REMOTEINVREQUEST);
-    EXPECT_FALSE(cursor.IsOpen());
   }
   session.CloseDataDirectory(dir);
   session.Disconnect();

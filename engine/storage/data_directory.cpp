@@ -6,6 +6,7 @@
 #include "engine/foundation/file_list.h"
 #include "engine/foundation/os_questions.h"
 #include "engine/foundation/path_routines.h"
+#include "engine/storage/data_cursor.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
@@ -24,13 +25,52 @@ constexpr std::string_view kDataExtension = ".DAT";
 TDataDirectory::TDataDirectory(TDataSession* session) : session_(session) {}
 
 TDataDirectory::~TDataDirectory() {
-  // Changes of a transaction nobody committed never reach the files.
-  try {
-    Rollback(true);
-  } catch (...) {
+  if (session_->ServerSide()) {
+    // Taken off the list before each is freed, so that one which does not
+    // unregister is not freed twice.
+    while (!statements_.empty()) {
+      TDirectoryStatement* statement = statements_.back();
+      statements_.pop_back();
+      delete statement;
+    }
+    while (!cursors_.empty()) {
+      TDataCursor* cursor = cursors_.back();
+      cursors_.pop_back();
+      delete cursor;
+    }
+  } else {
+    // Changes of a transaction nobody committed never reach the files.
+    try {
+      Rollback(true);
+    } catch (...) {
+    }
   }
   // Last opened first, as a commit goes.
   while (!tables_.empty()) tables_.pop_back();
+}
+
+namespace {
+
+template <class T>
+void RemoveFrom(std::vector<T*>& list, T* item) {
+  const auto found = std::find(list.begin(), list.end(), item);
+  if (found != list.end()) list.erase(found);
+}
+
+}  // namespace
+
+void TDataDirectory::AddCursor(TDataCursor* cursor) {
+  if (session_->ServerSide()) cursors_.push_back(cursor);
+}
+
+void TDataDirectory::RemoveCursor(TDataCursor* cursor) { RemoveFrom(cursors_, cursor); }
+
+void TDataDirectory::AddStatement(TDirectoryStatement* statement) {
+  if (session_->ServerSide()) statements_.push_back(statement);
+}
+
+void TDataDirectory::RemoveStatement(TDirectoryStatement* statement) {
+  RemoveFrom(statements_, statement);
 }
 
 std::string TDataDirectory::GetDatabaseName() const {

@@ -18,9 +18,17 @@
 
 namespace kura {
 
+class TDataCursor;
 class TDataSession;
 class TDataTable;
 struct TTableFilesDefinition;
+
+// A query statement as a directory of a server-side session keeps it: the
+// directory frees the statements still registered when it goes.
+class TDirectoryStatement {
+ public:
+  virtual ~TDirectoryStatement() = default;
+};
 
 class TDataDirectory {
  public:
@@ -98,6 +106,16 @@ class TDataDirectory {
   std::size_t GetReplyParam(void* buffer, std::size_t capacity);
   void CheckConnection();
 
+  // The cursors and statements working in a directory of a server-side
+  // session (nothing is kept for other sessions). Each registers itself when
+  // made and unregisters when freed; the directory frees those still there.
+  void AddCursor(TDataCursor* cursor);
+  void RemoveCursor(TDataCursor* cursor);
+  void AddStatement(TDirectoryStatement* statement);
+  void RemoveStatement(TDirectoryStatement* statement);
+  const std::vector<TDataCursor*>& Cursors() const { return cursors_; }
+  const std::vector<TDirectoryStatement*>& Statements() const { return statements_; }
+
   // The open (or transaction-held) tables, in the order they were opened.
   const std::vector<std::unique_ptr<TDataTable>>& Tables() const { return tables_; }
 
@@ -122,6 +140,8 @@ class TDataDirectory {
   std::uint16_t reference_count_ = 0;
   bool in_memory_ = false;
   std::vector<std::unique_ptr<TDataTable>> tables_;
+  std::vector<TDataCursor*> cursors_;
+  std::vector<TDirectoryStatement*> statements_;
   bool in_transaction_ = false;
 };
 

@@ -38,6 +38,9 @@ inline constexpr std::uint16_t kMaxBlobFieldCount = 128;
 // The header keeps the record length in 16 bits.
 inline constexpr std::uint32_t kMaxRecordLength = 65535;
 
+class TRemoteReply;
+struct TRemoteDataCounters;
+
 class TDataFile : public TFileHandler {
  public:
   // The owning table must outlive the data file.
@@ -128,6 +131,16 @@ class TDataFile : public TFileHandler {
   // after reading. Both do nothing for a table that is not encrypted.
   void ScrambleRecord(std::uint8_t* record) const;
   void UnscrambleRecord(std::uint8_t* record) const;
+
+  // ---- Remote tables (data_file_remote.cpp): the header and descriptors,
+  // and the counters, as the server sends them. A malformed reply raises
+  // 15002 KURA_UNCOMPRESS and leaves the header as it was. ----
+  void ReadRemoteHeader(TRemoteReply& reply);
+  // The record count, last record ID and time stamp from the session's
+  // current reply, or from a cursor's own copy of its last reply.
+  void ReadRemoteCounters();
+  void ReadRemoteCountersFromCursor(TRemoteReply& cursor_reply);
+  void SetRemoteCounters(const TRemoteDataCounters& counters);
 
   // Records fetched per physical read: 8192 div record length, at least 1.
   std::uint32_t ReadAheadCount() const { return read_ahead_count_; }

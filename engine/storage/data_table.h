@@ -30,6 +30,8 @@ namespace kura {
 
 class TDataDirectory;
 class TDataSession;
+class TRemoteReply;
+struct TRemoteTableCounters;
 
 // What a new table's files are made from (the definitions are checked
 // before).
@@ -156,6 +158,18 @@ class TDataTable : public TTableFileOwner {
   void EmptyIndexes();
   void SortRecords(const TSortRequest& request);
   TUpdateCounters GetUpdateCounters() const;
+
+  // ---- Remote tables (data_table_remote.cpp) ----
+  // The table's state as a server reports it when a cursor opens it: the
+  // read-only byte (servers from 30800 on), the read-only-attribute byte,
+  // then the data header with its descriptors, the index header and, for a
+  // table with BLOB fields, the BLOB header. Headers that break the rules of
+  // a local open are refused as they would be there.
+  void ReadRemoteState(TRemoteReply& reply);
+  // The data file's record count, last record ID and time stamp, and the
+  // index file's active record count.
+  void ReadRemoteCounters(TRemoteReply& reply);
+  void SetRemoteCounters(const TRemoteTableCounters& counters);
 
   // ---- Transactions (driven by the directory over all its tables) ----
   void StartTransaction();

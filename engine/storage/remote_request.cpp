@@ -189,6 +189,36 @@ TRemoteDataCounters ReadRemoteDataCounters(TRemoteReply& reply) {
   return counters;
 }
 
+TRemoteTableCounters ReadRemoteTableCounters(TRemoteReply& reply) {
+  TRemoteTableCounters counters;
+  counters.Data = ReadRemoteDataCounters(reply);
+  counters.ActiveRecordCount = reply.ReadU32();
+  return counters;
+}
+
+TRemoteCursorState ReadRemoteCursorState(TRemoteReply& reply) {
+  TRemoteCursorState state;
+  const std::span<const std::uint8_t> position = reply.NextParam();
+  if (position.size() != kRemotePositionRecordSize) RaiseMalformed();
+  state.RecordNumber = GetU32(position.data());
+  state.PhysicalRecordNo = GetU32(position.data() + 4);
+  state.CurrentPageNumber = GetU32(position.data() + 8);
+  state.CurrentEntry = GetU16(position.data() + 12);
+  const std::span<const std::uint8_t> range = reply.NextParam();
+  if (range.size() != kRemoteRangeRecordSize) RaiseMalformed();
+  state.RangeStart = GetU32(range.data());
+  state.RangeEnd = GetU32(range.data() + 4);
+  state.RecordCount = GetU32(range.data() + 8);
+  state.RangeActive = (reply.ReadU32() & kRemoteStateRangeActive) != 0;
+  state.Counters = ReadRemoteTableCounters(reply);
+  const std::span<const std::uint8_t> key = reply.NextParam();
+  if (key.size() > kMaxRemoteKeyLength) RaiseMalformed();
+  state.Key.assign(key.begin(), key.end());
+  state.AtBeginning = reply.ReadFlag();
+  state.AtEnd = reply.ReadFlag();
+  return state;
+}
+
 TRemoteDataHeader ReadRemoteDataHeader(TRemoteReply& reply) {
   TRemoteDataHeader result;
   const std::span<const std::uint8_t> header = reply.NextParam();

@@ -55,16 +55,31 @@ inline constexpr std::uint16_t REQUEST_OPENCURSOR = 15;
 inline constexpr std::uint16_t REQUEST_CLOSECURSOR = 16;
 inline constexpr std::uint16_t REQUEST_CLONECURSOR = 17;
 inline constexpr std::uint16_t REQUEST_FREECURSOR = 18;
+inline constexpr std::uint16_t REQUEST_SETTOBEGIN = 20;
+inline constexpr std::uint16_t REQUEST_SETTOEND = 21;
+inline constexpr std::uint16_t REQUEST_SETTORECNO = 22;
+inline constexpr std::uint16_t REQUEST_SETTOCURSOR = 23;
+inline constexpr std::uint16_t REQUEST_GETCURRECORD = 24;
+inline constexpr std::uint16_t REQUEST_CLONECURRECORD = 25;
+inline constexpr std::uint16_t REQUEST_GETNEXTRECORD = 26;
+inline constexpr std::uint16_t REQUEST_GETPRIORRECORD = 27;
 inline constexpr std::uint16_t REQUEST_REFRESH = 33;
+inline constexpr std::uint16_t REQUEST_SETTOBOOKMARK = 34;
+inline constexpr std::uint16_t REQUEST_FIND = 35;
+inline constexpr std::uint16_t REQUEST_SETRANGE = 36;
+inline constexpr std::uint16_t REQUEST_RESETRANGE = 37;
 inline constexpr std::uint16_t REQUEST_GETDATAHEADER = 45;
 inline constexpr std::uint16_t REQUEST_TABLEEXISTS = 46;
 inline constexpr std::uint16_t REQUEST_CREATETABLE = 48;
+inline constexpr std::uint16_t REQUEST_REPAIRTABLE = 50;
 inline constexpr std::uint16_t REQUEST_DELETETABLE = 53;
+inline constexpr std::uint16_t REQUEST_EMPTYTABLE = 52;
 inline constexpr std::uint16_t REQUEST_RENAMETABLE = 54;
 inline constexpr std::uint16_t REQUEST_SUPPRESSAUTOINC = 61;
 inline constexpr std::uint16_t REQUEST_CALLBACKRESPONSE = 75;
 inline constexpr std::uint16_t REQUEST_CONNECTPARAMS = 82;
 inline constexpr std::uint16_t REQUEST_TEXTINDEXPARAMS = 120;
+inline constexpr std::uint16_t REQUEST_READRECORDBLOCK = 123;
 
 // Whether a cursor remembers the header of a request it sends: the remote
 // record-block reading looks at the last remembered code, which requests that
@@ -165,6 +180,46 @@ struct TRemoteDataCounters {
 // The record count (u32), last record ID (u32) and time stamp (f64 day
 // number) of a table.
 TRemoteDataCounters ReadRemoteDataCounters(TRemoteReply& reply);
+
+// The table counters that come with a cursor's state: the data file's
+// three, then the index file's active record count (u32).
+struct TRemoteTableCounters {
+  TRemoteDataCounters Data;
+  std::uint32_t ActiveRecordCount = 0;
+};
+TRemoteTableCounters ReadRemoteTableCounters(TRemoteReply& reply);
+
+// A cursor's state as a server reports it, in this order:
+//   position record (16 bytes): record number u32, physical record number
+//     u32, current page number u32, current entry u16, before-first u8,
+//     after-last u8;
+//   range record (12 bytes): range start u32, range end u32, the number of
+//     records the cursor shows u32;
+//   state word u32: kRemoteStateRangeActive while a range restricts the
+//     active index;
+//   the table counters;
+//   the current key (at most the 522 bytes of a key buffer);
+//   the before-first and after-last flags, one byte each (these count, not
+//   the two in the position record).
+inline constexpr std::size_t kRemotePositionRecordSize = 16;
+inline constexpr std::size_t kRemoteRangeRecordSize = 12;
+inline constexpr std::uint32_t kRemoteStateRangeActive = 1;
+inline constexpr std::size_t kMaxRemoteKeyLength = 522;
+struct TRemoteCursorState {
+  std::uint32_t RecordNumber = 0;
+  std::uint32_t PhysicalRecordNo = 0;
+  std::uint32_t CurrentPageNumber = 0;
+  std::uint16_t CurrentEntry = 0;
+  std::uint32_t RangeStart = 0;
+  std::uint32_t RangeEnd = 0;
+  std::uint32_t RecordCount = 0;
+  bool RangeActive = false;
+  TRemoteTableCounters Counters;
+  std::vector<std::uint8_t> Key;
+  bool AtBeginning = false;
+  bool AtEnd = false;
+};
+TRemoteCursorState ReadRemoteCursorState(TRemoteReply& reply);
 
 struct TRemoteDataHeader {
   TDataHeaderImage Header{};

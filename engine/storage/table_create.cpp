@@ -243,7 +243,11 @@ void TDataCursor::EmptyTable() {
   CheckWritable();
   // There are no files to empty before the cursor is open.
   if (!open_) RaiseCursorError(KURA_OSEBADF);
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
+  if (IsRemote()) {
+    SendRequest(REQUEST_EMPTYTABLE, remote_handle_);
+    ReadCursorState(RemoteReply());
+    return;
+  }
   // The index file that keeps them is about to be emptied.
   if (!text_params_loaded_) LoadTextIndexParams();
   table_->EmptyFiles();

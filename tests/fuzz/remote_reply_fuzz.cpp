@@ -1,6 +1,6 @@
 // The reader of a remote session's replies on any bytes: the frame checks,
 // inflation, the parameter readers, server callbacks, the error texts and the
-// table header and counters a server sends.
+// table header, the counters and the cursor state a server sends.
 
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +63,9 @@ std::vector<TBytes> MakeSeeds() {
       Seed(4, Frame(0, {u32, u32, TBytes(8, 0)}, false)),
       Seed(5, Frame(0, {header, TBytes(768, 1)}, true)),
       Seed(0, Frame(11284, {TBytes{1, 0}, text, u16_3}, false)),
+      Seed(8, Frame(0, {TBytes(16, 1), TBytes(12, 2), u32, u32, u32, TBytes(8, 0), u32,
+                        TBytes(5, 9), TBytes{1}, TBytes{0}},
+                    false)),
   };
 }
 
@@ -86,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       })) {
     return 0;
   }
-  switch ((mode >> 1) % 4) {
+  switch ((mode >> 1) % 5) {
     case 0: {  // server callbacks until the reply runs out
       TTarget target(mode >> 3);
       TRemoteRequest answer;
@@ -100,8 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
       Expect([&] { ReadRemoteDataCounters(reply); });
       break;
-    default:
+    case 3:
       Expect([&] { ReadRemoteDataHeader(reply); });
+      break;
+    default:  // a cursor's state, as often as the reply holds one
+      while (reply.Unread() > 0 && Expect([&] { ReadRemoteCursorState(reply); })) {
+      }
       break;
   }
   return 0;

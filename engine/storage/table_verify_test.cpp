@@ -1,0 +1,483 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/storage/blob_buffer.h"
+#include "engine/storage/block.h"
+#include "engine/storage/cache_core.h"
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/little_endian.h"
+#include "engine/storage/record.h"
+#include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/indexed_table_fixture.h"
+#include "engine/storage/testing/raised_code.h"
+#include "engine/storage/testing/raw_file.h"
+#include "engine/storage/testing/record_file_fixture.h"
+#include "engine/storage/testing/table_repair_run.h"
+
+namespace kura {
+namespace {
+
+using testing::RepairRun;
+using testing::TRepairOutcome;
+
+class TableVerifyTest : public testing::IndexedTableTest {
+ protected:
+  // "rows" with codes 1 to 12 in records 1 to 12 (record IDs 1 to 12), in
+  // groups by code mod 3, every key in every index.
+  void MakeRows() {
+    CreateRows();
+    auto writer = OpenCursor("rows", true);
+    std::vector<testing::TRow> rows;
+    for (int code = 1; code <= 12; ++code) {
+      rows.push_back({code, code % 3, "n" + std::to_string(100 - code), 0});
+    }
+    AddRows(*writer, rows);
+    writer->Close();
+  }
+
+  TRepairOutcome Verify(const std::string& name) { return Run(name, true); }
+  TRepairOutcome Repair(const std::string& name, bool force = false, bool adopt = false) {
+    return Run(name, false, force, adopt);
+  }
+  TRepairOutcome Run(const std::string& name, bool verify_only, bool force = false,
+                     bool adopt = false) {
+    auto cursor = NewCursor(name, true);
+    return RepairRun(*cursor, verify_only, force, adopt);
+  }
+
+  // Changes record r of the table as it is stored, past every check.
+  void Damage(const std::string& name, std::uint32_t r,
+              const std::function<void(TDataCursor&, TRecord&)>& change) {
+    auto cursor = OpenCursor(name, true);
+    TDataTable& table = *cursor->Table();
+    TRecord* record = nullptr;
+    ASSERT_TRUE(table.GetRecord(nullptr, r, record, true, false, false));
+    change(*cursor, *record);
+    record->SetModified(true);
+    table.ReleaseRecord(record);
+    table.Flush();
+    cursor->Close();
+  }
+
+  std::vector<std::uint32_t> RecordIds(const std::string& name) {
+    auto cursor = OpenCursor(name, true);
+    TDataTable& table = *cursor->Table();
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t r = 1; r <= table.GetPhysicalRecordCount(); ++r) {
+      TRecord* record = nullptr;
+      EXPECT_TRUE(table.GetRecord(nullptr, r, record, true, false, false));
+      ids.push_back(record->GetRecordID());
+      table.ReleaseRecord(record);
+    }
+    return ids;
+  }
+};
+
+const char* const kStarted = "Repair of table rows started at <now>";
+const char* const kCompleted = "Repair of table rows completed at <now>";
+const char* const kVerifyStarted = "Verification of table rows started at <now>";
+const char* const kVerifyCompleted = "Verification of table rows completed at <now>";
+
+TEST_F(TableVerifyTest, ASoundTableLogsOnlyItsStartAndEnd) {
+  MakeRows();
+  TRepairOutcome verified = Verify("rows");
+  EXPECT_TRUE(verified.Result);
+  EXPECT_EQ(verified.Log, (std::vector<std::string>{kVerifyStarted, kVerifyCompleted}));
+  // The time is a local date and time.
+  const std::string& first = verified.RawLog.front();
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  ASSERT_EQ(std::sscanf(first.c_str() + first.find(" at ") + 4, "%4d/%2d/%2d %2d:%2d:%2d", &year,
+                        &month, &day, &hour, &minute, &second),
+            6);
+  EXPECT_GE(year, 2000);
+  EXPECT_EQ(verified.Steps.front(), (std::pair<std::string, std::uint16_t>{"Verifying headers", 0}));
+
+  TRepairOutcome repaired = Repair("rows");
+  EXPECT_TRUE(repaired.Result);
+  EXPECT_EQ(repaired.Log, (std::vector<std::string>{kStarted, kCompleted}));
+  EXPECT_FALSE(repaired.Reported("Rebuilding indexes"));
+}
+
+TEST_F(TableVerifyTest, AForcedRebuildRebuildsEveryIndexWithoutAFinding) {
+  MakeRows();
+  TRepairOutcome forced = Repair("rows", true);
+  EXPECT_TRUE(forced.Result);
+  EXPECT_EQ(forced.Log, (std::vector<std::string>{kStarted, kCompleted}));
+  EXPECT_TRUE(forced.Reported("Rebuilding indexes"));
+  EXPECT_FALSE(forced.Reported("Repairing indexes"));
+  EXPECT_TRUE(Verify("rows").Result);
+  auto cursor = OpenCursor("rows");
+  UseIndex(*cursor, testing::kByName);
+  EXPECT_EQ(WalkForward(*cursor),
+            (std::vector<std::int32_t>{12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+}
+
+struct TRecordIdCase {
+  const char* name;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ids;  // record, ID given
+  std::vector<std::string> verifying;
+  std::vector<std::string> repairing;
+};
+
+TEST_F(TableVerifyTest, DuplicateAndZeroRecordIdsGetNewOnes) {
+  const std::vector<TRecordIdCase> cases = {
+      {"the same ID 17 in records 4 and 9",
+       {{4, 17}, {9, 17}},
+       {"Logical record ID for physical record # 9 is invalid",
+        "Indexes do not match record data and are invalid",
+        "Invalid next available record ID (auto-increment)"},
+       {"Logical record ID for physical record # 9 is invalid, error fixed",
+        "Indexes do not match record data and are invalid, starting to fix indexes",
+        "Invalid indexes fixed",
+        "Invalid next available record ID (auto-increment), error fixed"}},
+      {"ID 0 in record 3",
+       {{3, 0}},
+       {"Logical record ID for physical record # 3 is invalid",
+        "Indexes do not match record data and are invalid"},
+       {"Logical record ID for physical record # 3 is invalid, error fixed",
+        "Indexes do not match record data and are invalid, starting to fix indexes",
+        "Invalid indexes fixed"}},
+  };
+  for (const TRecordIdCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeRows();
+    for (const auto& [r, id] : c.ids) {
+      Damage("rows", r, [id](TDataCursor&, TRecord& record) { record.SetRecordID(id); });
+    }
+    const std::vector<std::uint32_t> damaged = RecordIds("rows");
+
+    TRepairOutcome verified = Verify("rows");
+    EXPECT_FALSE(verified.Result);
+    EXPECT_EQ(verified.Findings(), c.verifying);
+    // Verifying wrote nothing.
+    EXPECT_EQ(RecordIds("rows"), damaged);
+
+    TRepairOutcome repaired = Repair("rows");
+    EXPECT_FALSE(repaired.Result);
+    EXPECT_EQ(repaired.Findings(), c.repairing);
+    EXPECT_TRUE(Verify("rows").Result);
+    std::vector<std::uint32_t> ids = RecordIds("rows");
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    EXPECT_EQ(ids.front() == 0, false);
+    auto cursor = OpenCursor("rows");
+    EXPECT_GE(cursor->Table()->DataFile().GetLastRecordID(), ids.back());
+    cursor->Close();
+    ASSERT_NO_THROW(NewCursor("rows", true)->DeleteTable());
+  }
+}
+
+TEST_F(TableVerifyTest, AMissingSecondaryKeyRebuildsEveryIndex) {
+  MakeRows();
+  {
+    auto cursor = OpenCursor("rows", true);
+    cursor->SetActiveIndexNumber(testing::kByName);
+    std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+    TRecord* record = nullptr;
+    ASSERT_TRUE(cursor->Table()->GetRecord(nullptr, 5, record, true, false, false));
+    cursor->BuildKeyFromRecord(record->GetBuffer(), key.data());
+    cursor->Table()->ReleaseRecord(record);
+    cursor->RemoveKey(key.data());
+    cursor->Table()->Flush();
+  }
+  TRepairOutcome verified = Verify("rows");
+  EXPECT_FALSE(verified.Result);
+  EXPECT_EQ(verified.Findings(),
+            (std::vector<std::string>{"Indexes do not match record data and are invalid"}));
+
+  TRepairOutcome repaired = Repair("rows");
+  EXPECT_FALSE(repaired.Result);
+  EXPECT_EQ(repaired.Findings(),
+            (std::vector<std::string>{
+                "Indexes do not match record data and are invalid, starting to fix indexes",
+                "Invalid indexes fixed"}));
+  EXPECT_TRUE(repaired.Reported("Repairing indexes"));
+  EXPECT_TRUE(Verify("rows").Result);
+  auto cursor = OpenCursor("rows");
+  UseIndex(*cursor, testing::kByName);
+  EXPECT_EQ(WalkForward(*cursor).size(), 12u);
+}
+
+TEST_F(TableVerifyTest, TheLaterOfTwoRecordsWithOneUniqueKeyIsDeleted) {
+  MakeRows();
+  Damage("rows", 7, [](TDataCursor& cursor, TRecord& record) {
+    testing::PutInteger(record.GetBuffer(), cursor.Table()->GetFieldDesc(1), 2);
+  });
+  TRepairOutcome repaired = Repair("rows");
+  EXPECT_FALSE(repaired.Result);
+  EXPECT_EQ(repaired.Findings(),
+            (std::vector<std::string>{
+                "Indexes do not match record data and are invalid, starting to fix indexes",
+                "Error rebuilding index keys for physical record # 7, error fixed but physical "
+                "record deleted",
+                "Invalid indexes fixed"}));
+  EXPECT_TRUE(Verify("rows").Result);
+  auto cursor = OpenCursor("rows");
+  EXPECT_EQ(WalkForward(*cursor), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(cursor->GetRecordCount(), 11u);
+}
+
+TEST_F(TableVerifyTest, AnEmptyTableReportsEveryStepAtItsEnd) {
+  CreateTable("rows");
+  TRepairOutcome verified = Verify("rows");
+  EXPECT_TRUE(verified.Result);
+  EXPECT_EQ(verified.Steps, (std::vector<std::pair<std::string, std::uint16_t>>{
+                                {"Verifying headers", 0},
+                                {"Verifying headers", 100},
+                                {"Verifying record, index, and BLOB data", 100},
+                                {"Verifying index data", 100}}));
+  TRepairOutcome repaired = Repair("rows");
+  EXPECT_EQ(repaired.Steps, (std::vector<std::pair<std::string, std::uint16_t>>{
+                                {"Repairing headers", 0},
+                                {"Repairing headers", 100},
+                                {"Repairing record, index, and BLOB data", 100},
+                                {"Repairing index data", 100}}));
+}
+
+TEST_F(TableVerifyTest, ProgressMovesInTheSessionsIncrements) {
+  MakeRows();
+  TRepairOutcome verified = Verify("rows");
+  std::vector<std::uint16_t> record_steps;
+  for (const auto& [step, percent] : verified.Steps) {
+    if (step == "Verifying record, index, and BLOB data") record_steps.push_back(percent);
+  }
+  // 12 records, 20 steps: every record moves at least 5 percent except
+  // where truncation keeps it below the next step.
+  EXPECT_EQ(record_steps, (std::vector<std::uint16_t>{8, 16, 25, 33, 41, 50, 58, 66, 75, 83, 91,
+                                                       100}));
+}
+
+TEST_F(TableVerifyTest, TheGuardsAreCheckedBeforeAnything) {
+  MakeRows();
+  struct TGuardCase {
+    const char* name;
+    bool exclusive;
+    bool read_only;
+    bool open;
+    bool verify_only;
+    std::uint16_t code;
+  };
+  const TGuardCase cases[] = {
+      {"an open cursor", true, false, true, true, KURA_TABLEOPEN},
+      {"a shared cursor", false, false, false, true, KURA_NEEDEXCLACCESS},
+      {"repairing through a read-only cursor", true, true, false, false, KURA_OSEACCES},
+      {"verifying through a read-only cursor", true, true, false, true, 0},
+  };
+  for (const TGuardCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cursor = NewCursor("rows", c.exclusive);
+    cursor->SetReadOnly(c.read_only);
+    if (c.open) cursor->Open();
+    EXPECT_EQ(RaisedCode([&] { cursor->RepairTable(c.verify_only, false, false, false, false); }),
+              c.code);
+    if (c.open) cursor->Close();
+    EXPECT_FALSE(cursor->Repairing());
+  }
+}
+
+TEST_F(TableVerifyTest, ARepairKeepsTheFilesAsTheyWereAndVerifyingChangesNoRecord) {
+  // Fault mend: a repair can be undone from the backup copies.
+  MakeRows();
+  Damage("rows", 9, [](TDataCursor&, TRecord& record) { record.SetRecordID(4); });
+  const std::vector<std::uint8_t> data = testing::ReadRawFile(File("rows.DAT"));
+  EXPECT_FALSE(Verify("rows").Result);
+  EXPECT_EQ(testing::ReadRawFile(File("rows.DAT")), data);
+  // Verifying may write the index header (its built-in slots), nothing else.
+  const std::vector<std::uint8_t> index = testing::ReadRawFile(File("rows.IDX"));
+  EXPECT_TRUE(testing::ReadRawFile(File("rows.DBK")).empty());
+
+  EXPECT_FALSE(Repair("rows").Result);
+  EXPECT_NE(testing::ReadRawFile(File("rows.DAT")), data);
+  EXPECT_EQ(testing::ReadRawFile(File("rows.DBK")), data);
+  EXPECT_EQ(testing::ReadRawFile(File("rows.IBK")), index);
+  // Without a BLOB file there is no BLOB backup.
+  EXPECT_TRUE(testing::ReadRawFile(File("rows.BBK")).empty());
+}
+
+// ---------------------------------------------------------------------------
+// BLOB references and chains
+
+class TableVerifyBlobTest : public TableVerifyTest {
+ protected:
+  // "memos": Code (primary index) and Memo, records 1 to 14 with codes 1 to
+  // 14; record 5 deleted. Every active record holds a memo of two blocks.
+  void MakeMemos() {
+    testing::TCursorTableShape shape;
+    shape.Fields = {testing::Field("Code", kFieldTypeInteger),
+                    testing::Field("Memo", kFieldTypeBlob, 0, 0, kSubTypeMemo)};
+    shape.BlobBlockSize = 512;
+    CreateTable("memos", shape);
+    std::vector<std::int32_t> codes;
+    for (int code = 1; code <= 14; ++code) codes.push_back(code == 5 ? -code : code);
+    AppendRecords("memos", codes);
+    // The indexes come from the rebuild, whose own tests are above.
+    Repair("memos", true);
+    auto cursor = OpenCursor("memos", true);
+    TDataTable& table = *cursor->Table();
+    memo_size_ = 2 * table.BlobFile().GetDataBytesPerBlock() - 10;
+    for (std::uint32_t r = 1; r <= 14; ++r) {
+      if (r == 5) continue;
+      TRecord* record = nullptr;
+      ASSERT_TRUE(table.GetRecord(nullptr, r, record, true, false, false));
+      const std::uint32_t blob_id = table.DataFile().GetNextBlobID();
+      TBlobBuffer buffer(cursor.get());
+      buffer.SetBlobID(blob_id);
+      buffer.SetRecordNumber(r);
+      buffer.SetSize(memo_size_);
+      for (std::uint32_t i = 0; i < memo_size_; ++i) buffer.GetData()[i] = static_cast<std::uint8_t>(r + i);
+      buffer.Save();
+      std::uint8_t* bytes = record->GetBuffer();
+      const TFieldDescriptor& memo = table.GetFieldDesc(2);
+      bytes[memo.Offset] = 1;
+      PutU32(bytes + memo.Offset + 1, buffer.GetFirstBlock());
+      TDataCursor::SetBlobId(bytes, memo, blob_id);
+      record->SetModified(true);
+      table.ReleaseRecord(record);
+    }
+    table.Flush();
+    cursor->Close();
+    ASSERT_TRUE(Verify("memos").Result);
+  }
+
+ public:
+  static std::uint32_t& Reference(TDataCursor& cursor, TRecord& record, std::uint32_t& out) {
+    out = GetU32(record.GetBuffer() + cursor.Table()->GetFieldDesc(2).Offset + 1);
+    return out;
+  }
+  std::uint32_t FirstBlock(std::uint32_t r) {
+    std::uint32_t first = 0;
+    Damage("memos", r, [&](TDataCursor& cursor, TRecord& record) { Reference(cursor, record, first); });
+    return first;
+  }
+  void SetReference(std::uint32_t r, std::uint32_t reference, std::uint8_t flag) {
+    Damage("memos", r, [&](TDataCursor& cursor, TRecord& record) {
+      std::uint8_t* bytes = record.GetBuffer() + cursor.Table()->GetFieldDesc(2).Offset;
+      bytes[0] = flag;
+      PutU32(bytes + 1, reference);
+    });
+  }
+  // Points block `number`'s next link at `next`.
+  void Link(std::uint32_t number, std::uint32_t next) {
+    auto cursor = OpenCursor("memos", true);
+    TBlobFile& file = cursor->Table()->BlobFile();
+    TBlock* block = nullptr;
+    ASSERT_TRUE(file.GetBlock(nullptr, number, 1, false, block));
+    block->SetNext(next);
+    file.ReleaseBlock(block);
+    cursor->Table()->Flush();
+  }
+  std::uint32_t NextOf(std::uint32_t number) {
+    auto cursor = OpenCursor("memos", true);
+    TBlock* block = nullptr;
+    EXPECT_TRUE(cursor->Table()->BlobFile().GetBlock(nullptr, number, 1, false, block));
+    const std::uint32_t next = block->GetNext();
+    cursor->Table()->BlobFile().ReleaseBlock(block);
+    return next;
+  }
+  // Record r's memo as a chain walk reads it (its length).
+  std::uint32_t MemoLength(std::uint32_t r) {
+    auto cursor = OpenCursor("memos", true);
+    TDataTable& table = *cursor->Table();
+    TRecord* record = nullptr;
+    EXPECT_TRUE(table.GetRecord(nullptr, r, record, true, false, false));
+    const TFieldDescriptor& memo = table.GetFieldDesc(2);
+    TBlobBuffer buffer(cursor.get());
+    buffer.SetFirstBlock(GetU32(record->GetBuffer() + memo.Offset + 1));
+    buffer.SetBlobID(TDataCursor::GetBlobId(record->GetBuffer(), memo));
+    table.ReleaseRecord(record);
+    if (buffer.GetFirstBlock() == 0) return 0;
+    buffer.Load();
+    return buffer.GetSize();
+  }
+
+  std::uint32_t memo_size_ = 0;
+};
+
+TEST_F(TableVerifyBlobTest, BadReferencesAreLoggedAndCleared) {
+  struct TReferenceCase {
+    const char* name;
+    std::uint32_t record;
+    std::function<void(TableVerifyBlobTest&)> damage;
+  };
+  const TReferenceCase cases[] = {
+      {"a reference beyond the last block", 12,
+       [](TableVerifyBlobTest& t) { t.SetReference(12, 5000, 1); }},
+      {"a negative reference", 12,
+       [](TableVerifyBlobTest& t) { t.SetReference(12, 0xFFFFFFF0u, 1); }},
+      {"a NULL value with a reference", 3,
+       [](TableVerifyBlobTest& t) { t.SetReference(3, t.FirstBlock(3), 0); }},
+      {"a deleted record holding a reference", 5,
+       [](TableVerifyBlobTest& t) { t.SetReference(5, t.FirstBlock(4), 1); }},
+  };
+  for (const TReferenceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeMemos();
+    c.damage(*this);
+    const std::string line =
+        "Invalid BLOB offset into BLOB file for physical record # " + std::to_string(c.record);
+    TRepairOutcome verified = Verify("memos");
+    EXPECT_FALSE(verified.Result);
+    EXPECT_EQ(verified.Findings(), std::vector<std::string>{line});
+    TRepairOutcome repaired = Repair("memos");
+    EXPECT_FALSE(repaired.Result);
+    EXPECT_EQ(repaired.Findings(), std::vector<std::string>{line + ", error fixed"});
+    EXPECT_EQ(FirstBlock(c.record), 0u);
+    EXPECT_TRUE(Verify("memos").Result);
+    // The other records keep their values.
+    EXPECT_EQ(MemoLength(c.record == 12 ? 11 : 12), memo_size_);
+    NewCursor("memos", true)->DeleteTable();
+  }
+}
+
+TEST_F(TableVerifyBlobTest, ChainsCrossLinkedBetweenTwoValuesAreCutEvenWhenAdopting) {
+  // Record 4's chain runs into record 2's second block, or record 2's into
+  // record 4's: with adopted BLOB IDs the block would be taken from the
+  // value that holds it, and the other value then holds a foreign block.
+  for (const bool later_into_earlier : {true, false}) {
+    SCOPED_TRACE(later_into_earlier ? "later into earlier" : "earlier into later");
+    MakeMemos();
+    const std::uint32_t two = FirstBlock(2);
+    const std::uint32_t four = FirstBlock(4);
+    if (later_into_earlier) Link(four, NextOf(two));
+    else Link(two, NextOf(four));
+
+    TRepairOutcome repaired = Repair("memos", false, true);
+    EXPECT_FALSE(repaired.Result);
+    EXPECT_EQ(repaired.Findings(),
+              (std::vector<std::string>{
+                  "Invalid intra-block pointer in BLOB file for physical record # 4, error fixed",
+                  "BLOB size mismatch in BLOB file for physical record # 4, error fixed"}));
+    EXPECT_TRUE(Verify("memos").Result);
+    EXPECT_EQ(MemoLength(2), memo_size_);
+    EXPECT_LT(MemoLength(4), memo_size_);
+    NewCursor("memos", true)->DeleteTable();
+  }
+}
+
+TEST_F(TableVerifyBlobTest, ADuplicateDeletedOnRebuildGivesItsBlocksBack) {
+  MakeMemos();
+  Damage("memos", 9, [](TDataCursor& cursor, TRecord& record) {
+    testing::PutInteger(record.GetBuffer(), cursor.Table()->GetFieldDesc(1), 8);
+  });
+  const std::uint32_t first = FirstBlock(9);
+  const std::uint32_t second = NextOf(first);
+  EXPECT_FALSE(Repair("memos").Result);
+  EXPECT_EQ(FirstBlock(9), 0u);
+  EXPECT_TRUE(Verify("memos").Result);
+  auto cursor = OpenCursor("memos", true);
+  const std::uint32_t head = cursor->Table()->BlobFile().GetFreeChainHead();
+  EXPECT_TRUE(head == first || head == second);
+}
+
+}  // namespace
+}  // namespace kura

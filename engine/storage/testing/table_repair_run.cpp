@@ -1,0 +1,42 @@
+#include "engine/storage/testing/table_repair_run.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace kura::testing {
+
+namespace {
+
+std::string WithoutTime(std::string line) {
+  for (const std::string_view marker : {" started at ", " completed at "}) {
+    const std::size_t at = line.find(marker);
+    if (at != std::string::npos) return line.substr(0, at + marker.size()) + "<now>";
+  }
+  return line;
+}
+
+}  // namespace
+
+std::vector<std::string> TRepairOutcome::Findings() const {
+  if (Log.size() < 2) return {};
+  return std::vector<std::string>(Log.begin() + 1, Log.end() - 1);
+}
+
+bool TRepairOutcome::Reported(const std::string& step) const {
+  return std::any_of(Steps.begin(), Steps.end(), [&](const auto& s) { return s.first == step; });
+}
+
+TRepairOutcome RepairRun(TDataCursor& cursor, bool verify_only, bool force, bool adopt) {
+  TRepairOutcome outcome;
+  cursor.SetRepairLogEvent([&](TDataCursor&, std::string_view line) {
+    outcome.RawLog.emplace_back(line);
+    outcome.Log.push_back(WithoutTime(std::string(line)));
+  });
+  cursor.SetRepairProgressEvent([&](TDataCursor&, std::string_view step, std::uint16_t percent) {
+    outcome.Steps.emplace_back(std::string(step), percent);
+  });
+  outcome.Result = cursor.RepairTable(verify_only, adopt, true, true, force);
+  return outcome;
+}
+
+}  // namespace kura::testing
