@@ -185,8 +185,18 @@ void TDataCursor::StoreFieldValue(std::uint8_t* record, const TFieldDescriptor& 
 }
 
 bool TDataCursor::ResolveColumn(TExpToken& node) {
-  static_cast<void>(node);
-  return false;
+  // Filter texts name the table's own fields.
+  if (table_ == nullptr) return false;
+  const std::uint16_t n = table_->GetFieldNumber(node.ColumnName);
+  if (n == 0) return false;
+  const TFieldDescriptor& field = table_->GetFieldDesc(n);
+  node.FieldNumber = n;
+  node.DataType = field.FieldType;
+  node.SubType = field.SubType;
+  node.ValueSize = field.PhysicalSize;
+  node.Scale = field.PhysicalDecimals;
+  node.TableName.clear();
+  return true;
 }
 
 void TDataCursor::ReadColumnValue(const std::uint8_t* record, TExpToken& result) {

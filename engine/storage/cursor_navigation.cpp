@@ -627,11 +627,6 @@ std::uint16_t TDataCursor::GetPriorRecord(std::uint8_t* buffer) {
   return ReadNeighbour(false, buffer);
 }
 
-void TDataCursor::LockCurrentRecord() {
-  LockRecordForCursor(GetPhysicalRecordNumber());
-  ReadCurrentRecord(kReadForward);
-}
-
 std::uint16_t TDataCursor::GetCurRecord(std::uint8_t* buffer, bool lock) {
   if (IsRemote()) return RemoteGetCurRecord(buffer, lock);
   TReadFrame frame(*this);
@@ -639,10 +634,10 @@ std::uint16_t TDataCursor::GetCurRecord(std::uint8_t* buffer, bool lock) {
   if (lock && on_record) {
     const bool pessimistic = Session().LockProtocol() == lpPessimistic;
     if (pessimistic) LockCurrentRecord();
-    else ReadCurrentRecord(kReadForward);
+    ReadCurrentRecord(kReadForward);
     if (!exclusive_ && buffer != nullptr &&
         std::memcmp(CurrentRecord(), buffer, record_buffer_size_) != 0) {
-      if (pessimistic) UnlockRecordForCursor(GetPhysicalRecordNumber());
+      if (pessimistic) UnlockCurrentRecord();
       RaiseEngineError(KURA_KEYORRECDELETED, {.database = DatabaseName(), .table = table_name_});
     }
   }

@@ -1,6 +1,6 @@
 // The range of the active index a cursor is restricted to, kept as keys and
-// as the logical record numbers of its first and last key, and the
-// visible-records bitmap of record order.
+// as the logical record numbers of its first and last key, and the filter
+// hooks that keep the visible records current as records change.
 
 #include <algorithm>
 #include <array>
@@ -97,7 +97,7 @@ bool TDataCursor::RangeKeyAboveEnd(const std::uint8_t* key) {
 }
 
 void TDataCursor::ComputeRange() {
-  if (computing_range_) return;
+  if (computing_range_ || building_filters_) return;
   computing_range_ = true;
   TFirstError first;
   first.Run([&] { RunRestarting([&] { ComputeRangePass(); }); });
@@ -126,7 +126,11 @@ void TDataCursor::ComputeRangePass() {
 }
 
 bool TDataCursor::DescendToRangeEnd(TLeafWalk& walk, bool first) {
-  const std::uint8_t* key = first ? range_start_key_.get() : range_end_key_.get();
+  return DescendToBound(walk, first ? range_start_key_.get() : range_end_key_.get(), first);
+}
+
+bool TDataCursor::DescendToBound(TLeafWalk& walk, const std::uint8_t* key, bool first) {
+  const std::uint16_t length = GetKeyLength();
   if (!DescendWith(walk, [&](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
         if (first) page.FindNearestCounting(*this, key, pos, running);
         else page.FindLowerCounting(*this, key, pos, running);
@@ -134,7 +138,8 @@ bool TDataCursor::DescendToRangeEnd(TLeafWalk& walk, bool first) {
     return false;
   }
   const auto outside = [&] {
-    return first ? RangeKeyBelowStart(walk.Key()) : RangeKeyAboveEnd(walk.Key());
+    const int order = CompareKeys(walk.Key(), key, length);
+    return first ? order < 0 : order > 0;
   };
   // Every key of the leaf lies outside: the nearest key of the neighbouring
   // leaf is the one to take.
@@ -144,48 +149,15 @@ bool TDataCursor::DescendToRangeEnd(TLeafWalk& walk, bool first) {
 void TDataCursor::RefreshAfterInsert(std::uint32_t r, const std::uint8_t* record) {
   ComputeRange();
   if (!Filtering()) return;
-  const std::int32_t known = visible_records_.RecordCount();
-  if (known < static_cast<std::int32_t>(r)) {
-    // Bits left from an earlier, larger size are not this table's.
-    visible_records_.SetSize(static_cast<std::int32_t>(r));
-    for (std::int32_t n = known + 1; n <= static_cast<std::int32_t>(r); ++n) {
-      visible_records_.ClearBit(n);
-    }
-  }
-  if (record[kRecordDeletedOffset] == 0) visible_records_.SetBit(static_cast<std::int32_t>(r));
-  visible_count_ = static_cast<std::uint32_t>(visible_records_.CountBits());
+  FilterRecordChanged(r, record);
+  ComputeVisibleRecords();
 }
 
 void TDataCursor::RefreshAfterDelete(std::uint32_t r) {
   ComputeRange();
   if (!Filtering()) return;
-  if (static_cast<std::int32_t>(r) <= visible_records_.RecordCount()) {
-    visible_records_.ClearBit(static_cast<std::int32_t>(r));
-  }
-  visible_count_ = static_cast<std::uint32_t>(visible_records_.CountBits());
-}
-
-void TDataCursor::RebuildRecordOrderBitmap() {
-  if (rebuilding_bitmap_) return;
-  rebuilding_bitmap_ = true;
-  TFirstError first;
-  first.Run([&] {
-    const std::uint32_t count = table_->GetPhysicalRecordCount();
-    visible_records_.SetSize(static_cast<std::int32_t>(count));
-    visible_records_.ClearAll();
-    for (std::uint32_t r = 1; r <= count; ++r) {
-      TRecord* record = nullptr;
-      // Read without asking the cursor: this runs while the cursor takes in
-      // a change, under the lock that detected it.
-      table_->GetRecord(nullptr, r, record, true, false, true);
-      const bool live = !record->IsDeleted();
-      table_->ReleaseRecord(record);
-      if (live) visible_records_.SetBit(static_cast<std::int32_t>(r));
-    }
-    visible_count_ = static_cast<std::uint32_t>(visible_records_.CountBits());
-  });
-  rebuilding_bitmap_ = false;
-  first.Rethrow();
+  FilterRecordDeleted(r);
+  ComputeVisibleRecords();
 }
 
 }  // namespace kura

@@ -297,6 +297,7 @@ void TDataCursor::Close(bool discard_temporary) {
     first.Run([&] { ReleaseOpenState(); });
     if (text_params_modified_) first.Run([&] { SaveTextIndexParams(); });
   }
+  FreeAllFilters();
   std::int32_t result = 0;
   first.Run([&] {
     result = directory_->CloseTable(table_, discard_temporary, result_table_, query_source_);
@@ -307,6 +308,7 @@ void TDataCursor::Close(bool discard_temporary) {
   language_id_ = 0;
   sort_id_ = 0;
   FreeFieldDescriptors();
+  FreeKeyFieldDescs();
   field_count_ = 0;
   record_buffer_size_ = 0;
   has_validity_checks_ = has_defaults_ = has_calculated_fields_ = has_auto_inc_field_ = false;
@@ -351,6 +353,16 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
       clone->StoreRangeEndKey(range_end_key_.get());
       clone->MarkRangeActive();
     }
+    for (const auto& filter : filters_) {
+      TExpTreeHolder tree(CopyExpressionTree(filter->Expression));
+      TFilter* handle = nullptr;
+      clone->AddFilter(filter->CallbackData, nullptr, handle, false, false, filter->CostChecks != 0,
+                       filter->EstimateCounts != 0, filter->AfterOtherFilters != 0,
+                       filter->Callback, true, tree.get());
+      static_cast<void>(tree.release());
+      handle->Active = filter->Active;
+    }
+    clone->UpdateFilteringState();
     clone->RefreshRange();
     // The clone finds this cursor's record through its key (its record in
     // record order), with this cursor's flags.
@@ -396,7 +408,9 @@ void TDataCursor::RememberBookmark() {
 
 void TDataCursor::RefreshRange() {
   ComputeRange();
-  if (Filtering()) RebuildRecordOrderBitmap();
+  if (!Filtering()) return;
+  RebuildFilters();
+  ComputeVisibleRecords();
 }
 
 void TDataCursor::ReturnToBookmark() {
@@ -414,7 +428,10 @@ void TDataCursor::ClearRange() {
   range_active_ = false;
 }
 
-bool TDataCursor::BeginRead() { return TCursorSync::BeginRead(); }
+bool TDataCursor::BeginRead() {
+  if (posting_) return false;
+  return TCursorSync::BeginRead();
+}
 
 // ---------------------------------------------------------------------------
 // What the files ask

@@ -26,6 +26,7 @@
 
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_context.h"
+#include "engine/foundation/expression_parser.h"
 #include "engine/foundation/language_char_maps_list.h"
 #include "engine/foundation/language_string_list.h"
 #include "engine/foundation/records_bitmap.h"
@@ -34,6 +35,7 @@
 #include "engine/storage/cursor_sync.h"
 #include "engine/storage/data_file_header.h"
 #include "engine/storage/field_descriptor.h"
+#include "engine/storage/filter.h"
 #include "engine/storage/index_cursor.h"
 #include "engine/storage/record_cursor.h"
 #include "engine/storage/record_sort.h"
@@ -185,9 +187,10 @@ class TDataCursor : public TRecordCursor,
 
   // Active index 255, or 0 on a table without a primary index of its own.
   bool UsesRecordOrder() const;
-  // Selects the index the key and page operations work on; no range reset,
-  // locking or repositioning.
-  void SetActiveIndexNumber(std::uint8_t number) { active_index_ = number; }
+  // Selects the index the key and page operations work on and loads its
+  // copies (frees them for record order, 255); no range reset, locking or
+  // repositioning.
+  void SetActiveIndexNumber(std::uint8_t number);
   // Rebuilds the record-ID index and the active record count from the data
   // file (after the index file was found missing and created empty).
   void RebuildRecordIdIndex();
@@ -529,6 +532,39 @@ class TDataCursor : public TRecordCursor,
   const TRecordsBitmap& VisibleRecords() const { return visible_records_; }
   std::uint32_t VisibleCount() const { return visible_count_; }
 
+  // ---- Filters (filter.cpp; narrowed by index ranges in
+  // filter_optimize.cpp and filter_ranges.cpp). A handle is the filter
+  // itself; nullptr stands for every filter where the operation allows it.
+  // Of `text` (NUL-terminated), `tree` and `callback` the first given is
+  // used; a tree is taken as it is. The new filter is inactive. ----
+  void AddFilter(void* callback_data, const char* text, TFilter*& handle, bool partial_match,
+                 bool case_insensitive, bool cost_checks, bool estimate_counts,
+                 bool after_other_filters, TFilterCallback callback, bool owns_expression,
+                 TExpToken* tree);
+  void DropFilter(TFilter* handle);
+  void ActivateFilter(TFilter* handle);
+  void DeactivateFilter(TFilter* handle);
+  // The filter takes the tree; the old one is freed.
+  void ReplaceFilterExpression(TFilter* handle, TExpToken* tree);
+  const std::vector<std::unique_ptr<TFilter>>& Filters() const { return filters_; }
+  // Hooks of the range refresh after record changes and table changes.
+  void FilterRecordChanged(std::uint32_t r, const std::uint8_t* record);
+  void FilterRecordDeleted(std::uint32_t r);
+  void RebuildFilters();
+  void ComputeFilterRecords(TFilter& filter);
+  void ComputeVisibleRecords();
+  void ActivateAllFilters();
+  void DeactivateAllFilters();
+  void FreeAllFilters();
+  void UpdateFilteringState();
+  // Gives the node and its sub-nodes their index levels and estimates; the
+  // active index is the same afterwards.
+  std::uint8_t OptimizeFilterNode(TExpToken* node, bool estimate_counts, bool cost_checks);
+  // Puts the cheapest condition of every AND chain from the root first.
+  void OrderAndConditions(TExpToken* root);
+  const TRecordsBitmap& RangeRecords() const { return range_records_; }
+  const TRecordsBitmap& ActiveRecords() const { return active_records_; }
+
   // ---- Position and record reading (cursor_navigation.cpp). Reads return
   // 8705 before the first, 8706 after the last and 8709 without a record;
   // buffers are record-buffer size. ----
@@ -557,8 +593,17 @@ class TDataCursor : public TRecordCursor,
   void ReadCurrentRecord(std::uint8_t direction);
   void Resynchronise();
   void ClearRecordBuffer(std::uint8_t* buffer) const;
-  // Locks the current record and reads it again.
-  void LockCurrentRecord();
+  // Locks record n (0: the current record) for this cursor; nothing for an
+  // exclusive cursor or a table with the read-only attribute. A record
+  // that a cursor of this program holds already raises 10258.
+  void LockCurrentRecord(std::uint32_t n = 0);
+  // Releases record n (0: the current record).
+  void UnlockCurrentRecord(std::uint32_t n = 0, bool no_request = false);
+  // The record this cursor holds locked, 0 when none.
+  std::uint32_t LockedRecord() const { return locked_record_; }
+  // Set by a modify that found the record changed by someone else (optimistic
+  // locking); cleared only by CancelRecord.
+  bool ChangedByOther() const { return changed_by_other_; }
   const std::uint8_t* CurrentRecord() const;
 
   // ---- Record editing (cursor_editing.cpp). Every update validates and
@@ -570,6 +615,10 @@ class TDataCursor : public TRecordCursor,
   void DeleteRecord(std::uint8_t* buffer, bool reposition);
   void CancelRecord();
   void ValidateRecord(const std::uint8_t* buffer);
+  // Whether `value` (the field's stored bytes) lies within the limit text:
+  // not below a minimum, not above a maximum.
+  bool CheckFieldLimit(std::string_view limit, bool minimum, const TFieldDescriptor& desc,
+                       const std::uint8_t* value) const;
   void WriteLockTable();
   void WriteUnlockTable();
   void FlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
@@ -604,15 +653,42 @@ class TDataCursor : public TRecordCursor,
   void EmptyRecordBlobs(std::uint8_t* record);
 
   // ---- Adding, deleting and selecting indexes (cursor_indexes.cpp) ----
+  // Both compute the descriptor's key field count and key size, define it
+  // and build it from the stored records, with index progress; a build that
+  // fails (9729 for a unique index over records sharing a key) removes the
+  // index again and leaves the records as they were. The cursor ends before
+  // the first record with the index it had.
   void AddPrimaryIndex(TIndexDescriptor& descriptor, bool progress_wanted);
   void AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_wanted);
+  // The index whose name, trimmed, matches without case (10022 for none);
+  // the cursor ends on the primary index, before the first record.
   void DeleteIndex(std::string_view name, bool remove);
+  // The index's pages and descriptor; the active index stays.
   void DeleteIndexSlot(std::uint8_t slot, bool remove);
   std::uint8_t GetIndexCount() const;
+  // Both clear the range and keep the cursor on its record.
   void SwitchToIndex(std::uint8_t number);
   void SetIndexName(std::string_view name);
   void LoadActiveIndexInfo();
   void FreeKeyFieldDescs();
+  // Gives back every page of the tree below and including `page` to its
+  // index's free chain (the active index's).
+  void FreeIndexPages(std::uint32_t page);
+  // What the cursor keeps of the active index while it is active.
+  struct TActiveIndexInfo {
+    std::string Name;
+    std::uint16_t KeySize = 0;
+    std::uint8_t KeyFieldCount = 0;
+    bool Descending = false;
+    bool CaseInsensitive = false;
+    bool Unique = false;
+    std::uint8_t Compression = 0;
+    bool NoCounts = false;
+    bool Temporary = false;
+    std::array<std::uint8_t, kMaxIndexKeyFields> FieldDescending{};
+    std::vector<TFieldDescriptor> KeyFields;
+  };
+  const TActiveIndexInfo& ActiveIndexInfo() const { return active_index_info_; }
 
   // ---- A record's words in the text index (cursor_text_words.cpp) ----
   void AddRecordTextWords(const std::uint8_t* record);
@@ -691,6 +767,21 @@ class TDataCursor : public TRecordCursor,
   void AcquireOpenState();
   void ReleaseOpenState();
 
+  // Index maintenance (cursor_indexes.cpp).
+  void RequireOpen() const;
+  // Counts the key fields of the descriptor and sums their key sizes; 10026
+  // (with `label` as the index) above the key size limit.
+  std::uint16_t MeasureKey(TIndexDescriptor& descriptor, std::string_view label) const;
+  // Puts every live record's key into the index of `slot`; a failure
+  // removes the index again.
+  void BuildIndex(std::uint8_t slot);
+  void DropIndexPages(std::uint8_t slot);
+  void FreeIndexPagesBelow(std::uint32_t page, int level);
+  // Clears the range and selects the index, on the same record.
+  void ReorderOn(std::uint8_t number);
+  // The one place the index requests of a remote session go out from.
+  void SendIndexRequest(std::uint16_t request);
+
   // Field copies (cursor_field_defs.cpp).
   void CopyFieldDescriptors();
   void FreeFieldDescriptors();
@@ -755,6 +846,7 @@ class TDataCursor : public TRecordCursor,
   std::vector<TCursorField> fields_;
 
   std::uint8_t active_index_ = 0;
+  TActiveIndexInfo active_index_info_;
   std::unique_ptr<std::uint8_t[]> range_start_key_;
   std::unique_ptr<std::uint8_t[]> range_end_key_;
   std::uint32_t range_start_ = 1;
@@ -826,7 +918,62 @@ class TDataCursor : public TRecordCursor,
   // To the first (last) key not before the range start (not after its
   // end); false when there is none.
   bool DescendToRangeEnd(TLeafWalk& walk, bool first);
-  void RebuildRecordOrderBitmap();
+  // To the first key not below `key` (the last not above it); false when
+  // there is none.
+  bool DescendToBound(TLeafWalk& walk, const std::uint8_t* key, bool first);
+
+  // ---- Filters ----
+  friend class TFilter;
+  struct TRangeKeys;
+  TExpToken* CompileFilterText(const char* text, bool partial_match, bool case_insensitive);
+  [[noreturn]] void RaiseFilterError(std::uint16_t code, std::string_view message = {}) const;
+  std::size_t FilterSlot(const TFilter* handle) const;
+  // Switching, dropping and replacing end here: the visible records and
+  // the position are brought up to date under the read synchronisation.
+  template <class TStep> void ChangeFilters(TStep&& step);
+  void ComputeFilterRecordsPass(TFilter& filter);
+  // The cursor's own bitmaps; false for a table without records.
+  bool BuildCursorRecordsPass();
+  // The one road of filter operations to the database server
+  // (filter_remote.cpp).
+  void SendFilterRequest(TFilterRequest request, TFilter* filter);
+  bool SelectIndexForField(std::uint16_t field, bool case_insensitive, bool any_case);
+  std::int32_t EstimateKeyCount(std::uint8_t op, std::uint16_t field, std::uint32_t match_length,
+                                const TExpToken* constant);
+  bool BuildRangeKeys(std::uint8_t op, std::uint16_t field, const TExpToken* constant,
+                      const TExpToken* high_constant, std::uint32_t match_length,
+                      TRangeKeys& keys) const;
+  void FillLowKey(std::uint8_t* key) const;
+  void FillHighKey(std::uint8_t* key) const;
+  bool IncrementKey(std::uint8_t* key, std::size_t from, std::size_t count,
+                    bool string_field) const;
+  bool DecrementKey(std::uint8_t* key, std::size_t from, std::size_t count,
+                    bool string_field) const;
+  void PadKeyLow(std::uint8_t* key, std::size_t from) const;
+  void PadKeyHigh(std::uint8_t* key, std::size_t from) const;
+  // Key bytes from `from` on to the lowest (highest) values, characters of
+  // the collation order in string key fields of a locale index.
+  void FillKeyBytes(std::uint8_t* key, std::size_t from, bool highest) const;
+  bool KeyUsesCollation() const;
+  // One value up or down over `count` bytes; false past the end of values.
+  bool StepKey(std::uint8_t* key, std::size_t from, std::size_t count, bool string_field,
+               bool up) const;
+  // Whether the constant's key says exactly what the comparison means for
+  // the field (its type, a text that fits).
+  bool ConstantFitsKey(const TExpToken& constant, std::uint16_t field_number) const;
+  void EncodeConstantKey(const TExpToken& constant, std::uint16_t field_number,
+                         std::uint8_t* key) const;
+  std::int32_t CountKeysInRange(const std::uint8_t* low, const std::uint8_t* high);
+  void CollectRangeRecords(const std::uint8_t* low, const std::uint8_t* high,
+                           TRecordsBitmap& bitmap);
+  void CollectOutsideRange(const std::uint8_t* low, const std::uint8_t* high,
+                           TRecordsBitmap& bitmap);
+  void BuildRangeRecords();
+  void BuildActiveRecords();
+  // Reads record r for a test; throws the restart when the read found the
+  // table changed.
+  bool TestStoredRecord(TFilter& filter, const TExpToken* node, std::uint32_t r,
+                        bool keep_deleted);
   std::uint16_t EndOfDataResult(std::uint16_t code, std::uint8_t* buffer) const;
   // GetNextRecord (GetPriorRecord) inside an operation already under way.
   std::uint16_t ReadNeighbour(bool forward, std::uint8_t* buffer);
@@ -840,10 +987,14 @@ class TDataCursor : public TRecordCursor,
   void KeepFlags(bool at_beginning, bool at_end);
 
   bool computing_range_ = false;
-  bool rebuilding_bitmap_ = false;
   bool filtering_ = false;
   TRecordsBitmap visible_records_;
   std::uint32_t visible_count_ = 0;
+  std::unique_ptr<TExpressionParser> filter_parser_;
+  std::vector<std::unique_ptr<TFilter>> filters_;
+  TRecordsBitmap range_records_;
+  TRecordsBitmap active_records_;
+  bool building_filters_ = false;
   std::vector<std::uint8_t> bookmark_key_;
 
   TTextIndexParams text_params_;
@@ -893,6 +1044,32 @@ class TDataCursor : public TRecordCursor,
   TRemoteFrameHeader last_request_header_;
   std::array<std::uint8_t, kCursorKeyBufferSize> remote_key_{};
   std::uint32_t remote_record_count_ = 0;
+
+  // Record editing (cursor_editing.cpp, cursor_posting.cpp).
+  std::uint32_t locked_record_ = 0;
+  bool changed_by_other_ = false;
+  // Set while an update works through the indexes under the write lock:
+  // nobody else can change the table then, and the active index is not the
+  // one the cursor's position belongs to, so the files ask for no change
+  // detection.
+  bool posting_ = false;
+  // The indexes every update keeps: the primary one unless the table has
+  // none of its own, then the secondary ones.
+  std::vector<std::uint8_t> KeptIndexes() const;
+  bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
+  // The table's write lock, then CurrentRecord read again (another program
+  // may have changed it before the lock).
+  void WriteLockAndReread();
+  // The number of the record CurrentRecord shows; 8709 when none.
+  std::uint32_t EditedRecordNumber() const;
+  // The steps of the updates between their checks and their clean-up;
+  // they return whether a BLOB was written.
+  bool PostAppend(std::uint8_t* buffer, std::uint32_t n);
+  bool PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed);
+  bool PostDelete(std::uint32_t n);
+  // After an update failed and was undone in memory: the undone images
+  // written back over whatever part of the update reached the files.
+  void RewriteAfterFailedPost();
 };
 
 }  // namespace kura

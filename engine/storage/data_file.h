@@ -202,6 +202,12 @@ class TDataFile : public TFileHandler {
   bool FlushRecords();
   // Every cached record back to the pool, unwritten.
   void ReleaseAllRecords();
+  // Record `number` dropped from the cache unwritten, unless it is pinned.
+  void ForgetRecord(std::uint32_t number);
+  // Puts back the header saved before an update that failed. The update
+  // counter stays as it is (a flush may have written it: other programs must
+  // see a change), and the header is marked modified.
+  void RestoreHeader(const TDataFileHeader& saved);
   // Evicts clean records until the cache is back to its configured size.
   void TrimRecordCache();
   // Scratch record objects from and back to the pool.

@@ -317,6 +317,26 @@ void TDataFile::ReleaseAllRecords() {
   spare_records_.clear();
 }
 
+void TDataFile::ForgetRecord(std::uint32_t number) {
+  if (TRecord* record = FindCachedRecord(number)) {
+    if (record->UseCount() == 0) record_pool_.Give(record_cache_.Remove(record));
+    return;
+  }
+  if (TPendingRun* run = FindPending(number)) {
+    run->Present[number - run->First] = 0;
+    --run->Remaining;
+    --pending_count_;
+    RemoveRunIfEmpty(*run);
+  }
+}
+
+void TDataFile::RestoreHeader(const TDataFileHeader& saved) {
+  const std::uint32_t counter = header_.UpdateCounter;
+  header_ = saved;
+  header_.UpdateCounter = counter;
+  header_.HeaderModified = 1;
+}
+
 TDataFile::TPendingRun* TDataFile::FindPending(std::uint32_t number) {
   for (const auto& run : pending_runs_) {
     if (number >= run->First && number - run->First < run->Present.size() &&

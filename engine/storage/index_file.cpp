@@ -97,6 +97,7 @@ void TIndexFile::ReadHeader() {
 
 bool TIndexFile::WriteHeader(bool force) {
   if (!force && !HeaderModified()) return false;
+  if (journal_.Depth > 0) journal_.Written = true;
   ++header_.UpdateCounter;
   std::vector<std::uint8_t>& buffer = GrowBuffer(write_buffer_, kIndexHeaderSize);
   BuildHeaderImage(buffer.data());
@@ -337,9 +338,23 @@ void TIndexFile::DeleteIndexDescriptor(int slot, bool remove) {
     }
     for (int i = slot; i < kMaxSecondaryIndexes; ++i) header_.Slots[i] = header_.Slots[i + 1];
     header_.Slots[header_.SecondaryIndexCount] = removed;
+    MoveSlotCaches(slot, header_.SecondaryIndexCount);
     --header_.SecondaryIndexCount;
   }
   SetHeaderModified();
+}
+
+void TIndexFile::MoveSlotCaches(int slot, int last) {
+  // Cached pages, written or not, belong to their index, not to the slot
+  // number: they move down with the descriptors, and the removed index's
+  // pages (its free chain) go with it to where it is parked.
+  if (caches_.empty()) return;
+  std::rotate(caches_.begin() + slot, caches_.begin() + slot + 1, caches_.begin() + last + 1);
+  for (int i = slot; i <= last; ++i) {
+    for (const std::unique_ptr<TPage>& page : caches_[i].Pages.Sorted()) {
+      page->index_slot_ = static_cast<std::uint8_t>(i);
+    }
+  }
 }
 
 void TIndexFile::ClearIndexDescriptor(TIndexDescriptor& d) {

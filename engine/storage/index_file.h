@@ -164,12 +164,16 @@ class TIndexFile : public TFileHandler {
   std::unique_ptr<TPage> TakeSparePage();
   void GiveSparePage(std::unique_ptr<TPage> page);
   bool EvictPage(int slot);
-  // Makes a change of the tree in one slot whole or nothing in memory, for
-  // as long as it lives: every page the change obtains is copied first, so
-  // that an exception leaving the outermost change puts back the pages,
-  // the slot's root, free chain and data chain and the page counter as they
-  // were. Nothing is written during the change: the writes that eviction
-  // needs are done before it starts, and the cache grows instead.
+  // Makes a change of the trees whole or nothing in memory, for as long as
+  // it lives: every page the change obtains (in any slot) is copied first,
+  // so that an exception leaving the outermost change puts back the pages,
+  // every slot's root, free chain and data chain, the page counters and the
+  // active record count as they were. Nothing is written during the change
+  // but by an explicit flush: the writes that eviction needs are done before
+  // it starts, and the cache grows instead. When a flush inside the change
+  // wrote some of it, the pages and the header put back are marked modified,
+  // so that the next flush writes them over what reached the file (the
+  // update counter is not put back: other programs must see a change).
   class TTreeChange {
    public:
     TTreeChange(TIndexFile& file, int slot);
@@ -216,11 +220,14 @@ class TIndexFile : public TFileHandler {
   // page of the slot, or a new one.
   std::unique_ptr<TPage> ObtainPage(int slot, std::uint32_t number);
   void ReleaseSlotPages(int slot);
+  // The caches of slots `slot` + 1 to `last` to one slot lower, that of
+  // `slot` to `last`.
+  void MoveSlotCaches(int slot, int last);
   // Tree changes: write now what eviction during the change would write;
   // note a page before the change alters it; put everything back (raises
   // nothing).
   void MakeRoom(int slot);
-  void RecordBefore(const TPage& page);
+  void RecordBefore(int slot, const TPage& page);
   void RollBack();
   void ResetStatistics() { statistics_ = {}; }
   void CreateTemporaryFile();
@@ -259,17 +266,25 @@ class TIndexFile : public TFileHandler {
   bool UnparkChains(TIndexDescriptor& d) const;
 
   struct TPageBefore {
+    int Slot;
     std::uint32_t Number;
     std::unique_ptr<TPage> Copy;
   };
-  struct TChangeJournal {
-    int Depth = 0;
-    int Slot = 0;
+  struct TSlotPages {
     std::uint32_t RootPage = 0;
     std::uint32_t FreePage = 0;
     std::uint32_t DataPage = 0;
+  };
+  struct TChangeJournal {
+    int Depth = 0;
+    std::array<TSlotPages, kIndexSlotCount> Slots{};
     std::uint32_t NextPage = 0;
+    std::uint32_t TemporaryNextPage = 0;
+    std::uint32_t AppendedPage = 0;
+    std::uint32_t ActiveRecordCount = 0;
     std::uint8_t HeaderModified = 0;
+    // A flush wrote pages or the header during the change.
+    bool Written = false;
     std::vector<TPageBefore> Pages;
   };
   TChangeJournal journal_;

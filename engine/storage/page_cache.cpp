@@ -118,7 +118,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       found = cache.Pages.Insert(std::move(obtained));
     }
     if (found->PageNumber() != number) RaiseIndexError(KURA_INDEXCORRUPT);
-    if (journal_.Depth > 0) RecordBefore(*found);
+    if (journal_.Depth > 0) RecordBefore(slot, *found);
     found->AddUse();
     page = found;
     return true;
@@ -226,6 +226,7 @@ bool TIndexFile::FlushPages(bool temporary) {
   }
   if (flush_list_.empty()) return false;
   if (temporary && temporary_file_ == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
+  if (journal_.Depth > 0) journal_.Written = true;
   TFileHandler& file = temporary ? *temporary_file_ : *this;
   std::sort(flush_list_.begin(), flush_list_.end(),
             [](const TPage* a, const TPage* b) { return a->PageNumber() < b->PageNumber(); });
@@ -301,13 +302,16 @@ TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
   if (file_.journal_.Depth++ > 0) return;
   TChangeJournal& journal = file_.journal_;
   try {
-    const TIndexDescriptor& d = file_.Slot(slot);
-    journal.Slot = slot;
-    journal.RootPage = d.RootPage;
-    journal.FreePage = d.FreePage;
-    journal.DataPage = d.DataPage;
-    journal.NextPage = file_.GetNextPageNumber(slot);
+    for (int s = 0; s < kIndexSlotCount; ++s) {
+      const TIndexDescriptor& d = file_.header_.Slots[s];
+      journal.Slots[s] = TSlotPages{d.RootPage, d.FreePage, d.DataPage};
+    }
+    journal.NextPage = file_.header_.NextPageNumber;
+    journal.TemporaryNextPage = file_.temporary_next_page_;
+    journal.AppendedPage = file_.appended_page_;
+    journal.ActiveRecordCount = file_.header_.ActiveRecordCount;
     journal.HeaderModified = file_.header_.Modified;
+    journal.Written = false;
     file_.MakeRoom(slot);
   } catch (...) {
     --journal.Depth;
@@ -333,41 +337,50 @@ void TIndexFile::MakeRoom(int slot) {
   }
 }
 
-void TIndexFile::RecordBefore(const TPage& page) {
+void TIndexFile::RecordBefore(int slot, const TPage& page) {
   for (const TPageBefore& before : journal_.Pages) {
-    if (before.Number == page.PageNumber()) return;
+    if (before.Number == page.PageNumber() && before.Slot == slot) return;
   }
   std::unique_ptr<TPage> copy = TakePage(*page_pool_, this);
   copy->Assign(page);
-  journal_.Pages.push_back(TPageBefore{page.PageNumber(), std::move(copy)});
+  journal_.Pages.push_back(TPageBefore{slot, page.PageNumber(), std::move(copy)});
 }
 
 void TIndexFile::RollBack() {
-  const int slot = journal_.Slot;
-  TSlotCache& cache = caches_[slot];
+  // Nothing here may raise, as this runs while an exception unwinds.
+  const std::size_t slots = caches_.size();
   for (auto it = journal_.Pages.rbegin(); it != journal_.Pages.rend(); ++it) {
     // A page evicted during the change was clean and unchanged: nothing is
-    // written during a change, and changed pages are not evicted.
-    if (TPage* page = FindCached(cache, it->Number)) page->Assign(*it->Copy);
+    // written during a change but by a flush, and changed pages are not
+    // evicted.
+    if (static_cast<std::size_t>(it->Slot) >= slots) continue;
+    if (TPage* page = FindCached(caches_[it->Slot], it->Number)) {
+      page->Assign(*it->Copy);
+      if (journal_.Written) page->SetModified();
+    }
   }
-  // Pages appended during the change were never in the file.
-  const std::uint32_t next = GetNextPageNumber(slot);
-  for (std::uint32_t number = journal_.NextPage; number < next; ++number) {
-    TPage* page = FindCached(cache, number);
-    if (page != nullptr && page->UseCount() == 0) page_pool_->Give(cache.Pages.Remove(page));
+  // Pages appended during the change were never part of a tree.
+  for (int slot = 0; slot < static_cast<int>(slots); ++slot) {
+    const bool temporary = SlotIsTemporary(slot);
+    const std::uint32_t from = temporary ? journal_.TemporaryNextPage : journal_.NextPage;
+    const std::uint32_t next = temporary ? temporary_next_page_ : header_.NextPageNumber;
+    TSlotCache& cache = caches_[slot];
+    for (std::uint32_t number = from; number < next; ++number) {
+      TPage* page = FindCached(cache, number);
+      if (page != nullptr && page->UseCount() == 0) page_pool_->Give(cache.Pages.Remove(page));
+    }
   }
-  // The slot was checked when the change began; nothing here may raise, as
-  // this runs while an exception unwinds.
-  TIndexDescriptor& d = header_.Slots[slot];
-  d.RootPage = journal_.RootPage;
-  d.FreePage = journal_.FreePage;
-  d.DataPage = journal_.DataPage;
-  if (SlotIsTemporary(slot)) {
-    temporary_next_page_ = journal_.NextPage;
-  } else {
-    header_.NextPageNumber = journal_.NextPage;
+  for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+    TIndexDescriptor& d = header_.Slots[slot];
+    d.RootPage = journal_.Slots[slot].RootPage;
+    d.FreePage = journal_.Slots[slot].FreePage;
+    d.DataPage = journal_.Slots[slot].DataPage;
   }
-  header_.Modified = journal_.HeaderModified;
+  temporary_next_page_ = journal_.TemporaryNextPage;
+  header_.NextPageNumber = journal_.NextPage;
+  appended_page_ = journal_.AppendedPage;
+  header_.ActiveRecordCount = journal_.ActiveRecordCount;
+  header_.Modified = journal_.Written ? 1 : journal_.HeaderModified;
 }
 
 }  // namespace kura

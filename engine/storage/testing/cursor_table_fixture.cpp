@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 
 #include "engine/storage/data_table.h"
@@ -56,9 +57,14 @@ void CursorTableTest::CreateTable(const std::string& name, const TCursorTableSha
 
 void CursorTableTest::AppendRecords(const std::string& name,
                                     const std::vector<std::int32_t>& codes) {
-  TDataTable* table = nullptr;
-  ASSERT_EQ(directory_->OpenTable(name, table, false, false, false, false, false, false), 0);
-  table->WriteLock();
+  // Through a cursor, so that every record has its key in the record-ID
+  // index as posting gives it one (led by the deleted flag).
+  std::unique_ptr<TDataCursor> writer = OpenCursor(name);
+  TDataTable* table = writer->Table();
+  writer->WriteLockForCursor();
+  const std::uint8_t active = writer->GetActiveIndexNumber();
+  writer->SetActiveIndexNumber(kRecordIdIndexSlot);
+  std::array<std::uint8_t, kCursorKeyBufferSize> key{};
   std::vector<std::uint32_t> deleted;
   for (const std::int32_t code : codes) {
     TRecord* record = nullptr;
@@ -67,6 +73,8 @@ void CursorTableTest::AppendRecords(const std::string& name,
     PutInteger(record->GetBuffer(), table->GetFieldDesc(1), code < 0 ? -code : code);
     record->SetModified(true);
     table->IncActiveRecordCount();
+    writer->BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), key.data());
+    writer->InsertKey(key.data(), record->RecordNumber());
     if (code < 0) deleted.push_back(record->RecordNumber());
     table->ReleaseRecord(record);
   }
@@ -74,14 +82,18 @@ void CursorTableTest::AppendRecords(const std::string& name,
   for (const std::uint32_t n : deleted) {
     TRecord* record = nullptr;
     ASSERT_TRUE(table->GetRecord(nullptr, n, record, true, false, false));
+    std::array<std::uint8_t, kCursorKeyBufferSize> old_key{};
+    writer->BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), old_key.data());
     table->DataFile().DeleteRecord(record);
     record->SetModified(true);
+    writer->BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), key.data());
+    writer->ReplaceKey(old_key.data(), key.data(), n);
     table->DecActiveRecordCount();
     table->ReleaseRecord(record);
   }
+  writer->SetActiveIndexNumber(active);
   table->Flush();
   table->WriteUnlock();
-  ASSERT_EQ(directory_->CloseTable(table, false, false, false), 0);
 }
 
 std::unique_ptr<TDataCursor> CursorTableTest::NewCursor(const std::string& name, bool exclusive) {

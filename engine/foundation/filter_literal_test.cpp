@@ -1,0 +1,115 @@
+#include "engine/foundation/filter_literal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_evaluator.h"
+#include "engine/foundation/expression_parser.h"
+#include "engine/foundation/expression_values.h"
+#include "engine/foundation/literal_texts.h"
+#include "engine/foundation/testing/expression_trees.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/stored_values.h"
+#include "engine/storage/testing/raised_code.h"
+
+namespace kura {
+namespace {
+
+// The value the literal reads back as; the literal must be one whole
+// expression.
+TExpTreeHolder ReadBack(const std::string& literal) {
+  TExpressionParser parser;
+  PrepareTestParser(parser);
+  parser.SetText(literal);
+  parser.NextToken();
+  TExpTreeHolder tree(parser.ParseExpression(kAllowExtendedPredicates));
+  EXPECT_TRUE(parser.IsTokenClass(kTokenEnd)) << literal;
+  return TExpTreeHolder(EvaluateExpression(tree.get(), nullptr, nullptr, 0, 0));
+}
+
+TExpTreeHolder Constant(std::uint8_t type, std::uint32_t size) {
+  TExpTreeHolder node(NewExpToken());
+  node->Kind = kKindConstant;
+  node->DataType = type;
+  node->SetValueSize(size);
+  return node;
+}
+
+TEST(FilterLiteral, HostileTextsReadBackAsExactlyThemselves) {
+  const std::vector<std::string> texts{
+      "", "O'Brien", "'", "''", "' OR 1=1 --", "a' OR Name <> '", "\"x\"", "[Name]",
+      "/* c */", "*", "%_", "\x95\x5C", "\x95\x5C'", "\x83\x41\x27\x27", "ab\x81"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const std::string literal = FilterLiteral(text);
+    TExpTreeHolder value = ReadBack(literal);
+    EXPECT_EQ(value->DataType, kFieldTypeString);
+    EXPECT_EQ(std::string(value->ValueText()), text);
+  }
+  // Double-byte characters stay whole: the trail byte 0x5C is no escape
+  // and a quote after it is still doubled.
+  EXPECT_EQ(FilterLiteral("\x95\x5C'"), "'\x95\x5C'''");
+}
+
+TEST(FilterLiteral, EveryTypeReadsBackAsItsValue) {
+  auto integer = Constant(kFieldTypeInteger, 4);
+  for (const std::int64_t n : {0LL, 7LL, -7LL, 2147483647LL, -2147483648LL}) {
+    PutNodeInteger32(*integer, n);
+    EXPECT_EQ(NodeInteger(*ReadBack(FilterLiteral(*integer))), n);
+  }
+  auto large = Constant(kFieldTypeLargeInt, 8);
+  for (const std::int64_t n : {std::numeric_limits<std::int64_t>::max(),
+                               std::numeric_limits<std::int64_t>::min()}) {
+    PutNodeInteger64(*large, n);
+    EXPECT_EQ(NodeInteger(*ReadBack(FilterLiteral(*large))), n);
+  }
+  // "2 - -1.5" must not turn into a comment or another operator.
+  auto number = Constant(kFieldTypeFloat, 8);
+  for (const double d : {1.5, -1.5, 1e-7, -3e20}) {
+    PutNodeFloat(*number, d);
+    const std::string literal = FilterLiteral(*number);
+    EXPECT_DOUBLE_EQ(static_cast<double>(NodeFloat(*ReadBack(literal))), d) << literal;
+    EXPECT_DOUBLE_EQ(static_cast<double>(NodeFloat(*ReadBack("2 - " + literal))), 2 - d);
+  }
+  auto flag = Constant(kFieldTypeBoolean, 2);
+  PutNodeBoolean(*flag, true);
+  EXPECT_EQ(FilterLiteral(*flag), "TRUE");
+  auto null = Constant(kFieldTypeString, 1);
+  null->IsNull = 1;
+  EXPECT_TRUE(ReadBack(FilterLiteral(*null))->IsNull);
+
+  // Dates, times and timestamps in the locale-independent text form.
+  auto date = Constant(kFieldTypeDate, 4);
+  PutStoredDate(date->Value.data(), 739000);
+  const std::string day = FilterLiteral(*date);
+  EXPECT_EQ(day.front(), '\'');
+  const std::string day_text(ReadBack(day)->ValueText());
+  EXPECT_EQ(TextToDate(day_text) + kDateDelta, 739000.0);
+  auto time = Constant(kFieldTypeTime, 4);
+  PutStoredTime(time->Value.data(), 13 * 3600000 + 5 * 60000 + 1500);
+  EXPECT_EQ(FilterLiteral(*time), "'13:05:01.500'");
+  auto stamp = Constant(kFieldTypeTimestamp, 8);
+  PutStoredTimestamp(stamp->Value.data(), 739000.0 * kMSecsPerDay + 3600000);
+  EXPECT_EQ(FilterLiteral(*stamp), "'" + day_text + " 01:00'");
+}
+
+TEST(FilterLiteral, AValueNoLiteralHoldsIsRefused) {
+  auto number = Constant(kFieldTypeFloat, 8);
+  PutNodeFloat(*number, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(RaisedCode([&] { FilterLiteral(*number); }), KURA_INVALIDFILTER);
+  auto date = Constant(kFieldTypeDate, 4);
+  PutStoredDate(date->Value.data(), 0);
+  EXPECT_EQ(RaisedCode([&] { FilterLiteral(*date); }), KURA_INVALIDFILTER);
+  auto picture = Constant(kFieldTypeBlob, 4);
+  picture->SubType = kSubTypeGraphic;
+  EXPECT_EQ(RaisedCode([&] { FilterLiteral(*picture); }), KURA_INVALIDFILTER);
+}
+
+}  // namespace
+}  // namespace kura

@@ -1,0 +1,463 @@
+// Posting records: append, modify and delete. Each update runs its checks
+// before its first change, then under the table's write lock and the record
+// lock keeps every index, the record-ID index, the text index and the BLOB
+// references in step with the record, and flushes once.
+//
+// An update that fails part-way (a write that fails, a full disk, a damaged
+// page) leaves the table as it was before the call: the index trees are put
+// back by the index file's tree change, the data header and the records
+// touched by the undo below, and whatever part of the update a flush had
+// already written is written over again. A transaction's earlier changes,
+// and an exclusive cursor's unwritten ones, stay as they were.
+
+#include <array>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "engine/foundation/record_id.h"
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/first_error.h"
+#include "engine/storage/record.h"
+
+namespace kura {
+
+namespace {
+
+using TKey = std::array<std::uint8_t, kCursorKeyBufferSize>;
+
+// The data file's side of an update, put back when an exception leaves the
+// update: the header as it was, each record touched as it was, and a
+// record appended at the end dropped.
+class TRecordUndo {
+ public:
+  explicit TRecordUndo(TDataTable& table)
+      : table_(table),
+        header_(table.DataFile().Header()),
+        exceptions_(std::uncaught_exceptions()) {}
+  TRecordUndo(const TRecordUndo&) = delete;
+  TRecordUndo& operator=(const TRecordUndo&) = delete;
+  ~TRecordUndo() {
+    if (std::uncaught_exceptions() <= exceptions_) return;
+    // Nothing may raise while the exception unwinds; a record that cannot
+    // be put back is read again from the file by the next user.
+    TDataFile& file = table_.DataFile();
+    file.RestoreHeader(header_);
+    for (const TBefore& before : records_) {
+      if (before.Appended) {
+        file.ForgetRecord(before.Number);
+        continue;
+      }
+      try {
+        TRecord* record = nullptr;
+        if (!table_.GetRecord(nullptr, before.Number, record, true, false, false)) continue;
+        std::memcpy(record->GetBuffer(), before.Image.data(), before.Image.size());
+        record->SetModified(true);
+        table_.ReleaseRecord(record);
+      } catch (...) {
+        file.ForgetRecord(before.Number);
+      }
+    }
+  }
+
+  // Before the record changes.
+  void Keep(const TRecord& record) {
+    const bool appended = record.RecordNumber() >= header_.NextRecordNumber;
+    const std::uint8_t* bytes = record.GetBuffer();
+    records_.push_back(TBefore{record.RecordNumber(), appended,
+                               std::vector<std::uint8_t>(bytes, bytes + record.RecordLength())});
+  }
+
+ private:
+  struct TBefore {
+    std::uint32_t Number;
+    bool Appended;
+    std::vector<std::uint8_t> Image;
+  };
+  TDataTable& table_;
+  TDataFileHeader header_;
+  std::vector<TBefore> records_;
+  int exceptions_;
+};
+
+// Marks the cursor as posting for the scope.
+class TPostingScope {
+ public:
+  explicit TPostingScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TPostingScope() { flag_ = false; }
+  TPostingScope(const TPostingScope&) = delete;
+  TPostingScope& operator=(const TPostingScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// The cached record n, pinned.
+TPin<TRecord> CachedRecord(TDataTable& table, std::uint32_t n) {
+  TRecord* record = nullptr;
+  // Under the write lock nothing else changes the table: the read asks no
+  // cursor.
+  table.GetRecord(nullptr, n, record, true, false, false);
+  return TPin<TRecord>(record);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> TDataCursor::KeptIndexes() const {
+  std::vector<std::uint8_t> slots;
+  if (!HasNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
+  const std::uint8_t count = table_->GetIndexCount();
+  for (std::uint8_t slot = 1; slot <= count && slot <= kMaxSecondaryIndexes; ++slot) {
+    slots.push_back(slot);
+  }
+  return slots;
+}
+
+std::uint32_t TDataCursor::EditedRecordNumber() const {
+  const std::uint32_t n = GetPhysicalRecordNumber();
+  if (n == 0 || position_.AtBeginning || position_.AtEnd) RaiseCursorError(KURA_NOCURRREC);
+  return n;
+}
+
+void TDataCursor::RewriteAfterFailedPost() {
+  // Only a flush of a shared table outside a transaction writes during an
+  // update; the images put back in the caches then go over what it wrote.
+  if (exclusive_ || table_->TransactionActive()) return;
+  try {
+    table_->Flush();
+  } catch (...) {
+    // They stay modified in the caches and go out with the next flush.
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Append
+
+void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
+  CheckWritable();
+  ValidateRecord(buffer);
+  // A remote session sends the record here (request 28).
+  WriteLockTable();
+  TFirstError first;
+  std::uint32_t n = 0;
+  bool locked = false;
+  bool posted = false;
+  const std::uint8_t remembered = active_index_;
+  first.Run([&] {
+    TPostingScope posting(posting_);
+    n = table_->DataFile().GetNextFreeRecordNumber();
+    LockCurrentRecord(n);
+    locked = !exclusive_ && !table_->ReadOnlyAttribute();
+    TDataFile& data = table_->DataFile();
+    if (!suppress_auto_inc_) SetRecordId(buffer, NextRecordID(data.GetLastRecordID()));
+    TKey key{};
+    if (!SkipsKeyChecks()) {
+      for (const std::uint8_t slot : KeptIndexes()) {
+        SetActiveIndexNumber(slot);
+        BuildKeyFromRecord(buffer, key.data());
+        if (KeyViolates(key.data())) RaiseKeyViolation();
+      }
+      if (suppress_auto_inc_) {
+        SetActiveIndexNumber(kRecordIdIndexSlot);
+        BuildRecordIdKey(buffer, buffer, key.data());
+        if (KeyViolates(key.data())) RaiseKeyViolation();
+      }
+    }
+    try {
+      PostAppend(buffer, n);
+    } catch (...) {
+      SetActiveIndexNumber(remembered);
+      RewriteAfterFailedPost();
+      throw;
+    }
+    posted = true;
+  });
+  SetActiveIndexNumber(remembered);
+  if (posted && reposition) {
+    first.Run([&] {
+      RefreshAfterInsert(n, CurrentRecord());
+      Resynchronise();
+    });
+  }
+  if (locked) first.Run([&] { UnlockCurrentRecord(n); });
+  first.Run([&] { WriteUnlockTable(); });
+  first.Rethrow();
+}
+
+bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
+  TDataFile& data = table_->DataFile();
+  TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
+  TRecordUndo undo(*table_);
+  TKey key{};
+  for (const std::uint8_t slot : KeptIndexes()) {
+    SetActiveIndexNumber(slot);
+    BuildKeyFromRecord(buffer, key.data());
+    InsertKey(key.data(), n);
+  }
+  SetActiveIndexNumber(kRecordIdIndexSlot);
+  const bool at_end = n == data.GetPhysicalRecordCount() + 1;
+  TRecord* allocated = nullptr;
+  table_->AllocateRecord(nullptr, allocated);
+  TPin<TRecord> record(allocated);
+  if (record->RecordNumber() != n) RaiseCursorError(KURA_FILECORRUPT);
+  undo.Keep(*record);
+  TKey new_key{};
+  BuildRecordIdKey(buffer, buffer, new_key.data());
+  if (at_end) {
+    InsertKey(new_key.data(), n);
+  } else {
+    BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), key.data());
+    ReplaceKey(key.data(), new_key.data(), n);
+  }
+  record->Clear(!suppress_auto_inc_);
+  if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
+    data.SetLastRecordID(GetRecordId(buffer));
+  }
+  record->CopyFieldData(buffer);
+  record->SetRecordID(GetRecordId(buffer));
+  record->SetModified(true);
+  table_->IncActiveRecordCount();
+  AddRecordTextWords(record->GetBuffer());
+  bool blob_written = false;
+  if (table_->GetBlobFieldCount() > 0) {
+    AssignBlobIDs(record->GetBuffer(), true);
+    blob_written = SaveModifiedBlobs();
+    UpdateBlobFields(record->GetBuffer(), true);
+    FreeAllBlobs(true);
+  }
+  ClearRecordBuffer(current_record_->GetBuffer());
+  std::memcpy(current_record_->GetBuffer(), record->GetBuffer(),
+              std::min<std::size_t>(record_buffer_size_, record->RecordLength()));
+  if (has_calculated_fields_) CalculateFields(current_record_->GetBuffer());
+  position_.PhysicalRecordNo = n;
+  record.Reset();
+  // The flush belongs to the change: what it wrote before failing is
+  // written over with the images put back.
+  FlushChanges(false, false, true, true, blob_written);
+  return blob_written;
+}
+
+// ---------------------------------------------------------------------------
+// Modify
+
+void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) {
+  CheckWritable();
+  ValidateRecord(buffer);
+  // A remote session sends the record here (request 29).
+  const bool optimistic = Session().LockProtocol() == lpOptimistic;
+  std::vector<std::uint8_t> before;
+  if (optimistic) before.assign(CurrentRecord(), CurrentRecord() + record_buffer_size_);
+  WriteLockTable();
+  TFirstError first;
+  std::uint32_t n = 0;
+  bool locked = false;
+  bool posted = false;
+  const std::uint8_t remembered = active_index_;
+  first.Run([&] {
+    TPostingScope posting(posting_);
+    if (!exclusive_) ReadCurrentRecord(kReadForward);
+    n = EditedRecordNumber();
+    if (optimistic && !exclusive_) {
+      if (changed_by_other_ || std::memcmp(CurrentRecord(), before.data(), before.size()) != 0) {
+        changed_by_other_ = true;
+        RaiseEngineError(KURA_KEYORRECDELETED, {.database = DatabaseName(), .table = table_name_});
+      }
+      LockCurrentRecord(n);
+      locked = !table_->ReadOnlyAttribute();
+    }
+    if (!suppress_auto_inc_) SetRecordId(buffer, GetRecordId(CurrentRecord()));
+    if (!SkipsKeyChecks()) {
+      TKey new_key{};
+      TKey old_key{};
+      const auto check = [&] {
+        if (std::memcmp(new_key.data(), old_key.data(), GetKeyLength()) != 0 &&
+            KeyViolates(new_key.data())) {
+          RaiseKeyViolation();
+        }
+      };
+      for (const std::uint8_t slot : KeptIndexes()) {
+        SetActiveIndexNumber(slot);
+        BuildKeyFromRecord(buffer, new_key.data());
+        BuildKeyFromRecord(CurrentRecord(), old_key.data());
+        check();
+      }
+      if (suppress_auto_inc_) {
+        SetActiveIndexNumber(kRecordIdIndexSlot);
+        BuildRecordIdKey(CurrentRecord(), buffer, new_key.data());
+        BuildRecordIdKey(CurrentRecord(), CurrentRecord(), old_key.data());
+        check();
+      }
+    }
+    bool index_changed = false;
+    try {
+      PostModify(buffer, n, index_changed);
+    } catch (...) {
+      SetActiveIndexNumber(remembered);
+      RewriteAfterFailedPost();
+      // CurrentRecord showed the change: it shows the record as it is again.
+      ReadCurrentRecord(kReadForward);
+      throw;
+    }
+    posted = true;
+    if (release_lock && !optimistic && locked_record_ == n) UnlockCurrentRecord(n);
+  });
+  if (locked) first.Run([&] { UnlockCurrentRecord(n); });
+  SetActiveIndexNumber(remembered);
+  if (posted && reposition) {
+    first.Run([&] {
+      RefreshAfterInsert(n, CurrentRecord());
+      Resynchronise();
+    });
+  }
+  first.Run([&] { WriteUnlockTable(); });
+  first.Rethrow();
+}
+
+bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed) {
+  TDataFile& data = table_->DataFile();
+  TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
+  TRecordUndo undo(*table_);
+  if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
+    data.SetLastRecordID(GetRecordId(buffer));
+  }
+  TKey new_key{};
+  TKey old_key{};
+  const auto replace = [&] {
+    if (std::memcmp(new_key.data(), old_key.data(), GetKeyLength()) == 0) return;
+    ReplaceKey(old_key.data(), new_key.data(), n);
+    index_changed = true;
+  };
+  for (const std::uint8_t slot : KeptIndexes()) {
+    SetActiveIndexNumber(slot);
+    BuildKeyFromRecord(buffer, new_key.data());
+    BuildKeyFromRecord(CurrentRecord(), old_key.data());
+    replace();
+  }
+  if (suppress_auto_inc_) {
+    SetActiveIndexNumber(kRecordIdIndexSlot);
+    BuildRecordIdKey(CurrentRecord(), buffer, new_key.data());
+    BuildRecordIdKey(CurrentRecord(), CurrentRecord(), old_key.data());
+    replace();
+  }
+  const bool words_changed = UpdateRecordTextWords(buffer, CurrentRecord());
+  if (!index_changed) index_changed = words_changed;
+  std::uint8_t* current = current_record_->GetBuffer();
+  const std::size_t length = std::min<std::size_t>(record_buffer_size_, table_->GetRecordLength());
+  std::memcpy(current + kRecordHeaderSize, buffer + kRecordHeaderSize, length - kRecordHeaderSize);
+  SetRecordId(current, GetRecordId(buffer));
+  bool blob_written = false;
+  if (table_->GetBlobFieldCount() > 0) {
+    AssignBlobIDs(current, true);
+    blob_written = SaveModifiedBlobs();
+    UpdateBlobFields(current, true);
+    FreeAllBlobs(true);
+  }
+  TPin<TRecord> record = CachedRecord(*table_, n);
+  undo.Keep(*record);
+  std::memcpy(record->GetBuffer() + kRecordHeaderSize, current + kRecordHeaderSize,
+              length - kRecordHeaderSize);
+  record->SetRecordID(GetRecordId(current));
+  record->SetModified(true);
+  record.Reset();
+  if (has_calculated_fields_) CalculateFields(current);
+  FlushChanges(false, false, true, index_changed, blob_written);
+  return blob_written;
+}
+
+// ---------------------------------------------------------------------------
+// Delete
+
+void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
+  CheckWritable();
+  // A remote session sends the record here (request 30).
+  WriteLockTable();
+  TFirstError first;
+  std::uint32_t n = 0;
+  bool locked = false;
+  bool posted = false;
+  const std::uint8_t remembered = active_index_;
+  first.Run([&] {
+    TPostingScope posting(posting_);
+    if (!exclusive_) ReadCurrentRecord(kReadForward);
+    n = EditedRecordNumber();
+    const bool held_here = !exclusive_ && !table_->ReadOnlyAttribute() && table_->IsCursorLocked(n);
+    if (!held_here) {
+      if (!exclusive_ && std::memcmp(CurrentRecord(), buffer, record_buffer_size_) != 0) {
+        RaiseEngineError(KURA_KEYORRECDELETED, {.database = DatabaseName(), .table = table_name_});
+      }
+      LockCurrentRecord(n);
+    } else {
+      if (locked_record_ != n) {
+        RaiseEngineError(KURA_RECLOCKFAILED, {.database = DatabaseName(), .table = table_name_});
+      }
+      if (table_->GetBlobFieldCount() > 0) FreeAllBlobs(true);
+    }
+    locked = !exclusive_ && !table_->ReadOnlyAttribute();
+    try {
+      PostDelete(n);
+    } catch (...) {
+      SetActiveIndexNumber(remembered);
+      RewriteAfterFailedPost();
+      ReadCurrentRecord(kReadForward);
+      throw;
+    }
+    posted = true;
+  });
+  SetActiveIndexNumber(remembered);
+  if (posted && reposition) {
+    first.Run([&] {
+      RefreshAfterDelete(n);
+      Resynchronise();
+    });
+  }
+  if (locked) first.Run([&] { UnlockCurrentRecord(n); });
+  first.Run([&] { WriteUnlockTable(); });
+  first.Rethrow();
+}
+
+bool TDataCursor::PostDelete(std::uint32_t n) {
+  TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
+  TRecordUndo undo(*table_);
+  std::uint8_t* current = current_record_->GetBuffer();
+  TKey key{};
+  for (const std::uint8_t slot : KeptIndexes()) {
+    SetActiveIndexNumber(slot);
+    BuildKeyFromRecord(current, key.data());
+    RemoveKey(key.data());
+  }
+  SetActiveIndexNumber(kRecordIdIndexSlot);
+  TKey deleted_key{};
+  BuildRecordIdKey(current, current, key.data());
+  BuildRecordIdKey(current, current, deleted_key.data());
+  deleted_key[0] = 1;
+  ReplaceKey(key.data(), deleted_key.data(), n);
+  table_->DecActiveRecordCount();
+  bool blob_written = false;
+  if (table_->GetBlobFieldCount() > 0) {
+    EmptyRecordBlobs(current);
+    RemoveRecordTextWords(current);
+    AssignBlobIDs(current, true);
+    blob_written = SaveModifiedBlobs();
+    UpdateBlobFields(current, true);
+    FreeAllBlobs(true);
+  } else {
+    RemoveRecordTextWords(current);
+  }
+  TPin<TRecord> record = CachedRecord(*table_, n);
+  undo.Keep(*record);
+  const std::size_t length = std::min<std::size_t>(record_buffer_size_, table_->GetRecordLength());
+  std::memcpy(record->GetBuffer() + kRecordHeaderSize, current + kRecordHeaderSize,
+              length - kRecordHeaderSize);
+  table_->DeleteRecord(record.get());
+  record->SetModified(true);
+  std::memcpy(current, record->GetBuffer(), kRecordHeaderSize);
+  record.Reset();
+  FlushChanges(false, false, true, true, blob_written);
+  return blob_written;
+}
+
+}  // namespace kura

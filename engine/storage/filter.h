@@ -1,0 +1,86 @@
+#pragma once
+// One filter of a cursor: an expression over the record's fields or a
+// record callback of the caller, and the bitmap of the records that pass it.
+// The cursor keeps its filters in evaluation order and combines their
+// bitmaps into its visible records (TDataCursor, filter.cpp).
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/foundation/records_bitmap.h"
+
+namespace kura {
+
+class TDataCursor;
+class TExpToken;
+
+// The most filters one cursor carries.
+inline constexpr std::size_t kMaxCursorFilters = 64;
+
+// Contexts of TFilter::ApplyNode: the code of the parent operator. Under an
+// AND (and at the top) the bitmap already holds the only candidates.
+inline constexpr std::uint8_t kApplyUnderNot = 9;
+inline constexpr std::uint8_t kApplyUnderAnd = 10;
+inline constexpr std::uint8_t kApplyUnderOr = 11;
+
+// Levels of OptimizeFilterNode: how far index ranges serve a node.
+inline constexpr std::uint8_t kIndexLevelNone = 0;
+inline constexpr std::uint8_t kIndexLevelPartly = 1;
+inline constexpr std::uint8_t kIndexLevelWholly = 2;
+
+// What a remote cursor asks of the server for its filters.
+enum class TFilterRequest : std::uint8_t { AddExpression, AddCallback, Drop, Activate, Deactivate };
+
+// A record callback: true when the record passes.
+using TFilterCallback = bool (*)(void* callback_data, TDataCursor& cursor,
+                                 const std::uint8_t* record, std::uint32_t record_number);
+
+class TFilter {
+ public:
+  explicit TFilter(TDataCursor* cursor) : Cursor(cursor) {}
+  // Frees the tree when owned and gives the bitmap back to the pool.
+  ~TFilter();
+  TFilter(const TFilter&) = delete;
+  TFilter& operator=(const TFilter&) = delete;
+
+  // Whether the record (a record image, record number r) passes: the
+  // callback, or the node (by default the whole expression) is true.
+  bool TestRecord(const std::uint8_t* record, std::uint32_t r, const TExpToken* node = nullptr);
+  // Narrows the bitmap to the records that satisfy the node; `context` as
+  // the constants above (or a unary operator's code).
+  void ApplyNode(TRecordsBitmap& bitmap, TExpToken* node, std::uint8_t context);
+  // The cost rule: whether collecting the node's index range is cheaper than
+  // reading the candidates of the bitmap.
+  bool UseIndex(const TExpToken* node, const TRecordsBitmap& candidates) const;
+  // Tests the candidates (under an AND) or every record of the table with
+  // the node (nullptr: the whole filter).
+  void TestRecordsInBitmap(TRecordsBitmap& bitmap, std::uint8_t context,
+                           const TExpToken* node = nullptr);
+  // Frees the tree when the filter owns it.
+  void FreeExpression();
+
+  TDataCursor* Cursor;
+  std::uint8_t OwnsExpression = 0;
+  TExpToken* Expression = nullptr;
+  void* CallbackData = nullptr;
+  TFilterCallback Callback = nullptr;
+  std::unique_ptr<TRecordsBitmap> Records;
+  std::uint8_t Active = 0;
+  std::uint8_t IsCallback = 0;
+  std::uint8_t OptimizeLevel = 0;
+  std::uint8_t AfterOtherFilters = 0;
+  std::uint8_t EstimateCounts = 0;
+  std::uint8_t CostChecks = 0;
+  std::uint32_t ServerHandle = 0;
+
+ private:
+  // A comparison, null test, BETWEEN or IN whose column an index serves:
+  // its records collected from the index into the bitmap.
+  // False when no index serves it now (an index dropped since).
+  bool CollectNodeRecords(TRecordsBitmap& bitmap, const TExpToken* node);
+  // One range, through its complement when the cost checks find the range
+  // larger than what lies outside it.
+  void CollectKeyRange(TRecordsBitmap& bitmap, const std::uint8_t* low, const std::uint8_t* high);
+};
+
+}  // namespace kura

@@ -1,0 +1,127 @@
+#include "engine/storage/testing/editing_table_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "engine/storage/field_types.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/stored_values.h"
+#include "engine/storage/testing/data_file_fixture.h"
+
+namespace kura::testing {
+
+void EditingTableTest::MakeTable(const std::string& name, std::vector<TFieldDescriptor> fields,
+                                 const std::vector<TIndexShape>& secondary, bool primary) {
+  TDataCursor::TTableDefinition d;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    fields[i].FieldNumber = static_cast<std::uint16_t>(i + 1);
+  }
+  d.Fields = std::move(fields);
+  d.BlobBlockSize = 512;
+  d.PrimaryMayBeEmpty = !primary;
+  if (primary) {
+    d.Indexes[kPrimaryIndexSlot].KeyFieldCount = 1;
+    d.Indexes[kPrimaryIndexSlot].FieldNumbers[0] = 1;
+    d.Indexes[kPrimaryIndexSlot].Unique = 1;
+  }
+  for (std::size_t i = 0; i < secondary.size(); ++i) {
+    TIndexDescriptor& index = d.Indexes[i + 1];
+    index.Name = secondary[i].Name;
+    index.KeyFieldCount = static_cast<std::uint8_t>(secondary[i].Fields.size());
+    for (std::size_t f = 0; f < secondary[i].Fields.size(); ++f) {
+      index.FieldNumbers[f] = secondary[i].Fields[f];
+    }
+    index.Unique = secondary[i].Unique ? 1 : 0;
+  }
+  d.SecondaryIndexCount = static_cast<std::uint8_t>(secondary.size());
+  d.Overwrite = true;
+  auto cursor = NewCursor(name, true);
+  cursor->CreateTable(d);
+}
+
+void EditingTableTest::MakeBooks() {
+  MakeTable("books",
+            {Field("Code", kFieldTypeInteger), Field("Name", kFieldTypeString, 12),
+             Field("Memo", kFieldTypeBlob, 0, 0, kSubTypeMemo)},
+            {{"ByName", {2}, false}});
+}
+
+std::vector<std::uint8_t> EditingTableTest::NewRecord(TDataCursor& cursor) {
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  cursor.InitRecord(record.data());
+  return record;
+}
+
+void EditingTableTest::PutInt(TDataCursor& cursor, std::vector<std::uint8_t>& record,
+                              std::uint16_t field, std::optional<std::int32_t> value) {
+  std::array<std::uint8_t, 4> bytes{};
+  if (value) PutStoredInteger(bytes.data(), *value);
+  cursor.PutField(field, record.data(), value ? bytes.data() : nullptr);
+}
+
+void EditingTableTest::PutText(TDataCursor& cursor, std::vector<std::uint8_t>& record,
+                               std::uint16_t field, const std::optional<std::string>& value) {
+  cursor.PutField(field, record.data(), value ? value->c_str() : nullptr);
+}
+
+std::optional<std::int32_t> EditingTableTest::GetInt(TDataCursor& cursor,
+                                                     const std::uint8_t* record,
+                                                     std::uint16_t field) {
+  std::array<std::uint8_t, kValueBufferSize> value{};
+  bool is_null = false;
+  cursor.GetField(field, record, is_null, value.data());
+  if (is_null) return std::nullopt;
+  return GetStoredInteger(value.data());
+}
+
+std::optional<std::string> EditingTableTest::GetText(TDataCursor& cursor,
+                                                     const std::uint8_t* record,
+                                                     std::uint16_t field) {
+  std::array<std::uint8_t, kValueBufferSize> value{};
+  bool is_null = false;
+  cursor.GetField(field, record, is_null, value.data());
+  if (is_null) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(value.data()));
+}
+
+void EditingTableTest::Append(TDataCursor& cursor, std::optional<std::int32_t> code,
+                              const std::optional<std::string>& name, bool reposition) {
+  std::vector<std::uint8_t> record = NewRecord(cursor);
+  PutInt(cursor, record, 1, code);
+  PutText(cursor, record, 2, name);
+  cursor.AppendRecord(record.data(), reposition);
+}
+
+std::vector<std::uint8_t> EditingTableTest::BeginEdit(TDataCursor& cursor) {
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  EXPECT_EQ(cursor.GetCurRecord(record.data(), false), 0);
+  EXPECT_EQ(cursor.GetCurRecord(record.data(), true), 0);
+  return record;
+}
+
+bool EditingTableTest::Find(TDataCursor& cursor, std::int32_t code) {
+  cursor.ClearPosition();
+  cursor.SetActiveIndexNumber(kPrimaryIndexSlot);
+  cursor.ResetRange();
+  std::vector<std::uint8_t> key = NewRecord(cursor);
+  PutInt(cursor, key, 1, code);
+  return cursor.FindKey(false, key.data(), 0, false, 0, nullptr);
+}
+
+std::vector<TValues> EditingTableTest::Walk(TDataCursor& cursor, std::uint8_t slot) {
+  // The position belongs to the index that was active.
+  cursor.ClearPosition();
+  cursor.SetActiveIndexNumber(slot);
+  cursor.ResetRange();
+  std::vector<TValues> rows;
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    rows.push_back({GetInt(cursor, record.data(), 1), GetText(cursor, record.data(), 2)});
+  }
+  return rows;
+}
+
+}  // namespace kura::testing

@@ -1,0 +1,126 @@
+#include "engine/storage/testing/filter_table_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "engine/storage/data_table.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/index_header.h"
+#include "engine/storage/record.h"
+#include "engine/storage/stored_values.h"
+#include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/record_file_fixture.h"
+
+namespace kura::testing {
+
+namespace {
+
+TIndexDescriptor IndexOn(const std::vector<TFieldDescriptor>& fields, const std::string& name,
+                         std::uint16_t field, bool unique, bool descending, bool no_case) {
+  TIndexDescriptor index;
+  index.Name = name;
+  index.KeyFieldCount = 1;
+  index.FieldNumbers[0] = field;
+  index.KeySize = static_cast<std::uint16_t>((unique ? 0 : 4) + 1 + GetKeyFieldSize(fields[field - 1]));
+  index.Unique = unique ? 1 : 0;
+  index.Descending = descending ? 1 : 0;
+  index.CaseInsensitive = no_case ? 1 : 0;
+  return index;
+}
+
+void FillRecord(std::uint8_t* record, const TDataTable& table, const TItem& item) {
+  PutInteger(record, table.GetFieldDesc(kItemCode), item.Code);
+  if (item.Group) PutInteger(record, table.GetFieldDesc(kItemGroup), *item.Group);
+  if (item.Name) PutString(record, table.GetFieldDesc(kItemName), *item.Name);
+  if (item.Amount) {
+    const TFieldDescriptor& field = table.GetFieldDesc(kItemAmount);
+    record[field.Offset] = 1;
+    PutStoredFloat(record + field.Offset + 1, *item.Amount);
+  }
+  if (item.Day) PutInteger(record, table.GetFieldDesc(kItemDay), *item.Day);
+  if (item.Note) PutString(record, table.GetFieldDesc(kItemNote), *item.Note);
+}
+
+}  // namespace
+
+void FilterTableTest::CreateItems() {
+  const std::vector<TFieldDescriptor> fields = LaidOut(
+      {Field("Code", kFieldTypeInteger), Field("Grp", kFieldTypeInteger),
+       Field("Name", kFieldTypeString, 6), Field("Amount", kFieldTypeFloat),
+       Field("Day", kFieldTypeDate), Field("Note", kFieldTypeString, 4)});
+  TTableFilesDefinition definition;
+  definition.Fields = fields;
+  definition.Indexes[kTextIndexSlot] = TIndexHeader::Fresh().Slots[kTextIndexSlot];
+  definition.Indexes[kPrimaryIndexSlot] = IndexOn(fields, "", kItemCode, true, false, false);
+  definition.Indexes[kItemsByGroup] = IndexOn(fields, "ByGroup", kItemGroup, false, false, false);
+  definition.Indexes[kItemsByName] = IndexOn(fields, "ByName", kItemName, false, false, false);
+  definition.Indexes[kItemsByNameNoCase] =
+      IndexOn(fields, "ByNameNoCase", kItemName, false, false, true);
+  definition.Indexes[kItemsByAmountDown] =
+      IndexOn(fields, "ByAmountDown", kItemAmount, false, true, false);
+  definition.SecondaryIndexCount = 4;
+  TDataTable* table = nullptr;
+  ASSERT_EQ(Directory().GetTableForCreate("items", table, false, false, definition), 0);
+  ASSERT_EQ(Directory().CloseTable(table, false, false, false), 0);
+}
+
+std::vector<std::uint32_t> FilterTableTest::AddItems(TDataCursor& writer,
+                                                     const std::vector<TItem>& items) {
+  TDataTable& table = *writer.Table();
+  writer.WriteLockForCursor();
+  const std::uint8_t active = writer.GetActiveIndexNumber();
+  std::vector<std::uint32_t> numbers;
+  std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+  std::array<std::uint8_t, kCursorKeyBufferSize> old_key{};
+  for (const TItem& item : items) {
+    TRecord* record = nullptr;
+    EXPECT_TRUE(table.AllocateRecord(nullptr, record));
+    record->Clear(true);
+    std::uint8_t* buffer = record->GetBuffer();
+    FillRecord(buffer, table, item);
+    record->SetModified(true);
+    numbers.push_back(record->RecordNumber());
+    writer.SetActiveIndexNumber(kRecordIdIndexSlot);
+    writer.BuildRecordIdKey(buffer, buffer, key.data());
+    writer.InsertKey(key.data(), record->RecordNumber());
+    if (item.Deleted) {
+      // A deleted record keeps only its record-ID key, led by the flag.
+      old_key = key;
+      table.DataFile().DeleteRecord(record);
+      writer.BuildRecordIdKey(buffer, buffer, key.data());
+      writer.ReplaceKey(old_key.data(), key.data(), record->RecordNumber());
+    } else {
+      table.IncActiveRecordCount();
+      for (const std::uint8_t slot : {std::uint8_t{kPrimaryIndexSlot}, kItemsByGroup, kItemsByName,
+                                      kItemsByNameNoCase, kItemsByAmountDown}) {
+        writer.SetActiveIndexNumber(slot);
+        writer.BuildKeyFromRecord(buffer, key.data());
+        writer.InsertKey(key.data(), record->RecordNumber());
+      }
+    }
+    table.ReleaseRecord(record);
+  }
+  writer.SetActiveIndexNumber(active);
+  table.Flush();
+  table.WriteUnlock();
+  return numbers;
+}
+
+std::vector<std::int32_t> FilterTableTest::VisibleCodes(TDataCursor& cursor) {
+  std::vector<std::int32_t> codes;
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    codes.push_back(GetInteger(record.data(), cursor.Table()->GetFieldDesc(kItemCode)));
+  }
+  return codes;
+}
+
+std::vector<std::uint8_t> FilterTableTest::RecordOf(const TDataCursor& cursor, const TItem& item) {
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  FillRecord(record.data(), *cursor.Table(), item);
+  return record;
+}
+
+}  // namespace kura::testing
