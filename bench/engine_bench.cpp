@@ -11,9 +11,10 @@
 //
 // SQLite works on the same records in a database file in the same folder,
 // right after ours in every iteration, with prepared statements and the same
-// transactions; the table keys the entry number as its rowid and has the two
-// secondary indexes. Its reads step a SELECT of every column, as our cursor
-// copies the whole record.
+// transactions (our reading rows hold the table's read lock throughout, as
+// SQLite holds its read transaction); the table keys the entry number as its
+// rowid and has the two secondary indexes. Its reads step a SELECT of every
+// column, as our cursor copies the whole record.
 //
 // Durability is matched in two pairs, each printed with the settings read
 // back: SQLite in WAL mode with synchronous OFF beside our engine without
@@ -400,6 +401,17 @@ World* WorldForRow(benchmark::State& state, TDurability durability) {
   }
 }
 
+// Our side of a reading row under the table's read lock, as an SQL
+// statement reads (and as SQLite reads in one transaction): one lock for the
+// whole loop instead of one per read.
+template <typename Read>
+std::uint64_t UnderReadLock(World& world, Read read) {
+  world.Cursor().ReadLockTable();
+  const std::uint64_t result = read();
+  world.Cursor().ReadUnlockTable();
+  return result;
+}
+
 // Finds each entry through the primary index and hands the cursor, on its
 // record (in the world's buffer), to `change`, all in one transaction; the
 // number of entries found.
@@ -473,14 +485,16 @@ void BM_Lookups(benchmark::State& state) {
       state, static_cast<std::int64_t>(entries.size()),
       [&] {
         world->UseIndex(kByEntry);
-        std::uint64_t sum = 0;
-        for (const std::int32_t entry : entries) {
-          world->PutEntryNo(entry);
-          if (world->Cursor().FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) {
-            sum += static_cast<std::uint64_t>(world->GetInteger(kVoucherNo));
+        return UnderReadLock(*world, [&] {
+          std::uint64_t sum = 0;
+          for (const std::int32_t entry : entries) {
+            world->PutEntryNo(entry);
+            if (world->Cursor().FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) {
+              sum += static_cast<std::uint64_t>(world->GetInteger(kVoucherNo));
+            }
           }
-        }
-        return sum;
+          return sum;
+        });
       },
       [&] {
         SqliteStatement find(world->Peer().Handle(), std::string("SELECT ") + kPeerColumns +
@@ -510,15 +524,18 @@ void BM_DateRanges(benchmark::State& state) {
       [&] {
         TDataCursor& cursor = world->Cursor();
         world->UseIndex(kByDate);
-        std::uint64_t records = 0;
-        std::vector<std::uint8_t> low(cursor.GetRecordBufferSize());
-        for (const std::int32_t day : days) {
-          cursor.ClearRecordBuffer(low.data());
-          cursor.PutField(kEntryDate, low.data(), &day);
-          cursor.SetRange(false, low.data(), 1, low.data(), 1);
-          cursor.SetToBegin();
-          while (cursor.GetNextRecord(world->Buffer()) == 0) ++records;
-        }
+        const std::uint64_t records = UnderReadLock(*world, [&] {
+          std::uint64_t counted = 0;
+          std::vector<std::uint8_t> low(cursor.GetRecordBufferSize());
+          for (const std::int32_t day : days) {
+            cursor.ClearRecordBuffer(low.data());
+            cursor.PutField(kEntryDate, low.data(), &day);
+            cursor.SetRange(false, low.data(), 1, low.data(), 1);
+            cursor.SetToBegin();
+            while (cursor.GetNextRecord(world->Buffer()) == 0) ++counted;
+          }
+          return counted;
+        });
         cursor.ResetRange();
         return records;
       },
@@ -553,15 +570,17 @@ void BM_Scan(benchmark::State& state) {
         // In the order of the primary index, as a table shows by default
         // (SQLite's rowid order is the entry order too).
         world->UseIndex(kByEntry);
-        std::uint64_t matches = 0;
-        cursor.SetToBegin();
-        while (cursor.GetNextRecord(world->Buffer()) == 0) {
-          std::int16_t department = 0;
-          bool is_null = false;
-          cursor.GetField(kDepartment, world->Buffer(), is_null, &department);
-          if (!is_null && department == kScannedDepartment) ++matches;
-        }
-        return matches;
+        return UnderReadLock(*world, [&] {
+          std::uint64_t matches = 0;
+          cursor.SetToBegin();
+          while (cursor.GetNextRecord(world->Buffer()) == 0) {
+            std::int16_t department = 0;
+            bool is_null = false;
+            cursor.GetField(kDepartment, world->Buffer(), is_null, &department);
+            if (!is_null && department == kScannedDepartment) ++matches;
+          }
+          return matches;
+        });
       },
       [&] {
         SqliteStatement scan(world->Peer().Handle(),
