@@ -247,16 +247,16 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
   const bool counts = IsInternal() && KeepsCounts();
   const std::size_t stored = std::size_t{k} + (counts ? 8 : 4);
   if (stored * count > kIndexPageBodySize) RaiseCorrupt();
-  // Every byte of each entry is written: the array is not cleared first.
+  // Zeroed in one pass, then each entry's stored bytes copied over its start:
+  // one call per entry instead of two.
   const std::size_t size = EntrySize();
   ReserveEntries(entries_, count * size);
   entries_.resize(count * size);
+  std::memset(entries_.data(), 0, entries_.size());
   entry_count_ = static_cast<std::uint16_t>(count);
-  for (std::uint32_t i = 1; i <= count; ++i) {
-    std::uint8_t* e = EntryAt(i);
+  std::uint8_t* e = entries_.data();
+  for (std::uint32_t i = 1; i <= count; ++i, e += size, body += stored) {
     std::memcpy(e, body, stored);
-    std::memset(e + stored, 0, size - stored);
-    body += stored;
   }
   bytes_used_ = 0;
   compressed_form_ = TCompressedForm::Current;
