@@ -252,7 +252,7 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
   const std::size_t size = EntrySize();
   ReserveEntries(entries_, count * size);
   entries_.resize(count * size);
-  std::memset(entries_.data(), 0, entries_.size());
+  if (!entries_.empty()) std::memset(entries_.data(), 0, entries_.size());
   entry_count_ = static_cast<std::uint16_t>(count);
   std::uint8_t* e = entries_.data();
   for (std::uint32_t i = 1; i <= count; ++i, e += size, body += stored) {
