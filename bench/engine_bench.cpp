@@ -198,13 +198,7 @@ const char* const kPeerColumns =
 class World {
  public:
   explicit World(TDurability durability) : durability_(durability) {
-    char pattern[] = "/tmp/kura_engine_bench_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    folder_ = std::string(made) + "/";
+    folder_ = bench::MakeBenchFolder("kura_engine_bench");
     session_ = std::make_unique<TDataSession>(false);
     session_->SetPrivateDir(folder_);
     session_->SetForceBufferFlush(durability == kFlushed);

@@ -517,41 +517,48 @@ std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count
   });
 }
 
-std::int64_t ReadFileAt(FileHandle handle, std::int64_t offset, void* buffer, std::int64_t count) {
+namespace {
+
+// A positioned transfer: through the file's map where it can go, else with
+// `step` (pread or pwrite at a byte offset into the buffer) outside the
+// registry's lock.
+template <typename ThroughMap, typename Step>
+std::int64_t TransferAt(FileHandle handle, std::int64_t offset, std::int64_t count,
+                        unsigned access, ThroughMap through_map, Step step) {
   if (!ValidOffset(offset)) return -1;
   {
     Registry& registry = TheRegistry();
     auto guard = LockRegistry(registry);
-    HandleState* state = FindForTransfer(registry, handle, kAccessRead, count);
+    HandleState* state = FindForTransfer(registry, handle, access, count);
     if (state == nullptr) return -1;
-    if (count > 0 && state->mappable && ReadFromMap(*state, handle, offset, buffer, count)) {
-      return count;
-    }
+    if (count > 0 && state->mappable && through_map(*state)) return count;
   }
+  return TransferAll(count, access == kAccessWrite, step);
+}
+
+}  // namespace
+
+std::int64_t ReadFileAt(FileHandle handle, std::int64_t offset, void* buffer, std::int64_t count) {
   auto* bytes = static_cast<char*>(buffer);
-  return TransferAll(count, false, [&](std::int64_t done) {
-    return pread(handle, bytes + done, static_cast<std::size_t>(count - done),
-                 static_cast<off_t>(offset + done));
-  });
+  return TransferAt(
+      handle, offset, count, kAccessRead,
+      [&](HandleState& state) { return ReadFromMap(state, handle, offset, buffer, count); },
+      [&](std::int64_t done) {
+        return pread(handle, bytes + done, static_cast<std::size_t>(count - done),
+                     static_cast<off_t>(offset + done));
+      });
 }
 
 std::int64_t WriteFileAt(FileHandle handle, std::int64_t offset, const void* buffer,
                          std::int64_t count) {
-  if (!ValidOffset(offset)) return -1;
-  {
-    Registry& registry = TheRegistry();
-    auto guard = LockRegistry(registry);
-    HandleState* state = FindForTransfer(registry, handle, kAccessWrite, count);
-    if (state == nullptr) return -1;
-    if (count > 0 && state->mappable && WriteToMap(*state, handle, offset, buffer, count)) {
-      return count;
-    }
-  }
   const auto* bytes = static_cast<const char*>(buffer);
-  return TransferAll(count, true, [&](std::int64_t done) {
-    return pwrite(handle, bytes + done, static_cast<std::size_t>(count - done),
-                  static_cast<off_t>(offset + done));
-  });
+  return TransferAt(
+      handle, offset, count, kAccessWrite,
+      [&](HandleState& state) { return WriteToMap(state, handle, offset, buffer, count); },
+      [&](std::int64_t done) {
+        return pwrite(handle, bytes + done, static_cast<std::size_t>(count - done),
+                      static_cast<off_t>(offset + done));
+      });
 }
 
 std::int64_t SeekFile(FileHandle handle, int origin, std::int64_t offset) {

@@ -24,6 +24,11 @@ class FileHandleTest : public testing::TempFolderTest {
     return path;
   }
 
+  // Opened letting others read and write.
+  static FileHandle OpenShared(const std::string& path, unsigned access) {
+    return OpenFile(path, access, kShareRead | kShareWrite, false);
+  }
+
   // What a positioned read brings, as text; "(failed)" on an error.
   static std::string ReadText(FileHandle handle, std::int64_t offset, std::int64_t count) {
     std::string text(static_cast<std::size_t>(count), '\0');
@@ -45,10 +50,9 @@ class FileHandleTest : public testing::TempFolderTest {
 
 TEST_F(FileHandleTest, PositionedReadsSeeEveryWriterAtOnce) {
   const std::string path = MakeFile("shared.dat", 10000, 'a');
-  const FileHandle reader = OpenFile(path, kAccessRead, kShareRead | kShareWrite, false);
+  const FileHandle reader = OpenShared(path, kAccessRead);
   ASSERT_NE(reader, kInvalidFileHandle);
-  const FileHandle writer =
-      OpenFile(path, kAccessRead | kAccessWrite, kShareRead | kShareWrite, false);
+  const FileHandle writer = OpenShared(path, kAccessRead | kAccessWrite);
   ASSERT_NE(writer, kInvalidFileHandle);
   EXPECT_EQ(ReadText(reader, 0, 4), "aaaa");
 
@@ -91,10 +95,9 @@ TEST_F(FileHandleTest, BytesCutAwayReadShort) {
   for (const Cut& c : cuts) {
     SCOPED_TRACE(c.name);
     const std::string path = MakeFile("cut.dat", 3 * 4096, 'x');
-    const FileHandle reader = OpenFile(path, kAccessRead, kShareRead | kShareWrite, false);
+    const FileHandle reader = OpenShared(path, kAccessRead);
     ASSERT_NE(reader, kInvalidFileHandle);
-    const FileHandle cutter =
-        OpenFile(path, kAccessRead | kAccessWrite, kShareRead | kShareWrite, false);
+    const FileHandle cutter = OpenShared(path, kAccessRead | kAccessWrite);
     ASSERT_NE(cutter, kInvalidFileHandle);
     ASSERT_EQ(ReadText(reader, 8192, 4), "xxxx");
 
@@ -117,10 +120,8 @@ TEST_F(FileHandleTest, BytesCutAwayReadShort) {
 // new range is checked against its neighbours only, and still against all.
 TEST_F(FileHandleTest, ManyHeldRangesRefuseEveryOverlap) {
   const std::string path = MakeFile("locks.dat", 10, 'x');
-  const FileHandle holder =
-      OpenFile(path, kAccessRead | kAccessWrite, kShareRead | kShareWrite, false);
-  const FileHandle other =
-      OpenFile(path, kAccessRead | kAccessWrite, kShareRead | kShareWrite, false);
+  const FileHandle holder = OpenShared(path, kAccessRead | kAccessWrite);
+  const FileHandle other = OpenShared(path, kAccessRead | kAccessWrite);
   ASSERT_NE(holder, kInvalidFileHandle);
   ASSERT_NE(other, kInvalidFileHandle);
   const std::uint64_t base = 0xFFFFF000;
@@ -133,9 +134,9 @@ TEST_F(FileHandleTest, ManyHeldRangesRefuseEveryOverlap) {
     std::uint64_t length;
     bool free;
   } cases[] = {
-      {base + 1, 1, true},      {base + 1999, 1, true},  {base + 2000, 50, true},
-      {base - 10, 10, true},    {base + 0, 1, false},    {base + 1998, 1, false},
-      {base + 1, 2, false},     {base - 1, 2, false},    {base + 501, 400, false},
+      {base + 1, 1, true},       {base + 1999, 1, true}, {base + 2000, 50, true},
+      {base - 10, 10, true},     {base + 0, 1, false},   {base + 1998, 1, false},
+      {base + 1, 2, false},      {base - 1, 2, false},   {base + 501, 400, false},
       {base - 100, 5000, false}, {base + 4, 0, true},
   };
   for (const auto& c : cases) {
