@@ -20,6 +20,9 @@ namespace {
 
 constexpr std::size_t kMaxOpenBlobs = 128;
 constexpr std::uint8_t kReadWrite = 2;
+// From this engine version on a server leaves a remote cursor's BLOBs to
+// the client, the data moving through the server.
+constexpr std::int64_t kClientBlobServerVersion = 31100;
 
 std::int32_t FieldBlobValue(const std::uint8_t* record, const TFieldDescriptor& desc) {
   return static_cast<std::int32_t>(GetU32(record + desc.Offset + 1));
@@ -38,11 +41,17 @@ void StoreReference(std::uint8_t* record, const TFieldDescriptor& desc, std::int
   record[desc.Offset] = blob.GetSize() > 0 ? 1 : 0;
 }
 
-}  // namespace
+// Remote sessions. An older server keeps a remote cursor's BLOBs itself:
+// each operation is then one request (62 to 68) and no step here runs. A
+// newer server leaves them to these steps and is told of opens (62, unless
+// the caller has the data in hand), last frees (63) and FreeAllBlobs (64).
+// The client does not speak these requests yet: an operation that needs
+// one is refused with KURA_REMOTEINVREQUEST, at the points marked below.
+bool ServerKeepsBlobs(const TDataCursor& cursor) {
+  return cursor.IsRemote() && cursor.GetServerEngineVersion() < kClientBlobServerVersion;
+}
 
-// Remote sessions: the client does not yet speak the BLOB requests (62 to
-// 68) nor move BLOB data through a server, so a remote cursor's BLOB
-// operations are refused here, before any local step.
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The open list
@@ -83,9 +92,13 @@ std::uint16_t TDataCursor::RecordBlob(std::uint16_t field, const std::uint8_t* r
 
 std::uint16_t TDataCursor::OpenBlob(std::uint16_t field, std::uint8_t* record,
                                     std::uint8_t open_mode, bool table_descriptors, bool internal,
-                                    std::uint32_t& size, bool /*no_request*/) {
+                                    std::uint32_t& size, bool no_request) {
   size = 0;
-  if (IsRemote()) return KURA_REMOTEINVREQUEST;
+  // Request 62 (older servers: the whole open; newer: the data to load).
+  if (ServerKeepsBlobs(*this) || (IsRemote() && !no_request)) return KURA_REMOTEINVREQUEST;
+  if (IsRemote()) {
+    return OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
+  }
   SyncBeforeRead();
   std::uint16_t code = 0;
   TFirstError first;
@@ -131,7 +144,7 @@ std::uint16_t TDataCursor::OpenBlobInOperation(std::uint16_t field, std::uint8_t
   if (blob->GetFirstBlock() != 0) blob->Load();
   blob->AddUse();
   // The text index removes the words the value had when it was opened.
-  if (IsTextIndexField(desc.FieldNumber)) blob->KeepOriginal();
+  if (!IsRemote() && IsTextIndexField(desc.FieldNumber)) blob->KeepOriginal();
 
   // A reference not in use, from 1 up, wrapping before it could turn
   // negative.
@@ -148,12 +161,13 @@ std::uint16_t TDataCursor::OpenBlobInOperation(std::uint16_t field, std::uint8_t
 
 std::uint16_t TDataCursor::FreeBlob(std::uint16_t field, std::uint8_t* record,
                                     bool table_descriptors, bool /*server_flag*/) {
-  if (IsRemote()) return KURA_REMOTEINVREQUEST;
+  if (ServerKeepsBlobs(*this)) return KURA_REMOTEINVREQUEST;  // request 63
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;
   const std::uint16_t code = RecordBlob(field, record, table_descriptors, blob, desc);
   if (code != 0) return code;
   if (blob->RemoveUse() > 0) return 0;
+  // A newer server hears of the last free here (request 63).
   // Changes that were not posted are dropped with the buffer.
   StoreFirstBlock(record, desc, blob->GetFirstBlock());
   std::erase_if(open_blobs_, [&](const TOpenBlob& open) { return open.Blob.get() == blob; });
@@ -161,6 +175,8 @@ std::uint16_t TDataCursor::FreeBlob(std::uint16_t field, std::uint8_t* record,
 }
 
 void TDataCursor::FreeAllBlobs(bool all, bool /*no_request*/) {
+  // A remote cursor's server hears of this here (request 64; newer servers
+  // unless `no_request`).
   for (std::size_t i = open_blobs_.size(); i-- > 0;) {
     if (all || open_blobs_[i].Blob->GetInternal() != 0) {
       open_blobs_.erase(open_blobs_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -198,7 +214,7 @@ std::uint16_t TDataCursor::GetBlob(std::uint16_t field, const std::uint8_t* reco
                                    std::uint32_t offset, void* target, std::uint32_t length,
                                    std::uint32_t& count, bool table_descriptors) {
   count = 0;
-  if (IsRemote()) return KURA_REMOTEINVREQUEST;
+  if (ServerKeepsBlobs(*this)) return KURA_REMOTEINVREQUEST;  // request 65
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;
   const std::uint16_t code = RecordBlob(field, record, table_descriptors, blob, desc);
@@ -218,7 +234,7 @@ std::uint16_t TDataCursor::GetBlob(std::uint16_t field, const std::uint8_t* reco
 std::uint16_t TDataCursor::PutBlob(std::uint16_t field, std::uint8_t* record,
                                    std::uint32_t offset, const void* source, std::uint32_t length,
                                    bool table_descriptors) {
-  if (IsRemote()) return KURA_REMOTEINVREQUEST;
+  if (ServerKeepsBlobs(*this)) return KURA_REMOTEINVREQUEST;  // request 66
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;
   const std::uint16_t code = RecordBlob(field, record, table_descriptors, blob, desc);
@@ -235,7 +251,7 @@ std::uint16_t TDataCursor::PutBlob(std::uint16_t field, std::uint8_t* record,
 
 std::uint16_t TDataCursor::TruncateBlob(std::uint16_t field, std::uint8_t* record,
                                         std::uint32_t length, bool table_descriptors) {
-  if (IsRemote()) return KURA_REMOTEINVREQUEST;
+  if (ServerKeepsBlobs(*this)) return KURA_REMOTEINVREQUEST;  // request 67
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;
   const std::uint16_t code = RecordBlob(field, record, table_descriptors, blob, desc);
@@ -248,7 +264,7 @@ std::uint16_t TDataCursor::TruncateBlob(std::uint16_t field, std::uint8_t* recor
 std::uint16_t TDataCursor::GetBlobSize(std::uint16_t field, const std::uint8_t* record,
                                        std::uint32_t& size, bool table_descriptors) {
   size = 0;
-  if (IsRemote()) return KURA_REMOTEINVREQUEST;
+  if (ServerKeepsBlobs(*this)) return KURA_REMOTEINVREQUEST;  // request 68
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;
   const std::uint16_t code = RecordBlob(field, record, table_descriptors, blob, desc);
@@ -277,6 +293,12 @@ bool TDataCursor::SaveModifiedBlobs() {
   std::vector<TBlobBuffer*> modified;
   for (const TOpenBlob& open : open_blobs_) {
     if (open.Blob->IsModified()) modified.push_back(open.Blob.get());
+  }
+  // A remote cursor's post carries its modified BLOBs, counted first.
+  if (IsRemote()) {
+    std::uint8_t count[4];
+    PutU32(count, static_cast<std::uint32_t>(modified.size()));
+    AddRequestParam(count, sizeof count);
   }
   // Checked before any is written: one record's post writes one record's
   // BLOBs.

@@ -17,16 +17,10 @@ using testing::kNotesCode;
 using testing::kNotesMemo;
 using testing::kNotesPic;
 using testing::kNotesTitle;
+using testing::Pattern;
 using testing::TRecordBytes;
 
 constexpr std::uint8_t kReadWrite = 2;
-
-// Bytes that differ per position and seed, so mixed-up blocks show.
-std::string Pattern(std::size_t size, char seed) {
-  std::string text(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (seed + i) % 26);
-  return text;
-}
 
 class CursorBlobsTest : public testing::BlobTableTest {
  protected:

@@ -159,29 +159,20 @@ void TDataCursor::BuildIndex(std::uint8_t slot) {
     const std::uint16_t increment = GetProgressIncrement();
     std::uint16_t reported = 0;
     std::array<std::uint8_t, kCursorKeyBufferSize> key{};
-    for (std::uint32_t r = 1; r <= n; ++r) {
-      TRecord* record = nullptr;
-      // A change reported by the read has moved the cursor, not the record
-      // number: the same record is read again.
-      while (!table_->GetRecord(this, r, record, true, false, true)) {
-      }
-      TFirstError step;
-      step.Run([&] {
-        if (record->IsDeleted()) return;
-        BuildKeyFromRecord(record->GetBuffer(), key.data());
+    ForEachPhysicalRecord([&](const TRecord& record, std::uint32_t r) {
+      if (!record.IsDeleted()) {
+        BuildKeyFromRecord(record.GetBuffer(), key.data());
         // Records that share the key of a unique index refuse it: none of
         // them is given up for the index.
         if (KeyViolates(key.data())) RaiseKeyViolation();
         InsertKey(key.data(), r);
-      });
-      table_->ReleaseRecord(record);
-      step.Rethrow();
+      }
       const auto percent = static_cast<std::uint16_t>(std::uint64_t{r} * 100 / n);
       if (percent >= reported + increment) {
         DoIndexProgress(percent);
         reported = percent;
       }
-    }
+    });
     if (reported != 100) DoIndexProgress(100);
   });
   if (first.Failed()) {
@@ -195,6 +186,22 @@ void TDataCursor::BuildIndex(std::uint8_t slot) {
   }
   first.Run([&] { SetActiveIndexNumber(remembered); });
   first.Rethrow();
+}
+
+void TDataCursor::ForEachPhysicalRecord(
+    const std::function<void(const TRecord& record, std::uint32_t number)>& visit) {
+  const std::uint32_t n = table_->GetPhysicalRecordCount();
+  for (std::uint32_t r = 1; r <= n; ++r) {
+    TRecord* record = nullptr;
+    // A change reported by the read has moved the cursor, not the record
+    // number: the same record is read again.
+    while (!table_->GetRecord(this, r, record, true, false, true)) {
+    }
+    TFirstError step;
+    step.Run([&] { visit(*record, r); });
+    table_->ReleaseRecord(record);
+    step.Rethrow();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -47,6 +47,12 @@ void TDataCursor::BuildKeyFromRecord(const std::uint8_t* record, std::uint8_t* k
     const std::size_t part = 1u + GetKeyFieldSize(field);
     // A descriptor whose fields do not fit its key size is damaged.
     if (offset + part > length) table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT, index.Name);
+    // So is a field that lies outside the record (a repair may read records
+    // before it has laid the fields out again).
+    if (static_cast<std::uint32_t>(field.Offset) + 1u + field.PhysicalSize >
+        table_->GetRecordLength()) {
+      table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT, index.Name);
+    }
     // An auto-increment field is the record ID itself and always has a value.
     const bool auto_inc = IsAutoIncField(field);
     const bool has_value = auto_inc || record[field.Offset] != 0;

@@ -16,6 +16,7 @@
 #include "engine/storage/field_types.h"
 #include "engine/storage/first_error.h"
 #include "engine/storage/index_header.h"
+#include "engine/storage/little_endian.h"
 #include "engine/storage/text_index.h"
 
 namespace kura {
@@ -136,6 +137,17 @@ bool IsMemo(const TFieldDescriptor& desc) { return desc.FieldType == kFieldTypeB
 
 }  // namespace
 
+// Only the BLOB the record refers to gives its text: a changed BLOB of
+// another record must not put its words under this record's ID (posting
+// refuses such a pair with KURA_MEMOCORRUPT).
+const TBlobBuffer* TDataCursor::ModifiedBlobOf(const std::uint8_t* record,
+                                               const TFieldDescriptor& desc) const {
+  const auto value = static_cast<std::int32_t>(GetU32(record + desc.Offset + 1));
+  if (value >= 0 || !IsValidBlobHandle(value)) return nullptr;
+  const TBlobBuffer* blob = FindOpenBlob(-value);
+  return blob->IsModified() ? blob : nullptr;
+}
+
 void TDataCursor::AddRecordTextWords(const std::uint8_t* record) {
   const std::uint32_t number = GetRecordLink(record);
   const std::uint32_t id = GetRecordId(record);
@@ -146,10 +158,8 @@ void TDataCursor::AddRecordTextWords(const std::uint8_t* record) {
       }
       continue;
     }
-    for (const TOpenBlob& open : open_blobs_) {
-      const TBlobBuffer& blob = *open.Blob;
-      if (blob.GetFieldNumber() != desc.FieldNumber || !blob.IsModified()) continue;
-      AddTextWords(desc.FieldNumber, BlobText(blob.GetData(), blob.GetSize()), number, id);
+    if (const TBlobBuffer* blob = ModifiedBlobOf(record, desc)) {
+      AddTextWords(desc.FieldNumber, BlobText(blob->GetData(), blob->GetSize()), number, id);
     }
   }
 }
@@ -164,10 +174,8 @@ void TDataCursor::RemoveRecordTextWords(const std::uint8_t* record) {
       continue;
     }
     // The words the memo had when it was opened are the ones indexed.
-    for (const TOpenBlob& open : open_blobs_) {
-      const TBlobBuffer& blob = *open.Blob;
-      if (blob.GetFieldNumber() != desc.FieldNumber || !blob.IsModified()) continue;
-      RemoveTextWords(desc.FieldNumber, BlobText(blob.GetOriginalData(), blob.GetOriginalSize()),
+    if (const TBlobBuffer* blob = ModifiedBlobOf(record, desc)) {
+      RemoveTextWords(desc.FieldNumber, BlobText(blob->GetOriginalData(), blob->GetOriginalSize()),
                       id);
     }
   }
@@ -189,11 +197,9 @@ bool TDataCursor::UpdateRecordTextWords(const std::uint8_t* new_record,
       }
       continue;
     }
-    for (const TOpenBlob& open : open_blobs_) {
-      const TBlobBuffer& blob = *open.Blob;
-      if (blob.GetFieldNumber() != desc.FieldNumber || !blob.IsModified()) continue;
-      if (UpdateTextWords(desc.FieldNumber, BlobText(blob.GetData(), blob.GetSize()), number, id,
-                          BlobText(blob.GetOriginalData(), blob.GetOriginalSize()))) {
+    if (const TBlobBuffer* blob = ModifiedBlobOf(new_record, desc)) {
+      if (UpdateTextWords(desc.FieldNumber, BlobText(blob->GetData(), blob->GetSize()), number, id,
+                          BlobText(blob->GetOriginalData(), blob->GetOriginalSize()))) {
         changed = true;
       }
     }

@@ -27,25 +27,6 @@ using testing::TRecordBytes;
 
 class CursorTextWordsTest : public testing::BlobTableTest {
  protected:
-  // Whether the text index holds the word's key for the record.
-  bool HasKey(std::uint16_t field, std::string_view word, const TRecordBytes& record) {
-    const TTextIndexKey key = BuildTextIndexKey(Notes().GetTextIndexParams(), field, word,
-                                                TDataCursor::GetRecordId(record.data()));
-    const std::uint8_t remembered = Notes().GetActiveIndexNumber();
-    Notes().SetActiveIndexNumber(kTextIndexSlot);
-    const bool found = Notes().KeyPointsToRecord(key.data(), TDataCursor::GetRecordLink(record.data()));
-    Notes().SetActiveIndexNumber(remembered);
-    return found;
-  }
-  // The words of `words` whose keys the record has in the field.
-  std::vector<std::string> Keys(std::uint16_t field, const std::vector<std::string>& words,
-                                const TRecordBytes& record) {
-    std::vector<std::string> found;
-    for (const std::string& word : words) {
-      if (HasKey(field, word, record)) found.push_back(word);
-    }
-    return found;
-  }
   void SetTitle(TRecordBytes& record, std::string_view title) {
     const TFieldDescriptor& field = NotesTable().GetFieldDesc(kNotesTitle);
     std::memset(record.data() + field.Offset + 1, 0, field.PhysicalSize);
@@ -82,6 +63,25 @@ TEST_F(CursorTextWordsTest, AChangedMemoChangesOnlyTheKeysOfChangedWords) {
   Notes().RemoveRecordTextWords(record.data());
   EXPECT_TRUE(Keys(kNotesMemo, colours, record).empty());
   ASSERT_TRUE(Post(record));
+}
+
+TEST_F(CursorTextWordsTest, AChangedMemoOfAnotherRecordGivesNoWords) {
+  TRecordBytes first = AddNote(1);
+  TRecordBytes second = AddNote(2);
+  Write(first, kNotesMemo, "apple");
+  Notes().AddRecordTextWords(first.data());
+  ASSERT_TRUE(Post(first));
+  Write(first, kNotesMemo, "pear");
+  // The second record's post sees only its own memo; the pair is refused
+  // when the BLOBs are written.
+  const TRecordBytes old = second;
+  Write(second, kNotesMemo, "plum");
+  EXPECT_TRUE(Notes().UpdateRecordTextWords(second.data(), old.data()));
+  EXPECT_EQ(Keys(kNotesMemo, {"APPLE", "PEAR", "PLUM"}, second),
+            (std::vector<std::string>{"PLUM"}));
+  EXPECT_EQ(Keys(kNotesMemo, {"APPLE", "PEAR", "PLUM"}, first),
+            (std::vector<std::string>{"APPLE"}));
+  EXPECT_EQ(RaisedCode([&] { Post(second); }), KURA_MEMOCORRUPT);
 }
 
 TEST_F(CursorTextWordsTest, StringFieldsChangeTheirKeysWithTheirText) {
@@ -208,6 +208,14 @@ TEST_F(CursorTextWordsTest, TextSearchAndTextOccursMatchWordsAndPrefixes) {
     EXPECT_EQ(NodeValueText(*result), c.result);
     Notes().FreeAllBlobs(true);
   }
+  // A stored memo is read from its blocks.
+  TRecordBytes stored = AddNote(2);
+  Write(stored, kNotesMemo, "DATA BASE DATABASE DATUM");
+  ASSERT_TRUE(Post(stored));
+  TExpTreeHolder tree = CheckedTestExpression("TEXTOCCURS('data*' IN Memo)", &columns);
+  TExpTreeHolder result(EvaluateExpression(tree.get(), stored.data(), &columns,
+                                           Notes().GetLanguageId(), Notes().GetSortId()));
+  EXPECT_EQ(NodeValueText(*result), "2");
   // An empty search text holds for any text.
   EXPECT_TRUE(Notes().TextSearch(kNotesMemo, "", "red"));
   EXPECT_EQ(Notes().TextOccurs(kNotesMemo, "", "red"), 0u);

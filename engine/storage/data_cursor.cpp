@@ -545,23 +545,12 @@ void TDataCursor::RebuildRecordIdIndex() {
   first.Run([&] {
     table_->SetNoPrimaryIndex(true);
     SetActiveIndexNumber(kRecordIdIndexSlot);
-    const std::uint32_t n = table_->GetPhysicalRecordCount();
     std::array<std::uint8_t, kRecordIdIndexKeySize> key{};
-    for (std::uint32_t r = 1; r <= n; ++r) {
-      // A change reported by the read has moved the cursor, not the record
-      // number: the same record is read again.
-      TRecord* record = nullptr;
-      while (!table_->GetRecord(this, r, record, true, false, true)) {
-      }
-      TFirstError step;
-      step.Run([&] {
-        if (!record->IsDeleted()) table_->IncActiveRecordCount();
-        BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), key.data());
-        InsertKey(key.data(), r);
-      });
-      table_->ReleaseRecord(record);
-      step.Rethrow();
-    }
+    ForEachPhysicalRecord([&](const TRecord& record, std::uint32_t r) {
+      if (!record.IsDeleted()) table_->IncActiveRecordCount();
+      BuildRecordIdKey(record.GetBuffer(), record.GetBuffer(), key.data());
+      InsertKey(key.data(), r);
+    });
     table_->Flush();
   });
   SetActiveIndexNumber(remembered);

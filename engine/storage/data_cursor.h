@@ -484,6 +484,31 @@ class TDataCursor : public TRecordCursor,
                       std::uint32_t blob_id, std::uint32_t count);
   void RestoreIndexFile(bool skip_copy, bool delete_backup);
 
+  // ==== Restructuring (table_restructure.cpp) ====
+  // A closed table's new definition. Field descriptors carry the ids of the
+  // old fields they continue (a new id makes a new, empty field); index key
+  // fields name field ids. Of `Table`, Overwrite is not read.
+  struct TRestructureDefinition {
+    TTableDefinition Table;
+    // -1 keeps the table's counter.
+    std::int32_t AutoIncStart = -1;
+    bool NoBackup = false;
+    // Sent only to a server; local work does not read them.
+    bool ServerOnlyFlag1 = false;
+    bool ServerOnlyFlag2 = false;
+  };
+  // Needs a closed (10031), exclusive (10253), writable (11013) cursor and
+  // leaves it closed. Values that cannot be carried over go to the data-lost
+  // event; without one, such a loss fails the call and leaves the table as
+  // it was.
+  void RestructureTable(TRestructureDefinition& definition);
+  // Header values of the open table, written when it closes.
+  void SetTableInfo(std::string_view password, std::string_view description,
+                    std::uint16_t user_minor_version, std::uint16_t user_major_version,
+                    std::uint32_t last_record_id);
+  void SetIndexDescriptor(std::uint8_t slot, const TIndexDescriptor& descriptor);
+  void SetIndexNameAndFields(std::uint8_t slot, const TIndexDescriptor& descriptor);
+
   // Position and range as navigation keeps them.
   const TCursorPosition& Position() const { return position_; }
   std::uint32_t RangeStart() const { return range_start_; }
@@ -674,6 +699,16 @@ class TDataCursor : public TRecordCursor,
   // Gives back every page of the tree below and including `page` to its
   // index's free chain (the active index's).
   void FreeIndexPages(std::uint32_t page);
+  // ---- Table optimisation (table_optimize.cpp) ----
+  // Rewrites the closed table (exclusive, writable) into fresh files: the
+  // live records in the order of the named index (the primary index, or
+  // record order, for the empty name; 10022 for an unknown one) with their
+  // record IDs and the auto-increment counter, then takes its place (the
+  // old files kept as backups unless `no_backup`). Optimize progress; the
+  // cursor ends closed. A failure leaves the old table as it was, or, once
+  // the new files are in place, the new one.
+  void OptimizeTable(std::string_view index_name, bool no_backup, bool progress_wanted);
+
   // What the cursor keeps of the active index while it is active.
   struct TActiveIndexInfo {
     std::string Name;
@@ -775,12 +810,20 @@ class TDataCursor : public TRecordCursor,
   // Puts every live record's key into the index of `slot`; a failure
   // removes the index again.
   void BuildIndex(std::uint8_t slot);
+  // Every record slot of the data file in turn, deleted ones included.
+  void ForEachPhysicalRecord(
+      const std::function<void(const TRecord& record, std::uint32_t number)>& visit);
   void DropIndexPages(std::uint8_t slot);
   void FreeIndexPagesBelow(std::uint32_t page, int level);
   // Clears the range and selects the index, on the same record.
   void ReorderOn(std::uint8_t number);
   // The one place the index requests of a remote session go out from.
   void SendIndexRequest(std::uint16_t request);
+
+  // Optimisation steps (table_optimize.cpp): the empty copy of this open
+  // table, opened on `copy`, and the records copied into it.
+  void CreateOptimizedCopy(TDataCursor& copy, const std::string& name);
+  void CopyRecordsInto(TDataCursor& copy, const std::function<void(std::uint16_t)>& report);
 
   // Field copies (cursor_field_defs.cpp).
   void CopyFieldDescriptors();
@@ -802,6 +845,9 @@ class TDataCursor : public TRecordCursor,
 
   // The data header of the closed table, as CheckTablePassword reads it.
   TDataFileHeader ReadClosedHeader();
+
+  // The work of one RestructureTable call.
+  friend class TRestructureWork;
 
   TDataDirectory* directory_;
   TDataTable* table_ = nullptr;
@@ -1026,6 +1072,11 @@ class TDataCursor : public TRecordCursor,
   bool ForEachStoredText(
       std::uint8_t* record,
       const std::function<bool(std::uint16_t field, std::string_view text)>& visit);
+  // The changed open BLOB the record buffer's field refers to (none when
+  // it refers to none, or to an unchanged one): the memo text a post gives
+  // the text index.
+  const TBlobBuffer* ModifiedBlobOf(const std::uint8_t* record,
+                                    const TFieldDescriptor& desc) const;
   std::vector<TOpenBlob> open_blobs_;
   std::int32_t last_blob_reference_ = 0;
 

@@ -187,6 +187,9 @@ void TIndexFile::CheckHeaderRules(THeaderRules& rules) {
                   [&] { return "Invalid key size of " + std::to_string(d.KeySize) + " for index " + d.Name; },
                   kFixed, [&] { d.KeySize = static_cast<std::uint16_t>(expected); });
     }
+    // A compression no page knows makes every page of the index unreadable;
+    // the indexes are then rebuilt, with a known one.
+    rules.RepairQuietly(d.Compression <= kcFull, [&] { d.Compression = kcNone; });
     check_count_and_pages(d, d.Name, kept);
   }
 

@@ -15,21 +15,15 @@
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/remote_request.h"
 #include "engine/storage/testing/loopback_server.h"
+#include "engine/storage/testing/index_descriptors.h"
 #include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
 
 using testing::Field;
+using testing::Index;
 using TDefinition = TDataCursor::TTableDefinition;
-
-TIndexDescriptor Index(std::string name, std::initializer_list<std::uint16_t> ids) {
-  TIndexDescriptor index;
-  index.Name = std::move(name);
-  int j = 0;
-  for (const std::uint16_t id : ids) index.FieldNumbers[j++] = id;
-  return index;
-}
 
 // Field ids are the fields' positions.
 void NumberFields(TDefinition& d) {

@@ -11,10 +11,13 @@
 
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/testing/index_descriptors.h"
 #include "engine/storage/testing/raised_code.h"
 
 namespace kura {
 namespace {
+
+using testing::Index;
 
 constexpr TDefinitionContext kContext{"C:\\DATA", "ACCOUNTS"};
 
@@ -27,16 +30,6 @@ TFieldDescriptor Field(std::uint16_t id, std::string name, std::uint8_t type,
   field.Size = size;
   field.SubType = subtype;
   return field;
-}
-
-TIndexDescriptor Index(std::string name, std::initializer_list<std::uint16_t> ids,
-                       bool unique = false) {
-  TIndexDescriptor index;
-  index.Name = std::move(name);
-  index.Unique = unique ? 1 : 0;
-  int j = 0;
-  for (std::uint16_t id : ids) index.FieldNumbers[j++] = id;
-  return index;
 }
 
 // A sound definition that each case below spoils in one place.

@@ -210,6 +210,21 @@ TEST_F(TextIndexParamsTest, MalformedStoredParametersAreAnIndexFault) {
   }
 }
 
+TEST_F(TextIndexParamsTest, EmptyStoredItemsReadAsEmpty) {
+  // No stop words and two character sets of length 0, as damage can leave
+  // them: read without touching a buffer that an empty item does not have.
+  StoreTwoPageParams();
+  const std::string idx = File("parts.IDX");
+  const std::size_t body = Body(first_page_);
+  PatchRawFile(idx, body, U32Bytes(0));
+  PatchRawFile(idx, body + 4, U32Bytes(0));
+  PatchRawFile(idx, body + 8, U32Bytes(0));
+  auto cursor = OpenCursor("parts");
+  EXPECT_EQ(cursor->GetStopWords().Count(), 0);
+  EXPECT_EQ(cursor->GetSpaceChars(), TCharSet{});
+  EXPECT_EQ(cursor->GetIncludeChars(), TCharSet{});
+}
+
 // ---------------------------------------------------------------------------
 // Field definitions
 

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <utility>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/os_file_routines.h"
@@ -77,22 +75,13 @@ class TableSwapTest : public testing::CursorTableTest {
 
   void WriteStale(const std::string& file) { std::ofstream(File(file)) << "stale"; }
 
-  // The file names in the folder.
-  std::vector<std::string> Files() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 TEST_F(TableSwapTest, WithoutBackupsTheOldFilesAreGone) {
   MakeTables("books", "copy");
   SwapTableFiles(Directory(), "books", "copy", false, false);
   EXPECT_EQ(Read("books"), kNewState);
-  EXPECT_EQ((std::vector<std::string>{"books.BLB", "books.DAT", "books.IDX"}), Files());
+  EXPECT_EQ((std::vector<std::string>{"books.BLB", "books.DAT", "books.IDX"}), FolderFiles());
 }
 
 TEST_F(TableSwapTest, BackupsAreTheOldTableAndReplaceOlderOnes) {
@@ -103,7 +92,7 @@ TEST_F(TableSwapTest, BackupsAreTheOldTableAndReplaceOlderOnes) {
   EXPECT_EQ(Read("books"), kNewState);
   EXPECT_EQ((std::vector<std::string>{"books.BBK", "books.BLB", "books.DAT", "books.DBK",
                                       "books.IBK", "books.IDX"}),
-            Files());
+            FolderFiles());
   // Put back under a table name, the backups are the old table again.
   for (const auto& [backup, file] : {std::pair{"books.DBK", "back.DAT"},
                                      std::pair{"books.IBK", "back.IDX"},

@@ -375,6 +375,13 @@ void TTableRepair::CheckDeletedKeys(TRecord* record, std::uint32_t r) {
 
 namespace {
 
+// A BLOB field's flag, reference and BLOB ID lie inside the record; a
+// damaged descriptor whose layout the header step could not fix may place
+// them outside, and such a field is left alone.
+bool BlobFieldFits(const TFieldDescriptor& field, std::uint16_t record_length) {
+  return field.FieldType == kFieldTypeBlob &&
+         static_cast<std::uint32_t>(field.Offset) + 9 <= record_length;
+}
 bool BlobIsNull(const std::uint8_t* record, const TFieldDescriptor& field) {
   return record[field.Offset] == 0;
 }
@@ -396,7 +403,7 @@ void TTableRepair::CheckBlobFields(TRecord* record, std::uint32_t r) {
       table_.HasOpenBlobFile() ? table_.BlobFile().GetLastBlockNumber() : 0;
   for (std::uint16_t n = 1; n <= table_.GetFieldCount(); ++n) {
     const TFieldDescriptor& field = table_.GetFieldDesc(n);
-    if (field.FieldType != kFieldTypeBlob) continue;
+    if (!BlobFieldFits(field, record->RecordLength())) continue;
     const std::int32_t reference = BlobReference(buffer, field);
     if (reference == 0) continue;
     if (BlobIsNull(buffer, field)) {
@@ -428,7 +435,9 @@ void TTableRepair::ClearDeletedBlobFields(TRecord* record, std::uint32_t r) {
   std::uint8_t* buffer = record->GetBuffer();
   for (std::uint16_t n = 1; n <= table_.GetFieldCount(); ++n) {
     const TFieldDescriptor& field = table_.GetFieldDesc(n);
-    if (field.FieldType != kFieldTypeBlob || BlobReference(buffer, field) == 0) continue;
+    if (!BlobFieldFits(field, record->RecordLength()) || BlobReference(buffer, field) == 0) {
+      continue;
+    }
     Log(RecordFinding("Invalid BLOB offset into BLOB file for physical record # ", r));
     result_ = false;
     if (!verify_only_) {
@@ -547,7 +556,7 @@ void TTableRepair::FreeBlobFields(TRecord* record, std::uint32_t r) {
   std::uint8_t* buffer = record->GetBuffer();
   for (std::uint16_t n = 1; n <= table_.GetFieldCount(); ++n) {
     const TFieldDescriptor& field = table_.GetFieldDesc(n);
-    if (field.FieldType != kFieldTypeBlob) continue;
+    if (!BlobFieldFits(field, record->RecordLength())) continue;
     std::uint32_t first = static_cast<std::uint32_t>(BlobReference(buffer, field));
     if (first != 0) {
       try {

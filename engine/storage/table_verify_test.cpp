@@ -12,7 +12,9 @@
 #include "engine/storage/block.h"
 #include "engine/storage/cache_core.h"
 #include "engine/storage/data_cursor.h"
+#include "engine/storage/data_file_header.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/field_descriptor.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/little_endian.h"
@@ -302,6 +304,40 @@ TEST_F(TableVerifyTest, ARepairKeepsTheFilesAsTheyWereAndVerifyingChangesNoRecor
   EXPECT_EQ(testing::ReadRawFile(File("rows.IBK")), index);
   // Without a BLOB file there is no BLOB backup.
   EXPECT_TRUE(testing::ReadRawFile(File("rows.BBK")).empty());
+}
+
+TEST_F(TableVerifyTest, AKeyFieldLaidOutsideTheRecordIsAFindingNotARead) {
+  // Found by damaging tables: verifying builds keys from the fields as the
+  // damaged header lays them out, and Name's offset points past the record.
+  MakeRows();
+  const std::size_t name_offset = kDataHeaderSize + 2 * kFieldDescriptorSize + 90;
+  testing::PatchRawFile(File("rows.DAT"), name_offset, {0xF0, 0xFF});
+  TRepairOutcome verified = Verify("rows");
+  EXPECT_FALSE(verified.Result);
+  ASSERT_FALSE(verified.Findings().empty());
+  EXPECT_EQ(verified.Findings().front(), "Invalid field offset for field Name in table header");
+  EXPECT_EQ(verified.Findings().back(), "Indexes do not match record data and are invalid");
+  EXPECT_FALSE(Repair("rows").Result);
+  EXPECT_TRUE(Verify("rows").Result);
+}
+
+TEST_F(TableVerifyTest, AnUnknownKeyCompressionIsReplacedBeforeTheRebuild) {
+  // Found by damaging tables: no page of ByName can be read or written
+  // under compression 9, so the rebuild failed for every record.
+  MakeRows();
+  constexpr std::size_t kByNameCompression = 14 + 120 * testing::kByName + 36;
+  testing::PatchRawFile(File("rows.IDX"), kByNameCompression, {9});
+  TRepairOutcome verified = Verify("rows");
+  EXPECT_FALSE(verified.Result);
+  EXPECT_EQ(verified.Findings(),
+            (std::vector<std::string>{"Indexes do not match record data and are invalid"}));
+  // The pages were written uncompressed: with that compression back, the
+  // index matches again.
+  Repair("rows");
+  EXPECT_TRUE(Verify("rows").Result);
+  auto cursor = OpenCursor("rows");
+  UseIndex(*cursor, testing::kByName);
+  EXPECT_EQ(WalkForward(*cursor).size(), 12u);
 }
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,8 @@ class TChainReader {
 
   // False when the table changed on disk while the chain was followed.
   bool Read(void* destination, std::size_t count) {
+    // An empty item has no buffer to copy into (a damaged length of 0).
+    if (count == 0) return true;
     if (count > kIndexPageBodySize) Corrupt();
     if (offset_ + count > kIndexPageBodySize) {
       const std::uint32_t next = page_->NextPage();

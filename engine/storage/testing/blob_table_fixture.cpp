@@ -10,8 +10,15 @@
 #include "engine/storage/little_endian.h"
 #include "engine/storage/record.h"
 #include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/text_index.h"
 
 namespace kura::testing {
+
+std::string Pattern(std::size_t size, char seed) {
+  std::string text(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (seed + i) % 26);
+  return text;
+}
 
 BlobTableTest::BlobTableTest() {
   TDataCursor::TTableDefinition d;
@@ -114,6 +121,28 @@ std::uint32_t BlobTableTest::FirstBlock(const TRecordBytes& record, std::uint16_
 
 bool BlobTableTest::FieldNull(const TRecordBytes& record, std::uint16_t field) {
   return record[NotesTable().GetFieldDesc(field).Offset] == 0;
+}
+
+bool BlobTableTest::HasKey(std::uint16_t field, std::string_view word,
+                           const TRecordBytes& record) {
+  const TTextIndexKey key = BuildTextIndexKey(cursor_->GetTextIndexParams(), field, word,
+                                              TDataCursor::GetRecordId(record.data()));
+  const std::uint8_t remembered = cursor_->GetActiveIndexNumber();
+  cursor_->SetActiveIndexNumber(kTextIndexSlot);
+  const bool found =
+      cursor_->KeyPointsToRecord(key.data(), TDataCursor::GetRecordLink(record.data()));
+  cursor_->SetActiveIndexNumber(remembered);
+  return found;
+}
+
+std::vector<std::string> BlobTableTest::Keys(std::uint16_t field,
+                                             const std::vector<std::string>& words,
+                                             const TRecordBytes& record) {
+  std::vector<std::string> found;
+  for (const std::string& word : words) {
+    if (HasKey(field, word, record)) found.push_back(word);
+  }
+  return found;
 }
 
 }  // namespace kura::testing

@@ -23,6 +23,9 @@ inline constexpr std::uint16_t kNotesPic = 4;
 
 using TRecordBytes = std::vector<std::uint8_t>;
 
+// Bytes that differ per position and seed, so mixed-up blocks show.
+std::string Pattern(std::size_t size, char seed);
+
 class BlobTableTest : public CursorTableTest {
  protected:
   BlobTableTest();
@@ -49,6 +52,12 @@ class BlobTableTest : public CursorTableTest {
   std::uint32_t FirstBlock(const TRecordBytes& record, std::uint16_t field);
   std::int32_t FieldValue(const TRecordBytes& record, std::uint16_t field);
   bool FieldNull(const TRecordBytes& record, std::uint16_t field);
+
+  // Whether the text index holds the word's key for the record (bytes 1-4
+  // and its ID), and which of `words` it holds keys of.
+  bool HasKey(std::uint16_t field, std::string_view word, const TRecordBytes& record);
+  std::vector<std::string> Keys(std::uint16_t field, const std::vector<std::string>& words,
+                                const TRecordBytes& record);
 
  private:
   std::unique_ptr<TDataCursor> cursor_;

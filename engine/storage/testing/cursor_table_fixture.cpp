@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <stdexcept>
 
 #include "engine/storage/data_table.h"
@@ -108,6 +110,15 @@ std::unique_ptr<TDataCursor> CursorTableTest::OpenCursor(const std::string& name
   std::unique_ptr<TDataCursor> cursor = NewCursor(name, exclusive);
   cursor->Open();
   return cursor;
+}
+
+std::vector<std::string> CursorTableTest::FolderFiles() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace kura::testing

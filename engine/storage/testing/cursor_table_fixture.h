@@ -46,6 +46,8 @@ class CursorTableTest : public platform::testing::TempFolderTest {
   // A closed cursor on the table.
   std::unique_ptr<TDataCursor> NewCursor(const std::string& name, bool exclusive = false);
   std::unique_ptr<TDataCursor> OpenCursor(const std::string& name, bool exclusive = false);
+  // The names of the files in the test's folder, sorted.
+  std::vector<std::string> FolderFiles() const;
 
  private:
   std::unique_ptr<TDataSession> session_;
