@@ -1108,9 +1108,6 @@ class TDataCursor : public TRecordCursor,
   // none of its own, then the secondary ones.
   std::vector<std::uint8_t> KeptIndexes() const;
   bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
-  // The table's write lock, then CurrentRecord read again (another program
-  // may have changed it before the lock).
-  void WriteLockAndReread();
   // The number of the record CurrentRecord shows; 8709 when none.
   std::uint32_t EditedRecordNumber() const;
   // The steps of the updates between their checks and their clean-up;
@@ -1121,6 +1118,8 @@ class TDataCursor : public TRecordCursor,
   // After an update failed and was undone in memory: the undone images
   // written back over whatever part of the update reached the files.
   void RewriteAfterFailedPost();
+  // CurrentRecord read again after a failed update; raises nothing.
+  void ShowRecordAgain();
 };
 
 }  // namespace kura

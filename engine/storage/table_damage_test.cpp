@@ -71,7 +71,8 @@ struct TMutation {
 class TableDamageTest : public testing::CursorTableTest {
  protected:
   // "base": Code (primary), Grp and Name (secondary indexes) and a memo,
-  // 40 records of which every seventh is deleted, memos of 0 to 3 blocks.
+  // Name and the memo text-indexed, 40 records of which every seventh is
+  // deleted, memos of 0 to 3 blocks.
   void MakeBase() {
     const std::vector<TFieldDescriptor> fields =
         testing::LaidOut({testing::Field("Code", kFieldTypeInteger),
@@ -82,6 +83,10 @@ class TableDamageTest : public testing::CursorTableTest {
     definition.Fields = fields;
     definition.BlobBlockSize = 512;
     definition.Indexes[kTextIndexSlot] = TIndexHeader::Fresh().Slots[kTextIndexSlot];
+    // Name and the memo are text-indexed.
+    definition.Indexes[kTextIndexSlot].FieldNumbers[0] = kName;
+    definition.Indexes[kTextIndexSlot].FieldNumbers[1] = kMemo;
+    definition.Indexes[kTextIndexSlot].KeyFieldCount = 2;
     definition.Indexes[kPrimaryIndexSlot] = IndexOn(fields, "", kCode, true);
     definition.Indexes[1] = IndexOn(fields, "ByGrp", kGroup, false);
     definition.Indexes[2] = IndexOn(fields, "ByName", kName, false);
@@ -105,17 +110,12 @@ class TableDamageTest : public testing::CursorTableTest {
         testing::PutString(bytes, t.GetFieldDesc(kName), "name" + std::to_string(r * 37 % 41));
         const std::uint32_t size = (r % 4) * per_block - (r % 4 != 0 ? r : 0);
         if (!record->IsDeleted() && size > 0) {
-          const std::uint32_t blob_id = t.DataFile().GetNextBlobID();
-          TBlobBuffer buffer(cursor.get());
-          buffer.SetBlobID(blob_id);
-          buffer.SetRecordNumber(r);
-          buffer.SetSize(size);
-          for (std::uint32_t i = 0; i < size; ++i) buffer.GetData()[i] = static_cast<std::uint8_t>(r * i);
-          buffer.Save();
-          const TFieldDescriptor& memo = t.GetFieldDesc(kMemo);
-          bytes[memo.Offset] = 1;
-          PutU32(bytes + memo.Offset + 1, buffer.GetFirstBlock());
-          TDataCursor::SetBlobId(bytes, memo, blob_id);
+          // Words of letters, some repeated across records.
+          std::vector<std::uint8_t> memo(size);
+          for (std::uint32_t i = 0; i < size; ++i) {
+            memo[i] = i % 6 == 5 ? ' ' : static_cast<std::uint8_t>('a' + (r + i / 6) % 26);
+          }
+          testing::StoreBlobValue(*cursor, *record, t.GetFieldDesc(kMemo), memo);
         }
         record->SetModified(true);
         t.ReleaseRecord(record);

@@ -90,6 +90,9 @@ class TTableRepair {
 
   void RecordPass();
   void CheckRecord(TRecord* record, std::uint32_t r);
+  // Whether, in every index, the record's key names record r (`named`)
+  // or does not; anything else, or an error, makes the indexes unsound.
+  void CheckIndexKeys(TRecord* record, std::uint32_t r, bool named);
   void CheckActiveKeys(TRecord* record, std::uint32_t r);
   void CheckDeletedKeys(TRecord* record, std::uint32_t r);
   void CheckBlobFields(TRecord* record, std::uint32_t r);
@@ -325,20 +328,23 @@ bool TTableRepair::RecordIdKeyNamesRecord(const std::uint8_t* record, std::uint3
   return cursor_.KeyPointsToRecord(key_.data(), r);
 }
 
-void TTableRepair::CheckActiveKeys(TRecord* record, std::uint32_t r) {
-  if (index_sound_) {
-    try {
-      for (const std::uint8_t slot : IndexSlots()) {
-        cursor_.SetActiveIndexNumber(slot);
-        if (!KeyNamesRecord(record->GetBuffer(), r)) {
-          index_sound_ = false;
-          break;
-        }
+void TTableRepair::CheckIndexKeys(TRecord* record, std::uint32_t r, bool named) {
+  if (!index_sound_) return;
+  try {
+    for (const std::uint8_t slot : IndexSlots()) {
+      cursor_.SetActiveIndexNumber(slot);
+      if (KeyNamesRecord(record->GetBuffer(), r) != named) {
+        index_sound_ = false;
+        return;
       }
-    } catch (const std::exception&) {
-      index_sound_ = false;
     }
+  } catch (const std::exception&) {
+    index_sound_ = false;
   }
+}
+
+void TTableRepair::CheckActiveKeys(TRecord* record, std::uint32_t r) {
+  CheckIndexKeys(record, r, true);
   if (!index_sound_) return;
   try {
     if (!RecordIdKeyNamesRecord(record->GetBuffer(), r)) {
@@ -352,19 +358,7 @@ void TTableRepair::CheckActiveKeys(TRecord* record, std::uint32_t r) {
 }
 
 void TTableRepair::CheckDeletedKeys(TRecord* record, std::uint32_t r) {
-  if (index_sound_) {
-    try {
-      for (const std::uint8_t slot : IndexSlots()) {
-        cursor_.SetActiveIndexNumber(slot);
-        if (KeyNamesRecord(record->GetBuffer(), r)) {
-          index_sound_ = false;
-          break;
-        }
-      }
-    } catch (const std::exception&) {
-      index_sound_ = false;
-    }
-  }
+  CheckIndexKeys(record, r, false);
   if (!index_sound_) return;
   try {
     if (!RecordIdKeyNamesRecord(record->GetBuffer(), r)) index_sound_ = false;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,11 +19,16 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/field_descriptor.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/index_file.h"
 #include "engine/storage/index_header.h"
+#include "engine/storage/index_page.h"
 #include "engine/storage/little_endian.h"
 #include "engine/storage/record.h"
+#include "engine/storage/text_index.h"
+#include "engine/storage/testing/blob_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/indexed_table_fixture.h"
+#include "engine/storage/testing/loopback_server.h"
 #include "engine/storage/testing/raised_code.h"
 #include "engine/storage/testing/raw_file.h"
 #include "engine/storage/testing/record_file_fixture.h"
@@ -340,6 +348,41 @@ TEST_F(TableVerifyTest, AnUnknownKeyCompressionIsReplacedBeforeTheRebuild) {
   EXPECT_EQ(WalkForward(*cursor).size(), 12u);
 }
 
+TEST_F(TableVerifyTest, DamagedTextIndexParametersAreReplacedByTheDefaults) {
+  MakeRows();
+  std::uint32_t page = 0;
+  {
+    TLanguageStringList words;
+    words.Add("alpha");
+    auto cursor = OpenCursor("rows", true);
+    cursor->SetTextIndexParams(&words, TCharSet{}, TCharSet{});
+    cursor->Close();
+    cursor->Open();
+    page = cursor->GetIndexFile()->GetDataPageNumber(kTextIndexSlot);
+  }
+  ASSERT_NE(page, 0u);
+  // A negative stop-word count.
+  testing::PatchRawFile(File("rows.IDX"), page * kIndexPageSize + kIndexPageHeaderSize,
+                        testing::U32Bytes(0xFFFFFFFF));
+  TRepairOutcome verified = Verify("rows");
+  EXPECT_FALSE(verified.Result);
+  EXPECT_EQ(verified.Findings(),
+            (std::vector<std::string>{"Invalid or corrupt text indexing parameters in index"}));
+
+  TRepairOutcome repaired = Repair("rows");
+  EXPECT_FALSE(repaired.Result);
+  EXPECT_EQ(repaired.Findings(),
+            (std::vector<std::string>{
+                "Invalid or corrupt text indexing parameters in index, error fixed",
+                "Indexes do not match record data and are invalid, starting to fix indexes",
+                "Invalid indexes fixed"}));
+  EXPECT_TRUE(Verify("rows").Result);
+  auto cursor = OpenCursor("rows");
+  EXPECT_EQ(cursor->GetStopWords().Count(), 22);
+  UseIndex(*cursor, testing::kByGroup);
+  EXPECT_EQ(WalkForward(*cursor).size(), 12u);
+}
+
 // ---------------------------------------------------------------------------
 // BLOB references and chains
 
@@ -365,19 +408,9 @@ class TableVerifyBlobTest : public TableVerifyTest {
       if (r == 5) continue;
       TRecord* record = nullptr;
       ASSERT_TRUE(table.GetRecord(nullptr, r, record, true, false, false));
-      const std::uint32_t blob_id = table.DataFile().GetNextBlobID();
-      TBlobBuffer buffer(cursor.get());
-      buffer.SetBlobID(blob_id);
-      buffer.SetRecordNumber(r);
-      buffer.SetSize(memo_size_);
-      for (std::uint32_t i = 0; i < memo_size_; ++i) buffer.GetData()[i] = static_cast<std::uint8_t>(r + i);
-      buffer.Save();
-      std::uint8_t* bytes = record->GetBuffer();
-      const TFieldDescriptor& memo = table.GetFieldDesc(2);
-      bytes[memo.Offset] = 1;
-      PutU32(bytes + memo.Offset + 1, buffer.GetFirstBlock());
-      TDataCursor::SetBlobId(bytes, memo, blob_id);
-      record->SetModified(true);
+      std::vector<std::uint8_t> memo(memo_size_);
+      for (std::uint32_t i = 0; i < memo_size_; ++i) memo[i] = static_cast<std::uint8_t>(r + i);
+      testing::StoreBlobValue(*cursor, *record, table.GetFieldDesc(2), memo);
       table.ReleaseRecord(record);
     }
     table.Flush();
@@ -513,6 +546,129 @@ TEST_F(TableVerifyBlobTest, ADuplicateDeletedOnRebuildGivesItsBlocksBack) {
   auto cursor = OpenCursor("memos", true);
   const std::uint32_t head = cursor->Table()->BlobFile().GetFreeChainHead();
   EXPECT_TRUE(head == first || head == second);
+}
+
+}  // namespace
+}  // namespace kura
+
+// ---------------------------------------------------------------------------
+// Words of the text index
+
+namespace kura {
+namespace {
+
+class TableVerifyWordsTest : public testing::BlobTableTest {
+ protected:
+  TRepairOutcome Run(bool verify_only, bool force = false) {
+    auto cursor = NewCursor("notes", true);
+    return testing::RepairRun(*cursor, verify_only, force);
+  }
+  // Whether record n's words are found through the text index.
+  bool FindsWord(std::string_view word, std::uint32_t n) {
+    auto cursor = OpenCursor("notes", true);
+    TRecord* record = nullptr;
+    EXPECT_TRUE(cursor->Table()->GetRecord(nullptr, n, record, true, false, false));
+    const TTextIndexKey key = BuildTextIndexKey(cursor->GetTextIndexParams(), testing::kNotesTitle,
+                                                word, record->GetRecordID());
+    cursor->Table()->ReleaseRecord(record);
+    cursor->SetActiveIndexNumber(kTextIndexSlot);
+    return cursor->KeyPointsToRecord(key.data(), n);
+  }
+};
+
+TEST_F(TableVerifyWordsTest, ARecordWhoseWordsAreMissingHasTheIndexesRebuilt) {
+  AddNote(1, "red apple");
+  AddNote(2, "green pear");
+  Notes().Close();
+  // The words come from a forced rebuild; the table is then sound.
+  EXPECT_FALSE(Run(false, true).Result);
+  ASSERT_TRUE(Run(true).Result);
+  EXPECT_TRUE(FindsWord("PEAR", 2));
+  {
+    // Record 2's title changes past the text index.
+    auto cursor = OpenCursor("notes", true);
+    TRecord* record = nullptr;
+    ASSERT_TRUE(cursor->Table()->GetRecord(nullptr, 2, record, true, false, false));
+    const TFieldDescriptor& title = cursor->Table()->GetFieldDesc(testing::kNotesTitle);
+    std::memcpy(record->GetBuffer() + title.Offset + 1, "plum", 5);
+    record->SetModified(true);
+    cursor->Table()->ReleaseRecord(record);
+    cursor->Table()->Flush();
+  }
+  TRepairOutcome verified = Run(true);
+  EXPECT_FALSE(verified.Result);
+  EXPECT_EQ(verified.Findings(),
+            (std::vector<std::string>{"Indexes do not match record data and are invalid"}));
+  EXPECT_FALSE(Run(false).Result);
+  EXPECT_TRUE(Run(true).Result);
+  EXPECT_TRUE(FindsWord("PLUM", 2));
+  EXPECT_FALSE(FindsWord("PEAR", 2));
+}
+
+}  // namespace
+}  // namespace kura
+
+// ---------------------------------------------------------------------------
+// Through a server
+
+namespace kura {
+namespace {
+
+using testing::TBytes;
+using testing::TLoopbackServer;
+using testing::TServerPeer;
+
+class RemoteRepairTest : public testing::CursorTableTest {};
+
+TEST_F(RemoteRepairTest, TheServerRepairsAndAnswersWithTheResult) {
+  struct TRemoteCase {
+    std::int64_t version;
+    bool force;
+    std::vector<TBytes> flags;  // after the name
+    std::uint8_t reply;
+  };
+  const TRemoteCase cases[] = {
+      // From 30800 on the force flag goes too.
+      {33000, true, {{0}, {1}, {0}, {1}, {1}, {1}}, 1},
+      {30700, true, {{0}, {1}, {0}, {1}, {1}}, 0},
+  };
+  for (const TRemoteCase& c : cases) {
+    SCOPED_TRACE(c.version);
+    testing::TReceivedFrame repair;
+    TLoopbackServer server({[&](TServerPeer& peer) {
+      peer.AcceptConnect(77, c.version);
+      peer.Receive();  // the database
+      peer.Reply(0, {testing::U32(42)});
+      peer.Receive();  // the cursor
+      peer.Reply(0, {testing::U32(7)});
+      repair = peer.Receive();
+      peer.Reply(0, {testing::U8(c.reply)});
+      try {
+        for (;;) {
+          peer.Receive();
+          peer.Reply(0);
+        }
+      } catch (const std::runtime_error&) {
+      }
+    }});
+    auto session = std::make_unique<TDataSession>(false);
+    testing::UseLoopbackServer(*session, server);
+    session->Connect();
+    TDataDirectory* directory = session->OpenDataDirectory("Books", "");
+    {
+      TDataCursor cursor(directory);
+      cursor.SetTableName("parts");
+      cursor.SetExclusive(true);
+      EXPECT_EQ(cursor.RepairTable(true, false, true, true, c.force), c.reply != 0);
+    }
+    session->CloseDataDirectory(directory);
+    session.reset();
+    server.Join();
+    EXPECT_EQ(repair.Header.Code, REQUEST_REPAIRTABLE);
+    std::vector<TBytes> expected = {testing::U32(7), testing::Text("parts")};
+    expected.insert(expected.end(), c.flags.begin(), c.flags.end());
+    EXPECT_EQ(repair.Params, expected);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "engine/storage/blob_buffer.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/little_endian.h"
+
 namespace kura::testing {
 
 namespace {
@@ -24,6 +28,23 @@ std::vector<std::string> TRepairOutcome::Findings() const {
 
 bool TRepairOutcome::Reported(const std::string& step) const {
   return std::any_of(Steps.begin(), Steps.end(), [&](const auto& s) { return s.first == step; });
+}
+
+void StoreBlobValue(TDataCursor& cursor, TRecord& record, const TFieldDescriptor& field,
+                    const std::vector<std::uint8_t>& data) {
+  TDataTable& table = *cursor.Table();
+  const std::uint32_t blob_id = table.DataFile().GetNextBlobID();
+  TBlobBuffer buffer(&cursor);
+  buffer.SetBlobID(blob_id);
+  buffer.SetRecordNumber(record.RecordNumber());
+  buffer.SetSize(static_cast<std::uint32_t>(data.size()));
+  std::copy(data.begin(), data.end(), buffer.GetData());
+  buffer.Save();
+  std::uint8_t* bytes = record.GetBuffer();
+  bytes[field.Offset] = 1;
+  PutU32(bytes + field.Offset + 1, buffer.GetFirstBlock());
+  TDataCursor::SetBlobId(bytes, field, blob_id);
+  record.SetModified(true);
 }
 
 TRepairOutcome RepairRun(TDataCursor& cursor, bool verify_only, bool force, bool adopt) {

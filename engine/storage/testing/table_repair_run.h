@@ -1,6 +1,6 @@
 #pragma once
 // One verification or repair of a table through a closed cursor, with what
-// it logged and reported.
+// it logged and reported, and BLOB values written for damaged-table tests.
 
 #include <cstdint>
 #include <string>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/storage/data_cursor.h"
+#include "engine/storage/record.h"
 
 namespace kura::testing {
 
@@ -23,6 +24,12 @@ struct TRepairOutcome {
   std::vector<std::string> Findings() const;
   bool Reported(const std::string& step) const;
 };
+
+// Stores `data` as the value of the record's BLOB field, past the posting
+// steps: a new BLOB ID, a chain of its own and the reference in the record
+// (marked modified).
+void StoreBlobValue(TDataCursor& cursor, TRecord& record, const TFieldDescriptor& field,
+                    const std::vector<std::uint8_t>& data);
 
 TRepairOutcome RepairRun(TDataCursor& cursor, bool verify_only, bool force = false,
                          bool adopt = false);
