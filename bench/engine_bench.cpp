@@ -6,14 +6,17 @@
 // - 10,000 lookups of random entry numbers;
 // - ranges of one entry date on the date index (about 150 records each);
 // - a scan of every record testing one field;
+// - equality filters on the indexed account code, and filters on the
+//   department, which no index serves;
 // - 10,000 changes of the indexed account code, in one transaction;
 // - 10,000 deletes, in one transaction.
 //
 // SQLite works on the same records in a database file in the same folder,
 // right after ours in every iteration, with prepared statements and the same
-// transactions; the table keys the entry number as its rowid and has the two
-// secondary indexes. Its reads step a SELECT of every column, as our cursor
-// copies the whole record.
+// transactions (our reading rows hold the table's read lock throughout, as
+// SQLite holds its read transaction); the table keys the entry number as its
+// rowid and has the two secondary indexes. Its reads step a SELECT of every
+// column, as our cursor copies the whole record.
 //
 // Durability is matched in two pairs, each printed with the settings read
 // back: SQLite in WAL mode with synchronous OFF beside our engine without
@@ -36,11 +39,13 @@
 #include <vector>
 
 #include "bench/sqlite_peer.h"
+#include "engine/foundation/filter_literal.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_startup.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/filter.h"
 #include "engine/storage/index_header.h"
 
 namespace kura {
@@ -60,6 +65,8 @@ constexpr std::uint32_t kRanges = 200;
 constexpr std::int32_t kDays = 667;
 constexpr std::int32_t kFirstDay = 738000;
 constexpr int kAccounts = 200;
+// Account codes the indexed filter row filters on, one after the other.
+constexpr std::uint32_t kFilteredValues = 20;
 // The department the scan counts.
 constexpr std::int16_t kScannedDepartment = 7;
 
@@ -197,13 +204,7 @@ const char* const kPeerColumns =
 class World {
  public:
   explicit World(TDurability durability) : durability_(durability) {
-    char pattern[] = "/tmp/kura_engine_bench_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    folder_ = std::string(made) + "/";
+    folder_ = bench::MakeBenchFolder("kura_engine_bench");
     session_ = std::make_unique<TDataSession>(false);
     session_->SetPrivateDir(folder_);
     session_->SetForceBufferFlush(durability == kFlushed);
@@ -390,6 +391,64 @@ void RunPair(benchmark::State& state, std::int64_t items, Ours ours, Peer peer) 
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * items);
 }
 
+// The filled world of a row, or none after reporting why the row cannot run.
+World* WorldForRow(benchmark::State& state, TDurability durability) {
+  try {
+    return &FilledWorld(durability);
+  } catch (const std::exception& error) {
+    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+    return nullptr;
+  }
+}
+
+// Our side of a reading row under the table's read lock, as an SQL
+// statement reads (and as SQLite reads in one transaction): one lock for the
+// whole loop instead of one per read.
+template <typename Read>
+std::uint64_t UnderReadLock(World& world, Read read) {
+  world.Cursor().ReadLockTable();
+  const std::uint64_t result = read();
+  world.Cursor().ReadUnlockTable();
+  return result;
+}
+
+// Finds each entry through the primary index and hands the cursor, on its
+// record (in the world's buffer), to `change`, all in one transaction; the
+// number of entries found.
+template <typename Change>
+std::uint64_t ChangeEachOurs(World& world, const std::vector<std::int32_t>& entries,
+                             Change change) {
+  TDataCursor& cursor = world.Cursor();
+  world.UseIndex(kByEntry);
+  std::uint64_t found = 0;
+  world.Directory().StartTransaction();
+  for (const std::int32_t entry : entries) {
+    world.PutEntryNo(entry);
+    if (!cursor.FindKey(false, world.Buffer(), 1, false, 0, world.Buffer())) continue;
+    change(cursor, entry);
+    ++found;
+  }
+  world.Directory().Commit(true, world.Flushed());
+  return found;
+}
+
+// Runs `sql` once per entry, bound by `bind`, in one transaction; the number
+// of rows it changed.
+template <typename Bind>
+std::uint64_t ChangeEachPeer(World& world, const char* sql,
+                             const std::vector<std::int32_t>& entries, Bind bind) {
+  SqliteStatement statement(world.Peer().Handle(), sql);
+  std::uint64_t changed = 0;
+  world.Peer().Exec("BEGIN");
+  for (const std::int32_t entry : entries) {
+    bind(statement, entry);
+    statement.Run();
+    changed += static_cast<std::uint64_t>(sqlite3_changes(world.Peer().Handle()));
+  }
+  world.Peer().Exec("COMMIT");
+  return changed;
+}
+
 void BM_BulkInsert(benchmark::State& state) {
   const TDurability durability = DurabilityOf(state);
   Rows();
@@ -405,6 +464,8 @@ void BM_BulkInsert(benchmark::State& state) {
       state, kRecordCount,
       [&] {
         world->InsertOurs();
+        // The whole primary index, counted anew.
+        world->UseIndex(kByEntry);
         return static_cast<std::uint64_t>(world->Cursor().GetRecordCount());
       },
       [&] {
@@ -416,27 +477,24 @@ void BM_BulkInsert(benchmark::State& state) {
 }
 
 void BM_Lookups(benchmark::State& state) {
-  World* world = nullptr;
-  try {
-    world = &FilledWorld(kUnflushed);
-  } catch (const std::exception& error) {
-    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-    return;
-  }
+  World* world = WorldForRow(state, kUnflushed);
+  if (world == nullptr) return;
   const std::vector<std::int32_t> entries = DrawEntries(world->Live(), kLookups, 7);
   // The sum of the vouchers of the entries found.
   RunPair(
       state, static_cast<std::int64_t>(entries.size()),
       [&] {
         world->UseIndex(kByEntry);
-        std::uint64_t sum = 0;
-        for (const std::int32_t entry : entries) {
-          world->PutEntryNo(entry);
-          if (world->Cursor().FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) {
-            sum += static_cast<std::uint64_t>(world->GetInteger(kVoucherNo));
+        return UnderReadLock(*world, [&] {
+          std::uint64_t sum = 0;
+          for (const std::int32_t entry : entries) {
+            world->PutEntryNo(entry);
+            if (world->Cursor().FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) {
+              sum += static_cast<std::uint64_t>(world->GetInteger(kVoucherNo));
+            }
           }
-        }
-        return sum;
+          return sum;
+        });
       },
       [&] {
         SqliteStatement find(world->Peer().Handle(), std::string("SELECT ") + kPeerColumns +
@@ -455,13 +513,8 @@ void BM_Lookups(benchmark::State& state) {
 }
 
 void BM_DateRanges(benchmark::State& state) {
-  World* world = nullptr;
-  try {
-    world = &FilledWorld(kUnflushed);
-  } catch (const std::exception& error) {
-    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-    return;
-  }
+  World* world = WorldForRow(state, kUnflushed);
+  if (world == nullptr) return;
   std::vector<std::int32_t> days(kRanges);
   std::mt19937 rng(11);
   for (std::int32_t& day : days) day = kFirstDay + static_cast<std::int32_t>(rng() % kDays);
@@ -471,15 +524,18 @@ void BM_DateRanges(benchmark::State& state) {
       [&] {
         TDataCursor& cursor = world->Cursor();
         world->UseIndex(kByDate);
-        std::uint64_t records = 0;
-        std::vector<std::uint8_t> low(cursor.GetRecordBufferSize());
-        for (const std::int32_t day : days) {
-          cursor.ClearRecordBuffer(low.data());
-          cursor.PutField(kEntryDate, low.data(), &day);
-          cursor.SetRange(false, low.data(), 1, low.data(), 1);
-          cursor.SetToBegin();
-          while (cursor.GetNextRecord(world->Buffer()) == 0) ++records;
-        }
+        const std::uint64_t records = UnderReadLock(*world, [&] {
+          std::uint64_t counted = 0;
+          std::vector<std::uint8_t> low(cursor.GetRecordBufferSize());
+          for (const std::int32_t day : days) {
+            cursor.ClearRecordBuffer(low.data());
+            cursor.PutField(kEntryDate, low.data(), &day);
+            cursor.SetRange(false, low.data(), 1, low.data(), 1);
+            cursor.SetToBegin();
+            while (cursor.GetNextRecord(world->Buffer()) == 0) ++counted;
+          }
+          return counted;
+        });
         cursor.ResetRange();
         return records;
       },
@@ -503,29 +559,28 @@ void BM_DateRanges(benchmark::State& state) {
 }
 
 void BM_Scan(benchmark::State& state) {
-  World* world = nullptr;
-  try {
-    world = &FilledWorld(kUnflushed);
-  } catch (const std::exception& error) {
-    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-    return;
-  }
+  World* world = WorldForRow(state, kUnflushed);
+  if (world == nullptr) return;
   const auto records = static_cast<std::int64_t>(world->Live().size());
   // The records of the scanned department, counted.
   RunPair(
       state, records,
       [&] {
         TDataCursor& cursor = world->Cursor();
-        world->UseIndex(kRecordOrderIndex);
-        std::uint64_t matches = 0;
-        cursor.SetToBegin();
-        while (cursor.GetNextRecord(world->Buffer()) == 0) {
-          std::int16_t department = 0;
-          bool is_null = false;
-          cursor.GetField(kDepartment, world->Buffer(), is_null, &department);
-          if (!is_null && department == kScannedDepartment) ++matches;
-        }
-        return matches;
+        // In the order of the primary index, as a table shows by default
+        // (SQLite's rowid order is the entry order too).
+        world->UseIndex(kByEntry);
+        return UnderReadLock(*world, [&] {
+          std::uint64_t matches = 0;
+          cursor.SetToBegin();
+          while (cursor.GetNextRecord(world->Buffer()) == 0) {
+            std::int16_t department = 0;
+            bool is_null = false;
+            cursor.GetField(kDepartment, world->Buffer(), is_null, &department);
+            if (!is_null && department == kScannedDepartment) ++matches;
+          }
+          return matches;
+        });
       },
       [&] {
         SqliteStatement scan(world->Peer().Handle(),
@@ -542,15 +597,94 @@ void BM_Scan(benchmark::State& state) {
                  " records testing one field");
 }
 
-void BM_Updates(benchmark::State& state) {
-  const TDurability durability = DurabilityOf(state);
-  World* world = nullptr;
+// The records an active filter shows, walked in record order and counted:
+// the filter is added, activated, walked and dropped for every value.
+std::uint64_t CountFiltered(World& world, const std::vector<std::string>& texts) {
+  TDataCursor& cursor = world.Cursor();
+  world.UseIndex(kRecordOrderIndex);
+  std::uint64_t records = 0;
+  for (const std::string& text : texts) {
+    TFilter* filter = nullptr;
+    cursor.AddFilter(nullptr, text.c_str(), filter, true, false, true, true, false, nullptr, true,
+                     nullptr);
+    cursor.ActivateFilter(filter);
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(world.Buffer()) == 0) ++records;
+    cursor.DropFilter(filter);
+  }
+  return records;
+}
+
+// The same through a SELECT with the value bound.
+template <typename Bind>
+std::uint64_t CountSelected(World& world, const char* where, std::size_t count, Bind bind) {
+  SqliteStatement select(world.Peer().Handle(),
+                         std::string("SELECT ") + kPeerColumns + " FROM journal WHERE " + where);
+  std::uint64_t records = 0;
+  world.Peer().Exec("BEGIN");
+  for (std::size_t i = 0; i < count; ++i) {
+    bind(select, i);
+    while (select.Step()) ++records;
+    select.Reset();
+  }
+  world.Peer().Exec("COMMIT");
+  return records;
+}
+
+// The filled world of the first pair, or nullptr with the row skipped.
+World* FilledOrSkipped(benchmark::State& state) {
   try {
-    world = &FilledWorld(durability);
+    return &FilledWorld(kUnflushed);
   } catch (const std::exception& error) {
     state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-    return;
+    return nullptr;
   }
+}
+
+// An equality filter on the indexed account code (about 500 records each):
+// the index range is collected, no record is tested.
+void BM_IndexedFilter(benchmark::State& state) {
+  World* world = FilledOrSkipped(state);
+  if (world == nullptr) return;
+  std::vector<std::string> accounts;
+  for (std::uint32_t n = 0; n < kFilteredValues; ++n) accounts.push_back(AccountCode(n * 7));
+  std::vector<std::string> texts;
+  for (const std::string& account : accounts) texts.push_back("Account = " + FilterLiteral(account));
+  RunPair(
+      state, kFilteredValues, [&] { return CountFiltered(*world, texts); },
+      [&] {
+        return CountSelected(*world, "account = ?1", accounts.size(),
+                             [&](SqliteStatement& select, std::size_t i) {
+                               select.BindText(1, accounts[i].data(),
+                                               static_cast<int>(accounts[i].size()));
+                             });
+      });
+  state.SetLabel("equality filter on an indexed field over " + Thousands(kRecordCount) +
+                 " records (~500 records each)");
+}
+
+// A filter on the department, which no index serves: every record is
+// tested.
+void BM_UnindexedFilter(benchmark::State& state) {
+  World* world = FilledOrSkipped(state);
+  if (world == nullptr) return;
+  const std::vector<std::string> texts{"Department = 7", "Department = 12"};
+  RunPair(
+      state, static_cast<std::int64_t>(texts.size()), [&] { return CountFiltered(*world, texts); },
+      [&] {
+        return CountSelected(*world, "department = ?1", texts.size(),
+                             [&](SqliteStatement& select, std::size_t i) {
+                               select.BindInt(1, i == 0 ? 7 : 12);
+                             });
+      });
+  state.SetLabel("filter on a field without index over " + Thousands(kRecordCount) +
+                 " records (~5,000 records each)");
+}
+
+void BM_Updates(benchmark::State& state) {
+  const TDurability durability = DurabilityOf(state);
+  World* world = WorldForRow(state, durability);
+  if (world == nullptr) return;
   static std::uint32_t round = 0;
   ++round;
   const std::vector<std::int32_t> entries = DrawEntries(world->Live(), kUpdates, 100 + round);
@@ -561,35 +695,23 @@ void BM_Updates(benchmark::State& state) {
   RunPair(
       state, static_cast<std::int64_t>(entries.size()),
       [&] {
-        TDataCursor& cursor = world->Cursor();
-        world->UseIndex(kByEntry);
-        std::uint64_t changed = 0;
-        world->Directory().StartTransaction();
-        for (const std::int32_t entry : entries) {
-          world->PutEntryNo(entry);
-          if (!cursor.FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) continue;
+        return ChangeEachOurs(*world, entries, [&](TDataCursor& cursor, std::int32_t entry) {
+          // An edit as a dataset makes one: the record read again with its
+          // lock, changed and posted, the lock released.
+          cursor.GetCurRecord(world->Buffer(), true);
           const std::string account = new_account(entry);
           cursor.PutField(kAccount, world->Buffer(), account.c_str());
           cursor.ModifyRecord(world->Buffer(), true, false);
-          ++changed;
-        }
-        world->Directory().Commit(true, world->Flushed());
-        return changed;
+        });
       },
       [&] {
-        SqliteStatement update(world->Peer().Handle(),
-                               "UPDATE journal SET account = ?1 WHERE entry_no = ?2");
-        std::uint64_t changed = 0;
-        world->Peer().Exec("BEGIN");
-        for (const std::int32_t entry : entries) {
-          const std::string account = new_account(entry);
-          update.BindText(1, account.data(), static_cast<int>(account.size()));
-          update.BindInt(2, entry);
-          update.Run();
-          changed += static_cast<std::uint64_t>(sqlite3_changes(world->Peer().Handle()));
-        }
-        world->Peer().Exec("COMMIT");
-        return changed;
+        return ChangeEachPeer(*world, "UPDATE journal SET account = ?1 WHERE entry_no = ?2",
+                              entries, [&](SqliteStatement& update, std::int32_t entry) {
+                                const std::string account = new_account(entry);
+                                update.BindText(1, account.data(),
+                                                static_cast<int>(account.size()));
+                                update.BindInt(2, entry);
+                              });
       });
   state.SetLabel(Thousands(entries.size()) + " updates of an indexed field" +
                  DurabilityLabel(durability));
@@ -597,42 +719,22 @@ void BM_Updates(benchmark::State& state) {
 
 void BM_Deletes(benchmark::State& state) {
   const TDurability durability = DurabilityOf(state);
-  World* world = nullptr;
-  try {
-    world = &FilledWorld(durability);
-  } catch (const std::exception& error) {
-    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-    return;
-  }
+  World* world = WorldForRow(state, durability);
+  if (world == nullptr) return;
   static std::uint32_t round = 0;
   const std::vector<std::int32_t> entries = DrawEntries(world->Live(), kDeletes, 500 + ++round);
   RunPair(
       state, static_cast<std::int64_t>(entries.size()),
       [&] {
-        TDataCursor& cursor = world->Cursor();
-        world->UseIndex(kByEntry);
-        std::uint64_t deleted = 0;
-        world->Directory().StartTransaction();
-        for (const std::int32_t entry : entries) {
-          world->PutEntryNo(entry);
-          if (!cursor.FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) continue;
+        return ChangeEachOurs(*world, entries, [&](TDataCursor& cursor, std::int32_t) {
           cursor.DeleteRecord(world->Buffer(), false);
-          ++deleted;
-        }
-        world->Directory().Commit(true, world->Flushed());
-        return deleted;
+        });
       },
       [&] {
-        SqliteStatement remove(world->Peer().Handle(), "DELETE FROM journal WHERE entry_no = ?1");
-        std::uint64_t deleted = 0;
-        world->Peer().Exec("BEGIN");
-        for (const std::int32_t entry : entries) {
-          remove.BindInt(1, entry);
-          remove.Run();
-          deleted += static_cast<std::uint64_t>(sqlite3_changes(world->Peer().Handle()));
-        }
-        world->Peer().Exec("COMMIT");
-        return deleted;
+        return ChangeEachPeer(*world, "DELETE FROM journal WHERE entry_no = ?1", entries,
+                              [](SqliteStatement& remove, std::int32_t entry) {
+                                remove.BindInt(1, entry);
+                              });
       });
   if (!state.error_occurred()) {
     std::vector<std::int32_t> gone = entries;
@@ -655,6 +757,8 @@ BENCHMARK(BM_BulkInsert)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark
 BENCHMARK(BM_Lookups)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateRanges)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexedFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnindexedFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Updates)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deletes)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -139,6 +139,7 @@ void TBlobFile::ReadHeader() {
 
 bool TBlobFile::WriteHeader(bool force) {
   if (!force && !IsHeaderModified()) return false;
+  if (journal_.Depth > 0) journal_.Written = true;
   PutU32(&header_[kUpdateCounterOffset], GetUpdateCounter() + 1);
   GrowBuffer(write_buffer_, kHeaderSize);
   std::memcpy(write_buffer_.data(), header_.data(), kHeaderSize);

@@ -91,6 +91,25 @@ class TBlobFile : public TFileHandler {
   bool FreeBlocksFrom(TBlobCursor* cursor, TBlock* block, bool adopt,
                       std::uint32_t record_number, std::uint32_t blob_id, std::uint32_t count);
 
+  // Makes the block changes of one update whole or nothing in memory, for
+  // as long as it lives: every block the update obtains is copied first, so
+  // that an exception leaving the outermost change puts back the blocks and
+  // the header (but its update counter) and drops the blocks appended.
+  // Eviction writes nothing during the change (the cache grows instead);
+  // when a flush inside the change wrote part of it, what is put back is
+  // marked modified, so that the next flush writes it over.
+  class TBlockChange {
+   public:
+    explicit TBlockChange(TBlobFile& file);
+    ~TBlockChange();
+    TBlockChange(const TBlockChange&) = delete;
+    TBlockChange& operator=(const TBlockChange&) = delete;
+
+   private:
+    TBlobFile& file_;
+    int exceptions_;
+  };
+
   // Writes the modified blocks not in use, one write per run of consecutive
   // blocks; false when there was nothing to write.
   bool FlushBlocks();
@@ -185,6 +204,24 @@ class TBlobFile : public TFileHandler {
   void CheckNewBlockNumber(std::uint32_t number);
   // The last block appended since the header was last read.
   std::uint32_t appended_block_ = 0;
+
+  // What TBlockChange puts back.
+  struct TBlockBefore {
+    std::uint32_t Number;
+    bool Modified;
+    std::vector<std::uint8_t> Image;  // as stored
+  };
+  struct TBlockJournal {
+    int Depth = 0;
+    std::array<std::uint8_t, blob_layout::kHeaderSize> Header = {};
+    std::uint32_t AppendedBlock = 0;
+    bool Written = false;
+    std::vector<TBlockBefore> Blocks;
+  };
+  TBlockJournal journal_;
+  void RecordBlockBefore(TBlock& block);
+  // Raises nothing: runs while an exception unwinds.
+  void RollBackBlocks();
 };
 
 }  // namespace kura

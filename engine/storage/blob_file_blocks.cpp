@@ -2,12 +2,14 @@
 // writing and evicting blocks.
 
 #include <algorithm>
+#include <exception>
 
 #include "engine/storage/blob_cursor.h"
 #include "engine/storage/blob_file.h"
 #include "engine/storage/table_file_owner.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/little_endian.h"
 
 namespace kura {
 
@@ -27,7 +29,8 @@ std::unique_ptr<TBlock> TBlobFile::ObtainBlockObject(std::uint32_t number) {
     block = TakeBlock(*pool_, this, data_size);
   } else {
     TBlock* reusable = cache_->FindOldestClean();
-    if (reusable == nullptr && !table_->TransactionLockHeld()) {
+    // Nothing is written in a transaction nor half-way through an update.
+    if (reusable == nullptr && !table_->TransactionLockHeld() && journal_.Depth == 0) {
       FlushBlocks();
       reusable = cache_->FindOldestClean();
     }
@@ -104,6 +107,7 @@ bool TBlobFile::GetBlock(TBlobCursor* cursor, std::uint32_t number,
       found = ReadBlocks(number, count);
     }
     if (found == nullptr || found->GetNumber() != number) RaiseBlobError(KURA_MEMOCORRUPT);
+    if (journal_.Depth > 0) RecordBlockBefore(*found);
     found->AddUse();
     block = found;
     return true;
@@ -210,6 +214,7 @@ bool TBlobFile::FlushBlocks() {
     });
   }
   if (dirty.empty()) return false;
+  if (journal_.Depth > 0) journal_.Written = true;
   std::vector<TBlock*> run;
   for (TBlock* block : dirty) {
     if (!run.empty() && block->GetNumber() != run.back()->GetNumber() + 1) {
@@ -264,8 +269,9 @@ void TBlobFile::TrimBlockCache() {
 bool TBlobFile::EvictBlock() {
   if (!cache_) return false;
   TBlock* victim = cache_->FindOldestClean();
-  // Under the transaction lock nothing may reach the disk before commit.
-  if (victim == nullptr && !table_->TransactionLockHeld()) {
+  // Under the transaction lock nothing may reach the disk before commit,
+  // nor half-way through an update.
+  if (victim == nullptr && !table_->TransactionLockHeld() && journal_.Depth == 0) {
     FlushBlocks();
     victim = cache_->FindOldestClean();
   }
@@ -274,6 +280,72 @@ bool TBlobFile::EvictBlock() {
   if (!owned) RaiseBlobError(KURA_MEMOCORRUPT);
   pool_->Give(std::move(owned));
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Changes of one update
+
+TBlobFile::TBlockChange::TBlockChange(TBlobFile& file)
+    : file_(file), exceptions_(std::uncaught_exceptions()) {
+  TBlockJournal& journal = file_.journal_;
+  if (journal.Depth++ > 0) return;
+  journal.Header = file_.header_;
+  journal.AppendedBlock = file_.appended_block_;
+  // As a block read would when the cache is full of changed blocks: during
+  // the change the cache grows instead.
+  try {
+    const auto& cache = file_.cache_;
+    if (cache && !file_.table_->TransactionLockHeld() &&
+        cache->GetCount() >= cache->GetCapacity() && cache->FindOldestClean() == nullptr) {
+      file_.FlushBlocks();
+    }
+  } catch (...) {
+    --journal.Depth;
+    throw;
+  }
+  // What that wrote came before the change.
+  journal.Written = false;
+}
+
+TBlobFile::TBlockChange::~TBlockChange() {
+  TBlockJournal& journal = file_.journal_;
+  if (--journal.Depth > 0) return;
+  if (std::uncaught_exceptions() > exceptions_) file_.RollBackBlocks();
+  journal.Blocks.clear();
+}
+
+void TBlobFile::RecordBlockBefore(TBlock& block) {
+  for (const TBlockBefore& before : journal_.Blocks) {
+    if (before.Number == block.GetNumber()) return;
+  }
+  TBlockBefore before{block.GetNumber(), block.IsModified(),
+                      std::vector<std::uint8_t>(block_size_)};
+  // Saving clears the flag, which stays as it was.
+  block.SaveToBuffer(before.Image.data());
+  if (before.Modified) block.MarkModified();
+  journal_.Blocks.push_back(std::move(before));
+}
+
+void TBlobFile::RollBackBlocks() {
+  if (!cache_) return;
+  const std::uint32_t next = GetNextBlockNumber();
+  for (auto it = journal_.Blocks.rbegin(); it != journal_.Blocks.rend(); ++it) {
+    // A block evicted during the change was clean and unchanged.
+    TBlock* block = cache_->Peek(it->Number);
+    if (block == nullptr) continue;
+    block->LoadFromBuffer(it->Image.data());
+    if (it->Modified || journal_.Written) block->MarkModified();
+  }
+  const std::uint32_t counter = GetUpdateCounter();
+  header_ = journal_.Header;
+  PutU32(&header_[kUpdateCounterOffset], counter);
+  if (journal_.Written) header_[kHeaderModifiedOffset] = 1;
+  appended_block_ = journal_.AppendedBlock;
+  // Blocks appended during the change were never part of a chain.
+  for (std::uint32_t number = GetNextBlockNumber(); number < next; ++number) {
+    TBlock* block = cache_->Peek(number);
+    if (block != nullptr && block->UseCount() == 0) pool_->Give(cache_->Remove(block));
+  }
 }
 
 }  // namespace kura

@@ -218,11 +218,6 @@ void TDataCursor::WriteUnlockTable() {
   table_->WriteUnlock();
 }
 
-void TDataCursor::WriteLockAndReread() {
-  WriteLockTable();
-  if (!exclusive_ && GetPhysicalRecordNumber() != 0) ReadCurrentRecord(kReadForward);
-}
-
 // ---------------------------------------------------------------------------
 // Flush and cancel
 

@@ -101,14 +101,18 @@ class RecordEditingModelTest : public testing::EditingTableTest {
     cursor.ResetRange();
   }
 
+  // The random edits, then the checks, through a shared or an exclusive
+  // cursor.
+  void Run(bool exclusive);
+
   std::mt19937 random_{20260117};
   TModel model_;
   std::vector<std::int32_t> codes_;
 };
 
-TEST_F(RecordEditingModelTest, RandomEditsMatchTheModelAfterAReopen) {
+void RecordEditingModelTest::Run(bool exclusive) {
   MakeBooks();
-  auto cursor = OpenCursor("books");
+  auto cursor = OpenCursor("books", exclusive);
   const int operations = OperationCount();
   std::vector<std::uint8_t> record;
   for (int i = 0; i < operations; ++i) {
@@ -151,6 +155,16 @@ TEST_F(RecordEditingModelTest, RandomEditsMatchTheModelAfterAReopen) {
   cursor.reset();
   auto reopened = OpenCursor("books");
   ExpectTableIsModel(*reopened);
+  ExpectTableSound(*reopened);
+  reopened.reset();
+  ExpectTableVerifies("books");
+}
+
+TEST_F(RecordEditingModelTest, RandomEditsMatchTheModelAfterAReopen) { Run(false); }
+
+// An exclusive cursor takes no locks and writes only at close.
+TEST_F(RecordEditingModelTest, RandomEditsOfAnExclusiveCursorMatchTheModelAfterAReopen) {
+  Run(true);
 }
 
 }  // namespace

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/bcd.h"
+#include "engine/foundation/convert_error.h"
+#include "engine/foundation/currency.h"
 #include "engine/foundation/date_time.h"
+#include "engine/foundation/literal_texts.h"
+#include "engine/storage/data_directory.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
@@ -226,6 +231,109 @@ TEST_F(RecordEditingTest, ValidationRefusesMissingAndOutOfRangeValuesButNotEmpty
   EXPECT_EQ(RaisedCode([&] { cursor->ModifyRecord(record.data(), true, true); }), KURA_MAXVALERR);
   cursor->CancelRecord();
   EXPECT_EQ(cursor->LockedRecord(), 0u);
+}
+
+TEST_F(RecordEditingTest, FieldLimitsCompareInTheFieldsType) {
+  MakeBooks();
+  auto cursor = OpenCursor("books");
+  using TBytes = std::array<std::uint8_t, kValueBufferSize>;
+  const auto day = [](const char* text) {
+    TBytes v{};
+    TTimeStamp stamp;
+    EXPECT_TRUE(TryDateTimeToTimeStamp(TextToDate(text), stamp));
+    PutStoredDate(v.data(), stamp.Date);
+    return v;
+  };
+  const auto integer = [](std::int64_t n, std::uint8_t type) {
+    TBytes v{};
+    if (type == kFieldTypeSmallInt) PutStoredSmallInt(v.data(), static_cast<std::int16_t>(n));
+    if (type == kFieldTypeInteger) PutStoredInteger(v.data(), static_cast<std::int32_t>(n));
+    if (type == kFieldTypeWord) PutStoredWord(v.data(), static_cast<std::uint16_t>(n));
+    if (type == kFieldTypeLargeInt) PutStoredLargeInt(v.data(), n);
+    return v;
+  };
+  const auto real = [](double x) {
+    TBytes v{};
+    PutStoredFloat(v.data(), x);
+    return v;
+  };
+  const auto money = [](const char* text) {
+    TBytes v{};
+    TBcd bcd;
+    EXPECT_TRUE(CurrencyToBCD(TextToCurrency(text), 2, bcd));
+    WriteBcd(bcd, v.data());
+    return v;
+  };
+  const auto time = [](int msecs) {
+    TBytes v{};
+    PutStoredTime(v.data(), msecs);
+    return v;
+  };
+  const auto stamp = [](const char* text) {
+    TBytes v{};
+    TTimeStamp s;
+    EXPECT_TRUE(TryDateTimeToTimeStamp(TextToDateTime(text), s));
+    PutStoredTimestamp(v.data(), TimeStampToMSecs(s));
+    return v;
+  };
+  struct TCase {
+    std::uint8_t type;
+    const char* limit;
+    bool minimum;
+    TBytes value;
+    bool passes;
+  };
+  const std::vector<TCase> cases = {
+      {kFieldTypeDate, "2024-03-07", true, day("2024-03-07"), true},
+      {kFieldTypeDate, "2024-03-07", true, day("2024-03-06"), false},
+      {kFieldTypeDate, "2024-03-07", false, day("2024-03-08"), false},
+      {kFieldTypeSmallInt, "-5", true, integer(-6, kFieldTypeSmallInt), false},
+      {kFieldTypeInteger, "100000", false, integer(100000, kFieldTypeInteger), true},
+      {kFieldTypeWord, "60000", false, integer(60001, kFieldTypeWord), false},
+      {kFieldTypeLargeInt, "-9000000000", true, integer(-9000000001, kFieldTypeLargeInt), false},
+      {kFieldTypeFloat, "1.5", false, real(1.5), true},
+      {kFieldTypeFloat, "1.5", false, real(1.5000001), false},
+      {kFieldTypeBCD, "10.25", true, money("10.24"), false},
+      {kFieldTypeBCD, "10.25", false, money("10.25"), true},
+      {kFieldTypeTime, "9:00", true, time(9 * 3600000 - 1), false},
+      {kFieldTypeTimestamp, "2024-03-07 12:00", false, stamp("2024-03-07 12:00:01"), false},
+      {kFieldTypeTimestamp, "2024-03-07 12:00", true, stamp("2024-03-08"), true},
+      {kFieldTypeBoolean, "True", true, integer(0, kFieldTypeWord), true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.limit) + (c.minimum ? " min" : " max"));
+    TFieldDescriptor desc = Field("F", c.type, 0, c.type == kFieldTypeBCD ? 2 : 0);
+    desc.PhysicalDecimals = desc.Decimals;
+    EXPECT_EQ(cursor->CheckFieldLimit(c.limit, c.minimum, desc, c.value.data()), c.passes);
+  }
+  TFieldDescriptor desc = Field("F", kFieldTypeInteger);
+  EXPECT_THROW(cursor->CheckFieldLimit("ten", true, desc, integer(1, kFieldTypeInteger).data()),
+               EConvertError);
+}
+
+TEST_F(RecordEditingTest, ATransactionRollbackTakesBackItsUpdates) {
+  MakeBooks();
+  auto cursor = OpenCursor("books");
+  for (int code = 1; code <= 3; ++code) Append(*cursor, code, "n");
+  const std::vector<TValues> before = Walk(*cursor, 1);
+  Directory().StartTransaction();
+  Append(*cursor, 4, "added");
+  ASSERT_TRUE(Find(*cursor, 2));
+  std::vector<std::uint8_t> record = BeginEdit(*cursor);
+  PutText(*cursor, record, 2, "changed");
+  cursor->ModifyRecord(record.data(), true, true);
+  ASSERT_TRUE(Find(*cursor, 1));
+  record = BeginEdit(*cursor);
+  cursor->DeleteRecord(record.data(), true);
+  EXPECT_EQ(Walk(*cursor, 1), Rows({{4, "added"}, {2, "changed"}, {3, "n"}}));
+  Directory().Rollback();
+  cursor->Refresh();
+  EXPECT_EQ(Walk(*cursor, 1), before);
+  for (std::uint32_t n = 1; n <= 4; ++n) EXPECT_FALSE(cursor->Table()->IsRecordLocked(n)) << n;
+  cursor.reset();
+  auto reopened = OpenCursor("books");
+  EXPECT_EQ(Walk(*reopened, 1), before);
+  ExpectTableSound(*reopened);
 }
 
 TEST_F(RecordEditingTest, NewRecordsTakeTheFieldDefaults) {

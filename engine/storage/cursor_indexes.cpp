@@ -83,8 +83,11 @@ void TDataCursor::RequireOpen() const {
 }
 
 void TDataCursor::SendIndexRequest(std::uint16_t request) {
-  // The server does these and sends the cursor state back, which this
-  // program does not read yet (see Open).
+  // The server does these and sends the cursor state back. This program
+  // does not send them yet, so they are refused before anything changes
+  // here; a request to add an index first defines the completed descriptor
+  // in the local copy of the index header, and every reply is followed by
+  // the cursor state and a reload of the active index's copies.
   (void)request;
   RaiseCursorError(KURA_REMOTEINVREQUEST);
 }
@@ -114,8 +117,8 @@ void TDataCursor::AddPrimaryIndex(TIndexDescriptor& descriptor, bool progress_wa
   CheckWritable();
   RequireOpen();
   descriptor.KeySize = MeasureKey(descriptor, kPrimaryIndexLabel);
-  table_->IndexFile().DefinePrimaryIndex(descriptor);
   if (IsRemote()) return SendIndexRequest(kAddPrimaryIndexRequest);
+  table_->IndexFile().DefinePrimaryIndex(descriptor);
   // Every record counts, not only those the cursor's range shows.
   if (!table_->GetNoPrimaryIndex() && table_->GetActiveRecordCount() > 0) {
     BuildIndex(kPrimaryIndexSlot);
@@ -144,8 +147,8 @@ void TDataCursor::AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_
   }
   if (descriptor.Unique == 0) size += kRecordIdKeyLength;
   descriptor.KeySize = size;
-  table_->IndexFile().DefineSecondaryIndex(descriptor);
   if (IsRemote()) return SendIndexRequest(kAddSecondaryIndexRequest);
+  table_->IndexFile().DefineSecondaryIndex(descriptor);
   if (table_->GetActiveRecordCount() > 0) BuildIndex(GetIndexCount());
   SetToBegin();
 }
@@ -313,7 +316,12 @@ void TDataCursor::ReorderOn(std::uint8_t number) {
   const std::uint32_t physical = GetPhysicalRecordNumber();
   ClearRange();
   SetActiveIndexNumber(number);
-  if (UsesRecordOrder()) position_.PhysicalRecordNo = physical;
+  if (UsesRecordOrder()) {
+    position_.PhysicalRecordNo = physical;
+  } else {
+    // Record order's bitmap is of no use to an index without filters.
+    UpdateFilteringState();
+  }
   RefreshRange();
   Resynchronise();
 }

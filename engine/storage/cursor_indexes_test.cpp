@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/testing/faulty_files.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -154,6 +155,46 @@ TEST_F(CursorIndexesTest, AUniqueIndexOverDuplicateKeysIsRefusedWithNothingLost)
     EXPECT_EQ(CodesIn(*cursor, "Unique"), Sorted(codes));
     cursor->DeleteIndex("Unique", true);
     cursor->Close();
+  }
+}
+
+TEST_F(CursorIndexesTest, AWriteFailureWhileAnIndexIsAddedLosesNoRecordAndLeavesNoHalfIndex) {
+  std::vector<std::int32_t> codes;
+  for (int i = 900; i >= 1; --i) codes.push_back(i * 3 % 901);
+  testing::TFileFaults faults;
+  testing::TFaultyFileList files(faults);
+  int writes = 0;
+  // Adds the index and closes; false when a write failed.
+  const auto add = [&](const std::string& name, int fail_at) {
+    testing::TCursorTableShape shape;
+    shape.PrimaryIndex = false;
+    CreateTable(name, shape);
+    AppendRecords(name, codes);
+    testing::TDefaultFileListScope use(files);
+    if (fail_at > 0) faults.FailWrite(fail_at);
+    else faults.Clear();
+    const std::uint16_t code = RaisedCode([&] {
+      auto cursor = OpenCursor(name, true);
+      TIndexDescriptor d = OnCode("ByCode", true);
+      cursor->AddSecondaryIndex(d, false);
+      cursor->Close();
+    });
+    writes = faults.Writes();
+    faults.Clear();
+    return code == 0;
+  };
+  ASSERT_TRUE(add("counted", 0));
+  ASSERT_GE(writes, 2);
+  const int counted = writes;
+  for (int k = 1; k <= counted; ++k) {
+    SCOPED_TRACE(k);
+    const std::string name = "w" + std::to_string(k);
+    EXPECT_FALSE(add(name, k));
+    auto cursor = OpenCursor(name, true);
+    EXPECT_EQ(WalkForward(*cursor), codes);
+    if (cursor->GetIndexCount() == 1) {
+      EXPECT_EQ(CodesIn(*cursor, "ByCode"), Sorted(codes));
+    }
   }
 }
 

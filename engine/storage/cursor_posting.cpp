@@ -5,8 +5,8 @@
 //
 // An update that fails part-way (a write that fails, a full disk, a damaged
 // page) leaves the table as it was before the call: the index trees are put
-// back by the index file's tree change, the data header and the records
-// touched by the undo below, and whatever part of the update a flush had
+// back by the index file's tree change, the BLOB blocks by the BLOB file's
+// block change, the data header and the records touched by TRecordUndo, and whatever part of the update a flush had
 // already written is written over again. A transaction's earlier changes,
 // and an exclusive cursor's unwritten ones, stay as they were.
 
@@ -23,6 +23,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/first_error.h"
 #include "engine/storage/record.h"
+#include "engine/storage/record_undo.h"
 
 namespace kura {
 
@@ -30,59 +31,16 @@ namespace {
 
 using TKey = std::array<std::uint8_t, kCursorKeyBufferSize>;
 
-// The data file's side of an update, put back when an exception leaves the
-// update: the header as it was, each record touched as it was, and a
-// record appended at the end dropped.
-class TRecordUndo {
- public:
-  explicit TRecordUndo(TDataTable& table)
-      : table_(table),
-        header_(table.DataFile().Header()),
-        exceptions_(std::uncaught_exceptions()) {}
-  TRecordUndo(const TRecordUndo&) = delete;
-  TRecordUndo& operator=(const TRecordUndo&) = delete;
-  ~TRecordUndo() {
-    if (std::uncaught_exceptions() <= exceptions_) return;
-    // Nothing may raise while the exception unwinds; a record that cannot
-    // be put back is read again from the file by the next user.
-    TDataFile& file = table_.DataFile();
-    file.RestoreHeader(header_);
-    for (const TBefore& before : records_) {
-      if (before.Appended) {
-        file.ForgetRecord(before.Number);
-        continue;
-      }
-      try {
-        TRecord* record = nullptr;
-        if (!table_.GetRecord(nullptr, before.Number, record, true, false, false)) continue;
-        std::memcpy(record->GetBuffer(), before.Image.data(), before.Image.size());
-        record->SetModified(true);
-        table_.ReleaseRecord(record);
-      } catch (...) {
-        file.ForgetRecord(before.Number);
-      }
-    }
-  }
-
-  // Before the record changes.
-  void Keep(const TRecord& record) {
-    const bool appended = record.RecordNumber() >= header_.NextRecordNumber;
-    const std::uint8_t* bytes = record.GetBuffer();
-    records_.push_back(TBefore{record.RecordNumber(), appended,
-                               std::vector<std::uint8_t>(bytes, bytes + record.RecordLength())});
-  }
-
- private:
-  struct TBefore {
-    std::uint32_t Number;
-    bool Appended;
-    std::vector<std::uint8_t> Image;
-  };
-  TDataTable& table_;
-  TDataFileHeader header_;
-  std::vector<TBefore> records_;
-  int exceptions_;
-};
+// The BLOB steps of a posted record: new BLOB IDs, the modified BLOBs
+// written, their references stored, every handle closed. Whether a BLOB was
+// written.
+bool PostRecordBlobs(TDataCursor& cursor, std::uint8_t* record) {
+  cursor.AssignBlobIDs(record, true);
+  const bool written = cursor.SaveModifiedBlobs();
+  cursor.UpdateBlobFields(record, true);
+  cursor.FreeAllBlobs(true);
+  return written;
+}
 
 // Marks the cursor as posting for the scope.
 class TPostingScope {
@@ -123,15 +81,19 @@ std::uint32_t TDataCursor::EditedRecordNumber() const {
   return n;
 }
 
+void TDataCursor::ShowRecordAgain() {
+  // The error of the update is the one to report.
+  try {
+    ReadCurrentRecord(kReadForward);
+  } catch (...) {
+  }
+}
+
 void TDataCursor::RewriteAfterFailedPost() {
   // Only a flush of a shared table outside a transaction writes during an
-  // update; the images put back in the caches then go over what it wrote.
+  // update.
   if (exclusive_ || table_->TransactionActive()) return;
-  try {
-    table_->Flush();
-  } catch (...) {
-    // They stay modified in the caches and go out with the next flush.
-  }
+  RewriteAfterFailedUpdate(*table_);
 }
 
 // ---------------------------------------------------------------------------
@@ -140,13 +102,16 @@ void TDataCursor::RewriteAfterFailedPost() {
 void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
   CheckWritable();
   ValidateRecord(buffer);
-  // A remote session sends the record here (request 28).
+  // A remote cursor sends the record to the server here (request 28);
+  // until that request is built it is refused.
+  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   WriteLockTable();
   TFirstError first;
   std::uint32_t n = 0;
   bool locked = false;
   bool posted = false;
   const std::uint8_t remembered = active_index_;
+  const TCursorPosition position = position_;
   first.Run([&] {
     TPostingScope posting(posting_);
     n = table_->DataFile().GetNextFreeRecordNumber();
@@ -172,6 +137,9 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
     } catch (...) {
       SetActiveIndexNumber(remembered);
       RewriteAfterFailedPost();
+      // The cursor shows the record it showed before.
+      position_ = position;
+      ShowRecordAgain();
       throw;
     }
     posted = true;
@@ -191,6 +159,8 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
 bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
   TDataFile& data = table_->DataFile();
   TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
+  std::optional<TBlobFile::TBlockChange> blocks;
+  if (table_->HasOpenBlobFile()) blocks.emplace(table_->BlobFile());
   TRecordUndo undo(*table_);
   TKey key{};
   for (const std::uint8_t slot : KeptIndexes()) {
@@ -223,12 +193,7 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
   table_->IncActiveRecordCount();
   AddRecordTextWords(record->GetBuffer());
   bool blob_written = false;
-  if (table_->GetBlobFieldCount() > 0) {
-    AssignBlobIDs(record->GetBuffer(), true);
-    blob_written = SaveModifiedBlobs();
-    UpdateBlobFields(record->GetBuffer(), true);
-    FreeAllBlobs(true);
-  }
+  if (table_->GetBlobFieldCount() > 0) blob_written = PostRecordBlobs(*this, record->GetBuffer());
   ClearRecordBuffer(current_record_->GetBuffer());
   std::memcpy(current_record_->GetBuffer(), record->GetBuffer(),
               std::min<std::size_t>(record_buffer_size_, record->RecordLength()));
@@ -247,7 +212,9 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
 void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) {
   CheckWritable();
   ValidateRecord(buffer);
-  // A remote session sends the record here (request 29).
+  // A remote cursor sends the record to the server here (request 29);
+  // until that request is built it is refused.
+  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   const bool optimistic = Session().LockProtocol() == lpOptimistic;
   std::vector<std::uint8_t> before;
   if (optimistic) before.assign(CurrentRecord(), CurrentRecord() + record_buffer_size_);
@@ -299,7 +266,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
       SetActiveIndexNumber(remembered);
       RewriteAfterFailedPost();
       // CurrentRecord showed the change: it shows the record as it is again.
-      ReadCurrentRecord(kReadForward);
+      ShowRecordAgain();
       throw;
     }
     posted = true;
@@ -320,6 +287,8 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
 bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed) {
   TDataFile& data = table_->DataFile();
   TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
+  std::optional<TBlobFile::TBlockChange> blocks;
+  if (table_->HasOpenBlobFile()) blocks.emplace(table_->BlobFile());
   TRecordUndo undo(*table_);
   if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
     data.SetLastRecordID(GetRecordId(buffer));
@@ -350,12 +319,7 @@ bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& 
   std::memcpy(current + kRecordHeaderSize, buffer + kRecordHeaderSize, length - kRecordHeaderSize);
   SetRecordId(current, GetRecordId(buffer));
   bool blob_written = false;
-  if (table_->GetBlobFieldCount() > 0) {
-    AssignBlobIDs(current, true);
-    blob_written = SaveModifiedBlobs();
-    UpdateBlobFields(current, true);
-    FreeAllBlobs(true);
-  }
+  if (table_->GetBlobFieldCount() > 0) blob_written = PostRecordBlobs(*this, current);
   TPin<TRecord> record = CachedRecord(*table_, n);
   undo.Keep(*record);
   std::memcpy(record->GetBuffer() + kRecordHeaderSize, current + kRecordHeaderSize,
@@ -373,7 +337,9 @@ bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& 
 
 void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
   CheckWritable();
-  // A remote session sends the record here (request 30).
+  // A remote cursor sends the record to the server here (request 30);
+  // until that request is built it is refused.
+  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   WriteLockTable();
   TFirstError first;
   std::uint32_t n = 0;
@@ -402,7 +368,7 @@ void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
     } catch (...) {
       SetActiveIndexNumber(remembered);
       RewriteAfterFailedPost();
-      ReadCurrentRecord(kReadForward);
+      ShowRecordAgain();
       throw;
     }
     posted = true;
@@ -421,6 +387,8 @@ void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
 
 bool TDataCursor::PostDelete(std::uint32_t n) {
   TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
+  std::optional<TBlobFile::TBlockChange> blocks;
+  if (table_->HasOpenBlobFile()) blocks.emplace(table_->BlobFile());
   TRecordUndo undo(*table_);
   std::uint8_t* current = current_record_->GetBuffer();
   TKey key{};
@@ -440,10 +408,7 @@ bool TDataCursor::PostDelete(std::uint32_t n) {
   if (table_->GetBlobFieldCount() > 0) {
     EmptyRecordBlobs(current);
     RemoveRecordTextWords(current);
-    AssignBlobIDs(current, true);
-    blob_written = SaveModifiedBlobs();
-    UpdateBlobFields(current, true);
-    FreeAllBlobs(true);
+    blob_written = PostRecordBlobs(*this, current);
   } else {
     RemoveRecordTextWords(current);
   }

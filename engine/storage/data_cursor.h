@@ -587,6 +587,10 @@ class TDataCursor : public TRecordCursor,
   std::uint8_t OptimizeFilterNode(TExpToken* node, bool estimate_counts, bool cost_checks);
   // Puts the cheapest condition of every AND chain from the root first.
   void OrderAndConditions(TExpToken* root);
+  // While the bitmaps are being built no build starts again.
+  bool BuildingFilters() const { return building_filters_; }
+  // The parser of filter texts, made on the first text.
+  const TExpressionParser* FilterParser() const { return filter_parser_.get(); }
   const TRecordsBitmap& RangeRecords() const { return range_records_; }
   const TRecordsBitmap& ActiveRecords() const { return active_records_; }
 
@@ -977,6 +981,9 @@ class TDataCursor : public TRecordCursor,
   // Switching, dropping and replacing end here: the visible records and
   // the position are brought up to date under the read synchronisation.
   template <class TStep> void ChangeFilters(TStep&& step);
+  // The one filter (nullptr: every filter) switched, and the filtering
+  // state with it.
+  void SetFiltersActive(TFilter* handle, bool active);
   void ComputeFilterRecordsPass(TFilter& filter);
   // The cursor's own bitmaps; false for a table without records.
   bool BuildCursorRecordsPass();
@@ -991,10 +998,8 @@ class TDataCursor : public TRecordCursor,
                       TRangeKeys& keys) const;
   void FillLowKey(std::uint8_t* key) const;
   void FillHighKey(std::uint8_t* key) const;
-  bool IncrementKey(std::uint8_t* key, std::size_t from, std::size_t count,
-                    bool string_field) const;
-  bool DecrementKey(std::uint8_t* key, std::size_t from, std::size_t count,
-                    bool string_field) const;
+  bool IncrementKey(std::uint8_t* key, std::size_t from, std::size_t count) const;
+  bool DecrementKey(std::uint8_t* key, std::size_t from, std::size_t count) const;
   void PadKeyLow(std::uint8_t* key, std::size_t from) const;
   void PadKeyHigh(std::uint8_t* key, std::size_t from) const;
   // Key bytes from `from` on to the lowest (highest) values, characters of
@@ -1002,8 +1007,8 @@ class TDataCursor : public TRecordCursor,
   void FillKeyBytes(std::uint8_t* key, std::size_t from, bool highest) const;
   bool KeyUsesCollation() const;
   // One value up or down over `count` bytes; false past the end of values.
-  bool StepKey(std::uint8_t* key, std::size_t from, std::size_t count, bool string_field,
-               bool up) const;
+  bool StepKey(std::uint8_t* key, std::size_t from, std::size_t count, bool up) const;
+  bool IsTextField(std::uint16_t field) const;
   // Whether the constant's key says exactly what the comparison means for
   // the field (its type, a text that fits).
   bool ConstantFitsKey(const TExpToken& constant, std::uint16_t field_number) const;
@@ -1108,9 +1113,6 @@ class TDataCursor : public TRecordCursor,
   // none of its own, then the secondary ones.
   std::vector<std::uint8_t> KeptIndexes() const;
   bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
-  // The table's write lock, then CurrentRecord read again (another program
-  // may have changed it before the lock).
-  void WriteLockAndReread();
   // The number of the record CurrentRecord shows; 8709 when none.
   std::uint32_t EditedRecordNumber() const;
   // The steps of the updates between their checks and their clean-up;
@@ -1121,6 +1123,8 @@ class TDataCursor : public TRecordCursor,
   // After an update failed and was undone in memory: the undone images
   // written back over whatever part of the update reached the files.
   void RewriteAfterFailedPost();
+  // CurrentRecord read again after a failed update; raises nothing.
+  void ShowRecordAgain();
 };
 
 }  // namespace kura

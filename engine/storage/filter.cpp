@@ -159,6 +159,7 @@ void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& han
                             bool partial_match, bool case_insensitive, bool cost_checks,
                             bool estimate_counts, bool after_other_filters,
                             TFilterCallback callback, bool owns_expression, TExpToken* tree) {
+  RequireOpen();
   if (filters_.size() >= kMaxCursorFilters) RaiseFilterError(KURA_INTERNALLIMIT);
   // A compiled text belongs to the filter; a caller's tree only as the
   // caller says, and only once the filter is in the list.
@@ -220,13 +221,18 @@ void TDataCursor::ChangeFilters(TStep&& step) {
   first.Rethrow();
 }
 
+void TDataCursor::SetFiltersActive(TFilter* handle, bool active) {
+  for (const auto& filter : filters_) {
+    if (handle == nullptr || filter.get() == handle) filter->Active = active ? 1 : 0;
+  }
+  UpdateFilteringState();
+}
+
 void TDataCursor::ActivateFilter(TFilter* handle) {
+  RequireOpen();
   if (handle != nullptr) FilterSlot(handle);
   ChangeFilters([&] {
-    for (const auto& filter : filters_) {
-      if (handle == nullptr || filter.get() == handle) filter->Active = 1;
-    }
-    UpdateFilteringState();
+    SetFiltersActive(handle, true);
     if (IsRemote()) return SendFilterRequest(TFilterRequest::Activate, handle);
     if (handle == nullptr) return RebuildFilters();
     ComputeFilterRecords(*handle);
@@ -234,17 +240,16 @@ void TDataCursor::ActivateFilter(TFilter* handle) {
 }
 
 void TDataCursor::DeactivateFilter(TFilter* handle) {
+  RequireOpen();
   if (handle != nullptr) FilterSlot(handle);
   ChangeFilters([&] {
-    for (const auto& filter : filters_) {
-      if (handle == nullptr || filter.get() == handle) filter->Active = 0;
-    }
-    UpdateFilteringState();
+    SetFiltersActive(handle, false);
     if (IsRemote()) SendFilterRequest(TFilterRequest::Deactivate, handle);
   });
 }
 
 void TDataCursor::DropFilter(TFilter* handle) {
+  RequireOpen();
   const std::size_t slot = handle != nullptr ? FilterSlot(handle) : 0;
   ChangeFilters([&] {
     if (IsRemote()) SendFilterRequest(TFilterRequest::Drop, handle);
@@ -255,7 +260,9 @@ void TDataCursor::DropFilter(TFilter* handle) {
 }
 
 void TDataCursor::ReplaceFilterExpression(TFilter* handle, TExpToken* tree) {
+  RequireOpen();
   FilterSlot(handle);
+  if (tree == nullptr) RaiseFilterError(KURA_INVALIDFILTER, "filter expression is invalid");
   ChangeFilters([&] {
     handle->FreeExpression();
     handle->Expression = tree;
@@ -268,15 +275,11 @@ void TDataCursor::ReplaceFilterExpression(TFilter* handle, TExpToken* tree) {
 }
 
 void TDataCursor::ActivateAllFilters() {
-  for (const auto& filter : filters_) filter->Active = 1;
-  UpdateFilteringState();
+  SetFiltersActive(nullptr, true);
   RebuildFilters();
 }
 
-void TDataCursor::DeactivateAllFilters() {
-  for (const auto& filter : filters_) filter->Active = 0;
-  UpdateFilteringState();
-}
+void TDataCursor::DeactivateAllFilters() { SetFiltersActive(nullptr, false); }
 
 void TDataCursor::FreeAllFilters() {
   filters_.clear();
@@ -324,11 +327,9 @@ void TDataCursor::ComputeFilterRecordsPass(TFilter& filter) {
   if (filter.IsCallback != 0) return filter.TestRecordsInBitmap(records, kApplyUnderAnd);
   // Conditions answered from the index may take in records that were no
   // candidates (a NOT, a constant true): the candidates bound the result.
-  std::unique_ptr<TRecordsBitmap> candidates = NewRecordsBitmap();
-  candidates->Assign(records);
+  TPooledBitmap candidates(records);
   filter.ApplyNode(records, filter.Expression, kApplyUnderAnd);
   records.AndWith(*candidates);
-  FreeRecordsBitmap(candidates);
 }
 
 void TDataCursor::ComputeFilterRecords(TFilter& filter) {

@@ -31,6 +31,21 @@ inline constexpr std::uint8_t kIndexLevelWholly = 2;
 // What a remote cursor asks of the server for its filters.
 enum class TFilterRequest : std::uint8_t { AddExpression, AddCallback, Drop, Activate, Deactivate };
 
+// A bitmap from the pool, given back when it goes out of scope.
+class TPooledBitmap {
+ public:
+  TPooledBitmap() : bitmap_(NewRecordsBitmap()) {}
+  explicit TPooledBitmap(const TRecordsBitmap& source) : TPooledBitmap() { bitmap_->Assign(source); }
+  ~TPooledBitmap() { FreeRecordsBitmap(bitmap_); }
+  TPooledBitmap(const TPooledBitmap&) = delete;
+  TPooledBitmap& operator=(const TPooledBitmap&) = delete;
+  TRecordsBitmap& operator*() { return *bitmap_; }
+  TRecordsBitmap* operator->() { return bitmap_.get(); }
+
+ private:
+  std::unique_ptr<TRecordsBitmap> bitmap_;
+};
+
 // A record callback: true when the record passes.
 using TFilterCallback = bool (*)(void* callback_data, TDataCursor& cursor,
                                  const std::uint8_t* record, std::uint32_t record_number);

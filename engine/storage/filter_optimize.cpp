@@ -130,7 +130,15 @@ struct TIndexKeeper {
 // Whether every constant of the leaf turns into keys that mean what the
 // comparison means. A NULL constant only works as = or <> (the null tests).
 bool LeafConstantsFit(const TDataCursor& cursor, const TLeaf& leaf,
-                      bool (TDataCursor::*fits)(const TExpToken&, std::uint16_t) const) {
+                      bool (TDataCursor::*fits)(const TExpToken&, std::uint16_t) const,
+                      bool collated_text) {
+  // A locale compares whole texts on several levels (letters first, case
+  // last): the texts that begin with a prefix are no single run of keys,
+  // and no key is the next one after a text; equal keys are exact.
+  if (collated_text &&
+      (leaf.MatchLength > 0 || leaf.Op == kOpLess || leaf.Op == kOpGreater)) {
+    return false;
+  }
   for (const TExpToken* constant : leaf.Constants) {
     if (constant->IsNull && leaf.Op != kOpEqual && leaf.Op != kOpNotEqual) return false;
     if (!(cursor.*fits)(*constant, leaf.Field)) return false;
@@ -263,7 +271,10 @@ std::uint8_t TDataCursor::OptimizeFilterNode(TExpToken* node, bool estimate_coun
   TLeaf leaf;
   if (!DescribeLeaf(node, leaf)) return kIndexLevelNone;
   if (!SelectIndexForField(leaf.Field, leaf.CaseInsensitive, leaf.AnyCase)) return kIndexLevelNone;
-  if (!LeafConstantsFit(*this, leaf, &TDataCursor::ConstantFitsKey)) return kIndexLevelNone;
+  if (!LeafConstantsFit(*this, leaf, &TDataCursor::ConstantFitsKey,
+                        KeyUsesCollation() && IsTextField(leaf.Field))) {
+    return kIndexLevelNone;
+  }
   node->IndexLevel = kIndexLevelWholly;
   if (!estimate_counts) return node->IndexLevel;
   std::int32_t estimate = 0;
@@ -332,7 +343,10 @@ bool TFilter::CollectNodeRecords(TRecordsBitmap& bitmap, const TExpToken* node) 
   if (!DescribeLeaf(node, leaf)) return false;
   TIndexKeeper keep{cursor.active_index_, cursor.active_index_};
   if (!cursor.SelectIndexForField(leaf.Field, leaf.CaseInsensitive, leaf.AnyCase)) return false;
-  if (!LeafConstantsFit(cursor, leaf, &TDataCursor::ConstantFitsKey)) return false;
+  if (!LeafConstantsFit(cursor, leaf, &TDataCursor::ConstantFitsKey,
+                        cursor.KeyUsesCollation() && cursor.IsTextField(leaf.Field))) {
+    return false;
+  }
   TDataCursor::TRangeKeys keys;
   const auto collect = [&](std::uint8_t op, const TExpToken* constant, const TExpToken* high,
                            TRecordsBitmap& into) {
@@ -353,14 +367,12 @@ bool TFilter::CollectNodeRecords(TRecordsBitmap& bitmap, const TExpToken* node) 
       collect(leaf.Op, leaf.Constants[0], leaf.Constants[1], bitmap);
       break;
     case TLeaf::TShape::InList: {
-      std::unique_ptr<TRecordsBitmap> work = NewRecordsBitmap();
-      work->Assign(bitmap);
+      TPooledBitmap work(bitmap);
       for (std::size_t i = 0; i < leaf.Constants.size(); ++i) {
         collect(kOpEqual, leaf.Constants[i], nullptr, *work);
         if (i == 0) bitmap.Assign(*work);
         else bitmap.OrWith(*work);
       }
-      FreeRecordsBitmap(work);
       break;
     }
   }
@@ -379,45 +391,35 @@ void TFilter::ApplyNode(TRecordsBitmap& bitmap, TExpToken* node, std::uint8_t co
     return;
   }
   const auto test = [&] { TestRecordsInBitmap(bitmap, context, node); };
-  const auto copy_of = [](const TRecordsBitmap& source) {
-    std::unique_ptr<TRecordsBitmap> copy = NewRecordsBitmap();
-    copy->Assign(source);
-    return copy;
-  };
   if (node->Kind == kKindUnary &&
       (node->Code == kOpNot || node->Code == kOpNegate || node->Code == kOpUnaryPlus)) {
     if (!UseIndex(node, bitmap)) return test();
-    std::unique_ptr<TRecordsBitmap> operand = copy_of(bitmap);
+    TPooledBitmap operand(bitmap);
     ApplyNode(*operand, node->Left, node->Code == kOpNot ? kApplyUnderNot : node->Code);
     bitmap.Assign(*operand);
     if (node->Code == kOpNot) bitmap.Invert();
-    FreeRecordsBitmap(operand);
     return;
   }
   if (IsBinary(node, kOpAnd)) {
     if (!UseIndex(node, bitmap)) return test();
-    std::unique_ptr<TRecordsBitmap> a = copy_of(bitmap);
+    TPooledBitmap a(bitmap);
     ApplyNode(*a, node->Left, kApplyUnderAnd);
     a->AndWith(bitmap);
-    std::unique_ptr<TRecordsBitmap> b = copy_of(*a);
+    TPooledBitmap b(*a);
     ApplyNode(*b, node->Right, kApplyUnderAnd);
     b->AndWith(*a);
     bitmap.Assign(*b);
-    FreeRecordsBitmap(a);
-    FreeRecordsBitmap(b);
     return;
   }
   if (IsBinary(node, kOpOr)) {
     if (node->IndexLevel != kIndexLevelWholly) return test();
-    std::unique_ptr<TRecordsBitmap> a = copy_of(bitmap);
+    TPooledBitmap a(bitmap);
     ApplyNode(*a, node->Left, kApplyUnderOr);
-    std::unique_ptr<TRecordsBitmap> b = copy_of(bitmap);
+    TPooledBitmap b(bitmap);
     b->SetAll();
     ApplyNode(*b, node->Right, kApplyUnderOr);
     a->OrWith(*b);
     bitmap.Assign(*a);
-    FreeRecordsBitmap(a);
-    FreeRecordsBitmap(b);
     return;
   }
   const bool null_test =

@@ -65,30 +65,24 @@ class FilterRandomTest : public testing::FilterTableTest {
   }
 
   static std::string Literal(const std::string& text) { return FilterLiteral(text); }
-  static std::string Literal(std::int32_t value) {
+  // The literal of a constant of the type, its value written by `put`.
+  template <class TPut>
+  static std::string ConstantLiteral(std::uint8_t type, std::uint32_t size, TPut put) {
     TExpTreeHolder node(NewExpToken());
     node->Kind = kKindConstant;
-    node->DataType = kFieldTypeInteger;
-    node->SetValueSize(4);
-    PutNodeInteger32(*node, value);
+    node->DataType = type;
+    node->SetValueSize(size);
+    put(*node);
     return FilterLiteral(*node);
+  }
+  static std::string Literal(std::int32_t value) {
+    return ConstantLiteral(kFieldTypeInteger, 4, [&](TExpToken& n) { PutNodeInteger32(n, value); });
   }
   static std::string Literal(double value) {
-    TExpTreeHolder node(NewExpToken());
-    node->Kind = kKindConstant;
-    node->DataType = kFieldTypeFloat;
-    node->SetValueSize(8);
-    PutNodeFloat(*node, value);
-    return FilterLiteral(*node);
+    return ConstantLiteral(kFieldTypeFloat, 8, [&](TExpToken& n) { PutNodeFloat(n, value); });
   }
-
   static std::string DayLiteral(std::int32_t day_count) {
-    TExpTreeHolder node(NewExpToken());
-    node->Kind = kKindConstant;
-    node->DataType = kFieldTypeDate;
-    node->SetValueSize(4);
-    PutNodeInteger32(*node, day_count);
-    return FilterLiteral(*node);
+    return ConstantLiteral(kFieldTypeDate, 4, [&](TExpToken& n) { PutNodeInteger32(n, day_count); });
   }
 
   std::string Compare() { return OneOf(std::vector<std::string>{"=", "<>", ">", ">=", "<", "<="}); }
@@ -155,8 +149,14 @@ std::vector<std::int32_t> BruteForce(TDataCursor& cursor, TFilter& filter,
   return codes;
 }
 
-TEST_F(FilterRandomTest, EveryWayThroughTheIndexesShowsWhatTestingEveryRecordSelects) {
-  CreateItems();
+class FilterRandomLanguageTest : public FilterRandomTest,
+                                 public ::testing::WithParamInterface<std::uint16_t> {};
+
+// Byte order, and a language whose texts compare under a locale.
+INSTANTIATE_TEST_SUITE_P(Languages, FilterRandomLanguageTest, ::testing::Values(0, 1033));
+
+TEST_P(FilterRandomLanguageTest, EveryWayThroughTheIndexesShowsWhatTestingEveryRecordSelects) {
+  CreateItems(GetParam());
   for (int table_round = 0; table_round < 3; ++table_round) {
     auto writer = OpenCursor("items");
     AddItems(*writer, RandomItems(table_round * 1000, table_round == 0 ? 40 : 150));
@@ -179,7 +179,7 @@ TEST_F(FilterRandomTest, EveryWayThroughTheIndexesShowsWhatTestingEveryRecordSel
       const bool partial = Chance(70);
       const bool estimates = Chance(60);
       const bool cost_checks = Chance(60);
-      SCOPED_TRACE(text + (case_insensitive ? " [no case]" : "") + (partial ? " [partial]" : "") +
+      SCOPED_TRACE(std::to_string(round) + ": " + text + (case_insensitive ? " [no case]" : "") + (partial ? " [partial]" : "") +
                    (estimates ? " [estimates]" : "") + (cost_checks ? " [cost]" : "") +
                    " index " + std::to_string(query_source ? 255 : slot));
       TFilter* filter = nullptr;

@@ -74,29 +74,28 @@ void TDataCursor::PadKeyHigh(std::uint8_t* key, std::size_t from) const {
 }
 
 bool TDataCursor::StepKey(std::uint8_t* key, std::size_t from, std::size_t count,
-                          bool string_field, bool up) const {
-  const bool collated = string_field && KeyUsesCollation();
-  std::array<std::uint8_t, 256> rank{};
-  for (int i = 0; i < 256; ++i) rank[char_map_[i]] = static_cast<std::uint8_t>(i);
+                          bool up) const {
   for (std::size_t i = from + count; i-- > from;) {
-    const std::uint8_t value = collated ? rank[key[i]] : key[i];
-    const bool wraps = up ? value == 0xFF : value == 0x00;
-    const std::uint8_t next = wraps ? (up ? 0x00 : 0xFF) : static_cast<std::uint8_t>(up ? value + 1 : value - 1);
-    key[i] = collated ? char_map_[next] : next;
+    const bool wraps = up ? key[i] == 0xFF : key[i] == 0x00;
+    key[i] = static_cast<std::uint8_t>(up ? key[i] + 1 : key[i] - 1);
     if (!wraps) return true;
   }
   // Past the highest (lowest) value: nothing lies beyond it.
   return false;
 }
 
-bool TDataCursor::IncrementKey(std::uint8_t* key, std::size_t from, std::size_t count,
-                               bool string_field) const {
-  return StepKey(key, from, count, string_field, true);
+bool TDataCursor::IsTextField(std::uint16_t field) const {
+  return table_->GetFieldDesc(field).FieldType == kFieldTypeString;
 }
 
-bool TDataCursor::DecrementKey(std::uint8_t* key, std::size_t from, std::size_t count,
-                               bool string_field) const {
-  return StepKey(key, from, count, string_field, false);
+// Byte by byte: keys under a locale are never stepped (a locale has no next
+// text), so only byte-order keys and values of other types come here.
+bool TDataCursor::IncrementKey(std::uint8_t* key, std::size_t from, std::size_t count) const {
+  return StepKey(key, from, count, true);
+}
+
+bool TDataCursor::DecrementKey(std::uint8_t* key, std::size_t from, std::size_t count) const {
+  return StepKey(key, from, count, false);
 }
 
 bool TDataCursor::ConstantFitsKey(const TExpToken& constant, std::uint16_t field_number) const {
@@ -160,7 +159,7 @@ bool TDataCursor::BuildRangeKeys(std::uint8_t op, std::uint16_t field_number,
       break;
     case kOpGreater:
       EncodeConstantKey(*constant, field_number, low);
-      filled = IncrementKey(low, 1, field_size, text);
+      filled = IncrementKey(low, 1, field_size);
       FillHighKey(high);
       break;
     case kOpGreaterOrEqual:
@@ -170,7 +169,7 @@ bool TDataCursor::BuildRangeKeys(std::uint8_t op, std::uint16_t field_number,
     case kOpLess:
       FillLowKey(low);
       EncodeConstantKey(*constant, field_number, high);
-      filled = DecrementKey(high, 1, field_size, text);
+      filled = DecrementKey(high, 1, field_size);
       break;
     case kOpLessOrEqual:
       FillLowKey(low);

@@ -53,6 +53,13 @@ class FilterTest : public testing::FilterTableTest {
     return cursor;
   }
 
+  static TItem GroupItem(std::int32_t code, std::int32_t group) {
+    TItem item;
+    item.Code = code;
+    item.Group = group;
+    return item;
+  }
+
   static TFilter* Add(TDataCursor& cursor, const std::string& text, bool estimates = true,
                       bool cost_checks = true, bool case_insensitive = false) {
     TFilter* filter = nullptr;
@@ -166,18 +173,20 @@ TEST_F(FilterTest, TheFilterListShowsTheIntersectionOfItsActiveFilters) {
   cursor->DropFilter(nullptr);
   EXPECT_TRUE(cursor->Filters().empty());
   EXPECT_EQ(VisibleCodes(*cursor), all);
+  // A closed cursor has no filters and takes none.
+  cursor->ActivateFilter(Add(*cursor, "Grp = 1"));
+  cursor->Close();
+  EXPECT_TRUE(cursor->Filters().empty());
+  EXPECT_EQ(RaisedCode([&] { Add(*cursor, "Grp = 1"); }), KURA_OSEBADF);
+  EXPECT_EQ(RaisedCode([&] { cursor->DropFilter(nullptr); }), KURA_OSEBADF);
 }
 
 TEST_F(FilterTest, RecordsThatChangeUnderAnActiveFilterAreShownOnlyWhenTheyPass) {
   auto cursor = Table(Items(10));
   cursor->ActivateFilter(Add(*cursor, "Grp = 1"));
   ASSERT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{1, 6}));
-  TItem passes;
-  passes.Code = 50;
-  passes.Group = 1;
-  TItem fails;
-  fails.Code = 51;
-  fails.Group = 2;
+  const TItem passes = GroupItem(50, 1);
+  const TItem fails = GroupItem(51, 2);
   const std::vector<std::uint32_t> numbers = AddItems(*cursor, {passes, fails});
   // What record editing reports is taken in record by record.
   cursor->RefreshAfterInsert(numbers[0], RecordOf(*cursor, passes).data());
@@ -193,6 +202,30 @@ TEST_F(FilterTest, RecordsThatChangeUnderAnActiveFilterAreShownOnlyWhenTheyPass)
   cursor->RebuildFilters();
   cursor->ComputeVisibleRecords();
   EXPECT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{1, 6, 50}));
+}
+
+TEST_F(FilterTest, RecordsPostedUnderAnActiveFilterAreShownOnlyWhenTheyPass) {
+  auto cursor = Table(Items(10));
+  cursor->ActivateFilter(Add(*cursor, "Grp = 1"));
+  const TItem passes = GroupItem(50, 1);
+  const TItem fails = GroupItem(51, 2);
+  for (const TItem& item : {passes, fails}) {
+    std::vector<std::uint8_t> record = RecordOf(*cursor, item);
+    cursor->AppendRecord(record.data(), true);
+  }
+  EXPECT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{1, 6, 50}));
+  // Changed so that it fails, a record leaves; deleted, it is gone.
+  std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+  cursor->SetToEnd();
+  ASSERT_EQ(cursor->GetPriorRecord(record.data()), 0);
+  testing::PutInteger(record.data(), cursor->Table()->GetFieldDesc(testing::kItemGroup), 3);
+  cursor->ModifyRecord(record.data(), true, true);
+  EXPECT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{1, 6}));
+  cursor->SetToBegin();
+  ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+  cursor->DeleteRecord(record.data(), true);
+  EXPECT_EQ(cursor->GetRecordCount(), 1u);
+  EXPECT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{6}));
 }
 
 struct TCalls {

@@ -311,8 +311,11 @@ TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
     journal.AppendedPage = file_.appended_page_;
     journal.ActiveRecordCount = file_.header_.ActiveRecordCount;
     journal.HeaderModified = file_.header_.Modified;
+    // The change may reach any slot (an update keeps every index).
+    static_cast<void>(slot);
+    for (int s = 0; s < static_cast<int>(file_.caches_.size()); ++s) file_.MakeRoom(s);
+    // What that wrote came before the change.
     journal.Written = false;
-    file_.MakeRoom(slot);
   } catch (...) {
     --journal.Depth;
     throw;

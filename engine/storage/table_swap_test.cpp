@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/file_list.h"
 #include "engine/foundation/os_file_routines.h"
 #include "engine/storage/data_table.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/index_header.h"
 #include "engine/storage/record.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
@@ -142,6 +144,40 @@ TEST_F(TableSwapTest, AFailureAtAnyStepLeavesTheOldOrTheNewTableWhole) {
     EXPECT_TRUE(saw_old);
     EXPECT_TRUE(saw_new);
   }
+}
+
+TEST_F(TableSwapTest, InMemoryTablesSwapAmongMemoryFiles) {
+  const std::vector<TFieldDescriptor> fields =
+      testing::LaidOut({testing::Field("Code", kFieldTypeInteger),
+                        testing::Field("Memo", kFieldTypeBlob, 0, 0, kSubTypeMemo)});
+  const auto make = [&](const std::string& name, bool primary, std::uint16_t block_size) {
+    TTableFilesDefinition definition;
+    definition.Fields = fields;
+    definition.BlobBlockSize = block_size;
+    definition.Indexes[kTextIndexSlot] = TIndexHeader::Fresh().Slots[kTextIndexSlot];
+    if (primary) {
+      TIndexDescriptor& index = definition.Indexes[kPrimaryIndexSlot];
+      index.KeyFieldCount = 1;
+      index.FieldNumbers[0] = 1;
+      index.KeySize = 5;
+      index.Unique = 1;
+    }
+    TDataTable* table = nullptr;
+    ASSERT_EQ(Directory().GetTableForCreate(name, table, true, false, definition), 0);
+    ASSERT_EQ(Directory().CloseTable(table, false, false, false), 0);
+  };
+  make("mem", true, 512);
+  make("mem_copy", false, 1024);
+  SwapTableFiles(Directory(), "mem", "mem_copy", true, true);
+  TDataTable* table = nullptr;
+  ASSERT_EQ(Directory().OpenTable("mem", table, true, false, true, false, false, false), 0);
+  EXPECT_TRUE(table->GetNoPrimaryIndex());
+  EXPECT_EQ(table->BlobFile().GetBlockSize(), 1024);
+  ASSERT_EQ(Directory().CloseTable(table, false, false, false), 0);
+  EXPECT_FALSE(Directory().TableExists("mem_copy", true));
+  EXPECT_TRUE(DefaultFileList().FileExists(Folder() + "mem.DBK", TFileKind::Memory));
+  // Nothing of it reached the disk.
+  EXPECT_TRUE(FolderFiles().empty());
 }
 
 TEST_F(TableSwapTest, OpenTablesAndMissingCopiesAreRefusedBeforeAnyMove) {

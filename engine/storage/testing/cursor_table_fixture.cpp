@@ -71,12 +71,17 @@ void CursorTableTest::AppendRecords(const std::string& name,
   for (const std::int32_t code : codes) {
     TRecord* record = nullptr;
     ASSERT_TRUE(table->AllocateRecord(nullptr, record));
+    // A slot taken from the deleted records has its record-ID key already.
+    const bool reused = record->IsDeleted();
+    std::array<std::uint8_t, kCursorKeyBufferSize> old_key{};
+    if (reused) writer->BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), old_key.data());
     record->Clear(true);
     PutInteger(record->GetBuffer(), table->GetFieldDesc(1), code < 0 ? -code : code);
     record->SetModified(true);
     table->IncActiveRecordCount();
     writer->BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), key.data());
-    writer->InsertKey(key.data(), record->RecordNumber());
+    if (reused) writer->ReplaceKey(old_key.data(), key.data(), record->RecordNumber());
+    else writer->InsertKey(key.data(), record->RecordNumber());
     if (code < 0) deleted.push_back(record->RecordNumber());
     table->ReleaseRecord(record);
   }

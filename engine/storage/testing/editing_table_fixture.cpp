@@ -5,10 +5,13 @@
 #include <array>
 #include <cstring>
 
+#include "engine/storage/data_table.h"
 #include "engine/storage/field_types.h"
+#include "engine/storage/record.h"
 #include "engine/storage/index_header.h"
 #include "engine/storage/stored_values.h"
 #include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/table_repair_run.h"
 
 namespace kura::testing {
 
@@ -108,6 +111,52 @@ bool EditingTableTest::Find(TDataCursor& cursor, std::int32_t code) {
   std::vector<std::uint8_t> key = NewRecord(cursor);
   PutInt(cursor, key, 1, code);
   return cursor.FindKey(false, key.data(), 0, false, 0, nullptr);
+}
+
+void EditingTableTest::ExpectTableSound(TDataCursor& cursor) {
+  TDataTable& table = *cursor.Table();
+  const auto log = [](std::string_view line) { ADD_FAILURE() << line; };
+  EXPECT_TRUE(table.DataFile().VerifyHeader(log, true));
+  const std::uint8_t active = cursor.GetActiveIndexNumber();
+  cursor.ClearPosition();
+  EXPECT_TRUE(table.IndexFile().VerifyHeader(cursor, true));
+  std::vector<std::uint8_t> slots = {kRecordIdIndexSlot};
+  if (!cursor.HasNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
+  for (std::uint8_t slot = 1; slot <= table.GetIndexCount(); ++slot) slots.push_back(slot);
+  for (const std::uint8_t slot : slots) {
+    cursor.SetActiveIndexNumber(slot);
+    const std::uint32_t root = table.IndexFile().GetRootPageNumber(slot);
+    if (root != 0) {
+      EXPECT_TRUE(cursor.VerifyIndexSubtree(root, nullptr)) << int{slot};
+    }
+  }
+  std::uint32_t active_records = 0;
+  std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+  for (std::uint32_t n = 1; n <= table.GetPhysicalRecordCount(); ++n) {
+    TRecord* record = nullptr;
+    ASSERT_TRUE(table.GetRecord(nullptr, n, record, true, false, false));
+    std::vector<std::uint8_t> image(record->GetBuffer(), record->GetBuffer() + record->RecordLength());
+    table.ReleaseRecord(record);
+    image.resize(std::max<std::size_t>(image.size(), cursor.GetRecordBufferSize()));
+    for (const std::uint8_t slot : slots) {
+      if (slot != kRecordIdIndexSlot && image[kRecordDeletedOffset] != 0) continue;
+      cursor.SetActiveIndexNumber(slot);
+      if (slot == kRecordIdIndexSlot) cursor.BuildRecordIdKey(image.data(), image.data(), key.data());
+      else cursor.BuildKeyFromRecord(image.data(), key.data());
+      EXPECT_TRUE(cursor.KeyPointsToRecord(key.data(), n)) << "record " << n << " slot " << int{slot};
+    }
+    if (image[kRecordDeletedOffset] == 0) ++active_records;
+  }
+  EXPECT_EQ(table.GetActiveRecordCount(), active_records);
+  cursor.SetActiveIndexNumber(active);
+  cursor.ResetRange();
+}
+
+void EditingTableTest::ExpectTableVerifies(const std::string& name) {
+  auto cursor = NewCursor(name, true);
+  const TRepairOutcome outcome = RepairRun(*cursor, true);
+  EXPECT_TRUE(outcome.Result);
+  for (const std::string& line : outcome.Findings()) ADD_FAILURE() << line;
 }
 
 std::vector<TValues> EditingTableTest::Walk(TDataCursor& cursor, std::uint8_t slot) {

@@ -57,6 +57,12 @@ class EditingTableTest : public CursorTableTest {
   // Stands on the record whose Code is `code`; leaves the primary index
   // active.
   static bool Find(TDataCursor& cursor, std::int32_t code);
+  // The data and index headers verify, every index tree is sound, and
+  // every record is found through each index by its keys (the record-ID
+  // index for deleted slots too). Leaves the cursor without a position.
+  static void ExpectTableSound(TDataCursor& cursor);
+  // The closed table passes the table verification.
+  void ExpectTableVerifies(const std::string& name);
   // Code and Name of every record in the order of index `slot`.
   static std::vector<TValues> Walk(TDataCursor& cursor, std::uint8_t slot);
 };

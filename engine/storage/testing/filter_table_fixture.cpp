@@ -44,12 +44,13 @@ void FillRecord(std::uint8_t* record, const TDataTable& table, const TItem& item
 
 }  // namespace
 
-void FilterTableTest::CreateItems() {
+void FilterTableTest::CreateItems(std::uint16_t language_id) {
   const std::vector<TFieldDescriptor> fields = LaidOut(
       {Field("Code", kFieldTypeInteger), Field("Grp", kFieldTypeInteger),
        Field("Name", kFieldTypeString, 6), Field("Amount", kFieldTypeFloat),
        Field("Day", kFieldTypeDate), Field("Note", kFieldTypeString, 4)});
   TTableFilesDefinition definition;
+  definition.LanguageId = language_id;
   definition.Fields = fields;
   definition.Indexes[kTextIndexSlot] = TIndexHeader::Fresh().Slots[kTextIndexSlot];
   definition.Indexes[kPrimaryIndexSlot] = IndexOn(fields, "", kItemCode, true, false, false);
@@ -76,21 +77,19 @@ std::vector<std::uint32_t> FilterTableTest::AddItems(TDataCursor& writer,
   for (const TItem& item : items) {
     TRecord* record = nullptr;
     EXPECT_TRUE(table.AllocateRecord(nullptr, record));
-    record->Clear(true);
     std::uint8_t* buffer = record->GetBuffer();
+    // A slot taken from the deleted records has its record-ID key already.
+    const bool reused = record->IsDeleted();
+    writer.SetActiveIndexNumber(kRecordIdIndexSlot);
+    if (reused) writer.BuildRecordIdKey(buffer, buffer, old_key.data());
+    record->Clear(true);
     FillRecord(buffer, table, item);
     record->SetModified(true);
     numbers.push_back(record->RecordNumber());
-    writer.SetActiveIndexNumber(kRecordIdIndexSlot);
     writer.BuildRecordIdKey(buffer, buffer, key.data());
-    writer.InsertKey(key.data(), record->RecordNumber());
-    if (item.Deleted) {
-      // A deleted record keeps only its record-ID key, led by the flag.
-      old_key = key;
-      table.DataFile().DeleteRecord(record);
-      writer.BuildRecordIdKey(buffer, buffer, key.data());
-      writer.ReplaceKey(old_key.data(), key.data(), record->RecordNumber());
-    } else {
+    if (reused) writer.ReplaceKey(old_key.data(), key.data(), record->RecordNumber());
+    else writer.InsertKey(key.data(), record->RecordNumber());
+    if (!item.Deleted) {
       table.IncActiveRecordCount();
       for (const std::uint8_t slot : {std::uint8_t{kPrimaryIndexSlot}, kItemsByGroup, kItemsByName,
                                       kItemsByNameNoCase, kItemsByAmountDown}) {
@@ -99,6 +98,21 @@ std::vector<std::uint32_t> FilterTableTest::AddItems(TDataCursor& writer,
         writer.InsertKey(key.data(), record->RecordNumber());
       }
     }
+    table.ReleaseRecord(record);
+  }
+  // Deleted only once all are there: a new record would take a deleted
+  // slot. A deleted record keeps only its record-ID key, led by the flag.
+  writer.SetActiveIndexNumber(kRecordIdIndexSlot);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].Deleted) continue;
+    TRecord* record = nullptr;
+    EXPECT_TRUE(table.GetRecord(nullptr, numbers[i], record, true, false, false));
+    std::uint8_t* buffer = record->GetBuffer();
+    writer.BuildRecordIdKey(buffer, buffer, old_key.data());
+    table.DataFile().DeleteRecord(record);
+    record->SetModified(true);
+    writer.BuildRecordIdKey(buffer, buffer, key.data());
+    writer.ReplaceKey(old_key.data(), key.data(), numbers[i]);
     table.ReleaseRecord(record);
   }
   writer.SetActiveIndexNumber(active);

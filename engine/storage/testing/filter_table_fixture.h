@@ -41,8 +41,8 @@ struct TItem {
 
 class FilterTableTest : public CursorTableTest {
  protected:
-  // Creates "items" with its indexes.
-  void CreateItems();
+  // Creates "items" with its indexes, its texts compared under the language.
+  void CreateItems(std::uint16_t language_id = 0);
   // Posts the items through `writer` (open on "items") under the table's
   // write lock; returns the record numbers they took.
   std::vector<std::uint32_t> AddItems(TDataCursor& writer, const std::vector<TItem>& items);
