@@ -157,6 +157,15 @@ TEST_F(TableVerifyTest, DuplicateAndZeroRecordIdsGetNewOnes) {
        {"Logical record ID for physical record # 3 is invalid, error fixed",
         "Indexes do not match record data and are invalid, starting to fix indexes",
         "Invalid indexes fixed"}},
+      // Fault mend: the counter is behind record 1's ID 13, so the next
+      // value is one seen already and is passed over.
+      {"ID 0 in record 3 while the next counter value is taken",
+       {{1, 13}, {3, 0}},
+       {"Logical record ID for physical record # 3 is invalid",
+        "Indexes do not match record data and are invalid"},
+       {"Logical record ID for physical record # 3 is invalid, error fixed",
+        "Indexes do not match record data and are invalid, starting to fix indexes",
+        "Invalid indexes fixed"}},
   };
   for (const TRecordIdCase& c : cases) {
     SCOPED_TRACE(c.name);
