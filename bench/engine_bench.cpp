@@ -13,9 +13,10 @@
 //
 // SQLite works on the same records in a database file in the same folder,
 // right after ours in every iteration, with prepared statements and the same
-// transactions; the table keys the entry number as its rowid and has the two
-// secondary indexes. Its reads step a SELECT of every column, as our cursor
-// copies the whole record.
+// transactions (our reading rows hold the table's read lock throughout, as
+// SQLite holds its read transaction); the table keys the entry number as its
+// rowid and has the two secondary indexes. Its reads step a SELECT of every
+// column, as our cursor copies the whole record.
 //
 // Durability is matched in two pairs, each printed with the settings read
 // back: SQLite in WAL mode with synchronous OFF beside our engine without
@@ -203,13 +204,7 @@ const char* const kPeerColumns =
 class World {
  public:
   explicit World(TDurability durability) : durability_(durability) {
-    char pattern[] = "/tmp/kura_engine_bench_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    folder_ = std::string(made) + "/";
+    folder_ = bench::MakeBenchFolder("kura_engine_bench");
     session_ = std::make_unique<TDataSession>(false);
     session_->SetPrivateDir(folder_);
     session_->SetForceBufferFlush(durability == kFlushed);
@@ -396,6 +391,64 @@ void RunPair(benchmark::State& state, std::int64_t items, Ours ours, Peer peer) 
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * items);
 }
 
+// The filled world of a row, or none after reporting why the row cannot run.
+World* WorldForRow(benchmark::State& state, TDurability durability) {
+  try {
+    return &FilledWorld(durability);
+  } catch (const std::exception& error) {
+    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+    return nullptr;
+  }
+}
+
+// Our side of a reading row under the table's read lock, as an SQL
+// statement reads (and as SQLite reads in one transaction): one lock for the
+// whole loop instead of one per read.
+template <typename Read>
+std::uint64_t UnderReadLock(World& world, Read read) {
+  world.Cursor().ReadLockTable();
+  const std::uint64_t result = read();
+  world.Cursor().ReadUnlockTable();
+  return result;
+}
+
+// Finds each entry through the primary index and hands the cursor, on its
+// record (in the world's buffer), to `change`, all in one transaction; the
+// number of entries found.
+template <typename Change>
+std::uint64_t ChangeEachOurs(World& world, const std::vector<std::int32_t>& entries,
+                             Change change) {
+  TDataCursor& cursor = world.Cursor();
+  world.UseIndex(kByEntry);
+  std::uint64_t found = 0;
+  world.Directory().StartTransaction();
+  for (const std::int32_t entry : entries) {
+    world.PutEntryNo(entry);
+    if (!cursor.FindKey(false, world.Buffer(), 1, false, 0, world.Buffer())) continue;
+    change(cursor, entry);
+    ++found;
+  }
+  world.Directory().Commit(true, world.Flushed());
+  return found;
+}
+
+// Runs `sql` once per entry, bound by `bind`, in one transaction; the number
+// of rows it changed.
+template <typename Bind>
+std::uint64_t ChangeEachPeer(World& world, const char* sql,
+                             const std::vector<std::int32_t>& entries, Bind bind) {
+  SqliteStatement statement(world.Peer().Handle(), sql);
+  std::uint64_t changed = 0;
+  world.Peer().Exec("BEGIN");
+  for (const std::int32_t entry : entries) {
+    bind(statement, entry);
+    statement.Run();
+    changed += static_cast<std::uint64_t>(sqlite3_changes(world.Peer().Handle()));
+  }
+  world.Peer().Exec("COMMIT");
+  return changed;
+}
+
 void BM_BulkInsert(benchmark::State& state) {
   const TDurability durability = DurabilityOf(state);
   Rows();
@@ -411,6 +464,8 @@ void BM_BulkInsert(benchmark::State& state) {
       state, kRecordCount,
       [&] {
         world->InsertOurs();
+        // The whole primary index, counted anew.
+        world->UseIndex(kByEntry);
         return static_cast<std::uint64_t>(world->Cursor().GetRecordCount());
       },
       [&] {
@@ -422,27 +477,24 @@ void BM_BulkInsert(benchmark::State& state) {
 }
 
 void BM_Lookups(benchmark::State& state) {
-  World* world = nullptr;
-  try {
-    world = &FilledWorld(kUnflushed);
-  } catch (const std::exception& error) {
-    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-    return;
-  }
+  World* world = WorldForRow(state, kUnflushed);
+  if (world == nullptr) return;
   const std::vector<std::int32_t> entries = DrawEntries(world->Live(), kLookups, 7);
   // The sum of the vouchers of the entries found.
   RunPair(
       state, static_cast<std::int64_t>(entries.size()),
       [&] {
         world->UseIndex(kByEntry);
-        std::uint64_t sum = 0;
-        for (const std::int32_t entry : entries) {
-          world->PutEntryNo(entry);
-          if (world->Cursor().FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) {
-            sum += static_cast<std::uint64_t>(world->GetInteger(kVoucherNo));
+        return UnderReadLock(*world, [&] {
+          std::uint64_t sum = 0;
+          for (const std::int32_t entry : entries) {
+            world->PutEntryNo(entry);
+            if (world->Cursor().FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) {
+              sum += static_cast<std::uint64_t>(world->GetInteger(kVoucherNo));
+            }
           }
-        }
-        return sum;
+          return sum;
+        });
       },
       [&] {
         SqliteStatement find(world->Peer().Handle(), std::string("SELECT ") + kPeerColumns +
@@ -461,13 +513,8 @@ void BM_Lookups(benchmark::State& state) {
 }
 
 void BM_DateRanges(benchmark::State& state) {
-  World* world = nullptr;
-  try {
-    world = &FilledWorld(kUnflushed);
-  } catch (const std::exception& error) {
-    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-    return;
-  }
+  World* world = WorldForRow(state, kUnflushed);
+  if (world == nullptr) return;
   std::vector<std::int32_t> days(kRanges);
   std::mt19937 rng(11);
   for (std::int32_t& day : days) day = kFirstDay + static_cast<std::int32_t>(rng() % kDays);
@@ -477,15 +524,18 @@ void BM_DateRanges(benchmark::State& state) {
       [&] {
         TDataCursor& cursor = world->Cursor();
         world->UseIndex(kByDate);
-        std::uint64_t records = 0;
-        std::vector<std::uint8_t> low(cursor.GetRecordBufferSize());
-        for (const std::int32_t day : days) {
-          cursor.ClearRecordBuffer(low.data());
-          cursor.PutField(kEntryDate, low.data(), &day);
-          cursor.SetRange(false, low.data(), 1, low.data(), 1);
-          cursor.SetToBegin();
-          while (cursor.GetNextRecord(world->Buffer()) == 0) ++records;
-        }
+        const std::uint64_t records = UnderReadLock(*world, [&] {
+          std::uint64_t counted = 0;
+          std::vector<std::uint8_t> low(cursor.GetRecordBufferSize());
+          for (const std::int32_t day : days) {
+            cursor.ClearRecordBuffer(low.data());
+            cursor.PutField(kEntryDate, low.data(), &day);
+            cursor.SetRange(false, low.data(), 1, low.data(), 1);
+            cursor.SetToBegin();
+            while (cursor.GetNextRecord(world->Buffer()) == 0) ++counted;
+          }
+          return counted;
+        });
         cursor.ResetRange();
         return records;
       },
@@ -509,29 +559,28 @@ void BM_DateRanges(benchmark::State& state) {
 }
 
 void BM_Scan(benchmark::State& state) {
-  World* world = nullptr;
-  try {
-    world = &FilledWorld(kUnflushed);
-  } catch (const std::exception& error) {
-    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-    return;
-  }
+  World* world = WorldForRow(state, kUnflushed);
+  if (world == nullptr) return;
   const auto records = static_cast<std::int64_t>(world->Live().size());
   // The records of the scanned department, counted.
   RunPair(
       state, records,
       [&] {
         TDataCursor& cursor = world->Cursor();
-        world->UseIndex(kRecordOrderIndex);
-        std::uint64_t matches = 0;
-        cursor.SetToBegin();
-        while (cursor.GetNextRecord(world->Buffer()) == 0) {
-          std::int16_t department = 0;
-          bool is_null = false;
-          cursor.GetField(kDepartment, world->Buffer(), is_null, &department);
-          if (!is_null && department == kScannedDepartment) ++matches;
-        }
-        return matches;
+        // In the order of the primary index, as a table shows by default
+        // (SQLite's rowid order is the entry order too).
+        world->UseIndex(kByEntry);
+        return UnderReadLock(*world, [&] {
+          std::uint64_t matches = 0;
+          cursor.SetToBegin();
+          while (cursor.GetNextRecord(world->Buffer()) == 0) {
+            std::int16_t department = 0;
+            bool is_null = false;
+            cursor.GetField(kDepartment, world->Buffer(), is_null, &department);
+            if (!is_null && department == kScannedDepartment) ++matches;
+          }
+          return matches;
+        });
       },
       [&] {
         SqliteStatement scan(world->Peer().Handle(),
@@ -634,13 +683,8 @@ void BM_UnindexedFilter(benchmark::State& state) {
 
 void BM_Updates(benchmark::State& state) {
   const TDurability durability = DurabilityOf(state);
-  World* world = nullptr;
-  try {
-    world = &FilledWorld(durability);
-  } catch (const std::exception& error) {
-    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-    return;
-  }
+  World* world = WorldForRow(state, durability);
+  if (world == nullptr) return;
   static std::uint32_t round = 0;
   ++round;
   const std::vector<std::int32_t> entries = DrawEntries(world->Live(), kUpdates, 100 + round);
@@ -651,35 +695,23 @@ void BM_Updates(benchmark::State& state) {
   RunPair(
       state, static_cast<std::int64_t>(entries.size()),
       [&] {
-        TDataCursor& cursor = world->Cursor();
-        world->UseIndex(kByEntry);
-        std::uint64_t changed = 0;
-        world->Directory().StartTransaction();
-        for (const std::int32_t entry : entries) {
-          world->PutEntryNo(entry);
-          if (!cursor.FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) continue;
+        return ChangeEachOurs(*world, entries, [&](TDataCursor& cursor, std::int32_t entry) {
+          // An edit as a dataset makes one: the record read again with its
+          // lock, changed and posted, the lock released.
+          cursor.GetCurRecord(world->Buffer(), true);
           const std::string account = new_account(entry);
           cursor.PutField(kAccount, world->Buffer(), account.c_str());
           cursor.ModifyRecord(world->Buffer(), true, false);
-          ++changed;
-        }
-        world->Directory().Commit(true, world->Flushed());
-        return changed;
+        });
       },
       [&] {
-        SqliteStatement update(world->Peer().Handle(),
-                               "UPDATE journal SET account = ?1 WHERE entry_no = ?2");
-        std::uint64_t changed = 0;
-        world->Peer().Exec("BEGIN");
-        for (const std::int32_t entry : entries) {
-          const std::string account = new_account(entry);
-          update.BindText(1, account.data(), static_cast<int>(account.size()));
-          update.BindInt(2, entry);
-          update.Run();
-          changed += static_cast<std::uint64_t>(sqlite3_changes(world->Peer().Handle()));
-        }
-        world->Peer().Exec("COMMIT");
-        return changed;
+        return ChangeEachPeer(*world, "UPDATE journal SET account = ?1 WHERE entry_no = ?2",
+                              entries, [&](SqliteStatement& update, std::int32_t entry) {
+                                const std::string account = new_account(entry);
+                                update.BindText(1, account.data(),
+                                                static_cast<int>(account.size()));
+                                update.BindInt(2, entry);
+                              });
       });
   state.SetLabel(Thousands(entries.size()) + " updates of an indexed field" +
                  DurabilityLabel(durability));
@@ -687,42 +719,22 @@ void BM_Updates(benchmark::State& state) {
 
 void BM_Deletes(benchmark::State& state) {
   const TDurability durability = DurabilityOf(state);
-  World* world = nullptr;
-  try {
-    world = &FilledWorld(durability);
-  } catch (const std::exception& error) {
-    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-    return;
-  }
+  World* world = WorldForRow(state, durability);
+  if (world == nullptr) return;
   static std::uint32_t round = 0;
   const std::vector<std::int32_t> entries = DrawEntries(world->Live(), kDeletes, 500 + ++round);
   RunPair(
       state, static_cast<std::int64_t>(entries.size()),
       [&] {
-        TDataCursor& cursor = world->Cursor();
-        world->UseIndex(kByEntry);
-        std::uint64_t deleted = 0;
-        world->Directory().StartTransaction();
-        for (const std::int32_t entry : entries) {
-          world->PutEntryNo(entry);
-          if (!cursor.FindKey(false, world->Buffer(), 1, false, 0, world->Buffer())) continue;
+        return ChangeEachOurs(*world, entries, [&](TDataCursor& cursor, std::int32_t) {
           cursor.DeleteRecord(world->Buffer(), false);
-          ++deleted;
-        }
-        world->Directory().Commit(true, world->Flushed());
-        return deleted;
+        });
       },
       [&] {
-        SqliteStatement remove(world->Peer().Handle(), "DELETE FROM journal WHERE entry_no = ?1");
-        std::uint64_t deleted = 0;
-        world->Peer().Exec("BEGIN");
-        for (const std::int32_t entry : entries) {
-          remove.BindInt(1, entry);
-          remove.Run();
-          deleted += static_cast<std::uint64_t>(sqlite3_changes(world->Peer().Handle()));
-        }
-        world->Peer().Exec("COMMIT");
-        return deleted;
+        return ChangeEachPeer(*world, "DELETE FROM journal WHERE entry_no = ?1", entries,
+                              [](SqliteStatement& remove, std::int32_t entry) {
+                                remove.BindInt(1, entry);
+                              });
       });
   if (!state.error_occurred()) {
     std::vector<std::int32_t> gone = entries;

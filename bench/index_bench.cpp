@@ -113,13 +113,7 @@ std::vector<std::uint8_t> MakeKeys(bool unique, std::uint32_t count) {
 class BenchIndex {
  public:
   BenchIndex(bool unique, std::uint32_t count) : count_(count) {
-    char pattern[] = "/tmp/kura_index_bench_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    folder_ = std::string(made) + "/";
+    folder_ = bench::MakeBenchFolder("kura_index_bench");
     table_ = std::make_unique<BenchTable>(folder_);
     file_ = std::make_unique<TIndexFile>(table_.get());
     file_->FileName = folder_ + "bench.IDX";

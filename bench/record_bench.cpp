@@ -119,13 +119,7 @@ std::vector<std::uint8_t> MakeImages(const std::vector<TFieldDescriptor>& fields
 class BenchTable {
  public:
   BenchTable() : session_(false) {
-    char pattern[] = "/tmp/kura_record_bench_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    folder_ = std::string(made) + "/";
+    folder_ = bench::MakeBenchFolder("kura_record_bench");
     session_.SetPrivateDir(folder_);
     table_ = std::make_unique<TDataTable>(session_.OpenDataDirectory("bench", folder_));
     table_->SetName("bench");

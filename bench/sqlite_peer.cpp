@@ -19,15 +19,10 @@ namespace {
 
 // The settings in force on a fresh connection, read back from SQLite itself.
 std::string SettingsText() {
-  char pattern[] = "/tmp/kura_sqlite_settings_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) {
-    std::perror("mkdtemp");
-    std::exit(1);
-  }
+  const std::string folder = MakeBenchFolder("kura_sqlite_settings");
   std::string text;
   {
-    SqlitePeer peer(std::string(made) + "/settings.db");
+    SqlitePeer peer(folder + "settings.db");
     const std::int64_t cache = peer.QueryInt("PRAGMA cache_size");
     const std::string cache_text =
         cache < 0 ? std::to_string(-cache) + " KiB" : std::to_string(cache) + " pages";
@@ -40,7 +35,7 @@ std::string SettingsText() {
            "; prepared statements, one transaction around each timed loop";
   }
   std::error_code ignored;
-  std::filesystem::remove_all(made, ignored);
+  std::filesystem::remove_all(folder, ignored);
   return text;
 }
 
@@ -227,6 +222,15 @@ void PairedTimes::Report(benchmark::State& state, std::int64_t items_per_iterati
   state.counters["ours_ns"] = Ours * 1e9 / items;
   state.counters["sqlite_ns"] = Sqlite * 1e9 / items;
   state.counters["ratio"] = Ours / Sqlite;
+}
+
+std::string MakeBenchFolder(const std::string& prefix) {
+  std::string pattern = "/tmp/" + prefix + "_XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::exit(1);
+  }
+  return pattern + "/";
 }
 
 std::string Thousands(std::uint64_t value) {

@@ -94,6 +94,10 @@ struct PairedTimes {
   void Report(benchmark::State& state, std::int64_t items_per_iteration) const;
 };
 
+// A fresh folder /tmp/<prefix>_XXXXXX/ (with the trailing '/'); the program
+// ends when none can be made.
+std::string MakeBenchFolder(const std::string& prefix);
+
 // Formats a count with thousands separators: 1000000 as "1,000,000".
 std::string Thousands(std::uint64_t value);
 

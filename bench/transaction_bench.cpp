@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sqlite_peer.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
 #include "engine/storage/data_table.h"
@@ -45,13 +46,7 @@ std::vector<TFieldDescriptor> Fields() {
 class BenchFolder {
  public:
   explicit BenchFolder(std::uint32_t count) : session_(false) {
-    char pattern[] = "/tmp/kura_transaction_bench_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    folder_ = std::string(made) + "/";
+    folder_ = bench::MakeBenchFolder("kura_transaction_bench");
     directory_ = session_.OpenDataDirectory("bench", folder_);
     const std::vector<TFieldDescriptor> fields = Fields();
     TTableFilesDefinition definition;

@@ -1,8 +1,11 @@
 // Crash harness: a second process appends, modifies and deletes records in
 // transactions and is killed (SIGKILL) at a random moment; the table must
-// then open, verify clean (after a repair where one is needed) and hold every
+// then verify clean (after a repair where one is needed) and hold every
 // transaction committed before the killed one. The killed transaction itself
-// may be there whole, in part or not at all, record by record.
+// may be there whole, in part or not at all, record by record: a commit
+// writes its files without a journal, so a kill inside it can leave indexes
+// or headers that disagree with the records, which the open refuses with a
+// clear error and a repair puts right.
 //
 // A few rounds run with the suite; scripts/crash_harness runs many more
 // (KURA_CRASH_ROUNDS, KURA_CRASH_SEED).
@@ -215,6 +218,7 @@ TEST_F(CrashHarnessTest, EveryCommittedTransactionSurvivesAKill) {
   std::int32_t next_code = 1;
   std::uint64_t next_txn = 1;
   std::uint64_t repaired = 0;
+  std::uint64_t refused = 0;
   std::uint64_t partial = 0;
   for (std::uint64_t round = 0; round < rounds; ++round) {
     int pipe_ends[2];
@@ -258,6 +262,17 @@ TEST_F(CrashHarnessTest, EveryCommittedTransactionSurvivesAKill) {
     TModel killed = model;
     Apply(Plan(seed, last + 1, model, next_after), killed);
 
+    // A kill inside a commit may leave headers that do not match the files:
+    // the open then refuses the table with a clear error until it is
+    // repaired; anything else is a fault.
+    try {
+      OpenCursor("ledger");
+    } catch (const EKuraEngineError& e) {
+      ++refused;
+      EXPECT_TRUE(e.ErrorCode == KURA_HEADERCORRUPT || e.ErrorCode == KURA_FILECORRUPT ||
+                  e.ErrorCode == KURA_INDEXCORRUPT)
+          << "round " << round << ": " << e.what();
+    }
     if (VerifyAndRepair()) ++repaired;
     const std::optional<TModel> found = Read();
     ASSERT_TRUE(found.has_value()) << "round " << round;
@@ -281,7 +296,8 @@ TEST_F(CrashHarnessTest, EveryCommittedTransactionSurvivesAKill) {
     next_code = next_after;
     next_txn = last + 2;
   }
-  std::cout << "crash harness (seed " << seed << "): " << rounds << " kills, " << repaired << " repairs, " << partial
+  std::cout << "crash harness (seed " << seed << "): " << rounds << " kills, " << refused
+            << " opens refused before a repair, " << repaired << " repairs, " << partial
             << " partly committed transactions\n";
 }
 

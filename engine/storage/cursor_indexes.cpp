@@ -337,7 +337,12 @@ void TDataCursor::ReorderOn(std::uint8_t number) {
   const std::uint32_t physical = GetPhysicalRecordNumber();
   ClearRange();
   SetActiveIndexNumber(number);
-  if (UsesRecordOrder()) position_.PhysicalRecordNo = physical;
+  if (UsesRecordOrder()) {
+    position_.PhysicalRecordNo = physical;
+  } else {
+    // Record order's bitmap is of no use to an index without filters.
+    UpdateFilteringState();
+  }
   RefreshRange();
   Resynchronise();
 }

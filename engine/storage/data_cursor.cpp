@@ -505,7 +505,7 @@ int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b,
     if (result != 0 || length <= 3 + kWord) return result;
     return CompareBuffers(a + 3 + kWord, b + 3 + kWord, length - 3u - kWord, false);
   }
-  const TIndexDescriptor index = table_->GetIndexDescriptor(active_index_);
+  const TIndexDescriptor& index = table_->GetIndexDescriptor(active_index_);
   const bool descending = index.Descending != 0;
   if (language_id_ == 0) return CompareBuffers(a, b, length, descending);
   std::size_t offset = 0;

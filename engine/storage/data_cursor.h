@@ -1140,6 +1140,12 @@ class TDataCursor : public TRecordCursor,
   // The indexes every update keeps: the primary one unless the table has
   // none of its own, then the secondary ones.
   std::vector<std::uint8_t> KeptIndexes() const;
+  // For each kept index (and the record-ID index when record IDs are
+  // given): makes it active and hands `visit` the key `buffer` would have
+  // and the key CurrentRecord has there.
+  void ForEachKeyChange(
+      const std::uint8_t* buffer,
+      const std::function<void(const std::uint8_t* new_key, const std::uint8_t* old_key)>& visit);
   bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
   // The number of the record CurrentRecord shows; 8709 when none.
   std::uint32_t EditedRecordNumber() const;

@@ -242,7 +242,7 @@ class TDataTable : public TTableFileOwner {
   void IncActiveRecordCount() { index_file_->IncActiveRecordCount(); }
   void DecActiveRecordCount() { index_file_->DecActiveRecordCount(); }
   void SetNoPrimaryIndex(bool flag) { index_file_->SetNoPrimaryIndex(flag); }
-  TIndexDescriptor GetIndexDescriptor(int slot) const {
+  const TIndexDescriptor& GetIndexDescriptor(int slot) const {
     return index_file_->GetIndexDescriptor(slot);
   }
 

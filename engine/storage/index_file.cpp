@@ -241,7 +241,7 @@ void TIndexFile::SetNextPageNumber(int slot, std::uint32_t number) {
   }
 }
 
-TIndexDescriptor TIndexFile::GetIndexDescriptor(int slot) const { return Slot(slot); }
+const TIndexDescriptor& TIndexFile::GetIndexDescriptor(int slot) const { return Slot(slot); }
 
 std::array<std::uint16_t, kMaxIndexKeyFields> TIndexFile::GetIndexFieldNumbers(int slot) const {
   return Slot(slot).FieldNumbers;

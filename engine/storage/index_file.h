@@ -101,7 +101,8 @@ class TIndexFile : public TFileHandler {
   std::uint32_t GetLastPageNumber(int slot) const { return GetNextPageNumber(slot) - 1; }
 
   // Descriptors.
-  TIndexDescriptor GetIndexDescriptor(int slot) const;
+  // The slot as the header holds it (key comparisons ask for it every time).
+  const TIndexDescriptor& GetIndexDescriptor(int slot) const;
   std::array<std::uint16_t, kMaxIndexKeyFields> GetIndexFieldNumbers(int slot) const;
   // Copies the definition; the root becomes 0, the free chain and data chain
   // of the slot stay.

@@ -247,23 +247,26 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
   const bool counts = IsInternal() && KeepsCounts();
   const std::size_t stored = std::size_t{k} + (counts ? 8 : 4);
   if (stored * count > kIndexPageBodySize) RaiseCorrupt();
-  // Every byte of each entry is written: the array is not cleared first.
+  // Zeroed in one pass, then each entry's stored bytes copied over its start:
+  // one call per entry instead of two.
   const std::size_t size = EntrySize();
   ReserveEntries(entries_, count * size);
   entries_.resize(count * size);
+  if (!entries_.empty()) std::memset(entries_.data(), 0, entries_.size());
   entry_count_ = static_cast<std::uint16_t>(count);
-  for (std::uint32_t i = 1; i <= count; ++i) {
-    std::uint8_t* e = EntryAt(i);
+  std::uint8_t* e = entries_.data();
+  for (std::uint32_t i = 1; i <= count; ++i, e += size, body += stored) {
     std::memcpy(e, body, stored);
-    std::memset(e + stored, 0, size - stored);
-    body += stored;
   }
   bytes_used_ = 0;
   compressed_form_ = TCompressedForm::Current;
 }
 
-bool TPage::ReadStoredEntry(const std::uint8_t* body, std::size_t off, std::uint32_t pos,
-                            TStoredEntry& entry) const {
+// Inlined: the walks over a leaf call it for every entry, and inlined each
+// of them checks its page's compression once instead of per entry.
+[[gnu::always_inline]] inline bool TPage::ReadStoredEntry(const std::uint8_t* body,
+                                                          std::size_t off, std::uint32_t pos,
+                                                          TStoredEntry& entry) const {
   const std::uint16_t k = key_size_;
   const std::size_t header = CompressedHeaderSize(compression_);
   if (off + header > kIndexPageBodySize) return false;

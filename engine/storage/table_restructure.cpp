@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -129,7 +130,10 @@ class TRestructureWork {
   TRestructureWay Decide();
   void ResolveKeptValues();
   void CopyRecords();
-  void CopyOneRecord(std::uint32_t r, const std::uint8_t* old_record, std::uint8_t* new_record);
+  void CopyOneRecord(const std::uint8_t* old_record, std::uint8_t* new_record);
+  // Each record that is not deleted, in physical order, while the work goes
+  // on; progress follows the record number.
+  void WalkActiveRecords(const std::function<void(std::uint32_t r, TRecord* record)>& visit);
   void CopyBlob(std::uint16_t old_n, std::uint16_t new_n, std::uint8_t* old_record,
                 std::uint8_t* new_record);
   void RebuildIndexes();
@@ -352,21 +356,10 @@ void TRestructureWork::CopyRecords() {
     copy_->SetSuppressAutoInc(true);
     copy_->SetActiveIndexNumber(kRecordOrderIndex);
 
-    TDataTable& table = *c_.table_;
-    const std::uint32_t count = table.GetPhysicalRecordCount();
     std::vector<std::uint8_t> new_record(copy_->GetRecordBufferSize());
-    for (std::uint32_t r = 1; r <= count && continue_; ++r) {
-      TRecord* record = nullptr;
-      while (!table.GetRecord(&c_, r, record, true, false, true)) {
-      }
-      TFirstError step;
-      step.Run([&] {
-        if (!record->IsDeleted()) CopyOneRecord(r, record->GetBuffer(), new_record.data());
-      });
-      table.ReleaseRecord(record);
-      step.Rethrow();
-      progress_.Step(r, count);
-    }
+    WalkActiveRecords([&](std::uint32_t, TRecord* record) {
+      CopyOneRecord(record->GetBuffer(), new_record.data());
+    });
     // Records whose IDs came from a field may carry IDs above the old
     // counter; the counter must not hand those out again.
     TDataFile& data = copy_->table_->DataFile();
@@ -390,7 +383,7 @@ void TRestructureWork::CopyRecords() {
   progress_.Finish();
 }
 
-void TRestructureWork::CopyOneRecord(std::uint32_t, const std::uint8_t* old_record,
+void TRestructureWork::CopyOneRecord(const std::uint8_t* old_record,
                                      std::uint8_t* new_record) {
   // The old cursor's BLOB calls take a record buffer they may update.
   std::vector<std::uint8_t> old_buffer(old_record, old_record + c_.GetRecordBufferSize());
@@ -550,52 +543,61 @@ void TRestructureWork::RebuildKeys(const std::vector<std::uint8_t>& slots, bool 
   TDataTable& table = *c_.table_;
   const std::uint8_t remembered = c_.active_index_;
   std::array<std::uint8_t, kCursorKeyBufferSize> key{};
-  const std::uint32_t count = table.GetPhysicalRecordCount();
   const bool has_primary = !table.GetNoPrimaryIndex();
   const auto builds = [&](std::uint8_t slot) { return slot != kPrimaryIndexSlot || has_primary; };
   TFirstError first;
   first.Run([&] {
-    for (std::uint32_t r = 1; r <= count && continue_; ++r) {
-      TRecord* record = nullptr;
-      while (!table.GetRecord(&c_, r, record, true, false, true)) {
-      }
-      TFirstError step;
-      step.Run([&] {
-        if (record->IsDeleted()) return;
-        std::uint8_t* buffer = record->GetBuffer();
-        try {
-          for (const std::uint8_t slot : slots) {
-            if (!builds(slot)) continue;
-            c_.SetActiveIndexNumber(slot);
-            c_.BuildKeyFromRecord(buffer, key.data());
-            if (c_.KeyViolates(key.data())) c_.RaiseKeyViolation();
-          }
-          for (const std::uint8_t slot : slots) {
-            if (!builds(slot)) continue;
-            c_.SetActiveIndexNumber(slot);
-            c_.BuildKeyFromRecord(buffer, key.data());
-            c_.InsertKey(key.data(), r);
-          }
-          if (text_marked) {
-            c_.SetActiveIndexNumber(kTextIndexSlot);
-            c_.IndexRecordTextWords(buffer);
-          }
-        } catch (const EKuraEngineError& e) {
-          c_.SetActiveIndexNumber(remembered);
-          if (e.ErrorCode != KURA_KEYVIOL) {
-            Lose(lcOtherError, {});
-            return;
-          }
-          if (Lose(lcKeyViolation, e.Index)) RemoveRecord(r, record, slots, text_marked);
+    WalkActiveRecords([&](std::uint32_t r, TRecord* record) {
+      std::uint8_t* buffer = record->GetBuffer();
+      try {
+        for (const std::uint8_t slot : slots) {
+          if (!builds(slot)) continue;
+          c_.SetActiveIndexNumber(slot);
+          c_.BuildKeyFromRecord(buffer, key.data());
+          if (c_.KeyViolates(key.data())) c_.RaiseKeyViolation();
         }
-      });
-      table.ReleaseRecord(record);
-      step.Rethrow();
-      progress_.Step(r, count);
-    }
+        for (const std::uint8_t slot : slots) {
+          if (!builds(slot)) continue;
+          c_.SetActiveIndexNumber(slot);
+          c_.BuildKeyFromRecord(buffer, key.data());
+          c_.InsertKey(key.data(), r);
+        }
+        if (text_marked) {
+          c_.SetActiveIndexNumber(kTextIndexSlot);
+          c_.IndexRecordTextWords(buffer);
+        }
+      } catch (const EKuraEngineError& e) {
+        c_.SetActiveIndexNumber(remembered);
+        if (e.ErrorCode != KURA_KEYVIOL) {
+          Lose(lcOtherError, {});
+          return;
+        }
+        if (Lose(lcKeyViolation, e.Index)) RemoveRecord(r, record, slots, text_marked);
+      }
+    });
   });
   c_.SetActiveIndexNumber(remembered);
   first.Rethrow();
+}
+
+void TRestructureWork::WalkActiveRecords(
+    const std::function<void(std::uint32_t r, TRecord* record)>& visit) {
+  TDataTable& table = *c_.table_;
+  const std::uint32_t count = table.GetPhysicalRecordCount();
+  for (std::uint32_t r = 1; r <= count && continue_; ++r) {
+    // A change reported by the read has moved the cursor, not the record
+    // number: the same record is read again.
+    TRecord* record = nullptr;
+    while (!table.GetRecord(&c_, r, record, true, false, true)) {
+    }
+    TFirstError step;
+    step.Run([&] {
+      if (!record->IsDeleted()) visit(r, record);
+    });
+    table.ReleaseRecord(record);
+    step.Rethrow();
+    progress_.Step(r, count);
+  }
 }
 
 // A record whose key the rebuilt unique index already holds goes, as it

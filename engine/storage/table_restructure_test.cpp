@@ -61,6 +61,12 @@ TDefinition Accounts() {
 
 using TBytes = std::vector<char>;
 
+// The text field "Amount" becomes an integer field ("x7" cannot).
+void AmountAsInteger(TRestructure& r) {
+  r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
+  r.Table.Fields[2].FieldNumber = 3;
+}
+
 class RestructureTest : public testing::CursorTableTest {
  protected:
   RestructureTest() {
@@ -68,8 +74,20 @@ class RestructureTest : public testing::CursorTableTest {
     Session().SetPrivateDir(File("private/"));
   }
 
+  // Cursors on the test table, in memory when the test says so.
+  std::unique_ptr<TDataCursor> Cursor(bool exclusive = false) {
+    auto cursor = NewCursor(name_, exclusive);
+    cursor->SetInMemory(in_memory_);
+    return cursor;
+  }
+  std::unique_ptr<TDataCursor> Opened(bool exclusive = false) {
+    auto cursor = Cursor(exclusive);
+    cursor->Open();
+    return cursor;
+  }
+
   void Make(TDefinition d = Accounts()) {
-    auto cursor = NewCursor(name_, true);
+    auto cursor = Cursor(true);
     cursor->CreateTable(d);
   }
 
@@ -81,7 +99,7 @@ class RestructureTest : public testing::CursorTableTest {
   }
 
   void Add(const std::vector<TRow>& rows) {
-    auto cursor = OpenCursor(name_, true);
+    auto cursor = Opened(true);
     std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
     for (const TRow& row : rows) {
       cursor->InitRecord(record.data());
@@ -95,7 +113,7 @@ class RestructureTest : public testing::CursorTableTest {
   // Every record in the table's primary order, each field shown as text
   // ("-" for NULL).
   std::vector<std::vector<std::string>> Rows() {
-    auto cursor = OpenCursor(name_);
+    auto cursor = Opened();
     std::vector<std::vector<std::string>> rows;
     std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
     cursor->SetToBegin();
@@ -125,7 +143,7 @@ class RestructureTest : public testing::CursorTableTest {
   // `answer` is given, which then decides (cause, context) -> continue.
   void Restructure(TRestructure r,
                    const std::function<bool(const TLoss&)>& answer = nullptr) {
-    auto cursor = NewCursor(name_, true);
+    auto cursor = Cursor(true);
     progress_.clear();
     cursor->SetRestructureProgressEvent(
         [&](TDataCursor&, std::uint16_t percent) { progress_.push_back(percent); });
@@ -157,6 +175,9 @@ class RestructureTest : public testing::CursorTableTest {
     return names;
   }
 
+  // The table verifies clean: records, indexes and counters agree.
+  bool Sound() { return Cursor(true)->RepairTable(true, false, false, false, false); }
+
   TBytes Bytes(const std::string& file) const {
     std::ifstream in(File(file), std::ios::binary);
     return TBytes(std::istreambuf_iterator<char>(in), {});
@@ -169,6 +190,7 @@ class RestructureTest : public testing::CursorTableTest {
   }
 
   std::string name_ = "acct";
+  bool in_memory_ = false;
   std::vector<TLoss> losses_;
   std::vector<std::uint16_t> progress_;
 };
@@ -336,6 +358,9 @@ TEST_F(RestructureWithRecordsTest, EachChangeTakesItsWayAndKeepsTheRecords) {
        true, true,
        {{"1", "Cash", "12", "-"}, {"2", "Bank", "x7", "-"}, {"3", "-", "-", "-"},
         {"4", "Till", "12", "-"}}},
+      {"a default given: copied, and a NULL takes it",
+       [](TRestructure& r) { r.Table.Fields[1].DefaultValue = "None"; }, true, true,
+       {{"1", "Cash", "12"}, {"2", "Bank", "x7"}, {"3", "None", "-"}, {"4", "Till", "12"}}},
       {"fields reordered: copied by id",
        [](TRestructure& r) { std::swap(r.Table.Fields[1], r.Table.Fields[2]); }, true, true,
        {{"1", "12", "Cash"}, {"2", "x7", "Bank"}, {"3", "-", "-"}, {"4", "12", "Till"}}},
@@ -351,9 +376,12 @@ TEST_F(RestructureWithRecordsTest, EachChangeTakesItsWayAndKeepsTheRecords) {
     EXPECT_EQ(Exists(".DBK"), c.table_backup) << c.what;
     EXPECT_TRUE(std::filesystem::is_empty(File("private"))) << c.what;
     EXPECT_EQ(Rows(), c.rows) << c.what;
+    EXPECT_TRUE(Sound()) << c.what;
     // Only the long ways report progress, and they end at 100.
     EXPECT_EQ(progress_.empty(), !c.index_backup) << c.what;
-    if (!progress_.empty()) EXPECT_EQ(progress_.back(), 100) << c.what;
+    if (!progress_.empty()) {
+      EXPECT_EQ(progress_.back(), 100) << c.what;
+    }
   }
 }
 
@@ -370,7 +398,7 @@ TEST_F(RestructureWithRecordsTest, IndexesRemovedOrChangedInPlaceKeepTheOthers) 
   r.NoBackup = true;
   Restructure(r);
   EXPECT_FALSE(Exists(".IBK"));
-  auto cursor = OpenCursor(name_);
+  auto cursor = Opened();
   EXPECT_EQ(cursor->GetIndexCount(), 1);
   EXPECT_EQ(cursor->GetIndexDesc(1).Descending, 1);
   // The rebuilt index holds every record, in its new order.
@@ -386,8 +414,7 @@ TEST_F(RestructureWithRecordsTest, IndexesRemovedOrChangedInPlaceKeepTheOthers) 
 
 TEST_F(RestructureWithRecordsTest, AFailedConversionIsReportedAndStoresZero) {
   TRestructure r = Same();
-  r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
-  r.Table.Fields[2].FieldNumber = 3;
+  AmountAsInteger(r);
   Restructure(r, [](const TLoss&) { return true; });
   EXPECT_EQ(losses_, (std::vector<TLoss>{{4, "Amount"}}));
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
@@ -414,10 +441,7 @@ TEST_F(RestructureWithRecordsTest, AHandlerThatStopsLeavesTheOldTableByteForByte
   };
   const std::vector<TCase> cases = {
       {"a conversion that fails",
-       [](TRestructure& r) {
-         r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
-         r.Table.Fields[2].FieldNumber = 3;
-       }},
+       AmountAsInteger},
       {"a dropped field", [](TRestructure& r) { r.Table.Fields.pop_back(); }},
       {"a unique index over equal values, built in place",
        [](TRestructure& r) {
@@ -450,10 +474,69 @@ TEST_F(RestructureTest, ACopiedEncryptedTableTakesTheNewPasswordWhichTheSessionD
   r.Table.Fields[1].Size = 30;
   Restructure(r);
   EXPECT_TRUE(Exists(".DBK"));
-  EXPECT_EQ(RaisedCode([&] { OpenCursor(name_); }), KURA_NOTSUFFTABLERIGHTS);
+  EXPECT_EQ(RaisedCode([&] { Opened(); }), KURA_NOTSUFFTABLERIGHTS);
   Session().AddPassword("new");
-  EXPECT_EQ(OpenCursor(name_)->GetTablePassword(), "new");
+  EXPECT_EQ(Opened()->GetTablePassword(), "new");
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"1", "Cash", "12"}}));
+}
+
+TEST_F(RestructureTest, BlobsAreCopiedWholeOrReportedWhenTheirFieldIsNoBlobAnyMore) {
+  TDefinition d = Accounts();
+  d.Fields.push_back(Field("Notes", kFieldTypeBlob, 0, 0, kSubTypeMemo));
+  d.Fields.back().FieldNumber = 4;
+  Make(d);
+  const std::string text(3000, 'm');
+  {
+    auto cursor = Opened(true);
+    std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+    cursor->InitRecord(record.data());
+    const std::int32_t code = 1;
+    cursor->PutField(1, record.data(), &code);
+    std::uint32_t size = 0;
+    ASSERT_EQ(cursor->OpenBlob(4, record.data(), 2, false, false, size), 0);
+    ASSERT_EQ(cursor->PutBlob(4, record.data(), 0, text.data(),
+                              static_cast<std::uint32_t>(text.size()), false),
+              0);
+    cursor->AppendRecord(record.data(), false);
+  }
+  TRestructure longer = Same(d);
+  longer.Table.Fields[1].Size = 30;
+  Restructure(longer);
+  EXPECT_TRUE(Sound());
+  {
+    auto cursor = Opened();
+    std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+    cursor->SetToBegin();
+    ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+    std::uint32_t size = 0;
+    ASSERT_EQ(cursor->OpenBlob(4, record.data(), 1, false, false, size), 0);
+    std::string copied(size, '\0');
+    std::uint32_t count = 0;
+    ASSERT_EQ(cursor->GetBlob(4, record.data(), 0, copied.data(), size, count, false), 0);
+    EXPECT_EQ(copied, text);
+    cursor->FreeAllBlobs(true);
+  }
+  TRestructure text_field = Same(d);
+  text_field.Table.Fields[3] = Field("Notes", kFieldTypeString, 10);
+  text_field.Table.Fields[3].FieldNumber = 4;
+  Restructure(text_field, [](const TLoss&) { return true; });
+  EXPECT_EQ(losses_, (std::vector<TLoss>{{4, "Notes"}}));
+  EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"1", "-", "-", "-"}}));
+}
+
+TEST_F(RestructureTest, AnInMemoryTableIsCopiedAndReplacedWithoutBackups) {
+  in_memory_ = true;
+  Make();
+  Add({{1, "Cash", "12"}, {2, std::nullopt, "x7"}});
+  const auto listing = Listing();
+  TRestructure r = Same();
+  r.Table.Fields[1].Size = 30;
+  Restructure(r);
+  EXPECT_EQ(Opened()->GetTableFieldDesc(2).Size, 30);
+  EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"1", "Cash", "12"}, {"2", "-", "x7"}}));
+  EXPECT_TRUE(Sound());
+  // Nothing reached the disk.
+  EXPECT_EQ(Listing(), listing);
 }
 
 // An error that is no loss (here thrown by the handler itself) passes on,
@@ -468,8 +551,7 @@ TEST_F(RestructureWithRecordsTest, AnErrorMidwayLeavesTheOldTableByteForByte) {
       r.Table.SecondaryIndexCount = 1;
       r.Table.Indexes[1] = Index("ByAmount", {3}, true);
     } else {
-      r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
-      r.Table.Fields[2].FieldNumber = 3;
+      AmountAsInteger(r);
     }
     EXPECT_THROW(Restructure(r, [](const TLoss&) -> bool { throw std::runtime_error("no"); }),
                  std::runtime_error);
@@ -488,10 +570,7 @@ TEST_F(RestructureWithRecordsTest, WithoutAHandlerALossFailsAndChangesNothing) {
   };
   const std::vector<TCase> cases = {
       {"a text that is no number",
-       [](TRestructure& r) {
-         r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
-         r.Table.Fields[2].FieldNumber = 3;
-       }},
+       AmountAsInteger},
       {"70000 into a small integer",
        [](TRestructure& r) {
          r.Table.Fields[0] = Field("Code", kFieldTypeSmallInt);
@@ -542,6 +621,7 @@ TEST_F(RestructureWithRecordsTest, AUniqueIndexBuiltInPlaceDropsLaterDuplicates)
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
                         {"1", "Cash", "12"}, {"2", "Bank", "x7"}, {"3", "-", "-"}}));
   EXPECT_EQ(OpenCursor("acct")->GetRecordCount(), 3u);
+  EXPECT_TRUE(Sound());
 }
 
 TEST_F(RestructureWithRecordsTest, AnIntegerMadeAutoIncrementGivesTheRecordIds) {
@@ -549,7 +629,7 @@ TEST_F(RestructureWithRecordsTest, AnIntegerMadeAutoIncrementGivesTheRecordIds) 
   TRestructure r = Same();
   r.Table.Fields[0].SubType = kSubTypeAutoInc;
   Restructure(r);
-  auto cursor = OpenCursor(name_);
+  auto cursor = Opened();
   std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
   std::vector<std::uint32_t> ids;
   cursor->SetToBegin();

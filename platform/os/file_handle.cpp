@@ -1,13 +1,19 @@
 #include "platform/os/file_handle.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,17 +39,86 @@ struct LockedRange {
 // What this process knows about one file: the kernel lets a handle lock over
 // its own locks, and lets two read-only descriptors both hold shared locks,
 // so overlaps within the process are refused here.
+// The ranges locked in this process, found in logarithmic time: a program
+// that locks each record it adds in a long transaction holds many. Ranges of
+// some length never overlap, so they are kept by their start; locks of no
+// length conflict with nothing and are only kept for their unlock.
+class LockedRanges {
+ public:
+  bool Overlaps(std::uint64_t offset, std::uint64_t length) const {
+    if (length == 0) return false;
+    // Only the last range starting before the end can reach into the bytes.
+    auto after = ranges_.lower_bound(offset + length);
+    if (after == ranges_.begin()) return false;
+    const LockedRange& before = std::prev(after)->second;
+    return before.offset + before.length > offset;
+  }
+  void Add(const LockedRange& range) {
+    if (range.length == 0) {
+      empty_.push_back(range);
+    } else {
+      ranges_.emplace(range.offset, range);
+    }
+  }
+  bool Holds(FileHandle handle, std::uint64_t offset, std::uint64_t length) const {
+    if (length == 0) return FindEmpty(handle, offset) != empty_.end();
+    auto it = ranges_.find(offset);
+    return it != ranges_.end() && it->second.handle == handle && it->second.length == length;
+  }
+  // A range Holds gives.
+  void Remove(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+    if (length == 0) {
+      empty_.erase(FindEmpty(handle, offset));
+    } else {
+      ranges_.erase(offset);
+    }
+  }
+  void RemoveHandle(FileHandle handle) {
+    std::erase_if(ranges_, [&](const auto& entry) { return entry.second.handle == handle; });
+    std::erase_if(empty_, [&](const LockedRange& r) { return r.handle == handle; });
+  }
+
+ private:
+  std::vector<LockedRange>::const_iterator FindEmpty(FileHandle handle,
+                                                     std::uint64_t offset) const {
+    return std::find_if(empty_.begin(), empty_.end(), [&](const LockedRange& r) {
+      return r.handle == handle && r.offset == offset;
+    });
+  }
+
+  std::map<std::uint64_t, LockedRange> ranges_;
+  std::vector<LockedRange> empty_;
+};
+
 struct FileState {
   int handles = 0;
   bool delete_on_close = false;
   std::string path;
-  std::vector<LockedRange> locks;
+  LockedRanges locks;
+};
+
+// Positioned transfers of a file on a local disk copy from and into a shared
+// map of it: the same page cache a pread or pwrite copies through, so a
+// change written by any program through any handle is seen exactly as a
+// pread would see it, at the cost of a copy instead of a system call. Only
+// bytes below the size last known are copied; past it the size is asked
+// again, and what lies past the file's end is left to pread (which reads
+// short there) and pwrite (which makes the file longer).
+struct FileMap {
+  char* base = nullptr;
+  std::size_t length = 0;
+  // -1 until asked.
+  std::int64_t known_size = -1;
 };
 
 struct HandleState {
   InodeKey inode;
   unsigned access;
   bool writable_fd;
+  // A descriptor that reads, on a file system whose cache all programs
+  // share (not a network one, where a lock is what brings others' changes).
+  bool mappable = false;
+  FileMap map;
 };
 
 struct Registry {
@@ -100,6 +175,127 @@ std::optional<HandleState> Find(FileHandle handle) {
   return *state;
 }
 
+void Unmap(FileMap& map) {
+  if (map.base != nullptr) munmap(map.base, map.length);
+  map = FileMap{};
+}
+
+// Network file systems see other machines' writes only through their own
+// protocol (and locks), not through a shared page cache.
+bool OnLocalFileSystem(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x65735546UL:  // FUSE
+    case 0x00C36400UL:  // Ceph
+    case V9FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC: return false;
+    default: return true;
+  }
+}
+
+// A copy from a map that a bus error (the file was cut below the bytes by
+// someone who ignored the sharing rules) abandons instead of ending the
+// program. Every other bus error goes to the handler that was there before.
+thread_local sigjmp_buf* copy_guard = nullptr;
+struct sigaction previous_bus_action;
+
+void OnBusError(int signal, siginfo_t* info, void* context) {
+  if (sigjmp_buf* guard = copy_guard) {
+    copy_guard = nullptr;
+    siglongjmp(*guard, 1);
+  }
+  // Not ours: the handler that was there before takes it (or the default
+  // action) when the faulting instruction runs again.
+  (void)signal;
+  (void)info;
+  (void)context;
+  sigaction(SIGBUS, &previous_bus_action, nullptr);
+}
+
+bool InstallBusHandler() {
+  static const bool installed = [] {
+    struct sigaction action = {};
+    action.sa_sigaction = OnBusError;
+    // Not blocked while handled: the jump out leaves the mask as it was.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGBUS, &action, &previous_bus_action) == 0;
+  }();
+  return installed;
+}
+
+bool GuardedCopy(void* target, const void* source, std::size_t count) {
+  sigjmp_buf guard;
+  if (sigsetjmp(guard, 0) != 0) return false;
+  copy_guard = &guard;
+  std::memcpy(target, source, count);
+  copy_guard = nullptr;
+  return true;
+}
+
+// Makes the map reach `end` bytes within the file's size, with the
+// registry locked; false when the bytes reach past the file's end or no map
+// can be made.
+bool MapReaches(HandleState& state, int fd, std::int64_t end) {
+  FileMap& map = state.map;
+  if (end > map.known_size) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    map.known_size = st.st_size;
+    if (end > map.known_size) return false;
+  }
+  if (static_cast<std::uint64_t>(end) <= map.length) return true;
+  // Room to grow into: mapping past the end costs only address space.
+  constexpr std::uint64_t kGrain = std::uint64_t{1} << 20;
+  const std::uint64_t wanted =
+      (static_cast<std::uint64_t>(map.known_size) * 2 + kGrain) / kGrain * kGrain;
+  const std::int64_t known = map.known_size;
+  Unmap(map);
+  const int protection = state.writable_fd ? PROT_READ | PROT_WRITE : PROT_READ;
+  void* base = mmap(nullptr, wanted, protection, MAP_SHARED, fd, 0);
+  if (base == MAP_FAILED) {
+    state.mappable = false;
+    return false;
+  }
+  map.base = static_cast<char*>(base);
+  map.length = wanted;
+  map.known_size = known;
+  return true;
+}
+
+// Copies [offset, offset + count) from the file's map, with the registry
+// locked; false when pread must do it (the bytes reach past the known
+// size, the map cannot be made or the copy was cut short).
+bool ReadFromMap(HandleState& state, int fd, std::int64_t offset, void* buffer,
+                 std::int64_t count) {
+  if (!MapReaches(state, fd, offset + count)) return false;
+  if (!GuardedCopy(buffer, state.map.base + offset, static_cast<std::size_t>(count))) {
+    // Cut below what we knew: ask again next time.
+    state.map.known_size = -1;
+    return false;
+  }
+  return true;
+}
+
+// Copies into bytes the file already has, through its map; false when
+// pwrite must do it (the write makes the file longer, or the system refused
+// the page: a full disk, a cut file), and pwrite then reports what failed.
+bool WriteToMap(HandleState& state, int fd, std::int64_t offset, const void* buffer,
+                std::int64_t count) {
+  if (!state.writable_fd || !MapReaches(state, fd, offset + count)) return false;
+  if (!GuardedCopy(state.map.base + offset, buffer, static_cast<std::size_t>(count))) {
+    state.map.known_size = -1;
+    return false;
+  }
+  return true;
+}
+
 void CloseKeepingErrno(int fd) {
   const int saved = errno;
   close(fd);
@@ -122,8 +318,8 @@ int OpenDescriptor(const std::string& path, unsigned access, bool& readable, boo
   return fd;
 }
 
-FileHandle Register(int fd, unsigned access, bool writable_fd, bool delete_on_close,
-                    const std::string& path) {
+FileHandle Register(int fd, unsigned access, bool readable_fd, bool writable_fd,
+                    bool delete_on_close, const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     CloseKeepingErrno(fd);
@@ -138,13 +334,11 @@ FileHandle Register(int fd, unsigned access, bool writable_fd, bool delete_on_cl
     file.delete_on_close = true;
     file.path = path;
   }
-  registry.handles[fd] = HandleState{inode, access, writable_fd};
+  HandleState& state = registry.handles[fd];
+  state = HandleState{inode, access, writable_fd, false, FileMap{}};
+  state.mappable = readable_fd && S_ISREG(st.st_mode) && OnLocalFileSystem(fd) &&
+                   InstallBusHandler();
   return fd;
-}
-
-bool Overlaps(const LockedRange& range, std::uint64_t offset, std::uint64_t length) {
-  if (range.length == 0 || length == 0) return false;
-  return range.offset < offset + length && offset < range.offset + range.length;
 }
 
 bool SetKernelLock(int fd, short type, std::uint64_t offset, std::uint64_t length) {
@@ -188,7 +382,7 @@ FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
     }
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-  return Register(fd, access, writable, delete_on_close, *path);
+  return Register(fd, access, readable, writable, delete_on_close, *path);
 }
 
 FileHandle CreateFile(std::string_view name) {
@@ -211,7 +405,7 @@ FileHandle CreateFile(std::string_view name) {
     }
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-  return Register(fd, kAccessRead | kAccessWrite, true, false, *path);
+  return Register(fd, kAccessRead | kAccessWrite, true, true, false, *path);
 }
 
 bool CloseFile(FileHandle handle) {
@@ -220,9 +414,10 @@ bool CloseFile(FileHandle handle) {
   HandleState* state = FindLocked(registry, handle);
   if (state == nullptr) return false;
   const InodeKey inode = state->inode;
+  Unmap(state->map);
   registry.handles.erase(handle);
   FileState& file = registry.files[inode];
-  std::erase_if(file.locks, [&](const LockedRange& r) { return r.handle == handle; });
+  file.locks.RemoveHandle(handle);
   // Closing the descriptor releases the kernel's locks of this handle.
   const bool closed = close(handle) == 0;
   const int saved = errno;
@@ -241,20 +436,41 @@ bool CloseFile(FileHandle handle) {
 
 namespace {
 
-// True when `handle` is open with `access` and `count` is a byte count;
-// otherwise errno says why not.
-bool MayTransfer(FileHandle handle, unsigned access, std::int64_t count) {
-  std::optional<HandleState> state = Find(handle);
-  if (!state) return false;
+// The state of `handle` when it is open with `access` and `count` is a byte
+// count, with the registry locked by the caller; otherwise nullptr, and
+// errno says why not.
+HandleState* FindForTransfer(Registry& registry, FileHandle handle, unsigned access,
+                             std::int64_t count) {
+  HandleState* state = FindLocked(registry, handle);
+  if (state == nullptr) return nullptr;
   if ((state->access & access) == 0) {
     errno = EACCES;
-    return false;
+    return nullptr;
   }
   if (count < 0) {
     errno = EINVAL;
-    return false;
+    return nullptr;
   }
-  return true;
+  return state;
+}
+
+bool MayTransfer(FileHandle handle, unsigned access, std::int64_t count) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  return FindForTransfer(registry, handle, access, count) != nullptr;
+}
+
+// The file's size changes through this handle: the maps of every handle of
+// the file in this process ask for it again.
+void ForgetSize(FileHandle handle) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  HandleState* changed = FindLocked(registry, handle);
+  if (changed == nullptr) return;
+  const InodeKey inode = changed->inode;
+  for (auto& [other, state] : registry.handles) {
+    if (state.inode == inode) state.map.known_size = -1;
+  }
 }
 
 // Repeats a transfer until `count` bytes moved, the end of the file came
@@ -301,23 +517,48 @@ std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count
   });
 }
 
+namespace {
+
+// A positioned transfer: through the file's map where it can go, else with
+// `step` (pread or pwrite at a byte offset into the buffer) outside the
+// registry's lock.
+template <typename ThroughMap, typename Step>
+std::int64_t TransferAt(FileHandle handle, std::int64_t offset, std::int64_t count,
+                        unsigned access, ThroughMap through_map, Step step) {
+  if (!ValidOffset(offset)) return -1;
+  {
+    Registry& registry = TheRegistry();
+    auto guard = LockRegistry(registry);
+    HandleState* state = FindForTransfer(registry, handle, access, count);
+    if (state == nullptr) return -1;
+    if (count > 0 && state->mappable && through_map(*state)) return count;
+  }
+  return TransferAll(count, access == kAccessWrite, step);
+}
+
+}  // namespace
+
 std::int64_t ReadFileAt(FileHandle handle, std::int64_t offset, void* buffer, std::int64_t count) {
-  if (!ValidOffset(offset) || !MayTransfer(handle, kAccessRead, count)) return -1;
   auto* bytes = static_cast<char*>(buffer);
-  return TransferAll(count, false, [&](std::int64_t done) {
-    return pread(handle, bytes + done, static_cast<std::size_t>(count - done),
-                 static_cast<off_t>(offset + done));
-  });
+  return TransferAt(
+      handle, offset, count, kAccessRead,
+      [&](HandleState& state) { return ReadFromMap(state, handle, offset, buffer, count); },
+      [&](std::int64_t done) {
+        return pread(handle, bytes + done, static_cast<std::size_t>(count - done),
+                     static_cast<off_t>(offset + done));
+      });
 }
 
 std::int64_t WriteFileAt(FileHandle handle, std::int64_t offset, const void* buffer,
                          std::int64_t count) {
-  if (!ValidOffset(offset) || !MayTransfer(handle, kAccessWrite, count)) return -1;
   const auto* bytes = static_cast<const char*>(buffer);
-  return TransferAll(count, true, [&](std::int64_t done) {
-    return pwrite(handle, bytes + done, static_cast<std::size_t>(count - done),
-                  static_cast<off_t>(offset + done));
-  });
+  return TransferAt(
+      handle, offset, count, kAccessWrite,
+      [&](HandleState& state) { return WriteToMap(state, handle, offset, buffer, count); },
+      [&](std::int64_t done) {
+        return pwrite(handle, bytes + done, static_cast<std::size_t>(count - done),
+                      static_cast<off_t>(offset + done));
+      });
 }
 
 std::int64_t SeekFile(FileHandle handle, int origin, std::int64_t offset) {
@@ -338,11 +579,13 @@ bool FlushFileBuffers(FileHandle handle) {
 bool SetEndOfFile(FileHandle handle) {
   if (!MayTransfer(handle, kAccessWrite, 0)) return false;
   const off_t position = lseek(handle, 0, SEEK_CUR);
+  ForgetSize(handle);
   return position >= 0 && ftruncate(handle, position) == 0;
 }
 
 bool SetFileSize(FileHandle handle, std::int64_t size) {
   if (!ValidOffset(size) || !MayTransfer(handle, kAccessWrite, 0)) return false;
+  ForgetSize(handle);
   return ftruncate(handle, static_cast<off_t>(size)) == 0;
 }
 
@@ -357,17 +600,15 @@ bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length
     return false;
   }
   FileState& file = registry.files[state->inode];
-  for (const LockedRange& range : file.locks) {
-    if (Overlaps(range, offset, length)) {
-      errno = EAGAIN;
-      return false;
-    }
+  if (file.locks.Overlaps(offset, length)) {
+    errno = EAGAIN;
+    return false;
   }
   if (length > 0 &&
       !SetKernelLock(handle, state->writable_fd ? F_WRLCK : F_RDLCK, offset, length)) {
     return false;
   }
-  file.locks.push_back(LockedRange{handle, offset, length});
+  file.locks.Add(LockedRange{handle, offset, length});
   return true;
 }
 
@@ -377,17 +618,14 @@ bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t leng
   HandleState* state = FindLocked(registry, handle);
   if (state == nullptr) return false;
   FileState& file = registry.files[state->inode];
-  auto range = std::find_if(file.locks.begin(), file.locks.end(), [&](const LockedRange& r) {
-    return r.handle == handle && r.offset == offset && r.length == length;
-  });
-  if (range == file.locks.end()) {
+  if (!file.locks.Holds(handle, offset, length)) {
     errno = ENOLCK;
     return false;
   }
   // The handle holds no other range overlapping this one, so releasing
   // exactly these bytes leaves its other locks whole.
   if (length > 0 && !SetKernelLock(handle, F_UNLCK, offset, length)) return false;
-  file.locks.erase(range);
+  file.locks.Remove(handle, offset, length);
   return true;
 }
 

@@ -1,0 +1,160 @@
+#include "platform/os/file_handle.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/os/testing/temp_folder.h"
+
+namespace platform {
+namespace {
+
+class FileHandleTest : public testing::TempFolderTest {
+ protected:
+  // A file of `count` bytes of `fill`.
+  std::string MakeFile(const std::string& name, std::size_t count, char fill) {
+    const std::string path = File(name);
+    std::ofstream(path, std::ios::binary) << std::string(count, fill);
+    return path;
+  }
+
+  // Opened letting others read and write.
+  static FileHandle OpenShared(const std::string& path, unsigned access) {
+    return OpenFile(path, access, kShareRead | kShareWrite, false);
+  }
+
+  // What a positioned read brings, as text; "(failed)" on an error.
+  static std::string ReadText(FileHandle handle, std::int64_t offset, std::int64_t count) {
+    std::string text(static_cast<std::size_t>(count), '\0');
+    const std::int64_t got = ReadFileAt(handle, offset, text.data(), count);
+    if (got < 0) return "(failed)";
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+  }
+
+  // Writes through a descriptor of its own, as a program that knows nothing
+  // of this process's handles does.
+  static void WriteOutside(const std::string& path, std::int64_t offset, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), offset), static_cast<ssize_t>(text.size()));
+    close(fd);
+  }
+};
+
+TEST_F(FileHandleTest, PositionedReadsSeeEveryWriterAtOnce) {
+  const std::string path = MakeFile("shared.dat", 10000, 'a');
+  const FileHandle reader = OpenShared(path, kAccessRead);
+  ASSERT_NE(reader, kInvalidFileHandle);
+  const FileHandle writer = OpenShared(path, kAccessRead | kAccessWrite);
+  ASSERT_NE(writer, kInvalidFileHandle);
+  EXPECT_EQ(ReadText(reader, 0, 4), "aaaa");
+
+  // Over the bytes already read, and past the end the reader knew.
+  ASSERT_EQ(WriteFileAt(writer, 5000, "bbbb", 4), 4);
+  ASSERT_EQ(WriteFileAt(writer, 10000, "cccc", 4), 4);
+  EXPECT_EQ(ReadText(reader, 4998, 4), "aabb");
+  EXPECT_EQ(ReadText(reader, 9998, 10), "aacccc") << "short only at the new end";
+
+  // Another program, and far past what the reader had room for.
+  WriteOutside(path, 0, "dd");
+  WriteOutside(path, 5 << 20, "eeee");
+  EXPECT_EQ(ReadText(reader, 0, 3), "dda");
+  EXPECT_EQ(ReadText(reader, 5 << 20, 8), "eeee");
+  EXPECT_EQ(ReadText(reader, (5 << 20) + 4, 8), "");
+
+  EXPECT_TRUE(CloseFile(writer));
+  EXPECT_TRUE(CloseFile(reader));
+  EXPECT_EQ(ReadText(reader, 0, 1), "(failed)") << "a closed handle";
+  // What the handles wrote inside the file and past its end is in it.
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(bytes.substr(4998, 12), "aabbbbaaaaaa");
+  EXPECT_EQ(bytes.substr(9998, 8), std::string("aacccc\0\0", 8));
+}
+
+// Bytes cut off the file after a reader saw them read short, as a read at
+// the end does, whoever cut them: never a fault that ends the program.
+TEST_F(FileHandleTest, BytesCutAwayReadShort) {
+  struct Cut {
+    const char* name;
+    std::function<void(const std::string& path, FileHandle own)> cut;
+  };
+  const std::vector<Cut> cuts = {
+      {"through another handle of this process",
+       [](const std::string&, FileHandle own) { ASSERT_TRUE(SetFileSize(own, 4096)); }},
+      {"by a program that ignores the sharing rules",
+       [](const std::string& path, FileHandle) { ASSERT_EQ(truncate(path.c_str(), 4096), 0); }},
+  };
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.name);
+    const std::string path = MakeFile("cut.dat", 3 * 4096, 'x');
+    const FileHandle reader = OpenShared(path, kAccessRead);
+    ASSERT_NE(reader, kInvalidFileHandle);
+    const FileHandle cutter = OpenShared(path, kAccessRead | kAccessWrite);
+    ASSERT_NE(cutter, kInvalidFileHandle);
+    ASSERT_EQ(ReadText(reader, 8192, 4), "xxxx");
+
+    c.cut(path, cutter);
+    EXPECT_EQ(ReadText(reader, 8192, 4), "");
+    EXPECT_EQ(ReadText(reader, 4000, 200), std::string(96, 'x'));
+    EXPECT_EQ(ReadText(reader, 0, 4), "xxxx");
+    // Written where the cut took the bytes away, the file grows again.
+    ASSERT_EQ(WriteFileAt(cutter, 8192, "yy", 2), 2);
+    EXPECT_EQ(ReadText(reader, 8192, 4), "yy");
+    ASSERT_EQ(WriteFileAt(cutter, 100, "zz", 2), 2);
+    EXPECT_EQ(ReadText(reader, 99, 4), "xzzx");
+
+    EXPECT_TRUE(CloseFile(cutter));
+    EXPECT_TRUE(CloseFile(reader));
+  }
+}
+
+// Many ranges held at once, as a long transaction holds its records: each
+// new range is checked against its neighbours only, and still against all.
+TEST_F(FileHandleTest, ManyHeldRangesRefuseEveryOverlap) {
+  const std::string path = MakeFile("locks.dat", 10, 'x');
+  const FileHandle holder = OpenShared(path, kAccessRead | kAccessWrite);
+  const FileHandle other = OpenShared(path, kAccessRead | kAccessWrite);
+  ASSERT_NE(holder, kInvalidFileHandle);
+  ASSERT_NE(other, kInvalidFileHandle);
+  const std::uint64_t base = 0xFFFFF000;
+  // Every even byte of 2000, in an order that is not the bytes' order.
+  for (std::uint64_t i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(LockFileRange(holder, base + (i * 7 % 1000) * 2, 1));
+  }
+  const struct {
+    std::uint64_t offset;
+    std::uint64_t length;
+    bool free;
+  } cases[] = {
+      {base + 1, 1, true},       {base + 1999, 1, true}, {base + 2000, 50, true},
+      {base - 10, 10, true},     {base + 0, 1, false},   {base + 1998, 1, false},
+      {base + 1, 2, false},      {base - 1, 2, false},   {base + 501, 400, false},
+      {base - 100, 5000, false}, {base + 4, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.offset - base << "+" << c.length);
+    const bool locked = LockFileRange(other, c.offset, c.length);
+    EXPECT_EQ(locked, c.free);
+    if (locked) {
+      EXPECT_FALSE(UnlockFileRange(holder, c.offset, c.length)) << "not the holder's";
+      EXPECT_TRUE(UnlockFileRange(other, c.offset, c.length));
+    }
+  }
+  EXPECT_FALSE(UnlockFileRange(holder, base + 2, 2)) << "not a range it locked";
+  EXPECT_TRUE(UnlockFileRange(holder, base + 2, 1));
+  EXPECT_TRUE(LockFileRange(other, base + 1, 3));
+  EXPECT_TRUE(CloseFile(holder));
+  EXPECT_TRUE(LockFileRange(other, base + 4, 1000)) << "the closed handle's ranges are free";
+  EXPECT_TRUE(CloseFile(other));
+}
+
+}  // namespace
+}  // namespace platform
