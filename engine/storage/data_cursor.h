@@ -682,6 +682,11 @@ class TDataCursor : public TRecordCursor,
   void FreeAllBlobs(bool all, bool no_request = false);
   void FreeRecordBlobs(std::uint8_t* record);
   void EmptyRecordBlobs(std::uint8_t* record);
+  // The whole BLOB of `field` in `record` written into `target_field` of
+  // `target_record`, a record buffer of `target`; a failing side is raised
+  // with its table and field named.
+  void CopyBlobTo(TDataCursor& target, std::uint16_t field, std::uint8_t* record,
+                  std::uint16_t target_field, std::uint8_t* target_record, bool table_descriptors);
 
   // ---- Adding, deleting and selecting indexes (cursor_indexes.cpp) ----
   // Both compute the descriptor's key field count and key size, define it
