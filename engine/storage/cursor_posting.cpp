@@ -238,26 +238,11 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
     }
     if (!suppress_auto_inc_) SetRecordId(buffer, GetRecordId(CurrentRecord()));
     if (!SkipsKeyChecks()) {
-      TKey new_key{};
-      TKey old_key{};
-      const auto check = [&] {
-        if (std::memcmp(new_key.data(), old_key.data(), GetKeyLength()) != 0 &&
-            KeyViolates(new_key.data())) {
+      ForEachKeyChange(buffer, [&](const std::uint8_t* new_key, const std::uint8_t* old_key) {
+        if (std::memcmp(new_key, old_key, GetKeyLength()) != 0 && KeyViolates(new_key)) {
           RaiseKeyViolation();
         }
-      };
-      for (const std::uint8_t slot : KeptIndexes()) {
-        SetActiveIndexNumber(slot);
-        BuildKeyFromRecord(buffer, new_key.data());
-        BuildKeyFromRecord(CurrentRecord(), old_key.data());
-        check();
-      }
-      if (suppress_auto_inc_) {
-        SetActiveIndexNumber(kRecordIdIndexSlot);
-        BuildRecordIdKey(CurrentRecord(), buffer, new_key.data());
-        BuildRecordIdKey(CurrentRecord(), CurrentRecord(), old_key.data());
-        check();
-      }
+      });
     }
     bool index_changed = false;
     try {
@@ -284,6 +269,25 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
   first.Rethrow();
 }
 
+void TDataCursor::ForEachKeyChange(
+    const std::uint8_t* buffer,
+    const std::function<void(const std::uint8_t* new_key, const std::uint8_t* old_key)>& visit) {
+  TKey new_key{};
+  TKey old_key{};
+  for (const std::uint8_t slot : KeptIndexes()) {
+    SetActiveIndexNumber(slot);
+    BuildKeyFromRecord(buffer, new_key.data());
+    BuildKeyFromRecord(CurrentRecord(), old_key.data());
+    visit(new_key.data(), old_key.data());
+  }
+  if (suppress_auto_inc_) {
+    SetActiveIndexNumber(kRecordIdIndexSlot);
+    BuildRecordIdKey(CurrentRecord(), buffer, new_key.data());
+    BuildRecordIdKey(CurrentRecord(), CurrentRecord(), old_key.data());
+    visit(new_key.data(), old_key.data());
+  }
+}
+
 bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed) {
   TDataFile& data = table_->DataFile();
   TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
@@ -293,25 +297,11 @@ bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& 
   if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
     data.SetLastRecordID(GetRecordId(buffer));
   }
-  TKey new_key{};
-  TKey old_key{};
-  const auto replace = [&] {
-    if (std::memcmp(new_key.data(), old_key.data(), GetKeyLength()) == 0) return;
-    ReplaceKey(old_key.data(), new_key.data(), n);
+  ForEachKeyChange(buffer, [&](const std::uint8_t* new_key, const std::uint8_t* old_key) {
+    if (std::memcmp(new_key, old_key, GetKeyLength()) == 0) return;
+    ReplaceKey(old_key, new_key, n);
     index_changed = true;
-  };
-  for (const std::uint8_t slot : KeptIndexes()) {
-    SetActiveIndexNumber(slot);
-    BuildKeyFromRecord(buffer, new_key.data());
-    BuildKeyFromRecord(CurrentRecord(), old_key.data());
-    replace();
-  }
-  if (suppress_auto_inc_) {
-    SetActiveIndexNumber(kRecordIdIndexSlot);
-    BuildRecordIdKey(CurrentRecord(), buffer, new_key.data());
-    BuildRecordIdKey(CurrentRecord(), CurrentRecord(), old_key.data());
-    replace();
-  }
+  });
   const bool words_changed = UpdateRecordTextWords(buffer, CurrentRecord());
   if (!index_changed) index_changed = words_changed;
   std::uint8_t* current = current_record_->GetBuffer();

@@ -13,6 +13,7 @@
 #include "engine/foundation/exp_token.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_table.h"
+#include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/first_error.h"
 #include "engine/storage/index_header.h"
@@ -211,6 +212,12 @@ bool TDataCursor::ForEachStoredText(
     std::uint8_t* record,
     const std::function<bool(std::uint16_t field, std::string_view text)>& visit) {
   for (const TFieldDescriptor& desc : TextIndexedFields(*table_)) {
+    // A field laid out past the record comes from a damaged header that a
+    // repair reads before (or without) laying the fields out again.
+    if (static_cast<std::uint32_t>(desc.Offset) + 1u + desc.PhysicalSize >
+        table_->GetRecordLength()) {
+      table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT, kTextIndexName);
+    }
     if (!IsMemo(desc)) {
       const auto text = RecordStringText(record, desc);
       if (text && !visit(desc.FieldNumber, *text)) return false;

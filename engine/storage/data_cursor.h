@@ -682,6 +682,11 @@ class TDataCursor : public TRecordCursor,
   void FreeAllBlobs(bool all, bool no_request = false);
   void FreeRecordBlobs(std::uint8_t* record);
   void EmptyRecordBlobs(std::uint8_t* record);
+  // The whole BLOB of `field` in `record` written into `target_field` of
+  // `target_record`, a record buffer of `target`; a failing side is raised
+  // with its table and field named.
+  void CopyBlobTo(TDataCursor& target, std::uint16_t field, std::uint8_t* record,
+                  std::uint16_t target_field, std::uint8_t* target_record, bool table_descriptors);
 
   // ---- Adding, deleting and selecting indexes (cursor_indexes.cpp) ----
   // Both compute the descriptor's key field count and key size, define it
@@ -1114,6 +1119,12 @@ class TDataCursor : public TRecordCursor,
   // The indexes every update keeps: the primary one unless the table has
   // none of its own, then the secondary ones.
   std::vector<std::uint8_t> KeptIndexes() const;
+  // For each kept index (and the record-ID index when record IDs are
+  // given): makes it active and hands `visit` the key `buffer` would have
+  // and the key CurrentRecord has there.
+  void ForEachKeyChange(
+      const std::uint8_t* buffer,
+      const std::function<void(const std::uint8_t* new_key, const std::uint8_t* old_key)>& visit);
   bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
   // The number of the record CurrentRecord shows; 8709 when none.
   std::uint32_t EditedRecordNumber() const;

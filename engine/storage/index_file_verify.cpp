@@ -100,8 +100,15 @@ void TIndexFile::CheckHeaderRules(THeaderRules& rules) {
         rules.Check(!(primary_flagged && field), primary_flag_message, kFixed,
                     [&] { header_.NoPrimaryIndex = 0; });
       }
+      // A field of a kind the index cannot take is no field of it either:
+      // a repair that kept it would leave a table the open refuses.
+      const bool takes_field =
+          field.has_value() &&
+          (text_index ? field->FieldType == kFieldTypeString ||
+                            (field->FieldType == kFieldTypeBlob && field->SubType == kSubTypeMemo)
+                      : field->FieldType != kFieldTypeBlob);
       const bool removed = rules.Check(
-          field.has_value(),
+          takes_field,
           [&] { return "Invalid field number " + std::to_string(number) + " in index " + label; },
           kFieldRemoved, [&] { RemoveFieldNumber(d, position); });
       if (removed) {
@@ -109,10 +116,6 @@ void TIndexFile::CheckHeaderRules(THeaderRules& rules) {
         if (!rules.Repairing()) ++position;
         continue;
       }
-      rules.Require(text_index ? field->FieldType == kFieldTypeString ||
-                                     (field->FieldType == kFieldTypeBlob &&
-                                      field->SubType == kSubTypeMemo)
-                               : field->FieldType != kFieldTypeBlob);
       key_length += KeyPartSize(*field);
       ++kept;
       ++position;

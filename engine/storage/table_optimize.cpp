@@ -15,13 +15,6 @@
 
 namespace kura {
 
-namespace {
-
-constexpr std::uint8_t kBlobReadMode = 1;
-constexpr std::uint8_t kBlobWriteMode = 2;
-
-}  // namespace
-
 void TDataCursor::OptimizeTable(std::string_view index_name, bool no_backup,
                                 bool progress_wanted) {
   // Progress only travels to a server, which then reports it back.
@@ -117,7 +110,6 @@ void TDataCursor::CopyRecordsInto(TDataCursor& copy,
   std::vector<std::uint8_t> target(copy.GetRecordBufferSize());
   // Room for any stored value: none is longer than a record.
   std::vector<std::uint8_t> value(record_buffer_size_ + 1u);
-  std::vector<std::uint8_t> blob;
   const std::uint32_t n = GetRecordCount();
   const std::uint16_t increment = GetProgressIncrement();
   std::uint16_t reported = 0;
@@ -138,18 +130,7 @@ void TDataCursor::CopyRecordsInto(TDataCursor& copy,
           GetField(f, source.data(), is_null, value.data());
           copy.PutField(f, target.data(), value.data());
         } else {
-          std::uint32_t size = 0;
-          std::uint32_t unused = 0;
-          CheckFieldError(OpenBlob(f, source.data(), kBlobReadMode, true, false, size),
-                          desc.Name);
-          copy.CheckFieldError(
-              copy.OpenBlob(f, target.data(), kBlobWriteMode, true, false, unused), desc.Name);
-          blob.resize(size);
-          std::uint32_t count = 0;
-          CheckFieldError(GetBlob(f, source.data(), 0, blob.data(), size, count, true),
-                          desc.Name);
-          copy.CheckFieldError(copy.PutBlob(f, target.data(), 0, blob.data(), count, true),
-                               desc.Name);
+          CopyBlobTo(copy, f, source.data(), f, target.data(), true);
         }
       }
       SetRecordId(target.data(), GetRecordId(source.data()));

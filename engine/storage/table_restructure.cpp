@@ -45,9 +45,6 @@ enum TLossCause : std::uint8_t {
 
 enum class TRestructureWay : std::uint8_t { HeadersOnly, IndexRebuild, FullCopy };
 
-constexpr std::uint8_t kBlobReadMode = 1;
-constexpr std::uint8_t kBlobWriteMode = 2;
-
 bool IsEmptySet(const TCharSet& set) { return set == TCharSet{}; }
 
 // The text index's keys have the engine's own form: of a new definition only
@@ -458,17 +455,7 @@ void TRestructureWork::CopyOneRecord(const std::uint8_t* old_record,
 
 void TRestructureWork::CopyBlob(std::uint16_t old_n, std::uint16_t new_n,
                                 std::uint8_t* old_record, std::uint8_t* new_record) {
-  std::uint32_t size = 0;
-  c_.CheckError(c_.OpenBlob(old_n, old_record, kBlobReadMode, false, false, size), "");
-  std::vector<std::uint8_t> data(size);
-  std::uint32_t read = 0;
-  if (size > 0) {
-    c_.CheckError(c_.GetBlob(old_n, old_record, 0, data.data(), size, read, false), "");
-  }
-  std::uint32_t new_size = 0;
-  copy_->CheckError(copy_->OpenBlob(new_n, new_record, kBlobWriteMode, false, false, new_size),
-                    "");
-  copy_->CheckError(copy_->PutBlob(new_n, new_record, 0, data.data(), read, false), "");
+  c_.CopyBlobTo(*copy_, old_n, old_record, new_n, new_record, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -157,6 +157,15 @@ TEST_F(TableVerifyTest, DuplicateAndZeroRecordIdsGetNewOnes) {
        {"Logical record ID for physical record # 3 is invalid, error fixed",
         "Indexes do not match record data and are invalid, starting to fix indexes",
         "Invalid indexes fixed"}},
+      // Fault mend: the counter is behind record 1's ID 13, so the next
+      // value is one seen already and is passed over.
+      {"ID 0 in record 3 while the next counter value is taken",
+       {{1, 13}, {3, 0}},
+       {"Logical record ID for physical record # 3 is invalid",
+        "Indexes do not match record data and are invalid"},
+       {"Logical record ID for physical record # 3 is invalid, error fixed",
+        "Indexes do not match record data and are invalid, starting to fix indexes",
+        "Invalid indexes fixed"}},
   };
   for (const TRecordIdCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -508,6 +517,23 @@ TEST_F(TableVerifyBlobTest, BadReferencesAreLoggedAndCleared) {
   }
 }
 
+TEST_F(TableVerifyBlobTest, AMemoInAKeyIsRemovedSoThatTheTableOpensAgain) {
+  // Found by damaging tables: the open refuses a key on a BLOB field, which
+  // verification let pass, so a repaired table still could not be opened.
+  MakeMemos();
+  constexpr std::size_t kPrimarySecondField = 14 + 54 + 2;
+  testing::PatchRawFile(File("memos.IDX"), kPrimarySecondField, {2, 0});
+  EXPECT_EQ(RaisedCode([&] { OpenCursor("memos"); }), KURA_HEADERCORRUPT);
+  TRepairOutcome verified = Verify("memos");
+  EXPECT_FALSE(verified.Result);
+  EXPECT_EQ(verified.Findings(),
+            (std::vector<std::string>{"Invalid field number 2 in index ",
+                                      "Indexes do not match record data and are invalid"}));
+  EXPECT_FALSE(Repair("memos").Result);
+  EXPECT_TRUE(Verify("memos").Result);
+  EXPECT_EQ(RaisedCode([&] { OpenCursor("memos"); }), 0);
+}
+
 TEST_F(TableVerifyBlobTest, ChainsCrossLinkedBetweenTwoValuesAreCutEvenWhenAdopting) {
   // Record 4's chain runs into record 2's second block, or record 2's into
   // record 4's: with adopted BLOB IDs the block would be taken from the
@@ -603,6 +629,23 @@ TEST_F(TableVerifyWordsTest, ARecordWhoseWordsAreMissingHasTheIndexesRebuilt) {
   EXPECT_TRUE(Run(true).Result);
   EXPECT_TRUE(FindsWord("PLUM", 2));
   EXPECT_FALSE(FindsWord("PEAR", 2));
+}
+
+TEST_F(TableVerifyWordsTest, ATextFieldLaidOutsideTheRecordIsAFindingNotARead) {
+  // Found by damaging tables, as for key fields: Title's offset points past
+  // the record.
+  AddNote(1, "red apple");
+  Notes().Close();
+  Run(false, true);
+  const std::size_t title_offset = kDataHeaderSize + kFieldDescriptorSize + 90;
+  testing::PatchRawFile(File("notes.DAT"), title_offset, {0xF0, 0xFF});
+  TRepairOutcome verified = Run(true);
+  EXPECT_FALSE(verified.Result);
+  ASSERT_FALSE(verified.Findings().empty());
+  EXPECT_EQ(verified.Findings().front(), "Invalid field offset for field Title in table header");
+  EXPECT_FALSE(Run(false).Result);
+  EXPECT_TRUE(Run(true).Result);
+  EXPECT_TRUE(FindsWord("APPLE", 1));
 }
 
 }  // namespace
