@@ -5,7 +5,7 @@
 // - a bulk insert of 100,000 records in one transaction;
 // - 10,000 lookups of random entry numbers;
 // - ranges of one entry date on the date index (about 150 records each);
-// - a scan of every record testing one field;
+// - a scan of every record in record order testing one field;
 // - equality filters on the indexed account code, and filters on the
 //   department, which no index serves;
 // - 10,000 changes of the indexed account code, in one transaction;
@@ -567,9 +567,9 @@ void BM_Scan(benchmark::State& state) {
       state, records,
       [&] {
         TDataCursor& cursor = world->Cursor();
-        // In the order of the primary index, as a table shows by default
-        // (SQLite's rowid order is the entry order too).
-        world->UseIndex(kByEntry);
+        // In record order, the order records lie in the file, as SQLite
+        // scans its table in rowid order, the order of its table tree.
+        cursor.SwitchToIndex(kRecordOrderIndex);
         return UnderReadLock(*world, [&] {
           std::uint64_t matches = 0;
           cursor.SetToBegin();

@@ -122,7 +122,9 @@ bool TDataCursor::FindKey(bool key_buffer, const std::uint8_t* source, std::int3
               CompareKeys(GetCurrentKey(), key.data(), leading) == 0;
     }
     if (position_.AtEnd && !position_.AtBeginning) SeekLast();
-    ReadCurrentRecord(kReadForward);
+    // A search lands anywhere: the records after the one found are seldom
+    // wanted next, and a walk from here reads ahead from its first step.
+    ReadCurrentRecord(kReadForward, false);
     if (record != nullptr) CopyCurrentRecord(record);
   });
   first.Run([&] { EndRead(); });

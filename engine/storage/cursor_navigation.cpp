@@ -506,7 +506,7 @@ void TDataCursor::CopyCurrentRecord(std::uint8_t* buffer) const {
   std::memcpy(buffer, current_record_->GetBuffer(), record_buffer_size_);
 }
 
-void TDataCursor::ReadCurrentRecord(std::uint8_t direction) {
+void TDataCursor::ReadCurrentRecord(std::uint8_t direction, bool read_ahead) {
   if (current_record_->RecordLength() != record_buffer_size_) {
     current_record_->SetRecordLength(record_buffer_size_);
   }
@@ -519,7 +519,7 @@ void TDataCursor::ReadCurrentRecord(std::uint8_t direction) {
     const std::uint32_t p = GetPhysicalRecordNumber();
     if (p == 0) break;
     TRecord* record = nullptr;
-    if (!table_->GetRecord(this, p, record, forward, true, true)) continue;
+    if (!table_->GetRecord(this, p, record, forward, true, read_ahead)) continue;
     std::memcpy(image, record->GetBuffer(),
                 std::min<std::size_t>(record_buffer_size_, table_->GetRecordLength()));
     table_->ReleaseRecord(record);

@@ -621,7 +621,9 @@ class TDataCursor : public TRecordCursor,
   void SeekRecordNumber(std::uint32_t n);
   void SetPhysicalPosition(std::int32_t n);
   void SnapToVisible();
-  void ReadCurrentRecord(std::uint8_t direction);
+  // Reads the current record into the cursor's image; with `read_ahead`,
+  // the records that follow it in the direction of travel come with it.
+  void ReadCurrentRecord(std::uint8_t direction, bool read_ahead = true);
   void Resynchronise();
   void ClearRecordBuffer(std::uint8_t* buffer) const;
   // Locks record n (0: the current record) for this cursor; nothing for an

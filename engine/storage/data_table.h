@@ -209,8 +209,8 @@ class TDataTable : public TTableFileOwner {
   void MarkCursorLocked(std::uint32_t n);
   void MarkCursorUnlocked(std::uint32_t n);
   bool IsCursorLocked(std::uint32_t n);
-  // Unlocks every record in the locked set in ascending order (only those
-  // whose unlock was deferred, with `deferred_only`).
+  // Unlocks every record in the locked set, highest first (only those whose
+  // unlock was deferred, with `deferred_only`).
   void ReleaseAllRecordLocks(bool deferred_only);
 
   // ---- Forwarded data file operations ----

@@ -223,9 +223,14 @@ bool TDataTable::ReleaseRecordLock(std::uint32_t n) {
 void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   SizeRecordSets(0);
   bool released = true;
-  std::int32_t record = 0;
+  // From the highest record down: lock bytes lie below the top in reverse
+  // record order, and the system keeps a program's locks sorted by offset,
+  // walking them from the lowest for every unlock. Released lowest offset
+  // first, each unlock finds its lock at once instead of passing all the
+  // others still held.
+  std::int32_t record = locked_records_.RecordCount() + 1;
   std::int32_t position = 0;
-  while (locked_records_.FindNext(record, 1, position)) {
+  while (locked_records_.FindPrior(record, 1, position)) {
     if (deferred_only && !deferred_unlock_.GetBit(record)) continue;
     released = ReleaseRecordLock(static_cast<std::uint32_t>(record)) && released;
   }
