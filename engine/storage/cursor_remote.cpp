@@ -197,13 +197,7 @@ std::unique_ptr<TDataCursor> TDataCursor::CloneRemote() {
   auto clone = std::make_unique<TDataCursor>(directory_, true);
   SendPositioned(REQUEST_CLONECURSOR);
   clone->remote_handle_ = remote_reply_.ReadU32();
-  clone->SetTableName(table_name_);
-  clone->SetExclusive(exclusive_);
-  clone->SetCloneOfExclusive(exclusive_);
-  clone->SetReadOnly(read_only_);
-  clone->SetInMemory(in_memory_);
-  clone->SetResultTable(result_table_);
-  clone->SetQuerySource(query_source_);
+  GiveOpenSettingsTo(*clone);
   // The rest of the reply opens the clone as the reply to its own open
   // would.
   clone->remote_reply_ = remote_reply_;

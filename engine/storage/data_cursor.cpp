@@ -337,19 +337,24 @@ void TDataCursor::Close(bool discard_temporary) {
   if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
 }
 
+// What a clone takes over from this cursor before it opens.
+void TDataCursor::GiveOpenSettingsTo(TDataCursor& clone) const {
+  clone.SetTableName(table_name_);
+  clone.SetExclusive(exclusive_);
+  clone.SetCloneOfExclusive(exclusive_);
+  clone.SetReadOnly(read_only_);
+  clone.SetInMemory(in_memory_);
+  clone.SetResultTable(result_table_);
+  clone.SetQuerySource(query_source_);
+}
+
 std::unique_ptr<TDataCursor> TDataCursor::Clone() {
   if (IsRemote()) return CloneRemote();
   SyncBeforeRead();
   auto clone = std::make_unique<TDataCursor>(directory_);
   TFirstError first;
   first.Run([&] {
-    clone->SetTableName(table_name_);
-    clone->SetExclusive(exclusive_);
-    clone->SetCloneOfExclusive(exclusive_);
-    clone->SetReadOnly(read_only_);
-    clone->SetInMemory(in_memory_);
-    clone->SetResultTable(result_table_);
-    clone->SetQuerySource(query_source_);
+    GiveOpenSettingsTo(*clone);
     // The table is open and its password known: the clone asks nobody.
     clone->Open();
     clone->AssignFieldDefs(fields_, kAssignedFieldLimit);

@@ -776,6 +776,7 @@ class TDataCursor : public TRecordCursor,
   std::string DatabaseName() const;
   [[noreturn]] void RaiseCursorError(std::uint16_t code) const;
   void SetFlag(bool& flag, bool value);
+  void GiveOpenSettingsTo(TDataCursor& clone) const;
   // Sends request `code` with `handle` (the directory's or this cursor's)
   // and what `add_params` adds, and raises the server's error.
   void SendRequest(std::uint16_t code, std::uint32_t handle,
