@@ -107,8 +107,8 @@ class TDataSession {
   using TRemoteLoginHandler = std::function<bool(std::string& user, std::string& password)>;
   // Receives the trace lines of a remote session.
   using TRemoteTraceHandler = std::function<void(std::string_view line)>;
-  void SetRemoteLoginHandler(TRemoteLoginHandler handler) { login_handler_ = std::move(handler); }
-  void SetRemoteTraceHandler(TRemoteTraceHandler handler) { trace_handler_ = std::move(handler); }
+  void SetOnRemoteLogin(TRemoteLoginHandler handler) { login_handler_ = std::move(handler); }
+  void SetOnRemoteTrace(TRemoteTraceHandler handler) { trace_handler_ = std::move(handler); }
 
   // Building a request: code, begin, parameters, finish (compressed unless on
   // a LAN or inside a connect exchange).

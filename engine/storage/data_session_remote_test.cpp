@@ -101,7 +101,7 @@ TEST(RemoteSessionTest, ConnectTraceAndFailures) {
   auto session = RemoteSession(server);
   session->SetRemoteHost("localhost");
   std::vector<std::string> lines;
-  session->SetRemoteTraceHandler([&](std::string_view line) { lines.emplace_back(line); });
+  session->SetOnRemoteTrace([&](std::string_view line) { lines.emplace_back(line); });
   session->Connect();
   EXPECT_TRUE(lines.empty()) << "tracing is off";
   session->Disconnect();
@@ -157,9 +157,9 @@ TEST(RemoteSessionTest, Login) {
     auto session = RemoteSession(server);
     std::vector<std::string> lines;
     session->SetRemoteTrace(true);
-    session->SetRemoteTraceHandler([&](std::string_view line) { lines.emplace_back(line); });
+    session->SetOnRemoteTrace([&](std::string_view line) { lines.emplace_back(line); });
     int calls = 0;
-    session->SetRemoteLoginHandler([&](std::string& user, std::string& pw) {
+    session->SetOnRemoteLogin([&](std::string& user, std::string& pw) {
       ++calls;
       EXPECT_TRUE(user.empty() && pw.empty()) << "a rejected login is asked for afresh";
       user = "clerk";
