@@ -78,6 +78,14 @@ void TDataCursor::ReadForwardedRecord(std::uint8_t* record, bool table_descripto
   std::memcpy(record, bytes.data(), bytes.size());
 }
 
+std::uint16_t TDataCursor::ForwardBlobChange(std::uint16_t code, std::uint16_t field,
+                                             std::uint8_t* record, bool table_descriptors,
+                                             const std::function<void(TRemoteRequest&)>& add) {
+  const std::uint16_t result = ForwardBlobOperation(code, field, record, table_descriptors, add);
+  ReadForwardedRecord(record, table_descriptors);
+  return result;
+}
+
 // ---------------------------------------------------------------------------
 // The open list
 
@@ -213,11 +221,8 @@ std::uint16_t TDataCursor::OpenBlobInOperation(std::uint16_t field, std::uint8_t
 std::uint16_t TDataCursor::FreeBlob(std::uint16_t field, std::uint8_t* record,
                                     bool table_descriptors, bool server_flag) {
   if (ServerDoesBlobs()) {
-    const std::uint16_t result = ForwardBlobOperation(
-        REQUEST_FREEBLOB, field, record, table_descriptors,
-        [&](TRemoteRequest& request) { request.AddFlag(server_flag); });
-    ReadForwardedRecord(record, table_descriptors);
-    return result;
+    return ForwardBlobChange(REQUEST_FREEBLOB, field, record, table_descriptors,
+                             [&](TRemoteRequest& request) { request.AddFlag(server_flag); });
   }
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;
@@ -312,13 +317,11 @@ std::uint16_t TDataCursor::PutBlob(std::uint16_t field, std::uint8_t* record,
                                    std::uint32_t offset, const void* source, std::uint32_t length,
                                    bool table_descriptors) {
   if (ServerDoesBlobs()) {
-    const std::uint16_t result = ForwardBlobOperation(
-        REQUEST_PUTBLOB, field, record, table_descriptors, [&](TRemoteRequest& request) {
-          request.AddU32(offset);
-          request.AddRequestParam(source, length);
-        });
-    ReadForwardedRecord(record, table_descriptors);
-    return result;
+    return ForwardBlobChange(REQUEST_PUTBLOB, field, record, table_descriptors,
+                             [&](TRemoteRequest& request) {
+                               request.AddU32(offset);
+                               request.AddRequestParam(source, length);
+                             });
   }
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;
@@ -337,11 +340,8 @@ std::uint16_t TDataCursor::PutBlob(std::uint16_t field, std::uint8_t* record,
 std::uint16_t TDataCursor::TruncateBlob(std::uint16_t field, std::uint8_t* record,
                                         std::uint32_t length, bool table_descriptors) {
   if (ServerDoesBlobs()) {
-    const std::uint16_t result =
-        ForwardBlobOperation(REQUEST_TRUNCATEBLOB, field, record, table_descriptors,
+    return ForwardBlobChange(REQUEST_TRUNCATEBLOB, field, record, table_descriptors,
                              [&](TRemoteRequest& request) { request.AddU32(length); });
-    ReadForwardedRecord(record, table_descriptors);
-    return result;
   }
   TBlobBuffer* blob = nullptr;
   TFieldDescriptor desc;

@@ -1119,6 +1119,11 @@ class TDataCursor : public TRecordCursor,
                                      const std::function<void(TRemoteRequest&)>& add = {});
   // The record buffer as the server changed it.
   void ReadForwardedRecord(std::uint8_t* record, bool table_descriptors);
+  // ForwardBlobOperation for an operation whose reply gives the record
+  // buffer back changed.
+  std::uint16_t ForwardBlobChange(std::uint16_t code, std::uint16_t field, std::uint8_t* record,
+                                  bool table_descriptors,
+                                  const std::function<void(TRemoteRequest&)>& add);
   std::size_t BlobRecordSize(bool table_descriptors) const;
 
   // What a verification or repair has seen so far: the record IDs, sorted,
