@@ -54,6 +54,24 @@ class TPostingScope {
   bool& flag_;
 };
 
+// Everything one update may change, put back when an exception leaves the
+// scope: the index trees, the BLOB blocks (when the table has a BLOB file)
+// and the data file's header and records, undone in that reverse order.
+class TUpdateUndo {
+ public:
+  explicit TUpdateUndo(TDataTable& table)
+      : trees_(table.IndexFile(), kRecordIdIndexSlot), records_(table) {
+    if (table.HasOpenBlobFile()) blocks_.emplace(table.BlobFile());
+  }
+  // Before the record changes.
+  void Keep(const TRecord& record) { records_.Keep(record); }
+
+ private:
+  TIndexFile::TTreeChange trees_;
+  std::optional<TBlobFile::TBlockChange> blocks_;
+  TRecordUndo records_;
+};
+
 // The cached record n, pinned.
 TPin<TRecord> CachedRecord(TDataTable& table, std::uint32_t n) {
   TRecord* record = nullptr;
@@ -156,10 +174,7 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
 
 bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
   TDataFile& data = table_->DataFile();
-  TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
-  std::optional<TBlobFile::TBlockChange> blocks;
-  if (table_->HasOpenBlobFile()) blocks.emplace(table_->BlobFile());
-  TRecordUndo undo(*table_);
+  TUpdateUndo undo(*table_);
   TKey key{};
   for (const std::uint8_t slot : KeptIndexes()) {
     SetActiveIndexNumber(slot);
@@ -286,10 +301,7 @@ void TDataCursor::ForEachKeyChange(
 
 bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed) {
   TDataFile& data = table_->DataFile();
-  TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
-  std::optional<TBlobFile::TBlockChange> blocks;
-  if (table_->HasOpenBlobFile()) blocks.emplace(table_->BlobFile());
-  TRecordUndo undo(*table_);
+  TUpdateUndo undo(*table_);
   if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
     data.SetLastRecordID(GetRecordId(buffer));
   }
@@ -370,10 +382,7 @@ void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
 }
 
 bool TDataCursor::PostDelete(std::uint32_t n) {
-  TIndexFile::TTreeChange change(table_->IndexFile(), kRecordIdIndexSlot);
-  std::optional<TBlobFile::TBlockChange> blocks;
-  if (table_->HasOpenBlobFile()) blocks.emplace(table_->BlobFile());
-  TRecordUndo undo(*table_);
+  TUpdateUndo undo(*table_);
   std::uint8_t* current = current_record_->GetBuffer();
   TKey key{};
   for (const std::uint8_t slot : KeptIndexes()) {
