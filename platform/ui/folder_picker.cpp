@@ -1,0 +1,34 @@
+#include "platform/ui/folder_picker.h"
+
+#include <stdexcept>
+
+#include <QFileDialog>
+
+#include "platform/ui/qt_text.h"
+#include "platform/ui/service_slot.h"
+
+namespace platform {
+
+namespace {
+ServiceSlot<FolderPicker> folder_picker_slot("folder picker");
+}  // namespace
+
+std::optional<Cp932String> PickFolder(const Cp932String& caption, const Cp932String& start,
+                                      QWidget* owner) {
+  return folder_picker_slot.Get().PickFolder(caption, start, owner);
+}
+
+FolderPicker* SetFolderPicker(FolderPicker* picker) {
+  return folder_picker_slot.Set(picker);
+}
+
+std::optional<Cp932String> QtFolderPicker::PickFolder(const Cp932String& caption, const Cp932String& start,
+                                                      QWidget* owner) {
+  const QString chosen = QFileDialog::getExistingDirectory(owner, ToQString(caption), ToQString(start));
+  if (chosen.isEmpty()) return std::nullopt;
+  QString path = chosen;
+  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  return FromQString(path);
+}
+
+}  // namespace platform

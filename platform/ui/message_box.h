@@ -1,0 +1,67 @@
+#pragma once
+// Message boxes and confirmations. Every box of the program goes through
+// ShowMessageBox, which hands it to the installed service: the Qt dialog in
+// the program, a script in tests (platform/ui/testing/scripted_message_boxes.h).
+
+#include "platform/os/cp932.h"
+#include "platform/ui/modal_result.h"
+
+class QWidget;
+
+namespace platform {
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+
+// The buttons of a box, as a set of flags.
+using TMsgDlgButtons = unsigned;
+inline constexpr TMsgDlgButtons mbYes = 1u << 0;
+inline constexpr TMsgDlgButtons mbNo = 1u << 1;
+inline constexpr TMsgDlgButtons mbOK = 1u << 2;
+inline constexpr TMsgDlgButtons mbCancel = 1u << 3;
+inline constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
+inline constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
+inline constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
+
+// One box: its kind, caption (empty: the kind's standard caption), text and
+// buttons. The texts are the program's CP932 text.
+struct MessageRequest {
+  TMsgDlgType Type = TMsgDlgType::mtInformation;
+  Cp932String Caption;
+  Cp932String Text;
+  TMsgDlgButtons Buttons = mbOK;
+  QWidget* Owner = nullptr;
+};
+
+// Shows boxes and returns the button pressed: mrYes, mrNo, mrOk or mrCancel
+// (closing a box without a button answers mrCancel when it has a Cancel
+// button, else mrNo for a Yes/No box, else mrOk).
+class MessageBoxService {
+ public:
+  virtual ~MessageBoxService() = default;
+  virtual TModalResult Show(const MessageRequest& request) = 0;
+};
+
+// The one function every message box goes through. Throws std::logic_error
+// when no service is installed or the request has no buttons.
+TModalResult ShowMessageBox(const MessageRequest& request);
+
+// The common forms of a box.
+TModalResult MessageDlg(const Cp932String& text, TMsgDlgType type, TMsgDlgButtons buttons);
+void ShowMessage(const Cp932String& text);
+
+// Installs `service` (nullptr removes it); returns the previous one.
+MessageBoxService* SetMessageBoxService(MessageBoxService* service);
+
+// The boxes as Qt dialogs, with Japanese button captions; needs a QApplication.
+class QtMessageBoxes : public MessageBoxService {
+ public:
+  TModalResult Show(const MessageRequest& request) override;
+};
+
+// The standard caption of a kind of box ("警告", "エラー", "情報", "確認").
+Cp932String MessageBoxCaption(TMsgDlgType type);
+
+// The answer of a box closed without pressing a button.
+TModalResult MessageBoxEscapeResult(TMsgDlgButtons buttons);
+
+}  // namespace platform
