@@ -1,0 +1,102 @@
+#include "app/shell/main_window.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/testing/qt_test_application.h"
+
+namespace app {
+namespace {
+
+struct MainMenuButton {
+  const char* Name;
+  const char* Caption;
+  int Page;
+  bool Visible;
+};
+
+// The menu buttons as the program's code expects them.
+const MainMenuButton kMainMenuButtons[] = {
+    {"Button11", "会計期首", 0, true},
+    {"Button12", "繰越金設定", 0, true},
+    {"Button13", "予算設定", 0, true},
+    {"BitBtn13", "勘定科目設定", 0, true},
+    {"BitBtn14", "按 分 割 合", 0, true},
+    {"BitBtn12", "部門登録", 0, true},
+    {"BitBtn11", "データパス名", 0, true},
+    {"Btn12", "", 0, false},
+    {"Button1", "", 0, false},
+    {"Button21", "振替仕訳入力", 1, true},
+    {"Button8", "現金・預金入力", 1, true},
+    {"Button26", "合計処理", 1, false},
+    {"Button27", "内　訳　表", 1, false},
+    {"BitBtn20", "消費税計算", 1, true},
+    {"BitBtn6", "課税取引明細", 1, false},
+    {"Button2", "バックアップコピー", 1, true},
+    {"Button7", "会計の登録＆変更", 1, true},
+    {"BtnHP", "HPを開く", 1, true},
+    {"BtnUP", "バージョンアップ", 1, true},
+    {"BtnREM", "リモートメンテナンス", 1, true},
+    {"Button22", "総勘定元帳", 1, true},
+    {"Button23", "試  算  表", 1, true},
+    {"Button24", "月別集計", 1, true},
+    {"Button25", "決  算  書", 1, true},
+    {"Button5", "資金収支元帳", 1, true},
+    {"Button31", "新年度更新処理", 2, true},
+    {"BitBtn31", "破損ファイルの修復", 2, true},
+    {"BitBtn2", "部門統合", 2, false},
+    {"Button4", "部門データの入力・出力", 2, true},
+    {"Button6", "vezaV9のインポート", 2, true},
+    {"Button3", "社福会計Y9のインポート", 2, true},
+    {"BitBtn3", "学校会計Y9変換CSV出力", 2, true},
+};
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+TEST(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
+  platform::testing::TestQtApplication();
+  Tmain window("/home/u/.local/share/kura-accounting/", "/home/u/.local/share/kura-accounting/2026/");
+  window.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.windowTitle(), Utf8("zuruza（riviz）"));
+  EXPECT_EQ(window.size(), QSize(1024, 768));
+
+  QTabWidget* pages = window.PageControl1();
+  ASSERT_EQ(pages->count(), 3);
+  EXPECT_EQ(pages->tabText(0), Utf8("初期設定メニュー"));
+  EXPECT_EQ(pages->tabText(1), Utf8("メインメニュー"));
+  EXPECT_EQ(pages->tabText(2), Utf8("補助作業メニュー"));
+  EXPECT_EQ(pages->currentIndex(), 1);
+
+  EXPECT_EQ(window.RadioGroup1()->title(), Utf8("部門選択"));
+  EXPECT_TRUE(window.RadioGroup1()->isVisible());
+  EXPECT_EQ(window.findChild<QLabel*>("Panel1Caption")->text(), Utf8("学校法人ぽるて会計[X9]"));
+  EXPECT_EQ(window.findChild<QLabel*>("L3")->text(), Utf8("最新更新日2016年04月27日"));
+  EXPECT_EQ(window.LabelPath()->text(), Utf8("データパス名【/home/u/.local/share/kura-accounting/2026/】"));
+  EXPECT_TRUE(window.findChild<QLabel*>("Ldir")->isHidden());
+
+  for (const MainMenuButton& expected : kMainMenuButtons) {
+    SCOPED_TRACE(expected.Name);
+    auto* button = window.findChild<QPushButton*>(expected.Name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), Utf8(expected.Caption));
+    EXPECT_FALSE(button->isEnabled()) << "no screen opens from it yet";
+    EXPECT_EQ(button->isHidden(), !expected.Visible);
+    EXPECT_TRUE(pages->widget(expected.Page)->isAncestorOf(button));
+  }
+  EXPECT_EQ(window.findChildren<QPushButton*>().size(), std::size(kMainMenuButtons));
+  EXPECT_TRUE(window.findChild<QWidget*>("Panel2")->isVisible());
+
+  window.close();
+  QApplication::processEvents();
+  EXPECT_FALSE(window.isVisible());
+}
+
+}  // namespace
+}  // namespace app
