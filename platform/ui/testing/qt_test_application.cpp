@@ -19,7 +19,7 @@ QApplication& TestQtApplication() {
 
 }  // namespace platform::testing
 
-// The test programs' copy of testing/qt_leaks.supp (the program's smoke run
-// reads that file): fontconfig keeps its pattern caches until the process
-// ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Leak reports from system libraries under Qt, not from our code: fontconfig
+// keeps its pattern caches and the D-Bus library (reached on an X display)
+// its connection data until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
