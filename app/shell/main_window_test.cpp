@@ -56,7 +56,7 @@ const MainMenuButton kMainMenuButtons[] = {
     {"BitBtn3", "学校会計Y9変換CSV出力", 2, true},
 };
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString MenuText(const char* text) { return QString::fromUtf8(text); }
 
 TEST(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
   platform::testing::TestQtApplication();
@@ -64,28 +64,28 @@ TEST(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
   window.show();
   QApplication::processEvents();
   EXPECT_TRUE(window.isVisible());
-  EXPECT_EQ(window.windowTitle(), Utf8("zuruza（riviz）"));
+  EXPECT_EQ(window.windowTitle(), MenuText("zuruza（riviz）"));
   EXPECT_EQ(window.size(), QSize(1024, 768));
 
   QTabWidget* pages = window.PageControl1();
   ASSERT_EQ(pages->count(), 3);
-  EXPECT_EQ(pages->tabText(0), Utf8("初期設定メニュー"));
-  EXPECT_EQ(pages->tabText(1), Utf8("メインメニュー"));
-  EXPECT_EQ(pages->tabText(2), Utf8("補助作業メニュー"));
+  EXPECT_EQ(pages->tabText(0), MenuText("初期設定メニュー"));
+  EXPECT_EQ(pages->tabText(1), MenuText("メインメニュー"));
+  EXPECT_EQ(pages->tabText(2), MenuText("補助作業メニュー"));
   EXPECT_EQ(pages->currentIndex(), 1);
 
-  EXPECT_EQ(window.RadioGroup1()->title(), Utf8("部門選択"));
+  EXPECT_EQ(window.RadioGroup1()->title(), MenuText("部門選択"));
   EXPECT_TRUE(window.RadioGroup1()->isVisible());
-  EXPECT_EQ(window.findChild<QLabel*>("Panel1Caption")->text(), Utf8("学校法人ぽるて会計[X9]"));
-  EXPECT_EQ(window.findChild<QLabel*>("L3")->text(), Utf8("最新更新日2016年04月27日"));
-  EXPECT_EQ(window.LabelPath()->text(), Utf8("データパス名【/home/u/.local/share/kura-accounting/2026/】"));
+  EXPECT_EQ(window.findChild<QLabel*>("Panel1Caption")->text(), MenuText("学校法人ぽるて会計[X9]"));
+  EXPECT_EQ(window.findChild<QLabel*>("L3")->text(), MenuText("最新更新日2016年04月27日"));
+  EXPECT_EQ(window.LabelPath()->text(), MenuText("データパス名【/home/u/.local/share/kura-accounting/2026/】"));
   EXPECT_TRUE(window.findChild<QLabel*>("Ldir")->isHidden());
 
   for (const MainMenuButton& expected : kMainMenuButtons) {
     SCOPED_TRACE(expected.Name);
     auto* button = window.findChild<QPushButton*>(expected.Name);
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), Utf8(expected.Caption));
+    EXPECT_EQ(button->text(), MenuText(expected.Caption));
     EXPECT_FALSE(button->isEnabled()) << "no screen opens from it yet";
     EXPECT_EQ(button->isHidden(), !expected.Visible);
     EXPECT_TRUE(pages->widget(expected.Page)->isAncestorOf(button));

@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 ServiceSlot<DesktopLauncher> desktop_launcher_slot("desktop launcher");
 
-bool HasBlankOrControl(std::string_view text) {
+bool WebAddressHasBlankOrControl(std::string_view text) {
   for (unsigned char c : text) {
     if (c <= 0x20 || c == 0x7F) return true;
   }
@@ -25,7 +25,7 @@ bool HasBlankOrControl(std::string_view text) {
 DesktopLauncher* SetDesktopLauncher(DesktopLauncher* launcher) { return desktop_launcher_slot.Set(launcher); }
 
 std::string CheckedWebAddress(const Cp932String& address) {
-  if (address.empty() || HasBlankOrControl(address.bytes())) return {};
+  if (address.empty() || WebAddressHasBlankOrControl(address.bytes())) return {};
   QUrl url;
   try {
     url = QUrl(ToQString(address), QUrl::StrictMode);

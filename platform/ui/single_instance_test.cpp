@@ -37,7 +37,7 @@ QProcess* StartSecondCopy(const std::string& name) {
 
 // Lets the first copy serve its socket until `done` or 20 seconds.
 template <class Done>
-void ServeUntil(Done done) {
+void ServeFirstCopyUntil(Done done) {
   QDeadlineTimer deadline(20000);
   while (!done() && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -61,7 +61,7 @@ TEST(SingleInstanceTest, SecondCopyInAChildProcessIsRefusedAndBringsTheFirstForw
   ASSERT_TRUE(first.Claim(name, [&activations] { ++activations; }));
 
   std::unique_ptr<QProcess> child(StartSecondCopy(name));
-  ServeUntil([&] { return child->state() == QProcess::NotRunning && activations > 0; });
+  ServeFirstCopyUntil([&] { return child->state() == QProcess::NotRunning && activations > 0; });
   ASSERT_EQ(child->state(), QProcess::NotRunning);
   EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child->exitCode(), 0) << "the second copy's claim was not refused";
@@ -81,7 +81,7 @@ TEST(SingleInstanceTest, TheNameIsFreeAgainWhenTheFirstCopyEnds) {
   LocalSocketSingleInstance next;
   ASSERT_TRUE(next.Claim(name, [&activations] { ++activations; }));
   std::unique_ptr<QProcess> child(StartSecondCopy(name));
-  ServeUntil([&] { return child->state() == QProcess::NotRunning && activations > 0; });
+  ServeFirstCopyUntil([&] { return child->state() == QProcess::NotRunning && activations > 0; });
   EXPECT_EQ(child->exitCode(), 0);
   EXPECT_EQ(activations, 1);
 }
