@@ -15,13 +15,11 @@
 
 #include "app/shell/default_folders.h"
 #include "app/shell/main_window.h"
+#include "app/shell/program_start.h"
 #include "platform/ui/qt_services.h"
 #include "platform/ui/single_instance.h"
 
 namespace {
-
-// The name the running copy is found by.
-constexpr char kSingleInstanceName[] = "Riduz2016";
 
 bool SmokeRun() {
   const char* smoke = std::getenv("KURA_RUN_SMOKE");
@@ -32,27 +30,18 @@ bool SmokeRun() {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName("vavaraD9");
-  app::UseJapaneseFont(application);
+  app::PrepareApplication(application);
   const bool smoke = SmokeRun();
   try {
     platform::QtServices services;
-
-    // A smoke run is a check beside a working copy, not a second copy.
-    std::unique_ptr<app::Tmain> window;
     platform::LocalSocketSingleInstance single_instance;
-    if (!smoke && !single_instance.Claim(kSingleInstanceName, [&window] {
-          if (window) window->BringForward();
-        })) {
-      return 0;  // the running copy comes forward; this one ends silently
-    }
-
-    const app::DefaultFolders folders = app::PrepareDefaultFolders(app::DefaultProgramFolder());
-    window = std::make_unique<app::Tmain>(folders.ProgramDir, folders.DataPath);
-    window->show();
+    // A smoke run is a check beside a working copy, not a second copy.
+    std::unique_ptr<app::Tmain> window =
+        app::OpenMainWindow(smoke ? nullptr : &single_instance, app::DefaultProgramFolder());
+    if (!window) return 0;  // the running copy comes forward; this one ends silently
     if (smoke) {
       QApplication::processEvents();
-      std::cout << "kura-accounting: data folder " << folders.DataPath << std::endl;
+      std::cout << "kura-accounting: data folder " << window->DataPath() << std::endl;
       window->close();
       return 0;
     }

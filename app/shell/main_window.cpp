@@ -123,7 +123,7 @@ QLabel* NamedLabel(QWidget* parent, const char* name, const QString& text) {
 }  // namespace
 
 Tmain::Tmain(const std::string& program_dir, const std::string& data_path, QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent), data_path_(data_path) {
   setObjectName("main");
   setWindowTitle(CaptionText("zuruza（riviz）"));
   setFixedSize(1024, 768);

@@ -24,6 +24,7 @@ class Tmain : public QMainWindow {
   QTabWidget* PageControl1() const { return page_control_; }
   QGroupBox* RadioGroup1() const { return radio_group_; }
   QLabel* LabelPath() const { return label_path_; }
+  const std::string& DataPath() const { return data_path_; }
 
   // Brings the window to the front (a second copy of the program asked).
   void BringForward();
@@ -32,6 +33,7 @@ class Tmain : public QMainWindow {
   QTabWidget* page_control_ = nullptr;
   QGroupBox* radio_group_ = nullptr;
   QLabel* label_path_ = nullptr;
+  std::string data_path_;
 };
 
 // The screens' font: IPA P Gothic when it is installed.
