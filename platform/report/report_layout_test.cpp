@@ -5,7 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/os/testing/temp_folder.h"
 #include "platform/report/report_error.h"
@@ -86,6 +87,10 @@ TEST_F(SampleLedgerTest, HundredTwentyRowsMakeThreePagesWithGroupFootersAndSumma
 
   std::string pdf = File("ledger.pdf");
   ExportReportPdf(prepared, pdf);
+  // To look at the pages: KURA_REPORT_OUTPUT_DIR=folder keeps a copy.
+  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
+    std::filesystem::copy_file(pdf, std::filesystem::path(keep) / "sample_ledger.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
   EXPECT_THAT(RunReportTool("pdfinfo '" + pdf + "'"), ::testing::ContainsRegex("Pages: +3"));
   std::string page1 = PdfPageText(pdf, 1);
   EXPECT_THAT(page1, AllOf(HasSubstr("総勘定元帳"), HasSubstr("学校法人 見本学園"),
