@@ -318,6 +318,7 @@ class ReportPageRunner {
     page.Height = page_.Height();
     ++run_.Context.Page;
     y_ = top_;
+    column_ = 0;
     body_started_ = false;
     ResetChain(page_footer_);
     if (first && title_) PrintChain(title_);
@@ -344,6 +345,11 @@ class ReportPageRunner {
   // cannot loop).
   void PrintBand(const TReportBand* band, int depth = 0) {
     if (!band || !band->Visible || depth > 32) return;
+    if (band->Columns > 1) {
+      PrintInColumns(*band);
+      return;
+    }
+    column_ = 0;
     if (y_ + band->Height > limit_ + 1e-6 && body_started_) {
       EndPage();
       NewPage(false);
@@ -354,14 +360,32 @@ class ReportPageRunner {
     if (!band->ChildName.empty()) PrintBand(page_.FindBand(band->ChildName), depth + 1);
   }
 
-  void Place(const TReportBand& band, double y) {
+  // A record of a band with columns goes right of the one before; the
+  // first column opens a new row (and, when the row does not fit, a page).
+  void PrintInColumns(const TReportBand& band) {
+    if (column_ == 0) {
+      if (y_ + band.Height > limit_ + 1e-6 && body_started_) {
+        EndPage();
+        NewPage(false);
+      }
+      row_y_ = y_;
+      y_ += band.Height;
+      body_started_ = true;
+    }
+    Place(band, row_y_, left_ + column_ * band.ColumnWidth);
+    column_ = (column_ + 1) % band.Columns;
+  }
+
+  void Place(const TReportBand& band, double y) { Place(band, y, left_); }
+
+  void Place(const TReportBand& band, double y, double x) {
     TPreparedPage& page = out_.Pages.back();
     int instance = band_instance_++;
     for (const auto& object : band.Objects) {
       if (!object->Visible) continue;
       std::shared_ptr<const TReportPrintable> resolved = object->Resolve(run_);
       page.Items.push_back(
-          TPreparedItem{resolved ? std::move(resolved) : object, left_, y, band.Kind, instance});
+          TPreparedItem{resolved ? std::move(resolved) : object, x, y, band.Kind, instance});
     }
   }
 
@@ -378,6 +402,8 @@ class ReportPageRunner {
   std::vector<TReportPrintable*> aggregating_;
   TDataSet* data_set_ = nullptr;
   double left_ = 0, top_ = 0, bottom_ = 0, limit_ = 0, y_ = 0;
+  int column_ = 0;     // the next column of a band with columns
+  double row_y_ = 0;   // the top of its current row
   bool body_started_ = false;
 };
 

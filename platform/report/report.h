@@ -43,6 +43,10 @@ class TReportBand {
   std::string GroupName;
   // Any band: the child band printed right after it.
   std::string ChildName;
+  // Master data: records side by side in this many columns (label sheets),
+  // each column `ColumnWidth` report units right of the one before.
+  int Columns = 1;
+  double ColumnWidth = 0;
 
   std::vector<std::shared_ptr<TReportPrintable>> Objects;
 

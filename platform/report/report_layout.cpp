@@ -198,7 +198,7 @@ class ReportLayoutReader {
     std::string name = Text(object, "name", "バンド");
     std::string where = "バンド" + Quoted(name);
     CheckKeys(object, where, {"type", "name", "height", "visible", "startNewPage", "condition",
-                              "dataset", "group", "child", "font", "objects"});
+                              "dataset", "group", "child", "columns", "columnWidth", "font", "objects"});
     static const std::pair<const char*, TReportBandKind> kinds[] = {
         {"title", TReportBandKind::Title},
         {"pageHeader", TReportBandKind::PageHeader},
@@ -225,6 +225,15 @@ class ReportLayoutReader {
     band.DataSetName = Text(object, "dataset", where);
     band.GroupName = Text(object, "group", where);
     band.ChildName = Text(object, "child", where);
+    if (object.contains("columns")) {
+      double columns = Number(object.value("columns"), where + "の列数");
+      if (columns < 1 || columns > 100 || columns != static_cast<int>(columns))
+        Fail(where + ": 列数は 1 から 100 の整数です");
+      band.Columns = static_cast<int>(columns);
+      if (band.Kind != TReportBandKind::MasterData && band.Columns > 1)
+        Fail(where + ": 列に分けられるのはマスターデータだけです");
+    }
+    if (object.contains("columnWidth")) band.ColumnWidth = Length(object.value("columnWidth"), where);
     if (band.Kind == TReportBandKind::MasterData && band.DataSetName.empty())
       Fail(where + ": データセットの名前 (dataset) がありません");
     if (band.Kind == TReportBandKind::GroupHeader && band.Condition.empty())

@@ -15,7 +15,8 @@
 //
 // Lengths are report units (96 per inch) or texts in millimetres ("12.5mm");
 // margins and paper sizes are millimetres. Band types: title, pageHeader,
-// columnHeader, groupHeader (condition, startNewPage), masterData (dataset),
+// columnHeader, groupHeader (condition, startNewPage), masterData (dataset;
+// "columns" and "columnWidth" print records side by side, as on label sheets),
 // groupFooter (group), summary, pageFooter, child; any band may name a
 // "child". Object types: text, field, expr, line, shape, picture. A key the
 // format does not know, a type it does not know or a band it cannot find is

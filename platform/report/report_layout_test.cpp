@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/data/testing/sample_data_set.h"
 #include "platform/os/testing/temp_folder.h"
 #include "platform/report/report_error.h"
 #include "platform/report/report_layout.h"
@@ -226,6 +227,48 @@ TEST(ReportLayoutErrorTest, MissingFileIsNamed) {
   } catch (const EReportError& error) {
     EXPECT_THAT(error.what(), HasSubstr("/nonexistent/ledger.json"));
   }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A sheet of index labels: six columns 33 mm apart, bands 40 mm high, each
+// label's name written vertically.
+constexpr const char* kLabelSheetLayout = R"({
+  "name": "labels",
+  "pages": [{"name": "page1", "paper": "A4", "margins": [10, 11, 8, 5], "bands": [
+    {"type": "masterData", "name": "masterData1", "dataset": "accounts", "height": "40mm",
+     "columns": 6, "columnWidth": "33mm", "objects": [
+      {"type": "field", "name": "Name1", "dataset": "accounts", "field": "name",
+       "left": "1.5mm", "top": "6.5mm", "width": "24mm", "height": "12mm", "vertical": true,
+       "align": "center", "font": {"name": "@ＭＳ Ｐ明朝", "size": 11, "bold": true}}
+    ]}
+  ]}]
+})";
+
+TEST(ReportColumnsTest, LabelSheetPrintsRecordsAcrossSixColumnsThenDown) {
+  auto report = LoadReportLayoutText(kLabelSheetLayout, "labels.json", ".");
+  auto accounts = testing::MakeSampleDataSet(testing::NumberedRows(43));
+  report->SetDataSet("accounts", accounts.get());
+  TPreparedReport prepared = report->Prepare();
+  // Seven rows of six fit on a page (11 + 7 x 40 = 291 mm of 292).
+  ASSERT_EQ(prepared.PageCount(), 2);
+  ASSERT_EQ(prepared.Pages[0].Items.size(), 42u);
+  ASSERT_EQ(prepared.Pages[1].Items.size(), 1u);
+  for (int k = 0; k < 42; ++k) {
+    const TPreparedItem& item = prepared.Pages[0].Items[static_cast<std::size_t>(k)];
+    EXPECT_NEAR(item.OffsetX, MmToReportUnits(10 + 33 * (k % 6)), 1e-6) << k;
+    EXPECT_NEAR(item.OffsetY, MmToReportUnits(11 + 40 * (k / 6)), 1e-6) << k;
+  }
+  EXPECT_NEAR(prepared.Pages[1].Items[0].OffsetX, MmToReportUnits(10), 1e-6);
+  EXPECT_THAT(testing::PreparedPageTexts(prepared, 1), ::testing::ElementsAre("n43"));
+  const auto* label = dynamic_cast<const TReportText*>(prepared.Pages[0].Items[0].Object.get());
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->Vertical);
+  EXPECT_EQ(ReportFontFamily(label->Font.Name), "IPAPMincho");
 }
 
 }  // namespace
