@@ -263,6 +263,9 @@ class ReportPageRunner {
         }
         for (std::size_t k = open_from; k < n; ++k) OpenGroup(k);
         ++run_.Context.Line;
+        // The page breaks before the row counts, so that a page footer's
+        // sums hold only the rows printed above it.
+        EnsureRoom(master_);
         for (TReportPrintable* object : aggregating_) object->Accumulate(run_);
         PrintBand(master_);
         data_set.Next();
@@ -350,24 +353,28 @@ class ReportPageRunner {
       return;
     }
     column_ = 0;
-    if (y_ + band->Height > limit_ + 1e-6 && body_started_) {
-      EndPage();
-      NewPage(false);
-    }
+    EnsureRoom(band);
     Place(*band, y_);
     y_ += band->Height;
     body_started_ = true;
     if (!band->ChildName.empty()) PrintBand(page_.FindBand(band->ChildName), depth + 1);
   }
 
+  // Starts a new page when the band (the first column of a row, for a band
+  // with columns) does not fit below what the page holds.
+  void EnsureRoom(const TReportBand* band) {
+    if (!band || !band->Visible || (band->Columns > 1 && column_ != 0)) return;
+    if (y_ + band->Height > limit_ + 1e-6 && body_started_) {
+      EndPage();
+      NewPage(false);
+    }
+  }
+
   // A record of a band with columns goes right of the one before; the
   // first column opens a new row (and, when the row does not fit, a page).
   void PrintInColumns(const TReportBand& band) {
     if (column_ == 0) {
-      if (y_ + band.Height > limit_ + 1e-6 && body_started_) {
-        EndPage();
-        NewPage(false);
-      }
+      EnsureRoom(&band);
       row_y_ = y_;
       y_ += band.Height;
       body_started_ = true;

@@ -239,29 +239,14 @@ class ReportExpressionParser {
   std::size_t pos_ = 0;
 };
 
-TField* ReportFindField(TDataSet& data_set, const std::string& name) {
-  if (TField* field = data_set.FindField(name)) return field;
-  // Field names of the books are CP932; the layout writes them in UTF-8.
-  try {
-    return data_set.FindField(Utf8ToCp932(name));
-  } catch (const ECp932ConversionError&) {
-    return nullptr;
-  }
-}
-
-void BindNode(ExprNode& node, const TReportContext& context, const std::string& owner) {
+void ReportBindNode(ExprNode& node, const TReportContext& context, const std::string& owner) {
   if (node.kind == ExprNode::Field) {
-    TDataSet* data_set = context.FindDataSet ? context.FindDataSet(node.name) : nullptr;
-    if (!data_set) throw EReportError(ReportMessage(SReportDataSetNotFound, {owner, node.name}));
-    if (!data_set->Active()) data_set->Open();
-    node.field = ReportFindField(*data_set, node.field_name);
-    if (!node.field)
-      throw EReportError(ReportMessage(SReportFieldNotFound, {owner, node.name, node.field_name}));
+    node.field = &BindReportField(context, owner, node.name, node.field_name);
   } else if (node.kind == ExprNode::Variable) {
     node.variable = context.FindVariable ? context.FindVariable(node.name) : nullptr;
     if (!node.variable) throw EReportError(ReportMessage(SReportVariableNotFound, {owner, node.name}));
   }
-  for (auto& arg : node.args) BindNode(*arg, context, owner);
+  for (auto& arg : node.args) ReportBindNode(*arg, context, owner);
 }
 
 bool ReportIsBlank(const TVariant& v) { return v.IsBlank(); }
@@ -305,7 +290,7 @@ int ReportCompare(const TVariant& a, const TVariant& b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-TVariant EvaluateNode(const ExprNode& node, const TReportContext& context) {
+TVariant ReportEvaluateNode(const ExprNode& node, const TReportContext& context) {
   switch (node.kind) {
     case ExprNode::Constant: return node.value;
     case ExprNode::Field: return node.field ? node.field->Value() : TVariant::Null();
@@ -313,26 +298,26 @@ TVariant EvaluateNode(const ExprNode& node, const TReportContext& context) {
     case ExprNode::PageNo: return TVariant(context.Page);
     case ExprNode::TotalPageCount: return TVariant(context.TotalPages);
     case ExprNode::LineNo: return TVariant(context.Line);
-    case ExprNode::Negate: return TVariant(-ReportNumber(EvaluateNode(*node.args[0], context)));
-    case ExprNode::Not: return TVariant(!ReportTruth(EvaluateNode(*node.args[0], context)));
+    case ExprNode::Negate: return TVariant(-ReportNumber(ReportEvaluateNode(*node.args[0], context)));
+    case ExprNode::Not: return TVariant(!ReportTruth(ReportEvaluateNode(*node.args[0], context)));
     case ExprNode::Iif:
-      return ReportTruth(EvaluateNode(*node.args[0], context)) ? EvaluateNode(*node.args[1], context)
-                                                               : EvaluateNode(*node.args[2], context);
+      return ReportTruth(ReportEvaluateNode(*node.args[0], context)) ? ReportEvaluateNode(*node.args[1], context)
+                                                               : ReportEvaluateNode(*node.args[2], context);
     case ExprNode::Sum: return TVariant(node.sum);
     case ExprNode::Count: return TVariant(node.count);
     case ExprNode::Binary: break;
   }
   const std::string& op = node.op;
   if (op == "and") {
-    return TVariant(ReportTruth(EvaluateNode(*node.args[0], context)) &&
-                    ReportTruth(EvaluateNode(*node.args[1], context)));
+    return TVariant(ReportTruth(ReportEvaluateNode(*node.args[0], context)) &&
+                    ReportTruth(ReportEvaluateNode(*node.args[1], context)));
   }
   if (op == "or") {
-    return TVariant(ReportTruth(EvaluateNode(*node.args[0], context)) ||
-                    ReportTruth(EvaluateNode(*node.args[1], context)));
+    return TVariant(ReportTruth(ReportEvaluateNode(*node.args[0], context)) ||
+                    ReportTruth(ReportEvaluateNode(*node.args[1], context)));
   }
-  TVariant a = EvaluateNode(*node.args[0], context);
-  TVariant b = EvaluateNode(*node.args[1], context);
+  TVariant a = ReportEvaluateNode(*node.args[0], context);
+  TVariant b = ReportEvaluateNode(*node.args[1], context);
   if (op == "+") {
     if (a.Type() == TVarType::String || b.Type() == TVarType::String)
       return TVariant(Cp932String(ReportText(a).bytes() + ReportText(b).bytes()));
@@ -355,6 +340,24 @@ TVariant EvaluateNode(const ExprNode& node, const TReportContext& context) {
 }
 
 }  // namespace
+
+TField& BindReportField(const TReportContext& context, const std::string& owner,
+                        const std::string& data_set_name, const std::string& field_name) {
+  TDataSet* data_set = context.FindDataSet ? context.FindDataSet(data_set_name) : nullptr;
+  if (!data_set) throw EReportError(ReportMessage(SReportDataSetNotFound, {owner, data_set_name}));
+  if (!data_set->Active()) data_set->Open();
+  TField* field = data_set->FindField(field_name);
+  if (!field) {
+    try {
+      field = data_set->FindField(Utf8ToCp932(field_name));
+    } catch (const ECp932ConversionError&) {
+      field = nullptr;
+    }
+  }
+  if (!field)
+    throw EReportError(ReportMessage(SReportFieldNotFound, {owner, data_set_name, field_name}));
+  return *field;
+}
 
 bool ReportValueIsNumber(const TVariant& value) {
   switch (value.Type()) {
@@ -381,16 +384,16 @@ TReportExpression::TReportExpression(std::string text, std::string owner)
 
 TReportExpression::~TReportExpression() = default;
 
-void TReportExpression::Bind(const TReportContext& context) { BindNode(*root_, context, owner_); }
+void TReportExpression::Bind(const TReportContext& context) { ReportBindNode(*root_, context, owner_); }
 
 TVariant TReportExpression::Evaluate(const TReportContext& context) const {
-  return EvaluateNode(*root_, context);
+  return ReportEvaluateNode(*root_, context);
 }
 
 void TReportExpression::Accumulate(const TReportContext& context) {
   for (Node* node : aggregates_) {
     ++node->count;
-    if (node->kind == Node::Sum) node->sum += ReportNumber(EvaluateNode(*node->args[0], context));
+    if (node->kind == Node::Sum) node->sum += ReportNumber(ReportEvaluateNode(*node->args[0], context));
   }
 }
 

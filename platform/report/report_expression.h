@@ -68,6 +68,13 @@ class TReportExpression {
   bool uses_total_pages_ = false;
 };
 
+// The field `field_name` of the dataset `data_set_name` (opened when closed);
+// names in the layout are UTF-8, field names of the books CP932, so both
+// forms are tried. EReportError naming `owner`, the dataset and the field
+// when either is missing.
+TField& BindReportField(const TReportContext& context, const std::string& owner,
+                        const std::string& data_set_name, const std::string& field_name);
+
 // A value as a number when it is one (integer, float, currency, Boolean);
 // false for texts, dates and blanks.
 bool ReportValueIsNumber(const TVariant& value);

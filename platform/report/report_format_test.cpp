@@ -6,13 +6,15 @@
 
 #include "platform/data/field_names.h"
 #include "platform/report/report_error.h"
+#include "platform/data/testing/sample_data_set.h"
+#include "platform/report/report.h"
 #include "platform/report/report_objects.h"
 #include "platform/report/testing/fake_era.h"
 
 namespace platform {
 namespace {
 
-struct FormatCase {
+struct ReportFormatCase {
   const char* format;  // UTF-8; empty: no number format
   TVariant value;
   bool hide_zeros;
@@ -24,7 +26,7 @@ TVariant ReportTestCurrency(double yen) {
 }
 
 TEST(ReportFormatTest, NumberFormatsTable) {
-  const FormatCase cases[] = {
+  const ReportFormatCase cases[] = {
       {"#,0;△#,#", TVariant(1234567.0), false, "1,234,567"},
       {"#,0;△#,#", TVariant(-1234567.0), false, "△1,234,567"},
       {"#,0;△#,#", ReportTestCurrency(-5), false, "△5"},
@@ -73,7 +75,7 @@ TEST(ReportFormatTest, DatesGoThroughTheProgramsFormatter) {
   EXPECT_EQ(text.FormatValue(TVariant::Null(), testing::FakeEraDate).bytes(), "");
 }
 
-struct ExpressionCase {
+struct ReportExpressionCase {
   const char* expression;
   const char* expected;  // as printed without a format
 };
@@ -89,7 +91,7 @@ TEST(ReportExpressionTest, OperatorsFunctionsAndVariables) {
   };
   context.Page = 2;
   context.TotalPages = 5;
-  const ExpressionCase cases[] = {
+  const ReportExpressionCase cases[] = {
       {"1 + 2 * 3", "7"},
       {"(1 + 2) * 3", "9"},
       {"-amount / 4", "750"},
@@ -135,6 +137,35 @@ TEST(ReportExpressionTest, SyntaxErrorsNameTheObjectAndTheExpression) {
       EXPECT_THAT(error.what(), ::testing::HasSubstr("memoX"));
       EXPECT_THAT(error.what(), ::testing::HasSubstr(bad));
     }
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(ReportFormatTest, DamagedBookTextIsRefusedWhenTheReportRuns) {
+  TReport report;
+  TReportBand& band = report.AddPage("page1").AddBand(TReportBandKind::MasterData, "masterData1", 20);
+  band.DataSetName = "rows";
+  auto field = std::make_shared<TReportText>();
+  field->Name = "nameText";
+  field->Kind = TReportTextKind::Field;
+  field->DataSetName = "rows";
+  field->FieldName = "name";
+  band.AddObject(field);
+  auto data = testing::MakeSampleDefs();
+  data->Open();
+  // A lead byte without its trail byte, as a damaged table could hold.
+  data->AddRows({{TVariant(1), TVariant(Cp932String(std::string("ab\x82"))), TVariant(1.0)}});
+  report.SetDataSet("rows", data.get());
+  try {
+    report.Prepare();
+    FAIL() << "no error";
+  } catch (const EReportError& error) {
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("nameText"));
   }
 }
 

@@ -130,14 +130,14 @@ TEST_F(SampleLedgerTest, EmptyDatasetPrintsHeadersAndAZeroSummaryOnOnePage) {
 }
 
 // Errors that must name what is missing.
-struct MissingNameCase {
+struct ReportMissingNameCase {
   const char* what;
   std::function<void(TReport&, TDataSet&)> change;
   std::vector<std::string> named;
 };
 
 TEST_F(SampleLedgerTest, MissingDatasetFieldOrVariableIsNamedWhenTheReportRuns) {
-  const MissingNameCase cases[] = {
+  const ReportMissingNameCase cases[] = {
       {"field",
        [](TReport& report, TDataSet&) { report.TextByName("memoF1").FieldName = "kariKingaku"; },
        {"memoF1", "ledger", "kariKingaku"}},
@@ -179,13 +179,13 @@ TEST_F(SampleLedgerTest, MissingDatasetFieldOrVariableIsNamedWhenTheReportRuns) 
       EReportError);
 }
 
-struct BadLayoutCase {
+struct ReportBadLayoutCase {
   const char* json;
   std::vector<std::string> named;
 };
 
 TEST(ReportLayoutErrorTest, BadLayoutIsRefusedNamingTheFault) {
-  const BadLayoutCase cases[] = {
+  const ReportBadLayoutCase cases[] = {
       {R"({"pages": [{"name": "p", "bands": [{"type": "masterData", "name": "md", "dataset": "d",
           "child": "md2"}]}]})",
        {"md", "md2"}},

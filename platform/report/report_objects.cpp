@@ -49,15 +49,6 @@ Cp932String ReportDefaultDateText(TDateTime value) {
   return Cp932String(buffer);
 }
 
-TField* ReportTextFindField(TDataSet& data_set, const std::string& name) {
-  if (TField* field = data_set.FindField(name)) return field;
-  try {
-    return data_set.FindField(Utf8ToCp932(name));
-  } catch (const ECp932ConversionError&) {
-    return nullptr;
-  }
-}
-
 }  // namespace
 
 Cp932String TReportText::FormatValue(const TVariant& value,
@@ -94,12 +85,7 @@ Cp932String TReportText::FormatValue(const TVariant& value,
 void TReportText::Bind(TReportRunInfo& run) {
   field_ = nullptr;
   if (Kind == TReportTextKind::Field) {
-    TDataSet* data_set = run.Context.FindDataSet ? run.Context.FindDataSet(DataSetName) : nullptr;
-    if (!data_set) throw EReportError(ReportMessage(SReportDataSetNotFound, {Name, DataSetName}));
-    if (!data_set->Active()) data_set->Open();
-    field_ = ReportTextFindField(*data_set, FieldName);
-    if (!field_)
-      throw EReportError(ReportMessage(SReportFieldNotFound, {Name, DataSetName, FieldName}));
+    field_ = &BindReportField(run.Context, Name, DataSetName, FieldName);
   } else if (Kind == TReportTextKind::Expression) {
     if (!compiled_ || compiled_->Text() != Expression)
       compiled_ = std::make_shared<TReportExpression>(Expression, Name);
@@ -118,6 +104,13 @@ std::shared_ptr<const TReportPrintable> TReportText::Resolve(const TReportRunInf
   auto copy = std::make_shared<TReportText>(*this);
   copy->resolved_ = true;
   copy->resolved_text_ = FormatValue(value, run.DateFormatter);
+  // Damaged book text is refused here, where the run can report it, rather
+  // than in the middle of drawing a page.
+  try {
+    (void)Cp932ToUtf8(copy->resolved_text_.bytes());
+  } catch (const ECp932ConversionError& error) {
+    throw EReportError(ReportMessage(SReportTextNotPrintable, {Name, error.what()}));
+  }
   copy->resolved_number_.reset();
   if (ReportValueIsNumber(value) && !copy->resolved_text_.empty())
     copy->resolved_number_ = value.AsDouble();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/data/testing/sample_data_set.h"
 #include "platform/report/report_error.h"
 #include "platform/report/report_layout.h"
 #include "platform/report/testing/fake_era.h"
@@ -119,6 +120,57 @@ TEST_F(ReportPropertiesTest, MissingOrWrongNameIsNamedInTheError) {
   } catch (const EReportError& error) {
     EXPECT_THAT(error.what(), HasSubstr("masterData1"));
   }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST_F(ReportPropertiesTest, SumInThePageFooterTotalsEachPage) {
+  auto page_total = std::make_shared<TReportText>();
+  page_total->Name = "PageDebit";
+  page_total->Kind = TReportTextKind::Expression;
+  page_total->Expression = "SUM(ledger.debit)";
+  page_total->FormatKind = TReportFormatKind::Number;
+  page_total->Format = Cp932String::FromUtf8("#,0;△#,#");
+  page_total->Size = {430, 4, 144, 18};
+  report_->BandByName("PageFooter1").AddObject(page_total);
+  // Page 1 holds rows 1-43, page 2 rows 44-89, page 3 rows 90-120.
+  EXPECT_THAT(PreparedTextsNamed(report_->Prepare(), "PageDebit"),
+              ::testing::ElementsAre("631,000", "2,069,000", "2,100,000"));
+}
+
+TEST(ReportChildBandTest, ChildPrintsRightAfterItsBandUnlessHidden) {
+  TReport report;
+  TReportPage& page = report.AddPage("page1");
+  page.TopMargin = 0;
+  TReportBand& master = page.AddBand(TReportBandKind::MasterData, "masterData1", 20);
+  master.DataSetName = "rows";
+  master.ChildName = "Child1";
+  TReportBand& child = page.AddBand(TReportBandKind::Child, "Child1", 10);
+  auto field = std::make_shared<TReportText>();
+  field->Name = "name";
+  field->Kind = TReportTextKind::Field;
+  field->DataSetName = "rows";
+  field->FieldName = "name";
+  master.AddObject(field);
+  auto note = std::make_shared<TReportText>();
+  note->Name = "note";
+  note->Text = Cp932String::FromUtf8("注記");
+  child.AddObject(note);
+  auto data = testing::MakeSampleDataSet(testing::NumberedRows(2));
+  report.SetDataSet("rows", data.get());
+
+  TPreparedReport prepared = report.Prepare();
+  EXPECT_THAT(testing::PreparedPageTexts(prepared, 0), ::testing::ElementsAre("n1", "注記", "n2", "注記"));
+  std::vector<double> tops;
+  for (const TPreparedItem& item : prepared.Pages[0].Items) tops.push_back(item.OffsetY);
+  EXPECT_THAT(tops, ::testing::ElementsAre(0, 20, 30, 50));
+
+  report.SetVisible("Child1", false);
+  EXPECT_THAT(testing::PreparedPageTexts(report.Prepare(), 0), ::testing::ElementsAre("n1", "n2"));
 }
 
 }  // namespace

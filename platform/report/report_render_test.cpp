@@ -32,14 +32,14 @@ class RenderProbePrintable : public TReportPrintable {
   mutable std::vector<std::pair<double, double>> printed_at;
 };
 
-struct InkBox {
+struct RenderInkBox {
   int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
   bool Empty() const { return right < 0; }
 };
 
 // The box of the dark pixels inside `area`.
-InkBox RenderInkIn(const QImage& image, const QRect& area) {
-  InkBox box;
+RenderInkBox RenderInkIn(const QImage& image, const QRect& area) {
+  RenderInkBox box;
   for (int y = area.top(); y <= area.bottom(); ++y) {
     for (int x = area.left(); x <= area.right(); ++x) {
       if (qGray(image.pixel(x, y)) < 128) {
@@ -106,7 +106,7 @@ TEST_F(ReportRenderTest, PictureAndVerticalLabelAtKnownPixels) {
 
   // Four glyphs of about 16 pixels stand one under the other in the column
   // centred at x = 120, from the top of the box.
-  InkBox ink = RenderInkIn(image, QRect(95, 0, 60, 100));
+  RenderInkBox ink = RenderInkIn(image, QRect(95, 0, 60, 100));
   ASSERT_FALSE(ink.Empty());
   EXPECT_GE(ink.left, 110);
   EXPECT_LE(ink.right, 130);
@@ -117,7 +117,7 @@ TEST_F(ReportRenderTest, PictureAndVerticalLabelAtKnownPixels) {
   // Each glyph sits in its own 16-pixel cell: the rows between the cells of
   // glyph 1 and 2 hold ink only where the glyphs reach.
   for (int glyph = 0; glyph < 4; ++glyph) {
-    InkBox cell = RenderInkIn(image, QRect(100, 10 + glyph * 16 + 2, 40, 12));
+    RenderInkBox cell = RenderInkIn(image, QRect(100, 10 + glyph * 16 + 2, 40, 12));
     EXPECT_FALSE(cell.Empty()) << "glyph " << glyph;
   }
 }
