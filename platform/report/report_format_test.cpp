@@ -10,6 +10,7 @@
 #include "platform/report/report.h"
 #include "platform/report/report_objects.h"
 #include "platform/report/testing/fake_era.h"
+#include "platform/report/testing/prepared_texts.h"
 
 namespace platform {
 namespace {
@@ -148,14 +149,7 @@ namespace {
 
 TEST(ReportFormatTest, DamagedBookTextIsRefusedWhenTheReportRuns) {
   TReport report;
-  TReportBand& band = report.AddPage("page1").AddBand(TReportBandKind::MasterData, "masterData1", 20);
-  band.DataSetName = "rows";
-  auto field = std::make_shared<TReportText>();
-  field->Name = "nameText";
-  field->Kind = TReportTextKind::Field;
-  field->DataSetName = "rows";
-  field->FieldName = "name";
-  band.AddObject(field);
+  testing::AddFieldText(testing::AddMasterBand(report, "rows"), "nameText", "rows", "name");
   auto data = testing::MakeSampleDefs();
   data->Open();
   // A lead byte without its trail byte, as a damaged table could hold.

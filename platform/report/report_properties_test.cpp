@@ -144,18 +144,12 @@ TEST_F(ReportPropertiesTest, SumInThePageFooterTotalsEachPage) {
 
 TEST(ReportChildBandTest, ChildPrintsRightAfterItsBandUnlessHidden) {
   TReport report;
-  TReportPage& page = report.AddPage("page1");
+  TReportBand& master = testing::AddMasterBand(report, "rows");
+  TReportPage& page = *report.Pages.front();
   page.TopMargin = 0;
-  TReportBand& master = page.AddBand(TReportBandKind::MasterData, "masterData1", 20);
-  master.DataSetName = "rows";
   master.ChildName = "Child1";
   TReportBand& child = page.AddBand(TReportBandKind::Child, "Child1", 10);
-  auto field = std::make_shared<TReportText>();
-  field->Name = "name";
-  field->Kind = TReportTextKind::Field;
-  field->DataSetName = "rows";
-  field->FieldName = "name";
-  master.AddObject(field);
+  testing::AddFieldText(master, "name", "rows", "name");
   auto note = std::make_shared<TReportText>();
   note->Name = "note";
   note->Text = Cp932String::FromUtf8("注記");

@@ -62,21 +62,9 @@ TEST_F(ReportXlsxTest, LedgerDataBandsBecomeNumbersAndStrings) {
 
 TEST_F(ReportXlsxTest, TextThatLooksLikeAFormulaStaysText) {
   TReport report;
-  TReportPage& page = report.AddPage("page1");
-  TReportBand& band = page.AddBand(TReportBandKind::MasterData, "masterData1", 20);
-  band.DataSetName = "rows";
-  auto name = std::make_shared<TReportText>();
-  name->Name = "name";
-  name->Kind = TReportTextKind::Field;
-  name->DataSetName = "rows";
-  name->FieldName = "name";
-  name->Size = {0, 0, 100, 20};
-  band.AddObject(name);
-  auto amount = std::make_shared<TReportText>(*name);
-  amount->Name = "amount";
-  amount->FieldName = "amount";
-  amount->Size.Left = 100;
-  band.AddObject(amount);
+  TReportBand& band = testing::AddMasterBand(report, "rows");
+  testing::AddFieldText(band, "name", "rows", "name", {0, 0, 100, 20});
+  testing::AddFieldText(band, "amount", "rows", "amount", {100, 0, 100, 20});
   auto data = testing::MakeSampleDataSet({{1, "=1+2", 1500}, {2, "@SUM(A1)", -20}});
   report.SetDataSet("rows", data.get());
   std::string file = File("rows.xlsx");

@@ -7,6 +7,24 @@
 
 namespace platform::testing {
 
+TReportBand& AddMasterBand(TReport& report, const std::string& data_set) {
+  TReportBand& band = report.AddPage("page1").AddBand(TReportBandKind::MasterData, "masterData1", 20);
+  band.DataSetName = data_set;
+  return band;
+}
+
+TReportText& AddFieldText(TReportBand& band, const std::string& name, const std::string& data_set,
+                          const std::string& field, TPrintableSize size) {
+  auto text = std::make_shared<TReportText>();
+  text->Name = name;
+  text->Kind = TReportTextKind::Field;
+  text->DataSetName = data_set;
+  text->FieldName = field;
+  text->Size = size;
+  band.AddObject(text);
+  return *text;
+}
+
 std::vector<std::string> PreparedPageTexts(const TPreparedReport& report, int index) {
   std::vector<std::string> texts;
   for (const TPreparedItem& item : report.Pages.at(static_cast<std::size_t>(index)).Items) {

@@ -1,6 +1,7 @@
 #pragma once
-// Reading prepared pages and output files back in tests: the texts of a
-// prepared page, and the output of the poppler and unzip tools.
+// Building small reports and reading prepared pages and output files back in
+// tests: a master band with data fields, the texts of a prepared page, and
+// the output of the poppler and unzip tools.
 
 #include <string>
 #include <vector>
@@ -8,6 +9,13 @@
 #include "platform/report/report.h"
 
 namespace platform::testing {
+
+// A master data band over the dataset `data_set` on a new page of `report`
+// (A4, margins of 10 mm), named "masterData1", 20 units high.
+TReportBand& AddMasterBand(TReport& report, const std::string& data_set);
+// A data field text on the band, bound to `data_set`.`field`.
+TReportText& AddFieldText(TReportBand& band, const std::string& name, const std::string& data_set,
+                          const std::string& field, TPrintableSize size = {0, 0, 100, 20});
 
 // The printed texts of page `index` (UTF-8), in the order they were placed.
 std::vector<std::string> PreparedPageTexts(const TPreparedReport& report, int index);
