@@ -1,0 +1,271 @@
+#include "platform/report/report_objects.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPolygonF>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+#include "platform/data/field.h"
+#include "platform/data/number_format.h"
+#include "platform/report/report_error.h"
+
+namespace platform {
+
+namespace {
+
+// The device box of a printable at the band offsets.
+QRectF ReportDeviceBox(const TReportPrinter& printer, const TPrintableSize& size, double ox,
+                       double oy) {
+  int x0 = printer.XPos(ox + size.Left), y0 = printer.YPos(oy + size.Top);
+  int x1 = printer.XPos(ox + size.Left + size.Width), y1 = printer.YPos(oy + size.Top + size.Height);
+  return QRectF(x0, y0, x1 - x0, y1 - y0);
+}
+
+// The font scaled so that its points follow the printer's scale whatever the
+// device's own resolution.
+QFont ReportDeviceFont(const TReportFont& font, const TReportPrinter& printer) {
+  QFont qfont = font.ToQFont();
+  int device_dpi = printer.Canvas().device() ? printer.Canvas().device()->logicalDpiY() : 96;
+  if (device_dpi <= 0) device_dpi = 96;
+  qfont.setPointSizeF(std::max(0.1, font.Size * printer.ScaleY() * kReportUnitsPerInch / device_dpi));
+  return qfont;
+}
+
+// Glyphs that lie on their side in vertical writing: the long vowel mark,
+// dashes, brackets and the wave dash.
+bool ReportGlyphTurnsInVertical(const QString& glyph) {
+  static const QString turned = QStringLiteral(
+      "ー－―‐-—～〜…‥（）()「」『』【】〔〕［］[]｛｝{}〈〉《》＜＞<>＝=：:");
+  return glyph.size() == 1 && turned.contains(glyph);
+}
+
+Cp932String ReportDefaultDateText(TDateTime value) {
+  int year, month, day;
+  if (!TryDecodeDate(value, year, month, day)) return Cp932String();
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", year, month, day);
+  return Cp932String(buffer);
+}
+
+}  // namespace
+
+Cp932String TReportText::FormatValue(const TVariant& value,
+                                     const TReportDateFormatter& date_formatter) const {
+  if (value.IsBlank()) return Cp932String();
+  double number = 0;
+  bool is_number = ReportValueIsNumber(value);
+  if (is_number) {
+    number = value.AsDouble();
+  } else if (value.Type() == TVarType::String && FormatKind == TReportFormatKind::Number) {
+    is_number = TryTextToFloat(value.AsString().bytes(), number);
+  }
+  if (is_number) {
+    if (HideZeros && number == 0) return Cp932String();
+    if (FormatKind == TReportFormatKind::Number && !Format.empty())
+      return Cp932String(FormatFloat(Format.bytes(), number));
+    if (value.Type() == TVarType::Integer) return Cp932String(std::to_string(value.AsInt64()));
+    return Cp932String(FloatToText(number));
+  }
+  switch (value.Type()) {
+    case TVarType::DateTime:
+      if (FormatKind == TReportFormatKind::Date && date_formatter)
+        return date_formatter(Format, value.AsDateTime());
+      return ReportDefaultDateText(value.AsDateTime());
+    case TVarType::Boolean:
+      return Cp932String(value.AsBoolean() ? "True" : "False");
+    case TVarType::String:
+      return value.AsString();
+    default:
+      return Cp932String();
+  }
+}
+
+void TReportText::Bind(TReportRunInfo& run) {
+  field_ = nullptr;
+  if (Kind == TReportTextKind::Field) {
+    field_ = &BindReportField(run.Context, Name, DataSetName, FieldName);
+  } else if (Kind == TReportTextKind::Expression) {
+    if (!compiled_ || compiled_->Text() != Expression)
+      compiled_ = std::make_shared<TReportExpression>(Expression, Name);
+    compiled_->Bind(run.Context);
+  }
+}
+
+std::shared_ptr<const TReportPrintable> TReportText::Resolve(const TReportRunInfo& run) const {
+  if (Kind == TReportTextKind::Text) return nullptr;
+  TVariant value;
+  if (Kind == TReportTextKind::Field) {
+    if (field_) value = field_->Value();
+  } else if (compiled_) {
+    value = compiled_->Evaluate(run.Context);
+  }
+  auto copy = std::make_shared<TReportText>(*this);
+  copy->resolved_ = true;
+  copy->resolved_text_ = FormatValue(value, run.DateFormatter);
+  // Damaged book text is refused here, where the run can report it, rather
+  // than in the middle of drawing a page.
+  try {
+    (void)Cp932ToUtf8(copy->resolved_text_.bytes());
+  } catch (const ECp932ConversionError& error) {
+    throw EReportError(ReportMessage(SReportTextNotPrintable, {Name, error.what()}));
+  }
+  copy->resolved_number_.reset();
+  if (ReportValueIsNumber(value) && !copy->resolved_text_.empty())
+    copy->resolved_number_ = value.AsDouble();
+  return copy;
+}
+
+void TReportText::Accumulate(const TReportRunInfo& run) {
+  if (Kind == TReportTextKind::Expression && compiled_) compiled_->Accumulate(run.Context);
+}
+
+void TReportText::ResetAggregates() {
+  if (compiled_) compiled_->ResetAggregates();
+}
+
+bool TReportText::HasAggregates() const {
+  return Kind == TReportTextKind::Expression && compiled_ && compiled_->HasAggregates();
+}
+
+bool TReportText::UsesTotalPages() const {
+  if (Kind != TReportTextKind::Expression) return false;
+  if (compiled_ && compiled_->Text() == Expression) return compiled_->UsesTotalPages();
+  return TReportExpression(Expression, Name).UsesTotalPages();
+}
+
+void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
+  if (!Enabled) return;
+  QPainter& painter = printer.Canvas();
+  QRectF box = ReportDeviceBox(printer, Size, ox, oy);
+  if (Filled) painter.fillRect(box, ReportColor(FillColor));
+  const Cp932String& text = PrintedText();
+  if (!text.empty()) {
+    // Book text becomes UTF-8 here, where it is drawn, and nowhere before.
+    QString utf16 = QString::fromStdString(Cp932ToUtf8(text.bytes()));
+    painter.setFont(ReportDeviceFont(Font, printer));
+    painter.setPen(ReportColor(Font.Color));
+    QRectF inner = box.adjusted(printer.XSize(GapX), printer.YSize(GapY), -printer.XSize(GapX),
+                                -printer.YSize(GapY));
+    if (Vertical) {
+      DrawVertical(printer, inner, utf16);
+    } else {
+      int flags = (HAlign == THAlignment::Left    ? Qt::AlignLeft
+                   : HAlign == THAlignment::Center ? Qt::AlignHCenter
+                                                   : Qt::AlignRight) |
+                  (VAlign == TVAlignment::Top      ? Qt::AlignTop
+                   : VAlign == TVAlignment::Center ? Qt::AlignVCenter
+                                                   : Qt::AlignBottom) |
+                  (WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+      painter.drawText(inner, flags, utf16);
+    }
+  }
+  if (Frame.Any()) {
+    painter.setPen(Frame.Pen.ToQPen(printer.ScaleX()));
+    if (Frame.Top) painter.drawLine(box.topLeft(), QPointF(box.right(), box.top()));
+    if (Frame.Bottom) painter.drawLine(QPointF(box.left(), box.bottom()), box.bottomRight());
+    if (Frame.Left) painter.drawLine(box.topLeft(), QPointF(box.left(), box.bottom()));
+    if (Frame.Right) painter.drawLine(QPointF(box.right(), box.top()), box.bottomRight());
+  }
+}
+
+void TReportText::DrawVertical(TReportPrinter& printer, const QRectF& box, const QString& text) const {
+  QPainter& painter = printer.Canvas();
+  QFontMetricsF metrics(painter.font(), painter.device());
+  std::vector<QString> glyphs;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  int start = 0;
+  for (int next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+    glyphs.push_back(text.mid(start, next - start));
+    start = next;
+  }
+  if (glyphs.empty()) return;
+  const double advance = metrics.height();
+  const double column_width = metrics.height();
+  std::size_t per_column = glyphs.size();
+  if (WordWrap) per_column = std::max<std::size_t>(1, static_cast<std::size_t>(box.height() / advance));
+  std::size_t columns = (glyphs.size() + per_column - 1) / per_column;
+  double block_width = columns * column_width;
+  // Columns run from right to left.
+  double right = HAlign == THAlignment::Left     ? box.left() + block_width
+                 : HAlign == THAlignment::Center ? box.center().x() + block_width / 2
+                                                 : box.right();
+  for (std::size_t column = 0; column < columns; ++column) {
+    std::size_t first = column * per_column;
+    std::size_t count = std::min(per_column, glyphs.size() - first);
+    double column_height = count * advance;
+    double y = VAlign == TVAlignment::Top      ? box.top()
+               : VAlign == TVAlignment::Center ? box.center().y() - column_height / 2
+                                               : box.bottom() - column_height;
+    double cx = right - (column + 0.5) * column_width;
+    for (std::size_t i = 0; i < count; ++i) {
+      const QString& glyph = glyphs[first + i];
+      QRectF cell(cx - column_width / 2, y + i * advance, column_width, advance);
+      if (ReportGlyphTurnsInVertical(glyph)) {
+        painter.save();
+        painter.translate(cell.center());
+        painter.rotate(90);
+        painter.drawText(QRectF(-advance / 2, -column_width / 2, advance, column_width),
+                         Qt::AlignCenter, glyph);
+        painter.restore();
+      } else {
+        painter.drawText(cell, Qt::AlignCenter, glyph);
+      }
+    }
+  }
+}
+
+void TReportLine::Print(TReportPrinter& printer, double ox, double oy) const {
+  if (!Enabled) return;
+  QPainter& painter = printer.Canvas();
+  painter.setPen(Pen.ToQPen(printer.ScaleX()));
+  painter.drawLine(QPointF(printer.XPos(ox + Size.Left), printer.YPos(oy + Size.Top)),
+                   QPointF(printer.XPos(ox + Size.Left + Size.Width),
+                           printer.YPos(oy + Size.Top + Size.Height)));
+}
+
+void TReportShape::Print(TReportPrinter& printer, double ox, double oy) const {
+  if (!Enabled) return;
+  QPainter& painter = printer.Canvas();
+  QRectF box = ReportDeviceBox(printer, Size, ox, oy);
+  painter.setPen(Pen.ToQPen(printer.ScaleX()));
+  painter.setBrush(Filled ? QBrush(ReportColor(FillColor)) : QBrush(Qt::NoBrush));
+  switch (Shape) {
+    case TReportShapeKind::Rectangle: painter.drawRect(box); break;
+    case TReportShapeKind::RoundRectangle: {
+      double radius = std::min(box.width(), box.height()) / 8;
+      painter.drawRoundedRect(box, radius, radius);
+      break;
+    }
+    case TReportShapeKind::Ellipse: painter.drawEllipse(box); break;
+    case TReportShapeKind::Triangle:
+      painter.drawPolygon(QPolygonF({QPointF(box.center().x(), box.top()), box.bottomRight(),
+                                     box.bottomLeft()}));
+      break;
+    case TReportShapeKind::Diamond:
+      painter.drawPolygon(QPolygonF({QPointF(box.center().x(), box.top()),
+                                     QPointF(box.right(), box.center().y()),
+                                     QPointF(box.center().x(), box.bottom()),
+                                     QPointF(box.left(), box.center().y())}));
+      break;
+  }
+  painter.setBrush(Qt::NoBrush);
+}
+
+void TReportPicture::Print(TReportPrinter& printer, double ox, double oy) const {
+  if (!Enabled || Picture.isNull()) return;
+  QPainter& painter = printer.Canvas();
+  QRectF box = ReportDeviceBox(printer, Size, ox, oy);
+  QRectF target = box;
+  if (NaturalSize) {
+    target.setSize(QSizeF(printer.XSize(Picture.width()), printer.YSize(Picture.height())));
+  } else if (KeepAspectRatio) {
+    QSizeF fitted = QSizeF(Picture.size()).scaled(box.size(), Qt::KeepAspectRatio);
+    target = QRectF(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
+                    fitted.width(), fitted.height());
+  }
+  painter.drawImage(target, Picture);
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+// The preview of a prepared report: one page at a time with page navigation
+// (buttons and PageUp/PageDown/Home/End), zoom and a print button. A plain
+// widget, so that the program can show it inside its own modal screen.
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+#include "platform/report/report.h"
+
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
+namespace platform {
+
+class TReportPreview : public QWidget {
+ public:
+  explicit TReportPreview(QWidget* parent = nullptr);
+  ~TReportPreview() override;
+
+  // Shows the report's first page.
+  void SetReport(TPreparedReport report);
+  const TPreparedReport& Report() const { return report_; }
+
+  int PageIndex() const { return page_index_; }  // from 0
+  int PageCount() const { return report_.PageCount(); }
+  // Shows a page; an index outside the report goes to the nearest page.
+  void ShowPage(int index);
+  void FirstPage() { ShowPage(0); }
+  void PriorPage() { ShowPage(page_index_ - 1); }
+  void NextPage() { ShowPage(page_index_ + 1); }
+  void LastPage() { ShowPage(PageCount() - 1); }
+
+  // 1.0 shows the paper at its size on a 96-dpi screen; 0.25 to 4.
+  double Zoom() const { return zoom_; }
+  void SetZoom(double zoom);
+
+  // Runs the print action: the print dialog unless PrintHandler is set.
+  // True when something was printed.
+  bool Print();
+  std::function<bool(const TPreparedReport&)> PrintHandler;
+
+  // The page as shown.
+  const QImage& PageImage() const { return image_; }
+  // The text of the page counter ("2 / 3").
+  QString PageLabelText() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Redraw();
+  void UpdateControls();
+
+  TPreparedReport report_;
+  int page_index_ = 0;
+  double zoom_ = 1.0;
+  QImage image_;
+  QToolButton *first_ = nullptr, *prior_ = nullptr, *next_ = nullptr, *last_ = nullptr;
+  QToolButton* print_ = nullptr;
+  QLabel* page_label_ = nullptr;
+  QComboBox* zoom_box_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QLabel* page_view_ = nullptr;
+};
+
+}  // namespace platform
