@@ -10,7 +10,7 @@
 namespace app {
 namespace {
 
-Cp932String Sjis(const char* utf8) { return Cp932String::FromUtf8(utf8); }
+Cp932String EraSjis(const char* utf8) { return Cp932String::FromUtf8(utf8); }
 
 TDateTime Date(int year, int month, int day) {
   TDateTime value = 0;
@@ -98,7 +98,7 @@ TEST_F(EraDateTest, ParseDateEntry) {
                  std::to_string(c.today.year) + "-" + std::to_string(c.today.month) + "-" +
                  std::to_string(c.today.day));
     SetToday(c.today);
-    const ParsedDate parsed = ParseDateEntry(Sjis(c.text), c.western, Sjis(c.format), false);
+    const ParsedDate parsed = ParseDateEntry(EraSjis(c.text), c.western, EraSjis(c.format), false);
     EXPECT_EQ(parsed.Text.bytes(), c.date);
     EXPECT_EQ(DateText(parsed.Value).bytes(), c.date);
   }
@@ -106,11 +106,11 @@ TEST_F(EraDateTest, ParseDateEntry) {
 
 TEST_F(EraDateTest, NoDateAndBeeps) {
   SetToday(kMay20);
-  EXPECT_TRUE(IsNoDate(ParseDateEntry(Sjis(""), true, Sjis(kWestern), true).Value));
+  EXPECT_TRUE(IsNoDate(ParseDateEntry(EraSjis(""), true, EraSjis(kWestern), true).Value));
   EXPECT_EQ(beeps_.count(), 0);
-  EXPECT_TRUE(IsNoDate(ParseDateEntry(Sjis("2088/1/1"), true, Sjis(kWestern), true).Value));
+  EXPECT_TRUE(IsNoDate(ParseDateEntry(EraSjis("2088/1/1"), true, EraSjis(kWestern), true).Value));
   EXPECT_EQ(beeps_.count(), 1);
-  ParseDateEntry(Sjis("2088/1/1"), true, Sjis(kWestern), false);
+  ParseDateEntry(EraSjis("2088/1/1"), true, EraSjis(kWestern), false);
   EXPECT_EQ(beeps_.count(), 1);
 }
 
@@ -186,19 +186,19 @@ TEST(EraDisplayTest, FormatsInEraAndFixesTheFirstDaysOf1989) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    const Cp932String format = Sjis(c.format);
-    EXPECT_EQ(FixFirstHeiseiYear(FormatDate(format, c.date), format), Sjis(c.shown));
+    const Cp932String format = EraSjis(c.format);
+    EXPECT_EQ(FixFirstHeiseiYear(FormatDate(format, c.date), format), EraSjis(c.shown));
   }
-  EXPECT_EQ(FormatDate(Sjis("gg ee/mm/dd"), Date(1989, 1, 7)), Sjis("昭和 64/01/07"));
-  EXPECT_EQ(FixFirstHeiseiYear(Sjis("昭64/1/7"), Sjis("ge/m/d")), Sjis("平1/1/7"));
-  EXPECT_EQ(FixFirstHeiseiYear(Sjis("昭和 63/01/07"), Sjis(kEra)), Sjis("昭和 63/01/07"));
+  EXPECT_EQ(FormatDate(EraSjis("gg ee/mm/dd"), Date(1989, 1, 7)), EraSjis("昭和 64/01/07"));
+  EXPECT_EQ(FixFirstHeiseiYear(EraSjis("昭64/1/7"), EraSjis("ge/m/d")), EraSjis("平1/1/7"));
+  EXPECT_EQ(FixFirstHeiseiYear(EraSjis("昭和 63/01/07"), EraSjis(kEra)), EraSjis("昭和 63/01/07"));
 }
 
 // The date fields read their own era display back to the same date.
 TEST_F(EraDateTest, EraDisplayParsesBack) {
   SetToday(kMay20);
   for (const char* utf8_format : {"gg ee/mm/dd", "gg ee\"年\" mm\"月\" dd\"日\""}) {
-    const Cp932String format = Sjis(utf8_format);
+    const Cp932String format = EraSjis(utf8_format);
     for (const TDateTime date : {Date(1868, 1, 1), Date(1912, 7, 30), Date(1926, 12, 25),
                                  Date(1989, 1, 1), Date(1989, 1, 7), Date(1989, 1, 8),
                                  Date(2019, 4, 30), Date(2019, 5, 1), Date(2087, 12, 31)}) {

@@ -7,7 +7,7 @@
 namespace app {
 namespace {
 
-Cp932String Sjis(const char* utf8) { return Cp932String::FromUtf8(utf8); }
+Cp932String HelperSjis(const char* utf8) { return Cp932String::FromUtf8(utf8); }
 
 // 表, ソ and 予 end in the byte 0x5C, the same as "\".
 TEST(DbcsPosTest, NeverMatchesInsideADoubleByteCharacter) {
@@ -16,11 +16,11 @@ TEST(DbcsPosTest, NeverMatchesInsideADoubleByteCharacter) {
     int position;
   };
   const Case cases[] = {
-      {Sjis("\\"), Sjis("表\\"), 3},     {Sjis("\\"), Sjis("表ソ予"), 0},
-      {Sjis("\\"), Sjis("ソa\\b"), 4},   {Sjis("表"), Sjis("予算表"), 5},
-      {Sjis("\\表"), Sjis("表表"), 0},  // 0x5C 0x95 0x5C straddles two kanji
-      {Sjis("\\表"), Sjis("予\\表"), 3}, {Sjis("b"), Sjis("abcb"), 2},
-      {Sjis(""), Sjis("abc"), 0},        {Sjis("a"), Sjis(""), 0},
+      {HelperSjis("\\"), HelperSjis("表\\"), 3},     {HelperSjis("\\"), HelperSjis("表ソ予"), 0},
+      {HelperSjis("\\"), HelperSjis("ソa\\b"), 4},   {HelperSjis("表"), HelperSjis("予算表"), 5},
+      {HelperSjis("\\表"), HelperSjis("表表"), 0},  // 0x5C 0x95 0x5C straddles two kanji
+      {HelperSjis("\\表"), HelperSjis("予\\表"), 3}, {HelperSjis("b"), HelperSjis("abcb"), 2},
+      {HelperSjis(""), HelperSjis("abc"), 0},        {HelperSjis("a"), HelperSjis(""), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sub.ToUtf8() + " in " + c.text.ToUtf8());
@@ -35,12 +35,12 @@ TEST(TextHelpersTest, TrimSpacesBySide) {
     Cp932String trimmed;
   };
   const Case cases[] = {
-      {Sjis("　 a　b 　"), "", Sjis("a　b")},
-      {Sjis("　 a 　"), "R", Sjis("　 a")},
-      {Sjis("　 a 　"), "l", Sjis("a 　")},
-      {Sjis("　 a 　"), "lr", Sjis("a")},
-      {Sjis(" a "), "x", Sjis(" a ")},
-      {Sjis("　 　"), "", Sjis("")},
+      {HelperSjis("　 a　b 　"), "", HelperSjis("a　b")},
+      {HelperSjis("　 a 　"), "R", HelperSjis("　 a")},
+      {HelperSjis("　 a 　"), "l", HelperSjis("a 　")},
+      {HelperSjis("　 a 　"), "lr", HelperSjis("a")},
+      {HelperSjis(" a "), "x", HelperSjis(" a ")},
+      {HelperSjis("　 　"), "", HelperSjis("")},
       // 0x81 0x40 at the end, but 0x81 is the trail byte of "＝": no blank.
       {Cp932String("\x81\x81\x40"), "", Cp932String("\x81\x81\x40")},
   };
@@ -51,18 +51,18 @@ TEST(TextHelpersTest, TrimSpacesBySide) {
 }
 
 TEST(TextHelpersTest, RemovesOrBlanksDoubleByteCharacters) {
-  EXPECT_EQ(RemoveDoubleByteChars(Sjis("a表\\ｱ予b")), Sjis("a\\ｱb"));
-  EXPECT_EQ(BlankDoubleByteChars(Sjis("a表\\ｱ予b")), Sjis("a  \\ｱ  b"));
+  EXPECT_EQ(RemoveDoubleByteChars(HelperSjis("a表\\ｱ予b")), HelperSjis("a\\ｱb"));
+  EXPECT_EQ(BlankDoubleByteChars(HelperSjis("a表\\ｱ予b")), HelperSjis("a  \\ｱ  b"));
   // A lead byte cut from its trail byte is no single-byte character either.
   EXPECT_EQ(RemoveDoubleByteChars(Cp932String("a\x95")), Cp932String("a"));
   EXPECT_EQ(BlankDoubleByteChars(Cp932String("a\x95")), Cp932String("a "));
 }
 
 TEST(TextHelpersTest, DeleteAllKeepsTrailBytes) {
-  EXPECT_EQ(DeleteAll(Sjis("\\"), Sjis("表\\a\\ソ")), Sjis("表aソ"));
-  EXPECT_EQ(DeleteAll(Sjis(","), Sjis("1,234,567")), Sjis("1234567"));
-  EXPECT_EQ(DeleteAll(Sjis("予算"), Sjis("予算表予算")), Sjis("表"));
-  EXPECT_EQ(DeleteAll(Sjis(""), Sjis("abc")), Sjis("abc"));
+  EXPECT_EQ(DeleteAll(HelperSjis("\\"), HelperSjis("表\\a\\ソ")), HelperSjis("表aソ"));
+  EXPECT_EQ(DeleteAll(HelperSjis(","), HelperSjis("1,234,567")), HelperSjis("1234567"));
+  EXPECT_EQ(DeleteAll(HelperSjis("予算"), HelperSjis("予算表予算")), HelperSjis("表"));
+  EXPECT_EQ(DeleteAll(HelperSjis(""), HelperSjis("abc")), HelperSjis("abc"));
 }
 
 TEST(TextHelpersTest, NumericText) {
@@ -71,14 +71,14 @@ TEST(TextHelpersTest, NumericText) {
     const char* number;
   };
   const Case cases[] = {
-      {Sjis("-1,234.5.6"), "-1234.56"},
-      {Sjis("abc"), "0"},
-      {Sjis(""), "0"},
-      {Sjis("-"), "0"},
-      {Sjis("1.2.3"), "1.23"},
-      {Sjis("￥1,000-"), "-1000"},
-      {Sjis("１２3"), "3"},
-      {Sjis(" 0.50 "), "0.50"},
+      {HelperSjis("-1,234.5.6"), "-1234.56"},
+      {HelperSjis("abc"), "0"},
+      {HelperSjis(""), "0"},
+      {HelperSjis("-"), "0"},
+      {HelperSjis("1.2.3"), "1.23"},
+      {HelperSjis("￥1,000-"), "-1000"},
+      {HelperSjis("１２3"), "3"},
+      {HelperSjis(" 0.50 "), "0.50"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.ToUtf8());

@@ -57,7 +57,7 @@ TEST(Bcd, CurrencyToBCDAcrossScales) {
       {kMaxCurrency, 0, "922337203685478.", -1},  // rounds beyond the range
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.value << " at " << c.decimals);
+    SCOPED_TRACE(::testing::Message() << c.value << " at " << c.decimals);
     TBcd bcd;
     ASSERT_TRUE(CurrencyToBCD(c.value, c.decimals, bcd));
     EXPECT_EQ(bcd.Precision, kBcdPrecision);

@@ -17,7 +17,7 @@
 namespace kura {
 namespace {
 
-constexpr std::size_t kMaxMessageLength = 255;
+constexpr std::size_t kLexerMaxMessageLength = 255;
 
 bool IsBlankChar(unsigned char c) { return c >= 1 && c <= 32; }
 
@@ -53,7 +53,7 @@ void TExpressionParser::SetText(std::string_view text) {
 }
 
 void TExpressionParser::SyntaxError(std::string_view message) const {
-  const std::string text = platform::Cp932Cut(message, kMaxMessageLength);
+  const std::string text = platform::Cp932Cut(message, kLexerMaxMessageLength);
   RaiseEngineError(ErrorCode, {.database = DatabaseName, .table = TableName, .message = text});
 }
 

@@ -48,9 +48,9 @@ class TNestingGuard {
 
 namespace {
 
-constexpr std::size_t kMaxNameLength = 255;
+constexpr std::size_t kParserMaxNameLength = 255;
 
-std::string ShortName(std::string_view name) { return platform::Cp932Cut(name, kMaxNameLength); }
+std::string ShortName(std::string_view name) { return platform::Cp932Cut(name, kParserMaxNameLength); }
 
 TExpTreeHolder NewNode(std::uint8_t kind, std::uint8_t code, std::string text) {
   TExpTreeHolder node(NewExpToken());

@@ -491,14 +491,14 @@ TEST(ExpressionParser, NestingAndHeightAreBounded) {
 
 // Stands in for the SQL engine: a statement owns the parser, its queries
 // and its parameter list.
-struct TFakeQuery {
+struct TParserFakeQuery {
   bool sub_select = false;
   int nested = 0;
 };
 
 struct TFakeStatement {
   TExpressionParser* parser = nullptr;
-  std::vector<TFakeQuery> queries = std::vector<TFakeQuery>(4);
+  std::vector<TParserFakeQuery> queries = std::vector<TParserFakeQuery>(4);
   std::size_t query_count = 0;
   std::vector<TDataQuery*> added;
   std::vector<TExpToken*> parameters;
@@ -509,7 +509,7 @@ TFakeStatement* current_statement = nullptr;
 TFakeStatement* Fake(TQueryStatement* statement) {
   return reinterpret_cast<TFakeStatement*>(statement);
 }
-TFakeQuery* Fake(TDataQuery* query) { return reinterpret_cast<TFakeQuery*>(query); }
+TParserFakeQuery* Fake(TDataQuery* query) { return reinterpret_cast<TParserFakeQuery*>(query); }
 
 const TSqlEngineHooks kFakeHooks = {
     .CreateQuery =

@@ -27,7 +27,7 @@ bool IsRawType(std::uint8_t type) {
   return type == kFieldTypeBytes || type == kFieldTypeVarBytes;
 }
 
-bool IsIntegerType(std::uint8_t type) {
+bool IsIntegerFieldType(std::uint8_t type) {
   return type == kFieldTypeSmallInt || type == kFieldTypeInteger || type == kFieldTypeWord ||
          type == kFieldTypeLargeInt;
 }
@@ -171,7 +171,7 @@ Outcome FromInteger(std::int64_t value, std::uint8_t source_type, const ValueByt
     return PutCurrencyAsBCD(buffer, value * kCurrencyScale, scale) ? Outcome::kDone
                                                                    : Outcome::kFailed;
   }
-  if (IsIntegerType(type)) {
+  if (IsIntegerFieldType(type)) {
     return PutInteger(buffer, type, value) ? Outcome::kDone : Outcome::kFailed;
   }
   if (type == kFieldTypeBoolean &&
@@ -194,7 +194,7 @@ Outcome FromBoolean(std::uint16_t value, const ValueBytes& source, std::size_t s
     PutText(buffer, BooleanToText(truth));
     return Outcome::kDone;
   }
-  if (IsIntegerType(type)) {
+  if (IsIntegerFieldType(type)) {
     PutInteger(buffer, type, truth ? 1 : 0);
     return Outcome::kDone;
   }
@@ -217,7 +217,7 @@ Outcome FromFloat(double value, const ValueBytes& source, std::size_t source_siz
     PutText(buffer, FloatToText(value));
     return Outcome::kDone;
   }
-  if (IsIntegerType(type)) {
+  if (IsIntegerFieldType(type)) {
     const long double whole = std::trunc(static_cast<long double>(value));
     if (!(whole >= -kTwoTo63 && whole < kTwoTo63)) return Outcome::kFailed;
     return PutInteger(buffer, type, static_cast<std::int64_t>(whole)) ? Outcome::kDone
@@ -243,7 +243,7 @@ Outcome FromBCD(const ValueBytes& source, std::size_t source_size, std::uint8_t 
     CopyBytes(buffer, source, source_size, size);
     return Outcome::kDone;
   }
-  if (type != kFieldTypeString && type != kFieldTypeFloat && !IsIntegerType(type)) {
+  if (type != kFieldTypeString && type != kFieldTypeFloat && !IsIntegerFieldType(type)) {
     return Outcome::kUnsupported;
   }
   const Currency value = BCDToCurrency(ReadBcd(source.data()));

@@ -62,7 +62,7 @@ Value Float(double x) {
   return v;
 }
 // A BCD of `units` ten-thousandths at the scale.
-Value Bcd(Currency units, std::uint8_t scale) {
+Value BcdValue(Currency units, std::uint8_t scale) {
   Value v{kFieldTypeBCD, kBCDSize, scale};
   TBcd bcd;
   EXPECT_TRUE(CurrencyToBCD(units, scale, bcd));
@@ -78,7 +78,7 @@ std::int32_t DayCount(int y, unsigned m, unsigned d) {
              sys_days{year{y} / month{m} / day{d}}.time_since_epoch().count()) +
          719163;
 }
-Value Date(int y, unsigned m, unsigned d) {
+Value DateValue(int y, unsigned m, unsigned d) {
   Value v{kFieldTypeDate, 4};
   PutStoredDate(v.bytes.data(), DayCount(y, m, d));
   return v;
@@ -89,7 +89,7 @@ Value DateDay(std::int32_t day) {
   return v;
 }
 std::int32_t Ms(int h, int m, int s = 0, int ms = 0) { return ((h * 60 + m) * 60 + s) * 1000 + ms; }
-Value Time(std::int32_t msecs) {
+Value TimeValue(std::int32_t msecs) {
   Value v{kFieldTypeTime, 4};
   PutStoredTime(v.bytes.data(), msecs);
   return v;
@@ -119,10 +119,10 @@ struct Case {
 TEST(ConvertFieldValue, ConvertsEveryListedPair) {
   const Case cases[] = {
       // string
-      {"string to date", Str("2024-3-7"), Date(2024, 3, 7), true},
+      {"string to date", Str("2024-3-7"), DateValue(2024, 3, 7), true},
       {"bad date", Str("2024/03/07"), DateDay(kZeroDay), false},
-      {"string to time", Str("1:05 pm"), Time(Ms(13, 5)), true},
-      {"bad time", Str("13:05 PM"), Time(0), false},
+      {"string to time", Str("1:05 pm"), TimeValue(Ms(13, 5)), true},
+      {"bad time", Str("13:05 PM"), TimeValue(0), false},
       {"string to timestamp", Str("2024-03-07 10:00:00.5"),
        Stamp(DayCount(2024, 3, 7), Ms(10, 0, 0, 5)), true},
       {"time alone to timestamp", Str("10:30"), Stamp(kZeroDay, Ms(10, 30)), true},
@@ -143,9 +143,9 @@ TEST(ConvertFieldValue, ConvertsEveryListedPair) {
       {"decimal to integer", Str("1.5"), Int(0), false},
       {"string to float", Str("-1.5E-6"), Float(-1.5e-6), true},
       {"bad float", Str("1,5"), Float(0), false},
-      {"string to BCD", Str("12.345"), Bcd(123500, 2), true},  // 12.35
-      {"string to BCD scale 4", Str("-0.00015"), Bcd(-2, 4), true},
-      {"negative half to BCD", Str("-12.345"), Bcd(-123500, 2), true},
+      {"string to BCD", Str("12.345"), BcdValue(123500, 2), true},  // 12.35
+      {"string to BCD scale 4", Str("-0.00015"), BcdValue(-2, 4), true},
+      {"negative half to BCD", Str("-12.345"), BcdValue(-123500, 2), true},
       {"bad BCD text", Str("1e3"), EmptyBcd(2), false},
       {"string to bytes", Str("abc", 10), Raw(kFieldTypeBytes, {'a', 'b', 'c', 0}, 4), true},
       {"string cut to bytes", Str("abcdef", 10), Raw(kFieldTypeVarBytes, {'a', 'b', 'c'}, 3),
@@ -154,7 +154,7 @@ TEST(ConvertFieldValue, ConvertsEveryListedPair) {
       // integer
       {"integer to string", Int(-42), Str("-42", 10), true},
       {"integer to float", Int(2147483647), Float(2147483647.0), true},
-      {"integer to BCD", Int(-7), Bcd(-70000, 2), true},
+      {"integer to BCD", Int(-7), BcdValue(-70000, 2), true},
       {"integer to largeint", Int(-1), Large(-1), true},
       {"integer to smallint", Int(-32768), SmallInt(-32768), true},
       {"integer 70000 to smallint fails", Int(70000), SmallInt(0), false},
@@ -166,7 +166,7 @@ TEST(ConvertFieldValue, ConvertsEveryListedPair) {
       // smallint
       {"smallint to string", SmallInt(-5), Str("-5", 6), true},
       {"smallint to float", SmallInt(-5), Float(-5.0), true},
-      {"smallint to BCD", SmallInt(-5), Bcd(-50000, 0), true},
+      {"smallint to BCD", SmallInt(-5), BcdValue(-50000, 0), true},
       {"smallint to integer", SmallInt(-5), Int(-5), true},
       {"smallint to largeint", SmallInt(-5), Large(-5), true},
       {"smallint -1 to word fails", SmallInt(-1), Word(0), false},
@@ -178,7 +178,7 @@ TEST(ConvertFieldValue, ConvertsEveryListedPair) {
       // word
       {"word to string", Word(65535), Str("65535", 6), true},
       {"word to float", Word(65535), Float(65535.0), true},
-      {"word to BCD", Word(65535), Bcd(655350000, 4), true},
+      {"word to BCD", Word(65535), BcdValue(655350000, 4), true},
       {"word to integer", Word(65535), Int(65535), true},
       {"word to largeint", Word(65535), Large(65535), true},
       {"word 40000 to smallint fails", Word(40000), SmallInt(0), false},
@@ -189,7 +189,7 @@ TEST(ConvertFieldValue, ConvertsEveryListedPair) {
       {"largeint to string", Large(std::numeric_limits<std::int64_t>::min()),
        Str("-9223372036854775808", 30), true},
       {"largeint to float", Large(9007199254740993), Float(9007199254740992.0), true},
-      {"largeint to BCD", Large(922337203685477), Bcd(9223372036854770000, 0), true},
+      {"largeint to BCD", Large(922337203685477), BcdValue(9223372036854770000, 0), true},
       {"largeint beyond currency", Large(922337203685478), EmptyBcd(0), false},
       {"largeint to integer", Large(-2147483648), Int(-2147483648), true},
       {"largeint 2^32 to integer fails", Large(4294967296), Int(0), false},
@@ -204,7 +204,7 @@ TEST(ConvertFieldValue, ConvertsEveryListedPair) {
       {"boolean to word", Bool(1), Word(1), true},
       {"boolean to integer", Bool(0), Int(0), true},
       {"boolean to largeint", Bool(1), Large(1), true},
-      {"boolean to BCD", Bool(1), Bcd(10000, 2), true},
+      {"boolean to BCD", Bool(1), BcdValue(10000, 2), true},
       {"boolean to bytes", Bool(1), Raw(kFieldTypeBytes, {1, 0}, 2), true},
       {"boolean to float", Bool(1), Zeros(kFieldTypeFloat), false},
       // float
@@ -218,9 +218,9 @@ TEST(ConvertFieldValue, ConvertsEveryListedPair) {
       {"float 3e9 to integer fails", Float(3e9), Int(0), false},
       {"float 40000 to smallint fails", Float(40000.5), SmallInt(0), false},
       {"float to word", Float(65535.9), Word(65535), true},
-      {"float to BCD", Float(1.23456), Bcd(12346, 4), true},
-      {"float to BCD scale 2", Float(1.23456), Bcd(12300, 2), true},
-      {"negative float to BCD", Float(-1.23456), Bcd(-12346, 4), true},
+      {"float to BCD", Float(1.23456), BcdValue(12346, 4), true},
+      {"float to BCD scale 2", Float(1.23456), BcdValue(12300, 2), true},
+      {"negative float to BCD", Float(-1.23456), BcdValue(-12346, 4), true},
       {"float 1e15 to BCD fails", Float(1e15), EmptyBcd(2), false},
       {"float infinity to BCD fails", Float(std::numeric_limits<double>::infinity()),
        EmptyBcd(2), false},
@@ -228,31 +228,31 @@ TEST(ConvertFieldValue, ConvertsEveryListedPair) {
       {"float to boolean", Float(1), Zeros(kFieldTypeBoolean), false},
       {"float to date", Float(1), Zeros(kFieldTypeDate), false},
       // BCD
-      {"BCD to string", Bcd(-125000, 2), Str("-12.5", 10), true},
-      {"BCD whole to string", Bcd(10000, 2), Str("1", 10), true},
-      {"BCD to float", Bcd(-125000, 2), Float(-12.5), true},
-      {"BCD to integer", Bcd(-129999, 4), Int(-12), true},
-      {"BCD to largeint", Bcd(9223372036854775807, 4), Large(922337203685477), true},
-      {"BCD to smallint fails", Bcd(400000000, 0), SmallInt(0), false},
-      {"BCD to word", Bcd(655359999, 4), Word(65535), true},
-      {"BCD to bytes", Bcd(10000, 0), Raw(kFieldTypeBytes, {32, 0}, 2), true},
+      {"BCD to string", BcdValue(-125000, 2), Str("-12.5", 10), true},
+      {"BCD whole to string", BcdValue(10000, 2), Str("1", 10), true},
+      {"BCD to float", BcdValue(-125000, 2), Float(-12.5), true},
+      {"BCD to integer", BcdValue(-129999, 4), Int(-12), true},
+      {"BCD to largeint", BcdValue(9223372036854775807, 4), Large(922337203685477), true},
+      {"BCD to smallint fails", BcdValue(400000000, 0), SmallInt(0), false},
+      {"BCD to word", BcdValue(655359999, 4), Word(65535), true},
+      {"BCD to bytes", BcdValue(10000, 0), Raw(kFieldTypeBytes, {32, 0}, 2), true},
       {"damaged BCD", Raw(kFieldTypeBCD, {32, 40}, kBCDSize), Int(0), false},
-      {"BCD to boolean", Bcd(10000, 0), Zeros(kFieldTypeBoolean), false},
+      {"BCD to boolean", BcdValue(10000, 0), Zeros(kFieldTypeBoolean), false},
       // date, time, timestamp
-      {"date to string", Date(2024, 3, 7), Str("2024-03-07", 12), true},
-      {"date to timestamp", Date(2024, 3, 7), Stamp(DayCount(2024, 3, 7), 0), true},
+      {"date to string", DateValue(2024, 3, 7), Str("2024-03-07", 12), true},
+      {"date to timestamp", DateValue(2024, 3, 7), Stamp(DayCount(2024, 3, 7), 0), true},
       {"date 0 to string fails", DateDay(0), Str(""), false},
       {"date to bytes", DateDay(0x01020304), Raw(kFieldTypeBytes, {4, 3, 2, 1}), true},
-      {"date to time", Date(2024, 3, 7), Zeros(kFieldTypeTime), false},
-      {"date to integer", Date(2024, 3, 7), Zeros(kFieldTypeInteger), false},
-      {"time to string", Time(Ms(10, 0, 1, 5)), Str("10:00:01.5", 16), true},
-      {"time to timestamp", Time(Ms(10, 30)), Stamp(kZeroDay, Ms(10, 30)), true},
-      {"time beyond a day fails", Time(86400000), Stamp(kZeroDay, 0), false},
-      {"time to date", Time(1), Zeros(kFieldTypeDate), false},
+      {"date to time", DateValue(2024, 3, 7), Zeros(kFieldTypeTime), false},
+      {"date to integer", DateValue(2024, 3, 7), Zeros(kFieldTypeInteger), false},
+      {"time to string", TimeValue(Ms(10, 0, 1, 5)), Str("10:00:01.5", 16), true},
+      {"time to timestamp", TimeValue(Ms(10, 30)), Stamp(kZeroDay, Ms(10, 30)), true},
+      {"time beyond a day fails", TimeValue(86400000), Stamp(kZeroDay, 0), false},
+      {"time to date", TimeValue(1), Zeros(kFieldTypeDate), false},
       {"timestamp to string", Stamp(DayCount(2024, 3, 7), Ms(23, 59, 59, 999)),
        Str("2024-03-07 23:59:59.999", 30), true},
-      {"timestamp to date", Stamp(DayCount(2024, 3, 7), Ms(23, 59)), Date(2024, 3, 7), true},
-      {"timestamp to time", Stamp(DayCount(2024, 3, 7), Ms(23, 59)), Time(Ms(23, 59)), true},
+      {"timestamp to date", Stamp(DayCount(2024, 3, 7), Ms(23, 59)), DateValue(2024, 3, 7), true},
+      {"timestamp to time", Stamp(DayCount(2024, 3, 7), Ms(23, 59)), TimeValue(Ms(23, 59)), true},
       {"negative timestamp fails", Stamp(-1, 0), DateDay(kZeroDay), false},
       {"timestamp to float", Stamp(1, 0), Zeros(kFieldTypeFloat), false},
       // bytes and varbytes
@@ -280,7 +280,7 @@ TEST(ConvertFieldValue, SameTypeCutsTextsAndBytesOnly) {
       {"string cut", Str("abcdef", 7), Str("abcd", 4), true},
       {"string kept", Str("ab", 3), Str("ab", 10), true},
       {"bytes cut", Raw(kFieldTypeBytes, {1, 2, 3, 4}), Raw(kFieldTypeBytes, {1, 2}), true},
-      {"BCD keeps its scale", Bcd(12345, 4), Bcd(12345, 4), true},
+      {"BCD keeps its scale", BcdValue(12345, 4), BcdValue(12345, 4), true},
       {"integer untouched", Int(-1), Int(-1), true},
   };
   for (const Case& c : cases) {
@@ -303,12 +303,12 @@ TEST(ConvertFieldValue, SameTypeCutsTextsAndBytesOnly) {
 }
 
 TEST(ConvertFieldValue, RoundTripsThroughTexts) {
-  const Value values[] = {Date(1, 1, 1),         Date(9999, 12, 31),  Time(Ms(10, 0, 1, 500)),
-                          Time(Ms(23, 59)),      Stamp(kZeroDay, 1001),  Float(-1.5e-300),
-                          Float(123.456),        Bcd(-12345678, 4),   Bool(1),
+  const Value values[] = {DateValue(1, 1, 1),         DateValue(9999, 12, 31),  TimeValue(Ms(10, 0, 1, 500)),
+                          TimeValue(Ms(23, 59)),      Stamp(kZeroDay, 1001),  Float(-1.5e-300),
+                          Float(123.456),        BcdValue(-12345678, 4),   Bool(1),
                           Large(-9223372036854775807 - 1), SmallInt(-32768), Word(65535)};
   for (const Value& v : values) {
-    SCOPED_TRACE(testing::Message() << "type " << int(v.type));
+    SCOPED_TRACE(::testing::Message() << "type " << int(v.type));
     Buffer buffer = v.bytes;
     ASSERT_TRUE(ConvertFieldValue(v.type, v.size, v.scale, kFieldTypeString, 251, 0,
                                   buffer.data()));
@@ -317,10 +317,10 @@ TEST(ConvertFieldValue, RoundTripsThroughTexts) {
     EXPECT_EQ(buffer, v.bytes);
   }
   // A time through a timestamp and back is unchanged.
-  Buffer buffer = Time(Ms(13, 14, 15, 16)).bytes;
+  Buffer buffer = TimeValue(Ms(13, 14, 15, 16)).bytes;
   ASSERT_TRUE(ConvertFieldValue(kFieldTypeTime, 4, 0, kFieldTypeTimestamp, 8, 0, buffer.data()));
   ASSERT_TRUE(ConvertFieldValue(kFieldTypeTimestamp, 8, 0, kFieldTypeTime, 4, 0, buffer.data()));
-  EXPECT_EQ(buffer, Time(Ms(13, 14, 15, 16)).bytes);
+  EXPECT_EQ(buffer, TimeValue(Ms(13, 14, 15, 16)).bytes);
 }
 
 TEST(ConvertFieldValue, NormalizesBooleans) {

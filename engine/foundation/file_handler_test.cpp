@@ -15,7 +15,7 @@ namespace kura {
 namespace {
 
 class FileHandlerTest : public platform::testing::TempFolderTest,
-                        public testing::WithParamInterface<bool> {
+                        public ::testing::WithParamInterface<bool> {
  protected:
   // A handler on `name` in the test's own file list.
   std::unique_ptr<TFileHandler> Handler(const std::string& name, bool exclusive = false) {
@@ -38,7 +38,7 @@ class FileHandlerTest : public platform::testing::TempFolderTest,
   TFileList list_;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothKinds, FileHandlerTest, testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(BothKinds, FileHandlerTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Memory" : "Disk"; });
 
 TEST_P(FileHandlerTest, MissingFileRaisesNotFoundWithItsName) {
@@ -108,7 +108,7 @@ TEST_P(FileHandlerTest, ExclusiveAndSharedHandlers) {
                {false, true, KURA_OSEACCES},
                {true, true, KURA_OSEACCES}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.first_exclusive << c.second_exclusive);
+    SCOPED_TRACE(::testing::Message() << c.first_exclusive << c.second_exclusive);
     auto first = Handler("t.dat", c.first_exclusive);
     auto second = Handler("T.DAT", c.second_exclusive);
     first->OpenFile();

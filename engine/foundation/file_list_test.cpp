@@ -84,13 +84,13 @@ class FileListFixture : public platform::testing::TempFolderTest {
   TFileList list_;
 };
 
-class FileListTest : public FileListFixture, public testing::WithParamInterface<TFileKind> {
+class FileListTest : public FileListFixture, public ::testing::WithParamInterface<TFileKind> {
  protected:
   FileListTest() { kind_ = GetParam(); }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, FileListTest,
-                         testing::Values(TFileKind::Disk, TFileKind::Memory),
+                         ::testing::Values(TFileKind::Disk, TFileKind::Memory),
                          [](const auto& info) {
                            return info.param == TFileKind::Disk ? "Disk" : "Memory";
                          });
@@ -118,7 +118,7 @@ TEST_P(FileListTest, ExclusiveHandlesRefuseOthers) {
     bool allowed;
   } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}, {true, true, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.first_exclusive << c.second_exclusive);
+    SCOPED_TRACE(::testing::Message() << c.first_exclusive << c.second_exclusive);
     Opened first = Open(File("t.dat"), c.first_exclusive);
     ASSERT_GT(first.id, 0);
     Opened second = Open(File("t.dat"), c.second_exclusive);
@@ -167,7 +167,7 @@ TEST_P(FileListTest, LockBookkeeping) {
       {false, 100, 10, true}, {true, 100, 10, true},  {false, 110, 5, true},
   };
   for (const auto& s : steps) {
-    SCOPED_TRACE(testing::Message() << (s.lock ? "Lock " : "Unlock ") << s.offset << ","
+    SCOPED_TRACE(::testing::Message() << (s.lock ? "Lock " : "Unlock ") << s.offset << ","
                                     << s.length);
     EXPECT_EQ(s.lock ? o.file->Lock(s.offset, s.length) : o.file->Unlock(s.offset, s.length),
               s.result);

@@ -33,7 +33,7 @@ TExpTreeHolder ReadBack(const std::string& literal) {
   return TExpTreeHolder(EvaluateExpression(tree.get(), nullptr, nullptr, 0, 0));
 }
 
-TExpTreeHolder Constant(std::uint8_t type, std::uint32_t size) {
+TExpTreeHolder LiteralConstant(std::uint8_t type, std::uint32_t size) {
   TExpTreeHolder node(NewExpToken());
   node->Kind = kKindConstant;
   node->DataType = type;
@@ -58,55 +58,55 @@ TEST(FilterLiteral, HostileTextsReadBackAsExactlyThemselves) {
 }
 
 TEST(FilterLiteral, EveryTypeReadsBackAsItsValue) {
-  auto integer = Constant(kFieldTypeInteger, 4);
+  auto integer = LiteralConstant(kFieldTypeInteger, 4);
   for (const std::int64_t n : {0LL, 7LL, -7LL, 2147483647LL, -2147483648LL}) {
     PutNodeInteger32(*integer, n);
     EXPECT_EQ(NodeInteger(*ReadBack(FilterLiteral(*integer))), n);
   }
-  auto large = Constant(kFieldTypeLargeInt, 8);
+  auto large = LiteralConstant(kFieldTypeLargeInt, 8);
   for (const std::int64_t n : {std::numeric_limits<std::int64_t>::max(),
                                std::numeric_limits<std::int64_t>::min()}) {
     PutNodeInteger64(*large, n);
     EXPECT_EQ(NodeInteger(*ReadBack(FilterLiteral(*large))), n);
   }
   // "2 - -1.5" must not turn into a comment or another operator.
-  auto number = Constant(kFieldTypeFloat, 8);
+  auto number = LiteralConstant(kFieldTypeFloat, 8);
   for (const double d : {1.5, -1.5, 1e-7, -3e20}) {
     PutNodeFloat(*number, d);
     const std::string literal = FilterLiteral(*number);
     EXPECT_DOUBLE_EQ(static_cast<double>(NodeFloat(*ReadBack(literal))), d) << literal;
     EXPECT_DOUBLE_EQ(static_cast<double>(NodeFloat(*ReadBack("2 - " + literal))), 2 - d);
   }
-  auto flag = Constant(kFieldTypeBoolean, 2);
+  auto flag = LiteralConstant(kFieldTypeBoolean, 2);
   PutNodeBoolean(*flag, true);
   EXPECT_EQ(FilterLiteral(*flag), "TRUE");
-  auto null = Constant(kFieldTypeString, 1);
+  auto null = LiteralConstant(kFieldTypeString, 1);
   null->IsNull = 1;
   EXPECT_TRUE(ReadBack(FilterLiteral(*null))->IsNull);
 
   // Dates, times and timestamps in the locale-independent text form.
-  auto date = Constant(kFieldTypeDate, 4);
+  auto date = LiteralConstant(kFieldTypeDate, 4);
   PutStoredDate(date->Value.data(), 739000);
   const std::string day = FilterLiteral(*date);
   EXPECT_EQ(day.front(), '\'');
   const std::string day_text(ReadBack(day)->ValueText());
   EXPECT_EQ(TextToDate(day_text) + kDateDelta, 739000.0);
-  auto time = Constant(kFieldTypeTime, 4);
+  auto time = LiteralConstant(kFieldTypeTime, 4);
   PutStoredTime(time->Value.data(), 13 * 3600000 + 5 * 60000 + 1500);
   EXPECT_EQ(FilterLiteral(*time), "'13:05:01.500'");
-  auto stamp = Constant(kFieldTypeTimestamp, 8);
+  auto stamp = LiteralConstant(kFieldTypeTimestamp, 8);
   PutStoredTimestamp(stamp->Value.data(), 739000.0 * kMSecsPerDay + 3600000);
   EXPECT_EQ(FilterLiteral(*stamp), "'" + day_text + " 01:00'");
 }
 
 TEST(FilterLiteral, AValueNoLiteralHoldsIsRefused) {
-  auto number = Constant(kFieldTypeFloat, 8);
+  auto number = LiteralConstant(kFieldTypeFloat, 8);
   PutNodeFloat(*number, std::numeric_limits<double>::infinity());
   EXPECT_EQ(RaisedCode([&] { FilterLiteral(*number); }), KURA_INVALIDFILTER);
-  auto date = Constant(kFieldTypeDate, 4);
+  auto date = LiteralConstant(kFieldTypeDate, 4);
   PutStoredDate(date->Value.data(), 0);
   EXPECT_EQ(RaisedCode([&] { FilterLiteral(*date); }), KURA_INVALIDFILTER);
-  auto picture = Constant(kFieldTypeBlob, 4);
+  auto picture = LiteralConstant(kFieldTypeBlob, 4);
   picture->SubType = kSubTypeGraphic;
   EXPECT_EQ(RaisedCode([&] { FilterLiteral(*picture); }), KURA_INVALIDFILTER);
 }

@@ -77,7 +77,7 @@ T Load(const Bytes& bytes) {
   return std::bit_cast<T>(bits);
 }
 
-TFieldDescriptor Field(std::uint8_t type, std::uint8_t physical_size, std::uint8_t size = 0) {
+TFieldDescriptor OrderField(std::uint8_t type, std::uint8_t physical_size, std::uint8_t size = 0) {
   TFieldDescriptor field;
   field.FieldNumber = 1;
   field.FieldType = type;
@@ -90,7 +90,7 @@ template <typename T>
 TypeCase IntegerCase(std::string name, std::uint8_t type, std::vector<T> edges) {
   TypeCase c;
   c.name = std::move(name);
-  c.field = Field(type, sizeof(T));
+  c.field = OrderField(type, sizeof(T));
   for (T e : edges) c.edges.push_back(Stored(e));
   c.random_value = [](std::mt19937_64& rng) {
     // Small values too, so that equal values and neighbours occur.
@@ -121,7 +121,7 @@ TypeCase FloatCase(std::string name, std::uint8_t type, std::vector<double> edge
                    std::function<double(std::mt19937_64&)> random) {
   TypeCase c;
   c.name = std::move(name);
-  c.field = Field(type, 8);
+  c.field = OrderField(type, 8);
   for (double e : edges) c.edges.push_back(Stored(e));
   c.random_value = [random](std::mt19937_64& rng) { return Stored(random(rng)); };
   c.compare = [](const Bytes& a, const Bytes& b) {
@@ -171,7 +171,7 @@ TypeCase StringCase(bool case_insensitive) {
   constexpr std::uint8_t kSize = 12;
   TypeCase c;
   c.name = case_insensitive ? "string, case-insensitive" : "string";
-  c.field = Field(1, kSize + 1, kSize);
+  c.field = OrderField(1, kSize + 1, kSize);
   c.case_insensitive = case_insensitive;
   const auto stored = [](const std::string& text) {
     Bytes bytes(kSize + 1, 0);
@@ -244,7 +244,7 @@ __int128 BcdValue(const Bytes& stored) {
 TypeCase BcdCase() {
   TypeCase c;
   c.name = "BCD";
-  c.field = Field(kFieldTypeBCD, kBCDSize);
+  c.field = OrderField(kFieldTypeBCD, kBCDSize);
   for (const char* text :
        {"0", "0.00", "-0.00", "12.5", "12.50000000", "-12.5", "0.0001", "-0.0001", "0.00005",
         "0.00015", "-0.00005", "922337203685477.5807", "-922337203685477.5808",

@@ -8,7 +8,7 @@
 namespace kura {
 namespace {
 
-std::size_t CharLength(std::uint16_t language_id, std::string_view text, std::size_t pos) {
+std::size_t LikeCharLength(std::uint16_t language_id, std::string_view text, std::size_t pos) {
   return IsLanguageLeadByte(language_id, static_cast<unsigned char>(text[pos])) &&
                  pos + 1 < text.size()
              ? 2
@@ -48,11 +48,11 @@ bool MatchLike(std::uint16_t language_id, std::uint16_t sort_id, const char* tex
       pending = true;
       ++p;
     } else if (p_text[p] == '_') {
-      t += CharLength(language_id, t_text, t);
+      t += LikeCharLength(language_id, t_text, t);
       ++p;
     } else {
-      std::size_t t_length = CharLength(language_id, t_text, t);
-      std::size_t p_length = CharLength(language_id, p_text, p);
+      std::size_t t_length = LikeCharLength(language_id, t_text, t);
+      std::size_t p_length = LikeCharLength(language_id, p_text, p);
       if (SameChar(language_id, sort_id, t_text.substr(t, t_length), p_text.substr(p, p_length))) {
         t += t_length;
         p += p_length;
@@ -63,7 +63,7 @@ bool MatchLike(std::uint16_t language_id, std::uint16_t sort_id, const char* tex
     if (mismatch) {
       if (!pending) return false;
       p = saved_p;
-      t = saved_t + CharLength(language_id, t_text, saved_t);
+      t = saved_t + LikeCharLength(language_id, t_text, saved_t);
       pending = false;
     }
   }

@@ -17,7 +17,7 @@ constexpr std::string_view kInvalidDateTime = "'%s' is not a valid date and time
 constexpr std::string_view kInvalidBoolean = "'%s' is not a valid boolean";
 constexpr std::string_view kInvalidFloat = "'%s' is not a valid floating point value";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLiteralDigit(char c) { return c >= '0' && c <= '9'; }
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -42,7 +42,7 @@ std::size_t FindMark(std::string_view text, std::string_view mark) {
   return std::string_view::npos;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
+std::string_view TrimLiteralBlanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
@@ -75,7 +75,7 @@ bool TryTextToTime(std::string_view text, TDateTime& time) {
     work.erase(mark, 2);
     twelve_hour = true;
   }
-  const std::string_view trimmed = TrimBlanks(work);
+  const std::string_view trimmed = TrimLiteralBlanks(work);
   const std::size_t colon = trimmed.find(':');
   if (colon == std::string_view::npos) return false;
   int hour = 0;
@@ -151,17 +151,17 @@ bool IsFloatSyntax(std::string_view text) {
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   std::size_t digits = 0;
-  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  while (i < text.size() && IsLiteralDigit(text[i])) ++i, ++digits;
   if (i < text.size() && text[i] == kSystemDecimalSeparator) {
     ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    while (i < text.size() && IsLiteralDigit(text[i])) ++i, ++digits;
   }
   if (digits == 0) return false;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t exponent_digits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++exponent_digits;
+    while (i < text.size() && IsLiteralDigit(text[i])) ++i, ++exponent_digits;
     if (exponent_digits == 0) return false;
   }
   return i == text.size();
@@ -275,7 +275,7 @@ std::string FloatToText(double value) {
   const std::size_t e = form.find('e');
   std::string digits;
   for (char c : form.substr(0, e)) {
-    if (IsDigit(c)) digits += c;
+    if (IsLiteralDigit(c)) digits += c;
   }
   int exponent = 0;
   std::from_chars(form.data() + e + 1 + (form[e + 1] == '+' ? 1 : 0), form.data() + form.size(),

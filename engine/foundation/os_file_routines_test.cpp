@@ -119,7 +119,7 @@ TEST_F(OSFileRoutinesTest, SharingFollowsWindowsRules) {
     Handle held(OSOpenFile(path, existing, false));
     ASSERT_TRUE(held.valid()) << existing;
     for (int requested : modes) {
-      SCOPED_TRACE(testing::Message() << existing << " then " << requested);
+      SCOPED_TRACE(::testing::Message() << existing << " then " << requested);
       const int expected = WindowsAllows(existing, requested) ? 0 : KURA_OSEACCES % 256;
       EXPECT_EQ(OpenResult(path, requested), expected) << "in this process";
       EXPECT_EQ(RunInChildProcess([&] { return OpenResult(path, requested); }), expected)
@@ -354,7 +354,7 @@ TEST_F(OSFileRoutinesTest, LocksRefuseOverlapsFromEveryHolder) {
       {base + 95, 5, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.offset - base << "+" << c.length);
+    SCOPED_TRACE(::testing::Message() << c.offset - base << "+" << c.length);
     for (TOSHandle h : {holder.get(), other.get()}) {
       const bool locked = OSLockFile(h, c.offset, c.length);
       EXPECT_EQ(locked, c.free);

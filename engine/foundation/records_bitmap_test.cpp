@@ -163,7 +163,7 @@ TEST(RecordsBitmap, MatchesPlainBitsAtWordEdges) {
         std::swap(ma, mb);
         break;
     }
-    SCOPED_TRACE(testing::Message() << "step " << step << " op " << op);
+    SCOPED_TRACE(::testing::Message() << "step " << step << " op " << op);
     ExpectSame(a, ma);
     if (HasFatalFailure()) return;
   }

@@ -49,7 +49,7 @@ TEST(Rounding, RoundExtendedTakesHalvesAwayFromZero) {
       {30, 1.25, 1.25},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.value << " to " << c.decimals);
+    SCOPED_TRACE(::testing::Message() << c.value << " to " << c.decimals);
     EXPECT_EQ(static_cast<double>(RoundExtended(c.decimals, c.value)), c.expected);
   }
 }
@@ -79,7 +79,7 @@ TEST(Rounding, RoundCurrencyTakesHalvesAwayFromZero) {
       {-1, 15000, 20000},   // below 0 counts as 0
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.value << " to " << c.decimals);
+    SCOPED_TRACE(::testing::Message() << c.value << " to " << c.decimals);
     EXPECT_EQ(RoundCurrency(c.decimals, c.value), c.expected);
   }
   // Near the ends of the range a rounding that leaves it raises.

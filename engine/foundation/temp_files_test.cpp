@@ -23,7 +23,7 @@ using platform::testing::TempFolderTest;
 
 std::string ThreadDigits() { return std::to_string(OSGetCurrentThreadId()).substr(0, 5); }
 
-mode_t ModeOf(const std::string& path) {
+mode_t TempFileMode(const std::string& path) {
   struct stat info;
   EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
   return info.st_mode;
@@ -34,8 +34,8 @@ class TempFilesTest : public TempFolderTest {};
 TEST_F(TempFilesTest, ClaimsNamesByCreatingTheFiles) {
   std::string first = UniqueTempFileName(Folder(), ".TMP", false);
   EXPECT_EQ(first, Folder() + ThreadDigits() + "0.TMP");
-  EXPECT_TRUE(S_ISREG(ModeOf(first)));
-  EXPECT_EQ(ModeOf(first) & 0777, 0600u);
+  EXPECT_TRUE(S_ISREG(TempFileMode(first)));
+  EXPECT_EQ(TempFileMode(first) & 0777, 0600u);
   EXPECT_TRUE(FileExists(first, false));
   EXPECT_EQ(UniqueTempFileName(Folder(), ".TMP", false), Folder() + ThreadDigits() + "1.TMP");
   EXPECT_EQ(UniqueTempFileName(Folder(), ".IDX", false), Folder() + ThreadDigits() + "0.IDX");
@@ -48,7 +48,7 @@ TEST_F(TempFilesTest, NeverFollowsAPlantedLink) {
   std::string name = UniqueTempFileName(Folder(), ".TMP", false);
   EXPECT_EQ(name, Folder() + ThreadDigits() + "1.TMP");
   EXPECT_EQ(access(victim.c_str(), F_OK), -1);
-  EXPECT_TRUE(S_ISLNK(ModeOf(planted)));
+  EXPECT_TRUE(S_ISLNK(TempFileMode(planted)));
 }
 
 TEST_F(TempFilesTest, AcceptsBackslashesAndJapaneseFolderNames) {
@@ -59,7 +59,7 @@ TEST_F(TempFilesTest, AcceptsBackslashesAndJapaneseFolderNames) {
       NormalizePathDelimiters(platform::Utf8ToCp932(Folder() + "予算/ソフト"));
   std::string name = UniqueTempFileName(directory, ".TMP", false);
   EXPECT_EQ(name, directory + "\\" + ThreadDigits() + "0.TMP");
-  EXPECT_TRUE(S_ISREG(ModeOf(Folder() + "予算/ソフト/" + ThreadDigits() + "0.TMP")));
+  EXPECT_TRUE(S_ISREG(TempFileMode(Folder() + "予算/ソフト/" + ThreadDigits() + "0.TMP")));
 }
 
 TEST_F(TempFilesTest, MemoryNamesCreateNoFile) {

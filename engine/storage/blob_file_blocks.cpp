@@ -18,7 +18,7 @@ using namespace blob_layout;
 namespace {
 
 // In a transaction the cache grows by this many blocks instead of writing.
-constexpr std::uint32_t kCacheGrowth = 32;
+constexpr std::uint32_t kBlockCacheGrowth = 32;
 
 }  // namespace
 
@@ -39,7 +39,7 @@ std::unique_ptr<TBlock> TBlobFile::ObtainBlockObject(std::uint32_t number) {
       if (!block) RaiseBlobError(KURA_MEMOCORRUPT);
       block->Clear();
     } else {
-      cache_->SetCapacity(cache_->GetCapacity() + kCacheGrowth);
+      cache_->SetCapacity(cache_->GetCapacity() + kBlockCacheGrowth);
       block = TakeBlock(*pool_, this, data_size);
     }
   }

@@ -15,12 +15,12 @@ using namespace blob_layout;
 
 namespace {
 
-constexpr const char* kFixed = ", error fixed";
-constexpr TRuleEnding kHeaderFixed{"", kFixed};
+constexpr const char* kBlobFixed = ", error fixed";
+constexpr TRuleEnding kBlobHeaderFixed{"", kBlobFixed};
 
 std::string RecordFinding(const char* text, std::uint32_t record_number, bool verify_only) {
   std::string line = std::string(text) + std::to_string(record_number);
-  return verify_only ? line : line + kFixed;
+  return verify_only ? line : line + kBlobFixed;
 }
 
 }  // namespace
@@ -34,14 +34,14 @@ bool TBlobFile::VerifyHeader(TBlobCursor* cursor, bool verify_only) {
   std::int64_t size = GetFileSize();
   const std::int64_t stray = size > kHeaderSize ? (size - kHeaderSize) % block_size_ : 0;
   rules.Check(stray == 0, message("BLOB blocks not aligned on even block size boundaries"),
-              kHeaderFixed, [&] {
+              kBlobHeaderFixed, [&] {
                 TruncateAt(size - stray);
                 size -= stray;
               });
   const std::int64_t blocks = size > kHeaderSize ? (size - kHeaderSize) / block_size_ : 0;
   const std::uint32_t physical_next = static_cast<std::uint32_t>(blocks + 1);
   rules.Check(GetNextBlockNumber() == physical_next,
-              message("Physical BLOB block count not correct"), kHeaderFixed,
+              message("Physical BLOB block count not correct"), kBlobHeaderFixed,
               [&] { SetNextBlockNumber(physical_next); });
   const std::uint32_t head = GetFreeChainHead();
   const bool bad_head =
@@ -49,7 +49,7 @@ bool TBlobFile::VerifyHeader(TBlobCursor* cursor, bool verify_only) {
           ? head != 0
           : (head > GetLastBlockNumber() ||
              head > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()));
-  rules.Check(!bad_head, message("Invalid free BLOB block pointer in header"), kHeaderFixed,
+  rules.Check(!bad_head, message("Invalid free BLOB block pointer in header"), kBlobHeaderFixed,
               [&] { SetFreeChainHead(0); });
   if (!verify_only) {
     header_[kVersionOffset] = kVersion;

@@ -14,8 +14,8 @@
 namespace kura {
 namespace {
 
-struct TItem : TCacheItem<TItem> {
-  explicit TItem(std::uint32_t number) : Number(number) {}
+struct TCachedItem : TCacheItem<TCachedItem> {
+  explicit TCachedItem(std::uint32_t number) : Number(number) {}
   std::uint32_t CacheNumber() const { return Number; }
   bool Modified() const { return Dirty; }
   std::uint32_t Number;
@@ -23,22 +23,22 @@ struct TItem : TCacheItem<TItem> {
   int Releases = 0;
 };
 
-void ReleasePin(TItem* item) {
+void ReleasePin(TCachedItem* item) {
   ++item->Releases;
   item->ReleaseUse();
 }
 
-std::vector<std::uint32_t> NewestFirst(const TItemCache<TItem>& cache) {
+std::vector<std::uint32_t> NewestFirst(const TItemCache<TCachedItem>& cache) {
   std::vector<std::uint32_t> numbers;
-  for (TItem* item = cache.Recency().Newest(); item != nullptr; item = item->Older()) {
+  for (TCachedItem* item = cache.Recency().Newest(); item != nullptr; item = item->Older()) {
     numbers.push_back(item->Number);
   }
   return numbers;
 }
 
 TEST(CacheCoreTest, SortedByNumberAndLinkedByUse) {
-  TItemCache<TItem> cache;
-  for (std::uint32_t n : {5u, 2u, 9u, 7u}) cache.Insert(std::make_unique<TItem>(n));
+  TItemCache<TCachedItem> cache;
+  for (std::uint32_t n : {5u, 2u, 9u, 7u}) cache.Insert(std::make_unique<TCachedItem>(n));
   std::vector<std::uint32_t> sorted;
   for (const auto& item : cache.Sorted()) sorted.push_back(item->Number);
   EXPECT_EQ(sorted, (std::vector<std::uint32_t>{2, 5, 7, 9}));
@@ -54,12 +54,12 @@ TEST(CacheCoreTest, SortedByNumberAndLinkedByUse) {
   cache.Find(2)->AddUse();
   cache.Find(9)->Dirty = true;
   EXPECT_EQ(cache.OldestIdle()->Number, 7u);
-  std::vector<TItem*> dirty;
+  std::vector<TCachedItem*> dirty;
   cache.CollectModifiedUnused(dirty);
   ASSERT_EQ(dirty.size(), 1u);
   EXPECT_EQ(dirty[0]->Number, 9u);
 
-  std::unique_ptr<TItem> removed = cache.Remove(cache.Find(7));
+  std::unique_ptr<TCachedItem> removed = cache.Remove(cache.Find(7));
   EXPECT_EQ(removed->Number, 7u);
   EXPECT_EQ(cache.Remove(removed.get()), nullptr) << "not cached any more";
   EXPECT_EQ(NewestFirst(cache), (std::vector<std::uint32_t>{5, 9, 2}));
@@ -72,7 +72,7 @@ TEST(CacheCoreTest, SortedByNumberAndLinkedByUse) {
 // findable: runs of neighbouring numbers, numbers far apart, and growth of
 // the table while items come and go, checked against a plain set.
 TEST(CacheCoreTest, NumberedCacheFindsWhatItHoldsThroughRemovalsAndGrowth) {
-  TNumberedItemCache<TItem> cache;
+  TNumberedItemCache<TCachedItem> cache;
   std::set<std::uint32_t> held;
   std::mt19937 rng(5);
   // Near numbers, and far ones that are multiples of a power of two.
@@ -82,23 +82,23 @@ TEST(CacheCoreTest, NumberedCacheFindsWhatItHoldsThroughRemovalsAndGrowth) {
   const auto check = [&] {
     ASSERT_EQ(cache.Count(), held.size());
     for (std::uint32_t n : numbers) {
-      TItem* found = cache.Find(n);
+      TCachedItem* found = cache.Find(n);
       ASSERT_EQ(found != nullptr, held.count(n) == 1) << n;
       if (found != nullptr) {
         ASSERT_EQ(found->Number, n);
       }
     }
     std::vector<std::uint32_t> sorted;
-    for (const TItem* item : cache.Sorted()) sorted.push_back(item->Number);
+    for (const TCachedItem* item : cache.Sorted()) sorted.push_back(item->Number);
     ASSERT_EQ(sorted, std::vector<std::uint32_t>(held.begin(), held.end()));
   };
   for (int step = 0; step < 3000; ++step) {
     const std::uint32_t number = numbers[rng() % numbers.size()];
-    if (TItem* item = cache.Find(number)) {
+    if (TCachedItem* item = cache.Find(number)) {
       EXPECT_EQ(cache.Remove(item)->Number, number);
       held.erase(number);
     } else {
-      cache.Insert(std::make_unique<TItem>(number));
+      cache.Insert(std::make_unique<TCachedItem>(number));
       held.insert(number);
     }
     if (step % 250 == 0) check();
@@ -107,18 +107,18 @@ TEST(CacheCoreTest, NumberedCacheFindsWhatItHoldsThroughRemovalsAndGrowth) {
 
   // Modified items nobody holds come out in number order.
   for (std::uint32_t n : {1004096u, 3u, 611u}) {
-    TItem* item = cache.Find(n);
-    if (item == nullptr) item = cache.Insert(std::make_unique<TItem>(n));
+    TCachedItem* item = cache.Find(n);
+    if (item == nullptr) item = cache.Insert(std::make_unique<TCachedItem>(n));
     item->Dirty = true;
   }
-  std::vector<TItem*> dirty;
+  std::vector<TCachedItem*> dirty;
   cache.CollectModifiedUnused(dirty);
   ASSERT_EQ(dirty.size(), 3u);
   EXPECT_EQ(dirty[0]->Number, 3u);
   EXPECT_EQ(dirty[2]->Number, 1004096u);
 
   // Emptying hands every item over, lowest number first, and forgets them.
-  const std::vector<std::unique_ptr<TItem>> all = cache.RemoveAll();
+  const std::vector<std::unique_ptr<TCachedItem>> all = cache.RemoveAll();
   EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
                              [](const auto& a, const auto& b) { return a->Number < b->Number; }));
   EXPECT_EQ(cache.Count(), 0u);
@@ -130,10 +130,10 @@ TEST(CacheCoreTest, NumberedCacheFindsWhatItHoldsThroughRemovalsAndGrowth) {
 // bounded number of items, moves those it passes over to the newest end and
 // so goes on where it stopped the next time.
 TEST(CacheCoreTest, TheBoundedIdleSearchMovesWhatItPassesOver) {
-  TItemCache<TItem> cache;
-  for (std::uint32_t n = 1; n <= 6; ++n) cache.Insert(std::make_unique<TItem>(n));
+  TItemCache<TCachedItem> cache;
+  for (std::uint32_t n = 1; n <= 6; ++n) cache.Insert(std::make_unique<TCachedItem>(n));
   for (std::uint32_t n : {1u, 2u, 3u}) cache.Find(n)->Dirty = true;
-  const auto skip_five = [](const TItem* item) { return item->Number == 5; };
+  const auto skip_five = [](const TCachedItem* item) { return item->Number == 5; };
   EXPECT_EQ(cache.OldestIdleMovingOthers(skip_five, 2), nullptr);
   EXPECT_EQ(NewestFirst(cache), (std::vector<std::uint32_t>{2, 1, 6, 5, 4, 3}));
   EXPECT_EQ(cache.OldestIdleMovingOthers(skip_five, 10)->Number, 4u);
@@ -163,27 +163,27 @@ TEST(CacheCoreTest, TheBoundedIdleSearchMovesWhatItPassesOver) {
 }
 
 TEST(CacheCoreTest, PoolKeepsFittingSparesUpToItsCapacity) {
-  TItemPool<TItem> pool(2);
-  for (std::uint32_t n : {1u, 2u, 3u}) pool.Give(std::make_unique<TItem>(n));
+  TItemPool<TCachedItem> pool(2);
+  for (std::uint32_t n : {1u, 2u, 3u}) pool.Give(std::make_unique<TCachedItem>(n));
   EXPECT_EQ(pool.Count(), 2u);
   // Newest first; spares that do not fit are freed on the way.
-  EXPECT_EQ(pool.Take([](const TItem& item) { return item.Number == 1; })->Number, 1u);
+  EXPECT_EQ(pool.Take([](const TCachedItem& item) { return item.Number == 1; })->Number, 1u);
   EXPECT_EQ(pool.Count(), 0u);
   EXPECT_EQ(pool.Take(), nullptr);
 }
 
 TEST(CacheCoreTest, PinsAreGivenBackOnceWhereverTheyGo) {
-  TItem a(1);
-  TItem b(2);
+  TCachedItem a(1);
+  TCachedItem b(2);
   a.AddUse();
   b.AddUse();
   {
-    TPin<TItem> pin(&a);
-    TPin<TItem> moved(std::move(pin));
+    TPin<TCachedItem> pin(&a);
+    TPin<TCachedItem> moved(std::move(pin));
     EXPECT_FALSE(pin);
     moved.Reset(&b);  // gives a back, holds b
     EXPECT_EQ(a.Releases, 1);
-    TPin<TItem> other;
+    TPin<TCachedItem> other;
     other = std::move(moved);
     EXPECT_EQ(other->Number, 2u);
   }

@@ -43,7 +43,7 @@ namespace {
 using testing::Field;
 
 // The table's content as the harness expects it: code -> name.
-using TModel = std::map<std::int32_t, std::string>;
+using TCrashModel = std::map<std::int32_t, std::string>;
 
 enum class TOpKind : std::uint8_t { Append, Modify, Delete };
 struct TOp {
@@ -59,11 +59,11 @@ std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
 
 // The operations of transaction `t` on a table holding `model`; the child
 // and the parent derive the same plan from the same inputs.
-std::vector<TOp> Plan(std::uint64_t seed, std::uint64_t t, const TModel& model,
+std::vector<TOp> Plan(std::uint64_t seed, std::uint64_t t, const TCrashModel& model,
                       std::int32_t& next_code) {
   std::mt19937_64 random(seed * 1000003u + t);
   std::vector<TOp> ops;
-  TModel after = model;
+  TCrashModel after = model;
   const int count = 1 + static_cast<int>(random() % 6);
   for (int i = 0; i < count; ++i) {
     const std::uint64_t roll = random() % 10;
@@ -86,7 +86,7 @@ std::vector<TOp> Plan(std::uint64_t seed, std::uint64_t t, const TModel& model,
   return ops;
 }
 
-void Apply(const std::vector<TOp>& ops, TModel& model) {
+void Apply(const std::vector<TOp>& ops, TCrashModel& model) {
   for (const TOp& op : ops) {
     if (op.Kind == TOpKind::Delete) {
       model.erase(op.Code);
@@ -112,7 +112,7 @@ class CrashHarnessTest : public testing::CursorTableTest {
 
   // The child's work: transactions from `first` on, each reported through
   // `report` once its commit returned. Never returns normally.
-  [[noreturn]] void RunChild(int report, std::uint64_t seed, std::uint64_t first, TModel model,
+  [[noreturn]] void RunChild(int report, std::uint64_t seed, std::uint64_t first, TCrashModel model,
                              std::int32_t next_code) {
     int result = 0;
     try {
@@ -166,10 +166,10 @@ class CrashHarnessTest : public testing::CursorTableTest {
 
   // What a fresh program finds in the table; nullopt when it could not be
   // read in primary-key order.
-  std::optional<TModel> Read() {
+  std::optional<TCrashModel> Read() {
     try {
       auto cursor = OpenCursor("ledger");
-      TModel found;
+      TCrashModel found;
       std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
       cursor->SetToBegin();
       while (cursor->GetNextRecord(record.data()) == 0) {
@@ -214,7 +214,7 @@ TEST_F(CrashHarnessTest, EveryCommittedTransactionSurvivesAKill) {
   const std::uint64_t seed = EnvNumber("KURA_CRASH_SEED", 20261214);
   MakeTable();
   std::mt19937_64 random(seed);
-  TModel model;
+  TCrashModel model;
   std::int32_t next_code = 1;
   std::uint64_t next_txn = 1;
   std::uint64_t repaired = 0;
@@ -259,7 +259,7 @@ TEST_F(CrashHarnessTest, EveryCommittedTransactionSurvivesAKill) {
       Apply(Plan(seed, t, model, next_code), model);
     }
     std::int32_t next_after = next_code;
-    TModel killed = model;
+    TCrashModel killed = model;
     Apply(Plan(seed, last + 1, model, next_after), killed);
 
     // A kill inside a commit may leave headers that do not match the files:
@@ -274,15 +274,15 @@ TEST_F(CrashHarnessTest, EveryCommittedTransactionSurvivesAKill) {
           << "round " << round << ": " << e.what();
     }
     if (VerifyAndRepair()) ++repaired;
-    const std::optional<TModel> found = Read();
+    const std::optional<TCrashModel> found = Read();
     ASSERT_TRUE(found.has_value()) << "round " << round;
     // Record by record: as committed, or as the killed transaction left it.
     std::map<std::int32_t, bool> codes;
-    for (const TModel* m : std::array<const TModel*, 3>{&model, &killed, &*found}) {
+    for (const TCrashModel* m : std::array<const TCrashModel*, 3>{&model, &killed, &*found}) {
       for (const auto& [code, name] : *m) codes[code] = true;
     }
     for (const auto& [code, unused] : codes) {
-      const auto value = [&](const TModel& m) -> std::optional<std::string> {
+      const auto value = [&](const TCrashModel& m) -> std::optional<std::string> {
         const auto it = m.find(code);
         return it == m.end() ? std::nullopt : std::optional<std::string>(it->second);
       };

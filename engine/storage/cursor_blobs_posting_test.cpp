@@ -24,10 +24,10 @@ using testing::kNotesCode;
 using testing::kNotesMemo;
 using testing::kNotesPic;
 using testing::kNotesTitle;
-using testing::Pattern;
+using testing::TextPattern;
 using testing::TRecordBytes;
 
-constexpr std::uint8_t kReadWrite = 2;
+constexpr std::uint8_t kPostingReadWrite = 2;
 
 // The dataset's side: values through the cursor's own field numbers.
 class BlobPostingTest : public testing::BlobTableTest {
@@ -43,7 +43,7 @@ class BlobPostingTest : public testing::BlobTableTest {
   // Replaces the whole value of the field's BLOB in the edit buffer.
   void SetBlob(TRecordBytes& record, std::uint16_t field, std::string_view value) {
     std::uint32_t size = 0;
-    ASSERT_EQ(Notes().OpenBlob(field, record.data(), kReadWrite, false, false, size), 0);
+    ASSERT_EQ(Notes().OpenBlob(field, record.data(), kPostingReadWrite, false, false, size), 0);
     ASSERT_EQ(Notes().TruncateBlob(field, record.data(), 0, false), 0);
     ASSERT_EQ(Notes().PutBlob(field, record.data(), 0, value.data(),
                               static_cast<std::uint32_t>(value.size()), false),
@@ -106,45 +106,45 @@ class BlobPostingTest : public testing::BlobTableTest {
 };
 
 TEST_F(BlobPostingTest, BlobsGrowShrinkAndGiveTheirBlocksBackWhenTheRecordGoes) {
-  AppendNote(1, "first", Pattern(200, 1), Pattern(90, 2));
-  AppendNote(2, "second", Pattern(60, 3));
+  AppendNote(1, "first", TextPattern(200, 1), TextPattern(90, 2));
+  AppendNote(2, "second", TextPattern(60, 3));
   ASSERT_TRUE(VerifiesAfterReopen());
-  EXPECT_EQ(Value(1, kNotesMemo), Pattern(200, 1));
-  EXPECT_EQ(Value(1, kNotesPic), Pattern(90, 2));
+  EXPECT_EQ(Value(1, kNotesMemo), TextPattern(200, 1));
+  EXPECT_EQ(Value(1, kNotesPic), TextPattern(90, 2));
   EXPECT_EQ(Value(2, kNotesPic), std::nullopt);
 
   // Growing.
   TRecordBytes record = BeginEdit(1);
-  SetBlob(record, kNotesMemo, Pattern(500, 4));
+  SetBlob(record, kNotesMemo, TextPattern(500, 4));
   Notes().ModifyRecord(record.data(), true, true);
-  EXPECT_EQ(Value(1, kNotesMemo), Pattern(500, 4));
+  EXPECT_EQ(Value(1, kNotesMemo), TextPattern(500, 4));
   EXPECT_EQ(Blobs().GetFreeChainHead(), 0u);
   const std::uint32_t end = Blobs().GetNextBlockNumber();
 
   // Shrinking gives blocks back; a BLOB cut to nothing is NULL.
   record = BeginEdit(1);
-  SetBlob(record, kNotesMemo, Pattern(30, 5));
+  SetBlob(record, kNotesMemo, TextPattern(30, 5));
   std::uint32_t size = 0;
-  ASSERT_EQ(Notes().OpenBlob(kNotesPic, record.data(), kReadWrite, false, false, size), 0);
+  ASSERT_EQ(Notes().OpenBlob(kNotesPic, record.data(), kPostingReadWrite, false, false, size), 0);
   ASSERT_EQ(Notes().TruncateBlob(kNotesPic, record.data(), 0, false), 0);
   Notes().ModifyRecord(record.data(), true, true);
   EXPECT_NE(Blobs().GetFreeChainHead(), 0u);
   ASSERT_TRUE(VerifiesAfterReopen());
-  EXPECT_EQ(Value(1, kNotesMemo), Pattern(30, 5));
+  EXPECT_EQ(Value(1, kNotesMemo), TextPattern(30, 5));
   EXPECT_EQ(Value(1, kNotesPic), std::nullopt);
-  EXPECT_EQ(Value(2, kNotesMemo), Pattern(60, 3));
+  EXPECT_EQ(Value(2, kNotesMemo), TextPattern(60, 3));
 
   // Deleting frees every block of the record: a new record of the grown
   // size fits without the file growing.
   record = BeginEdit(1);
   Notes().DeleteRecord(record.data(), true);
   ASSERT_TRUE(VerifiesAfterReopen());
-  AppendNote(3, "third", Pattern(500, 6), Pattern(40, 7));
+  AppendNote(3, "third", TextPattern(500, 6), TextPattern(40, 7));
   EXPECT_EQ(Blobs().GetNextBlockNumber(), end);
   ASSERT_TRUE(VerifiesAfterReopen());
-  EXPECT_EQ(Value(3, kNotesMemo), Pattern(500, 6));
-  EXPECT_EQ(Value(3, kNotesPic), Pattern(40, 7));
-  EXPECT_EQ(Value(2, kNotesMemo), Pattern(60, 3));
+  EXPECT_EQ(Value(3, kNotesMemo), TextPattern(500, 6));
+  EXPECT_EQ(Value(3, kNotesPic), TextPattern(40, 7));
+  EXPECT_EQ(Value(2, kNotesMemo), TextPattern(60, 3));
 }
 
 TEST_F(BlobPostingTest, ChangedBlobsOfTwoRecordsChangeNothing) {
@@ -152,7 +152,7 @@ TEST_F(BlobPostingTest, ChangedBlobsOfTwoRecordsChangeNothing) {
   AppendNote(2, "", "two");
   const std::vector<std::uint8_t> stored_first = Stored(1);
   TRecordBytes first = BeginEdit(1);
-  SetBlob(first, kNotesMemo, Pattern(300, 1));
+  SetBlob(first, kNotesMemo, TextPattern(300, 1));
   TRecordBytes second = BeginEdit(2);
   SetBlob(second, kNotesMemo, "changed");
   const std::uint32_t end = Blobs().GetNextBlockNumber();
@@ -179,7 +179,7 @@ TEST_F(BlobPostingTest, AnUnpostedChangeIsDroppedAndAnInPlaceChangeIsPosted) {
   // Overwritten in place, the size unchanged.
   record = BeginEdit(1);
   std::uint32_t size = 0;
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite, false, false, size), 0);
+  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), kPostingReadWrite, false, false, size), 0);
   ASSERT_EQ(Notes().PutBlob(kNotesMemo, record.data(), 3, "xyz", 3, false), 0);
   Notes().ModifyRecord(record.data(), true, true);
   ASSERT_TRUE(VerifiesAfterReopen());

@@ -17,7 +17,7 @@ using testing::kNotesCode;
 using testing::kNotesMemo;
 using testing::kNotesPic;
 using testing::kNotesTitle;
-using testing::Pattern;
+using testing::TextPattern;
 using testing::TRecordBytes;
 
 constexpr std::uint8_t kReadWrite = 2;
@@ -151,19 +151,19 @@ TEST_F(CursorBlobsTest, PostedBlobsGrowShrinkAndGiveTheirBlocksBack) {
   TRecordBytes record = AddNote(1);
   const std::uint32_t n = TDataCursor::GetRecordLink(record.data());
   // Blocks hold 46 bytes: 200 bytes take 5 blocks, 500 take 11.
-  Write(record, kNotesMemo, Pattern(200, 1));
-  Write(record, kNotesPic, Pattern(90, 2));
+  Write(record, kNotesMemo, TextPattern(200, 1));
+  Write(record, kNotesPic, TextPattern(90, 2));
   ASSERT_TRUE(Post(record));
   EXPECT_GT(FirstBlock(record, kNotesMemo), 0u);
   EXPECT_EQ(Stored(n), record);
-  EXPECT_EQ(Read(record, kNotesMemo), Pattern(200, 1));
-  EXPECT_EQ(Read(record, kNotesPic), Pattern(90, 2));
+  EXPECT_EQ(Read(record, kNotesMemo), TextPattern(200, 1));
+  EXPECT_EQ(Read(record, kNotesPic), TextPattern(90, 2));
   const std::uint32_t blob_id = TDataCursor::GetBlobId(record.data(),
                                                        NotesTable().GetFieldDesc(kNotesMemo));
   EXPECT_NE(blob_id, 0u);
 
   // Growing: the chain takes more blocks; the value gets a new BLOB ID.
-  Write(record, kNotesMemo, Pattern(500, 3));
+  Write(record, kNotesMemo, TextPattern(500, 3));
   ASSERT_TRUE(Post(record));
   EXPECT_NE(TDataCursor::GetBlobId(record.data(), NotesTable().GetFieldDesc(kNotesMemo)),
             blob_id);
@@ -171,10 +171,10 @@ TEST_F(CursorBlobsTest, PostedBlobsGrowShrinkAndGiveTheirBlocksBack) {
   EXPECT_EQ(Blobs().GetFreeChainHead(), 0u);
 
   // Shrinking gives the surplus back to the free chain.
-  Write(record, kNotesMemo, Pattern(30, 4));
+  Write(record, kNotesMemo, TextPattern(30, 4));
   ASSERT_TRUE(Post(record));
   EXPECT_NE(Blobs().GetFreeChainHead(), 0u);
-  EXPECT_EQ(Read(record, kNotesMemo), Pattern(30, 4));
+  EXPECT_EQ(Read(record, kNotesMemo), TextPattern(30, 4));
 
   // Cut to nothing: NULL in the buffer at once; posting frees the blocks.
   std::uint32_t size = 0;
@@ -188,11 +188,11 @@ TEST_F(CursorBlobsTest, PostedBlobsGrowShrinkAndGiveTheirBlocksBack) {
 
   // The freed blocks are used again before the file grows.
   TRecordBytes other = AddNote(2);
-  Write(other, kNotesMemo, Pattern(500, 5));
+  Write(other, kNotesMemo, TextPattern(500, 5));
   ASSERT_TRUE(Post(other));
   EXPECT_EQ(Blobs().GetNextBlockNumber(), grown_end);
-  EXPECT_EQ(Read(other, kNotesMemo), Pattern(500, 5));
-  EXPECT_EQ(Read(record, kNotesPic), Pattern(90, 2));
+  EXPECT_EQ(Read(other, kNotesMemo), TextPattern(500, 5));
+  EXPECT_EQ(Read(record, kNotesPic), TextPattern(90, 2));
 }
 
 TEST_F(CursorBlobsTest, OnlyChangedBlobsArePostedAndUnpostedChangesAreDropped) {
@@ -231,7 +231,7 @@ TEST_F(CursorBlobsTest, ModifiedBlobsOfTwoRecordsAreRefusedBeforeAnyIsWritten) {
   ASSERT_TRUE(Post(first));
   const std::uint32_t end = Blobs().GetNextBlockNumber();
 
-  Write(first, kNotesMemo, Pattern(300, 1));
+  Write(first, kNotesMemo, TextPattern(300, 1));
   Write(second, kNotesMemo, "second");
   EXPECT_EQ(RaisedCode([&] { Post(second); }), KURA_MEMOCORRUPT);
   EXPECT_EQ(Blobs().GetNextBlockNumber(), end);
@@ -288,8 +288,8 @@ TEST_F(CursorBlobsTest, EngineHandlesGoAtPostingAndAllGoAtClose) {
 
 TEST_F(CursorBlobsTest, EmptyingARecordsBlobsFreesTheirBlocksAtPosting) {
   TRecordBytes record = AddNote(1);
-  Write(record, kNotesMemo, Pattern(100, 1));
-  Write(record, kNotesPic, Pattern(100, 2));
+  Write(record, kNotesMemo, TextPattern(100, 1));
+  Write(record, kNotesPic, TextPattern(100, 2));
   ASSERT_TRUE(Post(record));
   const std::uint32_t end = Blobs().GetNextBlockNumber();
 
@@ -302,7 +302,7 @@ TEST_F(CursorBlobsTest, EmptyingARecordsBlobsFreesTheirBlocksAtPosting) {
   EXPECT_NE(Blobs().GetFreeChainHead(), 0u);
   // Every block is free again: a value of both sizes fits without growth.
   TRecordBytes other = AddNote(2);
-  Write(other, kNotesMemo, Pattern(200, 3));
+  Write(other, kNotesMemo, TextPattern(200, 3));
   ASSERT_TRUE(Post(other));
   EXPECT_EQ(Blobs().GetNextBlockNumber(), end);
 }
@@ -324,7 +324,7 @@ TEST_F(CursorBlobsTest, FreeRecordBlobsReleasesTheOpenFieldsOfABuffer) {
 
 TEST_F(CursorBlobsTest, AClonedRecordHasBlobsOfItsOwn) {
   TRecordBytes record = AddNote(1);
-  Write(record, kNotesMemo, Pattern(120, 7));
+  Write(record, kNotesMemo, TextPattern(120, 7));
   ASSERT_TRUE(Post(record));
   ASSERT_TRUE(Notes().SetToRecNo(1));
 
@@ -339,12 +339,12 @@ TEST_F(CursorBlobsTest, AClonedRecordHasBlobsOfItsOwn) {
   std::string text(size, '\0');
   std::uint32_t count = 0;
   ASSERT_EQ(Notes().GetBlob(kNotesMemo, copy.data(), 0, text.data(), size, count, true), 0);
-  EXPECT_EQ(text, Pattern(120, 7));
+  EXPECT_EQ(text, TextPattern(120, 7));
   // Only the copy's handle is open, and changing it leaves the source.
   ASSERT_EQ(Notes().PutBlob(kNotesMemo, copy.data(), 0, "changed", 7, true), 0);
   ASSERT_EQ(Notes().FreeBlob(kNotesMemo, copy.data(), true), 0);
   EXPECT_EQ(FieldValue(copy, kNotesMemo), 0);
-  EXPECT_EQ(Read(record, kNotesMemo), Pattern(120, 7));
+  EXPECT_EQ(Read(record, kNotesMemo), TextPattern(120, 7));
 }
 
 }  // namespace

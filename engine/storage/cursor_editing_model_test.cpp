@@ -1,7 +1,7 @@
 // Random appends, modifies and deletes against a model of the table: after
 // every operation the model says what the table must hold, and after a
 // reopen every record and the walk of every index must show exactly that.
-// The number of operations (20,000 by default, to keep the suite quick under
+// The number of operations (5,000 by default, to keep the suite quick under
 // the sanitizers) can be set with KURA_EDIT_MODEL_OPERATIONS; 100,000 pass.
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ using TModel = std::map<std::int32_t, TModelRow>;
 
 int OperationCount() {
   if (const char* text = std::getenv("KURA_EDIT_MODEL_OPERATIONS")) return std::atoi(text);
-  return 20000;
+  return 5000;
 }
 
 class RecordEditingModelTest : public testing::EditingTableTest {

@@ -27,7 +27,7 @@ constexpr std::int64_t kCursorCountServerVersion = 30600;
 constexpr std::int64_t kOpenCountServerVersion = 30500;
 constexpr std::int64_t kCalculatedFieldServerVersion = 30800;
 // A cloned record comes with its BLOBs open on the server from this version.
-constexpr std::int64_t kClientBlobServerVersion = 31100;
+constexpr std::int64_t kRemoteClientBlobServerVersion = 31100;
 // The calculated-field flag of a stored descriptor.
 constexpr std::size_t kCalculatedFlagOffset = 247;
 // The records a read asks for at once.
@@ -264,7 +264,7 @@ std::uint16_t TDataCursor::RemoteCloneCurRecord(std::uint8_t* buffer) {
   const std::uint16_t result = remote_reply_.ReadU16();
   ReadCursorState(remote_reply_);
   ReadRemoteRecord(buffer);
-  if (result != 0 || GetServerEngineVersion() < kClientBlobServerVersion) return result;
+  if (result != 0 || GetServerEngineVersion() < kRemoteClientBlobServerVersion) return result;
   // The copy's BLOBs come with the reply and are held here until posted.
   for (std::uint16_t n = 1; n <= fields_.size(); ++n) {
     const TFieldDescriptor& desc = fields_[n - 1].Desc;
@@ -299,7 +299,7 @@ std::uint16_t TDataCursor::RemoteReadRecordBlock(std::uint32_t& count, std::uint
 void TDataCursor::RemotePostRecord(std::uint16_t code, std::uint8_t* buffer, bool release_lock,
                                    bool reposition) {
   const bool blobs_along =
-      code != REQUEST_DELETERECORD && GetServerEngineVersion() >= kClientBlobServerVersion;
+      code != REQUEST_DELETERECORD && GetServerEngineVersion() >= kRemoteClientBlobServerVersion;
   SendPositioned(code, [&](TRemoteRequest& request) {
     request.AddRequestParam(buffer, record_buffer_size_);
     if (code == REQUEST_MODIFYRECORD) request.AddFlag(release_lock);
@@ -311,7 +311,7 @@ void TDataCursor::RemotePostRecord(std::uint16_t code, std::uint8_t* buffer, boo
   // The server posted the BLOBs with the record, or freed them.
   if (code == REQUEST_APPENDRECORD && has_blobs) open_blobs_.clear();
   if (code == REQUEST_DELETERECORD && has_blobs &&
-      GetServerEngineVersion() >= kClientBlobServerVersion) {
+      GetServerEngineVersion() >= kRemoteClientBlobServerVersion) {
     open_blobs_.clear();
   }
   // The server let go of the lock the edit held; so does the cursor's own

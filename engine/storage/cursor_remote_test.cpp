@@ -80,7 +80,7 @@ std::vector<TBytes> Join(std::vector<std::vector<TBytes>> parts) {
   return all;
 }
 
-TBytes Key(std::int32_t code) {
+TBytes RemoteKey(std::int32_t code) {
   TBytes key(5);
   key[0] = 1;
   EncodeIntegerKey(code, key.data() + 1);
@@ -214,10 +214,10 @@ class RemoteTableCursorTest : public testing::CursorTableTest {
 
 TEST_F(RemoteTableCursorTest, OpensNavigatesAndClosesThroughTheServer) {
   const TState before{.Key = {}};
-  const TState first{1, 1, false, false, 3, Key(10)};
-  const TState second{2, 2, false, false, 3, Key(20)};
-  const TState after{3, 3, false, true, 3, Key(30)};
-  const TState third{3, 3, false, false, 3, Key(30)};
+  const TState first{1, 1, false, false, 3, RemoteKey(10)};
+  const TState second{2, 2, false, false, 3, RemoteKey(20)};
+  const TState after{3, 3, false, true, 3, RemoteKey(30)};
+  const TState third{3, 3, false, false, 3, RemoteKey(30)};
   TLoopbackServer server({[&](TServerPeer& peer) {
     ServeStart(peer);
     Expect(peer, REQUEST_OPENCURSOR);
@@ -296,9 +296,9 @@ TEST_F(RemoteTableCursorTest, OpensNavigatesAndClosesThroughTheServer) {
       {REQUEST_SETTOBEGIN, {handle}},
       {REQUEST_GETNEXTRECORD, {handle, TBytes(5, 0), U8(1), U8(0), U32(1)}},
       {REQUEST_CALLBACKRESPONSE, {}},  // placeholder, replaced below
-      {REQUEST_GETPRIORRECORD, {handle, Key(30), U8(0), U8(1), U32(1)}},
+      {REQUEST_GETPRIORRECORD, {handle, RemoteKey(30), U8(0), U8(1), U32(1)}},
       {REQUEST_SETTORECNO, {handle, U32(3)}},
-      {REQUEST_GETCURRECORD, {handle, Key(30), U8(0), U8(0), TBytes(record_length_, 0), U8(0)}},
+      {REQUEST_GETCURRECORD, {handle, RemoteKey(30), U8(0), U8(0), TBytes(record_length_, 0), U8(0)}},
       {REQUEST_CLOSECURSOR, {handle}},
       {REQUEST_FREECURSOR, {handle}},
       {REQUEST_CLOSEDATADIR, {U32(kDirHandle)}},
@@ -309,7 +309,7 @@ TEST_F(RemoteTableCursorTest, OpensNavigatesAndClosesThroughTheServer) {
       // The read after the two sent ahead starts from the second record.
       EXPECT_EQ(frames[i + 1].Header.Code, REQUEST_GETNEXTRECORD);
       EXPECT_EQ(frames[i + 1].Params,
-                (std::vector<TBytes>{handle, Key(20), U8(0), U8(0), U32(1)}));
+                (std::vector<TBytes>{handle, RemoteKey(20), U8(0), U8(0), U32(1)}));
       continue;
     }
     EXPECT_EQ(frames[i + 1].Header.Code, expected[i].first) << i;
@@ -322,7 +322,7 @@ TEST_F(RemoteTableCursorTest, OpensNavigatesAndClosesThroughTheServer) {
 }
 
 TEST_F(RemoteTableCursorTest, KeysRangesBookmarksClonesAndRefresh) {
-  const TState on20{2, 2, false, false, 3, Key(20)};
+  const TState on20{2, 2, false, false, 3, RemoteKey(20)};
   TLoopbackServer server({[&](TServerPeer& peer) {
     ServeStart(peer);
     Expect(peer, REQUEST_OPENCURSOR);
@@ -343,7 +343,7 @@ TEST_F(RemoteTableCursorTest, KeysRangesBookmarksClonesAndRefresh) {
     Expect(peer, REQUEST_SETTOCURSOR);
     peer.Reply(0, Join({{U16(0)}, State(on20)}));
     Expect(peer, REQUEST_REFRESH);
-    peer.Reply(0, State({3, 3, false, false, 4, Key(30)}));
+    peer.Reply(0, State({3, 3, false, false, 4, RemoteKey(30)}));
     Expect(peer, REQUEST_EMPTYTABLE);
     peer.Reply(0, State({0, 0, true, true, 0, {}}));
     AnswerUntilClosed(peer);
@@ -363,7 +363,7 @@ TEST_F(RemoteTableCursorTest, KeysRangesBookmarksClonesAndRefresh) {
   EXPECT_FALSE(cursor->RangeActive());
   TBytes bookmark(5, 0);
   cursor->GetBookmark(bookmark.data());
-  EXPECT_EQ(bookmark, Key(20));
+  EXPECT_EQ(bookmark, RemoteKey(20));
   EXPECT_TRUE(cursor->SetToBookmark(bookmark.data()));
   auto clone = cursor->Clone();
   ASSERT_TRUE(clone->IsOpen());
@@ -383,16 +383,16 @@ TEST_F(RemoteTableCursorTest, KeysRangesBookmarksClonesAndRefresh) {
   const auto frames = server.Frames(0);
   ASSERT_GE(frames.size(), 13u);
   const TBytes handle = U32(kCursorHandle);
-  const TBytes at20[] = {Key(20), U8(0), U8(0)};
+  const TBytes at20[] = {RemoteKey(20), U8(0), U8(0)};
   const std::vector<std::pair<std::uint16_t, std::vector<TBytes>>> expected = {
       {REQUEST_OPENCURSOR, {handle, Text("parts"), U8(1), U8(0), U8(0)}},
-      {REQUEST_FIND, {handle, TBytes(5, 0), U8(1), U8(0), Key(20), U32(1), U8(0), U8(0), U8(1)}},
-      {REQUEST_SETRANGE, {handle, at20[0], at20[1], at20[2], Key(10), U32(1), Key(30), U32(1)}},
+      {REQUEST_FIND, {handle, TBytes(5, 0), U8(1), U8(0), RemoteKey(20), U32(1), U8(0), U8(0), U8(1)}},
+      {REQUEST_SETRANGE, {handle, at20[0], at20[1], at20[2], RemoteKey(10), U32(1), RemoteKey(30), U32(1)}},
       {REQUEST_RESETRANGE, {handle, at20[0], at20[1], at20[2]}},
-      {REQUEST_SETTOBOOKMARK, {handle, Key(20), U8(0), U8(0)}},
+      {REQUEST_SETTOBOOKMARK, {handle, RemoteKey(20), U8(0), U8(0)}},
       {REQUEST_CLONECURSOR, {handle, at20[0], at20[1], at20[2]}},
       {REQUEST_SETTOCURSOR,
-       {handle, at20[0], at20[1], at20[2], U32(kCloneHandle), Key(20), U8(0), U8(0)}},
+       {handle, at20[0], at20[1], at20[2], U32(kCloneHandle), RemoteKey(20), U8(0), U8(0)}},
       {REQUEST_REFRESH, {handle, at20[0], at20[1], at20[2]}},
       {REQUEST_EMPTYTABLE, {handle}},
       {REQUEST_CLOSECURSOR, {U32(kCloneHandle)}},
@@ -667,7 +667,7 @@ TEST_F(RemoteBlobCursorTest, OldServersDoTheBlobOperations) {
 }
 
 TEST_F(RemoteBlobCursorTest, NewServersHandOverTheValues) {
-  const TState on1{1, 1, false, false, 1, Key(1)};
+  const TState on1{1, 1, false, false, 1, RemoteKey(1)};
   TLoopbackServer server({[&](TServerPeer& peer) {
     ServeStart(peer);
     Expect(peer, REQUEST_OPENCURSOR);
@@ -726,7 +726,7 @@ TEST_F(RemoteBlobCursorTest, NewServersHandOverTheValues) {
 // Record editing, index maintenance and filters of a remote cursor are the
 // server's work: what each sends, and what the cursor keeps of the answer.
 TEST_F(RemoteTableCursorTest, EditingIndexesAndFiltersAreTheServersRequests) {
-  const TState on10{1, 1, false, false, 3, Key(10)};
+  const TState on10{1, 1, false, false, 3, RemoteKey(10)};
   TLoopbackServer server({[&](TServerPeer& peer) {
     ServeStart(peer);
     Expect(peer, REQUEST_OPENCURSOR);
@@ -812,7 +812,7 @@ TEST_F(RemoteTableCursorTest, EditingIndexesAndFiltersAreTheServersRequests) {
 
   const auto frames = server.Frames(0);
   const TBytes handle = U32(kCursorHandle);
-  const TBytes at10[] = {Key(10), U8(0), U8(0)};
+  const TBytes at10[] = {RemoteKey(10), U8(0), U8(0)};
   const auto positioned = [&](std::vector<TBytes> rest) {
     return Join({{handle, at10[0], at10[1], at10[2]}, std::move(rest)});
   };
@@ -827,7 +827,7 @@ TEST_F(RemoteTableCursorTest, EditingIndexesAndFiltersAreTheServersRequests) {
       {19, positioned({Text("ByName")})},
       // On the new index the current key has that index's length.
       {59, {handle, [&] {
-              TBytes key = Key(10);
+              TBytes key = RemoteKey(10);
               key.resize(by_name.KeySize);
               return key;
             }(),

@@ -24,7 +24,7 @@ namespace kura {
 
 namespace {
 
-constexpr std::uint8_t kReadWrite = 2;
+constexpr std::uint8_t kTextWordsReadWrite = 2;
 
 // The text index's keys through the cursor, with the text-index slot active
 // for as long as the keys are worked; the cursor's own index comes back
@@ -134,7 +134,7 @@ std::vector<TFieldDescriptor> TextIndexedFields(const TDataTable& table) {
   return fields;
 }
 
-bool IsMemo(const TFieldDescriptor& desc) { return desc.FieldType == kFieldTypeBlob; }
+bool IsMemoField(const TFieldDescriptor& desc) { return desc.FieldType == kFieldTypeBlob; }
 
 }  // namespace
 
@@ -153,7 +153,7 @@ void TDataCursor::AddRecordTextWords(const std::uint8_t* record) {
   const std::uint32_t number = GetRecordLink(record);
   const std::uint32_t id = GetRecordId(record);
   for (const TFieldDescriptor& desc : TextIndexedFields(*table_)) {
-    if (!IsMemo(desc)) {
+    if (!IsMemoField(desc)) {
       if (const auto text = RecordStringText(record, desc)) {
         AddTextWords(desc.FieldNumber, *text, number, id);
       }
@@ -168,7 +168,7 @@ void TDataCursor::AddRecordTextWords(const std::uint8_t* record) {
 void TDataCursor::RemoveRecordTextWords(const std::uint8_t* record) {
   const std::uint32_t id = GetRecordId(record);
   for (const TFieldDescriptor& desc : TextIndexedFields(*table_)) {
-    if (!IsMemo(desc)) {
+    if (!IsMemoField(desc)) {
       if (const auto text = RecordStringText(record, desc)) {
         RemoveTextWords(desc.FieldNumber, *text, id);
       }
@@ -188,7 +188,7 @@ bool TDataCursor::UpdateRecordTextWords(const std::uint8_t* new_record,
   const std::uint32_t id = GetRecordId(new_record);
   bool changed = false;
   for (const TFieldDescriptor& desc : TextIndexedFields(*table_)) {
-    if (!IsMemo(desc)) {
+    if (!IsMemoField(desc)) {
       const auto new_text = RecordStringText(new_record, desc);
       const auto old_text = RecordStringText(old_record, desc);
       if (!new_text && !old_text) continue;
@@ -218,14 +218,14 @@ bool TDataCursor::ForEachStoredText(
         table_->GetRecordLength()) {
       table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT, kTextIndexName);
     }
-    if (!IsMemo(desc)) {
+    if (!IsMemoField(desc)) {
       const auto text = RecordStringText(record, desc);
       if (text && !visit(desc.FieldNumber, *text)) return false;
       continue;
     }
     if (record[desc.Offset] == 0) continue;
     std::uint32_t size = 0;
-    CheckError(OpenBlobInOperation(desc.FieldNumber, record, kReadWrite, true, true, size), "");
+    CheckError(OpenBlobInOperation(desc.FieldNumber, record, kTextWordsReadWrite, true, true, size), "");
     bool go_on = true;
     TFirstError first;
     first.Run([&] {

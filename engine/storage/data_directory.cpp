@@ -18,7 +18,7 @@ namespace kura {
 
 namespace {
 
-constexpr std::string_view kDataExtension = ".DAT";
+constexpr std::string_view kDirectoryDataExtension = ".DAT";
 
 }  // namespace
 
@@ -247,7 +247,7 @@ bool TDataDirectory::TableExists(std::string_view name, bool in_memory) {
   }
   const std::string trimmed = TrimBlanks(name);
   const std::string base = IsPathQualified(trimmed) ? trimmed : path_ + trimmed;
-  const std::string file = ForceFileExtension(base, kDataExtension, kDataExtension);
+  const std::string file = ForceFileExtension(base, kDirectoryDataExtension, kDirectoryDataExtension);
   return DefaultFileList().FileExists(file, in_memory ? TFileKind::Memory : TFileKind::Disk);
 }
 
@@ -259,7 +259,7 @@ std::string TDataDirectory::GetTempTableName(bool in_memory) {
   // The 16-bit counter of old would start again at 0 after 65535 names; a
   // wider one keeps finding unused names.
   for (std::uint64_t n = 0;; ++n) {
-    std::string candidate = prefix + std::to_string(n) + std::string(kDataExtension);
+    std::string candidate = prefix + std::to_string(n) + std::string(kDirectoryDataExtension);
     if (!TableExists(candidate, in_memory)) return candidate;
   }
 }

@@ -23,7 +23,7 @@ constexpr std::uint8_t kRecordSeedHigh = 0xC6;
 constexpr std::uint8_t kTextSeedLow = 0x37;     // description and password
 constexpr std::uint8_t kTextSeedHigh = 0xA9;
 
-constexpr std::uint32_t kReadAheadBytes = 8192;
+constexpr std::uint32_t kDataReadAheadBytes = 8192;
 
 // `text` cut to `max_bytes` without splitting a double-byte character.
 std::string CutText(std::string_view text, std::size_t max_bytes) {
@@ -75,7 +75,7 @@ void TDataFile::CloseFile() {
 void TDataFile::SizeCacheLimits() {
   const TDataSession& session = Session();
   read_ahead_count_ =
-      header_.RecordLength == 0 ? 1 : std::max<std::uint32_t>(kReadAheadBytes / header_.RecordLength, 1);
+      header_.RecordLength == 0 ? 1 : std::max<std::uint32_t>(kDataReadAheadBytes / header_.RecordLength, 1);
   record_cache_capacity_ =
       header_.RecordLength == 0
           ? session.DataBufferCount()

@@ -19,7 +19,7 @@ namespace {
 
 // Servers that do not report their engine version are this old.
 constexpr std::int64_t kOldestServerVersion = 30300;
-constexpr std::int64_t kLockProtocolServerVersion = 30400;
+constexpr std::int64_t kRemoteLockProtocolServerVersion = 30400;
 constexpr int kLoginAttempts = 3;
 
 std::string Cut(std::string_view text) {
@@ -350,7 +350,7 @@ void TDataSession::SendSessionParams() {
   request_.AddFlag(strict_change_detection_);
   request_.AddU8(lock_retry_count_);
   request_.AddU16(lock_wait_time_);
-  if (server_engine_version_ >= kLockProtocolServerVersion) request_.AddU8(lock_protocol_);
+  if (server_engine_version_ >= kRemoteLockProtocolServerVersion) request_.AddU8(lock_protocol_);
   request_.AddU16(progress_steps_);
   FinishRequest();
   SendAndReceive();

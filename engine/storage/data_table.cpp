@@ -10,9 +10,9 @@ namespace kura {
 
 namespace {
 
-constexpr std::string_view kDataExtension = ".DAT";
-constexpr std::string_view kIndexExtension = ".IDX";
-constexpr std::string_view kBlobExtension = ".BLB";
+constexpr std::string_view kTableDataExtension = ".DAT";
+constexpr std::string_view kTableIndexExtension = ".IDX";
+constexpr std::string_view kTableBlobExtension = ".BLB";
 constexpr std::string_view kDataBackupExtension = ".DBK";
 constexpr std::string_view kIndexBackupExtension = ".IBK";
 constexpr std::string_view kBlobBackupExtension = ".BBK";
@@ -73,7 +73,7 @@ bool TDataTable::HasOpenBlobFile() const {
 
 std::string TDataTable::FilePath(std::string_view name, std::string_view extension) const {
   const std::string base = IsPathQualified(name) ? std::string(name) : directory_->Path() + std::string(name);
-  return ForceFileExtension(base, kDataExtension, extension);
+  return ForceFileExtension(base, kTableDataExtension, extension);
 }
 
 void TDataTable::PrepareFiles() {
@@ -83,9 +83,9 @@ void TDataTable::PrepareFiles() {
     file.Exclusive = exclusive_;
     file.Temporary = temporary_;
   };
-  prepare(*data_file_, kDataExtension);
-  prepare(*index_file_, kIndexExtension);
-  prepare(*blob_file_, kBlobExtension);
+  prepare(*data_file_, kTableDataExtension);
+  prepare(*index_file_, kTableIndexExtension);
+  prepare(*blob_file_, kTableBlobExtension);
 }
 
 // ---------------------------------------------------------------------------
@@ -225,9 +225,9 @@ void TDataTable::RenameFiles(std::string_view new_name, bool to_backup) {
     if (!file.FileExists()) return;
     file.RenameFile(target);
   };
-  rename(*data_file_, kDataExtension, kDataBackupExtension);
-  rename(*index_file_, kIndexExtension, kIndexBackupExtension);
-  rename(*blob_file_, kBlobExtension, kBlobBackupExtension);
+  rename(*data_file_, kTableDataExtension, kDataBackupExtension);
+  rename(*index_file_, kTableIndexExtension, kIndexBackupExtension);
+  rename(*blob_file_, kTableBlobExtension, kBlobBackupExtension);
 }
 
 void TDataTable::BackupIndexFile() {

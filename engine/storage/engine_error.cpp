@@ -283,7 +283,7 @@ std::recursive_mutex& ErrorLock() {
 }
 
 // Names are CP932, so a cut must not split a double-byte character.
-std::string CutText(std::string_view text) {
+std::string CutErrorText(std::string_view text) {
   return platform::Cp932Cut(text, kMaxContextText);
 }
 
@@ -392,7 +392,7 @@ void SetErrorContext(std::uint16_t code, std::int32_t os_error, std::int32_t soc
   c.os_error = os_error;
   c.socket_error = socket_error;
   const std::string_view texts[7] = {server, user, database, table, field, index, message};
-  for (int i = 0; i < 7; ++i) c.texts[i] = CutText(texts[i]);
+  for (int i = 0; i < 7; ++i) c.texts[i] = CutErrorText(texts[i]);
 }
 
 void ClearErrorContext() {

@@ -13,7 +13,7 @@ static_assert(359 + 1 + kAnyLength <= kFieldDescriptorSize);
 
 // A text longer than its field loses whole characters only: half a
 // double-byte character would turn into a different character when read.
-void PutText(std::uint8_t* p, std::size_t capacity, std::string_view text) {
+void PutDescriptorText(std::uint8_t* p, std::size_t capacity, std::string_view text) {
   PutShortString(p, capacity, platform::Cp932Cut(text, capacity));
 }
 
@@ -48,8 +48,8 @@ TFieldDescriptor DecodeFieldDescriptor(const std::uint8_t* p) {
 void EncodeFieldDescriptor(const TFieldDescriptor& d, std::uint8_t* p) {
   for (std::size_t i = 0; i < kFieldDescriptorSize; ++i) p[i] = 0;
   PutU16(p + 0, d.FieldNumber);
-  PutText(p + 2, kFieldNameLength, d.Name);
-  PutText(p + 33, kFieldTextLength, d.Description);
+  PutDescriptorText(p + 2, kFieldNameLength, d.Name);
+  PutDescriptorText(p + 33, kFieldTextLength, d.Description);
   PutU8(p + 84, d.FieldType);
   PutU8(p + 85, d.SubType);
   PutU8(p + 86, d.Size);
@@ -59,15 +59,15 @@ void EncodeFieldDescriptor(const TFieldDescriptor& d, std::uint8_t* p) {
   PutU16(p + 90, d.Offset);
   PutU8(p + 92, d.Required);
   PutU8(p + 93, d.CharCase);
-  PutText(p + 94, kFieldTextLength, d.MinValue);
-  PutText(p + 145, kFieldTextLength, d.MaxValue);
-  PutText(p + 196, kFieldTextLength, d.DefaultValue);
+  PutDescriptorText(p + 94, kFieldTextLength, d.MinValue);
+  PutDescriptorText(p + 145, kFieldTextLength, d.MaxValue);
+  PutDescriptorText(p + 196, kFieldTextLength, d.DefaultValue);
   PutU8(p + 247, d.Calculated);
   PutU8(p + 253, d.Descending);
-  PutText(p + 254, kFieldOriginLength, d.Origin);
+  PutDescriptorText(p + 254, kFieldOriginLength, d.Origin);
   PutU16(p + 355, d.SourceField);
   PutU16(p + 357, d.Position);
-  PutText(p + 359, kFieldOriginLength, d.SourceDatabase);
+  PutDescriptorText(p + 359, kFieldOriginLength, d.SourceDatabase);
 }
 
 }  // namespace kura

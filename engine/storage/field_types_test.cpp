@@ -14,7 +14,7 @@
 namespace kura {
 namespace {
 
-TFieldDescriptor Field(std::string name, std::uint8_t type, std::uint8_t size = 0,
+TFieldDescriptor TypeField(std::string name, std::uint8_t type, std::uint8_t size = 0,
                        std::uint8_t decimals = 0, std::uint8_t subtype = 0) {
   TFieldDescriptor desc;
   desc.Name = std::move(name);
@@ -57,8 +57,8 @@ TEST(FieldTypes, PhysicalAndKeySizes) {
       {19, 5, 0, 5, 5, 5, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " size " << int(c.size));
-    TFieldDescriptor desc = Field("F", c.type, c.size, c.decimals);
+    SCOPED_TRACE(::testing::Message() << "type " << int(c.type) << " size " << int(c.size));
+    TFieldDescriptor desc = TypeField("F", c.type, c.size, c.decimals);
     SetPhysicalSize(desc);
     SetPhysicalDecimals(desc);
     EXPECT_EQ(desc.PhysicalSize, c.physical_size);
@@ -71,9 +71,9 @@ TEST(FieldTypes, PhysicalAndKeySizes) {
 
 TEST(FieldTypes, RejectsTypeZeroAndSizesOutsideOneTo250) {
   const TFieldDescriptor bad[] = {
-      Field("NONE", kFieldTypeNone, 4),      Field("S0", kFieldTypeString, 0),
-      Field("S251", kFieldTypeString, 251),  Field("B0", kFieldTypeBytes, 0),
-      Field("V255", kFieldTypeVarBytes, 255),
+      TypeField("NONE", kFieldTypeNone, 4),      TypeField("S0", kFieldTypeString, 0),
+      TypeField("S251", kFieldTypeString, 251),  TypeField("B0", kFieldTypeBytes, 0),
+      TypeField("V255", kFieldTypeVarBytes, 255),
   };
   for (TFieldDescriptor desc : bad) {
     SCOPED_TRACE(desc.Name);
@@ -89,12 +89,12 @@ TEST(FieldTypes, RejectsTypeZeroAndSizesOutsideOneTo250) {
 
 TEST(FieldTypes, LaysOutRecordFromOffsetNine) {
   std::vector<TFieldDescriptor> fields = {
-      Field("ID", kFieldTypeInteger, 0, 0, kSubTypeAutoInc),
-      Field("N", kFieldTypeInteger),
-      Field("NAME", kFieldTypeString, 10),
-      Field("CALC", kFieldTypeFloat),
-      Field("AMOUNT", kFieldTypeBCD, 0, 2),
-      Field("FLAG", kFieldTypeBoolean),
+      TypeField("ID", kFieldTypeInteger, 0, 0, kSubTypeAutoInc),
+      TypeField("N", kFieldTypeInteger),
+      TypeField("NAME", kFieldTypeString, 10),
+      TypeField("CALC", kFieldTypeFloat),
+      TypeField("AMOUNT", kFieldTypeBCD, 0, 2),
+      TypeField("FLAG", kFieldTypeBoolean),
   };
   fields[3].Calculated = 1;
   EXPECT_EQ(LayOutRecord(fields), 9 + 5 + 12 + 35 + 3);
@@ -107,13 +107,13 @@ TEST(FieldTypes, LaysOutRecordFromOffsetNine) {
 }
 
 TEST(FieldTypes, RefusesRecordLongerThanSixteenBits) {
-  std::vector<TFieldDescriptor> fields(262, Field("S", kFieldTypeString, 250));  // 262 x 252
+  std::vector<TFieldDescriptor> fields(262, TypeField("S", kFieldTypeString, 250));  // 262 x 252
   EXPECT_EQ(RaisedCode([&] { LayOutRecord(fields, "wide"); }), KURA_RECTOOBIG);
   fields.resize(260);  // 9 + 260 x 252 = 65529
   EXPECT_EQ(LayOutRecord(fields), 65529);
 }
 
-std::vector<std::uint8_t> Bytes(const std::uint8_t* p, std::size_t n) {
+std::vector<std::uint8_t> FieldBytes(const std::uint8_t* p, std::size_t n) {
   return std::vector<std::uint8_t>(p, p + n);
 }
 
@@ -121,31 +121,31 @@ TEST(StoredValues, WriteExactLittleEndianBytes) {
   using B = std::vector<std::uint8_t>;
   std::uint8_t b[8] = {};
   PutStoredBoolean(b, true);
-  EXPECT_EQ(Bytes(b, 2), (B{0x01, 0x00}));
+  EXPECT_EQ(FieldBytes(b, 2), (B{0x01, 0x00}));
   EXPECT_EQ(GetStoredBoolean(b), 1);
   PutStoredSmallInt(b, -2);
-  EXPECT_EQ(Bytes(b, 2), (B{0xFE, 0xFF}));
+  EXPECT_EQ(FieldBytes(b, 2), (B{0xFE, 0xFF}));
   EXPECT_EQ(GetStoredSmallInt(b), -2);
   PutStoredWord(b, 65535);
-  EXPECT_EQ(Bytes(b, 2), (B{0xFF, 0xFF}));
+  EXPECT_EQ(FieldBytes(b, 2), (B{0xFF, 0xFF}));
   EXPECT_EQ(GetStoredWord(b), 65535);
   PutStoredInteger(b, -123456789);
-  EXPECT_EQ(Bytes(b, 4), (B{0xEB, 0x32, 0xA4, 0xF8}));
+  EXPECT_EQ(FieldBytes(b, 4), (B{0xEB, 0x32, 0xA4, 0xF8}));
   EXPECT_EQ(GetStoredInteger(b), -123456789);
   PutStoredLargeInt(b, 0x0102030405060708);
-  EXPECT_EQ(Bytes(b, 8), (B{8, 7, 6, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(FieldBytes(b, 8), (B{8, 7, 6, 5, 4, 3, 2, 1}));
   EXPECT_EQ(GetStoredLargeInt(b), 0x0102030405060708);
   PutStoredFloat(b, 1.5);
-  EXPECT_EQ(Bytes(b, 8), (B{0, 0, 0, 0, 0, 0, 0xF8, 0x3F}));
+  EXPECT_EQ(FieldBytes(b, 8), (B{0, 0, 0, 0, 0, 0, 0xF8, 0x3F}));
   EXPECT_EQ(GetStoredFloat(b), 1.5);
   PutStoredDate(b, 730120);  // 2000-01-01
-  EXPECT_EQ(Bytes(b, 4), (B{0x08, 0x24, 0x0B, 0x00}));
+  EXPECT_EQ(FieldBytes(b, 4), (B{0x08, 0x24, 0x0B, 0x00}));
   EXPECT_EQ(GetStoredDate(b), 730120);
   PutStoredTime(b, 43200000);  // noon
-  EXPECT_EQ(Bytes(b, 4), (B{0x00, 0x2E, 0x93, 0x02}));
+  EXPECT_EQ(FieldBytes(b, 4), (B{0x00, 0x2E, 0x93, 0x02}));
   EXPECT_EQ(GetStoredTime(b), 43200000);
   PutStoredTimestamp(b, 730120.0 * 86400000 + 43200000);
-  EXPECT_EQ(Bytes(b, 8), (B{0x00, 0x00, 0x07, 0x5B, 0xC2, 0xAF, 0xCC, 0x42}));
+  EXPECT_EQ(FieldBytes(b, 8), (B{0x00, 0x00, 0x07, 0x5B, 0xC2, 0xAF, 0xCC, 0x42}));
   EXPECT_EQ(GetStoredTimestamp(b), 63082411200000.0);
 }
 
@@ -159,7 +159,7 @@ TEST(StoredValues, BCDRecordIsThirtyFourBytes) {
   expected[1] = 0x80 | 2;   // negative, two places
   expected[2 + 14] = 0x12;  // digits 29..32 of 32: 1235
   expected[2 + 15] = 0x35;
-  EXPECT_EQ(Bytes(b, kBCDSize), expected);
+  EXPECT_EQ(FieldBytes(b, kBCDSize), expected);
   EXPECT_EQ(ReadBcd(b), bcd);
   EXPECT_EQ(BCDToCurrency(ReadBcd(b)), -123500);
 }
@@ -180,15 +180,15 @@ TEST(FieldTypes, TextToDateTimeFieldWritesStoredForms) {
       {kFieldTypeDate, "2000/01/01", false, {0x5A, 0x95, 0x0A, 0x00}},  // day 693594
       {kFieldTypeTime, "12:00:00", true, {0x00, 0x2E, 0x93, 0x02}},
       {kFieldTypeTime, "noon", false, {0, 0, 0, 0}},
-      {kFieldTypeTimestamp, "2000-01-01 12:00", true, Bytes(noon_2000, 8)},
-      {kFieldTypeTimestamp, "2000-13-01", false, Bytes(zero_timestamp, 8)},
+      {kFieldTypeTimestamp, "2000-01-01 12:00", true, FieldBytes(noon_2000, 8)},
+      {kFieldTypeTimestamp, "2000-13-01", false, FieldBytes(zero_timestamp, 8)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     char buffer[kValueBufferSize] = {};
     std::memcpy(buffer, c.text.data(), c.text.size());
     EXPECT_EQ(TextToDateTimeField(buffer, c.type), c.ok);
-    EXPECT_EQ(Bytes(reinterpret_cast<std::uint8_t*>(buffer), c.stored.size()), c.stored);
+    EXPECT_EQ(FieldBytes(reinterpret_cast<std::uint8_t*>(buffer), c.stored.size()), c.stored);
   }
   char text[kValueBufferSize] = "2000-01-01";
   EXPECT_TRUE(TextToDateTimeField(text, kFieldTypeInteger));

@@ -25,7 +25,7 @@ namespace kura {
 
 namespace {
 
-std::int32_t Signed(std::uint32_t n) { return static_cast<std::int32_t>(n); }
+std::int32_t SignedFilterValue(std::uint32_t n) { return static_cast<std::int32_t>(n); }
 
 // Makes the bitmap cover records 1 to n; records it did not cover before
 // start clear (the buffer may hold bits of an earlier, larger size).
@@ -318,7 +318,7 @@ void TDataCursor::UpdateFilteringState() {
 // Building the bitmaps
 
 bool TDataCursor::BuildCursorRecordsPass() {
-  const std::int32_t count = Signed(table_->GetPhysicalRecordCount());
+  const std::int32_t count = SignedFilterValue(table_->GetPhysicalRecordCount());
   visible_records_.SetSize(count);
   if (count == 0) {
     range_records_.SetSize(0);
@@ -370,7 +370,7 @@ void TDataCursor::RebuildFilters() {
 
 void TDataCursor::ComputeVisibleRecords() {
   if (!Filtering() || building_filters_ || computing_range_ || IsRemote()) return;
-  const std::int32_t count = Signed(table_->GetPhysicalRecordCount());
+  const std::int32_t count = SignedFilterValue(table_->GetPhysicalRecordCount());
   if (count == 0) {
     visible_records_.SetSize(0);
     visible_count_ = 0;
@@ -393,8 +393,8 @@ void TDataCursor::ComputeVisibleRecords() {
 
 void TDataCursor::FilterRecordChanged(std::uint32_t r, const std::uint8_t* record) {
   if (!Filtering() || IsRemote()) return;
-  const std::int32_t n = Signed(r);
-  const std::int32_t count = std::max(Signed(table_->GetPhysicalRecordCount()), n);
+  const std::int32_t n = SignedFilterValue(r);
+  const std::int32_t count = std::max(SignedFilterValue(table_->GetPhysicalRecordCount()), n);
   GrowBitmap(visible_records_, count);
   if (range_active_ && !UsesRecordOrder()) {
     GrowBitmap(range_records_, count);
@@ -421,7 +421,7 @@ void TDataCursor::FilterRecordChanged(std::uint32_t r, const std::uint8_t* recor
 
 void TDataCursor::FilterRecordDeleted(std::uint32_t r) {
   if (!Filtering() || IsRemote() || table_->GetPhysicalRecordCount() == 0) return;
-  const std::int32_t n = Signed(r);
+  const std::int32_t n = SignedFilterValue(r);
   if (range_active_) range_records_.ClearBit(n);
   active_records_.ClearBit(n);
   for (const auto& filter : filters_) {

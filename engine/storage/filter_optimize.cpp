@@ -42,7 +42,7 @@ struct TLeaf {
   bool Inverted = false;
 };
 
-bool IsConstant(const TExpToken* node) { return node != nullptr && node->Kind == kKindConstant; }
+bool IsConstantToken(const TExpToken* node) { return node != nullptr && node->Kind == kKindConstant; }
 
 // The column a condition's operand stands for: a column reference, or under
 // a case-insensitive comparison UPPER or LOWER of one (which then asks for a
@@ -79,7 +79,7 @@ bool DescribeLeaf(const TExpToken* node, TLeaf& leaf) {
       return true;
     case kKindBinary:
     case kKindStringCompare: {
-      if (!IsComparisonCode(node->Code) || !IsConstant(node->Right)) return false;
+      if (!IsComparisonCode(node->Code) || !IsConstantToken(node->Right)) return false;
       const bool string_compare = node->Kind == kKindStringCompare;
       if (!ColumnOperand(node->Left, node->CaseInsensitive != 0, leaf)) return false;
       // A text comparison asks for the index of its own case setting.
@@ -97,7 +97,7 @@ bool DescribeLeaf(const TExpToken* node, TLeaf& leaf) {
       if ((!between && !in_list) || node->ArgumentCount() < 2) return false;
       if (!ColumnOperand(node->GetArgument(0), node->CaseInsensitive != 0, leaf)) return false;
       for (std::size_t i = 1; i < node->ArgumentCount(); ++i) {
-        if (!IsConstant(node->GetArgument(i))) return false;
+        if (!IsConstantToken(node->GetArgument(i))) return false;
         leaf.Constants.push_back(node->GetArgument(i));
       }
       if (between) {

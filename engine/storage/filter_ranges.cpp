@@ -18,7 +18,7 @@ namespace kura {
 
 namespace {
 
-std::int32_t Signed(std::uint32_t n) { return static_cast<std::int32_t>(n); }
+std::int32_t SignedRangeValue(std::uint32_t n) { return static_cast<std::int32_t>(n); }
 
 }  // namespace
 
@@ -217,7 +217,7 @@ std::int32_t TDataCursor::CountKeysInRange(const std::uint8_t* low, const std::u
   if (!DescendToBound(first, low, true)) return 0;
   TLeafWalk last(&table_->IndexFile());
   if (!DescendToBound(last, high, false)) return 0;
-  return std::max<std::int32_t>(0, Signed(last.recno) - Signed(first.recno) + 1);
+  return std::max<std::int32_t>(0, SignedRangeValue(last.recno) - SignedRangeValue(first.recno) + 1);
 }
 
 void TDataCursor::CollectRangeRecords(const std::uint8_t* low, const std::uint8_t* high,
@@ -229,7 +229,7 @@ void TDataCursor::CollectRangeRecords(const std::uint8_t* low, const std::uint8_
   if (!DescendToBound(walk, low, true)) return;
   do {
     if (CompareKeys(walk.Key(), high, length) > 0) break;
-    bitmap.SetBit(Signed(walk.Record()));
+    bitmap.SetBit(SignedRangeValue(walk.Record()));
   } while (StepEntry(walk, true));
 }
 
@@ -241,7 +241,7 @@ void TDataCursor::CollectOutsideRange(const std::uint8_t* low, const std::uint8_
   if (DescendFirst(before)) {
     do {
       if (CompareKeys(before.Key(), low, length) >= 0) break;
-      bitmap.SetBit(Signed(before.Record()));
+      bitmap.SetBit(SignedRangeValue(before.Record()));
     } while (StepEntry(before, true));
   }
   TLeafWalk after(&table_->IndexFile());
@@ -249,7 +249,7 @@ void TDataCursor::CollectOutsideRange(const std::uint8_t* low, const std::uint8_
                                                        : DescendFirst(after);
   if (!any) return;
   do {
-    bitmap.SetBit(Signed(after.Record()));
+    bitmap.SetBit(SignedRangeValue(after.Record()));
   } while (StepEntry(after, true));
 }
 
@@ -261,7 +261,7 @@ void TDataCursor::BuildRangeRecords() {
     range_records_.SetSize(0);
     return;
   }
-  range_records_.SetSize(Signed(table_->GetPhysicalRecordCount()));
+  range_records_.SetSize(SignedRangeValue(table_->GetPhysicalRecordCount()));
   const std::uint32_t covered =
       range_start_ >= 1 && range_end_ >= range_start_ ? range_end_ - range_start_ + 1 : 0;
   if (language_id_ == 0 && std::uint64_t{covered} * 2 > GetActiveRecordCount()) {
@@ -274,7 +274,7 @@ void TDataCursor::BuildRangeRecords() {
 
 void TDataCursor::BuildActiveRecords() {
   const std::uint32_t count = table_->GetPhysicalRecordCount();
-  active_records_.SetSize(Signed(count));
+  active_records_.SetSize(SignedRangeValue(count));
   if (GetActiveRecordCount() == count) {
     active_records_.SetAll();
     return;

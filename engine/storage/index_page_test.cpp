@@ -25,7 +25,7 @@ using testing::TestDescriptor;
 using Bytes = std::vector<std::uint8_t>;
 using Image = std::array<std::uint8_t, kIndexPageSize>;
 
-Bytes Hex(const std::string& text) {
+Bytes PageHex(const std::string& text) {
   Bytes bytes;
   std::istringstream in(text);
   std::string item;
@@ -62,8 +62,8 @@ Bytes StoredBody(TPage& page, std::size_t length) {
 }
 
 TEST(IndexPageTest, StoredEntriesOfEachCompressionKind) {
-  const Bytes a6 = Hex("01 02 03 00 00 00");
-  const Bytes b6 = Hex("01 02 04 00 00 00");
+  const Bytes a6 = PageHex("01 02 03 00 00 00");
+  const Bytes b6 = PageHex("01 02 04 00 00 00");
   struct Case {
     const char* name;
     std::uint16_t k;
@@ -83,22 +83,22 @@ TEST(IndexPageTest, StoredEntriesOfEachCompressionKind) {
        "03 01 02 03 07 00 00 00 03 01 02 04 08 00 00 00", 16},
       // The record ID of a non-unique key keeps its zeros.
       {"trailing-byte non-unique", 8, false, kcTrailingByte,
-       {{Hex("41 00 00 00 00 00 00 05"), 9}}, "03 41 00 00 00 05 09 00 00 00", 10},
+       {{PageHex("41 00 00 00 00 00 00 05"), 9}}, "03 41 00 00 00 05 09 00 00 00", 10},
       {"full", 6, true, kcFull, {{a6, 7}, {b6, 8}},
        "00 03 01 02 03 07 00 00 00 02 03 04 08 00 00 00", 16},
       {"full non-unique", 8, false, kcFull,
-       {{Hex("41 42 00 00 00 00 00 01"), 1}, {Hex("41 42 43 00 00 00 00 02"), 2}},
+       {{PageHex("41 42 00 00 00 00 00 01"), 1}, {PageHex("41 42 43 00 00 00 00 02"), 2}},
        "00 02 41 42 00 00 00 01 01 00 00 00 02 01 43 00 00 00 02 02 00 00 00", 23},
       // With 4 or fewer bytes after the prefix, nothing is dropped.
       {"full non-unique short rest", 8, false, kcFull,
-       {{Hex("41 42 43 44 00 00 00 01"), 1}, {Hex("41 42 43 44 00 00 00 02"), 2}},
+       {{PageHex("41 42 43 44 00 00 00 01"), 1}, {PageHex("41 42 43 44 00 00 00 02"), 2}},
        "00 00 41 42 43 44 00 00 00 01 01 00 00 00 07 00 02 02 00 00 00", 21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPage page = MakePage(ptRootLeaf, c.k, c.unique, c.compression, c.entries);
     EXPECT_EQ(page.BytesUsed(), c.bytes_used);
-    const Bytes expected = Hex(c.body);
+    const Bytes expected = PageHex(c.body);
     EXPECT_EQ(StoredBody(page, expected.size() + 4), [&] {
       Bytes padded = expected;
       padded.resize(expected.size() + 4, 0);  // the rest of the page is zero
@@ -113,27 +113,27 @@ TEST(IndexPageTest, StoredEntriesOfEachCompressionKind) {
 }
 
 TEST(IndexPageTest, InternalEntriesCarryChildAndCountUnlessCountsAreOff) {
-  const Bytes key = Hex("0A 0B");
+  const Bytes key = PageHex("0A 0B");
   TPage counted = MakePage(ptInternal, 2, true, kcFull, {{key, 5, 300}});
-  EXPECT_EQ(StoredBody(counted, 12), Hex("0A 0B 05 00 00 00 2C 01 00 00 00 00"));
+  EXPECT_EQ(StoredBody(counted, 12), PageHex("0A 0B 05 00 00 00 2C 01 00 00 00 00"));
   TPage uncounted = MakePage(ptInternal, 2, true, kcFull, {{key, 5, 300}}, true);
-  EXPECT_EQ(StoredBody(uncounted, 8), Hex("0A 0B 05 00 00 00 00 00"));
+  EXPECT_EQ(StoredBody(uncounted, 8), PageHex("0A 0B 05 00 00 00 00 00"));
 }
 
 TEST(IndexPageTest, HeaderFieldsAndFreePages) {
-  TPage page = MakePage(ptLeaf, 4, true, kcNone, {{Hex("01 02 03 04"), 9}});
+  TPage page = MakePage(ptLeaf, 4, true, kcNone, {{PageHex("01 02 03 04"), 9}});
   page.SetPrevPage(0x01020304);
   page.SetNextPage(0x0A0B0C0D);
   Image image{};
   page.SaveToBuffer(image.data());
   EXPECT_EQ(Bytes(image.begin(), image.begin() + 13),
-            Hex("02 01 00 04 03 02 01 0D 0C 0B 0A 00 00"));
+            PageHex("02 01 00 04 03 02 01 0D 0C 0B 0A 00 00"));
   EXPECT_FALSE(page.Modified());
   // A free page keeps its type and links but stores no entries.
   page.SetFree(true);
   page.SaveToBuffer(image.data());
   EXPECT_EQ(Bytes(image.begin(), image.begin() + 17),
-            Hex("02 00 00 04 03 02 01 0D 0C 0B 0A 00 00 00 00 00 00"));
+            PageHex("02 00 00 04 03 02 01 0D 0C 0B 0A 00 00 00 00 00 00"));
 }
 
 // Random leaves of every kind survive a save and a load.
@@ -264,11 +264,11 @@ TEST(IndexPageTest, DamagedPagesAreIndexErrors) {
       {"compressed entries past the page", 10, true, kcDuplicateByte,
        DamagedImage(ptLeaf, 1000, 100, Bytes(4083, 10))},
       {"prefix longer than the key", 10, true, kcDuplicateByte,
-       DamagedImage(ptLeaf, 2, 30, Hex("00 01 01 01 01 01 01 01 01 01 01 01 00 00 00 0B"))},
+       DamagedImage(ptLeaf, 2, 30, PageHex("00 01 01 01 01 01 01 01 01 01 01 01 00 00 00 0B"))},
       {"suffix longer than the key", 10, true, kcTrailingByte,
-       DamagedImage(ptLeaf, 1, 15, Hex("0B 01 00 00 00"))},
+       DamagedImage(ptLeaf, 1, 15, PageHex("0B 01 00 00 00"))},
       {"suffix into the record ID", 8, false, kcFull,
-       DamagedImage(ptLeaf, 1, 10, Hex("00 05 01 00 00 00 01 00 00 00"))},
+       DamagedImage(ptLeaf, 1, 10, PageHex("00 05 01 00 00 00 01 00 00 00"))},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,7 +16,7 @@ namespace {
 
 // The two newest pages are asked before the binary search: a descent and an
 // edit keep returning to them.
-constexpr std::size_t kNewestLookups = 2;
+constexpr std::size_t kPageNewestLookups = 2;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ TFileHandler& TIndexFile::PageFile(int slot) {
 }
 
 TPage* TIndexFile::FindCached(TSlotCache& cache, std::uint32_t number) {
-  return cache.Pages.Find(number, kNewestLookups);
+  return cache.Pages.Find(number, kPageNewestLookups);
 }
 
 void TIndexFile::DropPage(TSlotCache& cache, TPage* page) {

@@ -24,10 +24,10 @@ namespace kura {
 namespace {
 
 // Names and paths are short strings.
-constexpr std::size_t kMaxNameLength = 255;
+constexpr std::size_t kTableMaxNameLength = 255;
 // ".DAT", ".IDX", ".BLB" and the backup extensions alike.
 constexpr std::size_t kExtensionLength = 4;
-constexpr std::size_t kVersionOffset = 8;
+constexpr std::size_t kTableVersionOffset = 8;
 
 bool IsEmptySet(const TCharSet& set) { return set == TCharSet{}; }
 
@@ -40,11 +40,11 @@ void TDataCursor::CheckTableFileName(std::string_view name) const {
   const bool has_nul = name.find('\0') != std::string_view::npos;
   const std::string path =
       IsPathQualified(name) ? std::string(name) : directory_->Path() + std::string(name);
-  if (!has_nul && !name.empty() && name.size() <= kMaxNameLength &&
-      path.size() + kExtensionLength <= kMaxNameLength) {
+  if (!has_nul && !name.empty() && name.size() <= kTableMaxNameLength &&
+      path.size() + kExtensionLength <= kTableMaxNameLength) {
     return;
   }
-  const std::string shown(name.substr(0, std::min(name.find('\0'), kMaxNameLength)));
+  const std::string shown(name.substr(0, std::min(name.find('\0'), kTableMaxNameLength)));
   RaiseEngineError(KURA_OSENOENT, {.database = DatabaseName(), .table = shown});
 }
 
@@ -290,9 +290,9 @@ void TDataCursor::CheckTablePassword(TDataHeaderImage& header) {
   }
   const TDataFileHeader decoded = DecodeDataFileHeader(header);
   if (decoded.Version != kDataFileVersion) {
-    const std::uint8_t version = header[kVersionOffset];
+    const std::uint8_t version = header[kTableVersionOffset];
     header.fill(0);
-    header[kVersionOffset] = version;
+    header[kTableVersionOffset] = version;
     return;
   }
   if (decoded.Encrypted != 0) RequireTablePassword(TDataFile::HeaderPassword(decoded));

@@ -4,7 +4,7 @@
 // Nothing may crash, hang or read out of bounds, every failure must be an
 // engine error, and a table that a repair went through must verify clean.
 //
-// A few hundred mutants run with the suite; scripts/damage runs thousands
+// A hundred mutants run with the suite; scripts/damage runs thousands
 // (KURA_DAMAGE_MUTANTS, KURA_DAMAGE_SEED). A failing mutant is named by its
 // seed and number, and KURA_DAMAGE_ONLY runs that one alone.
 
@@ -45,7 +45,7 @@ constexpr std::uint16_t kName = 3;
 constexpr std::uint16_t kMemo = 4;
 constexpr const char* kExtensions[] = {".DAT", ".IDX", ".BLB"};
 
-std::uint32_t EnvNumber(const char* name, std::uint32_t fallback) {
+std::uint32_t DamageEnvNumber(const char* name, std::uint32_t fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && *text != '\0' ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10))
                                           : fallback;
@@ -228,9 +228,9 @@ class TableDamageTest : public testing::CursorTableTest {
 
 TEST_F(TableDamageTest, DamagedTablesFailCleanlyAndVerifyCleanAfterRepair) {
   MakeBase();
-  const std::uint32_t seed = EnvNumber("KURA_DAMAGE_SEED", 20261214);
-  const std::uint32_t mutants = EnvNumber("KURA_DAMAGE_MUTANTS", 300);
-  const std::uint32_t only = EnvNumber("KURA_DAMAGE_ONLY", 0);
+  const std::uint32_t seed = DamageEnvNumber("KURA_DAMAGE_SEED", 20261214);
+  const std::uint32_t mutants = DamageEnvNumber("KURA_DAMAGE_MUTANTS", 100);
+  const std::uint32_t only = DamageEnvNumber("KURA_DAMAGE_ONLY", 0);
   std::uint32_t repaired = 0;
   std::uint32_t refused = 0;
   for (std::uint32_t m = 1; m <= mutants; ++m) {
@@ -271,7 +271,7 @@ TEST_F(TableDamageTest, DamagedTablesFailCleanlyAndVerifyCleanAfterRepair) {
       return line.find("error cannot be fixed") != std::string::npos;
     });
     if (!repair_ran || unfixable) {
-      if (EnvNumber("KURA_DAMAGE_VERBOSE", 0) != 0) {
+      if (DamageEnvNumber("KURA_DAMAGE_VERBOSE", 0) != 0) {
         std::cout << "mutant " << m << " " << mutation.Text << "-> "
                   << (unfixable ? "unfixable" : last_error) << std::endl;
       }

@@ -21,7 +21,7 @@ using testing::Index;
 
 constexpr TDefinitionContext kContext{"C:\\DATA", "ACCOUNTS"};
 
-TFieldDescriptor Field(std::uint16_t id, std::string name, std::uint8_t type,
+TFieldDescriptor DefinitionField(std::uint16_t id, std::string name, std::uint8_t type,
                        std::uint8_t size = 0, std::uint8_t subtype = 0) {
   TFieldDescriptor field;
   field.FieldNumber = id;
@@ -35,12 +35,12 @@ TFieldDescriptor Field(std::uint16_t id, std::string name, std::uint8_t type,
 // A sound definition that each case below spoils in one place.
 struct Definition {
   std::vector<TFieldDescriptor> fields = {
-      Field(1, "ID", kFieldTypeInteger, 0, kSubTypeAutoInc),
-      Field(2, "Name", kFieldTypeString, 20),
-      Field(3, "Amount", kFieldTypeBCD, 10),
-      Field(4, "Notes", kFieldTypeBlob, 0, kSubTypeMemo),
-      Field(5, "Picture", kFieldTypeBlob, 0, kSubTypeGraphic),
-      Field(6, "Paid", kFieldTypeDate),
+      DefinitionField(1, "ID", kFieldTypeInteger, 0, kSubTypeAutoInc),
+      DefinitionField(2, "Name", kFieldTypeString, 20),
+      DefinitionField(3, "Amount", kFieldTypeBCD, 10),
+      DefinitionField(4, "Notes", kFieldTypeBlob, 0, kSubTypeMemo),
+      DefinitionField(5, "Picture", kFieldTypeBlob, 0, kSubTypeGraphic),
+      DefinitionField(6, "Paid", kFieldTypeDate),
   };
   TIndexSlots indexes{};
   int secondary_count = 1;
@@ -105,7 +105,7 @@ TEST(TableDefinitionChecks, InvalidDefinitionsGiveTheirCodes) {
       {"1025 fields",
        [](Definition& d) {
          for (std::uint16_t id = 7; id <= 1025; ++id) {
-           d.fields.push_back(Field(id, "F" + std::to_string(id), kFieldTypeInteger));
+           d.fields.push_back(DefinitionField(id, "F" + std::to_string(id), kFieldTypeInteger));
          }
        },
        KURA_FLDLIMIT},
@@ -136,10 +136,10 @@ TEST(TableDefinitionChecks, InvalidDefinitionsGiveTheirCodes) {
       {"string of size 251", [](Definition& d) { d.fields[1].Size = 251; }, KURA_INVALIDFLDTYPE},
       {"string of size 250", [](Definition& d) { d.fields[1].Size = 250; }, 0},
       {"bytes of size 251",
-       [](Definition& d) { d.fields.push_back(Field(7, "Raw", kFieldTypeBytes, 251)); },
+       [](Definition& d) { d.fields.push_back(DefinitionField(7, "Raw", kFieldTypeBytes, 251)); },
        KURA_INVALIDFLDTYPE},
       {"varbytes of size 0",
-       [](Definition& d) { d.fields.push_back(Field(7, "Raw", kFieldTypeVarBytes, 0)); },
+       [](Definition& d) { d.fields.push_back(DefinitionField(7, "Raw", kFieldTypeVarBytes, 0)); },
        KURA_INVALIDFLDTYPE},
       {"calculated field", [](Definition& d) { d.fields[5].Calculated = 1; },
        KURA_INVALIDFLDTYPE},
@@ -182,17 +182,17 @@ TEST(TableDefinitionChecks, InvalidDefinitionsGiveTheirCodes) {
        0},
       {"key of 523 bytes",
        [](Definition& d) {
-         d.fields.push_back(Field(7, "Long", kFieldTypeString, 250));
-         d.fields.push_back(Field(8, "Longer", kFieldTypeString, 250));
-         d.fields.push_back(Field(9, "Tail", kFieldTypeString, 17));
+         d.fields.push_back(DefinitionField(7, "Long", kFieldTypeString, 250));
+         d.fields.push_back(DefinitionField(8, "Longer", kFieldTypeString, 250));
+         d.fields.push_back(DefinitionField(9, "Tail", kFieldTypeString, 17));
          d.indexes[1] = Index("ByName", {7, 8, 9});
        },
        KURA_INVALIDKEY},
       {"key of 522 bytes",
        [](Definition& d) {
-         d.fields.push_back(Field(7, "Long", kFieldTypeString, 250));
-         d.fields.push_back(Field(8, "Longer", kFieldTypeString, 250));
-         d.fields.push_back(Field(9, "Tail", kFieldTypeString, 16));
+         d.fields.push_back(DefinitionField(7, "Long", kFieldTypeString, 250));
+         d.fields.push_back(DefinitionField(8, "Longer", kFieldTypeString, 250));
+         d.fields.push_back(DefinitionField(9, "Tail", kFieldTypeString, 16));
          d.indexes[1] = Index("ByName", {7, 8, 9});
        },
        0},
@@ -209,7 +209,7 @@ TEST(TableDefinitionChecks, InvalidDefinitionsGiveTheirCodes) {
       {"record over 65535 bytes",
        [](Definition& d) {
          for (std::uint16_t id = 7; id < 7 + 260; ++id) {
-           d.fields.push_back(Field(id, "F" + std::to_string(id), kFieldTypeString, 250));
+           d.fields.push_back(DefinitionField(id, "F" + std::to_string(id), kFieldTypeString, 250));
          }
        },
        KURA_RECTOOBIG},
@@ -254,14 +254,14 @@ TEST(TableDefinitionChecks, ErrorsNameTheTableAndTheFaultyItem) {
 
 TEST(TableDefinitionChecks, FieldsAreNormalisedAndLaidOut) {
   std::vector<TFieldDescriptor> fields = {
-      Field(1, "  Amount  ", kFieldTypeInteger, 9),  // a fixed-size type keeps no size
-      Field(2, std::string(31, 'L'), kFieldTypeFloat),
-      Field(3, "ID", kFieldTypeInteger, 0, kSubTypeAutoInc),
-      Field(4, "Price", kFieldTypeBCD, 10),
-      Field(5, "Code", kFieldTypeString, 10),
-      Field(6, "Raw16", 16, 7),  // raw types without a size of their own take no bytes
-      Field(7, "Raw19", 19, 5),
-      Field(8, "Bytes", kFieldTypeBytes, 3),
+      DefinitionField(1, "  Amount  ", kFieldTypeInteger, 9),  // a fixed-size type keeps no size
+      DefinitionField(2, std::string(31, 'L'), kFieldTypeFloat),
+      DefinitionField(3, "ID", kFieldTypeInteger, 0, kSubTypeAutoInc),
+      DefinitionField(4, "Price", kFieldTypeBCD, 10),
+      DefinitionField(5, "Code", kFieldTypeString, 10),
+      DefinitionField(6, "Raw16", 16, 7),  // raw types without a size of their own take no bytes
+      DefinitionField(7, "Raw19", 19, 5),
+      DefinitionField(8, "Bytes", kFieldTypeBytes, 3),
   };
   fields[1].Decimals = 2;  // a float keeps no decimals
   fields[3].Decimals = 2;
@@ -295,9 +295,9 @@ TEST(TableDefinitionChecks, FieldsAreNormalisedAndLaidOut) {
 
 TEST(TableDefinitionChecks, CalculatedFieldsAndKeptOffsets) {
   std::vector<TFieldDescriptor> fields = {
-      Field(1, "A", kFieldTypeInteger),
-      Field(2, "Total", kFieldTypeFloat),
-      Field(3, "B", kFieldTypeSmallInt),
+      DefinitionField(1, "A", kFieldTypeInteger),
+      DefinitionField(2, "Total", kFieldTypeFloat),
+      DefinitionField(3, "B", kFieldTypeSmallInt),
   };
   fields[1].Calculated = 1;
   fields[1].Offset = 77;
@@ -317,10 +317,10 @@ TEST(TableDefinitionChecks, CalculatedFieldsAndKeptOffsets) {
 
 TEST(TableDefinitionChecks, KeySizesAndStoredIndexValues) {
   std::vector<TFieldDescriptor> fields = {
-      Field(1, "Number", kFieldTypeInteger),
-      Field(2, "Amount", kFieldTypeBCD, 10),
-      Field(3, "Code", kFieldTypeString, 10),
-      Field(4, "Flag", kFieldTypeBoolean),
+      DefinitionField(1, "Number", kFieldTypeInteger),
+      DefinitionField(2, "Amount", kFieldTypeBCD, 10),
+      DefinitionField(3, "Code", kFieldTypeString, 10),
+      DefinitionField(4, "Flag", kFieldTypeBoolean),
   };
   ValidateFieldDefinitions(kContext, 0, 0, false, fields, true);
 
@@ -368,7 +368,7 @@ TEST(TableDefinitionChecks, KeySizesAndStoredIndexValues) {
 }
 
 TEST(TableDefinitionChecks, FieldDefinitionChanged) {
-  TFieldDescriptor base = Field(3, "Amount", kFieldTypeBCD, 0);
+  TFieldDescriptor base = DefinitionField(3, "Amount", kFieldTypeBCD, 0);
   base.Decimals = base.PhysicalDecimals = 2;
   base.PhysicalSize = 34;
   base.DefaultValue = "abc";
@@ -407,8 +407,8 @@ TEST(TableDefinitionChecks, FieldDefinitionChanged) {
 
 TEST(TableDefinitionChecks, IndexNeedsRebuild) {
   std::vector<TFieldDescriptor> old_fields = {
-      Field(1, "Number", kFieldTypeInteger),
-      Field(2, "Code", kFieldTypeString, 10),
+      DefinitionField(1, "Number", kFieldTypeInteger),
+      DefinitionField(2, "Code", kFieldTypeString, 10),
   };
   ValidateFieldDefinitions(kContext, 0, 0, false, old_fields, true);
   TIndexDescriptor old_index = Index("ByCode", {2, 1});
@@ -445,7 +445,7 @@ TEST(TableDefinitionChecks, IndexNeedsRebuild) {
       {"key field made required", [](TIndexDescriptor&, auto& f) { f[0].Required = 1; }, true},
       {"other field changed",
        [](TIndexDescriptor& i, auto& f) {
-         f.push_back(Field(3, "Extra", kFieldTypeDate));
+         f.push_back(DefinitionField(3, "Extra", kFieldTypeDate));
          i.Name = "x";
        },
        false},
@@ -472,9 +472,9 @@ TEST(TableDefinitionChecks, IndexNeedsRebuild) {
 
 TEST(TableDefinitionChecks, RenumberFields) {
   std::vector<TFieldDescriptor> fields = {
-      Field(5, "A", kFieldTypeInteger),
-      Field(2, "B", kFieldTypeInteger),
-      Field(9, "C", kFieldTypeString, 4),
+      DefinitionField(5, "A", kFieldTypeInteger),
+      DefinitionField(2, "B", kFieldTypeInteger),
+      DefinitionField(9, "C", kFieldTypeString, 4),
   };
   TIndexSlots slots{};
   slots[0] = Index("", {9, 5}, true);

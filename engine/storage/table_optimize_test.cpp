@@ -23,11 +23,11 @@ namespace kura {
 namespace {
 
 // Fields of "books".
-constexpr std::uint16_t kId = 1;  // auto-increment, keyed by the primary index
-constexpr std::uint16_t kCode = 2;
-constexpr std::uint16_t kName = 3;
+constexpr std::uint16_t kOptimizeId = 1;  // auto-increment, keyed by the primary index
+constexpr std::uint16_t kOptimizeCode = 2;
+constexpr std::uint16_t kOptimizeName = 3;
 constexpr std::uint16_t kQty = 4;  // default 7
-constexpr std::uint16_t kMemo = 5;
+constexpr std::uint16_t kOptimizeMemo = 5;
 constexpr std::uint8_t kWriteBlob = 2;
 
 // One live record as the tests compare them.
@@ -66,7 +66,7 @@ class OptimizeTableTest : public testing::CursorTableTest {
     auto cursor = OpenCursor(name, true);
     TIndexDescriptor by_code;
     by_code.Name = "ByCode";
-    by_code.FieldNumbers[0] = kCode;
+    by_code.FieldNumbers[0] = kOptimizeCode;
     cursor->AddSecondaryIndex(by_code, false);
 
     std::map<std::int32_t, TBook> books;
@@ -79,13 +79,13 @@ class OptimizeTableTest : public testing::CursorTableTest {
       book.Qty = book.QtyNull ? 0 : i % 10;
       if (i % 3 == 0) book.Memo = "memo of " + std::to_string(i);
       cursor->InitRecord(record.data());
-      cursor->PutField(kCode, record.data(), &book.Code);
-      cursor->PutField(kName, record.data(), book.Name.c_str());
+      cursor->PutField(kOptimizeCode, record.data(), &book.Code);
+      cursor->PutField(kOptimizeName, record.data(), book.Name.c_str());
       cursor->PutField(kQty, record.data(), book.QtyNull ? nullptr : &book.Qty);
       if (!book.Memo.empty()) {
         std::uint32_t size = 0;
-        EXPECT_EQ(cursor->OpenBlob(kMemo, record.data(), kWriteBlob, true, false, size), 0);
-        EXPECT_EQ(cursor->PutBlob(kMemo, record.data(), 0, book.Memo.data(),
+        EXPECT_EQ(cursor->OpenBlob(kOptimizeMemo, record.data(), kWriteBlob, true, false, size), 0);
+        EXPECT_EQ(cursor->PutBlob(kOptimizeMemo, record.data(), 0, book.Memo.data(),
                                   static_cast<std::uint32_t>(book.Memo.size()), true),
                   0);
       }
@@ -111,19 +111,19 @@ class OptimizeTableTest : public testing::CursorTableTest {
     TBook book;
     bool is_null = false;
     book.Id = TDataCursor::GetRecordId(record);
-    cursor.GetField(kCode, record, is_null, &book.Code);
+    cursor.GetField(kOptimizeCode, record, is_null, &book.Code);
     char name[16] = {};
-    cursor.GetField(kName, record, is_null, name);
+    cursor.GetField(kOptimizeName, record, is_null, name);
     book.Name = name;
     cursor.GetField(kQty, record, book.QtyNull, &book.Qty);
     if (book.QtyNull) book.Qty = 0;
-    cursor.GetField(kMemo, record, is_null, nullptr);
+    cursor.GetField(kOptimizeMemo, record, is_null, nullptr);
     if (!is_null) {
       std::uint32_t size = 0;
-      EXPECT_EQ(cursor.OpenBlob(kMemo, record, 1, true, false, size), 0);
+      EXPECT_EQ(cursor.OpenBlob(kOptimizeMemo, record, 1, true, false, size), 0);
       book.Memo.resize(size);
       std::uint32_t count = 0;
-      EXPECT_EQ(cursor.GetBlob(kMemo, record, 0, book.Memo.data(), size, count, true), 0);
+      EXPECT_EQ(cursor.GetBlob(kOptimizeMemo, record, 0, book.Memo.data(), size, count, true), 0);
       cursor.FreeAllBlobs(true);
     }
     return book;
@@ -150,7 +150,7 @@ class OptimizeTableTest : public testing::CursorTableTest {
       EXPECT_TRUE(table->GetRecord(nullptr, r, record, true, false, false));
       codes.push_back(record->IsDeleted()
                           ? 0
-                          : testing::GetInteger(record->GetBuffer(), table->GetFieldDesc(kCode)));
+                          : testing::GetInteger(record->GetBuffer(), table->GetFieldDesc(kOptimizeCode)));
       table->ReleaseRecord(record);
     }
     EXPECT_EQ(Directory().CloseTable(table, false, false, false), 0);

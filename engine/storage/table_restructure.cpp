@@ -45,7 +45,7 @@ enum TLossCause : std::uint8_t {
 
 enum class TRestructureWay : std::uint8_t { HeadersOnly, IndexRebuild, FullCopy };
 
-bool IsEmptySet(const TCharSet& set) { return set == TCharSet{}; }
+bool IsEmptyCharSet(const TCharSet& set) { return set == TCharSet{}; }
 
 // The text index's keys have the engine's own form: of a new definition only
 // its key fields count.
@@ -253,8 +253,8 @@ void TRestructureWork::ResolveKeptValues() {
   stop_words_.SetSorted(true);
   const TLanguageStringList& words = d_.StopWords != nullptr ? *d_.StopWords : current.StopWords;
   for (int i = 0; i < words.Count(); ++i) stop_words_.Add(words.Strings(i));
-  space_chars_ = IsEmptySet(d_.SpaceChars) ? current.SpaceChars : d_.SpaceChars;
-  include_chars_ = IsEmptySet(d_.IncludeChars) ? current.IncludeChars : d_.IncludeChars;
+  space_chars_ = IsEmptyCharSet(d_.SpaceChars) ? current.SpaceChars : d_.SpaceChars;
+  include_chars_ = IsEmptyCharSet(d_.IncludeChars) ? current.IncludeChars : d_.IncludeChars;
   text_params_changed_ =
       !SameStringLists(d_.LanguageId, d_.SortId, &stop_words_, &current.StopWords) ||
       space_chars_ != current.SpaceChars || include_chars_ != current.IncludeChars;

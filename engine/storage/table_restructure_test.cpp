@@ -33,7 +33,7 @@ using TRestructure = TDataCursor::TRestructureDefinition;
 
 // One row of the test table: a code, a name and an amount kept as text;
 // nullopt is NULL.
-struct TRow {
+struct TRestructureRow {
   std::int32_t Code = 0;
   std::optional<std::string> Name;
   std::optional<std::string> Amount;
@@ -59,7 +59,7 @@ TDefinition Accounts() {
   return d;
 }
 
-using TBytes = std::vector<char>;
+using TRestructureBytes = std::vector<char>;
 
 // The text field "Amount" becomes an integer field ("x7" cannot).
 void AmountAsInteger(TRestructure& r) {
@@ -98,10 +98,10 @@ class RestructureTest : public testing::CursorTableTest {
     return r;
   }
 
-  void Add(const std::vector<TRow>& rows) {
+  void Add(const std::vector<TRestructureRow>& rows) {
     auto cursor = Opened(true);
     std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
-    for (const TRow& row : rows) {
+    for (const TRestructureRow& row : rows) {
       cursor->InitRecord(record.data());
       cursor->PutField(1, record.data(), &row.Code);
       if (row.Name) cursor->PutField(2, record.data(), row.Name->c_str());
@@ -178,11 +178,11 @@ class RestructureTest : public testing::CursorTableTest {
   // The table verifies clean: records, indexes and counters agree.
   bool Sound() { return Cursor(true)->RepairTable(true, false, false, false, false); }
 
-  TBytes Bytes(const std::string& file) const {
+  TRestructureBytes Bytes(const std::string& file) const {
     std::ifstream in(File(file), std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), {});
+    return TRestructureBytes(std::istreambuf_iterator<char>(in), {});
   }
-  std::vector<TBytes> TableBytes() const {
+  std::vector<TRestructureBytes> TableBytes() const {
     return {Bytes(name_ + ".DAT"), Bytes(name_ + ".IDX")};
   }
   bool Exists(const std::string& extension) const {
@@ -278,7 +278,7 @@ TEST_F(RestructureTest, RefusalsComeBeforeAnyFileIsTouched) {
 TEST_F(RestructureTest, NamesAndTableTextsChangeOnlyTheHeaders) {
   Make();
   const auto listing = Listing();
-  const TBytes index_before = Bytes("acct.IDX");
+  const TRestructureBytes index_before = Bytes("acct.IDX");
   TRestructure r = Same();
   r.Table.Fields[1].Name = "Title";
   r.Table.Fields[2].Description = "yen";

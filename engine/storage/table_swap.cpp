@@ -17,16 +17,16 @@ namespace kura {
 
 namespace {
 
-constexpr std::string_view kDataExtension = ".DAT";
-constexpr std::string_view kIndexExtension = ".IDX";
-constexpr std::string_view kBlobExtension = ".BLB";
+constexpr std::string_view kSwapDataExtension = ".DAT";
+constexpr std::string_view kSwapIndexExtension = ".IDX";
+constexpr std::string_view kSwapBlobExtension = ".BLB";
 // The table's files with their backup extensions, in the order they leave.
-constexpr std::array<std::string_view, 3> kLeavingOrder = {kDataExtension, kIndexExtension,
-                                                           kBlobExtension};
+constexpr std::array<std::string_view, 3> kLeavingOrder = {kSwapDataExtension, kSwapIndexExtension,
+                                                           kSwapBlobExtension};
 constexpr std::array<std::string_view, 3> kBackupExtensions = {".DBK", ".IBK", ".BBK"};
 // The copy's files in the order they arrive: the data file last.
-constexpr std::array<std::string_view, 3> kArrivingOrder = {kIndexExtension, kBlobExtension,
-                                                            kDataExtension};
+constexpr std::array<std::string_view, 3> kArrivingOrder = {kSwapIndexExtension, kSwapBlobExtension,
+                                                            kSwapDataExtension};
 // Bytes of the table's name that a moved-aside or temporary name keeps, so
 // that a leftover file shows whose it was.
 constexpr std::size_t kKeptStemLength = 8;
@@ -46,7 +46,7 @@ std::string BasePath(const TDataDirectory& directory, std::string_view table) {
 }
 
 std::string TableFile(const std::string& base, std::string_view extension) {
-  return ForceFileExtension(base, kDataExtension, extension);
+  return ForceFileExtension(base, kSwapDataExtension, extension);
 }
 
 TFileKind KindOf(bool in_memory) { return in_memory ? TFileKind::Memory : TFileKind::Disk; }
@@ -78,7 +78,7 @@ std::size_t FileNameStart(std::string_view name) {
 }
 
 std::string Unqualified(std::string_view name) {
-  return RemoveFileExtension(TrimBlanks(name.substr(FileNameStart(name))), kDataExtension);
+  return RemoveFileExtension(TrimBlanks(name.substr(FileNameStart(name))), kSwapDataExtension);
 }
 
 void RefuseOpenTable(const TDataDirectory& directory, std::string_view name, bool in_memory) {
@@ -122,7 +122,7 @@ void SwapTableFiles(TDataDirectory& directory, std::string_view table,
   const std::string old_base = BasePath(directory, table);
   const std::string new_base = BasePath(directory, replacement);
   // A copy without its data or index file is no table to put in place.
-  for (const std::string_view extension : {kDataExtension, kIndexExtension}) {
+  for (const std::string_view extension : {kSwapDataExtension, kSwapIndexExtension}) {
     if (!Exists(TableFile(new_base, extension), in_memory)) {
       RaiseEngineError(KURA_OSENOENT, {.database = directory.GetDatabaseName(),
                                        .table = Unqualified(replacement)});

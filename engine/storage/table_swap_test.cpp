@@ -24,18 +24,18 @@ namespace {
 
 // What a table holds, read through its shared table: a table whose files
 // came from two different tables does not open, or reads a mixture.
-struct TTableState {
+struct TSwapTableState {
   std::vector<std::int32_t> Codes;
   bool NoPrimaryIndex = false;
   std::uint16_t DataBlobBlockSize = 0;
   std::uint16_t BlobFileBlockSize = 0;
-  friend bool operator==(const TTableState&, const TTableState&) = default;
+  friend bool operator==(const TSwapTableState&, const TSwapTableState&) = default;
 };
 
 // The old table: a primary index, BLOB blocks of 512, codes 1 to 3. The
 // copy: no primary index, blocks of 1024, codes 7 and 8.
-const TTableState kOldState{{1, 2, 3}, false, 512, 512};
-const TTableState kNewState{{7, 8}, true, 1024, 1024};
+const TSwapTableState kOldState{{1, 2, 3}, false, 512, 512};
+const TSwapTableState kNewState{{7, 8}, true, 1024, 1024};
 
 class TableSwapTest : public testing::CursorTableTest {
  protected:
@@ -54,10 +54,10 @@ class TableSwapTest : public testing::CursorTableTest {
     AppendRecords(new_name, {7, 8});
   }
 
-  TTableState Read(const std::string& name) {
+  TSwapTableState Read(const std::string& name) {
     TDataTable* table = nullptr;
     EXPECT_EQ(Directory().OpenTable(name, table, true, false, false, false, false, false), 0);
-    TTableState state;
+    TSwapTableState state;
     state.NoPrimaryIndex = table->GetNoPrimaryIndex();
     state.DataBlobBlockSize = table->GetBlobBlockSize();
     state.BlobFileBlockSize = table->BlobFile().GetBlockSize();
@@ -129,7 +129,7 @@ TEST_F(TableSwapTest, AFailureAtAnyStepLeavesTheOldOrTheNewTableWhole) {
       EXPECT_THROW(SwapTableFiles(Directory(), name, name + "_copy", false, backups),
                    std::runtime_error);
       SetTableSwapHook({});
-      const TTableState state = Read(name);
+      const TSwapTableState state = Read(name);
       if (state == kOldState) {
         saw_old = true;
         // Nothing of the copy is lost either: it can be put in place again.

@@ -26,7 +26,7 @@ const std::string kDeetabeesu = kDeeta + "\x83\x78\x81\x5b\x83\x58";  // デー�
 
 constexpr std::uint16_t kEnglish = 1033;
 
-std::vector<std::uint8_t> Bytes(const TTextIndexKey& key) { return {key.begin(), key.end()}; }
+std::vector<std::uint8_t> KeyBytes(const TTextIndexKey& key) { return {key.begin(), key.end()}; }
 
 // The word bytes of a key, up to their NUL.
 std::string KeyWordOf(const TTextIndexKey& key) {
@@ -71,7 +71,7 @@ TEST(TextIndexKey, LayoutIsFlagFieldUpperCasedWordAndRecordId) {
   expected[65] = 0x02;
   expected[66] = 0x03;
   expected[67] = 0x04;
-  EXPECT_EQ(Hex(Bytes(BuildTextIndexKey(params, 258, "Database", 0x01020304))), Hex(expected));
+  EXPECT_EQ(Hex(KeyBytes(BuildTextIndexKey(params, 258, "Database", 0x01020304))), Hex(expected));
 }
 
 TEST(TextIndexKey, DoubleByteWordKeepsItsTrailBytes) {
@@ -133,7 +133,7 @@ struct UpdateCase {
   std::vector<std::string> log;  // removals first, then insertions
 };
 
-class UpdateTextWordsTest : public testing::TestWithParam<UpdateCase> {};
+class UpdateTextWordsTest : public ::testing::TestWithParam<UpdateCase> {};
 
 // After the update the index holds exactly the keys of the new text.
 TEST_P(UpdateTextWordsTest, ChangesOnlyTheKeysOfChangedWords) {
@@ -154,7 +154,7 @@ TEST_P(UpdateTextWordsTest, ChangesOnlyTheKeysOfChangedWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateTextWordsTest,
-    testing::Values(
+    ::testing::Values(
         UpdateCase{"OneWordSwapped", 0, "RED GREEN", "GREEN BLUE", {"-RED", "+BLUE"}},
         UpdateCase{"FromNull", 0, "", "red car", {"+CAR", "+RED"}},
         UpdateCase{"ToNull", 0, "red car", "", {"-CAR", "-RED"}},
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Equal under the collation, but the keys differ: the key changes.
         UpdateCase{"AccentAddedUnderEnglish", kEnglish, "resume", "r\xE9sum\xE9",
                    {"-RESUME", "+R\xC9SUM\xC9"}}),
-    [](const testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
 
 TEST(TextWords, CustomParametersDecideWordsAndStopWords) {
   TTextIndexParams params;
@@ -191,7 +191,7 @@ void PrintTo(const SearchCase& c, std::ostream* os) {
   *os << '"' << c.search << "\" in \"" << c.field << '"';
 }
 
-class TextSearchTest : public testing::TestWithParam<SearchCase> {};
+class TextSearchTest : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(TextSearchTest, SearchAndOccurs) {
   const SearchCase& c = GetParam();
@@ -202,7 +202,7 @@ TEST_P(TextSearchTest, SearchAndOccurs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextSearchTest,
-    testing::Values(
+    ::testing::Values(
         // Stop words are skipped: a search of stop words only finds anything.
         SearchCase{"the of a", "nothing alike", true, 0},
         SearchCase{"the", "", true, 0},

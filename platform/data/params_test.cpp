@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-Cp932String Sjis(std::string_view utf8) { return Cp932String::FromUtf8(utf8); }
+Cp932String ParamsSjis(std::string_view utf8) { return Cp932String::FromUtf8(utf8); }
 
 TEST(ParamsTest, ParseSql) {
   struct Case {
@@ -33,7 +33,7 @@ TEST(ParamsTest, ParseSql) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     TParams params;
-    EXPECT_EQ(params.ParseSQL(Sjis(c.sql), true), Sjis(c.parsed));
+    EXPECT_EQ(params.ParseSQL(ParamsSjis(c.sql), true), ParamsSjis(c.parsed));
     std::vector<std::string> names;
     for (int i = 0; i < params.Count(); ++i) names.push_back(params[i].Name);
     EXPECT_EQ(names, c.names);
@@ -44,8 +44,8 @@ TEST(ParamsTest, ParseSql) {
 // 0x83 0x5C. Neither may end a quoted run or start anything.
 TEST(ParamsTest, ParseSqlReadsDoubleByteCharactersWhole) {
   TParams params;
-  Cp932String sql = Sjis("where a = '表ソ' and b = :表");
-  EXPECT_EQ(params.ParseSQL(sql, true), Sjis("where a = '表ソ' and b = ?"));
+  Cp932String sql = ParamsSjis("where a = '表ソ' and b = :表");
+  EXPECT_EQ(params.ParseSQL(sql, true), ParamsSjis("where a = '表ソ' and b = ?"));
   ASSERT_EQ(params.Count(), 1);
   EXPECT_EQ(params[0].Name, "表");
 }
@@ -56,12 +56,12 @@ TEST(ParamsTest, ValuesAndTheirBuffers) {
   TParam& s = params.ParamByName("S");
   EXPECT_EQ(s.DataType, ftUnknown);
   EXPECT_FALSE(s.Bound);
-  s.SetAsString(Sjis("現金"));
+  s.SetAsString(ParamsSjis("現金"));
   EXPECT_EQ(s.DataType, ftString);
   ASSERT_EQ(s.GetDataSize(), 5);
   char text[5];
   s.GetData(text);
-  EXPECT_EQ(std::string(text, 5), Sjis("現金").bytes() + std::string(1, '\0'));
+  EXPECT_EQ(std::string(text, 5), ParamsSjis("現金").bytes() + std::string(1, '\0'));
 
   TParam& i = params.ParamByName("i");
   i.SetAsInteger(-7);

@@ -93,7 +93,7 @@ void ToPrivateUse(const void*, UConverterToUnicodeArgs* args, const char* code_u
 }
 
 // One converter per code page and thread: converters keep state.
-UConverter* Converter(unsigned code_page) {
+UConverter* CodePageConverter(unsigned code_page) {
   thread_local std::map<unsigned, std::unique_ptr<UConverter, ConverterCloser>> cache;
   auto it = cache.find(code_page);
   if (it != cache.end()) return it->second.get();
@@ -167,7 +167,7 @@ int TextLength(const char* text, int length) {
 
 bool IsValidLocale(std::uint32_t locale) {
   const LocaleInfo& info = Locale(locale);
-  return info.valid && Converter(info.code_page) != nullptr;
+  return info.valid && CodePageConverter(info.code_page) != nullptr;
 }
 
 unsigned LocaleCodePage(std::uint32_t locale) { return Locale(locale).code_page; }
@@ -181,7 +181,7 @@ int CompareString(std::uint32_t locale, std::uint32_t flags, const char* a, int 
   if (a == nullptr || b == nullptr) return 0;
   const LocaleInfo& info = Locale(locale);
   if (!info.valid) return 0;
-  UConverter* converter = Converter(info.code_page);
+  UConverter* converter = CodePageConverter(info.code_page);
   UCollator* collator = Collator(locale, flags);
   if (converter == nullptr || collator == nullptr) return 0;
   std::u16string wide_a;
@@ -202,7 +202,7 @@ bool LCMapString(std::uint32_t locale, std::uint32_t flags, char* text, int leng
   if (text == nullptr || upper == lower) return false;
   const LocaleInfo& info = Locale(locale);
   if (!info.valid) return false;
-  UConverter* converter = Converter(info.code_page);
+  UConverter* converter = CodePageConverter(info.code_page);
   if (converter == nullptr) return false;
   int size = TextLength(text, length);
   std::u16string wide;

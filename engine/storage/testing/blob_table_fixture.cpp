@@ -14,7 +14,7 @@
 
 namespace kura::testing {
 
-std::string Pattern(std::size_t size, char seed) {
+std::string TextPattern(std::size_t size, char seed) {
   std::string text(size, '\0');
   for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (seed + i) % 26);
   return text;

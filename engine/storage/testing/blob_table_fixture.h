@@ -24,7 +24,7 @@ inline constexpr std::uint16_t kNotesPic = 4;
 using TRecordBytes = std::vector<std::uint8_t>;
 
 // Bytes that differ per position and seed, so mixed-up blocks show.
-std::string Pattern(std::size_t size, char seed);
+std::string TextPattern(std::size_t size, char seed);
 
 class BlobTableTest : public CursorTableTest {
  protected:

@@ -16,7 +16,7 @@ namespace kura::testing {
 
 namespace {
 
-TIndexDescriptor IndexOn(const std::vector<TFieldDescriptor>& fields, const std::string& name,
+TIndexDescriptor FilterIndexOn(const std::vector<TFieldDescriptor>& fields, const std::string& name,
                          std::uint16_t field, bool unique, bool descending, bool no_case) {
   TIndexDescriptor index;
   index.Name = name;
@@ -53,13 +53,13 @@ void FilterTableTest::CreateItems(std::uint16_t language_id) {
   definition.LanguageId = language_id;
   definition.Fields = fields;
   definition.Indexes[kTextIndexSlot] = TIndexHeader::Fresh().Slots[kTextIndexSlot];
-  definition.Indexes[kPrimaryIndexSlot] = IndexOn(fields, "", kItemCode, true, false, false);
-  definition.Indexes[kItemsByGroup] = IndexOn(fields, "ByGroup", kItemGroup, false, false, false);
-  definition.Indexes[kItemsByName] = IndexOn(fields, "ByName", kItemName, false, false, false);
+  definition.Indexes[kPrimaryIndexSlot] = FilterIndexOn(fields, "", kItemCode, true, false, false);
+  definition.Indexes[kItemsByGroup] = FilterIndexOn(fields, "ByGroup", kItemGroup, false, false, false);
+  definition.Indexes[kItemsByName] = FilterIndexOn(fields, "ByName", kItemName, false, false, false);
   definition.Indexes[kItemsByNameNoCase] =
-      IndexOn(fields, "ByNameNoCase", kItemName, false, false, true);
+      FilterIndexOn(fields, "ByNameNoCase", kItemName, false, false, true);
   definition.Indexes[kItemsByAmountDown] =
-      IndexOn(fields, "ByAmountDown", kItemAmount, false, true, false);
+      FilterIndexOn(fields, "ByAmountDown", kItemAmount, false, true, false);
   definition.SecondaryIndexCount = 4;
   TDataTable* table = nullptr;
   ASSERT_EQ(Directory().GetTableForCreate("items", table, false, false, definition), 0);
