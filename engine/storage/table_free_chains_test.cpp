@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,7 @@ TEST_F(FreeChainsTest, WhatIsInUseNeverStaysOnAFreeChain) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     ledger_.clear();
+    for (const char* extension : {".DAT", ".IDX", ".BLB"}) std::remove(TablePath(extension).c_str());
     FillChainedLedger();
     PutU32At(c.Extension, c.Offset, 1);
     std::vector<std::string> findings;

@@ -18,8 +18,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/testing/faulty_files.h"
@@ -103,6 +105,7 @@ TEST_F(JournalFaultTest, AFailedCommitLeavesTheFilesAsTheyWere) {
           TLedger changed = ledger;
           std::int32_t code = next_code;
           const std::vector<TLedgerOp> ops = LedgerPlan(t, changed, code);
+    ApplyLedgerPlan(ops, changed);
           Directory().StartTransaction();
           RunLedgerOps(*cursor, ops);
           faults_.Arm(c.Kind, k);
@@ -139,25 +142,40 @@ TEST_F(JournalFaultTest, AFullDiskOnTheIndexFileKeepsWhatWasCommitted) {
   TLedger ledger;
   std::int32_t next_code = 1;
   std::uint64_t t = 1;
-  auto cursor = OpenCursor("ledger");
-  for (; t <= 4; ++t) CommitLedger(*cursor, t, ledger, next_code);
+  {
+    auto cursor = OpenCursor("ledger");
+    for (; t <= 3; ++t) CommitLedger(*cursor, t, ledger, next_code);
+  }
   faults_.OnlyFilesEndingWith(".IDX");
-  faults_.OutOfSpace(1);
   int failures = 0;
   for (int round = 0; round < 12; ++round, ++t) {
     SCOPED_TRACE(t);
+    // Five plans in one transaction, so that the index grows now and then.
     TLedger changed = ledger;
     std::int32_t code = next_code;
-    const std::vector<TLedgerOp> ops = LedgerPlan(t, changed, code);
+    std::vector<TLedgerOp> ops;
+    for (int part = 0; part < 5; ++part) {
+      const std::vector<TLedgerOp> more = LedgerPlan(t * 10 + part, changed, code);
+      ApplyLedgerPlan(more, changed);
+      ops.insert(ops.end(), more.begin(), more.end());
+    }
+    for (int extra = 0; extra < 40; ++extra) {
+      const testing::TLedgerRow row{"x" + std::to_string(code), code, std::string(50, 'x')};
+      ops.push_back({testing::TLedgerOpKind::Append, code, row});
+      changed[code++] = row;
+    }
+    auto cursor = OpenCursor("ledger");
     bool failed = false;
     try {
       Directory().StartTransaction();
       RunLedgerOps(*cursor, ops);
+      faults_.OutOfSpace(1);
       Directory().Commit();
     } catch (const EKuraEngineError&) {
       failed = true;
-      if (Directory().InTransaction()) Directory().Rollback();
     }
+    faults_.Clear();
+    EXPECT_FALSE(Directory().InTransaction());
     if (failed) {
       ++failures;
     } else {
@@ -167,7 +185,6 @@ TEST_F(JournalFaultTest, AFullDiskOnTheIndexFileKeepsWhatWasCommitted) {
     EXPECT_EQ(ReadLedger(*cursor), ledger);
   }
   EXPECT_GT(failures, 0);
-  cursor.reset();
   faults_.OnlyFilesEndingWith({});
   faults_.Clear();
   EXPECT_TRUE(VerifiesClean());
@@ -214,7 +231,7 @@ class JournalKillTest : public testing::LedgerTableTest {
   // `kill_at`, or after `wait_commits` commits and a pause of `pause_us`);
   // then checks what the table holds. Whether the child was killed.
   bool KillOnce(int kill_at, std::uint64_t wait_commits, std::uint32_t pause_us,
-                TDataCursor* watcher) {
+                std::unique_ptr<TDataCursor> watcher = nullptr) {
     int pipe_ends[2];
     EXPECT_EQ(pipe(pipe_ends), 0);
     const pid_t pid = fork();
@@ -262,6 +279,8 @@ class JournalKillTest : public testing::LedgerTableTest {
       // back when it next locks the table.
       EXPECT_NO_THROW(found = ReadLedger(*watcher));
       EXPECT_TRUE(found == ledger_ || found == cut_short) << "seen by a program with it open";
+      // The verification below needs the table to itself.
+      watcher.reset();
     }
     // The open never refuses, nothing needs repair, and the transaction the
     // kill met is there whole or not at all.
@@ -294,7 +313,7 @@ TEST_F(JournalKillTest, AKillAtAnyWriteLeavesEachCommitWholeOrAbsent) {
   MakeLedger();
   for (int k = 1; k <= static_cast<int>(positions); ++k) {
     SCOPED_TRACE(k);
-    if (!KillOnce(k, 0, 0, nullptr)) break;
+    if (!KillOnce(k, 0, 0)) break;
   }
 }
 
@@ -307,7 +326,7 @@ TEST_F(JournalKillTest, AKillAtARandomMomentLeavesEachCommitWholeOrAbsent) {
     // Every other round a program holds the table open across the kill.
     std::unique_ptr<TDataCursor> watcher;
     if (round % 2 == 1) watcher = OpenCursor("ledger");
-    KillOnce(0, random() % 6, static_cast<std::uint32_t>(random() % 4000), watcher.get());
+    KillOnce(0, random() % 6, static_cast<std::uint32_t>(random() % 4000), std::move(watcher));
   }
 }
 

@@ -93,9 +93,13 @@ void RunLedgerOps(TDataCursor& cursor, const std::vector<TLedgerOp>& ops) {
     cursor.ResetRange();
     cursor.InitRecord(probe.data());
     cursor.PutField(kLedgerCode, probe.data(), &op.Code);
-    if (!cursor.FindKey(false, probe.data(), 0, false, 0, nullptr) ||
-        cursor.GetCurRecord(record.data(), true) != 0) {
-      RaiseEngineError(KURA_KEYORRECDELETED, {.table = "ledger"});
+    // Read, then read again with its lock, as an edit begins.
+    if (!cursor.FindKey(false, probe.data(), 0, false, 0, nullptr)) {
+      RaiseEngineError(KURA_RECNOTFOUND, {.table = "ledger", .message = std::to_string(op.Code)});
+    }
+    for (const bool lock : {false, true}) {
+      const std::uint16_t code = cursor.GetCurRecord(record.data(), lock);
+      if (code != 0) RaiseEngineError(code, {.table = "ledger"});
     }
     if (op.Kind == TLedgerOpKind::Modify) {
       PutLedgerFields(cursor, record, op.Row);
