@@ -95,20 +95,24 @@ void TFileHandler::Write(const void* buffer, std::int32_t count) {
 std::int32_t TFileHandler::ReadAt(std::int64_t offset, void* buffer, std::int32_t count,
                                   bool allow_short_read) {
   if (file_ == nullptr) Raise(KURA_READERR);
-  const std::int32_t read = file_->ReadAt(offset, buffer, count);
+  const std::int32_t read =
+      Staged() ? stage_->StagedRead(*this, offset, buffer, count) : file_->ReadAt(offset, buffer, count);
   if (read < 0 || (read < count && !allow_short_read)) Raise(KURA_READERR);
   return read;
 }
 
 void TFileHandler::WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) {
+  if (file_ != nullptr && Staged()) return stage_->StageWrite(*this, offset, buffer, count);
   if (file_ == nullptr || file_->WriteAt(offset, buffer, count) != count) Raise(KURA_WRITEERR);
 }
 
 void TFileHandler::SetFileSize(std::int64_t size) {
+  if (file_ != nullptr && Staged()) return stage_->StageSize(*this, size);
   if (file_ == nullptr || !file_->SetSize(size)) Raise(KURA_WRITEERR);
 }
 
 void TFileHandler::Flush() {
+  if (file_ != nullptr && Staged()) return stage_->StageFlush(*this);
   if (file_ != nullptr && !file_->Flush()) Raise(KURA_WRITEERR);
 }
 
@@ -124,6 +128,7 @@ std::int64_t TFileHandler::Seek(int origin, std::int64_t offset) {
 
 std::int64_t TFileHandler::GetFileSize() {
   if (file_ == nullptr) return 0;
+  if (Staged()) return stage_->StagedSize(*this);
   const std::int64_t position = Seek(1, 0);
   const std::int64_t size = Seek(2, 0);
   Seek(0, position);

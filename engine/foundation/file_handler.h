@@ -18,6 +18,27 @@
 
 namespace kura {
 
+class TFileHandler;
+
+// Takes the writes of a table's files while a commit gathers them, so that
+// they reach the files only after the bytes they overwrite are saved
+// (table_journal.h). While Staging() answers true, the handler's positioned
+// writes, size changes, flushes and reads go to the stage instead.
+class TFileStage {
+ public:
+  virtual ~TFileStage() = default;
+  virtual bool Staging() const = 0;
+  virtual void StageWrite(TFileHandler& file, std::int64_t offset, const void* buffer,
+                          std::int32_t count) = 0;
+  virtual void StageSize(TFileHandler& file, std::int64_t size) = 0;
+  virtual void StageFlush(TFileHandler& file) = 0;
+  // The file's size with the staged changes.
+  virtual std::int64_t StagedSize(TFileHandler& file) = 0;
+  // Reads as ReadAt would after the staged changes; the count read.
+  virtual std::int32_t StagedRead(TFileHandler& file, std::int64_t offset, void* buffer,
+                                  std::int32_t count) = 0;
+};
+
 class TFileHandler {
  public:
   // Uses `file_list`, or DefaultFileList() when none is given.
@@ -74,6 +95,9 @@ class TFileHandler {
   void BeginAccess();
   void EndAccess();
 
+  // Sends the writes to `stage` whenever it is staging (nullptr: never).
+  void SetStage(TFileStage* stage) { stage_ = stage; }
+
   TFileKind Kind() const { return InMemory ? TFileKind::Memory : TFileKind::Disk; }
   TAbstractFile* File() const { return file_; }
   std::int32_t HandleId() const { return handle_id_; }
@@ -99,6 +123,11 @@ class TFileHandler {
   bool opened_read_only_ = false;
   bool read_only_attribute_ = false;
   bool open_ = false;
+
+ private:
+  bool Staged() const { return stage_ != nullptr && stage_->Staging(); }
+
+  TFileStage* stage_ = nullptr;
 };
 
 }  // namespace kura

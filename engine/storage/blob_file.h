@@ -130,6 +130,10 @@ class TBlobFile : public TFileHandler {
                        std::uint32_t& first_block,
                        std::unordered_set<std::uint32_t>* claimed = nullptr);
 
+  // Makes the free chain again of the blocks listed, lowest first
+  // (table_free_chains.cpp).
+  void RebuildFreeChain(TBlobCursor* cursor, const std::vector<std::uint32_t>& free_blocks);
+
   // Cache state and statistics.
   std::size_t GetCachedBlockCount() const { return cache_ ? cache_->GetCount() : 0; }
   std::uint32_t GetCacheCapacity() const { return cache_ ? cache_->GetCapacity() : 0; }

@@ -1,11 +1,9 @@
 // Crash harness: a second process appends, modifies and deletes records in
 // transactions and is killed (SIGKILL) at a random moment; the table must
-// then verify clean (after a repair where one is needed) and hold every
-// transaction committed before the killed one. The killed transaction itself
-// may be there whole, in part or not at all, record by record: a commit
-// writes its files without a journal, so a kill inside it can leave indexes
-// or headers that disagree with the records, which the open refuses with a
-// clear error and a repair puts right.
+// then open, verify clean without a repair and hold every transaction
+// committed before the killed one. The killed transaction itself is there
+// whole or not at all: the commit's journal is rolled back by the next
+// program that opens or locks the table.
 //
 // A few rounds run with the suite; scripts/crash_harness runs many more
 // (KURA_CRASH_ROUNDS, KURA_CRASH_SEED).
@@ -262,21 +260,20 @@ TEST_F(CrashHarnessTest, EveryCommittedTransactionSurvivesAKill) {
     TCrashModel killed = model;
     Apply(Plan(seed, last + 1, model, next_after), killed);
 
-    // A kill inside a commit may leave headers that do not match the files:
-    // the open then refuses the table with a clear error until it is
-    // repaired; anything else is a fault.
+    // The open never refuses a table a kill left, and it needs no repair.
     try {
       OpenCursor("ledger");
     } catch (const EKuraEngineError& e) {
       ++refused;
-      EXPECT_TRUE(e.ErrorCode == KURA_HEADERCORRUPT || e.ErrorCode == KURA_FILECORRUPT ||
-                  e.ErrorCode == KURA_INDEXCORRUPT)
-          << "round " << round << ": " << e.what();
+      ADD_FAILURE() << "round " << round << ": the open refused: " << e.what();
     }
-    if (VerifyAndRepair()) ++repaired;
+    if (VerifyAndRepair()) {
+      ++repaired;
+      ADD_FAILURE() << "round " << round << ": the table needed a repair";
+    }
     const std::optional<TCrashModel> found = Read();
     ASSERT_TRUE(found.has_value()) << "round " << round;
-    // Record by record: as committed, or as the killed transaction left it.
+    // Record by record: as committed, or as the killed transaction made it.
     std::map<std::int32_t, bool> codes;
     for (const TCrashModel* m : std::array<const TCrashModel*, 3>{&model, &killed, &*found}) {
       for (const auto& [code, name] : *m) codes[code] = true;
@@ -290,7 +287,10 @@ TEST_F(CrashHarnessTest, EveryCommittedTransactionSurvivesAKill) {
       EXPECT_TRUE(actual == value(model) || actual == value(killed))
           << "round " << round << ", record " << code << " after transaction " << last;
     }
-    if (*found != model && *found != killed) ++partial;
+    if (*found != model && *found != killed) {
+      ++partial;
+      ADD_FAILURE() << "round " << round << ": transaction " << last + 1 << " is partly there";
+    }
     // The next child goes on from what is there, with codes never used.
     model = *found;
     next_code = next_after;

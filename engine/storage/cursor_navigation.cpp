@@ -506,16 +506,20 @@ void TDataCursor::CopyCurrentRecord(std::uint8_t* buffer) const {
   std::memcpy(buffer, current_record_->GetBuffer(), record_buffer_size_);
 }
 
-void TDataCursor::ReadCurrentRecord(std::uint8_t direction, bool read_ahead) {
+bool TDataCursor::ReadCurrentRecord(std::uint8_t direction, bool read_ahead) {
   if (current_record_->RecordLength() != record_buffer_size_) {
     current_record_->SetRecordLength(record_buffer_size_);
   }
   std::uint8_t* image = current_record_->GetBuffer();
   ClearRecordBuffer(image);
   const bool forward = direction == kReadForward;
-  // A read that finds the table changed has moved the cursor: the record
-  // it now stands on is read instead, once.
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // A read that finds the table changed has moved the cursor back to its
+  // bookmark: the record it now stands on is read instead. The read lock
+  // taken then keeps the table still, so a further attempt finds no change;
+  // a cursor left on no record (its record was deleted, the range emptied)
+  // reads nothing, and its cleared image is never handed out as a record.
+  bool read = false;
+  for (int attempt = 0; attempt < 3 && !read; ++attempt) {
     const std::uint32_t p = GetPhysicalRecordNumber();
     if (p == 0) break;
     TRecord* record = nullptr;
@@ -523,9 +527,10 @@ void TDataCursor::ReadCurrentRecord(std::uint8_t direction, bool read_ahead) {
     std::memcpy(image, record->GetBuffer(),
                 std::min<std::size_t>(record_buffer_size_, table_->GetRecordLength()));
     table_->ReleaseRecord(record);
-    break;
+    read = true;
   }
   if (has_calculated_fields_) CalculateFields(image);
+  return read;
 }
 
 std::uint32_t TDataCursor::GetRecordNumber() const {
@@ -610,7 +615,11 @@ std::uint16_t TDataCursor::ReadNeighbour(bool forward, std::uint8_t* buffer) {
   if (forward ? position_.AtEnd : position_.AtBeginning) {
     return EndOfDataResult(forward ? KURA_EOF : KURA_BOF, buffer);
   }
-  ReadCurrentRecord(forward ? kReadForward : kReadBackward);
+  const bool read = ReadCurrentRecord(forward ? kReadForward : kReadBackward);
+  // Moved by another program's change onto an end, or onto no record.
+  if (position_.AtEnd) return EndOfDataResult(KURA_EOF, buffer);
+  if (position_.AtBeginning) return EndOfDataResult(KURA_BOF, buffer);
+  if (!read) return EndOfDataResult(forward ? KURA_EOF : KURA_BOF, buffer);
   if (buffer != nullptr) CopyCurrentRecord(buffer);
   return 0;
 }
@@ -644,7 +653,11 @@ std::uint16_t TDataCursor::GetCurRecord(std::uint8_t* buffer, bool lock) {
   if (position_.AtBeginning && position_.AtEnd) return EndOfDataResult(KURA_NOCURRREC, buffer);
   if (position_.AtBeginning) return EndOfDataResult(KURA_BOF, buffer);
   if (position_.AtEnd) return EndOfDataResult(KURA_EOF, buffer);
-  ReadCurrentRecord(kReadForward);
+  const bool read = ReadCurrentRecord(kReadForward);
+  if (position_.AtBeginning && position_.AtEnd) return EndOfDataResult(KURA_NOCURRREC, buffer);
+  if (position_.AtBeginning) return EndOfDataResult(KURA_BOF, buffer);
+  if (position_.AtEnd) return EndOfDataResult(KURA_EOF, buffer);
+  if (!read) return EndOfDataResult(KURA_NOCURRREC, buffer);
   if (buffer != nullptr) CopyCurrentRecord(buffer);
   return 0;
 }

@@ -623,7 +623,9 @@ class TDataCursor : public TRecordCursor,
   void SnapToVisible();
   // Reads the current record into the cursor's image; with `read_ahead`,
   // the records that follow it in the direction of travel come with it.
-  void ReadCurrentRecord(std::uint8_t direction, bool read_ahead = true);
+  // False (the image cleared) when the cursor stands on no record, which a
+  // change by another program noticed during the read can bring about.
+  bool ReadCurrentRecord(std::uint8_t direction, bool read_ahead = true);
   void Resynchronise();
   void ClearRecordBuffer(std::uint8_t* buffer) const;
   // Locks record n (0: the current record) for this cursor; nothing for an

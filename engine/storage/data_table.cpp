@@ -29,6 +29,7 @@ TDataTable::TDataTable(TDataDirectory* directory) : directory_(directory) {
   data_file_ = std::make_unique<TDataFile>(this);
   index_file_ = std::make_unique<TIndexFile>(this);
   blob_file_ = std::make_unique<TBlobFile>(this);
+  journal_.Attach(*data_file_, *index_file_, *blob_file_);
 }
 
 TDataTable::~TDataTable() {
@@ -86,6 +87,7 @@ void TDataTable::PrepareFiles() {
   prepare(*data_file_, kTableDataExtension);
   prepare(*index_file_, kTableIndexExtension);
   prepare(*blob_file_, kTableBlobExtension);
+  NameJournalFile();
 }
 
 // ---------------------------------------------------------------------------
@@ -114,6 +116,7 @@ void TDataTable::Open() {
 }
 
 void TDataTable::OpenFiles() {
+  RollBackJournalBeforeOpen();
   data_file_->OpenFile();
   try {
     index_file_->OpenFile();
@@ -174,6 +177,7 @@ void TDataTable::Close(bool discard_temporary) {
 }
 
 void TDataTable::CloseFiles() {
+  journal_.Close();
   index_file_->CloseFile();
   blob_file_->CloseFile();
   data_file_->CloseFile();
@@ -207,6 +211,7 @@ void TDataTable::DeleteFiles() {
   data_file_->DeleteFile();
   index_file_->DeleteFile();
   if (blob_file_->FileExists()) blob_file_->DeleteFile();
+  journal_.Close();
 }
 
 void TDataTable::RenameFiles(std::string_view new_name, bool to_backup) {
@@ -276,24 +281,28 @@ void TDataTable::Flush(bool clear_caches, bool force_data_header, bool force_ind
     return;
   }
   const bool os_flush = force_os_flush || Session()->ForceBufferFlush();
-  if (data_file_->IsOpen()) {
-    bool wrote = data_file_->FlushRecords();
-    wrote = data_file_->WriteHeader(force_data_header) || wrote;
-    wrote = data_file_->WriteFieldDescriptors() || wrote;
-    if (wrote && os_flush) data_file_->Flush();
-    if (clear_caches) data_file_->TrimRecordCache();
-  }
-  if (index_file_->IsOpen()) {
-    bool wrote = index_file_->FlushPages(false);
-    wrote = index_file_->WriteHeader(force_index_header) || wrote;
-    if (wrote && os_flush) index_file_->Flush();
-    if (clear_caches) index_file_->TrimCaches();
-  }
-  if (HasOpenBlobFile()) {
-    bool wrote = blob_file_->FlushBlocks();
-    wrote = blob_file_->WriteHeader(force_blob_header) || wrote;
-    if (wrote && os_flush) blob_file_->Flush();
-    if (clear_caches) blob_file_->TrimBlockCache();
+  WriteJournaled(os_flush, [&] {
+    if (data_file_->IsOpen()) {
+      bool wrote = data_file_->FlushRecords();
+      wrote = data_file_->WriteHeader(force_data_header) || wrote;
+      wrote = data_file_->WriteFieldDescriptors() || wrote;
+      if (wrote && os_flush) data_file_->Flush();
+    }
+    if (index_file_->IsOpen()) {
+      bool wrote = index_file_->FlushPages(false);
+      wrote = index_file_->WriteHeader(force_index_header) || wrote;
+      if (wrote && os_flush) index_file_->Flush();
+    }
+    if (HasOpenBlobFile()) {
+      bool wrote = blob_file_->FlushBlocks();
+      wrote = blob_file_->WriteHeader(force_blob_header) || wrote;
+      if (wrote && os_flush) blob_file_->Flush();
+    }
+  });
+  if (clear_caches) {
+    if (data_file_->IsOpen()) data_file_->TrimRecordCache();
+    if (index_file_->IsOpen()) index_file_->TrimCaches();
+    if (HasOpenBlobFile()) blob_file_->TrimBlockCache();
   }
 }
 
@@ -373,7 +382,9 @@ void TDataTable::CommitWrite(bool final, bool force_flush) {
   if (IsRemote() || read_only_ || !transaction_active_) return;
   transaction_active_ = false;
   try {
-    Flush(final, false, false, false, force_flush);
+    // One journal covers the whole commit of the table.
+    WriteJournaled(force_flush || Session()->ForceBufferFlush(),
+                   [&] { Flush(final, false, false, false, force_flush); });
     index_file_->FlushPages(true);
   } catch (...) {
     transaction_active_ = true;

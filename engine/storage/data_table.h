@@ -13,6 +13,7 @@
 // when another program changed the table.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,6 +26,7 @@
 #include "engine/storage/index_file.h"
 #include "engine/storage/table_definition_checks.h"
 #include "engine/storage/table_file_owner.h"
+#include "engine/storage/table_journal.h"
 
 namespace kura {
 
@@ -253,6 +255,19 @@ class TDataTable : public TTableFileOwner {
   std::string FilePath(std::string_view name, std::string_view extension) const;
   void PrepareFiles();
   void OpenFiles();
+  // ---- The rollback journal (data_table_journal.cpp) ----
+  // Names the journal file beside the data file (none for a table in
+  // memory, a temporary or a remote one).
+  void NameJournalFile();
+  // Runs `write` with the files' writes gathered by the journal, then
+  // writes them all or nothing.
+  void WriteJournaled(bool os_flush, const std::function<void()>& write);
+  // Before the first open reads a header: a journal left behind is rolled
+  // back under the writer regions (nothing when the table is exclusive).
+  void RollBackJournalBeforeOpen();
+  // Under a lock just taken: rolls back a journal left behind, taking the
+  // writer regions for it unless `writer_held`; true when there was one.
+  bool RollBackLeftJournal(bool writer_held);
   void CloseFiles();
   [[noreturn]] void RaiseLockError(std::uint16_t code) const;
   bool ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot);
@@ -276,6 +291,7 @@ class TDataTable : public TTableFileOwner {
   std::unique_ptr<TDataFile> data_file_;
   std::unique_ptr<TIndexFile> index_file_;
   std::unique_ptr<TBlobFile> blob_file_;
+  TTableJournal journal_;
   bool index_file_recreated_ = false;
   TRecordsBitmap locked_records_;
   TRecordsBitmap cursor_locked_;

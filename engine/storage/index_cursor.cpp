@@ -243,7 +243,8 @@ bool VerifySubtree(TIndexCursor& cursor, std::uint32_t number, const std::uint8_
 }  // namespace
 
 bool TIndexCursor::VerifyIndexSubtree(std::uint32_t page_number,
-                                      const std::uint8_t* expected_first_key) {
+                                      const std::uint8_t* expected_first_key,
+                                      std::uint32_t* key_count) {
   std::unordered_set<std::uint32_t> visited;
   std::vector<TLevelLinks> links;
   std::uint32_t keys = 0;
@@ -265,6 +266,7 @@ bool TIndexCursor::VerifyIndexSubtree(std::uint32_t page_number,
   if (!VerifySubtree(*this, page_number, expected_first_key, 1, visited, links, edges, keys)) {
     return false;
   }
+  if (key_count != nullptr) *key_count = keys;
   if (expected_first_key != nullptr) return true;
   for (const TLevelLinks& level : links) {
     if (level.Next != 0) return false;

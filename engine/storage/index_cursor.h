@@ -65,7 +65,10 @@ class TIndexCursor {
   bool KeyPointsToRecord(const std::uint8_t* key, std::uint32_t number);
   // Whether the subtree under the page is sound: every child starts with its
   // parent's key and every leaf names records of the data file.
-  bool VerifyIndexSubtree(std::uint32_t page_number, const std::uint8_t* expected_first_key);
+  // With `key_count`, the number of keys in the leaves below is returned
+  // there.
+  bool VerifyIndexSubtree(std::uint32_t page_number, const std::uint8_t* expected_first_key,
+                          std::uint32_t* key_count = nullptr);
 
   TIndexPath IndexPath;
 

@@ -62,6 +62,19 @@ bool TDataTable::ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& 
     blob_slot = 0;
     RaiseLockError(KURA_LOCKTIMEOUT);
   }
+  if (journal_.LeftBehind()) {
+    // A program stopped half-way through a write: the journal it left goes
+    // back onto the files before anything is read, under the writer
+    // regions, which this reader's own slots would block.
+    if (HasOpenBlobFile()) blob_file_->UnlockReader(blob_slot);
+    index_file_->UnlockReader(index_slot);
+    index_slot = 0;
+    blob_slot = 0;
+    RollBackLeftJournal(false);
+    Discard(true, true);
+    ReadLock(held, index_slot, blob_slot);
+    return true;
+  }
   held = true;
   return CheckForChanges();
 }
@@ -99,7 +112,21 @@ bool TDataTable::WriteLock() {
     RaiseLockError(KURA_LOCKTIMEOUT);
   }
   write_lock_ = true;
-  return take_semaphore ? CheckForChanges() : false;
+  if (!take_semaphore) return false;
+  try {
+    if (RollBackLeftJournal(true)) {
+      Discard(true, true);
+      return true;
+    }
+  } catch (...) {
+    // Nobody may be left waiting for a lock whose holder gave up.
+    try {
+      WriteUnlock();
+    } catch (...) {
+    }
+    throw;
+  }
+  return CheckForChanges();
 }
 
 void TDataTable::WriteUnlock() {
@@ -117,6 +144,15 @@ void TDataTable::BeginTransactionLock() {
   const bool shared_local = !IsRemote() && !exclusive_;
   if (shared_local && !data_file_->LockHeaderSemaphore()) RaiseLockError(KURA_LOCKTIMEOUT);
   transaction_lock_ = true;
+  try {
+    if (shared_local && RollBackLeftJournal(false)) Discard(true, true);
+  } catch (...) {
+    try {
+      EndTransactionLock();
+    } catch (...) {
+    }
+    throw;
+  }
   if (shared_local) CheckForChanges();
 }
 

@@ -25,6 +25,7 @@
 #include "engine/storage/little_endian.h"
 #include "engine/storage/record.h"
 #include "engine/storage/remote_request.h"
+#include "engine/storage/table_free_chains.h"
 
 namespace kura {
 
@@ -110,6 +111,9 @@ class TTableRepair {
   bool KeyNamesRecord(const std::uint8_t* record, std::uint32_t r);
   bool RecordIdKeyNamesRecord(const std::uint8_t* record, std::uint32_t r);
 
+  // The BLOB free chain and the deleted-record chain against what the
+  // records use (table_free_chains.cpp).
+  void CheckFreeChains();
   void CheckIndexTrees();
   void RebuildIndexes();
   void IndexRecord(TRecord* record, std::uint32_t r);
@@ -247,6 +251,7 @@ void TTableRepair::RecordPass() {
   }
   cursor_.repair_record_ids_.clear();
   cursor_.repair_record_ids_.shrink_to_fit();
+  CheckFreeChains();
   cursor_.repair_blob_blocks_.clear();
   FinishSteps(step);
 }
@@ -441,6 +446,20 @@ void TTableRepair::ClearDeletedBlobFields(TRecord* record, std::uint32_t r) {
   }
 }
 
+void TTableRepair::CheckFreeChains() {
+  try {
+    if (!VerifyDeletedRecordChain(cursor_, table_, verify_only_)) result_ = false;
+    if (!VerifyBlobFreeChain(cursor_, table_, cursor_.repair_blob_blocks_, verify_only_)) {
+      result_ = false;
+    }
+  } catch (const std::exception& e) {
+    Log("Unexpected error " + std::to_string(GetExceptionErrorCode(e)) +
+        std::string(Choose(" during verification of the free chains",
+                           " during repair of the free chains")));
+    result_ = false;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Index trees and their rebuild
 
@@ -453,10 +472,14 @@ void TTableRepair::CheckIndexTrees() {
     if (!index_sound_) break;
     try {
       const std::uint32_t root = table_.IndexFile().GetRootPageNumber(slot);
+      std::uint32_t keys = 0;
       if (root != 0) {
         cursor_.SetActiveIndexNumber(slot);
-        if (!cursor_.VerifyIndexSubtree(root, nullptr)) index_sound_ = false;
+        if (!cursor_.VerifyIndexSubtree(root, nullptr, &keys)) index_sound_ = false;
       }
+      // One key per record in use: a key more or fewer names a record
+      // that is not there, or misses one that is.
+      if (index_sound_ && keys != active_count_) index_sound_ = false;
     } catch (const std::exception&) {
       index_sound_ = false;
     }

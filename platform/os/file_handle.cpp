@@ -202,7 +202,10 @@ bool OnLocalFileSystem(int fd) {
 // A copy from a map that a bus error (the file was cut below the bytes by
 // someone who ignored the sharing rules) abandons instead of ending the
 // program. Every other bus error goes to the handler that was there before.
-thread_local sigjmp_buf* copy_guard = nullptr;
+// The guard is volatile and fenced against signals: an optimiser that sees
+// it set before a copy and cleared after, read by nothing in between, would
+// otherwise drop the first store and leave the bus error unguarded.
+thread_local sigjmp_buf* volatile copy_guard = nullptr;
 struct sigaction previous_bus_action;
 
 void OnBusError(int signal, siginfo_t* info, void* context) {
@@ -234,7 +237,9 @@ bool GuardedCopy(void* target, const void* source, std::size_t count) {
   sigjmp_buf guard;
   if (sigsetjmp(guard, 0) != 0) return false;
   copy_guard = &guard;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   std::memcpy(target, source, count);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   copy_guard = nullptr;
   return true;
 }

@@ -97,6 +97,12 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
+std::int64_t FileSizeAtPath(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 bool DeleteFile(std::string_view name) {
   std::optional<std::string> path = ResolveFilePath(name);
   if (!path) return false;

@@ -4,6 +4,7 @@
 // names (CP932, '\' or '/'), see file_path.h.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -31,5 +32,10 @@ std::int32_t GetFileAttributes(std::string_view name);
 // no such file or the name is a folder. Times outside the DOS range
 // (1980-2107) are held at its nearest end.
 std::int32_t GetFileAge(std::string_view name);
+
+// The size of the file at `path`, a Linux path taken exactly as written
+// (as ResolveFilePath returns it), with one system call; -1 when there is no
+// such file.
+std::int64_t FileSizeAtPath(const std::string& path);
 
 }  // namespace platform

@@ -1,6 +1,10 @@
 #include "engine/foundation/testing/faulty_files.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "engine/foundation/memory_file.h"
@@ -17,11 +21,11 @@ class TFaultyFile : public File {
   TFaultyFile(std::string name, TFileFaults& faults) : File(std::move(name)), faults_(faults) {}
 
   std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count) override {
-    if (count == 0) return faults_.BeforeTruncate() ? File::Write(id, buffer, 0) : -1;
+    if (count == 0) return faults_.BeforeTruncate(this->Name()) ? File::Write(id, buffer, 0) : -1;
     const int index = this->FindHandle(id);
     if (index < 0 || count < 0) return File::Write(id, buffer, count);
     const std::int64_t position = this->handles_[index].Position;
-    const std::int32_t allowed = faults_.BeforeWrite(position, count, this->GetSize());
+    const std::int32_t allowed = faults_.BeforeWrite(this->Name(), position, count, this->GetSize());
     if (allowed == count) return File::Write(id, buffer, count);
     if (allowed > 0) File::WriteAt(position, buffer, allowed);
     return -1;
@@ -29,17 +33,17 @@ class TFaultyFile : public File {
 
   std::int32_t WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
     if (count <= 0) return File::WriteAt(offset, buffer, count);
-    const std::int32_t allowed = faults_.BeforeWrite(offset, count, this->GetSize());
+    const std::int32_t allowed = faults_.BeforeWrite(this->Name(), offset, count, this->GetSize());
     if (allowed == count) return File::WriteAt(offset, buffer, count);
     if (allowed > 0) File::WriteAt(offset, buffer, allowed);
     return -1;
   }
 
   bool SetSize(std::int64_t size) override {
-    return faults_.BeforeTruncate() && File::SetSize(size);
+    return faults_.BeforeTruncate(this->Name()) && File::SetSize(size);
   }
 
-  bool Flush() override { return faults_.BeforeFlush() && File::Flush(); }
+  bool Flush() override { return faults_.BeforeFlush(this->Name()) && File::Flush(); }
 
  private:
   TFileFaults& faults_;
@@ -67,11 +71,29 @@ bool TFileFaults::Fired() const {
   return fired_;
 }
 
-std::int32_t TFileFaults::BeforeWrite(std::int64_t offset, std::int32_t count,
-                                      std::int64_t size) {
+void TFileFaults::OnlyFilesEndingWith(std::string ending) {
   std::lock_guard<std::mutex> guard(lock_);
+  only_ = std::move(ending);
+}
+
+bool TFileFaults::Chosen(std::string_view name) const {
+  if (only_.empty()) return true;
+  if (name.size() < only_.size()) return false;
+  const std::string_view tail = name.substr(name.size() - only_.size());
+  return std::equal(tail.begin(), tail.end(), only_.begin(), only_.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+std::int32_t TFileFaults::BeforeWrite(std::string_view name, std::int64_t offset,
+                                      std::int32_t count, std::int64_t size) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!Chosen(name)) return count;
   ++writes_;
   switch (kind_) {
+    case TFaultKind::Kill:
+      if (writes_ == at_) kill(getpid(), SIGKILL);
+      return count;
     case TFaultKind::FailWrite:
     case TFaultKind::ShortWrite:
       if (writes_ != at_) return count;
@@ -86,16 +108,18 @@ std::int32_t TFileFaults::BeforeWrite(std::int64_t offset, std::int32_t count,
   }
 }
 
-bool TFileFaults::BeforeFlush() {
+bool TFileFaults::BeforeFlush(std::string_view name) {
   std::lock_guard<std::mutex> guard(lock_);
+  if (!Chosen(name)) return true;
   ++flushes_;
   if (kind_ != TFaultKind::FailFlush || flushes_ != at_) return true;
   fired_ = true;
   return false;
 }
 
-bool TFileFaults::BeforeTruncate() {
+bool TFileFaults::BeforeTruncate(std::string_view name) {
   std::lock_guard<std::mutex> guard(lock_);
+  if (!Chosen(name)) return true;
   ++truncates_;
   if (kind_ != TFaultKind::FailTruncate || truncates_ != at_) return true;
   fired_ = true;

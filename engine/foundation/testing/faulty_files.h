@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "engine/foundation/file_list.h"
@@ -30,6 +31,7 @@ enum class TFaultKind {
   OutOfSpace,    // this and every later write cannot grow a file
   FailFlush,     // the flush reports failure (its data stays written)
   FailTruncate,  // the truncation leaves the size as it was and fails
+  Kill,          // the process is killed (SIGKILL) before the write
 };
 
 class TFileFaults {
@@ -41,9 +43,13 @@ class TFileFaults {
   void OutOfSpace(int k) { Arm(TFaultKind::OutOfSpace, k); }
   void FailFlush(int k) { Arm(TFaultKind::FailFlush, k); }
   void FailTruncate(int k) { Arm(TFaultKind::FailTruncate, k); }
+  void KillAtWrite(int k) { Arm(TFaultKind::Kill, k); }
   void Arm(TFaultKind kind, int k);
   // No fault from now on; the counters restart.
   void Clear() { Arm(TFaultKind::None, 0); }
+  // Only files whose names end with `ending` (ignoring case) fail and count
+  // from now on; an empty ending: every file.
+  void OnlyFilesEndingWith(std::string ending);
 
   // Calls seen since the last arm or clear.
   int Writes() const { return Count(writes_); }
@@ -55,12 +61,14 @@ class TFileFaults {
   // For the files of a TFaultyFileList. The number of the first of `count`
   // bytes to refuse at `offset` in a file of `size` bytes: `count` when the
   // write goes through.
-  std::int32_t BeforeWrite(std::int64_t offset, std::int32_t count, std::int64_t size);
-  bool BeforeFlush();
-  bool BeforeTruncate();
+  std::int32_t BeforeWrite(std::string_view name, std::int64_t offset, std::int32_t count,
+                           std::int64_t size);
+  bool BeforeFlush(std::string_view name);
+  bool BeforeTruncate(std::string_view name);
 
  private:
   int Count(const int& counter) const;
+  bool Chosen(std::string_view name) const;
 
   mutable std::mutex lock_;
   TFaultKind kind_ = TFaultKind::None;
@@ -69,6 +77,7 @@ class TFileFaults {
   int flushes_ = 0;
   int truncates_ = 0;
   bool fired_ = false;
+  std::string only_;
 };
 
 class TFaultyFileList : public TFileList {
