@@ -1,18 +1,880 @@
+// Preparing and executing parsed queries: source tables are opened and
+// their names bound, the WHERE is split into conditions per table (handed
+// to each table's cursor as a filter, so that the cursor's index ranges
+// serve them) and a residue checked per joined row, the joined rows are
+// enumerated by nested loops whose inner filters are replaced per outer row,
+// and each row becomes a result row in a result table of the session's
+// private folder (or the INTO table), or the one cursor of a live result.
+
 #include "engine/sql/sql_execute.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/collation.h"
+#include "engine/foundation/currency.h"
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_checker.h"
+#include "engine/foundation/expression_context.h"
+#include "engine/foundation/expression_evaluator.h"
+#include "engine/foundation/expression_prepare.h"
+#include "engine/foundation/expression_types.h"
+#include "engine/foundation/expression_values.h"
+#include "engine/foundation/path_routines.h"
+#include "engine/foundation/text_routines.h"
 #include "engine/sql/sql_model.h"
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/filter.h"
 
 namespace kura {
+namespace {
 
-void PrepareQuery(TDataQuery&) {}
-void ExecuteQuery(TDataQuery&) {}
+[[noreturn]] void SqlError(const TDataQuery& q, std::string_view message) {
+  RaiseEngineError(KURA_SQLPARSE,
+                   {.database = q.Statement->Directory->GetDatabaseName(), .message = message});
+}
+
+std::uint64_t TickMilliseconds() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+// One result column as prepared.
+struct TSqlColumn {
+  std::string Name;
+  std::uint8_t Aggregate = kAggregateNone;
+  bool CountAll = false;
+  // The value of the row (for an aggregate, its argument); not owned for a
+  // column of "*".
+  TExpToken* Tree = nullptr;
+  TExpTreeHolder OwnedTree;
+  // The result's type.
+  std::uint8_t Type = 0;
+  std::uint8_t SubType = 0;
+  std::uint8_t Size = 0;
+  std::uint8_t Scale = 0;
+  // Accumulation of one group.
+  bool HasValue = false;
+  std::int64_t Count = 0;
+  long double Sum = 0;
+  std::int64_t IntegerSum = 0;
+  Currency CurrencySum{};
+  TExpTreeHolder Extreme;
+};
+
+// One step of the nested loop: a source table and the conditions that
+// decide its rows once the tables before it stand on theirs.
+struct TSqlLevel {
+  TSourceTable* Table = nullptr;
+  bool Outer = false;  // LEFT: a NULL row when nothing matches
+  // Conditions on this table alone (cursor filter, installed once).
+  std::vector<TExpToken*> Own;
+  // Conditions that also name tables before this one: the filter is
+  // replaced per outer row with their values put in.
+  std::vector<TExpToken*> Linked;
+  TFilter* Filter = nullptr;
+};
+
+struct TSqlExecution : TQueryExecution {
+  TSqlExecution() = default;
+  ~TSqlExecution() override;
+  std::vector<TSqlColumn> Columns;
+  std::vector<TSqlLevel> Levels;
+  // Conditions checked per joined row, and after the join (outer tables).
+  std::vector<TExpToken*> Residual;
+  // Checked trees of the conditions, owned here.
+  std::vector<TExpTreeHolder> Conditions;
+  bool Aggregating = false;
+  TDataDirectory* ResultDirectory = nullptr;
+  std::unique_ptr<TDataCursor> Result;
+  std::vector<TDataDirectory*> OpenedDirectories;
+  TDataSession* Session = nullptr;
+};
+
+TSqlExecution::~TSqlExecution() {
+  Result.reset();
+  if (Session != nullptr) {
+    if (ResultDirectory != nullptr) Session->CloseDataDirectory(ResultDirectory);
+  }
+}
+
+// Columns of the query's source tables, read from each table's current
+// record.
+class TQueryColumns : public TExpressionContext {
+ public:
+  explicit TQueryColumns(TDataQuery& q) : q_(q) {}
+
+  bool ResolveColumn(TExpToken& node) override {
+    TSourceTable* found = nullptr;
+    std::uint16_t number = 0;
+    for (const auto& table : q_.SourceTables) {
+      if (!node.TableName.empty() && !SameTextIgnoringCase(table->CorrelationName, node.TableName) &&
+          !SameTextIgnoringCase(table->TableName, node.TableName)) {
+        continue;
+      }
+      if (!table->Cursor || !table->Cursor->IsOpen()) continue;
+      const std::uint16_t n = table->Cursor->GetFieldNumber(node.ColumnName);
+      if (n == 0) continue;
+      found = table.get();
+      number = n;
+      break;
+    }
+    if (found == nullptr) return false;
+    const TFieldDescriptor field = found->Cursor->GetFieldDesc(number);
+    node.FieldNumber = number;
+    node.DataType = field.FieldType;
+    node.SubType = field.SubType;
+    node.ValueSize = field.PhysicalSize;
+    node.Scale = field.PhysicalDecimals;
+    node.SourceTable = found;
+    return true;
+  }
+
+  void ReadColumnValue(const std::uint8_t*, TExpToken& result) override {
+    TSourceTable* table = result.SourceTable;
+    if (table == nullptr) {
+      SetNodeNull(result);
+      return;
+    }
+    table->Cursor->ReadColumnValue(table->AtEnd ? nullptr : table->RecordBuffer.data(), result);
+  }
+
+ private:
+  TDataQuery& q_;
+};
+
+void CollectTables(const TExpToken* node, std::set<TSourceTable*>& tables, bool& other) {
+  if (node == nullptr) return;
+  if (node->Kind == kKindColumn && node->ColumnName != "*") {
+    if (node->SourceTable != nullptr) tables.insert(node->SourceTable);
+  }
+  if (node->Kind == kKindSubSelect || node->IsParameter) other = true;
+  CollectTables(node->Left, tables, other);
+  CollectTables(node->Right, tables, other);
+  for (const TExpToken* argument : node->Arguments) CollectTables(argument, tables, other);
+}
+
+void SplitAnd(TExpToken* node, std::vector<TExpToken*>& parts) {
+  if (node != nullptr && node->Kind == kKindBinary && node->Code == kOpAnd) {
+    SplitAnd(node->Left, parts);
+    SplitAnd(node->Right, parts);
+    return;
+  }
+  if (node != nullptr) parts.push_back(node);
+}
+
+bool IsTrue(const TExpToken* node, TExpressionContext* context) {
+  TExpToken* value = EvaluateExpression(node, nullptr, context, 0, 0);
+  const bool result = value->IsNull == 0 && value->DataType == kFieldTypeBoolean &&
+                      NodeHeldTrue(*value);
+  FreeExpToken(value);
+  return result;
+}
+
+}  // namespace
+
+// The context lives beside the execution state.
+struct TSqlQueryState : TSqlExecution {
+  explicit TSqlQueryState(TDataQuery& q) : Context(q) {}
+  TQueryColumns Context;
+};
+
+namespace {
+
+TSqlQueryState& StateOf(TDataQuery& q) { return static_cast<TSqlQueryState&>(*q.Execution); }
+
+void OpenSourceTables(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TDataSession* session = q.Statement->Directory->Session();
+  state.Session = session;
+  for (auto& table : q.SourceTables) {
+    if (table->Cursor && table->Cursor->IsOpen()) continue;
+    TDataDirectory* dir = q.Statement->Directory;
+    if (table->InMemory) {
+      dir = session->OpenDataDirectory("Memory", "");
+    } else if (table->DatabaseDirectory != q.Statement->DatabaseFolder()) {
+      dir = session->OpenDataDirectory("", table->DatabaseDirectory);
+    } else {
+      dir = session->OpenDataDirectory(dir->Name(), dir->Path());
+    }
+    table->Directory = dir;
+    table->Cursor = std::make_unique<TDataCursor>(dir);
+    table->Cursor->SetTableName(table->TableName);
+    table->Cursor->SetReadOnly(!q.RequestLive);
+    table->Cursor->SetInMemory(table->InMemory);
+    table->Cursor->SetQuerySource(true);
+    if (q.Statement->PasswordHandler()) table->Cursor->SetPasswordEvent(q.Statement->PasswordHandler());
+    table->Cursor->Open();
+    table->Cursor->SetPasswordEvent(nullptr);
+    table->RecordBuffer.assign(table->Cursor->GetRecordBufferSize(), 0);
+  }
+}
+
+std::string DefaultColumnName(std::uint8_t aggregate, const std::string& column) {
+  static constexpr std::string_view kPrefixes[] = {"",         "Sum Of ", "Running Sum Of ",
+                                                   "Min Of ",  "Max Of ", "Average Of ",
+                                                   "Count Of "};
+  if (column.empty()) {
+    return aggregate == kAggregateNone ? std::string("Expression")
+                                       : std::string(kPrefixes[aggregate]) + "Expr";
+  }
+  return std::string(kPrefixes[aggregate]) + column;
+}
+
+std::string LastBytes(const std::string& text, std::size_t n) {
+  if (text.size() <= n) return text;
+  return RightChars(text, n);
+}
+
+void MakeUnique(std::vector<TSqlColumn>& columns, TSqlColumn& column) {
+  const std::string base = column.Name;
+  std::string name = LastBytes(base, 30);
+  for (int counter = 1;; ++counter) {
+    const bool clash = std::any_of(columns.begin(), columns.end(), [&](const TSqlColumn& other) {
+      return &other != &column && SameTextIgnoringCase(other.Name, name);
+    });
+    if (!clash) break;
+    const std::string suffix = "_" + std::to_string(counter);
+    name = LastBytes(base, 30 - suffix.size()) + suffix;
+  }
+  column.Name = name;
+}
+
+void SetColumnType(TSqlColumn& column, const TExpToken& tree) {
+  column.Type = tree.DataType;
+  column.SubType = tree.SubType == kSubTypeAutoInc ? 0 : tree.SubType;
+  column.Scale = 0;
+  column.Size = 0;
+  if (column.Type == kFieldTypeString) {
+    const std::uint32_t size = tree.ValueSize <= 1 ? 251 : std::min<std::uint32_t>(tree.ValueSize, 251);
+    column.Size = static_cast<std::uint8_t>(size - 1);
+  } else if (column.Type == kFieldTypeBytes || column.Type == kFieldTypeVarBytes) {
+    column.Size = static_cast<std::uint8_t>(std::min<std::uint32_t>(tree.ValueSize == 0 ? 250 : tree.ValueSize, 250));
+  } else if (column.Type == kFieldTypeBCD) {
+    column.Scale = tree.Scale;
+  }
+}
+
+void CheckTree(TDataQuery& q, TExpToken* node, std::string_view context, bool rewrite) {
+  CheckExpressionTypes(KURA_SQLPARSE, q.Statement->Directory->GetDatabaseName(), "", context, node,
+                       nullptr, &StateOf(q).Context, rewrite, false);
+}
+
+void BuildResultColumns(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  state.Columns.clear();
+  for (const auto& field : q.ResultFields) {
+    if (field->Aggregate == kAggregateNone && field->ColumnName == "*") {
+      for (const auto& table : q.SourceTables) {
+        if (!field->TableCorrelation.empty() &&
+            !SameTextIgnoringCase(field->TableCorrelation, table->CorrelationName)) {
+          continue;
+        }
+        for (std::uint16_t n = 1; n <= table->Cursor->GetFieldCount(); ++n) {
+          const TFieldDescriptor desc = table->Cursor->GetFieldDesc(n);
+          TSqlColumn column;
+          column.OwnedTree.reset(NewExpToken());
+          column.OwnedTree->Kind = kKindColumn;
+          column.OwnedTree->ColumnName = desc.Name;
+          column.OwnedTree->TableName = table->CorrelationName;
+          column.OwnedTree->Text = desc.Name;
+          CheckTree(q, column.OwnedTree.get(), "source columns", false);
+          column.Tree = column.OwnedTree.get();
+          column.Name = desc.Name;
+          SetColumnType(column, *column.Tree);
+          state.Columns.push_back(std::move(column));
+        }
+      }
+      continue;
+    }
+    TSqlColumn column;
+    column.Aggregate = field->Aggregate;
+    TExpToken* tree = field->Expression.get();
+    CheckTree(q, tree, "source columns", false);
+    if (tree->Kind == kKindConstant && tree->IsNull) {
+      SqlError(q, "Column expression cannot be a NULL constant, use the CAST() function to specify a data type");
+    }
+    if (field->Aggregate != kAggregateNone) {
+      TExpToken* argument = tree->GetArgument(0);
+      column.Tree = argument;
+      column.CountAll = field->Aggregate == kAggregateCount && argument != nullptr &&
+                        argument->Kind == kKindColumn && argument->ColumnName == "*";
+      SetColumnType(column, *tree);
+      state.Aggregating = true;
+    } else {
+      column.Tree = tree;
+      SetColumnType(column, *tree);
+    }
+    column.Name = field->DefaultName ? DefaultColumnName(field->Aggregate, field->ColumnName)
+                                     : field->ResultName;
+    state.Columns.push_back(std::move(column));
+  }
+  for (TSqlColumn& column : state.Columns) MakeUnique(state.Columns, column);
+}
+
+// The nested-loop order and the conditions of each level.
+void BuildLevels(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  state.Levels.clear();
+  state.Residual.clear();
+  state.Conditions.clear();
+  // FROM order; a RIGHT join turns round: its table goes before the table
+  // it joins, which becomes the outer side.
+  std::vector<TSqlLevel> levels;
+  for (const auto& table : q.SourceTables) levels.push_back(TSqlLevel{.Table = table.get()});
+  std::vector<TExpToken*> where_parts;
+  std::vector<std::pair<TSourceTable*, TExpToken*>> outer_parts;
+  for (const auto& join : q.JoinExpressions) {
+    TExpToken* condition = CopyExpressionTree(join->Condition.get());
+    state.Conditions.emplace_back(condition);
+    CheckTree(q, condition, "JOIN clause", true);
+    if (condition->DataType != kFieldTypeBoolean) SqlError(q, "WHERE or JOIN clause must be a boolean expression");
+    std::vector<TExpToken*> parts;
+    SplitAnd(condition, parts);
+    if (join->Kind == kJoinInner) {
+      where_parts.insert(where_parts.end(), parts.begin(), parts.end());
+      continue;
+    }
+    TSourceTable* inner = join->Table;
+    if (join->Kind == kJoinRight) {
+      // The table before the joined one becomes the inner (outer-joined) side.
+      auto at = std::find_if(levels.begin(), levels.end(), [&](const TSqlLevel& l) { return l.Table == inner; });
+      if (at != levels.begin()) {
+        std::iter_swap(at - 1, at);
+        inner = at->Table;
+      }
+    }
+    for (TSqlLevel& level : levels) {
+      if (level.Table == inner) level.Outer = true;
+    }
+    for (TExpToken* part : parts) outer_parts.emplace_back(inner, part);
+  }
+  if (q.HasWhere) {
+    TExpToken* where = CopyExpressionTree(q.WhereCondition.get());
+    state.Conditions.emplace_back(where);
+    CheckTree(q, where, "WHERE clause", true);
+    if (where->DataType != kFieldTypeBoolean) SqlError(q, "WHERE or JOIN clause must be a boolean expression");
+    SplitAnd(where, where_parts);
+  }
+  const auto position = [&](TSourceTable* table) {
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      if (levels[i].Table == table) return i;
+    }
+    return levels.size();
+  };
+  for (const auto& [inner, part] : outer_parts) {
+    std::set<TSourceTable*> tables;
+    bool other = false;
+    CollectTables(part, tables, other);
+    const std::size_t at = position(inner);
+    bool later = false;
+    for (TSourceTable* t : tables) later = later || position(t) > at;
+    if (later || other) {
+      // Cannot decide the inner rows here; kept as a condition on them.
+      levels[at].Linked.push_back(part);
+    } else if (tables.size() <= 1) {
+      levels[at].Own.push_back(part);
+    } else {
+      levels[at].Linked.push_back(part);
+    }
+  }
+  for (TExpToken* part : where_parts) {
+    std::set<TSourceTable*> tables;
+    bool other = false;
+    CollectTables(part, tables, other);
+    std::size_t last = 0;
+    bool outer_touched = false;
+    for (TSourceTable* t : tables) {
+      last = std::max(last, position(t));
+      outer_touched = outer_touched || levels[position(t)].Outer;
+    }
+    // A WHERE on an outer-joined table sees its NULL rows: it is checked
+    // after the join. Sub-selects and empty references stay for the row.
+    if (outer_touched || other || tables.empty()) {
+      state.Residual.push_back(part);
+    } else if (tables.size() == 1) {
+      levels[last].Own.push_back(part);
+    } else {
+      levels[last].Linked.push_back(part);
+    }
+  }
+  state.Levels = std::move(levels);
+}
+
+// The tree with every column of a table other than `table` replaced by its
+// current value.
+TExpToken* BindOuterValues(const TExpToken* node, TSourceTable* table, TExpressionContext* context) {
+  if (node == nullptr) return nullptr;
+  if (node->Kind == kKindColumn && node->SourceTable != nullptr && node->SourceTable != table) {
+    return EvaluateExpression(node, nullptr, context, 0, 0);
+  }
+  TExpToken* copy = NewExpToken();
+  copy->Assign(*node);
+  copy->Left = BindOuterValues(node->Left, table, context);
+  copy->Right = BindOuterValues(node->Right, table, context);
+  for (std::size_t i = 0; i < node->Arguments.size(); ++i) {
+    copy->Arguments[i] = BindOuterValues(node->Arguments[i], table, context);
+  }
+  return copy;
+}
+
+TExpToken* AndOf(std::vector<TExpToken*> parts) {
+  TExpToken* tree = nullptr;
+  for (TExpToken* part : parts) {
+    if (tree == nullptr) {
+      tree = part;
+      continue;
+    }
+    TExpToken* node = NewExpToken();
+    node->Kind = kKindBinary;
+    node->Code = kOpAnd;
+    node->Text = "AND";
+    node->DataType = kFieldTypeBoolean;
+    node->ValueSize = 2;
+    node->Left = tree;
+    node->Right = part;
+    tree = node;
+  }
+  return tree;
+}
+
+// Installs (or replaces) the level's filter for the current outer rows.
+void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
+  TSqlQueryState& state = StateOf(q);
+  if (level.Own.empty() && level.Linked.empty()) return;
+  std::vector<TExpToken*> parts;
+  for (TExpToken* part : level.Own) parts.push_back(BindOuterValues(part, level.Table, &state.Context));
+  for (TExpToken* part : level.Linked) {
+    std::set<TSourceTable*> tables;
+    bool other = false;
+    CollectTables(part, tables, other);
+    if (other) continue;
+    parts.push_back(BindOuterValues(part, level.Table, &state.Context));
+  }
+  if (parts.empty()) return;
+  TExpTreeHolder bound(AndOf(parts));
+  TDataCursor& cursor = *level.Table->Cursor;
+  TExpToken* prepared = PrepareExpression(bound.get(), &cursor, cursor.GetLanguageId(),
+                                          cursor.GetSortId(), false, true);
+  if (level.Filter == nullptr) {
+    cursor.AddFilter(nullptr, nullptr, level.Filter, false, false, true, false, false, nullptr,
+                     true, prepared);
+    cursor.ActivateFilter(level.Filter);
+  } else {
+    cursor.ReplaceFilterExpression(level.Filter, prepared);
+  }
+}
+
+// Conditions of a level that its filter cannot hold (sub-selects,
+// parameters are bound constants and go into the filter).
+bool LevelRowPasses(TDataQuery& q, const TSqlLevel& level) {
+  for (TExpToken* part : level.Linked) {
+    std::set<TSourceTable*> tables;
+    bool other = false;
+    CollectTables(part, tables, other);
+    if (other && !IsTrue(part, &StateOf(q).Context)) return false;
+  }
+  return true;
+}
+
+void WriteResultRow(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TDataCursor& result = *state.Result;
+  std::vector<std::uint8_t> record(result.GetRecordBufferSize());
+  result.InitRecord(record.data());
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    TSqlColumn& column = state.Columns[i];
+    TExpToken* value = EvaluateExpression(column.Tree, nullptr, &state.Context, 0, 0);
+    if (value->IsNull != 0 || column.Type == kFieldTypeBlob) {
+      result.PutField(static_cast<std::uint16_t>(i + 1), record.data(), nullptr);
+    } else {
+      value->SetValueSize(std::max<std::uint32_t>(value->ValueSize, 256));
+      result.PutField(static_cast<std::uint16_t>(i + 1), record.data(), value->Value.data());
+    }
+    FreeExpToken(value);
+  }
+  result.AppendRecord(record.data(), false);
+}
+
+int CompareValues(const TExpToken& a, const TExpToken& b) {
+  if (IsStringOrMemo(a.DataType, a.SubType)) {
+    return std::string_view(NodeText(a)).compare(NodeText(b));
+  }
+  const long double x = NodeFloat(a);
+  const long double y = NodeFloat(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+void Accumulate(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  for (TSqlColumn& column : state.Columns) {
+    if (column.CountAll) {
+      ++column.Count;
+      continue;
+    }
+    TExpToken* value = EvaluateExpression(column.Tree, nullptr, &state.Context, 0, 0);
+    if (value->IsNull == 0) {
+      ++column.Count;
+      switch (column.Aggregate) {
+        case kAggregateSum:
+        case kAggregateRunSum:
+        case kAggregateAvg:
+          if (value->DataType == kFieldTypeBCD) {
+            column.CurrencySum = column.CurrencySum + NodeCurrency(*value);
+          } else if (IsIntegerType(value->DataType)) {
+            column.IntegerSum += NodeInteger(*value);
+          }
+          column.Sum += NodeFloat(*value);
+          break;
+        case kAggregateMin:
+        case kAggregateMax: {
+          const int order = column.Extreme ? CompareValues(*value, *column.Extreme) : 0;
+          if (!column.Extreme || (column.Aggregate == kAggregateMin ? order < 0 : order > 0)) {
+            column.Extreme.reset(CopyExpressionTree(value));
+          }
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    FreeExpToken(value);
+  }
+}
+
+void WriteAggregateRow(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TDataCursor& result = *state.Result;
+  std::vector<std::uint8_t> record(result.GetRecordBufferSize());
+  result.InitRecord(record.data());
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    TSqlColumn& column = state.Columns[i];
+    TExpTreeHolder value(NewExpToken());
+    value->DataType = column.Type;
+    value->SubType = column.SubType;
+    value->SetValueSize(256);
+    bool null = false;
+    switch (column.Aggregate) {
+      case kAggregateCount:
+        PutNodeInteger32(*value, column.Count);
+        break;
+      case kAggregateSum:
+      case kAggregateRunSum:
+        if (column.Count == 0) {
+          null = true;
+        } else if (column.Type == kFieldTypeBCD) {
+          PutNodeCurrency(*value, column.CurrencySum, column.Scale);
+        } else if (column.Type == kFieldTypeLargeInt) {
+          PutNodeInteger64(*value, column.IntegerSum);
+        } else if (IsIntegerType(column.Type)) {
+          PutNodeInteger32(*value, column.IntegerSum);
+        } else {
+          PutNodeFloat(*value, column.Sum);
+        }
+        break;
+      case kAggregateAvg:
+        if (column.Count == 0) {
+          null = true;
+        } else if (column.Type == kFieldTypeBCD) {
+          PutNodeCurrency(*value, RoundToCurrency(column.Sum * 10000 / column.Count, *value), column.Scale);
+        } else {
+          PutNodeFloat(*value, column.Sum / column.Count);
+        }
+        break;
+      case kAggregateMin:
+      case kAggregateMax:
+        if (!column.Extreme) {
+          null = true;
+        } else {
+          value.reset(CopyExpressionTree(column.Extreme.get()));
+          value->SetValueSize(std::max<std::uint32_t>(value->ValueSize, 256));
+        }
+        break;
+      default: {
+        TExpToken* plain = EvaluateExpression(column.Tree, nullptr, &state.Context, 0, 0);
+        value.reset(plain);
+        null = plain->IsNull != 0;
+        value->SetValueSize(std::max<std::uint32_t>(value->ValueSize, 256));
+        break;
+      }
+    }
+    result.PutField(static_cast<std::uint16_t>(i + 1), record.data(),
+                    null || column.Type == kFieldTypeBlob ? nullptr : value->Value.data());
+  }
+  result.AppendRecord(record.data(), false);
+}
+
+bool RowPasses(TDataQuery& q) {
+  for (TExpToken* part : StateOf(q).Residual) {
+    if (!IsTrue(part, &StateOf(q).Context)) return false;
+  }
+  return true;
+}
+
+// Steps through the rows of level `i` and below; false when the row limit
+// ends the loop.
+bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
+  TSqlQueryState& state = StateOf(q);
+  if (i == state.Levels.size()) {
+    if (!RowPasses(q)) return true;
+    if (state.Aggregating) {
+      Accumulate(q);
+      return true;
+    }
+    if (q.MaxRowCount >= 0 && rows >= static_cast<std::uint32_t>(q.MaxRowCount)) return false;
+    if (q.TopCount >= 0 && !q.HasOrderBy && !q.Distinct && rows >= static_cast<std::uint32_t>(q.TopCount)) {
+      return false;
+    }
+    WriteResultRow(q);
+    ++rows;
+    return true;
+  }
+  TSqlLevel& level = state.Levels[i];
+  TSourceTable& table = *level.Table;
+  if (i > 0 || level.Filter == nullptr) InstallLevelFilter(q, level);
+  TDataCursor& cursor = *table.Cursor;
+  cursor.SetToBegin();
+  bool matched = false;
+  table.AtEnd = false;
+  while (cursor.GetNextRecord(table.RecordBuffer.data()) == 0) {
+    if (!LevelRowPasses(q, level)) continue;
+    matched = true;
+    if (!Enumerate(q, i + 1, rows)) return false;
+    table.AtEnd = false;
+  }
+  if (!matched && level.Outer) {
+    table.AtEnd = true;
+    const bool go_on = Enumerate(q, i + 1, rows);
+    table.AtEnd = false;
+    return go_on;
+  }
+  return true;
+}
+
+void CreateResultTable(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TDataSession* session = q.Statement->Directory->Session();
+  std::string name;
+  bool temporary = false;
+  if (q.TableName.empty()) {
+    temporary = true;
+    state.ResultDirectory = q.InMemory ? session->OpenDataDirectory("Memory", "")
+                                       : session->OpenDataDirectory("", session->GetPrivateDir());
+    name = RemoveFileExtension(state.ResultDirectory->GetTempTableName(q.InMemory), ".DAT");
+  } else {
+    const std::string normal = NormalizePathDelimiters(q.TableName);
+    name = ExtractTableName(normal, ".DAT");
+    if (q.InMemory) {
+      state.ResultDirectory = session->OpenDataDirectory("Memory", "");
+    } else if (IsPathQualified(normal)) {
+      std::string folder = normal.substr(0, normal.size() - ExtractTableName(normal, "").size());
+      state.ResultDirectory = session->OpenDataDirectory("", RemoveTrailingPathDelimiters(folder));
+    } else {
+      state.ResultDirectory = session->OpenDataDirectory("", q.Statement->DatabaseFolder());
+    }
+  }
+  auto cursor = std::make_unique<TDataCursor>(state.ResultDirectory);
+  cursor->SetTableName(name);
+  cursor->SetExclusive(true);
+  cursor->SetInMemory(q.InMemory);
+  cursor->SetResultTable(true);
+  cursor->SetTemporary(temporary);
+  TDataCursor::TTableDefinition definition;
+  definition.LanguageId = q.LanguageId;
+  definition.SortId = q.SortId;
+  definition.UserMajorVersion = q.UserMajorVersion;
+  definition.UserMinorVersion = q.UserMinorVersion;
+  definition.Encrypted = q.Encrypted;
+  definition.Password = q.Password;
+  definition.Description = q.Description;
+  definition.BlobBlockSize = q.BlobBlockSize;
+  definition.Overwrite = true;
+  std::uint16_t number = 0;
+  for (const TSqlColumn& column : state.Columns) {
+    TFieldDescriptor desc;
+    desc.FieldNumber = ++number;
+    desc.Name = column.Name;
+    desc.FieldType = column.Type;
+    desc.SubType = column.SubType;
+    desc.Size = column.Size;
+    desc.Decimals = column.Scale;
+    definition.Fields.push_back(desc);
+  }
+  if (q.Encrypted) session->AddPassword(q.Password);
+  cursor->CreateTable(definition);
+  cursor->Open();
+  state.Result = std::move(cursor);
+}
+
+bool CanBeLive(const TDataQuery& q) {
+  return q.RequestLive && q.TableName.empty() && !q.Distinct && !q.MultipleTables &&
+         !q.HasGroupBy && !q.HasHaving && q.TopCount == -1 && !q.HasOrderBy &&
+         !q.HasComputedColumns && q.Statement->Queries.size() == 1 &&
+         std::none_of(q.ResultFields.begin(), q.ResultFields.end(),
+                      [](const auto& f) { return f->Aggregate != kAggregateNone; });
+}
+
+void PrepareSelect(TDataQuery& q) {
+  OpenSourceTables(q);
+  BuildResultColumns(q);
+  if (q.HasGroupBy || q.HasOrderBy || q.Distinct || q.HasUnion || q.HasHaving) {
+    SqlError(q, "GROUP BY, ORDER BY, DISTINCT, HAVING and UNION are not yet supported");
+  }
+  if (CanBeLive(q) && q.SelectAll) {
+    q.LiveResult = true;
+    q.SharedResultCursor = true;
+    return;
+  }
+  q.LiveResult = false;
+  q.SharedResultCursor = false;
+  CreateResultTable(q);
+}
+
+void ExecuteSelect(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  for (TSqlLevel& level : state.Levels) {
+    if (level.Filter != nullptr) level.Table->Cursor->DropFilter(level.Filter);
+  }
+  for (auto& table : q.SourceTables) table->Cursor->Refresh();
+  // Conditions are checked per execution: parameter values are bound now.
+  BuildLevels(q);
+  if (q.LiveResult) {
+    TSqlLevel& level = state.Levels.front();
+    InstallLevelFilter(q, level);
+    q.ResultCursor = level.Table->Cursor.get();
+    q.ResultCursor->SetToBegin();
+    q.RowsAffected = q.ResultCursor->GetRecordCount();
+    q.Executed = true;
+    return;
+  }
+  for (TSqlColumn& column : state.Columns) {
+    column.Count = 0;
+    column.Sum = 0;
+    column.IntegerSum = 0;
+    column.CurrencySum = Currency{};
+    column.Extreme.reset();
+  }
+  state.Result->EmptyTable();
+  std::uint32_t rows = 0;
+  // A condition without a table (WHERE FALSE) decides before any row.
+  Enumerate(q, 0, rows);
+  if (state.Aggregating) WriteAggregateRow(q);
+  state.Result->Refresh();
+  state.Result->SetToBegin();
+  q.ResultCursor = state.Result.get();
+  q.RowsAffected = state.Result->GetRecordCount();
+  q.Executed = true;
+}
+
+}  // namespace
+
+void PrepareQuery(TDataQuery& q) {
+  q.Execution = std::make_unique<TSqlQueryState>(q);
+  switch (q.Kind) {
+    case kSqlSelect:
+      PrepareSelect(q);
+      break;
+    default:
+      break;
+  }
+}
+
+void ExecuteQuery(TDataQuery& q) {
+  const std::uint64_t start = TickMilliseconds();
+  TDataDirectory* dir = q.Statement->Directory;
+  const std::string database = dir->GetDatabaseName();
+  switch (q.Kind) {
+    case kSqlSelect:
+      ExecuteSelect(q);
+      break;
+    case kSqlStartTransaction:
+      if (dir->InTransaction()) SqlError(q, "Transaction already in progress for database '" + database + "'");
+      dir->StartTransaction();
+      break;
+    case kSqlRollback:
+      if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database + "'");
+      dir->Rollback();
+      break;
+    case kSqlCommit:
+      if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database + "'");
+      dir->Commit(true, q.CommitFlush);
+      break;
+    default:
+      SqlError(q, std::string(StatementKindName(q.Kind)) + " statements are not yet supported");
+  }
+  const std::uint64_t end = TickMilliseconds();
+  q.ExecutionTime = end > start ? static_cast<double>(end - start) / 1000.0 : 0;
+}
+
 bool BindSubSelectColumn(TDataQuery*, TExpToken*) { return false; }
 void ApplySubSelectFilter(TDataQuery*, TExpToken*) {}
 std::uint32_t SubSelectRecordCount(TDataQuery*) { return 0; }
 
-void TQueryStatement::Execute(TDataCursor*& result, const std::vector<TParamValue>&) {
+// --- Statement ---------------------------------------------------------------------
+
+void TQueryStatement::BindParams(const std::vector<TParamValue>& values) {
+  // Markers are numbered across every statement of the text, so that the
+  // markers of later statements take the values that follow.
+  for (TExpToken* marker : Params) {
+    if (bound_params_ >= values.size()) break;
+    const TParamValue& value = values[bound_params_++];
+    marker->DataType = value.FieldType;
+    marker->SubType = static_cast<std::uint8_t>(value.SubType);
+    marker->Scale = static_cast<std::uint8_t>(value.Scale);
+    marker->IsNull = value.IsNull ? 1 : 0;
+    marker->SetValueSize(static_cast<std::uint32_t>(std::max<std::size_t>(value.Value.size(), 1)));
+    std::fill(marker->Value.begin(), marker->Value.end(), 0);
+    std::copy(value.Value.begin(), value.Value.end(), marker->Value.begin());
+    marker->ValueSize = static_cast<std::uint32_t>(value.Value.size());
+  }
+}
+
+TDataCursor* TQueryStatement::ExecuteQueries() {
+  double time = 0;
+  for (auto it = Queries.rbegin(); it != Queries.rend(); ++it) {
+    ExecuteQuery(**it);
+    time += (*it)->ExecutionTime;
+  }
+  ExecutionTime = time;
+  RowsAffected = MasterQuery->RowsAffected;
+  return MasterQuery->Kind == kSqlSelect ? MasterQuery->ResultCursor : nullptr;
+}
+
+void TQueryStatement::Execute(TDataCursor*& result, const std::vector<TParamValue>& values) {
   result = nullptr;
+  bound_params_ = 0;
+  param_values_ = values;
+  BindParams(param_values_);
+  result = ExecuteQueries();
+  double total_time = ExecutionTime;
+  std::uint32_t total_rows = RowsAffected;
+  std::uint32_t checkpoint = total_rows;
+  while (!AtTextEnd()) {
+    result = nullptr;
+    ParseNext();
+    BindParams(param_values_);
+    FinishPrepare();
+    result = ExecuteQueries();
+    total_time += ExecutionTime;
+    if (Kind == kSqlStartTransaction) {
+      checkpoint = total_rows;
+    } else if (Kind == kSqlRollback) {
+      total_rows = checkpoint;
+    } else {
+      total_rows += RowsAffected;
+    }
+    ExecutionTime = total_time;
+    RowsAffected = total_rows;
+  }
 }
 
 }  // namespace kura

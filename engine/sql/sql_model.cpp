@@ -53,6 +53,7 @@ TSourceTable::TSourceTable(TDataQuery* query) : Query(query) {}
 TSourceTable::~TSourceTable() {
   Joins.clear();
   Cursor.reset();
+  if (Directory != nullptr) Query->Statement->Directory->Session()->CloseDataDirectory(Directory);
 }
 
 void TSourceTable::SetTableName(std::string_view name) {

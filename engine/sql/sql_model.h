@@ -376,8 +376,9 @@ class TQueryStatement : public TDirectoryStatement {
 
   TPasswordHandler password_handler_;
   TProgressHandler progress_handler_;
-  // Markers bound so far across the statements of the text.
+  // Markers bound so far across the statements of the text, and the values.
   std::size_t bound_params_ = 0;
+  std::vector<TParamValue> param_values_;
 };
 
 // Parses one statement into the query from the statement parser's current
