@@ -235,13 +235,16 @@ std::string LastBytes(const std::string& text, std::size_t n) {
   return RightChars(text, n);
 }
 
-void MakeUnique(std::vector<TSqlColumn>& columns, TSqlColumn& column) {
+// The name made unique against the columns before it.
+void MakeUnique(std::vector<TSqlColumn>& columns, std::size_t index) {
+  TSqlColumn& column = columns[index];
   const std::string base = column.Name;
   std::string name = LastBytes(base, 30);
   for (int counter = 1;; ++counter) {
-    const bool clash = std::any_of(columns.begin(), columns.end(), [&](const TSqlColumn& other) {
-      return &other != &column && SameTextIgnoringCase(other.Name, name);
-    });
+    const bool clash = std::any_of(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(index),
+                                   [&](const TSqlColumn& other) {
+                                     return SameTextIgnoringCase(other.Name, name);
+                                   });
     if (!clash) break;
     const std::string suffix = "_" + std::to_string(counter);
     name = LastBytes(base, 30 - suffix.size()) + suffix;
@@ -318,7 +321,7 @@ void BuildResultColumns(TDataQuery& q) {
                                      : field->ResultName;
     state.Columns.push_back(std::move(column));
   }
-  for (TSqlColumn& column : state.Columns) MakeUnique(state.Columns, column);
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) MakeUnique(state.Columns, i);
 }
 
 // The nested-loop order and the conditions of each level.
@@ -715,6 +718,161 @@ void CreateResultTable(TDataQuery& q) {
   state.Result = std::move(cursor);
 }
 
+
+// The directory and table name a definition or an INTO names.
+TDataDirectory* OpenTargetDirectory(TDataQuery& q, std::string& name) {
+  TDataSession* session = q.Statement->Directory->Session();
+  const std::string normal = NormalizePathDelimiters(q.TableName);
+  name = ExtractTableName(normal, ".DAT");
+  if (q.InMemory) return session->OpenDataDirectory("Memory", "");
+  if (IsPathQualified(normal)) {
+    const std::string folder = normal.substr(0, normal.size() - ExtractTableName(normal, "").size());
+    return session->OpenDataDirectory("", RemoveTrailingPathDelimiters(folder));
+  }
+  return session->OpenDataDirectory("", q.Statement->DatabaseFolder());
+}
+
+// Closes the directory it holds.
+struct TTargetDirectory {
+  TDataSession* Session;
+  TDataDirectory* Directory;
+  ~TTargetDirectory() { Session->CloseDataDirectory(Directory); }
+};
+
+void ExecuteCreateTable(TDataQuery& q) {
+  std::string name;
+  TTargetDirectory target{q.Statement->Directory->Session(), OpenTargetDirectory(q, name)};
+  if (q.IfNotExists && target.Directory->TableExists(name, q.InMemory)) return;
+  TDataCursor::TTableDefinition definition;
+  definition.LanguageId = q.LanguageId;
+  definition.SortId = q.SortId;
+  definition.UserMajorVersion = q.UserMajorVersion;
+  definition.UserMinorVersion = q.UserMinorVersion;
+  definition.Encrypted = q.Encrypted;
+  definition.Password = q.Password;
+  definition.Description = q.Description;
+  definition.BlobBlockSize = q.BlobBlockSize;
+  std::uint16_t number = 0;
+  for (const auto& field : q.CreateFields) {
+    field->AssignDefinition(++number);
+    TFieldDescriptor desc;
+    desc.FieldNumber = number;
+    desc.Name = field->FieldName;
+    desc.Description = field->Description;
+    desc.FieldType = field->FieldType;
+    desc.SubType = field->FieldSubType;
+    desc.Size = field->FieldType == kFieldTypeBlob ? 0 : field->Size;
+    desc.Decimals = field->Scale;
+    desc.Required = field->Required ? 1 : 0;
+    desc.CharCase = field->CharCase;
+    desc.MinValue = field->MinValue;
+    desc.MaxValue = field->MaxValue;
+    desc.DefaultValue = field->DefaultValue;
+    definition.Fields.push_back(desc);
+  }
+  if (!q.CreateIndexes.empty()) {
+    const TCreateIndex& key = *q.CreateIndexes.front();
+    TIndexDescriptor& index = definition.Indexes[kPrimaryIndexSlot];
+    index.KeyFieldCount = static_cast<std::uint8_t>(key.FieldNames.size());
+    for (std::size_t i = 0; i < key.FieldNames.size() && i < index.FieldNumbers.size(); ++i) {
+      const auto found = std::find_if(definition.Fields.begin(), definition.Fields.end(),
+                                      [&](const TFieldDescriptor& f) {
+                                        return SameTextIgnoringCase(f.Name, key.FieldNames[i]);
+                                      });
+      if (found == definition.Fields.end()) {
+        SqlError(q, "Invalid column name '" + key.FieldNames[i] + "'" + " specified in indexed columns");
+      }
+      index.FieldNumbers[i] = found->FieldNumber;
+    }
+    index.Unique = 1;
+    index.Descending = key.Descending ? 1 : 0;
+    index.CaseInsensitive = key.NoCase ? 1 : 0;
+    index.Compression = key.Compression;
+  }
+  definition.Overwrite = false;
+  TDataCursor cursor(target.Directory);
+  cursor.SetTableName(name);
+  cursor.SetExclusive(true);
+  cursor.SetInMemory(q.InMemory);
+  cursor.CreateTable(definition);
+}
+
+void ExecuteDropTable(TDataQuery& q) {
+  std::string name;
+  TTargetDirectory target{q.Statement->Directory->Session(), OpenTargetDirectory(q, name)};
+  if (q.IfExists && !target.Directory->TableExists(name, q.InMemory)) return;
+  TDataCursor cursor(target.Directory);
+  cursor.SetTableName(name);
+  cursor.SetInMemory(q.InMemory);
+  cursor.DeleteTable();
+}
+
+// The target table's field numbers of the INSERT or UPDATE columns.
+std::vector<std::uint16_t> TargetFields(TDataQuery& q) {
+  TDataCursor& cursor = *q.FirstSourceTable()->Cursor;
+  std::vector<std::uint16_t> fields;
+  for (const auto& field : q.UpdateFields) {
+    if (field->ColumnName == "*") {
+      for (std::uint16_t n = 1; n <= cursor.GetFieldCount(); ++n) fields.push_back(n);
+      continue;
+    }
+    const std::uint16_t n = cursor.GetFieldNumber(field->ColumnName);
+    if (n == 0) {
+      SqlError(q, "Invalid column name '" + field->ColumnName + "'" + " specified in table columns");
+    }
+    fields.push_back(n);
+  }
+  return fields;
+}
+
+// Converts the value to the field's type and writes it into the record.
+void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, std::uint8_t* record,
+              const TExpToken& value) {
+  const TFieldDescriptor desc = cursor.GetFieldDesc(n);
+  if (value.IsNull != 0) {
+    cursor.PutField(n, record, nullptr);
+    return;
+  }
+  if (desc.FieldType == kFieldTypeBlob) {
+    SqlError(q, "BLOB values are not yet supported in INSERT and UPDATE");
+  }
+  TExpTreeHolder typed(NewExpToken());
+  typed->DataType = desc.FieldType;
+  typed->SubType = desc.SubType == kSubTypeAutoInc ? 0 : desc.SubType;
+  typed->Scale = desc.PhysicalDecimals;
+  typed->SetValueSize(std::max<std::uint32_t>(desc.PhysicalSize, 256));
+  typed->ValueSize = desc.PhysicalSize;
+  AssignNodeValue(typed.get(), &value);
+  if (typed->IsNull != 0) {
+    SqlError(q, "Invalid value for column '" + desc.Name + "'");
+  }
+  if (desc.FieldType == kFieldTypeString && NodeText(*typed).size() > desc.Size) {
+    SqlError(q, "Value too long for column '" + desc.Name + "'");
+  }
+  cursor.PutField(n, record, typed->Value.data());
+}
+
+void ExecuteInsertValues(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TSourceTable& target = *q.FirstSourceTable();
+  TDataCursor& cursor = *target.Cursor;
+  const std::vector<std::uint16_t> fields = TargetFields(q);
+  if (fields.size() != q.UpdateValues.size()) {
+    SqlError(q, "The number of columns does not match the number of values");
+  }
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  cursor.InitRecord(record.data());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    TExpTreeHolder checked(CopyExpressionTree(q.UpdateValues[i]->Value.get()));
+    CheckTree(q, checked.get(), "value expression", false);
+    TExpToken* value = EvaluateExpression(checked.get(), nullptr, &state.Context, 0, 0);
+    TExpTreeHolder value_holder(value);
+    PutValue(q, cursor, fields[i], record.data(), *value);
+  }
+  cursor.AppendRecord(record.data(), false);
+  q.RowsAffected = 1;
+}
+
 bool CanBeLive(const TDataQuery& q) {
   return q.RequestLive && q.TableName.empty() && !q.Distinct && !q.MultipleTables &&
          !q.HasGroupBy && !q.HasHaving && q.TopCount == -1 && !q.HasOrderBy &&
@@ -783,6 +941,10 @@ void PrepareQuery(TDataQuery& q) {
     case kSqlSelect:
       PrepareSelect(q);
       break;
+    case kSqlInsert:
+      OpenSourceTables(q);
+      if (q.HasInsertQuery) SqlError(q, "INSERT with SELECT is not yet supported");
+      break;
     default:
       break;
   }
@@ -795,6 +957,15 @@ void ExecuteQuery(TDataQuery& q) {
   switch (q.Kind) {
     case kSqlSelect:
       ExecuteSelect(q);
+      break;
+    case kSqlInsert:
+      ExecuteInsertValues(q);
+      break;
+    case kSqlCreateTable:
+      ExecuteCreateTable(q);
+      break;
+    case kSqlDropTable:
+      ExecuteDropTable(q);
       break;
     case kSqlStartTransaction:
       if (dir->InTransaction()) SqlError(q, "Transaction already in progress for database '" + database + "'");
