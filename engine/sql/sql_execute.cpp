@@ -157,7 +157,7 @@ void CollectTables(const TExpToken* node, std::set<TSourceTable*>& tables, bool&
   if (node->Kind == kKindColumn && node->ColumnName != "*") {
     if (node->SourceTable != nullptr) tables.insert(node->SourceTable);
   }
-  if (node->Kind == kKindSubSelect || node->IsParameter) other = true;
+  if (node->Kind == kKindSubSelect) other = true;
   CollectTables(node->Left, tables, other);
   CollectTables(node->Right, tables, other);
   for (const TExpToken* argument : node->Arguments) CollectTables(argument, tables, other);
