@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -62,14 +63,26 @@ struct TSqlColumn {
   std::uint8_t SubType = 0;
   std::uint8_t Size = 0;
   std::uint8_t Scale = 0;
-  // Accumulation of one group.
-  bool HasValue = false;
+};
+
+// The accumulation of one aggregate over one group.
+struct TSqlAccumulator {
   std::int64_t Count = 0;
   long double Sum = 0;
   std::int64_t IntegerSum = 0;
   Currency CurrencySum{};
   TExpTreeHolder Extreme;
 };
+
+// One group of rows: the values of its first row (plain columns, and the
+// columns HAVING names) and the accumulation of every aggregate.
+struct TSqlGroup {
+  std::vector<TExpTreeHolder> Key;
+  std::vector<TExpTreeHolder> First;
+  std::vector<TSqlAccumulator> Sums;
+};
+
+using TSqlRow = std::vector<TExpTreeHolder>;
 
 // One step of the nested loop: a source table and the conditions that
 // decide its rows once the tables before it stand on theirs.
@@ -94,6 +107,19 @@ struct TSqlExecution : TQueryExecution {
   // Checked trees of the conditions, owned here.
   std::vector<TExpTreeHolder> Conditions;
   bool Aggregating = false;
+  // Rows gathered for grouping, sorting, DISTINCT, TOP or UNION.
+  bool Gathering = false;
+  std::vector<TExpTreeHolder> GroupKeys;   // checked trees of GROUP BY
+  std::vector<TSqlColumn> HavingSums;      // aggregates HAVING names
+  std::vector<const TExpToken*> HavingNodes;  // the aggregate node of each
+  TFilter* SubSelectFilter = nullptr;
+  std::vector<TExpToken*> HavingColumns;   // plain columns HAVING names
+  TExpTreeHolder Having;
+  std::vector<TSqlGroup> Groups;
+  std::unordered_map<std::string, std::size_t> GroupIndex;
+  std::vector<TSqlRow> Rows;
+  // Sort items: result column index and direction.
+  std::vector<std::pair<std::size_t, bool>> Order;
   TDataDirectory* ResultDirectory = nullptr;
   std::unique_ptr<TDataCursor> Result;
   std::vector<TDataDirectory*> OpenedDirectories;
@@ -191,6 +217,10 @@ struct TSqlQueryState : TSqlExecution {
 namespace {
 
 TSqlQueryState& StateOf(TDataQuery& q) { return static_cast<TSqlQueryState&>(*q.Execution); }
+
+TExpToken* Evaluate(const TExpToken* tree, TDataQuery& q) {
+  return EvaluateExpression(tree, nullptr, &StateOf(q).Context, 0, 0);
+}
 
 void OpenSourceTables(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
@@ -489,131 +519,284 @@ bool LevelRowPasses(TDataQuery& q, const TSqlLevel& level) {
   return true;
 }
 
-void WriteResultRow(TDataQuery& q) {
-  TSqlQueryState& state = StateOf(q);
-  TDataCursor& result = *state.Result;
-  std::vector<std::uint8_t> record(result.GetRecordBufferSize());
-  result.InitRecord(record.data());
-  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
-    TSqlColumn& column = state.Columns[i];
-    TExpToken* value = EvaluateExpression(column.Tree, nullptr, &state.Context, 0, 0);
-    if (value->IsNull != 0 || column.Type == kFieldTypeBlob) {
-      result.PutField(static_cast<std::uint16_t>(i + 1), record.data(), nullptr);
-    } else {
-      value->SetValueSize(std::max<std::uint32_t>(value->ValueSize, 256));
-      result.PutField(static_cast<std::uint16_t>(i + 1), record.data(), value->Value.data());
+// NULL first, then numbers by value and texts by their bytes.
+int CompareValues(const TExpToken& a, const TExpToken& b, bool no_case = false) {
+  if (a.IsNull != 0 || b.IsNull != 0) return (a.IsNull != 0 ? 0 : 1) - (b.IsNull != 0 ? 0 : 1);
+  if (IsStringOrMemo(a.DataType, a.SubType) || IsStringOrMemo(b.DataType, b.SubType)) {
+    std::string x(NodeText(a));
+    std::string y(NodeText(b));
+    if (no_case) {
+      for (char& c : x) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (char& c : y) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    FreeExpToken(value);
+    return x.compare(y) < 0 ? -1 : x == y ? 0 : 1;
   }
-  result.AppendRecord(record.data(), false);
-}
-
-int CompareValues(const TExpToken& a, const TExpToken& b) {
-  if (IsStringOrMemo(a.DataType, a.SubType)) {
-    return std::string_view(NodeText(a)).compare(NodeText(b));
+  if (a.DataType == kFieldTypeBoolean || b.DataType == kFieldTypeBoolean) {
+    return static_cast<int>(NodeHeldTrue(a)) - static_cast<int>(NodeHeldTrue(b));
   }
   const long double x = NodeFloat(a);
   const long double y = NodeFloat(b);
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-void Accumulate(TDataQuery& q) {
-  TSqlQueryState& state = StateOf(q);
-  for (TSqlColumn& column : state.Columns) {
-    if (column.CountAll) {
-      ++column.Count;
-      continue;
-    }
-    TExpToken* value = EvaluateExpression(column.Tree, nullptr, &state.Context, 0, 0);
-    if (value->IsNull == 0) {
-      ++column.Count;
-      switch (column.Aggregate) {
-        case kAggregateSum:
-        case kAggregateRunSum:
-        case kAggregateAvg:
-          if (value->DataType == kFieldTypeBCD) {
-            column.CurrencySum = column.CurrencySum + NodeCurrency(*value);
-          } else if (IsIntegerType(value->DataType)) {
-            column.IntegerSum += NodeInteger(*value);
-          }
-          column.Sum += NodeFloat(*value);
-          break;
-        case kAggregateMin:
-        case kAggregateMax: {
-          const int order = column.Extreme ? CompareValues(*value, *column.Extreme) : 0;
-          if (!column.Extreme || (column.Aggregate == kAggregateMin ? order < 0 : order > 0)) {
-            column.Extreme.reset(CopyExpressionTree(value));
-          }
-          break;
-        }
-        default:
-          break;
+TExpToken* Evaluate(const TExpToken* tree, TDataQuery& q);
+
+void AccumulateInto(TDataQuery& q, const TSqlColumn& column, TSqlAccumulator& sum) {
+  if (column.CountAll) {
+    ++sum.Count;
+    return;
+  }
+  TExpTreeHolder value(Evaluate(column.Tree, q));
+  if (value->IsNull != 0) return;
+  ++sum.Count;
+  switch (column.Aggregate) {
+    case kAggregateSum:
+    case kAggregateRunSum:
+    case kAggregateAvg:
+      if (value->DataType == kFieldTypeBCD) {
+        sum.CurrencySum = sum.CurrencySum + NodeCurrency(*value);
+      } else if (IsIntegerType(value->DataType)) {
+        sum.IntegerSum += NodeInteger(*value);
       }
+      sum.Sum += NodeFloat(*value);
+      break;
+    case kAggregateMin:
+    case kAggregateMax: {
+      const int order = sum.Extreme ? CompareValues(*value, *sum.Extreme) : 0;
+      if (!sum.Extreme || (column.Aggregate == kAggregateMin ? order < 0 : order > 0)) {
+        sum.Extreme.reset(CopyExpressionTree(value.get()));
+      }
+      break;
     }
-    FreeExpToken(value);
+    default:
+      break;
   }
 }
 
-void WriteAggregateRow(TDataQuery& q) {
+// The aggregate's value over the group, typed as the column.
+TExpToken* AggregateValue(const TSqlColumn& column, const TSqlAccumulator& sum) {
+  TExpTreeHolder value(NewExpToken());
+  value->Kind = kKindConstant;
+  value->DataType = column.Type;
+  value->SubType = column.SubType;
+  value->Scale = column.Scale;
+  value->SetValueSize(256);
+  bool null = false;
+  switch (column.Aggregate) {
+    case kAggregateCount:
+      PutNodeInteger32(*value, sum.Count);
+      break;
+    case kAggregateSum:
+    case kAggregateRunSum:
+      if (sum.Count == 0) {
+        null = true;
+      } else if (column.Type == kFieldTypeBCD) {
+        PutNodeCurrency(*value, sum.CurrencySum, column.Scale);
+      } else if (column.Type == kFieldTypeLargeInt) {
+        PutNodeInteger64(*value, sum.IntegerSum);
+      } else if (IsIntegerType(column.Type)) {
+        PutNodeInteger32(*value, sum.IntegerSum);
+      } else {
+        PutNodeFloat(*value, sum.Sum);
+      }
+      break;
+    case kAggregateAvg:
+      if (sum.Count == 0) {
+        null = true;
+      } else if (column.Type == kFieldTypeBCD) {
+        PutNodeCurrency(*value, RoundToCurrency(sum.Sum * 10000 / sum.Count, *value), column.Scale);
+      } else {
+        PutNodeFloat(*value, sum.Sum / sum.Count);
+      }
+      break;
+    default:
+      if (!sum.Extreme) {
+        null = true;
+      } else {
+        value.reset(CopyExpressionTree(sum.Extreme.get()));
+        value->Kind = kKindConstant;
+      }
+      break;
+  }
+  if (null) {
+    value->IsNull = 1;
+  }
+  value->SetValueSize(std::max<std::uint32_t>(value->ValueSize, 256));
+  return value.release();
+}
+
+void WriteRow(TDataQuery& q, const TSqlRow& row) {
   TSqlQueryState& state = StateOf(q);
   TDataCursor& result = *state.Result;
   std::vector<std::uint8_t> record(result.GetRecordBufferSize());
   result.InitRecord(record.data());
-  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
-    TSqlColumn& column = state.Columns[i];
-    TExpTreeHolder value(NewExpToken());
-    value->DataType = column.Type;
-    value->SubType = column.SubType;
-    value->SetValueSize(256);
-    bool null = false;
-    switch (column.Aggregate) {
-      case kAggregateCount:
-        PutNodeInteger32(*value, column.Count);
-        break;
-      case kAggregateSum:
-      case kAggregateRunSum:
-        if (column.Count == 0) {
-          null = true;
-        } else if (column.Type == kFieldTypeBCD) {
-          PutNodeCurrency(*value, column.CurrencySum, column.Scale);
-        } else if (column.Type == kFieldTypeLargeInt) {
-          PutNodeInteger64(*value, column.IntegerSum);
-        } else if (IsIntegerType(column.Type)) {
-          PutNodeInteger32(*value, column.IntegerSum);
-        } else {
-          PutNodeFloat(*value, column.Sum);
-        }
-        break;
-      case kAggregateAvg:
-        if (column.Count == 0) {
-          null = true;
-        } else if (column.Type == kFieldTypeBCD) {
-          PutNodeCurrency(*value, RoundToCurrency(column.Sum * 10000 / column.Count, *value), column.Scale);
-        } else {
-          PutNodeFloat(*value, column.Sum / column.Count);
-        }
-        break;
-      case kAggregateMin:
-      case kAggregateMax:
-        if (!column.Extreme) {
-          null = true;
-        } else {
-          value.reset(CopyExpressionTree(column.Extreme.get()));
-          value->SetValueSize(std::max<std::uint32_t>(value->ValueSize, 256));
-        }
-        break;
-      default: {
-        TExpToken* plain = EvaluateExpression(column.Tree, nullptr, &state.Context, 0, 0);
-        value.reset(plain);
-        null = plain->IsNull != 0;
-        value->SetValueSize(std::max<std::uint32_t>(value->ValueSize, 256));
-        break;
-      }
+  for (std::size_t i = 0; i < row.size() && i < state.Columns.size(); ++i) {
+    const TSqlColumn& column = state.Columns[i];
+    const TExpToken& value = *row[i];
+    if (value.IsNull != 0 || column.Type == kFieldTypeBlob) {
+      result.PutField(static_cast<std::uint16_t>(i + 1), record.data(), nullptr);
+      continue;
+    }
+    // A UNION part's values take the first query's column types.
+    TExpTreeHolder typed(NewExpToken());
+    typed->DataType = column.Type;
+    typed->SubType = column.SubType;
+    typed->Scale = column.Scale;
+    typed->SetValueSize(256);
+    typed->ValueSize = column.Type == kFieldTypeString ? column.Size + 1u : FixedValueSize(column.Type);
+    if (value.DataType == column.Type && value.SubType == column.SubType) {
+      std::copy(value.Value.begin(), value.Value.begin() + std::min<std::size_t>(value.Value.size(), 256),
+                typed->Value.begin());
+    } else {
+      AssignNodeValue(typed.get(), &value);
     }
     result.PutField(static_cast<std::uint16_t>(i + 1), record.data(),
-                    null || column.Type == kFieldTypeBlob ? nullptr : value->Value.data());
+                    typed->IsNull != 0 ? nullptr : typed->Value.data());
   }
   result.AppendRecord(record.data(), false);
+}
+
+// The values of every result column for the current joined row.
+TSqlRow CurrentRow(TDataQuery& q) {
+  TSqlRow row;
+  for (const TSqlColumn& column : StateOf(q).Columns) {
+    TExpToken* value = Evaluate(column.Tree, q);
+    value->SetValueSize(std::max<std::uint32_t>(value->ValueSize, 256));
+    row.emplace_back(value);
+  }
+  return row;
+}
+
+std::string KeyBytes(const TSqlRow& values) {
+  std::string key;
+  for (const TExpTreeHolder& value : values) {
+    key += value->IsNull != 0 ? '\0' : '\1';
+    if (value->IsNull != 0) continue;
+    key += static_cast<char>(value->DataType);
+    if (IsStringOrMemo(value->DataType, value->SubType)) {
+      key += NodeText(*value);
+      key += '\0';
+    } else {
+      const long double number = NodeFloat(*value);
+      key.append(reinterpret_cast<const char*>(&number), sizeof number);
+    }
+  }
+  return key;
+}
+
+// Adds the current joined row to its group.
+void AddToGroup(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TSqlRow key;
+  for (const TExpTreeHolder& tree : state.GroupKeys) key.emplace_back(Evaluate(tree.get(), q));
+  const std::string bytes = KeyBytes(key);
+  auto found = state.GroupIndex.find(bytes);
+  if (found == state.GroupIndex.end()) {
+    TSqlGroup group;
+    group.Key = std::move(key);
+    for (const TSqlColumn& column : state.Columns) {
+      group.First.emplace_back(column.Aggregate == kAggregateNone ? Evaluate(column.Tree, q) : nullptr);
+    }
+    for (TExpToken* column : state.HavingColumns) group.First.emplace_back(Evaluate(column, q));
+    group.Sums.resize(state.Columns.size() + state.HavingSums.size());
+    found = state.GroupIndex.emplace(bytes, state.Groups.size()).first;
+    state.Groups.push_back(std::move(group));
+  }
+  TSqlGroup& group = state.Groups[found->second];
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    if (state.Columns[i].Aggregate != kAggregateNone) AccumulateInto(q, state.Columns[i], group.Sums[i]);
+  }
+  for (std::size_t i = 0; i < state.HavingSums.size(); ++i) {
+    AccumulateInto(q, state.HavingSums[i], group.Sums[state.Columns.size() + i]);
+  }
+}
+
+// HAVING with the group's aggregates and first-row columns put in.
+TExpToken* BindHaving(TDataQuery& q, const TExpToken* node, const TSqlGroup& group) {
+  TSqlQueryState& state = StateOf(q);
+  if (node == nullptr) return nullptr;
+  if (node->Kind == kKindFunction && node->Code >= kFuncSum && node->Code <= kFuncAvg) {
+    for (std::size_t i = 0; i < state.HavingSums.size(); ++i) {
+      if (state.HavingNodes[i] == node) {
+        return AggregateValue(state.HavingSums[i], group.Sums[state.Columns.size() + i]);
+      }
+    }
+  }
+  if (node->Kind == kKindColumn) {
+    for (std::size_t i = 0; i < state.HavingColumns.size(); ++i) {
+      if (state.HavingColumns[i] == node) return CopyExpressionTree(group.First[state.Columns.size() + i].get());
+    }
+  }
+  TExpToken* copy = NewExpToken();
+  copy->Assign(*node);
+  copy->Left = BindHaving(q, node->Left, group);
+  copy->Right = BindHaving(q, node->Right, group);
+  for (std::size_t i = 0; i < node->Arguments.size(); ++i) {
+    copy->Arguments[i] = BindHaving(q, node->Arguments[i], group);
+  }
+  return copy;
+}
+
+bool IsTrue(const TExpToken* node, TExpressionContext* context);
+
+// The groups, in the order of their keys, as result rows.
+void FinishGroups(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  if (state.Groups.empty() && !q.HasGroupBy) {
+    // Without GROUP BY the aggregates give one row even over no rows.
+    TSqlGroup group;
+    for (const TSqlColumn& column : state.Columns) {
+      static_cast<void>(column);
+      TExpTreeHolder none(NewExpToken());
+      none->IsNull = 1;
+      group.First.push_back(std::move(none));
+    }
+    for (std::size_t i = 0; i < state.HavingColumns.size(); ++i) {
+      TExpTreeHolder none(NewExpToken());
+      none->IsNull = 1;
+      group.First.push_back(std::move(none));
+    }
+    group.Sums.resize(state.Columns.size() + state.HavingSums.size());
+    state.Groups.push_back(std::move(group));
+  }
+  std::vector<std::size_t> order(state.Groups.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    const TSqlGroup& a = state.Groups[x];
+    const TSqlGroup& b = state.Groups[y];
+    for (std::size_t k = 0; k < a.Key.size(); ++k) {
+      const int c = CompareValues(*a.Key[k], *b.Key[k]);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+  std::vector<TSqlAccumulator> running(state.Columns.size());
+  for (const std::size_t index : order) {
+    TSqlGroup& group = state.Groups[index];
+    if (state.Having) {
+      TExpTreeHolder bound(BindHaving(q, state.Having.get(), group));
+      if (!IsTrue(bound.get(), &state.Context)) continue;
+    }
+    TSqlRow row;
+    for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+      const TSqlColumn& column = state.Columns[i];
+      if (column.Aggregate == kAggregateNone) {
+        row.emplace_back(CopyExpressionTree(group.First[i].get()));
+      } else if (column.Aggregate == kAggregateRunSum) {
+        // A running sum goes on from group to group.
+        TSqlAccumulator& total = running[i];
+        total.Count += group.Sums[i].Count;
+        total.Sum += group.Sums[i].Sum;
+        total.IntegerSum += group.Sums[i].IntegerSum;
+        total.CurrencySum = total.CurrencySum + group.Sums[i].CurrencySum;
+        row.emplace_back(AggregateValue(column, total));
+      } else {
+        row.emplace_back(AggregateValue(column, group.Sums[i]));
+      }
+      row.back()->SetValueSize(std::max<std::uint32_t>(row.back()->ValueSize, 256));
+    }
+    state.Rows.push_back(std::move(row));
+  }
 }
 
 bool RowPasses(TDataQuery& q) {
@@ -629,15 +812,19 @@ bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
   TSqlQueryState& state = StateOf(q);
   if (i == state.Levels.size()) {
     if (!RowPasses(q)) return true;
-    if (state.Aggregating) {
-      Accumulate(q);
+    if (state.Aggregating || q.HasGroupBy) {
+      AddToGroup(q);
+      return true;
+    }
+    if (state.Gathering) {
+      state.Rows.push_back(CurrentRow(q));
       return true;
     }
     if (q.MaxRowCount >= 0 && rows >= static_cast<std::uint32_t>(q.MaxRowCount)) return false;
     if (q.TopCount >= 0 && !q.HasOrderBy && !q.Distinct && rows >= static_cast<std::uint32_t>(q.TopCount)) {
       return false;
     }
-    WriteResultRow(q);
+    WriteRow(q, CurrentRow(q));
     ++rows;
     return true;
   }
@@ -881,13 +1068,106 @@ bool CanBeLive(const TDataQuery& q) {
                       [](const auto& f) { return f->Aggregate != kAggregateNone; });
 }
 
+// The result column an ORDER BY or GROUP BY item names: its position, or
+// the name of a result column or of the column it selects; npos for none.
+std::size_t FindResultColumn(TDataQuery& q, const TGroupByField& item) {
+  TSqlQueryState& state = StateOf(q);
+  if (item.ColumnNumber != 0) {
+    return item.ColumnNumber <= state.Columns.size() ? item.ColumnNumber - 1u : std::string::npos;
+  }
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    const TExpToken* tree = state.Columns[i].Tree;
+    if (state.Columns[i].Aggregate == kAggregateNone && tree != nullptr && tree->Kind == kKindColumn &&
+        SameTextIgnoringCase(tree->ColumnName, item.ColumnName) &&
+        (item.TableCorrelation.empty() ||
+         (tree->SourceTable != nullptr &&
+          SameTextIgnoringCase(tree->SourceTable->CorrelationName, item.TableCorrelation)))) {
+      return i;
+    }
+  }
+  if (item.TableCorrelation.empty()) {
+    for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+      if (SameTextIgnoringCase(state.Columns[i].Name, item.ColumnName)) return i;
+    }
+  }
+  return std::string::npos;
+}
+
+std::uint8_t AggregateOfCode(std::uint8_t code) {
+  switch (code) {
+    case kFuncSum: return kAggregateSum;
+    case kFuncRunSum: return kAggregateRunSum;
+    case kFuncMin: return kAggregateMin;
+    case kFuncMax: return kAggregateMax;
+    case kFuncAvg: return kAggregateAvg;
+    default: return kAggregateCount;
+  }
+}
+
+// Aggregates and plain columns of HAVING, each kept for the groups.
+void CollectHaving(TDataQuery& q, TExpToken* node, bool under_aggregate) {
+  if (node == nullptr) return;
+  TSqlQueryState& state = StateOf(q);
+  if (node->Kind == kKindFunction && node->Code >= kFuncSum && node->Code <= kFuncAvg) {
+    TSqlColumn column;
+    column.Aggregate = AggregateOfCode(node->Code);
+    column.Tree = node->GetArgument(0);
+    column.CountAll = column.Aggregate == kAggregateCount && column.Tree != nullptr &&
+                      column.Tree->Kind == kKindColumn && column.Tree->ColumnName == "*";
+    SetColumnType(column, *node);
+    state.HavingSums.push_back(std::move(column));
+    state.HavingNodes.push_back(node);
+    return;
+  }
+  if (node->Kind == kKindColumn && !under_aggregate && node->ColumnName != "*") {
+    state.HavingColumns.push_back(node);
+    return;
+  }
+  CollectHaving(q, node->Left, under_aggregate);
+  CollectHaving(q, node->Right, under_aggregate);
+  for (TExpToken* argument : node->Arguments) CollectHaving(q, argument, under_aggregate);
+}
+
 void PrepareSelect(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
   OpenSourceTables(q);
   BuildResultColumns(q);
-  if (q.HasGroupBy || q.HasOrderBy || q.Distinct || q.HasUnion || q.HasHaving) {
-    SqlError(q, "GROUP BY, ORDER BY, DISTINCT, HAVING and UNION are not yet supported");
+  state.Gathering = q.HasGroupBy || q.HasOrderBy || q.Distinct || q.HasUnion || q.IsUnionPart ||
+                    q.HasHaving || q.TopCount >= 0;
+  for (const auto& item : q.GroupByFields) {
+    const std::size_t column = FindResultColumn(q, *item);
+    TExpTreeHolder key;
+    if (column != std::string::npos && state.Columns[column].Aggregate == kAggregateNone) {
+      key.reset(CopyExpressionTree(state.Columns[column].Tree));
+    } else if (item->ColumnNumber == 0) {
+      key.reset(NewExpToken());
+      key->Kind = kKindColumn;
+      key->ColumnName = item->ColumnName;
+      key->TableName = item->TableCorrelation;
+      key->Text = item->ColumnName;
+      CheckTree(q, key.get(), "GROUP BY clause", false);
+    } else {
+      SqlError(q, "Invalid column number " + std::to_string(item->ColumnNumber) + " specified in GROUP BY clause");
+    }
+    state.GroupKeys.push_back(std::move(key));
   }
-  if (CanBeLive(q) && q.SelectAll) {
+  if (q.HasHaving) {
+    state.Having.reset(CopyExpressionTree(q.HavingCondition.get()));
+    CheckTree(q, state.Having.get(), "HAVING clause", true);
+    if (state.Having->DataType != kFieldTypeBoolean) SqlError(q, "HAVING clause must be a boolean expression");
+    CollectHaving(q, state.Having.get(), false);
+    state.Aggregating = true;
+  }
+  for (const auto& item : q.OrderByFields) {
+    const std::size_t column = FindResultColumn(q, *item);
+    if (column == std::string::npos) {
+      SqlError(q, "Invalid column name '" + (item->ColumnNumber ? std::to_string(item->ColumnNumber) : item->ColumnName) +
+                      "'" + " specified in ORDER BY clause");
+    }
+    state.Order.emplace_back(column, item->Descending);
+  }
+  if (q.IsUnionPart) return;
+  if (CanBeLive(q) && q.SelectAll && !q.IsSubQuery) {
     q.LiveResult = true;
     q.SharedResultCursor = true;
     return;
@@ -895,6 +1175,17 @@ void PrepareSelect(TDataQuery& q) {
   q.LiveResult = false;
   q.SharedResultCursor = false;
   CreateResultTable(q);
+}
+
+// Produces the query's rows into its own gathered rows or result table.
+void ProduceRows(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  state.Rows.clear();
+  state.Groups.clear();
+  state.GroupIndex.clear();
+  std::uint32_t rows = 0;
+  Enumerate(q, 0, rows);
+  if (state.Aggregating || q.HasGroupBy) FinishGroups(q);
 }
 
 void ExecuteSelect(TDataQuery& q) {
@@ -914,18 +1205,53 @@ void ExecuteSelect(TDataQuery& q) {
     q.Executed = true;
     return;
   }
-  for (TSqlColumn& column : state.Columns) {
-    column.Count = 0;
-    column.Sum = 0;
-    column.IntegerSum = 0;
-    column.CurrencySum = Currency{};
-    column.Extreme.reset();
+  if (q.IsUnionPart) {
+    ProduceRows(q);
+    return;
+  }
+  if (state.SubSelectFilter != nullptr) {
+    state.Result->DropFilter(state.SubSelectFilter);
+    state.SubSelectFilter = nullptr;
   }
   state.Result->EmptyTable();
-  std::uint32_t rows = 0;
-  // A condition without a table (WHERE FALSE) decides before any row.
-  Enumerate(q, 0, rows);
-  if (state.Aggregating) WriteAggregateRow(q);
+  ProduceRows(q);
+  if (state.Gathering || state.Aggregating) {
+    bool distinct = q.Distinct;
+    for (TDataQuery* part = q.HasUnion ? q.UnionQuery : nullptr; part != nullptr;
+         part = part->HasUnion ? part->UnionQuery : nullptr) {
+      TSqlQueryState& part_state = StateOf(*part);
+      if (part_state.Columns.size() != state.Columns.size()) {
+        SqlError(q, "The number of columns of the UNIONed queries must be the same");
+      }
+      for (TSqlRow& row : part_state.Rows) state.Rows.push_back(std::move(row));
+      part_state.Rows.clear();
+    }
+    for (TDataQuery* link = &q; link != nullptr && link->HasUnion; link = link->UnionQuery) {
+      if (!link->UnionAll) distinct = true;
+    }
+    if (distinct) {
+      std::set<std::string> seen;
+      std::vector<TSqlRow> kept;
+      for (TSqlRow& row : state.Rows) {
+        if (seen.insert(KeyBytes(row)).second) kept.push_back(std::move(row));
+      }
+      state.Rows = std::move(kept);
+    }
+    if (!state.Order.empty()) {
+      std::stable_sort(state.Rows.begin(), state.Rows.end(), [&](const TSqlRow& a, const TSqlRow& b) {
+        for (const auto& [column, descending] : state.Order) {
+          const int c = CompareValues(*a[column], *b[column], q.OrderByNoCase);
+          if (c != 0) return descending ? c > 0 : c < 0;
+        }
+        return false;
+      });
+    }
+    std::size_t limit = state.Rows.size();
+    if (q.TopCount >= 0) limit = std::min<std::size_t>(limit, static_cast<std::size_t>(q.TopCount));
+    if (q.MaxRowCount >= 0) limit = std::min<std::size_t>(limit, static_cast<std::size_t>(q.MaxRowCount));
+    for (std::size_t i = 0; i < limit; ++i) WriteRow(q, state.Rows[i]);
+    state.Rows.clear();
+  }
   state.Result->Refresh();
   state.Result->SetToBegin();
   q.ResultCursor = state.Result.get();
@@ -986,9 +1312,38 @@ void ExecuteQuery(TDataQuery& q) {
   q.ExecutionTime = end > start ? static_cast<double>(end - start) / 1000.0 : 0;
 }
 
-bool BindSubSelectColumn(TDataQuery*, TExpToken*) { return false; }
-void ApplySubSelectFilter(TDataQuery*, TExpToken*) {}
-std::uint32_t SubSelectRecordCount(TDataQuery*) { return 0; }
+bool BindSubSelectColumn(TDataQuery* query, TExpToken* node) {
+  if (!query->Execution) return false;
+  TSqlQueryState& state = StateOf(*query);
+  if (state.Columns.size() != 1) return false;
+  const TSqlColumn& column = state.Columns.front();
+  node->FieldNumber = 1;
+  node->TableName.clear();
+  node->DataType = column.Type;
+  node->SubType = column.SubType;
+  node->ValueSize = column.Type == kFieldTypeString ? column.Size + 1u : FixedValueSize(column.Type);
+  node->Scale = column.Scale;
+  return true;
+}
+
+// The sub-select's result shows only the rows equal to the outer value.
+void ApplySubSelectFilter(TDataQuery* query, TExpToken* condition) {
+  TSqlQueryState& state = StateOf(*query);
+  TDataCursor& cursor = *query->ResultCursor;
+  TExpToken* prepared = PrepareExpression(condition, &cursor, cursor.GetLanguageId(),
+                                          cursor.GetSortId(), false, true);
+  if (state.SubSelectFilter == nullptr) {
+    cursor.AddFilter(nullptr, nullptr, state.SubSelectFilter, false, false, false, false, false,
+                     nullptr, true, prepared);
+    cursor.ActivateFilter(state.SubSelectFilter);
+  } else {
+    cursor.ReplaceFilterExpression(state.SubSelectFilter, prepared);
+  }
+}
+
+std::uint32_t SubSelectRecordCount(TDataQuery* query) {
+  return query->ResultCursor == nullptr ? 0 : query->ResultCursor->GetRecordCount();
+}
 
 // --- Statement ---------------------------------------------------------------------
 
