@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <string>
@@ -113,6 +114,8 @@ struct TSqlExecution : TQueryExecution {
   std::vector<TSqlColumn> HavingSums;      // aggregates HAVING names
   std::vector<const TExpToken*> HavingNodes;  // the aggregate node of each
   TFilter* SubSelectFilter = nullptr;
+  // The work of a data change on each joined row; false ends the loop.
+  std::function<bool()> RowAction;
   std::vector<TExpToken*> HavingColumns;   // plain columns HAVING names
   TExpTreeHolder Having;
   std::vector<TSqlGroup> Groups;
@@ -812,6 +815,7 @@ bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
   TSqlQueryState& state = StateOf(q);
   if (i == state.Levels.size()) {
     if (!RowPasses(q)) return true;
+    if (state.RowAction) return state.RowAction();
     if (state.Aggregating || q.HasGroupBy) {
       AddToGroup(q);
       return true;
@@ -1033,7 +1037,8 @@ void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, std::uint8_t*
   if (typed->IsNull != 0) {
     SqlError(q, "Invalid value for column '" + desc.Name + "'");
   }
-  if (desc.FieldType == kFieldTypeString && NodeText(*typed).size() > desc.Size) {
+  if (desc.FieldType == kFieldTypeString && IsStringOrMemo(value.DataType, value.SubType) &&
+      NodeText(value).size() > desc.Size) {
     SqlError(q, "Value too long for column '" + desc.Name + "'");
   }
   cursor.PutField(n, record, typed->Value.data());
@@ -1259,6 +1264,163 @@ void ExecuteSelect(TDataQuery& q) {
   q.Executed = true;
 }
 
+// A data change inside the statement's own transaction when the
+// application has none open: committed every CommitInterval rows, ended
+// after the last row or a cancel, rolled back to the last commit on a
+// failure. `apply` changes one row and answers whether to go on.
+class TSqlChangeRun {
+ public:
+  TSqlChangeRun(TDataQuery& q, TDataDirectory* directory, std::uint32_t total)
+      : q_(q), directory_(directory), total_(total) {
+    owned_ = !directory_->InTransaction();
+    if (owned_) {
+      directory_->StartTransaction();
+      if (!q.CommitIntervalGiven) {
+        TDataSession* session = directory_->Session();
+        const std::uint32_t record = std::max<std::uint32_t>(q.FirstSourceTable()->Cursor->GetRecordSize(), 1);
+        interval_ = std::min<std::uint32_t>(2 * session->DataBufferSize() / record, session->DataBufferCount());
+      }
+    }
+    if (q.CommitIntervalGiven) interval_ = static_cast<std::uint32_t>(std::max(q.CommitInterval, 0));
+  }
+  ~TSqlChangeRun() {
+    if (owned_ && directory_->InTransaction()) {
+      try {
+        directory_->Rollback();
+      } catch (...) {
+        // The failure that brought us here is the one to report.
+      }
+    }
+  }
+  TSqlChangeRun(const TSqlChangeRun&) = delete;
+  TSqlChangeRun& operator=(const TSqlChangeRun&) = delete;
+
+  // After one changed row; false when the progress handler asks to stop.
+  bool RowDone() {
+    ++changed_;
+    q_.RowsAffected = changed_;
+    if (interval_ > 0 && changed_ % interval_ == 0) directory_->Commit(false, q_.CommitFlush);
+    const auto& progress = q_.Statement->ProgressHandler();
+    if (progress) {
+      bool stop = false;
+      const auto percent = static_cast<std::uint16_t>(
+          total_ == 0 ? 100 : std::min<std::uint64_t>(100, changed_ * 100ull / total_));
+      progress(percent, stop);
+      if (stop) return false;
+    }
+    return true;
+  }
+
+  void Finish() {
+    if (owned_) directory_->Commit(true, q_.CommitFlush);
+  }
+
+ private:
+  TDataQuery& q_;
+  TDataDirectory* directory_;
+  std::uint32_t total_;
+  bool owned_ = false;
+  std::uint32_t interval_ = 0;
+  std::uint32_t changed_ = 0;
+};
+
+// The target table's field of an UPDATE column; a column of another table
+// of the statement is refused rather than written into the target's field
+// of the same number.
+void CheckUpdateTargets(TDataQuery& q) {
+  const TSourceTable& target = *q.FirstSourceTable();
+  for (const auto& field : q.UpdateFields) {
+    if (!field->TableCorrelation.empty() &&
+        !SameTextIgnoringCase(field->TableCorrelation, target.CorrelationName) &&
+        !SameTextIgnoringCase(field->TableCorrelation, target.TableName)) {
+      SqlError(q, "Column '" + field->ColumnName + "'" + " of table '" + field->TableCorrelation +
+                      "'" + " cannot be updated, only the columns of table '" +
+                      target.CorrelationName + "'" + " can be updated");
+    }
+  }
+}
+
+void ExecuteUpdateOrDelete(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  for (TSqlLevel& level : state.Levels) {
+    if (level.Filter != nullptr) level.Table->Cursor->DropFilter(level.Filter);
+  }
+  for (auto& table : q.SourceTables) table->Cursor->Refresh();
+  BuildLevels(q);
+  TSourceTable& target = *q.FirstSourceTable();
+  TDataCursor& cursor = *target.Cursor;
+  std::vector<std::uint16_t> fields;
+  std::vector<TExpTreeHolder> values;
+  if (q.Kind == kSqlUpdate) {
+    CheckUpdateTargets(q);
+    fields = TargetFields(q);
+    for (const auto& value : q.UpdateValues) {
+      values.emplace_back(CopyExpressionTree(value->Value.get()));
+      CheckTree(q, values.back().get(), "value expression", false);
+    }
+  }
+  q.RowsAffected = 0;
+  TSqlChangeRun run(q, target.Directory, cursor.GetRecordCount());
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  state.RowAction = [&]() -> bool {
+    if (q.Kind == kSqlDelete) {
+      std::copy(target.RecordBuffer.begin(), target.RecordBuffer.end(), record.begin());
+      cursor.GetCurRecord(record.data(), true);
+      cursor.DeleteRecord(record.data(), false);
+      return run.RowDone();
+    }
+    // Every value is computed from the row as it stands before any is put.
+    std::vector<TExpTreeHolder> computed;
+    for (const TExpTreeHolder& value : values) computed.emplace_back(Evaluate(value.get(), q));
+    std::copy(target.RecordBuffer.begin(), target.RecordBuffer.end(), record.begin());
+    cursor.GetCurRecord(record.data(), true);
+    for (std::size_t i = 0; i < fields.size(); ++i) PutValue(q, cursor, fields[i], record.data(), *computed[i]);
+    cursor.ModifyRecord(record.data(), true, false);
+    return run.RowDone();
+  };
+  struct TActionReset {
+    std::function<bool()>& action;
+    ~TActionReset() { action = nullptr; }
+  } reset{state.RowAction};
+  std::uint32_t rows = 0;
+  Enumerate(q, 0, rows);
+  run.Finish();
+}
+
+void ExecuteInsertSelect(TDataQuery& q) {
+  TSourceTable& target = *q.FirstSourceTable();
+  TDataCursor& cursor = *target.Cursor;
+  cursor.Refresh();
+  const std::vector<std::uint16_t> fields = TargetFields(q);
+  TDataCursor& source = *q.InsertQuery->ResultCursor;
+  if (source.GetCursorFieldCount() != fields.size()) {
+    SqlError(q, "The number of columns does not match the number of values");
+  }
+  q.RowsAffected = 0;
+  TSqlChangeRun run(q, target.Directory, source.GetRecordCount());
+  std::vector<std::uint8_t> from(source.GetRecordBufferSize());
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  source.SetToBegin();
+  while (source.GetNextRecord(from.data()) == 0) {
+    cursor.InitRecord(record.data());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const TFieldDescriptor desc = source.GetFieldDesc(static_cast<std::uint16_t>(i + 1));
+      TExpTreeHolder value(NewExpToken());
+      value->Kind = kKindColumn;
+      value->FieldNumber = static_cast<std::uint16_t>(i + 1);
+      value->DataType = desc.FieldType;
+      value->SubType = desc.SubType;
+      value->Scale = desc.PhysicalDecimals;
+      source.ReadColumnValue(from.data(), *value);
+      value->Kind = kKindConstant;
+      PutValue(q, cursor, fields[i], record.data(), *value);
+    }
+    cursor.AppendRecord(record.data(), false);
+    if (!run.RowDone()) break;
+  }
+  run.Finish();
+}
+
 }  // namespace
 
 void PrepareQuery(TDataQuery& q) {
@@ -1269,7 +1431,10 @@ void PrepareQuery(TDataQuery& q) {
       break;
     case kSqlInsert:
       OpenSourceTables(q);
-      if (q.HasInsertQuery) SqlError(q, "INSERT with SELECT is not yet supported");
+      break;
+    case kSqlUpdate:
+    case kSqlDelete:
+      OpenSourceTables(q);
       break;
     default:
       break;
@@ -1285,7 +1450,15 @@ void ExecuteQuery(TDataQuery& q) {
       ExecuteSelect(q);
       break;
     case kSqlInsert:
-      ExecuteInsertValues(q);
+      if (q.HasInsertQuery) {
+        ExecuteInsertSelect(q);
+      } else {
+        ExecuteInsertValues(q);
+      }
+      break;
+    case kSqlUpdate:
+    case kSqlDelete:
+      ExecuteUpdateOrDelete(q);
       break;
     case kSqlCreateTable:
       ExecuteCreateTable(q);

@@ -14,6 +14,7 @@
 #include "engine/foundation/expression_values.h"
 #include "engine/sql/sql_model.h"
 #include "engine/storage/data_cursor.h"
+#include "engine/storage/data_session.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/stored_values.h"
@@ -280,6 +281,130 @@ TEST_F(SqlExecuteTest, ErrorsOfTheStatement) {
   for (const char* text : texts) {
     EXPECT_EQ(RaisedCode([&] { Run(text); }), KURA_SQLPARSE) << text;
   }
+}
+
+
+TEST_F(SqlExecuteTest, GroupingOrderingUnionAndSubSelects) {
+  const struct {
+    const char* what;
+    const char* sql;
+    TSqlRows rows;  // in the result's order
+  } cases[] = {
+      {"RUNSUM goes on across the groups",
+       "SELECT code, SUM(amount), RUNSUM(amount) FROM b GROUP BY code",
+       {"1|30|30", "2|30|60", "4|40|100"}},
+      {"HAVING on an aggregate not selected",
+       "SELECT code FROM b GROUP BY code HAVING MIN(amount) > 15", {"2", "4"}},
+      {"HAVING on a group column", "SELECT code, MAX(amount) FROM b GROUP BY code HAVING code >= 2",
+       {"2|30", "4|40"}},
+      {"GROUP BY a position", "SELECT code, COUNT(*) FROM b GROUP BY 1", {"1|2", "2|1", "4|1"}},
+      {"TOP 3 with ORDER BY DESC", "SELECT amount FROM b ORDER BY amount DESC TOP 3",
+       {"40", "30", "20"}},
+      {"ORDER BY a name and a position", "SELECT name, code FROM a ORDER BY 2 DESC, name",
+       {"z|3", "y|2", "x|1"}},
+      {"DISTINCT", "SELECT DISTINCT code FROM b ORDER BY code", {"1", "2", "4"}},
+      {"UNION removes duplicates",
+       "SELECT code FROM b UNION SELECT code FROM c ORDER BY 1", {"1", "2", "4"}},
+      {"UNION ALL keeps them",
+       "SELECT code FROM b UNION ALL SELECT code FROM c ORDER BY 1",
+       {"1", "1", "1", "2", "2", "4"}},
+      {"IN sub-select", "SELECT name FROM a WHERE code IN (SELECT code FROM b WHERE amount > 15) ORDER BY name",
+       {"x", "y"}},
+      {"NOT IN sub-select", "SELECT name FROM a WHERE code NOT IN (SELECT code FROM c)", {"z"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
+}
+
+TEST_F(SqlExecuteTest, InsertChecksItsValues) {
+  Run("CREATE TABLE f (n INTEGER NOT NULL, s VARCHAR(4) DEFAULT 'dflt', m MEMO)");
+  Run("INSERT INTO f (n) VALUES (1)");
+  EXPECT_EQ(Run("SELECT n, s FROM f"), TSqlRows({"1|dflt"}));
+  const char* refused[] = {
+      "INSERT INTO f (s) VALUES ('x')",        // the required n is missing
+      "INSERT INTO f (n) VALUES ('one')",      // not a number
+      "INSERT INTO f (n, s) VALUES (2, 'toolong')",
+      "INSERT INTO f (n, nosuch) VALUES (2, 1)",
+      "INSERT INTO f (n) VALUES (2, 3)",
+  };
+  for (const char* sql : refused) EXPECT_NE(RaisedCode([&] { Run(sql); }), 0) << sql;
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM f"), TSqlRows({"1"}));
+}
+
+TEST_F(SqlExecuteTest, UpdateAndDelete) {
+  Run("CREATE TABLE g (n INTEGER, s VARCHAR(6), m MEMO)");
+  Run("INSERT INTO g (n, s) VALUES (1, 'a'); INSERT INTO g (n, s) VALUES (2, 'b')");
+  Run("UPDATE g SET m = NULL, s = s + '!' WHERE n = 2");
+  EXPECT_EQ(RunSorted("SELECT n, s FROM g"), TSqlRows({"1|a", "2|b!"}));
+  Run("UPDATE g SET s = 'c' FROM g, c WHERE c.code = g.n AND c.label = 'p'");
+  EXPECT_EQ(RunSorted("SELECT n, s FROM g"), TSqlRows({"1|c", "2|b!"}));
+  Run("DELETE FROM g WHERE n = 1");
+  EXPECT_EQ(Run("SELECT n FROM g"), TSqlRows({"2"}));
+}
+
+// The target's field of the same number must not be written in place of a
+// joined table's column.
+TEST_F(SqlExecuteTest, UpdateOfAJoinedTableColumnIsRefused) {
+  EXPECT_EQ(RaisedCode([&] { Run("UPDATE b SET c.label = 'w' FROM b, c WHERE c.code = b.code"); }),
+            KURA_SQLPARSE);
+  EXPECT_EQ(RunSorted("SELECT * FROM b"), TSqlRows({"1|10", "1|20", "2|30", "4|40"}));
+  EXPECT_EQ(RunSorted("SELECT * FROM c"), TSqlRows({"1|p", "2|q"}));
+}
+
+class SqlCommitIntervalTest : public SqlExecuteTest {
+ protected:
+  SqlCommitIntervalTest() {
+    Run("CREATE TABLE e (n INTEGER, s VARCHAR(4))");
+    for (const char* row : {"(1, 'a')", "(2, 'b')", "(3, 'ccc')", "(4, 'd')", "(5, 'e')"}) {
+      Run(std::string("INSERT INTO e VALUES ") + row);
+    }
+  }
+};
+
+TEST_F(SqlCommitIntervalTest, CommitsEveryIntervalSeenFromASecondSession) {
+  TDataSession other(false);
+  TDataDirectory* other_dir = other.OpenDataDirectory("", Directory().Path());
+  std::vector<std::string> seen;
+  TQueryStatement statement(&Directory());
+  statement.SetProgressHandler([&](std::uint16_t, bool&) {
+    TQueryStatement look(other_dir);
+    look.Prepare("SELECT COUNT(*) FROM e WHERE n >= 100");
+    TDataCursor* result = nullptr;
+    look.Execute(result);
+    seen.push_back(Rows(*result).front());
+  });
+  statement.Prepare("UPDATE e SET n = n + 100 COMMIT INTERVAL 2");
+  TDataCursor* result = nullptr;
+  statement.Execute(result);
+  // Another session sees the rows of each finished interval only.
+  EXPECT_EQ(seen, std::vector<std::string>({"0", "2", "2", "4", "4"}));
+  EXPECT_EQ(statement.RowsAffected, 5u);
+  other.CloseDataDirectory(other_dir);
+}
+
+TEST_F(SqlCommitIntervalTest, CancelKeepsTheRowsDone) {
+  TQueryStatement statement(&Directory());
+  int rows = 0;
+  statement.SetProgressHandler([&](std::uint16_t, bool& stop) { stop = ++rows == 3; });
+  statement.Prepare("UPDATE e SET n = n + 100 COMMIT INTERVAL 2");
+  TDataCursor* result = nullptr;
+  statement.Execute(result);
+  EXPECT_EQ(Run("SELECT n FROM e"), TSqlRows({"101", "102", "103", "4", "5"}));
+}
+
+TEST_F(SqlCommitIntervalTest, FailureRollsBackToTheLastInterval) {
+  EXPECT_NE(RaisedCode([&] { Run("UPDATE e SET s = s + 'xx' COMMIT INTERVAL 2"); }), 0);
+  EXPECT_EQ(Run("SELECT s FROM e"), TSqlRows({"axx", "bxx", "ccc", "d", "e"}));
+}
+
+TEST_F(SqlExecuteTest, TableDefinitions) {
+  Run("CREATE TABLE IF NOT EXISTS c (other INTEGER)");
+  EXPECT_EQ(Columns("SELECT * FROM c"), std::vector<std::string>({"code", "label"}));
+  EXPECT_EQ(RaisedCode([&] { Run("CREATE TABLE c (other INTEGER)"); }) != 0, true);
+  Run("CREATE TABLE h (k INTEGER, v VARCHAR(3), PRIMARY KEY (k))");
+  Run("INSERT INTO h VALUES (2, 'b'); INSERT INTO h VALUES (1, 'a')");
+  EXPECT_NE(RaisedCode([&] { Run("INSERT INTO h VALUES (1, 'c')"); }), 0);
+  Run("DROP TABLE h; DROP TABLE IF EXISTS h");
+  EXPECT_NE(RaisedCode([&] { Run("DROP TABLE h"); }), 0);
 }
 
 }  // namespace
