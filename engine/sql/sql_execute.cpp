@@ -95,6 +95,8 @@ struct TSqlLevel {
   // Conditions that also name tables before this one: the filter is
   // replaced per outer row with their values put in.
   std::vector<TExpToken*> Linked;
+  // The linked conditions the filter cannot hold for the current outer rows.
+  std::vector<TExpToken*> PerRow;
   TFilter* Filter = nullptr;
 };
 
@@ -448,17 +450,20 @@ void BuildLevels(TDataQuery& q) {
 
 // The tree with every column of a table other than `table` replaced by its
 // current value.
-TExpToken* BindOuterValues(const TExpToken* node, TSourceTable* table, TExpressionContext* context) {
+TExpToken* BindOuterValues(const TExpToken* node, TSourceTable* table, TExpressionContext* context,
+                           bool* null_put = nullptr) {
   if (node == nullptr) return nullptr;
   if (node->Kind == kKindColumn && node->SourceTable != nullptr && node->SourceTable != table) {
-    return EvaluateExpression(node, nullptr, context, 0, 0);
+    TExpToken* value = EvaluateExpression(node, nullptr, context, 0, 0);
+    if (value->IsNull != 0 && null_put != nullptr) *null_put = true;
+    return value;
   }
   TExpToken* copy = NewExpToken();
   copy->Assign(*node);
-  copy->Left = BindOuterValues(node->Left, table, context);
-  copy->Right = BindOuterValues(node->Right, table, context);
+  copy->Left = BindOuterValues(node->Left, table, context, null_put);
+  copy->Right = BindOuterValues(node->Right, table, context, null_put);
   for (std::size_t i = 0; i < node->Arguments.size(); ++i) {
-    copy->Arguments[i] = BindOuterValues(node->Arguments[i], table, context);
+    copy->Arguments[i] = BindOuterValues(node->Arguments[i], table, context, null_put);
   }
   return copy;
 }
@@ -489,14 +494,33 @@ void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
   if (level.Own.empty() && level.Linked.empty()) return;
   std::vector<TExpToken*> parts;
   for (TExpToken* part : level.Own) parts.push_back(BindOuterValues(part, level.Table, &state.Context));
+  level.PerRow.clear();
   for (TExpToken* part : level.Linked) {
     std::set<TSourceTable*> tables;
     bool other = false;
     CollectTables(part, tables, other);
-    if (other) continue;
-    parts.push_back(BindOuterValues(part, level.Table, &state.Context));
+    if (other) {
+      level.PerRow.push_back(part);
+      continue;
+    }
+    // An outer NULL makes a comparison unknown, which a filter would read
+    // as a test for blanks: such a part is checked row by row instead.
+    bool null_put = false;
+    TExpToken* bound = BindOuterValues(part, level.Table, &state.Context, &null_put);
+    if (null_put) {
+      FreeExpressionTree(bound);
+      level.PerRow.push_back(part);
+      continue;
+    }
+    parts.push_back(bound);
   }
-  if (parts.empty()) return;
+  if (parts.empty()) {
+    if (level.Filter != nullptr) {
+      level.Table->Cursor->DropFilter(level.Filter);
+      level.Filter = nullptr;
+    }
+    return;
+  }
   TExpTreeHolder bound(AndOf(parts));
   TDataCursor& cursor = *level.Table->Cursor;
   TExpToken* prepared = PrepareExpression(bound.get(), &cursor, cursor.GetLanguageId(),
@@ -513,11 +537,8 @@ void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
 // Conditions of a level that its filter cannot hold (sub-selects,
 // parameters are bound constants and go into the filter).
 bool LevelRowPasses(TDataQuery& q, const TSqlLevel& level) {
-  for (TExpToken* part : level.Linked) {
-    std::set<TSourceTable*> tables;
-    bool other = false;
-    CollectTables(part, tables, other);
-    if (other && !IsTrue(part, &StateOf(q).Context)) return false;
+  for (TExpToken* part : level.PerRow) {
+    if (!IsTrue(part, &StateOf(q).Context)) return false;
   }
   return true;
 }
