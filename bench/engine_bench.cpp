@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/journal_table.h"
 #include "bench/sqlite_peer.h"
 #include "engine/foundation/filter_literal.h"
 #include "engine/storage/data_cursor.h"
@@ -56,148 +57,42 @@ using bench::Seconds;
 using bench::SqliteStatement;
 using bench::Thousands;
 
-constexpr std::uint32_t kRecordCount = 100000;
+using bench::AccountCode;
+using bench::JournalDefinition;
+using bench::kAccount;
+using bench::kAccounts;
+using bench::kByAccount;
+using bench::kByDate;
+using bench::kByEntry;
+using bench::kDays;
+using bench::kDepartment;
+using bench::kDescription;
+using bench::kEnteredAt;
+using bench::kEntryDate;
+using bench::kEntryNo;
+using bench::kFirstDay;
+using bench::kPartner;
+using bench::kPeerColumns;
+using bench::kPeerSchema;
+using bench::kPosted;
+using bench::kRecordCount;
+using bench::kSubAccount;
+using bench::kTableName;
+using bench::kTaxCode;
+using bench::kVoucherNo;
+using bench::Rows;
+using bench::TJournalRow;
+
 constexpr std::uint32_t kLookups = 10000;
 constexpr std::uint32_t kUpdates = 10000;
 constexpr std::uint32_t kDeletes = 10000;
 constexpr std::uint32_t kRanges = 200;
-// Dates drawn from this many days give about 150 records a day.
-constexpr std::int32_t kDays = 667;
-constexpr std::int32_t kFirstDay = 738000;
-constexpr int kAccounts = 200;
 // Account codes the indexed filter row filters on, one after the other.
 constexpr std::uint32_t kFilteredValues = 20;
 // The department the scan counts.
 constexpr std::int16_t kScannedDepartment = 7;
-
-// Field positions (from 1); ids are the positions.
-enum : std::uint16_t {
-  kEntryNo = 1,
-  kEntryDate,
-  kAccount,
-  kSubAccount,
-  kDepartment,
-  kAmount,
-  kTaxCode,
-  kDescription,
-  kPartner,
-  kVoucherNo,
-  kPosted,
-  kEnteredAt,
-};
-
-// Index slots.
-constexpr std::uint8_t kByEntry = 0;
-constexpr std::uint8_t kByDate = 1;
-constexpr std::uint8_t kByAccount = 2;
-
-const char* const kTableName = "journal";
-
 // Durability pairs.
 enum TDurability : std::int64_t { kUnflushed = 0, kFlushed = 1 };
-
-struct TJournalRow {
-  std::int32_t EntryNo = 0;
-  std::int32_t EntryDate = 0;
-  std::string Account;
-  std::string SubAccount;
-  std::int16_t Department = 0;
-  std::int64_t Amount = 0;
-  std::int16_t TaxCode = 0;
-  std::string Description;
-  std::string Partner;
-  std::int32_t VoucherNo = 0;
-  bool Posted = false;
-  double EnteredAt = 0;
-};
-
-// A letter and a number, as account and partner codes are written.
-std::string Code(char letter, std::uint32_t number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%c%u", letter, number);
-  return text;
-}
-
-std::string AccountCode(std::uint32_t n) { return Code('A', 1000 + n % kAccounts); }
-
-// The rows in entry order: random dates, accounts and amounts, texts of
-// varying length.
-const std::vector<TJournalRow>& Rows() {
-  static const std::vector<TJournalRow> rows = [] {
-    std::vector<TJournalRow> made(kRecordCount);
-    std::mt19937 rng(42);
-    const std::string words = "payment receipt tuition grant supplies repair transfer fees ";
-    for (std::uint32_t i = 0; i < kRecordCount; ++i) {
-      TJournalRow& row = made[i];
-      row.EntryNo = static_cast<std::int32_t>(i + 1);
-      row.EntryDate = kFirstDay + static_cast<std::int32_t>(rng() % kDays);
-      row.Account = AccountCode(rng());
-      row.SubAccount = std::to_string(100 + rng() % 900);
-      row.Department = static_cast<std::int16_t>(rng() % 20);
-      row.Amount = static_cast<std::int64_t>(rng() % 10000000);
-      row.TaxCode = static_cast<std::int16_t>(rng() % 5);
-      const std::size_t start = rng() % 20;
-      row.Description = words.substr(start, 10 + rng() % 26);
-      while (!row.Description.empty() && row.Description.back() == ' ') row.Description.pop_back();
-      row.Partner = Code('P', 100000 + rng() % 900000);
-      row.VoucherNo = static_cast<std::int32_t>(i / 3 + 1);
-      row.Posted = rng() % 2 == 0;
-      row.EnteredAt = 6.4e13 + static_cast<double>(i) * 60000.0;
-    }
-    return made;
-  }();
-  return rows;
-}
-
-TFieldDescriptor Field(const char* name, std::uint8_t type, std::uint8_t size = 0) {
-  TFieldDescriptor desc;
-  desc.Name = name;
-  desc.FieldType = type;
-  desc.Size = size;
-  return desc;
-}
-
-TIndexDescriptor Index(const char* name, std::uint16_t field) {
-  TIndexDescriptor index;
-  index.Name = name;
-  index.FieldNumbers[0] = field;
-  return index;
-}
-
-TDataCursor::TTableDefinition JournalDefinition() {
-  TDataCursor::TTableDefinition d;
-  d.Fields = {Field("EntryNo", kFieldTypeInteger),
-              Field("EntryDate", kFieldTypeDate),
-              Field("Account", kFieldTypeString, 8),
-              Field("SubAccount", kFieldTypeString, 4),
-              Field("Department", kFieldTypeSmallInt),
-              Field("Amount", kFieldTypeLargeInt),
-              Field("TaxCode", kFieldTypeSmallInt),
-              Field("Description", kFieldTypeString, 36),
-              Field("Partner", kFieldTypeString, 12),
-              Field("VoucherNo", kFieldTypeInteger),
-              Field("Posted", kFieldTypeBoolean),
-              Field("EnteredAt", kFieldTypeTimestamp)};
-  for (std::size_t i = 0; i < d.Fields.size(); ++i) {
-    d.Fields[i].FieldNumber = static_cast<std::uint16_t>(i + 1);
-  }
-  d.Indexes[kPrimaryIndexSlot] = Index("", kEntryNo);
-  d.Indexes[kByDate] = Index("ByDate", kEntryDate);
-  d.Indexes[kByAccount] = Index("ByAccount", kAccount);
-  d.SecondaryIndexCount = 2;
-  return d;
-}
-
-const char* const kPeerSchema =
-    "CREATE TABLE journal (entry_no INTEGER PRIMARY KEY, entry_date INTEGER NOT NULL, "
-    "account TEXT NOT NULL, sub_account TEXT, department INTEGER, amount INTEGER, "
-    "tax_code INTEGER, description TEXT, partner TEXT, voucher_no INTEGER, posted INTEGER, "
-    "entered_at REAL); "
-    "CREATE INDEX journal_by_date ON journal (entry_date); "
-    "CREATE INDEX journal_by_account ON journal (account)";
-const char* const kPeerColumns =
-    "entry_no, entry_date, account, sub_account, department, amount, tax_code, description, "
-    "partner, voucher_no, posted, entered_at";
 
 // Our table and SQLite's in one fresh folder, removed afterwards, with the
 // entry numbers still present.
@@ -263,21 +158,7 @@ class World {
                                                 ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
                                                 "?10, ?11, ?12)");
     peer_->Exec("BEGIN");
-    for (const TJournalRow& row : Rows()) {
-      insert.BindInt(1, row.EntryNo);
-      insert.BindInt(2, row.EntryDate);
-      insert.BindText(3, row.Account.data(), static_cast<int>(row.Account.size()));
-      insert.BindText(4, row.SubAccount.data(), static_cast<int>(row.SubAccount.size()));
-      insert.BindInt(5, row.Department);
-      insert.BindInt(6, row.Amount);
-      insert.BindInt(7, row.TaxCode);
-      insert.BindText(8, row.Description.data(), static_cast<int>(row.Description.size()));
-      insert.BindText(9, row.Partner.data(), static_cast<int>(row.Partner.size()));
-      insert.BindInt(10, row.VoucherNo);
-      insert.BindInt(11, row.Posted ? 1 : 0);
-      insert.BindDouble(12, row.EnteredAt);
-      insert.Run();
-    }
+    for (const TJournalRow& row : Rows()) bench::BindJournalRow(insert, row);
     peer_->Exec("COMMIT");
   }
 
@@ -301,22 +182,7 @@ class World {
   }
 
  private:
-  void PutRow(const TJournalRow& row) {
-    std::uint8_t* record = Buffer();
-    const std::uint16_t posted = row.Posted ? 1 : 0;
-    cursor_->PutField(kEntryNo, record, &row.EntryNo);
-    cursor_->PutField(kEntryDate, record, &row.EntryDate);
-    cursor_->PutField(kAccount, record, row.Account.c_str());
-    cursor_->PutField(kSubAccount, record, row.SubAccount.c_str());
-    cursor_->PutField(kDepartment, record, &row.Department);
-    cursor_->PutField(kAmount, record, &row.Amount);
-    cursor_->PutField(kTaxCode, record, &row.TaxCode);
-    cursor_->PutField(kDescription, record, row.Description.c_str());
-    cursor_->PutField(kPartner, record, row.Partner.c_str());
-    cursor_->PutField(kVoucherNo, record, &row.VoucherNo);
-    cursor_->PutField(kPosted, record, &posted);
-    cursor_->PutField(kEnteredAt, record, &row.EnteredAt);
-  }
+  void PutRow(const TJournalRow& row) { bench::PutJournalRow(*cursor_, Buffer(), row); }
 
   TDurability durability_;
   std::string folder_;

@@ -1,0 +1,274 @@
+// SQL statements beside SQLite on the journal table of the engine benchmark
+// (100,000 rows, a primary index on the entry number, secondary indexes on
+// the entry date and the account code) and a table of 200 accounts keyed by
+// their code. Each statement is prepared once and executed with parameter
+// values, as a query component runs it; both engines read every row of the
+// result, and each row checks that both return the same figure:
+// - keyed SELECT by the primary key (1,000 random entries);
+// - a range on the secondary date index (200 days, about 150 rows each);
+// - a filtered scan on one field no index serves;
+// - a two-table join on the indexed account code (for 200 days);
+// - SUM of the amount over the whole table.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/journal_table.h"
+#include "bench/sqlite_peer.h"
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_values.h"
+#include "engine/sql/sql_model.h"
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/engine_startup.h"
+#include "engine/storage/stored_values.h"
+
+namespace kura {
+namespace {
+
+using bench::PairedTimes;
+using bench::Seconds;
+using bench::SqliteStatement;
+
+constexpr std::uint32_t kSqlLookups = 1000;
+constexpr std::uint32_t kSqlDays = 200;
+
+class SqlWorld {
+ public:
+  SqlWorld() {
+    folder_ = bench::MakeBenchFolder("kura_sql_bench");
+    session_ = std::make_unique<TDataSession>(false);
+    session_->SetPrivateDir(folder_);
+    directory_ = session_->OpenDataDirectory("bench", folder_);
+    {
+      TDataCursor creator(directory_);
+      creator.SetTableName(bench::kTableName);
+      creator.SetExclusive(true);
+      TDataCursor::TTableDefinition definition = bench::JournalDefinition();
+      creator.CreateTable(definition);
+    }
+    {
+      TDataCursor cursor(directory_);
+      cursor.SetTableName(bench::kTableName);
+      cursor.Open();
+      std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+      directory_->StartTransaction();
+      for (const bench::TJournalRow& row : bench::Rows()) {
+        cursor.InitRecord(record.data());
+        bench::PutJournalRow(cursor, record.data(), row);
+        cursor.AppendRecord(record.data(), false);
+      }
+      directory_->Commit(true, false);
+    }
+    Run("CREATE TABLE accounts (Code VARCHAR(8), Name VARCHAR(20), PRIMARY KEY (Code))");
+    for (int n = 0; n < bench::kAccounts; ++n) {
+      const std::string code = bench::AccountCode(static_cast<std::uint32_t>(n));
+      Run("INSERT INTO accounts VALUES ('" + code + "', 'Account " + code + "')");
+    }
+
+    peer_ = std::make_unique<bench::SqlitePeer>(folder_ + "peer.db");
+    peer_->Exec(bench::kPeerSchema);
+    peer_->Exec("CREATE TABLE accounts (code TEXT PRIMARY KEY, name TEXT)");
+    SqliteStatement insert(peer_->Handle(), std::string("INSERT INTO journal (") +
+                                                bench::kPeerColumns +
+                                                ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+                                                "?10, ?11, ?12)");
+    peer_->Exec("BEGIN");
+    for (const bench::TJournalRow& row : bench::Rows()) bench::BindJournalRow(insert, row);
+    for (int n = 0; n < bench::kAccounts; ++n) {
+      const std::string code = bench::AccountCode(static_cast<std::uint32_t>(n));
+      peer_->Exec("INSERT INTO accounts VALUES ('" + code + "', 'Account " + code + "')");
+    }
+    peer_->Exec("COMMIT");
+  }
+  ~SqlWorld() {
+    peer_.reset();
+    session_->CloseDataDirectory(directory_);
+    session_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  TDataDirectory* Directory() { return directory_; }
+  bench::SqlitePeer& Peer() { return *peer_; }
+
+  void Run(const std::string& sql) {
+    TQueryStatement statement(directory_);
+    statement.Prepare(sql);
+    TDataCursor* result = nullptr;
+    statement.Execute(result);
+  }
+
+ private:
+  std::string folder_;
+  std::unique_ptr<TDataSession> session_;
+  TDataDirectory* directory_ = nullptr;
+  std::unique_ptr<bench::SqlitePeer> peer_;
+};
+
+SqlWorld& World() {
+  static std::unique_ptr<SqlWorld> world;
+  if (!world) world = std::make_unique<SqlWorld>();
+  return *world;
+}
+
+TParamValue IntegerParam(std::uint8_t type, std::int32_t value) {
+  TParamValue param;
+  param.FieldType = type;
+  param.IsNull = false;
+  param.Value.resize(4);
+  PutStoredInteger(param.Value.data(), value);
+  return param;
+}
+
+// Reads every row of the result; the sum of the first column's integers
+// (or the row count when `count_rows`).
+std::uint64_t ReadResult(TDataCursor& cursor, bool count_rows) {
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  std::uint64_t sum = 0;
+  cursor.SetToBegin();
+  TExpTreeHolder node(NewExpToken());
+  const TFieldDescriptor desc = cursor.GetFieldDesc(1);
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    if (count_rows) {
+      ++sum;
+      continue;
+    }
+    node->Kind = kKindColumn;
+    node->FieldNumber = 1;
+    node->DataType = desc.FieldType;
+    cursor.ReadColumnValue(record.data(), *node);
+    if (node->IsNull == 0) sum += static_cast<std::uint64_t>(NodeInteger(*node));
+  }
+  return sum;
+}
+
+template <typename Ours, typename Peer>
+void RunSqlPair(benchmark::State& state, std::int64_t items, Ours ours, Peer peer) {
+  PairedTimes times;
+  for (auto _ : state) {
+    std::uint64_t ours_check = 0;
+    std::uint64_t peer_check = 0;
+    try {
+      times.Ours += Seconds([&] { ours_check = ours(); });
+    } catch (const std::exception& error) {
+      state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+      return;
+    }
+    times.Sqlite += Seconds([&] { peer_check = peer(); });
+    if (ours_check != peer_check) {
+      state.SkipWithError(("the engines disagree: " + std::to_string(ours_check) + " against " +
+                           std::to_string(peer_check))
+                              .c_str());
+      return;
+    }
+    state.counters["check"] = static_cast<double>(ours_check);
+  }
+  times.Report(state, items);
+}
+
+// Our statement run once per value; the summed figure of its results.
+std::uint64_t RunOurs(const std::string& sql, std::uint8_t type,
+                      const std::vector<std::int32_t>& values, bool count_rows) {
+  TQueryStatement statement(World().Directory());
+  statement.Prepare(sql);
+  std::uint64_t total = 0;
+  for (const std::int32_t value : values) {
+    TDataCursor* result = nullptr;
+    statement.Execute(result, {IntegerParam(type, value)});
+    total += ReadResult(*result, count_rows);
+  }
+  return total;
+}
+
+std::uint64_t RunPeer(const std::string& sql, const std::vector<std::int32_t>& values,
+                      bool count_rows) {
+  SqliteStatement statement(World().Peer().Handle(), sql);
+  std::uint64_t total = 0;
+  World().Peer().Exec("BEGIN");
+  for (const std::int32_t value : values) {
+    statement.BindInt(1, value);
+    while (statement.Step()) total += count_rows ? 1 : static_cast<std::uint64_t>(statement.ColumnInt(0));
+    statement.Reset();
+  }
+  World().Peer().Exec("COMMIT");
+  return total;
+}
+
+std::vector<std::int32_t> DrawValues(std::uint32_t count, std::int32_t low, std::int32_t span,
+                                     unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::int32_t> values(count);
+  for (std::int32_t& value : values) value = low + static_cast<std::int32_t>(rng() % span);
+  return values;
+}
+
+void BM_SqlKeyedSelect(benchmark::State& state) {
+  const auto entries = DrawValues(kSqlLookups, 1, bench::kRecordCount, 7);
+  RunSqlPair(
+      state, kSqlLookups,
+      [&] { return RunOurs("SELECT VoucherNo, Amount FROM journal WHERE EntryNo = ?", kFieldTypeInteger, entries, false); },
+      [&] { return RunPeer("SELECT voucher_no, amount FROM journal WHERE entry_no = ?1", entries, false); });
+  state.SetLabel("keyed SELECT by the primary key");
+}
+
+void BM_SqlDateRange(benchmark::State& state) {
+  const auto days = DrawValues(kSqlDays, bench::kFirstDay, bench::kDays, 11);
+  RunSqlPair(
+      state, kSqlDays,
+      [&] { return RunOurs("SELECT EntryNo, Amount FROM journal WHERE EntryDate = ?", kFieldTypeDate, days, false); },
+      [&] { return RunPeer("SELECT entry_no, amount FROM journal WHERE entry_date = ?1", days, false); });
+  state.SetLabel("range of one day on the date index");
+}
+
+void BM_SqlFilteredScan(benchmark::State& state) {
+  RunSqlPair(
+      state, bench::kRecordCount,
+      [&] { return RunOurs("SELECT EntryNo FROM journal WHERE Department = ?", kFieldTypeSmallInt, {7}, false); },
+      [&] { return RunPeer("SELECT entry_no FROM journal WHERE department = ?1", {7}, false); });
+  state.SetLabel("filtered scan of one unindexed field");
+}
+
+void BM_SqlJoin(benchmark::State& state) {
+  const auto days = DrawValues(kSqlDays, bench::kFirstDay, bench::kDays, 13);
+  RunSqlPair(
+      state, kSqlDays,
+      [&] {
+        return RunOurs("SELECT j.EntryNo, a.Name FROM journal j JOIN accounts a ON a.Code = j.Account "
+                       "WHERE j.EntryDate = ?", kFieldTypeDate, days, false);
+      },
+      [&] {
+        return RunPeer("SELECT j.entry_no, a.name FROM journal j JOIN accounts a ON a.code = j.account "
+                       "WHERE j.entry_date = ?1", days, false);
+      });
+  state.SetLabel("join on the indexed account code, per day");
+}
+
+void BM_SqlSum(benchmark::State& state) {
+  RunSqlPair(
+      state, bench::kRecordCount,
+      [&] { return RunOurs("SELECT SUM(Amount) FROM journal WHERE EntryNo > ?", kFieldTypeInteger, {0}, false); },
+      [&] { return RunPeer("SELECT SUM(amount) FROM journal WHERE entry_no > ?1", {0}, false); });
+  state.SetLabel("SUM of the amount over the whole table");
+}
+
+BENCHMARK(BM_SqlKeyedSelect)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlDateRange)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlFilteredScan)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlJoin)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlSum)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kura
+
+int main(int argc, char** argv) {
+  kura::InitializeEngine();
+  return kura::bench::RunWithPeer(argc, argv, {{"sqlite_table", kura::bench::kPeerSchema}});
+}

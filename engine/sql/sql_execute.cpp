@@ -1,0 +1,1600 @@
+// Preparing and executing parsed queries: source tables are opened and
+// their names bound, the WHERE is split into conditions per table (handed
+// to each table's cursor as a filter, so that the cursor's index ranges
+// serve them) and a residue checked per joined row, the joined rows are
+// enumerated by nested loops whose inner filters are replaced per outer row,
+// and each row becomes a result row in a result table of the session's
+// private folder (or the INTO table), or the one cursor of a live result.
+
+#include "engine/sql/sql_execute.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <unordered_map>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/collation.h"
+#include "engine/foundation/currency.h"
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_checker.h"
+#include "engine/foundation/expression_context.h"
+#include "engine/foundation/expression_evaluator.h"
+#include "engine/foundation/expression_prepare.h"
+#include "engine/foundation/expression_types.h"
+#include "engine/foundation/expression_values.h"
+#include "engine/foundation/path_routines.h"
+#include "engine/foundation/text_routines.h"
+#include "engine/sql/sql_model.h"
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/filter.h"
+
+namespace kura {
+namespace {
+
+[[noreturn]] void SqlError(const TDataQuery& q, std::string_view message) {
+  RaiseEngineError(KURA_SQLPARSE,
+                   {.database = q.Statement->Directory->GetDatabaseName(), .message = message});
+}
+
+std::uint64_t TickMilliseconds() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+// One result column as prepared.
+struct TSqlColumn {
+  std::string Name;
+  std::uint8_t Aggregate = kAggregateNone;
+  bool CountAll = false;
+  // The value of the row (for an aggregate, its argument); not owned for a
+  // column of "*".
+  TExpToken* Tree = nullptr;
+  TExpTreeHolder OwnedTree;
+  // The result's type.
+  std::uint8_t Type = 0;
+  std::uint8_t SubType = 0;
+  std::uint8_t Size = 0;
+  std::uint8_t Scale = 0;
+};
+
+// The accumulation of one aggregate over one group.
+struct TSqlAccumulator {
+  std::int64_t Count = 0;
+  long double Sum = 0;
+  std::int64_t IntegerSum = 0;
+  Currency CurrencySum{};
+  TExpTreeHolder Extreme;
+};
+
+// One group of rows: the values of its first row (plain columns, and the
+// columns HAVING names) and the accumulation of every aggregate.
+struct TSqlGroup {
+  std::vector<TExpTreeHolder> Key;
+  std::vector<TExpTreeHolder> First;
+  std::vector<TSqlAccumulator> Sums;
+};
+
+using TSqlRow = std::vector<TExpTreeHolder>;
+
+// One step of the nested loop: a source table and the conditions that
+// decide its rows once the tables before it stand on theirs.
+struct TSqlLevel {
+  TSourceTable* Table = nullptr;
+  bool Outer = false;  // LEFT: a NULL row when nothing matches
+  // Conditions on this table alone (cursor filter, installed once).
+  std::vector<TExpToken*> Own;
+  // Conditions that also name tables before this one: the filter is
+  // replaced per outer row with their values put in.
+  std::vector<TExpToken*> Linked;
+  // The linked conditions the filter cannot hold for the current outer rows.
+  std::vector<TExpToken*> PerRow;
+  TFilter* Filter = nullptr;
+};
+
+struct TSqlExecution : TQueryExecution {
+  TSqlExecution() = default;
+  ~TSqlExecution() override;
+  std::vector<TSqlColumn> Columns;
+  std::vector<TSqlLevel> Levels;
+  // Conditions checked per joined row, and after the join (outer tables).
+  std::vector<TExpToken*> Residual;
+  // Checked trees of the conditions, owned here.
+  std::vector<TExpTreeHolder> Conditions;
+  bool Aggregating = false;
+  // Rows gathered for grouping, sorting, DISTINCT, TOP or UNION.
+  bool Gathering = false;
+  std::vector<TExpTreeHolder> GroupKeys;   // checked trees of GROUP BY
+  std::vector<TSqlColumn> HavingSums;      // aggregates HAVING names
+  std::vector<const TExpToken*> HavingNodes;  // the aggregate node of each
+  TFilter* SubSelectFilter = nullptr;
+  // The work of a data change on each joined row; false ends the loop.
+  std::function<bool()> RowAction;
+  std::vector<TExpToken*> HavingColumns;   // plain columns HAVING names
+  TExpTreeHolder Having;
+  std::vector<TSqlGroup> Groups;
+  std::unordered_map<std::string, std::size_t> GroupIndex;
+  std::vector<TSqlRow> Rows;
+  // Sort items: result column index and direction.
+  std::vector<std::pair<std::size_t, bool>> Order;
+  TDataDirectory* ResultDirectory = nullptr;
+  std::unique_ptr<TDataCursor> Result;
+  std::vector<TDataDirectory*> OpenedDirectories;
+  TDataSession* Session = nullptr;
+};
+
+TSqlExecution::~TSqlExecution() {
+  Result.reset();
+  if (Session != nullptr) {
+    if (ResultDirectory != nullptr) Session->CloseDataDirectory(ResultDirectory);
+  }
+}
+
+// Columns of the query's source tables, read from each table's current
+// record.
+class TQueryColumns : public TExpressionContext {
+ public:
+  explicit TQueryColumns(TDataQuery& q) : q_(q) {}
+
+  bool ResolveColumn(TExpToken& node) override {
+    TSourceTable* found = nullptr;
+    std::uint16_t number = 0;
+    for (const auto& table : q_.SourceTables) {
+      if (!node.TableName.empty() && !SameTextIgnoringCase(table->CorrelationName, node.TableName) &&
+          !SameTextIgnoringCase(table->TableName, node.TableName)) {
+        continue;
+      }
+      if (!table->Cursor || !table->Cursor->IsOpen()) continue;
+      const std::uint16_t n = table->Cursor->GetFieldNumber(node.ColumnName);
+      if (n == 0) continue;
+      found = table.get();
+      number = n;
+      break;
+    }
+    if (found == nullptr) return false;
+    const TFieldDescriptor field = found->Cursor->GetFieldDesc(number);
+    node.FieldNumber = number;
+    node.DataType = field.FieldType;
+    node.SubType = field.SubType;
+    node.ValueSize = field.PhysicalSize;
+    node.Scale = field.PhysicalDecimals;
+    node.SourceTable = found;
+    return true;
+  }
+
+  void ReadColumnValue(const std::uint8_t*, TExpToken& result) override {
+    TSourceTable* table = result.SourceTable;
+    if (table == nullptr) {
+      SetNodeNull(result);
+      return;
+    }
+    table->Cursor->ReadColumnValue(table->AtEnd ? nullptr : table->RecordBuffer.data(), result);
+  }
+
+ private:
+  TDataQuery& q_;
+};
+
+void CollectTables(const TExpToken* node, std::set<TSourceTable*>& tables, bool& other) {
+  if (node == nullptr) return;
+  if (node->Kind == kKindColumn && node->ColumnName != "*") {
+    if (node->SourceTable != nullptr) tables.insert(node->SourceTable);
+  }
+  if (node->Kind == kKindSubSelect) other = true;
+  CollectTables(node->Left, tables, other);
+  CollectTables(node->Right, tables, other);
+  for (const TExpToken* argument : node->Arguments) CollectTables(argument, tables, other);
+}
+
+void SplitAnd(TExpToken* node, std::vector<TExpToken*>& parts) {
+  if (node != nullptr && node->Kind == kKindBinary && node->Code == kOpAnd) {
+    SplitAnd(node->Left, parts);
+    SplitAnd(node->Right, parts);
+    return;
+  }
+  if (node != nullptr) parts.push_back(node);
+}
+
+bool IsTrue(const TExpToken* node, TExpressionContext* context) {
+  TExpToken* value = EvaluateExpression(node, nullptr, context, 0, 0);
+  const bool result = value->IsNull == 0 && value->DataType == kFieldTypeBoolean &&
+                      NodeHeldTrue(*value);
+  FreeExpToken(value);
+  return result;
+}
+
+}  // namespace
+
+// The context lives beside the execution state.
+struct TSqlQueryState : TSqlExecution {
+  explicit TSqlQueryState(TDataQuery& q) : Context(q) {}
+  TQueryColumns Context;
+};
+
+namespace {
+
+TSqlQueryState& StateOf(TDataQuery& q) { return static_cast<TSqlQueryState&>(*q.Execution); }
+
+TExpToken* Evaluate(const TExpToken* tree, TDataQuery& q) {
+  return EvaluateExpression(tree, nullptr, &StateOf(q).Context, 0, 0);
+}
+
+void OpenSourceTables(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TDataSession* session = q.Statement->Directory->Session();
+  state.Session = session;
+  for (auto& table : q.SourceTables) {
+    if (table->Cursor && table->Cursor->IsOpen()) continue;
+    TDataDirectory* dir = q.Statement->Directory;
+    if (table->InMemory) {
+      dir = session->OpenDataDirectory("Memory", "");
+    } else if (table->DatabaseDirectory != q.Statement->DatabaseFolder()) {
+      dir = session->OpenDataDirectory("", table->DatabaseDirectory);
+    } else {
+      dir = session->OpenDataDirectory(dir->Name(), dir->Path());
+    }
+    table->Directory = dir;
+    table->Cursor = std::make_unique<TDataCursor>(dir);
+    table->Cursor->SetTableName(table->TableName);
+    table->Cursor->SetReadOnly(!q.RequestLive);
+    table->Cursor->SetInMemory(table->InMemory);
+    table->Cursor->SetQuerySource(true);
+    if (q.Statement->PasswordHandler()) table->Cursor->SetPasswordEvent(q.Statement->PasswordHandler());
+    table->Cursor->Open();
+    table->Cursor->SetPasswordEvent(nullptr);
+    table->RecordBuffer.assign(table->Cursor->GetRecordBufferSize(), 0);
+  }
+}
+
+std::string DefaultColumnName(std::uint8_t aggregate, const std::string& column) {
+  static constexpr std::string_view kPrefixes[] = {"",         "Sum Of ", "Running Sum Of ",
+                                                   "Min Of ",  "Max Of ", "Average Of ",
+                                                   "Count Of "};
+  if (column.empty()) {
+    return aggregate == kAggregateNone ? std::string("Expression")
+                                       : std::string(kPrefixes[aggregate]) + "Expr";
+  }
+  return std::string(kPrefixes[aggregate]) + column;
+}
+
+std::string LastBytes(const std::string& text, std::size_t n) {
+  if (text.size() <= n) return text;
+  return RightChars(text, n);
+}
+
+// The name made unique against the columns before it.
+void MakeUnique(std::vector<TSqlColumn>& columns, std::size_t index) {
+  TSqlColumn& column = columns[index];
+  const std::string base = column.Name;
+  std::string name = LastBytes(base, 30);
+  for (int counter = 1;; ++counter) {
+    const bool clash = std::any_of(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(index),
+                                   [&](const TSqlColumn& other) {
+                                     return SameTextIgnoringCase(other.Name, name);
+                                   });
+    if (!clash) break;
+    const std::string suffix = "_" + std::to_string(counter);
+    name = LastBytes(base, 30 - suffix.size()) + suffix;
+  }
+  column.Name = name;
+}
+
+void SetColumnType(TSqlColumn& column, const TExpToken& tree) {
+  column.Type = tree.DataType;
+  column.SubType = tree.SubType == kSubTypeAutoInc ? 0 : tree.SubType;
+  column.Scale = 0;
+  column.Size = 0;
+  if (column.Type == kFieldTypeString) {
+    const std::uint32_t size = tree.ValueSize <= 1 ? 251 : std::min<std::uint32_t>(tree.ValueSize, 251);
+    column.Size = static_cast<std::uint8_t>(size - 1);
+  } else if (column.Type == kFieldTypeBytes || column.Type == kFieldTypeVarBytes) {
+    column.Size = static_cast<std::uint8_t>(std::min<std::uint32_t>(tree.ValueSize == 0 ? 250 : tree.ValueSize, 250));
+  } else if (column.Type == kFieldTypeBCD) {
+    column.Scale = tree.Scale;
+  }
+}
+
+void CheckTree(TDataQuery& q, TExpToken* node, std::string_view context, bool rewrite) {
+  CheckExpressionTypes(KURA_SQLPARSE, q.Statement->Directory->GetDatabaseName(), "", context, node,
+                       nullptr, &StateOf(q).Context, rewrite, false);
+}
+
+void BuildResultColumns(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  state.Columns.clear();
+  for (const auto& field : q.ResultFields) {
+    if (field->Aggregate == kAggregateNone && field->ColumnName == "*") {
+      for (const auto& table : q.SourceTables) {
+        if (!field->TableCorrelation.empty() &&
+            !SameTextIgnoringCase(field->TableCorrelation, table->CorrelationName)) {
+          continue;
+        }
+        for (std::uint16_t n = 1; n <= table->Cursor->GetFieldCount(); ++n) {
+          const TFieldDescriptor desc = table->Cursor->GetFieldDesc(n);
+          TSqlColumn column;
+          column.OwnedTree.reset(NewExpToken());
+          column.OwnedTree->Kind = kKindColumn;
+          column.OwnedTree->ColumnName = desc.Name;
+          column.OwnedTree->TableName = table->CorrelationName;
+          column.OwnedTree->Text = desc.Name;
+          CheckTree(q, column.OwnedTree.get(), "source columns", false);
+          column.Tree = column.OwnedTree.get();
+          column.Name = desc.Name;
+          SetColumnType(column, *column.Tree);
+          state.Columns.push_back(std::move(column));
+        }
+      }
+      continue;
+    }
+    TSqlColumn column;
+    column.Aggregate = field->Aggregate;
+    TExpToken* tree = field->Expression.get();
+    CheckTree(q, tree, "source columns", false);
+    if (tree->Kind == kKindConstant && tree->IsNull) {
+      SqlError(q, "Column expression cannot be a NULL constant, use the CAST() function to specify a data type");
+    }
+    if (field->Aggregate != kAggregateNone) {
+      TExpToken* argument = tree->GetArgument(0);
+      column.Tree = argument;
+      column.CountAll = field->Aggregate == kAggregateCount && argument != nullptr &&
+                        argument->Kind == kKindColumn && argument->ColumnName == "*";
+      SetColumnType(column, *tree);
+      state.Aggregating = true;
+    } else {
+      column.Tree = tree;
+      SetColumnType(column, *tree);
+    }
+    column.Name = field->DefaultName ? DefaultColumnName(field->Aggregate, field->ColumnName)
+                                     : field->ResultName;
+    state.Columns.push_back(std::move(column));
+  }
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) MakeUnique(state.Columns, i);
+}
+
+// The nested-loop order and the conditions of each level.
+void BuildLevels(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  state.Levels.clear();
+  state.Residual.clear();
+  state.Conditions.clear();
+  // FROM order; a RIGHT join turns round: its table goes before the table
+  // it joins, which becomes the outer side.
+  std::vector<TSqlLevel> levels;
+  for (const auto& table : q.SourceTables) levels.push_back(TSqlLevel{.Table = table.get()});
+  std::vector<TExpToken*> where_parts;
+  std::vector<std::pair<TSourceTable*, TExpToken*>> outer_parts;
+  for (const auto& join : q.JoinExpressions) {
+    TExpToken* condition = CopyExpressionTree(join->Condition.get());
+    state.Conditions.emplace_back(condition);
+    CheckTree(q, condition, "JOIN clause", true);
+    if (condition->DataType != kFieldTypeBoolean) SqlError(q, "WHERE or JOIN clause must be a boolean expression");
+    std::vector<TExpToken*> parts;
+    SplitAnd(condition, parts);
+    if (join->Kind == kJoinInner) {
+      where_parts.insert(where_parts.end(), parts.begin(), parts.end());
+      continue;
+    }
+    TSourceTable* inner = join->Table;
+    if (join->Kind == kJoinRight) {
+      // The table before the joined one becomes the inner (outer-joined) side.
+      auto at = std::find_if(levels.begin(), levels.end(), [&](const TSqlLevel& l) { return l.Table == inner; });
+      if (at != levels.begin()) {
+        std::iter_swap(at - 1, at);
+        inner = at->Table;
+      }
+    }
+    for (TSqlLevel& level : levels) {
+      if (level.Table == inner) level.Outer = true;
+    }
+    for (TExpToken* part : parts) outer_parts.emplace_back(inner, part);
+  }
+  if (q.HasWhere) {
+    TExpToken* where = CopyExpressionTree(q.WhereCondition.get());
+    state.Conditions.emplace_back(where);
+    CheckTree(q, where, "WHERE clause", true);
+    if (where->DataType != kFieldTypeBoolean) SqlError(q, "WHERE or JOIN clause must be a boolean expression");
+    SplitAnd(where, where_parts);
+  }
+  const auto position = [&](TSourceTable* table) {
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      if (levels[i].Table == table) return i;
+    }
+    return levels.size();
+  };
+  for (const auto& [inner, part] : outer_parts) {
+    std::set<TSourceTable*> tables;
+    bool other = false;
+    CollectTables(part, tables, other);
+    const std::size_t at = position(inner);
+    bool later = false;
+    for (TSourceTable* t : tables) later = later || position(t) > at;
+    if (later || other) {
+      // Cannot decide the inner rows here; kept as a condition on them.
+      levels[at].Linked.push_back(part);
+    } else if (tables.size() <= 1) {
+      levels[at].Own.push_back(part);
+    } else {
+      levels[at].Linked.push_back(part);
+    }
+  }
+  for (TExpToken* part : where_parts) {
+    std::set<TSourceTable*> tables;
+    bool other = false;
+    CollectTables(part, tables, other);
+    std::size_t last = 0;
+    bool outer_touched = false;
+    for (TSourceTable* t : tables) {
+      last = std::max(last, position(t));
+      outer_touched = outer_touched || levels[position(t)].Outer;
+    }
+    // A WHERE on an outer-joined table sees its NULL rows: it is checked
+    // after the join. Sub-selects and empty references stay for the row.
+    if (outer_touched || other || tables.empty()) {
+      state.Residual.push_back(part);
+    } else if (tables.size() == 1) {
+      levels[last].Own.push_back(part);
+    } else {
+      levels[last].Linked.push_back(part);
+    }
+  }
+  state.Levels = std::move(levels);
+}
+
+// The tree with every column of a table other than `table` replaced by its
+// current value.
+TExpToken* BindOuterValues(const TExpToken* node, TSourceTable* table, TExpressionContext* context,
+                           bool* null_put = nullptr) {
+  if (node == nullptr) return nullptr;
+  if (node->Kind == kKindColumn && node->SourceTable != nullptr && node->SourceTable != table) {
+    TExpToken* value = EvaluateExpression(node, nullptr, context, 0, 0);
+    if (value->IsNull != 0 && null_put != nullptr) *null_put = true;
+    return value;
+  }
+  TExpToken* copy = NewExpToken();
+  copy->Assign(*node);
+  copy->Left = BindOuterValues(node->Left, table, context, null_put);
+  copy->Right = BindOuterValues(node->Right, table, context, null_put);
+  for (std::size_t i = 0; i < node->Arguments.size(); ++i) {
+    copy->Arguments[i] = BindOuterValues(node->Arguments[i], table, context, null_put);
+  }
+  return copy;
+}
+
+TExpToken* AndOf(std::vector<TExpToken*> parts) {
+  TExpToken* tree = nullptr;
+  for (TExpToken* part : parts) {
+    if (tree == nullptr) {
+      tree = part;
+      continue;
+    }
+    TExpToken* node = NewExpToken();
+    node->Kind = kKindBinary;
+    node->Code = kOpAnd;
+    node->Text = "AND";
+    node->DataType = kFieldTypeBoolean;
+    node->ValueSize = 2;
+    node->Left = tree;
+    node->Right = part;
+    tree = node;
+  }
+  return tree;
+}
+
+// Installs (or replaces) the level's filter for the current outer rows.
+void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
+  TSqlQueryState& state = StateOf(q);
+  if (level.Own.empty() && level.Linked.empty()) return;
+  std::vector<TExpToken*> parts;
+  for (TExpToken* part : level.Own) parts.push_back(BindOuterValues(part, level.Table, &state.Context));
+  level.PerRow.clear();
+  for (TExpToken* part : level.Linked) {
+    std::set<TSourceTable*> tables;
+    bool other = false;
+    CollectTables(part, tables, other);
+    if (other) {
+      level.PerRow.push_back(part);
+      continue;
+    }
+    // An outer NULL makes a comparison unknown, which a filter would read
+    // as a test for blanks: such a part is checked row by row instead.
+    bool null_put = false;
+    TExpToken* bound = BindOuterValues(part, level.Table, &state.Context, &null_put);
+    if (null_put) {
+      FreeExpressionTree(bound);
+      level.PerRow.push_back(part);
+      continue;
+    }
+    parts.push_back(bound);
+  }
+  if (parts.empty()) {
+    if (level.Filter != nullptr) {
+      level.Table->Cursor->DropFilter(level.Filter);
+      level.Filter = nullptr;
+    }
+    return;
+  }
+  TExpTreeHolder bound(AndOf(parts));
+  TDataCursor& cursor = *level.Table->Cursor;
+  TExpToken* prepared = PrepareExpression(bound.get(), &cursor, cursor.GetLanguageId(),
+                                          cursor.GetSortId(), false, true);
+  if (level.Filter == nullptr) {
+    cursor.AddFilter(nullptr, nullptr, level.Filter, false, false, true, false, false, nullptr,
+                     true, prepared);
+    cursor.ActivateFilter(level.Filter);
+  } else {
+    cursor.ReplaceFilterExpression(level.Filter, prepared);
+  }
+}
+
+// Conditions of a level that its filter cannot hold (sub-selects,
+// parameters are bound constants and go into the filter).
+bool LevelRowPasses(TDataQuery& q, const TSqlLevel& level) {
+  for (TExpToken* part : level.PerRow) {
+    if (!IsTrue(part, &StateOf(q).Context)) return false;
+  }
+  return true;
+}
+
+// NULL first, then numbers by value and texts by their bytes.
+int CompareValues(const TExpToken& a, const TExpToken& b, bool no_case = false) {
+  if (a.IsNull != 0 || b.IsNull != 0) return (a.IsNull != 0 ? 0 : 1) - (b.IsNull != 0 ? 0 : 1);
+  if (IsStringOrMemo(a.DataType, a.SubType) || IsStringOrMemo(b.DataType, b.SubType)) {
+    std::string x(NodeText(a));
+    std::string y(NodeText(b));
+    if (no_case) {
+      for (char& c : x) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (char& c : y) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return x.compare(y) < 0 ? -1 : x == y ? 0 : 1;
+  }
+  if (a.DataType == kFieldTypeBoolean || b.DataType == kFieldTypeBoolean) {
+    return static_cast<int>(NodeHeldTrue(a)) - static_cast<int>(NodeHeldTrue(b));
+  }
+  const long double x = NodeFloat(a);
+  const long double y = NodeFloat(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+TExpToken* Evaluate(const TExpToken* tree, TDataQuery& q);
+
+void AccumulateInto(TDataQuery& q, const TSqlColumn& column, TSqlAccumulator& sum) {
+  if (column.CountAll) {
+    ++sum.Count;
+    return;
+  }
+  TExpTreeHolder value(Evaluate(column.Tree, q));
+  if (value->IsNull != 0) return;
+  ++sum.Count;
+  switch (column.Aggregate) {
+    case kAggregateSum:
+    case kAggregateRunSum:
+    case kAggregateAvg:
+      if (value->DataType == kFieldTypeBCD) {
+        sum.CurrencySum = sum.CurrencySum + NodeCurrency(*value);
+      } else if (IsIntegerType(value->DataType)) {
+        sum.IntegerSum += NodeInteger(*value);
+      }
+      sum.Sum += NodeFloat(*value);
+      break;
+    case kAggregateMin:
+    case kAggregateMax: {
+      const int order = sum.Extreme ? CompareValues(*value, *sum.Extreme) : 0;
+      if (!sum.Extreme || (column.Aggregate == kAggregateMin ? order < 0 : order > 0)) {
+        sum.Extreme.reset(CopyExpressionTree(value.get()));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// The aggregate's value over the group, typed as the column.
+TExpToken* AggregateValue(const TSqlColumn& column, const TSqlAccumulator& sum) {
+  TExpTreeHolder value(NewExpToken());
+  value->Kind = kKindConstant;
+  value->DataType = column.Type;
+  value->SubType = column.SubType;
+  value->Scale = column.Scale;
+  value->SetValueSize(256);
+  bool null = false;
+  switch (column.Aggregate) {
+    case kAggregateCount:
+      PutNodeInteger32(*value, sum.Count);
+      break;
+    case kAggregateSum:
+    case kAggregateRunSum:
+      if (sum.Count == 0) {
+        null = true;
+      } else if (column.Type == kFieldTypeBCD) {
+        PutNodeCurrency(*value, sum.CurrencySum, column.Scale);
+      } else if (column.Type == kFieldTypeLargeInt) {
+        PutNodeInteger64(*value, sum.IntegerSum);
+      } else if (IsIntegerType(column.Type)) {
+        PutNodeInteger32(*value, sum.IntegerSum);
+      } else {
+        PutNodeFloat(*value, sum.Sum);
+      }
+      break;
+    case kAggregateAvg:
+      if (sum.Count == 0) {
+        null = true;
+      } else if (column.Type == kFieldTypeBCD) {
+        PutNodeCurrency(*value, RoundToCurrency(sum.Sum * 10000 / sum.Count, *value), column.Scale);
+      } else {
+        PutNodeFloat(*value, sum.Sum / sum.Count);
+      }
+      break;
+    default:
+      if (!sum.Extreme) {
+        null = true;
+      } else {
+        value.reset(CopyExpressionTree(sum.Extreme.get()));
+        value->Kind = kKindConstant;
+      }
+      break;
+  }
+  if (null) {
+    value->IsNull = 1;
+  }
+  value->SetValueSize(std::max<std::uint32_t>(value->ValueSize, 256));
+  return value.release();
+}
+
+void WriteRow(TDataQuery& q, const TSqlRow& row) {
+  TSqlQueryState& state = StateOf(q);
+  TDataCursor& result = *state.Result;
+  std::vector<std::uint8_t> record(result.GetRecordBufferSize());
+  result.InitRecord(record.data());
+  for (std::size_t i = 0; i < row.size() && i < state.Columns.size(); ++i) {
+    const TSqlColumn& column = state.Columns[i];
+    const TExpToken& value = *row[i];
+    if (value.IsNull != 0 || column.Type == kFieldTypeBlob) {
+      result.PutField(static_cast<std::uint16_t>(i + 1), record.data(), nullptr);
+      continue;
+    }
+    // A UNION part's values take the first query's column types.
+    TExpTreeHolder typed(NewExpToken());
+    typed->DataType = column.Type;
+    typed->SubType = column.SubType;
+    typed->Scale = column.Scale;
+    typed->SetValueSize(256);
+    typed->ValueSize = column.Type == kFieldTypeString ? column.Size + 1u : FixedValueSize(column.Type);
+    if (value.DataType == column.Type && value.SubType == column.SubType) {
+      std::copy(value.Value.begin(), value.Value.begin() + std::min<std::size_t>(value.Value.size(), 256),
+                typed->Value.begin());
+    } else {
+      AssignNodeValue(typed.get(), &value);
+    }
+    result.PutField(static_cast<std::uint16_t>(i + 1), record.data(),
+                    typed->IsNull != 0 ? nullptr : typed->Value.data());
+  }
+  result.AppendRecord(record.data(), false);
+}
+
+// The values of every result column for the current joined row.
+TSqlRow CurrentRow(TDataQuery& q) {
+  TSqlRow row;
+  for (const TSqlColumn& column : StateOf(q).Columns) {
+    TExpToken* value = Evaluate(column.Tree, q);
+    value->SetValueSize(std::max<std::uint32_t>(value->ValueSize, 256));
+    row.emplace_back(value);
+  }
+  return row;
+}
+
+std::string KeyBytes(const TSqlRow& values) {
+  std::string key;
+  for (const TExpTreeHolder& value : values) {
+    key += value->IsNull != 0 ? '\0' : '\1';
+    if (value->IsNull != 0) continue;
+    key += static_cast<char>(value->DataType);
+    if (IsStringOrMemo(value->DataType, value->SubType)) {
+      key += NodeText(*value);
+      key += '\0';
+    } else {
+      const long double number = NodeFloat(*value);
+      key.append(reinterpret_cast<const char*>(&number), sizeof number);
+    }
+  }
+  return key;
+}
+
+// Adds the current joined row to its group.
+void AddToGroup(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TSqlRow key;
+  for (const TExpTreeHolder& tree : state.GroupKeys) key.emplace_back(Evaluate(tree.get(), q));
+  const std::string bytes = KeyBytes(key);
+  auto found = state.GroupIndex.find(bytes);
+  if (found == state.GroupIndex.end()) {
+    TSqlGroup group;
+    group.Key = std::move(key);
+    for (const TSqlColumn& column : state.Columns) {
+      group.First.emplace_back(column.Aggregate == kAggregateNone ? Evaluate(column.Tree, q) : nullptr);
+    }
+    for (TExpToken* column : state.HavingColumns) group.First.emplace_back(Evaluate(column, q));
+    group.Sums.resize(state.Columns.size() + state.HavingSums.size());
+    found = state.GroupIndex.emplace(bytes, state.Groups.size()).first;
+    state.Groups.push_back(std::move(group));
+  }
+  TSqlGroup& group = state.Groups[found->second];
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    if (state.Columns[i].Aggregate != kAggregateNone) AccumulateInto(q, state.Columns[i], group.Sums[i]);
+  }
+  for (std::size_t i = 0; i < state.HavingSums.size(); ++i) {
+    AccumulateInto(q, state.HavingSums[i], group.Sums[state.Columns.size() + i]);
+  }
+}
+
+// HAVING with the group's aggregates and first-row columns put in.
+TExpToken* BindHaving(TDataQuery& q, const TExpToken* node, const TSqlGroup& group) {
+  TSqlQueryState& state = StateOf(q);
+  if (node == nullptr) return nullptr;
+  if (node->Kind == kKindFunction && node->Code >= kFuncSum && node->Code <= kFuncAvg) {
+    for (std::size_t i = 0; i < state.HavingSums.size(); ++i) {
+      if (state.HavingNodes[i] == node) {
+        return AggregateValue(state.HavingSums[i], group.Sums[state.Columns.size() + i]);
+      }
+    }
+  }
+  if (node->Kind == kKindColumn) {
+    for (std::size_t i = 0; i < state.HavingColumns.size(); ++i) {
+      if (state.HavingColumns[i] == node) return CopyExpressionTree(group.First[state.Columns.size() + i].get());
+    }
+  }
+  TExpToken* copy = NewExpToken();
+  copy->Assign(*node);
+  copy->Left = BindHaving(q, node->Left, group);
+  copy->Right = BindHaving(q, node->Right, group);
+  for (std::size_t i = 0; i < node->Arguments.size(); ++i) {
+    copy->Arguments[i] = BindHaving(q, node->Arguments[i], group);
+  }
+  return copy;
+}
+
+bool IsTrue(const TExpToken* node, TExpressionContext* context);
+
+// The groups, in the order of their keys, as result rows.
+void FinishGroups(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  if (state.Groups.empty() && !q.HasGroupBy) {
+    // Without GROUP BY the aggregates give one row even over no rows.
+    TSqlGroup group;
+    for (const TSqlColumn& column : state.Columns) {
+      static_cast<void>(column);
+      TExpTreeHolder none(NewExpToken());
+      none->IsNull = 1;
+      group.First.push_back(std::move(none));
+    }
+    for (std::size_t i = 0; i < state.HavingColumns.size(); ++i) {
+      TExpTreeHolder none(NewExpToken());
+      none->IsNull = 1;
+      group.First.push_back(std::move(none));
+    }
+    group.Sums.resize(state.Columns.size() + state.HavingSums.size());
+    state.Groups.push_back(std::move(group));
+  }
+  std::vector<std::size_t> order(state.Groups.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    const TSqlGroup& a = state.Groups[x];
+    const TSqlGroup& b = state.Groups[y];
+    for (std::size_t k = 0; k < a.Key.size(); ++k) {
+      const int c = CompareValues(*a.Key[k], *b.Key[k]);
+      if (c != 0) return c < 0;
+    }
+    return false;
+  });
+  std::vector<TSqlAccumulator> running(state.Columns.size());
+  for (const std::size_t index : order) {
+    TSqlGroup& group = state.Groups[index];
+    if (state.Having) {
+      TExpTreeHolder bound(BindHaving(q, state.Having.get(), group));
+      if (!IsTrue(bound.get(), &state.Context)) continue;
+    }
+    TSqlRow row;
+    for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+      const TSqlColumn& column = state.Columns[i];
+      if (column.Aggregate == kAggregateNone) {
+        row.emplace_back(CopyExpressionTree(group.First[i].get()));
+      } else if (column.Aggregate == kAggregateRunSum) {
+        // A running sum goes on from group to group.
+        TSqlAccumulator& total = running[i];
+        total.Count += group.Sums[i].Count;
+        total.Sum += group.Sums[i].Sum;
+        total.IntegerSum += group.Sums[i].IntegerSum;
+        total.CurrencySum = total.CurrencySum + group.Sums[i].CurrencySum;
+        row.emplace_back(AggregateValue(column, total));
+      } else {
+        row.emplace_back(AggregateValue(column, group.Sums[i]));
+      }
+      row.back()->SetValueSize(std::max<std::uint32_t>(row.back()->ValueSize, 256));
+    }
+    state.Rows.push_back(std::move(row));
+  }
+}
+
+bool RowPasses(TDataQuery& q) {
+  for (TExpToken* part : StateOf(q).Residual) {
+    if (!IsTrue(part, &StateOf(q).Context)) return false;
+  }
+  return true;
+}
+
+// Steps through the rows of level `i` and below; false when the row limit
+// ends the loop.
+bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
+  TSqlQueryState& state = StateOf(q);
+  if (i == state.Levels.size()) {
+    if (!RowPasses(q)) return true;
+    if (state.RowAction) return state.RowAction();
+    if (state.Aggregating || q.HasGroupBy) {
+      AddToGroup(q);
+      return true;
+    }
+    if (state.Gathering) {
+      state.Rows.push_back(CurrentRow(q));
+      return true;
+    }
+    if (q.MaxRowCount >= 0 && rows >= static_cast<std::uint32_t>(q.MaxRowCount)) return false;
+    if (q.TopCount >= 0 && !q.HasOrderBy && !q.Distinct && rows >= static_cast<std::uint32_t>(q.TopCount)) {
+      return false;
+    }
+    WriteRow(q, CurrentRow(q));
+    ++rows;
+    return true;
+  }
+  TSqlLevel& level = state.Levels[i];
+  TSourceTable& table = *level.Table;
+  if (i > 0 || level.Filter == nullptr) InstallLevelFilter(q, level);
+  TDataCursor& cursor = *table.Cursor;
+  cursor.SetToBegin();
+  bool matched = false;
+  table.AtEnd = false;
+  while (cursor.GetNextRecord(table.RecordBuffer.data()) == 0) {
+    if (!LevelRowPasses(q, level)) continue;
+    matched = true;
+    if (!Enumerate(q, i + 1, rows)) return false;
+    table.AtEnd = false;
+  }
+  if (!matched && level.Outer) {
+    table.AtEnd = true;
+    const bool go_on = Enumerate(q, i + 1, rows);
+    table.AtEnd = false;
+    return go_on;
+  }
+  return true;
+}
+
+void CreateResultTable(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TDataSession* session = q.Statement->Directory->Session();
+  std::string name;
+  bool temporary = false;
+  if (q.TableName.empty()) {
+    temporary = true;
+    state.ResultDirectory = q.InMemory ? session->OpenDataDirectory("Memory", "")
+                                       : session->OpenDataDirectory("", session->GetPrivateDir());
+    name = RemoveFileExtension(state.ResultDirectory->GetTempTableName(q.InMemory), ".DAT");
+  } else {
+    const std::string normal = NormalizePathDelimiters(q.TableName);
+    name = ExtractTableName(normal, ".DAT");
+    if (q.InMemory) {
+      state.ResultDirectory = session->OpenDataDirectory("Memory", "");
+    } else if (IsPathQualified(normal)) {
+      std::string folder = normal.substr(0, normal.size() - ExtractTableName(normal, "").size());
+      state.ResultDirectory = session->OpenDataDirectory("", RemoveTrailingPathDelimiters(folder));
+    } else {
+      state.ResultDirectory = session->OpenDataDirectory("", q.Statement->DatabaseFolder());
+    }
+  }
+  auto cursor = std::make_unique<TDataCursor>(state.ResultDirectory);
+  cursor->SetTableName(name);
+  cursor->SetExclusive(true);
+  cursor->SetInMemory(q.InMemory);
+  cursor->SetResultTable(true);
+  cursor->SetTemporary(temporary);
+  TDataCursor::TTableDefinition definition;
+  definition.LanguageId = q.LanguageId;
+  definition.SortId = q.SortId;
+  definition.UserMajorVersion = q.UserMajorVersion;
+  definition.UserMinorVersion = q.UserMinorVersion;
+  definition.Encrypted = q.Encrypted;
+  definition.Password = q.Password;
+  definition.Description = q.Description;
+  definition.BlobBlockSize = q.BlobBlockSize;
+  definition.Overwrite = true;
+  std::uint16_t number = 0;
+  for (const TSqlColumn& column : state.Columns) {
+    TFieldDescriptor desc;
+    desc.FieldNumber = ++number;
+    desc.Name = column.Name;
+    desc.FieldType = column.Type;
+    desc.SubType = column.SubType;
+    desc.Size = column.Size;
+    desc.Decimals = column.Scale;
+    definition.Fields.push_back(desc);
+  }
+  if (q.Encrypted) session->AddPassword(q.Password);
+  cursor->CreateTable(definition);
+  cursor->Open();
+  state.Result = std::move(cursor);
+}
+
+
+// The directory and table name a definition or an INTO names.
+TDataDirectory* OpenTargetDirectory(TDataQuery& q, std::string& name) {
+  TDataSession* session = q.Statement->Directory->Session();
+  const std::string normal = NormalizePathDelimiters(q.TableName);
+  name = ExtractTableName(normal, ".DAT");
+  if (q.InMemory) return session->OpenDataDirectory("Memory", "");
+  if (IsPathQualified(normal)) {
+    const std::string folder = normal.substr(0, normal.size() - ExtractTableName(normal, "").size());
+    return session->OpenDataDirectory("", RemoveTrailingPathDelimiters(folder));
+  }
+  return session->OpenDataDirectory("", q.Statement->DatabaseFolder());
+}
+
+// Closes the directory it holds.
+struct TTargetDirectory {
+  TDataSession* Session;
+  TDataDirectory* Directory;
+  ~TTargetDirectory() { Session->CloseDataDirectory(Directory); }
+};
+
+void ExecuteCreateTable(TDataQuery& q) {
+  std::string name;
+  TTargetDirectory target{q.Statement->Directory->Session(), OpenTargetDirectory(q, name)};
+  if (q.IfNotExists && target.Directory->TableExists(name, q.InMemory)) return;
+  TDataCursor::TTableDefinition definition;
+  definition.LanguageId = q.LanguageId;
+  definition.SortId = q.SortId;
+  definition.UserMajorVersion = q.UserMajorVersion;
+  definition.UserMinorVersion = q.UserMinorVersion;
+  definition.Encrypted = q.Encrypted;
+  definition.Password = q.Password;
+  definition.Description = q.Description;
+  definition.BlobBlockSize = q.BlobBlockSize;
+  std::uint16_t number = 0;
+  for (const auto& field : q.CreateFields) {
+    field->AssignDefinition(++number);
+    TFieldDescriptor desc;
+    desc.FieldNumber = number;
+    desc.Name = field->FieldName;
+    desc.Description = field->Description;
+    desc.FieldType = field->FieldType;
+    desc.SubType = field->FieldSubType;
+    desc.Size = field->FieldType == kFieldTypeBlob ? 0 : field->Size;
+    desc.Decimals = field->Scale;
+    desc.Required = field->Required ? 1 : 0;
+    desc.CharCase = field->CharCase;
+    desc.MinValue = field->MinValue;
+    desc.MaxValue = field->MaxValue;
+    desc.DefaultValue = field->DefaultValue;
+    definition.Fields.push_back(desc);
+  }
+  if (!q.CreateIndexes.empty()) {
+    const TCreateIndex& key = *q.CreateIndexes.front();
+    TIndexDescriptor& index = definition.Indexes[kPrimaryIndexSlot];
+    index.KeyFieldCount = static_cast<std::uint8_t>(key.FieldNames.size());
+    for (std::size_t i = 0; i < key.FieldNames.size() && i < index.FieldNumbers.size(); ++i) {
+      const auto found = std::find_if(definition.Fields.begin(), definition.Fields.end(),
+                                      [&](const TFieldDescriptor& f) {
+                                        return SameTextIgnoringCase(f.Name, key.FieldNames[i]);
+                                      });
+      if (found == definition.Fields.end()) {
+        SqlError(q, "Invalid column name '" + key.FieldNames[i] + "'" + " specified in indexed columns");
+      }
+      index.FieldNumbers[i] = found->FieldNumber;
+    }
+    index.Unique = 1;
+    index.Descending = key.Descending ? 1 : 0;
+    index.CaseInsensitive = key.NoCase ? 1 : 0;
+    index.Compression = key.Compression;
+  }
+  definition.Overwrite = false;
+  TDataCursor cursor(target.Directory);
+  cursor.SetTableName(name);
+  cursor.SetExclusive(true);
+  cursor.SetInMemory(q.InMemory);
+  cursor.CreateTable(definition);
+}
+
+void ExecuteDropTable(TDataQuery& q) {
+  std::string name;
+  TTargetDirectory target{q.Statement->Directory->Session(), OpenTargetDirectory(q, name)};
+  if (q.IfExists && !target.Directory->TableExists(name, q.InMemory)) return;
+  TDataCursor cursor(target.Directory);
+  cursor.SetTableName(name);
+  cursor.SetInMemory(q.InMemory);
+  cursor.DeleteTable();
+}
+
+// The target table's field numbers of the INSERT or UPDATE columns.
+std::vector<std::uint16_t> TargetFields(TDataQuery& q) {
+  TDataCursor& cursor = *q.FirstSourceTable()->Cursor;
+  std::vector<std::uint16_t> fields;
+  for (const auto& field : q.UpdateFields) {
+    if (field->ColumnName == "*") {
+      for (std::uint16_t n = 1; n <= cursor.GetFieldCount(); ++n) fields.push_back(n);
+      continue;
+    }
+    const std::uint16_t n = cursor.GetFieldNumber(field->ColumnName);
+    if (n == 0) {
+      SqlError(q, "Invalid column name '" + field->ColumnName + "'" + " specified in table columns");
+    }
+    fields.push_back(n);
+  }
+  return fields;
+}
+
+// Converts the value to the field's type and writes it into the record.
+void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, std::uint8_t* record,
+              const TExpToken& value) {
+  const TFieldDescriptor desc = cursor.GetFieldDesc(n);
+  if (value.IsNull != 0) {
+    cursor.PutField(n, record, nullptr);
+    return;
+  }
+  if (desc.FieldType == kFieldTypeBlob) {
+    SqlError(q, "BLOB values are not yet supported in INSERT and UPDATE");
+  }
+  TExpTreeHolder typed(NewExpToken());
+  typed->DataType = desc.FieldType;
+  typed->SubType = desc.SubType == kSubTypeAutoInc ? 0 : desc.SubType;
+  typed->Scale = desc.PhysicalDecimals;
+  typed->SetValueSize(std::max<std::uint32_t>(desc.PhysicalSize, 256));
+  typed->ValueSize = desc.PhysicalSize;
+  AssignNodeValue(typed.get(), &value);
+  if (typed->IsNull != 0) {
+    SqlError(q, "Invalid value for column '" + desc.Name + "'");
+  }
+  if (desc.FieldType == kFieldTypeString && IsStringOrMemo(value.DataType, value.SubType) &&
+      NodeText(value).size() > desc.Size) {
+    SqlError(q, "Value too long for column '" + desc.Name + "'");
+  }
+  cursor.PutField(n, record, typed->Value.data());
+}
+
+void ExecuteInsertValues(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TSourceTable& target = *q.FirstSourceTable();
+  TDataCursor& cursor = *target.Cursor;
+  const std::vector<std::uint16_t> fields = TargetFields(q);
+  if (fields.size() != q.UpdateValues.size()) {
+    SqlError(q, "The number of columns does not match the number of values");
+  }
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  cursor.InitRecord(record.data());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    TExpTreeHolder checked(CopyExpressionTree(q.UpdateValues[i]->Value.get()));
+    CheckTree(q, checked.get(), "value expression", false);
+    TExpToken* value = EvaluateExpression(checked.get(), nullptr, &state.Context, 0, 0);
+    TExpTreeHolder value_holder(value);
+    PutValue(q, cursor, fields[i], record.data(), *value);
+  }
+  cursor.AppendRecord(record.data(), false);
+  q.RowsAffected = 1;
+}
+
+bool CanBeLive(const TDataQuery& q) {
+  return q.RequestLive && q.TableName.empty() && !q.Distinct && !q.MultipleTables &&
+         !q.HasGroupBy && !q.HasHaving && q.TopCount == -1 && !q.HasOrderBy &&
+         !q.HasComputedColumns && q.Statement->Queries.size() == 1 &&
+         std::none_of(q.ResultFields.begin(), q.ResultFields.end(),
+                      [](const auto& f) { return f->Aggregate != kAggregateNone; });
+}
+
+// The result column an ORDER BY or GROUP BY item names: its position, or
+// the name of a result column or of the column it selects; npos for none.
+std::size_t FindResultColumn(TDataQuery& q, const TGroupByField& item) {
+  TSqlQueryState& state = StateOf(q);
+  if (item.ColumnNumber != 0) {
+    return item.ColumnNumber <= state.Columns.size() ? item.ColumnNumber - 1u : std::string::npos;
+  }
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    const TExpToken* tree = state.Columns[i].Tree;
+    if (state.Columns[i].Aggregate == kAggregateNone && tree != nullptr && tree->Kind == kKindColumn &&
+        SameTextIgnoringCase(tree->ColumnName, item.ColumnName) &&
+        (item.TableCorrelation.empty() ||
+         (tree->SourceTable != nullptr &&
+          SameTextIgnoringCase(tree->SourceTable->CorrelationName, item.TableCorrelation)))) {
+      return i;
+    }
+  }
+  if (item.TableCorrelation.empty()) {
+    for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+      if (SameTextIgnoringCase(state.Columns[i].Name, item.ColumnName)) return i;
+    }
+  }
+  return std::string::npos;
+}
+
+std::uint8_t AggregateOfCode(std::uint8_t code) {
+  switch (code) {
+    case kFuncSum: return kAggregateSum;
+    case kFuncRunSum: return kAggregateRunSum;
+    case kFuncMin: return kAggregateMin;
+    case kFuncMax: return kAggregateMax;
+    case kFuncAvg: return kAggregateAvg;
+    default: return kAggregateCount;
+  }
+}
+
+// Aggregates and plain columns of HAVING, each kept for the groups.
+void CollectHaving(TDataQuery& q, TExpToken* node, bool under_aggregate) {
+  if (node == nullptr) return;
+  TSqlQueryState& state = StateOf(q);
+  if (node->Kind == kKindFunction && node->Code >= kFuncSum && node->Code <= kFuncAvg) {
+    TSqlColumn column;
+    column.Aggregate = AggregateOfCode(node->Code);
+    column.Tree = node->GetArgument(0);
+    column.CountAll = column.Aggregate == kAggregateCount && column.Tree != nullptr &&
+                      column.Tree->Kind == kKindColumn && column.Tree->ColumnName == "*";
+    SetColumnType(column, *node);
+    state.HavingSums.push_back(std::move(column));
+    state.HavingNodes.push_back(node);
+    return;
+  }
+  if (node->Kind == kKindColumn && !under_aggregate && node->ColumnName != "*") {
+    state.HavingColumns.push_back(node);
+    return;
+  }
+  CollectHaving(q, node->Left, under_aggregate);
+  CollectHaving(q, node->Right, under_aggregate);
+  for (TExpToken* argument : node->Arguments) CollectHaving(q, argument, under_aggregate);
+}
+
+void PrepareSelect(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  OpenSourceTables(q);
+  BuildResultColumns(q);
+  state.Gathering = q.HasGroupBy || q.HasOrderBy || q.Distinct || q.HasUnion || q.IsUnionPart ||
+                    q.HasHaving || q.TopCount >= 0;
+  for (const auto& item : q.GroupByFields) {
+    const std::size_t column = FindResultColumn(q, *item);
+    TExpTreeHolder key;
+    if (column != std::string::npos && state.Columns[column].Aggregate == kAggregateNone) {
+      key.reset(CopyExpressionTree(state.Columns[column].Tree));
+    } else if (item->ColumnNumber == 0) {
+      key.reset(NewExpToken());
+      key->Kind = kKindColumn;
+      key->ColumnName = item->ColumnName;
+      key->TableName = item->TableCorrelation;
+      key->Text = item->ColumnName;
+      CheckTree(q, key.get(), "GROUP BY clause", false);
+    } else {
+      SqlError(q, "Invalid column number " + std::to_string(item->ColumnNumber) + " specified in GROUP BY clause");
+    }
+    state.GroupKeys.push_back(std::move(key));
+  }
+  if (q.HasHaving) {
+    state.Having.reset(CopyExpressionTree(q.HavingCondition.get()));
+    CheckTree(q, state.Having.get(), "HAVING clause", true);
+    if (state.Having->DataType != kFieldTypeBoolean) SqlError(q, "HAVING clause must be a boolean expression");
+    CollectHaving(q, state.Having.get(), false);
+    state.Aggregating = true;
+  }
+  for (const auto& item : q.OrderByFields) {
+    const std::size_t column = FindResultColumn(q, *item);
+    if (column == std::string::npos) {
+      SqlError(q, "Invalid column name '" + (item->ColumnNumber ? std::to_string(item->ColumnNumber) : item->ColumnName) +
+                      "'" + " specified in ORDER BY clause");
+    }
+    state.Order.emplace_back(column, item->Descending);
+  }
+  if (q.IsUnionPart) return;
+  if (CanBeLive(q) && q.SelectAll && !q.IsSubQuery) {
+    q.LiveResult = true;
+    q.SharedResultCursor = true;
+    return;
+  }
+  q.LiveResult = false;
+  q.SharedResultCursor = false;
+  CreateResultTable(q);
+}
+
+// Produces the query's rows into its own gathered rows or result table.
+void ProduceRows(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  state.Rows.clear();
+  state.Groups.clear();
+  state.GroupIndex.clear();
+  std::uint32_t rows = 0;
+  Enumerate(q, 0, rows);
+  if (state.Aggregating || q.HasGroupBy) FinishGroups(q);
+}
+
+void ExecuteSelect(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  for (TSqlLevel& level : state.Levels) {
+    if (level.Filter != nullptr) level.Table->Cursor->DropFilter(level.Filter);
+  }
+  for (auto& table : q.SourceTables) table->Cursor->Refresh();
+  // Conditions are checked per execution: parameter values are bound now.
+  BuildLevels(q);
+  if (q.LiveResult) {
+    TSqlLevel& level = state.Levels.front();
+    InstallLevelFilter(q, level);
+    q.ResultCursor = level.Table->Cursor.get();
+    q.ResultCursor->SetToBegin();
+    q.RowsAffected = q.ResultCursor->GetRecordCount();
+    q.Executed = true;
+    return;
+  }
+  if (q.IsUnionPart) {
+    ProduceRows(q);
+    return;
+  }
+  if (state.SubSelectFilter != nullptr) {
+    state.Result->DropFilter(state.SubSelectFilter);
+    state.SubSelectFilter = nullptr;
+  }
+  state.Result->EmptyTable();
+  ProduceRows(q);
+  if (state.Gathering || state.Aggregating) {
+    bool distinct = q.Distinct;
+    for (TDataQuery* part = q.HasUnion ? q.UnionQuery : nullptr; part != nullptr;
+         part = part->HasUnion ? part->UnionQuery : nullptr) {
+      TSqlQueryState& part_state = StateOf(*part);
+      if (part_state.Columns.size() != state.Columns.size()) {
+        SqlError(q, "The number of columns of the UNIONed queries must be the same");
+      }
+      for (TSqlRow& row : part_state.Rows) state.Rows.push_back(std::move(row));
+      part_state.Rows.clear();
+    }
+    for (TDataQuery* link = &q; link != nullptr && link->HasUnion; link = link->UnionQuery) {
+      if (!link->UnionAll) distinct = true;
+    }
+    if (distinct) {
+      std::set<std::string> seen;
+      std::vector<TSqlRow> kept;
+      for (TSqlRow& row : state.Rows) {
+        if (seen.insert(KeyBytes(row)).second) kept.push_back(std::move(row));
+      }
+      state.Rows = std::move(kept);
+    }
+    if (!state.Order.empty()) {
+      std::stable_sort(state.Rows.begin(), state.Rows.end(), [&](const TSqlRow& a, const TSqlRow& b) {
+        for (const auto& [column, descending] : state.Order) {
+          const int c = CompareValues(*a[column], *b[column], q.OrderByNoCase);
+          if (c != 0) return descending ? c > 0 : c < 0;
+        }
+        return false;
+      });
+    }
+    std::size_t limit = state.Rows.size();
+    if (q.TopCount >= 0) limit = std::min<std::size_t>(limit, static_cast<std::size_t>(q.TopCount));
+    if (q.MaxRowCount >= 0) limit = std::min<std::size_t>(limit, static_cast<std::size_t>(q.MaxRowCount));
+    for (std::size_t i = 0; i < limit; ++i) WriteRow(q, state.Rows[i]);
+    state.Rows.clear();
+  }
+  state.Result->Refresh();
+  state.Result->SetToBegin();
+  q.ResultCursor = state.Result.get();
+  q.RowsAffected = state.Result->GetRecordCount();
+  q.Executed = true;
+}
+
+// A data change inside the statement's own transaction when the
+// application has none open: committed every CommitInterval rows, ended
+// after the last row or a cancel, rolled back to the last commit on a
+// failure. `apply` changes one row and answers whether to go on.
+class TSqlChangeRun {
+ public:
+  TSqlChangeRun(TDataQuery& q, TDataDirectory* directory, std::uint32_t total)
+      : q_(q), directory_(directory), total_(total) {
+    owned_ = !directory_->InTransaction();
+    if (owned_) {
+      directory_->StartTransaction();
+      if (!q.CommitIntervalGiven) {
+        TDataSession* session = directory_->Session();
+        const std::uint32_t record = std::max<std::uint32_t>(q.FirstSourceTable()->Cursor->GetRecordSize(), 1);
+        interval_ = std::min<std::uint32_t>(2 * session->DataBufferSize() / record, session->DataBufferCount());
+      }
+    }
+    if (q.CommitIntervalGiven) interval_ = static_cast<std::uint32_t>(std::max(q.CommitInterval, 0));
+  }
+  ~TSqlChangeRun() {
+    if (owned_ && directory_->InTransaction()) {
+      try {
+        directory_->Rollback();
+      } catch (...) {
+        // The failure that brought us here is the one to report.
+      }
+    }
+  }
+  TSqlChangeRun(const TSqlChangeRun&) = delete;
+  TSqlChangeRun& operator=(const TSqlChangeRun&) = delete;
+
+  // After one changed row; false when the progress handler asks to stop.
+  bool RowDone() {
+    ++changed_;
+    q_.RowsAffected = changed_;
+    if (interval_ > 0 && changed_ % interval_ == 0) directory_->Commit(false, q_.CommitFlush);
+    const auto& progress = q_.Statement->ProgressHandler();
+    if (progress) {
+      bool stop = false;
+      const auto percent = static_cast<std::uint16_t>(
+          total_ == 0 ? 100 : std::min<std::uint64_t>(100, changed_ * 100ull / total_));
+      progress(percent, stop);
+      if (stop) return false;
+    }
+    return true;
+  }
+
+  void Finish() {
+    if (owned_) directory_->Commit(true, q_.CommitFlush);
+  }
+
+ private:
+  TDataQuery& q_;
+  TDataDirectory* directory_;
+  std::uint32_t total_;
+  bool owned_ = false;
+  std::uint32_t interval_ = 0;
+  std::uint32_t changed_ = 0;
+};
+
+// The target table's field of an UPDATE column; a column of another table
+// of the statement is refused rather than written into the target's field
+// of the same number.
+void CheckUpdateTargets(TDataQuery& q) {
+  const TSourceTable& target = *q.FirstSourceTable();
+  for (const auto& field : q.UpdateFields) {
+    if (!field->TableCorrelation.empty() &&
+        !SameTextIgnoringCase(field->TableCorrelation, target.CorrelationName) &&
+        !SameTextIgnoringCase(field->TableCorrelation, target.TableName)) {
+      SqlError(q, "Column '" + field->ColumnName + "'" + " of table '" + field->TableCorrelation +
+                      "'" + " cannot be updated, only the columns of table '" +
+                      target.CorrelationName + "'" + " can be updated");
+    }
+  }
+}
+
+void ExecuteUpdateOrDelete(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  for (TSqlLevel& level : state.Levels) {
+    if (level.Filter != nullptr) level.Table->Cursor->DropFilter(level.Filter);
+  }
+  for (auto& table : q.SourceTables) table->Cursor->Refresh();
+  BuildLevels(q);
+  TSourceTable& target = *q.FirstSourceTable();
+  TDataCursor& cursor = *target.Cursor;
+  std::vector<std::uint16_t> fields;
+  std::vector<TExpTreeHolder> values;
+  if (q.Kind == kSqlUpdate) {
+    CheckUpdateTargets(q);
+    fields = TargetFields(q);
+    for (const auto& value : q.UpdateValues) {
+      values.emplace_back(CopyExpressionTree(value->Value.get()));
+      CheckTree(q, values.back().get(), "value expression", false);
+    }
+  }
+  q.RowsAffected = 0;
+  TSqlChangeRun run(q, target.Directory, cursor.GetRecordCount());
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  state.RowAction = [&]() -> bool {
+    if (q.Kind == kSqlDelete) {
+      std::copy(target.RecordBuffer.begin(), target.RecordBuffer.end(), record.begin());
+      cursor.GetCurRecord(record.data(), true);
+      cursor.DeleteRecord(record.data(), false);
+      return run.RowDone();
+    }
+    // Every value is computed from the row as it stands before any is put.
+    std::vector<TExpTreeHolder> computed;
+    for (const TExpTreeHolder& value : values) computed.emplace_back(Evaluate(value.get(), q));
+    std::copy(target.RecordBuffer.begin(), target.RecordBuffer.end(), record.begin());
+    cursor.GetCurRecord(record.data(), true);
+    for (std::size_t i = 0; i < fields.size(); ++i) PutValue(q, cursor, fields[i], record.data(), *computed[i]);
+    cursor.ModifyRecord(record.data(), true, false);
+    return run.RowDone();
+  };
+  struct TActionReset {
+    std::function<bool()>& action;
+    ~TActionReset() { action = nullptr; }
+  } reset{state.RowAction};
+  std::uint32_t rows = 0;
+  Enumerate(q, 0, rows);
+  run.Finish();
+}
+
+void ExecuteInsertSelect(TDataQuery& q) {
+  TSourceTable& target = *q.FirstSourceTable();
+  TDataCursor& cursor = *target.Cursor;
+  cursor.Refresh();
+  const std::vector<std::uint16_t> fields = TargetFields(q);
+  TDataCursor& source = *q.InsertQuery->ResultCursor;
+  if (source.GetCursorFieldCount() != fields.size()) {
+    SqlError(q, "The number of columns does not match the number of values");
+  }
+  q.RowsAffected = 0;
+  TSqlChangeRun run(q, target.Directory, source.GetRecordCount());
+  std::vector<std::uint8_t> from(source.GetRecordBufferSize());
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  source.SetToBegin();
+  while (source.GetNextRecord(from.data()) == 0) {
+    cursor.InitRecord(record.data());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const TFieldDescriptor desc = source.GetFieldDesc(static_cast<std::uint16_t>(i + 1));
+      TExpTreeHolder value(NewExpToken());
+      value->Kind = kKindColumn;
+      value->FieldNumber = static_cast<std::uint16_t>(i + 1);
+      value->DataType = desc.FieldType;
+      value->SubType = desc.SubType;
+      value->Scale = desc.PhysicalDecimals;
+      source.ReadColumnValue(from.data(), *value);
+      value->Kind = kKindConstant;
+      PutValue(q, cursor, fields[i], record.data(), *value);
+    }
+    cursor.AppendRecord(record.data(), false);
+    if (!run.RowDone()) break;
+  }
+  run.Finish();
+}
+
+}  // namespace
+
+void PrepareQuery(TDataQuery& q) {
+  q.Execution = std::make_unique<TSqlQueryState>(q);
+  switch (q.Kind) {
+    case kSqlSelect:
+      PrepareSelect(q);
+      break;
+    case kSqlInsert:
+      OpenSourceTables(q);
+      break;
+    case kSqlUpdate:
+    case kSqlDelete:
+      OpenSourceTables(q);
+      break;
+    default:
+      break;
+  }
+}
+
+void ExecuteQuery(TDataQuery& q) {
+  const std::uint64_t start = TickMilliseconds();
+  TDataDirectory* dir = q.Statement->Directory;
+  const std::string database = dir->GetDatabaseName();
+  switch (q.Kind) {
+    case kSqlSelect:
+      ExecuteSelect(q);
+      break;
+    case kSqlInsert:
+      if (q.HasInsertQuery) {
+        ExecuteInsertSelect(q);
+      } else {
+        ExecuteInsertValues(q);
+      }
+      break;
+    case kSqlUpdate:
+    case kSqlDelete:
+      ExecuteUpdateOrDelete(q);
+      break;
+    case kSqlCreateTable:
+      ExecuteCreateTable(q);
+      break;
+    case kSqlDropTable:
+      ExecuteDropTable(q);
+      break;
+    case kSqlStartTransaction:
+      if (dir->InTransaction()) SqlError(q, "Transaction already in progress for database '" + database + "'");
+      dir->StartTransaction();
+      break;
+    case kSqlRollback:
+      if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database + "'");
+      dir->Rollback();
+      break;
+    case kSqlCommit:
+      if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database + "'");
+      dir->Commit(true, q.CommitFlush);
+      break;
+    default:
+      SqlError(q, std::string(StatementKindName(q.Kind)) + " statements are not yet supported");
+  }
+  const std::uint64_t end = TickMilliseconds();
+  q.ExecutionTime = end > start ? static_cast<double>(end - start) / 1000.0 : 0;
+}
+
+bool BindSubSelectColumn(TDataQuery* query, TExpToken* node) {
+  if (!query->Execution) return false;
+  TSqlQueryState& state = StateOf(*query);
+  if (state.Columns.size() != 1) return false;
+  const TSqlColumn& column = state.Columns.front();
+  node->FieldNumber = 1;
+  node->TableName.clear();
+  node->DataType = column.Type;
+  node->SubType = column.SubType;
+  node->ValueSize = column.Type == kFieldTypeString ? column.Size + 1u : FixedValueSize(column.Type);
+  node->Scale = column.Scale;
+  return true;
+}
+
+// The sub-select's result shows only the rows equal to the outer value.
+void ApplySubSelectFilter(TDataQuery* query, TExpToken* condition) {
+  TSqlQueryState& state = StateOf(*query);
+  TDataCursor& cursor = *query->ResultCursor;
+  TExpToken* prepared = PrepareExpression(condition, &cursor, cursor.GetLanguageId(),
+                                          cursor.GetSortId(), false, true);
+  if (state.SubSelectFilter == nullptr) {
+    cursor.AddFilter(nullptr, nullptr, state.SubSelectFilter, false, false, false, false, false,
+                     nullptr, true, prepared);
+    cursor.ActivateFilter(state.SubSelectFilter);
+  } else {
+    cursor.ReplaceFilterExpression(state.SubSelectFilter, prepared);
+  }
+}
+
+std::uint32_t SubSelectRecordCount(TDataQuery* query) {
+  return query->ResultCursor == nullptr ? 0 : query->ResultCursor->GetRecordCount();
+}
+
+// --- Statement ---------------------------------------------------------------------
+
+void TQueryStatement::BindParams(const std::vector<TParamValue>& values) {
+  // Markers are numbered across every statement of the text, so that the
+  // markers of later statements take the values that follow.
+  for (TExpToken* marker : Params) {
+    if (bound_params_ >= values.size()) break;
+    const TParamValue& value = values[bound_params_++];
+    marker->DataType = value.FieldType;
+    marker->SubType = static_cast<std::uint8_t>(value.SubType);
+    marker->Scale = static_cast<std::uint8_t>(value.Scale);
+    marker->IsNull = value.IsNull ? 1 : 0;
+    marker->SetValueSize(static_cast<std::uint32_t>(std::max<std::size_t>(value.Value.size(), 1)));
+    std::fill(marker->Value.begin(), marker->Value.end(), 0);
+    std::copy(value.Value.begin(), value.Value.end(), marker->Value.begin());
+    marker->ValueSize = static_cast<std::uint32_t>(value.Value.size());
+  }
+}
+
+TDataCursor* TQueryStatement::ExecuteQueries() {
+  double time = 0;
+  for (auto it = Queries.rbegin(); it != Queries.rend(); ++it) {
+    ExecuteQuery(**it);
+    time += (*it)->ExecutionTime;
+  }
+  ExecutionTime = time;
+  RowsAffected = MasterQuery->RowsAffected;
+  return MasterQuery->Kind == kSqlSelect ? MasterQuery->ResultCursor : nullptr;
+}
+
+void TQueryStatement::Execute(TDataCursor*& result, const std::vector<TParamValue>& values) {
+  result = nullptr;
+  bound_params_ = 0;
+  param_values_ = values;
+  BindParams(param_values_);
+  result = ExecuteQueries();
+  double total_time = ExecutionTime;
+  std::uint32_t total_rows = RowsAffected;
+  std::uint32_t checkpoint = total_rows;
+  while (!AtTextEnd()) {
+    result = nullptr;
+    ParseNext();
+    BindParams(param_values_);
+    FinishPrepare();
+    result = ExecuteQueries();
+    total_time += ExecutionTime;
+    if (Kind == kSqlStartTransaction) {
+      checkpoint = total_rows;
+    } else if (Kind == kSqlRollback) {
+      total_rows = checkpoint;
+    } else {
+      total_rows += RowsAffected;
+    }
+    ExecutionTime = total_time;
+    RowsAffected = total_rows;
+  }
+}
+
+}  // namespace kura

@@ -1,0 +1,411 @@
+// SELECT through TQueryStatement on real tables: joins and where the
+// conditions go, result column names and types, aggregates, and live
+// results against result tables in the private folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_values.h"
+#include "engine/sql/sql_model.h"
+#include "engine/storage/data_cursor.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/engine_error.h"
+#include "engine/storage/field_types.h"
+#include "engine/storage/stored_values.h"
+#include "engine/storage/testing/cursor_table_fixture.h"
+#include "engine/storage/testing/raised_code.h"
+
+namespace kura {
+namespace {
+
+using TSqlRows = std::vector<std::string>;
+
+class SqlExecuteTest : public testing::CursorTableTest {
+ protected:
+  SqlExecuteTest() {
+    private_dir_ = Folder() + "/private";
+    std::filesystem::create_directories(private_dir_);
+    Session().SetPrivateDir(private_dir_);
+    Run("CREATE TABLE a (k AUTOINC, code INTEGER, name VARCHAR(10));"
+        "INSERT INTO a (code, name) VALUES (1, 'x');"
+        "INSERT INTO a (code, name) VALUES (2, 'y');"
+        "INSERT INTO a (code, name) VALUES (3, 'z');"
+        "CREATE TABLE b (code INTEGER, amount INTEGER);"
+        "INSERT INTO b VALUES (1, 10); INSERT INTO b VALUES (1, 20);"
+        "INSERT INTO b VALUES (2, 30); INSERT INTO b VALUES (4, 40);"
+        "CREATE TABLE c (code INTEGER, label VARCHAR(5));"
+        "INSERT INTO c VALUES (1, 'p'); INSERT INTO c VALUES (2, 'q');"
+        "CREATE TABLE d (s SMALLINT, i INTEGER, f FLOAT, m MONEY, dt DATE, w WORD);"
+        "INSERT INTO d VALUES (NULL, NULL, NULL, NULL, NULL, NULL);"
+        "INSERT INTO d VALUES (2, 5, 1.5, 2.25, '2024-03-01', 7);"
+        "INSERT INTO d VALUES (-1, 7, 2.5, 1, '2023-12-31', 9)");
+  }
+
+  std::string Folder() const { return File(""); }
+
+  // Runs the text; the rows of its last SELECT, each value joined with "|",
+  // in the order the result gives them.
+  TSqlRows Run(std::string_view sql) {
+    TQueryStatement statement(&Directory());
+    statement.Prepare(sql);
+    TDataCursor* result = nullptr;
+    statement.Execute(result);
+    return result == nullptr ? TSqlRows{} : Rows(*result);
+  }
+
+  // The same, sorted, for queries that define no order.
+  TSqlRows RunSorted(std::string_view sql) {
+    TSqlRows rows = Run(sql);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
+  static std::string Value(TDataCursor& cursor, std::uint16_t n, const std::uint8_t* record) {
+    const TFieldDescriptor desc = cursor.GetFieldDesc(n);
+    TExpTreeHolder node(NewExpToken());
+    node->Kind = kKindColumn;
+    node->FieldNumber = n;
+    node->DataType = desc.FieldType;
+    node->SubType = desc.SubType;
+    cursor.ReadColumnValue(record, *node);
+    if (node->IsNull != 0) return "null";
+    if (desc.FieldType == kFieldTypeString) return std::string(NodeText(*node));
+    if (desc.FieldType == kFieldTypeFloat || desc.FieldType == kFieldTypeBCD) {
+      std::string text = std::to_string(static_cast<double>(NodeFloat(*node)));
+      text.erase(text.find_last_not_of('0') + 1);
+      if (text.back() == '.') text.pop_back();
+      return text;
+    }
+    return std::to_string(NodeInteger(*node));
+  }
+
+  static TSqlRows Rows(TDataCursor& cursor) {
+    TSqlRows rows;
+    std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(record.data()) == 0) {
+      std::string row;
+      for (std::uint16_t n = 1; n <= cursor.GetCursorFieldCount(); ++n) {
+        row += (n > 1 ? "|" : "") + Value(cursor, n, record.data());
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  std::vector<std::string> Columns(std::string_view sql) {
+    TQueryStatement statement(&Directory());
+    statement.Prepare(sql);
+    TDataCursor* result = nullptr;
+    statement.Execute(result);
+    std::vector<std::string> names;
+    for (std::uint16_t n = 1; n <= result->GetCursorFieldCount(); ++n) {
+      names.push_back(result->GetFieldDesc(n).Name);
+    }
+    return names;
+  }
+
+  std::vector<std::string> PrivateFiles() const {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(private_dir_)) {
+      files.push_back(entry.path().filename().string());
+    }
+    return files;
+  }
+
+  std::string private_dir_;
+};
+
+struct TJoinCase {
+  const char* what;
+  const char* sql;
+  TSqlRows rows;  // sorted
+};
+
+TEST_F(SqlExecuteTest, JoinsAndWhereConditions) {
+  const TJoinCase cases[] = {
+      {"cross product", "SELECT a.code, c.label FROM a, c",
+       {"1|p", "1|q", "2|p", "2|q", "3|p", "3|q"}},
+      {"join written in WHERE", "SELECT a.name, b.amount FROM a, b WHERE a.code = b.code",
+       {"x|10", "x|20", "y|30"}},
+      {"LEFT OUTER with a WHERE on the right table",
+       "SELECT a.name, b.amount FROM a LEFT OUTER JOIN b ON b.code = a.code WHERE b.amount > 15",
+       {"x|20", "y|30"}},
+      {"LEFT OUTER keeps the unmatched rows",
+       "SELECT a.name, b.amount FROM a LEFT JOIN b ON b.code = a.code",
+       {"x|10", "x|20", "y|30", "z|null"}},
+      {"RIGHT as the swapped LEFT", "SELECT a.name, b.amount FROM a RIGHT JOIN b ON b.code = a.code",
+       {"null|40", "x|10", "x|20", "y|30"}},
+      {"OR residual over two tables",
+       "SELECT a.name, b.amount FROM a, b WHERE a.code = b.code OR b.amount = 40",
+       {"x|10", "x|20", "x|40", "y|30", "y|40", "z|40"}},
+      {"ON condition moved into the WHERE for INNER",
+       "SELECT a.name, b.amount FROM a INNER JOIN b ON b.code = a.code AND b.amount > 15",
+       {"x|20", "y|30"}},
+      {"ON condition kept with the join for LEFT",
+       "SELECT a.name, b.amount FROM a LEFT JOIN b ON b.code = a.code AND b.amount > 15",
+       {"x|20", "y|30", "z|null"}},
+      {"three tables", "SELECT a.name, b.amount, c.label FROM a JOIN b ON b.code = a.code "
+                       "LEFT JOIN c ON c.code = b.code AND c.label = 'q'",
+       {"x|10|null", "x|20|null", "y|30|q"}},
+      {"auto-increment NULL on an outer miss",
+       "SELECT b.amount, a.k FROM b LEFT JOIN a ON a.code = b.code",
+       {"10|1", "20|1", "30|2", "40|null"}},
+      {"a constant WHERE FALSE gives no row", "SELECT * FROM a WHERE FALSE", {}},
+      {"a constant WHERE TRUE keeps every row", "SELECT name FROM a WHERE TRUE", {"x", "y", "z"}},
+      {"a parameterless single-table filter", "SELECT name FROM a WHERE code >= 2 AND name <> 'z'",
+       {"y"}},
+  };
+  for (const TJoinCase& c : cases) EXPECT_EQ(RunSorted(c.sql), c.rows) << c.what;
+}
+
+TEST_F(SqlExecuteTest, DefaultColumnNames) {
+  const std::string alias40 = "AaaaaaaaaaBbbbbbbbbbCcccccccccDddddddddd";
+  const struct {
+    std::string sql;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"SELECT SUM(amount), COUNT(*) FROM b", {"Sum Of amount", "Count Of *"}},
+      {"SELECT code, code FROM b", {"code", "code_1"}},
+      {"SELECT b.code, c.code, code FROM b, c", {"code", "code_1", "code_2"}},
+      {"SELECT amount * 2, amount + 1 FROM b", {"Expression", "Expression_1"}},
+      {"SELECT MAX(amount * 2), MIN(amount) FROM b", {"Max Of Expr", "Min Of amount"}},
+      {"SELECT AVG(amount), RUNSUM(amount) FROM b", {"Average Of amount", "Running Sum Of amount"}},
+      {"SELECT amount AS " + alias40 + " FROM b", {alias40.substr(10)}},
+      {"SELECT amount AS " + alias40 + ", code AS " + alias40 + " FROM b",
+       {alias40.substr(10), alias40.substr(12) + "_1"}},
+      {"SELECT * FROM c", {"code", "label"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Columns(c.sql), c.names) << c.sql;
+}
+
+TEST_F(SqlExecuteTest, AggregateResultTypes) {
+  TQueryStatement statement(&Directory());
+  statement.Prepare(
+      "SELECT SUM(s), SUM(i), SUM(f), COUNT(*), MAX(dt), MIN(w), SUM(w), COUNT(i) FROM d");
+  TDataCursor* result = nullptr;
+  statement.Execute(result);
+  const std::uint8_t expected[] = {kFieldTypeInteger, kFieldTypeLargeInt, kFieldTypeFloat,
+                                   kFieldTypeInteger, kFieldTypeDate,     kFieldTypeWord,
+                                   kFieldTypeInteger, kFieldTypeInteger};
+  for (std::uint16_t n = 1; n <= 8; ++n) {
+    EXPECT_EQ(result->GetFieldDesc(n).FieldType, expected[n - 1]) << n;
+  }
+}
+
+TEST_F(SqlExecuteTest, AggregateValues) {
+  // The NULL row comes first: MIN and MAX start from the first value.
+  EXPECT_EQ(Run("SELECT SUM(s), SUM(i), SUM(f), COUNT(*), COUNT(i), MIN(s), MAX(i), AVG(i) FROM d"),
+            TSqlRows({"1|12|4|3|2|-1|7|6"}));
+  EXPECT_EQ(Run("SELECT SUM(m), MAX(m) FROM d"), TSqlRows({"3.25|2.25"}));
+  EXPECT_EQ(Run("SELECT MIN(dt) FROM d"), Run("SELECT dt FROM d WHERE i = 7"));
+  // An empty input gives one row: NULL for SUM, 0 for COUNT(*).
+  EXPECT_EQ(Run("SELECT SUM(amount), COUNT(*), MAX(amount), AVG(amount) FROM b WHERE amount > 1000"),
+            TSqlRows({"null|0|null|null"}));
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM a, c"), TSqlRows({"6"}));
+}
+
+TEST_F(SqlExecuteTest, LiveResultAgainstResultTable) {
+  {
+    TQueryStatement statement(&Directory());
+    statement.RequestLive = true;
+    statement.Prepare("SELECT * FROM b WHERE amount > 15");
+    TDataCursor* result = nullptr;
+    statement.Execute(result);
+    EXPECT_TRUE(statement.LiveResult);
+    EXPECT_EQ(result, statement.MasterQuery->FirstSourceTable()->Cursor.get());
+    EXPECT_EQ(Rows(*result), TSqlRows({"1|20", "2|30", "4|40"}));
+    EXPECT_TRUE(PrivateFiles().empty());
+  }
+  {
+    TQueryStatement statement(&Directory());
+    statement.Prepare("SELECT * FROM b WHERE amount > 15");
+    TDataCursor* result = nullptr;
+    statement.Execute(result);
+    EXPECT_FALSE(statement.LiveResult);
+    EXPECT_NE(result, statement.MasterQuery->FirstSourceTable()->Cursor.get());
+    EXPECT_EQ(Rows(*result), TSqlRows({"1|20", "2|30", "4|40"}));
+    EXPECT_FALSE(PrivateFiles().empty());
+    // A second execution empties the result table and fills it again.
+    statement.Execute(result);
+    EXPECT_EQ(Rows(*result).size(), 3u);
+  }
+  // Closing the statement removes its result table.
+  EXPECT_TRUE(PrivateFiles().empty());
+}
+
+TEST_F(SqlExecuteTest, RowCountsOfAMultiStatementText) {
+  TQueryStatement statement(&Directory());
+  statement.Prepare(
+      "INSERT INTO c VALUES (7, 'r'); START TRANSACTION; INSERT INTO c VALUES (8, 's');"
+      "INSERT INTO c VALUES (9, 't'); ROLLBACK; INSERT INTO c VALUES (10, 'u')");
+  TDataCursor* result = nullptr;
+  statement.Execute(result);
+  EXPECT_EQ(statement.RowsAffected, 2u);
+  EXPECT_EQ(RunSorted("SELECT code FROM c"), TSqlRows({"1", "10", "2", "7"}));
+}
+
+TEST_F(SqlExecuteTest, ParametersOfEveryStatementAreBound) {
+  TQueryStatement statement(&Directory());
+  statement.Prepare("INSERT INTO c VALUES (?, 'v'); SELECT label FROM c WHERE code = ?");
+  const auto integer = [](std::int32_t v) {
+    TParamValue p;
+    p.FieldType = kFieldTypeInteger;
+    p.IsNull = false;
+    p.Value.resize(4);
+    PutStoredInteger(p.Value.data(), v);
+    return p;
+  };
+  TDataCursor* result = nullptr;
+  statement.Execute(result, {integer(11), integer(11)});
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(Rows(*result), TSqlRows({"v"}));
+}
+
+TEST_F(SqlExecuteTest, ErrorsOfTheStatement) {
+  const char* texts[] = {
+      "SELECT nosuch FROM a",
+      "SELECT a.code FROM a, c WHERE a.code = x.code",
+      "SELECT NULL FROM a",
+      "SELECT code FROM c;;",
+      "COMMIT",
+      "ROLLBACK",
+      "START TRANSACTION; START TRANSACTION",
+  };
+  for (const char* text : texts) {
+    EXPECT_EQ(RaisedCode([&] { Run(text); }), KURA_SQLPARSE) << text;
+  }
+}
+
+
+TEST_F(SqlExecuteTest, GroupingOrderingUnionAndSubSelects) {
+  const struct {
+    const char* what;
+    const char* sql;
+    TSqlRows rows;  // in the result's order
+  } cases[] = {
+      {"RUNSUM goes on across the groups",
+       "SELECT code, SUM(amount), RUNSUM(amount) FROM b GROUP BY code",
+       {"1|30|30", "2|30|60", "4|40|100"}},
+      {"HAVING on an aggregate not selected",
+       "SELECT code FROM b GROUP BY code HAVING MIN(amount) > 15", {"2", "4"}},
+      {"HAVING on a group column", "SELECT code, MAX(amount) FROM b GROUP BY code HAVING code >= 2",
+       {"2|30", "4|40"}},
+      {"GROUP BY a position", "SELECT code, COUNT(*) FROM b GROUP BY 1", {"1|2", "2|1", "4|1"}},
+      {"TOP 3 with ORDER BY DESC", "SELECT amount FROM b ORDER BY amount DESC TOP 3",
+       {"40", "30", "20"}},
+      {"ORDER BY a name and a position", "SELECT name, code FROM a ORDER BY 2 DESC, name",
+       {"z|3", "y|2", "x|1"}},
+      {"DISTINCT", "SELECT DISTINCT code FROM b ORDER BY code", {"1", "2", "4"}},
+      {"UNION removes duplicates",
+       "SELECT code FROM b UNION SELECT code FROM c ORDER BY 1", {"1", "2", "4"}},
+      {"UNION ALL keeps them",
+       "SELECT code FROM b UNION ALL SELECT code FROM c ORDER BY 1",
+       {"1", "1", "1", "2", "2", "4"}},
+      {"IN sub-select", "SELECT name FROM a WHERE code IN (SELECT code FROM b WHERE amount > 15) ORDER BY name",
+       {"x", "y"}},
+      {"NOT IN sub-select", "SELECT name FROM a WHERE code NOT IN (SELECT code FROM c)", {"z"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
+}
+
+TEST_F(SqlExecuteTest, InsertChecksItsValues) {
+  Run("CREATE TABLE f (n INTEGER NOT NULL, s VARCHAR(4) DEFAULT 'dflt', m MEMO)");
+  Run("INSERT INTO f (n) VALUES (1)");
+  EXPECT_EQ(Run("SELECT n, s FROM f"), TSqlRows({"1|dflt"}));
+  const char* refused[] = {
+      "INSERT INTO f (s) VALUES ('x')",        // the required n is missing
+      "INSERT INTO f (n) VALUES ('one')",      // not a number
+      "INSERT INTO f (n, s) VALUES (2, 'toolong')",
+      "INSERT INTO f (n, nosuch) VALUES (2, 1)",
+      "INSERT INTO f (n) VALUES (2, 3)",
+  };
+  for (const char* sql : refused) EXPECT_NE(RaisedCode([&] { Run(sql); }), 0) << sql;
+  EXPECT_EQ(Run("SELECT COUNT(*) FROM f"), TSqlRows({"1"}));
+}
+
+TEST_F(SqlExecuteTest, UpdateAndDelete) {
+  Run("CREATE TABLE g (n INTEGER, s VARCHAR(6), m MEMO)");
+  Run("INSERT INTO g (n, s) VALUES (1, 'a'); INSERT INTO g (n, s) VALUES (2, 'b')");
+  Run("UPDATE g SET m = NULL, s = s + '!' WHERE n = 2");
+  EXPECT_EQ(RunSorted("SELECT n, s FROM g"), TSqlRows({"1|a", "2|b!"}));
+  Run("UPDATE g SET s = 'c' FROM g, c WHERE c.code = g.n AND c.label = 'p'");
+  EXPECT_EQ(RunSorted("SELECT n, s FROM g"), TSqlRows({"1|c", "2|b!"}));
+  Run("DELETE FROM g WHERE n = 1");
+  EXPECT_EQ(Run("SELECT n FROM g"), TSqlRows({"2"}));
+}
+
+// The target's field of the same number must not be written in place of a
+// joined table's column.
+TEST_F(SqlExecuteTest, UpdateOfAJoinedTableColumnIsRefused) {
+  EXPECT_EQ(RaisedCode([&] { Run("UPDATE b SET c.label = 'w' FROM b, c WHERE c.code = b.code"); }),
+            KURA_SQLPARSE);
+  EXPECT_EQ(RunSorted("SELECT * FROM b"), TSqlRows({"1|10", "1|20", "2|30", "4|40"}));
+  EXPECT_EQ(RunSorted("SELECT * FROM c"), TSqlRows({"1|p", "2|q"}));
+}
+
+class SqlCommitIntervalTest : public SqlExecuteTest {
+ protected:
+  SqlCommitIntervalTest() {
+    Run("CREATE TABLE e (n INTEGER, s VARCHAR(4))");
+    for (const char* row : {"(1, 'a')", "(2, 'b')", "(3, 'ccc')", "(4, 'd')", "(5, 'e')"}) {
+      Run(std::string("INSERT INTO e VALUES ") + row);
+    }
+  }
+};
+
+TEST_F(SqlCommitIntervalTest, CommitsEveryIntervalSeenFromASecondSession) {
+  TDataSession other(false);
+  TDataDirectory* other_dir = other.OpenDataDirectory("", Directory().Path());
+  std::vector<std::string> seen;
+  TQueryStatement statement(&Directory());
+  statement.SetProgressHandler([&](std::uint16_t, bool&) {
+    TQueryStatement look(other_dir);
+    look.Prepare("SELECT COUNT(*) FROM e WHERE n >= 100");
+    TDataCursor* result = nullptr;
+    look.Execute(result);
+    seen.push_back(Rows(*result).front());
+  });
+  statement.Prepare("UPDATE e SET n = n + 100 COMMIT INTERVAL 2");
+  TDataCursor* result = nullptr;
+  statement.Execute(result);
+  // Another session sees the rows of each finished interval only.
+  EXPECT_EQ(seen, std::vector<std::string>({"0", "2", "2", "4", "4"}));
+  EXPECT_EQ(statement.RowsAffected, 5u);
+  other.CloseDataDirectory(other_dir);
+}
+
+TEST_F(SqlCommitIntervalTest, CancelKeepsTheRowsDone) {
+  TQueryStatement statement(&Directory());
+  int rows = 0;
+  statement.SetProgressHandler([&](std::uint16_t, bool& stop) { stop = ++rows == 3; });
+  statement.Prepare("UPDATE e SET n = n + 100 COMMIT INTERVAL 2");
+  TDataCursor* result = nullptr;
+  statement.Execute(result);
+  EXPECT_EQ(Run("SELECT n FROM e"), TSqlRows({"101", "102", "103", "4", "5"}));
+}
+
+TEST_F(SqlCommitIntervalTest, FailureRollsBackToTheLastInterval) {
+  EXPECT_NE(RaisedCode([&] { Run("UPDATE e SET s = s + 'xx' COMMIT INTERVAL 2"); }), 0);
+  EXPECT_EQ(Run("SELECT s FROM e"), TSqlRows({"axx", "bxx", "ccc", "d", "e"}));
+}
+
+TEST_F(SqlExecuteTest, TableDefinitions) {
+  Run("CREATE TABLE IF NOT EXISTS c (other INTEGER)");
+  EXPECT_EQ(Columns("SELECT * FROM c"), std::vector<std::string>({"code", "label"}));
+  EXPECT_EQ(RaisedCode([&] { Run("CREATE TABLE c (other INTEGER)"); }) != 0, true);
+  Run("CREATE TABLE h (k INTEGER, v VARCHAR(3), PRIMARY KEY (k))");
+  Run("INSERT INTO h VALUES (2, 'b'); INSERT INTO h VALUES (1, 'a')");
+  EXPECT_NE(RaisedCode([&] { Run("INSERT INTO h VALUES (1, 'c')"); }), 0);
+  Run("DROP TABLE h; DROP TABLE IF EXISTS h");
+  EXPECT_NE(RaisedCode([&] { Run("DROP TABLE h"); }), 0);
+}
+
+}  // namespace
+}  // namespace kura
