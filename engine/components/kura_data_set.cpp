@@ -208,6 +208,20 @@ void TKuraDataSet::DoBeforeClose() {
   platform::TDataSet::DoBeforeClose();
 }
 
+bool AddFieldDefOfDescriptor(platform::TFieldDefs& defs, const TFieldDescriptor& desc,
+                             std::uint16_t position) {
+  TFieldType type;
+  int size = 0;
+  if (!FieldTypeOfEngineType(desc.FieldType, desc.SubType, desc.Size, desc.Decimals, type, size))
+    return false;
+  std::string name = desc.Name;
+  for (int counter = 1; defs.Find(name); ++counter) name = desc.Name + "_" + std::to_string(counter);
+  platform::TFieldDef& def = defs.Add(name, type, size, desc.Required != 0);
+  def.FieldNo = desc.FieldNumber != 0 ? desc.FieldNumber : position;
+  if (type == platform::ftBCD) def.Precision = 32;
+  return true;
+}
+
 void TKuraDataSet::FillFieldDefs(TDataCursor& cursor) {
   platform::TFieldDefs& defs = FieldDefs();
   defs.Clear();
@@ -215,16 +229,7 @@ void TKuraDataSet::FillFieldDefs(TDataCursor& cursor) {
   for (std::uint16_t n = 1; n <= count; ++n) {
     const TCursorField& field = cursor.GetField(n);
     if (field.Stored[252] != 0) continue;  // a helper column of an SQL result
-    const TFieldDescriptor& desc = field.Desc;
-    TFieldType type;
-    int size = 0;
-    if (!FieldTypeOfEngineType(desc.FieldType, desc.SubType, desc.Size, desc.Decimals, type, size))
-      continue;
-    std::string name = desc.Name;
-    for (int counter = 1; defs.Find(name); ++counter) name = desc.Name + "_" + std::to_string(counter);
-    platform::TFieldDef& def = defs.Add(name, type, size, desc.Required != 0);
-    def.FieldNo = desc.FieldNumber != 0 ? desc.FieldNumber : n;
-    if (type == platform::ftBCD) def.Precision = 32;
+    AddFieldDefOfDescriptor(defs, field.Desc, n);
   }
   defs.SetUpdated(true);
 }

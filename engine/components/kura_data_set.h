@@ -38,6 +38,12 @@ bool FieldTypeOfEngineType(std::uint8_t type, std::uint8_t sub_type, std::uint8_
 // The engine type of a field type (0 for the types the engine has none of).
 std::uint8_t EngineTypeOfFieldType(platform::TFieldType field_type);
 
+// Adds the definition of an engine field (descriptor at `position`, from
+// 1) under its name, or "name_1", "name_2", ... while the name is taken;
+// false for a type that gets no definition.
+bool AddFieldDefOfDescriptor(platform::TFieldDefs& defs, const TFieldDescriptor& desc,
+                             std::uint16_t position);
+
 // The six key buffers.
 enum TKeyIndex { kiLookup, kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd, kiSave };
 
@@ -186,6 +192,9 @@ class TKuraDataSet : public platform::TDataSet, public platform::TComponent {
   // The engine bytes of a field's value in a record, as a filter literal.
   std::string FieldLiteral(const platform::TField& field, const std::uint8_t* record);
   std::int32_t BufferRecordNumber(platform::TRecordBuffer buffer) const;
+  // The dataset's cursor to the record another cursor of the table (on
+  // any index) stands on; `record` is that record.
+  void MoveToRecordOf(TDataCursor& other, const std::uint8_t* record);
 
   TFilter* expression_filter_ = nullptr;
   TFilter* callback_filter_ = nullptr;

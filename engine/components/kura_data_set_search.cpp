@@ -287,7 +287,7 @@ bool TKuraDataSet::LocateRecord(std::string_view key_fields, const TVariant& key
                 : search->FindKey(false, key_record, count, false, 0, nullptr);
     if (found) {
       Check(search->GetCurRecord(buffer, false));
-      if (search != cursor_ && sync_cursor) Check(cursor_->SetToCursor(*search));
+      if (search != cursor_ && sync_cursor) MoveToRecordOf(*search, buffer);
     }
     return found;
   }
@@ -298,6 +298,9 @@ bool TKuraDataSet::LocateRecord(std::string_view key_fields, const TVariant& key
   for (TField* field : fields) {
     if (!text.empty()) text += " AND ";
     std::string literal = FieldLiteral(*field, key_record);
+    // Compared over its own length: the filter's trailing wildcard.
+    if (partial && literal != "NULL" && IsTextFieldType(field->DataType()))
+      literal = literal.substr(0, literal.size() - 1) + "*'";
     text += QuotedFilterName(field->FieldName());
     text += literal == "NULL" ? " IS NULL" : " = " + literal;
   }
@@ -314,6 +317,22 @@ bool TKuraDataSet::LocateRecord(std::string_view key_fields, const TVariant& key
   }
   cursor_->DropFilter(filter);
   return found;
+}
+
+void TKuraDataSet::MoveToRecordOf(TDataCursor& other, const std::uint8_t* record) {
+  // The engine moves a cursor to another's record only on the same index
+  // or in record order; on another index the record is found by its key
+  // and then among the records of equal key by its place in the file.
+  if (cursor_->UsesRecordOrder() || cursor_->GetActiveIndexNumber() == other.GetActiveIndexNumber()) {
+    Check(cursor_->SetToCursor(other));
+    return;
+  }
+  const std::uint32_t target = other.GetPhysicalRecordNumber();
+  std::vector<std::uint8_t> scratch(record_size_);
+  cursor_->FindKey(false, record, key_field_count_, false, 0, nullptr);
+  while (cursor_->GetPhysicalRecordNumber() != target) {
+    if (cursor_->GetNextRecord(scratch.data()) != 0) Check(KURA_RECNOTFOUND);
+  }
 }
 
 bool TKuraDataSet::Locate(std::string_view key_fields, const TVariant& key_values,
@@ -451,7 +470,18 @@ void TKuraDataSet::SwitchToIndex(const std::string& index_name) {
   try {
     CancelRange();
     UpdateCursorPos();
+    // The cursor finds its record again by the key in the new index; it
+    // leaves its old position first, whose page belongs to the old index.
+    TRecordBuffer current = ActiveBuffer();
+    const bool on_record = current && !IsEmpty() &&
+                           GetBookmarkFlag(current) == platform::bfCurrent;
+    std::vector<std::uint8_t> record;
+    if (on_record) record.assign(current, current + record_size_);
+    cursor_->ClearPosition();
     cursor_->SetIndexName(index_name);
+    if (on_record && !cursor_->UsesRecordOrder())
+      cursor_->FindKey(false, record.data(), cursor_->ActiveIndexInfo().KeyFieldCount, true, 0,
+                       nullptr);
     BookmarkSize = cursor_->GetKeyLength();
     ComputeLayout();
     RebuildBuffers();

@@ -6,6 +6,7 @@
 #include "engine/components/kura_data_set.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/password_dialog.h"
+#include "engine/foundation/path_routines.h"
 #include "engine/storage/engine_startup.h"
 #include "platform/data/data_messages.h"
 #include "platform/data/database_error.h"
@@ -490,9 +491,11 @@ void TKuraSession::RemoveDatabase(TKuraDatabase* database) {
 }
 
 TKuraDatabase* TKuraSession::FindDatabase(std::string_view name) {
+  // Names are kept with '\' for '/', and are looked up so.
+  const std::string wanted = NormalizePathDelimiters(name);
   for (TKuraDatabase* database : databases_) {
     if ((!database->DatabaseName().empty() || database->Temporary()) &&
-        platform::SameName(database->DatabaseName(), name))
+        platform::SameName(database->DatabaseName(), wanted))
       return database;
   }
   return nullptr;
@@ -501,9 +504,10 @@ TKuraDatabase* TKuraSession::FindDatabase(std::string_view name) {
 TKuraDatabase* TKuraSession::OpenDatabase(std::string_view name, platform::TComponent* owner) {
   TSessionLockGuard guard(*this);
   TKuraDatabase* database = nullptr;
+  const std::string wanted = NormalizePathDelimiters(name);
   for (TKuraDatabase* candidate : databases_) {
     if (candidate->Owner() == owner && candidate->HandleShared() &&
-        platform::SameName(candidate->DatabaseName(), name)) {
+        platform::SameName(candidate->DatabaseName(), wanted)) {
       database = candidate;
       break;
     }

@@ -495,7 +495,10 @@ void TKuraTable::RenameTable(const std::string& new_name) {
   CheckInactive();
   TDBFlagGuard hold(*this, 3);
   std::unique_ptr<TDataCursor> cursor = MakeCursor(false, true);
-  cursor->RenameTable(platform::Cp932Cut(new_name, 255));
+  const std::string name = platform::Cp932Cut(new_name, 255);
+  cursor->RenameTable(name);
+  // The engine's cursor keeps the old name; the table takes the new one.
+  cursor->SetTableName(name);
   table_name_ = cursor->TableName();
 }
 
