@@ -413,7 +413,8 @@ bool TKuraDataSet::GetFieldData(TField& field, void* buffer) {
   TRecordBuffer record = FieldRecordBuffer();
   if (!record) return false;
   if (field.FieldNo() > 0) {
-    std::array<std::uint8_t, kDataSetValueSize> value{};
+    // Not zeroed: the cursor clears the value's bytes itself.
+    std::array<std::uint8_t, kDataSetValueSize> value;
     bool is_null = true;
     cursor_->GetField(static_cast<std::uint16_t>(field.FieldNo()), record, is_null,
                       value.data());
