@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/components/kura_session.h"
+#include "engine/components/kura_table.h"
 #include "engine/components/testing/books_table.h"
 #include "engine/foundation/path_routines.h"
 #include "platform/data/field.h"
@@ -136,6 +139,47 @@ TEST_F(DatabaseTest, ATemporaryDatabaseGoesWithItsLastDatasetUnlessKept) {
   EXPECT_EQ(DefaultSession().FindDatabase(FolderPath()), temporary);
   table->Close();
   EXPECT_EQ(DefaultSession().FindDatabase(FolderPath()), nullptr);
+}
+
+TEST_F(DatabaseTest, TheDataModuleOpensItsThreeFoldersThroughItsSession) {
+  auto data_module = std::make_unique<platform::TComponent>();
+  data_module->SetName("DM");
+  auto* session = new TKuraSession(data_module.get());
+  session->SetSessionName("BBB");
+  session->SetSessionType(stLocal);
+  session->SetPrivateDir(FolderPath());
+  session->SetLockProtocol(lpPessimistic);
+  session->SetLockRetryCount(15);
+  session->SetLockWaitTime(100);
+  session->SetProgressSteps(20);
+  const std::string folders[] = {"data", "work", "program"};
+  const std::string names[] = {"AAA", "WWW", "HM"};
+  std::vector<TKuraDatabase*> databases;
+  for (int i = 0; i < 3; ++i) {
+    std::filesystem::create_directory(File(folders[i]));
+    auto* database = new TKuraDatabase(data_module.get());
+    database->SetSessionName("BBB");
+    database->SetDatabaseName(names[i]);
+    database->SetDirectory(File(folders[i]));
+    databases.push_back(database);
+  }
+  for (int i = 0; i < 3; ++i) {
+    auto* table = new TKuraTable(data_module.get());
+    table->SetSessionName("BBB");
+    table->SetDatabaseName(names[i]);
+    table->SetTableName("head");
+    table->FieldDefs().Add("Code", platform::ftInteger);
+    table->CreateTable();
+    table->Open();
+    EXPECT_EQ(table->Database(), databases[i]);
+    EXPECT_TRUE(std::filesystem::exists(File(folders[i] + "/head.DAT")));
+  }
+  EXPECT_TRUE(session->Active());
+  EXPECT_EQ(session->DatabaseCount(), 3);
+  EXPECT_EQ(session->EngineSession()->LockRetryCount(), 15);
+  // Closing the session closes the databases and their tables.
+  session->SetActive(false);
+  for (TKuraDatabase* database : databases) EXPECT_FALSE(database->Connected());
 }
 
 }  // namespace
