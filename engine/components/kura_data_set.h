@@ -187,6 +187,10 @@ class TKuraDataSet : public platform::TDataSet, public platform::TComponent {
   // Replaces the expression filter by one for the text and options.
   void ReplaceExpressionFilter(const platform::Cp932String& text, unsigned options);
   void AddCallbackFilter();
+  // The values into the key buffer of that kind in a passing set-key
+  // state; the buffer counts as modified when `modified` or a value set.
+  void FillKeyBuffer(TKeyIndex kind, const std::vector<platform::TVariant>& values,
+                     bool modified);
   void ActivateFilters(bool active);
   void ComputeLayout();
   // The engine bytes of a field's value in a record, as a filter literal.

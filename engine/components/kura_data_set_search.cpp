@@ -378,8 +378,8 @@ void TKuraDataSet::PostKeyBuffer(bool commit) {
   DataEvent(platform::deDataSetChange, 0);
 }
 
-void TKuraDataSet::SetKeyBuffer(TKeyIndex kind, const std::vector<TVariant>& values) {
-  if (key_field_count_ == 0) platform::DatabaseError(std::string(SNoFieldIndexes));
+void TKuraDataSet::FillKeyBuffer(TKeyIndex kind, const std::vector<TVariant>& values,
+                                 bool modified) {
   const TKeyIndex saved_key = current_key_;
   const bool saved_modified = Modified();
   const platform::TDataSetState saved = SetTempState(platform::dsSetKey);
@@ -390,7 +390,7 @@ void TKuraDataSet::SetKeyBuffer(TKeyIndex kind, const std::vector<TVariant>& val
   });
   current_key_ = kind;
   InitKeyBuffer(kind);
-  SetModified(false);
+  SetModified(modified);
   for (std::size_t i = 0; i < values.size(); ++i)
     GetIndexField(static_cast<int>(i))->SetValue(values[i]);
   std::uint8_t* header = KeyBuffer(kind);
@@ -399,23 +399,15 @@ void TKuraDataSet::SetKeyBuffer(TKeyIndex kind, const std::vector<TVariant>& val
   header[0] = Modified() ? 1 : 0;
 }
 
+void TKuraDataSet::SetKeyBuffer(TKeyIndex kind, const std::vector<TVariant>& values) {
+  if (key_field_count_ == 0) platform::DatabaseError(std::string(SNoFieldIndexes));
+  FillKeyBuffer(kind, values, false);
+}
+
 void TKuraDataSet::SetKeyFields(const std::vector<TField*>& master_fields) {
-  const TKeyIndex saved_key = current_key_;
-  const bool saved_modified = Modified();
-  const platform::TDataSetState saved = SetTempState(platform::dsSetKey);
-  TFilterStateScope scope(saved, [this, saved, saved_key, saved_modified] {
-    current_key_ = saved_key;
-    RestoreState(saved);
-    SetModified(saved_modified);
-  });
-  current_key_ = kiRangeStart;
-  InitKeyBuffer(kiRangeStart);
-  std::uint8_t* header = KeyBuffer(kiRangeStart);
-  header[0] = 1;
-  for (std::size_t i = 0; i < master_fields.size(); ++i)
-    GetIndexField(static_cast<int>(i))->SetValue(master_fields[i]->Value());
-  const auto count = static_cast<std::int32_t>(master_fields.size());
-  std::memcpy(header + 4, &count, sizeof count);
+  std::vector<TVariant> values;
+  for (TField* field : master_fields) values.push_back(field->Value());
+  FillKeyBuffer(kiRangeStart, values, true);
   key_buffers_[kiRangeEnd] = key_buffers_[kiRangeStart];
 }
 

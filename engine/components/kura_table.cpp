@@ -526,6 +526,23 @@ bool TKuraTable::RepairTable(bool force_index_rebuild) {
                              static_cast<bool>(OnRepairLog), force_index_rebuild);
 }
 
+template <class Work>
+void TKuraTable::WithIndexCursor(Work work) {
+  TDBFlagGuard hold(*this, 5);
+  std::unique_ptr<TDataCursor> temporary;
+  TDataCursor* cursor = cursor_;
+  if (Active()) {
+    CheckBrowseMode();
+    CursorPosChanged();
+  } else {
+    temporary = MakeCursor(true, true);
+    cursor = temporary.get();
+  }
+  work(*cursor);
+  if (temporary) temporary->Close();
+  index_defs_.SetUpdated(false);
+}
+
 void TKuraTable::AddIndex(const std::string& name, const std::string& fields, unsigned options) {
   FieldDefs().Update();
   platform::TIndexDef def;
@@ -533,44 +550,22 @@ void TKuraTable::AddIndex(const std::string& name, const std::string& fields, un
   def.Fields = fields;
   def.Options = options;
   TIndexDescriptor desc = IndexDescriptorOfDef(def, FieldDefs());
-  TDBFlagGuard hold(*this, 5);
-  std::unique_ptr<TDataCursor> temporary;
-  TDataCursor* cursor = cursor_;
-  if (Active()) {
-    CheckBrowseMode();
-    CursorPosChanged();
-  } else {
-    temporary = MakeCursor(true, true);
-    cursor = temporary.get();
-  }
-  cursor->SetIndexProgressEvent([this](TDataCursor&, std::uint16_t percent) {
-    if (OnIndexProgress) OnIndexProgress(*this, percent);
+  WithIndexCursor([&](TDataCursor& cursor) {
+    cursor.SetIndexProgressEvent([this](TDataCursor&, std::uint16_t percent) {
+      if (OnIndexProgress) OnIndexProgress(*this, percent);
+    });
+    if ((options & platform::ixPrimary) != 0) {
+      desc.Name.clear();
+      cursor.AddPrimaryIndex(desc, static_cast<bool>(OnIndexProgress));
+    } else {
+      cursor.AddSecondaryIndex(desc, static_cast<bool>(OnIndexProgress));
+    }
+    cursor.SetIndexProgressEvent(nullptr);
   });
-  if ((options & platform::ixPrimary) != 0) {
-    desc.Name.clear();
-    cursor->AddPrimaryIndex(desc, static_cast<bool>(OnIndexProgress));
-  } else {
-    cursor->AddSecondaryIndex(desc, static_cast<bool>(OnIndexProgress));
-  }
-  cursor->SetIndexProgressEvent(nullptr);
-  if (temporary) temporary->Close();
-  index_defs_.SetUpdated(false);
 }
 
 void TKuraTable::DeleteIndex(const std::string& name) {
-  TDBFlagGuard hold(*this, 5);
-  std::unique_ptr<TDataCursor> temporary;
-  TDataCursor* cursor = cursor_;
-  if (Active()) {
-    CheckBrowseMode();
-    CursorPosChanged();
-  } else {
-    temporary = MakeCursor(true, true);
-    cursor = temporary.get();
-  }
-  cursor->DeleteIndex(name, true);
-  if (temporary) temporary->Close();
-  index_defs_.SetUpdated(false);
+  WithIndexCursor([&](TDataCursor& cursor) { cursor.DeleteIndex(name, true); });
 }
 
 }  // namespace kura

@@ -114,6 +114,9 @@ class TKuraTable : public TKuraDBDataSet {
   void MasterChanged();
   void MasterDisabled();
   void CheckMasterRange();
+  // Runs `work` on the open table's cursor, or on an exclusive one of the
+  // closed table; the index definitions are out of date afterwards.
+  template <class Work> void WithIndexCursor(Work work);
 
   bool exclusive_ = false;
   bool read_only_ = false;

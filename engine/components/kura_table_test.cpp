@@ -150,6 +150,30 @@ TEST_F(TableTest, FindKeyFindNearestAndTheIndexSwitch) {
   EXPECT_FALSE(RaisedMessage([&] { table->SetIndexFieldNames("Note"); }).empty());
 }
 
+TEST_F(TableTest, IndexesAreAddedAndDeletedOnTheClosedTable) {
+  CreateBooks(NumberedBooks(4));
+  auto table = Table();
+  table->AddIndex("ByNote", "Note;Code", 0);
+  // A unique index over records that share a key is refused and not kept.
+  EXPECT_EQ(RaisedCode([&] { table->AddIndex("OneNote", "Note", platform::ixUnique); }),
+            KURA_KEYVIOL);
+  table->IndexDefs().Update();
+  ASSERT_EQ(table->IndexDefs().Count(), 3);
+  EXPECT_EQ(table->IndexDefs()[2].Name, "ByNote");
+  EXPECT_EQ(table->IndexDefs()[2].Fields, "Note;Code");
+  table->SetIndexName("ByNote");
+  table->Open();
+  EXPECT_EQ(AllCodes(*table), (std::vector<int>{2, 4, 1, 3}));
+  // The lookup cursor on the new index serves a Locate on Note.
+  table->SetIndexName("");
+  ASSERT_TRUE(table->Locate("Note", Text("odd"), 0));
+  EXPECT_EQ(table->FieldByName("Code")->AsInteger(), 1);
+  table->Close();
+  table->DeleteIndex("ByNote");
+  table->IndexDefs().Update();
+  EXPECT_EQ(table->IndexDefs().Count(), 2);
+}
+
 TEST_F(TableTest, SetRangeShowsTheKeysBetweenAndTheSameRangeKeepsThePosition) {
   CreateBooks(NumberedBooks(10));
   auto table = OpenBooks();
