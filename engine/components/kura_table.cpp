@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "engine/components/component_messages.h"
 #include "engine/components/kura_database.h"
@@ -189,6 +190,15 @@ std::unique_ptr<TDataCursor> TKuraTable::MakeCursor(bool open, bool exclusive) {
 }
 
 TDataCursor* TKuraTable::CreateHandle() {
+  if (table_name_.empty()) platform::DatabaseError(std::string(SNoTableName));
+  if ((ComponentState() & platform::csDesigning) != 0 && in_memory_) {
+    // A form designer shows an in-memory table from its definitions.
+    if (FieldDefs().Count() == 0) throw std::runtime_error(std::string(SMemoryTableDesign));
+    if (!Exists()) {
+      CreateTable();
+      created_at_design_ = true;
+    }
+  }
   index_defs_.SetUpdated(false);
   std::unique_ptr<TDataCursor> cursor = MakeCursor(true, exclusive_);
   read_only_ = cursor->ReadOnly();
@@ -211,6 +221,10 @@ TDataCursor* TKuraTable::CreateHandle() {
 void TKuraTable::DestroyHandle() {
   ReleaseLookupCursor();
   TKuraDBDataSet::DestroyHandle();
+  if (created_at_design_) {
+    created_at_design_ = false;
+    MakeCursor(false, true)->DeleteTable();
+  }
 }
 
 void TKuraTable::ReleaseLookupCursor() {
@@ -466,6 +480,7 @@ void TKuraTable::CreateTable() {
   }
   definition.SecondaryIndexCount = static_cast<std::uint8_t>(primary ? count - 1 : count);
   definition.PrimaryMayBeEmpty = !primary;
+  definition.Indexes[kTextIndexSlot].Name = kTextIndexName;
   definition.BlobBlockSize = 512;
   cursor->CreateTable(definition);
   index_defs_.SetUpdated(false);

@@ -118,6 +118,8 @@ class TKuraTable : public TKuraDBDataSet {
   // closed table; the index definitions are out of date afterwards.
   template <class Work> void WithIndexCursor(Work work);
 
+  // An in-memory table a designer made to show; deleted when it closes.
+  bool created_at_design_ = false;
   bool exclusive_ = false;
   bool read_only_ = false;
   bool by_field_names_ = false;

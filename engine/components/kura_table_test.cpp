@@ -114,6 +114,21 @@ TEST_F(TableTest, ExistsRenameAndDeleteWorkOnTheClosedTable) {
   EXPECT_FALSE(table->Exists());
 }
 
+TEST_F(TableTest, ADesignerShowsAnInMemoryTableFromItsDefinitions) {
+  TKuraTable table;
+  table.SetDatabaseName("Memory");
+  table.SetTableName("shown");
+  table.SetDesigning(true);
+  EXPECT_EQ(RaisedMessage([&] { table.Open(); }),
+            "You must define at least one field before you can open an in-memory table at "
+            "design-time");
+  table.FieldDefs().Add("Code", platform::ftInteger);
+  table.Open();
+  EXPECT_TRUE(table.IsEmpty());
+  table.Close();
+  EXPECT_FALSE(table.Exists());
+}
+
 TEST_F(TableTest, EmptyTableOnTheOpenExclusiveTableAndOnTheClosedOne) {
   CreateBooks(NumberedBooks(3));
   auto table = Table();

@@ -44,6 +44,8 @@ class TComponent {
   // Asks to hear (through Notification) when `component` is freed.
   void FreeNotification(TComponent* component);
   void RemoveFreeNotification(TComponent* component);
+  // Set by a form designer on the components it shows.
+  void SetDesigning(bool designing);
 
  protected:
   virtual void Loaded() { state_ &= ~csLoading; }
@@ -54,7 +56,6 @@ class TComponent {
   // called at the end of the constructor of the most derived class that
   // others look for, so that they see its type.
   void AnnounceInsert();
-  void SetDesigning(bool designing);
 
  private:
   void RemoveFromOwner();
