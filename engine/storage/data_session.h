@@ -158,7 +158,17 @@ class TDataSession {
   void DoDatabaseOpened(TDataDirectory* dir);
   void DoCheckRights(TDataDirectory* dir, std::uint32_t rights);
 
-  // Limits of the three file caches (no setters).
+  // Limits of the three file caches, set by the session component before
+  // the session starts.
+  void SetBufferLimits(std::uint32_t data_size, std::uint32_t data_count,
+                       std::uint32_t index_size, std::uint32_t blob_size,
+                       std::uint32_t blob_count) {
+    data_buffer_size_ = data_size;
+    data_buffer_count_ = data_count;
+    index_buffer_size_ = index_size;
+    blob_buffer_size_ = blob_size;
+    blob_buffer_count_ = blob_count;
+  }
   std::uint32_t DataBufferSize() const { return data_buffer_size_; }
   std::uint32_t DataBufferCount() const { return data_buffer_count_; }
   std::uint32_t IndexBufferSize() const { return index_buffer_size_; }

@@ -143,6 +143,16 @@ class EKuraEngineError : public platform::EDatabaseError {
   std::string Message;
   std::int32_t OSErrorCode;
   std::int32_t SocketErrorCode;
+
+  // The context items 0 to 6 under the names the dataset components give
+  // them.
+  const std::string& ErrorRemoteName() const { return RemoteServer; }
+  const std::string& ErrorUserName() const { return User; }
+  const std::string& ErrorDatabaseName() const { return Database; }
+  const std::string& ErrorTableName() const { return Table; }
+  const std::string& ErrorFieldName() const { return Field; }
+  const std::string& ErrorIndexName() const { return Index; }
+  const std::string& ErrorMessage() const { return Message; }
 };
 
 // Records the context and raises EKuraEngineError; never returns.

@@ -201,6 +201,13 @@ void TDataSet::SetStateFieldValue(TDataSetState state, TField& field, const TVar
   field.SetValue(value);
 }
 
+int TDataSet::Translate(const char* source, char* dest, bool to_oem) {
+  (void)to_oem;
+  const std::size_t length = std::strlen(source);
+  if (dest != source) std::memmove(dest, source, length + 1);
+  return static_cast<int>(length);
+}
+
 // ---- Calculated fields ----
 
 void TDataSet::GetCalcFields(TRecordBuffer buffer) {

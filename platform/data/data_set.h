@@ -173,6 +173,10 @@ class TDataSet {
   // Reads the active record into `buffer`; true when it could.
   virtual bool GetCurrentRecord(TRecordBuffer buffer) { (void)buffer; return false; }
   virtual void DataEvent(TDataEvent event, std::intptr_t info);
+  // Converts a NUL-terminated text between the program's and the OEM code
+  // page into `dest` (room for the text and its NUL) and returns its length;
+  // the texts here need no conversion, so it is copied as it is.
+  virtual int Translate(const char* source, char* dest, bool to_oem);
 
   bool AutoCalcFields = true;
 

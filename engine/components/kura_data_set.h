@@ -1,0 +1,273 @@
+#pragma once
+// The dataset over an engine cursor: the platform's record-buffer protocol
+// turned into cursor calls, the engine's field descriptors as field
+// definitions, filters as engine filters, and the key buffers through which
+// the table component searches by key and sets ranges. TKuraDBDataSet adds
+// the database and session it reaches its table through, by name.
+//
+// A record buffer holds the physical record as the cursor reads it, the
+// calculated-field area, the record information (record number and
+// bookmark flag) and the bookmark (the active index's key, or the record
+// number in record order).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/storage/data_cursor.h"
+#include "platform/data/component.h"
+#include "platform/data/data_set.h"
+
+namespace kura {
+
+class TKuraDatabase;
+class TKuraDataSet;
+class TKuraSession;
+
+using TProgressEvent = std::function<void(TKuraDataSet& sender, std::uint16_t PercentDone)>;
+
+// The field type, and the definition's size, of an engine field type;
+// false for the types that get no field definition.
+bool FieldTypeOfEngineType(std::uint8_t type, std::uint8_t sub_type, std::uint8_t size,
+                           std::uint8_t decimals, platform::TFieldType& field_type,
+                           int& def_size);
+// The engine type of a field type (0 for the types the engine has none of).
+std::uint8_t EngineTypeOfFieldType(platform::TFieldType field_type);
+
+// Adds the definition of an engine field (descriptor at `position`, from
+// 1) under its name, or "name_1", "name_2", ... while the name is taken;
+// false for a type that gets no definition.
+bool AddFieldDefOfDescriptor(platform::TFieldDefs& defs, const TFieldDescriptor& desc,
+                             std::uint16_t position);
+
+// The six key buffers.
+enum TKeyIndex { kiLookup, kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd, kiSave };
+
+class TKuraDataSet : public platform::TDataSet, public platform::TComponent {
+ public:
+  explicit TKuraDataSet(platform::TComponent* owner = nullptr);
+  ~TKuraDataSet() override;
+
+  // Texts of descriptors as labels; new records as copies of the current.
+  bool AutoDisplayLabels = false;
+  bool CopyOnAppend = false;
+  TProgressEvent OnImportProgress;
+  TProgressEvent OnExportProgress;
+
+  // The cursor; nullptr while closed.
+  TDataCursor* Handle() const { return cursor_; }
+
+  bool GetFieldData(platform::TField& field, void* buffer) override;
+  void SetFieldData(platform::TField& field, const void* buffer) override;
+  std::unique_ptr<platform::TStream> CreateBlobStream(platform::TField& field,
+                                                      platform::TBlobStreamMode mode) override;
+  int GetBlobFieldData(int field_no, platform::TBytes& buffer) override;
+  void CloseBlob(platform::TField& field) override;
+  bool BookmarkValid(const platform::TBookmark& bookmark) override;
+  int CompareBookmarks(const platform::TBookmark* a, const platform::TBookmark* b) override;
+  int GetRecNo() override;
+  void SetRecNo(int value) override;
+  bool IsSequenced() override;
+  bool GetIsIndexField(const platform::TField& field) override;
+  bool GetCurrentRecord(platform::TRecordBuffer buffer) override;
+  void SetStateFieldValue(platform::TDataSetState state, platform::TField& field,
+                          const platform::TVariant& value) override;
+  int Translate(const char* source, char* dest, bool to_oem) override;
+  void Post() override;
+  void Cancel() override;
+
+  void SetFilterText(const platform::Cp932String& text) override;
+  void SetFilterOptions(unsigned options) override;
+  void SetOnFilterRecord(platform::TFilterRecordEvent event) override;
+  void SetFiltered(bool filtered) override;
+  bool Locate(std::string_view key_fields, const platform::TVariant& key_values,
+              unsigned options) override;
+  platform::TVariant Lookup(std::string_view key_fields, const platform::TVariant& key_values,
+                            std::string_view result_fields) override;
+
+  // ---- Keys, ranges and the index, for the table component ----
+  // Makes the named index (empty: primary) the active one; a failure
+  // closes the dataset.
+  void SwitchToIndex(const std::string& index_name);
+  // The values into the key buffer of that kind, in key-field order.
+  void SetKeyBuffer(TKeyIndex kind, const std::vector<platform::TVariant>& values);
+  // The master fields' values into the range start, copied to the end.
+  void SetKeyFields(const std::vector<platform::TField*>& master_fields);
+  // Ends the set-key state: keeps the edited key, or restores the saved one.
+  void PostKeyBuffer(bool commit);
+  // Starts editing the key buffer of that kind in dsSetKey.
+  void EditKeyBuffer(TKeyIndex kind);
+  // False when the range is the one in force already.
+  bool ApplyRange();
+  // False when no range was in force.
+  bool CancelRange();
+  // The field of key field `index` of the active index.
+  platform::TField* GetIndexField(int index);
+  int IndexFieldCount() const { return key_field_count_; }
+  bool IndexCaseInsensitive() const { return index_case_insensitive_; }
+  bool RangeInForce() const;
+
+ protected:
+  // ---- Hooks of the derived datasets ----
+  // The open cursor for the dataset (owned by the dataset unless it is an
+  // SQL result's); nullptr here.
+  virtual TDataCursor* CreateHandle() { return nullptr; }
+  virtual void DestroyHandle();
+  virtual void ReleaseLookupCursor() {}
+  virtual TDataCursor* GetLookupCursor(const std::vector<std::string>& key_fields,
+                                       bool case_insensitive) {
+    (void)key_fields;
+    (void)case_insensitive;
+    return nullptr;
+  }
+  virtual void AfterOpenHook() {}
+  virtual void SetDisplayLabels();
+  virtual void SetFieldOrigins();
+  // Field definitions from the cursor's descriptors.
+  void FillFieldDefs(TDataCursor& cursor);
+
+  // ---- The record-buffer protocol ----
+  void OpenCursor(bool info_query) override;
+  void CloseCursor() override;
+  void DoBeforeClose() override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  void InternalInitFieldDefs() override;
+  bool IsCursorOpen() override { return cursor_ != nullptr; }
+  int GetRecordSize() override { return record_size_; }
+  platform::TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(platform::TRecordBuffer& buffer) override;
+  void InternalInitRecord(platform::TRecordBuffer buffer) override;
+  void InitRecord(platform::TRecordBuffer buffer) override;
+  void ClearCalcFields(platform::TRecordBuffer buffer) override;
+  platform::TGetResult GetRecord(platform::TRecordBuffer buffer, platform::TGetMode mode,
+                                 bool do_check) override;
+  void GetBookmarkData(platform::TRecordBuffer buffer, void* data) override;
+  void SetBookmarkData(platform::TRecordBuffer buffer, const void* data) override;
+  platform::TBookmarkFlag GetBookmarkFlag(platform::TRecordBuffer buffer) override;
+  void SetBookmarkFlag(platform::TRecordBuffer buffer, platform::TBookmarkFlag flag) override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalGotoBookmark(const void* bookmark) override;
+  void InternalSetToRecord(platform::TRecordBuffer buffer) override;
+  void InternalAddRecord(platform::TRecordBuffer buffer, bool append) override;
+  void InternalPost() override;
+  void InternalDelete() override;
+  void InternalEdit() override;
+  void InternalCancel() override;
+  void InternalRefresh() override;
+  int GetRecordCount() override;
+  bool GetCanModify() override;
+  void DoOnNewRecord() override;
+  bool FindRecord(bool restart, bool go_forward) override;
+  bool LocateRecord(std::string_view key_fields, const platform::TVariant& key_values,
+                    unsigned options, bool sync_cursor) override;
+
+  // The record a field operation works on in the present state.
+  platform::TRecordBuffer FieldRecordBuffer();
+  // Reads the index description of the active index.
+  void ReadIndexInfo();
+  std::uint8_t* KeyBuffer(TKeyIndex kind) { return key_buffers_[kind].data(); }
+  std::uint8_t* KeyRecord(TKeyIndex kind) { return key_buffers_[kind].data() + kKeyHeaderSize; }
+  static constexpr int kKeyHeaderSize = 8;
+  void InitKeyBuffer(TKeyIndex kind);
+  // Raises the engine error of a code (with the message) when it is not 0.
+  void Check(std::uint16_t code, std::string_view message = {}) const;
+
+  TDataCursor* cursor_ = nullptr;
+  bool owns_cursor_ = true;
+
+ private:
+  static bool FilterRecordCallback(void* data, TDataCursor& cursor, const std::uint8_t* record,
+                                   std::uint32_t record_number);
+  // Replaces the expression filter by one for the text and options.
+  void ReplaceExpressionFilter(const platform::Cp932String& text, unsigned options);
+  void AddCallbackFilter();
+  // The values into the key buffer of that kind in a passing set-key
+  // state; the buffer counts as modified when `modified` or a value set.
+  void FillKeyBuffer(TKeyIndex kind, const std::vector<platform::TVariant>& values,
+                     bool modified);
+  void ActivateFilters(bool active);
+  void ComputeLayout();
+  // The engine bytes of a field's value in a record, as a filter literal.
+  std::string FieldLiteral(const platform::TField& field, const std::uint8_t* record);
+  std::int32_t BufferRecordNumber(platform::TRecordBuffer buffer) const;
+  // The dataset's cursor to the record another cursor of the table (on
+  // any index) stands on; `record` is that record.
+  void MoveToRecordOf(TDataCursor& other, const std::uint8_t* record);
+
+  TFilter* expression_filter_ = nullptr;
+  TFilter* callback_filter_ = nullptr;
+  std::uint8_t* filter_buffer_ = nullptr;
+  std::array<std::uint16_t, 16> key_field_numbers_{};
+  bool index_case_insensitive_ = false;
+  std::uint16_t key_length_ = 0;
+  int key_field_count_ = 0;
+  std::array<std::vector<std::uint8_t>, 6> key_buffers_;
+  std::vector<std::uint8_t> old_values_;
+  TKeyIndex current_key_ = kiLookup;
+  int record_size_ = 0;
+  int record_info_offset_ = 0;
+  int bookmark_offset_ = 0;
+  int buffer_size_ = 0;
+};
+
+class TKuraDBDataSet : public TKuraDataSet {
+ public:
+  explicit TKuraDBDataSet(platform::TComponent* owner = nullptr);
+  ~TKuraDBDataSet() override;
+
+  const std::string& DatabaseName() const { return database_name_; }
+  void SetDatabaseName(const std::string& name);
+  const std::string& SessionName() const { return session_name_; }
+  void SetSessionName(const std::string& name);
+  // The database in use (nullptr while none is held) and its session.
+  TKuraDatabase* Database() const { return database_; }
+  TKuraSession* DBSession() const;
+
+  // Closes the dataset (its database disconnects).
+  virtual void Disconnect() { Close(); }
+  // Holds the database for a reason (flags 0 to 15) or lets it go; the
+  // first reason binds it, the last gives it back.
+  virtual void SetDBFlag(int flag, bool value);
+  bool DBFlag(int flag) const { return (db_flags_ & (1u << flag)) != 0; }
+
+ protected:
+  void OpenCursor(bool info_query) override;
+  void CloseCursor() override;
+  // The database's directory for a cursor (the database must be held).
+  TDataDirectory* DirectoryHandle() const;
+  bool in_memory_ = false;
+
+ private:
+  std::string database_name_;
+  std::string session_name_;
+  unsigned db_flags_ = 0;
+  TKuraDatabase* database_ = nullptr;
+};
+
+// Holds a database flag for a scope.
+class TDBFlagGuard {
+ public:
+  TDBFlagGuard(TKuraDBDataSet& data_set, int flag) : data_set_(data_set), flag_(flag) {
+    data_set_.SetDBFlag(flag_, true);
+  }
+  ~TDBFlagGuard() {
+    try {
+      data_set_.SetDBFlag(flag_, false);
+    } catch (...) {
+    }
+  }
+  TDBFlagGuard(const TDBFlagGuard&) = delete;
+  TDBFlagGuard& operator=(const TDBFlagGuard&) = delete;
+
+ private:
+  TKuraDBDataSet& data_set_;
+  int flag_;
+};
+
+}  // namespace kura

@@ -1,0 +1,176 @@
+#include "engine/components/kura_data_set.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/components/kura_table.h"
+#include "engine/components/testing/books_table.h"
+#include "engine/storage/field_types.h"
+#include "platform/data/blob_field.h"
+#include "platform/data/field.h"
+#include "platform/data/stream.h"
+
+namespace kura {
+namespace {
+
+using platform::Cp932String;
+using platform::TFieldType;
+using platform::TVariant;
+using testing::BooksTest;
+using testing::RaisedMessage;
+
+TEST(FieldTypeMapTest, EngineTypesMapToFieldTypesAndBack) {
+  using namespace platform;
+  struct Case {
+    std::uint8_t type, sub_type, size, decimals;
+    bool defined;
+    TFieldType field_type;
+    int def_size;
+    std::uint8_t back;  // the reverse map of the field type
+  };
+  const Case cases[] = {
+      {1, 0, 20, 0, true, ftString, 20, 1},
+      {1, 31, 5, 0, true, ftFixedChar, 5, 1},
+      {2, 0, 0, 0, true, ftDate, 0, 2},
+      {3, 22, 0, 0, true, ftMemo, 0, 3},
+      {3, 23, 0, 0, true, ftBlob, 0, 3},
+      {3, 24, 0, 0, true, ftFmtMemo, 0, 3},
+      {3, 26, 0, 0, true, ftGraphic, 0, 3},
+      {3, 28, 0, 0, true, ftTypedBinary, 0, 3},
+      {4, 0, 0, 0, true, ftBoolean, 0, 4},
+      {5, 0, 0, 0, true, ftSmallint, 0, 5},
+      {6, 0, 0, 0, true, ftInteger, 0, 6},
+      {6, 29, 0, 0, true, ftAutoInc, 0, 6},
+      {7, 0, 0, 0, true, ftFloat, 0, 7},
+      {7, 21, 0, 0, true, ftCurrency, 0, 7},
+      {8, 0, 0, 2, true, ftBCD, 2, 8},
+      {9, 0, 8, 0, true, ftBytes, 8, 9},
+      {10, 0, 0, 0, true, ftTime, 0, 10},
+      {11, 0, 0, 0, true, ftDateTime, 0, 11},
+      {12, 0, 0, 0, true, ftWord, 0, 12},
+      {13, 0, 0, 0, true, ftInteger, 0, 6},
+      {14, 0, 0, 0, false, ftUnknown, 0, 0},
+      {15, 0, 9, 0, true, ftVarBytes, 9, 15},
+      {16, 0, 0, 0, false, ftUnknown, 0, 0},
+      {17, 0, 0, 0, false, ftUnknown, 0, 0},
+      {18, 0, 0, 0, true, ftLargeint, 0, 18},
+      {19, 0, 0, 0, true, ftLargeint, 0, 18},
+      {20, 0, 0, 0, true, ftADT, 0, 20},
+      {23, 0, 0, 0, true, ftDataSet, 0, 23},
+      {24, 0, 0, 0, false, ftUnknown, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.type} * 100 + c.sub_type);
+    TFieldType type = ftUnknown;
+    int size = -1;
+    ASSERT_EQ(FieldTypeOfEngineType(c.type, c.sub_type, c.size, c.decimals, type, size), c.defined);
+    if (!c.defined) continue;
+    EXPECT_EQ(type, c.field_type);
+    EXPECT_EQ(size, c.def_size);
+    EXPECT_EQ(EngineTypeOfFieldType(type), c.back);
+  }
+  EXPECT_EQ(EngineTypeOfFieldType(ftVariant), 0);
+  EXPECT_EQ(EngineTypeOfFieldType(ftGuid), 1);
+}
+
+TEST(FieldDefNamingTest, RepeatedNamesAreNumberedAndUnmappedTypesLeftOut) {
+  platform::TFieldDefs defs(nullptr);
+  const TFieldDescriptor fields[] = {
+      testing::ComponentField("code", kFieldTypeInteger),
+      testing::ComponentField("code", kFieldTypeString, 5),
+      testing::ComponentField("raw", kFieldTypeRaw10),
+      testing::ComponentField("code", kFieldTypeDate),
+  };
+  std::uint16_t position = 0;
+  for (const TFieldDescriptor& field : fields) AddFieldDefOfDescriptor(defs, field, ++position);
+  ASSERT_EQ(defs.Count(), 3);
+  EXPECT_EQ(defs[0].Name, "code");
+  EXPECT_EQ(defs[1].Name, "code_1");
+  EXPECT_EQ(defs[1].Size, 5);
+  EXPECT_EQ(defs[2].Name, "code_2");
+  EXPECT_EQ(defs[2].FieldNo, 4);
+}
+
+class DataSetValuesTest : public BooksTest {};
+
+TEST_F(DataSetValuesTest, ValuesOfEveryKindRoundTripThroughTheEngine) {
+  auto table = Table("values");
+  table->FieldDefs().Add("Id", platform::ftAutoInc);
+  table->FieldDefs().Add("Price", platform::ftBCD, 2);
+  table->FieldDefs().Add("Day", platform::ftDate);
+  table->FieldDefs().Add("Paid", platform::ftBoolean);
+  table->FieldDefs().Add("Memo", platform::ftMemo);
+  table->FieldDefs().Add("Small", platform::ftSmallint);
+  table->FieldDefs().Add("Stamp", platform::ftDateTime);
+  table->FieldDefs().Add("Tag", platform::ftString, 4);
+  table->CreateTable();
+  table->Open();
+  table->Append();
+  table->FieldByName("Price")->SetAsCurrency(123456);  // 12.3456, kept to 2 places
+  table->FieldByName("Day")->SetAsDateTime(46000);
+  table->FieldByName("Paid")->SetAsBoolean(true);
+  table->FieldByName("Memo")->SetAsString(Cp932String(std::string(3000, 'm')));
+  table->FieldByName("Small")->SetAsInteger(-7);
+  table->FieldByName("Stamp")->SetAsDateTime(46000.5);
+  table->FieldByName("Tag")->SetAsString(Cp932String("abcdef"));
+  table->Post();
+  table->Close();
+  table->Open();
+  EXPECT_EQ(table->FieldByName("Id")->DataType(), platform::ftAutoInc);
+  EXPECT_EQ(table->FieldByName("Id")->AsInteger(), 1);
+  EXPECT_EQ(table->FieldByName("Price")->AsCurrency(), 123500);
+  EXPECT_DOUBLE_EQ(table->FieldByName("Day")->AsDateTime(), 46000);
+  EXPECT_TRUE(table->FieldByName("Paid")->AsBoolean());
+  EXPECT_EQ(table->FieldByName("Memo")->AsString().bytes(), std::string(3000, 'm'));
+  EXPECT_EQ(table->FieldByName("Small")->AsInteger(), -7);
+  EXPECT_DOUBLE_EQ(table->FieldByName("Stamp")->AsDateTime(), 46000.5);
+  EXPECT_EQ(table->FieldByName("Tag")->AsString().bytes(), "abcd");
+  // A memo written through a stream and cancelled leaves the stored one.
+  table->Edit();
+  {
+    auto stream = table->CreateBlobStream(*table->FieldByName("Memo"), platform::bmWrite);
+    stream->WriteBuffer("short", 5);
+  }
+  EXPECT_EQ(table->FieldByName("Memo")->AsString().bytes(), "short");
+  table->Cancel();
+  EXPECT_EQ(table->FieldByName("Memo")->AsString().bytes(), std::string(3000, 'm'));
+  table->Edit();
+  table->FieldByName("Memo")->SetAsString(Cp932String("posted"));
+  table->Post();
+  table->Refresh();
+  EXPECT_EQ(table->FieldByName("Memo")->AsString().bytes(), "posted");
+}
+
+TEST_F(DataSetValuesTest, ClosingDuringAnEditCancelsItAndReleasesTheLock) {
+  CreateBooks(NumberedBooks(2));
+  auto first = OpenBooks();
+  first->Edit();
+  first->FieldByName("Note")->SetAsString(Cp932String("unsaved"));
+  first->Close();
+  auto second = OpenBooks();
+  second->Edit();
+  EXPECT_EQ(second->FieldByName("Note")->AsString().bytes(), "odd");
+  second->Cancel();
+}
+
+TEST_F(DataSetValuesTest, RecordNumbersAndCountsFollowTheCursor) {
+  CreateBooks(NumberedBooks(5));
+  auto table = OpenBooks();
+  EXPECT_TRUE(table->IsSequenced());
+  table->SetRecNo(4);
+  EXPECT_EQ(table->FieldByName("Code")->AsInteger(), 4);
+  EXPECT_EQ(table->RecNo(), 4);
+  EXPECT_EQ(RaisedMessage([&] { table->GetIndexField(1); }), "Field index out of range.");
+  EXPECT_EQ(table->GetIndexField(0)->FieldName(), "Code");
+  EXPECT_TRUE(table->FieldByName("Code")->IsIndexField());
+  EXPECT_FALSE(table->FieldByName("Note")->IsIndexField());
+  // Another program's change shows after a refresh.
+  auto other = OpenBooks();
+  other->Append();
+  other->FieldByName("Code")->SetAsInteger(6);
+  other->Post();
+  table->Refresh();
+  EXPECT_EQ(table->RecordCount(), 6);
+}
+
+}  // namespace
+}  // namespace kura
