@@ -254,13 +254,12 @@ void TDataTable::DeleteFiles() {
   // Each file is first moved aside: a move that fails puts the others back,
   // so the whole table stays. Once all are aside no part of the table can
   // be opened, whatever deleting them does afterwards.
-  std::vector<TFileHandler*> files = {data_file_.get(), index_file_.get()};
+  // A missing data file is reported before anything moves. A missing index
+  // file is no reason to keep the data file: an open would make a new one.
+  if (!data_file_->FileExists()) data_file_->DeleteFile();
+  std::vector<TFileHandler*> files = {data_file_.get()};
+  if (index_file_->FileExists()) files.push_back(index_file_.get());
   if (blob_file_->FileExists()) files.push_back(blob_file_.get());
-  // The data and index files must be there, as before: a missing one is
-  // reported before anything moves.
-  for (std::size_t i = 0; i < 2; ++i) {
-    if (!files[i]->FileExists()) files[i]->DeleteFile();
-  }
   TFileMoves moves;
   for (TFileHandler* file : files) {
     TFileHandler aside;
