@@ -42,7 +42,16 @@ bool StartsWithDelimiter(std::string_view path) {
 
 }  // namespace
 
-std::string_view PathDelimiter() { return "\\"; }
+// The separator this platform writes between folders: names built here reach
+// messages and logs as they are, and Linux users know only "/". Both
+// separators are still read everywhere.
+std::string_view PathDelimiter() {
+#ifdef _WIN32
+  return "\\";
+#else
+  return "/";
+#endif
+}
 std::string_view AltPathDelimiter() { return "/"; }
 std::string_view DriveDelimiter() { return ":"; }
 std::string_view ExtensionDelimiter() { return "."; }

@@ -8,7 +8,7 @@
 
 namespace kura {
 
-std::string_view PathDelimiter();     // "\"
+std::string_view PathDelimiter();     // the platform's: "/" on Linux, "\" on Windows
 std::string_view AltPathDelimiter();  // "/"
 std::string_view DriveDelimiter();    // ":"
 std::string_view ExtensionDelimiter();  // "."
@@ -30,7 +30,7 @@ std::string RemoveFileExtension(std::string_view name, std::string_view extensio
 std::string ForceFileExtension(std::string_view name, std::string_view old_extension,
                                std::string_view new_extension);
 
-// Trims blanks; appends "\" unless empty or already ending in a separator.
+// Trims blanks; appends PathDelimiter() unless empty or already ending in a separator.
 std::string IncludeTrailingPathDelimiter(std::string_view directory);
 
 // Trim blanks, then remove one separator at the end / at the start.

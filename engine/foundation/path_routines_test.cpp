@@ -13,7 +13,12 @@ namespace {
 std::string J(const char* utf8) { return platform::Utf8ToCp932(utf8); }
 
 TEST(PathRoutines, NamesTheDelimiters) {
+#ifdef _WIN32
   EXPECT_EQ(PathDelimiter(), "\\");
+#else
+  // Names built for messages and logs show the separator Linux users know.
+  EXPECT_EQ(PathDelimiter(), "/");
+#endif
   EXPECT_EQ(AltPathDelimiter(), "/");
   EXPECT_EQ(DriveDelimiter(), ":");
   EXPECT_EQ(ExtensionDelimiter(), ".");
@@ -74,12 +79,12 @@ TEST(PathRoutines, AddsAndRemovesDelimiters) {
   };
   const Case cases[] = {
       {"", "", "", "", "", "", ""},
-      {" data ", "data\\", "data", "data", "data", "data", "data"},
+      {" data ", "data" + std::string(PathDelimiter()), "data", "data", "data", "data", "data"},
       {"data\\\\", "data\\\\", "data\\", "data\\\\", "data", "data\\\\", "data"},
-      {"\\\\data", "\\\\data\\", "\\\\data", "\\data", "\\\\data", "data", "data"},
+      {"\\\\data", "\\\\data" + std::string(PathDelimiter()), "\\\\data", "\\data", "\\\\data", "data", "data"},
       {"/tmp/data/", "/tmp/data/", "/tmp/data", "tmp/data/", "/tmp/data", "tmp/data/", "tmp/data"},
       // A folder name ending in ソ ends in the byte 0x5C, which is no delimiter.
-      {J("予算\\ソ"), J("予算\\ソ\\"), J("予算\\ソ"), J("予算\\ソ"), J("予算\\ソ"),
+      {J("予算\\ソ"), J("予算\\ソ") + std::string(PathDelimiter()), J("予算\\ソ"), J("予算\\ソ"), J("予算\\ソ"),
        J("予算\\ソ"), J("予算\\ソ")},
       {J("\\予\\"), J("\\予\\"), J("\\予"), J("予\\"), J("\\予"), J("予\\"), J("予")},
   };

@@ -10,4 +10,8 @@ inline constexpr std::uint32_t kMaxRecordID = 2147483647;
 
 constexpr std::uint32_t NextRecordID(std::uint32_t n) { return n >= kMaxRecordID ? 1 : n + 1; }
 
+// Whether a record can carry the ID: 0 marks no record, and the counter
+// never reaches a value above kMaxRecordID.
+constexpr bool IsStorableRecordID(std::uint32_t id) { return id >= 1 && id <= kMaxRecordID; }
+
 }  // namespace kura

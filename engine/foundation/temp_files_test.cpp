@@ -58,7 +58,7 @@ TEST_F(TempFilesTest, AcceptsBackslashesAndJapaneseFolderNames) {
   std::string directory =
       NormalizePathDelimiters(platform::Utf8ToCp932(Folder() + "予算/ソフト"));
   std::string name = UniqueTempFileName(directory, ".TMP", false);
-  EXPECT_EQ(name, directory + "\\" + ThreadDigits() + "0.TMP");
+  EXPECT_EQ(name, directory + std::string(PathDelimiter()) + ThreadDigits() + "0.TMP");
   EXPECT_TRUE(S_ISREG(TempFileMode(Folder() + "予算/ソフト/" + ThreadDigits() + "0.TMP")));
 }
 

@@ -122,6 +122,11 @@ class TBlobFile : public TFileHandler {
   // Verification and repair: each finding is one line to the cursor's log
   // and, unless `verify_only`, is fixed. False when anything was found.
   bool VerifyHeader(TBlobCursor* cursor, bool verify_only);
+  // The block size the file itself shows when the one it was opened with
+  // (the data header's) cannot be its own: the blocks do not fill the file
+  // evenly, while the header's block count does with a size a table can
+  // have. 0 when the block size agrees, or nothing better can be told.
+  std::uint16_t BlockSizeFromFile();
   // With `claimed`, blocks in it belong to chains checked before: a chain
   // running into one is cut there (repairing), and the chain's own blocks
   // are added to it.

@@ -28,11 +28,15 @@ std::unique_ptr<TBlock> TBlobFile::ObtainBlockObject(std::uint32_t number) {
   if (cache_->GetCount() < cache_->GetCapacity()) {
     block = TakeBlock(*pool_, this, data_size);
   } else {
-    TBlock* reusable = cache_->FindOldestClean();
+    // No further than the cache's own limit: beyond it the cache has grown
+    // with changed blocks, and a walk through all of them for every block
+    // made writing a long value cost the square of its length.
+    const std::size_t budget = std::max<std::size_t>(CacheLimit(), kCacheGrowth);
+    TBlock* reusable = cache_->FindOldestCleanWithin(budget);
     // Nothing is written in a transaction nor half-way through an update.
     if (reusable == nullptr && !table_->TransactionLockHeld() && journal_.Depth == 0) {
       FlushBlocks();
-      reusable = cache_->FindOldestClean();
+      reusable = cache_->FindOldestCleanWithin(budget);
     }
     if (reusable != nullptr) {
       block = cache_->Remove(reusable);
@@ -296,7 +300,9 @@ TBlobFile::TBlockChange::TBlockChange(TBlobFile& file)
   try {
     const auto& cache = file_.cache_;
     if (cache && !file_.table_->TransactionLockHeld() &&
-        cache->GetCount() >= cache->GetCapacity() && cache->FindOldestClean() == nullptr) {
+        cache->GetCount() >= cache->GetCapacity() &&
+        cache->FindOldestCleanWithin(std::max<std::size_t>(file_.CacheLimit(), kCacheGrowth)) ==
+            nullptr) {
       file_.FlushBlocks();
     }
   } catch (...) {

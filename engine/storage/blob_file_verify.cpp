@@ -8,6 +8,7 @@
 #include "engine/storage/blob_file.h"
 #include "engine/storage/cache_core.h"
 #include "engine/storage/header_rules.h"
+#include "engine/storage/table_definition_checks.h"
 
 namespace kura {
 
@@ -56,6 +57,17 @@ bool TBlobFile::VerifyHeader(TBlobCursor* cursor, bool verify_only) {
     SetHeaderModified();
   }
   return rules.Sound();
+}
+
+std::uint16_t TBlobFile::BlockSizeFromFile() {
+  const std::int64_t size = GetFileSize();
+  if (size <= kHeaderSize) return 0;
+  const std::uint64_t area = static_cast<std::uint64_t>(size - kHeaderSize);
+  const std::uint64_t blocks = GetNextBlockNumber() > 0 ? GetNextBlockNumber() - 1 : 0;
+  if (area % block_size_ == 0 || blocks == 0 || area % blocks != 0) return 0;
+  const std::uint64_t found = area / blocks;
+  if (found < kMinBlobBlockSize || found > std::numeric_limits<std::uint16_t>::max()) return 0;
+  return static_cast<std::uint16_t>(found);
 }
 
 bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adopt,

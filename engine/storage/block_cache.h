@@ -35,6 +35,14 @@ class TBlockCache {
   void MoveToHead(TBlock* block) { items_.MakeNewest(block); }
   // The least recently used block that is neither modified nor in use.
   TBlock* FindOldestClean() const { return items_.OldestIdle(); }
+  // The same among the `budget` least recently used blocks; those passed
+  // over (changed or in use) become the newest, so that the next search goes
+  // on where this one stopped. A cache full of changed blocks (a long
+  // transaction, a long BLOB being written) costs each search at most
+  // `budget` steps however far it has grown.
+  TBlock* FindOldestCleanWithin(std::size_t budget) {
+    return items_.OldestIdleMovingOthers([](const TBlock*) { return false; }, budget);
+  }
   // The modified blocks not in use, in block-number order.
   std::vector<TBlock*> CollectModifiedUnused() const;
   TBlock* GetNewest() const { return items_.Recency().Newest(); }

@@ -135,6 +135,9 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
     locked = !exclusive_ && !table_->ReadOnlyAttribute();
     TDataFile& data = table_->DataFile();
     if (!suppress_auto_inc_) SetRecordId(buffer, NextRecordID(data.GetLastRecordID()));
+    // A given ID outside the counter's range would be taken for no record
+    // (0), or wrap the counter so that it hands the ID out again.
+    if (!IsStorableRecordID(GetRecordId(buffer))) RaiseCursorError(KURA_FLDLIMIT);
     TKey key{};
     if (!SkipsKeyChecks()) {
       for (const std::uint8_t slot : KeptIndexes()) {
@@ -248,6 +251,9 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
       locked = !table_->ReadOnlyAttribute();
     }
     if (!suppress_auto_inc_) SetRecordId(buffer, GetRecordId(CurrentRecord()));
+    if (suppress_auto_inc_ && !IsStorableRecordID(GetRecordId(buffer))) {
+      RaiseCursorError(KURA_FLDLIMIT);
+    }
     if (!SkipsKeyChecks()) {
       ForEachKeyChange(buffer, [&](const std::uint8_t* new_key, const std::uint8_t* old_key) {
         if (std::memcmp(new_key, old_key, GetKeyLength()) != 0 && KeyViolates(new_key)) {

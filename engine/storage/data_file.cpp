@@ -217,6 +217,11 @@ std::uint16_t TDataFile::GetBlobBlockSize() const {
   return header_.BlobBlockSize == 0 ? kDefaultBlobBlockSize : size;
 }
 
+void TDataFile::SetBlobBlockSize(std::uint16_t size) {
+  header_.BlobBlockSize = size;
+  header_.HeaderModified = 1;
+}
+
 void TDataFile::SetLastRecordID(std::uint32_t value) {
   if (value == header_.LastRecordID) return;
   header_.LastRecordID = value;

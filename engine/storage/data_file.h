@@ -88,6 +88,14 @@ class TDataFile : public TFileHandler {
 
   std::uint32_t GetUpdateCounter() const { return header_.UpdateCounter; }
   std::uint16_t GetBlobBlockSize() const;
+  // Whether a field's type, or a sized field's size, leaves the record
+  // layout unknown: no offset or record length can then be judged, and a
+  // repair would only guess.
+  bool LayoutUnknown() const;
+  // Whether any descriptor is of a BLOB field.
+  bool HasBlobFields() const;
+  // Repair only: the header's block size was damaged.
+  void SetBlobBlockSize(std::uint16_t size);
   std::uint32_t GetPhysicalRecordCount() const { return header_.NextRecordNumber - 1; }
   std::uint32_t GetLastRecordID() const { return header_.LastRecordID; }
   void SetLastRecordID(std::uint32_t value);

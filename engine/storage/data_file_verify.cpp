@@ -74,6 +74,17 @@ void TDataFile::ValidateHeader() {
   CheckHeaderRules(rules);
 }
 
+bool TDataFile::LayoutUnknown() const {
+  return std::any_of(descriptors_.begin(), descriptors_.end(), [](const TFieldDescriptor& desc) {
+    return !IsKnownFieldType(desc.FieldType) || (IsSizedType(desc.FieldType) && desc.Size == 0);
+  });
+}
+
+bool TDataFile::HasBlobFields() const {
+  return std::any_of(descriptors_.begin(), descriptors_.end(),
+                     [](const TFieldDescriptor& d) { return d.FieldType == kFieldTypeBlob; });
+}
+
 bool TDataFile::VerifyHeader(const TLogHook& log, bool verify_only) {
   THeaderRules rules = THeaderRules::Verifying(log, verify_only);
   CheckHeaderRules(rules);
@@ -139,7 +150,12 @@ void TDataFile::CheckHeaderRules(THeaderRules& rules) {
     const auto for_field = [&](const char* fault) {
       return [&desc, fault] { return std::string(fault) + desc.Name; };
     };
-    bool layout_known = !rules.Check(desc.FieldType != kFieldTypeNone,
+    // Verification also takes a code no type has (a damaged type byte) as
+    // unknown: read as a type of no bytes it would move every later field.
+    // Opening keeps accepting the raw codes a table may be defined with.
+    const bool type_known = rules.IsStrict() ? desc.FieldType != kFieldTypeNone
+                                             : IsKnownFieldType(desc.FieldType);
+    bool layout_known = !rules.Check(type_known,
                                      for_field("Invalid field data type (Unknown) for field "),
                                      kFieldNotFixed);
 

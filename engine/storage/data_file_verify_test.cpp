@@ -484,9 +484,12 @@ TEST_F(DataFileVerifyTest, RepairEndsWithAHeaderTheOpenAcceptsOrSaysWhatItCannot
           << ::testing::PrintToString(lines);
     }
     if (n == 0) {
-      EXPECT_EQ(lines, (Lines{"Invalid field length for field FLAG in table header, error fixed",
-                              "Invalid field offset for field NAME in table header, error fixed",
-                              "Invalid physical record length in table header, error fixed"}));
+      // A type code no type has says nothing of the field's bytes: the
+      // fields after it are not moved on that guess.
+      EXPECT_EQ(lines,
+                (Lines{"Invalid field data type (Unknown) for field FLAG in table header, error "
+                       "cannot be fixed",
+                       "Invalid field length for field FLAG in table header, error fixed"}));
       EXPECT_EQ(file_->GetFieldDesc(5).PhysicalSize, 0);
     }
     file_->CloseFile();

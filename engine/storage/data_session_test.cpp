@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/foundation/path_routines.h"
 #include "engine/storage/engine_error.h"
 #include "engine/storage/engine_startup.h"
 #include "platform/os/testing/temp_folder.h"
@@ -72,7 +73,7 @@ TEST(DataSessionTest, Defaults) {
 
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(session.StartupDir(), std::string(cwd) + "\\");
+  EXPECT_EQ(session.StartupDir(), std::string(cwd) + std::string(PathDelimiter()));
 }
 
 TEST(DataSessionTest, SettersStoreTheirValues) {
@@ -111,7 +112,7 @@ TEST(DataSessionTest, PrivateDirectorySetting) {
     const char* value;
     std::string expected;
   } cases[] = {
-      {"  /data/private ", "/data/private\\"},
+      {"  /data/private ", "/data/private" + std::string(PathDelimiter())},
       {"/data/other/", "/data/other/"},
       {"", session.StartupDir()},
   };
@@ -152,7 +153,7 @@ TEST_F(DataSessionFolderTest, LinkInPlaceOfThePrivateDirectoryIsRefused) {
 
   // A private directory the caller chose is used as given.
   session.SetPrivateDir(target);
-  EXPECT_EQ(session.GetPrivateDir(), target + "\\");
+  EXPECT_EQ(session.GetPrivateDir(), target + std::string(PathDelimiter()));
 }
 
 TEST(DataSessionTest, Passwords) {
@@ -201,7 +202,7 @@ TEST(DataSessionTest, MemoryDatabaseIsSharedByReferenceCount) {
   TDataDirectory* with_path = session.OpenDataDirectory("MEMORY", " /mem/a ");
   EXPECT_NE(with_path, first);
   EXPECT_TRUE(with_path->InMemory());
-  EXPECT_EQ(with_path->Path(), "/mem/a\\");
+  EXPECT_EQ(with_path->Path(), "/mem/a" + std::string(PathDelimiter()));
 }
 
 TEST(DataSessionTest, DirectoriesAreFoundByPathAlone) {
@@ -213,9 +214,11 @@ TEST(DataSessionTest, DirectoriesAreFoundByPathAlone) {
   EXPECT_EQ(books, backslashed);
   EXPECT_EQ(books->ReferenceCount(), 3);
   EXPECT_EQ(books->Name(), "Books") << "the first name is kept";
-  EXPECT_EQ(books->Path(), "/data/Year2024\\");
+  // The separator added is the platform's: names built on the path reach
+  // messages as they are.
+  EXPECT_EQ(books->Path(), "/data/Year2024" + std::string(PathDelimiter()));
   EXPECT_FALSE(books->InMemory());
-  EXPECT_EQ(books->GetDatabaseName(), "/data/Year2024\\");
+  EXPECT_EQ(books->GetDatabaseName(), "/data/Year2024" + std::string(PathDelimiter()));
 
   TDataDirectory* startup = session.OpenDataDirectory("Plain", "");
   EXPECT_EQ(startup->Path(), session.StartupDir());

@@ -1,5 +1,11 @@
 #include "engine/storage/data_table.h"
 
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/collation.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
@@ -129,7 +135,10 @@ void TDataTable::OpenFiles() {
     index_file_->CloseFile();
     index_file_->OpenFile();
   }
-  if (data_file_->GetBlobFieldCount() > 0) {
+  // A damaged BLOB field count alone must not ask for a BLOB file that a
+  // table without BLOB fields never had: the table could then not even be
+  // opened to be repaired.
+  if (data_file_->GetBlobFieldCount() > 0 && data_file_->HasBlobFields()) {
     blob_file_->SetBlockSize(data_file_->GetBlobBlockSize());
     blob_file_->OpenFile();
   }
@@ -206,33 +215,104 @@ void TDataTable::CreateFiles(const TTableFilesDefinition& d) {
   }
 }
 
+namespace {
+
+// The table's files renamed so far, undone in reverse order when a later
+// step fails, so that a failure leaves the table as it was.
+class TFileMoves {
+ public:
+  TFileMoves() = default;
+  TFileMoves(const TFileMoves&) = delete;
+  TFileMoves& operator=(const TFileMoves&) = delete;
+  ~TFileMoves() {
+    if (done_) return;
+    for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
+      try {
+        it->first->RenameFile(it->second);
+      } catch (...) {
+        // The error of the step that failed is the one reported.
+      }
+    }
+  }
+  void Move(TFileHandler& file, const std::string& target) {
+    const std::string from = file.FileName;
+    file.RenameFile(target);
+    moves_.emplace_back(&file, from);
+  }
+  // The moves stand.
+  void Keep() { done_ = true; }
+
+ private:
+  std::vector<std::pair<TFileHandler*, std::string>> moves_;
+  bool done_ = false;
+};
+
+bool SameFileName(std::string_view a, std::string_view b) {
+  return SameTextIgnoringCase(NormalizePathDelimiters(a), NormalizePathDelimiters(b));
+}
+
+}  // namespace
+
 void TDataTable::DeleteFiles() {
   PrepareFiles();
-  data_file_->DeleteFile();
-  index_file_->DeleteFile();
-  if (blob_file_->FileExists()) blob_file_->DeleteFile();
-  journal_.Close();
+  // Each file is first moved aside: a move that fails puts the others back,
+  // so the whole table stays. Once all are aside no part of the table can
+  // be opened, whatever deleting them does afterwards.
+  // A missing data file is reported before anything moves. A missing index
+  // file is no reason to keep the data file: an open would make a new one.
+  if (!data_file_->FileExists()) data_file_->DeleteFile();
+  std::vector<TFileHandler*> files = {data_file_.get()};
+  if (index_file_->FileExists()) files.push_back(index_file_.get());
+  if (blob_file_->FileExists()) files.push_back(blob_file_.get());
+  TFileMoves moves;
+  for (TFileHandler* file : files) {
+    TFileHandler aside;
+    aside.FileName = file->FileName + "~";
+    aside.InMemory = in_memory_;
+    // What an earlier failed deletion left aside.
+    if (aside.FileExists()) aside.DeleteFile();
+    moves.Move(*file, aside.FileName);
+  }
+  moves.Keep();
+  TFirstError first;
+  for (TFileHandler* file : files) first.Run([&] { file->DeleteFile(); });
+  first.Run([&] { journal_.Close(); });
+  first.Rethrow();
 }
 
 void TDataTable::RenameFiles(std::string_view new_name, bool to_backup) {
   PrepareFiles();
-  const auto rename = [&](TFileHandler& file, std::string_view extension,
-                          std::string_view backup_extension) {
-    const std::string target = FilePath(new_name, to_backup ? backup_extension : extension);
-    // An older backup goes even when no file takes its place: it belongs to
-    // another state of the table.
-    if (to_backup) {
-      TFileHandler backup;
-      backup.FileName = target;
-      backup.InMemory = in_memory_;
-      if (backup.FileExists()) backup.DeleteFile();
-    }
-    if (!file.FileExists()) return;
-    file.RenameFile(target);
+  struct TTarget {
+    TFileHandler* File;
+    std::string Name;
   };
-  rename(*data_file_, kTableDataExtension, kDataBackupExtension);
-  rename(*index_file_, kTableIndexExtension, kIndexBackupExtension);
-  rename(*blob_file_, kTableBlobExtension, kBlobBackupExtension);
+  const TTarget targets[] = {
+      {data_file_.get(), FilePath(new_name, to_backup ? kDataBackupExtension : kTableDataExtension)},
+      {index_file_.get(), FilePath(new_name, to_backup ? kIndexBackupExtension : kTableIndexExtension)},
+      {blob_file_.get(), FilePath(new_name, to_backup ? kBlobBackupExtension : kTableBlobExtension)},
+  };
+  for (const TTarget& target : targets) {
+    TFileHandler existing;
+    existing.FileName = target.Name;
+    existing.InMemory = in_memory_;
+    if (!existing.FileExists() || SameFileName(target.File->FileName, target.Name)) continue;
+    if (to_backup) {
+      // An older backup goes even when no file takes its place: it belongs
+      // to another state of the table.
+      existing.DeleteFile();
+    } else {
+      // Every target is checked before the first file moves: a stray file
+      // of the new name would otherwise stop the rename halfway, with the
+      // table's files split between two names.
+      errno = EEXIST;
+      RaiseEngineError(KURA_OSUNKNOWN, {.table = target.Name});
+    }
+  }
+  TFileMoves moves;
+  for (const TTarget& target : targets) {
+    if (target.File->FileExists()) moves.Move(*target.File, target.Name);
+  }
+  moves.Keep();
 }
 
 void TDataTable::BackupIndexFile() {
@@ -262,7 +342,20 @@ THeaderSoundness TDataTable::VerifyHeaders(const TLogHook& log, TIndexCursor& in
   THeaderSoundness sound;
   sound.Data = data_file_->VerifyHeader(log, verify_only);
   sound.Index = index_file_->VerifyHeader(index_cursor, verify_only);
-  if (HasOpenBlobFile()) sound.Blob = blob_file_->VerifyHeader(blob_cursor, verify_only);
+  if (HasOpenBlobFile()) {
+    // The BLOB file is read in blocks of the data header's size: a damaged
+    // size would have its blocks misread, and its "stray" bytes cut away
+    // with the values in them. The size the BLOB file itself shows wins.
+    const std::uint16_t found = blob_file_->BlockSizeFromFile();
+    if (found != 0) {
+      sound.Data = false;
+      log(std::string("Invalid BLOB block size in table header") +
+          (verify_only ? "" : ", error fixed"));
+      if (!verify_only) data_file_->SetBlobBlockSize(found);
+      blob_file_->SetBlockSize(found);
+    }
+    sound.Blob = blob_file_->VerifyHeader(blob_cursor, verify_only);
+  }
   return sound;
 }
 

@@ -16,11 +16,14 @@ bool FieldTypeKeepsSize(std::uint8_t type) {
 
 bool FieldTypeKeepsDecimals(std::uint8_t type) { return type == kFieldTypeBCD; }
 
+bool IsKnownFieldType(std::uint8_t type) {
+  return type != kFieldTypeNone && type != 16 && type != 17 && type <= kFieldTypeLargeInt;
+}
+
 namespace {
 
 bool HasFixedSize(std::uint8_t type) {
-  return type != kFieldTypeNone && !FieldTypeKeepsSize(type) && type != 16 && type != 17 &&
-         type <= kFieldTypeLargeInt;
+  return IsKnownFieldType(type) && !FieldTypeKeepsSize(type);
 }
 
 }  // namespace

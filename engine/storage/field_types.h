@@ -55,6 +55,10 @@ inline constexpr std::size_t kValueBufferSize = 251;
 
 // Only string, bytes and varbytes keep their declared size.
 bool FieldTypeKeepsSize(std::uint8_t type);
+// Whether the code names a type the engine reads: 1 to 15 and 18. The
+// others (0, 16, 17, above 18) take no bytes of their own, so a damaged
+// type byte that reads as one of them says nothing of the field's layout.
+bool IsKnownFieldType(std::uint8_t type);
 // Only BCD keeps its decimals.
 bool FieldTypeKeepsDecimals(std::uint8_t type);
 // The bytes a value of the type takes in a record (without its null flag).

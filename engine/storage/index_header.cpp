@@ -107,6 +107,10 @@ void TIndexHeader::RestoreBuiltInSlots() {
   text.Name = kTextIndexName;
   text.KeySize = kTextIndexKeySize;
   text.Compression = kcFull;
+  // The built-in indexes live in the index file itself: marked temporary,
+  // their pages would go to the temporary file and vanish at close.
+  ids.Temporary = 0;
+  text.Temporary = 0;
 }
 
 }  // namespace kura

@@ -36,11 +36,13 @@ bool IsEmptySet(const TCharSet& set) { return set == TCharSet{}; }
 void TDataCursor::CheckTableFileName(std::string_view name) const {
   // A NUL would end the name early at the operating system, and a longer
   // name cannot be handed on whole: either could reach another file than
-  // the one named.
+  // the one named. A name of blanks (or a folder with no name after it) is
+  // trimmed to nothing and would put the files beside the folder, not in it.
   const bool has_nul = name.find('\0') != std::string_view::npos;
+  const bool blank = TrimBlanks(ExtractTableName(name, "")).empty();
   const std::string path =
       IsPathQualified(name) ? std::string(name) : directory_->Path() + std::string(name);
-  if (!has_nul && !name.empty() && name.size() <= kTableMaxNameLength &&
+  if (!has_nul && !blank && name.size() <= kTableMaxNameLength &&
       path.size() + kExtensionLength <= kTableMaxNameLength) {
     return;
   }

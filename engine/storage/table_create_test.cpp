@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/file_handler.h"
 #include "engine/foundation/text_index_words.h"
 #include "engine/storage/data_cursor.h"
 #include "engine/storage/data_table.h"
@@ -184,6 +185,22 @@ TEST_F(TableCreateTest, RefusalsCarryTheirCodesAndTouchNoFile) {
          NewCursor(std::string(250, 'n'), true)->CreateTable(d);
        },
        KURA_OSENOENT},
+      // A name of blanks trims to nothing: its files would land beside the
+      // database folder, or in the program's current folder.
+      {"create a table whose name is blanks",
+       [&] {
+         TDefinition d = SmallDefinition();
+         NewCursor("  ", true)->CreateTable(d);
+       },
+       KURA_OSENOENT},
+      {"create a table whose name is a folder with blanks after it",
+       [&] {
+         TDefinition d = SmallDefinition();
+         NewCursor(Folder() + " ", true)->CreateTable(d);
+       },
+       KURA_OSENOENT},
+      {"rename to a name of blanks", [&] { NewCursor("taken")->RenameTable("  "); },
+       KURA_OSENOENT},
       {"rename to a name holding a NUL",
        [&] { NewCursor("taken")->RenameTable(std::string("moved\0.DAT", 10)); }, KURA_OSENOENT},
       {"rename to a name that is too long",
@@ -206,6 +223,26 @@ TEST_F(TableCreateTest, RefusalsCarryTheirCodesAndTouchNoFile) {
   }
   // The refused overwrite left the table as it was.
   EXPECT_EQ(OpenCursor("taken")->GetFieldCount(), 2);
+}
+
+TEST_F(TableCreateTest, AMissingFileIsNamedWithThePlatformsSeparator) {
+  // The message shows the path a user can look for: on Linux no "\" may
+  // join the database folder and the file name.
+  // The folder as a user names it, without a separator at its end.
+  const std::string folder = Folder().substr(0, Folder().size() - 1);
+  TDataDirectory* directory = Session().OpenDataDirectory("bare", folder);
+  std::string message;
+  try {
+    TDataCursor cursor(directory);
+    cursor.SetTableName("absent");
+    cursor.DeleteTable();
+  } catch (const EKuraEngineError& e) {
+    message = e.what();
+    EXPECT_EQ(e.Table, Folder() + "absent.DAT");
+  }
+  Session().CloseDataDirectory(directory);
+  EXPECT_NE(message.find(Folder() + "absent.DAT"), std::string::npos) << message;
+  EXPECT_EQ(message.find('\\'), std::string::npos) << message;
 }
 
 TEST_F(TableCreateTest, OverwriteReplacesTheFilesOfAnIdleTable) {
@@ -241,6 +278,63 @@ TEST_F(TableCreateTest, RenameMovesTheFilesThereAreAndBackupsReplaceOldOnes) {
   EXPECT_FALSE(Exists("new.BBK"));
   EXPECT_TRUE(Exists("new.IBK"));
   EXPECT_GT(std::filesystem::file_size(File("new.DBK")), 3u);
+}
+
+TEST_F(TableCreateTest, ARenameOrDeleteThatFailsLeavesTheWholeTable) {
+  TDefinition d = SmallDefinition();
+  d.Fields.push_back(Field("Notes", kFieldTypeBlob, 0, 0, kSubTypeMemo));
+  // Holds one of the table's files open, as another program would, so that
+  // moving or deleting it fails.
+  std::unique_ptr<TFileHandler> holder;
+  const auto hold = [&](const std::string& file) {
+    holder = std::make_unique<TFileHandler>();
+    holder->FileName = File(file);
+    holder->OpenFile();
+  };
+  struct TCase {
+    const char* what;
+    std::function<void()> before;
+    std::function<void()> action;
+    std::uint16_t code;
+    std::vector<std::string> files;  // the folder afterwards
+  };
+  const std::vector<TCase> cases = {
+      {"a rename onto a stray BLOB file of the new name", [&] { Touch("b.BLB"); },
+       [&] { NewCursor("a")->RenameTable("b"); }, KURA_OSUNKNOWN,
+       {"a.BLB", "a.DAT", "a.IDX", "b.BLB"}},
+      {"a rename onto a stray index file of the new name", [&] { Touch("b.IDX"); },
+       [&] { NewCursor("a")->RenameTable("b"); }, KURA_OSUNKNOWN,
+       {"a.BLB", "a.DAT", "a.IDX", "b.IDX"}},
+      {"a rename whose BLOB file is held open", [&] { hold("a.BLB"); },
+       [&] { NewCursor("a")->RenameTable("b"); }, KURA_OSEACCES,
+       {"a.BLB", "a.DAT", "a.IDX"}},
+      {"a delete whose index file is held open", [&] { hold("a.IDX"); },
+       [&] { NewCursor("a")->DeleteTable(); }, KURA_OSEACCES, {"a.BLB", "a.DAT", "a.IDX"}},
+      {"a delete whose BLOB file is held open", [&] { hold("a.BLB"); },
+       [&] { NewCursor("a")->DeleteTable(); }, KURA_OSEACCES, {"a.BLB", "a.DAT", "a.IDX"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+      std::filesystem::remove(entry.path());
+    }
+    Create("a", d);
+    AppendRecords("a", {1, 2, 3});
+    c.before();
+    EXPECT_EQ(RaisedCode(c.action), c.code);
+    holder.reset();
+    EXPECT_EQ(FolderFiles(), c.files);
+    // The table is whole: it opens with its records.
+    std::unique_ptr<TDataCursor> cursor;
+    ASSERT_EQ(RaisedCode([&] { cursor = OpenCursor("a"); }), 0);
+    EXPECT_EQ(cursor->GetRecordCount(), 3u);
+  }
+  // Without the obstacle both go through.
+  std::filesystem::remove(File("b.BLB"));
+  NewCursor("a")->RenameTable("b");
+  EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"b.BLB", "b.DAT", "b.IDX"}));
+  NewCursor("b")->DeleteTable();
+  EXPECT_TRUE(FolderFiles().empty());
 }
 
 TEST_F(TableCreateTest, TheIndexFileIsCopiedToItsBackupAndBack) {

@@ -14,9 +14,12 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/field_conversion.h"
+#include "engine/foundation/record_id.h"
 #include "engine/foundation/text_routines.h"
 #include "engine/foundation/text_index_words.h"
 #include "engine/storage/data_cursor.h"
@@ -44,6 +47,37 @@ enum TLossCause : std::uint8_t {
 };
 
 enum class TRestructureWay : std::uint8_t { HeadersOnly, IndexRebuild, FullCopy };
+
+using TValueBuffer = std::array<std::uint8_t, kValueBufferSize>;
+
+// Whether a converted value still holds the whole of the old one: converted
+// back, it must give the old value again. A text read as a number or date
+// is judged by its reading alone (" 12" and "12" are the same number).
+bool SurvivesWhole(const TFieldDescriptor& old_field, const TFieldDescriptor& new_field,
+                   const TValueBuffer& original, const TValueBuffer& converted) {
+  if (old_field.FieldType == new_field.FieldType &&
+      old_field.PhysicalSize == new_field.PhysicalSize &&
+      old_field.PhysicalDecimals == new_field.PhysicalDecimals) {
+    return true;
+  }
+  const bool old_text = old_field.FieldType == kFieldTypeString;
+  if (old_text && new_field.FieldType != kFieldTypeString) return true;
+  TValueBuffer back = converted;
+  if (!ConvertFieldValue(new_field.FieldType, new_field.PhysicalSize, new_field.PhysicalDecimals,
+                         old_field.FieldType, old_field.PhysicalSize, old_field.PhysicalDecimals,
+                         back.data())) {
+    return false;
+  }
+  const std::size_t size = std::min<std::size_t>(old_field.PhysicalSize, kValueBufferSize);
+  if (old_text) {
+    const auto text_of = [size](const TValueBuffer& b) {
+      const auto* bytes = reinterpret_cast<const char*>(b.data());
+      return std::string_view(bytes, strnlen(bytes, size));
+    };
+    return text_of(back) == text_of(original);
+  }
+  return std::memcmp(back.data(), original.data(), size) == 0;
+}
 
 bool IsEmptyCharSet(const TCharSet& set) { return set == TCharSet{}; }
 
@@ -386,7 +420,8 @@ void TRestructureWork::CopyOneRecord(const std::uint8_t* old_record,
   std::vector<std::uint8_t> old_buffer(old_record, old_record + c_.GetRecordBufferSize());
   copy_->InitRecord(new_record);
   bool id_from_field = false;
-  std::array<std::uint8_t, kValueBufferSize> value{};
+  std::string id_field_name;
+  TValueBuffer value{};
   TFirstError blobs;
   blobs.Run([&] {
     for (std::uint16_t n = 1; n <= old_fields_.size() && continue_; ++n) {
@@ -403,7 +438,10 @@ void TRestructureWork::CopyOneRecord(const std::uint8_t* old_record,
         continue;
       }
       const TFieldDescriptor& new_field = copy_->GetField(p).Desc;
-      if (IsAutoIncField(new_field)) id_from_field = true;
+      if (IsAutoIncField(new_field)) {
+        id_from_field = true;
+        id_field_name = old_field.Name;
+      }
       value.fill(0);
       c_.GetField(n, old_buffer.data(), is_null, value.data());
       if (is_null) continue;
@@ -415,18 +453,30 @@ void TRestructureWork::CopyOneRecord(const std::uint8_t* old_record,
         }
         continue;
       }
-      if (!ConvertFieldValue(old_field.FieldType, old_field.PhysicalSize,
-                             old_field.PhysicalDecimals, new_field.FieldType,
-                             new_field.PhysicalSize, new_field.PhysicalDecimals, value.data()) &&
+      const TValueBuffer original = value;
+      const bool converted =
+          ConvertFieldValue(old_field.FieldType, old_field.PhysicalSize,
+                            old_field.PhysicalDecimals, new_field.FieldType,
+                            new_field.PhysicalSize, new_field.PhysicalDecimals, value.data());
+      // A value cut to fit (a shorter text, a fraction dropped) is as lost
+      // as one that could not be converted at all.
+      if ((!converted || !SurvivesWhole(old_field, new_field, original, value)) &&
           !LoseValue(lcConversion, old_field.Name)) {
         break;
       }
-      // A failed conversion left the new type's zero value, which is kept.
+      // A failed conversion left the new type's zero value, and a cut one
+      // what was left of it; either is kept.
       copy_->PutField(p, new_record, value.data());
     }
     if (!continue_) return;
     if (!id_from_field) {
       TDataCursor::SetRecordId(new_record, TDataCursor::GetRecordId(old_record));
+    } else if (!IsStorableRecordID(TDataCursor::GetRecordId(new_record))) {
+      // NULL, 0 or a negative value cannot become a record ID: the record
+      // would be taken for no record, or wrap the counter so that it hands
+      // the ID out again. It is not copied.
+      LoseValue(lcConversion, id_field_name);
+      return;
     }
     try {
       copy_->AppendRecord(new_record, false);

@@ -643,3 +643,117 @@ TEST_F(RestructureWithRecordsTest, AnIntegerMadeAutoIncrementGivesTheRecordIds) 
 
 }  // namespace
 }  // namespace kura
+
+namespace kura {
+namespace {
+
+// Fault mends: a value that does not come through whole is a loss, and a
+// record ID the format cannot hold is never stored.
+TEST_F(RestructureWithRecordsTest, AValueCutToFitIsALoss) {
+  Add({{5, "abcdefghij", "3.75"}});
+  // Amount becomes a float first ("x7" is no number and is let go).
+  TRestructure as_float = Same();
+  as_float.Table.Fields[2] = Field("Amount", kFieldTypeFloat);
+  as_float.Table.Fields[2].FieldNumber = 3;
+  Restructure(as_float, [](const TLoss&) { return true; });
+  ASSERT_EQ(losses_, (std::vector<TLoss>{{4, "Amount"}}));
+  struct TCase {
+    const char* what;
+    std::function<void(TRestructure&)> change;
+    std::vector<TLoss> losses;
+    std::vector<std::string> fifth;  // record 5 afterwards
+  };
+  const std::vector<TCase> cases = {
+      {"a text shortened from 20 to 5",
+       [](TRestructure& r) {
+         r.Table.Fields[1] = Field("Name", kFieldTypeString, 5);
+         r.Table.Fields[1].FieldNumber = 2;
+       },
+       {{4, "Name"}},
+       {"5", "abcde"}},
+      {"a float with a fraction into an integer",
+       [](TRestructure& r) {
+         r.Table.Fields[2] = Field("Amount", kFieldTypeInteger);
+         r.Table.Fields[2].FieldNumber = 3;
+       },
+       {{4, "Amount"}},
+       // The name stays cut: the case before lost its end.
+       {"5", "abcde", "3"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRestructure r = Same();
+    r.Table.Fields[2] = Field("Amount", kFieldTypeFloat);
+    r.Table.Fields[2].FieldNumber = 3;
+    c.change(r);
+    // Without a handler nobody agreed to the cut: nothing changes.
+    const auto before = TableBytes();
+    EXPECT_EQ(RestructureCode(r), KURA_INVALIDFLDTYPE);
+    EXPECT_EQ(TableBytes(), before);
+    losses_.clear();
+    Restructure(r, [](const TLoss&) { return true; });
+    EXPECT_EQ(losses_, c.losses);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 5u);
+    for (std::size_t i = 0; i < c.fifth.size(); ++i) EXPECT_EQ(rows[4][i], c.fifth[i]) << i;
+    // Back to the float for the next case.
+    TRestructure back = Same();
+    back.Table.Fields[1] = Field("Name", kFieldTypeString, 20);
+    back.Table.Fields[1].FieldNumber = 2;
+    back.Table.Fields[2] = Field("Amount", kFieldTypeFloat);
+    back.Table.Fields[2].FieldNumber = 3;
+    Restructure(back, [](const TLoss&) { return true; });
+  }
+}
+
+TEST_F(RestructureWithRecordsTest, AnAutoIncrementFieldRefusesValuesNoRecordIdCanBe) {
+  {
+    // Codes NULL, 0 and -5 beside the 1 to 4 there are.
+    auto cursor = Opened(true);
+    std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+    for (const std::optional<std::int32_t> code :
+         {std::optional<std::int32_t>{}, std::optional<std::int32_t>{0},
+          std::optional<std::int32_t>{-5}}) {
+      cursor->InitRecord(record.data());
+      if (code) cursor->PutField(1, record.data(), &*code);
+      cursor->AppendRecord(record.data(), false);
+    }
+  }
+  TRestructure r = Same();
+  r.Table.Fields[0].SubType = kSubTypeAutoInc;
+  const auto before = TableBytes();
+  EXPECT_EQ(RestructureCode(r), KURA_INVALIDFLDTYPE);
+  EXPECT_EQ(TableBytes(), before);
+
+  Restructure(r, [](const TLoss&) { return true; });
+  EXPECT_EQ(losses_, (std::vector<TLoss>(3, {4, "Code"})));
+  auto cursor = Opened(true);
+  std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+  std::vector<std::uint32_t> ids;
+  cursor->SetToBegin();
+  while (cursor->GetNextRecord(record.data()) == 0) {
+    ids.push_back(TDataCursor::GetRecordId(record.data()));
+  }
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+  EXPECT_GE(cursor->GetAutoIncCounter(), 4u);
+
+  // Nor may a record be appended or changed with such an ID given.
+  cursor->SetSuppressAutoInc(true);
+  for (const std::uint32_t id : {0u, 0x80000000u, 0xFFFFFFFBu}) {
+    SCOPED_TRACE(id);
+    cursor->InitRecord(record.data());
+    TDataCursor::SetRecordId(record.data(), id);
+    EXPECT_EQ(RaisedCode([&] { cursor->AppendRecord(record.data(), false); }), KURA_FLDLIMIT);
+    cursor->SetToBegin();
+    ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+    TDataCursor::SetRecordId(record.data(), id);
+    EXPECT_EQ(RaisedCode([&] { cursor->ModifyRecord(record.data(), true, false); }),
+              KURA_FLDLIMIT);
+  }
+  EXPECT_EQ(cursor->GetRecordCount(), 4u);
+  cursor->Close();
+  EXPECT_TRUE(Sound());
+}
+
+}  // namespace
+}  // namespace kura

@@ -121,6 +121,10 @@ class TTableRepair {
   void InsertRecordIdKey(const std::uint8_t* record, std::uint32_t r);
   void FreeBlobFields(TRecord* record, std::uint32_t r);
   void CheckAutoIncCounter();
+  void CheckDeletedChain();
+
+  // In deleted_next_: a record that is not deleted.
+  static constexpr std::uint32_t kNotDeleted = 0xFFFFFFFF;
 
   TDataCursor& cursor_;
   TDataTable& table_;
@@ -136,20 +140,49 @@ class TTableRepair {
   std::uint32_t active_count_ = 0;
   std::uint16_t last_percent_ = 0;
   std::array<std::uint8_t, kCursorKeyBufferSize> key_{};
+  // The deleted-record chain as it was found: its head and, for each
+  // deleted record, its link.
+  std::uint32_t chain_head_ = 0;
+  std::vector<std::uint32_t> deleted_next_;
 };
 
 void TTableRepair::BackupFiles() {
-  const auto copy = [&](TFileHandler& file, std::string_view backup_extension, bool exists) {
-    TFileHandler backup;
-    cursor_.PrepareTableFileHandler(backup, backup_extension);
-    // An older backup goes even where no file takes its place: it belongs
-    // to another state of the table.
-    if (backup.FileExists()) backup.DeleteFile();
-    if (exists) file.CopyToFile(backup.FileName, false, {}, 0);
-  };
-  copy(table_.DataFile(), ".DBK", true);
-  copy(table_.IndexFile(), ".IBK", true);
-  copy(table_.BlobFile(), ".BBK", table_.HasOpenBlobFile());
+  TFileHandler* const files[] = {&table_.DataFile(), &table_.IndexFile(), &table_.BlobFile()};
+  const bool exists[] = {true, true, table_.HasOpenBlobFile()};
+  const std::string_view extensions[] = {".DBK", ".IBK", ".BBK"};
+  std::array<TFileHandler, 3> copies;
+  bool older = false;
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    cursor_.PrepareTableFileHandler(copies[i], extensions[i]);
+    older = older || copies[i].FileExists();
+  }
+  if (older) {
+    // The backups of an earlier optimisation or repair are another state of
+    // the table, perhaps the only good one: they are kept, under the first
+    // number free for all three.
+    const auto numbered = [](const TFileHandler& copy, std::uint32_t n) {
+      return copy.FileName + "." + std::to_string(n);
+    };
+    const auto taken = [&](std::uint32_t n) {
+      return std::any_of(copies.begin(), copies.end(), [&](const TFileHandler& copy) {
+        TFileHandler file;
+        file.FileName = numbered(copy, n);
+        file.InMemory = copy.InMemory;
+        return file.FileExists();
+      });
+    };
+    std::uint32_t n = 1;
+    while (taken(n)) ++n;
+    for (TFileHandler& copy : copies) {
+      if (!copy.FileExists()) continue;
+      const std::string name = copy.FileName;
+      copy.RenameFile(numbered(copy, n));
+      copy.FileName = name;
+    }
+  }
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (exists[i]) files[i]->CopyToFile(copies[i].FileName, false, {}, 0);
+  }
 }
 
 bool TTableRepair::Run() {
@@ -158,6 +191,20 @@ bool TTableRepair::Run() {
       NowText());
   const std::string_view headers = Choose("Verifying headers", "Repairing headers");
   Progress(headers, 0);
+  if (!verify_only_ && table_.DataFile().LayoutUnknown()) {
+    // Where the fields lie is unknown: every fix from here on (offsets,
+    // record length, keys, BLOB references) would be made on a guess and
+    // could destroy the values. The faults are told, nothing is changed.
+    table_.DataFile().VerifyHeader([this](std::string_view line) { Log(std::string(line)); },
+                                   true);
+    Log("Invalid field layout in table header, error cannot be fixed, table " + name +
+        " left as it is");
+    Progress(headers, 100);
+    Log("Repair of table " + name + " completed at " + NowText());
+    return false;
+  }
+  // Taken before a repair's header step empties the chain.
+  chain_head_ = table_.DataFile().Header().DeletedChainHead;
   cursor_.VerifyTableHeaders(verify_only_, data_sound_, index_sound_, blob_sound_);
   result_ = data_sound_ && index_sound_ && blob_sound_;
   LoadTextIndexParams();
@@ -169,6 +216,7 @@ bool TTableRepair::Run() {
   active_count_ = 0;
   last_percent_ = 0;
   RecordPass();
+  CheckDeletedChain();
   if (table_.GetActiveRecordCount() != active_count_) index_sound_ = false;
   CheckIndexTrees();
   RebuildIndexes();
@@ -234,6 +282,7 @@ void TTableRepair::RecordPass() {
   cursor_.repair_record_ids_.clear();
   cursor_.repair_record_ids_.reserve(n);
   cursor_.repair_blob_blocks_.clear();
+  deleted_next_.assign(std::size_t{n} + 1, kNotDeleted);
   for (std::uint32_t r = 1; r <= n; ++r) {
     TRecord* record = ReadRecord(r);
     try {
@@ -278,6 +327,7 @@ void TTableRepair::CheckRecord(TRecord* record, std::uint32_t r) {
       }
     }
   } else {
+    deleted_next_[r] = record->GetNextFree();
     CheckDeletedKeys(record, r);
     if (!verify_only_) {
       // Pushed again: the header step emptied the chain.
@@ -285,6 +335,25 @@ void TTableRepair::CheckRecord(TRecord* record, std::uint32_t r) {
       table_.DeleteRecord(record);
     }
     if (table_.GetBlobFieldCount() > 0) ClearDeletedBlobFields(record, r);
+  }
+}
+
+void TTableRepair::CheckDeletedChain() {
+  // A head beyond the records is the header step's finding.
+  const std::size_t n = deleted_next_.size() - 1;
+  if (chain_head_ > n) return;
+  // Every link must lead to a deleted record not met before, and the chain
+  // end at 0: an append takes the head's record as a free one, and one that
+  // is in use stops every append.
+  std::vector<bool> seen(n + 1, false);
+  for (std::uint32_t at = chain_head_; at != 0; at = deleted_next_[at]) {
+    if (at > n || deleted_next_[at] == kNotDeleted || seen[at]) {
+      // A repair has already pushed every deleted record on a new chain.
+      Log(std::string("Invalid deleted record chain") + std::string(Choose("", kErrorFixed)));
+      result_ = false;
+      return;
+    }
+    seen[at] = true;
   }
 }
 
@@ -352,11 +421,9 @@ void TTableRepair::CheckActiveKeys(TRecord* record, std::uint32_t r) {
   CheckIndexKeys(record, r, true);
   if (!index_sound_) return;
   try {
-    if (!RecordIdKeyNamesRecord(record->GetBuffer(), r)) {
-      index_sound_ = false;
-      LogRecordId(r);
-      if (!verify_only_) GiveNewRecordId(record);
-    }
+    // The record's ID passed the record ID check (unique, not 0): it is the
+    // user's data (a voucher number) and stays; the index is rebuilt.
+    if (!RecordIdKeyNamesRecord(record->GetBuffer(), r)) index_sound_ = false;
   } catch (const std::exception&) {
     index_sound_ = false;
   }
@@ -468,6 +535,17 @@ void TTableRepair::CheckIndexTrees() {
   const std::string_view step = Choose("Verifying index data", "Repairing index data");
   last_percent_ = 0;
   const std::uint8_t count = table_.GetIndexCount();
+  // The record-ID index first: record order (and so a table without a
+  // primary index) walks it.
+  try {
+    const std::uint32_t root = table_.IndexFile().GetRootPageNumber(kRecordIdIndexSlot);
+    if (root != 0) {
+      cursor_.SetActiveIndexNumber(kRecordIdIndexSlot);
+      if (!cursor_.VerifyIndexSubtree(root, nullptr)) index_sound_ = false;
+    }
+  } catch (const std::exception&) {
+    index_sound_ = false;
+  }
   for (const std::uint8_t slot : IndexSlots()) {
     if (!index_sound_) break;
     try {

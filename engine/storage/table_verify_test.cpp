@@ -323,6 +323,31 @@ TEST_F(TableVerifyTest, ARepairKeepsTheFilesAsTheyWereAndVerifyingChangesNoRecor
   EXPECT_TRUE(testing::ReadRawFile(File("rows.BBK")).empty());
 }
 
+TEST_F(TableVerifyTest, ARepairKeepsTheBackupsOfAnEarlierOptimisation) {
+  // Fault mend: the backups an optimisation left may be the only copy of
+  // the table before it; a repair's own backups must not replace them.
+  MakeRows();
+  {
+    auto cursor = NewCursor("rows", true);
+    cursor->OptimizeTable("", false, false);
+  }
+  const std::vector<std::uint8_t> optimised_data = testing::ReadRawFile(File("rows.DBK"));
+  const std::vector<std::uint8_t> optimised_index = testing::ReadRawFile(File("rows.IBK"));
+  ASSERT_FALSE(optimised_data.empty());
+  const std::vector<std::uint8_t> data = testing::ReadRawFile(File("rows.DAT"));
+  Repair("rows");
+  EXPECT_EQ(testing::ReadRawFile(File("rows.DBK")), data);
+  EXPECT_EQ(testing::ReadRawFile(File("rows.DBK.1")), optimised_data);
+  EXPECT_EQ(testing::ReadRawFile(File("rows.IBK.1")), optimised_index);
+  // A second repair keeps the first one's backups too.
+  Repair("rows");
+  EXPECT_EQ(testing::ReadRawFile(File("rows.DBK.1")), optimised_data);
+  EXPECT_EQ(testing::ReadRawFile(File("rows.DBK.2")), data);
+  EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"rows.DAT", "rows.DBK", "rows.DBK.1",
+                                                     "rows.DBK.2", "rows.IBK", "rows.IBK.1",
+                                                     "rows.IBK.2", "rows.IDX"}));
+}
+
 TEST_F(TableVerifyTest, AKeyFieldLaidOutsideTheRecordIsAFindingNotARead) {
   // Found by damaging tables: verifying builds keys from the fields as the
   // damaged header lays them out, and Name's offset points past the record.
@@ -335,6 +360,193 @@ TEST_F(TableVerifyTest, AKeyFieldLaidOutsideTheRecordIsAFindingNotARead) {
   EXPECT_EQ(verified.Findings().front(), "Invalid field offset for field Name in table header");
   EXPECT_EQ(verified.Findings().back(), "Indexes do not match record data and are invalid");
   EXPECT_FALSE(Repair("rows").Result);
+  EXPECT_TRUE(Verify("rows").Result);
+}
+
+TEST_F(TableVerifyTest, ADamagedTypeByteLeavesTheTableAsItIs) {
+  // Fault mend: Grp's type read as a type of no bytes moved Name and the
+  // record length, and the repair then garbled or deleted most records.
+  for (const std::uint8_t type : {84, 119, 16}) {
+    SCOPED_TRACE(int{type});
+    MakeRows();
+    const std::size_t grp_type = kDataHeaderSize + kFieldDescriptorSize + 84;
+    testing::PatchRawFile(File("rows.DAT"), grp_type, {type});
+
+    TRepairOutcome verified = Verify("rows");
+    EXPECT_FALSE(verified.Result);
+    ASSERT_FALSE(verified.Findings().empty());
+    EXPECT_EQ(verified.Findings().front(),
+              "Invalid field data type (Unknown) for field Grp in table header");
+    // Verifying may write the index header (its built-in slots), nothing else.
+    const std::vector<std::uint8_t> data = testing::ReadRawFile(File("rows.DAT"));
+    const std::vector<std::uint8_t> index = testing::ReadRawFile(File("rows.IDX"));
+
+    TRepairOutcome repaired = Repair("rows");
+    EXPECT_FALSE(repaired.Result);
+    ASSERT_FALSE(repaired.Findings().empty());
+    EXPECT_EQ(repaired.Findings().back(),
+              "Invalid field layout in table header, error cannot be fixed, table rows left as "
+              "it is");
+    EXPECT_EQ(testing::ReadRawFile(File("rows.DAT")), data);
+    EXPECT_EQ(testing::ReadRawFile(File("rows.IDX")), index);
+
+    // With the byte put back every record is there as it was.
+    testing::PatchRawFile(File("rows.DAT"), grp_type, {kFieldTypeInteger});
+    EXPECT_TRUE(Verify("rows").Result);
+    {
+      auto cursor = OpenCursor("rows");
+      EXPECT_EQ(WalkForward(*cursor),
+                (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    }
+    ASSERT_NO_THROW(NewCursor("rows", true)->DeleteTable());
+  }
+}
+
+TEST_F(TableVerifyTest, ABrokenLinkInTheRecordIdIndexIsFoundAndMended) {
+  // Fault mend: record order walks the record-ID index by its leaf links,
+  // and a table without a primary index opens in record order; the record
+  // pass searches keys from the root and never met the broken link.
+  for (const bool primary : {true, false}) {
+    SCOPED_TRACE(primary ? "with a primary index" : "without a primary index");
+    testing::TCursorTableShape shape;
+    shape.PrimaryIndex = primary;
+    CreateTable("loose", shape);
+    AppendRecords("loose", {1, 2, 3, 4, 5});
+    // The keys come from a forced rebuild.
+    Run("loose", false, true);
+    ASSERT_TRUE(Run("loose", true).Result);
+    std::uint32_t root = 0;
+    {
+      auto cursor = OpenCursor("loose");
+      root = cursor->GetIndexFile()->GetRootPageNumber(kRecordIdIndexSlot);
+    }
+    ASSERT_NE(root, 0u);
+    constexpr std::size_t kNextPageOffset = 7;
+    testing::PatchRawFile(File("loose.IDX"), root * kIndexPageSize + kNextPageOffset,
+                          testing::U32Bytes(root));
+    const auto walk = [&] {
+      // Without a primary index the cursor opens in record order.
+      auto cursor = OpenCursor("loose");
+      return WalkForward(*cursor);
+    };
+    TRepairOutcome verified = Run("loose", true);
+    EXPECT_FALSE(verified.Result);
+    EXPECT_EQ(verified.Findings(),
+              (std::vector<std::string>{"Indexes do not match record data and are invalid"}));
+    TRepairOutcome repaired = Run("loose", false);
+    EXPECT_FALSE(repaired.Result);
+    EXPECT_EQ(repaired.Findings(),
+              (std::vector<std::string>{
+                  "Indexes do not match record data and are invalid, starting to fix indexes",
+                  "Invalid indexes fixed"}));
+    EXPECT_TRUE(Run("loose", true).Result);
+    std::vector<std::int32_t> codes;
+    ASSERT_EQ(RaisedCode([&] { codes = walk(); }), 0);
+    EXPECT_EQ(codes, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+    NewCursor("loose", true)->DeleteTable();
+  }
+}
+
+TEST_F(TableVerifyTest, ABrokenDeletedRecordChainIsFoundAndRebuilt) {
+  // Fault mend: an append takes the chain's head as a free record; a link
+  // into a record in use made every append fail with 8962.
+  const auto append = [&](std::int32_t code) {
+    auto cursor = OpenCursor("chain", true);
+    std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+    cursor->InitRecord(record.data());
+    cursor->PutField(1, record.data(), &code);
+    cursor->AppendRecord(record.data(), false);
+  };
+  struct TChainCase {
+    const char* what;
+    std::uint32_t record;  // whose link is set; 0 for the header's head
+    std::uint32_t link;
+  };
+  // Records 2, 4 and 6 are deleted.
+  const TChainCase cases[] = {
+      {"the head naming a record in use", 0, 3},
+      {"a link to a record in use", 6, 5},
+      {"a link back into the chain", 2, 6},
+  };
+  for (const TChainCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CreateTable("chain");
+    AppendRecords("chain", {1, -2, 3, -4, 5, -6, 7});
+    // The keys come from a forced rebuild.
+    Run("chain", false, true);
+    ASSERT_TRUE(Run("chain", true).Result);
+    if (c.record == 0) {
+      auto cursor = OpenCursor("chain", true);
+      ASSERT_NE(cursor->Table()->DataFile().Header().DeletedChainHead, 0u);
+      cursor->Close();
+      constexpr std::size_t kChainHeadOffset = 9;
+      testing::PatchRawFile(File("chain.DAT"), kChainHeadOffset, testing::U32Bytes(c.link));
+    } else {
+      Damage("chain", c.record, [&](TDataCursor&, TRecord& record) {
+        ASSERT_TRUE(record.IsDeleted());
+        record.SetNextFree(c.link);
+      });
+    }
+    TRepairOutcome verified = Run("chain", true);
+    EXPECT_FALSE(verified.Result);
+    EXPECT_EQ(verified.Findings(), (std::vector<std::string>{"Invalid deleted record chain"}));
+    TRepairOutcome repaired = Run("chain", false);
+    EXPECT_FALSE(repaired.Result);
+    EXPECT_EQ(repaired.Findings(),
+              (std::vector<std::string>{"Invalid deleted record chain, error fixed"}));
+    EXPECT_TRUE(Run("chain", true).Result);
+    // Every free record is taken again, then the file grows.
+    for (const std::int32_t code : {10, 11, 12, 13}) {
+      EXPECT_EQ(RaisedCode([&] { append(code); }), 0) << code;
+    }
+    EXPECT_EQ(RecordIds("chain").size(), 8u);
+    EXPECT_TRUE(Run("chain", true).Result);
+    NewCursor("chain", true)->DeleteTable();
+  }
+}
+
+TEST_F(TableVerifyTest, ABlobFieldCountWithoutBlobFieldsIsReset) {
+  // Fault mend: the count asked for a BLOB file the table never had, and
+  // open, verification and repair all stopped with 11010.
+  MakeRows();
+  constexpr std::size_t kBlobFieldCountOffset = 25;
+  testing::PatchRawFile(File("rows.DAT"), kBlobFieldCountOffset, {1, 0});
+  TRepairOutcome verified = Verify("rows");
+  EXPECT_FALSE(verified.Result);
+  EXPECT_EQ(verified.Findings(),
+            (std::vector<std::string>{"Invalid BLOB field count in table header"}));
+  TRepairOutcome repaired = Repair("rows");
+  EXPECT_EQ(repaired.Findings(),
+            (std::vector<std::string>{"Invalid BLOB field count in table header, error fixed"}));
+  EXPECT_TRUE(Verify("rows").Result);
+  auto cursor = OpenCursor("rows");
+  EXPECT_EQ(cursor->GetBlobFieldCount(), 0);
+  EXPECT_EQ(WalkForward(*cursor).size(), 12u);
+}
+
+TEST_F(TableVerifyTest, ARecordIdMissingFromItsIndexKeepsItsValue) {
+  // Fault mend: the ID is the user's data (a voucher number); only the
+  // record-ID index lost the key, and the rebuild gives it back.
+  MakeRows();
+  {
+    auto cursor = OpenCursor("rows", true);
+    cursor->SetActiveIndexNumber(kRecordIdIndexSlot);
+    std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+    TRecord* record = nullptr;
+    ASSERT_TRUE(cursor->Table()->GetRecord(nullptr, 5, record, true, false, false));
+    cursor->BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), key.data());
+    cursor->Table()->ReleaseRecord(record);
+    cursor->RemoveKey(key.data());
+    cursor->Table()->Flush();
+  }
+  const std::vector<std::uint32_t> ids = RecordIds("rows");
+  TRepairOutcome repaired = Repair("rows");
+  EXPECT_FALSE(repaired.Result);
+  EXPECT_EQ(repaired.Findings(),
+            (std::vector<std::string>{
+                "Indexes do not match record data and are invalid, starting to fix indexes",
+                "Invalid indexes fixed"}));
+  EXPECT_EQ(RecordIds("rows"), ids);
   EXPECT_TRUE(Verify("rows").Result);
 }
 
@@ -517,6 +729,35 @@ TEST_F(TableVerifyBlobTest, BadReferencesAreLoggedAndCleared) {
   }
 }
 
+TEST_F(TableVerifyBlobTest, ADamagedBlockSizeIsTakenFromTheBlobFile) {
+  // Fault mend: one byte of the data header's block size (512 -> 516) made
+  // the repair cut the BLOB file as if its blocks did not fill it evenly,
+  // and drop every BLOB reference.
+  MakeMemos();
+  constexpr std::size_t kBlockSizeOffset = 4;
+  testing::PatchRawFile(File("memos.DAT"), kBlockSizeOffset, {0x04, 0x02});
+  const std::vector<std::uint8_t> blobs = testing::ReadRawFile(File("memos.BLB"));
+  TRepairOutcome verified = Verify("memos");
+  EXPECT_FALSE(verified.Result);
+  EXPECT_EQ(verified.Findings(),
+            (std::vector<std::string>{"Invalid BLOB block size in table header"}));
+  EXPECT_EQ(testing::ReadRawFile(File("memos.BLB")), blobs);
+
+  TRepairOutcome repaired = Repair("memos");
+  EXPECT_FALSE(repaired.Result);
+  EXPECT_EQ(repaired.Findings(),
+            (std::vector<std::string>{"Invalid BLOB block size in table header, error fixed"}));
+  // Not a block cut: only the header's counters were written again.
+  const std::vector<std::uint8_t> repaired_blobs = testing::ReadRawFile(File("memos.BLB"));
+  ASSERT_EQ(repaired_blobs.size(), blobs.size());
+  EXPECT_TRUE(std::equal(blobs.begin() + 512, blobs.end(), repaired_blobs.begin() + 512));
+  EXPECT_TRUE(Verify("memos").Result);
+  EXPECT_EQ(OpenCursor("memos")->GetBlobBlockSize(), 512);
+  for (std::uint32_t r = 1; r <= 14; ++r) {
+    EXPECT_EQ(MemoLength(r), r == 5 ? 0u : memo_size_) << r;
+  }
+}
+
 TEST_F(TableVerifyBlobTest, AMemoInAKeyIsRemovedSoThatTheTableOpensAgain) {
   // Found by damaging tables: the open refuses a key on a BLOB field, which
   // verification let pass, so a repaired table still could not be opened.
@@ -629,6 +870,24 @@ TEST_F(TableVerifyWordsTest, ARecordWhoseWordsAreMissingHasTheIndexesRebuilt) {
   EXPECT_TRUE(Run(true).Result);
   EXPECT_TRUE(FindsWord("PLUM", 2));
   EXPECT_FALSE(FindsWord("PEAR", 2));
+}
+
+TEST_F(TableVerifyWordsTest, ATemporaryFlagOnTheTextIndexIsClearedForGood) {
+  // Fault mend: with the flag the rebuilt words went to the temporary
+  // index file and vanished at close, so every repair reported the indexes
+  // fixed and the table never verified clean.
+  AddNote(1, "red apple");
+  AddNote(2, "green pear");
+  Notes().Close();
+  Run(false, true);
+  ASSERT_TRUE(Run(true).Result);
+  constexpr std::size_t kTextTemporary = 14 + 120 * kTextIndexSlot + 101;
+  testing::PatchRawFile(File("notes.IDX"), kTextTemporary, {1});
+  Run(false);
+  EXPECT_TRUE(Run(true).Result);
+  EXPECT_TRUE(Run(true).Result);
+  EXPECT_TRUE(FindsWord("PEAR", 2));
+  EXPECT_EQ(testing::ReadRawFile(File("notes.IDX"))[kTextTemporary], 0);
 }
 
 TEST_F(TableVerifyWordsTest, ATextFieldLaidOutsideTheRecordIsAFindingNotARead) {
