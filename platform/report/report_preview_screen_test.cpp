@@ -26,7 +26,7 @@ TPreparedReport PreparedLedger() {
 }
 
 TEST(ReportPreviewScreenTest, ShowsTheReportAsTheNamedModalScreen) {
-  ScriptedModalScreens screens;
+  testing::ScriptedModalScreens screens;
   int pages_seen = -1;
   screens.OnShow(std::string(kReportPreviewScreen), [&] {
     pages_seen = ReportInPreview()->PageCount();
