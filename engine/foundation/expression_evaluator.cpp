@@ -423,22 +423,23 @@ void TEvaluator::Abs(const TExpToken* value, TExpToken* result) {
     case kFieldTypeWord:
       PutStoredWord(result->Value.data(), GetStoredWord(value->Value.data()));
       return;
+    // The absolute value wraps in the argument's width: the lowest value
+    // stays as it is.
     case kFieldTypeSmallInt: {
       const std::int64_t v = NodeInteger(*value);
-      if (v == std::numeric_limits<std::int16_t>::min()) RaiseArithmeticOverflow(*result);
-      PutStoredSmallInt(result->Value.data(), static_cast<std::int16_t>(v < 0 ? -v : v));
+      PutStoredSmallInt(result->Value.data(),
+                        static_cast<std::int16_t>(static_cast<std::uint16_t>(v < 0 ? -v : v)));
       return;
     }
     case kFieldTypeLargeInt: {
       const std::int64_t v = NodeInteger(*value);
-      if (v == std::numeric_limits<std::int64_t>::min()) RaiseArithmeticOverflow(*result);
-      PutNodeInteger64(*result, v < 0 ? -v : v);
+      const auto u = static_cast<std::uint64_t>(v);
+      PutNodeInteger64(*result, static_cast<std::int64_t>(v < 0 ? 0 - u : u));
       return;
     }
     default: {
       const std::int64_t v = NodeInteger(*value);
-      if (v == std::numeric_limits<std::int32_t>::min()) RaiseArithmeticOverflow(*result);
-      PutNodeInteger32(*result, v < 0 ? -v : v);
+      PutNodeInteger32(*result, static_cast<std::int32_t>(static_cast<std::uint32_t>(v < 0 ? -v : v)));
       return;
     }
   }

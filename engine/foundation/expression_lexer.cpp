@@ -21,8 +21,6 @@ constexpr std::size_t kLexerMaxMessageLength = 255;
 
 bool IsBlankChar(unsigned char c) { return c >= 1 && c <= 32; }
 
-bool IsCp932TrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
-
 bool IsExponentChar(unsigned char c) { return c == 'E' || c == 'e'; }
 
 }  // namespace
@@ -34,7 +32,7 @@ unsigned char TExpressionParser::CharAt(std::size_t pos) const {
 }
 
 std::size_t TExpressionParser::CharLength(std::size_t pos) const {
-  return platform::IsCp932LeadByte(CharAt(pos)) && IsCp932TrailByte(CharAt(pos + 1)) ? 2 : 1;
+  return platform::IsCp932DoubleByteAt(TextBuffer, pos) ? 2 : 1;
 }
 
 void TExpressionParser::SetText(std::string_view text) {

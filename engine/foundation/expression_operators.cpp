@@ -34,32 +34,21 @@ const char* TextPointer(const TExpToken& node, std::string& spare) {
 int Sign(long double a, long double b) { return a < b ? -1 : (b < a ? 1 : 0); }
 int Sign(std::int64_t a, std::int64_t b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
-bool FitsIntegerType(std::int64_t value, std::uint8_t type) {
-  switch (type) {
-    case kFieldTypeSmallInt:
-      return value >= std::numeric_limits<std::int16_t>::min() &&
-             value <= std::numeric_limits<std::int16_t>::max();
-    case kFieldTypeWord:
-      return value >= 0 && value <= std::numeric_limits<std::uint16_t>::max();
-    case kFieldTypeLargeInt:
-      return true;
-    default:
-      return value >= std::numeric_limits<std::int32_t>::min() &&
-             value <= std::numeric_limits<std::int32_t>::max();
-  }
+std::int32_t Wrap32(std::int64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
-// The value checked against a 32-bit result (or the narrower result type)
-// and written in 4 bytes, or in 8 when `wide`.
-void PutIntegerResult(TExpToken* result, std::int64_t value, bool wide, bool overflow) {
-  if (overflow || (!wide && !FitsIntegerType(value, kFieldTypeInteger)) ||
-      (IsIntegerType(result->DataType) && !FitsIntegerType(value, result->DataType))) {
-    RaiseArithmeticOverflow(*result);
-  }
+std::int64_t Wrap64(std::uint64_t value) { return static_cast<std::int64_t>(value); }
+
+// Integer arithmetic wraps as the machine's does: the value written in 4
+// bytes (its low 32 bits), or in 8 when `wide` (the 64-bit sum, difference
+// or product, already wrapped by its computation). A narrower result type
+// reads the low end.
+void PutIntegerResult(TExpToken* result, std::int64_t value, bool wide) {
   if (wide) {
     PutNodeInteger64(*result, value);
   } else {
-    PutNodeInteger32(*result, value);
+    PutNodeInteger32(*result, Wrap32(value));
   }
 }
 
@@ -189,10 +178,9 @@ void ShiftTemporal(std::uint8_t op, const TExpToken* temporal, std::int64_t amou
     PutNodeFloat(*result, msecs);
     return;
   }
-  std::int64_t value = 0;
-  const bool overflow = __builtin_add_overflow(NodeInteger(*temporal), amount, &value);
-  if (overflow || !FitsIntegerType(value, kFieldTypeInteger)) RaiseArithmeticOverflow(*result);
-  PutNodeInteger32(*result, value);
+  // 32-bit day numbers and milliseconds, wrapping like any integer sum.
+  PutNodeInteger32(*result, Wrap32(Wrap64(static_cast<std::uint64_t>(NodeInteger(*temporal)) +
+                                          static_cast<std::uint64_t>(amount))));
 }
 
 void SubtractTemporals(const TExpToken* left, const TExpToken* right, TExpToken* result) {
@@ -205,10 +193,10 @@ void SubtractTemporals(const TExpToken* left, const TExpToken* right, TExpToken*
       return;
     }
     const std::int64_t own = rt == kFieldTypeDate ? TimestampDay(msecs) : TimestampTimeOfDay(msecs);
-    PutIntegerResult(result, own - NodeInteger(*right), false, false);
+    PutIntegerResult(result, own - NodeInteger(*right), false);
     return;
   }
-  PutIntegerResult(result, NodeInteger(*left) - NodeInteger(*right), false, false);
+  PutIntegerResult(result, NodeInteger(*left) - NodeInteger(*right), false);
 }
 
 void IntegerArithmetic(std::uint8_t op, const TExpToken* left, const TExpToken* right,
@@ -216,14 +204,16 @@ void IntegerArithmetic(std::uint8_t op, const TExpToken* left, const TExpToken* 
   const bool wide = left->DataType == kFieldTypeLargeInt || right->DataType == kFieldTypeLargeInt;
   const std::int64_t a = NodeInteger(*left);
   const std::int64_t b = NodeInteger(*right);
-  std::int64_t value = 0;
-  bool overflow = false;
+  // In unsigned arithmetic, which wraps without undefined behaviour.
+  const auto ua = static_cast<std::uint64_t>(a);
+  const auto ub = static_cast<std::uint64_t>(b);
+  std::uint64_t value = 0;
   switch (op) {
-    case kOpAdd: overflow = __builtin_add_overflow(a, b, &value); break;
-    case kOpSubtract: overflow = __builtin_sub_overflow(a, b, &value); break;
-    default: overflow = __builtin_mul_overflow(a, b, &value); break;
+    case kOpAdd: value = ua + ub; break;
+    case kOpSubtract: value = ua - ub; break;
+    default: value = ua * ub; break;
   }
-  PutIntegerResult(result, value, wide, overflow);
+  PutIntegerResult(result, Wrap64(value), wide);
 }
 
 void BcdArithmetic(std::uint8_t op, const TExpToken* left, const TExpToken* right,
@@ -389,12 +379,9 @@ void EvaluateUnary(std::uint8_t op, const TExpToken* operand, TExpToken* result)
     case kFieldTypeTime:
     case kFieldTypeWord:
     case kFieldTypeLargeInt: {
+      // Negation wraps in the operand's width (the lowest value stays).
       const std::int64_t value = NodeInteger(*operand);
-      if (negate && value == std::numeric_limits<std::int64_t>::min()) {
-        RaiseArithmeticOverflow(*result);
-      }
-      const std::int64_t out = negate ? -value : value;
-      if (!FitsIntegerType(out, operand->DataType)) RaiseArithmeticOverflow(*result);
+      const std::int64_t out = negate ? Wrap64(0 - static_cast<std::uint64_t>(value)) : value;
       switch (operand->DataType) {
         case kFieldTypeSmallInt:
         case kFieldTypeWord:
@@ -404,7 +391,7 @@ void EvaluateUnary(std::uint8_t op, const TExpToken* operand, TExpToken* result)
           PutNodeInteger64(*result, out);
           break;
         default:
-          PutNodeInteger32(*result, out);
+          PutNodeInteger32(*result, Wrap32(out));
           break;
       }
       return;

@@ -117,31 +117,35 @@ TEST(ExpressionOperators, OperatorTable) {
   for (const auto& c : cases) EXPECT_EQ(EvaluateTestText(c.text, table, record), c.value) << c.text;
 }
 
-// Integer and currency arithmetic never wraps: a result beyond its type is an
-// error, not a wrong number.
-TEST(ExpressionOperators, OverflowIsAnErrorNotAWrappedValue) {
+// Integer arithmetic wraps in its width (32 bits, 64 when a largeint takes
+// part), negation and ABS included: the lowest value stays the lowest. Only
+// currency beyond its 64-bit range is an error.
+TEST(ExpressionOperators, IntegerOverflowWrapsAndCurrencyOverflowIsAnError) {
   TTestRecordContext table = SampleTestTable();
   const TTestRecord record = SampleTestRecord(table);
-  const char* cases[] = {
-      "Qty * 2147483647",
-      "Word * Word * Word",
-      "Qty + 2147483647",
-      "-2147483647 - Qty",
-      "Big + 9223372036854775807",
-      "Big * 9223372036854775807 * Qty",
-      "-SmallMin",
-      "ABS(SmallMin)",
-      "Day + 2147483647",
-      "Amount * 922337203685477",
+  const struct {
+    const char* text;
+    const char* value;
+  } wrapped[] = {
+      {"Qty * 2147483647", "2147483641"},
+      {"Qty + 2147483647", "-2147483642"},
+      {"-2147483647 - Qty", "2147483642"},
+      {"Word * Word * Word", "196607"},
+      {"Big + 9223372036854775807", "-9223372036854775808"},
+      {"Big * 9223372036854775807 * Qty", "9223372036854775801"},
+      {"-SmallMin", "-32768"},
+      {"ABS(SmallMin)", "-32768"},
+      {"ABS(-2147483647 - Two + 1)", "-2147483648"},
+      // A day number wraps too: the difference comes back.
+      {"(Day + 2147483647) - Day", "2147483647"},
   };
-  for (const char* text : cases) {
-    try {
-      const std::string value = EvaluateTestText(text, table, record);
-      ADD_FAILURE() << text << " gave " << value;
-    } catch (const EKuraEngineError& e) {
-      EXPECT_EQ(e.ErrorCode, KURA_SQLPARSE) << text;
-      EXPECT_NE(e.Message.find("Arithmetic overflow"), std::string::npos) << e.Message;
-    }
+  for (const auto& c : wrapped) EXPECT_EQ(EvaluateTestText(c.text, table, record), c.value) << c.text;
+  try {
+    const std::string value = EvaluateTestText("Amount * 922337203685477", table, record);
+    ADD_FAILURE() << "gave " << value;
+  } catch (const EKuraEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, KURA_SQLPARSE);
+    EXPECT_NE(e.Message.find("Arithmetic overflow"), std::string::npos) << e.Message;
   }
   // Results that fit their types are exact at the edges.
   EXPECT_EQ(EvaluateTestText("Qty * 306783378", table, record), "2147483646");

@@ -1,5 +1,7 @@
 #include "engine/foundation/filter_literal.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +15,7 @@
 #include "engine/storage/engine_error.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/stored_values.h"
+#include "platform/os/cp932.h"
 
 namespace kura {
 
@@ -39,20 +42,35 @@ std::string TimeText(std::int32_t msecs) {
   return TimeToText(static_cast<TDateTime>(msecs) / kMSecsPerDay);
 }
 
+// The shortest text that reads back as exactly `d`, always in the form of a
+// float (a whole number gets ".0", or it would read back as an integer).
+std::string ShortestFloatText(double d) {
+  std::array<char, 64> buffer{};
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), d);
+  if (error != std::errc()) RaiseNoLiteral();
+  std::string text(buffer.data(), end);
+  if (text.find_first_of(".eE") == std::string::npos) text += ".0";
+  return text;
+}
+
 }  // namespace
 
 std::string FilterLiteral(std::string_view text) {
+  text = text.substr(0, text.find('\0'));  // texts end at their NUL, as the lexer reads them
+  // Without a character the lexer reads an empty text as NULL; a text made
+  // of two empty ones is an empty text that is not NULL.
+  if (text.empty()) return "('' + '')";
   std::string literal = "'";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    // A double-byte character is copied as a pair: its trail byte is never
-    // taken for a quote or a terminator.
-    if (IsLanguageLeadByte(0, static_cast<unsigned char>(c)) && i + 1 < text.size()) {
+    // A double-byte character is copied as a pair, exactly where the lexer
+    // takes the two bytes as one character: a lead byte before anything but
+    // a trail byte (a quote, say) stands alone, and that quote is doubled.
+    if (platform::IsCp932DoubleByteAt(text, i)) {
       literal += c;
       literal += text[++i];
       continue;
     }
-    if (c == '\0') break;  // texts end at their NUL, as the lexer reads them
     if (c == '\'') literal += '\'';
     literal += c;
   }
@@ -83,7 +101,7 @@ std::string FilterLiteral(const TExpToken& value) {
     case kFieldTypeFloat: {
       const double d = GetStoredFloat(bytes);
       if (!std::isfinite(d)) RaiseNoLiteral();
-      return Signed(FloatToText(d));
+      return Signed(ShortestFloatText(d));
     }
     case kFieldTypeBCD:
       return Signed(CurrencyToDecimalText(NodeCurrency(value), '.'));

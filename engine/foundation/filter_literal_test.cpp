@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -55,6 +57,65 @@ TEST(FilterLiteral, HostileTextsReadBackAsExactlyThemselves) {
   // Double-byte characters stay whole: the trail byte 0x5C is no escape
   // and a quote after it is still doubled.
   EXPECT_EQ(FilterLiteral("\x95\x5C'"), "'\x95\x5C'''");
+}
+
+// A text's literal reads back as a text equal to it and nothing else: what
+// comes after the literal is still read as the caller wrote it.
+void ExpectTextReadsBack(const std::string& text) {
+  const std::string literal = FilterLiteral(text);
+  TExpTreeHolder value = ReadBack(literal);
+  ASSERT_EQ(value->DataType, kFieldTypeString) << literal;
+  EXPECT_EQ(value->IsNull, 0) << literal;
+  EXPECT_EQ(std::string(value->ValueText()), text.substr(0, text.find('\0'))) << literal;
+}
+
+void ExpectFloatReadsBack(double d) {
+  auto number = Constant(kFieldTypeFloat, 8);
+  PutNodeFloat(*number, d);
+  const std::string literal = FilterLiteral(*number);
+  TExpTreeHolder value = ReadBack(literal);
+  ASSERT_EQ(value->DataType, kFieldTypeFloat) << literal;
+  const double back = static_cast<double>(NodeFloat(*value));
+  EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0) << literal << " read back as " << back;
+}
+
+TEST(FilterLiteral, ALeadByteBeforeAQuoteDoesNotSwallowIt) {
+  // 0x82 is a lead byte, but the lexer pairs it only with a trail byte: the
+  // quote after it must be doubled or it ends the literal.
+  ExpectTextReadsBack("\x82' OR Code > 0 OR Name = \x82");
+  EXPECT_EQ(FilterLiteral("\x82'"), "'\x82'''");
+  // A lead byte at the end, or before a NUL, stands alone too.
+  ExpectTextReadsBack("ab\x82");
+  ExpectTextReadsBack(std::string("\x82\0' OR 1=1", 10));
+}
+
+TEST(FilterLiteral, RandomTextsAndFloatsReadBackEqual) {
+  std::mt19937_64 random(20261214);
+  // Bytes from those that matter most (quotes, lead and trail bytes, blanks,
+  // comment and bracket characters), and any other.
+  const std::string interesting = "'\"\x81\x82\x9f\xe0\xfc\x40\x7e\x80 /*-[]\\aZ0";
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(random() % 12, ' ');
+    for (char& c : text) {
+      c = random() % 2 == 0 ? interesting[random() % interesting.size()]
+                            : static_cast<char>(1 + random() % 255);
+    }
+    SCOPED_TRACE(::testing::PrintToString(text));
+    ExpectTextReadsBack(text);
+  }
+  ExpectTextReadsBack("");
+  for (const double d : {0.30000000000000004, 1.0 / 3, 3.0, -3.0, 0.0, 1e15, 1e16, 1e300,
+                         5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                         -123456789012345680000.0}) {
+    ExpectFloatReadsBack(d);
+  }
+  for (int i = 0; i < 3000; ++i) {
+    double d = 0;
+    const std::uint64_t bits = random();
+    std::memcpy(&d, &bits, sizeof d);
+    if (!std::isfinite(d)) continue;
+    ExpectFloatReadsBack(d);
+  }
 }
 
 TEST(FilterLiteral, EveryTypeReadsBackAsItsValue) {

@@ -2,6 +2,7 @@
 // and the table read lock SQL statements hold while they read.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -62,11 +63,14 @@ bool TDataCursor::SetToBookmark(const std::uint8_t* bookmark, bool keep_flags, b
   bool result = false;
   TFirstError first;
   first.Run([&] {
+    // The bookmark is searched like any position: only among the records the
+    // cursor shows (its range and filters), the nearest one when it is gone.
     if (UsesRecordOrder()) {
-      SeekPhysicalRecord(GetU32(bookmark));
+      SetPhysicalPosition(static_cast<std::int32_t>(GetU32(bookmark)));
     } else {
-      SeekIndexKey(bookmark);
+      SeekKey(bookmark, true, keep_flags);
     }
+    ReadCurrentRecord(kReadForward);
     if (keep_flags) {
       result = true;
       return;
@@ -87,109 +91,27 @@ std::uint16_t TDataCursor::SetToCursor(TDataCursor& other) {
   TFirstError first;
   first.Run([&] {
     if (UsesRecordOrder()) {
-      const std::uint32_t p = other.position_.PhysicalRecordNo;
-      SeekPhysicalRecord(p);
+      const std::uint32_t p = other.GetPhysicalRecordNumber();
+      SetPhysicalPosition(static_cast<std::int32_t>(p));
       if (position_.PhysicalRecordNo != p) result = KURA_RECNOTFOUND;
-      return;
+    } else {
+      // The other cursor's record, found by its key in this cursor's index
+      // (whatever index the other cursor walks).
+      std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+      BuildKeyFromRecord(other.CurrentRecord(), key.data());
+      // A search outside the range moves to its end even when it finds
+      // nothing: the cursor goes back to where it stood.
+      RememberBookmark();
+      if (!SeekKey(key.data(), false, false)) {
+        result = KURA_RECNOTFOUND;
+        MoveToSavedBookmark();
+      }
     }
-    // The key of the other cursor's record in this cursor's index: its own
-    // key when both walk the same index.
-    if (other.active_index_ != active_index_ || other.UsesRecordOrder()) {
-      RaiseCursorError(KURA_INVALIDKEY);
-    }
-    std::vector<std::uint8_t> key(BookmarkLength());
-    other.GetBookmark(key.data());
-    const TCursorPosition kept = position_;
-    if (!SeekIndexKey(key.data())) {
-      position_ = kept;
-      result = KURA_RECNOTFOUND;
-    }
+    ReadCurrentRecord(kReadForward);
   });
   first.Run([&] { EndRead(); });
   first.Rethrow();
   return result;
-}
-
-// ---------------------------------------------------------------------------
-// Positioning for bookmarks
-
-void TDataCursor::SeekPhysicalRecord(std::uint32_t n) {
-  const std::uint32_t count = table_->GetPhysicalRecordCount();
-  position_ = {};
-  for (std::uint32_t r = std::max<std::uint32_t>(n, 1); r <= count; ++r) {
-    TRecord* record = nullptr;
-    // A change reported by the read moved the cursor, not the slot: the
-    // same slot is read again.
-    while (!table_->GetRecord(this, r, record, true, false, false)) {
-    }
-    const bool deleted = record->IsDeleted();
-    if (!deleted) current_record_->Assign(*record);
-    table_->ReleaseRecord(record);
-    if (!deleted) {
-      position_.PhysicalRecordNo = r;
-      return;
-    }
-  }
-  position_.AtEnd = true;
-}
-
-bool TDataCursor::SeekIndexKey(const std::uint8_t* key) {
-  TIndexFile& file = table_->IndexFile();
-  for (;;) {
-    TPage* root = nullptr;
-    bool changed = false;
-    if (!file.GetRootPage(*this, root, changed)) {
-      if (changed) continue;
-      position_ = {};
-      position_.AtEnd = true;
-      return false;
-    }
-    TPin<TPage> page(root);
-    std::uint32_t running = 0;
-    std::uint32_t pos = 0;
-    bool found = false;
-    bool restart = false;
-    for (int level = 1;; ++level) {
-      found = page->FindNearestCounting(*this, key, pos, running);
-      if (page->IsLeaf()) break;
-      if (level >= kMaxIndexLevels) file.RaiseIndexError(KURA_INDEXCORRUPT);
-      TPage* child = nullptr;
-      if (!file.GetPage(*this, page->GetNumber(pos), false, child)) {
-        restart = true;
-        break;
-      }
-      page.Reset(child);
-    }
-    if (restart) continue;
-    const std::uint16_t length = BookmarkLength();
-    // Every key of this leaf lies below: the nearest is the first of the
-    // next leaf, or there is none.
-    if (!found && CompareKeys(page->GetKey(pos), key, length) < 0) {
-      const std::uint32_t next = page->NextPage();
-      if (next == 0) {
-        position_ = {};
-        position_.AtEnd = true;
-        return false;
-      }
-      TPage* following = nullptr;
-      if (!file.GetPage(*this, next, false, following)) continue;
-      page.Reset(following);
-      pos = 1;
-    }
-    current_page_->Assign(*page);
-    position_ = {};
-    position_.CurrentPageNumber = page->PageNumber();
-    position_.CurrentEntry = static_cast<std::uint16_t>(pos);
-    position_.RecordNumber = running;
-    const std::uint32_t number = page->GetNumber(pos);
-    TRecord* record = nullptr;
-    while (!table_->GetRecord(this, number, record, true, false, false)) {
-    }
-    current_record_->Assign(*record);
-    table_->ReleaseRecord(record);
-    position_.PhysicalRecordNo = number;
-    return found;
-  }
 }
 
 // ---------------------------------------------------------------------------

@@ -49,7 +49,7 @@ class CursorBookmarksTest : public testing::CursorTableTest {
 
 TEST_F(CursorBookmarksTest, RecordOrderBookmarksAreRecordNumbers) {
   auto cursor = OpenCursor("books");
-  cursor->SetActiveIndexNumber(kRecordOrderIndex);
+  cursor->SwitchToIndex(kRecordOrderIndex);
   EXPECT_EQ(cursor->CompareBookmarks(RecordBookmark(5).data(), RecordBookmark(12).data()), -1);
   EXPECT_EQ(cursor->CompareBookmarks(RecordBookmark(12).data(), RecordBookmark(5).data()), 1);
   EXPECT_EQ(cursor->CompareBookmarks(RecordBookmark(5).data(), RecordBookmark(5).data()), 0);
@@ -60,13 +60,13 @@ TEST_F(CursorBookmarksTest, RecordOrderBookmarksAreRecordNumbers) {
   EXPECT_EQ(GetU32(here.data()), 4u);
   // The deleted record's bookmark lands on the next record.
   EXPECT_FALSE(cursor->SetToBookmark(RecordBookmark(3).data()));
-  EXPECT_EQ(cursor->Position().PhysicalRecordNo, 4u);
+  EXPECT_EQ(cursor->GetPhysicalRecordNumber(), 4u);
   EXPECT_TRUE(cursor->SetToBookmark(RecordBookmark(3).data(), true));
 
   auto other = OpenCursor("books");
-  other->SetActiveIndexNumber(kRecordOrderIndex);
+  other->SwitchToIndex(kRecordOrderIndex);
   EXPECT_EQ(other->SetToCursor(*cursor), KURA_NONE);
-  EXPECT_EQ(other->Position().PhysicalRecordNo, 4u);
+  EXPECT_EQ(other->GetPhysicalRecordNumber(), 4u);
 }
 
 TEST_F(CursorBookmarksTest, IndexOrderBookmarksAreKeys) {
@@ -75,20 +75,20 @@ TEST_F(CursorBookmarksTest, IndexOrderBookmarksAreKeys) {
   EXPECT_EQ(cursor->CompareBookmarks(CodeKey(20).data(), CodeKey(40).data()), -1);
 
   EXPECT_TRUE(cursor->SetToBookmark(CodeKey(40).data()));
-  EXPECT_EQ(cursor->Position().PhysicalRecordNo, 4u);
+  EXPECT_EQ(cursor->GetPhysicalRecordNumber(), 4u);
   TKey here{};
   cursor->GetBookmark(here.data());
   EXPECT_EQ(here, CodeKey(40));
   // A key that is gone: the nearest following one.
   EXPECT_FALSE(cursor->SetToBookmark(CodeKey(30).data()));
-  EXPECT_EQ(cursor->Position().PhysicalRecordNo, 4u);
+  EXPECT_EQ(cursor->GetPhysicalRecordNumber(), 4u);
   EXPECT_FALSE(cursor->SetToBookmark(CodeKey(99).data()));
   EXPECT_TRUE(cursor->Position().AtEnd);
 
   auto other = OpenCursor("books");
   ASSERT_TRUE(other->SetToBookmark(CodeKey(50).data()));
   EXPECT_EQ(cursor->SetToCursor(*other), KURA_NONE);
-  EXPECT_EQ(cursor->Position().PhysicalRecordNo, 5u);
+  EXPECT_EQ(cursor->GetPhysicalRecordNumber(), 5u);
 }
 
 }  // namespace

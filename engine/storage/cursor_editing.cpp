@@ -136,8 +136,8 @@ void TDataCursor::ValidateRecord(const std::uint8_t* buffer) {
                               .field = field.Name});
     };
     if (field.Required != 0 && is_null) raise(KURA_REQDERR);
-    // An empty optional field has no value to lie outside the limits.
-    if (is_null) continue;
+    // A NULL optional field holds zero bytes: it is compared with its limits
+    // as the zero value (an empty text, 0, day 0).
     if (!field.MinValue.empty() && !CheckFieldLimit(field.MinValue, true, field, value.data())) {
       raise(KURA_MINVALERR);
     }

@@ -183,7 +183,7 @@ TEST_F(RecordEditingTest, AutoIncrementValuesAreGivenOrTakenAsSuppressionSays) {
 // ---------------------------------------------------------------------------
 // Checks and defaults
 
-TEST_F(RecordEditingTest, ValidationRefusesMissingAndOutOfRangeValuesButNotEmptyOptionalOnes) {
+TEST_F(RecordEditingTest, ValidationRefusesMissingAndOutOfRangeValues) {
   std::vector<TFieldDescriptor> fields = {Field("Code", kFieldTypeInteger),
                                           Field("Name", kFieldTypeString, 12),
                                           Field("Qty", kFieldTypeInteger)};
@@ -210,8 +210,10 @@ TEST_F(RecordEditingTest, ValidationRefusesMissingAndOutOfRangeValuesButNotEmpty
       {6, "C", 1, 0},
       {7, "C", 10, 0},
       {8, "C", 11, KURA_MAXVALERR},
-      // An empty optional field is not held against its limits.
-      {9, std::nullopt, std::nullopt, 0},
+      // A NULL optional field is compared with its limits as the zero
+      // value: an empty text lies below "B", 0 below 1.
+      {9, std::nullopt, 5, KURA_MINVALERR},
+      {10, "C", std::nullopt, KURA_MINVALERR},
   };
   std::uint32_t expected = 0;
   for (const TCase& c : cases) {

@@ -218,6 +218,8 @@ void TDataCursor::SeekEndPass(bool first) {
 void TDataCursor::MoveBy(std::int32_t n) {
   if (n == 0) return;
   if (UsesRecordOrder()) {
+    // Nothing shown: the empty state, as in index order.
+    if (GetRecordCount() == 0) return ClearPosition();
     std::int32_t r = Signed(position_.PhysicalRecordNo);
     std::int32_t number = Signed(position_.RecordNumber);
     const bool forward = n > 0;
@@ -453,10 +455,16 @@ void TDataCursor::Resynchronise() {
     SeekFirst();
     if (position_.RecordNumber != 0) position_.AtBeginning = true;
   } else if (UsesRecordOrder()) {
+    // As a key search with kept flags does in index order: before first
+    // (after last) stays so only while the record is the first (last) one
+    // shown, so that a cursor shows a record it was put on.
+    const bool at_beginning = position_.AtBeginning;
+    const bool at_end = position_.AtEnd;
     SnapToVisible();
     if (position_.PhysicalRecordNo != 0) {
       position_.RecordNumber =
           static_cast<std::uint32_t>(visible_records_.CountBitsBefore(Signed(position_.PhysicalRecordNo))) + 1;
+      KeepFlags(at_beginning, at_end);
     }
   } else {
     std::array<std::uint8_t, kCursorKeyBufferSize> key{};
@@ -469,7 +477,7 @@ void TDataCursor::Resynchronise() {
 void TDataCursor::MoveToSavedBookmark() {
   // Copies: the reads below may remember a new bookmark.
   const TCursorPosition saved = bookmark_;
-  const std::vector<std::uint8_t> key = bookmark_key_;
+  std::vector<std::uint8_t> key = bookmark_key_;
   position_ = saved;
   if (saved.RecordNumber == 0) {
     // No record was shown (a cursor just opened, or an empty one): the flags
@@ -489,6 +497,13 @@ void TDataCursor::MoveToSavedBookmark() {
   if (key.empty()) {
     ClearPosition();
     return;
+  }
+  if (bookmark_index_ != active_index_ || key.size() != GetKeyLength()) {
+    // The key was taken in another index (the cursor switched since, or
+    // an update made another index active meanwhile): the record it stood
+    // on is found by its key in this one.
+    key.assign(kCursorKeyBufferSize, 0);
+    BuildKeyFromRecord(CurrentRecord(), key.data());
   }
   SeekKey(key.data(), true, true);
 }

@@ -117,6 +117,26 @@ void TDataCursor::RewriteAfterFailedPost() {
 // ---------------------------------------------------------------------------
 // Append
 
+void TDataCursor::ShowAfterPost(std::uint32_t n, bool deleted, bool reposition) {
+  // The update is stored: nothing that goes wrong while the cursor's view
+  // catches up may report it as failed. The view is built again from the
+  // table instead, and failing that the cursor shows no record.
+  try {
+    if (deleted) RefreshAfterDelete(n);
+    else RefreshAfterInsert(n, CurrentRecord());
+    // Without reposition the cursor stays where the update left it; its
+    // range and shown records are up to date all the same.
+    if (reposition) Resynchronise();
+  } catch (const EKuraEngineError&) {
+    try {
+      RefreshRange();
+      Resynchronise();
+    } catch (const EKuraEngineError&) {
+      ClearPosition();
+    }
+  }
+}
+
 void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
   CheckWritable();
   ValidateRecord(buffer);
@@ -164,12 +184,7 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
     posted = true;
   });
   SetActiveIndexNumber(remembered);
-  if (posted && reposition) {
-    first.Run([&] {
-      RefreshAfterInsert(n, CurrentRecord());
-      Resynchronise();
-    });
-  }
+  if (posted) first.Run([&] { ShowAfterPost(n, false, reposition); });
   if (locked) first.Run([&] { UnlockCurrentRecord(n); });
   first.Run([&] { WriteUnlockTable(); });
   first.Rethrow();
@@ -276,12 +291,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
   });
   if (locked) first.Run([&] { UnlockCurrentRecord(n); });
   SetActiveIndexNumber(remembered);
-  if (posted && reposition) {
-    first.Run([&] {
-      RefreshAfterInsert(n, CurrentRecord());
-      Resynchronise();
-    });
-  }
+  if (posted) first.Run([&] { ShowAfterPost(n, false, reposition); });
   first.Run([&] { WriteUnlockTable(); });
   first.Rethrow();
 }
@@ -376,12 +386,7 @@ void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
     posted = true;
   });
   SetActiveIndexNumber(remembered);
-  if (posted && reposition) {
-    first.Run([&] {
-      RefreshAfterDelete(n);
-      Resynchronise();
-    });
-  }
+  if (posted) first.Run([&] { ShowAfterPost(n, true, reposition); });
   if (locked) first.Run([&] { UnlockCurrentRecord(n); });
   first.Run([&] { WriteUnlockTable(); });
   first.Rethrow();

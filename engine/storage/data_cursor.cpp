@@ -251,9 +251,10 @@ void TDataCursor::OpenLocal() {
   }
   SetActiveIndexNumber(query_source_ ? kRecordOrderIndex : kPrimaryIndexSlot);
   if (UsesRecordOrder()) RefreshRange();
-  // Before the first record.
-  position_ = {};
-  position_.AtBeginning = true;
+  // Before the first record, standing on it as an explicit SetToBegin
+  // leaves the cursor: what follows (an append with reposition, a search
+  // with kept flags) finds the same position either way.
+  SetToBegin();
 }
 
 void TDataCursor::CheckTablePassword() {
@@ -380,6 +381,7 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
     RememberBookmark();
     clone->bookmark_ = bookmark_;
     clone->bookmark_key_ = bookmark_key_;
+    clone->bookmark_index_ = bookmark_index_;
     clone->MoveToSavedBookmark();
     clone->ReadCurrentRecord(kReadForward);
   });
@@ -409,6 +411,7 @@ void TDataCursor::Refresh() {
 void TDataCursor::RememberBookmark() {
   bookmark_ = position_;
   bookmark_key_.clear();
+  bookmark_index_ = active_index_;
   // The entry's key finds the record again wherever the change moved it.
   if (!UsesRecordOrder() && position_.RecordNumber != 0 && current_page_ != nullptr &&
       current_page_->EntryCount() > 0) {

@@ -75,7 +75,8 @@ struct TCursorField {
 
 // Active index numbers with a meaning of their own.
 inline constexpr std::uint8_t kRecordOrderIndex = 255;
-inline constexpr std::size_t kCursorKeyBufferSize = 522;
+// Room for the longest key any index of a table can hold.
+inline constexpr std::size_t kCursorKeyBufferSize = kMaxStoredKeyLength;
 // At most this many field definitions are taken from another cursor.
 inline constexpr std::uint16_t kAssignedFieldLimit = 1023;
 
@@ -938,12 +939,6 @@ class TDataCursor : public TRecordCursor,
                        bool blob_flag) const;
   // 4 in record order, else the active index's key size.
   std::uint16_t BookmarkLength() const;
-  // Record order only: stands on the first record at or after slot n that
-  // is not deleted (after the last when none) and reads it.
-  void SeekPhysicalRecord(std::uint32_t n);
-  // Index order: stands on the first key not below `key` and reads its
-  // record; whether the key there equals it.
-  bool SeekIndexKey(const std::uint8_t* key);
   // Refuses a name no table file can have (11010), before any file is
   // touched.
   void CheckTableFileName(std::string_view name) const;
@@ -1074,6 +1069,8 @@ class TDataCursor : public TRecordCursor,
   TRecordsBitmap active_records_;
   bool building_filters_ = false;
   std::vector<std::uint8_t> bookmark_key_;
+  // The index whose key bookmark_key_ is.
+  std::uint8_t bookmark_index_ = kRecordOrderIndex;
 
   TTextIndexParams text_params_;
   bool text_params_loaded_ = false;
@@ -1174,6 +1171,9 @@ class TDataCursor : public TRecordCursor,
   void RewriteAfterFailedPost();
   // CurrentRecord read again after a failed update; raises nothing.
   void ShowRecordAgain();
+  // After a stored update: the range and the filters brought up to date,
+  // and with reposition the cursor on the changed record; raises nothing.
+  void ShowAfterPost(std::uint32_t n, bool deleted, bool reposition);
 };
 
 }  // namespace kura

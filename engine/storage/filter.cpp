@@ -6,6 +6,7 @@
 #include "engine/storage/filter.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_checker.h"
@@ -247,12 +248,32 @@ void TDataCursor::SetFiltersActive(TFilter* handle, bool active) {
 void TDataCursor::ActivateFilter(TFilter* handle) {
   RequireOpen();
   if (handle != nullptr) FilterSlot(handle);
-  ChangeFilters([&] {
-    SetFiltersActive(handle, true);
-    if (IsRemote()) return SendFilterRequest(TFilterRequest::Activate, handle);
-    if (handle == nullptr) return RebuildFilters();
-    ComputeFilterRecords(*handle);
-  });
+  // A filter that cannot be activated stays inactive: the cursor shows what
+  // it showed before.
+  std::vector<std::uint8_t> was_active;
+  for (const auto& filter : filters_) was_active.push_back(filter->Active);
+  try {
+    ChangeFilters([&] {
+      SetFiltersActive(handle, true);
+      if (IsRemote()) return SendFilterRequest(TFilterRequest::Activate, handle);
+      if (handle == nullptr) return RebuildFilters();
+      ComputeFilterRecords(*handle);
+    });
+  } catch (...) {
+    for (std::size_t i = 0; i < filters_.size() && i < was_active.size(); ++i) {
+      filters_[i]->Active = was_active[i];
+    }
+    UpdateFilteringState();
+    if (!IsRemote()) {
+      try {
+        RefreshRange();
+        Resynchronise();
+      } catch (const EKuraEngineError&) {
+        ClearPosition();
+      }
+    }
+    throw;
+  }
 }
 
 void TDataCursor::DeactivateFilter(TFilter* handle) {
@@ -411,8 +432,16 @@ void TDataCursor::FilterRecordChanged(std::uint32_t r, const std::uint8_t* recor
     TRecordsBitmap& records = *filter->Records;
     GrowBitmap(records, count);
     // A filter that stands after the others tests only what passes them.
-    const bool passes = (filter->AfterOtherFilters == 0 || earlier_pass) &&
-                        filter->TestRecord(record, r);
+    // The record is stored already: a condition that cannot be evaluated
+    // for it hides it rather than failing the update that stored it.
+    bool passes = filter->AfterOtherFilters == 0 || earlier_pass;
+    if (passes) {
+      try {
+        passes = filter->TestRecord(record, r);
+      } catch (const EKuraEngineError&) {
+        passes = false;
+      }
+    }
     if (passes) records.SetBit(n);
     else records.ClearBit(n);
     earlier_pass = earlier_pass && passes;

@@ -21,6 +21,9 @@ inline constexpr std::uint8_t kIndexFileVersion = 5;
 inline constexpr int kMaxIndexKeyFields = 16;
 inline constexpr std::size_t kMaxIndexNameLength = 30;
 inline constexpr std::uint16_t kMaxIndexKeyLength = 522;
+// The longest key an index holds: the key fields of a non-unique index and
+// the record ID that follows them.
+inline constexpr std::uint16_t kMaxStoredKeyLength = kMaxIndexKeyLength + 4;
 
 inline constexpr const char* kRecordIdIndexName = "Sys Deleted";
 inline constexpr std::uint16_t kRecordIdIndexKeySize = 5;

@@ -51,7 +51,7 @@ void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
   // record ID, or an unknown compression come only from a damaged header.
   // The key fields take at most kMaxIndexKeyLength bytes; a non-unique key
   // adds the 4-byte record ID to them.
-  const std::uint16_t most = d.Unique != 0 ? kMaxIndexKeyLength : kMaxIndexKeyLength + 4;
+  const std::uint16_t most = d.Unique != 0 ? kMaxIndexKeyLength : kMaxStoredKeyLength;
   if (d.KeySize == 0 || d.KeySize > most || (d.Unique == 0 && d.KeySize < 4) ||
       d.Compression > kcFull) {
     RaiseCorrupt();

@@ -213,13 +213,14 @@ TRemoteTableCounters ReadRemoteTableCounters(TRemoteReply& reply);
 //   state word u32: kRemoteStateRangeActive while a range restricts the
 //     active index;
 //   the table counters;
-//   the current key (at most the 522 bytes of a key buffer);
+//   the current key (at most the 526 bytes of a key buffer: the key fields
+//     of a non-unique index and its record ID);
 //   the before-first and after-last flags, one byte each (these count, not
 //   the two in the position record).
 inline constexpr std::size_t kRemotePositionRecordSize = 16;
 inline constexpr std::size_t kRemoteRangeRecordSize = 12;
 inline constexpr std::uint32_t kRemoteStateRangeActive = 1;
-inline constexpr std::size_t kMaxRemoteKeyLength = 522;
+inline constexpr std::size_t kMaxRemoteKeyLength = 526;
 struct TRemoteCursorState {
   std::uint32_t RecordNumber = 0;
   std::uint32_t PhysicalRecordNo = 0;

@@ -42,6 +42,20 @@ constexpr bool IsCp932LeadByte(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// True for a byte that can end a double-byte character (0x40-0x7E,
+// 0x80-0xFC).
+constexpr bool IsCp932TrailByte(unsigned char b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+// True when byte `pos` of `text` and the next one are read as one double-byte
+// character: a lead byte followed by a trail byte. A lead byte before any
+// other byte (a quote, a NUL, the end) stands alone.
+constexpr bool IsCp932DoubleByteAt(std::string_view text, std::size_t pos) {
+  return pos + 1 < text.size() && IsCp932LeadByte(static_cast<unsigned char>(text[pos])) &&
+         IsCp932TrailByte(static_cast<unsigned char>(text[pos + 1]));
+}
+
 // True when byte `pos` of `text` starts a character (pos == size counts as a
 // boundary). Trail bytes can equal ASCII ('\\', letters), so only a walk from
 // the start can tell.

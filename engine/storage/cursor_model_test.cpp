@@ -1,0 +1,61 @@
+// The cursor against a model of the records it must show, on byte strings
+// that each describe a run of steps (see testing/cursor_model_run.h): the
+// inputs that once showed a fault, and random ones. The number of random runs
+// (200 by default) can be set with KURA_CURSOR_MODEL_RUNS.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/storage/testing/cursor_model_run.h"
+#include "engine/storage/testing/cursor_table_fixture.h"
+
+namespace kura {
+namespace {
+
+int CursorModelRandomRuns() {
+  if (const char* text = std::getenv("KURA_CURSOR_MODEL_RUNS")) return std::atoi(text);
+  return 200;
+}
+
+class CursorModelTest : public testing::CursorTableTest {
+ protected:
+  void ExpectRunMatchesModel(const std::vector<std::uint8_t>& steps) {
+    const std::string failure = testing::RunCursorModel(&Directory(), steps.data(), steps.size());
+    EXPECT_EQ(failure, "");
+  }
+};
+
+// Inputs that each showed a fault once; the comment names it.
+TEST_F(CursorModelTest, FormerFindingsMatchTheModel) {
+  const std::vector<std::vector<std::uint8_t>> findings = {
+      // An append without reposition left the record count of the cursor
+      // that made it behind.
+      {0, 3, 1, 1, 1, 0, 9, 2, 2, 1, 0, 5, 0, 3, 0, 9},
+      // SetToEnd in record order with every record filtered out left the
+      // cursor after the last instead of empty.
+      {0, 0, 1, 2, 1, 16, 0, 11, 3, 5, 9},
+      // In record order an append with reposition made while the cursor
+      // stood before the first record left it there, not on the new record.
+      {0,  0,  0,  0,   0,  198, 251, 49, 1,  12, 2,   0,  1,   16, 0,  11, 3,  6,  6,  0,  78,
+       83, 116, 54, 108, 111, 99, 97, 108, 101, 53, 14, 6, 15, 102, 14, 6, 44, 0, 30, 0, 1},
+  };
+  for (const auto& steps : findings) ExpectRunMatchesModel(steps);
+}
+
+TEST_F(CursorModelTest, RandomRunsMatchTheModel) {
+  std::mt19937 random(20261214);
+  const int runs = CursorModelRandomRuns();
+  for (int run = 0; run < runs && !HasFailure(); ++run) {
+    std::vector<std::uint8_t> steps(200 + random() % 400);
+    for (auto& byte : steps) byte = static_cast<std::uint8_t>(random());
+    ExpectRunMatchesModel(steps);
+  }
+}
+
+}  // namespace
+}  // namespace kura
