@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "bench/sqlite_peer.h"
-#include "engine/storage/data_cursor.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/field_types.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/foundation/field_types.h"
 
 namespace kura {
 namespace {

@@ -20,8 +20,8 @@
 #include "bench/sqlite_peer.h"
 #include "engine/components/kura_session.h"
 #include "engine/components/kura_table.h"
-#include "engine/storage/data_cursor.h"
-#include "engine/storage/field_types.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/foundation/field_types.h"
 #include "platform/data/field.h"
 
 namespace kura {

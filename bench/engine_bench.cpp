@@ -41,13 +41,13 @@
 #include "bench/journal_table.h"
 #include "bench/sqlite_peer.h"
 #include "engine/foundation/filter_literal.h"
-#include "engine/storage/data_cursor.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/engine_startup.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/filter.h"
-#include "engine/storage/index_header.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/session/engine_startup.h"
+#include "engine/foundation/field_types.h"
+#include "engine/storage/cursor/filter.h"
+#include "engine/storage/files/index_header.h"
 
 namespace kura {
 namespace {

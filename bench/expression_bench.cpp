@@ -20,8 +20,8 @@
 #include "engine/foundation/expression_parser.h"
 #include "engine/foundation/expression_prepare.h"
 #include "engine/foundation/collation.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/stored_values.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 
 namespace kura {
 namespace {

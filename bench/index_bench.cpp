@@ -25,11 +25,11 @@
 
 #include "bench/sqlite_peer.h"
 #include "engine/foundation/collation.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/index_cursor.h"
-#include "engine/storage/index_file.h"
-#include "engine/storage/table_file_owner.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_file.h"
+#include "engine/storage/table/table_file_owner.h"
 
 namespace kura {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench/sqlite_peer.h"
-#include "engine/storage/data_cursor.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/index_header.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/foundation/field_types.h"
+#include "engine/storage/files/index_header.h"
 
 namespace kura::bench {
 

@@ -33,13 +33,13 @@
 
 #include "bench/sqlite_peer.h"
 #include "engine/foundation/file_handler.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_file.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/data_table.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/little_endian.h"
-#include "engine/storage/record_cursor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/files/data_file.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/little_endian.h"
+#include "engine/storage/cursor/record_cursor.h"
 
 namespace kura {
 namespace {

@@ -24,11 +24,11 @@
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_values.h"
 #include "engine/sql/sql_model.h"
-#include "engine/storage/data_cursor.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/engine_startup.h"
-#include "engine/storage/stored_values.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/session/engine_startup.h"
+#include "engine/foundation/stored_values.h"
 
 namespace kura {
 namespace {

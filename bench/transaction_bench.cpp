@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "bench/sqlite_peer.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/data_table.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/little_endian.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/little_endian.h"
 
 namespace kura {
 namespace {

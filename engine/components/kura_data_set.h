@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/storage/data_cursor.h"
+#include "engine/storage/cursor/data_cursor.h"
 #include "platform/data/component.h"
 #include "platform/data/data_set.h"
 

@@ -6,7 +6,7 @@
 #include "engine/components/kura_data_set.h"
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/filter_literal.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/data/data_messages.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field_names.h"

@@ -4,7 +4,7 @@
 
 #include "engine/components/kura_table.h"
 #include "engine/components/testing/books_table.h"
-#include "engine/storage/field_types.h"
+#include "engine/foundation/field_types.h"
 #include "platform/data/blob_field.h"
 #include "platform/data/field.h"
 #include "platform/data/stream.h"

@@ -6,7 +6,7 @@
 #include "engine/components/kura_data_set.h"
 #include "engine/components/kura_session.h"
 #include "engine/foundation/path_routines.h"
-#include "engine/storage/data_session.h"
+#include "engine/storage/session/data_session.h"
 #include "platform/data/data_messages.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field_names.h"

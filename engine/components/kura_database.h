@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/storage/data_directory.h"
+#include "engine/storage/session/data_directory.h"
 #include "platform/data/component.h"
 
 namespace kura {

@@ -7,7 +7,7 @@
 #include "engine/components/kura_database.h"
 #include "engine/components/password_dialog.h"
 #include "engine/foundation/path_routines.h"
-#include "engine/storage/engine_startup.h"
+#include "engine/storage/session/engine_startup.h"
 #include "platform/data/data_messages.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field_names.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/foundation/critical_section.h"
-#include "engine/storage/data_session.h"
+#include "engine/storage/session/data_session.h"
 #include "platform/data/component.h"
 
 namespace kura {

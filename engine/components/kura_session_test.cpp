@@ -7,8 +7,8 @@
 #include "engine/components/kura_database.h"
 #include "engine/components/password_dialog.h"
 #include "engine/components/testing/components_fixture.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/engine_startup.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/storage/session/engine_startup.h"
 #include "engine/storage/testing/raised_code.h"
 #include "platform/data/component.h"
 

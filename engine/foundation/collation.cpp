@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/storage/engine_error.h"
-#include "engine/storage/language_list.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/language_list.h"
 #include "platform/os/cp932.h"
 #include "platform/os/locale_compare.h"
 

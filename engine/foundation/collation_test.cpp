@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
 #include "engine/storage/testing/raised_code.h"
 

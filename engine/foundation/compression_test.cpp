@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "engine/storage/testing/raised_code.h"
 
 namespace kura {

@@ -7,7 +7,7 @@
 #include "engine/foundation/collation.h"
 #include "engine/foundation/engine_library.h"
 #include "engine/foundation/field_conversion.h"
-#include "engine/storage/field_types.h"
+#include "engine/foundation/field_types.h"
 
 namespace kura {
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string_view>
 
-#include "engine/storage/engine_error.h"
-#include "engine/storage/little_endian.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/little_endian.h"
 
 namespace kura {
 namespace {

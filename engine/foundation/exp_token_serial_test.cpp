@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/foundation/testing/expression_trees.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/little_endian.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/little_endian.h"
 #include "engine/storage/testing/raised_code.h"
 
 namespace kura {

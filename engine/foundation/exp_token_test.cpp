@@ -8,8 +8,8 @@
 
 #include "engine/foundation/engine_library.h"
 #include "engine/foundation/testing/expression_trees.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/stored_values.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 
 namespace kura {
 namespace {

@@ -11,8 +11,8 @@
 #include "engine/foundation/expression_types.h"
 #include "engine/foundation/expression_values.h"
 #include "engine/foundation/sql_engine_hooks.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
 #include "platform/os/cp932.h"
 
 namespace kura {

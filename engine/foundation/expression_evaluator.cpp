@@ -20,9 +20,9 @@
 #include "engine/foundation/rounding.h"
 #include "engine/foundation/sql_engine_hooks.h"
 #include "engine/foundation/text_routines.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/stored_values.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 
 namespace kura {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/foundation/collation.h"
 #include "engine/foundation/expression_parser.h"
 #include "engine/foundation/text_routines.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
 
 namespace kura {

@@ -5,7 +5,7 @@
 
 #include "engine/foundation/expression_parser.h"
 #include "engine/foundation/testing/expression_trees.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
 
 namespace kura {

@@ -6,9 +6,9 @@
 
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/testing/expression_records.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/stored_values.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 
 namespace kura {
 namespace {

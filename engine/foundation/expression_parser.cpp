@@ -15,8 +15,8 @@
 #include "engine/foundation/literal_texts.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/sql_engine_hooks.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/stored_values.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 #include "platform/os/cp932.h"
 
 namespace kura {

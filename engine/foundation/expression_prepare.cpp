@@ -12,8 +12,8 @@
 #include "engine/foundation/expression_rewrites.h"
 #include "engine/foundation/expression_types.h"
 #include "engine/foundation/expression_values.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/stored_values.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 
 namespace kura {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/storage/field_types.h"
-#include "engine/storage/stored_values.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 
 namespace kura {
 namespace {

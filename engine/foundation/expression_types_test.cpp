@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/exp_token.h"
-#include "engine/storage/field_types.h"
+#include "engine/foundation/field_types.h"
 
 namespace kura {
 namespace {

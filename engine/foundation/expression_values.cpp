@@ -6,9 +6,9 @@
 
 #include "engine/foundation/bcd.h"
 #include "engine/foundation/exp_token.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/stored_values.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 
 namespace kura {
 

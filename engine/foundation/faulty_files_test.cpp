@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/file_handler.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "engine/storage/testing/raised_code.h"
 #include "platform/os/testing/temp_folder.h"
 

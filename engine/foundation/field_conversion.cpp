@@ -13,8 +13,8 @@
 #include "engine/foundation/date_time.h"
 #include "engine/foundation/literal_texts.h"
 #include "engine/foundation/validity.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/stored_values.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 
 namespace kura {
 namespace {

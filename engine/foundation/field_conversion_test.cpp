@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/foundation/bcd.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/stored_values.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 
 namespace kura {
 namespace {

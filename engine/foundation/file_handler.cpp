@@ -1,6 +1,6 @@
 #include "engine/foundation/file_handler.h"
 
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 
 namespace kura {
 

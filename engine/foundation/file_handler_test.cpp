@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/testing/temp_folder.h"
 #include "engine/storage/testing/raised_code.h"
 

@@ -8,7 +8,7 @@
 #include "engine/foundation/memory_file.h"
 #include "engine/foundation/os_file_routines.h"
 #include "engine/foundation/physical_file.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
 
 namespace kura {

@@ -15,9 +15,9 @@
 #include "engine/foundation/expression_values.h"
 #include "engine/foundation/literal_texts.h"
 #include "engine/foundation/testing/expression_trees.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/stored_values.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 #include "engine/storage/testing/raised_code.h"
 
 namespace kura {

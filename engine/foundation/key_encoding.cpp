@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/foundation/bcd.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/language_list.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/language_list.h"
 
 namespace kura {
 namespace {

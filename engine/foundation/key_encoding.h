@@ -13,7 +13,7 @@
 // Whole keys of byte-order tables compare with CompareBuffers over the key
 // length (reversed for an index that is descending as a whole).
 #include "engine/foundation/collation.h"
-#include "engine/storage/field_descriptor.h"
+#include "engine/foundation/field_descriptor.h"
 
 namespace kura {
 

@@ -21,8 +21,8 @@
 #include "engine/foundation/bcd.h"
 #include "engine/foundation/collation.h"
 #include "engine/foundation/key_encoding.h"
-#include "engine/storage/field_descriptor.h"
-#include "engine/storage/field_types.h"
+#include "engine/foundation/field_descriptor.h"
+#include "engine/foundation/field_types.h"
 #include "platform/os/cp932.h"
 #include "engine/storage/testing/hex_bytes.h"
 

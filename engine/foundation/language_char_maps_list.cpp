@@ -5,8 +5,8 @@
 
 #include "engine/foundation/collation.h"
 #include "engine/foundation/engine_library.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/language_list.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/language_list.h"
 
 namespace kura {
 

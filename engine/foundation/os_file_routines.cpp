@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/file_system.h"
 
 namespace kura {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "engine/foundation/critical_section.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/testing/child_process.h"
 #include "platform/os/testing/temp_folder.h"
 

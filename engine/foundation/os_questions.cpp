@@ -7,7 +7,7 @@
 #include <climits>
 #include <vector>
 
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
 #include "platform/os/private_folder.h"
 

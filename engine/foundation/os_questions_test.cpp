@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/foundation/temp_files.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
 #include "platform/os/testing/temp_folder.h"
 #include "engine/storage/testing/raised_code.h"

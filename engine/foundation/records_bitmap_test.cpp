@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/engine_library.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 
 namespace kura {
 namespace {

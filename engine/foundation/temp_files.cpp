@@ -10,7 +10,7 @@
 #include "engine/foundation/os_file_routines.h"
 #include "engine/foundation/os_questions.h"
 #include "engine/foundation/path_routines.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/file_path.h"
 #include "platform/os/private_folder.h"
 

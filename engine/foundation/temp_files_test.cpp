@@ -11,7 +11,7 @@
 #include "engine/foundation/file_handler.h"
 #include "engine/foundation/os_questions.h"
 #include "engine/foundation/path_routines.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
 #include "platform/os/testing/temp_folder.h"
 #include "engine/storage/testing/raised_code.h"

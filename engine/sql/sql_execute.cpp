@@ -30,11 +30,11 @@
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/text_routines.h"
 #include "engine/sql/sql_model.h"
-#include "engine/storage/data_cursor.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/filter.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/storage/cursor/filter.h"
 
 namespace kura {
 namespace {

@@ -16,8 +16,8 @@
 #include "engine/foundation/expression_parser.h"
 #include "engine/foundation/language_string_list.h"
 #include "engine/foundation/text_index_words.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/field_descriptor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/foundation/field_descriptor.h"
 
 namespace kura {
 

@@ -22,9 +22,9 @@
 #include "engine/foundation/text_index_words.h"
 #include "engine/foundation/text_routines.h"
 #include "engine/sql/sql_model.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/language_list.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/language_list.h"
 
 namespace kura {
 namespace {

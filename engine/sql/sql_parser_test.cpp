@@ -9,7 +9,7 @@
 
 #include "engine/sql/sql_model.h"
 #include "engine/sql/testing/sql_model_dump.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/raised_code.h"
 #include "platform/os/cp932.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/blob_buffer.h"
-#include "engine/storage/blob_cursor.h"
-#include "engine/storage/blob_file.h"
-#include "engine/storage/table_file_owner.h"
-#include "engine/storage/engine_error.h"
+#include "engine/storage/cursor/blob_buffer.h"
+#include "engine/storage/cursor/blob_cursor.h"
+#include "engine/storage/files/blob_file.h"
+#include "engine/storage/table/table_file_owner.h"
+#include "engine/foundation/engine_error.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace kura::fuzz {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/engine_startup.h"
+#include "engine/storage/session/engine_startup.h"
 #include "engine/storage/testing/cursor_model_run.h"
 #include "tests/fuzz/fuzz_support.h"
 

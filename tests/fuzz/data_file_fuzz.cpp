@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/storage/data_file.h"
-#include "engine/storage/data_table.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/little_endian.h"
-#include "engine/storage/record_cursor.h"
+#include "engine/storage/files/data_file.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/little_endian.h"
+#include "engine/storage/cursor/record_cursor.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace kura::fuzz {

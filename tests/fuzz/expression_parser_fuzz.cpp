@@ -11,7 +11,7 @@
 #include "engine/foundation/engine_library.h"
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_parser.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
 #include "tests/fuzz/expression_round_trip.h"
 #include "tests/fuzz/fuzz_support.h"

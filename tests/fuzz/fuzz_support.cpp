@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "engine/foundation/file_handler.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 
 namespace kura::fuzz {
 

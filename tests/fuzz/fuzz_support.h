@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_session.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
 
 namespace kura::fuzz {
 

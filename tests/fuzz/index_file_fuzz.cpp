@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/foundation/collation.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/index_cursor.h"
-#include "engine/storage/index_file.h"
-#include "engine/storage/table_file_owner.h"
+#include "engine/foundation/field_types.h"
+#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_file.h"
+#include "engine/storage/table/table_file_owner.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace kura::fuzz {

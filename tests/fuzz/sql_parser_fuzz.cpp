@@ -10,7 +10,7 @@
 
 #include "engine/foundation/engine_library.h"
 #include "engine/sql/sql_model.h"
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
 #include "tests/fuzz/fuzz_support.h"
 

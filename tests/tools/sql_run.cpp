@@ -20,11 +20,11 @@
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_values.h"
 #include "engine/sql/sql_model.h"
-#include "engine/storage/data_cursor.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
 #include "platform/os/cp932.h"
 
 namespace {

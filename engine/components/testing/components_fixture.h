@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/components/kura_session.h"
-#include "engine/storage/field_descriptor.h"
+#include "engine/foundation/field_descriptor.h"
 #include "platform/os/testing/temp_folder.h"
 
 namespace kura::testing {

@@ -14,9 +14,9 @@
 #include "engine/foundation/field_conversion.h"
 #include "engine/foundation/literal_texts.h"
 #include "engine/foundation/testing/expression_trees.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/stored_values.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 #include "platform/os/cp932.h"
 
 namespace kura {

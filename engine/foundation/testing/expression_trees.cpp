@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
 #include "platform/os/cp932.h"
 
 namespace kura {

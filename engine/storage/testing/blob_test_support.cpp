@@ -5,9 +5,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "engine/storage/blob_buffer.h"
-#include "engine/storage/cache_core.h"
-#include "engine/storage/little_endian.h"
+#include "engine/storage/cursor/blob_buffer.h"
+#include "engine/storage/files/cache_core.h"
+#include "engine/foundation/little_endian.h"
 
 namespace kura::testing {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/blob_cursor.h"
-#include "engine/storage/blob_file.h"
-#include "engine/storage/table_file_owner.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_session.h"
+#include "engine/storage/cursor/blob_cursor.h"
+#include "engine/storage/files/blob_file.h"
+#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
 #include "platform/os/testing/temp_folder.h"
 
 namespace kura::testing {

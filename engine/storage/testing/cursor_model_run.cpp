@@ -11,15 +11,15 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/storage/data_cursor.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_table.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/filter.h"
-#include "engine/storage/index_header.h"
-#include "engine/storage/record.h"
-#include "engine/storage/stored_values.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/storage/cursor/filter.h"
+#include "engine/storage/files/index_header.h"
+#include "engine/storage/files/record.h"
+#include "engine/foundation/stored_values.h"
 
 namespace kura::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "engine/storage/field_types.h"
+#include "engine/foundation/field_types.h"
 #include "engine/storage/testing/layout_bytes.h"
 #include "engine/storage/testing/raw_file.h"
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/storage/data_file.h"
-#include "engine/storage/data_session.h"
+#include "engine/storage/files/data_file.h"
+#include "engine/storage/session/data_session.h"
 #include "engine/storage/testing/test_table_owner.h"
-#include "engine/storage/field_descriptor.h"
+#include "engine/foundation/field_descriptor.h"
 #include "platform/os/testing/temp_folder.h"
 
 namespace kura::testing {

@@ -4,11 +4,11 @@
 
 #include <array>
 
-#include "engine/storage/data_table.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/index_header.h"
-#include "engine/storage/record.h"
-#include "engine/storage/stored_values.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/field_types.h"
+#include "engine/storage/files/index_header.h"
+#include "engine/storage/files/record.h"
+#include "engine/foundation/stored_values.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/record_file_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/data_cursor.h"
+#include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 
 namespace kura::testing {

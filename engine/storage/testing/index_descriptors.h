@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/storage/index_header.h"
+#include "engine/storage/files/index_header.h"
 
 namespace kura::testing {
 

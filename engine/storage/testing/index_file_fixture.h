@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/index_file.h"
+#include "engine/storage/files/index_file.h"
 #include "engine/storage/testing/index_test_table.h"
 #include "platform/os/testing/temp_folder.h"
 

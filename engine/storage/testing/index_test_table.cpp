@@ -1,7 +1,7 @@
 #include "engine/storage/testing/index_test_table.h"
 
 #include "engine/foundation/collation.h"
-#include "engine/storage/index_file.h"
+#include "engine/storage/files/index_file.h"
 
 namespace kura::testing {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/field_descriptor.h"
-#include "engine/storage/index_cursor.h"
-#include "engine/storage/table_file_owner.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/foundation/field_descriptor.h"
+#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/table/table_file_owner.h"
 
 namespace kura::testing {
 

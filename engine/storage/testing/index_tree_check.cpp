@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "engine/storage/index_file.h"
+#include "engine/storage/files/index_file.h"
 
 namespace kura::testing {
 

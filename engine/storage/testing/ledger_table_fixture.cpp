@@ -8,10 +8,10 @@
 #include <iterator>
 #include <random>
 
-#include "engine/storage/data_directory.h"
-#include "engine/storage/engine_error.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/little_endian.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/little_endian.h"
 #include "engine/storage/testing/data_file_fixture.h"
 
 namespace kura::testing {

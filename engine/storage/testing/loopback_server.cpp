@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "engine/foundation/compression.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/little_endian.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/foundation/little_endian.h"
 
 namespace kura::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "engine/storage/engine_error.h"
+#include "engine/foundation/engine_error.h"
 
 namespace kura {
 

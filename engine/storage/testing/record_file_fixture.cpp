@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/storage/little_endian.h"
+#include "engine/foundation/little_endian.h"
 
 namespace kura::testing {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/file_handler.h"
-#include "engine/storage/field_types.h"
+#include "engine/foundation/field_types.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/raw_file.h"
 #include "engine/storage/testing/record_file_fixture.h"

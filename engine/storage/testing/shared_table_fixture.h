@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/data_table.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/os/testing/temp_folder.h"
 

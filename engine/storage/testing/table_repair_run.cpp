@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "engine/storage/blob_buffer.h"
-#include "engine/storage/data_table.h"
-#include "engine/storage/little_endian.h"
+#include "engine/storage/cursor/blob_buffer.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/little_endian.h"
 
 namespace kura::testing {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/storage/data_cursor.h"
-#include "engine/storage/record.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/files/record.h"
 
 namespace kura::testing {
 

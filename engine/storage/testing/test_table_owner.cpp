@@ -1,6 +1,6 @@
 #include "engine/storage/testing/test_table_owner.h"
 
-#include "engine/storage/data_directory.h"
+#include "engine/storage/session/data_directory.h"
 
 namespace kura::testing {
 

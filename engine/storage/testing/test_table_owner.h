@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/storage/table_file_owner.h"
+#include "engine/storage/table/table_file_owner.h"
 
 namespace kura::testing {
 

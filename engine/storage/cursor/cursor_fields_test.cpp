@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/expression_evaluator.h"
+#include "engine/foundation/testing/expression_records.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/little_endian.h"
+#include "engine/storage/testing/cursor_table_fixture.h"
+#include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/raised_code.h"
+#include "platform/os/cp932.h"
+
+namespace kura {
+namespace {
+
+using testing::Field;
+
+std::string Sjis(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+
+std::string Repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+class CursorFieldsTest : public testing::CursorTableTest {
+ protected:
+  void SetUp() override {
+    testing::TCursorTableShape shape;
+    shape.Fields = {Field("Id", kFieldTypeInteger, 0, 0, kSubTypeAutoInc),
+                    Field("Short", kFieldTypeString, 3),
+                    Field("Kanji", kFieldTypeString, 5),
+                    Field("Upper", kFieldTypeString, 10),
+                    Field("Lower", kFieldTypeString, 10),
+                    Field("Flag", kFieldTypeBoolean),
+                    Field("Memo", kFieldTypeBlob, 0, 0, kSubTypeMemo),
+                    Field("Amount", kFieldTypeFloat),
+                    Field("Long", kFieldTypeString, 250)};
+    shape.Fields[3].CharCase = kCharCaseUpper;
+    shape.Fields[4].CharCase = kCharCaseLower;
+    CreateTable("books", shape);
+    cursor_ = OpenCursor("books");
+    record_.assign(cursor_->GetRecordBufferSize(), 0);
+  }
+
+  // The stored text and null flag of string field n.
+  std::pair<std::string, bool> Text(std::uint16_t n) {
+    bool is_null = false;
+    std::vector<char> value(cursor_->GetFieldDesc(n).PhysicalSize + 1, 0);
+    cursor_->GetField(n, record_.data(), is_null, value.data());
+    return {std::string(value.data()), is_null};
+  }
+
+  std::unique_ptr<TDataCursor> cursor_;
+  std::vector<std::uint8_t> record_;
+};
+
+TEST_F(CursorFieldsTest, StringsAreCutTrimmedCasedAndStoredAsNullWhenEmpty) {
+  struct TCase {
+    std::uint16_t field;
+    std::string input;
+    std::string stored;
+    bool is_null;
+  };
+  const std::vector<TCase> cases = {
+      {2, "ab  ", "ab", false},
+      {2, "   ", "", true},
+      {2, "", "", true},
+      {2, "abcdef", "abc", false},
+      {2, "a  x", "a", false},  // cut first, then trimmed
+      // Five bytes of room: a cut never keeps half a character.
+      {3, Sjis("表表表"), Sjis("表表"), false},
+      {3, "a" + Sjis("表表"), "a" + Sjis("表表"), false},
+      {3, "ab" + Sjis("表表"), "ab" + Sjis("表"), false},
+      {3, Sjis("ソ") + "  ", Sjis("ソ"), false},  // a trail byte 0x5C is not a blank
+      {4, "abc", "ABC", false},
+      {4, "abc  ", "ABC", false},
+      {5, "ABC", "abc", false},
+      // The longest string field.
+      {9, "a" + Repeated(Sjis("表"), 130), "a" + Repeated(Sjis("表"), 124), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::memset(record_.data(), 0xEE, record_.size());
+    cursor_->PutField(c.field, record_.data(), c.input.c_str());
+    const auto [text, is_null] = Text(c.field);
+    EXPECT_EQ(text, c.stored);
+    EXPECT_EQ(is_null, c.is_null);
+    // The rest of the field is zero-filled.
+    const TFieldDescriptor field = cursor_->GetFieldDesc(c.field);
+    for (std::size_t i = c.stored.size(); i < field.PhysicalSize; ++i) {
+      EXPECT_EQ(record_[field.Offset + 1 + i], 0) << i;
+    }
+  }
+}
+
+TEST_F(CursorFieldsTest, NoValueWritesNullAndLeavesTheOtherFields) {
+  const double amount = 12.5;
+  cursor_->PutField(8, record_.data(), &amount);
+  cursor_->PutField(2, record_.data(), "xy");
+  cursor_->PutField(8, record_.data(), nullptr);
+  bool is_null = false;
+  double read = 1;
+  cursor_->GetField(8, record_.data(), is_null, &read);
+  EXPECT_TRUE(is_null);
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(Text(2), (std::pair<std::string, bool>{"xy", false}));
+}
+
+TEST_F(CursorFieldsTest, BooleansBlobReferencesAndTheAutoIncrementField) {
+  const std::uint16_t five = 5;
+  cursor_->PutField(6, record_.data(), &five);
+  const TFieldDescriptor flag = cursor_->GetFieldDesc(6);
+  EXPECT_EQ(record_[flag.Offset], 1);
+  EXPECT_EQ(GetU16(&record_[flag.Offset + 1]), 1);
+
+  const TFieldDescriptor memo = cursor_->GetFieldDesc(7);
+  struct TBlobCase {
+    std::int32_t reference;
+    bool blob_flag;
+    std::uint8_t null_flag;
+  };
+  for (const TBlobCase c : {TBlobCase{7, false, 1}, TBlobCase{0, false, 0},
+                            TBlobCase{-1, false, 1}, TBlobCase{-1, true, 0}}) {
+    SCOPED_TRACE(c.reference);
+    cursor_->PutField(7, record_.data(), &c.reference, false, c.blob_flag);
+    EXPECT_EQ(record_[memo.Offset], c.null_flag);
+    EXPECT_EQ(static_cast<std::int32_t>(GetU32(&record_[memo.Offset + 1])), c.reference);
+  }
+
+  // A zero-filled buffer: the auto-increment field is 0, never null.
+  std::fill(record_.begin(), record_.end(), 0);
+  bool is_null = true;
+  std::uint32_t id = 99;
+  cursor_->GetField(1, record_.data(), is_null, &id);
+  EXPECT_FALSE(is_null);
+  EXPECT_EQ(id, 0u);
+  const std::uint32_t new_id = 41;
+  cursor_->PutField(1, record_.data(), &new_id);
+  EXPECT_EQ(GetU32(&record_[5]), 41u);
+  cursor_->PutField(1, record_.data(), nullptr);
+  EXPECT_EQ(GetU32(&record_[5]), 41u);
+}
+
+TEST_F(CursorFieldsTest, DescriptorLookUpsAndTheirErrors) {
+  EXPECT_EQ(cursor_->GetFieldDescByNumber(3).Name, "Kanji");
+  EXPECT_EQ(cursor_->GetFieldDescById(4).Name, "Upper");
+  EXPECT_EQ(cursor_->GetCursorFieldDescByName("kanji").FieldNumber, 3);
+  EXPECT_EQ(cursor_->GetFieldNumber("MEMO"), 7);
+  EXPECT_EQ(cursor_->GetFieldNumber("nothing"), 0);
+  EXPECT_EQ(cursor_->GetTableFieldDescById(5).Position, 5);
+
+  TFieldDescriptor desc;
+  desc.Name = "kept";
+  EXPECT_FALSE(cursor_->GetTableFieldDescByName("nothing", desc));
+  EXPECT_EQ(desc.Name, "kept");
+  ASSERT_TRUE(cursor_->GetTableFieldDescByName("flag", desc));
+  EXPECT_EQ(desc.Position, 6);
+  ASSERT_TRUE(cursor_->GetFieldDescByName("Short", desc));
+  EXPECT_EQ(desc.Name, "Short");
+
+  const auto message = [&](auto action) -> std::string {
+    try {
+      action();
+    } catch (const EKuraEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, KURA_OUTOFRANGE);
+      return e.what();
+    }
+    return "nothing raised";
+  };
+  EXPECT_NE(message([&] { cursor_->GetFieldDescByNumber(0); }).find("'0'"), std::string::npos);
+  EXPECT_NE(message([&] { cursor_->GetFieldDescByNumber(10); }).find("'10'"), std::string::npos);
+  EXPECT_NE(message([&] { cursor_->GetCursorFieldDescByName("Gone"); }).find("'Gone'"),
+            std::string::npos);
+  EXPECT_EQ(RaisedCode([&] { cursor_->GetFieldDescById(77); }), KURA_OUTOFRANGE);
+  bool is_null = false;
+  EXPECT_EQ(RaisedCode([&] { cursor_->GetField(0, record_.data(), is_null, nullptr); }),
+            KURA_OUTOFRANGE);
+
+  EXPECT_EQ(cursor_->GetIndexDesc(kRecordOrderIndex), TIndexDescriptor{});
+  EXPECT_EQ(cursor_->GetIndexDesc(0).KeyFieldCount, 1);
+  EXPECT_EQ(cursor_->GetIndexFieldNumbers(0)[0], 1);
+  EXPECT_EQ(cursor_->GetFieldCount(), 9);
+  EXPECT_EQ(cursor_->GetBlobFieldCount(), 1);
+  EXPECT_EQ(cursor_->GetRecordSize(), cursor_->Table()->GetRecordLength());
+  // 512-byte blocks hold 494 bytes each.
+  EXPECT_EQ(cursor_->BlobBlockCount(0), 0u);
+  EXPECT_EQ(cursor_->BlobBlockCount(494), 1u);
+  EXPECT_EQ(cursor_->BlobBlockCount(495), 2u);
+}
+
+TEST_F(CursorFieldsTest, APrimaryIndexFlagChangeMarksTheHeaderOnlyWhenItChanges) {
+  EXPECT_FALSE(cursor_->HasNoPrimaryIndex());
+  cursor_->SetNoPrimaryIndex(true);
+  EXPECT_TRUE(cursor_->HasNoPrimaryIndex());
+  EXPECT_EQ(cursor_->GetIndexDesc(0).KeyFieldCount, 0);
+}
+
+TEST_F(CursorFieldsTest, CalculatedFieldsAreWrittenOnlyWhenForcedAndFollowTheirSources) {
+  cursor_->Close();
+  cursor_->SetResultTable(true);
+  cursor_->Open();
+  TTestRecordContext columns({{"Id", kFieldTypeInteger},
+                              {"Short", kFieldTypeString, 0, 3}});
+  const TExpTreeHolder tree = CheckedTestExpression("Short + '  '", &columns);
+  std::vector<TCursorField> fields;
+  for (const TCursorField& field : cursor_->Fields()) {
+    fields.push_back(TCursorField::FromImage(field.Stored.data()));
+  }
+  TFieldDescriptor desc = Field("Padded", kFieldTypeString, 10);
+  desc.FieldNumber = 10;
+  desc.PhysicalSize = 11;
+  desc.Calculated = 1;
+  TFieldDescriptorImage image{};
+  EncodeFieldDescriptor(desc, image.data());
+  fields.push_back(TCursorField::FromImage(image.data(), tree.get()));
+  cursor_->AssignFieldDefs(fields, kAssignedFieldLimit);
+  record_.assign(cursor_->GetRecordBufferSize(), 0);
+
+  // Writing a source field recomputes the calculated one, stored as any
+  // text is: its trailing blanks go.
+  cursor_->PutField(2, record_.data(), "ab");
+  EXPECT_EQ(Text(10), (std::pair<std::string, bool>{"ab", false}));
+
+  const std::vector<std::uint8_t> before = record_;
+  cursor_->PutField(10, record_.data(), "zz");
+  EXPECT_EQ(record_, before);
+  cursor_->PutField(10, record_.data(), "zz", true);
+  EXPECT_EQ(Text(10), (std::pair<std::string, bool>{"zz", false}));
+}
+
+}  // namespace
+}  // namespace kura

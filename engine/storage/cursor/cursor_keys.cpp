@@ -1,0 +1,186 @@
+// The cursor's keys of the active index: building them from records,
+// searching for them, and keeping them in the index.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "engine/foundation/key_encoding.h"
+#include "engine/storage/cursor/cursor_walk.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/first_error.h"
+#include "engine/foundation/name_text.h"
+
+namespace kura {
+
+namespace {
+
+// The value bytes a null field is encoded from.
+constexpr std::array<std::uint8_t, kValueBufferSize> kNoValue{};
+
+}  // namespace
+
+bool TDataCursor::IndexExists(std::string_view name) const {
+  if (table_ == nullptr) return false;
+  const int last = std::min<int>(table_->IndexFile().GetSecondaryIndexCount(), kMaxSecondaryIndexes);
+  for (int slot = 0; slot <= last; ++slot) {
+    if (SameName(table_->GetIndexDescriptor(slot).Name, name)) return true;
+  }
+  return false;
+}
+
+std::uint16_t TDataCursor::GetKeyLength() const {
+  if (UsesRecordOrder()) return 4;
+  return table_->GetIndexDescriptor(active_index_).KeySize;
+}
+
+void TDataCursor::BuildKeyFromRecord(const std::uint8_t* record, std::uint8_t* key) const {
+  const std::uint16_t length = GetKeyLength();
+  std::memset(key, 0, length);
+  if (UsesRecordOrder()) return;
+  const TIndexDescriptor index = table_->GetIndexDescriptor(active_index_);
+  std::size_t offset = 0;
+  for (int i = 0; i < index.KeyFieldCount && i < kMaxIndexKeyFields; ++i) {
+    const TFieldDescriptor& field = table_->GetFieldDesc(index.FieldNumbers[i]);
+    const std::size_t part = 1u + GetKeyFieldSize(field);
+    // A descriptor whose fields do not fit its key size is damaged.
+    if (offset + part > length) table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT, index.Name);
+    // So is a field that lies outside the record (a repair may read records
+    // before it has laid the fields out again).
+    if (static_cast<std::uint32_t>(field.Offset) + 1u + field.PhysicalSize >
+        table_->GetRecordLength()) {
+      table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT, index.Name);
+    }
+    // An auto-increment field is the record ID itself and always has a value.
+    const bool auto_inc = IsAutoIncField(field);
+    const bool has_value = auto_inc || record[field.Offset] != 0;
+    const std::uint8_t* value = auto_inc ? record + kRecordIDOffset : record + field.Offset + 1;
+    key[offset] = has_value ? 1 : 0;
+    BuildFieldKey(field, has_value ? value : kNoValue.data(), key + offset,
+                  language_id_, sort_id_, index.Descending == 0 && index.FieldDescending[i] != 0,
+                  index.CaseInsensitive != 0);
+    offset += part;
+  }
+  if (index.Unique == 0 && offset + 4 <= length) {
+    EncodeIntegerKey(static_cast<std::int32_t>(GetRecordId(record)), key + offset);
+  }
+}
+
+void TDataCursor::MakeSourceKey(bool key_buffer, const std::uint8_t* source,
+                                std::uint8_t* key) const {
+  std::memset(key, 0, kCursorKeyBufferSize);
+  if (key_buffer) std::memcpy(key, source, GetKeyLength());
+  else BuildKeyFromRecord(source, key);
+}
+
+std::uint16_t TDataCursor::PadSearchKey(std::uint8_t* key, std::int32_t count,
+                                        std::uint8_t partial_length, bool high) const {
+  const TIndexDescriptor index = table_->GetIndexDescriptor(active_index_);
+  const std::uint16_t length = index.KeySize;
+  const std::int32_t fields = std::min<std::int32_t>(index.KeyFieldCount, kMaxIndexKeyFields);
+  if (index.Unique == 0 && count == 0 && partial_length == 0) count = fields;
+  count = std::clamp<std::int32_t>(count, 0, fields);
+  std::size_t leading = partial_length > 0 ? partial_length + 1u : 0u;
+  for (std::int32_t i = 0; i < count; ++i) {
+    leading += 1u + GetKeyFieldSize(table_->GetFieldDesc(index.FieldNumbers[i]));
+  }
+  leading = std::min<std::size_t>(leading, length);
+  // The lowest values after the leading part make the search key the first
+  // of all keys sharing it; a descending index turns the order round.
+  if (index.Descending != 0) high = !high;
+  std::memset(key + leading, high ? 0xFF : 0x00, length - leading);
+  return static_cast<std::uint16_t>(leading);
+}
+
+bool TDataCursor::FindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
+                          bool nearest, std::uint8_t partial_length, std::uint8_t* record) {
+  if (UsesRecordOrder()) return false;
+  if (IsRemote()) {
+    return RemoteFindKey(key_buffer, source, field_count, nearest, partial_length, record);
+  }
+  SyncBeforeRead();
+  bool found = false;
+  TFirstError first;
+  first.Run([&] {
+    if (source == nullptr) return;
+    std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+    MakeSourceKey(key_buffer, source, key.data());
+    const TIndexDescriptor index = table_->GetIndexDescriptor(active_index_);
+    const bool whole = index.Unique != 0 &&
+                       (field_count <= 0 || field_count >= index.KeyFieldCount) &&
+                       !(field_count == 0 && partial_length > 0);
+    if (whole) {
+      found = SeekKey(key.data(), nearest, false);
+    } else {
+      // The padded key is no stored key (the record ID part is padded too),
+      // so the search by a leading part always lands on the nearest key.
+      const std::uint16_t leading = PadSearchKey(key.data(), field_count, partial_length, false);
+      SeekKey(key.data(), true, false);
+      found = GetRecordCount() > 0 && position_.RecordNumber != 0 &&
+              CompareKeys(GetCurrentKey(), key.data(), leading) == 0;
+    }
+    if (position_.AtEnd && !position_.AtBeginning) SeekLast();
+    // A search lands anywhere: the records after the one found are seldom
+    // wanted next, and a walk from here reads ahead from its first step.
+    ReadCurrentRecord(kReadForward, false);
+    if (record != nullptr) CopyCurrentRecord(record);
+  });
+  first.Run([&] { EndRead(); });
+  first.Rethrow();
+  return found;
+}
+
+bool TDataCursor::KeyViolates(const std::uint8_t* key) {
+  if (active_index_ != kRecordIdIndexSlot && active_index_ != kTextIndexSlot &&
+      table_->GetIndexDescriptor(active_index_).Unique == 0) {
+    return false;
+  }
+  return FindExactKey(key);
+}
+
+void TDataCursor::RaiseKeyViolation() const {
+  RaiseEngineError(KURA_KEYVIOL, {.database = DatabaseName(),
+                                  .table = table_name_,
+                                  .index = table_->GetIndexDescriptor(active_index_).Name});
+}
+
+void TDataCursor::ReplaceKey(const std::uint8_t* old_key, const std::uint8_t* new_key,
+                             std::uint32_t number) {
+  if (!FindExactKey(old_key)) {
+    table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT,
+                                        table_->GetIndexDescriptor(active_index_).Name);
+  }
+  RemoveKey(old_key);
+  InsertKey(new_key, number);
+}
+
+const std::uint8_t* TDataCursor::GetCurrentKey() const {
+  // A remote cursor has the key the server reported.
+  if (IsRemote()) return remote_key_.data();
+  if (current_page_ == nullptr || current_page_->EntryCount() == 0) {
+    table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT);
+  }
+  return current_page_->GetKey(
+      std::clamp<std::uint32_t>(position_.CurrentEntry, 1, current_page_->EntryCount()));
+}
+
+void TDataCursor::CheckError(std::uint16_t code, std::string_view message) const {
+  if (code == 0) return;
+  RaiseEngineError(code, {.database = DatabaseName(), .table = table_name_,
+                          .message = message});
+}
+
+void TDataCursor::CheckFieldError(std::uint16_t code, std::string_view field_name) const {
+  if (code == 0) return;
+  RaiseEngineError(code, {.database = DatabaseName(), .table = table_name_,
+                          .field = field_name});
+}
+
+std::uint32_t TDataCursor::GetActiveRecordCount() const { return table_->GetActiveRecordCount(); }
+void TDataCursor::SetActiveRecordCount(std::uint32_t n) { table_->SetActiveRecordCount(n); }
+void TDataCursor::IncActiveRecordCount() { table_->IncActiveRecordCount(); }
+void TDataCursor::DecActiveRecordCount() { table_->DecActiveRecordCount(); }
+
+}  // namespace kura

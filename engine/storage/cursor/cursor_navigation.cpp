@@ -1,0 +1,721 @@
+// The cursor's position in its visible records and everything that moves it
+// or reads through it. In index order the position is a private copy of the
+// current leaf page and an entry in it, so stepping to a neighbour costs one
+// cached page lookup; logical record numbers come from the subtree counts.
+// In record order it is a physical record number in the visible-records
+// bitmap.
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "engine/storage/cursor/cursor_walk.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/first_error.h"
+#include "engine/storage/files/record.h"
+
+namespace kura {
+
+namespace {
+
+// Every public reading operation runs between the read synchronisation and
+// the release of the read lock, also when it fails.
+class TReadFrame {
+ public:
+  explicit TReadFrame(TCursorSync& sync) : sync_(sync) { sync_.SyncBeforeRead(); }
+  ~TReadFrame() noexcept(false) {
+    if (std::uncaught_exceptions() > exceptions_) {
+      try {
+        sync_.EndRead();
+      } catch (...) {
+      }
+    } else {
+      sync_.EndRead();
+    }
+  }
+  TReadFrame(const TReadFrame&) = delete;
+  TReadFrame& operator=(const TReadFrame&) = delete;
+
+ private:
+  TCursorSync& sync_;
+  int exceptions_ = std::uncaught_exceptions();
+};
+
+std::int32_t Signed(std::uint32_t n) { return static_cast<std::int32_t>(n); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Walking the leaves
+
+bool TDataCursor::DescendWith(TLeafWalk& walk, const TEntryChooser& choose) {
+  TIndexFile& file = table_->IndexFile();
+  TPage* root = nullptr;
+  bool changed = false;
+  if (!file.GetRootPage(*this, root, changed)) {
+    if (changed) throw TRestartWalk{};
+    return false;
+  }
+  walk.Hold(root);
+  walk.recno = 1;
+  for (int level = 1;; ++level) {
+    TPage& page = *walk.page;
+    if (!page.IsLeaf() && !page.IsInternal()) file.RaiseIndexError(KURA_INDEXCORRUPT);
+    if (page.EntryCount() == 0) {
+      // Only an emptied root leaf has no entries: the index holds no key.
+      if (level == 1 && page.IsLeaf()) return false;
+      file.RaiseIndexError(KURA_INDEXCORRUPT);
+    }
+    std::uint32_t pos = 1;
+    choose(page, pos, walk.recno);
+    walk.entry = std::clamp<std::uint32_t>(pos, 1, page.EntryCount());
+    if (page.IsLeaf()) return true;
+    if (level >= kMaxIndexLevels) file.RaiseIndexError(KURA_INDEXCORRUPT);
+    TPage* child = nullptr;
+    if (!file.GetPage(*this, page.GetNumber(walk.entry), false, child)) throw TRestartWalk{};
+    walk.Hold(child);
+  }
+}
+
+bool TDataCursor::DescendFirst(TLeafWalk& walk) {
+  return DescendWith(walk, [](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
+    pos = page.FirstPosition(running);
+  });
+}
+
+bool TDataCursor::DescendLast(TLeafWalk& walk) {
+  return DescendWith(walk, [](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
+    pos = page.LastPosition(running);
+  });
+}
+
+bool TDataCursor::StepEntry(TLeafWalk& walk, bool forward) {
+  TIndexFile& file = table_->IndexFile();
+  if (forward ? walk.entry < walk.page->EntryCount() : walk.entry > 1) {
+    walk.entry = forward ? walk.entry + 1 : walk.entry - 1;
+    walk.recno = forward ? walk.recno + 1 : walk.recno - 1;
+    return true;
+  }
+  const std::uint32_t next = forward ? walk.page->NextPage() : walk.page->PrevPage();
+  if (next == 0) return false;
+  TPage* page = nullptr;
+  if (!file.GetPage(*this, next, false, page)) throw TRestartWalk{};
+  walk.Hold(page);
+  if (!page->IsLeaf() || page->EntryCount() == 0) file.RaiseIndexError(KURA_INDEXCORRUPT);
+  walk.entry = forward ? 1 : page->EntryCount();
+  walk.recno = forward ? walk.recno + 1 : walk.recno - 1;
+  return true;
+}
+
+bool TDataCursor::EntryVisible(const TLeafWalk& walk) const {
+  return !filtering_ || visible_records_.GetBit(Signed(walk.Record()));
+}
+
+TDataCursor::TStepResult TDataCursor::StepVisible(TLeafWalk& walk, bool forward) {
+  bool moved = false;
+  for (;;) {
+    if (!StepEntry(walk, forward)) return moved ? TStepResult::FailedMoved : TStepResult::FailedStill;
+    moved = true;
+    if (range_active_ &&
+        (forward ? RangeKeyAboveEnd(walk.Key()) : RangeKeyBelowStart(walk.Key()))) {
+      return TStepResult::FailedMoved;
+    }
+    if (EntryVisible(walk)) return TStepResult::Ok;
+  }
+}
+
+bool TDataCursor::StepBackAfterFailure(TLeafWalk& walk, TStepResult step, bool forward) {
+  if (!filtering_) {
+    // Stepped onto a key outside the range: back onto the last one inside.
+    return step != TStepResult::FailedMoved || StepEntry(walk, !forward);
+  }
+  // Stay only on a visible record that was not left.
+  if (step == TStepResult::FailedStill && EntryVisible(walk)) return true;
+  return StepVisible(walk, !forward) == TStepResult::Ok;
+}
+
+bool TDataCursor::LoadCurrentPage(TLeafWalk& walk) {
+  if (position_.RecordNumber == 0 || position_.CurrentPageNumber == 0) return false;
+  TIndexFile& file = table_->IndexFile();
+  TPage* page = nullptr;
+  if (!file.GetPage(*this, position_.CurrentPageNumber, false, page)) throw TRestartWalk{};
+  walk.Hold(page);
+  if (!page->IsLeaf() || page->EntryCount() == 0) file.RaiseIndexError(KURA_INDEXCORRUPT);
+  // The page may have lost entries since the position was stored.
+  walk.entry = std::clamp<std::uint32_t>(position_.CurrentEntry, 1, page->EntryCount());
+  walk.recno = position_.RecordNumber;
+  return true;
+}
+
+void TDataCursor::StorePosition(const TLeafWalk& walk) {
+  current_page_->Assign(*walk.page);
+  position_.CurrentPageNumber = walk.page->PageNumber();
+  position_.CurrentEntry = static_cast<std::uint16_t>(walk.entry);
+  position_.RecordNumber = walk.recno;
+  position_.PhysicalRecordNo = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Positioning routines
+
+void TDataCursor::ClearPosition() {
+  position_.RecordNumber = 0;
+  position_.AtEnd = true;
+  position_.AtBeginning = true;
+  position_.CurrentPageNumber = 0;
+  position_.CurrentEntry = 0;
+  position_.PhysicalRecordNo = 0;
+  if (current_page_ != nullptr) current_page_->Clear();
+}
+
+void TDataCursor::SeekFirst() {
+  if (UsesRecordOrder()) {
+    if (GetRecordCount() == 0) return ClearPosition();
+    position_.AtBeginning = position_.AtEnd = false;
+    std::int32_t r = 0;
+    std::int32_t n = 0;
+    visible_records_.FindNext(r, 1, n);
+    position_.PhysicalRecordNo = static_cast<std::uint32_t>(r);
+    position_.RecordNumber = static_cast<std::uint32_t>(n);
+    return;
+  }
+  RunRestarting([&] { SeekEndPass(true); });
+}
+
+void TDataCursor::SeekLast() {
+  if (UsesRecordOrder()) {
+    if (GetRecordCount() == 0) return ClearPosition();
+    position_.AtBeginning = position_.AtEnd = false;
+    std::int32_t r = Signed(table_->GetPhysicalRecordCount()) + 1;
+    std::int32_t n = Signed(visible_count_) + 1;
+    visible_records_.FindPrior(r, 1, n);
+    position_.PhysicalRecordNo = static_cast<std::uint32_t>(r);
+    position_.RecordNumber = static_cast<std::uint32_t>(n);
+    return;
+  }
+  RunRestarting([&] { SeekEndPass(false); });
+}
+
+void TDataCursor::SeekEndPass(bool first) {
+  if (GetRecordCount() == 0) return ClearPosition();
+  TLeafWalk walk(&table_->IndexFile());
+  if (range_active_) {
+    if (!DescendToRangeEnd(walk, first)) return ClearPosition();
+    if (first ? RangeKeyAboveEnd(walk.Key()) : RangeKeyBelowStart(walk.Key())) {
+      return ClearPosition();
+    }
+  } else if (!(first ? DescendFirst(walk) : DescendLast(walk))) {
+    return ClearPosition();
+  }
+  if (!EntryVisible(walk) && StepVisible(walk, first) != TStepResult::Ok) return ClearPosition();
+  StorePosition(walk);
+  position_.AtBeginning = position_.AtEnd = false;
+}
+
+void TDataCursor::MoveBy(std::int32_t n) {
+  if (n == 0) return;
+  if (UsesRecordOrder()) {
+    // Nothing shown: the empty state, as in index order.
+    if (GetRecordCount() == 0) return ClearPosition();
+    std::int32_t r = Signed(position_.PhysicalRecordNo);
+    std::int32_t number = Signed(position_.RecordNumber);
+    const bool forward = n > 0;
+    const std::int32_t steps = forward ? n : -n;
+    const bool reached = forward ? visible_records_.FindNext(r, steps, number)
+                                 : visible_records_.FindPrior(r, steps, number);
+    position_.PhysicalRecordNo = static_cast<std::uint32_t>(r);
+    position_.RecordNumber = static_cast<std::uint32_t>(number);
+    position_.AtBeginning = !reached && !forward;
+    position_.AtEnd = !reached && forward;
+    return;
+  }
+  RunRestarting([&] { MoveByPass(n); });
+}
+
+void TDataCursor::MoveByPass(std::int32_t n) {
+  if (GetRecordCount() == 0) return ClearPosition();
+  TLeafWalk walk(&table_->IndexFile());
+  if (!LoadCurrentPage(walk)) return;
+  bool at_beginning = position_.AtBeginning;
+  bool at_end = position_.AtEnd;
+  const bool forward = n > 0;
+  for (std::int64_t left = forward ? n : -std::int64_t{n}; left > 0; --left) {
+    const TStepResult step = StepVisible(walk, forward);
+    if (step == TStepResult::Ok) {
+      at_beginning = at_end = false;
+      continue;
+    }
+    if (!StepBackAfterFailure(walk, step, forward)) return ClearPosition();
+    at_end = forward;
+    at_beginning = !forward;
+    break;
+  }
+  StorePosition(walk);
+  position_.AtBeginning = at_beginning;
+  position_.AtEnd = at_end;
+}
+
+bool TDataCursor::SeekKey(const std::uint8_t* key, bool nearest, bool keep_flags) {
+  const bool at_beginning = position_.AtBeginning;
+  const bool at_end = position_.AtEnd;
+  const bool found = RunRestarting([&] { return SeekKeyPass(key, nearest); });
+  if (keep_flags) KeepFlags(at_beginning, at_end);
+  return found;
+}
+
+void TDataCursor::KeepFlags(bool at_beginning, bool at_end) {
+  if (position_.RecordNumber == 0) return;
+  if (at_beginning) {
+    MoveBy(-1);
+    if (!position_.AtBeginning) MoveBy(1);
+  } else {
+    position_.AtBeginning = false;
+  }
+  if (!at_end) {
+    position_.AtEnd = false;
+  } else {
+    MoveBy(1);
+    if (!position_.AtEnd) MoveBy(-1);
+  }
+}
+
+bool TDataCursor::SeekKeyPass(const std::uint8_t* key, bool nearest) {
+  if (GetRecordCount() == 0) {
+    ClearPosition();
+    return false;
+  }
+  const std::uint16_t length = GetKeyLength();
+  TLeafWalk walk(&table_->IndexFile());
+  bool rooted = false;
+  if (range_active_) {
+    if (RangeKeyBelowStart(key)) {
+      SeekEndPass(true);
+      return false;
+    }
+    if (RangeKeyAboveEnd(key)) {
+      SeekEndPass(false);
+      return false;
+    }
+    const std::uint8_t* limit = range_end_key_.get();
+    rooted = DescendWith(walk, [&](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
+      page.ScanForKey(*this, key, limit, nearest, pos, running);
+    });
+  } else {
+    rooted = DescendWith(walk, [&](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
+      page.FindKeyCounting(*this, key, nearest, pos, running);
+    });
+  }
+  if (!rooted) {
+    ClearPosition();
+    return false;
+  }
+  const int landing = CompareKeys(walk.Key(), key, length);
+  if (landing == 0 && EntryVisible(walk)) {
+    StorePosition(walk);
+    position_.AtBeginning = position_.AtEnd = false;
+    return true;
+  }
+  // Not found: only a nearest search moves.
+  if (!nearest) return false;
+  bool at_end = false;
+  if (landing < 0 || !EntryVisible(walk)) {
+    const TStepResult step = StepVisible(walk, true);
+    if (step != TStepResult::Ok) {
+      at_end = true;
+      if (!StepBackAfterFailure(walk, step, true)) {
+        ClearPosition();
+        return false;
+      }
+    }
+  }
+  StorePosition(walk);
+  position_.AtBeginning = false;
+  position_.AtEnd = at_end;
+  return false;
+}
+
+void TDataCursor::SeekRecordNumber(std::uint32_t n) {
+  if (UsesRecordOrder()) {
+    if (GetRecordCount() == 0) return ClearPosition();
+    if (n == 0) {
+      // Nothing comes before the first record: before first.
+      SeekFirst();
+      position_.AtBeginning = true;
+      return;
+    }
+    position_.AtBeginning = position_.AtEnd = false;
+    std::int32_t r = 0;
+    std::int32_t number = 0;
+    if (!visible_records_.FindNext(r, Signed(n), number)) position_.AtEnd = true;
+    position_.PhysicalRecordNo = static_cast<std::uint32_t>(r);
+    position_.RecordNumber = static_cast<std::uint32_t>(number);
+    return;
+  }
+  RunRestarting([&] { SeekRecordNumberPass(n); });
+}
+
+void TDataCursor::SeekRecordNumberPass(std::uint32_t n) {
+  SeekEndPass(true);
+  if (position_.RecordNumber == 0) return;
+  const auto in_range = [&] {
+    return std::int64_t{position_.RecordNumber} - range_start_ + 1;
+  };
+  if (in_range() > n) {
+    position_.AtBeginning = true;
+    position_.AtEnd = false;
+    return;
+  }
+  SeekEndPass(false);
+  if (in_range() < n) {
+    position_.AtEnd = true;
+    position_.AtBeginning = false;
+    return;
+  }
+  // The index position asked for, counted from the start of the index.
+  const std::uint64_t target = std::uint64_t{n} + range_start_ - 1;
+  TLeafWalk walk(&table_->IndexFile());
+  if (!DescendWith(walk, [&](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
+        pos = 1;
+        if (page.IsLeaf()) {
+          const std::uint64_t entry = target >= running ? target - running + 1 : 1;
+          pos = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry, page.EntryCount()));
+          running += pos - 1;
+          return;
+        }
+        while (pos < page.EntryCount() && running + page.GetCount(pos) <= target) {
+          running += page.GetCount(pos);
+          ++pos;
+        }
+      })) {
+    return ClearPosition();
+  }
+  bool at_end = false;
+  // Counts that fell short of the position: the next leaf holds it.
+  if (walk.recno < target && !StepEntry(walk, true)) at_end = true;
+  if (!EntryVisible(walk)) {
+    // The first visible record at or after the position, else the last
+    // one before it.
+    bool found = false;
+    while (StepEntry(walk, true)) {
+      if (EntryVisible(walk)) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      at_end = true;
+      while (StepEntry(walk, false)) {
+        if (EntryVisible(walk)) {
+          found = true;
+          break;
+        }
+      }
+      if (!found) return ClearPosition();
+    }
+  }
+  StorePosition(walk);
+  position_.AtBeginning = false;
+  position_.AtEnd = at_end;
+}
+
+void TDataCursor::SetPhysicalPosition(std::int32_t n) {
+  if (!UsesRecordOrder() || n == 0) return;
+  position_.AtBeginning = position_.AtEnd = false;
+  const std::uint32_t count = table_->GetPhysicalRecordCount();
+  position_.PhysicalRecordNo = n < 0 ? 1 : std::min(static_cast<std::uint32_t>(n), count);
+  SnapToVisible();
+  if (position_.PhysicalRecordNo != 0) {
+    position_.RecordNumber =
+        static_cast<std::uint32_t>(visible_records_.CountBitsBefore(Signed(position_.PhysicalRecordNo))) + 1;
+  }
+}
+
+void TDataCursor::SnapToVisible() {
+  if (GetRecordCount() == 0) return ClearPosition();
+  std::int32_t r = Signed(position_.PhysicalRecordNo) - 1;
+  std::int32_t unused = 0;
+  if (visible_records_.FindNext(r, 1, unused)) {
+    position_.PhysicalRecordNo = static_cast<std::uint32_t>(r);
+    return;
+  }
+  r = Signed(position_.PhysicalRecordNo) + 1;
+  if (visible_records_.FindPrior(r, 1, unused)) {
+    position_.PhysicalRecordNo = static_cast<std::uint32_t>(r);
+    return;
+  }
+  ClearPosition();
+}
+
+void TDataCursor::Resynchronise() {
+  if (position_.RecordNumber == 0) {
+    // Nothing was shown: show the records from before the first.
+    SeekFirst();
+    if (position_.RecordNumber != 0) position_.AtBeginning = true;
+  } else if (UsesRecordOrder()) {
+    // As a key search with kept flags does in index order: before first
+    // (after last) stays so only while the record is the first (last) one
+    // shown, so that a cursor shows a record it was put on.
+    const bool at_beginning = position_.AtBeginning;
+    const bool at_end = position_.AtEnd;
+    SnapToVisible();
+    if (position_.PhysicalRecordNo != 0) {
+      position_.RecordNumber =
+          static_cast<std::uint32_t>(visible_records_.CountBitsBefore(Signed(position_.PhysicalRecordNo))) + 1;
+      KeepFlags(at_beginning, at_end);
+    }
+  } else {
+    std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+    BuildKeyFromRecord(CurrentRecord(), key.data());
+    SeekKey(key.data(), true, true);
+  }
+  ReadCurrentRecord(kReadForward);
+}
+
+void TDataCursor::MoveToSavedBookmark() {
+  // Copies: the reads below may remember a new bookmark.
+  const TCursorPosition saved = bookmark_;
+  std::vector<std::uint8_t> key = bookmark_key_;
+  position_ = saved;
+  if (saved.RecordNumber == 0) {
+    // No record was shown (a cursor just opened, or an empty one): the flags
+    // say all there is.
+    if (current_page_ != nullptr) current_page_->Clear();
+    return;
+  }
+  if (UsesRecordOrder()) {
+    SnapToVisible();
+    if (position_.PhysicalRecordNo == 0) return;
+    position_.RecordNumber = static_cast<std::uint32_t>(
+                                 visible_records_.CountBitsBefore(Signed(position_.PhysicalRecordNo))) +
+                             1;
+    KeepFlags(saved.AtBeginning, saved.AtEnd);
+    return;
+  }
+  if (key.empty()) {
+    ClearPosition();
+    return;
+  }
+  if (bookmark_index_ != active_index_ || key.size() != GetKeyLength()) {
+    // The key was taken in another index (the cursor switched since, or
+    // an update made another index active meanwhile): the record it stood
+    // on is found by its key in this one.
+    key.assign(kCursorKeyBufferSize, 0);
+    BuildKeyFromRecord(CurrentRecord(), key.data());
+  }
+  SeekKey(key.data(), true, true);
+}
+
+// ---------------------------------------------------------------------------
+// Reading records
+
+const std::uint8_t* TDataCursor::CurrentRecord() const { return current_record_->GetBuffer(); }
+
+void TDataCursor::ClearRecordBuffer(std::uint8_t* buffer) const {
+  std::memset(buffer, 0, record_buffer_size_);
+}
+
+void TDataCursor::CopyCurrentRecord(std::uint8_t* buffer) const {
+  std::memcpy(buffer, current_record_->GetBuffer(), record_buffer_size_);
+}
+
+bool TDataCursor::ReadCurrentRecord(std::uint8_t direction, bool read_ahead) {
+  if (current_record_->RecordLength() != record_buffer_size_) {
+    current_record_->SetRecordLength(record_buffer_size_);
+  }
+  std::uint8_t* image = current_record_->GetBuffer();
+  ClearRecordBuffer(image);
+  const bool forward = direction == kReadForward;
+  // A read that finds the table changed has moved the cursor back to its
+  // bookmark: the record it now stands on is read instead. The read lock
+  // taken then keeps the table still, so a further attempt finds no change;
+  // a cursor left on no record (its record was deleted, the range emptied)
+  // reads nothing, and its cleared image is never handed out as a record.
+  bool read = false;
+  for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+    const std::uint32_t p = GetPhysicalRecordNumber();
+    if (p == 0) break;
+    TRecord* record = nullptr;
+    if (!table_->GetRecord(this, p, record, forward, true, read_ahead)) continue;
+    std::memcpy(image, record->GetBuffer(),
+                std::min<std::size_t>(record_buffer_size_, table_->GetRecordLength()));
+    table_->ReleaseRecord(record);
+    read = true;
+  }
+  if (has_calculated_fields_) CalculateFields(image);
+  return read;
+}
+
+std::uint32_t TDataCursor::GetRecordNumber() const {
+  if (IsRemote() || UsesRecordOrder()) return position_.RecordNumber;
+  if (position_.RecordNumber < 1) return 0;
+  return position_.RecordNumber - range_start_ + 1;
+}
+
+std::uint32_t TDataCursor::GetPhysicalRecordNumber() const {
+  if (GetRecordCount() == 0) return 0;
+  if (IsRemote() || UsesRecordOrder()) return position_.PhysicalRecordNo;
+  if (position_.RecordNumber == 0 || current_page_ == nullptr ||
+      current_page_->EntryCount() == 0) {
+    return 0;
+  }
+  return current_page_->GetNumber(
+      std::clamp<std::uint32_t>(position_.CurrentEntry, 1, current_page_->EntryCount()));
+}
+
+std::uint32_t TDataCursor::GetRecordCount() const {
+  if (IsRemote()) return remote_record_count_;
+  if (Filtering()) return visible_count_;
+  if (range_start_ >= 1 && range_end_ >= 1 && range_end_ + 1 >= range_start_) {
+    return range_end_ - range_start_ + 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Public operations
+
+void TDataCursor::SetToBegin() {
+  if (IsRemote()) {
+    SendRequest(REQUEST_SETTOBEGIN, remote_handle_);
+    ReadCursorState(remote_reply_);
+    return;
+  }
+  TReadFrame frame(*this);
+  SeekFirst();
+  MoveBy(-1);
+  ReadCurrentRecord(kReadForward);
+}
+
+void TDataCursor::SetToEnd() {
+  if (IsRemote()) {
+    SendRequest(REQUEST_SETTOEND, remote_handle_);
+    ReadCursorState(remote_reply_);
+    return;
+  }
+  TReadFrame frame(*this);
+  SeekLast();
+  MoveBy(1);
+  ReadCurrentRecord(kReadBackward);
+}
+
+bool TDataCursor::SetToRecNo(std::uint32_t n) {
+  if (IsRemote()) {
+    SendRequest(REQUEST_SETTORECNO, remote_handle_,
+                [n](TRemoteRequest& request) { request.AddU32(n); });
+    ReadCursorState(remote_reply_);
+    return true;
+  }
+  TReadFrame frame(*this);
+  SeekRecordNumber(n);
+  ReadCurrentRecord(kReadForward);
+  return GetRecordNumber() == n && !position_.AtBeginning && !position_.AtEnd;
+}
+
+std::uint16_t TDataCursor::EndOfDataResult(std::uint16_t code, std::uint8_t* buffer) const {
+  if (buffer != nullptr) ClearRecordBuffer(buffer);
+  return code;
+}
+
+std::uint16_t TDataCursor::ReadNeighbour(bool forward, std::uint8_t* buffer) {
+  // From before first (after last) the first (last) record is the next one.
+  if (forward ? position_.AtBeginning : position_.AtEnd) {
+    if (forward) SeekFirst();
+    else SeekLast();
+  } else {
+    MoveBy(forward ? 1 : -1);
+  }
+  if (forward ? position_.AtEnd : position_.AtBeginning) {
+    return EndOfDataResult(forward ? KURA_EOF : KURA_BOF, buffer);
+  }
+  const bool read = ReadCurrentRecord(forward ? kReadForward : kReadBackward);
+  // Moved by another program's change onto an end, or onto no record.
+  if (position_.AtEnd) return EndOfDataResult(KURA_EOF, buffer);
+  if (position_.AtBeginning) return EndOfDataResult(KURA_BOF, buffer);
+  if (!read) return EndOfDataResult(forward ? KURA_EOF : KURA_BOF, buffer);
+  if (buffer != nullptr) CopyCurrentRecord(buffer);
+  return 0;
+}
+
+std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* buffer) {
+  if (IsRemote()) return RemoteReadNeighbour(REQUEST_GETNEXTRECORD, buffer);
+  TReadFrame frame(*this);
+  return ReadNeighbour(true, buffer);
+}
+
+std::uint16_t TDataCursor::GetPriorRecord(std::uint8_t* buffer) {
+  if (IsRemote()) return RemoteReadNeighbour(REQUEST_GETPRIORRECORD, buffer);
+  TReadFrame frame(*this);
+  return ReadNeighbour(false, buffer);
+}
+
+std::uint16_t TDataCursor::GetCurRecord(std::uint8_t* buffer, bool lock) {
+  if (IsRemote()) return RemoteGetCurRecord(buffer, lock);
+  TReadFrame frame(*this);
+  const bool on_record = !position_.AtBeginning && !position_.AtEnd;
+  if (lock && on_record) {
+    const bool pessimistic = Session().LockProtocol() == lpPessimistic;
+    if (pessimistic) LockCurrentRecord();
+    ReadCurrentRecord(kReadForward);
+    if (!exclusive_ && buffer != nullptr &&
+        std::memcmp(CurrentRecord(), buffer, record_buffer_size_) != 0) {
+      if (pessimistic) UnlockCurrentRecord();
+      RaiseEngineError(KURA_KEYORRECDELETED, {.database = DatabaseName(), .table = table_name_});
+    }
+  }
+  if (position_.AtBeginning && position_.AtEnd) return EndOfDataResult(KURA_NOCURRREC, buffer);
+  if (position_.AtBeginning) return EndOfDataResult(KURA_BOF, buffer);
+  if (position_.AtEnd) return EndOfDataResult(KURA_EOF, buffer);
+  const bool read = ReadCurrentRecord(kReadForward);
+  if (position_.AtBeginning && position_.AtEnd) return EndOfDataResult(KURA_NOCURRREC, buffer);
+  if (position_.AtBeginning) return EndOfDataResult(KURA_BOF, buffer);
+  if (position_.AtEnd) return EndOfDataResult(KURA_EOF, buffer);
+  if (!read) return EndOfDataResult(KURA_NOCURRREC, buffer);
+  if (buffer != nullptr) CopyCurrentRecord(buffer);
+  return 0;
+}
+
+std::uint16_t TDataCursor::CloneCurRecord(std::uint8_t* buffer) {
+  if (IsRemote()) return RemoteCloneCurRecord(buffer);
+  TReadFrame frame(*this);
+  if (position_.AtBeginning && position_.AtEnd) return KURA_NOCURRREC;
+  ReadCurrentRecord(kReadForward);
+  ClearRecordBuffer(buffer);
+  const std::uint8_t* source = CurrentRecord();
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const TFieldDescriptor& desc = fields_[i].Desc;
+    // The record ID is the record's own: a copy takes a new one unless the
+    // cursor keeps the values it is given.
+    if (IsAutoIncField(desc) || source[desc.Offset] == 0) continue;
+    // A BLOB belongs to one record; sharing its reference would let an edit
+    // of either record change or free the other's data. The copy gets a
+    // BLOB of its own.
+    if (desc.FieldType == kFieldTypeBlob) {
+      CloneBlobField(static_cast<std::uint16_t>(restructuring_ ? desc.FieldNumber : i + 1),
+                     source, buffer);
+      continue;
+    }
+    const std::size_t size = std::min<std::size_t>(1u + desc.PhysicalSize,
+                                                   record_buffer_size_ - std::min<std::size_t>(desc.Offset, record_buffer_size_));
+    std::memcpy(buffer + desc.Offset, source + desc.Offset, size);
+  }
+  if (suppress_auto_inc_) SetRecordId(buffer, GetRecordId(source));
+  return 0;
+}
+
+std::uint16_t TDataCursor::ReadRecordBlock(std::uint32_t& count, std::uint8_t* block) {
+  if (IsRemote()) return RemoteReadRecordBlock(count, block);
+  TReadFrame frame(*this);
+  for (std::uint32_t i = 1; i <= count; ++i) {
+    std::uint8_t* slot = block + std::size_t{i - 1} * record_buffer_size_;
+    if (ReadNeighbour(true, slot) == KURA_EOF) {
+      count = i - 1;
+      return KURA_EOF;
+    }
+  }
+  return 0;
+}
+
+}  // namespace kura

@@ -1,0 +1,432 @@
+// Posting records: append, modify and delete. Each update runs its checks
+// before its first change, then under the table's write lock and the record
+// lock keeps every index, the record-ID index, the text index and the BLOB
+// references in step with the record, and flushes once.
+//
+// An update that fails part-way (a write that fails, a full disk, a damaged
+// page) leaves the table as it was before the call: the index trees are put
+// back by the index file's tree change, the BLOB blocks by the BLOB file's
+// block change, the data header and the records touched by TRecordUndo, and whatever part of the update a flush had
+// already written is written over again. A transaction's earlier changes,
+// and an exclusive cursor's unwritten ones, stay as they were.
+
+#include <array>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "engine/foundation/record_id.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
+#include "engine/storage/files/record.h"
+#include "engine/storage/table/record_undo.h"
+
+namespace kura {
+
+namespace {
+
+using TKey = std::array<std::uint8_t, kCursorKeyBufferSize>;
+
+// The BLOB steps of a posted record: new BLOB IDs, the modified BLOBs
+// written, their references stored, every handle closed. Whether a BLOB was
+// written.
+bool PostRecordBlobs(TDataCursor& cursor, std::uint8_t* record) {
+  cursor.AssignBlobIDs(record, true);
+  const bool written = cursor.SaveModifiedBlobs();
+  cursor.UpdateBlobFields(record, true);
+  cursor.FreeAllBlobs(true);
+  return written;
+}
+
+// Marks the cursor as posting for the scope.
+class TPostingScope {
+ public:
+  explicit TPostingScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TPostingScope() { flag_ = false; }
+  TPostingScope(const TPostingScope&) = delete;
+  TPostingScope& operator=(const TPostingScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// Everything one update may change, put back when an exception leaves the
+// scope: the index trees, the BLOB blocks (when the table has a BLOB file)
+// and the data file's header and records, undone in that reverse order.
+class TUpdateUndo {
+ public:
+  explicit TUpdateUndo(TDataTable& table)
+      : trees_(table.IndexFile(), kRecordIdIndexSlot), records_(table) {
+    if (table.HasOpenBlobFile()) blocks_.emplace(table.BlobFile());
+  }
+  // Before the record changes.
+  void Keep(const TRecord& record) { records_.Keep(record); }
+
+ private:
+  TIndexFile::TTreeChange trees_;
+  std::optional<TBlobFile::TBlockChange> blocks_;
+  TRecordUndo records_;
+};
+
+// The cached record n, pinned.
+TPin<TRecord> CachedRecord(TDataTable& table, std::uint32_t n) {
+  TRecord* record = nullptr;
+  // Under the write lock nothing else changes the table: the read asks no
+  // cursor.
+  table.GetRecord(nullptr, n, record, true, false, false);
+  return TPin<TRecord>(record);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> TDataCursor::KeptIndexes() const {
+  std::vector<std::uint8_t> slots;
+  if (!HasNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
+  const std::uint8_t count = table_->GetIndexCount();
+  for (std::uint8_t slot = 1; slot <= count && slot <= kMaxSecondaryIndexes; ++slot) {
+    slots.push_back(slot);
+  }
+  return slots;
+}
+
+std::uint32_t TDataCursor::EditedRecordNumber() const {
+  const std::uint32_t n = GetPhysicalRecordNumber();
+  if (n == 0 || position_.AtBeginning || position_.AtEnd) RaiseCursorError(KURA_NOCURRREC);
+  return n;
+}
+
+void TDataCursor::ShowRecordAgain() {
+  // The error of the update is the one to report.
+  try {
+    ReadCurrentRecord(kReadForward);
+  } catch (...) {
+  }
+}
+
+void TDataCursor::RewriteAfterFailedPost() {
+  // Only a flush of a shared table outside a transaction writes during an
+  // update.
+  if (exclusive_ || table_->TransactionActive()) return;
+  RewriteAfterFailedUpdate(*table_);
+}
+
+// ---------------------------------------------------------------------------
+// Append
+
+void TDataCursor::ShowAfterPost(std::uint32_t n, bool deleted, bool reposition) {
+  // The update is stored: nothing that goes wrong while the cursor's view
+  // catches up may report it as failed. The view is built again from the
+  // table instead, and failing that the cursor shows no record.
+  try {
+    if (deleted) RefreshAfterDelete(n);
+    else RefreshAfterInsert(n, CurrentRecord());
+    // Without reposition the cursor stays where the update left it; its
+    // range and shown records are up to date all the same.
+    if (reposition) Resynchronise();
+  } catch (const EKuraEngineError&) {
+    try {
+      RefreshRange();
+      Resynchronise();
+    } catch (const EKuraEngineError&) {
+      ClearPosition();
+    }
+  }
+}
+
+void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
+  CheckWritable();
+  ValidateRecord(buffer);
+  if (IsRemote()) return RemotePostRecord(REQUEST_APPENDRECORD, buffer, false, reposition);
+  WriteLockTable();
+  TFirstError first;
+  std::uint32_t n = 0;
+  bool locked = false;
+  bool posted = false;
+  const std::uint8_t remembered = active_index_;
+  const TCursorPosition position = position_;
+  first.Run([&] {
+    TPostingScope posting(posting_);
+    n = table_->DataFile().GetNextFreeRecordNumber();
+    LockCurrentRecord(n);
+    locked = !exclusive_ && !table_->ReadOnlyAttribute();
+    TDataFile& data = table_->DataFile();
+    if (!suppress_auto_inc_) SetRecordId(buffer, NextRecordID(data.GetLastRecordID()));
+    // A given ID outside the counter's range would be taken for no record
+    // (0), or wrap the counter so that it hands the ID out again.
+    if (!IsStorableRecordID(GetRecordId(buffer))) RaiseCursorError(KURA_FLDLIMIT);
+    TKey key{};
+    if (!SkipsKeyChecks()) {
+      for (const std::uint8_t slot : KeptIndexes()) {
+        SetActiveIndexNumber(slot);
+        BuildKeyFromRecord(buffer, key.data());
+        if (KeyViolates(key.data())) RaiseKeyViolation();
+      }
+      if (suppress_auto_inc_) {
+        SetActiveIndexNumber(kRecordIdIndexSlot);
+        BuildRecordIdKey(buffer, buffer, key.data());
+        if (KeyViolates(key.data())) RaiseKeyViolation();
+      }
+    }
+    try {
+      PostAppend(buffer, n);
+    } catch (...) {
+      SetActiveIndexNumber(remembered);
+      RewriteAfterFailedPost();
+      // The cursor shows the record it showed before.
+      position_ = position;
+      ShowRecordAgain();
+      throw;
+    }
+    posted = true;
+  });
+  SetActiveIndexNumber(remembered);
+  if (posted) first.Run([&] { ShowAfterPost(n, false, reposition); });
+  if (locked) first.Run([&] { UnlockCurrentRecord(n); });
+  first.Run([&] { WriteUnlockTable(); });
+  first.Rethrow();
+}
+
+bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
+  TDataFile& data = table_->DataFile();
+  TUpdateUndo undo(*table_);
+  TKey key{};
+  for (const std::uint8_t slot : KeptIndexes()) {
+    SetActiveIndexNumber(slot);
+    BuildKeyFromRecord(buffer, key.data());
+    InsertKey(key.data(), n);
+  }
+  SetActiveIndexNumber(kRecordIdIndexSlot);
+  const bool at_end = n == data.GetPhysicalRecordCount() + 1;
+  TRecord* allocated = nullptr;
+  table_->AllocateRecord(nullptr, allocated);
+  TPin<TRecord> record(allocated);
+  if (record->RecordNumber() != n) RaiseCursorError(KURA_FILECORRUPT);
+  undo.Keep(*record);
+  TKey new_key{};
+  BuildRecordIdKey(buffer, buffer, new_key.data());
+  if (at_end) {
+    InsertKey(new_key.data(), n);
+  } else {
+    BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), key.data());
+    ReplaceKey(key.data(), new_key.data(), n);
+  }
+  record->Clear(!suppress_auto_inc_);
+  if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
+    data.SetLastRecordID(GetRecordId(buffer));
+  }
+  record->CopyFieldData(buffer);
+  record->SetRecordID(GetRecordId(buffer));
+  record->SetModified(true);
+  table_->IncActiveRecordCount();
+  AddRecordTextWords(record->GetBuffer());
+  bool blob_written = false;
+  if (table_->GetBlobFieldCount() > 0) blob_written = PostRecordBlobs(*this, record->GetBuffer());
+  ClearRecordBuffer(current_record_->GetBuffer());
+  std::memcpy(current_record_->GetBuffer(), record->GetBuffer(),
+              std::min<std::size_t>(record_buffer_size_, record->RecordLength()));
+  if (has_calculated_fields_) CalculateFields(current_record_->GetBuffer());
+  position_.PhysicalRecordNo = n;
+  record.Reset();
+  // The flush belongs to the change: what it wrote before failing is
+  // written over with the images put back.
+  FlushChanges(false, false, true, true, blob_written);
+  return blob_written;
+}
+
+// ---------------------------------------------------------------------------
+// Modify
+
+void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) {
+  CheckWritable();
+  ValidateRecord(buffer);
+  if (IsRemote()) return RemotePostRecord(REQUEST_MODIFYRECORD, buffer, release_lock, reposition);
+  const bool optimistic = Session().LockProtocol() == lpOptimistic;
+  std::vector<std::uint8_t> before;
+  if (optimistic) before.assign(CurrentRecord(), CurrentRecord() + record_buffer_size_);
+  WriteLockTable();
+  TFirstError first;
+  std::uint32_t n = 0;
+  bool locked = false;
+  bool posted = false;
+  const std::uint8_t remembered = active_index_;
+  first.Run([&] {
+    TPostingScope posting(posting_);
+    if (!exclusive_) ReadCurrentRecord(kReadForward);
+    n = EditedRecordNumber();
+    if (optimistic && !exclusive_) {
+      if (changed_by_other_ || std::memcmp(CurrentRecord(), before.data(), before.size()) != 0) {
+        changed_by_other_ = true;
+        RaiseEngineError(KURA_KEYORRECDELETED, {.database = DatabaseName(), .table = table_name_});
+      }
+      LockCurrentRecord(n);
+      locked = !table_->ReadOnlyAttribute();
+    }
+    if (!suppress_auto_inc_) SetRecordId(buffer, GetRecordId(CurrentRecord()));
+    if (suppress_auto_inc_ && !IsStorableRecordID(GetRecordId(buffer))) {
+      RaiseCursorError(KURA_FLDLIMIT);
+    }
+    if (!SkipsKeyChecks()) {
+      ForEachKeyChange(buffer, [&](const std::uint8_t* new_key, const std::uint8_t* old_key) {
+        if (std::memcmp(new_key, old_key, GetKeyLength()) != 0 && KeyViolates(new_key)) {
+          RaiseKeyViolation();
+        }
+      });
+    }
+    bool index_changed = false;
+    try {
+      PostModify(buffer, n, index_changed);
+    } catch (...) {
+      SetActiveIndexNumber(remembered);
+      RewriteAfterFailedPost();
+      // CurrentRecord showed the change: it shows the record as it is again.
+      ShowRecordAgain();
+      throw;
+    }
+    posted = true;
+    if (release_lock && !optimistic && locked_record_ == n) UnlockCurrentRecord(n);
+  });
+  if (locked) first.Run([&] { UnlockCurrentRecord(n); });
+  SetActiveIndexNumber(remembered);
+  if (posted) first.Run([&] { ShowAfterPost(n, false, reposition); });
+  first.Run([&] { WriteUnlockTable(); });
+  first.Rethrow();
+}
+
+void TDataCursor::ForEachKeyChange(
+    const std::uint8_t* buffer,
+    const std::function<void(const std::uint8_t* new_key, const std::uint8_t* old_key)>& visit) {
+  TKey new_key{};
+  TKey old_key{};
+  for (const std::uint8_t slot : KeptIndexes()) {
+    SetActiveIndexNumber(slot);
+    BuildKeyFromRecord(buffer, new_key.data());
+    BuildKeyFromRecord(CurrentRecord(), old_key.data());
+    visit(new_key.data(), old_key.data());
+  }
+  if (suppress_auto_inc_) {
+    SetActiveIndexNumber(kRecordIdIndexSlot);
+    BuildRecordIdKey(CurrentRecord(), buffer, new_key.data());
+    BuildRecordIdKey(CurrentRecord(), CurrentRecord(), old_key.data());
+    visit(new_key.data(), old_key.data());
+  }
+}
+
+bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed) {
+  TDataFile& data = table_->DataFile();
+  TUpdateUndo undo(*table_);
+  if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
+    data.SetLastRecordID(GetRecordId(buffer));
+  }
+  ForEachKeyChange(buffer, [&](const std::uint8_t* new_key, const std::uint8_t* old_key) {
+    if (std::memcmp(new_key, old_key, GetKeyLength()) == 0) return;
+    ReplaceKey(old_key, new_key, n);
+    index_changed = true;
+  });
+  const bool words_changed = UpdateRecordTextWords(buffer, CurrentRecord());
+  if (!index_changed) index_changed = words_changed;
+  std::uint8_t* current = current_record_->GetBuffer();
+  const std::size_t length = std::min<std::size_t>(record_buffer_size_, table_->GetRecordLength());
+  std::memcpy(current + kRecordHeaderSize, buffer + kRecordHeaderSize, length - kRecordHeaderSize);
+  SetRecordId(current, GetRecordId(buffer));
+  bool blob_written = false;
+  if (table_->GetBlobFieldCount() > 0) blob_written = PostRecordBlobs(*this, current);
+  TPin<TRecord> record = CachedRecord(*table_, n);
+  undo.Keep(*record);
+  std::memcpy(record->GetBuffer() + kRecordHeaderSize, current + kRecordHeaderSize,
+              length - kRecordHeaderSize);
+  record->SetRecordID(GetRecordId(current));
+  record->SetModified(true);
+  record.Reset();
+  if (has_calculated_fields_) CalculateFields(current);
+  FlushChanges(false, false, true, index_changed, blob_written);
+  return blob_written;
+}
+
+// ---------------------------------------------------------------------------
+// Delete
+
+void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
+  CheckWritable();
+  if (IsRemote()) return RemotePostRecord(REQUEST_DELETERECORD, buffer, false, reposition);
+  WriteLockTable();
+  TFirstError first;
+  std::uint32_t n = 0;
+  bool locked = false;
+  bool posted = false;
+  const std::uint8_t remembered = active_index_;
+  first.Run([&] {
+    TPostingScope posting(posting_);
+    if (!exclusive_) ReadCurrentRecord(kReadForward);
+    n = EditedRecordNumber();
+    const bool held_here = !exclusive_ && !table_->ReadOnlyAttribute() && table_->IsCursorLocked(n);
+    if (!held_here) {
+      if (!exclusive_ && std::memcmp(CurrentRecord(), buffer, record_buffer_size_) != 0) {
+        RaiseEngineError(KURA_KEYORRECDELETED, {.database = DatabaseName(), .table = table_name_});
+      }
+      LockCurrentRecord(n);
+    } else {
+      if (locked_record_ != n) {
+        RaiseEngineError(KURA_RECLOCKFAILED, {.database = DatabaseName(), .table = table_name_});
+      }
+      if (table_->GetBlobFieldCount() > 0) FreeAllBlobs(true);
+    }
+    locked = !exclusive_ && !table_->ReadOnlyAttribute();
+    try {
+      PostDelete(n);
+    } catch (...) {
+      SetActiveIndexNumber(remembered);
+      RewriteAfterFailedPost();
+      ShowRecordAgain();
+      throw;
+    }
+    posted = true;
+  });
+  SetActiveIndexNumber(remembered);
+  if (posted) first.Run([&] { ShowAfterPost(n, true, reposition); });
+  if (locked) first.Run([&] { UnlockCurrentRecord(n); });
+  first.Run([&] { WriteUnlockTable(); });
+  first.Rethrow();
+}
+
+bool TDataCursor::PostDelete(std::uint32_t n) {
+  TUpdateUndo undo(*table_);
+  std::uint8_t* current = current_record_->GetBuffer();
+  TKey key{};
+  for (const std::uint8_t slot : KeptIndexes()) {
+    SetActiveIndexNumber(slot);
+    BuildKeyFromRecord(current, key.data());
+    RemoveKey(key.data());
+  }
+  SetActiveIndexNumber(kRecordIdIndexSlot);
+  TKey deleted_key{};
+  BuildRecordIdKey(current, current, key.data());
+  BuildRecordIdKey(current, current, deleted_key.data());
+  deleted_key[0] = 1;
+  ReplaceKey(key.data(), deleted_key.data(), n);
+  table_->DecActiveRecordCount();
+  bool blob_written = false;
+  if (table_->GetBlobFieldCount() > 0) {
+    EmptyRecordBlobs(current);
+    RemoveRecordTextWords(current);
+    blob_written = PostRecordBlobs(*this, current);
+  } else {
+    RemoveRecordTextWords(current);
+  }
+  TPin<TRecord> record = CachedRecord(*table_, n);
+  undo.Keep(*record);
+  const std::size_t length = std::min<std::size_t>(record_buffer_size_, table_->GetRecordLength());
+  std::memcpy(record->GetBuffer() + kRecordHeaderSize, current + kRecordHeaderSize,
+              length - kRecordHeaderSize);
+  table_->DeleteRecord(record.get());
+  record->SetModified(true);
+  std::memcpy(current, record->GetBuffer(), kRecordHeaderSize);
+  record.Reset();
+  FlushChanges(false, false, true, true, blob_written);
+  return blob_written;
+}
+
+}  // namespace kura

@@ -1,0 +1,163 @@
+// The range of the active index a cursor is restricted to, kept as keys and
+// as the logical record numbers of its first and last key, and the filter
+// hooks that keep the visible records current as records change.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "engine/storage/cursor/cursor_walk.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
+#include "engine/storage/files/record.h"
+
+namespace kura {
+
+void TDataCursor::SetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
+                           const std::uint8_t* end, std::int32_t end_count) {
+  if (UsesRecordOrder()) return;
+  if (IsRemote()) {
+    RemoteSetRange(key_buffer, start, start_count, end, end_count);
+    return;
+  }
+  SyncBeforeRead();
+  TFirstError first;
+  first.Run([&] {
+    const TIndexDescriptor index = table_->GetIndexDescriptor(active_index_);
+    // A unique index given its whole key takes it as it is; otherwise the
+    // leading fields are padded so that both ends take in every key that
+    // shares them.
+    const auto used_whole = [&](std::int32_t count) {
+      return index.Unique != 0 && (count <= 0 || count >= index.KeyFieldCount);
+    };
+    std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+    // Without a source the end is open: the lowest (highest) key there is.
+    const auto make_key = [&](const std::uint8_t* source, std::int32_t count, bool high) {
+      if (source == nullptr) {
+        key.fill(high ? 0xFF : 0x00);
+        return;
+      }
+      MakeSourceKey(key_buffer, source, key.data());
+      if (!used_whole(count)) PadSearchKey(key.data(), count, 0, high);
+    };
+    make_key(start, start_count, false);
+    StoreRangeStartKey(key.data());
+    make_key(end, end_count, true);
+    StoreRangeEndKey(key.data());
+    MarkRangeActive();
+    RefreshRange();
+    Resynchronise();
+  });
+  first.Run([&] { EndRead(); });
+  first.Rethrow();
+}
+
+void TDataCursor::ResetRange() {
+  if (UsesRecordOrder()) return;
+  if (IsRemote()) {
+    SendPositioned(REQUEST_RESETRANGE);
+    ReadCursorState(remote_reply_);
+    range_active_ = false;
+    return;
+  }
+  SyncBeforeRead();
+  TFirstError first;
+  first.Run([&] {
+    ClearRange();
+    RefreshRange();
+    Resynchronise();
+  });
+  first.Run([&] { EndRead(); });
+  first.Rethrow();
+}
+
+void TDataCursor::StoreRangeStartKey(const std::uint8_t* key) {
+  if (UsesRecordOrder()) return;
+  std::memset(range_start_key_.get(), 0, kCursorKeyBufferSize);
+  std::memcpy(range_start_key_.get(), key, GetKeyLength());
+}
+
+void TDataCursor::StoreRangeEndKey(const std::uint8_t* key) {
+  if (UsesRecordOrder()) return;
+  std::memset(range_end_key_.get(), 0, kCursorKeyBufferSize);
+  std::memcpy(range_end_key_.get(), key, GetKeyLength());
+}
+
+void TDataCursor::MarkRangeActive() {
+  if (!UsesRecordOrder()) range_active_ = true;
+}
+
+bool TDataCursor::RangeKeyBelowStart(const std::uint8_t* key) {
+  return CompareKeys(key, range_start_key_.get(), GetKeyLength()) < 0;
+}
+
+bool TDataCursor::RangeKeyAboveEnd(const std::uint8_t* key) {
+  return CompareKeys(key, range_end_key_.get(), GetKeyLength()) > 0;
+}
+
+void TDataCursor::ComputeRange() {
+  if (computing_range_ || building_filters_) return;
+  computing_range_ = true;
+  TFirstError first;
+  first.Run([&] { RunRestarting([&] { ComputeRangePass(); }); });
+  computing_range_ = false;
+  first.Rethrow();
+}
+
+void TDataCursor::ComputeRangePass() {
+  if (UsesRecordOrder() || !range_active_) {
+    range_start_ = 1;
+    range_end_ = GetActiveRecordCount();
+    return;
+  }
+  const std::uint16_t length = GetKeyLength();
+  const std::uint8_t* start_key = range_start_key_.get();
+  const std::uint8_t* end_key = range_end_key_.get();
+  if (CompareKeys(start_key, end_key, length) > 0) {
+    range_start_ = range_end_ = 0;
+    return;
+  }
+  // Each bound is the logical number of the first (last) key inside.
+  for (const bool first : {true, false}) {
+    TLeafWalk walk(&table_->IndexFile());
+    (first ? range_start_ : range_end_) = DescendToRangeEnd(walk, first) ? walk.recno : 0;
+  }
+}
+
+bool TDataCursor::DescendToRangeEnd(TLeafWalk& walk, bool first) {
+  return DescendToBound(walk, first ? range_start_key_.get() : range_end_key_.get(), first);
+}
+
+bool TDataCursor::DescendToBound(TLeafWalk& walk, const std::uint8_t* key, bool first) {
+  const std::uint16_t length = GetKeyLength();
+  if (!DescendWith(walk, [&](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
+        if (first) page.FindNearestCounting(*this, key, pos, running);
+        else page.FindLowerCounting(*this, key, pos, running);
+      })) {
+    return false;
+  }
+  const auto outside = [&] {
+    const int order = CompareKeys(walk.Key(), key, length);
+    return first ? order < 0 : order > 0;
+  };
+  // Every key of the leaf lies outside: the nearest key of the neighbouring
+  // leaf is the one to take.
+  return !outside() || (StepEntry(walk, first) && !outside());
+}
+
+void TDataCursor::RefreshAfterInsert(std::uint32_t r, const std::uint8_t* record) {
+  ComputeRange();
+  if (!Filtering()) return;
+  FilterRecordChanged(r, record);
+  ComputeVisibleRecords();
+}
+
+void TDataCursor::RefreshAfterDelete(std::uint32_t r) {
+  ComputeRange();
+  if (!Filtering()) return;
+  FilterRecordDeleted(r);
+  ComputeVisibleRecords();
+}
+
+}  // namespace kura

@@ -1,0 +1,462 @@
+// A cursor's filters: adding, switching, replacing and dropping them,
+// compiling filter texts, and the record bitmaps that say which records pass
+// each filter and which the cursor shows, kept current record by record as
+// records change and rebuilt when another program changed the table.
+
+#include "engine/storage/cursor/filter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_checker.h"
+#include "engine/foundation/expression_evaluator.h"
+#include "engine/foundation/expression_prepare.h"
+#include "engine/foundation/expression_rewrites.h"
+#include "engine/foundation/expression_values.h"
+#include "engine/storage/cursor/cursor_walk.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/first_error.h"
+#include "engine/storage/files/record.h"
+
+namespace kura {
+
+namespace {
+
+std::int32_t SignedFilterValue(std::uint32_t n) { return static_cast<std::int32_t>(n); }
+
+// Makes the bitmap cover records 1 to n; records it did not cover before
+// start clear (the buffer may hold bits of an earlier, larger size).
+void GrowBitmap(TRecordsBitmap& bitmap, std::int32_t n) {
+  const std::int32_t known = bitmap.RecordCount();
+  if (known >= n) return;
+  bitmap.SetSize(n);
+  if (known == 0) {
+    bitmap.ClearAll();
+    return;
+  }
+  for (std::int32_t r = known + 1; r <= n; ++r) bitmap.ClearBit(r);
+}
+
+// A comparison standing at the root, or under unary nodes only, gets its
+// column on the left, so that the optimisation finds it there.
+void PutColumnsLeft(TExpToken* root) {
+  TExpToken* node = root;
+  while (node != nullptr && node->Kind == kKindUnary) node = node->Left;
+  if (node == nullptr || (node->Kind != kKindBinary && node->Kind != kKindStringCompare)) return;
+  if (node->Code < kOpEqual || node->Code > kOpLessOrEqual) return;
+  if (!HasColumnReference(node->Left) && HasColumnReference(node->Right)) {
+    ReverseComparison(node);
+  }
+}
+
+// Marks a build under way and clears the mark also when the build fails.
+class TBuildMark {
+ public:
+  explicit TBuildMark(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TBuildMark() { flag_ = false; }
+  TBuildMark(const TBuildMark&) = delete;
+  TBuildMark& operator=(const TBuildMark&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The filter object
+
+TFilter::~TFilter() {
+  FreeExpression();
+  FreeRecordsBitmap(Records);
+}
+
+void TFilter::FreeExpression() {
+  if (OwnsExpression != 0) FreeExpressionTree(Expression);
+  Expression = nullptr;
+}
+
+bool TFilter::TestRecord(const std::uint8_t* record, std::uint32_t r, const TExpToken* node) {
+  if (IsCallback != 0) return Callback != nullptr && Callback(CallbackData, *Cursor, record, r);
+  TExpTreeHolder result(EvaluateExpression(node != nullptr ? node : Expression, record, Cursor,
+                                           Cursor->language_id_, Cursor->sort_id_));
+  return result->IsNull == 0 && result->Value.size() >= 2 &&
+         (result->Value[0] != 0 || result->Value[1] != 0);
+}
+
+void TFilter::TestRecordsInBitmap(TRecordsBitmap& bitmap, std::uint8_t context,
+                                  const TExpToken* node) {
+  if (context == kApplyUnderAnd) {
+    std::int32_t r = 0;
+    std::int32_t unused = 0;
+    while (bitmap.FindNext(r, 1, unused)) {
+      if (!Cursor->TestStoredRecord(*this, node, static_cast<std::uint32_t>(r), false)) {
+        bitmap.ClearBit(r);
+      }
+    }
+    return;
+  }
+  bitmap.SetAll();
+  const std::int32_t n = bitmap.RecordCount();
+  for (std::int32_t r = 1; r <= n; ++r) {
+    if (!Cursor->TestStoredRecord(*this, node, static_cast<std::uint32_t>(r), true)) bitmap.ClearBit(r);
+  }
+}
+
+bool TDataCursor::TestStoredRecord(TFilter& filter, const TExpToken* node, std::uint32_t r,
+                                   bool keep_deleted) {
+  TRecord* record = nullptr;
+  if (!table_->GetRecord(this, r, record, true, false, true)) throw TRestartWalk{};
+  bool passes = false;
+  TFirstError first;
+  first.Run([&] {
+    passes = (keep_deleted && record->IsDeleted()) || filter.TestRecord(record->GetBuffer(), r, node);
+  });
+  table_->ReleaseRecord(record);
+  first.Rethrow();
+  return passes;
+}
+
+// ---------------------------------------------------------------------------
+// Adding, switching, replacing and dropping
+
+void TDataCursor::RaiseFilterError(std::uint16_t code, std::string_view message) const {
+  RaiseEngineError(code, {.database = DatabaseName(), .table = table_name_, .message = message});
+}
+
+std::size_t TDataCursor::FilterSlot(const TFilter* handle) const {
+  for (std::size_t i = 0; i < filters_.size(); ++i) {
+    if (filters_[i].get() == handle) return i;
+  }
+  RaiseFilterError(KURA_NOSUCHFILTER);
+}
+
+TExpToken* TDataCursor::CompileFilterText(const char* text, bool partial_match,
+                                          bool case_insensitive) {
+  if (filter_parser_ == nullptr) filter_parser_ = std::make_unique<TExpressionParser>(this);
+  TExpressionParser& parser = *filter_parser_;
+  parser.ErrorCode = KURA_INVALIDFILTER;
+  parser.TableName = table_name_;
+  parser.ClauseName = "filter expression";
+  parser.SetText(text);
+  parser.NextToken();
+  TExpTreeHolder parsed(parser.ParseExpression(kAllowExtendedPredicates));
+  if (parsed == nullptr) RaiseFilterError(KURA_INVALIDFILTER, "filter expression is empty");
+  CheckExpressionTypes(KURA_INVALIDFILTER, DatabaseName(), table_name_, "filter expression",
+                       parsed.get(), nullptr, this, true, true);
+  if (parsed->DataType != kFieldTypeBoolean) {
+    RaiseFilterError(KURA_INVALIDFILTER, "filter expression must be a boolean expression");
+  }
+  PutColumnsLeft(parsed.get());
+  return PrepareExpression(parsed.get(), this, language_id_, sort_id_, case_insensitive,
+                           !partial_match);
+}
+
+void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& handle,
+                            bool partial_match, bool case_insensitive, bool cost_checks,
+                            bool estimate_counts, bool after_other_filters,
+                            TFilterCallback callback, bool owns_expression, TExpToken* tree) {
+  RequireOpen();
+  if (filters_.size() >= kMaxCursorFilters) RaiseFilterError(KURA_INTERNALLIMIT);
+  // A compiled text belongs to the filter; a caller's tree only as the
+  // caller says, and only once the filter is in the list.
+  TExpTreeHolder compiled;
+  if (text != nullptr) {
+    compiled.reset(CompileFilterText(text, partial_match, case_insensitive));
+    tree = compiled.get();
+  } else if (tree == nullptr && callback == nullptr) {
+    RaiseFilterError(KURA_INVALIDFILTER, "filter expression is invalid");
+  }
+  auto filter = std::make_unique<TFilter>(this);
+  if (tree != nullptr) {
+    filter->Expression = tree;
+  } else {
+    filter->IsCallback = 1;
+    filter->Callback = callback;
+    filter->CallbackData = callback_data;
+  }
+  filter->AfterOtherFilters = after_other_filters ? 1 : 0;
+  filter->EstimateCounts = estimate_counts ? 1 : 0;
+  filter->CostChecks = cost_checks ? 1 : 0;
+  const std::uint8_t owns = (compiled != nullptr || owns_expression) && tree != nullptr ? 1 : 0;
+  if (IsRemote()) {
+    // The server is told whether the filter owns its tree; the filter takes
+    // it over only below, so that a failed request frees it once.
+    filter->OwnsExpression = owns;
+    try {
+      SendFilterRequest(tree != nullptr ? TFilterRequest::AddExpression
+                                        : TFilterRequest::AddCallback,
+                        filter.get());
+    } catch (...) {
+      filter->OwnsExpression = 0;
+      throw;
+    }
+    filter->OwnsExpression = 0;
+  } else {
+    if (tree != nullptr) {
+      SyncBeforeRead();
+      TFirstError first;
+      first.Run([&] {
+        filter->OptimizeLevel = OptimizeFilterNode(tree, estimate_counts,
+                                                   cost_checks && query_source_ && !result_table_);
+        OrderAndConditions(tree);
+      });
+      first.Run([&] { EndRead(); });
+      first.Rethrow();
+    }
+    filter->Records = NewRecordsBitmap();
+  }
+  filter->OwnsExpression = owns;
+  static_cast<void>(compiled.release());
+  const auto after = std::find_if(filters_.begin(), filters_.end(), [](const auto& f) {
+    return f->AfterOtherFilters != 0;
+  });
+  handle = filter.get();
+  if (after_other_filters) filters_.push_back(std::move(filter));
+  else filters_.insert(after, std::move(filter));
+}
+
+template <class TStep>
+void TDataCursor::ChangeFilters(TStep&& step) {
+  // The server moves a remote cursor and says where.
+  if (IsRemote()) {
+    step();
+    return;
+  }
+  SyncBeforeRead();
+  TFirstError first;
+  first.Run([&] {
+    step();
+    ComputeVisibleRecords();
+    Resynchronise();
+  });
+  first.Run([&] { EndRead(); });
+  first.Rethrow();
+}
+
+void TDataCursor::SetFiltersActive(TFilter* handle, bool active) {
+  for (const auto& filter : filters_) {
+    if (handle == nullptr || filter.get() == handle) filter->Active = active ? 1 : 0;
+  }
+  UpdateFilteringState();
+}
+
+void TDataCursor::ActivateFilter(TFilter* handle) {
+  RequireOpen();
+  if (handle != nullptr) FilterSlot(handle);
+  // A filter that cannot be activated stays inactive: the cursor shows what
+  // it showed before.
+  std::vector<std::uint8_t> was_active;
+  for (const auto& filter : filters_) was_active.push_back(filter->Active);
+  try {
+    ChangeFilters([&] {
+      SetFiltersActive(handle, true);
+      if (IsRemote()) return SendFilterRequest(TFilterRequest::Activate, handle);
+      if (handle == nullptr) return RebuildFilters();
+      ComputeFilterRecords(*handle);
+    });
+  } catch (...) {
+    for (std::size_t i = 0; i < filters_.size() && i < was_active.size(); ++i) {
+      filters_[i]->Active = was_active[i];
+    }
+    UpdateFilteringState();
+    if (!IsRemote()) {
+      try {
+        RefreshRange();
+        Resynchronise();
+      } catch (const EKuraEngineError&) {
+        ClearPosition();
+      }
+    }
+    throw;
+  }
+}
+
+void TDataCursor::DeactivateFilter(TFilter* handle) {
+  RequireOpen();
+  if (handle != nullptr) FilterSlot(handle);
+  ChangeFilters([&] {
+    SetFiltersActive(handle, false);
+    if (IsRemote()) SendFilterRequest(TFilterRequest::Deactivate, handle);
+  });
+}
+
+void TDataCursor::DropFilter(TFilter* handle) {
+  RequireOpen();
+  const std::size_t slot = handle != nullptr ? FilterSlot(handle) : 0;
+  ChangeFilters([&] {
+    if (IsRemote()) SendFilterRequest(TFilterRequest::Drop, handle);
+    if (handle == nullptr) filters_.clear();
+    else filters_.erase(filters_.begin() + static_cast<std::ptrdiff_t>(slot));
+    UpdateFilteringState();
+  });
+}
+
+void TDataCursor::ReplaceFilterExpression(TFilter* handle, TExpToken* tree) {
+  RequireOpen();
+  FilterSlot(handle);
+  if (tree == nullptr) RaiseFilterError(KURA_INVALIDFILTER, "filter expression is invalid");
+  ChangeFilters([&] {
+    handle->FreeExpression();
+    handle->Expression = tree;
+    handle->OwnsExpression = 1;
+    handle->IsCallback = 0;
+    if (IsRemote()) return;
+    handle->OptimizeLevel = OptimizeFilterNode(tree, false, false);
+    if (handle->Active != 0) ComputeFilterRecords(*handle);
+  });
+}
+
+void TDataCursor::ActivateAllFilters() {
+  SetFiltersActive(nullptr, true);
+  RebuildFilters();
+}
+
+void TDataCursor::DeactivateAllFilters() { SetFiltersActive(nullptr, false); }
+
+void TDataCursor::FreeAllFilters() {
+  filters_.clear();
+  filtering_ = false;
+  visible_records_.SetSize(0);
+  range_records_.SetSize(0);
+  active_records_.SetSize(0);
+}
+
+void TDataCursor::UpdateFilteringState() {
+  filtering_ = std::any_of(filters_.begin(), filters_.end(),
+                           [](const auto& filter) { return filter->Active != 0; });
+  if (Filtering() || IsRemote()) return;
+  visible_records_.SetSize(0);
+  range_records_.SetSize(0);
+  active_records_.SetSize(0);
+}
+
+// ---------------------------------------------------------------------------
+// Building the bitmaps
+
+bool TDataCursor::BuildCursorRecordsPass() {
+  const std::int32_t count = SignedFilterValue(table_->GetPhysicalRecordCount());
+  visible_records_.SetSize(count);
+  if (count == 0) {
+    range_records_.SetSize(0);
+    active_records_.SetSize(0);
+    return false;
+  }
+  BuildRangeRecords();
+  BuildActiveRecords();
+  return true;
+}
+
+void TDataCursor::ComputeFilterRecordsPass(TFilter& filter) {
+  TRecordsBitmap& records = *filter.Records;
+  records.Assign(active_records_);
+  if (range_records_.RecordCount() != 0) records.AndWith(range_records_);
+  if (filter.OptimizeLevel != kIndexLevelWholly && filter.AfterOtherFilters != 0) {
+    for (const auto& before : filters_) {
+      if (before.get() == &filter) break;
+      if (before->Active != 0) records.AndWith(*before->Records);
+    }
+  }
+  if (filter.IsCallback != 0) return filter.TestRecordsInBitmap(records, kApplyUnderAnd);
+  // Conditions answered from the index may take in records that were no
+  // candidates (a NOT, a constant true): the candidates bound the result.
+  TPooledBitmap candidates(records);
+  filter.ApplyNode(records, filter.Expression, kApplyUnderAnd);
+  records.AndWith(*candidates);
+}
+
+void TDataCursor::ComputeFilterRecords(TFilter& filter) {
+  if (filter.Active == 0 || building_filters_ || computing_range_ || IsRemote()) return;
+  if (visible_records_.RecordCount() == 0) return RebuildFilters();
+  TBuildMark mark(building_filters_);
+  RunRestarting([&] {
+    if (BuildCursorRecordsPass()) ComputeFilterRecordsPass(filter);
+  });
+}
+
+void TDataCursor::RebuildFilters() {
+  if (building_filters_ || computing_range_ || IsRemote()) return;
+  TBuildMark mark(building_filters_);
+  RunRestarting([&] {
+    if (!BuildCursorRecordsPass()) return;
+    for (const auto& filter : filters_) {
+      if (filter->Active != 0) ComputeFilterRecordsPass(*filter);
+    }
+  });
+}
+
+void TDataCursor::ComputeVisibleRecords() {
+  if (!Filtering() || building_filters_ || computing_range_ || IsRemote()) return;
+  const std::int32_t count = SignedFilterValue(table_->GetPhysicalRecordCount());
+  if (count == 0) {
+    visible_records_.SetSize(0);
+    visible_count_ = 0;
+    return;
+  }
+  // Nothing built yet for records the table now has.
+  if (active_records_.RecordCount() < count) RebuildFilters();
+  visible_records_.Assign(active_records_);
+  if (range_records_.RecordCount() != 0) visible_records_.AndWith(range_records_);
+  for (const auto& filter : filters_) {
+    if (filter->Active != 0) visible_records_.AndWith(*filter->Records);
+  }
+  // Counted also without filters and range: navigation numbers records by
+  // these bits, so the count must be theirs.
+  visible_count_ = static_cast<std::uint32_t>(visible_records_.CountBits());
+}
+
+// ---------------------------------------------------------------------------
+// Keeping the bitmaps current
+
+void TDataCursor::FilterRecordChanged(std::uint32_t r, const std::uint8_t* record) {
+  if (!Filtering() || IsRemote()) return;
+  const std::int32_t n = SignedFilterValue(r);
+  const std::int32_t count = std::max(SignedFilterValue(table_->GetPhysicalRecordCount()), n);
+  GrowBitmap(visible_records_, count);
+  if (range_active_ && !UsesRecordOrder()) {
+    GrowBitmap(range_records_, count);
+    std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+    BuildKeyFromRecord(record, key.data());
+    if (RangeKeyBelowStart(key.data()) || RangeKeyAboveEnd(key.data())) range_records_.ClearBit(n);
+    else range_records_.SetBit(n);
+  }
+  GrowBitmap(active_records_, count);
+  active_records_.SetBit(n);
+  bool earlier_pass = true;
+  for (const auto& filter : filters_) {
+    if (filter->Active == 0) continue;
+    TRecordsBitmap& records = *filter->Records;
+    GrowBitmap(records, count);
+    // A filter that stands after the others tests only what passes them.
+    // The record is stored already: a condition that cannot be evaluated
+    // for it hides it rather than failing the update that stored it.
+    bool passes = filter->AfterOtherFilters == 0 || earlier_pass;
+    if (passes) {
+      try {
+        passes = filter->TestRecord(record, r);
+      } catch (const EKuraEngineError&) {
+        passes = false;
+      }
+    }
+    if (passes) records.SetBit(n);
+    else records.ClearBit(n);
+    earlier_pass = earlier_pass && passes;
+  }
+}
+
+void TDataCursor::FilterRecordDeleted(std::uint32_t r) {
+  if (!Filtering() || IsRemote() || table_->GetPhysicalRecordCount() == 0) return;
+  const std::int32_t n = SignedFilterValue(r);
+  if (range_active_) range_records_.ClearBit(n);
+  active_records_.ClearBit(n);
+  for (const auto& filter : filters_) {
+    if (filter->Active != 0) filter->Records->ClearBit(n);
+  }
+  if (visible_count_ > 0) --visible_count_;
+}
+
+}  // namespace kura

@@ -1,0 +1,277 @@
+#include "engine/storage/cursor/index_cursor.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "engine/foundation/engine_error.h"
+#include "engine/storage/files/index_file.h"
+#include "engine/storage/files/index_page.h"
+
+namespace kura {
+
+namespace {
+
+bool IsTreePage(const TPage& page) { return page.IsLeaf() || page.IsInternal(); }
+
+// Only the root is of a root type; every page below it is an internal page
+// or a leaf.
+bool IsChildPage(const TPage& page) {
+  return page.PageType() == ptInternal || page.PageType() == ptLeaf;
+}
+
+bool FitsLevel(const TPage& page, int level) {
+  return level == 1 ? IsTreePage(page) : IsChildPage(page);
+}
+
+// A page of the tree below the root that must be there: the descent is under
+// the cursor's locks, so a change report here means the index cannot be
+// trusted.
+TPage* LoadChild(TIndexFile* file, TIndexCursor& cursor, std::uint32_t number) {
+  return file->GetTreePage(cursor, number, ptInternal, ptLeaf);
+}
+
+}  // namespace
+
+bool TIndexCursor::FindExactKey(const std::uint8_t* key) {
+  TIndexFile* file = GetIndexFile();
+  // A page read that finds the table changed on disk starts the descent
+  // again from the (new) root.
+  for (;;) {
+    TPage* root = nullptr;
+    bool changed = false;
+    if (!file->GetRootPage(*this, root, changed)) {
+      if (changed) continue;
+      return false;
+    }
+    TPin<TPage> page(root);
+    for (int level = 1;; ++level) {
+      if (!FitsLevel(*page, level)) file->RaiseIndexError(KURA_INDEXCORRUPT);
+      std::uint32_t pos = 0;
+      const bool found = page->FindExactKey(*this, key, pos);
+      if (page->IsLeaf()) return found;
+      if (level >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT);
+      TPage* child = nullptr;
+      if (!file->GetPage(*this, page->GetNumber(pos), false, child)) break;
+      page.Reset(child);
+    }
+  }
+}
+
+void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
+  TIndexFile* file = GetIndexFile();
+  const std::uint8_t slot = GetActiveIndexNumber();
+  // The counts on the way down, the key, and any split it causes: all of it
+  // or, when something fails, none.
+  TIndexFile::TTreeChange change(*file, slot);
+  TPage* root = nullptr;
+  bool changed = false;
+  if (!file->GetRootPage(*this, root, changed)) {
+    if (changed) file->RaiseIndexError(KURA_INDEXCORRUPT);
+    // The first key: a one-page tree whose root is a leaf.
+    TPin<TPage> page(file->AllocatePage(*this));
+    page->SetPageType(ptRootLeaf);
+    const std::uint32_t pos = page->InsertEntry(key, 0);
+    page->SetNumber(pos, number);
+    page->UpdateCompression();
+    file->SetRootPageNumber(slot, page->PageNumber());
+    return;
+  }
+  IndexPath.Clear();
+  TPin<TPage> page(root);
+  for (;;) {
+    if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT);
+    const std::uint32_t pos = page->FindInsertPosition(*this, key);
+    IndexPath.Position() = pos;
+    if (page->IsLeaf()) {
+      page->InsertKey(*this, key, 0, number);
+      return;
+    }
+    const std::uint32_t entry = pos == 0 ? 1 : pos;
+    page->SetCount(entry, page->GetCount(entry) + 1);
+    if (IndexPath.Level >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT);
+    const std::uint32_t parent = page->PageNumber();
+    page.Reset(LoadChild(file, *this, page->GetNumber(entry)));
+    ++IndexPath.Level;
+    IndexPath.Parent() = parent;
+  }
+}
+
+void TIndexCursor::RemoveKey(const std::uint8_t* key) {
+  TIndexFile* file = GetIndexFile();
+  const std::uint8_t slot = GetActiveIndexNumber();
+  const std::string index_name = file->GetIndexDescriptor(slot).Name;
+  if (!FindExactKey(key)) file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
+  TIndexFile::TTreeChange change(*file, slot);
+  TPage* root = nullptr;
+  bool changed = false;
+  if (!file->GetRootPage(*this, root, changed)) {
+    file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
+  }
+  IndexPath.Clear();
+  TPin<TPage> page(root);
+  for (;;) {
+    if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
+    const std::uint32_t pos = page->FindKeyPosition(*this, key);
+    IndexPath.Position() = pos;
+    if (page->IsLeaf()) {
+      page->DeleteKey(*this);
+      return;
+    }
+    page->SetCount(pos, page->GetCount(pos) - 1);
+    if (IndexPath.Level >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
+    const std::uint32_t parent = page->PageNumber();
+    page.Reset(LoadChild(file, *this, page->GetNumber(pos)));
+    ++IndexPath.Level;
+    IndexPath.Parent() = parent;
+  }
+}
+
+namespace {
+
+// The probes of verification answer false for a damaged index instead of
+// failing: an index page that does not read or load, or a descent that goes
+// deeper than any tree can.
+bool IsDamageReport(const EKuraEngineError& e) {
+  return e.ErrorCode == KURA_INDEXCORRUPT || e.ErrorCode == KURA_READERR;
+}
+
+}  // namespace
+
+bool TIndexCursor::KeyPointsToRecord(const std::uint8_t* key, std::uint32_t number) {
+  try {
+    return KeyLeadsToRecord(key, number);
+  } catch (const EKuraEngineError& e) {
+    if (IsDamageReport(e)) return false;
+    throw;
+  }
+}
+
+bool TIndexCursor::KeyLeadsToRecord(const std::uint8_t* key, std::uint32_t number) {
+  TIndexFile* file = GetIndexFile();
+  TPage* root = nullptr;
+  bool changed = false;
+  if (!file->GetRootPage(*this, root, changed)) return false;
+  TPin<TPage> page(root);
+  for (int level = 1;; ++level) {
+    if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT);
+    std::uint32_t pos = 0;
+    const bool found = page->FindExactKey(*this, key, pos);
+    if (page->IsLeaf()) return found && page->GetNumber(pos) == number;
+    if (level >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT);
+    const std::uint8_t* parent_key = page->GetKey(pos);
+    const std::vector<std::uint8_t> expected(parent_key, parent_key + page->KeySize());
+    TPage* child = nullptr;
+    if (!file->GetPage(*this, page->GetNumber(pos), false, child)) return false;
+    page.Reset(child);
+    if (!IsChildPage(*page) || page->EntryCount() == 0) return false;
+    if (CompareKeys(page->GetKey(1), expected.data(), page->KeySize()) != 0) return false;
+  }
+}
+
+namespace {
+
+// The sibling links met so far on each level of a subtree check, left to
+// right: the last page seen and where its next link pointed.
+struct TLevelLinks {
+  std::uint32_t Last = 0;
+  std::uint32_t Next = 0;
+};
+
+// Depth-first check of one subtree; each page is visited once, so a damaged
+// tree whose links lead back up cannot make the walk endless. Each page's
+// previous link must name the page left of it on its level and that page's
+// next link this one (with `edges`, the first page of a level links to no
+// page); `keys` returns the leaf keys below, which a parent that keeps
+// counts must show.
+bool VerifySubtree(TIndexCursor& cursor, std::uint32_t number, const std::uint8_t* expected,
+                   int depth, std::unordered_set<std::uint32_t>& visited,
+                   std::vector<TLevelLinks>& links, bool edges, std::uint32_t& keys) {
+  keys = 0;
+  if (depth > kMaxIndexLevels || !visited.insert(number).second) return false;
+  TIndexFile* file = cursor.GetIndexFile();
+  TPage* raw = nullptr;
+  try {
+    if (!file->GetPage(cursor, number, false, raw)) return false;
+  } catch (const EKuraEngineError& e) {
+    if (IsDamageReport(e)) return false;  // a page that cannot be read fails
+    throw;
+  }
+  TPin<TPage> page(raw);
+  if (!FitsLevel(*page, depth)) return false;
+  if (expected != nullptr) {
+    if (page->EntryCount() == 0) return false;
+    if (cursor.CompareKeys(page->GetKey(1), expected, page->KeySize()) != 0) return false;
+  }
+  if (links.size() < static_cast<std::size_t>(depth)) links.resize(static_cast<std::size_t>(depth));
+  TLevelLinks& level = links[static_cast<std::size_t>(depth) - 1];
+  if (level.Last == 0 ? edges && page->PrevPage() != 0
+                      : page->PrevPage() != level.Last || level.Next != number) {
+    return false;
+  }
+  level.Last = number;
+  level.Next = page->NextPage();
+  // Keys rise strictly within a page: a page torn by a short write can
+  // keep a sound header and first key over stale entries.
+  for (std::uint32_t i = 2; i <= page->EntryCount(); ++i) {
+    if (cursor.CompareKeys(page->GetKey(i - 1), page->GetKey(i), page->KeySize()) >= 0) {
+      return false;
+    }
+  }
+  if (page->IsLeaf()) {
+    const std::uint32_t records = cursor.GetPhysicalRecordCount();
+    for (std::uint32_t i = 1; i <= page->EntryCount(); ++i) {
+      const std::uint32_t record = page->GetNumber(i);
+      if (record < 1 || record > records) return false;
+    }
+    keys = page->EntryCount();
+    return true;
+  }
+  for (std::uint32_t i = 1; i <= page->EntryCount(); ++i) {
+    const std::uint8_t* key = page->GetKey(i);
+    const std::vector<std::uint8_t> first(key, key + page->KeySize());
+    std::uint32_t below = 0;
+    if (!VerifySubtree(cursor, page->GetNumber(i), first.data(), depth + 1, visited, links,
+                       edges, below)) {
+      return false;
+    }
+    if (page->KeepsCounts() && page->GetCount(i) != below) return false;
+    keys += below;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TIndexCursor::VerifyIndexSubtree(std::uint32_t page_number,
+                                      const std::uint8_t* expected_first_key,
+                                      std::uint32_t* key_count) {
+  std::unordered_set<std::uint32_t> visited;
+  std::vector<TLevelLinks> links;
+  std::uint32_t keys = 0;
+  if (expected_first_key == nullptr) {
+    // The whole tree: its top is a root page, and each level's links end
+    // at both sides.
+    TIndexFile* file = GetIndexFile();
+    TPage* raw = nullptr;
+    try {
+      if (!file->GetPage(*this, page_number, false, raw)) return false;
+    } catch (const EKuraEngineError& e) {
+      if (IsDamageReport(e)) return false;
+      throw;
+    }
+    TPin<TPage> root(raw);
+    if (root->PageType() != ptRootInternal && root->PageType() != ptRootLeaf) return false;
+  }
+  const bool edges = expected_first_key == nullptr;
+  if (!VerifySubtree(*this, page_number, expected_first_key, 1, visited, links, edges, keys)) {
+    return false;
+  }
+  if (key_count != nullptr) *key_count = keys;
+  if (expected_first_key != nullptr) return true;
+  for (const TLevelLinks& level : links) {
+    if (level.Next != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace kura

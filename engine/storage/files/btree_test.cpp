@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "engine/foundation/engine_error.h"
+#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_file.h"
+#include "engine/storage/testing/index_file_fixture.h"
+#include "engine/storage/testing/index_tree_check.h"
+#include "engine/storage/testing/raised_code.h"
+
+namespace kura {
+namespace {
+
+using testing::CheckTree;
+using testing::IndexFileTest;
+using testing::NumberKey;
+using testing::TestDescriptor;
+using testing::TLeafEntry;
+using testing::TTreeShape;
+using Key = std::vector<std::uint8_t>;
+
+// Keys in the order of the test cursor: unsigned bytes, reversed for a
+// descending index.
+struct KeyOrder {
+  bool descending = false;
+  bool operator()(const Key& a, const Key& b) const {
+    return descending ? std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end())
+                      : std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+  }
+};
+using Model = std::map<Key, std::uint32_t, KeyOrder>;
+
+struct TreeCase {
+  const char* name;
+  int slot;
+  std::uint16_t key_size;
+  bool unique;
+  std::uint8_t compression;
+  bool no_counts;
+  bool descending;
+  int ops;  // per batch
+};
+
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
+class BTreeModelTest : public IndexFileTest, public ::testing::WithParamInterface<TreeCase> {
+ protected:
+  void SetUp() override {
+    IndexFileTest::SetUp();
+    const TreeCase& c = GetParam();
+    if (c.slot == kRecordIdIndexSlot || c.slot == kTextIndexSlot) {
+      cursor_->SetSlot(static_cast<std::uint8_t>(c.slot));
+    } else {
+      UseIndex(c.slot, TestDescriptor("ix", c.key_size, c.unique, c.compression, c.no_counts,
+                                      c.descending));
+    }
+    cursor_->SetPhysicalRecordCount(kRecords);
+    model_ = Model(KeyOrder{c.descending});
+  }
+
+  // Text-like keys over a small alphabet (long shared prefixes, inner and
+  // trailing zeros); a non-unique key ends with a fresh record ID.
+  Key MakeKey() {
+    const TreeCase& c = GetParam();
+    static constexpr std::uint8_t kAlphabet[] = {0x00, 0x01, 'A', 0x80, 0xFF};
+    const std::size_t body = c.unique ? c.key_size : c.key_size - 4u;
+    for (;;) {
+      Key key(c.key_size, 0);
+      const std::size_t length = rng_() % (body + 1);
+      for (std::size_t i = 0; i < length; ++i) key[i] = kAlphabet[rng_() % 5];
+      if (!c.unique) {
+        const std::uint32_t id = next_id_++;
+        for (int i = 0; i < 4; ++i) key[body + i] = static_cast<std::uint8_t>(id >> (8 * (3 - i)));
+      }
+      if (!model_.contains(key)) return key;
+    }
+  }
+
+  void InsertOne() {
+    const Key key = MakeKey();
+    const std::uint32_t record = rng_() % kRecords + 1;
+    cursor_->InsertKey(key.data(), record);
+    model_[key] = record;
+  }
+
+  void RemoveOne() {
+    auto it = model_.begin();
+    std::advance(it, static_cast<long>(rng_() % model_.size()));
+    cursor_->RemoveKey(it->first.data());
+    model_.erase(it);
+  }
+
+  // The tree holds exactly the model, is sound, and answers the probes.
+  TTreeShape ExpectTreeMatches() {
+    TTreeShape shape = CheckTree(*cursor_);
+    std::vector<TLeafEntry> expected;
+    for (const auto& [key, record] : model_) expected.push_back({key, record});
+    EXPECT_EQ(shape.Entries.size(), expected.size());
+    const auto mismatch = std::mismatch(shape.Entries.begin(), shape.Entries.end(),
+                                        expected.begin(), expected.end());
+    EXPECT_TRUE(mismatch.first == shape.Entries.end())
+        << "first difference at entry " << (mismatch.first - shape.Entries.begin());
+    const int slot = GetParam().slot;
+    const std::uint32_t root = file_->GetRootPageNumber(slot);
+    EXPECT_EQ(root == 0, model_.empty());
+    if (root == 0) return shape;
+    EXPECT_TRUE(cursor_->VerifyIndexSubtree(root, nullptr));
+    if (!GetParam().no_counts && slot != kTextIndexSlot) {
+      TPage* page = nullptr;
+      EXPECT_TRUE(file_->GetPage(*cursor_, root, false, page));
+      EXPECT_EQ(page->GetKeyTotal(), model_.size());
+      file_->ReleasePage(page);
+    }
+    for (int i = 0; i < 20; ++i) {
+      auto it = model_.begin();
+      std::advance(it, static_cast<long>(rng_() % model_.size()));
+      EXPECT_TRUE(cursor_->FindExactKey(it->first.data()));
+      EXPECT_TRUE(cursor_->KeyPointsToRecord(it->first.data(), it->second));
+      EXPECT_FALSE(cursor_->KeyPointsToRecord(it->first.data(), it->second + 1));
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(cursor_->FindExactKey(MakeKey().data()));
+    return shape;
+  }
+
+  static constexpr std::uint32_t kRecords = 50000;
+  std::mt19937 rng_{20240611};
+  std::uint32_t next_id_ = 1;
+  Model model_;
+};
+
+TEST_P(BTreeModelTest, RandomInsertsAndDeletesKeepTheTreeSound) {
+  const TreeCase& c = GetParam();
+  for (int batch = 0; batch < 4; ++batch) {
+    for (int op = 0; op < c.ops; ++op) {
+      if (model_.empty() || rng_() % 10 < 6) {
+        InsertOne();
+      } else {
+        RemoveOne();
+      }
+    }
+    ExpectTreeMatches();
+    if (HasFailure()) return;
+    file_->FlushPages(false);
+    file_->WriteHeader(false);
+  }
+
+  // A reopened file reads the same tree.
+  const TTreeShape before = ExpectTreeMatches();
+  Reopen();
+  EXPECT_EQ(CheckTree(*cursor_), before);
+
+  // Emptied, the index has no root; refilled, it takes its freed pages back
+  // before the file grows.
+  while (!model_.empty()) RemoveOne();
+  ExpectTreeMatches();
+  EXPECT_EQ(file_->GetRootPageNumber(c.slot), 0u);
+  const std::uint32_t next_page = file_->GetNextPageNumber(c.slot);
+  for (int i = 0; i < c.ops / 4; ++i) InsertOne();
+  ExpectTreeMatches();
+  EXPECT_EQ(file_->GetNextPageNumber(c.slot), next_page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyKinds, BTreeModelTest,
+    ::testing::Values(TreeCase{"Unique10", 1, 10, true, kcNone, false, false, 1500},
+                      TreeCase{"Duplicates10", 1, 10, false, kcDuplicateByte, false, false, 1500},
+                      TreeCase{"Trailing12", 1, 12, false, kcTrailingByte, false, false, 1500},
+                      TreeCase{"Full20", 1, 20, false, kcFull, false, false, 1500},
+                      TreeCase{"TrailingUnique40Descending", 1, 40, true, kcTrailingByte, false,
+                               true, 1200},
+                      TreeCase{"DuplicatesNoCounts16", 1, 16, false, kcDuplicateByte, true, false,
+                               1200},
+                      TreeCase{"Largest522", 1, 522, false, kcFull, false, false, 600},
+                      TreeCase{"LargestUnique522", 1, 522, true, kcNone, false, false, 600},
+                      // 522 bytes of key fields and the record ID.
+                      TreeCase{"LargestDuplicates526", 1, 526, false, kcFull, false, false, 600},
+                      TreeCase{"LargestPlain526", 1, 526, false, kcNone, false, false, 600},
+                      TreeCase{"RecordIds", kRecordIdIndexSlot, 5, false, kcNone, false, false,
+                               1500},
+                      TreeCase{"TextWords", kTextIndexSlot, 68, false, kcFull, true, false, 1000}),
+    [](const ::testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
+
+// Fixed shapes.
+class BTreeShapeTest : public IndexFileTest {
+ protected:
+  void UseKeys(std::uint16_t key_size, bool unique = true, std::uint8_t compression = kcNone) {
+    key_size_ = key_size;
+    UseIndex(1, TestDescriptor("ix", key_size, unique, compression));
+  }
+  void Insert(std::uint32_t n) { cursor_->InsertKey(NumberKey(n, key_size_).data(), n); }
+  void Insert(const Key& key, std::uint32_t record = 1) { cursor_->InsertKey(key.data(), record); }
+  void Remove(std::uint32_t n) { cursor_->RemoveKey(NumberKey(n, key_size_).data()); }
+
+  // The page, its type, its entry count and its links.
+  struct PageFacts {
+    std::uint8_t type;
+    std::uint32_t count;
+    std::uint32_t prev;
+    std::uint32_t next;
+  };
+  PageFacts Facts(std::uint32_t number) {
+    TPage* page = nullptr;
+    EXPECT_TRUE(file_->GetPage(*cursor_, number, false, page));
+    PageFacts facts{page->PageType(), page->EntryCount(), page->PrevPage(), page->NextPage()};
+    file_->ReleasePage(page);
+    return facts;
+  }
+  std::uint32_t Root() { return file_->GetRootPageNumber(1); }
+  std::vector<std::uint32_t> Children(std::uint32_t number) {
+    TPage* page = nullptr;
+    EXPECT_TRUE(file_->GetPage(*cursor_, number, false, page));
+    std::vector<std::uint32_t> children;
+    for (std::uint32_t i = 1; i <= page->EntryCount(); ++i) children.push_back(page->GetNumber(i));
+    file_->ReleasePage(page);
+    return children;
+  }
+
+  std::uint16_t key_size_ = 10;
+};
+
+TEST_F(BTreeShapeTest, FirstKeyMakesARootLeaf) {
+  UseKeys(10);
+  Insert(7);
+  const PageFacts root = Facts(Root());
+  EXPECT_EQ(root.type, ptRootLeaf);
+  EXPECT_EQ(root.count, 1u);
+}
+
+TEST_F(BTreeShapeTest, LeavesAndInternalPagesSplitAtTheirLimits) {
+  UseKeys(10);
+  // 4083 / 14 = 291 keys fill the only leaf.
+  for (std::uint32_t n = 1; n <= 291; ++n) Insert(n);
+  EXPECT_EQ(Facts(Root()).type, ptRootLeaf);
+  EXPECT_EQ(Facts(Root()).count, 291u);
+
+  // The 292nd splits it into 146 and 146 under a new internal root.
+  Insert(292);
+  const std::uint32_t root = Root();
+  EXPECT_EQ(Facts(root).type, ptRootInternal);
+  const std::vector<std::uint32_t> leaves = Children(root);
+  ASSERT_EQ(leaves.size(), 2u);
+  const PageFacts left = Facts(leaves[0]);
+  const PageFacts right = Facts(leaves[1]);
+  EXPECT_EQ(left.type, ptLeaf);
+  EXPECT_EQ(right.type, ptLeaf);
+  EXPECT_EQ(left.count, 146u);
+  EXPECT_EQ(right.count, 146u);
+  EXPECT_EQ(left.prev, 0u);
+  EXPECT_EQ(left.next, leaves[1]);
+  EXPECT_EQ(right.prev, leaves[0]);
+  EXPECT_EQ(right.next, 0u);
+
+  // Rising keys add a leaf every 146 keys; the 227th child entry (4083 / 18
+  // = 226 fit) splits the root into 114 and 113.
+  std::uint32_t n = 292;
+  while (Facts(Root()).count < 226) Insert(++n);
+  EXPECT_EQ(Root(), root);
+  while (Root() == root) Insert(++n);
+  const std::vector<std::uint32_t> halves = Children(Root());
+  ASSERT_EQ(halves.size(), 2u);
+  EXPECT_EQ(Facts(halves[0]).type, ptInternal);
+  EXPECT_EQ(Facts(halves[0]).count, 114u);
+  EXPECT_EQ(Facts(halves[1]).count, 113u);
+  CheckTree(*cursor_);
+}
+
+TEST_F(BTreeShapeTest, SmallestKeyBecomesTheFirstKeyOfThePathToTheRoot) {
+  UseKeys(522);  // 7 keys a page: a few hundred keys make four levels
+  for (std::uint32_t n = 10; n < 400; ++n) Insert(n);
+  Insert(1);
+  const Key smallest = NumberKey(1, 522);
+  for (std::uint32_t page_number = Root();;) {
+    TPage* page = nullptr;
+    ASSERT_TRUE(file_->GetPage(*cursor_, page_number, false, page));
+    EXPECT_EQ(std::memcmp(page->GetKey(1), smallest.data(), 522), 0) << "page " << page_number;
+    const bool leaf = page->IsLeaf();
+    const std::uint32_t child = leaf ? 0 : page->GetNumber(1);
+    file_->ReleasePage(page);
+    if (leaf) break;
+    page_number = child;
+  }
+  CheckTree(*cursor_);
+}
+
+// Two leaves of 146 (even keys 2 to 584); the limit below which a leaf is
+// joined to a neighbour is 291 / 2 = 145.
+class BTreeDeleteTest : public BTreeShapeTest {
+ protected:
+  void SetUp() override {
+    BTreeShapeTest::SetUp();
+    UseKeys(10);
+  }
+  void EvenKeys(std::uint32_t last) {
+    for (std::uint32_t n = 2; n <= last; n += 2) Insert(n);
+  }
+  std::vector<std::uint32_t> LeafCounts() {
+    std::vector<std::uint32_t> counts;
+    const std::uint32_t root = Root();
+    if (Facts(root).type == ptRootLeaf) return {Facts(root).count};
+    for (std::uint32_t leaf : Children(root)) counts.push_back(Facts(leaf).count);
+    return counts;
+  }
+};
+
+TEST_F(BTreeDeleteTest, LeafAtTheLimitStaysAsItIs) {
+  EvenKeys(584);
+  Remove(584);
+  EXPECT_EQ(LeafCounts(), (std::vector<std::uint32_t>{146, 145}));
+  CheckTree(*cursor_);
+}
+
+TEST_F(BTreeDeleteTest, LeafBelowTheLimitMergesIntoItsLeftNeighbourAndTheRootGivesWay) {
+  EvenKeys(584);
+  const std::uint32_t old_root = Root();
+  Remove(584);
+  Remove(582);
+  EXPECT_EQ(LeafCounts(), (std::vector<std::uint32_t>{290}));
+  const PageFacts root = Facts(Root());
+  EXPECT_EQ(root.type, ptRootLeaf);
+  EXPECT_EQ(root.prev, 0u);
+  EXPECT_EQ(root.next, 0u);
+  EXPECT_NE(Root(), old_root);
+  CheckTree(*cursor_);
+}
+
+TEST_F(BTreeDeleteTest, LeafBelowTheLimitRebalancesWithAFullerLeftNeighbour) {
+  EvenKeys(584);
+  for (std::uint32_t n = 1; n < 120; n += 2) Insert(n);  // left leaf: 206
+  Remove(584);
+  Remove(582);
+  // 206 + 144 = 350: the neighbour keeps the larger half.
+  EXPECT_EQ(LeafCounts(), (std::vector<std::uint32_t>{175, 175}));
+  CheckTree(*cursor_);
+}
+
+TEST_F(BTreeDeleteTest, FirstChildMergesIntoItsRightNeighbour) {
+  EvenKeys(876);  // three leaves of 146
+  Remove(2);
+  Remove(4);
+  EXPECT_EQ(LeafCounts(), (std::vector<std::uint32_t>{290, 146}));
+  CheckTree(*cursor_);
+}
+
+TEST_F(BTreeDeleteTest, FirstChildRebalancesWithAFullerRightNeighbour) {
+  EvenKeys(876);
+  for (std::uint32_t n = 295; n < 405; n += 2) Insert(n);  // middle leaf: 201
+  Remove(2);
+  Remove(4);
+  // 144 + 201 = 345: the page gets 172, the neighbour keeps 173.
+  EXPECT_EQ(LeafCounts(), (std::vector<std::uint32_t>{172, 173, 146}));
+  CheckTree(*cursor_);
+}
+
+TEST_F(BTreeDeleteTest, LastKeyFreesTheOnlyPage) {
+  Insert(5);
+  const std::uint32_t page = Root();
+  Remove(5);
+  EXPECT_EQ(Root(), 0u);
+  EXPECT_EQ(file_->GetIndexDescriptor(1).FreePage, page);
+  // The next key takes the freed page back.
+  Insert(6);
+  EXPECT_EQ(Root(), page);
+  EXPECT_EQ(file_->GetIndexDescriptor(1).FreePage, 0u);
+}
+
+TEST_F(BTreeDeleteTest, RemovingAMissingKeyIsAnIndexError) {
+  Insert(5);
+  try {
+    Remove(6);
+    FAIL() << "nothing raised";
+  } catch (const EKuraEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, KURA_INDEXCORRUPT);
+    EXPECT_EQ(e.Index, "ix");
+    EXPECT_EQ(e.Table, "orders");
+  }
+}
+
+// Descriptor values that no page can be laid out with come only from a
+// damaged header: the first key refuses them instead of a later write.
+TEST_F(BTreeShapeTest, DescriptorsNoPageCanFollowAreIndexErrors) {
+  struct Case {
+    const char* name;
+    TIndexDescriptor descriptor;
+  } cases[] = {
+      {"compression kind 4", TestDescriptor("ix", 10, true, 4)},
+      {"key of 523 bytes", TestDescriptor("ix", 523, true)},
+      {"non-unique key shorter than its record ID", TestDescriptor("ix", 3, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseIndex(1, c.descriptor);
+    const Key key(c.descriptor.KeySize, 1);
+    EXPECT_EQ(RaisedCode([&] { cursor_->InsertKey(key.data(), 1); }), KURA_INDEXCORRUPT);
+    EXPECT_EQ(Root(), 0u);
+  }
+}
+
+// Full compression, unique 200-byte keys: a "tiny" key is 0x01, a two-byte
+// counter and zeros (7 bytes stored), a "large" key 0x02 and 199 non-zero
+// bytes (206 bytes stored; 205 after another large key).
+Key TinyKey(std::uint32_t n) {
+  Key key(200, 0);
+  key[0] = 0x01;
+  key[1] = static_cast<std::uint8_t>(n >> 8);
+  key[2] = static_cast<std::uint8_t>(n);
+  return key;
+}
+
+Key LargeKey(std::uint32_t n) {
+  Key key(200, 0x41);
+  key[0] = 0x02;
+  key[1] = static_cast<std::uint8_t>(n);
+  return key;
+}
+
+TEST_F(BTreeShapeTest, CompressedLeafHoldsManyMoreKeysThanItsSize) {
+  UseKeys(200, true, kcFull);
+  for (std::uint32_t n = 1; n <= 300; ++n) Insert(TinyKey(n));
+  const PageFacts root = Facts(Root());
+  EXPECT_EQ(root.type, ptRootLeaf);
+  EXPECT_EQ(root.count, 300u);  // 4083 / 204 would be 20
+  CheckTree(*cursor_);
+}
+
+TEST_F(BTreeShapeTest, CompressedLeafSplitByCountIsEvenedOutByBytes) {
+  UseKeys(200, true, kcFull);
+  for (std::uint32_t n = 1; n <= 21; ++n) Insert(TinyKey(n));
+  for (std::uint32_t n = 1; n <= 19; ++n) Insert(LargeKey(n));
+  EXPECT_EQ(Facts(Root()).type, ptRootLeaf);
+  // 41 entries split 21 / 20, but 20 large keys do not fit one page: the
+  // first of them moves back to the left page.
+  Insert(LargeKey(20));
+  const std::vector<std::uint32_t> leaves = Children(Root());
+  ASSERT_EQ(leaves.size(), 2u);
+  EXPECT_EQ(Facts(leaves[0]).count, 22u);
+  EXPECT_EQ(Facts(leaves[1]).count, 19u);
+  CheckTree(*cursor_);
+}
+
+}  // namespace
+}  // namespace kura

@@ -1,0 +1,541 @@
+// The record cache of a data file: records are read in runs of consecutive
+// slots, kept while pinned or modified, written back in runs, and recycled
+// through the pool. New records take the slot of the last deleted record
+// (tables with a primary index) or a new slot at the end.
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "engine/storage/files/data_file.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/table/table_file_owner.h"
+#include "engine/foundation/engine_error.h"
+
+namespace kura {
+namespace {
+
+// A table never grows past these.
+constexpr std::uint32_t kMaxRecordCount = 200000000;
+constexpr std::int64_t kMaxDataFileSize = 4000000000;
+// Checked before the hash table, so that repeated access to the current
+// record costs no search.
+constexpr std::size_t kRecentRecordsChecked = 4;
+// How far the cache grows at a time when nothing can be evicted.
+constexpr std::size_t kCacheGrowth = 64;
+// Runs of pending images are kept only for reads that bring at least this
+// many records the cache does not hold, and only this many at a time: the
+// lookup asks each run, and each holds a read's buffer.
+constexpr std::uint32_t kLeastPendingRun = 8;
+constexpr std::size_t kMostPendingRuns = 4;
+// The fewest records a search for a reusable record looks at.
+constexpr std::size_t kMinIdleSearch = 256;
+// The largest single write-back; a longer run of modified records is written
+// in pieces of this size, which keeps the buffer bounded.
+constexpr std::size_t kMaxWriteBytes = 1048576;
+
+}  // namespace
+
+void TDataFile::CheckRecordLength() const {
+  // A damaged header opens, so that it can be verified and repaired, but a
+  // record shorter than its fixed bytes cannot be read or written.
+  if (header_.RecordLength < kRecordHeaderSize) RaiseTableError(KURA_HEADERCORRUPT);
+}
+
+void TDataFile::ResetRecordCache() {
+  ReleaseAllRecords();
+  cache_statistics_ = {};
+  cache_size_ = record_cache_capacity_;
+  read_region_start_ = 0;
+  read_region_length_ = 0;
+}
+
+void ReleasePin(TRecord* record) { record->Owner()->ReleaseRecord(record); }
+
+TRecord* TDataFile::FindCachedRecord(std::uint32_t number) {
+  return record_cache_.Find(number, kRecentRecordsChecked);
+}
+
+std::vector<std::uint32_t> TDataFile::CachedRecordNumbers() const {
+  std::vector<std::uint32_t> numbers;
+  numbers.reserve(CachedRecordCount());
+  for (const TRecord* record : record_cache_.Sorted()) numbers.push_back(record->RecordNumber());
+  for (const auto& run : pending_runs_) {
+    for (std::uint32_t i = 0; i < run->Present.size(); ++i) {
+      if (run->Present[i] != 0) numbers.push_back(run->First + i);
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record,
+                          bool forward, bool cursor_read_ahead, bool read_ahead) {
+  record = nullptr;
+  CheckRecordLength();
+  if (number == 0 || number > header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
+  if (number == header_.NextRecordNumber) {
+    record = AppendRecord();
+    return true;
+  }
+  TRecord* cached = FindCachedRecord(number);
+  if (cached != nullptr) {
+    record_cache_.MakeNewest(cached);
+  } else if (TPendingRun* run = FindPending(number)) {
+    cached = TakePending(*run, number);
+  }
+  if (cached != nullptr) {
+    ++cache_statistics_.CacheHits;
+    cached->AddUse();
+    record = cached;
+    return true;
+  }
+  if (cursor != nullptr && !Session().StrictChangeDetection() && cursor->BeginRead()) {
+    return false;
+  }
+  ReadRecords(number, ReadCount(cursor, number, forward, cursor_read_ahead, read_ahead), forward);
+  record = record_cache_.Find(number);
+  if (record == nullptr) RaiseTableError(KURA_FILECORRUPT);
+  record->AddUse();
+  return true;
+}
+
+TRecord* TDataFile::AppendRecord() {
+  const std::uint32_t number = header_.NextRecordNumber;
+  const std::int64_t end = RecordOffset(header_.FieldCount, header_.RecordLength, number) +
+                           header_.RecordLength;
+  if (number > kMaxRecordCount || end > kMaxDataFileSize) RaiseTableError(KURA_TABLEFULL);
+  // A cached slot past the end would be a second image of the new record.
+  if (record_cache_.Find(number) != nullptr || FindPending(number) != nullptr) {
+    RaiseTableError(KURA_FILECORRUPT);
+  }
+  TRecord* record = GetFreeRecord(number, true);
+  record->AddUse();
+  ++cache_statistics_.CacheHits;
+  header_.NextRecordNumber = number + 1;
+  header_.HeaderModified = 1;
+  return record;
+}
+
+std::uint32_t TDataFile::ReadCount(TRecordCursor* cursor, std::uint32_t number, bool forward,
+                                   bool cursor_read_ahead, bool read_ahead) const {
+  if (!read_ahead) return 1;
+  const std::uint32_t most = std::max<std::uint32_t>(read_ahead_count_, 1);
+  std::uint32_t count = cursor_read_ahead && cursor != nullptr
+                            ? cursor->ReadAheadCount(most, forward ? kReadForward : kReadBackward)
+                            : most;
+  // Only existing slots: backward reads must not reach into the descriptors.
+  const std::uint32_t available = forward ? header_.NextRecordNumber - number : number;
+  return std::clamp<std::uint32_t>(count, 1, std::min(most, available));
+}
+
+bool TDataFile::ShortReadAllowed() const {
+  // Appended records may still be only in the cache; a file shorter than
+  // its header is normal only for a writer that shuts others out.
+  return (Exclusive || owner_->TransactionLockHeld()) && owner_->Written();
+}
+
+void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forward) {
+  ++cache_statistics_.ReadRequests;
+  const std::uint16_t length = header_.RecordLength;
+  const std::uint32_t first = forward ? number : number - count + 1;
+  const std::size_t region_length = static_cast<std::size_t>(count) * length;
+  read_region_start_ = RecordOffset(header_.FieldCount, length, first);
+  read_region_length_ = static_cast<std::int64_t>(region_length);
+  struct TRegionReset {
+    TDataFile& file;
+    ~TRegionReset() {
+      file.read_region_start_ = 0;
+      file.read_region_length_ = 0;
+    }
+  } region_reset{*this};
+
+  GrowBuffer(read_buffer_, region_length);
+  std::int32_t bytes = 0;
+  {
+    bytes = ReadAt(read_region_start_, read_buffer_.data(),
+                   static_cast<std::int32_t>(region_length), ShortReadAllowed());
+  }
+  ++cache_statistics_.PhysicalReads;
+
+  // The buffer holds the slots from `first` on, as many as were read whole.
+  const std::uint32_t got = static_cast<std::uint32_t>(bytes) / length;
+  if (got == 0) return;
+  const std::uint32_t last = first + got - 1;
+  // Slots already cached keep their place: idle records and pending images
+  // take the file's image, a pinned or modified record's image wins.
+  fresh_slots_.assign(got, 1);
+  std::uint32_t fresh = got;
+  for (std::uint32_t slot = first; slot <= last; ++slot) {
+    std::uint8_t* image = read_buffer_.data() + static_cast<std::size_t>(slot - first) * length;
+    if (TRecord* cached = record_cache_.Find(slot)) {
+      if (cached->Idle()) cached->LoadFromBuffer(image);
+    } else if (TPendingRun* run = FindPending(slot)) {
+      std::memcpy(run->Images.data() + static_cast<std::size_t>(slot - run->First) * length, image,
+                  length);
+    } else {
+      continue;
+    }
+    fresh_slots_[slot - first] = 0;
+    --fresh;
+  }
+  const std::size_t cached = CachedRecordCount();
+  const std::size_t evict = cached + fresh > cache_size_ ? cached + fresh - cache_size_ : 0;
+  // In a transaction the search for room moves what it passes over; that
+  // path takes the slots one by one.
+  if (fresh >= kLeastPendingRun && pending_runs_.size() < kMostPendingRuns &&
+      !owner_->TransactionLockHeld() &&
+      number - first < got && fresh_slots_[number - first] != 0 && HasIdleRoom(evict)) {
+    // Room is made from records older than the read, as taking the slots
+    // one by one would; then the read's records join as one run behind
+    // the record asked for.
+    for (std::size_t left = evict; left > 0;) {
+      TRecord* victim = record_cache_.OldestIdle();
+      if (TPendingRun* run = RunOfMarker(victim)) {
+        const std::uint32_t dropped = std::min<std::uint32_t>(run->Remaining,
+                                                              static_cast<std::uint32_t>(left));
+        DropPending(*run, dropped);
+        left -= dropped;
+      } else {
+        // Kept for the read's records as they are used: the objects are
+        // reused in place, as when each slot evicts one.
+        spare_records_.push_back(record_cache_.Remove(victim));
+        --left;
+      }
+    }
+    auto run = std::make_unique<TPendingRun>();
+    run->First = first;
+    run->Forward = forward;
+    run->Present = fresh_slots_;
+    run->Present[number - first] = 0;
+    run->Remaining = fresh - 1;
+    run->Images.swap(read_buffer_);
+    run->Marker = std::make_unique<TRecord>(this);
+    run->Marker->SetRecordNumber(0);
+    record_cache_.PushMarker(run->Marker.get());
+    pending_count_ += run->Remaining;
+    TPendingRun& added = *run;
+    pending_runs_.push_back(std::move(run));
+    std::unique_ptr<TRecord> record = TakeRecord(record_pool_, this);
+    record->SetRecordNumber(number);
+    record_cache_.Insert(std::move(record))
+        ->LoadFromBuffer(added.Images.data() + static_cast<std::size_t>(number - first) * length);
+    return;
+  }
+  // The requested record is taken last, so that it ends at the head of the
+  // most-recently-used list and is never the one a later slot reuses.
+  for (std::uint32_t i = 0; i < got; ++i) {
+    const std::uint32_t slot = forward ? last - i : first + i;
+    if (fresh_slots_[slot - first] == 0) continue;
+    std::uint8_t* image = read_buffer_.data() + static_cast<std::size_t>(slot - first) * length;
+    GetFreeRecord(slot, false)->LoadFromBuffer(image);
+  }
+}
+
+TRecord* TDataFile::GetFreeRecord(std::uint32_t number, bool clear) {
+  std::unique_ptr<TRecord> record;
+  if (CachedRecordCount() < cache_size_) {
+    record = TakeRecord(record_pool_, this);
+  } else {
+    record = TakeReusableRecord(!owner_->TransactionLockHeld());
+    if (!record) {
+      // Everything is pinned or modified and may not be written now.
+      cache_size_ += kCacheGrowth;
+      record = TakeRecord(record_pool_, this);
+    }
+  }
+  record->SetRecordNumber(number);
+  if (clear) record->Clear(false);
+  return record_cache_.Insert(std::move(record));
+}
+
+std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write) {
+  TRecord* victim = nullptr;
+  if (may_write) {
+    victim = record_cache_.OldestIdle();
+    if (victim == nullptr && FlushRecords()) victim = record_cache_.OldestIdle();
+  } else {
+    // Nothing may be written (a transaction): the cache fills with modified
+    // records. Each search looks at most at as many records as the cache is
+    // meant to hold, moving those it passes over out of the way, and it
+    // never takes a record the read in progress has just brought (that read
+    // would bring nothing that stays); when it finds none the cache grows.
+    const auto in_read = [&](const TRecord* record) {
+      const std::int64_t offset =
+          RecordOffset(header_.FieldCount, header_.RecordLength, record->RecordNumber());
+      return offset >= read_region_start_ && offset < read_region_start_ + read_region_length_;
+    };
+    const std::size_t budget = std::max<std::size_t>(record_cache_capacity_, kMinIdleSearch);
+    victim = record_cache_.OldestIdleMovingOthers(in_read, budget);
+  }
+  if (victim == nullptr) return nullptr;
+  if (TPendingRun* run = RunOfMarker(victim)) {
+    // An image leaves instead; the caller gets a spare object.
+    DropPending(*run, 1);
+    return TakeRecord(record_pool_, this);
+  }
+  std::unique_ptr<TRecord> record = record_cache_.Remove(victim);
+  if (record == nullptr) RaiseTableError(KURA_FILECORRUPT);
+  return record;
+}
+
+void TDataFile::TrimRecordCache() {
+  const std::size_t target = record_cache_capacity_;
+  // One walk from the oldest chooses what goes; a run of pending images
+  // gives up its oldest at its place.
+  const auto evict = [&] {
+    if (CachedRecordCount() <= target) return;
+    std::size_t left = CachedRecordCount() - target;
+    std::vector<TRecord*> chosen;
+    std::vector<std::pair<TPendingRun*, std::uint32_t>> drops;
+    for (TRecord* item = record_cache_.Recency().Oldest(); item != nullptr && left > 0;
+         item = item->Newer()) {
+      if (TPendingRun* run = RunOfMarker(item)) {
+        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(run->Remaining, left));
+        drops.emplace_back(run, count);
+        left -= count;
+      } else if (item->Idle()) {
+        chosen.push_back(item);
+        --left;
+      }
+    }
+    for (TRecord* record : chosen) record_pool_.Give(record_cache_.Remove(record));
+    for (const auto& [run, count] : drops) DropPending(*run, count);
+  };
+  evict();
+  // During a transaction nothing may reach the disk: only clean records go.
+  if (CachedRecordCount() > target && !owner_->TransactionLockHeld() && FlushRecords()) evict();
+  cache_size_ = std::max(CachedRecordCount(), target);
+}
+
+void TDataFile::ReleaseAllRecords() {
+  for (auto& record : record_cache_.RemoveAll()) record_pool_.Give(std::move(record));
+  pending_runs_.clear();
+  pending_count_ = 0;
+  for (auto& record : spare_records_) record_pool_.Give(std::move(record));
+  spare_records_.clear();
+}
+
+void TDataFile::ForgetRecord(std::uint32_t number) {
+  if (TRecord* record = FindCachedRecord(number)) {
+    if (record->UseCount() == 0) record_pool_.Give(record_cache_.Remove(record));
+    return;
+  }
+  if (TPendingRun* run = FindPending(number)) {
+    run->Present[number - run->First] = 0;
+    --run->Remaining;
+    --pending_count_;
+    RemoveRunIfEmpty(*run);
+  }
+}
+
+void TDataFile::RestoreHeader(const TDataFileHeader& saved) {
+  const std::uint32_t counter = header_.UpdateCounter;
+  header_ = saved;
+  header_.UpdateCounter = counter;
+  header_.HeaderModified = 1;
+}
+
+TDataFile::TPendingRun* TDataFile::FindPending(std::uint32_t number) {
+  for (const auto& run : pending_runs_) {
+    if (number >= run->First && number - run->First < run->Present.size() &&
+        run->Present[number - run->First] != 0) {
+      return run.get();
+    }
+  }
+  return nullptr;
+}
+
+TDataFile::TPendingRun* TDataFile::RunOfMarker(const TRecord* marker) {
+  if (marker == nullptr || marker->RecordNumber() != 0) return nullptr;
+  for (const auto& run : pending_runs_) {
+    if (run->Marker.get() == marker) return run.get();
+  }
+  RaiseTableError(KURA_FILECORRUPT);
+}
+
+TRecord* TDataFile::TakePending(TPendingRun& run, std::uint32_t number) {
+  // Loaded whole below, so a spare needs no clearing first.
+  std::unique_ptr<TRecord> record;
+  if (!spare_records_.empty()) {
+    record = std::move(spare_records_.back());
+    spare_records_.pop_back();
+  } else {
+    record = record_pool_.Take();
+  }
+  if (record == nullptr) {
+    record = std::make_unique<TRecord>(this);
+  } else {
+    record->SetRecordLength(header_.RecordLength);
+    record->ClearUses();
+  }
+  record->SetRecordNumber(number);
+  TRecord* taken = record_cache_.Insert(std::move(record));
+  taken->LoadFromBuffer(run.Images.data() +
+                        static_cast<std::size_t>(number - run.First) * header_.RecordLength);
+  run.Present[number - run.First] = 0;
+  --run.Remaining;
+  --pending_count_;
+  RemoveRunIfEmpty(run);
+  return taken;
+}
+
+void TDataFile::DropPending(TPendingRun& run, std::uint32_t count) {
+  const std::size_t slots = run.Present.size();
+  std::size_t i = run.Passed;
+  for (; i < slots && count > 0; ++i) {
+    // A forward read took its slots from the highest down, so those are
+    // the oldest; a backward read from the lowest up.
+    const std::size_t at = run.Forward ? slots - 1 - i : i;
+    if (run.Present[at] == 0) continue;
+    run.Present[at] = 0;
+    --run.Remaining;
+    --pending_count_;
+    --count;
+  }
+  run.Passed = static_cast<std::uint32_t>(i);
+  // No more objects wait than images may still want them.
+  while (spare_records_.size() > pending_count_) {
+    record_pool_.Give(std::move(spare_records_.back()));
+    spare_records_.pop_back();
+  }
+  RemoveRunIfEmpty(run);
+}
+
+void TDataFile::RemoveRunIfEmpty(TPendingRun& run) {
+  if (run.Remaining != 0) return;
+  record_cache_.UnlinkMarker(run.Marker.get());
+  // The next read reuses the buffer (a read under way holds its own).
+  if (read_buffer_.empty()) read_buffer_.swap(run.Images);
+  std::erase_if(pending_runs_, [&](const auto& held) { return held.get() == &run; });
+}
+
+bool TDataFile::HasIdleRoom(std::size_t count) const {
+  std::size_t room = 0;
+  for (const TRecord* item = record_cache_.Recency().Oldest(); item != nullptr && room < count;
+       item = item->Newer()) {
+    if (item->RecordNumber() == 0) {
+      for (const auto& run : pending_runs_) {
+        if (run->Marker.get() == item) room += run->Remaining;
+      }
+    } else if (item->Idle()) {
+      ++room;
+    }
+  }
+  return room >= count;
+}
+
+void TDataFile::MaterialiseAllPending() {
+  while (!pending_runs_.empty()) {
+    TPendingRun& run = *pending_runs_.back();
+    // Taking the last image removes the run.
+    for (std::uint32_t i = 0, left = run.Remaining; left > 0; ++i) {
+      if (run.Present[i] != 0) {
+        --left;
+        TakePending(run, run.First + i);
+      }
+    }
+  }
+}
+
+bool TDataFile::FlushRecords() {
+  const std::uint16_t length = header_.RecordLength;
+  flush_list_.clear();
+  record_cache_.CollectModifiedUnused(flush_list_);
+  std::erase_if(flush_list_, [&](const TRecord* record) {
+    const std::int64_t offset = RecordOffset(header_.FieldCount, length, record->RecordNumber());
+    return offset >= read_region_start_ && offset < read_region_start_ + read_region_length_;
+  });
+  if (flush_list_.empty()) return false;
+
+  const std::size_t most = std::max<std::size_t>(kMaxWriteBytes / length, 1);
+  std::size_t first = 0;
+  while (first < flush_list_.size()) {
+    std::size_t count = 1;
+    while (first + count < flush_list_.size() && count < most &&
+           flush_list_[first + count]->RecordNumber() ==
+               flush_list_[first + count - 1]->RecordNumber() + 1) {
+      ++count;
+    }
+    WriteRecordRun(first, count);
+    first += count;
+  }
+  return true;
+}
+
+void TDataFile::WriteRecordRun(std::size_t first, std::size_t count) {
+  const std::uint16_t length = header_.RecordLength;
+  GrowBuffer(write_buffer_, count * length);
+  for (std::size_t i = 0; i < count; ++i) {
+    flush_list_[first + i]->SaveToBuffer(write_buffer_.data() + i * length);
+  }
+  try {
+    WriteAt(RecordOffset(header_.FieldCount, length, flush_list_[first]->RecordNumber()),
+            write_buffer_.data(), static_cast<std::int32_t>(count * length));
+  } catch (...) {
+    // Not on disk: the records must stay modified, or eviction would drop
+    // the only copy of the change.
+    for (std::size_t i = 0; i < count; ++i) flush_list_[first + i]->SetModified(true);
+    throw;
+  }
+  owner_->SetWritten(true);
+  ++cache_statistics_.WriteRuns;
+}
+
+void TDataFile::ReleaseRecord(TRecord* record) {
+  if (record != nullptr) record->ReleaseUse();
+}
+
+std::uint32_t TDataFile::GetNextFreeRecordNumber() const {
+  if (header_.DeletedChainHead != 0 && !owner_->GetNoPrimaryIndex()) {
+    return header_.DeletedChainHead;
+  }
+  return header_.NextRecordNumber;
+}
+
+void TDataFile::SetDeletedChainHead(std::uint32_t number) {
+  if (header_.DeletedChainHead == number) return;
+  header_.DeletedChainHead = number;
+  header_.HeaderModified = 1;
+}
+
+bool TDataFile::AllocateRecord(TRecordCursor* cursor, TRecord*& record) {
+  record = nullptr;
+  const std::uint32_t number = GetNextFreeRecordNumber();
+  const bool from_chain = number != header_.NextRecordNumber;
+  // A chain head past the last slot names no record.
+  if (from_chain && number > header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
+  if (!GetRecord(cursor, number, record, true, false, false)) return false;
+  const std::uint32_t link = record->GetNextFree();
+  if (from_chain) {
+    // The slot must be a deleted record whose link stays inside the file and
+    // does not lead straight back: anything else would hand out a live
+    // record, or the same slot twice.
+    const bool sound = record->IsDeleted() && link != number && link < header_.NextRecordNumber;
+    if (!sound) {
+      ReleaseRecord(record);
+      record = nullptr;
+      RaiseTableError(KURA_FILECORRUPT);
+    }
+  }
+  SetDeletedChainHead(link);
+  return true;
+}
+
+void TDataFile::DeleteRecord(TRecord* record) {
+  // A second delete would link the record to itself.
+  if (record == nullptr || record->IsDeleted()) return;
+  record->SetDeleted(true);
+  const std::uint32_t next_free = GetNextFreeRecordNumber();
+  record->SetNextFree(next_free != header_.NextRecordNumber ? next_free : 0);
+  SetDeletedChainHead(record->RecordNumber());
+}
+
+std::unique_ptr<TRecord> TDataFile::PopRecord() { return TakeRecord(record_pool_, this); }
+
+void TDataFile::PushRecord(std::unique_ptr<TRecord>& record) {
+  record_pool_.Give(std::move(record));
+}
+
+}  // namespace kura

@@ -1,0 +1,615 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "engine/storage/files/data_file.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/storage/testing/raised_code.h"
+#include "engine/storage/testing/record_file_fixture.h"
+
+namespace kura {
+namespace {
+
+using testing::Field;
+using testing::GetString;
+using testing::LaidOut;
+using testing::PutString;
+using testing::RecordFileTest;
+using testing::RecordIDOf;
+using testing::RecordLink;
+
+std::vector<std::uint32_t> Range(std::uint32_t first, std::uint32_t last) {
+  std::vector<std::uint32_t> numbers(last - first + 1);
+  std::iota(numbers.begin(), numbers.end(), first);
+  return numbers;
+}
+
+// 30-byte records: read-ahead 8192 div 30 = 273, cache 16384 div 30 = 546.
+std::vector<TFieldDescriptor> NarrowFields() { return LaidOut({Field("NAME", kFieldTypeString, 19)}); }
+// 2017-byte records: read-ahead 4, cache 16384 div 2017 = 8.
+std::vector<TFieldDescriptor> WideFields() {
+  std::vector<TFieldDescriptor> fields;
+  for (int i = 0; i < 8; ++i) fields.push_back(Field("B" + std::to_string(i), kFieldTypeBytes, 250));
+  return LaidOut(fields);
+}
+
+class FakeCursor : public TRecordCursor {
+ public:
+  bool BeginRead() override {
+    ++begin_reads;
+    return changed;
+  }
+  std::uint32_t ReadAheadCount(std::uint32_t max, std::uint8_t direction) override {
+    asked_max = max;
+    asked_direction = direction;
+    return count;
+  }
+
+  bool changed = false;
+  std::uint32_t count = 1;
+  int begin_reads = 0;
+  std::uint32_t asked_max = 0;
+  std::uint8_t asked_direction = 0;
+};
+
+class RecordCacheTest : public RecordFileTest {
+ protected:
+  // Records named "rec<n>".
+  void CreateNamed(std::uint32_t count, const std::vector<TFieldDescriptor>& fields = NarrowFields(),
+                   bool encrypted = false) {
+    if (file_->IsOpen()) file_->CloseFile();
+    CreateWithRecords(
+        fields, count,
+        [&](std::uint32_t n, std::uint8_t* record) { PutString(record, fields[0], "rec" + std::to_string(n)); },
+        encrypted);
+  }
+
+  TRecord* Get(std::uint32_t number, bool read_ahead = false, bool forward = true) {
+    TRecord* record = nullptr;
+    EXPECT_TRUE(file_->GetRecord(nullptr, number, record, forward, false, read_ahead));
+    return record;
+  }
+
+  // Reads and gives back the record, changed or not.
+  void Touch(std::uint32_t number, bool modify = false) {
+    TRecord* record = Get(number);
+    if (modify) {
+      PutString(record->GetBuffer(), fields_[0], "changed");
+      record->SetModified(true);
+    }
+    file_->ReleaseRecord(record);
+  }
+
+  std::string Name(const TRecord* record) const { return GetString(record->GetBuffer(), fields_[0]); }
+  const TDataFile::TRecordCacheStatistics& Stats() const { return file_->RecordCacheStatistics(); }
+};
+
+TEST_F(RecordCacheTest, ReadAheadFetchesConsecutiveRecordsInOnePhysicalRead) {
+  struct Case {
+    std::uint32_t records;
+    std::uint32_t asked;
+    std::uint32_t first_cached;
+    std::uint32_t last_cached;
+  };
+  const Case cases[] = {
+      {300, 1, 1, 273},    // 8192 div 30 records
+      {200, 1, 1, 200},    // capped at the last record
+      {300, 250, 250, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.records << " records, record " << c.asked);
+    CreateNamed(c.records);
+    TRecord* record = Get(c.asked, true);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->RecordNumber(), c.asked);
+    EXPECT_EQ(record->GetRecordID(), c.asked);
+    EXPECT_EQ(Name(record), "rec" + std::to_string(c.asked));
+    EXPECT_EQ(record->UseCount(), 1);
+    file_->ReleaseRecord(record);
+    EXPECT_EQ(file_->CachedRecordNumbers(), Range(c.first_cached, c.last_cached));
+    EXPECT_EQ(Stats().ReadRequests, 1u);
+    EXPECT_EQ(Stats().PhysicalReads, 1u);
+
+    for (std::uint32_t n = c.first_cached; n <= c.last_cached; ++n) {
+      TRecord* cached = Get(n, true);
+      EXPECT_EQ(Name(cached), "rec" + std::to_string(n));
+      file_->ReleaseRecord(cached);
+    }
+    EXPECT_EQ(Stats().CacheHits, c.last_cached - c.first_cached + 1);
+    EXPECT_EQ(Stats().PhysicalReads, 1u);
+  }
+}
+
+// Records a read brings beside the one asked for leave the cache in the
+// order they came in, after the records older than the read, and a record
+// used since (or modified) stays: three reads of 273 records into a cache
+// of 546.
+TEST_F(RecordCacheTest, ReadAheadRecordsAreEvictedInTheOrderTheyCameIn) {
+  const auto join = [](std::vector<std::vector<std::uint32_t>> parts) {
+    std::vector<std::uint32_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Case {
+    bool forward;
+    std::uint32_t reads[3];
+    std::uint32_t used;      // from the first read: used, then modified
+    std::uint32_t modified;
+    std::vector<std::uint32_t> cached;
+    std::uint32_t evicted;  // a record the third read pushed out
+  };
+  const Case cases[] = {
+      // 2..273 go first, highest first, then 1 and 5; 7 is modified; the
+      // last of the 273 is 1273, the oldest of the second read.
+      {true, {1, 1001, 1501}, 5, 7, join({{7}, Range(1001, 1272), Range(1501, 1773)}), 1273},
+      // Backward reads bring the records below, lowest first: 28..299
+      // but 290 and 292, then 300, 290 and 728.
+      {false, {300, 1000, 1500}, 290, 292, join({{292}, Range(729, 1000), Range(1228, 1500)}),
+       728},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.forward ? "forward" : "backward");
+    CreateNamed(2000, NarrowFields(), true);
+    file_->ReleaseRecord(Get(c.reads[0], true, c.forward));
+    Touch(c.used);
+    Touch(c.modified, true);
+    for (int i = 1; i < 3; ++i) file_->ReleaseRecord(Get(c.reads[i], true, c.forward));
+    EXPECT_EQ(file_->CachedRecordNumbers(), c.cached);
+    EXPECT_EQ(Stats().PhysicalReads, 3u);
+    EXPECT_EQ(Stats().CacheHits, 2u);
+    // What stayed is the file's image, or the change; the evicted record
+    // is read again.
+    TRecord* kept = Get(c.cached[1]);
+    EXPECT_EQ(Name(kept), "rec" + std::to_string(c.cached[1]));
+    file_->ReleaseRecord(kept);
+    TRecord* changed = Get(c.modified);
+    EXPECT_EQ(Name(changed), "changed");
+    file_->ReleaseRecord(changed);
+    EXPECT_EQ(Stats().PhysicalReads, 3u);
+    file_->ReleaseRecord(Get(c.evicted));
+    EXPECT_EQ(Stats().PhysicalReads, 4u);
+    file_->ReleaseAllRecords();
+  }
+}
+
+TEST_F(RecordCacheTest, BackwardReadLoadsTheRecordsBeforeTheRequestedOne) {
+  struct Case {
+    std::uint32_t asked;
+    std::uint32_t cursor_count;
+    std::uint32_t first_cached;
+  };
+  const Case cases[] = {
+      {100, 10, 91},
+      {3, 10, 1},  // never reaches before record 1
+      {50, 1000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "record " << c.asked << ", cursor count " << c.cursor_count);
+    CreateNamed(300);
+    FakeCursor cursor;
+    cursor.count = c.cursor_count;
+    TRecord* record = nullptr;
+    ASSERT_TRUE(file_->GetRecord(&cursor, c.asked, record, false, true, true));
+    EXPECT_EQ(record->RecordNumber(), c.asked);
+    EXPECT_EQ(Name(record), "rec" + std::to_string(c.asked));
+    file_->ReleaseRecord(record);
+    EXPECT_EQ(file_->CachedRecordNumbers(), Range(c.first_cached, c.asked));
+    EXPECT_EQ(cursor.asked_max, 273u);
+    EXPECT_EQ(cursor.asked_direction, kReadBackward);
+    EXPECT_EQ(cursor.begin_reads, 1);
+    EXPECT_EQ(Stats().PhysicalReads, 1u);
+  }
+}
+
+TEST_F(RecordCacheTest, CursorIsAskedAboutChangesOnlyBeforeADiskRead) {
+  CreateNamed(20);
+  FakeCursor cursor;
+  cursor.changed = true;
+  TRecord* record = nullptr;
+  EXPECT_FALSE(file_->GetRecord(&cursor, 5, record, true, false, true));
+  EXPECT_EQ(record, nullptr);
+  EXPECT_EQ(Stats().PhysicalReads, 0u);
+
+  // Strict change detection has checked before the operation began.
+  session_.SetStrictChangeDetection(true);
+  ASSERT_TRUE(file_->GetRecord(&cursor, 5, record, true, false, true));
+  file_->ReleaseRecord(record);
+  EXPECT_EQ(cursor.begin_reads, 1);
+
+  session_.SetStrictChangeDetection(false);
+  ASSERT_TRUE(file_->GetRecord(&cursor, 6, record, true, false, true));  // cached
+  file_->ReleaseRecord(record);
+  EXPECT_EQ(cursor.begin_reads, 1);
+}
+
+TEST_F(RecordCacheTest, RecordNumbersOutsideTheFileAreRefused) {
+  CreateNamed(10);
+  TRecord* record = nullptr;
+  for (std::uint32_t number : {0u, 12u, 1000u}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(RaisedCode([&] { file_->GetRecord(nullptr, number, record, true, false, true); }),
+              KURA_FILECORRUPT);
+    EXPECT_EQ(record, nullptr);
+  }
+}
+
+TEST_F(RecordCacheTest, HeaderWithoutRoomForTheFixedRecordBytesRefusesRecordAccess) {
+  // A record is at least its 9 fixed bytes. A damaged length opens (so that
+  // the table can be verified and repaired) but no record is read, appended
+  // or sorted with it.
+  struct Case {
+    const char* name;
+    std::function<void()> action;
+  };
+  TRecord* record = nullptr;
+  const Case actions[] = {
+      {"read", [&] { file_->GetRecord(nullptr, 1, record, true, false, true); }},
+      {"append", [&] { file_->GetRecord(nullptr, 4, record, true, false, false); }},
+      {"allocate", [&] { file_->AllocateRecord(nullptr, record); }},
+      {"sort", [&] { file_->SortRecords({}); }},
+  };
+  for (const std::uint16_t length : {0, 5}) {
+    for (const Case& c : actions) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", record length " << length);
+      CreateNamed(3);
+      file_->CloseFile();
+      Patch(21, 2, length);
+      file_->OpenFile();
+      EXPECT_EQ(RaisedCode(c.action), KURA_HEADERCORRUPT);
+      EXPECT_EQ(record, nullptr);
+      EXPECT_FALSE(file_->FlushRecords());
+    }
+  }
+}
+
+TEST_F(RecordCacheTest, ShortReadIsAnErrorUnlessThisWriterShutsOthersOut) {
+  // The header claims 20 records; the file holds 10.
+  CreateNamed(10);
+  file_->CloseFile();
+  Patch(13, 4, 21);
+  struct Case {
+    bool exclusive;
+    bool written;
+    std::uint32_t asked;
+    std::uint16_t error;
+  };
+  const Case cases[] = {
+      {false, true, 8, KURA_READERR},
+      {true, false, 8, KURA_READERR},
+      {true, true, 8, 0},                 // the records read whole are used
+      {true, true, 15, KURA_FILECORRUPT},  // nothing of it was read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.exclusive << c.written << " record " << c.asked);
+    file_->Exclusive = c.exclusive;
+    file_->OpenFile();
+    table_.SetWritten(c.written);
+    TRecord* record = nullptr;
+    EXPECT_EQ(RaisedCode([&] { file_->GetRecord(nullptr, c.asked, record, true, false, true); }),
+              c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(Name(record), "rec8");
+      EXPECT_EQ(file_->CachedRecordNumbers(), Range(8, 10));
+      file_->ReleaseRecord(record);
+    }
+    file_->CloseFile();
+  }
+}
+
+TEST_F(RecordCacheTest, AppendGivesAZeroFilledRecordInTheNextSlot) {
+  CreateNamed(3);
+  TRecord* record = Get(4);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->RecordNumber(), 4u);
+  EXPECT_EQ(RecordLink(record->GetBuffer()), 4u);
+  EXPECT_EQ(RecordIDOf(record->GetBuffer()), 0u);
+  EXPECT_FALSE(record->Modified());
+  EXPECT_EQ(record->UseCount(), 1);
+  EXPECT_EQ(file_->GetPhysicalRecordCount(), 4u);
+  EXPECT_TRUE(file_->HeaderModified());
+  EXPECT_EQ(Stats().CacheHits, 1u);
+  EXPECT_EQ(Stats().PhysicalReads, 0u);
+
+  record->SetRecordID(file_->GetNextRecordID());
+  PutString(record->GetBuffer(), fields_[0], "new");
+  file_->ReleaseRecord(record);
+  EXPECT_TRUE(file_->FlushRecords());
+  const std::vector<std::uint8_t> stored = StoredRecord(4);
+  EXPECT_EQ(RecordLink(stored.data()), 4u);
+  EXPECT_EQ(RecordIDOf(stored.data()), 4u);
+  EXPECT_EQ(GetString(stored.data(), fields_[0]), "new");
+}
+
+TEST_F(RecordCacheTest, AppendStopsAtTheTableLimits) {
+  struct Case {
+    std::vector<TFieldDescriptor> fields;
+    std::uint32_t next_record;
+    std::uint16_t error;
+  };
+  const std::vector<TFieldDescriptor> integer = LaidOut({Field("N", kFieldTypeInteger)});  // 14 bytes
+  const Case cases[] = {
+      {integer, 200000000, 0},
+      {integer, 200000001, KURA_TABLEFULL},
+      // 127 + 768 + n x 30 against 4000000000 bytes
+      {NarrowFields(), 133333303, 0},
+      {NarrowFields(), 133333304, KURA_TABLEFULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next_record);
+    CreateNamed(0, c.fields);
+    file_->CloseFile();
+    Patch(13, 4, c.next_record);
+    file_->OpenFile();
+    TRecord* record = nullptr;
+    EXPECT_EQ(RaisedCode([&] { file_->GetRecord(nullptr, c.next_record, record, true, false, false); }),
+              c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(record->RecordNumber(), c.next_record);
+    } else {
+      EXPECT_EQ(file_->GetPhysicalRecordCount(), c.next_record - 1);
+    }
+    file_->ReleaseAllRecords();  // nothing of this may reach the disk
+  }
+}
+
+TEST_F(RecordCacheTest, FlushWritesModifiedUnpinnedRecordsInRunsOfConsecutiveNumbers) {
+  CreateNamed(20);
+  for (std::uint32_t n : {2u, 3u, 4u, 7u}) Touch(n, true);
+  TRecord* pinned = Get(10);
+  PutString(pinned->GetBuffer(), fields_[0], "pinned");
+  pinned->SetModified(true);
+
+  EXPECT_TRUE(file_->FlushRecords());
+  EXPECT_EQ(Stats().WriteRuns, 2u);
+  for (std::uint32_t n = 1; n <= 10; ++n) {
+    const bool changed = n == 2 || n == 3 || n == 4 || n == 7;
+    EXPECT_EQ(GetString(StoredRecord(n).data(), fields_[0]), changed ? "changed" : "rec" + std::to_string(n))
+        << n;
+  }
+  EXPECT_TRUE(pinned->Modified());
+  EXPECT_FALSE(file_->FlushRecords());
+
+  file_->ReleaseRecord(pinned);
+  EXPECT_TRUE(file_->FlushRecords());
+  EXPECT_EQ(Stats().WriteRuns, 3u);
+  EXPECT_EQ(GetString(StoredRecord(10).data(), fields_[0]), "pinned");
+  EXPECT_TRUE(table_.Written());
+}
+
+// Fails every record write while armed.
+class FailingDataFile : public TDataFile {
+ public:
+  using TDataFile::TDataFile;
+  void WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
+    if (fail && count > 0) RaiseEngineError(KURA_WRITEERR, {.table = "parts"});
+    TDataFile::WriteAt(offset, buffer, count);
+  }
+  bool fail = false;
+};
+
+TEST_F(RecordCacheTest, RecordsStayModifiedWhenTheirWriteFails) {
+  auto failing = std::make_unique<FailingDataFile>(&table_);
+  FailingDataFile* data = failing.get();
+  file_ = std::move(failing);
+  file_->FileName = DataPath();
+  CreateNamed(5);
+  Touch(2, true);
+  data->fail = true;
+  EXPECT_EQ(RaisedCode([&] { file_->FlushRecords(); }), KURA_WRITEERR);
+  EXPECT_EQ(GetString(StoredRecord(2).data(), fields_[0]), "rec2");
+
+  data->fail = false;
+  EXPECT_TRUE(file_->FlushRecords());
+  EXPECT_EQ(GetString(StoredRecord(2).data(), fields_[0]), "changed");
+}
+
+TEST_F(RecordCacheTest, EncryptedRecordsAreScrambledOnDiskOnly) {
+  CreateNamed(3, NarrowFields(), true);
+  const std::vector<std::uint8_t> raw = FileBytes();
+  const std::string plain = "rec2";
+  const auto stored = raw.begin() + RecordOffsetOf(2) + fields_[0].Offset + 1;
+  EXPECT_FALSE(std::equal(plain.begin(), plain.end(), stored));
+
+  Touch(2, true);
+  ASSERT_TRUE(file_->FlushRecords());
+  EXPECT_EQ(GetString(StoredRecord(2).data(), fields_[0]), "changed");
+  Reopen();
+  TRecord* record = Get(2, true);
+  EXPECT_EQ(Name(record), "changed");
+  file_->ReleaseRecord(record);
+  record = Get(3);
+  EXPECT_EQ(Name(record), "rec3");
+  EXPECT_EQ(RecordLink(record->GetBuffer()), 3u);
+  file_->ReleaseRecord(record);
+}
+
+TEST_F(RecordCacheTest, FullCacheReusesTheOldestCleanRecordAndKeepsModifiedOnes) {
+  CreateNamed(20, WideFields());
+  ASSERT_EQ(file_->RecordCacheSize(), 8u);
+  Touch(1, true);
+  for (std::uint32_t n = 2; n <= 9; ++n) Touch(n);
+  EXPECT_EQ(file_->CachedRecordNumbers(), (std::vector<std::uint32_t>{1, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(Stats().WriteRuns, 0u);
+  TRecord* first = Get(1);
+  EXPECT_TRUE(first->Modified());
+  EXPECT_EQ(Name(first), "changed");
+  file_->ReleaseRecord(first);
+}
+
+TEST_F(RecordCacheTest, CacheGrowsBy64WhenNothingCanBeWrittenOrEvicted) {
+  struct Case {
+    const char* name;
+    bool pin;                 // hold the records instead of modifying them
+    bool transaction;         // the table holds its transaction lock
+    std::uint32_t write_runs;
+    std::size_t cache_size;
+  };
+  const Case cases[] = {
+      {"modified records are written to make room", false, false, 1, 8},
+      {"a transaction never writes", false, true, 0, 72},
+      {"pinned records stay", true, false, 0, 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreateNamed(20, WideFields());
+    table_.SetTransactionLockHeld(c.transaction);
+    std::vector<TRecord*> held;
+    for (std::uint32_t n = 1; n <= 8; ++n) {
+      if (c.pin) held.push_back(Get(n));
+      else Touch(n, true);
+    }
+    TRecord* ninth = Get(9);
+    EXPECT_EQ(Name(ninth), "rec9");
+    file_->ReleaseRecord(ninth);
+    EXPECT_EQ(Stats().WriteRuns, c.write_runs);
+    EXPECT_EQ(file_->RecordCacheSize(), c.cache_size);
+    EXPECT_EQ(GetString(StoredRecord(1).data(), fields_[0]), c.write_runs > 0 ? "changed" : "rec1");
+
+    // Trimming brings the cache back without writing during a transaction.
+    for (TRecord* record : held) file_->ReleaseRecord(record);
+    file_->TrimRecordCache();
+    EXPECT_EQ(file_->RecordCacheSize(), 8u);
+    EXPECT_EQ(Stats().WriteRuns, c.write_runs);
+    EXPECT_LE(file_->CachedRecordNumbers().size(), 8u);
+    table_.SetTransactionLockHeld(false);
+    file_->ReleaseAllRecords();
+  }
+}
+
+// In a long transaction the cache fills with modified records; a read with
+// read-ahead then keeps what it brings (the cache grows) instead of reusing
+// the records of its own read, which would read each record again.
+TEST_F(RecordCacheTest, AReadInAFullTransactionCacheKeepsWhatItBrings) {
+  // 2519-byte records: read-ahead 3, cache 6, so that the cache (6, then
+  // grown by 64 to 70) fills up in the middle of a read.
+  std::vector<TFieldDescriptor> fields;
+  for (int i = 0; i < 10; ++i) fields.push_back(Field("B" + std::to_string(i), kFieldTypeBytes, 250));
+  CreateNamed(90, LaidOut(fields));
+  table_.SetTransactionLockHeld(true);
+  for (std::uint32_t n = 1; n <= 90; ++n) {
+    TRecord* record = Get(n, true);
+    EXPECT_EQ(Name(record), "rec" + std::to_string(n));
+    record->SetModified(true);
+    file_->ReleaseRecord(record);
+  }
+  EXPECT_EQ(Stats().PhysicalReads, 30u) << "three records per read";
+  EXPECT_EQ(Stats().WriteRuns, 0u);
+  EXPECT_EQ(file_->CachedRecordNumbers(), Range(1, 90));
+  table_.SetTransactionLockHeld(false);
+  file_->ReleaseAllRecords();
+}
+
+TEST_F(RecordCacheTest, ReleaseAllRecordsDropsUnwrittenChanges) {
+  CreateNamed(5);
+  Touch(2, true);
+  file_->ReleaseAllRecords();
+  EXPECT_TRUE(file_->CachedRecordNumbers().empty());
+  EXPECT_FALSE(file_->FlushRecords());
+  TRecord* record = Get(2);
+  EXPECT_EQ(Name(record), "rec2");
+  file_->ReleaseRecord(record);
+}
+
+class RecordAllocationTest : public RecordCacheTest {
+ protected:
+  // Allocates a slot and makes it an active record, as record insertion does.
+  std::uint32_t Allocate() {
+    TRecord* record = nullptr;
+    EXPECT_TRUE(file_->AllocateRecord(nullptr, record));
+    if (record == nullptr) return 0;
+    const std::uint32_t number = record->RecordNumber();
+    record->Clear(true);
+    record->SetModified(true);
+    file_->ReleaseRecord(record);
+    return number;
+  }
+
+  void Delete(std::uint32_t number) {
+    TRecord* record = Get(number);
+    file_->DeleteRecord(record);
+    file_->ReleaseRecord(record);
+  }
+};
+
+TEST_F(RecordAllocationTest, DeletedSlotsAreReusedLatestFirstOnlyWithAPrimaryIndex) {
+  struct Case {
+    bool primary_index;
+    std::vector<std::uint32_t> slots;
+  };
+  const Case cases[] = {
+      {true, {9, 5, 11}},
+      {false, {11, 12, 13}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.primary_index);
+    CreateNamed(10);
+    table_.SetNoPrimaryIndex(!c.primary_index);
+    Delete(5);
+    Delete(9);
+    EXPECT_EQ(file_->Header().DeletedChainHead, 9u);
+    ASSERT_TRUE(file_->FlushRecords());
+    const std::vector<std::uint8_t> nine = StoredRecord(9);
+    const std::vector<std::uint8_t> five = StoredRecord(5);
+    EXPECT_EQ(nine[0], 1);
+    EXPECT_EQ(five[0], 1);
+    EXPECT_EQ(RecordLink(nine.data()), c.primary_index ? 5u : 0u);
+    EXPECT_EQ(RecordLink(five.data()), 0u);
+
+    std::vector<std::uint32_t> slots;
+    for (int i = 0; i < 3; ++i) slots.push_back(Allocate());
+    EXPECT_EQ(slots, c.slots);
+    EXPECT_EQ(file_->Header().DeletedChainHead, 0u);
+  }
+}
+
+TEST_F(RecordAllocationTest, DamagedDeletedChainIsAFileCorruption) {
+  struct Deleted {
+    std::uint32_t number;
+    std::uint32_t link;
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t head;
+    std::vector<Deleted> deleted;
+    int sound_allocations;  // before the damage is met
+  };
+  const Case cases[] = {
+      {"head beyond the file", 50, {}, 0},
+      {"link beyond the file", 5, {{5, 99}}, 0},
+      {"link to the next record number", 5, {{5, 11}}, 0},
+      {"head at an active record", 5, {}, 0},
+      {"record linked to itself", 5, {{5, 5}}, 0},
+      {"two records linked in a circle", 5, {{5, 9}, {9, 5}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreateNamed(10);
+    file_->CloseFile();
+    Patch(9, 4, c.head);
+    for (const Deleted& d : c.deleted) PatchRecordHeader(d.number, true, d.link);
+    file_->OpenFile();
+    for (int i = 0; i < c.sound_allocations; ++i) EXPECT_NE(Allocate(), 0u);
+    TRecord* record = nullptr;
+    EXPECT_EQ(RaisedCode([&] { file_->AllocateRecord(nullptr, record); }), KURA_FILECORRUPT);
+    EXPECT_EQ(record, nullptr);
+    file_->ReleaseAllRecords();
+  }
+}
+
+TEST_F(RecordAllocationTest, DeletingADeletedRecordLeavesTheChainAlone) {
+  CreateNamed(10);
+  Delete(5);
+  Delete(5);
+  TRecord* record = Get(5);
+  EXPECT_EQ(record->GetNextFree(), 0u);
+  file_->ReleaseRecord(record);
+  EXPECT_EQ(Allocate(), 5u);
+  EXPECT_EQ(Allocate(), 11u);
+}
+
+}  // namespace
+}  // namespace kura

@@ -1,0 +1,863 @@
+#include "engine/storage/files/index_page.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/key_encoding.h"
+#include "engine/foundation/records_bitmap.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_file.h"
+#include "engine/foundation/little_endian.h"
+
+namespace kura {
+
+namespace {
+
+constexpr std::size_t kEntryStep = 4096;
+
+// The trailing record ID of a non-unique key is never dropped by trailing-byte
+// compression; with full compression only while more than 4 bytes follow the
+// shared prefix.
+std::uint16_t KeptTail(std::uint8_t compression, bool unique, std::uint16_t k,
+                       std::uint32_t p) {
+  if (unique) return 0;
+  if (compression == kcFull && k - p <= 4) return 0;
+  return 4;
+}
+
+// Entry arrays grow in whole steps.
+void ReserveEntries(std::vector<std::uint8_t>& entries, std::size_t bytes) {
+  if (bytes > entries.capacity()) {
+    entries.reserve((bytes + kEntryStep - 1) / kEntryStep * kEntryStep);
+  }
+}
+
+std::size_t CompressedHeaderSize(std::uint8_t compression) {
+  return compression == kcFull ? 2 : 1;
+}
+
+}  // namespace
+
+TPage::TPage(TIndexFile* owner) : owner_(owner) {}
+
+void TPage::RaiseCorrupt() const {
+  if (owner_ != nullptr) owner_->RaiseIndexError(KURA_INDEXCORRUPT);
+  RaiseEngineError(KURA_INDEXCORRUPT);
+}
+
+void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
+  // Key sizes beyond what a page can hold, a non-unique key too short for its
+  // record ID, or an unknown compression come only from a damaged header.
+  // The key fields take at most kMaxIndexKeyLength bytes; a non-unique key
+  // adds the 4-byte record ID to them.
+  const std::uint16_t most = d.Unique != 0 ? kMaxIndexKeyLength : kMaxStoredKeyLength;
+  if (d.KeySize == 0 || d.KeySize > most || (d.Unique == 0 && d.KeySize < 4) ||
+      d.Compression > kcFull) {
+    RaiseCorrupt();
+  }
+  // The stored tail is read with the descriptor values it was loaded with.
+  if (HasPackedTail() &&
+      (key_size_ != d.KeySize || unique_ != d.Unique || compression_ != d.Compression)) {
+    DecodeAll();
+  }
+  if (key_size_ != d.KeySize) {
+    entries_.clear();
+    entry_count_ = 0;
+    ForgetPacked();
+  }
+  clean_entries_ = 0;
+  key_size_ = d.KeySize;
+  index_slot_ = slot;
+  descending_ = d.Descending;
+  unique_ = d.Unique;
+  no_counts_ = d.NoCounts;
+  compression_ = d.Compression;
+}
+
+void TPage::SetFree(bool free) {
+  free_ = free ? 1 : 0;
+  modified_ = 1;
+}
+
+void TPage::SetPageType(std::uint8_t type) {
+  if (page_type_ != type) {
+    if (HasPackedTail() && type != ptLeaf && type != ptRootLeaf) DecodeAll();
+    page_type_ = type;
+    modified_ = 1;
+  }
+}
+
+void TPage::SetPrevPage(std::uint32_t number) {
+  if (prev_page_ != number) {
+    prev_page_ = number;
+    modified_ = 1;
+  }
+}
+
+void TPage::SetNextPage(std::uint32_t number) {
+  if (next_page_ != number) {
+    next_page_ = number;
+    modified_ = 1;
+  }
+}
+
+void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only) {
+  if (owner_ != nullptr) owner_->UnscrambleImage(buffer, kIndexPageSize);
+  page_type_ = buffer[0];
+  entry_count_ = GetU16(buffer + 1);
+  prev_page_ = GetU32(buffer + 3);
+  next_page_ = GetU32(buffer + 7);
+  bytes_used_ = GetU16(buffer + 11);
+  free_ = 0;
+  if (header_only) {
+    entry_count_ = 0;
+    entries_.clear();
+    ForgetPacked();
+  } else {
+    UnpackEntries(buffer + kIndexPageHeaderSize);
+  }
+  modified_ = 0;
+}
+
+void TPage::SaveToBuffer(std::uint8_t* buffer) {
+  if (!free_ && compressed_form_ != TCompressedForm::Current) UpdateCompression();
+  buffer[0] = page_type_;
+  PutU16(buffer + 1, free_ ? 0 : entry_count_);
+  PutU32(buffer + 3, prev_page_);
+  PutU32(buffer + 7, next_page_);
+  PutU16(buffer + 11, free_ ? 0 : bytes_used_);
+  std::size_t written = 0;
+  try {
+    if (!free_) written = PackEntries(buffer + kIndexPageHeaderSize);
+  } catch (...) {
+    std::memset(buffer, 0, kIndexPageSize);
+    throw;
+  }
+  // The rest of the page is zero.
+  std::memset(buffer + kIndexPageHeaderSize + written, 0, kIndexPageBodySize - written);
+  if (owner_ != nullptr) owner_->ScrambleImage(buffer, kIndexPageSize);
+  // The stored bytes of the entries are now those just written.
+  clean_entries_ = 0;
+  modified_ = 0;
+}
+
+std::size_t TPage::PackEntries(std::uint8_t* body) const {
+  const std::uint16_t k = key_size_;
+  if (page_type_ == ptData) {
+    if (data_body_.empty()) return 0;
+    std::memcpy(body, data_body_.data(), kIndexPageBodySize);
+    return kIndexPageBodySize;
+  }
+  if (IsCompressedLeaf()) {
+    if (bytes_used_ > kIndexPageBodySize || compression_ > kcFull) RaiseCorrupt();
+    const std::uint32_t decoded = DecodedCount();
+    std::size_t off = 0;
+    std::uint32_t first = 1;
+    // Entries unchanged since the page was read keep their stored bytes.
+    const std::uint32_t clean = std::min(clean_entries_, decoded);
+    if (clean > 0) {
+      off = GetU32(EntryAt(clean) + k + 4);
+      if (off > kIndexPageBodySize) RaiseCorrupt();
+      std::memcpy(body, packed_.data(), off);
+      first = clean + 1;
+    }
+    for (std::uint32_t i = first; i <= decoded; ++i) {
+      const std::uint8_t* e = EntryAt(i);
+      const std::uint8_t p = compression_ == kcTrailingByte ? 0 : e[k + 8];
+      const std::uint8_t s = compression_ == kcDuplicateByte ? 0 : e[k + 9];
+      const std::uint16_t tail = compression_ == kcDuplicateByte ? 0 : KeptTail(compression_, Unique(), k, p);
+      const std::size_t size =
+          CompressedHeaderSize(compression_) + std::size_t{k} - s - p + 4;
+      if (off + size > kIndexPageBodySize) RaiseCorrupt();
+      std::uint8_t* out = body + off;
+      if (compression_ == kcDuplicateByte) {
+        *out++ = p;
+      } else if (compression_ == kcTrailingByte) {
+        *out++ = s;
+      } else {
+        *out++ = p;
+        *out++ = s;
+      }
+      const std::size_t head_end = std::size_t{k} - tail - s;
+      std::memcpy(out, e + p, head_end - p);
+      out += head_end - p;
+      std::memcpy(out, e + k - tail, tail);
+      out += tail;
+      std::memcpy(out, e + k, 4);
+      off += size;
+    }
+    if (HasPackedTail()) {
+      // Still as read: checked when the page was loaded.
+      const std::size_t bytes = tail_end_ - tail_offset_;
+      if (off + bytes > kIndexPageBodySize) RaiseCorrupt();
+      std::memcpy(body + off, packed_.data() + tail_offset_, bytes);
+      off += bytes;
+    }
+    return off;
+  }
+  const bool counts = IsInternal() && KeepsCounts();
+  const std::size_t stored = std::size_t{k} + (counts ? 8 : 4);
+  if (stored * entry_count_ > kIndexPageBodySize) RaiseCorrupt();
+  for (std::uint32_t i = 1; i <= entry_count_; ++i) {
+    const std::uint8_t* e = EntryAt(i);
+    std::memcpy(body, e, stored);
+    body += stored;
+  }
+  return stored * entry_count_;
+}
+
+void TPage::UnpackEntries(const std::uint8_t* body) {
+  const std::uint16_t k = key_size_;
+  ForgetPacked();
+  if (page_type_ > ptData) RaiseCorrupt();
+  if (page_type_ == ptData) {
+    entries_.clear();
+    data_body_.assign(kIndexPageSize, 0);
+    std::memcpy(data_body_.data(), body, kIndexPageBodySize);
+    return;
+  }
+  const std::uint32_t count = entry_count_;
+  entry_count_ = 0;
+  if (IsCompressedLeaf()) {
+    entries_.clear();
+    if (compression_ > kcFull || bytes_used_ > kIndexPageBodySize) RaiseCorrupt();
+    // Every stored entry takes at least its header and record number.
+    if (count * (CompressedHeaderSize(compression_) + 4) > kIndexPageBodySize) RaiseCorrupt();
+    // The entries are checked now and decoded when used. Room for all of
+    // them is kept, so that decoding more never moves the decoded ones.
+    std::size_t off = 0;
+    TStoredEntry stored{};
+    for (std::uint32_t i = 1; i <= count; ++i) {
+      if (!ReadStoredEntry(body, off, i, stored)) RaiseCorrupt();
+      off += stored.Size;
+    }
+    const std::size_t bytes = count * EntrySize();
+    ReserveEntries(entries_, bytes);
+    packed_.assign(body, body + off);
+    entry_count_ = static_cast<std::uint16_t>(count);
+    tail_from_ = count > 0 ? 1 : 0;
+    tail_offset_ = 0;
+    tail_end_ = off;
+    clean_entries_ = count;
+    bytes_used_ = static_cast<std::uint16_t>(off);
+    compressed_form_ = TCompressedForm::Current;
+    return;
+  }
+  const bool counts = IsInternal() && KeepsCounts();
+  const std::size_t stored = std::size_t{k} + (counts ? 8 : 4);
+  if (stored * count > kIndexPageBodySize) RaiseCorrupt();
+  // Zeroed in one pass, then each entry's stored bytes copied over its start:
+  // one call per entry instead of two.
+  const std::size_t size = EntrySize();
+  ReserveEntries(entries_, count * size);
+  entries_.resize(count * size);
+  if (!entries_.empty()) std::memset(entries_.data(), 0, entries_.size());
+  entry_count_ = static_cast<std::uint16_t>(count);
+  std::uint8_t* e = entries_.data();
+  for (std::uint32_t i = 1; i <= count; ++i, e += size, body += stored) {
+    std::memcpy(e, body, stored);
+  }
+  bytes_used_ = 0;
+  compressed_form_ = TCompressedForm::Current;
+}
+
+// Inlined: the walks over a leaf call it for every entry, and inlined each
+// of them checks its page's compression once instead of per entry.
+[[gnu::always_inline]] inline bool TPage::ReadStoredEntry(const std::uint8_t* body,
+                                                          std::size_t off, std::uint32_t pos,
+                                                          TStoredEntry& entry) const {
+  const std::uint16_t k = key_size_;
+  const std::size_t header = CompressedHeaderSize(compression_);
+  if (off + header > kIndexPageBodySize) return false;
+  std::uint32_t p = 0;
+  std::uint32_t s = 0;
+  if (compression_ == kcDuplicateByte) {
+    p = body[off];
+  } else if (compression_ == kcTrailingByte) {
+    s = body[off];
+  } else {
+    p = body[off];
+    s = body[off + 1];
+  }
+  if (pos == 1) p = 0;  // the first entry shares nothing
+  if (p > k) return false;
+  const std::uint16_t tail = compression_ == kcDuplicateByte ? 0 : KeptTail(compression_, Unique(), k, p);
+  if (compression_ == kcFull && tail == 0 && !Unique() && s != 0) return false;
+  if (std::size_t{p} + s + tail > k) return false;
+  const std::size_t size = header + std::size_t{k} - s - p + 4;
+  if (off + size > kIndexPageBodySize) return false;
+  entry = TStoredEntry{p, s, tail, size};
+  return true;
+}
+
+void TPage::ForgetPacked() {
+  tail_from_ = 0;
+  tail_offset_ = 0;
+  tail_end_ = 0;
+  clean_entries_ = 0;
+}
+
+void TPage::EnsureDecoded(std::uint32_t pos) const {
+  if (!HasPackedTail() || tail_from_ > pos) return;
+  const std::uint32_t last = std::min<std::uint32_t>(pos, entry_count_);
+  const std::uint16_t k = key_size_;
+  const std::size_t size = EntrySize();
+  const std::size_t header = CompressedHeaderSize(compression_);
+  // Zeroed first: the dropped zeros are then already there.
+  entries_.resize(std::size_t{last} * size);
+  std::uint8_t* e = entries_.data() + std::size_t{tail_from_ - 1} * size;
+  TStoredEntry stored{};
+  for (std::uint32_t i = tail_from_; i <= last; ++i, e += size) {
+    if (!ReadStoredEntry(packed_.data(), tail_offset_, i, stored)) {
+      // The entries decoded so far stay; the rest is damaged.
+      entries_.resize(std::size_t{i - 1} * size);
+      tail_from_ = i;
+      RaiseCorrupt();
+    }
+    const std::uint8_t* in = packed_.data() + tail_offset_ + header;
+    const std::uint8_t* prev = i > 1 ? e - size : e;
+    const std::size_t p = stored.Prefix;
+    const std::size_t head_end = std::size_t{k} - stored.Tail - stored.Suffix;
+    // Entries are a few bytes each: plain byte copies beat the block copies
+    // a compiler makes of memcpy with unknown sizes.
+    for (std::size_t j = 0; j < p; ++j) e[j] = prev[j];
+    for (std::size_t j = p; j < head_end; ++j) e[j] = *in++;
+    for (std::size_t j = k - stored.Tail; j < k; ++j) e[j] = *in++;
+    for (std::size_t j = 0; j < 4; ++j) e[k + j] = in[j];
+    tail_offset_ += stored.Size;
+    // Leaves keep no counts: the field holds where the entry's stored form
+    // ends, for copying unchanged entries when the page is written.
+    PutU32(e + k + 4, static_cast<std::uint32_t>(tail_offset_));
+    e[k + 8] = static_cast<std::uint8_t>(p);
+    e[k + 9] = static_cast<std::uint8_t>(stored.Suffix);
+  }
+  tail_from_ = last < entry_count_ ? last + 1 : 0;
+}
+
+std::uint32_t TPage::ScanPacked(const std::uint8_t* key, bool reversed, std::size_t match,
+                                bool& equal) const {
+  const std::size_t k = key_size_;
+  const std::uint8_t* body = packed_.data();
+  const std::size_t header = CompressedHeaderSize(compression_);
+  std::size_t off = tail_offset_;
+  std::uint32_t found = tail_from_ - 1;
+  TStoredEntry stored{};
+  for (std::uint32_t pos = tail_from_; pos <= entry_count_; ++pos) {
+    if (!ReadStoredEntry(body, off, pos, stored)) RaiseCorrupt();
+    const std::size_t p = stored.Prefix;
+    // The entry shares more with the one before than that one shares with
+    // the key: it is below the key just as that one is.
+    if (p > match) {
+      found = pos;
+      off += stored.Size;
+      continue;
+    }
+    // Its first p bytes are the key's: compare the rest, in stored form
+    // (the kept bytes, the dropped zeros, then the kept tail).
+    const std::uint8_t* in = body + off + header;
+    const std::size_t head_end = k - stored.Tail - stored.Suffix;
+    const std::size_t zeros_end = k - stored.Tail;
+    int c = 0;
+    std::size_t j = p;
+    for (; j < k; ++j) {
+      const std::uint8_t b = j < head_end ? in[j - p] : j < zeros_end ? 0 : in[j - p - stored.Suffix];
+      if (b != key[j]) {
+        c = b < key[j] ? -1 : 1;
+        break;
+      }
+    }
+    if (reversed) c = -c;
+    if (c > 0) break;
+    found = pos;
+    if (c == 0) {
+      equal = true;
+      break;
+    }
+    match = j;
+    off += stored.Size;
+  }
+  return found;
+}
+
+void TPage::CompressEntry(std::uint32_t pos) {
+  const std::uint16_t k = key_size_;
+  std::uint8_t* e = EntryAt(pos);
+  std::uint32_t p = 0;
+  if (compression_ != kcTrailingByte && pos > 1) {
+    p = static_cast<std::uint32_t>(CommonPrefixLength(EntryAt(pos - 1), e, k));
+  }
+  std::uint32_t s = 0;
+  if (compression_ != kcDuplicateByte) {
+    const std::uint16_t tail = KeptTail(compression_, Unique(), k, p);
+    if (!(compression_ == kcFull && tail == 0 && !Unique())) {
+      const std::size_t span = std::size_t{k} - p - tail;
+      if (span > 0) {
+        s = static_cast<std::uint32_t>(
+            CountTrailingZeros(e + k - tail - 1, static_cast<int>(span)));
+      }
+    }
+  }
+  e[k + 8] = static_cast<std::uint8_t>(p);
+  e[k + 9] = static_cast<std::uint8_t>(s);
+}
+
+void TPage::SumBytesUsed() {
+  const std::size_t k = key_size_;
+  const std::size_t header = CompressedHeaderSize(compression_);
+  std::size_t total = HasPackedTail() ? tail_end_ - tail_offset_ : 0;
+  for (std::uint32_t i = 1, decoded = DecodedCount(); i <= decoded; ++i) {
+    const std::uint8_t* e = EntryAt(i);
+    total += header + k - e[k + 8] - e[k + 9] + 4;
+  }
+  // Kept below 65536 so that an overfull page still reads as overfull.
+  bytes_used_ = static_cast<std::uint16_t>(std::min<std::size_t>(total, 0xFFFF));
+}
+
+void TPage::UpdateCompression() {
+  const TCompressedForm form = compressed_form_;
+  compressed_form_ = TCompressedForm::Current;
+  if (!IsCompressedLeaf() || compression_ > kcFull) {
+    bytes_used_ = 0;
+    return;
+  }
+  if (form == TCompressedForm::OneEntryChanged) {
+    // Only the changed entry and the one after it (whose previous key
+    // changed) can differ from a full recomputation. A packed entry after
+    // them follows an unchanged key.
+    const std::uint32_t decoded = DecodedCount();
+    for (std::uint32_t i = changed_at_; i <= changed_at_ + 1 && i <= decoded; ++i) {
+      if (i >= 1) CompressEntry(i);
+    }
+  } else {
+    DecodeAll();
+    for (std::uint32_t i = 1; i <= entry_count_; ++i) CompressEntry(i);
+  }
+  SumBytesUsed();
+}
+
+void TPage::NoteEntryChange(std::uint32_t pos) {
+  compressed_form_ = compressed_form_ == TCompressedForm::Current
+                         ? TCompressedForm::OneEntryChanged
+                         : TCompressedForm::Stale;
+  changed_at_ = pos;
+}
+
+std::uint8_t* TPage::EntryAt(std::uint32_t pos) {
+  return entries_.data() + (pos - 1) * EntrySize();
+}
+
+const std::uint8_t* TPage::EntryAt(std::uint32_t pos) const {
+  return entries_.data() + (pos - 1) * EntrySize();
+}
+
+void TPage::CheckPosition(std::uint32_t pos) const {
+  if (pos < 1 || pos > entry_count_) RaiseCorrupt();
+  EnsureDecoded(pos);
+  if (pos * EntrySize() > entries_.size()) RaiseCorrupt();
+}
+
+// Searches work on the entries of tree pages only (a data page keeps its
+// stored count but no entries).
+void TPage::CheckNotEmpty() const {
+  if (entry_count_ == 0 || DecodedCount() * EntrySize() > entries_.size()) RaiseCorrupt();
+  if (!HasPackedTail() && entry_count_ * EntrySize() > entries_.size()) RaiseCorrupt();
+}
+
+std::uint32_t TPage::GetNumber(std::uint32_t pos) const {
+  CheckPosition(pos);
+  return GetU32(EntryAt(pos) + key_size_);
+}
+
+void TPage::SetNumber(std::uint32_t pos, std::uint32_t number) {
+  CheckPosition(pos);
+  NoteChangedFrom(pos);
+  PutU32(EntryAt(pos) + key_size_, number);
+  modified_ = 1;
+}
+
+std::uint32_t TPage::GetCount(std::uint32_t pos) const {
+  if (IsLeaf()) return 1;
+  CheckPosition(pos);
+  return GetU32(EntryAt(pos) + key_size_ + 4);
+}
+
+void TPage::SetCount(std::uint32_t pos, std::uint32_t count) {
+  if (IsLeaf() || !KeepsCounts() || entry_count_ == 0) return;
+  CheckPosition(pos);
+  PutU32(EntryAt(pos) + key_size_ + 4, count);
+  modified_ = 1;
+}
+
+const std::uint8_t* TPage::GetKey(std::uint32_t pos) const {
+  CheckPosition(pos);
+  return EntryAt(pos);
+}
+
+void TPage::SetKey(std::uint32_t pos, const std::uint8_t* key) {
+  CheckPosition(pos);
+  // The entry after it is decoded, so that no packed entry follows a
+  // changed key.
+  EnsureDecoded(pos + 1);
+  NoteChangedFrom(pos);
+  std::memmove(EntryAt(pos), key, key_size_);
+  compressed_form_ = TCompressedForm::Stale;
+  modified_ = 1;
+}
+
+std::uint8_t TPage::GetPrefixLength(std::uint32_t pos) const {
+  CheckPosition(pos);
+  return EntryAt(pos)[key_size_ + 8];
+}
+
+std::uint8_t TPage::GetSuffixLength(std::uint32_t pos) const {
+  CheckPosition(pos);
+  return EntryAt(pos)[key_size_ + 9];
+}
+
+std::uint8_t* TPage::GetDataBody() {
+  if (data_body_.size() != kIndexPageSize) data_body_.assign(kIndexPageSize, 0);
+  return data_body_.data();
+}
+
+std::uint32_t TPage::GetKeyTotal() const { return KeysBefore(entry_count_ + 1u); }
+
+std::uint32_t TPage::KeysBefore(std::uint32_t pos) const {
+  const std::uint32_t last = std::min<std::uint32_t>(pos == 0 ? 0 : pos - 1, entry_count_);
+  if (!IsInternal()) return last;
+  std::uint32_t total = 0;
+  for (std::uint32_t i = 1; i <= last; ++i) total += GetU32(EntryAt(i) + key_size_ + 4);
+  return total;
+}
+
+void TPage::ResizeEntries(std::uint32_t count) {
+  const std::size_t bytes = count * EntrySize();
+  ReserveEntries(entries_, bytes);
+  entries_.resize(bytes, 0);
+  entry_count_ = static_cast<std::uint16_t>(count);
+}
+
+std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
+  if (pos > entry_count_ || entry_count_ == 0xFFFF) RaiseCorrupt();
+  // Decoded past the new entry: the last decoded key stays as it was.
+  EnsureDecoded(pos + 1);
+  const std::uint32_t decoded = DecodedCount();
+  const std::size_t size = EntrySize();
+  const std::size_t bytes = (decoded + 1u) * size;
+  ReserveEntries(entries_, bytes);
+  entries_.resize(bytes);
+  std::uint8_t* at = entries_.data() + pos * size;
+  std::memmove(at + size, at, (decoded - pos) * size);
+  std::memset(at, 0, size);
+  std::memcpy(at, key, key_size_);
+  ++entry_count_;
+  if (HasPackedTail()) ++tail_from_;
+  NoteChangedFrom(pos + 1);
+  NoteEntryChange(pos + 1);
+  modified_ = 1;
+  return pos + 1;
+}
+
+std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
+  CheckPosition(pos);
+  EnsureDecoded(pos + 1);
+  const std::size_t size = EntrySize();
+  auto begin = entries_.begin() + static_cast<std::ptrdiff_t>((pos - 1) * size);
+  entries_.erase(begin, begin + static_cast<std::ptrdiff_t>(size));
+  --entry_count_;
+  if (HasPackedTail()) --tail_from_;
+  modified_ = 1;
+  NoteChangedFrom(pos);
+  NoteEntryChange(pos);
+  return std::min<std::uint32_t>(pos, entry_count_);
+}
+
+void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
+  DecodeAll();
+  NoteChangedFrom(first);
+  const std::size_t size = EntrySize();
+  auto begin = entries_.begin() + static_cast<std::ptrdiff_t>((first - 1) * size);
+  entries_.erase(begin, begin + static_cast<std::ptrdiff_t>(count * size));
+  entry_count_ = static_cast<std::uint16_t>(entry_count_ - count);
+  compressed_form_ = TCompressedForm::Stale;
+  modified_ = 1;
+}
+
+void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
+                        std::uint32_t at) {
+  if (from.key_size_ != key_size_ || entry_count_ + count > 0xFFFF) RaiseCorrupt();
+  DecodeAll();
+  from.DecodeAll();
+  NoteChangedFrom(at + 1);
+  const std::size_t size = EntrySize();
+  const auto src = from.entries_.begin() + static_cast<std::ptrdiff_t>((first - 1) * size);
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at * size), src,
+                  src + static_cast<std::ptrdiff_t>(count * size));
+  entry_count_ = static_cast<std::uint16_t>(entry_count_ + count);
+  compressed_form_ = TCompressedForm::Stale;
+  modified_ = 1;
+}
+
+void TPage::Assign(const TPage& page) {
+  page_number_ = page.page_number_;
+  page_type_ = page.page_type_;
+  prev_page_ = page.prev_page_;
+  next_page_ = page.next_page_;
+  entry_count_ = page.entry_count_;
+  bytes_used_ = page.bytes_used_;
+  key_size_ = page.key_size_;
+  index_slot_ = page.index_slot_;
+  descending_ = page.descending_;
+  unique_ = page.unique_;
+  no_counts_ = page.no_counts_;
+  compression_ = page.compression_;
+  free_ = page.free_;
+  entries_ = page.entries_;
+  data_body_ = page.data_body_;
+  packed_ = page.packed_;
+  if (page.HasPackedTail()) entries_.reserve(std::size_t{entry_count_} * EntrySize());
+  tail_from_ = page.tail_from_;
+  tail_offset_ = page.tail_offset_;
+  tail_end_ = page.tail_end_;
+  clean_entries_ = page.clean_entries_;
+  compressed_form_ = page.compressed_form_;
+  changed_at_ = page.changed_at_;
+  modified_ = page.modified_;
+}
+
+void TPage::Clear() {
+  entries_.clear();
+  ForgetPacked();
+  compressed_form_ = TCompressedForm::Current;
+  data_body_.clear();
+  entry_count_ = 0;
+  bytes_used_ = 0;
+  prev_page_ = 0;
+  next_page_ = 0;
+  page_type_ = 0;
+  free_ = 0;
+  modified_ = 0;
+}
+
+void TPage::ResetAsNew(TIndexFile* owner) {
+  // As a new object, but the entry buffers keep their room.
+  Clear();
+  owner_ = owner;
+  page_number_ = 0;
+  key_size_ = 0;
+  index_slot_ = 0;
+  descending_ = 0;
+  unique_ = 0;
+  no_counts_ = 0;
+  compression_ = 0;
+  changed_at_ = 0;
+}
+
+std::uint16_t TPage::GetMaxKeys() const {
+  const std::size_t k = key_size_;
+  if (IsInternal()) return static_cast<std::uint16_t>(kIndexPageBodySize / (k + (KeepsCounts() ? 8 : 4)));
+  if (IsLeaf()) {
+    if (compression_ != kcNone) return 0xFFFF;  // limited by bytes instead
+    return static_cast<std::uint16_t>(kIndexPageBodySize / (k + 4));
+  }
+  return 0;
+}
+
+bool TPage::IsOverfull() const {
+  if (IsCompressedLeaf()) return bytes_used_ > kIndexPageBodySize;
+  return entry_count_ > GetMaxKeys();
+}
+
+// Searches.
+
+std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
+                                  bool& equal) const {
+  equal = false;
+  std::uint32_t high = entry_count_;
+  TIndexCursor::TKeyOrder order = TIndexCursor::TKeyOrder::Custom;
+  if (HasPackedTail()) {
+    order = cursor.KeyOrder();
+    // Keys in another order than their bytes need every key rebuilt.
+    if (order == TIndexCursor::TKeyOrder::Custom) DecodeAll();
+    high = DecodedCount();
+  }
+  std::uint32_t low = 1;
+  std::uint32_t found = 0;
+  while (low <= high) {
+    const std::uint32_t middle = (low + high) / 2;
+    const int c = cursor.CompareKeys(EntryAt(middle), key, key_size_);
+    if (c <= 0) {
+      found = middle;
+      if (c == 0) {
+        equal = true;
+        break;
+      }
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  if (!HasPackedTail() || equal || found < DecodedCount()) return found;
+  // Every decoded entry is below the key: on among the packed ones.
+  std::size_t match = 0;
+  if (found > 0) {
+    const std::uint8_t* last = EntryAt(found);
+    while (match < key_size_ && last[match] == key[match]) ++match;
+  }
+  return ScanPacked(key, order == TIndexCursor::TKeyOrder::ReversedBytes, match, equal);
+}
+
+std::uint32_t TPage::FindInsertPosition(TIndexCursor& cursor, const std::uint8_t* key) const {
+  CheckNotEmpty();
+  bool equal = false;
+  return LastNotAbove(cursor, key, equal);
+}
+
+std::uint32_t TPage::FindKeyPosition(TIndexCursor& cursor, const std::uint8_t* key) const {
+  return std::max<std::uint32_t>(FindInsertPosition(cursor, key), 1);
+}
+
+bool TPage::FindExactKey(TIndexCursor& cursor, const std::uint8_t* key, std::uint32_t& pos) const {
+  CheckNotEmpty();
+  bool equal = false;
+  pos = std::max<std::uint32_t>(LastNotAbove(cursor, key, equal), 1);
+  return equal && IsLeaf();
+}
+
+bool TPage::FindKeyCounting(TIndexCursor& cursor, const std::uint8_t* key, bool nearest,
+                            std::uint32_t& pos, std::uint32_t& running) const {
+  CheckNotEmpty();
+  bool equal = false;
+  const std::uint32_t last = LastNotAbove(cursor, key, equal);
+  if (equal) {
+    pos = last;
+  } else if (IsLeaf() && nearest) {
+    pos = std::min<std::uint32_t>(last + 1, entry_count_);
+  } else {
+    pos = std::max<std::uint32_t>(last, 1);
+  }
+  running += KeysBefore(pos);
+  return equal;
+}
+
+bool TPage::FindNearestCounting(TIndexCursor& cursor, const std::uint8_t* key,
+                                std::uint32_t& pos, std::uint32_t& running) const {
+  if (entry_count_ == 0) {
+    pos = 1;
+    return false;
+  }
+  CheckNotEmpty();
+  bool equal = false;
+  const std::uint32_t last = LastNotAbove(cursor, key, equal);
+  if (equal) {
+    pos = last;
+  } else if (IsLeaf()) {
+    pos = std::min<std::uint32_t>(last + 1, entry_count_);
+  } else {
+    pos = std::max<std::uint32_t>(last, 1);
+  }
+  running += KeysBefore(pos);
+  return equal;
+}
+
+bool TPage::FindLowerCounting(TIndexCursor& cursor, const std::uint8_t* key, std::uint32_t& pos,
+                              std::uint32_t& running) const {
+  if (entry_count_ == 0) {
+    pos = 1;
+    return false;
+  }
+  CheckNotEmpty();
+  bool equal = false;
+  pos = std::max<std::uint32_t>(LastNotAbove(cursor, key, equal), 1);
+  running += KeysBefore(pos);
+  return equal;
+}
+
+bool TPage::ScanForKey(TIndexCursor& cursor, const std::uint8_t* key,
+                       const std::uint8_t* limit_key, bool keep_above, std::uint32_t& pos,
+                       std::uint32_t& running) const {
+  pos = 1;
+  if (entry_count_ == 0) return false;
+  DecodeAll();
+  CheckNotEmpty();
+  // Steps back over the entry just passed, never before entry 1.
+  const auto step_back = [&] {
+    if (pos > 1) {
+      --pos;
+      running -= GetCount(pos);
+    }
+  };
+  for (;;) {
+    const std::uint8_t* entry = EntryAt(pos);
+    if (cursor.CompareKeys(entry, limit_key, key_size_) > 0) {
+      step_back();
+      return false;
+    }
+    const int c = cursor.CompareKeys(entry, key, key_size_);
+    if (c == 0) return IsLeaf();
+    if (c > 0) {
+      if (!(IsLeaf() && keep_above)) step_back();
+      return false;
+    }
+    if (pos == entry_count_) return false;
+    running += GetCount(pos);
+    ++pos;
+  }
+}
+
+std::uint32_t TPage::FirstPosition(std::uint32_t& running) const {
+  running = 1;
+  return 1;
+}
+
+std::uint32_t TPage::LastPosition(std::uint32_t& running) const {
+  running += KeysBefore(entry_count_);
+  return entry_count_;
+}
+
+std::uint32_t TPage::CountConsecutiveRecords(std::uint32_t max_count, int direction,
+                                             std::uint32_t pos) const {
+  CheckNotEmpty();
+  CheckPosition(pos);
+  if (max_count == 0) return 0;
+  const bool forwards = direction == 1;
+  std::uint32_t counted = 1;
+  std::uint32_t at = pos;
+  while (counted < max_count) {
+    const std::uint32_t next = forwards ? at + 1 : at - 1;
+    if (next < 1 || next > entry_count_) break;
+    const std::uint32_t expected = forwards ? GetNumber(at) + 1 : GetNumber(at) - 1;
+    if (GetNumber(next) != expected) break;
+    ++counted;
+    at = next;
+  }
+  return counted;
+}
+
+bool TPage::CollectRecordNumbers(TIndexCursor& cursor, const std::uint8_t* key,
+                                 std::uint32_t pos, TRecordsBitmap& bitmap) const {
+  DecodeAll();
+  CheckNotEmpty();
+  const auto mark = [&](std::uint32_t i) {
+    bitmap.SetBit(static_cast<std::int32_t>(GetNumber(i)));
+  };
+  if (cursor.CompareKeys(EntryAt(entry_count_), key, key_size_) <= 0) {
+    for (std::uint32_t i = std::max<std::uint32_t>(pos, 1); i <= entry_count_; ++i) mark(i);
+    return true;
+  }
+  for (std::uint32_t i = std::max<std::uint32_t>(pos, 1); i <= entry_count_; ++i) {
+    if (cursor.CompareKeys(EntryAt(i), key, key_size_) > 0) return false;
+    mark(i);
+  }
+  return true;
+}
+
+std::unique_ptr<TPage> TakePage(TItemPool<TPage>& pool, TIndexFile* owner) {
+  std::unique_ptr<TPage> page = pool.Take();
+  if (page == nullptr) return std::make_unique<TPage>(owner);
+  page->ResetAsNew(owner);
+  page->ClearUses();
+  return page;
+}
+
+}  // namespace kura

@@ -1,0 +1,266 @@
+#pragma once
+// One 4096-byte page of an index file in memory: its entries, their stored
+// forms (with the leaf key compressions), the searches the cursor descends
+// with, and the B-tree operations that insert and delete keys.
+//
+// In memory every entry has the same size, key size + 10 bytes: the key, a
+// number (child page in internal pages, record number in leaves), a subtree
+// count (internal pages) and the prefix and suffix lengths of the compressed
+// form (compressed leaves). Positions are 1-based.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/storage/files/cache_core.h"
+#include "engine/storage/files/index_header.h"
+
+namespace kura {
+
+class TIndexCursor;
+class TIndexFile;
+class TRecordsBitmap;
+
+inline constexpr std::size_t kIndexPageSize = 4096;
+inline constexpr std::size_t kIndexPageHeaderSize = 13;
+inline constexpr std::size_t kIndexPageBodySize = 4083;
+// A page must end within the first 4,000,000,000 bytes of the file.
+inline constexpr std::uint32_t kMaxIndexPageNumber = 976561;
+
+enum TPageType : std::uint8_t {
+  ptRootInternal = 0,
+  ptInternal = 1,
+  ptLeaf = 2,
+  ptRootLeaf = 3,  // the only page of its index
+  ptData = 4,
+};
+
+class TPage : public TCacheItem<TPage> {
+ public:
+  explicit TPage(TIndexFile* owner = nullptr);
+
+  TIndexFile* Owner() const { return owner_; }
+
+  // Identity and the values copied from the slot's descriptor.
+  std::uint32_t PageNumber() const { return page_number_; }
+  std::uint32_t CacheNumber() const { return page_number_; }
+  void SetPageNumber(std::uint32_t number) { page_number_ = number; }
+  void AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& descriptor);
+  std::uint16_t KeySize() const { return key_size_; }
+  std::uint8_t IndexSlot() const { return index_slot_; }
+  bool Descending() const { return descending_ != 0; }
+  bool Unique() const { return unique_ != 0; }
+  std::uint8_t Compression() const { return compression_; }
+  // Internal pages of this index keep subtree key counts.
+  bool KeepsCounts() const { return index_slot_ != kTextIndexSlot && no_counts_ == 0; }
+
+  // State.
+  bool Modified() const { return modified_ != 0; }
+  void SetModified() { modified_ = 1; }
+  bool Free() const { return free_ != 0; }
+  void SetFree(bool free);
+  std::uint8_t PageType() const { return page_type_; }
+  void SetPageType(std::uint8_t type);
+  std::uint32_t PrevPage() const { return prev_page_; }
+  void SetPrevPage(std::uint32_t number);
+  std::uint32_t NextPage() const { return next_page_; }
+  void SetNextPage(std::uint32_t number);
+  std::uint16_t EntryCount() const { return entry_count_; }
+  std::uint16_t BytesUsed() const { return bytes_used_; }
+  bool IsLeaf() const { return page_type_ == ptLeaf || page_type_ == ptRootLeaf; }
+  bool IsInternal() const { return page_type_ == ptRootInternal || page_type_ == ptInternal; }
+  bool IsCompressedLeaf() const { return IsLeaf() && compression_ != kcNone; }
+
+  // Stored form. Both take the whole 4096-byte page image; an encrypted
+  // table's image is unscrambled on load and scrambled on save, in place.
+  void LoadFromBuffer(std::uint8_t* buffer, bool header_only);
+  void SaveToBuffer(std::uint8_t* buffer);
+  // Between the entries and the 4083-byte body.
+  // PackEntries returns the number of body bytes it wrote.
+  std::size_t PackEntries(std::uint8_t* body) const;
+  void UnpackEntries(const std::uint8_t* body);
+  // Recomputes the prefix and suffix lengths and the bytes used of a
+  // compressed leaf; bytes used is 0 for every other page. After a single
+  // insertion or removal only the entries next to it are recomputed, which
+  // gives the same result.
+  void UpdateCompression();
+
+  // Entries by position; a position outside the page means the index is
+  // corrupt.
+  std::uint32_t GetNumber(std::uint32_t pos) const;
+  void SetNumber(std::uint32_t pos, std::uint32_t number);
+  // 1 in a leaf.
+  std::uint32_t GetCount(std::uint32_t pos) const;
+  // Nothing in a leaf, an empty page or an index without counts.
+  void SetCount(std::uint32_t pos, std::uint32_t count);
+  const std::uint8_t* GetKey(std::uint32_t pos) const;
+  void SetKey(std::uint32_t pos, const std::uint8_t* key);
+  std::uint8_t GetPrefixLength(std::uint32_t pos) const;
+  std::uint8_t GetSuffixLength(std::uint32_t pos) const;
+  // The 4083 stored bytes of a data page (in a 4096-byte buffer).
+  std::uint8_t* GetDataBody();
+  // Leaf keys under the page, and under the entries before `pos`.
+  std::uint32_t GetKeyTotal() const;
+  std::uint32_t KeysBefore(std::uint32_t pos) const;
+  // Inserts after the first `pos` entries; returns the new entry's position.
+  std::uint32_t InsertEntry(const std::uint8_t* key, std::uint32_t pos);
+  // Removes entry `pos`; returns `pos` limited to the new count.
+  std::uint32_t RemoveEntry(std::uint32_t pos);
+
+  // Copies everything but the pins and the cache links.
+  void Assign(const TPage& page);
+  // No entries, header fields zero, not modified.
+  void Clear();
+  // Everything zero as in a new object for `owner`.
+  void ResetAsNew(TIndexFile* owner);
+
+  std::uint16_t GetMaxKeys() const;
+  bool IsOverfull() const;
+
+  // Searches (binary unless said otherwise). Each raises KURA_INDEXCORRUPT on
+  // an empty page unless said otherwise. The counting ones add the keys
+  // before the chosen entry to `running`.
+  //
+  // An equal entry, else the last entry below the key, else 0.
+  std::uint32_t FindInsertPosition(TIndexCursor& cursor, const std::uint8_t* key) const;
+  // As FindInsertPosition but 1 instead of 0.
+  std::uint32_t FindKeyPosition(TIndexCursor& cursor, const std::uint8_t* key) const;
+  // As FindKeyPosition; true only for an equal entry in a leaf.
+  bool FindExactKey(TIndexCursor& cursor, const std::uint8_t* key, std::uint32_t& pos) const;
+  // An equal entry; else in a leaf with `nearest` the first entry above the
+  // key (the last when none is above); else the last entry below (1 when
+  // none). True for an equal entry.
+  bool FindKeyCounting(TIndexCursor& cursor, const std::uint8_t* key, bool nearest,
+                       std::uint32_t& pos, std::uint32_t& running) const;
+  // An equal entry; else in a leaf the first entry above the key (the last
+  // when none), in an internal page the last entry below (1 when none). An
+  // empty page gives position 1.
+  bool FindNearestCounting(TIndexCursor& cursor, const std::uint8_t* key, std::uint32_t& pos,
+                           std::uint32_t& running) const;
+  // An equal entry; else the last entry below the key (1 when none). An empty
+  // page gives position 1.
+  bool FindLowerCounting(TIndexCursor& cursor, const std::uint8_t* key, std::uint32_t& pos,
+                         std::uint32_t& running) const;
+  // A linear walk from entry 1 (see the definition); no error on an empty
+  // page. True when a leaf entry equals the key.
+  bool ScanForKey(TIndexCursor& cursor, const std::uint8_t* key, const std::uint8_t* limit_key,
+                  bool keep_above, std::uint32_t& pos, std::uint32_t& running) const;
+  // Position 1; the running count becomes 1.
+  std::uint32_t FirstPosition(std::uint32_t& running) const;
+  // The last position; adds the keys before it.
+  std::uint32_t LastPosition(std::uint32_t& running) const;
+  // From entry `pos`, the number of entries (at most `max_count`) whose record
+  // numbers step by exactly one: upwards moving forwards for direction 1,
+  // downwards moving backwards otherwise.
+  std::uint32_t CountConsecutiveRecords(std::uint32_t max_count, int direction,
+                                        std::uint32_t pos) const;
+  // Sets the bits of the record numbers of the leaf entries from `pos` on
+  // that are not above the key; true when the range may go on in the next
+  // page (no entry from `pos` on is above the key).
+  bool CollectRecordNumbers(TIndexCursor& cursor, const std::uint8_t* key, std::uint32_t pos,
+                            TRecordsBitmap& bitmap) const;
+
+  // Tree operations, with the cursor's index path set to this page's level
+  // and position.
+  void InsertKey(TIndexCursor& cursor, const std::uint8_t* key, std::uint32_t count,
+                 std::uint32_t number);
+  void DeleteKey(TIndexCursor& cursor);
+  void PropagateFirstKey(TIndexCursor& cursor, const std::uint8_t* key);
+  void Split(TIndexCursor& cursor, TPage& new_page);
+  void BalanceWithLeft(TPage& left);
+  void BalanceWithRight(TPage& right);
+  void MergeIntoLeft(TIndexCursor& cursor, TPage& left);
+  void MergeIntoRight(TIndexCursor& cursor, TPage& right);
+
+ private:
+  friend class TIndexFile;
+
+  std::size_t EntrySize() const { return std::size_t{key_size_} + 10; }
+  // Entries up to `pos` must be decoded (EnsureDecoded).
+  std::uint8_t* EntryAt(std::uint32_t pos);
+  const std::uint8_t* EntryAt(std::uint32_t pos) const;
+  // One stored entry of a compressed leaf, read and checked.
+  struct TStoredEntry {
+    std::uint32_t Prefix;
+    std::uint32_t Suffix;
+    std::uint32_t Tail;  // kept last key bytes (the record ID of a non-unique key)
+    std::size_t Size;
+  };
+  bool ReadStoredEntry(const std::uint8_t* body, std::size_t off, std::uint32_t pos,
+                       TStoredEntry& entry) const;
+  // A compressed leaf is decoded only as far as it is used. Entries from
+  // tail_from_ on are kept only in their stored form in packed_ (from
+  // tail_offset_ to tail_end_), the first of them stored against the key of
+  // the last decoded entry, which therefore never changes while a packed
+  // tail remains: a change at a position first decodes the entry after it.
+  // tail_from_ is 0 when every entry is decoded.
+  bool HasPackedTail() const { return tail_from_ != 0; }
+  std::uint32_t DecodedCount() const { return HasPackedTail() ? tail_from_ - 1 : entry_count_; }
+  void EnsureDecoded(std::uint32_t pos) const;
+  void DecodeAll() const { EnsureDecoded(entry_count_); }
+  void ForgetPacked();
+  // Last position not above the key among the packed entries of a leaf of
+  // byte-ordered keys, walking them without rebuilding their keys; `match`
+  // is how many leading bytes the last decoded entry shares with the key.
+  std::uint32_t ScanPacked(const std::uint8_t* key, bool reversed, std::size_t match,
+                           bool& equal) const;
+  // The leading entries that are unchanged since the page was loaded keep
+  // their stored bytes: writing the page copies them.
+  void NoteChangedFrom(std::uint32_t pos) {
+    clean_entries_ = std::min<std::uint32_t>(clean_entries_, pos == 0 ? 0 : pos - 1);
+  }
+  void CheckPosition(std::uint32_t pos) const;
+  void CheckNotEmpty() const;
+  // Position of the last entry not above the key (0 when every entry is
+  // above it) and whether it equals the key.
+  std::uint32_t LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key, bool& equal) const;
+  void ResizeEntries(std::uint32_t count);
+  // Moves entries between two pages of one index.
+  void TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
+                   std::uint32_t at);
+  void DropEntries(std::uint32_t first, std::uint32_t count);
+  // The prefix and suffix lengths of one entry of a compressed leaf.
+  void CompressEntry(std::uint32_t pos);
+  void SumBytesUsed();
+  // One entry was inserted or removed at `pos` since the compressed form
+  // was last brought up to date.
+  void NoteEntryChange(std::uint32_t pos);
+
+  // How far the prefix and suffix lengths are behind the entries.
+  enum class TCompressedForm : std::uint8_t { Current, OneEntryChanged, Stale };
+  [[noreturn]] void RaiseCorrupt() const;
+
+  TIndexFile* owner_;
+  std::uint8_t modified_ = 0;
+  std::uint32_t page_number_ = 0;
+  std::uint16_t bytes_used_ = 0;
+  std::uint16_t entry_count_ = 0;
+  std::uint16_t key_size_ = 0;
+  std::uint8_t index_slot_ = 0;
+  std::uint8_t descending_ = 0;
+  std::uint8_t unique_ = 0;
+  std::uint8_t no_counts_ = 0;
+  std::uint8_t compression_ = 0;
+  mutable std::vector<std::uint8_t> entries_;
+  std::vector<std::uint8_t> data_body_;
+  std::vector<std::uint8_t> packed_;
+  mutable std::uint32_t tail_from_ = 0;
+  mutable std::size_t tail_offset_ = 0;
+  std::size_t tail_end_ = 0;
+  std::uint32_t clean_entries_ = 0;
+  TCompressedForm compressed_form_ = TCompressedForm::Current;
+  std::uint32_t changed_at_ = 0;
+  std::uint32_t prev_page_ = 0;
+  std::uint32_t next_page_ = 0;
+  std::uint8_t page_type_ = 0;
+  std::uint8_t free_ = 0;
+};
+
+// Gives a pin back to the page's index file.
+void ReleasePin(TPage* page);
+
+// A spare page object from `pool`, reset as new, or a new one.
+std::unique_ptr<TPage> TakePage(TItemPool<TPage>& pool, TIndexFile* owner);
+
+}  // namespace kura

@@ -1,0 +1,634 @@
+#include "engine/storage/files/index_page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/records_bitmap.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/little_endian.h"
+#include "engine/storage/testing/index_file_fixture.h"
+#include "engine/storage/testing/raised_code.h"
+
+namespace kura {
+namespace {
+
+using testing::IndexFileTest;
+using testing::TestDescriptor;
+using Bytes = std::vector<std::uint8_t>;
+using Image = std::array<std::uint8_t, kIndexPageSize>;
+
+Bytes PageHex(const std::string& text) {
+  Bytes bytes;
+  std::istringstream in(text);
+  std::string item;
+  while (in >> item) bytes.push_back(static_cast<std::uint8_t>(std::stoul(item, nullptr, 16)));
+  return bytes;
+}
+
+struct Entry {
+  Bytes key;
+  std::uint32_t number;
+  std::uint32_t count = 0;
+};
+
+// A page of the given kind for an index of key size k, holding `entries`.
+TPage MakePage(std::uint8_t type, std::uint16_t k, bool unique, std::uint8_t compression,
+               const std::vector<Entry>& entries, bool no_counts = false) {
+  TPage page;
+  page.AssignDescriptor(1, TestDescriptor("ix", k, unique, compression, no_counts));
+  page.SetPageType(type);
+  for (const Entry& e : entries) {
+    const std::uint32_t pos = page.InsertEntry(e.key.data(), page.EntryCount());
+    page.SetNumber(pos, e.number);
+    page.SetCount(pos, e.count);
+  }
+  page.UpdateCompression();
+  return page;
+}
+
+Bytes StoredBody(TPage& page, std::size_t length) {
+  Image image{};
+  page.SaveToBuffer(image.data());
+  return Bytes(image.begin() + kIndexPageHeaderSize,
+               image.begin() + static_cast<long>(kIndexPageHeaderSize + length));
+}
+
+TEST(IndexPageTest, StoredEntriesOfEachCompressionKind) {
+  const Bytes a6 = PageHex("01 02 03 00 00 00");
+  const Bytes b6 = PageHex("01 02 04 00 00 00");
+  struct Case {
+    const char* name;
+    std::uint16_t k;
+    bool unique;
+    std::uint8_t compression;
+    std::vector<Entry> entries;
+    std::string body;
+    std::uint16_t bytes_used;
+  } cases[] = {
+      {"none", 6, true, kcNone, {{a6, 7}, {b6, 8}},
+       "01 02 03 00 00 00 07 00 00 00 01 02 04 00 00 00 08 00 00 00", 0},
+      // p, then the key from p on and the record number.
+      {"duplicate-byte", 6, true, kcDuplicateByte, {{a6, 7}, {b6, 8}},
+       "00 01 02 03 00 00 00 07 00 00 00 02 04 00 00 00 08 00 00 00", 20},
+      // s, then the key without its s trailing zeros.
+      {"trailing-byte", 6, true, kcTrailingByte, {{a6, 7}, {b6, 8}},
+       "03 01 02 03 07 00 00 00 03 01 02 04 08 00 00 00", 16},
+      // The record ID of a non-unique key keeps its zeros.
+      {"trailing-byte non-unique", 8, false, kcTrailingByte,
+       {{PageHex("41 00 00 00 00 00 00 05"), 9}}, "03 41 00 00 00 05 09 00 00 00", 10},
+      {"full", 6, true, kcFull, {{a6, 7}, {b6, 8}},
+       "00 03 01 02 03 07 00 00 00 02 03 04 08 00 00 00", 16},
+      {"full non-unique", 8, false, kcFull,
+       {{PageHex("41 42 00 00 00 00 00 01"), 1}, {PageHex("41 42 43 00 00 00 00 02"), 2}},
+       "00 02 41 42 00 00 00 01 01 00 00 00 02 01 43 00 00 00 02 02 00 00 00", 23},
+      // With 4 or fewer bytes after the prefix, nothing is dropped.
+      {"full non-unique short rest", 8, false, kcFull,
+       {{PageHex("41 42 43 44 00 00 00 01"), 1}, {PageHex("41 42 43 44 00 00 00 02"), 2}},
+       "00 00 41 42 43 44 00 00 00 01 01 00 00 00 07 00 02 02 00 00 00", 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPage page = MakePage(ptRootLeaf, c.k, c.unique, c.compression, c.entries);
+    EXPECT_EQ(page.BytesUsed(), c.bytes_used);
+    const Bytes expected = PageHex(c.body);
+    EXPECT_EQ(StoredBody(page, expected.size() + 4), [&] {
+      Bytes padded = expected;
+      padded.resize(expected.size() + 4, 0);  // the rest of the page is zero
+      return padded;
+    }());
+    Image image{};
+    page.SaveToBuffer(image.data());
+    EXPECT_EQ(image[0], ptRootLeaf);
+    EXPECT_EQ(GetU16(image.data() + 1), c.entries.size());
+    EXPECT_EQ(GetU16(image.data() + 11), c.bytes_used);
+  }
+}
+
+TEST(IndexPageTest, InternalEntriesCarryChildAndCountUnlessCountsAreOff) {
+  const Bytes key = PageHex("0A 0B");
+  TPage counted = MakePage(ptInternal, 2, true, kcFull, {{key, 5, 300}});
+  EXPECT_EQ(StoredBody(counted, 12), PageHex("0A 0B 05 00 00 00 2C 01 00 00 00 00"));
+  TPage uncounted = MakePage(ptInternal, 2, true, kcFull, {{key, 5, 300}}, true);
+  EXPECT_EQ(StoredBody(uncounted, 8), PageHex("0A 0B 05 00 00 00 00 00"));
+}
+
+TEST(IndexPageTest, HeaderFieldsAndFreePages) {
+  TPage page = MakePage(ptLeaf, 4, true, kcNone, {{PageHex("01 02 03 04"), 9}});
+  page.SetPrevPage(0x01020304);
+  page.SetNextPage(0x0A0B0C0D);
+  Image image{};
+  page.SaveToBuffer(image.data());
+  EXPECT_EQ(Bytes(image.begin(), image.begin() + 13),
+            PageHex("02 01 00 04 03 02 01 0D 0C 0B 0A 00 00"));
+  EXPECT_FALSE(page.Modified());
+  // A free page keeps its type and links but stores no entries.
+  page.SetFree(true);
+  page.SaveToBuffer(image.data());
+  EXPECT_EQ(Bytes(image.begin(), image.begin() + 17),
+            PageHex("02 00 00 04 03 02 01 0D 0C 0B 0A 00 00 00 00 00 00"));
+}
+
+// Random leaves of every kind survive a save and a load.
+TEST(IndexPageTest, EntriesSurviveSaveAndLoad) {
+  std::mt19937 rng(7);
+  for (std::uint8_t compression : {kcNone, kcDuplicateByte, kcTrailingByte, kcFull}) {
+    for (std::uint16_t k : {5, 10, 68, 254, 300, 522}) {
+      for (bool unique : {true, false}) {
+        SCOPED_TRACE(std::to_string(compression) + " k=" + std::to_string(k) +
+                     (unique ? " unique" : ""));
+        std::vector<Entry> entries;
+        Bytes key(k, 0);
+        const std::uint32_t fit = static_cast<std::uint32_t>(kIndexPageBodySize / (k + 6));
+        for (std::uint32_t i = 0; i < fit; ++i) {
+          // Rising keys with shared prefixes, inner and trailing zeros.
+          const std::size_t at = rng() % k;
+          key[at] = static_cast<std::uint8_t>(key[at] + 1 + rng() % 3);
+          for (std::size_t j = at + 1; j < k; ++j) key[j] = rng() % 3 == 0 ? 0 : rng() % 256;
+          for (std::size_t j = k - rng() % k; j < k; ++j) key[j] = 0;
+          entries.push_back({key, static_cast<std::uint32_t>(rng())});
+        }
+        TPage page = MakePage(ptLeaf, k, unique, compression, entries);
+        Image image{};
+        page.SaveToBuffer(image.data());
+        TPage loaded;
+        loaded.AssignDescriptor(1, TestDescriptor("ix", k, unique, compression));
+        loaded.LoadFromBuffer(image.data(), false);
+        ASSERT_EQ(loaded.EntryCount(), entries.size());
+        EXPECT_EQ(loaded.BytesUsed(), page.BytesUsed());
+        for (std::uint32_t i = 1; i <= loaded.EntryCount(); ++i) {
+          EXPECT_EQ(std::memcmp(loaded.GetKey(i), entries[i - 1].key.data(), k), 0) << i;
+          EXPECT_EQ(loaded.GetNumber(i), entries[i - 1].number);
+        }
+      }
+    }
+  }
+}
+
+// Keeping the compressed form up to date entry by entry, as insertions and
+// removals do, stores the same bytes as computing it for the whole page.
+TEST(IndexPageTest, CompressionKeptUpEntryByEntryMatchesAFullRecomputation) {
+  std::mt19937 rng(11);
+  for (std::uint8_t compression : {kcDuplicateByte, kcTrailingByte, kcFull}) {
+    SCOPED_TRACE(int(compression));
+    std::vector<Bytes> keys;
+    for (int i = 0; i < 120; ++i) {
+      Bytes key(12, 0);
+      for (std::size_t j = 0; j < 8; ++j) key[j] = rng() % 4 == 0 ? 0 : 'A' + rng() % 3;
+      key[11] = static_cast<std::uint8_t>(i);
+      keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    TPage grown = MakePage(ptLeaf, 12, false, compression, {});
+    std::vector<Bytes> held;
+    for (int step = 0; step < 400; ++step) {
+      const bool insert = held.empty() || (held.size() < keys.size() && rng() % 3 != 0);
+      if (insert) {
+        Bytes key;
+        do key = keys[rng() % keys.size()];
+        while (std::find(held.begin(), held.end(), key) != held.end());
+        const auto at = std::lower_bound(held.begin(), held.end(), key);
+        const auto pos = static_cast<std::uint32_t>(at - held.begin());
+        held.insert(at, key);
+        grown.SetNumber(grown.InsertEntry(key.data(), pos), 1);
+      } else {
+        const std::uint32_t pos = rng() % held.size();
+        held.erase(held.begin() + pos);
+        grown.RemoveEntry(pos + 1);
+      }
+      grown.UpdateCompression();
+      std::vector<Entry> entries;
+      for (const Bytes& key : held) entries.push_back({key, 1});
+      TPage fresh = MakePage(ptLeaf, 12, false, compression, entries);
+      ASSERT_EQ(grown.BytesUsed(), fresh.BytesUsed()) << "step " << step;
+      for (std::uint32_t i = 1; i <= fresh.EntryCount(); ++i) {
+        ASSERT_EQ(grown.GetPrefixLength(i), fresh.GetPrefixLength(i)) << "step " << step;
+        ASSERT_EQ(grown.GetSuffixLength(i), fresh.GetSuffixLength(i)) << "step " << step;
+      }
+    }
+  }
+}
+
+TEST(IndexPageTest, EntriesPerPage) {
+  struct Case {
+    std::uint8_t type;
+    std::uint16_t k;
+    std::uint8_t compression;
+    bool no_counts;
+    std::uint16_t max;
+  } cases[] = {
+      {ptInternal, 10, kcNone, false, 226},  // 4083 / 18
+      {ptRootInternal, 10, kcFull, true, 291},
+      {ptLeaf, 10, kcNone, false, 291},  // 4083 / 14
+      {ptRootLeaf, 522, kcNone, false, 7},
+      {ptInternal, 522, kcNone, false, 7},
+      {ptLeaf, 10, kcFull, false, 0xFFFF},  // limited by bytes instead
+  };
+  for (const Case& c : cases) {
+    TPage page = MakePage(c.type, c.k, true, c.compression, {}, c.no_counts);
+    EXPECT_EQ(page.GetMaxKeys(), c.max) << int(c.type) << " " << c.k;
+  }
+}
+
+// A page image made by hand: header, then body bytes.
+Image DamagedImage(std::uint8_t type, std::uint16_t count, std::uint16_t bytes_used,
+                   const Bytes& body) {
+  Image image{};
+  image[0] = type;
+  PutU16(image.data() + 1, count);
+  PutU16(image.data() + 11, bytes_used);
+  std::copy(body.begin(), body.end(), image.begin() + kIndexPageHeaderSize);
+  return image;
+}
+
+TEST(IndexPageTest, DamagedPagesAreIndexErrors) {
+  struct Case {
+    const char* name;
+    std::uint16_t k;
+    bool unique;
+    std::uint8_t compression;
+    Image image;
+  } cases[] = {
+      {"unknown page kind", 10, true, kcNone, DamagedImage(7, 1, 0, {})},
+      {"leaf count beyond the page", 10, true, kcNone, DamagedImage(ptLeaf, 292, 0, {})},
+      {"internal count beyond the page", 10, true, kcNone, DamagedImage(ptInternal, 227, 0, {})},
+      {"count of 65535", 10, true, kcNone, DamagedImage(ptRootLeaf, 0xFFFF, 0, {})},
+      {"bytes used beyond the page", 10, true, kcFull, DamagedImage(ptLeaf, 1, 4084, {})},
+      {"compressed entries past the page", 10, true, kcDuplicateByte,
+       DamagedImage(ptLeaf, 1000, 100, Bytes(4083, 10))},
+      {"prefix longer than the key", 10, true, kcDuplicateByte,
+       DamagedImage(ptLeaf, 2, 30, PageHex("00 01 01 01 01 01 01 01 01 01 01 01 00 00 00 0B"))},
+      {"suffix longer than the key", 10, true, kcTrailingByte,
+       DamagedImage(ptLeaf, 1, 15, PageHex("0B 01 00 00 00"))},
+      {"suffix into the record ID", 8, false, kcFull,
+       DamagedImage(ptLeaf, 1, 10, PageHex("00 05 01 00 00 00 01 00 00 00"))},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPage page;
+    page.AssignDescriptor(1, TestDescriptor("ix", c.k, c.unique, c.compression));
+    EXPECT_EQ(RaisedCode([&] { page.LoadFromBuffer(c.image.data(), false); }), KURA_INDEXCORRUPT);
+  }
+}
+
+// Whatever bytes a page holds, loading it either works or raises 8965; what
+// loads saves and loads again to the same entries.
+TEST(IndexPageTest, RandomPageBytesNeverCrash) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 1500; ++round) {
+    const std::uint8_t compression = static_cast<std::uint8_t>(rng() % 4);
+    const std::uint16_t k = static_cast<std::uint16_t>(4 + rng() % 40);
+    const bool unique = rng() % 2 == 0;
+    Image image{};
+    for (std::uint8_t& b : image) b = static_cast<std::uint8_t>(rng() % 4 == 0 ? rng() : 0);
+    image[0] = static_cast<std::uint8_t>(rng() % 6);
+    PutU16(image.data() + 1, static_cast<std::uint16_t>(rng() % 400));
+    PutU16(image.data() + 11, static_cast<std::uint16_t>(rng() % 4200));
+    TPage page;
+    page.AssignDescriptor(1, TestDescriptor("ix", k, unique, compression));
+    try {
+      page.LoadFromBuffer(image.data(), false);
+    } catch (const EKuraEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, KURA_INDEXCORRUPT);
+      continue;
+    }
+    if (page.PageType() == ptData) continue;
+    Image saved{};
+    page.SaveToBuffer(saved.data());
+    TPage again;
+    again.AssignDescriptor(1, TestDescriptor("ix", k, unique, compression));
+    again.LoadFromBuffer(saved.data(), false);
+    ASSERT_EQ(again.EntryCount(), page.EntryCount());
+    for (std::uint32_t i = 1; i <= page.EntryCount(); ++i) {
+      ASSERT_EQ(std::memcmp(again.GetKey(i), page.GetKey(i), k), 0);
+      ASSERT_EQ(again.GetNumber(i), page.GetNumber(i));
+    }
+  }
+}
+
+TEST(IndexPageTest, DataPagesKeepTheirBody) {
+  Image image{};
+  image[0] = ptData;
+  for (std::size_t i = 0; i < kIndexPageBodySize; ++i) {
+    image[kIndexPageHeaderSize + i] = static_cast<std::uint8_t>(i * 7);
+  }
+  PutU32(image.data() + 7, 12);
+  TPage page;
+  page.AssignDescriptor(kTextIndexSlot, TestDescriptor("t", 68, false, kcFull));
+  page.LoadFromBuffer(image.data(), false);
+  EXPECT_EQ(page.NextPage(), 12u);
+  EXPECT_EQ(page.GetDataBody()[100], static_cast<std::uint8_t>(700));
+  Image saved{};
+  page.SaveToBuffer(saved.data());
+  EXPECT_EQ(saved, image);
+  // Data pages are no tree pages: searching one is an index error.
+  EXPECT_THROW(page.GetKey(1), EKuraEngineError);
+}
+
+// Searches over a leaf with the keys 10, 20, 30 (records 1, 2, 3) and an
+// internal page with the same keys whose children hold 5, 7 and 2 keys.
+class IndexPageSearchTest : public IndexFileTest {
+ protected:
+  void SetUp() override {
+    IndexFileTest::SetUp();
+    UseIndex(1, TestDescriptor("ix", 2, true));
+    leaf_ = MakePage(ptLeaf, 2, true, kcNone, {{Key(10), 1}, {Key(20), 2}, {Key(30), 3}});
+    internal_ =
+        MakePage(ptInternal, 2, true, kcNone, {{Key(10), 1, 5}, {Key(20), 2, 7}, {Key(30), 3, 2}});
+  }
+  static Bytes Key(std::uint8_t n) { return {0, n}; }
+
+  TPage leaf_;
+  TPage internal_;
+};
+
+TEST_F(IndexPageSearchTest, PositionsOfTheBinarySearches) {
+  struct Case {
+    std::uint8_t key;
+    std::uint32_t insert, key_pos, nearest_leaf, nearest_internal, lower;
+    bool exact;
+  } cases[] = {
+      {5, 0, 1, 1, 1, 1, false},  {10, 1, 1, 1, 1, 1, true},  {15, 1, 1, 2, 1, 1, false},
+      {30, 3, 3, 3, 3, 3, true},  {35, 3, 3, 3, 3, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.key));
+    const Bytes key = Key(c.key);
+    EXPECT_EQ(leaf_.FindInsertPosition(*cursor_, key.data()), c.insert);
+    EXPECT_EQ(leaf_.FindKeyPosition(*cursor_, key.data()), c.key_pos);
+    std::uint32_t pos = 0;
+    EXPECT_EQ(leaf_.FindExactKey(*cursor_, key.data(), pos), c.exact);
+    EXPECT_EQ(pos, c.key_pos);
+    EXPECT_FALSE(internal_.FindExactKey(*cursor_, key.data(), pos));  // only leaves answer
+    std::uint32_t running = 0;
+    leaf_.FindNearestCounting(*cursor_, key.data(), pos, running);
+    EXPECT_EQ(pos, c.nearest_leaf);
+    EXPECT_EQ(running, pos - 1);
+    running = 0;
+    internal_.FindNearestCounting(*cursor_, key.data(), pos, running);
+    EXPECT_EQ(pos, c.nearest_internal);
+    EXPECT_EQ(running, internal_.KeysBefore(pos));
+    running = 0;
+    EXPECT_EQ(internal_.FindLowerCounting(*cursor_, key.data(), pos, running), c.exact);
+    EXPECT_EQ(pos, c.lower);
+    // FindKeyCounting: nearest picks the next leaf entry, else the lower one.
+    running = 0;
+    EXPECT_EQ(leaf_.FindKeyCounting(*cursor_, key.data(), true, pos, running), c.exact);
+    EXPECT_EQ(pos, c.nearest_leaf);
+    running = 0;
+    leaf_.FindKeyCounting(*cursor_, key.data(), false, pos, running);
+    EXPECT_EQ(pos, c.lower);
+  }
+}
+
+TEST_F(IndexPageSearchTest, CountsBeforeAnEntry) {
+  EXPECT_EQ(internal_.KeysBefore(1), 0u);
+  EXPECT_EQ(internal_.KeysBefore(3), 12u);
+  EXPECT_EQ(internal_.GetKeyTotal(), 14u);
+  EXPECT_EQ(leaf_.KeysBefore(3), 2u);
+  std::uint32_t running = 9;
+  EXPECT_EQ(internal_.FirstPosition(running), 1u);
+  EXPECT_EQ(running, 1u);
+  running = 1;
+  EXPECT_EQ(internal_.LastPosition(running), 3u);
+  EXPECT_EQ(running, 13u);
+}
+
+TEST_F(IndexPageSearchTest, EmptyPagesAreIndexErrorsForTheExactSearches) {
+  TPage empty = MakePage(ptLeaf, 2, true, kcNone, {});
+  const Bytes key = Key(1);
+  std::uint32_t pos = 0;
+  std::uint32_t running = 0;
+  EXPECT_THROW(empty.FindInsertPosition(*cursor_, key.data()), EKuraEngineError);
+  EXPECT_THROW(empty.FindKeyCounting(*cursor_, key.data(), true, pos, running), EKuraEngineError);
+  EXPECT_FALSE(empty.FindNearestCounting(*cursor_, key.data(), pos, running));
+  EXPECT_EQ(pos, 1u);
+  EXPECT_FALSE(empty.ScanForKey(*cursor_, key.data(), key.data(), false, pos, running));
+  EXPECT_EQ(running, 0u);
+}
+
+TEST_F(IndexPageSearchTest, ScanWalksUpToTheKeyOrTheLimit) {
+  struct Case {
+    const char* name;
+    bool leaf;
+    std::uint8_t key, limit;
+    bool keep_above;
+    bool found;
+    std::uint32_t pos, running;
+  } cases[] = {
+      {"leaf equal", true, 20, 99, false, true, 2, 1},
+      {"leaf between steps back", true, 15, 99, false, false, 1, 0},
+      {"leaf between kept above", true, 15, 99, true, false, 2, 1},
+      {"leaf past the last", true, 35, 99, false, false, 3, 2},
+      {"leaf stopped by the limit", true, 35, 25, false, false, 2, 1},
+      {"internal equal", false, 20, 99, false, false, 2, 5},
+      {"internal between", false, 25, 99, false, false, 2, 5},
+      {"internal below all", false, 5, 99, false, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes key = Key(c.key);
+    const Bytes limit = Key(c.limit);
+    std::uint32_t pos = 0;
+    std::uint32_t running = 0;
+    TPage& page = c.leaf ? leaf_ : internal_;
+    EXPECT_EQ(page.ScanForKey(*cursor_, key.data(), limit.data(), c.keep_above, pos, running),
+              c.found);
+    EXPECT_EQ(pos, c.pos);
+    EXPECT_EQ(running, c.running);
+  }
+}
+
+TEST_F(IndexPageSearchTest, ConsecutiveRecordNumbers) {
+  TPage page = MakePage(ptLeaf, 2, true, kcNone,
+                        {{Key(1), 7}, {Key(2), 8}, {Key(3), 9}, {Key(4), 20}, {Key(5), 21}});
+  EXPECT_EQ(page.CountConsecutiveRecords(10, 1, 1), 3u);
+  EXPECT_EQ(page.CountConsecutiveRecords(2, 1, 1), 2u);
+  EXPECT_EQ(page.CountConsecutiveRecords(10, -1, 3), 3u);
+  EXPECT_EQ(page.CountConsecutiveRecords(10, 1, 5), 1u);
+  EXPECT_EQ(page.CountConsecutiveRecords(10, -1, 4), 1u);
+}
+
+TEST_F(IndexPageSearchTest, RecordNumbersUpToAKey) {
+  TRecordsBitmap bitmap;
+  bitmap.SetSize(10);
+  bitmap.ClearAll();
+  const Bytes stop = Key(25);
+  EXPECT_FALSE(leaf_.CollectRecordNumbers(*cursor_, stop.data(), 1, bitmap));
+  EXPECT_EQ(bitmap.CountBits(), 2);
+  EXPECT_TRUE(bitmap.GetBit(1) && bitmap.GetBit(2));
+  bitmap.ClearAll();
+  const Bytes beyond = Key(99);
+  EXPECT_TRUE(leaf_.CollectRecordNumbers(*cursor_, beyond.data(), 2, bitmap));
+  EXPECT_EQ(bitmap.CountBits(), 2);
+  EXPECT_TRUE(bitmap.GetBit(2) && bitmap.GetBit(3));
+}
+
+
+// A compressed leaf is searched in its stored form and decoded only as far
+// as it is used. Whatever part of it is decoded, every search gives what it
+// gives on the whole decoded page, and edits store the same bytes.
+class PackedLeafTest : public IndexFileTest {
+ protected:
+  // Sorted distinct keys with long shared prefixes, runs of zeros at the
+  // end and before the record ID, and a byte of 254 shared ones for the
+  // largest keys.
+  static std::vector<Bytes> LeafKeys(std::uint16_t k, bool descending, std::mt19937& rng) {
+    std::vector<Bytes> keys;
+    for (int i = 0; i < 400; ++i) {
+      Bytes key(k, 0);
+      const std::size_t shared = k > 260 ? 256 : k / 2;
+      for (std::size_t j = 0; j < k; ++j) {
+        if (j < shared) {
+          key[j] = static_cast<std::uint8_t>(j % 3);
+        } else if (rng() % 3 != 0) {
+          key[j] = static_cast<std::uint8_t>(rng() % 3);
+        }
+      }
+      keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    if (descending) std::reverse(keys.begin(), keys.end());
+    return keys;
+  }
+
+  // Probes: some 25 keys of the page (the first and last among them), keys
+  // just beside each, and keys below and above all.
+  static std::vector<Bytes> Probes(const std::vector<Bytes>& keys, std::uint16_t k) {
+    std::vector<Bytes> probes = {Bytes(k, 0), Bytes(k, 0xFF)};
+    std::vector<Bytes> sample;
+    for (std::size_t i = 0; i < keys.size(); i += std::max<std::size_t>(keys.size() / 25, 1)) {
+      sample.push_back(keys[i]);
+    }
+    sample.push_back(keys.back());
+    for (const Bytes& key : sample) {
+      probes.push_back(key);
+      for (std::size_t j : {std::size_t{k} - 1, std::size_t{k} / 2, std::size_t{0}}) {
+        Bytes up = key;
+        up[j] = static_cast<std::uint8_t>(up[j] + 1);
+        probes.push_back(up);
+        Bytes down = key;
+        down[j] = static_cast<std::uint8_t>(down[j] - 1);
+        probes.push_back(down);
+      }
+    }
+    return probes;
+  }
+
+  struct Found {
+    std::uint32_t insert, exact_pos, nearest_pos, lower_pos, counting_pos, running;
+    bool exact, nearest, lower;
+    bool operator==(const Found&) const = default;
+  };
+
+  Found Search(const TPage& page, const Bytes& key) {
+    Found f{};
+    f.insert = page.FindInsertPosition(*cursor_, key.data());
+    f.exact = page.FindExactKey(*cursor_, key.data(), f.exact_pos);
+    f.nearest = page.FindNearestCounting(*cursor_, key.data(), f.nearest_pos, f.running);
+    f.lower = page.FindLowerCounting(*cursor_, key.data(), f.lower_pos, f.running);
+    page.FindKeyCounting(*cursor_, key.data(), false, f.counting_pos, f.running);
+    return f;
+  }
+};
+
+TEST_F(PackedLeafTest, SearchesAndEditsMatchTheDecodedPage) {
+  std::mt19937 rng(2024);
+  for (std::uint8_t compression : {kcDuplicateByte, kcTrailingByte, kcFull}) {
+    for (bool unique : {true, false}) {
+      for (std::uint16_t k : {std::uint16_t{5}, std::uint16_t{12}, std::uint16_t{40},
+                              std::uint16_t{kMaxIndexKeyLength}}) {
+        for (bool descending : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << "compression " << int(compression) << " unique "
+                                            << unique << " k " << k << " descending "
+                                            << descending);
+          const TIndexDescriptor d =
+              TestDescriptor("ix", k, unique, compression, false, descending);
+          UseIndex(1, d);
+          // As many keys as the page holds.
+          const std::vector<Bytes> all = LeafKeys(k, descending, rng);
+          TPage full;
+          full.AssignDescriptor(1, d);
+          full.SetPageType(ptLeaf);
+          std::vector<Bytes> keys;
+          for (const Bytes& key : all) {
+            const std::uint32_t pos = full.InsertEntry(key.data(), full.EntryCount());
+            full.SetNumber(pos, pos * 7);
+            full.UpdateCompression();
+            if (full.IsOverfull()) {
+              full.RemoveEntry(pos);
+              full.UpdateCompression();
+              break;
+            }
+            keys.push_back(key);
+          }
+          ASSERT_GE(keys.size(), 2u);
+          Image image{};
+          full.SaveToBuffer(image.data());
+          const auto load = [&](std::uint32_t decoded) {
+            TPage page;
+            page.AssignDescriptor(1, d);
+            page.LoadFromBuffer(Image(image).data(), false);
+            if (decoded > 0) page.GetKey(decoded);
+            return page;
+          };
+          const std::uint32_t n = static_cast<std::uint32_t>(keys.size());
+          TPage decoded = load(n);
+          const std::vector<Bytes> probes = Probes(keys, k);
+          for (std::uint32_t part : {0u, 1u, n / 2, n - 1}) {
+            TPage packed = load(part);
+            for (const Bytes& probe : probes) {
+              ASSERT_EQ(Search(packed, probe), Search(decoded, probe)) << "decoded " << part;
+            }
+            // Keys in an order of their own: the page is decoded first.
+            cursor_->SetTellsByteOrder(false);
+            TPage custom = load(part);
+            for (const Bytes& probe : probes) {
+              ASSERT_EQ(Search(custom, probe), Search(decoded, probe)) << "decoded " << part;
+            }
+            cursor_->SetTellsByteOrder(true);
+            // Edits at a few places store what they store on the decoded page.
+            for (std::uint32_t at : {1u, part + 1, n / 2, n}) {
+              if (at < 1 || at > n) continue;
+              TPage edited = load(part);
+              TPage reference = load(n);
+              for (TPage* page : {&edited, &reference}) {
+                page->SetNumber(at, 99);
+                page->RemoveEntry(at);
+                page->UpdateCompression();
+                const std::uint32_t pos = page->InsertEntry(keys[at - 1].data(), at - 1);
+                page->SetNumber(pos, 98);
+                page->UpdateCompression();
+              }
+              EXPECT_EQ(edited.BytesUsed(), reference.BytesUsed()) << "at " << at;
+              Image a{};
+              Image b{};
+              edited.SaveToBuffer(a.data());
+              reference.SaveToBuffer(b.data());
+              EXPECT_EQ(a, b) << "decoded " << part << " edited at " << at;
+            }
+            // Unchanged, the page stores as it was read.
+            TPage moved = load(part);
+            moved.SetNextPage(77);
+            Image again{};
+            moved.SaveToBuffer(again.data());
+            Image expected = image;
+            PutU32(expected.data() + 7, 77);
+            EXPECT_EQ(again, expected) << "decoded " << part;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kura

@@ -1,0 +1,389 @@
+// The per-slot page caches of an index file: page lookup and reading, page
+// allocation from the free chains, and the writing and trimming of cached
+// pages.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/session/data_session.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_file.h"
+
+namespace kura {
+
+namespace {
+
+// The two newest pages are asked before the binary search: a descent and an
+// edit keep returning to them.
+constexpr std::size_t kPageNewestLookups = 2;
+
+}  // namespace
+
+void ReleasePin(TPage* page) { page->Owner()->ReleasePage(page); }
+
+std::size_t TIndexFile::CachedPageCount(int slot) const {
+  return slot >= 0 && slot < static_cast<int>(caches_.size()) ? caches_[slot].Pages.Count() : 0;
+}
+
+std::uint32_t TIndexFile::CacheCapacity(int slot) const {
+  return slot >= 0 && slot < static_cast<int>(caches_.size()) ? caches_[slot].Capacity : 0;
+}
+
+TFileHandler& TIndexFile::PageFile(int slot) {
+  if (!SlotIsTemporary(slot)) return *this;
+  if (temporary_file_ == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
+  return *temporary_file_;
+}
+
+TPage* TIndexFile::FindCached(TSlotCache& cache, std::uint32_t number) {
+  return cache.Pages.Find(number, kPageNewestLookups);
+}
+
+void TIndexFile::DropPage(TSlotCache& cache, TPage* page) {
+  std::unique_ptr<TPage> taken = cache.Pages.Remove(page);
+  if (taken == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
+  page_pool_->Give(std::move(taken));
+}
+
+std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
+  TSlotCache& cache = caches_[slot];
+  std::unique_ptr<TPage> page;
+  if (cache.Pages.Count() < cache.Capacity) {
+    page = TakePage(*page_pool_, this);
+  } else {
+    TPage* idle = cache.Pages.OldestIdle();
+    // No writes in a transaction (uncommitted pages) nor half-way through a
+    // change of the tree (a half-changed tree).
+    if (idle == nullptr && !table_->TransactionLockHeld() && journal_.Depth == 0) {
+      FlushPages(SlotIsTemporary(slot));
+      idle = cache.Pages.OldestIdle();
+    }
+    if (idle != nullptr) {
+      page = cache.Pages.Remove(idle);
+      if (page == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
+      page->Clear();
+    } else {
+      // Every page is busy or, in a transaction, unwritten: the cache grows.
+      cache.Capacity += 4;
+      page = TakePage(*page_pool_, this);
+    }
+  }
+  page->SetPageNumber(number);
+  page->AssignDescriptor(static_cast<std::uint8_t>(slot), Slot(slot));
+  return page;
+}
+
+std::unique_ptr<TPage> TIndexFile::TakeSparePage() { return TakePage(*page_pool_, this); }
+
+void TIndexFile::GiveSparePage(std::unique_ptr<TPage> page) { page_pool_->Give(std::move(page)); }
+
+bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_read, TPage*& page) {
+  page = nullptr;
+  if (caches_.empty()) RaiseIndexError(KURA_NOTINITIALIZED);
+  const int slot = cursor.GetActiveIndexNumber();
+  const std::uint32_t next = GetNextPageNumber(slot);
+  if (number == 0) RaiseIndexError(KURA_INDEXCORRUPT);
+  TSlotCache& cache = caches_[slot];
+  if (number != next) {
+    // A page number past the end of the file comes only from a damaged page.
+    if (number > next) RaiseIndexError(KURA_INDEXCORRUPT);
+    ++statistics_.ReadsRequested;
+    TPage* found = FindCached(cache, number);
+    if (found != nullptr) {
+      ++statistics_.CacheHits;
+      cache.Pages.MakeNewest(found);
+    } else {
+      if (!table_->Session()->StrictChangeDetection() && cursor.BeginRead()) return false;
+      TFileHandler& file = PageFile(slot);
+      const bool temporary_file = SlotIsTemporary(slot);
+      // Pages appended but not yet written read short: in a transaction, and
+      // in files that nobody else reads.
+      const bool allow_short =
+          table_->Written() &&
+          (temporary_file || Temporary || table_->TransactionLockHeld());
+      std::vector<std::uint8_t>& buffer = GrowBuffer(read_buffer_, kIndexPageSize);
+      const std::int64_t got =
+          file.ReadAt(static_cast<std::int64_t>(number) * kIndexPageSize, buffer.data(),
+                      kIndexPageSize, allow_short);
+      // What a short read did not fill reads as zero.
+      if (got < static_cast<std::int64_t>(kIndexPageSize)) {
+        const std::size_t filled = got > 0 ? static_cast<std::size_t>(got) : 0;
+        std::memset(buffer.data() + filled, 0, kIndexPageSize - filled);
+      }
+      ++statistics_.ReadsDone;
+      std::unique_ptr<TPage> obtained = ObtainPage(slot, number);
+      // A page that does not load never gets cached.
+      obtained->LoadFromBuffer(buffer.data(), no_read);
+      found = cache.Pages.Insert(std::move(obtained));
+    }
+    if (found->PageNumber() != number) RaiseIndexError(KURA_INDEXCORRUPT);
+    if (journal_.Depth > 0) RecordBefore(slot, *found);
+    found->AddUse();
+    page = found;
+    return true;
+  }
+  // A new page at the end of the file. Only allocation asks for one (without
+  // reading it); a page read that lands here follows a damaged page number
+  // and must not take the number for a new page.
+  if (!no_read) RaiseIndexError(KURA_INDEXCORRUPT);
+  if (number > kMaxIndexPageNumber) RaiseIndexError(KURA_TABLEFULL);
+  CheckNewPageNumber(slot, number);
+  TPage* fresh = FindCached(cache, number);
+  if (fresh != nullptr) {
+    cache.Pages.MakeNewest(fresh);
+    fresh->Clear();
+  } else {
+    fresh = cache.Pages.Insert(ObtainPage(slot, number));
+  }
+  fresh->AddUse();
+  SetNextPageNumber(slot, next + 1);
+  SetHeaderModified();
+  page = fresh;
+  return true;
+}
+
+TPage* TIndexFile::GetTreePage(TIndexCursor& cursor, std::uint32_t number, std::uint8_t type,
+                               std::uint8_t other_type) {
+  TPage* page = nullptr;
+  if (number == 0 || !GetPage(cursor, number, false, page)) RaiseIndexError(KURA_INDEXCORRUPT);
+  if (page->PageType() != type && page->PageType() != other_type) {
+    ReleasePage(page);
+    RaiseIndexError(KURA_INDEXCORRUPT);
+  }
+  return page;
+}
+
+void TIndexFile::ReleasePage(TPage* page) {
+  if (page != nullptr) page->ReleaseUse();
+}
+
+TPage* TIndexFile::AllocatePage(TIndexCursor& cursor) {
+  const int slot = cursor.GetActiveIndexNumber();
+  const std::uint32_t free_head = Slot(slot).FreePage;
+  const std::uint32_t number = free_head != 0 ? free_head : GetNextPageNumber(slot);
+  // A page from the free chain is read whole (it has no entries, so that
+  // costs nothing more): one that holds entries is in a tree.
+  TPage* page = nullptr;
+  if (!GetPage(cursor, number, free_head == 0, page)) RaiseIndexError(KURA_INDEXCORRUPT);
+  if (free_head != 0) {
+    // A free page still in use or holding entries, or a chain that leads back
+    // to its own head or off the file, means the chain is damaged.
+    const std::uint32_t next_free = page->NextPage();
+    if (page->UseCount() > 1 || page->EntryCount() != 0 || next_free == number ||
+        next_free >= GetNextPageNumber(slot)) {
+      ReleasePage(page);
+      RaiseIndexError(KURA_INDEXCORRUPT);
+    }
+    Slot(slot).FreePage = next_free;
+    SetHeaderModified();
+  }
+  page->AssignDescriptor(static_cast<std::uint8_t>(slot), Slot(slot));
+  page->Clear();
+  page->SetModified();
+  return page;
+}
+
+void TIndexFile::FreePage(TIndexCursor& cursor, TPage* page) {
+  TIndexDescriptor& d = Slot(cursor.GetActiveIndexNumber());
+  page->SetNextPage(d.FreePage);
+  page->entries_.clear();
+  page->entry_count_ = 0;
+  page->ForgetPacked();
+  page->SetFree(true);
+  d.FreePage = page->PageNumber();
+  SetHeaderModified();
+}
+
+bool TIndexFile::GetRootPage(TIndexCursor& cursor, TPage*& page, bool& changed) {
+  page = nullptr;
+  changed = false;
+  const std::uint32_t root = GetRootPageNumber(cursor.GetActiveIndexNumber());
+  if (root == 0) return false;
+  if (!GetPage(cursor, root, false, page)) {
+    changed = true;
+    return false;
+  }
+  return true;
+}
+
+TPage* TIndexFile::GetDataPage(TIndexCursor& cursor) {
+  TPage* page = nullptr;
+  for (;;) {
+    const std::uint32_t first = GetDataPageNumber(cursor.GetActiveIndexNumber());
+    if (first == 0) return nullptr;
+    if (GetPage(cursor, first, false, page)) return page;
+  }
+}
+
+bool TIndexFile::FlushPages(bool temporary) {
+  if (header_.SecondaryIndexCount > kIndexSlotCount - 1 || caches_.empty()) return false;
+  flush_list_.clear();
+  for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+    const bool built_in = slot == kRecordIdIndexSlot || slot == kTextIndexSlot;
+    if (built_in ? temporary : SlotIsTemporary(slot) != temporary) continue;
+    caches_[slot].Pages.CollectModifiedUnused(flush_list_);
+  }
+  if (flush_list_.empty()) return false;
+  if (temporary && temporary_file_ == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
+  if (journal_.Depth > 0) journal_.Written = true;
+  TFileHandler& file = temporary ? *temporary_file_ : *this;
+  std::sort(flush_list_.begin(), flush_list_.end(),
+            [](const TPage* a, const TPage* b) { return a->PageNumber() < b->PageNumber(); });
+  std::size_t first = 0;
+  while (first < flush_list_.size()) {
+    std::size_t end = first + 1;
+    while (end < flush_list_.size() &&
+           flush_list_[end]->PageNumber() == flush_list_[end - 1]->PageNumber() + 1) {
+      ++end;
+    }
+    const std::size_t run = end - first;
+    std::vector<std::uint8_t>& buffer = GrowBuffer(write_buffer_, run * kIndexPageSize);
+    try {
+      for (std::size_t i = 0; i < run; ++i) {
+        flush_list_[first + i]->SaveToBuffer(buffer.data() + i * kIndexPageSize);
+      }
+      file.WriteAt(static_cast<std::int64_t>(flush_list_[first]->PageNumber()) * kIndexPageSize,
+                   buffer.data(), static_cast<std::int32_t>(run * kIndexPageSize));
+    } catch (...) {
+      // What was not written stays modified, so nothing is lost unnoticed.
+      for (std::size_t i = 0; i < run; ++i) flush_list_[first + i]->SetModified();
+      throw;
+    }
+    MarkTableWritten();
+    ++statistics_.WriteRuns;
+    first = end;
+  }
+  return true;
+}
+
+void TIndexFile::ReleaseSlotPages(int slot) {
+  for (std::unique_ptr<TPage>& page : caches_[slot].Pages.RemoveAll()) {
+    page_pool_->Give(std::move(page));
+  }
+}
+
+void TIndexFile::ReleasePages(bool temporary) {
+  if (caches_.empty()) return;
+  for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+    const bool built_in = slot == kRecordIdIndexSlot || slot == kTextIndexSlot;
+    if (built_in ? temporary : SlotIsTemporary(slot) != temporary) continue;
+    ReleaseSlotPages(slot);
+  }
+}
+
+void TIndexFile::TrimCaches() {
+  if (caches_.empty()) return;
+  const std::uint32_t limit = CacheLimit();
+  for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+    TSlotCache& cache = caches_[slot];
+    while (cache.Pages.Count() > limit && EvictPage(slot)) {
+    }
+    cache.Capacity = std::max<std::uint32_t>(static_cast<std::uint32_t>(cache.Pages.Count()), limit);
+  }
+}
+
+bool TIndexFile::EvictPage(int slot) {
+  TSlotCache& cache = caches_[slot];
+  TPage* idle = cache.Pages.OldestIdle();
+  // In a transaction modified pages are uncommitted, and half-way through
+  // a change of the tree they are half-changed: neither may be written.
+  if (idle == nullptr && !table_->TransactionLockHeld() && journal_.Depth == 0) {
+    FlushPages(SlotIsTemporary(slot));
+    idle = cache.Pages.OldestIdle();
+  }
+  if (idle == nullptr) return false;
+  DropPage(cache, idle);
+  return true;
+}
+
+TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
+    : file_(file), exceptions_(std::uncaught_exceptions()) {
+  if (file_.journal_.Depth++ > 0) return;
+  TChangeJournal& journal = file_.journal_;
+  try {
+    for (int s = 0; s < kIndexSlotCount; ++s) {
+      const TIndexDescriptor& d = file_.header_.Slots[s];
+      journal.Slots[s] = TSlotPages{d.RootPage, d.FreePage, d.DataPage};
+    }
+    journal.NextPage = file_.header_.NextPageNumber;
+    journal.TemporaryNextPage = file_.temporary_next_page_;
+    journal.AppendedPage = file_.appended_page_;
+    journal.ActiveRecordCount = file_.header_.ActiveRecordCount;
+    journal.HeaderModified = file_.header_.Modified;
+    // The change may reach any slot (an update keeps every index).
+    static_cast<void>(slot);
+    for (int s = 0; s < static_cast<int>(file_.caches_.size()); ++s) file_.MakeRoom(s);
+    // What that wrote came before the change.
+    journal.Written = false;
+  } catch (...) {
+    --journal.Depth;
+    throw;
+  }
+}
+
+TIndexFile::TTreeChange::~TTreeChange() {
+  TChangeJournal& journal = file_.journal_;
+  if (--journal.Depth > 0) return;
+  if (std::uncaught_exceptions() > exceptions_) file_.RollBack();
+  for (TPageBefore& before : journal.Pages) file_.page_pool_->Give(std::move(before.Copy));
+  journal.Pages.clear();
+}
+
+void TIndexFile::MakeRoom(int slot) {
+  if (caches_.empty() || table_->TransactionLockHeld()) return;
+  // As a page read would when the cache is full and nothing is idle; a
+  // change that then needs more pages than are idle grows the cache.
+  TSlotCache& cache = caches_[slot];
+  if (cache.Pages.Count() >= cache.Capacity && cache.Pages.OldestIdle() == nullptr) {
+    FlushPages(SlotIsTemporary(slot));
+  }
+}
+
+void TIndexFile::RecordBefore(int slot, const TPage& page) {
+  for (const TPageBefore& before : journal_.Pages) {
+    if (before.Number == page.PageNumber() && before.Slot == slot) return;
+  }
+  std::unique_ptr<TPage> copy = TakePage(*page_pool_, this);
+  copy->Assign(page);
+  journal_.Pages.push_back(TPageBefore{slot, page.PageNumber(), std::move(copy)});
+}
+
+void TIndexFile::RollBack() {
+  // Nothing here may raise, as this runs while an exception unwinds.
+  const std::size_t slots = caches_.size();
+  for (auto it = journal_.Pages.rbegin(); it != journal_.Pages.rend(); ++it) {
+    // A page evicted during the change was clean and unchanged: nothing is
+    // written during a change but by a flush, and changed pages are not
+    // evicted.
+    if (static_cast<std::size_t>(it->Slot) >= slots) continue;
+    if (TPage* page = FindCached(caches_[it->Slot], it->Number)) {
+      page->Assign(*it->Copy);
+      if (journal_.Written) page->SetModified();
+    }
+  }
+  // Pages appended during the change were never part of a tree.
+  for (int slot = 0; slot < static_cast<int>(slots); ++slot) {
+    const bool temporary = SlotIsTemporary(slot);
+    const std::uint32_t from = temporary ? journal_.TemporaryNextPage : journal_.NextPage;
+    const std::uint32_t next = temporary ? temporary_next_page_ : header_.NextPageNumber;
+    TSlotCache& cache = caches_[slot];
+    for (std::uint32_t number = from; number < next; ++number) {
+      TPage* page = FindCached(cache, number);
+      if (page != nullptr && page->UseCount() == 0) page_pool_->Give(cache.Pages.Remove(page));
+    }
+  }
+  for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+    TIndexDescriptor& d = header_.Slots[slot];
+    d.RootPage = journal_.Slots[slot].RootPage;
+    d.FreePage = journal_.Slots[slot].FreePage;
+    d.DataPage = journal_.Slots[slot].DataPage;
+  }
+  temporary_next_page_ = journal_.TemporaryNextPage;
+  header_.NextPageNumber = journal_.NextPage;
+  appended_page_ = journal_.AppendedPage;
+  header_.ActiveRecordCount = journal_.ActiveRecordCount;
+  header_.Modified = journal_.Written ? 1 : journal_.HeaderModified;
+}
+
+}  // namespace kura

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/storage/session/data_session.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_file.h"
+#include "engine/storage/testing/index_file_fixture.h"
+#include "engine/storage/testing/index_tree_check.h"
+#include "engine/storage/testing/raised_code.h"
+#include "engine/storage/testing/raw_file.h"
+
+namespace kura {
+namespace {
+
+using testing::CheckTree;
+using testing::IndexFileTest;
+using testing::PatchRawFile;
+using testing::ReadRawFile;
+using testing::TestDescriptor;
+using testing::U32Bytes;
+using Key = std::vector<std::uint8_t>;
+
+// 522-byte keys: seven to a page, so a few dozen keys make a deep tree.
+class PageCacheTest : public IndexFileTest {
+ protected:
+  void SetUp() override {
+    IndexFileTest::SetUp();
+    UseIndex(1, TestDescriptor("ix", kKeySize, true));
+  }
+  static Key NumberKey(std::uint32_t n) { return testing::NumberKey(n, kKeySize); }
+  void InsertRange(std::uint32_t first, std::uint32_t last) {
+    for (std::uint32_t n = first; n <= last; ++n) cursor_->InsertKey(NumberKey(n).data(), n);
+  }
+  std::uint32_t Root() { return file_->GetRootPageNumber(1); }
+
+  static constexpr std::uint16_t kKeySize = 522;
+};
+
+TEST_F(PageCacheTest, CacheHoldsTwoPagesPerIndexAndCountsItsHits) {
+  EXPECT_EQ(file_->CacheCapacity(1), 2u);  // 16384 / 8192
+  // A split holds more pages at once than that: the cache grows meanwhile
+  // and is trimmed back afterwards.
+  InsertRange(1, 60);
+  EXPECT_GT(file_->CacheCapacity(1), 2u);
+  file_->TrimCaches();
+  EXPECT_EQ(file_->CacheCapacity(1), 2u);
+  EXPECT_EQ(file_->CachedPageCount(1), 2u);
+  const TIndexFileStatistics before = file_->Statistics();
+  TPage* page = nullptr;
+  ASSERT_TRUE(file_->GetPage(*cursor_, Root(), false, page));
+  file_->ReleasePage(page);
+  ASSERT_TRUE(file_->GetPage(*cursor_, Root(), false, page));
+  file_->ReleasePage(page);
+  EXPECT_EQ(file_->Statistics().ReadsRequested, before.ReadsRequested + 2);
+  EXPECT_GE(file_->Statistics().CacheHits, before.CacheHits + 1);
+}
+
+TEST_F(PageCacheTest, DirtyPagesAreWrittenInRunsOfConsecutivePages) {
+  table_->SetTransactionLock(true);  // keeps every page cached and unwritten
+  InsertRange(1, 40);
+  table_->SetTransactionLock(false);
+  const std::uint32_t pages = file_->GetLastPageNumber(1);
+  ASSERT_GT(pages, 5u);
+  const std::uint32_t runs = file_->Statistics().WriteRuns;
+  EXPECT_TRUE(file_->FlushPages(false));
+  EXPECT_EQ(file_->Statistics().WriteRuns, runs + 1);  // pages 1 to n, one write
+  EXPECT_FALSE(file_->FlushPages(false));
+
+  // Two pages apart make two runs.
+  TPage* page = nullptr;
+  for (std::uint32_t number : {1u, 3u}) {
+    ASSERT_TRUE(file_->GetPage(*cursor_, number, false, page));
+    page->SetModified();
+    file_->ReleasePage(page);
+  }
+  EXPECT_TRUE(file_->FlushPages(false));
+  EXPECT_EQ(file_->Statistics().WriteRuns, runs + 3);
+}
+
+TEST_F(PageCacheTest, PagesInUseAreNeitherWrittenNorEvicted) {
+  InsertRange(1, 30);
+  file_->FlushPages(false);
+  TPage* held = nullptr;
+  ASSERT_TRUE(file_->GetPage(*cursor_, Root(), false, held));
+  held->SetModified();
+  EXPECT_FALSE(file_->FlushPages(false));
+  // Reading every other page keeps the held one cached, and the same object.
+  for (std::uint32_t n = 1; n <= file_->GetLastPageNumber(1); ++n) {
+    TPage* page = nullptr;
+    ASSERT_TRUE(file_->GetPage(*cursor_, n, false, page));
+    file_->ReleasePage(page);
+  }
+  TPage* again = nullptr;
+  ASSERT_TRUE(file_->GetPage(*cursor_, Root(), false, again));
+  EXPECT_EQ(again, held);
+  file_->ReleasePage(again);
+  file_->ReleasePage(held);
+  EXPECT_TRUE(file_->FlushPages(false));
+}
+
+TEST_F(PageCacheTest, TransactionGrowsTheCacheAndWritesNothing) {
+  file_->WriteHeader(true);
+  table_->SetTransactionLock(true);
+  InsertRange(1, 80);
+  EXPECT_EQ(file_->GetFileSize(), static_cast<std::int64_t>(kIndexHeaderSize));
+  const std::uint32_t capacity = file_->CacheCapacity(1);
+  EXPECT_GT(capacity, 2u);
+  EXPECT_EQ((capacity - 2) % 4, 0u);  // grown 4 pages at a time
+  EXPECT_EQ(file_->CachedPageCount(1), file_->GetLastPageNumber(1));
+
+  // Trimming in the transaction evicts nothing it would have to write.
+  file_->TrimCaches();
+  EXPECT_FALSE(file_->EvictPage(1));
+  EXPECT_EQ(file_->GetFileSize(), static_cast<std::int64_t>(kIndexHeaderSize));
+  EXPECT_EQ(file_->CachedPageCount(1), file_->GetLastPageNumber(1));
+
+  table_->SetTransactionLock(false);
+  file_->FlushPages(false);
+  file_->TrimCaches();
+  EXPECT_EQ(file_->CachedPageCount(1), 2u);
+  EXPECT_EQ(file_->CacheCapacity(1), 2u);
+  EXPECT_EQ(CheckTree(*cursor_).Entries.size(), 80u);
+}
+
+TEST_F(PageCacheTest, DiskReadsAskTheCursorAboutChangesUnlessDetectionIsStrict) {
+  InsertRange(1, 30);
+  Reopen();  // nothing cached
+  TPage* page = nullptr;
+  cursor_->ReportChanges(1);
+  EXPECT_FALSE(file_->GetPage(*cursor_, Root(), false, page));
+  EXPECT_EQ(page, nullptr);
+  EXPECT_EQ(cursor_->BeginReadCalls(), 1);
+  bool changed = false;
+  cursor_->ReportChanges(1);
+  EXPECT_FALSE(file_->GetRootPage(*cursor_, page, changed));
+  EXPECT_TRUE(changed);
+  // A descent that meets a change starts again from the root.
+  cursor_->ReportChanges(2);
+  EXPECT_TRUE(cursor_->FindExactKey(NumberKey(17).data()));
+
+  table_->Session()->SetStrictChangeDetection(true);
+  Reopen();
+  const int calls = cursor_->BeginReadCalls();
+  EXPECT_TRUE(cursor_->FindExactKey(NumberKey(3).data()));
+  EXPECT_EQ(cursor_->BeginReadCalls(), calls);
+}
+
+TEST_F(PageCacheTest, PageNumbersOutsideTheFileAreRefused) {
+  InsertRange(1, 10);
+  TPage* page = nullptr;
+  EXPECT_EQ(RaisedCode([&] { file_->GetPage(*cursor_, 0, false, page); }), KURA_INDEXCORRUPT);
+  const std::uint32_t next = file_->GetNextPageNumber(1);
+  EXPECT_EQ(RaisedCode([&] { file_->GetPage(*cursor_, next + 1, false, page); }),
+            KURA_INDEXCORRUPT);
+  // A next page number past the pages the file (or this program) holds
+  // comes from a damaged header.
+  file_->SetNextPageNumber(1, 5000);
+  EXPECT_EQ(RaisedCode([&] { file_->AllocatePage(*cursor_); }), KURA_HEADERCORRUPT);
+  // Pages must end within 4,000,000,000 bytes: 976,561 is the last.
+  file_->SetNextPageNumber(1, 976562);
+  EXPECT_EQ(RaisedCode([&] { file_->AllocatePage(*cursor_); }), KURA_TABLEFULL);
+}
+
+// A page that cannot be had half-way through an insertion (here a read
+// that reports the table changed, which the tree takes for damage) leaves
+// the cached pages as they were: nothing is left to write, and the tree is
+// the one before. Every read of every insertion, splits at each level and
+// of the root included, fails once.
+TEST_F(PageCacheTest, AnInsertionThatFailsChangesNoPage) {
+  InsertRange(1, 40);
+  file_->FlushPages(false);
+  file_->WriteHeader(false);
+  std::vector<std::uint8_t> before = ReadRawFile(IndexPath());
+  std::size_t levels = CheckTree(*cursor_).Levels.size();
+  bool root_split = false;
+  for (std::uint32_t n = 41; n <= 200; ++n) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(::testing::Message() << "key " << n << ", read " << k);
+      file_->ReleasePages(false);  // every page comes from the disk
+      cursor_->ReportChangeAtRead(k);
+      const std::uint16_t code = RaisedCode([&] { cursor_->InsertKey(NumberKey(n).data(), n); });
+      cursor_->ReportChangeAtRead(0);
+      if (code == 0) break;
+      ASSERT_EQ(code, KURA_INDEXCORRUPT);
+      EXPECT_FALSE(file_->FlushPages(false)) << "a page was left changed";
+      EXPECT_FALSE(file_->HeaderModified());
+      ASSERT_EQ(ReadRawFile(IndexPath()), before);
+      ASSERT_EQ(CheckTree(*cursor_).Entries.size(), n - 1);
+    }
+    file_->FlushPages(false);
+    file_->WriteHeader(false);
+    before = ReadRawFile(IndexPath());
+    const std::size_t now = CheckTree(*cursor_).Levels.size();
+    root_split = root_split || now > levels;
+    levels = now;
+  }
+  EXPECT_TRUE(root_split);
+}
+
+// Damaged trees on disk: each fails with 8965 and never hangs or crashes.
+class DamagedTreeTest : public PageCacheTest {
+ protected:
+  void SetUp() override {
+    PageCacheTest::SetUp();
+    InsertRange(1, 60);  // three levels
+    file_->FlushPages(false);
+    file_->WriteHeader(false);
+    root_ = Root();
+    TPage* page = nullptr;
+    EXPECT_TRUE(file_->GetPage(*cursor_, root_, false, page));
+    child_ = page->GetNumber(1);
+    file_->ReleasePage(page);
+    file_->CloseFile();
+  }
+  std::size_t PageOffset(std::uint32_t number) const { return number * kIndexPageSize; }
+  // Opens the damaged file again.
+  void Open() {
+    file_ = NewFile();
+    file_->OpenFile();
+    cursor_->SetFile(file_.get());
+  }
+  void ExpectIndexCorrupt() {
+    EXPECT_EQ(RaisedCode([&] { cursor_->FindExactKey(NumberKey(1).data()); }), KURA_INDEXCORRUPT);
+    // Key 0 goes down the first child of every page.
+    EXPECT_EQ(RaisedCode([&] { cursor_->InsertKey(NumberKey(0).data(), 1); }),
+              KURA_INDEXCORRUPT);
+    EXPECT_FALSE(cursor_->VerifyIndexSubtree(root_, nullptr));
+  }
+
+  std::uint32_t root_ = 0;
+  std::uint32_t child_ = 0;
+};
+
+TEST_F(DamagedTreeTest, ChildPointingBackToTheRoot) {
+  // The first entry's child number follows its 522 key bytes.
+  PatchRawFile(IndexPath(), PageOffset(root_) + kIndexPageHeaderSize + kKeySize, U32Bytes(root_));
+  Open();
+  ExpectIndexCorrupt();
+  EXPECT_FALSE(cursor_->KeyPointsToRecord(NumberKey(1).data(), 1));
+}
+
+TEST_F(DamagedTreeTest, ChildPageOfUnknownKind) {
+  PatchRawFile(IndexPath(), PageOffset(child_), {9});
+  Open();
+  ExpectIndexCorrupt();
+}
+
+TEST_F(DamagedTreeTest, ChildPageCountingBeyondThePage) {
+  PatchRawFile(IndexPath(), PageOffset(child_) + 1, {8, 0});
+  Open();
+  ExpectIndexCorrupt();
+}
+
+TEST_F(DamagedTreeTest, EmptiedChildPage) {
+  PatchRawFile(IndexPath(), PageOffset(child_) + 1, {0, 0});
+  Open();
+  ExpectIndexCorrupt();
+}
+
+TEST_F(DamagedTreeTest, ChildBeyondTheEndOfTheFile) {
+  PatchRawFile(IndexPath(), PageOffset(root_) + kIndexPageHeaderSize + kKeySize,
+               U32Bytes(5000));
+  Open();
+  ExpectIndexCorrupt();
+}
+
+// A page below the root that claims to be a root is damage, not a reason to
+// grow the tree from the middle ("table full").
+TEST_F(DamagedTreeTest, ChildPageOfARootKind) {
+  const std::vector<std::uint8_t> sound = ReadRawFile(IndexPath());
+  for (std::uint8_t kind : {ptRootInternal, ptRootLeaf}) {
+    SCOPED_TRACE(int(kind));
+    PatchRawFile(IndexPath(), 0, sound);
+    PatchRawFile(IndexPath(), PageOffset(child_), {kind});
+    Open();
+    ExpectIndexCorrupt();
+    file_->CloseFile();
+  }
+}
+
+// Damage that leaves most lookups working: a root that is an ordinary page
+// (as a half-done root split would leave), a broken sibling chain (as a
+// half-written split would), keys out of order (a torn page). Only the check
+// of the whole tree sees them.
+TEST_F(DamagedTreeTest, DamageOnlyTheWholeTreeCheckSees) {
+  Open();
+  std::vector<std::uint32_t> leaves = CheckTree(*cursor_).Levels.back();
+  ASSERT_GE(leaves.size(), 3u);
+  file_->CloseFile();
+  const std::vector<std::uint8_t> sound = ReadRawFile(IndexPath());
+  struct Case {
+    const char* name;
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+  };
+  // The page header: type at 0, previous page at 3, next page at 7.
+  const Case cases[] = {
+      {"root is an internal page", PageOffset(root_), {ptInternal}},
+      {"next link skips a page", PageOffset(leaves[0]) + 7, U32Bytes(leaves[2])},
+      {"previous link names the wrong page", PageOffset(leaves[2]) + 3, U32Bytes(leaves[0])},
+      {"first page has a previous page", PageOffset(leaves[0]) + 3, U32Bytes(leaves[1])},
+      {"last page has a next page", PageOffset(leaves.back()) + 7, U32Bytes(leaves[0])},
+      // A leaf entry is the key and the record number; the second key of
+      // the second leaf made the lowest of all.
+      {"keys out of order in a page", PageOffset(leaves[1]) + kIndexPageHeaderSize + kKeySize + 4,
+       {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PatchRawFile(IndexPath(), 0, sound);
+    PatchRawFile(IndexPath(), c.offset, c.bytes);
+    Open();
+    EXPECT_FALSE(cursor_->VerifyIndexSubtree(root_, nullptr));
+    file_->CloseFile();
+  }
+  PatchRawFile(IndexPath(), 0, sound);
+  Open();
+  EXPECT_TRUE(cursor_->VerifyIndexSubtree(root_, nullptr));
+}
+
+// Reading a page that the file does not have yet must not take that page
+// number for a new page.
+TEST_F(DamagedTreeTest, ChildAtTheNextPageNumber) {
+  Open();
+  const std::uint32_t next = file_->GetNextPageNumber(1);
+  file_->CloseFile();
+  PatchRawFile(IndexPath(), PageOffset(root_) + kIndexPageHeaderSize + kKeySize, U32Bytes(next));
+  Open();
+  ExpectIndexCorrupt();
+  EXPECT_EQ(file_->GetNextPageNumber(1), next);
+  EXPECT_FALSE(file_->HeaderModified());
+}
+
+TEST_F(DamagedTreeTest, FreeChainThatLeadsBackToItself) {
+  Open();
+  cursor_->RemoveKey(NumberKey(60).data());
+  cursor_->RemoveKey(NumberKey(59).data());
+  for (std::uint32_t n = 58; n > 40; --n) cursor_->RemoveKey(NumberKey(n).data());
+  file_->FlushPages(false);
+  file_->WriteHeader(false);
+  const std::uint32_t head = file_->GetIndexDescriptor(1).FreePage;
+  ASSERT_NE(head, 0u);
+  file_->CloseFile();
+  PatchRawFile(IndexPath(), PageOffset(head) + 7, U32Bytes(head));
+  Open();
+  EXPECT_EQ(RaisedCode([&] { InsertRange(100, 200); }), KURA_INDEXCORRUPT);
+}
+
+// A free chain that leads back to a page handed out before would give that
+// page, now in the tree, out a second time.
+TEST_F(DamagedTreeTest, FreeChainThatLeadsBackToAnEarlierPage) {
+  Open();
+  for (std::uint32_t n = 60; n > 40; --n) cursor_->RemoveKey(NumberKey(n).data());
+  file_->FlushPages(false);
+  file_->WriteHeader(false);
+  const std::uint32_t head = file_->GetIndexDescriptor(1).FreePage;
+  ASSERT_NE(head, 0u);
+  TPage* page = nullptr;
+  ASSERT_TRUE(file_->GetPage(*cursor_, head, false, page));
+  const std::uint32_t second = page->NextPage();
+  file_->ReleasePage(page);
+  ASSERT_NE(second, 0u);
+  file_->CloseFile();
+  PatchRawFile(IndexPath(), PageOffset(second) + 7, U32Bytes(head));
+  Open();
+  // The first page taken goes into the tree and is given back; the chain
+  // then leads to it again.
+  TPage* first = file_->AllocatePage(*cursor_);
+  EXPECT_EQ(first->PageNumber(), head);
+  first->SetPageType(ptLeaf);
+  first->SetNumber(first->InsertEntry(NumberKey(300).data(), 0), 300);
+  file_->ReleasePage(first);
+  file_->ReleasePage(file_->AllocatePage(*cursor_));
+  EXPECT_EQ(RaisedCode([&] { file_->ReleasePage(file_->AllocatePage(*cursor_)); }),
+            KURA_INDEXCORRUPT);
+  // Whether the page is still cached or read again from the file.
+  file_->FlushPages(false);
+  file_->ReleasePages(false);
+  EXPECT_EQ(RaisedCode([&] { file_->ReleasePage(file_->AllocatePage(*cursor_)); }),
+            KURA_INDEXCORRUPT);
+}
+
+}  // namespace
+}  // namespace kura

@@ -1,0 +1,764 @@
+// Verification and repair of a closed table: the three headers, then one pass
+// over the records (record IDs, keys, BLOB references and chains, words),
+// the index trees, a rebuild of the indexes when they do not match the
+// records, and the auto-increment counter. Faults in the content are
+// findings (one log line each), not errors; verifying changes nothing.
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/foundation/text_index_words.h"
+#include "engine/storage/files/blob_file.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/first_error.h"
+#include "engine/storage/files/index_header.h"
+#include "engine/foundation/little_endian.h"
+#include "engine/storage/files/record.h"
+#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/table/table_free_chains.h"
+
+namespace kura {
+
+namespace {
+
+constexpr std::string_view kErrorFixed = ", error fixed";
+constexpr std::uint32_t kHighestRecordId = 2147483647;
+// The server takes the force-rebuild flag from this version on.
+constexpr std::int64_t kForceRebuildServerVersion = 30800;
+
+// The local date and time in the platform's default form.
+std::string NowText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d %d:%02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+}  // namespace
+
+// One run of RepairTable over the open table.
+class TTableRepair {
+ public:
+  TTableRepair(TDataCursor& cursor, bool verify_only, bool adopt, bool forced)
+      : cursor_(cursor),
+        table_(*cursor.Table()),
+        verify_only_(verify_only),
+        adopt_(adopt),
+        forced_(forced) {}
+
+  // Copies the open table's files to their backup names before anything
+  // is changed, so that a repair can be undone.
+  void BackupFiles();
+  bool Run();
+
+ private:
+  std::string_view Choose(std::string_view verifying, std::string_view repairing) const {
+    return verify_only_ ? verifying : repairing;
+  }
+  std::string RecordFinding(std::string_view text, std::uint32_t r) const {
+    std::string line = std::string(text) + std::to_string(r);
+    if (!verify_only_) line += kErrorFixed;
+    return line;
+  }
+  void Log(const std::string& line) { cursor_.DoLog(line); }
+  void Progress(std::string_view step, std::uint16_t percent) {
+    cursor_.DoStepProgress(step, percent);
+  }
+  // Reports `done` of `total` when it moved by at least the session's
+  // progress increment since the last report.
+  void Step(std::string_view step, std::uint64_t done, std::uint64_t total);
+  void FinishSteps(std::string_view step) {
+    if (last_percent_ != 100) Progress(step, 100);
+  }
+
+  void LoadTextIndexParams();
+  // The primary index (when the table has one) and the secondary ones.
+  std::vector<std::uint8_t> IndexSlots() const;
+  TRecord* ReadRecord(std::uint32_t r);
+
+  void RecordPass();
+  void CheckRecord(TRecord* record, std::uint32_t r);
+  // Whether, in every index, the record's key names record r (`named`)
+  // or does not; anything else, or an error, makes the indexes unsound.
+  void CheckIndexKeys(TRecord* record, std::uint32_t r, bool named);
+  void CheckActiveKeys(TRecord* record, std::uint32_t r);
+  void CheckDeletedKeys(TRecord* record, std::uint32_t r);
+  void CheckBlobFields(TRecord* record, std::uint32_t r);
+  void ClearDeletedBlobFields(TRecord* record, std::uint32_t r);
+  void LogRecordId(std::uint32_t r) {
+    Log(std::string("Logical record ID for physical record # ") + std::to_string(r) + " is " +
+        std::string(Choose("invalid", "invalid, error fixed")));
+  }
+  // Gives the record an ID no record seen so far has (verifying: in memory
+  // only) and enters it into the sorted list.
+  std::uint32_t GiveNewRecordId(TRecord* record);
+  void EnterRecordId(std::uint32_t id);
+  // Whether the record's key in the active index names record r; a damaged
+  // index answers false.
+  bool KeyNamesRecord(const std::uint8_t* record, std::uint32_t r);
+  bool RecordIdKeyNamesRecord(const std::uint8_t* record, std::uint32_t r);
+
+  // The BLOB free chain and the deleted-record chain against what the
+  // records use (table_free_chains.cpp).
+  void CheckFreeChains();
+  void CheckIndexTrees();
+  void RebuildIndexes();
+  void IndexRecord(TRecord* record, std::uint32_t r);
+  void DeleteDuplicateRecord(TRecord* record, std::uint32_t r);
+  void InsertRecordIdKey(const std::uint8_t* record, std::uint32_t r);
+  void FreeBlobFields(TRecord* record, std::uint32_t r);
+  void CheckAutoIncCounter();
+  void CheckDeletedChain();
+
+  // In deleted_next_: a record that is not deleted.
+  static constexpr std::uint32_t kNotDeleted = 0xFFFFFFFF;
+
+  TDataCursor& cursor_;
+  TDataTable& table_;
+  const bool verify_only_;
+  const bool adopt_;
+  const bool forced_;
+  bool result_ = true;
+  bool data_sound_ = true;
+  bool index_sound_ = true;
+  bool blob_sound_ = true;
+  std::uint32_t counter_ = 0;
+  std::uint32_t highest_id_ = 0;
+  std::uint32_t active_count_ = 0;
+  std::uint16_t last_percent_ = 0;
+  std::array<std::uint8_t, kCursorKeyBufferSize> key_{};
+  // The deleted-record chain as it was found: its head and, for each
+  // deleted record, its link.
+  std::uint32_t chain_head_ = 0;
+  std::vector<std::uint32_t> deleted_next_;
+};
+
+void TTableRepair::BackupFiles() {
+  TFileHandler* const files[] = {&table_.DataFile(), &table_.IndexFile(), &table_.BlobFile()};
+  const bool exists[] = {true, true, table_.HasOpenBlobFile()};
+  const std::string_view extensions[] = {".DBK", ".IBK", ".BBK"};
+  std::array<TFileHandler, 3> copies;
+  bool older = false;
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    cursor_.PrepareTableFileHandler(copies[i], extensions[i]);
+    older = older || copies[i].FileExists();
+  }
+  if (older) {
+    // The backups of an earlier optimisation or repair are another state of
+    // the table, perhaps the only good one: they are kept, under the first
+    // number free for all three.
+    const auto numbered = [](const TFileHandler& copy, std::uint32_t n) {
+      return copy.FileName + "." + std::to_string(n);
+    };
+    const auto taken = [&](std::uint32_t n) {
+      return std::any_of(copies.begin(), copies.end(), [&](const TFileHandler& copy) {
+        TFileHandler file;
+        file.FileName = numbered(copy, n);
+        file.InMemory = copy.InMemory;
+        return file.FileExists();
+      });
+    };
+    std::uint32_t n = 1;
+    while (taken(n)) ++n;
+    for (TFileHandler& copy : copies) {
+      if (!copy.FileExists()) continue;
+      const std::string name = copy.FileName;
+      copy.RenameFile(numbered(copy, n));
+      copy.FileName = name;
+    }
+  }
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    if (exists[i]) files[i]->CopyToFile(copies[i].FileName, false, {}, 0);
+  }
+}
+
+bool TTableRepair::Run() {
+  const std::string name = cursor_.TableName();
+  Log(std::string(Choose("Verification of table ", "Repair of table ")) + name + " started at " +
+      NowText());
+  const std::string_view headers = Choose("Verifying headers", "Repairing headers");
+  Progress(headers, 0);
+  if (!verify_only_ && table_.DataFile().LayoutUnknown()) {
+    // Where the fields lie is unknown: every fix from here on (offsets,
+    // record length, keys, BLOB references) would be made on a guess and
+    // could destroy the values. The faults are told, nothing is changed.
+    table_.DataFile().VerifyHeader([this](std::string_view line) { Log(std::string(line)); },
+                                   true);
+    Log("Invalid field layout in table header, error cannot be fixed, table " + name +
+        " left as it is");
+    Progress(headers, 100);
+    Log("Repair of table " + name + " completed at " + NowText());
+    return false;
+  }
+  // Taken before a repair's header step empties the chain.
+  chain_head_ = table_.DataFile().Header().DeletedChainHead;
+  cursor_.VerifyTableHeaders(verify_only_, data_sound_, index_sound_, blob_sound_);
+  result_ = data_sound_ && index_sound_ && blob_sound_;
+  LoadTextIndexParams();
+  Progress(headers, 100);
+
+  cursor_.LoadActiveIndexInfo();
+  counter_ = table_.DataFile().GetLastRecordID();
+  highest_id_ = 0;
+  active_count_ = 0;
+  last_percent_ = 0;
+  RecordPass();
+  CheckDeletedChain();
+  if (table_.GetActiveRecordCount() != active_count_) index_sound_ = false;
+  CheckIndexTrees();
+  RebuildIndexes();
+  CheckAutoIncCounter();
+  Log(std::string(Choose("Verification of table ", "Repair of table ")) + name +
+      " completed at " + NowText());
+  return result_;
+}
+
+void TTableRepair::Step(std::string_view step, std::uint64_t done, std::uint64_t total) {
+  const auto percent = static_cast<std::uint16_t>(total == 0 ? 100 : done * 100 / total);
+  const std::uint16_t increment = std::max<std::uint16_t>(cursor_.GetProgressIncrement(), 1);
+  if (percent >= last_percent_ + increment) {
+    Progress(step, percent);
+    last_percent_ = percent;
+  }
+}
+
+void TTableRepair::LoadTextIndexParams() {
+  try {
+    cursor_.LoadTextIndexParams();
+  } catch (const EKuraEngineError&) {
+    Log(std::string(Choose("Invalid or corrupt text indexing parameters in index",
+                           "Invalid or corrupt text indexing parameters in index, error fixed")));
+    result_ = false;
+    if (verify_only_) return;
+    TTextIndexParams& params = cursor_.text_params_;
+    params.StopWords.Clear();
+    params.StopWords.LanguageId = table_.GetLanguageId();
+    params.StopWords.SortId = table_.GetSortId();
+    GetDefaultTextIndexParams(params.StopWords, params.SpaceChars, params.IncludeChars);
+    cursor_.text_params_loaded_ = true;
+    cursor_.text_params_modified_ = true;
+    index_sound_ = false;
+  }
+}
+
+std::vector<std::uint8_t> TTableRepair::IndexSlots() const {
+  std::vector<std::uint8_t> slots;
+  if (!table_.GetNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
+  const std::uint8_t count = std::min<std::uint8_t>(table_.GetIndexCount(), kRecordIdIndexSlot - 1);
+  for (std::uint8_t slot = 1; slot <= count; ++slot) slots.push_back(slot);
+  return slots;
+}
+
+TRecord* TTableRepair::ReadRecord(std::uint32_t r) {
+  TRecord* record = nullptr;
+  // The cursor is exclusive: no other program can report a change, so a
+  // refused read is only tried again a few times.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (table_.GetRecord(&cursor_, r, record, true, false, true)) return record;
+  }
+  RaiseEngineError(KURA_KEYORRECDELETED, {.table = table_.Name()});
+}
+
+// ---------------------------------------------------------------------------
+// The record pass
+
+void TTableRepair::RecordPass() {
+  const std::uint32_t n = table_.GetPhysicalRecordCount();
+  const std::string_view step =
+      Choose("Verifying record, index, and BLOB data", "Repairing record, index, and BLOB data");
+  cursor_.repair_record_ids_.clear();
+  cursor_.repair_record_ids_.reserve(n);
+  cursor_.repair_blob_blocks_.clear();
+  deleted_next_.assign(std::size_t{n} + 1, kNotDeleted);
+  for (std::uint32_t r = 1; r <= n; ++r) {
+    TRecord* record = ReadRecord(r);
+    try {
+      CheckRecord(record, r);
+    } catch (const std::exception& e) {
+      Log("Unexpected error " + std::to_string(GetExceptionErrorCode(e)) +
+          std::string(Choose(" during verification for physical record # ",
+                             " during repair for physical record # ")) +
+          std::to_string(r) +
+          std::string(Choose(", continuing with verification", ", continuing with repair")));
+      result_ = false;
+    }
+    table_.ReleaseRecord(record);
+    Step(step, r, n);
+  }
+  cursor_.repair_record_ids_.clear();
+  cursor_.repair_record_ids_.shrink_to_fit();
+  CheckFreeChains();
+  cursor_.repair_blob_blocks_.clear();
+  FinishSteps(step);
+}
+
+void TTableRepair::CheckRecord(TRecord* record, std::uint32_t r) {
+  const std::uint32_t id = record->GetRecordID();
+  std::uint32_t position = 0;
+  if (id == 0 || cursor_.FindRecordID(id, position)) {
+    LogRecordId(r);
+    result_ = false;
+    GiveNewRecordId(record);
+  } else {
+    EnterRecordId(id);
+  }
+  if (!record->IsDeleted()) {
+    ++active_count_;
+    CheckActiveKeys(record, r);
+    if (table_.GetBlobFieldCount() > 0) CheckBlobFields(record, r);
+    if (index_sound_) {
+      try {
+        if (!cursor_.CheckRecordTextWords(record->GetBuffer())) index_sound_ = false;
+      } catch (const std::exception&) {
+        index_sound_ = false;
+      }
+    }
+  } else {
+    deleted_next_[r] = record->GetNextFree();
+    CheckDeletedKeys(record, r);
+    if (!verify_only_) {
+      // Pushed again: the header step emptied the chain.
+      record->SetDeleted(false);
+      table_.DeleteRecord(record);
+    }
+    if (table_.GetBlobFieldCount() > 0) ClearDeletedBlobFields(record, r);
+  }
+}
+
+void TTableRepair::CheckDeletedChain() {
+  // A head beyond the records is the header step's finding.
+  const std::size_t n = deleted_next_.size() - 1;
+  if (chain_head_ > n) return;
+  // Every link must lead to a deleted record not met before, and the chain
+  // end at 0: an append takes the head's record as a free one, and one that
+  // is in use stops every append.
+  std::vector<bool> seen(n + 1, false);
+  for (std::uint32_t at = chain_head_; at != 0; at = deleted_next_[at]) {
+    if (at > n || deleted_next_[at] == kNotDeleted || seen[at]) {
+      // A repair has already pushed every deleted record on a new chain.
+      Log(std::string("Invalid deleted record chain") + std::string(Choose("", kErrorFixed)));
+      result_ = false;
+      return;
+    }
+    seen[at] = true;
+  }
+}
+
+std::uint32_t TTableRepair::GiveNewRecordId(TRecord* record) {
+  // The next counter value can be one seen already when the counter was
+  // behind; it is passed over, or the record would stay a duplicate.
+  std::uint32_t id = 0;
+  std::uint32_t position = 0;
+  do {
+    if (verify_only_) {
+      counter_ = counter_ >= kHighestRecordId ? 1 : counter_ + 1;
+      id = counter_;
+    } else {
+      id = table_.GetNextRecordID();
+    }
+  } while (cursor_.FindRecordID(id, position));
+  if (verify_only_) {
+    // Only in the record cache: the record is not written.
+    const bool modified = record->Modified();
+    record->SetRecordID(id);
+    record->SetModified(modified);
+  } else {
+    record->SetRecordID(id);
+    record->SetModified(true);
+  }
+  EnterRecordId(id);
+  return id;
+}
+
+void TTableRepair::EnterRecordId(std::uint32_t id) {
+  std::uint32_t position = 0;
+  if (cursor_.FindRecordID(id, position)) return;
+  auto& ids = cursor_.repair_record_ids_;
+  ids.insert(ids.begin() + position, id);
+  highest_id_ = std::max(highest_id_, id);
+}
+
+bool TTableRepair::KeyNamesRecord(const std::uint8_t* record, std::uint32_t r) {
+  cursor_.BuildKeyFromRecord(record, key_.data());
+  return cursor_.KeyPointsToRecord(key_.data(), r);
+}
+
+bool TTableRepair::RecordIdKeyNamesRecord(const std::uint8_t* record, std::uint32_t r) {
+  cursor_.SetActiveIndexNumber(kRecordIdIndexSlot);
+  cursor_.BuildRecordIdKey(record, record, key_.data());
+  return cursor_.KeyPointsToRecord(key_.data(), r);
+}
+
+void TTableRepair::CheckIndexKeys(TRecord* record, std::uint32_t r, bool named) {
+  if (!index_sound_) return;
+  try {
+    for (const std::uint8_t slot : IndexSlots()) {
+      cursor_.SetActiveIndexNumber(slot);
+      if (KeyNamesRecord(record->GetBuffer(), r) != named) {
+        index_sound_ = false;
+        return;
+      }
+    }
+  } catch (const std::exception&) {
+    index_sound_ = false;
+  }
+}
+
+void TTableRepair::CheckActiveKeys(TRecord* record, std::uint32_t r) {
+  CheckIndexKeys(record, r, true);
+  if (!index_sound_) return;
+  try {
+    // The record's ID passed the record ID check (unique, not 0): it is the
+    // user's data (a voucher number) and stays; the index is rebuilt.
+    if (!RecordIdKeyNamesRecord(record->GetBuffer(), r)) index_sound_ = false;
+  } catch (const std::exception&) {
+    index_sound_ = false;
+  }
+}
+
+void TTableRepair::CheckDeletedKeys(TRecord* record, std::uint32_t r) {
+  CheckIndexKeys(record, r, false);
+  if (!index_sound_) return;
+  try {
+    if (!RecordIdKeyNamesRecord(record->GetBuffer(), r)) index_sound_ = false;
+  } catch (const std::exception&) {
+    index_sound_ = false;
+  }
+}
+
+namespace {
+
+// A BLOB field's flag, reference and BLOB ID lie inside the record; a
+// damaged descriptor whose layout the header step could not fix may place
+// them outside, and such a field is left alone.
+bool BlobFieldFits(const TFieldDescriptor& field, std::uint16_t record_length) {
+  return field.FieldType == kFieldTypeBlob &&
+         static_cast<std::uint32_t>(field.Offset) + 9 <= record_length;
+}
+bool BlobIsNull(const std::uint8_t* record, const TFieldDescriptor& field) {
+  return record[field.Offset] == 0;
+}
+std::int32_t BlobReference(const std::uint8_t* record, const TFieldDescriptor& field) {
+  return static_cast<std::int32_t>(GetU32(record + field.Offset + 1));
+}
+// As a BLOB field is written: a reference is a value, 0 is NULL.
+void StoreBlobReference(std::uint8_t* record, const TFieldDescriptor& field,
+                        std::uint32_t reference) {
+  record[field.Offset] = reference != 0 ? 1 : 0;
+  PutU32(record + field.Offset + 1, reference);
+}
+
+}  // namespace
+
+void TTableRepair::CheckBlobFields(TRecord* record, std::uint32_t r) {
+  std::uint8_t* buffer = record->GetBuffer();
+  const std::uint32_t last_block =
+      table_.HasOpenBlobFile() ? table_.BlobFile().GetLastBlockNumber() : 0;
+  for (std::uint16_t n = 1; n <= table_.GetFieldCount(); ++n) {
+    const TFieldDescriptor& field = table_.GetFieldDesc(n);
+    if (!BlobFieldFits(field, record->RecordLength())) continue;
+    const std::int32_t reference = BlobReference(buffer, field);
+    if (reference == 0) continue;
+    if (BlobIsNull(buffer, field)) {
+      Log(RecordFinding("Invalid BLOB offset into BLOB file for physical record # ", r));
+      result_ = false;
+      if (!verify_only_) {
+        StoreBlobReference(buffer, field, 0);
+        record->SetModified(true);
+      }
+      continue;
+    }
+    std::uint32_t first = static_cast<std::uint32_t>(reference);
+    if (reference < 0 || first > last_block) {
+      Log(RecordFinding("Invalid BLOB offset into BLOB file for physical record # ", r));
+      result_ = false;
+      first = 0;
+    } else if (!cursor_.VerifyBlobChain(verify_only_, first, adopt_, r,
+                                        TDataCursor::GetBlobId(buffer, field))) {
+      result_ = false;
+    }
+    if (!verify_only_) {
+      StoreBlobReference(buffer, field, first);
+      record->SetModified(true);
+    }
+  }
+}
+
+void TTableRepair::ClearDeletedBlobFields(TRecord* record, std::uint32_t r) {
+  std::uint8_t* buffer = record->GetBuffer();
+  for (std::uint16_t n = 1; n <= table_.GetFieldCount(); ++n) {
+    const TFieldDescriptor& field = table_.GetFieldDesc(n);
+    if (!BlobFieldFits(field, record->RecordLength()) || BlobReference(buffer, field) == 0) {
+      continue;
+    }
+    Log(RecordFinding("Invalid BLOB offset into BLOB file for physical record # ", r));
+    result_ = false;
+    if (!verify_only_) {
+      StoreBlobReference(buffer, field, 0);
+      record->SetModified(true);
+    }
+  }
+}
+
+void TTableRepair::CheckFreeChains() {
+  try {
+    if (!VerifyDeletedRecordChain(cursor_, table_, verify_only_)) result_ = false;
+    if (!VerifyBlobFreeChain(cursor_, table_, cursor_.repair_blob_blocks_, verify_only_)) {
+      result_ = false;
+    }
+  } catch (const std::exception& e) {
+    Log("Unexpected error " + std::to_string(GetExceptionErrorCode(e)) +
+        std::string(Choose(" during verification of the free chains",
+                           " during repair of the free chains")));
+    result_ = false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Index trees and their rebuild
+
+void TTableRepair::CheckIndexTrees() {
+  if (!index_sound_) return;
+  const std::string_view step = Choose("Verifying index data", "Repairing index data");
+  last_percent_ = 0;
+  const std::uint8_t count = table_.GetIndexCount();
+  // The record-ID index first: record order (and so a table without a
+  // primary index) walks it.
+  try {
+    const std::uint32_t root = table_.IndexFile().GetRootPageNumber(kRecordIdIndexSlot);
+    if (root != 0) {
+      cursor_.SetActiveIndexNumber(kRecordIdIndexSlot);
+      if (!cursor_.VerifyIndexSubtree(root, nullptr)) index_sound_ = false;
+    }
+  } catch (const std::exception&) {
+    index_sound_ = false;
+  }
+  for (const std::uint8_t slot : IndexSlots()) {
+    if (!index_sound_) break;
+    try {
+      const std::uint32_t root = table_.IndexFile().GetRootPageNumber(slot);
+      std::uint32_t keys = 0;
+      if (root != 0) {
+        cursor_.SetActiveIndexNumber(slot);
+        if (!cursor_.VerifyIndexSubtree(root, nullptr, &keys)) index_sound_ = false;
+      }
+      // One key per record in use: a key more or fewer names a record
+      // that is not there, or misses one that is.
+      if (index_sound_ && keys != active_count_) index_sound_ = false;
+    } catch (const std::exception&) {
+      index_sound_ = false;
+    }
+    if (count != 0) Step(step, slot, count);
+  }
+  FinishSteps(step);
+}
+
+void TTableRepair::RebuildIndexes() {
+  if (!forced_ && index_sound_) return;
+  if (verify_only_) {
+    if (!forced_) Log("Indexes do not match record data and are invalid");
+  } else {
+    cursor_.text_params_modified_ = true;
+    if (!forced_) Log("Indexes do not match record data and are invalid, starting to fix indexes");
+    cursor_.EmptyIndexFile();
+    active_count_ = 0;
+    last_percent_ = 0;
+    const std::string_view step = forced_ ? "Rebuilding indexes" : "Repairing indexes";
+    const std::uint32_t n = table_.GetPhysicalRecordCount();
+    for (std::uint32_t r = 1; r <= n; ++r) {
+      TRecord* record = ReadRecord(r);
+      try {
+        IndexRecord(record, r);
+      } catch (const std::exception& e) {
+        Log("Unexpected error " + std::to_string(GetExceptionErrorCode(e)) +
+            " during rebuild of index keys for physical record # " + std::to_string(r) +
+            ", continuing with repair");
+        result_ = false;
+      }
+      table_.ReleaseRecord(record);
+      Step(step, r, n);
+    }
+    FinishSteps(step);
+    cursor_.SetActiveRecordCount(active_count_);
+    if (!forced_) Log("Invalid indexes fixed");
+  }
+  if (!index_sound_) result_ = false;
+}
+
+void TTableRepair::IndexRecord(TRecord* record, std::uint32_t r) {
+  std::uint8_t* buffer = record->GetBuffer();
+  if (record->IsDeleted()) {
+    InsertRecordIdKey(buffer, r);
+    return;
+  }
+  // Every key is built and every unique one looked up before the first is
+  // added, so that a refused record leaves no key behind.
+  const std::vector<std::uint8_t> slots = IndexSlots();
+  std::vector<std::array<std::uint8_t, kCursorKeyBufferSize>> keys(slots.size());
+  try {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      cursor_.SetActiveIndexNumber(slots[i]);
+      cursor_.BuildKeyFromRecord(buffer, keys[i].data());
+      if (table_.GetIndexDescriptor(slots[i]).Unique != 0 &&
+          cursor_.FindExactKey(keys[i].data())) {
+        cursor_.RaiseKeyViolation();
+      }
+    }
+  } catch (const EKuraEngineError& e) {
+    if (e.ErrorCode != KURA_KEYVIOL) throw;
+    DeleteDuplicateRecord(record, r);
+    return;
+  }
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    cursor_.SetActiveIndexNumber(slots[i]);
+    cursor_.InsertKey(keys[i].data(), r);
+  }
+  InsertRecordIdKey(buffer, r);
+  cursor_.IndexRecordTextWords(buffer);
+  ++active_count_;
+}
+
+void TTableRepair::DeleteDuplicateRecord(TRecord* record, std::uint32_t r) {
+  Log("Error rebuilding index keys for physical record # " + std::to_string(r) +
+      ", error fixed but physical record deleted");
+  result_ = false;
+  if (table_.GetBlobFieldCount() > 0) FreeBlobFields(record, r);
+  table_.DeleteRecord(record);
+  record->SetModified(true);
+  InsertRecordIdKey(record->GetBuffer(), r);
+}
+
+void TTableRepair::InsertRecordIdKey(const std::uint8_t* record, std::uint32_t r) {
+  cursor_.SetActiveIndexNumber(kRecordIdIndexSlot);
+  cursor_.BuildRecordIdKey(record, record, key_.data());
+  cursor_.InsertKey(key_.data(), r);
+}
+
+void TTableRepair::FreeBlobFields(TRecord* record, std::uint32_t r) {
+  std::uint8_t* buffer = record->GetBuffer();
+  for (std::uint16_t n = 1; n <= table_.GetFieldCount(); ++n) {
+    const TFieldDescriptor& field = table_.GetFieldDesc(n);
+    if (!BlobFieldFits(field, record->RecordLength())) continue;
+    std::uint32_t first = static_cast<std::uint32_t>(BlobReference(buffer, field));
+    if (first != 0) {
+      try {
+        cursor_.FreeBlobChain(first, adopt_, r, TDataCursor::GetBlobId(buffer, field));
+      } catch (const EKuraEngineError&) {
+        // The chain was checked in the record pass; blocks that still cannot
+        // be freed stay unused rather than stop the repair.
+      }
+    }
+    StoreBlobReference(buffer, field, 0);
+  }
+  record->SetModified(true);
+}
+
+void TTableRepair::CheckAutoIncCounter() {
+  if (verify_only_) {
+    if (counter_ < highest_id_) {
+      Log("Invalid next available record ID (auto-increment)");
+      result_ = false;
+    }
+    return;
+  }
+  if (table_.DataFile().GetLastRecordID() < highest_id_) {
+    Log("Invalid next available record ID (auto-increment), error fixed");
+    table_.DataFile().SetLastRecordID(highest_id_);
+    result_ = false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The cursor's side
+
+bool TDataCursor::RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted,
+                              bool log_wanted, bool force_index_rebuild) {
+  CheckClosed();
+  CheckExclusive();
+  if (!verify_only) CheckWritable();
+  if (IsRemote()) {
+    SendRequest(REQUEST_REPAIRTABLE, remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(table_name_);
+      request.AddFlag(in_memory_);
+      request.AddFlag(verify_only);
+      request.AddFlag(adopt_blob_ids);
+      request.AddFlag(progress_wanted);
+      request.AddFlag(log_wanted);
+      if (GetServerEngineVersion() >= kForceRebuildServerVersion) {
+        request.AddFlag(force_index_rebuild);
+      }
+    });
+    return Session().Reply().ReadFlag();
+  }
+  if (!progress_wanted) repair_progress_event_ = nullptr;
+  if (!log_wanted) repair_log_event_ = nullptr;
+  repairing_ = true;
+  bool result = false;
+  TFirstError first;
+  first.Run([&] {
+    Open();
+    TTableRepair repair(*this, verify_only, adopt_blob_ids, force_index_rebuild);
+    if (!verify_only) repair.BackupFiles();
+    result = repair.Run();
+  });
+  repair_record_ids_.clear();
+  repair_blob_blocks_.clear();
+  first.Run([&] { Close(); });
+  repairing_ = false;
+  first.Rethrow();
+  return result;
+}
+
+bool TDataCursor::FindRecordID(std::uint32_t id, std::uint32_t& position) const {
+  const auto it = std::lower_bound(repair_record_ids_.begin(), repair_record_ids_.end(), id);
+  position = static_cast<std::uint32_t>(it - repair_record_ids_.begin());
+  return it != repair_record_ids_.end() && *it == id;
+}
+
+void TDataCursor::VerifyTableHeaders(bool verify_only, bool& data_sound, bool& index_sound,
+                                     bool& blob_sound) {
+  const THeaderSoundness sound = table_->VerifyHeaders(
+      [this](std::string_view line) { DoLog(std::string(line)); }, *this, this, verify_only);
+  data_sound = sound.Data;
+  index_sound = sound.Index;
+  blob_sound = sound.Blob;
+}
+
+void TDataCursor::ValidateHeaders() { table_->ValidateHeaders(); }
+
+bool TDataCursor::VerifyBlobChain(bool verify_only, std::uint32_t& first_block, bool adopt,
+                                  std::uint32_t record_number, std::uint32_t blob_id) {
+  if (!table_->HasOpenBlobFile()) return true;
+  return table_->BlobFile().VerifyBlobChain(this, verify_only, adopt, record_number, blob_id,
+                                            first_block,
+                                            repairing_ ? &repair_blob_blocks_ : nullptr);
+}
+
+void TDataCursor::EmptyIndexFile() { table_->EmptyIndexes(); }
+
+bool TDataCursor::FreeBlobChain(std::uint32_t& first_block, bool adopt,
+                                std::uint32_t record_number, std::uint32_t blob_id) {
+  if (!table_->HasOpenBlobFile()) return true;
+  return table_->BlobFile().FreeBlobChain(this, first_block, adopt, record_number, blob_id);
+}
+
+bool TDataCursor::FreeBlocksFrom(TBlock* block, bool adopt, std::uint32_t record_number,
+                                 std::uint32_t blob_id, std::uint32_t count) {
+  if (!table_->HasOpenBlobFile()) return true;
+  return table_->BlobFile().FreeBlocksFrom(this, block, adopt, record_number, blob_id, count);
+}
+
+}  // namespace kura

@@ -1,0 +1,345 @@
+#include "engine/storage/session/data_directory.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/foundation/file_list.h"
+#include "engine/foundation/os_questions.h"
+#include "engine/foundation/path_routines.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
+#include "engine/foundation/name_text.h"
+#include "engine/storage/remote/remote_request.h"
+
+namespace kura {
+
+namespace {
+
+constexpr std::string_view kDirectoryDataExtension = ".DAT";
+
+}  // namespace
+
+TDataDirectory::TDataDirectory(TDataSession* session) : session_(session) {}
+
+TDataDirectory::~TDataDirectory() {
+  if (session_->ServerSide()) {
+    // Taken off the list before each is freed, so that one which does not
+    // unregister is not freed twice.
+    while (!statements_.empty()) {
+      TDirectoryStatement* statement = statements_.back();
+      statements_.pop_back();
+      delete statement;
+    }
+    while (!cursors_.empty()) {
+      TDataCursor* cursor = cursors_.back();
+      cursors_.pop_back();
+      delete cursor;
+    }
+  } else {
+    // Changes of a transaction nobody committed never reach the files.
+    try {
+      Rollback(true);
+    } catch (...) {
+    }
+  }
+  // Last opened first, as a commit goes.
+  while (!tables_.empty()) tables_.pop_back();
+}
+
+namespace {
+
+template <class T>
+void RemoveFrom(std::vector<T*>& list, T* item) {
+  const auto found = std::find(list.begin(), list.end(), item);
+  if (found != list.end()) list.erase(found);
+}
+
+}  // namespace
+
+void TDataDirectory::AddCursor(TDataCursor* cursor) {
+  if (session_->ServerSide()) cursors_.push_back(cursor);
+}
+
+void TDataDirectory::RemoveCursor(TDataCursor* cursor) { RemoveFrom(cursors_, cursor); }
+
+void TDataDirectory::AddStatement(TDirectoryStatement* statement) {
+  if (session_->ServerSide()) statements_.push_back(statement);
+}
+
+void TDataDirectory::RemoveStatement(TDirectoryStatement* statement) {
+  RemoveFrom(statements_, statement);
+}
+
+std::string TDataDirectory::GetDatabaseName() const {
+  if (session_->SessionType() == stRemote || session_->ServerSide()) return name_;
+  return path_;
+}
+
+// ---------------------------------------------------------------------------
+// Remote requests
+
+bool TDataDirectory::IsRemote() const { return session_->SessionType() == stRemote; }
+
+void TDataDirectory::SetRequestCode(std::uint16_t code) { session_->SetRequestCode(code); }
+void TDataDirectory::BeginRequest() { session_->BeginRequest(); }
+void TDataDirectory::AddRequestParam(const void* data, std::size_t count) {
+  session_->AddRequestParam(data, count);
+}
+void TDataDirectory::FinishRequest() { session_->FinishRequest(); }
+void TDataDirectory::SendAndReceive() { session_->SendAndReceive(); }
+void TDataDirectory::CheckReplyError() { session_->CheckReplyError(); }
+std::size_t TDataDirectory::GetReplyParam(void* buffer, std::size_t capacity) {
+  return session_->GetReplyParam(buffer, capacity);
+}
+void TDataDirectory::CheckConnection() { session_->CheckConnection(); }
+
+template <class AddParams>
+void TDataDirectory::RemoteRequest(std::uint16_t code, AddParams&& add_params) {
+  CheckConnection();
+  SetRequestCode(code);
+  BeginRequest();
+  session_->Request().AddU32(remote_handle_);
+  add_params(session_->Request());
+  FinishRequest();
+  SendAndReceive();
+  CheckReplyError();
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+bool TDataDirectory::InUse(const TDataTable& table) {
+  return table.OpenCount() > 0 || table.TransactionActive();
+}
+
+TDataTable* TDataDirectory::FindTable(std::string_view name, bool in_memory) const {
+  const std::string wanted = TrimBlanks(name);
+  for (const auto& table : tables_) {
+    if (table->InMemory() == in_memory && SameName(TrimBlanks(table->Name()), wanted)) {
+      return table.get();
+    }
+  }
+  return nullptr;
+}
+
+void TDataDirectory::RemoveTable(TDataTable* table) {
+  const auto found = std::find_if(tables_.begin(), tables_.end(),
+                                  [table](const auto& t) { return t.get() == table; });
+  if (found != tables_.end()) tables_.erase(found);
+}
+
+std::unique_ptr<TDataTable> TDataDirectory::NewTable(std::string_view name, bool in_memory) {
+  auto table = std::make_unique<TDataTable>(this);
+  table->SetName(TrimBlanks(name));
+  table->SetInMemory(in_memory);
+  return table;
+}
+
+std::int32_t TDataDirectory::OpenTable(std::string_view name, TDataTable*& table, bool exclusive,
+                                       bool clone_of_exclusive, bool in_memory, bool temporary,
+                                       bool result_table, bool query_source) {
+  table = nullptr;
+  TDataTable* found = FindTable(name, in_memory);
+  if (found != nullptr && InUse(*found)) {
+    const bool held_by_transaction_only = found->OpenCount() == 0;
+    if ((found->Exclusive() || exclusive) && !held_by_transaction_only && !clone_of_exclusive) {
+      return -KURA_OSEACCES;
+    }
+    found->Open();
+  } else if (found != nullptr) {
+    found->SetExclusive(exclusive);
+    found->SetInMemory(in_memory);
+    found->SetTemporary(temporary);
+    found->Open();
+    if (in_transaction_) found->StartTransaction();
+  } else {
+    std::unique_ptr<TDataTable> created = NewTable(name, in_memory);
+    created->SetExclusive(exclusive);
+    created->SetTemporary(temporary);
+    created->Open();
+    if (in_transaction_) created->StartTransaction();
+    found = created.get();
+    tables_.push_back(std::move(created));
+  }
+  if (result_table == query_source) found->IncUseCount();
+  table = found;
+  return 0;
+}
+
+std::int32_t TDataDirectory::GetTableForCreate(std::string_view name, TDataTable*& table,
+                                               bool in_memory, bool temporary,
+                                               const TTableFilesDefinition& definition) {
+  table = nullptr;
+  TDataTable* found = FindTable(name, in_memory);
+  if (found != nullptr && InUse(*found)) return -KURA_OSEACCES;
+  std::unique_ptr<TDataTable> created;
+  TDataTable* target = found;
+  if (target == nullptr) {
+    created = NewTable(name, in_memory);
+    target = created.get();
+  }
+  target->SetExclusive(true);
+  target->SetInMemory(in_memory);
+  target->SetTemporary(temporary);
+  try {
+    target->CreateFiles(definition);
+  } catch (...) {
+    // The files made so far are closed again; a reused object stays listed.
+    try {
+      target->Close(true);
+    } catch (...) {
+    }
+    throw;
+  }
+  if (created) tables_.push_back(std::move(created));
+  table = target;
+  return 0;
+}
+
+std::int32_t TDataDirectory::CloseTable(TDataTable* table, bool discard_temporary,
+                                        bool result_table, bool query_source) {
+  const auto found = std::find_if(tables_.begin(), tables_.end(),
+                                  [table](const auto& t) { return t.get() == table; });
+  if (found == tables_.end()) return -KURA_OSENOENT;
+  if (table->OpenCount() > 0) table->Close(discard_temporary);
+  if (table->OpenCount() == 0 && !table->TransactionActive()) {
+    tables_.erase(found);
+  } else if (result_table == query_source) {
+    table->DecUseCount();
+  }
+  return 0;
+}
+
+std::int32_t TDataDirectory::RenameTable(std::string_view old_name, std::string_view new_name,
+                                         bool in_memory, bool to_backup) {
+  TDataTable* found = FindTable(old_name, in_memory);
+  if (found != nullptr) {
+    if (found->OpenCount() > 0) return -KURA_OSEACCES;
+    found->RenameFiles(new_name, to_backup);
+    return 0;
+  }
+  NewTable(old_name, in_memory)->RenameFiles(new_name, to_backup);
+  return 0;
+}
+
+std::int32_t TDataDirectory::DeleteTable(std::string_view name, bool in_memory) {
+  TDataTable* found = FindTable(name, in_memory);
+  if (found != nullptr) {
+    if (found->OpenCount() > 0) return -KURA_OSEACCES;
+    found->DeleteFiles();
+    RemoveTable(found);
+    return 0;
+  }
+  NewTable(name, in_memory)->DeleteFiles();
+  return 0;
+}
+
+bool TDataDirectory::TableExists(std::string_view name, bool in_memory) {
+  if (IsRemote()) {
+    RemoteRequest(REQUEST_TABLEEXISTS, [&](TRemoteRequest& request) {
+      request.AddText(name.substr(0, 255));
+      request.AddFlag(in_memory);
+    });
+    return session_->Reply().ReadFlag();
+  }
+  const std::string trimmed = TrimBlanks(name);
+  const std::string base = IsPathQualified(trimmed) ? trimmed : path_ + trimmed;
+  const std::string file = ForceFileExtension(base, kDirectoryDataExtension, kDirectoryDataExtension);
+  return DefaultFileList().FileExists(file, in_memory ? TFileKind::Memory : TFileKind::Disk);
+}
+
+std::string TDataDirectory::GetTempTableName(bool in_memory) {
+  const std::string prefix =
+      std::to_string(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(
+                                  OSGetCurrentThreadId()))))
+          .substr(0, 5);
+  // The 16-bit counter of old would start again at 0 after 65535 names; a
+  // wider one keeps finding unused names.
+  for (std::uint64_t n = 0;; ++n) {
+    std::string candidate = prefix + std::to_string(n) + std::string(kDirectoryDataExtension);
+    if (!TableExists(candidate, in_memory)) return candidate;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Transactions
+
+void TDataDirectory::StartTransaction(bool no_request) {
+  if (in_transaction_) return;
+  if (IsRemote() && !no_request) RemoteRequest(REQUEST_STARTTRANSACTION, [](TRemoteRequest&) {});
+  try {
+    for (const auto& table : tables_) table->StartTransaction();
+  } catch (...) {
+    for (const auto& table : tables_) {
+      try {
+        table->Rollback();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  in_transaction_ = true;
+}
+
+void TDataDirectory::Commit(bool final, bool force_flush, bool no_request) {
+  if (IsRemote() && !no_request) {
+    RemoteRequest(REQUEST_COMMIT, [&](TRemoteRequest& request) {
+      request.AddFlag(final);
+      request.AddFlag(force_flush);
+    });
+  }
+  // The write locks of every table first, last opened first. When one
+  // cannot be had, those already taken are given back before the error
+  // goes on, and the transactions stay running for a retry or a rollback.
+  for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
+    try {
+      (*it)->CommitLock();
+    } catch (...) {
+      for (auto taken = tables_.rbegin(); taken != it; ++taken) {
+        try {
+          (*taken)->WriteUnlock();
+        } catch (...) {
+        }
+      }
+      throw;
+    }
+  }
+  TFirstError first;
+  for (auto it = tables_.rbegin(); it != tables_.rend() && !first.Failed(); ++it) {
+    first.Run([&] { (*it)->CommitWrite(final, force_flush); });
+  }
+  const bool failed = first.Failed();
+  if (failed) {
+    // What was not written must not be written later, outside the
+    // transaction it belonged to.
+    for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
+      first.Run([&] { (*it)->DiscardFailedCommit(); });
+    }
+  }
+  // Every table ends its commit, whatever happened above; a table nobody
+  // has open any more leaves with its transaction.
+  for (std::size_t i = tables_.size(); i-- > 0;) {
+    TDataTable* table = tables_[i].get();
+    first.Run([&] { table->CommitEnd(final || failed); });
+    if (table->OpenCount() == 0) first.Run([&] { CloseTable(table, true, false, false); });
+  }
+  in_transaction_ = false;
+  first.Rethrow();
+}
+
+void TDataDirectory::Rollback(bool no_request) {
+  if (IsRemote() && !no_request) RemoteRequest(REQUEST_ROLLBACK, [](TRemoteRequest&) {});
+  TFirstError first;
+  for (std::size_t i = tables_.size(); i-- > 0;) {
+    TDataTable* table = tables_[i].get();
+    first.Run([&] { table->Rollback(); });
+    if (table->OpenCount() == 0) first.Run([&] { CloseTable(table, true, false, false); });
+  }
+  in_transaction_ = false;
+  first.Rethrow();
+}
+
+}  // namespace kura

@@ -1,0 +1,511 @@
+#include "engine/storage/table/data_table.h"
+
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/collation.h"
+#include "engine/foundation/path_routines.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
+
+namespace kura {
+
+namespace {
+
+constexpr std::string_view kTableDataExtension = ".DAT";
+constexpr std::string_view kTableIndexExtension = ".IDX";
+constexpr std::string_view kTableBlobExtension = ".BLB";
+constexpr std::string_view kDataBackupExtension = ".DBK";
+constexpr std::string_view kIndexBackupExtension = ".IBK";
+constexpr std::string_view kBlobBackupExtension = ".BBK";
+
+// Room for this many records before the sets first grow.
+constexpr std::int32_t kInitialRecordSetSize = 8192;
+
+}  // namespace
+
+TDataTable::TDataTable(TDataDirectory* directory) : directory_(directory) {
+  locked_records_.SetSize(kInitialRecordSetSize);
+  cursor_locked_.SetSize(kInitialRecordSetSize);
+  deferred_unlock_.SetSize(kInitialRecordSetSize);
+  data_file_ = std::make_unique<TDataFile>(this);
+  index_file_ = std::make_unique<TIndexFile>(this);
+  blob_file_ = std::make_unique<TBlobFile>(this);
+  journal_.Attach(*data_file_, *index_file_, *blob_file_);
+}
+
+TDataTable::~TDataTable() {
+  // A table is freed once nothing uses it; when its files cannot be closed
+  // cleanly there is nobody left to tell.
+  // A transaction still running here never reaches the files.
+  try {
+    Rollback();
+  } catch (...) {
+  }
+  try {
+    transaction_active_ = false;
+    open_count_ = open_ ? 1 : 0;
+    Close(true);
+  } catch (...) {
+  }
+}
+
+TDataSession* TDataTable::Session() const { return directory_->Session(); }
+
+bool TDataTable::IsRemote() const { return Session()->SessionType() == stRemote; }
+
+bool TDataTable::Encrypted() const { return data_file_->IsEncrypted(); }
+
+std::optional<TFieldDescriptor> TDataTable::FindFieldByNumber(std::uint16_t field_number) const {
+  TFieldDescriptor desc;
+  if (!data_file_->GetFieldDescByNumber(field_number, desc)) return std::nullopt;
+  return desc;
+}
+
+bool TDataTable::GetNoPrimaryIndex() const { return index_file_->GetNoPrimaryIndex(); }
+
+void TDataTable::SetActiveRecordCount(std::uint32_t count) {
+  index_file_->SetActiveRecordCount(count);
+}
+
+void TDataTable::SetName(std::string_view name) { name_ = name; }
+
+bool TDataTable::HasOpenBlobFile() const {
+  return data_file_->IsOpen() && data_file_->GetBlobFieldCount() > 0 && blob_file_->IsOpen();
+}
+
+std::string TDataTable::FilePath(std::string_view name, std::string_view extension) const {
+  const std::string base = IsPathQualified(name) ? std::string(name) : directory_->Path() + std::string(name);
+  return ForceFileExtension(base, kTableDataExtension, extension);
+}
+
+void TDataTable::PrepareFiles() {
+  const auto prepare = [&](TFileHandler& file, std::string_view extension) {
+    file.FileName = FilePath(name_, extension);
+    file.InMemory = in_memory_;
+    file.Exclusive = exclusive_;
+    file.Temporary = temporary_;
+  };
+  prepare(*data_file_, kTableDataExtension);
+  prepare(*index_file_, kTableIndexExtension);
+  prepare(*blob_file_, kTableBlobExtension);
+  NameJournalFile();
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+void TDataTable::Open() {
+  ++open_count_;
+  if (open_) return;
+  if (IsRemote()) {
+    open_ = true;
+    return;
+  }
+  index_file_recreated_ = false;
+  open_ = true;
+  try {
+    PrepareFiles();
+    OpenFiles();
+  } catch (...) {
+    // The error that stopped the open is the one to report.
+    try {
+      Close(true);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void TDataTable::OpenFiles() {
+  RollBackJournalBeforeOpen();
+  data_file_->OpenFile();
+  try {
+    index_file_->OpenFile();
+  } catch (const EKuraEngineError& e) {
+    if (e.ErrorCode != KURA_OSENOENT) throw;
+    // The indexes are rebuilt by the cursor that opens the table.
+    index_file_recreated_ = true;
+    index_file_->CreateFile();
+    index_file_->WriteHeader(true);
+    index_file_->CloseFile();
+    index_file_->OpenFile();
+  }
+  // A damaged BLOB field count alone must not ask for a BLOB file that a
+  // table without BLOB fields never had: the table could then not even be
+  // opened to be repaired.
+  if (data_file_->GetBlobFieldCount() > 0 && data_file_->HasBlobFields()) {
+    blob_file_->SetBlockSize(data_file_->GetBlobBlockSize());
+    blob_file_->OpenFile();
+  }
+  const auto any = [&](bool (TFileHandler::*flag)() const) {
+    return (data_file_.get()->*flag)() || (index_file_.get()->*flag)() ||
+           (blob_file_->IsOpen() && (blob_file_.get()->*flag)());
+  };
+  read_only_attribute_ = any(&TFileHandler::ReadOnlyAttribute);
+  read_only_ = read_only_attribute_ || any(&TFileHandler::OpenedReadOnly);
+  index_slot_a_ = blob_slot_a_ = index_slot_b_ = blob_slot_b_ = 0;
+}
+
+void TDataTable::Close(bool discard_temporary) {
+  if (!open_) return;
+  if (open_count_ > 0) --open_count_;
+  if (transaction_active_ || open_count_ > 0) return;
+  if (IsRemote()) {
+    locked_records_.ClearAll();
+    deferred_unlock_.ClearAll();
+    cursor_locked_.ClearAll();
+    open_ = false;
+    return;
+  }
+  TFirstError first;
+  if (exclusive_ && !read_only_) {
+    first.Run([&] {
+      if (temporary_ && discard_temporary) Discard(true, false);
+      else Flush(true);
+    });
+  }
+  // Whatever happened to the buffers, no lock may outlive the table: other
+  // programs would wait for it until this one ends.
+  first.Run([&] { ReleaseAllRecordLocks(false); });
+  cursor_locked_.ClearAll();
+  first.Run([&] { ReadUnlockA(); });
+  first.Run([&] { ReadUnlockB(); });
+  first.Run([&] { WriteUnlock(); });
+  if (transaction_lock_) first.Run([&] { EndTransactionLock(); });
+  index_slot_a_ = blob_slot_a_ = index_slot_b_ = blob_slot_b_ = 0;
+  CloseFiles();
+  index_file_recreated_ = false;
+  written_ = false;
+  open_ = false;
+  first.Rethrow();
+}
+
+void TDataTable::CloseFiles() {
+  journal_.Close();
+  index_file_->CloseFile();
+  blob_file_->CloseFile();
+  data_file_->CloseFile();
+}
+
+void TDataTable::CreateFiles(const TTableFilesDefinition& d) {
+  ++open_count_;
+  open_ = true;
+  if (IsRemote()) return;
+  PrepareFiles();
+  data_file_->CreateDataFile(d.LanguageId, d.SortId, d.UserMajorVersion, d.UserMinorVersion,
+                             d.Encrypted, d.Password, d.Description, d.BlobBlockSize, d.Fields);
+  data_file_->WriteHeader(true);
+  data_file_->WriteFieldDescriptors();
+  index_file_->CreateFile();
+  index_file_->DefinePrimaryIndex(d.Indexes[kPrimaryIndexSlot]);
+  for (int slot = 1; slot <= d.SecondaryIndexCount; ++slot) {
+    index_file_->DefineSecondaryIndex(d.Indexes[slot]);
+  }
+  index_file_->SetIndexDescriptor(kTextIndexSlot, d.Indexes[kTextIndexSlot]);
+  index_file_->WriteHeader(true);
+  if (data_file_->GetBlobFieldCount() > 0) {
+    blob_file_->SetBlockSize(data_file_->GetBlobBlockSize());
+    blob_file_->CreateFile();
+    blob_file_->WriteHeader(true);
+  }
+}
+
+namespace {
+
+// The table's files renamed so far, undone in reverse order when a later
+// step fails, so that a failure leaves the table as it was.
+class TFileMoves {
+ public:
+  TFileMoves() = default;
+  TFileMoves(const TFileMoves&) = delete;
+  TFileMoves& operator=(const TFileMoves&) = delete;
+  ~TFileMoves() {
+    if (done_) return;
+    for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
+      try {
+        it->first->RenameFile(it->second);
+      } catch (...) {
+        // The error of the step that failed is the one reported.
+      }
+    }
+  }
+  void Move(TFileHandler& file, const std::string& target) {
+    const std::string from = file.FileName;
+    file.RenameFile(target);
+    moves_.emplace_back(&file, from);
+  }
+  // The moves stand.
+  void Keep() { done_ = true; }
+
+ private:
+  std::vector<std::pair<TFileHandler*, std::string>> moves_;
+  bool done_ = false;
+};
+
+bool SameFileName(std::string_view a, std::string_view b) {
+  return SameTextIgnoringCase(NormalizePathDelimiters(a), NormalizePathDelimiters(b));
+}
+
+}  // namespace
+
+void TDataTable::DeleteFiles() {
+  PrepareFiles();
+  // Each file is first moved aside: a move that fails puts the others back,
+  // so the whole table stays. Once all are aside no part of the table can
+  // be opened, whatever deleting them does afterwards.
+  // A missing data file is reported before anything moves. A missing index
+  // file is no reason to keep the data file: an open would make a new one.
+  if (!data_file_->FileExists()) data_file_->DeleteFile();
+  std::vector<TFileHandler*> files = {data_file_.get()};
+  if (index_file_->FileExists()) files.push_back(index_file_.get());
+  if (blob_file_->FileExists()) files.push_back(blob_file_.get());
+  TFileMoves moves;
+  for (TFileHandler* file : files) {
+    TFileHandler aside;
+    aside.FileName = file->FileName + "~";
+    aside.InMemory = in_memory_;
+    // What an earlier failed deletion left aside.
+    if (aside.FileExists()) aside.DeleteFile();
+    moves.Move(*file, aside.FileName);
+  }
+  moves.Keep();
+  TFirstError first;
+  for (TFileHandler* file : files) first.Run([&] { file->DeleteFile(); });
+  first.Run([&] { journal_.Close(); });
+  first.Rethrow();
+}
+
+void TDataTable::RenameFiles(std::string_view new_name, bool to_backup) {
+  PrepareFiles();
+  struct TTarget {
+    TFileHandler* File;
+    std::string Name;
+  };
+  const TTarget targets[] = {
+      {data_file_.get(), FilePath(new_name, to_backup ? kDataBackupExtension : kTableDataExtension)},
+      {index_file_.get(), FilePath(new_name, to_backup ? kIndexBackupExtension : kTableIndexExtension)},
+      {blob_file_.get(), FilePath(new_name, to_backup ? kBlobBackupExtension : kTableBlobExtension)},
+  };
+  for (const TTarget& target : targets) {
+    TFileHandler existing;
+    existing.FileName = target.Name;
+    existing.InMemory = in_memory_;
+    if (!existing.FileExists() || SameFileName(target.File->FileName, target.Name)) continue;
+    if (to_backup) {
+      // An older backup goes even when no file takes its place: it belongs
+      // to another state of the table.
+      existing.DeleteFile();
+    } else {
+      // Every target is checked before the first file moves: a stray file
+      // of the new name would otherwise stop the rename halfway, with the
+      // table's files split between two names.
+      errno = EEXIST;
+      RaiseEngineError(KURA_OSUNKNOWN, {.table = target.Name});
+    }
+  }
+  TFileMoves moves;
+  for (const TTarget& target : targets) {
+    if (target.File->FileExists()) moves.Move(*target.File, target.Name);
+  }
+  moves.Keep();
+}
+
+void TDataTable::BackupIndexFile() {
+  Flush();
+  index_file_->CopyToFile(FilePath(name_, kIndexBackupExtension), false, {}, 0);
+}
+
+void TDataTable::RestoreIndexFile(bool skip_copy, bool delete_backup) {
+  const std::string backup_name = FilePath(name_, kIndexBackupExtension);
+  if (!skip_copy) index_file_->CopyFromFile(backup_name, false, {}, 0);
+  if (delete_backup) {
+    TFileHandler backup;
+    backup.FileName = backup_name;
+    backup.InMemory = in_memory_;
+    if (backup.FileExists()) backup.DeleteFile();
+  }
+}
+
+void TDataTable::ValidateHeaders() {
+  data_file_->ValidateHeader();
+  if (!index_file_recreated_) index_file_->ValidateHeader();
+  if (HasOpenBlobFile()) blob_file_->ValidateHeader();
+}
+
+THeaderSoundness TDataTable::VerifyHeaders(const TLogHook& log, TIndexCursor& index_cursor,
+                                           TBlobCursor* blob_cursor, bool verify_only) {
+  THeaderSoundness sound;
+  sound.Data = data_file_->VerifyHeader(log, verify_only);
+  sound.Index = index_file_->VerifyHeader(index_cursor, verify_only);
+  if (HasOpenBlobFile()) {
+    // The BLOB file is read in blocks of the data header's size: a damaged
+    // size would have its blocks misread, and its "stray" bytes cut away
+    // with the values in them. The size the BLOB file itself shows wins.
+    const std::uint16_t found = blob_file_->BlockSizeFromFile();
+    if (found != 0) {
+      sound.Data = false;
+      log(std::string("Invalid BLOB block size in table header") +
+          (verify_only ? "" : ", error fixed"));
+      if (!verify_only) data_file_->SetBlobBlockSize(found);
+      blob_file_->SetBlockSize(found);
+    }
+    sound.Blob = blob_file_->VerifyHeader(blob_cursor, verify_only);
+  }
+  return sound;
+}
+
+// ---------------------------------------------------------------------------
+// Buffers
+
+void TDataTable::Flush(bool clear_caches, bool force_data_header, bool force_index_header,
+                       bool force_blob_header, bool force_os_flush) {
+  if (read_only_) return;
+  if (transaction_active_) {
+    // Nothing reaches the files before the commit; other programs still
+    // learn from the counters that the table is changing.
+    if (force_data_header && data_file_->IsOpen()) data_file_->MarkHeaderModified();
+    if (force_index_header && index_file_->IsOpen()) index_file_->MarkHeaderChanged();
+    if (force_blob_header && HasOpenBlobFile()) blob_file_->MarkHeaderChanged();
+    return;
+  }
+  const bool os_flush = force_os_flush || Session()->ForceBufferFlush();
+  WriteJournaled(os_flush, [&] {
+    if (data_file_->IsOpen()) {
+      bool wrote = data_file_->FlushRecords();
+      wrote = data_file_->WriteHeader(force_data_header) || wrote;
+      wrote = data_file_->WriteFieldDescriptors() || wrote;
+      if (wrote && os_flush) data_file_->Flush();
+    }
+    if (index_file_->IsOpen()) {
+      bool wrote = index_file_->FlushPages(false);
+      wrote = index_file_->WriteHeader(force_index_header) || wrote;
+      if (wrote && os_flush) index_file_->Flush();
+    }
+    if (HasOpenBlobFile()) {
+      bool wrote = blob_file_->FlushBlocks();
+      wrote = blob_file_->WriteHeader(force_blob_header) || wrote;
+      if (wrote && os_flush) blob_file_->Flush();
+    }
+  });
+  if (clear_caches) {
+    if (data_file_->IsOpen()) data_file_->TrimRecordCache();
+    if (index_file_->IsOpen()) index_file_->TrimCaches();
+    if (HasOpenBlobFile()) blob_file_->TrimBlockCache();
+  }
+}
+
+void TDataTable::Discard(bool clear_caches, bool reread_headers) {
+  if (data_file_->IsOpen()) {
+    data_file_->ReleaseAllRecords();
+    if (clear_caches) data_file_->TrimRecordCache();
+    if (reread_headers) data_file_->ReadHeader();
+  }
+  if (index_file_->IsOpen()) {
+    index_file_->ReleasePages(false);
+    if (clear_caches) index_file_->TrimCaches();
+    if (reread_headers) index_file_->ReadHeader();
+  }
+  if (HasOpenBlobFile()) {
+    blob_file_->ReleaseBlocks();
+    if (clear_caches) blob_file_->TrimBlockCache();
+    if (reread_headers) blob_file_->ReadHeader();
+  }
+}
+
+void TDataTable::EmptyFiles() {
+  if (data_file_->IsOpen()) data_file_->EmptyFile();
+  if (index_file_->IsOpen()) index_file_->EmptyIndexes();
+  if (HasOpenBlobFile()) blob_file_->EmptyBlobFile();
+  Discard(true, false);
+}
+
+void TDataTable::EmptyIndexes() {
+  index_file_->EmptyIndexes();
+  index_file_->ReleasePages(false);
+}
+
+void TDataTable::SortRecords(const TSortRequest& request) { data_file_->SortRecords(request); }
+
+TUpdateCounters TDataTable::GetUpdateCounters() const {
+  TUpdateCounters counters;
+  counters.Data = data_file_->GetUpdateCounter();
+  counters.Index = index_file_->GetUpdateCounter();
+  if (data_file_->GetBlobFieldCount() > 0) counters.Blob = blob_file_->GetUpdateCounter();
+  return counters;
+}
+
+// ---------------------------------------------------------------------------
+// Transactions
+
+void TDataTable::StartTransaction() {
+  if (read_only_ || transaction_active_) return;
+  if (!IsRemote()) {
+    if (exclusive_) Flush();
+    index_file_->FlushPages(true);
+  }
+  transaction_active_ = true;
+  BeginTransactionLock();
+}
+
+void TDataTable::Rollback() {
+  if (read_only_ || !transaction_active_) return;
+  transaction_active_ = false;
+  TFirstError first;
+  if (!IsRemote()) {
+    first.Run([&] {
+      Discard(true, true);
+      index_file_->ReleasePages(true);
+    });
+  }
+  first.Run([&] { EndTransactionLock(); });
+  first.Rethrow();
+}
+
+void TDataTable::CommitLock() {
+  if (IsRemote() || read_only_ || !transaction_active_) return;
+  WriteLock();
+}
+
+void TDataTable::CommitWrite(bool final, bool force_flush) {
+  if (IsRemote() || read_only_ || !transaction_active_) return;
+  transaction_active_ = false;
+  try {
+    // One journal covers the whole commit of the table.
+    WriteJournaled(force_flush || Session()->ForceBufferFlush(),
+                   [&] { Flush(final, false, false, false, force_flush); });
+    index_file_->FlushPages(true);
+  } catch (...) {
+    transaction_active_ = true;
+    throw;
+  }
+  transaction_active_ = true;
+}
+
+void TDataTable::CommitEnd(bool final) {
+  if (read_only_ || !transaction_active_) return;
+  TFirstError first;
+  if (final) {
+    if (!IsRemote()) first.Run([&] { WriteUnlock(); });
+    first.Run([&] { EndTransactionLock(); });
+    transaction_active_ = false;
+  } else {
+    transaction_active_ = false;
+    first.Run([&] { ReleaseAllRecordLocks(true); });
+    transaction_active_ = true;
+    if (!IsRemote()) first.Run([&] { WriteUnlock(); });
+  }
+  first.Rethrow();
+}
+
+void TDataTable::DiscardFailedCommit() {
+  if (IsRemote() || read_only_) return;
+  Discard(true, true);
+  index_file_->ReleasePages(true);
+}
+
+}  // namespace kura

@@ -1,0 +1,311 @@
+#pragma once
+// One table as open in one database directory, shared by every cursor of that
+// directory that opens it. It owns the table's data, index and BLOB files
+// (each answers to it as its owner), counts its users, decides whether the
+// table can only be read, holds a transaction's changes in the file caches
+// until commit or rollback, and keeps the table's lock state.
+//
+// Lock protocol with other programs (table_locks.cpp): a read lock takes a
+// reader slot of the index (and BLOB) file, the write lock the data file's
+// header semaphore and the writer regions, a transaction the semaphore for
+// its whole length, and a record lock its record's lock byte. Every lock
+// checks the files' update counters afterwards and drops what the caches hold
+// when another program changed the table.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/foundation/records_bitmap.h"
+#include "engine/storage/files/blob_file.h"
+#include "engine/storage/files/data_file.h"
+#include "engine/storage/files/index_file.h"
+#include "engine/storage/maintenance/table_definition_checks.h"
+#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/table/table_journal.h"
+
+namespace kura {
+
+class TDataDirectory;
+class TDataSession;
+class TRemoteReply;
+struct TRemoteTableCounters;
+
+// What a new table's files are made from (the definitions are checked
+// before).
+struct TTableFilesDefinition {
+  std::uint16_t LanguageId = 0;
+  std::uint16_t SortId = 0;
+  std::uint16_t UserMajorVersion = 0;
+  std::uint16_t UserMinorVersion = 0;
+  bool Encrypted = false;
+  std::string Password;
+  std::string Description;
+  std::uint16_t BlobBlockSize = 0;
+  std::span<const TFieldDescriptor> Fields;
+  // Slot 0 the primary index (no key fields: none), slots 1 to
+  // SecondaryIndexCount the secondary ones, slot 32 the text index.
+  TIndexSlots Indexes{};
+  int SecondaryIndexCount = 0;
+};
+
+// The update counters of the three headers as this program last read or
+// wrote them (the BLOB one 0 for a table without BLOB fields).
+struct TUpdateCounters {
+  std::uint32_t Data = 0;
+  std::uint32_t Index = 0;
+  std::uint32_t Blob = 0;
+  friend bool operator==(const TUpdateCounters&, const TUpdateCounters&) = default;
+};
+
+// One soundness flag per header, from the header verification of a repair.
+struct THeaderSoundness {
+  bool Data = true;
+  bool Index = true;
+  bool Blob = true;
+};
+
+class TDataTable : public TTableFileOwner {
+ public:
+  explicit TDataTable(TDataDirectory* directory);
+  // Closes the files (Close (true)); errors while closing are dropped.
+  ~TDataTable() override;
+  TDataTable(const TDataTable&) = delete;
+  TDataTable& operator=(const TDataTable&) = delete;
+
+  // ---- What the three files ask of their owner ----
+  TDataSession* Session() const override;
+  TDataDirectory* Directory() const override { return directory_; }
+  const std::string& Name() const override { return name_; }
+  bool Written() const override { return written_; }
+  void SetWritten(bool written) override { written_ = written; }
+  bool TransactionLockHeld() const override { return transaction_lock_; }
+  bool Encrypted() const override;
+  bool InMemory() const override { return in_memory_; }
+  std::optional<TFieldDescriptor> FindFieldByNumber(std::uint16_t field_number) const override;
+  bool GetNoPrimaryIndex() const override;
+  void SetActiveRecordCount(std::uint32_t count) override;
+
+  // ---- Identity and flags ----
+  void SetName(std::string_view name);
+  void SetExclusive(bool flag) { exclusive_ = flag; }
+  void SetInMemory(bool flag) { in_memory_ = flag; }
+  void SetTemporary(bool flag) { temporary_ = flag; }
+  bool Exclusive() const { return exclusive_; }
+  bool Temporary() const { return temporary_; }
+  bool IsOpen() const { return open_; }
+  // Any of the files was opened read-only, or carries the read-only
+  // attribute.
+  bool ReadOnly() const { return read_only_; }
+  bool ReadOnlyAttribute() const { return read_only_attribute_; }
+  bool IndexFileRecreated() const { return index_file_recreated_; }
+  // The cursor that rebuilt the recreated index file's record-ID index says
+  // so, so that no later opener rebuilds it again.
+  void IndexFileRebuilt() { index_file_recreated_ = false; }
+  bool TransactionActive() const { return transaction_active_; }
+  std::uint16_t OpenCount() const { return open_count_; }
+  // Opens whose query-source and result-table flags are equal.
+  std::uint16_t CursorCount() const { return cursor_count_; }
+  void IncUseCount() { ++cursor_count_; }
+  void DecUseCount() {
+    if (cursor_count_ > 0) --cursor_count_;
+  }
+
+  // ---- Files ----
+  TDataFile& DataFile() { return *data_file_; }
+  TIndexFile& IndexFile() { return *index_file_; }
+  TBlobFile& BlobFile() { return *blob_file_; }
+  // The data header declares BLOB fields and the BLOB file is open.
+  bool HasOpenBlobFile() const;
+
+  // Raises the open count; the first open opens the files. A missing index
+  // file is created empty (IndexFileRecreated); any other failure closes the
+  // table again and propagates.
+  void Open();
+  // Lowers the open count; the last close outside a transaction writes (or,
+  // for a temporary exclusive table with `discard_temporary`, drops) the
+  // buffers of an exclusive table, releases every lock and closes the files.
+  void Close(bool discard_temporary);
+  // Raises the open count, marks the table open and makes its files.
+  void CreateFiles(const TTableFilesDefinition& definition);
+  // The data and index files, and the BLOB file when it exists.
+  void DeleteFiles();
+  // Renames the existing files to `new_name`, or to its backup names.
+  void RenameFiles(std::string_view new_name, bool to_backup);
+  // The index file copied to its backup (".IBK") after the buffers are
+  // written, and back.
+  void BackupIndexFile();
+  void RestoreIndexFile(bool skip_copy, bool delete_backup);
+  // The header checks of a table's first open (the index file's only when it
+  // was not just recreated, the BLOB file's only when there is one).
+  void ValidateHeaders();
+  // The verification (and, unless `verify_only`, repair) of the three
+  // headers; the BLOB flag is true for a table without BLOB fields.
+  THeaderSoundness VerifyHeaders(const TLogHook& log, TIndexCursor& index_cursor,
+                                 TBlobCursor* blob_cursor, bool verify_only);
+
+  // Writes the buffers of the open files; during a transaction only raises
+  // the update counters of the forced headers.
+  void Flush(bool clear_caches = false, bool force_data_header = false,
+             bool force_index_header = false, bool force_blob_header = false,
+             bool force_os_flush = false);
+  // Drops every cached item of the open files unwritten.
+  void Discard(bool clear_caches, bool reread_headers);
+  // Each file back to its empty state, then the caches dropped.
+  void EmptyFiles();
+  void EmptyIndexes();
+  void SortRecords(const TSortRequest& request);
+  TUpdateCounters GetUpdateCounters() const;
+
+  // ---- Remote tables (data_table_remote.cpp) ----
+  // The table's state as a server reports it when a cursor opens it: the
+  // read-only byte (servers from 30800 on), the read-only-attribute byte,
+  // then the data header with its descriptors, the index header and, for a
+  // table with BLOB fields, the BLOB header. Headers that break the rules of
+  // a local open are refused as they would be there.
+  void ReadRemoteState(TRemoteReply& reply);
+  // The data file's record count, last record ID and time stamp, and the
+  // index file's active record count.
+  void ReadRemoteCounters(TRemoteReply& reply);
+  void SetRemoteCounters(const TRemoteTableCounters& counters);
+
+  // ---- Transactions (driven by the directory over all its tables) ----
+  void StartTransaction();
+  void Rollback();
+  void CommitLock();
+  void CommitWrite(bool final, bool force_flush);
+  void CommitEnd(bool final);
+  // After a commit whose writes failed: the changes still buffered are
+  // dropped and the headers read again, so that nothing of the failed
+  // transaction reaches the files later.
+  void DiscardFailedCommit();
+
+  // ---- Lock protocol (table_locks.cpp) ----
+  // Each returns whether another program changed the table.
+  bool LockRecord(std::uint32_t n);
+  void UnlockRecord(std::uint32_t n);
+  bool ReadLockA();
+  void ReadUnlockA();
+  bool ReadLockB();
+  void ReadUnlockB();
+  bool WriteLock();
+  void WriteUnlock();
+  void BeginTransactionLock();
+  void EndTransactionLock();
+  // Compares the headers on disk with those in memory and drops the caches
+  // of the files another program changed.
+  bool CheckForChanges();
+
+  bool ReadLockAHeld() const { return read_lock_a_; }
+  bool ReadLockBHeld() const { return read_lock_b_; }
+  bool WriteLockHeld() const { return write_lock_; }
+
+  // Record-lock bookkeeping.
+  void MarkRecordLocked(std::uint32_t n);
+  bool IsRecordLocked(std::uint32_t n);
+  bool IsUnlockDeferred(std::uint32_t n);
+  void MarkCursorLocked(std::uint32_t n);
+  void MarkCursorUnlocked(std::uint32_t n);
+  bool IsCursorLocked(std::uint32_t n);
+  // Unlocks every record in the locked set, highest first (only those whose
+  // unlock was deferred, with `deferred_only`).
+  void ReleaseAllRecordLocks(bool deferred_only);
+
+  // ---- Forwarded data file operations ----
+  std::uint16_t GetFieldCount() const { return data_file_->GetFieldCount(); }
+  std::uint16_t GetBlobFieldCount() const { return data_file_->GetBlobFieldCount(); }
+  std::uint16_t GetRecordLength() const { return data_file_->GetRecordLength(); }
+  std::uint16_t GetBlobBlockSize() const { return data_file_->GetBlobBlockSize(); }
+  std::uint16_t GetLanguageId() const { return data_file_->GetLanguageId(); }
+  std::uint16_t GetSortId() const { return data_file_->GetSortId(); }
+  std::uint32_t GetPhysicalRecordCount() const { return data_file_->GetPhysicalRecordCount(); }
+  std::uint32_t GetNextRecordID() { return data_file_->GetNextRecordID(); }
+  const TFieldDescriptor& GetFieldDesc(std::uint16_t n) const { return data_file_->GetFieldDesc(n); }
+  std::uint16_t GetFieldNumber(std::string_view name) const {
+    return data_file_->GetFieldNumber(name);
+  }
+  bool GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record, bool forward,
+                 bool cursor_read_ahead, bool read_ahead) {
+    return data_file_->GetRecord(cursor, number, record, forward, cursor_read_ahead, read_ahead);
+  }
+  void ReleaseRecord(TRecord* record) { data_file_->ReleaseRecord(record); }
+  bool AllocateRecord(TRecordCursor* cursor, TRecord*& record) {
+    return data_file_->AllocateRecord(cursor, record);
+  }
+  void DeleteRecord(TRecord* record) { data_file_->DeleteRecord(record); }
+
+  // ---- Forwarded index file operations ----
+  std::uint8_t GetIndexCount() const { return index_file_->GetSecondaryIndexCount(); }
+  std::uint32_t GetActiveRecordCount() const { return index_file_->GetActiveRecordCount(); }
+  void IncActiveRecordCount() { index_file_->IncActiveRecordCount(); }
+  void DecActiveRecordCount() { index_file_->DecActiveRecordCount(); }
+  void SetNoPrimaryIndex(bool flag) { index_file_->SetNoPrimaryIndex(flag); }
+  const TIndexDescriptor& GetIndexDescriptor(int slot) const {
+    return index_file_->GetIndexDescriptor(slot);
+  }
+
+ private:
+  bool IsRemote() const;
+  // "<path><name><extension>", replacing a ".DAT" the name carries; a
+  // qualified name keeps its own folder.
+  std::string FilePath(std::string_view name, std::string_view extension) const;
+  void PrepareFiles();
+  void OpenFiles();
+  // ---- The rollback journal (data_table_journal.cpp) ----
+  // Names the journal file beside the data file (none for a table in
+  // memory, a temporary or a remote one).
+  void NameJournalFile();
+  // Runs `write` with the files' writes gathered by the journal, then
+  // writes them all or nothing.
+  void WriteJournaled(bool os_flush, const std::function<void()>& write);
+  // Before the first open reads a header: a journal left behind is rolled
+  // back under the writer regions (nothing when the table is exclusive).
+  void RollBackJournalBeforeOpen();
+  // Under a lock just taken: rolls back a journal left behind, taking the
+  // writer regions for it unless `writer_held`; true when there was one.
+  bool RollBackLeftJournal(bool writer_held);
+  void CloseFiles();
+  [[noreturn]] void RaiseLockError(std::uint16_t code) const;
+  bool ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot);
+  void ReadUnlock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot);
+  // Sizes the three record sets to the data file's records (+1) and `n`.
+  void SizeRecordSets(std::uint32_t n);
+  // Releases record n's lock byte and forgets it; false when the system
+  // refused.
+  bool ReleaseRecordLock(std::uint32_t n);
+
+  TDataDirectory* directory_;
+  std::uint16_t open_count_ = 0;
+  std::uint16_t cursor_count_ = 0;
+  std::string name_;
+  bool open_ = false;
+  bool exclusive_ = false;
+  bool read_only_ = false;
+  bool read_only_attribute_ = false;
+  bool in_memory_ = false;
+  bool temporary_ = false;
+  std::unique_ptr<TDataFile> data_file_;
+  std::unique_ptr<TIndexFile> index_file_;
+  std::unique_ptr<TBlobFile> blob_file_;
+  TTableJournal journal_;
+  bool index_file_recreated_ = false;
+  TRecordsBitmap locked_records_;
+  TRecordsBitmap cursor_locked_;
+  TRecordsBitmap deferred_unlock_;
+  bool read_lock_a_ = false;
+  bool read_lock_b_ = false;
+  bool write_lock_ = false;
+  bool transaction_lock_ = false;
+  std::uint16_t index_slot_b_ = 0;
+  std::uint16_t blob_slot_b_ = 0;
+  std::uint16_t index_slot_a_ = 0;
+  std::uint16_t blob_slot_a_ = 0;
+  bool transaction_active_ = false;
+  bool written_ = false;
+};
+
+}  // namespace kura

@@ -1,0 +1,118 @@
+// The table's use of its rollback journal: which writes it covers, and the
+// roll-back of a journal that a stopped program left behind, under the lock
+// protocol so that only one program rolls it back.
+
+#include <optional>
+#include <string>
+
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/storage/table/lock_regions.h"
+#include "platform/os/cp932.h"
+#include "platform/os/file_path.h"
+
+namespace kura {
+
+namespace {
+
+constexpr std::string_view kJournalExtension = ".JNL";
+
+// The journal's Linux path: the data file's as it is found on disk (so that
+// every program, however it spells the table's name, finds the same one),
+// its extension replaced.
+std::optional<std::string> JournalPathBeside(const std::string& data_file_name) {
+  std::optional<std::string> path = platform::ResolveFilePath(data_file_name);
+  if (!path) return std::nullopt;
+  const std::size_t slash = path->rfind('/');
+  const std::size_t dot = path->rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path->resize(dot);
+  return *path + std::string(kJournalExtension);
+}
+
+}  // namespace
+
+void TDataTable::NameJournalFile() {
+  std::optional<std::string> path;
+  if (!in_memory_ && !temporary_ && !IsRemote()) path = JournalPathBeside(data_file_->FileName);
+  if (path) {
+    journal_.SetJournalFile(platform::Utf8ToCp932(*path), *path);
+  } else {
+    journal_.SetJournalFile({}, {});
+  }
+}
+
+void TDataTable::WriteJournaled(bool os_flush, const std::function<void()>& write) {
+  if (journal_.Staging() || IsRemote()) return write();
+  journal_.Begin();
+  try {
+    write();
+  } catch (...) {
+    journal_.Abandon();
+    throw;
+  }
+  journal_.Finish(os_flush);
+}
+
+void TDataTable::RollBackJournalBeforeOpen() {
+  if (!journal_.LeftBehind()) return;
+  // The files are opened bare, without reading a header: the headers are
+  // what the stopped program may have left half-written.
+  TFileHandler data;
+  TFileHandler index;
+  TFileHandler blob;
+  for (const auto& [bare, file] : {std::pair<TFileHandler*, TFileHandler*>{&data, data_file_.get()},
+                                   {&index, index_file_.get()},
+                                   {&blob, blob_file_.get()}}) {
+    bare->FileName = file->FileName;
+    bare->Exclusive = exclusive_;
+  }
+  data.OpenFile();
+  index.OpenFile();
+  const bool has_blob = blob.FileExists();
+  if (has_blob) blob.OpenFile();
+  const bool shared = !exclusive_;
+  if (shared && !lock_regions::LockWriter(index)) RaiseLockError(KURA_LOCKTIMEOUT);
+  if (shared && has_blob && !lock_regions::LockWriter(blob)) {
+    lock_regions::UnlockWriter(index);
+    RaiseLockError(KURA_LOCKTIMEOUT);
+  }
+  std::exception_ptr failure;
+  try {
+    // Another program may have rolled it back while we waited.
+    if (journal_.LeftBehind()) journal_.RollBack(data, index, has_blob ? &blob : nullptr);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (shared && has_blob) lock_regions::UnlockWriter(blob);
+  if (shared) lock_regions::UnlockWriter(index);
+  journal_.Close();
+  if (failure) std::rethrow_exception(failure);
+}
+
+bool TDataTable::RollBackLeftJournal(bool writer_held) {
+  if (!journal_.LeftBehind()) return false;
+  const bool blob = HasOpenBlobFile();
+  if (!writer_held) {
+    if (!index_file_->LockWriter()) RaiseLockError(KURA_LOCKTIMEOUT);
+    if (blob && !blob_file_->LockWriter()) {
+      index_file_->UnlockWriter();
+      RaiseLockError(KURA_LOCKTIMEOUT);
+    }
+  }
+  std::exception_ptr failure;
+  try {
+    if (journal_.LeftBehind()) {
+      journal_.RollBack(*data_file_, *index_file_, blob ? blob_file_.get() : nullptr);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!writer_held) {
+    if (blob) blob_file_->UnlockWriter();
+    index_file_->UnlockWriter();
+  }
+  if (failure) std::rethrow_exception(failure);
+  return true;
+}
+
+}  // namespace kura

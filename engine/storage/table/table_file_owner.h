@@ -1,0 +1,47 @@
+#pragma once
+// What a table file (data, index or BLOB) needs to know of the shared table
+// that owns it. The shared table (TDataTable) answers these and hands itself
+// to each of its three files, so that every file answers to one owner.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/foundation/field_descriptor.h"
+
+namespace kura {
+
+class TDataDirectory;
+class TDataSession;
+
+class TTableFileOwner {
+ public:
+  virtual ~TTableFileOwner() = default;
+
+  virtual TDataSession* Session() const = 0;
+  virtual TDataDirectory* Directory() const = 0;
+  // The table name without folder or extension (error context).
+  virtual const std::string& Name() const = 0;
+  // Some file of the table wrote to disk since the table was opened.
+  virtual bool Written() const = 0;
+  virtual void SetWritten(bool written) = 0;
+  // The table holds its transaction lock: caches grow instead of writing.
+  virtual bool TransactionLockHeld() const = 0;
+  // The table's files are scrambled on disk.
+  virtual bool Encrypted() const = 0;
+  // The table's files are memory files.
+  virtual bool InMemory() const = 0;
+  // The data file's descriptor that carries `field_number`, when there is one
+  // within the data file's field count.
+  virtual std::optional<TFieldDescriptor> FindFieldByNumber(std::uint16_t field_number) const = 0;
+  // The index file header's flag: the table has no primary index, so new
+  // records keep insertion order instead of reusing deleted slots.
+  virtual bool GetNoPrimaryIndex() const = 0;
+  // The index file header's count of active records (set after a sort).
+  virtual void SetActiveRecordCount(std::uint32_t count) = 0;
+};
+
+using TIndexFileOwner = TTableFileOwner;
+using TBlobFileOwner = TTableFileOwner;
+
+}  // namespace kura

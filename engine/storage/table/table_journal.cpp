@@ -1,0 +1,416 @@
+#include "engine/storage/table/table_journal.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/little_endian.h"
+#include "platform/os/file_system.h"
+
+namespace kura {
+
+namespace {
+
+constexpr char kJournalMagic[8] = {'K', 'U', 'R', 'A', 'J', 'N', 'L', '1'};
+constexpr std::size_t kJournalHeaderSize = 24;
+constexpr std::size_t kJournalFileRecordSize = 1 + 8 + 4;
+constexpr std::size_t kJournalRangeHeaderSize = 8 + 4;
+
+std::uint32_t JournalChecksum(const std::uint8_t* bytes, std::size_t count) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (count > 0) {
+    const auto step = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));
+    crc = crc32(crc, bytes, step);
+    bytes += step;
+    count -= step;
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+// Reads `count` bytes at `offset` past the handler's stage; false when the
+// file gives fewer.
+bool ReadUnstaged(TFileHandler& file, std::int64_t offset, std::uint8_t* buffer,
+                  std::int64_t count) {
+  while (count > 0) {
+    const auto step = static_cast<std::int32_t>(std::min<std::int64_t>(count, 1 << 24));
+    if (file.File()->ReadAt(offset, buffer, step) != step) return false;
+    offset += step;
+    buffer += step;
+    count -= step;
+  }
+  return true;
+}
+
+// Ends staging for a scope (reads and writes then reach the files).
+class TStagingPause {
+ public:
+  explicit TStagingPause(bool& staging) : staging_(staging), was_(staging) { staging_ = false; }
+  ~TStagingPause() { staging_ = was_; }
+  TStagingPause(const TStagingPause&) = delete;
+  TStagingPause& operator=(const TStagingPause&) = delete;
+
+ private:
+  bool& staging_;
+  bool was_;
+};
+
+}  // namespace
+
+TTableJournal::~TTableJournal() { Close(); }
+
+void TTableJournal::Attach(TFileHandler& data, TFileHandler& index, TFileHandler& blob) {
+  files_[0].File = &data;
+  files_[1].File = &index;
+  files_[2].File = &blob;
+  for (TStagedFile& file : files_) file.File->SetStage(this);
+}
+
+void TTableJournal::SetJournalFile(const std::string& name, const std::string& path) {
+  if (journal_file_.FileName != name) Close();
+  journal_file_.FileName = name;
+  journal_path_ = path;
+}
+
+void TTableJournal::Close() {
+  try {
+    journal_file_.CloseFile();
+    // An empty journal holds nothing to roll back; it goes with the last
+    // close, unless another program still has it open (the delete is then
+    // refused, and that program removes it).
+    if (!journal_path_.empty() && platform::FileSizeAtPath(journal_path_) == 0) {
+      journal_file_.DeleteFile();
+    }
+  } catch (...) {
+  }
+}
+
+bool TTableJournal::OpenJournalFile(bool create) {
+  if (journal_file_.IsOpen()) return true;
+  if (!journal_file_.FileExists()) {
+    if (!create) return false;
+    // Made once; it stays (emptied) beside the table, so that a commit only
+    // writes and empties it.
+    journal_file_.CreateFile();
+    journal_file_.CloseFile();
+  }
+  journal_file_.OpenFile();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Gathering
+
+void TTableJournal::Begin() {
+  ClearStaged();
+  staging_ = true;
+}
+
+void TTableJournal::Abandon() {
+  staging_ = false;
+  ClearStaged();
+}
+
+void TTableJournal::ClearStaged() {
+  for (TStagedFile& file : files_) {
+    file.Touched = false;
+    file.FlushWanted = false;
+    file.Changes.clear();
+    file.Before.clear();
+  }
+}
+
+TTableJournal::TStagedFile& TTableJournal::Find(TFileHandler& file) {
+  for (TStagedFile& staged : files_) {
+    if (staged.File == &file) return staged;
+  }
+  RaiseEngineError(KURA_WRITEERR, {.table = file.FileName});
+}
+
+TTableJournal::TStagedFile& TTableJournal::Touch(TFileHandler& file) {
+  TStagedFile& staged = Find(file);
+  if (!staged.Touched) {
+    staged.Touched = true;
+    staged.OldSize = file.File()->GetSize();
+    staged.Size = staged.OldSize;
+  }
+  return staged;
+}
+
+void TTableJournal::StageWrite(TFileHandler& file, std::int64_t offset, const void* buffer,
+                               std::int32_t count) {
+  if (count <= 0) return;
+  TStagedFile& staged = Touch(file);
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  staged.Changes.push_back({offset, -1, std::vector<std::uint8_t>(bytes, bytes + count)});
+  staged.Size = std::max(staged.Size, offset + count);
+}
+
+void TTableJournal::StageSize(TFileHandler& file, std::int64_t size) {
+  TStagedFile& staged = Touch(file);
+  staged.Changes.push_back({0, size, {}});
+  staged.Size = size;
+}
+
+void TTableJournal::StageFlush(TFileHandler& file) { Find(file).FlushWanted = true; }
+
+std::int64_t TTableJournal::StagedSize(TFileHandler& file) {
+  TStagedFile& staged = Find(file);
+  return staged.Touched ? staged.Size : file.File()->GetSize();
+}
+
+std::int32_t TTableJournal::StagedRead(TFileHandler& file, std::int64_t offset, void* buffer,
+                                       std::int32_t count) {
+  TStagedFile& staged = Find(file);
+  const std::int32_t read = file.File()->ReadAt(offset, buffer, count);
+  if (!staged.Touched || read < 0) return read;
+  const auto available =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(staged.Size - offset, 0, count));
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  if (read < available) std::memset(bytes + read, 0, static_cast<std::size_t>(available - read));
+  const std::int64_t end = offset + available;
+  for (const TStagedChange& change : staged.Changes) {
+    if (change.NewSize >= 0) {
+      // A cut loses the bytes past it; growing again brings zeros.
+      const std::int64_t from = std::max(change.NewSize, offset);
+      if (from < end) std::memset(bytes + (from - offset), 0, static_cast<std::size_t>(end - from));
+      continue;
+    }
+    const std::int64_t from = std::max(change.Offset, offset);
+    const std::int64_t to = std::min<std::int64_t>(change.Offset + std::ssize(change.Bytes), end);
+    if (from < to) {
+      std::memcpy(bytes + (from - offset), change.Bytes.data() + (from - change.Offset),
+                  static_cast<std::size_t>(to - from));
+    }
+  }
+  return available;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void TTableJournal::ReadBeforeImages() {
+  for (TStagedFile& staged : files_) {
+    if (staged.Changes.empty()) continue;
+    // The ranges of the old file that the changes overwrite or cut away.
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    for (const TStagedChange& change : staged.Changes) {
+      const std::int64_t from = change.NewSize >= 0 ? change.NewSize : change.Offset;
+      const std::int64_t to =
+          change.NewSize >= 0 ? staged.OldSize
+                              : std::min<std::int64_t>(change.Offset + std::ssize(change.Bytes),
+                                                       staged.OldSize);
+      if (from < to) ranges.emplace_back(from, to);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (const auto& [from, to] : ranges) {
+      if (!staged.Before.empty()) {
+        TBeforeImage& last = staged.Before.back();
+        const std::int64_t last_end = last.Offset + std::ssize(last.Bytes);
+        if (from <= last_end) {
+          if (to > last_end) {
+            const std::size_t old_count = last.Bytes.size();
+            last.Bytes.resize(static_cast<std::size_t>(to - last.Offset));
+            if (!ReadUnstaged(*staged.File, last_end, last.Bytes.data() + old_count, to - last_end)) {
+              RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+            }
+          }
+          continue;
+        }
+      }
+      TBeforeImage image{from, std::vector<std::uint8_t>(static_cast<std::size_t>(to - from))};
+      if (!ReadUnstaged(*staged.File, from, image.Bytes.data(), to - from)) {
+        RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+      }
+      staged.Before.push_back(std::move(image));
+    }
+  }
+}
+
+std::vector<std::uint8_t> TTableJournal::BuildJournalImage() const {
+  std::size_t size = kJournalHeaderSize;
+  for (const TStagedFile& staged : files_) {
+    if (staged.Changes.empty()) continue;
+    size += kJournalFileRecordSize;
+    for (const TBeforeImage& image : staged.Before) {
+      size += kJournalRangeHeaderSize + image.Bytes.size();
+    }
+  }
+  std::vector<std::uint8_t> bytes(size);
+  std::uint8_t* p = bytes.data() + kJournalHeaderSize;
+  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+    const TStagedFile& staged = files_[kind];
+    if (staged.Changes.empty()) continue;
+    PutU8(p, static_cast<std::uint8_t>(kind));
+    PutU64(p + 1, static_cast<std::uint64_t>(staged.OldSize));
+    PutU32(p + 9, static_cast<std::uint32_t>(staged.Before.size()));
+    p += kJournalFileRecordSize;
+    for (const TBeforeImage& image : staged.Before) {
+      PutU64(p, static_cast<std::uint64_t>(image.Offset));
+      PutU32(p + 8, static_cast<std::uint32_t>(image.Bytes.size()));
+      p += kJournalRangeHeaderSize;
+      std::memcpy(p, image.Bytes.data(), image.Bytes.size());
+      p += image.Bytes.size();
+    }
+  }
+  std::memcpy(bytes.data(), kJournalMagic, sizeof kJournalMagic);
+  const std::size_t body = size - kJournalHeaderSize;
+  PutU64(bytes.data() + 8, body);
+  PutU32(bytes.data() + 16, JournalChecksum(bytes.data() + kJournalHeaderSize, body));
+  return bytes;
+}
+
+void TTableJournal::WriteJournal(const std::vector<std::uint8_t>& image, bool os_flush) {
+  if (journal_file_.FileName.empty()) return;
+  OpenJournalFile(true);
+  std::size_t done = 0;
+  while (done < image.size()) {
+    const auto step = static_cast<std::int32_t>(std::min<std::size_t>(image.size() - done, 1 << 24));
+    journal_file_.WriteAt(static_cast<std::int64_t>(done), image.data() + done, step);
+    done += static_cast<std::size_t>(step);
+  }
+  if (os_flush) journal_file_.Flush();
+}
+
+void TTableJournal::EmptyJournal(bool os_flush) {
+  if (journal_file_.FileName.empty() || !journal_file_.IsOpen()) return;
+  journal_file_.SetFileSize(0);
+  if (os_flush) journal_file_.Flush();
+}
+
+void TTableJournal::ApplyChanges(bool os_flush) {
+  for (TStagedFile& staged : files_) {
+    for (const TStagedChange& change : staged.Changes) {
+      if (change.NewSize >= 0) {
+        staged.File->SetFileSize(change.NewSize);
+      } else {
+        staged.File->WriteAt(change.Offset, change.Bytes.data(),
+                             static_cast<std::int32_t>(change.Bytes.size()));
+      }
+    }
+  }
+  if (!os_flush) return;
+  for (TStagedFile& staged : files_) {
+    if (!staged.Changes.empty() || staged.FlushWanted) staged.File->Flush();
+  }
+}
+
+bool TTableJournal::RestoreBeforeImages(bool os_flush) noexcept {
+  bool restored = true;
+  for (TStagedFile& staged : files_) {
+    if (staged.Changes.empty()) continue;
+    try {
+      for (const TBeforeImage& image : staged.Before) {
+        staged.File->WriteAt(image.Offset, image.Bytes.data(),
+                             static_cast<std::int32_t>(image.Bytes.size()));
+      }
+      if (staged.File->GetFileSize() != staged.OldSize) staged.File->SetFileSize(staged.OldSize);
+      if (os_flush) staged.File->Flush();
+    } catch (...) {
+      restored = false;
+    }
+  }
+  return restored;
+}
+
+void TTableJournal::Finish(bool os_flush) {
+  staging_ = false;
+  const bool any = std::any_of(files_.begin(), files_.end(),
+                               [](const TStagedFile& staged) { return !staged.Changes.empty(); });
+  if (!any) {
+    std::array<TFileHandler*, 3> wanted{};
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      if (files_[i].FlushWanted) wanted[i] = files_[i].File;
+    }
+    ClearStaged();
+    for (TFileHandler* file : wanted) {
+      if (file != nullptr) file->Flush();
+    }
+    return;
+  }
+  try {
+    ReadBeforeImages();
+    WriteJournal(BuildJournalImage(), os_flush);
+  } catch (...) {
+    // Nothing was written in place; a journal cut short is dropped by
+    // whoever finds it, but an emptied one costs nobody a look.
+    try {
+      EmptyJournal(false);
+    } catch (...) {
+    }
+    ClearStaged();
+    throw;
+  }
+  try {
+    ApplyChanges(os_flush);
+    EmptyJournal(os_flush);
+  } catch (...) {
+    // The files go back to what they were. When even that fails the
+    // journal stays, and the next lock of the table rolls it back.
+    if (RestoreBeforeImages(os_flush)) {
+      try {
+        EmptyJournal(os_flush);
+      } catch (...) {
+      }
+    }
+    ClearStaged();
+    throw;
+  }
+  ClearStaged();
+}
+
+// ---------------------------------------------------------------------------
+// A journal left behind
+
+bool TTableJournal::LeftBehind() const {
+  return !journal_path_.empty() && platform::FileSizeAtPath(journal_path_) > 0;
+}
+
+void TTableJournal::RollBack(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {
+  if (journal_file_.FileName.empty() || !OpenJournalFile(false)) return;
+  TStagingPause pause(staging_);
+  const std::int64_t size = journal_file_.GetFileSize();
+  if (size <= 0) return;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!ReadUnstaged(journal_file_, 0, bytes.data(), size)) {
+    RaiseEngineError(KURA_READERR, {.table = journal_file_.FileName});
+  }
+  const auto body = static_cast<std::size_t>(
+      size >= static_cast<std::int64_t>(kJournalHeaderSize) ? GetU64(bytes.data() + 8) : 0);
+  const bool whole =
+      size >= static_cast<std::int64_t>(kJournalHeaderSize) &&
+      std::memcmp(bytes.data(), kJournalMagic, sizeof kJournalMagic) == 0 &&
+      body <= bytes.size() - kJournalHeaderSize &&
+      GetU32(bytes.data() + 16) == JournalChecksum(bytes.data() + kJournalHeaderSize, body);
+  if (whole) {
+    TFileHandler* targets[3] = {&data, &index, blob};
+    const std::uint8_t* p = bytes.data() + kJournalHeaderSize;
+    const std::uint8_t* end = p + body;
+    const auto damaged = [&] { RaiseEngineError(KURA_HEADERCORRUPT, {.table = journal_file_.FileName}); };
+    while (p < end) {
+      if (end - p < static_cast<std::ptrdiff_t>(kJournalFileRecordSize)) damaged();
+      const std::uint8_t kind = GetU8(p);
+      const auto old_size = static_cast<std::int64_t>(GetU64(p + 1));
+      const std::uint32_t ranges = GetU32(p + 9);
+      p += kJournalFileRecordSize;
+      if (kind > 2 || targets[kind] == nullptr) damaged();
+      TFileHandler& target = *targets[kind];
+      for (std::uint32_t i = 0; i < ranges; ++i) {
+        if (end - p < static_cast<std::ptrdiff_t>(kJournalRangeHeaderSize)) damaged();
+        const auto offset = static_cast<std::int64_t>(GetU64(p));
+        const std::uint32_t length = GetU32(p + 8);
+        p += kJournalRangeHeaderSize;
+        if (static_cast<std::uint64_t>(end - p) < length) damaged();
+        target.WriteAt(offset, p, static_cast<std::int32_t>(length));
+        p += length;
+      }
+      if (target.GetFileSize() != old_size) target.SetFileSize(old_size);
+      target.Flush();
+    }
+  }
+  EmptyJournal(true);
+}
+
+}  // namespace kura

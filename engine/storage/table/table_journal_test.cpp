@@ -1,0 +1,334 @@
+// Every commit is all or nothing: a write, flush or truncation that fails
+// during a commit leaves the table's files byte for byte as they were, and
+// a program killed at any write of a commit leaves a table that the next
+// program opens without refusal and without repair, holding every commit
+// that returned and no part of one that did not.
+//
+// The workload: "ledger", keyed three ways (Code, Name, Amount) with a memo,
+// in transactions of one to six appends, modifies and deletes. A few
+// transactions and kills run with the suite; KURA_JOURNAL_ROUNDS raises the
+// number of transactions faulted and of random kills, KURA_JOURNAL_KILLS the
+// number of write positions killed at.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/testing/faulty_files.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/storage/testing/ledger_table_fixture.h"
+
+namespace kura {
+namespace {
+
+using testing::ApplyLedgerPlan;
+using testing::LedgerPlan;
+using testing::ReadLedger;
+using testing::RunLedgerOps;
+using testing::TLedger;
+using testing::TLedgerOp;
+
+// ---------------------------------------------------------------------------
+// Failing writes, flushes and truncations
+
+class JournalFaultTest : public testing::LedgerTableTest {
+ protected:
+  testing::TFileFaults faults_;
+  testing::TFaultyFileList files_{faults_};
+  testing::TDefaultFileListScope use_{files_};
+};
+
+TEST_F(JournalFaultTest, AFailedCommitLeavesTheFilesAsTheyWere) {
+  struct TCase {
+    const char* Name;
+    testing::TFaultKind Kind;
+    bool Forced;  // with forced flushes
+  };
+  const TCase cases[] = {
+      {"failed write", testing::TFaultKind::FailWrite, false},
+      {"short write", testing::TFaultKind::ShortWrite, false},
+      {"short write, forced flushes", testing::TFaultKind::ShortWrite, true},
+      {"failed flush", testing::TFaultKind::FailFlush, true},
+      {"failed truncation", testing::TFaultKind::FailTruncate, false},
+  };
+  const std::uint64_t transactions = testing::LedgerEnvNumber("KURA_JOURNAL_ROUNDS", 2);
+  MakeLedger();
+  TLedger ledger;
+  std::int32_t next_code = 1;
+  std::uint64_t t = 1;
+  {
+    auto cursor = OpenCursor("ledger");
+    for (; t <= 3; ++t) CommitLedger(*cursor, t, ledger, next_code);
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Session().SetForceBufferFlush(c.Forced);
+    for (std::uint64_t round = 0; round < transactions; ++round, ++t) {
+      SCOPED_TRACE(t);
+      const std::array<std::string, 3> before = TableBytes();
+      // Once without a fault, to count the calls of the commit.
+      int calls = 0;
+      {
+        auto cursor = OpenCursor("ledger");
+        TLedger counted = ledger;
+        std::int32_t code = next_code;
+        const std::vector<TLedgerOp> ops = LedgerPlan(t, counted, code);
+        Directory().StartTransaction();
+        RunLedgerOps(*cursor, ops);
+        faults_.Clear();
+        Directory().Commit();
+        calls = c.Kind == testing::TFaultKind::FailFlush      ? faults_.Flushes()
+                : c.Kind == testing::TFaultKind::FailTruncate ? faults_.Truncates()
+                                                              : faults_.Writes();
+      }
+      ASSERT_GT(calls, 0);
+      for (int k = 1; k <= calls; ++k) {
+        SCOPED_TRACE(k);
+        RestoreTableBytes(before);
+        bool failed = false;
+        {
+          auto cursor = OpenCursor("ledger");
+          TLedger changed = ledger;
+          std::int32_t code = next_code;
+          const std::vector<TLedgerOp> ops = LedgerPlan(t, changed, code);
+    ApplyLedgerPlan(ops, changed);
+          Directory().StartTransaction();
+          RunLedgerOps(*cursor, ops);
+          faults_.Arm(c.Kind, k);
+          try {
+            Directory().Commit();
+          } catch (const EKuraEngineError&) {
+            failed = true;
+          }
+          faults_.Clear();
+          EXPECT_FALSE(Directory().InTransaction());
+          // What the program sees at once.
+          EXPECT_EQ(ReadLedger(*cursor), failed ? ledger : changed);
+        }
+        if (!failed) continue;
+        EXPECT_TRUE(TableBytes() == before) << "the files changed";
+        EXPECT_TRUE(VerifiesClean());
+      }
+      // The transaction goes through once the disk works.
+      RestoreTableBytes(before);
+      auto cursor = OpenCursor("ledger");
+      CommitLedger(*cursor, t, ledger, next_code);
+      EXPECT_EQ(ReadLedger(*cursor), ledger);
+    }
+  }
+  Session().SetForceBufferFlush(false);
+  EXPECT_TRUE(VerifiesClean());
+}
+
+// A disk full for the index file alone: what was committed stays, each
+// later commit that needs the index file to grow fails whole, and the
+// table verifies clean throughout.
+TEST_F(JournalFaultTest, AFullDiskOnTheIndexFileKeepsWhatWasCommitted) {
+  MakeLedger();
+  TLedger ledger;
+  std::int32_t next_code = 1;
+  std::uint64_t t = 1;
+  {
+    auto cursor = OpenCursor("ledger");
+    for (; t <= 3; ++t) CommitLedger(*cursor, t, ledger, next_code);
+  }
+  faults_.OnlyFilesEndingWith(".IDX");
+  int failures = 0;
+  for (int round = 0; round < 12; ++round, ++t) {
+    SCOPED_TRACE(t);
+    // Five plans in one transaction, so that the index grows now and then.
+    TLedger changed = ledger;
+    std::int32_t code = next_code;
+    std::vector<TLedgerOp> ops;
+    for (int part = 0; part < 5; ++part) {
+      const std::vector<TLedgerOp> more = LedgerPlan(t * 10 + part, changed, code);
+      ApplyLedgerPlan(more, changed);
+      ops.insert(ops.end(), more.begin(), more.end());
+    }
+    for (int extra = 0; extra < 40; ++extra) {
+      const testing::TLedgerRow row{"x" + std::to_string(code), code, std::string(50, 'x')};
+      ops.push_back({testing::TLedgerOpKind::Append, code, row});
+      changed[code++] = row;
+    }
+    auto cursor = OpenCursor("ledger");
+    bool failed = false;
+    try {
+      Directory().StartTransaction();
+      RunLedgerOps(*cursor, ops);
+      faults_.OutOfSpace(1);
+      Directory().Commit();
+    } catch (const EKuraEngineError&) {
+      failed = true;
+    }
+    faults_.Clear();
+    EXPECT_FALSE(Directory().InTransaction());
+    if (failed) {
+      ++failures;
+    } else {
+      ledger = changed;
+      next_code = code;
+    }
+    EXPECT_EQ(ReadLedger(*cursor), ledger);
+  }
+  EXPECT_GT(failures, 0);
+  faults_.OnlyFilesEndingWith({});
+  faults_.Clear();
+  EXPECT_TRUE(VerifiesClean());
+  EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), ledger);
+}
+
+// ---------------------------------------------------------------------------
+// Killed programs
+
+class JournalKillTest : public testing::LedgerTableTest {
+ protected:
+  // The child's work: transactions from `first` on (at most `most`), each
+  // reported through `report` once its commit returned; with `kill_at`, the
+  // child kills itself before that write. Never returns.
+  [[noreturn]] void RunLedgerChild(int report, std::uint64_t first, std::uint64_t most,
+                                   TLedger ledger, std::int32_t next_code, int kill_at) {
+    int result = 0;
+    try {
+      testing::TFileFaults faults;
+      testing::TFaultyFileList own(faults);
+      SetDefaultFileList(&own);
+      TDataSession session(false);
+      TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
+      TDataCursor cursor(directory);
+      cursor.SetTableName("ledger");
+      cursor.Open();
+      if (kill_at > 0) faults.KillAtWrite(kill_at);
+      for (std::uint64_t t = first; t < first + most; ++t) {
+        const std::vector<TLedgerOp> ops = LedgerPlan(t, ledger, next_code);
+        directory->StartTransaction();
+        RunLedgerOps(cursor, ops);
+        directory->Commit();
+        ApplyLedgerPlan(ops, ledger);
+        if (write(report, &t, sizeof t) != sizeof t) _exit(4);
+      }
+    } catch (const std::exception& e) {
+      std::cerr << "journal kill child: " << e.what() << "\n";
+      result = 2;
+    }
+    _exit(result);
+  }
+
+  // Runs a child from transaction `next` on and kills it (at its write
+  // `kill_at`, or after `wait_commits` commits and a pause of `pause_us`);
+  // then checks what the table holds. Whether the child was killed.
+  bool KillOnce(int kill_at, std::uint64_t wait_commits, std::uint32_t pause_us,
+                std::unique_ptr<TDataCursor> watcher = nullptr) {
+    int pipe_ends[2];
+    EXPECT_EQ(pipe(pipe_ends), 0);
+    const pid_t pid = fork();
+    EXPECT_GE(pid, 0);
+    if (pid == 0) {
+      close(pipe_ends[0]);
+      RunLedgerChild(pipe_ends[1], next_, kill_at > 0 ? 3 : 1000000, ledger_, next_code_, kill_at);
+    }
+    close(pipe_ends[1]);
+    std::uint64_t last = next_ - 1;
+    if (kill_at == 0) {
+      bool ended = false;
+      for (std::uint64_t seen = 0; seen < wait_commits; ++seen) {
+        std::uint64_t done = 0;
+        if (read(pipe_ends[0], &done, sizeof done) != sizeof done) {
+          ended = true;
+          break;
+        }
+        last = done;
+      }
+      if (!ended) usleep(pause_us);
+      kill(pid, SIGKILL);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::uint64_t done = 0;
+    while (read(pipe_ends[0], &done, sizeof done) == sizeof done) last = done;
+    close(pipe_ends[0]);
+    const bool killed = WIFSIGNALED(status);
+    if (!killed) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "the child failed";
+    }
+
+    for (std::uint64_t t = next_; t <= last; ++t) {
+      ApplyLedgerPlan(LedgerPlan(t, ledger_, next_code_), ledger_);
+    }
+    std::int32_t next_after = next_code_;
+    TLedger cut_short = ledger_;
+    ApplyLedgerPlan(LedgerPlan(last + 1, ledger_, next_after), cut_short);
+
+    TLedger found;
+    if (watcher != nullptr) {
+      // A program that had the table open all along rolls the journal
+      // back when it next locks the table.
+      EXPECT_NO_THROW(found = ReadLedger(*watcher));
+      EXPECT_TRUE(found == ledger_ || found == cut_short) << "seen by a program with it open";
+      // The verification below needs the table to itself.
+      watcher.reset();
+    }
+    // The open never refuses, nothing needs repair, and the transaction the
+    // kill met is there whole or not at all.
+    std::unique_ptr<TDataCursor> cursor;
+    EXPECT_NO_THROW(cursor = OpenCursor("ledger"));
+    if (cursor == nullptr) return killed;
+    found = ReadLedger(*cursor);
+    cursor.reset();
+    EXPECT_TRUE(found == ledger_ || found == cut_short)
+        << "after transaction " << last << " (kill at write " << kill_at << ")";
+    EXPECT_TRUE(VerifiesClean());
+    if (found == cut_short) {
+      ledger_ = cut_short;
+      next_code_ = next_after;
+    } else {
+      // Its codes are never used again, as the child would not reuse them.
+      next_code_ = next_after;
+    }
+    next_ = last + 2;
+    return killed;
+  }
+
+  TLedger ledger_;
+  std::int32_t next_code_ = 1;
+  std::uint64_t next_ = 1;
+};
+
+TEST_F(JournalKillTest, AKillAtAnyWriteLeavesEachCommitWholeOrAbsent) {
+  const std::uint64_t positions = testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 40);
+  MakeLedger();
+  for (int k = 1; k <= static_cast<int>(positions); ++k) {
+    SCOPED_TRACE(k);
+    if (!KillOnce(k, 0, 0)) break;
+  }
+}
+
+TEST_F(JournalKillTest, AKillAtARandomMomentLeavesEachCommitWholeOrAbsent) {
+  const std::uint64_t rounds = testing::LedgerEnvNumber("KURA_JOURNAL_ROUNDS", 2) * 3;
+  MakeLedger();
+  std::mt19937_64 random(20261214);
+  for (std::uint64_t round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    // Every other round a program holds the table open across the kill.
+    std::unique_ptr<TDataCursor> watcher;
+    if (round % 2 == 1) watcher = OpenCursor("ledger");
+    KillOnce(0, random() % 6, static_cast<std::uint32_t>(random() % 4000), std::move(watcher));
+  }
+}
+
+}  // namespace
+}  // namespace kura

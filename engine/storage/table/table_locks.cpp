@@ -1,0 +1,276 @@
+// The lock protocol of a shared table: read locks, the write lock, the
+// transaction lock, record locks, and the change detection that follows each
+// of them.
+//
+// A lock that needs several regions takes them in a fixed order (header
+// semaphore, index file, BLOB file). When a later region cannot be taken, the
+// regions already taken are released before the error is raised: a program
+// left holding half a lock would make every other program wait for it.
+
+#include <algorithm>
+
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/foundation/engine_error.h"
+#include "platform/os/clock.h"
+
+namespace kura {
+
+void TDataTable::RaiseLockError(std::uint16_t code) const {
+  RaiseEngineError(code, {.database = directory_->GetDatabaseName(), .table = name_});
+}
+
+bool TDataTable::CheckForChanges() {
+  bool changed = false;
+  bool check_blobs = false;
+  if (index_file_->HeaderChanged()) {
+    changed = true;
+    index_file_->ReleasePages(false);
+    data_file_->ReadHeader();
+    data_file_->ReleaseAllRecords();
+    check_blobs = true;
+  } else if (data_file_->HeaderChanged()) {
+    changed = true;
+    data_file_->ReleaseAllRecords();
+    check_blobs = true;
+  } else if (HasOpenBlobFile() && blob_file_->HeaderChanged()) {
+    changed = true;
+    blob_file_->ReleaseBlocks();
+  }
+  if (check_blobs && HasOpenBlobFile() && blob_file_->HeaderChanged()) {
+    blob_file_->ReleaseBlocks();
+  }
+  return changed;
+}
+
+// ---------------------------------------------------------------------------
+// Read locks
+
+bool TDataTable::ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot) {
+  if (read_lock_a_ || read_lock_b_ || write_lock_ || transaction_lock_ || exclusive_ ||
+      read_only_attribute_) {
+    return false;
+  }
+  if (!index_file_->LockReader(index_slot)) {
+    index_slot = 0;
+    RaiseLockError(KURA_LOCKTIMEOUT);
+  }
+  if (HasOpenBlobFile() && !blob_file_->LockReader(blob_slot)) {
+    index_file_->UnlockReader(index_slot);
+    index_slot = 0;
+    blob_slot = 0;
+    RaiseLockError(KURA_LOCKTIMEOUT);
+  }
+  if (journal_.LeftBehind()) {
+    // A program stopped half-way through a write: the journal it left goes
+    // back onto the files before anything is read, under the writer
+    // regions, which this reader's own slots would block.
+    if (HasOpenBlobFile()) blob_file_->UnlockReader(blob_slot);
+    index_file_->UnlockReader(index_slot);
+    index_slot = 0;
+    blob_slot = 0;
+    RollBackLeftJournal(false);
+    Discard(true, true);
+    ReadLock(held, index_slot, blob_slot);
+    return true;
+  }
+  held = true;
+  return CheckForChanges();
+}
+
+void TDataTable::ReadUnlock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot) {
+  if (!held) return;
+  bool released = true;
+  if (HasOpenBlobFile()) released = blob_file_->UnlockReader(blob_slot);
+  released = index_file_->UnlockReader(index_slot) && released;
+  held = false;
+  index_slot = 0;
+  blob_slot = 0;
+  if (!released) RaiseLockError(KURA_UNLOCKFAILED);
+}
+
+bool TDataTable::ReadLockA() { return ReadLock(read_lock_a_, index_slot_a_, blob_slot_a_); }
+void TDataTable::ReadUnlockA() { ReadUnlock(read_lock_a_, index_slot_a_, blob_slot_a_); }
+bool TDataTable::ReadLockB() { return ReadLock(read_lock_b_, index_slot_b_, blob_slot_b_); }
+void TDataTable::ReadUnlockB() { ReadUnlock(read_lock_b_, index_slot_b_, blob_slot_b_); }
+
+// ---------------------------------------------------------------------------
+// Write lock and transaction lock
+
+bool TDataTable::WriteLock() {
+  if (write_lock_ || exclusive_ || read_only_attribute_) return false;
+  const bool take_semaphore = !transaction_lock_;
+  if (take_semaphore && !data_file_->LockHeaderSemaphore()) RaiseLockError(KURA_LOCKTIMEOUT);
+  if (!index_file_->LockWriter()) {
+    if (take_semaphore) data_file_->UnlockHeaderSemaphore();
+    RaiseLockError(KURA_LOCKTIMEOUT);
+  }
+  if (HasOpenBlobFile() && !blob_file_->LockWriter()) {
+    index_file_->UnlockWriter();
+    if (take_semaphore) data_file_->UnlockHeaderSemaphore();
+    RaiseLockError(KURA_LOCKTIMEOUT);
+  }
+  write_lock_ = true;
+  if (!take_semaphore) return false;
+  try {
+    if (RollBackLeftJournal(true)) {
+      Discard(true, true);
+      return true;
+    }
+  } catch (...) {
+    // Nobody may be left waiting for a lock whose holder gave up.
+    try {
+      WriteUnlock();
+    } catch (...) {
+    }
+    throw;
+  }
+  return CheckForChanges();
+}
+
+void TDataTable::WriteUnlock() {
+  if (!write_lock_) return;
+  bool released = true;
+  if (HasOpenBlobFile()) released = blob_file_->UnlockWriter();
+  released = index_file_->UnlockWriter() && released;
+  if (!transaction_lock_) released = data_file_->UnlockHeaderSemaphore() && released;
+  write_lock_ = false;
+  if (!released) RaiseLockError(KURA_LOCKTIMEOUT);
+}
+
+void TDataTable::BeginTransactionLock() {
+  if (transaction_lock_ || read_only_attribute_) return;
+  const bool shared_local = !IsRemote() && !exclusive_;
+  if (shared_local && !data_file_->LockHeaderSemaphore()) RaiseLockError(KURA_LOCKTIMEOUT);
+  transaction_lock_ = true;
+  try {
+    if (shared_local && RollBackLeftJournal(false)) Discard(true, true);
+  } catch (...) {
+    try {
+      EndTransactionLock();
+    } catch (...) {
+    }
+    throw;
+  }
+  if (shared_local) CheckForChanges();
+}
+
+void TDataTable::EndTransactionLock() {
+  if (!transaction_lock_) return;
+  bool released = true;
+  if (!IsRemote() && !exclusive_) released = data_file_->UnlockHeaderSemaphore();
+  transaction_lock_ = false;
+  if (!exclusive_) ReleaseAllRecordLocks(true);
+  if (!released) RaiseLockError(KURA_LOCKTIMEOUT);
+}
+
+// ---------------------------------------------------------------------------
+// Record locks
+
+void TDataTable::SizeRecordSets(std::uint32_t n) {
+  const std::uint32_t records = data_file_->IsOpen() ? data_file_->GetPhysicalRecordCount() : 0;
+  const std::int64_t wanted = std::max<std::int64_t>(std::int64_t{records} + 1, n);
+  const auto size = static_cast<std::int32_t>(
+      std::min<std::int64_t>(wanted, TRecordsBitmap::kMaxRecordCount));
+  // The sets only grow: a smaller size would forget locks of records that a
+  // sort or an emptied table no longer counts.
+  for (TRecordsBitmap* set : {&locked_records_, &cursor_locked_, &deferred_unlock_}) {
+    if (set->RecordCount() < size) set->SetSize(size);
+  }
+}
+
+void TDataTable::MarkRecordLocked(std::uint32_t n) {
+  SizeRecordSets(n);
+  locked_records_.SetBit(static_cast<std::int32_t>(n));
+  deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
+}
+
+bool TDataTable::IsRecordLocked(std::uint32_t n) {
+  SizeRecordSets(n);
+  return locked_records_.GetBit(static_cast<std::int32_t>(n));
+}
+
+bool TDataTable::IsUnlockDeferred(std::uint32_t n) {
+  SizeRecordSets(n);
+  return deferred_unlock_.GetBit(static_cast<std::int32_t>(n));
+}
+
+void TDataTable::MarkCursorLocked(std::uint32_t n) {
+  SizeRecordSets(n);
+  cursor_locked_.SetBit(static_cast<std::int32_t>(n));
+}
+
+void TDataTable::MarkCursorUnlocked(std::uint32_t n) {
+  SizeRecordSets(n);
+  cursor_locked_.ClearBit(static_cast<std::int32_t>(n));
+}
+
+bool TDataTable::IsCursorLocked(std::uint32_t n) {
+  SizeRecordSets(n);
+  return cursor_locked_.GetBit(static_cast<std::int32_t>(n));
+}
+
+bool TDataTable::LockRecord(std::uint32_t n) {
+  if (exclusive_ || read_only_attribute_) return false;
+  if (n == 0) RaiseLockError(KURA_RECLOCKFAILED);
+  if (transaction_lock_ && IsRecordLocked(n)) {
+    // Taken again after a deferred unlock: the record stays locked past the
+    // end of the transaction, as a fresh lock would.
+    deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
+    return false;
+  }
+  bool changed = false;
+  if (!IsRemote()) {
+    TDataSession& session = *Session();
+    if (!session.StrictChangeDetection()) changed = ReadLockB();
+    // Read lock B is let go while waiting, so that the holder of the record
+    // can take the write lock and finish.
+    for (int failed = 0; !data_file_->LockRecord(n);) {
+      ReadUnlockB();
+      if (++failed > session.LockRetryCount()) RaiseLockError(KURA_RECLOCKFAILED);
+      platform::Sleep(session.LockWaitTime());
+      changed = ReadLockB() || changed;
+    }
+  }
+  MarkRecordLocked(n);
+  return changed;
+}
+
+void TDataTable::UnlockRecord(std::uint32_t n) {
+  if (exclusive_ || read_only_attribute_) return;
+  if (n == 0) RaiseLockError(KURA_UNLOCKFAILED);
+  if (transaction_lock_) {
+    SizeRecordSets(n);
+    deferred_unlock_.SetBit(static_cast<std::int32_t>(n));
+    return;
+  }
+  if (!IsRecordLocked(n)) RaiseLockError(KURA_UNLOCKFAILED);
+  if (!ReleaseRecordLock(n)) RaiseLockError(KURA_UNLOCKFAILED);
+}
+
+bool TDataTable::ReleaseRecordLock(std::uint32_t n) {
+  if (!IsRemote() && !data_file_->UnlockRecord(n)) return false;
+  locked_records_.ClearBit(static_cast<std::int32_t>(n));
+  deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
+  return true;
+}
+
+void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
+  SizeRecordSets(0);
+  bool released = true;
+  // From the highest record down: lock bytes lie below the top in reverse
+  // record order, and the system keeps a program's locks sorted by offset,
+  // walking them from the lowest for every unlock. Released lowest offset
+  // first, each unlock finds its lock at once instead of passing all the
+  // others still held.
+  std::int32_t record = locked_records_.RecordCount() + 1;
+  std::int32_t position = 0;
+  while (locked_records_.FindPrior(record, 1, position)) {
+    if (deferred_only && !deferred_unlock_.GetBit(record)) continue;
+    released = ReleaseRecordLock(static_cast<std::uint32_t>(record)) && released;
+  }
+  if (!released) RaiseLockError(KURA_UNLOCKFAILED);
+}
+
+}  // namespace kura
