@@ -25,7 +25,7 @@
 #include "engine/foundation/little_endian.h"
 #include "engine/storage/files/record.h"
 #include "engine/storage/remote/remote_request.h"
-#include "engine/storage/table/table_free_chains.h"
+#include "engine/storage/maintenance/table_free_chains.h"
 
 namespace kura {
 

@@ -1,4 +1,4 @@
-#include "engine/storage/table/table_free_chains.h"
+#include "engine/storage/maintenance/table_free_chains.h"
 
 #include <string>
 #include <vector>
