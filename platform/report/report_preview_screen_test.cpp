@@ -34,7 +34,9 @@ TEST(ReportPreviewScreenTest, ShowsTheReportAsTheNamedModalScreen) {
     auto dialog = MakeReportPreviewDialog(nullptr);
     auto* preview = dialog->findChild<TReportPreview*>("ReportPreview");
     EXPECT_NE(preview, nullptr);
-    if (preview != nullptr) EXPECT_EQ(preview->PageLabelText(), "1 / 3");
+    if (preview != nullptr) {
+      EXPECT_EQ(preview->PageLabelText(), "1 / 3");
+    }
     EXPECT_EQ(dialog->size(), QSize(1024, 768));
     return mrOk;
   });

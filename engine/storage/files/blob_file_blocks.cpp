@@ -31,7 +31,7 @@ std::unique_ptr<TBlock> TBlobFile::ObtainBlockObject(std::uint32_t number) {
     // No further than the cache's own limit: beyond it the cache has grown
     // with changed blocks, and a walk through all of them for every block
     // made writing a long value cost the square of its length.
-    const std::size_t budget = std::max<std::size_t>(CacheLimit(), kCacheGrowth);
+    const std::size_t budget = std::max<std::size_t>(CacheLimit(), kBlockCacheGrowth);
     TBlock* reusable = cache_->FindOldestCleanWithin(budget);
     // Nothing is written in a transaction nor half-way through an update.
     if (reusable == nullptr && !table_->TransactionLockHeld() && journal_.Depth == 0) {
@@ -301,7 +301,7 @@ TBlobFile::TBlockChange::TBlockChange(TBlobFile& file)
     const auto& cache = file_.cache_;
     if (cache && !file_.table_->TransactionLockHeld() &&
         cache->GetCount() >= cache->GetCapacity() &&
-        cache->FindOldestCleanWithin(std::max<std::size_t>(file_.CacheLimit(), kCacheGrowth)) ==
+        cache->FindOldestCleanWithin(std::max<std::size_t>(file_.CacheLimit(), kBlockCacheGrowth)) ==
             nullptr) {
       file_.FlushBlocks();
     }
