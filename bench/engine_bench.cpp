@@ -53,6 +53,7 @@ namespace kura {
 namespace {
 
 using bench::PairedTimes;
+using bench::RunPair;
 using bench::Seconds;
 using bench::SqliteStatement;
 using bench::Thousands;
@@ -228,33 +229,6 @@ std::vector<std::int32_t> DrawEntries(const std::vector<std::int32_t>& live, std
   std::shuffle(drawn.begin(), drawn.end(), std::mt19937(seed));
   drawn.resize(std::min<std::size_t>(count, drawn.size()));
   return drawn;
-}
-
-// Runs one row: `ours` then `peer`, each timed, both giving a check value
-// that must agree. Engine errors end the row with their message.
-template <typename Ours, typename Peer>
-void RunPair(benchmark::State& state, std::int64_t items, Ours ours, Peer peer) {
-  PairedTimes times;
-  for (auto _ : state) {
-    std::uint64_t ours_check = 0;
-    std::uint64_t peer_check = 0;
-    try {
-      times.Ours += Seconds([&] { ours_check = ours(); });
-    } catch (const std::exception& error) {
-      state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-      return;
-    }
-    times.Sqlite += Seconds([&] { peer_check = peer(); });
-    if (ours_check != peer_check) {
-      state.SkipWithError(("the engines disagree: " + std::to_string(ours_check) + " against " +
-                           std::to_string(peer_check))
-                              .c_str());
-      return;
-    }
-    state.counters["check"] = static_cast<double>(ours_check);
-  }
-  times.Report(state, items);
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * items);
 }
 
 // The filled world of a row, or none after reporting why the row cannot run.

@@ -34,6 +34,7 @@ namespace kura {
 namespace {
 
 using bench::PairedTimes;
+using bench::RunPair;
 using bench::Seconds;
 using bench::SqliteStatement;
 
@@ -150,30 +151,6 @@ std::uint64_t ReadResult(TDataCursor& cursor, bool count_rows) {
   return sum;
 }
 
-template <typename Ours, typename Peer>
-void RunSqlPair(benchmark::State& state, std::int64_t items, Ours ours, Peer peer) {
-  PairedTimes times;
-  for (auto _ : state) {
-    std::uint64_t ours_check = 0;
-    std::uint64_t peer_check = 0;
-    try {
-      times.Ours += Seconds([&] { ours_check = ours(); });
-    } catch (const std::exception& error) {
-      state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
-      return;
-    }
-    times.Sqlite += Seconds([&] { peer_check = peer(); });
-    if (ours_check != peer_check) {
-      state.SkipWithError(("the engines disagree: " + std::to_string(ours_check) + " against " +
-                           std::to_string(peer_check))
-                              .c_str());
-      return;
-    }
-    state.counters["check"] = static_cast<double>(ours_check);
-  }
-  times.Report(state, items);
-}
-
 // Our statement run once per value; the summed figure of its results.
 std::uint64_t RunOurs(const std::string& sql, std::uint8_t type,
                       const std::vector<std::int32_t>& values, bool count_rows) {
@@ -212,7 +189,7 @@ std::vector<std::int32_t> DrawValues(std::uint32_t count, std::int32_t low, std:
 
 void BM_SqlKeyedSelect(benchmark::State& state) {
   const auto entries = DrawValues(kSqlLookups, 1, bench::kRecordCount, 7);
-  RunSqlPair(
+  RunPair(
       state, kSqlLookups,
       [&] { return RunOurs("SELECT VoucherNo, Amount FROM journal WHERE EntryNo = ?", kFieldTypeInteger, entries, false); },
       [&] { return RunPeer("SELECT voucher_no, amount FROM journal WHERE entry_no = ?1", entries, false); });
@@ -221,7 +198,7 @@ void BM_SqlKeyedSelect(benchmark::State& state) {
 
 void BM_SqlDateRange(benchmark::State& state) {
   const auto days = DrawValues(kSqlDays, bench::kFirstDay, bench::kDays, 11);
-  RunSqlPair(
+  RunPair(
       state, kSqlDays,
       [&] { return RunOurs("SELECT EntryNo, Amount FROM journal WHERE EntryDate = ?", kFieldTypeDate, days, false); },
       [&] { return RunPeer("SELECT entry_no, amount FROM journal WHERE entry_date = ?1", days, false); });
@@ -229,7 +206,7 @@ void BM_SqlDateRange(benchmark::State& state) {
 }
 
 void BM_SqlFilteredScan(benchmark::State& state) {
-  RunSqlPair(
+  RunPair(
       state, bench::kRecordCount,
       [&] { return RunOurs("SELECT EntryNo FROM journal WHERE Department = ?", kFieldTypeSmallInt, {7}, false); },
       [&] { return RunPeer("SELECT entry_no FROM journal WHERE department = ?1", {7}, false); });
@@ -238,7 +215,7 @@ void BM_SqlFilteredScan(benchmark::State& state) {
 
 void BM_SqlJoin(benchmark::State& state) {
   const auto days = DrawValues(kSqlDays, bench::kFirstDay, bench::kDays, 13);
-  RunSqlPair(
+  RunPair(
       state, kSqlDays,
       [&] {
         return RunOurs("SELECT j.EntryNo, a.Name FROM journal j JOIN accounts a ON a.Code = j.Account "
@@ -252,7 +229,7 @@ void BM_SqlJoin(benchmark::State& state) {
 }
 
 void BM_SqlSum(benchmark::State& state) {
-  RunSqlPair(
+  RunPair(
       state, bench::kRecordCount,
       [&] { return RunOurs("SELECT SUM(Amount) FROM journal WHERE EntryNo > ?", kFieldTypeInteger, {0}, false); },
       [&] { return RunPeer("SELECT SUM(amount) FROM journal WHERE entry_no > ?1", {0}, false); });

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,33 @@ struct PairedTimes {
   double Sqlite = 0;
   void Report(benchmark::State& state, std::int64_t items_per_iteration) const;
 };
+
+// Runs one row: `ours` then `peer`, each timed, both giving a check value
+// that must agree. Engine errors end the row with their message.
+template <typename Ours, typename Peer>
+void RunPair(benchmark::State& state, std::int64_t items, Ours ours, Peer peer) {
+  PairedTimes times;
+  for (auto _ : state) {
+    std::uint64_t ours_check = 0;
+    std::uint64_t peer_check = 0;
+    try {
+      times.Ours += Seconds([&] { ours_check = ours(); });
+    } catch (const std::exception& error) {
+      state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+      return;
+    }
+    times.Sqlite += Seconds([&] { peer_check = peer(); });
+    if (ours_check != peer_check) {
+      state.SkipWithError(("the engines disagree: " + std::to_string(ours_check) + " against " +
+                           std::to_string(peer_check))
+                              .c_str());
+      return;
+    }
+    state.counters["check"] = static_cast<double>(ours_check);
+  }
+  times.Report(state, items);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * items);
+}
 
 // A fresh folder /tmp/<prefix>_XXXXXX/ (with the trailing '/'); the program
 // ends when none can be made.
