@@ -4,6 +4,7 @@
 // end, so the field layout and the data file share it.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kura {
 
@@ -11,5 +12,7 @@ inline constexpr std::size_t kRecordHeaderSize = 9;
 inline constexpr std::size_t kRecordDeletedOffset = 0;
 inline constexpr std::size_t kRecordLinkOffset = 1;
 inline constexpr std::size_t kRecordIDOffset = 5;
+// The auto-increment field reads the record ID.
+inline constexpr std::uint16_t kAutoIncOffset = kRecordIDOffset;
 
 }  // namespace kura

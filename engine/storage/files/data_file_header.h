@@ -55,9 +55,6 @@ struct TDataFileHeader {
 TDataFileHeader DecodeDataFileHeader(const TDataHeaderImage& image);
 TDataHeaderImage EncodeDataFileHeader(const TDataFileHeader& header);
 
-// The auto-increment field reads the record ID.
-inline constexpr std::uint16_t kAutoIncOffset = kRecordIDOffset;
-
 struct TRecordHeader {
   std::uint8_t Deleted = 0;  // 0: 1 when deleted
   // 1: an active record's own number; a deleted record's next deleted record
