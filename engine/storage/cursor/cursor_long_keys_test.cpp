@@ -112,7 +112,8 @@ TEST_F(CursorLongKeysTest, TheLongestKeysAreBuiltOverStoredRecords) {
     EXPECT_EQ(d.KeySize, kMaxStoredKeyLength - (116 - last));
     cursor->SwitchToIndex(1);
     EXPECT_EQ(WalkCodes(*cursor), (std::vector<std::int32_t>{4, 8, 12, 1, 5, 9, 2, 6, 10, 3, 7, 11}));
-    ExpectTableSound(*cursor);
+    // An exclusive cursor writes its headers when it closes: the table is
+    // verified after that, not while the counts are still in memory.
     cursor.reset();
     ExpectTableVerifies("long");
   }
