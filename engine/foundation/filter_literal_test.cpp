@@ -70,7 +70,7 @@ void ExpectTextReadsBack(const std::string& text) {
 }
 
 void ExpectFloatReadsBack(double d) {
-  auto number = Constant(kFieldTypeFloat, 8);
+  auto number = LiteralConstant(kFieldTypeFloat, 8);
   PutNodeFloat(*number, d);
   const std::string literal = FilterLiteral(*number);
   TExpTreeHolder value = ReadBack(literal);
