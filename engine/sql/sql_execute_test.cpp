@@ -339,6 +339,11 @@ TEST_F(SqlExecuteTest, UpdateAndDelete) {
   EXPECT_EQ(RunSorted("SELECT n, s FROM g"), TSqlRows({"1|c", "2|b!"}));
   Run("DELETE FROM g WHERE n = 1");
   EXPECT_EQ(Run("SELECT n FROM g"), TSqlRows({"2"}));
+  // A table with deleted rows takes new ones, in the text that deleted them
+  // and in a later one.
+  Run("DELETE FROM g; INSERT INTO g (n, s) VALUES (3, 'd')");
+  Run("INSERT INTO g (n, s) VALUES (4, 'e')");
+  EXPECT_EQ(RunSorted("SELECT n, s FROM g"), TSqlRows({"3|d", "4|e"}));
 }
 
 // The target's field of the same number must not be written in place of a

@@ -250,7 +250,16 @@ void TDataCursor::OpenLocal() {
     table_->IndexFileRebuilt();
   }
   SetActiveIndexNumber(query_source_ ? kRecordOrderIndex : kPrimaryIndexSlot);
-  if (UsesRecordOrder()) RefreshRange();
+  if (UsesRecordOrder()) {
+    // The list of live records is read under read lock B, given back here
+    // like after any other read: held on, it would make this program's own
+    // next write wait for it until the write gives up.
+    table_->ReadLockB();
+    TFirstError first;
+    first.Run([&] { RefreshRange(); });
+    first.Run([&] { table_->ReadUnlockB(); });
+    first.Rethrow();
+  }
   // Before the first record, standing on it as an explicit SetToBegin
   // leaves the cursor: what follows (an append with reposition, a search
   // with kept flags) finds the same position either way.

@@ -171,6 +171,20 @@ TEST_F(DataCursorTest, AQuerySourceStartsInRecordOrder) {
   EXPECT_TRUE(cursor->Position().AtBeginning);
 }
 
+// A query source reads a table with deleted records through a rebuilt list
+// of the live ones; opening it must give back the read lock that rebuild
+// took, or this program's own next write waits for it until it gives up.
+TEST_F(DataCursorTest, AQuerySourceOverDeletedRecordsOpensWithoutAReadLock) {
+  CreateTable("parts");
+  AppendRecords("parts", {1, -2});
+  auto source = NewCursor("parts");
+  source->SetQuerySource(true);
+  source->Open();
+  ASSERT_FALSE(source->Table()->ReadLockBHeld());
+  AppendRecords("parts", {3});
+  EXPECT_EQ(source->Table()->GetActiveRecordCount(), 2u);
+}
+
 class PasswordTest : public DataCursorTest {
  protected:
   void SetUp() override {
