@@ -461,12 +461,14 @@ TEST_F(TableVerifyTest, ABrokenDeletedRecordChainIsFoundAndRebuilt) {
     const char* what;
     std::uint32_t record;  // whose link is set; 0 for the header's head
     std::uint32_t link;
+    const char* detail;  // what the check of the free chains says of it
   };
   // Records 2, 4 and 6 are deleted.
   const TChainCase cases[] = {
-      {"the head naming a record in use", 0, 3},
-      {"a link to a record in use", 6, 5},
-      {"a link back into the chain", 2, 6},
+      {"the head naming a record in use", 0, 3,
+       "Deleted record chain holds physical record in use # 3"},
+      {"a link to a record in use", 6, 5, "Deleted record chain holds physical record in use # 5"},
+      {"a link back into the chain", 2, 6, "Deleted record chain is broken at physical record # 6"},
   };
   for (const TChainCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -489,7 +491,8 @@ TEST_F(TableVerifyTest, ABrokenDeletedRecordChainIsFoundAndRebuilt) {
     }
     TRepairOutcome verified = Run("chain", true);
     EXPECT_FALSE(verified.Result);
-    EXPECT_EQ(verified.Findings(), (std::vector<std::string>{"Invalid deleted record chain"}));
+    EXPECT_EQ(verified.Findings(),
+              (std::vector<std::string>{c.detail, "Invalid deleted record chain"}));
     TRepairOutcome repaired = Run("chain", false);
     EXPECT_FALSE(repaired.Result);
     EXPECT_EQ(repaired.Findings(),
