@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -701,8 +702,15 @@ std::string KeyBytes(const TSqlRow& values) {
       key += NodeText(*value);
       key += '\0';
     } else {
-      const long double number = NodeFloat(*value);
-      key.append(reinterpret_cast<const char*>(&number), sizeof number);
+      // The number's exact text, not its bytes: a long double's storage has
+      // padding bytes of no fixed content, which would split equal keys, and
+      // 0 and -0 must fall in one group.
+      long double number = NodeFloat(*value);
+      if (number == 0) number = 0;
+      char text[64];
+      const int length = std::snprintf(text, sizeof text, "%La", number);
+      key.append(text, static_cast<std::size_t>(length));
+      key += '\0';
     }
   }
   return key;
