@@ -264,6 +264,14 @@ void TDataCursor::OpenLocal() {
   // leaves the cursor: what follows (an append with reposition, a search
   // with kept flags) finds the same position either way.
   SetToBegin();
+  // The records that positioning read were read outside any lock and are
+  // checked against other programs' commits only when a read misses the
+  // cache: a first opener that keeps them would later hand them out as they
+  // were at the open, with BLOB references those commits may have reused.
+  // Nothing else in this program uses the caches yet.
+  if (first_opener && !table_->Exclusive() && !read_only_attribute_ && !table_->Written()) {
+    table_->Discard(false, false);
+  }
 }
 
 void TDataCursor::CheckTablePassword() {
