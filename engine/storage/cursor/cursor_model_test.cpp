@@ -43,6 +43,11 @@ TEST_F(CursorModelTest, FormerFindingsMatchTheModel) {
       // stood before the first record left it there, not on the new record.
       {0,  0,  0,  0,   0,  198, 251, 49, 1,  12, 2,   0,  1,   16, 0,  11, 3,  6,  6,  0,  78,
        83, 116, 54, 108, 111, 99, 97, 108, 101, 53, 14, 6, 15, 102, 14, 6, 44, 0, 30, 0, 1},
+      // An append without reposition of a key sorting before the record the
+      // cursor showed left the cursor on a stale copy of its index page: the
+      // current record was the old one, and the next read gave it again.
+      {21, 167, 110, 125, 170, 124, 20, 184, 29, 126, 39, 61,
+       32, 184, 131, 138, 201, 92, 93, 199, 60, 169, 127},
   };
   for (const auto& steps : findings) ExpectRunMatchesModel(steps);
 }

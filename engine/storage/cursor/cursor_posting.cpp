@@ -117,6 +117,22 @@ void TDataCursor::RewriteAfterFailedPost() {
 // ---------------------------------------------------------------------------
 // Append
 
+std::vector<std::uint8_t> TDataCursor::KeyToStayOn(bool reposition) const {
+  // Without reposition the cursor stays at the key it shows. The update can
+  // shift entries of the index page the cursor keeps a copy of, so the key is
+  // found again afterwards (the next key when the update removed it).
+  if (reposition || UsesRecordOrder() || position_.RecordNumber == 0 ||
+      position_.AtBeginning || position_.AtEnd) {
+    return {};
+  }
+  return {GetCurrentKey(), GetCurrentKey() + GetKeyLength()};
+}
+
+void TDataCursor::StayOnKey(const std::vector<std::uint8_t>& key) {
+  if (key.empty() || position_.RecordNumber == 0) return;
+  SeekKey(key.data(), true, false);
+}
+
 void TDataCursor::ShowAfterPost(std::uint32_t n, bool deleted, bool reposition) {
   // The update is stored: nothing that goes wrong while the cursor's view
   // catches up may report it as failed. The view is built again from the
@@ -148,6 +164,7 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
   bool posted = false;
   const std::uint8_t remembered = active_index_;
   const TCursorPosition position = position_;
+  const std::vector<std::uint8_t> shown_key = KeyToStayOn(reposition);
   first.Run([&] {
     TPostingScope posting(posting_);
     n = table_->DataFile().GetNextFreeRecordNumber();
@@ -185,6 +202,7 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
   });
   SetActiveIndexNumber(remembered);
   if (posted) first.Run([&] { ShowAfterPost(n, false, reposition); });
+  if (posted) first.Run([&] { StayOnKey(shown_key); });
   if (locked) first.Run([&] { UnlockCurrentRecord(n); });
   first.Run([&] { WriteUnlockTable(); });
   first.Rethrow();
@@ -253,6 +271,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
   bool locked = false;
   bool posted = false;
   const std::uint8_t remembered = active_index_;
+  const std::vector<std::uint8_t> shown_key = KeyToStayOn(reposition);
   first.Run([&] {
     TPostingScope posting(posting_);
     if (!exclusive_) ReadCurrentRecord(kReadForward);
@@ -292,6 +311,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
   if (locked) first.Run([&] { UnlockCurrentRecord(n); });
   SetActiveIndexNumber(remembered);
   if (posted) first.Run([&] { ShowAfterPost(n, false, reposition); });
+  if (posted) first.Run([&] { StayOnKey(shown_key); });
   first.Run([&] { WriteUnlockTable(); });
   first.Rethrow();
 }
@@ -358,6 +378,7 @@ void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
   bool locked = false;
   bool posted = false;
   const std::uint8_t remembered = active_index_;
+  const std::vector<std::uint8_t> shown_key = KeyToStayOn(reposition);
   first.Run([&] {
     TPostingScope posting(posting_);
     if (!exclusive_) ReadCurrentRecord(kReadForward);
@@ -387,6 +408,7 @@ void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
   });
   SetActiveIndexNumber(remembered);
   if (posted) first.Run([&] { ShowAfterPost(n, true, reposition); });
+  if (posted) first.Run([&] { StayOnKey(shown_key); });
   if (locked) first.Run([&] { UnlockCurrentRecord(n); });
   first.Run([&] { WriteUnlockTable(); });
   first.Rethrow();

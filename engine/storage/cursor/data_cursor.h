@@ -1055,6 +1055,10 @@ class TDataCursor : public TRecordCursor,
   // (or the next one) in index order, the kept record or its nearest
   // visible neighbour in record order, with the kept flags.
   void MoveToSavedBookmark();
+  // The key a posting cursor stays at without reposition, and the move back
+  // onto it after the update.
+  std::vector<std::uint8_t> KeyToStayOn(bool reposition) const;
+  void StayOnKey(const std::vector<std::uint8_t>& key);
   // After a search with kept flags: before first (after last) stays so only
   // while the record is still the first (last) visible one.
   void KeepFlags(bool at_beginning, bool at_end);
