@@ -133,7 +133,8 @@ void TDataCursor::StayOnKey(const std::vector<std::uint8_t>& key) {
   SeekKey(key.data(), true, false);
 }
 
-void TDataCursor::ShowAfterPost(std::uint32_t n, bool deleted, bool reposition) {
+void TDataCursor::ShowAfterPost(std::uint32_t n, bool deleted, bool reposition,
+                                const std::vector<std::uint8_t>& stay_key) {
   // The update is stored: nothing that goes wrong while the cursor's view
   // catches up may report it as failed. The view is built again from the
   // table instead, and failing that the cursor shows no record.
@@ -143,6 +144,7 @@ void TDataCursor::ShowAfterPost(std::uint32_t n, bool deleted, bool reposition) 
     // Without reposition the cursor stays where the update left it; its
     // range and shown records are up to date all the same.
     if (reposition) Resynchronise();
+    StayOnKey(stay_key);
   } catch (const EKuraEngineError&) {
     try {
       RefreshRange();
@@ -201,8 +203,7 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
     posted = true;
   });
   SetActiveIndexNumber(remembered);
-  if (posted) first.Run([&] { ShowAfterPost(n, false, reposition); });
-  if (posted) first.Run([&] { StayOnKey(shown_key); });
+  if (posted) first.Run([&] { ShowAfterPost(n, false, reposition, shown_key); });
   if (locked) first.Run([&] { UnlockCurrentRecord(n); });
   first.Run([&] { WriteUnlockTable(); });
   first.Rethrow();
@@ -310,8 +311,7 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
   });
   if (locked) first.Run([&] { UnlockCurrentRecord(n); });
   SetActiveIndexNumber(remembered);
-  if (posted) first.Run([&] { ShowAfterPost(n, false, reposition); });
-  if (posted) first.Run([&] { StayOnKey(shown_key); });
+  if (posted) first.Run([&] { ShowAfterPost(n, false, reposition, shown_key); });
   first.Run([&] { WriteUnlockTable(); });
   first.Rethrow();
 }
@@ -407,8 +407,7 @@ void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
     posted = true;
   });
   SetActiveIndexNumber(remembered);
-  if (posted) first.Run([&] { ShowAfterPost(n, true, reposition); });
-  if (posted) first.Run([&] { StayOnKey(shown_key); });
+  if (posted) first.Run([&] { ShowAfterPost(n, true, reposition, shown_key); });
   if (locked) first.Run([&] { UnlockCurrentRecord(n); });
   first.Run([&] { WriteUnlockTable(); });
   first.Rethrow();

@@ -1176,8 +1176,10 @@ class TDataCursor : public TRecordCursor,
   // CurrentRecord read again after a failed update; raises nothing.
   void ShowRecordAgain();
   // After a stored update: the range and the filters brought up to date,
-  // and with reposition the cursor on the changed record; raises nothing.
-  void ShowAfterPost(std::uint32_t n, bool deleted, bool reposition);
+  // and with reposition the cursor on the changed record, without it back on
+  // `stay_key` (KeyToStayOn); raises nothing.
+  void ShowAfterPost(std::uint32_t n, bool deleted, bool reposition,
+                     const std::vector<std::uint8_t>& stay_key);
 };
 
 }  // namespace kura
