@@ -28,6 +28,9 @@ QProcess* StartSecondCopy(const std::string& name) {
   auto* child = new QProcess;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(kSecondCopyVariable, QString::fromStdString(name));
+  // The child runs its one case whole, not the share of it a sharded run would give it.
+  environment.remove("GTEST_TOTAL_SHARDS");
+  environment.remove("GTEST_SHARD_INDEX");
   child->setProcessEnvironment(environment);
   child->setProcessChannelMode(QProcess::ForwardedChannels);
   child->start(QCoreApplication::applicationFilePath(),
