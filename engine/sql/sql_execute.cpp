@@ -661,7 +661,11 @@ void WriteRow(TDataQuery& q, const TSqlRow& row) {
   for (std::size_t i = 0; i < row.size() && i < state.Columns.size(); ++i) {
     const TSqlColumn& column = state.Columns[i];
     const TExpToken& value = *row[i];
-    if (value.IsNull != 0 || column.Type == kFieldTypeBlob) {
+    if (column.Type == kFieldTypeBlob) {
+      PutBlobValue(result, static_cast<std::uint16_t>(i + 1), record.data(), value, false);
+      continue;
+    }
+    if (value.IsNull != 0) {
       result.PutField(static_cast<std::uint16_t>(i + 1), record.data(), nullptr);
       continue;
     }

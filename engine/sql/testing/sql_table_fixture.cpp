@@ -33,6 +33,11 @@ std::string SqlTableTest::RunError(std::string_view sql) {
   return "";
 }
 
+TSqlTextRows SqlTableTest::TableRows(const std::string& table) {
+  auto cursor = OpenCursor(table);
+  return RowsOf(*cursor);
+}
+
 std::vector<std::string> SqlTableTest::TableColumns(const std::string& table) {
   auto cursor = OpenCursor(table);
   std::vector<std::string> names;

@@ -23,6 +23,9 @@ class SqlTableTest : public CursorTableTest {
   TSqlTextRows Run(std::string_view sql);
   // The engine error's message the text raises, "" when it runs.
   std::string RunError(std::string_view sql);
+  // Every record of the table, in record order, read through a cursor of
+  // its own.
+  TSqlTextRows TableRows(const std::string& table);
   // The table's field names in field order.
   std::vector<std::string> TableColumns(const std::string& table);
 
