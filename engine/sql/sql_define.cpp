@@ -177,7 +177,7 @@ TIndexDescriptor TextIndexDescriptorOf(const TDataQuery& q, TDefinedFields& fiel
   return index;
 }
 
-void ExecuteCreateTable(TDataQuery& q) {
+void DefineCreateTable(TDataQuery& q) {
   TDefinitionTarget target(q);
   if (q.IfNotExists && target.Directory()->TableExists(target.Name(), q.InMemory)) return;
   TDataCursor::TTableDefinition definition;
@@ -213,7 +213,7 @@ void ExecuteCreateTable(TDataQuery& q) {
   cursor->CreateTable(definition);
 }
 
-void ExecuteDropTable(TDataQuery& q) {
+void DefineDropTable(TDataQuery& q) {
   TDefinitionTarget target(q);
   if (q.IfExists && !target.Directory()->TableExists(target.Name(), q.InMemory)) return;
   auto cursor = target.NewCursor(q);
@@ -222,7 +222,7 @@ void ExecuteDropTable(TDataQuery& q) {
 
 // Where a column item puts its column: AT n from 1, the end for 0 or past
 // the last column.
-std::size_t AtPosition(std::int16_t position, std::size_t count) {
+std::size_t ColumnAtPosition(std::int16_t position, std::size_t count) {
   if (position <= 0 || static_cast<std::size_t>(position) > count) return count;
   return static_cast<std::size_t>(position) - 1;
 }
@@ -232,7 +232,7 @@ void ApplyColumnItem(const TDataQuery& q, TCreateField& item, TDefinedFields& fi
   item.AssignDefinition(0);
   if (item.AddColumn) {
     const TFieldDescriptor desc = DescriptorOfColumn(item, next_id++);
-    const std::size_t at = AtPosition(item.Position, fields.size() + 1);
+    const std::size_t at = ColumnAtPosition(item.Position, fields.size() + 1);
     fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(std::min(at, fields.size())), desc);
     return;
   }
@@ -245,7 +245,7 @@ void ApplyColumnItem(const TDataQuery& q, TCreateField& item, TDefinedFields& fi
   if (item.Position != 0) {
     TFieldDescriptor moved = *found;
     fields.erase(found);
-    const std::size_t at = AtPosition(item.Position, fields.size() + 1);
+    const std::size_t at = ColumnAtPosition(item.Position, fields.size() + 1);
     found = fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(std::min(at, fields.size())),
                           moved);
   }
@@ -265,7 +265,7 @@ void ApplyColumnItem(const TDataQuery& q, TCreateField& item, TDefinedFields& fi
   if (item.MaxValueGiven) desc.MaxValue = item.MaxValue;
 }
 
-void ExecuteAlterTable(TDataQuery& q) {
+void DefineAlterTable(TDataQuery& q) {
   TDefinitionTarget target(q);
   auto cursor = target.NewCursor(q);
   target.Open(q, *cursor);
@@ -346,7 +346,7 @@ void ExecuteAlterTable(TDataQuery& q) {
   }
 }
 
-void ExecuteCreateIndex(TDataQuery& q) {
+void DefineCreateIndex(TDataQuery& q) {
   TDefinitionTarget target(q);
   auto cursor = target.NewCursor(q);
   target.Open(q, *cursor);
@@ -363,7 +363,7 @@ void ExecuteCreateIndex(TDataQuery& q) {
   cursor->Close();
 }
 
-void ExecuteDropIndex(TDataQuery& q) {
+void DefineDropIndex(TDataQuery& q) {
   TDefinitionTarget target(q);
   auto cursor = target.NewCursor(q);
   target.Open(q, *cursor);
@@ -380,19 +380,19 @@ void ExecuteDropIndex(TDataQuery& q) {
 void ExecuteTableDefinition(TDataQuery& query) {
   switch (query.Kind) {
     case kSqlCreateTable:
-      ExecuteCreateTable(query);
+      DefineCreateTable(query);
       break;
     case kSqlAlterTable:
-      ExecuteAlterTable(query);
+      DefineAlterTable(query);
       break;
     case kSqlDropTable:
-      ExecuteDropTable(query);
+      DefineDropTable(query);
       break;
     case kSqlCreateIndex:
-      ExecuteCreateIndex(query);
+      DefineCreateIndex(query);
       break;
     case kSqlDropIndex:
-      ExecuteDropIndex(query);
+      DefineDropIndex(query);
       break;
     default:
       break;

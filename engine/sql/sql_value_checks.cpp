@@ -59,7 +59,7 @@ class TValueCheckColumns : public TExpressionContext {
 };
 
 // An INSERT without a column list names every column of its target.
-void ExpandAllColumns(TDataQuery& q) {
+void ExpandInsertAllColumns(TDataQuery& q) {
   if (q.Kind != kSqlInsert || q.UpdateFields.size() != 1 || q.UpdateFields.front()->ColumnName != "*") {
     return;
   }
@@ -75,7 +75,7 @@ void ExpandAllColumns(TDataQuery& q) {
 }
 
 void ResolveUpdateColumns(TDataQuery& q) {
-  ExpandAllColumns(q);
+  ExpandInsertAllColumns(q);
   for (const auto& field : q.UpdateFields) {
     TSourceTable* table = nullptr;
     std::uint16_t n = 0;
