@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -241,6 +242,123 @@ BENCHMARK(BM_SqlDateRange)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlFilteredScan)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlJoin)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlSum)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kura
+
+// Data changes beside SQLite, run after the reading rows above (the DELETE
+// row takes rows out of the journal, so it comes last):
+// - INSERT … SELECT of the whole journal (100,000 rows) into a fresh copy
+//   keyed by the entry number, in the statement's own transaction;
+// - UPDATE and DELETE of 10,000 rows by key, one execution of a prepared
+//   statement per key, inside one transaction on both engines.
+namespace kura {
+namespace {
+
+constexpr std::uint32_t kSqlChangedRows = 10000;
+
+constexpr const char* kOurJournalCopy =
+    "CREATE TABLE journal_copy (EntryNo INTEGER, EntryDate DATE, Account VARCHAR(8), "
+    "SubAccount VARCHAR(4), Department SMALLINT, Amount LARGEINT, TaxCode SMALLINT, "
+    "Descr VARCHAR(36), Partner VARCHAR(12), VoucherNo INTEGER, Posted BOOLEAN, "
+    "EnteredAt TIMESTAMP, PRIMARY KEY (EntryNo))";
+constexpr const char* kPeerJournalCopy =
+    "CREATE TABLE journal_copy (entry_no INTEGER PRIMARY KEY, entry_date INTEGER NOT NULL, "
+    "account TEXT NOT NULL, sub_account TEXT, department INTEGER, amount INTEGER, "
+    "tax_code INTEGER, description TEXT, partner TEXT, voucher_no INTEGER, posted INTEGER, "
+    "entered_at REAL)";
+
+// Distinct entry numbers in a random order.
+std::vector<std::int32_t> DrawChangedKeys(unsigned seed) {
+  std::vector<std::int32_t> keys(bench::kRecordCount);
+  for (std::uint32_t i = 0; i < bench::kRecordCount; ++i) keys[i] = static_cast<std::int32_t>(i + 1);
+  std::mt19937 rng(seed);
+  std::shuffle(keys.begin(), keys.end(), rng);
+  keys.resize(kSqlChangedRows);
+  return keys;
+}
+
+// Our prepared statement run once per key inside one transaction; the rows
+// it changed.
+std::uint64_t ChangeOursByKey(const std::string& sql, const std::vector<std::int32_t>& keys) {
+  TDataDirectory* directory = World().Directory();
+  TQueryStatement statement(directory);
+  statement.Prepare(sql);
+  std::uint64_t changed = 0;
+  directory->StartTransaction();
+  for (const std::int32_t key : keys) {
+    TDataCursor* result = nullptr;
+    statement.Execute(result, {IntegerParam(kFieldTypeInteger, key)});
+    changed += statement.RowsAffected;
+  }
+  directory->Commit(true, false);
+  return changed;
+}
+
+std::uint64_t ChangePeerByKey(const std::string& sql, const std::vector<std::int32_t>& keys) {
+  bench::SqlitePeer& peer = World().Peer();
+  SqliteStatement statement(peer.Handle(), sql);
+  std::uint64_t changed = 0;
+  peer.Exec("BEGIN");
+  for (const std::int32_t key : keys) {
+    statement.BindInt(1, key);
+    statement.Run();
+    changed += static_cast<std::uint64_t>(sqlite3_changes(peer.Handle()));
+    statement.Reset();
+  }
+  peer.Exec("COMMIT");
+  return changed;
+}
+
+void BM_SqlInsertSelect(benchmark::State& state) {
+  World();  // the tables are made before the timing starts
+  RunPair(
+      state, bench::kRecordCount,
+      [&] {
+        World().Run("DROP TABLE IF EXISTS journal_copy");
+        World().Run(kOurJournalCopy);
+        TQueryStatement statement(World().Directory());
+        statement.Prepare("INSERT INTO journal_copy SELECT * FROM journal");
+        TDataCursor* result = nullptr;
+        statement.Execute(result);
+        return static_cast<std::uint64_t>(statement.RowsAffected);
+      },
+      [&] {
+        bench::SqlitePeer& peer = World().Peer();
+        peer.Exec("DROP TABLE IF EXISTS journal_copy");
+        peer.Exec(kPeerJournalCopy);
+        peer.Exec("BEGIN");
+        peer.Exec("INSERT INTO journal_copy SELECT * FROM journal");
+        const auto changed = static_cast<std::uint64_t>(sqlite3_changes(peer.Handle()));
+        peer.Exec("COMMIT");
+        return changed;
+      });
+  state.SetLabel("INSERT ... SELECT of 100,000 rows into a keyed copy");
+}
+
+void BM_SqlUpdateByKey(benchmark::State& state) {
+  World();
+  const auto keys = DrawChangedKeys(17);
+  RunPair(
+      state, kSqlChangedRows,
+      [&] { return ChangeOursByKey("UPDATE journal SET Amount = Amount + 1 WHERE EntryNo = ?", keys); },
+      [&] { return ChangePeerByKey("UPDATE journal SET amount = amount + 1 WHERE entry_no = ?1", keys); });
+  state.SetLabel("UPDATE of 10,000 rows, one per key");
+}
+
+void BM_SqlDeleteByKey(benchmark::State& state) {
+  World();
+  const auto keys = DrawChangedKeys(19);
+  RunPair(
+      state, kSqlChangedRows,
+      [&] { return ChangeOursByKey("DELETE FROM journal WHERE EntryNo = ?", keys); },
+      [&] { return ChangePeerByKey("DELETE FROM journal WHERE entry_no = ?1", keys); });
+  state.SetLabel("DELETE of 10,000 rows, one per key");
+}
+
+BENCHMARK(BM_SqlInsertSelect)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlUpdateByKey)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlDeleteByKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kura

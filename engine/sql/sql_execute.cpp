@@ -30,7 +30,10 @@
 #include "engine/foundation/expression_values.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/text_routines.h"
+#include "engine/sql/sql_blob_writes.h"
+#include "engine/sql/sql_define.h"
 #include "engine/sql/sql_model.h"
+#include "engine/sql/sql_value_checks.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"
@@ -658,7 +661,11 @@ void WriteRow(TDataQuery& q, const TSqlRow& row) {
   for (std::size_t i = 0; i < row.size() && i < state.Columns.size(); ++i) {
     const TSqlColumn& column = state.Columns[i];
     const TExpToken& value = *row[i];
-    if (value.IsNull != 0 || column.Type == kFieldTypeBlob) {
+    if (column.Type == kFieldTypeBlob) {
+      PutBlobValue(result, static_cast<std::uint16_t>(i + 1), record.data(), value, false);
+      continue;
+    }
+    if (value.IsNull != 0) {
       result.PutField(static_cast<std::uint16_t>(i + 1), record.data(), nullptr);
       continue;
     }
@@ -939,94 +946,6 @@ void CreateResultTable(TDataQuery& q) {
 }
 
 
-// The directory and table name a definition or an INTO names.
-TDataDirectory* OpenTargetDirectory(TDataQuery& q, std::string& name) {
-  TDataSession* session = q.Statement->Directory->Session();
-  const std::string normal = NormalizePathDelimiters(q.TableName);
-  name = ExtractTableName(normal, ".DAT");
-  if (q.InMemory) return session->OpenDataDirectory("Memory", "");
-  if (IsPathQualified(normal)) {
-    const std::string folder = normal.substr(0, normal.size() - ExtractTableName(normal, "").size());
-    return session->OpenDataDirectory("", RemoveTrailingPathDelimiters(folder));
-  }
-  return session->OpenDataDirectory("", q.Statement->DatabaseFolder());
-}
-
-// Closes the directory it holds.
-struct TTargetDirectory {
-  TDataSession* Session;
-  TDataDirectory* Directory;
-  ~TTargetDirectory() { Session->CloseDataDirectory(Directory); }
-};
-
-void ExecuteCreateTable(TDataQuery& q) {
-  std::string name;
-  TTargetDirectory target{q.Statement->Directory->Session(), OpenTargetDirectory(q, name)};
-  if (q.IfNotExists && target.Directory->TableExists(name, q.InMemory)) return;
-  TDataCursor::TTableDefinition definition;
-  definition.LanguageId = q.LanguageId;
-  definition.SortId = q.SortId;
-  definition.UserMajorVersion = q.UserMajorVersion;
-  definition.UserMinorVersion = q.UserMinorVersion;
-  definition.Encrypted = q.Encrypted;
-  definition.Password = q.Password;
-  definition.Description = q.Description;
-  definition.BlobBlockSize = q.BlobBlockSize;
-  std::uint16_t number = 0;
-  for (const auto& field : q.CreateFields) {
-    field->AssignDefinition(++number);
-    TFieldDescriptor desc;
-    desc.FieldNumber = number;
-    desc.Name = field->FieldName;
-    desc.Description = field->Description;
-    desc.FieldType = field->FieldType;
-    desc.SubType = field->FieldSubType;
-    desc.Size = field->FieldType == kFieldTypeBlob ? 0 : field->Size;
-    desc.Decimals = field->Scale;
-    desc.Required = field->Required ? 1 : 0;
-    desc.CharCase = field->CharCase;
-    desc.MinValue = field->MinValue;
-    desc.MaxValue = field->MaxValue;
-    desc.DefaultValue = field->DefaultValue;
-    definition.Fields.push_back(desc);
-  }
-  if (!q.CreateIndexes.empty()) {
-    const TCreateIndex& key = *q.CreateIndexes.front();
-    TIndexDescriptor& index = definition.Indexes[kPrimaryIndexSlot];
-    index.KeyFieldCount = static_cast<std::uint8_t>(key.FieldNames.size());
-    for (std::size_t i = 0; i < key.FieldNames.size() && i < index.FieldNumbers.size(); ++i) {
-      const auto found = std::find_if(definition.Fields.begin(), definition.Fields.end(),
-                                      [&](const TFieldDescriptor& f) {
-                                        return SameTextIgnoringCase(f.Name, key.FieldNames[i]);
-                                      });
-      if (found == definition.Fields.end()) {
-        SqlError(q, "Invalid column name '" + key.FieldNames[i] + "'" + " specified in indexed columns");
-      }
-      index.FieldNumbers[i] = found->FieldNumber;
-    }
-    index.Unique = 1;
-    index.Descending = key.Descending ? 1 : 0;
-    index.CaseInsensitive = key.NoCase ? 1 : 0;
-    index.Compression = key.Compression;
-  }
-  definition.Overwrite = false;
-  TDataCursor cursor(target.Directory);
-  cursor.SetTableName(name);
-  cursor.SetExclusive(true);
-  cursor.SetInMemory(q.InMemory);
-  cursor.CreateTable(definition);
-}
-
-void ExecuteDropTable(TDataQuery& q) {
-  std::string name;
-  TTargetDirectory target{q.Statement->Directory->Session(), OpenTargetDirectory(q, name)};
-  if (q.IfExists && !target.Directory->TableExists(name, q.InMemory)) return;
-  TDataCursor cursor(target.Directory);
-  cursor.SetTableName(name);
-  cursor.SetInMemory(q.InMemory);
-  cursor.DeleteTable();
-}
-
 // The target table's field numbers of the INSERT or UPDATE columns.
 std::vector<std::uint16_t> TargetFields(TDataQuery& q) {
   TDataCursor& cursor = *q.FirstSourceTable()->Cursor;
@@ -1049,12 +968,13 @@ std::vector<std::uint16_t> TargetFields(TDataQuery& q) {
 void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, std::uint8_t* record,
               const TExpToken& value) {
   const TFieldDescriptor desc = cursor.GetFieldDesc(n);
+  if (desc.FieldType == kFieldTypeBlob) {
+    PutBlobValue(cursor, n, record, value, q.Kind == kSqlUpdate);
+    return;
+  }
   if (value.IsNull != 0) {
     cursor.PutField(n, record, nullptr);
     return;
-  }
-  if (desc.FieldType == kFieldTypeBlob) {
-    SqlError(q, "BLOB values are not yet supported in INSERT and UPDATE");
   }
   TExpTreeHolder typed(NewExpToken());
   typed->DataType = desc.FieldType;
@@ -1459,11 +1379,10 @@ void PrepareQuery(TDataQuery& q) {
       PrepareSelect(q);
       break;
     case kSqlInsert:
-      OpenSourceTables(q);
-      break;
     case kSqlUpdate:
     case kSqlDelete:
       OpenSourceTables(q);
+      PrepareDataChangeValues(q);
       break;
     default:
       break;
@@ -1490,10 +1409,11 @@ void ExecuteQuery(TDataQuery& q) {
       ExecuteUpdateOrDelete(q);
       break;
     case kSqlCreateTable:
-      ExecuteCreateTable(q);
-      break;
+    case kSqlAlterTable:
     case kSqlDropTable:
-      ExecuteDropTable(q);
+    case kSqlCreateIndex:
+    case kSqlDropIndex:
+      ExecuteTableDefinition(q);
       break;
     case kSqlStartTransaction:
       if (dir->InTransaction()) SqlError(q, "Transaction already in progress for database '" + database + "'");

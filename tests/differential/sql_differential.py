@@ -161,6 +161,22 @@ def make_change(rng):
             "SELECT id, t1id, amt FROM t2"]
 
 
+def make_more_change(rng, n):
+    """Data changes beside the main stream (their own random numbers, so the
+    statements of the fixed seed above stay as they are): INSERT … VALUES of
+    some columns, UPDATE of two columns, and an index made under the rows."""
+    kind = rng.randrange(3)
+    if kind == 0:
+        return ["INSERT INTO t2 (id, amt) VALUES (%d, %d)" % (200 + n, rng.choice([10, 60])),
+                "SELECT id, t1id, amt FROM t2"]
+    if kind == 1:
+        return ["UPDATE t2 SET amt = amt * 2, t1id = %d WHERE %s" % (rng.choice([1, 2, 3]),
+                                                                     condition(rng, T2_COLS, NULLABLE)),
+                "SELECT id, t1id, amt FROM t2"]
+    return ["CREATE INDEX IF NOT EXISTS t2_by_amt ON t2 (amt)",
+            "SELECT id, amt FROM t2 WHERE amt >= %d" % rng.choice([20, 40])]
+
+
 def normal(value):
     if isinstance(value, bool):
         return int(value)
@@ -215,8 +231,13 @@ def main():
         for line in setup:
             db.execute(line)
         db.commit()
-        for n in range(args.queries):
-            if n % 10 == 9:
+        more_rng = random.Random(args.seed + 1000003)
+        more_changes = max(args.queries // 30, 1)
+        for n in range(args.queries + more_changes):
+            if n >= args.queries:
+                change, check = make_more_change(more_rng, n)
+                text, ordered = change + ";\n" + check, False
+            elif n % 10 == 9:
                 change, check = make_change(rng)
                 text, ordered = change + ";\n" + check, False
             else:
@@ -236,7 +257,7 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
     for failure in failures:
         print(failure)
-    print("seed %d: %d statements, %d differences" % (args.seed, args.queries, len(failures)))
+    print("seed %d: %d statements, %d differences" % (args.seed, args.queries + more_changes, len(failures)))
     return 1 if failures else 0
 
 

@@ -1,0 +1,26 @@
+#pragma once
+// What INSERT and UPDATE check when they are prepared, so that a wrong
+// column or a value of the wrong type is refused before any row is read.
+
+#include <cstdint>
+#include <string_view>
+
+namespace kura {
+
+class TDataQuery;
+class TSourceTable;
+
+// The source table and field number of a column named with an optional
+// table correlation; false when no source table has it.
+bool FindSourceColumn(const TDataQuery& query, std::string_view correlation,
+                      std::string_view column, TSourceTable*& table, std::uint16_t& field);
+
+// For INSERT and UPDATE (their source tables open): binds the target
+// columns (an INSERT without a column list takes every column of the
+// target), checks the number of values against them and the type of every
+// constant value against its column, turning a date, time or timestamp text
+// into its column's type; sets the target's automatic numbering as NOAUTOINC
+// says.
+void PrepareDataChangeValues(TDataQuery& query);
+
+}  // namespace kura

@@ -1,0 +1,89 @@
+#include "engine/sql/testing/sql_table_fixture.h"
+
+#include <filesystem>
+
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_values.h"
+#include "engine/foundation/field_types.h"
+#include "engine/sql/sql_model.h"
+
+namespace kura::testing {
+
+SqlTableTest::SqlTableTest() {
+  private_dir_ = File("private");
+  std::filesystem::create_directories(private_dir_);
+  Session().SetPrivateDir(private_dir_);
+}
+
+TSqlTextRows SqlTableTest::Run(std::string_view sql) {
+  TQueryStatement statement(&Directory());
+  statement.Prepare(sql);
+  TDataCursor* result = nullptr;
+  statement.Execute(result);
+  return result == nullptr ? TSqlTextRows{} : RowsOf(*result);
+}
+
+std::string SqlTableTest::RunError(std::string_view sql) {
+  try {
+    Run(sql);
+  } catch (const EKuraEngineError& e) {
+    return e.Message;
+  }
+  return "";
+}
+
+TSqlTextRows SqlTableTest::TableRows(const std::string& table) {
+  auto cursor = OpenCursor(table);
+  return RowsOf(*cursor);
+}
+
+std::vector<std::string> SqlTableTest::TableColumns(const std::string& table) {
+  auto cursor = OpenCursor(table);
+  std::vector<std::string> names;
+  for (std::uint16_t n = 1; n <= cursor->GetFieldCount(); ++n) {
+    names.push_back(cursor->GetFieldDesc(n).Name);
+  }
+  return names;
+}
+
+std::string SqlTableTest::ValueText(TDataCursor& cursor, std::uint16_t n,
+                                    const std::uint8_t* record) {
+  const TFieldDescriptor desc = cursor.GetFieldDesc(n);
+  TExpTreeHolder node(NewExpToken());
+  node->Kind = kKindColumn;
+  node->FieldNumber = n;
+  node->DataType = desc.FieldType;
+  node->SubType = desc.SubType;
+  cursor.ReadColumnValue(record, *node);
+  if (node->IsNull != 0) return "null";
+  if (desc.FieldType == kFieldTypeString) return std::string(NodeText(*node));
+  if (desc.FieldType == kFieldTypeBlob) {
+    // The BLOB's bytes; a memo without its terminating zero.
+    const std::size_t size = node->ValueSize - (desc.SubType == kSubTypeMemo ? 1 : 0);
+    return std::string(node->Value.begin(), node->Value.begin() + static_cast<std::ptrdiff_t>(size));
+  }
+  if (desc.FieldType == kFieldTypeFloat || desc.FieldType == kFieldTypeBCD) {
+    std::string text = std::to_string(static_cast<double>(NodeFloat(*node)));
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text;
+  }
+  return std::to_string(NodeInteger(*node));
+}
+
+TSqlTextRows SqlTableTest::RowsOf(TDataCursor& cursor) {
+  TSqlTextRows rows;
+  std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    std::string row;
+    for (std::uint16_t n = 1; n <= cursor.GetCursorFieldCount(); ++n) {
+      row += (n > 1 ? "|" : "") + ValueText(cursor, n, record.data());
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace kura::testing
