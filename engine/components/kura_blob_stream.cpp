@@ -24,7 +24,7 @@ TKuraDataSet& KuraDataSetOfBlobField(platform::TField& field) {
   return *data_set;
 }
 
-std::uint32_t StreamCount(std::int64_t count) {
+std::uint32_t BlobStreamCount(std::int64_t count) {
   return static_cast<std::uint32_t>(
       std::clamp<std::int64_t>(count, 0, std::numeric_limits<std::uint32_t>::max()));
 }
@@ -98,7 +98,7 @@ std::int64_t TKuraBlobStream::Read(void* buffer, std::int64_t count) {
   if (!opened_ || count <= 0) return 0;
   std::uint32_t done = 0;
   const std::uint16_t code = data_set_.cursor_->GetBlob(field_no_, record_, position_, buffer,
-                                                        StreamCount(count), done, false);
+                                                        BlobStreamCount(count), done, false);
   switch (code) {
     case 0:
     case KURA_ENDOFBLOB:
@@ -113,7 +113,7 @@ std::int64_t TKuraBlobStream::Read(void* buffer, std::int64_t count) {
 
 std::int64_t TKuraBlobStream::Write(const void* buffer, std::int64_t count) {
   if (!opened_ || count <= 0) return 0;
-  const std::uint32_t length = StreamCount(count);
+  const std::uint32_t length = BlobStreamCount(count);
   data_set_.cursor_->CheckFieldError(
       data_set_.cursor_->PutBlob(field_no_, record_, position_, buffer, length, false),
       field_.FieldName());
@@ -129,13 +129,13 @@ std::int64_t TKuraBlobStream::Seek(std::int64_t offset, platform::TSeekOrigin or
     case platform::soCurrent: target = position_ + offset; break;
     case platform::soEnd: target = Size() + offset; break;
   }
-  position_ = StreamCount(target);
+  position_ = BlobStreamCount(target);
   return position_;
 }
 
 void TKuraBlobStream::SetSize(std::int64_t size) {
   if (!opened_) return;
-  const std::uint32_t length = StreamCount(size);
+  const std::uint32_t length = BlobStreamCount(size);
   data_set_.cursor_->CheckFieldError(
       data_set_.cursor_->TruncateBlob(field_no_, record_, length, false), field_.FieldName());
   modified_ = true;
