@@ -137,7 +137,9 @@ void TKuraQuery::SetReadOnly(bool value) {
 }
 
 void TKuraQuery::SetSQL(const std::string& text) {
-  if (sql_.Text() == text) return;
+  platform::TStrings lines;
+  lines.SetText(text);
+  if (lines.Text() == sql_.Text()) return;
   Disconnect();
   sql_.SetText(text);
 }

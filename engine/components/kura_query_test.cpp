@@ -234,6 +234,29 @@ TEST_F(QueryTest, PrepareHoldsTheStatementUntilUnPrepareOrANewText) {
   query->SetSQL("SELECT Code FROM books");
   EXPECT_FALSE(query->Prepared());
   EXPECT_EQ(query->Database(), nullptr);
+
+  // A row limit reaches a prepared statement at once.
+  query->Prepare();
+  query->SetMaxRowCount(2);
+  query->Open();
+  EXPECT_EQ(query->RecordCount(), 2);
+}
+
+TEST_F(QueryTest, ATextLoadedFromAFormIsParsedWithoutMakingParameters) {
+  TKuraQuery query;
+  EXPECT_EQ(query.EngineVersion(), "3.30");
+  query.BeginLoading();
+  query.SetSQL("SELECT Code FROM books WHERE Code = :code");
+  query.EndLoading();
+  EXPECT_EQ(query.Params().Count(), 0);
+  EXPECT_EQ(query.Text(), "SELECT Code FROM books WHERE Code = ?\r\n");
+  // With ParamCheck off a changed text is kept as written.
+  query.SetParamCheck(false);
+  query.SetSQL("SELECT Code FROM books WHERE Code = :code");
+  EXPECT_EQ(query.Text(), "SELECT Code FROM books WHERE Code = ?\r\n");  // the same text
+  query.SetSQL("SELECT Code FROM books WHERE Code = :code ");
+  EXPECT_EQ(query.Params().Count(), 0);
+  EXPECT_EQ(query.Text(), "SELECT Code FROM books WHERE Code = :code \r\n");
 }
 
 TEST_F(QueryTest, LiveResultsEditTheTableAndReadOnlyRefusesEdits) {
