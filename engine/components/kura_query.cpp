@@ -17,8 +17,6 @@
 
 namespace kura {
 
-using platform::TParam;
-
 namespace {
 
 // Texts longer than this do not fit a value buffer and go as BLOB values.
@@ -42,7 +40,7 @@ std::uint8_t QueryBlobSubType(platform::TFieldType type) {
 
 }  // namespace
 
-TParamValue EngineValueOfParam(const TParam& param) {
+TParamValue EngineValueOfParam(const platform::TParam& param) {
   TParamValue value;
   const platform::TFieldType type = param.DataType;
   const bool is_string = IsStringParamType(type);
@@ -244,7 +242,7 @@ void TKuraQuery::SetParamsFromMaster() {
   if (!master) return;
   master->FieldDefs().Update();
   for (int i = 0; i < params_.Count(); ++i) {
-    TParam& param = params_[i];
+    platform::TParam& param = params_[i];
     if (param.Bound) continue;
     param.AssignField(*master->FieldByName(param.Name));
     // Still the master's: the next master record brings its own value.
@@ -256,7 +254,7 @@ std::vector<TParamValue> TKuraQuery::BindParams() {
   std::vector<TParamValue> values;
   values.reserve(static_cast<std::size_t>(params_.Count()));
   for (int i = 0; i < params_.Count(); ++i) {
-    const TParam* param = &params_[i];
+    const platform::TParam* param = &params_[i];
     if (param->DataType == platform::ftUnknown) {
       // A name used more than once is one parameter to the caller, who sets
       // it through ParamByName (the first of that name).
