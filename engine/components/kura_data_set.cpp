@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/components/component_messages.h"
+#include "engine/components/kura_blob_stream.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/kura_session.h"
 #include "engine/foundation/bcd.h"
@@ -32,52 +33,6 @@ constexpr int kBookmarkFlagOffset = 4;
 constexpr std::size_t kDataSetValueSize = 256;
 
 bool IsBCDField(const TField& field) { return field.DataType() == platform::ftBCD; }
-
-// Collects what a BLOB stream writes and hands it to the engine BLOB of the
-// record buffer when the stream goes; the record keeps it until post or
-// cancel.
-class TKuraBlobWriter : public platform::TMemoryStream {
- public:
-  TKuraBlobWriter(TKuraDataSet& data_set, TDataCursor& cursor, TField& field,
-                  std::uint8_t* record, platform::TBytes initial)
-      : platform::TMemoryStream(std::move(initial)), data_set_(data_set), cursor_(cursor),
-        field_(field), record_(record) {}
-  ~TKuraBlobWriter() override {
-    if (!modified_) return;
-    try {
-      std::uint32_t size = 0;
-      const auto field_no = static_cast<std::uint16_t>(field_.FieldNo());
-      cursor_.CheckFieldError(cursor_.OpenBlob(field_no, record_, 2, false, false, size),
-                              field_.FieldName());
-      cursor_.CheckFieldError(cursor_.TruncateBlob(field_no, record_, 0, false),
-                              field_.FieldName());
-      if (!Bytes().empty())
-        cursor_.CheckFieldError(
-            cursor_.PutBlob(field_no, record_, 0, Bytes().data(),
-                            static_cast<std::uint32_t>(Bytes().size()), false),
-            field_.FieldName());
-      if (auto* blob = dynamic_cast<platform::TBlobField*>(&field_)) blob->SetModified(true);
-      data_set_.DataEvent(platform::deFieldChange, reinterpret_cast<std::intptr_t>(&field_));
-    } catch (...) {
-      // A destructor cannot raise; the value stays as it was.
-    }
-  }
-  std::int64_t Write(const void* buffer, std::int64_t count) override {
-    modified_ = true;
-    return platform::TMemoryStream::Write(buffer, count);
-  }
-  void SetSize(std::int64_t size) override {
-    modified_ = true;
-    platform::TMemoryStream::SetSize(size);
-  }
-
- private:
-  TKuraDataSet& data_set_;
-  TDataCursor& cursor_;
-  TField& field_;
-  std::uint8_t* record_;
-  bool modified_ = false;
-};
 
 }  // namespace
 
@@ -492,24 +447,13 @@ void TKuraDataSet::SetStateFieldValue(platform::TDataSetState state, TField& fie
 }
 
 int TKuraDataSet::GetBlobFieldData(int field_no, platform::TBytes& buffer) {
-  TRecordBuffer record = FieldRecordBuffer();
   buffer.clear();
-  if (!record) return 0;
-  const auto n = static_cast<std::uint16_t>(field_no);
-  const std::string name = cursor_->GetFieldDescByNumber(n).Name;
-  std::uint32_t size = 0;
-  cursor_->CheckFieldError(cursor_->OpenBlob(n, record, 1, false, false, size), name);
-  std::uint32_t count = 0;
-  std::uint16_t code = 0;
-  if (size > 0) {
-    buffer.resize(size);
-    code = cursor_->GetBlob(n, record, 0, buffer.data(), size, count, false);
-  }
-  const std::uint16_t freed = cursor_->FreeBlob(n, record, false);
-  if (code != 0 && code != KURA_ENDOFBLOB) cursor_->CheckFieldError(code, name);
-  cursor_->CheckFieldError(freed, name);
-  buffer.resize(count);
-  return static_cast<int>(count);
+  TField* field = Fields().FieldByNumber(field_no);
+  if (!field) return 0;
+  TKuraBlobStream stream(*field, platform::bmRead);
+  buffer.resize(static_cast<std::size_t>(stream.Size()));
+  if (!buffer.empty()) buffer.resize(static_cast<std::size_t>(stream.Read(buffer.data(), static_cast<std::int64_t>(buffer.size()))));
+  return static_cast<int>(buffer.size());
 }
 
 std::unique_ptr<platform::TStream> TKuraDataSet::CreateBlobStream(TField& field,
@@ -517,14 +461,7 @@ std::unique_ptr<platform::TStream> TKuraDataSet::CreateBlobStream(TField& field,
   using namespace platform;
   if (!IsBlobFieldType(field.DataType()))
     DatabaseError(FormatMessage(SNotBlobField, {field.DisplayName()}));
-  TRecordBuffer record = FieldRecordBuffer();
-  if (!record) return std::make_unique<TMemoryStream>();
-  TBytes current;
-  if (mode != bmWrite) GetBlobFieldData(field.FieldNo(), current);
-  if (mode == bmRead) return std::make_unique<TMemoryStream>(std::move(current));
-  if (field.ReadOnly()) DatabaseError(FormatMessage(SFieldReadOnly, {field.DisplayName()}));
-  if (State() != dsEdit && State() != dsInsert) DatabaseError(std::string(SNotEditing));
-  return std::make_unique<TKuraBlobWriter>(*this, *cursor_, field, record, std::move(current));
+  return std::make_unique<TKuraBlobStream>(field, mode);
 }
 
 void TKuraDataSet::CloseBlob(TField& field) {

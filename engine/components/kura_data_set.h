@@ -24,6 +24,7 @@
 
 namespace kura {
 
+class TKuraBlobStream;
 class TKuraDatabase;
 class TKuraDataSet;
 class TKuraSession;
@@ -112,6 +113,8 @@ class TKuraDataSet : public platform::TDataSet, public platform::TComponent {
   bool RangeInForce() const;
 
  protected:
+  friend class TKuraBlobStream;
+
   // ---- Hooks of the derived datasets ----
   // The open cursor for the dataset (owned by the dataset unless it is an
   // SQL result's); nullptr here.

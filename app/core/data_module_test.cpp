@@ -1,0 +1,75 @@
+#include "app/core/data_module.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/components/kura_session.h"
+#include "platform/data/field.h"
+#include "platform/os/testing/temp_folder.h"
+
+namespace app {
+namespace {
+
+using platform::Cp932String;
+
+class DataModuleTest : public platform::testing::TempFolderTest {
+ protected:
+  DataModuleTest() {
+    for (const char* folder : {"program", "program/WKData", "program/2026"})
+      std::filesystem::create_directory(File(folder));
+  }
+  ~DataModuleTest() override { kura::FinalizeSessions(); }
+};
+
+Cp932String DataModuleText(const char* utf8) { return Cp932String::FromUtf8(utf8); }
+
+TEST_F(DataModuleTest, ScriptsAndParameterisedQueriesRunThroughTheScratchQueries) {
+  auto dm = std::make_unique<TDM>(File("program"));
+  dm->SetDataDirectories(File("program/2026"), File("program/WKData"));
+
+  // A creation script with its rows, on the data folder.
+  dm->AQuery->SetSQL(DataModuleText(
+      "CREATE TABLE BUMON (code INTEGER, name VARCHAR(40), F1 INTEGER);\r\n"
+      "INSERT INTO BUMON VALUES (:code0, :name0, 1);\r\n"
+      "INSERT INTO BUMON VALUES (:code1, :name1, 0)").bytes());
+  const struct {
+    int code;
+    const char* name;
+  } departments[] = {{0, "法人全体"}, {1, "本部"}};
+  for (int i = 0; i < 2; ++i) {
+    const std::string n = std::to_string(i);
+    dm->AQuery->ParamByName("code" + n).SetAsInteger(departments[i].code);
+    dm->AQuery->ParamByName("name" + n).SetAsString(DataModuleText(departments[i].name));
+  }
+  dm->AQuery->ExecSQL();
+  EXPECT_EQ(dm->AQuery->RowsAffected(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(File("program/2026/BUMON.DAT")));
+
+  // A parameterised change and a parameterised read on the other queries;
+  // the quote in the value stays a value.
+  dm->AQuery1->SetSQL(DataModuleText("UPDATE BUMON SET name = :name WHERE code = :code").bytes());
+  dm->AQuery1->ParamByName("name").SetAsString(DataModuleText("本部'事務局"));
+  dm->AQuery1->ParamByName("code").SetAsInteger(1);
+  dm->AQuery1->ExecSQL();
+  EXPECT_EQ(dm->AQuery1->RowsAffected(), 1u);
+
+  dm->AQuery2->SetSQL("SELECT code, name FROM BUMON WHERE F1 = :kind OR code > :above");
+  dm->AQuery2->ParamByName("kind").SetAsInteger(1);
+  dm->AQuery2->ParamByName("above").SetAsInteger(0);
+  dm->AQuery2->Open();
+  std::vector<std::string> names;
+  for (; !dm->AQuery2->Eof(); dm->AQuery2->Next())
+    names.push_back(dm->AQuery2->FieldByName("name")->AsString().ToUtf8());
+  EXPECT_EQ(names, (std::vector<std::string>{"法人全体", "本部'事務局"}));
+  dm->AQuery2->Close();
+
+  // The work folder's query reaches the work folder only.
+  dm->WQuery->SetSQL("CREATE TABLE head (PM1 INTEGER)");
+  dm->WQuery->ExecSQL();
+  EXPECT_TRUE(std::filesystem::exists(File("program/WKData/head.DAT")));
+  EXPECT_FALSE(std::filesystem::exists(File("program/2026/head.DAT")));
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,368 @@
+#include "engine/components/kura_query.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/components/component_messages.h"
+#include "engine/components/testing/books_table.h"
+#include "engine/foundation/bcd.h"
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/storage/testing/raised_code.h"
+#include "platform/data/data_messages.h"
+#include "platform/data/data_source.h"
+#include "platform/data/field.h"
+
+namespace kura {
+namespace {
+
+using platform::Cp932String;
+using testing::BooksTest;
+using testing::RaisedMessage;
+
+class QueryTest : public BooksTest {
+ protected:
+  std::unique_ptr<TKuraQuery> Query(const std::string& sql) {
+    auto query = std::make_unique<TKuraQuery>();
+    query->SetDatabaseName(FolderPath());
+    query->SetSQL(sql);
+    return query;
+  }
+  // The codes of an open query from its position to its end.
+  static std::vector<int> QueryCodes(TKuraQuery& query) {
+    std::vector<int> codes;
+    for (query.First(); !query.Eof(); query.Next())
+      codes.push_back(query.FieldByName("Code")->AsInteger());
+    return codes;
+  }
+  std::vector<int> BookCodes() {
+    auto table = OpenBooks();
+    return AllCodes(*table);
+  }
+};
+
+TEST_F(QueryTest, NamedParametersBecomeMarkersOutsideQuotesAndComments) {
+  CreateBooks(NumberedBooks(6));
+  auto query = Query(
+      "SELECT Code FROM books /* :not_a_param */\r\n"
+      "WHERE Code >= :pick AND Code < :pick + 2 AND Note <> 'odd:x' AND Name <> :\"the name\"");
+  ASSERT_EQ(query->Params().Count(), 3);
+  EXPECT_EQ(query->Params()[0].Name, "pick");
+  EXPECT_EQ(query->Params()[1].Name, "pick");
+  EXPECT_EQ(query->Params()[2].Name, "the name");
+  EXPECT_EQ(query->Text(),
+            "SELECT Code FROM books /* :not_a_param */\r\n"
+            "WHERE Code >= ? AND Code < ? + 2 AND Note <> 'odd:x' AND Name <> ?\r\n");
+  // The repeated name is one parameter to the caller.
+  query->ParamByName("pick").SetAsInteger(4);
+  query->ParamByName("the name").SetAsString(Cp932String("Book05"));
+  query->Open();
+  EXPECT_EQ(QueryCodes(*query), (std::vector<int>{4}));
+  query->Close();
+
+  // A new text keeps the values of the names it still has.
+  query->SetSQL("SELECT Code FROM books WHERE Code >= :pick AND Note = :note");
+  ASSERT_EQ(query->Params().Count(), 2);
+  EXPECT_EQ(query->ParamByName("pick").AsLargeInt(), 4);
+  EXPECT_EQ(query->ParamByName("note").DataType, platform::ftUnknown);
+  query->ParamByName("note").SetAsString(Cp932String("even"));
+  query->Open();
+  EXPECT_EQ(QueryCodes(*query), (std::vector<int>{4, 6}));
+}
+
+TEST_F(QueryTest, ParametersBecomeEngineValues) {
+  using platform::TParam;
+  const struct {
+    const char* what;
+    std::function<void(TParam&)> set;
+    std::uint8_t type;
+    std::uint8_t sub_type;
+    bool is_null;
+    std::size_t size;
+  } cases[] = {
+      {"a text of 250 characters is a string",
+       [](TParam& p) { p.SetAsString(Cp932String(std::string(250, 's'))); }, kFieldTypeString, 0,
+       false, 251},
+      {"a text of 251 characters is a BLOB",
+       [](TParam& p) { p.SetAsString(Cp932String(std::string(251, 's'))); }, kFieldTypeBlob,
+       kSubTypeMemo, false, 251},
+      {"a text of 300 characters is a BLOB",
+       [](TParam& p) { p.SetAsString(Cp932String(std::string(300, 's'))); }, kFieldTypeBlob,
+       kSubTypeMemo, false, 300},
+      {"an empty text is NULL", [](TParam& p) { p.SetAsString(Cp932String()); }, kFieldTypeString,
+       0, true, 0},
+      {"a memo is a BLOB whatever its length", [](TParam& p) { p.SetAsMemo(Cp932String("m")); },
+       kFieldTypeBlob, kSubTypeMemo, false, 1},
+      {"bytes are a binary BLOB", [](TParam& p) { p.SetAsBlob({1, 2, 3}); }, kFieldTypeBlob,
+       kSubTypeBinary, false, 3},
+      {"an integer", [](TParam& p) { p.SetAsInteger(-7); }, kFieldTypeInteger, 0, false, 4},
+      {"money", [](TParam& p) { p.SetAsCurrency(12345); }, kFieldTypeFloat, kSubTypeMoney, false,
+       8},
+      {"a BCD value", [](TParam& p) { p.SetAsBCD(12345); }, kFieldTypeBCD, 0, false, kBCDSize},
+      {"a cleared integer is NULL",
+       [](TParam& p) {
+         p.SetAsInteger(1);
+         p.Clear();
+       },
+       kFieldTypeInteger, 0, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TParam param("p", platform::ptInput);
+    c.set(param);
+    const TParamValue value = EngineValueOfParam(param);
+    EXPECT_EQ(value.FieldType, c.type);
+    EXPECT_EQ(value.SubType, c.sub_type);
+    EXPECT_EQ(value.IsNull, c.is_null);
+    if (!c.is_null) EXPECT_EQ(value.Value.size(), c.size);
+  }
+  TParam bcd("b", platform::ptInput);
+  bcd.SetAsBCD(12345);  // 1.2345
+  const TParamValue value = EngineValueOfParam(bcd);
+  EXPECT_EQ(value.Scale, 4);
+  EXPECT_EQ(BCDToCurrency(ReadBcd(value.Value.data())), 12345);
+}
+
+TEST_F(QueryTest, EmptyTextsAreStoredAsNullAndLongTextsTravelAsValues) {
+  auto create = Query("CREATE TABLE notes (Id INTEGER, Title VARCHAR(40))");
+  create->ExecSQL();
+  auto insert = Query("INSERT INTO notes VALUES (:id, :title)");
+  const struct {
+    int id;
+    std::string title;
+  } rows[] = {{1, ""}, {2, "short"}, {3, std::string(40, 'x')}};
+  for (const auto& row : rows) {
+    insert->ParamByName("id").SetAsInteger(row.id);
+    insert->ParamByName("title").SetAsString(Cp932String(row.title));
+    insert->ExecSQL();
+    EXPECT_EQ(insert->RowsAffected(), 1u);
+  }
+  auto nulls = Query("SELECT Id FROM notes WHERE Title IS NULL");
+  nulls->Open();
+  ASSERT_EQ(nulls->RecordCount(), 1);
+  EXPECT_EQ(nulls->FieldByName("Id")->AsInteger(), 1);
+
+  // Texts of any length are compared as values, never pasted into the text.
+  const struct {
+    std::string text;
+    int matches;
+  } searches[] = {{"short", 1}, {"x' OR 'a' = 'a", 0}, {std::string(300, 'x'), 0},
+                  {std::string(40, 'x'), 1}};
+  auto search = Query("SELECT Id FROM notes WHERE Title = :text");
+  for (const auto& c : searches) {
+    SCOPED_TRACE(c.text.size());
+    search->ParamByName("text").SetAsString(Cp932String(c.text));
+    search->Open();
+    EXPECT_EQ(search->RecordCount(), c.matches);
+    search->Close();
+  }
+}
+
+TEST_F(QueryTest, ErrorsOfPreparingAndBinding) {
+  CreateBooks(NumberedBooks(3));
+  const struct {
+    const char* what;
+    const char* sql;
+    std::string message;
+  } cases[] = {
+      {"a text of one character", "X", std::string(SNoSQLStatement)},
+      {"no text", "", std::string(SNoSQLStatement)},
+      {"a parameter never given a value", "SELECT Code FROM books WHERE Code = :given OR Code = :missing",
+       "No value for parameter 'missing'"},
+      {"a statement without rows opened", "DELETE FROM books WHERE Code = :given",
+       std::string(SHandleError)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto query = Query(c.sql);
+    if (platform::TParam* given = query->Params().FindParam("given")) given->SetAsInteger(3);
+    EXPECT_EQ(RaisedMessage([&] { query->Open(); }), c.message);
+    EXPECT_FALSE(query->Active());
+    EXPECT_FALSE(query->Prepared());
+  }
+  // Opening the DELETE ran it before it found no rows to show.
+  EXPECT_EQ(BookCodes(), (std::vector<int>{1, 2}));
+
+  auto bad = Query("SELECT Code FROM books WHERE");
+  EXPECT_EQ(RaisedCode([&] { bad->Open(); }), KURA_SQLPARSE);
+}
+
+TEST_F(QueryTest, ExecSQLRunsChangesClosedAndOpensSelects) {
+  CreateBooks(NumberedBooks(5));
+  auto remove = Query("DELETE FROM books WHERE Code > :above");
+  remove->ParamByName("above").SetAsInteger(3);
+  remove->ExecSQL();
+  EXPECT_FALSE(remove->Active());
+  EXPECT_FALSE(remove->Prepared());
+  EXPECT_EQ(remove->Database(), nullptr);  // the database is given back
+  EXPECT_EQ(remove->RowsAffected(), 2u);
+  EXPECT_EQ(BookCodes(), (std::vector<int>{1, 2, 3}));
+
+  auto select = Query("SELECT Code FROM books WHERE Code <> :skip");
+  select->ParamByName("skip").SetAsInteger(2);
+  select->ExecSQL();
+  ASSERT_TRUE(select->Active());
+  EXPECT_EQ(QueryCodes(*select), (std::vector<int>{1, 3}));
+  EXPECT_EQ(select->RowsAffected(), 2u);
+  // A second run needs the query closed.
+  EXPECT_EQ(RaisedMessage([&] { select->ExecSQL(); }), std::string(platform::SDataSetOpen));
+  select->Close();
+  EXPECT_FALSE(select->Prepared());
+  EXPECT_EQ(select->Database(), nullptr);
+}
+
+TEST_F(QueryTest, PrepareHoldsTheStatementUntilUnPrepareOrANewText) {
+  CreateBooks(NumberedBooks(4));
+  auto query = Query("SELECT Code FROM books WHERE Code >= :from");
+  query->Prepare();
+  EXPECT_TRUE(query->Prepared());
+  TQueryStatement* statement = query->StmtHandle();
+  for (int from : {2, 3}) {
+    query->ParamByName("from").SetAsInteger(from);
+    query->Open();
+    EXPECT_EQ(query->RecordCount(), 5 - from);
+    query->Close();
+    EXPECT_EQ(query->StmtHandle(), statement);
+  }
+  query->Open();
+  EXPECT_EQ(RaisedMessage([&] { query->UnPrepare(); }), std::string(platform::SDataSetOpen));
+  query->Close();
+  query->UnPrepare();
+  EXPECT_FALSE(query->Prepared());
+  EXPECT_EQ(query->Database(), nullptr);
+
+  query->Prepare();
+  query->SetSQL("SELECT Code FROM books");
+  EXPECT_FALSE(query->Prepared());
+  EXPECT_EQ(query->Database(), nullptr);
+
+  // A row limit reaches a prepared statement at once.
+  query->Prepare();
+  query->SetMaxRowCount(2);
+  query->Open();
+  EXPECT_EQ(query->RecordCount(), 2);
+}
+
+TEST_F(QueryTest, ATextLoadedFromAFormIsParsedWithoutMakingParameters) {
+  TKuraQuery query;
+  EXPECT_EQ(query.EngineVersion(), "3.30");
+  query.BeginLoading();
+  query.SetSQL("SELECT Code FROM books WHERE Code = :code");
+  query.EndLoading();
+  EXPECT_EQ(query.Params().Count(), 0);
+  EXPECT_EQ(query.Text(), "SELECT Code FROM books WHERE Code = ?\r\n");
+  // With ParamCheck off a changed text is kept as written.
+  query.SetParamCheck(false);
+  query.SetSQL("SELECT Code FROM books WHERE Code = :code");
+  EXPECT_EQ(query.Text(), "SELECT Code FROM books WHERE Code = ?\r\n");  // the same text
+  query.SetSQL("SELECT Code FROM books WHERE Code = :code ");
+  EXPECT_EQ(query.Params().Count(), 0);
+  EXPECT_EQ(query.Text(), "SELECT Code FROM books WHERE Code = :code \r\n");
+}
+
+TEST_F(QueryTest, LiveResultsEditTheTableAndReadOnlyRefusesEdits) {
+  CreateBooks(NumberedBooks(4));
+  auto live = Query("SELECT * FROM books WHERE Code > :above");
+  live->SetRequestLive(true);
+  live->ParamByName("above").SetAsInteger(2);
+  live->Open();
+  EXPECT_TRUE(live->CanModify());
+  EXPECT_EQ(QueryCodes(*live), (std::vector<int>{3, 4}));
+  live->First();
+  live->Edit();
+  live->FieldByName("Name")->SetAsString(Cp932String("Edited"));
+  live->Post();
+  live->Close();
+  auto table = OpenBooks();
+  ASSERT_TRUE(table->Locate("Code", platform::TVariant(std::int64_t{3}), 0));
+  EXPECT_EQ(table->FieldByName("Name")->AsString().bytes(), "Edited");
+
+  live->SetReadOnly(true);
+  live->Open();
+  EXPECT_FALSE(live->CanModify());
+  EXPECT_EQ(RaisedMessage([&] { live->SetReadOnly(false); }),
+            std::string(platform::SDataSetOpen));
+}
+
+TEST_F(QueryTest, ADetailQueryFollowsItsMasterRecord) {
+  CreateBooks(NumberedBooks(3));
+  auto master = OpenBooks();
+  platform::TDataSource source(master.get());
+  auto detail = Query("SELECT Code, Note FROM books WHERE Code = :Code");
+  detail->SetDataSource(&source);
+  detail->Open();
+  std::vector<std::string> notes;
+  for (master->First(); !master->Eof(); master->Next()) {
+    ASSERT_EQ(detail->RecordCount(), 1);
+    EXPECT_EQ(detail->FieldByName("Code")->AsInteger(), master->FieldByName("Code")->AsInteger());
+    notes.push_back(detail->FieldByName("Note")->AsString().bytes());
+  }
+  EXPECT_EQ(notes, (std::vector<std::string>{"odd", "even", "odd"}));
+  // The master's field pairs with the parameter of its name.
+  std::vector<platform::TField*> master_fields, detail_fields;
+  detail->GetDetailLinkFields(master_fields, detail_fields);
+  ASSERT_EQ(master_fields.size(), 1u);
+  EXPECT_EQ(master_fields[0], master->FieldByName("Code"));
+  EXPECT_EQ(detail_fields[0], detail->FieldByName("Code"));
+
+  // A parameter given a value keeps it whatever the master shows.
+  detail->Close();
+  detail->ParamByName("Code").SetAsInteger(2);
+  detail->Open();
+  master->First();
+  EXPECT_EQ(detail->FieldByName("Code")->AsInteger(), 2);
+  detail->Close();
+
+  auto orphan = Query("SELECT Code FROM books WHERE Code = :nosuch");
+  orphan->SetDataSource(&source);
+  EXPECT_EQ(RaisedMessage([&] { orphan->Open(); }),
+            platform::FormatMessage(platform::SFieldNotFound, {"nosuch"}));
+
+  platform::TDataSource own(detail.get());
+  EXPECT_EQ(RaisedMessage([&] { detail->SetDataSource(&own); }), std::string(SCircularDataLink));
+}
+
+TEST_F(QueryTest, AScriptCountsTheRowsOfEveryStatementAndRunsWholeAgain) {
+  CreateBooks(NumberedBooks(2));
+  auto script = Query(
+      "INSERT INTO books (Code, Name) VALUES (:a, 'A');\r\n"
+      "INSERT INTO books (Code, Name) VALUES (:b, 'B');\r\n"
+      "UPDATE books SET Note = :note WHERE Code <= :b;\r\n"
+      "DELETE FROM books WHERE Code = 1");
+  script->ParamByName("a").SetAsInteger(10);
+  script->ParamByName("b").SetAsInteger(11);
+  script->ParamByName("note").SetAsString(Cp932String("set"));
+  script->Prepare();
+  script->ExecSQL();
+  EXPECT_EQ(script->RowsAffected(), 1u + 1u + 4u + 1u);
+  EXPECT_EQ(BookCodes(), (std::vector<int>{2, 10, 11}));
+  // Run again on the same preparation: every statement runs, not only the
+  // last one.
+  script->ParamByName("a").SetAsInteger(20);
+  script->ParamByName("b").SetAsInteger(21);
+  script->ExecSQL();
+  EXPECT_EQ(script->RowsAffected(), 1u + 1u + 5u + 0u);
+  EXPECT_EQ(BookCodes(), (std::vector<int>{2, 10, 11, 20, 21}));
+}
+
+TEST_F(QueryTest, ProgressReachesTheHandlerWhichMayStopTheWork) {
+  CreateBooks(NumberedBooks(40));
+  auto update = Query("UPDATE books SET Note = 'seen'");
+  std::vector<std::uint16_t> percents;
+  update->OnQueryProgress = [&](TKuraQuery& sender, std::uint16_t percent, bool&) {
+    EXPECT_EQ(&sender, update.get());
+    percents.push_back(percent);
+  };
+  update->ExecSQL();
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_EQ(update->RowsAffected(), 40u);
+
+  update->SetSQL("UPDATE books SET Note = 'stopped'");
+  update->OnQueryProgress = [](TKuraQuery&, std::uint16_t, bool& abort) { abort = true; };
+  update->ExecSQL();
+  EXPECT_GT(update->RowsAffected(), 0u);
+  EXPECT_LT(update->RowsAffected(), 40u);
+}
+
+}  // namespace
+}  // namespace kura
