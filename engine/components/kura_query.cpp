@@ -52,6 +52,9 @@ TParamValue EngineValueOfParam(const platform::TParam& param) {
     if (!value.IsNull) {
       platform::TBytes bytes = param.AsBytes();
       value.Value.assign(bytes.begin(), bytes.end());
+      // A memo value ends with a zero byte, as one read from a table does; without
+      // it the statement takes the text's last character for that byte.
+      if (value.SubType == kSubTypeMemo) value.Value.push_back(0);
     }
     return value;
   }

@@ -77,21 +77,21 @@ TEST_F(QueryTest, ParametersBecomeEngineValues) {
     std::uint8_t type;
     std::uint8_t sub_type;
     bool is_null;
-    std::size_t size;
+    std::size_t size;  // a string's and a memo's with their terminating zero
   } cases[] = {
       {"a text of 250 characters is a string",
        [](TParam& p) { p.SetAsString(Cp932String(std::string(250, 's'))); }, kFieldTypeString, 0,
        false, 251},
       {"a text of 251 characters is a BLOB",
        [](TParam& p) { p.SetAsString(Cp932String(std::string(251, 's'))); }, kFieldTypeBlob,
-       kSubTypeMemo, false, 251},
+       kSubTypeMemo, false, 252},
       {"a text of 300 characters is a BLOB",
        [](TParam& p) { p.SetAsString(Cp932String(std::string(300, 's'))); }, kFieldTypeBlob,
-       kSubTypeMemo, false, 300},
+       kSubTypeMemo, false, 301},
       {"an empty text is NULL", [](TParam& p) { p.SetAsString(Cp932String()); }, kFieldTypeString,
        0, true, 0},
       {"a memo is a BLOB whatever its length", [](TParam& p) { p.SetAsMemo(Cp932String("m")); },
-       kFieldTypeBlob, kSubTypeMemo, false, 1},
+       kFieldTypeBlob, kSubTypeMemo, false, 2},
       {"bytes are a binary BLOB", [](TParam& p) { p.SetAsBlob({1, 2, 3}); }, kFieldTypeBlob,
        kSubTypeBinary, false, 3},
       {"an integer", [](TParam& p) { p.SetAsInteger(-7); }, kFieldTypeInteger, 0, false, 4},
@@ -155,6 +155,20 @@ TEST_F(QueryTest, EmptyTextsAreStoredAsNullAndLongTextsTravelAsValues) {
     EXPECT_EQ(search->RecordCount(), c.matches);
     search->Close();
   }
+}
+
+TEST_F(QueryTest, ATextTooLongForAStringIsWrittenWholeIntoAMemo) {
+  Query("CREATE TABLE memos (Id INTEGER, Body MEMO)")->ExecSQL();
+  auto insert = Query("INSERT INTO memos VALUES (:id, :body)");
+  const std::string body = std::string(150, 'a') + std::string(150, 'b');
+  insert->ParamByName("id").SetAsInteger(1);
+  insert->ParamByName("body").SetAsString(Cp932String(body));
+  insert->ExecSQL();
+  EXPECT_EQ(insert->RowsAffected(), 1u);
+  auto read = Query("SELECT Body FROM memos WHERE Id = 1");
+  read->Open();
+  ASSERT_EQ(read->RecordCount(), 1);
+  EXPECT_EQ(read->FieldByName("Body")->AsString(), Cp932String(body));
 }
 
 TEST_F(QueryTest, ErrorsOfPreparingAndBinding) {
