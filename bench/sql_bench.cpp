@@ -247,5 +247,8 @@ BENCHMARK(BM_SqlSum)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   kura::InitializeEngine();
+  // The tables are built before any row is timed: the first row would
+  // otherwise carry the loading of both engines.
+  kura::World();
   return kura::bench::RunWithPeer(argc, argv, {{"sqlite_table", kura::bench::kPeerSchema}});
 }

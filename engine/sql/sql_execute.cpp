@@ -369,7 +369,11 @@ void BuildLevels(TDataQuery& q) {
   // FROM order; a RIGHT join turns round: its table goes before the table
   // it joins, which becomes the outer side.
   std::vector<TSqlLevel> levels;
-  for (const auto& table : q.SourceTables) levels.push_back(TSqlLevel{.Table = table.get()});
+  for (const auto& table : q.SourceTables) {
+    TSqlLevel level;
+    level.Table = table.get();
+    levels.push_back(std::move(level));
+  }
   std::vector<TExpToken*> where_parts;
   std::vector<std::pair<TSourceTable*, TExpToken*>> outer_parts;
   for (const auto& join : q.JoinExpressions) {
@@ -492,7 +496,6 @@ TExpToken* AndOf(std::vector<TExpToken*> parts) {
 // Installs (or replaces) the level's filter for the current outer rows.
 void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
   TSqlQueryState& state = StateOf(q);
-  if (level.Own.empty() && level.Linked.empty()) return;
   std::vector<TExpToken*> parts;
   for (TExpToken* part : level.Own) parts.push_back(BindOuterValues(part, level.Table, &state.Context));
   level.PerRow.clear();
@@ -863,7 +866,7 @@ bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
   }
   TSqlLevel& level = state.Levels[i];
   TSourceTable& table = *level.Table;
-  if (i > 0 || level.Filter == nullptr) InstallLevelFilter(q, level);
+  if (i > 0) InstallLevelFilter(q, level);
   TDataCursor& cursor = *table.Cursor;
   cursor.SetToBegin();
   bool matched = false;
@@ -1224,15 +1227,26 @@ void ProduceRows(TDataQuery& q) {
 
 void ExecuteSelect(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
+  // The filters of the previous execution stay installed and have their
+  // expressions replaced below: dropping and adding them again would make
+  // the engine work out each table's visible records twice.
+  std::vector<std::pair<TSourceTable*, TFilter*>> kept_filters;
   for (TSqlLevel& level : state.Levels) {
-    if (level.Filter != nullptr) level.Table->Cursor->DropFilter(level.Filter);
+    if (level.Filter != nullptr) kept_filters.emplace_back(level.Table, level.Filter);
   }
   for (auto& table : q.SourceTables) table->Cursor->Refresh();
   // Conditions are checked per execution: parameter values are bound now.
   BuildLevels(q);
+  for (const auto& [table, filter] : kept_filters) {
+    for (TSqlLevel& level : state.Levels) {
+      if (level.Table == table) level.Filter = filter;
+    }
+  }
+  // The driving table's filter is set once per execution; inner tables
+  // have theirs replaced per outer row.
+  if (!state.Levels.empty()) InstallLevelFilter(q, state.Levels.front());
   if (q.LiveResult) {
     TSqlLevel& level = state.Levels.front();
-    InstallLevelFilter(q, level);
     q.ResultCursor = level.Table->Cursor.get();
     q.ResultCursor->SetToBegin();
     q.RowsAffected = q.ResultCursor->GetRecordCount();
@@ -1376,6 +1390,7 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
   }
   for (auto& table : q.SourceTables) table->Cursor->Refresh();
   BuildLevels(q);
+  if (!state.Levels.empty()) InstallLevelFilter(q, state.Levels.front());
   TSourceTable& target = *q.FirstSourceTable();
   TDataCursor& cursor = *target.Cursor;
   std::vector<std::uint16_t> fields;
