@@ -80,9 +80,11 @@ void TRecordsBitmap::ClearBit(std::int32_t r) {
 }
 
 std::int32_t TRecordsBitmap::CountBits() const {
+  const std::int32_t words = WordCount();
+  if (words == 0) return 0;
   std::int32_t count = 0;
-  for (std::int32_t w = 0; w < WordCount(); ++w) count += BitmapWordBits(UsedWord(w));
-  return count;
+  for (std::int32_t w = 0; w + 1 < words; ++w) count += BitmapWordBits(Word(w));
+  return count + BitmapWordBits(UsedWord(words - 1));
 }
 
 std::int32_t TRecordsBitmap::CountBitsBefore(std::int32_t r) const {
@@ -145,19 +147,29 @@ bool TRecordsBitmap::FindPrior(std::int32_t& r, std::int32_t n, std::int32_t& po
   return false;
 }
 
+// Byte by byte: a word is its four bytes in order, so the result is the
+// same, and the loops stay plain enough for the compiler to widen.
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
-  for (std::int32_t w = 0; w < WordCount(); ++w) {
-    SetWord(w, Word(w) & (w < other.WordCount() ? other.Word(w) : 0));
-  }
+  const auto bytes = static_cast<std::size_t>(WordCount()) * 4;
+  const std::size_t shared = std::min(bytes, static_cast<std::size_t>(other.WordCount()) * 4);
+  std::uint8_t* target = bits_.data();
+  const std::uint8_t* source = other.bits_.data();
+  for (std::size_t i = 0; i < shared; ++i) target[i] &= source[i];
+  std::fill(target + shared, target + bytes, std::uint8_t{0});
 }
 
 void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
-  const std::int32_t words = std::min(WordCount(), other.WordCount());
-  for (std::int32_t w = 0; w < words; ++w) SetWord(w, Word(w) | other.Word(w));
+  const std::size_t shared =
+      static_cast<std::size_t>(std::min(WordCount(), other.WordCount())) * 4;
+  std::uint8_t* target = bits_.data();
+  const std::uint8_t* source = other.bits_.data();
+  for (std::size_t i = 0; i < shared; ++i) target[i] |= source[i];
 }
 
 void TRecordsBitmap::Invert() {
-  for (std::int32_t w = 0; w < WordCount(); ++w) SetWord(w, ~Word(w));
+  const auto bytes = static_cast<std::size_t>(WordCount()) * 4;
+  std::uint8_t* target = bits_.data();
+  for (std::size_t i = 0; i < bytes; ++i) target[i] = static_cast<std::uint8_t>(~target[i]);
 }
 
 void TRecordsBitmap::ClearAll() { std::fill(bits_.begin(), bits_.end(), 0); }

@@ -33,6 +33,7 @@
 #include "engine/sql/sql_model.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/storage/cursor/filter.h"
@@ -1225,6 +1226,38 @@ void ProduceRows(TDataQuery& q) {
   if (state.Aggregating || q.HasGroupBy) FinishGroups(q);
 }
 
+// The read locks a SELECT holds on its source tables while it runs,
+// given back whether it ends normally or with an error.
+class TSqlReadLocks {
+ public:
+  TSqlReadLocks() = default;
+  TSqlReadLocks(const TSqlReadLocks&) = delete;
+  TSqlReadLocks& operator=(const TSqlReadLocks&) = delete;
+  ~TSqlReadLocks() {
+    for (auto it = locked_.rbegin(); it != locked_.rend(); ++it) {
+      try {
+        (*it)->ReadUnlockTable();
+      } catch (...) {
+        // The failure that ended the statement, if any, is the one to report.
+      }
+    }
+  }
+  // False when the cursor's table takes no read lock (a table nobody else
+  // can change) or already holds it (one table named twice in FROM).
+  bool Take(TDataCursor& cursor) {
+    if (cursor.IsRemote() || cursor.Exclusive() || cursor.Table()->ReadOnlyAttribute() ||
+        cursor.Table()->ReadLockAHeld()) {
+      return false;
+    }
+    cursor.ReadLockTable();
+    locked_.push_back(&cursor);
+    return true;
+  }
+
+ private:
+  std::vector<TDataCursor*> locked_;
+};
+
 void ExecuteSelect(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   // The filters of the previous execution stay installed and have their
@@ -1234,7 +1267,16 @@ void ExecuteSelect(TDataQuery& q) {
   for (TSqlLevel& level : state.Levels) {
     if (level.Filter != nullptr) kept_filters.emplace_back(level.Table, level.Filter);
   }
-  for (auto& table : q.SourceTables) table->Cursor->Refresh();
+  // A result is filled from the source tables as they stand under their
+  // read locks: the rows come from one state of each table, and the engine
+  // does not lock and check the table again for every record read. WITH
+  // LOCKS asks for the same. Taking the lock brings a cursor up to date
+  // with any change made since its last read, which is what a refresh is
+  // for; a live result reads later, takes no lock and is refreshed.
+  TSqlReadLocks read_locks;
+  for (auto& table : q.SourceTables) {
+    if (q.LiveResult || !read_locks.Take(*table->Cursor)) table->Cursor->Refresh();
+  }
   // Conditions are checked per execution: parameter values are bound now.
   BuildLevels(q);
   for (const auto& [table, filter] : kept_filters) {
