@@ -362,8 +362,16 @@ void BuildResultColumns(TDataQuery& q) {
 }
 
 // The nested-loop order and the conditions of each level.
+void InstallLevelFilter(TDataQuery& q, TSqlLevel& level);
+
 void BuildLevels(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
+  // Filters installed by an earlier execution stay on their cursors and are
+  // taken over by the new levels of their tables.
+  std::vector<std::pair<TSourceTable*, TFilter*>> kept_filters;
+  for (const TSqlLevel& level : state.Levels) {
+    if (level.Filter != nullptr) kept_filters.emplace_back(level.Table, level.Filter);
+  }
   state.Levels.clear();
   state.Residual.clear();
   state.Conditions.clear();
@@ -415,40 +423,87 @@ void BuildLevels(TDataQuery& q) {
     }
     return levels.size();
   };
-  for (const auto& [inner, part] : outer_parts) {
-    std::set<TSourceTable*> tables;
-    bool other = false;
-    CollectTables(part, tables, other);
-    const std::size_t at = position(inner);
-    bool later = false;
-    for (TSourceTable* t : tables) later = later || position(t) > at;
-    if (later || other) {
-      // Cannot decide the inner rows here; kept as a condition on them.
-      levels[at].Linked.push_back(part);
-    } else if (tables.size() <= 1) {
-      levels[at].Own.push_back(part);
-    } else {
-      levels[at].Linked.push_back(part);
-    }
+  for (const auto& [table, filter] : kept_filters) {
+    const std::size_t at = position(table);
+    if (at < levels.size()) levels[at].Filter = filter;
   }
-  for (TExpToken* part : where_parts) {
-    std::set<TSourceTable*> tables;
-    bool other = false;
-    CollectTables(part, tables, other);
-    std::size_t last = 0;
-    bool outer_touched = false;
-    for (TSourceTable* t : tables) {
-      last = std::max(last, position(t));
-      outer_touched = outer_touched || levels[position(t)].Outer;
+  const auto distribute = [&] {
+    state.Residual.clear();
+    for (TSqlLevel& level : levels) {
+      level.Own.clear();
+      level.Linked.clear();
+      level.PerRow.clear();
     }
-    // A WHERE on an outer-joined table sees its NULL rows: it is checked
-    // after the join. Sub-selects and empty references stay for the row.
-    if (outer_touched || other || tables.empty()) {
-      state.Residual.push_back(part);
-    } else if (tables.size() == 1) {
-      levels[last].Own.push_back(part);
-    } else {
-      levels[last].Linked.push_back(part);
+    for (const auto& [inner, part] : outer_parts) {
+      std::set<TSourceTable*> tables;
+      bool other = false;
+      CollectTables(part, tables, other);
+      const std::size_t at = position(inner);
+      bool later = false;
+      for (TSourceTable* t : tables) later = later || position(t) > at;
+      if (later || other) {
+        // Cannot decide the inner rows here; kept as a condition on them.
+        levels[at].Linked.push_back(part);
+      } else if (tables.size() <= 1) {
+        levels[at].Own.push_back(part);
+      } else {
+        levels[at].Linked.push_back(part);
+      }
+    }
+    for (TExpToken* part : where_parts) {
+      std::set<TSourceTable*> tables;
+      bool other = false;
+      CollectTables(part, tables, other);
+      std::size_t last = 0;
+      bool outer_touched = false;
+      for (TSourceTable* t : tables) {
+        last = std::max(last, position(t));
+        outer_touched = outer_touched || levels[position(t)].Outer;
+      }
+      // A WHERE on an outer-joined table sees its NULL rows: it is checked
+      // after the join. Sub-selects and empty references stay for the row.
+      if (outer_touched || other || tables.empty()) {
+        state.Residual.push_back(part);
+      } else if (tables.size() == 1) {
+        levels[last].Own.push_back(part);
+      } else {
+        levels[last].Linked.push_back(part);
+      }
+    }
+  };
+  distribute();
+  // Join order: the inner-joined table with the fewest rows after its own
+  // conditions drives the loop when it has fewer than the first table, so
+  // that the fewest outer rows each look up their partners. Outer joins
+  // keep their order, and NOJOINOPTIMIZE keeps the FROM order.
+  const bool outer = std::any_of(levels.begin(), levels.end(), [](const TSqlLevel& l) { return l.Outer; });
+  if (q.Kind == kSqlSelect && !q.NoJoinOptimize && levels.size() > 1 && !outer) {
+    std::set<TSourceTable*> joined;
+    for (const TSqlLevel& level : levels) {
+      for (const TExpToken* part : level.Linked) {
+        bool other = false;
+        CollectTables(part, joined, other);
+      }
+    }
+    std::vector<std::uint32_t> counts(levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      // Only the table's own conditions count here; the filter is replaced
+      // by the full one when the loop reaches the table.
+      std::vector<TExpToken*> linked = std::move(levels[i].Linked);
+      levels[i].Linked.clear();
+      InstallLevelFilter(q, levels[i]);
+      levels[i].Linked = std::move(linked);
+      counts[i] = levels[i].Table->Cursor->GetRecordCount();
+    }
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < levels.size(); ++i) {
+      if (joined.count(levels[i].Table) != 0 && counts[i] < counts[best]) best = i;
+    }
+    if (best != 0) {
+      TSqlLevel driver = std::move(levels[best]);
+      levels.erase(levels.begin() + static_cast<std::ptrdiff_t>(best));
+      levels.insert(levels.begin(), std::move(driver));
+      distribute();
     }
   }
   state.Levels = std::move(levels);
@@ -1226,6 +1281,16 @@ void ProduceRows(TDataQuery& q) {
   if (state.Aggregating || q.HasGroupBy) FinishGroups(q);
 }
 
+// A single COUNT(*) over one table whose conditions all went into the
+// table's filter: the answer is the cursor's record count.
+bool CountOnly(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  return state.Columns.size() == 1 && state.Columns[0].CountAll && state.Levels.size() == 1 &&
+         !q.HasGroupBy && !q.HasHaving && !q.HasUnion && !q.IsUnionPart && q.TopCount < 0 &&
+         q.MaxRowCount < 0 &&
+         state.Residual.empty() && state.Levels[0].PerRow.empty() && state.Levels[0].Linked.empty();
+}
+
 // The read locks a SELECT holds on its source tables while it runs,
 // given back whether it ends normally or with an error.
 class TSqlReadLocks {
@@ -1261,12 +1326,8 @@ class TSqlReadLocks {
 void ExecuteSelect(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   // The filters of the previous execution stay installed and have their
-  // expressions replaced below: dropping and adding them again would make
-  // the engine work out each table's visible records twice.
-  std::vector<std::pair<TSourceTable*, TFilter*>> kept_filters;
-  for (TSqlLevel& level : state.Levels) {
-    if (level.Filter != nullptr) kept_filters.emplace_back(level.Table, level.Filter);
-  }
+  // expressions replaced (BuildLevels): dropping and adding them again
+  // would make the engine work out each table's visible records twice.
   // A result is filled from the source tables as they stand under their
   // read locks: the rows come from one state of each table, and the engine
   // does not lock and check the table again for every record read. WITH
@@ -1279,11 +1340,6 @@ void ExecuteSelect(TDataQuery& q) {
   }
   // Conditions are checked per execution: parameter values are bound now.
   BuildLevels(q);
-  for (const auto& [table, filter] : kept_filters) {
-    for (TSqlLevel& level : state.Levels) {
-      if (level.Table == table) level.Filter = filter;
-    }
-  }
   // The driving table's filter is set once per execution; inner tables
   // have theirs replaced per outer row.
   if (!state.Levels.empty()) InstallLevelFilter(q, state.Levels.front());
@@ -1304,8 +1360,19 @@ void ExecuteSelect(TDataQuery& q) {
     state.SubSelectFilter = nullptr;
   }
   state.Result->EmptyTable();
-  ProduceRows(q);
-  if (state.Gathering || state.Aggregating) {
+  if (CountOnly(q)) {
+    // The filtered record count is the answer: no record is read.
+    TSqlGroup group;
+    group.First.resize(1);
+    group.Sums.resize(1);
+    group.Sums[0].Count = state.Levels.front().Table->Cursor->GetRecordCount();
+    TSqlRow row;
+    row.emplace_back(AggregateValue(state.Columns[0], group.Sums[0]));
+    WriteRow(q, row);
+  } else {
+    ProduceRows(q);
+  }
+  if ((state.Gathering || state.Aggregating) && !CountOnly(q)) {
     bool distinct = q.Distinct;
     for (TDataQuery* part = q.HasUnion ? q.UnionQuery : nullptr; part != nullptr;
          part = part->HasUnion ? part->UnionQuery : nullptr) {
@@ -1429,6 +1496,7 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   for (TSqlLevel& level : state.Levels) {
     if (level.Filter != nullptr) level.Table->Cursor->DropFilter(level.Filter);
+    level.Filter = nullptr;
   }
   for (auto& table : q.SourceTables) table->Cursor->Refresh();
   BuildLevels(q);
