@@ -112,8 +112,11 @@ struct TSqlExecution : TQueryExecution {
   // Checked trees of the conditions, owned here.
   std::vector<TExpTreeHolder> Conditions;
   bool Aggregating = false;
-  // Rows gathered for grouping, sorting, DISTINCT, TOP or UNION.
+  // Rows gathered for grouping, TOP or UNION.
   bool Gathering = false;
+  // Rows written straight to the result table, which is then sorted for
+  // DISTINCT and ORDER BY by the engine's record sort.
+  bool SortsResult = false;
   std::vector<TExpTreeHolder> GroupKeys;   // checked trees of GROUP BY
   std::vector<TSqlColumn> HavingSums;      // aggregates HAVING names
   std::vector<const TExpToken*> HavingNodes;  // the aggregate node of each
@@ -129,6 +132,7 @@ struct TSqlExecution : TQueryExecution {
   std::vector<std::pair<std::size_t, bool>> Order;
   TDataDirectory* ResultDirectory = nullptr;
   std::unique_ptr<TDataCursor> Result;
+  std::vector<std::uint8_t> ResultRecord;  // the record being written
   std::vector<TDataDirectory*> OpenedDirectories;
   TDataSession* Session = nullptr;
 };
@@ -709,35 +713,63 @@ TExpToken* AggregateValue(const TSqlColumn& column, const TSqlAccumulator& sum) 
   return value.release();
 }
 
+// Puts one value into the result record, converted to its column's type
+// (a UNION part's values take the first query's column types).
+void PutResultValue(TDataCursor& result, std::size_t i, std::uint8_t* record, const TSqlColumn& column,
+                    const TExpToken& value) {
+  const auto n = static_cast<std::uint16_t>(i + 1);
+  if (value.IsNull != 0 || column.Type == kFieldTypeBlob) {
+    result.PutField(n, record, nullptr);
+    return;
+  }
+  if (value.DataType == column.Type && value.SubType == column.SubType && column.Type != kFieldTypeString &&
+      column.Type != kFieldTypeBytes && column.Type != kFieldTypeVarBytes && column.Type != kFieldTypeBCD &&
+      value.Value.size() >= FixedValueSize(column.Type)) {
+    // Same fixed-size type: the value's bytes are the field's.
+    result.PutField(n, record, value.Value.data());
+    return;
+  }
+  TExpTreeHolder typed(NewExpToken());
+  typed->DataType = column.Type;
+  typed->SubType = column.SubType;
+  typed->Scale = column.Scale;
+  typed->SetValueSize(256);
+  typed->ValueSize = column.Type == kFieldTypeString ? column.Size + 1u : FixedValueSize(column.Type);
+  if (value.DataType == column.Type && value.SubType == column.SubType) {
+    std::copy(value.Value.begin(), value.Value.begin() + std::min<std::size_t>(value.Value.size(), 256),
+              typed->Value.begin());
+  } else {
+    AssignNodeValue(typed.get(), &value);
+  }
+  result.PutField(n, record, typed->IsNull != 0 ? nullptr : typed->Value.data());
+}
+
 void WriteRow(TDataQuery& q, const TSqlRow& row) {
   TSqlQueryState& state = StateOf(q);
   TDataCursor& result = *state.Result;
-  std::vector<std::uint8_t> record(result.GetRecordBufferSize());
-  result.InitRecord(record.data());
+  state.ResultRecord.resize(result.GetRecordBufferSize());
+  std::uint8_t* record = state.ResultRecord.data();
+  result.InitRecord(record);
   for (std::size_t i = 0; i < row.size() && i < state.Columns.size(); ++i) {
-    const TSqlColumn& column = state.Columns[i];
-    const TExpToken& value = *row[i];
-    if (value.IsNull != 0 || column.Type == kFieldTypeBlob) {
-      result.PutField(static_cast<std::uint16_t>(i + 1), record.data(), nullptr);
-      continue;
-    }
-    // A UNION part's values take the first query's column types.
-    TExpTreeHolder typed(NewExpToken());
-    typed->DataType = column.Type;
-    typed->SubType = column.SubType;
-    typed->Scale = column.Scale;
-    typed->SetValueSize(256);
-    typed->ValueSize = column.Type == kFieldTypeString ? column.Size + 1u : FixedValueSize(column.Type);
-    if (value.DataType == column.Type && value.SubType == column.SubType) {
-      std::copy(value.Value.begin(), value.Value.begin() + std::min<std::size_t>(value.Value.size(), 256),
-                typed->Value.begin());
-    } else {
-      AssignNodeValue(typed.get(), &value);
-    }
-    result.PutField(static_cast<std::uint16_t>(i + 1), record.data(),
-                    typed->IsNull != 0 ? nullptr : typed->Value.data());
+    PutResultValue(result, i, record, state.Columns[i], *row[i]);
   }
-  result.AppendRecord(record.data(), false);
+  result.AppendRecord(record, false);
+}
+
+TExpToken* Evaluate(const TExpToken* tree, TDataQuery& q);
+
+// The current joined row straight into the result table.
+void WriteCurrentRow(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TDataCursor& result = *state.Result;
+  state.ResultRecord.resize(result.GetRecordBufferSize());
+  std::uint8_t* record = state.ResultRecord.data();
+  result.InitRecord(record);
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    TExpTreeHolder value(Evaluate(state.Columns[i].Tree, q));
+    PutResultValue(result, i, record, state.Columns[i], *value);
+  }
+  result.AppendRecord(record, false);
 }
 
 // The values of every result column for the current joined row.
@@ -916,7 +948,7 @@ bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
     if (q.TopCount >= 0 && !q.HasOrderBy && !q.Distinct && rows >= static_cast<std::uint32_t>(q.TopCount)) {
       return false;
     }
-    WriteRow(q, CurrentRow(q));
+    WriteCurrentRow(q);
     ++rows;
     return true;
   }
@@ -1225,8 +1257,12 @@ void PrepareSelect(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   OpenSourceTables(q);
   BuildResultColumns(q);
-  state.Gathering = q.HasGroupBy || q.HasOrderBy || q.Distinct || q.HasUnion || q.IsUnionPart ||
-                    q.HasHaving || q.TopCount >= 0;
+  // DISTINCT and ORDER BY of plain rows sort the result table itself;
+  // grouping and UNION gather the rows first.
+  state.SortsResult = (q.HasOrderBy || q.Distinct) && !q.HasGroupBy && !q.HasHaving && !q.HasUnion &&
+                      !q.IsUnionPart && !state.Aggregating;
+  state.Gathering = !state.SortsResult && (q.HasGroupBy || q.HasOrderBy || q.Distinct || q.HasUnion ||
+                                           q.IsUnionPart || q.HasHaving || q.TopCount >= 0);
   for (const auto& item : q.GroupByFields) {
     const std::size_t column = FindResultColumn(q, *item);
     TExpTreeHolder key;
@@ -1279,6 +1315,37 @@ void ProduceRows(TDataQuery& q) {
   std::uint32_t rows = 0;
   Enumerate(q, 0, rows);
   if (state.Aggregating || q.HasGroupBy) FinishGroups(q);
+}
+
+// DISTINCT and ORDER BY on the rows in the result table: a unique sort on
+// every column, then a sort on the ORDER BY items unless the first sort
+// already gave their order. TOP keeps the first rows of the last sort.
+void SortResultTable(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TDataCursor& result = *state.Result;
+  const auto key_field = [&](std::size_t column, bool descending) {
+    TFieldDescriptor desc = result.GetFieldDesc(static_cast<std::uint16_t>(column + 1));
+    desc.Descending = descending ? 1 : 0;
+    return desc;
+  };
+  bool ordered = !q.HasOrderBy;
+  if (q.Distinct) {
+    ordered = ordered || (!q.OrderByNoCase && state.Order.size() == state.Columns.size() &&
+                          std::all_of(state.Order.begin(), state.Order.end(), [&](const auto& item) {
+                            return !item.second && item.first == static_cast<std::size_t>(&item - state.Order.data());
+                          }));
+    TSortRequest request;
+    for (std::size_t i = 0; i < state.Columns.size(); ++i) request.KeyFields.push_back(key_field(i, false));
+    request.Distinct = true;
+    request.MaxRecords = ordered ? q.TopCount : -1;
+    result.SortRecords(request);
+  }
+  if (ordered) return;
+  TSortRequest request;
+  for (const auto& [column, descending] : state.Order) request.KeyFields.push_back(key_field(column, descending));
+  request.CaseInsensitive = q.OrderByNoCase;
+  request.MaxRecords = q.TopCount;
+  result.SortRecords(request);
 }
 
 // A single COUNT(*) over one table whose conditions all went into the
@@ -1372,6 +1439,7 @@ void ExecuteSelect(TDataQuery& q) {
   } else {
     ProduceRows(q);
   }
+  if (state.SortsResult) SortResultTable(q);
   if ((state.Gathering || state.Aggregating) && !CountOnly(q)) {
     bool distinct = q.Distinct;
     for (TDataQuery* part = q.HasUnion ? q.UnionQuery : nullptr; part != nullptr;

@@ -398,6 +398,20 @@ TEST_F(SqlExecuteTest, GroupingOrderingUnionAndSubSelects) {
       {"IN sub-select", "SELECT name FROM a WHERE code IN (SELECT code FROM b WHERE amount > 15) ORDER BY name",
        {"x", "y"}},
       {"NOT IN sub-select", "SELECT name FROM a WHERE code NOT IN (SELECT code FROM c)", {"z"}},
+      {"NULL first, then ascending", "SELECT i FROM d ORDER BY i", {"null", "5", "7"}},
+      {"NULL last when descending", "SELECT s FROM d ORDER BY s DESC", {"2", "-1", "null"}},
+      {"a second key breaks the ties", "SELECT code, amount FROM b ORDER BY code DESC, amount DESC",
+       {"4|40", "2|30", "1|20", "1|10"}},
+      {"DISTINCT over two columns comes in their order",
+       "SELECT DISTINCT b.code, c.label FROM b, c WHERE c.code = b.code", {"1|p", "2|q"}},
+      {"DISTINCT with another order sorts again", "SELECT DISTINCT code FROM b ORDER BY code DESC",
+       {"4", "2", "1"}},
+      {"DISTINCT with TOP keeps the first rows", "SELECT DISTINCT code FROM b TOP 2", {"1", "2"}},
+      {"DISTINCT ordered by another column with TOP",
+       "SELECT DISTINCT code, amount FROM b ORDER BY amount DESC TOP 2", {"4|40", "2|30"}},
+      {"ORDER BY a column of the joined table",
+       "SELECT a.name, b.amount FROM a JOIN b ON b.code = a.code ORDER BY b.amount DESC",
+       {"y|30", "x|20", "x|10"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
 }
