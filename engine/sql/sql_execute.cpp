@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <string>
@@ -1185,9 +1186,50 @@ void ExecuteInsertValues(TDataQuery& q) {
   q.RowsAffected = 1;
 }
 
+// The index of the first source table that gives the ORDER BY exactly:
+// its key fields begin with the ordered fields, with their descending
+// flags, and with NOCASE as its case option when a text field is ordered;
+// none when there is no such index or an item is not a plain column.
+std::optional<std::uint8_t> MatchOrderByIndex(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  if (q.SourceTables.empty() || state.Order.empty()) return std::nullopt;
+  TSourceTable* table = q.SourceTables.front().get();
+  TDataCursor& cursor = *table->Cursor;
+  std::vector<std::pair<std::uint16_t, bool>> items;
+  bool text = false;
+  for (const auto& [column, descending] : state.Order) {
+    const TSqlColumn& result = state.Columns[column];
+    if (result.Aggregate != kAggregateNone || result.Tree == nullptr || result.Tree->Kind != kKindColumn ||
+        result.Tree->SourceTable != table) {
+      return std::nullopt;
+    }
+    items.emplace_back(result.Tree->FieldNumber, descending);
+    text = text || IsStringOrMemo(result.Tree->DataType, result.Tree->SubType);
+  }
+  const bool all_descending =
+      std::all_of(items.begin(), items.end(), [](const auto& item) { return item.second; });
+  std::vector<std::uint8_t> slots;
+  if (!cursor.HasNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
+  for (std::uint8_t slot = 1; slot <= cursor.GetIndexCount() && slot < kRecordIdIndexSlot; ++slot) {
+    slots.push_back(slot);
+  }
+  for (const std::uint8_t slot : slots) {
+    const TIndexDescriptor index = cursor.GetIndexDesc(slot);
+    if (index.KeyFieldCount < items.size() || (index.Descending != 0) != all_descending) continue;
+    if (text && (index.CaseInsensitive != 0) != q.OrderByNoCase) continue;
+    bool serves = true;
+    for (std::size_t k = 0; k < items.size() && serves; ++k) {
+      serves = index.FieldNumbers[k] == items[k].first &&
+               (index.FieldDescending[k] != 0 || index.Descending != 0) == items[k].second;
+    }
+    if (serves) return slot;
+  }
+  return std::nullopt;
+}
+
 bool CanBeLive(const TDataQuery& q) {
   return q.RequestLive && q.TableName.empty() && !q.Distinct && !q.MultipleTables &&
-         !q.HasGroupBy && !q.HasHaving && q.TopCount == -1 && !q.HasOrderBy &&
+         !q.HasGroupBy && !q.HasHaving && q.TopCount == -1 &&
          !q.HasComputedColumns && q.Statement->Queries.size() == 1 &&
          std::none_of(q.ResultFields.begin(), q.ResultFields.end(),
                       [](const auto& f) { return f->Aggregate != kAggregateNone; });
@@ -1296,9 +1338,14 @@ void PrepareSelect(TDataQuery& q) {
     state.Order.emplace_back(column, item->Descending);
   }
   if (q.IsUnionPart) return;
-  if (CanBeLive(q) && q.SelectAll && !q.IsSubQuery) {
+  // A live result with ORDER BY reads the table through the index that
+  // gives that order; without such an index it needs a result table.
+  const std::optional<std::uint8_t> order_index =
+      q.HasOrderBy && q.RequestLive ? MatchOrderByIndex(q) : std::nullopt;
+  if (CanBeLive(q) && (!q.HasOrderBy || order_index) && q.SelectAll && !q.IsSubQuery) {
     q.LiveResult = true;
     q.SharedResultCursor = true;
+    if (order_index) q.SourceTables.front()->Cursor->SwitchToIndex(*order_index);
     return;
   }
   q.LiveResult = false;

@@ -327,6 +327,32 @@ TEST_F(SqlExecuteTest, LiveResultAgainstResultTable) {
   EXPECT_TRUE(PrivateFiles().empty());
 }
 
+TEST_F(SqlExecuteTest, LiveResultOrderedByAnIndex) {
+  Run("CREATE TABLE p (id INTEGER, v VARCHAR(5), PRIMARY KEY (id));"
+      "INSERT INTO p VALUES (3, 'c'); INSERT INTO p VALUES (1, 'a'); INSERT INTO p VALUES (2, 'b')");
+  struct TOrderCase {
+    const char* sql;
+    bool live;
+    TSqlRows rows;
+  };
+  const TOrderCase cases[] = {
+      {"SELECT * FROM p ORDER BY id", true, {"1|a", "2|b", "3|c"}},
+      {"SELECT * FROM p WHERE id >= 2 ORDER BY id", true, {"2|b", "3|c"}},
+      {"SELECT * FROM p ORDER BY id DESC", false, {"3|c", "2|b", "1|a"}},
+      {"SELECT * FROM p ORDER BY v", false, {"1|a", "2|b", "3|c"}},
+  };
+  for (const TOrderCase& c : cases) {
+    TQueryStatement statement(&Directory());
+    statement.RequestLive = true;
+    statement.Prepare(c.sql);
+    TDataCursor* result = nullptr;
+    statement.Execute(result);
+    EXPECT_EQ(statement.LiveResult, c.live) << c.sql;
+    EXPECT_EQ(result == statement.MasterQuery->FirstSourceTable()->Cursor.get(), c.live) << c.sql;
+    EXPECT_EQ(Rows(*result), c.rows) << c.sql;
+  }
+}
+
 TEST_F(SqlExecuteTest, RowCountsOfAMultiStatementText) {
   TQueryStatement statement(&Directory());
   statement.Prepare(
