@@ -8,7 +8,10 @@
 // - a range on the secondary date index (200 days, about 150 rows each);
 // - a filtered scan on one field no index serves;
 // - a two-table join on the indexed account code (for 200 days);
-// - SUM of the amount over the whole table.
+// - SUM of the amount over the whole table;
+// - SUM of the amount grouped by account;
+// - the whole table ordered by a field no index serves;
+// - DISTINCT of one field over the whole table.
 
 #include <benchmark/benchmark.h>
 
@@ -237,11 +240,53 @@ void BM_SqlSum(benchmark::State& state) {
   state.SetLabel("SUM of the amount over the whole table");
 }
 
+void BM_SqlGroupedSum(benchmark::State& state) {
+  RunPair(
+      state, bench::kRecordCount,
+      [&] {
+        return RunOurs("SELECT SUM(Amount), Account FROM journal WHERE EntryNo > ? GROUP BY Account",
+                       kFieldTypeInteger, {0}, false);
+      },
+      [&] {
+        return RunPeer("SELECT SUM(amount), account FROM journal WHERE entry_no > ?1 GROUP BY account",
+                       {0}, false);
+      });
+  state.SetLabel("SUM of the amount grouped by account");
+}
+
+void BM_SqlOrderByUnindexed(benchmark::State& state) {
+  RunPair(
+      state, bench::kRecordCount,
+      [&] {
+        return RunOurs("SELECT EntryNo, Amount FROM journal WHERE EntryNo > ? ORDER BY Amount",
+                       kFieldTypeInteger, {0}, false);
+      },
+      [&] {
+        return RunPeer("SELECT entry_no, amount FROM journal WHERE entry_no > ?1 ORDER BY amount", {0},
+                       false);
+      });
+  state.SetLabel("ORDER BY a field no index serves");
+}
+
+void BM_SqlDistinct(benchmark::State& state) {
+  RunPair(
+      state, bench::kRecordCount,
+      [&] {
+        return RunOurs("SELECT DISTINCT Department FROM journal WHERE EntryNo > ?", kFieldTypeInteger,
+                       {0}, false);
+      },
+      [&] { return RunPeer("SELECT DISTINCT department FROM journal WHERE entry_no > ?1", {0}, false); });
+  state.SetLabel("DISTINCT of one field");
+}
+
 BENCHMARK(BM_SqlKeyedSelect)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlDateRange)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlFilteredScan)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlJoin)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlSum)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlGroupedSum)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlOrderByUnindexed)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlDistinct)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kura
@@ -365,5 +410,8 @@ BENCHMARK(BM_SqlDeleteByKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   kura::InitializeEngine();
+  // The tables are built before any row is timed: the first row would
+  // otherwise carry the loading of both engines.
+  kura::World();
   return kura::bench::RunWithPeer(argc, argv, {{"sqlite_table", kura::bench::kPeerSchema}});
 }

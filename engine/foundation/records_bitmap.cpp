@@ -19,6 +19,17 @@ std::uint32_t BitRange(int low, int high) {
 }
 
 int LowestBit(std::uint32_t word) { return std::countr_zero(word); }
+
+// The set bits of a word. Inline: the library's popcount is an out-of-line
+// call on processors targeted without a population-count instruction, and
+// the bitmaps of large tables are counted word by word on every filter and
+// positioning; most words of a selective filter are zero.
+int BitmapWordBits(std::uint32_t word) {
+  if (word == 0) return 0;
+  word = word - ((word >> 1) & 0x55555555u);
+  word = (word & 0x33333333u) + ((word >> 2) & 0x33333333u);
+  return static_cast<int>((((word + (word >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
 int HighestBit(std::uint32_t word) { return 31 - std::countl_zero(word); }
 
 }  // namespace
@@ -69,9 +80,11 @@ void TRecordsBitmap::ClearBit(std::int32_t r) {
 }
 
 std::int32_t TRecordsBitmap::CountBits() const {
+  const std::int32_t words = WordCount();
+  if (words == 0) return 0;
   std::int32_t count = 0;
-  for (std::int32_t w = 0; w < WordCount(); ++w) count += std::popcount(UsedWord(w));
-  return count;
+  for (std::int32_t w = 0; w + 1 < words; ++w) count += BitmapWordBits(Word(w));
+  return count + BitmapWordBits(UsedWord(words - 1));
 }
 
 std::int32_t TRecordsBitmap::CountBitsBefore(std::int32_t r) const {
@@ -79,8 +92,8 @@ std::int32_t TRecordsBitmap::CountBitsBefore(std::int32_t r) const {
   if (last <= 0) return 0;
   const auto last_word = static_cast<std::int32_t>((last - 1) / 32);
   std::int32_t count =
-      std::popcount(Word(last_word) & BitRange(0, static_cast<int>((last - 1) % 32)));
-  for (std::int32_t w = 0; w < last_word; ++w) count += std::popcount(Word(w));
+      BitmapWordBits(Word(last_word) & BitRange(0, static_cast<int>((last - 1) % 32)));
+  for (std::int32_t w = 0; w < last_word; ++w) count += BitmapWordBits(Word(w));
   return count;
 }
 
@@ -93,7 +106,7 @@ bool TRecordsBitmap::FindNext(std::int32_t& r, std::int32_t n, std::int32_t& pos
   int low = static_cast<int>((start - 1) % 32);
   for (auto w = static_cast<std::int32_t>((start - 1) / 32); w < WordCount(); ++w, low = 0) {
     std::uint32_t word = UsedWord(w) & BitRange(low, 31);
-    const int count = std::popcount(word);
+    const int count = BitmapWordBits(word);
     if (found + count < n) {
       found += count;
       if (count > 0) last = static_cast<std::int64_t>(w) * 32 + HighestBit(word) + 1;
@@ -118,7 +131,7 @@ bool TRecordsBitmap::FindPrior(std::int32_t& r, std::int32_t n, std::int32_t& po
   int high = static_cast<int>((start - 1) % 32);
   for (auto w = static_cast<std::int32_t>((start - 1) / 32); w >= 0; --w, high = 31) {
     std::uint32_t word = UsedWord(w) & BitRange(0, high);
-    const int count = std::popcount(word);
+    const int count = BitmapWordBits(word);
     if (found + count < n) {
       found += count;
       if (count > 0) last = static_cast<std::int64_t>(w) * 32 + LowestBit(word) + 1;
@@ -134,19 +147,29 @@ bool TRecordsBitmap::FindPrior(std::int32_t& r, std::int32_t n, std::int32_t& po
   return false;
 }
 
+// Byte by byte: a word is its four bytes in order, so the result is the
+// same, and the loops stay plain enough for the compiler to widen.
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
-  for (std::int32_t w = 0; w < WordCount(); ++w) {
-    SetWord(w, Word(w) & (w < other.WordCount() ? other.Word(w) : 0));
-  }
+  const auto bytes = static_cast<std::size_t>(WordCount()) * 4;
+  const std::size_t shared = std::min(bytes, static_cast<std::size_t>(other.WordCount()) * 4);
+  std::uint8_t* target = bits_.data();
+  const std::uint8_t* source = other.bits_.data();
+  for (std::size_t i = 0; i < shared; ++i) target[i] &= source[i];
+  std::fill(target + shared, target + bytes, std::uint8_t{0});
 }
 
 void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
-  const std::int32_t words = std::min(WordCount(), other.WordCount());
-  for (std::int32_t w = 0; w < words; ++w) SetWord(w, Word(w) | other.Word(w));
+  const std::size_t shared =
+      static_cast<std::size_t>(std::min(WordCount(), other.WordCount())) * 4;
+  std::uint8_t* target = bits_.data();
+  const std::uint8_t* source = other.bits_.data();
+  for (std::size_t i = 0; i < shared; ++i) target[i] |= source[i];
 }
 
 void TRecordsBitmap::Invert() {
-  for (std::int32_t w = 0; w < WordCount(); ++w) SetWord(w, ~Word(w));
+  const auto bytes = static_cast<std::size_t>(WordCount()) * 4;
+  std::uint8_t* target = bits_.data();
+  for (std::size_t i = 0; i < bytes; ++i) target[i] = static_cast<std::uint8_t>(~target[i]);
 }
 
 void TRecordsBitmap::ClearAll() { std::fill(bits_.begin(), bits_.end(), 0); }

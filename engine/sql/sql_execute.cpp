@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <string>
@@ -36,6 +37,7 @@
 #include "engine/sql/sql_value_checks.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/storage/cursor/filter.h"
@@ -114,8 +116,11 @@ struct TSqlExecution : TQueryExecution {
   // Checked trees of the conditions, owned here.
   std::vector<TExpTreeHolder> Conditions;
   bool Aggregating = false;
-  // Rows gathered for grouping, sorting, DISTINCT, TOP or UNION.
+  // Rows gathered for grouping, TOP or UNION.
   bool Gathering = false;
+  // Rows written straight to the result table, which is then sorted for
+  // DISTINCT and ORDER BY by the engine's record sort.
+  bool SortsResult = false;
   std::vector<TExpTreeHolder> GroupKeys;   // checked trees of GROUP BY
   std::vector<TSqlColumn> HavingSums;      // aggregates HAVING names
   std::vector<const TExpToken*> HavingNodes;  // the aggregate node of each
@@ -131,6 +136,7 @@ struct TSqlExecution : TQueryExecution {
   std::vector<std::pair<std::size_t, bool>> Order;
   TDataDirectory* ResultDirectory = nullptr;
   std::unique_ptr<TDataCursor> Result;
+  std::vector<std::uint8_t> ResultRecord;  // the record being written
   std::vector<TDataDirectory*> OpenedDirectories;
   TDataSession* Session = nullptr;
 };
@@ -364,15 +370,27 @@ void BuildResultColumns(TDataQuery& q) {
 }
 
 // The nested-loop order and the conditions of each level.
+void InstallLevelFilter(TDataQuery& q, TSqlLevel& level);
+
 void BuildLevels(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
+  // Filters installed by an earlier execution stay on their cursors and are
+  // taken over by the new levels of their tables.
+  std::vector<std::pair<TSourceTable*, TFilter*>> kept_filters;
+  for (const TSqlLevel& level : state.Levels) {
+    if (level.Filter != nullptr) kept_filters.emplace_back(level.Table, level.Filter);
+  }
   state.Levels.clear();
   state.Residual.clear();
   state.Conditions.clear();
   // FROM order; a RIGHT join turns round: its table goes before the table
   // it joins, which becomes the outer side.
   std::vector<TSqlLevel> levels;
-  for (const auto& table : q.SourceTables) levels.push_back(TSqlLevel{.Table = table.get()});
+  for (const auto& table : q.SourceTables) {
+    TSqlLevel level;
+    level.Table = table.get();
+    levels.push_back(std::move(level));
+  }
   std::vector<TExpToken*> where_parts;
   std::vector<std::pair<TSourceTable*, TExpToken*>> outer_parts;
   for (const auto& join : q.JoinExpressions) {
@@ -413,40 +431,87 @@ void BuildLevels(TDataQuery& q) {
     }
     return levels.size();
   };
-  for (const auto& [inner, part] : outer_parts) {
-    std::set<TSourceTable*> tables;
-    bool other = false;
-    CollectTables(part, tables, other);
-    const std::size_t at = position(inner);
-    bool later = false;
-    for (TSourceTable* t : tables) later = later || position(t) > at;
-    if (later || other) {
-      // Cannot decide the inner rows here; kept as a condition on them.
-      levels[at].Linked.push_back(part);
-    } else if (tables.size() <= 1) {
-      levels[at].Own.push_back(part);
-    } else {
-      levels[at].Linked.push_back(part);
-    }
+  for (const auto& [table, filter] : kept_filters) {
+    const std::size_t at = position(table);
+    if (at < levels.size()) levels[at].Filter = filter;
   }
-  for (TExpToken* part : where_parts) {
-    std::set<TSourceTable*> tables;
-    bool other = false;
-    CollectTables(part, tables, other);
-    std::size_t last = 0;
-    bool outer_touched = false;
-    for (TSourceTable* t : tables) {
-      last = std::max(last, position(t));
-      outer_touched = outer_touched || levels[position(t)].Outer;
+  const auto distribute = [&] {
+    state.Residual.clear();
+    for (TSqlLevel& level : levels) {
+      level.Own.clear();
+      level.Linked.clear();
+      level.PerRow.clear();
     }
-    // A WHERE on an outer-joined table sees its NULL rows: it is checked
-    // after the join. Sub-selects and empty references stay for the row.
-    if (outer_touched || other || tables.empty()) {
-      state.Residual.push_back(part);
-    } else if (tables.size() == 1) {
-      levels[last].Own.push_back(part);
-    } else {
-      levels[last].Linked.push_back(part);
+    for (const auto& [inner, part] : outer_parts) {
+      std::set<TSourceTable*> tables;
+      bool other = false;
+      CollectTables(part, tables, other);
+      const std::size_t at = position(inner);
+      bool later = false;
+      for (TSourceTable* t : tables) later = later || position(t) > at;
+      if (later || other) {
+        // Cannot decide the inner rows here; kept as a condition on them.
+        levels[at].Linked.push_back(part);
+      } else if (tables.size() <= 1) {
+        levels[at].Own.push_back(part);
+      } else {
+        levels[at].Linked.push_back(part);
+      }
+    }
+    for (TExpToken* part : where_parts) {
+      std::set<TSourceTable*> tables;
+      bool other = false;
+      CollectTables(part, tables, other);
+      std::size_t last = 0;
+      bool outer_touched = false;
+      for (TSourceTable* t : tables) {
+        last = std::max(last, position(t));
+        outer_touched = outer_touched || levels[position(t)].Outer;
+      }
+      // A WHERE on an outer-joined table sees its NULL rows: it is checked
+      // after the join. Sub-selects and empty references stay for the row.
+      if (outer_touched || other || tables.empty()) {
+        state.Residual.push_back(part);
+      } else if (tables.size() == 1) {
+        levels[last].Own.push_back(part);
+      } else {
+        levels[last].Linked.push_back(part);
+      }
+    }
+  };
+  distribute();
+  // Join order: the inner-joined table with the fewest rows after its own
+  // conditions drives the loop when it has fewer than the first table, so
+  // that the fewest outer rows each look up their partners. Outer joins
+  // keep their order, and NOJOINOPTIMIZE keeps the FROM order.
+  const bool outer = std::any_of(levels.begin(), levels.end(), [](const TSqlLevel& l) { return l.Outer; });
+  if (q.Kind == kSqlSelect && !q.NoJoinOptimize && levels.size() > 1 && !outer) {
+    std::set<TSourceTable*> joined;
+    for (const TSqlLevel& level : levels) {
+      for (const TExpToken* part : level.Linked) {
+        bool other = false;
+        CollectTables(part, joined, other);
+      }
+    }
+    std::vector<std::uint32_t> counts(levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      // Only the table's own conditions count here; the filter is replaced
+      // by the full one when the loop reaches the table.
+      std::vector<TExpToken*> linked = std::move(levels[i].Linked);
+      levels[i].Linked.clear();
+      InstallLevelFilter(q, levels[i]);
+      levels[i].Linked = std::move(linked);
+      counts[i] = levels[i].Table->Cursor->GetRecordCount();
+    }
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < levels.size(); ++i) {
+      if (joined.count(levels[i].Table) != 0 && counts[i] < counts[best]) best = i;
+    }
+    if (best != 0) {
+      TSqlLevel driver = std::move(levels[best]);
+      levels.erase(levels.begin() + static_cast<std::ptrdiff_t>(best));
+      levels.insert(levels.begin(), std::move(driver));
+      distribute();
     }
   }
   state.Levels = std::move(levels);
@@ -495,7 +560,6 @@ TExpToken* AndOf(std::vector<TExpToken*> parts) {
 // Installs (or replaces) the level's filter for the current outer rows.
 void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
   TSqlQueryState& state = StateOf(q);
-  if (level.Own.empty() && level.Linked.empty()) return;
   std::vector<TExpToken*> parts;
   for (TExpToken* part : level.Own) parts.push_back(BindOuterValues(part, level.Table, &state.Context));
   level.PerRow.clear();
@@ -653,39 +717,67 @@ TExpToken* AggregateValue(const TSqlColumn& column, const TSqlAccumulator& sum) 
   return value.release();
 }
 
+// Puts one value into the result record, converted to its column's type
+// (a UNION part's values take the first query's column types).
+void PutResultValue(TDataCursor& result, std::size_t i, std::uint8_t* record, const TSqlColumn& column,
+                    const TExpToken& value) {
+  const auto n = static_cast<std::uint16_t>(i + 1);
+  if (column.Type == kFieldTypeBlob) {
+    PutBlobValue(result, n, record, value, false);
+    return;
+  }
+  if (value.IsNull != 0) {
+    result.PutField(n, record, nullptr);
+    return;
+  }
+  if (value.DataType == column.Type && value.SubType == column.SubType && column.Type != kFieldTypeString &&
+      column.Type != kFieldTypeBytes && column.Type != kFieldTypeVarBytes && column.Type != kFieldTypeBCD &&
+      value.Value.size() >= FixedValueSize(column.Type)) {
+    // Same fixed-size type: the value's bytes are the field's.
+    result.PutField(n, record, value.Value.data());
+    return;
+  }
+  TExpTreeHolder typed(NewExpToken());
+  typed->DataType = column.Type;
+  typed->SubType = column.SubType;
+  typed->Scale = column.Scale;
+  typed->SetValueSize(256);
+  typed->ValueSize = column.Type == kFieldTypeString ? column.Size + 1u : FixedValueSize(column.Type);
+  if (value.DataType == column.Type && value.SubType == column.SubType) {
+    std::copy(value.Value.begin(), value.Value.begin() + std::min<std::size_t>(value.Value.size(), 256),
+              typed->Value.begin());
+  } else {
+    AssignNodeValue(typed.get(), &value);
+  }
+  result.PutField(n, record, typed->IsNull != 0 ? nullptr : typed->Value.data());
+}
+
 void WriteRow(TDataQuery& q, const TSqlRow& row) {
   TSqlQueryState& state = StateOf(q);
   TDataCursor& result = *state.Result;
-  std::vector<std::uint8_t> record(result.GetRecordBufferSize());
-  result.InitRecord(record.data());
+  state.ResultRecord.resize(result.GetRecordBufferSize());
+  std::uint8_t* record = state.ResultRecord.data();
+  result.InitRecord(record);
   for (std::size_t i = 0; i < row.size() && i < state.Columns.size(); ++i) {
-    const TSqlColumn& column = state.Columns[i];
-    const TExpToken& value = *row[i];
-    if (column.Type == kFieldTypeBlob) {
-      PutBlobValue(result, static_cast<std::uint16_t>(i + 1), record.data(), value, false);
-      continue;
-    }
-    if (value.IsNull != 0) {
-      result.PutField(static_cast<std::uint16_t>(i + 1), record.data(), nullptr);
-      continue;
-    }
-    // A UNION part's values take the first query's column types.
-    TExpTreeHolder typed(NewExpToken());
-    typed->DataType = column.Type;
-    typed->SubType = column.SubType;
-    typed->Scale = column.Scale;
-    typed->SetValueSize(256);
-    typed->ValueSize = column.Type == kFieldTypeString ? column.Size + 1u : FixedValueSize(column.Type);
-    if (value.DataType == column.Type && value.SubType == column.SubType) {
-      std::copy(value.Value.begin(), value.Value.begin() + std::min<std::size_t>(value.Value.size(), 256),
-                typed->Value.begin());
-    } else {
-      AssignNodeValue(typed.get(), &value);
-    }
-    result.PutField(static_cast<std::uint16_t>(i + 1), record.data(),
-                    typed->IsNull != 0 ? nullptr : typed->Value.data());
+    PutResultValue(result, i, record, state.Columns[i], *row[i]);
   }
-  result.AppendRecord(record.data(), false);
+  result.AppendRecord(record, false);
+}
+
+TExpToken* Evaluate(const TExpToken* tree, TDataQuery& q);
+
+// The current joined row straight into the result table.
+void WriteCurrentRow(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TDataCursor& result = *state.Result;
+  state.ResultRecord.resize(result.GetRecordBufferSize());
+  std::uint8_t* record = state.ResultRecord.data();
+  result.InitRecord(record);
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    TExpTreeHolder value(Evaluate(state.Columns[i].Tree, q));
+    PutResultValue(result, i, record, state.Columns[i], *value);
+  }
+  result.AppendRecord(record, false);
 }
 
 // The values of every result column for the current joined row.
@@ -864,13 +956,13 @@ bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
     if (q.TopCount >= 0 && !q.HasOrderBy && !q.Distinct && rows >= static_cast<std::uint32_t>(q.TopCount)) {
       return false;
     }
-    WriteRow(q, CurrentRow(q));
+    WriteCurrentRow(q);
     ++rows;
     return true;
   }
   TSqlLevel& level = state.Levels[i];
   TSourceTable& table = *level.Table;
-  if (i > 0 || level.Filter == nullptr) InstallLevelFilter(q, level);
+  if (i > 0) InstallLevelFilter(q, level);
   TDataCursor& cursor = *table.Cursor;
   cursor.SetToBegin();
   bool matched = false;
@@ -1014,9 +1106,50 @@ void ExecuteInsertValues(TDataQuery& q) {
   q.RowsAffected = 1;
 }
 
+// The index of the first source table that gives the ORDER BY exactly:
+// its key fields begin with the ordered fields, with their descending
+// flags, and with NOCASE as its case option when a text field is ordered;
+// none when there is no such index or an item is not a plain column.
+std::optional<std::uint8_t> MatchOrderByIndex(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  if (q.SourceTables.empty() || state.Order.empty()) return std::nullopt;
+  TSourceTable* table = q.SourceTables.front().get();
+  TDataCursor& cursor = *table->Cursor;
+  std::vector<std::pair<std::uint16_t, bool>> items;
+  bool text = false;
+  for (const auto& [column, descending] : state.Order) {
+    const TSqlColumn& result = state.Columns[column];
+    if (result.Aggregate != kAggregateNone || result.Tree == nullptr || result.Tree->Kind != kKindColumn ||
+        result.Tree->SourceTable != table) {
+      return std::nullopt;
+    }
+    items.emplace_back(result.Tree->FieldNumber, descending);
+    text = text || IsStringOrMemo(result.Tree->DataType, result.Tree->SubType);
+  }
+  const bool all_descending =
+      std::all_of(items.begin(), items.end(), [](const auto& item) { return item.second; });
+  std::vector<std::uint8_t> slots;
+  if (!cursor.HasNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
+  for (std::uint8_t slot = 1; slot <= cursor.GetIndexCount() && slot < kRecordIdIndexSlot; ++slot) {
+    slots.push_back(slot);
+  }
+  for (const std::uint8_t slot : slots) {
+    const TIndexDescriptor index = cursor.GetIndexDesc(slot);
+    if (index.KeyFieldCount < items.size() || (index.Descending != 0) != all_descending) continue;
+    if (text && (index.CaseInsensitive != 0) != q.OrderByNoCase) continue;
+    bool serves = true;
+    for (std::size_t k = 0; k < items.size() && serves; ++k) {
+      serves = index.FieldNumbers[k] == items[k].first &&
+               (index.FieldDescending[k] != 0 || index.Descending != 0) == items[k].second;
+    }
+    if (serves) return slot;
+  }
+  return std::nullopt;
+}
+
 bool CanBeLive(const TDataQuery& q) {
   return q.RequestLive && q.TableName.empty() && !q.Distinct && !q.MultipleTables &&
-         !q.HasGroupBy && !q.HasHaving && q.TopCount == -1 && !q.HasOrderBy &&
+         !q.HasGroupBy && !q.HasHaving && q.TopCount == -1 &&
          !q.HasComputedColumns && q.Statement->Queries.size() == 1 &&
          std::none_of(q.ResultFields.begin(), q.ResultFields.end(),
                       [](const auto& f) { return f->Aggregate != kAggregateNone; });
@@ -1086,8 +1219,12 @@ void PrepareSelect(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   OpenSourceTables(q);
   BuildResultColumns(q);
-  state.Gathering = q.HasGroupBy || q.HasOrderBy || q.Distinct || q.HasUnion || q.IsUnionPart ||
-                    q.HasHaving || q.TopCount >= 0;
+  // DISTINCT and ORDER BY of plain rows sort the result table itself;
+  // grouping and UNION gather the rows first.
+  state.SortsResult = (q.HasOrderBy || q.Distinct) && !q.HasGroupBy && !q.HasHaving && !q.HasUnion &&
+                      !q.IsUnionPart && !state.Aggregating;
+  state.Gathering = !state.SortsResult && (q.HasGroupBy || q.HasOrderBy || q.Distinct || q.HasUnion ||
+                                           q.IsUnionPart || q.HasHaving || q.TopCount >= 0);
   for (const auto& item : q.GroupByFields) {
     const std::size_t column = FindResultColumn(q, *item);
     TExpTreeHolder key;
@@ -1121,9 +1258,14 @@ void PrepareSelect(TDataQuery& q) {
     state.Order.emplace_back(column, item->Descending);
   }
   if (q.IsUnionPart) return;
-  if (CanBeLive(q) && q.SelectAll && !q.IsSubQuery) {
+  // A live result with ORDER BY reads the table through the index that
+  // gives that order; without such an index it needs a result table.
+  const std::optional<std::uint8_t> order_index =
+      q.HasOrderBy && q.RequestLive ? MatchOrderByIndex(q) : std::nullopt;
+  if (CanBeLive(q) && (!q.HasOrderBy || order_index) && q.SelectAll && !q.IsSubQuery) {
     q.LiveResult = true;
     q.SharedResultCursor = true;
+    if (order_index) q.SourceTables.front()->Cursor->SwitchToIndex(*order_index);
     return;
   }
   q.LiveResult = false;
@@ -1142,17 +1284,101 @@ void ProduceRows(TDataQuery& q) {
   if (state.Aggregating || q.HasGroupBy) FinishGroups(q);
 }
 
+// DISTINCT and ORDER BY on the rows in the result table: a unique sort on
+// every column, then a sort on the ORDER BY items unless the first sort
+// already gave their order. TOP keeps the first rows of the last sort.
+void SortResultTable(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TDataCursor& result = *state.Result;
+  const auto key_field = [&](std::size_t column, bool descending) {
+    TFieldDescriptor desc = result.GetFieldDesc(static_cast<std::uint16_t>(column + 1));
+    desc.Descending = descending ? 1 : 0;
+    return desc;
+  };
+  bool ordered = !q.HasOrderBy;
+  if (q.Distinct) {
+    ordered = ordered || (!q.OrderByNoCase && state.Order.size() == state.Columns.size() &&
+                          std::all_of(state.Order.begin(), state.Order.end(), [&](const auto& item) {
+                            return !item.second && item.first == static_cast<std::size_t>(&item - state.Order.data());
+                          }));
+    TSortRequest request;
+    for (std::size_t i = 0; i < state.Columns.size(); ++i) request.KeyFields.push_back(key_field(i, false));
+    request.Distinct = true;
+    request.MaxRecords = ordered ? q.TopCount : -1;
+    result.SortRecords(request);
+  }
+  if (ordered) return;
+  TSortRequest request;
+  for (const auto& [column, descending] : state.Order) request.KeyFields.push_back(key_field(column, descending));
+  request.CaseInsensitive = q.OrderByNoCase;
+  request.MaxRecords = q.TopCount;
+  result.SortRecords(request);
+}
+
+// A single COUNT(*) over one table whose conditions all went into the
+// table's filter: the answer is the cursor's record count.
+bool CountOnly(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  return state.Columns.size() == 1 && state.Columns[0].CountAll && state.Levels.size() == 1 &&
+         !q.HasGroupBy && !q.HasHaving && !q.HasUnion && !q.IsUnionPart && q.TopCount < 0 &&
+         q.MaxRowCount < 0 &&
+         state.Residual.empty() && state.Levels[0].PerRow.empty() && state.Levels[0].Linked.empty();
+}
+
+// The read locks a SELECT holds on its source tables while it runs,
+// given back whether it ends normally or with an error.
+class TSqlReadLocks {
+ public:
+  TSqlReadLocks() = default;
+  TSqlReadLocks(const TSqlReadLocks&) = delete;
+  TSqlReadLocks& operator=(const TSqlReadLocks&) = delete;
+  ~TSqlReadLocks() {
+    for (auto it = locked_.rbegin(); it != locked_.rend(); ++it) {
+      try {
+        (*it)->ReadUnlockTable();
+      } catch (...) {
+        // The failure that ended the statement, if any, is the one to report.
+      }
+    }
+  }
+  // False when the cursor's table takes no read lock (a table nobody else
+  // can change) or already holds it (one table named twice in FROM).
+  bool Take(TDataCursor& cursor) {
+    if (cursor.IsRemote() || cursor.Exclusive() || cursor.Table()->ReadOnlyAttribute() ||
+        cursor.Table()->ReadLockAHeld()) {
+      return false;
+    }
+    cursor.ReadLockTable();
+    locked_.push_back(&cursor);
+    return true;
+  }
+
+ private:
+  std::vector<TDataCursor*> locked_;
+};
+
 void ExecuteSelect(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
-  for (TSqlLevel& level : state.Levels) {
-    if (level.Filter != nullptr) level.Table->Cursor->DropFilter(level.Filter);
+  // The filters of the previous execution stay installed and have their
+  // expressions replaced (BuildLevels): dropping and adding them again
+  // would make the engine work out each table's visible records twice.
+  // A result is filled from the source tables as they stand under their
+  // read locks: the rows come from one state of each table, and the engine
+  // does not lock and check the table again for every record read. WITH
+  // LOCKS asks for the same. Taking the lock brings a cursor up to date
+  // with any change made since its last read, which is what a refresh is
+  // for; a live result reads later, takes no lock and is refreshed.
+  TSqlReadLocks read_locks;
+  for (auto& table : q.SourceTables) {
+    if (q.LiveResult || !read_locks.Take(*table->Cursor)) table->Cursor->Refresh();
   }
-  for (auto& table : q.SourceTables) table->Cursor->Refresh();
   // Conditions are checked per execution: parameter values are bound now.
   BuildLevels(q);
+  // The driving table's filter is set once per execution; inner tables
+  // have theirs replaced per outer row.
+  if (!state.Levels.empty()) InstallLevelFilter(q, state.Levels.front());
   if (q.LiveResult) {
     TSqlLevel& level = state.Levels.front();
-    InstallLevelFilter(q, level);
     q.ResultCursor = level.Table->Cursor.get();
     q.ResultCursor->SetToBegin();
     q.RowsAffected = q.ResultCursor->GetRecordCount();
@@ -1168,8 +1394,20 @@ void ExecuteSelect(TDataQuery& q) {
     state.SubSelectFilter = nullptr;
   }
   state.Result->EmptyTable();
-  ProduceRows(q);
-  if (state.Gathering || state.Aggregating) {
+  if (CountOnly(q)) {
+    // The filtered record count is the answer: no record is read.
+    TSqlGroup group;
+    group.First.resize(1);
+    group.Sums.resize(1);
+    group.Sums[0].Count = state.Levels.front().Table->Cursor->GetRecordCount();
+    TSqlRow row;
+    row.emplace_back(AggregateValue(state.Columns[0], group.Sums[0]));
+    WriteRow(q, row);
+  } else {
+    ProduceRows(q);
+  }
+  if (state.SortsResult) SortResultTable(q);
+  if ((state.Gathering || state.Aggregating) && !CountOnly(q)) {
     bool distinct = q.Distinct;
     for (TDataQuery* part = q.HasUnion ? q.UnionQuery : nullptr; part != nullptr;
          part = part->HasUnion ? part->UnionQuery : nullptr) {
@@ -1293,9 +1531,11 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   for (TSqlLevel& level : state.Levels) {
     if (level.Filter != nullptr) level.Table->Cursor->DropFilter(level.Filter);
+    level.Filter = nullptr;
   }
   for (auto& table : q.SourceTables) table->Cursor->Refresh();
   BuildLevels(q);
+  if (!state.Levels.empty()) InstallLevelFilter(q, state.Levels.front());
   TSourceTable& target = *q.FirstSourceTable();
   TDataCursor& cursor = *target.Cursor;
   std::vector<std::uint16_t> fields;

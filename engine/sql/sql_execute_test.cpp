@@ -165,6 +165,93 @@ TEST_F(SqlExecuteTest, JoinsAndWhereConditions) {
   for (const TJoinCase& c : cases) EXPECT_EQ(RunSorted(c.sql), c.rows) << c.what;
 }
 
+TEST_F(SqlExecuteTest, JoinOrderKeepsTheRows) {
+  // The optimiser may let the smaller filtered table drive the loop; the
+  // rows stay those of the FROM order (NOJOINOPTIMIZE).
+  const char* const queries[] = {
+      "SELECT a.name, b.amount FROM b, a WHERE a.code = b.code AND a.name = 'x'",
+      "SELECT a.name, b.amount FROM b JOIN a ON a.code = b.code WHERE a.code >= 2",
+      "SELECT a.name, b.amount, c.label FROM b, a, c WHERE a.code = b.code AND c.code = a.code "
+      "AND c.label = 'q'",
+      "SELECT a.name, c.label FROM a, c WHERE c.code = a.code OR c.label = 'p'",
+  };
+  for (const char* sql : queries) {
+    EXPECT_EQ(RunSorted(sql), RunSorted(std::string(sql) + " NOJOINOPTIMIZE")) << sql;
+  }
+  EXPECT_EQ(RunSorted(queries[0]), TSqlRows({"x|10", "x|20"}));
+  EXPECT_EQ(RunSorted(queries[2]), TSqlRows({"y|30|q"}));
+}
+
+TEST_F(SqlExecuteTest, RepeatedExecutionsTakeTheirNewValues) {
+  // The filters of one execution are replaced, not stacked, by the next.
+  const auto integer = [](std::int32_t v) {
+    TParamValue p;
+    p.FieldType = kFieldTypeInteger;
+    p.IsNull = false;
+    p.Value.resize(4);
+    PutStoredInteger(p.Value.data(), v);
+    return p;
+  };
+  struct TRepeatCase {
+    const char* sql;
+    std::vector<std::pair<std::int32_t, TSqlRows>> runs;
+  };
+  const TRepeatCase cases[] = {
+      {"SELECT amount FROM b WHERE code = ?", {{1, {"10", "20"}}, {2, {"30"}}, {9, {}}, {4, {"40"}}}},
+      {"SELECT a.name, b.amount FROM a JOIN b ON b.code = a.code WHERE a.code = ?",
+       {{1, {"x|10", "x|20"}}, {3, {}}, {2, {"y|30"}}}},
+      {"SELECT COUNT(*) FROM b WHERE code = ?", {{1, {"2"}}, {5, {"0"}}, {4, {"1"}}}},
+  };
+  for (const TRepeatCase& c : cases) {
+    TQueryStatement statement(&Directory());
+    statement.Prepare(c.sql);
+    for (const auto& [value, rows] : c.runs) {
+      TDataCursor* result = nullptr;
+      statement.Execute(result, {integer(value)});
+      ASSERT_NE(result, nullptr);
+      TSqlRows got = Rows(*result);
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, rows) << c.sql << " with " << value;
+      EXPECT_EQ(statement.RowsAffected, rows.size()) << c.sql << " with " << value;
+    }
+  }
+}
+
+TEST_F(SqlExecuteTest, CountOfRows) {
+  // COUNT(*) alone over one table is the filtered record count; with a
+  // condition the filter cannot hold it counts the rows it reads.
+  const TJoinCase cases[] = {
+      {"whole table", "SELECT COUNT(*) FROM b", {"4"}},
+      {"a filter", "SELECT COUNT(*) FROM b WHERE code = 1", {"2"}},
+      {"no row passes", "SELECT COUNT(*) FROM b WHERE amount > 100", {"0"}},
+      {"a constant FALSE", "SELECT COUNT(*) FROM b WHERE FALSE", {"0"}},
+      {"an IN sub-select", "SELECT COUNT(*) FROM b WHERE code IN (SELECT code FROM c)", {"3"}},
+      {"with a second column", "SELECT COUNT(*), SUM(amount) FROM b WHERE code < 4", {"3|60"}},
+      {"TOP 0 gives no row", "SELECT COUNT(*) FROM b TOP 0", {}},
+  };
+  for (const TJoinCase& c : cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
+}
+
+TEST_F(SqlExecuteTest, ASelectGivesBackItsReadLocks) {
+  // Another program's change waits for no SELECT that has finished, with or
+  // without WITH LOCKS, while its result is still open.
+  TDataSession other(false);
+  TDataDirectory* other_dir = other.OpenDataDirectory("", Directory().Path());
+  for (const char* sql : {"SELECT code FROM b WHERE amount > 15",
+                          "SELECT a.name, b.amount FROM a, b WHERE a.code = b.code WITH LOCKS"}) {
+    TQueryStatement statement(&Directory());
+    statement.Prepare(sql);
+    TDataCursor* result = nullptr;
+    statement.Execute(result);
+    TQueryStatement change(other_dir);
+    change.Prepare("UPDATE b SET amount = amount + 1 WHERE code = 4");
+    TDataCursor* none = nullptr;
+    EXPECT_EQ(RaisedCode([&] { change.Execute(none); }), 0) << sql;
+  }
+  EXPECT_EQ(RunSorted("SELECT amount FROM b WHERE code = 4"), TSqlRows({"42"}));
+  other.CloseDataDirectory(other_dir);
+}
+
 TEST_F(SqlExecuteTest, DefaultColumnNames) {
   const std::string alias40 = "AaaaaaaaaaBbbbbbbbbbCcccccccccDddddddddd";
   const struct {
@@ -240,6 +327,32 @@ TEST_F(SqlExecuteTest, LiveResultAgainstResultTable) {
   EXPECT_TRUE(PrivateFiles().empty());
 }
 
+TEST_F(SqlExecuteTest, LiveResultOrderedByAnIndex) {
+  Run("CREATE TABLE p (id INTEGER, v VARCHAR(5), PRIMARY KEY (id));"
+      "INSERT INTO p VALUES (3, 'c'); INSERT INTO p VALUES (1, 'a'); INSERT INTO p VALUES (2, 'b')");
+  struct TOrderCase {
+    const char* sql;
+    bool live;
+    TSqlRows rows;
+  };
+  const TOrderCase cases[] = {
+      {"SELECT * FROM p ORDER BY id", true, {"1|a", "2|b", "3|c"}},
+      {"SELECT * FROM p WHERE id >= 2 ORDER BY id", true, {"2|b", "3|c"}},
+      {"SELECT * FROM p ORDER BY id DESC", false, {"3|c", "2|b", "1|a"}},
+      {"SELECT * FROM p ORDER BY v", false, {"1|a", "2|b", "3|c"}},
+  };
+  for (const TOrderCase& c : cases) {
+    TQueryStatement statement(&Directory());
+    statement.RequestLive = true;
+    statement.Prepare(c.sql);
+    TDataCursor* result = nullptr;
+    statement.Execute(result);
+    EXPECT_EQ(statement.LiveResult, c.live) << c.sql;
+    EXPECT_EQ(result == statement.MasterQuery->FirstSourceTable()->Cursor.get(), c.live) << c.sql;
+    EXPECT_EQ(Rows(*result), c.rows) << c.sql;
+  }
+}
+
 TEST_F(SqlExecuteTest, RowCountsOfAMultiStatementText) {
   TQueryStatement statement(&Directory());
   statement.Prepare(
@@ -311,6 +424,20 @@ TEST_F(SqlExecuteTest, GroupingOrderingUnionAndSubSelects) {
       {"IN sub-select", "SELECT name FROM a WHERE code IN (SELECT code FROM b WHERE amount > 15) ORDER BY name",
        {"x", "y"}},
       {"NOT IN sub-select", "SELECT name FROM a WHERE code NOT IN (SELECT code FROM c)", {"z"}},
+      {"NULL first, then ascending", "SELECT i FROM d ORDER BY i", {"null", "5", "7"}},
+      {"NULL last when descending", "SELECT s FROM d ORDER BY s DESC", {"2", "-1", "null"}},
+      {"a second key breaks the ties", "SELECT code, amount FROM b ORDER BY code DESC, amount DESC",
+       {"4|40", "2|30", "1|20", "1|10"}},
+      {"DISTINCT over two columns comes in their order",
+       "SELECT DISTINCT b.code, c.label FROM b, c WHERE c.code = b.code", {"1|p", "2|q"}},
+      {"DISTINCT with another order sorts again", "SELECT DISTINCT code FROM b ORDER BY code DESC",
+       {"4", "2", "1"}},
+      {"DISTINCT with TOP keeps the first rows", "SELECT DISTINCT code FROM b TOP 2", {"1", "2"}},
+      {"DISTINCT ordered by another column with TOP",
+       "SELECT DISTINCT code, amount FROM b ORDER BY amount DESC TOP 2", {"4|40", "2|30"}},
+      {"ORDER BY a column of the joined table",
+       "SELECT a.name, b.amount FROM a JOIN b ON b.code = a.code ORDER BY b.amount DESC",
+       {"y|30", "x|20", "x|10"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
 }
