@@ -101,10 +101,9 @@ std::uint32_t TDataCursor::EditedRecordNumber() const {
 
 void TDataCursor::ShowRecordAgain() {
   // The error of the update is the one to report.
-  try {
+  DropFailure([&] {
     ReadCurrentRecord(kReadForward);
-  } catch (...) {
-  }
+  });
 }
 
 void TDataCursor::RewriteAfterFailedPost() {

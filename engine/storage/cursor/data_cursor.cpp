@@ -47,15 +47,15 @@ TDataCursor::TDataCursor(TDataDirectory* directory, bool no_request) : directory
 }
 
 TDataCursor::~TDataCursor() {
-  try {
+  // A destructor has nobody to tell; what Close could not write stays for the next open to find.
+  DropFailure([&] {
     Close(true);
-  } catch (...) {
-  }
+  });
   if (IsRemote() && !result_table_ && remote_handle_ != 0) {
-    try {
+    // The server frees a cursor whose connection it loses.
+    DropFailure([&] {
       SendRequest(REQUEST_FREECURSOR, remote_handle_);
-    } catch (...) {
-    }
+    });
   }
   directory_->RemoveCursor(this);
 }
@@ -166,10 +166,10 @@ void TDataCursor::Open(bool no_request) {
     OpenSharedTable();
     OpenLocal();
   } catch (...) {
-    try {
+    // The error that stopped the open is the one to report.
+    DropFailure([&] {
       Close(true);
-    } catch (...) {
-    }
+    });
     if (index_was_missing) DeleteIndexFile();
     throw;
   }
@@ -203,13 +203,12 @@ void TDataCursor::PrepareTableFileHandler(TFileHandler& file, std::string_view e
 }
 
 void TDataCursor::DeleteIndexFile() const {
-  try {
+  // Still open for a transaction: nothing more can be done here.
+  DropFailure([&] {
     TFileHandler file;
     PrepareTableFileHandler(file, kIndexExtension);
     if (file.FileExists()) file.DeleteFile();
-  } catch (...) {
-    // Still open for a transaction: nothing more can be done here.
-  }
+  });
 }
 
 void TDataCursor::OpenLocal() {
@@ -309,10 +308,10 @@ void TDataCursor::Close(bool discard_temporary) {
   else FreeAllBlobs(true, true);
   if (IsRemote()) {
     if (!result_table_) {
-      try {
+      // The server closes the cursor with the connection when it cannot be told.
+      DropFailure([&] {
         SendRequest(REQUEST_CLOSECURSOR, remote_handle_);
-      } catch (...) {
-      }
+      });
     }
     first.Run([&] { ReleaseOpenState(); });
     remote_reply_.Clear();

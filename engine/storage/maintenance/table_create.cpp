@@ -112,10 +112,10 @@ void TDataCursor::CreateTable(TTableDefinition& d) {
   // Closing writes the text-index parameters into the new index file.
   first.Run([&] { Close(); });
   if (first.Failed() && open_) {
-    try {
+    // The error of the create is the one to report.
+    DropFailure([&] {
       Close(true);
-    } catch (...) {
-    }
+    });
   }
   first.Rethrow();
 }

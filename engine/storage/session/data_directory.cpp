@@ -40,10 +40,9 @@ TDataDirectory::~TDataDirectory() {
     }
   } else {
     // Changes of a transaction nobody committed never reach the files.
-    try {
+    DropFailure([&] {
       Rollback(true);
-    } catch (...) {
-    }
+    });
   }
   // Last opened first, as a commit goes.
   while (!tables_.empty()) tables_.pop_back();
@@ -188,10 +187,9 @@ std::int32_t TDataDirectory::GetTableForCreate(std::string_view name, TDataTable
     target->CreateFiles(definition);
   } catch (...) {
     // The files made so far are closed again; a reused object stays listed.
-    try {
+    DropFailure([&] {
       target->Close(true);
-    } catch (...) {
-    }
+    });
     throw;
   }
   if (created) tables_.push_back(std::move(created));
@@ -274,10 +272,10 @@ void TDataDirectory::StartTransaction(bool no_request) {
     for (const auto& table : tables_) table->StartTransaction();
   } catch (...) {
     for (const auto& table : tables_) {
-      try {
+      // The error of the start is the one to report.
+      DropFailure([&] {
         table->Rollback();
-      } catch (...) {
-      }
+      });
     }
     throw;
   }
@@ -299,10 +297,10 @@ void TDataDirectory::Commit(bool final, bool force_flush, bool no_request) {
       (*it)->CommitLock();
     } catch (...) {
       for (auto taken = tables_.rbegin(); taken != it; ++taken) {
-        try {
+        // The error of the lock is the one to report.
+        DropFailure([&] {
           (*taken)->WriteUnlock();
-        } catch (...) {
-        }
+        });
       }
       throw;
     }

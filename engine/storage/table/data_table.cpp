@@ -42,16 +42,14 @@ TDataTable::~TDataTable() {
   // A table is freed once nothing uses it; when its files cannot be closed
   // cleanly there is nobody left to tell.
   // A transaction still running here never reaches the files.
-  try {
+  DropFailure([&] {
     Rollback();
-  } catch (...) {
-  }
-  try {
+  });
+  DropFailure([&] {
     transaction_active_ = false;
     open_count_ = open_ ? 1 : 0;
     Close(true);
-  } catch (...) {
-  }
+  });
 }
 
 TDataSession* TDataTable::Session() const { return directory_->Session(); }
@@ -113,10 +111,9 @@ void TDataTable::Open() {
     OpenFiles();
   } catch (...) {
     // The error that stopped the open is the one to report.
-    try {
+    DropFailure([&] {
       Close(true);
-    } catch (...) {
-    }
+    });
     throw;
   }
 }
@@ -227,11 +224,10 @@ class TFileMoves {
   ~TFileMoves() {
     if (done_) return;
     for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
-      try {
+      // The error of the step that failed is the one reported.
+      DropFailure([&] {
         it->first->RenameFile(it->second);
-      } catch (...) {
-        // The error of the step that failed is the one reported.
-      }
+      });
     }
   }
   void Move(TFileHandler& file, const std::string& target) {
