@@ -22,6 +22,7 @@
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
+#include "engine/foundation/programming_error.h"
 #include "engine/storage/files/record.h"
 #include "engine/storage/table/record_undo.h"
 
@@ -220,7 +221,9 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
   PostUpdate(steps, reposition);
 }
 
+// Requires the write lock (PostUpdate).
 bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
+  KURA_ASSERT(exclusive_ || table_->MayChangeFiles());
   TDataFile& data = table_->DataFile();
   TUpdateUndo undo(*table_);
   TKey key{};
@@ -333,7 +336,9 @@ void TDataCursor::ForEachKeyChange(
   }
 }
 
+// Requires the write lock (PostUpdate).
 bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed) {
+  KURA_ASSERT(exclusive_ || table_->MayChangeFiles());
   TDataFile& data = table_->DataFile();
   TUpdateUndo undo(*table_);
   if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
@@ -393,7 +398,9 @@ void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
   PostUpdate(steps, reposition);
 }
 
+// Requires the write lock (PostUpdate).
 bool TDataCursor::PostDelete(std::uint32_t n) {
+  KURA_ASSERT(exclusive_ || table_->MayChangeFiles());
   TUpdateUndo undo(*table_);
   std::uint8_t* current = current_record_->GetBuffer();
   TKey key{};

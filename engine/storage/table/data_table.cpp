@@ -11,6 +11,7 @@
 #include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
+#include "engine/foundation/programming_error.h"
 
 namespace kura {
 
@@ -467,8 +468,11 @@ void TDataTable::CommitLock() {
   WriteLock();
 }
 
+// Requires the write lock (CommitLock) and the transaction lock.
 void TDataTable::CommitWrite(bool final, bool force_flush) {
   if (IsRemote() || read_only_ || !transaction_active_) return;
+  KURA_ASSERT(MayChangeFiles());
+  KURA_ASSERT(transaction_lock_ || exclusive_ || read_only_attribute_);
   transaction_active_ = false;
   try {
     // One journal covers the whole commit of the table.
