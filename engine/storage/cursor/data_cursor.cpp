@@ -177,10 +177,8 @@ void TDataCursor::Open(bool no_request) {
 
 void TDataCursor::OpenSharedTable() {
   TDataTable* table = nullptr;
-  const std::int32_t result =
-      directory_->OpenTable(table_name_, table, exclusive_, clone_of_exclusive_, in_memory_,
-                            temporary_, result_table_, query_source_);
-  if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
+  directory_->OpenTable(table_name_, table, exclusive_, clone_of_exclusive_, in_memory_,
+                        temporary_, result_table_, query_source_);
   table_ = table;
   open_ = true;
   SetSyncTable(table_);
@@ -321,9 +319,8 @@ void TDataCursor::Close(bool discard_temporary) {
     if (text_params_modified_) first.Run([&] { SaveTextIndexParams(); });
   }
   FreeAllFilters();
-  std::int32_t result = 0;
   first.Run([&] {
-    result = directory_->CloseTable(table_, discard_temporary, result_table_, query_source_);
+    directory_->CloseTable(table_, discard_temporary, result_table_, query_source_);
   });
   table_ = nullptr;
   SetSyncTable(nullptr);
@@ -351,7 +348,6 @@ void TDataCursor::Close(bool discard_temporary) {
   export_progress_event_ = nullptr;
   open_ = false;
   first.Rethrow();
-  if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
 }
 
 // What a clone takes over from this cursor before it opens.
