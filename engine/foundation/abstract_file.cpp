@@ -26,21 +26,23 @@ std::int64_t TAbstractFile::GetSize() {
   return size_;
 }
 
-std::int32_t TAbstractFile::AddHandle() {
+TFileResult TAbstractFile::AddHandle() {
   // A wrapped count would free the object under its live handles.
-  if (open_count_ == std::numeric_limits<std::uint16_t>::max()) return -KURA_OSEMFILE;
+  if (open_count_ == std::numeric_limits<std::uint16_t>::max()) {
+    return TFileResult::Failure(KURA_OSEMFILE);
+  }
   handles_.push_back(THandleRecord{++last_handle_id_, 0});
   ++open_count_;
-  return static_cast<std::int32_t>(last_handle_id_);
+  return TFileResult::Done(last_handle_id_);
 }
 
-std::int32_t TAbstractFile::CreateHandle() {
+TFileResult TAbstractFile::CreateHandle() {
   TFileAccess access(*this);
   size_ = 0;
   return AddHandle();
 }
 
-std::int32_t TAbstractFile::OpenHandle() {
+TFileResult TAbstractFile::OpenHandle() {
   TFileAccess access(*this);
   return AddHandle();
 }
@@ -56,13 +58,13 @@ void TAbstractFile::CloseHandle(std::uint32_t id) {
   if (--open_count_ == 0) locked_ranges_.clear();
 }
 
-std::int32_t TAbstractFile::Rename(const std::string& new_name) {
+TFileResult TAbstractFile::Rename(const std::string& new_name) {
   TFileAccess access(*this);
   name_ = new_name;
-  return 0;
+  return TFileResult::Done();
 }
 
-std::int32_t TAbstractFile::Delete() { return 0; }
+TFileResult TAbstractFile::Delete() { return TFileResult::Done(); }
 
 std::int32_t TAbstractFile::Read(std::uint32_t id, void* /*buffer*/, std::int32_t count) {
   TFileAccess access(*this);

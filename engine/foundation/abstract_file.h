@@ -12,6 +12,17 @@
 
 namespace kura {
 
+// What a handle, rename or delete operation on a file gives back: the
+// handle id (0 where the operation makes none), or the engine error code of
+// the failure, which the file handler raises.
+struct TFileResult {
+  std::uint32_t Handle = 0;
+  std::uint16_t Error = 0;
+  bool Failed() const { return Error != 0; }
+  static TFileResult Done(std::uint32_t handle = 0) { return TFileResult{handle, 0}; }
+  static TFileResult Failure(std::uint16_t code) { return TFileResult{0, code}; }
+};
+
 // Where a file lives: on disk or in the process's memory.
 enum class TFileKind { Disk, Memory };
 
@@ -38,16 +49,15 @@ class TAbstractFile {
   // Index of the handle record, -1 when nothing is open or the id is unknown.
   virtual int FindHandle(std::uint32_t id);
   virtual std::int64_t GetSize();
-  // A first handle on a new, empty file; the handle id, or a negative engine
-  // error code.
-  virtual std::int32_t CreateHandle();
-  // A further handle at position 0; the handle id or a negative code.
-  virtual std::int32_t OpenHandle();
+  // A first handle on a new, empty file.
+  virtual TFileResult CreateHandle();
+  // A further handle at position 0.
+  virtual TFileResult OpenHandle();
   // Unknown ids are ignored.
   virtual void CloseHandle(std::uint32_t id);
-  // 0, or a negative code (the old name is then kept).
-  virtual std::int32_t Rename(const std::string& new_name);
-  virtual std::int32_t Delete();
+  // On failure the old name is kept.
+  virtual TFileResult Rename(const std::string& new_name);
+  virtual TFileResult Delete();
   // The count transferred at the handle's position; a Write of 0 bytes ends
   // the file there. A negative count means the transfer failed.
   virtual std::int32_t Read(std::uint32_t id, void* buffer, std::int32_t count);
@@ -82,9 +92,9 @@ class TAbstractFile {
   void SetTemporary(bool temporary) { temporary_ = temporary; }
 
  protected:
-  // Adds a handle record at position 0; the id or -KURA_OSEMFILE when the
+  // Adds a handle record at position 0; fails with KURA_OSEMFILE when the
   // 16-bit open count is used up.
-  std::int32_t AddHandle();
+  TFileResult AddHandle();
 
   TOwnedCriticalSection lock_;
   bool exclusive_ = false;

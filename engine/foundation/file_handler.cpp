@@ -15,8 +15,8 @@ void TFileHandler::Raise(std::uint16_t code) const {
   RaiseEngineError(code, {.table = FileName});
 }
 
-void TFileHandler::Check(std::int32_t result) const {
-  if (result < 0) Raise(static_cast<std::uint16_t>(-result));
+void TFileHandler::Check(const TFileResult& result) const {
+  if (result.Failed()) Raise(result.Error);
 }
 
 void TFileHandler::OpenFile() {
@@ -26,11 +26,11 @@ void TFileHandler::OpenFile() {
   TAbstractFile* file = nullptr;
   bool opened_read_only = false;
   bool read_only_attribute = false;
-  const std::int32_t result = file_list_.OpenFile(FileName, Kind(), Temporary, Exclusive, file,
-                                                  opened_read_only, read_only_attribute);
+  const TFileResult result = file_list_.OpenFile(FileName, Kind(), Temporary, Exclusive, file,
+                                                 opened_read_only, read_only_attribute);
   Check(result);
   file_ = file;
-  handle_id_ = result;
+  handle_id_ = static_cast<std::int32_t>(result.Handle);
   opened_read_only_ = opened_read_only;
   read_only_attribute_ = read_only_attribute;
   open_ = true;
@@ -47,10 +47,10 @@ void TFileHandler::CloseFile() {
 
 void TFileHandler::CreateFile() {
   TAbstractFile* file = nullptr;
-  const std::int32_t result = file_list_.CreateFile(FileName, Kind(), Temporary, file);
+  const TFileResult result = file_list_.CreateFile(FileName, Kind(), Temporary, file);
   Check(result);
   file_ = file;
-  handle_id_ = result;
+  handle_id_ = static_cast<std::int32_t>(result.Handle);
   opened_read_only_ = false;
   read_only_attribute_ = false;
   open_ = true;

@@ -114,8 +114,8 @@ class TFileHandler {
  protected:
   // Raises `code` with the file name as the table.
   [[noreturn]] void Raise(std::uint16_t code) const;
-  // Raises the negated code of a failed file list call.
-  void Check(std::int32_t result) const;
+  // Raises the error of a failed file list call.
+  void Check(const TFileResult& result) const;
 
   TFileList& file_list_;
   TAbstractFile* file_ = nullptr;

@@ -80,11 +80,11 @@ void TFileList::Remove(TAbstractFile* file) {
   std::erase_if(files_, [&](const auto& f) { return f.get() == file; });
 }
 
-std::int32_t TFileList::CreateFile(std::string_view name, TFileKind kind, bool temporary,
-                                   TAbstractFile*& file) {
+TFileResult TFileList::CreateFile(std::string_view name, TFileKind kind, bool temporary,
+                                  TAbstractFile*& file) {
   TCriticalGuard guard(lock_);
   if (TAbstractFile* existing = Find(name, kind)) {
-    if (existing->OpenCount() > 0) return -KURA_OSEACCES;
+    if (existing->OpenCount() > 0) return TFileResult::Failure(KURA_OSEACCES);
     existing->SetExclusive(true);
     existing->SetTemporary(temporary);
     file = existing;
@@ -93,75 +93,77 @@ std::int32_t TFileList::CreateFile(std::string_view name, TFileKind kind, bool t
   std::unique_ptr<TAbstractFile> created = NewFile(name, kind);
   created->SetExclusive(true);
   created->SetTemporary(temporary);
-  const std::int32_t result = created->CreateHandle();
-  if (result >= 0) {
+  const TFileResult result = created->CreateHandle();
+  if (!result.Failed()) {
     file = created.get();
     files_.push_back(std::move(created));
   }
   return result;
 }
 
-std::int32_t TFileList::OpenFile(std::string_view name, TFileKind kind, bool temporary,
-                                 bool exclusive, TAbstractFile*& file, bool& opened_read_only,
-                                 bool& read_only_attribute) {
+TFileResult TFileList::OpenFile(std::string_view name, TFileKind kind, bool temporary,
+                                bool exclusive, TAbstractFile*& file, bool& opened_read_only,
+                                bool& read_only_attribute) {
   TCriticalGuard guard(lock_);
   TAbstractFile* existing = Find(name, kind);
   std::unique_ptr<TAbstractFile> created;
   if (existing != nullptr && existing->OpenCount() > 0) {
-    if (existing->Exclusive() || exclusive) return -KURA_OSEACCES;
+    if (existing->Exclusive() || exclusive) return TFileResult::Failure(KURA_OSEACCES);
   } else if (existing != nullptr) {
     existing->SetExclusive(exclusive);
     existing->SetTemporary(temporary);
   } else {
-    if (kind == TFileKind::Memory) return -KURA_OSENOENT;
+    if (kind == TFileKind::Memory) return TFileResult::Failure(KURA_OSENOENT);
     created = NewFile(name, kind);
     created->SetExclusive(exclusive);
     created->SetTemporary(temporary);
     existing = created.get();
   }
-  const std::int32_t result = existing->OpenHandle();
+  const TFileResult result = existing->OpenHandle();
   opened_read_only = existing->OpenedReadOnly();
   read_only_attribute = existing->ReadOnlyAttribute();
-  if (result < 0) return result;
+  if (result.Failed()) return result;
   if (created) files_.push_back(std::move(created));
   file = existing;
   return result;
 }
 
-std::int32_t TFileList::CloseFile(TAbstractFile* file, TFileKind kind, std::uint32_t handle_id) {
+TFileResult TFileList::CloseFile(TAbstractFile* file, TFileKind kind, std::uint32_t handle_id) {
   TCriticalGuard guard(lock_);
   auto entry = std::find_if(files_.begin(), files_.end(),
                             [&](const auto& f) { return f.get() == file && f->Kind() == kind; });
-  if (entry == files_.end() || (*entry)->OpenCount() == 0) return -KURA_OSENOENT;
+  if (entry == files_.end() || (*entry)->OpenCount() == 0) {
+    return TFileResult::Failure(KURA_OSENOENT);
+  }
   file->CloseHandle(handle_id);
   if (file->OpenCount() == 0 && kind == TFileKind::Disk) files_.erase(entry);
-  return 0;
+  return TFileResult::Done();
 }
 
-std::int32_t TFileList::RenameFile(std::string_view name, TFileKind kind,
-                                   std::string_view new_name) {
+TFileResult TFileList::RenameFile(std::string_view name, TFileKind kind,
+                                  std::string_view new_name) {
   TCriticalGuard guard(lock_);
   if (TAbstractFile* existing = Find(name, kind)) {
-    if (existing->OpenCount() > 0) return -KURA_OSEACCES;
+    if (existing->OpenCount() > 0) return TFileResult::Failure(KURA_OSEACCES);
     // Two entries of one name would hide one another; the OS refuses an
     // existing target the same way for disk files.
     TAbstractFile* target = Find(new_name, kind);
-    if (target != nullptr && target != existing) return -KURA_OSUNKNOWN;
+    if (target != nullptr && target != existing) return TFileResult::Failure(KURA_OSUNKNOWN);
     return existing->Rename(std::string(new_name));
   }
-  if (kind == TFileKind::Memory) return -KURA_OSENOENT;
+  if (kind == TFileKind::Memory) return TFileResult::Failure(KURA_OSENOENT);
   return TPhysicalFile(std::string(name)).Rename(std::string(new_name));
 }
 
-std::int32_t TFileList::DeleteFile(std::string_view name, TFileKind kind) {
+TFileResult TFileList::DeleteFile(std::string_view name, TFileKind kind) {
   TCriticalGuard guard(lock_);
   if (TAbstractFile* existing = Find(name, kind)) {
-    if (existing->OpenCount() > 0) return -KURA_OSEACCES;
-    const std::int32_t result = existing->Delete();
+    if (existing->OpenCount() > 0) return TFileResult::Failure(KURA_OSEACCES);
+    const TFileResult result = existing->Delete();
     Remove(existing);
     return result;
   }
-  if (kind == TFileKind::Memory) return -KURA_OSENOENT;
+  if (kind == TFileKind::Memory) return TFileResult::Failure(KURA_OSENOENT);
   return TPhysicalFile(std::string(name)).Delete();
 }
 
@@ -171,9 +173,9 @@ bool TFileList::FileExists(std::string_view name, TFileKind kind) {
   return kind == TFileKind::Disk && OSFileExists(name);
 }
 
-std::int32_t TFileList::CopyBlocks(TAbstractFile& source, TAbstractFile& destination,
-                                   bool compress, const TCopyProgressEvent& progress,
-                                   std::uint16_t step, std::int64_t& written) {
+TFileResult TFileList::CopyBlocks(TAbstractFile& source, TAbstractFile& destination,
+                                  bool compress, const TCopyProgressEvent& progress,
+                                  std::uint16_t step, std::int64_t& written) {
   std::vector<std::uint8_t> buffer(kCopyBlockSize);
   const std::int64_t total = source.GetSize();
   std::int64_t copied = 0;
@@ -181,7 +183,7 @@ std::int32_t TFileList::CopyBlocks(TAbstractFile& source, TAbstractFile& destina
   int last_percent = 0;
   for (;;) {
     const std::int32_t read = source.ReadAt(copied, buffer.data(), kCopyBlockSize);
-    if (read < 0) return -KURA_READERR;
+    if (read < 0) return TFileResult::Failure(KURA_READERR);
     if (read > 0) {
       std::vector<std::uint8_t> packed;
       const void* data = buffer.data();
@@ -191,7 +193,9 @@ std::int32_t TFileList::CopyBlocks(TAbstractFile& source, TAbstractFile& destina
         data = packed.data();
         size = static_cast<std::int32_t>(packed.size());
       }
-      if (destination.WriteAt(written, data, size) != size) return -KURA_WRITEERR;
+      if (destination.WriteAt(written, data, size) != size) {
+        return TFileResult::Failure(KURA_WRITEERR);
+      }
       written += size;
     }
     copied += read;
@@ -207,7 +211,7 @@ std::int32_t TFileList::CopyBlocks(TAbstractFile& source, TAbstractFile& destina
     }
     if (read < kCopyBlockSize) break;
   }
-  return 0;
+  return TFileResult::Done();
 }
 
 std::unique_ptr<TAbstractFile> TFileList::NewFile(std::string_view name, TFileKind kind) {
@@ -215,37 +219,39 @@ std::unique_ptr<TAbstractFile> TFileList::NewFile(std::string_view name, TFileKi
   return std::make_unique<TPhysicalFile>(std::string(name));
 }
 
-std::int32_t TFileList::CopyToNewFile(TAbstractFile* source,
-                                      [[maybe_unused]] std::uint32_t source_handle_id,
-                                      TFileKind kind, std::string_view new_name, bool compress,
-                                      const TCopyProgressEvent& progress, std::uint16_t step) {
+TFileResult TFileList::CopyToNewFile(TAbstractFile* source,
+                                     [[maybe_unused]] std::uint32_t source_handle_id,
+                                     TFileKind kind, std::string_view new_name, bool compress,
+                                     const TCopyProgressEvent& progress, std::uint16_t step) {
   TCriticalGuard guard(lock_);
   TAbstractFile* destination = nullptr;
-  const std::int32_t id = CreateFile(new_name, kind, false, destination);
-  if (id < 0) return id;
-  const THandleCloser close_destination{*this, destination, kind, static_cast<std::uint32_t>(id)};
+  const TFileResult id = CreateFile(new_name, kind, false, destination);
+  if (id.Failed()) return id;
+  const THandleCloser close_destination{*this, destination, kind, id.Handle};
   std::int64_t written = 0;
   return CopyBlocks(*source, *destination, compress, progress, step, written);
 }
 
-std::int32_t TFileList::CopyIntoFile(TAbstractFile* destination,
-                                     [[maybe_unused]] std::uint32_t destination_handle_id,
-                                     TFileKind kind,
-                                     std::string_view source_name, bool compress,
-                                     const TCopyProgressEvent& progress, std::uint16_t step) {
+TFileResult TFileList::CopyIntoFile(TAbstractFile* destination,
+                                    [[maybe_unused]] std::uint32_t destination_handle_id,
+                                    TFileKind kind,
+                                    std::string_view source_name, bool compress,
+                                    const TCopyProgressEvent& progress, std::uint16_t step) {
   TCriticalGuard guard(lock_);
   TAbstractFile* source = nullptr;
   bool opened_read_only = false;
   bool read_only_attribute = false;
-  const std::int32_t id = OpenFile(source_name, kind, false, true, source, opened_read_only,
-                                   read_only_attribute);
-  if (id < 0) return id;
-  const THandleCloser close_source{*this, source, kind, static_cast<std::uint32_t>(id)};
+  const TFileResult id = OpenFile(source_name, kind, false, true, source, opened_read_only,
+                                  read_only_attribute);
+  if (id.Failed()) return id;
+  const THandleCloser close_source{*this, source, kind, id.Handle};
   std::int64_t written = 0;
-  std::int32_t result = CopyBlocks(*source, *destination, compress, progress, step, written);
+  TFileResult result = CopyBlocks(*source, *destination, compress, progress, step, written);
   // End the destination where the copy ends: a shorter source must not
   // leave the old contents' tail behind.
-  if (result == 0 && !destination->SetSize(written)) result = -KURA_WRITEERR;
+  if (!result.Failed() && !destination->SetSize(written)) {
+    result = TFileResult::Failure(KURA_WRITEERR);
+  }
   return result;
 }
 

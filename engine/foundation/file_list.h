@@ -3,9 +3,10 @@
 // name, numbered handles on it, the exclusive and shared rules between those
 // handles, and whole-file copies.
 //
-// Functions return 0 or a handle id on success and a negated engine error
-// code on failure; they do not raise (except a failing compression of a
-// compressed copy, which raises 15001).
+// Functions return a TFileResult: the handle id (or 0) on success, the
+// engine error code on failure, which the file handler raises; they do not
+// raise themselves (except a failing compression of a compressed copy,
+// which raises 15001).
 //
 // A TFileList is an ordinary object, so two engine instances can live side
 // by side in one process as two programs would: their disk files then meet
@@ -36,38 +37,38 @@ class TFileList {
   TFileList& operator=(const TFileList&) = delete;
 
   // Creates (or empties) a file and opens it exclusively. The handle id,
-  // -11013 when the file has open handles, or the negated OS error.
-  std::int32_t CreateFile(std::string_view name, TFileKind kind, bool temporary,
-                          TAbstractFile*& file);
-  // Opens a file. The handle id, -11013 when either side asks for exclusive
-  // access, -11010 for a memory file never created or a missing disk file,
-  // or the negated OS error.
-  std::int32_t OpenFile(std::string_view name, TFileKind kind, bool temporary, bool exclusive,
+  // 11013 when the file has open handles, or the OS error.
+  TFileResult CreateFile(std::string_view name, TFileKind kind, bool temporary,
+                         TAbstractFile*& file);
+  // Opens a file. The handle id, 11013 when either side asks for exclusive
+  // access, 11010 for a memory file never created or a missing disk file,
+  // or the OS error.
+  TFileResult OpenFile(std::string_view name, TFileKind kind, bool temporary, bool exclusive,
                         TAbstractFile*& file, bool& opened_read_only,
                         bool& read_only_attribute);
-  // 0, or -11010 when the object is not registered or has no open handle.
-  // A disk file's object goes with its last handle; a memory file stays.
-  std::int32_t CloseFile(TAbstractFile* file, TFileKind kind, std::uint32_t handle_id);
-  // 0, -11013 while open, -11010 for a memory file never created, or the
-  // negated OS error.
-  std::int32_t RenameFile(std::string_view name, TFileKind kind, std::string_view new_name);
-  std::int32_t DeleteFile(std::string_view name, TFileKind kind);
+  // 11010 when the object is not registered or has no open handle. A disk
+  // file's object goes with its last handle; a memory file stays.
+  TFileResult CloseFile(TAbstractFile* file, TFileKind kind, std::uint32_t handle_id);
+  // 11013 while open, 11010 for a memory file never created, or the OS
+  // error.
+  TFileResult RenameFile(std::string_view name, TFileKind kind, std::string_view new_name);
+  TFileResult DeleteFile(std::string_view name, TFileKind kind);
   // Registered, or (disk kind) a file, not a folder, that the OS finds.
   bool FileExists(std::string_view name, TFileKind kind);
 
   // Copies the whole source (an open handle) into a new file of `new_name`,
   // each block of 65,536 bytes compressed as one zlib stream when asked.
-  // 0, the negated error of creating the destination, or -9217/-9218 when a
+  // Fails with the error of creating the destination, or 9217/9218 when a
   // block cannot be read or written.
-  std::int32_t CopyToNewFile(TAbstractFile* source, std::uint32_t source_handle_id,
-                             TFileKind kind, std::string_view new_name, bool compress,
-                             const TCopyProgressEvent& progress, std::uint16_t step);
+  TFileResult CopyToNewFile(TAbstractFile* source, std::uint32_t source_handle_id,
+                            TFileKind kind, std::string_view new_name, bool compress,
+                            const TCopyProgressEvent& progress, std::uint16_t step);
   // Copies the file `source_name` (opened exclusively) over the open
   // destination from its start; the destination then ends where the copied
-  // data ends. 0, the negated error of opening the source, or -9217/-9218.
-  std::int32_t CopyIntoFile(TAbstractFile* destination, std::uint32_t destination_handle_id,
-                            TFileKind kind, std::string_view source_name, bool compress,
-                            const TCopyProgressEvent& progress, std::uint16_t step);
+  // data ends. Fails with the error of opening the source, or 9217/9218.
+  TFileResult CopyIntoFile(TAbstractFile* destination, std::uint32_t destination_handle_id,
+                           TFileKind kind, std::string_view source_name, bool compress,
+                           const TCopyProgressEvent& progress, std::uint16_t step);
 
  protected:
   // The object for a file registered now: a TMemoryFile or a TPhysicalFile.
@@ -79,9 +80,9 @@ class TFileList {
   void Remove(TAbstractFile* file);
   // Copies from the start of `source` over the start of `destination`;
   // `written` tells how far the destination was written.
-  std::int32_t CopyBlocks(TAbstractFile& source, TAbstractFile& destination, bool compress,
-                          const TCopyProgressEvent& progress, std::uint16_t step,
-                          std::int64_t& written);
+  TFileResult CopyBlocks(TAbstractFile& source, TAbstractFile& destination, bool compress,
+                         const TCopyProgressEvent& progress, std::uint16_t step,
+                         std::int64_t& written);
 
   TOwnedCriticalSection lock_;
   std::vector<std::unique_ptr<TAbstractFile>> files_;

@@ -22,8 +22,8 @@ namespace {
 
 using platform::testing::RunInChildProcess;
 
-constexpr std::int32_t kDenied = -KURA_OSEACCES;
-constexpr std::int32_t kNotFound = -KURA_OSENOENT;
+constexpr std::uint16_t kDenied = KURA_OSEACCES;
+constexpr std::uint16_t kNotFound = KURA_OSENOENT;
 
 std::vector<std::uint8_t> Pattern(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
@@ -35,7 +35,8 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
 class FileListFixture : public platform::testing::TempFolderTest {
  protected:
   struct Opened {
-    std::int32_t id = 0;
+    std::int32_t id = 0;  // 0 when refused
+    std::uint16_t error = 0;
     TAbstractFile* file = nullptr;
     bool read_only = false;
     bool read_only_attribute = false;
@@ -43,17 +44,21 @@ class FileListFixture : public platform::testing::TempFolderTest {
 
   Opened Create(const std::string& name) {
     Opened o;
-    o.id = list_.CreateFile(name, kind_, false, o.file);
+    Take(o, list_.CreateFile(name, kind_, false, o.file));
     return o;
   }
   Opened Open(const std::string& name, bool exclusive = false, TFileList* list = nullptr) {
     Opened o;
-    o.id = (list ? *list : list_).OpenFile(name, kind_, false, exclusive, o.file, o.read_only,
-                                           o.read_only_attribute);
+    Take(o, (list ? *list : list_).OpenFile(name, kind_, false, exclusive, o.file, o.read_only,
+                                            o.read_only_attribute));
     return o;
   }
+  static void Take(Opened& o, const TFileResult& result) {
+    o.id = static_cast<std::int32_t>(result.Handle);
+    o.error = result.Error;
+  }
   void Close(const Opened& o) {
-    ASSERT_EQ(list_.CloseFile(o.file, kind_, static_cast<std::uint32_t>(o.id)), 0);
+    ASSERT_EQ(list_.CloseFile(o.file, kind_, static_cast<std::uint32_t>(o.id)).Error, 0);
   }
   void Put(const Opened& o, const std::vector<std::uint8_t>& bytes) {
     ASSERT_EQ(o.file->Write(static_cast<std::uint32_t>(o.id), bytes.data(),
@@ -124,7 +129,7 @@ TEST_P(FileListTest, ExclusiveHandlesRefuseOthers) {
     Opened second = Open(File("t.dat"), c.second_exclusive);
     EXPECT_EQ(second.id > 0, c.allowed);
     if (!c.allowed) {
-      EXPECT_EQ(second.id, kDenied);
+      EXPECT_EQ(second.error, kDenied);
     }
     if (second.id > 0) Close(second);
     Close(first);
@@ -135,22 +140,22 @@ TEST_P(FileListTest, OpenFilesRefuseCreateRenameAndDelete) {
   Make(File("t.dat"), Pattern(10));
   Opened o = Open(File("t.dat"));
   ASSERT_GT(o.id, 0);
-  EXPECT_EQ(Create(File("T.DAT")).id, kDenied);
-  EXPECT_EQ(list_.RenameFile(File("t.dat"), kind_, File("u.dat")), kDenied);
-  EXPECT_EQ(list_.DeleteFile(File("t.dat"), kind_), kDenied);
+  EXPECT_EQ(Create(File("T.DAT")).error, kDenied);
+  EXPECT_EQ(list_.RenameFile(File("t.dat"), kind_, File("u.dat")).Error, kDenied);
+  EXPECT_EQ(list_.DeleteFile(File("t.dat"), kind_).Error, kDenied);
   Close(o);
   EXPECT_EQ(Contents(File("t.dat")), Pattern(10));
 
-  EXPECT_EQ(list_.RenameFile(File("t.dat"), kind_, File("u.dat")), 0);
+  EXPECT_EQ(list_.RenameFile(File("t.dat"), kind_, File("u.dat")).Error, 0);
   EXPECT_FALSE(list_.FileExists(File("t.dat"), kind_));
   EXPECT_TRUE(list_.FileExists(File("U.DAT"), kind_));
   EXPECT_EQ(Contents(File("u.dat")), Pattern(10));
-  EXPECT_EQ(list_.DeleteFile(File("u.dat"), kind_), 0);
+  EXPECT_EQ(list_.DeleteFile(File("u.dat"), kind_).Error, 0);
   EXPECT_FALSE(list_.FileExists(File("u.dat"), kind_));
-  EXPECT_EQ(Open(File("u.dat")).id, kNotFound);
-  EXPECT_EQ(list_.DeleteFile(File("u.dat"), kind_), kNotFound);
-  EXPECT_EQ(list_.RenameFile(File("u.dat"), kind_, File("v.dat")), kNotFound);
-  EXPECT_EQ(list_.CloseFile(o.file, kind_, 1), kNotFound) << "no longer open";
+  EXPECT_EQ(Open(File("u.dat")).error, kNotFound);
+  EXPECT_EQ(list_.DeleteFile(File("u.dat"), kind_).Error, kNotFound);
+  EXPECT_EQ(list_.RenameFile(File("u.dat"), kind_, File("v.dat")).Error, kNotFound);
+  EXPECT_EQ(list_.CloseFile(o.file, kind_, 1).Error, kNotFound) << "no longer open";
 }
 
 TEST_P(FileListTest, LockBookkeeping) {
@@ -233,12 +238,14 @@ TEST_P(FileListTest, CopiesInBlocksWithProgress) {
   Put(o, source);
   std::vector<std::uint16_t> reported;
   auto progress = [&](std::uint16_t percent) { reported.push_back(percent); };
-  ASSERT_EQ(list_.CopyToNewFile(o.file, o.id, kind_, File("plain.dat"), false, progress, 10), 0);
+  ASSERT_EQ(
+      list_.CopyToNewFile(o.file, o.id, kind_, File("plain.dat"), false, progress, 10).Error, 0);
   EXPECT_EQ(reported, (std::vector<std::uint16_t>{44, 87, 100}));
   EXPECT_EQ(Contents(File("plain.dat")), source);
 
   // Compressed: one complete zlib stream per block of 65,536 bytes.
-  ASSERT_EQ(list_.CopyToNewFile(o.file, o.id, kind_, File("packed.dat"), true, nullptr, 0), 0);
+  ASSERT_EQ(
+      list_.CopyToNewFile(o.file, o.id, kind_, File("packed.dat"), true, nullptr, 0).Error, 0);
   const std::vector<std::uint8_t> packed = Contents(File("packed.dat"));
   const auto streams = SplitStreams(packed);
   ASSERT_EQ(streams.size(), 3u);
@@ -256,7 +263,7 @@ TEST_P(FileListTest, CopiesInBlocksWithProgress) {
 
   // The destination may not be open.
   Opened busy = Open(File("plain.dat"));
-  EXPECT_EQ(list_.CopyToNewFile(o.file, o.id, kind_, File("plain.dat"), false, nullptr, 0),
+  EXPECT_EQ(list_.CopyToNewFile(o.file, o.id, kind_, File("plain.dat"), false, nullptr, 0).Error,
             kDenied);
   Close(busy);
   Close(o);
@@ -267,7 +274,7 @@ TEST_P(FileListTest, CopyOfAnEmptyFileReportsDone) {
   ASSERT_GT(o.id, 0);
   std::vector<std::uint16_t> reported;
   ASSERT_EQ(list_.CopyToNewFile(o.file, o.id, kind_, File("copy.dat"), false,
-                                [&](std::uint16_t p) { reported.push_back(p); }, 10),
+                                [&](std::uint16_t p) { reported.push_back(p); }, 10).Error,
             0);
   EXPECT_EQ(reported, (std::vector<std::uint16_t>{100}));
   EXPECT_TRUE(Contents(File("copy.dat")).empty());
@@ -282,7 +289,7 @@ TEST_P(FileListTest, CopyIntoFileEndsWhereTheCopyEnds) {
   Put(destination, std::vector<std::uint8_t>(200000, 0xEE));
   std::vector<std::uint16_t> reported;
   ASSERT_EQ(list_.CopyIntoFile(destination.file, destination.id, kind_, File("SOURCE.DAT"), false,
-                               [&](std::uint16_t p) { reported.push_back(p); }, 50),
+                               [&](std::uint16_t p) { reported.push_back(p); }, 50).Error,
             0);
   EXPECT_EQ(reported, (std::vector<std::uint16_t>{87}));
   EXPECT_EQ(destination.file->GetSize(), 150000);
@@ -292,11 +299,11 @@ TEST_P(FileListTest, CopyIntoFileEndsWhereTheCopyEnds) {
 
   destination = Open(File("dest.dat"));
   EXPECT_EQ(list_.CopyIntoFile(destination.file, destination.id, kind_, File("missing.dat"), false,
-                               nullptr, 0),
+                               nullptr, 0).Error,
             kNotFound);
   Opened busy = Open(File("source.dat"));
   EXPECT_EQ(list_.CopyIntoFile(destination.file, destination.id, kind_, File("source.dat"), false,
-                               nullptr, 0),
+                               nullptr, 0).Error,
             kDenied)
       << "the source is opened exclusively";
   Close(busy);
@@ -305,7 +312,7 @@ TEST_P(FileListTest, CopyIntoFileEndsWhereTheCopyEnds) {
 
 TEST_F(FileListFixture, MemoryFilesKeepTheirBytesUntilDeleted) {
   kind_ = TFileKind::Memory;
-  EXPECT_EQ(Open("never.dat").id, kNotFound);
+  EXPECT_EQ(Open("never.dat").error, kNotFound);
   EXPECT_FALSE(list_.FileExists("never.dat", kind_));
   Make("mem.dat", Pattern(5000));
   EXPECT_TRUE(list_.FileExists("MEM.DAT", kind_));
@@ -318,17 +325,17 @@ TEST_F(FileListFixture, MemoryFilesKeepTheirBytesUntilDeleted) {
   Put(o, Pattern(10));
   Close(o);
   EXPECT_EQ(Contents("mem.dat"), Pattern(10));
-  EXPECT_EQ(list_.DeleteFile("mem.dat", kind_), 0);
-  EXPECT_EQ(Open("mem.dat").id, kNotFound);
+  EXPECT_EQ(list_.DeleteFile("mem.dat", kind_).Error, 0);
+  EXPECT_EQ(Open("mem.dat").error, kNotFound);
 }
 
 TEST_F(FileListFixture, MemoryFileRenameRefusesATakenName) {
   kind_ = TFileKind::Memory;
   Make("a.dat", Pattern(1));
   Make("b.dat", Pattern(2));
-  EXPECT_EQ(list_.RenameFile("a.dat", kind_, "B.DAT"), -KURA_OSUNKNOWN);
+  EXPECT_EQ(list_.RenameFile("a.dat", kind_, "B.DAT").Error, KURA_OSUNKNOWN);
   EXPECT_EQ(Contents("b.dat"), Pattern(2));
-  EXPECT_EQ(list_.RenameFile("a.dat", kind_, "A.DAT"), 0) << "its own name in another case";
+  EXPECT_EQ(list_.RenameFile("a.dat", kind_, "A.DAT").Error, 0) << "its own name in another case";
   EXPECT_EQ(Contents("a.dat"), Pattern(1));
 }
 
@@ -374,14 +381,14 @@ TEST_F(FileListFixture, MemoryFileRefusesWritesOutsideItsRange) {
 class DiskFileListTest : public FileListFixture {};
 
 TEST_F(DiskFileListTest, MissingFilesAndFolders) {
-  EXPECT_EQ(Open(File("missing.dat")).id, kNotFound);
+  EXPECT_EQ(Open(File("missing.dat")).error, kNotFound);
   std::filesystem::create_directory(File("folder"));
   EXPECT_FALSE(list_.FileExists(File("folder"), kind_));
-  EXPECT_EQ(Open(File("folder")).id, kDenied);
-  EXPECT_EQ(Create(File("folder")).id, kDenied);
-  EXPECT_EQ(list_.DeleteFile(File("folder"), kind_), kDenied);
+  EXPECT_EQ(Open(File("folder")).error, kDenied);
+  EXPECT_EQ(Create(File("folder")).error, kDenied);
+  EXPECT_EQ(list_.DeleteFile(File("folder"), kind_).Error, kDenied);
   EXPECT_TRUE(std::filesystem::is_directory(File("folder")));
-  EXPECT_EQ(list_.DeleteFile(File("missing.dat"), kind_), kNotFound);
+  EXPECT_EQ(list_.DeleteFile(File("missing.dat"), kind_).Error, kNotFound);
 }
 
 TEST_F(DiskFileListTest, ReadOnlyFilesOpenForReading) {
@@ -432,19 +439,19 @@ TEST_F(DiskFileListTest, TwoFileListsMeetInTheOperatingSystem) {
   Make(File("t.dat"), Pattern(10));
   Opened shared = Open(File("t.dat"));
   ASSERT_GT(shared.id, 0);
-  EXPECT_EQ(Open(File("T.DAT"), true, &other).id, kDenied);
+  EXPECT_EQ(Open(File("T.DAT"), true, &other).error, kDenied);
   Opened other_shared = Open(File("t.dat"), false, &other);
   ASSERT_GT(other_shared.id, 0);
   EXPECT_NE(other_shared.file, shared.file);
   ASSERT_TRUE(shared.file->Lock(0xFFFFFFF0, 4));
   EXPECT_FALSE(other_shared.file->Lock(0xFFFFFFF3, 1));
   EXPECT_TRUE(other_shared.file->Lock(0xFFFFFFF4, 1));
-  EXPECT_EQ(other.CloseFile(other_shared.file, kind_, other_shared.id), 0);
+  EXPECT_EQ(other.CloseFile(other_shared.file, kind_, other_shared.id).Error, 0);
   Close(shared);
 
   Opened exclusive = Open(File("t.dat"), true);
   ASSERT_GT(exclusive.id, 0);
-  EXPECT_EQ(Open(File("t.dat"), false, &other).id, kDenied);
+  EXPECT_EQ(Open(File("t.dat"), false, &other).error, kDenied);
   Close(exclusive);
 }
 
@@ -460,7 +467,7 @@ TEST_F(DiskFileListTest, LocksAndExclusiveOpensHoldAcrossProcesses) {
       return body(own);
     });
   };
-  EXPECT_EQ(in_child([&](TFileList& own) { return -Open(File("t.dat"), true, &own).id % 256; }),
+  EXPECT_EQ(in_child([&](TFileList& own) { return Open(File("t.dat"), true, &own).error % 256; }),
             KURA_OSEACCES % 256);
   EXPECT_EQ(in_child([&](TFileList& own) {
               Opened o = Open(File("t.dat"), false, &own);

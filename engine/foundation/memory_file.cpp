@@ -28,7 +28,7 @@ void TMemoryFile::ReallocBuffer(std::int64_t size) {
   buffer_.resize(static_cast<std::size_t>(rounded));
 }
 
-std::int32_t TMemoryFile::CreateHandle() {
+TFileResult TMemoryFile::CreateHandle() {
   TFileAccess access(*this);
   ReallocBuffer(0);
   return TAbstractFile::CreateHandle();

@@ -15,7 +15,7 @@ class TMemoryFile : public TAbstractFile {
 
   TFileKind Kind() const override { return TFileKind::Memory; }
   // Empties the file before handing out the first handle.
-  std::int32_t CreateHandle() override;
+  TFileResult CreateHandle() override;
   std::int32_t Read(std::uint32_t id, void* buffer, std::int32_t count) override;
   std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count) override;
   std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count) override;

@@ -5,8 +5,8 @@
 namespace kura {
 namespace {
 
-// The negated engine code of the OS failure that just happened.
-std::int32_t OSFailure() { return -static_cast<std::int32_t>(OSErrorToEngineError()); }
+// The failure with the engine code of the OS error that just happened.
+TFileResult OSFailure() { return TFileResult::Failure(OSErrorToEngineError()); }
 
 }  // namespace
 
@@ -23,9 +23,9 @@ std::int64_t TPhysicalFile::GetSize() {
   return size;
 }
 
-std::int32_t TPhysicalFile::CreateHandle() {
+TFileResult TPhysicalFile::CreateHandle() {
   TFileAccess access(*this);
-  if (open_count_ > 0) return -KURA_OSEACCES;
+  if (open_count_ > 0) return TFileResult::Failure(KURA_OSEACCES);
   const TOSHandle handle = OSCreateFile(name_, temporary_);
   if (handle == kInvalidOSHandle) return OSFailure();
   os_handle_ = handle;
@@ -34,7 +34,7 @@ std::int32_t TPhysicalFile::CreateHandle() {
   return TAbstractFile::CreateHandle();
 }
 
-std::int32_t TPhysicalFile::OpenHandle() {
+TFileResult TPhysicalFile::OpenHandle() {
   TFileAccess access(*this);
   if (open_count_ == 0) {
     opened_read_only_ = false;
@@ -59,8 +59,8 @@ std::int32_t TPhysicalFile::OpenHandle() {
     }
     os_handle_ = handle;
   }
-  const std::int32_t id = TAbstractFile::OpenHandle();
-  if (id < 0 && open_count_ == 0) {
+  const TFileResult id = TAbstractFile::OpenHandle();
+  if (id.Failed() && open_count_ == 0) {
     OSCloseFile(os_handle_);
     os_handle_ = kInvalidOSHandle;
   }
@@ -76,15 +76,15 @@ void TPhysicalFile::CloseHandle(std::uint32_t id) {
   }
 }
 
-std::int32_t TPhysicalFile::Rename(const std::string& new_name) {
+TFileResult TPhysicalFile::Rename(const std::string& new_name) {
   TFileAccess access(*this);
   if (!OSRenameFile(name_, new_name)) return OSFailure();
   return TAbstractFile::Rename(new_name);
 }
 
-std::int32_t TPhysicalFile::Delete() {
+TFileResult TPhysicalFile::Delete() {
   TFileAccess access(*this);
-  return OSDeleteFile(name_) ? 0 : OSFailure();
+  return OSDeleteFile(name_) ? TFileResult::Done() : OSFailure();
 }
 
 std::int32_t TPhysicalFile::Read(std::uint32_t id, void* buffer, std::int32_t count) {

@@ -20,13 +20,13 @@ class TPhysicalFile : public TAbstractFile {
   TFileKind Kind() const override { return TFileKind::Disk; }
   // Asks the OS: the end of the file, leaving the file pointer where it was.
   std::int64_t GetSize() override;
-  std::int32_t CreateHandle() override;
+  TFileResult CreateHandle() override;
   // The first handle opens the file: for writing unless the file carries the
   // read-only attribute or writing is refused, then for reading only.
-  std::int32_t OpenHandle() override;
+  TFileResult OpenHandle() override;
   void CloseHandle(std::uint32_t id) override;
-  std::int32_t Rename(const std::string& new_name) override;
-  std::int32_t Delete() override;
+  TFileResult Rename(const std::string& new_name) override;
+  TFileResult Delete() override;
   std::int32_t Read(std::uint32_t id, void* buffer, std::int32_t count) override;
   // A Write of 0 bytes ends the file at the file pointer; -1 when it cannot.
   std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count) override;

@@ -191,11 +191,10 @@ void TDataCursor::BuildIndex(std::uint8_t slot) {
   if (first.Failed()) {
     // A half-built index would answer for records it does not hold: it
     // goes, and the table is as it was before the index was added.
-    try {
+    DropFailure([&] {
       DropIndexPages(slot);
       table_->IndexFile().DeleteIndexDescriptor(slot, true);
-    } catch (...) {
-    }
+    });
   }
   first.Run([&] { SetActiveIndexNumber(remembered); });
   first.Rethrow();

@@ -28,10 +28,10 @@ class TReadFrame {
   explicit TReadFrame(TCursorSync& sync) : sync_(sync) { sync_.SyncBeforeRead(); }
   ~TReadFrame() noexcept(false) {
     if (std::uncaught_exceptions() > exceptions_) {
-      try {
+      // The failure already on its way is the one to report.
+      DropFailure([&] {
         sync_.EndRead();
-      } catch (...) {
-      }
+      });
     } else {
       sync_.EndRead();
     }

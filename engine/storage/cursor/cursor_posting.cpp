@@ -22,6 +22,7 @@
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
+#include "engine/foundation/programming_error.h"
 #include "engine/storage/files/record.h"
 #include "engine/storage/table/record_undo.h"
 
@@ -101,10 +102,9 @@ std::uint32_t TDataCursor::EditedRecordNumber() const {
 
 void TDataCursor::ShowRecordAgain() {
   // The error of the update is the one to report.
-  try {
+  DropFailure([&] {
     ReadCurrentRecord(kReadForward);
-  } catch (...) {
-  }
+  });
 }
 
 void TDataCursor::RewriteAfterFailedPost() {
@@ -155,20 +155,44 @@ void TDataCursor::ShowAfterPost(std::uint32_t n, bool deleted, bool reposition,
   }
 }
 
-void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
-  CheckWritable();
-  ValidateRecord(buffer);
-  if (IsRemote()) return RemotePostRecord(REQUEST_APPENDRECORD, buffer, false, reposition);
+void TDataCursor::PostUpdate(const TPostingSteps& steps, bool reposition) {
   WriteLockTable();
   TFirstError first;
   std::uint32_t n = 0;
   bool locked = false;
   bool posted = false;
   const std::uint8_t remembered = active_index_;
-  const TCursorPosition position = position_;
   const std::vector<std::uint8_t> shown_key = KeyToStayOn(reposition);
   first.Run([&] {
     TPostingScope posting(posting_);
+    steps.Check(n, locked);
+    try {
+      steps.Change(n);
+    } catch (...) {
+      SetActiveIndexNumber(remembered);
+      RewriteAfterFailedPost();
+      if (steps.Restore) steps.Restore();
+      ShowRecordAgain();
+      throw;
+    }
+    posted = true;
+    if (steps.Stored) steps.Stored(n);
+  });
+  if (locked && steps.UnlockBeforeShowing) first.Run([&] { UnlockCurrentRecord(n); });
+  SetActiveIndexNumber(remembered);
+  if (posted) first.Run([&] { ShowAfterPost(n, steps.Deleted, reposition, shown_key); });
+  if (locked && !steps.UnlockBeforeShowing) first.Run([&] { UnlockCurrentRecord(n); });
+  first.Run([&] { WriteUnlockTable(); });
+  first.Rethrow();
+}
+
+void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
+  CheckWritable();
+  ValidateRecord(buffer);
+  if (IsRemote()) return RemotePostRecord(REQUEST_APPENDRECORD, buffer, false, reposition);
+  const TCursorPosition position = position_;
+  TPostingSteps steps;
+  steps.Check = [&](std::uint32_t& n, bool& locked) {
     n = table_->DataFile().GetNextFreeRecordNumber();
     LockCurrentRecord(n);
     locked = !exclusive_ && !table_->ReadOnlyAttribute();
@@ -190,26 +214,16 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
         if (KeyViolates(key.data())) RaiseKeyViolation();
       }
     }
-    try {
-      PostAppend(buffer, n);
-    } catch (...) {
-      SetActiveIndexNumber(remembered);
-      RewriteAfterFailedPost();
-      // The cursor shows the record it showed before.
-      position_ = position;
-      ShowRecordAgain();
-      throw;
-    }
-    posted = true;
-  });
-  SetActiveIndexNumber(remembered);
-  if (posted) first.Run([&] { ShowAfterPost(n, false, reposition, shown_key); });
-  if (locked) first.Run([&] { UnlockCurrentRecord(n); });
-  first.Run([&] { WriteUnlockTable(); });
-  first.Rethrow();
+  };
+  steps.Change = [&](std::uint32_t n) { PostAppend(buffer, n); };
+  // The cursor shows the record it showed before.
+  steps.Restore = [&] { position_ = position; };
+  PostUpdate(steps, reposition);
 }
 
+// Requires the write lock (PostUpdate).
 bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
+  KURA_ASSERT(exclusive_ || table_->MayChangeFiles());
   TDataFile& data = table_->DataFile();
   TUpdateUndo undo(*table_);
   TKey key{};
@@ -266,15 +280,8 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
   const bool optimistic = Session().LockProtocol() == lpOptimistic;
   std::vector<std::uint8_t> before;
   if (optimistic) before.assign(CurrentRecord(), CurrentRecord() + record_buffer_size_);
-  WriteLockTable();
-  TFirstError first;
-  std::uint32_t n = 0;
-  bool locked = false;
-  bool posted = false;
-  const std::uint8_t remembered = active_index_;
-  const std::vector<std::uint8_t> shown_key = KeyToStayOn(reposition);
-  first.Run([&] {
-    TPostingScope posting(posting_);
+  TPostingSteps steps;
+  steps.Check = [&](std::uint32_t& n, bool& locked) {
     if (!exclusive_) ReadCurrentRecord(kReadForward);
     n = EditedRecordNumber();
     if (optimistic && !exclusive_) {
@@ -296,24 +303,18 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
         }
       });
     }
+  };
+  // CurrentRecord showed the change: after a failure the frame shows the
+  // record as it is again.
+  steps.Change = [&](std::uint32_t n) {
     bool index_changed = false;
-    try {
-      PostModify(buffer, n, index_changed);
-    } catch (...) {
-      SetActiveIndexNumber(remembered);
-      RewriteAfterFailedPost();
-      // CurrentRecord showed the change: it shows the record as it is again.
-      ShowRecordAgain();
-      throw;
-    }
-    posted = true;
+    PostModify(buffer, n, index_changed);
+  };
+  steps.Stored = [&](std::uint32_t n) {
     if (release_lock && !optimistic && locked_record_ == n) UnlockCurrentRecord(n);
-  });
-  if (locked) first.Run([&] { UnlockCurrentRecord(n); });
-  SetActiveIndexNumber(remembered);
-  if (posted) first.Run([&] { ShowAfterPost(n, false, reposition, shown_key); });
-  first.Run([&] { WriteUnlockTable(); });
-  first.Rethrow();
+  };
+  steps.UnlockBeforeShowing = true;
+  PostUpdate(steps, reposition);
 }
 
 void TDataCursor::ForEachKeyChange(
@@ -335,7 +336,9 @@ void TDataCursor::ForEachKeyChange(
   }
 }
 
+// Requires the write lock (PostUpdate).
 bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed) {
+  KURA_ASSERT(exclusive_ || table_->MayChangeFiles());
   TDataFile& data = table_->DataFile();
   TUpdateUndo undo(*table_);
   if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
@@ -372,15 +375,8 @@ bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& 
 void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
   CheckWritable();
   if (IsRemote()) return RemotePostRecord(REQUEST_DELETERECORD, buffer, false, reposition);
-  WriteLockTable();
-  TFirstError first;
-  std::uint32_t n = 0;
-  bool locked = false;
-  bool posted = false;
-  const std::uint8_t remembered = active_index_;
-  const std::vector<std::uint8_t> shown_key = KeyToStayOn(reposition);
-  first.Run([&] {
-    TPostingScope posting(posting_);
+  TPostingSteps steps;
+  steps.Check = [&](std::uint32_t& n, bool& locked) {
     if (!exclusive_) ReadCurrentRecord(kReadForward);
     n = EditedRecordNumber();
     const bool held_here = !exclusive_ && !table_->ReadOnlyAttribute() && table_->IsCursorLocked(n);
@@ -396,24 +392,15 @@ void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
       if (table_->GetBlobFieldCount() > 0) FreeAllBlobs(true);
     }
     locked = !exclusive_ && !table_->ReadOnlyAttribute();
-    try {
-      PostDelete(n);
-    } catch (...) {
-      SetActiveIndexNumber(remembered);
-      RewriteAfterFailedPost();
-      ShowRecordAgain();
-      throw;
-    }
-    posted = true;
-  });
-  SetActiveIndexNumber(remembered);
-  if (posted) first.Run([&] { ShowAfterPost(n, true, reposition, shown_key); });
-  if (locked) first.Run([&] { UnlockCurrentRecord(n); });
-  first.Run([&] { WriteUnlockTable(); });
-  first.Rethrow();
+  };
+  steps.Change = [&](std::uint32_t n) { PostDelete(n); };
+  steps.Deleted = true;
+  PostUpdate(steps, reposition);
 }
 
+// Requires the write lock (PostUpdate).
 bool TDataCursor::PostDelete(std::uint32_t n) {
+  KURA_ASSERT(exclusive_ || table_->MayChangeFiles());
   TUpdateUndo undo(*table_);
   std::uint8_t* current = current_record_->GetBuffer();
   TKey key{};

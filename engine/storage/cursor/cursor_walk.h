@@ -43,6 +43,8 @@ auto RunRestarting(TPass&& pass) {
     try {
       return pass();
     } catch (const TRestartWalk&) {
+      // The walk saw the table change under it: another pass.
+      continue;
     }
   }
 }

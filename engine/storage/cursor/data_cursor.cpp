@@ -47,15 +47,15 @@ TDataCursor::TDataCursor(TDataDirectory* directory, bool no_request) : directory
 }
 
 TDataCursor::~TDataCursor() {
-  try {
+  // A destructor has nobody to tell; what Close could not write stays for the next open to find.
+  DropFailure([&] {
     Close(true);
-  } catch (...) {
-  }
+  });
   if (IsRemote() && !result_table_ && remote_handle_ != 0) {
-    try {
+    // The server frees a cursor whose connection it loses.
+    DropFailure([&] {
       SendRequest(REQUEST_FREECURSOR, remote_handle_);
-    } catch (...) {
-    }
+    });
   }
   directory_->RemoveCursor(this);
 }
@@ -166,10 +166,10 @@ void TDataCursor::Open(bool no_request) {
     OpenSharedTable();
     OpenLocal();
   } catch (...) {
-    try {
+    // The error that stopped the open is the one to report.
+    DropFailure([&] {
       Close(true);
-    } catch (...) {
-    }
+    });
     if (index_was_missing) DeleteIndexFile();
     throw;
   }
@@ -177,10 +177,8 @@ void TDataCursor::Open(bool no_request) {
 
 void TDataCursor::OpenSharedTable() {
   TDataTable* table = nullptr;
-  const std::int32_t result =
-      directory_->OpenTable(table_name_, table, exclusive_, clone_of_exclusive_, in_memory_,
-                            temporary_, result_table_, query_source_);
-  if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
+  directory_->OpenTable(table_name_, table, exclusive_, clone_of_exclusive_, in_memory_,
+                        temporary_, result_table_, query_source_);
   table_ = table;
   open_ = true;
   SetSyncTable(table_);
@@ -203,13 +201,12 @@ void TDataCursor::PrepareTableFileHandler(TFileHandler& file, std::string_view e
 }
 
 void TDataCursor::DeleteIndexFile() const {
-  try {
+  // Still open for a transaction: nothing more can be done here.
+  DropFailure([&] {
     TFileHandler file;
     PrepareTableFileHandler(file, kIndexExtension);
     if (file.FileExists()) file.DeleteFile();
-  } catch (...) {
-    // Still open for a transaction: nothing more can be done here.
-  }
+  });
 }
 
 void TDataCursor::OpenLocal() {
@@ -309,10 +306,10 @@ void TDataCursor::Close(bool discard_temporary) {
   else FreeAllBlobs(true, true);
   if (IsRemote()) {
     if (!result_table_) {
-      try {
+      // The server closes the cursor with the connection when it cannot be told.
+      DropFailure([&] {
         SendRequest(REQUEST_CLOSECURSOR, remote_handle_);
-      } catch (...) {
-      }
+      });
     }
     first.Run([&] { ReleaseOpenState(); });
     remote_reply_.Clear();
@@ -322,9 +319,8 @@ void TDataCursor::Close(bool discard_temporary) {
     if (text_params_modified_) first.Run([&] { SaveTextIndexParams(); });
   }
   FreeAllFilters();
-  std::int32_t result = 0;
   first.Run([&] {
-    result = directory_->CloseTable(table_, discard_temporary, result_table_, query_source_);
+    directory_->CloseTable(table_, discard_temporary, result_table_, query_source_);
   });
   table_ = nullptr;
   SetSyncTable(nullptr);
@@ -352,7 +348,6 @@ void TDataCursor::Close(bool discard_temporary) {
   export_progress_event_ = nullptr;
   open_ = false;
   first.Rethrow();
-  if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
 }
 
 // What a clone takes over from this cursor before it opens.

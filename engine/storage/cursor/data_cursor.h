@@ -1165,6 +1165,30 @@ class TDataCursor : public TRecordCursor,
   bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
   // The number of the record CurrentRecord shows; 8709 when none.
   std::uint32_t EditedRecordNumber() const;
+  // What append, modify and delete do differently inside the one posting
+  // frame (PostUpdate), which takes the write lock, keeps the first error,
+  // puts the cursor back after a failed change, brings its view up to date
+  // after a stored one and lets go of the locks.
+  struct TPostingSteps {
+    // Under the write lock, before any change: the checks and the record
+    // lock. Sets the record number as soon as it is known and `locked` when
+    // the frame is to release the record lock at the end, so that a check
+    // failing after the lock was taken still lets go of the right record.
+    std::function<void(std::uint32_t& n, bool& locked)> Check;
+    // The change itself (PostAppend, PostModify, PostDelete), which puts
+    // the table back by itself when it fails.
+    std::function<void(std::uint32_t n)> Change;
+    // After a failed change, before CurrentRecord is read again: the cursor
+    // back where it stood (none: it stands where it was).
+    std::function<void()> Restore;
+    // After the change is stored, before the view catches up (may be none).
+    std::function<void(std::uint32_t n)> Stored;
+    bool Deleted = false;
+    // A modify lets go of its record lock before the view catches up, an
+    // append or a delete after.
+    bool UnlockBeforeShowing = false;
+  };
+  void PostUpdate(const TPostingSteps& steps, bool reposition);
   // The steps of the updates between their checks and their clean-up;
   // they return whether a BLOB was written.
   bool PostAppend(std::uint8_t* buffer, std::uint32_t n);

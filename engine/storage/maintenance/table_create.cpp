@@ -95,9 +95,7 @@ void TDataCursor::CreateTable(TTableDefinition& d) {
   text.KeyFieldCount = given.KeyFieldCount;
   FreeFieldDescriptors();
   TDataTable* table = nullptr;
-  const std::int32_t result =
-      directory_->GetTableForCreate(table_name_, table, in_memory_, temporary_, files);
-  if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
+  directory_->GetTableForCreate(table_name_, table, in_memory_, temporary_, files);
   table_ = table;
   open_ = true;
   SetSyncTable(table_);
@@ -112,10 +110,10 @@ void TDataCursor::CreateTable(TTableDefinition& d) {
   // Closing writes the text-index parameters into the new index file.
   first.Run([&] { Close(); });
   if (first.Failed() && open_) {
-    try {
+    // The error of the create is the one to report.
+    DropFailure([&] {
       Close(true);
-    } catch (...) {
-    }
+    });
   }
   first.Rethrow();
 }
@@ -198,8 +196,7 @@ void TDataCursor::DeleteTable() {
     });
     return;
   }
-  const std::int32_t result = directory_->DeleteTable(table_name_, in_memory_);
-  if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
+  directory_->DeleteTable(table_name_, in_memory_);
 }
 
 void TDataCursor::RenameTable(std::string_view new_name) {
@@ -216,16 +213,14 @@ void TDataCursor::RenameTable(std::string_view new_name) {
     });
     return;
   }
-  const std::int32_t result = directory_->RenameTable(table_name_, new_name, in_memory_, false);
-  if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
+  directory_->RenameTable(table_name_, new_name, in_memory_, false);
 }
 
 void TDataCursor::BackupTableFiles() {
   CheckClosed();
   if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
   CheckTableFileName(table_name_);
-  const std::int32_t result = directory_->RenameTable(table_name_, table_name_, in_memory_, true);
-  if (result < 0) RaiseCursorError(static_cast<std::uint16_t>(-result));
+  directory_->RenameTable(table_name_, table_name_, in_memory_, true);
 }
 
 void TDataCursor::BackupIndexFile() {

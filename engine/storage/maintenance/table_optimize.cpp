@@ -61,15 +61,14 @@ void TDataCursor::OptimizeTable(std::string_view index_name, bool no_backup,
   });
   if (first.Failed()) {
     // The old table is whole; an unfinished copy is no use to anyone.
-    try {
+    DropFailure([&] {
       copy->SetSuppressAutoInc(false);
       copy->Close(true);
       Close();
       if (!copy_name.empty() && directory_->TableExists(copy_name, in_memory_)) {
         copy->DeleteTable();
       }
-    } catch (...) {
-    }
+    });
     first.Rethrow();
   }
   if (reported != 100) report(100);

@@ -654,12 +654,11 @@ void TTableRepair::FreeBlobFields(TRecord* record, std::uint32_t r) {
     if (!BlobFieldFits(field, record->RecordLength())) continue;
     std::uint32_t first = static_cast<std::uint32_t>(BlobReference(buffer, field));
     if (first != 0) {
-      try {
+      // The chain was checked in the record pass; blocks that still cannot
+      // be freed stay unused rather than stop the repair.
+      DropFailure<EKuraEngineError>([&] {
         cursor_.FreeBlobChain(first, adopt_, r, TDataCursor::GetBlobId(buffer, field));
-      } catch (const EKuraEngineError&) {
-        // The chain was checked in the record pass; blocks that still cannot
-        // be freed stay unused rather than stop the repair.
-      }
+      });
     }
     StoreBlobReference(buffer, field, 0);
   }

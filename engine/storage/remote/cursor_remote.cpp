@@ -14,6 +14,7 @@
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/little_endian.h"
 #include "engine/storage/files/record.h"
@@ -184,10 +185,10 @@ void TDataCursor::OpenRemote(bool no_request) {
     range_end_ = range_end;
     SetActiveIndexNumber(index);
   } catch (...) {
-    try {
+    // The error that stopped the open is the one to report.
+    DropFailure([&] {
       Close(true);
-    } catch (...) {
-    }
+    });
     throw;
   }
 }

@@ -9,6 +9,7 @@
 #include "engine/foundation/os_questions.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
 #include "engine/foundation/little_endian.h"
 #include "platform/os/client_socket.h"
 #include "platform/os/clock.h"
@@ -177,10 +178,10 @@ void TDataSession::CheckReplyError() {
   // The server's context texts; a reply that carries fewer still raises the
   // server's code.
   std::string texts[6];
-  try {
+  // Texts the reply lacks stay empty.
+  DropFailure<EKuraEngineError>([&] {
     for (std::string& text : texts) text = reply_.ReadText();
-  } catch (const EKuraEngineError&) {
-  }
+  });
   RaiseEngineError(code, {.server = RemoteServerName(),
                           .user = texts[0],
                           .database = texts[1],
@@ -332,11 +333,10 @@ void TDataSession::Logout() {
   } catch (const EKuraEngineError&) {
     // One more try on a new connection; when that fails too the session is
     // already disconnected.
-    try {
+    DropFailure<EKuraEngineError>([&] {
       Reconnect();
       send_logout();
-    } catch (const EKuraEngineError&) {
-    }
+    });
   }
   logged_in_ = false;
   Disconnect();

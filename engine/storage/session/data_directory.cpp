@@ -40,10 +40,9 @@ TDataDirectory::~TDataDirectory() {
     }
   } else {
     // Changes of a transaction nobody committed never reach the files.
-    try {
+    DropFailure([&] {
       Rollback(true);
-    } catch (...) {
-    }
+    });
   }
   // Last opened first, as a commit goes.
   while (!tables_.empty()) tables_.pop_back();
@@ -138,15 +137,19 @@ std::unique_ptr<TDataTable> TDataDirectory::NewTable(std::string_view name, bool
   return table;
 }
 
-std::int32_t TDataDirectory::OpenTable(std::string_view name, TDataTable*& table, bool exclusive,
-                                       bool clone_of_exclusive, bool in_memory, bool temporary,
-                                       bool result_table, bool query_source) {
+void TDataDirectory::RaiseTableError(std::uint16_t code, std::string_view table) const {
+  RaiseEngineError(code, {.database = GetDatabaseName(), .table = std::string(table)});
+}
+
+void TDataDirectory::OpenTable(std::string_view name, TDataTable*& table, bool exclusive,
+                               bool clone_of_exclusive, bool in_memory, bool temporary,
+                               bool result_table, bool query_source) {
   table = nullptr;
   TDataTable* found = FindTable(name, in_memory);
   if (found != nullptr && InUse(*found)) {
     const bool held_by_transaction_only = found->OpenCount() == 0;
     if ((found->Exclusive() || exclusive) && !held_by_transaction_only && !clone_of_exclusive) {
-      return -KURA_OSEACCES;
+      RaiseTableError(KURA_OSEACCES, name);
     }
     found->Open();
   } else if (found != nullptr) {
@@ -166,15 +169,13 @@ std::int32_t TDataDirectory::OpenTable(std::string_view name, TDataTable*& table
   }
   if (result_table == query_source) found->IncUseCount();
   table = found;
-  return 0;
 }
 
-std::int32_t TDataDirectory::GetTableForCreate(std::string_view name, TDataTable*& table,
-                                               bool in_memory, bool temporary,
-                                               const TTableFilesDefinition& definition) {
+void TDataDirectory::GetTableForCreate(std::string_view name, TDataTable*& table, bool in_memory,
+                                       bool temporary, const TTableFilesDefinition& definition) {
   table = nullptr;
   TDataTable* found = FindTable(name, in_memory);
-  if (found != nullptr && InUse(*found)) return -KURA_OSEACCES;
+  if (found != nullptr && InUse(*found)) RaiseTableError(KURA_OSEACCES, name);
   std::unique_ptr<TDataTable> created;
   TDataTable* target = found;
   if (target == nullptr) {
@@ -188,53 +189,49 @@ std::int32_t TDataDirectory::GetTableForCreate(std::string_view name, TDataTable
     target->CreateFiles(definition);
   } catch (...) {
     // The files made so far are closed again; a reused object stays listed.
-    try {
+    DropFailure([&] {
       target->Close(true);
-    } catch (...) {
-    }
+    });
     throw;
   }
   if (created) tables_.push_back(std::move(created));
   table = target;
-  return 0;
 }
 
-std::int32_t TDataDirectory::CloseTable(TDataTable* table, bool discard_temporary,
-                                        bool result_table, bool query_source) {
+void TDataDirectory::CloseTable(TDataTable* table, bool discard_temporary, bool result_table,
+                                bool query_source) {
   const auto found = std::find_if(tables_.begin(), tables_.end(),
                                   [table](const auto& t) { return t.get() == table; });
-  if (found == tables_.end()) return -KURA_OSENOENT;
+  // A table not listed here may be gone already: its name is not asked.
+  if (found == tables_.end()) RaiseTableError(KURA_OSENOENT, {});
   if (table->OpenCount() > 0) table->Close(discard_temporary);
   if (table->OpenCount() == 0 && !table->TransactionActive()) {
     tables_.erase(found);
   } else if (result_table == query_source) {
     table->DecUseCount();
   }
-  return 0;
 }
 
-std::int32_t TDataDirectory::RenameTable(std::string_view old_name, std::string_view new_name,
-                                         bool in_memory, bool to_backup) {
+void TDataDirectory::RenameTable(std::string_view old_name, std::string_view new_name,
+                                 bool in_memory, bool to_backup) {
   TDataTable* found = FindTable(old_name, in_memory);
   if (found != nullptr) {
-    if (found->OpenCount() > 0) return -KURA_OSEACCES;
+    if (found->OpenCount() > 0) RaiseTableError(KURA_OSEACCES, old_name);
     found->RenameFiles(new_name, to_backup);
-    return 0;
+    return;
   }
   NewTable(old_name, in_memory)->RenameFiles(new_name, to_backup);
-  return 0;
 }
 
-std::int32_t TDataDirectory::DeleteTable(std::string_view name, bool in_memory) {
+void TDataDirectory::DeleteTable(std::string_view name, bool in_memory) {
   TDataTable* found = FindTable(name, in_memory);
   if (found != nullptr) {
-    if (found->OpenCount() > 0) return -KURA_OSEACCES;
+    if (found->OpenCount() > 0) RaiseTableError(KURA_OSEACCES, name);
     found->DeleteFiles();
     RemoveTable(found);
-    return 0;
+    return;
   }
   NewTable(name, in_memory)->DeleteFiles();
-  return 0;
 }
 
 bool TDataDirectory::TableExists(std::string_view name, bool in_memory) {
@@ -274,10 +271,10 @@ void TDataDirectory::StartTransaction(bool no_request) {
     for (const auto& table : tables_) table->StartTransaction();
   } catch (...) {
     for (const auto& table : tables_) {
-      try {
+      // The error of the start is the one to report.
+      DropFailure([&] {
         table->Rollback();
-      } catch (...) {
-      }
+      });
     }
     throw;
   }
@@ -299,10 +296,10 @@ void TDataDirectory::Commit(bool final, bool force_flush, bool no_request) {
       (*it)->CommitLock();
     } catch (...) {
       for (auto taken = tables_.rbegin(); taken != it; ++taken) {
-        try {
+        // The error of the lock is the one to report.
+        DropFailure([&] {
           (*taken)->WriteUnlock();
-        } catch (...) {
-        }
+        });
       }
       throw;
     }

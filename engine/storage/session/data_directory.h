@@ -7,8 +7,8 @@
 // files, caches, locks and transaction state, and it runs transactions over
 // all its open tables.
 //
-// Directory operations return 0 or a negated engine error code, which their
-// callers raise with the database and table names as context.
+// Directory operations raise their refusals as engine errors with the
+// database and table names as context.
 
 #include <cstdint>
 #include <memory>
@@ -65,23 +65,23 @@ class TDataDirectory {
   // server-side sessions, else the path.
   std::string GetDatabaseName() const;
 
-  // The shared table of that name and flag, opened for one more user; 0, or
-  // -11013 when exclusivity forbids it. A failure to open raises.
-  std::int32_t OpenTable(std::string_view name, TDataTable*& table, bool exclusive,
-                         bool clone_of_exclusive, bool in_memory, bool temporary,
-                         bool result_table, bool query_source);
-  // A shared table (exclusive) whose files are made from the definition; 0,
-  // or -11013 when the table is in use. A failure to create raises.
-  std::int32_t GetTableForCreate(std::string_view name, TDataTable*& table, bool in_memory,
-                                 bool temporary, const TTableFilesDefinition& definition);
+  // The shared table of that name and flag, opened for one more user;
+  // 11013 when exclusivity forbids it, or the error that stopped the open.
+  void OpenTable(std::string_view name, TDataTable*& table, bool exclusive,
+                 bool clone_of_exclusive, bool in_memory, bool temporary, bool result_table,
+                 bool query_source);
+  // A shared table (exclusive) whose files are made from the definition;
+  // 11013 when the table is in use, or the error that stopped the create.
+  void GetTableForCreate(std::string_view name, TDataTable*& table, bool in_memory,
+                         bool temporary, const TTableFilesDefinition& definition);
   // One user less; the table is freed once it has none and holds no
-  // transaction. 0, or -11010 for a table not in this directory.
-  std::int32_t CloseTable(TDataTable* table, bool discard_temporary, bool result_table,
-                          bool query_source);
-  // 0, or -11013 when some cursor has the table open.
-  std::int32_t RenameTable(std::string_view old_name, std::string_view new_name, bool in_memory,
-                           bool to_backup);
-  std::int32_t DeleteTable(std::string_view name, bool in_memory);
+  // transaction. 11010 for a table not in this directory.
+  void CloseTable(TDataTable* table, bool discard_temporary, bool result_table,
+                  bool query_source);
+  // 11013 when some cursor has the table open.
+  void RenameTable(std::string_view old_name, std::string_view new_name, bool in_memory,
+                   bool to_backup);
+  void DeleteTable(std::string_view name, bool in_memory);
   // Whether the table's data file exists.
   bool TableExists(std::string_view name, bool in_memory);
   // A table name (with ".DAT") that no table of this directory has yet.
@@ -122,6 +122,8 @@ class TDataDirectory {
  private:
   // The table of that name and flag in the list, or nullptr.
   TDataTable* FindTable(std::string_view name, bool in_memory) const;
+  // Raises `code` with this database and `table` as context.
+  [[noreturn]] void RaiseTableError(std::uint16_t code, std::string_view table) const;
   // Open count above 0, or a transaction running.
   static bool InUse(const TDataTable& table);
   void RemoveTable(TDataTable* table);

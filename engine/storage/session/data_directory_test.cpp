@@ -28,15 +28,16 @@ using testing::TProgram;
 class DataDirectoryTest : public SharedTableTest {
  protected:
   TDataTable* OpenTable(std::string_view name, bool exclusive = false, bool clone = false,
-                        bool in_memory = false, std::int32_t* result = nullptr) {
+                        bool in_memory = false, std::uint16_t* result = nullptr) {
     TDataTable* table = nullptr;
-    const std::int32_t r =
-        program_.Directory().OpenTable(name, table, exclusive, clone, in_memory, false, false, false);
+    const std::uint16_t r = RaisedCode([&] {
+      program_.Directory().OpenTable(name, table, exclusive, clone, in_memory, false, false, false);
+    });
     if (result != nullptr) *result = r;
     return table;
   }
   void Close(TDataTable* table) {
-    EXPECT_EQ(program_.Directory().CloseTable(table, false, false, false), 0);
+    EXPECT_NO_THROW(program_.Directory().CloseTable(table, false, false, false));
   }
 
   TProgram program_{Folder()};
@@ -54,7 +55,8 @@ TEST_F(DataDirectoryTest, OneTableObjectPerNameAndMemoryFlag) {
   const std::vector<TFieldDescriptor> fields = {upper->GetFieldDesc(1)};
   definition.Fields = fields;
   TDataTable* memory = nullptr;
-  ASSERT_EQ(program_.Directory().GetTableForCreate("CUSTOMER", memory, true, false, definition), 0);
+  ASSERT_NO_THROW(
+      program_.Directory().GetTableForCreate("CUSTOMER", memory, true, false, definition));
   EXPECT_NE(memory, upper);
   EXPECT_TRUE(program_.Directory().TableExists("customer", true));
   Close(memory);
@@ -62,7 +64,8 @@ TEST_F(DataDirectoryTest, OneTableObjectPerNameAndMemoryFlag) {
   EXPECT_EQ(program_.Directory().Tables().size(), 1u);
   Close(lower);
   EXPECT_TRUE(program_.Directory().Tables().empty());
-  EXPECT_EQ(program_.Directory().CloseTable(lower, false, false, false), -KURA_OSENOENT);
+  EXPECT_EQ(RaisedCode([&] { program_.Directory().CloseTable(lower, false, false, false); }),
+            KURA_OSENOENT);
 }
 
 TEST_F(DataDirectoryTest, ExclusiveOpensAreRefusedExceptForAClone) {
@@ -72,11 +75,11 @@ TEST_F(DataDirectoryTest, ExclusiveOpensAreRefusedExceptForAClone) {
   struct Case {
     bool exclusive;
     bool clone;
-    std::int32_t result;
+    std::uint16_t result;
   };
-  for (const Case c : {Case{false, false, -KURA_OSEACCES}, Case{true, false, -KURA_OSEACCES},
+  for (const Case c : {Case{false, false, KURA_OSEACCES}, Case{true, false, KURA_OSEACCES},
                        Case{false, true, 0}}) {
-    std::int32_t result = 1;
+    std::uint16_t result = 1;
     TDataTable* table = OpenTable("parts", c.exclusive, c.clone, false, &result);
     EXPECT_EQ(result, c.result);
     if (result == 0) {
@@ -87,9 +90,9 @@ TEST_F(DataDirectoryTest, ExclusiveOpensAreRefusedExceptForAClone) {
   Close(exclusive);
   // A shared table refuses an exclusive open in turn.
   TDataTable* shared = OpenTable("parts");
-  std::int32_t result = 0;
+  std::uint16_t result = 0;
   OpenTable("parts", true, false, false, &result);
-  EXPECT_EQ(result, -KURA_OSEACCES);
+  EXPECT_EQ(result, KURA_OSEACCES);
   Close(shared);
 }
 
@@ -97,14 +100,15 @@ TEST_F(DataDirectoryTest, DeleteAndRenameRefuseATableInUse) {
   CreateParts();
   CreateParts({}, "spare");
   TDataTable* table = OpenTable("parts");
-  EXPECT_EQ(program_.Directory().DeleteTable("PARTS", false), -KURA_OSEACCES);
-  EXPECT_EQ(program_.Directory().RenameTable("parts", "other", false, false), -KURA_OSEACCES);
+  EXPECT_EQ(RaisedCode([&] { program_.Directory().DeleteTable("PARTS", false); }), KURA_OSEACCES);
+  EXPECT_EQ(RaisedCode([&] { program_.Directory().RenameTable("parts", "other", false, false); }),
+            KURA_OSEACCES);
   Close(table);
 
-  ASSERT_EQ(program_.Directory().RenameTable("parts", "other", false, false), 0);
+  ASSERT_NO_THROW(program_.Directory().RenameTable("parts", "other", false, false));
   EXPECT_FALSE(program_.Directory().TableExists("parts", false));
   EXPECT_TRUE(program_.Directory().TableExists("other.DAT", false));
-  ASSERT_EQ(program_.Directory().DeleteTable("spare", false), 0);
+  ASSERT_NO_THROW(program_.Directory().DeleteTable("spare", false));
   EXPECT_TRUE(Bytes("spare.DAT").empty());
   EXPECT_TRUE(Bytes("spare.IDX").empty());
 }

@@ -6,6 +6,7 @@
 #include "engine/foundation/os_questions.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
 #include "engine/foundation/name_text.h"
 #include "platform/os/client_socket.h"
 
@@ -214,7 +215,7 @@ void TDataSession::CloseDataDirectory(TDataDirectory* dir, bool no_request) {
   if (dir->ReferenceCount() > 0) return;
   if (remote_ && !no_request) {
     // The directory is freed whatever the server answers.
-    try {
+    DropFailure<EKuraEngineError>([&] {
       CheckConnection();
       request_.SetRequestCode(REQUEST_CLOSEDATADIR);
       request_.BeginRequest();
@@ -222,8 +223,7 @@ void TDataSession::CloseDataDirectory(TDataDirectory* dir, bool no_request) {
       FinishRequest();
       SendAndReceive();
       CheckReplyError();
-    } catch (const EKuraEngineError&) {
-    }
+    });
   }
   directories_.erase(found);
 }

@@ -11,6 +11,7 @@
 #include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
+#include "engine/foundation/programming_error.h"
 
 namespace kura {
 
@@ -42,16 +43,14 @@ TDataTable::~TDataTable() {
   // A table is freed once nothing uses it; when its files cannot be closed
   // cleanly there is nobody left to tell.
   // A transaction still running here never reaches the files.
-  try {
+  DropFailure([&] {
     Rollback();
-  } catch (...) {
-  }
-  try {
+  });
+  DropFailure([&] {
     transaction_active_ = false;
     open_count_ = open_ ? 1 : 0;
     Close(true);
-  } catch (...) {
-  }
+  });
 }
 
 TDataSession* TDataTable::Session() const { return directory_->Session(); }
@@ -113,10 +112,9 @@ void TDataTable::Open() {
     OpenFiles();
   } catch (...) {
     // The error that stopped the open is the one to report.
-    try {
+    DropFailure([&] {
       Close(true);
-    } catch (...) {
-    }
+    });
     throw;
   }
 }
@@ -227,11 +225,10 @@ class TFileMoves {
   ~TFileMoves() {
     if (done_) return;
     for (auto it = moves_.rbegin(); it != moves_.rend(); ++it) {
-      try {
+      // The error of the step that failed is the one reported.
+      DropFailure([&] {
         it->first->RenameFile(it->second);
-      } catch (...) {
-        // The error of the step that failed is the one reported.
-      }
+      });
     }
   }
   void Move(TFileHandler& file, const std::string& target) {
@@ -471,8 +468,11 @@ void TDataTable::CommitLock() {
   WriteLock();
 }
 
+// Requires the write lock (CommitLock) and the transaction lock.
 void TDataTable::CommitWrite(bool final, bool force_flush) {
   if (IsRemote() || read_only_ || !transaction_active_) return;
+  KURA_ASSERT(MayChangeFiles());
+  KURA_ASSERT(transaction_lock_ || exclusive_ || read_only_attribute_);
   transaction_active_ = false;
   try {
     // One journal covers the whole commit of the table.

@@ -203,6 +203,10 @@ class TDataTable : public TTableFileOwner {
   bool ReadLockAHeld() const { return read_lock_a_; }
   bool ReadLockBHeld() const { return read_lock_b_; }
   bool WriteLockHeld() const { return write_lock_; }
+  // Whether the files may be changed now: the write lock is held, or the
+  // table takes none (opened exclusively, or read-only on disk). The
+  // routines that change the files check it in test builds.
+  bool MayChangeFiles() const { return write_lock_ || exclusive_ || read_only_attribute_; }
 
   // Record-lock bookkeeping.
   void MarkRecordLocked(std::uint32_t n);

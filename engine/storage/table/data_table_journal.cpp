@@ -7,6 +7,7 @@
 
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/programming_error.h"
 #include "engine/storage/table/lock_regions.h"
 #include "platform/os/cp932.h"
 #include "platform/os/file_path.h"
@@ -89,7 +90,9 @@ void TDataTable::RollBackJournalBeforeOpen() {
   if (failure) std::rethrow_exception(failure);
 }
 
+// Requires the write lock when `writer_held`.
 bool TDataTable::RollBackLeftJournal(bool writer_held) {
+  KURA_ASSERT(!writer_held || write_lock_);
   if (!journal_.LeftBehind()) return false;
   const bool blob = HasOpenBlobFile();
   if (!writer_held) {

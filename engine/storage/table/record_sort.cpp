@@ -27,6 +27,7 @@
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/table/table_file_owner.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/little_endian.h"
 
@@ -60,11 +61,10 @@ class TSortRuns {
   TSortRuns(const TSortRuns&) = delete;
   TSortRuns& operator=(const TSortRuns&) = delete;
   ~TSortRuns() {
-    try {
+    // The sort's own error is already on its way.
+    DropFailure([&] {
       RemoveAll();
-    } catch (...) {
-      // The sort's own error is already on its way.
-    }
+    });
   }
 
   std::vector<TSortRun>& Runs() { return runs_; }

@@ -6,6 +6,7 @@
 #include "engine/storage/table/data_table.h"
 #include "engine/storage/files/index_page.h"
 #include "engine/storage/files/record.h"
+#include "engine/foundation/first_error.h"
 
 namespace kura {
 
@@ -43,7 +44,9 @@ void TRecordUndo::Keep(const TRecord& record) {
 }
 
 void RewriteAfterFailedUpdate(TDataTable& table) {
-  try {
+  // Images that cannot be written now stay modified in the caches and go
+  // out with the next flush.
+  DropFailure([&] {
     table.Flush();
     // What the update appended lies past the ends the headers give again:
     // the files are cut back to them, as the next opener checks.
@@ -62,9 +65,7 @@ void RewriteAfterFailedUpdate(TDataTable& table) {
           blob_layout::BlockOffset(blobs.GetNextBlockNumber(), blobs.GetBlockSize()));
       if (blobs.GetFileSize() > blob_end) blobs.SetFileSize(blob_end);
     }
-  } catch (...) {
-    // They stay modified in the caches and go out with the next flush.
-  }
+  });
 }
 
 }  // namespace kura

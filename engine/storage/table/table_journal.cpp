@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
 #include "engine/foundation/little_endian.h"
 #include "platform/os/file_system.h"
 
@@ -75,7 +76,9 @@ void TTableJournal::SetJournalFile(const std::string& name, const std::string& p
 }
 
 void TTableJournal::Close() {
-  try {
+  // A journal that cannot be closed or removed is found and rolled back by
+  // the next lock of the table.
+  DropFailure([&] {
     journal_file_.CloseFile();
     // An empty journal holds nothing to roll back; it goes with the last
     // close, unless another program still has it open (the delete is then
@@ -83,8 +86,7 @@ void TTableJournal::Close() {
     if (!journal_path_.empty() && platform::FileSizeAtPath(journal_path_) == 0) {
       journal_file_.DeleteFile();
     }
-  } catch (...) {
-  }
+  });
 }
 
 bool TTableJournal::OpenJournalFile(bool create) {
@@ -336,10 +338,9 @@ void TTableJournal::Finish(bool os_flush) {
   } catch (...) {
     // Nothing was written in place; a journal cut short is dropped by
     // whoever finds it, but an emptied one costs nobody a look.
-    try {
+    DropFailure([&] {
       EmptyJournal(false);
-    } catch (...) {
-    }
+    });
     ClearStaged();
     throw;
   }
@@ -350,10 +351,11 @@ void TTableJournal::Finish(bool os_flush) {
     // The files go back to what they were. When even that fails the
     // journal stays, and the next lock of the table rolls it back.
     if (RestoreBeforeImages(os_flush)) {
-      try {
+      // The error of the write is the one to report; a journal left behind
+      // is rolled back by the next lock.
+      DropFailure([&] {
         EmptyJournal(os_flush);
-      } catch (...) {
-      }
+      });
     }
     ClearStaged();
     throw;

@@ -13,6 +13,7 @@
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
 #include "platform/os/clock.h"
 
 namespace kura {
@@ -120,10 +121,9 @@ bool TDataTable::WriteLock() {
     }
   } catch (...) {
     // Nobody may be left waiting for a lock whose holder gave up.
-    try {
+    DropFailure([&] {
       WriteUnlock();
-    } catch (...) {
-    }
+    });
     throw;
   }
   return CheckForChanges();
@@ -147,10 +147,10 @@ void TDataTable::BeginTransactionLock() {
   try {
     if (shared_local && RollBackLeftJournal(false)) Discard(true, true);
   } catch (...) {
-    try {
+    // The error of the roll-back is the one to report.
+    DropFailure([&] {
       EndTransactionLock();
-    } catch (...) {
-    }
+    });
     throw;
   }
   if (shared_local) CheckForChanges();

@@ -153,10 +153,10 @@ void SwapTableFiles(TDataDirectory& directory, std::string_view table,
   } catch (...) {
     // The copy's data file has not arrived: back to the old table.
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
-      try {
+      // The error of the swap is the one to report.
+      DropFailure([&] {
         Rename(it->To, it->From, in_memory);
-      } catch (...) {
-      }
+      });
     }
     throw;
   }

@@ -56,7 +56,7 @@ class TableSwapTest : public testing::CursorTableTest {
 
   TSwapTableState Read(const std::string& name) {
     TDataTable* table = nullptr;
-    EXPECT_EQ(Directory().OpenTable(name, table, true, false, false, false, false, false), 0);
+    EXPECT_NO_THROW(Directory().OpenTable(name, table, true, false, false, false, false, false));
     TSwapTableState state;
     state.NoPrimaryIndex = table->GetNoPrimaryIndex();
     state.DataBlobBlockSize = table->GetBlobBlockSize();
@@ -69,7 +69,7 @@ class TableSwapTest : public testing::CursorTableTest {
       }
       table->ReleaseRecord(record);
     }
-    EXPECT_EQ(Directory().CloseTable(table, false, false, false), 0);
+    EXPECT_NO_THROW(Directory().CloseTable(table, false, false, false));
     return state;
   }
 
@@ -163,17 +163,17 @@ TEST_F(TableSwapTest, InMemoryTablesSwapAmongMemoryFiles) {
       index.Unique = 1;
     }
     TDataTable* table = nullptr;
-    ASSERT_EQ(Directory().GetTableForCreate(name, table, true, false, definition), 0);
-    ASSERT_EQ(Directory().CloseTable(table, false, false, false), 0);
+    ASSERT_NO_THROW(Directory().GetTableForCreate(name, table, true, false, definition));
+    ASSERT_NO_THROW(Directory().CloseTable(table, false, false, false));
   };
   make("mem", true, 512);
   make("mem_copy", false, 1024);
   SwapTableFiles(Directory(), "mem", "mem_copy", true, true);
   TDataTable* table = nullptr;
-  ASSERT_EQ(Directory().OpenTable("mem", table, true, false, true, false, false, false), 0);
+  ASSERT_NO_THROW(Directory().OpenTable("mem", table, true, false, true, false, false, false));
   EXPECT_TRUE(table->GetNoPrimaryIndex());
   EXPECT_EQ(table->BlobFile().GetBlockSize(), 1024);
-  ASSERT_EQ(Directory().CloseTable(table, false, false, false), 0);
+  ASSERT_NO_THROW(Directory().CloseTable(table, false, false, false));
   EXPECT_FALSE(Directory().TableExists("mem_copy", true));
   EXPECT_TRUE(DefaultFileList().FileExists(Folder() + "mem.DBK", TFileKind::Memory));
   // Nothing of it reached the disk.
@@ -183,10 +183,10 @@ TEST_F(TableSwapTest, InMemoryTablesSwapAmongMemoryFiles) {
 TEST_F(TableSwapTest, OpenTablesAndMissingCopiesAreRefusedBeforeAnyMove) {
   MakeTables("books", "copy");
   TDataTable* table = nullptr;
-  ASSERT_EQ(Directory().OpenTable("copy", table, false, false, false, false, false, false), 0);
+  ASSERT_NO_THROW(Directory().OpenTable("copy", table, false, false, false, false, false, false));
   EXPECT_EQ(RaisedCode([&] { SwapTableFiles(Directory(), "books", "copy", false, false); }),
             KURA_OSEACCES);
-  ASSERT_EQ(Directory().CloseTable(table, false, false, false), 0);
+  ASSERT_NO_THROW(Directory().CloseTable(table, false, false, false));
   EXPECT_EQ(RaisedCode([&] { SwapTableFiles(Directory(), "books", "none", false, false); }),
             KURA_OSENOENT);
   EXPECT_EQ(Read("books"), kOldState);

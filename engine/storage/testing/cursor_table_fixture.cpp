@@ -53,8 +53,8 @@ void CursorTableTest::CreateTable(const std::string& name, const TCursorTableSha
     primary.Unique = 1;
   }
   TDataTable* table = nullptr;
-  ASSERT_EQ(directory_->GetTableForCreate(name, table, false, false, definition), 0);
-  ASSERT_EQ(directory_->CloseTable(table, false, false, false), 0);
+  ASSERT_NO_THROW(directory_->GetTableForCreate(name, table, false, false, definition));
+  ASSERT_NO_THROW(directory_->CloseTable(table, false, false, false));
 }
 
 void CursorTableTest::AppendRecords(const std::string& name,

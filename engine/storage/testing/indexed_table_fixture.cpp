@@ -53,8 +53,8 @@ void IndexedTableTest::CreateRows() {
   definition.Indexes[kByName] = IndexOn(fields, "ByName", {kNameField}, false, false);
   definition.SecondaryIndexCount = 3;
   TDataTable* table = nullptr;
-  ASSERT_EQ(Directory().GetTableForCreate("rows", table, false, false, definition), 0);
-  ASSERT_EQ(Directory().CloseTable(table, false, false, false), 0);
+  ASSERT_NO_THROW(Directory().GetTableForCreate("rows", table, false, false, definition));
+  ASSERT_NO_THROW(Directory().CloseTable(table, false, false, false));
 }
 
 void IndexedTableTest::AddRows(TDataCursor& writer, std::vector<TRow>& rows) {

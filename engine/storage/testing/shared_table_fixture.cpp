@@ -30,15 +30,13 @@ TProgram::~TProgram() { session_.CloseDataDirectory(directory_); }
 
 TDataTable& TProgram::Open(const std::string& name, bool exclusive) {
   TDataTable* table = nullptr;
-  const std::int32_t result =
-      directory_->OpenTable(name, table, exclusive, false, false, false, false, false);
-  EXPECT_EQ(result, 0);
+  directory_->OpenTable(name, table, exclusive, false, false, false, false, false);
   if (table == nullptr) throw std::runtime_error("open refused");
   return *table;
 }
 
 void TProgram::Close(TDataTable& table) {
-  EXPECT_EQ(directory_->CloseTable(&table, false, false, false), 0);
+  EXPECT_NO_THROW(directory_->CloseTable(&table, false, false, false));
 }
 
 void SharedTableTest::CreateParts(const TPartsShape& shape, const std::string& name) {
@@ -54,7 +52,7 @@ void SharedTableTest::CreateParts(const TPartsShape& shape, const std::string& n
   }
   TProgram maker(Folder());
   TDataTable* table = nullptr;
-  ASSERT_EQ(maker.Directory().GetTableForCreate(name, table, false, false, definition), 0);
+  ASSERT_NO_THROW(maker.Directory().GetTableForCreate(name, table, false, false, definition));
   maker.Close(*table);
 }
 
