@@ -169,6 +169,7 @@ void TDataTable::Close(bool discard_temporary) {
       else Flush(true);
     });
   }
+  first.Run([&] { FinishChangeJournal(); });
   // Whatever happened to the buffers, no lock may outlive the table: other
   // programs would wait for it until this one ends.
   first.Run([&] { ReleaseAllRecordLocks(false); });
@@ -276,12 +277,18 @@ void TDataTable::DeleteFiles() {
   moves.Keep();
   TFirstError first;
   for (TFileHandler* file : files) first.Run([&] { file->DeleteFile(); });
-  first.Run([&] { journal_.Close(); });
+  // A journal a stopped program left belongs to the files just deleted: a
+  // new table of this name must never have it rolled back onto its files.
+  first.Run([&] { journal_.DeleteJournalFile(); });
   first.Rethrow();
 }
 
 void TDataTable::RenameFiles(std::string_view new_name, bool to_backup) {
   PrepareFiles();
+  // A journal a stopped program left goes back onto the files under their
+  // own name first: under the new one it would not be found, and a later
+  // table of the old name would have it rolled back onto its files.
+  RollBackJournalBeforeOpen();
   struct TTarget {
     TFileHandler* File;
     std::string Name;
@@ -445,6 +452,8 @@ TUpdateCounters TDataTable::GetUpdateCounters() const {
 void TDataTable::StartTransaction() {
   if (read_only_ || transaction_active_) return;
   if (!IsRemote()) {
+    // Nothing written before the transaction belongs to it.
+    FinishChangeJournal();
     if (exclusive_) Flush();
     index_file_->FlushPages(true);
   }

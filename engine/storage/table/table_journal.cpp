@@ -19,8 +19,10 @@ constexpr std::size_t kJournalHeaderSize = 24;
 constexpr std::size_t kJournalFileRecordSize = 1 + 8 + 4;
 constexpr std::size_t kJournalRangeHeaderSize = 8 + 4;
 
-std::uint32_t JournalChecksum(const std::uint8_t* bytes, std::size_t count) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+// The CRC-32 of `count` bytes, continuing one of the bytes before them.
+std::uint32_t JournalChecksum(const std::uint8_t* bytes, std::size_t count,
+                              std::uint32_t before = 0) {
+  uLong crc = before;
   while (count > 0) {
     const auto step = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));
     crc = crc32(crc, bytes, step);
@@ -57,6 +59,24 @@ class TStagingPause {
   bool was_;
 };
 
+// Adds [from, to), apart from every range in `ranges`, joining neighbours.
+void MarkJournaledRange(std::map<std::int64_t, std::int64_t>& ranges, std::int64_t from,
+                        std::int64_t to) {
+  auto at = ranges.emplace(from, to).first;
+  const auto next = std::next(at);
+  if (next != ranges.end() && next->first == at->second) {
+    at->second = next->second;
+    ranges.erase(next);
+  }
+  if (at != ranges.begin()) {
+    const auto prior = std::prev(at);
+    if (prior->second == at->first) {
+      prior->second = at->second;
+      ranges.erase(at);
+    }
+  }
+}
+
 }  // namespace
 
 TTableJournal::~TTableJournal() { Close(); }
@@ -75,6 +95,8 @@ void TTableJournal::SetJournalFile(const std::string& name, const std::string& p
 }
 
 void TTableJournal::Close() {
+  journal_body_ = 0;
+  journal_crc_ = 0;
   try {
     journal_file_.CloseFile();
     // An empty journal holds nothing to roll back; it goes with the last
@@ -85,6 +107,13 @@ void TTableJournal::Close() {
     }
   } catch (...) {
   }
+}
+
+void TTableJournal::DeleteJournalFile() {
+  journal_body_ = 0;
+  journal_crc_ = 0;
+  journal_file_.CloseFile();
+  if (!journal_file_.FileName.empty() && journal_file_.FileExists()) journal_file_.DeleteFile();
 }
 
 bool TTableJournal::OpenJournalFile(bool create) {
@@ -108,9 +137,21 @@ void TTableJournal::Begin() {
   staging_ = true;
 }
 
-void TTableJournal::Abandon() {
+void TTableJournal::Abandon() noexcept {
   staging_ = false;
+  if (spilled_ && RestoreBeforeImages(false)) {
+    try {
+      EmptyJournal(false);
+    } catch (...) {
+      // The journal stays: the next lock of the table rolls it back.
+    }
+  }
   ClearStaged();
+}
+
+bool TTableJournal::AnyChanges() const {
+  return std::any_of(files_.begin(), files_.end(),
+                     [](const TStagedFile& staged) { return !staged.Changes.empty(); });
 }
 
 void TTableJournal::ClearStaged() {
@@ -119,7 +160,9 @@ void TTableJournal::ClearStaged() {
     file.FlushWanted = false;
     file.Changes.clear();
     file.Before.clear();
+    file.Journaled.clear();
   }
+  spilled_ = false;
 }
 
 TTableJournal::TStagedFile& TTableJournal::Find(TFileHandler& file) {
@@ -191,8 +234,10 @@ std::int32_t TTableJournal::StagedRead(TFileHandler& file, std::int64_t offset, 
 // ---------------------------------------------------------------------------
 // Writing
 
-void TTableJournal::ReadBeforeImages() {
-  for (TStagedFile& staged : files_) {
+TTableJournal::TBeforeImages TTableJournal::ReadBeforeImages() const {
+  TBeforeImages images;
+  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+    const TStagedFile& staged = files_[kind];
     if (staged.Changes.empty()) continue;
     // The ranges of the old file that the changes overwrite or cut away.
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
@@ -205,49 +250,61 @@ void TTableJournal::ReadBeforeImages() {
       if (from < to) ranges.emplace_back(from, to);
     }
     std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<std::int64_t, std::int64_t>> joined;
     for (const auto& [from, to] : ranges) {
-      if (!staged.Before.empty()) {
-        TBeforeImage& last = staged.Before.back();
-        const std::int64_t last_end = last.Offset + std::ssize(last.Bytes);
-        if (from <= last_end) {
-          if (to > last_end) {
-            const std::size_t old_count = last.Bytes.size();
-            last.Bytes.resize(static_cast<std::size_t>(to - last.Offset));
-            if (!ReadUnstaged(*staged.File, last_end, last.Bytes.data() + old_count, to - last_end)) {
-              RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
-            }
+      if (!joined.empty() && from <= joined.back().second) {
+        joined.back().second = std::max(joined.back().second, to);
+      } else {
+        joined.emplace_back(from, to);
+      }
+    }
+    // A range journaled earlier in the change holds its bytes from before
+    // the change; what is in the file there now came later.
+    std::vector<TBeforeImage>& before = images[kind];
+    for (const auto& [from, to] : joined) {
+      std::int64_t at = from;
+      while (at < to) {
+        const auto next = staged.Journaled.upper_bound(at);
+        if (next != staged.Journaled.begin()) {
+          const auto prior = std::prev(next);
+          if (prior->second > at) {
+            at = prior->second;
+            continue;
           }
-          continue;
         }
+        const std::int64_t end =
+            next == staged.Journaled.end() ? to : std::min<std::int64_t>(to, next->first);
+        TBeforeImage image{at, std::vector<std::uint8_t>(static_cast<std::size_t>(end - at))};
+        if (!ReadUnstaged(*staged.File, at, image.Bytes.data(), end - at)) {
+          RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+        }
+        before.push_back(std::move(image));
+        at = end;
       }
-      TBeforeImage image{from, std::vector<std::uint8_t>(static_cast<std::size_t>(to - from))};
-      if (!ReadUnstaged(*staged.File, from, image.Bytes.data(), to - from)) {
-        RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
-      }
-      staged.Before.push_back(std::move(image));
     }
   }
+  return images;
 }
 
-std::vector<std::uint8_t> TTableJournal::BuildJournalImage() const {
-  std::size_t size = kJournalHeaderSize;
-  for (const TStagedFile& staged : files_) {
-    if (staged.Changes.empty()) continue;
+std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TBeforeImages& images) const {
+  std::size_t size = 0;
+  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+    if (files_[kind].Changes.empty()) continue;
     size += kJournalFileRecordSize;
-    for (const TBeforeImage& image : staged.Before) {
+    for (const TBeforeImage& image : images[kind]) {
       size += kJournalRangeHeaderSize + image.Bytes.size();
     }
   }
   std::vector<std::uint8_t> bytes(size);
-  std::uint8_t* p = bytes.data() + kJournalHeaderSize;
+  std::uint8_t* p = bytes.data();
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
     const TStagedFile& staged = files_[kind];
     if (staged.Changes.empty()) continue;
     PutU8(p, static_cast<std::uint8_t>(kind));
     PutU64(p + 1, static_cast<std::uint64_t>(staged.OldSize));
-    PutU32(p + 9, static_cast<std::uint32_t>(staged.Before.size()));
+    PutU32(p + 9, static_cast<std::uint32_t>(images[kind].size()));
     p += kJournalFileRecordSize;
-    for (const TBeforeImage& image : staged.Before) {
+    for (const TBeforeImage& image : images[kind]) {
       PutU64(p, static_cast<std::uint64_t>(image.Offset));
       PutU32(p + 8, static_cast<std::uint32_t>(image.Bytes.size()));
       p += kJournalRangeHeaderSize;
@@ -255,28 +312,68 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalImage() const {
       p += image.Bytes.size();
     }
   }
-  std::memcpy(bytes.data(), kJournalMagic, sizeof kJournalMagic);
-  const std::size_t body = size - kJournalHeaderSize;
-  PutU64(bytes.data() + 8, body);
-  PutU32(bytes.data() + 16, JournalChecksum(bytes.data() + kJournalHeaderSize, body));
   return bytes;
 }
 
-void TTableJournal::WriteJournal(const std::vector<std::uint8_t>& image, bool os_flush) {
-  if (journal_file_.FileName.empty()) return;
-  OpenJournalFile(true);
+void TTableJournal::JournalBeforeImages(bool os_flush) {
+  if (!AnyChanges()) return;
+  TBeforeImages images = ReadBeforeImages();
+  WriteJournal(BuildJournalBody(images), os_flush);
+  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+    TStagedFile& staged = files_[kind];
+    for (TBeforeImage& image : images[kind]) {
+      MarkJournaledRange(staged.Journaled, image.Offset, image.Offset + std::ssize(image.Bytes));
+      staged.Before.push_back(std::move(image));
+    }
+  }
+}
+
+void TTableJournal::WriteJournalBytes(std::int64_t offset, const std::uint8_t* bytes,
+                                      std::size_t count) {
   std::size_t done = 0;
-  while (done < image.size()) {
-    const auto step = static_cast<std::int32_t>(std::min<std::size_t>(image.size() - done, 1 << 24));
-    journal_file_.WriteAt(static_cast<std::int64_t>(done), image.data() + done, step);
+  while (done < count) {
+    const auto step = static_cast<std::int32_t>(std::min<std::size_t>(count - done, 1 << 24));
+    journal_file_.WriteAt(offset + static_cast<std::int64_t>(done), bytes + done, step);
     done += static_cast<std::size_t>(step);
   }
+}
+
+void TTableJournal::WriteJournal(const std::vector<std::uint8_t>& body, bool os_flush) {
+  if (journal_file_.FileName.empty()) return;
+  OpenJournalFile(true);
+  std::array<std::uint8_t, kJournalHeaderSize> header{};
+  std::memcpy(header.data(), kJournalMagic, sizeof kJournalMagic);
+  PutU64(header.data() + 8, journal_body_ + body.size());
+  if (journal_body_ == 0) {
+    // Header and body in one write: a cut one fails its check.
+    const std::uint32_t crc = JournalChecksum(body.data(), body.size());
+    PutU32(header.data() + 16, crc);
+    std::vector<std::uint8_t> image(header.begin(), header.end());
+    image.insert(image.end(), body.begin(), body.end());
+    WriteJournalBytes(0, image.data(), image.size());
+    if (os_flush) journal_file_.Flush();
+    journal_body_ = body.size();
+    journal_crc_ = crc;
+    return;
+  }
+  // The body first: until the header takes it in, a roll-back reads the
+  // journal as it was.
+  const std::uint32_t crc = JournalChecksum(body.data(), body.size(), journal_crc_);
+  WriteJournalBytes(static_cast<std::int64_t>(kJournalHeaderSize + journal_body_), body.data(),
+                    body.size());
   if (os_flush) journal_file_.Flush();
+  PutU32(header.data() + 16, crc);
+  WriteJournalBytes(0, header.data(), header.size());
+  if (os_flush) journal_file_.Flush();
+  journal_body_ += body.size();
+  journal_crc_ = crc;
 }
 
 void TTableJournal::EmptyJournal(bool os_flush) {
   if (journal_file_.FileName.empty() || !journal_file_.IsOpen()) return;
   journal_file_.SetFileSize(0);
+  journal_body_ = 0;
+  journal_crc_ = 0;
   if (os_flush) journal_file_.Flush();
 }
 
@@ -293,14 +390,16 @@ void TTableJournal::ApplyChanges(bool os_flush) {
   }
   if (!os_flush) return;
   for (TStagedFile& staged : files_) {
-    if (!staged.Changes.empty() || staged.FlushWanted) staged.File->Flush();
+    if (staged.Touched || staged.FlushWanted) staged.File->Flush();
   }
 }
 
 bool TTableJournal::RestoreBeforeImages(bool os_flush) noexcept {
+  // From memory: the journal file may be emptied already when its flush
+  // fails.
   bool restored = true;
   for (TStagedFile& staged : files_) {
-    if (staged.Changes.empty()) continue;
+    if (!staged.Touched) continue;
     try {
       for (const TBeforeImage& image : staged.Before) {
         staged.File->WriteAt(image.Offset, image.Bytes.data(),
@@ -315,11 +414,36 @@ bool TTableJournal::RestoreBeforeImages(bool os_flush) noexcept {
   return restored;
 }
 
+bool TTableJournal::Spill(bool os_flush) noexcept {
+  if (!staging_) return false;
+  if (!AnyChanges()) {
+    if (spilled_) return true;
+    staging_ = false;
+    ClearStaged();
+    return false;
+  }
+  TStagingPause pause(staging_);
+  try {
+    JournalBeforeImages(os_flush);
+  } catch (...) {
+    // Nothing of it reached the files: it stays gathered.
+    return true;
+  }
+  spilled_ = true;
+  try {
+    // The files reach the disk before the journal goes, in Finish.
+    ApplyChanges(false);
+    for (TStagedFile& staged : files_) staged.Changes.clear();
+  } catch (...) {
+    // The journal covers what did reach the files; all of it is written
+    // again later.
+  }
+  return true;
+}
+
 void TTableJournal::Finish(bool os_flush) {
   staging_ = false;
-  const bool any = std::any_of(files_.begin(), files_.end(),
-                               [](const TStagedFile& staged) { return !staged.Changes.empty(); });
-  if (!any) {
+  if (!AnyChanges() && !spilled_) {
     std::array<TFileHandler*, 3> wanted{};
     for (std::size_t i = 0; i < files_.size(); ++i) {
       if (files_[i].FlushWanted) wanted[i] = files_[i].File;
@@ -331,14 +455,23 @@ void TTableJournal::Finish(bool os_flush) {
     return;
   }
   try {
-    ReadBeforeImages();
-    WriteJournal(BuildJournalImage(), os_flush);
+    JournalBeforeImages(os_flush);
   } catch (...) {
-    // Nothing was written in place; a journal cut short is dropped by
-    // whoever finds it, but an emptied one costs nobody a look.
-    try {
-      EmptyJournal(false);
-    } catch (...) {
+    if (spilled_) {
+      // What the spills wrote goes back.
+      if (RestoreBeforeImages(os_flush)) {
+        try {
+          EmptyJournal(os_flush);
+        } catch (...) {
+        }
+      }
+    } else {
+      // Nothing was written in place; a journal cut short is dropped by
+      // whoever finds it, but an emptied one costs nobody a look.
+      try {
+        EmptyJournal(false);
+      } catch (...) {
+      }
     }
     ClearStaged();
     throw;
@@ -371,6 +504,11 @@ bool TTableJournal::LeftBehind() const {
 void TTableJournal::RollBack(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {
   if (journal_file_.FileName.empty() || !OpenJournalFile(false)) return;
   TStagingPause pause(staging_);
+  ReplayJournalFile(data, index, blob);
+  EmptyJournal(true);
+}
+
+void TTableJournal::ReplayJournalFile(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {
   const std::int64_t size = journal_file_.GetFileSize();
   if (size <= 0) return;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -384,33 +522,31 @@ void TTableJournal::RollBack(TFileHandler& data, TFileHandler& index, TFileHandl
       std::memcmp(bytes.data(), kJournalMagic, sizeof kJournalMagic) == 0 &&
       body <= bytes.size() - kJournalHeaderSize &&
       GetU32(bytes.data() + 16) == JournalChecksum(bytes.data() + kJournalHeaderSize, body);
-  if (whole) {
-    TFileHandler* targets[3] = {&data, &index, blob};
-    const std::uint8_t* p = bytes.data() + kJournalHeaderSize;
-    const std::uint8_t* end = p + body;
-    const auto damaged = [&] { RaiseEngineError(KURA_HEADERCORRUPT, {.table = journal_file_.FileName}); };
-    while (p < end) {
-      if (end - p < static_cast<std::ptrdiff_t>(kJournalFileRecordSize)) damaged();
-      const std::uint8_t kind = GetU8(p);
-      const auto old_size = static_cast<std::int64_t>(GetU64(p + 1));
-      const std::uint32_t ranges = GetU32(p + 9);
-      p += kJournalFileRecordSize;
-      if (kind > 2 || targets[kind] == nullptr) damaged();
-      TFileHandler& target = *targets[kind];
-      for (std::uint32_t i = 0; i < ranges; ++i) {
-        if (end - p < static_cast<std::ptrdiff_t>(kJournalRangeHeaderSize)) damaged();
-        const auto offset = static_cast<std::int64_t>(GetU64(p));
-        const std::uint32_t length = GetU32(p + 8);
-        p += kJournalRangeHeaderSize;
-        if (static_cast<std::uint64_t>(end - p) < length) damaged();
-        target.WriteAt(offset, p, static_cast<std::int32_t>(length));
-        p += length;
-      }
-      if (target.GetFileSize() != old_size) target.SetFileSize(old_size);
-      target.Flush();
+  if (!whole) return;
+  TFileHandler* targets[3] = {&data, &index, blob};
+  const std::uint8_t* p = bytes.data() + kJournalHeaderSize;
+  const std::uint8_t* end = p + body;
+  const auto damaged = [&] { RaiseEngineError(KURA_HEADERCORRUPT, {.table = journal_file_.FileName}); };
+  while (p < end) {
+    if (end - p < static_cast<std::ptrdiff_t>(kJournalFileRecordSize)) damaged();
+    const std::uint8_t kind = GetU8(p);
+    const auto old_size = static_cast<std::int64_t>(GetU64(p + 1));
+    const std::uint32_t ranges = GetU32(p + 9);
+    p += kJournalFileRecordSize;
+    if (kind > 2 || targets[kind] == nullptr) damaged();
+    TFileHandler& target = *targets[kind];
+    for (std::uint32_t i = 0; i < ranges; ++i) {
+      if (end - p < static_cast<std::ptrdiff_t>(kJournalRangeHeaderSize)) damaged();
+      const auto offset = static_cast<std::int64_t>(GetU64(p));
+      const std::uint32_t length = GetU32(p + 8);
+      p += kJournalRangeHeaderSize;
+      if (static_cast<std::uint64_t>(end - p) < length) damaged();
+      target.WriteAt(offset, p, static_cast<std::int32_t>(length));
+      p += length;
     }
+    if (target.GetFileSize() != old_size) target.SetFileSize(old_size);
+    target.Flush();
   }
-  EmptyJournal(true);
 }
 
 }  // namespace kura
