@@ -425,6 +425,8 @@ void TDataTable::Discard(bool clear_caches, bool reread_headers) {
 }
 
 void TDataTable::EmptyFiles() {
+  // The change in progress ends here: what follows rewrites whole files.
+  FinishChangeJournal();
   if (data_file_->IsOpen()) data_file_->EmptyFile();
   if (index_file_->IsOpen()) index_file_->EmptyIndexes();
   if (HasOpenBlobFile()) blob_file_->EmptyBlobFile();
@@ -432,11 +434,24 @@ void TDataTable::EmptyFiles() {
 }
 
 void TDataTable::EmptyIndexes() {
+  FinishChangeJournal();
   index_file_->EmptyIndexes();
   index_file_->ReleasePages(false);
 }
 
-void TDataTable::SortRecords(const TSortRequest& request) { data_file_->SortRecords(request); }
+void TDataTable::SortRecords(const TSortRequest& request) {
+  FinishChangeJournal();
+  // The sort rewrites the data file whole, in place; its writing out of the
+  // cache before it starts is no write-out of a change.
+  ++write_out_depth_;
+  try {
+    data_file_->SortRecords(request);
+  } catch (...) {
+    --write_out_depth_;
+    throw;
+  }
+  --write_out_depth_;
+}
 
 TUpdateCounters TDataTable::GetUpdateCounters() const {
   TUpdateCounters counters;
