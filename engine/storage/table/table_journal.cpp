@@ -287,7 +287,8 @@ TTableJournal::TBeforeImages TTableJournal::ReadBeforeImages() const {
 }
 
 std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TBeforeImages& images) const {
-  std::size_t size = 0;
+  // Room for the header in front, so that a first write needs no copy.
+  std::size_t size = kJournalHeaderSize;
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
     if (files_[kind].Changes.empty()) continue;
     size += kJournalFileRecordSize;
@@ -296,7 +297,7 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TBeforeImages& i
     }
   }
   std::vector<std::uint8_t> bytes(size);
-  std::uint8_t* p = bytes.data();
+  std::uint8_t* p = bytes.data() + kJournalHeaderSize;
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
     const TStagedFile& staged = files_[kind];
     if (staged.Changes.empty()) continue;
@@ -318,7 +319,8 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TBeforeImages& i
 void TTableJournal::JournalBeforeImages(bool os_flush) {
   if (!AnyChanges()) return;
   TBeforeImages images = ReadBeforeImages();
-  WriteJournal(BuildJournalBody(images), os_flush);
+  std::vector<std::uint8_t> image = BuildJournalBody(images);
+  WriteJournal(image, os_flush);
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
     TStagedFile& staged = files_[kind];
     for (TBeforeImage& image : images[kind]) {
@@ -338,34 +340,34 @@ void TTableJournal::WriteJournalBytes(std::int64_t offset, const std::uint8_t* b
   }
 }
 
-void TTableJournal::WriteJournal(const std::vector<std::uint8_t>& body, bool os_flush) {
+void TTableJournal::WriteJournal(std::vector<std::uint8_t>& image, bool os_flush) {
   if (journal_file_.FileName.empty()) return;
   OpenJournalFile(true);
-  std::array<std::uint8_t, kJournalHeaderSize> header{};
-  std::memcpy(header.data(), kJournalMagic, sizeof kJournalMagic);
-  PutU64(header.data() + 8, journal_body_ + body.size());
+  const std::uint8_t* body = image.data() + kJournalHeaderSize;
+  const std::size_t body_size = image.size() - kJournalHeaderSize;
+  std::uint8_t* header = image.data();
+  std::memcpy(header, kJournalMagic, sizeof kJournalMagic);
+  PutU64(header + 8, journal_body_ + body_size);
   if (journal_body_ == 0) {
     // Header and body in one write: a cut one fails its check.
-    const std::uint32_t crc = JournalChecksum(body.data(), body.size());
-    PutU32(header.data() + 16, crc);
-    std::vector<std::uint8_t> image(header.begin(), header.end());
-    image.insert(image.end(), body.begin(), body.end());
+    const std::uint32_t crc = JournalChecksum(body, body_size);
+    PutU32(header + 16, crc);
     WriteJournalBytes(0, image.data(), image.size());
     if (os_flush) journal_file_.Flush();
-    journal_body_ = body.size();
+    journal_body_ = body_size;
     journal_crc_ = crc;
     return;
   }
   // The body first: until the header takes it in, a roll-back reads the
   // journal as it was.
-  const std::uint32_t crc = JournalChecksum(body.data(), body.size(), journal_crc_);
-  WriteJournalBytes(static_cast<std::int64_t>(kJournalHeaderSize + journal_body_), body.data(),
-                    body.size());
+  const std::uint32_t crc = JournalChecksum(body, body_size, journal_crc_);
+  WriteJournalBytes(static_cast<std::int64_t>(kJournalHeaderSize + journal_body_), body,
+                    body_size);
   if (os_flush) journal_file_.Flush();
-  PutU32(header.data() + 16, crc);
-  WriteJournalBytes(0, header.data(), header.size());
+  PutU32(header + 16, crc);
+  WriteJournalBytes(0, header, kJournalHeaderSize);
   if (os_flush) journal_file_.Flush();
-  journal_body_ += body.size();
+  journal_body_ += body_size;
   journal_crc_ = crc;
 }
 

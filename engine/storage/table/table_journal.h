@@ -131,11 +131,13 @@ class TTableJournal final : public TFileStage {
   // overwrite or cut away and that are not journaled yet, read from the
   // files.
   TBeforeImages ReadBeforeImages() const;
+  // The journal's header (left blank) and the body for `images`.
   std::vector<std::uint8_t> BuildJournalBody(const TBeforeImages& images) const;
   // Reads the new before-images and adds them to the journal (file or
   // memory); nothing is written in place.
   void JournalBeforeImages(bool os_flush);
-  void WriteJournal(const std::vector<std::uint8_t>& body, bool os_flush);
+  // Fills in `image`'s header and adds its body to the journal file.
+  void WriteJournal(std::vector<std::uint8_t>& image, bool os_flush);
   void WriteJournalBytes(std::int64_t offset, const std::uint8_t* bytes, std::size_t count);
   void EmptyJournal(bool os_flush);
   void ApplyChanges(bool os_flush);
