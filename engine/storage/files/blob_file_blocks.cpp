@@ -218,6 +218,8 @@ bool TBlobFile::FlushBlocks() {
     });
   }
   if (dirty.empty()) return false;
+  // Outside a flush of the table, part of a change: the table journals it.
+  TWriteOutScope journaled(*table_);
   if (journal_.Depth > 0) journal_.Written = true;
   std::vector<TBlock*> run;
   for (TBlock* block : dirty) {

@@ -448,6 +448,8 @@ bool TDataFile::FlushRecords() {
     return offset >= read_region_start_ && offset < read_region_start_ + read_region_length_;
   });
   if (flush_list_.empty()) return false;
+  // Outside a flush of the table, part of a change: the table journals it.
+  TWriteOutScope journaled(*owner_);
 
   const std::size_t most = std::max<std::size_t>(kMaxWriteBytes / length, 1);
   std::size_t first = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"
@@ -226,6 +227,11 @@ bool TIndexFile::FlushPages(bool temporary) {
   }
   if (flush_list_.empty()) return false;
   if (temporary && temporary_file_ == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
+  // Outside a flush of the table, part of a change: the table journals it
+  // (pages of temporary indexes go to their own file, which no other
+  // program reads).
+  std::optional<TWriteOutScope> journaled;
+  if (!temporary) journaled.emplace(*table_);
   if (journal_.Depth > 0) journal_.Written = true;
   TFileHandler& file = temporary ? *temporary_file_ : *this;
   std::sort(flush_list_.begin(), flush_list_.end(),

@@ -167,6 +167,7 @@ void TDataTable::Close(bool discard_temporary) {
       else Flush(true);
     });
   }
+  first.Run([&] { FinishChangeJournal(); });
   // Whatever happened to the buffers, no lock may outlive the table: other
   // programs would wait for it until this one ends.
   first.Run([&] { ReleaseAllRecordLocks(false); });
@@ -273,12 +274,18 @@ void TDataTable::DeleteFiles() {
   moves.Keep();
   TFirstError first;
   for (TFileHandler* file : files) first.Run([&] { file->DeleteFile(); });
-  first.Run([&] { journal_.Close(); });
+  // A journal a stopped program left belongs to the files just deleted: a
+  // new table of this name must never have it rolled back onto its files.
+  first.Run([&] { journal_.DeleteJournalFile(); });
   first.Rethrow();
 }
 
 void TDataTable::RenameFiles(std::string_view new_name, bool to_backup) {
   PrepareFiles();
+  // A journal a stopped program left goes back onto the files under their
+  // own name first: under the new one it would not be found, and a later
+  // table of the old name would have it rolled back onto its files.
+  RollBackJournalBeforeOpen();
   struct TTarget {
     TFileHandler* File;
     std::string Name;
@@ -415,6 +422,8 @@ void TDataTable::Discard(bool clear_caches, bool reread_headers) {
 }
 
 void TDataTable::EmptyFiles() {
+  // The change in progress ends here: what follows rewrites whole files.
+  FinishChangeJournal();
   if (data_file_->IsOpen()) data_file_->EmptyFile();
   if (index_file_->IsOpen()) index_file_->EmptyIndexes();
   if (HasOpenBlobFile()) blob_file_->EmptyBlobFile();
@@ -422,11 +431,24 @@ void TDataTable::EmptyFiles() {
 }
 
 void TDataTable::EmptyIndexes() {
+  FinishChangeJournal();
   index_file_->EmptyIndexes();
   index_file_->ReleasePages(false);
 }
 
-void TDataTable::SortRecords(const TSortRequest& request) { data_file_->SortRecords(request); }
+void TDataTable::SortRecords(const TSortRequest& request) {
+  FinishChangeJournal();
+  // The sort rewrites the data file whole, in place; its writing out of the
+  // cache before it starts is no write-out of a change.
+  ++write_out_depth_;
+  try {
+    data_file_->SortRecords(request);
+  } catch (...) {
+    --write_out_depth_;
+    throw;
+  }
+  --write_out_depth_;
+}
 
 TUpdateCounters TDataTable::GetUpdateCounters() const {
   TUpdateCounters counters;
@@ -442,6 +464,8 @@ TUpdateCounters TDataTable::GetUpdateCounters() const {
 void TDataTable::StartTransaction() {
   if (read_only_ || transaction_active_) return;
   if (!IsRemote()) {
+    // Nothing written before the transaction belongs to it.
+    FinishChangeJournal();
     if (exclusive_) Flush();
     index_file_->FlushPages(true);
   }

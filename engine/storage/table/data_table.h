@@ -89,6 +89,11 @@ class TDataTable : public TTableFileOwner {
   std::optional<TFieldDescriptor> FindFieldByNumber(std::uint16_t field_number) const override;
   bool GetNoPrimaryIndex() const override;
   void SetActiveRecordCount(std::uint32_t count) override;
+  // A cache's write-out starts (or joins) the journal of the change in
+  // progress, which the next flush of the table, or the end of its write
+  // lock, completes.
+  void BeginWriteOut() override;
+  void EndWriteOut() noexcept override;
 
   // ---- Identity and flags ----
   void SetName(std::string_view name);
@@ -272,6 +277,9 @@ class TDataTable : public TTableFileOwner {
   // Under a lock just taken: rolls back a journal left behind, taking the
   // writer regions for it unless `writer_held`; true when there was one.
   bool RollBackLeftJournal(bool writer_held);
+  // Completes the journal that caches' write-outs started for a change,
+  // when there is one.
+  void FinishChangeJournal();
   void CloseFiles();
   [[noreturn]] void RaiseLockError(std::uint16_t code) const;
   bool ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot);
@@ -296,6 +304,10 @@ class TDataTable : public TTableFileOwner {
   std::unique_ptr<TIndexFile> index_file_;
   std::unique_ptr<TBlobFile> blob_file_;
   TTableJournal journal_;
+  // The journal was started by a cache's write-out, for a change that has
+  // not yet been flushed.
+  bool change_journal_ = false;
+  int write_out_depth_ = 0;
   bool index_file_recreated_ = false;
   TRecordsBitmap locked_records_;
   TRecordsBitmap cursor_locked_;

@@ -7,6 +7,7 @@
 
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
 #include "engine/foundation/programming_error.h"
 #include "engine/storage/table/lock_regions.h"
 #include "platform/os/cp932.h"
@@ -43,8 +44,11 @@ void TDataTable::NameJournalFile() {
 }
 
 void TDataTable::WriteJournaled(bool os_flush, const std::function<void()>& write) {
-  if (journal_.Staging() || IsRemote()) return write();
-  journal_.Begin();
+  if (IsRemote() || (journal_.Staging() && !change_journal_)) return write();
+  // A change that caches wrote part of already ends with this write, in the
+  // journal its write-outs started.
+  if (!change_journal_) journal_.Begin();
+  change_journal_ = false;
   try {
     write();
   } catch (...) {
@@ -52,6 +56,30 @@ void TDataTable::WriteJournaled(bool os_flush, const std::function<void()>& writ
     throw;
   }
   journal_.Finish(os_flush);
+}
+
+void TDataTable::BeginWriteOut() {
+  if (write_out_depth_++ > 0 || journal_.Staging()) return;
+  // A table in memory or temporary is gone with the program that writes it:
+  // a kill leaves nothing to roll back, and a failed change nothing to keep.
+  if (IsRemote() || in_memory_ || temporary_ || read_only_) return;
+  journal_.Begin();
+  change_journal_ = true;
+}
+
+void TDataTable::EndWriteOut() noexcept {
+  if (--write_out_depth_ > 0 || !change_journal_) return;
+  bool os_flush = false;
+  // A session that cannot say spills without forcing the disk: the journal is
+  // still written, only not forced out before the files.
+  DropFailure([&] { os_flush = Session()->ForceBufferFlush(); });
+  if (!journal_.Spill(os_flush)) change_journal_ = false;
+}
+
+void TDataTable::FinishChangeJournal() {
+  if (!change_journal_) return;
+  change_journal_ = false;
+  journal_.Finish(Session()->ForceBufferFlush());
 }
 
 void TDataTable::RollBackJournalBeforeOpen() {
@@ -93,7 +121,8 @@ void TDataTable::RollBackJournalBeforeOpen() {
 // Requires the write lock when `writer_held`.
 bool TDataTable::RollBackLeftJournal(bool writer_held) {
   KURA_ASSERT(!writer_held || write_lock_);
-  if (!journal_.LeftBehind()) return false;
+  // The journal of this program's own change in progress is not left behind.
+  if (change_journal_ || !journal_.LeftBehind()) return false;
   const bool blob = HasOpenBlobFile();
   if (!writer_held) {
     if (!index_file_->LockWriter()) RaiseLockError(KURA_LOCKTIMEOUT);

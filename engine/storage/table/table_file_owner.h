@@ -39,6 +39,23 @@ class TTableFileOwner {
   virtual bool GetNoPrimaryIndex() const = 0;
   // The index file header's count of active records (set after a sort).
   virtual void SetActiveRecordCount(std::uint32_t count) = 0;
+  // A cache writes its modified items out to make room, outside a flush of
+  // the table (TWriteOutScope): the owner journals those writes with the
+  // change they are part of.
+  virtual void BeginWriteOut() {}
+  virtual void EndWriteOut() noexcept {}
+};
+
+// Around a cache's writing of its modified items.
+class TWriteOutScope {
+ public:
+  explicit TWriteOutScope(TTableFileOwner& owner) : owner_(owner) { owner_.BeginWriteOut(); }
+  ~TWriteOutScope() { owner_.EndWriteOut(); }
+  TWriteOutScope(const TWriteOutScope&) = delete;
+  TWriteOutScope& operator=(const TWriteOutScope&) = delete;
+
+ private:
+  TTableFileOwner& owner_;
 };
 
 using TIndexFileOwner = TTableFileOwner;

@@ -20,8 +20,10 @@ constexpr std::size_t kJournalHeaderSize = 24;
 constexpr std::size_t kJournalFileRecordSize = 1 + 8 + 4;
 constexpr std::size_t kJournalRangeHeaderSize = 8 + 4;
 
-std::uint32_t JournalChecksum(const std::uint8_t* bytes, std::size_t count) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+// The CRC-32 of `count` bytes, continuing one of the bytes before them.
+std::uint32_t JournalChecksum(const std::uint8_t* bytes, std::size_t count,
+                              std::uint32_t before = 0) {
+  uLong crc = before;
   while (count > 0) {
     const auto step = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));
     crc = crc32(crc, bytes, step);
@@ -58,6 +60,24 @@ class TStagingPause {
   bool was_;
 };
 
+// Adds [from, to), apart from every range in `ranges`, joining neighbours.
+void MarkJournaledRange(std::map<std::int64_t, std::int64_t>& ranges, std::int64_t from,
+                        std::int64_t to) {
+  auto at = ranges.emplace(from, to).first;
+  const auto next = std::next(at);
+  if (next != ranges.end() && next->first == at->second) {
+    at->second = next->second;
+    ranges.erase(next);
+  }
+  if (at != ranges.begin()) {
+    const auto prior = std::prev(at);
+    if (prior->second == at->first) {
+      prior->second = at->second;
+      ranges.erase(at);
+    }
+  }
+}
+
 }  // namespace
 
 TTableJournal::~TTableJournal() { Close(); }
@@ -76,6 +96,8 @@ void TTableJournal::SetJournalFile(const std::string& name, const std::string& p
 }
 
 void TTableJournal::Close() {
+  journal_body_ = 0;
+  journal_crc_ = 0;
   // A journal that cannot be closed or removed is found and rolled back by
   // the next lock of the table.
   DropFailure([&] {
@@ -87,6 +109,13 @@ void TTableJournal::Close() {
       journal_file_.DeleteFile();
     }
   });
+}
+
+void TTableJournal::DeleteJournalFile() {
+  journal_body_ = 0;
+  journal_crc_ = 0;
+  journal_file_.CloseFile();
+  if (!journal_file_.FileName.empty() && journal_file_.FileExists()) journal_file_.DeleteFile();
 }
 
 bool TTableJournal::OpenJournalFile(bool create) {
@@ -110,9 +139,21 @@ void TTableJournal::Begin() {
   staging_ = true;
 }
 
-void TTableJournal::Abandon() {
+void TTableJournal::Abandon() noexcept {
   staging_ = false;
+  if (spilled_ && RestoreBeforeImages(false)) {
+    try {
+      EmptyJournal(false);
+    } catch (...) {
+      // The journal stays: the next lock of the table rolls it back.
+    }
+  }
   ClearStaged();
+}
+
+bool TTableJournal::AnyChanges() const {
+  return std::any_of(files_.begin(), files_.end(),
+                     [](const TStagedFile& staged) { return !staged.Changes.empty(); });
 }
 
 void TTableJournal::ClearStaged() {
@@ -121,7 +162,9 @@ void TTableJournal::ClearStaged() {
     file.FlushWanted = false;
     file.Changes.clear();
     file.Before.clear();
+    file.Journaled.clear();
   }
+  spilled_ = false;
 }
 
 TTableJournal::TStagedFile& TTableJournal::Find(TFileHandler& file) {
@@ -193,8 +236,10 @@ std::int32_t TTableJournal::StagedRead(TFileHandler& file, std::int64_t offset, 
 // ---------------------------------------------------------------------------
 // Writing
 
-void TTableJournal::ReadBeforeImages() {
-  for (TStagedFile& staged : files_) {
+TTableJournal::TBeforeImages TTableJournal::ReadBeforeImages() const {
+  TBeforeImages images;
+  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+    const TStagedFile& staged = files_[kind];
     if (staged.Changes.empty()) continue;
     // The ranges of the old file that the changes overwrite or cut away.
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
@@ -207,36 +252,49 @@ void TTableJournal::ReadBeforeImages() {
       if (from < to) ranges.emplace_back(from, to);
     }
     std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<std::int64_t, std::int64_t>> joined;
     for (const auto& [from, to] : ranges) {
-      if (!staged.Before.empty()) {
-        TBeforeImage& last = staged.Before.back();
-        const std::int64_t last_end = last.Offset + std::ssize(last.Bytes);
-        if (from <= last_end) {
-          if (to > last_end) {
-            const std::size_t old_count = last.Bytes.size();
-            last.Bytes.resize(static_cast<std::size_t>(to - last.Offset));
-            if (!ReadUnstaged(*staged.File, last_end, last.Bytes.data() + old_count, to - last_end)) {
-              RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
-            }
+      if (!joined.empty() && from <= joined.back().second) {
+        joined.back().second = std::max(joined.back().second, to);
+      } else {
+        joined.emplace_back(from, to);
+      }
+    }
+    // A range journaled earlier in the change holds its bytes from before
+    // the change; what is in the file there now came later.
+    std::vector<TBeforeImage>& before = images[kind];
+    for (const auto& [from, to] : joined) {
+      std::int64_t at = from;
+      while (at < to) {
+        const auto next = staged.Journaled.upper_bound(at);
+        if (next != staged.Journaled.begin()) {
+          const auto prior = std::prev(next);
+          if (prior->second > at) {
+            at = prior->second;
+            continue;
           }
-          continue;
         }
+        const std::int64_t end =
+            next == staged.Journaled.end() ? to : std::min<std::int64_t>(to, next->first);
+        TBeforeImage image{at, std::vector<std::uint8_t>(static_cast<std::size_t>(end - at))};
+        if (!ReadUnstaged(*staged.File, at, image.Bytes.data(), end - at)) {
+          RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+        }
+        before.push_back(std::move(image));
+        at = end;
       }
-      TBeforeImage image{from, std::vector<std::uint8_t>(static_cast<std::size_t>(to - from))};
-      if (!ReadUnstaged(*staged.File, from, image.Bytes.data(), to - from)) {
-        RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
-      }
-      staged.Before.push_back(std::move(image));
     }
   }
+  return images;
 }
 
-std::vector<std::uint8_t> TTableJournal::BuildJournalImage() const {
+std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TBeforeImages& images) const {
+  // Room for the header in front, so that a first write needs no copy.
   std::size_t size = kJournalHeaderSize;
-  for (const TStagedFile& staged : files_) {
-    if (staged.Changes.empty()) continue;
+  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+    if (files_[kind].Changes.empty()) continue;
     size += kJournalFileRecordSize;
-    for (const TBeforeImage& image : staged.Before) {
+    for (const TBeforeImage& image : images[kind]) {
       size += kJournalRangeHeaderSize + image.Bytes.size();
     }
   }
@@ -247,9 +305,9 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalImage() const {
     if (staged.Changes.empty()) continue;
     PutU8(p, static_cast<std::uint8_t>(kind));
     PutU64(p + 1, static_cast<std::uint64_t>(staged.OldSize));
-    PutU32(p + 9, static_cast<std::uint32_t>(staged.Before.size()));
+    PutU32(p + 9, static_cast<std::uint32_t>(images[kind].size()));
     p += kJournalFileRecordSize;
-    for (const TBeforeImage& image : staged.Before) {
+    for (const TBeforeImage& image : images[kind]) {
       PutU64(p, static_cast<std::uint64_t>(image.Offset));
       PutU32(p + 8, static_cast<std::uint32_t>(image.Bytes.size()));
       p += kJournalRangeHeaderSize;
@@ -257,28 +315,69 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalImage() const {
       p += image.Bytes.size();
     }
   }
-  std::memcpy(bytes.data(), kJournalMagic, sizeof kJournalMagic);
-  const std::size_t body = size - kJournalHeaderSize;
-  PutU64(bytes.data() + 8, body);
-  PutU32(bytes.data() + 16, JournalChecksum(bytes.data() + kJournalHeaderSize, body));
   return bytes;
 }
 
-void TTableJournal::WriteJournal(const std::vector<std::uint8_t>& image, bool os_flush) {
-  if (journal_file_.FileName.empty()) return;
-  OpenJournalFile(true);
+void TTableJournal::JournalBeforeImages(bool os_flush) {
+  if (!AnyChanges()) return;
+  TBeforeImages images = ReadBeforeImages();
+  std::vector<std::uint8_t> image = BuildJournalBody(images);
+  WriteJournal(image, os_flush);
+  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+    TStagedFile& staged = files_[kind];
+    for (TBeforeImage& image : images[kind]) {
+      MarkJournaledRange(staged.Journaled, image.Offset, image.Offset + std::ssize(image.Bytes));
+      staged.Before.push_back(std::move(image));
+    }
+  }
+}
+
+void TTableJournal::WriteJournalBytes(std::int64_t offset, const std::uint8_t* bytes,
+                                      std::size_t count) {
   std::size_t done = 0;
-  while (done < image.size()) {
-    const auto step = static_cast<std::int32_t>(std::min<std::size_t>(image.size() - done, 1 << 24));
-    journal_file_.WriteAt(static_cast<std::int64_t>(done), image.data() + done, step);
+  while (done < count) {
+    const auto step = static_cast<std::int32_t>(std::min<std::size_t>(count - done, 1 << 24));
+    journal_file_.WriteAt(offset + static_cast<std::int64_t>(done), bytes + done, step);
     done += static_cast<std::size_t>(step);
   }
+}
+
+void TTableJournal::WriteJournal(std::vector<std::uint8_t>& image, bool os_flush) {
+  if (journal_file_.FileName.empty()) return;
+  OpenJournalFile(true);
+  const std::uint8_t* body = image.data() + kJournalHeaderSize;
+  const std::size_t body_size = image.size() - kJournalHeaderSize;
+  std::uint8_t* header = image.data();
+  std::memcpy(header, kJournalMagic, sizeof kJournalMagic);
+  PutU64(header + 8, journal_body_ + body_size);
+  if (journal_body_ == 0) {
+    // Header and body in one write: a cut one fails its check.
+    const std::uint32_t crc = JournalChecksum(body, body_size);
+    PutU32(header + 16, crc);
+    WriteJournalBytes(0, image.data(), image.size());
+    if (os_flush) journal_file_.Flush();
+    journal_body_ = body_size;
+    journal_crc_ = crc;
+    return;
+  }
+  // The body first: until the header takes it in, a roll-back reads the
+  // journal as it was.
+  const std::uint32_t crc = JournalChecksum(body, body_size, journal_crc_);
+  WriteJournalBytes(static_cast<std::int64_t>(kJournalHeaderSize + journal_body_), body,
+                    body_size);
   if (os_flush) journal_file_.Flush();
+  PutU32(header + 16, crc);
+  WriteJournalBytes(0, header, kJournalHeaderSize);
+  if (os_flush) journal_file_.Flush();
+  journal_body_ += body_size;
+  journal_crc_ = crc;
 }
 
 void TTableJournal::EmptyJournal(bool os_flush) {
   if (journal_file_.FileName.empty() || !journal_file_.IsOpen()) return;
   journal_file_.SetFileSize(0);
+  journal_body_ = 0;
+  journal_crc_ = 0;
   if (os_flush) journal_file_.Flush();
 }
 
@@ -295,14 +394,16 @@ void TTableJournal::ApplyChanges(bool os_flush) {
   }
   if (!os_flush) return;
   for (TStagedFile& staged : files_) {
-    if (!staged.Changes.empty() || staged.FlushWanted) staged.File->Flush();
+    if (staged.Touched || staged.FlushWanted) staged.File->Flush();
   }
 }
 
 bool TTableJournal::RestoreBeforeImages(bool os_flush) noexcept {
+  // From memory: the journal file may be emptied already when its flush
+  // fails.
   bool restored = true;
   for (TStagedFile& staged : files_) {
-    if (staged.Changes.empty()) continue;
+    if (!staged.Touched) continue;
     try {
       for (const TBeforeImage& image : staged.Before) {
         staged.File->WriteAt(image.Offset, image.Bytes.data(),
@@ -317,11 +418,35 @@ bool TTableJournal::RestoreBeforeImages(bool os_flush) noexcept {
   return restored;
 }
 
+bool TTableJournal::Spill(bool os_flush) noexcept {
+  if (!staging_) return false;
+  if (!AnyChanges()) {
+    if (spilled_) return true;
+    staging_ = false;
+    ClearStaged();
+    return false;
+  }
+  TStagingPause pause(staging_);
+  try {
+    JournalBeforeImages(os_flush);
+  } catch (...) {
+    // Nothing of it reached the files: it stays gathered.
+    return true;
+  }
+  spilled_ = true;
+  // The files reach the disk before the journal goes, in Finish. A failure is
+  // dropped: the journal covers what did reach the files, and all of it is
+  // written again later.
+  DropFailure([&] {
+    ApplyChanges(false);
+    for (TStagedFile& staged : files_) staged.Changes.clear();
+  });
+  return true;
+}
+
 void TTableJournal::Finish(bool os_flush) {
   staging_ = false;
-  const bool any = std::any_of(files_.begin(), files_.end(),
-                               [](const TStagedFile& staged) { return !staged.Changes.empty(); });
-  if (!any) {
+  if (!AnyChanges() && !spilled_) {
     std::array<TFileHandler*, 3> wanted{};
     for (std::size_t i = 0; i < files_.size(); ++i) {
       if (files_[i].FlushWanted) wanted[i] = files_[i].File;
@@ -333,14 +458,23 @@ void TTableJournal::Finish(bool os_flush) {
     return;
   }
   try {
-    ReadBeforeImages();
-    WriteJournal(BuildJournalImage(), os_flush);
+    JournalBeforeImages(os_flush);
   } catch (...) {
-    // Nothing was written in place; a journal cut short is dropped by
-    // whoever finds it, but an emptied one costs nobody a look.
-    DropFailure([&] {
-      EmptyJournal(false);
-    });
+    if (spilled_) {
+      // What the spills wrote goes back; the journal is emptied only once they
+      // are back, and otherwise rolled back by the next lock of the table.
+      if (RestoreBeforeImages(os_flush)) {
+        DropFailure([&] {
+          EmptyJournal(os_flush);
+        });
+      }
+    } else {
+      // Nothing was written in place; a journal cut short is dropped by
+      // whoever finds it, but an emptied one costs nobody a look.
+      DropFailure([&] {
+        EmptyJournal(false);
+      });
+    }
     ClearStaged();
     throw;
   }
@@ -373,6 +507,11 @@ bool TTableJournal::LeftBehind() const {
 void TTableJournal::RollBack(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {
   if (journal_file_.FileName.empty() || !OpenJournalFile(false)) return;
   TStagingPause pause(staging_);
+  ReplayJournalFile(data, index, blob);
+  EmptyJournal(true);
+}
+
+void TTableJournal::ReplayJournalFile(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {
   const std::int64_t size = journal_file_.GetFileSize();
   if (size <= 0) return;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -386,33 +525,31 @@ void TTableJournal::RollBack(TFileHandler& data, TFileHandler& index, TFileHandl
       std::memcmp(bytes.data(), kJournalMagic, sizeof kJournalMagic) == 0 &&
       body <= bytes.size() - kJournalHeaderSize &&
       GetU32(bytes.data() + 16) == JournalChecksum(bytes.data() + kJournalHeaderSize, body);
-  if (whole) {
-    TFileHandler* targets[3] = {&data, &index, blob};
-    const std::uint8_t* p = bytes.data() + kJournalHeaderSize;
-    const std::uint8_t* end = p + body;
-    const auto damaged = [&] { RaiseEngineError(KURA_HEADERCORRUPT, {.table = journal_file_.FileName}); };
-    while (p < end) {
-      if (end - p < static_cast<std::ptrdiff_t>(kJournalFileRecordSize)) damaged();
-      const std::uint8_t kind = GetU8(p);
-      const auto old_size = static_cast<std::int64_t>(GetU64(p + 1));
-      const std::uint32_t ranges = GetU32(p + 9);
-      p += kJournalFileRecordSize;
-      if (kind > 2 || targets[kind] == nullptr) damaged();
-      TFileHandler& target = *targets[kind];
-      for (std::uint32_t i = 0; i < ranges; ++i) {
-        if (end - p < static_cast<std::ptrdiff_t>(kJournalRangeHeaderSize)) damaged();
-        const auto offset = static_cast<std::int64_t>(GetU64(p));
-        const std::uint32_t length = GetU32(p + 8);
-        p += kJournalRangeHeaderSize;
-        if (static_cast<std::uint64_t>(end - p) < length) damaged();
-        target.WriteAt(offset, p, static_cast<std::int32_t>(length));
-        p += length;
-      }
-      if (target.GetFileSize() != old_size) target.SetFileSize(old_size);
-      target.Flush();
+  if (!whole) return;
+  TFileHandler* targets[3] = {&data, &index, blob};
+  const std::uint8_t* p = bytes.data() + kJournalHeaderSize;
+  const std::uint8_t* end = p + body;
+  const auto damaged = [&] { RaiseEngineError(KURA_HEADERCORRUPT, {.table = journal_file_.FileName}); };
+  while (p < end) {
+    if (end - p < static_cast<std::ptrdiff_t>(kJournalFileRecordSize)) damaged();
+    const std::uint8_t kind = GetU8(p);
+    const auto old_size = static_cast<std::int64_t>(GetU64(p + 1));
+    const std::uint32_t ranges = GetU32(p + 9);
+    p += kJournalFileRecordSize;
+    if (kind > 2 || targets[kind] == nullptr) damaged();
+    TFileHandler& target = *targets[kind];
+    for (std::uint32_t i = 0; i < ranges; ++i) {
+      if (end - p < static_cast<std::ptrdiff_t>(kJournalRangeHeaderSize)) damaged();
+      const auto offset = static_cast<std::int64_t>(GetU64(p));
+      const std::uint32_t length = GetU32(p + 8);
+      p += kJournalRangeHeaderSize;
+      if (static_cast<std::uint64_t>(end - p) < length) damaged();
+      target.WriteAt(offset, p, static_cast<std::int32_t>(length));
+      p += length;
     }
+    if (target.GetFileSize() != old_size) target.SetFileSize(old_size);
+    target.Flush();
   }
-  EmptyJournal(true);
 }
 
 }  // namespace kura

@@ -11,6 +11,13 @@
 // the first byte is written in place, and the table files before it is
 // emptied, so a power loss is covered as well as a killed process.
 //
+// A cache that has to make room part-way through a change writes out before
+// the change's end: Spill writes what was gathered so far the same way but
+// keeps the journal, appending to it, until Finish ends the change. Each
+// range of the files is journaled once per change, with the bytes it held
+// before the change, so that rolling the journal back in any order gives
+// the files as they were before the change.
+//
 // A write that fails in place puts the before-images back at once. A journal
 // file that is not empty was left by a program that stopped half-way: the
 // next program to lock the table rolls it back before it reads anything.
@@ -19,12 +26,16 @@
 // 64-bit number, the body's CRC-32, four zero bytes), then per file a record
 // of its kind (0 data, 1 index, 2 BLOB), its size before the write (64 bits)
 // and its count of ranges (32 bits), each range its offset (64 bits), its
-// length (32 bits) and its bytes; numbers little-endian. A journal that is
-// short or fails its check was cut while it was written, before anything was
-// written in place, and is dropped.
+// length (32 bits) and its bytes; numbers little-endian. A spill appends
+// more file records (each with the size before the change), then writes the
+// header again: bytes past the length the header gives were cut while they
+// were written, before anything of theirs was written in place, and are
+// ignored. A journal that is short or fails its check was cut while it was
+// first written, before anything was written in place, and is dropped.
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,14 +57,23 @@ class TTableJournal final : public TFileStage {
   void SetJournalFile(const std::string& name, const std::string& path);
   // Closes the journal file's handle; an empty journal file is deleted.
   void Close();
+  // Closes and deletes the journal file whatever it holds: for a table
+  // whose files are gone.
+  void DeleteJournalFile();
 
   // Starts gathering the writes of the attached files.
   void Begin();
+  // Journals and writes in place what was gathered so far, and goes on
+  // gathering for the same change. A failure keeps what was gathered, for
+  // the next spill or Finish to write. False when the change holds nothing
+  // (gathering then stops).
+  bool Spill(bool os_flush) noexcept;
   // Writes the journal, then what was gathered in place, then empties the
-  // journal; a failure puts the files back as they were and is raised.
+  // journal; a failure puts the files back as they were before the change
+  // (before Begin) and is raised.
   void Finish(bool os_flush);
-  // Drops what was gathered: nothing reaches the files.
-  void Abandon();
+  // Drops what was gathered; what a spill wrote in place is put back.
+  void Abandon() noexcept;
 
   // A journal file that is not empty waits to be rolled back (one system
   // call).
@@ -85,33 +105,59 @@ class TTableJournal final : public TFileStage {
     std::int64_t Offset = 0;
     std::vector<std::uint8_t> Bytes;
   };
+  using TBeforeImages = std::array<std::vector<TBeforeImage>, 3>;
   struct TStagedFile {
     TFileHandler* File = nullptr;
+    // Written or resized since Begin (by a spill or still gathered).
     bool Touched = false;
     bool FlushWanted = false;
+    // The size before the change.
     std::int64_t OldSize = 0;
     std::int64_t Size = 0;
+    // Gathered and not yet written in place.
     std::vector<TStagedChange> Changes;
+    // What the journal holds for the file, kept for putting it back at
+    // once.
     std::vector<TBeforeImage> Before;
+    // The ranges journaled since Begin (start to end, apart).
+    std::map<std::int64_t, std::int64_t> Journaled;
   };
 
   TStagedFile& Find(TFileHandler& file);
   TStagedFile& Touch(TFileHandler& file);
+  bool AnyChanges() const;
   void ClearStaged();
-  // The before-images of every touched file, read from the files.
-  void ReadBeforeImages();
-  std::vector<std::uint8_t> BuildJournalImage() const;
-  void WriteJournal(const std::vector<std::uint8_t>& image, bool os_flush);
+  // Of each file's gathered changes, the ranges of the old file that they
+  // overwrite or cut away and that are not journaled yet, read from the
+  // files.
+  TBeforeImages ReadBeforeImages() const;
+  // The journal's header (left blank) and the body for `images`.
+  std::vector<std::uint8_t> BuildJournalBody(const TBeforeImages& images) const;
+  // Reads the new before-images and adds them to the journal (file or
+  // memory); nothing is written in place.
+  void JournalBeforeImages(bool os_flush);
+  // Fills in `image`'s header and adds its body to the journal file.
+  void WriteJournal(std::vector<std::uint8_t>& image, bool os_flush);
+  void WriteJournalBytes(std::int64_t offset, const std::uint8_t* bytes, std::size_t count);
   void EmptyJournal(bool os_flush);
   void ApplyChanges(bool os_flush);
-  // Puts the before-images back; false when that failed too.
+  // Puts the files back as they were before the change; false when that
+  // failed too.
   bool RestoreBeforeImages(bool os_flush) noexcept;
+  // Writes the journal file's before-images onto the files and sets their
+  // old sizes; a journal cut while first written is passed over.
+  void ReplayJournalFile(TFileHandler& data, TFileHandler& index, TFileHandler* blob);
   bool OpenJournalFile(bool create);
 
   std::array<TStagedFile, 3> files_{};
   bool staging_ = false;
+  // A spill wrote part of the change in place.
+  bool spilled_ = false;
   TFileHandler journal_file_;
   std::string journal_path_;
+  // The journal file's body as its header gives it: its length and CRC.
+  std::uint64_t journal_body_ = 0;
+  std::uint32_t journal_crc_ = 0;
 };
 
 }  // namespace kura

@@ -15,8 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -192,6 +194,156 @@ TEST_F(JournalFaultTest, AFullDiskOnTheIndexFileKeepsWhatWasCommitted) {
 }
 
 // ---------------------------------------------------------------------------
+// Changes larger than the caches
+
+// A table open exclusively is written at its flush (here, its close). With
+// caches far smaller than the changes, the caches write part of them out
+// before that, to make room. Those writes are journaled with the flush:
+// a failure at any write leaves the files as at the last flush, byte for
+// byte, and a change that goes through is there whole.
+class JournalWriteOutTest : public JournalFaultTest {
+ protected:
+  void SetUp() override {
+    JournalFaultTest::SetUp();
+    // Four records, two index pages a slot, four BLOB blocks.
+    Session().SetBufferLimits(512, 4, 16384, 256, 4);
+  }
+  // The session's changes from transaction `first` on, one post each, on a
+  // cursor that has the table to itself.
+  std::vector<TLedgerOp> SessionPlan(std::uint64_t first, TLedger& ledger,
+                                     std::int32_t& next_code) const {
+    std::vector<TLedgerOp> ops;
+    for (std::uint64_t t = first; t < first + 6; ++t) {
+      const std::vector<TLedgerOp> more = LedgerPlan(t, ledger, next_code);
+      ApplyLedgerPlan(more, ledger);
+      ops.insert(ops.end(), more.begin(), more.end());
+    }
+    return ops;
+  }
+};
+
+TEST_F(JournalWriteOutTest, AFailureAtAnyWriteOfTheChangeLeavesTheFilesAsAtTheLastFlush) {
+  const testing::TFaultKind kinds[] = {testing::TFaultKind::FailWrite,
+                                       testing::TFaultKind::ShortWrite};
+  MakeLedger();
+  TLedger ledger;
+  std::int32_t next_code = 1;
+  {
+    auto cursor = OpenCursor("ledger");
+    for (std::uint64_t t = 1; t <= 4; ++t) CommitLedger(*cursor, t, ledger, next_code);
+  }
+  const std::array<std::string, 3> before = TableBytes();
+  TLedger changed = ledger;
+  std::int32_t code = next_code;
+  const std::vector<TLedgerOp> ops = SessionPlan(100, changed, code);
+  // Once without a fault: the caches write before the close, and the
+  // change is there whole afterwards.
+  faults_.Clear();
+  int writes = 0;
+  {
+    auto cursor = OpenCursor("ledger", true);
+    RunLedgerOps(*cursor, ops);
+    EXPECT_GT(faults_.Writes(), 0) << "the caches held the whole change";
+    cursor->Close();
+    writes = faults_.Writes();
+  }
+  EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), changed);
+  EXPECT_TRUE(VerifiesClean());
+  for (const testing::TFaultKind kind : kinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    for (int k = 1; k <= writes; ++k) {
+      SCOPED_TRACE(k);
+      RestoreTableBytes(before);
+      bool failed = false;
+      {
+        auto cursor = OpenCursor("ledger", true);
+        faults_.Arm(kind, k);
+        try {
+          RunLedgerOps(*cursor, ops);
+          cursor->Close();
+        } catch (const EKuraEngineError&) {
+          failed = true;
+        }
+        faults_.Clear();
+      }
+      if (failed) {
+        EXPECT_TRUE(TableBytes() == before) << "the files changed";
+      } else {
+        EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), changed);
+      }
+      EXPECT_TRUE(VerifiesClean());
+    }
+  }
+}
+
+// A program killed at any write of such a change: the next one opens the
+// table without refusal and finds the change whole or not at all. The kill
+// points are spread over the change's writes (KURA_JOURNAL_KILLS of them).
+TEST_F(JournalWriteOutTest, AKillAtAnyWriteOfTheChangeLeavesItWholeOrAbsent) {
+  MakeLedger();
+  TLedger ledger;
+  std::int32_t next_code = 1;
+  {
+    auto cursor = OpenCursor("ledger");
+    for (std::uint64_t t = 1; t <= 4; ++t) CommitLedger(*cursor, t, ledger, next_code);
+  }
+  const std::array<std::string, 3> before = TableBytes();
+  TLedger changed = ledger;
+  std::int32_t code = next_code;
+  const std::vector<TLedgerOp> ops = SessionPlan(200, changed, code);
+  faults_.Clear();
+  {
+    auto cursor = OpenCursor("ledger", true);
+    RunLedgerOps(*cursor, ops);
+    cursor->Close();
+  }
+  const int writes = faults_.Writes();
+  ASSERT_GT(writes, 0);
+  const int positions = static_cast<int>(
+      std::min<std::uint64_t>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 20), writes));
+  for (int i = 0; i < positions; ++i) {
+    const int k = 1 + static_cast<int>(static_cast<std::int64_t>(i) * writes / positions);
+    SCOPED_TRACE(k);
+    RestoreTableBytes(before);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int result = 0;
+      try {
+        testing::TFileFaults faults;
+        testing::TFaultyFileList own(faults);
+        SetDefaultFileList(&own);
+        TDataSession session(false);
+        session.SetBufferLimits(512, 4, 16384, 256, 4);
+        TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
+        TDataCursor cursor(directory);
+        cursor.SetTableName("ledger");
+        cursor.SetExclusive(true);
+        cursor.Open();
+        faults.KillAtWrite(k);
+        RunLedgerOps(cursor, ops);
+        cursor.Close();
+      } catch (const std::exception& e) {
+        std::cerr << "write-out kill child: " << e.what() << "\n";
+        result = 2;
+      }
+      _exit(result);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "the child failed";
+    std::unique_ptr<TDataCursor> cursor;
+    EXPECT_NO_THROW(cursor = OpenCursor("ledger"));
+    if (cursor == nullptr) continue;
+    const TLedger found = ReadLedger(*cursor);
+    cursor.reset();
+    EXPECT_TRUE(found == ledger || found == changed);
+    EXPECT_TRUE(VerifiesClean());
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Killed programs
 
 class JournalKillTest : public testing::LedgerTableTest {
@@ -303,10 +455,67 @@ class JournalKillTest : public testing::LedgerTableTest {
     return killed;
   }
 
+  // Commits three transactions, then has a child killed after the first
+  // in-place write of the next: its journal stays beside the table.
+  void LeaveJournalBehind() {
+    MakeLedger();
+    {
+      auto cursor = OpenCursor("ledger");
+      for (next_ = 1; next_ <= 3; ++next_) CommitLedger(*cursor, next_, ledger_, next_code_);
+    }
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(pipe_ends[0]);
+      // Write 1 is the journal, write 2 the first in place.
+      RunLedgerChild(pipe_ends[1], next_, 1, ledger_, next_code_, 3);
+    }
+    close(pipe_ends[1]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(pipe_ends[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(HasJournal("ledger"));
+  }
+  bool HasJournal(const std::string& table) const {
+    std::error_code error;
+    return std::filesystem::file_size(Folder() + "/" + table + ".JNL", error) > 0 && !error;
+  }
+
   TLedger ledger_;
   std::int32_t next_code_ = 1;
   std::uint64_t next_ = 1;
 };
+
+// A journal a killed program left behind never reaches a table of another
+// name: a rename rolls it back onto the files first, a delete deletes it
+// with them.
+TEST_F(JournalKillTest, ARenamedTableHasTheLeftJournalRolledBackFirst) {
+  LeaveJournalBehind();
+  ASSERT_EQ(Directory().RenameTable("ledger", "moved", false, false), 0);
+  EXPECT_FALSE(HasJournal("ledger"));
+  EXPECT_FALSE(HasJournal("moved"));
+  EXPECT_EQ(ReadLedger(*OpenCursor("moved")), ledger_);
+}
+
+TEST_F(JournalKillTest, ADeletedTableTakesTheLeftJournalWithIt) {
+  LeaveJournalBehind();
+  ASSERT_EQ(Directory().DeleteTable("ledger", false), 0);
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "/ledger.JNL"));
+  // A new table of the name gets nothing of the old one's commit.
+  MakeLedger();
+  TLedger fresh;
+  std::int32_t code = 1;
+  {
+    auto cursor = OpenCursor("ledger");
+    for (std::uint64_t t = 1; t <= 2; ++t) CommitLedger(*cursor, t, fresh, code);
+  }
+  EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), fresh);
+  EXPECT_TRUE(VerifiesClean());
+}
 
 TEST_F(JournalKillTest, AKillAtAnyWriteLeavesEachCommitWholeOrAbsent) {
   const std::uint64_t positions = testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 40);

@@ -63,7 +63,7 @@ bool TDataTable::ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& 
     blob_slot = 0;
     RaiseLockError(KURA_LOCKTIMEOUT);
   }
-  if (journal_.LeftBehind()) {
+  if (!change_journal_ && journal_.LeftBehind()) {
     // A program stopped half-way through a write: the journal it left goes
     // back onto the files before anything is read, under the writer
     // regions, which this reader's own slots would block.
@@ -131,11 +131,21 @@ bool TDataTable::WriteLock() {
 
 void TDataTable::WriteUnlock() {
   if (!write_lock_) return;
+  // The change ends with the lock: what caches wrote of it is completed
+  // before another program may read the files.
+  TFirstError first;
+  first.Run([&] { FinishChangeJournal(); });
+  if (first.Failed()) {
+    // The files are as before the change; the caches may hold what it
+    // wrote.
+    first.Run([&] { Discard(true, true); });
+  }
   bool released = true;
   if (HasOpenBlobFile()) released = blob_file_->UnlockWriter();
   released = index_file_->UnlockWriter() && released;
   if (!transaction_lock_) released = data_file_->UnlockHeaderSemaphore() && released;
   write_lock_ = false;
+  first.Rethrow();
   if (!released) RaiseLockError(KURA_LOCKTIMEOUT);
 }
 
