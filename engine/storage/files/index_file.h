@@ -237,11 +237,8 @@ class TIndexFile : public TFileHandler {
   std::vector<std::uint8_t> read_buffer_;
   std::vector<std::uint8_t> write_buffer_;
   TIndexHeader header_;
-  // Spare page objects: enough for the before-images of one change of every
-  // index (each copies the pages on its path), so that a change whose
-  // cache keeps growing, as in a long transaction, copies into spares that
-  // already have their room instead of new objects.
-  static constexpr std::size_t kSparePages = 32;
+  // Spare page objects.
+  static constexpr std::size_t kSparePages = 4;
   std::unique_ptr<TItemPool<TPage>> page_pool_;
   std::vector<TSlotCache> caches_;
   std::vector<TPage*> flush_list_;
