@@ -9,7 +9,12 @@
 // - equality filters on the indexed account code, and filters on the
 //   department, which no index serves;
 // - 10,000 changes of the indexed account code, in one transaction;
-// - 10,000 deletes, in one transaction.
+// - 10,000 deletes, in one transaction;
+// - changes and deletes in transactions of 1, 10, 100 and 10,000, with the
+//   table opened shared (every changed record locked to the commit) and
+//   exclusively (no record locks);
+// - the keyed lookups again with SQLite's page cache lowered to the memory
+//   our caches hold, so that neither side reads from a larger cache.
 //
 // SQLite works on the same records in a database file in the same folder,
 // right after ours in every iteration, with prepared statements and the same
@@ -87,6 +92,8 @@ using bench::TJournalRow;
 constexpr std::uint32_t kLookups = 10000;
 constexpr std::uint32_t kUpdates = 10000;
 constexpr std::uint32_t kDeletes = 10000;
+// Changes of a row whose transactions hold 1, 10 or 100 each.
+constexpr std::uint32_t kBatchedChanges = 1000;
 constexpr std::uint32_t kRanges = 200;
 // Account codes the indexed filter row filters on, one after the other.
 constexpr std::uint32_t kFilteredValues = 20;
@@ -131,6 +138,29 @@ class World {
   }
   World(const World&) = delete;
   World& operator=(const World&) = delete;
+
+  // Opens the cursor again, shared or exclusively; the active index and
+  // range go back to the first.
+  void Reopen(bool exclusive) {
+    if (exclusive_ == exclusive) return;
+    cursor_->Close();
+    cursor_->SetExclusive(exclusive);
+    cursor_->Open();
+    exclusive_ = exclusive;
+  }
+
+  // The memory our caches of this table may hold: the record cache and
+  // each index's page cache at the session's limits.
+  std::size_t CacheBytes() {
+    const TDataSession& session = *session_;
+    const std::uint32_t record = cursor_->GetRecordSize();
+    const std::uint32_t records =
+        std::min<std::uint32_t>(session.DataBufferSize() / record, session.DataBufferCount());
+    constexpr std::size_t kIndexes = 3;
+    constexpr std::uint32_t kPagesPerBufferUnit = 8192;
+    return static_cast<std::size_t>(records) * record +
+           kIndexes * (session.IndexBufferSize() / kPagesPerBufferUnit) * kIndexPageSize;
+  }
 
   TDataCursor& Cursor() { return *cursor_; }
   TDataDirectory& Directory() { return *directory_; }
@@ -194,6 +224,7 @@ class World {
   std::unique_ptr<bench::SqlitePeer> peer_;
   std::vector<std::int32_t> live_;
   bool filled_ = false;
+  bool exclusive_ = false;
 };
 
 // The world of each durability pair, filled on first use by a row other
@@ -253,39 +284,53 @@ std::uint64_t UnderReadLock(World& world, Read read) {
 }
 
 // Finds each entry through the primary index and hands the cursor, on its
-// record (in the world's buffer), to `change`, all in one transaction; the
-// number of entries found.
+// record (in the world's buffer), to `change`, in transactions of
+// `per_transaction` entries (all in one when 0); the number of entries
+// found.
 template <typename Change>
 std::uint64_t ChangeEachOurs(World& world, const std::vector<std::int32_t>& entries,
-                             Change change) {
+                             Change change, std::size_t per_transaction = 0) {
   TDataCursor& cursor = world.Cursor();
   world.UseIndex(kByEntry);
   std::uint64_t found = 0;
-  world.Directory().StartTransaction();
+  std::size_t in_transaction = 0;
   for (const std::int32_t entry : entries) {
+    if (in_transaction == 0) world.Directory().StartTransaction();
     world.PutEntryNo(entry);
-    if (!cursor.FindKey(false, world.Buffer(), 1, false, 0, world.Buffer())) continue;
-    change(cursor, entry);
-    ++found;
+    if (cursor.FindKey(false, world.Buffer(), 1, false, 0, world.Buffer())) {
+      change(cursor, entry);
+      ++found;
+    }
+    if (++in_transaction == per_transaction) {
+      world.Directory().Commit(true, world.Flushed());
+      in_transaction = 0;
+    }
   }
-  world.Directory().Commit(true, world.Flushed());
+  if (in_transaction != 0) world.Directory().Commit(true, world.Flushed());
   return found;
 }
 
-// Runs `sql` once per entry, bound by `bind`, in one transaction; the number
-// of rows it changed.
+// Runs `sql` once per entry, bound by `bind`, in transactions of
+// `per_transaction` entries (all in one when 0); the number of rows it
+// changed.
 template <typename Bind>
 std::uint64_t ChangeEachPeer(World& world, const char* sql,
-                             const std::vector<std::int32_t>& entries, Bind bind) {
+                             const std::vector<std::int32_t>& entries, Bind bind,
+                             std::size_t per_transaction = 0) {
   SqliteStatement statement(world.Peer().Handle(), sql);
   std::uint64_t changed = 0;
-  world.Peer().Exec("BEGIN");
+  std::size_t in_transaction = 0;
   for (const std::int32_t entry : entries) {
+    if (in_transaction == 0) world.Peer().Exec("BEGIN");
     bind(statement, entry);
     statement.Run();
     changed += static_cast<std::uint64_t>(sqlite3_changes(world.Peer().Handle()));
+    if (++in_transaction == per_transaction) {
+      world.Peer().Exec("COMMIT");
+      in_transaction = 0;
+    }
   }
-  world.Peer().Exec("COMMIT");
+  if (in_transaction != 0) world.Peer().Exec("COMMIT");
   return changed;
 }
 
@@ -316,9 +361,14 @@ void BM_BulkInsert(benchmark::State& state) {
                  DurabilityLabel(durability));
 }
 
-void BM_Lookups(benchmark::State& state) {
+// Random lookups by entry number; with `equal_cache`, SQLite's page cache
+// is lowered to the memory our caches hold for the row and restored after.
+void RunLookups(benchmark::State& state, bool equal_cache) {
   World* world = WorldForRow(state, kUnflushed);
   if (world == nullptr) return;
+  const std::string kept_cache = world->Peer().QueryText("PRAGMA cache_size");
+  const std::size_t our_cache_kib = (world->CacheBytes() + 1023) / 1024;
+  if (equal_cache) world->Peer().Exec("PRAGMA cache_size=-" + std::to_string(our_cache_kib));
   const std::vector<std::int32_t> entries = DrawEntries(world->Live(), kLookups, 7);
   // The sum of the vouchers of the entries found.
   RunPair(
@@ -349,8 +399,14 @@ void BM_Lookups(benchmark::State& state) {
         world->Peer().Exec("COMMIT");
         return sum;
       });
-  state.SetLabel(Thousands(entries.size()) + " random keyed lookups");
+  world->Peer().Exec("PRAGMA cache_size=" + kept_cache);
+  state.SetLabel(Thousands(entries.size()) + " random keyed lookups" +
+                 (equal_cache ? ", equal cache memory (" + std::to_string(our_cache_kib) + " KiB)"
+                              : std::string()));
 }
+
+void BM_Lookups(benchmark::State& state) { RunLookups(state, false); }
+void BM_LookupsEqualCache(benchmark::State& state) { RunLookups(state, true); }
 
 void BM_DateRanges(benchmark::State& state) {
   World* world = WorldForRow(state, kUnflushed);
@@ -491,7 +547,8 @@ void BM_IndexedFilter(benchmark::State& state) {
   std::vector<std::string> texts;
   for (const std::string& account : accounts) texts.push_back("Account = " + FilterLiteral(account));
   RunPair(
-      state, kFilteredValues, [&] { return CountFiltered(*world, texts); },
+      state, kFilteredValues,
+      [&] { return UnderReadLock(*world, [&] { return CountFiltered(*world, texts); }); },
       [&] {
         return CountSelected(*world, "account = ?1", accounts.size(),
                              [&](SqliteStatement& select, std::size_t i) {
@@ -510,7 +567,8 @@ void BM_UnindexedFilter(benchmark::State& state) {
   if (world == nullptr) return;
   const std::vector<std::string> texts{"Department = 7", "Department = 12"};
   RunPair(
-      state, static_cast<std::int64_t>(texts.size()), [&] { return CountFiltered(*world, texts); },
+      state, static_cast<std::int64_t>(texts.size()),
+      [&] { return UnderReadLock(*world, [&] { return CountFiltered(*world, texts); }); },
       [&] {
         return CountSelected(*world, "department = ?1", texts.size(),
                              [&](SqliteStatement& select, std::size_t i) {
@@ -521,39 +579,79 @@ void BM_UnindexedFilter(benchmark::State& state) {
                  " records (~5,000 records each)");
 }
 
-void BM_Updates(benchmark::State& state) {
-  const TDurability durability = DurabilityOf(state);
-  World* world = WorldForRow(state, durability);
-  if (world == nullptr) return;
+// Moves `count` drawn entries to another account in transactions of
+// `per_transaction` (all in one when 0); the check is the count changed.
+void RunUpdates(benchmark::State& state, World& world, std::uint32_t count,
+                std::size_t per_transaction) {
   static std::uint32_t round = 0;
   ++round;
-  const std::vector<std::int32_t> entries = DrawEntries(world->Live(), kUpdates, 100 + round);
-  // Each entry moves to another account; the check is the count changed.
+  const std::vector<std::int32_t> entries = DrawEntries(world.Live(), count, 100 + round);
   const auto new_account = [&](std::int32_t entry) {
     return AccountCode(static_cast<std::uint32_t>(entry) * 7 + round);
   };
   RunPair(
       state, static_cast<std::int64_t>(entries.size()),
       [&] {
-        return ChangeEachOurs(*world, entries, [&](TDataCursor& cursor, std::int32_t entry) {
-          // An edit as a dataset makes one: the record read again with its
-          // lock, changed and posted, the lock released.
-          cursor.GetCurRecord(world->Buffer(), true);
-          const std::string account = new_account(entry);
-          cursor.PutField(kAccount, world->Buffer(), account.c_str());
-          cursor.ModifyRecord(world->Buffer(), true, false);
-        });
+        return ChangeEachOurs(
+            world, entries,
+            [&](TDataCursor& cursor, std::int32_t entry) {
+              // An edit as a dataset makes one: the record read again with
+              // its lock, changed and posted, the lock released.
+              cursor.GetCurRecord(world.Buffer(), true);
+              const std::string account = new_account(entry);
+              cursor.PutField(kAccount, world.Buffer(), account.c_str());
+              cursor.ModifyRecord(world.Buffer(), true, false);
+            },
+            per_transaction);
       },
       [&] {
-        return ChangeEachPeer(*world, "UPDATE journal SET account = ?1 WHERE entry_no = ?2",
-                              entries, [&](SqliteStatement& update, std::int32_t entry) {
-                                const std::string account = new_account(entry);
-                                update.BindText(1, account.data(),
-                                                static_cast<int>(account.size()));
-                                update.BindInt(2, entry);
-                              });
+        return ChangeEachPeer(
+            world, "UPDATE journal SET account = ?1 WHERE entry_no = ?2", entries,
+            [&](SqliteStatement& update, std::int32_t entry) {
+              const std::string account = new_account(entry);
+              update.BindText(1, account.data(), static_cast<int>(account.size()));
+              update.BindInt(2, entry);
+            },
+            per_transaction);
       });
-  state.SetLabel(Thousands(entries.size()) + " updates of an indexed field" +
+}
+
+// Deletes `count` drawn entries in transactions of `per_transaction` (all in
+// one when 0); they leave the world's live entries.
+void RunDeletes(benchmark::State& state, World& world, std::uint32_t count,
+                std::size_t per_transaction) {
+  static std::uint32_t round = 0;
+  const std::vector<std::int32_t> entries = DrawEntries(world.Live(), count, 500 + ++round);
+  RunPair(
+      state, static_cast<std::int64_t>(entries.size()),
+      [&] {
+        return ChangeEachOurs(
+            world, entries,
+            [&](TDataCursor& cursor, std::int32_t) { cursor.DeleteRecord(world.Buffer(), false); },
+            per_transaction);
+      },
+      [&] {
+        return ChangeEachPeer(
+            world, "DELETE FROM journal WHERE entry_no = ?1", entries,
+            [](SqliteStatement& remove, std::int32_t entry) { remove.BindInt(1, entry); },
+            per_transaction);
+      });
+  if (!state.error_occurred()) {
+    std::vector<std::int32_t> gone = entries;
+    std::sort(gone.begin(), gone.end());
+    std::vector<std::int32_t>& live = world.Live();
+    std::erase_if(live, [&](std::int32_t entry) {
+      return std::binary_search(gone.begin(), gone.end(), entry);
+    });
+  }
+}
+
+void BM_Updates(benchmark::State& state) {
+  const TDurability durability = DurabilityOf(state);
+  World* world = WorldForRow(state, durability);
+  if (world == nullptr) return;
+  RunUpdates(state, *world, kUpdates, 0);
+  state.SetLabel(Thousands(kUpdates) + " updates of an indexed field" +
                  DurabilityLabel(durability));
 }
 
@@ -561,30 +659,61 @@ void BM_Deletes(benchmark::State& state) {
   const TDurability durability = DurabilityOf(state);
   World* world = WorldForRow(state, durability);
   if (world == nullptr) return;
-  static std::uint32_t round = 0;
-  const std::vector<std::int32_t> entries = DrawEntries(world->Live(), kDeletes, 500 + ++round);
-  RunPair(
-      state, static_cast<std::int64_t>(entries.size()),
-      [&] {
-        return ChangeEachOurs(*world, entries, [&](TDataCursor& cursor, std::int32_t) {
-          cursor.DeleteRecord(world->Buffer(), false);
-        });
-      },
-      [&] {
-        return ChangeEachPeer(*world, "DELETE FROM journal WHERE entry_no = ?1", entries,
-                              [](SqliteStatement& remove, std::int32_t entry) {
-                                remove.BindInt(1, entry);
-                              });
-      });
-  if (!state.error_occurred()) {
-    std::vector<std::int32_t> gone = entries;
-    std::sort(gone.begin(), gone.end());
-    std::vector<std::int32_t>& live = world->Live();
-    std::erase_if(live, [&](std::int32_t entry) {
-      return std::binary_search(gone.begin(), gone.end(), entry);
-    });
+  RunDeletes(state, *world, kDeletes, 0);
+  state.SetLabel(Thousands(kDeletes) + " deletes" + DurabilityLabel(durability));
+}
+
+// Changes in transactions of range(0) each, the table opened exclusively
+// when range(1) is 1: 1,000 changes in all, or one transaction of 10,000.
+std::uint32_t BatchChanges(const benchmark::State& state) {
+  return state.range(0) >= static_cast<std::int64_t>(kUpdates) ? kUpdates : kBatchedChanges;
+}
+
+std::string BatchLabel(const benchmark::State& state, const char* what) {
+  return Thousands(BatchChanges(state)) + " " + what + ", " +
+         Thousands(static_cast<std::uint64_t>(state.range(0))) + " per transaction" +
+         (state.range(1) != 0 ? ", exclusive" : ", shared");
+}
+
+// The filled world of the first pair with the cursor opened as range(1)
+// asks; opened shared again afterwards by `Reshared`.
+World* BatchWorld(benchmark::State& state) {
+  World* world = WorldForRow(state, kUnflushed);
+  if (world == nullptr) return nullptr;
+  try {
+    world->Reopen(state.range(1) != 0);
+  } catch (const std::exception& error) {
+    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+    return nullptr;
   }
-  state.SetLabel(Thousands(entries.size()) + " deletes" + DurabilityLabel(durability));
+  return world;
+}
+
+void Reshared(World& world) { world.Reopen(false); }
+
+void BM_UpdateBatches(benchmark::State& state) {
+  World* world = BatchWorld(state);
+  if (world == nullptr) return;
+  RunUpdates(state, *world, BatchChanges(state), static_cast<std::size_t>(state.range(0)));
+  Reshared(*world);
+  state.SetLabel(BatchLabel(state, "updates of an indexed field"));
+}
+
+void BM_DeleteBatches(benchmark::State& state) {
+  World* world = BatchWorld(state);
+  if (world == nullptr) return;
+  RunDeletes(state, *world, BatchChanges(state), static_cast<std::size_t>(state.range(0)));
+  Reshared(*world);
+  state.SetLabel(BatchLabel(state, "deletes"));
+}
+
+void Batches(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"per_transaction", "exclusive"});
+  for (const std::int64_t exclusive : {0, 1}) {
+    for (const std::int64_t size : {1, 10, 100, static_cast<int>(kUpdates)}) {
+      b->Args({size, exclusive});
+    }
+  }
 }
 
 void BothDurabilities(benchmark::internal::Benchmark* b) {
@@ -595,12 +724,15 @@ void BothDurabilities(benchmark::internal::Benchmark* b) {
 // repetition, in this order.
 BENCHMARK(BM_BulkInsert)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lookups)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupsEqualCache)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateRanges)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexedFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnindexedFilter)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Updates)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deletes)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateBatches)->Apply(Batches)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteBatches)->Apply(Batches)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The record length and the durability of both pairs, as each engine
 // reports them.

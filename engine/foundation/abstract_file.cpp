@@ -159,6 +159,8 @@ bool TAbstractFile::Lock(std::int64_t offset, std::int64_t length) {
   return true;
 }
 
+bool TAbstractFile::UnlockBytes(std::int64_t, std::int64_t) { return false; }
+
 bool TAbstractFile::Unlock(std::int64_t offset, std::int64_t length) {
   TFileAccess access(*this);
   auto range = std::find_if(locked_ranges_.begin(), locked_ranges_.end(),

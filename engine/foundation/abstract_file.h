@@ -77,6 +77,10 @@ class TAbstractFile {
   virtual bool Lock(std::int64_t offset, std::int64_t length);
   // Releases a range locked with exactly these values.
   virtual bool Unlock(std::int64_t offset, std::int64_t length);
+  // Releases `count` adjacent one-byte locks from `offset` at once; false,
+  // with nothing released, when they cannot go at once (the caller then
+  // releases each with Unlock).
+  virtual bool UnlockBytes(std::int64_t offset, std::int64_t count);
 
   // Makes a seek and the following transfer one step against other users.
   void BeginAccess() { lock_.Enter(); }

@@ -121,6 +121,11 @@ bool TFileHandler::LockRange(bool lock, std::int64_t offset, std::int64_t length
   return lock ? file_->Lock(offset, length) : file_->Unlock(offset, length);
 }
 
+bool TFileHandler::UnlockBytes(std::int64_t offset, std::int64_t count) {
+  if (file_ == nullptr) return false;
+  return file_->UnlockBytes(offset, count);
+}
+
 std::int64_t TFileHandler::Seek(int origin, std::int64_t offset) {
   if (file_ == nullptr) return 0;
   return file_->Seek(static_cast<std::uint32_t>(handle_id_), origin, offset);

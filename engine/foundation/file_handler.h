@@ -86,6 +86,9 @@ class TFileHandler {
 
   // Lock or unlock a byte range; false without a file.
   bool LockRange(bool lock, std::int64_t offset, std::int64_t length);
+  // Releases `count` adjacent one-byte locks from `offset` at once; false,
+  // with nothing released, without a file or when they cannot go at once.
+  bool UnlockBytes(std::int64_t offset, std::int64_t count);
   // Origin 0 beginning, 1 current position, 2 end; the new position, 0
   // without a file.
   std::int64_t Seek(int origin, std::int64_t offset);

@@ -75,6 +75,15 @@ bool OSUnlockFile(TOSHandle handle, std::int64_t offset, std::int64_t length) {
                                    static_cast<std::uint64_t>(length));
 }
 
+bool OSUnlockFileBytes(TOSHandle handle, std::int64_t offset, std::int64_t count) {
+  if (offset < 0 || count < 0) {
+    errno = EINVAL;
+    return false;
+  }
+  return platform::UnlockFileBytes(handle, static_cast<std::uint64_t>(offset),
+                                   static_cast<std::uint64_t>(count));
+}
+
 std::int64_t OSSeek(TOSHandle handle, int origin, std::int64_t offset) {
   return platform::SeekFile(handle, origin, offset);
 }

@@ -46,6 +46,8 @@ bool OSSetEndOfFile(TOSHandle handle);
 bool OSLockFile(TOSHandle handle, std::int64_t offset, std::int64_t length);
 // Releases a range locked through this handle with exactly these values.
 bool OSUnlockFile(TOSHandle handle, std::int64_t offset, std::int64_t length);
+// Releases `count` adjacent one-byte locks from `offset` with one call.
+bool OSUnlockFileBytes(TOSHandle handle, std::int64_t offset, std::int64_t count);
 
 // Origin 0 begin, 1 current, 2 end; returns the new position, -1 on failure.
 std::int64_t OSSeek(TOSHandle handle, int origin, std::int64_t offset);

@@ -133,4 +133,9 @@ bool TPhysicalFile::Unlock(std::int64_t offset, std::int64_t length) {
   return OSUnlockFile(os_handle_, offset, length);
 }
 
+bool TPhysicalFile::UnlockBytes(std::int64_t offset, std::int64_t count) {
+  TFileAccess access(*this);
+  return OSUnlockFileBytes(os_handle_, offset, count);
+}
+
 }  // namespace kura

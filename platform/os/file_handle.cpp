@@ -73,6 +73,22 @@ class LockedRanges {
       ranges_.erase(offset);
     }
   }
+  // Whether `handle` holds each of the `count` one-byte ranges from
+  // `offset`.
+  bool HoldsBytes(FileHandle handle, std::uint64_t offset, std::uint64_t count) const {
+    auto it = ranges_.find(offset);
+    for (std::uint64_t i = 0; i < count; ++i, ++it) {
+      if (it == ranges_.end() || it->first != offset + i || it->second.handle != handle ||
+          it->second.length != 1) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // Ranges HoldsBytes gives.
+  void RemoveBytes(std::uint64_t offset, std::uint64_t count) {
+    ranges_.erase(ranges_.lower_bound(offset), ranges_.lower_bound(offset + count));
+  }
   void RemoveHandle(FileHandle handle) {
     std::erase_if(ranges_, [&](const auto& entry) { return entry.second.handle == handle; });
     std::erase_if(empty_, [&](const LockedRange& r) { return r.handle == handle; });
@@ -631,6 +647,23 @@ bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t leng
   // exactly these bytes leaves its other locks whole.
   if (length > 0 && !SetKernelLock(handle, F_UNLCK, offset, length)) return false;
   file.locks.Remove(handle, offset, length);
+  return true;
+}
+
+bool UnlockFileBytes(FileHandle handle, std::uint64_t offset, std::uint64_t count) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  HandleState* state = FindLocked(registry, handle);
+  if (state == nullptr) return false;
+  FileState& file = registry.files[state->inode];
+  if (count == 0 || !file.locks.HoldsBytes(handle, offset, count)) {
+    errno = ENOLCK;
+    return false;
+  }
+  // The bytes are the handle's own locks and nothing else, so one release
+  // of the whole run leaves its other locks whole.
+  if (!SetKernelLock(handle, F_UNLCK, offset, count)) return false;
+  file.locks.RemoveBytes(offset, count);
   return true;
 }
 

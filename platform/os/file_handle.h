@@ -69,5 +69,9 @@ bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length
 // Releases a range locked through this handle with exactly this offset and
 // length; anything else is refused (ENOLCK).
 bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length);
+// Releases `count` adjacent one-byte ranges from `offset`, each locked
+// through this handle, with one call to the system; refused (ENOLCK), with
+// nothing released, when any of them is not held so.
+bool UnlockFileBytes(FileHandle handle, std::uint64_t offset, std::uint64_t count);
 
 }  // namespace platform

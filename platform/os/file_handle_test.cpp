@@ -156,5 +156,39 @@ TEST_F(FileHandleTest, ManyHeldRangesRefuseEveryOverlap) {
   EXPECT_TRUE(CloseFile(other));
 }
 
+// A run of one-byte locks released with one call: only a run the handle
+// holds byte by byte goes, and a refused run leaves every byte locked.
+TEST_F(FileHandleTest, ARunOfHeldBytesIsReleasedAtOnceOrNotAtAll) {
+  const std::string path = MakeFile("runs.dat", 10, 'x');
+  const FileHandle holder = OpenShared(path, kAccessRead | kAccessWrite);
+  const FileHandle other = OpenShared(path, kAccessRead | kAccessWrite);
+  ASSERT_NE(holder, kInvalidFileHandle);
+  ASSERT_NE(other, kInvalidFileHandle);
+  const std::uint64_t base = 0xFFFFF000;
+  // Bytes 0 to 9 one by one, 20 to 21 as one range, 30 by the other handle.
+  for (std::uint64_t i = 0; i < 10; ++i) ASSERT_TRUE(LockFileRange(holder, base + i, 1));
+  ASSERT_TRUE(LockFileRange(holder, base + 20, 2));
+  ASSERT_TRUE(LockFileRange(other, base + 30, 1));
+  const struct {
+    std::uint64_t offset;
+    std::uint64_t count;
+  } refused[] = {{9, 2}, {20, 2}, {30, 1}, {12, 3}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(::testing::Message() << c.offset << "+" << c.count);
+    EXPECT_FALSE(UnlockFileBytes(holder, base + c.offset, c.count));
+  }
+  EXPECT_FALSE(LockFileRange(other, base + 9, 1)) << "a refused run stays locked";
+  EXPECT_TRUE(UnlockFileBytes(holder, base + 3, 4));
+  for (std::uint64_t i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const bool freed = i >= 3 && i < 7;
+    EXPECT_EQ(LockFileRange(other, base + i, 1), freed);
+    EXPECT_EQ(UnlockFileRange(holder, base + i, 1), !freed) << "the bytes around stay the holder's";
+  }
+  EXPECT_TRUE(UnlockFileRange(holder, base + 20, 2));
+  EXPECT_TRUE(CloseFile(holder));
+  EXPECT_TRUE(CloseFile(other));
+}
+
 }  // namespace
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "engine/foundation/expression_evaluator.h"
 #include "engine/foundation/expression_prepare.h"
 #include "engine/foundation/expression_rewrites.h"
+#include "engine/foundation/expression_types.h"
 #include "engine/foundation/expression_values.h"
 #include "engine/storage/cursor/cursor_walk.h"
 #include "engine/storage/cursor/data_cursor.h"
@@ -20,6 +21,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
+#include "engine/foundation/stored_values.h"
 #include "engine/storage/files/record.h"
 
 namespace kura {
@@ -27,6 +29,12 @@ namespace kura {
 namespace {
 
 std::int32_t SignedFilterValue(std::uint32_t n) { return static_cast<std::int32_t>(n); }
+
+// The bytes an integer, date or time of the type takes.
+std::size_t StoredIntegerWidth(std::uint8_t type) {
+  if (type == kFieldTypeSmallInt || type == kFieldTypeWord) return 2;
+  return type == kFieldTypeLargeInt ? 8 : 4;
+}
 
 // Makes the bitmap cover records 1 to n; records it did not cover before
 // start clear (the buffer may hold bits of an earlier, larger size).
@@ -80,8 +88,71 @@ void TFilter::FreeExpression() {
   Expression = nullptr;
 }
 
+bool TFilter::AsStoredComparison(const TExpToken& node, TStoredComparison& comparison) const {
+  if (node.Kind != kKindBinary && node.Kind != kKindStringCompare) return false;
+  const std::uint8_t op = node.Code & 0x7F;
+  if (op < kOpEqual || op > kOpLessOrEqual) return false;
+  const TExpToken* column = node.Left;
+  const TExpToken* constant = node.Right;
+  if (column == nullptr || constant == nullptr || column->Kind != kKindColumn ||
+      constant->Kind != kKindConstant || constant->IsNull != 0 || constant->IsParameter != 0 ||
+      column->FieldNumber == 0 || column->FieldNumber > Cursor->GetCursorFieldCount()) {
+    return false;
+  }
+  const TCursorField& field = Cursor->GetField(column->FieldNumber);
+  const TFieldDescriptor& desc = field.Desc;
+  const std::uint8_t type = desc.FieldType;
+  // A calculated field is not stored; an automatic number lives in the
+  // record's ID.
+  if (field.Expression != nullptr || IsAutoIncField(desc) || column->DataType != type) return false;
+  // Integers of any width compare as integers; a date or a time only with
+  // its own kind.
+  const bool integers = IsIntegerType(type) && IsIntegerType(constant->DataType);
+  const bool same_temporal =
+      (type == kFieldTypeDate || type == kFieldTypeTime) && constant->DataType == type;
+  if (!integers && !same_temporal) return false;
+  if (desc.PhysicalSize < StoredIntegerWidth(type) ||
+      constant->Value.size() < StoredIntegerWidth(constant->DataType)) {
+    return false;
+  }
+  comparison.Op = op;
+  comparison.FieldType = type;
+  comparison.Offset = desc.Offset;
+  comparison.Constant = NodeInteger(*constant);
+  return true;
+}
+
+bool TFilter::StoredComparisonHolds(const TStoredComparison& comparison,
+                                    const std::uint8_t* record) {
+  const std::uint8_t* stored = record + comparison.Offset;
+  // A NULL field equals nothing but NULL, and orders against nothing.
+  if (stored[0] == 0) return comparison.Op == kOpNotEqual;
+  const std::uint8_t* value = stored + 1;
+  std::int64_t held = 0;
+  switch (comparison.FieldType) {
+    case kFieldTypeSmallInt: held = GetStoredSmallInt(value); break;
+    case kFieldTypeWord: held = GetStoredWord(value); break;
+    case kFieldTypeLargeInt: held = GetStoredLargeInt(value); break;
+    default: held = GetStoredInteger(value); break;
+  }
+  const std::int64_t constant = comparison.Constant;
+  switch (comparison.Op) {
+    case kOpEqual: return held == constant;
+    case kOpNotEqual: return held != constant;
+    case kOpGreater: return held > constant;
+    case kOpLess: return held < constant;
+    case kOpGreaterOrEqual: return held >= constant;
+    default: return held <= constant;
+  }
+}
+
 bool TFilter::TestRecord(const std::uint8_t* record, std::uint32_t r, const TExpToken* node) {
   if (IsCallback != 0) return Callback != nullptr && Callback(CallbackData, *Cursor, record, r);
+  const TExpToken* tested = node != nullptr ? node : Expression;
+  TStoredComparison comparison;
+  if (record != nullptr && tested != nullptr && AsStoredComparison(*tested, comparison)) {
+    return StoredComparisonHolds(comparison, record);
+  }
   TExpTreeHolder result(EvaluateExpression(node != nullptr ? node : Expression, record, Cursor,
                                            Cursor->language_id_, Cursor->sort_id_));
   return result->IsNull == 0 && result->Value.size() >= 2 &&

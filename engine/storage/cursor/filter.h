@@ -89,6 +89,19 @@ class TFilter {
   std::uint32_t ServerHandle = 0;
 
  private:
+  // A comparison of a stored integer, date or time field with a constant of
+  // its kind, which the stored bytes decide without the evaluator.
+  struct TStoredComparison {
+    std::uint8_t Op = 0;
+    std::uint8_t FieldType = 0;
+    std::uint32_t Offset = 0;
+    std::int64_t Constant = 0;
+  };
+  // The node as such a comparison; false when it is anything else.
+  bool AsStoredComparison(const TExpToken& node, TStoredComparison& comparison) const;
+  // Whether the record image passes the comparison.
+  static bool StoredComparisonHolds(const TStoredComparison& comparison,
+                                    const std::uint8_t* record);
   // A comparison, null test, BETWEEN or IN whose column an index serves:
   // its records collected from the index into the bitmap.
   // False when no index serves it now (an index dropped since).

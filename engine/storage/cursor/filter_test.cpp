@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_values.h"
 #include "engine/foundation/filter_literal.h"
 #include "engine/storage/files/data_file.h"
 #include "engine/storage/table/data_table.h"
@@ -324,6 +326,65 @@ TEST_F(FilterTest, TheLevelOfEachKindOfCondition) {
   }
   // Without estimates every condition an index serves is wholly served.
   EXPECT_EQ(Add(*cursor, "Code > 5", false, true)->OptimizeLevel, kIndexLevelWholly);
+}
+
+struct TStoredCompareCase {
+  const char* Text;  // the condition, the constant following it
+  std::function<bool(std::int32_t held)> Passes;
+};
+
+// Comparisons of a field no index serves with a constant, decided on every
+// record's stored bytes: a NULL field passes only "<>", as the evaluator has
+// it; dates compare with dates, integers of any width with each other.
+TEST_F(FilterTest, ComparisonsOnStoredFieldsKeepTheEvaluatorsAnswers) {
+  constexpr std::int32_t kFirstDay = 739000;
+  std::vector<TItem> items;
+  for (std::int32_t code = 1; code <= 40; ++code) {
+    TItem item;
+    item.Code = code;
+    if (code % 4 != 0) item.Day = kFirstDay + code % 10;
+    items.push_back(item);
+  }
+  auto cursor = Table(items);
+  TExpTreeHolder day(NewExpToken());
+  day->Kind = kKindConstant;
+  day->DataType = kFieldTypeDate;
+  day->SetValueSize(4);
+  PutNodeInteger32(*day, kFirstDay + 5);
+  const std::string day_literal = FilterLiteral(*day);
+  const std::vector<TStoredCompareCase> cases{
+      {"Day = ", [](std::int32_t d) { return d == 5; }},
+      {"Day <> ", [](std::int32_t d) { return d != 5; }},
+      {"Day < ", [](std::int32_t d) { return d < 5; }},
+      {"Day <= ", [](std::int32_t d) { return d <= 5; }},
+      {"Day > ", [](std::int32_t d) { return d > 5; }},
+      {"Day >= ", [](std::int32_t d) { return d >= 5; }},
+  };
+  for (const TStoredCompareCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::vector<std::int32_t> expected;
+    for (const TItem& item : items) {
+      const bool passes = item.Day ? c.Passes(*item.Day - kFirstDay) : std::string(c.Text) == "Day <> ";
+      if (passes) expected.push_back(item.Code);
+    }
+    TFilter* filter = Add(*cursor, c.Text + day_literal);
+    cursor->ActivateFilter(filter);
+    EXPECT_EQ(VisibleCodes(*cursor), expected);
+    cursor->DropFilter(filter);
+  }
+  // The primary key, tested record by record when its range is too large;
+  // a negative constant in its literal form.
+  for (const auto& [text, least] : std::vector<std::pair<std::string, std::int32_t>>{
+           {"Code > 5", 6}, {"Code >= (-3)", 1}, {"Code <> 0", 1}}) {
+    SCOPED_TRACE(text);
+    TFilter* filter = Add(*cursor, text);
+    cursor->ActivateFilter(filter);
+    const std::vector<std::int32_t> shown = VisibleCodes(*cursor);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), least);
+    EXPECT_EQ(shown.size(), static_cast<std::size_t>(40 - least + 1));
+    cursor->DropFilter(filter);
+  }
 }
 
 TEST_F(FilterTest, ValuesWrittenAsLiteralsFindExactlyTheirRecords) {

@@ -282,7 +282,7 @@ class TNumberedItemCache {
 
   // Adds an item whose number is not cached yet, as the newest.
   Item* Insert(std::unique_ptr<Item> item) {
-    if ((count_ + 1) * 2 > slots_.size()) Rehash(std::max<std::size_t>(slots_.size() * 2, 64));
+    if ((count_ + 1) * 2 > slots_.size()) Rehash(std::max(slots_.size() * 2, kLeastSlots));
     Item* raw = item.release();
     Place(raw);
     ++count_;
@@ -312,6 +312,10 @@ class TNumberedItemCache {
     slots_[hole] = nullptr;
     --count_;
     recency_.Unlink(item);
+    // After a large transaction the table would keep the size of its peak,
+    // and every walk over the slots (each commit collects the modified
+    // items) would pay for it: it shrinks once it is an eighth full.
+    if (slots_.size() > kLeastSlots && count_ * 8 < slots_.size()) Rehash(SlotsFor(count_));
     return std::unique_ptr<Item>(item);
   }
   // Takes every item out, lowest number first.
@@ -353,6 +357,13 @@ class TNumberedItemCache {
   }
 
  private:
+  static constexpr std::size_t kLeastSlots = 64;
+  // A table a quarter full for `count` items.
+  static std::size_t SlotsFor(std::size_t count) {
+    std::size_t size = kLeastSlots;
+    while (size < count * 4) size *= 2;
+    return size;
+  }
   static bool ByNumber(const Item* a, const Item* b) { return a->CacheNumber() < b->CacheNumber(); }
   static void SortByNumber(std::vector<Item*>& items) {
     std::sort(items.begin(), items.end(), ByNumber);

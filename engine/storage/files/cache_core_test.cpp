@@ -105,6 +105,20 @@ TEST(CacheCoreTest, NumberedCacheFindsWhatItHoldsThroughRemovalsAndGrowth) {
   }
   check();
 
+  // Filled with every number and emptied down to a few, as after a large
+  // transaction: the table shrinks on the way and still finds what is left.
+  for (std::uint32_t n : numbers) {
+    if (held.insert(n).second) cache.Insert(std::make_unique<TCachedItem>(n));
+  }
+  check();
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i % 40 == 0) continue;
+    EXPECT_EQ(cache.Remove(cache.Find(numbers[i]))->Number, numbers[i]);
+    held.erase(numbers[i]);
+    if (i % 100 == 0) check();
+  }
+  check();
+
   // Modified items nobody holds come out in number order.
   for (std::uint32_t n : {1004096u, 3u, 611u}) {
     TCachedItem* item = cache.Find(n);

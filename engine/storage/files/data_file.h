@@ -169,6 +169,10 @@ class TDataFile : public TFileHandler {
   // Record n's lock byte, one attempt each.
   bool LockRecord(std::uint32_t n);
   bool UnlockRecord(std::uint32_t n);
+  // The lock bytes of records first to first + count - 1, which lie side by
+  // side, with one release; false, with nothing released, when they cannot
+  // go at once.
+  bool UnlockRecords(std::uint32_t first, std::uint32_t count);
   // The header semaphore: taking it retries, releasing it is one attempt.
   bool LockHeaderSemaphore();
   bool UnlockHeaderSemaphore();

@@ -155,6 +155,8 @@ void TDataTable::Close(bool discard_temporary) {
   if (transaction_active_ || open_count_ > 0) return;
   if (IsRemote()) {
     locked_records_.ClearAll();
+    lock_list_.clear();
+    locks_held_ = 0;
     deferred_unlock_.ClearAll();
     cursor_locked_.ClearAll();
     open_ = false;

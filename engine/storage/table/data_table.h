@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/foundation/records_bitmap.h"
 #include "engine/storage/files/blob_file.h"
@@ -289,6 +290,9 @@ class TDataTable : public TTableFileOwner {
   // Releases record n's lock byte and forgets it; false when the system
   // refused.
   bool ReleaseRecordLock(std::uint32_t n);
+  // Drops the list's entries of released locks and repeats; sorts it
+  // highest first.
+  void TidyLockList();
 
   TDataDirectory* directory_;
   std::uint16_t open_count_ = 0;
@@ -310,6 +314,11 @@ class TDataTable : public TTableFileOwner {
   int write_out_depth_ = 0;
   bool index_file_recreated_ = false;
   TRecordsBitmap locked_records_;
+  // The records locked, so that releasing them all walks these and not the
+  // whole set: an entry whose lock went since (its bit clear) or a repeated
+  // one is dropped when the list is tidied.
+  std::vector<std::uint32_t> lock_list_;
+  std::size_t locks_held_ = 0;
   TRecordsBitmap cursor_locked_;
   TRecordsBitmap deferred_unlock_;
   bool read_lock_a_ = false;

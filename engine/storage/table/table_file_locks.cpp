@@ -21,6 +21,12 @@ bool TDataFile::UnlockRecord(std::uint32_t n) {
   return LockRange(false, lock_regions::RecordLockOffset(n), 1);
 }
 
+bool TDataFile::UnlockRecords(std::uint32_t first, std::uint32_t count) {
+  if (count == 0) return true;
+  // The highest record's byte comes first.
+  return UnlockBytes(lock_regions::RecordLockOffset(first + count - 1), count);
+}
+
 bool TDataFile::LockHeaderSemaphore() {
   return lock_regions::Retry(
       [&] { return LockRange(true, lock_regions::kHeaderSemaphoreOffset, 1); });

@@ -8,6 +8,7 @@
 // left holding half a lock would make every other program wait for it.
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
@@ -192,8 +193,23 @@ void TDataTable::SizeRecordSets(std::uint32_t n) {
 
 void TDataTable::MarkRecordLocked(std::uint32_t n) {
   SizeRecordSets(n);
-  locked_records_.SetBit(static_cast<std::int32_t>(n));
+  if (!locked_records_.GetBit(static_cast<std::int32_t>(n))) {
+    locked_records_.SetBit(static_cast<std::int32_t>(n));
+    ++locks_held_;
+    // Locks taken and released one by one outside a transaction would
+    // otherwise grow the list without end.
+    if (lock_list_.size() >= 2 * locks_held_ + 64) TidyLockList();
+    lock_list_.push_back(n);
+  }
   deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
+}
+
+void TDataTable::TidyLockList() {
+  std::erase_if(lock_list_, [&](std::uint32_t n) {
+    return !locked_records_.GetBit(static_cast<std::int32_t>(n));
+  });
+  std::sort(lock_list_.begin(), lock_list_.end(), std::greater<>());
+  lock_list_.erase(std::unique(lock_list_.begin(), lock_list_.end()), lock_list_.end());
 }
 
 bool TDataTable::IsRecordLocked(std::uint32_t n) {
@@ -261,7 +277,10 @@ void TDataTable::UnlockRecord(std::uint32_t n) {
 
 bool TDataTable::ReleaseRecordLock(std::uint32_t n) {
   if (!IsRemote() && !data_file_->UnlockRecord(n)) return false;
-  locked_records_.ClearBit(static_cast<std::int32_t>(n));
+  if (locked_records_.GetBit(static_cast<std::int32_t>(n))) {
+    locked_records_.ClearBit(static_cast<std::int32_t>(n));
+    --locks_held_;
+  }
   deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
   return true;
 }
@@ -274,12 +293,39 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   // walking them from the lowest for every unlock. Released lowest offset
   // first, each unlock finds its lock at once instead of passing all the
   // others still held.
-  std::int32_t record = locked_records_.RecordCount() + 1;
-  std::int32_t position = 0;
-  while (locked_records_.FindPrior(record, 1, position)) {
-    if (deferred_only && !deferred_unlock_.GetBit(record)) continue;
-    released = ReleaseRecordLock(static_cast<std::uint32_t>(record)) && released;
+  // Records side by side have their bytes side by side: a run of them goes
+  // with one release.
+  TidyLockList();
+  const auto releasing = [&](std::uint32_t n) {
+    return !deferred_only || deferred_unlock_.GetBit(static_cast<std::int32_t>(n));
+  };
+  for (std::size_t at = 0; at < lock_list_.size();) {
+    if (!releasing(lock_list_[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < lock_list_.size() && lock_list_[end] + 1 == lock_list_[end - 1] &&
+           releasing(lock_list_[end])) {
+      ++end;
+    }
+    const std::uint32_t lowest = lock_list_[end - 1];
+    const auto count = static_cast<std::uint32_t>(end - at);
+    if (count > 1 && !IsRemote() && data_file_->UnlockRecords(lowest, count)) {
+      for (std::size_t i = at; i < end; ++i) {
+        locked_records_.ClearBit(static_cast<std::int32_t>(lock_list_[i]));
+        deferred_unlock_.ClearBit(static_cast<std::int32_t>(lock_list_[i]));
+      }
+      locks_held_ -= count;
+    } else {
+      for (std::size_t i = at; i < end; ++i) {
+        released = ReleaseRecordLock(lock_list_[i]) && released;
+      }
+    }
+    at = end;
   }
+  // What the system refused stays locked and listed.
+  TidyLockList();
   if (!released) RaiseLockError(KURA_UNLOCKFAILED);
 }
 

@@ -202,6 +202,37 @@ TEST_F(TableLocksTest, RecordUnlocksInsideATransactionWaitForItsEnd) {
   first_.Directory().Commit();
 }
 
+// Records side by side are released together at the end of a transaction;
+// a record whose unlock was not asked for stays locked, also in the middle
+// of such a run.
+TEST_F(TableLocksTest, TheEndOfATransactionReleasesExactlyTheDeferredUnlocks) {
+  TDataTable& table = first_.Open();
+  TDataTable& other = second_.Open();
+  second_.Session().SetLockRetryCount(0);
+  const std::vector<std::uint32_t> released{2, 3, 5, 6, 7, 9, 11, 12};
+  const std::vector<std::uint32_t> kept{4, 20};
+  first_.Directory().StartTransaction();
+  // Locked in no particular order, one of them twice.
+  for (const std::uint32_t n : {12u, 2u, 20u, 6u, 3u, 9u, 4u, 11u, 5u, 7u, 6u}) table.LockRecord(n);
+  for (const std::uint32_t n : released) table.UnlockRecord(n);
+  first_.Directory().Commit();
+  for (const std::uint32_t n : released) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(table.IsRecordLocked(n));
+    EXPECT_FALSE(other.LockRecord(n));
+    other.UnlockRecord(n);
+  }
+  for (const std::uint32_t n : kept) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(table.IsRecordLocked(n));
+    EXPECT_EQ(RaisedCode([&] { other.LockRecord(n); }), KURA_RECLOCKFAILED);
+    table.UnlockRecord(n);
+    EXPECT_FALSE(other.LockRecord(n));
+    other.UnlockRecord(n);
+  }
+  other.ReadUnlockB();
+}
+
 TEST_F(TableLocksTest, AnExclusiveTableTakesNoLocks) {
   TDataTable& table = first_.Open("parts", true);
   EXPECT_FALSE(table.ReadLockA());
