@@ -495,7 +495,7 @@ class JournalKillTest : public testing::LedgerTableTest {
 // with them.
 TEST_F(JournalKillTest, ARenamedTableHasTheLeftJournalRolledBackFirst) {
   LeaveJournalBehind();
-  ASSERT_EQ(Directory().RenameTable("ledger", "moved", false, false), 0);
+  ASSERT_NO_THROW(Directory().RenameTable("ledger", "moved", false, false));
   EXPECT_FALSE(HasJournal("ledger"));
   EXPECT_FALSE(HasJournal("moved"));
   EXPECT_EQ(ReadLedger(*OpenCursor("moved")), ledger_);
@@ -503,7 +503,7 @@ TEST_F(JournalKillTest, ARenamedTableHasTheLeftJournalRolledBackFirst) {
 
 TEST_F(JournalKillTest, ADeletedTableTakesTheLeftJournalWithIt) {
   LeaveJournalBehind();
-  ASSERT_EQ(Directory().DeleteTable("ledger", false), 0);
+  ASSERT_NO_THROW(Directory().DeleteTable("ledger", false));
   EXPECT_FALSE(std::filesystem::exists(Folder() + "/ledger.JNL"));
   // A new table of the name gets nothing of the old one's commit.
   MakeLedger();
