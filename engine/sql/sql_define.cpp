@@ -180,15 +180,7 @@ TIndexDescriptor TextIndexDescriptorOf(const TDataQuery& q, TDefinedFields& fiel
 void DefineCreateTable(TDataQuery& q) {
   TDefinitionTarget target(q);
   if (q.IfNotExists && target.Directory()->TableExists(target.Name(), q.InMemory)) return;
-  TDataCursor::TTableDefinition definition;
-  definition.LanguageId = q.LanguageId;
-  definition.SortId = q.SortId;
-  definition.UserMajorVersion = q.UserMajorVersion;
-  definition.UserMinorVersion = q.UserMinorVersion;
-  definition.Encrypted = q.Encrypted;
-  definition.Password = q.Password;
-  definition.Description = q.Description;
-  definition.BlobBlockSize = q.BlobBlockSize;
+  TDataCursor::TTableDefinition definition = TableOptionsOf(q);
   std::uint16_t number = 0;
   for (const auto& field : q.CreateFields) {
     field->AssignDefinition(++number);
@@ -376,6 +368,19 @@ void DefineDropIndex(TDataQuery& q) {
 }
 
 }  // namespace
+
+TDataCursor::TTableDefinition TableOptionsOf(const TDataQuery& q) {
+  TDataCursor::TTableDefinition definition;
+  definition.LanguageId = q.LanguageId;
+  definition.SortId = q.SortId;
+  definition.UserMajorVersion = q.UserMajorVersion;
+  definition.UserMinorVersion = q.UserMinorVersion;
+  definition.Encrypted = q.Encrypted;
+  definition.Password = q.Password;
+  definition.Description = q.Description;
+  definition.BlobBlockSize = q.BlobBlockSize;
+  return definition;
+}
 
 void ExecuteTableDefinition(TDataQuery& query) {
   switch (query.Kind) {

@@ -1010,15 +1010,7 @@ void CreateResultTable(TDataQuery& q) {
   cursor->SetInMemory(q.InMemory);
   cursor->SetResultTable(true);
   cursor->SetTemporary(temporary);
-  TDataCursor::TTableDefinition definition;
-  definition.LanguageId = q.LanguageId;
-  definition.SortId = q.SortId;
-  definition.UserMajorVersion = q.UserMajorVersion;
-  definition.UserMinorVersion = q.UserMinorVersion;
-  definition.Encrypted = q.Encrypted;
-  definition.Password = q.Password;
-  definition.Description = q.Description;
-  definition.BlobBlockSize = q.BlobBlockSize;
+  TDataCursor::TTableDefinition definition = TableOptionsOf(q);
   definition.Overwrite = true;
   std::uint16_t number = 0;
   for (const TSqlColumn& column : state.Columns) {

@@ -18,7 +18,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/stored_values.h"
-#include "engine/storage/testing/cursor_table_fixture.h"
+#include "engine/sql/testing/sql_table_fixture.h"
 #include "engine/storage/testing/raised_code.h"
 
 namespace kura {
@@ -26,12 +26,9 @@ namespace {
 
 using TSqlRows = std::vector<std::string>;
 
-class SqlExecuteTest : public testing::CursorTableTest {
+class SqlExecuteTest : public testing::SqlTableTest {
  protected:
   SqlExecuteTest() {
-    private_dir_ = Folder() + "/private";
-    std::filesystem::create_directories(private_dir_);
-    Session().SetPrivateDir(private_dir_);
     Run("CREATE TABLE a (k AUTOINC, code INTEGER, name VARCHAR(10));"
         "INSERT INTO a (code, name) VALUES (1, 'x');"
         "INSERT INTO a (code, name) VALUES (2, 'y');"
@@ -47,57 +44,15 @@ class SqlExecuteTest : public testing::CursorTableTest {
         "INSERT INTO d VALUES (-1, 7, 2.5, 1, '2023-12-31', 9)");
   }
 
-  std::string Folder() const { return File(""); }
-
-  // Runs the text; the rows of its last SELECT, each value joined with "|",
-  // in the order the result gives them.
-  TSqlRows Run(std::string_view sql) {
-    TQueryStatement statement(&Directory());
-    statement.Prepare(sql);
-    TDataCursor* result = nullptr;
-    statement.Execute(result);
-    return result == nullptr ? TSqlRows{} : Rows(*result);
-  }
-
-  // The same, sorted, for queries that define no order.
+  // Runs the text; the rows of its last SELECT, sorted, for queries that
+  // define no order.
   TSqlRows RunSorted(std::string_view sql) {
     TSqlRows rows = Run(sql);
     std::sort(rows.begin(), rows.end());
     return rows;
   }
 
-  static std::string Value(TDataCursor& cursor, std::uint16_t n, const std::uint8_t* record) {
-    const TFieldDescriptor desc = cursor.GetFieldDesc(n);
-    TExpTreeHolder node(NewExpToken());
-    node->Kind = kKindColumn;
-    node->FieldNumber = n;
-    node->DataType = desc.FieldType;
-    node->SubType = desc.SubType;
-    cursor.ReadColumnValue(record, *node);
-    if (node->IsNull != 0) return "null";
-    if (desc.FieldType == kFieldTypeString) return std::string(NodeText(*node));
-    if (desc.FieldType == kFieldTypeFloat || desc.FieldType == kFieldTypeBCD) {
-      std::string text = std::to_string(static_cast<double>(NodeFloat(*node)));
-      text.erase(text.find_last_not_of('0') + 1);
-      if (text.back() == '.') text.pop_back();
-      return text;
-    }
-    return std::to_string(NodeInteger(*node));
-  }
-
-  static TSqlRows Rows(TDataCursor& cursor) {
-    TSqlRows rows;
-    std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
-    cursor.SetToBegin();
-    while (cursor.GetNextRecord(record.data()) == 0) {
-      std::string row;
-      for (std::uint16_t n = 1; n <= cursor.GetCursorFieldCount(); ++n) {
-        row += (n > 1 ? "|" : "") + Value(cursor, n, record.data());
-      }
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  static TSqlRows Rows(TDataCursor& cursor) { return RowsOf(cursor); }
 
   std::vector<std::string> Columns(std::string_view sql) {
     TQueryStatement statement(&Directory());
@@ -118,8 +73,6 @@ class SqlExecuteTest : public testing::CursorTableTest {
     }
     return files;
   }
-
-  std::string private_dir_;
 };
 
 struct TJoinCase {
