@@ -65,22 +65,19 @@ std::vector<std::vector<std::uint8_t>> RandomModelRuns(int runs) {
   return all;
 }
 
-// A fault found by random run 139 and not yet mended: in record order inside
-// a transaction, "prior" after a repositioning modify gives 8705 (before the
-// first record) where a record is still shown before it. The run is kept
-// here, disabled, until the cursor is mended; the other runs still check.
-constexpr int kOpenFindingRun = 139;
-
 TEST_F(CursorModelTest, RandomRunsMatchTheModel) {
   const std::vector<std::vector<std::uint8_t>> runs = RandomModelRuns(CursorModelRandomRuns());
   for (std::size_t run = 0; run < runs.size() && !HasFailure(); ++run) {
-    if (static_cast<int>(run) == kOpenFindingRun) continue;
     ExpectRunMatchesModel(runs[run]);
   }
 }
 
-TEST_F(CursorModelTest, DISABLED_PriorAfterARepositioningModifyInRecordOrder) {
-  ExpectRunMatchesModel(RandomModelRuns(kOpenFindingRun + 1).back());
+// Random run 139: in record order an append without reposition left the
+// cursor on the new record's slot with the record number it had before, so a
+// step back counted down to 0 on a shown record and a repositioning modify
+// then put the cursor before the first record.
+TEST_F(CursorModelTest, PriorAfterARepositioningModifyInRecordOrder) {
+  ExpectRunMatchesModel(RandomModelRuns(140).back());
 }
 
 }  // namespace
