@@ -1,12 +1,13 @@
-// Building a table of memos with 64-byte BLOB blocks (46 bytes of data each)
-// inside one transaction: every record gets a memo of 4,000 bytes, 87
-// blocks. Until the commit nothing may be written, so the block cache fills
-// with changed blocks and grows far past its limit of 32768 div 64 = 512
-// blocks.
+// Building a table of memos with 64-byte BLOB blocks (46 bytes of data each):
+// every record gets a memo of 4,000 bytes, 87 blocks. Inside one transaction,
+// or through an exclusive cursor, nothing is written until the end (the
+// commit, the close), so the block cache fills with changed blocks and grows
+// far past its limit of 32768 div 64 = 512 blocks.
 //
 // The figure to read is the time per record ("per_record"): it should stay
-// flat from 40 to 320 records. A cache that walked all its blocks to find one
-// to reuse for every block it took would show it growing with the records.
+// flat as the records grow. A cache that walked all its blocks to find one to
+// reuse for every block it took would show it growing with the records (once
+// 40 records took 12 s, 80 records 65 s and 120 records over 400 s).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
+#include "engine/storage/session/engine_startup.h"
 #include "engine/foundation/field_types.h"
 
 namespace kura {
@@ -36,7 +38,9 @@ TFieldDescriptor BenchField(std::uint16_t number, const char* name, std::uint8_t
   return field;
 }
 
-void BM_MemosInOneTransaction(benchmark::State& state) {
+// Appends `count` records with memos; in one transaction, or through the
+// exclusive cursor alone, its changes written when it closes.
+void BuildMemoTable(benchmark::State& state, bool in_transaction) {
   const auto count = static_cast<std::uint32_t>(state.range(0));
   const std::string memo(kMemoSize, 'm');
   for (auto _ : state) {
@@ -58,7 +62,7 @@ void BM_MemosInOneTransaction(benchmark::State& state) {
         std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
         state.ResumeTiming();
 
-        directory->StartTransaction();
+        if (in_transaction) directory->StartTransaction();
         for (std::uint32_t n = 1; n <= count; ++n) {
           cursor.InitRecord(record.data());
           const auto code = static_cast<std::int32_t>(n);
@@ -68,7 +72,8 @@ void BM_MemosInOneTransaction(benchmark::State& state) {
           cursor.PutBlob(2, record.data(), 0, memo.data(), kMemoSize, true);
           cursor.AppendRecord(record.data(), false);
         }
-        directory->Commit();
+        if (in_transaction) directory->Commit();
+        cursor.Close();
 
         state.PauseTiming();
       }
@@ -83,16 +88,37 @@ void BM_MemosInOneTransaction(benchmark::State& state) {
                                       benchmark::Counter::kInvert);
 }
 
+void BM_MemosInOneTransaction(benchmark::State& state) { BuildMemoTable(state, true); }
+void BM_MemosThroughAnExclusiveCursor(benchmark::State& state) { BuildMemoTable(state, false); }
+
 BENCHMARK(BM_MemosInOneTransaction)
     ->ArgName("records")
     ->Arg(40)
     ->Arg(80)
+    ->Arg(120)
     ->Arg(160)
     ->Arg(320)
+    ->Arg(1280)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_MemosThroughAnExclusiveCursor)
+    ->ArgName("records")
+    ->Arg(40)
+    ->Arg(80)
+    ->Arg(120)
+    ->Arg(1280)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kura
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  kura::InitializeEngine();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  kura::ShutdownEngine();
+  return 0;
+}

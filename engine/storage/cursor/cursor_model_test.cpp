@@ -49,6 +49,17 @@ TEST_F(CursorModelTest, FormerFindingsMatchTheModel) {
       // current record was the old one, and the next read gave it again.
       {21, 167, 110, 125, 170, 124, 20, 184, 29, 126, 39, 61,
        32, 184, 131, 138, 201, 92, 93, 199, 60, 169, 127},
+      // A bookmark whose key lies above the range left the cursor on the
+      // range's last record instead of after it.
+      {0, 3, 1, 64, 116, 166, 11, 241, 14, 0, 48, 96, 0, 0, 7, 255, 255, 255, 6, 211, 211, 249,
+       211, 211, 45, 211, 97, 216, 97, 4, 0, 4, 0, 62, 32, 32, 32, 32, 32, 0, 13, 255, 14, 255,
+       241, 50, 50, 50, 50, 50, 49, 247, 4, 14, 50, 50, 14, 75, 255, 255, 255, 255, 255, 255, 255,
+       255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+       255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+       255, 1, 0, 0, 33, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+       255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+       255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 39,
+       255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 4, 0, 15, 8, 255, 8},
   };
   for (const auto& steps : findings) ExpectRunMatchesModel(steps);
 }
@@ -65,22 +76,19 @@ std::vector<std::vector<std::uint8_t>> RandomModelRuns(int runs) {
   return all;
 }
 
-// A fault found by random run 139 and not yet mended: in record order inside
-// a transaction, "prior" after a repositioning modify gives 8705 (before the
-// first record) where a record is still shown before it. The run is kept
-// here, disabled, until the cursor is mended; the other runs still check.
-constexpr int kOpenFindingRun = 139;
-
 TEST_F(CursorModelTest, RandomRunsMatchTheModel) {
   const std::vector<std::vector<std::uint8_t>> runs = RandomModelRuns(CursorModelRandomRuns());
   for (std::size_t run = 0; run < runs.size() && !HasFailure(); ++run) {
-    if (static_cast<int>(run) == kOpenFindingRun) continue;
     ExpectRunMatchesModel(runs[run]);
   }
 }
 
-TEST_F(CursorModelTest, DISABLED_PriorAfterARepositioningModifyInRecordOrder) {
-  ExpectRunMatchesModel(RandomModelRuns(kOpenFindingRun + 1).back());
+// Random run 139: in record order an append without reposition left the
+// cursor on the new record's slot with the record number it had before, so a
+// step back counted down to 0 on a shown record and a repositioning modify
+// then put the cursor before the first record.
+TEST_F(CursorModelTest, PriorAfterARepositioningModifyInRecordOrder) {
+  ExpectRunMatchesModel(RandomModelRuns(140).back());
 }
 
 }  // namespace

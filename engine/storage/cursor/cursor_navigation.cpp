@@ -296,7 +296,10 @@ bool TDataCursor::SeekKeyPass(const std::uint8_t* key, bool nearest) {
       return false;
     }
     if (RangeKeyAboveEnd(key)) {
+      // Past the last record shown, as a search past the last key of the
+      // index leaves the cursor: after the last, not on it.
       SeekEndPass(false);
+      if (position_.RecordNumber != 0) position_.AtEnd = true;
       return false;
     }
     const std::uint8_t* limit = range_end_key_.get();

@@ -211,5 +211,67 @@ TEST_F(CursorPositioningTest, OpenLeavesTheCursorAsSetToBeginDoes) {
   }
 }
 
+// In record order an append without reposition leaves the cursor on the new
+// record's slot. The record number must be that slot's place among the
+// records shown (also when the append reuses a deleted slot before the
+// cursor), or stepping back counts down to 0, the number of no record, while
+// records remain before the cursor, and a later repositioning update then
+// sends it before the first record.
+TEST_F(CursorPositioningTest, AppendWithoutRepositionInRecordOrderKeepsTheRecordNumber) {
+  for (const bool reuse_slot : {false, true}) {
+    SCOPED_TRACE(reuse_slot);
+    auto cursor = BooksCursor();
+    cursor->SwitchToIndex(kRecordOrderIndex);
+    if (reuse_slot) {
+      // Slot 2 becomes free; the append below takes it.
+      ASSERT_TRUE(cursor->SetToRecNo(2));
+      std::vector<std::uint8_t> gone = BeginEdit(*cursor);
+      cursor->DeleteRecord(gone.data(), true);
+    }
+    ASSERT_TRUE(cursor->SetToRecNo(5));
+    Append(*cursor, 90, "n", false);
+    const std::uint32_t slot = reuse_slot ? 2 : 9;
+    EXPECT_EQ(Current(*cursor), (TValues{90, "n"}));
+    EXPECT_EQ(cursor->GetRecordNumber(), slot);
+    // Back to the first record, every number on the way the record's place.
+    std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+    for (std::uint32_t n = slot - 1; n >= 1; --n) {
+      ASSERT_EQ(cursor->GetPriorRecord(record.data()), KURA_NONE) << n;
+      EXPECT_EQ(cursor->GetRecordNumber(), n);
+    }
+    // On the first record: a repositioning modify stays on it, and the next
+    // record follows.
+    std::vector<std::uint8_t> edit = BeginEdit(*cursor);
+    const std::int32_t first = *GetInt(*cursor, edit.data(), 1);
+    PutText(*cursor, edit, 2, "m");
+    cursor->ModifyRecord(edit.data(), true, true);
+    EXPECT_EQ(Current(*cursor), (TValues{first, "m"}));
+    EXPECT_EQ(cursor->GetPriorRecord(record.data()), KURA_BOF);
+  }
+}
+
+// Before the first (after the last) record, an append without reposition in
+// record order leaves the cursor there, as in index order: the read towards
+// the end it stands at gives that end, the other way the first (last) record.
+TEST_F(CursorPositioningTest, AppendWithoutRepositionKeepsAnEndInRecordOrder) {
+  for (const bool at_beginning : {true, false}) {
+    SCOPED_TRACE(at_beginning);
+    auto cursor = BooksCursor();
+    cursor->SwitchToIndex(kRecordOrderIndex);
+    if (at_beginning) cursor->SetToBegin();
+    else cursor->SetToEnd();
+    Append(*cursor, 90, "n", false);
+    std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+    EXPECT_EQ(cursor->GetCurRecord(record.data(), false), at_beginning ? KURA_BOF : KURA_EOF);
+    const auto read = [&](bool forward) {
+      return forward ? cursor->GetNextRecord(record.data()) : cursor->GetPriorRecord(record.data());
+    };
+    EXPECT_EQ(read(!at_beginning), at_beginning ? KURA_BOF : KURA_EOF);
+    ASSERT_EQ(read(at_beginning), KURA_NONE);
+    EXPECT_EQ(GetInt(*cursor, record.data(), 1), at_beginning ? 10 : 90);
+    EXPECT_EQ(cursor->GetRecordNumber(), at_beginning ? 1u : 9u);
+  }
+}
+
 }  // namespace
 }  // namespace kura

@@ -267,7 +267,22 @@ void TBlobFile::ReleaseBlocks() {
 void TBlobFile::TrimBlockCache() {
   if (!cache_) return;
   const std::uint32_t limit = CacheLimit();
-  while (cache_->GetCount() > limit && EvictBlock()) {
+  // The blocks beyond the limit go in one pass: taken out one by one, each
+  // would move the rest of the sorted list, and a cache grown to many
+  // thousand blocks (a long transaction's commit) took the square of its
+  // length to trim.
+  const auto evict = [&] {
+    if (cache_->GetCount() <= limit) return;
+    for (auto& block : cache_->RemoveOldestClean(cache_->GetCount() - limit)) {
+      pool_->Give(std::move(block));
+    }
+  };
+  evict();
+  // Under the transaction lock nothing may reach the disk before commit,
+  // nor half-way through an update.
+  if (cache_->GetCount() > limit && !table_->TransactionLockHeld() && journal_.Depth == 0 &&
+      FlushBlocks()) {
+    evict();
   }
   cache_->SetCapacity(std::max<std::uint32_t>(static_cast<std::uint32_t>(cache_->GetCount()), limit));
 }

@@ -30,6 +30,11 @@ class TBlockCache {
   void Insert(std::unique_ptr<TBlock> block) { items_.Insert(std::move(block)); }
   // Takes the block out of both lists; nullptr when it is not cached.
   std::unique_ptr<TBlock> Remove(TBlock* block) { return items_.Remove(block); }
+  // Takes out up to `count` blocks that are neither modified nor in use,
+  // least recently used first, in one pass over the lists.
+  std::vector<std::unique_ptr<TBlock>> RemoveOldestClean(std::size_t count) {
+    return items_.RemoveOldestIdle(count);
+  }
   // Takes every block out, oldest number first.
   std::vector<std::unique_ptr<TBlock>> RemoveAll() { return items_.RemoveAll(); }
   void MoveToHead(TBlock* block) { items_.MakeNewest(block); }
