@@ -305,7 +305,9 @@ TRestructureWay TRestructureWork::Decide() {
   }
   if (copy) return TRestructureWay::FullCopy;
 
-  const TDefinitionContext context{c_.DatabaseName(), c_.table_name_};
+  // The context views the name: it must outlive the checks.
+  const std::string database = c_.DatabaseName();
+  const TDefinitionContext context{database, c_.table_name_};
   if (d_.SecondaryIndexCount != old_index_count_ ||
       (d_.Indexes[kPrimaryIndexSlot].KeyFieldCount > 0 && !old_has_primary_) ||
       text_params_changed_) {
@@ -528,7 +530,8 @@ void TRestructureWork::RebuildIndexes() {
         marked.push_back(static_cast<std::uint8_t>(slot));
       }
     }
-    const TDefinitionContext context{c_.DatabaseName(), c_.table_name_};
+    const std::string database = c_.DatabaseName();
+    const TDefinitionContext context{database, c_.table_name_};
     const int kept = std::min(old_index_count_, new_count);
     for (int slot = kPrimaryIndexSlot; slot <= kept; ++slot) {
       if (!IndexNeedsRebuild(context, old_indexes_[slot], d_.Indexes[slot], old_fields_,
