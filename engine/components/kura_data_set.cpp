@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/components/component_messages.h"
+#include "engine/foundation/first_error.h"
 #include "engine/components/kura_blob_stream.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/kura_session.h"
@@ -126,10 +127,8 @@ void TKuraDataSet::OpenCursor(bool info_query) {
   try {
     platform::TDataSet::OpenCursor(info_query);
   } catch (...) {
-    try {
-      DestroyHandle();
-    } catch (...) {
-    }
+    // The open's own failure is the one to report.
+    DropFailure([&] { DestroyHandle(); });
     cursor_ = nullptr;
     throw;
   }

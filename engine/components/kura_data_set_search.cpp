@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/components/component_messages.h"
+#include "engine/foundation/first_error.h"
 #include "engine/components/kura_data_set.h"
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/filter_literal.h"
@@ -480,10 +481,8 @@ void TKuraDataSet::SwitchToIndex(const std::string& index_name) {
     ReadIndexInfo();
     CursorPosChanged();
   } catch (...) {
-    try {
-      Close();
-    } catch (...) {
-    }
+    // The failure that stopped the switch is the one to report.
+    DropFailure([&] { Close(); });
     throw;
   }
 }

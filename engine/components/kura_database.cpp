@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/components/component_messages.h"
+#include "engine/foundation/first_error.h"
 #include "engine/components/kura_data_set.h"
 #include "engine/components/kura_session.h"
 #include "engine/foundation/path_routines.h"
@@ -229,10 +230,8 @@ void TKuraDatabase::CloseDataSets() {
 void TKuraDatabase::SessionRemoved(TKuraSession* session) {
   if (session != session_) return;
   session_ = nullptr;
-  try {
-    CloseDataSets();
-  } catch (...) {
-  }
+  // The session is going away: its datasets close whatever they report.
+  DropFailure([&] { CloseDataSets(); });
   handle_ = nullptr;
   borrowed_ = false;
   reference_count_ = 0;
