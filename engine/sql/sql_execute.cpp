@@ -154,31 +154,7 @@ class TQueryColumns : public TExpressionContext {
  public:
   explicit TQueryColumns(TDataQuery& q) : q_(q) {}
 
-  bool ResolveColumn(TExpToken& node) override {
-    TSourceTable* found = nullptr;
-    std::uint16_t number = 0;
-    for (const auto& table : q_.SourceTables) {
-      if (!node.TableName.empty() && !SameTextIgnoringCase(table->CorrelationName, node.TableName) &&
-          !SameTextIgnoringCase(table->TableName, node.TableName)) {
-        continue;
-      }
-      if (!table->Cursor || !table->Cursor->IsOpen()) continue;
-      const std::uint16_t n = table->Cursor->GetFieldNumber(node.ColumnName);
-      if (n == 0) continue;
-      found = table.get();
-      number = n;
-      break;
-    }
-    if (found == nullptr) return false;
-    const TFieldDescriptor field = found->Cursor->GetFieldDesc(number);
-    node.FieldNumber = number;
-    node.DataType = field.FieldType;
-    node.SubType = field.SubType;
-    node.ValueSize = field.PhysicalSize;
-    node.Scale = field.PhysicalDecimals;
-    node.SourceTable = found;
-    return true;
-  }
+  bool ResolveColumn(TExpToken& node) override { return BindSourceColumn(q_, node); }
 
   void ReadColumnValue(const std::uint8_t*, TExpToken& result) override {
     TSourceTable* table = result.SourceTable;

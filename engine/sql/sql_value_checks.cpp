@@ -39,19 +39,7 @@ class TValueCheckColumns : public TExpressionContext {
  public:
   explicit TValueCheckColumns(const TDataQuery& q) : q_(q) {}
 
-  bool ResolveColumn(TExpToken& node) override {
-    TSourceTable* table = nullptr;
-    std::uint16_t n = 0;
-    if (!FindSourceColumn(q_, node.TableName, node.ColumnName, table, n)) return false;
-    const TFieldDescriptor desc = table->Cursor->GetFieldDesc(n);
-    node.FieldNumber = n;
-    node.DataType = desc.FieldType;
-    node.SubType = desc.SubType;
-    node.ValueSize = desc.PhysicalSize;
-    node.Scale = desc.PhysicalDecimals;
-    node.SourceTable = table;
-    return true;
-  }
+  bool ResolveColumn(TExpToken& node) override { return BindSourceColumn(q_, node); }
   void ReadColumnValue(const std::uint8_t*, TExpToken& result) override { SetNodeNull(result); }
 
  private:
@@ -178,6 +166,20 @@ bool FindSourceColumn(const TDataQuery& query, std::string_view correlation,
     return true;
   }
   return false;
+}
+
+bool BindSourceColumn(const TDataQuery& query, TExpToken& node) {
+  TSourceTable* table = nullptr;
+  std::uint16_t n = 0;
+  if (!FindSourceColumn(query, node.TableName, node.ColumnName, table, n)) return false;
+  const TFieldDescriptor desc = table->Cursor->GetFieldDesc(n);
+  node.FieldNumber = n;
+  node.DataType = desc.FieldType;
+  node.SubType = desc.SubType;
+  node.ValueSize = desc.PhysicalSize;
+  node.Scale = desc.PhysicalDecimals;
+  node.SourceTable = table;
+  return true;
 }
 
 void PrepareDataChangeValues(TDataQuery& query) {

@@ -9,6 +9,7 @@ namespace kura {
 
 class TDataQuery;
 class TSourceTable;
+class TExpToken;
 
 // The source table and field number of a column named with an optional
 // table correlation; false when no source table has it.
@@ -21,6 +22,11 @@ bool FindSourceColumn(const TDataQuery& query, std::string_view correlation,
 // constant value against its column, turning a date, time or timestamp text
 // into its column's type; sets the target's automatic numbering as NOAUTOINC
 // says.
+// Binds a column node (its table name and column name) to the source table
+// that has the column: field number, type, size and table; false when none
+// has it.
+bool BindSourceColumn(const TDataQuery& query, TExpToken& node);
+
 void PrepareDataChangeValues(TDataQuery& query);
 
 }  // namespace kura
