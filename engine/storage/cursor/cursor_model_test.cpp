@@ -64,6 +64,24 @@ TEST_F(CursorModelTest, FormerFindingsMatchTheModel) {
   for (const auto& steps : findings) ExpectRunMatchesModel(steps);
 }
 
+// Open finding: with a range on the group index, after a record number
+// outside the table and appends outside the range without reposition, the
+// next read gave a record below the range.
+TEST_F(CursorModelTest, DISABLED_NextAfterAppendsOutsideTheRangeStaysInTheRange) {
+  ExpectRunMatchesModel({
+      65, 65, 225, 225, 225, 0, 3, 1, 1, 1, 64, 0, 167, 0, 0, 0, 30, 1, 18, 0, 9, 3, 3, 1, 19, 1,
+      2, 11, 1, 12, 1, 251, 255, 0, 21, 0, 0, 21, 250, 179, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 60, 60, 60, 60, 60, 60, 60, 60,
+      249, 6, 14, 6, 8, 255, 15, 15, 2, 2, 1, 0, 5, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 177, 110, 110, 234,
+      110, 110, 110, 110, 78, 110, 110, 110, 110, 1, 1, 128, 0, 0, 9, 0, 21, 250, 179, 177, 110,
+      110, 110, 110, 110, 110, 6, 8, 15, 15, 0, 8, 192, 8, 110, 110, 110, 110, 110, 126});
+}
+
 // The random runs, each drawn after the ones before it from one seed.
 std::vector<std::vector<std::uint8_t>> RandomModelRuns(int runs) {
   std::mt19937 random(20261214);
