@@ -64,9 +64,9 @@ TEST_F(CursorModelTest, FormerFindingsMatchTheModel) {
   for (const auto& steps : findings) ExpectRunMatchesModel(steps);
 }
 
-// Open finding: with a range on the group index, after a record number
-// outside the table and appends outside the range without reposition, the
-// next read gave a record below the range.
+// Open finding: with a range on the group index, after moves and appends
+// outside the range without reposition, the next read gave a record below
+// the range.
 TEST_F(CursorModelTest, DISABLED_NextAfterAppendsOutsideTheRangeStaysInTheRange) {
   ExpectRunMatchesModel({
       65, 65, 225, 225, 225, 0, 3, 1, 1, 1, 64, 0, 167, 0, 0, 0, 30, 1, 18, 0, 9, 3, 3, 1, 19, 1,
