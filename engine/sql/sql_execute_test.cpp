@@ -24,7 +24,7 @@
 namespace kura {
 namespace {
 
-using TSqlRows = std::vector<std::string>;
+using TSqlRows = testing::TSqlTextRows;
 
 class SqlExecuteTest : public testing::SqlTableTest {
  protected:
@@ -51,8 +51,6 @@ class SqlExecuteTest : public testing::SqlTableTest {
     std::sort(rows.begin(), rows.end());
     return rows;
   }
-
-  static TSqlRows Rows(TDataCursor& cursor) { return RowsOf(cursor); }
 
   std::vector<std::string> Columns(std::string_view sql) {
     TQueryStatement statement(&Directory());
@@ -162,7 +160,7 @@ TEST_F(SqlExecuteTest, RepeatedExecutionsTakeTheirNewValues) {
       TDataCursor* result = nullptr;
       statement.Execute(result, {integer(value)});
       ASSERT_NE(result, nullptr);
-      TSqlRows got = Rows(*result);
+      TSqlRows got = RowsOf(*result);
       std::sort(got.begin(), got.end());
       EXPECT_EQ(got, rows) << c.sql << " with " << value;
       EXPECT_EQ(statement.RowsAffected, rows.size()) << c.sql << " with " << value;
@@ -260,7 +258,7 @@ TEST_F(SqlExecuteTest, LiveResultAgainstResultTable) {
     statement.Execute(result);
     EXPECT_TRUE(statement.LiveResult);
     EXPECT_EQ(result, statement.MasterQuery->FirstSourceTable()->Cursor.get());
-    EXPECT_EQ(Rows(*result), TSqlRows({"1|20", "2|30", "4|40"}));
+    EXPECT_EQ(RowsOf(*result), TSqlRows({"1|20", "2|30", "4|40"}));
     EXPECT_TRUE(PrivateFiles().empty());
   }
   {
@@ -270,11 +268,11 @@ TEST_F(SqlExecuteTest, LiveResultAgainstResultTable) {
     statement.Execute(result);
     EXPECT_FALSE(statement.LiveResult);
     EXPECT_NE(result, statement.MasterQuery->FirstSourceTable()->Cursor.get());
-    EXPECT_EQ(Rows(*result), TSqlRows({"1|20", "2|30", "4|40"}));
+    EXPECT_EQ(RowsOf(*result), TSqlRows({"1|20", "2|30", "4|40"}));
     EXPECT_FALSE(PrivateFiles().empty());
     // A second execution empties the result table and fills it again.
     statement.Execute(result);
-    EXPECT_EQ(Rows(*result).size(), 3u);
+    EXPECT_EQ(RowsOf(*result).size(), 3u);
   }
   // Closing the statement removes its result table.
   EXPECT_TRUE(PrivateFiles().empty());
@@ -302,7 +300,7 @@ TEST_F(SqlExecuteTest, LiveResultOrderedByAnIndex) {
     statement.Execute(result);
     EXPECT_EQ(statement.LiveResult, c.live) << c.sql;
     EXPECT_EQ(result == statement.MasterQuery->FirstSourceTable()->Cursor.get(), c.live) << c.sql;
-    EXPECT_EQ(Rows(*result), c.rows) << c.sql;
+    EXPECT_EQ(RowsOf(*result), c.rows) << c.sql;
   }
 }
 
@@ -331,7 +329,7 @@ TEST_F(SqlExecuteTest, ParametersOfEveryStatementAreBound) {
   TDataCursor* result = nullptr;
   statement.Execute(result, {integer(11), integer(11)});
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(Rows(*result), TSqlRows({"v"}));
+  EXPECT_EQ(RowsOf(*result), TSqlRows({"v"}));
 }
 
 TEST_F(SqlExecuteTest, ErrorsOfTheStatement) {
@@ -455,7 +453,7 @@ TEST_F(SqlCommitIntervalTest, CommitsEveryIntervalSeenFromASecondSession) {
     look.Prepare("SELECT COUNT(*) FROM e WHERE n >= 100");
     TDataCursor* result = nullptr;
     look.Execute(result);
-    seen.push_back(Rows(*result).front());
+    seen.push_back(RowsOf(*result).front());
   });
   statement.Prepare("UPDATE e SET n = n + 100 COMMIT INTERVAL 2");
   TDataCursor* result = nullptr;
