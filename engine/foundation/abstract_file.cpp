@@ -66,56 +66,56 @@ TFileResult TAbstractFile::Rename(const std::string& new_name) {
 
 TFileResult TAbstractFile::Delete() { return TFileResult::Done(); }
 
-std::int32_t TAbstractFile::Read(std::uint32_t id, void* /*buffer*/, std::int32_t count) {
+TFileTransfer TAbstractFile::Read(std::uint32_t id, void* /*buffer*/, std::int32_t count) {
   TFileAccess access(*this);
   const int index = FindHandle(id);
-  if (index < 0) return 0;
-  if (count < 0) return -1;
+  if (index < 0) return TFileTransfer::Done(0);
+  if (count < 0) return TFileTransfer::Failure(KURA_READERR);
   std::int64_t& position = handles_[index].Position;
-  if (position < 0 || position > size_) return 0;
+  if (position < 0 || position > size_) return TFileTransfer::Done(0);
   if (count <= size_ - position) {
     position += count;
-    return count;
+    return TFileTransfer::Done(count);
   }
   const std::int64_t left = size_ - position;
   position = size_;
-  return static_cast<std::int32_t>(left);
+  return TFileTransfer::Done(static_cast<std::int32_t>(left));
 }
 
-std::int32_t TAbstractFile::Write(std::uint32_t id, const void* /*buffer*/, std::int32_t count) {
+TFileTransfer TAbstractFile::Write(std::uint32_t id, const void* /*buffer*/, std::int32_t count) {
   TFileAccess access(*this);
   const int index = FindHandle(id);
-  if (index < 0) return 0;
+  if (index < 0) return TFileTransfer::Done(0);
   std::int64_t& position = handles_[index].Position;
   // A write before the start, or past the largest position, is refused
   // rather than reaching outside the file.
   if (count < 0 || position < 0 || position > std::numeric_limits<std::int64_t>::max() - count) {
-    return -1;
+    return TFileTransfer::Failure(KURA_WRITEERR);
   }
   if (count == 0) {
     size_ = position;
-    return 0;
+    return TFileTransfer::Done(0);
   }
   position += count;
   size_ = std::max(size_, position);
-  return count;
+  return TFileTransfer::Done(count);
 }
 
-std::int32_t TAbstractFile::ReadAt(std::int64_t offset, void* /*buffer*/, std::int32_t count) {
+TFileTransfer TAbstractFile::ReadAt(std::int64_t offset, void* /*buffer*/, std::int32_t count) {
   TFileAccess access(*this);
-  if (count < 0 || offset < 0) return -1;
-  if (offset >= size_) return 0;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(count, size_ - offset));
+  if (count < 0 || offset < 0) return TFileTransfer::Failure(KURA_READERR);
+  if (offset >= size_) return TFileTransfer::Done(0);
+  return TFileTransfer::Done(static_cast<std::int32_t>(std::min<std::int64_t>(count, size_ - offset)));
 }
 
-std::int32_t TAbstractFile::WriteAt(std::int64_t offset, const void* /*buffer*/,
-                                    std::int32_t count) {
+TFileTransfer TAbstractFile::WriteAt(std::int64_t offset, const void* /*buffer*/,
+                                     std::int32_t count) {
   TFileAccess access(*this);
   if (count < 0 || offset < 0 || offset > std::numeric_limits<std::int64_t>::max() - count) {
-    return -1;
+    return TFileTransfer::Failure(KURA_WRITEERR);
   }
   if (count > 0) size_ = std::max(size_, offset + count);
-  return count;
+  return TFileTransfer::Done(count);
 }
 
 bool TAbstractFile::SetSize(std::int64_t size) {

@@ -23,6 +23,18 @@ struct TFileResult {
   static TFileResult Failure(std::uint16_t code) { return TFileResult{0, code}; }
 };
 
+// What a transfer gives back: the count of bytes moved, or the engine error
+// code of the failure (KURA_READERR or KURA_WRITEERR), which the file handler
+// raises. A read is short only at the end of the file; a write moves all of
+// its bytes or fails.
+struct TFileTransfer {
+  std::int32_t Count = 0;
+  std::uint16_t Error = 0;
+  bool Failed() const { return Error != 0; }
+  static TFileTransfer Done(std::int32_t count) { return TFileTransfer{count, 0}; }
+  static TFileTransfer Failure(std::uint16_t code) { return TFileTransfer{0, code}; }
+};
+
 // Where a file lives: on disk or in the process's memory.
 enum class TFileKind { Disk, Memory };
 
@@ -58,15 +70,14 @@ class TAbstractFile {
   // On failure the old name is kept.
   virtual TFileResult Rename(const std::string& new_name);
   virtual TFileResult Delete();
-  // The count transferred at the handle's position; a Write of 0 bytes ends
-  // the file there. A negative count means the transfer failed.
-  virtual std::int32_t Read(std::uint32_t id, void* buffer, std::int32_t count);
-  virtual std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count);
+  // Transfers at the handle's position; a Write of 0 bytes ends the file
+  // there. An unknown id transfers nothing, without failing.
+  virtual TFileTransfer Read(std::uint32_t id, void* buffer, std::int32_t count);
+  virtual TFileTransfer Write(std::uint32_t id, const void* buffer, std::int32_t count);
   // Transfers at a byte offset without moving any handle's position, so a
-  // transfer needs no seek and no section of its own: the count
-  // transferred (short only at the end of the file), -1 on failure.
-  virtual std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count);
-  virtual std::int32_t WriteAt(std::int64_t offset, const void* buffer, std::int32_t count);
+  // transfer needs no seek and no section of its own.
+  virtual TFileTransfer ReadAt(std::int64_t offset, void* buffer, std::int32_t count);
+  virtual TFileTransfer WriteAt(std::int64_t offset, const void* buffer, std::int32_t count);
   // Cuts or extends the file to `size` bytes; false when it cannot.
   virtual bool SetSize(std::int64_t size);
   virtual bool Flush();

@@ -79,31 +79,41 @@ void TFileHandler::CopyFromFile(const std::string& name, bool compress,
 
 std::int32_t TFileHandler::Read(void* buffer, std::int32_t count, bool allow_short_read) {
   if (file_ == nullptr) Raise(KURA_READERR);
-  const std::int32_t read = file_->Read(static_cast<std::uint32_t>(handle_id_), buffer, count);
-  // A failed read is an error even where a short one is allowed.
-  if (read < 0 || (read < count && !allow_short_read)) Raise(KURA_READERR);
-  return read;
+  return Received(file_->Read(static_cast<std::uint32_t>(handle_id_), buffer, count), count,
+                  allow_short_read);
 }
 
 void TFileHandler::Write(const void* buffer, std::int32_t count) {
   if (file_ == nullptr) Raise(KURA_WRITEERR);
-  if (file_->Write(static_cast<std::uint32_t>(handle_id_), buffer, count) != count) {
-    Raise(KURA_WRITEERR);
-  }
+  Sent(file_->Write(static_cast<std::uint32_t>(handle_id_), buffer, count), count);
 }
 
 std::int32_t TFileHandler::ReadAt(std::int64_t offset, void* buffer, std::int32_t count,
                                   bool allow_short_read) {
   if (file_ == nullptr) Raise(KURA_READERR);
-  const std::int32_t read =
-      Staged() ? stage_->StagedRead(*this, offset, buffer, count) : file_->ReadAt(offset, buffer, count);
-  if (read < 0 || (read < count && !allow_short_read)) Raise(KURA_READERR);
-  return read;
+  return Received(Staged() ? stage_->StagedRead(*this, offset, buffer, count)
+                           : file_->ReadAt(offset, buffer, count),
+                  count, allow_short_read);
 }
 
 void TFileHandler::WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) {
-  if (file_ != nullptr && Staged()) return stage_->StageWrite(*this, offset, buffer, count);
-  if (file_ == nullptr || file_->WriteAt(offset, buffer, count) != count) Raise(KURA_WRITEERR);
+  if (file_ == nullptr) Raise(KURA_WRITEERR);
+  if (Staged()) return stage_->StageWrite(*this, offset, buffer, count);
+  Sent(file_->WriteAt(offset, buffer, count), count);
+}
+
+std::int32_t TFileHandler::Received(const TFileTransfer& read, std::int32_t count,
+                                    bool allow_short_read) const {
+  // A failed read is an error even where a short one is allowed.
+  if (read.Failed()) Raise(read.Error);
+  if (read.Count < count && !allow_short_read) Raise(KURA_READERR);
+  return read.Count;
+}
+
+void TFileHandler::Sent(const TFileTransfer& written, std::int32_t count) const {
+  if (written.Failed()) Raise(written.Error);
+  // Fewer bytes than asked (a handle the file no longer knows) is a failure too.
+  if (written.Count != count) Raise(KURA_WRITEERR);
 }
 
 void TFileHandler::SetFileSize(std::int64_t size) {

@@ -1,6 +1,6 @@
 #pragma once
 // The base of the table files (data, index and BLOB): one named file reached
-// through a file list, whose negative results and short transfers become
+// through a file list, whose failed results and short transfers become
 // engine errors (with the file name as the table), so that the table file
 // classes read and write without checking results.
 //
@@ -34,9 +34,9 @@ class TFileStage {
   virtual void StageFlush(TFileHandler& file) = 0;
   // The file's size with the staged changes.
   virtual std::int64_t StagedSize(TFileHandler& file) = 0;
-  // Reads as ReadAt would after the staged changes; the count read.
-  virtual std::int32_t StagedRead(TFileHandler& file, std::int64_t offset, void* buffer,
-                                  std::int32_t count) = 0;
+  // Reads as ReadAt would after the staged changes.
+  virtual TFileTransfer StagedRead(TFileHandler& file, std::int64_t offset, void* buffer,
+                                   std::int32_t count) = 0;
 };
 
 class TFileHandler {
@@ -119,6 +119,12 @@ class TFileHandler {
   [[noreturn]] void Raise(std::uint16_t code) const;
   // Raises the error of a failed file list call.
   void Check(const TFileResult& result) const;
+  // The count of a read of `count` bytes; raises a failed or, unless
+  // allowed, short read.
+  std::int32_t Received(const TFileTransfer& read, std::int32_t count,
+                        bool allow_short_read) const;
+  // Raises a failed write or one that moved fewer than `count` bytes.
+  void Sent(const TFileTransfer& written, std::int32_t count) const;
 
   TFileList& file_list_;
   TAbstractFile* file_ = nullptr;

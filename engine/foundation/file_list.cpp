@@ -182,8 +182,9 @@ TFileResult TFileList::CopyBlocks(TAbstractFile& source, TAbstractFile& destinat
   written = 0;
   int last_percent = 0;
   for (;;) {
-    const std::int32_t read = source.ReadAt(copied, buffer.data(), kCopyBlockSize);
-    if (read < 0) return TFileResult::Failure(KURA_READERR);
+    const TFileTransfer transfer = source.ReadAt(copied, buffer.data(), kCopyBlockSize);
+    if (transfer.Failed()) return TFileResult::Failure(transfer.Error);
+    const std::int32_t read = transfer.Count;
     if (read > 0) {
       std::vector<std::uint8_t> packed;
       const void* data = buffer.data();
@@ -193,9 +194,8 @@ TFileResult TFileList::CopyBlocks(TAbstractFile& source, TAbstractFile& destinat
         data = packed.data();
         size = static_cast<std::int32_t>(packed.size());
       }
-      if (destination.WriteAt(written, data, size) != size) {
-        return TFileResult::Failure(KURA_WRITEERR);
-      }
+      const TFileTransfer sent = destination.WriteAt(written, data, size);
+      if (sent.Failed()) return TFileResult::Failure(sent.Error);
       written += size;
     }
     copied += read;

@@ -61,9 +61,10 @@ class FileListFixture : public platform::testing::TempFolderTest {
     ASSERT_EQ(list_.CloseFile(o.file, kind_, static_cast<std::uint32_t>(o.id)).Error, 0);
   }
   void Put(const Opened& o, const std::vector<std::uint8_t>& bytes) {
-    ASSERT_EQ(o.file->Write(static_cast<std::uint32_t>(o.id), bytes.data(),
-                            static_cast<std::int32_t>(bytes.size())),
-              static_cast<std::int32_t>(bytes.size()));
+    const TFileTransfer written = o.file->Write(static_cast<std::uint32_t>(o.id), bytes.data(),
+                                                static_cast<std::int32_t>(bytes.size()));
+    ASSERT_FALSE(written.Failed());
+    ASSERT_EQ(written.Count, static_cast<std::int32_t>(bytes.size()));
   }
   // A file of that name holding `bytes`, closed again.
   void Make(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -79,7 +80,7 @@ class FileListFixture : public platform::testing::TempFolderTest {
     const auto id = static_cast<std::uint32_t>(o.id);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(o.file->Seek(id, 2, 0)));
     o.file->Seek(id, 0, 0);
-    EXPECT_EQ(o.file->Read(id, bytes.data(), static_cast<std::int32_t>(bytes.size())),
+    EXPECT_EQ(o.file->Read(id, bytes.data(), static_cast<std::int32_t>(bytes.size())).Count,
               static_cast<std::int32_t>(bytes.size()));
     Close(o);
     return bytes;
@@ -193,13 +194,15 @@ TEST_P(FileListTest, SeekTruncateAndShortReads) {
   Put(o, bytes);
   EXPECT_EQ(o.file->Seek(id, 0, 950), 950);
   std::vector<std::uint8_t> buffer(100);
-  EXPECT_EQ(o.file->Read(id, buffer.data(), 100), 50);
+  EXPECT_EQ(o.file->Read(id, buffer.data(), 100).Count, 50);
   EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 50),
             std::vector<std::uint8_t>(bytes.begin() + 950, bytes.end()));
   EXPECT_EQ(o.file->Seek(id, 1, 0), 1000);
-  EXPECT_EQ(o.file->Read(id, buffer.data(), 100), 0);
+  const TFileTransfer at_end = o.file->Read(id, buffer.data(), 100);
+  EXPECT_FALSE(at_end.Failed()) << "the end of the file is no failure";
+  EXPECT_EQ(at_end.Count, 0);
   EXPECT_EQ(o.file->Seek(id, 2, -200), 800);
-  EXPECT_EQ(o.file->Write(id, nullptr, 0), 0);
+  EXPECT_FALSE(o.file->Write(id, nullptr, 0).Failed());
   EXPECT_EQ(o.file->GetSize(), 800);
   EXPECT_TRUE(o.file->Flush());
   Close(o);
@@ -346,11 +349,11 @@ TEST_F(FileListFixture, MemoryFileGapsReadAsZeros) {
   const auto id = static_cast<std::uint32_t>(o.id);
   Put(o, std::vector<std::uint8_t>(1000, 0xAA));
   o.file->Seek(id, 0, 100);
-  ASSERT_EQ(o.file->Write(id, nullptr, 0), 0);
+  ASSERT_FALSE(o.file->Write(id, nullptr, 0).Failed());
   o.file->Seek(id, 0, 500);
   Put(o, {1});
   o.file->Seek(id, 0, 800);
-  ASSERT_EQ(o.file->Write(id, nullptr, 0), 0) << "extends the file";
+  ASSERT_FALSE(o.file->Write(id, nullptr, 0).Failed()) << "extends the file";
   Close(o);
   std::vector<std::uint8_t> expected(800, 0);
   std::fill(expected.begin(), expected.begin() + 100, 0xAA);
@@ -370,9 +373,9 @@ TEST_F(FileListFixture, MemoryFileRefusesWritesOutsideItsRange) {
     SCOPED_TRACE(position);
     EXPECT_EQ(o.file->Seek(id, 0, position), position);
     std::uint8_t byte = 0;
-    EXPECT_EQ(o.file->Read(id, &byte, 1), 0);
-    EXPECT_EQ(o.file->Write(id, &byte, 1), -1);
-    EXPECT_EQ(o.file->Write(id, nullptr, 0), -1);
+    EXPECT_EQ(o.file->Read(id, &byte, 1).Count, 0);
+    EXPECT_EQ(o.file->Write(id, &byte, 1).Error, KURA_WRITEERR);
+    EXPECT_EQ(o.file->Write(id, nullptr, 0).Error, KURA_WRITEERR);
     EXPECT_EQ(o.file->GetSize(), 10);
   }
   Close(o);
@@ -399,7 +402,7 @@ TEST_F(DiskFileListTest, ReadOnlyFilesOpenForReading) {
   EXPECT_TRUE(o.read_only);
   EXPECT_TRUE(o.read_only_attribute);
   std::uint8_t byte = 0;
-  EXPECT_EQ(o.file->Write(static_cast<std::uint32_t>(o.id), &byte, 1), -1);
+  EXPECT_EQ(o.file->Write(static_cast<std::uint32_t>(o.id), &byte, 1).Error, KURA_WRITEERR);
   Close(o);
   Opened writable = Create(File("rw.dat"));
   Close(writable);

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <new>
 
+#include "engine/foundation/engine_error.h"
+
 namespace kura {
 namespace {
 
@@ -34,12 +36,12 @@ TFileResult TMemoryFile::CreateHandle() {
   return TAbstractFile::CreateHandle();
 }
 
-std::int32_t TMemoryFile::Read(std::uint32_t id, void* buffer, std::int32_t count) {
+TFileTransfer TMemoryFile::Read(std::uint32_t id, void* buffer, std::int32_t count) {
   TFileAccess access(*this);
-  const std::int32_t read = TAbstractFile::Read(id, buffer, count);
-  if (read > 0) {
+  const TFileTransfer read = TAbstractFile::Read(id, buffer, count);
+  if (read.Count > 0) {
     const std::int64_t end = handles_[FindHandle(id)].Position;
-    std::memcpy(buffer, buffer_.data() + (end - read), static_cast<std::size_t>(read));
+    std::memcpy(buffer, buffer_.data() + (end - read.Count), static_cast<std::size_t>(read.Count));
   }
   return read;
 }
@@ -73,30 +75,39 @@ bool TMemoryFile::Resize(std::int64_t size) {
   return true;
 }
 
-std::int32_t TMemoryFile::Write(std::uint32_t id, const void* buffer, std::int32_t count) {
+TFileTransfer TMemoryFile::Write(std::uint32_t id, const void* buffer, std::int32_t count) {
   TFileAccess access(*this);
   const int index = FindHandle(id);
-  if (index < 0) return 0;
+  if (index < 0) return TFileTransfer::Done(0);
   std::int64_t& position = handles_[index].Position;
-  if (count < 0 || position < 0 || position > INT64_MAX - count) return -1;
+  if (count < 0 || position < 0 || position > INT64_MAX - count) {
+    return TFileTransfer::Failure(KURA_WRITEERR);
+  }
   // A write of 0 bytes ends the file at the position.
-  if (count == 0) return Resize(position) ? 0 : -1;
-  if (!Place(position, buffer, count)) return -1;
+  if (count == 0) {
+    return Resize(position) ? TFileTransfer::Done(0) : TFileTransfer::Failure(KURA_WRITEERR);
+  }
+  if (!Place(position, buffer, count)) return TFileTransfer::Failure(KURA_WRITEERR);
   position += count;
-  return count;
+  return TFileTransfer::Done(count);
 }
 
-std::int32_t TMemoryFile::ReadAt(std::int64_t offset, void* buffer, std::int32_t count) {
+TFileTransfer TMemoryFile::ReadAt(std::int64_t offset, void* buffer, std::int32_t count) {
   TFileAccess access(*this);
-  const std::int32_t read = TAbstractFile::ReadAt(offset, buffer, count);
-  if (read > 0) std::memcpy(buffer, buffer_.data() + offset, static_cast<std::size_t>(read));
+  const TFileTransfer read = TAbstractFile::ReadAt(offset, buffer, count);
+  if (read.Count > 0) {
+    std::memcpy(buffer, buffer_.data() + offset, static_cast<std::size_t>(read.Count));
+  }
   return read;
 }
 
-std::int32_t TMemoryFile::WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) {
+TFileTransfer TMemoryFile::WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) {
   TFileAccess access(*this);
-  if (count < 0 || offset < 0 || offset > INT64_MAX - count) return -1;
-  return Place(offset, buffer, count) ? count : -1;
+  if (count < 0 || offset < 0 || offset > INT64_MAX - count ||
+      !Place(offset, buffer, count)) {
+    return TFileTransfer::Failure(KURA_WRITEERR);
+  }
+  return TFileTransfer::Done(count);
 }
 
 bool TMemoryFile::SetSize(std::int64_t size) {

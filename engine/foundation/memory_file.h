@@ -16,10 +16,10 @@ class TMemoryFile : public TAbstractFile {
   TFileKind Kind() const override { return TFileKind::Memory; }
   // Empties the file before handing out the first handle.
   TFileResult CreateHandle() override;
-  std::int32_t Read(std::uint32_t id, void* buffer, std::int32_t count) override;
-  std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count) override;
-  std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count) override;
-  std::int32_t WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override;
+  TFileTransfer Read(std::uint32_t id, void* buffer, std::int32_t count) override;
+  TFileTransfer Write(std::uint32_t id, const void* buffer, std::int32_t count) override;
+  TFileTransfer ReadAt(std::int64_t offset, void* buffer, std::int32_t count) override;
+  TFileTransfer WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override;
   bool SetSize(std::int64_t size) override;
 
  private:

@@ -28,6 +28,13 @@ bool DecodeMode(int mode, unsigned& access, unsigned& share) {
   return true;
 }
 
+// The platform's count, or -1 with errno, as a result. A failure that left
+// errno at 0 still reads as a failure.
+TOSTransfer OSTransferResult(std::int64_t transferred) {
+  if (transferred >= 0) return TOSTransfer{static_cast<std::int32_t>(transferred), 0};
+  return TOSTransfer{0, errno != 0 ? errno : EIO};
+}
+
 }  // namespace
 
 TOSHandle OSOpenFile(std::string_view name, int mode, bool temporary) {
@@ -88,21 +95,21 @@ std::int64_t OSSeek(TOSHandle handle, int origin, std::int64_t offset) {
   return platform::SeekFile(handle, origin, offset);
 }
 
-std::int32_t OSRead(TOSHandle handle, void* buffer, std::int32_t count) {
-  return static_cast<std::int32_t>(platform::ReadFile(handle, buffer, count));
+TOSTransfer OSRead(TOSHandle handle, void* buffer, std::int32_t count) {
+  return OSTransferResult(platform::ReadFile(handle, buffer, count));
 }
 
-std::int32_t OSWrite(TOSHandle handle, const void* buffer, std::int32_t count) {
-  return static_cast<std::int32_t>(platform::WriteFile(handle, buffer, count));
+TOSTransfer OSWrite(TOSHandle handle, const void* buffer, std::int32_t count) {
+  return OSTransferResult(platform::WriteFile(handle, buffer, count));
 }
 
-std::int32_t OSReadAt(TOSHandle handle, std::int64_t offset, void* buffer, std::int32_t count) {
-  return static_cast<std::int32_t>(platform::ReadFileAt(handle, offset, buffer, count));
+TOSTransfer OSReadAt(TOSHandle handle, std::int64_t offset, void* buffer, std::int32_t count) {
+  return OSTransferResult(platform::ReadFileAt(handle, offset, buffer, count));
 }
 
-std::int32_t OSWriteAt(TOSHandle handle, std::int64_t offset, const void* buffer,
-                       std::int32_t count) {
-  return static_cast<std::int32_t>(platform::WriteFileAt(handle, offset, buffer, count));
+TOSTransfer OSWriteAt(TOSHandle handle, std::int64_t offset, const void* buffer,
+                      std::int32_t count) {
+  return OSTransferResult(platform::WriteFileAt(handle, offset, buffer, count));
 }
 
 bool OSSetFileSize(TOSHandle handle, std::int64_t size) {

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's only way to the operating system's files and byte-range locks.
-// None of these raises: failures come back as false, -1 or kInvalidOSHandle,
+// None of these raises: a transfer gives back a TOSTransfer with the errno
+// of its failure; other failures come back as false, -1 or kInvalidOSHandle,
 // and the caller asks OSErrorToEngineError at once, before another call can
 // change the last error. Names are engine text (CP932); '\' and '/' both
 // separate folders, and file names are found ignoring the case of ASCII
@@ -51,14 +52,22 @@ bool OSUnlockFileBytes(TOSHandle handle, std::int64_t offset, std::int64_t count
 
 // Origin 0 begin, 1 current, 2 end; returns the new position, -1 on failure.
 std::int64_t OSSeek(TOSHandle handle, int origin, std::int64_t offset);
-// Bytes transferred at the current file pointer, -1 on failure.
-std::int32_t OSRead(TOSHandle handle, void* buffer, std::int32_t count);
-std::int32_t OSWrite(TOSHandle handle, const void* buffer, std::int32_t count);
-// Bytes transferred at `offset`, leaving the file pointer alone; -1 on
-// failure.
-std::int32_t OSReadAt(TOSHandle handle, std::int64_t offset, void* buffer, std::int32_t count);
-std::int32_t OSWriteAt(TOSHandle handle, std::int64_t offset, const void* buffer,
-                       std::int32_t count);
+// What a transfer gives back: the count of bytes moved (a read is short
+// only at the end of the file, a write moves all or fails), or the errno of
+// the failure, never 0 then.
+struct TOSTransfer {
+  std::int32_t Count = 0;
+  int Error = 0;
+  bool Failed() const { return Error != 0; }
+};
+
+// Transfers at the current file pointer.
+TOSTransfer OSRead(TOSHandle handle, void* buffer, std::int32_t count);
+TOSTransfer OSWrite(TOSHandle handle, const void* buffer, std::int32_t count);
+// Transfers at `offset`, leaving the file pointer alone.
+TOSTransfer OSReadAt(TOSHandle handle, std::int64_t offset, void* buffer, std::int32_t count);
+TOSTransfer OSWriteAt(TOSHandle handle, std::int64_t offset, const void* buffer,
+                      std::int32_t count);
 // Cuts or extends the file to `size` bytes.
 bool OSSetFileSize(TOSHandle handle, std::int64_t size);
 

@@ -218,12 +218,14 @@ TEST_F(OSFileRoutinesTest, SeekReadWriteAndEndOfFile) {
   ASSERT_TRUE(h.valid());
   EXPECT_EQ(OSSeek(h.get(), 2, -10), 90);
   char buffer[20] = {};
-  EXPECT_EQ(OSRead(h.get(), buffer, 20), 10);
-  EXPECT_EQ(OSRead(h.get(), buffer, 20), 0);
+  EXPECT_EQ(OSRead(h.get(), buffer, 20).Count, 10);
+  const TOSTransfer at_end = OSRead(h.get(), buffer, 20);
+  EXPECT_FALSE(at_end.Failed());
+  EXPECT_EQ(at_end.Count, 0);
   EXPECT_EQ(OSSeek(h.get(), 1, -5), 95);
   EXPECT_EQ(OSSeek(h.get(), 0, -1), -1) << "before the start";
   EXPECT_EQ(OSSeek(h.get(), 0, 40), 40);
-  EXPECT_EQ(OSWrite(h.get(), "abc", 3), 3);
+  EXPECT_EQ(OSWrite(h.get(), "abc", 3).Count, 3);
   EXPECT_TRUE(OSSetEndOfFile(h.get()));
   EXPECT_TRUE(OSFlushFile(h.get()));
   EXPECT_EQ(ReadAll(path), std::string(40, 'x') + "abc");
@@ -231,14 +233,15 @@ TEST_F(OSFileRoutinesTest, SeekReadWriteAndEndOfFile) {
   // A handle that only reads may not write, as on Windows.
   Handle reader(OSOpenFile(path, kOpenReadShared, false));
   ASSERT_TRUE(reader.valid());
-  EXPECT_EQ(OSWrite(reader.get(), "z", 1), -1);
-  EXPECT_EQ(OSErrorToEngineError(), KURA_OSEACCES);
+  const TOSTransfer refused = OSWrite(reader.get(), "z", 1);
+  EXPECT_TRUE(refused.Failed());
+  EXPECT_EQ(OSErrorToEngineError(refused.Error), KURA_OSEACCES);
+  EXPECT_EQ(OSErrorToEngineError(), KURA_OSEACCES) << "errno is left set too";
   EXPECT_FALSE(OSSetEndOfFile(reader.get()));
 
   const TOSHandle closed = h.get();
   EXPECT_TRUE(h.Close());
-  EXPECT_EQ(OSRead(closed, buffer, 1), -1);
-  EXPECT_EQ(OSErrorToEngineError(), KURA_OSEBADF);
+  EXPECT_EQ(OSErrorToEngineError(OSRead(closed, buffer, 1).Error), KURA_OSEBADF);
   EXPECT_FALSE(OSCloseFile(closed));
 }
 

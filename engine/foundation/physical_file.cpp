@@ -8,6 +8,13 @@ namespace {
 // The failure with the engine code of the OS error that just happened.
 TFileResult OSFailure() { return TFileResult::Failure(OSErrorToEngineError()); }
 
+// An OS transfer as the file layer reports it: a failed read or write is
+// reported as `failure` whatever the system's reason (its errno stays the
+// error's OS code).
+TFileTransfer PhysicalTransfer(const TOSTransfer& transfer, std::uint16_t failure) {
+  return transfer.Failed() ? TFileTransfer::Failure(failure) : TFileTransfer::Done(transfer.Count);
+}
+
 }  // namespace
 
 TPhysicalFile::~TPhysicalFile() {
@@ -87,27 +94,30 @@ TFileResult TPhysicalFile::Delete() {
   return OSDeleteFile(name_) ? TFileResult::Done() : OSFailure();
 }
 
-std::int32_t TPhysicalFile::Read(std::uint32_t id, void* buffer, std::int32_t count) {
+TFileTransfer TPhysicalFile::Read(std::uint32_t id, void* buffer, std::int32_t count) {
   TFileAccess access(*this);
-  if (FindHandle(id) < 0) return 0;
-  return OSRead(os_handle_, buffer, count);
+  if (FindHandle(id) < 0) return TFileTransfer::Done(0);
+  return PhysicalTransfer(OSRead(os_handle_, buffer, count), KURA_READERR);
 }
 
-std::int32_t TPhysicalFile::Write(std::uint32_t id, const void* buffer, std::int32_t count) {
+TFileTransfer TPhysicalFile::Write(std::uint32_t id, const void* buffer, std::int32_t count) {
   TFileAccess access(*this);
-  if (FindHandle(id) < 0) return 0;
+  if (FindHandle(id) < 0) return TFileTransfer::Done(0);
   // A failed truncation is a failed write, not a silent success.
-  if (count == 0) return OSSetEndOfFile(os_handle_) ? 0 : -1;
-  return OSWrite(os_handle_, buffer, count);
+  if (count == 0) {
+    return OSSetEndOfFile(os_handle_) ? TFileTransfer::Done(0)
+                                      : TFileTransfer::Failure(KURA_WRITEERR);
+  }
+  return PhysicalTransfer(OSWrite(os_handle_, buffer, count), KURA_WRITEERR);
 }
 
-std::int32_t TPhysicalFile::ReadAt(std::int64_t offset, void* buffer, std::int32_t count) {
-  return OSReadAt(os_handle_, offset, buffer, count);
+TFileTransfer TPhysicalFile::ReadAt(std::int64_t offset, void* buffer, std::int32_t count) {
+  return PhysicalTransfer(OSReadAt(os_handle_, offset, buffer, count), KURA_READERR);
 }
 
-std::int32_t TPhysicalFile::WriteAt(std::int64_t offset, const void* buffer,
-                                    std::int32_t count) {
-  return OSWriteAt(os_handle_, offset, buffer, count);
+TFileTransfer TPhysicalFile::WriteAt(std::int64_t offset, const void* buffer,
+                                     std::int32_t count) {
+  return PhysicalTransfer(OSWriteAt(os_handle_, offset, buffer, count), KURA_WRITEERR);
 }
 
 bool TPhysicalFile::SetSize(std::int64_t size) { return OSSetFileSize(os_handle_, size); }

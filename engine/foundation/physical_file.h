@@ -27,13 +27,13 @@ class TPhysicalFile : public TAbstractFile {
   void CloseHandle(std::uint32_t id) override;
   TFileResult Rename(const std::string& new_name) override;
   TFileResult Delete() override;
-  std::int32_t Read(std::uint32_t id, void* buffer, std::int32_t count) override;
-  // A Write of 0 bytes ends the file at the file pointer; -1 when it cannot.
-  std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count) override;
+  TFileTransfer Read(std::uint32_t id, void* buffer, std::int32_t count) override;
+  // A Write of 0 bytes ends the file at the file pointer.
+  TFileTransfer Write(std::uint32_t id, const void* buffer, std::int32_t count) override;
   // Positional transfers take neither the file pointer nor the object's
   // section: the OS handle stays open while the caller holds a handle.
-  std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count) override;
-  std::int32_t WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override;
+  TFileTransfer ReadAt(std::int64_t offset, void* buffer, std::int32_t count) override;
+  TFileTransfer WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override;
   bool SetSize(std::int64_t size) override;
   bool Flush() override;
   std::int64_t Seek(std::uint32_t id, int origin, std::int64_t offset) override;

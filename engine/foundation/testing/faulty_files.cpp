@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "engine/foundation/engine_error.h"
 #include "engine/foundation/memory_file.h"
 #include "engine/foundation/physical_file.h"
 
@@ -20,23 +21,24 @@ class TFaultyFile : public File {
  public:
   TFaultyFile(std::string name, TFileFaults& faults) : File(std::move(name)), faults_(faults) {}
 
-  std::int32_t Write(std::uint32_t id, const void* buffer, std::int32_t count) override {
-    if (count == 0) return faults_.BeforeTruncate(this->Name()) ? File::Write(id, buffer, 0) : -1;
+  TFileTransfer Write(std::uint32_t id, const void* buffer, std::int32_t count) override {
+    if (count == 0) {
+      return faults_.BeforeTruncate(this->Name()) ? File::Write(id, buffer, 0)
+                                                  : TFileTransfer::Failure(KURA_WRITEERR);
+    }
     const int index = this->FindHandle(id);
     if (index < 0 || count < 0) return File::Write(id, buffer, count);
     const std::int64_t position = this->handles_[index].Position;
     const std::int32_t allowed = faults_.BeforeWrite(this->Name(), position, count, this->GetSize());
     if (allowed == count) return File::Write(id, buffer, count);
-    if (allowed > 0) File::WriteAt(position, buffer, allowed);
-    return -1;
+    return Refused(position, buffer, allowed);
   }
 
-  std::int32_t WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
+  TFileTransfer WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
     if (count <= 0) return File::WriteAt(offset, buffer, count);
     const std::int32_t allowed = faults_.BeforeWrite(this->Name(), offset, count, this->GetSize());
     if (allowed == count) return File::WriteAt(offset, buffer, count);
-    if (allowed > 0) File::WriteAt(offset, buffer, allowed);
-    return -1;
+    return Refused(offset, buffer, allowed);
   }
 
   bool SetSize(std::int64_t size) override {
@@ -46,6 +48,14 @@ class TFaultyFile : public File {
   bool Flush() override { return faults_.BeforeFlush(this->Name()) && File::Flush(); }
 
  private:
+  // A write the faults cut to its first `allowed` bytes: those land, as on
+  // a disk that fails part-way, and the write fails.
+  TFileTransfer Refused(std::int64_t offset, const void* buffer, std::int32_t allowed) {
+    // The part that lands is the fault's own doing; its result says nothing.
+    if (allowed > 0) File::WriteAt(offset, buffer, allowed);
+    return TFileTransfer::Failure(KURA_WRITEERR);
+  }
+
   TFileFaults& faults_;
 };
 

@@ -39,7 +39,8 @@ bool ReadUnstaged(TFileHandler& file, std::int64_t offset, std::uint8_t* buffer,
                   std::int64_t count) {
   while (count > 0) {
     const auto step = static_cast<std::int32_t>(std::min<std::int64_t>(count, 1 << 24));
-    if (file.File()->ReadAt(offset, buffer, step) != step) return false;
+    const TFileTransfer read = file.File()->ReadAt(offset, buffer, step);
+    if (read.Failed() || read.Count != step) return false;
     offset += step;
     buffer += step;
     count -= step;
@@ -206,11 +207,12 @@ std::int64_t TTableJournal::StagedSize(TFileHandler& file) {
   return staged.Touched ? staged.Size : file.File()->GetSize();
 }
 
-std::int32_t TTableJournal::StagedRead(TFileHandler& file, std::int64_t offset, void* buffer,
-                                       std::int32_t count) {
+TFileTransfer TTableJournal::StagedRead(TFileHandler& file, std::int64_t offset, void* buffer,
+                                        std::int32_t count) {
   TStagedFile& staged = Find(file);
-  const std::int32_t read = file.File()->ReadAt(offset, buffer, count);
-  if (!staged.Touched || read < 0) return read;
+  const TFileTransfer transfer = file.File()->ReadAt(offset, buffer, count);
+  if (!staged.Touched || transfer.Failed()) return transfer;
+  const std::int32_t read = transfer.Count;
   const auto available =
       static_cast<std::int32_t>(std::clamp<std::int64_t>(staged.Size - offset, 0, count));
   auto* bytes = static_cast<std::uint8_t*>(buffer);
@@ -230,7 +232,7 @@ std::int32_t TTableJournal::StagedRead(TFileHandler& file, std::int64_t offset, 
                   static_cast<std::size_t>(to - from));
     }
   }
-  return available;
+  return TFileTransfer::Done(available);
 }
 
 // ---------------------------------------------------------------------------

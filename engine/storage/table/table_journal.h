@@ -90,8 +90,8 @@ class TTableJournal final : public TFileStage {
   void StageSize(TFileHandler& file, std::int64_t size) override;
   void StageFlush(TFileHandler& file) override;
   std::int64_t StagedSize(TFileHandler& file) override;
-  std::int32_t StagedRead(TFileHandler& file, std::int64_t offset, void* buffer,
-                          std::int32_t count) override;
+  TFileTransfer StagedRead(TFileHandler& file, std::int64_t offset, void* buffer,
+                           std::int32_t count) override;
 
  private:
   // One gathered change: a write of Bytes at Offset, or (NewSize >= 0) a
