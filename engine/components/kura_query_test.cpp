@@ -7,7 +7,7 @@
 #include "engine/foundation/bcd.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "platform/data/data_messages.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"

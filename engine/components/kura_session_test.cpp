@@ -9,7 +9,7 @@
 #include "engine/components/testing/components_fixture.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/session/engine_startup.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "platform/data/component.h"
 
 namespace kura {

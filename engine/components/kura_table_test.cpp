@@ -5,7 +5,7 @@
 #include "engine/components/kura_database.h"
 #include "engine/components/testing/books_table.h"
 #include "engine/foundation/engine_error.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
 

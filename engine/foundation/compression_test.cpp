@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/foundation/file_handler.h"
 #include "engine/foundation/engine_error.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "platform/os/testing/temp_folder.h"
 
 namespace kura {

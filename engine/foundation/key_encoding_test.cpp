@@ -15,7 +15,7 @@
 #include "engine/foundation/field_descriptor.h"
 #include "engine/foundation/field_types.h"
 #include "platform/os/cp932.h"
-#include "engine/storage/testing/hex_bytes.h"
+#include "engine/foundation/testing/hex_bytes.h"
 
 namespace kura {
 namespace {

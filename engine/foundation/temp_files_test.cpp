@@ -14,7 +14,7 @@
 #include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
 #include "platform/os/testing/temp_folder.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

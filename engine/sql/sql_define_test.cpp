@@ -13,7 +13,7 @@
 
 #include "engine/foundation/engine_error.h"
 #include "engine/sql/testing/sql_table_fixture.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/stored_values.h"
 #include "engine/sql/testing/sql_table_fixture.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

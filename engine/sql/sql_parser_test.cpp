@@ -11,7 +11,7 @@
 #include "engine/sql/testing/sql_model_dump.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "platform/os/cp932.h"
 
 namespace kura {

@@ -13,7 +13,7 @@
 #include "engine/storage/files/blob_file.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/testing/blob_test_support.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

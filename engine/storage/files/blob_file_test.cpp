@@ -15,7 +15,7 @@
 #include "engine/storage/files/index_file.h"
 #include "engine/foundation/little_endian.h"
 #include "engine/storage/testing/blob_test_support.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

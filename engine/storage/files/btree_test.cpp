@@ -11,7 +11,7 @@
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/testing/index_file_fixture.h"
 #include "engine/storage/testing/index_tree_check.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/storage/files/data_file.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/record_file_fixture.h"
 
 namespace kura {

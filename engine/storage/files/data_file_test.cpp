@@ -12,7 +12,7 @@
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/layout_bytes.h"
 #include "platform/os/cp932.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

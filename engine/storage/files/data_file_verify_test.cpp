@@ -13,7 +13,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/layout_bytes.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

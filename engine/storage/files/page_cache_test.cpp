@@ -9,7 +9,7 @@
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/testing/index_file_fixture.h"
 #include "engine/storage/testing/index_tree_check.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/raw_file.h"
 
 namespace kura {

@@ -17,7 +17,7 @@
 #include "engine/storage/remote/remote_request.h"
 #include "engine/storage/testing/loopback_server.h"
 #include "engine/storage/testing/index_descriptors.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

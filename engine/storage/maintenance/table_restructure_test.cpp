@@ -21,7 +21,7 @@
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/index_descriptors.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

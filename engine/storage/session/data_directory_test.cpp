@@ -13,7 +13,7 @@
 #include "engine/storage/table/lock_regions.h"
 #include "engine/storage/remote/remote_request.h"
 #include "engine/storage/testing/loopback_server.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/shared_table_fixture.h"
 
 namespace kura {

@@ -13,7 +13,7 @@
 #include "engine/storage/session/engine_startup.h"
 #include "platform/os/testing/temp_folder.h"
 #include "engine/storage/testing/loopback_server.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/files/index_header.h"
 #include "engine/foundation/little_endian.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/shared_table_fixture.h"
 
 namespace kura {

@@ -10,7 +10,7 @@
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/table/lock_regions.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/shared_table_fixture.h"
 #include "platform/os/testing/child_process.h"
 

@@ -10,8 +10,8 @@
 
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
-#include "engine/storage/testing/hex_bytes.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/hex_bytes.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {
