@@ -6,6 +6,7 @@
 #include "engine/components/component_messages.h"
 #include "engine/components/kura_data_set.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
 #include "platform/data/blob_field.h"
 #include "platform/data/data_messages.h"
 #include "platform/data/database_error.h"
@@ -66,7 +67,9 @@ TKuraBlobStream::TKuraBlobStream(platform::TField& field, platform::TBlobStreamM
 
 TKuraBlobStream::~TKuraBlobStream() {
   if (!opened_) return;
-  try {
+  // A destructor cannot raise; an unreleased handle goes with the record at
+  // post or cancel.
+  DropFailure([&] {
     auto* blob = dynamic_cast<platform::TBlobField*>(&field_);
     if (modified_ && blob) blob->SetModified(true);
     const platform::TDataSetState state = data_set_.State();
@@ -74,10 +77,7 @@ TKuraBlobStream::~TKuraBlobStream() {
       data_set_.cursor_->FreeBlob(field_no_, record_, false);
     if (modified_)
       data_set_.DataEvent(platform::deFieldChange, reinterpret_cast<std::intptr_t>(&field_));
-  } catch (...) {
-    // A destructor cannot raise; an unreleased handle goes with the record
-    // at post or cancel.
-  }
+  });
 }
 
 bool TKuraBlobStream::FieldHoldsUnsavedValue() const {
@@ -90,6 +90,8 @@ std::uint16_t TKuraBlobStream::OpenEngineBlob(std::uint8_t open_mode) {
   try {
     return data_set_.cursor_->OpenBlob(field_no_, record_, open_mode, false, false, size);
   } catch (const std::exception& e) {
+    // Translated to its code: a read retries a deleted record once, and the
+    // field's check raises the rest with the field's name.
     return GetExceptionErrorCode(e);
   }
 }

@@ -138,7 +138,8 @@ void TKuraDataSet::CloseCursor() {
   try {
     platform::TDataSet::CloseCursor();
   } catch (...) {
-    DestroyHandle();
+    // The close's own failure is the one to report.
+    DropFailure([&] { DestroyHandle(); });
     cursor_ = nullptr;
     throw;
   }
@@ -321,6 +322,9 @@ platform::TGetResult TKuraDataSet::GetRecord(TRecordBuffer buffer, platform::TGe
       case platform::gmPrior: code = cursor_->GetPriorRecord(buffer); break;
     }
   } catch (const std::exception& e) {
+    // Translated: the beginning and the end come back as get results; any
+    // other failure is raised again below when the caller checks, else it
+    // is the get result grError.
     code = GetExceptionErrorCode(e);
     failure = std::current_exception();
   }
@@ -605,11 +609,10 @@ TKuraDBDataSet::~TKuraDBDataSet() {
   while (db_flags_ != 0) {
     int flag = 0;
     while ((db_flags_ & (1u << flag)) == 0) ++flag;
-    try {
-      SetDBFlag(flag, false);
-    } catch (...) {
-      db_flags_ &= ~(1u << flag);
-    }
+    // A dataset being freed cannot raise: a flag whose release fails is
+    // cleared all the same.
+    DropFailure([&] { SetDBFlag(flag, false); });
+    db_flags_ &= ~(1u << flag);
   }
 }
 
@@ -671,7 +674,8 @@ void TKuraDBDataSet::OpenCursor(bool info_query) {
   try {
     TKuraDataSet::OpenCursor(info_query);
   } catch (...) {
-    SetDBFlag(0, false);
+    // The open's own failure is the one to report.
+    DropFailure([&] { SetDBFlag(0, false); });
     throw;
   }
 }
@@ -680,7 +684,8 @@ void TKuraDBDataSet::CloseCursor() {
   try {
     TKuraDataSet::CloseCursor();
   } catch (...) {
-    SetDBFlag(0, false);
+    // The close's own failure is the one to report.
+    DropFailure([&] { SetDBFlag(0, false); });
     throw;
   }
   SetDBFlag(0, false);

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/foundation/first_error.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "platform/data/component.h"
 #include "platform/data/data_set.h"
@@ -260,10 +261,9 @@ class TDBFlagGuard {
     data_set_.SetDBFlag(flag_, true);
   }
   ~TDBFlagGuard() {
-    try {
-      data_set_.SetDBFlag(flag_, false);
-    } catch (...) {
-    }
+    // A destructor cannot raise; the scope's own failure, if any, is the
+    // one to report.
+    DropFailure([&] { data_set_.SetDBFlag(flag_, false); });
   }
   TDBFlagGuard(const TDBFlagGuard&) = delete;
   TDBFlagGuard& operator=(const TDBFlagGuard&) = delete;

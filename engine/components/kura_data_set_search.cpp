@@ -194,7 +194,8 @@ bool TKuraDataSet::FindRecord(bool restart, bool go_forward) {
       code = cursor_->GetPriorRecord(buffer);
     }
   } catch (...) {
-    if (for_search_only) ActivateFilters(false);
+    // The search's own failure is the one to report.
+    if (for_search_only) DropFailure([&] { ActivateFilters(false); });
     throw;
   }
   if (for_search_only) ActivateFilters(false);
@@ -313,7 +314,8 @@ bool TKuraDataSet::LocateRecord(std::string_view key_fields, const TVariant& key
     cursor_->SetToBegin();
     found = cursor_->GetNextRecord(buffer) == 0;
   } catch (...) {
-    cursor_->DropFilter(filter);
+    // The search's own failure is the one to report.
+    DropFailure([&] { cursor_->DropFilter(filter); });
     throw;
   }
   cursor_->DropFilter(filter);

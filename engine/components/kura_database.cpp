@@ -38,11 +38,8 @@ TKuraDatabase::TKuraDatabase(platform::TComponent* owner) : platform::TComponent
 
 TKuraDatabase::~TKuraDatabase() {
   closing_ = true;
-  try {
-    Close();
-  } catch (...) {
-    // A database being freed cannot refuse to disconnect.
-  }
+  // A database being freed cannot refuse to disconnect.
+  DropFailure([&] { Close(); });
   if (session_) session_->RemoveDatabase(this);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/components/kura_session.h"
 #include "engine/foundation/bcd.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/first_error.h"
 #include "platform/data/data_messages.h"
 #include "platform/data/data_source.h"
 #include "platform/data/database_error.h"
@@ -210,7 +211,8 @@ void TKuraQuery::Prepare() {
   try {
     if (!statement_) PrepareStatement();
   } catch (...) {
-    SetDBFlag(kPreparedFlag, false);
+    // The preparation's own failure is the one to report.
+    DropFailure([&] { SetDBFlag(kPreparedFlag, false); });
     throw;
   }
 }
@@ -319,7 +321,8 @@ void TKuraQuery::ExecSQL() {
   try {
     result = ExecuteStatement();
   } catch (...) {
-    SetDBFlag(0, false);
+    // The statement's own failure is the one to report.
+    DropFailure([&] { SetDBFlag(0, false); });
     throw;
   }
   if (statement_->Kind != kSqlSelect || !result) {
@@ -333,7 +336,8 @@ void TKuraQuery::ExecSQL() {
   } catch (...) {
     exec_opening_ = false;
     exec_result_ = nullptr;
-    SetDBFlag(0, false);
+    // The open's own failure is the one to report.
+    DropFailure([&] { SetDBFlag(0, false); });
     throw;
   }
   exec_opening_ = false;
@@ -352,7 +356,8 @@ void TKuraQuery::RefreshParams() {
       Open();
     }
   } catch (...) {
-    EnableControls();
+    // The refresh's own failure is the one to report.
+    DropFailure([&] { EnableControls(); });
     throw;
   }
   EnableControls();

@@ -6,6 +6,7 @@
 #include "engine/components/kura_data_set.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/password_dialog.h"
+#include "engine/foundation/first_error.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/storage/session/engine_startup.h"
 #include "platform/data/data_messages.h"
@@ -135,11 +136,8 @@ TKuraSession::TKuraSession(platform::TComponent* owner) : platform::TComponent(o
 }
 
 TKuraSession::~TKuraSession() {
-  try {
-    SetActive(false);
-  } catch (...) {
-    // A session being freed cannot refuse to stop.
-  }
+  // A session being freed cannot refuse to stop.
+  DropFailure([&] { SetActive(false); });
   if (auto_number_ >= 0 && session_list) {
     TSessionListLock lock;
     session_list->ReleaseAutoNumber(auto_number_);

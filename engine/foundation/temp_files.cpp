@@ -7,6 +7,7 @@
 
 #include "engine/foundation/file_handler.h"
 #include "engine/foundation/file_list.h"
+#include "engine/foundation/first_error.h"
 #include "engine/foundation/os_file_routines.h"
 #include "engine/foundation/os_questions.h"
 #include "engine/foundation/path_routines.h"
@@ -52,13 +53,8 @@ void CreateUniqueTempFile(TFileHandler& file, std::string_view directory,
   try {
     file.CreateFile();
   } catch (...) {
-    if (!file.InMemory) {
-      try {
-        file.DeleteFile();
-      } catch (...) {
-        // The create's own error is the one to report.
-      }
-    }
+    // The create's own error is the one to report.
+    if (!file.InMemory) DropFailure([&] { file.DeleteFile(); });
     throw;
   }
 }

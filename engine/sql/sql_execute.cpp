@@ -40,6 +40,7 @@
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/first_error.h"
 #include "engine/storage/cursor/filter.h"
 
 namespace kura {
@@ -1302,11 +1303,8 @@ class TSqlReadLocks {
   TSqlReadLocks& operator=(const TSqlReadLocks&) = delete;
   ~TSqlReadLocks() {
     for (auto it = locked_.rbegin(); it != locked_.rend(); ++it) {
-      try {
-        (*it)->ReadUnlockTable();
-      } catch (...) {
-        // The failure that ended the statement, if any, is the one to report.
-      }
+      // The failure that ended the statement, if any, is the one to report.
+      DropFailure([&] { (*it)->ReadUnlockTable(); });
     }
   }
   // False when the cursor's table takes no read lock (a table nobody else
@@ -1440,11 +1438,8 @@ class TSqlChangeRun {
   }
   ~TSqlChangeRun() {
     if (owned_ && directory_->InTransaction()) {
-      try {
-        directory_->Rollback();
-      } catch (...) {
-        // The failure that brought us here is the one to report.
-      }
+      // The failure that brought us here is the one to report.
+      DropFailure([&] { directory_->Rollback(); });
     }
   }
   TSqlChangeRun(const TSqlChangeRun&) = delete;

@@ -12,6 +12,17 @@ TExceptionHandler& Handler() {
   static TExceptionHandler handler;
   return handler;
 }
+
+// An abort ends an operation quietly: it is no failure to report.
+bool IsAbort(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EAbort&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 }  // namespace
 
 void Abort() { throw EAbort(); }
@@ -23,12 +34,7 @@ void SetApplicationExceptionHandler(TExceptionHandler handler) {
 void HandleApplicationException() {
   std::exception_ptr error = std::current_exception();
   if (!error) return;
-  try {
-    std::rethrow_exception(error);
-  } catch (const EAbort&) {
-    return;
-  } catch (...) {
-  }
+  if (IsAbort(error)) return;
   if (Handler()) {
     Handler()(error);
     return;

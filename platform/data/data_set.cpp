@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "platform/data/abort.h"
 #include "platform/data/data_messages.h"
@@ -31,9 +32,12 @@ void TDataSet::SetActive(bool active) {
       ReadFromFirst();
     } catch (...) {
       state_ = dsInactive;
+      const std::exception_ptr open_failure = std::current_exception();
       try {
         CloseCursor();
       } catch (...) {
+        // The open's own failure is the one to report, not the close's.
+        std::rethrow_exception(open_failure);
       }
       throw;
     }

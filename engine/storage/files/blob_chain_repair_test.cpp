@@ -12,6 +12,7 @@
 #include "engine/storage/cursor/blob_buffer.h"
 #include "engine/storage/files/blob_file.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
 #include "engine/storage/testing/blob_test_support.h"
 #include "engine/foundation/testing/raised_code.h"
 
@@ -415,10 +416,8 @@ TEST_F(DamagedBlobTest, RandomHeaderDamageNeverCrashesAndRepairs) {
     OpenBlobFile(64);
 
     for (Record& record : records) {
-      try {
-        Load(record.first, record.id);
-      } catch (const EKuraEngineError&) {
-      }
+      // A damaged chain may refuse to load: what matters is the checks below.
+      DropFailure<EKuraEngineError>([&] { Load(record.first, record.id); });
     }
     ASSERT_NO_THROW(file->VerifyHeader(cursor.get(), false));
     for (Record& record : records) {

@@ -12,6 +12,7 @@
 
 #include "engine/foundation/testing/faulty_files.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
 #include "engine/storage/cursor/index_cursor.h"
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/testing/index_file_fixture.h"
@@ -128,11 +129,11 @@ TEST_F(IndexFaultTest, AFaultAtAnyWriteLosesNoFlushedKey) {
       // is found damaged (a file whose header never reached the disk does
       // not open).
       bool sound = false;
-      try {
+      // An index that refuses to open is found damaged, not sound.
+      DropFailure<EKuraEngineError>([&] {
         OpenStored();
         sound = Verifies();
-      } catch (const EKuraEngineError&) {
-      }
+      });
       if (sound) {
         EXPECT_TRUE(Holds(flushed)) << "a flushed key is lost while the index verifies";
       }

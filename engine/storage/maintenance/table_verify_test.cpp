@@ -19,6 +19,7 @@
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/field_descriptor.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/first_error.h"
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/files/index_header.h"
 #include "engine/storage/files/index_page.h"
@@ -948,13 +949,13 @@ TEST_F(RemoteRepairTest, TheServerRepairsAndAnswersWithTheResult) {
       peer.Reply(0, {testing::U32(7)});
       repair = peer.Receive();
       peer.Reply(0, {testing::U8(c.reply)});
-      try {
+      // Answers until the client goes: its closed connection ends the loop.
+      DropFailure<std::runtime_error>([&] {
         for (;;) {
           peer.Receive();
           peer.Reply(0);
         }
-      } catch (const std::runtime_error&) {
-      }
+      });
     }});
     auto session = std::make_unique<TDataSession>(false);
     testing::UseLoopbackServer(*session, server);

@@ -143,11 +143,8 @@ void TTableJournal::Begin() {
 void TTableJournal::Abandon() noexcept {
   staging_ = false;
   if (spilled_ && RestoreBeforeImages(false)) {
-    try {
-      EmptyJournal(false);
-    } catch (...) {
-      // The journal stays: the next lock of the table rolls it back.
-    }
+    // The journal stays: the next lock of the table rolls it back.
+    DropFailure([&] { EmptyJournal(false); });
   }
   ClearStaged();
 }

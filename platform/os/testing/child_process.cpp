@@ -15,6 +15,8 @@ int RunInChildProcess(const std::function<int()>& body) {
     try {
       result = body();
     } catch (...) {
+      // A failure escaping the body ends the child as a failed run.
+      result = 255;
     }
     _exit(result);
   }
