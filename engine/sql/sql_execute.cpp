@@ -652,6 +652,7 @@ void WriteCurrentRow(TDataQuery& q) {
     TExpTreeHolder value(Evaluate(state.Columns[i].Tree, q));
     PutResultValue(result, i, record, state.Columns[i], *value);
   }
+  if (q.Distinct && SqlDistinctRowSeen(state, result, record)) return;
   result.AppendRecord(record, false);
 }
 
@@ -1125,6 +1126,8 @@ void ProduceRows(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   state.Rows.clear();
   state.Groups.clear();
+  state.GroupCache = TSqlGroupCache{};
+  state.DistinctRows.clear();
   std::uint32_t rows = 0;
   Enumerate(q, 0, rows);
   if (state.Aggregating && !q.HasGroupBy) {

@@ -423,13 +423,15 @@ TEST_F(SqlExecuteTest, UnionPartsMustMatchTheMaster) {
 }
 
 TEST_F(SqlExecuteTest, GroupsOfAResultLargerThanTheRecordCache) {
-  // The grouping sort goes through run files; every group is checked
+  // More groups than are folded as the rows come, and more records than
+  // the record cache holds: the sort folds the early groups' records with
+  // the rows of the others through run files. Every group is checked
   // against sums worked out here.
   Run("CREATE TABLE big (g INTEGER, v INTEGER, t VARCHAR(20))");
   TQueryStatement insert(&Directory());
   insert.Prepare("INSERT INTO big VALUES (?, ?, ?)");
-  constexpr int kRows = 6000;
-  constexpr int kGroups = 97;
+  constexpr int kRows = 9000;
+  constexpr int kGroups = 4801;
   std::vector<long long> sums(kGroups);
   std::vector<int> counts(kGroups);
   const auto integer = [](std::int32_t value) {
@@ -456,7 +458,7 @@ TEST_F(SqlExecuteTest, GroupsOfAResultLargerThanTheRecordCache) {
   Directory().Commit(true, false);
   TSqlRows expected;
   for (int group = 0; group < kGroups; ++group) {
-    if (counts[group] % 2 == 0) continue;
+    if (counts[group] < 2) continue;
     expected.push_back(std::to_string(group) + "|" + std::to_string(sums[group]) + "|" +
                        std::to_string(counts[group]));
   }
@@ -464,7 +466,7 @@ TEST_F(SqlExecuteTest, GroupsOfAResultLargerThanTheRecordCache) {
   TDataSession& session = Session();
   session.SetBufferLimits(4096, 64, session.IndexBufferSize(), session.BlobBufferSize(),
                           session.BlobBufferCount());
-  EXPECT_EQ(Run("SELECT g, SUM(v), COUNT(*) FROM big GROUP BY g HAVING COUNT(t) <> 62"), expected);
+  EXPECT_EQ(Run("SELECT g, SUM(v), COUNT(*) FROM big GROUP BY g HAVING COUNT(t) > 1"), expected);
 }
 
 TEST_F(SqlExecuteTest, InsertChecksItsValues) {

@@ -4,17 +4,21 @@
 // together; the first starts the group's output record, the others are
 // accumulated into it, and when the group is complete its aggregates are
 // written and HAVING decides whether it stays. Only the open group's
-// accumulation is held in memory.
+// accumulation is held in memory, and the groups of the first rows up to a
+// bound: those are folded as the rows come and reach the sort as one record
+// each (COUNT then holds a count, SUM a sum), which the sort folds alike.
 
 #include "engine/sql/sql_grouping.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_values.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/path_routines.h"
+#include "engine/foundation/record_layout.h"
 #include "engine/sql/sql_query_state.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
@@ -62,7 +66,9 @@ class TSqlGroupFold {
  public:
   TSqlGroupFold(TSqlQueryState& state, TDataCursor& table) : state_(state), table_(table) {
     for (std::size_t i = 0; i < GroupColumnCount(state); ++i) {
-      if (GroupColumn(state, i).Aggregate != kAggregateNone) aggregates_.push_back(i);
+      if (GroupColumn(state, i).Aggregate == kAggregateNone) continue;
+      aggregates_.push_back(i);
+      fields_.push_back(table.GetFieldDesc(static_cast<std::uint16_t>(i + 1)));
     }
     sums_.resize(aggregates_.size());
   }
@@ -81,8 +87,14 @@ class TSqlGroupFold {
   void Add(const std::uint8_t* record) {
     for (std::size_t k = 0; k < aggregates_.size(); ++k) {
       const std::size_t i = aggregates_[k];
-      TExpTreeHolder value(ReadSqlResultField(table_, record, static_cast<std::uint16_t>(i + 1)));
-      AccumulateSqlValue(GroupColumn(state_, i), *value, sums_[k]);
+      TExpTreeHolder value(ReadSqlResultField(table_, record, fields_[k]));
+      const TSqlColumn& column = GroupColumn(state_, i);
+      if (column.Aggregate == kAggregateCount) {
+        // A row holds 1, a group folded before the sort its count.
+        if (value->IsNull == 0) sums_[k].Count += NodeInteger(*value);
+      } else {
+        AccumulateSqlValue(column, *value, sums_[k]);
+      }
     }
   }
 
@@ -130,9 +142,56 @@ class TSqlGroupFold {
   TSqlQueryState& state_;
   TDataCursor& table_;
   std::vector<std::size_t> aggregates_;  // group table columns
+  std::vector<TFieldDescriptor> fields_;  // their fields
   std::vector<TSqlAccumulator> sums_;
   bool started_ = false;
 };
+
+// The bytes of the record's key fields: equal bytes are one group.
+std::string GroupKeyBytes(const TSqlQueryState& state, const std::uint8_t* record) {
+  std::string key;
+  for (const auto& [offset, size] : state.GroupKeySpans) {
+    key.append(reinterpret_cast<const char*>(record + offset), size);
+  }
+  return key;
+}
+
+// Folds the row into its group when the group is folded before the sort
+// (or can start to be); false when the row is to be written.
+bool FoldRowEarly(TSqlQueryState& state, TDataCursor& table, const std::uint8_t* record,
+                  const std::vector<TExpTreeHolder>& values) {
+  TSqlGroupCache& cache = state.GroupCache;
+  std::string key = GroupKeyBytes(state, record);
+  auto found = cache.Index.find(key);
+  if (found == cache.Index.end()) {
+    if (cache.Records.size() >= kSqlFoldedGroups) return false;
+    found = cache.Index.emplace(std::move(key), cache.Records.size()).first;
+    cache.Records.emplace_back(record, record + table.GetRecordBufferSize());
+    cache.Sums.emplace_back(values.size());
+  }
+  std::vector<TSqlAccumulator>& sums = cache.Sums[found->second];
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const TSqlColumn& column = GroupColumn(state, i);
+    if (column.Aggregate != kAggregateNone) AccumulateSqlValue(column, *values[i], sums[i]);
+  }
+  return true;
+}
+
+// The groups folded so far, one record each, into the group table.
+void WriteFoldedGroups(TSqlQueryState& state, TDataCursor& table) {
+  TSqlGroupCache& cache = state.GroupCache;
+  for (std::size_t g = 0; g < cache.Records.size(); ++g) {
+    std::uint8_t* record = cache.Records[g].data();
+    for (std::size_t i = 0; i < GroupColumnCount(state); ++i) {
+      const TSqlColumn& column = GroupColumn(state, i);
+      if (column.Aggregate == kAggregateNone) continue;
+      TExpTreeHolder value(SqlAggregateValue(column, cache.Sums[g][i]));
+      PutSqlResultValue(table, i, record, column, *value);
+    }
+    table.AppendRecord(record, false);
+  }
+  state.GroupCache = TSqlGroupCache{};
+}
 
 // The groups of a group table of its own into the result table.
 void CopyGroups(TSqlQueryState& state) {
@@ -153,19 +212,50 @@ void CopyGroups(TSqlQueryState& state) {
   }
 }
 
+// A table of the private folder (or memory) for rows that carry more
+// than the result columns.
+void CreateGroupTable(TDataQuery& q, TSqlQueryState& state) {
+  std::vector<const TSqlColumn*> columns;
+  for (const TSqlColumn& column : state.Columns) columns.push_back(&column);
+  for (std::size_t i = 0; i < state.GroupExtras.size(); ++i) {
+    state.GroupExtras[i].Name = "Sys__Group__" + std::to_string(i + 1);
+    columns.push_back(&state.GroupExtras[i]);
+  }
+  TDataSession* session = q.Statement->Directory->Session();
+  state.GroupDirectory = q.InMemory ? session->OpenDataDirectory("Memory", "")
+                                    : session->OpenDataDirectory("", session->GetPrivateDir());
+  const std::string name = RemoveFileExtension(state.GroupDirectory->GetTempTableName(q.InMemory), ".DAT");
+  state.GroupTable = CreateSqlWorkTable(q, state.GroupDirectory, name, true, columns);
+}
+
 }  // namespace
 
 TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, std::uint16_t field) {
-  const TFieldDescriptor desc = cursor.GetFieldDesc(field);
+  return ReadSqlResultField(cursor, record, cursor.GetFieldDesc(field));
+}
+
+TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, const TFieldDescriptor& desc) {
   TExpToken* value = NewExpToken();
   value->Kind = kKindColumn;
-  value->FieldNumber = field;
+  value->FieldNumber = desc.FieldNumber;
   value->DataType = desc.FieldType;
   value->SubType = desc.SubType;
   value->Scale = desc.PhysicalDecimals;
   cursor.ReadColumnValue(record, *value);
   value->Kind = kKindConstant;
   return value;
+}
+
+bool SqlDistinctRowSeen(TSqlExecution& state, const TDataCursor& result, const std::uint8_t* record) {
+  for (const TSqlColumn& column : state.Columns) {
+    // The row's BLOB is written already; the sort drops the row.
+    if (column.Type == kFieldTypeBlob) return false;
+  }
+  std::string fields(reinterpret_cast<const char*>(record) + kRecordHeaderSize,
+                     result.GetRecordSize() - kRecordHeaderSize);
+  if (state.DistinctRows.contains(fields)) return true;
+  if (state.DistinctRows.size() < kSqlFoldedGroups) state.DistinctRows.insert(std::move(fields));
+  return false;
 }
 
 void PrepareGroupTable(TDataQuery& q) {
@@ -188,18 +278,18 @@ void PrepareGroupTable(TDataQuery& q) {
     SetSqlColumnType(extra, *node);
     state.GroupExtras.push_back(std::move(extra));
   }
-  if (state.GroupExtras.empty()) return;
-  std::vector<const TSqlColumn*> columns;
-  for (const TSqlColumn& column : state.Columns) columns.push_back(&column);
-  for (std::size_t i = 0; i < state.GroupExtras.size(); ++i) {
-    state.GroupExtras[i].Name = "Sys__Group__" + std::to_string(i + 1);
-    columns.push_back(&state.GroupExtras[i]);
+  if (!state.GroupExtras.empty()) CreateGroupTable(q, state);
+  TDataCursor& table = GroupTableOf(state);
+  state.GroupKeySpans.clear();
+  for (const std::uint16_t field : state.GroupKeyFields) {
+    const TFieldDescriptor desc = table.GetFieldDesc(field);
+    state.GroupKeySpans.emplace_back(desc.Offset, static_cast<std::uint16_t>(1u + desc.PhysicalSize));
   }
-  TDataSession* session = q.Statement->Directory->Session();
-  state.GroupDirectory = q.InMemory ? session->OpenDataDirectory("Memory", "")
-                                    : session->OpenDataDirectory("", session->GetPrivateDir());
-  const std::string name = RemoveFileExtension(state.GroupDirectory->GetTempTableName(q.InMemory), ".DAT");
-  state.GroupTable = CreateSqlWorkTable(q, state.GroupDirectory, name, true, columns);
+  state.FoldsGroups = true;
+  for (std::size_t i = 0; i < GroupColumnCount(state); ++i) {
+    const TSqlColumn& column = GroupColumn(state, i);
+    if (column.Aggregate == kAggregateAvg || column.Type == kFieldTypeBlob) state.FoldsGroups = false;
+  }
 }
 
 void WriteGroupRow(TDataQuery& q) {
@@ -208,17 +298,21 @@ void WriteGroupRow(TDataQuery& q) {
   state.ResultRecord.resize(table.GetRecordBufferSize());
   std::uint8_t* record = state.ResultRecord.data();
   table.InitRecord(record);
+  std::vector<TExpTreeHolder> values;
+  values.reserve(GroupColumnCount(state));
   for (std::size_t i = 0; i < GroupColumnCount(state); ++i) {
     const TSqlColumn& column = GroupColumn(state, i);
-    TExpTreeHolder value(GroupRowInput(q, column));
-    PutSqlResultValue(table, i, record, column, *value);
+    values.emplace_back(GroupRowInput(q, column));
+    PutSqlResultValue(table, i, record, column, *values.back());
   }
+  if (state.FoldsGroups && FoldRowEarly(state, table, record, values)) return;
   table.AppendRecord(record, false);
 }
 
 void ApplyGroupBy(TDataQuery& q, std::int64_t limit) {
   TSqlQueryState& state = StateOf(q);
   TDataCursor& table = GroupTableOf(state);
+  WriteFoldedGroups(state, table);
   TSqlGroupFold fold(state, table);
   TSortRequest request;
   for (const std::uint16_t field : state.GroupKeyFields) {

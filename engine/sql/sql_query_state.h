@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,18 @@ struct TSqlAccumulator {
   std::int64_t IntegerSum = 0;
   Currency CurrencySum{};
   TExpTreeHolder Extreme;
+};
+
+// GROUP BY: the groups of the first rows, folded as the rows come; a
+// group is folded here from its first row on or not at all, and at most
+// kSqlFoldedGroups are, so memory stays bounded whatever the rows. Each
+// becomes one record of the group table before the sort, which folds it
+// with the rest.
+inline constexpr std::size_t kSqlFoldedGroups = 4096;
+struct TSqlGroupCache {
+  std::unordered_map<std::string, std::size_t> Index;  // key bytes
+  std::vector<std::vector<std::uint8_t>> Records;       // the first row's
+  std::vector<std::vector<TSqlAccumulator>> Sums;       // per aggregate
 };
 
 // The one group of a query that aggregates without GROUP BY: the values of
@@ -96,6 +110,16 @@ struct TSqlExecution : TQueryExecution {
   // columns follow its aggregates.
   std::size_t GroupHavingStart = 0;
   std::unique_ptr<TDataCursor> GroupTable;
+  // Whether the rows' groups may be folded before the sort (not with AVG,
+  // whose partial results would need their counts, nor BLOB columns).
+  bool FoldsGroups = false;
+  // Offset and length of each key field (with its null byte) in a record.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> GroupKeySpans;
+  TSqlGroupCache GroupCache;
+  // DISTINCT: rows already written, as their field bytes, kept up to a
+  // bound; a row equal to one of them is not written, as the unique sort
+  // would drop it anyway.
+  std::unordered_set<std::string> DistinctRows;
   TDataDirectory* GroupDirectory = nullptr;
   std::vector<TSqlColumn> HavingSums;      // aggregates HAVING names
   std::vector<const TExpToken*> HavingNodes;  // the aggregate node of each
@@ -159,8 +183,12 @@ bool SqlConditionHolds(const TExpToken* node, TExpressionContext* context);
 std::unique_ptr<TDataCursor> CreateSqlWorkTable(TDataQuery& q, TDataDirectory* directory,
                                                 const std::string& name, bool temporary,
                                                 const std::vector<const TSqlColumn*>& columns);
+// DISTINCT: true when the record's fields equal a row written before, so
+// that it need not be written; records the row otherwise.
+bool SqlDistinctRowSeen(TSqlExecution& state, const TDataCursor& result, const std::uint8_t* record);
 // A new constant holding the value of a field of a result or group record.
 TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, std::uint16_t field);
+TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, const TFieldDescriptor& desc);
 // The value of a tree for the current joined row.
 TExpToken* EvaluateSqlColumn(const TExpToken* tree, TDataQuery& q);
 // A column's type, subtype, size and scale as the tree's value gives them.
