@@ -896,9 +896,8 @@ std::vector<std::uint16_t> TargetFields(TDataQuery& q) {
 }
 
 // Converts the value to the field's type and writes it into the record.
-void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, std::uint8_t* record,
-              const TExpToken& value) {
-  const TFieldDescriptor desc = cursor.GetFieldDesc(n);
+void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, const TFieldDescriptor& desc,
+              std::uint8_t* record, const TExpToken& value) {
   if (desc.FieldType == kFieldTypeBlob) {
     PutBlobValue(cursor, n, record, value, q.Kind == kSqlUpdate);
     return;
@@ -922,6 +921,20 @@ void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, std::uint8_t*
     SqlError(q, "Value too long for column '" + desc.Name + "'");
   }
   cursor.PutField(n, record, typed->Value.data());
+}
+
+void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, std::uint8_t* record,
+              const TExpToken& value) {
+  PutValue(q, cursor, n, cursor.GetFieldDesc(n), record, value);
+}
+
+// The descriptors of the fields a data change writes, taken once rather
+// than copied for every row.
+std::vector<TFieldDescriptor> FieldDescsOf(TDataCursor& cursor, const std::vector<std::uint16_t>& fields) {
+  std::vector<TFieldDescriptor> descs;
+  descs.reserve(fields.size());
+  for (const std::uint16_t n : fields) descs.push_back(cursor.GetFieldDesc(n));
+  return descs;
 }
 
 void ExecuteInsertValues(TDataQuery& q) {
@@ -1375,10 +1388,12 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
   TSourceTable& target = *q.FirstSourceTable();
   TDataCursor& cursor = *target.Cursor;
   std::vector<std::uint16_t> fields;
+  std::vector<TFieldDescriptor> targets;
   std::vector<TExpTreeHolder> values;
   if (q.Kind == kSqlUpdate) {
     CheckUpdateTargets(q);
     fields = TargetFields(q);
+    targets = FieldDescsOf(cursor, fields);
     for (const auto& value : q.UpdateValues) {
       values.emplace_back(CopyExpressionTree(value->Value.get()));
       CheckTree(q, values.back().get(), "value expression", false);
@@ -1399,7 +1414,7 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
     for (const TExpTreeHolder& value : values) computed.emplace_back(Evaluate(value.get(), q));
     std::copy(target.RecordBuffer.begin(), target.RecordBuffer.end(), record.begin());
     cursor.GetCurRecord(record.data(), true);
-    for (std::size_t i = 0; i < fields.size(); ++i) PutValue(q, cursor, fields[i], record.data(), *computed[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i) PutValue(q, cursor, fields[i], targets[i], record.data(), *computed[i]);
     cursor.ModifyRecord(record.data(), true, false);
     return run.RowDone();
   };
@@ -1425,20 +1440,24 @@ void ExecuteInsertSelect(TDataQuery& q) {
   TSqlChangeRun run(q, target.Directory, source.GetRecordCount());
   std::vector<std::uint8_t> from(source.GetRecordBufferSize());
   std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  const std::vector<TFieldDescriptor> targets = FieldDescsOf(cursor, fields);
+  std::vector<std::uint16_t> columns;
+  for (std::size_t i = 0; i < fields.size(); ++i) columns.push_back(static_cast<std::uint16_t>(i + 1));
+  const std::vector<TFieldDescriptor> sources = FieldDescsOf(source, columns);
   source.SetToBegin();
   while (source.GetNextRecord(from.data()) == 0) {
     cursor.InitRecord(record.data());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      const TFieldDescriptor desc = source.GetFieldDesc(static_cast<std::uint16_t>(i + 1));
+      const TFieldDescriptor& desc = sources[i];
       TExpTreeHolder value(NewExpToken());
       value->Kind = kKindColumn;
-      value->FieldNumber = static_cast<std::uint16_t>(i + 1);
+      value->FieldNumber = columns[i];
       value->DataType = desc.FieldType;
       value->SubType = desc.SubType;
       value->Scale = desc.PhysicalDecimals;
       source.ReadColumnValue(from.data(), *value);
       value->Kind = kKindConstant;
-      PutValue(q, cursor, fields[i], record.data(), *value);
+      PutValue(q, cursor, fields[i], targets[i], record.data(), *value);
     }
     cursor.AppendRecord(record.data(), false);
     if (!run.RowDone()) break;
