@@ -53,6 +53,9 @@ namespace {
                    {.database = q.Statement->Directory->GetDatabaseName(), .message = message});
 }
 
+// Items an ORDER BY, GROUP BY or DISTINCT sorts on at most.
+constexpr std::size_t kSqlMaxSortColumns = 1024;
+
 std::uint64_t TickMilliseconds() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
@@ -1074,6 +1077,10 @@ void PrepareSelect(TDataQuery& q) {
   if (q.HasUnion) CheckUnionColumns(q);
   // A GROUP BY item is a result column, or a column the rows carry for
   // the sort beyond the result columns.
+  if (q.GroupByFields.size() > kSqlMaxSortColumns) {
+    SqlError(q, "Maximum number of columns (" + std::to_string(kSqlMaxSortColumns) + ") in GROUP BY clause " +
+                    "exceeded");
+  }
   for (const auto& item : q.GroupByFields) {
     const std::size_t column = FindResultColumn(q, *item);
     if (column != std::string::npos && state.Columns[column].Aggregate == kAggregateNone) {
@@ -1109,13 +1116,40 @@ void PrepareSelect(TDataQuery& q) {
     CollectHaving(q, state.Having.get(), false);
     state.Aggregating = true;
   }
+  if (q.OrderByFields.size() > kSqlMaxSortColumns) {
+    SqlError(q, "Maximum number of columns (" + std::to_string(kSqlMaxSortColumns) + ") in ORDER BY clause " +
+                    "exceeded");
+  }
   for (const auto& item : q.OrderByFields) {
-    const std::size_t column = FindResultColumn(q, *item);
-    if (column == std::string::npos) {
-      SqlError(q, "Invalid column name '" + (item->ColumnNumber ? std::to_string(item->ColumnNumber) : item->ColumnName) +
-                      "'" + " specified in ORDER BY clause");
+    // A number names any result column but a BLOB; a name only a column
+    // that is not an aggregate.
+    std::size_t column = std::string::npos;
+    if (item->ColumnNumber != 0) {
+      if (item->ColumnNumber > state.Columns.size() ||
+          state.Columns[item->ColumnNumber - 1u].Type == kFieldTypeBlob) {
+        SqlError(q, "Invalid column number '" + std::to_string(item->ColumnNumber) + "'" +
+                        " specified in ORDER BY clause");
+      }
+      column = item->ColumnNumber - 1u;
+    } else {
+      column = FindResultColumn(q, *item);
+      if (column == std::string::npos || state.Columns[column].Aggregate != kAggregateNone) {
+        SqlError(q, "Invalid column name '" + item->ColumnName + "'" + " or table correlation name " + "'" +
+                        item->TableCorrelation + "'" + " specified in ORDER BY clause");
+      }
     }
     state.Order.emplace_back(column, item->Descending);
+  }
+  if (q.Distinct && !q.HasGroupBy) {
+    if (state.Columns.size() > kSqlMaxSortColumns) {
+      SqlError(q, "Maximum number of columns (" + std::to_string(kSqlMaxSortColumns) + ") in DISTINCT clause " +
+                      "exceeded");
+    }
+    for (const TSqlColumn& column : state.Columns) {
+      if (column.Type == kFieldTypeBlob) {
+        SqlError(q, "Invalid BLOB column '" + column.Name + "'" + " specified in DISTINCT clause");
+      }
+    }
   }
   // A live result with ORDER BY reads the table through the index that
   // gives that order; without such an index it needs a result table.

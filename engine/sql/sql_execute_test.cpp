@@ -414,6 +414,26 @@ TEST_F(SqlExecuteTest, GroupingOrderingUnionAndSubSelects) {
   for (const auto& c : cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
 }
 
+TEST_F(SqlExecuteTest, OrderByAndDistinctItemsThatCannotBeSorted) {
+  Run("CREATE TABLE m (code INTEGER, note MEMO)");
+  const struct {
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"SELECT code, note FROM m ORDER BY 2", "Invalid column number '2' specified in ORDER BY clause"},
+      {"SELECT code FROM m ORDER BY 3", "Invalid column number '3' specified in ORDER BY clause"},
+      {"SELECT code, COUNT(*) AS n FROM m GROUP BY code ORDER BY n",
+       "Invalid column name 'n' or table correlation name '' specified in ORDER BY clause"},
+      {"SELECT m.code FROM m ORDER BY x.code",
+       "Invalid column name 'code' or table correlation name 'x' specified in ORDER BY clause"},
+      {"SELECT DISTINCT code, note FROM m", "Invalid BLOB column 'note' specified in DISTINCT clause"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunError(c.sql), c.message) << c.sql;
+  // By its number an aggregate column orders the groups.
+  EXPECT_EQ(Run("SELECT code, COUNT(*) FROM b GROUP BY code ORDER BY 2 DESC, 1"),
+            TSqlRows({"1|2", "2|1", "4|1"}));
+}
+
 TEST_F(SqlExecuteTest, UnionPartsMustMatchTheMaster) {
   EXPECT_EQ(RunError("SELECT code, amount FROM b UNION SELECT code FROM c"),
             "The number of columns  in the UNION query must match the  number of columns in the master query");
