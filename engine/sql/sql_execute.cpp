@@ -33,7 +33,10 @@
 #include "engine/foundation/text_routines.h"
 #include "engine/sql/sql_blob_writes.h"
 #include "engine/sql/sql_define.h"
+#include "engine/sql/sql_grouping.h"
 #include "engine/sql/sql_model.h"
+#include "engine/sql/sql_query_state.h"
+#include "engine/sql/sql_union.h"
 #include "engine/sql/sql_value_checks.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
@@ -51,124 +54,27 @@ namespace {
                    {.database = q.Statement->Directory->GetDatabaseName(), .message = message});
 }
 
+// Items an ORDER BY, GROUP BY or DISTINCT sorts on at most.
+constexpr std::size_t kSqlMaxSortColumns = 1024;
+
 std::uint64_t TickMilliseconds() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count());
 }
 
-// One result column as prepared.
-struct TSqlColumn {
-  std::string Name;
-  std::uint8_t Aggregate = kAggregateNone;
-  bool CountAll = false;
-  // The value of the row (for an aggregate, its argument); not owned for a
-  // column of "*".
-  TExpToken* Tree = nullptr;
-  TExpTreeHolder OwnedTree;
-  // The result's type.
-  std::uint8_t Type = 0;
-  std::uint8_t SubType = 0;
-  std::uint8_t Size = 0;
-  std::uint8_t Scale = 0;
-};
-
-// The accumulation of one aggregate over one group.
-struct TSqlAccumulator {
-  std::int64_t Count = 0;
-  long double Sum = 0;
-  std::int64_t IntegerSum = 0;
-  Currency CurrencySum{};
-  TExpTreeHolder Extreme;
-};
-
-// One group of rows: the values of its first row (plain columns, and the
-// columns HAVING names) and the accumulation of every aggregate.
-struct TSqlGroup {
-  std::vector<TExpTreeHolder> Key;
-  std::vector<TExpTreeHolder> First;
-  std::vector<TSqlAccumulator> Sums;
-};
-
-using TSqlRow = std::vector<TExpTreeHolder>;
-
-// One step of the nested loop: a source table and the conditions that
-// decide its rows once the tables before it stand on theirs.
-struct TSqlLevel {
-  TSourceTable* Table = nullptr;
-  bool Outer = false;  // LEFT: a NULL row when nothing matches
-  // Conditions on this table alone (cursor filter, installed once).
-  std::vector<TExpToken*> Own;
-  // Conditions that also name tables before this one: the filter is
-  // replaced per outer row with their values put in.
-  std::vector<TExpToken*> Linked;
-  // The linked conditions the filter cannot hold for the current outer rows.
-  std::vector<TExpToken*> PerRow;
-  TFilter* Filter = nullptr;
-};
-
-struct TSqlExecution : TQueryExecution {
-  TSqlExecution() = default;
-  ~TSqlExecution() override;
-  std::vector<TSqlColumn> Columns;
-  std::vector<TSqlLevel> Levels;
-  // Conditions checked per joined row, and after the join (outer tables).
-  std::vector<TExpToken*> Residual;
-  // Checked trees of the conditions, owned here.
-  std::vector<TExpTreeHolder> Conditions;
-  bool Aggregating = false;
-  // Rows gathered for grouping, TOP or UNION.
-  bool Gathering = false;
-  // Rows written straight to the result table, which is then sorted for
-  // DISTINCT and ORDER BY by the engine's record sort.
-  bool SortsResult = false;
-  std::vector<TExpTreeHolder> GroupKeys;   // checked trees of GROUP BY
-  std::vector<TSqlColumn> HavingSums;      // aggregates HAVING names
-  std::vector<const TExpToken*> HavingNodes;  // the aggregate node of each
-  TFilter* SubSelectFilter = nullptr;
-  // The work of a data change on each joined row; false ends the loop.
-  std::function<bool()> RowAction;
-  std::vector<TExpToken*> HavingColumns;   // plain columns HAVING names
-  TExpTreeHolder Having;
-  std::vector<TSqlGroup> Groups;
-  std::unordered_map<std::string, std::size_t> GroupIndex;
-  std::vector<TSqlRow> Rows;
-  // Sort items: result column index and direction.
-  std::vector<std::pair<std::size_t, bool>> Order;
-  TDataDirectory* ResultDirectory = nullptr;
-  std::unique_ptr<TDataCursor> Result;
-  std::vector<std::uint8_t> ResultRecord;  // the record being written
-  std::vector<TDataDirectory*> OpenedDirectories;
-  TDataSession* Session = nullptr;
-};
+}  // namespace
 
 TSqlExecution::~TSqlExecution() {
   Result.reset();
+  GroupTable.reset();
   if (Session != nullptr) {
     if (ResultDirectory != nullptr) Session->CloseDataDirectory(ResultDirectory);
+    if (GroupDirectory != nullptr) Session->CloseDataDirectory(GroupDirectory);
   }
 }
 
-// Columns of the query's source tables, read from each table's current
-// record.
-class TQueryColumns : public TExpressionContext {
- public:
-  explicit TQueryColumns(TDataQuery& q) : q_(q) {}
-
-  bool ResolveColumn(TExpToken& node) override { return BindSourceColumn(q_, node); }
-
-  void ReadColumnValue(const std::uint8_t*, TExpToken& result) override {
-    TSourceTable* table = result.SourceTable;
-    if (table == nullptr) {
-      SetNodeNull(result);
-      return;
-    }
-    table->Cursor->ReadColumnValue(table->AtEnd ? nullptr : table->RecordBuffer.data(), result);
-  }
-
- private:
-  TDataQuery& q_;
-};
+namespace {
 
 void CollectTables(const TExpToken* node, std::set<TSourceTable*>& tables, bool& other) {
   if (node == nullptr) return;
@@ -200,15 +106,7 @@ bool IsTrue(const TExpToken* node, TExpressionContext* context) {
 
 }  // namespace
 
-// The context lives beside the execution state.
-struct TSqlQueryState : TSqlExecution {
-  explicit TSqlQueryState(TDataQuery& q) : Context(q) {}
-  TQueryColumns Context;
-};
-
 namespace {
-
-TSqlQueryState& StateOf(TDataQuery& q) { return static_cast<TSqlQueryState&>(*q.Execution); }
 
 TExpToken* Evaluate(const TExpToken* tree, TDataQuery& q) {
   return EvaluateExpression(tree, nullptr, &StateOf(q).Context, 0, 0);
@@ -610,36 +508,40 @@ int CompareValues(const TExpToken& a, const TExpToken& b, bool no_case = false) 
 
 TExpToken* Evaluate(const TExpToken* tree, TDataQuery& q);
 
-void AccumulateInto(TDataQuery& q, const TSqlColumn& column, TSqlAccumulator& sum) {
-  if (column.CountAll) {
-    ++sum.Count;
-    return;
-  }
-  TExpTreeHolder value(Evaluate(column.Tree, q));
-  if (value->IsNull != 0) return;
+void AccumulateValue(const TSqlColumn& column, const TExpToken& value, TSqlAccumulator& sum) {
+  if (value.IsNull != 0) return;
   ++sum.Count;
   switch (column.Aggregate) {
     case kAggregateSum:
     case kAggregateRunSum:
     case kAggregateAvg:
-      if (value->DataType == kFieldTypeBCD) {
-        sum.CurrencySum = sum.CurrencySum + NodeCurrency(*value);
-      } else if (IsIntegerType(value->DataType)) {
-        sum.IntegerSum += NodeInteger(*value);
+      if (value.DataType == kFieldTypeBCD) {
+        sum.CurrencySum = sum.CurrencySum + NodeCurrency(value);
+      } else if (IsIntegerType(value.DataType)) {
+        sum.IntegerSum += NodeInteger(value);
       }
-      sum.Sum += NodeFloat(*value);
+      sum.Sum += NodeFloat(value);
       break;
     case kAggregateMin:
     case kAggregateMax: {
-      const int order = sum.Extreme ? CompareValues(*value, *sum.Extreme) : 0;
+      const int order = sum.Extreme ? CompareValues(value, *sum.Extreme) : 0;
       if (!sum.Extreme || (column.Aggregate == kAggregateMin ? order < 0 : order > 0)) {
-        sum.Extreme.reset(CopyExpressionTree(value.get()));
+        sum.Extreme.reset(CopyExpressionTree(&value));
       }
       break;
     }
     default:
       break;
   }
+}
+
+void AccumulateInto(TDataQuery& q, const TSqlColumn& column, TSqlAccumulator& sum) {
+  if (column.CountAll) {
+    ++sum.Count;
+    return;
+  }
+  TExpTreeHolder value(Evaluate(column.Tree, q));
+  AccumulateValue(column, *value, sum);
 }
 
 // The aggregate's value over the group, typed as the column.
@@ -754,63 +656,24 @@ void WriteCurrentRow(TDataQuery& q) {
     TExpTreeHolder value(Evaluate(state.Columns[i].Tree, q));
     PutResultValue(result, i, record, state.Columns[i], *value);
   }
+  if (q.Distinct && SqlDistinctRowSeen(state, result, record)) return;
   result.AppendRecord(record, false);
 }
 
-// The values of every result column for the current joined row.
-TSqlRow CurrentRow(TDataQuery& q) {
-  TSqlRow row;
-  for (const TSqlColumn& column : StateOf(q).Columns) {
-    TExpToken* value = Evaluate(column.Tree, q);
-    value->SetValueSize(std::max<std::uint32_t>(value->ValueSize, 256));
-    row.emplace_back(value);
-  }
-  return row;
-}
-
-std::string KeyBytes(const TSqlRow& values) {
-  std::string key;
-  for (const TExpTreeHolder& value : values) {
-    key += value->IsNull != 0 ? '\0' : '\1';
-    if (value->IsNull != 0) continue;
-    key += static_cast<char>(value->DataType);
-    if (IsStringOrMemo(value->DataType, value->SubType)) {
-      key += NodeText(*value);
-      key += '\0';
-    } else {
-      // The number's exact text, not its bytes: a long double's storage has
-      // padding bytes of no fixed content, which would split equal keys, and
-      // 0 and -0 must fall in one group.
-      long double number = NodeFloat(*value);
-      if (number == 0) number = 0;
-      char text[64];
-      const int length = std::snprintf(text, sizeof text, "%La", number);
-      key.append(text, static_cast<std::size_t>(length));
-      key += '\0';
-    }
-  }
-  return key;
-}
-
-// Adds the current joined row to its group.
+// Adds the current joined row to the one group of a query that
+// aggregates without GROUP BY.
 void AddToGroup(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
-  TSqlRow key;
-  for (const TExpTreeHolder& tree : state.GroupKeys) key.emplace_back(Evaluate(tree.get(), q));
-  const std::string bytes = KeyBytes(key);
-  auto found = state.GroupIndex.find(bytes);
-  if (found == state.GroupIndex.end()) {
+  if (state.Groups.empty()) {
     TSqlGroup group;
-    group.Key = std::move(key);
     for (const TSqlColumn& column : state.Columns) {
       group.First.emplace_back(column.Aggregate == kAggregateNone ? Evaluate(column.Tree, q) : nullptr);
     }
     for (TExpToken* column : state.HavingColumns) group.First.emplace_back(Evaluate(column, q));
     group.Sums.resize(state.Columns.size() + state.HavingSums.size());
-    found = state.GroupIndex.emplace(bytes, state.Groups.size()).first;
     state.Groups.push_back(std::move(group));
   }
-  TSqlGroup& group = state.Groups[found->second];
+  TSqlGroup& group = state.Groups.front();
   for (std::size_t i = 0; i < state.Columns.size(); ++i) {
     if (state.Columns[i].Aggregate != kAggregateNone) AccumulateInto(q, state.Columns[i], group.Sums[i]);
   }
@@ -847,11 +710,11 @@ TExpToken* BindHaving(TDataQuery& q, const TExpToken* node, const TSqlGroup& gro
 
 bool IsTrue(const TExpToken* node, TExpressionContext* context);
 
-// The groups, in the order of their keys, as result rows.
+// The one group as its result row, unless HAVING drops it.
 void FinishGroups(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
-  if (state.Groups.empty() && !q.HasGroupBy) {
-    // Without GROUP BY the aggregates give one row even over no rows.
+  if (state.Groups.empty()) {
+    // The aggregates give one row even over no rows.
     TSqlGroup group;
     for (const TSqlColumn& column : state.Columns) {
       static_cast<void>(column);
@@ -867,44 +730,22 @@ void FinishGroups(TDataQuery& q) {
     group.Sums.resize(state.Columns.size() + state.HavingSums.size());
     state.Groups.push_back(std::move(group));
   }
-  std::vector<std::size_t> order(state.Groups.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    const TSqlGroup& a = state.Groups[x];
-    const TSqlGroup& b = state.Groups[y];
-    for (std::size_t k = 0; k < a.Key.size(); ++k) {
-      const int c = CompareValues(*a.Key[k], *b.Key[k]);
-      if (c != 0) return c < 0;
-    }
-    return false;
-  });
-  std::vector<TSqlAccumulator> running(state.Columns.size());
-  for (const std::size_t index : order) {
-    TSqlGroup& group = state.Groups[index];
-    if (state.Having) {
-      TExpTreeHolder bound(BindHaving(q, state.Having.get(), group));
-      if (!IsTrue(bound.get(), &state.Context)) continue;
-    }
-    TSqlRow row;
-    for (std::size_t i = 0; i < state.Columns.size(); ++i) {
-      const TSqlColumn& column = state.Columns[i];
-      if (column.Aggregate == kAggregateNone) {
-        row.emplace_back(CopyExpressionTree(group.First[i].get()));
-      } else if (column.Aggregate == kAggregateRunSum) {
-        // A running sum goes on from group to group.
-        TSqlAccumulator& total = running[i];
-        total.Count += group.Sums[i].Count;
-        total.Sum += group.Sums[i].Sum;
-        total.IntegerSum += group.Sums[i].IntegerSum;
-        total.CurrencySum = total.CurrencySum + group.Sums[i].CurrencySum;
-        row.emplace_back(AggregateValue(column, total));
-      } else {
-        row.emplace_back(AggregateValue(column, group.Sums[i]));
-      }
-      row.back()->SetValueSize(std::max<std::uint32_t>(row.back()->ValueSize, 256));
-    }
-    state.Rows.push_back(std::move(row));
+  TSqlGroup& group = state.Groups.front();
+  if (state.Having) {
+    TExpTreeHolder bound(BindHaving(q, state.Having.get(), group));
+    if (!IsTrue(bound.get(), &state.Context)) return;
   }
+  TSqlRow row;
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    const TSqlColumn& column = state.Columns[i];
+    if (column.Aggregate == kAggregateNone) {
+      row.emplace_back(CopyExpressionTree(group.First[i].get()));
+    } else {
+      row.emplace_back(AggregateValue(column, group.Sums[i]));
+    }
+    row.back()->SetValueSize(std::max<std::uint32_t>(row.back()->ValueSize, 256));
+  }
+  state.Rows.push_back(std::move(row));
 }
 
 bool RowPasses(TDataQuery& q) {
@@ -921,12 +762,14 @@ bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
   if (i == state.Levels.size()) {
     if (!RowPasses(q)) return true;
     if (state.RowAction) return state.RowAction();
-    if (state.Aggregating || q.HasGroupBy) {
-      AddToGroup(q);
+    if (q.HasGroupBy) {
+      if (q.MaxRowCount >= 0 && rows >= static_cast<std::uint32_t>(q.MaxRowCount)) return false;
+      WriteGroupRow(q);
+      ++rows;
       return true;
     }
-    if (state.Gathering) {
-      state.Rows.push_back(CurrentRow(q));
+    if (state.Aggregating) {
+      AddToGroup(q);
       return true;
     }
     if (q.MaxRowCount >= 0 && rows >= static_cast<std::uint32_t>(q.MaxRowCount)) return false;
@@ -981,7 +824,18 @@ void CreateResultTable(TDataQuery& q) {
       state.ResultDirectory = session->OpenDataDirectory("", q.Statement->DatabaseFolder());
     }
   }
-  auto cursor = std::make_unique<TDataCursor>(state.ResultDirectory);
+  std::vector<const TSqlColumn*> columns;
+  for (const TSqlColumn& column : state.Columns) columns.push_back(&column);
+  state.Result = CreateSqlWorkTable(q, state.ResultDirectory, name, temporary, columns);
+}
+
+
+}  // namespace
+
+std::unique_ptr<TDataCursor> CreateSqlWorkTable(TDataQuery& q, TDataDirectory* directory,
+                                                const std::string& name, bool temporary,
+                                                const std::vector<const TSqlColumn*>& columns) {
+  auto cursor = std::make_unique<TDataCursor>(directory);
   cursor->SetTableName(name);
   cursor->SetExclusive(true);
   cursor->SetInMemory(q.InMemory);
@@ -990,22 +844,42 @@ void CreateResultTable(TDataQuery& q) {
   TDataCursor::TTableDefinition definition = TableOptionsOf(q);
   definition.Overwrite = true;
   std::uint16_t number = 0;
-  for (const TSqlColumn& column : state.Columns) {
+  for (const TSqlColumn* column : columns) {
     TFieldDescriptor desc;
     desc.FieldNumber = ++number;
-    desc.Name = column.Name;
-    desc.FieldType = column.Type;
-    desc.SubType = column.SubType;
-    desc.Size = column.Size;
-    desc.Decimals = column.Scale;
+    desc.Name = column->Name;
+    desc.FieldType = column->Type;
+    desc.SubType = column->SubType;
+    desc.Size = column->Size;
+    desc.Decimals = column->Scale;
     definition.Fields.push_back(desc);
   }
-  if (q.Encrypted) session->AddPassword(q.Password);
+  if (q.Encrypted) directory->Session()->AddPassword(q.Password);
   cursor->CreateTable(definition);
   cursor->Open();
-  state.Result = std::move(cursor);
+  return cursor;
 }
 
+void PutSqlResultValue(TDataCursor& result, std::size_t i, std::uint8_t* record, const TSqlColumn& column,
+                       const TExpToken& value) {
+  PutResultValue(result, i, record, column, value);
+}
+
+void AccumulateSqlValue(const TSqlColumn& column, const TExpToken& value, TSqlAccumulator& sum) {
+  AccumulateValue(column, value, sum);
+}
+
+TExpToken* SqlAggregateValue(const TSqlColumn& column, const TSqlAccumulator& sum) {
+  return AggregateValue(column, sum);
+}
+
+bool SqlConditionHolds(const TExpToken* node, TExpressionContext* context) { return IsTrue(node, context); }
+
+TExpToken* EvaluateSqlColumn(const TExpToken* tree, TDataQuery& q) { return Evaluate(tree, q); }
+
+void SetSqlColumnType(TSqlColumn& column, const TExpToken& tree) { SetColumnType(column, tree); }
+
+namespace {
 
 // The target table's field numbers of the INSERT or UPDATE columns.
 std::vector<std::uint16_t> TargetFields(TDataQuery& q) {
@@ -1026,9 +900,8 @@ std::vector<std::uint16_t> TargetFields(TDataQuery& q) {
 }
 
 // Converts the value to the field's type and writes it into the record.
-void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, std::uint8_t* record,
-              const TExpToken& value) {
-  const TFieldDescriptor desc = cursor.GetFieldDesc(n);
+void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, const TFieldDescriptor& desc,
+              std::uint8_t* record, const TExpToken& value) {
   if (desc.FieldType == kFieldTypeBlob) {
     PutBlobValue(cursor, n, record, value, q.Kind == kSqlUpdate);
     return;
@@ -1052,6 +925,20 @@ void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, std::uint8_t*
     SqlError(q, "Value too long for column '" + desc.Name + "'");
   }
   cursor.PutField(n, record, typed->Value.data());
+}
+
+void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, std::uint8_t* record,
+              const TExpToken& value) {
+  PutValue(q, cursor, n, cursor.GetFieldDesc(n), record, value);
+}
+
+// The descriptors of the fields a data change writes, taken once rather
+// than copied for every row.
+std::vector<TFieldDescriptor> FieldDescsOf(TDataCursor& cursor, const std::vector<std::uint16_t>& fields) {
+  std::vector<TFieldDescriptor> descs;
+  descs.reserve(fields.size());
+  for (const std::uint16_t n : fields) descs.push_back(cursor.GetFieldDesc(n));
+  return descs;
 }
 
 void ExecuteInsertValues(TDataQuery& q) {
@@ -1188,28 +1075,40 @@ void PrepareSelect(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   OpenSourceTables(q);
   BuildResultColumns(q);
-  // DISTINCT and ORDER BY of plain rows sort the result table itself;
-  // grouping and UNION gather the rows first.
-  state.SortsResult = (q.HasOrderBy || q.Distinct) && !q.HasGroupBy && !q.HasHaving && !q.HasUnion &&
-                      !q.IsUnionPart && !state.Aggregating;
-  state.Gathering = !state.SortsResult && (q.HasGroupBy || q.HasOrderBy || q.Distinct || q.HasUnion ||
-                                           q.IsUnionPart || q.HasHaving || q.TopCount >= 0);
+  if (q.HasUnion) CheckUnionColumns(q);
+  // A GROUP BY item is a result column, or a column the rows carry for
+  // the sort beyond the result columns.
+  if (q.GroupByFields.size() > kSqlMaxSortColumns) {
+    SqlError(q, "Maximum number of columns (" + std::to_string(kSqlMaxSortColumns) + ") in GROUP BY clause " +
+                    "exceeded");
+  }
   for (const auto& item : q.GroupByFields) {
     const std::size_t column = FindResultColumn(q, *item);
-    TExpTreeHolder key;
     if (column != std::string::npos && state.Columns[column].Aggregate == kAggregateNone) {
-      key.reset(CopyExpressionTree(state.Columns[column].Tree));
+      if (state.Columns[column].Type == kFieldTypeBlob) {
+        SqlError(q, "Invalid BLOB column '" + state.Columns[column].Name + "'" + " specified in GROUP BY clause");
+      }
+      state.GroupKeyFields.push_back(static_cast<std::uint16_t>(column + 1));
     } else if (item->ColumnNumber == 0) {
-      key.reset(NewExpToken());
-      key->Kind = kKindColumn;
-      key->ColumnName = item->ColumnName;
-      key->TableName = item->TableCorrelation;
-      key->Text = item->ColumnName;
-      CheckTree(q, key.get(), "GROUP BY clause", false);
+      TSqlColumn key;
+      key.OwnedTree.reset(NewExpToken());
+      key.Tree = key.OwnedTree.get();
+      key.Tree->Kind = kKindColumn;
+      key.Tree->ColumnName = item->ColumnName;
+      key.Tree->TableName = item->TableCorrelation;
+      key.Tree->Text = item->ColumnName;
+      CheckTree(q, key.Tree, "GROUP BY clause", false);
+      SetColumnType(key, *key.Tree);
+      if (key.Type == kFieldTypeBlob) {
+        SqlError(q, "Invalid BLOB column '" + item->ColumnName + "'" + " specified in GROUP BY clause");
+      }
+      key.Name = "Group" + std::to_string(state.GroupExtras.size() + 1);
+      state.GroupExtras.push_back(std::move(key));
+      state.GroupKeyFields.push_back(static_cast<std::uint16_t>(state.Columns.size() + state.GroupExtras.size()));
     } else {
-      SqlError(q, "Invalid column number " + std::to_string(item->ColumnNumber) + " specified in GROUP BY clause");
+      SqlError(q, "Invalid column number '" + std::to_string(item->ColumnNumber) + "'" +
+                      " specified in GROUP BY clause");
     }
-    state.GroupKeys.push_back(std::move(key));
   }
   if (q.HasHaving) {
     state.Having.reset(CopyExpressionTree(q.HavingCondition.get()));
@@ -1218,20 +1117,46 @@ void PrepareSelect(TDataQuery& q) {
     CollectHaving(q, state.Having.get(), false);
     state.Aggregating = true;
   }
+  if (q.OrderByFields.size() > kSqlMaxSortColumns) {
+    SqlError(q, "Maximum number of columns (" + std::to_string(kSqlMaxSortColumns) + ") in ORDER BY clause " +
+                    "exceeded");
+  }
   for (const auto& item : q.OrderByFields) {
-    const std::size_t column = FindResultColumn(q, *item);
-    if (column == std::string::npos) {
-      SqlError(q, "Invalid column name '" + (item->ColumnNumber ? std::to_string(item->ColumnNumber) : item->ColumnName) +
-                      "'" + " specified in ORDER BY clause");
+    // A number names any result column but a BLOB; a name only a column
+    // that is not an aggregate.
+    std::size_t column = std::string::npos;
+    if (item->ColumnNumber != 0) {
+      if (item->ColumnNumber > state.Columns.size() ||
+          state.Columns[item->ColumnNumber - 1u].Type == kFieldTypeBlob) {
+        SqlError(q, "Invalid column number '" + std::to_string(item->ColumnNumber) + "'" +
+                        " specified in ORDER BY clause");
+      }
+      column = item->ColumnNumber - 1u;
+    } else {
+      column = FindResultColumn(q, *item);
+      if (column == std::string::npos || state.Columns[column].Aggregate != kAggregateNone) {
+        SqlError(q, "Invalid column name '" + item->ColumnName + "'" + " or table correlation name " + "'" +
+                        item->TableCorrelation + "'" + " specified in ORDER BY clause");
+      }
     }
     state.Order.emplace_back(column, item->Descending);
   }
-  if (q.IsUnionPart) return;
+  if (q.Distinct && !q.HasGroupBy) {
+    if (state.Columns.size() > kSqlMaxSortColumns) {
+      SqlError(q, "Maximum number of columns (" + std::to_string(kSqlMaxSortColumns) + ") in DISTINCT clause " +
+                      "exceeded");
+    }
+    for (const TSqlColumn& column : state.Columns) {
+      if (column.Type == kFieldTypeBlob) {
+        SqlError(q, "Invalid BLOB column '" + column.Name + "'" + " specified in DISTINCT clause");
+      }
+    }
+  }
   // A live result with ORDER BY reads the table through the index that
   // gives that order; without such an index it needs a result table.
   const std::optional<std::uint8_t> order_index =
       q.HasOrderBy && q.RequestLive ? MatchOrderByIndex(q) : std::nullopt;
-  if (CanBeLive(q) && (!q.HasOrderBy || order_index) && q.SelectAll && !q.IsSubQuery) {
+  if (CanBeLive(q) && (!q.HasOrderBy || order_index) && q.SelectAll && !q.IsSubQuery && !q.IsUnionPart) {
     q.LiveResult = true;
     q.SharedResultCursor = true;
     if (order_index) q.SourceTables.front()->Cursor->SwitchToIndex(*order_index);
@@ -1240,22 +1165,34 @@ void PrepareSelect(TDataQuery& q) {
   q.LiveResult = false;
   q.SharedResultCursor = false;
   CreateResultTable(q);
+  if (q.HasGroupBy) PrepareGroupTable(q);
 }
 
-// Produces the query's rows into its own gathered rows or result table.
+// Produces the query's rows into its result table (or, for GROUP BY, its
+// group table).
 void ProduceRows(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   state.Rows.clear();
   state.Groups.clear();
-  state.GroupIndex.clear();
+  state.GroupCache = TSqlGroupCache{};
+  state.DistinctRows.clear();
   std::uint32_t rows = 0;
   Enumerate(q, 0, rows);
-  if (state.Aggregating || q.HasGroupBy) FinishGroups(q);
+  if (state.Aggregating && !q.HasGroupBy) {
+    FinishGroups(q);
+    if (q.TopCount >= 0 && state.Rows.size() > static_cast<std::size_t>(q.TopCount)) {
+      state.Rows.resize(static_cast<std::size_t>(q.TopCount));
+    }
+    for (const TSqlRow& row : state.Rows) WriteRow(q, row);
+    state.Rows.clear();
+  }
 }
 
-// DISTINCT and ORDER BY on the rows in the result table: a unique sort on
-// every column, then a sort on the ORDER BY items unless the first sort
-// already gave their order. TOP keeps the first rows of the last sort.
+// The result table's rows made into the answer by the record sort:
+// GROUP BY folds the groups, or DISTINCT drops duplicate rows; a UNION
+// master then takes its parts' rows; ORDER BY sorts unless the first sort
+// already gave its order. TOP keeps the first rows of the last sort (for a
+// UNION master without ORDER BY, of its own rows only).
 void SortResultTable(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   TDataCursor& result = *state.Result;
@@ -1264,19 +1201,37 @@ void SortResultTable(TDataQuery& q) {
     desc.Descending = descending ? 1 : 0;
     return desc;
   };
-  bool ordered = !q.HasOrderBy;
-  if (q.Distinct) {
-    ordered = ordered || (!q.OrderByNoCase && state.Order.size() == state.Columns.size() &&
-                          std::all_of(state.Order.begin(), state.Order.end(), [&](const auto& item) {
-                            return !item.second && item.first == static_cast<std::size_t>(&item - state.Order.data());
-                          }));
+  // The ORDER BY lists the first sort's keys in their order, ascending.
+  const auto order_is = [&](const std::vector<std::size_t>& keys) {
+    if (q.OrderByNoCase || state.Order.size() != keys.size()) return false;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      if (state.Order[k].second || state.Order[k].first != keys[k]) return false;
+    }
+    return true;
+  };
+  bool given = false;
+  if (q.HasOrderBy && !q.HasUnion) {
+    std::vector<std::size_t> keys;
+    if (q.HasGroupBy) {
+      for (const std::uint16_t field : state.GroupKeyFields) keys.push_back(field - 1u);
+      given = order_is(keys);
+    } else if (q.Distinct) {
+      for (std::size_t i = 0; i < state.Columns.size(); ++i) keys.push_back(i);
+      given = order_is(keys);
+    }
+  }
+  const std::int64_t first_limit = !q.HasOrderBy || given ? q.TopCount : -1;
+  if (q.HasGroupBy) {
+    ApplyGroupBy(q, first_limit);
+  } else if (q.Distinct) {
     TSortRequest request;
     for (std::size_t i = 0; i < state.Columns.size(); ++i) request.KeyFields.push_back(key_field(i, false));
     request.Distinct = true;
-    request.MaxRecords = ordered ? q.TopCount : -1;
+    request.MaxRecords = first_limit;
     result.SortRecords(request);
   }
-  if (ordered) return;
+  if (q.HasUnion) AppendUnionRows(q);
+  if (!q.HasOrderBy || q.IsUnionPart || given) return;
   TSortRequest request;
   for (const auto& [column, descending] : state.Order) request.KeyFields.push_back(key_field(column, descending));
   request.CaseInsensitive = q.OrderByNoCase;
@@ -1351,15 +1306,12 @@ void ExecuteSelect(TDataQuery& q) {
     q.Executed = true;
     return;
   }
-  if (q.IsUnionPart) {
-    ProduceRows(q);
-    return;
-  }
   if (state.SubSelectFilter != nullptr) {
     state.Result->DropFilter(state.SubSelectFilter);
     state.SubSelectFilter = nullptr;
   }
   state.Result->EmptyTable();
+  if (state.GroupTable) state.GroupTable->EmptyTable();
   if (CountOnly(q)) {
     // The filtered record count is the answer: no record is read.
     TSqlGroup group;
@@ -1372,44 +1324,7 @@ void ExecuteSelect(TDataQuery& q) {
   } else {
     ProduceRows(q);
   }
-  if (state.SortsResult) SortResultTable(q);
-  if ((state.Gathering || state.Aggregating) && !CountOnly(q)) {
-    bool distinct = q.Distinct;
-    for (TDataQuery* part = q.HasUnion ? q.UnionQuery : nullptr; part != nullptr;
-         part = part->HasUnion ? part->UnionQuery : nullptr) {
-      TSqlQueryState& part_state = StateOf(*part);
-      if (part_state.Columns.size() != state.Columns.size()) {
-        SqlError(q, "The number of columns of the UNIONed queries must be the same");
-      }
-      for (TSqlRow& row : part_state.Rows) state.Rows.push_back(std::move(row));
-      part_state.Rows.clear();
-    }
-    for (TDataQuery* link = &q; link != nullptr && link->HasUnion; link = link->UnionQuery) {
-      if (!link->UnionAll) distinct = true;
-    }
-    if (distinct) {
-      std::set<std::string> seen;
-      std::vector<TSqlRow> kept;
-      for (TSqlRow& row : state.Rows) {
-        if (seen.insert(KeyBytes(row)).second) kept.push_back(std::move(row));
-      }
-      state.Rows = std::move(kept);
-    }
-    if (!state.Order.empty()) {
-      std::stable_sort(state.Rows.begin(), state.Rows.end(), [&](const TSqlRow& a, const TSqlRow& b) {
-        for (const auto& [column, descending] : state.Order) {
-          const int c = CompareValues(*a[column], *b[column], q.OrderByNoCase);
-          if (c != 0) return descending ? c > 0 : c < 0;
-        }
-        return false;
-      });
-    }
-    std::size_t limit = state.Rows.size();
-    if (q.TopCount >= 0) limit = std::min<std::size_t>(limit, static_cast<std::size_t>(q.TopCount));
-    if (q.MaxRowCount >= 0) limit = std::min<std::size_t>(limit, static_cast<std::size_t>(q.MaxRowCount));
-    for (std::size_t i = 0; i < limit; ++i) WriteRow(q, state.Rows[i]);
-    state.Rows.clear();
-  }
+  SortResultTable(q);
   state.Result->Refresh();
   state.Result->SetToBegin();
   q.ResultCursor = state.Result.get();
@@ -1502,10 +1417,12 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
   TSourceTable& target = *q.FirstSourceTable();
   TDataCursor& cursor = *target.Cursor;
   std::vector<std::uint16_t> fields;
+  std::vector<TFieldDescriptor> targets;
   std::vector<TExpTreeHolder> values;
   if (q.Kind == kSqlUpdate) {
     CheckUpdateTargets(q);
     fields = TargetFields(q);
+    targets = FieldDescsOf(cursor, fields);
     for (const auto& value : q.UpdateValues) {
       values.emplace_back(CopyExpressionTree(value->Value.get()));
       CheckTree(q, values.back().get(), "value expression", false);
@@ -1526,7 +1443,7 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
     for (const TExpTreeHolder& value : values) computed.emplace_back(Evaluate(value.get(), q));
     std::copy(target.RecordBuffer.begin(), target.RecordBuffer.end(), record.begin());
     cursor.GetCurRecord(record.data(), true);
-    for (std::size_t i = 0; i < fields.size(); ++i) PutValue(q, cursor, fields[i], record.data(), *computed[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i) PutValue(q, cursor, fields[i], targets[i], record.data(), *computed[i]);
     cursor.ModifyRecord(record.data(), true, false);
     return run.RowDone();
   };
@@ -1552,20 +1469,24 @@ void ExecuteInsertSelect(TDataQuery& q) {
   TSqlChangeRun run(q, target.Directory, source.GetRecordCount());
   std::vector<std::uint8_t> from(source.GetRecordBufferSize());
   std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+  const std::vector<TFieldDescriptor> targets = FieldDescsOf(cursor, fields);
+  std::vector<std::uint16_t> columns;
+  for (std::size_t i = 0; i < fields.size(); ++i) columns.push_back(static_cast<std::uint16_t>(i + 1));
+  const std::vector<TFieldDescriptor> sources = FieldDescsOf(source, columns);
   source.SetToBegin();
   while (source.GetNextRecord(from.data()) == 0) {
     cursor.InitRecord(record.data());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      const TFieldDescriptor desc = source.GetFieldDesc(static_cast<std::uint16_t>(i + 1));
+      const TFieldDescriptor& desc = sources[i];
       TExpTreeHolder value(NewExpToken());
       value->Kind = kKindColumn;
-      value->FieldNumber = static_cast<std::uint16_t>(i + 1);
+      value->FieldNumber = columns[i];
       value->DataType = desc.FieldType;
       value->SubType = desc.SubType;
       value->Scale = desc.PhysicalDecimals;
       source.ReadColumnValue(from.data(), *value);
       value->Kind = kKindConstant;
-      PutValue(q, cursor, fields[i], record.data(), *value);
+      PutValue(q, cursor, fields[i], targets[i], record.data(), *value);
     }
     cursor.AppendRecord(record.data(), false);
     if (!run.RowDone()) break;

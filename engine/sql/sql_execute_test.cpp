@@ -362,6 +362,19 @@ TEST_F(SqlExecuteTest, GroupingOrderingUnionAndSubSelects) {
       {"HAVING on a group column", "SELECT code, MAX(amount) FROM b GROUP BY code HAVING code >= 2",
        {"2|30", "4|40"}},
       {"GROUP BY a position", "SELECT code, COUNT(*) FROM b GROUP BY 1", {"1|2", "2|1", "4|1"}},
+      {"GROUP BY a column not selected", "SELECT SUM(amount) FROM b GROUP BY code", {"30", "30", "40"}},
+      {"a group dropped by HAVING still adds to RUNSUM",
+       "SELECT code, RUNSUM(amount) FROM b GROUP BY code HAVING SUM(amount) > 30", {"4|100"}},
+      {"groups ordered by an aggregate, TOP after the order",
+       "SELECT code, SUM(amount) FROM b GROUP BY code ORDER BY 2 DESC, 1 DESC TOP 2", {"4|40", "2|30"}},
+      {"TOP counts the groups kept", "SELECT code, COUNT(*) FROM b GROUP BY code HAVING SUM(amount) > 30 TOP 1",
+       {"4|1"}},
+      {"a group of NULL, AVG and COUNT skip NULLs",
+       "SELECT w, AVG(f), COUNT(i), COUNT(*), MAX(s) FROM d GROUP BY w",
+       {"null|null|0|1|null", "7|1.5|1|1|2", "9|2.5|1|1|-1"}},
+      {"GROUP BY two columns of a join",
+       "SELECT c.label, b.code, SUM(b.amount) FROM b, c WHERE c.code = b.code GROUP BY c.label, b.code",
+       {"p|1|30", "q|2|30"}},
       {"TOP 3 with ORDER BY DESC", "SELECT amount FROM b ORDER BY amount DESC TOP 3",
        {"40", "30", "20"}},
       {"ORDER BY a name and a position", "SELECT name, code FROM a ORDER BY 2 DESC, name",
@@ -372,6 +385,14 @@ TEST_F(SqlExecuteTest, GroupingOrderingUnionAndSubSelects) {
       {"UNION ALL keeps them",
        "SELECT code FROM b UNION ALL SELECT code FROM c ORDER BY 1",
        {"1", "1", "1", "2", "2", "4"}},
+      {"A UNION (B UNION ALL C) removes every duplicate",
+       "SELECT code FROM b UNION SELECT code FROM c UNION ALL SELECT code FROM c", {"1", "2", "4"}},
+      {"A UNION ALL (B UNION C) keeps A's",
+       "SELECT code FROM c UNION ALL SELECT code FROM b UNION SELECT code FROM c ORDER BY 1",
+       {"1", "1", "2", "2", "4"}},
+      {"a part with GROUP BY",
+       "SELECT code, COUNT(*) FROM b GROUP BY code UNION SELECT code, code FROM c ORDER BY 1, 2",
+       {"1|1", "1|2", "2|1", "2|2", "4|1"}},
       {"IN sub-select", "SELECT name FROM a WHERE code IN (SELECT code FROM b WHERE amount > 15) ORDER BY name",
        {"x", "y"}},
       {"NOT IN sub-select", "SELECT name FROM a WHERE code NOT IN (SELECT code FROM c)", {"z"}},
@@ -391,6 +412,81 @@ TEST_F(SqlExecuteTest, GroupingOrderingUnionAndSubSelects) {
        {"y|30", "x|20", "x|10"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
+}
+
+TEST_F(SqlExecuteTest, OrderByAndDistinctItemsThatCannotBeSorted) {
+  Run("CREATE TABLE m (code INTEGER, note MEMO)");
+  const struct {
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"SELECT code, note FROM m ORDER BY 2", "Invalid column number '2' specified in ORDER BY clause"},
+      {"SELECT code FROM m ORDER BY 3", "Invalid column number '3' specified in ORDER BY clause"},
+      {"SELECT code, COUNT(*) AS n FROM m GROUP BY code ORDER BY n",
+       "Invalid column name 'n' or table correlation name '' specified in ORDER BY clause"},
+      {"SELECT m.code FROM m ORDER BY x.code",
+       "Invalid column name 'code' or table correlation name 'x' specified in ORDER BY clause"},
+      {"SELECT DISTINCT code, note FROM m", "Invalid BLOB column 'note' specified in DISTINCT clause"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunError(c.sql), c.message) << c.sql;
+  // By its number an aggregate column orders the groups.
+  EXPECT_EQ(Run("SELECT code, COUNT(*) FROM b GROUP BY code ORDER BY 2 DESC, 1"),
+            TSqlRows({"1|2", "2|1", "4|1"}));
+}
+
+TEST_F(SqlExecuteTest, UnionPartsMustMatchTheMaster) {
+  EXPECT_EQ(RunError("SELECT code, amount FROM b UNION SELECT code FROM c"),
+            "The number of columns  in the UNION query must match the  number of columns in the master query");
+  EXPECT_EQ(RunError("SELECT code FROM b UNION ALL SELECT label FROM c"),
+            "Type mismatch between column expression 'label' in the UNION ALL query and column "
+            "expression 'code' in the master query");
+}
+
+TEST_F(SqlExecuteTest, GroupsOfAResultLargerThanTheRecordCache) {
+  // More groups than are folded as the rows come, and more records than
+  // the record cache holds: the sort folds the early groups' records with
+  // the rows of the others through run files. Every group is checked
+  // against sums worked out here.
+  Run("CREATE TABLE big (g INTEGER, v INTEGER, t VARCHAR(20))");
+  TQueryStatement insert(&Directory());
+  insert.Prepare("INSERT INTO big VALUES (?, ?, ?)");
+  constexpr int kRows = 9000;
+  constexpr int kGroups = 4801;
+  std::vector<long long> sums(kGroups);
+  std::vector<int> counts(kGroups);
+  const auto integer = [](std::int32_t value) {
+    TParamValue param;
+    param.FieldType = kFieldTypeInteger;
+    param.IsNull = false;
+    param.Value.resize(4);
+    PutStoredInteger(param.Value.data(), value);
+    return param;
+  };
+  TParamValue text;
+  text.FieldType = kFieldTypeString;
+  text.IsNull = false;
+  text.Value.assign(20, 'w');
+  text.Value.push_back(0);
+  Directory().StartTransaction();
+  for (int n = 0; n < kRows; ++n) {
+    const int group = (n * 37) % kGroups;
+    sums[group] += n;
+    ++counts[group];
+    TDataCursor* none = nullptr;
+    insert.Execute(none, {integer(group), integer(n), text});
+  }
+  Directory().Commit(true, false);
+  TSqlRows expected;
+  for (int group = 0; group < kGroups; ++group) {
+    if (counts[group] < 2) continue;
+    expected.push_back(std::to_string(group) + "|" + std::to_string(sums[group]) + "|" +
+                       std::to_string(counts[group]));
+  }
+  // A record cache of 64 records: the sort cuts runs of 64 and merges them.
+  TDataSession& session = Session();
+  session.SetBufferLimits(4096, 64, session.IndexBufferSize(), session.BlobBufferSize(),
+                          session.BlobBufferCount());
+  EXPECT_EQ(Run("SELECT g, SUM(v), COUNT(*) FROM big GROUP BY g HAVING COUNT(t) > 1"), expected);
 }
 
 TEST_F(SqlExecuteTest, InsertChecksItsValues) {

@@ -146,18 +146,60 @@ bool TDataCursor::DescendToBound(TLeafWalk& walk, const std::uint8_t* key, bool 
   return !outside() || (StepEntry(walk, first) && !outside());
 }
 
+// Only the bits of the one record posted change, so when the visible
+// records were worked out for every record but that one, only its own bit
+// is worked out again: recounting the whole set after each record would
+// make filling a table cost the square of its records.
+bool TDataCursor::VisibleRecordsKnownBeside(std::uint32_t r) const {
+  if (building_filters_ || computing_range_ || IsRemote()) return false;
+  const std::int32_t size = visible_records_.RecordCount();
+  return size == active_records_.RecordCount() && static_cast<std::int32_t>(r) <= size + 1 &&
+         static_cast<std::int32_t>(table_->GetPhysicalRecordCount()) <= size + 1;
+}
+
+void TDataCursor::ComputeVisibleRecord(std::uint32_t r) {
+  const auto n = static_cast<std::int32_t>(r);
+  bool visible = active_records_.GetBit(n);
+  if (range_records_.RecordCount() != 0) visible = visible && range_records_.GetBit(n);
+  for (const auto& filter : filters_) {
+    if (filter->Active != 0) visible = visible && filter->Records->GetBit(n);
+  }
+  if (visible == visible_records_.GetBit(n)) return;
+  if (visible) {
+    visible_records_.SetBit(n);
+    ++visible_count_;
+  } else {
+    visible_records_.ClearBit(n);
+    --visible_count_;
+  }
+}
+
 void TDataCursor::RefreshAfterInsert(std::uint32_t r, const std::uint8_t* record) {
   ComputeRange();
   if (!Filtering()) return;
+  const bool known = VisibleRecordsKnownBeside(r);
   FilterRecordChanged(r, record);
-  ComputeVisibleRecords();
+  if (known && visible_records_.RecordCount() == active_records_.RecordCount()) {
+    ComputeVisibleRecord(r);
+  } else {
+    ComputeVisibleRecords();
+  }
 }
 
 void TDataCursor::RefreshAfterDelete(std::uint32_t r) {
   ComputeRange();
   if (!Filtering()) return;
+  const bool known = VisibleRecordsKnownBeside(r) &&
+                     static_cast<std::int32_t>(r) <= visible_records_.RecordCount();
+  const std::uint32_t count = visible_count_;
   FilterRecordDeleted(r);
-  ComputeVisibleRecords();
+  if (known) {
+    // The deleted record's bits are all clear now.
+    visible_count_ = count;
+    ComputeVisibleRecord(r);
+  } else {
+    ComputeVisibleRecords();
+  }
 }
 
 }  // namespace kura

@@ -581,6 +581,9 @@ class TDataCursor : public TRecordCursor,
   void RebuildFilters();
   void ComputeFilterRecords(TFilter& filter);
   void ComputeVisibleRecords();
+  // The visible bit and count of one record whose bits alone have changed.
+  bool VisibleRecordsKnownBeside(std::uint32_t r) const;
+  void ComputeVisibleRecord(std::uint32_t r);
   void ActivateAllFilters();
   void DeactivateAllFilters();
   void FreeAllFilters();

@@ -230,6 +230,46 @@ TEST_F(FilterTest, RecordsPostedUnderAnActiveFilterAreShownOnlyWhenTheyPass) {
   EXPECT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{6}));
 }
 
+TEST_F(FilterTest, ThePostedRecordsVisibleSetIsTheOneAFullCountGives) {
+  // Each post works out only its own record's visible bit; after appends,
+  // changes both ways, deletes and appends into deleted slots the set and
+  // its count are what working them out from all the bitmaps gives.
+  auto cursor = Table(Items(10));
+  cursor->ActivateFilter(Add(*cursor, "Grp = 1"));
+  const auto expect_full_count = [&](const std::string& step) {
+    const TRecordsBitmap posted = cursor->VisibleRecords();
+    const std::uint32_t count = cursor->VisibleCount();
+    cursor->ComputeVisibleRecords();
+    EXPECT_EQ(count, cursor->VisibleCount()) << step;
+    for (std::int32_t r = 1; r <= cursor->VisibleRecords().RecordCount(); ++r) {
+      EXPECT_EQ(posted.GetBit(r), cursor->VisibleRecords().GetBit(r)) << step << " record " << r;
+    }
+  };
+  std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+  const TFieldDescriptor group = cursor->Table()->GetFieldDesc(testing::kItemGroup);
+  for (std::int32_t code = 100; code < 130; ++code) {
+    std::vector<std::uint8_t> item = RecordOf(*cursor, GroupItem(code, code % 3 == 0 ? 1 : 2));
+    cursor->AppendRecord(item.data(), false);
+    expect_full_count("append " + std::to_string(code));
+  }
+  cursor->SetToBegin();
+  for (int step = 0; cursor->GetNextRecord(record.data()) == 0 && step < 6; ++step) {
+    if (step % 2 == 0) {
+      cursor->DeleteRecord(record.data(), false);
+      expect_full_count("delete " + std::to_string(step));
+    } else {
+      testing::PutInteger(record.data(), group, 2);
+      cursor->ModifyRecord(record.data(), true, false);
+      expect_full_count("modify " + std::to_string(step));
+    }
+  }
+  for (std::int32_t code = 200; code < 206; ++code) {
+    std::vector<std::uint8_t> item = RecordOf(*cursor, GroupItem(code, 1));
+    cursor->AppendRecord(item.data(), false);
+    expect_full_count("append into a freed slot " + std::to_string(code));
+  }
+}
+
 struct TCalls {
   std::vector<std::int32_t> Groups;
   const TDataTable* Table = nullptr;

@@ -1,0 +1,342 @@
+// GROUP BY through the record sort. The row loop writes one record per
+// joined row: plain columns hold the row's values, aggregate columns the
+// row's input (COUNT 1 or NULL). The sort brings each group's records
+// together; the first starts the group's output record, the others are
+// accumulated into it, and when the group is complete its aggregates are
+// written and HAVING decides whether it stays. Only the open group's
+// accumulation is held in memory, and the groups of the first rows up to a
+// bound: those are folded as the rows come and reach the sort as one record
+// each (COUNT then holds a count, SUM a sum), which the sort folds alike.
+
+#include "engine/sql/sql_grouping.h"
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_values.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/path_routines.h"
+#include "engine/foundation/record_layout.h"
+#include "engine/sql/sql_query_state.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/record_sort.h"
+
+namespace kura {
+namespace {
+
+std::size_t GroupColumnCount(const TSqlQueryState& state) {
+  return state.Columns.size() + state.GroupExtras.size();
+}
+
+const TSqlColumn& GroupColumn(const TSqlQueryState& state, std::size_t i) {
+  return i < state.Columns.size() ? state.Columns[i] : state.GroupExtras[i - state.Columns.size()];
+}
+
+TDataCursor& GroupTableOf(TSqlQueryState& state) {
+  return state.GroupTable ? *state.GroupTable : *state.Result;
+}
+
+TExpToken* GroupCountOne() {
+  TExpToken* one = NewExpToken();
+  one->Kind = kKindConstant;
+  one->DataType = kFieldTypeInteger;
+  one->SetValueSize(4);
+  PutNodeInteger32(*one, 1);
+  return one;
+}
+
+// What a joined row puts into a group table column.
+TExpToken* GroupRowInput(TDataQuery& q, const TSqlColumn& column) {
+  if (column.CountAll) return GroupCountOne();
+  TExpToken* value = EvaluateSqlColumn(column.Tree, q);
+  if (column.Aggregate == kAggregateCount && value->IsNull == 0) {
+    FreeExpToken(value);
+    return GroupCountOne();
+  }
+  return value;
+}
+
+// The accumulation of the group the sort has open, and the callbacks'
+// work on the record images it hands over.
+class TSqlGroupFold {
+ public:
+  TSqlGroupFold(TSqlQueryState& state, TDataCursor& table) : state_(state), table_(table) {
+    for (std::size_t i = 0; i < GroupColumnCount(state); ++i) {
+      if (GroupColumn(state, i).Aggregate == kAggregateNone) continue;
+      aggregates_.push_back(i);
+      fields_.push_back(table.GetFieldDesc(static_cast<std::uint16_t>(i + 1)));
+    }
+    sums_.resize(aggregates_.size());
+  }
+
+  void Start(const std::uint8_t* record) {
+    for (std::size_t k = 0; k < aggregates_.size(); ++k) {
+      // A running sum goes on from group to group.
+      if (!started_ || GroupColumn(state_, aggregates_[k]).Aggregate != kAggregateRunSum) {
+        sums_[k] = TSqlAccumulator{};
+      }
+    }
+    started_ = true;
+    Add(record);
+  }
+
+  void Add(const std::uint8_t* record) {
+    for (std::size_t k = 0; k < aggregates_.size(); ++k) {
+      const std::size_t i = aggregates_[k];
+      TExpTreeHolder value(ReadSqlResultField(table_, record, fields_[k]));
+      const TSqlColumn& column = GroupColumn(state_, i);
+      if (column.Aggregate == kAggregateCount) {
+        // A row holds 1, a group folded before the sort its count.
+        if (value->IsNull == 0) sums_[k].Count += NodeInteger(*value);
+      } else {
+        AccumulateSqlValue(column, *value, sums_[k]);
+      }
+    }
+  }
+
+  void Finish(std::uint8_t* record) {
+    for (std::size_t k = 0; k < aggregates_.size(); ++k) {
+      const std::size_t i = aggregates_[k];
+      const TSqlColumn& column = GroupColumn(state_, i);
+      TExpTreeHolder value(SqlAggregateValue(column, sums_[k]));
+      PutSqlResultValue(table_, i, record, column, *value);
+    }
+  }
+
+  bool Keep(const std::uint8_t* record) {
+    TExpTreeHolder bound(BindHaving(state_.Having.get(), record));
+    return SqlConditionHolds(bound.get(), &state_.Context);
+  }
+
+ private:
+  // HAVING with its aggregates and columns read from the group's record.
+  TExpToken* BindHaving(const TExpToken* node, const std::uint8_t* record) {
+    if (node == nullptr) return nullptr;
+    const std::size_t sums = state_.HavingSums.size();
+    for (std::size_t i = 0; i < sums; ++i) {
+      if (state_.HavingNodes[i] == node) return ReadField(record, state_.GroupHavingStart + i);
+    }
+    for (std::size_t i = 0; i < state_.HavingColumns.size(); ++i) {
+      if (state_.HavingColumns[i] == node) return ReadField(record, state_.GroupHavingStart + sums + i);
+    }
+    TExpToken* copy = NewExpToken();
+    copy->Assign(*node);
+    copy->Left = BindHaving(node->Left, record);
+    copy->Right = BindHaving(node->Right, record);
+    for (std::size_t i = 0; i < node->Arguments.size(); ++i) {
+      copy->Arguments[i] = BindHaving(node->Arguments[i], record);
+    }
+    return copy;
+  }
+
+  TExpToken* ReadField(const std::uint8_t* record, std::size_t column) {
+    TExpToken* value = ReadSqlResultField(table_, record, static_cast<std::uint16_t>(column + 1));
+    value->SetValueSize(std::max<std::uint32_t>(value->ValueSize, 256));
+    return value;
+  }
+
+  TSqlQueryState& state_;
+  TDataCursor& table_;
+  std::vector<std::size_t> aggregates_;  // group table columns
+  std::vector<TFieldDescriptor> fields_;  // their fields
+  std::vector<TSqlAccumulator> sums_;
+  bool started_ = false;
+};
+
+// The bytes of the record's key fields: equal bytes are one group.
+std::string GroupKeyBytes(const TSqlQueryState& state, const std::uint8_t* record) {
+  std::string key;
+  for (const auto& [offset, size] : state.GroupKeySpans) {
+    key.append(reinterpret_cast<const char*>(record + offset), size);
+  }
+  return key;
+}
+
+// Folds the row into its group when the group is folded before the sort
+// (or can start to be); false when the row is to be written.
+bool FoldRowEarly(TSqlQueryState& state, TDataCursor& table, const std::uint8_t* record,
+                  const std::vector<TExpTreeHolder>& values) {
+  TSqlGroupCache& cache = state.GroupCache;
+  std::string key = GroupKeyBytes(state, record);
+  auto found = cache.Index.find(key);
+  if (found == cache.Index.end()) {
+    if (cache.Records.size() >= kSqlFoldedGroups) return false;
+    found = cache.Index.emplace(std::move(key), cache.Records.size()).first;
+    cache.Records.emplace_back(record, record + table.GetRecordBufferSize());
+    cache.Sums.emplace_back(values.size());
+  }
+  std::vector<TSqlAccumulator>& sums = cache.Sums[found->second];
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const TSqlColumn& column = GroupColumn(state, i);
+    if (column.Aggregate != kAggregateNone) AccumulateSqlValue(column, *values[i], sums[i]);
+  }
+  return true;
+}
+
+// The groups folded so far, one record each, into the group table.
+void WriteFoldedGroups(TSqlQueryState& state, TDataCursor& table) {
+  TSqlGroupCache& cache = state.GroupCache;
+  for (std::size_t g = 0; g < cache.Records.size(); ++g) {
+    std::uint8_t* record = cache.Records[g].data();
+    for (std::size_t i = 0; i < GroupColumnCount(state); ++i) {
+      const TSqlColumn& column = GroupColumn(state, i);
+      if (column.Aggregate == kAggregateNone) continue;
+      TExpTreeHolder value(SqlAggregateValue(column, cache.Sums[g][i]));
+      PutSqlResultValue(table, i, record, column, *value);
+    }
+    table.AppendRecord(record, false);
+  }
+  state.GroupCache = TSqlGroupCache{};
+}
+
+// The groups of a group table of its own into the result table.
+void CopyGroups(TSqlQueryState& state) {
+  TDataCursor& from = *state.GroupTable;
+  TDataCursor& to = *state.Result;
+  from.Refresh();
+  from.SetToBegin();
+  std::vector<std::uint8_t> image(from.GetRecordBufferSize());
+  state.ResultRecord.resize(to.GetRecordBufferSize());
+  std::uint8_t* record = state.ResultRecord.data();
+  while (from.GetNextRecord(image.data()) == 0) {
+    to.InitRecord(record);
+    for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+      TExpTreeHolder value(ReadSqlResultField(from, image.data(), static_cast<std::uint16_t>(i + 1)));
+      PutSqlResultValue(to, i, record, state.Columns[i], *value);
+    }
+    to.AppendRecord(record, false);
+  }
+}
+
+// A table of the private folder (or memory) for rows that carry more
+// than the result columns.
+void CreateGroupTable(TDataQuery& q, TSqlQueryState& state) {
+  std::vector<const TSqlColumn*> columns;
+  for (const TSqlColumn& column : state.Columns) columns.push_back(&column);
+  for (std::size_t i = 0; i < state.GroupExtras.size(); ++i) {
+    state.GroupExtras[i].Name = "Sys__Group__" + std::to_string(i + 1);
+    columns.push_back(&state.GroupExtras[i]);
+  }
+  TDataSession* session = q.Statement->Directory->Session();
+  state.GroupDirectory = q.InMemory ? session->OpenDataDirectory("Memory", "")
+                                    : session->OpenDataDirectory("", session->GetPrivateDir());
+  const std::string name = RemoveFileExtension(state.GroupDirectory->GetTempTableName(q.InMemory), ".DAT");
+  state.GroupTable = CreateSqlWorkTable(q, state.GroupDirectory, name, true, columns);
+}
+
+}  // namespace
+
+TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, std::uint16_t field) {
+  return ReadSqlResultField(cursor, record, cursor.GetFieldDesc(field));
+}
+
+TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, const TFieldDescriptor& desc) {
+  TExpToken* value = NewExpToken();
+  value->Kind = kKindColumn;
+  value->FieldNumber = desc.FieldNumber;
+  value->DataType = desc.FieldType;
+  value->SubType = desc.SubType;
+  value->Scale = desc.PhysicalDecimals;
+  cursor.ReadColumnValue(record, *value);
+  value->Kind = kKindConstant;
+  return value;
+}
+
+bool SqlDistinctRowSeen(TSqlExecution& state, const TDataCursor& result, const std::uint8_t* record) {
+  for (const TSqlColumn& column : state.Columns) {
+    // The row's BLOB is written already; the sort drops the row.
+    if (column.Type == kFieldTypeBlob) return false;
+  }
+  std::string fields(reinterpret_cast<const char*>(record) + kRecordHeaderSize,
+                     result.GetRecordSize() - kRecordHeaderSize);
+  if (state.DistinctRows.contains(fields)) return true;
+  if (state.DistinctRows.size() < kSqlFoldedGroups) state.DistinctRows.insert(std::move(fields));
+  return false;
+}
+
+void PrepareGroupTable(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  state.GroupHavingStart = state.Columns.size() + state.GroupExtras.size();
+  for (const TSqlColumn& sum : state.HavingSums) {
+    TSqlColumn extra;
+    extra.Aggregate = sum.Aggregate;
+    extra.CountAll = sum.CountAll;
+    extra.Tree = sum.Tree;
+    extra.Type = sum.Type;
+    extra.SubType = sum.SubType;
+    extra.Size = sum.Size;
+    extra.Scale = sum.Scale;
+    state.GroupExtras.push_back(std::move(extra));
+  }
+  for (TExpToken* node : state.HavingColumns) {
+    TSqlColumn extra;
+    extra.Tree = node;
+    SetSqlColumnType(extra, *node);
+    state.GroupExtras.push_back(std::move(extra));
+  }
+  if (!state.GroupExtras.empty()) CreateGroupTable(q, state);
+  TDataCursor& table = GroupTableOf(state);
+  state.GroupKeySpans.clear();
+  for (const std::uint16_t field : state.GroupKeyFields) {
+    const TFieldDescriptor desc = table.GetFieldDesc(field);
+    state.GroupKeySpans.emplace_back(desc.Offset, static_cast<std::uint16_t>(1u + desc.PhysicalSize));
+  }
+  state.FoldsGroups = true;
+  for (std::size_t i = 0; i < GroupColumnCount(state); ++i) {
+    const TSqlColumn& column = GroupColumn(state, i);
+    if (column.Aggregate == kAggregateAvg || column.Type == kFieldTypeBlob) state.FoldsGroups = false;
+  }
+}
+
+void WriteGroupRow(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TDataCursor& table = GroupTableOf(state);
+  state.ResultRecord.resize(table.GetRecordBufferSize());
+  std::uint8_t* record = state.ResultRecord.data();
+  table.InitRecord(record);
+  std::vector<TExpTreeHolder> values;
+  values.reserve(GroupColumnCount(state));
+  for (std::size_t i = 0; i < GroupColumnCount(state); ++i) {
+    const TSqlColumn& column = GroupColumn(state, i);
+    values.emplace_back(GroupRowInput(q, column));
+    PutSqlResultValue(table, i, record, column, *values.back());
+  }
+  if (state.FoldsGroups && FoldRowEarly(state, table, record, values)) return;
+  table.AppendRecord(record, false);
+}
+
+void ApplyGroupBy(TDataQuery& q, std::int64_t limit) {
+  TSqlQueryState& state = StateOf(q);
+  TDataCursor& table = GroupTableOf(state);
+  WriteFoldedGroups(state, table);
+  TSqlGroupFold fold(state, table);
+  TSortRequest request;
+  for (const std::uint16_t field : state.GroupKeyFields) {
+    TFieldDescriptor desc = table.GetFieldDesc(field);
+    desc.Descending = 0;
+    request.KeyFields.push_back(desc);
+  }
+  request.Group = true;
+  request.Combine = [&fold](bool new_group, std::uint8_t* a, std::uint8_t* b) {
+    if (new_group) {
+      fold.Start(b);
+    } else {
+      fold.Add(a);
+    }
+  };
+  request.CallFinish = true;
+  request.Finish = [&fold](bool, std::uint8_t* output, std::uint8_t*) { fold.Finish(output); };
+  if (state.Having) {
+    request.CallFilter = true;
+    request.Filter = [&fold](bool, std::uint8_t* output, std::uint8_t*) { return fold.Keep(output); };
+  }
+  request.MaxRecords = limit;
+  table.SortRecords(request);
+  if (state.GroupTable) CopyGroups(state);
+}
+
+}  // namespace kura

@@ -1,0 +1,197 @@
+#pragma once
+// The executor's working state of one query, shared by the files that
+// prepare and run its parts (row loop, grouping, UNION).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/currency.h"
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_context.h"
+#include "engine/foundation/expression_values.h"
+#include "engine/sql/sql_execute.h"
+#include "engine/sql/sql_model.h"
+#include "engine/sql/sql_value_checks.h"
+#include "engine/storage/cursor/data_cursor.h"
+
+namespace kura {
+
+class TDataDirectory;
+class TDataSession;
+class TFilter;
+
+// One result column as prepared.
+struct TSqlColumn {
+  std::string Name;
+  std::uint8_t Aggregate = kAggregateNone;
+  bool CountAll = false;
+  // The value of the row (for an aggregate, its argument); not owned for a
+  // column of "*".
+  TExpToken* Tree = nullptr;
+  TExpTreeHolder OwnedTree;
+  // The result's type.
+  std::uint8_t Type = 0;
+  std::uint8_t SubType = 0;
+  std::uint8_t Size = 0;
+  std::uint8_t Scale = 0;
+};
+
+// The accumulation of one aggregate over one group.
+struct TSqlAccumulator {
+  std::int64_t Count = 0;
+  long double Sum = 0;
+  std::int64_t IntegerSum = 0;
+  Currency CurrencySum{};
+  TExpTreeHolder Extreme;
+};
+
+// GROUP BY: the groups of the first rows, folded as the rows come; a
+// group is folded here from its first row on or not at all, and at most
+// kSqlFoldedGroups are, so memory stays bounded whatever the rows. Each
+// becomes one record of the group table before the sort, which folds it
+// with the rest.
+inline constexpr std::size_t kSqlFoldedGroups = 4096;
+struct TSqlGroupCache {
+  std::unordered_map<std::string, std::size_t> Index;  // key bytes
+  std::vector<std::vector<std::uint8_t>> Records;       // the first row's
+  std::vector<std::vector<TSqlAccumulator>> Sums;       // per aggregate
+};
+
+// The one group of a query that aggregates without GROUP BY: the values of
+// its first row (plain columns, and the columns HAVING names) and the
+// accumulation of every aggregate.
+struct TSqlGroup {
+  std::vector<TExpTreeHolder> First;
+  std::vector<TSqlAccumulator> Sums;
+};
+
+using TSqlRow = std::vector<TExpTreeHolder>;
+
+// One step of the nested loop: a source table and the conditions that
+// decide its rows once the tables before it stand on theirs.
+struct TSqlLevel {
+  TSourceTable* Table = nullptr;
+  bool Outer = false;  // LEFT: a NULL row when nothing matches
+  // Conditions on this table alone (cursor filter, installed once).
+  std::vector<TExpToken*> Own;
+  // Conditions that also name tables before this one: the filter is
+  // replaced per outer row with their values put in.
+  std::vector<TExpToken*> Linked;
+  // The linked conditions the filter cannot hold for the current outer rows.
+  std::vector<TExpToken*> PerRow;
+  TFilter* Filter = nullptr;
+};
+
+struct TSqlExecution : TQueryExecution {
+  TSqlExecution() = default;
+  ~TSqlExecution() override;
+  std::vector<TSqlColumn> Columns;
+  std::vector<TSqlLevel> Levels;
+  // Conditions checked per joined row, and after the join (outer tables).
+  std::vector<TExpToken*> Residual;
+  // Checked trees of the conditions, owned here.
+  std::vector<TExpTreeHolder> Conditions;
+  // Aggregates without GROUP BY: one group, accumulated as the rows come.
+  bool Aggregating = false;
+  // GROUP BY: each joined row becomes a record of the group table, which
+  // the record sort folds into one record per group. The group table is the
+  // result table unless the rows must carry more than the result columns
+  // (HAVING's aggregates and columns, keys not selected): those follow the
+  // result columns in a table of their own, whose groups are then copied.
+  std::vector<TSqlColumn> GroupExtras;
+  std::vector<std::uint16_t> GroupKeyFields;  // fields of the group table
+  // Index among the group table's columns of HAVING's first aggregate; its
+  // columns follow its aggregates.
+  std::size_t GroupHavingStart = 0;
+  std::unique_ptr<TDataCursor> GroupTable;
+  // Whether the rows' groups may be folded before the sort (not with AVG,
+  // whose partial results would need their counts, nor BLOB columns).
+  bool FoldsGroups = false;
+  // Offset and length of each key field (with its null byte) in a record.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> GroupKeySpans;
+  TSqlGroupCache GroupCache;
+  // DISTINCT: rows already written, as their field bytes, kept up to a
+  // bound; a row equal to one of them is not written, as the unique sort
+  // would drop it anyway.
+  std::unordered_set<std::string> DistinctRows;
+  TDataDirectory* GroupDirectory = nullptr;
+  std::vector<TSqlColumn> HavingSums;      // aggregates HAVING names
+  std::vector<const TExpToken*> HavingNodes;  // the aggregate node of each
+  TFilter* SubSelectFilter = nullptr;
+  // The work of a data change on each joined row; false ends the loop.
+  std::function<bool()> RowAction;
+  std::vector<TExpToken*> HavingColumns;   // plain columns HAVING names
+  TExpTreeHolder Having;
+  std::vector<TSqlGroup> Groups;
+  std::vector<TSqlRow> Rows;  // the one group's row
+  // Sort items: result column index and direction.
+  std::vector<std::pair<std::size_t, bool>> Order;
+  TDataDirectory* ResultDirectory = nullptr;
+  std::unique_ptr<TDataCursor> Result;
+  std::vector<std::uint8_t> ResultRecord;  // the record being written
+  std::vector<TDataDirectory*> OpenedDirectories;
+  TDataSession* Session = nullptr;
+};
+
+
+// Columns of the query's source tables, read from each table's current
+// record.
+class TQueryColumns : public TExpressionContext {
+ public:
+  explicit TQueryColumns(TDataQuery& q) : q_(q) {}
+
+  bool ResolveColumn(TExpToken& node) override { return BindSourceColumn(q_, node); }
+
+  void ReadColumnValue(const std::uint8_t*, TExpToken& result) override {
+    TSourceTable* table = result.SourceTable;
+    if (table == nullptr) {
+      SetNodeNull(result);
+      return;
+    }
+    table->Cursor->ReadColumnValue(table->AtEnd ? nullptr : table->RecordBuffer.data(), result);
+  }
+
+ private:
+  TDataQuery& q_;
+};
+
+// The context lives beside the execution state.
+struct TSqlQueryState : TSqlExecution {
+  explicit TSqlQueryState(TDataQuery& q) : Context(q) {}
+  TQueryColumns Context;
+};
+
+inline TSqlQueryState& StateOf(TDataQuery& q) { return static_cast<TSqlQueryState&>(*q.Execution); }
+
+// Puts one value into a result record, converted to its column's type.
+void PutSqlResultValue(TDataCursor& result, std::size_t i, std::uint8_t* record, const TSqlColumn& column,
+                       const TExpToken& value);
+// Adds one row's value (its aggregate input) to an accumulation.
+void AccumulateSqlValue(const TSqlColumn& column, const TExpToken& value, TSqlAccumulator& sum);
+// The aggregate's value over the group, typed as the column.
+TExpToken* SqlAggregateValue(const TSqlColumn& column, const TSqlAccumulator& sum);
+// True when the condition evaluates to TRUE (not FALSE, not NULL).
+bool SqlConditionHolds(const TExpToken* node, TExpressionContext* context);
+// Makes the named table in the directory (overwritten) with one field per
+// column, no index, and opens it exclusively.
+std::unique_ptr<TDataCursor> CreateSqlWorkTable(TDataQuery& q, TDataDirectory* directory,
+                                                const std::string& name, bool temporary,
+                                                const std::vector<const TSqlColumn*>& columns);
+// DISTINCT: true when the record's fields equal a row written before, so
+// that it need not be written; records the row otherwise.
+bool SqlDistinctRowSeen(TSqlExecution& state, const TDataCursor& result, const std::uint8_t* record);
+// A new constant holding the value of a field of a result or group record.
+TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, std::uint16_t field);
+TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, const TFieldDescriptor& desc);
+// The value of a tree for the current joined row.
+TExpToken* EvaluateSqlColumn(const TExpToken* tree, TDataQuery& q);
+// A column's type, subtype, size and scale as the tree's value gives them.
+void SetSqlColumnType(TSqlColumn& column, const TExpToken& tree);
+
+}  // namespace kura
