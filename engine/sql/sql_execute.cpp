@@ -1057,6 +1057,13 @@ void CollectHaving(TDataQuery& q, TExpToken* node, bool under_aggregate) {
     column.Tree = node->GetArgument(0);
     column.CountAll = column.Aggregate == kAggregateCount && column.Tree != nullptr &&
                       column.Tree->Kind == kKindColumn && column.Tree->ColumnName == "*";
+    // HAVING tests only what the select list computes: an aggregate it does
+    // not list has no result column to be read from.
+    const bool selected = std::any_of(state.Columns.begin(), state.Columns.end(), [&](const TSqlColumn& c) {
+      return c.Aggregate == column.Aggregate && c.CountAll == column.CountAll &&
+             (column.CountAll || SameExpressionTree(c.Tree, column.Tree));
+    });
+    if (!selected) SqlError(q, "Expression in HAVING clause not found in source columns");
     SetColumnType(column, *node);
     state.HavingSums.push_back(std::move(column));
     state.HavingNodes.push_back(node);

@@ -357,18 +357,18 @@ TEST_F(SqlExecuteTest, GroupingOrderingUnionAndSubSelects) {
       {"RUNSUM goes on across the groups",
        "SELECT code, SUM(amount), RUNSUM(amount) FROM b GROUP BY code",
        {"1|30|30", "2|30|60", "4|40|100"}},
-      {"HAVING on an aggregate not selected",
-       "SELECT code FROM b GROUP BY code HAVING MIN(amount) > 15", {"2", "4"}},
+      {"HAVING on a selected aggregate",
+       "SELECT code, MIN(amount) FROM b GROUP BY code HAVING MIN(amount) > 15", {"2|30", "4|40"}},
       {"HAVING on a group column", "SELECT code, MAX(amount) FROM b GROUP BY code HAVING code >= 2",
        {"2|30", "4|40"}},
       {"GROUP BY a position", "SELECT code, COUNT(*) FROM b GROUP BY 1", {"1|2", "2|1", "4|1"}},
       {"GROUP BY a column not selected", "SELECT SUM(amount) FROM b GROUP BY code", {"30", "30", "40"}},
       {"a group dropped by HAVING still adds to RUNSUM",
-       "SELECT code, RUNSUM(amount) FROM b GROUP BY code HAVING SUM(amount) > 30", {"4|100"}},
+       "SELECT code, SUM(amount), RUNSUM(amount) FROM b GROUP BY code HAVING SUM(amount) > 30", {"4|40|100"}},
       {"groups ordered by an aggregate, TOP after the order",
        "SELECT code, SUM(amount) FROM b GROUP BY code ORDER BY 2 DESC, 1 DESC TOP 2", {"4|40", "2|30"}},
-      {"TOP counts the groups kept", "SELECT code, COUNT(*) FROM b GROUP BY code HAVING SUM(amount) > 30 TOP 1",
-       {"4|1"}},
+      {"TOP counts the groups kept",
+       "SELECT code, COUNT(*), SUM(amount) FROM b GROUP BY code HAVING SUM(amount) > 30 TOP 1", {"4|1|40"}},
       {"a group of NULL, AVG and COUNT skip NULLs",
        "SELECT w, AVG(f), COUNT(i), COUNT(*), MAX(s) FROM d GROUP BY w",
        {"null|null|0|1|null", "7|1.5|1|1|2", "9|2.5|1|1|-1"}},
@@ -427,6 +427,11 @@ TEST_F(SqlExecuteTest, OrderByAndDistinctItemsThatCannotBeSorted) {
       {"SELECT m.code FROM m ORDER BY x.code",
        "Invalid column name 'code' or table correlation name 'x' specified in ORDER BY clause"},
       {"SELECT DISTINCT code, note FROM m", "Invalid BLOB column 'note' specified in DISTINCT clause"},
+      // HAVING reads its aggregates from the result columns.
+      {"SELECT code FROM m GROUP BY code HAVING MIN(code) > 1",
+       "Expression in HAVING clause not found in source columns"},
+      {"SELECT code, SUM(code) FROM m GROUP BY code HAVING COUNT(code) > 1",
+       "Expression in HAVING clause not found in source columns"},
   };
   for (const auto& c : cases) EXPECT_EQ(RunError(c.sql), c.message) << c.sql;
   // By its number an aggregate column orders the groups.
@@ -480,13 +485,13 @@ TEST_F(SqlExecuteTest, GroupsOfAResultLargerThanTheRecordCache) {
   for (int group = 0; group < kGroups; ++group) {
     if (counts[group] < 2) continue;
     expected.push_back(std::to_string(group) + "|" + std::to_string(sums[group]) + "|" +
-                       std::to_string(counts[group]));
+                       std::to_string(counts[group]) + "|" + std::to_string(counts[group]));
   }
   // A record cache of 64 records: the sort cuts runs of 64 and merges them.
   TDataSession& session = Session();
   session.SetBufferLimits(4096, 64, session.IndexBufferSize(), session.BlobBufferSize(),
                           session.BlobBufferCount());
-  EXPECT_EQ(Run("SELECT g, SUM(v), COUNT(*) FROM big GROUP BY g HAVING COUNT(t) > 1"), expected);
+  EXPECT_EQ(Run("SELECT g, SUM(v), COUNT(*), COUNT(t) FROM big GROUP BY g HAVING COUNT(t) > 1"), expected);
 }
 
 TEST_F(SqlExecuteTest, InsertChecksItsValues) {

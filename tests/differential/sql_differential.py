@@ -19,6 +19,10 @@ Only the subset where the two dialects agree is generated. Where they differ
 - TOP: our TOP n has no SQLite form (SQLite writes LIMIT n); not generated.
 - Case in LIKE: SQLite's LIKE ignores the case of ASCII letters, ours does
   not; data and patterns are lower case only.
+- HAVING: ours tests only aggregates that the select list computes ("Expression
+  in HAVING clause not found in source columns" otherwise), SQLite any
+  aggregate, and no "*" (so no COUNT(*)); a HAVING is generated on the
+  selected aggregate only, never on COUNT(*).
 
   sql_differential.py --sql-run PATH [--seed N] [--queries N]
 A fixed seed runs in CI; give another with --seed.
@@ -129,8 +133,8 @@ def make_select(rng):
     if shape == 4:
         agg = rng.choice(["SUM(val)", "COUNT(*)", "MIN(val)", "MAX(val)", "COUNT(val)"])
         having = ""
-        if rng.randrange(2) == 0:
-            having = " HAVING %s > %d" % (rng.choice(["SUM(val)", "MAX(val)", "MIN(id)"]), rng.choice([1, 5, 20]))
+        if rng.randrange(2) == 0 and agg != "COUNT(*)":
+            having = " HAVING %s > %d" % (agg, rng.choice([1, 5, 20]))
         return "SELECT grp, %s FROM t1 WHERE %s GROUP BY grp%s" % (
             agg, condition(rng, T1_COLS, NULLABLE), having), False
     if shape == 5:
