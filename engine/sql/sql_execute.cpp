@@ -34,6 +34,7 @@
 #include "engine/sql/sql_blob_writes.h"
 #include "engine/sql/sql_define.h"
 #include "engine/sql/sql_model.h"
+#include "engine/sql/sql_pushdown.h"
 #include "engine/sql/sql_value_checks.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
@@ -104,6 +105,10 @@ struct TSqlLevel {
   // The linked conditions the filter cannot hold for the current outer rows.
   std::vector<TExpToken*> PerRow;
   TFilter* Filter = nullptr;
+  // The unique key the outer row fixes, and where its last seek left the
+  // cursor.
+  std::unique_ptr<TSqlKeyLookup> Lookup;
+  TSqlKeyLookup::TSeek Seek = TSqlKeyLookup::TSeek::Range;
 };
 
 struct TSqlExecution : TQueryExecution {
@@ -347,6 +352,38 @@ void BuildResultColumns(TDataQuery& q) {
 
 // The nested-loop order and the conditions of each level.
 void InstallLevelFilter(TDataQuery& q, TSqlLevel& level);
+void PushDownConditions(TDataQuery& q, std::vector<TSqlLevel>& levels);
+
+// A lone COUNT(*) over one table, which the filtered record count answers.
+bool CountOnlyShape(TDataQuery& q) {
+  const TSqlQueryState& state = StateOf(q);
+  return q.Kind == kSqlSelect && state.Columns.size() == 1 && state.Columns[0].CountAll &&
+         q.SourceTables.size() == 1 && !q.HasGroupBy && !q.HasHaving && !q.HasUnion && !q.IsUnionPart &&
+         q.TopCount < 0 && q.MaxRowCount < 0;
+}
+
+// Where each level's single-table conditions go. The conditions an index
+// range serves become the cursor's filter before the join order is chosen
+// (pass 1), the others after it (pass 2); a table on its own keeps them all
+// in its cursor's filter too, whose bitmap tests the stored records faster
+// than reading each row for a test. An inner table of a SELECT whose unique
+// key the outer row fixes is read through that key instead of having its
+// filter worked out again for every outer row.
+void PushDownConditions(TDataQuery& q, std::vector<TSqlLevel>& levels) {
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    TSqlLevel& level = levels[i];
+    level.Lookup.reset();
+    level.Seek = TSqlKeyLookup::TSeek::Range;
+    if (i > 0 && !q.LiveResult && q.Kind == kSqlSelect && !level.Linked.empty()) {
+      std::vector<TExpToken*> parts = level.Own;
+      parts.insert(parts.end(), level.Linked.begin(), level.Linked.end());
+      level.Lookup = TSqlKeyLookup::Find(*level.Table, parts, [&](const TSourceTable* table) {
+        return std::any_of(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(i),
+                           [&](const TSqlLevel& before) { return before.Table == table; });
+      });
+    }
+  }
+}
 
 void BuildLevels(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
@@ -407,6 +444,12 @@ void BuildLevels(TDataQuery& q) {
     }
     return levels.size();
   };
+  // A table read through a key last time counts and reads its rows in
+  // record order again until the new plan says otherwise.
+  for (const TSqlLevel& level : levels) {
+    TDataCursor& cursor = *level.Table->Cursor;
+    if (!q.LiveResult && !cursor.UsesRecordOrder()) cursor.SwitchToIndex(kRecordOrderIndex);
+  }
   for (const auto& [table, filter] : kept_filters) {
     const std::size_t at = position(table);
     if (at < levels.size()) levels[at].Filter = filter;
@@ -474,9 +517,14 @@ void BuildLevels(TDataQuery& q) {
       // Only the table's own conditions count here; the filter is replaced
       // by the full one when the loop reaches the table.
       std::vector<TExpToken*> linked = std::move(levels[i].Linked);
+      std::vector<TExpToken*> own = levels[i].Own;
       levels[i].Linked.clear();
+      std::erase_if(levels[i].Own, [&](const TExpToken* part) {
+        return !SqlIndexServes(*levels[i].Table->Cursor, part);
+      });
       InstallLevelFilter(q, levels[i]);
       levels[i].Linked = std::move(linked);
+      levels[i].Own = std::move(own);
       counts[i] = levels[i].Table->Cursor->GetRecordCount();
     }
     std::size_t best = 0;
@@ -490,6 +538,7 @@ void BuildLevels(TDataQuery& q) {
       distribute();
     }
   }
+  PushDownConditions(q, levels);
   state.Levels = std::move(levels);
 }
 
@@ -536,6 +585,16 @@ TExpToken* AndOf(std::vector<TExpToken*> parts) {
 // Installs (or replaces) the level's filter for the current outer rows.
 void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
   TSqlQueryState& state = StateOf(q);
+  if (level.Lookup) {
+    if (level.Filter != nullptr) {
+      level.Table->Cursor->DropFilter(level.Filter);
+      level.Filter = nullptr;
+    }
+    level.Seek = level.Lookup->Seek(&state.Context);
+    level.PerRow = level.Own;
+    level.PerRow.insert(level.PerRow.end(), level.Linked.begin(), level.Linked.end());
+    return;
+  }
   std::vector<TExpToken*> parts;
   for (TExpToken* part : level.Own) parts.push_back(BindOuterValues(part, level.Table, &state.Context));
   level.PerRow.clear();
@@ -943,7 +1002,7 @@ bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
   cursor.SetToBegin();
   bool matched = false;
   table.AtEnd = false;
-  while (cursor.GetNextRecord(table.RecordBuffer.data()) == 0) {
+  while (level.Seek != TSqlKeyLookup::TSeek::NoRow && cursor.GetNextRecord(table.RecordBuffer.data()) == 0) {
     if (!LevelRowPasses(q, level)) continue;
     matched = true;
     if (!Enumerate(q, i + 1, rows)) return false;
@@ -1287,10 +1346,8 @@ void SortResultTable(TDataQuery& q) {
 // table's filter: the answer is the cursor's record count.
 bool CountOnly(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
-  return state.Columns.size() == 1 && state.Columns[0].CountAll && state.Levels.size() == 1 &&
-         !q.HasGroupBy && !q.HasHaving && !q.HasUnion && !q.IsUnionPart && q.TopCount < 0 &&
-         q.MaxRowCount < 0 &&
-         state.Residual.empty() && state.Levels[0].PerRow.empty() && state.Levels[0].Linked.empty();
+  return CountOnlyShape(q) && state.Levels.size() == 1 && state.Residual.empty() &&
+         state.Levels[0].PerRow.empty() && state.Levels[0].Linked.empty();
 }
 
 // The read locks a SELECT holds on its source tables while it runs,
