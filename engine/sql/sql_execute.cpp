@@ -71,6 +71,8 @@ struct TSqlColumn {
   std::uint8_t SubType = 0;
   std::uint8_t Size = 0;
   std::uint8_t Scale = 0;
+  // An AVG column's hidden count field of the result table (0: none).
+  std::uint16_t CountField = 0;
 };
 
 // The accumulation of one aggregate over one group.
@@ -700,6 +702,22 @@ void AccumulateInto(TDataQuery& q, const TSqlColumn& column, TSqlAccumulator& su
   }
 }
 
+// An average typed as its column: dates and times round to the nearest
+// whole count, BCD goes through currency with the column's scale, every
+// other type is a double. A group without a value averages to 0.
+void PutAverage(TExpToken& value, const TSqlColumn& column, long double sum, std::int64_t count) {
+  value.IsNull = 0;
+  if (count == 0) sum = 0;
+  const auto divisor = static_cast<long double>(std::max<std::int64_t>(count, 1));
+  if (column.Type == kFieldTypeBCD) {
+    PutNodeCurrency(value, RoundToCurrency(sum * 10000 / divisor, value), column.Scale);
+  } else if (column.Type == kFieldTypeDate || column.Type == kFieldTypeTime) {
+    PutNodeInteger32(value, std::llround(sum / divisor));
+  } else {
+    PutNodeFloat(value, sum / divisor);
+  }
+}
+
 // The aggregate's value over the group, typed as the column.
 TExpToken* AggregateValue(const TSqlColumn& column, const TSqlAccumulator& sum) {
   TExpTreeHolder value(NewExpToken());
@@ -728,13 +746,7 @@ TExpToken* AggregateValue(const TSqlColumn& column, const TSqlAccumulator& sum) 
       }
       break;
     case kAggregateAvg:
-      if (sum.Count == 0) {
-        null = true;
-      } else if (column.Type == kFieldTypeBCD) {
-        PutNodeCurrency(*value, RoundToCurrency(sum.Sum * 10000 / sum.Count, *value), column.Scale);
-      } else {
-        PutNodeFloat(*value, sum.Sum / sum.Count);
-      }
+      PutAverage(*value, column, sum.Sum, sum.Count);
       break;
     default:
       if (!sum.Extreme) {
@@ -796,6 +808,14 @@ void WriteRow(TDataQuery& q, const TSqlRow& row) {
   for (std::size_t i = 0; i < row.size() && i < state.Columns.size(); ++i) {
     PutResultValue(result, i, record, state.Columns[i], *row[i]);
   }
+  std::size_t hidden = state.Columns.size();
+  for (const TSqlColumn& column : state.Columns) {
+    if (column.Aggregate != kAggregateAvg || hidden >= row.size()) continue;
+    const TExpToken& count = *row[hidden++];
+    if (column.CountField != 0 && count.IsNull == 0) {
+      result.PutTableField(column.CountField, record, count.Value.data());
+    }
+  }
   result.AppendRecord(record, false);
 }
 
@@ -826,9 +846,11 @@ TSqlRow CurrentRow(TDataQuery& q) {
   return row;
 }
 
-std::string KeyBytes(const TSqlRow& values) {
+// The bytes that tell the first `count` values apart.
+std::string KeyBytes(const TSqlRow& values, std::size_t count = std::string::npos) {
   std::string key;
-  for (const TExpTreeHolder& value : values) {
+  for (std::size_t i = 0; i < values.size() && i < count; ++i) {
+    const TExpTreeHolder& value = values[i];
     key += value->IsNull != 0 ? '\0' : '\1';
     if (value->IsNull != 0) continue;
     key += static_cast<char>(value->DataType);
@@ -905,6 +927,43 @@ TExpToken* BindHaving(TDataQuery& q, const TExpToken* node, const TSqlGroup& gro
 
 bool IsTrue(const TExpToken* node, TExpressionContext* context);
 
+// An AVG column's value until its group is finished: the sum of its
+// values (currency for a BCD column, else a double).
+TExpToken* AverageSum(const TSqlAccumulator& sum, bool currency) {
+  TExpToken* value = NewExpToken();
+  value->Kind = kKindConstant;
+  value->SetValueSize(256);
+  if (currency) {
+    value->DataType = kFieldTypeBCD;
+    value->Scale = 4;
+    PutNodeCurrency(*value, sum.CurrencySum, 4);
+  } else {
+    value->DataType = kFieldTypeFloat;
+    PutNodeFloat(*value, sum.Sum);
+  }
+  return value;
+}
+
+// Divides each AVG column's sum by the count that follows the visible
+// values of the row (the record's hidden count field).
+void FinishAverages(TDataQuery& q, TSqlRow& row) {
+  const std::vector<TSqlColumn>& columns = StateOf(q).Columns;
+  std::size_t hidden = columns.size();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const TSqlColumn& column = columns[i];
+    if (column.Aggregate != kAggregateAvg || hidden >= row.size()) continue;
+    const TExpToken& count = *row[hidden++];
+    TExpTreeHolder value(NewExpToken());
+    value->Kind = kKindConstant;
+    value->DataType = column.Type;
+    value->SubType = column.SubType;
+    value->Scale = column.Scale;
+    value->SetValueSize(256);
+    PutAverage(*value, column, NodeFloat(*row[i]), count.IsNull != 0 ? 0 : NodeInteger(count));
+    row[i] = std::move(value);
+  }
+}
+
 // The groups, in the order of their keys, as result rows.
 void FinishGroups(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
@@ -956,11 +1015,25 @@ void FinishGroups(TDataQuery& q) {
         total.IntegerSum += group.Sums[i].IntegerSum;
         total.CurrencySum = total.CurrencySum + group.Sums[i].CurrencySum;
         row.emplace_back(AggregateValue(column, total));
+      } else if (column.Aggregate == kAggregateAvg) {
+        row.emplace_back(AverageSum(group.Sums[i], column.Type == kFieldTypeBCD));
       } else {
         row.emplace_back(AggregateValue(column, group.Sums[i]));
       }
       row.back()->SetValueSize(std::max<std::uint32_t>(row.back()->ValueSize, 256));
     }
+    // The counts of the AVG columns follow the visible values, as the
+    // result record carries them in its hidden fields.
+    for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+      if (state.Columns[i].Aggregate != kAggregateAvg) continue;
+      TExpTreeHolder count(NewExpToken());
+      count->Kind = kKindConstant;
+      count->DataType = kFieldTypeInteger;
+      count->SetValueSize(256);
+      PutNodeInteger32(*count, group.Sums[i].Count);
+      row.push_back(std::move(count));
+    }
+    FinishAverages(q, row);
     state.Rows.push_back(std::move(row));
   }
 }
@@ -1058,9 +1131,25 @@ void CreateResultTable(TDataQuery& q) {
     desc.Decimals = column.Scale;
     definition.Fields.push_back(desc);
   }
+  // Each AVG column's count rides in a hidden field after the visible
+  // ones. A lasting INTO table gets none: its file has no way to keep a
+  // field hidden from those who open it later.
+  const std::uint16_t visible = number;
+  for (TSqlColumn& column : state.Columns) {
+    column.CountField = 0;
+    if (column.Aggregate != kAggregateAvg || !temporary) continue;
+    TFieldDescriptor desc;
+    desc.FieldNumber = ++number;
+    desc.Name = "Sys__Avg__Count" + std::to_string(number);
+    desc.FieldType = kFieldTypeInteger;
+    definition.Fields.push_back(desc);
+    column.CountField = number;
+  }
   if (q.Encrypted) session->AddPassword(q.Password);
   cursor->CreateTable(definition);
   cursor->Open();
+  // The cursor lists only the visible fields.
+  if (number != visible) cursor->AssignFieldDefs(cursor->Fields(), visible);
   state.Result = std::move(cursor);
 }
 
@@ -1440,7 +1529,11 @@ void ExecuteSelect(TDataQuery& q) {
       if (part_state.Columns.size() != state.Columns.size()) {
         SqlError(q, "The number of columns of the UNIONed queries must be the same");
       }
-      for (TSqlRow& row : part_state.Rows) state.Rows.push_back(std::move(row));
+      for (TSqlRow& row : part_state.Rows) {
+        // The part's AVG counts have no hidden field in this result.
+        row.resize(std::min(row.size(), part_state.Columns.size()));
+        state.Rows.push_back(std::move(row));
+      }
       part_state.Rows.clear();
     }
     for (TDataQuery* link = &q; link != nullptr && link->HasUnion; link = link->UnionQuery) {
@@ -1450,7 +1543,7 @@ void ExecuteSelect(TDataQuery& q) {
       std::set<std::string> seen;
       std::vector<TSqlRow> kept;
       for (TSqlRow& row : state.Rows) {
-        if (seen.insert(KeyBytes(row)).second) kept.push_back(std::move(row));
+        if (seen.insert(KeyBytes(row, state.Columns.size())).second) kept.push_back(std::move(row));
       }
       state.Rows = std::move(kept);
     }

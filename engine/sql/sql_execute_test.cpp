@@ -245,8 +245,59 @@ TEST_F(SqlExecuteTest, AggregateValues) {
   EXPECT_EQ(Run("SELECT MIN(dt) FROM d"), Run("SELECT dt FROM d WHERE i = 7"));
   // An empty input gives one row: NULL for SUM, 0 for COUNT(*).
   EXPECT_EQ(Run("SELECT SUM(amount), COUNT(*), MAX(amount), AVG(amount) FROM b WHERE amount > 1000"),
-            TSqlRows({"null|0|null|null"}));
+            TSqlRows({"null|0|null|0"}));
   EXPECT_EQ(Run("SELECT COUNT(*) FROM a, c"), TSqlRows({"6"}));
+}
+
+TEST_F(SqlExecuteTest, AveragesCountTheirValuesInHiddenFields) {
+  Run("CREATE TABLE e (g INTEGER, dt DATE, bc DECIMAL(10, 2), v INTEGER);"
+      "INSERT INTO e VALUES (1, '2024-01-01', 1, 1);"
+      "INSERT INTO e VALUES (1, '2024-01-04', 2, NULL);"
+      "INSERT INTO e VALUES (1, NULL, 4, 4);"
+      "INSERT INTO e VALUES (2, NULL, NULL, NULL);"
+      "CREATE TABLE days (dt DATE); INSERT INTO days VALUES ('2024-01-03')");
+  // Dates round to the nearest day (2.5 days after the first), BCD to the
+  // column's scale; NULLs are not counted; a group without values gives 0.
+  const std::string day = Run("SELECT dt FROM days").front();
+  EXPECT_EQ(Run("SELECT g, AVG(dt), AVG(bc), AVG(v) FROM e GROUP BY g"),
+            TSqlRows({"1|" + day + "|2.33|2.5", "2|0|0|0"}));
+  EXPECT_EQ(Run("SELECT AVG(v) FROM e WHERE g = 3"), TSqlRows({"0"}));
+  EXPECT_EQ(Run("SELECT AVG(v) FROM e ORDER BY 1"), TSqlRows({"2.5"}));
+  EXPECT_EQ(Run("SELECT g, AVG(v) FROM e GROUP BY g ORDER BY 2 DESC"), TSqlRows({"1|2.5", "2|0"}));
+  // Two groups with the same average but other counts are one row of
+  // DISTINCT.
+  Run("INSERT INTO e VALUES (3, NULL, NULL, 2); INSERT INTO e VALUES (3, NULL, NULL, 4);"
+      "INSERT INTO e VALUES (4, NULL, NULL, 3)");
+  EXPECT_EQ(Run("SELECT DISTINCT AVG(v) FROM e WHERE g >= 3 GROUP BY g"), TSqlRows({"3"}));
+
+  TQueryStatement statement(&Directory());
+  statement.Prepare("SELECT g, AVG(v), SUM(v), AVG(bc) FROM e GROUP BY g");
+  TDataCursor* result = nullptr;
+  statement.Execute(result);
+  // The counts ride in the result table after the visible fields and are
+  // never listed.
+  EXPECT_EQ(result->GetCursorFieldCount(), 4);
+  ASSERT_EQ(result->GetFieldCount(), 6);
+  EXPECT_EQ(result->GetTableFieldDesc(5).Name, "Sys__Avg__Count5");
+  EXPECT_EQ(result->GetTableFieldDesc(6).Name, "Sys__Avg__Count6");
+  EXPECT_EQ(result->GetTableFieldDesc(5).FieldType, kFieldTypeInteger);
+  std::vector<std::string> counts;
+  std::vector<std::uint8_t> record(result->GetRecordBufferSize());
+  result->SetToBegin();
+  while (result->GetNextRecord(record.data()) == 0) {
+    std::int32_t avg_count = 0;
+    std::int32_t bc_count = 0;
+    bool is_null = false;
+    result->GetTableField(5, record.data(), is_null, &avg_count);
+    result->GetTableField(6, record.data(), is_null, &bc_count);
+    counts.push_back(std::to_string(avg_count) + "|" + std::to_string(bc_count));
+  }
+  EXPECT_EQ(counts, std::vector<std::string>({"2|3", "0|0", "2|0", "1|0"}));
+  EXPECT_EQ(Columns("SELECT AVG(v) AS a, AVG(v) FROM e"),
+            std::vector<std::string>({"a", "Average Of v"}));
+  // A lasting INTO table carries no count fields.
+  Run("SELECT g, AVG(v) INTO kept FROM e GROUP BY g");
+  EXPECT_EQ(TableColumns("kept"), std::vector<std::string>({"g", "Average Of v"}));
 }
 
 TEST_F(SqlExecuteTest, LiveResultAgainstResultTable) {
