@@ -376,7 +376,10 @@ void PushDownConditions(TDataQuery& q, std::vector<TSqlLevel>& levels) {
     TSqlLevel& level = levels[i];
     level.Lookup.reset();
     level.Seek = TSqlKeyLookup::TSeek::Range;
-    if (i > 0 && !q.LiveResult && q.Kind == kSqlSelect && !level.Linked.empty()) {
+    // The driving table too, when its own conditions fix a unique key: one
+    // key read instead of a filter worked out over the whole table.
+    if (!q.LiveResult && q.Kind == kSqlSelect && (i == 0 || !level.Linked.empty()) &&
+        !CountOnlyShape(q)) {
       std::vector<TExpToken*> parts = level.Own;
       parts.insert(parts.end(), level.Linked.begin(), level.Linked.end());
       level.Lookup = TSqlKeyLookup::Find(*level.Table, parts, [&](const TSourceTable* table) {
@@ -446,12 +449,13 @@ void BuildLevels(TDataQuery& q) {
     }
     return levels.size();
   };
-  // A table read through a key last time counts and reads its rows in
-  // record order again until the new plan says otherwise.
-  for (const TSqlLevel& level : levels) {
+  // A table read through a key last time counts its rows in record order
+  // again while the join order is chosen.
+  const auto record_order = [&](const TSqlLevel& level) {
     TDataCursor& cursor = *level.Table->Cursor;
-    if (!q.LiveResult && !cursor.UsesRecordOrder()) cursor.SwitchToIndex(kRecordOrderIndex);
-  }
+    if (!q.LiveResult && !level.Lookup && !cursor.UsesRecordOrder()) cursor.SwitchToIndex(kRecordOrderIndex);
+  };
+  if (levels.size() > 1) std::for_each(levels.begin(), levels.end(), record_order);
   for (const auto& [table, filter] : kept_filters) {
     const std::size_t at = position(table);
     if (at < levels.size()) levels[at].Filter = filter;
@@ -541,6 +545,8 @@ void BuildLevels(TDataQuery& q) {
     }
   }
   PushDownConditions(q, levels);
+  // A table that the new plan reads through no key reads in record order.
+  std::for_each(levels.begin(), levels.end(), record_order);
   state.Levels = std::move(levels);
 }
 
@@ -1072,14 +1078,23 @@ bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
   TSourceTable& table = *level.Table;
   if (i > 0) InstallLevelFilter(q, level);
   TDataCursor& cursor = *table.Cursor;
-  cursor.SetToBegin();
   bool matched = false;
   table.AtEnd = false;
-  while (level.Seek != TSqlKeyLookup::TSeek::NoRow && cursor.GetNextRecord(table.RecordBuffer.data()) == 0) {
-    if (!LevelRowPasses(q, level)) continue;
-    matched = true;
-    if (!Enumerate(q, i + 1, rows)) return false;
-    table.AtEnd = false;
+  if (level.Lookup && level.Seek == TSqlKeyLookup::TSeek::Range) {
+    // A unique key: one row at most.
+    if (level.Lookup->Read(table.RecordBuffer.data()) && LevelRowPasses(q, level)) {
+      matched = true;
+      if (!Enumerate(q, i + 1, rows)) return false;
+      table.AtEnd = false;
+    }
+  } else if (level.Seek != TSqlKeyLookup::TSeek::NoRow) {
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(table.RecordBuffer.data()) == 0) {
+      if (!LevelRowPasses(q, level)) continue;
+      matched = true;
+      if (!Enumerate(q, i + 1, rows)) return false;
+      table.AtEnd = false;
+    }
   }
   if (!matched && level.Outer) {
     table.AtEnd = true;

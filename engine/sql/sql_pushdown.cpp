@@ -128,9 +128,13 @@ TSqlKeyLookup::TSeek TSqlKeyLookup::Seek(TExpressionContext* context) {
     if (typed->IsNull != 0) return TSeek::WholeIndex;
     cursor.PutField(part.Field, record_.data(), typed->Value.data());
   }
-  const auto fields = static_cast<std::int32_t>(key_.size());
-  cursor.SetRange(false, record_.data(), fields, record_.data(), fields);
   return TSeek::Range;
+}
+
+bool TSqlKeyLookup::Read(std::uint8_t* record) {
+  // The whole key of a unique index: one search, no range to work out.
+  return table_->Cursor->FindKey(false, record_.data(), static_cast<std::int32_t>(key_.size()), false, 0,
+                                 record);
 }
 
 TExpToken* SqlColumnLeft(TExpToken* condition) {

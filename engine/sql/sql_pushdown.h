@@ -30,11 +30,14 @@ class TSqlKeyLookup {
                                              const std::vector<TExpToken*>& conditions,
                                              TEarlier&& earlier);
 
-  // Puts the cursor on its index with the range of the key the current
-  // values give: NoRow when a value is NULL or cannot be a value of its
-  // field, WholeIndex when a value cannot be brought to the field's type
-  // (the conditions then decide row by row).
+  // Puts the cursor on its index and builds the key the current values
+  // give (Range: Read finds its row): NoRow when a value is NULL or cannot
+  // be a value of its field, WholeIndex when a value cannot be brought to
+  // the field's type (the whole index is read and the conditions decide
+  // row by row).
   TSeek Seek(TExpressionContext* context);
+  // The row of the key Seek built, into `record`; false when there is none.
+  bool Read(std::uint8_t* record);
 
  private:
   // One key field and the value expression it is compared with.

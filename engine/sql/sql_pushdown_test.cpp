@@ -98,10 +98,54 @@ TEST_F(SqlKeyLookupTest, JoinsThroughAUniqueKey) {
       {"one field of a two-field key is no lookup",
        "SELECT o.n, q.v FROM o, {q} WHERE q.x = o.pid NOJOINOPTIMIZE",
        {"1|10", "1|11", "2|20", "5|20"}},
+      {"the driving table read through its key", "SELECT p.name FROM {p} WHERE p.id = 2", {"two"}},
+      {"a driving key that is not there", "SELECT p.name FROM {p} WHERE 7 = p.id", {}},
+      {"a driving text key shorter than the field", "SELECT s.label FROM {s} WHERE s.code = 'ab'", {"L2"}},
+      {"a driving text key longer than the field", "SELECT s.label FROM {s} WHERE s.code = 'abcd'", {}},
+      {"a driving two-field key with a further condition",
+       "SELECT q.v FROM {q} WHERE q.y = 'b' AND q.x = 1 AND q.v > 10", {"11"}},
+      {"an OR of keys is no lookup", "SELECT p.name FROM {p} WHERE p.id = 1 OR p.id = 3",
+       {"one", "three"}},
+      {"a driving key and a join",
+       "SELECT p.name, o.n FROM {p}, o WHERE p.id = 2 AND o.pid = p.id NOJOINOPTIMIZE",
+       {"two|2", "two|5"}},
   };
   for (const TLookupCase& c : cases) {
     EXPECT_EQ(RunSorted(Tables(c.sql, "")), c.rows) << c.what;
     EXPECT_EQ(RunSorted(Tables(c.sql, "k")), c.rows) << c.what << " (no key)";
+  }
+}
+
+TEST_F(SqlKeyLookupTest, RepeatedKeyedSelects) {
+  // Each execution reads the row of its own key; NULL and a value that
+  // cannot be an integer find none.
+  const auto value = [](std::uint8_t type, double v, bool null = false) {
+    TParamValue p;
+    p.FieldType = type;
+    p.IsNull = null;
+    p.Value.resize(8);
+    if (type == kFieldTypeFloat) {
+      PutStoredFloat(p.Value.data(), v);
+    } else {
+      p.Value.resize(4);
+      PutStoredInteger(p.Value.data(), static_cast<std::int32_t>(v));
+    }
+    return p;
+  };
+  TQueryStatement statement(&Directory());
+  statement.Prepare("SELECT id, name FROM p WHERE id = ?");
+  const std::vector<std::pair<TParamValue, TSqlRows>> runs = {
+      {value(kFieldTypeInteger, 2), {"2|two"}},
+      {value(kFieldTypeInteger, 9), {}},
+      {value(kFieldTypeInteger, 0, true), {}},
+      {value(kFieldTypeFloat, 1.5), {}},
+      {value(kFieldTypeFloat, 3), {"3|three"}},
+      {value(kFieldTypeInteger, 1), {"1|one"}}};
+  for (const auto& [param, rows] : runs) {
+    TDataCursor* result = nullptr;
+    statement.Execute(result, {param});
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(RowsOf(*result), rows) << rows.size();
   }
 }
 
