@@ -311,7 +311,7 @@ void BuildResultColumns(TDataQuery& q) {
           continue;
         }
         for (std::uint16_t n = 1; n <= table->Cursor->GetFieldCount(); ++n) {
-          const TFieldDescriptor desc = table->Cursor->GetFieldDesc(n);
+          const TFieldDescriptor desc = table->Cursor->GetTableFieldDesc(n);
           TSqlColumn column;
           column.OwnedTree.reset(NewExpToken());
           column.OwnedTree->Kind = kKindColumn;
@@ -1278,12 +1278,55 @@ std::optional<std::uint8_t> MatchOrderByIndex(TDataQuery& q) {
   return std::nullopt;
 }
 
-bool CanBeLive(const TDataQuery& q) {
+bool CanBeLive(TDataQuery& q) {
+  const std::vector<TSqlColumn>& columns = StateOf(q).Columns;
+  // The cursor computes an expression column into its record, which has no
+  // room for a BLOB.
+  const bool blob_expression = std::any_of(columns.begin(), columns.end(), [](const TSqlColumn& column) {
+    return column.Type == kFieldTypeBlob && (column.Tree == nullptr || column.Tree->Kind != kKindColumn);
+  });
   return q.RequestLive && q.TableName.empty() && !q.Distinct && !q.MultipleTables &&
-         !q.HasGroupBy && !q.HasHaving && q.TopCount == -1 &&
-         !q.HasComputedColumns && q.Statement->Queries.size() == 1 &&
+         !q.HasGroupBy && !q.HasHaving && q.TopCount == -1 && !blob_expression &&
+         q.Statement->Queries.size() == 1 &&
          std::none_of(q.ResultFields.begin(), q.ResultFields.end(),
                       [](const auto& f) { return f->Aggregate != kAggregateNone; });
+}
+
+// A live result's cursor lists the result columns in select order: a plain
+// column as the table's field under its result name, with where it comes
+// from; an expression as a calculated field that the cursor computes from
+// each record (and that cannot be written).
+void SetLiveFieldDefs(TDataQuery& q) {
+  TSourceTable& table = *q.SourceTables.front();
+  TDataCursor& cursor = *table.Cursor;
+  std::vector<TCursorField> fields;
+  std::uint16_t number = 0;
+  for (const TSqlColumn& column : StateOf(q).Columns) {
+    TCursorField field;
+    const TExpToken* tree = column.Tree;
+    if (tree->Kind == kKindColumn && tree->SourceTable == &table && tree->FieldNumber != 0) {
+      field.Desc = cursor.GetTableFieldDesc(tree->FieldNumber);
+      field.Desc.Origin = table.TableName + "." + field.Desc.Name;
+      field.Desc.SourceField = tree->FieldNumber;
+      field.Desc.SourceDatabase = table.Directory->Path();
+    } else {
+      field.Desc.FieldType = column.Type;
+      field.Desc.SubType = column.SubType;
+      field.Desc.Size = column.Type == kFieldTypeString || column.Type == kFieldTypeBytes ||
+                                column.Type == kFieldTypeVarBytes
+                            ? column.Size
+                            : 0;
+      field.Desc.Decimals = column.Type == kFieldTypeBCD ? column.Scale : 0;
+      field.Desc.Calculated = 1;
+      field.Expression.reset(CopyExpressionTree(tree));
+      field.Desc.Expression = field.Expression.get();
+    }
+    field.Desc.Name = column.Name;
+    field.Desc.FieldNumber = ++number;
+    field.StoreDesc();
+    fields.push_back(std::move(field));
+  }
+  cursor.AssignFieldDefs(fields, kAssignedFieldLimit);
 }
 
 // The result column an ORDER BY or GROUP BY item names: its position, or
@@ -1393,9 +1436,10 @@ void PrepareSelect(TDataQuery& q) {
   // gives that order; without such an index it needs a result table.
   const std::optional<std::uint8_t> order_index =
       q.HasOrderBy && q.RequestLive ? MatchOrderByIndex(q) : std::nullopt;
-  if (CanBeLive(q) && (!q.HasOrderBy || order_index) && q.SelectAll && !q.IsSubQuery) {
+  if (CanBeLive(q) && (!q.HasOrderBy || order_index) && !q.IsSubQuery) {
     q.LiveResult = true;
     q.SharedResultCursor = true;
+    SetLiveFieldDefs(q);
     if (order_index) q.SourceTables.front()->Cursor->SwitchToIndex(*order_index);
     return;
   }
@@ -1733,7 +1777,7 @@ void ExecuteInsertSelect(TDataQuery& q) {
       value->DataType = desc.FieldType;
       value->SubType = desc.SubType;
       value->Scale = desc.PhysicalDecimals;
-      source.ReadColumnValue(from.data(), *value);
+      source.ReadCursorFieldValue(static_cast<std::uint16_t>(i + 1), from.data(), *value);
       value->Kind = kKindConstant;
       PutValue(q, cursor, fields[i], record.data(), *value);
     }

@@ -329,6 +329,68 @@ TEST_F(SqlExecuteTest, LiveResultAgainstResultTable) {
   EXPECT_TRUE(PrivateFiles().empty());
 }
 
+TEST_F(SqlExecuteTest, LiveResultListsTheSelectedColumns) {
+  Run("CREATE TABLE r (id INTEGER, name VARCHAR(10), amount INTEGER, PRIMARY KEY (id));"
+      "INSERT INTO r VALUES (1, 'x', 10); INSERT INTO r VALUES (2, 'y', 3);"
+      "INSERT INTO r VALUES (3, 'z', 7)");
+  TQueryStatement statement(&Directory());
+  statement.RequestLive = true;
+  statement.Prepare("SELECT name AS label, amount * 2, UPPER(name), id, name FROM r WHERE amount > 5");
+  TDataCursor* result = nullptr;
+  statement.Execute(result);
+  ASSERT_TRUE(statement.LiveResult);
+  EXPECT_EQ(result, statement.MasterQuery->FirstSourceTable()->Cursor.get());
+  struct TLiveField {
+    const char* name;
+    std::uint8_t type;
+    std::uint8_t size;
+    bool computed;
+    const char* origin;
+    std::uint16_t source;
+  };
+  const TLiveField expected[] = {
+      {"label", kFieldTypeString, 10, false, "r.name", 2},
+      {"Expression", kFieldTypeInteger, 0, true, "", 0},
+      {"Expression_1", kFieldTypeString, 10, true, "", 0},
+      {"id", kFieldTypeInteger, 0, false, "r.id", 1},
+      {"name", kFieldTypeString, 10, false, "r.name", 2},
+  };
+  ASSERT_EQ(result->GetCursorFieldCount(), std::size(expected));
+  for (std::uint16_t n = 1; n <= std::size(expected); ++n) {
+    const TLiveField& e = expected[n - 1];
+    const TFieldDescriptor desc = result->GetFieldDesc(n);
+    EXPECT_EQ(desc.Name, e.name) << n;
+    EXPECT_EQ(desc.FieldType, e.type) << n;
+    EXPECT_EQ(desc.Size, e.size) << n;
+    EXPECT_EQ(desc.Calculated != 0, e.computed) << n;
+    if (!e.computed) {
+      EXPECT_EQ(desc.Origin, e.origin) << n;
+      EXPECT_EQ(desc.SourceField, e.source) << n;
+    }
+  }
+  // The WHERE filter still reads the table's fields; the expressions are
+  // computed per record.
+  EXPECT_EQ(RowsOf(*result), TSqlRows({"x|20|X|1|x", "z|14|Z|3|z"}));
+  // An edit through a plain column changes the table; the expression
+  // follows it.
+  std::vector<std::uint8_t> record(result->GetRecordBufferSize());
+  result->SetToBegin();
+  ASSERT_EQ(result->GetNextRecord(record.data()), 0);
+  result->GetCurRecord(record.data(), true);
+  const std::string text = "w";
+  result->PutField(5, record.data(), text.c_str());
+  result->ModifyRecord(record.data(), true, false);
+  EXPECT_EQ(RowsOf(*result), TSqlRows({"w|20|W|1|w", "z|14|Z|3|z"}));
+  EXPECT_EQ(Run("SELECT name FROM r WHERE id = 1"), TSqlRows({"w"}));
+  // A BLOB-valued expression keeps a query from being live.
+  Run("CREATE TABLE notes (id INTEGER, body MEMO)");
+  TQueryStatement blob(&Directory());
+  blob.RequestLive = true;
+  blob.Prepare("SELECT id, body || 'x' FROM notes");
+  blob.Execute(result);
+  EXPECT_FALSE(blob.LiveResult);
+}
+
 TEST_F(SqlExecuteTest, LiveResultOrderedByAnIndex) {
   Run("CREATE TABLE p (id INTEGER, v VARCHAR(5), PRIMARY KEY (id));"
       "INSERT INTO p VALUES (3, 'c'); INSERT INTO p VALUES (1, 'a'); INSERT INTO p VALUES (2, 'b')");
