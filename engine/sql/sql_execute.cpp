@@ -1259,12 +1259,7 @@ std::optional<std::uint8_t> MatchOrderByIndex(TDataQuery& q) {
   }
   const bool all_descending =
       std::all_of(items.begin(), items.end(), [](const auto& item) { return item.second; });
-  std::vector<std::uint8_t> slots;
-  if (!cursor.HasNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
-  for (std::uint8_t slot = 1; slot <= cursor.GetIndexCount() && slot < kRecordIdIndexSlot; ++slot) {
-    slots.push_back(slot);
-  }
-  for (const std::uint8_t slot : slots) {
+  for (const std::uint8_t slot : SqlIndexSlots(cursor)) {
     const TIndexDescriptor index = cursor.GetIndexDesc(slot);
     if (index.KeyFieldCount < items.size() || (index.Descending != 0) != all_descending) continue;
     if (text && (index.CaseInsensitive != 0) != q.OrderByNoCase) continue;

@@ -77,12 +77,7 @@ bool SqlKeyEquality(const TExpToken* condition, const TSourceTable* table, std::
 std::unique_ptr<TSqlKeyLookup> TSqlKeyLookup::Choose(TSourceTable& table,
                                                      const std::vector<TKeyPart>& equalities) {
   TDataCursor& cursor = *table.Cursor;
-  std::vector<std::uint8_t> slots;
-  if (!cursor.HasNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
-  for (std::uint8_t slot = 1; slot <= cursor.GetIndexCount() && slot < kRecordIdIndexSlot; ++slot) {
-    slots.push_back(slot);
-  }
-  for (const std::uint8_t slot : slots) {
+  for (const std::uint8_t slot : SqlIndexSlots(cursor)) {
     const TIndexDescriptor index = cursor.GetIndexDesc(slot);
     if (!LookupIndex(index, cursor)) continue;
     std::vector<TKeyPart> key;
@@ -135,6 +130,15 @@ bool TSqlKeyLookup::Read(std::uint8_t* record) {
   // The whole key of a unique index: one search, no range to work out.
   return table_->Cursor->FindKey(false, record_.data(), static_cast<std::int32_t>(key_.size()), false, 0,
                                  record);
+}
+
+std::vector<std::uint8_t> SqlIndexSlots(const TDataCursor& cursor) {
+  std::vector<std::uint8_t> slots;
+  if (!cursor.HasNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
+  for (std::uint8_t slot = 1; slot <= cursor.GetIndexCount() && slot < kRecordIdIndexSlot; ++slot) {
+    slots.push_back(slot);
+  }
+  return slots;
 }
 
 TExpToken* SqlColumnLeft(TExpToken* condition) {

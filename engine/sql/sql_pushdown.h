@@ -76,6 +76,10 @@ std::unique_ptr<TSqlKeyLookup> TSqlKeyLookup::Find(TSourceTable& table,
   return equalities.empty() ? nullptr : Choose(table, equalities);
 }
 
+// The slots of the table's indexes a query may read through: the primary
+// index when the table has one, then each secondary index.
+std::vector<std::uint8_t> SqlIndexSlots(const TDataCursor& cursor);
+
 // A comparison whose only columns stand right turned round (a < b becomes
 // b > a), so that the engine finds the column where its index ranges look
 // for it; the node itself is returned.
