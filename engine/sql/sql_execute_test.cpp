@@ -133,6 +133,25 @@ TEST_F(SqlExecuteTest, JoinOrderKeepsTheRows) {
   EXPECT_EQ(RunSorted(queries[2]), TSqlRows({"y|30|q"}));
 }
 
+TEST_F(SqlExecuteTest, JoinOrderCountsOnlyWhatAnIndexServes) {
+  // The rows come in the order of the driving table. `small` keeps two rows
+  // through its key range and drives; the condition on big's unindexed
+  // field, which leaves it one row, is no part of the count.
+  Run("CREATE TABLE big (n INTEGER, k INTEGER);"
+      "INSERT INTO big VALUES (1, 1); INSERT INTO big VALUES (2, 2);"
+      "INSERT INTO big VALUES (3, 1); INSERT INTO big VALUES (4, 2);"
+      "CREATE TABLE small (id INTEGER, k INTEGER, m VARCHAR(2), PRIMARY KEY (id));"
+      "INSERT INTO small VALUES (1, 2, 'a'); INSERT INTO small VALUES (2, 1, 'b')");
+  for (int id = 3; id <= 12; ++id) {
+    Run("INSERT INTO small VALUES (" + std::to_string(id) + ", 9, 'c')");
+  }
+  const std::string sql = "SELECT big.n, small.m FROM big, small WHERE big.k = small.k AND small.id <= 2";
+  EXPECT_EQ(Run(sql), TSqlRows({"2|a", "4|a", "1|b", "3|b"}));
+  EXPECT_EQ(Run(sql + " NOJOINOPTIMIZE"), TSqlRows({"1|b", "2|a", "3|b", "4|a"}));
+  EXPECT_EQ(Run(sql + " AND big.n < 2"), TSqlRows({"1|b"}));
+  EXPECT_EQ(Run(sql + " AND big.n < 3"), TSqlRows({"2|a", "1|b"}));
+}
+
 TEST_F(SqlExecuteTest, RepeatedExecutionsTakeTheirNewValues) {
   // The filters of one execution are replaced, not stacked, by the next.
   const auto integer = [](std::int32_t v) {
