@@ -35,6 +35,7 @@
 #include "engine/sql/sql_define.h"
 #include "engine/sql/sql_grouping.h"
 #include "engine/sql/sql_model.h"
+#include "engine/sql/sql_pushdown.h"
 #include "engine/sql/sql_query_state.h"
 #include "engine/sql/sql_union.h"
 #include "engine/sql/sql_value_checks.h"
@@ -203,7 +204,7 @@ void BuildResultColumns(TDataQuery& q) {
           continue;
         }
         for (std::uint16_t n = 1; n <= table->Cursor->GetFieldCount(); ++n) {
-          const TFieldDescriptor desc = table->Cursor->GetFieldDesc(n);
+          const TFieldDescriptor desc = table->Cursor->GetTableFieldDesc(n);
           TSqlColumn column;
           column.OwnedTree.reset(NewExpToken());
           column.OwnedTree->Kind = kKindColumn;
@@ -246,6 +247,41 @@ void BuildResultColumns(TDataQuery& q) {
 
 // The nested-loop order and the conditions of each level.
 void InstallLevelFilter(TDataQuery& q, TSqlLevel& level);
+void PushDownConditions(TDataQuery& q, std::vector<TSqlLevel>& levels);
+
+// A lone COUNT(*) over one table, which the filtered record count answers.
+bool CountOnlyShape(TDataQuery& q) {
+  const TSqlQueryState& state = StateOf(q);
+  return q.Kind == kSqlSelect && state.Columns.size() == 1 && state.Columns[0].CountAll &&
+         q.SourceTables.size() == 1 && !q.HasGroupBy && !q.HasHaving && !q.HasUnion && !q.IsUnionPart &&
+         q.TopCount < 0 && q.MaxRowCount < 0;
+}
+
+// Where each level's single-table conditions go. The conditions an index
+// range serves become the cursor's filter before the join order is chosen
+// (pass 1), the others after it (pass 2); a table on its own keeps them all
+// in its cursor's filter too, whose bitmap tests the stored records faster
+// than reading each row for a test. An inner table of a SELECT whose unique
+// key the outer row fixes is read through that key instead of having its
+// filter worked out again for every outer row.
+void PushDownConditions(TDataQuery& q, std::vector<TSqlLevel>& levels) {
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    TSqlLevel& level = levels[i];
+    level.Lookup.reset();
+    level.Seek = TSqlKeyLookup::TSeek::Range;
+    // The driving table too, when its own conditions fix a unique key: one
+    // key read instead of a filter worked out over the whole table.
+    if (!q.LiveResult && q.Kind == kSqlSelect && (i == 0 || !level.Linked.empty()) &&
+        !CountOnlyShape(q)) {
+      std::vector<TExpToken*> parts = level.Own;
+      parts.insert(parts.end(), level.Linked.begin(), level.Linked.end());
+      level.Lookup = TSqlKeyLookup::Find(*level.Table, parts, [&](const TSourceTable* table) {
+        return std::any_of(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(i),
+                           [&](const TSqlLevel& before) { return before.Table == table; });
+      });
+    }
+  }
+}
 
 void BuildLevels(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
@@ -306,6 +342,13 @@ void BuildLevels(TDataQuery& q) {
     }
     return levels.size();
   };
+  // A table read through a key last time counts its rows in record order
+  // again while the join order is chosen.
+  const auto record_order = [&](const TSqlLevel& level) {
+    TDataCursor& cursor = *level.Table->Cursor;
+    if (!q.LiveResult && !level.Lookup && !cursor.UsesRecordOrder()) cursor.SwitchToIndex(kRecordOrderIndex);
+  };
+  if (levels.size() > 1) std::for_each(levels.begin(), levels.end(), record_order);
   for (const auto& [table, filter] : kept_filters) {
     const std::size_t at = position(table);
     if (at < levels.size()) levels[at].Filter = filter;
@@ -373,9 +416,14 @@ void BuildLevels(TDataQuery& q) {
       // Only the table's own conditions count here; the filter is replaced
       // by the full one when the loop reaches the table.
       std::vector<TExpToken*> linked = std::move(levels[i].Linked);
+      std::vector<TExpToken*> own = levels[i].Own;
       levels[i].Linked.clear();
+      std::erase_if(levels[i].Own, [&](const TExpToken* part) {
+        return !SqlIndexServes(*levels[i].Table->Cursor, part);
+      });
       InstallLevelFilter(q, levels[i]);
       levels[i].Linked = std::move(linked);
+      levels[i].Own = std::move(own);
       counts[i] = levels[i].Table->Cursor->GetRecordCount();
     }
     std::size_t best = 0;
@@ -389,6 +437,9 @@ void BuildLevels(TDataQuery& q) {
       distribute();
     }
   }
+  PushDownConditions(q, levels);
+  // A table that the new plan reads through no key reads in record order.
+  std::for_each(levels.begin(), levels.end(), record_order);
   state.Levels = std::move(levels);
 }
 
@@ -435,6 +486,16 @@ TExpToken* AndOf(std::vector<TExpToken*> parts) {
 // Installs (or replaces) the level's filter for the current outer rows.
 void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
   TSqlQueryState& state = StateOf(q);
+  if (level.Lookup) {
+    if (level.Filter != nullptr) {
+      level.Table->Cursor->DropFilter(level.Filter);
+      level.Filter = nullptr;
+    }
+    level.Seek = level.Lookup->Seek(&state.Context);
+    level.PerRow = level.Own;
+    level.PerRow.insert(level.PerRow.end(), level.Linked.begin(), level.Linked.end());
+    return;
+  }
   std::vector<TExpToken*> parts;
   for (TExpToken* part : level.Own) parts.push_back(BindOuterValues(part, level.Table, &state.Context));
   level.PerRow.clear();
@@ -544,6 +605,22 @@ void AccumulateInto(TDataQuery& q, const TSqlColumn& column, TSqlAccumulator& su
   AccumulateValue(column, *value, sum);
 }
 
+// An average typed as its column: dates and times round to the nearest
+// whole count, BCD goes through currency with the column's scale, every
+// other type is a double. A group without a value averages to 0.
+void PutAverage(TExpToken& value, const TSqlColumn& column, long double sum, std::int64_t count) {
+  value.IsNull = 0;
+  if (count == 0) sum = 0;
+  const auto divisor = static_cast<long double>(std::max<std::int64_t>(count, 1));
+  if (column.Type == kFieldTypeBCD) {
+    PutNodeCurrency(value, RoundToCurrency(sum * 10000 / divisor, value), column.Scale);
+  } else if (column.Type == kFieldTypeDate || column.Type == kFieldTypeTime) {
+    PutNodeInteger32(value, std::llround(sum / divisor));
+  } else {
+    PutNodeFloat(value, sum / divisor);
+  }
+}
+
 // The aggregate's value over the group, typed as the column.
 TExpToken* AggregateValue(const TSqlColumn& column, const TSqlAccumulator& sum) {
   TExpTreeHolder value(NewExpToken());
@@ -572,13 +649,7 @@ TExpToken* AggregateValue(const TSqlColumn& column, const TSqlAccumulator& sum) 
       }
       break;
     case kAggregateAvg:
-      if (sum.Count == 0) {
-        null = true;
-      } else if (column.Type == kFieldTypeBCD) {
-        PutNodeCurrency(*value, RoundToCurrency(sum.Sum * 10000 / sum.Count, *value), column.Scale);
-      } else {
-        PutNodeFloat(*value, sum.Sum / sum.Count);
-      }
+      PutAverage(*value, column, sum.Sum, sum.Count);
       break;
     default:
       if (!sum.Extreme) {
@@ -639,6 +710,14 @@ void WriteRow(TDataQuery& q, const TSqlRow& row) {
   result.InitRecord(record);
   for (std::size_t i = 0; i < row.size() && i < state.Columns.size(); ++i) {
     PutResultValue(result, i, record, state.Columns[i], *row[i]);
+  }
+  std::size_t hidden = state.Columns.size();
+  for (const TSqlColumn& column : state.Columns) {
+    if (column.Aggregate != kAggregateAvg || hidden >= row.size()) continue;
+    const TExpToken& count = *row[hidden++];
+    if (column.CountField != 0 && count.IsNull == 0) {
+      result.PutTableField(column.CountField, record, count.Value.data());
+    }
   }
   result.AppendRecord(record, false);
 }
@@ -745,6 +824,11 @@ void FinishGroups(TDataQuery& q) {
     }
     row.back()->SetValueSize(std::max<std::uint32_t>(row.back()->ValueSize, 256));
   }
+  // The counts of the AVG columns follow the visible values, for the
+  // result record's hidden fields.
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    if (state.Columns[i].Aggregate == kAggregateAvg) row.emplace_back(SqlCountValue(group.Sums[i].Count));
+  }
   state.Rows.push_back(std::move(row));
 }
 
@@ -784,14 +868,23 @@ bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
   TSourceTable& table = *level.Table;
   if (i > 0) InstallLevelFilter(q, level);
   TDataCursor& cursor = *table.Cursor;
-  cursor.SetToBegin();
   bool matched = false;
   table.AtEnd = false;
-  while (cursor.GetNextRecord(table.RecordBuffer.data()) == 0) {
-    if (!LevelRowPasses(q, level)) continue;
-    matched = true;
-    if (!Enumerate(q, i + 1, rows)) return false;
-    table.AtEnd = false;
+  if (level.Lookup && level.Seek == TSqlKeyLookup::TSeek::Range) {
+    // A unique key: one row at most.
+    if (level.Lookup->Read(table.RecordBuffer.data()) && LevelRowPasses(q, level)) {
+      matched = true;
+      if (!Enumerate(q, i + 1, rows)) return false;
+      table.AtEnd = false;
+    }
+  } else if (level.Seek != TSqlKeyLookup::TSeek::NoRow) {
+    cursor.SetToBegin();
+    while (cursor.GetNextRecord(table.RecordBuffer.data()) == 0) {
+      if (!LevelRowPasses(q, level)) continue;
+      matched = true;
+      if (!Enumerate(q, i + 1, rows)) return false;
+      table.AtEnd = false;
+    }
   }
   if (!matched && level.Outer) {
     table.AtEnd = true;
@@ -826,15 +919,27 @@ void CreateResultTable(TDataQuery& q) {
   }
   std::vector<const TSqlColumn*> columns;
   for (const TSqlColumn& column : state.Columns) columns.push_back(&column);
-  state.Result = CreateSqlWorkTable(q, state.ResultDirectory, name, temporary, columns);
+  std::vector<std::uint16_t> count_fields;
+  state.Result = CreateSqlWorkTable(q, state.ResultDirectory, name, temporary, columns, &count_fields);
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) state.Columns[i].CountField = count_fields[i];
 }
 
 
 }  // namespace
 
+TExpToken* SqlCountValue(std::int64_t count) {
+  TExpToken* value = NewExpToken();
+  value->Kind = kKindConstant;
+  value->DataType = kFieldTypeInteger;
+  value->SetValueSize(256);
+  PutNodeInteger32(*value, static_cast<std::int32_t>(count));
+  return value;
+}
+
 std::unique_ptr<TDataCursor> CreateSqlWorkTable(TDataQuery& q, TDataDirectory* directory,
                                                 const std::string& name, bool temporary,
-                                                const std::vector<const TSqlColumn*>& columns) {
+                                                const std::vector<const TSqlColumn*>& columns,
+                                                std::vector<std::uint16_t>* count_fields) {
   auto cursor = std::make_unique<TDataCursor>(directory);
   cursor->SetTableName(name);
   cursor->SetExclusive(true);
@@ -854,9 +959,27 @@ std::unique_ptr<TDataCursor> CreateSqlWorkTable(TDataQuery& q, TDataDirectory* d
     desc.Decimals = column->Scale;
     definition.Fields.push_back(desc);
   }
+  // Each AVG column's count rides in a hidden field after the visible
+  // ones. A lasting INTO table gets none: its file has no way to keep a
+  // field hidden from those who open it later.
+  const std::uint16_t visible = number;
+  if (count_fields != nullptr) {
+    count_fields->assign(columns.size(), 0);
+    for (std::size_t i = 0; i < columns.size() && temporary; ++i) {
+      if (columns[i]->Aggregate != kAggregateAvg) continue;
+      TFieldDescriptor desc;
+      desc.FieldNumber = ++number;
+      desc.Name = "Sys__Avg__Count" + std::to_string(number);
+      desc.FieldType = kFieldTypeInteger;
+      definition.Fields.push_back(desc);
+      (*count_fields)[i] = number;
+    }
+  }
   if (q.Encrypted) directory->Session()->AddPassword(q.Password);
   cursor->CreateTable(definition);
   cursor->Open();
+  // The cursor lists only the visible fields.
+  if (number != visible) cursor->AssignFieldDefs(cursor->Fields(), visible);
   return cursor;
 }
 
@@ -984,12 +1107,7 @@ std::optional<std::uint8_t> MatchOrderByIndex(TDataQuery& q) {
   }
   const bool all_descending =
       std::all_of(items.begin(), items.end(), [](const auto& item) { return item.second; });
-  std::vector<std::uint8_t> slots;
-  if (!cursor.HasNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
-  for (std::uint8_t slot = 1; slot <= cursor.GetIndexCount() && slot < kRecordIdIndexSlot; ++slot) {
-    slots.push_back(slot);
-  }
-  for (const std::uint8_t slot : slots) {
+  for (const std::uint8_t slot : SqlIndexSlots(cursor)) {
     const TIndexDescriptor index = cursor.GetIndexDesc(slot);
     if (index.KeyFieldCount < items.size() || (index.Descending != 0) != all_descending) continue;
     if (text && (index.CaseInsensitive != 0) != q.OrderByNoCase) continue;
@@ -1003,12 +1121,55 @@ std::optional<std::uint8_t> MatchOrderByIndex(TDataQuery& q) {
   return std::nullopt;
 }
 
-bool CanBeLive(const TDataQuery& q) {
+bool CanBeLive(TDataQuery& q) {
+  const std::vector<TSqlColumn>& columns = StateOf(q).Columns;
+  // The cursor computes an expression column into its record, which has no
+  // room for a BLOB.
+  const bool blob_expression = std::any_of(columns.begin(), columns.end(), [](const TSqlColumn& column) {
+    return column.Type == kFieldTypeBlob && (column.Tree == nullptr || column.Tree->Kind != kKindColumn);
+  });
   return q.RequestLive && q.TableName.empty() && !q.Distinct && !q.MultipleTables &&
-         !q.HasGroupBy && !q.HasHaving && q.TopCount == -1 &&
-         !q.HasComputedColumns && q.Statement->Queries.size() == 1 &&
+         !q.HasGroupBy && !q.HasHaving && q.TopCount == -1 && !blob_expression &&
+         q.Statement->Queries.size() == 1 &&
          std::none_of(q.ResultFields.begin(), q.ResultFields.end(),
                       [](const auto& f) { return f->Aggregate != kAggregateNone; });
+}
+
+// A live result's cursor lists the result columns in select order: a plain
+// column as the table's field under its result name, with where it comes
+// from; an expression as a calculated field that the cursor computes from
+// each record (and that cannot be written).
+void SetLiveFieldDefs(TDataQuery& q) {
+  TSourceTable& table = *q.SourceTables.front();
+  TDataCursor& cursor = *table.Cursor;
+  std::vector<TCursorField> fields;
+  std::uint16_t number = 0;
+  for (const TSqlColumn& column : StateOf(q).Columns) {
+    TCursorField field;
+    const TExpToken* tree = column.Tree;
+    if (tree->Kind == kKindColumn && tree->SourceTable == &table && tree->FieldNumber != 0) {
+      field.Desc = cursor.GetTableFieldDesc(tree->FieldNumber);
+      field.Desc.Origin = table.TableName + "." + field.Desc.Name;
+      field.Desc.SourceField = tree->FieldNumber;
+      field.Desc.SourceDatabase = table.Directory->Path();
+    } else {
+      field.Desc.FieldType = column.Type;
+      field.Desc.SubType = column.SubType;
+      field.Desc.Size = column.Type == kFieldTypeString || column.Type == kFieldTypeBytes ||
+                                column.Type == kFieldTypeVarBytes
+                            ? column.Size
+                            : 0;
+      field.Desc.Decimals = column.Type == kFieldTypeBCD ? column.Scale : 0;
+      field.Desc.Calculated = 1;
+      field.Expression.reset(CopyExpressionTree(tree));
+      field.Desc.Expression = field.Expression.get();
+    }
+    field.Desc.Name = column.Name;
+    field.Desc.FieldNumber = ++number;
+    field.StoreDesc();
+    fields.push_back(std::move(field));
+  }
+  cursor.AssignFieldDefs(fields, kAssignedFieldLimit);
 }
 
 // The result column an ORDER BY or GROUP BY item names: its position, or
@@ -1163,9 +1324,10 @@ void PrepareSelect(TDataQuery& q) {
   // gives that order; without such an index it needs a result table.
   const std::optional<std::uint8_t> order_index =
       q.HasOrderBy && q.RequestLive ? MatchOrderByIndex(q) : std::nullopt;
-  if (CanBeLive(q) && (!q.HasOrderBy || order_index) && q.SelectAll && !q.IsSubQuery && !q.IsUnionPart) {
+  if (CanBeLive(q) && (!q.HasOrderBy || order_index) && !q.IsSubQuery && !q.IsUnionPart) {
     q.LiveResult = true;
     q.SharedResultCursor = true;
+    SetLiveFieldDefs(q);
     if (order_index) q.SourceTables.front()->Cursor->SwitchToIndex(*order_index);
     return;
   }
@@ -1250,10 +1412,8 @@ void SortResultTable(TDataQuery& q) {
 // table's filter: the answer is the cursor's record count.
 bool CountOnly(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
-  return state.Columns.size() == 1 && state.Columns[0].CountAll && state.Levels.size() == 1 &&
-         !q.HasGroupBy && !q.HasHaving && !q.HasUnion && !q.IsUnionPart && q.TopCount < 0 &&
-         q.MaxRowCount < 0 &&
-         state.Residual.empty() && state.Levels[0].PerRow.empty() && state.Levels[0].Linked.empty();
+  return CountOnlyShape(q) && state.Levels.size() == 1 && state.Residual.empty() &&
+         state.Levels[0].PerRow.empty() && state.Levels[0].Linked.empty();
 }
 
 // The read locks a SELECT holds on its source tables while it runs,
@@ -1491,7 +1651,7 @@ void ExecuteInsertSelect(TDataQuery& q) {
       value->DataType = desc.FieldType;
       value->SubType = desc.SubType;
       value->Scale = desc.PhysicalDecimals;
-      source.ReadColumnValue(from.data(), *value);
+      source.ReadCursorFieldValue(static_cast<std::uint16_t>(i + 1), from.data(), *value);
       value->Kind = kKindConstant;
       PutValue(q, cursor, fields[i], targets[i], record.data(), *value);
     }

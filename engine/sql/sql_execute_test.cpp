@@ -133,6 +133,25 @@ TEST_F(SqlExecuteTest, JoinOrderKeepsTheRows) {
   EXPECT_EQ(RunSorted(queries[2]), TSqlRows({"y|30|q"}));
 }
 
+TEST_F(SqlExecuteTest, JoinOrderCountsOnlyWhatAnIndexServes) {
+  // The rows come in the order of the driving table. `small` keeps two rows
+  // through its key range and drives; the condition on big's unindexed
+  // field, which leaves it one row, is no part of the count.
+  Run("CREATE TABLE big (n INTEGER, k INTEGER);"
+      "INSERT INTO big VALUES (1, 1); INSERT INTO big VALUES (2, 2);"
+      "INSERT INTO big VALUES (3, 1); INSERT INTO big VALUES (4, 2);"
+      "CREATE TABLE small (id INTEGER, k INTEGER, m VARCHAR(2), PRIMARY KEY (id));"
+      "INSERT INTO small VALUES (1, 2, 'a'); INSERT INTO small VALUES (2, 1, 'b')");
+  for (int id = 3; id <= 12; ++id) {
+    Run("INSERT INTO small VALUES (" + std::to_string(id) + ", 9, 'c')");
+  }
+  const std::string sql = "SELECT big.n, small.m FROM big, small WHERE big.k = small.k AND small.id <= 2";
+  EXPECT_EQ(Run(sql), TSqlRows({"2|a", "4|a", "1|b", "3|b"}));
+  EXPECT_EQ(Run(sql + " NOJOINOPTIMIZE"), TSqlRows({"1|b", "2|a", "3|b", "4|a"}));
+  EXPECT_EQ(Run(sql + " AND big.n < 2"), TSqlRows({"1|b"}));
+  EXPECT_EQ(Run(sql + " AND big.n < 3"), TSqlRows({"2|a", "1|b"}));
+}
+
 TEST_F(SqlExecuteTest, RepeatedExecutionsTakeTheirNewValues) {
   // The filters of one execution are replaced, not stacked, by the next.
   const auto integer = [](std::int32_t v) {
@@ -245,8 +264,59 @@ TEST_F(SqlExecuteTest, AggregateValues) {
   EXPECT_EQ(Run("SELECT MIN(dt) FROM d"), Run("SELECT dt FROM d WHERE i = 7"));
   // An empty input gives one row: NULL for SUM, 0 for COUNT(*).
   EXPECT_EQ(Run("SELECT SUM(amount), COUNT(*), MAX(amount), AVG(amount) FROM b WHERE amount > 1000"),
-            TSqlRows({"null|0|null|null"}));
+            TSqlRows({"null|0|null|0"}));
   EXPECT_EQ(Run("SELECT COUNT(*) FROM a, c"), TSqlRows({"6"}));
+}
+
+TEST_F(SqlExecuteTest, AveragesCountTheirValuesInHiddenFields) {
+  Run("CREATE TABLE e (g INTEGER, dt DATE, bc DECIMAL(10, 2), v INTEGER);"
+      "INSERT INTO e VALUES (1, '2024-01-01', 1, 1);"
+      "INSERT INTO e VALUES (1, '2024-01-04', 2, NULL);"
+      "INSERT INTO e VALUES (1, NULL, 4, 4);"
+      "INSERT INTO e VALUES (2, NULL, NULL, NULL);"
+      "CREATE TABLE days (dt DATE); INSERT INTO days VALUES ('2024-01-03')");
+  // Dates round to the nearest day (2.5 days after the first), BCD to the
+  // column's scale; NULLs are not counted; a group without values gives 0.
+  const std::string day = Run("SELECT dt FROM days").front();
+  EXPECT_EQ(Run("SELECT g, AVG(dt), AVG(bc), AVG(v) FROM e GROUP BY g"),
+            TSqlRows({"1|" + day + "|2.33|2.5", "2|0|0|0"}));
+  EXPECT_EQ(Run("SELECT AVG(v) FROM e WHERE g = 3"), TSqlRows({"0"}));
+  EXPECT_EQ(Run("SELECT AVG(v) FROM e ORDER BY 1"), TSqlRows({"2.5"}));
+  EXPECT_EQ(Run("SELECT g, AVG(v) FROM e GROUP BY g ORDER BY 2 DESC"), TSqlRows({"1|2.5", "2|0"}));
+  // Two groups with the same average but other counts: DISTINCT beside
+  // GROUP BY is dropped, so both stay.
+  Run("INSERT INTO e VALUES (3, NULL, NULL, 2); INSERT INTO e VALUES (3, NULL, NULL, 4);"
+      "INSERT INTO e VALUES (4, NULL, NULL, 3)");
+  EXPECT_EQ(Run("SELECT DISTINCT AVG(v) FROM e WHERE g >= 3 GROUP BY g"), TSqlRows({"3", "3"}));
+
+  TQueryStatement statement(&Directory());
+  statement.Prepare("SELECT g, AVG(v), SUM(v), AVG(bc) FROM e GROUP BY g");
+  TDataCursor* result = nullptr;
+  statement.Execute(result);
+  // The counts ride in the result table after the visible fields and are
+  // never listed.
+  EXPECT_EQ(result->GetCursorFieldCount(), 4);
+  ASSERT_EQ(result->GetFieldCount(), 6);
+  EXPECT_EQ(result->GetTableFieldDesc(5).Name, "Sys__Avg__Count5");
+  EXPECT_EQ(result->GetTableFieldDesc(6).Name, "Sys__Avg__Count6");
+  EXPECT_EQ(result->GetTableFieldDesc(5).FieldType, kFieldTypeInteger);
+  std::vector<std::string> counts;
+  std::vector<std::uint8_t> record(result->GetRecordBufferSize());
+  result->SetToBegin();
+  while (result->GetNextRecord(record.data()) == 0) {
+    std::int32_t avg_count = 0;
+    std::int32_t bc_count = 0;
+    bool is_null = false;
+    result->GetTableField(5, record.data(), is_null, &avg_count);
+    result->GetTableField(6, record.data(), is_null, &bc_count);
+    counts.push_back(std::to_string(avg_count) + "|" + std::to_string(bc_count));
+  }
+  EXPECT_EQ(counts, std::vector<std::string>({"2|3", "0|0", "2|0", "1|0"}));
+  EXPECT_EQ(Columns("SELECT AVG(v) AS a, AVG(v) FROM e"),
+            std::vector<std::string>({"a", "Average Of v"}));
+  // A lasting INTO table carries no count fields.
+  Run("SELECT g, AVG(v) INTO kept FROM e GROUP BY g");
+  EXPECT_EQ(TableColumns("kept"), std::vector<std::string>({"g", "Average Of v"}));
 }
 
 TEST_F(SqlExecuteTest, LiveResultAgainstResultTable) {
@@ -276,6 +346,68 @@ TEST_F(SqlExecuteTest, LiveResultAgainstResultTable) {
   }
   // Closing the statement removes its result table.
   EXPECT_TRUE(PrivateFiles().empty());
+}
+
+TEST_F(SqlExecuteTest, LiveResultListsTheSelectedColumns) {
+  Run("CREATE TABLE r (id INTEGER, name VARCHAR(10), amount INTEGER, PRIMARY KEY (id));"
+      "INSERT INTO r VALUES (1, 'x', 10); INSERT INTO r VALUES (2, 'y', 3);"
+      "INSERT INTO r VALUES (3, 'z', 7)");
+  TQueryStatement statement(&Directory());
+  statement.RequestLive = true;
+  statement.Prepare("SELECT name AS label, amount * 2, UPPER(name), id, name FROM r WHERE amount > 5");
+  TDataCursor* result = nullptr;
+  statement.Execute(result);
+  ASSERT_TRUE(statement.LiveResult);
+  EXPECT_EQ(result, statement.MasterQuery->FirstSourceTable()->Cursor.get());
+  struct TLiveField {
+    const char* name;
+    std::uint8_t type;
+    std::uint8_t size;
+    bool computed;
+    const char* origin;
+    std::uint16_t source;
+  };
+  const TLiveField expected[] = {
+      {"label", kFieldTypeString, 10, false, "r.name", 2},
+      {"Expression", kFieldTypeInteger, 0, true, "", 0},
+      {"Expression_1", kFieldTypeString, 10, true, "", 0},
+      {"id", kFieldTypeInteger, 0, false, "r.id", 1},
+      {"name", kFieldTypeString, 10, false, "r.name", 2},
+  };
+  ASSERT_EQ(result->GetCursorFieldCount(), std::size(expected));
+  for (std::uint16_t n = 1; n <= std::size(expected); ++n) {
+    const TLiveField& e = expected[n - 1];
+    const TFieldDescriptor desc = result->GetFieldDesc(n);
+    EXPECT_EQ(desc.Name, e.name) << n;
+    EXPECT_EQ(desc.FieldType, e.type) << n;
+    EXPECT_EQ(desc.Size, e.size) << n;
+    EXPECT_EQ(desc.Calculated != 0, e.computed) << n;
+    if (!e.computed) {
+      EXPECT_EQ(desc.Origin, e.origin) << n;
+      EXPECT_EQ(desc.SourceField, e.source) << n;
+    }
+  }
+  // The WHERE filter still reads the table's fields; the expressions are
+  // computed per record.
+  EXPECT_EQ(RowsOf(*result), TSqlRows({"x|20|X|1|x", "z|14|Z|3|z"}));
+  // An edit through a plain column changes the table; the expression
+  // follows it.
+  std::vector<std::uint8_t> record(result->GetRecordBufferSize());
+  result->SetToBegin();
+  ASSERT_EQ(result->GetNextRecord(record.data()), 0);
+  result->GetCurRecord(record.data(), true);
+  const std::string text = "w";
+  result->PutField(5, record.data(), text.c_str());
+  result->ModifyRecord(record.data(), true, false);
+  EXPECT_EQ(RowsOf(*result), TSqlRows({"w|20|W|1|w", "z|14|Z|3|z"}));
+  EXPECT_EQ(Run("SELECT name FROM r WHERE id = 1"), TSqlRows({"w"}));
+  // A BLOB-valued expression keeps a query from being live.
+  Run("CREATE TABLE notes (id INTEGER, body MEMO)");
+  TQueryStatement blob(&Directory());
+  blob.RequestLive = true;
+  blob.Prepare("SELECT id, body || 'x' FROM notes");
+  blob.Execute(result);
+  EXPECT_FALSE(blob.LiveResult);
 }
 
 TEST_F(SqlExecuteTest, LiveResultOrderedByAnIndex) {
@@ -369,9 +501,9 @@ TEST_F(SqlExecuteTest, GroupingOrderingUnionAndSubSelects) {
        "SELECT code, SUM(amount) FROM b GROUP BY code ORDER BY 2 DESC, 1 DESC TOP 2", {"4|40", "2|30"}},
       {"TOP counts the groups kept",
        "SELECT code, COUNT(*), SUM(amount) FROM b GROUP BY code HAVING SUM(amount) > 30 TOP 1", {"4|1|40"}},
-      {"a group of NULL, AVG and COUNT skip NULLs",
+      {"a group of NULL; AVG and COUNT skip NULLs, an AVG without values is 0",
        "SELECT w, AVG(f), COUNT(i), COUNT(*), MAX(s) FROM d GROUP BY w",
-       {"null|null|0|1|null", "7|1.5|1|1|2", "9|2.5|1|1|-1"}},
+       {"null|0|0|1|null", "7|1.5|1|1|2", "9|2.5|1|1|-1"}},
       {"GROUP BY two columns of a join",
        "SELECT c.label, b.code, SUM(b.amount) FROM b, c WHERE c.code = b.code GROUP BY c.label, b.code",
        {"p|1|30", "q|2|30"}},

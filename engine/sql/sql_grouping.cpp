@@ -40,6 +40,18 @@ TDataCursor& GroupTableOf(TSqlQueryState& state) {
   return state.GroupTable ? *state.GroupTable : *state.Result;
 }
 
+// The hidden field that carries an AVG group column's count (0: none).
+std::uint16_t GroupCountField(const TSqlQueryState& state, std::size_t i) {
+  if (state.GroupTable) return i < state.GroupCountFields.size() ? state.GroupCountFields[i] : 0;
+  return i < state.Columns.size() ? state.Columns[i].CountField : 0;
+}
+
+// Writes a count into a record's hidden count field.
+void PutGroupCount(TDataCursor& table, std::uint16_t field, std::uint8_t* record, std::int64_t count) {
+  TExpTreeHolder value(SqlCountValue(count));
+  table.PutTableField(field, record, value->Value.data());
+}
+
 TExpToken* GroupCountOne() {
   TExpToken* one = NewExpToken();
   one->Kind = kKindConstant;
@@ -104,6 +116,9 @@ class TSqlGroupFold {
       const TSqlColumn& column = GroupColumn(state_, i);
       TExpTreeHolder value(SqlAggregateValue(column, sums_[k]));
       PutSqlResultValue(table_, i, record, column, *value);
+      if (const std::uint16_t field = GroupCountField(state_, i); field != 0) {
+        PutGroupCount(table_, field, record, sums_[k].Count);
+      }
     }
   }
 
@@ -207,6 +222,11 @@ void CopyGroups(TSqlQueryState& state) {
     for (std::size_t i = 0; i < state.Columns.size(); ++i) {
       TExpTreeHolder value(ReadSqlResultField(from, image.data(), static_cast<std::uint16_t>(i + 1)));
       PutSqlResultValue(to, i, record, state.Columns[i], *value);
+      const std::uint16_t count_from = GroupCountField(state, i);
+      if (count_from != 0 && state.Columns[i].CountField != 0) {
+        TExpTreeHolder count(ReadSqlResultField(from, image.data(), from.GetTableFieldDesc(count_from)));
+        PutGroupCount(to, state.Columns[i].CountField, record, count->IsNull != 0 ? 0 : NodeInteger(*count));
+      }
     }
     to.AppendRecord(record, false);
   }
@@ -225,7 +245,7 @@ void CreateGroupTable(TDataQuery& q, TSqlQueryState& state) {
   state.GroupDirectory = q.InMemory ? session->OpenDataDirectory("Memory", "")
                                     : session->OpenDataDirectory("", session->GetPrivateDir());
   const std::string name = RemoveFileExtension(state.GroupDirectory->GetTempTableName(q.InMemory), ".DAT");
-  state.GroupTable = CreateSqlWorkTable(q, state.GroupDirectory, name, true, columns);
+  state.GroupTable = CreateSqlWorkTable(q, state.GroupDirectory, name, true, columns, &state.GroupCountFields);
 }
 
 }  // namespace

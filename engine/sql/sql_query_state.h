@@ -17,6 +17,7 @@
 #include "engine/foundation/expression_values.h"
 #include "engine/sql/sql_execute.h"
 #include "engine/sql/sql_model.h"
+#include "engine/sql/sql_pushdown.h"
 #include "engine/sql/sql_value_checks.h"
 #include "engine/storage/cursor/data_cursor.h"
 
@@ -40,6 +41,8 @@ struct TSqlColumn {
   std::uint8_t SubType = 0;
   std::uint8_t Size = 0;
   std::uint8_t Scale = 0;
+  // An AVG column's hidden count field of the result table (0: none).
+  std::uint16_t CountField = 0;
 };
 
 // The accumulation of one aggregate over one group.
@@ -86,6 +89,10 @@ struct TSqlLevel {
   // The linked conditions the filter cannot hold for the current outer rows.
   std::vector<TExpToken*> PerRow;
   TFilter* Filter = nullptr;
+  // The unique key the outer row fixes, and where its last seek left the
+  // cursor.
+  std::unique_ptr<TSqlKeyLookup> Lookup;
+  TSqlKeyLookup::TSeek Seek = TSqlKeyLookup::TSeek::Range;
 };
 
 struct TSqlExecution : TQueryExecution {
@@ -110,6 +117,8 @@ struct TSqlExecution : TQueryExecution {
   // columns follow its aggregates.
   std::size_t GroupHavingStart = 0;
   std::unique_ptr<TDataCursor> GroupTable;
+  // The hidden AVG count field of each group table column (0: none).
+  std::vector<std::uint16_t> GroupCountFields;
   // Whether the rows' groups may be folded before the sort (not with AVG,
   // whose partial results would need their counts, nor BLOB columns).
   bool FoldsGroups = false;
@@ -179,10 +188,15 @@ TExpToken* SqlAggregateValue(const TSqlColumn& column, const TSqlAccumulator& su
 // True when the condition evaluates to TRUE (not FALSE, not NULL).
 bool SqlConditionHolds(const TExpToken* node, TExpressionContext* context);
 // Makes the named table in the directory (overwritten) with one field per
-// column, no index, and opens it exclusively.
+// column, no index, and opens it exclusively. With `count_fields`, a
+// temporary table also gets a hidden count field per AVG column, whose
+// number (0 for other columns) goes there per column.
 std::unique_ptr<TDataCursor> CreateSqlWorkTable(TDataQuery& q, TDataDirectory* directory,
                                                 const std::string& name, bool temporary,
-                                                const std::vector<const TSqlColumn*>& columns);
+                                                const std::vector<const TSqlColumn*>& columns,
+                                                std::vector<std::uint16_t>* count_fields = nullptr);
+// A constant holding a count (an AVG column's hidden field).
+TExpToken* SqlCountValue(std::int64_t count);
 // DISTINCT: true when the record's fields equal a row written before, so
 // that it need not be written; records the row otherwise.
 bool SqlDistinctRowSeen(TSqlExecution& state, const TDataCursor& result, const std::uint8_t* record);

@@ -172,7 +172,8 @@ bool BindSourceColumn(const TDataQuery& query, TExpToken& node) {
   TSourceTable* table = nullptr;
   std::uint16_t n = 0;
   if (!FindSourceColumn(query, node.TableName, node.ColumnName, table, n)) return false;
-  const TFieldDescriptor desc = table->Cursor->GetFieldDesc(n);
+  // The table's field: a live result's cursor lists the selected columns.
+  const TFieldDescriptor desc = table->Cursor->GetTableFieldDesc(n);
   node.FieldNumber = n;
   node.DataType = desc.FieldType;
   node.SubType = desc.SubType;

@@ -87,7 +87,7 @@ std::string ValueText(kura::TDataCursor& cursor, std::uint16_t n, const std::uin
   node->SubType = desc.SubType;
   node->ValueSize = desc.PhysicalSize;
   node->Scale = desc.PhysicalDecimals;
-  cursor.ReadColumnValue(record, *node);
+  cursor.ReadCursorFieldValue(n, record, *node);
   if (node->IsNull != 0) return "null";
   switch (desc.FieldType) {
     case kFieldTypeString:

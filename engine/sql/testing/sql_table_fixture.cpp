@@ -55,7 +55,7 @@ std::string SqlTableTest::ValueText(TDataCursor& cursor, std::uint16_t n,
   node->FieldNumber = n;
   node->DataType = desc.FieldType;
   node->SubType = desc.SubType;
-  cursor.ReadColumnValue(record, *node);
+  cursor.ReadCursorFieldValue(n, record, *node);
   if (node->IsNull != 0) return "null";
   if (desc.FieldType == kFieldTypeString) return std::string(NodeText(*node));
   if (desc.FieldType == kFieldTypeBlob) {

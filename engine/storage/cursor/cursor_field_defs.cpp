@@ -200,13 +200,27 @@ bool TDataCursor::ResolveColumn(TExpToken& node) {
 }
 
 void TDataCursor::ReadColumnValue(const std::uint8_t* record, TExpToken& result) {
+  // Column numbers are the table's (ResolveColumn): a cursor given the
+  // columns of a query lists them in another order.
+  ReadFieldValueInto(table_ != nullptr && result.FieldNumber <= table_->GetFieldCount()
+                         ? table_->GetFieldDesc(result.FieldNumber)
+                         : GetField(result.FieldNumber).Desc,
+                     record, result);
+}
+
+void TDataCursor::ReadCursorFieldValue(std::uint16_t n, const std::uint8_t* record, TExpToken& result) {
+  result.FieldNumber = n;
+  ReadFieldValueInto(GetField(n).Desc, record, result);
+}
+
+void TDataCursor::ReadFieldValueInto(const TFieldDescriptor& field, const std::uint8_t* record,
+                                     TExpToken& result) {
   if (calculating_) return;
   calculating_ = true;
   struct TDone {
     bool& flag;
     ~TDone() { flag = false; }
   } done{calculating_};
-  const TFieldDescriptor& field = GetField(result.FieldNumber).Desc;
   if (IsAutoIncField(field)) {
     result.SetValueSize(4);
     std::fill(result.Value.begin(), result.Value.end(), 0);

@@ -350,10 +350,14 @@ class TDataCursor : public TRecordCursor,
   // ---- The evaluator's questions (calculated fields) ----
   // The trees of calculated fields arrive bound to their columns.
   bool ResolveColumn(TExpToken& node) override;
-  // The value of the field the node names by its number, read from the
-  // record: a BLOB whole, a string up to its end (ValueSize is the text
-  // length + 1). A nested read while one is under way reads nothing.
+  // The value of the table's field the node names by its number (as
+  // ResolveColumn numbers them), read from the record: a BLOB whole, a
+  // string up to its end (ValueSize is the text length + 1). A nested read
+  // while one is under way reads nothing.
   void ReadColumnValue(const std::uint8_t* record, TExpToken& result) override;
+  // The same for the cursor's own field n, which differs from the table's
+  // when the cursor was given other fields (a live query result).
+  void ReadCursorFieldValue(std::uint16_t n, const std::uint8_t* record, TExpToken& result);
 
   // ==== Field access and descriptors (cursor_fields.cpp) ====
   // Values of record buffers in their stored form; a string value is a
@@ -866,6 +870,7 @@ class TDataCursor : public TRecordCursor,
   void DeriveFieldFlags(const TFieldDescriptor& desc);
   // Stores an evaluated value (NULL when the node is) into a field of the
   // record buffer.
+  void ReadFieldValueInto(const TFieldDescriptor& field, const std::uint8_t* record, TExpToken& result);
   void StoreFieldValue(std::uint8_t* record, const TFieldDescriptor& field,
                        const TExpToken& value);
 

@@ -197,8 +197,8 @@ void TDataFile::Truncate(std::int64_t size) {
   FlushWhenForced();
 }
 
-void TDataFile::EmptyFile() {
-  Truncate(DataHeaderEnd(header_.FieldCount));
+void TDataFile::EmptyFile(bool keep_space) {
+  if (!keep_space) Truncate(DataHeaderEnd(header_.FieldCount));
   header_.UpdateCounter = 0;
   header_.DeletedChainHead = 0;
   header_.NextRecordNumber = 1;

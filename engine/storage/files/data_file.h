@@ -76,8 +76,10 @@ class TDataFile : public TFileHandler {
   void ReadFieldDescriptors();
   // Writes the descriptors when modified; returns whether it wrote.
   bool WriteFieldDescriptors();
-  // Cuts the file back to header and descriptors and resets the counters.
-  void EmptyFile();
+  // Cuts the file back to header and descriptors and resets the counters;
+  // with `keep_space` the file keeps its length, the counters alone say
+  // that no record is left.
+  void EmptyFile(bool keep_space = false);
   TDataHeaderImage GetHeaderImage() const;
   // Refuses any version but 5 with KURA_OLDVERSION.
   void CheckVersion() const;

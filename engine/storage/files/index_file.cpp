@@ -133,9 +133,9 @@ void TIndexFile::MarkHeaderChanged() {
   MarkTableWritten();
 }
 
-void TIndexFile::EmptyIndexes() {
+void TIndexFile::EmptyIndexes(bool keep_space) {
   appended_page_ = 0;
-  SetFileSize(static_cast<std::int64_t>(kIndexHeaderSize));
+  if (!keep_space) SetFileSize(static_cast<std::int64_t>(kIndexHeaderSize));
   if (table_->Session()->ForceBufferFlush()) Flush();
   header_.Version = kIndexFileVersion;
   header_.NextPageNumber = 1;

@@ -71,9 +71,9 @@ class TIndexFile : public TFileHandler {
   // The image to store: temporary descriptors stripped.
   void BuildHeaderImage(std::uint8_t* image) const;
   void MarkHeaderChanged();
-  // Truncates the file to its header; every index loses its pages, the
-  // descriptors stay.
-  void EmptyIndexes();
+  // Truncates the file to its header (with `keep_space` the file keeps its
+  // length); every index loses its pages, the descriptors stay.
+  void EmptyIndexes(bool keep_space = false);
   void CheckVersion() const;
   bool IsValidPageNumber(std::uint32_t number) const;
   const TIndexHeader& Header() const { return header_; }

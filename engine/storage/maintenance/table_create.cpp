@@ -251,7 +251,9 @@ void TDataCursor::EmptyTable() {
   }
   // The index file that keeps them is about to be emptied.
   if (!text_params_loaded_) LoadTextIndexParams();
-  table_->EmptyFiles();
+  // A temporary result table is emptied and refilled at every execution
+  // of its query: cutting its files each time costs more than the rows.
+  table_->EmptyFiles(result_table_ && temporary_);
   if (Session().ForceBufferFlush()) table_->Flush(false, true, true, true, true);
   text_params_modified_ = true;
   RefreshRange();

@@ -404,6 +404,59 @@ TEST_F(TableCreateTest, EmptyingResetsTheAutoIncrementAndKeepsTheTextIndexParame
   EXPECT_EQ(cursor->GetStopWords().Strings(0), "only");
 }
 
+TEST_F(TableCreateTest, ATemporaryResultTableIsRefilledOverTheSpaceItHad) {
+  Create("result", SmallDefinition());
+  auto cursor = NewCursor("result", true);
+  cursor->SetResultTable(true);
+  cursor->SetTemporary(true);
+  cursor->Open();
+  std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+  const auto fill = [&](std::int32_t from, std::int32_t count) {
+    for (std::int32_t code = from; code < from + count; ++code) {
+      cursor->InitRecord(record.data());
+      cursor->PutField(1, record.data(), &code);
+      cursor->AppendRecord(record.data(), false);
+    }
+    cursor->Table()->Flush();
+  };
+  // The codes in key order, and in record order through the same cursor.
+  const auto codes = [&](std::uint8_t index) {
+    cursor->SwitchToIndex(index);
+    std::vector<std::int32_t> read;
+    cursor->SetToBegin();
+    while (cursor->GetNextRecord(record.data()) == 0) {
+      std::int32_t code = 0;
+      bool is_null = false;
+      cursor->GetField(1, record.data(), is_null, &code);
+      read.push_back(code);
+    }
+    return read;
+  };
+  fill(100, 400);
+  const auto data_size = std::filesystem::file_size(File("result.DAT"));
+  const auto index_size = std::filesystem::file_size(File("result.IDX"));
+  const std::vector<std::int32_t> three = {7, 8, 9};
+  cursor->EmptyTable();
+  EXPECT_TRUE(codes(kPrimaryIndexSlot).empty());
+  fill(7, 3);
+  EXPECT_EQ(codes(kPrimaryIndexSlot), three);
+  EXPECT_EQ(codes(kRecordOrderIndex), three);
+  EXPECT_EQ(cursor->GetRecordCount(), 3u);
+  cursor->EmptyTable();
+  EXPECT_TRUE(codes(kRecordOrderIndex).empty());
+  fill(1, 1);
+  EXPECT_EQ(codes(kPrimaryIndexSlot), std::vector<std::int32_t>({1}));
+  // The files kept their length: nothing was cut.
+  EXPECT_EQ(std::filesystem::file_size(File("result.DAT")), data_size);
+  EXPECT_EQ(std::filesystem::file_size(File("result.IDX")), index_size);
+  // A table that is no temporary result is cut back.
+  Create("lasting", SmallDefinition());
+  AppendRecords("lasting", {1, 2, 3, 4, 5, 6, 7, 8});
+  const auto lasting_size = std::filesystem::file_size(File("lasting.DAT"));
+  OpenCursor("lasting", true)->EmptyTable();
+  EXPECT_LT(std::filesystem::file_size(File("lasting.DAT")), lasting_size);
+}
+
 TEST_F(TableCreateTest, ATableOfEveryFieldTypeKeepsTheDescriptorsItWasGiven) {
   TDefinition d;
   d.LanguageId = 0;

@@ -423,11 +423,11 @@ void TDataTable::Discard(bool clear_caches, bool reread_headers) {
   }
 }
 
-void TDataTable::EmptyFiles() {
+void TDataTable::EmptyFiles(bool keep_space) {
   // The change in progress ends here: what follows rewrites whole files.
   FinishChangeJournal();
-  if (data_file_->IsOpen()) data_file_->EmptyFile();
-  if (index_file_->IsOpen()) index_file_->EmptyIndexes();
+  if (data_file_->IsOpen()) data_file_->EmptyFile(keep_space);
+  if (index_file_->IsOpen()) index_file_->EmptyIndexes(keep_space);
   if (HasOpenBlobFile()) blob_file_->EmptyBlobFile();
   Discard(true, false);
 }

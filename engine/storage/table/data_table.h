@@ -161,8 +161,11 @@ class TDataTable : public TTableFileOwner {
              bool force_os_flush = false);
   // Drops every cached item of the open files unwritten.
   void Discard(bool clear_caches, bool reread_headers);
-  // Each file back to its empty state, then the caches dropped.
-  void EmptyFiles();
+  // Each file back to its empty state, then the caches dropped. With
+  // `keep_space` the data and index files keep their length and new
+  // records and pages overwrite the old ones (a table emptied and refilled
+  // over and over, which nobody else opens).
+  void EmptyFiles(bool keep_space = false);
   void EmptyIndexes();
   void SortRecords(const TSortRequest& request);
   TUpdateCounters GetUpdateCounters() const;

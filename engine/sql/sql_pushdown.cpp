@@ -1,0 +1,159 @@
+// Single-table conditions of a query at its tables: key lookups through a
+// unique index, and the index rule that decides which conditions count
+// before the join order is chosen.
+
+#include "engine/sql/sql_pushdown.h"
+
+#include <algorithm>
+
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_evaluator.h"
+#include "engine/foundation/expression_prepare.h"
+#include "engine/foundation/expression_rewrites.h"
+#include "engine/foundation/expression_types.h"
+#include "engine/foundation/expression_values.h"
+#include "engine/foundation/field_types.h"
+#include "engine/sql/sql_model.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/cursor/filter.h"
+#include "engine/storage/files/index_header.h"
+
+namespace kura {
+namespace {
+
+// Whether the tree names a sub-select or a column of `table`; the source
+// tables of its other columns go to `named`.
+bool NamesTableOrSubSelect(const TExpToken* node, const TSourceTable* table,
+                           std::vector<TSourceTable*>& named) {
+  if (node == nullptr) return false;
+  if (node->Kind == kKindSubSelect) return true;
+  if (node->Kind == kKindColumn) {
+    if (node->SourceTable == nullptr || node->SourceTable == table) return true;
+    named.push_back(node->SourceTable);
+  }
+  if (NamesTableOrSubSelect(node->Left, table, named)) return true;
+  if (NamesTableOrSubSelect(node->Right, table, named)) return true;
+  return std::any_of(node->Arguments.begin(), node->Arguments.end(),
+                     [&](const TExpToken* argument) { return NamesTableOrSubSelect(argument, table, named); });
+}
+
+bool IsKeyColumnOf(const TExpToken* node, const TSourceTable* table) {
+  return node != nullptr && node->Kind == kKindColumn && node->SourceTable == table &&
+         node->FieldNumber != 0 && node->ColumnName != "*";
+}
+
+// An index whose key is fixed by one value per field: unique, and with a
+// text field only when it compares texts exactly as "=" does.
+bool LookupIndex(const TIndexDescriptor& index, const TDataCursor& cursor) {
+  if (index.Unique == 0 || index.KeyFieldCount == 0) return false;
+  if (index.CaseInsensitive == 0) return true;
+  for (int k = 0; k < index.KeyFieldCount && k < kMaxIndexKeyFields; ++k) {
+    if (cursor.GetFieldDesc(index.FieldNumbers[k]).FieldType == kFieldTypeString) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SqlKeyEquality(const TExpToken* condition, const TSourceTable* table, std::uint16_t& field,
+                    const TExpToken*& value, std::vector<TSourceTable*>& named) {
+  if (condition == nullptr ||
+      (condition->Kind != kKindBinary && condition->Kind != kKindStringCompare) ||
+      condition->Code != kOpEqual || condition->CaseInsensitive != 0 || condition->MatchLength != 0) {
+    return false;
+  }
+  const TExpToken* column = condition->Left;
+  const TExpToken* other = condition->Right;
+  if (!IsKeyColumnOf(column, table)) std::swap(column, other);
+  if (!IsKeyColumnOf(column, table) || other == nullptr) return false;
+  // Only a plain stored field has the key's value.
+  if (column->DataType != table->Cursor->GetFieldDesc(column->FieldNumber).FieldType) return false;
+  if (NamesTableOrSubSelect(other, table, named)) return false;
+  field = column->FieldNumber;
+  value = other;
+  return true;
+}
+
+std::unique_ptr<TSqlKeyLookup> TSqlKeyLookup::Choose(TSourceTable& table,
+                                                     const std::vector<TKeyPart>& equalities) {
+  TDataCursor& cursor = *table.Cursor;
+  for (const std::uint8_t slot : SqlIndexSlots(cursor)) {
+    const TIndexDescriptor index = cursor.GetIndexDesc(slot);
+    if (!LookupIndex(index, cursor)) continue;
+    std::vector<TKeyPart> key;
+    for (int k = 0; k < index.KeyFieldCount && k < kMaxIndexKeyFields; ++k) {
+      const auto found = std::find_if(equalities.begin(), equalities.end(), [&](const TKeyPart& part) {
+        return part.Field == index.FieldNumbers[k];
+      });
+      if (found == equalities.end()) break;
+      key.push_back(*found);
+    }
+    if (key.size() != index.KeyFieldCount) continue;
+    auto lookup = std::make_unique<TSqlKeyLookup>();
+    lookup->table_ = &table;
+    lookup->slot_ = slot;
+    lookup->key_ = std::move(key);
+    return lookup;
+  }
+  return nullptr;
+}
+
+TSqlKeyLookup::TSeek TSqlKeyLookup::Seek(TExpressionContext* context) {
+  TDataCursor& cursor = *table_->Cursor;
+  if (cursor.GetActiveIndexNumber() != slot_) cursor.SwitchToIndex(slot_);
+  record_.resize(cursor.GetRecordBufferSize());
+  cursor.InitRecord(record_.data());
+  for (const TKeyPart& part : key_) {
+    TExpTreeHolder value(EvaluateExpression(part.Value, nullptr, context, 0, 0));
+    // "=" is never true with NULL.
+    if (value->IsNull != 0) return TSeek::NoRow;
+    const TFieldDescriptor desc = cursor.GetFieldDesc(part.Field);
+    if (desc.FieldType == kFieldTypeString) {
+      // A longer text equals no value of the field.
+      if (!IsStringOrMemo(value->DataType, value->SubType)) return TSeek::WholeIndex;
+      if (NodeText(*value).size() > desc.Size) return TSeek::NoRow;
+    }
+    TExpTreeHolder typed(NewExpToken());
+    typed->DataType = desc.FieldType;
+    typed->SubType = desc.SubType == kSubTypeAutoInc ? 0 : desc.SubType;
+    typed->Scale = desc.PhysicalDecimals;
+    typed->SetValueSize(std::max<std::uint32_t>(desc.PhysicalSize, 256));
+    typed->ValueSize = desc.PhysicalSize;
+    AssignNodeValue(typed.get(), value.get());
+    if (typed->IsNull != 0) return TSeek::WholeIndex;
+    cursor.PutField(part.Field, record_.data(), typed->Value.data());
+  }
+  return TSeek::Range;
+}
+
+bool TSqlKeyLookup::Read(std::uint8_t* record) {
+  // The whole key of a unique index: one search, no range to work out.
+  return table_->Cursor->FindKey(false, record_.data(), static_cast<std::int32_t>(key_.size()), false, 0,
+                                 record);
+}
+
+std::vector<std::uint8_t> SqlIndexSlots(const TDataCursor& cursor) {
+  std::vector<std::uint8_t> slots;
+  if (!cursor.HasNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
+  for (std::uint8_t slot = 1; slot <= cursor.GetIndexCount() && slot < kRecordIdIndexSlot; ++slot) {
+    slots.push_back(slot);
+  }
+  return slots;
+}
+
+TExpToken* SqlColumnLeft(TExpToken* condition) {
+  if (condition != nullptr && (condition->Kind == kKindBinary || condition->Kind == kKindStringCompare) &&
+      condition->Code >= kOpEqual && condition->Code <= kOpLessOrEqual && !HasColumnReference(condition->Left) &&
+      HasColumnReference(condition->Right)) {
+    ReverseComparison(condition);
+  }
+  return condition;
+}
+
+bool SqlIndexServes(TDataCursor& cursor, const TExpToken* condition) {
+  TExpTreeHolder prepared(PrepareExpression(condition, &cursor, cursor.GetLanguageId(), cursor.GetSortId(),
+                                            false, true));
+  return cursor.OptimizeFilterNode(prepared.get(), true, true) == kIndexLevelWholly;
+}
+
+}  // namespace kura
