@@ -19,6 +19,7 @@
 #include "engine/foundation/name_text.h"
 #include "engine/storage/files/record.h"
 #include "engine/storage/remote/remote_request.h"
+#include "engine/storage/cursor/cursor_access.h"
 
 namespace kura {
 
@@ -33,16 +34,14 @@ constexpr std::string_view kIndexExtension = ".IDX";
 // Creation and configuration
 
 TDataCursor::TDataCursor(TDataDirectory* directory, bool no_request) : directory_(directory) {
+  ChooseAccess();
   directory_->AddCursor(this);
   ResetTextIndexParams();
-  if (IsRemote() && !no_request) {
-    try {
-      SendRequest(REQUEST_CREATECURSOR, directory_->RemoteHandle());
-      remote_handle_ = remote_reply_.ReadU32();
-    } catch (...) {
-      directory_->RemoveCursor(this);
-      throw;
-    }
+  try {
+    access_->Attach(no_request);
+  } catch (...) {
+    directory_->RemoveCursor(this);
+    throw;
   }
 }
 
@@ -51,13 +50,17 @@ TDataCursor::~TDataCursor() {
   DropFailure([&] {
     Close(true);
   });
-  if (IsRemote() && !result_table_ && remote_handle_ != 0) {
-    // The server frees a cursor whose connection it loses.
-    DropFailure([&] {
-      SendRequest(REQUEST_FREECURSOR, remote_handle_);
-    });
-  }
+  // The server frees a cursor whose connection it loses.
+  DropFailure([&] {
+    access_->Detach();
+  });
   directory_->RemoveCursor(this);
+}
+
+void TDataCursor::ChooseAccess() {
+  const bool remote = Session().SessionType() == stRemote;
+  if (access_ != nullptr && access_->Remote() == remote) return;
+  access_ = remote ? MakeRemoteCursorAccess(*this) : MakeLocalCursorAccess(*this);
 }
 
 TDataSession& TDataCursor::Session() const { return *directory_->Session(); }
@@ -68,10 +71,10 @@ void TDataCursor::RaiseCursorError(std::uint16_t code) const {
   RaiseEngineError(code, {.database = DatabaseName(), .table = table_name_});
 }
 
-bool TDataCursor::IsRemote() const { return Session().SessionType() == stRemote; }
+bool TDataCursor::IsRemote() const { return access_->Remote(); }
 
 std::int64_t TDataCursor::GetServerEngineVersion() const {
-  return IsRemote() ? Session().ServerEngineVersion() : 0;
+  return access_->ServerEngineVersion();
 }
 
 std::uint16_t TDataCursor::GetProgressIncrement() const {
@@ -115,10 +118,7 @@ void TDataCursor::SetQuerySource(bool flag) { SetFlag(query_source_, flag); }
 
 void TDataCursor::SetSuppressAutoInc(bool flag) {
   if (!has_auto_inc_field_ || suppress_auto_inc_ == flag) return;
-  if (IsRemote()) {
-    SendRequest(REQUEST_SUPPRESSAUTOINC, remote_handle_,
-                [&](TRemoteRequest& request) { request.AddFlag(flag); });
-  }
+  access_->SuppressAutoInc(flag);
   suppress_auto_inc_ = flag;
 }
 
@@ -149,10 +149,13 @@ bool TDataCursor::UsesRecordOrder() const {
 void TDataCursor::Open(bool no_request) {
   if (open_) return;
   FreeFieldDescriptors();
-  if (IsRemote()) {
-    OpenRemote(no_request);
-    return;
-  }
+  // The session's kind is settled while it is connected, which it is by
+  // the time a table opens.
+  ChooseAccess();
+  access_->Open(no_request);
+}
+
+void TDataCursor::LocalOpen() {
   // An index file that is made again at this open but does not get every
   // record's key would pass for sound at the next open. When the open fails
   // it goes, so that the next open makes it and rebuilds it again.
@@ -300,24 +303,7 @@ void TDataCursor::ReleaseOpenState() {
 void TDataCursor::Close(bool discard_temporary) {
   if (!open_) return;
   TFirstError first;
-  // Unposted BLOB changes go with the cursor. A server frees what a remote
-  // cursor held open when it closes the cursor.
-  if (IsRemote()) open_blobs_.clear();
-  else FreeAllBlobs(true, true);
-  if (IsRemote()) {
-    if (!result_table_) {
-      // The server closes the cursor with the connection when it cannot be told.
-      DropFailure([&] {
-        SendRequest(REQUEST_CLOSECURSOR, remote_handle_);
-      });
-    }
-    first.Run([&] { ReleaseOpenState(); });
-    remote_reply_.Clear();
-    remote_reply_code_ = 0;
-  } else {
-    first.Run([&] { ReleaseOpenState(); });
-    if (text_params_modified_) first.Run([&] { SaveTextIndexParams(); });
-  }
+  access_->Close(first);
   FreeAllFilters();
   first.Run([&] {
     directory_->CloseTable(table_, discard_temporary, result_table_, query_source_);
@@ -361,8 +347,16 @@ void TDataCursor::GiveOpenSettingsTo(TDataCursor& clone) const {
   clone.SetQuerySource(query_source_);
 }
 
-std::unique_ptr<TDataCursor> TDataCursor::Clone() {
-  if (IsRemote()) return CloneRemote();
+void TDataCursor::LocalClose(TFirstError& first) {
+  // Unposted BLOB changes go with the cursor.
+  FreeAllBlobs(true, true);
+  first.Run([&] { ReleaseOpenState(); });
+  if (text_params_modified_) first.Run([&] { SaveTextIndexParams(); });
+}
+
+std::unique_ptr<TDataCursor> TDataCursor::Clone() { return access_->Clone(); }
+
+std::unique_ptr<TDataCursor> TDataCursor::LocalClone() {
   SyncBeforeRead();
   auto clone = std::make_unique<TDataCursor>(directory_);
   TFirstError first;
@@ -403,12 +397,9 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
   return clone;
 }
 
-void TDataCursor::Refresh() {
-  if (IsRemote()) {
-    SendPositioned(REQUEST_REFRESH);
-    ReadCursorState(remote_reply_);
-    return;
-  }
+void TDataCursor::Refresh() { access_->Refresh(); }
+
+void TDataCursor::LocalRefresh() {
   if (!TCursorSync::BeginRead()) {
     RememberBookmark();
     RefreshRange();

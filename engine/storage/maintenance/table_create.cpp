@@ -8,6 +8,7 @@
 #include "engine/foundation/file_handler.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/text_index_words.h"
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/files/data_file.h"
@@ -102,11 +103,7 @@ void TDataCursor::CreateTable(TTableDefinition& d) {
   SetSyncExclusive(true, false);
 
   TFirstError first;
-  if (IsRemote()) {
-    first.Run([&] { SendCreateRequest(d); });
-  } else {
-    first.Run([&] { MakeLocalTextIndexParams(d); });
-  }
+  first.Run([&] { access_->FinishCreate(d); });
   // Closing writes the text-index parameters into the new index file.
   first.Run([&] { Close(); });
   if (first.Failed() && open_) {
@@ -189,15 +186,10 @@ void TDataCursor::DeleteTable() {
   CheckTableFileName(table_name_);
   TDataHeaderImage header{};
   CheckTablePassword(header);
-  if (IsRemote()) {
-    SendRequest(REQUEST_DELETETABLE, remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(table_name_);
-      request.AddFlag(in_memory_);
-    });
-    return;
-  }
-  directory_->DeleteTable(table_name_, in_memory_);
+  access_->DeleteTable();
 }
+
+void TDataCursor::LocalDeleteTable() { directory_->DeleteTable(table_name_, in_memory_); }
 
 void TDataCursor::RenameTable(std::string_view new_name) {
   CheckClosed();
@@ -205,20 +197,19 @@ void TDataCursor::RenameTable(std::string_view new_name) {
   CheckTableFileName(new_name);
   TDataHeaderImage header{};
   CheckTablePassword(header);
-  if (IsRemote()) {
-    SendRequest(REQUEST_RENAMETABLE, remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(table_name_);
-      request.AddFlag(in_memory_);
-      request.AddText(new_name);
-    });
-    return;
-  }
+  access_->RenameTable(new_name);
+}
+
+void TDataCursor::LocalRenameTable(std::string_view new_name) {
   directory_->RenameTable(table_name_, new_name, in_memory_, false);
 }
 
 void TDataCursor::BackupTableFiles() {
   CheckClosed();
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
+  access_->BackupTableFiles();
+}
+
+void TDataCursor::LocalBackupTableFiles() {
   CheckTableFileName(table_name_);
   directory_->RenameTable(table_name_, table_name_, in_memory_, true);
 }
@@ -226,14 +217,14 @@ void TDataCursor::BackupTableFiles() {
 void TDataCursor::BackupIndexFile() {
   CheckExclusive();
   CheckWritable();
-  if (!open_ || IsRemote()) RaiseCursorError(KURA_OSEBADF);
-  table_->BackupIndexFile();
+  if (!open_) RaiseCursorError(KURA_OSEBADF);
+  access_->BackupIndexFile();
 }
 
 void TDataCursor::RestoreIndexFile(bool skip_copy, bool delete_backup) {
   CheckExclusive();
-  if (!open_ || IsRemote()) RaiseCursorError(KURA_OSEBADF);
-  table_->RestoreIndexFile(skip_copy, delete_backup);
+  if (!open_) RaiseCursorError(KURA_OSEBADF);
+  access_->RestoreIndexFile(skip_copy, delete_backup);
 }
 
 // ---------------------------------------------------------------------------
@@ -244,11 +235,10 @@ void TDataCursor::EmptyTable() {
   CheckWritable();
   // There are no files to empty before the cursor is open.
   if (!open_) RaiseCursorError(KURA_OSEBADF);
-  if (IsRemote()) {
-    SendRequest(REQUEST_EMPTYTABLE, remote_handle_);
-    ReadCursorState(RemoteReply());
-    return;
-  }
+  access_->EmptyTable();
+}
+
+void TDataCursor::LocalEmptyTable() {
   // The index file that keeps them is about to be emptied.
   if (!text_params_loaded_) LoadTextIndexParams();
   table_->EmptyFiles();
@@ -268,23 +258,7 @@ void TDataCursor::CheckTablePassword(TDataHeaderImage& header) {
     return;
   }
   CheckTableFileName(table_name_);
-  if (IsRemote()) {
-    SendRequest(REQUEST_GETDATAHEADER, remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(table_name_);
-      request.AddFlag(in_memory_);
-    });
-    header.fill(0);
-    const std::span<const std::uint8_t> reply = Session().Reply().NextParam();
-    std::copy_n(reply.begin(), std::min(reply.size(), header.size()), header.begin());
-  } else {
-    TFileHandler file;
-    PrepareTableFileHandler(file, ".DAT");
-    file.OpenFile();
-    TFirstError first;
-    first.Run([&] { file.ReadAt(0, header.data(), static_cast<std::int32_t>(header.size())); });
-    first.Run([&] { file.CloseFile(); });
-    first.Rethrow();
-  }
+  access_->ReadClosedHeader(header);
   const TDataFileHeader decoded = DecodeDataFileHeader(header);
   if (decoded.Version != kDataFileVersion) {
     const std::uint8_t version = header[kTableVersionOffset];
@@ -293,6 +267,16 @@ void TDataCursor::CheckTablePassword(TDataHeaderImage& header) {
     return;
   }
   if (decoded.Encrypted != 0) RequireTablePassword(TDataFile::HeaderPassword(decoded));
+}
+
+void TDataCursor::LocalReadClosedHeader(TDataHeaderImage& header) {
+  TFileHandler file;
+  PrepareTableFileHandler(file, ".DAT");
+  file.OpenFile();
+  TFirstError first;
+  first.Run([&] { file.ReadAt(0, header.data(), static_cast<std::int32_t>(header.size())); });
+  first.Run([&] { file.CloseFile(); });
+  first.Rethrow();
 }
 
 }  // namespace kura

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/table/data_table.h"
@@ -17,22 +18,14 @@ namespace kura {
 
 void TDataCursor::OptimizeTable(std::string_view index_name, bool no_backup,
                                 bool progress_wanted) {
-  // Progress only travels to a server, which then reports it back.
-  (void)progress_wanted;
   CheckClosed();
   CheckExclusive();
   CheckWritable();
-  // The server does the work and reports its progress back.
-  if (IsRemote()) {
-    SendRequest(REQUEST_OPTIMIZETABLE, remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(table_name_);
-      request.AddFlag(in_memory_);
-      request.AddText(index_name);
-      request.AddFlag(no_backup);
-      request.AddFlag(progress_wanted);
-    });
-    return;
-  }
+  // Progress only travels to a server, which then reports it back.
+  access_->OptimizeTable(index_name, no_backup, progress_wanted);
+}
+
+void TDataCursor::LocalOptimizeTable(std::string_view index_name, bool no_backup) {
   // Closing the cursor clears its events: the end is reported through a
   // copy.
   const TProgressEvent progress = optimize_progress_event_;

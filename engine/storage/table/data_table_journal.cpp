@@ -10,6 +10,7 @@
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/programming_error.h"
 #include "engine/storage/table/lock_regions.h"
+#include "engine/storage/session/data_session.h"
 #include "platform/os/cp932.h"
 #include "platform/os/file_path.h"
 
