@@ -2,6 +2,7 @@
 // What a remote cursor asks the server for has nothing to do here.
 
 #include "engine/storage/cursor/cursor_access.h"
+#include "engine/storage/maintenance/table_optimize.h"
 #include "engine/storage/table/data_table.h"
 
 namespace kura {
@@ -135,7 +136,7 @@ class TLocalCursorAccess final : public TCursorAccess {
   void EmptyTable() override { c_.LocalEmptyTable(); }
   void ReadClosedHeader(TDataHeaderImage& header) override { c_.LocalReadClosedHeader(header); }
   void OptimizeTable(std::string_view index_name, bool no_backup, bool) override {
-    c_.LocalOptimizeTable(index_name, no_backup);
+    TTableOptimize(c_, index_name, no_backup).Run();
   }
   void RestructureTable(TDataCursor::TRestructureDefinition& definition) override {
     c_.LocalRestructureTable(definition);

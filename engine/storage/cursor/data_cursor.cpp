@@ -18,7 +18,6 @@
 #include "engine/foundation/little_endian.h"
 #include "engine/foundation/name_text.h"
 #include "engine/storage/files/record.h"
-#include "engine/storage/remote/remote_request.h"
 #include "engine/storage/cursor/cursor_access.h"
 
 namespace kura {
@@ -79,24 +78,6 @@ std::int64_t TDataCursor::GetServerEngineVersion() const {
 
 std::uint16_t TDataCursor::GetProgressIncrement() const {
   return Session().GetProgressIncrement();
-}
-
-void TDataCursor::SendRequest(std::uint16_t code, std::uint32_t handle,
-                              const std::function<void(TRemoteRequest&)>& add_params) {
-  directory_->CheckConnection();
-  directory_->SetRequestCode(code);
-  directory_->BeginRequest();
-  Session().Request().AddU32(handle);
-  if (add_params) add_params(Session().Request());
-  directory_->FinishRequest();
-  if (RemembersRequestHeader(code)) last_request_header_ = Session().Request().Header();
-  // The server may call back while it works: the cursor's events answer.
-  Session().SendAndReceive(this);
-  // The cursor reads its replies from a copy of its own, which keeps records
-  // sent ahead for the next reads while other cursors use the session.
-  remote_reply_ = Session().Reply();
-  remote_reply_code_ = code;
-  directory_->CheckReplyError();
 }
 
 void TDataCursor::SetFlag(bool& flag, bool value) {

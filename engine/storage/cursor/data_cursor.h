@@ -843,10 +843,8 @@ class TDataCursor : public TRecordCursor,
   // Clears the range and selects the index, on the same record.
   void ReorderOn(std::uint8_t number);
 
-  // Optimisation steps (table_optimize.cpp): the empty copy of this open
-  // table, opened on `copy`, and the records copied into it.
-  void CreateOptimizedCopy(TDataCursor& copy, const std::string& name);
-  void CopyRecordsInto(TDataCursor& copy, const std::function<void(std::uint16_t)>& report);
+  // The work of one OptimizeTable call on a local cursor.
+  friend class TTableOptimize;
 
   // Field copies (cursor_field_defs.cpp).
   void CopyFieldDescriptors();
@@ -937,7 +935,6 @@ class TDataCursor : public TRecordCursor,
   void LocalBackupTableFiles();
   void LocalEmptyTable();
   void LocalReadClosedHeader(TDataHeaderImage& header);
-  void LocalOptimizeTable(std::string_view index_name, bool no_backup);
   void LocalRestructureTable(TRestructureDefinition& definition);
   bool LocalRepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted,
                         bool log_wanted, bool force_index_rebuild);
@@ -1009,13 +1006,8 @@ class TDataCursor : public TRecordCursor,
   // Refuses a name no table file can have (11010), before any file is
   // touched.
   void CheckTableFileName(std::string_view name) const;
-  // CreateTable's last step before the close: the server makes the table,
-  // or the cursor takes the new table's text-index parameters.
-  void SendCreateRequest(const TTableDefinition& definition);
-  // What creating and restructuring a table send alike: the header values,
-  // the fields, the indexes, the text-index parameters (servers from 30400
-  // on) and the primary-may-be-empty flag.
-  void AddTableDefinition(TRemoteRequest& request, const TTableDefinition& definition) const;
+  // CreateTable's last step before the close on a local cursor: the new
+  // table's text-index parameters.
   void MakeLocalTextIndexParams(const TTableDefinition& definition);
   // Asks the password event until the session holds the password (10498
   // when the event gives none).

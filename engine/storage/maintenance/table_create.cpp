@@ -17,7 +17,6 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/files/index_header.h"
-#include "engine/storage/remote/remote_request.h"
 #include "engine/storage/table/text_index_params_store.h"
 
 namespace kura {
@@ -113,46 +112,6 @@ void TDataCursor::CreateTable(TTableDefinition& d) {
     });
   }
   first.Rethrow();
-}
-
-void TDataCursor::SendCreateRequest(const TTableDefinition& d) {
-  SendRequest(REQUEST_CREATETABLE, remote_handle_, [&](TRemoteRequest& request) {
-    request.AddText(table_name_);
-    request.AddFlag(in_memory_);
-    request.AddFlag(temporary_);
-    AddTableDefinition(request, d);
-    request.AddFlag(d.Overwrite);
-  });
-}
-
-void TDataCursor::AddTableDefinition(TRemoteRequest& request, const TTableDefinition& d) const {
-  const bool with_text_index = GetServerEngineVersion() >= kTextIndexParamsServerVersion;
-  request.AddU16(d.LanguageId);
-  request.AddU16(d.SortId);
-  request.AddU16(d.UserMajorVersion);
-  request.AddU16(d.UserMinorVersion);
-  request.AddFlag(d.Encrypted);
-  request.AddText(d.Password);
-  request.AddText(d.Description);
-  request.AddU16(d.BlobBlockSize);
-  request.AddU16(static_cast<std::uint16_t>(d.Fields.size()));
-  TFieldDescriptorImage field{};
-  for (const TFieldDescriptor& desc : d.Fields) {
-    EncodeFieldDescriptor(desc, field.data());
-    request.AddRequestParam(field.data(), field.size());
-  }
-  request.AddU8(d.SecondaryIndexCount);
-  std::array<std::uint8_t, kIndexDescriptorSize> index{};
-  for (int slot = 0; slot <= d.SecondaryIndexCount; ++slot) {
-    d.Indexes[slot].Encode(index.data());
-    request.AddRequestParam(index.data(), index.size());
-  }
-  if (with_text_index) {
-    d.Indexes[kTextIndexSlot].Encode(index.data());
-    request.AddRequestParam(index.data(), index.size());
-    AddTextIndexParams(request, d.StopWords, d.SpaceChars, d.IncludeChars);
-  }
-  request.AddFlag(d.PrimaryMayBeEmpty);
 }
 
 void TDataCursor::MakeLocalTextIndexParams(const TTableDefinition& d) {

@@ -14,7 +14,6 @@
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
-#include "engine/storage/remote/remote_request.h"
 #include "engine/storage/files/index_header.h"
 #include "engine/storage/table/text_index_params_store.h"
 

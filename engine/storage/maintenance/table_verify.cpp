@@ -25,7 +25,6 @@
 #include "engine/storage/files/index_header.h"
 #include "engine/foundation/little_endian.h"
 #include "engine/storage/files/record.h"
-#include "engine/storage/remote/remote_request.h"
 #include "engine/storage/maintenance/table_free_chains.h"
 
 namespace kura {

@@ -304,8 +304,15 @@ class TRemoteCursorAccess final : public TCursorAccess {
   }
 
   // ---- Table operations: the server does the work and reports back ----
+  // The server makes the table.
   void FinishCreate(const TDataCursor::TTableDefinition& definition) override {
-    c_.SendCreateRequest(definition);
+    c_.SendRequest(REQUEST_CREATETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(c_.table_name_);
+      request.AddFlag(c_.in_memory_);
+      request.AddFlag(c_.temporary_);
+      AddTableDefinition(request, definition);
+      request.AddFlag(definition.Overwrite);
+    });
   }
   void DeleteTable() override {
     c_.SendRequest(REQUEST_DELETETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
@@ -348,7 +355,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
     c_.SendRequest(REQUEST_RESTRUCTURETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
       request.AddText(c_.table_name_);
       request.AddFlag(c_.in_memory_);
-      c_.AddTableDefinition(request, definition.Table);
+      AddTableDefinition(request, definition.Table);
       request.AddU32(static_cast<std::uint32_t>(definition.AutoIncStart));
       request.AddFlag(definition.NoBackup);
       request.AddFlag(definition.ServerOnlyFlag1);
@@ -381,6 +388,39 @@ class TRemoteCursorAccess final : public TCursorAccess {
   void SaveTextIndexParams() override {}
 
  private:
+  // What creating and restructuring a table send alike: the header values,
+  // the fields, the indexes, the text-index parameters (servers from 30400
+  // on) and the primary-may-be-empty flag.
+  void AddTableDefinition(TRemoteRequest& request,
+                          const TDataCursor::TTableDefinition& d) const {
+    const bool with_text_index = ServerEngineVersion() >= kTextIndexParamsServerVersion;
+    request.AddU16(d.LanguageId);
+    request.AddU16(d.SortId);
+    request.AddU16(d.UserMajorVersion);
+    request.AddU16(d.UserMinorVersion);
+    request.AddFlag(d.Encrypted);
+    request.AddText(d.Password);
+    request.AddText(d.Description);
+    request.AddU16(d.BlobBlockSize);
+    request.AddU16(static_cast<std::uint16_t>(d.Fields.size()));
+    TFieldDescriptorImage field{};
+    for (const TFieldDescriptor& desc : d.Fields) {
+      EncodeFieldDescriptor(desc, field.data());
+      request.AddRequestParam(field.data(), field.size());
+    }
+    request.AddU8(d.SecondaryIndexCount);
+    std::array<std::uint8_t, kIndexDescriptorSize> index{};
+    for (int slot = 0; slot <= d.SecondaryIndexCount; ++slot) {
+      d.Indexes[slot].Encode(index.data());
+      request.AddRequestParam(index.data(), index.size());
+    }
+    if (with_text_index) {
+      d.Indexes[kTextIndexSlot].Encode(index.data());
+      request.AddRequestParam(index.data(), index.size());
+      AddTextIndexParams(request, d.StopWords, d.SpaceChars, d.IncludeChars);
+    }
+    request.AddFlag(d.PrimaryMayBeEmpty);
+  }
   static std::int32_t BlobValue(const std::uint8_t* record, const TFieldDescriptor& desc) {
     return static_cast<std::int32_t>(GetU32(record + desc.Offset + 1));
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/table_store.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/programming_error.h"
