@@ -2,6 +2,7 @@
 // What a remote cursor asks the server for has nothing to do here.
 
 #include "engine/storage/cursor/cursor_access.h"
+#include "engine/storage/maintenance/table_create.h"
 #include "engine/storage/maintenance/table_optimize.h"
 #include "engine/storage/table/data_table.h"
 
@@ -124,7 +125,7 @@ class TLocalCursorAccess final : public TCursorAccess {
   void SetIndexName(std::string_view name) override { c_.LocalSetIndexName(name); }
 
   void FinishCreate(const TDataCursor::TTableDefinition& definition) override {
-    c_.MakeLocalTextIndexParams(definition);
+    TTableCreate::TakeTextIndexParams(c_, definition);
   }
   void DeleteTable() override { c_.LocalDeleteTable(); }
   void RenameTable(std::string_view new_name) override { c_.LocalRenameTable(new_name); }

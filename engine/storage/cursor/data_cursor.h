@@ -1006,9 +1006,8 @@ class TDataCursor : public TRecordCursor,
   // Refuses a name no table file can have (11010), before any file is
   // touched.
   void CheckTableFileName(std::string_view name) const;
-  // CreateTable's last step before the close on a local cursor: the new
-  // table's text-index parameters.
-  void MakeLocalTextIndexParams(const TTableDefinition& definition);
+  // The work of one CreateTable call.
+  friend class TTableCreate;
   // Asks the password event until the session holds the password (10498
   // when the event gives none).
   void RequireTablePassword(const std::string& password);

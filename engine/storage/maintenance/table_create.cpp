@@ -17,6 +17,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/files/index_header.h"
+#include "engine/storage/maintenance/table_create.h"
 #include "engine/storage/table/text_index_params_store.h"
 
 namespace kura {
@@ -61,17 +62,21 @@ void TDataCursor::RequireTablePassword(const std::string& password) {
 // ---------------------------------------------------------------------------
 // Create
 
-void TDataCursor::CreateTable(TTableDefinition& d) {
-  CheckClosed();
-  CheckExclusive();
-  CheckWritable();
-  CheckTableFileName(table_name_);
-  const std::string database = DatabaseName();
-  ValidateTableDefinition({database, table_name_}, d.LanguageId, d.SortId, d.Fields, 0,
+void TDataCursor::CreateTable(TTableDefinition& d) { TTableCreate(*this, d).Run(); }
+
+void TTableCreate::Run() {
+  TDataCursor& c = cursor_;
+  TDataCursor::TTableDefinition& d = definition_;
+  c.CheckClosed();
+  c.CheckExclusive();
+  c.CheckWritable();
+  c.CheckTableFileName(c.table_name_);
+  const std::string database = c.DatabaseName();
+  ValidateTableDefinition({database, c.table_name_}, d.LanguageId, d.SortId, d.Fields, 0,
                           d.Indexes, d.SecondaryIndexCount, d.BlobBlockSize, d.Encrypted,
                           d.Password, d.PrimaryMayBeEmpty);
-  if (!d.Overwrite && directory_->TableExists(table_name_, in_memory_)) {
-    RaiseCursorError(KURA_TABLEEXISTS);
+  if (!d.Overwrite && c.directory_->TableExists(c.table_name_, c.in_memory_)) {
+    c.RaiseCursorError(KURA_TABLEEXISTS);
   }
 
   TTableFilesDefinition files;
@@ -93,35 +98,35 @@ void TDataCursor::CreateTable(TTableDefinition& d) {
   text = TIndexHeader::Fresh().Slots[kTextIndexSlot];
   text.FieldNumbers = given.FieldNumbers;
   text.KeyFieldCount = given.KeyFieldCount;
-  FreeFieldDescriptors();
+  c.FreeFieldDescriptors();
   TDataTable* table = nullptr;
-  directory_->GetTableForCreate(table_name_, table, in_memory_, temporary_, files);
-  table_ = table;
-  open_ = true;
-  SetSyncTable(table_);
-  SetSyncExclusive(true, false);
+  c.directory_->GetTableForCreate(c.table_name_, table, c.in_memory_, c.temporary_, files);
+  c.table_ = table;
+  c.open_ = true;
+  c.SetSyncTable(c.table_);
+  c.SetSyncExclusive(true, false);
 
   TFirstError first;
-  first.Run([&] { access_->FinishCreate(d); });
+  first.Run([&] { c.access_->FinishCreate(d); });
   // Closing writes the text-index parameters into the new index file.
-  first.Run([&] { Close(); });
-  if (first.Failed() && open_) {
+  first.Run([&] { c.Close(); });
+  if (first.Failed() && c.open_) {
     // The error of the create is the one to report.
     DropFailure([&] {
-      Close(true);
+      c.Close(true);
     });
   }
   first.Rethrow();
 }
 
-void TDataCursor::MakeLocalTextIndexParams(const TTableDefinition& d) {
-  language_id_ = d.LanguageId;
-  sort_id_ = d.SortId;
+void TTableCreate::TakeTextIndexParams(TDataCursor& c, const TDataCursor::TTableDefinition& d) {
+  c.language_id_ = d.LanguageId;
+  c.sort_id_ = d.SortId;
   // A table that replaces one with BLOB fields must not inherit its BLOB
   // file.
-  if (table_->DataFile().GetBlobFieldCount() == 0) {
+  if (c.table_->DataFile().GetBlobFieldCount() == 0) {
     TFileHandler blob;
-    PrepareTableFileHandler(blob, ".BLB");
+    c.PrepareTableFileHandler(blob, ".BLB");
     if (blob.FileExists()) blob.DeleteFile();
   }
   TTextIndexParams params(d.LanguageId, d.SortId);
@@ -133,8 +138,8 @@ void TDataCursor::MakeLocalTextIndexParams(const TTableDefinition& d) {
   }
   if (!IsEmptySet(d.SpaceChars)) params.SpaceChars = d.SpaceChars;
   if (!IsEmptySet(d.IncludeChars)) params.IncludeChars = d.IncludeChars;
-  SetTextIndexParams(&params.StopWords, params.SpaceChars, params.IncludeChars);
-  SaveUpdateCounters();
+  c.SetTextIndexParams(&params.StopWords, params.SpaceChars, params.IncludeChars);
+  c.SaveUpdateCounters();
 }
 
 // ---------------------------------------------------------------------------
