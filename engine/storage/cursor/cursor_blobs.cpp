@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
@@ -20,9 +21,6 @@ namespace {
 
 constexpr std::size_t kMaxOpenBlobs = 128;
 constexpr std::uint8_t kReadWrite = 2;
-// From this engine version on a server leaves a remote cursor's BLOBs to
-// the client, the data moving through the server.
-constexpr std::int64_t kClientBlobServerVersion = 31100;
 
 std::int32_t FieldBlobValue(const std::uint8_t* record, const TFieldDescriptor& desc) {
   return static_cast<std::int32_t>(GetU32(record + desc.Offset + 1));
@@ -51,9 +49,7 @@ void StoreReference(std::uint8_t* record, const TFieldDescriptor& desc, std::int
 // with the reply already) is answered with the server's handle of the BLOB
 // and, for a stored value, its size and bytes.
 
-bool TDataCursor::ServerDoesBlobs() const {
-  return IsRemote() && GetServerEngineVersion() < kClientBlobServerVersion;
-}
+bool TDataCursor::ServerDoesBlobs() const { return access_->ServerDoesBlobs(); }
 
 std::size_t TDataCursor::BlobRecordSize(bool table_descriptors) const {
   return table_descriptors ? GetRecordSize() : record_buffer_size_;
@@ -138,26 +134,13 @@ std::uint16_t TDataCursor::OpenBlob(std::uint16_t field, std::uint8_t* record,
     ReadForwardedRecord(record, table_descriptors);
     return result;
   }
-  if (IsRemote()) {
-    const TFieldDescriptor desc = BlobFieldDesc(field, table_descriptors);
-    const bool fresh = desc.FieldType == kFieldTypeBlob && FieldBlobValue(record, desc) >= 0;
-    if (!fresh) return OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
-    if (!no_request) {
-      SendRequest(REQUEST_OPENBLOB, remote_handle_, [&](TRemoteRequest& request) {
-        request.AddU16(field);
-        request.AddRequestParam(record, BlobRecordSize(table_descriptors));
-        request.AddU8(open_mode);
-        request.AddFlag(internal);
-        request.AddFlag(table_descriptors);
-      });
-    }
-    const std::uint32_t handle = remote_reply_.ReadU32();
-    // The value, when stored, is loaded from the rest of the reply.
-    const std::uint16_t code =
-        OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
-    if (code == 0) FindOpenBlob(-FieldBlobValue(record, desc))->SetRemoteHandle(handle);
-    return code;
-  }
+  return access_->OpenBlob(field, record, open_mode, table_descriptors, internal, size,
+                           no_request);
+}
+
+std::uint16_t TDataCursor::LocalOpenBlob(std::uint16_t field, std::uint8_t* record,
+                                         std::uint8_t open_mode, bool table_descriptors,
+                                         bool internal, std::uint32_t& size) {
   SyncBeforeRead();
   std::uint16_t code = 0;
   TFirstError first;
@@ -203,7 +186,7 @@ std::uint16_t TDataCursor::OpenBlobInOperation(std::uint16_t field, std::uint8_t
   if (blob->GetFirstBlock() != 0) blob->Load();
   blob->AddUse();
   // The text index removes the words the value had when it was opened.
-  if (!IsRemote() && IsTextIndexField(desc.FieldNumber)) blob->KeepOriginal();
+  if (access_->KeepsTextIndex() && IsTextIndexField(desc.FieldNumber)) blob->KeepOriginal();
 
   // A reference not in use, from 1 up, wrapping before it could turn
   // negative.
@@ -229,12 +212,7 @@ std::uint16_t TDataCursor::FreeBlob(std::uint16_t field, std::uint8_t* record,
   const std::uint16_t code = RecordBlob(field, record, table_descriptors, blob, desc);
   if (code != 0) return code;
   if (blob->RemoveUse() > 0) return 0;
-  if (IsRemote()) {
-    SendRequest(REQUEST_FREEBLOB, remote_handle_, [&](TRemoteRequest& request) {
-      request.AddU32(blob->GetRemoteHandle());
-      request.AddFlag(server_flag);
-    });
-  }
+  access_->BlobFreed(*blob, server_flag);
   // Changes that were not posted are dropped with the buffer.
   StoreFirstBlock(record, desc, blob->GetFirstBlock());
   std::erase_if(open_blobs_, [&](const TOpenBlob& open) { return open.Blob.get() == blob; });
@@ -242,10 +220,7 @@ std::uint16_t TDataCursor::FreeBlob(std::uint16_t field, std::uint8_t* record,
 }
 
 void TDataCursor::FreeAllBlobs(bool all, bool no_request) {
-  if (IsRemote() && (ServerDoesBlobs() || !no_request)) {
-    SendRequest(REQUEST_FREEALLBLOBS, remote_handle_,
-                [&](TRemoteRequest& request) { request.AddFlag(all); });
-  }
+  access_->FreeingAllBlobs(all, no_request);
   for (std::size_t i = open_blobs_.size(); i-- > 0;) {
     if (all || open_blobs_[i].Blob->GetInternal() != 0) {
       open_blobs_.erase(open_blobs_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -390,14 +365,7 @@ bool TDataCursor::SaveModifiedBlobs() {
   for (const TOpenBlob& open : open_blobs_) {
     if (open.Blob->IsModified()) modified.push_back(open.Blob.get());
   }
-  // A remote cursor's BLOBs travel in the request that posts the record:
-  // their count, then each one.
-  if (IsRemote() && !ServerDoesBlobs()) {
-    const std::uint32_t count = static_cast<std::uint32_t>(modified.size());
-    std::uint8_t word[4];
-    PutU32(word, count);
-    AddRequestParam(word, sizeof word);
-  }
+  access_->SavingBlobs(static_cast<std::uint32_t>(modified.size()));
   // Checked before any is written: one record's post writes one record's
   // BLOBs.
   for (const TBlobBuffer* blob : modified) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/storage/files/cache_core.h"
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
@@ -36,10 +37,10 @@ void TDataCursor::GetBookmark(std::uint8_t* bookmark) const {
   }
   const std::uint16_t length = BookmarkLength();
   std::memset(bookmark, 0, length);
-  if (IsRemote()) {
-    std::memcpy(bookmark, remote_key_.data(), std::min<std::size_t>(length, remote_key_.size()));
-    return;
-  }
+  access_->GetBookmarkKey(bookmark, length);
+}
+
+void TDataCursor::LocalGetBookmarkKey(std::uint8_t* bookmark, std::uint16_t length) const {
   const std::uint32_t entry = position_.CurrentEntry;
   if (current_page_ != nullptr && entry >= 1 && entry <= current_page_->EntryCount() &&
       !position_.AtBeginning && !position_.AtEnd) {
@@ -57,8 +58,11 @@ int TDataCursor::CompareBookmarks(const std::uint8_t* first, const std::uint8_t*
 }
 
 bool TDataCursor::SetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held) {
-  // Bookmarks of a remote cursor are the server's to find.
-  if (IsRemote()) return RemoteSetToBookmark(bookmark, keep_flags, lock_held);
+  return access_->SetToBookmark(bookmark, keep_flags, lock_held);
+}
+
+bool TDataCursor::LocalSetToBookmark(const std::uint8_t* bookmark, bool keep_flags,
+                                     bool lock_held) {
   if (!lock_held) SyncBeforeRead();
   bool result = false;
   TFirstError first;
@@ -85,7 +89,10 @@ bool TDataCursor::SetToBookmark(const std::uint8_t* bookmark, bool keep_flags, b
 }
 
 std::uint16_t TDataCursor::SetToCursor(TDataCursor& other) {
-  if (IsRemote()) return RemoteSetToCursor(other);
+  return access_->SetToCursor(other);
+}
+
+std::uint16_t TDataCursor::LocalSetToCursor(TDataCursor& other) {
   SyncBeforeRead();
   std::uint16_t result = KURA_NONE;
   TFirstError first;
@@ -119,12 +126,20 @@ std::uint16_t TDataCursor::SetToCursor(TDataCursor& other) {
 
 void TDataCursor::ReadLockTable() {
   // The server holds the locks of a remote table.
-  if (IsRemote() || exclusive_ || table_->ReadOnlyAttribute()) return;
+  access_->ReadLockTable();
+}
+
+void TDataCursor::LocalReadLockTable() {
+  if (exclusive_ || table_->ReadOnlyAttribute()) return;
   ReadLockAForCursor();
 }
 
 void TDataCursor::ReadUnlockTable() {
-  if (IsRemote() || exclusive_ || table_->ReadOnlyAttribute()) return;
+  access_->ReadUnlockTable();
+}
+
+void TDataCursor::LocalReadUnlockTable() {
+  if (exclusive_ || table_->ReadOnlyAttribute()) return;
   table_->ReadUnlockA();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/foundation/convert_error.h"
 #include "engine/foundation/date_time.h"
 #include "engine/foundation/literal_texts.h"
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
@@ -23,9 +24,6 @@
 namespace kura {
 
 namespace {
-
-// Servers from this version on cancel an edit themselves.
-constexpr std::int64_t kCancelRecordServerVersion = 30900;
 
 std::int64_t TextToInteger(std::string_view text) {
   std::int64_t value = 0;
@@ -196,24 +194,14 @@ bool TDataCursor::CheckFieldLimit(std::string_view limit, bool minimum,
 void TDataCursor::LockCurrentRecord(std::uint32_t n) {
   if (exclusive_ || table_->ReadOnlyAttribute()) return;
   if (n == 0) n = GetPhysicalRecordNumber();
-  if (IsRemote()) {
-    // The server took the lock; the table only keeps a record of it.
-    if (table_->IsCursorLocked(n)) RaiseCursorError(KURA_RECLOCKFAILED);
-    table_->LockRecord(n);
-    table_->MarkCursorLocked(n);
-  } else {
-    LockRecordForCursor(n);
-  }
+  access_->LockRecord(n);
   locked_record_ = n;
 }
 
 void TDataCursor::UnlockCurrentRecord(std::uint32_t n, bool no_request) {
   if (exclusive_ || table_->ReadOnlyAttribute()) return;
   if (n == 0) n = GetPhysicalRecordNumber();
-  if (IsRemote() && !no_request) {
-    SendPositioned(REQUEST_WRITEUNLOCKRECORD,
-                   [n](TRemoteRequest& request) { request.AddU32(n); });
-  }
+  access_->UnlockingRecord(n, no_request);
   if (locked_record_ == n) locked_record_ = 0;
   UnlockRecordForCursor(n);
 }
@@ -233,16 +221,11 @@ void TDataCursor::WriteUnlockTable() {
 
 void TDataCursor::FlushChanges(bool always, bool clear_caches, bool data_changed,
                                bool index_changed, bool blob_changed) {
-  if (IsRemote()) {
-    SendRequest(REQUEST_FLUSHBUFFERS, remote_handle_, [&](TRemoteRequest& request) {
-      request.AddFlag(always);
-      request.AddFlag(clear_caches);
-      request.AddFlag(data_changed);
-      request.AddFlag(index_changed);
-      request.AddFlag(blob_changed);
-    });
-    return;
-  }
+  access_->FlushChanges(always, clear_caches, data_changed, index_changed, blob_changed);
+}
+
+void TDataCursor::LocalFlushChanges(bool always, bool clear_caches, bool data_changed,
+                                    bool index_changed, bool blob_changed) {
   if (!exclusive_ || always) {
     table_->Flush(clear_caches, data_changed, index_changed, blob_changed, false);
   } else {
@@ -255,16 +238,9 @@ void TDataCursor::FlushChanges(bool always, bool clear_caches, bool data_changed
   SaveUpdateCounters();
 }
 
-void TDataCursor::CancelRecord() {
-  if (IsRemote() && GetServerEngineVersion() >= kCancelRecordServerVersion) {
-    // The server lets go of what the edit held; the cursor drops its own
-    // record of a pessimistic lock without asking again.
-    SendRequest(REQUEST_CANCELRECORD, remote_handle_);
-    if (Session().LockProtocol() == lpPessimistic && locked_record_ != 0) {
-      UnlockCurrentRecord(0, true);
-    }
-    return;
-  }
+void TDataCursor::CancelRecord() { access_->CancelRecord(); }
+
+void TDataCursor::LocalCancelRecord() {
   if (Session().LockProtocol() == lpPessimistic) {
     // Only a lock this cursor holds is released: an insert that is
     // cancelled holds none.

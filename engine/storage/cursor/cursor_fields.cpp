@@ -9,6 +9,7 @@
 
 #include "engine/foundation/collation.h"
 #include "engine/storage/files/blob_layout.h"
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/table/data_table.h"
@@ -206,7 +207,7 @@ bool TDataCursor::GetFieldDescByName(std::string_view name, TFieldDescriptor& de
 // The table's descriptors
 
 TFieldDescriptor TDataCursor::GetTableFieldDesc(std::uint16_t n) const {
-  if (restructuring_ && !IsRemote()) return GetTableFieldDescById(n);
+  if (restructuring_ && access_->RestructuresByFieldId()) return GetTableFieldDescById(n);
   return GetTableFieldDescByNumber(n);
 }
 

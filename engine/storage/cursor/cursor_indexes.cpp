@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
@@ -18,12 +19,6 @@
 namespace kura {
 
 namespace {
-
-// The requests a remote session sends for these operations.
-constexpr std::uint16_t kSetIndexNameRequest = 19;
-constexpr std::uint16_t kAddPrimaryIndexRequest = 57;
-constexpr std::uint16_t kAddSecondaryIndexRequest = 58;
-constexpr std::uint16_t kDeleteIndexRequest = 59;
 
 // Every key of a non-unique index ends with the record ID.
 constexpr std::uint16_t kRecordIdKeyLength = 4;
@@ -82,24 +77,6 @@ void TDataCursor::RequireOpen() const {
   if (!open_) RaiseCursorError(KURA_OSEBADF);
 }
 
-void TDataCursor::SendIndexRequest(std::uint16_t request,
-                                   const std::function<void(TRemoteRequest&)>& add_params) {
-  // The server does the work and sends the cursor state back.
-  SendPositioned(request, add_params);
-  ReadCursorState(RemoteReply());
-}
-
-void TDataCursor::SendAddIndexRequest(std::uint16_t request, const TIndexDescriptor& descriptor,
-                                      bool progress_wanted) {
-  SendIndexRequest(request, [&](TRemoteRequest& r) {
-    std::array<std::uint8_t, kIndexDescriptorSize> image{};
-    descriptor.Encode(image.data());
-    r.AddRequestParam(image.data(), image.size());
-    r.AddFlag(progress_wanted);
-  });
-  if (active_index_ != kRecordOrderIndex) LoadActiveIndexInfo();
-}
-
 // ---------------------------------------------------------------------------
 // Adding
 
@@ -120,13 +97,15 @@ std::uint16_t TDataCursor::MeasureKey(TIndexDescriptor& d, std::string_view labe
 
 void TDataCursor::AddPrimaryIndex(TIndexDescriptor& descriptor, bool progress_wanted) {
   // Progress only travels to a server, which then reports it back.
-  (void)progress_wanted;
   CheckExclusive();
   CheckWritable();
   RequireOpen();
   descriptor.KeySize = MeasureKey(descriptor, kPrimaryIndexLabel);
   table_->IndexFile().DefinePrimaryIndex(descriptor);
-  if (IsRemote()) return SendAddIndexRequest(kAddPrimaryIndexRequest, descriptor, progress_wanted);
+  access_->AddPrimaryIndex(descriptor, progress_wanted);
+}
+
+void TDataCursor::LocalAddPrimaryIndex() {
   // Every record counts, not only those the cursor's range shows.
   if (!table_->GetNoPrimaryIndex() && table_->GetActiveRecordCount() > 0) {
     BuildIndex(kPrimaryIndexSlot);
@@ -139,7 +118,6 @@ void TDataCursor::AddPrimaryIndex(TIndexDescriptor& descriptor, bool progress_wa
 }
 
 void TDataCursor::AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_wanted) {
-  (void)progress_wanted;
   // A temporary index lives in this program's own file: a shared or
   // read-only cursor may have one.
   if (descriptor.Temporary == 0) {
@@ -156,9 +134,10 @@ void TDataCursor::AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_
   if (descriptor.Unique == 0) size += kRecordIdKeyLength;
   descriptor.KeySize = size;
   table_->IndexFile().DefineSecondaryIndex(descriptor);
-  if (IsRemote()) {
-    return SendAddIndexRequest(kAddSecondaryIndexRequest, descriptor, progress_wanted);
-  }
+  access_->AddSecondaryIndex(descriptor, progress_wanted);
+}
+
+void TDataCursor::LocalAddSecondaryIndex() {
   if (table_->GetActiveRecordCount() > 0) BuildIndex(GetIndexCount());
   SetToBegin();
 }
@@ -231,19 +210,11 @@ void TDataCursor::DeleteIndex(std::string_view name, bool remove) {
     RaiseEngineError(KURA_INVALIDINDEXNAME,
                      {.database = DatabaseName(), .table = table_name_, .index = name});
   }
-  if (IsRemote()) {
-    SendIndexRequest(kDeleteIndexRequest, [&](TRemoteRequest& request) {
-      request.AddText(name);
-      request.AddFlag(remove);
-    });
-    // The server's table lost the index; so does the copy of its header.
-    table_->IndexFile().DeleteIndexDescriptor(static_cast<std::uint8_t>(found), remove);
-    // As locally: a cursor on the index it deleted goes to the primary one.
-    if (active_index_ == found) SetActiveIndexNumber(kPrimaryIndexSlot);
-    if (active_index_ != kRecordOrderIndex) LoadActiveIndexInfo();
-    return;
-  }
-  DeleteIndexSlot(static_cast<std::uint8_t>(found), remove);
+  access_->DeleteIndex(static_cast<std::uint8_t>(found), name, remove);
+}
+
+void TDataCursor::LocalDeleteIndex(std::uint8_t found, bool remove) {
+  DeleteIndexSlot(found, remove);
   // From record order the primary index (or record order, without one) is
   // selected afresh, its range and order computed again whatever was
   // active before.
@@ -350,20 +321,10 @@ void TDataCursor::SetIndexName(std::string_view name) {
   RequireOpen();
   // In record order (255) there is no active name: any name selects.
   if (active_index_ != kRecordOrderIndex && SameName(active_index_info_.Name, name)) return;
-  if (IsRemote()) {
-    SendIndexRequest(kSetIndexNameRequest,
-                     [&](TRemoteRequest& request) { request.AddText(name); });
-    // The server found the index by the name; the copy of its header holds
-    // the same names.
-    for (int slot = 0; slot <= GetIndexCount(); ++slot) {
-      if (!SameName(table_->GetIndexDescriptor(slot).Name, name)) continue;
-      SetActiveIndexNumber(static_cast<std::uint8_t>(slot));
-      LoadActiveIndexInfo();
-      active_index_info_.Name = name;
-      return;
-    }
-    return;
-  }
+  access_->SetIndexName(name);
+}
+
+void TDataCursor::LocalSetIndexName(std::string_view name) {
   SyncBeforeRead();
   TFirstError first;
   first.Run([&] {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/foundation/key_encoding.h"
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/cursor_walk.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
@@ -97,9 +98,12 @@ std::uint16_t TDataCursor::PadSearchKey(std::uint8_t* key, std::int32_t count,
 bool TDataCursor::FindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
                           bool nearest, std::uint8_t partial_length, std::uint8_t* record) {
   if (UsesRecordOrder()) return false;
-  if (IsRemote()) {
-    return RemoteFindKey(key_buffer, source, field_count, nearest, partial_length, record);
-  }
+  return access_->FindKey(key_buffer, source, field_count, nearest, partial_length, record);
+}
+
+bool TDataCursor::LocalFindKey(bool key_buffer, const std::uint8_t* source,
+                               std::int32_t field_count, bool nearest,
+                               std::uint8_t partial_length, std::uint8_t* record) {
   SyncBeforeRead();
   bool found = false;
   TFirstError first;
@@ -156,9 +160,9 @@ void TDataCursor::ReplaceKey(const std::uint8_t* old_key, const std::uint8_t* ne
   InsertKey(new_key, number);
 }
 
-const std::uint8_t* TDataCursor::GetCurrentKey() const {
-  // A remote cursor has the key the server reported.
-  if (IsRemote()) return remote_key_.data();
+const std::uint8_t* TDataCursor::GetCurrentKey() const { return access_->GetCurrentKey(); }
+
+const std::uint8_t* TDataCursor::LocalGetCurrentKey() const {
   if (current_page_ == nullptr || current_page_->EntryCount() == 0) {
     table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT);
   }

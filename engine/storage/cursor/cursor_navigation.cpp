@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/cursor_walk.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
@@ -551,15 +552,21 @@ bool TDataCursor::ReadCurrentRecord(std::uint8_t direction, bool read_ahead) {
   return read;
 }
 
-std::uint32_t TDataCursor::GetRecordNumber() const {
-  if (IsRemote() || UsesRecordOrder()) return position_.RecordNumber;
+std::uint32_t TDataCursor::GetRecordNumber() const { return access_->GetRecordNumber(); }
+
+std::uint32_t TDataCursor::LocalGetRecordNumber() const {
+  if (UsesRecordOrder()) return position_.RecordNumber;
   if (position_.RecordNumber < 1) return 0;
   return position_.RecordNumber - range_start_ + 1;
 }
 
 std::uint32_t TDataCursor::GetPhysicalRecordNumber() const {
   if (GetRecordCount() == 0) return 0;
-  if (IsRemote() || UsesRecordOrder()) return position_.PhysicalRecordNo;
+  return access_->GetPhysicalRecordNumber();
+}
+
+std::uint32_t TDataCursor::LocalGetPhysicalRecordNumber() const {
+  if (UsesRecordOrder()) return position_.PhysicalRecordNo;
   if (position_.RecordNumber == 0 || current_page_ == nullptr ||
       current_page_->EntryCount() == 0) {
     return 0;
@@ -568,8 +575,9 @@ std::uint32_t TDataCursor::GetPhysicalRecordNumber() const {
       std::clamp<std::uint32_t>(position_.CurrentEntry, 1, current_page_->EntryCount()));
 }
 
-std::uint32_t TDataCursor::GetRecordCount() const {
-  if (IsRemote()) return remote_record_count_;
+std::uint32_t TDataCursor::GetRecordCount() const { return access_->GetRecordCount(); }
+
+std::uint32_t TDataCursor::LocalGetRecordCount() const {
   if (Filtering()) return visible_count_;
   if (range_start_ >= 1 && range_end_ >= 1 && range_end_ + 1 >= range_start_) {
     return range_end_ - range_start_ + 1;
@@ -580,37 +588,27 @@ std::uint32_t TDataCursor::GetRecordCount() const {
 // ---------------------------------------------------------------------------
 // Public operations
 
-void TDataCursor::SetToBegin() {
-  if (IsRemote()) {
-    SendRequest(REQUEST_SETTOBEGIN, remote_handle_);
-    ReadCursorState(remote_reply_);
-    return;
-  }
+void TDataCursor::SetToBegin() { access_->SetToBegin(); }
+
+void TDataCursor::LocalSetToBegin() {
   TReadFrame frame(*this);
   SeekFirst();
   MoveBy(-1);
   ReadCurrentRecord(kReadForward);
 }
 
-void TDataCursor::SetToEnd() {
-  if (IsRemote()) {
-    SendRequest(REQUEST_SETTOEND, remote_handle_);
-    ReadCursorState(remote_reply_);
-    return;
-  }
+void TDataCursor::SetToEnd() { access_->SetToEnd(); }
+
+void TDataCursor::LocalSetToEnd() {
   TReadFrame frame(*this);
   SeekLast();
   MoveBy(1);
   ReadCurrentRecord(kReadBackward);
 }
 
-bool TDataCursor::SetToRecNo(std::uint32_t n) {
-  if (IsRemote()) {
-    SendRequest(REQUEST_SETTORECNO, remote_handle_,
-                [n](TRemoteRequest& request) { request.AddU32(n); });
-    ReadCursorState(remote_reply_);
-    return true;
-  }
+bool TDataCursor::SetToRecNo(std::uint32_t n) { return access_->SetToRecNo(n); }
+
+bool TDataCursor::LocalSetToRecNo(std::uint32_t n) {
   TReadFrame frame(*this);
   SeekRecordNumber(n);
   ReadCurrentRecord(kReadForward);
@@ -643,19 +641,23 @@ std::uint16_t TDataCursor::ReadNeighbour(bool forward, std::uint8_t* buffer) {
 }
 
 std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* buffer) {
-  if (IsRemote()) return RemoteReadNeighbour(REQUEST_GETNEXTRECORD, buffer);
+  return access_->GetNextRecord(buffer);
+}
+
+std::uint16_t TDataCursor::LocalReadNeighbour(bool forward, std::uint8_t* buffer) {
   TReadFrame frame(*this);
-  return ReadNeighbour(true, buffer);
+  return ReadNeighbour(forward, buffer);
 }
 
 std::uint16_t TDataCursor::GetPriorRecord(std::uint8_t* buffer) {
-  if (IsRemote()) return RemoteReadNeighbour(REQUEST_GETPRIORRECORD, buffer);
-  TReadFrame frame(*this);
-  return ReadNeighbour(false, buffer);
+  return access_->GetPriorRecord(buffer);
 }
 
 std::uint16_t TDataCursor::GetCurRecord(std::uint8_t* buffer, bool lock) {
-  if (IsRemote()) return RemoteGetCurRecord(buffer, lock);
+  return access_->GetCurRecord(buffer, lock);
+}
+
+std::uint16_t TDataCursor::LocalGetCurRecord(std::uint8_t* buffer, bool lock) {
   TReadFrame frame(*this);
   const bool on_record = !position_.AtBeginning && !position_.AtEnd;
   if (lock && on_record) {
@@ -681,7 +683,10 @@ std::uint16_t TDataCursor::GetCurRecord(std::uint8_t* buffer, bool lock) {
 }
 
 std::uint16_t TDataCursor::CloneCurRecord(std::uint8_t* buffer) {
-  if (IsRemote()) return RemoteCloneCurRecord(buffer);
+  return access_->CloneCurRecord(buffer);
+}
+
+std::uint16_t TDataCursor::LocalCloneCurRecord(std::uint8_t* buffer) {
   TReadFrame frame(*this);
   if (position_.AtBeginning && position_.AtEnd) return KURA_NOCURRREC;
   ReadCurrentRecord(kReadForward);
@@ -709,7 +714,10 @@ std::uint16_t TDataCursor::CloneCurRecord(std::uint8_t* buffer) {
 }
 
 std::uint16_t TDataCursor::ReadRecordBlock(std::uint32_t& count, std::uint8_t* block) {
-  if (IsRemote()) return RemoteReadRecordBlock(count, block);
+  return access_->ReadRecordBlock(count, block);
+}
+
+std::uint16_t TDataCursor::LocalReadRecordBlock(std::uint32_t& count, std::uint8_t* block) {
   TReadFrame frame(*this);
   for (std::uint32_t i = 1; i <= count; ++i) {
     std::uint8_t* slot = block + std::size_t{i - 1} * record_buffer_size_;

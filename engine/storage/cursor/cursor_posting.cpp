@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/foundation/record_id.h"
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
@@ -211,7 +212,10 @@ void TDataCursor::PostUpdate(const TPostingSteps& steps, bool reposition) {
 void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
   CheckWritable();
   ValidateRecord(buffer);
-  if (IsRemote()) return RemotePostRecord(REQUEST_APPENDRECORD, buffer, false, reposition);
+  access_->AppendRecord(buffer, reposition);
+}
+
+void TDataCursor::LocalAppendRecord(std::uint8_t* buffer, bool reposition) {
   const TCursorPosition position = position_;
   TPostingSteps steps;
   steps.Check = [&](std::uint32_t& n, bool& locked) {
@@ -298,7 +302,10 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
 void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) {
   CheckWritable();
   ValidateRecord(buffer);
-  if (IsRemote()) return RemotePostRecord(REQUEST_MODIFYRECORD, buffer, release_lock, reposition);
+  access_->ModifyRecord(buffer, release_lock, reposition);
+}
+
+void TDataCursor::LocalModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) {
   const bool optimistic = Session().LockProtocol() == lpOptimistic;
   std::vector<std::uint8_t> before;
   if (optimistic) before.assign(CurrentRecord(), CurrentRecord() + record_buffer_size_);
@@ -396,7 +403,10 @@ bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& 
 
 void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
   CheckWritable();
-  if (IsRemote()) return RemotePostRecord(REQUEST_DELETERECORD, buffer, false, reposition);
+  access_->DeleteRecord(buffer, reposition);
+}
+
+void TDataCursor::LocalDeleteRecord(std::uint8_t* buffer, bool reposition) {
   TPostingSteps steps;
   steps.Check = [&](std::uint32_t& n, bool& locked) {
     if (!exclusive_) ReadCurrentRecord(kReadForward);

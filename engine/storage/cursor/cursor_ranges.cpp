@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/cursor_walk.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
@@ -17,10 +18,12 @@ namespace kura {
 void TDataCursor::SetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
                            const std::uint8_t* end, std::int32_t end_count) {
   if (UsesRecordOrder()) return;
-  if (IsRemote()) {
-    RemoteSetRange(key_buffer, start, start_count, end, end_count);
-    return;
-  }
+  access_->SetRange(key_buffer, start, start_count, end, end_count);
+}
+
+void TDataCursor::LocalSetRange(bool key_buffer, const std::uint8_t* start,
+                                std::int32_t start_count, const std::uint8_t* end,
+                                std::int32_t end_count) {
   SyncBeforeRead();
   TFirstError first;
   first.Run([&] {
@@ -55,12 +58,10 @@ void TDataCursor::SetRange(bool key_buffer, const std::uint8_t* start, std::int3
 
 void TDataCursor::ResetRange() {
   if (UsesRecordOrder()) return;
-  if (IsRemote()) {
-    SendPositioned(REQUEST_RESETRANGE);
-    ReadCursorState(remote_reply_);
-    range_active_ = false;
-    return;
-  }
+  access_->ResetRange();
+}
+
+void TDataCursor::LocalResetRange() {
   SyncBeforeRead();
   TFirstError first;
   first.Run([&] {

@@ -18,7 +18,7 @@
 #include "engine/foundation/little_endian.h"
 #include "engine/foundation/name_text.h"
 #include "engine/storage/files/record.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/cursor/cursor_access.h"
 
 namespace kura {
 
@@ -33,16 +33,14 @@ constexpr std::string_view kIndexExtension = ".IDX";
 // Creation and configuration
 
 TDataCursor::TDataCursor(TDataDirectory* directory, bool no_request) : directory_(directory) {
+  ChooseAccess();
   directory_->AddCursor(this);
   ResetTextIndexParams();
-  if (IsRemote() && !no_request) {
-    try {
-      SendRequest(REQUEST_CREATECURSOR, directory_->RemoteHandle());
-      remote_handle_ = remote_reply_.ReadU32();
-    } catch (...) {
-      directory_->RemoveCursor(this);
-      throw;
-    }
+  try {
+    access_->Attach(no_request);
+  } catch (...) {
+    directory_->RemoveCursor(this);
+    throw;
   }
 }
 
@@ -51,13 +49,17 @@ TDataCursor::~TDataCursor() {
   DropFailure([&] {
     Close(true);
   });
-  if (IsRemote() && !result_table_ && remote_handle_ != 0) {
-    // The server frees a cursor whose connection it loses.
-    DropFailure([&] {
-      SendRequest(REQUEST_FREECURSOR, remote_handle_);
-    });
-  }
+  // The server frees a cursor whose connection it loses.
+  DropFailure([&] {
+    access_->Detach();
+  });
   directory_->RemoveCursor(this);
+}
+
+void TDataCursor::ChooseAccess() {
+  const bool remote = Session().SessionType() == stRemote;
+  if (access_ != nullptr && access_->Remote() == remote) return;
+  access_ = remote ? MakeRemoteCursorAccess(*this) : MakeLocalCursorAccess(*this);
 }
 
 TDataSession& TDataCursor::Session() const { return *directory_->Session(); }
@@ -68,32 +70,14 @@ void TDataCursor::RaiseCursorError(std::uint16_t code) const {
   RaiseEngineError(code, {.database = DatabaseName(), .table = table_name_});
 }
 
-bool TDataCursor::IsRemote() const { return Session().SessionType() == stRemote; }
+bool TDataCursor::IsRemote() const { return access_->Remote(); }
 
 std::int64_t TDataCursor::GetServerEngineVersion() const {
-  return IsRemote() ? Session().ServerEngineVersion() : 0;
+  return access_->ServerEngineVersion();
 }
 
 std::uint16_t TDataCursor::GetProgressIncrement() const {
   return Session().GetProgressIncrement();
-}
-
-void TDataCursor::SendRequest(std::uint16_t code, std::uint32_t handle,
-                              const std::function<void(TRemoteRequest&)>& add_params) {
-  directory_->CheckConnection();
-  directory_->SetRequestCode(code);
-  directory_->BeginRequest();
-  Session().Request().AddU32(handle);
-  if (add_params) add_params(Session().Request());
-  directory_->FinishRequest();
-  if (RemembersRequestHeader(code)) last_request_header_ = Session().Request().Header();
-  // The server may call back while it works: the cursor's events answer.
-  Session().SendAndReceive(this);
-  // The cursor reads its replies from a copy of its own, which keeps records
-  // sent ahead for the next reads while other cursors use the session.
-  remote_reply_ = Session().Reply();
-  remote_reply_code_ = code;
-  directory_->CheckReplyError();
 }
 
 void TDataCursor::SetFlag(bool& flag, bool value) {
@@ -115,10 +99,7 @@ void TDataCursor::SetQuerySource(bool flag) { SetFlag(query_source_, flag); }
 
 void TDataCursor::SetSuppressAutoInc(bool flag) {
   if (!has_auto_inc_field_ || suppress_auto_inc_ == flag) return;
-  if (IsRemote()) {
-    SendRequest(REQUEST_SUPPRESSAUTOINC, remote_handle_,
-                [&](TRemoteRequest& request) { request.AddFlag(flag); });
-  }
+  access_->SuppressAutoInc(flag);
   suppress_auto_inc_ = flag;
 }
 
@@ -149,10 +130,13 @@ bool TDataCursor::UsesRecordOrder() const {
 void TDataCursor::Open(bool no_request) {
   if (open_) return;
   FreeFieldDescriptors();
-  if (IsRemote()) {
-    OpenRemote(no_request);
-    return;
-  }
+  // The session's kind is settled while it is connected, which it is by
+  // the time a table opens.
+  ChooseAccess();
+  access_->Open(no_request);
+}
+
+void TDataCursor::LocalOpen() {
   // An index file that is made again at this open but does not get every
   // record's key would pass for sound at the next open. When the open fails
   // it goes, so that the next open makes it and rebuilds it again.
@@ -300,24 +284,7 @@ void TDataCursor::ReleaseOpenState() {
 void TDataCursor::Close(bool discard_temporary) {
   if (!open_) return;
   TFirstError first;
-  // Unposted BLOB changes go with the cursor. A server frees what a remote
-  // cursor held open when it closes the cursor.
-  if (IsRemote()) open_blobs_.clear();
-  else FreeAllBlobs(true, true);
-  if (IsRemote()) {
-    if (!result_table_) {
-      // The server closes the cursor with the connection when it cannot be told.
-      DropFailure([&] {
-        SendRequest(REQUEST_CLOSECURSOR, remote_handle_);
-      });
-    }
-    first.Run([&] { ReleaseOpenState(); });
-    remote_reply_.Clear();
-    remote_reply_code_ = 0;
-  } else {
-    first.Run([&] { ReleaseOpenState(); });
-    if (text_params_modified_) first.Run([&] { SaveTextIndexParams(); });
-  }
+  access_->Close(first);
   FreeAllFilters();
   first.Run([&] {
     directory_->CloseTable(table_, discard_temporary, result_table_, query_source_);
@@ -361,8 +328,16 @@ void TDataCursor::GiveOpenSettingsTo(TDataCursor& clone) const {
   clone.SetQuerySource(query_source_);
 }
 
-std::unique_ptr<TDataCursor> TDataCursor::Clone() {
-  if (IsRemote()) return CloneRemote();
+void TDataCursor::LocalClose(TFirstError& first) {
+  // Unposted BLOB changes go with the cursor.
+  FreeAllBlobs(true, true);
+  first.Run([&] { ReleaseOpenState(); });
+  if (text_params_modified_) first.Run([&] { SaveTextIndexParams(); });
+}
+
+std::unique_ptr<TDataCursor> TDataCursor::Clone() { return access_->Clone(); }
+
+std::unique_ptr<TDataCursor> TDataCursor::LocalClone() {
   SyncBeforeRead();
   auto clone = std::make_unique<TDataCursor>(directory_);
   TFirstError first;
@@ -403,12 +378,9 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
   return clone;
 }
 
-void TDataCursor::Refresh() {
-  if (IsRemote()) {
-    SendPositioned(REQUEST_REFRESH);
-    ReadCursorState(remote_reply_);
-    return;
-  }
+void TDataCursor::Refresh() { access_->Refresh(); }
+
+void TDataCursor::LocalRefresh() {
   if (!TCursorSync::BeginRead()) {
     RememberBookmark();
     RefreshRange();

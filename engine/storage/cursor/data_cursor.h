@@ -48,6 +48,8 @@
 namespace kura {
 
 class TBlock;
+class TCursorAccess;
+class TFirstError;
 class TDataDirectory;
 class TDataSession;
 class TDataTable;
@@ -847,18 +849,9 @@ class TDataCursor : public TRecordCursor,
   void FreeIndexPagesBelow(std::uint32_t page, int level);
   // Clears the range and selects the index, on the same record.
   void ReorderOn(std::uint8_t number);
-  // The one place the index requests of a remote session go out from.
-  void SendIndexRequest(std::uint16_t request,
-                        const std::function<void(TRemoteRequest&)>& add_params);
-  // Adding an index on the server: the descriptor as defined in the copy of
-  // the header, and whether progress is wanted.
-  void SendAddIndexRequest(std::uint16_t request, const TIndexDescriptor& descriptor,
-                           bool progress_wanted);
 
-  // Optimisation steps (table_optimize.cpp): the empty copy of this open
-  // table, opened on `copy`, and the records copied into it.
-  void CreateOptimizedCopy(TDataCursor& copy, const std::string& name);
-  void CopyRecordsInto(TDataCursor& copy, const std::function<void(std::uint16_t)>& report);
+  // The work of one OptimizeTable call on a local cursor.
+  friend class TTableOptimize;
 
   // Field copies (cursor_field_defs.cpp).
   void CopyFieldDescriptors();
@@ -884,6 +877,77 @@ class TDataCursor : public TRecordCursor,
 
   // The work of one RestructureTable call.
   friend class TRestructureWork;
+
+  // ---- The side that reaches the table (cursor_access.h) ----
+  friend class TLocalCursorAccess;
+  friend class TRemoteCursorAccess;
+  // Takes the side for the session's kind, unless the cursor has it.
+  void ChooseAccess();
+  std::unique_ptr<TCursorAccess> access_;
+
+  // The local side's part of the operations of the same names, in the
+  // files of those operations.
+  void LocalOpen();
+  void LocalClose(TFirstError& first);
+  std::unique_ptr<TDataCursor> LocalClone();
+  void LocalRefresh();
+  std::uint32_t LocalGetRecordNumber() const;
+  std::uint32_t LocalGetPhysicalRecordNumber() const;
+  std::uint32_t LocalGetRecordCount() const;
+  void LocalSetToBegin();
+  void LocalSetToEnd();
+  bool LocalSetToRecNo(std::uint32_t n);
+  // GetNextRecord (GetPriorRecord) with its read frame.
+  std::uint16_t LocalReadNeighbour(bool forward, std::uint8_t* buffer);
+  std::uint16_t LocalGetCurRecord(std::uint8_t* buffer, bool lock);
+  std::uint16_t LocalCloneCurRecord(std::uint8_t* buffer);
+  std::uint16_t LocalReadRecordBlock(std::uint32_t& count, std::uint8_t* block);
+  bool LocalFindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
+                    bool nearest, std::uint8_t partial_length, std::uint8_t* record);
+  void LocalSetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
+                     const std::uint8_t* end, std::int32_t end_count);
+  void LocalResetRange();
+  const std::uint8_t* LocalGetCurrentKey() const;
+  void LocalGetBookmarkKey(std::uint8_t* bookmark, std::uint16_t length) const;
+  bool LocalSetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held);
+  std::uint16_t LocalSetToCursor(TDataCursor& other);
+  void LocalReadLockTable();
+  void LocalReadUnlockTable();
+  void LocalAppendRecord(std::uint8_t* buffer, bool reposition);
+  void LocalModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition);
+  void LocalDeleteRecord(std::uint8_t* buffer, bool reposition);
+  void LocalFlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
+                         bool blob_changed);
+  void LocalCancelRecord();
+  std::uint16_t LocalOpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
+                              bool table_descriptors, bool internal, std::uint32_t& size);
+  // Building the new index from the stored records.
+  void LocalAddPrimaryIndex();
+  void LocalAddSecondaryIndex();
+  void LocalDeleteIndex(std::uint8_t found, bool remove);
+  void LocalSetIndexName(std::string_view name);
+  // A new filter's optimisation and bitmap.
+  void LocalAddFilter(TFilter& filter, TExpToken* tree, bool estimate_counts, bool cost_checks);
+  void LocalChangeFilters(const std::function<void()>& step);
+  void LocalActivateFilter(TFilter* handle);
+  void LocalAfterFailedActivation();
+  void LocalReplaceFilterExpression(TFilter& handle, TExpToken* tree);
+  void LocalDropUnusedBitmaps();
+  void LocalComputeFilterRecords(TFilter& filter);
+  void LocalRebuildFilters();
+  void LocalComputeVisibleRecords();
+  void LocalFilterRecordChanged(std::uint32_t r, const std::uint8_t* record);
+  void LocalFilterRecordDeleted(std::uint32_t r);
+  void LocalDeleteTable();
+  void LocalRenameTable(std::string_view new_name);
+  void LocalBackupTableFiles();
+  void LocalEmptyTable();
+  void LocalReadClosedHeader(TDataHeaderImage& header);
+  void LocalRestructureTable(TRestructureDefinition& definition);
+  bool LocalRepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted,
+                        bool log_wanted, bool force_index_rebuild);
+  bool LocalLoadTextIndexParams();
+  void LocalSaveTextIndexParams();
 
   TDataDirectory* directory_;
   TDataTable* table_ = nullptr;
@@ -950,14 +1014,8 @@ class TDataCursor : public TRecordCursor,
   // Refuses a name no table file can have (11010), before any file is
   // touched.
   void CheckTableFileName(std::string_view name) const;
-  // CreateTable's last step before the close: the server makes the table,
-  // or the cursor takes the new table's text-index parameters.
-  void SendCreateRequest(const TTableDefinition& definition);
-  // What creating and restructuring a table send alike: the header values,
-  // the fields, the indexes, the text-index parameters (servers from 30400
-  // on) and the primary-may-be-empty flag.
-  void AddTableDefinition(TRemoteRequest& request, const TTableDefinition& definition) const;
-  void MakeLocalTextIndexParams(const TTableDefinition& definition);
+  // The work of one CreateTable call.
+  friend class TTableCreate;
   // Asks the password event until the session holds the password (10498
   // when the event gives none).
   void RequireTablePassword(const std::string& password);
@@ -1010,7 +1068,7 @@ class TDataCursor : public TRecordCursor,
   std::size_t FilterSlot(const TFilter* handle) const;
   // Switching, dropping and replacing end here: the visible records and
   // the position are brought up to date under the read synchronisation.
-  template <class TStep> void ChangeFilters(TStep&& step);
+  void ChangeFilters(const std::function<void()>& step);
   // The one filter (nullptr: every filter) switched, and the filtering
   // state with it.
   void SetFiltersActive(TFilter* handle, bool active);

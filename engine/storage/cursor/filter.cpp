@@ -16,6 +16,7 @@
 #include "engine/foundation/expression_types.h"
 #include "engine/foundation/expression_values.h"
 #include "engine/storage/cursor/cursor_walk.h"
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
@@ -254,33 +255,7 @@ void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& han
   filter->EstimateCounts = estimate_counts ? 1 : 0;
   filter->CostChecks = cost_checks ? 1 : 0;
   const std::uint8_t owns = (compiled != nullptr || owns_expression) && tree != nullptr ? 1 : 0;
-  if (IsRemote()) {
-    // The server is told whether the filter owns its tree; the filter takes
-    // it over only below, so that a failed request frees it once.
-    filter->OwnsExpression = owns;
-    try {
-      SendFilterRequest(tree != nullptr ? TFilterRequest::AddExpression
-                                        : TFilterRequest::AddCallback,
-                        filter.get());
-    } catch (...) {
-      filter->OwnsExpression = 0;
-      throw;
-    }
-    filter->OwnsExpression = 0;
-  } else {
-    if (tree != nullptr) {
-      SyncBeforeRead();
-      TFirstError first;
-      first.Run([&] {
-        filter->OptimizeLevel = OptimizeFilterNode(tree, estimate_counts,
-                                                   cost_checks && query_source_ && !result_table_);
-        OrderAndConditions(tree);
-      });
-      first.Run([&] { EndRead(); });
-      first.Rethrow();
-    }
-    filter->Records = NewRecordsBitmap();
-  }
+  access_->FilterAdded(*filter, tree, owns, estimate_counts, cost_checks);
   filter->OwnsExpression = owns;
   static_cast<void>(compiled.release());
   const auto after = std::find_if(filters_.begin(), filters_.end(), [](const auto& f) {
@@ -291,13 +266,27 @@ void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& han
   else filters_.insert(after, std::move(filter));
 }
 
-template <class TStep>
-void TDataCursor::ChangeFilters(TStep&& step) {
-  // The server moves a remote cursor and says where.
-  if (IsRemote()) {
-    step();
-    return;
+void TDataCursor::LocalAddFilter(TFilter& filter, TExpToken* tree, bool estimate_counts,
+                                 bool cost_checks) {
+  if (tree != nullptr) {
+    SyncBeforeRead();
+    TFirstError first;
+    first.Run([&] {
+      filter.OptimizeLevel = OptimizeFilterNode(tree, estimate_counts,
+                                                cost_checks && query_source_ && !result_table_);
+      OrderAndConditions(tree);
+    });
+    first.Run([&] { EndRead(); });
+    first.Rethrow();
   }
+  filter.Records = NewRecordsBitmap();
+}
+
+void TDataCursor::ChangeFilters(const std::function<void()>& step) {
+  access_->ChangeFilters(step);
+}
+
+void TDataCursor::LocalChangeFilters(const std::function<void()>& step) {
   SyncBeforeRead();
   TFirstError first;
   first.Run([&] {
@@ -326,24 +315,29 @@ void TDataCursor::ActivateFilter(TFilter* handle) {
   try {
     ChangeFilters([&] {
       SetFiltersActive(handle, true);
-      if (IsRemote()) return SendFilterRequest(TFilterRequest::Activate, handle);
-      if (handle == nullptr) return RebuildFilters();
-      ComputeFilterRecords(*handle);
+      access_->FilterActivated(handle);
     });
   } catch (...) {
     for (std::size_t i = 0; i < filters_.size() && i < was_active.size(); ++i) {
       filters_[i]->Active = was_active[i];
     }
     UpdateFilteringState();
-    if (!IsRemote()) {
-      try {
-        RefreshRange();
-        Resynchronise();
-      } catch (const EKuraEngineError&) {
-        ClearPosition();
-      }
-    }
+    access_->AfterFailedActivation();
     throw;
+  }
+}
+
+void TDataCursor::LocalActivateFilter(TFilter* handle) {
+  if (handle == nullptr) return RebuildFilters();
+  ComputeFilterRecords(*handle);
+}
+
+void TDataCursor::LocalAfterFailedActivation() {
+  try {
+    RefreshRange();
+    Resynchronise();
+  } catch (const EKuraEngineError&) {
+    ClearPosition();
   }
 }
 
@@ -352,7 +346,7 @@ void TDataCursor::DeactivateFilter(TFilter* handle) {
   if (handle != nullptr) FilterSlot(handle);
   ChangeFilters([&] {
     SetFiltersActive(handle, false);
-    if (IsRemote()) SendFilterRequest(TFilterRequest::Deactivate, handle);
+    access_->FilterDeactivated(handle);
   });
 }
 
@@ -360,7 +354,7 @@ void TDataCursor::DropFilter(TFilter* handle) {
   RequireOpen();
   const std::size_t slot = handle != nullptr ? FilterSlot(handle) : 0;
   ChangeFilters([&] {
-    if (IsRemote()) SendFilterRequest(TFilterRequest::Drop, handle);
+    access_->FilterDropping(handle);
     if (handle == nullptr) filters_.clear();
     else filters_.erase(filters_.begin() + static_cast<std::ptrdiff_t>(slot));
     UpdateFilteringState();
@@ -376,10 +370,13 @@ void TDataCursor::ReplaceFilterExpression(TFilter* handle, TExpToken* tree) {
     handle->Expression = tree;
     handle->OwnsExpression = 1;
     handle->IsCallback = 0;
-    if (IsRemote()) return;
-    handle->OptimizeLevel = OptimizeFilterNode(tree, false, false);
-    if (handle->Active != 0) ComputeFilterRecords(*handle);
+    access_->FilterExpressionReplaced(*handle, tree);
   });
+}
+
+void TDataCursor::LocalReplaceFilterExpression(TFilter& handle, TExpToken* tree) {
+  handle.OptimizeLevel = OptimizeFilterNode(tree, false, false);
+  if (handle.Active != 0) ComputeFilterRecords(handle);
 }
 
 void TDataCursor::ActivateAllFilters() {
@@ -400,7 +397,11 @@ void TDataCursor::FreeAllFilters() {
 void TDataCursor::UpdateFilteringState() {
   filtering_ = std::any_of(filters_.begin(), filters_.end(),
                            [](const auto& filter) { return filter->Active != 0; });
-  if (Filtering() || IsRemote()) return;
+  access_->DropUnusedBitmaps();
+}
+
+void TDataCursor::LocalDropUnusedBitmaps() {
+  if (Filtering()) return;
   visible_records_.SetSize(0);
   range_records_.SetSize(0);
   active_records_.SetSize(0);
@@ -440,8 +441,10 @@ void TDataCursor::ComputeFilterRecordsPass(TFilter& filter) {
   records.AndWith(*candidates);
 }
 
-void TDataCursor::ComputeFilterRecords(TFilter& filter) {
-  if (filter.Active == 0 || building_filters_ || computing_range_ || IsRemote()) return;
+void TDataCursor::ComputeFilterRecords(TFilter& filter) { access_->ComputeFilterRecords(filter); }
+
+void TDataCursor::LocalComputeFilterRecords(TFilter& filter) {
+  if (filter.Active == 0 || building_filters_ || computing_range_) return;
   if (visible_records_.RecordCount() == 0) return RebuildFilters();
   TBuildMark mark(building_filters_);
   RunRestarting([&] {
@@ -449,8 +452,10 @@ void TDataCursor::ComputeFilterRecords(TFilter& filter) {
   });
 }
 
-void TDataCursor::RebuildFilters() {
-  if (building_filters_ || computing_range_ || IsRemote()) return;
+void TDataCursor::RebuildFilters() { access_->RebuildFilters(); }
+
+void TDataCursor::LocalRebuildFilters() {
+  if (building_filters_ || computing_range_) return;
   TBuildMark mark(building_filters_);
   RunRestarting([&] {
     if (!BuildCursorRecordsPass()) return;
@@ -460,8 +465,10 @@ void TDataCursor::RebuildFilters() {
   });
 }
 
-void TDataCursor::ComputeVisibleRecords() {
-  if (!Filtering() || building_filters_ || computing_range_ || IsRemote()) return;
+void TDataCursor::ComputeVisibleRecords() { access_->ComputeVisibleRecords(); }
+
+void TDataCursor::LocalComputeVisibleRecords() {
+  if (!Filtering() || building_filters_ || computing_range_) return;
   const std::int32_t count = SignedFilterValue(table_->GetPhysicalRecordCount());
   if (count == 0) {
     visible_records_.SetSize(0);
@@ -484,7 +491,11 @@ void TDataCursor::ComputeVisibleRecords() {
 // Keeping the bitmaps current
 
 void TDataCursor::FilterRecordChanged(std::uint32_t r, const std::uint8_t* record) {
-  if (!Filtering() || IsRemote()) return;
+  access_->FilterRecordChanged(r, record);
+}
+
+void TDataCursor::LocalFilterRecordChanged(std::uint32_t r, const std::uint8_t* record) {
+  if (!Filtering()) return;
   const std::int32_t n = SignedFilterValue(r);
   const std::int32_t count = std::max(SignedFilterValue(table_->GetPhysicalRecordCount()), n);
   GrowBitmap(visible_records_, count);
@@ -519,8 +530,10 @@ void TDataCursor::FilterRecordChanged(std::uint32_t r, const std::uint8_t* recor
   }
 }
 
-void TDataCursor::FilterRecordDeleted(std::uint32_t r) {
-  if (!Filtering() || IsRemote() || table_->GetPhysicalRecordCount() == 0) return;
+void TDataCursor::FilterRecordDeleted(std::uint32_t r) { access_->FilterRecordDeleted(r); }
+
+void TDataCursor::LocalFilterRecordDeleted(std::uint32_t r) {
+  if (!Filtering() || table_->GetPhysicalRecordCount() == 0) return;
   const std::int32_t n = SignedFilterValue(r);
   if (range_active_) range_records_.ClearBit(n);
   active_records_.ClearBit(n);

@@ -8,6 +8,7 @@
 #include "engine/foundation/file_handler.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/text_index_words.h"
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/files/data_file.h"
@@ -16,7 +17,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/files/index_header.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/maintenance/table_create.h"
 #include "engine/storage/table/text_index_params_store.h"
 
 namespace kura {
@@ -61,17 +62,21 @@ void TDataCursor::RequireTablePassword(const std::string& password) {
 // ---------------------------------------------------------------------------
 // Create
 
-void TDataCursor::CreateTable(TTableDefinition& d) {
-  CheckClosed();
-  CheckExclusive();
-  CheckWritable();
-  CheckTableFileName(table_name_);
-  const std::string database = DatabaseName();
-  ValidateTableDefinition({database, table_name_}, d.LanguageId, d.SortId, d.Fields, 0,
+void TDataCursor::CreateTable(TTableDefinition& d) { TTableCreate(*this, d).Run(); }
+
+void TTableCreate::Run() {
+  TDataCursor& c = cursor_;
+  TDataCursor::TTableDefinition& d = definition_;
+  c.CheckClosed();
+  c.CheckExclusive();
+  c.CheckWritable();
+  c.CheckTableFileName(c.table_name_);
+  const std::string database = c.DatabaseName();
+  ValidateTableDefinition({database, c.table_name_}, d.LanguageId, d.SortId, d.Fields, 0,
                           d.Indexes, d.SecondaryIndexCount, d.BlobBlockSize, d.Encrypted,
                           d.Password, d.PrimaryMayBeEmpty);
-  if (!d.Overwrite && directory_->TableExists(table_name_, in_memory_)) {
-    RaiseCursorError(KURA_TABLEEXISTS);
+  if (!d.Overwrite && c.directory_->TableExists(c.table_name_, c.in_memory_)) {
+    c.RaiseCursorError(KURA_TABLEEXISTS);
   }
 
   TTableFilesDefinition files;
@@ -93,79 +98,35 @@ void TDataCursor::CreateTable(TTableDefinition& d) {
   text = TIndexHeader::Fresh().Slots[kTextIndexSlot];
   text.FieldNumbers = given.FieldNumbers;
   text.KeyFieldCount = given.KeyFieldCount;
-  FreeFieldDescriptors();
+  c.FreeFieldDescriptors();
   TDataTable* table = nullptr;
-  directory_->GetTableForCreate(table_name_, table, in_memory_, temporary_, files);
-  table_ = table;
-  open_ = true;
-  SetSyncTable(table_);
-  SetSyncExclusive(true, false);
+  c.directory_->GetTableForCreate(c.table_name_, table, c.in_memory_, c.temporary_, files);
+  c.table_ = table;
+  c.open_ = true;
+  c.SetSyncTable(c.table_);
+  c.SetSyncExclusive(true, false);
 
   TFirstError first;
-  if (IsRemote()) {
-    first.Run([&] { SendCreateRequest(d); });
-  } else {
-    first.Run([&] { MakeLocalTextIndexParams(d); });
-  }
+  first.Run([&] { c.access_->FinishCreate(d); });
   // Closing writes the text-index parameters into the new index file.
-  first.Run([&] { Close(); });
-  if (first.Failed() && open_) {
+  first.Run([&] { c.Close(); });
+  if (first.Failed() && c.open_) {
     // The error of the create is the one to report.
     DropFailure([&] {
-      Close(true);
+      c.Close(true);
     });
   }
   first.Rethrow();
 }
 
-void TDataCursor::SendCreateRequest(const TTableDefinition& d) {
-  SendRequest(REQUEST_CREATETABLE, remote_handle_, [&](TRemoteRequest& request) {
-    request.AddText(table_name_);
-    request.AddFlag(in_memory_);
-    request.AddFlag(temporary_);
-    AddTableDefinition(request, d);
-    request.AddFlag(d.Overwrite);
-  });
-}
-
-void TDataCursor::AddTableDefinition(TRemoteRequest& request, const TTableDefinition& d) const {
-  const bool with_text_index = GetServerEngineVersion() >= kTextIndexParamsServerVersion;
-  request.AddU16(d.LanguageId);
-  request.AddU16(d.SortId);
-  request.AddU16(d.UserMajorVersion);
-  request.AddU16(d.UserMinorVersion);
-  request.AddFlag(d.Encrypted);
-  request.AddText(d.Password);
-  request.AddText(d.Description);
-  request.AddU16(d.BlobBlockSize);
-  request.AddU16(static_cast<std::uint16_t>(d.Fields.size()));
-  TFieldDescriptorImage field{};
-  for (const TFieldDescriptor& desc : d.Fields) {
-    EncodeFieldDescriptor(desc, field.data());
-    request.AddRequestParam(field.data(), field.size());
-  }
-  request.AddU8(d.SecondaryIndexCount);
-  std::array<std::uint8_t, kIndexDescriptorSize> index{};
-  for (int slot = 0; slot <= d.SecondaryIndexCount; ++slot) {
-    d.Indexes[slot].Encode(index.data());
-    request.AddRequestParam(index.data(), index.size());
-  }
-  if (with_text_index) {
-    d.Indexes[kTextIndexSlot].Encode(index.data());
-    request.AddRequestParam(index.data(), index.size());
-    AddTextIndexParams(request, d.StopWords, d.SpaceChars, d.IncludeChars);
-  }
-  request.AddFlag(d.PrimaryMayBeEmpty);
-}
-
-void TDataCursor::MakeLocalTextIndexParams(const TTableDefinition& d) {
-  language_id_ = d.LanguageId;
-  sort_id_ = d.SortId;
+void TTableCreate::TakeTextIndexParams(TDataCursor& c, const TDataCursor::TTableDefinition& d) {
+  c.language_id_ = d.LanguageId;
+  c.sort_id_ = d.SortId;
   // A table that replaces one with BLOB fields must not inherit its BLOB
   // file.
-  if (table_->DataFile().GetBlobFieldCount() == 0) {
+  if (c.table_->DataFile().GetBlobFieldCount() == 0) {
     TFileHandler blob;
-    PrepareTableFileHandler(blob, ".BLB");
+    c.PrepareTableFileHandler(blob, ".BLB");
     if (blob.FileExists()) blob.DeleteFile();
   }
   TTextIndexParams params(d.LanguageId, d.SortId);
@@ -177,8 +138,8 @@ void TDataCursor::MakeLocalTextIndexParams(const TTableDefinition& d) {
   }
   if (!IsEmptySet(d.SpaceChars)) params.SpaceChars = d.SpaceChars;
   if (!IsEmptySet(d.IncludeChars)) params.IncludeChars = d.IncludeChars;
-  SetTextIndexParams(&params.StopWords, params.SpaceChars, params.IncludeChars);
-  SaveUpdateCounters();
+  c.SetTextIndexParams(&params.StopWords, params.SpaceChars, params.IncludeChars);
+  c.SaveUpdateCounters();
 }
 
 // ---------------------------------------------------------------------------
@@ -189,15 +150,10 @@ void TDataCursor::DeleteTable() {
   CheckTableFileName(table_name_);
   TDataHeaderImage header{};
   CheckTablePassword(header);
-  if (IsRemote()) {
-    SendRequest(REQUEST_DELETETABLE, remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(table_name_);
-      request.AddFlag(in_memory_);
-    });
-    return;
-  }
-  directory_->DeleteTable(table_name_, in_memory_);
+  access_->DeleteTable();
 }
+
+void TDataCursor::LocalDeleteTable() { directory_->DeleteTable(table_name_, in_memory_); }
 
 void TDataCursor::RenameTable(std::string_view new_name) {
   CheckClosed();
@@ -205,20 +161,19 @@ void TDataCursor::RenameTable(std::string_view new_name) {
   CheckTableFileName(new_name);
   TDataHeaderImage header{};
   CheckTablePassword(header);
-  if (IsRemote()) {
-    SendRequest(REQUEST_RENAMETABLE, remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(table_name_);
-      request.AddFlag(in_memory_);
-      request.AddText(new_name);
-    });
-    return;
-  }
+  access_->RenameTable(new_name);
+}
+
+void TDataCursor::LocalRenameTable(std::string_view new_name) {
   directory_->RenameTable(table_name_, new_name, in_memory_, false);
 }
 
 void TDataCursor::BackupTableFiles() {
   CheckClosed();
-  if (IsRemote()) RaiseCursorError(KURA_REMOTEINVREQUEST);
+  access_->BackupTableFiles();
+}
+
+void TDataCursor::LocalBackupTableFiles() {
   CheckTableFileName(table_name_);
   directory_->RenameTable(table_name_, table_name_, in_memory_, true);
 }
@@ -226,14 +181,14 @@ void TDataCursor::BackupTableFiles() {
 void TDataCursor::BackupIndexFile() {
   CheckExclusive();
   CheckWritable();
-  if (!open_ || IsRemote()) RaiseCursorError(KURA_OSEBADF);
-  table_->BackupIndexFile();
+  if (!open_) RaiseCursorError(KURA_OSEBADF);
+  access_->BackupIndexFile();
 }
 
 void TDataCursor::RestoreIndexFile(bool skip_copy, bool delete_backup) {
   CheckExclusive();
-  if (!open_ || IsRemote()) RaiseCursorError(KURA_OSEBADF);
-  table_->RestoreIndexFile(skip_copy, delete_backup);
+  if (!open_) RaiseCursorError(KURA_OSEBADF);
+  access_->RestoreIndexFile(skip_copy, delete_backup);
 }
 
 // ---------------------------------------------------------------------------
@@ -244,11 +199,10 @@ void TDataCursor::EmptyTable() {
   CheckWritable();
   // There are no files to empty before the cursor is open.
   if (!open_) RaiseCursorError(KURA_OSEBADF);
-  if (IsRemote()) {
-    SendRequest(REQUEST_EMPTYTABLE, remote_handle_);
-    ReadCursorState(RemoteReply());
-    return;
-  }
+  access_->EmptyTable();
+}
+
+void TDataCursor::LocalEmptyTable() {
   // The index file that keeps them is about to be emptied.
   if (!text_params_loaded_) LoadTextIndexParams();
   // A temporary result table is emptied and refilled at every execution
@@ -270,23 +224,7 @@ void TDataCursor::CheckTablePassword(TDataHeaderImage& header) {
     return;
   }
   CheckTableFileName(table_name_);
-  if (IsRemote()) {
-    SendRequest(REQUEST_GETDATAHEADER, remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(table_name_);
-      request.AddFlag(in_memory_);
-    });
-    header.fill(0);
-    const std::span<const std::uint8_t> reply = Session().Reply().NextParam();
-    std::copy_n(reply.begin(), std::min(reply.size(), header.size()), header.begin());
-  } else {
-    TFileHandler file;
-    PrepareTableFileHandler(file, ".DAT");
-    file.OpenFile();
-    TFirstError first;
-    first.Run([&] { file.ReadAt(0, header.data(), static_cast<std::int32_t>(header.size())); });
-    first.Run([&] { file.CloseFile(); });
-    first.Rethrow();
-  }
+  access_->ReadClosedHeader(header);
   const TDataFileHeader decoded = DecodeDataFileHeader(header);
   if (decoded.Version != kDataFileVersion) {
     const std::uint8_t version = header[kTableVersionOffset];
@@ -295,6 +233,16 @@ void TDataCursor::CheckTablePassword(TDataHeaderImage& header) {
     return;
   }
   if (decoded.Encrypted != 0) RequireTablePassword(TDataFile::HeaderPassword(decoded));
+}
+
+void TDataCursor::LocalReadClosedHeader(TDataHeaderImage& header) {
+  TFileHandler file;
+  PrepareTableFileHandler(file, ".DAT");
+  file.OpenFile();
+  TFirstError first;
+  first.Run([&] { file.ReadAt(0, header.data(), static_cast<std::int32_t>(header.size())); });
+  first.Run([&] { file.CloseFile(); });
+  first.Rethrow();
 }
 
 }  // namespace kura

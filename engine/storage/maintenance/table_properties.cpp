@@ -6,6 +6,7 @@
 
 #include "engine/foundation/file_handler.h"
 #include "engine/storage/files/blob_layout.h"
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/files/data_file.h"
@@ -13,7 +14,6 @@
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
-#include "engine/storage/remote/remote_request.h"
 #include "engine/storage/files/index_header.h"
 #include "engine/storage/table/text_index_params_store.h"
 
@@ -87,23 +87,7 @@ void TDataCursor::LoadTextIndexParams() {
   // defaults.
   text_params_.StopWords.LanguageId = language_id_;
   text_params_.StopWords.SortId = sort_id_;
-  bool stored = false;
-  if (IsRemote()) {
-    if (GetServerEngineVersion() >= kTextIndexParamsServerVersion) {
-      SendRequest(REQUEST_TEXTINDEXPARAMS, remote_handle_);
-      ReadTextIndexParamsReply(Session().Reply(), text_params_);
-      stored = true;
-    }
-  } else if (open_) {
-    const std::uint8_t remembered = active_index_;
-    SetActiveIndexNumber(kTextIndexSlot);
-    TFirstError first;
-    first.Run([&] { stored = ReadTextIndexParams(table_->IndexFile(), *this, text_params_); });
-    SetActiveIndexNumber(remembered);
-    // A page read from disk took the read lock.
-    first.Run([&] { EndRead(); });
-    first.Rethrow();
-  }
+  const bool stored = access_->LoadTextIndexParams();
   if (!stored) {
     text_params_.StopWords.Clear();
     GetDefaultTextIndexParams(text_params_.StopWords, text_params_.SpaceChars,
@@ -113,8 +97,23 @@ void TDataCursor::LoadTextIndexParams() {
   text_params_modified_ = false;
 }
 
-void TDataCursor::SaveTextIndexParams() {
-  if (IsRemote()) return;
+bool TDataCursor::LocalLoadTextIndexParams() {
+  if (!open_) return false;
+  bool stored = false;
+  const std::uint8_t remembered = active_index_;
+  SetActiveIndexNumber(kTextIndexSlot);
+  TFirstError first;
+  first.Run([&] { stored = ReadTextIndexParams(table_->IndexFile(), *this, text_params_); });
+  SetActiveIndexNumber(remembered);
+  // A page read from disk took the read lock.
+  first.Run([&] { EndRead(); });
+  first.Rethrow();
+  return stored;
+}
+
+void TDataCursor::SaveTextIndexParams() { access_->SaveTextIndexParams(); }
+
+void TDataCursor::LocalSaveTextIndexParams() {
   // Written as any change of the table is: under the write lock, flushed
   // before the lock is given back.
   WriteLockForCursor();

@@ -22,6 +22,7 @@
 #include "engine/foundation/record_id.h"
 #include "engine/foundation/text_routines.h"
 #include "engine/foundation/text_index_words.h"
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
@@ -690,18 +691,10 @@ void TDataCursor::RestructureTable(TRestructureDefinition& definition) {
                           definition.AutoIncStart, d.Indexes, d.SecondaryIndexCount,
                           d.BlobBlockSize, d.Encrypted, d.Password, d.PrimaryMayBeEmpty);
   // The server does this work for a remote session and reports back.
-  if (IsRemote()) {
-    SendRequest(REQUEST_RESTRUCTURETABLE, remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(table_name_);
-      request.AddFlag(in_memory_);
-      AddTableDefinition(request, d);
-      request.AddU32(static_cast<std::uint32_t>(definition.AutoIncStart));
-      request.AddFlag(definition.NoBackup);
-      request.AddFlag(definition.ServerOnlyFlag1);
-      request.AddFlag(definition.ServerOnlyFlag2);
-    });
-    return;
-  }
+  access_->RestructureTable(definition);
+}
+
+void TDataCursor::LocalRestructureTable(TRestructureDefinition& definition) {
   TRestructureWork(*this, definition).Run();
 }
 

@@ -15,6 +15,7 @@
 
 #include "engine/foundation/text_index_words.h"
 #include "engine/storage/files/blob_file.h"
+#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
@@ -24,7 +25,6 @@
 #include "engine/storage/files/index_header.h"
 #include "engine/foundation/little_endian.h"
 #include "engine/storage/files/record.h"
-#include "engine/storage/remote/remote_request.h"
 #include "engine/storage/maintenance/table_free_chains.h"
 
 namespace kura {
@@ -33,8 +33,6 @@ namespace {
 
 constexpr std::string_view kErrorFixed = ", error fixed";
 constexpr std::uint32_t kHighestRecordId = 2147483647;
-// The server takes the force-rebuild flag from this version on.
-constexpr std::int64_t kForceRebuildServerVersion = 30800;
 
 // The local date and time in the platform's default form.
 std::string NowText() {
@@ -688,20 +686,12 @@ bool TDataCursor::RepairTable(bool verify_only, bool adopt_blob_ids, bool progre
   CheckClosed();
   CheckExclusive();
   if (!verify_only) CheckWritable();
-  if (IsRemote()) {
-    SendRequest(REQUEST_REPAIRTABLE, remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(table_name_);
-      request.AddFlag(in_memory_);
-      request.AddFlag(verify_only);
-      request.AddFlag(adopt_blob_ids);
-      request.AddFlag(progress_wanted);
-      request.AddFlag(log_wanted);
-      if (GetServerEngineVersion() >= kForceRebuildServerVersion) {
-        request.AddFlag(force_index_rebuild);
-      }
-    });
-    return Session().Reply().ReadFlag();
-  }
+  return access_->RepairTable(verify_only, adopt_blob_ids, progress_wanted, log_wanted,
+                              force_index_rebuild);
+}
+
+bool TDataCursor::LocalRepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted,
+                                   bool log_wanted, bool force_index_rebuild) {
   if (!progress_wanted) repair_progress_event_ = nullptr;
   if (!log_wanted) repair_log_event_ = nullptr;
   repairing_ = true;

@@ -48,6 +48,24 @@ bool ValidIndexNumber(std::uint8_t number) {
 // ---------------------------------------------------------------------------
 // Requests and the cursor state
 
+void TDataCursor::SendRequest(std::uint16_t code, std::uint32_t handle,
+                              const std::function<void(TRemoteRequest&)>& add_params) {
+  directory_->CheckConnection();
+  directory_->SetRequestCode(code);
+  directory_->BeginRequest();
+  Session().Request().AddU32(handle);
+  if (add_params) add_params(Session().Request());
+  directory_->FinishRequest();
+  if (RemembersRequestHeader(code)) last_request_header_ = Session().Request().Header();
+  // The server may call back while it works: the cursor's events answer.
+  Session().SendAndReceive(this);
+  // The cursor reads its replies from a copy of its own, which keeps records
+  // sent ahead for the next reads while other cursors use the session.
+  remote_reply_ = Session().Reply();
+  remote_reply_code_ = code;
+  directory_->CheckReplyError();
+}
+
 void TDataCursor::AddCursorPosition(TRemoteRequest& request) const {
   const std::size_t length = std::min<std::size_t>(GetKeyLength(), remote_key_.size());
   request.AddRequestParam(remote_key_.data(), length);

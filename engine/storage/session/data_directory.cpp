@@ -13,6 +13,7 @@
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/name_text.h"
 #include "engine/storage/remote/remote_request.h"
+#include "engine/storage/session/directory_access.h"
 
 namespace kura {
 
@@ -80,7 +81,13 @@ std::string TDataDirectory::GetDatabaseName() const {
 // ---------------------------------------------------------------------------
 // Remote requests
 
-bool TDataDirectory::IsRemote() const { return session_->SessionType() == stRemote; }
+TDirectoryAccess& TDataDirectory::Access() {
+  const bool remote = session_->SessionType() == stRemote;
+  if (access_ == nullptr || access_->Remote() != remote) {
+    access_ = remote ? MakeRemoteDirectoryAccess(*this) : MakeLocalDirectoryAccess(*this);
+  }
+  return *access_;
+}
 
 void TDataDirectory::SetRequestCode(std::uint16_t code) { session_->SetRequestCode(code); }
 void TDataDirectory::BeginRequest() { session_->BeginRequest(); }
@@ -95,8 +102,8 @@ std::size_t TDataDirectory::GetReplyParam(void* buffer, std::size_t capacity) {
 }
 void TDataDirectory::CheckConnection() { session_->CheckConnection(); }
 
-template <class AddParams>
-void TDataDirectory::RemoteRequest(std::uint16_t code, AddParams&& add_params) {
+void TDataDirectory::RemoteRequest(std::uint16_t code,
+                                   const std::function<void(TRemoteRequest&)>& add_params) {
   CheckConnection();
   SetRequestCode(code);
   BeginRequest();
@@ -235,13 +242,10 @@ void TDataDirectory::DeleteTable(std::string_view name, bool in_memory) {
 }
 
 bool TDataDirectory::TableExists(std::string_view name, bool in_memory) {
-  if (IsRemote()) {
-    RemoteRequest(REQUEST_TABLEEXISTS, [&](TRemoteRequest& request) {
-      request.AddText(name.substr(0, 255));
-      request.AddFlag(in_memory);
-    });
-    return session_->Reply().ReadFlag();
-  }
+  return Access().TableExists(name, in_memory);
+}
+
+bool TDataDirectory::LocalTableExists(std::string_view name, bool in_memory) const {
   const std::string trimmed = TrimBlanks(name);
   const std::string base = IsPathQualified(trimmed) ? trimmed : path_ + trimmed;
   const std::string file = ForceFileExtension(base, kDirectoryDataExtension, kDirectoryDataExtension);
@@ -266,7 +270,7 @@ std::string TDataDirectory::GetTempTableName(bool in_memory) {
 
 void TDataDirectory::StartTransaction(bool no_request) {
   if (in_transaction_) return;
-  if (IsRemote() && !no_request) RemoteRequest(REQUEST_STARTTRANSACTION, [](TRemoteRequest&) {});
+  if (!no_request) Access().StartingTransaction();
   try {
     for (const auto& table : tables_) table->StartTransaction();
   } catch (...) {
@@ -282,12 +286,7 @@ void TDataDirectory::StartTransaction(bool no_request) {
 }
 
 void TDataDirectory::Commit(bool final, bool force_flush, bool no_request) {
-  if (IsRemote() && !no_request) {
-    RemoteRequest(REQUEST_COMMIT, [&](TRemoteRequest& request) {
-      request.AddFlag(final);
-      request.AddFlag(force_flush);
-    });
-  }
+  if (!no_request) Access().Committing(final, force_flush);
   // The write locks of every table first, last opened first. When one
   // cannot be had, those already taken are given back before the error
   // goes on, and the transactions stay running for a retry or a rollback.
@@ -328,7 +327,7 @@ void TDataDirectory::Commit(bool final, bool force_flush, bool no_request) {
 }
 
 void TDataDirectory::Rollback(bool no_request) {
-  if (IsRemote() && !no_request) RemoteRequest(REQUEST_ROLLBACK, [](TRemoteRequest&) {});
+  if (!no_request) Access().RollingBack();
   TFirstError first;
   for (std::size_t i = tables_.size(); i-- > 0;) {
     TDataTable* table = tables_[i].get();

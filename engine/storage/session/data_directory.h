@@ -11,6 +11,7 @@
 // database and table names as context.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ namespace kura {
 
 class TDataCursor;
 class TDataSession;
+class TDirectoryAccess;
+class TRemoteRequest;
 class TDataTable;
 struct TTableFilesDefinition;
 
@@ -127,15 +130,19 @@ class TDataDirectory {
   // Open count above 0, or a transaction running.
   static bool InUse(const TDataTable& table);
   void RemoveTable(TDataTable* table);
-  bool IsRemote() const;
+  // The side for the session's kind, taken again when the kind changed.
+  TDirectoryAccess& Access();
+  friend class TLocalDirectoryAccess;
+  friend class TRemoteDirectoryAccess;
+  bool LocalTableExists(std::string_view name, bool in_memory) const;
   // Sends request `code` with this directory's handle and whatever
   // `add_params` adds, and raises the server's error.
-  template <class AddParams>
-  void RemoteRequest(std::uint16_t code, AddParams&& add_params);
+  void RemoteRequest(std::uint16_t code, const std::function<void(TRemoteRequest&)>& add_params);
   // A table object for a name no open table has.
   std::unique_ptr<TDataTable> NewTable(std::string_view name, bool in_memory);
 
   TDataSession* session_;
+  std::unique_ptr<TDirectoryAccess> access_;
   std::uint32_t remote_handle_ = 0;
   std::string name_;
   std::string path_;

@@ -12,6 +12,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/programming_error.h"
+#include "engine/storage/table/table_store.h"
 
 namespace kura {
 
@@ -30,6 +31,7 @@ constexpr std::int32_t kInitialRecordSetSize = 8192;
 }  // namespace
 
 TDataTable::TDataTable(TDataDirectory* directory) : directory_(directory) {
+  ChooseStore();
   locked_records_.SetSize(kInitialRecordSetSize);
   cursor_locked_.SetSize(kInitialRecordSetSize);
   deferred_unlock_.SetSize(kInitialRecordSetSize);
@@ -55,7 +57,11 @@ TDataTable::~TDataTable() {
 
 TDataSession* TDataTable::Session() const { return directory_->Session(); }
 
-bool TDataTable::IsRemote() const { return Session()->SessionType() == stRemote; }
+void TDataTable::ChooseStore() {
+  const bool remote = Session()->SessionType() == stRemote;
+  if (store_ != nullptr && store_->Remote() == remote) return;
+  store_ = remote ? MakeRemoteTableStore(*this) : MakeLocalTableStore(*this);
+}
 
 bool TDataTable::Encrypted() const { return data_file_->IsEncrypted(); }
 
@@ -101,10 +107,11 @@ void TDataTable::PrepareFiles() {
 void TDataTable::Open() {
   ++open_count_;
   if (open_) return;
-  if (IsRemote()) {
-    open_ = true;
-    return;
-  }
+  ChooseStore();
+  store_->Open();
+}
+
+void TDataTable::LocalOpen() {
   index_file_recreated_ = false;
   open_ = true;
   try {
@@ -153,15 +160,10 @@ void TDataTable::Close(bool discard_temporary) {
   if (!open_) return;
   if (open_count_ > 0) --open_count_;
   if (transaction_active_ || open_count_ > 0) return;
-  if (IsRemote()) {
-    locked_records_.ClearAll();
-    lock_list_.clear();
-    locks_held_ = 0;
-    deferred_unlock_.ClearAll();
-    cursor_locked_.ClearAll();
-    open_ = false;
-    return;
-  }
+  store_->Close(discard_temporary);
+}
+
+void TDataTable::LocalClose(bool discard_temporary) {
   TFirstError first;
   if (exclusive_ && !read_only_) {
     first.Run([&] {
@@ -196,7 +198,11 @@ void TDataTable::CloseFiles() {
 void TDataTable::CreateFiles(const TTableFilesDefinition& d) {
   ++open_count_;
   open_ = true;
-  if (IsRemote()) return;
+  ChooseStore();
+  store_->CreateFiles(d);
+}
+
+void TDataTable::LocalCreateFiles(const TTableFilesDefinition& d) {
   PrepareFiles();
   data_file_->CreateDataFile(d.LanguageId, d.SortId, d.UserMajorVersion, d.UserMinorVersion,
                              d.Encrypted, d.Password, d.Description, d.BlobBlockSize, d.Fields);
@@ -465,38 +471,39 @@ TUpdateCounters TDataTable::GetUpdateCounters() const {
 
 void TDataTable::StartTransaction() {
   if (read_only_ || transaction_active_) return;
-  if (!IsRemote()) {
-    // Nothing written before the transaction belongs to it.
-    FinishChangeJournal();
-    if (exclusive_) Flush();
-    index_file_->FlushPages(true);
-  }
+  store_->BeforeTransaction();
   transaction_active_ = true;
   BeginTransactionLock();
+}
+
+void TDataTable::LocalBeforeTransaction() {
+  // Nothing written before the transaction belongs to it.
+  FinishChangeJournal();
+  if (exclusive_) Flush();
+  index_file_->FlushPages(true);
 }
 
 void TDataTable::Rollback() {
   if (read_only_ || !transaction_active_) return;
   transaction_active_ = false;
   TFirstError first;
-  if (!IsRemote()) {
-    first.Run([&] {
-      Discard(true, true);
-      index_file_->ReleasePages(true);
-    });
-  }
+  first.Run([&] { store_->DropTransactionChanges(); });
   first.Run([&] { EndTransactionLock(); });
   first.Rethrow();
 }
 
 void TDataTable::CommitLock() {
-  if (IsRemote() || read_only_ || !transaction_active_) return;
-  WriteLock();
+  if (read_only_ || !transaction_active_) return;
+  store_->CommitLock();
+}
+
+void TDataTable::CommitWrite(bool final, bool force_flush) {
+  if (read_only_ || !transaction_active_) return;
+  store_->CommitWrite(final, force_flush);
 }
 
 // Requires the write lock (CommitLock) and the transaction lock.
-void TDataTable::CommitWrite(bool final, bool force_flush) {
-  if (IsRemote() || read_only_ || !transaction_active_) return;
+void TDataTable::LocalCommitWrite(bool final, bool force_flush) {
   KURA_ASSERT(MayChangeFiles());
   KURA_ASSERT(transaction_lock_ || exclusive_ || read_only_attribute_);
   transaction_active_ = false;
@@ -516,20 +523,24 @@ void TDataTable::CommitEnd(bool final) {
   if (read_only_ || !transaction_active_) return;
   TFirstError first;
   if (final) {
-    if (!IsRemote()) first.Run([&] { WriteUnlock(); });
+    first.Run([&] { store_->CommitUnlock(); });
     first.Run([&] { EndTransactionLock(); });
     transaction_active_ = false;
   } else {
     transaction_active_ = false;
     first.Run([&] { ReleaseAllRecordLocks(true); });
     transaction_active_ = true;
-    if (!IsRemote()) first.Run([&] { WriteUnlock(); });
+    first.Run([&] { store_->CommitUnlock(); });
   }
   first.Rethrow();
 }
 
 void TDataTable::DiscardFailedCommit() {
-  if (IsRemote() || read_only_) return;
+  if (read_only_) return;
+  store_->DropTransactionChanges();
+}
+
+void TDataTable::LocalDropTransactionChanges() {
   Discard(true, true);
   index_file_->ReleasePages(true);
 }

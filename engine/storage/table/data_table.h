@@ -34,6 +34,7 @@ namespace kura {
 class TDataDirectory;
 class TDataSession;
 class TRemoteReply;
+class TTableStore;
 struct TRemoteTableCounters;
 
 // What a new table's files are made from (the definitions are checked
@@ -262,7 +263,20 @@ class TDataTable : public TTableFileOwner {
   }
 
  private:
-  bool IsRemote() const;
+  // ---- Where the table's data lives (table_store.h) ----
+  friend class TLocalTableStore;
+  friend class TRemoteTableStore;
+  // Takes the store for the session's kind, unless the table has it.
+  void ChooseStore();
+  // The local store's part of the operations of the same names.
+  void LocalOpen();
+  void LocalClose(bool discard_temporary);
+  void LocalCreateFiles(const TTableFilesDefinition& definition);
+  void LocalBeforeTransaction();
+  void LocalDropTransactionChanges();
+  void LocalCommitWrite(bool final, bool force_flush);
+  std::unique_ptr<TTableStore> store_;
+
   // "<path><name><extension>", replacing a ".DAT" the name carries; a
   // qualified name keeps its own folder.
   std::string FilePath(std::string_view name, std::string_view extension) const;

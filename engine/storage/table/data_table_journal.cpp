@@ -6,10 +6,12 @@
 #include <string>
 
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/table_store.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/programming_error.h"
 #include "engine/storage/table/lock_regions.h"
+#include "engine/storage/session/data_session.h"
 #include "platform/os/cp932.h"
 #include "platform/os/file_path.h"
 
@@ -35,7 +37,7 @@ std::optional<std::string> JournalPathBeside(const std::string& data_file_name) 
 
 void TDataTable::NameJournalFile() {
   std::optional<std::string> path;
-  if (!in_memory_ && !temporary_ && !IsRemote()) path = JournalPathBeside(data_file_->FileName);
+  if (!in_memory_ && !temporary_ && store_->HasFiles()) path = JournalPathBeside(data_file_->FileName);
   if (path) {
     journal_.SetJournalFile(platform::Utf8ToCp932(*path), *path);
   } else {
@@ -44,7 +46,7 @@ void TDataTable::NameJournalFile() {
 }
 
 void TDataTable::WriteJournaled(bool os_flush, const std::function<void()>& write) {
-  if (IsRemote() || (journal_.Staging() && !change_journal_)) return write();
+  if (!store_->HasFiles() || (journal_.Staging() && !change_journal_)) return write();
   // A change that caches wrote part of already ends with this write, in the
   // journal its write-outs started.
   if (!change_journal_) journal_.Begin();
@@ -62,7 +64,7 @@ void TDataTable::BeginWriteOut() {
   if (write_out_depth_++ > 0 || journal_.Staging()) return;
   // A table in memory or temporary is gone with the program that writes it:
   // a kill leaves nothing to roll back, and a failed change nothing to keep.
-  if (IsRemote() || in_memory_ || temporary_ || read_only_) return;
+  if (!store_->HasFiles() || in_memory_ || temporary_ || read_only_) return;
   journal_.Begin();
   change_journal_ = true;
 }

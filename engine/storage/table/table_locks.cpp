@@ -13,6 +13,7 @@
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/table_store.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "platform/os/clock.h"
@@ -152,7 +153,7 @@ void TDataTable::WriteUnlock() {
 
 void TDataTable::BeginTransactionLock() {
   if (transaction_lock_ || read_only_attribute_) return;
-  const bool shared_local = !IsRemote() && !exclusive_;
+  const bool shared_local = store_->HasFiles() && !exclusive_;
   if (shared_local && !data_file_->LockHeaderSemaphore()) RaiseLockError(KURA_LOCKTIMEOUT);
   transaction_lock_ = true;
   try {
@@ -170,7 +171,7 @@ void TDataTable::BeginTransactionLock() {
 void TDataTable::EndTransactionLock() {
   if (!transaction_lock_) return;
   bool released = true;
-  if (!IsRemote() && !exclusive_) released = data_file_->UnlockHeaderSemaphore();
+  if (store_->HasFiles() && !exclusive_) released = data_file_->UnlockHeaderSemaphore();
   transaction_lock_ = false;
   if (!exclusive_) ReleaseAllRecordLocks(true);
   if (!released) RaiseLockError(KURA_LOCKTIMEOUT);
@@ -247,7 +248,7 @@ bool TDataTable::LockRecord(std::uint32_t n) {
     return false;
   }
   bool changed = false;
-  if (!IsRemote()) {
+  if (store_->HasFiles()) {
     TDataSession& session = *Session();
     if (!session.StrictChangeDetection()) changed = ReadLockB();
     // Read lock B is let go while waiting, so that the holder of the record
@@ -276,7 +277,7 @@ void TDataTable::UnlockRecord(std::uint32_t n) {
 }
 
 bool TDataTable::ReleaseRecordLock(std::uint32_t n) {
-  if (!IsRemote() && !data_file_->UnlockRecord(n)) return false;
+  if (store_->HasFiles() && !data_file_->UnlockRecord(n)) return false;
   if (locked_records_.GetBit(static_cast<std::int32_t>(n))) {
     locked_records_.ClearBit(static_cast<std::int32_t>(n));
     --locks_held_;
@@ -311,7 +312,7 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
     }
     const std::uint32_t lowest = lock_list_[end - 1];
     const auto count = static_cast<std::uint32_t>(end - at);
-    if (count > 1 && !IsRemote() && data_file_->UnlockRecords(lowest, count)) {
+    if (count > 1 && store_->HasFiles() && data_file_->UnlockRecords(lowest, count)) {
       for (std::size_t i = at; i < end; ++i) {
         locked_records_.ClearBit(static_cast<std::int32_t>(lock_list_[i]));
         deferred_unlock_.ClearBit(static_cast<std::int32_t>(lock_list_[i]));

@@ -1,0 +1,464 @@
+// The remote side of a cursor: each operation is a request to the database
+// server, which answers with the cursor's new state (and what was read);
+// the cursor keeps copies of the table's headers and of what the server
+// last reported. Operations that are only a request and its reply are
+// written out here; the longer ones are the cursor's Remote... members
+// (cursor_remote.cpp, filter_remote.cpp).
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/first_error.h"
+#include "engine/foundation/little_endian.h"
+#include "engine/foundation/name_text.h"
+#include "engine/storage/cursor/cursor_access.h"
+#include "engine/storage/files/index_file.h"
+#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/storage/table/text_index_params_store.h"
+
+namespace kura {
+
+namespace {
+
+// The requests a remote session sends for the index operations.
+constexpr std::uint16_t kSetIndexNameRequest = 19;
+constexpr std::uint16_t kAddPrimaryIndexRequest = 57;
+constexpr std::uint16_t kAddSecondaryIndexRequest = 58;
+constexpr std::uint16_t kDeleteIndexRequest = 59;
+
+// Servers from these versions on cancel an edit themselves, and take the
+// force-rebuild flag of a repair.
+constexpr std::int64_t kCancelRecordServerVersion = 30900;
+constexpr std::int64_t kForceRebuildServerVersion = 30800;
+// From this engine version on a server leaves a remote cursor's BLOBs to
+// the client, the data moving through the server.
+constexpr std::int64_t kClientBlobServerVersion = 31100;
+
+}  // namespace
+
+class TRemoteCursorAccess final : public TCursorAccess {
+ public:
+  explicit TRemoteCursorAccess(TDataCursor& cursor) : c_(cursor) {}
+
+  bool Remote() const override { return true; }
+  std::int64_t ServerEngineVersion() const override {
+    return c_.Session().ServerEngineVersion();
+  }
+
+  // ---- Lifecycle ----
+  void Attach(bool no_request) override {
+    if (no_request) return;
+    c_.SendRequest(REQUEST_CREATECURSOR, c_.directory_->RemoteHandle());
+    c_.remote_handle_ = c_.remote_reply_.ReadU32();
+  }
+  void Detach() override {
+    if (c_.result_table_ || c_.remote_handle_ == 0) return;
+    c_.SendRequest(REQUEST_FREECURSOR, c_.remote_handle_);
+  }
+  void Open(bool no_request) override { c_.OpenRemote(no_request); }
+  void Close(TFirstError& first) override {
+    // A server frees what a remote cursor held open when it closes the
+    // cursor.
+    c_.open_blobs_.clear();
+    if (!c_.result_table_) {
+      // The server closes the cursor with the connection when it cannot be told.
+      DropFailure([&] {
+        c_.SendRequest(REQUEST_CLOSECURSOR, c_.remote_handle_);
+      });
+    }
+    first.Run([&] { c_.ReleaseOpenState(); });
+    c_.remote_reply_.Clear();
+    c_.remote_reply_code_ = 0;
+  }
+  std::unique_ptr<TDataCursor> Clone() override { return c_.CloneRemote(); }
+  void Refresh() override { Positioned(REQUEST_REFRESH); }
+  void SuppressAutoInc(bool flag) override {
+    c_.SendRequest(REQUEST_SUPPRESSAUTOINC, c_.remote_handle_,
+                   [&](TRemoteRequest& request) { request.AddFlag(flag); });
+  }
+
+  // ---- Position and reading: as the server last reported ----
+  std::uint32_t GetRecordNumber() const override { return c_.position_.RecordNumber; }
+  std::uint32_t GetPhysicalRecordNumber() const override {
+    return c_.position_.PhysicalRecordNo;
+  }
+  std::uint32_t GetRecordCount() const override { return c_.remote_record_count_; }
+  void SetToBegin() override { Unpositioned(REQUEST_SETTOBEGIN); }
+  void SetToEnd() override { Unpositioned(REQUEST_SETTOEND); }
+  bool SetToRecNo(std::uint32_t n) override {
+    c_.SendRequest(REQUEST_SETTORECNO, c_.remote_handle_,
+                   [n](TRemoteRequest& request) { request.AddU32(n); });
+    c_.ReadCursorState(c_.remote_reply_);
+    return true;
+  }
+  std::uint16_t GetNextRecord(std::uint8_t* buffer) override {
+    return c_.RemoteReadNeighbour(REQUEST_GETNEXTRECORD, buffer);
+  }
+  std::uint16_t GetPriorRecord(std::uint8_t* buffer) override {
+    return c_.RemoteReadNeighbour(REQUEST_GETPRIORRECORD, buffer);
+  }
+  std::uint16_t GetCurRecord(std::uint8_t* buffer, bool lock) override {
+    return c_.RemoteGetCurRecord(buffer, lock);
+  }
+  std::uint16_t CloneCurRecord(std::uint8_t* buffer) override {
+    return c_.RemoteCloneCurRecord(buffer);
+  }
+  std::uint16_t ReadRecordBlock(std::uint32_t& count, std::uint8_t* block) override {
+    return c_.RemoteReadRecordBlock(count, block);
+  }
+
+  // ---- Keys, ranges and bookmarks ----
+  bool FindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
+               bool nearest, std::uint8_t partial_length, std::uint8_t* record) override {
+    return c_.RemoteFindKey(key_buffer, source, field_count, nearest, partial_length, record);
+  }
+  void SetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
+                const std::uint8_t* end, std::int32_t end_count) override {
+    c_.RemoteSetRange(key_buffer, start, start_count, end, end_count);
+  }
+  void ResetRange() override {
+    Positioned(REQUEST_RESETRANGE);
+    c_.range_active_ = false;
+  }
+  // The key the server reported.
+  const std::uint8_t* GetCurrentKey() const override { return c_.remote_key_.data(); }
+  void GetBookmarkKey(std::uint8_t* bookmark, std::uint16_t length) const override {
+    std::memcpy(bookmark, c_.remote_key_.data(),
+                std::min<std::size_t>(length, c_.remote_key_.size()));
+  }
+  // Bookmarks of a remote cursor are the server's to find.
+  bool SetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held) override {
+    return c_.RemoteSetToBookmark(bookmark, keep_flags, lock_held);
+  }
+  std::uint16_t SetToCursor(TDataCursor& other) override { return c_.RemoteSetToCursor(other); }
+  // The server holds the read lock a statement needs while it serves it.
+  void ReadLockTable() override {}
+  void ReadUnlockTable() override {}
+
+  // ---- Editing ----
+  void AppendRecord(std::uint8_t* buffer, bool reposition) override {
+    c_.RemotePostRecord(REQUEST_APPENDRECORD, buffer, false, reposition);
+  }
+  void ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) override {
+    c_.RemotePostRecord(REQUEST_MODIFYRECORD, buffer, release_lock, reposition);
+  }
+  void DeleteRecord(std::uint8_t* buffer, bool reposition) override {
+    c_.RemotePostRecord(REQUEST_DELETERECORD, buffer, false, reposition);
+  }
+  void LockRecord(std::uint32_t n) override {
+    // The server took the lock; the table only keeps a record of it.
+    if (c_.table_->IsCursorLocked(n)) c_.RaiseCursorError(KURA_RECLOCKFAILED);
+    c_.table_->LockRecord(n);
+    c_.table_->MarkCursorLocked(n);
+  }
+  void UnlockingRecord(std::uint32_t n, bool no_request) override {
+    if (no_request) return;
+    c_.SendPositioned(REQUEST_WRITEUNLOCKRECORD,
+                      [n](TRemoteRequest& request) { request.AddU32(n); });
+  }
+  void FlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
+                    bool blob_changed) override {
+    c_.SendRequest(REQUEST_FLUSHBUFFERS, c_.remote_handle_, [&](TRemoteRequest& request) {
+      request.AddFlag(always);
+      request.AddFlag(clear_caches);
+      request.AddFlag(data_changed);
+      request.AddFlag(index_changed);
+      request.AddFlag(blob_changed);
+    });
+  }
+  void CancelRecord() override {
+    // Older servers leave the cancel to the client, as a local cursor does
+    // it.
+    if (ServerEngineVersion() < kCancelRecordServerVersion) return c_.LocalCancelRecord();
+    // The server lets go of what the edit held; the cursor drops its own
+    // record of a pessimistic lock without asking again.
+    c_.SendRequest(REQUEST_CANCELRECORD, c_.remote_handle_);
+    if (c_.Session().LockProtocol() == lpPessimistic && c_.locked_record_ != 0) {
+      c_.UnlockCurrentRecord(0, true);
+    }
+  }
+  bool RestructuresByFieldId() const override { return false; }
+
+  // ---- BLOBs ----
+  bool ServerDoesBlobs() const override {
+    return ServerEngineVersion() < kClientBlobServerVersion;
+  }
+  std::uint16_t OpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
+                         bool table_descriptors, bool internal, std::uint32_t& size,
+                         bool no_request) override {
+    const TFieldDescriptor desc = c_.BlobFieldDesc(field, table_descriptors);
+    const bool fresh =
+        desc.FieldType == kFieldTypeBlob && BlobValue(record, desc) >= 0;
+    if (!fresh) {
+      return c_.OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
+    }
+    if (!no_request) {
+      c_.SendRequest(REQUEST_OPENBLOB, c_.remote_handle_, [&](TRemoteRequest& request) {
+        request.AddU16(field);
+        request.AddRequestParam(record, c_.BlobRecordSize(table_descriptors));
+        request.AddU8(open_mode);
+        request.AddFlag(internal);
+        request.AddFlag(table_descriptors);
+      });
+    }
+    const std::uint32_t handle = c_.remote_reply_.ReadU32();
+    // The value, when stored, is loaded from the rest of the reply.
+    const std::uint16_t code =
+        c_.OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
+    if (code == 0) c_.FindOpenBlob(-BlobValue(record, desc))->SetRemoteHandle(handle);
+    return code;
+  }
+  // The server keeps the text index.
+  bool KeepsTextIndex() const override { return false; }
+  void BlobFreed(TBlobBuffer& blob, bool server_flag) override {
+    c_.SendRequest(REQUEST_FREEBLOB, c_.remote_handle_, [&](TRemoteRequest& request) {
+      request.AddU32(blob.GetRemoteHandle());
+      request.AddFlag(server_flag);
+    });
+  }
+  void FreeingAllBlobs(bool all, bool no_request) override {
+    if (!ServerDoesBlobs() && no_request) return;
+    c_.SendRequest(REQUEST_FREEALLBLOBS, c_.remote_handle_,
+                   [&](TRemoteRequest& request) { request.AddFlag(all); });
+  }
+  // A remote cursor's BLOBs travel in the request that posts the record:
+  // their count, then each one.
+  void SavingBlobs(std::uint32_t count) override {
+    if (ServerDoesBlobs()) return;
+    std::uint8_t word[4];
+    PutU32(word, count);
+    c_.AddRequestParam(word, sizeof word);
+  }
+
+  // ---- Filters: the server keeps them and moves the cursor ----
+  void FilterAdded(TFilter& filter, TExpToken* tree, std::uint8_t owns, bool, bool) override {
+    // The server is told whether the filter owns its tree; the filter takes
+    // it over only afterwards, so that a failed request frees it once.
+    filter.OwnsExpression = owns;
+    try {
+      c_.SendFilterRequest(
+          tree != nullptr ? TFilterRequest::AddExpression : TFilterRequest::AddCallback, &filter);
+    } catch (...) {
+      filter.OwnsExpression = 0;
+      throw;
+    }
+    filter.OwnsExpression = 0;
+  }
+  // The server moves a remote cursor and says where.
+  void ChangeFilters(const std::function<void()>& step) override { step(); }
+  void FilterActivated(TFilter* handle) override {
+    c_.SendFilterRequest(TFilterRequest::Activate, handle);
+  }
+  void FilterDeactivated(TFilter* handle) override {
+    c_.SendFilterRequest(TFilterRequest::Deactivate, handle);
+  }
+  void FilterDropping(TFilter* handle) override {
+    c_.SendFilterRequest(TFilterRequest::Drop, handle);
+  }
+  void FilterExpressionReplaced(TFilter&, TExpToken*) override {}
+  void AfterFailedActivation() override {}
+  void DropUnusedBitmaps() override {}
+  void ComputeFilterRecords(TFilter&) override {}
+  void RebuildFilters() override {}
+  void ComputeVisibleRecords() override {}
+  void FilterRecordChanged(std::uint32_t, const std::uint8_t*) override {}
+  void FilterRecordDeleted(std::uint32_t) override {}
+
+  // ---- Indexes: the server builds and deletes them ----
+  void AddPrimaryIndex(TIndexDescriptor& descriptor, bool progress_wanted) override {
+    SendAddIndexRequest(kAddPrimaryIndexRequest, descriptor, progress_wanted);
+  }
+  void AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_wanted) override {
+    SendAddIndexRequest(kAddSecondaryIndexRequest, descriptor, progress_wanted);
+  }
+  void DeleteIndex(std::uint8_t slot, std::string_view name, bool remove) override {
+    SendIndexRequest(kDeleteIndexRequest, [&](TRemoteRequest& request) {
+      request.AddText(name);
+      request.AddFlag(remove);
+    });
+    // The server's table lost the index; so does the copy of its header.
+    c_.table_->IndexFile().DeleteIndexDescriptor(slot, remove);
+    // As locally: a cursor on the index it deleted goes to the primary one.
+    if (c_.active_index_ == slot) c_.SetActiveIndexNumber(kPrimaryIndexSlot);
+    if (c_.active_index_ != kRecordOrderIndex) c_.LoadActiveIndexInfo();
+  }
+  void SetIndexName(std::string_view name) override {
+    SendIndexRequest(kSetIndexNameRequest,
+                     [&](TRemoteRequest& request) { request.AddText(name); });
+    // The server found the index by the name; the copy of its header holds
+    // the same names.
+    for (int slot = 0; slot <= c_.GetIndexCount(); ++slot) {
+      if (!SameName(c_.table_->GetIndexDescriptor(slot).Name, name)) continue;
+      c_.SetActiveIndexNumber(static_cast<std::uint8_t>(slot));
+      c_.LoadActiveIndexInfo();
+      c_.active_index_info_.Name = name;
+      return;
+    }
+  }
+
+  // ---- Table operations: the server does the work and reports back ----
+  // The server makes the table.
+  void FinishCreate(const TDataCursor::TTableDefinition& definition) override {
+    c_.SendRequest(REQUEST_CREATETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(c_.table_name_);
+      request.AddFlag(c_.in_memory_);
+      request.AddFlag(c_.temporary_);
+      AddTableDefinition(request, definition);
+      request.AddFlag(definition.Overwrite);
+    });
+  }
+  void DeleteTable() override {
+    c_.SendRequest(REQUEST_DELETETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(c_.table_name_);
+      request.AddFlag(c_.in_memory_);
+    });
+  }
+  void RenameTable(std::string_view new_name) override {
+    c_.SendRequest(REQUEST_RENAMETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(c_.table_name_);
+      request.AddFlag(c_.in_memory_);
+      request.AddText(new_name);
+    });
+  }
+  // A server's files are not the client's to move.
+  void BackupTableFiles() override { c_.RaiseCursorError(KURA_REMOTEINVREQUEST); }
+  void BackupIndexFile() override { c_.RaiseCursorError(KURA_OSEBADF); }
+  void RestoreIndexFile(bool, bool) override { c_.RaiseCursorError(KURA_OSEBADF); }
+  void EmptyTable() override { Unpositioned(REQUEST_EMPTYTABLE); }
+  void ReadClosedHeader(TDataHeaderImage& header) override {
+    c_.SendRequest(REQUEST_GETDATAHEADER, c_.remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(c_.table_name_);
+      request.AddFlag(c_.in_memory_);
+    });
+    header.fill(0);
+    const std::span<const std::uint8_t> reply = c_.Session().Reply().NextParam();
+    std::copy_n(reply.begin(), std::min(reply.size(), header.size()), header.begin());
+  }
+  void OptimizeTable(std::string_view index_name, bool no_backup,
+                     bool progress_wanted) override {
+    c_.SendRequest(REQUEST_OPTIMIZETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(c_.table_name_);
+      request.AddFlag(c_.in_memory_);
+      request.AddText(index_name);
+      request.AddFlag(no_backup);
+      request.AddFlag(progress_wanted);
+    });
+  }
+  void RestructureTable(TDataCursor::TRestructureDefinition& definition) override {
+    c_.SendRequest(REQUEST_RESTRUCTURETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(c_.table_name_);
+      request.AddFlag(c_.in_memory_);
+      AddTableDefinition(request, definition.Table);
+      request.AddU32(static_cast<std::uint32_t>(definition.AutoIncStart));
+      request.AddFlag(definition.NoBackup);
+      request.AddFlag(definition.ServerOnlyFlag1);
+      request.AddFlag(definition.ServerOnlyFlag2);
+    });
+  }
+  bool RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted, bool log_wanted,
+                   bool force_index_rebuild) override {
+    c_.SendRequest(REQUEST_REPAIRTABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(c_.table_name_);
+      request.AddFlag(c_.in_memory_);
+      request.AddFlag(verify_only);
+      request.AddFlag(adopt_blob_ids);
+      request.AddFlag(progress_wanted);
+      request.AddFlag(log_wanted);
+      if (ServerEngineVersion() >= kForceRebuildServerVersion) {
+        request.AddFlag(force_index_rebuild);
+      }
+    });
+    return c_.Session().Reply().ReadFlag();
+  }
+  // A server too old to tell leaves the defaults.
+  bool LoadTextIndexParams() override {
+    if (ServerEngineVersion() < kTextIndexParamsServerVersion) return false;
+    c_.SendRequest(REQUEST_TEXTINDEXPARAMS, c_.remote_handle_);
+    ReadTextIndexParamsReply(c_.Session().Reply(), c_.text_params_);
+    return true;
+  }
+  // The server keeps the parameters with the table.
+  void SaveTextIndexParams() override {}
+
+ private:
+  // What creating and restructuring a table send alike: the header values,
+  // the fields, the indexes, the text-index parameters (servers from 30400
+  // on) and the primary-may-be-empty flag.
+  void AddTableDefinition(TRemoteRequest& request,
+                          const TDataCursor::TTableDefinition& d) const {
+    const bool with_text_index = ServerEngineVersion() >= kTextIndexParamsServerVersion;
+    request.AddU16(d.LanguageId);
+    request.AddU16(d.SortId);
+    request.AddU16(d.UserMajorVersion);
+    request.AddU16(d.UserMinorVersion);
+    request.AddFlag(d.Encrypted);
+    request.AddText(d.Password);
+    request.AddText(d.Description);
+    request.AddU16(d.BlobBlockSize);
+    request.AddU16(static_cast<std::uint16_t>(d.Fields.size()));
+    TFieldDescriptorImage field{};
+    for (const TFieldDescriptor& desc : d.Fields) {
+      EncodeFieldDescriptor(desc, field.data());
+      request.AddRequestParam(field.data(), field.size());
+    }
+    request.AddU8(d.SecondaryIndexCount);
+    std::array<std::uint8_t, kIndexDescriptorSize> index{};
+    for (int slot = 0; slot <= d.SecondaryIndexCount; ++slot) {
+      d.Indexes[slot].Encode(index.data());
+      request.AddRequestParam(index.data(), index.size());
+    }
+    if (with_text_index) {
+      d.Indexes[kTextIndexSlot].Encode(index.data());
+      request.AddRequestParam(index.data(), index.size());
+      AddTextIndexParams(request, d.StopWords, d.SpaceChars, d.IncludeChars);
+    }
+    request.AddFlag(d.PrimaryMayBeEmpty);
+  }
+  static std::int32_t BlobValue(const std::uint8_t* record, const TFieldDescriptor& desc) {
+    return static_cast<std::int32_t>(GetU32(record + desc.Offset + 1));
+  }
+  // A request without the cursor's position, answered with its new state.
+  void Unpositioned(std::uint16_t code) {
+    c_.SendRequest(code, c_.remote_handle_);
+    c_.ReadCursorState(c_.remote_reply_);
+  }
+  // A request from the cursor's position, answered with its new state.
+  void Positioned(std::uint16_t code) {
+    c_.SendPositioned(code);
+    c_.ReadCursorState(c_.remote_reply_);
+  }
+  // The one place the index requests go out from: the server does the work
+  // and sends the cursor state back.
+  void SendIndexRequest(std::uint16_t request,
+                        const std::function<void(TRemoteRequest&)>& add_params) {
+    c_.SendPositioned(request, add_params);
+    c_.ReadCursorState(c_.RemoteReply());
+  }
+  // Adding an index on the server: the descriptor as defined in the copy of
+  // the header, and whether progress is wanted.
+  void SendAddIndexRequest(std::uint16_t request, const TIndexDescriptor& descriptor,
+                           bool progress_wanted) {
+    SendIndexRequest(request, [&](TRemoteRequest& r) {
+      std::array<std::uint8_t, kIndexDescriptorSize> image{};
+      descriptor.Encode(image.data());
+      r.AddRequestParam(image.data(), image.size());
+      r.AddFlag(progress_wanted);
+    });
+    if (c_.active_index_ != kRecordOrderIndex) c_.LoadActiveIndexInfo();
+  }
+
+  TDataCursor& c_;
+};
+
+std::unique_ptr<TCursorAccess> MakeRemoteCursorAccess(TDataCursor& cursor) {
+  return std::make_unique<TRemoteCursorAccess>(cursor);
+}
+
+}  // namespace kura
