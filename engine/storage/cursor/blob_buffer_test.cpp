@@ -12,7 +12,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/little_endian.h"
 #include "engine/storage/testing/blob_test_support.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/table/text_index.h"
 #include "engine/storage/testing/blob_table_fixture.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

@@ -21,7 +21,7 @@
 #include "engine/storage/files/index_header.h"
 #include "engine/storage/files/record.h"
 #include "engine/storage/testing/editing_table_fixture.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

@@ -21,7 +21,7 @@
 #include "engine/foundation/stored_values.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/editing_table_fixture.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/raw_file.h"
 
 namespace kura {

@@ -13,7 +13,7 @@
 #include "engine/foundation/little_endian.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "platform/os/cp932.h"
 
 namespace kura {

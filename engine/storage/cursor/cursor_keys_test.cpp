@@ -11,7 +11,7 @@
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/files/index_page.h"
 #include "engine/storage/testing/indexed_table_fixture.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

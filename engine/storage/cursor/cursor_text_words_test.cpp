@@ -15,7 +15,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/storage/files/index_header.h"
 #include "engine/storage/testing/blob_table_fixture.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/table/text_index.h"
 
 namespace kura {

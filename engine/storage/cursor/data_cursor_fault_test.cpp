@@ -16,7 +16,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/raw_file.h"
 
 namespace kura {

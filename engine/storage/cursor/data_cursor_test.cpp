@@ -15,7 +15,7 @@
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/loopback_server.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/raw_file.h"
 #include "engine/storage/testing/record_file_fixture.h"
 

@@ -20,7 +20,7 @@
 #include "engine/storage/cursor/filter.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/editing_table_fixture.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/storage/cursor/filter.h"
 #include "engine/storage/testing/filter_table_fixture.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/record_file_fixture.h"
 
 namespace kura {

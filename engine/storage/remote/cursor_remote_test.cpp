@@ -22,7 +22,7 @@
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/loopback_server.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/record_file_fixture.h"
 
 namespace kura {
@@ -179,6 +179,7 @@ class RemoteTableCursorTest : public testing::CursorTableTest {
         peer.Reply(0);
       }
     } catch (const std::runtime_error&) {
+      // The client closed the connection: answering is over.
     }
   }
 

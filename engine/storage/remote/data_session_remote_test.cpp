@@ -14,7 +14,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/little_endian.h"
 #include "engine/storage/testing/loopback_server.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 #include "platform/os/silent_abort.h"
 #include "platform/os/testing/fake_clock.h"
 

@@ -7,9 +7,9 @@
 #include "engine/foundation/compression.h"
 #include "engine/foundation/field_descriptor.h"
 #include "engine/foundation/little_endian.h"
-#include "engine/storage/testing/hex_bytes.h"
+#include "engine/foundation/testing/hex_bytes.h"
 #include "engine/storage/testing/loopback_server.h"
-#include "engine/storage/testing/raised_code.h"
+#include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
 namespace {
