@@ -61,6 +61,11 @@ void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
       (key_size_ != d.KeySize || unique_ != d.Unique || compression_ != d.Compression)) {
     DecodeAll();
   }
+  // The stored entry size follows the descriptor.
+  if (stored_form_ && (key_size_ != d.KeySize || compression_ != d.Compression ||
+                       no_counts_ != d.NoCounts || index_slot_ != slot)) {
+    LeaveStoredForm();
+  }
   if (key_size_ != d.KeySize) {
     entries_.clear();
     entry_count_ = 0;
@@ -83,6 +88,8 @@ void TPage::SetFree(bool free) {
 void TPage::SetPageType(std::uint8_t type) {
   if (page_type_ != type) {
     if (HasPackedTail() && type != ptLeaf && type != ptRootLeaf) DecodeAll();
+    // The stored entry size follows the page type.
+    LeaveStoredForm();
     page_type_ = type;
     modified_ = 1;
   }
@@ -196,9 +203,13 @@ std::size_t TPage::PackEntries(std::uint8_t* body) const {
     }
     return off;
   }
-  const bool counts = IsInternal() && KeepsCounts();
-  const std::size_t stored = std::size_t{k} + (counts ? 8 : 4);
+  const std::size_t stored = StoredEntrySize();
   if (stored * entry_count_ > kIndexPageBodySize) RaiseCorrupt();
+  if (stored_form_) {
+    if (stored * entry_count_ > packed_.size()) RaiseCorrupt();
+    if (entry_count_ > 0) std::memcpy(body, packed_.data(), stored * entry_count_);
+    return stored * entry_count_;
+  }
   for (std::uint32_t i = 1; i <= entry_count_; ++i) {
     const std::uint8_t* e = EntryAt(i);
     std::memcpy(body, e, stored);
@@ -208,7 +219,6 @@ std::size_t TPage::PackEntries(std::uint8_t* body) const {
 }
 
 void TPage::UnpackEntries(const std::uint8_t* body) {
-  const std::uint16_t k = key_size_;
   ForgetPacked();
   if (page_type_ > ptData) RaiseCorrupt();
   if (page_type_ == ptData) {
@@ -244,22 +254,37 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
     compressed_form_ = TCompressedForm::Current;
     return;
   }
-  const bool counts = IsInternal() && KeepsCounts();
-  const std::size_t stored = std::size_t{k} + (counts ? 8 : 4);
+  const std::size_t stored = StoredEntrySize();
   if (stored * count > kIndexPageBodySize) RaiseCorrupt();
+  // Kept as stored: most pages read are only searched, and the others are
+  // mostly given or changed one entry, which the stored form takes as well.
+  entries_.clear();
+  ReserveEntries(packed_, kIndexPageSize);
+  packed_.assign(body, body + stored * count);
+  stored_form_ = true;
+  entry_count_ = static_cast<std::uint16_t>(count);
+  bytes_used_ = 0;
+  compressed_form_ = TCompressedForm::Current;
+}
+
+void TPage::LeaveStoredForm() {
+  if (!stored_form_) return;
+  const std::size_t stored = StoredEntrySize();
+  const std::size_t size = EntrySize();
+  const std::uint32_t count = entry_count_;
+  if (stored * count > packed_.size()) RaiseCorrupt();
   // Zeroed in one pass, then each entry's stored bytes copied over its start:
   // one call per entry instead of two.
-  const std::size_t size = EntrySize();
   ReserveEntries(entries_, count * size);
   entries_.resize(count * size);
   if (!entries_.empty()) std::memset(entries_.data(), 0, entries_.size());
-  entry_count_ = static_cast<std::uint16_t>(count);
   std::uint8_t* e = entries_.data();
-  for (std::uint32_t i = 1; i <= count; ++i, e += size, body += stored) {
-    std::memcpy(e, body, stored);
+  const std::uint8_t* in = packed_.data();
+  for (std::uint32_t i = 1; i <= count; ++i, e += size, in += stored) {
+    std::memcpy(e, in, stored);
   }
-  bytes_used_ = 0;
-  compressed_form_ = TCompressedForm::Current;
+  packed_.clear();
+  stored_form_ = false;
 }
 
 // Inlined: the walks over a leaf call it for every entry, and inlined each
@@ -292,6 +317,7 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
 }
 
 void TPage::ForgetPacked() {
+  stored_form_ = false;
   tail_from_ = 0;
   tail_offset_ = 0;
   tail_end_ = 0;
@@ -444,24 +470,26 @@ void TPage::NoteEntryChange(std::uint32_t pos) {
 }
 
 std::uint8_t* TPage::EntryAt(std::uint32_t pos) {
+  if (stored_form_) return packed_.data() + (pos - 1) * StoredEntrySize();
   return entries_.data() + (pos - 1) * EntrySize();
 }
 
 const std::uint8_t* TPage::EntryAt(std::uint32_t pos) const {
+  if (stored_form_) return packed_.data() + (pos - 1) * StoredEntrySize();
   return entries_.data() + (pos - 1) * EntrySize();
 }
 
 void TPage::CheckPosition(std::uint32_t pos) const {
   if (pos < 1 || pos > entry_count_) RaiseCorrupt();
   EnsureDecoded(pos);
-  if (pos * EntrySize() > entries_.size()) RaiseCorrupt();
+  if (pos * EntryStride() > EntryBytes()) RaiseCorrupt();
 }
 
 // Searches work on the entries of tree pages only (a data page keeps its
 // stored count but no entries).
 void TPage::CheckNotEmpty() const {
-  if (entry_count_ == 0 || DecodedCount() * EntrySize() > entries_.size()) RaiseCorrupt();
-  if (!HasPackedTail() && entry_count_ * EntrySize() > entries_.size()) RaiseCorrupt();
+  if (entry_count_ == 0 || DecodedCount() * EntryStride() > EntryBytes()) RaiseCorrupt();
+  if (!HasPackedTail() && entry_count_ * EntryStride() > EntryBytes()) RaiseCorrupt();
 }
 
 std::uint32_t TPage::GetNumber(std::uint32_t pos) const {
@@ -479,6 +507,8 @@ void TPage::SetNumber(std::uint32_t pos, std::uint32_t number) {
 std::uint32_t TPage::GetCount(std::uint32_t pos) const {
   if (IsLeaf()) return 1;
   CheckPosition(pos);
+  // Counts that are not kept read as zero, as in the in-memory form.
+  if (stored_form_ && !KeepsCounts()) return 0;
   return GetU32(EntryAt(pos) + key_size_ + 4);
 }
 
@@ -505,14 +535,15 @@ void TPage::SetKey(std::uint32_t pos, const std::uint8_t* key) {
   modified_ = 1;
 }
 
+// Nothing is dropped from the entries of a page held in stored form.
 std::uint8_t TPage::GetPrefixLength(std::uint32_t pos) const {
   CheckPosition(pos);
-  return EntryAt(pos)[key_size_ + 8];
+  return stored_form_ ? 0 : EntryAt(pos)[key_size_ + 8];
 }
 
 std::uint8_t TPage::GetSuffixLength(std::uint32_t pos) const {
   CheckPosition(pos);
-  return EntryAt(pos)[key_size_ + 9];
+  return stored_form_ ? 0 : EntryAt(pos)[key_size_ + 9];
 }
 
 std::uint8_t* TPage::GetDataBody() {
@@ -525,12 +556,14 @@ std::uint32_t TPage::GetKeyTotal() const { return KeysBefore(entry_count_ + 1u);
 std::uint32_t TPage::KeysBefore(std::uint32_t pos) const {
   const std::uint32_t last = std::min<std::uint32_t>(pos == 0 ? 0 : pos - 1, entry_count_);
   if (!IsInternal()) return last;
+  if (stored_form_ && !KeepsCounts()) return 0;
   std::uint32_t total = 0;
   for (std::uint32_t i = 1; i <= last; ++i) total += GetU32(EntryAt(i) + key_size_ + 4);
   return total;
 }
 
 void TPage::ResizeEntries(std::uint32_t count) {
+  LeaveStoredForm();
   const std::size_t bytes = count * EntrySize();
   ReserveEntries(entries_, bytes);
   entries_.resize(bytes, 0);
@@ -539,6 +572,18 @@ void TPage::ResizeEntries(std::uint32_t count) {
 
 std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   if (pos > entry_count_ || entry_count_ == 0xFFFF) RaiseCorrupt();
+  if (stored_form_) {
+    // A zero entry with the key, spliced in among the stored ones.
+    const std::size_t stored = StoredEntrySize();
+    if (std::size_t{entry_count_} * stored > packed_.size()) RaiseCorrupt();
+    packed_.resize(std::size_t{entry_count_} * stored);
+    const auto at = packed_.begin() + static_cast<std::ptrdiff_t>(pos * stored);
+    const auto added = packed_.insert(at, stored, std::uint8_t{0});
+    std::memcpy(&*added, key, key_size_);
+    ++entry_count_;
+    modified_ = 1;
+    return pos + 1;
+  }
   // Decoded past the new entry: the last decoded key stays as it was.
   EnsureDecoded(pos + 1);
   const std::uint32_t decoded = DecodedCount();
@@ -560,6 +605,14 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
 
 std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
   CheckPosition(pos);
+  if (stored_form_) {
+    const std::size_t stored = StoredEntrySize();
+    auto begin = packed_.begin() + static_cast<std::ptrdiff_t>((pos - 1) * stored);
+    packed_.erase(begin, begin + static_cast<std::ptrdiff_t>(stored));
+    --entry_count_;
+    modified_ = 1;
+    return std::min<std::uint32_t>(pos, entry_count_);
+  }
   EnsureDecoded(pos + 1);
   const std::size_t size = EntrySize();
   auto begin = entries_.begin() + static_cast<std::ptrdiff_t>((pos - 1) * size);
@@ -573,6 +626,7 @@ std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
 }
 
 void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
+  LeaveStoredForm();
   DecodeAll();
   NoteChangedFrom(first);
   const std::size_t size = EntrySize();
@@ -586,13 +640,27 @@ void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
 void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
                         std::uint32_t at) {
   if (from.key_size_ != key_size_ || entry_count_ + count > 0xFFFF) RaiseCorrupt();
+  if (first < 1 || first + count - 1 > from.entry_count_) RaiseCorrupt();
+  LeaveStoredForm();
   DecodeAll();
   from.DecodeAll();
   NoteChangedFrom(at + 1);
   const std::size_t size = EntrySize();
-  const auto src = from.entries_.begin() + static_cast<std::ptrdiff_t>((first - 1) * size);
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at * size), src,
-                  src + static_cast<std::ptrdiff_t>(count * size));
+  const auto to = entries_.begin() + static_cast<std::ptrdiff_t>(at * size);
+  if (from.stored_form_) {
+    // The source page stays in stored form: its entries are widened here.
+    const std::size_t stored = from.StoredEntrySize();
+    if (std::size_t{first - 1 + count} * stored > from.packed_.size()) RaiseCorrupt();
+    const auto added = entries_.insert(to, count * size, std::uint8_t{0});
+    std::uint8_t* e = &*added;
+    const std::uint8_t* in = from.packed_.data() + std::size_t{first - 1} * stored;
+    for (std::uint32_t i = 0; i < count; ++i, e += size, in += stored) {
+      std::memcpy(e, in, stored);
+    }
+  } else {
+    const auto src = from.entries_.begin() + static_cast<std::ptrdiff_t>((first - 1) * size);
+    entries_.insert(to, src, src + static_cast<std::ptrdiff_t>(count * size));
+  }
   entry_count_ = static_cast<std::uint16_t>(entry_count_ + count);
   compressed_form_ = TCompressedForm::Stale;
   modified_ = 1;
@@ -614,8 +682,12 @@ void TPage::Assign(const TPage& page) {
   free_ = page.free_;
   entries_ = page.entries_;
   data_body_ = page.data_body_;
-  packed_ = page.packed_;
+  // Copied into the room this page already has: a page's buffers keep a
+  // whole page of room, as its readers have always had.
+  ReserveEntries(packed_, page.stored_form_ ? kIndexPageSize : 0);
+  packed_.assign(page.packed_.begin(), page.packed_.end());
   if (page.HasPackedTail()) entries_.reserve(std::size_t{entry_count_} * EntrySize());
+  stored_form_ = page.stored_form_;
   tail_from_ = page.tail_from_;
   tail_offset_ = page.tail_offset_;
   tail_end_ = page.tail_end_;

@@ -6,7 +6,11 @@
 // In memory every entry has the same size, key size + 10 bytes: the key, a
 // number (child page in internal pages, record number in leaves), a subtree
 // count (internal pages) and the prefix and suffix lengths of the compressed
-// form (compressed leaves). Positions are 1-based.
+// form (compressed leaves). A page that is not a compressed leaf is stored
+// with entries of one size too (the key, the number and, in internal pages
+// with counts, the count), and is searched, read and given single entries in
+// that stored form; it is brought to the in-memory form only when entries
+// move between pages or its type or descriptor changes. Positions are 1-based.
 
 #include <algorithm>
 #include <cstdint>
@@ -177,6 +181,15 @@ class TPage : public TCacheItem<TPage> {
   friend class TIndexFile;
 
   std::size_t EntrySize() const { return std::size_t{key_size_} + 10; }
+  // The size of an entry of a page that is not a compressed leaf, as stored.
+  std::size_t StoredEntrySize() const {
+    return std::size_t{key_size_} + (IsInternal() && KeepsCounts() ? 8 : 4);
+  }
+  // The entries as they are now held: in stored form (in packed_) or not.
+  std::size_t EntryStride() const { return stored_form_ ? StoredEntrySize() : EntrySize(); }
+  std::size_t EntryBytes() const { return stored_form_ ? packed_.size() : entries_.size(); }
+  // A page held in stored form is brought to the in-memory form.
+  void LeaveStoredForm();
   // Entries up to `pos` must be decoded (EnsureDecoded).
   std::uint8_t* EntryAt(std::uint32_t pos);
   const std::uint8_t* EntryAt(std::uint32_t pos) const;
@@ -245,6 +258,9 @@ class TPage : public TCacheItem<TPage> {
   mutable std::vector<std::uint8_t> entries_;
   std::vector<std::uint8_t> data_body_;
   std::vector<std::uint8_t> packed_;
+  // The entries of a page that is not a compressed leaf are those in packed_,
+  // as stored; entries_ is then empty.
+  bool stored_form_ = false;
   mutable std::uint32_t tail_from_ = 0;
   mutable std::size_t tail_offset_ = 0;
   std::size_t tail_end_ = 0;
