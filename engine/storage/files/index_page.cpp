@@ -47,6 +47,7 @@ void TPage::RaiseCorrupt() const {
 }
 
 void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
+  ForgetSpot();
   // Key sizes beyond what a page can hold, a non-unique key too short for its
   // record ID, or an unknown compression come only from a damaged header.
   // The key fields take at most kMaxIndexKeyLength bytes; a non-unique key
@@ -87,6 +88,7 @@ void TPage::SetFree(bool free) {
 
 void TPage::SetPageType(std::uint8_t type) {
   if (page_type_ != type) {
+    ForgetSpot();
     if (HasPackedTail() && type != ptLeaf && type != ptRootLeaf) DecodeAll();
     // The stored entry size follows the page type.
     LeaveStoredForm();
@@ -317,6 +319,7 @@ void TPage::LeaveStoredForm() {
 }
 
 void TPage::ForgetPacked() {
+  ForgetSpot();
   stored_form_ = false;
   tail_from_ = 0;
   tail_offset_ = 0;
@@ -368,12 +371,15 @@ std::uint32_t TPage::ScanPacked(const std::uint8_t* key, bool reversed, std::siz
   const std::size_t header = CompressedHeaderSize(compression_);
   std::size_t off = tail_offset_;
   std::uint32_t found = tail_from_ - 1;
+  std::size_t next_match = 0;
+  ForgetSpot();
   TStoredEntry stored{};
   for (std::uint32_t pos = tail_from_; pos <= entry_count_; ++pos) {
     if (!ReadStoredEntry(body, off, pos, stored)) RaiseCorrupt();
     const std::size_t p = stored.Prefix;
     // The entry shares more with the one before than that one shares with
-    // the key: it is below the key just as that one is.
+    // the key: it is below the key just as that one is (and shares with the
+    // key what that one shares).
     if (p > match) {
       found = pos;
       off += stored.Size;
@@ -394,16 +400,95 @@ std::uint32_t TPage::ScanPacked(const std::uint8_t* key, bool reversed, std::siz
       }
     }
     if (reversed) c = -c;
-    if (c > 0) break;
+    if (c > 0) {
+      next_match = j;
+      break;
+    }
     found = pos;
     if (c == 0) {
       equal = true;
-      break;
+      return found;
     }
     match = j;
     off += stored.Size;
   }
+  spot_.Valid = true;
+  spot_.After = found;
+  spot_.Offset = off;
+  spot_.Match = found == 0 ? 0 : match;
+  spot_.NextMatch = next_match;
+  spot_.Key.assign(key, key + k);
   return found;
+}
+
+bool TPage::InsertPacked(const std::uint8_t* key, std::uint32_t pos) {
+  // Full compression drops bytes by what the prefix leaves: the page is
+  // decoded for it instead.
+  if (!HasPackedTail() || !spot_.Valid || spot_.After != pos || pos + 1 < tail_from_ ||
+      (compression_ != kcDuplicateByte && compression_ != kcTrailingByte) ||
+      spot_.Key.size() != key_size_ ||
+      std::memcmp(spot_.Key.data(), key, key_size_) != 0) {
+    return false;
+  }
+  const std::size_t k = key_size_;
+  const std::size_t at = spot_.Offset;
+  if (at < tail_offset_ || at > tail_end_ || tail_end_ > packed_.size()) RaiseCorrupt();
+  // The new entry's stored form, as writing the decoded page would give it.
+  std::uint8_t entry[2 + kMaxStoredKeyLength + 4];
+  std::size_t size = 0;
+  if (compression_ == kcDuplicateByte) {
+    const std::size_t p = pos == 0 ? 0 : spot_.Match;
+    if (p > k) RaiseCorrupt();
+    entry[size++] = static_cast<std::uint8_t>(p);
+    std::memcpy(entry + size, key + p, k - p);
+    size += k - p;
+  } else {
+    const std::size_t tail = KeptTail(compression_, Unique(), key_size_, 0);
+    const std::size_t span = k - tail;
+    const std::size_t zeros =
+        span > 0 ? static_cast<std::size_t>(
+                       CountTrailingZeros(key + span - 1, static_cast<int>(span)))
+                 : 0;
+    entry[size++] = static_cast<std::uint8_t>(zeros);
+    std::memcpy(entry + size, key, span - zeros);
+    size += span - zeros;
+    std::memcpy(entry + size, key + span, tail);
+    size += tail;
+  }
+  std::memset(entry + size, 0, 4);
+  size += 4;
+  // With duplicate bytes the entry after it now follows the new key, with
+  // which it shares at least what it shared with the entry before.
+  const bool refits_next = compression_ == kcDuplicateByte && pos < entry_count_;
+  std::size_t dropped = 0;
+  std::size_t shared = 0;
+  if (refits_next) {
+    if (at >= tail_end_) RaiseCorrupt();
+    const std::size_t before = pos == 0 ? 0 : packed_[at];
+    shared = spot_.NextMatch;
+    if (shared < before || shared >= k) RaiseCorrupt();
+    dropped = shared - before;
+  }
+  // Stored entries stay within a page: the key that overfills it is
+  // inserted into the decoded page, which then splits.
+  if (tail_end_ + size - dropped > kIndexPageBodySize) return false;
+  if (refits_next) {
+    packed_[at] = static_cast<std::uint8_t>(shared);
+    const auto rest = packed_.begin() + static_cast<std::ptrdiff_t>(at + 1);
+    packed_.erase(rest, rest + static_cast<std::ptrdiff_t>(dropped));
+  }
+  packed_.insert(packed_.begin() + static_cast<std::ptrdiff_t>(at), entry, entry + size);
+  tail_end_ = tail_end_ + size - dropped;
+  ++entry_count_;
+  // Room for every entry decoded, as on load.
+  ReserveEntries(entries_, std::size_t{entry_count_} * EntrySize());
+  NoteChangedFrom(pos + 1);
+  NoteEntryChange(pos + 1);
+  modified_ = 1;
+  ForgetSpot();
+  spot_.NumberPos = pos + 1;
+  spot_.NumberOffset = at + size - 4;
+  return true;
 }
 
 void TPage::CompressEntry(std::uint32_t pos) {
@@ -498,6 +583,13 @@ std::uint32_t TPage::GetNumber(std::uint32_t pos) const {
 }
 
 void TPage::SetNumber(std::uint32_t pos, std::uint32_t number) {
+  if (spot_.NumberPos != 0 && spot_.NumberPos == pos && HasPackedTail() && pos >= tail_from_ &&
+      spot_.NumberOffset + 4 <= tail_end_) {
+    // The entry just inserted in stored form.
+    PutU32(packed_.data() + spot_.NumberOffset, number);
+    modified_ = 1;
+    return;
+  }
   CheckPosition(pos);
   NoteChangedFrom(pos);
   PutU32(EntryAt(pos) + key_size_, number);
@@ -526,6 +618,7 @@ const std::uint8_t* TPage::GetKey(std::uint32_t pos) const {
 
 void TPage::SetKey(std::uint32_t pos, const std::uint8_t* key) {
   CheckPosition(pos);
+  ForgetSpot();
   // The entry after it is decoded, so that no packed entry follows a
   // changed key.
   EnsureDecoded(pos + 1);
@@ -563,6 +656,7 @@ std::uint32_t TPage::KeysBefore(std::uint32_t pos) const {
 }
 
 void TPage::ResizeEntries(std::uint32_t count) {
+  ForgetSpot();
   LeaveStoredForm();
   const std::size_t bytes = count * EntrySize();
   ReserveEntries(entries_, bytes);
@@ -584,6 +678,8 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
     modified_ = 1;
     return pos + 1;
   }
+  if (InsertPacked(key, pos)) return pos + 1;
+  ForgetSpot();
   // Decoded past the new entry: the last decoded key stays as it was.
   EnsureDecoded(pos + 1);
   const std::uint32_t decoded = DecodedCount();
@@ -605,6 +701,7 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
 
 std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
   CheckPosition(pos);
+  ForgetSpot();
   if (stored_form_) {
     const std::size_t stored = StoredEntrySize();
     auto begin = packed_.begin() + static_cast<std::ptrdiff_t>((pos - 1) * stored);
@@ -626,6 +723,7 @@ std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
 }
 
 void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
+  ForgetSpot();
   LeaveStoredForm();
   DecodeAll();
   NoteChangedFrom(first);
@@ -641,6 +739,7 @@ void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t co
                         std::uint32_t at) {
   if (from.key_size_ != key_size_ || entry_count_ + count > 0xFFFF) RaiseCorrupt();
   if (first < 1 || first + count - 1 > from.entry_count_) RaiseCorrupt();
+  ForgetSpot();
   LeaveStoredForm();
   DecodeAll();
   from.DecodeAll();
@@ -667,6 +766,7 @@ void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t co
 }
 
 void TPage::Assign(const TPage& page) {
+  ForgetSpot();
   page_number_ = page.page_number_;
   page_type_ = page.page_type_;
   prev_page_ = page.prev_page_;

@@ -218,6 +218,26 @@ class TPage : public TCacheItem<TPage> {
   // is how many leading bytes the last decoded entry shares with the key.
   std::uint32_t ScanPacked(const std::uint8_t* key, bool reversed, std::size_t match,
                            bool& equal) const;
+  // What the last walk over the packed entries learnt about where its key
+  // goes, so that inserting that key right after it splices the key's stored
+  // form in without decoding the entries before it; and where the stored
+  // record number of the entry so inserted lies.
+  struct TPackedSpot {
+    bool Valid = false;
+    std::uint32_t After = 0;       // the key goes after this many entries
+    std::size_t Offset = 0;        // where entry After + 1 starts in packed_
+    std::size_t Match = 0;         // bytes entry After shares with the key
+    std::size_t NextMatch = 0;     // bytes entry After + 1 shares with the key
+    std::vector<std::uint8_t> Key;
+    std::uint32_t NumberPos = 0;   // a packed entry whose number lies at
+    std::size_t NumberOffset = 0;  // this offset in packed_, or 0
+  };
+  void ForgetSpot() const {
+    spot_.Valid = false;
+    spot_.NumberPos = 0;
+  }
+  // Inserts the key of the last walk in stored form; false when it cannot.
+  bool InsertPacked(const std::uint8_t* key, std::uint32_t pos);
   // The leading entries that are unchanged since the page was loaded keep
   // their stored bytes: writing the page copies them.
   void NoteChangedFrom(std::uint32_t pos) {
@@ -261,6 +281,7 @@ class TPage : public TCacheItem<TPage> {
   // The entries of a page that is not a compressed leaf are those in packed_,
   // as stored; entries_ is then empty.
   bool stored_form_ = false;
+  mutable TPackedSpot spot_;
   mutable std::uint32_t tail_from_ = 0;
   mutable std::size_t tail_offset_ = 0;
   std::size_t tail_end_ = 0;

@@ -630,6 +630,103 @@ TEST_F(PackedLeafTest, SearchesAndEditsMatchTheDecodedPage) {
   }
 }
 
+// A key searched for on a compressed leaf and inserted right after is
+// spliced into the stored entries; the page then stores, searches and splits
+// as the decoded page given the same key does.
+TEST_F(PackedLeafTest, SearchedKeyInsertedInStoredFormMatchesTheDecodedPage) {
+  std::mt19937 rng(77);
+  for (std::uint8_t compression : {kcDuplicateByte, kcTrailingByte, kcFull}) {
+    for (bool unique : {true, false}) {
+      for (std::uint16_t k : {std::uint16_t{5}, std::uint16_t{12}, std::uint16_t{40}}) {
+        for (bool descending : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << "compression " << int(compression) << " unique "
+                                            << unique << " k " << k << " descending "
+                                            << descending);
+          const TIndexDescriptor d =
+              TestDescriptor("ix", k, unique, compression, false, descending);
+          UseIndex(1, d);
+          // Every other key on the page; the others are inserted.
+          const std::vector<Bytes> all = LeafKeys(k, descending, rng);
+          TPage page;
+          page.AssignDescriptor(1, d);
+          page.SetPageType(ptLeaf);
+          std::vector<Bytes> kept;
+          std::vector<Bytes> added;
+          for (std::size_t i = 0; i < all.size(); ++i) {
+            if (i % 2 == 1 && i + 1 < all.size()) {
+              added.push_back(all[i]);
+              continue;
+            }
+            const std::uint32_t pos = page.InsertEntry(all[i].data(), page.EntryCount());
+            page.SetNumber(pos, pos);
+            page.UpdateCompression();
+            if (page.IsOverfull()) {
+              page.RemoveEntry(pos);
+              page.UpdateCompression();
+              break;
+            }
+            kept.push_back(all[i]);
+          }
+          // Keys below and above all of them, and the empty key, too.
+          added.push_back(Bytes(k, 0));
+          added.push_back(Bytes(k, 0xFF));
+          Image image{};
+          page.SaveToBuffer(image.data());
+          const auto load = [&](bool decoded) {
+            TPage loaded;
+            loaded.AssignDescriptor(1, d);
+            loaded.LoadFromBuffer(Image(image).data(), false);
+            if (decoded) loaded.GetKey(loaded.EntryCount());
+            return loaded;
+          };
+          TPage packed = load(false);
+          TPage reference = load(true);
+          std::uint32_t number = 1000;
+          for (const Bytes& key : added) {
+            bool overfull = false;
+            for (TPage* p : {&packed, &reference}) {
+              std::uint32_t at = 0;
+              if (p->FindExactKey(*cursor_, key.data(), at)) continue;
+              const std::uint32_t pos =
+                  p->InsertEntry(key.data(), p->FindInsertPosition(*cursor_, key.data()));
+              p->SetNumber(pos, number);
+              p->UpdateCompression();
+              overfull = p->IsOverfull();
+            }
+            ++number;
+            ASSERT_EQ(packed.EntryCount(), reference.EntryCount());
+            ASSERT_EQ(packed.BytesUsed(), reference.BytesUsed());
+            if (overfull) break;
+          }
+          for (const Bytes& probe : Probes(kept, k)) {
+            ASSERT_EQ(Search(packed, probe), Search(reference, probe));
+          }
+          // A page the last key overfilled splits first.
+          ASSERT_EQ(packed.IsOverfull(), reference.IsOverfull());
+          if (packed.IsOverfull()) {
+            TPage halves[2];
+            TPage* pages[2] = {&packed, &reference};
+            for (int i = 0; i < 2; ++i) {
+              halves[i].AssignDescriptor(1, d);
+              pages[i]->Split(*cursor_, halves[i]);
+            }
+            Image c{};
+            Image e{};
+            halves[0].SaveToBuffer(c.data());
+            halves[1].SaveToBuffer(e.data());
+            EXPECT_EQ(c, e);
+          }
+          Image a{};
+          Image b{};
+          packed.SaveToBuffer(a.data());
+          reference.SaveToBuffer(b.data());
+          EXPECT_EQ(a, b);
+        }
+      }
+    }
+  }
+}
+
 // A page that is not a compressed leaf is searched, read and edited in its
 // stored form. Every search, read and edit of the loaded page, up to a full
 // page splitting, gives what it gives on the same page built in memory.
