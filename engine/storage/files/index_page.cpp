@@ -390,14 +390,20 @@ std::uint32_t TPage::ScanPacked(const std::uint8_t* key, bool reversed, std::siz
     const std::uint8_t* in = body + off + header;
     const std::size_t head_end = k - stored.Tail - stored.Suffix;
     const std::size_t zeros_end = k - stored.Tail;
-    int c = 0;
+    // Each part on its own: no choice of part per byte.
     std::size_t j = p;
-    for (; j < k; ++j) {
-      const std::uint8_t b = j < head_end ? in[j - p] : j < zeros_end ? 0 : in[j - p - stored.Suffix];
-      if (b != key[j]) {
-        c = b < key[j] ? -1 : 1;
-        break;
+    while (j < head_end && in[j - p] == key[j]) ++j;
+    if (j == head_end) {
+      while (j < zeros_end && key[j] == 0) ++j;
+      if (j == zeros_end) {
+        const std::uint8_t* kept_tail = in + (head_end - p);
+        while (j < k && kept_tail[j - zeros_end] == key[j]) ++j;
       }
+    }
+    int c = 0;
+    if (j < k) {
+      const std::uint8_t b = j < head_end ? in[j - p] : j < zeros_end ? 0 : in[j - p - stored.Suffix];
+      c = b < key[j] ? -1 : 1;
     }
     if (reversed) c = -c;
     if (c > 0) {
