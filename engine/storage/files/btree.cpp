@@ -54,7 +54,9 @@ void TPage::InsertKey(TIndexCursor& cursor, const std::uint8_t* key, std::uint32
   SetNumber(pos, number);
   SetCount(pos, count);
   UpdateCompression();
-  PropagateFirstKey(cursor, CopyKey(*this, pos).data());
+  // Only a new first entry goes up; reading another entry's key would decode
+  // a compressed leaf up to it.
+  if (pos == 1) PropagateFirstKey(cursor, CopyKey(*this, pos).data());
   if (!IsOverfull()) return;
 
   TIndexFile* file = owner_;

@@ -47,6 +47,7 @@ void TPage::RaiseCorrupt() const {
 }
 
 void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
+  ForgetSpot();
   // Key sizes beyond what a page can hold, a non-unique key too short for its
   // record ID, or an unknown compression come only from a damaged header.
   // The key fields take at most kMaxIndexKeyLength bytes; a non-unique key
@@ -60,6 +61,11 @@ void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
   if (HasPackedTail() &&
       (key_size_ != d.KeySize || unique_ != d.Unique || compression_ != d.Compression)) {
     DecodeAll();
+  }
+  // The stored entry size follows the descriptor.
+  if (stored_form_ && (key_size_ != d.KeySize || compression_ != d.Compression ||
+                       no_counts_ != d.NoCounts || index_slot_ != slot)) {
+    LeaveStoredForm();
   }
   if (key_size_ != d.KeySize) {
     entries_.clear();
@@ -82,7 +88,10 @@ void TPage::SetFree(bool free) {
 
 void TPage::SetPageType(std::uint8_t type) {
   if (page_type_ != type) {
+    ForgetSpot();
     if (HasPackedTail() && type != ptLeaf && type != ptRootLeaf) DecodeAll();
+    // The stored entry size follows the page type.
+    LeaveStoredForm();
     page_type_ = type;
     modified_ = 1;
   }
@@ -196,9 +205,13 @@ std::size_t TPage::PackEntries(std::uint8_t* body) const {
     }
     return off;
   }
-  const bool counts = IsInternal() && KeepsCounts();
-  const std::size_t stored = std::size_t{k} + (counts ? 8 : 4);
+  const std::size_t stored = StoredEntrySize();
   if (stored * entry_count_ > kIndexPageBodySize) RaiseCorrupt();
+  if (stored_form_) {
+    if (stored * entry_count_ > packed_.size()) RaiseCorrupt();
+    if (entry_count_ > 0) std::memcpy(body, packed_.data(), stored * entry_count_);
+    return stored * entry_count_;
+  }
   for (std::uint32_t i = 1; i <= entry_count_; ++i) {
     const std::uint8_t* e = EntryAt(i);
     std::memcpy(body, e, stored);
@@ -208,7 +221,6 @@ std::size_t TPage::PackEntries(std::uint8_t* body) const {
 }
 
 void TPage::UnpackEntries(const std::uint8_t* body) {
-  const std::uint16_t k = key_size_;
   ForgetPacked();
   if (page_type_ > ptData) RaiseCorrupt();
   if (page_type_ == ptData) {
@@ -244,22 +256,37 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
     compressed_form_ = TCompressedForm::Current;
     return;
   }
-  const bool counts = IsInternal() && KeepsCounts();
-  const std::size_t stored = std::size_t{k} + (counts ? 8 : 4);
+  const std::size_t stored = StoredEntrySize();
   if (stored * count > kIndexPageBodySize) RaiseCorrupt();
+  // Kept as stored: most pages read are only searched, and the others are
+  // mostly given or changed one entry, which the stored form takes as well.
+  entries_.clear();
+  ReserveEntries(packed_, kIndexPageSize);
+  packed_.assign(body, body + stored * count);
+  stored_form_ = true;
+  entry_count_ = static_cast<std::uint16_t>(count);
+  bytes_used_ = 0;
+  compressed_form_ = TCompressedForm::Current;
+}
+
+void TPage::LeaveStoredForm() {
+  if (!stored_form_) return;
+  const std::size_t stored = StoredEntrySize();
+  const std::size_t size = EntrySize();
+  const std::uint32_t count = entry_count_;
+  if (stored * count > packed_.size()) RaiseCorrupt();
   // Zeroed in one pass, then each entry's stored bytes copied over its start:
   // one call per entry instead of two.
-  const std::size_t size = EntrySize();
   ReserveEntries(entries_, count * size);
   entries_.resize(count * size);
   if (!entries_.empty()) std::memset(entries_.data(), 0, entries_.size());
-  entry_count_ = static_cast<std::uint16_t>(count);
   std::uint8_t* e = entries_.data();
-  for (std::uint32_t i = 1; i <= count; ++i, e += size, body += stored) {
-    std::memcpy(e, body, stored);
+  const std::uint8_t* in = packed_.data();
+  for (std::uint32_t i = 1; i <= count; ++i, e += size, in += stored) {
+    std::memcpy(e, in, stored);
   }
-  bytes_used_ = 0;
-  compressed_form_ = TCompressedForm::Current;
+  packed_.clear();
+  stored_form_ = false;
 }
 
 // Inlined: the walks over a leaf call it for every entry, and inlined each
@@ -292,6 +319,8 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
 }
 
 void TPage::ForgetPacked() {
+  ForgetSpot();
+  stored_form_ = false;
   tail_from_ = 0;
   tail_offset_ = 0;
   tail_end_ = 0;
@@ -342,12 +371,15 @@ std::uint32_t TPage::ScanPacked(const std::uint8_t* key, bool reversed, std::siz
   const std::size_t header = CompressedHeaderSize(compression_);
   std::size_t off = tail_offset_;
   std::uint32_t found = tail_from_ - 1;
+  std::size_t next_match = 0;
+  ForgetSpot();
   TStoredEntry stored{};
   for (std::uint32_t pos = tail_from_; pos <= entry_count_; ++pos) {
     if (!ReadStoredEntry(body, off, pos, stored)) RaiseCorrupt();
     const std::size_t p = stored.Prefix;
     // The entry shares more with the one before than that one shares with
-    // the key: it is below the key just as that one is.
+    // the key: it is below the key just as that one is (and shares with the
+    // key what that one shares).
     if (p > match) {
       found = pos;
       off += stored.Size;
@@ -358,26 +390,111 @@ std::uint32_t TPage::ScanPacked(const std::uint8_t* key, bool reversed, std::siz
     const std::uint8_t* in = body + off + header;
     const std::size_t head_end = k - stored.Tail - stored.Suffix;
     const std::size_t zeros_end = k - stored.Tail;
-    int c = 0;
+    // Each part on its own: no choice of part per byte.
     std::size_t j = p;
-    for (; j < k; ++j) {
-      const std::uint8_t b = j < head_end ? in[j - p] : j < zeros_end ? 0 : in[j - p - stored.Suffix];
-      if (b != key[j]) {
-        c = b < key[j] ? -1 : 1;
-        break;
+    while (j < head_end && in[j - p] == key[j]) ++j;
+    if (j == head_end) {
+      while (j < zeros_end && key[j] == 0) ++j;
+      if (j == zeros_end) {
+        const std::uint8_t* kept_tail = in + (head_end - p);
+        while (j < k && kept_tail[j - zeros_end] == key[j]) ++j;
       }
     }
+    int c = 0;
+    if (j < k) {
+      const std::uint8_t b = j < head_end ? in[j - p] : j < zeros_end ? 0 : in[j - p - stored.Suffix];
+      c = b < key[j] ? -1 : 1;
+    }
     if (reversed) c = -c;
-    if (c > 0) break;
+    if (c > 0) {
+      next_match = j;
+      break;
+    }
     found = pos;
     if (c == 0) {
       equal = true;
-      break;
+      return found;
     }
     match = j;
     off += stored.Size;
   }
+  spot_.Valid = true;
+  spot_.After = found;
+  spot_.Offset = off;
+  spot_.Match = found == 0 ? 0 : match;
+  spot_.NextMatch = next_match;
+  spot_.Key.assign(key, key + k);
   return found;
+}
+
+bool TPage::InsertPacked(const std::uint8_t* key, std::uint32_t pos) {
+  // Full compression drops bytes by what the prefix leaves: the page is
+  // decoded for it instead.
+  if (!HasPackedTail() || !spot_.Valid || spot_.After != pos || pos + 1 < tail_from_ ||
+      (compression_ != kcDuplicateByte && compression_ != kcTrailingByte) ||
+      spot_.Key.size() != key_size_ ||
+      std::memcmp(spot_.Key.data(), key, key_size_) != 0) {
+    return false;
+  }
+  const std::size_t k = key_size_;
+  const std::size_t at = spot_.Offset;
+  if (at < tail_offset_ || at > tail_end_ || tail_end_ > packed_.size()) RaiseCorrupt();
+  // The new entry's stored form, as writing the decoded page would give it.
+  std::uint8_t entry[2 + kMaxStoredKeyLength + 4];
+  std::size_t size = 0;
+  if (compression_ == kcDuplicateByte) {
+    const std::size_t p = pos == 0 ? 0 : spot_.Match;
+    if (p > k) RaiseCorrupt();
+    entry[size++] = static_cast<std::uint8_t>(p);
+    std::memcpy(entry + size, key + p, k - p);
+    size += k - p;
+  } else {
+    const std::size_t tail = KeptTail(compression_, Unique(), key_size_, 0);
+    const std::size_t span = k - tail;
+    const std::size_t zeros =
+        span > 0 ? static_cast<std::size_t>(
+                       CountTrailingZeros(key + span - 1, static_cast<int>(span)))
+                 : 0;
+    entry[size++] = static_cast<std::uint8_t>(zeros);
+    std::memcpy(entry + size, key, span - zeros);
+    size += span - zeros;
+    std::memcpy(entry + size, key + span, tail);
+    size += tail;
+  }
+  std::memset(entry + size, 0, 4);
+  size += 4;
+  // With duplicate bytes the entry after it now follows the new key, with
+  // which it shares at least what it shared with the entry before.
+  const bool refits_next = compression_ == kcDuplicateByte && pos < entry_count_;
+  std::size_t dropped = 0;
+  std::size_t shared = 0;
+  if (refits_next) {
+    if (at >= tail_end_) RaiseCorrupt();
+    const std::size_t before = pos == 0 ? 0 : packed_[at];
+    shared = spot_.NextMatch;
+    if (shared < before || shared >= k) RaiseCorrupt();
+    dropped = shared - before;
+  }
+  // Stored entries stay within a page: the key that overfills it is
+  // inserted into the decoded page, which then splits.
+  if (tail_end_ + size - dropped > kIndexPageBodySize) return false;
+  if (refits_next) {
+    packed_[at] = static_cast<std::uint8_t>(shared);
+    const auto rest = packed_.begin() + static_cast<std::ptrdiff_t>(at + 1);
+    packed_.erase(rest, rest + static_cast<std::ptrdiff_t>(dropped));
+  }
+  packed_.insert(packed_.begin() + static_cast<std::ptrdiff_t>(at), entry, entry + size);
+  tail_end_ = tail_end_ + size - dropped;
+  ++entry_count_;
+  // Room for every entry decoded, as on load.
+  ReserveEntries(entries_, std::size_t{entry_count_} * EntrySize());
+  NoteChangedFrom(pos + 1);
+  NoteEntryChange(pos + 1);
+  modified_ = 1;
+  ForgetSpot();
+  spot_.NumberPos = pos + 1;
+  spot_.NumberOffset = at + size - 4;
+  return true;
 }
 
 void TPage::CompressEntry(std::uint32_t pos) {
@@ -444,24 +561,26 @@ void TPage::NoteEntryChange(std::uint32_t pos) {
 }
 
 std::uint8_t* TPage::EntryAt(std::uint32_t pos) {
+  if (stored_form_) return packed_.data() + (pos - 1) * StoredEntrySize();
   return entries_.data() + (pos - 1) * EntrySize();
 }
 
 const std::uint8_t* TPage::EntryAt(std::uint32_t pos) const {
+  if (stored_form_) return packed_.data() + (pos - 1) * StoredEntrySize();
   return entries_.data() + (pos - 1) * EntrySize();
 }
 
 void TPage::CheckPosition(std::uint32_t pos) const {
   if (pos < 1 || pos > entry_count_) RaiseCorrupt();
   EnsureDecoded(pos);
-  if (pos * EntrySize() > entries_.size()) RaiseCorrupt();
+  if (pos * EntryStride() > EntryBytes()) RaiseCorrupt();
 }
 
 // Searches work on the entries of tree pages only (a data page keeps its
 // stored count but no entries).
 void TPage::CheckNotEmpty() const {
-  if (entry_count_ == 0 || DecodedCount() * EntrySize() > entries_.size()) RaiseCorrupt();
-  if (!HasPackedTail() && entry_count_ * EntrySize() > entries_.size()) RaiseCorrupt();
+  if (entry_count_ == 0 || DecodedCount() * EntryStride() > EntryBytes()) RaiseCorrupt();
+  if (!HasPackedTail() && entry_count_ * EntryStride() > EntryBytes()) RaiseCorrupt();
 }
 
 std::uint32_t TPage::GetNumber(std::uint32_t pos) const {
@@ -470,6 +589,13 @@ std::uint32_t TPage::GetNumber(std::uint32_t pos) const {
 }
 
 void TPage::SetNumber(std::uint32_t pos, std::uint32_t number) {
+  if (spot_.NumberPos != 0 && spot_.NumberPos == pos && HasPackedTail() && pos >= tail_from_ &&
+      spot_.NumberOffset + 4 <= tail_end_) {
+    // The entry just inserted in stored form.
+    PutU32(packed_.data() + spot_.NumberOffset, number);
+    modified_ = 1;
+    return;
+  }
   CheckPosition(pos);
   NoteChangedFrom(pos);
   PutU32(EntryAt(pos) + key_size_, number);
@@ -479,6 +605,8 @@ void TPage::SetNumber(std::uint32_t pos, std::uint32_t number) {
 std::uint32_t TPage::GetCount(std::uint32_t pos) const {
   if (IsLeaf()) return 1;
   CheckPosition(pos);
+  // Counts that are not kept read as zero, as in the in-memory form.
+  if (stored_form_ && !KeepsCounts()) return 0;
   return GetU32(EntryAt(pos) + key_size_ + 4);
 }
 
@@ -496,6 +624,7 @@ const std::uint8_t* TPage::GetKey(std::uint32_t pos) const {
 
 void TPage::SetKey(std::uint32_t pos, const std::uint8_t* key) {
   CheckPosition(pos);
+  ForgetSpot();
   // The entry after it is decoded, so that no packed entry follows a
   // changed key.
   EnsureDecoded(pos + 1);
@@ -505,14 +634,15 @@ void TPage::SetKey(std::uint32_t pos, const std::uint8_t* key) {
   modified_ = 1;
 }
 
+// Nothing is dropped from the entries of a page held in stored form.
 std::uint8_t TPage::GetPrefixLength(std::uint32_t pos) const {
   CheckPosition(pos);
-  return EntryAt(pos)[key_size_ + 8];
+  return stored_form_ ? 0 : EntryAt(pos)[key_size_ + 8];
 }
 
 std::uint8_t TPage::GetSuffixLength(std::uint32_t pos) const {
   CheckPosition(pos);
-  return EntryAt(pos)[key_size_ + 9];
+  return stored_form_ ? 0 : EntryAt(pos)[key_size_ + 9];
 }
 
 std::uint8_t* TPage::GetDataBody() {
@@ -525,12 +655,15 @@ std::uint32_t TPage::GetKeyTotal() const { return KeysBefore(entry_count_ + 1u);
 std::uint32_t TPage::KeysBefore(std::uint32_t pos) const {
   const std::uint32_t last = std::min<std::uint32_t>(pos == 0 ? 0 : pos - 1, entry_count_);
   if (!IsInternal()) return last;
+  if (stored_form_ && !KeepsCounts()) return 0;
   std::uint32_t total = 0;
   for (std::uint32_t i = 1; i <= last; ++i) total += GetU32(EntryAt(i) + key_size_ + 4);
   return total;
 }
 
 void TPage::ResizeEntries(std::uint32_t count) {
+  ForgetSpot();
+  LeaveStoredForm();
   const std::size_t bytes = count * EntrySize();
   ReserveEntries(entries_, bytes);
   entries_.resize(bytes, 0);
@@ -539,6 +672,20 @@ void TPage::ResizeEntries(std::uint32_t count) {
 
 std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   if (pos > entry_count_ || entry_count_ == 0xFFFF) RaiseCorrupt();
+  if (stored_form_) {
+    // A zero entry with the key, spliced in among the stored ones.
+    const std::size_t stored = StoredEntrySize();
+    if (std::size_t{entry_count_} * stored > packed_.size()) RaiseCorrupt();
+    packed_.resize(std::size_t{entry_count_} * stored);
+    const auto at = packed_.begin() + static_cast<std::ptrdiff_t>(pos * stored);
+    const auto added = packed_.insert(at, stored, std::uint8_t{0});
+    std::memcpy(&*added, key, key_size_);
+    ++entry_count_;
+    modified_ = 1;
+    return pos + 1;
+  }
+  if (InsertPacked(key, pos)) return pos + 1;
+  ForgetSpot();
   // Decoded past the new entry: the last decoded key stays as it was.
   EnsureDecoded(pos + 1);
   const std::uint32_t decoded = DecodedCount();
@@ -560,6 +707,15 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
 
 std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
   CheckPosition(pos);
+  ForgetSpot();
+  if (stored_form_) {
+    const std::size_t stored = StoredEntrySize();
+    auto begin = packed_.begin() + static_cast<std::ptrdiff_t>((pos - 1) * stored);
+    packed_.erase(begin, begin + static_cast<std::ptrdiff_t>(stored));
+    --entry_count_;
+    modified_ = 1;
+    return std::min<std::uint32_t>(pos, entry_count_);
+  }
   EnsureDecoded(pos + 1);
   const std::size_t size = EntrySize();
   auto begin = entries_.begin() + static_cast<std::ptrdiff_t>((pos - 1) * size);
@@ -573,6 +729,8 @@ std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
 }
 
 void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
+  ForgetSpot();
+  LeaveStoredForm();
   DecodeAll();
   NoteChangedFrom(first);
   const std::size_t size = EntrySize();
@@ -586,19 +744,35 @@ void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
 void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
                         std::uint32_t at) {
   if (from.key_size_ != key_size_ || entry_count_ + count > 0xFFFF) RaiseCorrupt();
+  if (first < 1 || first + count - 1 > from.entry_count_) RaiseCorrupt();
+  ForgetSpot();
+  LeaveStoredForm();
   DecodeAll();
   from.DecodeAll();
   NoteChangedFrom(at + 1);
   const std::size_t size = EntrySize();
-  const auto src = from.entries_.begin() + static_cast<std::ptrdiff_t>((first - 1) * size);
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at * size), src,
-                  src + static_cast<std::ptrdiff_t>(count * size));
+  const auto to = entries_.begin() + static_cast<std::ptrdiff_t>(at * size);
+  if (from.stored_form_) {
+    // The source page stays in stored form: its entries are widened here.
+    const std::size_t stored = from.StoredEntrySize();
+    if (std::size_t{first - 1 + count} * stored > from.packed_.size()) RaiseCorrupt();
+    const auto added = entries_.insert(to, count * size, std::uint8_t{0});
+    std::uint8_t* e = &*added;
+    const std::uint8_t* in = from.packed_.data() + std::size_t{first - 1} * stored;
+    for (std::uint32_t i = 0; i < count; ++i, e += size, in += stored) {
+      std::memcpy(e, in, stored);
+    }
+  } else {
+    const auto src = from.entries_.begin() + static_cast<std::ptrdiff_t>((first - 1) * size);
+    entries_.insert(to, src, src + static_cast<std::ptrdiff_t>(count * size));
+  }
   entry_count_ = static_cast<std::uint16_t>(entry_count_ + count);
   compressed_form_ = TCompressedForm::Stale;
   modified_ = 1;
 }
 
 void TPage::Assign(const TPage& page) {
+  ForgetSpot();
   page_number_ = page.page_number_;
   page_type_ = page.page_type_;
   prev_page_ = page.prev_page_;
@@ -614,8 +788,12 @@ void TPage::Assign(const TPage& page) {
   free_ = page.free_;
   entries_ = page.entries_;
   data_body_ = page.data_body_;
-  packed_ = page.packed_;
+  // Copied into the room this page already has: a page's buffers keep a
+  // whole page of room, as its readers have always had.
+  ReserveEntries(packed_, page.stored_form_ ? kIndexPageSize : 0);
+  packed_.assign(page.packed_.begin(), page.packed_.end());
   if (page.HasPackedTail()) entries_.reserve(std::size_t{entry_count_} * EntrySize());
+  stored_form_ = page.stored_form_;
   tail_from_ = page.tail_from_;
   tail_offset_ = page.tail_offset_;
   tail_end_ = page.tail_end_;

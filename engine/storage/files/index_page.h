@@ -6,7 +6,11 @@
 // In memory every entry has the same size, key size + 10 bytes: the key, a
 // number (child page in internal pages, record number in leaves), a subtree
 // count (internal pages) and the prefix and suffix lengths of the compressed
-// form (compressed leaves). Positions are 1-based.
+// form (compressed leaves). A page that is not a compressed leaf is stored
+// with entries of one size too (the key, the number and, in internal pages
+// with counts, the count), and is searched, read and given single entries in
+// that stored form; it is brought to the in-memory form only when entries
+// move between pages or its type or descriptor changes. Positions are 1-based.
 
 #include <algorithm>
 #include <cstdint>
@@ -177,6 +181,15 @@ class TPage : public TCacheItem<TPage> {
   friend class TIndexFile;
 
   std::size_t EntrySize() const { return std::size_t{key_size_} + 10; }
+  // The size of an entry of a page that is not a compressed leaf, as stored.
+  std::size_t StoredEntrySize() const {
+    return std::size_t{key_size_} + (IsInternal() && KeepsCounts() ? 8 : 4);
+  }
+  // The entries as they are now held: in stored form (in packed_) or not.
+  std::size_t EntryStride() const { return stored_form_ ? StoredEntrySize() : EntrySize(); }
+  std::size_t EntryBytes() const { return stored_form_ ? packed_.size() : entries_.size(); }
+  // A page held in stored form is brought to the in-memory form.
+  void LeaveStoredForm();
   // Entries up to `pos` must be decoded (EnsureDecoded).
   std::uint8_t* EntryAt(std::uint32_t pos);
   const std::uint8_t* EntryAt(std::uint32_t pos) const;
@@ -205,6 +218,26 @@ class TPage : public TCacheItem<TPage> {
   // is how many leading bytes the last decoded entry shares with the key.
   std::uint32_t ScanPacked(const std::uint8_t* key, bool reversed, std::size_t match,
                            bool& equal) const;
+  // What the last walk over the packed entries learnt about where its key
+  // goes, so that inserting that key right after it splices the key's stored
+  // form in without decoding the entries before it; and where the stored
+  // record number of the entry so inserted lies.
+  struct TPackedSpot {
+    bool Valid = false;
+    std::uint32_t After = 0;       // the key goes after this many entries
+    std::size_t Offset = 0;        // where entry After + 1 starts in packed_
+    std::size_t Match = 0;         // bytes entry After shares with the key
+    std::size_t NextMatch = 0;     // bytes entry After + 1 shares with the key
+    std::vector<std::uint8_t> Key;
+    std::uint32_t NumberPos = 0;   // a packed entry whose number lies at
+    std::size_t NumberOffset = 0;  // this offset in packed_, or 0
+  };
+  void ForgetSpot() const {
+    spot_.Valid = false;
+    spot_.NumberPos = 0;
+  }
+  // Inserts the key of the last walk in stored form; false when it cannot.
+  bool InsertPacked(const std::uint8_t* key, std::uint32_t pos);
   // The leading entries that are unchanged since the page was loaded keep
   // their stored bytes: writing the page copies them.
   void NoteChangedFrom(std::uint32_t pos) {
@@ -245,6 +278,10 @@ class TPage : public TCacheItem<TPage> {
   mutable std::vector<std::uint8_t> entries_;
   std::vector<std::uint8_t> data_body_;
   std::vector<std::uint8_t> packed_;
+  // The entries of a page that is not a compressed leaf are those in packed_,
+  // as stored; entries_ is then empty.
+  bool stored_form_ = false;
+  mutable TPackedSpot spot_;
   mutable std::uint32_t tail_from_ = 0;
   mutable std::size_t tail_offset_ = 0;
   std::size_t tail_end_ = 0;

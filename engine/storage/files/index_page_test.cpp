@@ -630,5 +630,253 @@ TEST_F(PackedLeafTest, SearchesAndEditsMatchTheDecodedPage) {
   }
 }
 
+// A key searched for on a compressed leaf and inserted right after is
+// spliced into the stored entries; the page then stores, searches and splits
+// as the decoded page given the same key does.
+TEST_F(PackedLeafTest, SearchedKeyInsertedInStoredFormMatchesTheDecodedPage) {
+  std::mt19937 rng(77);
+  for (std::uint8_t compression : {kcDuplicateByte, kcTrailingByte, kcFull}) {
+    for (bool unique : {true, false}) {
+      for (std::uint16_t k : {std::uint16_t{5}, std::uint16_t{12}, std::uint16_t{40}}) {
+        for (bool descending : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << "compression " << int(compression) << " unique "
+                                            << unique << " k " << k << " descending "
+                                            << descending);
+          const TIndexDescriptor d =
+              TestDescriptor("ix", k, unique, compression, false, descending);
+          UseIndex(1, d);
+          // Every other key on the page; the others are inserted.
+          const std::vector<Bytes> all = LeafKeys(k, descending, rng);
+          TPage page;
+          page.AssignDescriptor(1, d);
+          page.SetPageType(ptLeaf);
+          std::vector<Bytes> kept;
+          std::vector<Bytes> added;
+          for (std::size_t i = 0; i < all.size(); ++i) {
+            if (i % 2 == 1 && i + 1 < all.size()) {
+              added.push_back(all[i]);
+              continue;
+            }
+            const std::uint32_t pos = page.InsertEntry(all[i].data(), page.EntryCount());
+            page.SetNumber(pos, pos);
+            page.UpdateCompression();
+            if (page.IsOverfull()) {
+              page.RemoveEntry(pos);
+              page.UpdateCompression();
+              break;
+            }
+            kept.push_back(all[i]);
+          }
+          // Keys below and above all of them, and the empty key, too.
+          added.push_back(Bytes(k, 0));
+          added.push_back(Bytes(k, 0xFF));
+          Image image{};
+          page.SaveToBuffer(image.data());
+          const auto load = [&](bool decoded) {
+            TPage loaded;
+            loaded.AssignDescriptor(1, d);
+            loaded.LoadFromBuffer(Image(image).data(), false);
+            if (decoded) loaded.GetKey(loaded.EntryCount());
+            return loaded;
+          };
+          TPage packed = load(false);
+          TPage reference = load(true);
+          std::uint32_t number = 1000;
+          for (const Bytes& key : added) {
+            bool overfull = false;
+            for (TPage* p : {&packed, &reference}) {
+              std::uint32_t at = 0;
+              if (p->FindExactKey(*cursor_, key.data(), at)) continue;
+              const std::uint32_t pos =
+                  p->InsertEntry(key.data(), p->FindInsertPosition(*cursor_, key.data()));
+              p->SetNumber(pos, number);
+              p->UpdateCompression();
+              overfull = p->IsOverfull();
+            }
+            ++number;
+            ASSERT_EQ(packed.EntryCount(), reference.EntryCount());
+            ASSERT_EQ(packed.BytesUsed(), reference.BytesUsed());
+            if (overfull) break;
+          }
+          for (const Bytes& probe : Probes(kept, k)) {
+            ASSERT_EQ(Search(packed, probe), Search(reference, probe));
+          }
+          // A page the last key overfilled splits first.
+          ASSERT_EQ(packed.IsOverfull(), reference.IsOverfull());
+          if (packed.IsOverfull()) {
+            TPage halves[2];
+            TPage* pages[2] = {&packed, &reference};
+            for (int i = 0; i < 2; ++i) {
+              halves[i].AssignDescriptor(1, d);
+              pages[i]->Split(*cursor_, halves[i]);
+            }
+            Image c{};
+            Image e{};
+            halves[0].SaveToBuffer(c.data());
+            halves[1].SaveToBuffer(e.data());
+            EXPECT_EQ(c, e);
+          }
+          Image a{};
+          Image b{};
+          packed.SaveToBuffer(a.data());
+          reference.SaveToBuffer(b.data());
+          EXPECT_EQ(a, b);
+        }
+      }
+    }
+  }
+}
+
+// A page that is not a compressed leaf is searched, read and edited in its
+// stored form. Every search, read and edit of the loaded page, up to a full
+// page splitting, gives what it gives on the same page built in memory.
+class StoredPageTest : public PackedLeafTest {
+ protected:
+  struct Shape {
+    const char* name;
+    std::uint8_t type;
+    bool unique;
+    bool no_counts;
+  };
+
+  // As many sorted keys as the page holds: the all-zero key of empty fields
+  // first, then values with runs of equal ones (told apart by the record ID
+  // of a non-unique key, or by their last byte).
+  static std::vector<Bytes> PageKeys(std::uint16_t k, std::uint32_t count, bool descending) {
+    std::vector<Bytes> keys;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      Bytes key(k, 0);
+      if (i > 0) {
+        const std::uint32_t value = i / 3 + 1;
+        key[0] = static_cast<std::uint8_t>(value >> 8);
+        key[1] = static_cast<std::uint8_t>(value);
+        key[k - 1] = static_cast<std::uint8_t>(i % 3);
+      }
+      keys.push_back(key);
+    }
+    if (descending) std::reverse(keys.begin(), keys.end());
+    return keys;
+  }
+
+  static void Fill(TPage& page, const std::vector<Bytes>& keys) {
+    for (const Bytes& key : keys) {
+      const std::uint32_t pos = page.InsertEntry(key.data(), page.EntryCount());
+      page.SetNumber(pos, pos * 7);
+      page.SetCount(pos, pos + 100);
+    }
+    page.UpdateCompression();
+  }
+
+  static Image Saved(TPage& page) {
+    Image image{};
+    page.SaveToBuffer(image.data());
+    return image;
+  }
+};
+
+TEST_F(StoredPageTest, SearchesReadsAndEditsMatchThePageBuiltInMemory) {
+  const std::uint16_t k = 12;
+  const Shape shapes[] = {
+      {"unique leaf", ptLeaf, true, false},
+      {"non-unique leaf", ptLeaf, false, false},
+      {"root leaf", ptRootLeaf, true, false},
+      {"internal page with counts", ptInternal, true, false},
+      {"internal page without counts", ptInternal, false, true},
+      {"root internal page", ptRootInternal, true, false},
+  };
+  for (const Shape& shape : shapes) {
+    for (bool descending : {false, true}) {
+      for (bool byte_order : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << shape.name << " descending " << descending
+                                          << " byte order " << byte_order);
+        const TIndexDescriptor d =
+            TestDescriptor("ix", k, shape.unique, kcNone, shape.no_counts, descending);
+        UseIndex(1, d);
+        cursor_->SetTellsByteOrder(byte_order);
+        TPage built;
+        built.AssignDescriptor(1, d);
+        built.SetPageType(shape.type);
+        const std::vector<Bytes> keys = PageKeys(k, built.GetMaxKeys(), descending);
+        Fill(built, keys);
+        ASSERT_FALSE(built.IsOverfull());
+        const Image image = Saved(built);
+        const auto load = [&] {
+          TPage page;
+          page.AssignDescriptor(1, d);
+          page.LoadFromBuffer(Image(image).data(), false);
+          return page;
+        };
+        TPage stored = load();
+        const std::uint32_t n = stored.EntryCount();
+        ASSERT_EQ(n, keys.size());
+        EXPECT_EQ(stored.GetKeyTotal(), built.GetKeyTotal());
+        for (std::uint32_t pos = 1; pos <= n; ++pos) {
+          ASSERT_EQ(Bytes(stored.GetKey(pos), stored.GetKey(pos) + k), keys[pos - 1]);
+          ASSERT_EQ(stored.GetNumber(pos), built.GetNumber(pos)) << pos;
+          ASSERT_EQ(stored.GetCount(pos), built.GetCount(pos)) << pos;
+          ASSERT_EQ(stored.KeysBefore(pos), built.KeysBefore(pos)) << pos;
+          ASSERT_EQ(stored.GetPrefixLength(pos), built.GetPrefixLength(pos)) << pos;
+        }
+        for (const Bytes& probe : Probes(keys, k)) {
+          ASSERT_EQ(Search(stored, probe), Search(built, probe));
+          std::uint32_t pos_a = 0;
+          std::uint32_t pos_b = 0;
+          std::uint32_t running_a = 0;
+          std::uint32_t running_b = 0;
+          const Bytes& limit = keys.back();
+          ASSERT_EQ(stored.ScanForKey(*cursor_, probe.data(), limit.data(), true, pos_a,
+                                      running_a),
+                    built.ScanForKey(*cursor_, probe.data(), limit.data(), true, pos_b,
+                                     running_b));
+          ASSERT_EQ(pos_a, pos_b);
+          ASSERT_EQ(running_a, running_b);
+        }
+        // Unchanged, it stores as it was read.
+        EXPECT_EQ(Saved(stored), image);
+
+        // Edits at the first slot, the middle and the last slot.
+        for (std::uint32_t at : {1u, n / 2, n}) {
+          TPage edited = load();
+          TPage reference;
+          reference.Assign(built);
+          for (TPage* page : {&edited, &reference}) {
+            page->SetNumber(at, 99);
+            page->SetCount(at, 5);
+            page->SetKey(at, keys[at - 1].data());
+            page->RemoveEntry(at);
+            const std::uint32_t pos = page->InsertEntry(keys[at - 1].data(), at - 1);
+            page->SetNumber(pos, 98);
+            page->SetCount(pos, 6);
+            page->UpdateCompression();
+          }
+          EXPECT_EQ(Saved(edited), Saved(reference)) << "edited at " << at;
+        }
+
+        // One more key overfills the page, which splits as the page built in
+        // memory does.
+        TPage grown = load();
+        TPage reference;
+        reference.Assign(built);
+        TPage halves[2];
+        TPage* pages[2] = {&grown, &reference};
+        for (int i = 0; i < 2; ++i) {
+          TPage& page = *pages[i];
+          const std::uint32_t pos = page.InsertEntry(keys[n / 2].data(), n / 2);
+          page.SetNumber(pos, 77);
+          page.SetCount(pos, 3);
+          page.UpdateCompression();
+          ASSERT_TRUE(page.IsOverfull());
+          halves[i].AssignDescriptor(1, d);
+          page.Split(*cursor_, halves[i]);
+          EXPECT_FALSE(page.IsOverfull());
+        }
+        EXPECT_EQ(Saved(grown), Saved(reference));
+        EXPECT_EQ(Saved(halves[0]), Saved(halves[1]));
+      }
+    }
+  }
+  cursor_->SetTellsByteOrder(true);
+}
+
 }  // namespace
 }  // namespace kura
