@@ -321,7 +321,8 @@ class TDataCursor : public TRecordCursor,
   std::uint32_t GetPhysicalRecordCount() override;
   TIndexFile* GetIndexFile() override;
   TBlobFile* GetBlobFile() override;
-  bool IsRemote() const override;
+  bool IsRemote() const;
+  TBlobValueStore& BlobValues() override;
   std::string GetReplyParam() override;
   void AddRequestParam(const void* data, std::uint32_t count) override;
 
