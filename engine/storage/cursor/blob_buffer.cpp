@@ -36,11 +36,9 @@ void TBlobBuffer::SetSize(std::uint32_t size) {
 // ---------------------------------------------------------------------------
 // Loading
 
-void TBlobBuffer::Load() {
-  if (cursor_->IsRemote()) {
-    LoadRemote();
-    return;
-  }
+void TBlobBuffer::Load() { cursor_->BlobValues().Load(*this); }
+
+void TBlobBuffer::LoadLocal() {
   if (first_block_ == 0) return;
   for (int attempt = 0; attempt < kMaxLoadAttempts; ++attempt) {
     if (TryLoadLocal()) return;
@@ -106,16 +104,10 @@ bool TBlobBuffer::TryLoadLocal() {
 // ---------------------------------------------------------------------------
 // Saving and freeing
 
-void TBlobBuffer::Save() {
-  if (cursor_->IsRemote()) {
-    SendRemote(true);
-    return;
-  }
-  if (data_.empty()) return;
-  SaveLocal();
-}
+void TBlobBuffer::Save() { cursor_->BlobValues().Save(*this); }
 
 void TBlobBuffer::SaveLocal() {
+  if (data_.empty()) return;
   TBlobFile& file = *cursor_->GetBlobFile();
   const std::uint32_t per_block = file.GetDataBytesPerBlock();
   const std::uint32_t size = GetSize();
@@ -178,11 +170,9 @@ void TBlobBuffer::SaveLocal() {
   modified_ = false;
 }
 
-void TBlobBuffer::Free() {
-  if (cursor_->IsRemote()) {
-    SendRemote(false);
-    return;
-  }
+void TBlobBuffer::Free() { cursor_->BlobValues().Free(*this); }
+
+void TBlobBuffer::FreeLocal() {
   if (first_block_ != 0) {
     cursor_->GetBlobFile()->FreeBlobChain(cursor_, first_block_, true, record_number_, blob_id_);
   }
@@ -198,6 +188,33 @@ void TBlobBuffer::SendRemote(bool with_data) {
   PutU32(word, GetSize());
   cursor_->AddRequestParam(word, sizeof word);
   if (with_data) cursor_->AddRequestParam(data_.data(), GetSize());
+}
+
+// ---------------------------------------------------------------------------
+// The two stores
+
+class TBlobChainStore final : public TBlobValueStore {
+ public:
+  void Load(TBlobBuffer& blob) override { blob.LoadLocal(); }
+  void Save(TBlobBuffer& blob) override { blob.SaveLocal(); }
+  void Free(TBlobBuffer& blob) override { blob.FreeLocal(); }
+};
+
+class TBlobServerStore final : public TBlobValueStore {
+ public:
+  void Load(TBlobBuffer& blob) override { blob.LoadRemote(); }
+  void Save(TBlobBuffer& blob) override { blob.SendRemote(true); }
+  void Free(TBlobBuffer& blob) override { blob.SendRemote(false); }
+};
+
+TBlobValueStore& BlobChainStore() {
+  static TBlobChainStore store;
+  return store;
+}
+
+TBlobValueStore& BlobServerStore() {
+  static TBlobServerStore store;
+  return store;
 }
 
 }  // namespace kura

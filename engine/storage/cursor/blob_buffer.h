@@ -8,7 +8,24 @@
 
 namespace kura {
 
+class TBlobBuffer;
 class TBlobCursor;
+
+// Where an open BLOB's value is read from and written to: the block chains
+// of the table's BLOB file, or the server of a remote cursor. The cursor's
+// side names its store once, so that a BLOB's work reads as one road.
+class TBlobValueStore {
+ public:
+  virtual ~TBlobValueStore() = default;
+  virtual void Load(TBlobBuffer& blob) = 0;
+  virtual void Save(TBlobBuffer& blob) = 0;
+  virtual void Free(TBlobBuffer& blob) = 0;
+};
+
+// The store of a local cursor: the table's block chains.
+TBlobValueStore& BlobChainStore();
+// The store of a remote cursor: the server's reply and the request.
+TBlobValueStore& BlobServerStore();
 
 class TBlobBuffer {
  public:
@@ -51,7 +68,8 @@ class TBlobBuffer {
   std::uint32_t GetOriginalSize() const { return static_cast<std::uint32_t>(original_.size()); }
   void KeepOriginal() { original_ = data_; }
 
-  // Reads the value from its chain (local) or from the server's reply.
+  // Reads the value from its chain (local) or from the server's reply:
+  // the cursor's BLOB store decides.
   void Load();
   // Writes the value over its chain, reusing the old blocks first, then
   // free ones, then new ones; the surplus of a longer old value is freed.
@@ -60,9 +78,14 @@ class TBlobBuffer {
   void Free();
 
  private:
+  friend class TBlobChainStore;
+  friend class TBlobServerStore;
+
+  void LoadLocal();
   bool TryLoadLocal();
   void LoadRemote();
   void SaveLocal();
+  void FreeLocal();
   void SendRemote(bool with_data);
 
   TBlobCursor* cursor_;

@@ -9,6 +9,7 @@
 namespace kura {
 
 class TBlobFile;
+class TBlobValueStore;
 
 class TBlobCursor {
  public:
@@ -23,8 +24,10 @@ class TBlobCursor {
   // The BLOB file of the cursor's table.
   virtual TBlobFile* GetBlobFile() = 0;
 
-  // A cursor of a remote session moves BLOB data through the server.
-  virtual bool IsRemote() const = 0;
+  // Where the cursor's open BLOBs are loaded from and saved to: the BLOB
+  // file's chains, or, for a cursor of a remote session, the server.
+  virtual TBlobValueStore& BlobValues() = 0;
+  // What a remote cursor's BLOB store asks of it.
   virtual std::int64_t GetServerEngineVersion() const = 0;
   // The next parameter of the cursor's last reply (raises past its end).
   virtual std::string GetReplyParam() = 0;

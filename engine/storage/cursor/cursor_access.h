@@ -30,6 +30,8 @@ class TCursorAccess {
   virtual bool Remote() const = 0;
   // 0 for the local side.
   virtual std::int64_t ServerEngineVersion() const = 0;
+  // Where the cursor's open BLOBs are loaded from and saved to.
+  virtual TBlobValueStore& BlobValues() = 0;
 
   // ---- Lifecycle ----
   // Once the cursor is registered: the server's handle for it unless

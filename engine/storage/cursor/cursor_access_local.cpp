@@ -13,6 +13,7 @@ class TLocalCursorAccess final : public TCursorAccess {
   explicit TLocalCursorAccess(TDataCursor& cursor) : c_(cursor) {}
 
   bool Remote() const override { return false; }
+  TBlobValueStore& BlobValues() override { return BlobChainStore(); }
   std::int64_t ServerEngineVersion() const override { return 0; }
 
   void Attach(bool) override {}

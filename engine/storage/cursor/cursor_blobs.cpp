@@ -17,6 +17,8 @@
 
 namespace kura {
 
+TBlobValueStore& TDataCursor::BlobValues() { return access_->BlobValues(); }
+
 namespace {
 
 constexpr std::size_t kMaxOpenBlobs = 128;

@@ -267,7 +267,7 @@ class TDataCursor : public TRecordCursor,
   // its own in record order through index number 0.
   void SortRecords(const TSortRequest& request);
 
-  // ---- Table properties (table_properties.cpp): from the shared table
+  // ---- Table properties (TTableProperties): from the shared table
   // while open, else from the data header as CheckTablePassword reads it
   // (10498 for an encrypted table whose password the session does not
   // hold and the password event does not give) ----
@@ -321,7 +321,8 @@ class TDataCursor : public TRecordCursor,
   std::uint32_t GetPhysicalRecordCount() override;
   TIndexFile* GetIndexFile() override;
   TBlobFile* GetBlobFile() override;
-  bool IsRemote() const override;
+  bool IsRemote() const;
+  TBlobValueStore& BlobValues() override;
   std::string GetReplyParam() override;
   void AddRequestParam(const void* data, std::uint32_t count) override;
 
@@ -426,7 +427,7 @@ class TDataCursor : public TRecordCursor,
   void ReadLockTable();
   void ReadUnlockTable();
 
-  // ==== Create, delete, rename and empty (table_create.cpp) ====
+  // ==== Create, delete, rename and empty (table_create.cpp, table_files.cpp) ====
   // What CreateTable makes: the definition's descriptors are checked and
   // normalised in place. Slots of `Indexes` as TTableFilesDefinition's.
   struct TTableDefinition {
@@ -1004,7 +1005,7 @@ class TDataCursor : public TRecordCursor,
   std::unique_ptr<TPage> current_page_;
 
   // Field access, bookmarks and table files (cursor_fields.cpp,
-  // cursor_bookmarks.cpp, table_create.cpp).
+  // cursor_bookmarks.cpp, table_files.cpp).
   const TFieldDescriptor& CursorFieldDesc(std::uint16_t n) const;
   [[noreturn]] void RaiseFieldError(std::uint16_t code, std::string_view field) const;
   void WriteFieldValue(const TFieldDescriptor& field, std::uint8_t* record, const void* value,
@@ -1016,6 +1017,10 @@ class TDataCursor : public TRecordCursor,
   void CheckTableFileName(std::string_view name) const;
   // The work of one CreateTable call.
   friend class TTableCreate;
+  // Delete, rename, empty and the backups of a table's files.
+  friend class TTableFiles;
+  // The table's properties and text-index parameters.
+  friend class TTableProperties;
   // Asks the password event until the session holds the password (10498
   // when the event gives none).
   void RequireTablePassword(const std::string& password);

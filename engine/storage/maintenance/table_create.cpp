@@ -1,6 +1,5 @@
-// Making, removing, renaming and emptying a whole table through a cursor,
-// the reading of a closed table's header with its password check, and the
-// moves of a table's files to backup copies and back.
+// Making a whole table through a cursor: the checks, the shared table made
+// with its files, the side's last step, the close.
 
 #include <algorithm>
 #include <cstring>
@@ -24,40 +23,9 @@ namespace kura {
 
 namespace {
 
-// Names and paths are short strings.
-constexpr std::size_t kTableMaxNameLength = 255;
-// ".DAT", ".IDX", ".BLB" and the backup extensions alike.
-constexpr std::size_t kExtensionLength = 4;
-constexpr std::size_t kTableVersionOffset = 8;
-
 bool IsEmptySet(const TCharSet& set) { return set == TCharSet{}; }
 
 }  // namespace
-
-void TDataCursor::CheckTableFileName(std::string_view name) const {
-  // A NUL would end the name early at the operating system, and a longer
-  // name cannot be handed on whole: either could reach another file than
-  // the one named. A name of blanks (or a folder with no name after it) is
-  // trimmed to nothing and would put the files beside the folder, not in it.
-  const bool has_nul = name.find('\0') != std::string_view::npos;
-  const bool blank = TrimBlanks(ExtractTableName(name, "")).empty();
-  const std::string path =
-      IsPathQualified(name) ? std::string(name) : directory_->Path() + std::string(name);
-  if (!has_nul && !blank && name.size() <= kTableMaxNameLength &&
-      path.size() + kExtensionLength <= kTableMaxNameLength) {
-    return;
-  }
-  const std::string shown(name.substr(0, std::min(name.find('\0'), kTableMaxNameLength)));
-  RaiseEngineError(KURA_OSENOENT, {.database = DatabaseName(), .table = shown});
-}
-
-void TDataCursor::RequireTablePassword(const std::string& password) {
-  // The handler may add the password to the session (or ask the user again)
-  // as often as it answers true.
-  while (!Session().PasswordExists(password)) {
-    if (!password_event_ || !password_event_(*this)) RaiseCursorError(KURA_NOTSUFFTABLERIGHTS);
-  }
-}
 
 // ---------------------------------------------------------------------------
 // Create
@@ -140,109 +108,6 @@ void TTableCreate::TakeTextIndexParams(TDataCursor& c, const TDataCursor::TTable
   if (!IsEmptySet(d.IncludeChars)) params.IncludeChars = d.IncludeChars;
   c.SetTextIndexParams(&params.StopWords, params.SpaceChars, params.IncludeChars);
   c.SaveUpdateCounters();
-}
-
-// ---------------------------------------------------------------------------
-// Delete, rename, backups
-
-void TDataCursor::DeleteTable() {
-  CheckClosed();
-  CheckTableFileName(table_name_);
-  TDataHeaderImage header{};
-  CheckTablePassword(header);
-  access_->DeleteTable();
-}
-
-void TDataCursor::LocalDeleteTable() { directory_->DeleteTable(table_name_, in_memory_); }
-
-void TDataCursor::RenameTable(std::string_view new_name) {
-  CheckClosed();
-  CheckTableFileName(table_name_);
-  CheckTableFileName(new_name);
-  TDataHeaderImage header{};
-  CheckTablePassword(header);
-  access_->RenameTable(new_name);
-}
-
-void TDataCursor::LocalRenameTable(std::string_view new_name) {
-  directory_->RenameTable(table_name_, new_name, in_memory_, false);
-}
-
-void TDataCursor::BackupTableFiles() {
-  CheckClosed();
-  access_->BackupTableFiles();
-}
-
-void TDataCursor::LocalBackupTableFiles() {
-  CheckTableFileName(table_name_);
-  directory_->RenameTable(table_name_, table_name_, in_memory_, true);
-}
-
-void TDataCursor::BackupIndexFile() {
-  CheckExclusive();
-  CheckWritable();
-  if (!open_) RaiseCursorError(KURA_OSEBADF);
-  access_->BackupIndexFile();
-}
-
-void TDataCursor::RestoreIndexFile(bool skip_copy, bool delete_backup) {
-  CheckExclusive();
-  if (!open_) RaiseCursorError(KURA_OSEBADF);
-  access_->RestoreIndexFile(skip_copy, delete_backup);
-}
-
-// ---------------------------------------------------------------------------
-// Empty
-
-void TDataCursor::EmptyTable() {
-  CheckExclusive();
-  CheckWritable();
-  // There are no files to empty before the cursor is open.
-  if (!open_) RaiseCursorError(KURA_OSEBADF);
-  access_->EmptyTable();
-}
-
-void TDataCursor::LocalEmptyTable() {
-  // The index file that keeps them is about to be emptied.
-  if (!text_params_loaded_) LoadTextIndexParams();
-  // A temporary result table is emptied and refilled at every execution
-  // of its query: cutting its files each time costs more than the rows.
-  table_->EmptyFiles(result_table_ && temporary_);
-  if (Session().ForceBufferFlush()) table_->Flush(false, true, true, true, true);
-  text_params_modified_ = true;
-  RefreshRange();
-  position_ = {};
-  position_.AtBeginning = true;
-}
-
-// ---------------------------------------------------------------------------
-// The header of a closed table
-
-void TDataCursor::CheckTablePassword(TDataHeaderImage& header) {
-  if (open_) {
-    header = table_->DataFile().GetHeaderImage();
-    return;
-  }
-  CheckTableFileName(table_name_);
-  access_->ReadClosedHeader(header);
-  const TDataFileHeader decoded = DecodeDataFileHeader(header);
-  if (decoded.Version != kDataFileVersion) {
-    const std::uint8_t version = header[kTableVersionOffset];
-    header.fill(0);
-    header[kTableVersionOffset] = version;
-    return;
-  }
-  if (decoded.Encrypted != 0) RequireTablePassword(TDataFile::HeaderPassword(decoded));
-}
-
-void TDataCursor::LocalReadClosedHeader(TDataHeaderImage& header) {
-  TFileHandler file;
-  PrepareTableFileHandler(file, ".DAT");
-  file.OpenFile();
-  TFirstError first;
-  first.Run([&] { file.ReadAt(0, header.data(), static_cast<std::int32_t>(header.size())); });
-  first.Run([&] { file.CloseFile(); });
-  first.Rethrow();
 }
 
 }  // namespace kura

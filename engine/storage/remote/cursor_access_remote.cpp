@@ -48,6 +48,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
   explicit TRemoteCursorAccess(TDataCursor& cursor) : c_(cursor) {}
 
   bool Remote() const override { return true; }
+  TBlobValueStore& BlobValues() override { return BlobServerStore(); }
   std::int64_t ServerEngineVersion() const override {
     return c_.Session().ServerEngineVersion();
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/cursor/blob_buffer.h"
 #include "engine/storage/cursor/blob_cursor.h"
 #include "engine/storage/files/blob_file.h"
 #include "engine/storage/table/table_file_owner.h"
@@ -55,7 +56,7 @@ class FakeBlobCursor : public TBlobCursor {
   bool BeginRead() override;
   void DoLog(const std::string& message) override { log.push_back(message); }
   TBlobFile* GetBlobFile() override { return file_; }
-  bool IsRemote() const override { return remote; }
+  TBlobValueStore& BlobValues() override { return remote ? BlobServerStore() : BlobChainStore(); }
   std::int64_t GetServerEngineVersion() const override { return server_version; }
   std::string GetReplyParam() override;
   void AddRequestParam(const void* data, std::uint32_t count) override;
