@@ -273,5 +273,41 @@ TEST_F(CursorPositioningTest, AppendWithoutRepositionKeepsAnEndInRecordOrder) {
   }
 }
 
+// The same in index order, with appends of keys sorting before the cursor's
+// place: the cursor keeps its place in the index as the keys before it
+// shift, so the read towards its end gives that end, not a record from
+// inside the index (or, with a range, from below it).
+TEST_F(CursorPositioningTest, AppendWithoutRepositionKeepsAnEndInIndexOrder) {
+  for (const bool ranged : {false, true}) {
+    for (const bool at_beginning : {true, false}) {
+      SCOPED_TRACE(std::string(ranged ? "range 50..80 " : "") +
+                   (at_beginning ? "before first" : "after last"));
+      auto cursor = BooksCursor();
+      if (ranged) {
+        std::vector<std::uint8_t> low = NewRecord(*cursor);
+        std::vector<std::uint8_t> high = NewRecord(*cursor);
+        PutInt(*cursor, low, 1, 50);
+        PutInt(*cursor, high, 1, 80);
+        cursor->SetRange(false, low.data(), 1, high.data(), 1);
+      }
+      if (at_beginning) cursor->SetToBegin();
+      else cursor->SetToEnd();
+      Append(*cursor, 1, "n", false);
+      Append(*cursor, 2, "n", false);
+      std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+      EXPECT_EQ(cursor->GetCurRecord(record.data(), false), at_beginning ? KURA_BOF : KURA_EOF);
+      const auto read = [&](bool forward) {
+        return forward ? cursor->GetNextRecord(record.data())
+                       : cursor->GetPriorRecord(record.data());
+      };
+      EXPECT_EQ(read(!at_beginning), at_beginning ? KURA_BOF : KURA_EOF);
+      ASSERT_EQ(read(at_beginning), KURA_NONE);
+      const std::int32_t first = ranged ? 50 : 1;
+      EXPECT_EQ(GetInt(*cursor, record.data(), 1), at_beginning ? first : 80);
+      EXPECT_EQ(cursor->GetRecordNumber(), at_beginning ? 1u : cursor->GetRecordCount());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kura
