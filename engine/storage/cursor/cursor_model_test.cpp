@@ -60,6 +60,11 @@ TEST_F(CursorModelTest, FormerFindingsMatchTheModel) {
        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 39,
        255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 4, 0, 15, 8, 255, 8},
+      // The other cursor read in record order during a transaction that was
+      // rolled back; an append and a delete after it brought the table's
+      // update counters back to what that cursor had seen, so it went on
+      // showing the given-up records.
+      {17, 0, 0, 0, 1, 18, 1, 0, 26, 3, 1, 19, 19, 3, 3, 57, 59, 0, 1, 18, 1, 0, 26, 3, 1, 19, 3},
   };
   for (const auto& steps : findings) ExpectRunMatchesModel(steps);
 }

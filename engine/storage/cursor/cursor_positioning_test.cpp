@@ -13,6 +13,7 @@
 
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
+#include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/cursor/filter.h"
 #include "engine/storage/files/index_header.h"
@@ -307,6 +308,43 @@ TEST_F(CursorPositioningTest, AppendWithoutRepositionKeepsAnEndInIndexOrder) {
       EXPECT_EQ(cursor->GetRecordNumber(), at_beginning ? 1u : cursor->GetRecordCount());
     }
   }
+}
+
+// A cursor that read during a transaction that was then rolled back keeps a
+// view of the records the transaction had appended. Changes after the
+// rollback bring the table's update counters back to the values that cursor
+// saw; it must notice the rollback all the same, or it shows the given-up
+// slots, and reading the slot just past the table's end appends a blank
+// record to the table.
+TEST_F(CursorPositioningTest, ACursorThatReadInARolledBackTransactionSeesTheRollback) {
+  auto writer = BooksCursor();
+  auto reader = OpenCursor("books");
+  reader->SwitchToIndex(kRecordOrderIndex);
+  Directory().StartTransaction();
+  Append(*writer, 91, "t", false);
+  Append(*writer, 92, "t", false);
+  reader->SetToEnd();
+  ASSERT_EQ(reader->GetRecordCount(), 10u);
+  const TUpdateCounters seen = writer->Table()->GetUpdateCounters();
+  Directory().Rollback();
+  // One record appended and changed: as many header updates as the
+  // transaction made.
+  Append(*writer, 95, "n", false);
+  ASSERT_TRUE(Find(*writer, 95));
+  std::vector<std::uint8_t> edit = BeginEdit(*writer);
+  PutInt(*writer, edit, 1, 96);
+  writer->ModifyRecord(edit.data(), true, false);
+  const TUpdateCounters now = writer->Table()->GetUpdateCounters();
+  ASSERT_EQ(std::tie(now.Data, now.Index, now.Blob), std::tie(seen.Data, seen.Index, seen.Blob));
+
+  reader->SetToEnd();
+  EXPECT_EQ(reader->GetRecordCount(), 9u);
+  std::vector<std::uint8_t> record(reader->GetRecordBufferSize());
+  ASSERT_EQ(reader->GetPriorRecord(record.data()), KURA_NONE);
+  EXPECT_EQ(GetInt(*reader, record.data(), 1), 96);
+  EXPECT_FALSE(reader->SetToRecNo(10));
+  EXPECT_EQ(writer->Table()->GetPhysicalRecordCount(), 9u);
+  EXPECT_EQ(Walk(*writer, kPrimaryIndexSlot).size(), 9u);
 }
 
 }  // namespace

@@ -457,6 +457,7 @@ TUpdateCounters TDataTable::GetUpdateCounters() const {
   counters.Data = data_file_->GetUpdateCounter();
   counters.Index = index_file_->GetUpdateCounter();
   if (data_file_->GetBlobFieldCount() > 0) counters.Blob = blob_file_->GetUpdateCounter();
+  counters.GivenUp = given_up_changes_;
   return counters;
 }
 
@@ -480,6 +481,7 @@ void TDataTable::Rollback() {
   transaction_active_ = false;
   TFirstError first;
   if (!IsRemote()) {
+    ++given_up_changes_;
     first.Run([&] {
       Discard(true, true);
       index_file_->ReleasePages(true);
@@ -530,6 +532,7 @@ void TDataTable::CommitEnd(bool final) {
 
 void TDataTable::DiscardFailedCommit() {
   if (IsRemote() || read_only_) return;
+  ++given_up_changes_;
   Discard(true, true);
   index_file_->ReleasePages(true);
 }
