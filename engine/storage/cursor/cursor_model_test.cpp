@@ -60,14 +60,20 @@ TEST_F(CursorModelTest, FormerFindingsMatchTheModel) {
        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 39,
        255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 4, 0, 15, 8, 255, 8},
+      // The other cursor read in record order during a transaction that was
+      // rolled back; an append and a delete after it brought the table's
+      // update counters back to what that cursor had seen, so it went on
+      // showing the given-up records.
+      {17, 0, 0, 0, 1, 18, 1, 0, 26, 3, 1, 19, 19, 3, 3, 57, 59, 0, 1, 18, 1, 0, 26, 3, 1, 19, 3},
   };
   for (const auto& steps : findings) ExpectRunMatchesModel(steps);
 }
 
-// Open finding: with a range on the group index, after moves and appends
-// outside the range without reposition, the next read gave a record below
-// the range.
-TEST_F(CursorModelTest, DISABLED_NextAfterAppendsOutsideTheRangeStaysInTheRange) {
+// With a range on the group index, the cursor after the last record shown,
+// appends without reposition of keys sorting before the range left the
+// cursor's kept index entry where it was while the keys shifted under it, so
+// the next read stepped from a key below the range and gave its record.
+TEST_F(CursorModelTest, NextAfterAppendsOutsideTheRangeStaysInTheRange) {
   ExpectRunMatchesModel({
       65, 65, 225, 225, 225, 0, 3, 1, 1, 1, 64, 0, 167, 0, 0, 0, 30, 1, 18, 0, 9, 3, 3, 1, 19, 1,
       2, 11, 1, 12, 1, 251, 255, 0, 21, 0, 0, 21, 250, 179, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,

@@ -13,6 +13,7 @@
 
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
+#include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/cursor/filter.h"
 #include "engine/storage/files/index_header.h"
@@ -271,6 +272,79 @@ TEST_F(CursorPositioningTest, AppendWithoutRepositionKeepsAnEndInRecordOrder) {
     EXPECT_EQ(GetInt(*cursor, record.data(), 1), at_beginning ? 10 : 90);
     EXPECT_EQ(cursor->GetRecordNumber(), at_beginning ? 1u : 9u);
   }
+}
+
+// The same in index order, with appends of keys sorting before the cursor's
+// place: the cursor keeps its place in the index as the keys before it
+// shift, so the read towards its end gives that end, not a record from
+// inside the index (or, with a range, from below it).
+TEST_F(CursorPositioningTest, AppendWithoutRepositionKeepsAnEndInIndexOrder) {
+  for (const bool ranged : {false, true}) {
+    for (const bool at_beginning : {true, false}) {
+      SCOPED_TRACE(std::string(ranged ? "range 50..80 " : "") +
+                   (at_beginning ? "before first" : "after last"));
+      auto cursor = BooksCursor();
+      if (ranged) {
+        std::vector<std::uint8_t> low = NewRecord(*cursor);
+        std::vector<std::uint8_t> high = NewRecord(*cursor);
+        PutInt(*cursor, low, 1, 50);
+        PutInt(*cursor, high, 1, 80);
+        cursor->SetRange(false, low.data(), 1, high.data(), 1);
+      }
+      if (at_beginning) cursor->SetToBegin();
+      else cursor->SetToEnd();
+      Append(*cursor, 1, "n", false);
+      Append(*cursor, 2, "n", false);
+      std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+      EXPECT_EQ(cursor->GetCurRecord(record.data(), false), at_beginning ? KURA_BOF : KURA_EOF);
+      const auto read = [&](bool forward) {
+        return forward ? cursor->GetNextRecord(record.data())
+                       : cursor->GetPriorRecord(record.data());
+      };
+      EXPECT_EQ(read(!at_beginning), at_beginning ? KURA_BOF : KURA_EOF);
+      ASSERT_EQ(read(at_beginning), KURA_NONE);
+      const std::int32_t first = ranged ? 50 : 1;
+      EXPECT_EQ(GetInt(*cursor, record.data(), 1), at_beginning ? first : 80);
+      EXPECT_EQ(cursor->GetRecordNumber(), at_beginning ? 1u : cursor->GetRecordCount());
+    }
+  }
+}
+
+// A cursor that read during a transaction that was then rolled back keeps a
+// view of the records the transaction had appended. Changes after the
+// rollback bring the table's update counters back to the values that cursor
+// saw; it must notice the rollback all the same, or it shows the given-up
+// slots, and reading the slot just past the table's end appends a blank
+// record to the table.
+TEST_F(CursorPositioningTest, ACursorThatReadInARolledBackTransactionSeesTheRollback) {
+  auto writer = BooksCursor();
+  auto reader = OpenCursor("books");
+  reader->SwitchToIndex(kRecordOrderIndex);
+  Directory().StartTransaction();
+  Append(*writer, 91, "t", false);
+  Append(*writer, 92, "t", false);
+  reader->SetToEnd();
+  ASSERT_EQ(reader->GetRecordCount(), 10u);
+  const TUpdateCounters seen = writer->Table()->GetUpdateCounters();
+  Directory().Rollback();
+  // One record appended and changed: as many header updates as the
+  // transaction made.
+  Append(*writer, 95, "n", false);
+  ASSERT_TRUE(Find(*writer, 95));
+  std::vector<std::uint8_t> edit = BeginEdit(*writer);
+  PutInt(*writer, edit, 1, 96);
+  writer->ModifyRecord(edit.data(), true, false);
+  const TUpdateCounters now = writer->Table()->GetUpdateCounters();
+  ASSERT_EQ(std::tie(now.Data, now.Index, now.Blob), std::tie(seen.Data, seen.Index, seen.Blob));
+
+  reader->SetToEnd();
+  EXPECT_EQ(reader->GetRecordCount(), 9u);
+  std::vector<std::uint8_t> record(reader->GetRecordBufferSize());
+  ASSERT_EQ(reader->GetPriorRecord(record.data()), KURA_NONE);
+  EXPECT_EQ(GetInt(*reader, record.data(), 1), 96);
+  EXPECT_FALSE(reader->SetToRecNo(10));
+  EXPECT_EQ(writer->Table()->GetPhysicalRecordCount(), 9u);
+  EXPECT_EQ(Walk(*writer, kPrimaryIndexSlot).size(), 9u);
 }
 
 }  // namespace

@@ -134,20 +134,24 @@ void TDataCursor::StayOnKey(const std::vector<std::uint8_t>& key) {
   SeekKey(key.data(), true, false);
 }
 
-void TDataCursor::KeepRecordOrderPlace() {
+void TDataCursor::KeepPlaceWithoutReposition() {
+  // Before first (after last) stays so, on the first (last) record shown as
+  // it is now: in record order the new slot is not that record, and in index
+  // order the update may have shifted keys under the entry the cursor kept,
+  // so that a read from there would step from another key, even one outside
+  // the range.
   // Record order numbers the cursor's record by counting its steps from it.
   // An append has put the cursor on the new record's slot (a reused one may
   // lie before the record it showed) without that count, so stepping back
   // from it would reach 0, the number of no record, while records remain
-  // before it. Before first (after last) also stays so: the new slot is not
-  // the first (last) record shown.
+  // before it.
   if (position_.AtBeginning) {
     SeekFirst();
     if (position_.RecordNumber != 0) position_.AtBeginning = true;
   } else if (position_.AtEnd) {
     SeekLast();
     if (position_.RecordNumber != 0) position_.AtEnd = true;
-  } else if (position_.PhysicalRecordNo != 0) {
+  } else if (UsesRecordOrder() && position_.PhysicalRecordNo != 0) {
     position_.RecordNumber =
         static_cast<std::uint32_t>(visible_records_.CountBitsBefore(
             static_cast<std::int32_t>(position_.PhysicalRecordNo))) +
@@ -166,7 +170,7 @@ void TDataCursor::ShowAfterPost(std::uint32_t n, bool deleted, bool reposition,
     // Without reposition the cursor stays where the update left it; its
     // range and shown records are up to date all the same.
     if (reposition) Resynchronise();
-    else if (UsesRecordOrder() && position_.RecordNumber != 0) KeepRecordOrderPlace();
+    else if (position_.RecordNumber != 0) KeepPlaceWithoutReposition();
     StayOnKey(stay_key);
   } catch (const EKuraEngineError&) {
     try {

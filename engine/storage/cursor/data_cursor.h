@@ -1130,10 +1130,10 @@ class TDataCursor : public TRecordCursor,
   // onto it after the update.
   std::vector<std::uint8_t> KeyToStayOn(bool reposition) const;
   void StayOnKey(const std::vector<std::uint8_t>& key);
-  // In record order, after an update without reposition: the cursor's record
-  // number counted again from the records shown, before first (after last)
-  // kept.
-  void KeepRecordOrderPlace();
+  // After an update without reposition: before first (after last) kept, on
+  // the first (last) record shown as it is now; in record order the record
+  // number of a shown record counted again from the records shown.
+  void KeepPlaceWithoutReposition();
   // After a search with kept flags: before first (after last) stays so only
   // while the record is still the first (last) visible one.
   void KeepFlags(bool at_beginning, bool at_end);

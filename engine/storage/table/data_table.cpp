@@ -463,6 +463,7 @@ TUpdateCounters TDataTable::GetUpdateCounters() const {
   counters.Data = data_file_->GetUpdateCounter();
   counters.Index = index_file_->GetUpdateCounter();
   if (data_file_->GetBlobFieldCount() > 0) counters.Blob = blob_file_->GetUpdateCounter();
+  counters.GivenUp = given_up_changes_;
   return counters;
 }
 
@@ -541,6 +542,7 @@ void TDataTable::DiscardFailedCommit() {
 }
 
 void TDataTable::LocalDropTransactionChanges() {
+  ++given_up_changes_;
   Discard(true, true);
   index_file_->ReleasePages(true);
 }

@@ -56,11 +56,16 @@ struct TTableFilesDefinition {
 };
 
 // The update counters of the three headers as this program last read or
-// wrote them (the BLOB one 0 for a table without BLOB fields).
+// wrote them (the BLOB one 0 for a table without BLOB fields), and the number
+// of times this program gave up changes it had not written (a rollback, a
+// failed commit): the headers then go back to counters that later changes
+// reach again, and a cursor that saw the given-up state would take the table
+// for unchanged.
 struct TUpdateCounters {
   std::uint32_t Data = 0;
   std::uint32_t Index = 0;
   std::uint32_t Blob = 0;
+  std::uint32_t GivenUp = 0;
   friend bool operator==(const TUpdateCounters&, const TUpdateCounters&) = default;
 };
 
@@ -347,6 +352,7 @@ class TDataTable : public TTableFileOwner {
   std::uint16_t index_slot_a_ = 0;
   std::uint16_t blob_slot_a_ = 0;
   bool transaction_active_ = false;
+  std::uint32_t given_up_changes_ = 0;  // TUpdateCounters::GivenUp
   bool written_ = false;
 };
 
