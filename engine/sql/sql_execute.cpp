@@ -1033,13 +1033,7 @@ void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, const TFieldD
     cursor.PutField(n, record, nullptr);
     return;
   }
-  TExpTreeHolder typed(NewExpToken());
-  typed->DataType = desc.FieldType;
-  typed->SubType = desc.SubType == kSubTypeAutoInc ? 0 : desc.SubType;
-  typed->Scale = desc.PhysicalDecimals;
-  typed->SetValueSize(std::max<std::uint32_t>(desc.PhysicalSize, 256));
-  typed->ValueSize = desc.PhysicalSize;
-  AssignNodeValue(typed.get(), &value);
+  TExpTreeHolder typed(SqlValueAsField(desc, value));
   if (typed->IsNull != 0) {
     SqlError(q, "Invalid value for column '" + desc.Name + "'");
   }

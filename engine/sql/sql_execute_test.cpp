@@ -73,14 +73,8 @@ class SqlExecuteTest : public testing::SqlTableTest {
   }
 };
 
-struct TJoinCase {
-  const char* what;
-  const char* sql;
-  TSqlRows rows;  // sorted
-};
-
 TEST_F(SqlExecuteTest, JoinsAndWhereConditions) {
-  const TJoinCase cases[] = {
+  const testing::TSqlRowsCase cases[] = {
       {"cross product", "SELECT a.code, c.label FROM a, c",
        {"1|p", "1|q", "2|p", "2|q", "3|p", "3|q"}},
       {"join written in WHERE", "SELECT a.name, b.amount FROM a, b WHERE a.code = b.code",
@@ -113,7 +107,7 @@ TEST_F(SqlExecuteTest, JoinsAndWhereConditions) {
       {"a parameterless single-table filter", "SELECT name FROM a WHERE code >= 2 AND name <> 'z'",
        {"y"}},
   };
-  for (const TJoinCase& c : cases) EXPECT_EQ(RunSorted(c.sql), c.rows) << c.what;
+  for (const testing::TSqlRowsCase& c : cases) EXPECT_EQ(RunSorted(c.sql), c.rows) << c.what;
 }
 
 TEST_F(SqlExecuteTest, JoinOrderKeepsTheRows) {
@@ -154,14 +148,7 @@ TEST_F(SqlExecuteTest, JoinOrderCountsOnlyWhatAnIndexServes) {
 
 TEST_F(SqlExecuteTest, RepeatedExecutionsTakeTheirNewValues) {
   // The filters of one execution are replaced, not stacked, by the next.
-  const auto integer = [](std::int32_t v) {
-    TParamValue p;
-    p.FieldType = kFieldTypeInteger;
-    p.IsNull = false;
-    p.Value.resize(4);
-    PutStoredInteger(p.Value.data(), v);
-    return p;
-  };
+  const auto integer = testing::IntegerParam;
   struct TRepeatCase {
     const char* sql;
     std::vector<std::pair<std::int32_t, TSqlRows>> runs;
@@ -190,7 +177,7 @@ TEST_F(SqlExecuteTest, RepeatedExecutionsTakeTheirNewValues) {
 TEST_F(SqlExecuteTest, CountOfRows) {
   // COUNT(*) alone over one table is the filtered record count; with a
   // condition the filter cannot hold it counts the rows it reads.
-  const TJoinCase cases[] = {
+  const testing::TSqlRowsCase cases[] = {
       {"whole table", "SELECT COUNT(*) FROM b", {"4"}},
       {"a filter", "SELECT COUNT(*) FROM b WHERE code = 1", {"2"}},
       {"no row passes", "SELECT COUNT(*) FROM b WHERE amount > 100", {"0"}},
@@ -199,7 +186,7 @@ TEST_F(SqlExecuteTest, CountOfRows) {
       {"with a second column", "SELECT COUNT(*), SUM(amount) FROM b WHERE code < 4", {"3|60"}},
       {"TOP 0 gives no row", "SELECT COUNT(*) FROM b TOP 0", {}},
   };
-  for (const TJoinCase& c : cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
+  for (const testing::TSqlRowsCase& c : cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
 }
 
 TEST_F(SqlExecuteTest, ASelectGivesBackItsReadLocks) {
@@ -450,14 +437,7 @@ TEST_F(SqlExecuteTest, RowCountsOfAMultiStatementText) {
 TEST_F(SqlExecuteTest, ParametersOfEveryStatementAreBound) {
   TQueryStatement statement(&Directory());
   statement.Prepare("INSERT INTO c VALUES (?, 'v'); SELECT label FROM c WHERE code = ?");
-  const auto integer = [](std::int32_t v) {
-    TParamValue p;
-    p.FieldType = kFieldTypeInteger;
-    p.IsNull = false;
-    p.Value.resize(4);
-    PutStoredInteger(p.Value.data(), v);
-    return p;
-  };
+  const auto integer = testing::IntegerParam;
   TDataCursor* result = nullptr;
   statement.Execute(result, {integer(11), integer(11)});
   ASSERT_NE(result, nullptr);
@@ -591,14 +571,7 @@ TEST_F(SqlExecuteTest, GroupsOfAResultLargerThanTheRecordCache) {
   constexpr int kGroups = 4801;
   std::vector<long long> sums(kGroups);
   std::vector<int> counts(kGroups);
-  const auto integer = [](std::int32_t value) {
-    TParamValue param;
-    param.FieldType = kFieldTypeInteger;
-    param.IsNull = false;
-    param.Value.resize(4);
-    PutStoredInteger(param.Value.data(), value);
-    return param;
-  };
+  const auto integer = testing::IntegerParam;
   TParamValue text;
   text.FieldType = kFieldTypeString;
   text.IsNull = false;

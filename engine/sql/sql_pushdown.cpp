@@ -14,6 +14,7 @@
 #include "engine/foundation/expression_values.h"
 #include "engine/foundation/field_types.h"
 #include "engine/sql/sql_model.h"
+#include "engine/sql/sql_value_checks.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/cursor/filter.h"
 #include "engine/storage/files/index_header.h"
@@ -113,13 +114,7 @@ TSqlKeyLookup::TSeek TSqlKeyLookup::Seek(TExpressionContext* context) {
       if (!IsStringOrMemo(value->DataType, value->SubType)) return TSeek::WholeIndex;
       if (NodeText(*value).size() > desc.Size) return TSeek::NoRow;
     }
-    TExpTreeHolder typed(NewExpToken());
-    typed->DataType = desc.FieldType;
-    typed->SubType = desc.SubType == kSubTypeAutoInc ? 0 : desc.SubType;
-    typed->Scale = desc.PhysicalDecimals;
-    typed->SetValueSize(std::max<std::uint32_t>(desc.PhysicalSize, 256));
-    typed->ValueSize = desc.PhysicalSize;
-    AssignNodeValue(typed.get(), value.get());
+    TExpTreeHolder typed(SqlValueAsField(desc, *value));
     if (typed->IsNull != 0) return TSeek::WholeIndex;
     cursor.PutField(part.Field, record_.data(), typed->Value.data());
   }

@@ -66,14 +66,8 @@ class SqlKeyLookupTest : public testing::SqlTableTest {
   }
 };
 
-struct TLookupCase {
-  const char* what;
-  const char* sql;
-  TSqlRows rows;  // sorted
-};
-
 TEST_F(SqlKeyLookupTest, JoinsThroughAUniqueKey) {
-  const TLookupCase cases[] = {
+  const testing::TSqlRowsCase cases[] = {
       {"inner join on the key; a miss and a NULL drop the row",
        "SELECT o.n, p.name FROM o, {p} WHERE p.id = o.pid NOJOINOPTIMIZE",
        {"1|one", "2|two", "5|two"}},
@@ -110,7 +104,7 @@ TEST_F(SqlKeyLookupTest, JoinsThroughAUniqueKey) {
        "SELECT p.name, o.n FROM {p}, o WHERE p.id = 2 AND o.pid = p.id NOJOINOPTIMIZE",
        {"two|2", "two|5"}},
   };
-  for (const TLookupCase& c : cases) {
+  for (const testing::TSqlRowsCase& c : cases) {
     EXPECT_EQ(RunSorted(Tables(c.sql, "")), c.rows) << c.what;
     EXPECT_EQ(RunSorted(Tables(c.sql, "k")), c.rows) << c.what << " (no key)";
   }
@@ -152,14 +146,7 @@ TEST_F(SqlKeyLookupTest, RepeatedKeyedSelects) {
 TEST_F(SqlKeyLookupTest, RepeatedExecutionsReadEveryDrivingRow) {
   // Whichever table drives, the one read through its key in the run
   // before shows all its rows again.
-  const auto integer = [](std::int32_t v) {
-    TParamValue p;
-    p.FieldType = kFieldTypeInteger;
-    p.IsNull = false;
-    p.Value.resize(4);
-    PutStoredInteger(p.Value.data(), v);
-    return p;
-  };
+  const auto integer = testing::IntegerParam;
   TQueryStatement statement(&Directory());
   statement.Prepare("SELECT o.n, p.name FROM o JOIN p ON p.id = o.pid WHERE o.n >= ?");
   const std::vector<std::pair<std::int32_t, TSqlRows>> runs = {

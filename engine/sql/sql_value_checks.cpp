@@ -197,4 +197,15 @@ void PrepareDataChangeValues(TDataQuery& query) {
   CheckUpdateValueTypes(query);
 }
 
+TExpToken* SqlValueAsField(const TFieldDescriptor& desc, const TExpToken& value) {
+  TExpTreeHolder typed(NewExpToken());
+  typed->DataType = desc.FieldType;
+  typed->SubType = desc.SubType == kSubTypeAutoInc ? 0 : desc.SubType;
+  typed->Scale = desc.PhysicalDecimals;
+  typed->SetValueSize(std::max<std::uint32_t>(desc.PhysicalSize, 256));
+  typed->ValueSize = desc.PhysicalSize;
+  AssignNodeValue(typed.get(), &value);
+  return typed.release();
+}
+
 }  // namespace kura

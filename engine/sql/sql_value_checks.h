@@ -10,6 +10,7 @@ namespace kura {
 class TDataQuery;
 class TSourceTable;
 class TExpToken;
+struct TFieldDescriptor;
 
 // The source table and field number of a column named with an optional
 // table correlation; false when no source table has it.
@@ -28,5 +29,9 @@ bool FindSourceColumn(const TDataQuery& query, std::string_view correlation,
 bool BindSourceColumn(const TDataQuery& query, TExpToken& node);
 
 void PrepareDataChangeValues(TDataQuery& query);
+
+// A new value (the caller frees it) holding `value` converted to the
+// field's stored type, size and scale; NULL when it does not convert.
+TExpToken* SqlValueAsField(const TFieldDescriptor& desc, const TExpToken& value);
 
 }  // namespace kura

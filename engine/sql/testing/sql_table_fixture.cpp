@@ -86,4 +86,13 @@ TSqlTextRows SqlTableTest::RowsOf(TDataCursor& cursor) {
   return rows;
 }
 
+TParamValue IntegerParam(std::int32_t value) {
+  TParamValue param;
+  param.FieldType = kFieldTypeInteger;
+  param.IsNull = false;
+  param.Value.resize(4);
+  PutStoredInteger(param.Value.data(), value);
+  return param;
+}
+
 }  // namespace kura::testing

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/sql/sql_model.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 
@@ -14,6 +15,16 @@ namespace kura::testing {
 
 // One row per record, its values joined with "|"; NULL reads "null".
 using TSqlTextRows = std::vector<std::string>;
+
+// A statement and the rows it must give, for tables of cases.
+struct TSqlRowsCase {
+  const char* what;
+  const char* sql;
+  TSqlTextRows rows;
+};
+
+// An INTEGER parameter value.
+TParamValue IntegerParam(std::int32_t value);
 
 class SqlTableTest : public CursorTableTest {
  protected:
