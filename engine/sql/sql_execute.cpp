@@ -1225,6 +1225,14 @@ void CollectHaving(TDataQuery& q, TExpToken* node, bool under_aggregate) {
     return;
   }
   if (node->Kind == kKindColumn && !under_aggregate && node->ColumnName != "*") {
+    // A column of HAVING is one of the result columns, by name.
+    TGroupByField name;
+    name.ColumnName = node->ColumnName;
+    name.TableCorrelation = node->TableName;
+    if (FindResultColumn(q, name) == std::string::npos) {
+      SqlError(q, "Invalid column name '" + node->ColumnName + "'" + " or table correlation name " + "'" +
+                      node->TableName + "'" + " specified in HAVING clause");
+    }
     state.HavingColumns.push_back(node);
     return;
   }
@@ -1238,8 +1246,7 @@ void PrepareSelect(TDataQuery& q) {
   OpenSourceTables(q);
   BuildResultColumns(q);
   if (q.HasUnion) CheckUnionColumns(q);
-  // A GROUP BY item is a result column, or a column the rows carry for
-  // the sort beyond the result columns.
+  // A GROUP BY item is a result column, by number or by name.
   if (q.GroupByFields.size() > kSqlMaxSortColumns) {
     SqlError(q, "Maximum number of columns (" + std::to_string(kSqlMaxSortColumns) + ") in GROUP BY clause " +
                     "exceeded");
@@ -1252,21 +1259,9 @@ void PrepareSelect(TDataQuery& q) {
       }
       state.GroupKeyFields.push_back(static_cast<std::uint16_t>(column + 1));
     } else if (item->ColumnNumber == 0) {
-      TSqlColumn key;
-      key.OwnedTree.reset(NewExpToken());
-      key.Tree = key.OwnedTree.get();
-      key.Tree->Kind = kKindColumn;
-      key.Tree->ColumnName = item->ColumnName;
-      key.Tree->TableName = item->TableCorrelation;
-      key.Tree->Text = item->ColumnName;
-      CheckTree(q, key.Tree, "GROUP BY clause", false);
-      SetColumnType(key, *key.Tree);
-      if (key.Type == kFieldTypeBlob) {
-        SqlError(q, "Invalid BLOB column '" + item->ColumnName + "'" + " specified in GROUP BY clause");
-      }
-      key.Name = "Group" + std::to_string(state.GroupExtras.size() + 1);
-      state.GroupExtras.push_back(std::move(key));
-      state.GroupKeyFields.push_back(static_cast<std::uint16_t>(state.Columns.size() + state.GroupExtras.size()));
+      // Groups are made of what the select list shows.
+      SqlError(q, "Invalid column name '" + item->ColumnName + "'" + " or table correlation name " + "'" +
+                      item->TableCorrelation + "'" + " specified in GROUP BY clause");
     } else {
       SqlError(q, "Invalid column number '" + std::to_string(item->ColumnNumber) + "'" +
                       " specified in GROUP BY clause");

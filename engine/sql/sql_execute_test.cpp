@@ -270,11 +270,10 @@ TEST_F(SqlExecuteTest, AveragesCountTheirValuesInHiddenFields) {
   EXPECT_EQ(Run("SELECT AVG(v) FROM e WHERE g = 3"), TSqlRows({"0"}));
   EXPECT_EQ(Run("SELECT AVG(v) FROM e ORDER BY 1"), TSqlRows({"2.5"}));
   EXPECT_EQ(Run("SELECT g, AVG(v) FROM e GROUP BY g ORDER BY 2 DESC"), TSqlRows({"1|2.5", "2|0"}));
-  // Two groups with the same average but other counts: DISTINCT beside
-  // GROUP BY is dropped, so both stay.
+  // Two groups with the same average but other counts stay two rows.
   Run("INSERT INTO e VALUES (3, NULL, NULL, 2); INSERT INTO e VALUES (3, NULL, NULL, 4);"
       "INSERT INTO e VALUES (4, NULL, NULL, 3)");
-  EXPECT_EQ(Run("SELECT DISTINCT AVG(v) FROM e WHERE g >= 3 GROUP BY g"), TSqlRows({"3", "3"}));
+  EXPECT_EQ(Run("SELECT DISTINCT g, AVG(v) FROM e WHERE g >= 3 GROUP BY g"), TSqlRows({"3|3", "4|3"}));
 
   TQueryStatement statement(&Directory());
   statement.Prepare("SELECT g, AVG(v), SUM(v), AVG(bc) FROM e GROUP BY g");
@@ -474,7 +473,6 @@ TEST_F(SqlExecuteTest, GroupingOrderingUnionAndSubSelects) {
       {"HAVING on a group column", "SELECT code, MAX(amount) FROM b GROUP BY code HAVING code >= 2",
        {"2|30", "4|40"}},
       {"GROUP BY a position", "SELECT code, COUNT(*) FROM b GROUP BY 1", {"1|2", "2|1", "4|1"}},
-      {"GROUP BY a column not selected", "SELECT SUM(amount) FROM b GROUP BY code", {"30", "30", "40"}},
       {"a group dropped by HAVING still adds to RUNSUM",
        "SELECT code, SUM(amount), RUNSUM(amount) FROM b GROUP BY code HAVING SUM(amount) > 30", {"4|40|100"}},
       {"groups ordered by an aggregate, TOP after the order",
@@ -544,6 +542,13 @@ TEST_F(SqlExecuteTest, OrderByAndDistinctItemsThatCannotBeSorted) {
        "Expression in HAVING clause not found in source columns"},
       {"SELECT code, SUM(code) FROM m GROUP BY code HAVING COUNT(code) > 1",
        "Expression in HAVING clause not found in source columns"},
+      // Groups and HAVING are made of what the select list shows.
+      {"SELECT SUM(code) FROM m GROUP BY code",
+       "Invalid column name 'code' or table correlation name '' specified in GROUP BY clause"},
+      {"SELECT m.code, COUNT(*) FROM m GROUP BY x.code",
+       "Invalid column name 'code' or table correlation name 'x' specified in GROUP BY clause"},
+      {"SELECT code, COUNT(*) FROM m GROUP BY code HAVING note > 'a'",
+       "Invalid column name 'note' or table correlation name '' specified in HAVING clause"},
   };
   for (const auto& c : cases) EXPECT_EQ(RunError(c.sql), c.message) << c.sql;
   // By its number an aggregate column orders the groups.

@@ -109,7 +109,7 @@ struct TSqlExecution : TQueryExecution {
   // GROUP BY: each joined row becomes a record of the group table, which
   // the record sort folds into one record per group. The group table is the
   // result table unless the rows must carry more than the result columns
-  // (HAVING's aggregates and columns, keys not selected): those follow the
+  // (the aggregates and columns HAVING tests): those follow the
   // result columns in a table of their own, whose groups are then copied.
   std::vector<TSqlColumn> GroupExtras;
   std::vector<std::uint16_t> GroupKeyFields;  // fields of the group table
