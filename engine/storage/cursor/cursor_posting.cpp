@@ -153,7 +153,7 @@ void TDataCursor::KeepPlaceWithoutReposition() {
     if (position_.RecordNumber != 0) position_.AtEnd = true;
   } else if (UsesRecordOrder() && position_.PhysicalRecordNo != 0) {
     position_.RecordNumber =
-        static_cast<std::uint32_t>(visible_records_.CountBitsBefore(
+        static_cast<std::uint32_t>(filters_.Visible().CountBitsBefore(
             static_cast<std::int32_t>(position_.PhysicalRecordNo))) +
         1;
   }
