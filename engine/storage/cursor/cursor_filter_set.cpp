@@ -16,6 +16,37 @@ TExpressionParser& TCursorFilterSet::ParserFor(TExpressionOwner owner) {
   return *filter_parser_;
 }
 
+std::uint32_t TCursorFilterSet::VisibleNumberOf(std::uint32_t r) const {
+  return static_cast<std::uint32_t>(visible_records_.CountBitsBefore(static_cast<std::int32_t>(r))) +
+         1;
+}
+
+void TCursorFilterSet::Insert(std::unique_ptr<TFilter> filter, bool after_other_filters) {
+  const auto after = std::find_if(filters_.begin(), filters_.end(), [](const auto& f) {
+    return f->AfterOtherFilters != 0;
+  });
+  if (after_other_filters) filters_.push_back(std::move(filter));
+  else filters_.insert(after, std::move(filter));
+}
+
+void TCursorFilterSet::Remove(const TFilter* handle, std::size_t slot) {
+  if (handle == nullptr) filters_.clear();
+  else filters_.erase(filters_.begin() + static_cast<std::ptrdiff_t>(slot));
+}
+
+std::vector<std::uint8_t> TCursorFilterSet::ActiveFlags() const {
+  std::vector<std::uint8_t> flags;
+  for (const auto& filter : filters_) flags.push_back(filter->Active);
+  return flags;
+}
+
+void TCursorFilterSet::RestoreActiveFlags(const std::vector<std::uint8_t>& flags) {
+  for (std::size_t i = 0; i < filters_.size() && i < flags.size(); ++i) {
+    filters_[i]->Active = flags[i];
+  }
+  UpdateFiltering();
+}
+
 std::size_t TCursorFilterSet::FindSlot(const TFilter* handle) const {
   for (std::size_t i = 0; i < filters_.size(); ++i) {
     if (filters_[i].get() == handle) return i;

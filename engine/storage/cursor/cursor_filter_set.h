@@ -45,6 +45,17 @@ class TCursorFilterSet {
   const TExpressionParser* Parser() const { return filter_parser_.get(); }
   TExpressionParser& ParserFor(TExpressionOwner owner);
 
+  // The number of record r among the visible records, counted from 1.
+  std::uint32_t VisibleNumberOf(std::uint32_t r) const;
+
+  // The filter placed after the filters that come before the others, or
+  // last when it comes after them.
+  void Insert(std::unique_ptr<TFilter> filter, bool after_other_filters);
+  // The filter in `slot` (nullptr: every filter) removed.
+  void Remove(const TFilter* handle, std::size_t slot);
+  // The active flags of the filters, and their return after a failed change.
+  std::vector<std::uint8_t> ActiveFlags() const;
+  void RestoreActiveFlags(const std::vector<std::uint8_t>& flags);
   // The slot of `handle`, or the number of filters when it is none of them.
   std::size_t FindSlot(const TFilter* handle) const;
   // The one filter (nullptr: every filter) switched, and the filtering state

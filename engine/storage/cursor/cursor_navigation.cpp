@@ -432,8 +432,7 @@ void TDataCursor::SetPhysicalPosition(std::int32_t n) {
   position_.PhysicalRecordNo = n < 0 ? 1 : std::min(static_cast<std::uint32_t>(n), count);
   SnapToVisible();
   if (position_.PhysicalRecordNo != 0) {
-    position_.RecordNumber =
-        static_cast<std::uint32_t>(filters_.Visible().CountBitsBefore(Signed(position_.PhysicalRecordNo))) + 1;
+    position_.RecordNumber = filters_.VisibleNumberOf(position_.PhysicalRecordNo);
   }
 }
 
@@ -466,8 +465,7 @@ void TDataCursor::Resynchronise() {
     const bool at_end = position_.AtEnd;
     SnapToVisible();
     if (position_.PhysicalRecordNo != 0) {
-      position_.RecordNumber =
-          static_cast<std::uint32_t>(filters_.Visible().CountBitsBefore(Signed(position_.PhysicalRecordNo))) + 1;
+      position_.RecordNumber = filters_.VisibleNumberOf(position_.PhysicalRecordNo);
       KeepFlags(at_beginning, at_end);
     }
   } else {
@@ -492,9 +490,7 @@ void TDataCursor::MoveToSavedBookmark() {
   if (UsesRecordOrder()) {
     SnapToVisible();
     if (position_.PhysicalRecordNo == 0) return;
-    position_.RecordNumber = static_cast<std::uint32_t>(
-                                 filters_.Visible().CountBitsBefore(Signed(position_.PhysicalRecordNo))) +
-                             1;
+    position_.RecordNumber = filters_.VisibleNumberOf(position_.PhysicalRecordNo);
     KeepFlags(saved.AtBeginning, saved.AtEnd);
     return;
   }

@@ -256,12 +256,8 @@ void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& han
   access_->FilterAdded(*filter, tree, owns, estimate_counts, cost_checks);
   filter->OwnsExpression = owns;
   static_cast<void>(compiled.release());
-  const auto after = std::find_if(filters_.Filters().begin(), filters_.Filters().end(), [](const auto& f) {
-    return f->AfterOtherFilters != 0;
-  });
   handle = filter.get();
-  if (after_other_filters) filters_.Filters().push_back(std::move(filter));
-  else filters_.Filters().insert(after, std::move(filter));
+  filters_.Insert(std::move(filter), after_other_filters);
 }
 
 void TDataCursor::LocalAddFilter(TFilter& filter, TExpToken* tree, bool estimate_counts,
@@ -306,18 +302,15 @@ void TDataCursor::ActivateFilter(TFilter* handle) {
   if (handle != nullptr) FilterSlot(handle);
   // A filter that cannot be activated stays inactive: the cursor shows what
   // it showed before.
-  std::vector<std::uint8_t> was_active;
-  for (const auto& filter : filters_.Filters()) was_active.push_back(filter->Active);
+  const std::vector<std::uint8_t> was_active = filters_.ActiveFlags();
   try {
     ChangeFilters([&] {
       SetFiltersActive(handle, true);
       access_->FilterActivated(handle);
     });
   } catch (...) {
-    for (std::size_t i = 0; i < filters_.Filters().size() && i < was_active.size(); ++i) {
-      filters_.Filters()[i]->Active = was_active[i];
-    }
-    UpdateFilteringState();
+    filters_.RestoreActiveFlags(was_active);
+    access_->DropUnusedBitmaps();
     access_->AfterFailedActivation();
     throw;
   }
@@ -351,8 +344,7 @@ void TDataCursor::DropFilter(TFilter* handle) {
   const std::size_t slot = handle != nullptr ? FilterSlot(handle) : 0;
   ChangeFilters([&] {
     access_->FilterDropping(handle);
-    if (handle == nullptr) filters_.Filters().clear();
-    else filters_.Filters().erase(filters_.Filters().begin() + static_cast<std::ptrdiff_t>(slot));
+    filters_.Remove(handle, slot);
     UpdateFilteringState();
   });
 }
