@@ -17,8 +17,8 @@ TExpressionParser& TCursorFilterSet::ParserFor(TExpressionOwner owner) {
 }
 
 std::uint32_t TCursorFilterSet::VisibleNumberOf(std::uint32_t r) const {
-  return static_cast<std::uint32_t>(visible_records_.CountBitsBefore(static_cast<std::int32_t>(r))) +
-         1;
+  const auto before = visible_records_.CountBitsBefore(static_cast<std::int32_t>(r));
+  return static_cast<std::uint32_t>(before) + 1;
 }
 
 void TCursorFilterSet::Insert(std::unique_ptr<TFilter> filter, bool after_other_filters) {

@@ -441,8 +441,9 @@ std::uint32_t TDataCursor::ReadAheadCount(std::uint32_t max, std::uint8_t direct
     // The current record and the visible records that directly follow it
     // in the direction of travel.
     const std::uint32_t p = position_.PhysicalRecordNo;
-    const std::uint32_t count = std::min<std::uint32_t>(
-        table_->GetPhysicalRecordCount(), static_cast<std::uint32_t>(filters_.Visible().RecordCount()));
+    const std::uint32_t count =
+        std::min<std::uint32_t>(table_->GetPhysicalRecordCount(),
+                                static_cast<std::uint32_t>(filters_.Visible().RecordCount()));
     if (p == 0 || p > count) return 1;
     std::uint32_t run = 1;
     for (std::uint32_t r = p; run < max;) {

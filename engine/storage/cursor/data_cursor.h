@@ -569,7 +569,8 @@ class TDataCursor : public TRecordCursor,
   std::uint32_t VisibleCount() const { return filters_.VisibleCount(); }
 
   // ---- Filters (filter.cpp; narrowed by index ranges in
-  // filter_optimize.cpp and filter_ranges.cpp). A handle is the filter
+  // filter_optimize.cpp and filter_ranges.cpp; the filters, their bitmaps and
+  // the visible records are held by the filter set). A handle is the filter
   // itself; nullptr stands for every filter where the operation allows it.
   // Of `text` (NUL-terminated), `tree` and `callback` the first given is
   // used; a tree is taken as it is. The new filter is inactive. ----

@@ -465,11 +465,12 @@ void TDataCursor::LocalFilterRecordChanged(std::uint32_t r, const std::uint8_t* 
   const std::int32_t count = std::max(SignedFilterValue(table_->GetPhysicalRecordCount()), n);
   GrowBitmap(filters_.Visible(), count);
   if (range_active_ && !UsesRecordOrder()) {
-    GrowBitmap(filters_.Range(), count);
+    TRecordsBitmap& range = filters_.Range();
+    GrowBitmap(range, count);
     std::array<std::uint8_t, kCursorKeyBufferSize> key{};
     BuildKeyFromRecord(record, key.data());
-    if (RangeKeyBelowStart(key.data()) || RangeKeyAboveEnd(key.data())) filters_.Range().ClearBit(n);
-    else filters_.Range().SetBit(n);
+    if (RangeKeyBelowStart(key.data()) || RangeKeyAboveEnd(key.data())) range.ClearBit(n);
+    else range.SetBit(n);
   }
   GrowBitmap(filters_.Active(), count);
   filters_.Active().SetBit(n);
