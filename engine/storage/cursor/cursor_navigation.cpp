@@ -112,7 +112,7 @@ bool TDataCursor::StepEntry(TLeafWalk& walk, bool forward) {
 }
 
 bool TDataCursor::EntryVisible(const TLeafWalk& walk) const {
-  return !filtering_ || visible_records_.GetBit(Signed(walk.Record()));
+  return !filters_.AnyActive() || filters_.Visible().GetBit(Signed(walk.Record()));
 }
 
 TDataCursor::TStepResult TDataCursor::StepVisible(TLeafWalk& walk, bool forward) {
@@ -129,7 +129,7 @@ TDataCursor::TStepResult TDataCursor::StepVisible(TLeafWalk& walk, bool forward)
 }
 
 bool TDataCursor::StepBackAfterFailure(TLeafWalk& walk, TStepResult step, bool forward) {
-  if (!filtering_) {
+  if (!filters_.AnyActive()) {
     // Stepped onto a key outside the range: back onto the last one inside.
     return step != TStepResult::FailedMoved || StepEntry(walk, !forward);
   }
@@ -178,7 +178,7 @@ void TDataCursor::SeekFirst() {
     position_.AtBeginning = position_.AtEnd = false;
     std::int32_t r = 0;
     std::int32_t n = 0;
-    visible_records_.FindNext(r, 1, n);
+    filters_.Visible().FindNext(r, 1, n);
     position_.PhysicalRecordNo = static_cast<std::uint32_t>(r);
     position_.RecordNumber = static_cast<std::uint32_t>(n);
     return;
@@ -191,8 +191,8 @@ void TDataCursor::SeekLast() {
     if (GetRecordCount() == 0) return ClearPosition();
     position_.AtBeginning = position_.AtEnd = false;
     std::int32_t r = Signed(table_->GetPhysicalRecordCount()) + 1;
-    std::int32_t n = Signed(visible_count_) + 1;
-    visible_records_.FindPrior(r, 1, n);
+    std::int32_t n = Signed(filters_.VisibleCount()) + 1;
+    filters_.Visible().FindPrior(r, 1, n);
     position_.PhysicalRecordNo = static_cast<std::uint32_t>(r);
     position_.RecordNumber = static_cast<std::uint32_t>(n);
     return;
@@ -225,8 +225,8 @@ void TDataCursor::MoveBy(std::int32_t n) {
     std::int32_t number = Signed(position_.RecordNumber);
     const bool forward = n > 0;
     const std::int32_t steps = forward ? n : -n;
-    const bool reached = forward ? visible_records_.FindNext(r, steps, number)
-                                 : visible_records_.FindPrior(r, steps, number);
+    const bool reached = forward ? filters_.Visible().FindNext(r, steps, number)
+                                 : filters_.Visible().FindPrior(r, steps, number);
     position_.PhysicalRecordNo = static_cast<std::uint32_t>(r);
     position_.RecordNumber = static_cast<std::uint32_t>(number);
     position_.AtBeginning = !reached && !forward;
@@ -353,7 +353,7 @@ void TDataCursor::SeekRecordNumber(std::uint32_t n) {
     position_.AtBeginning = position_.AtEnd = false;
     std::int32_t r = 0;
     std::int32_t number = 0;
-    if (!visible_records_.FindNext(r, Signed(n), number)) position_.AtEnd = true;
+    if (!filters_.Visible().FindNext(r, Signed(n), number)) position_.AtEnd = true;
     position_.PhysicalRecordNo = static_cast<std::uint32_t>(r);
     position_.RecordNumber = static_cast<std::uint32_t>(number);
     return;
@@ -432,8 +432,7 @@ void TDataCursor::SetPhysicalPosition(std::int32_t n) {
   position_.PhysicalRecordNo = n < 0 ? 1 : std::min(static_cast<std::uint32_t>(n), count);
   SnapToVisible();
   if (position_.PhysicalRecordNo != 0) {
-    position_.RecordNumber =
-        static_cast<std::uint32_t>(visible_records_.CountBitsBefore(Signed(position_.PhysicalRecordNo))) + 1;
+    position_.RecordNumber = filters_.VisibleNumberOf(position_.PhysicalRecordNo);
   }
 }
 
@@ -441,12 +440,12 @@ void TDataCursor::SnapToVisible() {
   if (GetRecordCount() == 0) return ClearPosition();
   std::int32_t r = Signed(position_.PhysicalRecordNo) - 1;
   std::int32_t unused = 0;
-  if (visible_records_.FindNext(r, 1, unused)) {
+  if (filters_.Visible().FindNext(r, 1, unused)) {
     position_.PhysicalRecordNo = static_cast<std::uint32_t>(r);
     return;
   }
   r = Signed(position_.PhysicalRecordNo) + 1;
-  if (visible_records_.FindPrior(r, 1, unused)) {
+  if (filters_.Visible().FindPrior(r, 1, unused)) {
     position_.PhysicalRecordNo = static_cast<std::uint32_t>(r);
     return;
   }
@@ -466,8 +465,7 @@ void TDataCursor::Resynchronise() {
     const bool at_end = position_.AtEnd;
     SnapToVisible();
     if (position_.PhysicalRecordNo != 0) {
-      position_.RecordNumber =
-          static_cast<std::uint32_t>(visible_records_.CountBitsBefore(Signed(position_.PhysicalRecordNo))) + 1;
+      position_.RecordNumber = filters_.VisibleNumberOf(position_.PhysicalRecordNo);
       KeepFlags(at_beginning, at_end);
     }
   } else {
@@ -492,9 +490,7 @@ void TDataCursor::MoveToSavedBookmark() {
   if (UsesRecordOrder()) {
     SnapToVisible();
     if (position_.PhysicalRecordNo == 0) return;
-    position_.RecordNumber = static_cast<std::uint32_t>(
-                                 visible_records_.CountBitsBefore(Signed(position_.PhysicalRecordNo))) +
-                             1;
+    position_.RecordNumber = filters_.VisibleNumberOf(position_.PhysicalRecordNo);
     KeepFlags(saved.AtBeginning, saved.AtEnd);
     return;
   }
@@ -578,7 +574,7 @@ std::uint32_t TDataCursor::LocalGetPhysicalRecordNumber() const {
 std::uint32_t TDataCursor::GetRecordCount() const { return access_->GetRecordCount(); }
 
 std::uint32_t TDataCursor::LocalGetRecordCount() const {
-  if (Filtering()) return visible_count_;
+  if (Filtering()) return filters_.VisibleCount();
   if (range_start_ >= 1 && range_end_ >= 1 && range_end_ + 1 >= range_start_) {
     return range_end_ - range_start_ + 1;
   }

@@ -152,10 +152,7 @@ void TDataCursor::KeepPlaceWithoutReposition() {
     SeekLast();
     if (position_.RecordNumber != 0) position_.AtEnd = true;
   } else if (UsesRecordOrder() && position_.PhysicalRecordNo != 0) {
-    position_.RecordNumber =
-        static_cast<std::uint32_t>(visible_records_.CountBitsBefore(
-            static_cast<std::int32_t>(position_.PhysicalRecordNo))) +
-        1;
+    position_.RecordNumber = filters_.VisibleNumberOf(position_.PhysicalRecordNo);
   }
 }
 

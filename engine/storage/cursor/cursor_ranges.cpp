@@ -98,7 +98,7 @@ bool TDataCursor::RangeKeyAboveEnd(const std::uint8_t* key) {
 }
 
 void TDataCursor::ComputeRange() {
-  if (computing_range_ || building_filters_) return;
+  if (computing_range_ || filters_.Building()) return;
   computing_range_ = true;
   TFirstError first;
   first.Run([&] { RunRestarting([&] { ComputeRangePass(); }); });
@@ -152,27 +152,14 @@ bool TDataCursor::DescendToBound(TLeafWalk& walk, const std::uint8_t* key, bool 
 // is worked out again: recounting the whole set after each record would
 // make filling a table cost the square of its records.
 bool TDataCursor::VisibleRecordsKnownBeside(std::uint32_t r) const {
-  if (building_filters_ || computing_range_ || IsRemote()) return false;
-  const std::int32_t size = visible_records_.RecordCount();
-  return size == active_records_.RecordCount() && static_cast<std::int32_t>(r) <= size + 1 &&
+  if (filters_.Building() || computing_range_ || IsRemote()) return false;
+  const std::int32_t size = filters_.Visible().RecordCount();
+  return size == filters_.Active().RecordCount() && static_cast<std::int32_t>(r) <= size + 1 &&
          static_cast<std::int32_t>(table_->GetPhysicalRecordCount()) <= size + 1;
 }
 
 void TDataCursor::ComputeVisibleRecord(std::uint32_t r) {
-  const auto n = static_cast<std::int32_t>(r);
-  bool visible = active_records_.GetBit(n);
-  if (range_records_.RecordCount() != 0) visible = visible && range_records_.GetBit(n);
-  for (const auto& filter : filters_) {
-    if (filter->Active != 0) visible = visible && filter->Records->GetBit(n);
-  }
-  if (visible == visible_records_.GetBit(n)) return;
-  if (visible) {
-    visible_records_.SetBit(n);
-    ++visible_count_;
-  } else {
-    visible_records_.ClearBit(n);
-    --visible_count_;
-  }
+  filters_.CombineVisibleRecord(static_cast<std::int32_t>(r));
 }
 
 void TDataCursor::RefreshAfterInsert(std::uint32_t r, const std::uint8_t* record) {
@@ -180,7 +167,7 @@ void TDataCursor::RefreshAfterInsert(std::uint32_t r, const std::uint8_t* record
   if (!Filtering()) return;
   const bool known = VisibleRecordsKnownBeside(r);
   FilterRecordChanged(r, record);
-  if (known && visible_records_.RecordCount() == active_records_.RecordCount()) {
+  if (known && filters_.Visible().RecordCount() == filters_.Active().RecordCount()) {
     ComputeVisibleRecord(r);
   } else {
     ComputeVisibleRecords();
@@ -191,12 +178,12 @@ void TDataCursor::RefreshAfterDelete(std::uint32_t r) {
   ComputeRange();
   if (!Filtering()) return;
   const bool known = VisibleRecordsKnownBeside(r) &&
-                     static_cast<std::int32_t>(r) <= visible_records_.RecordCount();
-  const std::uint32_t count = visible_count_;
+                     static_cast<std::int32_t>(r) <= filters_.Visible().RecordCount();
+  const std::uint32_t count = filters_.VisibleCount();
   FilterRecordDeleted(r);
   if (known) {
     // The deleted record's bits are all clear now.
-    visible_count_ = count;
+    filters_.SetVisibleCount(count);
     ComputeVisibleRecord(r);
   } else {
     ComputeVisibleRecords();

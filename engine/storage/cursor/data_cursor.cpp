@@ -352,7 +352,7 @@ std::unique_ptr<TDataCursor> TDataCursor::LocalClone() {
       clone->StoreRangeEndKey(range_end_key_.get());
       clone->MarkRangeActive();
     }
-    for (const auto& filter : filters_) {
+    for (const auto& filter : filters_.Filters()) {
       TExpTreeHolder tree(CopyExpressionTree(filter->Expression));
       TFilter* handle = nullptr;
       clone->AddFilter(filter->CallbackData, nullptr, handle, false, false, filter->CostChecks != 0,
@@ -441,13 +441,14 @@ std::uint32_t TDataCursor::ReadAheadCount(std::uint32_t max, std::uint8_t direct
     // The current record and the visible records that directly follow it
     // in the direction of travel.
     const std::uint32_t p = position_.PhysicalRecordNo;
-    const std::uint32_t count = std::min<std::uint32_t>(
-        table_->GetPhysicalRecordCount(), static_cast<std::uint32_t>(visible_records_.RecordCount()));
+    const std::uint32_t count =
+        std::min<std::uint32_t>(table_->GetPhysicalRecordCount(),
+                                static_cast<std::uint32_t>(filters_.Visible().RecordCount()));
     if (p == 0 || p > count) return 1;
     std::uint32_t run = 1;
     for (std::uint32_t r = p; run < max;) {
       r = forward ? r + 1 : r - 1;
-      if (r < 1 || r > count || !visible_records_.GetBit(static_cast<std::int32_t>(r))) break;
+      if (r < 1 || r > count || !filters_.Visible().GetBit(static_cast<std::int32_t>(r))) break;
       ++run;
     }
     return run;

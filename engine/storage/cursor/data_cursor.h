@@ -32,6 +32,7 @@
 #include "engine/foundation/records_bitmap.h"
 #include "engine/storage/cursor/blob_buffer.h"
 #include "engine/storage/cursor/blob_cursor.h"
+#include "engine/storage/cursor/cursor_filter_set.h"
 #include "engine/storage/cursor/cursor_sync.h"
 #include "engine/storage/files/data_file_header.h"
 #include "engine/foundation/field_descriptor.h"
@@ -563,12 +564,13 @@ class TDataCursor : public TRecordCursor,
   void IncActiveRecordCount();
   void DecActiveRecordCount();
   // The visible-records bitmap (always in use in record order).
-  bool Filtering() const { return filtering_ || UsesRecordOrder(); }
-  const TRecordsBitmap& VisibleRecords() const { return visible_records_; }
-  std::uint32_t VisibleCount() const { return visible_count_; }
+  bool Filtering() const { return filters_.AnyActive() || UsesRecordOrder(); }
+  const TRecordsBitmap& VisibleRecords() const { return filters_.Visible(); }
+  std::uint32_t VisibleCount() const { return filters_.VisibleCount(); }
 
   // ---- Filters (filter.cpp; narrowed by index ranges in
-  // filter_optimize.cpp and filter_ranges.cpp). A handle is the filter
+  // filter_optimize.cpp and filter_ranges.cpp; the filters, their bitmaps and
+  // the visible records are held by the filter set). A handle is the filter
   // itself; nullptr stands for every filter where the operation allows it.
   // Of `text` (NUL-terminated), `tree` and `callback` the first given is
   // used; a tree is taken as it is. The new filter is inactive. ----
@@ -581,7 +583,7 @@ class TDataCursor : public TRecordCursor,
   void DeactivateFilter(TFilter* handle);
   // The filter takes the tree; the old one is freed.
   void ReplaceFilterExpression(TFilter* handle, TExpToken* tree);
-  const std::vector<std::unique_ptr<TFilter>>& Filters() const { return filters_; }
+  const std::vector<std::unique_ptr<TFilter>>& Filters() const { return filters_.Filters(); }
   // Hooks of the range refresh after record changes and table changes.
   void FilterRecordChanged(std::uint32_t r, const std::uint8_t* record);
   void FilterRecordDeleted(std::uint32_t r);
@@ -601,11 +603,11 @@ class TDataCursor : public TRecordCursor,
   // Puts the cheapest condition of every AND chain from the root first.
   void OrderAndConditions(TExpToken* root);
   // While the bitmaps are being built no build starts again.
-  bool BuildingFilters() const { return building_filters_; }
+  bool BuildingFilters() const { return filters_.Building(); }
   // The parser of filter texts, made on the first text.
-  const TExpressionParser* FilterParser() const { return filter_parser_.get(); }
-  const TRecordsBitmap& RangeRecords() const { return range_records_; }
-  const TRecordsBitmap& ActiveRecords() const { return active_records_; }
+  const TExpressionParser* FilterParser() const { return filters_.Parser(); }
+  const TRecordsBitmap& RangeRecords() const { return filters_.Range(); }
+  const TRecordsBitmap& ActiveRecords() const { return filters_.Active(); }
 
   // ---- Position and record reading (cursor_navigation.cpp). Reads return
   // 8705 before the first, 8706 after the last and 8709 without a record;
@@ -1139,14 +1141,8 @@ class TDataCursor : public TRecordCursor,
   void KeepFlags(bool at_beginning, bool at_end);
 
   bool computing_range_ = false;
-  bool filtering_ = false;
-  TRecordsBitmap visible_records_;
-  std::uint32_t visible_count_ = 0;
-  std::unique_ptr<TExpressionParser> filter_parser_;
-  std::vector<std::unique_ptr<TFilter>> filters_;
-  TRecordsBitmap range_records_;
-  TRecordsBitmap active_records_;
-  bool building_filters_ = false;
+  // The filters, their bitmaps and the visible records.
+  TCursorFilterSet filters_;
   std::vector<std::uint8_t> bookmark_key_;
   // The index whose key bookmark_key_ is.
   std::uint8_t bookmark_index_ = kRecordOrderIndex;

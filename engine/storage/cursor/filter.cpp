@@ -201,16 +201,14 @@ void TDataCursor::RaiseFilterError(std::uint16_t code, std::string_view message)
 }
 
 std::size_t TDataCursor::FilterSlot(const TFilter* handle) const {
-  for (std::size_t i = 0; i < filters_.size(); ++i) {
-    if (filters_[i].get() == handle) return i;
-  }
-  RaiseFilterError(KURA_NOSUCHFILTER);
+  const std::size_t slot = filters_.FindSlot(handle);
+  if (slot == filters_.Filters().size()) RaiseFilterError(KURA_NOSUCHFILTER);
+  return slot;
 }
 
 TExpToken* TDataCursor::CompileFilterText(const char* text, bool partial_match,
                                           bool case_insensitive) {
-  if (filter_parser_ == nullptr) filter_parser_ = std::make_unique<TExpressionParser>(this);
-  TExpressionParser& parser = *filter_parser_;
+  TExpressionParser& parser = filters_.ParserFor(this);
   parser.ErrorCode = KURA_INVALIDFILTER;
   parser.TableName = table_name_;
   parser.ClauseName = "filter expression";
@@ -233,7 +231,7 @@ void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& han
                             bool estimate_counts, bool after_other_filters,
                             TFilterCallback callback, bool owns_expression, TExpToken* tree) {
   RequireOpen();
-  if (filters_.size() >= kMaxCursorFilters) RaiseFilterError(KURA_INTERNALLIMIT);
+  if (filters_.Filters().size() >= kMaxCursorFilters) RaiseFilterError(KURA_INTERNALLIMIT);
   // A compiled text belongs to the filter; a caller's tree only as the
   // caller says, and only once the filter is in the list.
   TExpTreeHolder compiled;
@@ -258,12 +256,8 @@ void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& han
   access_->FilterAdded(*filter, tree, owns, estimate_counts, cost_checks);
   filter->OwnsExpression = owns;
   static_cast<void>(compiled.release());
-  const auto after = std::find_if(filters_.begin(), filters_.end(), [](const auto& f) {
-    return f->AfterOtherFilters != 0;
-  });
   handle = filter.get();
-  if (after_other_filters) filters_.push_back(std::move(filter));
-  else filters_.insert(after, std::move(filter));
+  filters_.Insert(std::move(filter), after_other_filters);
 }
 
 void TDataCursor::LocalAddFilter(TFilter& filter, TExpToken* tree, bool estimate_counts,
@@ -299,10 +293,8 @@ void TDataCursor::LocalChangeFilters(const std::function<void()>& step) {
 }
 
 void TDataCursor::SetFiltersActive(TFilter* handle, bool active) {
-  for (const auto& filter : filters_) {
-    if (handle == nullptr || filter.get() == handle) filter->Active = active ? 1 : 0;
-  }
-  UpdateFilteringState();
+  filters_.SetActive(handle, active);
+  access_->DropUnusedBitmaps();
 }
 
 void TDataCursor::ActivateFilter(TFilter* handle) {
@@ -310,18 +302,15 @@ void TDataCursor::ActivateFilter(TFilter* handle) {
   if (handle != nullptr) FilterSlot(handle);
   // A filter that cannot be activated stays inactive: the cursor shows what
   // it showed before.
-  std::vector<std::uint8_t> was_active;
-  for (const auto& filter : filters_) was_active.push_back(filter->Active);
+  const std::vector<std::uint8_t> was_active = filters_.ActiveFlags();
   try {
     ChangeFilters([&] {
       SetFiltersActive(handle, true);
       access_->FilterActivated(handle);
     });
   } catch (...) {
-    for (std::size_t i = 0; i < filters_.size() && i < was_active.size(); ++i) {
-      filters_[i]->Active = was_active[i];
-    }
-    UpdateFilteringState();
+    filters_.RestoreActiveFlags(was_active);
+    access_->DropUnusedBitmaps();
     access_->AfterFailedActivation();
     throw;
   }
@@ -355,8 +344,7 @@ void TDataCursor::DropFilter(TFilter* handle) {
   const std::size_t slot = handle != nullptr ? FilterSlot(handle) : 0;
   ChangeFilters([&] {
     access_->FilterDropping(handle);
-    if (handle == nullptr) filters_.clear();
-    else filters_.erase(filters_.begin() + static_cast<std::ptrdiff_t>(slot));
+    filters_.Remove(handle, slot);
     UpdateFilteringState();
   });
 }
@@ -386,25 +374,16 @@ void TDataCursor::ActivateAllFilters() {
 
 void TDataCursor::DeactivateAllFilters() { SetFiltersActive(nullptr, false); }
 
-void TDataCursor::FreeAllFilters() {
-  filters_.clear();
-  filtering_ = false;
-  visible_records_.SetSize(0);
-  range_records_.SetSize(0);
-  active_records_.SetSize(0);
-}
+void TDataCursor::FreeAllFilters() { filters_.Clear(); }
 
 void TDataCursor::UpdateFilteringState() {
-  filtering_ = std::any_of(filters_.begin(), filters_.end(),
-                           [](const auto& filter) { return filter->Active != 0; });
+  filters_.UpdateFiltering();
   access_->DropUnusedBitmaps();
 }
 
 void TDataCursor::LocalDropUnusedBitmaps() {
   if (Filtering()) return;
-  visible_records_.SetSize(0);
-  range_records_.SetSize(0);
-  active_records_.SetSize(0);
+  filters_.DropBitmaps();
 }
 
 // ---------------------------------------------------------------------------
@@ -412,10 +391,10 @@ void TDataCursor::LocalDropUnusedBitmaps() {
 
 bool TDataCursor::BuildCursorRecordsPass() {
   const std::int32_t count = SignedFilterValue(table_->GetPhysicalRecordCount());
-  visible_records_.SetSize(count);
+  filters_.Visible().SetSize(count);
   if (count == 0) {
-    range_records_.SetSize(0);
-    active_records_.SetSize(0);
+    filters_.Range().SetSize(0);
+    filters_.Active().SetSize(0);
     return false;
   }
   BuildRangeRecords();
@@ -424,15 +403,8 @@ bool TDataCursor::BuildCursorRecordsPass() {
 }
 
 void TDataCursor::ComputeFilterRecordsPass(TFilter& filter) {
+  filters_.StartFilterRecords(filter);
   TRecordsBitmap& records = *filter.Records;
-  records.Assign(active_records_);
-  if (range_records_.RecordCount() != 0) records.AndWith(range_records_);
-  if (filter.OptimizeLevel != kIndexLevelWholly && filter.AfterOtherFilters != 0) {
-    for (const auto& before : filters_) {
-      if (before.get() == &filter) break;
-      if (before->Active != 0) records.AndWith(*before->Records);
-    }
-  }
   if (filter.IsCallback != 0) return filter.TestRecordsInBitmap(records, kApplyUnderAnd);
   // Conditions answered from the index may take in records that were no
   // candidates (a NOT, a constant true): the candidates bound the result.
@@ -444,9 +416,9 @@ void TDataCursor::ComputeFilterRecordsPass(TFilter& filter) {
 void TDataCursor::ComputeFilterRecords(TFilter& filter) { access_->ComputeFilterRecords(filter); }
 
 void TDataCursor::LocalComputeFilterRecords(TFilter& filter) {
-  if (filter.Active == 0 || building_filters_ || computing_range_) return;
-  if (visible_records_.RecordCount() == 0) return RebuildFilters();
-  TBuildMark mark(building_filters_);
+  if (filter.Active == 0 || filters_.Building() || computing_range_) return;
+  if (filters_.Visible().RecordCount() == 0) return RebuildFilters();
+  TBuildMark mark(filters_.Building());
   RunRestarting([&] {
     if (BuildCursorRecordsPass()) ComputeFilterRecordsPass(filter);
   });
@@ -455,11 +427,11 @@ void TDataCursor::LocalComputeFilterRecords(TFilter& filter) {
 void TDataCursor::RebuildFilters() { access_->RebuildFilters(); }
 
 void TDataCursor::LocalRebuildFilters() {
-  if (building_filters_ || computing_range_) return;
-  TBuildMark mark(building_filters_);
+  if (filters_.Building() || computing_range_) return;
+  TBuildMark mark(filters_.Building());
   RunRestarting([&] {
     if (!BuildCursorRecordsPass()) return;
-    for (const auto& filter : filters_) {
+    for (const auto& filter : filters_.Filters()) {
       if (filter->Active != 0) ComputeFilterRecordsPass(*filter);
     }
   });
@@ -468,23 +440,16 @@ void TDataCursor::LocalRebuildFilters() {
 void TDataCursor::ComputeVisibleRecords() { access_->ComputeVisibleRecords(); }
 
 void TDataCursor::LocalComputeVisibleRecords() {
-  if (!Filtering() || building_filters_ || computing_range_) return;
+  if (!Filtering() || filters_.Building() || computing_range_) return;
   const std::int32_t count = SignedFilterValue(table_->GetPhysicalRecordCount());
   if (count == 0) {
-    visible_records_.SetSize(0);
-    visible_count_ = 0;
+    filters_.Visible().SetSize(0);
+    filters_.SetVisibleCount(0);
     return;
   }
   // Nothing built yet for records the table now has.
-  if (active_records_.RecordCount() < count) RebuildFilters();
-  visible_records_.Assign(active_records_);
-  if (range_records_.RecordCount() != 0) visible_records_.AndWith(range_records_);
-  for (const auto& filter : filters_) {
-    if (filter->Active != 0) visible_records_.AndWith(*filter->Records);
-  }
-  // Counted also without filters and range: navigation numbers records by
-  // these bits, so the count must be theirs.
-  visible_count_ = static_cast<std::uint32_t>(visible_records_.CountBits());
+  if (filters_.Active().RecordCount() < count) RebuildFilters();
+  filters_.CombineVisible();
 }
 
 // ---------------------------------------------------------------------------
@@ -498,18 +463,19 @@ void TDataCursor::LocalFilterRecordChanged(std::uint32_t r, const std::uint8_t* 
   if (!Filtering()) return;
   const std::int32_t n = SignedFilterValue(r);
   const std::int32_t count = std::max(SignedFilterValue(table_->GetPhysicalRecordCount()), n);
-  GrowBitmap(visible_records_, count);
+  GrowBitmap(filters_.Visible(), count);
   if (range_active_ && !UsesRecordOrder()) {
-    GrowBitmap(range_records_, count);
+    TRecordsBitmap& range = filters_.Range();
+    GrowBitmap(range, count);
     std::array<std::uint8_t, kCursorKeyBufferSize> key{};
     BuildKeyFromRecord(record, key.data());
-    if (RangeKeyBelowStart(key.data()) || RangeKeyAboveEnd(key.data())) range_records_.ClearBit(n);
-    else range_records_.SetBit(n);
+    if (RangeKeyBelowStart(key.data()) || RangeKeyAboveEnd(key.data())) range.ClearBit(n);
+    else range.SetBit(n);
   }
-  GrowBitmap(active_records_, count);
-  active_records_.SetBit(n);
+  GrowBitmap(filters_.Active(), count);
+  filters_.Active().SetBit(n);
   bool earlier_pass = true;
-  for (const auto& filter : filters_) {
+  for (const auto& filter : filters_.Filters()) {
     if (filter->Active == 0) continue;
     TRecordsBitmap& records = *filter->Records;
     GrowBitmap(records, count);
@@ -535,12 +501,7 @@ void TDataCursor::FilterRecordDeleted(std::uint32_t r) { access_->FilterRecordDe
 void TDataCursor::LocalFilterRecordDeleted(std::uint32_t r) {
   if (!Filtering() || table_->GetPhysicalRecordCount() == 0) return;
   const std::int32_t n = SignedFilterValue(r);
-  if (range_active_) range_records_.ClearBit(n);
-  active_records_.ClearBit(n);
-  for (const auto& filter : filters_) {
-    if (filter->Active != 0) filter->Records->ClearBit(n);
-  }
-  if (visible_count_ > 0) --visible_count_;
+  filters_.ClearDeletedRecord(n, range_active_);
 }
 
 }  // namespace kura

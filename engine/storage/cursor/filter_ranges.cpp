@@ -258,25 +258,25 @@ void TDataCursor::CollectOutsideRange(const std::uint8_t* low, const std::uint8_
 
 void TDataCursor::BuildRangeRecords() {
   if (!range_active_ || UsesRecordOrder()) {
-    range_records_.SetSize(0);
+    filters_.Range().SetSize(0);
     return;
   }
-  range_records_.SetSize(SignedRangeValue(table_->GetPhysicalRecordCount()));
+  filters_.Range().SetSize(SignedRangeValue(table_->GetPhysicalRecordCount()));
   const std::uint32_t covered =
       range_start_ >= 1 && range_end_ >= range_start_ ? range_end_ - range_start_ + 1 : 0;
   if (language_id_ == 0 && std::uint64_t{covered} * 2 > GetActiveRecordCount()) {
-    CollectOutsideRange(range_start_key_.get(), range_end_key_.get(), range_records_);
-    range_records_.Invert();
+    CollectOutsideRange(range_start_key_.get(), range_end_key_.get(), filters_.Range());
+    filters_.Range().Invert();
     return;
   }
-  CollectRangeRecords(range_start_key_.get(), range_end_key_.get(), range_records_);
+  CollectRangeRecords(range_start_key_.get(), range_end_key_.get(), filters_.Range());
 }
 
 void TDataCursor::BuildActiveRecords() {
   const std::uint32_t count = table_->GetPhysicalRecordCount();
-  active_records_.SetSize(SignedRangeValue(count));
+  filters_.Active().SetSize(SignedRangeValue(count));
   if (GetActiveRecordCount() == count) {
-    active_records_.SetAll();
+    filters_.Active().SetAll();
     return;
   }
   // The record-ID index holds every slot, its key led by the deleted flag.
@@ -285,13 +285,13 @@ void TDataCursor::BuildActiveRecords() {
   std::array<std::uint8_t, kRecordIdIndexKeySize> low{1, 0, 0, 0, 0};
   std::array<std::uint8_t, kRecordIdIndexKeySize> high{1, 0xFF, 0xFF, 0xFF, 0xFF};
   try {
-    CollectRangeRecords(low.data(), high.data(), active_records_);
+    CollectRangeRecords(low.data(), high.data(), filters_.Active());
   } catch (...) {
     active_index_ = kept;
     throw;
   }
   active_index_ = kept;
-  active_records_.Invert();
+  filters_.Active().Invert();
 }
 
 }  // namespace kura

@@ -76,7 +76,7 @@ void TDataCursor::SendFilterRequest(TFilterRequest request, TFilter* filter) {
 }
 
 bool TDataCursor::CallbackFilter(std::span<const std::uint8_t> record, std::uint32_t value) {
-  for (const auto& filter : filters_) {
+  for (const auto& filter : filters_.Filters()) {
     if (filter->IsCallback != 0 && filter->Callback != nullptr) {
       return filter->Callback(filter->CallbackData, *this, record.data(), value);
     }
