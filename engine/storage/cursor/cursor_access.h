@@ -91,6 +91,9 @@ class TCursorAccess {
   virtual void CancelRecord() = 0;
   // Whether a restructuring cursor's table field numbers are field ids.
   virtual bool RestructuresByFieldId() const = 0;
+  // Whether the cursor's visible records are worked out here, record by
+  // record, rather than handed over whole by the server.
+  virtual bool WorksOutVisibleRecords() const = 0;
 
   // ---- BLOBs ----
   // Servers before 31100 do a remote cursor's BLOB operations themselves.

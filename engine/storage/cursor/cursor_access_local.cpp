@@ -93,6 +93,7 @@ class TLocalCursorAccess final : public TCursorAccess {
     return c_.LocalOpenBlob(field, record, open_mode, table_descriptors, internal, size);
   }
   bool KeepsTextIndex() const override { return true; }
+  bool WorksOutVisibleRecords() const override { return true; }
   void BlobFreed(TBlobBuffer&, bool) override {}
   void FreeingAllBlobs(bool, bool) override {}
   void SavingBlobs(std::uint32_t) override {}

@@ -152,7 +152,7 @@ bool TDataCursor::DescendToBound(TLeafWalk& walk, const std::uint8_t* key, bool 
 // is worked out again: recounting the whole set after each record would
 // make filling a table cost the square of its records.
 bool TDataCursor::VisibleRecordsKnownBeside(std::uint32_t r) const {
-  if (filters_.Building() || computing_range_ || IsRemote()) return false;
+  if (filters_.Building() || computing_range_ || !access_->WorksOutVisibleRecords()) return false;
   const std::int32_t size = filters_.Visible().RecordCount();
   return size == filters_.Active().RecordCount() && static_cast<std::int32_t>(r) <= size + 1 &&
          static_cast<std::int32_t>(table_->GetPhysicalRecordCount()) <= size + 1;

@@ -218,6 +218,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
   }
   // The server keeps the text index.
   bool KeepsTextIndex() const override { return false; }
+  bool WorksOutVisibleRecords() const override { return false; }
   void BlobFreed(TBlobBuffer& blob, bool server_flag) override {
     c_.SendRequest(REQUEST_FREEBLOB, c_.remote_handle_, [&](TRemoteRequest& request) {
       request.AddU32(blob.GetRemoteHandle());
