@@ -1,7 +1,8 @@
 #pragma once
 // The cursor's side of a BLOB file: what the block chains and open BLOBs ask
-// of the cursor working on them. The data cursor (TDataCursor) derives from
-// this and supplies the answers; the names follow its own.
+// of the cursor working on them. The data cursor's BLOB handles
+// (TCursorBlobHandles) implement this and pass each question to the cursor;
+// the names follow its own.
 
 #include <cstdint>
 #include <string>

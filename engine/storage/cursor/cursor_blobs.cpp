@@ -92,11 +92,7 @@ TFieldDescriptor TDataCursor::BlobFieldDesc(std::uint16_t field, bool table_desc
 }
 
 TBlobBuffer* TDataCursor::FindOpenBlob(std::int32_t reference) const {
-  if (reference <= 0) return nullptr;
-  for (const TOpenBlob& open : open_blobs_) {
-    if (open.Reference == reference) return open.Blob.get();
-  }
-  return nullptr;
+  return blobs_.Find(reference);
 }
 
 bool TDataCursor::IsValidBlobHandle(std::int32_t reference) const {
@@ -176,9 +172,9 @@ std::uint16_t TDataCursor::OpenBlobInOperation(std::uint16_t field, std::uint8_t
     size = blob->GetSize();
     return 0;
   }
-  if (open_blobs_.size() >= kMaxOpenBlobs) return KURA_OPENBLOBLIMIT;
+  if (blobs_.Count() >= kMaxOpenBlobs) return KURA_OPENBLOBLIMIT;
 
-  auto blob = std::make_unique<TBlobBuffer>(this);
+  std::unique_ptr<TBlobBuffer> blob = blobs_.NewBuffer();
   blob->SetFieldNumber(desc.FieldNumber);
   blob->SetFirstBlock(static_cast<std::uint32_t>(value));
   blob->SetOpenMode(open_mode);
@@ -190,16 +186,10 @@ std::uint16_t TDataCursor::OpenBlobInOperation(std::uint16_t field, std::uint8_t
   // The text index removes the words the value had when it was opened.
   if (access_->KeepsTextIndex() && IsTextIndexField(desc.FieldNumber)) blob->KeepOriginal();
 
-  // A reference not in use, from 1 up, wrapping before it could turn
-  // negative.
-  std::int32_t reference = last_blob_reference_;
-  do {
-    reference = reference == std::numeric_limits<std::int32_t>::max() ? 1 : reference + 1;
-  } while (FindOpenBlob(reference) != nullptr);
-  last_blob_reference_ = reference;
-  open_blobs_.push_back({reference, std::move(blob)});
-  StoreReference(record, desc, reference, *open_blobs_.back().Blob);
-  size = open_blobs_.back().Blob->GetSize();
+  TBlobBuffer& opened = *blob;
+  const std::int32_t reference = blobs_.Add(std::move(blob));
+  StoreReference(record, desc, reference, opened);
+  size = opened.GetSize();
   return 0;
 }
 
@@ -217,17 +207,13 @@ std::uint16_t TDataCursor::FreeBlob(std::uint16_t field, std::uint8_t* record,
   access_->BlobFreed(*blob, server_flag);
   // Changes that were not posted are dropped with the buffer.
   StoreFirstBlock(record, desc, blob->GetFirstBlock());
-  std::erase_if(open_blobs_, [&](const TOpenBlob& open) { return open.Blob.get() == blob; });
+  blobs_.Remove(blob);
   return 0;
 }
 
 void TDataCursor::FreeAllBlobs(bool all, bool no_request) {
   access_->FreeingAllBlobs(all, no_request);
-  for (std::size_t i = open_blobs_.size(); i-- > 0;) {
-    if (all || open_blobs_[i].Blob->GetInternal() != 0) {
-      open_blobs_.erase(open_blobs_.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
+  blobs_.RemoveAll(all);
 }
 
 void TDataCursor::FreeRecordBlobs(std::uint8_t* record) {
@@ -353,7 +339,7 @@ std::uint16_t TDataCursor::GetBlobSize(std::uint16_t field, const std::uint8_t* 
 // a BLOB of another record buffer that the dataset still holds open must not
 // put its chain into this record.
 void TDataCursor::AssignBlobIDs(std::uint8_t* record, bool table_descriptors) {
-  for (const TOpenBlob& open : open_blobs_) {
+  for (const TOpenBlob& open : blobs_.Open()) {
     TBlobBuffer& blob = *open.Blob;
     if (!blob.IsModified()) continue;
     blob.SetBlobID(table_->DataFile().GetNextBlobID());
@@ -364,7 +350,7 @@ void TDataCursor::AssignBlobIDs(std::uint8_t* record, bool table_descriptors) {
 
 bool TDataCursor::SaveModifiedBlobs() {
   std::vector<TBlobBuffer*> modified;
-  for (const TOpenBlob& open : open_blobs_) {
+  for (const TOpenBlob& open : blobs_.Open()) {
     if (open.Blob->IsModified()) modified.push_back(open.Blob.get());
   }
   access_->SavingBlobs(static_cast<std::uint32_t>(modified.size()));
@@ -387,7 +373,7 @@ bool TDataCursor::SaveModifiedBlobs() {
 }
 
 void TDataCursor::UpdateBlobFields(std::uint8_t* record, bool table_descriptors) {
-  for (const TOpenBlob& open : open_blobs_) {
+  for (const TOpenBlob& open : blobs_.Open()) {
     const TFieldDescriptor desc = BlobFieldDesc(open.Blob->GetFieldNumber(), table_descriptors);
     if (FieldBlobValue(record, desc) == -open.Reference) {
       StoreFirstBlock(record, desc, open.Blob->GetFirstBlock());

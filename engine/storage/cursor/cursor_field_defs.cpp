@@ -245,7 +245,7 @@ void TDataCursor::ReadFieldValueInto(const TFieldDescriptor& field, const std::u
       return;
     }
     // The whole BLOB, read through a handle of its own.
-    TBlobBuffer blob(this);
+    TBlobBuffer blob(&blobs_);
     blob.SetFieldNumber(result.FieldNumber);
     blob.SetFirstBlock(GetU32(value));
     blob.SetBlobID(GetBlobId(record, field));

@@ -9,7 +9,7 @@
 // parameters.
 //
 // The record, index and BLOB files ask their questions of the cursor
-// (TRecordCursor, TIndexCursor, TBlobCursor); it answers from its position
+// (TRecordCursor, TIndexCursor, and its BLOB handles for TBlobCursor); it answers from its position
 // and read-ahead state. Change detection is TCursorSync's.
 //
 // Events are std::function slots, called only when set; Close clears them.
@@ -32,6 +32,7 @@
 #include "engine/foundation/records_bitmap.h"
 #include "engine/storage/cursor/blob_buffer.h"
 #include "engine/storage/cursor/blob_cursor.h"
+#include "engine/storage/cursor/cursor_blob_handles.h"
 #include "engine/storage/cursor/cursor_filter_set.h"
 #include "engine/storage/cursor/cursor_sync.h"
 #include "engine/storage/files/data_file_header.h"
@@ -95,7 +96,6 @@ struct TCursorPosition {
 
 class TDataCursor : public TRecordCursor,
                     public TIndexCursor,
-                    public TBlobCursor,
                     public TCursorSync,
                     public TRemoteCallbackTarget,
                     public TExpressionContext {
@@ -239,7 +239,7 @@ class TDataCursor : public TRecordCursor,
   void DoExportProgress(std::uint16_t percent);
 
   std::uint16_t GetProgressIncrement() const;
-  std::int64_t GetServerEngineVersion() const override;
+  std::int64_t GetServerEngineVersion() const;
 
   // ---- Field definitions (cursor_field_defs.cpp) ----
   // The cursor's own field count (a result table's may differ from the
@@ -321,11 +321,11 @@ class TDataCursor : public TRecordCursor,
   TKeyOrder KeyOrder() const override;
   std::uint32_t GetPhysicalRecordCount() override;
   TIndexFile* GetIndexFile() override;
-  TBlobFile* GetBlobFile() override;
+  TBlobFile* GetBlobFile();
   bool IsRemote() const;
-  TBlobValueStore& BlobValues() override;
-  std::string GetReplyParam() override;
-  void AddRequestParam(const void* data, std::uint32_t count) override;
+  TBlobValueStore& BlobValues();
+  std::string GetReplyParam();
+  void AddRequestParam(const void* data, std::uint32_t count);
 
   // ---- Remote callbacks reach the event slots ----
   std::size_t RecordBufferSize() const override { return record_buffer_size_; }
@@ -704,6 +704,8 @@ class TDataCursor : public TRecordCursor,
   // with its table and field named.
   void CopyBlobTo(TDataCursor& target, std::uint16_t field, std::uint8_t* record,
                   std::uint16_t target_field, std::uint8_t* target_record, bool table_descriptors);
+  // The open BLOBs, and the side the BLOB file asks its questions of.
+  TCursorBlobHandles& BlobHandles() { return blobs_; }
 
   // ---- Adding, deleting and selecting indexes (cursor_indexes.cpp) ----
   // Both compute the descriptor's key field count and key size, define it
@@ -1152,11 +1154,8 @@ class TDataCursor : public TRecordCursor,
   bool text_params_modified_ = false;
 
   // ---- Open BLOBs (cursor_blobs.cpp) ----
-  // A record buffer holds an open BLOB as its reference negated.
-  struct TOpenBlob {
-    std::int32_t Reference = 0;
-    std::unique_ptr<TBlobBuffer> Blob;
-  };
+  friend class TCursorBlobHandles;
+  using TOpenBlob = TCursorBlobHandles::TOpenBlob;
   TFieldDescriptor BlobFieldDesc(std::uint16_t field, bool table_descriptors) const;
   TBlobBuffer* FindOpenBlob(std::int32_t reference) const;
   // The open BLOB whose reference the field of the record buffer holds; 0,
@@ -1181,8 +1180,7 @@ class TDataCursor : public TRecordCursor,
   // the text index.
   const TBlobBuffer* ModifiedBlobOf(const std::uint8_t* record,
                                     const TFieldDescriptor& desc) const;
-  std::vector<TOpenBlob> open_blobs_;
-  std::int32_t last_blob_reference_ = 0;
+  TCursorBlobHandles blobs_{*this};
   // Servers before 31100 do a remote cursor's BLOB operations themselves:
   // each is one request (its code, the field, the record buffer, what `add`
   // adds, the table-descriptors flag) whose reply starts with the

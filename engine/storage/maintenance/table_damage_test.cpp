@@ -212,7 +212,7 @@ class TableDamageTest : public testing::CursorTableTest {
       cursor->SetToBegin();
       for (std::uint32_t n = 0; n < limit && cursor->GetNextRecord(record.data()) == 0; ++n) {
         for (const TFieldDescriptor& memo : memos) {
-          TBlobBuffer buffer(cursor.get());
+          TBlobBuffer buffer(&cursor->BlobHandles());
           buffer.SetFirstBlock(record[memo.Offset] != 0 ? GetU32(record.data() + memo.Offset + 1)
                                                         : 0);
           buffer.SetBlobID(TDataCursor::GetBlobId(record.data(), memo));

@@ -37,7 +37,7 @@ bool VerifyBlobFreeChain(TDataCursor& cursor, TDataTable& table,
                          bool verify_only) {
   if (!table.HasOpenBlobFile()) return true;
   TBlobFile& file = table.BlobFile();
-  TBlobCursor& blob_cursor = cursor;
+  TBlobCursor& blob_cursor = cursor.BlobHandles();
   const std::uint32_t last = file.GetLastBlockNumber();
   bool sound = true;
   std::unordered_set<std::uint32_t> seen;
@@ -71,7 +71,7 @@ bool VerifyBlobFreeChain(TDataCursor& cursor, TDataTable& table,
 }
 
 bool VerifyDeletedRecordChain(TDataCursor& cursor, TDataTable& table, bool verify_only) {
-  TBlobCursor& log = cursor;
+  TBlobCursor& log = cursor.BlobHandles();
   const std::uint32_t records = table.GetPhysicalRecordCount();
   bool sound = true;
   std::unordered_set<std::uint32_t> seen;

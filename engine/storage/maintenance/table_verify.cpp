@@ -720,7 +720,7 @@ bool TDataCursor::FindRecordID(std::uint32_t id, std::uint32_t& position) const 
 void TDataCursor::VerifyTableHeaders(bool verify_only, bool& data_sound, bool& index_sound,
                                      bool& blob_sound) {
   const THeaderSoundness sound = table_->VerifyHeaders(
-      [this](std::string_view line) { DoLog(std::string(line)); }, *this, this, verify_only);
+      [this](std::string_view line) { DoLog(std::string(line)); }, *this, &blobs_, verify_only);
   data_sound = sound.Data;
   index_sound = sound.Index;
   blob_sound = sound.Blob;
@@ -731,7 +731,7 @@ void TDataCursor::ValidateHeaders() { table_->ValidateHeaders(); }
 bool TDataCursor::VerifyBlobChain(bool verify_only, std::uint32_t& first_block, bool adopt,
                                   std::uint32_t record_number, std::uint32_t blob_id) {
   if (!table_->HasOpenBlobFile()) return true;
-  return table_->BlobFile().VerifyBlobChain(this, verify_only, adopt, record_number, blob_id,
+  return table_->BlobFile().VerifyBlobChain(&blobs_, verify_only, adopt, record_number, blob_id,
                                             first_block,
                                             repairing_ ? &repair_blob_blocks_ : nullptr);
 }
@@ -741,13 +741,13 @@ void TDataCursor::EmptyIndexFile() { table_->EmptyIndexes(); }
 bool TDataCursor::FreeBlobChain(std::uint32_t& first_block, bool adopt,
                                 std::uint32_t record_number, std::uint32_t blob_id) {
   if (!table_->HasOpenBlobFile()) return true;
-  return table_->BlobFile().FreeBlobChain(this, first_block, adopt, record_number, blob_id);
+  return table_->BlobFile().FreeBlobChain(&blobs_, first_block, adopt, record_number, blob_id);
 }
 
 bool TDataCursor::FreeBlocksFrom(TBlock* block, bool adopt, std::uint32_t record_number,
                                  std::uint32_t blob_id, std::uint32_t count) {
   if (!table_->HasOpenBlobFile()) return true;
-  return table_->BlobFile().FreeBlocksFrom(this, block, adopt, record_number, blob_id, count);
+  return table_->BlobFile().FreeBlocksFrom(&blobs_, block, adopt, record_number, blob_id, count);
 }
 
 }  // namespace kura

@@ -685,7 +685,7 @@ class TableVerifyBlobTest : public TableVerifyTest {
     TRecord* record = nullptr;
     EXPECT_TRUE(table.GetRecord(nullptr, r, record, true, false, false));
     const TFieldDescriptor& memo = table.GetFieldDesc(2);
-    TBlobBuffer buffer(cursor.get());
+    TBlobBuffer buffer(&cursor->BlobHandles());
     buffer.SetFirstBlock(GetU32(record->GetBuffer() + memo.Offset + 1));
     buffer.SetBlobID(TDataCursor::GetBlobId(record->GetBuffer(), memo));
     table.ReleaseRecord(record);

@@ -67,7 +67,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
   void Close(TFirstError& first) override {
     // A server frees what a remote cursor held open when it closes the
     // cursor.
-    c_.open_blobs_.clear();
+    c_.blobs_.Clear();
     if (!c_.result_table_) {
       // The server closes the cursor with the connection when it cannot be told.
       DropFailure([&] {

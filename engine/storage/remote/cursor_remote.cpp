@@ -328,10 +328,10 @@ void TDataCursor::RemotePostRecord(std::uint16_t code, std::uint8_t* buffer, boo
   const std::uint32_t n = position_.PhysicalRecordNo;
   const bool has_blobs = table_->GetBlobFieldCount() > 0;
   // The server posted the BLOBs with the record, or freed them.
-  if (code == REQUEST_APPENDRECORD && has_blobs) open_blobs_.clear();
+  if (code == REQUEST_APPENDRECORD && has_blobs) blobs_.Clear();
   if (code == REQUEST_DELETERECORD && has_blobs &&
       GetServerEngineVersion() >= kRemoteClientBlobServerVersion) {
-    open_blobs_.clear();
+    blobs_.Clear();
   }
   // The server let go of the lock the edit held; so does the cursor's own
   // record of it.

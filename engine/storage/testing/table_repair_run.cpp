@@ -34,7 +34,7 @@ void StoreBlobValue(TDataCursor& cursor, TRecord& record, const TFieldDescriptor
                     const std::vector<std::uint8_t>& data) {
   TDataTable& table = *cursor.Table();
   const std::uint32_t blob_id = table.DataFile().GetNextBlobID();
-  TBlobBuffer buffer(&cursor);
+  TBlobBuffer buffer(&cursor.BlobHandles());
   buffer.SetBlobID(blob_id);
   buffer.SetRecordNumber(record.RecordNumber());
   buffer.SetSize(static_cast<std::uint32_t>(data.size()));
