@@ -264,7 +264,7 @@ void TDataCursor::FreeIndexPagesBelow(std::uint32_t number, int level) {
   TIndexFile& file = table_->IndexFile();
   if (level > kMaxIndexLevels) file.RaiseIndexError(KURA_INDEXCORRUPT);
   TPage* got = nullptr;
-  if (number == 0 || !file.GetPage(*this, number, false, got)) {
+  if (number == 0 || !file.GetPage(index_position_, number, false, got)) {
     file.RaiseIndexError(KURA_INDEXCORRUPT);
   }
   TPin<TPage> page(got);
@@ -280,7 +280,7 @@ void TDataCursor::FreeIndexPagesBelow(std::uint32_t number, int level) {
     }
     for (const std::uint32_t child : children) FreeIndexPagesBelow(child, level + 1);
   }
-  file.FreePage(*this, page.get());
+  file.FreePage(index_position_, page.get());
 }
 
 // ---------------------------------------------------------------------------

@@ -133,8 +133,8 @@ bool TDataCursor::DescendToRangeEnd(TLeafWalk& walk, bool first) {
 bool TDataCursor::DescendToBound(TLeafWalk& walk, const std::uint8_t* key, bool first) {
   const std::uint16_t length = GetKeyLength();
   if (!DescendWith(walk, [&](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
-        if (first) page.FindNearestCounting(*this, key, pos, running);
-        else page.FindLowerCounting(*this, key, pos, running);
+        if (first) page.FindNearestCounting(index_position_, key, pos, running);
+        else page.FindLowerCounting(index_position_, key, pos, running);
       })) {
     return false;
   }

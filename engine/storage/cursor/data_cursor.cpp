@@ -278,7 +278,7 @@ void TDataCursor::ReleaseOpenState() {
   if (current_page_ != nullptr) table_->IndexFile().GiveSparePage(std::move(current_page_));
   current_page_.reset();
   position_ = {};
-  IndexPath.Clear();
+  index_position_.IndexPath.Clear();
 }
 
 void TDataCursor::Close(bool discard_temporary) {
@@ -479,10 +479,11 @@ void TDataCursor::AddRequestParam(const void* data, std::uint32_t count) {
 // The keys CompareKeys compares as plain bytes: the record-ID index, and
 // every index but the text index of a table without a language.
 TIndexCursor::TKeyOrder TDataCursor::KeyOrder() const {
-  if (active_index_ == kRecordIdIndexSlot) return TKeyOrder::Bytes;
-  if (active_index_ == kTextIndexSlot || language_id_ != 0) return TKeyOrder::Custom;
-  return table_->GetIndexDescriptor(active_index_).Descending != 0 ? TKeyOrder::ReversedBytes
-                                                                   : TKeyOrder::Bytes;
+  using TOrder = TIndexCursor::TKeyOrder;
+  if (active_index_ == kRecordIdIndexSlot) return TOrder::Bytes;
+  if (active_index_ == kTextIndexSlot || language_id_ != 0) return TOrder::Custom;
+  return table_->GetIndexDescriptor(active_index_).Descending != 0 ? TOrder::ReversedBytes
+                                                                   : TOrder::Bytes;
 }
 
 int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b,
@@ -602,23 +603,23 @@ bool TDataCursor::PasswordEvent() { return password_event_ ? password_event_(*th
 
 std::uint32_t TDataCursor::GetPathEntry(std::uint8_t level) const {
   if (level < 1 || level > kMaxIndexLevels) RaiseCursorError(KURA_INDEXCORRUPT);
-  return IndexPath.Positions[level - 1];
+  return index_position_.IndexPath.Positions[level - 1];
 }
 
 void TDataCursor::SetPathEntry(std::uint8_t level, std::uint32_t page, std::uint32_t position) {
   if (level < 1 || level > kMaxIndexLevels) RaiseCursorError(KURA_INDEXCORRUPT);
-  IndexPath.Pages[level - 1] = page;
-  IndexPath.Positions[level - 1] = position;
+  index_position_.IndexPath.Pages[level - 1] = page;
+  index_position_.IndexPath.Positions[level - 1] = position;
 }
 
 void TDataCursor::PushPathLevel() {
   // A tree deeper than the path can hold is a damaged tree.
-  if (IndexPath.Level >= kMaxIndexLevels) RaiseCursorError(KURA_INDEXCORRUPT);
-  ++IndexPath.Level;
+  if (index_position_.IndexPath.Level >= kMaxIndexLevels) RaiseCursorError(KURA_INDEXCORRUPT);
+  ++index_position_.IndexPath.Level;
 }
 
 void TDataCursor::PopPathLevel() {
-  if (IndexPath.Level > 1) --IndexPath.Level;
+  if (index_position_.IndexPath.Level > 1) --index_position_.IndexPath.Level;
 }
 
 std::uint32_t TDataCursor::GetRecordId(const std::uint8_t* record) {

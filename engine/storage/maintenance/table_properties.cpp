@@ -173,7 +173,9 @@ bool TTableProperties::LocalLoadTextIndexParams() {
   const std::uint8_t remembered = c.active_index_;
   c.SetActiveIndexNumber(kTextIndexSlot);
   TFirstError first;
-  first.Run([&] { stored = ReadTextIndexParams(c.table_->IndexFile(), c, c.text_params_); });
+  first.Run([&] {
+    stored = ReadTextIndexParams(c.table_->IndexFile(), c.index_position_, c.text_params_);
+  });
   c.SetActiveIndexNumber(remembered);
   // A page read from disk took the read lock.
   first.Run([&] { c.EndRead(); });
@@ -190,7 +192,7 @@ void TTableProperties::LocalSaveTextIndexParams() {
   TFirstError first;
   first.Run([&] {
     c.SetActiveIndexNumber(kTextIndexSlot);
-    WriteTextIndexParams(c.table_->IndexFile(), c, c.text_params_);
+    WriteTextIndexParams(c.table_->IndexFile(), c.index_position_, c.text_params_);
     c.table_->Flush();
   });
   c.SetActiveIndexNumber(remembered);
