@@ -4,9 +4,7 @@
 
 namespace kura {
 
-std::uint8_t TCursorIndexPosition::GetActiveIndexNumber() const {
-  return cursor_.GetActiveIndexNumber();
-}
+std::uint8_t TCursorIndexPosition::GetActiveIndexNumber() const { return ActiveIndexNumber; }
 
 int TCursorIndexPosition::CompareKeys(const std::uint8_t* a, const std::uint8_t* b,
                                       std::uint16_t length) {

@@ -28,6 +28,10 @@ class TCursorIndexPosition final : public TIndexCursor {
   std::uint32_t GetPhysicalRecordCount() override;
   TIndexFile* GetIndexFile() override;
 
+  // The slot of the index the cursor moves along (kRecordOrderIndex: none,
+  // record order).
+  std::uint8_t ActiveIndexNumber = 0;
+
  private:
   TDataCursor& cursor_;
 };

@@ -500,7 +500,7 @@ void TDataCursor::MoveToSavedBookmark() {
     ClearPosition();
     return;
   }
-  if (bookmark_index_ != active_index_ || key.size() != GetKeyLength()) {
+  if (bookmark_index_ != index_position_.ActiveIndexNumber || key.size() != GetKeyLength()) {
     // The key was taken in another index (the cursor switched since, or
     // an update made another index active meanwhile): the record it stood
     // on is found by its key in this one.

@@ -27,7 +27,7 @@ void TDataCursor::LocalSetRange(bool key_buffer, const std::uint8_t* start,
   SyncBeforeRead();
   TFirstError first;
   first.Run([&] {
-    const TIndexDescriptor index = table_->GetIndexDescriptor(active_index_);
+    const TIndexDescriptor index = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
     // A unique index given its whole key takes it as it is; otherwise the
     // leading fields are padded so that both ends take in every key that
     // shares them.

@@ -320,7 +320,7 @@ class TDataCursor : public TRecordCursor,
   // ---- What the files ask of the cursor ----
   bool BeginRead();
   std::uint32_t ReadAheadCount(std::uint32_t max, std::uint8_t direction) override;
-  std::uint8_t GetActiveIndexNumber() const { return active_index_; }
+  std::uint8_t GetActiveIndexNumber() const { return index_position_.ActiveIndexNumber; }
   int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length);
   TIndexCursor::TKeyOrder KeyOrder() const;
   std::uint32_t GetPhysicalRecordCount();
@@ -1011,7 +1011,6 @@ class TDataCursor : public TRecordCursor,
   bool calculating_ = false;
   std::vector<TCursorField> fields_;
 
-  std::uint8_t active_index_ = 0;
   TActiveIndexInfo active_index_info_;
   std::unique_ptr<std::uint8_t[]> range_start_key_;
   std::unique_ptr<std::uint8_t[]> range_end_key_;

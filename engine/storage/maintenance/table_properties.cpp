@@ -170,7 +170,7 @@ bool TTableProperties::LocalLoadTextIndexParams() {
   TDataCursor& c = cursor_;
   if (!c.open_) return false;
   bool stored = false;
-  const std::uint8_t remembered = c.active_index_;
+  const std::uint8_t remembered = c.index_position_.ActiveIndexNumber;
   c.SetActiveIndexNumber(kTextIndexSlot);
   TFirstError first;
   first.Run([&] {
@@ -188,7 +188,7 @@ void TTableProperties::LocalSaveTextIndexParams() {
   // Written as any change of the table is: under the write lock, flushed
   // before the lock is given back.
   c.WriteLockForCursor();
-  const std::uint8_t remembered = c.active_index_;
+  const std::uint8_t remembered = c.index_position_.ActiveIndexNumber;
   TFirstError first;
   first.Run([&] {
     c.SetActiveIndexNumber(kTextIndexSlot);
