@@ -113,7 +113,9 @@ TEST_F(QueryTest, ParametersBecomeEngineValues) {
     EXPECT_EQ(value.FieldType, c.type);
     EXPECT_EQ(value.SubType, c.sub_type);
     EXPECT_EQ(value.IsNull, c.is_null);
-    if (!c.is_null) EXPECT_EQ(value.Value.size(), c.size);
+    if (!c.is_null) {
+      EXPECT_EQ(value.Value.size(), c.size);
+    }
   }
   TParam bcd("b", platform::ptInput);
   bcd.SetAsBCD(12345);  // 1.2345

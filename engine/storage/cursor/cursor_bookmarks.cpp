@@ -27,7 +27,7 @@ constexpr std::uint16_t kRecordBookmarkLength = 4;
 
 std::uint16_t TDataCursor::BookmarkLength() const {
   if (UsesRecordOrder()) return kRecordBookmarkLength;
-  return GetIndexDesc(active_index_).KeySize;
+  return GetIndexDesc(index_position_.ActiveIndexNumber).KeySize;
 }
 
 void TDataCursor::GetBookmark(std::uint8_t* bookmark) const {

@@ -145,7 +145,8 @@ void TDataCursor::SetFieldOrigins() {
 
 void TDataCursor::SortRecords(const TSortRequest& request) {
   CheckExclusive();
-  if (active_index_ != kPrimaryIndexSlot || !table_->GetNoPrimaryIndex()) return;
+  if (index_position_.ActiveIndexNumber != kPrimaryIndexSlot || !table_->GetNoPrimaryIndex())
+    return;
   table_->SortRecords(request);
 }
 

@@ -29,18 +29,18 @@ constexpr std::uint16_t kRecordIdKeyLength = 4;
 // The active index and its copies
 
 void TDataCursor::SetActiveIndexNumber(std::uint8_t number) {
-  active_index_ = number;
+  index_position_.ActiveIndexNumber = number;
   // Record order needs no copies; its visible-records bitmap is always in
   // use (Filtering).
   LoadActiveIndexInfo();
 }
 
 void TDataCursor::LoadActiveIndexInfo() {
-  if (table_ == nullptr || active_index_ == kRecordOrderIndex) {
+  if (table_ == nullptr || index_position_.ActiveIndexNumber == kRecordOrderIndex) {
     FreeKeyFieldDescs();
     return;
   }
-  const TIndexDescriptor d = table_->GetIndexDescriptor(active_index_);
+  const TIndexDescriptor d = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
   TActiveIndexInfo& info = active_index_info_;
   info.Name = d.Name;
   info.KeySize = d.KeySize;
@@ -143,7 +143,7 @@ void TDataCursor::LocalAddSecondaryIndex() {
 }
 
 void TDataCursor::BuildIndex(std::uint8_t slot) {
-  const std::uint8_t remembered = active_index_;
+  const std::uint8_t remembered = index_position_.ActiveIndexNumber;
   TFirstError first;
   first.Run([&] {
     SetActiveIndexNumber(slot);
@@ -244,7 +244,7 @@ void TDataCursor::DropIndexPages(std::uint8_t slot) {
   TIndexFile& file = table_->IndexFile();
   const std::uint32_t root = file.GetRootPageNumber(slot);
   if (root == 0) return;
-  const std::uint8_t remembered = active_index_;
+  const std::uint8_t remembered = index_position_.ActiveIndexNumber;
   TFirstError first;
   first.Run([&] {
     SetActiveIndexNumber(slot);
@@ -264,7 +264,7 @@ void TDataCursor::FreeIndexPagesBelow(std::uint32_t number, int level) {
   TIndexFile& file = table_->IndexFile();
   if (level > kMaxIndexLevels) file.RaiseIndexError(KURA_INDEXCORRUPT);
   TPage* got = nullptr;
-  if (number == 0 || !file.GetPage(*this, number, false, got)) {
+  if (number == 0 || !file.GetPage(index_position_, number, false, got)) {
     file.RaiseIndexError(KURA_INDEXCORRUPT);
   }
   TPin<TPage> page(got);
@@ -280,7 +280,7 @@ void TDataCursor::FreeIndexPagesBelow(std::uint32_t number, int level) {
     }
     for (const std::uint32_t child : children) FreeIndexPagesBelow(child, level + 1);
   }
-  file.FreePage(*this, page.get());
+  file.FreePage(index_position_, page.get());
 }
 
 // ---------------------------------------------------------------------------
@@ -288,7 +288,7 @@ void TDataCursor::FreeIndexPagesBelow(std::uint32_t number, int level) {
 
 void TDataCursor::SwitchToIndex(std::uint8_t number) {
   RequireOpen();
-  if (number == active_index_) return;
+  if (number == index_position_.ActiveIndexNumber) return;
   if (number > kTextIndexSlot && number != kRecordOrderIndex) {
     RaiseEngineError(KURA_INVALIDINDEXNAME, {.database = DatabaseName(),
                                              .table = table_name_,
@@ -320,7 +320,9 @@ void TDataCursor::ReorderOn(std::uint8_t number) {
 void TDataCursor::SetIndexName(std::string_view name) {
   RequireOpen();
   // In record order (255) there is no active name: any name selects.
-  if (active_index_ != kRecordOrderIndex && SameName(active_index_info_.Name, name)) return;
+  if (index_position_.ActiveIndexNumber != kRecordOrderIndex &&
+      SameName(active_index_info_.Name, name))
+    return;
   access_->SetIndexName(name);
 }
 

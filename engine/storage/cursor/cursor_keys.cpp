@@ -34,14 +34,14 @@ bool TDataCursor::IndexExists(std::string_view name) const {
 
 std::uint16_t TDataCursor::GetKeyLength() const {
   if (UsesRecordOrder()) return 4;
-  return table_->GetIndexDescriptor(active_index_).KeySize;
+  return table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).KeySize;
 }
 
 void TDataCursor::BuildKeyFromRecord(const std::uint8_t* record, std::uint8_t* key) const {
   const std::uint16_t length = GetKeyLength();
   std::memset(key, 0, length);
   if (UsesRecordOrder()) return;
-  const TIndexDescriptor index = table_->GetIndexDescriptor(active_index_);
+  const TIndexDescriptor index = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
   std::size_t offset = 0;
   for (int i = 0; i < index.KeyFieldCount && i < kMaxIndexKeyFields; ++i) {
     const TFieldDescriptor& field = table_->GetFieldDesc(index.FieldNumbers[i]);
@@ -78,7 +78,7 @@ void TDataCursor::MakeSourceKey(bool key_buffer, const std::uint8_t* source,
 
 std::uint16_t TDataCursor::PadSearchKey(std::uint8_t* key, std::int32_t count,
                                         std::uint8_t partial_length, bool high) const {
-  const TIndexDescriptor index = table_->GetIndexDescriptor(active_index_);
+  const TIndexDescriptor index = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
   const std::uint16_t length = index.KeySize;
   const std::int32_t fields = std::min<std::int32_t>(index.KeyFieldCount, kMaxIndexKeyFields);
   if (index.Unique == 0 && count == 0 && partial_length == 0) count = fields;
@@ -111,7 +111,7 @@ bool TDataCursor::LocalFindKey(bool key_buffer, const std::uint8_t* source,
     if (source == nullptr) return;
     std::array<std::uint8_t, kCursorKeyBufferSize> key{};
     MakeSourceKey(key_buffer, source, key.data());
-    const TIndexDescriptor index = table_->GetIndexDescriptor(active_index_);
+    const TIndexDescriptor index = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
     const bool whole = index.Unique != 0 &&
                        (field_count <= 0 || field_count >= index.KeyFieldCount) &&
                        !(field_count == 0 && partial_length > 0);
@@ -137,24 +137,26 @@ bool TDataCursor::LocalFindKey(bool key_buffer, const std::uint8_t* source,
 }
 
 bool TDataCursor::KeyViolates(const std::uint8_t* key) {
-  if (active_index_ != kRecordIdIndexSlot && active_index_ != kTextIndexSlot &&
-      table_->GetIndexDescriptor(active_index_).Unique == 0) {
+  if (index_position_.ActiveIndexNumber != kRecordIdIndexSlot &&
+      index_position_.ActiveIndexNumber != kTextIndexSlot &&
+      table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).Unique == 0) {
     return false;
   }
   return FindExactKey(key);
 }
 
 void TDataCursor::RaiseKeyViolation() const {
-  RaiseEngineError(KURA_KEYVIOL, {.database = DatabaseName(),
-                                  .table = table_name_,
-                                  .index = table_->GetIndexDescriptor(active_index_).Name});
+  RaiseEngineError(KURA_KEYVIOL,
+                   {.database = DatabaseName(),
+                    .table = table_name_,
+                    .index = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).Name});
 }
 
 void TDataCursor::ReplaceKey(const std::uint8_t* old_key, const std::uint8_t* new_key,
                              std::uint32_t number) {
   if (!FindExactKey(old_key)) {
-    table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT,
-                                        table_->GetIndexDescriptor(active_index_).Name);
+    table_->IndexFile().RaiseIndexError(
+        KURA_INDEXCORRUPT, table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).Name);
   }
   RemoveKey(old_key);
   InsertKey(new_key, number);

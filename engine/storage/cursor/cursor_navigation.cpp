@@ -56,7 +56,7 @@ bool TDataCursor::DescendWith(TLeafWalk& walk, const TEntryChooser& choose) {
   TIndexFile& file = table_->IndexFile();
   TPage* root = nullptr;
   bool changed = false;
-  if (!file.GetRootPage(*this, root, changed)) {
+  if (!file.GetRootPage(index_position_, root, changed)) {
     if (changed) throw TRestartWalk{};
     return false;
   }
@@ -76,7 +76,8 @@ bool TDataCursor::DescendWith(TLeafWalk& walk, const TEntryChooser& choose) {
     if (page.IsLeaf()) return true;
     if (level >= kMaxIndexLevels) file.RaiseIndexError(KURA_INDEXCORRUPT);
     TPage* child = nullptr;
-    if (!file.GetPage(*this, page.GetNumber(walk.entry), false, child)) throw TRestartWalk{};
+    if (!file.GetPage(index_position_, page.GetNumber(walk.entry), false, child))
+      throw TRestartWalk{};
     walk.Hold(child);
   }
 }
@@ -103,7 +104,7 @@ bool TDataCursor::StepEntry(TLeafWalk& walk, bool forward) {
   const std::uint32_t next = forward ? walk.page->NextPage() : walk.page->PrevPage();
   if (next == 0) return false;
   TPage* page = nullptr;
-  if (!file.GetPage(*this, next, false, page)) throw TRestartWalk{};
+  if (!file.GetPage(index_position_, next, false, page)) throw TRestartWalk{};
   walk.Hold(page);
   if (!page->IsLeaf() || page->EntryCount() == 0) file.RaiseIndexError(KURA_INDEXCORRUPT);
   walk.entry = forward ? 1 : page->EntryCount();
@@ -142,7 +143,8 @@ bool TDataCursor::LoadCurrentPage(TLeafWalk& walk) {
   if (position_.RecordNumber == 0 || position_.CurrentPageNumber == 0) return false;
   TIndexFile& file = table_->IndexFile();
   TPage* page = nullptr;
-  if (!file.GetPage(*this, position_.CurrentPageNumber, false, page)) throw TRestartWalk{};
+  if (!file.GetPage(index_position_, position_.CurrentPageNumber, false, page))
+    throw TRestartWalk{};
   walk.Hold(page);
   if (!page->IsLeaf() || page->EntryCount() == 0) file.RaiseIndexError(KURA_INDEXCORRUPT);
   // The page may have lost entries since the position was stored.
@@ -305,11 +307,11 @@ bool TDataCursor::SeekKeyPass(const std::uint8_t* key, bool nearest) {
     }
     const std::uint8_t* limit = range_end_key_.get();
     rooted = DescendWith(walk, [&](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
-      page.ScanForKey(*this, key, limit, nearest, pos, running);
+      page.ScanForKey(index_position_, key, limit, nearest, pos, running);
     });
   } else {
     rooted = DescendWith(walk, [&](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
-      page.FindKeyCounting(*this, key, nearest, pos, running);
+      page.FindKeyCounting(index_position_, key, nearest, pos, running);
     });
   }
   if (!rooted) {
@@ -498,7 +500,7 @@ void TDataCursor::MoveToSavedBookmark() {
     ClearPosition();
     return;
   }
-  if (bookmark_index_ != active_index_ || key.size() != GetKeyLength()) {
+  if (bookmark_index_ != index_position_.ActiveIndexNumber || key.size() != GetKeyLength()) {
     // The key was taken in another index (the cursor switched since, or
     // an update made another index active meanwhile): the record it stood
     // on is found by its key in this one.

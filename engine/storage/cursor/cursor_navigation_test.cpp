@@ -85,7 +85,7 @@ TEST_F(CursorNavigationTest, EveryIndexAndRangeShowsTheModelsRecords) {
     TIndexFile& file = cursor->Table()->IndexFile();
     TPage* root = nullptr;
     bool changed = false;
-    ASSERT_TRUE(file.GetRootPage(*cursor, root, changed));
+    ASSERT_TRUE(file.GetRootPage(cursor->IndexPosition(), root, changed));
     EXPECT_TRUE(root->IsInternal());
     file.ReleasePage(root);
     ExpectShows(*cursor, Ordered(rows, slot));

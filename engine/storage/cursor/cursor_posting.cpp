@@ -185,7 +185,7 @@ void TDataCursor::PostUpdate(const TPostingSteps& steps, bool reposition) {
   std::uint32_t n = 0;
   bool locked = false;
   bool posted = false;
-  const std::uint8_t remembered = active_index_;
+  const std::uint8_t remembered = index_position_.ActiveIndexNumber;
   const std::vector<std::uint8_t> shown_key = KeyToStayOn(reposition);
   first.Run([&] {
     TPostingScope posting(posting_);

@@ -27,7 +27,7 @@ void TDataCursor::LocalSetRange(bool key_buffer, const std::uint8_t* start,
   SyncBeforeRead();
   TFirstError first;
   first.Run([&] {
-    const TIndexDescriptor index = table_->GetIndexDescriptor(active_index_);
+    const TIndexDescriptor index = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
     // A unique index given its whole key takes it as it is; otherwise the
     // leading fields are padded so that both ends take in every key that
     // shares them.
@@ -133,8 +133,8 @@ bool TDataCursor::DescendToRangeEnd(TLeafWalk& walk, bool first) {
 bool TDataCursor::DescendToBound(TLeafWalk& walk, const std::uint8_t* key, bool first) {
   const std::uint16_t length = GetKeyLength();
   if (!DescendWith(walk, [&](const TPage& page, std::uint32_t& pos, std::uint32_t& running) {
-        if (first) page.FindNearestCounting(*this, key, pos, running);
-        else page.FindLowerCounting(*this, key, pos, running);
+        if (first) page.FindNearestCounting(index_position_, key, pos, running);
+        else page.FindLowerCounting(index_position_, key, pos, running);
       })) {
     return false;
   }

@@ -119,8 +119,8 @@ void TDataCursor::CheckWritable() const {
 }
 
 bool TDataCursor::UsesRecordOrder() const {
-  if (active_index_ == kRecordOrderIndex) return true;
-  return active_index_ == kPrimaryIndexSlot && table_ != nullptr &&
+  if (index_position_.ActiveIndexNumber == kRecordOrderIndex) return true;
+  return index_position_.ActiveIndexNumber == kPrimaryIndexSlot && table_ != nullptr &&
          table_->GetNoPrimaryIndex();
 }
 
@@ -278,7 +278,7 @@ void TDataCursor::ReleaseOpenState() {
   if (current_page_ != nullptr) table_->IndexFile().GiveSparePage(std::move(current_page_));
   current_page_.reset();
   position_ = {};
-  IndexPath.Clear();
+  index_position_.IndexPath.Clear();
 }
 
 void TDataCursor::Close(bool discard_temporary) {
@@ -346,7 +346,7 @@ std::unique_ptr<TDataCursor> TDataCursor::LocalClone() {
     // The table is open and its password known: the clone asks nobody.
     clone->Open();
     clone->AssignFieldDefs(fields_, kAssignedFieldLimit);
-    clone->SetActiveIndexNumber(active_index_);
+    clone->SetActiveIndexNumber(index_position_.ActiveIndexNumber);
     if (range_active_) {
       clone->StoreRangeStartKey(range_start_key_.get());
       clone->StoreRangeEndKey(range_end_key_.get());
@@ -395,7 +395,7 @@ void TDataCursor::LocalRefresh() {
 void TDataCursor::RememberBookmark() {
   bookmark_ = position_;
   bookmark_key_.clear();
-  bookmark_index_ = active_index_;
+  bookmark_index_ = index_position_.ActiveIndexNumber;
   // The entry's key finds the record again wherever the change moved it.
   if (!UsesRecordOrder() && position_.RecordNumber != 0 && current_page_ != nullptr &&
       current_page_->EntryCount() > 0) {
@@ -479,16 +479,20 @@ void TDataCursor::AddRequestParam(const void* data, std::uint32_t count) {
 // The keys CompareKeys compares as plain bytes: the record-ID index, and
 // every index but the text index of a table without a language.
 TIndexCursor::TKeyOrder TDataCursor::KeyOrder() const {
-  if (active_index_ == kRecordIdIndexSlot) return TKeyOrder::Bytes;
-  if (active_index_ == kTextIndexSlot || language_id_ != 0) return TKeyOrder::Custom;
-  return table_->GetIndexDescriptor(active_index_).Descending != 0 ? TKeyOrder::ReversedBytes
-                                                                   : TKeyOrder::Bytes;
+  using TOrder = TIndexCursor::TKeyOrder;
+  if (index_position_.ActiveIndexNumber == kRecordIdIndexSlot) return TOrder::Bytes;
+  if (index_position_.ActiveIndexNumber == kTextIndexSlot || language_id_ != 0)
+    return TOrder::Custom;
+  return table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).Descending != 0
+             ? TOrder::ReversedBytes
+             : TOrder::Bytes;
 }
 
 int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b,
                              std::uint16_t length) {
-  if (active_index_ == kRecordIdIndexSlot) return CompareBuffers(a, b, length, false);
-  if (active_index_ == kTextIndexSlot) {
+  if (index_position_.ActiveIndexNumber == kRecordIdIndexSlot)
+    return CompareBuffers(a, b, length, false);
+  if (index_position_.ActiveIndexNumber == kTextIndexSlot) {
     int result = CompareBuffers(a, b, std::min<std::uint16_t>(length, 3), false);
     if (result != 0 || length <= 3) return result;
     constexpr std::size_t kWord = 61;
@@ -498,7 +502,7 @@ int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b,
     if (result != 0 || length <= 3 + kWord) return result;
     return CompareBuffers(a + 3 + kWord, b + 3 + kWord, length - 3u - kWord, false);
   }
-  const TIndexDescriptor& index = table_->GetIndexDescriptor(active_index_);
+  const TIndexDescriptor& index = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
   const bool descending = index.Descending != 0;
   if (language_id_ == 0) return CompareBuffers(a, b, length, descending);
   std::size_t offset = 0;
@@ -539,7 +543,7 @@ void TDataCursor::BuildRecordIdKey(const std::uint8_t* source, const std::uint8_
 
 void TDataCursor::RebuildRecordIdIndex() {
   WriteLockForCursor();
-  const std::uint8_t remembered = active_index_;
+  const std::uint8_t remembered = index_position_.ActiveIndexNumber;
   TFirstError first;
   first.Run([&] {
     table_->SetNoPrimaryIndex(true);
@@ -602,23 +606,23 @@ bool TDataCursor::PasswordEvent() { return password_event_ ? password_event_(*th
 
 std::uint32_t TDataCursor::GetPathEntry(std::uint8_t level) const {
   if (level < 1 || level > kMaxIndexLevels) RaiseCursorError(KURA_INDEXCORRUPT);
-  return IndexPath.Positions[level - 1];
+  return index_position_.IndexPath.Positions[level - 1];
 }
 
 void TDataCursor::SetPathEntry(std::uint8_t level, std::uint32_t page, std::uint32_t position) {
   if (level < 1 || level > kMaxIndexLevels) RaiseCursorError(KURA_INDEXCORRUPT);
-  IndexPath.Pages[level - 1] = page;
-  IndexPath.Positions[level - 1] = position;
+  index_position_.IndexPath.Pages[level - 1] = page;
+  index_position_.IndexPath.Positions[level - 1] = position;
 }
 
 void TDataCursor::PushPathLevel() {
   // A tree deeper than the path can hold is a damaged tree.
-  if (IndexPath.Level >= kMaxIndexLevels) RaiseCursorError(KURA_INDEXCORRUPT);
-  ++IndexPath.Level;
+  if (index_position_.IndexPath.Level >= kMaxIndexLevels) RaiseCursorError(KURA_INDEXCORRUPT);
+  ++index_position_.IndexPath.Level;
 }
 
 void TDataCursor::PopPathLevel() {
-  if (IndexPath.Level > 1) --IndexPath.Level;
+  if (index_position_.IndexPath.Level > 1) --index_position_.IndexPath.Level;
 }
 
 std::uint32_t TDataCursor::GetRecordId(const std::uint8_t* record) {

@@ -9,8 +9,10 @@
 // parameters.
 //
 // The record, index and BLOB files ask their questions of the cursor
-// (TRecordCursor, TIndexCursor, and its BLOB handles for TBlobCursor); it answers from its position
-// and read-ahead state. Change detection is TCursorSync's.
+// (TRecordCursor; TIndexCursor through its owned index position,
+// TCursorIndexPosition; TBlobCursor through its owned BLOB handles,
+// TCursorBlobHandles); it answers from its position and read-ahead state.
+// Change detection is TCursorSync's.
 //
 // Events are std::function slots, called only when set; Close clears them.
 
@@ -34,6 +36,7 @@
 #include "engine/storage/cursor/blob_cursor.h"
 #include "engine/storage/cursor/cursor_blob_handles.h"
 #include "engine/storage/cursor/cursor_filter_set.h"
+#include "engine/storage/cursor/cursor_index_position.h"
 #include "engine/storage/cursor/cursor_sync.h"
 #include "engine/storage/files/data_file_header.h"
 #include "engine/foundation/field_descriptor.h"
@@ -95,7 +98,6 @@ struct TCursorPosition {
 };
 
 class TDataCursor : public TRecordCursor,
-                    public TIndexCursor,
                     public TCursorSync,
                     public TRemoteCallbackTarget,
                     public TExpressionContext {
@@ -226,7 +228,7 @@ class TDataCursor : public TRecordCursor,
 
   // Fire one slot each; nothing when the slot is empty.
   void DoStepProgress(std::string_view step, std::uint16_t percent);
-  void DoLog(const std::string& message) override;
+  void DoLog(const std::string& message);
   void DoUpgradeProgress(std::string_view step, std::uint16_t percent);
   void DoUpgradeLog(std::string_view message);
   void DoIndexProgress(std::uint16_t percent);
@@ -302,8 +304,11 @@ class TDataCursor : public TRecordCursor,
   void PushPathLevel();
   // The level never drops below 1.
   void PopPathLevel();
-  void ClearPath() { IndexPath.Clear(); }
-  void ClearPathLevel() { IndexPath.Level = 1; }
+  void ClearPath() { index_position_.IndexPath.Clear(); }
+  void ClearPathLevel() { index_position_.IndexPath.Level = 1; }
+  // The index side the index pages and B-tree descents work through.
+  TIndexCursor& IndexPosition() { return index_position_; }
+  TIndexPath& IndexPath() { return index_position_.IndexPath; }
 
   // ---- Record-buffer accessors ----
   static std::uint32_t GetRecordId(const std::uint8_t* record);
@@ -316,11 +321,24 @@ class TDataCursor : public TRecordCursor,
   // ---- What the files ask of the cursor ----
   bool BeginRead() override;
   std::uint32_t ReadAheadCount(std::uint32_t max, std::uint8_t direction) override;
-  std::uint8_t GetActiveIndexNumber() const override { return active_index_; }
-  int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length) override;
-  TKeyOrder KeyOrder() const override;
-  std::uint32_t GetPhysicalRecordCount() override;
-  TIndexFile* GetIndexFile() override;
+  std::uint8_t GetActiveIndexNumber() const { return index_position_.ActiveIndexNumber; }
+  int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::uint16_t length);
+  TIndexCursor::TKeyOrder KeyOrder() const;
+  std::uint32_t GetPhysicalRecordCount();
+  TIndexFile* GetIndexFile();
+  // Key descents of the active index (see TIndexCursor).
+  bool FindExactKey(const std::uint8_t* key) { return index_position_.FindExactKey(key); }
+  void InsertKey(const std::uint8_t* key, std::uint32_t number) {
+    index_position_.InsertKey(key, number);
+  }
+  void RemoveKey(const std::uint8_t* key) { index_position_.RemoveKey(key); }
+  bool KeyPointsToRecord(const std::uint8_t* key, std::uint32_t number) {
+    return index_position_.KeyPointsToRecord(key, number);
+  }
+  bool VerifyIndexSubtree(std::uint32_t page_number, const std::uint8_t* expected_first_key,
+                          std::uint32_t* key_count = nullptr) {
+    return index_position_.VerifyIndexSubtree(page_number, expected_first_key, key_count);
+  }
   TBlobFile* GetBlobFile();
   bool IsRemote() const;
   TBlobValueStore& BlobValues();
@@ -996,7 +1014,6 @@ class TDataCursor : public TRecordCursor,
   bool calculating_ = false;
   std::vector<TCursorField> fields_;
 
-  std::uint8_t active_index_ = 0;
   TActiveIndexInfo active_index_info_;
   std::unique_ptr<std::uint8_t[]> range_start_key_;
   std::unique_ptr<std::uint8_t[]> range_end_key_;
@@ -1145,6 +1162,7 @@ class TDataCursor : public TRecordCursor,
   bool computing_range_ = false;
   // The filters, their bitmaps and the visible records.
   TCursorFilterSet filters_;
+  TCursorIndexPosition index_position_{*this};
   std::vector<std::uint8_t> bookmark_key_;
   // The index whose key bookmark_key_ is.
   std::uint8_t bookmark_index_ = kRecordOrderIndex;

@@ -200,7 +200,7 @@ bool TDataCursor::SelectIndexForField(std::uint16_t field, bool case_insensitive
     // ranges below are not built for that order.
     if (index.Descending == 0 && index.FieldDescending[0] != 0) continue;
     if (text && !any_case && (index.CaseInsensitive != 0) != case_insensitive) continue;
-    active_index_ = static_cast<std::uint8_t>(slot);
+    index_position_.ActiveIndexNumber = static_cast<std::uint8_t>(slot);
     return true;
   }
   return false;
@@ -217,7 +217,7 @@ std::int32_t TDataCursor::EstimateKeyCount(std::uint8_t op, std::uint16_t field,
 std::uint8_t TDataCursor::OptimizeFilterNode(TExpToken* node, bool estimate_counts,
                                              bool cost_checks) {
   if (node == nullptr) return kIndexLevelNone;
-  TIndexKeeper keep{active_index_, active_index_};
+  TIndexKeeper keep{index_position_.ActiveIndexNumber, index_position_.ActiveIndexNumber};
   node->IndexLevel = kIndexLevelNone;
   node->RangeTooLarge = 0;
   node->KeyEstimate = -1;
@@ -324,7 +324,8 @@ bool TFilter::UseIndex(const TExpToken* node, const TRecordsBitmap& candidates) 
 void TFilter::CollectKeyRange(TRecordsBitmap& bitmap, const std::uint8_t* low,
                               const std::uint8_t* high) {
   TDataCursor& cursor = *Cursor;
-  const TIndexDescriptor index = cursor.table_->GetIndexDescriptor(cursor.active_index_);
+  const TIndexDescriptor index =
+      cursor.table_->GetIndexDescriptor(cursor.index_position_.ActiveIndexNumber);
   if (CostChecks != 0 && cursor.language_id_ == 0 && index.NoCounts == 0) {
     const std::int64_t inside = cursor.CountKeysInRange(low, high);
     const std::int64_t outside = std::int64_t{cursor.GetActiveRecordCount()} - inside;
@@ -341,7 +342,8 @@ bool TFilter::CollectNodeRecords(TRecordsBitmap& bitmap, const TExpToken* node) 
   TDataCursor& cursor = *Cursor;
   TLeaf leaf;
   if (!DescribeLeaf(node, leaf)) return false;
-  TIndexKeeper keep{cursor.active_index_, cursor.active_index_};
+  TIndexKeeper keep{cursor.index_position_.ActiveIndexNumber,
+                    cursor.index_position_.ActiveIndexNumber};
   if (!cursor.SelectIndexForField(leaf.Field, leaf.CaseInsensitive, leaf.AnyCase)) return false;
   if (!LeafConstantsFit(cursor, leaf, &TDataCursor::ConstantFitsKey,
                         cursor.KeyUsesCollation() && cursor.IsTextField(leaf.Field))) {

@@ -43,8 +43,8 @@ static std::vector<bool> StringKeyBytes(const TDataTable& table, const TIndexDes
 }
 
 bool TDataCursor::KeyUsesCollation() const {
-  return language_id_ != 0 && active_index_ != kRecordIdIndexSlot &&
-         active_index_ != kTextIndexSlot;
+  return language_id_ != 0 && index_position_.ActiveIndexNumber != kRecordIdIndexSlot &&
+         index_position_.ActiveIndexNumber != kTextIndexSlot;
 }
 
 void TDataCursor::FillKeyBytes(std::uint8_t* key, std::size_t from, bool highest) const {
@@ -52,8 +52,8 @@ void TDataCursor::FillKeyBytes(std::uint8_t* key, std::size_t from, bool highest
   if (from >= length) return;
   std::memset(key + from, highest ? 0xFF : 0x00, length - from);
   if (!KeyUsesCollation()) return;
-  const std::vector<bool> text =
-      StringKeyBytes(*table_, table_->GetIndexDescriptor(active_index_), length);
+  const std::vector<bool> text = StringKeyBytes(
+      *table_, table_->GetIndexDescriptor(index_position_.ActiveIndexNumber), length);
   const std::uint8_t character = highest ? char_map_[255] : char_map_[0];
   for (std::size_t b = from; b < length; ++b) {
     if (text[b]) key[b] = character;
@@ -66,11 +66,13 @@ void TDataCursor::FillHighKey(std::uint8_t* key) const { FillKeyBytes(key, 0, tr
 // Pads in the order of the index: the lowest values of a descending index
 // are the highest bytes.
 void TDataCursor::PadKeyLow(std::uint8_t* key, std::size_t from) const {
-  FillKeyBytes(key, from, table_->GetIndexDescriptor(active_index_).Descending != 0);
+  FillKeyBytes(key, from,
+               table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).Descending != 0);
 }
 
 void TDataCursor::PadKeyHigh(std::uint8_t* key, std::size_t from) const {
-  FillKeyBytes(key, from, table_->GetIndexDescriptor(active_index_).Descending == 0);
+  FillKeyBytes(key, from,
+               table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).Descending == 0);
 }
 
 bool TDataCursor::StepKey(std::uint8_t* key, std::size_t from, std::size_t count,
@@ -127,7 +129,7 @@ void TDataCursor::EncodeConstantKey(const TExpToken& constant, std::uint16_t fie
   value[kValueBufferSize] = 0;
   key[0] = 1;
   BuildFieldKey(field, value.data(), key, language_id_, sort_id_, false,
-                table_->GetIndexDescriptor(active_index_).CaseInsensitive != 0);
+                table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).CaseInsensitive != 0);
 }
 
 bool TDataCursor::BuildRangeKeys(std::uint8_t op, std::uint16_t field_number,
@@ -189,7 +191,8 @@ bool TDataCursor::BuildRangeKeys(std::uint8_t op, std::uint16_t field_number,
   const bool nulls_inside = text && (op == kOpLess || op == kOpLessOrEqual || from_empty_text);
   if (op != kNullTest) low[0] = high[0] = 1;
   if (nulls_inside) low[0] = 0;
-  if (table_->GetIndexDescriptor(active_index_).Descending != 0) keys.Low.swap(keys.High);
+  if (table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).Descending != 0)
+    keys.Low.swap(keys.High);
   PadKeyLow(low, compare);
   PadKeyHigh(high, compare);
   return filled;
@@ -201,8 +204,8 @@ bool TDataCursor::BuildRangeKeys(std::uint8_t op, std::uint16_t field_number,
 std::int32_t TDataCursor::CountKeysInRange(const std::uint8_t* low, const std::uint8_t* high) {
   const std::uint16_t length = GetKeyLength();
   if (CompareKeys(low, high, length) > 0) return 0;
-  const TIndexDescriptor index = table_->GetIndexDescriptor(active_index_);
-  if (index.NoCounts != 0 || active_index_ == kTextIndexSlot) {
+  const TIndexDescriptor index = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
+  if (index.NoCounts != 0 || index_position_.ActiveIndexNumber == kTextIndexSlot) {
     // Without subtree counts the keys are counted one by one.
     std::int32_t count = 0;
     TLeafWalk walk(&table_->IndexFile());
@@ -280,17 +283,17 @@ void TDataCursor::BuildActiveRecords() {
     return;
   }
   // The record-ID index holds every slot, its key led by the deleted flag.
-  const std::uint8_t kept = active_index_;
-  active_index_ = kRecordIdIndexSlot;
+  const std::uint8_t kept = index_position_.ActiveIndexNumber;
+  index_position_.ActiveIndexNumber = kRecordIdIndexSlot;
   std::array<std::uint8_t, kRecordIdIndexKeySize> low{1, 0, 0, 0, 0};
   std::array<std::uint8_t, kRecordIdIndexKeySize> high{1, 0xFF, 0xFF, 0xFF, 0xFF};
   try {
     CollectRangeRecords(low.data(), high.data(), filters_.Active());
   } catch (...) {
-    active_index_ = kept;
+    index_position_.ActiveIndexNumber = kept;
     throw;
   }
-  active_index_ = kept;
+  index_position_.ActiveIndexNumber = kept;
   filters_.Active().Invert();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The cursor's side of an index: the descent path, the key comparison and the
-// root-to-leaf descents that insert, remove, find and check keys. The data
-// cursor (TDataCursor) derives from this and supplies the virtual questions;
-// the B-tree pages call back through it.
+// root-to-leaf descents that insert, remove, find and check keys. A data
+// cursor owns one as its index position (TCursorIndexPosition), which
+// supplies the virtual questions; the B-tree pages call back through it.
 
 #include <array>
 #include <cstdint>

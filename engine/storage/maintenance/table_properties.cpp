@@ -170,10 +170,12 @@ bool TTableProperties::LocalLoadTextIndexParams() {
   TDataCursor& c = cursor_;
   if (!c.open_) return false;
   bool stored = false;
-  const std::uint8_t remembered = c.active_index_;
+  const std::uint8_t remembered = c.index_position_.ActiveIndexNumber;
   c.SetActiveIndexNumber(kTextIndexSlot);
   TFirstError first;
-  first.Run([&] { stored = ReadTextIndexParams(c.table_->IndexFile(), c, c.text_params_); });
+  first.Run([&] {
+    stored = ReadTextIndexParams(c.table_->IndexFile(), c.index_position_, c.text_params_);
+  });
   c.SetActiveIndexNumber(remembered);
   // A page read from disk took the read lock.
   first.Run([&] { c.EndRead(); });
@@ -186,11 +188,11 @@ void TTableProperties::LocalSaveTextIndexParams() {
   // Written as any change of the table is: under the write lock, flushed
   // before the lock is given back.
   c.WriteLockForCursor();
-  const std::uint8_t remembered = c.active_index_;
+  const std::uint8_t remembered = c.index_position_.ActiveIndexNumber;
   TFirstError first;
   first.Run([&] {
     c.SetActiveIndexNumber(kTextIndexSlot);
-    WriteTextIndexParams(c.table_->IndexFile(), c, c.text_params_);
+    WriteTextIndexParams(c.table_->IndexFile(), c.index_position_, c.text_params_);
     c.table_->Flush();
   });
   c.SetActiveIndexNumber(remembered);

@@ -135,13 +135,13 @@ void TDataCursor::SetTableInfo(std::string_view password, std::string_view descr
 void TDataCursor::SetIndexDescriptor(std::uint8_t slot, const TIndexDescriptor& descriptor) {
   if (!open_) RaiseCursorError(KURA_OSEBADF);
   table_->IndexFile().SetIndexDescriptor(slot, descriptor);
-  if (slot == active_index_) LoadActiveIndexInfo();
+  if (slot == index_position_.ActiveIndexNumber) LoadActiveIndexInfo();
 }
 
 void TDataCursor::SetIndexNameAndFields(std::uint8_t slot, const TIndexDescriptor& descriptor) {
   if (!open_) RaiseCursorError(KURA_OSEBADF);
   table_->IndexFile().SetIndexNameAndFields(slot, descriptor);
-  if (slot == active_index_) LoadActiveIndexInfo();
+  if (slot == index_position_.ActiveIndexNumber) LoadActiveIndexInfo();
 }
 
 // ---------------------------------------------------------------------------
@@ -582,7 +582,7 @@ void TRestructureWork::RebuildIndexes() {
 
 void TRestructureWork::RebuildKeys(const std::vector<std::uint8_t>& slots, bool text_marked) {
   TDataTable& table = *c_.table_;
-  const std::uint8_t remembered = c_.active_index_;
+  const std::uint8_t remembered = c_.index_position_.ActiveIndexNumber;
   std::array<std::uint8_t, kCursorKeyBufferSize> key{};
   const bool has_primary = !table.GetNoPrimaryIndex();
   const auto builds = [&](std::uint8_t slot) { return slot != kPrimaryIndexSlot || has_primary; };
@@ -647,7 +647,7 @@ void TRestructureWork::RemoveRecord(std::uint32_t r, TRecord* record,
                                     const std::vector<std::uint8_t>& slots, bool text_marked) {
   TDataTable& table = *c_.table_;
   std::uint8_t* buffer = record->GetBuffer();
-  const std::uint8_t remembered = c_.active_index_;
+  const std::uint8_t remembered = c_.index_position_.ActiveIndexNumber;
   std::array<std::uint8_t, kCursorKeyBufferSize> key{};
   TFirstError first;
   first.Run([&] {

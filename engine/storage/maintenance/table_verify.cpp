@@ -720,7 +720,8 @@ bool TDataCursor::FindRecordID(std::uint32_t id, std::uint32_t& position) const 
 void TDataCursor::VerifyTableHeaders(bool verify_only, bool& data_sound, bool& index_sound,
                                      bool& blob_sound) {
   const THeaderSoundness sound = table_->VerifyHeaders(
-      [this](std::string_view line) { DoLog(std::string(line)); }, *this, &blobs_, verify_only);
+      [this](std::string_view line) { DoLog(std::string(line)); }, index_position_, &blobs_,
+      verify_only);
   data_sound = sound.Data;
   index_sound = sound.Index;
   blob_sound = sound.Blob;

@@ -288,8 +288,8 @@ class TRemoteCursorAccess final : public TCursorAccess {
     // The server's table lost the index; so does the copy of its header.
     c_.table_->IndexFile().DeleteIndexDescriptor(slot, remove);
     // As locally: a cursor on the index it deleted goes to the primary one.
-    if (c_.active_index_ == slot) c_.SetActiveIndexNumber(kPrimaryIndexSlot);
-    if (c_.active_index_ != kRecordOrderIndex) c_.LoadActiveIndexInfo();
+    if (c_.index_position_.ActiveIndexNumber == slot) c_.SetActiveIndexNumber(kPrimaryIndexSlot);
+    if (c_.index_position_.ActiveIndexNumber != kRecordOrderIndex) c_.LoadActiveIndexInfo();
   }
   void SetIndexName(std::string_view name) override {
     SendIndexRequest(kSetIndexNameRequest,
@@ -453,7 +453,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
       r.AddRequestParam(image.data(), image.size());
       r.AddFlag(progress_wanted);
     });
-    if (c_.active_index_ != kRecordOrderIndex) c_.LoadActiveIndexInfo();
+    if (c_.index_position_.ActiveIndexNumber != kRecordOrderIndex) c_.LoadActiveIndexInfo();
   }
 
   TDataCursor& c_;

@@ -119,7 +119,7 @@ void EditingTableTest::ExpectTableSound(TDataCursor& cursor) {
   EXPECT_TRUE(table.DataFile().VerifyHeader(log, true));
   const std::uint8_t active = cursor.GetActiveIndexNumber();
   cursor.ClearPosition();
-  EXPECT_TRUE(table.IndexFile().VerifyHeader(cursor, true));
+  EXPECT_TRUE(table.IndexFile().VerifyHeader(cursor.IndexPosition(), true));
   std::vector<std::uint8_t> slots = {kRecordIdIndexSlot};
   if (!cursor.HasNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
   for (std::uint8_t slot = 1; slot <= table.GetIndexCount(); ++slot) slots.push_back(slot);
