@@ -477,6 +477,28 @@ TEST_F(IndexPageSearchTest, RecordNumbersUpToAKey) {
 // gives on the whole decoded page, and edits store the same bytes.
 class PackedLeafTest : public IndexFileTest {
  protected:
+  // Runs `check` for every compression, uniqueness, key size of `sizes` and
+  // direction, with that leaf's index in use and its sorted keys.
+  template <class Check>
+  void ForEachLeafKind(std::initializer_list<std::uint16_t> sizes, std::mt19937& rng,
+                       Check check) {
+    for (std::uint8_t compression : {kcDuplicateByte, kcTrailingByte, kcFull}) {
+      for (bool unique : {true, false}) {
+        for (std::uint16_t k : sizes) {
+          for (bool descending : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "compression " << int(compression) << " unique "
+                                              << unique << " k " << k << " descending "
+                                              << descending);
+            const TIndexDescriptor d =
+                TestDescriptor("ix", k, unique, compression, false, descending);
+            UseIndex(1, d);
+            check(d, k, LeafKeys(k, descending, rng));
+          }
+        }
+      }
+    }
+  }
+
   // Sorted distinct keys with long shared prefixes, runs of zeros at the
   // end and before the record ID, and a byte of 254 shared ones for the
   // largest keys.
@@ -542,92 +564,79 @@ class PackedLeafTest : public IndexFileTest {
 
 TEST_F(PackedLeafTest, SearchesAndEditsMatchTheDecodedPage) {
   std::mt19937 rng(2024);
-  for (std::uint8_t compression : {kcDuplicateByte, kcTrailingByte, kcFull}) {
-    for (bool unique : {true, false}) {
-      for (std::uint16_t k : {std::uint16_t{5}, std::uint16_t{12}, std::uint16_t{40},
-                              std::uint16_t{kMaxIndexKeyLength}}) {
-        for (bool descending : {false, true}) {
-          SCOPED_TRACE(::testing::Message() << "compression " << int(compression) << " unique "
-                                            << unique << " k " << k << " descending "
-                                            << descending);
-          const TIndexDescriptor d =
-              TestDescriptor("ix", k, unique, compression, false, descending);
-          UseIndex(1, d);
-          // As many keys as the page holds.
-          const std::vector<Bytes> all = LeafKeys(k, descending, rng);
-          TPage full;
-          full.AssignDescriptor(1, d);
-          full.SetPageType(ptLeaf);
-          std::vector<Bytes> keys;
-          for (const Bytes& key : all) {
-            const std::uint32_t pos = full.InsertEntry(key.data(), full.EntryCount());
-            full.SetNumber(pos, pos * 7);
-            full.UpdateCompression();
-            if (full.IsOverfull()) {
-              full.RemoveEntry(pos);
-              full.UpdateCompression();
-              break;
-            }
-            keys.push_back(key);
-          }
-          ASSERT_GE(keys.size(), 2u);
-          Image image{};
-          full.SaveToBuffer(image.data());
-          const auto load = [&](std::uint32_t decoded) {
-            TPage page;
-            page.AssignDescriptor(1, d);
-            page.LoadFromBuffer(Image(image).data(), false);
-            if (decoded > 0) page.GetKey(decoded);
-            return page;
-          };
-          const std::uint32_t n = static_cast<std::uint32_t>(keys.size());
-          TPage decoded = load(n);
-          const std::vector<Bytes> probes = Probes(keys, k);
-          for (std::uint32_t part : {0u, 1u, n / 2, n - 1}) {
-            TPage packed = load(part);
-            for (const Bytes& probe : probes) {
-              ASSERT_EQ(Search(packed, probe), Search(decoded, probe)) << "decoded " << part;
-            }
-            // Keys in an order of their own: the page is decoded first.
-            cursor_->SetTellsByteOrder(false);
-            TPage custom = load(part);
-            for (const Bytes& probe : probes) {
-              ASSERT_EQ(Search(custom, probe), Search(decoded, probe)) << "decoded " << part;
-            }
-            cursor_->SetTellsByteOrder(true);
-            // Edits at a few places store what they store on the decoded page.
-            for (std::uint32_t at : {1u, part + 1, n / 2, n}) {
-              if (at < 1 || at > n) continue;
-              TPage edited = load(part);
-              TPage reference = load(n);
-              for (TPage* page : {&edited, &reference}) {
-                page->SetNumber(at, 99);
-                page->RemoveEntry(at);
-                page->UpdateCompression();
-                const std::uint32_t pos = page->InsertEntry(keys[at - 1].data(), at - 1);
-                page->SetNumber(pos, 98);
-                page->UpdateCompression();
-              }
-              EXPECT_EQ(edited.BytesUsed(), reference.BytesUsed()) << "at " << at;
-              Image a{};
-              Image b{};
-              edited.SaveToBuffer(a.data());
-              reference.SaveToBuffer(b.data());
-              EXPECT_EQ(a, b) << "decoded " << part << " edited at " << at;
-            }
-            // Unchanged, the page stores as it was read.
-            TPage moved = load(part);
-            moved.SetNextPage(77);
-            Image again{};
-            moved.SaveToBuffer(again.data());
-            Image expected = image;
-            PutU32(expected.data() + 7, 77);
-            EXPECT_EQ(again, expected) << "decoded " << part;
-          }
-        }
+  ForEachLeafKind({5, 12, 40, kMaxIndexKeyLength}, rng,
+                  [&](const TIndexDescriptor& d, std::uint16_t k, const std::vector<Bytes>& all) {
+    // As many keys as the page holds.
+    TPage full;
+    full.AssignDescriptor(1, d);
+    full.SetPageType(ptLeaf);
+    std::vector<Bytes> keys;
+    for (const Bytes& key : all) {
+      const std::uint32_t pos = full.InsertEntry(key.data(), full.EntryCount());
+      full.SetNumber(pos, pos * 7);
+      full.UpdateCompression();
+      if (full.IsOverfull()) {
+        full.RemoveEntry(pos);
+        full.UpdateCompression();
+        break;
       }
+      keys.push_back(key);
     }
-  }
+    ASSERT_GE(keys.size(), 2u);
+    Image image{};
+    full.SaveToBuffer(image.data());
+    const auto load = [&](std::uint32_t decoded) {
+      TPage page;
+      page.AssignDescriptor(1, d);
+      page.LoadFromBuffer(Image(image).data(), false);
+      if (decoded > 0) page.GetKey(decoded);
+      return page;
+    };
+    const std::uint32_t n = static_cast<std::uint32_t>(keys.size());
+    TPage decoded = load(n);
+    const std::vector<Bytes> probes = Probes(keys, k);
+    for (std::uint32_t part : {0u, 1u, n / 2, n - 1}) {
+      TPage packed = load(part);
+      for (const Bytes& probe : probes) {
+        ASSERT_EQ(Search(packed, probe), Search(decoded, probe)) << "decoded " << part;
+      }
+      // Keys in an order of their own: the page is decoded first.
+      cursor_->SetTellsByteOrder(false);
+      TPage custom = load(part);
+      for (const Bytes& probe : probes) {
+        ASSERT_EQ(Search(custom, probe), Search(decoded, probe)) << "decoded " << part;
+      }
+      cursor_->SetTellsByteOrder(true);
+      // Edits at a few places store what they store on the decoded page.
+      for (std::uint32_t at : {1u, part + 1, n / 2, n}) {
+        if (at < 1 || at > n) continue;
+        TPage edited = load(part);
+        TPage reference = load(n);
+        for (TPage* page : {&edited, &reference}) {
+          page->SetNumber(at, 99);
+          page->RemoveEntry(at);
+          page->UpdateCompression();
+          const std::uint32_t pos = page->InsertEntry(keys[at - 1].data(), at - 1);
+          page->SetNumber(pos, 98);
+          page->UpdateCompression();
+        }
+        EXPECT_EQ(edited.BytesUsed(), reference.BytesUsed()) << "at " << at;
+        Image a{};
+        Image b{};
+        edited.SaveToBuffer(a.data());
+        reference.SaveToBuffer(b.data());
+        EXPECT_EQ(a, b) << "decoded " << part << " edited at " << at;
+      }
+      // Unchanged, the page stores as it was read.
+      TPage moved = load(part);
+      moved.SetNextPage(77);
+      Image again{};
+      moved.SaveToBuffer(again.data());
+      Image expected = image;
+      PutU32(expected.data() + 7, 77);
+      EXPECT_EQ(again, expected) << "decoded " << part;
+    }
+  });
 }
 
 // A key searched for on a compressed leaf and inserted right after is
@@ -635,96 +644,84 @@ TEST_F(PackedLeafTest, SearchesAndEditsMatchTheDecodedPage) {
 // as the decoded page given the same key does.
 TEST_F(PackedLeafTest, SearchedKeyInsertedInStoredFormMatchesTheDecodedPage) {
   std::mt19937 rng(77);
-  for (std::uint8_t compression : {kcDuplicateByte, kcTrailingByte, kcFull}) {
-    for (bool unique : {true, false}) {
-      for (std::uint16_t k : {std::uint16_t{5}, std::uint16_t{12}, std::uint16_t{40}}) {
-        for (bool descending : {false, true}) {
-          SCOPED_TRACE(::testing::Message() << "compression " << int(compression) << " unique "
-                                            << unique << " k " << k << " descending "
-                                            << descending);
-          const TIndexDescriptor d =
-              TestDescriptor("ix", k, unique, compression, false, descending);
-          UseIndex(1, d);
-          // Every other key on the page; the others are inserted.
-          const std::vector<Bytes> all = LeafKeys(k, descending, rng);
-          TPage page;
-          page.AssignDescriptor(1, d);
-          page.SetPageType(ptLeaf);
-          std::vector<Bytes> kept;
-          std::vector<Bytes> added;
-          for (std::size_t i = 0; i < all.size(); ++i) {
-            if (i % 2 == 1 && i + 1 < all.size()) {
-              added.push_back(all[i]);
-              continue;
-            }
-            const std::uint32_t pos = page.InsertEntry(all[i].data(), page.EntryCount());
-            page.SetNumber(pos, pos);
-            page.UpdateCompression();
-            if (page.IsOverfull()) {
-              page.RemoveEntry(pos);
-              page.UpdateCompression();
-              break;
-            }
-            kept.push_back(all[i]);
-          }
-          // Keys below and above all of them, and the empty key, too.
-          added.push_back(Bytes(k, 0));
-          added.push_back(Bytes(k, 0xFF));
-          Image image{};
-          page.SaveToBuffer(image.data());
-          const auto load = [&](bool decoded) {
-            TPage loaded;
-            loaded.AssignDescriptor(1, d);
-            loaded.LoadFromBuffer(Image(image).data(), false);
-            if (decoded) loaded.GetKey(loaded.EntryCount());
-            return loaded;
-          };
-          TPage packed = load(false);
-          TPage reference = load(true);
-          std::uint32_t number = 1000;
-          for (const Bytes& key : added) {
-            bool overfull = false;
-            for (TPage* p : {&packed, &reference}) {
-              std::uint32_t at = 0;
-              if (p->FindExactKey(*cursor_, key.data(), at)) continue;
-              const std::uint32_t pos =
-                  p->InsertEntry(key.data(), p->FindInsertPosition(*cursor_, key.data()));
-              p->SetNumber(pos, number);
-              p->UpdateCompression();
-              overfull = p->IsOverfull();
-            }
-            ++number;
-            ASSERT_EQ(packed.EntryCount(), reference.EntryCount());
-            ASSERT_EQ(packed.BytesUsed(), reference.BytesUsed());
-            if (overfull) break;
-          }
-          for (const Bytes& probe : Probes(kept, k)) {
-            ASSERT_EQ(Search(packed, probe), Search(reference, probe));
-          }
-          // A page the last key overfilled splits first.
-          ASSERT_EQ(packed.IsOverfull(), reference.IsOverfull());
-          if (packed.IsOverfull()) {
-            TPage halves[2];
-            TPage* pages[2] = {&packed, &reference};
-            for (int i = 0; i < 2; ++i) {
-              halves[i].AssignDescriptor(1, d);
-              pages[i]->Split(*cursor_, halves[i]);
-            }
-            Image c{};
-            Image e{};
-            halves[0].SaveToBuffer(c.data());
-            halves[1].SaveToBuffer(e.data());
-            EXPECT_EQ(c, e);
-          }
-          Image a{};
-          Image b{};
-          packed.SaveToBuffer(a.data());
-          reference.SaveToBuffer(b.data());
-          EXPECT_EQ(a, b);
-        }
+  ForEachLeafKind({5, 12, 40}, rng,
+                  [&](const TIndexDescriptor& d, std::uint16_t k, const std::vector<Bytes>& all) {
+    // Every other key on the page; the others are inserted.
+    TPage page;
+    page.AssignDescriptor(1, d);
+    page.SetPageType(ptLeaf);
+    std::vector<Bytes> kept;
+    std::vector<Bytes> added;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (i % 2 == 1 && i + 1 < all.size()) {
+        added.push_back(all[i]);
+        continue;
       }
+      const std::uint32_t pos = page.InsertEntry(all[i].data(), page.EntryCount());
+      page.SetNumber(pos, pos);
+      page.UpdateCompression();
+      if (page.IsOverfull()) {
+        page.RemoveEntry(pos);
+        page.UpdateCompression();
+        break;
+      }
+      kept.push_back(all[i]);
     }
-  }
+    // Keys below and above all of them, and the empty key, too.
+    added.push_back(Bytes(k, 0));
+    added.push_back(Bytes(k, 0xFF));
+    Image image{};
+    page.SaveToBuffer(image.data());
+    const auto load = [&](bool decoded) {
+      TPage loaded;
+      loaded.AssignDescriptor(1, d);
+      loaded.LoadFromBuffer(Image(image).data(), false);
+      if (decoded) loaded.GetKey(loaded.EntryCount());
+      return loaded;
+    };
+    TPage packed = load(false);
+    TPage reference = load(true);
+    std::uint32_t number = 1000;
+    for (const Bytes& key : added) {
+      bool overfull = false;
+      for (TPage* p : {&packed, &reference}) {
+        std::uint32_t at = 0;
+        if (p->FindExactKey(*cursor_, key.data(), at)) continue;
+        const std::uint32_t pos =
+            p->InsertEntry(key.data(), p->FindInsertPosition(*cursor_, key.data()));
+        p->SetNumber(pos, number);
+        p->UpdateCompression();
+        overfull = p->IsOverfull();
+      }
+      ++number;
+      ASSERT_EQ(packed.EntryCount(), reference.EntryCount());
+      ASSERT_EQ(packed.BytesUsed(), reference.BytesUsed());
+      if (overfull) break;
+    }
+    for (const Bytes& probe : Probes(kept, k)) {
+      ASSERT_EQ(Search(packed, probe), Search(reference, probe));
+    }
+    // A page the last key overfilled splits first.
+    ASSERT_EQ(packed.IsOverfull(), reference.IsOverfull());
+    if (packed.IsOverfull()) {
+      TPage halves[2];
+      TPage* pages[2] = {&packed, &reference};
+      for (int i = 0; i < 2; ++i) {
+        halves[i].AssignDescriptor(1, d);
+        pages[i]->Split(*cursor_, halves[i]);
+      }
+      Image c{};
+      Image e{};
+      halves[0].SaveToBuffer(c.data());
+      halves[1].SaveToBuffer(e.data());
+      EXPECT_EQ(c, e);
+    }
+    Image a{};
+    Image b{};
+    packed.SaveToBuffer(a.data());
+    reference.SaveToBuffer(b.data());
+    EXPECT_EQ(a, b);
+  });
 }
 
 // A page that is not a compressed leaf is searched, read and edited in its
