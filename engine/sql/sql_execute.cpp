@@ -68,10 +68,8 @@ std::uint64_t TickMilliseconds() {
 
 TSqlExecution::~TSqlExecution() {
   Result.reset();
-  GroupTable.reset();
   if (Session != nullptr) {
     if (ResultDirectory != nullptr) Session->CloseDataDirectory(ResultDirectory);
-    if (GroupDirectory != nullptr) Session->CloseDataDirectory(GroupDirectory);
   }
 }
 
@@ -748,34 +746,23 @@ void AddToGroup(TDataQuery& q) {
     for (const TSqlColumn& column : state.Columns) {
       group.First.emplace_back(column.Aggregate == kAggregateNone ? Evaluate(column.Tree, q) : nullptr);
     }
-    for (TExpToken* column : state.HavingColumns) group.First.emplace_back(Evaluate(column, q));
-    group.Sums.resize(state.Columns.size() + state.HavingSums.size());
+    group.Sums.resize(state.Columns.size());
     state.Groups.push_back(std::move(group));
   }
   TSqlGroup& group = state.Groups.front();
   for (std::size_t i = 0; i < state.Columns.size(); ++i) {
     if (state.Columns[i].Aggregate != kAggregateNone) AccumulateInto(q, state.Columns[i], group.Sums[i]);
   }
-  for (std::size_t i = 0; i < state.HavingSums.size(); ++i) {
-    AccumulateInto(q, state.HavingSums[i], group.Sums[state.Columns.size() + i]);
-  }
 }
 
-// HAVING with the group's aggregates and first-row columns put in.
+// HAVING with the group's result columns put in.
 TExpToken* BindHaving(TDataQuery& q, const TExpToken* node, const TSqlGroup& group) {
   TSqlQueryState& state = StateOf(q);
   if (node == nullptr) return nullptr;
-  if (node->Kind == kKindFunction && node->Code >= kFuncSum && node->Code <= kFuncAvg) {
-    for (std::size_t i = 0; i < state.HavingSums.size(); ++i) {
-      if (state.HavingNodes[i] == node) {
-        return AggregateValue(state.HavingSums[i], group.Sums[state.Columns.size() + i]);
-      }
-    }
-  }
-  if (node->Kind == kKindColumn) {
-    for (std::size_t i = 0; i < state.HavingColumns.size(); ++i) {
-      if (state.HavingColumns[i] == node) return CopyExpressionTree(group.First[state.Columns.size() + i].get());
-    }
+  if (const std::size_t i = SqlHavingColumn(state, node); i != std::string::npos) {
+    const TSqlColumn& column = state.Columns[i];
+    return column.Aggregate == kAggregateNone ? CopyExpressionTree(group.First[i].get())
+                                              : AggregateValue(column, group.Sums[i]);
   }
   TExpToken* copy = NewExpToken();
   copy->Assign(*node);
@@ -801,12 +788,7 @@ void FinishGroups(TDataQuery& q) {
       none->IsNull = 1;
       group.First.push_back(std::move(none));
     }
-    for (std::size_t i = 0; i < state.HavingColumns.size(); ++i) {
-      TExpTreeHolder none(NewExpToken());
-      none->IsNull = 1;
-      group.First.push_back(std::move(none));
-    }
-    group.Sums.resize(state.Columns.size() + state.HavingSums.size());
+    group.Sums.resize(state.Columns.size());
     state.Groups.push_back(std::move(group));
   }
   TSqlGroup& group = state.Groups.front();
@@ -1000,7 +982,6 @@ bool SqlConditionHolds(const TExpToken* node, TExpressionContext* context) { ret
 
 TExpToken* EvaluateSqlColumn(const TExpToken* tree, TDataQuery& q) { return Evaluate(tree, q); }
 
-void SetSqlColumnType(TSqlColumn& column, const TExpToken& tree) { SetColumnType(column, tree); }
 
 namespace {
 
@@ -1202,7 +1183,8 @@ std::uint8_t AggregateOfCode(std::uint8_t code) {
   }
 }
 
-// Aggregates and plain columns of HAVING, each kept for the groups.
+// Binds the aggregates and plain columns of HAVING to the result columns
+// they are read from.
 void CollectHaving(TDataQuery& q, TExpToken* node, bool under_aggregate) {
   if (node == nullptr) return;
   TSqlQueryState& state = StateOf(q);
@@ -1214,14 +1196,12 @@ void CollectHaving(TDataQuery& q, TExpToken* node, bool under_aggregate) {
                       column.Tree->Kind == kKindColumn && column.Tree->ColumnName == "*";
     // HAVING tests only what the select list computes: an aggregate it does
     // not list has no result column to be read from.
-    const bool selected = std::any_of(state.Columns.begin(), state.Columns.end(), [&](const TSqlColumn& c) {
+    const auto selected = std::find_if(state.Columns.begin(), state.Columns.end(), [&](const TSqlColumn& c) {
       return c.Aggregate == column.Aggregate && c.CountAll == column.CountAll &&
              (column.CountAll || SameExpressionTree(c.Tree, column.Tree));
     });
-    if (!selected) SqlError(q, "Expression in HAVING clause not found in source columns");
-    SetColumnType(column, *node);
-    state.HavingSums.push_back(std::move(column));
-    state.HavingNodes.push_back(node);
+    if (selected == state.Columns.end()) SqlError(q, "Expression in HAVING clause not found in source columns");
+    state.HavingBindings.emplace_back(node, static_cast<std::size_t>(selected - state.Columns.begin()));
     return;
   }
   if (node->Kind == kKindColumn && !under_aggregate && node->ColumnName != "*") {
@@ -1229,11 +1209,12 @@ void CollectHaving(TDataQuery& q, TExpToken* node, bool under_aggregate) {
     TGroupByField name;
     name.ColumnName = node->ColumnName;
     name.TableCorrelation = node->TableName;
-    if (FindResultColumn(q, name) == std::string::npos) {
+    const std::size_t found = FindResultColumn(q, name);
+    if (found == std::string::npos) {
       SqlError(q, "Invalid column name '" + node->ColumnName + "'" + " or table correlation name " + "'" +
                       node->TableName + "'" + " specified in HAVING clause");
     }
-    state.HavingColumns.push_back(node);
+    state.HavingBindings.emplace_back(node, found);
     return;
   }
   CollectHaving(q, node->Left, under_aggregate);
@@ -1467,7 +1448,6 @@ void ExecuteSelect(TDataQuery& q) {
     state.SubSelectFilter = nullptr;
   }
   state.Result->EmptyTable();
-  if (state.GroupTable) state.GroupTable->EmptyTable();
   if (CountOnly(q)) {
     // The filtered record count is the answer: no record is read.
     TSqlGroup group;

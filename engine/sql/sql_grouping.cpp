@@ -17,34 +17,13 @@
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_values.h"
 #include "engine/foundation/field_types.h"
-#include "engine/foundation/path_routines.h"
 #include "engine/foundation/record_layout.h"
 #include "engine/sql/sql_query_state.h"
 #include "engine/storage/cursor/data_cursor.h"
-#include "engine/storage/session/data_directory.h"
-#include "engine/storage/session/data_session.h"
 #include "engine/storage/table/record_sort.h"
 
 namespace kura {
 namespace {
-
-std::size_t GroupColumnCount(const TSqlQueryState& state) {
-  return state.Columns.size() + state.GroupExtras.size();
-}
-
-const TSqlColumn& GroupColumn(const TSqlQueryState& state, std::size_t i) {
-  return i < state.Columns.size() ? state.Columns[i] : state.GroupExtras[i - state.Columns.size()];
-}
-
-TDataCursor& GroupTableOf(TSqlQueryState& state) {
-  return state.GroupTable ? *state.GroupTable : *state.Result;
-}
-
-// The hidden field that carries an AVG group column's count (0: none).
-std::uint16_t GroupCountField(const TSqlQueryState& state, std::size_t i) {
-  if (state.GroupTable) return i < state.GroupCountFields.size() ? state.GroupCountFields[i] : 0;
-  return i < state.Columns.size() ? state.Columns[i].CountField : 0;
-}
 
 // Writes a count into a record's hidden count field.
 void PutGroupCount(TDataCursor& table, std::uint16_t field, std::uint8_t* record, std::int64_t count) {
@@ -77,8 +56,8 @@ TExpToken* GroupRowInput(TDataQuery& q, const TSqlColumn& column) {
 class TSqlGroupFold {
  public:
   TSqlGroupFold(TSqlQueryState& state, TDataCursor& table) : state_(state), table_(table) {
-    for (std::size_t i = 0; i < GroupColumnCount(state); ++i) {
-      if (GroupColumn(state, i).Aggregate == kAggregateNone) continue;
+    for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+      if (state.Columns[i].Aggregate == kAggregateNone) continue;
       aggregates_.push_back(i);
       fields_.push_back(table.GetFieldDesc(static_cast<std::uint16_t>(i + 1)));
     }
@@ -88,7 +67,7 @@ class TSqlGroupFold {
   void Start(const std::uint8_t* record) {
     for (std::size_t k = 0; k < aggregates_.size(); ++k) {
       // A running sum goes on from group to group.
-      if (!started_ || GroupColumn(state_, aggregates_[k]).Aggregate != kAggregateRunSum) {
+      if (!started_ || state_.Columns[aggregates_[k]].Aggregate != kAggregateRunSum) {
         sums_[k] = TSqlAccumulator{};
       }
     }
@@ -100,7 +79,7 @@ class TSqlGroupFold {
     for (std::size_t k = 0; k < aggregates_.size(); ++k) {
       const std::size_t i = aggregates_[k];
       TExpTreeHolder value(ReadSqlResultField(table_, record, fields_[k]));
-      const TSqlColumn& column = GroupColumn(state_, i);
+      const TSqlColumn& column = state_.Columns[i];
       if (column.Aggregate == kAggregateCount) {
         // A row holds 1, a group folded before the sort its count.
         if (value->IsNull == 0) sums_[k].Count += NodeInteger(*value);
@@ -113,12 +92,10 @@ class TSqlGroupFold {
   void Finish(std::uint8_t* record) {
     for (std::size_t k = 0; k < aggregates_.size(); ++k) {
       const std::size_t i = aggregates_[k];
-      const TSqlColumn& column = GroupColumn(state_, i);
+      const TSqlColumn& column = state_.Columns[i];
       TExpTreeHolder value(SqlAggregateValue(column, sums_[k]));
       PutSqlResultValue(table_, i, record, column, *value);
-      if (const std::uint16_t field = GroupCountField(state_, i); field != 0) {
-        PutGroupCount(table_, field, record, sums_[k].Count);
-      }
+      if (column.CountField != 0) PutGroupCount(table_, column.CountField, record, sums_[k].Count);
     }
   }
 
@@ -128,15 +105,12 @@ class TSqlGroupFold {
   }
 
  private:
-  // HAVING with its aggregates and columns read from the group's record.
+  // HAVING with its aggregates and columns read from the group's record,
+  // whose aggregates are finished.
   TExpToken* BindHaving(const TExpToken* node, const std::uint8_t* record) {
     if (node == nullptr) return nullptr;
-    const std::size_t sums = state_.HavingSums.size();
-    for (std::size_t i = 0; i < sums; ++i) {
-      if (state_.HavingNodes[i] == node) return ReadField(record, state_.GroupHavingStart + i);
-    }
-    for (std::size_t i = 0; i < state_.HavingColumns.size(); ++i) {
-      if (state_.HavingColumns[i] == node) return ReadField(record, state_.GroupHavingStart + sums + i);
+    if (const std::size_t column = SqlHavingColumn(state_, node); column != std::string::npos) {
+      return ReadField(record, column);
     }
     TExpToken* copy = NewExpToken();
     copy->Assign(*node);
@@ -186,7 +160,7 @@ bool FoldRowEarly(TSqlQueryState& state, TDataCursor& table, const std::uint8_t*
   }
   std::vector<TSqlAccumulator>& sums = cache.Sums[found->second];
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const TSqlColumn& column = GroupColumn(state, i);
+    const TSqlColumn& column = state.Columns[i];
     if (column.Aggregate != kAggregateNone) AccumulateSqlValue(column, *values[i], sums[i]);
   }
   return true;
@@ -197,8 +171,8 @@ void WriteFoldedGroups(TSqlQueryState& state, TDataCursor& table) {
   TSqlGroupCache& cache = state.GroupCache;
   for (std::size_t g = 0; g < cache.Records.size(); ++g) {
     std::uint8_t* record = cache.Records[g].data();
-    for (std::size_t i = 0; i < GroupColumnCount(state); ++i) {
-      const TSqlColumn& column = GroupColumn(state, i);
+    for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+      const TSqlColumn& column = state.Columns[i];
       if (column.Aggregate == kAggregateNone) continue;
       TExpTreeHolder value(SqlAggregateValue(column, cache.Sums[g][i]));
       PutSqlResultValue(table, i, record, column, *value);
@@ -206,46 +180,6 @@ void WriteFoldedGroups(TSqlQueryState& state, TDataCursor& table) {
     table.AppendRecord(record, false);
   }
   state.GroupCache = TSqlGroupCache{};
-}
-
-// The groups of a group table of its own into the result table.
-void CopyGroups(TSqlQueryState& state) {
-  TDataCursor& from = *state.GroupTable;
-  TDataCursor& to = *state.Result;
-  from.Refresh();
-  from.SetToBegin();
-  std::vector<std::uint8_t> image(from.GetRecordBufferSize());
-  state.ResultRecord.resize(to.GetRecordBufferSize());
-  std::uint8_t* record = state.ResultRecord.data();
-  while (from.GetNextRecord(image.data()) == 0) {
-    to.InitRecord(record);
-    for (std::size_t i = 0; i < state.Columns.size(); ++i) {
-      TExpTreeHolder value(ReadSqlResultField(from, image.data(), static_cast<std::uint16_t>(i + 1)));
-      PutSqlResultValue(to, i, record, state.Columns[i], *value);
-      const std::uint16_t count_from = GroupCountField(state, i);
-      if (count_from != 0 && state.Columns[i].CountField != 0) {
-        TExpTreeHolder count(ReadSqlResultField(from, image.data(), from.GetTableFieldDesc(count_from)));
-        PutGroupCount(to, state.Columns[i].CountField, record, count->IsNull != 0 ? 0 : NodeInteger(*count));
-      }
-    }
-    to.AppendRecord(record, false);
-  }
-}
-
-// A table of the private folder (or memory) for rows that carry more
-// than the result columns.
-void CreateGroupTable(TDataQuery& q, TSqlQueryState& state) {
-  std::vector<const TSqlColumn*> columns;
-  for (const TSqlColumn& column : state.Columns) columns.push_back(&column);
-  for (std::size_t i = 0; i < state.GroupExtras.size(); ++i) {
-    state.GroupExtras[i].Name = "Sys__Group__" + std::to_string(i + 1);
-    columns.push_back(&state.GroupExtras[i]);
-  }
-  TDataSession* session = q.Statement->Directory->Session();
-  state.GroupDirectory = q.InMemory ? session->OpenDataDirectory("Memory", "")
-                                    : session->OpenDataDirectory("", session->GetPrivateDir());
-  const std::string name = RemoveFileExtension(state.GroupDirectory->GetTempTableName(q.InMemory), ".DAT");
-  state.GroupTable = CreateSqlWorkTable(q, state.GroupDirectory, name, true, columns, &state.GroupCountFields);
 }
 
 }  // namespace
@@ -280,48 +214,29 @@ bool SqlDistinctRowSeen(TSqlExecution& state, const TDataCursor& result, const s
 
 void PrepareGroupTable(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
-  state.GroupHavingStart = state.Columns.size() + state.GroupExtras.size();
-  for (const TSqlColumn& sum : state.HavingSums) {
-    TSqlColumn extra;
-    extra.Aggregate = sum.Aggregate;
-    extra.CountAll = sum.CountAll;
-    extra.Tree = sum.Tree;
-    extra.Type = sum.Type;
-    extra.SubType = sum.SubType;
-    extra.Size = sum.Size;
-    extra.Scale = sum.Scale;
-    state.GroupExtras.push_back(std::move(extra));
-  }
-  for (TExpToken* node : state.HavingColumns) {
-    TSqlColumn extra;
-    extra.Tree = node;
-    SetSqlColumnType(extra, *node);
-    state.GroupExtras.push_back(std::move(extra));
-  }
-  if (!state.GroupExtras.empty()) CreateGroupTable(q, state);
-  TDataCursor& table = GroupTableOf(state);
+  TDataCursor& table = *state.Result;
   state.GroupKeySpans.clear();
   for (const std::uint16_t field : state.GroupKeyFields) {
     const TFieldDescriptor desc = table.GetFieldDesc(field);
     state.GroupKeySpans.emplace_back(desc.Offset, static_cast<std::uint16_t>(1u + desc.PhysicalSize));
   }
   state.FoldsGroups = true;
-  for (std::size_t i = 0; i < GroupColumnCount(state); ++i) {
-    const TSqlColumn& column = GroupColumn(state, i);
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    const TSqlColumn& column = state.Columns[i];
     if (column.Aggregate == kAggregateAvg || column.Type == kFieldTypeBlob) state.FoldsGroups = false;
   }
 }
 
 void WriteGroupRow(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
-  TDataCursor& table = GroupTableOf(state);
+  TDataCursor& table = *state.Result;
   state.ResultRecord.resize(table.GetRecordBufferSize());
   std::uint8_t* record = state.ResultRecord.data();
   table.InitRecord(record);
   std::vector<TExpTreeHolder> values;
-  values.reserve(GroupColumnCount(state));
-  for (std::size_t i = 0; i < GroupColumnCount(state); ++i) {
-    const TSqlColumn& column = GroupColumn(state, i);
+  values.reserve(state.Columns.size());
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    const TSqlColumn& column = state.Columns[i];
     values.emplace_back(GroupRowInput(q, column));
     PutSqlResultValue(table, i, record, column, *values.back());
   }
@@ -331,7 +246,7 @@ void WriteGroupRow(TDataQuery& q) {
 
 void ApplyGroupBy(TDataQuery& q, std::int64_t limit) {
   TSqlQueryState& state = StateOf(q);
-  TDataCursor& table = GroupTableOf(state);
+  TDataCursor& table = *state.Result;
   WriteFoldedGroups(state, table);
   TSqlGroupFold fold(state, table);
   TSortRequest request;
@@ -356,7 +271,6 @@ void ApplyGroupBy(TDataQuery& q, std::int64_t limit) {
   }
   request.MaxRecords = limit;
   table.SortRecords(request);
-  if (state.GroupTable) CopyGroups(state);
 }
 
 }  // namespace kura

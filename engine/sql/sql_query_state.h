@@ -106,19 +106,9 @@ struct TSqlExecution : TQueryExecution {
   std::vector<TExpTreeHolder> Conditions;
   // Aggregates without GROUP BY: one group, accumulated as the rows come.
   bool Aggregating = false;
-  // GROUP BY: each joined row becomes a record of the group table, which
-  // the record sort folds into one record per group. The group table is the
-  // result table unless the rows must carry more than the result columns
-  // (the aggregates and columns HAVING tests): those follow the
-  // result columns in a table of their own, whose groups are then copied.
-  std::vector<TSqlColumn> GroupExtras;
-  std::vector<std::uint16_t> GroupKeyFields;  // fields of the group table
-  // Index among the group table's columns of HAVING's first aggregate; its
-  // columns follow its aggregates.
-  std::size_t GroupHavingStart = 0;
-  std::unique_ptr<TDataCursor> GroupTable;
-  // The hidden AVG count field of each group table column (0: none).
-  std::vector<std::uint16_t> GroupCountFields;
+  // GROUP BY: each joined row becomes a record of the result table, which
+  // the record sort folds into one record per group.
+  std::vector<std::uint16_t> GroupKeyFields;  // fields of the result table
   // Whether the rows' groups may be folded before the sort (not with AVG,
   // whose partial results would need their counts, nor BLOB columns).
   bool FoldsGroups = false;
@@ -129,13 +119,12 @@ struct TSqlExecution : TQueryExecution {
   // bound; a row equal to one of them is not written, as the unique sort
   // would drop it anyway.
   std::unordered_set<std::string> DistinctRows;
-  TDataDirectory* GroupDirectory = nullptr;
-  std::vector<TSqlColumn> HavingSums;      // aggregates HAVING names
-  std::vector<const TExpToken*> HavingNodes;  // the aggregate node of each
+  // Each aggregate and plain column of HAVING, with the result column it
+  // is read from.
+  std::vector<std::pair<const TExpToken*, std::size_t>> HavingBindings;
   TFilter* SubSelectFilter = nullptr;
   // The work of a data change on each joined row; false ends the loop.
   std::function<bool()> RowAction;
-  std::vector<TExpToken*> HavingColumns;   // plain columns HAVING names
   TExpTreeHolder Having;
   std::vector<TSqlGroup> Groups;
   std::vector<TSqlRow> Rows;  // the one group's row
@@ -195,6 +184,13 @@ std::unique_ptr<TDataCursor> CreateSqlWorkTable(TDataQuery& q, TDataDirectory* d
                                                 const std::string& name, bool temporary,
                                                 const std::vector<const TSqlColumn*>& columns,
                                                 std::vector<std::uint16_t>* count_fields = nullptr);
+// The result column a node of HAVING is read from, npos for other nodes.
+inline std::size_t SqlHavingColumn(const TSqlExecution& state, const TExpToken* node) {
+  for (const auto& [bound, column] : state.HavingBindings) {
+    if (bound == node) return column;
+  }
+  return std::string::npos;
+}
 // A constant holding a count (an AVG column's hidden field).
 TExpToken* SqlCountValue(std::int64_t count);
 // DISTINCT: true when the record's fields equal a row written before, so
@@ -205,7 +201,5 @@ TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, s
 TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, const TFieldDescriptor& desc);
 // The value of a tree for the current joined row.
 TExpToken* EvaluateSqlColumn(const TExpToken* tree, TDataQuery& q);
-// A column's type, subtype, size and scale as the tree's value gives them.
-void SetSqlColumnType(TSqlColumn& column, const TExpToken& tree);
 
 }  // namespace kura
