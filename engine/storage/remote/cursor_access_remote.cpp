@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <span>
 
 #include "engine/foundation/engine_error.h"
@@ -308,24 +309,17 @@ class TRemoteCursorAccess final : public TCursorAccess {
   // ---- Table operations: the server does the work and reports back ----
   // The server makes the table.
   void FinishCreate(const TDataCursor::TTableDefinition& definition) override {
-    c_.SendRequest(REQUEST_CREATETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(c_.table_name_);
-      request.AddFlag(c_.in_memory_);
+    SendTableRequest(REQUEST_CREATETABLE, [&](TRemoteRequest& request) {
       request.AddFlag(c_.temporary_);
       AddTableDefinition(request, definition);
       request.AddFlag(definition.Overwrite);
     });
   }
   void DeleteTable() override {
-    c_.SendRequest(REQUEST_DELETETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(c_.table_name_);
-      request.AddFlag(c_.in_memory_);
-    });
+    SendTableRequest(REQUEST_DELETETABLE);
   }
   void RenameTable(std::string_view new_name) override {
-    c_.SendRequest(REQUEST_RENAMETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(c_.table_name_);
-      request.AddFlag(c_.in_memory_);
+    SendTableRequest(REQUEST_RENAMETABLE, [&](TRemoteRequest& request) {
       request.AddText(new_name);
     });
   }
@@ -335,28 +329,21 @@ class TRemoteCursorAccess final : public TCursorAccess {
   void RestoreIndexFile(bool, bool) override { c_.RaiseCursorError(KURA_OSEBADF); }
   void EmptyTable() override { Unpositioned(REQUEST_EMPTYTABLE); }
   void ReadClosedHeader(TDataHeaderImage& header) override {
-    c_.SendRequest(REQUEST_GETDATAHEADER, c_.remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(c_.table_name_);
-      request.AddFlag(c_.in_memory_);
-    });
+    SendTableRequest(REQUEST_GETDATAHEADER);
     header.fill(0);
     const std::span<const std::uint8_t> reply = c_.Session().Reply().NextParam();
     std::copy_n(reply.begin(), std::min(reply.size(), header.size()), header.begin());
   }
   void OptimizeTable(std::string_view index_name, bool no_backup,
                      bool progress_wanted) override {
-    c_.SendRequest(REQUEST_OPTIMIZETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(c_.table_name_);
-      request.AddFlag(c_.in_memory_);
+    SendTableRequest(REQUEST_OPTIMIZETABLE, [&](TRemoteRequest& request) {
       request.AddText(index_name);
       request.AddFlag(no_backup);
       request.AddFlag(progress_wanted);
     });
   }
   void RestructureTable(TDataCursor::TRestructureDefinition& definition) override {
-    c_.SendRequest(REQUEST_RESTRUCTURETABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(c_.table_name_);
-      request.AddFlag(c_.in_memory_);
+    SendTableRequest(REQUEST_RESTRUCTURETABLE, [&](TRemoteRequest& request) {
       AddTableDefinition(request, definition.Table);
       request.AddU32(static_cast<std::uint32_t>(definition.AutoIncStart));
       request.AddFlag(definition.NoBackup);
@@ -366,9 +353,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
   }
   bool RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted, bool log_wanted,
                    bool force_index_rebuild) override {
-    c_.SendRequest(REQUEST_REPAIRTABLE, c_.remote_handle_, [&](TRemoteRequest& request) {
-      request.AddText(c_.table_name_);
-      request.AddFlag(c_.in_memory_);
+    SendTableRequest(REQUEST_REPAIRTABLE, [&](TRemoteRequest& request) {
       request.AddFlag(verify_only);
       request.AddFlag(adopt_blob_ids);
       request.AddFlag(progress_wanted);
@@ -390,6 +375,17 @@ class TRemoteCursorAccess final : public TCursorAccess {
   void SaveTextIndexParams() override {}
 
  private:
+  // A table operation's request: the table's name and whether it lies in
+  // memory come first.
+  void SendTableRequest(std::uint16_t code,
+                        const std::function<void(TRemoteRequest&)>& add_params = {}) {
+    c_.SendRequest(code, c_.remote_handle_, [&](TRemoteRequest& request) {
+      request.AddText(c_.table_name_);
+      request.AddFlag(c_.in_memory_);
+      if (add_params) add_params(request);
+    });
+  }
+
   // What creating and restructuring a table send alike: the header values,
   // the fields, the indexes, the text-index parameters (servers from 30400
   // on) and the primary-may-be-empty flag.
