@@ -30,19 +30,16 @@ namespace {
 
 using InodeKey = std::pair<dev_t, ino_t>;
 
-struct LockedRange {
-  FileHandle handle;
-  std::uint64_t offset;
-  std::uint64_t length;
-};
-
-// What this process knows about one file: the kernel lets a handle lock over
-// its own locks, and lets two read-only descriptors both hold shared locks,
-// so overlaps within the process are refused here.
-// The ranges locked in this process, found in logarithmic time: a program
-// that locks each record it adds in a long transaction holds many. Ranges of
-// some length never overlap, so they are kept by their start; locks of no
-// length conflict with nothing and are only kept for their unlock.
+// What this process knows about one file's locks: the kernel lets a handle
+// lock over its own locks, and lets two read-only descriptors both hold
+// shared locks, so overlaps within the process are refused here.
+// Ranges of some length never overlap, so they are kept by their start and
+// found in logarithmic time. A program that locks each record it adds in a
+// long transaction holds many one-byte locks side by side: adjacent one-byte
+// locks of one handle are kept as one run of bytes, each of which is a lock
+// of its own, so that the common lock and unlock only grow or shrink a run
+// and allocate nothing. Locks of no length conflict with nothing and are only
+// kept for their unlock.
 class LockedRanges {
  public:
   bool Overlaps(std::uint64_t offset, std::uint64_t length) const {
@@ -50,60 +47,149 @@ class LockedRanges {
     // Only the last range starting before the end can reach into the bytes.
     auto after = ranges_.lower_bound(offset + length);
     if (after == ranges_.begin()) return false;
-    const LockedRange& before = std::prev(after)->second;
-    return before.offset + before.length > offset;
+    const auto& [start, before] = *std::prev(after);
+    return start + before.length > offset;
   }
-  void Add(const LockedRange& range) {
-    if (range.length == 0) {
-      empty_.push_back(range);
+  // A range Overlaps refused.
+  void Add(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+    if (length == 0) {
+      empty_.push_back(EmptyLock{handle, offset});
+    } else if (length > 1) {
+      ranges_.emplace(offset, Held{handle, length, false});
     } else {
-      ranges_.emplace(range.offset, range);
+      AddByte(handle, offset);
     }
   }
   bool Holds(FileHandle handle, std::uint64_t offset, std::uint64_t length) const {
     if (length == 0) return FindEmpty(handle, offset) != empty_.end();
+    if (length == 1) return HoldsBytes(handle, offset, 1);
     auto it = ranges_.find(offset);
-    return it != ranges_.end() && it->second.handle == handle && it->second.length == length;
+    return it != ranges_.end() && !it->second.bytes && it->second.handle == handle &&
+           it->second.length == length;
   }
   // A range Holds gives.
   void Remove(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
     if (length == 0) {
       empty_.erase(FindEmpty(handle, offset));
+    } else if (length == 1) {
+      RemoveBytes(offset, 1);
     } else {
       ranges_.erase(offset);
     }
   }
-  // Whether `handle` holds each of the `count` one-byte ranges from
-  // `offset`.
+  // Whether `handle` holds each of the `count` one-byte locks from `offset`.
   bool HoldsBytes(FileHandle handle, std::uint64_t offset, std::uint64_t count) const {
-    auto it = ranges_.find(offset);
-    for (std::uint64_t i = 0; i < count; ++i, ++it) {
-      if (it == ranges_.end() || it->first != offset + i || it->second.handle != handle ||
-          it->second.length != 1) {
+    if (count == 0) return false;
+    const std::uint64_t end = offset + count;
+    auto it = Containing(offset);
+    for (std::uint64_t at = offset; at < end; ++it) {
+      if (it == ranges_.end() || it->first > at || !it->second.bytes ||
+          it->second.handle != handle) {
         return false;
       }
+      at = it->first + it->second.length;
     }
     return true;
   }
-  // Ranges HoldsBytes gives.
+  // Bytes HoldsBytes gives; the runs they cut keep the bytes around them.
   void RemoveBytes(std::uint64_t offset, std::uint64_t count) {
-    ranges_.erase(ranges_.lower_bound(offset), ranges_.lower_bound(offset + count));
+    const std::uint64_t end = offset + count;
+    for (auto it = Containing(offset); it != ranges_.end() && it->first < end;) {
+      const std::uint64_t start = it->first;
+      const std::uint64_t stop = start + it->second.length;
+      auto next = std::next(it);
+      if (start < offset) {
+        it->second.length = offset - start;
+        if (stop > end) ranges_.emplace_hint(next, end, Held{it->second.handle, stop - end, true});
+      } else if (stop > end) {
+        MoveStart(it, end, next);
+      } else {
+        ranges_.erase(it);
+      }
+      it = next;
+    }
   }
   void RemoveHandle(FileHandle handle) {
     std::erase_if(ranges_, [&](const auto& entry) { return entry.second.handle == handle; });
-    std::erase_if(empty_, [&](const LockedRange& r) { return r.handle == handle; });
+    std::erase_if(empty_, [&](const EmptyLock& lock) { return lock.handle == handle; });
   }
 
  private:
-  std::vector<LockedRange>::const_iterator FindEmpty(FileHandle handle,
-                                                     std::uint64_t offset) const {
-    return std::find_if(empty_.begin(), empty_.end(), [&](const LockedRange& r) {
-      return r.handle == handle && r.offset == offset;
+  // A range locked as one (`bytes` false), or a run of `length` adjacent
+  // one-byte locks of the handle (`bytes` true).
+  struct Held {
+    FileHandle handle;
+    std::uint64_t length;
+    bool bytes;
+  };
+  struct EmptyLock {
+    FileHandle handle;
+    std::uint64_t offset;
+  };
+  using Map = std::map<std::uint64_t, Held>;
+
+  // The range holding byte `offset`, else the first one after it.
+  Map::const_iterator Containing(std::uint64_t offset) const {
+    auto it = ranges_.upper_bound(offset);
+    if (it != ranges_.begin()) {
+      auto before = std::prev(it);
+      if (before->first + before->second.length > offset) return before;
+    }
+    return it;
+  }
+  Map::iterator Containing(std::uint64_t offset) {
+    auto it = ranges_.upper_bound(offset);
+    if (it != ranges_.begin()) {
+      auto before = std::prev(it);
+      if (before->first + before->second.length > offset) return before;
+    }
+    return it;
+  }
+
+  // Lets the run at `it` start at `start` (within it, or just below it when
+  // it grows by a byte): its node is moved, not made anew.
+  void MoveStart(Map::iterator it, std::uint64_t start, Map::iterator hint) {
+    const std::uint64_t stop = it->first + it->second.length;
+    auto node = ranges_.extract(it);
+    node.key() = start;
+    node.mapped().length = stop - start;
+    ranges_.insert(hint, std::move(node));
+  }
+
+  // A one-byte lock no range overlaps: it joins the runs of the handle that
+  // end just below it or start just above it.
+  void AddByte(FileHandle handle, std::uint64_t offset) {
+    auto above = ranges_.upper_bound(offset);
+    const bool joins_above = above != ranges_.end() && above->first == offset + 1 &&
+                             above->second.bytes && above->second.handle == handle;
+    if (above != ranges_.begin()) {
+      auto below = std::prev(above);
+      if (below->second.bytes && below->second.handle == handle &&
+          below->first + below->second.length == offset) {
+        below->second.length += 1;
+        if (joins_above) {
+          below->second.length += above->second.length;
+          ranges_.erase(above);
+        }
+        return;
+      }
+    }
+    if (joins_above) {
+      MoveStart(above, offset, std::next(above));
+    } else {
+      ranges_.emplace_hint(above, offset, Held{handle, 1, true});
+    }
+  }
+
+  std::vector<EmptyLock>::const_iterator FindEmpty(FileHandle handle,
+                                                   std::uint64_t offset) const {
+    return std::find_if(empty_.begin(), empty_.end(), [&](const EmptyLock& lock) {
+      return lock.handle == handle && lock.offset == offset;
     });
   }
 
-  std::map<std::uint64_t, LockedRange> ranges_;
-  std::vector<LockedRange> empty_;
+  Map ranges_;
+  std::vector<EmptyLock> empty_;
 };
 
 struct FileState {
@@ -129,6 +215,8 @@ struct FileMap {
 
 struct HandleState {
   InodeKey inode;
+  // The registry's entry of the inode, which outlives every handle on it.
+  FileState* file;
   unsigned access;
   bool writable_fd;
   // A descriptor that reads, on a file system whose cache all programs
@@ -356,7 +444,7 @@ FileHandle Register(int fd, unsigned access, bool readable_fd, bool writable_fd,
     file.path = path;
   }
   HandleState& state = registry.handles[fd];
-  state = HandleState{inode, access, writable_fd, false, FileMap{}};
+  state = HandleState{inode, &file, access, writable_fd, false, FileMap{}};
   state.mappable = readable_fd && S_ISREG(st.st_mode) && OnLocalFileSystem(fd) &&
                    InstallBusHandler();
   return fd;
@@ -620,7 +708,7 @@ bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length
     errno = EINVAL;
     return false;
   }
-  FileState& file = registry.files[state->inode];
+  FileState& file = *state->file;
   if (file.locks.Overlaps(offset, length)) {
     errno = EAGAIN;
     return false;
@@ -629,7 +717,7 @@ bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length
       !SetKernelLock(handle, state->writable_fd ? F_WRLCK : F_RDLCK, offset, length)) {
     return false;
   }
-  file.locks.Add(LockedRange{handle, offset, length});
+  file.locks.Add(handle, offset, length);
   return true;
 }
 
@@ -638,7 +726,7 @@ bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t leng
   auto guard = LockRegistry(registry);
   HandleState* state = FindLocked(registry, handle);
   if (state == nullptr) return false;
-  FileState& file = registry.files[state->inode];
+  FileState& file = *state->file;
   if (!file.locks.Holds(handle, offset, length)) {
     errno = ENOLCK;
     return false;
@@ -655,7 +743,7 @@ bool UnlockFileBytes(FileHandle handle, std::uint64_t offset, std::uint64_t coun
   auto guard = LockRegistry(registry);
   HandleState* state = FindLocked(registry, handle);
   if (state == nullptr) return false;
-  FileState& file = registry.files[state->inode];
+  FileState& file = *state->file;
   if (count == 0 || !file.locks.HoldsBytes(handle, offset, count)) {
     errno = ENOLCK;
     return false;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -45,6 +46,40 @@ class FileHandleTest : public testing::TempFolderTest {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(pwrite(fd, text.data(), text.size(), offset), static_cast<ssize_t>(text.size()));
     close(fd);
+  }
+
+  // Which of the `count` bytes from `offset` another process can lock, one
+  // character each ('+' free, '-' refused): what the system itself holds.
+  static std::string FreeBytesSeenByChild(const std::string& path, std::uint64_t offset,
+                                          std::uint64_t count) {
+    int channel[2];
+    if (pipe(channel) != 0) return "(no pipe)";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(channel[0]);
+      std::string seen;
+      const FileHandle probe = OpenShared(path, kAccessRead | kAccessWrite);
+      for (std::uint64_t i = 0; i < count; ++i) {
+        const bool free = LockFileRange(probe, offset + i, 1);
+        if (free) UnlockFileRange(probe, offset + i, 1);
+        seen += free ? '+' : '-';
+      }
+      if (probe == kInvalidFileHandle) seen = "(no handle)";
+      const bool sent = write(channel[1], seen.data(), seen.size()) ==
+                        static_cast<ssize_t>(seen.size());
+      _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string seen;
+    char buffer[256];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+    close(channel[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      return "(child failed)";
+    }
+    return seen;
   }
 };
 
@@ -186,6 +221,51 @@ TEST_F(FileHandleTest, ARunOfHeldBytesIsReleasedAtOnceOrNotAtAll) {
     EXPECT_EQ(UnlockFileRange(holder, base + i, 1), !freed) << "the bytes around stay the holder's";
   }
   EXPECT_TRUE(UnlockFileRange(holder, base + 20, 2));
+  EXPECT_TRUE(CloseFile(holder));
+  EXPECT_TRUE(CloseFile(other));
+}
+
+// One-byte locks taken side by side in either order are kept together, yet
+// each stays a lock of its own: released one by one or as a run, cut out of
+// the middle, never taken for a range locked as one nor for another
+// handle's neighbour; and the system holds exactly what the handle does.
+TEST_F(FileHandleTest, AdjacentHeldBytesStayLocksOfTheirOwn) {
+  const std::string path = MakeFile("bytes.dat", 10, 'x');
+  const FileHandle holder = OpenShared(path, kAccessRead | kAccessWrite);
+  const FileHandle other = OpenShared(path, kAccessRead | kAccessWrite);
+  ASSERT_NE(holder, kInvalidFileHandle);
+  ASSERT_NE(other, kInvalidFileHandle);
+  const std::uint64_t base = 0xFFFFF000;
+  // Bytes 9 down to 5 (as records are added), 0 up to 2, then 4 and 3 to
+  // close the gap; byte 10 by the other handle, 12 to 13 as one range.
+  for (const std::uint64_t i : {9, 8, 7, 6, 5, 0, 1, 2, 4, 3}) {
+    ASSERT_TRUE(LockFileRange(holder, base + i, 1)) << i;
+  }
+  ASSERT_TRUE(LockFileRange(other, base + 10, 1));
+  ASSERT_TRUE(LockFileRange(holder, base + 12, 2));
+  EXPECT_FALSE(LockFileRange(holder, base + 4, 1)) << "held already";
+  EXPECT_FALSE(LockFileRange(holder, base + 13, 1)) << "inside a range";
+  EXPECT_EQ(FreeBytesSeenByChild(path, base, 15), "-----------+--+");
+  EXPECT_FALSE(UnlockFileRange(holder, base + 0, 2)) << "locked byte by byte";
+  const struct {
+    std::uint64_t offset;
+    std::uint64_t count;
+  } refused[] = {{9, 2}, {10, 1}, {11, 1}, {12, 1}, {12, 2}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(::testing::Message() << c.offset << "+" << c.count);
+    EXPECT_FALSE(UnlockFileBytes(holder, base + c.offset, c.count));
+  }
+  ASSERT_TRUE(UnlockFileRange(holder, base + 5, 1));
+  EXPECT_FALSE(UnlockFileBytes(holder, base + 3, 3)) << "byte 5 went";
+  EXPECT_FALSE(LockFileRange(other, base + 4, 1));
+  EXPECT_FALSE(LockFileRange(other, base + 6, 1));
+  EXPECT_EQ(FreeBytesSeenByChild(path, base, 15), "-----+-----+--+");
+  ASSERT_TRUE(UnlockFileBytes(holder, base + 7, 3));
+  ASSERT_TRUE(UnlockFileRange(holder, base + 0, 1));
+  ASSERT_TRUE(UnlockFileBytes(holder, base + 2, 2));
+  EXPECT_EQ(FreeBytesSeenByChild(path, base, 15), "+-++-+-+++-+--+");
+  for (const std::uint64_t i : {1, 4, 6}) EXPECT_TRUE(UnlockFileRange(holder, base + i, 1)) << i;
+  EXPECT_TRUE(LockFileRange(other, base, 10)) << "every byte went";
   EXPECT_TRUE(CloseFile(holder));
   EXPECT_TRUE(CloseFile(other));
 }
