@@ -207,7 +207,11 @@ class TDataTable : public TTableFileOwner {
   void ReadUnlockA();
   bool ReadLockB();
   void ReadUnlockB();
+  // Inside a transaction, whose changes stay in the caches until the
+  // commit, the write lock takes no writer region; WriteLockToCommit, for
+  // the commit's writing, always takes them.
   bool WriteLock();
+  bool WriteLockToCommit();
   void WriteUnlock();
   void BeginTransactionLock();
   void EndTransactionLock();
@@ -306,6 +310,11 @@ class TDataTable : public TTableFileOwner {
   void CloseFiles();
   [[noreturn]] void RaiseLockError(std::uint16_t code) const;
   bool ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot);
+  // The write lock, with the writer regions (and, outside a transaction,
+  // the header semaphore) when `take_regions`.
+  bool TakeWriteLock(bool take_regions);
+  // Nothing a change writes reaches the files before the commit.
+  bool ChangesStayInCaches() const;
   void ReadUnlock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot);
   // Sizes the three record sets to the data file's records (+1) and `n`.
   void SizeRecordSets(std::uint32_t n);
@@ -346,6 +355,9 @@ class TDataTable : public TTableFileOwner {
   bool read_lock_a_ = false;
   bool read_lock_b_ = false;
   bool write_lock_ = false;
+  // The write lock holds the writer regions (and the semaphore outside a
+  // transaction), not only the right to change the caches.
+  bool writer_regions_held_ = false;
   bool transaction_lock_ = false;
   std::uint16_t index_slot_b_ = 0;
   std::uint16_t blob_slot_b_ = 0;

@@ -101,8 +101,27 @@ void TDataTable::ReadUnlockB() { ReadUnlock(read_lock_b_, index_slot_b_, blob_sl
 // ---------------------------------------------------------------------------
 // Write lock and transaction lock
 
-bool TDataTable::WriteLock() {
+bool TDataTable::WriteLock() { return TakeWriteLock(!ChangesStayInCaches()); }
+
+bool TDataTable::WriteLockToCommit() { return TakeWriteLock(true); }
+
+bool TDataTable::ChangesStayInCaches() const {
+  // The caches grow instead of writing while the transaction runs, and
+  // Flush writes nothing before the commit: the files stay as other
+  // programs may read them, and the header semaphore the transaction holds
+  // keeps every other writer out.
+  return transaction_lock_ && transaction_active_ && store_->HasFiles();
+}
+
+bool TDataTable::TakeWriteLock(bool take_regions) {
   if (write_lock_ || exclusive_ || read_only_attribute_) return false;
+  if (!take_regions) {
+    // A change inside a transaction writes nothing to the files: the
+    // writer regions, which keep readers off files being written, would
+    // only be taken and given back again (two system calls per change).
+    write_lock_ = true;
+    return false;
+  }
   const bool take_semaphore = !transaction_lock_;
   if (take_semaphore && !data_file_->LockHeaderSemaphore()) RaiseLockError(KURA_LOCKTIMEOUT);
   if (!index_file_->LockWriter()) {
@@ -115,6 +134,7 @@ bool TDataTable::WriteLock() {
     RaiseLockError(KURA_LOCKTIMEOUT);
   }
   write_lock_ = true;
+  writer_regions_held_ = true;
   if (!take_semaphore) return false;
   try {
     if (RollBackLeftJournal(true)) {
@@ -143,10 +163,13 @@ void TDataTable::WriteUnlock() {
     first.Run([&] { Discard(true, true); });
   }
   bool released = true;
-  if (HasOpenBlobFile()) released = blob_file_->UnlockWriter();
-  released = index_file_->UnlockWriter() && released;
-  if (!transaction_lock_) released = data_file_->UnlockHeaderSemaphore() && released;
+  if (writer_regions_held_) {
+    if (HasOpenBlobFile()) released = blob_file_->UnlockWriter();
+    released = index_file_->UnlockWriter() && released;
+    if (!transaction_lock_) released = data_file_->UnlockHeaderSemaphore() && released;
+  }
   write_lock_ = false;
+  writer_regions_held_ = false;
   first.Rethrow();
   if (!released) RaiseLockError(KURA_LOCKTIMEOUT);
 }

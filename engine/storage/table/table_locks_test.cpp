@@ -233,6 +233,43 @@ TEST_F(TableLocksTest, TheEndOfATransactionReleasesExactlyTheDeferredUnlocks) {
   other.ReadUnlockB();
 }
 
+// A change inside a transaction writes nothing to the files before the
+// commit: its write lock leaves the files to other programs' readers, while
+// the transaction's semaphore still keeps every other writer out; the
+// commit, which writes, takes the writer regions and waits for readers.
+TEST_F(TableLocksTest, AChangeInsideATransactionLeavesTheFilesToReadersUntilTheCommit) {
+  TDataTable& table = first_.Open();
+  TDataTable& other = second_.Open();
+  first_.Directory().StartTransaction();
+  EXPECT_FALSE(table.WriteLock());
+  EXPECT_TRUE(table.WriteLockHeld() && table.MayChangeFiles());
+  for (const char* name : {"parts.IDX", "parts.BLB"}) {
+    EXPECT_TRUE(RangeFree(name, regions::kWriterRegionOffset, regions::kWriterRegionLength))
+        << name;
+  }
+  EXPECT_FALSE(RangeFree("parts.DAT", regions::kHeaderSemaphoreOffset));
+  table.WriteUnlock();
+  EXPECT_FALSE(table.WriteLockHeld());
+  AppendPart(table, 31);
+  EXPECT_FALSE(other.ReadLockB()) << "the files are as committed";
+  EXPECT_EQ(other.GetPhysicalRecordCount(), 0u);
+  EXPECT_EQ(RaisedCode([&] { other.WriteLock(); }), KURA_LOCKTIMEOUT);
+  // The other program reads on: the commit cannot write, and the
+  // transaction goes on for a retry.
+  EXPECT_EQ(RaisedCode([&] { first_.Directory().Commit(); }), KURA_LOCKTIMEOUT);
+  EXPECT_TRUE(table.TransactionActive());
+  EXPECT_FALSE(table.WriteLockHeld());
+  other.ReadUnlockB();
+  first_.Directory().Commit();
+  for (const char* name : {"parts.IDX", "parts.BLB"}) {
+    EXPECT_TRUE(RangeFree(name, regions::kWriterRegionOffset, regions::kWriterRegionLength))
+        << name;
+  }
+  EXPECT_TRUE(other.ReadLockB());
+  EXPECT_EQ(PartCode(other, 1), 31);
+  other.ReadUnlockB();
+}
+
 TEST_F(TableLocksTest, AnExclusiveTableTakesNoLocks) {
   TDataTable& table = first_.Open("parts", true);
   EXPECT_FALSE(table.ReadLockA());

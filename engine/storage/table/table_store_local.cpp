@@ -18,7 +18,7 @@ class TLocalTableStore final : public TTableStore {
   }
   void BeforeTransaction() override { t_.LocalBeforeTransaction(); }
   void DropTransactionChanges() override { t_.LocalDropTransactionChanges(); }
-  void CommitLock() override { t_.WriteLock(); }
+  void CommitLock() override { t_.WriteLockToCommit(); }
   void CommitWrite(bool final, bool force_flush) override {
     t_.LocalCommitWrite(final, force_flush);
   }
