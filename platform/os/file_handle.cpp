@@ -79,8 +79,8 @@ class LockedRanges {
   }
   // Whether `handle` holds each of the `count` one-byte locks from `offset`.
   bool HoldsBytes(FileHandle handle, std::uint64_t offset, std::uint64_t count) const {
-    if (count == 0) return false;
     const std::uint64_t end = offset + count;
+    if (count == 0 || end < offset) return false;
     auto it = Containing(offset);
     for (std::uint64_t at = offset; at < end; ++it) {
       if (it == ranges_.end() || it->first > at || !it->second.bytes ||

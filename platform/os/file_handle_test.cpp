@@ -247,6 +247,7 @@ TEST_F(FileHandleTest, AdjacentHeldBytesStayLocksOfTheirOwn) {
   EXPECT_FALSE(LockFileRange(holder, base + 13, 1)) << "inside a range";
   EXPECT_EQ(FreeBytesSeenByChild(path, base, 15), "-----------+--+");
   EXPECT_FALSE(UnlockFileRange(holder, base + 0, 2)) << "locked byte by byte";
+  EXPECT_FALSE(UnlockFileBytes(holder, base, ~std::uint64_t{0})) << "a count past the end";
   const struct {
     std::uint64_t offset;
     std::uint64_t count;

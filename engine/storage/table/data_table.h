@@ -8,9 +8,10 @@
 // Lock protocol with other programs (table_locks.cpp): a read lock takes a
 // reader slot of the index (and BLOB) file, the write lock the data file's
 // header semaphore and the writer regions, a transaction the semaphore for
-// its whole length, and a record lock its record's lock byte. Every lock
-// checks the files' update counters afterwards and drops what the caches hold
-// when another program changed the table.
+// its whole length (a change inside it, which writes nothing to the files,
+// takes no writer region; its commit does), and a record lock its record's
+// lock byte. Every lock checks the files' update counters afterwards and
+// drops what the caches hold when another program changed the table.
 
 #include <cstdint>
 #include <functional>
