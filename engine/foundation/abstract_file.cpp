@@ -159,7 +159,7 @@ bool TAbstractFile::Lock(std::int64_t offset, std::int64_t length) {
   return true;
 }
 
-bool TAbstractFile::UnlockBytes(std::int64_t, std::int64_t) { return false; }
+std::size_t TAbstractFile::UnlockBytes(std::span<const std::int64_t>) { return 0; }
 
 bool TAbstractFile::Unlock(std::int64_t offset, std::int64_t length) {
   TFileAccess access(*this);

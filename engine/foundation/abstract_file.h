@@ -4,7 +4,9 @@
 // bookkeeping of reads, writes and byte-range locks that every kind relies
 // on; TMemoryFile and TPhysicalFile add the storage.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,10 +90,10 @@ class TAbstractFile {
   virtual bool Lock(std::int64_t offset, std::int64_t length);
   // Releases a range locked with exactly these values.
   virtual bool Unlock(std::int64_t offset, std::int64_t length);
-  // Releases `count` adjacent one-byte locks from `offset` at once; false,
-  // with nothing released, when they cannot go at once (the caller then
-  // releases each with Unlock).
-  virtual bool UnlockBytes(std::int64_t offset, std::int64_t count);
+  // Releases the one-byte locks at `offsets` (ascending) with as few calls
+  // as the file allows; how many from the first went (the caller releases
+  // the others with Unlock).
+  virtual std::size_t UnlockBytes(std::span<const std::int64_t> offsets);
 
   // Makes a seek and the following transfer one step against other users.
   void BeginAccess() { lock_.Enter(); }

@@ -131,9 +131,9 @@ bool TFileHandler::LockRange(bool lock, std::int64_t offset, std::int64_t length
   return lock ? file_->Lock(offset, length) : file_->Unlock(offset, length);
 }
 
-bool TFileHandler::UnlockBytes(std::int64_t offset, std::int64_t count) {
-  if (file_ == nullptr) return false;
-  return file_->UnlockBytes(offset, count);
+std::size_t TFileHandler::UnlockBytes(std::span<const std::int64_t> offsets) {
+  if (file_ == nullptr) return 0;
+  return file_->UnlockBytes(offsets);
 }
 
 std::int64_t TFileHandler::Seek(int origin, std::int64_t offset) {

@@ -10,7 +10,9 @@
 // handles of a disk file: a seek and the transfer after it belong between
 // BeginAccess and EndAccess.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/foundation/abstract_file.h"
@@ -86,9 +88,9 @@ class TFileHandler {
 
   // Lock or unlock a byte range; false without a file.
   bool LockRange(bool lock, std::int64_t offset, std::int64_t length);
-  // Releases `count` adjacent one-byte locks from `offset` at once; false,
-  // with nothing released, without a file or when they cannot go at once.
-  bool UnlockBytes(std::int64_t offset, std::int64_t count);
+  // Releases the one-byte locks at `offsets` (ascending) with as few calls
+  // as the file allows; how many from the first went (none without a file).
+  std::size_t UnlockBytes(std::span<const std::int64_t> offsets);
   // Origin 0 beginning, 1 current position, 2 end; the new position, 0
   // without a file.
   std::int64_t Seek(int origin, std::int64_t offset);

@@ -1,6 +1,7 @@
 #include "engine/foundation/os_file_routines.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "engine/foundation/engine_error.h"
 #include "platform/os/file_system.h"
@@ -82,13 +83,17 @@ bool OSUnlockFile(TOSHandle handle, std::int64_t offset, std::int64_t length) {
                                    static_cast<std::uint64_t>(length));
 }
 
-bool OSUnlockFileBytes(TOSHandle handle, std::int64_t offset, std::int64_t count) {
-  if (offset < 0 || count < 0) {
-    errno = EINVAL;
-    return false;
+std::size_t OSUnlockFileBytes(TOSHandle handle, std::span<const std::int64_t> offsets) {
+  std::vector<std::uint64_t> bytes;
+  bytes.reserve(offsets.size());
+  for (const std::int64_t offset : offsets) {
+    if (offset < 0) {
+      errno = EINVAL;
+      return 0;
+    }
+    bytes.push_back(static_cast<std::uint64_t>(offset));
   }
-  return platform::UnlockFileBytes(handle, static_cast<std::uint64_t>(offset),
-                                   static_cast<std::uint64_t>(count));
+  return platform::UnlockFileBytes(handle, bytes);
 }
 
 std::int64_t OSSeek(TOSHandle handle, int origin, std::int64_t offset) {

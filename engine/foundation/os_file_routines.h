@@ -7,7 +7,9 @@
 // separate folders, and file names are found ignoring the case of ASCII
 // letters, as on Windows.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/os/file_handle.h"
@@ -47,8 +49,10 @@ bool OSSetEndOfFile(TOSHandle handle);
 bool OSLockFile(TOSHandle handle, std::int64_t offset, std::int64_t length);
 // Releases a range locked through this handle with exactly these values.
 bool OSUnlockFile(TOSHandle handle, std::int64_t offset, std::int64_t length);
-// Releases `count` adjacent one-byte locks from `offset` with one call.
-bool OSUnlockFileBytes(TOSHandle handle, std::int64_t offset, std::int64_t count);
+// Releases the one-byte locks at `offsets` (ascending) with as few calls as
+// the handle's other locks allow; how many from the first were released
+// (none when one is not held through this handle).
+std::size_t OSUnlockFileBytes(TOSHandle handle, std::span<const std::int64_t> offsets);
 
 // Origin 0 begin, 1 current, 2 end; returns the new position, -1 on failure.
 std::int64_t OSSeek(TOSHandle handle, int origin, std::int64_t offset);

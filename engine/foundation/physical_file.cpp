@@ -143,9 +143,9 @@ bool TPhysicalFile::Unlock(std::int64_t offset, std::int64_t length) {
   return OSUnlockFile(os_handle_, offset, length);
 }
 
-bool TPhysicalFile::UnlockBytes(std::int64_t offset, std::int64_t count) {
+std::size_t TPhysicalFile::UnlockBytes(std::span<const std::int64_t> offsets) {
   TFileAccess access(*this);
-  return OSUnlockFileBytes(os_handle_, offset, count);
+  return OSUnlockFileBytes(os_handle_, offsets);
 }
 
 }  // namespace kura

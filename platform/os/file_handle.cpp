@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,14 @@ class LockedRanges {
       at = it->first + it->second.length;
     }
     return true;
+  }
+  // Whether `handle` holds a lock on any byte of [from, to).
+  bool HandleHoldsBetween(FileHandle handle, std::uint64_t from, std::uint64_t to) const {
+    if (from >= to) return false;
+    for (auto it = Containing(from); it != ranges_.end() && it->first < to; ++it) {
+      if (it->second.handle == handle) return true;
+    }
+    return false;
   }
   // Bytes HoldsBytes gives; the runs they cut keep the bytes around them.
   void RemoveBytes(std::uint64_t offset, std::uint64_t count) {
@@ -738,21 +747,33 @@ bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t leng
   return true;
 }
 
-bool UnlockFileBytes(FileHandle handle, std::uint64_t offset, std::uint64_t count) {
+std::size_t UnlockFileBytes(FileHandle handle, std::span<const std::uint64_t> offsets) {
   Registry& registry = TheRegistry();
   auto guard = LockRegistry(registry);
   HandleState* state = FindLocked(registry, handle);
-  if (state == nullptr) return false;
-  FileState& file = *state->file;
-  if (count == 0 || !file.locks.HoldsBytes(handle, offset, count)) {
-    errno = ENOLCK;
-    return false;
+  if (state == nullptr) return 0;
+  LockedRanges& locks = state->file->locks;
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    if ((i > 0 && offsets[i] <= offsets[i - 1]) || !locks.HoldsBytes(handle, offsets[i], 1)) {
+      errno = ENOLCK;
+      return 0;
+    }
   }
-  // The bytes are the handle's own locks and nothing else, so one release
-  // of the whole run leaves its other locks whole.
-  if (!SetKernelLock(handle, F_UNLCK, offset, count)) return false;
-  file.locks.RemoveBytes(offset, count);
-  return true;
+  // A release of a span takes only this handle's own locks within it: the
+  // bytes go together as long as the handle holds nothing else between
+  // them.
+  std::size_t released = 0;
+  while (released < offsets.size()) {
+    std::size_t end = released + 1;
+    while (end < offsets.size() &&
+           !locks.HandleHoldsBetween(handle, offsets[end - 1] + 1, offsets[end])) {
+      ++end;
+    }
+    const std::uint64_t first = offsets[released];
+    if (!SetKernelLock(handle, F_UNLCK, first, offsets[end - 1] - first + 1)) return released;
+    for (; released < end; ++released) locks.RemoveBytes(offsets[released], 1);
+  }
+  return released;
 }
 
 }  // namespace platform

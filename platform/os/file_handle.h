@@ -12,7 +12,9 @@
 // errno; a sharing refusal sets EACCES, as Windows reports access denied.
 // Names are engine names (CP932, '\' or '/'), see file_path.h.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace platform {
@@ -69,9 +71,12 @@ bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length
 // Releases a range locked through this handle with exactly this offset and
 // length; anything else is refused (ENOLCK).
 bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length);
-// Releases `count` adjacent one-byte ranges from `offset`, each locked
-// through this handle, with one call to the system; refused (ENOLCK), with
-// nothing released, when any of them is not held so.
-bool UnlockFileBytes(FileHandle handle, std::uint64_t offset, std::uint64_t count);
+// Releases the one-byte ranges at `offsets` (ascending), each locked through
+// this handle, with as few calls to the system as the handle's other locks
+// allow: one for all of them when it holds nothing else between them.
+// Returns how many, from the first, were released: all of them; none
+// (ENOLCK) when one is not held so or the offsets do not ascend; fewer when
+// the system refused a release (its errno).
+std::size_t UnlockFileBytes(FileHandle handle, std::span<const std::uint64_t> offsets);
 
 }  // namespace platform

@@ -48,6 +48,14 @@ class FileHandleTest : public testing::TempFolderTest {
     close(fd);
   }
 
+  // Releases the `count` one-byte locks from `offset` together; how many
+  // went.
+  static std::size_t ReleaseBytes(FileHandle handle, std::uint64_t offset, std::uint64_t count) {
+    std::vector<std::uint64_t> offsets;
+    for (std::uint64_t i = 0; i < count; ++i) offsets.push_back(offset + i);
+    return UnlockFileBytes(handle, offsets);
+  }
+
   // Which of the `count` bytes from `offset` another process can lock, one
   // character each ('+' free, '-' refused): what the system itself holds.
   static std::string FreeBytesSeenByChild(const std::string& path, std::uint64_t offset,
@@ -210,10 +218,10 @@ TEST_F(FileHandleTest, ARunOfHeldBytesIsReleasedAtOnceOrNotAtAll) {
   } refused[] = {{9, 2}, {20, 2}, {30, 1}, {12, 3}};
   for (const auto& c : refused) {
     SCOPED_TRACE(::testing::Message() << c.offset << "+" << c.count);
-    EXPECT_FALSE(UnlockFileBytes(holder, base + c.offset, c.count));
+    EXPECT_EQ(ReleaseBytes(holder, base + c.offset, c.count), 0u);
   }
   EXPECT_FALSE(LockFileRange(other, base + 9, 1)) << "a refused run stays locked";
-  EXPECT_TRUE(UnlockFileBytes(holder, base + 3, 4));
+  EXPECT_EQ(ReleaseBytes(holder, base + 3, 4), 4u);
   for (std::uint64_t i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     const bool freed = i >= 3 && i < 7;
@@ -247,26 +255,58 @@ TEST_F(FileHandleTest, AdjacentHeldBytesStayLocksOfTheirOwn) {
   EXPECT_FALSE(LockFileRange(holder, base + 13, 1)) << "inside a range";
   EXPECT_EQ(FreeBytesSeenByChild(path, base, 15), "-----------+--+");
   EXPECT_FALSE(UnlockFileRange(holder, base + 0, 2)) << "locked byte by byte";
-  EXPECT_FALSE(UnlockFileBytes(holder, base, ~std::uint64_t{0})) << "a count past the end";
   const struct {
     std::uint64_t offset;
     std::uint64_t count;
   } refused[] = {{9, 2}, {10, 1}, {11, 1}, {12, 1}, {12, 2}};
   for (const auto& c : refused) {
     SCOPED_TRACE(::testing::Message() << c.offset << "+" << c.count);
-    EXPECT_FALSE(UnlockFileBytes(holder, base + c.offset, c.count));
+    EXPECT_EQ(ReleaseBytes(holder, base + c.offset, c.count), 0u);
   }
   ASSERT_TRUE(UnlockFileRange(holder, base + 5, 1));
-  EXPECT_FALSE(UnlockFileBytes(holder, base + 3, 3)) << "byte 5 went";
+  EXPECT_EQ(ReleaseBytes(holder, base + 3, 3), 0u) << "byte 5 went";
   EXPECT_FALSE(LockFileRange(other, base + 4, 1));
   EXPECT_FALSE(LockFileRange(other, base + 6, 1));
   EXPECT_EQ(FreeBytesSeenByChild(path, base, 15), "-----+-----+--+");
-  ASSERT_TRUE(UnlockFileBytes(holder, base + 7, 3));
+  ASSERT_EQ(ReleaseBytes(holder, base + 7, 3), 3u);
   ASSERT_TRUE(UnlockFileRange(holder, base + 0, 1));
-  ASSERT_TRUE(UnlockFileBytes(holder, base + 2, 2));
+  ASSERT_EQ(ReleaseBytes(holder, base + 2, 2), 2u);
   EXPECT_EQ(FreeBytesSeenByChild(path, base, 15), "+-++-+-+++-+--+");
   for (const std::uint64_t i : {1, 4, 6}) EXPECT_TRUE(UnlockFileRange(holder, base + i, 1)) << i;
   EXPECT_TRUE(LockFileRange(other, base, 10)) << "every byte went";
+  EXPECT_TRUE(CloseFile(holder));
+  EXPECT_TRUE(CloseFile(other));
+}
+
+// Bytes apart are released together, with whatever the handle holds
+// between them kept, and nothing of another handle's locks among them
+// lost; a set with a byte the handle does not hold alone goes not at all.
+TEST_F(FileHandleTest, ScatteredHeldBytesGoTogetherKeepingWhatLiesBetween) {
+  const std::string path = MakeFile("scattered.dat", 10, 'x');
+  const FileHandle holder = OpenShared(path, kAccessRead | kAccessWrite);
+  const FileHandle other = OpenShared(path, kAccessRead | kAccessWrite);
+  ASSERT_NE(holder, kInvalidFileHandle);
+  ASSERT_NE(other, kInvalidFileHandle);
+  const std::uint64_t base = 0xFFFFF000;
+  // The holder: bytes 0, 2, 4, 6, 12, 14 and 8 to 9 as one range; the other
+  // handle: bytes 1 and 3.
+  for (const std::uint64_t i : {0, 2, 4, 6, 12, 14}) ASSERT_TRUE(LockFileRange(holder, base + i, 1));
+  ASSERT_TRUE(LockFileRange(holder, base + 8, 2));
+  for (const std::uint64_t i : {1, 3}) ASSERT_TRUE(LockFileRange(other, base + i, 1));
+  const std::vector<std::vector<std::uint64_t>> refused{{6, 8}, {6, 1}, {4, 4}, {1}, {0, 5}};
+  for (const std::vector<std::uint64_t>& set : refused) {
+    std::vector<std::uint64_t> offsets;
+    for (const std::uint64_t i : set) offsets.push_back(base + i);
+    EXPECT_EQ(UnlockFileBytes(holder, offsets), 0u) << ::testing::PrintToString(set);
+  }
+  EXPECT_EQ(FreeBytesSeenByChild(path, base, 15), "-----+-+--++-+-");
+  const std::vector<std::uint64_t> offsets{base + 0, base + 2, base + 4, base + 12, base + 14};
+  EXPECT_EQ(UnlockFileBytes(holder, offsets), offsets.size());
+  EXPECT_EQ(FreeBytesSeenByChild(path, base, 15), "+-+-++-+--+++++");
+  EXPECT_TRUE(LockFileRange(other, base + 0, 1));
+  EXPECT_FALSE(LockFileRange(other, base + 6, 1));
+  EXPECT_TRUE(UnlockFileRange(holder, base + 6, 1));
+  EXPECT_TRUE(UnlockFileRange(holder, base + 8, 2));
   EXPECT_TRUE(CloseFile(holder));
   EXPECT_TRUE(CloseFile(other));
 }

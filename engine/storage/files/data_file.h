@@ -171,10 +171,10 @@ class TDataFile : public TFileHandler {
   // Record n's lock byte, one attempt each.
   bool LockRecord(std::uint32_t n);
   bool UnlockRecord(std::uint32_t n);
-  // The lock bytes of records first to first + count - 1, which lie side by
-  // side, with one release; false, with nothing released, when they cannot
-  // go at once.
-  bool UnlockRecords(std::uint32_t first, std::uint32_t count);
+  // The lock bytes of `records` (highest first, so that the bytes ascend)
+  // with as few releases as the file's other locks allow; how many from the
+  // first went.
+  std::size_t UnlockRecords(std::span<const std::uint32_t> records);
   // The header semaphore: taking it retries, releasing it is one attempt.
   bool LockHeaderSemaphore();
   bool UnlockHeaderSemaphore();

@@ -322,6 +322,8 @@ class TDataTable : public TTableFileOwner {
   // Releases record n's lock byte and forgets it; false when the system
   // refused.
   bool ReleaseRecordLock(std::uint32_t n);
+  // Forgets record n's lock, whose byte went.
+  void ForgetRecordLock(std::uint32_t n);
   // Drops the list's entries of released locks and repeats; sorts it
   // highest first.
   void TidyLockList();

@@ -21,10 +21,11 @@ bool TDataFile::UnlockRecord(std::uint32_t n) {
   return LockRange(false, lock_regions::RecordLockOffset(n), 1);
 }
 
-bool TDataFile::UnlockRecords(std::uint32_t first, std::uint32_t count) {
-  if (count == 0) return true;
-  // The highest record's byte comes first.
-  return UnlockBytes(lock_regions::RecordLockOffset(first + count - 1), count);
+std::size_t TDataFile::UnlockRecords(std::span<const std::uint32_t> records) {
+  std::vector<std::int64_t> offsets;
+  offsets.reserve(records.size());
+  for (const std::uint32_t n : records) offsets.push_back(lock_regions::RecordLockOffset(n));
+  return UnlockBytes(offsets);
 }
 
 bool TDataFile::LockHeaderSemaphore() {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
@@ -301,53 +302,40 @@ void TDataTable::UnlockRecord(std::uint32_t n) {
 
 bool TDataTable::ReleaseRecordLock(std::uint32_t n) {
   if (store_->HasFiles() && !data_file_->UnlockRecord(n)) return false;
+  ForgetRecordLock(n);
+  return true;
+}
+
+void TDataTable::ForgetRecordLock(std::uint32_t n) {
   if (locked_records_.GetBit(static_cast<std::int32_t>(n))) {
     locked_records_.ClearBit(static_cast<std::int32_t>(n));
     --locks_held_;
   }
   deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
-  return true;
 }
 
 void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   SizeRecordSets(0);
-  bool released = true;
   // From the highest record down: lock bytes lie below the top in reverse
   // record order, and the system keeps a program's locks sorted by offset,
   // walking them from the lowest for every unlock. Released lowest offset
   // first, each unlock finds its lock at once instead of passing all the
   // others still held.
-  // Records side by side have their bytes side by side: a run of them goes
-  // with one release.
   TidyLockList();
-  const auto releasing = [&](std::uint32_t n) {
-    return !deferred_only || deferred_unlock_.GetBit(static_cast<std::int32_t>(n));
-  };
-  for (std::size_t at = 0; at < lock_list_.size();) {
-    if (!releasing(lock_list_[at])) {
-      ++at;
-      continue;
+  std::vector<std::uint32_t> releasing;
+  for (const std::uint32_t n : lock_list_) {
+    if (!deferred_only || deferred_unlock_.GetBit(static_cast<std::int32_t>(n))) {
+      releasing.push_back(n);
     }
-    std::size_t end = at + 1;
-    while (end < lock_list_.size() && lock_list_[end] + 1 == lock_list_[end - 1] &&
-           releasing(lock_list_[end])) {
-      ++end;
-    }
-    const std::uint32_t lowest = lock_list_[end - 1];
-    const auto count = static_cast<std::uint32_t>(end - at);
-    if (count > 1 && store_->HasFiles() && data_file_->UnlockRecords(lowest, count)) {
-      for (std::size_t i = at; i < end; ++i) {
-        locked_records_.ClearBit(static_cast<std::int32_t>(lock_list_[i]));
-        deferred_unlock_.ClearBit(static_cast<std::int32_t>(lock_list_[i]));
-      }
-      locks_held_ -= count;
-    } else {
-      for (std::size_t i = at; i < end; ++i) {
-        released = ReleaseRecordLock(lock_list_[i]) && released;
-      }
-    }
-    at = end;
   }
+  // Records the file holds no other lock between go with one release.
+  std::size_t at = 0;
+  if (store_->HasFiles() && !releasing.empty()) {
+    const std::size_t gone = data_file_->UnlockRecords(releasing);
+    for (; at < gone; ++at) ForgetRecordLock(releasing[at]);
+  }
+  bool released = true;
+  for (; at < releasing.size(); ++at) released = ReleaseRecordLock(releasing[at]) && released;
   // What the system refused stays locked and listed.
   TidyLockList();
   if (!released) RaiseLockError(KURA_UNLOCKFAILED);
