@@ -48,6 +48,22 @@ class FileHandleTest : public testing::TempFolderTest {
     close(fd);
   }
 
+  struct TwoHandles {
+    std::string path;
+    FileHandle holder = kInvalidFileHandle;
+    FileHandle other = kInvalidFileHandle;
+  };
+
+  // A small file `name` opened twice, each handle letting the other read
+  // and write.
+  void OpenTwice(const std::string& name, TwoHandles& handles) {
+    handles.path = MakeFile(name, 10, 'x');
+    handles.holder = OpenShared(handles.path, kAccessRead | kAccessWrite);
+    handles.other = OpenShared(handles.path, kAccessRead | kAccessWrite);
+    ASSERT_NE(handles.holder, kInvalidFileHandle);
+    ASSERT_NE(handles.other, kInvalidFileHandle);
+  }
+
   // Releases the `count` one-byte locks from `offset` together; how many
   // went.
   static std::size_t ReleaseBytes(FileHandle handle, std::uint64_t offset, std::uint64_t count) {
@@ -162,11 +178,9 @@ TEST_F(FileHandleTest, BytesCutAwayReadShort) {
 // Many ranges held at once, as a long transaction holds its records: each
 // new range is checked against its neighbours only, and still against all.
 TEST_F(FileHandleTest, ManyHeldRangesRefuseEveryOverlap) {
-  const std::string path = MakeFile("locks.dat", 10, 'x');
-  const FileHandle holder = OpenShared(path, kAccessRead | kAccessWrite);
-  const FileHandle other = OpenShared(path, kAccessRead | kAccessWrite);
-  ASSERT_NE(holder, kInvalidFileHandle);
-  ASSERT_NE(other, kInvalidFileHandle);
+  TwoHandles handles;
+  ASSERT_NO_FATAL_FAILURE(OpenTwice("locks.dat", handles));
+  const auto& [path, holder, other] = handles;
   const std::uint64_t base = 0xFFFFF000;
   // Every even byte of 2000, in an order that is not the bytes' order.
   for (std::uint64_t i = 0; i < 1000; ++i) {
@@ -202,11 +216,9 @@ TEST_F(FileHandleTest, ManyHeldRangesRefuseEveryOverlap) {
 // A run of one-byte locks released with one call: only a run the handle
 // holds byte by byte goes, and a refused run leaves every byte locked.
 TEST_F(FileHandleTest, ARunOfHeldBytesIsReleasedAtOnceOrNotAtAll) {
-  const std::string path = MakeFile("runs.dat", 10, 'x');
-  const FileHandle holder = OpenShared(path, kAccessRead | kAccessWrite);
-  const FileHandle other = OpenShared(path, kAccessRead | kAccessWrite);
-  ASSERT_NE(holder, kInvalidFileHandle);
-  ASSERT_NE(other, kInvalidFileHandle);
+  TwoHandles handles;
+  ASSERT_NO_FATAL_FAILURE(OpenTwice("runs.dat", handles));
+  const auto& [path, holder, other] = handles;
   const std::uint64_t base = 0xFFFFF000;
   // Bytes 0 to 9 one by one, 20 to 21 as one range, 30 by the other handle.
   for (std::uint64_t i = 0; i < 10; ++i) ASSERT_TRUE(LockFileRange(holder, base + i, 1));
@@ -238,11 +250,9 @@ TEST_F(FileHandleTest, ARunOfHeldBytesIsReleasedAtOnceOrNotAtAll) {
 // the middle, never taken for a range locked as one nor for another
 // handle's neighbour; and the system holds exactly what the handle does.
 TEST_F(FileHandleTest, AdjacentHeldBytesStayLocksOfTheirOwn) {
-  const std::string path = MakeFile("bytes.dat", 10, 'x');
-  const FileHandle holder = OpenShared(path, kAccessRead | kAccessWrite);
-  const FileHandle other = OpenShared(path, kAccessRead | kAccessWrite);
-  ASSERT_NE(holder, kInvalidFileHandle);
-  ASSERT_NE(other, kInvalidFileHandle);
+  TwoHandles handles;
+  ASSERT_NO_FATAL_FAILURE(OpenTwice("bytes.dat", handles));
+  const auto& [path, holder, other] = handles;
   const std::uint64_t base = 0xFFFFF000;
   // Bytes 9 down to 5 (as records are added), 0 up to 2, then 4 and 3 to
   // close the gap; byte 10 by the other handle, 12 to 13 as one range.
@@ -282,11 +292,9 @@ TEST_F(FileHandleTest, AdjacentHeldBytesStayLocksOfTheirOwn) {
 // between them kept, and nothing of another handle's locks among them
 // lost; a set with a byte the handle does not hold alone goes not at all.
 TEST_F(FileHandleTest, ScatteredHeldBytesGoTogetherKeepingWhatLiesBetween) {
-  const std::string path = MakeFile("scattered.dat", 10, 'x');
-  const FileHandle holder = OpenShared(path, kAccessRead | kAccessWrite);
-  const FileHandle other = OpenShared(path, kAccessRead | kAccessWrite);
-  ASSERT_NE(holder, kInvalidFileHandle);
-  ASSERT_NE(other, kInvalidFileHandle);
+  TwoHandles handles;
+  ASSERT_NO_FATAL_FAILURE(OpenTwice("scattered.dat", handles));
+  const auto& [path, holder, other] = handles;
   const std::uint64_t base = 0xFFFFF000;
   // The holder: bytes 0, 2, 4, 6, 12, 14 and 8 to 9 as one range; the other
   // handle: bytes 1 and 3.
