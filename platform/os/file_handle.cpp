@@ -51,7 +51,7 @@ class LockedRanges {
     const auto& [start, before] = *std::prev(after);
     return start + before.length > offset;
   }
-  // A range Overlaps refused.
+  // A range Overlaps finds free.
   void Add(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
     if (length == 0) {
       empty_.push_back(EmptyLock{handle, offset});
@@ -147,12 +147,9 @@ class LockedRanges {
     return it;
   }
   Map::iterator Containing(std::uint64_t offset) {
-    auto it = ranges_.upper_bound(offset);
-    if (it != ranges_.begin()) {
-      auto before = std::prev(it);
-      if (before->first + before->second.length > offset) return before;
-    }
-    return it;
+    // An empty erase turns the constant iterator into one that changes.
+    const Map::const_iterator found = std::as_const(*this).Containing(offset);
+    return ranges_.erase(found, found);
   }
 
   // Lets the run at `it` start at `start` (within it, or just below it when
