@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,82 @@ TEST_F(FileHandleTest, ScatteredHeldBytesGoTogetherKeepingWhatLiesBetween) {
   EXPECT_FALSE(LockFileRange(other, base + 6, 1));
   EXPECT_TRUE(UnlockFileRange(holder, base + 6, 1));
   EXPECT_TRUE(UnlockFileRange(holder, base + 8, 2));
+  EXPECT_TRUE(CloseFile(holder));
+  EXPECT_TRUE(CloseFile(other));
+}
+
+// Locks and releases drawn at random over a few bytes by two handles agree
+// with a plain model of who holds which byte and how it was locked, in this
+// process and, at the end, for another process.
+TEST_F(FileHandleTest, RandomLocksAndReleasesKeepToTheModel) {
+  TwoHandles handles;
+  ASSERT_NO_FATAL_FAILURE(OpenTwice("random.dat", handles));
+  const auto& [path, holder, other] = handles;
+  const std::uint64_t base = 0xFFFFF000;
+  constexpr std::uint64_t kBytes = 48;
+  // Per byte: the holding handle (or none), and the start and length of the
+  // range it was locked with (length 1: a byte locked alone).
+  struct ModelByte {
+    FileHandle handle = kInvalidFileHandle;
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+  };
+  std::vector<ModelByte> model(kBytes);
+  const auto alone = [&](FileHandle h, std::uint64_t i) {
+    return model[i].handle == h && model[i].length == 1;
+  };
+  // What another process sees: every byte held in the model refused.
+  const auto expect_seen_as_modelled = [&] {
+    std::string expected;
+    for (const ModelByte& byte : model) expected += byte.length == 0 ? '+' : '-';
+    EXPECT_EQ(FreeBytesSeenByChild(path, base, kBytes), expected);
+  };
+  std::mt19937 draw(34);
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(step);
+    if (step % 250 == 0) expect_seen_as_modelled();
+    const FileHandle h = draw() % 2 == 0 ? holder : other;
+    const std::uint64_t at = draw() % kBytes;
+    const std::uint64_t length = std::min<std::uint64_t>(1 + draw() % 3, kBytes - at);
+    switch (draw() % 3) {
+      case 0: {
+        bool free = true;
+        for (std::uint64_t i = at; i < at + length; ++i) free = free && model[i].length == 0;
+        ASSERT_EQ(LockFileRange(h, base + at, length), free);
+        if (free) {
+          for (std::uint64_t i = at; i < at + length; ++i) model[i] = {h, at, length};
+        }
+        break;
+      }
+      case 1: {
+        const bool held = length == 1 ? alone(h, at)
+                                      : model[at].handle == h && model[at].start == at &&
+                                            model[at].length == length;
+        ASSERT_EQ(UnlockFileRange(h, base + at, length), held);
+        if (held) {
+          for (std::uint64_t i = at; i < at + length; ++i) model[i] = {};
+        }
+        break;
+      }
+      default: {
+        // Mostly bytes the handle holds alone, some of them passed over;
+        // now and then one it does not.
+        std::vector<std::uint64_t> offsets;
+        bool held = true;
+        for (std::uint64_t i = at; i < kBytes && offsets.size() < 4; ++i) {
+          if (alone(h, i) ? draw() % 2 == 0 : draw() % 16 == 0) {
+            offsets.push_back(base + i);
+            held = held && alone(h, i);
+          }
+        }
+        ASSERT_EQ(UnlockFileBytes(h, offsets), held ? offsets.size() : 0u);
+        if (held) {
+          for (const std::uint64_t offset : offsets) model[offset - base] = {};
+        }
+      }
+    }
+  }
+  expect_seen_as_modelled();
   EXPECT_TRUE(CloseFile(holder));
   EXPECT_TRUE(CloseFile(other));
 }
