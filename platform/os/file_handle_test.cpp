@@ -322,7 +322,7 @@ TEST_F(FileHandleTest, ScatteredHeldBytesGoTogetherKeepingWhatLiesBetween) {
 
 // Locks and releases drawn at random over a few bytes by two handles agree
 // with a plain model of who holds which byte and how it was locked, in this
-// process and, at the end, for another process.
+// process and, every few hundred steps, for another process.
 TEST_F(FileHandleTest, RandomLocksAndReleasesKeepToTheModel) {
   TwoHandles handles;
   ASSERT_NO_FATAL_FAILURE(OpenTwice("random.dat", handles));
