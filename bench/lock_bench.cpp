@@ -70,54 +70,53 @@ class LockBenchTable {
   std::string folder_;
 };
 
+// Runs `work` on a fresh table once per iteration, the table's making and
+// removal outside the time; `per` is the counter of time per one of `count`.
+template <typename Work>
+void TimeOnFreshTables(benchmark::State& state, std::uint32_t count, const char* per,
+                       Work work) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto bench_table = std::make_unique<LockBenchTable>();
+    state.ResumeTiming();
+    work(*bench_table);
+    state.PauseTiming();
+    bench_table.reset();
+    state.ResumeTiming();
+  }
+  state.counters[per] = benchmark::Counter(
+      static_cast<double>(count),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_RecordLocks(benchmark::State& state) {
   const auto count = static_cast<std::uint32_t>(state.range(0));
   std::vector<std::uint32_t> records(count);
   std::iota(records.begin(), records.end(), 1u);
   if (state.range(1) != 0) std::shuffle(records.begin(), records.end(), std::mt19937(34));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto bench_table = std::make_unique<LockBenchTable>();
-    TDataTable& table = bench_table->Table();
-    state.ResumeTiming();
-    bench_table->Directory().StartTransaction();
+  TimeOnFreshTables(state, count, "per_record", [&](LockBenchTable& bench_table) {
+    TDataTable& table = bench_table.Table();
+    bench_table.Directory().StartTransaction();
     for (const std::uint32_t n : records) {
       table.LockRecord(n);
       table.UnlockRecord(n);
     }
-    bench_table->Directory().Commit();
-    // The folder goes outside the time.
-    state.PauseTiming();
-    bench_table.reset();
-    state.ResumeTiming();
-  }
-  state.counters["per_record"] = benchmark::Counter(
-      static_cast<double>(count),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench_table.Directory().Commit();
+  });
 }
 
 void BM_WriteLocks(benchmark::State& state) {
   const auto count = static_cast<std::uint32_t>(state.range(0));
   const bool in_transaction = state.range(1) != 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto bench_table = std::make_unique<LockBenchTable>();
-    TDataTable& table = bench_table->Table();
-    state.ResumeTiming();
-    if (in_transaction) bench_table->Directory().StartTransaction();
+  TimeOnFreshTables(state, count, "per_change", [&](LockBenchTable& bench_table) {
+    TDataTable& table = bench_table.Table();
+    if (in_transaction) bench_table.Directory().StartTransaction();
     for (std::uint32_t i = 0; i < count; ++i) {
       table.WriteLock();
       table.WriteUnlock();
     }
-    if (in_transaction) bench_table->Directory().Commit();
-    // The folder goes outside the time.
-    state.PauseTiming();
-    bench_table.reset();
-    state.ResumeTiming();
-  }
-  state.counters["per_change"] = benchmark::Counter(
-      static_cast<double>(count),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (in_transaction) bench_table.Directory().Commit();
+  });
 }
 
 BENCHMARK(BM_RecordLocks)
