@@ -232,6 +232,8 @@ class TPage : public TCacheItem<TPage> {
     std::uint32_t NumberPos = 0;   // a packed entry whose number lies at
     std::size_t NumberOffset = 0;  // this offset in packed_, or 0
   };
+  void KeepSpot(const std::uint8_t* key, std::uint32_t after, std::size_t offset,
+                std::size_t match, std::size_t next_match) const;
   void ForgetSpot() const {
     spot_.Valid = false;
     spot_.NumberPos = 0;

@@ -248,6 +248,9 @@ Image DamagedImage(std::uint8_t type, std::uint16_t count, std::uint16_t bytes_u
   return image;
 }
 
+// A damaged header is found when the page is loaded; a damaged entry of a
+// compressed leaf when a walk first reaches it, at the latest when every
+// entry is read.
 TEST(IndexPageTest, DamagedPagesAreIndexErrors) {
   struct Case {
     const char* name;
@@ -269,17 +272,31 @@ TEST(IndexPageTest, DamagedPagesAreIndexErrors) {
        DamagedImage(ptLeaf, 1, 15, PageHex("0B 01 00 00 00"))},
       {"suffix into the record ID", 8, false, kcFull,
        DamagedImage(ptLeaf, 1, 10, PageHex("00 05 01 00 00 00 01 00 00 00"))},
+      {"bytes used short of the entries", 10, true, kcDuplicateByte,
+       DamagedImage(ptLeaf, 2, 20, PageHex("00 01 01 01 01 01 01 01 01 01 01 01 00 00 00 "
+                                           "09 02 01 00 00 00"))},
+      {"bytes used past the last entry", 10, true, kcDuplicateByte,
+       DamagedImage(ptLeaf, 2, 25, PageHex("00 01 01 01 01 01 01 01 01 01 01 01 00 00 00 "
+                                           "09 02 01 00 00 00"))},
+      {"more bytes used than the entries can take", 10, true, kcTrailingByte,
+       DamagedImage(ptLeaf, 1, 16, PageHex("00 01 01 01 01 01 01 01 01 01 01 01 00 00 00"))},
+      {"entries but no bytes used", 10, true, kcDuplicateByte,
+       DamagedImage(ptLeaf, 1, 0, PageHex("00 01 01 01 01 01 01 01 01 01 01 01 00 00 00"))},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPage page;
     page.AssignDescriptor(1, TestDescriptor("ix", c.k, c.unique, c.compression));
-    EXPECT_EQ(RaisedCode([&] { page.LoadFromBuffer(c.image.data(), false); }), KURA_INDEXCORRUPT);
+    EXPECT_EQ(RaisedCode([&] {
+                page.LoadFromBuffer(c.image.data(), false);
+                page.GetKey(page.EntryCount());
+              }),
+              KURA_INDEXCORRUPT);
   }
 }
 
-// Whatever bytes a page holds, loading it either works or raises 8965; what
-// loads saves and loads again to the same entries.
+// Whatever bytes a page holds, loading it and reading its entries either
+// works or raises 8965; what reads saves and loads again to the same entries.
 TEST(IndexPageTest, RandomPageBytesNeverCrash) {
   std::mt19937 rng(99);
   for (int round = 0; round < 1500; ++round) {
@@ -295,11 +312,12 @@ TEST(IndexPageTest, RandomPageBytesNeverCrash) {
     page.AssignDescriptor(1, TestDescriptor("ix", k, unique, compression));
     try {
       page.LoadFromBuffer(image.data(), false);
+      if (page.PageType() == ptData) continue;
+      for (std::uint32_t i = 1; i <= page.EntryCount(); ++i) page.GetNumber(i);
     } catch (const EKuraEngineError& e) {
       EXPECT_EQ(e.ErrorCode, KURA_INDEXCORRUPT);
       continue;
     }
-    if (page.PageType() == ptData) continue;
     Image saved{};
     page.SaveToBuffer(saved.data());
     TPage again;
@@ -722,6 +740,91 @@ TEST_F(PackedLeafTest, SearchedKeyInsertedInStoredFormMatchesTheDecodedPage) {
     reference.SaveToBuffer(b.data());
     EXPECT_EQ(a, b);
   });
+}
+
+// The entries of a compressed leaf are checked as a walk reaches them: a
+// damaged entry or a wrong bytes used does not stop the work on the entries
+// before it, every walk that reaches it raises 8965, and the page writes
+// back the bytes it read.
+TEST_F(PackedLeafTest, DamageIsFoundByTheWalkThatReachesIt) {
+  std::mt19937 rng(5);
+  const std::uint16_t k = 12;
+  const TIndexDescriptor d = TestDescriptor("ix", k, false, kcDuplicateByte);
+  UseIndex(1, d);
+  TPage full;
+  full.AssignDescriptor(1, d);
+  full.SetPageType(ptLeaf);
+  std::vector<Bytes> keys;
+  for (const Bytes& key : LeafKeys(k, false, rng)) {
+    const std::uint32_t pos = full.InsertEntry(key.data(), full.EntryCount());
+    full.SetNumber(pos, pos);
+    full.UpdateCompression();
+    if (full.IsOverfull()) {
+      full.RemoveEntry(pos);
+      full.UpdateCompression();
+      break;
+    }
+    keys.push_back(key);
+  }
+  const std::uint32_t n = static_cast<std::uint32_t>(keys.size());
+  ASSERT_GE(n, 20u);
+  Image sound{};
+  full.SaveToBuffer(sound.data());
+  // Where the stored form of entry `middle` starts: each entry takes its
+  // prefix length byte, the key bytes after the prefix and the record number.
+  const std::uint32_t middle = n / 2;
+  std::size_t at = kIndexPageHeaderSize;
+  for (std::uint32_t i = 1; i < middle; ++i) at += 1 + k - (i == 1 ? 0 : sound[at]) + 4;
+  struct Case {
+    const char* name;
+    std::function<void(Image&)> damage;
+    std::uint32_t first_bad;  // the first entry a walk finds damaged
+    // Whether a search for the last key gets that far: entries misread
+    // after a damaged length can stop it early on a key above it.
+    bool search_reaches;
+  } cases[] = {
+      {"prefix longer than the key", [&](Image& i) { i[at] = k + 1; }, middle, true},
+      {"prefix that runs the entries past bytes used", [&](Image& i) { i[at] = 0; }, middle,
+       false},
+      {"bytes used one more", [&](Image& i) { PutU16(i.data() + 11, GetU16(i.data() + 11) + 1); },
+       n, true},
+      {"bytes used one less", [&](Image& i) { PutU16(i.data() + 11, GetU16(i.data() + 11) - 1); },
+       n, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image = sound;
+    c.damage(image);
+    const auto load = [&] {
+      TPage page;
+      page.AssignDescriptor(1, d);
+      page.LoadFromBuffer(Image(image).data(), false);
+      return page;
+    };
+    TPage page = load();
+    // Keys before the damage are found; a walk past it raises.
+    for (std::uint32_t i = 1; i < c.first_bad; i += 3) {
+      std::uint32_t pos = 0;
+      ASSERT_TRUE(page.FindExactKey(*cursor_, keys[i - 1].data(), pos)) << i;
+      ASSERT_EQ(pos, i);
+      ASSERT_EQ(page.GetNumber(i), i);
+    }
+    std::uint32_t pos = 0;
+    const int searched = RaisedCode([&] { page.FindExactKey(*cursor_, keys[n - 1].data(), pos); });
+    if (c.search_reaches) {
+      EXPECT_EQ(searched, KURA_INDEXCORRUPT);
+    }
+    EXPECT_EQ(RaisedCode([&] { page.GetKey(n); }), KURA_INDEXCORRUPT);
+    TPage fresh = load();
+    EXPECT_EQ(RaisedCode([&] { fresh.GetKey(n); }), KURA_INDEXCORRUPT);
+    // What was read is written back as it was, damage and all.
+    TPage moved = load();
+    std::uint32_t found = 0;
+    moved.FindExactKey(*cursor_, keys[0].data(), found);
+    Image again{};
+    moved.SaveToBuffer(again.data());
+    EXPECT_EQ(again, image);
+  }
 }
 
 // A page that is not a compressed leaf is searched, read and edited in its
