@@ -1,6 +1,7 @@
 #include "engine/storage/files/index_page.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/foundation/key_encoding.h"
@@ -39,11 +40,27 @@ std::size_t CompressedHeaderSize(std::uint8_t compression) {
 
 // The binary searches of a page whose keys are in the order of their bytes
 // compare them here, without a call through the cursor per entry.
+// Eight bytes at a time, read big-endian so that they compare as numbers.
 int CompareIndexKeyBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
                          bool reversed) {
-  const int c = std::memcmp(a, b, n);
-  if (c == 0) return 0;
-  return (c < 0) != reversed ? -1 : 1;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return (x < y) != reversed ? -1 : 1;
+    }
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return (a[i] < b[i]) != reversed ? -1 : 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -391,18 +408,21 @@ std::uint32_t TPage::ScanPacked(const std::uint8_t* key, bool reversed, std::siz
     // entry is its prefix length, its key bytes after the prefix and its
     // number, and the walk goes from one length to the next.
     const std::size_t end = tail_end_;
-    for (std::uint32_t pos = tail_from_; pos <= entry_count_; ++pos) {
+    const std::uint32_t count = entry_count_;
+    std::uint32_t pos = tail_from_;
+    for (; pos <= count; ++pos) {
       if (off >= end) RaiseCorrupt();
       const std::size_t p = pos == 1 ? 0 : body[off];
       const std::size_t next = off + k - p + 5;
-      if (p > k || next > end || (pos == entry_count_ && next != end)) RaiseCorrupt();
+      if ((p > k) | (next > end)) RaiseCorrupt();
       // As below: an entry sharing more with the one before than that one
       // shares with the key is below the key too.
       if (p > match) {
-        found = pos;
         off = next;
         continue;
       }
+      // The last entry ends where the stored bytes end.
+      if (pos == count && next != end) RaiseCorrupt();
       const std::uint8_t* in = body + off + 1;
       std::size_t j = p;
       while (j < k && in[j - p] == key[j]) ++j;
@@ -413,14 +433,16 @@ std::uint32_t TPage::ScanPacked(const std::uint8_t* key, bool reversed, std::siz
         next_match = j;
         break;
       }
-      found = pos;
       if (c == 0) {
         equal = true;
-        return found;
+        return pos;
       }
       match = j;
       off = next;
     }
+    // Entries walked past are below the key: the last of them is the spot.
+    found = pos - 1;
+    if (pos > count && off != end) RaiseCorrupt();
     KeepSpot(key, found, off, match, next_match);
     return found;
   }

@@ -193,7 +193,9 @@ class TPage : public TCacheItem<TPage> {
   // Entries up to `pos` must be decoded (EnsureDecoded).
   std::uint8_t* EntryAt(std::uint32_t pos);
   const std::uint8_t* EntryAt(std::uint32_t pos) const;
-  // One stored entry of a compressed leaf, read and checked.
+  // One stored entry of a compressed leaf, read and checked: it lies within
+  // the stored entries (packed_ up to tail_end_), and the last one ends
+  // there. Entries are checked only as walks reach them.
   struct TStoredEntry {
     std::uint32_t Prefix;
     std::uint32_t Suffix;

@@ -827,6 +827,57 @@ TEST_F(PackedLeafTest, DamageIsFoundByTheWalkThatReachesIt) {
   }
 }
 
+// Whatever bytes the entries of a compressed leaf hold, searching it and
+// inserting the searched key either works or raises 8965, and what it then
+// writes loads again.
+TEST_F(PackedLeafTest, SearchesOverRandomStoredEntriesNeverCrash) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 600; ++round) {
+    const std::uint8_t compression = static_cast<std::uint8_t>(1 + rng() % 3);
+    const std::uint16_t k = static_cast<std::uint16_t>(4 + rng() % 20);
+    const bool unique = rng() % 2 == 0;
+    const TIndexDescriptor d = TestDescriptor("ix", k, unique, compression);
+    UseIndex(1, d);
+    Image image{};
+    for (std::size_t i = kIndexPageHeaderSize; i < image.size(); ++i) {
+      image[i] = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % (k + 2) : 0);
+    }
+    image[0] = ptLeaf;
+    const std::uint16_t count = static_cast<std::uint16_t>(1 + rng() % 200);
+    PutU16(image.data() + 1, count);
+    PutU16(image.data() + 11, static_cast<std::uint16_t>(count * (6 + rng() % k)));
+    Bytes key(k);
+    for (std::uint8_t& b : key) b = static_cast<std::uint8_t>(rng() % 3);
+    TPage page;
+    page.AssignDescriptor(1, d);
+    try {
+      page.LoadFromBuffer(Image(image).data(), false);
+      std::uint32_t pos = 0;
+      if (!page.FindExactKey(*cursor_, key.data(), pos)) {
+        pos = page.InsertEntry(key.data(), page.FindInsertPosition(*cursor_, key.data()));
+        page.SetNumber(pos, 5);
+        page.UpdateCompression();
+      }
+    } catch (const EKuraEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, KURA_INDEXCORRUPT);
+      continue;
+    }
+    if (page.IsOverfull()) continue;
+    Image saved{};
+    try {
+      page.SaveToBuffer(saved.data());
+    } catch (const EKuraEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, KURA_INDEXCORRUPT);
+      continue;
+    }
+    TPage again;
+    again.AssignDescriptor(1, d);
+    again.LoadFromBuffer(saved.data(), false);
+    EXPECT_EQ(again.EntryCount(), page.EntryCount());
+    EXPECT_EQ(again.BytesUsed(), page.BytesUsed());
+  }
+}
+
 // A page that is not a compressed leaf is searched, read and edited in its
 // stored form. Every search, read and edit of the loaded page, up to a full
 // page splitting, gives what it gives on the same page built in memory.
