@@ -274,6 +274,7 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
     // Room for all of them is kept, so that decoding more never moves the
     // decoded ones.
     ReserveEntries(entries_, count * EntrySize());
+    ReserveEntries(packed_, kIndexPageSize);
     packed_.assign(body, body + used);
     entry_count_ = static_cast<std::uint16_t>(count);
     tail_from_ = count > 0 ? 1 : 0;
@@ -556,13 +557,20 @@ bool TPage::InsertPacked(const std::uint8_t* key, std::uint32_t pos) {
   // Stored entries stay within a page: the key that overfills it is
   // inserted into the decoded page, which then splits.
   if (tail_end_ + size - dropped > kIndexPageBodySize) return false;
-  if (refits_next) {
-    packed_[at] = static_cast<std::uint8_t>(shared);
-    const auto rest = packed_.begin() + static_cast<std::ptrdiff_t>(at + 1);
-    packed_.erase(rest, rest + static_cast<std::ptrdiff_t>(dropped));
-  }
-  packed_.insert(packed_.begin() + static_cast<std::ptrdiff_t>(at), entry, entry + size);
-  tail_end_ = tail_end_ + size - dropped;
+  // The stored bytes after it move once: past the new entry and, when the
+  // next entry gets its new prefix length, past that length, dropping the
+  // key bytes it now shares.
+  packed_.resize(tail_end_);
+  const std::size_t old_end = tail_end_;
+  const std::size_t new_end = old_end + size - dropped;
+  const std::size_t from = refits_next ? at + 1 + dropped : at;
+  const std::size_t to = refits_next ? at + size + 1 : at + size;
+  if (new_end > old_end) packed_.resize(new_end);
+  std::memmove(packed_.data() + to, packed_.data() + from, old_end - from);
+  if (new_end < old_end) packed_.resize(new_end);
+  std::memcpy(packed_.data() + at, entry, size);
+  if (refits_next) packed_[at + size] = static_cast<std::uint8_t>(shared);
+  tail_end_ = new_end;
   ++entry_count_;
   // Room for every entry decoded, as on load.
   ReserveEntries(entries_, std::size_t{entry_count_} * EntrySize());
