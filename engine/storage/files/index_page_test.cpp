@@ -517,6 +517,34 @@ class PackedLeafTest : public IndexFileTest {
     }
   }
 
+  // A page of the index `d` loaded from a copy of `image`.
+  static TPage Loaded(const TIndexDescriptor& d, const Image& image) {
+    TPage page;
+    page.AssignDescriptor(1, d);
+    page.LoadFromBuffer(Image(image).data(), false);
+    return page;
+  }
+
+  // Makes `page` a leaf of as many of the sorted `keys` as it holds, entry
+  // i with the record number i * step; returns those keys.
+  static std::vector<Bytes> FillLeaf(TPage& page, const std::vector<Bytes>& keys,
+                                     std::uint32_t step) {
+    page.SetPageType(ptLeaf);
+    std::vector<Bytes> kept;
+    for (const Bytes& key : keys) {
+      const std::uint32_t pos = page.InsertEntry(key.data(), page.EntryCount());
+      page.SetNumber(pos, pos * step);
+      page.UpdateCompression();
+      if (page.IsOverfull()) {
+        page.RemoveEntry(pos);
+        page.UpdateCompression();
+        break;
+      }
+      kept.push_back(key);
+    }
+    return kept;
+  }
+
   // Sorted distinct keys with long shared prefixes, runs of zeros at the
   // end and before the record ID, and a byte of 254 shared ones for the
   // largest keys.
@@ -587,19 +615,7 @@ TEST_F(PackedLeafTest, SearchesAndEditsMatchTheDecodedPage) {
     // As many keys as the page holds.
     TPage full;
     full.AssignDescriptor(1, d);
-    full.SetPageType(ptLeaf);
-    std::vector<Bytes> keys;
-    for (const Bytes& key : all) {
-      const std::uint32_t pos = full.InsertEntry(key.data(), full.EntryCount());
-      full.SetNumber(pos, pos * 7);
-      full.UpdateCompression();
-      if (full.IsOverfull()) {
-        full.RemoveEntry(pos);
-        full.UpdateCompression();
-        break;
-      }
-      keys.push_back(key);
-    }
+    const std::vector<Bytes> keys = FillLeaf(full, all, 7);
     ASSERT_GE(keys.size(), 2u);
     Image image{};
     full.SaveToBuffer(image.data());
@@ -753,19 +769,7 @@ TEST_F(PackedLeafTest, DamageIsFoundByTheWalkThatReachesIt) {
   UseIndex(1, d);
   TPage full;
   full.AssignDescriptor(1, d);
-  full.SetPageType(ptLeaf);
-  std::vector<Bytes> keys;
-  for (const Bytes& key : LeafKeys(k, false, rng)) {
-    const std::uint32_t pos = full.InsertEntry(key.data(), full.EntryCount());
-    full.SetNumber(pos, pos);
-    full.UpdateCompression();
-    if (full.IsOverfull()) {
-      full.RemoveEntry(pos);
-      full.UpdateCompression();
-      break;
-    }
-    keys.push_back(key);
-  }
+  const std::vector<Bytes> keys = FillLeaf(full, LeafKeys(k, false, rng), 1);
   const std::uint32_t n = static_cast<std::uint32_t>(keys.size());
   ASSERT_GE(n, 20u);
   Image sound{};
@@ -795,12 +799,7 @@ TEST_F(PackedLeafTest, DamageIsFoundByTheWalkThatReachesIt) {
     SCOPED_TRACE(c.name);
     Image image = sound;
     c.damage(image);
-    const auto load = [&] {
-      TPage page;
-      page.AssignDescriptor(1, d);
-      page.LoadFromBuffer(Image(image).data(), false);
-      return page;
-    };
+    const auto load = [&] { return Loaded(d, image); };
     TPage page = load();
     // Keys before the damage are found; a walk past it raises.
     for (std::uint32_t i = 1; i < c.first_bad; i += 3) {
@@ -951,12 +950,7 @@ TEST_F(StoredPageTest, SearchesReadsAndEditsMatchThePageBuiltInMemory) {
         Fill(built, keys);
         ASSERT_FALSE(built.IsOverfull());
         const Image image = Saved(built);
-        const auto load = [&] {
-          TPage page;
-          page.AssignDescriptor(1, d);
-          page.LoadFromBuffer(Image(image).data(), false);
-          return page;
-        };
+        const auto load = [&] { return Loaded(d, image); };
         TPage stored = load();
         const std::uint32_t n = stored.EntryCount();
         ASSERT_EQ(n, keys.size());
