@@ -876,7 +876,7 @@ void TPage::Assign(const TPage& page) {
   data_body_ = page.data_body_;
   // Copied into the room this page already has: a page's buffers keep a
   // whole page of room, as its readers have always had.
-  ReserveEntries(packed_, page.stored_form_ ? kIndexPageSize : 0);
+  ReserveEntries(packed_, page.packed_.empty() ? 0 : kIndexPageSize);
   packed_.assign(page.packed_.begin(), page.packed_.end());
   if (page.HasPackedTail()) entries_.reserve(std::size_t{entry_count_} * EntrySize());
   stored_form_ = page.stored_form_;
