@@ -1023,5 +1023,45 @@ TEST_F(StoredPageTest, SearchesReadsAndEditsMatchThePageBuiltInMemory) {
   cursor_->SetTellsByteOrder(true);
 }
 
+// A cursor that tells its keys are in byte order has them compared by the
+// page itself, eight bytes at a time: the searches find what the cursor's own
+// comparison finds, with bytes above 127 and differences in the first eight
+// bytes, at the eighth and ninth, and in the last.
+TEST_F(StoredPageTest, ByteOrderComparesAsTheCursorDoes) {
+  const std::uint16_t k = 11;
+  std::vector<Bytes> keys;
+  for (std::size_t at : {std::size_t{0}, std::size_t{3}, std::size_t{7}, std::size_t{8},
+                         std::size_t{10}}) {
+    for (std::uint8_t b : {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF}) {
+      Bytes key(k, 0x80);
+      key[at] = b;
+      keys.push_back(key);
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  for (bool descending : {false, true}) {
+    SCOPED_TRACE(::testing::Message() << "descending " << descending);
+    const TIndexDescriptor d = TestDescriptor("ix", k, true, kcNone, false, descending);
+    UseIndex(1, d);
+    std::vector<Bytes> ordered = keys;
+    if (descending) std::reverse(ordered.begin(), ordered.end());
+    for (std::uint8_t type : {ptLeaf, ptInternal}) {
+      TPage built;
+      built.AssignDescriptor(1, d);
+      built.SetPageType(type);
+      Fill(built, ordered);
+      const TPage stored = Loaded(d, Saved(built));
+      for (const Bytes& probe : Probes(ordered, k)) {
+        cursor_->SetTellsByteOrder(true);
+        const Found by_page = Search(stored, probe);
+        cursor_->SetTellsByteOrder(false);
+        ASSERT_EQ(by_page, Search(stored, probe)) << "type " << int(type);
+      }
+    }
+  }
+  cursor_->SetTellsByteOrder(true);
+}
+
 }  // namespace
 }  // namespace kura
