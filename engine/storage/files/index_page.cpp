@@ -1,6 +1,7 @@
 #include "engine/storage/files/index_page.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/foundation/key_encoding.h"
@@ -35,6 +36,31 @@ void ReserveEntries(std::vector<std::uint8_t>& entries, std::size_t bytes) {
 
 std::size_t CompressedHeaderSize(std::uint8_t compression) {
   return compression == kcFull ? 2 : 1;
+}
+
+// The binary searches of a page whose keys are in the order of their bytes
+// compare them here, without a call through the cursor per entry.
+// Eight bytes at a time, read big-endian so that they compare as numbers.
+int CompareIndexKeyBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
+                         bool reversed) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return (x < y) != reversed ? -1 : 1;
+    }
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return (a[i] < b[i]) != reversed ? -1 : 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -197,7 +223,9 @@ std::size_t TPage::PackEntries(std::uint8_t* body) const {
       off += size;
     }
     if (HasPackedTail()) {
-      // Still as read: checked when the page was loaded.
+      // Written back as read (with any entry spliced in): entries no walk
+      // has reached stay unchecked, and a damaged one stays as it was.
+      if (tail_offset_ > tail_end_ || tail_end_ > packed_.size()) RaiseCorrupt();
       const std::size_t bytes = tail_end_ - tail_offset_;
       if (off + bytes > kIndexPageBodySize) RaiseCorrupt();
       std::memcpy(body + off, packed_.data() + tail_offset_, bytes);
@@ -234,25 +262,26 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
   if (IsCompressedLeaf()) {
     entries_.clear();
     if (compression_ > kcFull || bytes_used_ > kIndexPageBodySize) RaiseCorrupt();
-    // Every stored entry takes at least its header and record number.
-    if (count * (CompressedHeaderSize(compression_) + 4) > kIndexPageBodySize) RaiseCorrupt();
-    // The entries are checked now and decoded when used. Room for all of
-    // them is kept, so that decoding more never moves the decoded ones.
-    std::size_t off = 0;
-    TStoredEntry stored{};
-    for (std::uint32_t i = 1; i <= count; ++i) {
-      if (!ReadStoredEntry(body, off, i, stored)) RaiseCorrupt();
-      off += stored.Size;
-    }
-    const std::size_t bytes = count * EntrySize();
-    ReserveEntries(entries_, bytes);
-    packed_.assign(body, body + off);
+    // The entries take the stored bytes used, each at least its header and
+    // record number and at most those and the whole key. Each entry is
+    // checked when a walk first reaches it, against these bytes, and the
+    // last entry must end where they end: most pages read are searched
+    // once, as far as the key, and a pass over every entry on each read
+    // would cost more than that search.
+    const std::size_t least = CompressedHeaderSize(compression_) + 4;
+    const std::size_t used = count == 0 ? 0 : bytes_used_;
+    if (count * least > used || used > count * (least + key_size_)) RaiseCorrupt();
+    // Room for all of them is kept, so that decoding more never moves the
+    // decoded ones.
+    ReserveEntries(entries_, count * EntrySize());
+    ReserveEntries(packed_, kIndexPageSize);
+    packed_.assign(body, body + used);
     entry_count_ = static_cast<std::uint16_t>(count);
     tail_from_ = count > 0 ? 1 : 0;
     tail_offset_ = 0;
-    tail_end_ = off;
+    tail_end_ = used;
     clean_entries_ = count;
-    bytes_used_ = static_cast<std::uint16_t>(off);
+    bytes_used_ = static_cast<std::uint16_t>(used);
     compressed_form_ = TCompressedForm::Current;
     return;
   }
@@ -296,7 +325,7 @@ void TPage::LeaveStoredForm() {
                                                           TStoredEntry& entry) const {
   const std::uint16_t k = key_size_;
   const std::size_t header = CompressedHeaderSize(compression_);
-  if (off + header > kIndexPageBodySize) return false;
+  if (off + header > tail_end_) return false;
   std::uint32_t p = 0;
   std::uint32_t s = 0;
   if (compression_ == kcDuplicateByte) {
@@ -313,7 +342,9 @@ void TPage::LeaveStoredForm() {
   if (compression_ == kcFull && tail == 0 && !Unique() && s != 0) return false;
   if (std::size_t{p} + s + tail > k) return false;
   const std::size_t size = header + std::size_t{k} - s - p + 4;
-  if (off + size > kIndexPageBodySize) return false;
+  // Within the stored bytes, and the last entry ends where they end.
+  const std::size_t end = off + size;
+  if (end > tail_end_ || (pos == entry_count_ && end != tail_end_)) return false;
   entry = TStoredEntry{p, s, tail, size};
   return true;
 }
@@ -373,6 +404,49 @@ std::uint32_t TPage::ScanPacked(const std::uint8_t* key, bool reversed, std::siz
   std::uint32_t found = tail_from_ - 1;
   std::size_t next_match = 0;
   ForgetSpot();
+  if (compression_ == kcDuplicateByte) {
+    // The common case on its own, with nothing dropped at the end: each
+    // entry is its prefix length, its key bytes after the prefix and its
+    // number, and the walk goes from one length to the next.
+    const std::size_t end = tail_end_;
+    const std::uint32_t count = entry_count_;
+    std::uint32_t pos = tail_from_;
+    for (; pos <= count; ++pos) {
+      if (off >= end) RaiseCorrupt();
+      const std::size_t p = pos == 1 ? 0 : body[off];
+      const std::size_t next = off + k - p + 5;
+      if ((p > k) | (next > end)) RaiseCorrupt();
+      // As below: an entry sharing more with the one before than that one
+      // shares with the key is below the key too.
+      if (p > match) {
+        off = next;
+        continue;
+      }
+      // The last entry ends where the stored bytes end.
+      if (pos == count && next != end) RaiseCorrupt();
+      const std::uint8_t* in = body + off + 1;
+      std::size_t j = p;
+      while (j < k && in[j - p] == key[j]) ++j;
+      int c = 0;
+      if (j < k) c = in[j - p] < key[j] ? -1 : 1;
+      if (reversed) c = -c;
+      if (c > 0) {
+        next_match = j;
+        break;
+      }
+      if (c == 0) {
+        equal = true;
+        return pos;
+      }
+      match = j;
+      off = next;
+    }
+    // Entries walked past are below the key: the last of them is the spot.
+    found = pos - 1;
+    if (pos > count && off != end) RaiseCorrupt();
+    KeepSpot(key, found, off, match, next_match);
+    return found;
+  }
   TStoredEntry stored{};
   for (std::uint32_t pos = tail_from_; pos <= entry_count_; ++pos) {
     if (!ReadStoredEntry(body, off, pos, stored)) RaiseCorrupt();
@@ -418,13 +492,18 @@ std::uint32_t TPage::ScanPacked(const std::uint8_t* key, bool reversed, std::siz
     match = j;
     off += stored.Size;
   }
-  spot_.Valid = true;
-  spot_.After = found;
-  spot_.Offset = off;
-  spot_.Match = found == 0 ? 0 : match;
-  spot_.NextMatch = next_match;
-  spot_.Key.assign(key, key + k);
+  KeepSpot(key, found, off, match, next_match);
   return found;
+}
+
+void TPage::KeepSpot(const std::uint8_t* key, std::uint32_t after, std::size_t offset,
+                     std::size_t match, std::size_t next_match) const {
+  spot_.Valid = true;
+  spot_.After = after;
+  spot_.Offset = offset;
+  spot_.Match = after == 0 ? 0 : match;
+  spot_.NextMatch = next_match;
+  spot_.Key.assign(key, key + key_size_);
 }
 
 bool TPage::InsertPacked(const std::uint8_t* key, std::uint32_t pos) {
@@ -478,13 +557,20 @@ bool TPage::InsertPacked(const std::uint8_t* key, std::uint32_t pos) {
   // Stored entries stay within a page: the key that overfills it is
   // inserted into the decoded page, which then splits.
   if (tail_end_ + size - dropped > kIndexPageBodySize) return false;
-  if (refits_next) {
-    packed_[at] = static_cast<std::uint8_t>(shared);
-    const auto rest = packed_.begin() + static_cast<std::ptrdiff_t>(at + 1);
-    packed_.erase(rest, rest + static_cast<std::ptrdiff_t>(dropped));
-  }
-  packed_.insert(packed_.begin() + static_cast<std::ptrdiff_t>(at), entry, entry + size);
-  tail_end_ = tail_end_ + size - dropped;
+  // The stored bytes after it move once: past the new entry and, when the
+  // next entry gets its new prefix length, past that length, dropping the
+  // key bytes it now shares.
+  packed_.resize(tail_end_);
+  const std::size_t old_end = tail_end_;
+  const std::size_t new_end = old_end + size - dropped;
+  const std::size_t from = refits_next ? at + 1 + dropped : at;
+  const std::size_t to = refits_next ? at + size + 1 : at + size;
+  if (new_end > old_end) packed_.resize(new_end);
+  std::memmove(packed_.data() + to, packed_.data() + from, old_end - from);
+  if (new_end < old_end) packed_.resize(new_end);
+  std::memcpy(packed_.data() + at, entry, size);
+  if (refits_next) packed_[at + size] = static_cast<std::uint8_t>(shared);
+  tail_end_ = new_end;
   ++entry_count_;
   // Room for every entry decoded, as on load.
   ReserveEntries(entries_, std::size_t{entry_count_} * EntrySize());
@@ -790,7 +876,7 @@ void TPage::Assign(const TPage& page) {
   data_body_ = page.data_body_;
   // Copied into the room this page already has: a page's buffers keep a
   // whole page of room, as its readers have always had.
-  ReserveEntries(packed_, page.stored_form_ ? kIndexPageSize : 0);
+  ReserveEntries(packed_, page.packed_.empty() ? 0 : kIndexPageSize);
   packed_.assign(page.packed_.begin(), page.packed_.end());
   if (page.HasPackedTail()) entries_.reserve(std::size_t{entry_count_} * EntrySize());
   stored_form_ = page.stored_form_;
@@ -851,19 +937,19 @@ bool TPage::IsOverfull() const {
 std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
                                   bool& equal) const {
   equal = false;
-  std::uint32_t high = entry_count_;
-  TIndexCursor::TKeyOrder order = TIndexCursor::TKeyOrder::Custom;
-  if (HasPackedTail()) {
-    order = cursor.KeyOrder();
-    // Keys in another order than their bytes need every key rebuilt.
-    if (order == TIndexCursor::TKeyOrder::Custom) DecodeAll();
-    high = DecodedCount();
-  }
+  const TIndexCursor::TKeyOrder order = cursor.KeyOrder();
+  const bool bytes = order != TIndexCursor::TKeyOrder::Custom;
+  const bool reversed = order == TIndexCursor::TKeyOrder::ReversedBytes;
+  // Keys in another order than their bytes need every key rebuilt.
+  if (HasPackedTail() && !bytes) DecodeAll();
   std::uint32_t low = 1;
+  std::uint32_t high = DecodedCount();
   std::uint32_t found = 0;
   while (low <= high) {
     const std::uint32_t middle = (low + high) / 2;
-    const int c = cursor.CompareKeys(EntryAt(middle), key, key_size_);
+    const std::uint8_t* entry = EntryAt(middle);
+    const int c = bytes ? CompareIndexKeyBytes(entry, key, key_size_, reversed)
+                        : cursor.CompareKeys(entry, key, key_size_);
     if (c <= 0) {
       found = middle;
       if (c == 0) {
@@ -882,7 +968,7 @@ std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
     const std::uint8_t* last = EntryAt(found);
     while (match < key_size_ && last[match] == key[match]) ++match;
   }
-  return ScanPacked(key, order == TIndexCursor::TKeyOrder::ReversedBytes, match, equal);
+  return ScanPacked(key, reversed, match, equal);
 }
 
 std::uint32_t TPage::FindInsertPosition(TIndexCursor& cursor, const std::uint8_t* key) const {

@@ -193,7 +193,9 @@ class TPage : public TCacheItem<TPage> {
   // Entries up to `pos` must be decoded (EnsureDecoded).
   std::uint8_t* EntryAt(std::uint32_t pos);
   const std::uint8_t* EntryAt(std::uint32_t pos) const;
-  // One stored entry of a compressed leaf, read and checked.
+  // One stored entry of a compressed leaf, read and checked: it lies within
+  // the stored entries (packed_ up to tail_end_), and the last one ends
+  // there. Entries are checked only as walks reach them.
   struct TStoredEntry {
     std::uint32_t Prefix;
     std::uint32_t Suffix;
@@ -232,6 +234,8 @@ class TPage : public TCacheItem<TPage> {
     std::uint32_t NumberPos = 0;   // a packed entry whose number lies at
     std::size_t NumberOffset = 0;  // this offset in packed_, or 0
   };
+  void KeepSpot(const std::uint8_t* key, std::uint32_t after, std::size_t offset,
+                std::size_t match, std::size_t next_match) const;
   void ForgetSpot() const {
     spot_.Valid = false;
     spot_.NumberPos = 0;

@@ -248,6 +248,9 @@ Image DamagedImage(std::uint8_t type, std::uint16_t count, std::uint16_t bytes_u
   return image;
 }
 
+// A damaged header is found when the page is loaded; a damaged entry of a
+// compressed leaf when a walk first reaches it, at the latest when every
+// entry is read.
 TEST(IndexPageTest, DamagedPagesAreIndexErrors) {
   struct Case {
     const char* name;
@@ -269,17 +272,31 @@ TEST(IndexPageTest, DamagedPagesAreIndexErrors) {
        DamagedImage(ptLeaf, 1, 15, PageHex("0B 01 00 00 00"))},
       {"suffix into the record ID", 8, false, kcFull,
        DamagedImage(ptLeaf, 1, 10, PageHex("00 05 01 00 00 00 01 00 00 00"))},
+      {"bytes used short of the entries", 10, true, kcDuplicateByte,
+       DamagedImage(ptLeaf, 2, 20, PageHex("00 01 01 01 01 01 01 01 01 01 01 01 00 00 00 "
+                                           "09 02 01 00 00 00"))},
+      {"bytes used past the last entry", 10, true, kcDuplicateByte,
+       DamagedImage(ptLeaf, 2, 25, PageHex("00 01 01 01 01 01 01 01 01 01 01 01 00 00 00 "
+                                           "09 02 01 00 00 00"))},
+      {"more bytes used than the entries can take", 10, true, kcTrailingByte,
+       DamagedImage(ptLeaf, 1, 16, PageHex("00 01 01 01 01 01 01 01 01 01 01 01 00 00 00"))},
+      {"entries but no bytes used", 10, true, kcDuplicateByte,
+       DamagedImage(ptLeaf, 1, 0, PageHex("00 01 01 01 01 01 01 01 01 01 01 01 00 00 00"))},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPage page;
     page.AssignDescriptor(1, TestDescriptor("ix", c.k, c.unique, c.compression));
-    EXPECT_EQ(RaisedCode([&] { page.LoadFromBuffer(c.image.data(), false); }), KURA_INDEXCORRUPT);
+    EXPECT_EQ(RaisedCode([&] {
+                page.LoadFromBuffer(c.image.data(), false);
+                page.GetKey(page.EntryCount());
+              }),
+              KURA_INDEXCORRUPT);
   }
 }
 
-// Whatever bytes a page holds, loading it either works or raises 8965; what
-// loads saves and loads again to the same entries.
+// Whatever bytes a page holds, loading it and reading its entries either
+// works or raises 8965; what reads saves and loads again to the same entries.
 TEST(IndexPageTest, RandomPageBytesNeverCrash) {
   std::mt19937 rng(99);
   for (int round = 0; round < 1500; ++round) {
@@ -295,11 +312,12 @@ TEST(IndexPageTest, RandomPageBytesNeverCrash) {
     page.AssignDescriptor(1, TestDescriptor("ix", k, unique, compression));
     try {
       page.LoadFromBuffer(image.data(), false);
+      if (page.PageType() == ptData) continue;
+      for (std::uint32_t i = 1; i <= page.EntryCount(); ++i) page.GetNumber(i);
     } catch (const EKuraEngineError& e) {
       EXPECT_EQ(e.ErrorCode, KURA_INDEXCORRUPT);
       continue;
     }
-    if (page.PageType() == ptData) continue;
     Image saved{};
     page.SaveToBuffer(saved.data());
     TPage again;
@@ -499,6 +517,34 @@ class PackedLeafTest : public IndexFileTest {
     }
   }
 
+  // A page of the index `d` loaded from a copy of `image`.
+  static TPage Loaded(const TIndexDescriptor& d, const Image& image) {
+    TPage page;
+    page.AssignDescriptor(1, d);
+    page.LoadFromBuffer(Image(image).data(), false);
+    return page;
+  }
+
+  // Makes `page` a leaf of as many of the sorted `keys` as it holds, entry
+  // i with the record number i * step; returns those keys.
+  static std::vector<Bytes> FillLeaf(TPage& page, const std::vector<Bytes>& keys,
+                                     std::uint32_t step) {
+    page.SetPageType(ptLeaf);
+    std::vector<Bytes> kept;
+    for (const Bytes& key : keys) {
+      const std::uint32_t pos = page.InsertEntry(key.data(), page.EntryCount());
+      page.SetNumber(pos, pos * step);
+      page.UpdateCompression();
+      if (page.IsOverfull()) {
+        page.RemoveEntry(pos);
+        page.UpdateCompression();
+        break;
+      }
+      kept.push_back(key);
+    }
+    return kept;
+  }
+
   // Sorted distinct keys with long shared prefixes, runs of zeros at the
   // end and before the record ID, and a byte of 254 shared ones for the
   // largest keys.
@@ -569,19 +615,7 @@ TEST_F(PackedLeafTest, SearchesAndEditsMatchTheDecodedPage) {
     // As many keys as the page holds.
     TPage full;
     full.AssignDescriptor(1, d);
-    full.SetPageType(ptLeaf);
-    std::vector<Bytes> keys;
-    for (const Bytes& key : all) {
-      const std::uint32_t pos = full.InsertEntry(key.data(), full.EntryCount());
-      full.SetNumber(pos, pos * 7);
-      full.UpdateCompression();
-      if (full.IsOverfull()) {
-        full.RemoveEntry(pos);
-        full.UpdateCompression();
-        break;
-      }
-      keys.push_back(key);
-    }
+    const std::vector<Bytes> keys = FillLeaf(full, all, 7);
     ASSERT_GE(keys.size(), 2u);
     Image image{};
     full.SaveToBuffer(image.data());
@@ -724,6 +758,125 @@ TEST_F(PackedLeafTest, SearchedKeyInsertedInStoredFormMatchesTheDecodedPage) {
   });
 }
 
+// The entries of a compressed leaf are checked as a walk reaches them: a
+// damaged entry or a wrong bytes used does not stop the work on the entries
+// before it, every walk that reaches it raises 8965, and the page writes
+// back the bytes it read.
+TEST_F(PackedLeafTest, DamageIsFoundByTheWalkThatReachesIt) {
+  std::mt19937 rng(5);
+  const std::uint16_t k = 12;
+  const TIndexDescriptor d = TestDescriptor("ix", k, false, kcDuplicateByte);
+  UseIndex(1, d);
+  TPage full;
+  full.AssignDescriptor(1, d);
+  const std::vector<Bytes> keys = FillLeaf(full, LeafKeys(k, false, rng), 1);
+  const std::uint32_t n = static_cast<std::uint32_t>(keys.size());
+  ASSERT_GE(n, 20u);
+  Image sound{};
+  full.SaveToBuffer(sound.data());
+  // Where the stored form of entry `middle` starts: each entry takes its
+  // prefix length byte, the key bytes after the prefix and the record number.
+  const std::uint32_t middle = n / 2;
+  std::size_t at = kIndexPageHeaderSize;
+  for (std::uint32_t i = 1; i < middle; ++i) at += 1 + k - (i == 1 ? 0 : sound[at]) + 4;
+  struct Case {
+    const char* name;
+    std::function<void(Image&)> damage;
+    std::uint32_t first_bad;  // the first entry a walk finds damaged
+    // Whether a search for the last key gets that far: entries misread
+    // after a damaged length can stop it early on a key above it.
+    bool search_reaches;
+  } cases[] = {
+      {"prefix longer than the key", [&](Image& i) { i[at] = k + 1; }, middle, true},
+      {"prefix that runs the entries past bytes used", [&](Image& i) { i[at] = 0; }, middle,
+       false},
+      {"bytes used one more", [&](Image& i) { PutU16(i.data() + 11, GetU16(i.data() + 11) + 1); },
+       n, true},
+      {"bytes used one less", [&](Image& i) { PutU16(i.data() + 11, GetU16(i.data() + 11) - 1); },
+       n, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image = sound;
+    c.damage(image);
+    const auto load = [&] { return Loaded(d, image); };
+    TPage page = load();
+    // Keys before the damage are found; a walk past it raises.
+    for (std::uint32_t i = 1; i < c.first_bad; i += 3) {
+      std::uint32_t pos = 0;
+      ASSERT_TRUE(page.FindExactKey(*cursor_, keys[i - 1].data(), pos)) << i;
+      ASSERT_EQ(pos, i);
+      ASSERT_EQ(page.GetNumber(i), i);
+    }
+    std::uint32_t pos = 0;
+    const int searched = RaisedCode([&] { page.FindExactKey(*cursor_, keys[n - 1].data(), pos); });
+    if (c.search_reaches) {
+      EXPECT_EQ(searched, KURA_INDEXCORRUPT);
+    }
+    EXPECT_EQ(RaisedCode([&] { page.GetKey(n); }), KURA_INDEXCORRUPT);
+    TPage fresh = load();
+    EXPECT_EQ(RaisedCode([&] { fresh.GetKey(n); }), KURA_INDEXCORRUPT);
+    // What was read is written back as it was, damage and all.
+    TPage moved = load();
+    std::uint32_t found = 0;
+    moved.FindExactKey(*cursor_, keys[0].data(), found);
+    Image again{};
+    moved.SaveToBuffer(again.data());
+    EXPECT_EQ(again, image);
+  }
+}
+
+// Whatever bytes the entries of a compressed leaf hold, searching it and
+// inserting the searched key either works or raises 8965, and what it then
+// writes loads again.
+TEST_F(PackedLeafTest, SearchesOverRandomStoredEntriesNeverCrash) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 600; ++round) {
+    const std::uint8_t compression = static_cast<std::uint8_t>(1 + rng() % 3);
+    const std::uint16_t k = static_cast<std::uint16_t>(4 + rng() % 20);
+    const bool unique = rng() % 2 == 0;
+    const TIndexDescriptor d = TestDescriptor("ix", k, unique, compression);
+    UseIndex(1, d);
+    Image image{};
+    for (std::size_t i = kIndexPageHeaderSize; i < image.size(); ++i) {
+      image[i] = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % (k + 2) : 0);
+    }
+    image[0] = ptLeaf;
+    const std::uint16_t count = static_cast<std::uint16_t>(1 + rng() % 200);
+    PutU16(image.data() + 1, count);
+    PutU16(image.data() + 11, static_cast<std::uint16_t>(count * (6 + rng() % k)));
+    Bytes key(k);
+    for (std::uint8_t& b : key) b = static_cast<std::uint8_t>(rng() % 3);
+    TPage page;
+    page.AssignDescriptor(1, d);
+    try {
+      page.LoadFromBuffer(Image(image).data(), false);
+      std::uint32_t pos = 0;
+      if (!page.FindExactKey(*cursor_, key.data(), pos)) {
+        pos = page.InsertEntry(key.data(), page.FindInsertPosition(*cursor_, key.data()));
+        page.SetNumber(pos, 5);
+        page.UpdateCompression();
+      }
+    } catch (const EKuraEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, KURA_INDEXCORRUPT);
+      continue;
+    }
+    if (page.IsOverfull()) continue;
+    Image saved{};
+    try {
+      page.SaveToBuffer(saved.data());
+    } catch (const EKuraEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, KURA_INDEXCORRUPT);
+      continue;
+    }
+    TPage again;
+    again.AssignDescriptor(1, d);
+    again.LoadFromBuffer(saved.data(), false);
+    EXPECT_EQ(again.EntryCount(), page.EntryCount());
+    EXPECT_EQ(again.BytesUsed(), page.BytesUsed());
+  }
+}
+
 // A page that is not a compressed leaf is searched, read and edited in its
 // stored form. Every search, read and edit of the loaded page, up to a full
 // page splitting, gives what it gives on the same page built in memory.
@@ -797,12 +950,7 @@ TEST_F(StoredPageTest, SearchesReadsAndEditsMatchThePageBuiltInMemory) {
         Fill(built, keys);
         ASSERT_FALSE(built.IsOverfull());
         const Image image = Saved(built);
-        const auto load = [&] {
-          TPage page;
-          page.AssignDescriptor(1, d);
-          page.LoadFromBuffer(Image(image).data(), false);
-          return page;
-        };
+        const auto load = [&] { return Loaded(d, image); };
         TPage stored = load();
         const std::uint32_t n = stored.EntryCount();
         ASSERT_EQ(n, keys.size());
@@ -869,6 +1017,46 @@ TEST_F(StoredPageTest, SearchesReadsAndEditsMatchThePageBuiltInMemory) {
         }
         EXPECT_EQ(Saved(grown), Saved(reference));
         EXPECT_EQ(Saved(halves[0]), Saved(halves[1]));
+      }
+    }
+  }
+  cursor_->SetTellsByteOrder(true);
+}
+
+// A cursor that tells its keys are in byte order has them compared by the
+// page itself, eight bytes at a time: the searches find what the cursor's own
+// comparison finds, with bytes above 127 and differences in the first eight
+// bytes, at the eighth and ninth, and in the last.
+TEST_F(StoredPageTest, ByteOrderComparesAsTheCursorDoes) {
+  const std::uint16_t k = 11;
+  std::vector<Bytes> keys;
+  for (std::size_t at : {std::size_t{0}, std::size_t{3}, std::size_t{7}, std::size_t{8},
+                         std::size_t{10}}) {
+    for (std::uint8_t b : {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF}) {
+      Bytes key(k, 0x80);
+      key[at] = b;
+      keys.push_back(key);
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  for (bool descending : {false, true}) {
+    SCOPED_TRACE(::testing::Message() << "descending " << descending);
+    const TIndexDescriptor d = TestDescriptor("ix", k, true, kcNone, false, descending);
+    UseIndex(1, d);
+    std::vector<Bytes> ordered = keys;
+    if (descending) std::reverse(ordered.begin(), ordered.end());
+    for (std::uint8_t type : {ptLeaf, ptInternal}) {
+      TPage built;
+      built.AssignDescriptor(1, d);
+      built.SetPageType(type);
+      Fill(built, ordered);
+      const TPage stored = Loaded(d, Saved(built));
+      for (const Bytes& probe : Probes(ordered, k)) {
+        cursor_->SetTellsByteOrder(true);
+        const Found by_page = Search(stored, probe);
+        cursor_->SetTellsByteOrder(false);
+        ASSERT_EQ(by_page, Search(stored, probe)) << "type " << int(type);
       }
     }
   }
