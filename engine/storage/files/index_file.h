@@ -201,6 +201,18 @@ class TIndexFile : public TFileHandler {
   struct TSlotCache {
     TItemCache<TPage> Pages;
     std::uint32_t Capacity = 0;
+    // Pages whose stored entries were found sound when read, as long as the
+    // cache is not dropped: only another program's change, which drops it,
+    // can make the file's image of a page differ from what this one read
+    // or wrote.
+    std::vector<bool> Checked;
+    bool WasChecked(std::uint32_t number) const {
+      return number < Checked.size() && Checked[number];
+    }
+    void MarkChecked(std::uint32_t number) {
+      if (number >= Checked.size()) Checked.resize(std::size_t{number} + 1024);
+      Checked[number] = true;
+    }
   };
 
   TIndexDescriptor& Slot(int slot);

@@ -137,7 +137,7 @@ void TPage::SetNextPage(std::uint32_t number) {
   }
 }
 
-void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only) {
+void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_checked) {
   if (owner_ != nullptr) owner_->UnscrambleImage(buffer, kIndexPageSize);
   page_type_ = buffer[0];
   entry_count_ = GetU16(buffer + 1);
@@ -150,7 +150,7 @@ void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only) {
     entries_.clear();
     ForgetPacked();
   } else {
-    UnpackEntries(buffer + kIndexPageHeaderSize);
+    UnpackEntries(buffer + kIndexPageHeaderSize, entries_checked);
   }
   modified_ = 0;
 }
@@ -248,7 +248,7 @@ std::size_t TPage::PackEntries(std::uint8_t* body) const {
   return stored * entry_count_;
 }
 
-void TPage::UnpackEntries(const std::uint8_t* body) {
+void TPage::UnpackEntries(const std::uint8_t* body, bool entries_checked) {
   ForgetPacked();
   if (page_type_ > ptData) RaiseCorrupt();
   if (page_type_ == ptData) {
@@ -263,11 +263,7 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
     entries_.clear();
     if (compression_ > kcFull || bytes_used_ > kIndexPageBodySize) RaiseCorrupt();
     // The entries take the stored bytes used, each at least its header and
-    // record number and at most those and the whole key. Each entry is
-    // checked when a walk first reaches it, against these bytes, and the
-    // last entry must end where they end: most pages read are searched
-    // once, as far as the key, and a pass over every entry on each read
-    // would cost more than that search.
+    // record number and at most those and the whole key.
     const std::size_t least = CompressedHeaderSize(compression_) + 4;
     const std::size_t used = count == 0 ? 0 : bytes_used_;
     if (count * least > used || used > count * (least + key_size_)) RaiseCorrupt();
@@ -283,6 +279,7 @@ void TPage::UnpackEntries(const std::uint8_t* body) {
     clean_entries_ = count;
     bytes_used_ = static_cast<std::uint16_t>(used);
     compressed_form_ = TCompressedForm::Current;
+    if (!entries_checked) CheckPackedEntries();
     return;
   }
   const std::size_t stored = StoredEntrySize();
@@ -347,6 +344,34 @@ void TPage::LeaveStoredForm() {
   if (end > tail_end_ || (pos == entry_count_ && end != tail_end_)) return false;
   entry = TStoredEntry{p, s, tail, size};
   return true;
+}
+
+// Every entry of a page read is walked once, as far as its lengths: a
+// damaged length would otherwise make a search that stops before it read
+// the entries after it wrongly and miss a key without an error. The walk
+// is a chain of dependent reads, as long as a search, so the index file
+// skips it for a page it has read since the file last changed elsewhere.
+void TPage::CheckPackedEntries() const {
+  const std::uint8_t* body = packed_.data();
+  const std::size_t end = tail_end_;
+  const std::uint32_t count = entry_count_;
+  std::size_t off = 0;
+  if (compression_ == kcDuplicateByte) {
+    const std::size_t k = key_size_;
+    for (std::uint32_t pos = 1; pos <= count; ++pos) {
+      if (off >= end) RaiseCorrupt();
+      const std::size_t p = pos == 1 ? 0 : body[off];
+      if (p > k) RaiseCorrupt();
+      off += k - p + 5;
+    }
+  } else {
+    TStoredEntry stored{};
+    for (std::uint32_t pos = 1; pos <= count; ++pos) {
+      if (!ReadStoredEntry(body, off, pos, stored)) RaiseCorrupt();
+      off += stored.Size;
+    }
+  }
+  if (off != end) RaiseCorrupt();
 }
 
 void TPage::ForgetPacked() {

@@ -78,12 +78,14 @@ class TPage : public TCacheItem<TPage> {
 
   // Stored form. Both take the whole 4096-byte page image; an encrypted
   // table's image is unscrambled on load and scrambled on save, in place.
-  void LoadFromBuffer(std::uint8_t* buffer, bool header_only);
+  // `entries_checked`: the stored entries were found sound when this very
+  // image was read before, and are not walked again.
+  void LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_checked = false);
   void SaveToBuffer(std::uint8_t* buffer);
   // Between the entries and the 4083-byte body.
   // PackEntries returns the number of body bytes it wrote.
   std::size_t PackEntries(std::uint8_t* body) const;
-  void UnpackEntries(const std::uint8_t* body);
+  void UnpackEntries(const std::uint8_t* body, bool entries_checked);
   // Recomputes the prefix and suffix lengths and the bytes used of a
   // compressed leaf; bytes used is 0 for every other page. After a single
   // insertion or removal only the entries next to it are recomputed, which
@@ -202,6 +204,7 @@ class TPage : public TCacheItem<TPage> {
     std::uint32_t Tail;  // kept last key bytes (the record ID of a non-unique key)
     std::size_t Size;
   };
+  void CheckPackedEntries() const;
   bool ReadStoredEntry(const std::uint8_t* body, std::size_t off, std::uint32_t pos,
                        TStoredEntry& entry) const;
   // A compressed leaf is decoded only as far as it is used. Entries from

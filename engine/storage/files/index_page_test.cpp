@@ -248,9 +248,7 @@ Image DamagedImage(std::uint8_t type, std::uint16_t count, std::uint16_t bytes_u
   return image;
 }
 
-// A damaged header is found when the page is loaded; a damaged entry of a
-// compressed leaf when a walk first reaches it, at the latest when every
-// entry is read.
+// A damaged header or entry is found when the page is loaded.
 TEST(IndexPageTest, DamagedPagesAreIndexErrors) {
   struct Case {
     const char* name;
@@ -758,11 +756,11 @@ TEST_F(PackedLeafTest, SearchedKeyInsertedInStoredFormMatchesTheDecodedPage) {
   });
 }
 
-// The entries of a compressed leaf are checked as a walk reaches them: a
-// damaged entry or a wrong bytes used does not stop the work on the entries
-// before it, every walk that reaches it raises 8965, and the page writes
-// back the bytes it read.
-TEST_F(PackedLeafTest, DamageIsFoundByTheWalkThatReachesIt) {
+// A damaged entry or a wrong bytes used of a compressed leaf is found when
+// the page is read, whatever a later search would reach: a damaged length
+// misreads every entry after it, so a search stopping before the damage
+// could otherwise miss a key without an error.
+TEST_F(PackedLeafTest, DamagedEntriesAreFoundWhenThePageIsRead) {
   std::mt19937 rng(5);
   const std::uint16_t k = 12;
   const TIndexDescriptor d = TestDescriptor("ix", k, false, kcDuplicateByte);
@@ -774,6 +772,7 @@ TEST_F(PackedLeafTest, DamageIsFoundByTheWalkThatReachesIt) {
   ASSERT_GE(n, 20u);
   Image sound{};
   full.SaveToBuffer(sound.data());
+  ASSERT_NO_THROW(Loaded(d, sound));
   // Where the stored form of entry `middle` starts: each entry takes its
   // prefix length byte, the key bytes after the prefix and the record number.
   const std::uint32_t middle = n / 2;
@@ -782,47 +781,17 @@ TEST_F(PackedLeafTest, DamageIsFoundByTheWalkThatReachesIt) {
   struct Case {
     const char* name;
     std::function<void(Image&)> damage;
-    std::uint32_t first_bad;  // the first entry a walk finds damaged
-    // Whether a search for the last key gets that far: entries misread
-    // after a damaged length can stop it early on a key above it.
-    bool search_reaches;
   } cases[] = {
-      {"prefix longer than the key", [&](Image& i) { i[at] = k + 1; }, middle, true},
-      {"prefix that runs the entries past bytes used", [&](Image& i) { i[at] = 0; }, middle,
-       false},
-      {"bytes used one more", [&](Image& i) { PutU16(i.data() + 11, GetU16(i.data() + 11) + 1); },
-       n, true},
-      {"bytes used one less", [&](Image& i) { PutU16(i.data() + 11, GetU16(i.data() + 11) - 1); },
-       n, true},
+      {"prefix longer than the key", [&](Image& i) { i[at] = k + 1; }},
+      {"prefix that runs the entries past bytes used", [&](Image& i) { i[at] = 0; }},
+      {"bytes used one more", [&](Image& i) { PutU16(i.data() + 11, GetU16(i.data() + 11) + 1); }},
+      {"bytes used one less", [&](Image& i) { PutU16(i.data() + 11, GetU16(i.data() + 11) - 1); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Image image = sound;
     c.damage(image);
-    const auto load = [&] { return Loaded(d, image); };
-    TPage page = load();
-    // Keys before the damage are found; a walk past it raises.
-    for (std::uint32_t i = 1; i < c.first_bad; i += 3) {
-      std::uint32_t pos = 0;
-      ASSERT_TRUE(page.FindExactKey(*cursor_, keys[i - 1].data(), pos)) << i;
-      ASSERT_EQ(pos, i);
-      ASSERT_EQ(page.GetNumber(i), i);
-    }
-    std::uint32_t pos = 0;
-    const int searched = RaisedCode([&] { page.FindExactKey(*cursor_, keys[n - 1].data(), pos); });
-    if (c.search_reaches) {
-      EXPECT_EQ(searched, KURA_INDEXCORRUPT);
-    }
-    EXPECT_EQ(RaisedCode([&] { page.GetKey(n); }), KURA_INDEXCORRUPT);
-    TPage fresh = load();
-    EXPECT_EQ(RaisedCode([&] { fresh.GetKey(n); }), KURA_INDEXCORRUPT);
-    // What was read is written back as it was, damage and all.
-    TPage moved = load();
-    std::uint32_t found = 0;
-    moved.FindExactKey(*cursor_, keys[0].data(), found);
-    Image again{};
-    moved.SaveToBuffer(again.data());
-    EXPECT_EQ(again, image);
+    EXPECT_EQ(RaisedCode([&] { Loaded(d, image); }), KURA_INDEXCORRUPT);
   }
 }
 

@@ -115,7 +115,8 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       ++statistics_.ReadsDone;
       std::unique_ptr<TPage> obtained = ObtainPage(slot, number);
       // A page that does not load never gets cached.
-      obtained->LoadFromBuffer(buffer.data(), no_read);
+      obtained->LoadFromBuffer(buffer.data(), no_read, cache.WasChecked(number));
+      if (!no_read) cache.MarkChecked(number);
       found = cache.Pages.Insert(std::move(obtained));
     }
     if (found->PageNumber() != number) RaiseIndexError(KURA_INDEXCORRUPT);
@@ -264,6 +265,7 @@ bool TIndexFile::FlushPages(bool temporary) {
 }
 
 void TIndexFile::ReleaseSlotPages(int slot) {
+  caches_[slot].Checked.clear();
   for (std::unique_ptr<TPage>& page : caches_[slot].Pages.RemoveAll()) {
     page_pool_->Give(std::move(page));
   }

@@ -200,6 +200,30 @@ TEST_F(PageCacheTest, AnInsertionThatFailsChangesNoPage) {
   EXPECT_TRUE(root_split);
 }
 
+// The entries of a compressed leaf read from disk are walked once, and not
+// again while the cache lasts. A change by another program drops the cache
+// and with it what was found, so a page damaged meanwhile is found damaged
+// by the next read, even by a search that stops before the damage.
+TEST_F(IndexFileTest, APageChangedElsewhereIsCheckedAgainWhenRead) {
+  constexpr std::uint16_t kShortKey = 12;
+  UseIndex(1, TestDescriptor("ix", kShortKey, true, kcDuplicateByte));
+  for (std::uint32_t n = 1; n <= 5; ++n) {
+    cursor_->InsertKey(testing::NumberKey(n, kShortKey).data(), n);
+  }
+  file_->FlushPages(false);
+  file_->WriteHeader(false);
+  const Key first = testing::NumberKey(1, kShortKey);
+  file_->ReleasePages(false);
+  ASSERT_TRUE(cursor_->FindExactKey(first.data()));
+  // The second entry's prefix length, after the first entry's length byte,
+  // key and record number, says more than the key holds.
+  const std::size_t second = file_->GetRootPageNumber(1) * kIndexPageSize +
+                             kIndexPageHeaderSize + 1 + kShortKey + 4;
+  PatchRawFile(IndexPath(), second, {kShortKey + 1});
+  file_->ReleasePages(false);
+  EXPECT_EQ(RaisedCode([&] { cursor_->FindExactKey(first.data()); }), KURA_INDEXCORRUPT);
+}
+
 // Damaged trees on disk: each fails with 8965 and never hangs or crashes.
 class DamagedTreeTest : public PageCacheTest {
  protected:
