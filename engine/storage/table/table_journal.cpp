@@ -99,22 +99,25 @@ void TTableJournal::SetJournalFile(const std::string& name, const std::string& p
 void TTableJournal::Close() {
   journal_body_ = 0;
   journal_crc_ = 0;
+  journal_extent_ = 0;
   // A journal that cannot be closed or removed is found and rolled back by
   // the next lock of the table.
   DropFailure([&] {
+    const bool blank = journal_file_.IsOpen()
+                           ? !HeaderInUse()
+                           : !journal_path_.empty() && platform::FileSizeAtPath(journal_path_) == 0;
     journal_file_.CloseFile();
-    // An empty journal holds nothing to roll back; it goes with the last
-    // close, unless another program still has it open (the delete is then
-    // refused, and that program removes it).
-    if (!journal_path_.empty() && platform::FileSizeAtPath(journal_path_) == 0) {
-      journal_file_.DeleteFile();
-    }
+    // An empty or blank journal holds nothing to roll back; it goes with the
+    // last close, unless another program still has it open (the delete is
+    // then refused, and that program removes it).
+    if (!journal_path_.empty() && blank) journal_file_.DeleteFile();
   });
 }
 
 void TTableJournal::DeleteJournalFile() {
   journal_body_ = 0;
   journal_crc_ = 0;
+  journal_extent_ = 0;
   journal_file_.CloseFile();
   if (!journal_file_.FileName.empty() && journal_file_.FileExists()) journal_file_.DeleteFile();
 }
@@ -336,6 +339,9 @@ void TTableJournal::WriteJournalBytes(std::int64_t offset, const std::uint8_t* b
   std::size_t done = 0;
   while (done < count) {
     const auto step = static_cast<std::int32_t>(std::min<std::size_t>(count - done, 1 << 24));
+    // Counted before the write: one that fails part-way may have grown the
+    // file.
+    journal_extent_ = std::max(journal_extent_, offset + static_cast<std::int64_t>(done) + step);
     journal_file_.WriteAt(offset + static_cast<std::int64_t>(done), bytes + done, step);
     done += static_cast<std::size_t>(step);
   }
@@ -374,10 +380,29 @@ void TTableJournal::WriteJournal(std::vector<std::uint8_t>& image, bool os_flush
 
 void TTableJournal::EmptyJournal(bool os_flush) {
   if (journal_file_.FileName.empty() || !journal_file_.IsOpen()) return;
-  journal_file_.SetFileSize(0);
+  if (journal_extent_ > kept_bytes_) {
+    journal_file_.SetFileSize(0);
+    journal_extent_ = 0;
+  } else {
+    // The whole header: a length and a check left from this change could
+    // pass for a journal of none.
+    static constexpr std::uint8_t kBlankHeader[kJournalHeaderSize] = {};
+    WriteJournalBytes(0, kBlankHeader, sizeof kBlankHeader);
+  }
   journal_body_ = 0;
   journal_crc_ = 0;
   if (os_flush) journal_file_.Flush();
+}
+
+bool TTableJournal::HeaderInUse() noexcept {
+  try {
+    std::uint8_t magic[sizeof kJournalMagic];
+    const std::int32_t got = journal_file_.ReadAt(0, magic, sizeof magic, true);
+    return got == static_cast<std::int32_t>(sizeof magic) &&
+           std::memcmp(magic, kJournalMagic, sizeof magic) == 0;
+  } catch (...) {
+    return true;
+  }
 }
 
 void TTableJournal::ApplyChanges(bool os_flush) {
@@ -499,8 +524,17 @@ void TTableJournal::Finish(bool os_flush) {
 // ---------------------------------------------------------------------------
 // A journal left behind
 
-bool TTableJournal::LeftBehind() const {
-  return !journal_path_.empty() && platform::FileSizeAtPath(journal_path_) > 0;
+bool TTableJournal::LeftBehind() {
+  if (journal_path_.empty()) return false;
+  if (!journal_file_.IsOpen()) {
+    if (platform::FileSizeAtPath(journal_path_) <= 0) return false;
+    try {
+      if (!OpenJournalFile(false)) return false;
+    } catch (...) {
+      return true;
+    }
+  }
+  return HeaderInUse();
 }
 
 void TTableJournal::RollBack(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {
@@ -512,19 +546,23 @@ void TTableJournal::RollBack(TFileHandler& data, TFileHandler& index, TFileHandl
 
 void TTableJournal::ReplayJournalFile(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {
   const std::int64_t size = journal_file_.GetFileSize();
-  if (size <= 0) return;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!ReadUnstaged(journal_file_, 0, bytes.data(), size)) {
+  if (size < static_cast<std::int64_t>(kJournalHeaderSize)) return;
+  std::uint8_t header[kJournalHeaderSize];
+  if (!ReadUnstaged(journal_file_, 0, header, kJournalHeaderSize)) {
     RaiseEngineError(KURA_READERR, {.table = journal_file_.FileName});
   }
-  const auto body = static_cast<std::size_t>(
-      size >= static_cast<std::int64_t>(kJournalHeaderSize) ? GetU64(bytes.data() + 8) : 0);
-  const bool whole =
-      size >= static_cast<std::int64_t>(kJournalHeaderSize) &&
-      std::memcmp(bytes.data(), kJournalMagic, sizeof kJournalMagic) == 0 &&
-      body <= bytes.size() - kJournalHeaderSize &&
-      GetU32(bytes.data() + 16) == JournalChecksum(bytes.data() + kJournalHeaderSize, body);
-  if (!whole) return;
+  // Only the body the header gives: what lies past it is left from an
+  // earlier change.
+  const std::uint64_t body = GetU64(header + 8);
+  if (std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0 ||
+      body > static_cast<std::uint64_t>(size) - kJournalHeaderSize) {
+    return;
+  }
+  std::vector<std::uint8_t> bytes(kJournalHeaderSize + static_cast<std::size_t>(body));
+  if (!ReadUnstaged(journal_file_, 0, bytes.data(), static_cast<std::int64_t>(bytes.size()))) {
+    RaiseEngineError(KURA_READERR, {.table = journal_file_.FileName});
+  }
+  if (GetU32(bytes.data() + 16) != JournalChecksum(bytes.data() + kJournalHeaderSize, body)) return;
   TFileHandler* targets[3] = {&data, &index, blob};
   const std::uint8_t* p = bytes.data() + kJournalHeaderSize;
   const std::uint8_t* end = p + body;

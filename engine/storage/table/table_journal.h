@@ -19,8 +19,15 @@
 // the files as they were before the change.
 //
 // A write that fails in place puts the before-images back at once. A journal
-// file that is not empty was left by a program that stopped half-way: the
-// next program to lock the table rolls it back before it reads anything.
+// file whose header is in use was left by a program that stopped half-way:
+// the next program to lock the table rolls it back before it reads anything.
+//
+// Emptying the journal ends the change: its header is written over with
+// zeros (a blank header holds nothing to roll back) and the file keeps its
+// length, so that the next commit writes over pages the file already has
+// instead of growing a file cut to nothing. A journal that grew past the
+// size kept is cut to nothing instead, and a blank or empty journal goes
+// with the last close.
 //
 // Journal file: a header of 24 bytes ("KURAJNL1", the body's length as a
 // 64-bit number, the body's CRC-32, four zero bytes), then per file a record
@@ -29,9 +36,10 @@
 // length (32 bits) and its bytes; numbers little-endian. A spill appends
 // more file records (each with the size before the change), then writes the
 // header again: bytes past the length the header gives were cut while they
-// were written, before anything of theirs was written in place, and are
-// ignored. A journal that is short or fails its check was cut while it was
-// first written, before anything was written in place, and is dropped.
+// were written, before anything of theirs was written in place, or are left
+// from an earlier change, and are ignored. A journal that is short or fails
+// its check was cut while it was first written, before anything was written
+// in place, and is dropped.
 
 #include <array>
 #include <cstdint>
@@ -45,7 +53,10 @@ namespace kura {
 
 class TTableJournal final : public TFileStage {
  public:
-  TTableJournal() = default;
+  // What a journal file may keep of its length between changes.
+  static constexpr std::int64_t kKeptJournalBytes = std::int64_t{4} << 20;
+
+  explicit TTableJournal(std::int64_t kept_bytes = kKeptJournalBytes) : kept_bytes_(kept_bytes) {}
   ~TTableJournal() override;
   TTableJournal(const TTableJournal&) = delete;
   TTableJournal& operator=(const TTableJournal&) = delete;
@@ -55,7 +66,8 @@ class TTableJournal final : public TFileStage {
   // The journal file: its engine name and its Linux path. An empty name
   // (tables in memory) keeps the before-images in memory only.
   void SetJournalFile(const std::string& name, const std::string& path);
-  // Closes the journal file's handle; an empty journal file is deleted.
+  // Closes the journal file's handle; an empty or blank journal file is
+  // deleted.
   void Close();
   // Closes and deletes the journal file whatever it holds: for a table
   // whose files are gone.
@@ -75,9 +87,12 @@ class TTableJournal final : public TFileStage {
   // Drops what was gathered; what a spill wrote in place is put back.
   void Abandon() noexcept;
 
-  // A journal file that is not empty waits to be rolled back (one system
-  // call).
-  bool LeftBehind() const;
+  // The journal file's header is in use: a journal waits to be rolled back.
+  // One system call for a table without a journal file; a journal file that
+  // exists stays open, and later looks read its header through it. A file
+  // that cannot be looked at counts as a journal (the roll-back reports
+  // why).
+  bool LeftBehind();
   // Rolls the journal file back onto the files (the BLOB file may be
   // missing when the table has none) and empties it. The caller holds what
   // keeps every other program off the files.
@@ -139,7 +154,10 @@ class TTableJournal final : public TFileStage {
   // Fills in `image`'s header and adds its body to the journal file.
   void WriteJournal(std::vector<std::uint8_t>& image, bool os_flush);
   void WriteJournalBytes(std::int64_t offset, const std::uint8_t* bytes, std::size_t count);
+  // Blanks the header, or cuts a journal grown past the size kept.
   void EmptyJournal(bool os_flush);
+  // The open journal file's header is in use; true when it cannot be read.
+  bool HeaderInUse() noexcept;
   void ApplyChanges(bool os_flush);
   // Puts the files back as they were before the change; false when that
   // failed too.
@@ -158,6 +176,10 @@ class TTableJournal final : public TFileStage {
   // The journal file's body as its header gives it: its length and CRC.
   std::uint64_t journal_body_ = 0;
   std::uint32_t journal_crc_ = 0;
+  // The end of what this handle wrote to the journal file since it was
+  // last cut.
+  std::int64_t journal_extent_ = 0;
+  std::int64_t kept_bytes_;
 };
 
 }  // namespace kura
