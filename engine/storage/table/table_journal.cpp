@@ -79,6 +79,45 @@ void MarkJournaledRange(std::map<std::int64_t, std::int64_t>& ranges, std::int64
   }
 }
 
+// Changed bytes are found and journaled in words: a run is widened to whole
+// words, and runs fewer than kJoinedGapWords unchanged words apart are
+// joined (each range costs a header in the journal and a write).
+constexpr std::size_t kCompareWord = 8;
+constexpr std::size_t kJoinedGapWords = 8;
+
+bool WordDiffers(const std::uint8_t* a, const std::uint8_t* b, std::size_t at, std::size_t count) {
+  if (count - at >= kCompareWord) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    return x != y;
+  }
+  return std::memcmp(a + at, b + at, count - at) != 0;
+}
+
+// The runs [first, last) of `count` bytes in which `now` and `after`
+// differ, joined as above.
+void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t count,
+                 std::vector<std::pair<std::size_t, std::size_t>>& runs) {
+  runs.clear();
+  std::size_t at = 0;
+  while (at < count) {
+    if (!WordDiffers(now, after, at, count)) {
+      at += kCompareWord;
+      continue;
+    }
+    const std::size_t first = at;
+    std::size_t last = at + kCompareWord;
+    at = last;
+    while (at < count && at < last + kJoinedGapWords * kCompareWord) {
+      if (WordDiffers(now, after, at, count)) last = at + kCompareWord;
+      at += kCompareWord;
+    }
+    runs.emplace_back(first, std::min(last, count));
+  }
+}
+
 }  // namespace
 
 TTableJournal::~TTableJournal() { Close(); }
@@ -162,6 +201,8 @@ void TTableJournal::ClearStaged() {
     file.Touched = false;
     file.FlushWanted = false;
     file.Changes.clear();
+    file.Planned.clear();
+    file.HasPlan = false;
     file.Before.clear();
     file.Journaled.clear();
   }
@@ -181,6 +222,7 @@ TTableJournal::TStagedFile& TTableJournal::Touch(TFileHandler& file) {
     staged.Touched = true;
     staged.OldSize = file.File()->GetSize();
     staged.Size = staged.OldSize;
+    staged.DiskSize = staged.OldSize;
   }
   return staged;
 }
@@ -238,54 +280,129 @@ TFileTransfer TTableJournal::StagedRead(TFileHandler& file, std::int64_t offset,
 // ---------------------------------------------------------------------------
 // Writing
 
-TTableJournal::TBeforeImages TTableJournal::ReadBeforeImages() const {
-  TBeforeImages images;
-  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
-    const TStagedFile& staged = files_[kind];
-    if (staged.Changes.empty()) continue;
-    // The ranges of the old file that the changes overwrite or cut away.
-    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
-    for (const TStagedChange& change : staged.Changes) {
+void TTableJournal::AddBeforeImages(const TStagedFile& staged, std::int64_t from, std::int64_t to,
+                                    const std::uint8_t* bytes,
+                                    std::vector<TBeforeImage>& before) const {
+  // A range journaled earlier in the change holds its bytes from before the
+  // change; what is in the file there now came later.
+  std::int64_t at = from;
+  while (at < to) {
+    const auto next = staged.Journaled.upper_bound(at);
+    if (next != staged.Journaled.begin()) {
+      const auto prior = std::prev(next);
+      if (prior->second > at) {
+        at = prior->second;
+        continue;
+      }
+    }
+    const std::int64_t end =
+        next == staged.Journaled.end() ? to : std::min<std::int64_t>(to, next->first);
+    TBeforeImage image{at, std::vector<std::uint8_t>(static_cast<std::size_t>(end - at))};
+    if (bytes != nullptr) {
+      std::memcpy(image.Bytes.data(), bytes + (at - from), image.Bytes.size());
+    } else if (!ReadUnstaged(*staged.File, at, image.Bytes.data(), end - at)) {
+      RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+    }
+    before.push_back(std::move(image));
+    at = end;
+  }
+}
+
+void TTableJournal::PlanFile(TStagedFile& staged, std::vector<TBeforeImage>& before) {
+  staged.Planned.clear();
+  staged.HasPlan = false;
+  const bool resized = std::any_of(staged.Changes.begin(), staged.Changes.end(),
+                                   [](const TStagedChange& change) { return change.NewSize >= 0; });
+  // The ranges the changes cover, joined; each change lies in one of them.
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+  for (const TStagedChange& change : staged.Changes) {
+    if (resized) {
+      // Replayed as gathered: the whole of the old file they overwrite or
+      // cut away is journaled.
       const std::int64_t from = change.NewSize >= 0 ? change.NewSize : change.Offset;
       const std::int64_t to =
           change.NewSize >= 0 ? staged.OldSize
                               : std::min<std::int64_t>(change.Offset + std::ssize(change.Bytes),
                                                        staged.OldSize);
       if (from < to) ranges.emplace_back(from, to);
+    } else {
+      ranges.emplace_back(change.Offset, change.Offset + std::ssize(change.Bytes));
     }
-    std::sort(ranges.begin(), ranges.end());
-    std::vector<std::pair<std::int64_t, std::int64_t>> joined;
-    for (const auto& [from, to] : ranges) {
-      if (!joined.empty() && from <= joined.back().second) {
-        joined.back().second = std::max(joined.back().second, to);
-      } else {
-        joined.emplace_back(from, to);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<std::pair<std::int64_t, std::int64_t>> joined;
+  for (const auto& [from, to] : ranges) {
+    if (!joined.empty() && from <= joined.back().second) {
+      joined.back().second = std::max(joined.back().second, to);
+    } else {
+      joined.emplace_back(from, to);
+    }
+  }
+  if (resized) {
+    for (const auto& [from, to] : joined) AddBeforeImages(staged, from, to, nullptr, before);
+    return;
+  }
+  // Writes only: each range as it will be is compared with the file, and
+  // only the bytes that change are journaled and written (most writes of a
+  // page or record change a few of its bytes).
+  staged.HasPlan = true;
+  std::vector<std::size_t> order(staged.Changes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return staged.Changes[a].Offset < staged.Changes[b].Offset;
+  });
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::vector<std::uint8_t> now;
+  std::size_t next_change = 0;
+  for (const auto& [from, to] : joined) {
+    const auto length = static_cast<std::size_t>(to - from);
+    const auto known = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(staged.DiskSize - from, 0, to - from));
+    now.resize(known);
+    if (known > 0 && !ReadUnstaged(*staged.File, from, now.data(), static_cast<std::int64_t>(known))) {
+      RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+    }
+    TPlannedWrite write{from, std::vector<std::uint8_t>(length), 0, length};
+    if (known > 0) std::memcpy(write.Bytes.data(), now.data(), known);
+    // This range's changes, applied in the order they were made.
+    const std::size_t first_change = next_change;
+    while (next_change < order.size() && staged.Changes[order[next_change]].Offset < to) {
+      ++next_change;
+    }
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(first_change),
+              order.begin() + static_cast<std::ptrdiff_t>(next_change));
+    for (std::size_t i = first_change; i < next_change; ++i) {
+      const TStagedChange& change = staged.Changes[order[i]];
+      std::memcpy(write.Bytes.data() + (change.Offset - from), change.Bytes.data(),
+                  change.Bytes.size());
+    }
+    ChangedRuns(now.data(), write.Bytes.data(), known, runs);
+    // The old file's bytes that change; past its old end there is nothing
+    // to put back but its length.
+    const auto old_end = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(staged.OldSize - from, 0, to - from));
+    for (const auto& [a, b] : runs) {
+      if (a < std::min(b, old_end)) {
+        AddBeforeImages(staged, from + static_cast<std::int64_t>(a),
+                        from + static_cast<std::int64_t>(std::min(b, old_end)), now.data() + a,
+                        before);
       }
     }
-    // A range journaled earlier in the change holds its bytes from before
-    // the change; what is in the file there now came later.
-    std::vector<TBeforeImage>& before = images[kind];
-    for (const auto& [from, to] : joined) {
-      std::int64_t at = from;
-      while (at < to) {
-        const auto next = staged.Journaled.upper_bound(at);
-        if (next != staged.Journaled.begin()) {
-          const auto prior = std::prev(next);
-          if (prior->second > at) {
-            at = prior->second;
-            continue;
-          }
-        }
-        const std::int64_t end =
-            next == staged.Journaled.end() ? to : std::min<std::int64_t>(to, next->first);
-        TBeforeImage image{at, std::vector<std::uint8_t>(static_cast<std::size_t>(end - at))};
-        if (!ReadUnstaged(*staged.File, at, image.Bytes.data(), end - at)) {
-          RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
-        }
-        before.push_back(std::move(image));
-        at = end;
-      }
-    }
+    // One write per range, from its first changed byte to its last, and
+    // whole where it makes the file longer.
+    write.First = runs.empty() ? known : runs.front().first;
+    write.Last = known < length ? length : (runs.empty() ? known : runs.back().second);
+    if (write.First < write.Last) staged.Planned.push_back(std::move(write));
+  }
+}
+
+TTableJournal::TBeforeImages TTableJournal::PlanChanges() {
+  TBeforeImages images;
+  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+    TStagedFile& staged = files_[kind];
+    staged.Planned.clear();
+    staged.HasPlan = false;
+    if (!staged.Changes.empty()) PlanFile(staged, images[kind]);
   }
   return images;
 }
@@ -322,7 +439,7 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TBeforeImages& i
 
 void TTableJournal::JournalBeforeImages(bool os_flush) {
   if (!AnyChanges()) return;
-  TBeforeImages images = ReadBeforeImages();
+  TBeforeImages images = PlanChanges();
   std::vector<std::uint8_t> image = BuildJournalBody(images);
   WriteJournal(image, os_flush);
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
@@ -407,14 +524,24 @@ bool TTableJournal::HeaderInUse() noexcept {
 
 void TTableJournal::ApplyChanges(bool os_flush) {
   for (TStagedFile& staged : files_) {
-    for (const TStagedChange& change : staged.Changes) {
-      if (change.NewSize >= 0) {
-        staged.File->SetFileSize(change.NewSize);
-      } else {
-        staged.File->WriteAt(change.Offset, change.Bytes.data(),
-                             static_cast<std::int32_t>(change.Bytes.size()));
+    if (staged.Changes.empty()) continue;
+    if (staged.HasPlan) {
+      for (const TPlannedWrite& write : staged.Planned) {
+        staged.File->WriteAt(write.Offset + static_cast<std::int64_t>(write.First),
+                             write.Bytes.data() + write.First,
+                             static_cast<std::int32_t>(write.Last - write.First));
+      }
+    } else {
+      for (const TStagedChange& change : staged.Changes) {
+        if (change.NewSize >= 0) {
+          staged.File->SetFileSize(change.NewSize);
+        } else {
+          staged.File->WriteAt(change.Offset, change.Bytes.data(),
+                               static_cast<std::int32_t>(change.Bytes.size()));
+        }
       }
     }
+    staged.DiskSize = staged.Size;
   }
   if (!os_flush) return;
   for (TStagedFile& staged : files_) {

@@ -121,16 +121,29 @@ class TTableJournal final : public TFileStage {
     std::vector<std::uint8_t> Bytes;
   };
   using TBeforeImages = std::array<std::vector<TBeforeImage>, 3>;
+  // A write in place: Bytes[First, Last) at Offset + First.
+  struct TPlannedWrite {
+    std::int64_t Offset = 0;
+    std::vector<std::uint8_t> Bytes;
+    std::size_t First = 0;
+    std::size_t Last = 0;
+  };
   struct TStagedFile {
     TFileHandler* File = nullptr;
     // Written or resized since Begin (by a spill or still gathered).
     bool Touched = false;
     bool FlushWanted = false;
-    // The size before the change.
+    // The size before the change, with the changes gathered, and in the
+    // file now (grown or cut by a spill).
     std::int64_t OldSize = 0;
     std::int64_t Size = 0;
+    std::int64_t DiskSize = 0;
     // Gathered and not yet written in place.
     std::vector<TStagedChange> Changes;
+    // What the gathered changes come to in place when they are writes only
+    // (HasPlan); changes of the size are written as gathered.
+    std::vector<TPlannedWrite> Planned;
+    bool HasPlan = false;
     // What the journal holds for the file, kept for putting it back at
     // once.
     std::vector<TBeforeImage> Before;
@@ -142,10 +155,16 @@ class TTableJournal final : public TFileStage {
   TStagedFile& Touch(TFileHandler& file);
   bool AnyChanges() const;
   void ClearStaged();
-  // Of each file's gathered changes, the ranges of the old file that they
-  // overwrite or cut away and that are not journaled yet, read from the
-  // files.
-  TBeforeImages ReadBeforeImages() const;
+  // Of each file's gathered changes, the bytes of the old file that they
+  // change or cut away and that are not journaled yet, and the writes in
+  // place they come to.
+  TBeforeImages PlanChanges();
+  void PlanFile(TStagedFile& staged, std::vector<TBeforeImage>& before);
+  // Adds the before-images of [from, to) apart from the ranges journaled
+  // already: from `bytes` (the file's bytes at `from`), or read from the
+  // file when null.
+  void AddBeforeImages(const TStagedFile& staged, std::int64_t from, std::int64_t to,
+                       const std::uint8_t* bytes, std::vector<TBeforeImage>& before) const;
   // The journal's header (left blank) and the body for `images`.
   std::vector<std::uint8_t> BuildJournalBody(const TBeforeImages& images) const;
   // Reads the new before-images and adds them to the journal (file or

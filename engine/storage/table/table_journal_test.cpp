@@ -792,5 +792,89 @@ TEST_F(JournalFileTest, AJournalOverAnEarlierOneRollsBackByItsOwnHeader) {
   EXPECT_FALSE(files.Journal.LeftBehind());
 }
 
+// Of the bytes a change writes, only those it alters are journaled and
+// written in place; the files come out as the writes left them in order,
+// and a failure at any write of the change leaves them as they were.
+TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
+  struct TStep {
+    int File;  // -1: a spill
+    std::int64_t Offset;
+    std::vector<std::uint8_t> Bytes;
+  };
+  // Page `number` filled as given; as it is with one byte altered.
+  const auto page = [](std::uint8_t fill) { return std::vector<std::uint8_t>(kPage, fill); };
+  const auto one_byte = [&](std::uint8_t number) {
+    std::vector<std::uint8_t> bytes = page(number);
+    bytes[100] = 0xEE;
+    return bytes;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TStep> Steps;
+    std::size_t MostJournal;  // the journal file's length after the change
+  };
+  const TCase cases[] = {
+      {"a page written whole with one byte altered", {{0, 1 * kPage, one_byte(1)}}, 24 + 13 + 12 + 64},
+      {"a page written as it is", {{1, 2 * kPage, page(2)}}, 24 + 13},
+      {"a later write puts back part of what an earlier one altered",
+       {{0, 3 * kPage, page(0x77)}, {0, 3 * kPage, std::vector<std::uint8_t>(kPage / 2, 3)}},
+       24 + 13 + 12 + kPage / 2},
+      {"a write past the end", {{2, kPages * kPage + 10, std::vector<std::uint8_t>(300, 0x99)}},
+       24 + 13},
+      {"a byte altered before a spill and put back after it",
+       {{0, 4 * kPage, one_byte(4)}, {-1, 0, {}}, {0, 4 * kPage + 96, std::vector<std::uint8_t>(16, 4)},
+        {1, 5 * kPage, page(0x55)}},
+       24 + 3 * 13 + 2 * 12 + 64 + kPage},
+  };
+  testing::TFileFaults faults;
+  testing::TFaultyFileList list(faults);
+  testing::TDefaultFileListScope use(list);
+  const TTableBytes before = Bytes();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTableBytes expected = before;
+    for (const TStep& step : c.Steps) {
+      if (step.File < 0) continue;
+      std::vector<std::uint8_t>& bytes = expected[step.File];
+      if (bytes.size() < step.Offset + step.Bytes.size()) bytes.resize(step.Offset + step.Bytes.size());
+      std::copy(step.Bytes.begin(), step.Bytes.end(), bytes.begin() + step.Offset);
+    }
+    const auto run = [&](int fail_at) {
+      RestoreBytes(before);
+      for (int i = 0; i < 3; ++i) std::filesystem::resize_file(File(kNames[i]), before[i].size());
+      std::filesystem::remove(JournalPath());
+      TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes);
+      faults.Clear();
+      if (fail_at > 0) faults.FailWrite(fail_at);
+      bool failed = false;
+      files.Journal.Begin();
+      try {
+        for (const TStep& step : c.Steps) {
+          if (step.File < 0) {
+            files.Journal.Spill(false);
+          } else {
+            files.Files[step.File].WriteAt(step.Offset, step.Bytes.data(),
+                                           static_cast<std::int32_t>(step.Bytes.size()));
+          }
+        }
+        files.Journal.Finish(false);
+      } catch (const EKuraEngineError&) {
+        failed = true;
+      }
+      const int writes = faults.Writes();
+      faults.Clear();
+      if (fail_at == 0) {
+        EXPECT_FALSE(failed);
+        EXPECT_LE(JournalBytes().size(), c.MostJournal);
+      }
+      EXPECT_EQ(Bytes(), failed ? before : expected) << "failing write " << fail_at;
+      EXPECT_FALSE(files.Journal.LeftBehind());
+      return writes;
+    };
+    const int writes = run(0);
+    for (int k = 1; k <= writes; ++k) run(k);
+  }
+}
+
 }  // namespace
 }  // namespace kura
