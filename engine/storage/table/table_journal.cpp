@@ -81,40 +81,35 @@ void MarkJournaledRange(std::map<std::int64_t, std::int64_t>& ranges, std::int64
 
 // Changed bytes are found and journaled in words: a run is widened to whole
 // words, and runs fewer than kJoinedGapWords unchanged words apart are
-// joined (each range costs a header in the journal and a write).
+// joined (each range costs a header in the journal and a write). Blocks
+// are compared whole first: most of a written page is unchanged.
 constexpr std::size_t kCompareWord = 8;
 constexpr std::size_t kJoinedGapWords = 8;
-
-bool WordDiffers(const std::uint8_t* a, const std::uint8_t* b, std::size_t at, std::size_t count) {
-  if (count - at >= kCompareWord) {
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a + at, sizeof x);
-    std::memcpy(&y, b + at, sizeof y);
-    return x != y;
-  }
-  return std::memcmp(a + at, b + at, count - at) != 0;
-}
+constexpr std::size_t kCompareBlock = 64;
+constexpr std::size_t kCompareChunk = 512;
 
 // The runs [first, last) of `count` bytes in which `now` and `after`
 // differ, joined as above.
 void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t count,
                  std::vector<std::pair<std::size_t, std::size_t>>& runs) {
   runs.clear();
-  std::size_t at = 0;
-  while (at < count) {
-    if (!WordDiffers(now, after, at, count)) {
-      at += kCompareWord;
-      continue;
+  constexpr std::size_t kGap = kJoinedGapWords * kCompareWord;
+  for (std::size_t chunk = 0; chunk < count; chunk += kCompareChunk) {
+    const std::size_t chunk_end = std::min(chunk + kCompareChunk, count);
+    if (std::memcmp(now + chunk, after + chunk, chunk_end - chunk) == 0) continue;
+    for (std::size_t block = chunk; block < chunk_end; block += kCompareBlock) {
+      const std::size_t block_end = std::min(block + kCompareBlock, chunk_end);
+      if (std::memcmp(now + block, after + block, block_end - block) == 0) continue;
+      for (std::size_t at = block; at < block_end; at += kCompareWord) {
+        const std::size_t end = std::min(at + kCompareWord, block_end);
+        if (std::memcmp(now + at, after + at, end - at) == 0) continue;
+        if (!runs.empty() && at < runs.back().second + kGap) {
+          runs.back().second = end;
+        } else {
+          runs.emplace_back(at, end);
+        }
+      }
     }
-    const std::size_t first = at;
-    std::size_t last = at + kCompareWord;
-    at = last;
-    while (at < count && at < last + kJoinedGapWords * kCompareWord) {
-      if (WordDiffers(now, after, at, count)) last = at + kCompareWord;
-      at += kCompareWord;
-    }
-    runs.emplace_back(first, std::min(last, count));
   }
 }
 
@@ -362,21 +357,29 @@ void TTableJournal::PlanFile(TStagedFile& staged, std::vector<TBeforeImage>& bef
     if (known > 0 && !ReadUnstaged(*staged.File, from, now.data(), static_cast<std::int64_t>(known))) {
       RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
     }
-    TPlannedWrite write{from, std::vector<std::uint8_t>(length), 0, length};
-    if (known > 0) std::memcpy(write.Bytes.data(), now.data(), known);
-    // This range's changes, applied in the order they were made.
+    TPlannedWrite write{from, nullptr, {}, 0, length};
     const std::size_t first_change = next_change;
     while (next_change < order.size() && staged.Changes[order[next_change]].Offset < to) {
       ++next_change;
     }
-    std::sort(order.begin() + static_cast<std::ptrdiff_t>(first_change),
-              order.begin() + static_cast<std::ptrdiff_t>(next_change));
-    for (std::size_t i = first_change; i < next_change; ++i) {
-      const TStagedChange& change = staged.Changes[order[i]];
-      std::memcpy(write.Bytes.data() + (change.Offset - from), change.Bytes.data(),
-                  change.Bytes.size());
+    if (next_change - first_change == 1) {
+      // One change covers the range (a page or a record written once): its
+      // bytes are the range's, and stay gathered until the change ends.
+      write.Bytes = staged.Changes[order[first_change]].Bytes.data();
+    } else {
+      // The range's changes, applied in the order they were made. Every
+      // byte of the range is covered by one of them.
+      write.Owned.reset(new std::uint8_t[length]);
+      write.Bytes = write.Owned.get();
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(first_change),
+                order.begin() + static_cast<std::ptrdiff_t>(next_change));
+      for (std::size_t i = first_change; i < next_change; ++i) {
+        const TStagedChange& change = staged.Changes[order[i]];
+        std::memcpy(write.Owned.get() + (change.Offset - from), change.Bytes.data(),
+                    change.Bytes.size());
+      }
     }
-    ChangedRuns(now.data(), write.Bytes.data(), known, runs);
+    ChangedRuns(now.data(), write.Bytes, known, runs);
     // The old file's bytes that change; past its old end there is nothing
     // to put back but its length.
     const auto old_end = static_cast<std::size_t>(
@@ -528,7 +531,7 @@ void TTableJournal::ApplyChanges(bool os_flush) {
     if (staged.HasPlan) {
       for (const TPlannedWrite& write : staged.Planned) {
         staged.File->WriteAt(write.Offset + static_cast<std::int64_t>(write.First),
-                             write.Bytes.data() + write.First,
+                             write.Bytes + write.First,
                              static_cast<std::int32_t>(write.Last - write.First));
       }
     } else {

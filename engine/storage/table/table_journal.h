@@ -44,6 +44,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,10 +122,12 @@ class TTableJournal final : public TFileStage {
     std::vector<std::uint8_t> Bytes;
   };
   using TBeforeImages = std::array<std::vector<TBeforeImage>, 3>;
-  // A write in place: Bytes[First, Last) at Offset + First.
+  // A write in place: Bytes[First, Last) at Offset + First. The bytes are
+  // Owned, or a gathered change's (which outlive the write).
   struct TPlannedWrite {
     std::int64_t Offset = 0;
-    std::vector<std::uint8_t> Bytes;
+    const std::uint8_t* Bytes = nullptr;
+    std::unique_ptr<std::uint8_t[]> Owned;
     std::size_t First = 0;
     std::size_t Last = 0;
   };
