@@ -87,6 +87,8 @@ constexpr std::size_t kCompareWord = 8;
 constexpr std::size_t kJoinedGapWords = 8;
 constexpr std::size_t kCompareBlock = 64;
 constexpr std::size_t kCompareChunk = 512;
+// Changed runs closer than this are written in place with one write.
+constexpr std::size_t kInPlaceGap = 256;
 
 // The runs [first, last) of `count` bytes in which `now` and `after`
 // differ, joined as above.
@@ -197,6 +199,7 @@ void TTableJournal::ClearStaged() {
     file.FlushWanted = false;
     file.Changes.clear();
     file.Planned.clear();
+    file.PlannedBytes.clear();
     file.HasPlan = false;
     file.Before.clear();
     file.Journaled.clear();
@@ -305,6 +308,7 @@ void TTableJournal::AddBeforeImages(const TStagedFile& staged, std::int64_t from
 
 void TTableJournal::PlanFile(TStagedFile& staged, std::vector<TBeforeImage>& before) {
   staged.Planned.clear();
+  staged.PlannedBytes.clear();
   staged.HasPlan = false;
   const bool resized = std::any_of(staged.Changes.begin(), staged.Changes.end(),
                                    [](const TStagedChange& change) { return change.NewSize >= 0; });
@@ -357,7 +361,7 @@ void TTableJournal::PlanFile(TStagedFile& staged, std::vector<TBeforeImage>& bef
     if (known > 0 && !ReadUnstaged(*staged.File, from, now.data(), static_cast<std::int64_t>(known))) {
       RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
     }
-    TPlannedWrite write{from, nullptr, {}, 0, length};
+    const std::uint8_t* after = nullptr;
     const std::size_t first_change = next_change;
     while (next_change < order.size() && staged.Changes[order[next_change]].Offset < to) {
       ++next_change;
@@ -365,21 +369,20 @@ void TTableJournal::PlanFile(TStagedFile& staged, std::vector<TBeforeImage>& bef
     if (next_change - first_change == 1) {
       // One change covers the range (a page or a record written once): its
       // bytes are the range's, and stay gathered until the change ends.
-      write.Bytes = staged.Changes[order[first_change]].Bytes.data();
+      after = staged.Changes[order[first_change]].Bytes.data();
     } else {
       // The range's changes, applied in the order they were made. Every
       // byte of the range is covered by one of them.
-      write.Owned.reset(new std::uint8_t[length]);
-      write.Bytes = write.Owned.get();
+      std::uint8_t* owned = staged.PlannedBytes.emplace_back(new std::uint8_t[length]).get();
+      after = owned;
       std::sort(order.begin() + static_cast<std::ptrdiff_t>(first_change),
                 order.begin() + static_cast<std::ptrdiff_t>(next_change));
       for (std::size_t i = first_change; i < next_change; ++i) {
         const TStagedChange& change = staged.Changes[order[i]];
-        std::memcpy(write.Owned.get() + (change.Offset - from), change.Bytes.data(),
-                    change.Bytes.size());
+        std::memcpy(owned + (change.Offset - from), change.Bytes.data(), change.Bytes.size());
       }
     }
-    ChangedRuns(now.data(), write.Bytes, known, runs);
+    ChangedRuns(now.data(), after, known, runs);
     // The old file's bytes that change; past its old end there is nothing
     // to put back but its length.
     const auto old_end = static_cast<std::size_t>(
@@ -391,11 +394,16 @@ void TTableJournal::PlanFile(TStagedFile& staged, std::vector<TBeforeImage>& bef
                         before);
       }
     }
-    // One write per range, from its first changed byte to its last, and
-    // whole where it makes the file longer.
-    write.First = runs.empty() ? known : runs.front().first;
-    write.Last = known < length ? length : (runs.empty() ? known : runs.back().second);
-    if (write.First < write.Last) staged.Planned.push_back(std::move(write));
+    // The runs written in place, those close together in one write (the
+    // unchanged bytes between them cost less than another write), and
+    // whole where the range makes the file longer.
+    if (known < length) runs.emplace_back(known, length);
+    for (std::size_t i = 0; i < runs.size();) {
+      const std::size_t first = runs[i].first;
+      std::size_t last = runs[i].second;
+      for (++i; i < runs.size() && runs[i].first < last + kInPlaceGap; ++i) last = runs[i].second;
+      staged.Planned.push_back({from + static_cast<std::int64_t>(first), after + first, last - first});
+    }
   }
 }
 
@@ -403,8 +411,6 @@ TTableJournal::TBeforeImages TTableJournal::PlanChanges() {
   TBeforeImages images;
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
     TStagedFile& staged = files_[kind];
-    staged.Planned.clear();
-    staged.HasPlan = false;
     if (!staged.Changes.empty()) PlanFile(staged, images[kind]);
   }
   return images;
@@ -530,9 +536,7 @@ void TTableJournal::ApplyChanges(bool os_flush) {
     if (staged.Changes.empty()) continue;
     if (staged.HasPlan) {
       for (const TPlannedWrite& write : staged.Planned) {
-        staged.File->WriteAt(write.Offset + static_cast<std::int64_t>(write.First),
-                             write.Bytes + write.First,
-                             static_cast<std::int32_t>(write.Last - write.First));
+        staged.File->WriteAt(write.Offset, write.Bytes, static_cast<std::int32_t>(write.Count));
       }
     } else {
       for (const TStagedChange& change : staged.Changes) {

@@ -122,14 +122,12 @@ class TTableJournal final : public TFileStage {
     std::vector<std::uint8_t> Bytes;
   };
   using TBeforeImages = std::array<std::vector<TBeforeImage>, 3>;
-  // A write in place: Bytes[First, Last) at Offset + First. The bytes are
-  // Owned, or a gathered change's (which outlive the write).
+  // A write in place of `Count` bytes, a gathered change's (which outlive
+  // the write) or the file's PlannedBytes.
   struct TPlannedWrite {
     std::int64_t Offset = 0;
     const std::uint8_t* Bytes = nullptr;
-    std::unique_ptr<std::uint8_t[]> Owned;
-    std::size_t First = 0;
-    std::size_t Last = 0;
+    std::size_t Count = 0;
   };
   struct TStagedFile {
     TFileHandler* File = nullptr;
@@ -146,6 +144,8 @@ class TTableJournal final : public TFileStage {
     // What the gathered changes come to in place when they are writes only
     // (HasPlan); changes of the size are written as gathered.
     std::vector<TPlannedWrite> Planned;
+    // Ranges written by more than one change, as they come out.
+    std::vector<std::unique_ptr<std::uint8_t[]>> PlannedBytes;
     bool HasPlan = false;
     // What the journal holds for the file, kept for putting it back at
     // once.
