@@ -104,7 +104,15 @@ void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t
       if (std::memcmp(now + block, after + block, block_end - block) == 0) continue;
       for (std::size_t at = block; at < block_end; at += kCompareWord) {
         const std::size_t end = std::min(at + kCompareWord, block_end);
-        if (std::memcmp(now + at, after + at, end - at) == 0) continue;
+        if (end - at == kCompareWord) {
+          std::uint64_t a;
+          std::uint64_t b;
+          std::memcpy(&a, now + at, sizeof a);
+          std::memcpy(&b, after + at, sizeof b);
+          if (a == b) continue;
+        } else if (std::memcmp(now + at, after + at, end - at) == 0) {
+          continue;
+        }
         if (!runs.empty() && at < runs.back().second + kGap) {
           runs.back().second = end;
         } else {
@@ -197,14 +205,29 @@ void TTableJournal::ClearStaged() {
   for (TStagedFile& file : files_) {
     file.Touched = false;
     file.FlushWanted = false;
-    file.Changes.clear();
+    RecycleChanges(file);
     file.Planned.clear();
     file.PlannedBytes.clear();
     file.HasPlan = false;
     file.Before.clear();
+    file.BeforeBytes.clear();
     file.Journaled.clear();
   }
   spilled_ = false;
+}
+
+void TTableJournal::RecycleChanges(TStagedFile& staged) {
+  // Enough for the pages and records of a commit; a large buffer is not
+  // kept for the small ones after it.
+  constexpr std::size_t kSpareBuffers = 256;
+  constexpr std::size_t kLargestSpare = 65536;
+  for (TStagedChange& change : staged.Changes) {
+    if (spare_bytes_.size() < kSpareBuffers && change.Bytes.capacity() <= kLargestSpare &&
+        change.Bytes.capacity() > 0) {
+      spare_bytes_.push_back(std::move(change.Bytes));
+    }
+  }
+  staged.Changes.clear();
 }
 
 TTableJournal::TStagedFile& TTableJournal::Find(TFileHandler& file) {
@@ -230,7 +253,13 @@ void TTableJournal::StageWrite(TFileHandler& file, std::int64_t offset, const vo
   if (count <= 0) return;
   TStagedFile& staged = Touch(file);
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  staged.Changes.push_back({offset, -1, std::vector<std::uint8_t>(bytes, bytes + count)});
+  std::vector<std::uint8_t> copy;
+  if (!spare_bytes_.empty()) {
+    copy = std::move(spare_bytes_.back());
+    spare_bytes_.pop_back();
+  }
+  copy.assign(bytes, bytes + count);
+  staged.Changes.push_back({offset, -1, std::move(copy)});
   staged.Size = std::max(staged.Size, offset + count);
 }
 
@@ -278,9 +307,8 @@ TFileTransfer TTableJournal::StagedRead(TFileHandler& file, std::int64_t offset,
 // ---------------------------------------------------------------------------
 // Writing
 
-void TTableJournal::AddBeforeImages(const TStagedFile& staged, std::int64_t from, std::int64_t to,
-                                    const std::uint8_t* bytes,
-                                    std::vector<TBeforeImage>& before) const {
+void TTableJournal::AddBeforeImages(TStagedFile& staged, std::int64_t from, std::int64_t to,
+                                    const std::uint8_t* bytes) const {
   // A range journaled earlier in the change holds its bytes from before the
   // change; what is in the file there now came later.
   std::int64_t at = from;
@@ -295,18 +323,20 @@ void TTableJournal::AddBeforeImages(const TStagedFile& staged, std::int64_t from
     }
     const std::int64_t end =
         next == staged.Journaled.end() ? to : std::min<std::int64_t>(to, next->first);
-    TBeforeImage image{at, std::vector<std::uint8_t>(static_cast<std::size_t>(end - at))};
+    const TBeforeImage image{at, staged.BeforeBytes.size(), static_cast<std::size_t>(end - at)};
+    staged.BeforeBytes.resize(image.At + image.Length);
+    std::uint8_t* target = staged.BeforeBytes.data() + image.At;
     if (bytes != nullptr) {
-      std::memcpy(image.Bytes.data(), bytes + (at - from), image.Bytes.size());
-    } else if (!ReadUnstaged(*staged.File, at, image.Bytes.data(), end - at)) {
+      std::memcpy(target, bytes + (at - from), image.Length);
+    } else if (!ReadUnstaged(*staged.File, at, target, end - at)) {
       RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
     }
-    before.push_back(std::move(image));
+    staged.Before.push_back(image);
     at = end;
   }
 }
 
-void TTableJournal::PlanFile(TStagedFile& staged, std::vector<TBeforeImage>& before) {
+void TTableJournal::PlanFile(TStagedFile& staged) {
   staged.Planned.clear();
   staged.PlannedBytes.clear();
   staged.HasPlan = false;
@@ -338,7 +368,7 @@ void TTableJournal::PlanFile(TStagedFile& staged, std::vector<TBeforeImage>& bef
     }
   }
   if (resized) {
-    for (const auto& [from, to] : joined) AddBeforeImages(staged, from, to, nullptr, before);
+    for (const auto& [from, to] : joined) AddBeforeImages(staged, from, to, nullptr);
     return;
   }
   // Writes only: each range as it will be is compared with the file, and
@@ -390,8 +420,7 @@ void TTableJournal::PlanFile(TStagedFile& staged, std::vector<TBeforeImage>& bef
     for (const auto& [a, b] : runs) {
       if (a < std::min(b, old_end)) {
         AddBeforeImages(staged, from + static_cast<std::int64_t>(a),
-                        from + static_cast<std::int64_t>(std::min(b, old_end)), now.data() + a,
-                        before);
+                        from + static_cast<std::int64_t>(std::min(b, old_end)), now.data() + a);
       }
     }
     // The runs written in place, those close together in one write (the
@@ -407,23 +436,21 @@ void TTableJournal::PlanFile(TStagedFile& staged, std::vector<TBeforeImage>& bef
   }
 }
 
-TTableJournal::TBeforeImages TTableJournal::PlanChanges() {
-  TBeforeImages images;
-  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
-    TStagedFile& staged = files_[kind];
-    if (!staged.Changes.empty()) PlanFile(staged, images[kind]);
+void TTableJournal::PlanChanges() {
+  for (TStagedFile& staged : files_) {
+    if (!staged.Changes.empty()) PlanFile(staged);
   }
-  return images;
 }
 
-std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TBeforeImages& images) const {
+std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TImageMarks& first) const {
   // Room for the header in front, so that a first write needs no copy.
   std::size_t size = kJournalHeaderSize;
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
-    if (files_[kind].Changes.empty()) continue;
+    const TStagedFile& staged = files_[kind];
+    if (staged.Changes.empty()) continue;
     size += kJournalFileRecordSize;
-    for (const TBeforeImage& image : images[kind]) {
-      size += kJournalRangeHeaderSize + image.Bytes.size();
+    for (std::size_t i = first[kind]; i < staged.Before.size(); ++i) {
+      size += kJournalRangeHeaderSize + staged.Before[i].Length;
     }
   }
   std::vector<std::uint8_t> bytes(size);
@@ -433,29 +460,47 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TBeforeImages& i
     if (staged.Changes.empty()) continue;
     PutU8(p, static_cast<std::uint8_t>(kind));
     PutU64(p + 1, static_cast<std::uint64_t>(staged.OldSize));
-    PutU32(p + 9, static_cast<std::uint32_t>(images[kind].size()));
+    PutU32(p + 9, static_cast<std::uint32_t>(staged.Before.size() - first[kind]));
     p += kJournalFileRecordSize;
-    for (const TBeforeImage& image : images[kind]) {
+    for (std::size_t i = first[kind]; i < staged.Before.size(); ++i) {
+      const TBeforeImage& image = staged.Before[i];
       PutU64(p, static_cast<std::uint64_t>(image.Offset));
-      PutU32(p + 8, static_cast<std::uint32_t>(image.Bytes.size()));
+      PutU32(p + 8, static_cast<std::uint32_t>(image.Length));
       p += kJournalRangeHeaderSize;
-      std::memcpy(p, image.Bytes.data(), image.Bytes.size());
-      p += image.Bytes.size();
+      std::memcpy(p, staged.BeforeBytes.data() + image.At, image.Length);
+      p += image.Length;
     }
   }
   return bytes;
 }
 
-void TTableJournal::JournalBeforeImages(bool os_flush) {
+void TTableJournal::JournalBeforeImages(bool os_flush, bool more) {
   if (!AnyChanges()) return;
-  TBeforeImages images = PlanChanges();
-  std::vector<std::uint8_t> image = BuildJournalBody(images);
-  WriteJournal(image, os_flush);
+  TImageMarks first_image{};
+  TImageMarks first_byte{};
+  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+    first_image[kind] = files_[kind].Before.size();
+    first_byte[kind] = files_[kind].BeforeBytes.size();
+  }
+  try {
+    PlanChanges();
+    std::vector<std::uint8_t> image = BuildJournalBody(first_image);
+    WriteJournal(image, os_flush);
+  } catch (...) {
+    // Not journaled: the journal holds only what it held before.
+    for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+      files_[kind].Before.resize(first_image[kind]);
+      files_[kind].BeforeBytes.resize(first_byte[kind]);
+    }
+    throw;
+  }
+  if (!more) return;
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
     TStagedFile& staged = files_[kind];
-    for (TBeforeImage& image : images[kind]) {
-      MarkJournaledRange(staged.Journaled, image.Offset, image.Offset + std::ssize(image.Bytes));
-      staged.Before.push_back(std::move(image));
+    for (std::size_t i = first_image[kind]; i < staged.Before.size(); ++i) {
+      const TBeforeImage& image = staged.Before[i];
+      MarkJournaledRange(staged.Journaled, image.Offset,
+                         image.Offset + static_cast<std::int64_t>(image.Length));
     }
   }
 }
@@ -564,8 +609,8 @@ bool TTableJournal::RestoreBeforeImages(bool os_flush) noexcept {
     if (!staged.Touched) continue;
     try {
       for (const TBeforeImage& image : staged.Before) {
-        staged.File->WriteAt(image.Offset, image.Bytes.data(),
-                             static_cast<std::int32_t>(image.Bytes.size()));
+        staged.File->WriteAt(image.Offset, staged.BeforeBytes.data() + image.At,
+                             static_cast<std::int32_t>(image.Length));
       }
       if (staged.File->GetFileSize() != staged.OldSize) staged.File->SetFileSize(staged.OldSize);
       if (os_flush) staged.File->Flush();
@@ -586,7 +631,7 @@ bool TTableJournal::Spill(bool os_flush) noexcept {
   }
   TStagingPause pause(staging_);
   try {
-    JournalBeforeImages(os_flush);
+    JournalBeforeImages(os_flush, true);
   } catch (...) {
     // Nothing of it reached the files: it stays gathered.
     return true;
@@ -597,7 +642,7 @@ bool TTableJournal::Spill(bool os_flush) noexcept {
   // written again later.
   DropFailure([&] {
     ApplyChanges(false);
-    for (TStagedFile& staged : files_) staged.Changes.clear();
+    for (TStagedFile& staged : files_) RecycleChanges(staged);
   });
   return true;
 }
@@ -616,7 +661,7 @@ void TTableJournal::Finish(bool os_flush) {
     return;
   }
   try {
-    JournalBeforeImages(os_flush);
+    JournalBeforeImages(os_flush, false);
   } catch (...) {
     if (spilled_) {
       // What the spills wrote goes back; the journal is emptied only once they

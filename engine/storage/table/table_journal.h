@@ -117,11 +117,15 @@ class TTableJournal final : public TFileStage {
     std::int64_t NewSize = -1;
     std::vector<std::uint8_t> Bytes;
   };
+  // The bytes at Offset before the change: Length bytes from At in the
+  // file's BeforeBytes.
   struct TBeforeImage {
     std::int64_t Offset = 0;
-    std::vector<std::uint8_t> Bytes;
+    std::size_t At = 0;
+    std::size_t Length = 0;
   };
-  using TBeforeImages = std::array<std::vector<TBeforeImage>, 3>;
+  // Where each file's before-images of a step of journaling begin.
+  using TImageMarks = std::array<std::size_t, 3>;
   // A write in place of `Count` bytes, a gathered change's (which outlive
   // the write) or the file's PlannedBytes.
   struct TPlannedWrite {
@@ -150,7 +154,9 @@ class TTableJournal final : public TFileStage {
     // What the journal holds for the file, kept for putting it back at
     // once.
     std::vector<TBeforeImage> Before;
-    // The ranges journaled since Begin (start to end, apart).
+    std::vector<std::uint8_t> BeforeBytes;
+    // The ranges journaled since Begin (start to end, apart), kept once a
+    // spill may be followed by more of the change.
     std::map<std::int64_t, std::int64_t> Journaled;
   };
 
@@ -159,20 +165,24 @@ class TTableJournal final : public TFileStage {
   bool AnyChanges() const;
   void ClearStaged();
   // Of each file's gathered changes, the bytes of the old file that they
-  // change or cut away and that are not journaled yet, and the writes in
-  // place they come to.
-  TBeforeImages PlanChanges();
-  void PlanFile(TStagedFile& staged, std::vector<TBeforeImage>& before);
+  // change or cut away and that are not journaled yet (added to Before),
+  // and the writes in place they come to.
+  void PlanChanges();
+  void PlanFile(TStagedFile& staged);
   // Adds the before-images of [from, to) apart from the ranges journaled
   // already: from `bytes` (the file's bytes at `from`), or read from the
   // file when null.
-  void AddBeforeImages(const TStagedFile& staged, std::int64_t from, std::int64_t to,
-                       const std::uint8_t* bytes, std::vector<TBeforeImage>& before) const;
-  // The journal's header (left blank) and the body for `images`.
-  std::vector<std::uint8_t> BuildJournalBody(const TBeforeImages& images) const;
+  void AddBeforeImages(TStagedFile& staged, std::int64_t from, std::int64_t to,
+                       const std::uint8_t* bytes) const;
+  // The journal's header (left blank) and the body for each file's
+  // before-images from `first` on.
+  std::vector<std::uint8_t> BuildJournalBody(const TImageMarks& first) const;
   // Reads the new before-images and adds them to the journal (file or
-  // memory); nothing is written in place.
-  void JournalBeforeImages(bool os_flush);
+  // memory); nothing is written in place. With `more` (a spill) the ranges
+  // are noted, so that the rest of the change journals none twice.
+  void JournalBeforeImages(bool os_flush, bool more);
+  // The staged changes' buffers go back to the spares.
+  void RecycleChanges(TStagedFile& staged);
   // Fills in `image`'s header and adds its body to the journal file.
   void WriteJournal(std::vector<std::uint8_t>& image, bool os_flush);
   void WriteJournalBytes(std::int64_t offset, const std::uint8_t* bytes, std::size_t count);
@@ -190,6 +200,9 @@ class TTableJournal final : public TFileStage {
   bool OpenJournalFile(bool create);
 
   std::array<TStagedFile, 3> files_{};
+  // Buffers of changes gone, for the next ones: a commit stages a write
+  // per page and record it changes.
+  std::vector<std::vector<std::uint8_t>> spare_bytes_;
   bool staging_ = false;
   // A spill wrote part of the change in place.
   bool spilled_ = false;
