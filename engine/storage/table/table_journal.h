@@ -4,10 +4,12 @@
 //
 // While a write runs, the data, index and BLOB files hand their writes, size
 // changes and flushes to the journal instead of the disk (reads see them).
-// When the write is done the journal reads what those writes will overwrite
-// (the before-images) and the files' sizes, writes them to the journal file
-// beside the table ("<table>.JNL"), then writes in place, then empties the
-// journal file. With forced flushes the journal file reaches the disk before
+// When the write is done the journal compares what the writes come to with
+// the files, reads the bytes they alter (the before-images; a page written
+// whole mostly alters a few words of it) and the files' sizes, writes them to
+// the journal file beside the table ("<table>.JNL"), then writes the altered
+// bytes in place, then empties the journal file. A change that resizes a file
+// is journaled and written whole, as gathered. With forced flushes the journal file reaches the disk before
 // the first byte is written in place, and the table files before it is
 // emptied, so a power loss is covered as well as a killed process.
 //
