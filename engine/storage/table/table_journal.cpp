@@ -90,6 +90,20 @@ constexpr std::size_t kCompareChunk = 512;
 // Changed runs closer than this are written in place with one write.
 constexpr std::size_t kInPlaceGap = 256;
 
+// Whether the kCompareBlock bytes at `a` and `b` are equal, in words the
+// compiler can compare side by side.
+bool BlockEqual(const std::uint8_t* a, const std::uint8_t* b) {
+  std::uint64_t differ = 0;
+  for (std::size_t at = 0; at < kCompareBlock; at += kCompareWord) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
+}
+
 // The runs [first, last) of `count` bytes in which `now` and `after`
 // differ, joined as above.
 void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t count,
@@ -101,7 +115,11 @@ void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t
     if (std::memcmp(now + chunk, after + chunk, chunk_end - chunk) == 0) continue;
     for (std::size_t block = chunk; block < chunk_end; block += kCompareBlock) {
       const std::size_t block_end = std::min(block + kCompareBlock, chunk_end);
-      if (std::memcmp(now + block, after + block, block_end - block) == 0) continue;
+      if (block_end - block == kCompareBlock ? BlockEqual(now + block, after + block)
+                                              : std::memcmp(now + block, after + block,
+                                                            block_end - block) == 0) {
+        continue;
+      }
       for (std::size_t at = block; at < block_end; at += kCompareWord) {
         const std::size_t end = std::min(at + kCompareWord, block_end);
         if (end - at == kCompareWord) {
@@ -343,7 +361,8 @@ void TTableJournal::PlanFile(TStagedFile& staged) {
   const bool resized = std::any_of(staged.Changes.begin(), staged.Changes.end(),
                                    [](const TStagedChange& change) { return change.NewSize >= 0; });
   // The ranges the changes cover, joined; each change lies in one of them.
-  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+  std::vector<std::pair<std::int64_t, std::int64_t>>& ranges = plan_ranges_;
+  ranges.clear();
   for (const TStagedChange& change : staged.Changes) {
     if (resized) {
       // Replayed as gathered: the whole of the old file they overwrite or
@@ -359,7 +378,8 @@ void TTableJournal::PlanFile(TStagedFile& staged) {
     }
   }
   std::sort(ranges.begin(), ranges.end());
-  std::vector<std::pair<std::int64_t, std::int64_t>> joined;
+  std::vector<std::pair<std::int64_t, std::int64_t>>& joined = plan_joined_;
+  joined.clear();
   for (const auto& [from, to] : ranges) {
     if (!joined.empty() && from <= joined.back().second) {
       joined.back().second = std::max(joined.back().second, to);
@@ -375,13 +395,14 @@ void TTableJournal::PlanFile(TStagedFile& staged) {
   // only the bytes that change are journaled and written (most writes of a
   // page or record change a few of its bytes).
   staged.HasPlan = true;
-  std::vector<std::size_t> order(staged.Changes.size());
+  std::vector<std::size_t>& order = plan_order_;
+  order.resize(staged.Changes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return staged.Changes[a].Offset < staged.Changes[b].Offset;
   });
-  std::vector<std::pair<std::size_t, std::size_t>> runs;
-  std::vector<std::uint8_t> now;
+  std::vector<std::pair<std::size_t, std::size_t>>& runs = plan_runs_;
+  std::vector<std::uint8_t>& now = plan_now_;
   std::size_t next_change = 0;
   for (const auto& [from, to] : joined) {
     const auto length = static_cast<std::size_t>(to - from);

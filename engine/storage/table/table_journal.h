@@ -48,6 +48,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/file_handler.h"
@@ -205,6 +206,12 @@ class TTableJournal final : public TFileStage {
   // Buffers of changes gone, for the next ones: a commit stages a write
   // per page and record it changes.
   std::vector<std::vector<std::uint8_t>> spare_bytes_;
+  // PlanFile's working lists, kept for the next change.
+  std::vector<std::pair<std::int64_t, std::int64_t>> plan_ranges_;
+  std::vector<std::pair<std::int64_t, std::int64_t>> plan_joined_;
+  std::vector<std::size_t> plan_order_;
+  std::vector<std::pair<std::size_t, std::size_t>> plan_runs_;
+  std::vector<std::uint8_t> plan_now_;
   bool staging_ = false;
   // A spill wrote part of the change in place.
   bool spilled_ = false;
