@@ -235,10 +235,10 @@ void TTableJournal::ClearStaged() {
 }
 
 void TTableJournal::RecycleChanges(TStagedFile& staged) {
-  // Enough for the pages and records of a commit; a large buffer is not
-  // kept for the small ones after it.
-  constexpr std::size_t kSpareBuffers = 256;
-  constexpr std::size_t kLargestSpare = 65536;
+  // Enough for the pages and records of a small commit, at most 1 MiB: a
+  // large buffer is not kept for the small ones after it.
+  constexpr std::size_t kSpareBuffers = 64;
+  constexpr std::size_t kLargestSpare = 16384;
   for (TStagedChange& change : staged.Changes) {
     if (spare_bytes_.size() < kSpareBuffers && change.Bytes.capacity() <= kLargestSpare &&
         change.Bytes.capacity() > 0) {
