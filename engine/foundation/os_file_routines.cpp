@@ -100,6 +100,8 @@ std::int64_t OSSeek(TOSHandle handle, int origin, std::int64_t offset) {
   return platform::SeekFile(handle, origin, offset);
 }
 
+std::int64_t OSFileSize(TOSHandle handle) { return platform::FileSizeOfHandle(handle); }
+
 TOSTransfer OSRead(TOSHandle handle, void* buffer, std::int32_t count) {
   return OSTransferResult(platform::ReadFile(handle, buffer, count));
 }

@@ -56,6 +56,8 @@ std::size_t OSUnlockFileBytes(TOSHandle handle, std::span<const std::int64_t> of
 
 // Origin 0 begin, 1 current, 2 end; returns the new position, -1 on failure.
 std::int64_t OSSeek(TOSHandle handle, int origin, std::int64_t offset);
+// The file's size, leaving the file pointer alone; -1 on failure.
+std::int64_t OSFileSize(TOSHandle handle);
 // What a transfer gives back: the count of bytes moved (a read is short
 // only at the end of the file, a write moves all or fails), or the errno of
 // the failure, never 0 then.

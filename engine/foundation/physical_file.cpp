@@ -24,10 +24,8 @@ TPhysicalFile::~TPhysicalFile() {
 std::int64_t TPhysicalFile::GetSize() {
   TFileAccess access(*this);
   if (os_handle_ == kInvalidOSHandle) return 0;
-  const std::int64_t saved = OSSeek(os_handle_, 1, 0);
-  const std::int64_t size = OSSeek(os_handle_, 2, 0);
-  OSSeek(os_handle_, 0, saved);
-  return size;
+  // One system call: a commit asks it of each file it changes.
+  return OSFileSize(os_handle_);
 }
 
 TFileResult TPhysicalFile::CreateHandle() {

@@ -103,6 +103,12 @@ std::int64_t FileSizeAtPath(const std::string& path) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+std::int64_t FileSizeOfHandle(int handle) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 bool DeleteFile(std::string_view name) {
   std::optional<std::string> path = ResolveFilePath(name);
   if (!path) return false;

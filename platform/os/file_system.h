@@ -38,4 +38,8 @@ std::int32_t GetFileAge(std::string_view name);
 // such file.
 std::int64_t FileSizeAtPath(const std::string& path);
 
+// The size of the file open as `handle` (a FileHandle of file_handle.h),
+// with one system call and the file pointer left alone; -1 on failure.
+std::int64_t FileSizeOfHandle(int handle);
+
 }  // namespace platform

@@ -85,7 +85,12 @@ void TDataTable::FinishChangeJournal() {
 }
 
 void TDataTable::RollBackJournalBeforeOpen() {
-  if (!journal_.LeftBehind()) return;
+  if (!journal_.LeftBehind()) {
+    // The look may have opened a blank journal; a table that stays closed
+    // keeps no handle of it.
+    if (!open_) journal_.Close();
+    return;
+  }
   // The files are opened bare, without reading a header: the headers are
   // what the stopped program may have left half-written.
   TFileHandler data;

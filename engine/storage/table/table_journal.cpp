@@ -79,6 +79,68 @@ void MarkJournaledRange(std::map<std::int64_t, std::int64_t>& ranges, std::int64
   }
 }
 
+// Changed bytes are found and journaled in words: a run is widened to whole
+// words, and runs fewer than kJoinedGapWords unchanged words apart are
+// joined (each range costs a header in the journal and a write). Blocks
+// are compared whole first: most of a written page is unchanged.
+constexpr std::size_t kCompareWord = 8;
+constexpr std::size_t kJoinedGapWords = 8;
+constexpr std::size_t kCompareBlock = 64;
+constexpr std::size_t kCompareChunk = 512;
+// Changed runs closer than this are written in place with one write.
+constexpr std::size_t kInPlaceGap = 256;
+
+// Whether the kCompareBlock bytes at `a` and `b` are equal, in words the
+// compiler can compare side by side.
+bool BlockEqual(const std::uint8_t* a, const std::uint8_t* b) {
+  std::uint64_t differ = 0;
+  for (std::size_t at = 0; at < kCompareBlock; at += kCompareWord) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
+}
+
+// The runs [first, last) of `count` bytes in which `now` and `after`
+// differ, joined as above.
+void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t count,
+                 std::vector<std::pair<std::size_t, std::size_t>>& runs) {
+  runs.clear();
+  constexpr std::size_t kGap = kJoinedGapWords * kCompareWord;
+  for (std::size_t chunk = 0; chunk < count; chunk += kCompareChunk) {
+    const std::size_t chunk_end = std::min(chunk + kCompareChunk, count);
+    if (std::memcmp(now + chunk, after + chunk, chunk_end - chunk) == 0) continue;
+    for (std::size_t block = chunk; block < chunk_end; block += kCompareBlock) {
+      const std::size_t block_end = std::min(block + kCompareBlock, chunk_end);
+      if (block_end - block == kCompareBlock ? BlockEqual(now + block, after + block)
+                                              : std::memcmp(now + block, after + block,
+                                                            block_end - block) == 0) {
+        continue;
+      }
+      for (std::size_t at = block; at < block_end; at += kCompareWord) {
+        const std::size_t end = std::min(at + kCompareWord, block_end);
+        if (end - at == kCompareWord) {
+          std::uint64_t a;
+          std::uint64_t b;
+          std::memcpy(&a, now + at, sizeof a);
+          std::memcpy(&b, after + at, sizeof b);
+          if (a == b) continue;
+        } else if (std::memcmp(now + at, after + at, end - at) == 0) {
+          continue;
+        }
+        if (!runs.empty() && at < runs.back().second + kGap) {
+          runs.back().second = end;
+        } else {
+          runs.emplace_back(at, end);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 TTableJournal::~TTableJournal() { Close(); }
@@ -99,22 +161,25 @@ void TTableJournal::SetJournalFile(const std::string& name, const std::string& p
 void TTableJournal::Close() {
   journal_body_ = 0;
   journal_crc_ = 0;
+  journal_extent_ = 0;
   // A journal that cannot be closed or removed is found and rolled back by
   // the next lock of the table.
   DropFailure([&] {
+    const bool blank = journal_file_.IsOpen()
+                           ? !HeaderInUse()
+                           : !journal_path_.empty() && platform::FileSizeAtPath(journal_path_) == 0;
     journal_file_.CloseFile();
-    // An empty journal holds nothing to roll back; it goes with the last
-    // close, unless another program still has it open (the delete is then
-    // refused, and that program removes it).
-    if (!journal_path_.empty() && platform::FileSizeAtPath(journal_path_) == 0) {
-      journal_file_.DeleteFile();
-    }
+    // An empty or blank journal holds nothing to roll back; it goes with the
+    // last close, unless another program still has it open (the delete is
+    // then refused, and that program removes it).
+    if (!journal_path_.empty() && blank) journal_file_.DeleteFile();
   });
 }
 
 void TTableJournal::DeleteJournalFile() {
   journal_body_ = 0;
   journal_crc_ = 0;
+  journal_extent_ = 0;
   journal_file_.CloseFile();
   if (!journal_file_.FileName.empty() && journal_file_.FileExists()) journal_file_.DeleteFile();
 }
@@ -158,11 +223,29 @@ void TTableJournal::ClearStaged() {
   for (TStagedFile& file : files_) {
     file.Touched = false;
     file.FlushWanted = false;
-    file.Changes.clear();
+    RecycleChanges(file);
+    file.Planned.clear();
+    file.PlannedBytes.clear();
+    file.HasPlan = false;
     file.Before.clear();
+    file.BeforeBytes.clear();
     file.Journaled.clear();
   }
   spilled_ = false;
+}
+
+void TTableJournal::RecycleChanges(TStagedFile& staged) {
+  // Enough for the pages and records of a small commit, at most 1 MiB: a
+  // large buffer is not kept for the small ones after it.
+  constexpr std::size_t kSpareBuffers = 64;
+  constexpr std::size_t kLargestSpare = 16384;
+  for (TStagedChange& change : staged.Changes) {
+    if (spare_bytes_.size() < kSpareBuffers && change.Bytes.capacity() <= kLargestSpare &&
+        change.Bytes.capacity() > 0) {
+      spare_bytes_.push_back(std::move(change.Bytes));
+    }
+  }
+  staged.Changes.clear();
 }
 
 TTableJournal::TStagedFile& TTableJournal::Find(TFileHandler& file) {
@@ -178,6 +261,7 @@ TTableJournal::TStagedFile& TTableJournal::Touch(TFileHandler& file) {
     staged.Touched = true;
     staged.OldSize = file.File()->GetSize();
     staged.Size = staged.OldSize;
+    staged.DiskSize = staged.OldSize;
   }
   return staged;
 }
@@ -187,7 +271,13 @@ void TTableJournal::StageWrite(TFileHandler& file, std::int64_t offset, const vo
   if (count <= 0) return;
   TStagedFile& staged = Touch(file);
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  staged.Changes.push_back({offset, -1, std::vector<std::uint8_t>(bytes, bytes + count)});
+  std::vector<std::uint8_t> copy;
+  if (!spare_bytes_.empty()) {
+    copy = std::move(spare_bytes_.back());
+    spare_bytes_.pop_back();
+  }
+  copy.assign(bytes, bytes + count);
+  staged.Changes.push_back({offset, -1, std::move(copy)});
   staged.Size = std::max(staged.Size, offset + count);
 }
 
@@ -235,66 +325,153 @@ TFileTransfer TTableJournal::StagedRead(TFileHandler& file, std::int64_t offset,
 // ---------------------------------------------------------------------------
 // Writing
 
-TTableJournal::TBeforeImages TTableJournal::ReadBeforeImages() const {
-  TBeforeImages images;
-  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
-    const TStagedFile& staged = files_[kind];
-    if (staged.Changes.empty()) continue;
-    // The ranges of the old file that the changes overwrite or cut away.
-    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
-    for (const TStagedChange& change : staged.Changes) {
+void TTableJournal::AddBeforeImages(TStagedFile& staged, std::int64_t from, std::int64_t to,
+                                    const std::uint8_t* bytes) const {
+  // A range journaled earlier in the change holds its bytes from before the
+  // change; what is in the file there now came later.
+  std::int64_t at = from;
+  while (at < to) {
+    const auto next = staged.Journaled.upper_bound(at);
+    if (next != staged.Journaled.begin()) {
+      const auto prior = std::prev(next);
+      if (prior->second > at) {
+        at = prior->second;
+        continue;
+      }
+    }
+    const std::int64_t end =
+        next == staged.Journaled.end() ? to : std::min<std::int64_t>(to, next->first);
+    const TBeforeImage image{at, staged.BeforeBytes.size(), static_cast<std::size_t>(end - at)};
+    staged.BeforeBytes.resize(image.At + image.Length);
+    std::uint8_t* target = staged.BeforeBytes.data() + image.At;
+    if (bytes != nullptr) {
+      std::memcpy(target, bytes + (at - from), image.Length);
+    } else if (!ReadUnstaged(*staged.File, at, target, end - at)) {
+      RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+    }
+    staged.Before.push_back(image);
+    at = end;
+  }
+}
+
+void TTableJournal::PlanFile(TStagedFile& staged) {
+  staged.Planned.clear();
+  staged.PlannedBytes.clear();
+  staged.HasPlan = false;
+  const bool resized = std::any_of(staged.Changes.begin(), staged.Changes.end(),
+                                   [](const TStagedChange& change) { return change.NewSize >= 0; });
+  // The ranges the changes cover, joined; each change lies in one of them.
+  std::vector<std::pair<std::int64_t, std::int64_t>>& ranges = plan_ranges_;
+  ranges.clear();
+  for (const TStagedChange& change : staged.Changes) {
+    if (resized) {
+      // Replayed as gathered: the whole of the old file they overwrite or
+      // cut away is journaled.
       const std::int64_t from = change.NewSize >= 0 ? change.NewSize : change.Offset;
       const std::int64_t to =
           change.NewSize >= 0 ? staged.OldSize
                               : std::min<std::int64_t>(change.Offset + std::ssize(change.Bytes),
                                                        staged.OldSize);
       if (from < to) ranges.emplace_back(from, to);
-    }
-    std::sort(ranges.begin(), ranges.end());
-    std::vector<std::pair<std::int64_t, std::int64_t>> joined;
-    for (const auto& [from, to] : ranges) {
-      if (!joined.empty() && from <= joined.back().second) {
-        joined.back().second = std::max(joined.back().second, to);
-      } else {
-        joined.emplace_back(from, to);
-      }
-    }
-    // A range journaled earlier in the change holds its bytes from before
-    // the change; what is in the file there now came later.
-    std::vector<TBeforeImage>& before = images[kind];
-    for (const auto& [from, to] : joined) {
-      std::int64_t at = from;
-      while (at < to) {
-        const auto next = staged.Journaled.upper_bound(at);
-        if (next != staged.Journaled.begin()) {
-          const auto prior = std::prev(next);
-          if (prior->second > at) {
-            at = prior->second;
-            continue;
-          }
-        }
-        const std::int64_t end =
-            next == staged.Journaled.end() ? to : std::min<std::int64_t>(to, next->first);
-        TBeforeImage image{at, std::vector<std::uint8_t>(static_cast<std::size_t>(end - at))};
-        if (!ReadUnstaged(*staged.File, at, image.Bytes.data(), end - at)) {
-          RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
-        }
-        before.push_back(std::move(image));
-        at = end;
-      }
+    } else {
+      ranges.emplace_back(change.Offset, change.Offset + std::ssize(change.Bytes));
     }
   }
-  return images;
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<std::pair<std::int64_t, std::int64_t>>& joined = plan_joined_;
+  joined.clear();
+  for (const auto& [from, to] : ranges) {
+    if (!joined.empty() && from <= joined.back().second) {
+      joined.back().second = std::max(joined.back().second, to);
+    } else {
+      joined.emplace_back(from, to);
+    }
+  }
+  if (resized) {
+    for (const auto& [from, to] : joined) AddBeforeImages(staged, from, to, nullptr);
+    return;
+  }
+  // Writes only: each range as it will be is compared with the file, and
+  // only the bytes that change are journaled and written (most writes of a
+  // page or record change a few of its bytes).
+  staged.HasPlan = true;
+  std::vector<std::size_t>& order = plan_order_;
+  order.resize(staged.Changes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return staged.Changes[a].Offset < staged.Changes[b].Offset;
+  });
+  std::vector<std::pair<std::size_t, std::size_t>>& runs = plan_runs_;
+  std::vector<std::uint8_t>& now = plan_now_;
+  std::size_t next_change = 0;
+  for (const auto& [from, to] : joined) {
+    const auto length = static_cast<std::size_t>(to - from);
+    const auto known = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(staged.DiskSize - from, 0, to - from));
+    now.resize(known);
+    if (known > 0 && !ReadUnstaged(*staged.File, from, now.data(), static_cast<std::int64_t>(known))) {
+      RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+    }
+    const std::uint8_t* after = nullptr;
+    const std::size_t first_change = next_change;
+    while (next_change < order.size() && staged.Changes[order[next_change]].Offset < to) {
+      ++next_change;
+    }
+    if (next_change - first_change == 1) {
+      // One change covers the range (a page or a record written once): its
+      // bytes are the range's, and stay gathered until the change ends.
+      after = staged.Changes[order[first_change]].Bytes.data();
+    } else {
+      // The range's changes, applied in the order they were made. Every
+      // byte of the range is covered by one of them.
+      std::uint8_t* owned = staged.PlannedBytes.emplace_back(new std::uint8_t[length]).get();
+      after = owned;
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(first_change),
+                order.begin() + static_cast<std::ptrdiff_t>(next_change));
+      for (std::size_t i = first_change; i < next_change; ++i) {
+        const TStagedChange& change = staged.Changes[order[i]];
+        std::memcpy(owned + (change.Offset - from), change.Bytes.data(), change.Bytes.size());
+      }
+    }
+    ChangedRuns(now.data(), after, known, runs);
+    // The old file's bytes that change; past its old end there is nothing
+    // to put back but its length.
+    const auto old_end = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(staged.OldSize - from, 0, to - from));
+    for (const auto& [a, b] : runs) {
+      if (a < std::min(b, old_end)) {
+        AddBeforeImages(staged, from + static_cast<std::int64_t>(a),
+                        from + static_cast<std::int64_t>(std::min(b, old_end)), now.data() + a);
+      }
+    }
+    // The runs written in place, those close together in one write (the
+    // unchanged bytes between them cost less than another write), and
+    // whole where the range makes the file longer.
+    if (known < length) runs.emplace_back(known, length);
+    for (std::size_t i = 0; i < runs.size();) {
+      const std::size_t first = runs[i].first;
+      std::size_t last = runs[i].second;
+      for (++i; i < runs.size() && runs[i].first < last + kInPlaceGap; ++i) last = runs[i].second;
+      staged.Planned.push_back({from + static_cast<std::int64_t>(first), after + first, last - first});
+    }
+  }
 }
 
-std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TBeforeImages& images) const {
+void TTableJournal::PlanChanges() {
+  for (TStagedFile& staged : files_) {
+    if (!staged.Changes.empty()) PlanFile(staged);
+  }
+}
+
+std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TImageMarks& first) const {
   // Room for the header in front, so that a first write needs no copy.
   std::size_t size = kJournalHeaderSize;
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
-    if (files_[kind].Changes.empty()) continue;
+    const TStagedFile& staged = files_[kind];
+    if (staged.Changes.empty()) continue;
     size += kJournalFileRecordSize;
-    for (const TBeforeImage& image : images[kind]) {
-      size += kJournalRangeHeaderSize + image.Bytes.size();
+    for (std::size_t i = first[kind]; i < staged.Before.size(); ++i) {
+      size += kJournalRangeHeaderSize + staged.Before[i].Length;
     }
   }
   std::vector<std::uint8_t> bytes(size);
@@ -304,29 +481,47 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TBeforeImages& i
     if (staged.Changes.empty()) continue;
     PutU8(p, static_cast<std::uint8_t>(kind));
     PutU64(p + 1, static_cast<std::uint64_t>(staged.OldSize));
-    PutU32(p + 9, static_cast<std::uint32_t>(images[kind].size()));
+    PutU32(p + 9, static_cast<std::uint32_t>(staged.Before.size() - first[kind]));
     p += kJournalFileRecordSize;
-    for (const TBeforeImage& image : images[kind]) {
+    for (std::size_t i = first[kind]; i < staged.Before.size(); ++i) {
+      const TBeforeImage& image = staged.Before[i];
       PutU64(p, static_cast<std::uint64_t>(image.Offset));
-      PutU32(p + 8, static_cast<std::uint32_t>(image.Bytes.size()));
+      PutU32(p + 8, static_cast<std::uint32_t>(image.Length));
       p += kJournalRangeHeaderSize;
-      std::memcpy(p, image.Bytes.data(), image.Bytes.size());
-      p += image.Bytes.size();
+      std::memcpy(p, staged.BeforeBytes.data() + image.At, image.Length);
+      p += image.Length;
     }
   }
   return bytes;
 }
 
-void TTableJournal::JournalBeforeImages(bool os_flush) {
+void TTableJournal::JournalBeforeImages(bool os_flush, bool more) {
   if (!AnyChanges()) return;
-  TBeforeImages images = ReadBeforeImages();
-  std::vector<std::uint8_t> image = BuildJournalBody(images);
-  WriteJournal(image, os_flush);
+  TImageMarks first_image{};
+  TImageMarks first_byte{};
+  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+    first_image[kind] = files_[kind].Before.size();
+    first_byte[kind] = files_[kind].BeforeBytes.size();
+  }
+  try {
+    PlanChanges();
+    std::vector<std::uint8_t> image = BuildJournalBody(first_image);
+    WriteJournal(image, os_flush);
+  } catch (...) {
+    // Not journaled: the journal holds only what it held before.
+    for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+      files_[kind].Before.resize(first_image[kind]);
+      files_[kind].BeforeBytes.resize(first_byte[kind]);
+    }
+    throw;
+  }
+  if (!more) return;
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
     TStagedFile& staged = files_[kind];
-    for (TBeforeImage& image : images[kind]) {
-      MarkJournaledRange(staged.Journaled, image.Offset, image.Offset + std::ssize(image.Bytes));
-      staged.Before.push_back(std::move(image));
+    for (std::size_t i = first_image[kind]; i < staged.Before.size(); ++i) {
+      const TBeforeImage& image = staged.Before[i];
+      MarkJournaledRange(staged.Journaled, image.Offset,
+                         image.Offset + static_cast<std::int64_t>(image.Length));
     }
   }
 }
@@ -336,6 +531,9 @@ void TTableJournal::WriteJournalBytes(std::int64_t offset, const std::uint8_t* b
   std::size_t done = 0;
   while (done < count) {
     const auto step = static_cast<std::int32_t>(std::min<std::size_t>(count - done, 1 << 24));
+    // Counted before the write: one that fails part-way may have grown the
+    // file.
+    journal_extent_ = std::max(journal_extent_, offset + static_cast<std::int64_t>(done) + step);
     journal_file_.WriteAt(offset + static_cast<std::int64_t>(done), bytes + done, step);
     done += static_cast<std::size_t>(step);
   }
@@ -374,22 +572,49 @@ void TTableJournal::WriteJournal(std::vector<std::uint8_t>& image, bool os_flush
 
 void TTableJournal::EmptyJournal(bool os_flush) {
   if (journal_file_.FileName.empty() || !journal_file_.IsOpen()) return;
-  journal_file_.SetFileSize(0);
+  if (journal_extent_ > kept_bytes_) {
+    journal_file_.SetFileSize(0);
+    journal_extent_ = 0;
+  } else {
+    // The whole header: a length and a check left from this change could
+    // pass for a journal of none.
+    static constexpr std::uint8_t kBlankHeader[kJournalHeaderSize] = {};
+    WriteJournalBytes(0, kBlankHeader, sizeof kBlankHeader);
+  }
   journal_body_ = 0;
   journal_crc_ = 0;
   if (os_flush) journal_file_.Flush();
 }
 
+bool TTableJournal::HeaderInUse() noexcept {
+  try {
+    std::uint8_t magic[sizeof kJournalMagic];
+    const std::int32_t got = journal_file_.ReadAt(0, magic, sizeof magic, true);
+    return got == static_cast<std::int32_t>(sizeof magic) &&
+           std::memcmp(magic, kJournalMagic, sizeof magic) == 0;
+  } catch (...) {
+    return true;
+  }
+}
+
 void TTableJournal::ApplyChanges(bool os_flush) {
   for (TStagedFile& staged : files_) {
-    for (const TStagedChange& change : staged.Changes) {
-      if (change.NewSize >= 0) {
-        staged.File->SetFileSize(change.NewSize);
-      } else {
-        staged.File->WriteAt(change.Offset, change.Bytes.data(),
-                             static_cast<std::int32_t>(change.Bytes.size()));
+    if (staged.Changes.empty()) continue;
+    if (staged.HasPlan) {
+      for (const TPlannedWrite& write : staged.Planned) {
+        staged.File->WriteAt(write.Offset, write.Bytes, static_cast<std::int32_t>(write.Count));
+      }
+    } else {
+      for (const TStagedChange& change : staged.Changes) {
+        if (change.NewSize >= 0) {
+          staged.File->SetFileSize(change.NewSize);
+        } else {
+          staged.File->WriteAt(change.Offset, change.Bytes.data(),
+                               static_cast<std::int32_t>(change.Bytes.size()));
+        }
       }
     }
+    staged.DiskSize = staged.Size;
   }
   if (!os_flush) return;
   for (TStagedFile& staged : files_) {
@@ -405,8 +630,8 @@ bool TTableJournal::RestoreBeforeImages(bool os_flush) noexcept {
     if (!staged.Touched) continue;
     try {
       for (const TBeforeImage& image : staged.Before) {
-        staged.File->WriteAt(image.Offset, image.Bytes.data(),
-                             static_cast<std::int32_t>(image.Bytes.size()));
+        staged.File->WriteAt(image.Offset, staged.BeforeBytes.data() + image.At,
+                             static_cast<std::int32_t>(image.Length));
       }
       if (staged.File->GetFileSize() != staged.OldSize) staged.File->SetFileSize(staged.OldSize);
       if (os_flush) staged.File->Flush();
@@ -427,7 +652,7 @@ bool TTableJournal::Spill(bool os_flush) noexcept {
   }
   TStagingPause pause(staging_);
   try {
-    JournalBeforeImages(os_flush);
+    JournalBeforeImages(os_flush, true);
   } catch (...) {
     // Nothing of it reached the files: it stays gathered.
     return true;
@@ -438,7 +663,7 @@ bool TTableJournal::Spill(bool os_flush) noexcept {
   // written again later.
   DropFailure([&] {
     ApplyChanges(false);
-    for (TStagedFile& staged : files_) staged.Changes.clear();
+    for (TStagedFile& staged : files_) RecycleChanges(staged);
   });
   return true;
 }
@@ -457,7 +682,7 @@ void TTableJournal::Finish(bool os_flush) {
     return;
   }
   try {
-    JournalBeforeImages(os_flush);
+    JournalBeforeImages(os_flush, false);
   } catch (...) {
     if (spilled_) {
       // What the spills wrote goes back; the journal is emptied only once they
@@ -499,8 +724,17 @@ void TTableJournal::Finish(bool os_flush) {
 // ---------------------------------------------------------------------------
 // A journal left behind
 
-bool TTableJournal::LeftBehind() const {
-  return !journal_path_.empty() && platform::FileSizeAtPath(journal_path_) > 0;
+bool TTableJournal::LeftBehind() {
+  if (journal_path_.empty()) return false;
+  if (!journal_file_.IsOpen()) {
+    if (platform::FileSizeAtPath(journal_path_) <= 0) return false;
+    try {
+      if (!OpenJournalFile(false)) return false;
+    } catch (...) {
+      return true;
+    }
+  }
+  return HeaderInUse();
 }
 
 void TTableJournal::RollBack(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {
@@ -512,19 +746,23 @@ void TTableJournal::RollBack(TFileHandler& data, TFileHandler& index, TFileHandl
 
 void TTableJournal::ReplayJournalFile(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {
   const std::int64_t size = journal_file_.GetFileSize();
-  if (size <= 0) return;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!ReadUnstaged(journal_file_, 0, bytes.data(), size)) {
+  if (size < static_cast<std::int64_t>(kJournalHeaderSize)) return;
+  std::uint8_t header[kJournalHeaderSize];
+  if (!ReadUnstaged(journal_file_, 0, header, kJournalHeaderSize)) {
     RaiseEngineError(KURA_READERR, {.table = journal_file_.FileName});
   }
-  const auto body = static_cast<std::size_t>(
-      size >= static_cast<std::int64_t>(kJournalHeaderSize) ? GetU64(bytes.data() + 8) : 0);
-  const bool whole =
-      size >= static_cast<std::int64_t>(kJournalHeaderSize) &&
-      std::memcmp(bytes.data(), kJournalMagic, sizeof kJournalMagic) == 0 &&
-      body <= bytes.size() - kJournalHeaderSize &&
-      GetU32(bytes.data() + 16) == JournalChecksum(bytes.data() + kJournalHeaderSize, body);
-  if (!whole) return;
+  // Only the body the header gives: what lies past it is left from an
+  // earlier change.
+  const std::uint64_t body = GetU64(header + 8);
+  if (std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0 ||
+      body > static_cast<std::uint64_t>(size) - kJournalHeaderSize) {
+    return;
+  }
+  std::vector<std::uint8_t> bytes(kJournalHeaderSize + static_cast<std::size_t>(body));
+  if (!ReadUnstaged(journal_file_, 0, bytes.data(), static_cast<std::int64_t>(bytes.size()))) {
+    RaiseEngineError(KURA_READERR, {.table = journal_file_.FileName});
+  }
+  if (GetU32(bytes.data() + 16) != JournalChecksum(bytes.data() + kJournalHeaderSize, body)) return;
   TFileHandler* targets[3] = {&data, &index, blob};
   const std::uint8_t* p = bytes.data() + kJournalHeaderSize;
   const std::uint8_t* end = p + body;

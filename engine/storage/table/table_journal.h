@@ -4,10 +4,12 @@
 //
 // While a write runs, the data, index and BLOB files hand their writes, size
 // changes and flushes to the journal instead of the disk (reads see them).
-// When the write is done the journal reads what those writes will overwrite
-// (the before-images) and the files' sizes, writes them to the journal file
-// beside the table ("<table>.JNL"), then writes in place, then empties the
-// journal file. With forced flushes the journal file reaches the disk before
+// When the write is done the journal compares what the writes come to with
+// the files, reads the bytes they alter (the before-images; a page written
+// whole mostly alters a few words of it) and the files' sizes, writes them to
+// the journal file beside the table ("<table>.JNL"), then writes the altered
+// bytes in place, then empties the journal file. A change that resizes a file
+// is journaled and written whole, as gathered. With forced flushes the journal file reaches the disk before
 // the first byte is written in place, and the table files before it is
 // emptied, so a power loss is covered as well as a killed process.
 //
@@ -19,8 +21,15 @@
 // the files as they were before the change.
 //
 // A write that fails in place puts the before-images back at once. A journal
-// file that is not empty was left by a program that stopped half-way: the
-// next program to lock the table rolls it back before it reads anything.
+// file whose header is in use was left by a program that stopped half-way:
+// the next program to lock the table rolls it back before it reads anything.
+//
+// Emptying the journal ends the change: its header is written over with
+// zeros (a blank header holds nothing to roll back) and the file keeps its
+// length, so that the next commit writes over pages the file already has
+// instead of growing a file cut to nothing. A journal that grew past the
+// size kept is cut to nothing instead, and a blank or empty journal goes
+// with the last close.
 //
 // Journal file: a header of 24 bytes ("KURAJNL1", the body's length as a
 // 64-bit number, the body's CRC-32, four zero bytes), then per file a record
@@ -29,14 +38,17 @@
 // length (32 bits) and its bytes; numbers little-endian. A spill appends
 // more file records (each with the size before the change), then writes the
 // header again: bytes past the length the header gives were cut while they
-// were written, before anything of theirs was written in place, and are
-// ignored. A journal that is short or fails its check was cut while it was
-// first written, before anything was written in place, and is dropped.
+// were written, before anything of theirs was written in place, or are left
+// from an earlier change, and are ignored. A journal that is short or fails
+// its check was cut while it was first written, before anything was written
+// in place, and is dropped.
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/file_handler.h"
@@ -45,7 +57,10 @@ namespace kura {
 
 class TTableJournal final : public TFileStage {
  public:
-  TTableJournal() = default;
+  // What a journal file may keep of its length between changes.
+  static constexpr std::int64_t kKeptJournalBytes = std::int64_t{4} << 20;
+
+  explicit TTableJournal(std::int64_t kept_bytes = kKeptJournalBytes) : kept_bytes_(kept_bytes) {}
   ~TTableJournal() override;
   TTableJournal(const TTableJournal&) = delete;
   TTableJournal& operator=(const TTableJournal&) = delete;
@@ -55,7 +70,8 @@ class TTableJournal final : public TFileStage {
   // The journal file: its engine name and its Linux path. An empty name
   // (tables in memory) keeps the before-images in memory only.
   void SetJournalFile(const std::string& name, const std::string& path);
-  // Closes the journal file's handle; an empty journal file is deleted.
+  // Closes the journal file's handle; an empty or blank journal file is
+  // deleted.
   void Close();
   // Closes and deletes the journal file whatever it holds: for a table
   // whose files are gone.
@@ -75,9 +91,12 @@ class TTableJournal final : public TFileStage {
   // Drops what was gathered; what a spill wrote in place is put back.
   void Abandon() noexcept;
 
-  // A journal file that is not empty waits to be rolled back (one system
-  // call).
-  bool LeftBehind() const;
+  // The journal file's header is in use: a journal waits to be rolled back.
+  // One system call for a table without a journal file; a journal file that
+  // exists stays open, and later looks read its header through it. A file
+  // that cannot be looked at counts as a journal (the roll-back reports
+  // why).
+  bool LeftBehind();
   // Rolls the journal file back onto the files (the BLOB file may be
   // missing when the table has none) and empties it. The caller holds what
   // keeps every other program off the files.
@@ -101,25 +120,46 @@ class TTableJournal final : public TFileStage {
     std::int64_t NewSize = -1;
     std::vector<std::uint8_t> Bytes;
   };
+  // The bytes at Offset before the change: Length bytes from At in the
+  // file's BeforeBytes.
   struct TBeforeImage {
     std::int64_t Offset = 0;
-    std::vector<std::uint8_t> Bytes;
+    std::size_t At = 0;
+    std::size_t Length = 0;
   };
-  using TBeforeImages = std::array<std::vector<TBeforeImage>, 3>;
+  // Where each file's before-images of a step of journaling begin.
+  using TImageMarks = std::array<std::size_t, 3>;
+  // A write in place of `Count` bytes, a gathered change's (which outlive
+  // the write) or the file's PlannedBytes.
+  struct TPlannedWrite {
+    std::int64_t Offset = 0;
+    const std::uint8_t* Bytes = nullptr;
+    std::size_t Count = 0;
+  };
   struct TStagedFile {
     TFileHandler* File = nullptr;
     // Written or resized since Begin (by a spill or still gathered).
     bool Touched = false;
     bool FlushWanted = false;
-    // The size before the change.
+    // The size before the change, with the changes gathered, and in the
+    // file now (grown or cut by a spill).
     std::int64_t OldSize = 0;
     std::int64_t Size = 0;
+    std::int64_t DiskSize = 0;
     // Gathered and not yet written in place.
     std::vector<TStagedChange> Changes;
+    // What the gathered changes come to in place when they are writes only
+    // (HasPlan); changes of the size are written as gathered.
+    std::vector<TPlannedWrite> Planned;
+    // Ranges written by more than one change, as they come out.
+    std::vector<std::unique_ptr<std::uint8_t[]>> PlannedBytes;
+    bool HasPlan = false;
     // What the journal holds for the file, kept for putting it back at
     // once.
     std::vector<TBeforeImage> Before;
-    // The ranges journaled since Begin (start to end, apart).
+    std::vector<std::uint8_t> BeforeBytes;
+    // The ranges journaled since Begin (start to end, apart), kept once a
+    // spill may be followed by more of the change.
     std::map<std::int64_t, std::int64_t> Journaled;
   };
 
@@ -127,19 +167,32 @@ class TTableJournal final : public TFileStage {
   TStagedFile& Touch(TFileHandler& file);
   bool AnyChanges() const;
   void ClearStaged();
-  // Of each file's gathered changes, the ranges of the old file that they
-  // overwrite or cut away and that are not journaled yet, read from the
-  // files.
-  TBeforeImages ReadBeforeImages() const;
-  // The journal's header (left blank) and the body for `images`.
-  std::vector<std::uint8_t> BuildJournalBody(const TBeforeImages& images) const;
+  // Of each file's gathered changes, the bytes of the old file that they
+  // change or cut away and that are not journaled yet (added to Before),
+  // and the writes in place they come to.
+  void PlanChanges();
+  void PlanFile(TStagedFile& staged);
+  // Adds the before-images of [from, to) apart from the ranges journaled
+  // already: from `bytes` (the file's bytes at `from`), or read from the
+  // file when null.
+  void AddBeforeImages(TStagedFile& staged, std::int64_t from, std::int64_t to,
+                       const std::uint8_t* bytes) const;
+  // The journal's header (left blank) and the body for each file's
+  // before-images from `first` on.
+  std::vector<std::uint8_t> BuildJournalBody(const TImageMarks& first) const;
   // Reads the new before-images and adds them to the journal (file or
-  // memory); nothing is written in place.
-  void JournalBeforeImages(bool os_flush);
+  // memory); nothing is written in place. With `more` (a spill) the ranges
+  // are noted, so that the rest of the change journals none twice.
+  void JournalBeforeImages(bool os_flush, bool more);
+  // The staged changes' buffers go back to the spares.
+  void RecycleChanges(TStagedFile& staged);
   // Fills in `image`'s header and adds its body to the journal file.
   void WriteJournal(std::vector<std::uint8_t>& image, bool os_flush);
   void WriteJournalBytes(std::int64_t offset, const std::uint8_t* bytes, std::size_t count);
+  // Blanks the header, or cuts a journal grown past the size kept.
   void EmptyJournal(bool os_flush);
+  // The open journal file's header is in use; true when it cannot be read.
+  bool HeaderInUse() noexcept;
   void ApplyChanges(bool os_flush);
   // Puts the files back as they were before the change; false when that
   // failed too.
@@ -150,6 +203,15 @@ class TTableJournal final : public TFileStage {
   bool OpenJournalFile(bool create);
 
   std::array<TStagedFile, 3> files_{};
+  // Buffers of changes gone, for the next ones: a commit stages a write
+  // per page and record it changes.
+  std::vector<std::vector<std::uint8_t>> spare_bytes_;
+  // PlanFile's working lists, kept for the next change.
+  std::vector<std::pair<std::int64_t, std::int64_t>> plan_ranges_;
+  std::vector<std::pair<std::int64_t, std::int64_t>> plan_joined_;
+  std::vector<std::size_t> plan_order_;
+  std::vector<std::pair<std::size_t, std::size_t>> plan_runs_;
+  std::vector<std::uint8_t> plan_now_;
   bool staging_ = false;
   // A spill wrote part of the change in place.
   bool spilled_ = false;
@@ -158,6 +220,10 @@ class TTableJournal final : public TFileStage {
   // The journal file's body as its header gives it: its length and CRC.
   std::uint64_t journal_body_ = 0;
   std::uint32_t journal_crc_ = 0;
+  // The end of what this handle wrote to the journal file since it was
+  // last cut.
+  std::int64_t journal_extent_ = 0;
+  std::int64_t kept_bytes_;
 };
 
 }  // namespace kura

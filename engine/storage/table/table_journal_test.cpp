@@ -16,9 +16,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -26,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/little_endian.h"
 #include "engine/foundation/testing/faulty_files.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
@@ -33,6 +36,8 @@
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/testing/ledger_table_fixture.h"
+#include "engine/storage/testing/raw_file.h"
+#include "platform/os/testing/temp_folder.h"
 
 namespace kura {
 namespace {
@@ -65,7 +70,9 @@ TEST_F(JournalFaultTest, AFailedCommitLeavesTheFilesAsTheyWere) {
       {"short write", testing::TFaultKind::ShortWrite, false},
       {"short write, forced flushes", testing::TFaultKind::ShortWrite, true},
       {"failed flush", testing::TFaultKind::FailFlush, true},
-      {"failed truncation", testing::TFaultKind::FailTruncate, false},
+      // A commit this small truncates nothing: the journal is emptied by a
+      // write over its header. The cut of a journal grown past the size it
+      // keeps fails in JournalFileTest below.
   };
   const std::uint64_t transactions = testing::LedgerEnvNumber("KURA_JOURNAL_ROUNDS", 2);
   MakeLedger();
@@ -93,9 +100,7 @@ TEST_F(JournalFaultTest, AFailedCommitLeavesTheFilesAsTheyWere) {
         RunLedgerOps(*cursor, ops);
         faults_.Clear();
         Directory().Commit();
-        calls = c.Kind == testing::TFaultKind::FailFlush      ? faults_.Flushes()
-                : c.Kind == testing::TFaultKind::FailTruncate ? faults_.Truncates()
-                                                              : faults_.Writes();
+        calls = c.Kind == testing::TFaultKind::FailFlush ? faults_.Flushes() : faults_.Writes();
       }
       ASSERT_GT(calls, 0);
       for (int k = 1; k <= calls; ++k) {
@@ -536,6 +541,338 @@ TEST_F(JournalKillTest, AKillAtARandomMomentLeavesEachCommitWholeOrAbsent) {
     std::unique_ptr<TDataCursor> watcher;
     if (round % 2 == 1) watcher = OpenCursor("ledger");
     KillOnce(0, random() % 6, static_cast<std::uint32_t>(random() % 4000), std::move(watcher));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The journal file between changes
+
+// A table's three files of 16 pages, each page filled with its own number,
+// and the journal over them.
+class JournalFileTest : public platform::testing::TempFolderTest {
+ protected:
+  static constexpr std::int32_t kPage = 4096;
+  static constexpr std::int32_t kPages = 16;
+  static constexpr const char* kNames[3] = {"t.DAT", "t.IDX", "t.BLB"};
+
+  // The files as one program has them open, with a journal keeping `kept`
+  // bytes of its file between changes.
+  struct TJournaledFiles {
+    TFileHandler Files[3];
+    TTableJournal Journal;
+    TJournaledFiles(const JournalFileTest& test, std::int64_t kept) : Journal(kept) {
+      for (int i = 0; i < 3; ++i) {
+        Files[i].FileName = test.File(kNames[i]);
+        Files[i].OpenFile();
+      }
+      Journal.Attach(Files[0], Files[1], Files[2]);
+      Journal.SetJournalFile(test.JournalPath(), test.JournalPath());
+    }
+    void RollBack() { Journal.RollBack(Files[0], Files[1], &Files[2]); }
+  };
+
+  using TTableBytes = std::array<std::vector<std::uint8_t>, 3>;
+  // Pages by file and page number.
+  using TPageList = std::vector<std::pair<int, int>>;
+
+  void SetUp() override {
+    for (int i = 0; i < 3; ++i) {
+      TFileHandler file;
+      file.FileName = File(kNames[i]);
+      file.CreateFile();
+      for (int page = 0; page < kPages; ++page) {
+        const std::vector<std::uint8_t> bytes(kPage, static_cast<std::uint8_t>(page));
+        file.WriteAt(std::int64_t{page} * kPage, bytes.data(), kPage);
+      }
+    }
+  }
+
+  std::string JournalPath() const { return File("t.JNL"); }
+  std::vector<std::uint8_t> JournalBytes() const { return testing::ReadRawFile(JournalPath()); }
+  bool JournalExists() const { return std::filesystem::exists(JournalPath()); }
+  void WriteJournalFile(const std::vector<std::uint8_t>& bytes) const {
+    std::ofstream out(JournalPath(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  static bool BlankHeader(const std::vector<std::uint8_t>& journal) {
+    return journal.size() >= 24 &&
+           std::all_of(journal.begin(), journal.begin() + 24, [](std::uint8_t b) { return b == 0; });
+  }
+
+  TTableBytes Bytes() const {
+    TTableBytes bytes;
+    for (int i = 0; i < 3; ++i) bytes[i] = testing::ReadRawFile(File(kNames[i]));
+    return bytes;
+  }
+  void RestoreBytes(const TTableBytes& bytes) const {
+    for (int i = 0; i < 3; ++i) testing::PatchRawFile(File(kNames[i]), 0, bytes[i]);
+  }
+  // `bytes` with the pages filled with `fill`.
+  static TTableBytes Changed(TTableBytes bytes, const TPageList& pages, std::uint8_t fill) {
+    for (const auto& [file, page] : pages) {
+      std::fill_n(bytes[file].begin() + std::int64_t{page} * kPage, kPage, fill);
+    }
+    return bytes;
+  }
+  // One change: the pages filled with `fill`, written through the journal.
+  static void Change(TJournaledFiles& files, const TPageList& pages, std::uint8_t fill,
+                     bool os_flush = false) {
+    files.Journal.Begin();
+    const std::vector<std::uint8_t> bytes(kPage, fill);
+    for (const auto& [file, page] : pages) {
+      files.Files[file].WriteAt(std::int64_t{page} * kPage, bytes.data(), kPage);
+    }
+    files.Journal.Finish(os_flush);
+  }
+};
+
+TEST_F(JournalFileTest, TheJournalIsKeptBlankBetweenChangesAndCutOnceItPassesTheKeptSize) {
+  TJournaledFiles files(*this, 6 * kPage);
+  TTableBytes expected = Bytes();
+  const TPageList first{{0, 1}, {1, 2}, {2, 3}};
+  Change(files, first, 0xA1);
+  expected = Changed(expected, first, 0xA1);
+  EXPECT_EQ(Bytes(), expected);
+  const std::vector<std::uint8_t> kept = JournalBytes();
+  EXPECT_GT(kept.size(), std::size_t{3} * kPage) << "the journal of the first change";
+  EXPECT_TRUE(BlankHeader(kept));
+  EXPECT_FALSE(files.Journal.LeftBehind());
+
+  // A smaller change writes over the kept file: its length stays.
+  const TPageList second{{0, 4}};
+  Change(files, second, 0xA2);
+  expected = Changed(expected, second, 0xA2);
+  EXPECT_EQ(Bytes(), expected);
+  EXPECT_EQ(JournalBytes().size(), kept.size());
+  EXPECT_TRUE(BlankHeader(JournalBytes()));
+
+  // One that passes the kept size leaves the file cut to nothing.
+  const TPageList large{{0, 5}, {0, 6}, {1, 7}, {1, 8}, {2, 9}, {2, 10}, {0, 11}};
+  Change(files, large, 0xA3);
+  expected = Changed(expected, large, 0xA3);
+  EXPECT_EQ(Bytes(), expected);
+  EXPECT_TRUE(JournalBytes().empty());
+
+  files.Journal.Close();
+  EXPECT_FALSE(JournalExists());
+}
+
+// Another program finds no journal in a blank one; the journal goes with the
+// last of the programs that have it open.
+TEST_F(JournalFileTest, ABlankJournalIsNoneToAnotherProgramAndGoesWithTheLastClose) {
+  TJournaledFiles writer(*this, TTableJournal::kKeptJournalBytes);
+  TJournaledFiles reader(*this, TTableJournal::kKeptJournalBytes);
+  Change(writer, {{0, 1}, {1, 1}}, 0xB1);
+  ASSERT_FALSE(JournalBytes().empty());
+  EXPECT_FALSE(reader.Journal.LeftBehind());
+  Change(writer, {{0, 2}}, 0xB2);
+  EXPECT_FALSE(reader.Journal.LeftBehind());
+  writer.Journal.Close();
+  EXPECT_TRUE(JournalExists()) << "deleted while the reader had it open";
+  reader.Journal.Close();
+  EXPECT_FALSE(JournalExists());
+}
+
+TEST_F(JournalFileTest, AFailureWhileEmptyingTheJournalLeavesTheFilesAsTheyWere) {
+  struct TCase {
+    const char* Name;
+    testing::TFaultKind Kind;
+    TPageList Pages;  // the change
+    bool Forced;      // with forced flushes
+  };
+  const TPageList small{{0, 1}, {1, 2}};
+  const TPageList large{{0, 3}, {0, 4}, {1, 5}, {1, 6}, {2, 7}};
+  // The emptying is the change's last write, flush or truncation.
+  const TCase cases[] = {
+      {"failed write of the blank header", testing::TFaultKind::FailWrite, small, false},
+      {"short write of the blank header", testing::TFaultKind::ShortWrite, small, false},
+      {"failed flush of the blank header", testing::TFaultKind::FailFlush, small, true},
+      {"failed cut of a journal past the kept size", testing::TFaultKind::FailTruncate, large,
+       false},
+  };
+  testing::TFileFaults faults;
+  testing::TFaultyFileList list(faults);
+  testing::TDefaultFileListScope use(list);
+  const TTableBytes before = Bytes();
+  std::uint8_t fill = 0xC0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TJournaledFiles files(*this, 4 * kPage);
+    // Once without a fault, to count the calls of the change.
+    faults.Clear();
+    Change(files, c.Pages, ++fill, c.Forced);
+    const int calls = c.Kind == testing::TFaultKind::FailFlush      ? faults.Flushes()
+                      : c.Kind == testing::TFaultKind::FailTruncate ? faults.Truncates()
+                                                                    : faults.Writes();
+    ASSERT_GT(calls, 0);
+    RestoreBytes(before);
+    faults.Arm(c.Kind, calls);
+    EXPECT_THROW(Change(files, c.Pages, ++fill, c.Forced), EKuraEngineError);
+    faults.Clear();
+    EXPECT_EQ(Bytes(), before) << "the files changed";
+    EXPECT_FALSE(files.Journal.LeftBehind());
+    // The change goes through once the disk works.
+    Change(files, c.Pages, ++fill, c.Forced);
+    EXPECT_EQ(Bytes(), Changed(before, c.Pages, fill));
+    RestoreBytes(before);
+  }
+}
+
+// A journal written over a longer one from an earlier change: the roll-back
+// takes the body its own header gives, and a journal cut while written,
+// whose header came with stale bytes behind it, is dropped.
+TEST_F(JournalFileTest, AJournalOverAnEarlierOneRollsBackByItsOwnHeader) {
+  const TPageList earlier{{0, 1}, {0, 2}, {1, 3}, {1, 4}, {2, 5}};
+  const TPageList later{{0, 2}, {1, 6}};
+  TTableBytes after_earlier;
+  std::size_t kept = 0;
+  {
+    TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes);
+    Change(files, earlier, 0xD1);
+    after_earlier = Bytes();
+    kept = JournalBytes().size();
+  }
+  struct TCase {
+    const char* Name;
+    int KillAt;  // 1 the journal, 2 and 3 in place, 4 the blank header
+    bool LeftBehind;
+  };
+  const TCase cases[] = {
+      {"killed at the journal's write", 1, false},
+      {"killed after the first write in place", 3, true},
+      {"killed at the blank header", 4, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The earlier change's journal lies blank beside the files.
+    RestoreBytes(after_earlier);
+    std::vector<std::uint8_t> stale(kept, 0x5A);
+    std::fill_n(stale.begin(), 24, 0);
+    WriteJournalFile(stale);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      testing::TFileFaults faults;
+      testing::TFaultyFileList own(faults);
+      SetDefaultFileList(&own);
+      TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes);
+      faults.KillAtWrite(c.KillAt);
+      try {
+        Change(files, later, 0xD2);
+      } catch (...) {
+        _exit(2);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(JournalBytes().size(), kept) << "the journal was cut";
+    TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes);
+    EXPECT_EQ(files.Journal.LeftBehind(), c.LeftBehind);
+    if (c.LeftBehind) files.RollBack();
+    EXPECT_EQ(Bytes(), after_earlier);
+    EXPECT_FALSE(files.Journal.LeftBehind());
+  }
+
+  // A header whose body fails its check: cut while written, before anything
+  // of it reached the files.
+  RestoreBytes(after_earlier);
+  std::vector<std::uint8_t> cut(kept, 0x5A);
+  const char magic[] = "KURAJNL1";
+  std::copy(magic, magic + 8, cut.begin());
+  PutU64(cut.data() + 8, kept - 24);
+  PutU32(cut.data() + 16, 0x12345678);
+  WriteJournalFile(cut);
+  TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes);
+  EXPECT_TRUE(files.Journal.LeftBehind());
+  files.RollBack();
+  EXPECT_EQ(Bytes(), after_earlier);
+  EXPECT_FALSE(files.Journal.LeftBehind());
+}
+
+// Of the bytes a change writes, only those it alters are journaled and
+// written in place; the files come out as the writes left them in order,
+// and a failure at any write of the change leaves them as they were.
+TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
+  struct TStep {
+    int File;  // -1: a spill
+    std::int64_t Offset;
+    std::vector<std::uint8_t> Bytes;
+  };
+  // Page `number` filled as given; as it is with one byte altered.
+  const auto page = [](std::uint8_t fill) { return std::vector<std::uint8_t>(kPage, fill); };
+  const auto one_byte = [&](std::uint8_t number) {
+    std::vector<std::uint8_t> bytes = page(number);
+    bytes[100] = 0xEE;
+    return bytes;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TStep> Steps;
+    std::size_t MostJournal;  // the journal file's length after the change
+  };
+  const TCase cases[] = {
+      {"a page written whole with one byte altered", {{0, 1 * kPage, one_byte(1)}}, 24 + 13 + 12 + 64},
+      {"a page written as it is", {{1, 2 * kPage, page(2)}}, 24 + 13},
+      {"a later write puts back part of what an earlier one altered",
+       {{0, 3 * kPage, page(0x77)}, {0, 3 * kPage, std::vector<std::uint8_t>(kPage / 2, 3)}},
+       24 + 13 + 12 + kPage / 2},
+      {"a write past the end", {{2, kPages * kPage + 10, std::vector<std::uint8_t>(300, 0x99)}},
+       24 + 13},
+      {"a byte altered before a spill and put back after it",
+       {{0, 4 * kPage, one_byte(4)}, {-1, 0, {}}, {0, 4 * kPage + 96, std::vector<std::uint8_t>(16, 4)},
+        {1, 5 * kPage, page(0x55)}},
+       24 + 3 * 13 + 2 * 12 + 64 + kPage},
+  };
+  testing::TFileFaults faults;
+  testing::TFaultyFileList list(faults);
+  testing::TDefaultFileListScope use(list);
+  const TTableBytes before = Bytes();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTableBytes expected = before;
+    for (const TStep& step : c.Steps) {
+      if (step.File < 0) continue;
+      std::vector<std::uint8_t>& bytes = expected[step.File];
+      if (bytes.size() < step.Offset + step.Bytes.size()) bytes.resize(step.Offset + step.Bytes.size());
+      std::copy(step.Bytes.begin(), step.Bytes.end(), bytes.begin() + step.Offset);
+    }
+    const auto run = [&](int fail_at) {
+      RestoreBytes(before);
+      for (int i = 0; i < 3; ++i) std::filesystem::resize_file(File(kNames[i]), before[i].size());
+      std::filesystem::remove(JournalPath());
+      TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes);
+      faults.Clear();
+      if (fail_at > 0) faults.FailWrite(fail_at);
+      bool failed = false;
+      files.Journal.Begin();
+      try {
+        for (const TStep& step : c.Steps) {
+          if (step.File < 0) {
+            files.Journal.Spill(false);
+          } else {
+            files.Files[step.File].WriteAt(step.Offset, step.Bytes.data(),
+                                           static_cast<std::int32_t>(step.Bytes.size()));
+          }
+        }
+        files.Journal.Finish(false);
+      } catch (const EKuraEngineError&) {
+        failed = true;
+      }
+      const int writes = faults.Writes();
+      faults.Clear();
+      if (fail_at == 0) {
+        EXPECT_FALSE(failed);
+        EXPECT_LE(JournalBytes().size(), c.MostJournal);
+      }
+      EXPECT_EQ(Bytes(), failed ? before : expected) << "failing write " << fail_at;
+      EXPECT_FALSE(files.Journal.LeftBehind());
+      return writes;
+    };
+    const int writes = run(0);
+    for (int k = 1; k <= writes; ++k) run(k);
   }
 }
 
