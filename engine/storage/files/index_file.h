@@ -228,8 +228,15 @@ class TIndexFile : public TFileHandler {
   // note a page before the change alters it; put everything back (raises
   // nothing).
   void MakeRoom(int slot);
-  void RecordBefore(int slot, const TPage& page);
   void RollBack();
+  // Keeps the before-image of a page changed for the first time in the
+  // change of the trees (see NotePageChange).
+  void NoteChange(TPage& page);
+  bool ChangeNoted(const TPage& page) const;
+  // Whether `page` is the object cached for its number, not a copy.
+  bool IsCachedPage(const TPage& page) const;
+  friend void NotePageChange(TPage& page);
+  friend bool PageChangeNoted(const TPage& page);
   void ResetStatistics() { statistics_ = {}; }
   void CreateTemporaryFile();
 
@@ -278,6 +285,9 @@ class TIndexFile : public TFileHandler {
   };
   struct TChangeJournal {
     int Depth = 0;
+    // Counts the outermost changes; pages carry the count of the change
+    // that holds their before-image.
+    std::uint32_t Mark = 0;
     std::array<TSlotPages, kIndexSlotCount> Slots{};
     std::uint32_t NextPage = 0;
     std::uint32_t TemporaryNextPage = 0;
@@ -289,6 +299,10 @@ class TIndexFile : public TFileHandler {
     std::vector<TPageBefore> Pages;
   };
   TChangeJournal journal_;
+  // Page objects for before-images, kept between changes with their room,
+  // so that a change allocates nothing for them.
+  static constexpr std::size_t kKeptBeforeImages = 64;
+  std::vector<std::unique_ptr<TPage>> before_spares_;
 };
 
 

@@ -47,6 +47,7 @@ void TPage::RaiseCorrupt() const {
 }
 
 void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
+  BeginChange();
   ForgetSpot();
   // Key sizes beyond what a page can hold, a non-unique key too short for its
   // record ID, or an unknown compression come only from a damaged header.
@@ -82,32 +83,36 @@ void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
 }
 
 void TPage::SetFree(bool free) {
+  BeginChange();
   free_ = free ? 1 : 0;
-  modified_ = 1;
+  SetModified();
 }
 
 void TPage::SetPageType(std::uint8_t type) {
   if (page_type_ != type) {
+    BeginChange();
     ForgetSpot();
     if (HasPackedTail() && type != ptLeaf && type != ptRootLeaf) DecodeAll();
     // The stored entry size follows the page type.
     LeaveStoredForm();
     page_type_ = type;
-    modified_ = 1;
+    SetModified();
   }
 }
 
 void TPage::SetPrevPage(std::uint32_t number) {
   if (prev_page_ != number) {
+    BeginChange();
     prev_page_ = number;
-    modified_ = 1;
+    SetModified();
   }
 }
 
 void TPage::SetNextPage(std::uint32_t number) {
   if (next_page_ != number) {
+    BeginChange();
     next_page_ = number;
-    modified_ = 1;
+    SetModified();
   }
 }
 
@@ -490,7 +495,7 @@ bool TPage::InsertPacked(const std::uint8_t* key, std::uint32_t pos) {
   ReserveEntries(entries_, std::size_t{entry_count_} * EntrySize());
   NoteChangedFrom(pos + 1);
   NoteEntryChange(pos + 1);
-  modified_ = 1;
+  SetModified();
   ForgetSpot();
   spot_.NumberPos = pos + 1;
   spot_.NumberOffset = at + size - 4;
@@ -589,17 +594,18 @@ std::uint32_t TPage::GetNumber(std::uint32_t pos) const {
 }
 
 void TPage::SetNumber(std::uint32_t pos, std::uint32_t number) {
+  BeginChange();
   if (spot_.NumberPos != 0 && spot_.NumberPos == pos && HasPackedTail() && pos >= tail_from_ &&
       spot_.NumberOffset + 4 <= tail_end_) {
     // The entry just inserted in stored form.
     PutU32(packed_.data() + spot_.NumberOffset, number);
-    modified_ = 1;
+    SetModified();
     return;
   }
   CheckPosition(pos);
   NoteChangedFrom(pos);
   PutU32(EntryAt(pos) + key_size_, number);
-  modified_ = 1;
+  SetModified();
 }
 
 std::uint32_t TPage::GetCount(std::uint32_t pos) const {
@@ -613,8 +619,9 @@ std::uint32_t TPage::GetCount(std::uint32_t pos) const {
 void TPage::SetCount(std::uint32_t pos, std::uint32_t count) {
   if (IsLeaf() || !KeepsCounts() || entry_count_ == 0) return;
   CheckPosition(pos);
+  BeginChange();
   PutU32(EntryAt(pos) + key_size_ + 4, count);
-  modified_ = 1;
+  SetModified();
 }
 
 const std::uint8_t* TPage::GetKey(std::uint32_t pos) const {
@@ -624,6 +631,7 @@ const std::uint8_t* TPage::GetKey(std::uint32_t pos) const {
 
 void TPage::SetKey(std::uint32_t pos, const std::uint8_t* key) {
   CheckPosition(pos);
+  BeginChange();
   ForgetSpot();
   // The entry after it is decoded, so that no packed entry follows a
   // changed key.
@@ -631,7 +639,7 @@ void TPage::SetKey(std::uint32_t pos, const std::uint8_t* key) {
   NoteChangedFrom(pos);
   std::memmove(EntryAt(pos), key, key_size_);
   compressed_form_ = TCompressedForm::Stale;
-  modified_ = 1;
+  SetModified();
 }
 
 // Nothing is dropped from the entries of a page held in stored form.
@@ -646,6 +654,7 @@ std::uint8_t TPage::GetSuffixLength(std::uint32_t pos) const {
 }
 
 std::uint8_t* TPage::GetDataBody() {
+  BeginChange();
   if (data_body_.size() != kIndexPageSize) data_body_.assign(kIndexPageSize, 0);
   return data_body_.data();
 }
@@ -672,6 +681,7 @@ void TPage::ResizeEntries(std::uint32_t count) {
 
 std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   if (pos > entry_count_ || entry_count_ == 0xFFFF) RaiseCorrupt();
+  BeginChange();
   if (stored_form_) {
     // A zero entry with the key, spliced in among the stored ones.
     const std::size_t stored = StoredEntrySize();
@@ -681,7 +691,7 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
     const auto added = packed_.insert(at, stored, std::uint8_t{0});
     std::memcpy(&*added, key, key_size_);
     ++entry_count_;
-    modified_ = 1;
+    SetModified();
     return pos + 1;
   }
   if (InsertPacked(key, pos)) return pos + 1;
@@ -701,19 +711,20 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   if (HasPackedTail()) ++tail_from_;
   NoteChangedFrom(pos + 1);
   NoteEntryChange(pos + 1);
-  modified_ = 1;
+  SetModified();
   return pos + 1;
 }
 
 std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
   CheckPosition(pos);
+  BeginChange();
   ForgetSpot();
   if (stored_form_) {
     const std::size_t stored = StoredEntrySize();
     auto begin = packed_.begin() + static_cast<std::ptrdiff_t>((pos - 1) * stored);
     packed_.erase(begin, begin + static_cast<std::ptrdiff_t>(stored));
     --entry_count_;
-    modified_ = 1;
+    SetModified();
     return std::min<std::uint32_t>(pos, entry_count_);
   }
   EnsureDecoded(pos + 1);
@@ -722,13 +733,14 @@ std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
   entries_.erase(begin, begin + static_cast<std::ptrdiff_t>(size));
   --entry_count_;
   if (HasPackedTail()) --tail_from_;
-  modified_ = 1;
+  SetModified();
   NoteChangedFrom(pos);
   NoteEntryChange(pos);
   return std::min<std::uint32_t>(pos, entry_count_);
 }
 
 void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
+  BeginChange();
   ForgetSpot();
   LeaveStoredForm();
   DecodeAll();
@@ -738,13 +750,14 @@ void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
   entries_.erase(begin, begin + static_cast<std::ptrdiff_t>(count * size));
   entry_count_ = static_cast<std::uint16_t>(entry_count_ - count);
   compressed_form_ = TCompressedForm::Stale;
-  modified_ = 1;
+  SetModified();
 }
 
 void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
                         std::uint32_t at) {
   if (from.key_size_ != key_size_ || entry_count_ + count > 0xFFFF) RaiseCorrupt();
   if (first < 1 || first + count - 1 > from.entry_count_) RaiseCorrupt();
+  BeginChange();
   ForgetSpot();
   LeaveStoredForm();
   DecodeAll();
@@ -768,7 +781,7 @@ void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t co
   }
   entry_count_ = static_cast<std::uint16_t>(entry_count_ + count);
   compressed_form_ = TCompressedForm::Stale;
-  modified_ = 1;
+  SetModified();
 }
 
 void TPage::Assign(const TPage& page) {

@@ -70,8 +70,11 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
       page = TakePage(*page_pool_, this);
     }
   }
-  page->SetPageNumber(number);
+  // Not yet cached: what the descriptor changes here needs no before-image,
+  // and a before-image kept of the object's last page is not this page's.
   page->AssignDescriptor(static_cast<std::uint8_t>(slot), Slot(slot));
+  page->SetPageNumber(number);
+  page->before_mark_ = 0;
   return page;
 }
 
@@ -119,7 +122,6 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       found = cache.Pages.Insert(std::move(obtained));
     }
     if (found->PageNumber() != number) RaiseIndexError(KURA_INDEXCORRUPT);
-    if (journal_.Depth > 0) RecordBefore(slot, *found);
     found->AddUse();
     page = found;
     return true;
@@ -187,6 +189,7 @@ TPage* TIndexFile::AllocatePage(TIndexCursor& cursor) {
 
 void TIndexFile::FreePage(TIndexCursor& cursor, TPage* page) {
   TIndexDescriptor& d = Slot(cursor.GetActiveIndexNumber());
+  page->BeginChange();
   page->SetNextPage(d.FreePage);
   page->entries_.clear();
   page->entry_count_ = 0;
@@ -252,8 +255,9 @@ bool TIndexFile::FlushPages(bool temporary) {
       file.WriteAt(static_cast<std::int64_t>(flush_list_[first]->PageNumber()) * kIndexPageSize,
                    buffer.data(), static_cast<std::int32_t>(run * kIndexPageSize));
     } catch (...) {
-      // What was not written stays modified, so nothing is lost unnoticed.
-      for (std::size_t i = 0; i < run; ++i) flush_list_[first + i]->SetModified();
+      // What was not written stays modified, so nothing is lost unnoticed
+      // (the flag put back; the pages did not change).
+      for (std::size_t i = 0; i < run; ++i) flush_list_[first + i]->modified_ = 1;
       throw;
     }
     MarkTableWritten();
@@ -307,6 +311,8 @@ TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
     : file_(file), exceptions_(std::uncaught_exceptions()) {
   if (file_.journal_.Depth++ > 0) return;
   TChangeJournal& journal = file_.journal_;
+  // Never 0, which no page carries as a kept image.
+  if (++journal.Mark == 0) journal.Mark = 1;
   try {
     for (int s = 0; s < kIndexSlotCount; ++s) {
       const TIndexDescriptor& d = file_.header_.Slots[s];
@@ -332,7 +338,14 @@ TIndexFile::TTreeChange::~TTreeChange() {
   TChangeJournal& journal = file_.journal_;
   if (--journal.Depth > 0) return;
   if (std::uncaught_exceptions() > exceptions_) file_.RollBack();
-  for (TPageBefore& before : journal.Pages) file_.page_pool_->Give(std::move(before.Copy));
+  for (TPageBefore& before : journal.Pages) {
+    if (before.Copy == nullptr) continue;
+    if (file_.before_spares_.size() < kKeptBeforeImages) {
+      file_.before_spares_.push_back(std::move(before.Copy));
+    } else {
+      file_.page_pool_->Give(std::move(before.Copy));
+    }
+  }
   journal.Pages.clear();
 }
 
@@ -346,14 +359,46 @@ void TIndexFile::MakeRoom(int slot) {
   }
 }
 
-void TIndexFile::RecordBefore(int slot, const TPage& page) {
-  for (const TPageBefore& before : journal_.Pages) {
-    if (before.Number == page.PageNumber() && before.Slot == slot) return;
-  }
-  std::unique_ptr<TPage> copy = TakePage(*page_pool_, this);
-  copy->Assign(page);
-  journal_.Pages.push_back(TPageBefore{slot, page.PageNumber(), std::move(copy)});
+bool TIndexFile::IsCachedPage(const TPage& page) const {
+  const std::size_t slot = page.IndexSlot();
+  if (page.PageNumber() == 0 || slot >= caches_.size()) return false;
+  return caches_[slot].Pages.Find(page.PageNumber(), kPageNewestLookups) == &page;
 }
+
+void TIndexFile::NoteChange(TPage& page) {
+  if (journal_.Depth == 0 || page.before_mark_ == journal_.Mark) return;
+  // A copy (a cursor's, a before-image) or an object being loaded is not a
+  // page of the trees.
+  if (!IsCachedPage(page)) return;
+  page.before_mark_ = journal_.Mark;
+  const int slot = page.IndexSlot();
+  const std::uint32_t number = page.PageNumber();
+  // A page appended during the change goes when the change is put back.
+  const std::uint32_t first_new =
+      SlotIsTemporary(slot) ? journal_.TemporaryNextPage : journal_.NextPage;
+  if (number >= first_new) return;
+  // Written by a flush during the change and read again: its image is kept.
+  for (const TPageBefore& before : journal_.Pages) {
+    if (before.Number == number && before.Slot == slot) return;
+  }
+  std::unique_ptr<TPage> copy;
+  if (!before_spares_.empty()) {
+    copy = std::move(before_spares_.back());
+    before_spares_.pop_back();
+  } else {
+    copy = TakePage(*page_pool_, this);
+  }
+  copy->Assign(page);
+  journal_.Pages.push_back(TPageBefore{slot, number, std::move(copy)});
+}
+
+bool TIndexFile::ChangeNoted(const TPage& page) const {
+  return journal_.Depth == 0 || page.before_mark_ == journal_.Mark || !IsCachedPage(page);
+}
+
+void NotePageChange(TPage& page) { page.Owner()->NoteChange(page); }
+
+bool PageChangeNoted(const TPage& page) { return page.Owner()->ChangeNoted(page); }
 
 void TIndexFile::RollBack() {
   // Nothing here may raise, as this runs while an exception unwinds.
@@ -365,7 +410,7 @@ void TIndexFile::RollBack() {
     if (static_cast<std::size_t>(it->Slot) >= slots) continue;
     if (TPage* page = FindCached(caches_[it->Slot], it->Number)) {
       page->Assign(*it->Copy);
-      if (journal_.Written) page->SetModified();
+      if (journal_.Written) page->modified_ = 1;
     }
   }
   // Pages appended during the change were never part of a tree.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -198,6 +199,108 @@ TEST_F(PageCacheTest, AnInsertionThatFailsChangesNoPage) {
     levels = now;
   }
   EXPECT_TRUE(root_split);
+}
+
+// Every page the cache holds saves to the bytes the file holds for it: what
+// a failed change of the trees put back is the page as it was, byte for
+// byte, whether the change split it, merged it, freed it or took it from
+// the free chain.
+::testing::AssertionResult CachedPagesMatchTheFile(TIndexFile& file, TIndexCursor& cursor,
+                                                   const std::vector<std::uint8_t>& stored) {
+  std::vector<std::uint8_t> image(kIndexPageSize);
+  for (std::uint32_t n = 1; n < file.GetNextPageNumber(1); ++n) {
+    TPage* page = nullptr;
+    if (!file.GetPage(cursor, n, false, page)) return ::testing::AssertionFailure() << "page " << n;
+    page->SaveToBuffer(image.data());
+    file.ReleasePage(page);
+    const std::size_t at = std::size_t{n} * kIndexPageSize;
+    if (stored.size() < at + kIndexPageSize ||
+        !std::equal(image.begin(), image.end(), stored.begin() + static_cast<std::ptrdiff_t>(at))) {
+      return ::testing::AssertionFailure() << "page " << n << " differs from the file";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(PageCacheTest, AFailedChangePutsBackEveryPageItChanged) {
+  InsertRange(1, 40);
+  struct Phase {
+    const char* name;
+    std::vector<std::uint32_t> keys;
+    bool insert;
+  };
+  std::vector<std::uint32_t> growing;  // splits and new pages up to a new root
+  for (std::uint32_t n = 41; n <= 120; ++n) growing.push_back(n);
+  std::vector<std::uint32_t> thinning;  // merges, rebalancing, freed pages
+  for (std::uint32_t n = 2; n <= 120; n += 2) thinning.push_back(n);
+  for (std::uint32_t n = 1; n <= 120; n += 4) thinning.push_back(n);
+  std::vector<std::uint32_t> refilling;  // pages taken from the free chain
+  for (std::uint32_t n = 2; n <= 120; n += 2) refilling.push_back(n);
+  const Phase phases[] = {{"insert", growing, true},
+                          {"remove", thinning, false},
+                          {"insert again", refilling, true}};
+  std::size_t expected = 40;
+  for (const Phase& phase : phases) {
+    for (std::uint32_t n : phase.keys) {
+      file_->FlushPages(false);
+      file_->WriteHeader(false);
+      const std::vector<std::uint8_t> before = ReadRawFile(IndexPath());
+      // Pages stay cached between the attempts: the change finds some of
+      // them in the cache and reads the others.
+      for (int k = 1;; ++k) {
+        SCOPED_TRACE(::testing::Message() << phase.name << " key " << n << ", read " << k);
+        cursor_->ReportChangeAtRead(k);
+        const std::uint16_t code = RaisedCode([&] {
+          if (phase.insert) {
+            cursor_->InsertKey(NumberKey(n).data(), n);
+          } else {
+            cursor_->RemoveKey(NumberKey(n).data());
+          }
+        });
+        cursor_->ReportChangeAtRead(0);
+        if (code == 0) break;
+        ASSERT_EQ(code, KURA_INDEXCORRUPT);
+        EXPECT_FALSE(file_->HeaderModified());
+        ASSERT_TRUE(CachedPagesMatchTheFile(*file_, *cursor_, before));
+        EXPECT_FALSE(file_->FlushPages(false)) << "a page was left changed";
+        ASSERT_EQ(ReadRawFile(IndexPath()), before);
+      }
+      expected = phase.insert ? expected + 1 : expected - 1;
+    }
+    ASSERT_EQ(CheckTree(*cursor_).Entries.size(), expected) << phase.name;
+  }
+}
+
+TEST_F(PageCacheTest, AFailedChangePutsBackPagesAFlushWroteDuringIt) {
+  InsertRange(1, 40);
+  file_->FlushPages(false);
+  file_->WriteHeader(false);
+  const std::vector<std::uint8_t> before = ReadRawFile(IndexPath());
+  // A change that writes part of itself (its pages then clean and free to
+  // leave the cache) and fails later: the pages and header put back are
+  // written over what reached the file.
+  const std::uint16_t code = RaisedCode([&] {
+    TIndexFile::TTreeChange change(*file_, 1);
+    InsertRange(41, 70);
+    file_->FlushPages(false);
+    file_->WriteHeader(false);
+    for (std::uint32_t n = 2; n <= 60; n += 3) cursor_->RemoveKey(NumberKey(n).data());
+    file_->FlushPages(false);
+    InsertRange(71, 90);
+    file_->RaiseIndexError(KURA_INDEXCORRUPT);
+  });
+  ASSERT_EQ(code, KURA_INDEXCORRUPT);
+  EXPECT_TRUE(file_->HeaderModified());
+  file_->FlushPages(false);
+  file_->WriteHeader(false);
+  const std::vector<std::uint8_t> after = ReadRawFile(IndexPath());
+  // The update counter in the header moved on (other programs must see a
+  // change); every page up to the old end is as it was.
+  ASSERT_GE(after.size(), before.size());
+  EXPECT_TRUE(std::equal(before.begin() + kIndexHeaderSize, before.end(),
+                         after.begin() + kIndexHeaderSize));
+  EXPECT_EQ(file_->GetNextPageNumber(1), before.size() / kIndexPageSize);
+  EXPECT_EQ(CheckTree(*cursor_).Entries.size(), 40u);
 }
 
 // Damaged trees on disk: each fails with 8965 and never hangs or crashes.
