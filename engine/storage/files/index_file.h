@@ -232,10 +232,12 @@ class TIndexFile : public TFileHandler {
   // Keeps the before-image of a page changed for the first time in the
   // change of the trees (see NotePageChange).
   void NoteChange(TPage& page);
+  void NoteCountChange(TPage& page, std::uint32_t pos);
   bool ChangeNoted(const TPage& page) const;
   // Whether `page` is the object cached for its number, not a copy.
   bool IsCachedPage(const TPage& page) const;
   friend void NotePageChange(TPage& page);
+  friend void NotePageCountChange(TPage& page, std::uint32_t pos);
   friend bool PageChangeNoted(const TPage& page);
   void ResetStatistics() { statistics_ = {}; }
   void CreateTemporaryFile();
@@ -273,11 +275,25 @@ class TIndexFile : public TFileHandler {
   // own); false when nothing is parked.
   bool UnparkChains(TIndexDescriptor& d) const;
 
+  // The page as it was; or, without a copy, the one count that changed.
   struct TPageBefore {
     int Slot;
     std::uint32_t Number;
     std::unique_ptr<TPage> Copy;
+    std::uint32_t CountAt = 0;
+    std::uint32_t Count = 0;
+    std::uint8_t Modified = 0;
   };
+  // Whether a page's first change in the change of the trees needs a
+  // record: false for pages outside the caches and pages appended during
+  // the change. Marks the page.
+  bool StartsRecord(TPage& page);
+  // The record kept for the page in this change, or nullptr.
+  TPageBefore* FindRecord(const TPage& page);
+  // A copy of the page as it is now, into a reused object.
+  std::unique_ptr<TPage> CopyOfPage(const TPage& page);
+  // Turns a count-only record into a copy of the page as it was.
+  void KeepWholePage(TPage& page, TPageBefore& record);
   struct TSlotPages {
     std::uint32_t RootPage = 0;
     std::uint32_t FreePage = 0;

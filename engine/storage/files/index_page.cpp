@@ -619,7 +619,9 @@ std::uint32_t TPage::GetCount(std::uint32_t pos) const {
 void TPage::SetCount(std::uint32_t pos, std::uint32_t count) {
   if (IsLeaf() || !KeepsCounts() || entry_count_ == 0) return;
   CheckPosition(pos);
-  BeginChange();
+  // Every insertion and removal changes one count on each page of its path:
+  // only the old count is kept for them.
+  if (owner_ != nullptr) NotePageCountChange(*this, pos);
   PutU32(EntryAt(pos) + key_size_ + 4, count);
   SetModified();
 }
@@ -842,6 +844,8 @@ void TPage::ResetAsNew(TIndexFile* owner) {
   no_counts_ = 0;
   compression_ = 0;
   changed_at_ = 0;
+  before_mark_ = 0;
+  count_kept_at_ = 0;
 }
 
 std::uint16_t TPage::GetMaxKeys() const {

@@ -45,6 +45,9 @@ class TPage;
 // Inside a change of the trees, keeps the before-image of a cached page
 // changed for the first time there; nothing for a page outside the caches.
 void NotePageChange(TPage& page);
+// The same for a change of only the subtree count of entry `pos`: its old
+// value is all that is kept until the page changes otherwise.
+void NotePageCountChange(TPage& page, std::uint32_t pos);
 // Whether a change of the page may be marked: outside a change of the
 // trees, of a page outside the caches, or with its before-image kept.
 bool PageChangeNoted(const TPage& page);
@@ -316,6 +319,8 @@ class TPage : public TCacheItem<TPage> {
   // The change of the trees whose before-image of this page is kept (the
   // index file's count of changes; 0 for none).
   std::uint32_t before_mark_ = 0;
+  // The entry whose count alone was kept instead of the page (0: the page).
+  std::uint32_t count_kept_at_ = 0;
 };
 
 

@@ -75,6 +75,7 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
   page->AssignDescriptor(static_cast<std::uint8_t>(slot), Slot(slot));
   page->SetPageNumber(number);
   page->before_mark_ = 0;
+  page->count_kept_at_ = 0;
   return page;
 }
 
@@ -365,22 +366,26 @@ bool TIndexFile::IsCachedPage(const TPage& page) const {
   return caches_[slot].Pages.Find(page.PageNumber(), kPageNewestLookups) == &page;
 }
 
-void TIndexFile::NoteChange(TPage& page) {
-  if (journal_.Depth == 0 || page.before_mark_ == journal_.Mark) return;
+bool TIndexFile::StartsRecord(TPage& page) {
   // A copy (a cursor's, a before-image) or an object being loaded is not a
   // page of the trees.
-  if (!IsCachedPage(page)) return;
+  if (!IsCachedPage(page)) return false;
   page.before_mark_ = journal_.Mark;
-  const int slot = page.IndexSlot();
-  const std::uint32_t number = page.PageNumber();
+  page.count_kept_at_ = 0;
   // A page appended during the change goes when the change is put back.
   const std::uint32_t first_new =
-      SlotIsTemporary(slot) ? journal_.TemporaryNextPage : journal_.NextPage;
-  if (number >= first_new) return;
-  // Written by a flush during the change and read again: its image is kept.
-  for (const TPageBefore& before : journal_.Pages) {
-    if (before.Number == number && before.Slot == slot) return;
+      SlotIsTemporary(page.IndexSlot()) ? journal_.TemporaryNextPage : journal_.NextPage;
+  return page.PageNumber() < first_new;
+}
+
+TIndexFile::TPageBefore* TIndexFile::FindRecord(const TPage& page) {
+  for (TPageBefore& before : journal_.Pages) {
+    if (before.Number == page.PageNumber() && before.Slot == page.IndexSlot()) return &before;
   }
+  return nullptr;
+}
+
+std::unique_ptr<TPage> TIndexFile::CopyOfPage(const TPage& page) {
   std::unique_ptr<TPage> copy;
   if (!before_spares_.empty()) {
     copy = std::move(before_spares_.back());
@@ -389,7 +394,59 @@ void TIndexFile::NoteChange(TPage& page) {
     copy = TakePage(*page_pool_, this);
   }
   copy->Assign(page);
-  journal_.Pages.push_back(TPageBefore{slot, number, std::move(copy)});
+  return copy;
+}
+
+void TIndexFile::KeepWholePage(TPage& page, TPageBefore& record) {
+  page.count_kept_at_ = 0;
+  if (record.Copy != nullptr) return;
+  // The page now differs from what it was by the one count.
+  std::unique_ptr<TPage> copy = CopyOfPage(page);
+  copy->SetCount(record.CountAt, record.Count);
+  copy->modified_ = record.Modified;
+  record.Copy = std::move(copy);
+}
+
+void TIndexFile::NoteChange(TPage& page) {
+  if (journal_.Depth == 0) return;
+  if (page.before_mark_ == journal_.Mark) {
+    if (page.count_kept_at_ == 0) return;
+    TPageBefore* record = FindRecord(page);
+    KURA_ASSERT(record != nullptr);
+    if (record != nullptr) KeepWholePage(page, *record);
+    return;
+  }
+  if (!StartsRecord(page)) return;
+  // Written by a flush during the change and read again: its record is
+  // kept (and may hold only a count, which no longer does).
+  if (TPageBefore* record = FindRecord(page)) {
+    KeepWholePage(page, *record);
+    return;
+  }
+  journal_.Pages.push_back(TPageBefore{page.IndexSlot(), page.PageNumber(), CopyOfPage(page)});
+}
+
+void TIndexFile::NoteCountChange(TPage& page, std::uint32_t pos) {
+  if (journal_.Depth == 0) return;
+  if (page.before_mark_ == journal_.Mark) {
+    if (page.count_kept_at_ == 0 || page.count_kept_at_ == pos) return;
+    TPageBefore* record = FindRecord(page);
+    KURA_ASSERT(record != nullptr);
+    if (record != nullptr) KeepWholePage(page, *record);
+    return;
+  }
+  if (!StartsRecord(page)) return;
+  if (TPageBefore* record = FindRecord(page)) {
+    if (record->Copy == nullptr && record->CountAt == pos) {
+      page.count_kept_at_ = pos;
+    } else {
+      KeepWholePage(page, *record);
+    }
+    return;
+  }
+  journal_.Pages.push_back(TPageBefore{page.IndexSlot(), page.PageNumber(), nullptr, pos,
+                                       page.GetCount(pos), page.modified_});
+  page.count_kept_at_ = pos;
 }
 
 bool TIndexFile::ChangeNoted(const TPage& page) const {
@@ -397,6 +454,10 @@ bool TIndexFile::ChangeNoted(const TPage& page) const {
 }
 
 void NotePageChange(TPage& page) { page.Owner()->NoteChange(page); }
+
+void NotePageCountChange(TPage& page, std::uint32_t pos) {
+  page.Owner()->NoteCountChange(page, pos);
+}
 
 bool PageChangeNoted(const TPage& page) { return page.Owner()->ChangeNoted(page); }
 
@@ -409,7 +470,17 @@ void TIndexFile::RollBack() {
     // evicted.
     if (static_cast<std::size_t>(it->Slot) >= slots) continue;
     if (TPage* page = FindCached(caches_[it->Slot], it->Number)) {
-      page->Assign(*it->Copy);
+      if (it->Copy != nullptr) {
+        page->Assign(*it->Copy);
+      } else {
+        // The position was checked when the count changed, and the page
+        // changed in nothing else since.
+        try {
+          page->SetCount(it->CountAt, it->Count);
+        } catch (...) {
+        }
+        page->modified_ = it->Modified;
+      }
       if (journal_.Written) page->modified_ = 1;
     }
   }
