@@ -232,12 +232,12 @@ class TIndexFile : public TFileHandler {
   // Keeps the before-image of a page changed for the first time in the
   // change of the trees (see NotePageChange).
   void NoteChange(TPage& page);
-  void NoteCountChange(TPage& page, std::uint32_t pos);
+  void NotePartChange(TPage& page, TPagePart part, std::uint32_t pos);
   bool ChangeNoted(const TPage& page) const;
   // Whether `page` is the object cached for its number, not a copy.
   bool IsCachedPage(const TPage& page) const;
   friend void NotePageChange(TPage& page);
-  friend void NotePageCountChange(TPage& page, std::uint32_t pos);
+  friend void NotePagePartChange(TPage& page, TPagePart part, std::uint32_t pos);
   friend bool PageChangeNoted(const TPage& page);
   void ResetStatistics() { statistics_ = {}; }
   void CreateTemporaryFile();
@@ -275,15 +275,20 @@ class TIndexFile : public TFileHandler {
   // own); false when nothing is parked.
   bool UnparkChains(TIndexDescriptor& d) const;
 
-  // The page as it was; or, without a copy, the one count that changed.
+  // The page as it was; or, without a copy, the one part that changed (and
+  // the old count of a count).
   struct TPageBefore {
     int Slot;
     std::uint32_t Number;
     std::unique_ptr<TPage> Copy;
-    std::uint32_t CountAt = 0;
+    TPagePart Part = TPagePart::Whole;
+    std::uint32_t PartAt = 0;
     std::uint32_t Count = 0;
     std::uint8_t Modified = 0;
   };
+  // Puts the part back into `page` (its copy, or the page itself when a
+  // change is put back).
+  static void UndoPart(const TPageBefore& record, TPage& page);
   // Whether a page's first change in the change of the trees needs a
   // record: false for pages outside the caches and pages appended during
   // the change. Marks the page.
@@ -292,7 +297,7 @@ class TIndexFile : public TFileHandler {
   TPageBefore* FindRecord(const TPage& page);
   // A copy of the page as it is now, into a reused object.
   std::unique_ptr<TPage> CopyOfPage(const TPage& page);
-  // Turns a count-only record into a copy of the page as it was.
+  // Turns a record of a part into a copy of the page as it was.
   void KeepWholePage(TPage& page, TPageBefore& record);
   struct TSlotPages {
     std::uint32_t RootPage = 0;

@@ -594,7 +594,7 @@ std::uint32_t TPage::GetNumber(std::uint32_t pos) const {
 }
 
 void TPage::SetNumber(std::uint32_t pos, std::uint32_t number) {
-  BeginChange();
+  if (owner_ != nullptr) NotePagePartChange(*this, TPagePart::NumberOfInserted, pos);
   if (spot_.NumberPos != 0 && spot_.NumberPos == pos && HasPackedTail() && pos >= tail_from_ &&
       spot_.NumberOffset + 4 <= tail_end_) {
     // The entry just inserted in stored form.
@@ -621,7 +621,7 @@ void TPage::SetCount(std::uint32_t pos, std::uint32_t count) {
   CheckPosition(pos);
   // Every insertion and removal changes one count on each page of its path:
   // only the old count is kept for them.
-  if (owner_ != nullptr) NotePageCountChange(*this, pos);
+  if (owner_ != nullptr) NotePagePartChange(*this, TPagePart::Count, pos);
   PutU32(EntryAt(pos) + key_size_ + 4, count);
   SetModified();
 }
@@ -683,7 +683,15 @@ void TPage::ResizeEntries(std::uint32_t count) {
 
 std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   if (pos > entry_count_ || entry_count_ == 0xFFFF) RaiseCorrupt();
-  BeginChange();
+  // The key of every insertion lands in a leaf: removing it again is all a
+  // change of the trees needs to keep, where that gives the same bytes.
+  if (owner_ != nullptr) {
+    if (IsLeaf() && !IsCompressedLeaf()) {
+      NotePagePartChange(*this, TPagePart::InsertedEntry, pos + 1);
+    } else {
+      BeginChange();
+    }
+  }
   if (stored_form_) {
     // A zero entry with the key, spliced in among the stored ones.
     const std::size_t stored = StoredEntrySize();
@@ -845,7 +853,8 @@ void TPage::ResetAsNew(TIndexFile* owner) {
   compression_ = 0;
   changed_at_ = 0;
   before_mark_ = 0;
-  count_kept_at_ = 0;
+  part_kept_ = TPagePart::Whole;
+  part_kept_at_ = 0;
 }
 
 std::uint16_t TPage::GetMaxKeys() const {

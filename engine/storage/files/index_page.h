@@ -45,9 +45,13 @@ class TPage;
 // Inside a change of the trees, keeps the before-image of a cached page
 // changed for the first time there; nothing for a page outside the caches.
 void NotePageChange(TPage& page);
-// The same for a change of only the subtree count of entry `pos`: its old
-// value is all that is kept until the page changes otherwise.
-void NotePageCountChange(TPage& page, std::uint32_t pos);
+// The parts of a page whose change alone is kept without a copy of the
+// page, until the page changes otherwise: the subtree count of an entry (its
+// old value kept), an entry inserted into a leaf that is not compressed (its
+// removal puts the page back), and the record number of that entry.
+enum class TPagePart : std::uint8_t { Whole, Count, InsertedEntry, NumberOfInserted };
+// The same for a change of only that part of entry `pos`.
+void NotePagePartChange(TPage& page, TPagePart part, std::uint32_t pos);
 // Whether a change of the page may be marked: outside a change of the
 // trees, of a page outside the caches, or with its before-image kept.
 bool PageChangeNoted(const TPage& page);
@@ -319,8 +323,11 @@ class TPage : public TCacheItem<TPage> {
   // The change of the trees whose before-image of this page is kept (the
   // index file's count of changes; 0 for none).
   std::uint32_t before_mark_ = 0;
-  // The entry whose count alone was kept instead of the page (0: the page).
-  std::uint32_t count_kept_at_ = 0;
+  // What the record kept in this change of the trees holds instead of the
+  // page, when it holds only a part: Count or InsertedEntry of entry
+  // part_kept_at_.
+  TPagePart part_kept_ = TPagePart::Whole;
+  std::uint32_t part_kept_at_ = 0;
 };
 
 

@@ -75,7 +75,7 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
   page->AssignDescriptor(static_cast<std::uint8_t>(slot), Slot(slot));
   page->SetPageNumber(number);
   page->before_mark_ = 0;
-  page->count_kept_at_ = 0;
+  page->part_kept_ = TPagePart::Whole;
   return page;
 }
 
@@ -371,7 +371,7 @@ bool TIndexFile::StartsRecord(TPage& page) {
   // page of the trees.
   if (!IsCachedPage(page)) return false;
   page.before_mark_ = journal_.Mark;
-  page.count_kept_at_ = 0;
+  page.part_kept_ = TPagePart::Whole;
   // A page appended during the change goes when the change is put back.
   const std::uint32_t first_new =
       SlotIsTemporary(page.IndexSlot()) ? journal_.TemporaryNextPage : journal_.NextPage;
@@ -397,20 +397,29 @@ std::unique_ptr<TPage> TIndexFile::CopyOfPage(const TPage& page) {
   return copy;
 }
 
+void TIndexFile::UndoPart(const TPageBefore& record, TPage& page) {
+  if (record.Part == TPagePart::Count) {
+    page.SetCount(record.PartAt, record.Count);
+  } else {
+    page.RemoveEntry(record.PartAt);
+  }
+  page.modified_ = record.Modified;
+}
+
 void TIndexFile::KeepWholePage(TPage& page, TPageBefore& record) {
-  page.count_kept_at_ = 0;
+  page.part_kept_ = TPagePart::Whole;
   if (record.Copy != nullptr) return;
-  // The page now differs from what it was by the one count.
+  // The page now differs from what it was by the one part.
   std::unique_ptr<TPage> copy = CopyOfPage(page);
-  copy->SetCount(record.CountAt, record.Count);
-  copy->modified_ = record.Modified;
+  UndoPart(record, *copy);
   record.Copy = std::move(copy);
+  record.Part = TPagePart::Whole;
 }
 
 void TIndexFile::NoteChange(TPage& page) {
   if (journal_.Depth == 0) return;
   if (page.before_mark_ == journal_.Mark) {
-    if (page.count_kept_at_ == 0) return;
+    if (page.part_kept_ == TPagePart::Whole) return;
     TPageBefore* record = FindRecord(page);
     KURA_ASSERT(record != nullptr);
     if (record != nullptr) KeepWholePage(page, *record);
@@ -418,7 +427,7 @@ void TIndexFile::NoteChange(TPage& page) {
   }
   if (!StartsRecord(page)) return;
   // Written by a flush during the change and read again: its record is
-  // kept (and may hold only a count, which no longer does).
+  // kept (and may hold only a part, which no longer does).
   if (TPageBefore* record = FindRecord(page)) {
     KeepWholePage(page, *record);
     return;
@@ -426,10 +435,24 @@ void TIndexFile::NoteChange(TPage& page) {
   journal_.Pages.push_back(TPageBefore{page.IndexSlot(), page.PageNumber(), CopyOfPage(page)});
 }
 
-void TIndexFile::NoteCountChange(TPage& page, std::uint32_t pos) {
+namespace {
+
+// Whether a change of `part` of entry `pos` is one the kept part covers.
+bool PartCovers(TPagePart kept, std::uint32_t kept_at, TPagePart part, std::uint32_t pos) {
+  if (kept_at != pos) return false;
+  if (kept == TPagePart::Count) return part == TPagePart::Count;
+  return kept == TPagePart::InsertedEntry && part == TPagePart::NumberOfInserted;
+}
+
+}  // namespace
+
+void TIndexFile::NotePartChange(TPage& page, TPagePart part, std::uint32_t pos) {
   if (journal_.Depth == 0) return;
   if (page.before_mark_ == journal_.Mark) {
-    if (page.count_kept_at_ == 0 || page.count_kept_at_ == pos) return;
+    if (page.part_kept_ == TPagePart::Whole ||
+        PartCovers(page.part_kept_, page.part_kept_at_, part, pos)) {
+      return;
+    }
     TPageBefore* record = FindRecord(page);
     KURA_ASSERT(record != nullptr);
     if (record != nullptr) KeepWholePage(page, *record);
@@ -437,16 +460,26 @@ void TIndexFile::NoteCountChange(TPage& page, std::uint32_t pos) {
   }
   if (!StartsRecord(page)) return;
   if (TPageBefore* record = FindRecord(page)) {
-    if (record->Copy == nullptr && record->CountAt == pos) {
-      page.count_kept_at_ = pos;
+    // Read again after a flush: the record kept still covers the change
+    // when the change is of its part, else it becomes a copy.
+    if (record->Copy == nullptr && PartCovers(record->Part, record->PartAt, part, pos)) {
+      page.part_kept_ = record->Part;
+      page.part_kept_at_ = record->PartAt;
     } else {
       KeepWholePage(page, *record);
     }
     return;
   }
-  journal_.Pages.push_back(TPageBefore{page.IndexSlot(), page.PageNumber(), nullptr, pos,
-                                       page.GetCount(pos), page.modified_});
-  page.count_kept_at_ = pos;
+  if (part == TPagePart::NumberOfInserted) part = TPagePart::Whole;
+  if (part == TPagePart::Whole) {
+    journal_.Pages.push_back(TPageBefore{page.IndexSlot(), page.PageNumber(), CopyOfPage(page)});
+    return;
+  }
+  const std::uint32_t count = part == TPagePart::Count ? page.GetCount(pos) : 0;
+  journal_.Pages.push_back(
+      TPageBefore{page.IndexSlot(), page.PageNumber(), nullptr, part, pos, count, page.modified_});
+  page.part_kept_ = part;
+  page.part_kept_at_ = pos;
 }
 
 bool TIndexFile::ChangeNoted(const TPage& page) const {
@@ -455,8 +488,8 @@ bool TIndexFile::ChangeNoted(const TPage& page) const {
 
 void NotePageChange(TPage& page) { page.Owner()->NoteChange(page); }
 
-void NotePageCountChange(TPage& page, std::uint32_t pos) {
-  page.Owner()->NoteCountChange(page, pos);
+void NotePagePartChange(TPage& page, TPagePart part, std::uint32_t pos) {
+  page.Owner()->NotePartChange(page, part, pos);
 }
 
 bool PageChangeNoted(const TPage& page) { return page.Owner()->ChangeNoted(page); }
@@ -473,13 +506,12 @@ void TIndexFile::RollBack() {
       if (it->Copy != nullptr) {
         page->Assign(*it->Copy);
       } else {
-        // The position was checked when the count changed, and the page
-        // changed in nothing else since.
+        // The page changed in nothing but that part since, so this cannot
+        // fail but on a page damaged in memory.
         try {
-          page->SetCount(it->CountAt, it->Count);
+          UndoPart(*it, *page);
         } catch (...) {
         }
-        page->modified_ = it->Modified;
       }
       if (journal_.Written) page->modified_ = 1;
     }
