@@ -223,51 +223,72 @@ TEST_F(PageCacheTest, AnInsertionThatFailsChangesNoPage) {
 }
 
 TEST_F(PageCacheTest, AFailedChangePutsBackEveryPageItChanged) {
-  InsertRange(1, 40);
-  struct Phase {
+  // Leaves kept as stored and as decoded, and compressed leaves (whose keys
+  // here share only their first bytes, so that they still split often).
+  struct Kind {
     const char* name;
-    std::vector<std::uint32_t> keys;
-    bool insert;
+    std::uint8_t compression;
+    bool unique;
   };
-  std::vector<std::uint32_t> growing;  // splits and new pages up to a new root
-  for (std::uint32_t n = 41; n <= 120; ++n) growing.push_back(n);
-  std::vector<std::uint32_t> thinning;  // merges, rebalancing, freed pages
-  for (std::uint32_t n = 2; n <= 120; n += 2) thinning.push_back(n);
-  for (std::uint32_t n = 1; n <= 120; n += 4) thinning.push_back(n);
-  std::vector<std::uint32_t> refilling;  // pages taken from the free chain
-  for (std::uint32_t n = 2; n <= 120; n += 2) refilling.push_back(n);
-  const Phase phases[] = {{"insert", growing, true},
-                          {"remove", thinning, false},
-                          {"insert again", refilling, true}};
-  std::size_t expected = 40;
-  for (const Phase& phase : phases) {
-    for (std::uint32_t n : phase.keys) {
-      file_->FlushPages(false);
-      file_->WriteHeader(false);
-      const std::vector<std::uint8_t> before = ReadRawFile(IndexPath());
-      // Pages stay cached between the attempts: the change finds some of
-      // them in the cache and reads the others.
-      for (int k = 1;; ++k) {
-        SCOPED_TRACE(::testing::Message() << phase.name << " key " << n << ", read " << k);
-        cursor_->ReportChangeAtRead(k);
-        const std::uint16_t code = RaisedCode([&] {
-          if (phase.insert) {
-            cursor_->InsertKey(NumberKey(n).data(), n);
-          } else {
-            cursor_->RemoveKey(NumberKey(n).data());
-          }
-        });
-        cursor_->ReportChangeAtRead(0);
-        if (code == 0) break;
-        ASSERT_EQ(code, KURA_INDEXCORRUPT);
-        EXPECT_FALSE(file_->HeaderModified());
-        ASSERT_TRUE(CachedPagesMatchTheFile(*file_, *cursor_, before));
-        EXPECT_FALSE(file_->FlushPages(false)) << "a page was left changed";
-        ASSERT_EQ(ReadRawFile(IndexPath()), before);
+  const Kind kinds[] = {{"plain", kcNone, true}, {"compressed", kcDuplicateByte, false}};
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    file_->CloseFile();
+    file_ = NewFile();
+    file_->CreateFile();
+    cursor_->SetFile(file_.get());
+    UseIndex(1, TestDescriptor("ix", kKeySize, kind.unique, kind.compression));
+    const auto key = [&](std::uint32_t n) {
+      Key k = NumberKey(n);
+      for (std::size_t i = 4; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(n * 7 + i);
+      return k;
+    };
+    for (std::uint32_t n = 1; n <= 40; ++n) cursor_->InsertKey(key(n).data(), n);
+    struct Phase {
+      const char* name;
+      std::vector<std::uint32_t> keys;
+      bool insert;
+    };
+    std::vector<std::uint32_t> growing;  // splits and new pages up to a new root
+    for (std::uint32_t n = 41; n <= 80; ++n) growing.push_back(n);
+    std::vector<std::uint32_t> thinning;  // merges, rebalancing, freed pages
+    for (std::uint32_t n = 2; n <= 80; n += 2) thinning.push_back(n);
+    for (std::uint32_t n = 1; n <= 80; n += 4) thinning.push_back(n);
+    std::vector<std::uint32_t> refilling;  // pages taken from the free chain
+    for (std::uint32_t n = 2; n <= 80; n += 2) refilling.push_back(n);
+    const Phase phases[] = {{"insert", growing, true},
+                            {"remove", thinning, false},
+                            {"insert again", refilling, true}};
+    std::size_t expected = 40;
+    for (const Phase& phase : phases) {
+      for (std::uint32_t n : phase.keys) {
+        file_->FlushPages(false);
+        file_->WriteHeader(false);
+        const std::vector<std::uint8_t> before = ReadRawFile(IndexPath());
+        // Pages stay cached between the attempts: the change finds some of
+        // them in the cache and reads the others.
+        for (int k = 1;; ++k) {
+          SCOPED_TRACE(::testing::Message() << phase.name << " key " << n << ", read " << k);
+          cursor_->ReportChangeAtRead(k);
+          const std::uint16_t code = RaisedCode([&] {
+            if (phase.insert) {
+              cursor_->InsertKey(key(n).data(), n);
+            } else {
+              cursor_->RemoveKey(key(n).data());
+            }
+          });
+          cursor_->ReportChangeAtRead(0);
+          if (code == 0) break;
+          ASSERT_EQ(code, KURA_INDEXCORRUPT);
+          EXPECT_FALSE(file_->HeaderModified());
+          ASSERT_TRUE(CachedPagesMatchTheFile(*file_, *cursor_, before));
+          EXPECT_FALSE(file_->FlushPages(false)) << "a page was left changed";
+          ASSERT_EQ(ReadRawFile(IndexPath()), before);
+        }
+        expected = phase.insert ? expected + 1 : expected - 1;
       }
-      expected = phase.insert ? expected + 1 : expected - 1;
+      ASSERT_EQ(CheckTree(*cursor_).Entries.size(), expected) << phase.name;
     }
-    ASSERT_EQ(CheckTree(*cursor_).Entries.size(), expected) << phase.name;
   }
 }
 
