@@ -878,18 +878,24 @@ std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
                                   bool& equal) const {
   equal = false;
   std::uint32_t high = entry_count_;
-  TIndexCursor::TKeyOrder order = TIndexCursor::TKeyOrder::Custom;
+  // Keys in the order of their bytes are compared here, without asking the
+  // cursor for every probe.
+  const TIndexCursor::TKeyOrder order = cursor.KeyOrder();
   if (HasPackedTail()) {
-    order = cursor.KeyOrder();
     // Keys in another order than their bytes need every key rebuilt.
     if (order == TIndexCursor::TKeyOrder::Custom) DecodeAll();
     high = DecodedCount();
   }
+  const auto compare = [&](const std::uint8_t* entry) {
+    if (order == TIndexCursor::TKeyOrder::Custom) return cursor.CompareKeys(entry, key, key_size_);
+    const int c = std::memcmp(entry, key, key_size_);
+    return order == TIndexCursor::TKeyOrder::ReversedBytes ? -c : c;
+  };
   std::uint32_t low = 1;
   std::uint32_t found = 0;
   while (low <= high) {
     const std::uint32_t middle = (low + high) / 2;
-    const int c = cursor.CompareKeys(EntryAt(middle), key, key_size_);
+    const int c = compare(EntryAt(middle));
     if (c <= 0) {
       found = middle;
       if (c == 0) {
