@@ -774,6 +774,12 @@ void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t co
   from.DecodeAll();
   NoteChangedFrom(at + 1);
   const std::size_t size = EntrySize();
+  // A page given entries (the new half of a split, mostly) takes room for
+  // as many as a page can hold at once, instead of growing step by step
+  // with the insertions that follow.
+  if (!IsCompressedLeaf()) {
+    ReserveEntries(entries_, (kIndexPageBodySize / (std::size_t{key_size_} + 4) + 2) * size);
+  }
   const auto to = entries_.begin() + static_cast<std::ptrdiff_t>(at * size);
   if (from.stored_form_) {
     // The source page stays in stored form: its entries are widened here.
