@@ -198,9 +198,14 @@ class TIndexFile : public TFileHandler {
   void UnscrambleImage(std::uint8_t* image, std::size_t size) const;
 
  private:
+  // The pages last found, by number modulo the table's size: a descent
+  // finds the pages of its path here instead of searching the cache. A
+  // page leaving the cache leaves the table.
+  static constexpr std::size_t kPageHints = 64;
   struct TSlotCache {
     TItemCache<TPage> Pages;
     std::uint32_t Capacity = 0;
+    std::array<TPage*, kPageHints> Hints{};
   };
 
   TIndexDescriptor& Slot(int slot);
@@ -217,6 +222,8 @@ class TIndexFile : public TFileHandler {
   TPage* FindCached(TSlotCache& cache, std::uint32_t number);
   // Takes a page out of its slot's cache into the pool.
   void DropPage(TSlotCache& cache, TPage* page);
+  // Takes a page out of its slot's cache (nullptr when it is not there).
+  static std::unique_ptr<TPage> TakeOut(TSlotCache& cache, TPage* page);
   // A page object for `number`, not yet cached: a spare, the oldest idle
   // page of the slot, or a new one.
   std::unique_ptr<TPage> ObtainPage(int slot, std::uint32_t number);

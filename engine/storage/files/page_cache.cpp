@@ -19,6 +19,10 @@ namespace {
 // edit keep returning to them.
 constexpr std::size_t kPageNewestLookups = 2;
 
+// Consecutive pages go out in writes of at most this many: the buffer they
+// are saved into stays small however many pages a large transaction left.
+constexpr std::size_t kPagesPerWrite = 64;
+
 }  // namespace
 
 void ReleasePin(TPage* page) { page->Owner()->ReleasePage(page); }
@@ -38,11 +42,23 @@ TFileHandler& TIndexFile::PageFile(int slot) {
 }
 
 TPage* TIndexFile::FindCached(TSlotCache& cache, std::uint32_t number) {
-  return cache.Pages.Find(number, kPageNewestLookups);
+  TPage*& hint = cache.Hints[number % kPageHints];
+  if (hint != nullptr && hint->PageNumber() == number) return hint;
+  TPage* found = cache.Pages.Find(number, kPageNewestLookups);
+  if (found != nullptr) hint = found;
+  return found;
+}
+
+std::unique_ptr<TPage> TIndexFile::TakeOut(TSlotCache& cache, TPage* page) {
+  if (page != nullptr) {
+    TPage*& hint = cache.Hints[page->PageNumber() % kPageHints];
+    if (hint == page) hint = nullptr;
+  }
+  return cache.Pages.Remove(page);
 }
 
 void TIndexFile::DropPage(TSlotCache& cache, TPage* page) {
-  std::unique_ptr<TPage> taken = cache.Pages.Remove(page);
+  std::unique_ptr<TPage> taken = TakeOut(cache, page);
   if (taken == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
   page_pool_->Give(std::move(taken));
 }
@@ -61,7 +77,7 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
       idle = cache.Pages.OldestIdle();
     }
     if (idle != nullptr) {
-      page = cache.Pages.Remove(idle);
+      page = TakeOut(cache, idle);
       if (page == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
       page->Clear();
     } else {
@@ -243,7 +259,7 @@ bool TIndexFile::FlushPages(bool temporary) {
   std::size_t first = 0;
   while (first < flush_list_.size()) {
     std::size_t end = first + 1;
-    while (end < flush_list_.size() &&
+    while (end < flush_list_.size() && end - first < kPagesPerWrite &&
            flush_list_[end]->PageNumber() == flush_list_[end - 1]->PageNumber() + 1) {
       ++end;
     }
@@ -269,6 +285,7 @@ bool TIndexFile::FlushPages(bool temporary) {
 }
 
 void TIndexFile::ReleaseSlotPages(int slot) {
+  caches_[slot].Hints.fill(nullptr);
   for (std::unique_ptr<TPage>& page : caches_[slot].Pages.RemoveAll()) {
     page_pool_->Give(std::move(page));
   }
@@ -363,7 +380,9 @@ void TIndexFile::MakeRoom(int slot) {
 bool TIndexFile::IsCachedPage(const TPage& page) const {
   const std::size_t slot = page.IndexSlot();
   if (page.PageNumber() == 0 || slot >= caches_.size()) return false;
-  return caches_[slot].Pages.Find(page.PageNumber(), kPageNewestLookups) == &page;
+  const TSlotCache& cache = caches_[slot];
+  if (cache.Hints[page.PageNumber() % kPageHints] == &page) return true;
+  return cache.Pages.Find(page.PageNumber(), kPageNewestLookups) == &page;
 }
 
 bool TIndexFile::StartsRecord(TPage& page) {
@@ -524,7 +543,7 @@ void TIndexFile::RollBack() {
     TSlotCache& cache = caches_[slot];
     for (std::uint32_t number = from; number < next; ++number) {
       TPage* page = FindCached(cache, number);
-      if (page != nullptr && page->UseCount() == 0) page_pool_->Give(cache.Pages.Remove(page));
+      if (page != nullptr && page->UseCount() == 0) page_pool_->Give(TakeOut(cache, page));
     }
   }
   for (int slot = 0; slot < kIndexSlotCount; ++slot) {

@@ -79,6 +79,22 @@ TEST_F(PageCacheTest, DirtyPagesAreWrittenInRunsOfConsecutivePages) {
   }
   EXPECT_TRUE(file_->FlushPages(false));
   EXPECT_EQ(file_->Statistics().WriteRuns, runs + 3);
+
+  // A long run goes out in writes of at most 64 pages.
+  table_->SetTransactionLock(true);
+  InsertRange(41, 500);
+  const std::uint32_t last = file_->GetLastPageNumber(1);
+  ASSERT_GT(last, 128u);
+  for (std::uint32_t number = 1; number <= last; ++number) {
+    ASSERT_TRUE(file_->GetPage(*cursor_, number, false, page));
+    page->SetModified();
+    file_->ReleasePage(page);
+  }
+  table_->SetTransactionLock(false);
+  const std::uint32_t before_long = file_->Statistics().WriteRuns;
+  EXPECT_TRUE(file_->FlushPages(false));
+  EXPECT_EQ(file_->Statistics().WriteRuns, before_long + (last + 63) / 64);
+  EXPECT_EQ(CheckTree(*cursor_).Entries.size(), 500u);
 }
 
 TEST_F(PageCacheTest, PagesInUseAreNeitherWrittenNorEvicted) {
