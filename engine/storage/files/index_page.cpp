@@ -684,9 +684,9 @@ void TPage::ResizeEntries(std::uint32_t count) {
 std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   if (pos > entry_count_ || entry_count_ == 0xFFFF) RaiseCorrupt();
   // The key of every insertion lands in a leaf: removing it again is all a
-  // change of the trees needs to keep, where that gives the same bytes.
+  // change of the trees needs to keep.
   if (owner_ != nullptr) {
-    if (IsLeaf() && !IsCompressedLeaf()) {
+    if (IsLeaf()) {
       NotePagePartChange(*this, TPagePart::InsertedEntry, pos + 1);
     } else {
       BeginChange();

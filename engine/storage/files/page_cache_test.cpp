@@ -246,7 +246,9 @@ TEST_F(PageCacheTest, AFailedChangePutsBackEveryPageItChanged) {
     std::uint8_t compression;
     bool unique;
   };
-  const Kind kinds[] = {{"plain", kcNone, true}, {"compressed", kcDuplicateByte, false}};
+  const Kind kinds[] = {{"plain", kcNone, true},
+                        {"compressed", kcDuplicateByte, false},
+                        {"fully compressed", kcFull, false}};
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     file_->CloseFile();
