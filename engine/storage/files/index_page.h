@@ -47,8 +47,8 @@ class TPage;
 void NotePageChange(TPage& page);
 // The parts of a page whose change alone is kept without a copy of the
 // page, until the page changes otherwise: the subtree count of an entry (its
-// old value kept), an entry inserted into a leaf that is not compressed (its
-// removal puts the page back), and the record number of that entry.
+// old value kept), an entry inserted into a leaf (its removal puts the
+// page's stored bytes back), and the record number of that entry.
 enum class TPagePart : std::uint8_t { Whole, Count, InsertedEntry, NumberOfInserted };
 // The same for a change of only that part of entry `pos`.
 void NotePagePartChange(TPage& page, TPagePart part, std::uint32_t pos);
