@@ -223,7 +223,9 @@ class TIndexFile : public TFileHandler {
   // Takes a page out of its slot's cache into the pool.
   void DropPage(TSlotCache& cache, TPage* page);
   // Takes a page out of its slot's cache (nullptr when it is not there).
-  static std::unique_ptr<TPage> TakeOut(TSlotCache& cache, TPage* page);
+  // A page changed in the change of the trees (written since by a flush)
+  // leaves its whole before-image behind, for the change to put back.
+  std::unique_ptr<TPage> TakeOut(TSlotCache& cache, TPage* page);
   // A page object for `number`, not yet cached: a spare, the oldest idle
   // page of the slot, or a new one.
   std::unique_ptr<TPage> ObtainPage(int slot, std::uint32_t number);

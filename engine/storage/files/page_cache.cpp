@@ -53,6 +53,10 @@ std::unique_ptr<TPage> TIndexFile::TakeOut(TSlotCache& cache, TPage* page) {
   if (page != nullptr) {
     TPage*& hint = cache.Hints[page->PageNumber() % kPageHints];
     if (hint == page) hint = nullptr;
+    if (journal_.Depth > 0 && page->before_mark_ == journal_.Mark &&
+        page->part_kept_ != TPagePart::Whole) {
+      if (TPageBefore* record = FindRecord(*page)) KeepWholePage(*page, *record);
+    }
   }
   return cache.Pages.Remove(page);
 }
@@ -517,23 +521,34 @@ void TIndexFile::RollBack() {
   // Nothing here may raise, as this runs while an exception unwinds.
   const std::size_t slots = caches_.size();
   for (auto it = journal_.Pages.rbegin(); it != journal_.Pages.rend(); ++it) {
-    // A page evicted during the change was clean and unchanged: nothing is
-    // written during a change but by a flush, and changed pages are not
-    // evicted.
     if (static_cast<std::size_t>(it->Slot) >= slots) continue;
-    if (TPage* page = FindCached(caches_[it->Slot], it->Number)) {
+    TSlotCache& cache = caches_[it->Slot];
+    TPage* page = FindCached(cache, it->Number);
+    if (page == nullptr) {
+      // Changed pages leave the cache only once a flush during the change
+      // wrote them, and leave their whole image: it goes back as the page,
+      // to be written over what reached the file. (Should memory for that
+      // fail, the page stays as written.)
       if (it->Copy != nullptr) {
-        page->Assign(*it->Copy);
-      } else {
-        // The page changed in nothing but that part since, so this cannot
-        // fail but on a page damaged in memory.
         try {
-          UndoPart(*it, *page);
+          it->Copy->modified_ = 1;
+          cache.Pages.Insert(std::move(it->Copy));
         } catch (...) {
         }
       }
-      if (journal_.Written) page->modified_ = 1;
+      continue;
     }
+    if (it->Copy != nullptr) {
+      page->Assign(*it->Copy);
+    } else {
+      // The page changed in nothing but that part since, so this cannot
+      // fail but on a page damaged in memory.
+      try {
+        UndoPart(*it, *page);
+      } catch (...) {
+      }
+    }
+    if (journal_.Written) page->modified_ = 1;
   }
   // Pages appended during the change were never part of a tree.
   for (int slot = 0; slot < static_cast<int>(slots); ++slot) {

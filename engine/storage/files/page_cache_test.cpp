@@ -325,6 +325,8 @@ TEST_F(PageCacheTest, AFailedChangePutsBackPagesAFlushWroteDuringIt) {
     file_->WriteHeader(false);
     for (std::uint32_t n = 2; n <= 60; n += 3) cursor_->RemoveKey(NumberKey(n).data());
     file_->FlushPages(false);
+    // The written pages leave the cache.
+    file_->TrimCaches();
     InsertRange(71, 90);
     file_->RaiseIndexError(KURA_INDEXCORRUPT);
   });
