@@ -148,6 +148,8 @@ void TPage::Split(TIndexCursor& cursor, TPage& new_page) {
 }
 
 void TPage::BalanceWithLeft(TPage& left) {
+  BeginChange();
+  left.BeginChange();
   const std::uint32_t total = left.entry_count_ + entry_count_;
   const std::uint32_t left_target = total - total / 2;
   if (left.entry_count_ > left_target) {
@@ -167,6 +169,8 @@ void TPage::BalanceWithLeft(TPage& left) {
 }
 
 void TPage::BalanceWithRight(TPage& right) {
+  BeginChange();
+  right.BeginChange();
   const std::uint32_t total = right.entry_count_ + entry_count_;
   const std::uint32_t target = total / 2;
   if (entry_count_ > target) {
@@ -186,6 +190,8 @@ void TPage::BalanceWithRight(TPage& right) {
 }
 
 void TPage::MergeIntoLeft(TIndexCursor& cursor, TPage& left) {
+  BeginChange();
+  left.BeginChange();
   left.TakeEntries(*this, 1, entry_count_, left.entry_count_);
   DropEntries(1, entry_count_);
   left.SetNextPage(next_page_);
@@ -202,6 +208,8 @@ void TPage::MergeIntoLeft(TIndexCursor& cursor, TPage& left) {
 }
 
 void TPage::MergeIntoRight(TIndexCursor& cursor, TPage& right) {
+  BeginChange();
+  right.BeginChange();
   right.TakeEntries(*this, 1, entry_count_, 0);
   DropEntries(1, entry_count_);
   right.SetPrevPage(prev_page_);

@@ -101,6 +101,41 @@ class IndexFaultTest : public testing::IndexFileTest {
     return root == 0 || cursor_->VerifyIndexSubtree(root, nullptr);
   }
 
+  // A fresh index holding the first `kept` keys of the insertion order, on
+  // the disk.
+  void StartWithKeys(std::uint32_t kept) {
+    faults_.Clear();
+    file_->CloseFile();
+    file_ = NewMemoryFile();
+    file_->CreateFile();
+    cursor_->SetFile(file_.get());
+    UseIndex(1, testing::TestDescriptor("ix", kKeySize, true));
+    cursor_->SetPhysicalRecordCount(kKeys);
+    for (std::uint32_t i = 0; i < kept; ++i) {
+      cursor_->InsertKey(testing::NumberKey(order_[i], kKeySize).data(), order_[i]);
+    }
+    Flush();
+  }
+  // One change of the trees inserting the keys from `kept` on, whose pages
+  // are written every kFlushEvery keys; false when a write failed.
+  bool InsertInOneChange(std::uint32_t kept) {
+    try {
+      TIndexFile::TTreeChange change(*file_, 1);
+      for (std::uint32_t i = kept; i < kKeys; ++i) {
+        cursor_->InsertKey(testing::NumberKey(order_[i], kKeySize).data(), order_[i]);
+        if ((i + 1) % kFlushEvery == 0) {
+          file_->FlushPages(false);
+          // What was written may leave the cache.
+          file_->TrimCaches();
+        }
+      }
+    } catch (const EKuraEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, KURA_WRITEERR);
+      return false;
+    }
+    return true;
+  }
+
   testing::TFileFaults faults_;
   testing::TFaultyFileList files_{faults_};
   testing::TDefaultFileListScope use_files_{files_};
@@ -159,6 +194,32 @@ TEST_F(IndexFaultTest, TheNextFlushAfterAFaultSavesASoundTree) {
     // The insertion that failed is all there or not there at all.
     EXPECT_LE(shape.Entries.size(), std::size_t{inserted} + 1);
     EXPECT_GE(shape.Entries.size(), std::size_t{inserted});
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(IndexFaultTest, AChangeThatFailsToWriteItselfIsPutBackWhole) {
+  // Splits, new pages and a new root, part of them written and gone from the
+  // cache when a write fails: the next flush leaves the disk as before the
+  // change.
+  constexpr std::uint32_t kKept = 60;
+  StartWithKeys(kKept);
+  const int before = faults_.Writes();
+  ASSERT_TRUE(InsertInOneChange(kKept));
+  const int writes = faults_.Writes() - before;
+  ASSERT_GT(writes, 3);
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE(::testing::Message() << "write " << k);
+    StartWithKeys(kKept);
+    faults_.FailWrite(k);
+    ASSERT_FALSE(InsertInOneChange(kKept));
+    faults_.Clear();
+    Flush();
+    OpenStored();
+    const testing::TTreeShape shape = testing::CheckTree(*cursor_);
+    EXPECT_TRUE(Verifies());
+    EXPECT_EQ(shape.Entries.size(), std::size_t{kKept});
+    EXPECT_TRUE(Holds(kKept));
     if (HasFailure()) return;
   }
 }

@@ -198,6 +198,10 @@ class TIndexFile : public TFileHandler {
   void UnscrambleImage(std::uint8_t* image, std::size_t size) const;
 
  private:
+  // The pages last found, by number modulo the table's size: a descent
+  // finds the pages of its path here instead of searching the cache. A
+  // page leaving the cache leaves the table.
+  static constexpr std::size_t kPageHints = 64;
   struct TSlotCache {
     TItemCache<TPage> Pages;
     std::uint32_t Capacity = 0;
@@ -213,6 +217,7 @@ class TIndexFile : public TFileHandler {
       if (number >= Checked.size()) Checked.resize(std::size_t{number} + 1024);
       Checked[number] = true;
     }
+    std::array<TPage*, kPageHints> Hints{};
   };
 
   TIndexDescriptor& Slot(int slot);
@@ -229,6 +234,10 @@ class TIndexFile : public TFileHandler {
   TPage* FindCached(TSlotCache& cache, std::uint32_t number);
   // Takes a page out of its slot's cache into the pool.
   void DropPage(TSlotCache& cache, TPage* page);
+  // Takes a page out of its slot's cache (nullptr when it is not there).
+  // A page changed in the change of the trees (written since by a flush)
+  // leaves its whole before-image behind, for the change to put back.
+  std::unique_ptr<TPage> TakeOut(TSlotCache& cache, TPage* page);
   // A page object for `number`, not yet cached: a spare, the oldest idle
   // page of the slot, or a new one.
   std::unique_ptr<TPage> ObtainPage(int slot, std::uint32_t number);
@@ -240,8 +249,17 @@ class TIndexFile : public TFileHandler {
   // note a page before the change alters it; put everything back (raises
   // nothing).
   void MakeRoom(int slot);
-  void RecordBefore(int slot, const TPage& page);
   void RollBack();
+  // Keeps the before-image of a page changed for the first time in the
+  // change of the trees (see NotePageChange).
+  void NoteChange(TPage& page);
+  void NotePartChange(TPage& page, TPagePart part, std::uint32_t pos);
+  bool ChangeNoted(const TPage& page) const;
+  // Whether `page` is the object cached for its number, not a copy.
+  bool IsCachedPage(const TPage& page) const;
+  friend void NotePageChange(TPage& page);
+  friend void NotePagePartChange(TPage& page, TPagePart part, std::uint32_t pos);
+  friend bool PageChangeNoted(const TPage& page);
   void ResetStatistics() { statistics_ = {}; }
   void CreateTemporaryFile();
 
@@ -278,11 +296,30 @@ class TIndexFile : public TFileHandler {
   // own); false when nothing is parked.
   bool UnparkChains(TIndexDescriptor& d) const;
 
+  // The page as it was; or, without a copy, the one part that changed (and
+  // the old count of a count).
   struct TPageBefore {
     int Slot;
     std::uint32_t Number;
     std::unique_ptr<TPage> Copy;
+    TPagePart Part = TPagePart::Whole;
+    std::uint32_t PartAt = 0;
+    std::uint32_t Count = 0;
+    std::uint8_t Modified = 0;
   };
+  // Puts the part back into `page` (its copy, or the page itself when a
+  // change is put back).
+  static void UndoPart(const TPageBefore& record, TPage& page);
+  // Whether a page's first change in the change of the trees needs a
+  // record: false for pages outside the caches and pages appended during
+  // the change. Marks the page.
+  bool StartsRecord(TPage& page);
+  // The record kept for the page in this change, or nullptr.
+  TPageBefore* FindRecord(const TPage& page);
+  // A copy of the page as it is now, into a reused object.
+  std::unique_ptr<TPage> CopyOfPage(const TPage& page);
+  // Turns a record of a part into a copy of the page as it was.
+  void KeepWholePage(TPage& page, TPageBefore& record);
   struct TSlotPages {
     std::uint32_t RootPage = 0;
     std::uint32_t FreePage = 0;
@@ -290,6 +327,9 @@ class TIndexFile : public TFileHandler {
   };
   struct TChangeJournal {
     int Depth = 0;
+    // Counts the outermost changes; pages carry the count of the change
+    // that holds their before-image.
+    std::uint32_t Mark = 0;
     std::array<TSlotPages, kIndexSlotCount> Slots{};
     std::uint32_t NextPage = 0;
     std::uint32_t TemporaryNextPage = 0;
@@ -301,6 +341,10 @@ class TIndexFile : public TFileHandler {
     std::vector<TPageBefore> Pages;
   };
   TChangeJournal journal_;
+  // Page objects for before-images, kept between changes with their room,
+  // so that a change allocates nothing for them.
+  static constexpr std::size_t kKeptBeforeImages = 64;
+  std::vector<std::unique_ptr<TPage>> before_spares_;
 };
 
 

@@ -73,6 +73,7 @@ void TPage::RaiseCorrupt() const {
 }
 
 void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
+  BeginChange();
   ForgetSpot();
   // Key sizes beyond what a page can hold, a non-unique key too short for its
   // record ID, or an unknown compression come only from a damaged header.
@@ -108,32 +109,36 @@ void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
 }
 
 void TPage::SetFree(bool free) {
+  BeginChange();
   free_ = free ? 1 : 0;
-  modified_ = 1;
+  SetModified();
 }
 
 void TPage::SetPageType(std::uint8_t type) {
   if (page_type_ != type) {
+    BeginChange();
     ForgetSpot();
     if (HasPackedTail() && type != ptLeaf && type != ptRootLeaf) DecodeAll();
     // The stored entry size follows the page type.
     LeaveStoredForm();
     page_type_ = type;
-    modified_ = 1;
+    SetModified();
   }
 }
 
 void TPage::SetPrevPage(std::uint32_t number) {
   if (prev_page_ != number) {
+    BeginChange();
     prev_page_ = number;
-    modified_ = 1;
+    SetModified();
   }
 }
 
 void TPage::SetNextPage(std::uint32_t number) {
   if (next_page_ != number) {
+    BeginChange();
     next_page_ = number;
-    modified_ = 1;
+    SetModified();
   }
 }
 
@@ -601,7 +606,7 @@ bool TPage::InsertPacked(const std::uint8_t* key, std::uint32_t pos) {
   ReserveEntries(entries_, std::size_t{entry_count_} * EntrySize());
   NoteChangedFrom(pos + 1);
   NoteEntryChange(pos + 1);
-  modified_ = 1;
+  SetModified();
   ForgetSpot();
   spot_.NumberPos = pos + 1;
   spot_.NumberOffset = at + size - 4;
@@ -700,17 +705,18 @@ std::uint32_t TPage::GetNumber(std::uint32_t pos) const {
 }
 
 void TPage::SetNumber(std::uint32_t pos, std::uint32_t number) {
+  if (owner_ != nullptr) NotePagePartChange(*this, TPagePart::NumberOfInserted, pos);
   if (spot_.NumberPos != 0 && spot_.NumberPos == pos && HasPackedTail() && pos >= tail_from_ &&
       spot_.NumberOffset + 4 <= tail_end_) {
     // The entry just inserted in stored form.
     PutU32(packed_.data() + spot_.NumberOffset, number);
-    modified_ = 1;
+    SetModified();
     return;
   }
   CheckPosition(pos);
   NoteChangedFrom(pos);
   PutU32(EntryAt(pos) + key_size_, number);
-  modified_ = 1;
+  SetModified();
 }
 
 std::uint32_t TPage::GetCount(std::uint32_t pos) const {
@@ -724,8 +730,11 @@ std::uint32_t TPage::GetCount(std::uint32_t pos) const {
 void TPage::SetCount(std::uint32_t pos, std::uint32_t count) {
   if (IsLeaf() || !KeepsCounts() || entry_count_ == 0) return;
   CheckPosition(pos);
+  // Every insertion and removal changes one count on each page of its path:
+  // only the old count is kept for them.
+  if (owner_ != nullptr) NotePagePartChange(*this, TPagePart::Count, pos);
   PutU32(EntryAt(pos) + key_size_ + 4, count);
-  modified_ = 1;
+  SetModified();
 }
 
 const std::uint8_t* TPage::GetKey(std::uint32_t pos) const {
@@ -735,6 +744,7 @@ const std::uint8_t* TPage::GetKey(std::uint32_t pos) const {
 
 void TPage::SetKey(std::uint32_t pos, const std::uint8_t* key) {
   CheckPosition(pos);
+  BeginChange();
   ForgetSpot();
   // The entry after it is decoded, so that no packed entry follows a
   // changed key.
@@ -742,7 +752,7 @@ void TPage::SetKey(std::uint32_t pos, const std::uint8_t* key) {
   NoteChangedFrom(pos);
   std::memmove(EntryAt(pos), key, key_size_);
   compressed_form_ = TCompressedForm::Stale;
-  modified_ = 1;
+  SetModified();
 }
 
 // Nothing is dropped from the entries of a page held in stored form.
@@ -757,6 +767,7 @@ std::uint8_t TPage::GetSuffixLength(std::uint32_t pos) const {
 }
 
 std::uint8_t* TPage::GetDataBody() {
+  BeginChange();
   if (data_body_.size() != kIndexPageSize) data_body_.assign(kIndexPageSize, 0);
   return data_body_.data();
 }
@@ -783,6 +794,15 @@ void TPage::ResizeEntries(std::uint32_t count) {
 
 std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   if (pos > entry_count_ || entry_count_ == 0xFFFF) RaiseCorrupt();
+  // The key of every insertion lands in a leaf: removing it again is all a
+  // change of the trees needs to keep.
+  if (owner_ != nullptr) {
+    if (IsLeaf()) {
+      NotePagePartChange(*this, TPagePart::InsertedEntry, pos + 1);
+    } else {
+      BeginChange();
+    }
+  }
   if (stored_form_) {
     // A zero entry with the key, spliced in among the stored ones.
     const std::size_t stored = StoredEntrySize();
@@ -792,7 +812,7 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
     const auto added = packed_.insert(at, stored, std::uint8_t{0});
     std::memcpy(&*added, key, key_size_);
     ++entry_count_;
-    modified_ = 1;
+    SetModified();
     return pos + 1;
   }
   if (InsertPacked(key, pos)) return pos + 1;
@@ -812,19 +832,20 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   if (HasPackedTail()) ++tail_from_;
   NoteChangedFrom(pos + 1);
   NoteEntryChange(pos + 1);
-  modified_ = 1;
+  SetModified();
   return pos + 1;
 }
 
 std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
   CheckPosition(pos);
+  BeginChange();
   ForgetSpot();
   if (stored_form_) {
     const std::size_t stored = StoredEntrySize();
     auto begin = packed_.begin() + static_cast<std::ptrdiff_t>((pos - 1) * stored);
     packed_.erase(begin, begin + static_cast<std::ptrdiff_t>(stored));
     --entry_count_;
-    modified_ = 1;
+    SetModified();
     return std::min<std::uint32_t>(pos, entry_count_);
   }
   EnsureDecoded(pos + 1);
@@ -833,13 +854,14 @@ std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
   entries_.erase(begin, begin + static_cast<std::ptrdiff_t>(size));
   --entry_count_;
   if (HasPackedTail()) --tail_from_;
-  modified_ = 1;
+  SetModified();
   NoteChangedFrom(pos);
   NoteEntryChange(pos);
   return std::min<std::uint32_t>(pos, entry_count_);
 }
 
 void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
+  BeginChange();
   ForgetSpot();
   LeaveStoredForm();
   DecodeAll();
@@ -849,19 +871,26 @@ void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
   entries_.erase(begin, begin + static_cast<std::ptrdiff_t>(count * size));
   entry_count_ = static_cast<std::uint16_t>(entry_count_ - count);
   compressed_form_ = TCompressedForm::Stale;
-  modified_ = 1;
+  SetModified();
 }
 
 void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
                         std::uint32_t at) {
   if (from.key_size_ != key_size_ || entry_count_ + count > 0xFFFF) RaiseCorrupt();
   if (first < 1 || first + count - 1 > from.entry_count_) RaiseCorrupt();
+  BeginChange();
   ForgetSpot();
   LeaveStoredForm();
   DecodeAll();
   from.DecodeAll();
   NoteChangedFrom(at + 1);
   const std::size_t size = EntrySize();
+  // A page given entries (the new half of a split, mostly) takes room for
+  // as many as a page can hold at once, instead of growing step by step
+  // with the insertions that follow.
+  if (!IsCompressedLeaf()) {
+    ReserveEntries(entries_, (kIndexPageBodySize / (std::size_t{key_size_} + 4) + 2) * size);
+  }
   const auto to = entries_.begin() + static_cast<std::ptrdiff_t>(at * size);
   if (from.stored_form_) {
     // The source page stays in stored form: its entries are widened here.
@@ -879,7 +908,7 @@ void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t co
   }
   entry_count_ = static_cast<std::uint16_t>(entry_count_ + count);
   compressed_form_ = TCompressedForm::Stale;
-  modified_ = 1;
+  SetModified();
 }
 
 void TPage::Assign(const TPage& page) {
@@ -940,6 +969,9 @@ void TPage::ResetAsNew(TIndexFile* owner) {
   no_counts_ = 0;
   compression_ = 0;
   changed_at_ = 0;
+  before_mark_ = 0;
+  part_kept_ = TPagePart::Whole;
+  part_kept_at_ = 0;
 }
 
 std::uint16_t TPage::GetMaxKeys() const {

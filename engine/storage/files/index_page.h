@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/foundation/programming_error.h"
 #include "engine/storage/files/cache_core.h"
 #include "engine/storage/files/index_header.h"
 
@@ -40,6 +41,21 @@ enum TPageType : std::uint8_t {
   ptData = 4,
 };
 
+class TPage;
+// Inside a change of the trees, keeps the before-image of a cached page
+// changed for the first time there; nothing for a page outside the caches.
+void NotePageChange(TPage& page);
+// The parts of a page whose change alone is kept without a copy of the
+// page, until the page changes otherwise: the subtree count of an entry (its
+// old value kept), an entry inserted into a leaf (its removal puts the
+// page's stored bytes back), and the record number of that entry.
+enum class TPagePart : std::uint8_t { Whole, Count, InsertedEntry, NumberOfInserted };
+// The same for a change of only that part of entry `pos`.
+void NotePagePartChange(TPage& page, TPagePart part, std::uint32_t pos);
+// Whether a change of the page may be marked: outside a change of the
+// trees, of a page outside the caches, or with its before-image kept.
+bool PageChangeNoted(const TPage& page);
+
 class TPage : public TCacheItem<TPage> {
  public:
   explicit TPage(TIndexFile* owner = nullptr);
@@ -61,7 +77,18 @@ class TPage : public TCacheItem<TPage> {
 
   // State.
   bool Modified() const { return modified_ != 0; }
-  void SetModified() { modified_ = 1; }
+  // Every change of the page's content starts with BeginChange: inside a
+  // change of the trees the index file keeps the page's image as it was
+  // before its first change there, and only of pages changed. Marking the
+  // page modified afterwards checks (in test builds) that the change began
+  // so, as a change that did not could not be put back.
+  void BeginChange() {
+    if (owner_ != nullptr) NotePageChange(*this);
+  }
+  void SetModified() {
+    KURA_ASSERT(owner_ == nullptr || PageChangeNoted(*this));
+    modified_ = 1;
+  }
   bool Free() const { return free_ != 0; }
   void SetFree(bool free);
   std::uint8_t PageType() const { return page_type_; }
@@ -104,7 +131,8 @@ class TPage : public TCacheItem<TPage> {
   void SetKey(std::uint32_t pos, const std::uint8_t* key);
   std::uint8_t GetPrefixLength(std::uint32_t pos) const;
   std::uint8_t GetSuffixLength(std::uint32_t pos) const;
-  // The 4083 stored bytes of a data page (in a 4096-byte buffer).
+  // The 4083 stored bytes of a data page (in a 4096-byte buffer), to be
+  // changed: the page's change begins.
   std::uint8_t* GetDataBody();
   // Leaf keys under the page, and under the entries before `pos`.
   std::uint32_t GetKeyTotal() const;
@@ -299,7 +327,16 @@ class TPage : public TCacheItem<TPage> {
   std::uint32_t next_page_ = 0;
   std::uint8_t page_type_ = 0;
   std::uint8_t free_ = 0;
+  // The change of the trees whose before-image of this page is kept (the
+  // index file's count of changes; 0 for none).
+  std::uint32_t before_mark_ = 0;
+  // What the record kept in this change of the trees holds instead of the
+  // page, when it holds only a part: Count or InsertedEntry of entry
+  // part_kept_at_.
+  TPagePart part_kept_ = TPagePart::Whole;
+  std::uint32_t part_kept_at_ = 0;
 };
+
 
 // Gives a pin back to the page's index file.
 void ReleasePin(TPage* page);

@@ -19,6 +19,10 @@ namespace {
 // edit keep returning to them.
 constexpr std::size_t kPageNewestLookups = 2;
 
+// Consecutive pages go out in writes of at most this many: the buffer they
+// are saved into stays small however many pages a large transaction left.
+constexpr std::size_t kPagesPerWrite = 64;
+
 }  // namespace
 
 void ReleasePin(TPage* page) { page->Owner()->ReleasePage(page); }
@@ -38,11 +42,27 @@ TFileHandler& TIndexFile::PageFile(int slot) {
 }
 
 TPage* TIndexFile::FindCached(TSlotCache& cache, std::uint32_t number) {
-  return cache.Pages.Find(number, kPageNewestLookups);
+  TPage*& hint = cache.Hints[number % kPageHints];
+  if (hint != nullptr && hint->PageNumber() == number) return hint;
+  TPage* found = cache.Pages.Find(number, kPageNewestLookups);
+  if (found != nullptr) hint = found;
+  return found;
+}
+
+std::unique_ptr<TPage> TIndexFile::TakeOut(TSlotCache& cache, TPage* page) {
+  if (page != nullptr) {
+    TPage*& hint = cache.Hints[page->PageNumber() % kPageHints];
+    if (hint == page) hint = nullptr;
+    if (journal_.Depth > 0 && page->before_mark_ == journal_.Mark &&
+        page->part_kept_ != TPagePart::Whole) {
+      if (TPageBefore* record = FindRecord(*page)) KeepWholePage(*page, *record);
+    }
+  }
+  return cache.Pages.Remove(page);
 }
 
 void TIndexFile::DropPage(TSlotCache& cache, TPage* page) {
-  std::unique_ptr<TPage> taken = cache.Pages.Remove(page);
+  std::unique_ptr<TPage> taken = TakeOut(cache, page);
   if (taken == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
   page_pool_->Give(std::move(taken));
 }
@@ -61,7 +81,7 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
       idle = cache.Pages.OldestIdle();
     }
     if (idle != nullptr) {
-      page = cache.Pages.Remove(idle);
+      page = TakeOut(cache, idle);
       if (page == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
       page->Clear();
     } else {
@@ -70,8 +90,12 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
       page = TakePage(*page_pool_, this);
     }
   }
-  page->SetPageNumber(number);
+  // Not yet cached: what the descriptor changes here needs no before-image,
+  // and a before-image kept of the object's last page is not this page's.
   page->AssignDescriptor(static_cast<std::uint8_t>(slot), Slot(slot));
+  page->SetPageNumber(number);
+  page->before_mark_ = 0;
+  page->part_kept_ = TPagePart::Whole;
   return page;
 }
 
@@ -120,7 +144,6 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       found = cache.Pages.Insert(std::move(obtained));
     }
     if (found->PageNumber() != number) RaiseIndexError(KURA_INDEXCORRUPT);
-    if (journal_.Depth > 0) RecordBefore(slot, *found);
     found->AddUse();
     page = found;
     return true;
@@ -188,6 +211,7 @@ TPage* TIndexFile::AllocatePage(TIndexCursor& cursor) {
 
 void TIndexFile::FreePage(TIndexCursor& cursor, TPage* page) {
   TIndexDescriptor& d = Slot(cursor.GetActiveIndexNumber());
+  page->BeginChange();
   page->SetNextPage(d.FreePage);
   page->entries_.clear();
   page->entry_count_ = 0;
@@ -240,7 +264,7 @@ bool TIndexFile::FlushPages(bool temporary) {
   std::size_t first = 0;
   while (first < flush_list_.size()) {
     std::size_t end = first + 1;
-    while (end < flush_list_.size() &&
+    while (end < flush_list_.size() && end - first < kPagesPerWrite &&
            flush_list_[end]->PageNumber() == flush_list_[end - 1]->PageNumber() + 1) {
       ++end;
     }
@@ -253,8 +277,9 @@ bool TIndexFile::FlushPages(bool temporary) {
       file.WriteAt(static_cast<std::int64_t>(flush_list_[first]->PageNumber()) * kIndexPageSize,
                    buffer.data(), static_cast<std::int32_t>(run * kIndexPageSize));
     } catch (...) {
-      // What was not written stays modified, so nothing is lost unnoticed.
-      for (std::size_t i = 0; i < run; ++i) flush_list_[first + i]->SetModified();
+      // What was not written stays modified, so nothing is lost unnoticed
+      // (the flag put back; the pages did not change).
+      for (std::size_t i = 0; i < run; ++i) flush_list_[first + i]->modified_ = 1;
       throw;
     }
     MarkTableWritten();
@@ -266,6 +291,7 @@ bool TIndexFile::FlushPages(bool temporary) {
 
 void TIndexFile::ReleaseSlotPages(int slot) {
   caches_[slot].Checked.clear();
+  caches_[slot].Hints.fill(nullptr);
   for (std::unique_ptr<TPage>& page : caches_[slot].Pages.RemoveAll()) {
     page_pool_->Give(std::move(page));
   }
@@ -309,6 +335,8 @@ TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
     : file_(file), exceptions_(std::uncaught_exceptions()) {
   if (file_.journal_.Depth++ > 0) return;
   TChangeJournal& journal = file_.journal_;
+  // Never 0, which no page carries as a kept image.
+  if (++journal.Mark == 0) journal.Mark = 1;
   try {
     for (int s = 0; s < kIndexSlotCount; ++s) {
       const TIndexDescriptor& d = file_.header_.Slots[s];
@@ -334,7 +362,14 @@ TIndexFile::TTreeChange::~TTreeChange() {
   TChangeJournal& journal = file_.journal_;
   if (--journal.Depth > 0) return;
   if (std::uncaught_exceptions() > exceptions_) file_.RollBack();
-  for (TPageBefore& before : journal.Pages) file_.page_pool_->Give(std::move(before.Copy));
+  for (TPageBefore& before : journal.Pages) {
+    if (before.Copy == nullptr) continue;
+    if (file_.before_spares_.size() < kKeptBeforeImages) {
+      file_.before_spares_.push_back(std::move(before.Copy));
+    } else {
+      file_.page_pool_->Give(std::move(before.Copy));
+    }
+  }
   journal.Pages.clear();
 }
 
@@ -348,27 +383,174 @@ void TIndexFile::MakeRoom(int slot) {
   }
 }
 
-void TIndexFile::RecordBefore(int slot, const TPage& page) {
-  for (const TPageBefore& before : journal_.Pages) {
-    if (before.Number == page.PageNumber() && before.Slot == slot) return;
-  }
-  std::unique_ptr<TPage> copy = TakePage(*page_pool_, this);
-  copy->Assign(page);
-  journal_.Pages.push_back(TPageBefore{slot, page.PageNumber(), std::move(copy)});
+bool TIndexFile::IsCachedPage(const TPage& page) const {
+  const std::size_t slot = page.IndexSlot();
+  if (page.PageNumber() == 0 || slot >= caches_.size()) return false;
+  const TSlotCache& cache = caches_[slot];
+  if (cache.Hints[page.PageNumber() % kPageHints] == &page) return true;
+  return cache.Pages.Find(page.PageNumber(), kPageNewestLookups) == &page;
 }
+
+bool TIndexFile::StartsRecord(TPage& page) {
+  // A copy (a cursor's, a before-image) or an object being loaded is not a
+  // page of the trees.
+  if (!IsCachedPage(page)) return false;
+  page.before_mark_ = journal_.Mark;
+  page.part_kept_ = TPagePart::Whole;
+  // A page appended during the change goes when the change is put back.
+  const std::uint32_t first_new =
+      SlotIsTemporary(page.IndexSlot()) ? journal_.TemporaryNextPage : journal_.NextPage;
+  return page.PageNumber() < first_new;
+}
+
+TIndexFile::TPageBefore* TIndexFile::FindRecord(const TPage& page) {
+  for (TPageBefore& before : journal_.Pages) {
+    if (before.Number == page.PageNumber() && before.Slot == page.IndexSlot()) return &before;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TPage> TIndexFile::CopyOfPage(const TPage& page) {
+  std::unique_ptr<TPage> copy;
+  if (!before_spares_.empty()) {
+    copy = std::move(before_spares_.back());
+    before_spares_.pop_back();
+  } else {
+    copy = TakePage(*page_pool_, this);
+  }
+  copy->Assign(page);
+  return copy;
+}
+
+void TIndexFile::UndoPart(const TPageBefore& record, TPage& page) {
+  if (record.Part == TPagePart::Count) {
+    page.SetCount(record.PartAt, record.Count);
+  } else {
+    page.RemoveEntry(record.PartAt);
+  }
+  page.modified_ = record.Modified;
+}
+
+void TIndexFile::KeepWholePage(TPage& page, TPageBefore& record) {
+  page.part_kept_ = TPagePart::Whole;
+  if (record.Copy != nullptr) return;
+  // The page now differs from what it was by the one part.
+  std::unique_ptr<TPage> copy = CopyOfPage(page);
+  UndoPart(record, *copy);
+  record.Copy = std::move(copy);
+  record.Part = TPagePart::Whole;
+}
+
+void TIndexFile::NoteChange(TPage& page) {
+  if (journal_.Depth == 0) return;
+  if (page.before_mark_ == journal_.Mark) {
+    if (page.part_kept_ == TPagePart::Whole) return;
+    TPageBefore* record = FindRecord(page);
+    KURA_ASSERT(record != nullptr);
+    if (record != nullptr) KeepWholePage(page, *record);
+    return;
+  }
+  if (!StartsRecord(page)) return;
+  // Written by a flush during the change and read again: its record is
+  // kept (and may hold only a part, which no longer does).
+  if (TPageBefore* record = FindRecord(page)) {
+    KeepWholePage(page, *record);
+    return;
+  }
+  journal_.Pages.push_back(TPageBefore{page.IndexSlot(), page.PageNumber(), CopyOfPage(page)});
+}
+
+namespace {
+
+// Whether a change of `part` of entry `pos` is one the kept part covers.
+bool PartCovers(TPagePart kept, std::uint32_t kept_at, TPagePart part, std::uint32_t pos) {
+  if (kept_at != pos) return false;
+  if (kept == TPagePart::Count) return part == TPagePart::Count;
+  return kept == TPagePart::InsertedEntry && part == TPagePart::NumberOfInserted;
+}
+
+}  // namespace
+
+void TIndexFile::NotePartChange(TPage& page, TPagePart part, std::uint32_t pos) {
+  if (journal_.Depth == 0) return;
+  if (page.before_mark_ == journal_.Mark) {
+    if (page.part_kept_ == TPagePart::Whole ||
+        PartCovers(page.part_kept_, page.part_kept_at_, part, pos)) {
+      return;
+    }
+    TPageBefore* record = FindRecord(page);
+    KURA_ASSERT(record != nullptr);
+    if (record != nullptr) KeepWholePage(page, *record);
+    return;
+  }
+  if (!StartsRecord(page)) return;
+  if (TPageBefore* record = FindRecord(page)) {
+    // Read again after a flush: the record kept still covers the change
+    // when the change is of its part, else it becomes a copy.
+    if (record->Copy == nullptr && PartCovers(record->Part, record->PartAt, part, pos)) {
+      page.part_kept_ = record->Part;
+      page.part_kept_at_ = record->PartAt;
+    } else {
+      KeepWholePage(page, *record);
+    }
+    return;
+  }
+  if (part == TPagePart::NumberOfInserted) part = TPagePart::Whole;
+  if (part == TPagePart::Whole) {
+    journal_.Pages.push_back(TPageBefore{page.IndexSlot(), page.PageNumber(), CopyOfPage(page)});
+    return;
+  }
+  const std::uint32_t count = part == TPagePart::Count ? page.GetCount(pos) : 0;
+  journal_.Pages.push_back(
+      TPageBefore{page.IndexSlot(), page.PageNumber(), nullptr, part, pos, count, page.modified_});
+  page.part_kept_ = part;
+  page.part_kept_at_ = pos;
+}
+
+bool TIndexFile::ChangeNoted(const TPage& page) const {
+  return journal_.Depth == 0 || page.before_mark_ == journal_.Mark || !IsCachedPage(page);
+}
+
+void NotePageChange(TPage& page) { page.Owner()->NoteChange(page); }
+
+void NotePagePartChange(TPage& page, TPagePart part, std::uint32_t pos) {
+  page.Owner()->NotePartChange(page, part, pos);
+}
+
+bool PageChangeNoted(const TPage& page) { return page.Owner()->ChangeNoted(page); }
 
 void TIndexFile::RollBack() {
   // Nothing here may raise, as this runs while an exception unwinds.
   const std::size_t slots = caches_.size();
   for (auto it = journal_.Pages.rbegin(); it != journal_.Pages.rend(); ++it) {
-    // A page evicted during the change was clean and unchanged: nothing is
-    // written during a change but by a flush, and changed pages are not
-    // evicted.
     if (static_cast<std::size_t>(it->Slot) >= slots) continue;
-    if (TPage* page = FindCached(caches_[it->Slot], it->Number)) {
-      page->Assign(*it->Copy);
-      if (journal_.Written) page->SetModified();
+    TSlotCache& cache = caches_[it->Slot];
+    TPage* page = FindCached(cache, it->Number);
+    if (page == nullptr) {
+      // Changed pages leave the cache only once a flush during the change
+      // wrote them, and leave their whole image: it goes back as the page,
+      // to be written over what reached the file. (Should memory for that
+      // fail, the page stays as written.)
+      if (it->Copy != nullptr) {
+        try {
+          it->Copy->modified_ = 1;
+          cache.Pages.Insert(std::move(it->Copy));
+        } catch (...) {
+        }
+      }
+      continue;
     }
+    if (it->Copy != nullptr) {
+      page->Assign(*it->Copy);
+    } else {
+      // The page changed in nothing but that part since, so this cannot
+      // fail but on a page damaged in memory.
+      try {
+        UndoPart(*it, *page);
+      } catch (...) {
+      }
+    }
+    if (journal_.Written) page->modified_ = 1;
   }
   // Pages appended during the change were never part of a tree.
   for (int slot = 0; slot < static_cast<int>(slots); ++slot) {
@@ -378,7 +560,7 @@ void TIndexFile::RollBack() {
     TSlotCache& cache = caches_[slot];
     for (std::uint32_t number = from; number < next; ++number) {
       TPage* page = FindCached(cache, number);
-      if (page != nullptr && page->UseCount() == 0) page_pool_->Give(cache.Pages.Remove(page));
+      if (page != nullptr && page->UseCount() == 0) page_pool_->Give(TakeOut(cache, page));
     }
   }
   for (int slot = 0; slot < kIndexSlotCount; ++slot) {

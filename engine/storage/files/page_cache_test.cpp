@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +79,22 @@ TEST_F(PageCacheTest, DirtyPagesAreWrittenInRunsOfConsecutivePages) {
   }
   EXPECT_TRUE(file_->FlushPages(false));
   EXPECT_EQ(file_->Statistics().WriteRuns, runs + 3);
+
+  // A long run goes out in writes of at most 64 pages.
+  table_->SetTransactionLock(true);
+  InsertRange(41, 500);
+  const std::uint32_t last = file_->GetLastPageNumber(1);
+  ASSERT_GT(last, 128u);
+  for (std::uint32_t number = 1; number <= last; ++number) {
+    ASSERT_TRUE(file_->GetPage(*cursor_, number, false, page));
+    page->SetModified();
+    file_->ReleasePage(page);
+  }
+  table_->SetTransactionLock(false);
+  const std::uint32_t before_long = file_->Statistics().WriteRuns;
+  EXPECT_TRUE(file_->FlushPages(false));
+  EXPECT_EQ(file_->Statistics().WriteRuns, before_long + (last + 63) / 64);
+  EXPECT_EQ(CheckTree(*cursor_).Entries.size(), 500u);
 }
 
 TEST_F(PageCacheTest, PagesInUseAreNeitherWrittenNorEvicted) {
@@ -222,6 +239,133 @@ TEST_F(IndexFileTest, APageChangedElsewhereIsCheckedAgainWhenRead) {
   PatchRawFile(IndexPath(), second, {kShortKey + 1});
   file_->ReleasePages(false);
   EXPECT_EQ(RaisedCode([&] { cursor_->FindExactKey(first.data()); }), KURA_INDEXCORRUPT);
+}
+
+// Every page the cache holds saves to the bytes the file holds for it: what
+// a failed change of the trees put back is the page as it was, byte for
+// byte, whether the change split it, merged it, freed it or took it from
+// the free chain.
+::testing::AssertionResult CachedPagesMatchTheFile(TIndexFile& file, TIndexCursor& cursor,
+                                                   const std::vector<std::uint8_t>& stored) {
+  std::vector<std::uint8_t> image(kIndexPageSize);
+  for (std::uint32_t n = 1; n < file.GetNextPageNumber(1); ++n) {
+    TPage* page = nullptr;
+    if (!file.GetPage(cursor, n, false, page)) return ::testing::AssertionFailure() << "page " << n;
+    page->SaveToBuffer(image.data());
+    file.ReleasePage(page);
+    const std::size_t at = std::size_t{n} * kIndexPageSize;
+    if (stored.size() < at + kIndexPageSize ||
+        !std::equal(image.begin(), image.end(), stored.begin() + static_cast<std::ptrdiff_t>(at))) {
+      return ::testing::AssertionFailure() << "page " << n << " differs from the file";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(PageCacheTest, AFailedChangePutsBackEveryPageItChanged) {
+  // Leaves kept as stored and as decoded, and compressed leaves (whose keys
+  // here share only their first bytes, so that they still split often).
+  struct Kind {
+    const char* name;
+    std::uint8_t compression;
+    bool unique;
+  };
+  const Kind kinds[] = {{"plain", kcNone, true},
+                        {"compressed", kcDuplicateByte, false},
+                        {"fully compressed", kcFull, false}};
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    file_->CloseFile();
+    file_ = NewFile();
+    file_->CreateFile();
+    cursor_->SetFile(file_.get());
+    UseIndex(1, TestDescriptor("ix", kKeySize, kind.unique, kind.compression));
+    const auto key = [&](std::uint32_t n) {
+      Key k = NumberKey(n);
+      for (std::size_t i = 4; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(n * 7 + i);
+      return k;
+    };
+    for (std::uint32_t n = 1; n <= 40; ++n) cursor_->InsertKey(key(n).data(), n);
+    struct Phase {
+      const char* name;
+      std::vector<std::uint32_t> keys;
+      bool insert;
+    };
+    std::vector<std::uint32_t> growing;  // splits and new pages up to a new root
+    for (std::uint32_t n = 41; n <= 80; ++n) growing.push_back(n);
+    std::vector<std::uint32_t> thinning;  // merges, rebalancing, freed pages
+    for (std::uint32_t n = 2; n <= 80; n += 2) thinning.push_back(n);
+    for (std::uint32_t n = 1; n <= 80; n += 4) thinning.push_back(n);
+    std::vector<std::uint32_t> refilling;  // pages taken from the free chain
+    for (std::uint32_t n = 2; n <= 80; n += 2) refilling.push_back(n);
+    const Phase phases[] = {{"insert", growing, true},
+                            {"remove", thinning, false},
+                            {"insert again", refilling, true}};
+    std::size_t expected = 40;
+    for (const Phase& phase : phases) {
+      for (std::uint32_t n : phase.keys) {
+        file_->FlushPages(false);
+        file_->WriteHeader(false);
+        const std::vector<std::uint8_t> before = ReadRawFile(IndexPath());
+        // Pages stay cached between the attempts: the change finds some of
+        // them in the cache and reads the others.
+        for (int k = 1;; ++k) {
+          SCOPED_TRACE(::testing::Message() << phase.name << " key " << n << ", read " << k);
+          cursor_->ReportChangeAtRead(k);
+          const std::uint16_t code = RaisedCode([&] {
+            if (phase.insert) {
+              cursor_->InsertKey(key(n).data(), n);
+            } else {
+              cursor_->RemoveKey(key(n).data());
+            }
+          });
+          cursor_->ReportChangeAtRead(0);
+          if (code == 0) break;
+          ASSERT_EQ(code, KURA_INDEXCORRUPT);
+          EXPECT_FALSE(file_->HeaderModified());
+          ASSERT_TRUE(CachedPagesMatchTheFile(*file_, *cursor_, before));
+          EXPECT_FALSE(file_->FlushPages(false)) << "a page was left changed";
+          ASSERT_EQ(ReadRawFile(IndexPath()), before);
+        }
+        expected = phase.insert ? expected + 1 : expected - 1;
+      }
+      ASSERT_EQ(CheckTree(*cursor_).Entries.size(), expected) << phase.name;
+    }
+  }
+}
+
+TEST_F(PageCacheTest, AFailedChangePutsBackPagesAFlushWroteDuringIt) {
+  InsertRange(1, 40);
+  file_->FlushPages(false);
+  file_->WriteHeader(false);
+  const std::vector<std::uint8_t> before = ReadRawFile(IndexPath());
+  // A change that writes part of itself (its pages then clean and free to
+  // leave the cache) and fails later: the pages and header put back are
+  // written over what reached the file.
+  const std::uint16_t code = RaisedCode([&] {
+    TIndexFile::TTreeChange change(*file_, 1);
+    InsertRange(41, 70);
+    file_->FlushPages(false);
+    file_->WriteHeader(false);
+    for (std::uint32_t n = 2; n <= 60; n += 3) cursor_->RemoveKey(NumberKey(n).data());
+    file_->FlushPages(false);
+    // The written pages leave the cache.
+    file_->TrimCaches();
+    InsertRange(71, 90);
+    file_->RaiseIndexError(KURA_INDEXCORRUPT);
+  });
+  ASSERT_EQ(code, KURA_INDEXCORRUPT);
+  EXPECT_TRUE(file_->HeaderModified());
+  file_->FlushPages(false);
+  file_->WriteHeader(false);
+  const std::vector<std::uint8_t> after = ReadRawFile(IndexPath());
+  // The update counter in the header moved on (other programs must see a
+  // change); every page up to the old end is as it was.
+  ASSERT_GE(after.size(), before.size());
+  EXPECT_TRUE(std::equal(before.begin() + kIndexHeaderSize, before.end(),
+                         after.begin() + kIndexHeaderSize));
+  EXPECT_EQ(file_->GetNextPageNumber(1), before.size() / kIndexPageSize);
+  EXPECT_EQ(CheckTree(*cursor_).Entries.size(), 40u);
 }
 
 // Damaged trees on disk: each fails with 8965 and never hangs or crashes.
