@@ -41,12 +41,8 @@ class IndexFaultTest : public testing::IndexFileTest {
     IndexFileTest::TearDown();
   }
 
-  // A fresh index with the fault armed; inserts the keys and flushes every
-  // kFlushEvery keys until a call fails. `inserted` counts the insertions
-  // that returned, `flushed` those saved by the last flush that returned.
-  void RunUntilFault(TFaultKind kind, int k, std::uint32_t& inserted, std::uint32_t& flushed) {
-    inserted = 0;
-    flushed = 0;
+  // A fresh, empty index on a memory file with no fault armed.
+  void StartEmpty() {
     faults_.Clear();
     file_->CloseFile();
     file_ = NewMemoryFile();
@@ -54,6 +50,15 @@ class IndexFaultTest : public testing::IndexFileTest {
     cursor_->SetFile(file_.get());
     UseIndex(1, testing::TestDescriptor("ix", kKeySize, true));
     cursor_->SetPhysicalRecordCount(kKeys);
+  }
+
+  // A fresh index with the fault armed; inserts the keys and flushes every
+  // kFlushEvery keys until a call fails. `inserted` counts the insertions
+  // that returned, `flushed` those saved by the last flush that returned.
+  void RunUntilFault(TFaultKind kind, int k, std::uint32_t& inserted, std::uint32_t& flushed) {
+    inserted = 0;
+    flushed = 0;
+    StartEmpty();
     faults_.Arm(kind, k);
     try {
       Flush();
@@ -104,13 +109,7 @@ class IndexFaultTest : public testing::IndexFileTest {
   // A fresh index holding the first `kept` keys of the insertion order, on
   // the disk.
   void StartWithKeys(std::uint32_t kept) {
-    faults_.Clear();
-    file_->CloseFile();
-    file_ = NewMemoryFile();
-    file_->CreateFile();
-    cursor_->SetFile(file_.get());
-    UseIndex(1, testing::TestDescriptor("ix", kKeySize, true));
-    cursor_->SetPhysicalRecordCount(kKeys);
+    StartEmpty();
     for (std::uint32_t i = 0; i < kept; ++i) {
       cursor_->InsertKey(testing::NumberKey(order_[i], kKeySize).data(), order_[i]);
     }

@@ -441,24 +441,8 @@ void TIndexFile::KeepWholePage(TPage& page, TPageBefore& record) {
   record.Part = TPagePart::Whole;
 }
 
-void TIndexFile::NoteChange(TPage& page) {
-  if (journal_.Depth == 0) return;
-  if (page.before_mark_ == journal_.Mark) {
-    if (page.part_kept_ == TPagePart::Whole) return;
-    TPageBefore* record = FindRecord(page);
-    KURA_ASSERT(record != nullptr);
-    if (record != nullptr) KeepWholePage(page, *record);
-    return;
-  }
-  if (!StartsRecord(page)) return;
-  // Written by a flush during the change and read again: its record is
-  // kept (and may hold only a part, which no longer does).
-  if (TPageBefore* record = FindRecord(page)) {
-    KeepWholePage(page, *record);
-    return;
-  }
-  journal_.Pages.push_back(TPageBefore{page.IndexSlot(), page.PageNumber(), CopyOfPage(page)});
-}
+// A change of the whole page: no part covers it.
+void TIndexFile::NoteChange(TPage& page) { NotePartChange(page, TPagePart::Whole, 0); }
 
 namespace {
 
