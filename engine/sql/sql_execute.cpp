@@ -700,12 +700,20 @@ void PutResultValue(TDataCursor& result, std::size_t i, std::uint8_t* record, co
   result.PutField(n, record, typed->IsNull != 0 ? nullptr : typed->Value.data());
 }
 
+}  // namespace
+
+std::uint8_t* TSqlExecution::StartResultRecord() {
+  ResultRecord.resize(Result->GetRecordBufferSize());
+  Result->InitRecord(ResultRecord.data());
+  return ResultRecord.data();
+}
+
+namespace {
+
 void WriteRow(TDataQuery& q, const TSqlRow& row) {
   TSqlQueryState& state = StateOf(q);
   TDataCursor& result = *state.Result;
-  state.ResultRecord.resize(result.GetRecordBufferSize());
-  std::uint8_t* record = state.ResultRecord.data();
-  result.InitRecord(record);
+  std::uint8_t* record = state.StartResultRecord();
   for (std::size_t i = 0; i < row.size() && i < state.Columns.size(); ++i) {
     PutResultValue(result, i, record, state.Columns[i], *row[i]);
   }
@@ -726,9 +734,7 @@ TExpToken* Evaluate(const TExpToken* tree, TDataQuery& q);
 void WriteCurrentRow(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   TDataCursor& result = *state.Result;
-  state.ResultRecord.resize(result.GetRecordBufferSize());
-  std::uint8_t* record = state.ResultRecord.data();
-  result.InitRecord(record);
+  std::uint8_t* record = state.StartResultRecord();
   for (std::size_t i = 0; i < state.Columns.size(); ++i) {
     TExpTreeHolder value(Evaluate(state.Columns[i].Tree, q));
     PutResultValue(result, i, record, state.Columns[i], *value);

@@ -230,9 +230,7 @@ void PrepareGroupTable(TDataQuery& q) {
 void WriteGroupRow(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   TDataCursor& table = *state.Result;
-  state.ResultRecord.resize(table.GetRecordBufferSize());
-  std::uint8_t* record = state.ResultRecord.data();
-  table.InitRecord(record);
+  std::uint8_t* record = state.StartResultRecord();
   std::vector<TExpTreeHolder> values;
   values.reserve(state.Columns.size());
   for (std::size_t i = 0; i < state.Columns.size(); ++i) {

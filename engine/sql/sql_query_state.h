@@ -133,6 +133,8 @@ struct TSqlExecution : TQueryExecution {
   TDataDirectory* ResultDirectory = nullptr;
   std::unique_ptr<TDataCursor> Result;
   std::vector<std::uint8_t> ResultRecord;  // the record being written
+  // ResultRecord made a blank record of the result table, to be filled.
+  std::uint8_t* StartResultRecord();
   std::vector<TDataDirectory*> OpenedDirectories;
   TDataSession* Session = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
 #include "engine/storage/cursor/index_cursor.h"
 #include "engine/storage/files/index_file.h"
 
@@ -516,11 +517,10 @@ void TIndexFile::RollBack() {
       // to be written over what reached the file. (Should memory for that
       // fail, the page stays as written.)
       if (it->Copy != nullptr) {
-        try {
+        DropFailure([&] {
           it->Copy->modified_ = 1;
           cache.Pages.Insert(std::move(it->Copy));
-        } catch (...) {
-        }
+        });
       }
       continue;
     }
@@ -529,10 +529,7 @@ void TIndexFile::RollBack() {
     } else {
       // The page changed in nothing but that part since, so this cannot
       // fail but on a page damaged in memory.
-      try {
-        UndoPart(*it, *page);
-      } catch (...) {
-      }
+      DropFailure([&] { UndoPart(*it, *page); });
     }
     if (journal_.Written) page->modified_ = 1;
   }
