@@ -159,6 +159,8 @@ bool TAbstractFile::Lock(std::int64_t offset, std::int64_t length) {
   return true;
 }
 
+bool TAbstractFile::LockBytes(std::int64_t, std::int64_t) { return false; }
+
 std::size_t TAbstractFile::UnlockBytes(std::span<const std::int64_t>) { return 0; }
 
 bool TAbstractFile::Unlock(std::int64_t offset, std::int64_t length) {

@@ -90,6 +90,11 @@ class TAbstractFile {
   virtual bool Lock(std::int64_t offset, std::int64_t length);
   // Releases a range locked with exactly these values.
   virtual bool Unlock(std::int64_t offset, std::int64_t length);
+  // Locks the `count` bytes from `offset` as one-byte locks of their own
+  // (each released by Unlock of length 1 or by UnlockBytes), all or none;
+  // false also where a file cannot lock them in one step (the caller locks
+  // them one by one).
+  virtual bool LockBytes(std::int64_t offset, std::int64_t count);
   // Releases the one-byte locks at `offsets` (ascending) with as few calls
   // as the file allows; how many from the first went (the caller releases
   // the others with Unlock).

@@ -131,6 +131,11 @@ bool TFileHandler::LockRange(bool lock, std::int64_t offset, std::int64_t length
   return lock ? file_->Lock(offset, length) : file_->Unlock(offset, length);
 }
 
+bool TFileHandler::LockBytes(std::int64_t offset, std::int64_t count) {
+  if (file_ == nullptr) return false;
+  return file_->LockBytes(offset, count);
+}
+
 std::size_t TFileHandler::UnlockBytes(std::span<const std::int64_t> offsets) {
   if (file_ == nullptr) return 0;
   return file_->UnlockBytes(offsets);

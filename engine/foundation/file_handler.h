@@ -88,6 +88,9 @@ class TFileHandler {
 
   // Lock or unlock a byte range; false without a file.
   bool LockRange(bool lock, std::int64_t offset, std::int64_t length);
+  // Locks the `count` bytes from `offset` as one-byte locks of their own in
+  // one step, all or none; false without a file or where the file cannot.
+  bool LockBytes(std::int64_t offset, std::int64_t count);
   // Releases the one-byte locks at `offsets` (ascending) with as few calls
   // as the file allows; how many from the first went (none without a file).
   std::size_t UnlockBytes(std::span<const std::int64_t> offsets);

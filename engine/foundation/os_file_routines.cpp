@@ -83,6 +83,15 @@ bool OSUnlockFile(TOSHandle handle, std::int64_t offset, std::int64_t length) {
                                    static_cast<std::uint64_t>(length));
 }
 
+bool OSLockFileBytes(TOSHandle handle, std::int64_t offset, std::int64_t count) {
+  if (offset < 0 || count < 0) {
+    errno = EINVAL;
+    return false;
+  }
+  return platform::LockFileBytes(handle, static_cast<std::uint64_t>(offset),
+                                 static_cast<std::uint64_t>(count));
+}
+
 std::size_t OSUnlockFileBytes(TOSHandle handle, std::span<const std::int64_t> offsets) {
   std::vector<std::uint64_t> bytes;
   bytes.reserve(offsets.size());

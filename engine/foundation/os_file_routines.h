@@ -49,6 +49,9 @@ bool OSSetEndOfFile(TOSHandle handle);
 bool OSLockFile(TOSHandle handle, std::int64_t offset, std::int64_t length);
 // Releases a range locked through this handle with exactly these values.
 bool OSUnlockFile(TOSHandle handle, std::int64_t offset, std::int64_t length);
+// Locks the `count` bytes from `offset` as one-byte locks of their own with
+// one call: all of them, or none when one is refused as OSLockFile refuses.
+bool OSLockFileBytes(TOSHandle handle, std::int64_t offset, std::int64_t count);
 // Releases the one-byte locks at `offsets` (ascending) with as few calls as
 // the handle's other locks allow; how many from the first were released
 // (none when one is not held through this handle).

@@ -141,6 +141,11 @@ bool TPhysicalFile::Unlock(std::int64_t offset, std::int64_t length) {
   return OSUnlockFile(os_handle_, offset, length);
 }
 
+bool TPhysicalFile::LockBytes(std::int64_t offset, std::int64_t count) {
+  TFileAccess access(*this);
+  return OSLockFileBytes(os_handle_, offset, count);
+}
+
 std::size_t TPhysicalFile::UnlockBytes(std::span<const std::int64_t> offsets) {
   TFileAccess access(*this);
   return OSUnlockFileBytes(os_handle_, offsets);

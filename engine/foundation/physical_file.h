@@ -39,6 +39,7 @@ class TPhysicalFile : public TAbstractFile {
   std::int64_t Seek(std::uint32_t id, int origin, std::int64_t offset) override;
   bool Lock(std::int64_t offset, std::int64_t length) override;
   bool Unlock(std::int64_t offset, std::int64_t length) override;
+  bool LockBytes(std::int64_t offset, std::int64_t count) override;
   std::size_t UnlockBytes(std::span<const std::int64_t> offsets) override;
 
  private:

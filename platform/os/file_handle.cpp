@@ -58,7 +58,7 @@ class LockedRanges {
     } else if (length > 1) {
       ranges_.emplace(offset, Held{handle, length, false});
     } else {
-      AddByte(handle, offset);
+      AddBytes(handle, offset, 1);
     }
   }
   bool Holds(FileHandle handle, std::uint64_t offset, std::uint64_t length) const {
@@ -67,6 +67,32 @@ class LockedRanges {
     auto it = ranges_.find(offset);
     return it != ranges_.end() && !it->second.bytes && it->second.handle == handle &&
            it->second.length == length;
+  }
+  // `count` one-byte locks from `offset`, which no range overlaps: they join
+  // the runs of the handle that end just below them or start just above
+  // them.
+  void AddBytes(FileHandle handle, std::uint64_t offset, std::uint64_t count) {
+    const std::uint64_t end = offset + count;
+    auto above = ranges_.upper_bound(offset);
+    const bool joins_above = above != ranges_.end() && above->first == end &&
+                             above->second.bytes && above->second.handle == handle;
+    if (above != ranges_.begin()) {
+      auto below = std::prev(above);
+      if (below->second.bytes && below->second.handle == handle &&
+          below->first + below->second.length == offset) {
+        below->second.length += count;
+        if (joins_above) {
+          below->second.length += above->second.length;
+          ranges_.erase(above);
+        }
+        return;
+      }
+    }
+    if (joins_above) {
+      MoveStart(above, offset, std::next(above));
+    } else {
+      ranges_.emplace_hint(above, offset, Held{handle, count, true});
+    }
   }
   // A range Holds gives.
   void Remove(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
@@ -153,38 +179,13 @@ class LockedRanges {
   }
 
   // Lets the run at `it` start at `start` (within it, or just below it when
-  // it grows by a byte): its node is moved, not made anew.
+  // it grows by the bytes before it): its node is moved, not made anew.
   void MoveStart(Map::iterator it, std::uint64_t start, Map::iterator hint) {
     const std::uint64_t stop = it->first + it->second.length;
     auto node = ranges_.extract(it);
     node.key() = start;
     node.mapped().length = stop - start;
     ranges_.insert(hint, std::move(node));
-  }
-
-  // A one-byte lock no range overlaps: it joins the runs of the handle that
-  // end just below it or start just above it.
-  void AddByte(FileHandle handle, std::uint64_t offset) {
-    auto above = ranges_.upper_bound(offset);
-    const bool joins_above = above != ranges_.end() && above->first == offset + 1 &&
-                             above->second.bytes && above->second.handle == handle;
-    if (above != ranges_.begin()) {
-      auto below = std::prev(above);
-      if (below->second.bytes && below->second.handle == handle &&
-          below->first + below->second.length == offset) {
-        below->second.length += 1;
-        if (joins_above) {
-          below->second.length += above->second.length;
-          ranges_.erase(above);
-        }
-        return;
-      }
-    }
-    if (joins_above) {
-      MoveStart(above, offset, std::next(above));
-    } else {
-      ranges_.emplace_hint(above, offset, Held{handle, 1, true});
-    }
   }
 
   std::vector<EmptyLock>::const_iterator FindEmpty(FileHandle handle,
@@ -704,7 +705,11 @@ bool SetFileSize(FileHandle handle, std::int64_t size) {
   return ftruncate(handle, static_cast<off_t>(size)) == 0;
 }
 
-bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+namespace {
+
+// A lock of `length` bytes from `offset`: one range, or with `as_bytes` as
+// many one-byte locks, in one call to the system either way.
+bool TakeFileLock(FileHandle handle, std::uint64_t offset, std::uint64_t length, bool as_bytes) {
   Registry& registry = TheRegistry();
   auto guard = LockRegistry(registry);
   HandleState* state = FindLocked(registry, handle);
@@ -723,8 +728,19 @@ bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length
       !SetKernelLock(handle, state->writable_fd ? F_WRLCK : F_RDLCK, offset, length)) {
     return false;
   }
-  file.locks.Add(handle, offset, length);
+  if (!as_bytes) file.locks.Add(handle, offset, length);
+  else if (length > 0) file.locks.AddBytes(handle, offset, length);
   return true;
+}
+
+}  // namespace
+
+bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length) {
+  return TakeFileLock(handle, offset, length, false);
+}
+
+bool LockFileBytes(FileHandle handle, std::uint64_t offset, std::uint64_t count) {
+  return TakeFileLock(handle, offset, count, true);
 }
 
 bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length) {

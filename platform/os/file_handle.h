@@ -68,6 +68,12 @@ bool SetFileSize(FileHandle handle, std::int64_t size);
 // in this process or another. A length of 0 locks nothing and conflicts with
 // nothing. Ranges reaching the bytes reserved for sharing are refused (EINVAL).
 bool LockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length);
+// Locks each of the `count` bytes from `offset` as a one-byte lock of its
+// own, as many LockFileRange calls of length 1 would, with one call to the
+// system: all of them, or none when one is refused as LockFileRange refuses.
+// Each is released alone (UnlockFileRange of length 1) or with others
+// (UnlockFileBytes). A count of 0 locks nothing.
+bool LockFileBytes(FileHandle handle, std::uint64_t offset, std::uint64_t count);
 // Releases a range locked through this handle with exactly this offset and
 // length; anything else is refused (ENOLCK).
 bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t length);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -246,6 +247,40 @@ TEST_F(FileHandleTest, ARunOfHeldBytesIsReleasedAtOnceOrNotAtAll) {
   EXPECT_TRUE(CloseFile(other));
 }
 
+// Bytes locked in one call are locks of their own, as if locked one by one:
+// refused to others, released alone or with their neighbours; a call that
+// meets a byte held by anyone locks none of its bytes.
+TEST_F(FileHandleTest, BytesLockedInOneCallAreOneByteLocksEach) {
+  TwoHandles handles;
+  ASSERT_NO_FATAL_FAILURE(OpenTwice("bytes_at_once.dat", handles));
+  const auto& [path, holder, other] = handles;
+  const std::uint64_t base = 0xFFFFF000;
+  ASSERT_TRUE(LockFileBytes(holder, base + 2, 4));
+  ASSERT_TRUE(LockFileRange(other, base + 9, 1));
+  ASSERT_TRUE(LockFileBytes(holder, base + 6, 2)) << "beside the run";
+  EXPECT_TRUE(LockFileBytes(holder, base + 12, 0)) << "nothing to lock";
+  const struct {
+    FileHandle handle;
+    std::uint64_t offset;
+    std::uint64_t count;
+  } refused[] = {{holder, 7, 2}, {holder, 8, 4}, {holder, 0, 3}, {other, 0, 8}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(::testing::Message() << c.offset << "+" << c.count);
+    errno = 0;
+    EXPECT_FALSE(LockFileBytes(c.handle, base + c.offset, c.count));
+    EXPECT_EQ(errno, EAGAIN);
+  }
+  EXPECT_EQ(FreeBytesSeenByChild(path, base, 12), "++------+-++");
+  EXPECT_FALSE(UnlockFileRange(holder, base + 2, 4)) << "locked byte by byte";
+  EXPECT_TRUE(UnlockFileRange(holder, base + 4, 1));
+  EXPECT_EQ(ReleaseBytes(holder, base + 5, 3), 3u);
+  EXPECT_EQ(FreeBytesSeenByChild(path, base, 12), "++--+++++-++");
+  EXPECT_TRUE(LockFileRange(other, base + 4, 4));
+  EXPECT_EQ(ReleaseBytes(holder, base + 2, 2), 2u);
+  EXPECT_TRUE(CloseFile(holder));
+  EXPECT_TRUE(CloseFile(other));
+}
+
 // One-byte locks taken side by side in either order are kept together, yet
 // each stays a lock of its own: released one by one or as a run, cut out of
 // the middle, never taken for a range locked as one nor for another
@@ -353,13 +388,22 @@ TEST_F(FileHandleTest, RandomLocksAndReleasesKeepToTheModel) {
     const FileHandle h = draw() % 2 == 0 ? holder : other;
     const std::uint64_t at = draw() % kBytes;
     const std::uint64_t length = std::min<std::uint64_t>(1 + draw() % 3, kBytes - at);
-    switch (draw() % 3) {
+    switch (draw() % 4) {
       case 0: {
         bool free = true;
         for (std::uint64_t i = at; i < at + length; ++i) free = free && model[i].length == 0;
         ASSERT_EQ(LockFileRange(h, base + at, length), free);
         if (free) {
           for (std::uint64_t i = at; i < at + length; ++i) model[i] = {h, at, length};
+        }
+        break;
+      }
+      case 3: {
+        bool free = true;
+        for (std::uint64_t i = at; i < at + length; ++i) free = free && model[i].length == 0;
+        ASSERT_EQ(LockFileBytes(h, base + at, length), free);
+        if (free) {
+          for (std::uint64_t i = at; i < at + length; ++i) model[i] = {h, i, 1};
         }
         break;
       }

@@ -151,5 +151,46 @@ TEST_F(RecordLocksTest, ARecordChangedSinceItWasReadIsNotDeleted) {
   EXPECT_EQ(Walk(*second, 0).size(), 5u);
 }
 
+// Inside a transaction the numbers an add locks ahead are the table's, not
+// the adding cursor's: another cursor of this program adds the next record,
+// an add refused for its key leaves its number to the next add, and another
+// program gets none of the numbers before the transaction ends.
+TEST_F(RecordLocksTest, AddsOfTwoCursorsInATransactionShareTheNumbersLockedAhead) {
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit);
+    auto theirs = OtherProgramCursor(lpPessimistic);
+    auto mine = OpenCursor("books");
+    auto second = OpenCursor("books");
+    TDataTable& table = *mine->Table();
+    TDataTable& their_table = *theirs->Table();
+    const std::uint32_t before = table.GetPhysicalRecordCount();
+    const std::int32_t code = commit ? 10 : 20;
+    Directory().StartTransaction();
+    Append(*mine, code, "mine");
+    Append(*second, code + 1, "second");
+    EXPECT_EQ(RaisedCode([&] { Append(*mine, code, "again"); }), KURA_KEYVIOL);
+    Append(*second, code + 2, "second");
+    EXPECT_EQ(table.GetPhysicalRecordCount(), before + 3);
+    for (std::uint32_t n = before + 1; n <= before + 4; ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(table.IsRecordLocked(n), n <= before + 3);
+      EXPECT_FALSE(table.IsCursorLocked(n));
+      EXPECT_EQ(RaisedCode([&] { their_table.LockRecord(n); }), KURA_RECLOCKFAILED);
+    }
+    if (commit) Directory().Commit();
+    else Directory().Rollback();
+    const std::uint32_t after = commit ? before + 3 : before;
+    for (std::uint32_t n = before + 1; n <= before + 4; ++n) EXPECT_FALSE(table.IsRecordLocked(n));
+    EXPECT_NO_THROW(their_table.LockRecord(before + 4));
+    their_table.UnlockRecord(before + 4);
+    their_table.ReadUnlockB();
+    // The other program adds at the number after the last one kept.
+    Append(*theirs, code + 5, "theirs");
+    EXPECT_EQ(their_table.GetPhysicalRecordCount(), after + 1);
+    mine->Refresh();
+    EXPECT_EQ(Walk(*mine, 0).size(), after + 1);
+  }
+}
+
 }  // namespace
 }  // namespace kura

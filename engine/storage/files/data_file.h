@@ -171,6 +171,9 @@ class TDataFile : public TFileHandler {
   // Record n's lock byte, one attempt each.
   bool LockRecord(std::uint32_t n);
   bool UnlockRecord(std::uint32_t n);
+  // The lock bytes of records `first` to `first + count - 1` in one step,
+  // each released as UnlockRecord releases it; all or none.
+  bool LockRecords(std::uint32_t first, std::uint32_t count);
   // The lock bytes of `records` (highest first, so that the bytes ascend)
   // with as few releases as the file's other locks allow; how many from the
   // first went.

@@ -236,7 +236,8 @@ class TDataTable : public TTableFileOwner {
   void MarkCursorUnlocked(std::uint32_t n);
   bool IsCursorLocked(std::uint32_t n);
   // Unlocks every record in the locked set, highest first (only those whose
-  // unlock was deferred, with `deferred_only`).
+  // unlock was deferred, with `deferred_only`), and the numbers locked ahead
+  // for appends that none took.
   void ReleaseAllRecordLocks(bool deferred_only);
 
   // ---- Forwarded data file operations ----
@@ -322,8 +323,13 @@ class TDataTable : public TTableFileOwner {
   // Releases record n's lock byte and forgets it; false when the system
   // refused.
   bool ReleaseRecordLock(std::uint32_t n);
-  // Forgets record n's lock, whose byte went.
+  // Forgets record n's lock, or its number's place in the reserve, whose
+  // byte went.
   void ForgetRecordLock(std::uint32_t n);
+  // Inside a transaction, an append at the end of the data file locks the
+  // numbers after its own in the same call (see reserved_records_); false
+  // when that does not apply or the system refused the run.
+  bool LockAppendRun(std::uint32_t n);
   // Drops the list's entries of released locks and repeats; sorts it
   // highest first.
   void TidyLockList();
@@ -355,6 +361,21 @@ class TDataTable : public TTableFileOwner {
   std::size_t locks_held_ = 0;
   TRecordsBitmap cursor_locked_;
   TRecordsBitmap deferred_unlock_;
+  // Numbers past the end of the data file whose lock bytes an append inside
+  // a transaction took with its own, in one call, while the transaction's
+  // semaphore keeps every other appender out: the next appends find their
+  // number locked already. A reserved number is not a locked record (it is
+  // in none of the sets above) until a lock takes it; those never taken go
+  // with the deferred unlocks. They lie in [reserved_low_, reserved_high_).
+  TRecordsBitmap reserved_records_;
+  std::uint32_t reserved_count_ = 0;
+  std::uint32_t reserved_low_ = 0;
+  std::uint32_t reserved_high_ = 0;
+  // The length of the next run, which grows as a transaction goes on adding.
+  std::uint32_t next_append_run_ = 0;
+  // After the system refused a run, the numbers below this take their locks
+  // one by one.
+  std::uint32_t append_runs_refused_below_ = 0;
   bool read_lock_a_ = false;
   bool read_lock_b_ = false;
   bool write_lock_ = false;

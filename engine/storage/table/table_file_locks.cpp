@@ -21,6 +21,12 @@ bool TDataFile::UnlockRecord(std::uint32_t n) {
   return LockRange(false, lock_regions::RecordLockOffset(n), 1);
 }
 
+bool TDataFile::LockRecords(std::uint32_t first, std::uint32_t count) {
+  if (count == 0) return true;
+  // The bytes descend as the numbers rise: the run starts at the last one's.
+  return LockBytes(lock_regions::RecordLockOffset(first + (count - 1)), count);
+}
+
 std::size_t TDataFile::UnlockRecords(std::span<const std::uint32_t> records) {
   std::vector<std::int64_t> offsets;
   offsets.reserve(records.size());

@@ -20,6 +20,16 @@
 #include "platform/os/clock.h"
 
 namespace kura {
+namespace {
+
+// The first run of numbers an append inside a transaction locks ahead, and
+// the longest: each run doubles the one before, so that a transaction that
+// adds one voucher's lines locks a few numbers more than it uses, and one
+// that adds many takes a system call per thousand records.
+constexpr std::uint32_t kFirstAppendLockRun = 64;
+constexpr std::uint32_t kLongestAppendLockRun = 1024;
+
+}  // namespace
 
 void TDataTable::RaiseLockError(std::uint16_t code) const {
   RaiseEngineError(code, {.database = directory_->GetDatabaseName(), .table = name_});
@@ -211,13 +221,19 @@ void TDataTable::SizeRecordSets(std::uint32_t n) {
       std::min<std::int64_t>(wanted, TRecordsBitmap::kMaxRecordCount));
   // The sets only grow: a smaller size would forget locks of records that a
   // sort or an emptied table no longer counts.
-  for (TRecordsBitmap* set : {&locked_records_, &cursor_locked_, &deferred_unlock_}) {
+  for (TRecordsBitmap* set :
+       {&locked_records_, &cursor_locked_, &deferred_unlock_, &reserved_records_}) {
     if (set->RecordCount() < size) set->SetSize(size);
   }
 }
 
 void TDataTable::MarkRecordLocked(std::uint32_t n) {
   SizeRecordSets(n);
+  // A reserved number's byte is held already: it becomes the record's lock.
+  if (reserved_count_ > 0 && reserved_records_.GetBit(static_cast<std::int32_t>(n))) {
+    reserved_records_.ClearBit(static_cast<std::int32_t>(n));
+    if (--reserved_count_ == 0) reserved_low_ = reserved_high_ = 0;
+  }
   if (!locked_records_.GetBit(static_cast<std::int32_t>(n))) {
     locked_records_.SetBit(static_cast<std::int32_t>(n));
     ++locks_held_;
@@ -275,9 +291,13 @@ bool TDataTable::LockRecord(std::uint32_t n) {
   if (store_->HasFiles()) {
     TDataSession& session = *Session();
     if (!session.StrictChangeDetection()) changed = ReadLockB();
+    // A number locked ahead for appends is held already.
+    const bool held = (reserved_count_ > 0 &&
+                       reserved_records_.GetBit(static_cast<std::int32_t>(n))) ||
+                      LockAppendRun(n);
     // Read lock B is let go while waiting, so that the holder of the record
     // can take the write lock and finish.
-    for (int failed = 0; !data_file_->LockRecord(n);) {
+    for (int failed = 0; !held && !data_file_->LockRecord(n);) {
       ReadUnlockB();
       if (++failed > session.LockRetryCount()) RaiseLockError(KURA_RECLOCKFAILED);
       platform::Sleep(session.LockWaitTime());
@@ -286,6 +306,36 @@ bool TDataTable::LockRecord(std::uint32_t n) {
   }
   MarkRecordLocked(n);
   return changed;
+}
+
+bool TDataTable::LockAppendRun(std::uint32_t n) {
+  // Only the transaction's semaphore makes the numbers after n this
+  // program's own next appends; outside it each lock goes as it comes.
+  if (!transaction_lock_ || exclusive_ || n < append_runs_refused_below_) return false;
+  if (n != data_file_->GetNextFreeRecordNumber() || n != data_file_->GetPhysicalRecordCount() + 1) {
+    return false;
+  }
+  const auto last_number = static_cast<std::uint32_t>(TRecordsBitmap::kMaxRecordCount);
+  if (n >= last_number) return false;
+  if (next_append_run_ == 0) next_append_run_ = kFirstAppendLockRun;
+  const std::uint32_t count = std::min(next_append_run_, last_number - n + 1);
+  if (!data_file_->LockRecords(n, count)) {
+    // Someone holds a number of the run (a program that gave up its adds
+    // and has yet to release their locks): n alone waits for its lock as
+    // usual, and the numbers after it go one by one for a while.
+    append_runs_refused_below_ = n + count;
+    next_append_run_ = kFirstAppendLockRun;
+    return false;
+  }
+  SizeRecordSets(n + count - 1);
+  for (std::uint32_t r = n + 1; r < n + count; ++r) {
+    reserved_records_.SetBit(static_cast<std::int32_t>(r));
+  }
+  reserved_low_ = reserved_count_ == 0 ? n + 1 : std::min(reserved_low_, n + 1);
+  reserved_high_ = std::max(reserved_high_, n + count);
+  reserved_count_ += count - 1;
+  next_append_run_ = std::min(2 * next_append_run_, kLongestAppendLockRun);
+  return true;
 }
 
 void TDataTable::UnlockRecord(std::uint32_t n) {
@@ -310,6 +360,9 @@ void TDataTable::ForgetRecordLock(std::uint32_t n) {
   if (locked_records_.GetBit(static_cast<std::int32_t>(n))) {
     locked_records_.ClearBit(static_cast<std::int32_t>(n));
     --locks_held_;
+  } else if (reserved_count_ > 0 && reserved_records_.GetBit(static_cast<std::int32_t>(n))) {
+    reserved_records_.ClearBit(static_cast<std::int32_t>(n));
+    if (--reserved_count_ == 0) reserved_low_ = reserved_high_ = 0;
   }
   deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
 }
@@ -328,6 +381,21 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
       releasing.push_back(n);
     }
   }
+  // The numbers locked ahead for appends that never came go with them, in
+  // the same releases: they lie right after the last records added.
+  if (reserved_count_ > 0) {
+    std::vector<std::uint32_t> reserved;
+    reserved.reserve(reserved_count_);
+    for (std::uint32_t n = reserved_high_; n-- > reserved_low_;) {
+      if (reserved_records_.GetBit(static_cast<std::int32_t>(n))) reserved.push_back(n);
+    }
+    std::vector<std::uint32_t> both(releasing.size() + reserved.size());
+    std::merge(releasing.begin(), releasing.end(), reserved.begin(), reserved.end(), both.begin(),
+               std::greater<>());
+    releasing = std::move(both);
+  }
+  next_append_run_ = 0;
+  append_runs_refused_below_ = 0;
   // Records the file holds no other lock between go with one release.
   std::size_t at = 0;
   if (store_->HasFiles() && !releasing.empty()) {

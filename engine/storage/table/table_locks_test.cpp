@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/foundation/file_list.h"
+#include "engine/foundation/testing/faulty_files.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/table/lock_regions.h"
@@ -19,6 +20,7 @@ namespace {
 
 using platform::testing::RunInChildProcess;
 using testing::AppendPart;
+using testing::AppendPartBuffered;
 using testing::PartCode;
 using testing::SharedTableTest;
 using testing::TPartsShape;
@@ -30,9 +32,28 @@ std::size_t Pauses(const std::vector<std::uint32_t>& sleeps, std::uint32_t ms) {
   return static_cast<std::size_t>(std::count(sleeps.begin(), sleeps.end(), ms));
 }
 
+// Adds a record as a cursor does inside a transaction: the next free number
+// locked, the record added, then the lock let go, which waits for the end of
+// the transaction. Returns the record's number.
+std::uint32_t AppendLockedPart(TDataTable& table, std::int32_t code) {
+  const std::uint32_t n = table.DataFile().GetNextFreeRecordNumber();
+  table.LockRecord(n);
+  AppendPartBuffered(table, code);
+  table.UnlockRecord(n);
+  return n;
+}
+
 class TableLocksTest : public SharedTableTest {
  protected:
   void SetUp() override { CreateParts({.Blobs = true}); }
+  // Whether record n's lock byte is free for another holder.
+  bool RecordFree(std::uint32_t n) const {
+    return RangeFree("parts.DAT", regions::RecordLockOffset(n));
+  }
+  // Whether the lock bytes of records 1 to `last` are all free.
+  bool RecordsFree(std::uint32_t last) const {
+    return RangeFree("parts.DAT", regions::RecordLockOffset(last), last);
+  }
 
   TProgram first_{Folder()};
   TProgram second_{Folder()};
@@ -268,6 +289,145 @@ TEST_F(TableLocksTest, AChangeInsideATransactionLeavesTheFilesToReadersUntilTheC
   EXPECT_TRUE(other.ReadLockB());
   EXPECT_EQ(PartCode(other, 1), 31);
   other.ReadUnlockB();
+}
+
+// An append at the end of the data file inside a transaction locks the
+// numbers after its own too, which the following appends then take; until
+// one does, such a number is no locked record of the table, yet another
+// program is refused it as any record held here. Those left over are let go
+// with the transaction's other locks, however it ends.
+TEST_F(TableLocksTest, AppendsInsideATransactionHoldTheNumbersAheadUntilItsEnd) {
+  TDataTable& table = first_.Open();
+  TDataTable& other = second_.Open();
+  second_.Session().SetLockRetryCount(0);
+  enum class End { Commit, IntermediateCommit, Rollback };
+  for (const End end : {End::Commit, End::IntermediateCommit, End::Rollback}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    const std::uint32_t before = table.GetPhysicalRecordCount();
+    first_.Directory().StartTransaction();
+    std::vector<std::uint32_t> added;
+    for (std::int32_t code = 1; code <= 3; ++code) {
+      added.push_back(AppendLockedPart(table, static_cast<std::int32_t>(before) + code));
+    }
+    ASSERT_EQ(added, (std::vector<std::uint32_t>{before + 1, before + 2, before + 3}));
+    for (const std::uint32_t n : added) EXPECT_TRUE(table.IsRecordLocked(n)) << n;
+    for (const std::uint32_t ahead : {before + 4, before + 20}) {
+      SCOPED_TRACE(ahead);
+      EXPECT_FALSE(table.IsRecordLocked(ahead));
+      EXPECT_FALSE(table.IsUnlockDeferred(ahead));
+      EXPECT_FALSE(RecordFree(ahead));
+      EXPECT_EQ(RaisedCode([&] { other.LockRecord(ahead); }), KURA_RECLOCKFAILED);
+    }
+    EXPECT_TRUE(RecordFree(before + 4000)) << "only a run is locked ahead";
+    switch (end) {
+      case End::Commit:
+        first_.Directory().Commit();
+        break;
+      case End::IntermediateCommit:
+        first_.Directory().Commit(false);
+        EXPECT_TRUE(RecordsFree(before + 100));
+        // The transaction goes on, and its next append locks ahead afresh.
+        EXPECT_EQ(AppendLockedPart(table, static_cast<std::int32_t>(before) + 4), before + 4);
+        EXPECT_FALSE(RecordFree(before + 5));
+        EXPECT_FALSE(table.IsRecordLocked(before + 5));
+        first_.Directory().Commit();
+        break;
+      case End::Rollback:
+        first_.Directory().Rollback();
+        EXPECT_EQ(table.GetPhysicalRecordCount(), before) << "the numbers return";
+        break;
+    }
+    EXPECT_TRUE(RecordsFree(before + 100));
+    for (const std::uint32_t n : {before + 1, before + 4, before + 20}) {
+      SCOPED_TRACE(n);
+      EXPECT_FALSE(table.IsRecordLocked(n));
+      EXPECT_NO_THROW(other.LockRecord(n));
+      other.UnlockRecord(n);
+      other.ReadUnlockB();
+    }
+  }
+  EXPECT_EQ(table.GetPhysicalRecordCount(), 7u);
+}
+
+// A number already held by another program stops the run: each append
+// then takes its own lock alone, and only the held number waits (and fails
+// after the configured attempts) until its holder lets it go.
+TEST_F(TableLocksTest, AnAppendWhoseRunIsRefusedLocksItsNumberAlone) {
+  TDataTable& table = first_.Open();
+  TDataTable& other = second_.Open();
+  first_.Session().SetLockRetryCount(0);
+  other.LockRecord(5);
+  other.ReadUnlockB();
+  first_.Directory().StartTransaction();
+  for (std::int32_t code = 1; code <= 4; ++code) {
+    EXPECT_EQ(AppendLockedPart(table, code), static_cast<std::uint32_t>(code));
+  }
+  EXPECT_TRUE(RangeFree("parts.DAT", regions::RecordLockOffset(100), 95))
+      << "nothing locked ahead";
+  EXPECT_EQ(RaisedCode([&] { table.LockRecord(5); }), KURA_RECLOCKFAILED);
+  other.UnlockRecord(5);
+  EXPECT_EQ(AppendLockedPart(table, 5), 5u);
+  first_.Directory().Commit();
+  EXPECT_TRUE(RecordsFree(100));
+  EXPECT_EQ(table.GetPhysicalRecordCount(), 5u);
+}
+
+// A number from the deleted-record chain is not the end of the file: it
+// is locked alone, and the append after it at the end locks ahead again.
+TEST_F(TableLocksTest, ADeletedRecordsNumberIsLockedAlone) {
+  TDataTable& table = first_.Open();
+  for (std::int32_t code = 1; code <= 3; ++code) AppendPart(table, code);
+  first_.Directory().StartTransaction();
+  TRecord* record = nullptr;
+  ASSERT_TRUE(table.GetRecord(nullptr, 2, record, true, false, false));
+  table.DeleteRecord(record);
+  record->SetModified(true);
+  table.ReleaseRecord(record);
+  EXPECT_EQ(AppendLockedPart(table, 12), 2u);
+  EXPECT_TRUE(RecordFree(4) && RecordFree(5));
+  EXPECT_EQ(AppendLockedPart(table, 4), 4u);
+  EXPECT_FALSE(RecordFree(5));
+  first_.Directory().Rollback();
+  EXPECT_TRUE(RecordsFree(100));
+}
+
+// A commit that fails part-way through its writes leaves no number locked,
+// neither the records it added nor those locked ahead, and what was
+// committed before stays.
+TEST_F(TableLocksTest, ACommitWhoseWriteFailsLeavesNoNumberLocked) {
+  testing::TFileFaults faults;
+  testing::TFaultyFileList files(faults);
+  testing::TDefaultFileListScope use(files);
+  const auto run = [&](int fail_at) {
+    CreateParts({.Blobs = true});
+    TProgram program(Folder());
+    TDataTable& table = program.Open();
+    AppendPart(table, 1);
+    program.Directory().StartTransaction();
+    for (std::int32_t code = 2; code <= 30; ++code) AppendLockedPart(table, code);
+    if (fail_at > 0) faults.FailWrite(fail_at);
+    else faults.Clear();
+    const std::uint16_t code = RaisedCode([&] { program.Directory().Commit(); });
+    const int writes = faults.Writes();
+    faults.Clear();
+    EXPECT_EQ(code, fail_at > 0 ? KURA_WRITEERR : 0);
+    EXPECT_FALSE(program.Directory().InTransaction());
+    EXPECT_TRUE(RecordsFree(200));
+    for (std::uint32_t n = 1; n <= 40; ++n) EXPECT_FALSE(table.IsRecordLocked(n)) << n;
+    program.Close(table);
+    TProgram reader(Folder());
+    TDataTable& again = reader.Open();
+    EXPECT_EQ(again.GetPhysicalRecordCount(), fail_at > 0 ? 1u : 30u);
+    EXPECT_EQ(PartCode(again, 1), 1);
+    reader.Close(again);
+    return writes;
+  };
+  const int writes = run(0);
+  ASSERT_GT(writes, 0);
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE(k);
+    run(k);
+  }
 }
 
 TEST_F(TableLocksTest, AnExclusiveTableTakesNoLocks) {
