@@ -7,6 +7,14 @@
 // scattered order it keeps N locks and checks each new one against all of
 // them, so the time per record grows with N ("per_record").
 //
+// BM_AppendLocks: N records added inside one transaction as a cursor adds
+// them (write lock, the next free number locked, the record taken from the
+// end of the data file, the lock let go), then rolled back, which releases
+// the locks; with `locked` 0 the same without the record locks, so that the
+// difference is what the record locks of an add cost ("per_add"). An add at
+// the end of the file locks the numbers after its own in the same call,
+// which the adds that follow find locked.
+//
 // BM_WriteLocks: the write lock taken and given back around each of N
 // changes, outside a transaction (header semaphore and writer region: four
 // system calls per change) and inside one (whose changes stay in the caches
@@ -27,6 +35,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
+#include "engine/storage/files/record.h"
 #include "engine/storage/table/data_table.h"
 
 namespace kura {
@@ -105,6 +114,28 @@ void BM_RecordLocks(benchmark::State& state) {
   });
 }
 
+void BM_AppendLocks(benchmark::State& state) {
+  const auto count = static_cast<std::uint32_t>(state.range(0));
+  const bool locked = state.range(1) != 0;
+  TimeOnFreshTables(state, count, "per_add", [&](LockBenchTable& bench_table) {
+    TDataTable& table = bench_table.Table();
+    bench_table.Directory().StartTransaction();
+    for (std::uint32_t i = 0; i < count; ++i) {
+      table.WriteLock();
+      const std::uint32_t n = table.DataFile().GetNextFreeRecordNumber();
+      if (locked) table.LockRecord(n);
+      TRecord* record = nullptr;
+      table.AllocateRecord(nullptr, record);
+      record->Clear(true);
+      record->SetModified(true);
+      table.ReleaseRecord(record);
+      if (locked) table.UnlockRecord(n);
+      table.WriteUnlock();
+    }
+    bench_table.Directory().Rollback();
+  });
+}
+
 void BM_WriteLocks(benchmark::State& state) {
   const auto count = static_cast<std::uint32_t>(state.range(0));
   const bool in_transaction = state.range(1) != 0;
@@ -122,6 +153,11 @@ void BM_WriteLocks(benchmark::State& state) {
 BENCHMARK(BM_RecordLocks)
     ->ArgNames({"records", "scattered"})
     ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendLocks)
+    ->ArgNames({"adds", "locked"})
+    ->ArgsProduct({{10000}, {0, 1}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteLocks)
