@@ -10,7 +10,8 @@
 // header semaphore and the writer regions, a transaction the semaphore for
 // its whole length (a change inside it, which writes nothing to the files,
 // takes no writer region; its commit does), and a record lock its record's
-// lock byte. Every lock checks the files' update counters afterwards and
+// lock byte (an add at the end of the data file inside a transaction takes
+// the bytes of the next numbers with its own, for the adds that follow). Every lock checks the files' update counters afterwards and
 // drops what the caches hold when another program changed the table.
 
 #include <cstdint>
