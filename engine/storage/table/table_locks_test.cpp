@@ -516,6 +516,30 @@ TEST_F(TableLocksAcrossProcessesTest, TheRegionsLieAtTheirOffsetsForAnotherProce
   table.WriteUnlock();
 }
 
+// The numbers an add inside a transaction locks ahead are held by the
+// system, not only in this process's books: another process is refused
+// them until the transaction ends.
+TEST_F(TableLocksAcrossProcessesTest, NumbersLockedAheadAreRefusedToAnotherProcess) {
+  TDataTable& table = first_.Open();
+  first_.Directory().StartTransaction();
+  ASSERT_EQ(AppendLockedPart(table, 1), 1u);
+  // 0 when the child locked record n, 1 when it was refused, 2 otherwise
+  // (an exit status holds no engine code).
+  const auto child_locks = [&](std::uint32_t n) {
+    return InChild([n](TDataTable& t) {
+      const std::uint16_t code = RaisedCode([&] {
+        t.LockRecord(n);
+        t.UnlockRecord(n);
+      });
+      return code == 0 ? 0 : code == KURA_RECLOCKFAILED ? 1 : 2;
+    });
+  };
+  EXPECT_EQ(child_locks(2), 1);
+  EXPECT_EQ(child_locks(30), 1);
+  first_.Directory().Commit();
+  EXPECT_EQ(child_locks(2), 0);
+}
+
 TEST_F(TableLocksAcrossProcessesTest, AChangeInAnotherProcessIsNoticed) {
   TDataTable& table = first_.Open();
   EXPECT_FALSE(table.ReadLockB());
