@@ -98,9 +98,17 @@ TDataCursor::TKeptIndexes TDataCursor::KeptIndexes() const {
 
 void TDataCursor::BuildKeptKeys(const std::uint8_t* record, TKeptKeys& keys) {
   keys.Indexes = KeptIndexes();
+  std::size_t size = 0;
   for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
     UseIndexSlot(keys.Indexes.Slots[i]);
-    BuildKeyFromRecord(record, keys.Keys[i].data());
+    keys.Offsets[i] = size;
+    size += GetKeyLength();
+  }
+  // Grows once to the table's keys; an append after that allocates nothing.
+  if (keys.Bytes.size() < size) keys.Bytes.resize(size);
+  for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
+    UseIndexSlot(keys.Indexes.Slots[i]);
+    BuildKeyFromRecord(record, keys.Key(i));
   }
 }
 
@@ -239,7 +247,7 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
 void TDataCursor::LocalAppendRecord(std::uint8_t* buffer, bool reposition) {
   const TCursorPosition position = position_;
   // Built by the checks with the record ID in place, inserted by the change.
-  TKeptKeys keys;
+  TKeptKeys& keys = kept_keys_;
   TPostingSteps steps;
   auto check = [&](std::uint32_t& n, bool& locked) {
     n = table_->DataFile().GetNextFreeRecordNumber();
@@ -254,7 +262,7 @@ void TDataCursor::LocalAppendRecord(std::uint8_t* buffer, bool reposition) {
     if (!SkipsKeyChecks()) {
       for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
         UseIndexSlot(keys.Indexes.Slots[i]);
-        if (KeyViolates(keys.Keys[i].data())) RaiseKeyViolation();
+        if (KeyViolates(keys.Key(i))) RaiseKeyViolation();
       }
       if (suppress_auto_inc_) {
         UseIndexSlot(kRecordIdIndexSlot);
@@ -280,7 +288,7 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptK
   TUpdateUndo undo(*table_);
   for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
     UseIndexSlot(keys.Indexes.Slots[i]);
-    InsertKey(keys.Keys[i].data(), n);
+    InsertKey(keys.Key(i), n);
   }
   UseIndexSlot(kRecordIdIndexSlot);
   TKey key{};

@@ -1279,13 +1279,17 @@ class TDataCursor : public TRecordCursor,
     const std::uint8_t* end() const { return Slots.data() + Count; }
   };
   TKeptIndexes KeptIndexes() const;
-  // The keys a record has in each kept index, built once for an update's
-  // checks and used again by its change.
-  using TCursorKey = std::array<std::uint8_t, kCursorKeyBufferSize>;
+  // The keys a record has in each kept index, built once for an append's
+  // checks and used again by its change; the cursor keeps one set, so that
+  // an append allocates nothing for them.
   struct TKeptKeys {
     TKeptIndexes Indexes;
-    std::array<TCursorKey, kMaxSecondaryIndexes + 1> Keys;
+    std::array<std::size_t, kMaxSecondaryIndexes + 1> Offsets{};
+    std::vector<std::uint8_t> Bytes;  // the keys one after another
+    std::uint8_t* Key(std::size_t i) { return Bytes.data() + Offsets[i]; }
+    const std::uint8_t* Key(std::size_t i) const { return Bytes.data() + Offsets[i]; }
   };
+  TKeptKeys kept_keys_;
   void BuildKeptKeys(const std::uint8_t* record, TKeptKeys& keys);
   // Points the key and page operations at `slot` for a step of an update,
   // leaving the copies of the index the cursor shows loaded: the steps work
