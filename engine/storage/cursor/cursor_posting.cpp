@@ -112,6 +112,11 @@ void TDataCursor::BuildKeptKeys(const std::uint8_t* record, TKeptKeys& keys) {
   }
 }
 
+void TDataCursor::BuildKeyChanges(const std::uint8_t* buffer) {
+  BuildKeptKeys(buffer, kept_keys_);
+  BuildKeptKeys(CurrentRecord(), kept_old_keys_);
+}
+
 void TDataCursor::ShowIndexSlot(std::uint8_t slot) {
   if (active_info_slot_ != slot) {
     SetActiveIndexNumber(slot);
@@ -358,6 +363,7 @@ void TDataCursor::LocalModifyRecord(std::uint8_t* buffer, bool release_lock, boo
     if (suppress_auto_inc_ && !IsStorableRecordID(GetRecordId(buffer))) {
       RaiseCursorError(KURA_FLDLIMIT);
     }
+    BuildKeyChanges(buffer);
     if (!SkipsKeyChecks()) {
       auto check_key = [&](const std::uint8_t* new_key, const std::uint8_t* old_key) {
         if (std::memcmp(new_key, old_key, GetKeyLength()) != 0 && KeyViolates(new_key)) {
@@ -386,15 +392,13 @@ void TDataCursor::LocalModifyRecord(std::uint8_t* buffer, bool release_lock, boo
 void TDataCursor::ForEachKeyChange(
     const std::uint8_t* buffer,
     TPostingStep<void(const std::uint8_t* new_key, const std::uint8_t* old_key)> visit) {
-  TKey new_key{};
-  TKey old_key{};
-  for (const std::uint8_t slot : KeptIndexes()) {
-    UseIndexSlot(slot);
-    BuildKeyFromRecord(buffer, new_key.data());
-    BuildKeyFromRecord(CurrentRecord(), old_key.data());
-    visit(new_key.data(), old_key.data());
+  for (std::uint8_t i = 0; i < kept_keys_.Indexes.Count; ++i) {
+    UseIndexSlot(kept_keys_.Indexes.Slots[i]);
+    visit(kept_keys_.Key(i), kept_old_keys_.Key(i));
   }
   if (suppress_auto_inc_) {
+    TKey new_key{};
+    TKey old_key{};
     UseIndexSlot(kRecordIdIndexSlot);
     BuildRecordIdKey(CurrentRecord(), buffer, new_key.data());
     BuildRecordIdKey(CurrentRecord(), CurrentRecord(), old_key.data());

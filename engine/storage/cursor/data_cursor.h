@@ -1279,9 +1279,9 @@ class TDataCursor : public TRecordCursor,
     const std::uint8_t* end() const { return Slots.data() + Count; }
   };
   TKeptIndexes KeptIndexes() const;
-  // The keys a record has in each kept index, built once for an append's
-  // checks and used again by its change; the cursor keeps one set, so that
-  // an append allocates nothing for them.
+  // The keys a record has in each kept index, built once for an update's
+  // checks and used again by its change; the cursor keeps its sets, so that
+  // an update allocates nothing for them.
   struct TKeptKeys {
     TKeptIndexes Indexes;
     std::array<std::size_t, kMaxSecondaryIndexes + 1> Offsets{};
@@ -1290,7 +1290,11 @@ class TDataCursor : public TRecordCursor,
     const std::uint8_t* Key(std::size_t i) const { return Bytes.data() + Offsets[i]; }
   };
   TKeptKeys kept_keys_;
+  TKeptKeys kept_old_keys_;  // a modify's keys of the record as it is
   void BuildKeptKeys(const std::uint8_t* record, TKeptKeys& keys);
+  // A modify's keys: those `buffer` would have (kept_keys_) and those
+  // CurrentRecord has (kept_old_keys_).
+  void BuildKeyChanges(const std::uint8_t* buffer);
   // Points the key and page operations at `slot` for a step of an update,
   // leaving the copies of the index the cursor shows loaded: the steps work
   // through every index, and the frame makes the shown one active again
@@ -1301,7 +1305,7 @@ class TDataCursor : public TRecordCursor,
   void ShowIndexSlot(std::uint8_t slot);
   // For each kept index (and the record-ID index when record IDs are
   // given): makes it active and hands `visit` the key `buffer` would have
-  // and the key CurrentRecord has there.
+  // and the key CurrentRecord has there, as BuildKeyChanges built them.
   void ForEachKeyChange(
       const std::uint8_t* buffer,
       TPostingStep<void(const std::uint8_t* new_key, const std::uint8_t* old_key)> visit);
