@@ -145,6 +145,78 @@ TEST_F(RecordEditingTest, AKeyViolationChangesNothingAndReleasesTheLocks) {
   EXPECT_EQ(table.GetActiveRecordCount(), 40u);
 }
 
+// An update works through every index, the text index among them; the
+// cursor goes on showing the index it showed, described as before.
+TEST_F(RecordEditingTest, UpdatesLeaveTheShownIndexAndItsDescriptionInPlace) {
+  TDataCursor::TTableDefinition d;
+  d.Fields = {Field("Code", kFieldTypeInteger), Field("Name", kFieldTypeString, 20),
+              Field("Serial", kFieldTypeInteger)};
+  for (std::size_t i = 0; i < d.Fields.size(); ++i) {
+    d.Fields[i].FieldNumber = static_cast<std::uint16_t>(i + 1);
+  }
+  d.BlobBlockSize = 512;
+  d.Indexes[kPrimaryIndexSlot].KeyFieldCount = 1;
+  d.Indexes[kPrimaryIndexSlot].FieldNumbers[0] = 1;
+  d.Indexes[kPrimaryIndexSlot].Unique = 1;
+  d.Indexes[1].Name = "ByName";
+  d.Indexes[1].KeyFieldCount = 1;
+  d.Indexes[1].FieldNumbers[0] = 2;
+  d.Indexes[2].Name = "BySerial";
+  d.Indexes[2].KeyFieldCount = 1;
+  d.Indexes[2].FieldNumbers[0] = 3;
+  d.Indexes[2].Unique = 1;
+  d.SecondaryIndexCount = 2;
+  d.Indexes[kTextIndexSlot].FieldNumbers[0] = 2;
+  d.Overwrite = true;
+  NewCursor("tagged", true)->CreateTable(d);
+  auto cursor = OpenCursor("tagged");
+  const auto show_serials = [&] {
+    cursor->ClearPosition();
+    cursor->SetActiveIndexNumber(2);
+    cursor->ResetRange();
+    cursor->SetToBegin();
+  };
+  const auto expect_shown = [&](const char* step) {
+    EXPECT_EQ(cursor->GetActiveIndexNumber(), 2) << step;
+    const TDataCursor::TActiveIndexInfo& info = cursor->ActiveIndexInfo();
+    EXPECT_EQ(info.Name, "BySerial") << step;
+    EXPECT_TRUE(info.Unique) << step;
+    ASSERT_EQ(info.KeyFields.size(), 1u) << step;
+    EXPECT_EQ(info.KeyFields[0].Name, "Serial") << step;
+  };
+  const auto append = [&](int code, const char* name, int serial) {
+    std::vector<std::uint8_t> record = NewRecord(*cursor);
+    PutInt(*cursor, record, 1, code);
+    PutText(*cursor, record, 2, name);
+    PutInt(*cursor, record, 3, serial);
+    cursor->AppendRecord(record.data(), false);
+  };
+  show_serials();
+  append(1, "red apple", 102);
+  append(2, "green pear", 101);
+  expect_shown("append");
+  EXPECT_EQ(RaisedCode([&] { append(3, "blue plum", 101); }), KURA_KEYVIOL);
+  expect_shown("refused append");
+
+  show_serials();
+  std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+  ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+  record = BeginEdit(*cursor);
+  PutText(*cursor, record, 2, "yellow pear");
+  PutInt(*cursor, record, 3, 103);
+  cursor->ModifyRecord(record.data(), true, false);
+  expect_shown("modify");
+
+  show_serials();
+  ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
+  EXPECT_EQ(GetInt(*cursor, record.data(), 1), 1);
+  cursor->DeleteRecord(record.data(), false);
+  expect_shown("delete");
+
+  EXPECT_EQ(Walk(*cursor, 2), Rows({{2, "yellow pear"}}));
+  ExpectTableSound(*cursor);
+}
+
 TEST_F(RecordEditingTest, AutoIncrementValuesAreGivenOrTakenAsSuppressionSays) {
   MakeTable("seq", {Field("Id", kFieldTypeInteger, 0, 0, kSubTypeAutoInc),
                     Field("Name", kFieldTypeString, 12)},

@@ -136,16 +136,23 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, std::uint8_t* r
           WholeCharacterLength(language_id_, text, ::strnlen(text, limit + 1), limit);
       // A trail byte is never a blank, so this cannot split a character.
       while (length > 0 && text[length - 1] == ' ') --length;
-      std::array<char, kMaxTextValue + 1> buffer{};
-      std::memcpy(buffer.data(), text, length);
-      if (field.CharCase == kCharCaseLower) {
-        LocaleLowerCase(language_id_, sort_id_, buffer.data());
-      } else if (field.CharCase == kCharCaseUpper) {
-        LocaleUpperCase(language_id_, sort_id_, buffer.data());
+      // Only a cased field needs a copy to work on; the text otherwise ends
+      // before its first NUL and fits as it is.
+      const char* stored = text;
+      std::array<char, kMaxTextValue + 1> buffer;
+      if (field.CharCase == kCharCaseLower || field.CharCase == kCharCaseUpper) {
+        buffer.fill(0);
+        std::memcpy(buffer.data(), text, length);
+        if (field.CharCase == kCharCaseLower) {
+          LocaleLowerCase(language_id_, sort_id_, buffer.data());
+        } else {
+          LocaleUpperCase(language_id_, sort_id_, buffer.data());
+        }
+        length = ::strnlen(buffer.data(), room);
+        stored = buffer.data();
       }
-      length = ::strnlen(buffer.data(), room);
       std::memset(place + 1, 0, field.PhysicalSize);
-      std::memcpy(place + 1, buffer.data(), length);
+      std::memcpy(place + 1, stored, length);
       // An empty text is stored as NULL.
       place[0] = length > 0 ? 1 : 0;
       return;

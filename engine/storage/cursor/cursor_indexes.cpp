@@ -40,8 +40,9 @@ void TDataCursor::LoadActiveIndexInfo() {
     FreeKeyFieldDescs();
     return;
   }
-  const TIndexDescriptor d = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
+  const TIndexDescriptor& d = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
   TActiveIndexInfo& info = active_index_info_;
+  active_info_slot_ = index_position_.ActiveIndexNumber;
   info.Name = d.Name;
   info.KeySize = d.KeySize;
   info.KeyFieldCount = d.KeyFieldCount;
@@ -67,7 +68,10 @@ void TDataCursor::LoadActiveIndexInfo() {
   }
 }
 
-void TDataCursor::FreeKeyFieldDescs() { active_index_info_ = TActiveIndexInfo{}; }
+void TDataCursor::FreeKeyFieldDescs() {
+  active_index_info_ = TActiveIndexInfo{};
+  active_info_slot_ = kRecordOrderIndex;
+}
 
 std::uint8_t TDataCursor::GetIndexCount() const {
   return table_ != nullptr ? table_->GetIndexCount() : 0;

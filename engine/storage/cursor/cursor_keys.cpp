@@ -41,7 +41,7 @@ void TDataCursor::BuildKeyFromRecord(const std::uint8_t* record, std::uint8_t* k
   const std::uint16_t length = GetKeyLength();
   std::memset(key, 0, length);
   if (UsesRecordOrder()) return;
-  const TIndexDescriptor index = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
+  const TIndexDescriptor& index = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
   std::size_t offset = 0;
   for (int i = 0; i < index.KeyFieldCount && i < kMaxIndexKeyFields; ++i) {
     const TFieldDescriptor& field = table_->GetFieldDesc(index.FieldNumbers[i]);

@@ -10,6 +10,7 @@
 // already written is written over again. A transaction's earlier changes,
 // and an exclusive cursor's unwritten ones, stay as they were.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
@@ -85,14 +86,43 @@ TPin<TRecord> CachedRecord(TDataTable& table, std::uint32_t n) {
 
 }  // namespace
 
-std::vector<std::uint8_t> TDataCursor::KeptIndexes() const {
-  std::vector<std::uint8_t> slots;
-  if (!HasNoPrimaryIndex()) slots.push_back(kPrimaryIndexSlot);
+TDataCursor::TKeptIndexes TDataCursor::KeptIndexes() const {
+  TKeptIndexes kept;
+  if (!HasNoPrimaryIndex()) kept.Slots[kept.Count++] = kPrimaryIndexSlot;
   const std::uint8_t count = table_->GetIndexCount();
   for (std::uint8_t slot = 1; slot <= count && slot <= kMaxSecondaryIndexes; ++slot) {
-    slots.push_back(slot);
+    kept.Slots[kept.Count++] = slot;
   }
-  return slots;
+  return kept;
+}
+
+void TDataCursor::BuildKeptKeys(const std::uint8_t* record, TKeptKeys& keys) {
+  keys.Indexes = KeptIndexes();
+  std::size_t size = 0;
+  for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
+    UseIndexSlot(keys.Indexes.Slots[i]);
+    keys.Offsets[i] = size;
+    size += GetKeyLength();
+  }
+  // Grows once to the table's keys; an append after that allocates nothing.
+  if (keys.Bytes.size() < size) keys.Bytes.resize(size);
+  for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
+    UseIndexSlot(keys.Indexes.Slots[i]);
+    BuildKeyFromRecord(record, keys.Key(i));
+  }
+}
+
+void TDataCursor::BuildKeyChanges(const std::uint8_t* buffer) {
+  BuildKeptKeys(buffer, kept_keys_);
+  BuildKeptKeys(CurrentRecord(), kept_old_keys_);
+}
+
+void TDataCursor::ShowIndexSlot(std::uint8_t slot) {
+  if (active_info_slot_ != slot) {
+    SetActiveIndexNumber(slot);
+  } else {
+    UseIndexSlot(slot);
+  }
 }
 
 std::uint32_t TDataCursor::EditedRecordNumber() const {
@@ -118,20 +148,23 @@ void TDataCursor::RewriteAfterFailedPost() {
 // ---------------------------------------------------------------------------
 // Append
 
-std::vector<std::uint8_t> TDataCursor::KeyToStayOn(bool reposition) const {
+TDataCursor::TStayKey TDataCursor::KeyToStayOn(bool reposition) const {
   // Without reposition the cursor stays at the key it shows. The update can
   // shift entries of the index page the cursor keeps a copy of, so the key is
   // found again afterwards (the next key when the update removed it).
+  TStayKey key;
   if (reposition || UsesRecordOrder() || position_.RecordNumber == 0 ||
       position_.AtBeginning || position_.AtEnd) {
-    return {};
+    return key;
   }
-  return {GetCurrentKey(), GetCurrentKey() + GetKeyLength()};
+  key.Length = std::min<std::uint16_t>(GetKeyLength(), kCursorKeyBufferSize);
+  std::memcpy(key.Bytes.data(), GetCurrentKey(), key.Length);
+  return key;
 }
 
-void TDataCursor::StayOnKey(const std::vector<std::uint8_t>& key) {
-  if (key.empty() || position_.RecordNumber == 0) return;
-  SeekKey(key.data(), true, false);
+void TDataCursor::StayOnKey(const TStayKey& key) {
+  if (key.Length == 0 || position_.RecordNumber == 0) return;
+  SeekKey(key.Bytes.data(), true, false);
 }
 
 void TDataCursor::KeepPlaceWithoutReposition() {
@@ -157,7 +190,7 @@ void TDataCursor::KeepPlaceWithoutReposition() {
 }
 
 void TDataCursor::ShowAfterPost(std::uint32_t n, bool deleted, bool reposition,
-                                const std::vector<std::uint8_t>& stay_key) {
+                                const TStayKey& stay_key) {
   // The update is stored: nothing that goes wrong while the cursor's view
   // catches up may report it as failed. The view is built again from the
   // table instead, and failing that the cursor shows no record.
@@ -186,14 +219,14 @@ void TDataCursor::PostUpdate(const TPostingSteps& steps, bool reposition) {
   bool locked = false;
   bool posted = false;
   const std::uint8_t remembered = index_position_.ActiveIndexNumber;
-  const std::vector<std::uint8_t> shown_key = KeyToStayOn(reposition);
+  const TStayKey shown_key = KeyToStayOn(reposition);
   first.Run([&] {
     TPostingScope posting(posting_);
     steps.Check(n, locked);
     try {
       steps.Change(n);
     } catch (...) {
-      SetActiveIndexNumber(remembered);
+      ShowIndexSlot(remembered);
       RewriteAfterFailedPost();
       if (steps.Restore) steps.Restore();
       ShowRecordAgain();
@@ -203,7 +236,7 @@ void TDataCursor::PostUpdate(const TPostingSteps& steps, bool reposition) {
     if (steps.Stored) steps.Stored(n);
   });
   if (locked && steps.UnlockBeforeShowing) first.Run([&] { UnlockCurrentRecord(n); });
-  SetActiveIndexNumber(remembered);
+  ShowIndexSlot(remembered);
   if (posted) first.Run([&] { ShowAfterPost(n, steps.Deleted, reposition, shown_key); });
   if (locked && !steps.UnlockBeforeShowing) first.Run([&] { UnlockCurrentRecord(n); });
   first.Run([&] { WriteUnlockTable(); });
@@ -218,8 +251,10 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
 
 void TDataCursor::LocalAppendRecord(std::uint8_t* buffer, bool reposition) {
   const TCursorPosition position = position_;
+  // Built by the checks with the record ID in place, inserted by the change.
+  TKeptKeys& keys = kept_keys_;
   TPostingSteps steps;
-  steps.Check = [&](std::uint32_t& n, bool& locked) {
+  auto check = [&](std::uint32_t& n, bool& locked) {
     n = table_->DataFile().GetNextFreeRecordNumber();
     LockCurrentRecord(n);
     locked = !exclusive_ && !table_->ReadOnlyAttribute();
@@ -228,38 +263,40 @@ void TDataCursor::LocalAppendRecord(std::uint8_t* buffer, bool reposition) {
     // A given ID outside the counter's range would be taken for no record
     // (0), or wrap the counter so that it hands the ID out again.
     if (!IsStorableRecordID(GetRecordId(buffer))) RaiseCursorError(KURA_FLDLIMIT);
-    TKey key{};
+    BuildKeptKeys(buffer, keys);
     if (!SkipsKeyChecks()) {
-      for (const std::uint8_t slot : KeptIndexes()) {
-        SetActiveIndexNumber(slot);
-        BuildKeyFromRecord(buffer, key.data());
-        if (KeyViolates(key.data())) RaiseKeyViolation();
+      for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
+        UseIndexSlot(keys.Indexes.Slots[i]);
+        if (KeyViolates(keys.Key(i))) RaiseKeyViolation();
       }
       if (suppress_auto_inc_) {
-        SetActiveIndexNumber(kRecordIdIndexSlot);
+        UseIndexSlot(kRecordIdIndexSlot);
+        TKey key{};
         BuildRecordIdKey(buffer, buffer, key.data());
         if (KeyViolates(key.data())) RaiseKeyViolation();
       }
     }
   };
-  steps.Change = [&](std::uint32_t n) { PostAppend(buffer, n); };
+  auto change = [&](std::uint32_t n) { PostAppend(buffer, n, keys); };
   // The cursor shows the record it showed before.
-  steps.Restore = [&] { position_ = position; };
+  auto restore = [&] { position_ = position; };
+  steps.Check = check;
+  steps.Change = change;
+  steps.Restore = restore;
   PostUpdate(steps, reposition);
 }
 
 // Requires the write lock (PostUpdate).
-bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n) {
+bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys) {
   KURA_ASSERT(exclusive_ || table_->MayChangeFiles());
   TDataFile& data = table_->DataFile();
   TUpdateUndo undo(*table_);
-  TKey key{};
-  for (const std::uint8_t slot : KeptIndexes()) {
-    SetActiveIndexNumber(slot);
-    BuildKeyFromRecord(buffer, key.data());
-    InsertKey(key.data(), n);
+  for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
+    UseIndexSlot(keys.Indexes.Slots[i]);
+    InsertKey(keys.Key(i), n);
   }
-  SetActiveIndexNumber(kRecordIdIndexSlot);
+  UseIndexSlot(kRecordIdIndexSlot);
+  TKey key{};
   const bool at_end = n == data.GetPhysicalRecordCount() + 1;
   TRecord* allocated = nullptr;
   table_->AllocateRecord(nullptr, allocated);
@@ -311,7 +348,7 @@ void TDataCursor::LocalModifyRecord(std::uint8_t* buffer, bool release_lock, boo
   std::vector<std::uint8_t> before;
   if (optimistic) before.assign(CurrentRecord(), CurrentRecord() + record_buffer_size_);
   TPostingSteps steps;
-  steps.Check = [&](std::uint32_t& n, bool& locked) {
+  auto check = [&](std::uint32_t& n, bool& locked) {
     if (!exclusive_) ReadCurrentRecord(kReadForward);
     n = EditedRecordNumber();
     if (optimistic && !exclusive_) {
@@ -326,40 +363,43 @@ void TDataCursor::LocalModifyRecord(std::uint8_t* buffer, bool release_lock, boo
     if (suppress_auto_inc_ && !IsStorableRecordID(GetRecordId(buffer))) {
       RaiseCursorError(KURA_FLDLIMIT);
     }
+    BuildKeyChanges(buffer);
     if (!SkipsKeyChecks()) {
-      ForEachKeyChange(buffer, [&](const std::uint8_t* new_key, const std::uint8_t* old_key) {
+      auto check_key = [&](const std::uint8_t* new_key, const std::uint8_t* old_key) {
         if (std::memcmp(new_key, old_key, GetKeyLength()) != 0 && KeyViolates(new_key)) {
           RaiseKeyViolation();
         }
-      });
+      };
+      ForEachKeyChange(buffer, check_key);
     }
   };
   // CurrentRecord showed the change: after a failure the frame shows the
   // record as it is again.
-  steps.Change = [&](std::uint32_t n) {
+  auto change = [&](std::uint32_t n) {
     bool index_changed = false;
     PostModify(buffer, n, index_changed);
   };
-  steps.Stored = [&](std::uint32_t n) {
+  auto stored = [&](std::uint32_t n) {
     if (release_lock && !optimistic && locked_record_ == n) UnlockCurrentRecord(n);
   };
+  steps.Check = check;
+  steps.Change = change;
+  steps.Stored = stored;
   steps.UnlockBeforeShowing = true;
   PostUpdate(steps, reposition);
 }
 
 void TDataCursor::ForEachKeyChange(
     const std::uint8_t* buffer,
-    const std::function<void(const std::uint8_t* new_key, const std::uint8_t* old_key)>& visit) {
-  TKey new_key{};
-  TKey old_key{};
-  for (const std::uint8_t slot : KeptIndexes()) {
-    SetActiveIndexNumber(slot);
-    BuildKeyFromRecord(buffer, new_key.data());
-    BuildKeyFromRecord(CurrentRecord(), old_key.data());
-    visit(new_key.data(), old_key.data());
+    TPostingStep<void(const std::uint8_t* new_key, const std::uint8_t* old_key)> visit) {
+  for (std::uint8_t i = 0; i < kept_keys_.Indexes.Count; ++i) {
+    UseIndexSlot(kept_keys_.Indexes.Slots[i]);
+    visit(kept_keys_.Key(i), kept_old_keys_.Key(i));
   }
   if (suppress_auto_inc_) {
-    SetActiveIndexNumber(kRecordIdIndexSlot);
+    TKey new_key{};
+    TKey old_key{};
+    UseIndexSlot(kRecordIdIndexSlot);
     BuildRecordIdKey(CurrentRecord(), buffer, new_key.data());
     BuildRecordIdKey(CurrentRecord(), CurrentRecord(), old_key.data());
     visit(new_key.data(), old_key.data());
@@ -374,11 +414,12 @@ bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& 
   if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
     data.SetLastRecordID(GetRecordId(buffer));
   }
-  ForEachKeyChange(buffer, [&](const std::uint8_t* new_key, const std::uint8_t* old_key) {
+  auto replace_key = [&](const std::uint8_t* new_key, const std::uint8_t* old_key) {
     if (std::memcmp(new_key, old_key, GetKeyLength()) == 0) return;
     ReplaceKey(old_key, new_key, n);
     index_changed = true;
-  });
+  };
+  ForEachKeyChange(buffer, replace_key);
   const bool words_changed = UpdateRecordTextWords(buffer, CurrentRecord());
   if (!index_changed) index_changed = words_changed;
   std::uint8_t* current = current_record_->GetBuffer();
@@ -409,7 +450,7 @@ void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
 
 void TDataCursor::LocalDeleteRecord(std::uint8_t* buffer, bool reposition) {
   TPostingSteps steps;
-  steps.Check = [&](std::uint32_t& n, bool& locked) {
+  auto check = [&](std::uint32_t& n, bool& locked) {
     if (!exclusive_) ReadCurrentRecord(kReadForward);
     n = EditedRecordNumber();
     const bool held_here = !exclusive_ && !table_->ReadOnlyAttribute() && table_->IsCursorLocked(n);
@@ -426,7 +467,9 @@ void TDataCursor::LocalDeleteRecord(std::uint8_t* buffer, bool reposition) {
     }
     locked = !exclusive_ && !table_->ReadOnlyAttribute();
   };
-  steps.Change = [&](std::uint32_t n) { PostDelete(n); };
+  auto change = [&](std::uint32_t n) { PostDelete(n); };
+  steps.Check = check;
+  steps.Change = change;
   steps.Deleted = true;
   PostUpdate(steps, reposition);
 }
@@ -438,11 +481,11 @@ bool TDataCursor::PostDelete(std::uint32_t n) {
   std::uint8_t* current = current_record_->GetBuffer();
   TKey key{};
   for (const std::uint8_t slot : KeptIndexes()) {
-    SetActiveIndexNumber(slot);
+    UseIndexSlot(slot);
     BuildKeyFromRecord(current, key.data());
     RemoveKey(key.data());
   }
-  SetActiveIndexNumber(kRecordIdIndexSlot);
+  UseIndexSlot(kRecordIdIndexSlot);
   TKey deleted_key{};
   BuildRecordIdKey(current, current, key.data());
   BuildRecordIdKey(current, current, deleted_key.data());

@@ -126,8 +126,10 @@ namespace {
 // fields among the text index's key fields.
 std::vector<TFieldDescriptor> TextIndexedFields(const TDataTable& table) {
   std::vector<TFieldDescriptor> fields;
-  for (const std::uint16_t number :
-       TextIndexFieldNumbers(table.GetIndexDescriptor(kTextIndexSlot))) {
+  const TIndexDescriptor& text_index = table.GetIndexDescriptor(kTextIndexSlot);
+  // Most tables have no text index: every update asks, so it costs nothing.
+  if (text_index.FieldNumbers[0] == 0) return fields;
+  for (const std::uint16_t number : TextIndexFieldNumbers(text_index)) {
     const std::optional<TFieldDescriptor> desc = table.FindFieldByNumber(number);
     if (desc && IsTextIndexedType(*desc)) fields.push_back(*desc);
   }

@@ -23,7 +23,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/exp_token.h"
@@ -86,6 +88,28 @@ inline constexpr std::uint8_t kRecordOrderIndex = 255;
 inline constexpr std::size_t kCursorKeyBufferSize = kMaxStoredKeyLength;
 // At most this many field definitions are taken from another cursor.
 inline constexpr std::uint16_t kAssignedFieldLimit = 1023;
+
+// A step an update hands to its posting frame: refers to a callable that
+// outlives the frame, without copying it or allocating.
+template <class TSignature>
+class TPostingStep;
+template <class TResult, class... TArgs>
+class TPostingStep<TResult(TArgs...)> {
+ public:
+  TPostingStep() = default;
+  template <class TCallable>
+    requires(!std::is_same_v<std::remove_cv_t<TCallable>, TPostingStep>)
+  TPostingStep(TCallable& callable)  // NOLINT: taken where a step is expected
+      : callable_(&callable), call_([](void* target, TArgs... args) -> TResult {
+          return (*static_cast<TCallable*>(target))(std::forward<TArgs>(args)...);
+        }) {}
+  explicit operator bool() const { return call_ != nullptr; }
+  TResult operator()(TArgs... args) const { return call_(callable_, std::forward<TArgs>(args)...); }
+
+ private:
+  void* callable_ = nullptr;
+  TResult (*call_)(void*, TArgs...) = nullptr;
+};
 
 // Where a positioned cursor stands (kept by navigation; reset at open).
 struct TCursorPosition {
@@ -1015,6 +1039,8 @@ class TDataCursor : public TRecordCursor,
   std::vector<TCursorField> fields_;
 
   TActiveIndexInfo active_index_info_;
+  // The slot active_index_info_ was loaded for (kRecordOrderIndex: none).
+  std::uint8_t active_info_slot_ = kRecordOrderIndex;
   std::unique_ptr<std::uint8_t[]> range_start_key_;
   std::unique_ptr<std::uint8_t[]> range_end_key_;
   std::uint32_t range_start_ = 1;
@@ -1149,8 +1175,12 @@ class TDataCursor : public TRecordCursor,
   void MoveToSavedBookmark();
   // The key a posting cursor stays at without reposition, and the move back
   // onto it after the update.
-  std::vector<std::uint8_t> KeyToStayOn(bool reposition) const;
-  void StayOnKey(const std::vector<std::uint8_t>& key);
+  struct TStayKey {
+    std::array<std::uint8_t, kCursorKeyBufferSize> Bytes;
+    std::uint16_t Length = 0;  // 0: the cursor is not moved back
+  };
+  TStayKey KeyToStayOn(bool reposition) const;
+  void StayOnKey(const TStayKey& key);
   // After an update without reposition: before first (after last) kept, on
   // the first (last) record shown as it is now; in record order the record
   // number of a shown record counted again from the records shown.
@@ -1242,13 +1272,43 @@ class TDataCursor : public TRecordCursor,
   bool posting_ = false;
   // The indexes every update keeps: the primary one unless the table has
   // none of its own, then the secondary ones.
-  std::vector<std::uint8_t> KeptIndexes() const;
+  struct TKeptIndexes {
+    std::array<std::uint8_t, kMaxSecondaryIndexes + 1> Slots{};
+    std::uint8_t Count = 0;
+    const std::uint8_t* begin() const { return Slots.data(); }
+    const std::uint8_t* end() const { return Slots.data() + Count; }
+  };
+  TKeptIndexes KeptIndexes() const;
+  // The keys a record has in each kept index, built once for an update's
+  // checks and used again by its change; the cursor keeps its sets, so that
+  // an update allocates nothing for them.
+  struct TKeptKeys {
+    TKeptIndexes Indexes;
+    std::array<std::size_t, kMaxSecondaryIndexes + 1> Offsets{};
+    std::vector<std::uint8_t> Bytes;  // the keys one after another
+    std::uint8_t* Key(std::size_t i) { return Bytes.data() + Offsets[i]; }
+    const std::uint8_t* Key(std::size_t i) const { return Bytes.data() + Offsets[i]; }
+  };
+  TKeptKeys kept_keys_;
+  TKeptKeys kept_old_keys_;  // a modify's keys of the record as it is
+  void BuildKeptKeys(const std::uint8_t* record, TKeptKeys& keys);
+  // A modify's keys: those `buffer` would have (kept_keys_) and those
+  // CurrentRecord has (kept_old_keys_).
+  void BuildKeyChanges(const std::uint8_t* buffer);
+  // Points the key and page operations at `slot` for a step of an update,
+  // leaving the copies of the index the cursor shows loaded: the steps work
+  // through every index, and the frame makes the shown one active again
+  // (ShowIndexSlot).
+  void UseIndexSlot(std::uint8_t slot) { index_position_.ActiveIndexNumber = slot; }
+  // `slot` active again after an update's steps; its copies are loaded
+  // again only when a step loaded another index's.
+  void ShowIndexSlot(std::uint8_t slot);
   // For each kept index (and the record-ID index when record IDs are
   // given): makes it active and hands `visit` the key `buffer` would have
-  // and the key CurrentRecord has there.
+  // and the key CurrentRecord has there, as BuildKeyChanges built them.
   void ForEachKeyChange(
       const std::uint8_t* buffer,
-      const std::function<void(const std::uint8_t* new_key, const std::uint8_t* old_key)>& visit);
+      TPostingStep<void(const std::uint8_t* new_key, const std::uint8_t* old_key)> visit);
   bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
   // The number of the record CurrentRecord shows; 8709 when none.
   std::uint32_t EditedRecordNumber() const;
@@ -1261,15 +1321,15 @@ class TDataCursor : public TRecordCursor,
     // lock. Sets the record number as soon as it is known and `locked` when
     // the frame is to release the record lock at the end, so that a check
     // failing after the lock was taken still lets go of the right record.
-    std::function<void(std::uint32_t& n, bool& locked)> Check;
+    TPostingStep<void(std::uint32_t& n, bool& locked)> Check;
     // The change itself (PostAppend, PostModify, PostDelete), which puts
     // the table back by itself when it fails.
-    std::function<void(std::uint32_t n)> Change;
+    TPostingStep<void(std::uint32_t n)> Change;
     // After a failed change, before CurrentRecord is read again: the cursor
     // back where it stood (none: it stands where it was).
-    std::function<void()> Restore;
+    TPostingStep<void()> Restore;
     // After the change is stored, before the view catches up (may be none).
-    std::function<void(std::uint32_t n)> Stored;
+    TPostingStep<void(std::uint32_t n)> Stored;
     bool Deleted = false;
     // A modify lets go of its record lock before the view catches up, an
     // append or a delete after.
@@ -1278,7 +1338,8 @@ class TDataCursor : public TRecordCursor,
   void PostUpdate(const TPostingSteps& steps, bool reposition);
   // The steps of the updates between their checks and their clean-up;
   // they return whether a BLOB was written.
-  bool PostAppend(std::uint8_t* buffer, std::uint32_t n);
+  // PostAppend takes the keys the checks built from `buffer`.
+  bool PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys);
   bool PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed);
   bool PostDelete(std::uint32_t n);
   // After an update failed and was undone in memory: the undone images
@@ -1289,8 +1350,7 @@ class TDataCursor : public TRecordCursor,
   // After a stored update: the range and the filters brought up to date,
   // and with reposition the cursor on the changed record, without it back on
   // `stay_key` (KeyToStayOn); raises nothing.
-  void ShowAfterPost(std::uint32_t n, bool deleted, bool reposition,
-                     const std::vector<std::uint8_t>& stay_key);
+  void ShowAfterPost(std::uint32_t n, bool deleted, bool reposition, const TStayKey& stay_key);
 };
 
 }  // namespace kura

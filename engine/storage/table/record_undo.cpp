@@ -38,8 +38,13 @@ TRecordUndo::~TRecordUndo() {
 
 void TRecordUndo::Keep(const TRecord& record) {
   const bool appended = record.RecordNumber() >= header_.NextRecordNumber;
+  // An appended record is dropped again, never put back: it needs no image.
+  if (appended) {
+    records_.push_back(TBefore{record.RecordNumber(), true, {}});
+    return;
+  }
   const std::uint8_t* bytes = record.GetBuffer();
-  records_.push_back(TBefore{record.RecordNumber(), appended,
+  records_.push_back(TBefore{record.RecordNumber(), false,
                              std::vector<std::uint8_t>(bytes, bytes + record.RecordLength())});
 }
 
