@@ -97,9 +97,10 @@ TEST_F(RecordTest, ReleaseOfAnUnpinnedRecordIsAProgrammingError) {
 
 TEST_F(RecordTest, PoolKeepsAtMost64ObjectsAndHandsThemOutCleared) {
   constexpr std::size_t kCapacity = 64;
+  TRecordSlabs slabs;
   TItemPool<TRecord> pool(kCapacity);
   std::vector<std::unique_ptr<TRecord>> taken;
-  for (int i = 0; i < 70; ++i) taken.push_back(TakeRecord(pool, file_.get()));
+  for (int i = 0; i < 70; ++i) taken.push_back(TakeRecord(pool, slabs, file_.get(), true));
   taken[0]->SetRecordNumber(8);
   taken[0]->SetRecordID(5);
   taken[0]->AddUse();
@@ -112,7 +113,7 @@ TEST_F(RecordTest, PoolKeepsAtMost64ObjectsAndHandsThemOutCleared) {
 
   // The first pushed back was kept and comes out last, cleared.
   std::unique_ptr<TRecord> record;
-  for (std::size_t i = 0; i < kCapacity; ++i) record = TakeRecord(pool, file_.get());
+  for (std::size_t i = 0; i < kCapacity; ++i) record = TakeRecord(pool, slabs, file_.get(), true);
   EXPECT_EQ(record.get(), first);
   EXPECT_EQ(record->RecordNumber(), 8u);
   EXPECT_EQ(record->GetRecordID(), 0u);
