@@ -1,7 +1,9 @@
 #include "engine/storage/files/record.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "engine/storage/files/data_file.h"
@@ -46,11 +48,10 @@ struct TRecord::TSlab {
   std::byte* Slots() { return reinterpret_cast<std::byte*>(this) + kHeaderBytes; }
   bool HasRoom() const { return free_list != nullptr || used < slot_count; }
   void Free() {
-    const std::size_t bytes = Bytes();
     const bool in_large_block = large;
     this->~TSlab();
     if (in_large_block) platform::FreeLargeBlock(this);
-    else ::operator delete(static_cast<void*>(this), bytes);
+    else std::free(this);
   }
 };
 
@@ -59,10 +60,12 @@ TRecord::TRecord(TDataFile* owner) : owner_(owner) {
 }
 
 TRecord::TRecord(TDataFile* owner, TSlab* slab, std::uint8_t* image, std::uint32_t capacity)
-    : owner_(owner), record_length_(owner->GetRecordLength()), buffer_(image),
-      capacity_(capacity), slab_(slab) {}
+    : owner_(owner), buffer_(image), slab_(slab), capacity_(capacity),
+      record_length_(owner->GetRecordLength()) {}
 
-TRecord::~TRecord() = default;
+TRecord::~TRecord() {
+  if (owns_buffer_) delete[] buffer_;
+}
 
 void TRecord::operator delete(TRecord* record, std::destroying_delete_t) {
   if (record->slab_ != nullptr) {
@@ -126,10 +129,11 @@ void TRecord::SetRecordLength(std::uint16_t length) {
   const std::size_t wanted = RoundedCapacity(length);
   if (wanted > capacity_) {
     // The bytes kept stay; the new ones are zero.
-    auto grown = std::make_unique<std::uint8_t[]>(wanted);
-    if (buffer_ != nullptr) std::memcpy(grown.get(), buffer_, std::min<std::size_t>(record_length_, wanted));
-    own_buffer_ = std::move(grown);
-    buffer_ = own_buffer_.get();
+    auto* grown = new std::uint8_t[wanted]();
+    if (buffer_ != nullptr) std::memcpy(grown, buffer_, std::min<std::size_t>(record_length_, wanted));
+    if (owns_buffer_) delete[] buffer_;
+    buffer_ = grown;
+    owns_buffer_ = true;
     capacity_ = static_cast<std::uint32_t>(wanted);
   } else if (length > record_length_) {
     std::memset(buffer_ + record_length_, 0, length - record_length_);
@@ -158,8 +162,15 @@ void TRecord::CopyFieldData(const std::uint8_t* buffer) {
 }
 
 void TRecord::EnsureKeyBuffer(std::uint16_t size) {
-  if (size > key_buffer_.size()) key_buffer_.resize(size);
-  key_size_ = std::max(key_size_, size);
+  if (sort_ == nullptr) sort_ = std::make_unique<TSortKey>();
+  if (size > sort_->Buffer.size()) sort_->Buffer.resize(size);
+  sort_->Size = std::max(sort_->Size, size);
+}
+
+void TRecord::SetRunNumber(std::uint32_t run) {
+  if (sort_ == nullptr && run == 0) return;
+  if (sort_ == nullptr) sort_ = std::make_unique<TSortKey>();
+  sort_->Run = run;
 }
 
 namespace {
@@ -230,12 +241,17 @@ TRecordSlabs::TSlab* TRecordSlabs::NewSlab(std::uint32_t capacity) {
   // are made at once.
   const std::size_t most = (platform::kLargeBlockBytes - TSlab::kHeaderBytes) / slot_bytes;
   slots = std::clamp<std::size_t>(slots, std::min(kFirstSlots, most), most);
+  // A slab of half a large block or more takes a whole one.
+  if (slots * 2 >= most) slots = most;
   const bool large = slots == most;
   slabs_.reserve(slabs_.size() + 1);
+  // Both come zero-filled, and from the system without a clearing of ours
+  // when fresh.
   void* memory = large ? platform::AllocateLargeBlock()
-                       : ::operator new(TSlab::kHeaderBytes + slot_bytes * slots);
+                       : std::calloc(1, TSlab::kHeaderBytes + slot_bytes * slots);
+  if (memory == nullptr) throw std::bad_alloc();
   TSlab* slab = ::new (memory) TSlab{this, capacity, static_cast<std::uint32_t>(slots), 0, 0,
-                                     nullptr, large, large};
+                                     nullptr, large, true};
   slabs_.push_back(slab);
   return slab;
 }

@@ -81,11 +81,13 @@ class TRecord : public TCacheItem<TRecord> {
 
   // The sort key (only grows) and the run the record was read from.
   void EnsureKeyBuffer(std::uint16_t size);
-  std::uint8_t* GetKeyBuffer() { return key_buffer_.data(); }
-  const std::uint8_t* GetKeyBuffer() const { return key_buffer_.data(); }
-  std::uint16_t KeySize() const { return key_size_; }
-  std::uint32_t RunNumber() const { return run_number_; }
-  void SetRunNumber(std::uint32_t run) { run_number_ = run; }
+  std::uint8_t* GetKeyBuffer() { return sort_ != nullptr ? sort_->Buffer.data() : nullptr; }
+  const std::uint8_t* GetKeyBuffer() const {
+    return sort_ != nullptr ? sort_->Buffer.data() : nullptr;
+  }
+  std::uint16_t KeySize() const { return sort_ != nullptr ? sort_->Size : 0; }
+  std::uint32_t RunNumber() const { return sort_ != nullptr ? sort_->Run : 0; }
+  void SetRunNumber(std::uint32_t run);
 
  private:
   friend class TRecordSlabs;
@@ -94,18 +96,24 @@ class TRecord : public TCacheItem<TRecord> {
   // is left as the slot holds it.
   TRecord(TDataFile* owner, TSlab* slab, std::uint8_t* image, std::uint32_t capacity);
 
+  // What only the record sort uses, made on its first use: a cache holds
+  // many records, and every byte of each is memory a transaction touches.
+  struct TSortKey {
+    std::vector<std::uint8_t> Buffer;
+    std::uint16_t Size = 0;
+    std::uint32_t Run = 0;
+  };
+
   TDataFile* owner_;
-  bool modified_ = false;
-  std::uint32_t record_number_ = 0;
-  std::uint16_t record_length_ = 0;
   std::uint8_t* buffer_ = nullptr;
-  std::uint32_t capacity_ = 0;
-  // The image when it does not live in a slab slot (or outgrew it).
-  std::unique_ptr<std::uint8_t[]> own_buffer_;
   TSlab* slab_ = nullptr;
-  std::vector<std::uint8_t> key_buffer_;
-  std::uint16_t key_size_ = 0;
-  std::uint32_t run_number_ = 0;
+  std::unique_ptr<TSortKey> sort_;
+  std::uint32_t record_number_ = 0;
+  std::uint32_t capacity_ = 0;
+  std::uint16_t record_length_ = 0;
+  bool modified_ = false;
+  // The image is an array of its own (not in a slab slot, or outgrew it).
+  bool owns_buffer_ = false;
 };
 
 // Gives a pin back to the record's file.
