@@ -395,9 +395,13 @@ class TNumberedItemCache {
   static void SortByNumber(std::vector<Item*>& items) {
     std::sort(items.begin(), items.end(), ByNumber);
   }
-  // Numbers of neighbouring records are spread over the table.
+  // Eight neighbouring numbers share eight neighbouring slots (one cache
+  // line), so that a run of appends or of a read touches one line per eight
+  // records; the groups of eight are spread over the table. The table has
+  // at least 64 slots when this is asked.
   std::size_t Home(std::uint32_t number) const {
-    return static_cast<std::size_t>((number * 0x9E3779B1u) >> shift_) & mask_;
+    const std::uint32_t group = ((number >> 3) * 0x9E3779B1u) >> (shift_ + 3);
+    return ((static_cast<std::size_t>(group) << 3) | (number & 7u)) & mask_;
   }
   void Place(Item* item) {
     std::size_t at = Home(item->CacheNumber());
