@@ -51,9 +51,11 @@ class TCacheItem {
 
  private:
   friend class TRecencyList<Item>;
-  std::uint16_t use_count_ = 0;
+  // The count last, so that an item's own small fields fill the padding
+  // after it.
   Item* newer_ = nullptr;
   Item* older_ = nullptr;
+  std::uint16_t use_count_ = 0;
 };
 
 // Most recently used first; every step is O(1) but the searches for an

@@ -60,8 +60,8 @@ TRecord::TRecord(TDataFile* owner) : owner_(owner) {
 }
 
 TRecord::TRecord(TDataFile* owner, TSlab* slab, std::uint8_t* image, std::uint32_t capacity)
-    : owner_(owner), buffer_(image), slab_(slab), capacity_(capacity),
-      record_length_(owner->GetRecordLength()) {}
+    : record_length_(owner->GetRecordLength()), capacity_(capacity), owner_(owner),
+      buffer_(image), slab_(slab) {}
 
 TRecord::~TRecord() {
   if (owns_buffer_) delete[] buffer_;

@@ -104,16 +104,18 @@ class TRecord : public TCacheItem<TRecord> {
     std::uint32_t Run = 0;
   };
 
-  TDataFile* owner_;
-  std::uint8_t* buffer_ = nullptr;
-  TSlab* slab_ = nullptr;
-  std::unique_ptr<TSortKey> sort_;
-  std::uint32_t record_number_ = 0;
-  std::uint32_t capacity_ = 0;
+  // The small fields first: they fill the padding after the cache item's
+  // pin count (64 bytes in all on the usual 64-bit systems).
   std::uint16_t record_length_ = 0;
   bool modified_ = false;
   // The image is an array of its own (not in a slab slot, or outgrew it).
   bool owns_buffer_ = false;
+  std::uint32_t record_number_ = 0;
+  std::uint32_t capacity_ = 0;
+  TDataFile* owner_;
+  std::uint8_t* buffer_ = nullptr;
+  TSlab* slab_ = nullptr;
+  std::unique_ptr<TSortKey> sort_;
 };
 
 // Gives a pin back to the record's file.
