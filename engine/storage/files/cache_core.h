@@ -51,9 +51,11 @@ class TCacheItem {
 
  private:
   friend class TRecencyList<Item>;
-  std::uint16_t use_count_ = 0;
+  // The count last, so that an item's own small fields fill the padding
+  // after it.
   Item* newer_ = nullptr;
   Item* older_ = nullptr;
+  std::uint16_t use_count_ = 0;
 };
 
 // Most recently used first; every step is O(1) but the searches for an
@@ -318,6 +320,33 @@ class TNumberedItemCache {
     if (slots_.size() > kLeastSlots && count_ * 8 < slots_.size()) Rehash(SlotsFor(count_));
     return std::unique_ptr<Item>(item);
   }
+  // Takes out `chosen`, all of them cached here, and hands each to `sink`
+  // as a std::unique_ptr<Item>. Many at once are cheaper than one by one:
+  // the table is built again once, at the size the rest needs, instead of
+  // closing each hole and shrinking step by step.
+  template <class Sink>
+  void RemoveMany(const std::vector<Item*>& chosen, Sink&& sink) {
+    if (chosen.empty()) return;
+    if (chosen.size() * 4 < count_) {
+      for (Item* item : chosen) sink(Remove(item));
+      return;
+    }
+    // Taken slots are marked, so that the searches for the rest still pass
+    // over them; the new table leaves the marks behind.
+    Item* const taken = TakenMark();
+    for (Item* item : chosen) {
+      std::size_t at = Home(item->CacheNumber());
+      while (slots_[at] != item) {
+        KURA_ASSERT(slots_[at] != nullptr);
+        at = (at + 1) & mask_;
+      }
+      slots_[at] = taken;
+      --count_;
+      recency_.Unlink(item);
+    }
+    Rehash(SlotsFor(count_));
+    for (Item* item : chosen) sink(std::unique_ptr<Item>(item));
+  }
   // Takes every item out, lowest number first.
   std::vector<std::unique_ptr<Item>> RemoveAll() {
     std::vector<std::unique_ptr<Item>> all;
@@ -368,23 +397,30 @@ class TNumberedItemCache {
   static void SortByNumber(std::vector<Item*>& items) {
     std::sort(items.begin(), items.end(), ByNumber);
   }
-  // Numbers of neighbouring records are spread over the table.
+  // Eight neighbouring numbers share eight neighbouring slots (one cache
+  // line), so that a run of appends or of a read touches one line per eight
+  // records; the groups of eight are spread over the table. The table has
+  // at least 64 slots when this is asked.
   std::size_t Home(std::uint32_t number) const {
-    return static_cast<std::size_t>((number * 0x9E3779B1u) >> shift_) & mask_;
+    const std::uint32_t group = ((number >> 3) * 0x9E3779B1u) >> (shift_ + 3);
+    return ((static_cast<std::size_t>(group) << 3) | (number & 7u)) & mask_;
   }
   void Place(Item* item) {
     std::size_t at = Home(item->CacheNumber());
     while (slots_[at] != nullptr) at = (at + 1) & mask_;
     slots_[at] = item;
   }
+  // Stands in a slot RemoveMany has emptied; never an item's address.
+  static Item* TakenMark() { return reinterpret_cast<Item*>(std::uintptr_t{alignof(Item)}); }
   void Rehash(std::size_t size) {
     std::vector<Item*> old = std::move(slots_);
     slots_.assign(size, nullptr);
     mask_ = size - 1;
     shift_ = 32;
     for (std::size_t s = size; s > 1; s >>= 1) --shift_;
+    Item* const taken = TakenMark();
     for (Item* item : old) {
-      if (item != nullptr) Place(item);
+      if (item != nullptr && item != taken) Place(item);
     }
   }
   void Clear() {

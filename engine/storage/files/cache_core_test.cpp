@@ -140,6 +140,60 @@ TEST(CacheCoreTest, NumberedCacheFindsWhatItHoldsThroughRemovalsAndGrowth) {
   EXPECT_EQ(cache.Recency().Newest(), nullptr);
 }
 
+// Taking many items out at once, as a commit trims the records of a large
+// transaction: a few go one by one, many through one new table; either way
+// the rest stay found (also those whose probe runs crossed the taken ones)
+// and in recency order.
+TEST(CacheCoreTest, NumberedCacheTakesManyOutAtOnce) {
+  struct Case {
+    const char* name;
+    std::uint32_t held;
+    std::uint32_t every;  // each `every`-th number is taken out
+  };
+  const Case cases[] = {
+      {"a few", 400, 9},
+      {"most", 400, 1},
+      {"every other of many", 3000, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TNumberedItemCache<TCachedItem> cache;
+    // Far numbers that are multiples of a power of two share probe runs.
+    const auto number_of = [](std::uint32_t i) { return i % 3 == 0 ? 1000000 + i * 4096 : i; };
+    for (std::uint32_t i = 0; i < c.held; ++i) cache.Insert(std::make_unique<TCachedItem>(number_of(i)));
+    std::vector<TCachedItem*> chosen;
+    std::set<std::uint32_t> kept;
+    for (std::uint32_t i = 0; i < c.held; ++i) {
+      if (i % c.every == 0 && i % 50 != 7) chosen.push_back(cache.Find(number_of(i)));
+      else kept.insert(number_of(i));
+    }
+    std::vector<std::uint32_t> handed;
+    cache.RemoveMany(chosen, [&](std::unique_ptr<TCachedItem> item) {
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->Older(), nullptr);
+      handed.push_back(item->Number);
+    });
+    EXPECT_EQ(handed.size(), chosen.size());
+    EXPECT_EQ(cache.Count(), kept.size());
+    for (std::uint32_t i = 0; i < c.held; ++i) {
+      TCachedItem* found = cache.Find(number_of(i));
+      ASSERT_EQ(found != nullptr, kept.count(number_of(i)) == 1) << number_of(i);
+    }
+    std::vector<std::uint32_t> newest_first;
+    for (TCachedItem* item = cache.Recency().Newest(); item != nullptr; item = item->Older()) {
+      newest_first.push_back(item->Number);
+    }
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t i = c.held; i-- > 0;) {
+      if (kept.count(number_of(i)) == 1) expected.push_back(number_of(i));
+    }
+    EXPECT_EQ(newest_first, expected);
+    // The table goes on working after its rebuild.
+    cache.Insert(std::make_unique<TCachedItem>(5000000));
+    EXPECT_NE(cache.Find(5000000), nullptr);
+  }
+}
+
 // The search a cache full of pinned or modified items makes: it looks at a
 // bounded number of items, moves those it passes over to the newest end and
 // so goes on where it stopped the next time.

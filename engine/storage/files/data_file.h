@@ -237,6 +237,8 @@ class TDataFile : public TFileHandler {
   // Records the cache holds before it evicts (grows past the configured size
   // when nothing can be evicted).
   std::size_t RecordCacheSize() const { return cache_size_; }
+  // Bytes of the blocks record objects are carved from.
+  std::size_t RecordSlabBytes() const { return record_slabs_.Bytes(); }
 
   // ---- Record sort (record_sort.cpp) ----
   // Rewrites the records in key order from record 1 on, dropping deleted
@@ -283,7 +285,8 @@ class TDataFile : public TFileHandler {
   // when `clear`, else left for the caller to load whole.
   TRecord* GetFreeRecord(std::uint32_t number, bool clear);
   // The oldest idle record taken out of the cache (after writing the
-  // modified ones when `may_write`), or nullptr.
+  // modified ones when `may_write`), or nullptr; its bytes are left as
+  // they are.
   std::unique_ptr<TRecord> TakeReusableRecord(bool may_write);
   void WriteRecordRun(std::size_t first, std::size_t count);
 
@@ -320,6 +323,8 @@ class TDataFile : public TFileHandler {
 
   // Spare record objects: a scan through a large table allocates none.
   static constexpr std::size_t kSpareRecords = 64;
+  // Declared before every holder of records, so that it goes last.
+  TRecordSlabs record_slabs_;
   TItemPool<TRecord> record_pool_{kSpareRecords};
   TNumberedItemCache<TRecord> record_cache_;
   std::size_t cache_size_ = 0;

@@ -22,7 +22,9 @@ constexpr std::int64_t kMaxDataFileSize = 4000000000;
 // Checked before the hash table, so that repeated access to the current
 // record costs no search.
 constexpr std::size_t kRecentRecordsChecked = 4;
-// How far the cache grows at a time when nothing can be evicted.
+// How far the cache grows at a time when nothing can be evicted: at least
+// this, else half its size, so that a transaction of many records searches
+// for room a number of times that grows with the log of its records.
 constexpr std::size_t kCacheGrowth = 64;
 // Runs of pending images are kept only for reads that bring at least this
 // many records the cache does not hold, and only this many at a time: the
@@ -217,7 +219,7 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
     pending_count_ += run->Remaining;
     TPendingRun& added = *run;
     pending_runs_.push_back(std::move(run));
-    std::unique_ptr<TRecord> record = TakeRecord(record_pool_, this);
+    std::unique_ptr<TRecord> record = TakeRecord(record_pool_, record_slabs_, this, false);
     record->SetRecordNumber(number);
     record_cache_.Insert(std::move(record))
         ->LoadFromBuffer(added.Images.data() + static_cast<std::size_t>(number - first) * length);
@@ -235,18 +237,14 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
 
 TRecord* TDataFile::GetFreeRecord(std::uint32_t number, bool clear) {
   std::unique_ptr<TRecord> record;
-  if (CachedRecordCount() < cache_size_) {
-    record = TakeRecord(record_pool_, this);
-  } else {
+  if (CachedRecordCount() >= cache_size_) {
     record = TakeReusableRecord(!owner_->TransactionLockHeld());
-    if (!record) {
-      // Everything is pinned or modified and may not be written now.
-      cache_size_ += kCacheGrowth;
-      record = TakeRecord(record_pool_, this);
-    }
+    if (record != nullptr && clear) record->Clear(false);
+    // Everything is pinned or modified and may not be written now.
+    if (!record) cache_size_ += std::max(kCacheGrowth, cache_size_ / 2);
   }
+  if (!record) record = TakeRecord(record_pool_, record_slabs_, this, clear);
   record->SetRecordNumber(number);
-  if (clear) record->Clear(false);
   return record_cache_.Insert(std::move(record));
 }
 
@@ -273,7 +271,7 @@ std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write) {
   if (TPendingRun* run = RunOfMarker(victim)) {
     // An image leaves instead; the caller gets a spare object.
     DropPending(*run, 1);
-    return TakeRecord(record_pool_, this);
+    return TakeRecord(record_pool_, record_slabs_, this, false);
   }
   std::unique_ptr<TRecord> record = record_cache_.Remove(victim);
   if (record == nullptr) RaiseTableError(KURA_FILECORRUPT);
@@ -300,13 +298,16 @@ void TDataFile::TrimRecordCache() {
         --left;
       }
     }
-    for (TRecord* record : chosen) record_pool_.Give(record_cache_.Remove(record));
+    record_cache_.RemoveMany(chosen, [&](std::unique_ptr<TRecord> record) {
+      record_pool_.Give(std::move(record));
+    });
     for (const auto& [run, count] : drops) DropPending(*run, count);
   };
   evict();
   // During a transaction nothing may reach the disk: only clean records go.
   if (CachedRecordCount() > target && !owner_->TransactionLockHeld() && FlushRecords()) evict();
   cache_size_ = std::max(CachedRecordCount(), target);
+  record_slabs_.Trim();
 }
 
 void TDataFile::ReleaseAllRecords() {
@@ -315,6 +316,7 @@ void TDataFile::ReleaseAllRecords() {
   pending_count_ = 0;
   for (auto& record : spare_records_) record_pool_.Give(std::move(record));
   spare_records_.clear();
+  record_slabs_.Trim();
 }
 
 void TDataFile::ForgetRecord(std::uint32_t number) {
@@ -365,7 +367,7 @@ TRecord* TDataFile::TakePending(TPendingRun& run, std::uint32_t number) {
     record = record_pool_.Take();
   }
   if (record == nullptr) {
-    record = std::make_unique<TRecord>(this);
+    record = record_slabs_.Take(this, false);
   } else {
     record->SetRecordLength(header_.RecordLength);
     record->ClearUses();
@@ -534,7 +536,9 @@ void TDataFile::DeleteRecord(TRecord* record) {
   SetDeletedChainHead(record->RecordNumber());
 }
 
-std::unique_ptr<TRecord> TDataFile::PopRecord() { return TakeRecord(record_pool_, this); }
+std::unique_ptr<TRecord> TDataFile::PopRecord() {
+  return TakeRecord(record_pool_, record_slabs_, this, true);
+}
 
 void TDataFile::PushRecord(std::unique_ptr<TRecord>& record) {
   record_pool_.Give(std::move(record));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/record_file_fixture.h"
+#include "platform/os/large_block.h"
 
 namespace kura {
 namespace {
@@ -501,6 +503,51 @@ TEST_F(RecordCacheTest, AReadInAFullTransactionCacheKeepsWhatItBrings) {
   EXPECT_EQ(file_->CachedRecordNumbers(), Range(1, 90));
   table_.SetTransactionLockHeld(false);
   file_->ReleaseAllRecords();
+}
+
+// A transaction's appends stay cached and unwritten however many they are;
+// the trim after its commit brings the cache back to its size and gives the
+// memory back but for a bounded spare, and appends that reuse the freed
+// objects still start zero-filled.
+TEST_F(RecordCacheTest, ALargeTransactionKeepsItsAppendsUntilTheTrimGivesTheirMemoryBack) {
+  constexpr std::uint32_t kAppends = 4000;
+  CreateNamed(1, WideFields());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    table_.SetTransactionLockHeld(true);
+    const std::uint32_t first = file_->GetPhysicalRecordCount() + 1;
+    const std::uint32_t write_runs = Stats().WriteRuns;
+    for (std::uint32_t n = first; n < first + kAppends; ++n) {
+      TRecord* record = Get(n);
+      ASSERT_EQ(std::count(record->GetBuffer() + 5, record->GetBuffer() + record->RecordLength(), 0),
+                record->RecordLength() - 5)
+          << n;
+      PutString(record->GetBuffer(), fields_[0], "rec" + std::to_string(n));
+      record->SetModified(true);
+      file_->ReleaseRecord(record);
+    }
+    EXPECT_EQ(Stats().WriteRuns, write_runs);
+    const std::size_t cached = file_->CachedRecordNumbers().size();
+    EXPECT_GE(cached, kAppends);
+    EXPECT_LE(file_->RecordCacheSize(), cached * 2) << "the cache grows by half at most";
+    const std::size_t peak = file_->RecordSlabBytes();
+    EXPECT_GE(peak, std::size_t{kAppends} * 2017);
+    table_.SetTransactionLockHeld(false);
+
+    EXPECT_TRUE(file_->FlushRecords());
+    file_->TrimRecordCache();
+    EXPECT_EQ(file_->RecordCacheSize(), 8u);
+    EXPECT_LE(file_->CachedRecordNumbers().size(), 8u);
+    // The spare, and the slabs of the records kept (which may span two).
+    EXPECT_LE(file_->RecordSlabBytes(), TRecordSlabs::kSpareBytes + 3 * platform::kLargeBlockBytes);
+    EXPECT_LT(file_->RecordSlabBytes(), peak);
+    // Read back through the cache from the file.
+    for (std::uint32_t n : {first, first + kAppends / 2}) {
+      TRecord* record = Get(n);
+      EXPECT_EQ(Name(record), "rec" + std::to_string(n));
+      file_->ReleaseRecord(record);
+    }
+  }
 }
 
 TEST_F(RecordCacheTest, ReleaseAllRecordsDropsUnwrittenChanges) {

@@ -7,8 +7,10 @@
 // Bytes 1-4 of an active record always hold its own number in memory; a
 // deleted record's bytes 1-4 hold the next link of the deleted-record chain.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/storage/files/cache_core.h"
@@ -16,13 +18,21 @@
 namespace kura {
 
 class TDataFile;
+class TRecordSlabs;
 
 class TRecord : public TCacheItem<TRecord> {
  public:
-  // The buffer is sized to the owner's record length.
+  // The buffer is sized to the owner's record length and zero-filled.
   explicit TRecord(TDataFile* owner);
   TRecord(const TRecord&) = delete;
   TRecord& operator=(const TRecord&) = delete;
+  ~TRecord();
+
+  // A record carved from a slab (TRecordSlabs) goes back to it when deleted;
+  // any other was allocated on its own.
+  static void* operator new(std::size_t size) { return ::operator new(size); }
+  static void operator delete(void* memory, std::size_t size) { ::operator delete(memory, size); }
+  static void operator delete(TRecord* record, std::destroying_delete_t);
 
   TDataFile* Owner() const { return owner_; }
 
@@ -58,8 +68,8 @@ class TRecord : public TCacheItem<TRecord> {
   bool SameAs(const std::uint8_t* buffer) const;
   // Copies the field bytes (from offset 9 on) from a record image.
   void CopyFieldData(const std::uint8_t* buffer);
-  std::uint8_t* GetBuffer() { return buffer_.data(); }
-  const std::uint8_t* GetBuffer() const { return buffer_.data(); }
+  std::uint8_t* GetBuffer() { return buffer_; }
+  const std::uint8_t* GetBuffer() const { return buffer_; }
 
   // Set by every change made through the operations above; callers that
   // write into GetBuffer() directly set it themselves.
@@ -71,30 +81,94 @@ class TRecord : public TCacheItem<TRecord> {
 
   // The sort key (only grows) and the run the record was read from.
   void EnsureKeyBuffer(std::uint16_t size);
-  std::uint8_t* GetKeyBuffer() { return key_buffer_.data(); }
-  const std::uint8_t* GetKeyBuffer() const { return key_buffer_.data(); }
-  std::uint16_t KeySize() const { return key_size_; }
-  std::uint32_t RunNumber() const { return run_number_; }
-  void SetRunNumber(std::uint32_t run) { run_number_ = run; }
+  std::uint8_t* GetKeyBuffer() { return sort_ != nullptr ? sort_->Buffer.data() : nullptr; }
+  const std::uint8_t* GetKeyBuffer() const {
+    return sort_ != nullptr ? sort_->Buffer.data() : nullptr;
+  }
+  std::uint16_t KeySize() const { return sort_ != nullptr ? sort_->Size : 0; }
+  std::uint32_t RunNumber() const { return sort_ != nullptr ? sort_->Run : 0; }
+  void SetRunNumber(std::uint32_t run);
 
  private:
+  friend class TRecordSlabs;
+  struct TSlab;
+  // A record whose object and image live in a slot of `slab`; the image
+  // is left as the slot holds it.
+  TRecord(TDataFile* owner, TSlab* slab, std::uint8_t* image, std::uint32_t capacity);
 
-  TDataFile* owner_;
-  bool modified_ = false;
-  std::uint32_t record_number_ = 0;
+  // What only the record sort uses, made on its first use: a cache holds
+  // many records, and every byte of each is memory a transaction touches.
+  struct TSortKey {
+    std::vector<std::uint8_t> Buffer;
+    std::uint16_t Size = 0;
+    std::uint32_t Run = 0;
+  };
+
+  // The small fields first: they fill the padding after the cache item's
+  // pin count (64 bytes in all on the usual 64-bit systems).
   std::uint16_t record_length_ = 0;
-  std::vector<std::uint8_t> buffer_;
-  std::vector<std::uint8_t> key_buffer_;
-  std::uint16_t key_size_ = 0;
-  std::uint32_t run_number_ = 0;
+  bool modified_ = false;
+  // The image is an array of its own (not in a slab slot, or outgrew it).
+  bool owns_buffer_ = false;
+  std::uint32_t record_number_ = 0;
+  std::uint32_t capacity_ = 0;
+  TDataFile* owner_;
+  std::uint8_t* buffer_ = nullptr;
+  TSlab* slab_ = nullptr;
+  std::unique_ptr<TSortKey> sort_;
 };
 
 // Gives a pin back to the record's file.
 void ReleasePin(TRecord* record);
 
-// A spare record object from `pool`, sized to the owner's record length,
-// cleared (zero bytes, number kept) and unpinned; a new one when the pool
-// is empty.
-std::unique_ptr<TRecord> TakeRecord(TItemPool<TRecord>& pool, TDataFile* owner);
+// Record objects of one data file carved with their images from large
+// blocks (slabs): a transaction that appends a hundred thousand records
+// makes a few dozen allocations instead of two per record, its images lie
+// side by side, and what a commit gives back is reused warm. A slot freed
+// is reused by the next record of the same size; a slab none of whose
+// records lives is freed at Trim, but for a bounded spare kept for the next
+// transaction. Records outlive their slabs' owner safely: a slab the owner
+// let go is freed with its last record.
+class TRecordSlabs {
+ public:
+  TRecordSlabs() = default;
+  ~TRecordSlabs();
+  TRecordSlabs(const TRecordSlabs&) = delete;
+  TRecordSlabs& operator=(const TRecordSlabs&) = delete;
+
+  // A new unpinned, unmodified record of `owner`, numbered 0, sized to its
+  // record length; its bytes are zero only when `zeroed`.
+  std::unique_ptr<TRecord> Take(TDataFile* owner, bool zeroed);
+  // Frees the slabs none of whose records lives, keeping at most
+  // kSpareBytes of them for reuse.
+  void Trim();
+
+  // Bytes of the slabs held, for tests and tuning.
+  std::size_t Bytes() const;
+  std::size_t SlabCount() const { return slabs_.size(); }
+
+  // Empty slabs kept for the next records: one of the largest (2 MiB).
+  static constexpr std::size_t kSpareBytes = std::size_t{2} << 20;
+  // The first slab holds this many records, each later one as many as all
+  // before it up to the largest, so that their count grows with the log of
+  // the records.
+  static constexpr std::size_t kFirstSlots = 16;
+
+ private:
+  friend class TRecord;
+  using TSlab = TRecord::TSlab;
+  TSlab* NewSlab(std::uint32_t capacity);
+  static void Release(TRecord* record);
+
+  std::vector<TSlab*> slabs_;
+  TSlab* current_ = nullptr;  // where records are taken from first
+};
+
+// A spare record object from `pool`, sized to the owner's record length
+// and unpinned, or a new one carved from `slabs` when the pool is empty;
+// zero-filled (number kept) only when `clear`, else the caller writes the
+// whole image.
+std::unique_ptr<TRecord> TakeRecord(TItemPool<TRecord>& pool, TRecordSlabs& slabs,
+                                    TDataFile* owner, bool clear);
 
 }  // namespace kura

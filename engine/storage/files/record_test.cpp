@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -97,9 +98,10 @@ TEST_F(RecordTest, ReleaseOfAnUnpinnedRecordIsAProgrammingError) {
 
 TEST_F(RecordTest, PoolKeepsAtMost64ObjectsAndHandsThemOutCleared) {
   constexpr std::size_t kCapacity = 64;
+  TRecordSlabs slabs;
   TItemPool<TRecord> pool(kCapacity);
   std::vector<std::unique_ptr<TRecord>> taken;
-  for (int i = 0; i < 70; ++i) taken.push_back(TakeRecord(pool, file_.get()));
+  for (int i = 0; i < 70; ++i) taken.push_back(TakeRecord(pool, slabs, file_.get(), true));
   taken[0]->SetRecordNumber(8);
   taken[0]->SetRecordID(5);
   taken[0]->AddUse();
@@ -112,12 +114,68 @@ TEST_F(RecordTest, PoolKeepsAtMost64ObjectsAndHandsThemOutCleared) {
 
   // The first pushed back was kept and comes out last, cleared.
   std::unique_ptr<TRecord> record;
-  for (std::size_t i = 0; i < kCapacity; ++i) record = TakeRecord(pool, file_.get());
+  for (std::size_t i = 0; i < kCapacity; ++i) record = TakeRecord(pool, slabs, file_.get(), true);
   EXPECT_EQ(record.get(), first);
   EXPECT_EQ(record->RecordNumber(), 8u);
   EXPECT_EQ(record->GetRecordID(), 0u);
   EXPECT_EQ(record->UseCount(), 0);
   EXPECT_FALSE(record->Modified());
+}
+
+// Slab records: a freed slot is the next one taken, cleared when asked;
+// a record whose length outgrows its slot keeps its bytes.
+TEST_F(RecordTest, SlabSlotsAreReusedAndRecordsOutgrowThemWhole) {
+  TRecordSlabs slabs;
+  std::unique_ptr<TRecord> first = slabs.Take(file_.get(), true);
+  std::unique_ptr<TRecord> second = slabs.Take(file_.get(), true);
+  EXPECT_EQ(first->RecordLength(), 14);
+  EXPECT_EQ(first->UseCount(), 0);
+  EXPECT_FALSE(first->Modified());
+  std::fill_n(first->GetBuffer(), 14, std::uint8_t{0xEE});
+  TRecord* const slot = first.get();
+  first.reset();
+  std::unique_ptr<TRecord> again = slabs.Take(file_.get(), true);
+  EXPECT_EQ(again.get(), slot);
+  EXPECT_EQ(std::count(again->GetBuffer(), again->GetBuffer() + 14, 0), 14);
+
+  std::fill_n(second->GetBuffer(), 14, std::uint8_t{7});
+  second->SetRecordLength(300);
+  EXPECT_EQ(std::count(second->GetBuffer(), second->GetBuffer() + 14, 7), 14);
+  EXPECT_EQ(std::count(second->GetBuffer() + 14, second->GetBuffer() + 300, 0), 286);
+  // The neighbouring slot was not written over.
+  EXPECT_EQ(std::count(again->GetBuffer(), again->GetBuffer() + 14, 0), 14);
+}
+
+// Slabs grow with the records they hold, and what is left once the records
+// are gone is bounded: empty slabs are freed but for one spare.
+TEST_F(RecordTest, EmptySlabsAreFreedButForABoundedSpare) {
+  TRecordSlabs slabs;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::unique_ptr<TRecord>> records;
+    for (int i = 0; i < 30000; ++i) records.push_back(slabs.Take(file_.get(), i % 2 == 0));
+    EXPECT_LE(slabs.SlabCount(), 16u) << "one allocation per many records";
+    records.resize(100);
+    slabs.Trim();
+    records.clear();
+    slabs.Trim();
+    EXPECT_GT(slabs.Bytes(), 0u);
+    EXPECT_LE(slabs.Bytes(), TRecordSlabs::kSpareBytes);
+  }
+}
+
+// A record may outlive the slabs it came from (a cursor's record when its
+// table's file goes first): its slab stays until the record goes.
+TEST_F(RecordTest, RecordsOutliveTheirSlabs) {
+  std::unique_ptr<TRecord> kept;
+  {
+    TRecordSlabs slabs;
+    std::unique_ptr<TRecord> dropped = slabs.Take(file_.get(), true);
+    kept = slabs.Take(file_.get(), true);
+  }
+  kept->SetRecordID(9);
+  EXPECT_EQ(kept->GetRecordID(), 9u);
+  kept.reset();
 }
 
 }  // namespace

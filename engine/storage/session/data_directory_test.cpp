@@ -293,18 +293,28 @@ TEST(RemoteDirectoryTest, TransactionsAndTableQuestionsGoToTheServer) {
 }
 
 // A commit whose writes fail is a failure: it raises, ends the transaction
-// holding no lock, and what it could not write is not written later either.
+// holding no lock, and what it could not write is not written later either;
+// also when the transaction's records outgrew the record cache.
 TEST_F(SharedTableTest, ACommitWhoseWriteFailsRaisesAndHoldsNoLock) {
   testing::TFileFaults faults;
   testing::TFaultyFileList files(faults);
   testing::TDefaultFileListScope use(files);
+  std::uint32_t cached_records = 0;  // 0: the session's default
   const auto run = [&](int fail_at) {
     CreateParts({.Blobs = true});
     TProgram program(Folder());
+    TDataSession& session = program.Session();
+    if (cached_records != 0) {
+      session.SetBufferLimits(session.DataBufferSize(), cached_records, session.IndexBufferSize(),
+                              session.BlobBufferSize(), session.BlobBufferCount());
+    }
     TDataTable& table = program.Open();
     AppendPart(table, 1);
     program.Directory().StartTransaction();
     for (std::int32_t code = 2; code <= 40; ++code) AppendPartBuffered(table, code);
+    if (cached_records != 0) {
+      EXPECT_GT(table.DataFile().RecordCacheSize(), cached_records) << "the cache grew";
+    }
     if (fail_at > 0) faults.FailWrite(fail_at);
     else faults.Clear();
     const std::uint16_t code = RaisedCode([&] { program.Directory().Commit(); });
@@ -327,14 +337,21 @@ TEST_F(SharedTableTest, ACommitWhoseWriteFailsRaisesAndHoldsNoLock) {
     TProgram reader(Folder());
     TDataTable& again = reader.Open();
     EXPECT_EQ(PartCode(again, 1), 1);
+    if (fail_at == 0) {
+      EXPECT_EQ(PartCode(again, 40), 40);
+    }
     reader.Close(again);
     return writes;
   };
-  const int writes = run(0);
-  ASSERT_GT(writes, 0);
-  for (int k = 1; k <= writes; ++k) {
-    SCOPED_TRACE(k);
-    run(k);
+  for (const std::uint32_t cache : {0u, 4u}) {
+    SCOPED_TRACE(cache);
+    cached_records = cache;
+    const int writes = run(0);
+    ASSERT_GT(writes, 0);
+    for (int k = 1; k <= writes; ++k) {
+      SCOPED_TRACE(k);
+      run(k);
+    }
   }
 }
 
