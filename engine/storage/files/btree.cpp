@@ -103,11 +103,13 @@ void TPage::Split(TIndexCursor& cursor, TPage& new_page) {
   const std::uint32_t n = entry_count_;
   const std::uint32_t moved = n / 2;
   const std::uint32_t kept = n - moved;
+  const std::uint8_t type = IsInternal() ? ptInternal : ptLeaf;
+  // The new page takes its type first: the entries then move in the form
+  // they are stored in.
+  new_page.SetPageType(type);
   new_page.TakeEntries(*this, kept + 1, moved, 0);
   DropEntries(kept + 1, moved);
-  const std::uint8_t type = IsInternal() ? ptInternal : ptLeaf;
   SetPageType(type);
-  new_page.SetPageType(type);
 
   // The new page goes right of this one.
   new_page.SetNextPage(next_page_);

@@ -220,6 +220,13 @@ class TPage : public TCacheItem<TPage> {
   std::size_t EntryBytes() const { return stored_form_ ? packed_.size() : entries_.size(); }
   // A page held in stored form is brought to the in-memory form.
   void LeaveStoredForm();
+  // An empty page that is not a compressed leaf starts holding its entries
+  // in stored form.
+  void EnterStoredForm();
+  // TakeEntries into a page in stored form, from a page of the same stored
+  // entry size.
+  void TakeStoredEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
+                         std::uint32_t at);
   // Entries up to `pos` must be decoded (EnsureDecoded).
   std::uint8_t* EntryAt(std::uint32_t pos);
   const std::uint8_t* EntryAt(std::uint32_t pos) const;
