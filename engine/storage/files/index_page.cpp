@@ -1070,11 +1070,24 @@ std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
   std::uint32_t low = 1;
   std::uint32_t high = DecodedCount();
   std::uint32_t found = 0;
+  const auto compare = [&](std::uint32_t pos) {
+    const std::uint8_t* entry = EntryAt(pos);
+    return bytes ? CompareIndexKeyBytes(entry, key, key_size_, reversed)
+                 : cursor.CompareKeys(entry, key, key_size_);
+  };
+  // Keys mostly arrive in ascending order (record numbers, entry numbers,
+  // record IDs under one key): the last entry first, before the search.
+  if (!HasPackedTail() && high > 0) {
+    const int c = compare(high);
+    if (c <= 0) {
+      equal = c == 0;
+      return high;
+    }
+    --high;
+  }
   while (low <= high) {
     const std::uint32_t middle = (low + high) / 2;
-    const std::uint8_t* entry = EntryAt(middle);
-    const int c = bytes ? CompareIndexKeyBytes(entry, key, key_size_, reversed)
-                        : cursor.CompareKeys(entry, key, key_size_);
+    const int c = compare(middle);
     if (c <= 0) {
       found = middle;
       if (c == 0) {
