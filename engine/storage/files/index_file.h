@@ -239,6 +239,8 @@ class TIndexFile : public TFileHandler {
     // them. Pages come and go through Add and Take only.
     TItemCache<TPage> Pages;
     TPageTable ByNumber;
+    // Counts the pages found here (see TPage::made_newest_).
+    std::uint32_t Uses = 0;
     TPage* Add(std::unique_ptr<TPage> page) {
       ByNumber.MakeRoom();
       TPage* added = Pages.Insert(std::move(page));

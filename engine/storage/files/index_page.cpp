@@ -1075,9 +1075,10 @@ std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
     return bytes ? CompareIndexKeyBytes(entry, key, key_size_, reversed)
                  : cursor.CompareKeys(entry, key, key_size_);
   };
-  // Keys mostly arrive in ascending order (record numbers, entry numbers,
-  // record IDs under one key): the last entry first, before the search.
-  if (!HasPackedTail() && high > 0) {
+  // Keys that arrive in ascending order (record numbers, entry numbers,
+  // record IDs under one key) go past the last entry time after time: when
+  // the last search of the page ended there, the last entry is asked first.
+  if (!HasPackedTail() && high > 0 && searched_to_end_) {
     const int c = compare(high);
     if (c <= 0) {
       equal = c == 0;
@@ -1099,6 +1100,7 @@ std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
       high = middle - 1;
     }
   }
+  searched_to_end_ = !HasPackedTail() && found == DecodedCount();
   if (!HasPackedTail() || equal || found < DecodedCount()) return found;
   // Every decoded entry is below the key: on among the packed ones.
   std::size_t match = 0;

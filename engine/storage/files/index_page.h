@@ -324,6 +324,10 @@ class TPage : public TCacheItem<TPage> {
   // as stored; entries_ is then empty.
   bool stored_form_ = false;
   mutable TPackedSpot spot_;
+  // The last search of the page ended at its last entry (a hint only).
+  mutable bool searched_to_end_ = false;
+  // The slot cache's count of uses when the page was last made its newest.
+  std::uint32_t made_newest_ = 0;
   mutable std::uint32_t tail_from_ = 0;
   mutable std::size_t tail_offset_ = 0;
   std::size_t tail_end_ = 0;

@@ -16,6 +16,10 @@ namespace kura {
 
 namespace {
 
+// Up to this many pages cached for a slot, every use makes a page the
+// newest.
+constexpr std::size_t kExactRecencyPages = 16;
+
 // How many of the oldest pages a transaction's search for a reusable page
 // looks at before the cache grows.
 constexpr std::size_t kIdleSearchBudget = 16;
@@ -175,7 +179,16 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
     TPage* found = FindCached(cache, number);
     if (found != nullptr) {
       ++statistics_.CacheHits;
-      cache.Pages.MakeNewest(found);
+      // Moving a page to the newest end touches the pages beside it, mostly
+      // cache misses once a transaction holds many. With that many, a page
+      // moved there a short while ago keeps its place: pages near the
+      // newest end are not the ones reused.
+      const std::size_t cached = cache.Pages.Count();
+      if (cached <= kExactRecencyPages || cache.Uses - found->made_newest_ > cached / 4) {
+        cache.Pages.MakeNewest(found);
+        found->made_newest_ = cache.Uses;
+      }
+      ++cache.Uses;
     } else {
       if (!table_->Session()->StrictChangeDetection() && cursor.BeginRead()) return false;
       TFileHandler& file = PageFile(slot);
