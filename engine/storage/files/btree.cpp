@@ -107,8 +107,15 @@ void TPage::Split(TIndexCursor& cursor, TPage& new_page) {
   // The new page takes its type first: the entries then move in the form
   // they are stored in.
   new_page.SetPageType(type);
-  new_page.TakeEntries(*this, kept + 1, moved, 0);
-  DropEntries(kept + 1, moved);
+  // Keys that arrive in ascending order split the last page of a level at
+  // its end, time after time: the new page goes on filling and this one
+  // stays as it is, so the new page takes this page's room and this page
+  // only what its entries need.
+  const bool ascending = next_page_ == 0 && cursor.IndexPath.Position() == n;
+  if (!ascending || !HandOverEntries(new_page, kept + 1)) {
+    new_page.TakeEntries(*this, kept + 1, moved, 0);
+    DropEntries(kept + 1, moved);
+  }
   SetPageType(type);
 
   // The new page goes right of this one.

@@ -817,6 +817,10 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
     const std::size_t stored = StoredEntrySize();
     const std::size_t used = std::size_t{entry_count_} * stored;
     if (used > packed_.size()) RaiseCorrupt();
+    // A page holding less than its room grows to a whole page's room at once.
+    if (packed_.capacity() < used + stored) {
+      packed_.reserve(std::max(used + stored, kIndexPageBodySize + stored));
+    }
     packed_.resize(used + stored);
     std::uint8_t* at = packed_.data() + std::size_t{pos} * stored;
     std::memmove(at + stored, at, used - std::size_t{pos} * stored);
@@ -951,6 +955,35 @@ void TPage::EnterStoredForm() {
   if (packed_.capacity() < room) packed_.reserve(room);
   packed_.clear();
   stored_form_ = true;
+}
+
+bool TPage::HandOverEntries(TPage& to, std::uint32_t first) {
+  if (!stored_form_ || to.entry_count_ != 0 || to.IsCompressedLeaf() || to.page_type_ == ptData ||
+      to.key_size_ != key_size_ || to.StoredEntrySize() != StoredEntrySize()) {
+    return false;
+  }
+  const std::size_t stored = StoredEntrySize();
+  const std::size_t used = std::size_t{entry_count_} * stored;
+  if (first < 1 || first > entry_count_ || used > packed_.size()) RaiseCorrupt();
+  const std::size_t kept = std::size_t{first - 1} * stored;
+  BeginChange();
+  to.BeginChange();
+  ForgetSpot();
+  to.entries_.clear();
+  to.ForgetPacked();
+  // The kept entries go into the new page's old room, if it has any.
+  std::vector<std::uint8_t> lower = std::move(to.packed_);
+  lower.assign(packed_.begin(), packed_.begin() + static_cast<std::ptrdiff_t>(kept));
+  std::memmove(packed_.data(), packed_.data() + kept, used - kept);
+  packed_.resize(used - kept);
+  to.packed_ = std::move(packed_);
+  packed_ = std::move(lower);
+  to.stored_form_ = true;
+  to.entry_count_ = static_cast<std::uint16_t>(entry_count_ - (first - 1));
+  entry_count_ = static_cast<std::uint16_t>(first - 1);
+  SetModified();
+  to.SetModified();
+  return true;
 }
 
 void TPage::TakeStoredEntries(const TPage& from, std::uint32_t first, std::uint32_t count,

@@ -223,6 +223,11 @@ class TPage : public TCacheItem<TPage> {
   // An empty page that is not a compressed leaf starts holding its entries
   // in stored form.
   void EnterStoredForm();
+  // Moves the entries from `first` on to the empty page `to`, which takes
+  // this page's buffer, while this page keeps the entries before `first`
+  // in a buffer of their size; false (nothing done) unless both pages hold
+  // entries of one size in stored form.
+  bool HandOverEntries(TPage& to, std::uint32_t first);
   // TakeEntries into a page in stored form, from a page of the same stored
   // entry size.
   void TakeStoredEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
