@@ -950,7 +950,7 @@ void TPage::EnterStoredForm() {
   entries_.clear();
   ForgetPacked();
   // Room for a full page and the one entry that overfills it before the
-  // split: the buffer is never moved while the page lives.
+  // split: insertions up to the split never move the buffer.
   const std::size_t room = kIndexPageBodySize + StoredEntrySize();
   if (packed_.capacity() < room) packed_.reserve(room);
   packed_.clear();
