@@ -103,11 +103,20 @@ void TPage::Split(TIndexCursor& cursor, TPage& new_page) {
   const std::uint32_t n = entry_count_;
   const std::uint32_t moved = n / 2;
   const std::uint32_t kept = n - moved;
-  new_page.TakeEntries(*this, kept + 1, moved, 0);
-  DropEntries(kept + 1, moved);
   const std::uint8_t type = IsInternal() ? ptInternal : ptLeaf;
-  SetPageType(type);
+  // The new page takes its type first: the entries then move in the form
+  // they are stored in.
   new_page.SetPageType(type);
+  // Keys that arrive in ascending order split the last page of a level at
+  // its end, time after time: the new page goes on filling and this one
+  // stays as it is, so the new page takes this page's room and this page
+  // only what its entries need.
+  const bool ascending = next_page_ == 0 && cursor.IndexPath.Position() == n;
+  if (!ascending || !HandOverEntries(new_page, kept + 1)) {
+    new_page.TakeEntries(*this, kept + 1, moved, 0);
+    DropEntries(kept + 1, moved);
+  }
+  SetPageType(type);
 
   // The new page goes right of this one.
   new_page.SetNextPage(next_page_);

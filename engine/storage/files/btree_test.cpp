@@ -442,5 +442,50 @@ TEST_F(BTreeShapeTest, CompressedLeafSplitByCountIsEvenedOutByBytes) {
   CheckTree(*cursor_);
 }
 
+// Pages that move to another slot when an index before them is removed are
+// held as decoded entries again; the edits after it split, merge and
+// rebalance them together with pages that keep their entries as stored.
+TEST_F(BTreeShapeTest, PagesMovedToAnotherSlotMixWithStoredPagesInEdits) {
+  file_->SetIndexDescriptor(1, TestDescriptor("gone", 10, true));
+  UseIndex(2, TestDescriptor("ix", 10, true));
+  // In a transaction every page stays cached, so every page moves.
+  table_->SetTransactionLock(true);
+  std::vector<std::uint32_t> numbers(3000);
+  for (std::uint32_t i = 0; i < numbers.size(); ++i) numbers[i] = i + 1;
+  std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+  std::map<std::uint32_t, bool> held;
+  for (std::size_t i = 0; i < 1500; ++i) {
+    Insert(numbers[i]);
+    held[numbers[i]] = true;
+  }
+  file_->DeleteIndexDescriptor(1, true);
+  cursor_->SetSlot(1);
+  for (std::size_t i = 1500; i < numbers.size(); ++i) {
+    Insert(numbers[i]);
+    held[numbers[i]] = true;
+  }
+  for (std::size_t i = 0; i < numbers.size(); i += 3) {
+    Remove(numbers[i]);
+    held.erase(numbers[i]);
+  }
+  for (std::size_t i = 1; i < numbers.size(); i += 3) {
+    if (i % 2 == 0) continue;
+    Remove(numbers[i]);
+    held.erase(numbers[i]);
+  }
+  // Back to its limit, the cache lets go of pages in the order of their use,
+  // and finds the rest as before.
+  table_->SetTransactionLock(false);
+  file_->FlushPages(false);
+  file_->TrimCaches();
+  EXPECT_EQ(file_->CachedPageCount(1), file_->CacheCapacity(1));
+  std::vector<TLeafEntry> expected;
+  for (const auto& [n, unused] : held) expected.push_back({NumberKey(n, 10), n});
+  EXPECT_EQ(CheckTree(*cursor_).Entries, expected);
+  EXPECT_TRUE(cursor_->VerifyIndexSubtree(Root(), nullptr));
+  Reopen();
+  EXPECT_EQ(CheckTree(*cursor_).Entries, expected);
+}
+
 }  // namespace
 }  // namespace kura

@@ -119,8 +119,14 @@ void TPage::SetPageType(std::uint8_t type) {
     BeginChange();
     ForgetSpot();
     if (HasPackedTail() && type != ptLeaf && type != ptRootLeaf) DecodeAll();
-    // The stored entry size follows the page type.
-    LeaveStoredForm();
+    // The stored entry size follows the page type: a root becoming a page
+    // below the root (or back) keeps its entries as stored, a leaf becoming
+    // internal does not, nor a page that becomes a compressed leaf.
+    const bool to_leaf = type == ptLeaf || type == ptRootLeaf;
+    const bool to_internal = type == ptRootInternal || type == ptInternal;
+    const bool same_stored_size = (to_leaf && IsLeaf() && compression_ == kcNone) ||
+                                  (to_internal && IsInternal());
+    if (!same_stored_size) LeaveStoredForm();
     page_type_ = type;
     SetModified();
   }
@@ -291,10 +297,8 @@ void TPage::UnpackEntries(const std::uint8_t* body, bool entries_checked) {
   if (stored * count > kIndexPageBodySize) RaiseCorrupt();
   // Kept as stored: most pages read are only searched, and the others are
   // mostly given or changed one entry, which the stored form takes as well.
-  entries_.clear();
-  ReserveEntries(packed_, kIndexPageSize);
+  EnterStoredForm();
   packed_.assign(body, body + stored * count);
-  stored_form_ = true;
   entry_count_ = static_cast<std::uint16_t>(count);
   bytes_used_ = 0;
   compressed_form_ = TCompressedForm::Current;
@@ -803,14 +807,25 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
       BeginChange();
     }
   }
+  // A page without compressed entries keeps them as stored from its first
+  // one: it is then written, split and searched without widening them.
+  if (entry_count_ == 0 && !stored_form_ && !IsCompressedLeaf() && page_type_ != ptData) {
+    EnterStoredForm();
+  }
   if (stored_form_) {
     // A zero entry with the key, spliced in among the stored ones.
     const std::size_t stored = StoredEntrySize();
-    if (std::size_t{entry_count_} * stored > packed_.size()) RaiseCorrupt();
-    packed_.resize(std::size_t{entry_count_} * stored);
-    const auto at = packed_.begin() + static_cast<std::ptrdiff_t>(pos * stored);
-    const auto added = packed_.insert(at, stored, std::uint8_t{0});
-    std::memcpy(&*added, key, key_size_);
+    const std::size_t used = std::size_t{entry_count_} * stored;
+    if (used > packed_.size()) RaiseCorrupt();
+    // A page holding less than its room grows to a whole page's room at once.
+    if (packed_.capacity() < used + stored) {
+      packed_.reserve(std::max(used + stored, kIndexPageBodySize + stored));
+    }
+    packed_.resize(used + stored);
+    std::uint8_t* at = packed_.data() + std::size_t{pos} * stored;
+    std::memmove(at + stored, at, used - std::size_t{pos} * stored);
+    std::memset(at, 0, stored);
+    std::memcpy(at, key, key_size_);
     ++entry_count_;
     SetModified();
     return pos + 1;
@@ -861,9 +876,20 @@ std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
 }
 
 void TPage::DropEntries(std::uint32_t first, std::uint32_t count) {
+  if (first < 1 || first - 1 + count > entry_count_) RaiseCorrupt();
   BeginChange();
   ForgetSpot();
-  LeaveStoredForm();
+  if (stored_form_) {
+    const std::size_t stored = StoredEntrySize();
+    const std::size_t used = std::size_t{entry_count_} * stored;
+    if (used > packed_.size()) RaiseCorrupt();
+    packed_.resize(used);
+    const auto begin = packed_.begin() + static_cast<std::ptrdiff_t>((first - 1) * stored);
+    packed_.erase(begin, begin + static_cast<std::ptrdiff_t>(count * stored));
+    entry_count_ = static_cast<std::uint16_t>(entry_count_ - count);
+    SetModified();
+    return;
+  }
   DecodeAll();
   NoteChangedFrom(first);
   const std::size_t size = EntrySize();
@@ -878,8 +904,17 @@ void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t co
                         std::uint32_t at) {
   if (from.key_size_ != key_size_ || entry_count_ + count > 0xFFFF) RaiseCorrupt();
   if (first < 1 || first + count - 1 > from.entry_count_) RaiseCorrupt();
+  if (at > entry_count_) RaiseCorrupt();
   BeginChange();
   ForgetSpot();
+  // Between pages of the same stored entry size the stored bytes move as
+  // they are: neither page is widened. An empty page takes that form.
+  if (!IsCompressedLeaf() && !from.IsCompressedLeaf() && page_type_ != ptData &&
+      StoredEntrySize() == from.StoredEntrySize() && (stored_form_ || entry_count_ == 0)) {
+    if (!stored_form_) EnterStoredForm();
+    TakeStoredEntries(from, first, count, at);
+    return;
+  }
   LeaveStoredForm();
   DecodeAll();
   from.DecodeAll();
@@ -908,6 +943,72 @@ void TPage::TakeEntries(const TPage& from, std::uint32_t first, std::uint32_t co
   }
   entry_count_ = static_cast<std::uint16_t>(entry_count_ + count);
   compressed_form_ = TCompressedForm::Stale;
+  SetModified();
+}
+
+void TPage::EnterStoredForm() {
+  entries_.clear();
+  ForgetPacked();
+  // Room for a full page and the one entry that overfills it before the
+  // split: insertions up to the split never move the buffer.
+  const std::size_t room = kIndexPageBodySize + StoredEntrySize();
+  if (packed_.capacity() < room) packed_.reserve(room);
+  packed_.clear();
+  stored_form_ = true;
+}
+
+bool TPage::HandOverEntries(TPage& to, std::uint32_t first) {
+  if (!stored_form_ || to.entry_count_ != 0 || to.IsCompressedLeaf() || to.page_type_ == ptData ||
+      to.key_size_ != key_size_ || to.StoredEntrySize() != StoredEntrySize()) {
+    return false;
+  }
+  const std::size_t stored = StoredEntrySize();
+  const std::size_t used = std::size_t{entry_count_} * stored;
+  if (first < 1 || first > entry_count_ || used > packed_.size()) RaiseCorrupt();
+  const std::size_t kept = std::size_t{first - 1} * stored;
+  BeginChange();
+  to.BeginChange();
+  ForgetSpot();
+  to.entries_.clear();
+  to.ForgetPacked();
+  // The kept entries go into the new page's old room, if it has any.
+  std::vector<std::uint8_t> lower = std::move(to.packed_);
+  lower.assign(packed_.begin(), packed_.begin() + static_cast<std::ptrdiff_t>(kept));
+  std::memmove(packed_.data(), packed_.data() + kept, used - kept);
+  packed_.resize(used - kept);
+  to.packed_ = std::move(packed_);
+  packed_ = std::move(lower);
+  to.stored_form_ = true;
+  to.entry_count_ = static_cast<std::uint16_t>(entry_count_ - (first - 1));
+  entry_count_ = static_cast<std::uint16_t>(first - 1);
+  SetModified();
+  to.SetModified();
+  return true;
+}
+
+void TPage::TakeStoredEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
+                              std::uint32_t at) {
+  const std::size_t stored = StoredEntrySize();
+  const std::size_t used = std::size_t{entry_count_} * stored;
+  if (used > packed_.size()) RaiseCorrupt();
+  packed_.resize(used);
+  const auto to = packed_.begin() + static_cast<std::ptrdiff_t>(std::size_t{at} * stored);
+  if (from.stored_form_) {
+    if (std::size_t{first - 1 + count} * stored > from.packed_.size()) RaiseCorrupt();
+    const auto src = from.packed_.begin() + static_cast<std::ptrdiff_t>((first - 1) * stored);
+    packed_.insert(to, src, src + static_cast<std::ptrdiff_t>(count * stored));
+  } else {
+    // Each entry in memory starts with its stored bytes.
+    const std::size_t size = from.EntrySize();
+    if (std::size_t{first - 1 + count} * size > from.entries_.size()) RaiseCorrupt();
+    const auto added = packed_.insert(to, count * stored, std::uint8_t{0});
+    std::uint8_t* out = &*added;
+    const std::uint8_t* in = from.entries_.data() + std::size_t{first - 1} * size;
+    for (std::uint32_t i = 0; i < count; ++i, out += stored, in += size) {
+      std::memcpy(out, in, stored);
+    }
+  }
+  entry_count_ = static_cast<std::uint16_t>(entry_count_ + count);
   SetModified();
 }
 
@@ -1002,11 +1103,25 @@ std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
   std::uint32_t low = 1;
   std::uint32_t high = DecodedCount();
   std::uint32_t found = 0;
+  const auto compare = [&](std::uint32_t pos) {
+    const std::uint8_t* entry = EntryAt(pos);
+    return bytes ? CompareIndexKeyBytes(entry, key, key_size_, reversed)
+                 : cursor.CompareKeys(entry, key, key_size_);
+  };
+  // Keys that arrive in ascending order (record numbers, entry numbers,
+  // record IDs under one key) go past the last entry time after time: when
+  // the last search of the page ended there, the last entry is asked first.
+  if (!HasPackedTail() && high > 0 && searched_to_end_) {
+    const int c = compare(high);
+    if (c <= 0) {
+      equal = c == 0;
+      return high;
+    }
+    --high;
+  }
   while (low <= high) {
     const std::uint32_t middle = (low + high) / 2;
-    const std::uint8_t* entry = EntryAt(middle);
-    const int c = bytes ? CompareIndexKeyBytes(entry, key, key_size_, reversed)
-                        : cursor.CompareKeys(entry, key, key_size_);
+    const int c = compare(middle);
     if (c <= 0) {
       found = middle;
       if (c == 0) {
@@ -1018,6 +1133,7 @@ std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
       high = middle - 1;
     }
   }
+  searched_to_end_ = !HasPackedTail() && found == DecodedCount();
   if (!HasPackedTail() || equal || found < DecodedCount()) return found;
   // Every decoded entry is below the key: on among the packed ones.
   std::size_t match = 0;

@@ -220,6 +220,18 @@ class TPage : public TCacheItem<TPage> {
   std::size_t EntryBytes() const { return stored_form_ ? packed_.size() : entries_.size(); }
   // A page held in stored form is brought to the in-memory form.
   void LeaveStoredForm();
+  // An empty page that is not a compressed leaf starts holding its entries
+  // in stored form.
+  void EnterStoredForm();
+  // Moves the entries from `first` on to the empty page `to`, which takes
+  // this page's buffer, while this page keeps the entries before `first`
+  // in a buffer of their size; false (nothing done) unless both pages hold
+  // entries of one size in stored form.
+  bool HandOverEntries(TPage& to, std::uint32_t first);
+  // TakeEntries into a page in stored form, from a page of the same stored
+  // entry size.
+  void TakeStoredEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
+                         std::uint32_t at);
   // Entries up to `pos` must be decoded (EnsureDecoded).
   std::uint8_t* EntryAt(std::uint32_t pos);
   const std::uint8_t* EntryAt(std::uint32_t pos) const;
@@ -317,6 +329,10 @@ class TPage : public TCacheItem<TPage> {
   // as stored; entries_ is then empty.
   bool stored_form_ = false;
   mutable TPackedSpot spot_;
+  // The last search of the page ended at its last entry (a hint only).
+  mutable bool searched_to_end_ = false;
+  // The slot cache's count of uses when the page was last made its newest.
+  std::uint32_t made_newest_ = 0;
   mutable std::uint32_t tail_from_ = 0;
   mutable std::size_t tail_offset_ = 0;
   std::size_t tail_end_ = 0;

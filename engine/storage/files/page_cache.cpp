@@ -16,9 +16,13 @@ namespace kura {
 
 namespace {
 
-// The two newest pages are asked before the binary search: a descent and an
-// edit keep returning to them.
-constexpr std::size_t kPageNewestLookups = 2;
+// Up to this many pages cached for a slot, every use makes a page the
+// newest.
+constexpr std::size_t kExactRecencyPages = 16;
+
+// How many of the oldest pages a transaction's search for a reusable page
+// looks at before the cache grows.
+constexpr std::size_t kIdleSearchBudget = 16;
 
 // Consecutive pages go out in writes of at most this many: the buffer they
 // are saved into stays small however many pages a large transaction left.
@@ -42,24 +46,74 @@ TFileHandler& TIndexFile::PageFile(int slot) {
   return *temporary_file_;
 }
 
+void TIndexFile::TPageTable::Place(std::uint32_t number, TPage* page) {
+  std::size_t at = Home(number);
+  while (entries_[at].Page != nullptr) at = (at + 1) & mask_;
+  entries_[at] = TEntry{number, page};
+}
+
+void TIndexFile::TPageTable::Rehash(std::size_t size) {
+  std::vector<TEntry> old = std::move(entries_);
+  entries_.assign(size, TEntry{});
+  mask_ = size - 1;
+  for (const TEntry& entry : old) {
+    if (entry.Page != nullptr) Place(entry.Number, entry.Page);
+  }
+}
+
+void TIndexFile::TPageTable::MakeRoom() {
+  if ((count_ + 1) * 2 > entries_.size()) {
+    Rehash(std::max(entries_.size() * 2, kLeastEntries));
+  }
+}
+
+void TIndexFile::TPageTable::Add(TPage* page) {
+  MakeRoom();
+  Place(page->PageNumber(), page);
+  ++count_;
+}
+
+void TIndexFile::TPageTable::Remove(const TPage* page) {
+  if (count_ == 0) return;
+  std::size_t at = Home(page->PageNumber());
+  while (entries_[at].Page != page) {
+    if (entries_[at].Page == nullptr) return;
+    at = (at + 1) & mask_;
+  }
+  // Later entries of the same probe run move up into the hole, so that each
+  // stays reachable from its home without markers.
+  std::size_t hole = at;
+  for (std::size_t next = (hole + 1) & mask_; entries_[next].Page != nullptr;
+       next = (next + 1) & mask_) {
+    const std::size_t home = Home(entries_[next].Number);
+    if (((next - home) & mask_) >= ((next - hole) & mask_)) {
+      entries_[hole] = entries_[next];
+      hole = next;
+    }
+  }
+  entries_[hole] = TEntry{};
+  --count_;
+}
+
+void TIndexFile::TPageTable::Clear() {
+  // The table goes too: its size follows the most pages a transaction held.
+  entries_ = {};
+  mask_ = 0;
+  count_ = 0;
+}
+
 TPage* TIndexFile::FindCached(TSlotCache& cache, std::uint32_t number) {
-  TPage*& hint = cache.Hints[number % kPageHints];
-  if (hint != nullptr && hint->PageNumber() == number) return hint;
-  TPage* found = cache.Pages.Find(number, kPageNewestLookups);
-  if (found != nullptr) hint = found;
-  return found;
+  return cache.ByNumber.Find(number);
 }
 
 std::unique_ptr<TPage> TIndexFile::TakeOut(TSlotCache& cache, TPage* page) {
   if (page != nullptr) {
-    TPage*& hint = cache.Hints[page->PageNumber() % kPageHints];
-    if (hint == page) hint = nullptr;
     if (journal_.Depth > 0 && page->before_mark_ == journal_.Mark &&
         page->part_kept_ != TPagePart::Whole) {
       if (TPageBefore* record = FindRecord(*page)) KeepWholePage(*page, *record);
     }
   }
-  return cache.Pages.Remove(page);
+  return cache.Take(page);
 }
 
 void TIndexFile::DropPage(TSlotCache& cache, TPage* page) {
@@ -74,10 +128,17 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
   if (cache.Pages.Count() < cache.Capacity) {
     page = TakePage(*page_pool_, this);
   } else {
-    TPage* idle = cache.Pages.OldestIdle();
+    const bool transaction = table_->TransactionLockHeld();
+    // In a transaction the pages it changed stay until the commit: a search
+    // from the oldest would pass over all of them for every new page. It
+    // looks at a few, and those passed over become the newest, so that the
+    // next search goes on where this one stopped.
+    TPage* idle = transaction ? cache.Pages.OldestIdleMovingOthers(
+                                    [](const TPage*) { return false; }, kIdleSearchBudget)
+                              : cache.Pages.OldestIdle();
     // No writes in a transaction (uncommitted pages) nor half-way through a
     // change of the tree (a half-changed tree).
-    if (idle == nullptr && !table_->TransactionLockHeld() && journal_.Depth == 0) {
+    if (idle == nullptr && !transaction && journal_.Depth == 0) {
       FlushPages(SlotIsTemporary(slot));
       idle = cache.Pages.OldestIdle();
     }
@@ -118,7 +179,16 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
     TPage* found = FindCached(cache, number);
     if (found != nullptr) {
       ++statistics_.CacheHits;
-      cache.Pages.MakeNewest(found);
+      // Moving a page to the newest end touches the pages beside it, mostly
+      // cache misses once a transaction holds many. With that many, a page
+      // moved there a short while ago keeps its place: pages near the
+      // newest end are not the ones reused.
+      const std::size_t cached = cache.Pages.Count();
+      if (cached <= kExactRecencyPages || cache.Uses - found->made_newest_ > cached / 4) {
+        cache.Pages.MakeNewest(found);
+        found->made_newest_ = cache.Uses;
+      }
+      ++cache.Uses;
     } else {
       if (!table_->Session()->StrictChangeDetection() && cursor.BeginRead()) return false;
       TFileHandler& file = PageFile(slot);
@@ -142,7 +212,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       // A page that does not load never gets cached.
       obtained->LoadFromBuffer(buffer.data(), no_read, cache.WasChecked(number));
       if (!no_read) cache.MarkChecked(number);
-      found = cache.Pages.Insert(std::move(obtained));
+      found = cache.Add(std::move(obtained));
     }
     if (found->PageNumber() != number) RaiseIndexError(KURA_INDEXCORRUPT);
     found->AddUse();
@@ -160,7 +230,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
     cache.Pages.MakeNewest(fresh);
     fresh->Clear();
   } else {
-    fresh = cache.Pages.Insert(ObtainPage(slot, number));
+    fresh = cache.Add(ObtainPage(slot, number));
   }
   fresh->AddUse();
   SetNextPageNumber(slot, next + 1);
@@ -292,7 +362,7 @@ bool TIndexFile::FlushPages(bool temporary) {
 
 void TIndexFile::ReleaseSlotPages(int slot) {
   caches_[slot].Checked.clear();
-  caches_[slot].Hints.fill(nullptr);
+  caches_[slot].ByNumber.Clear();
   for (std::unique_ptr<TPage>& page : caches_[slot].Pages.RemoveAll()) {
     page_pool_->Give(std::move(page));
   }
@@ -350,7 +420,11 @@ TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
     journal.HeaderModified = file_.header_.Modified;
     // The change may reach any slot (an update keeps every index).
     static_cast<void>(slot);
-    for (int s = 0; s < static_cast<int>(file_.caches_.size()); ++s) file_.MakeRoom(s);
+    // In a transaction nothing is written before the commit, so there is no
+    // room to make.
+    if (!file_.caches_.empty() && !file_.table_->TransactionLockHeld()) {
+      for (int s = 0; s < static_cast<int>(file_.caches_.size()); ++s) file_.MakeRoom(s);
+    }
     // What that wrote came before the change.
     journal.Written = false;
   } catch (...) {
@@ -388,8 +462,7 @@ bool TIndexFile::IsCachedPage(const TPage& page) const {
   const std::size_t slot = page.IndexSlot();
   if (page.PageNumber() == 0 || slot >= caches_.size()) return false;
   const TSlotCache& cache = caches_[slot];
-  if (cache.Hints[page.PageNumber() % kPageHints] == &page) return true;
-  return cache.Pages.Find(page.PageNumber(), kPageNewestLookups) == &page;
+  return cache.ByNumber.Find(page.PageNumber()) == &page;
 }
 
 bool TIndexFile::StartsRecord(TPage& page) {
@@ -519,7 +592,7 @@ void TIndexFile::RollBack() {
       if (it->Copy != nullptr) {
         DropFailure([&] {
           it->Copy->modified_ = 1;
-          cache.Pages.Insert(std::move(it->Copy));
+          cache.Add(std::move(it->Copy));
         });
       }
       continue;

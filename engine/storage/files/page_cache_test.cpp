@@ -142,6 +142,25 @@ TEST_F(PageCacheTest, TransactionGrowsTheCacheAndWritesNothing) {
   EXPECT_EQ(CheckTree(*cursor_).Entries.size(), 80u);
 }
 
+// The pages a transaction changed stay cached to its end, but the pages it
+// only reads are reused as before: reading a whole tree does not keep it.
+TEST_F(PageCacheTest, TransactionReusesThePagesItOnlyRead) {
+  for (std::uint32_t n = 2; n <= 800; n += 2) cursor_->InsertKey(NumberKey(n).data(), n);
+  file_->FlushPages(false);
+  file_->WriteHeader(true);
+  file_->TrimCaches();
+  const std::uint32_t pages = file_->GetLastPageNumber(1);
+  table_->SetTransactionLock(true);
+  for (std::uint32_t n = 1; n <= 800; n += 40) cursor_->InsertKey(NumberKey(n).data(), n);
+  EXPECT_EQ(CheckTree(*cursor_).Entries.size(), 420u);
+  EXPECT_LT(file_->CachedPageCount(1), static_cast<std::size_t>(pages) / 2);
+  table_->SetTransactionLock(false);
+  file_->FlushPages(false);
+  file_->TrimCaches();
+  EXPECT_EQ(file_->CachedPageCount(1), 2u);
+  EXPECT_EQ(CheckTree(*cursor_).Entries.size(), 420u);
+}
+
 TEST_F(PageCacheTest, DiskReadsAskTheCursorAboutChangesUnlessDetectionIsStrict) {
   InsertRange(1, 30);
   Reopen();  // nothing cached
