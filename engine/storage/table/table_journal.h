@@ -20,6 +20,14 @@
 // before the change, so that rolling the journal back in any order gives
 // the files as they were before the change.
 //
+// Runs of records and pages are handed over with their buffers instead of
+// copied (WriteBufferAt), and the journal spills on its own once those
+// reach a bound, so that a large change writes out from the same few
+// megabytes instead of holding all of its bytes in fresh memory. Changes
+// that do not overlap are written in place from their own bytes; past the
+// file's old end they are neither compared nor journaled, as the roll-back
+// cuts the file back to its old size.
+//
 // A write that fails in place puts the before-images back at once. A journal
 // file whose header is in use was left by a program that stopped half-way:
 // the next program to lock the table rolls it back before it reads anything.
@@ -59,8 +67,13 @@ class TTableJournal final : public TFileStage {
  public:
   // What a journal file may keep of its length between changes.
   static constexpr std::int64_t kKeptJournalBytes = std::int64_t{4} << 20;
+  // Taken-over buffers gathered before the journal spills on its own (by
+  // default).
+  static constexpr std::size_t kSpillRunBytes = std::size_t{2} << 20;
 
-  explicit TTableJournal(std::int64_t kept_bytes = kKeptJournalBytes) : kept_bytes_(kept_bytes) {}
+  explicit TTableJournal(std::int64_t kept_bytes = kKeptJournalBytes,
+                         std::size_t spill_run_bytes = kSpillRunBytes)
+      : kept_bytes_(kept_bytes), spill_run_bytes_(spill_run_bytes) {}
   ~TTableJournal() override;
   TTableJournal(const TTableJournal&) = delete;
   TTableJournal& operator=(const TTableJournal&) = delete;
@@ -79,10 +92,15 @@ class TTableJournal final : public TFileStage {
 
   // Starts gathering the writes of the attached files.
   void Begin();
+  // Whether a spill the journal makes on its own (below) forces the
+  // journal file to the disk: as the change's Finish will (true until
+  // said otherwise).
+  void SetSpillFlush(bool os_flush) { spill_flush_ = os_flush; }
   // Journals and writes in place what was gathered so far, and goes on
-  // gathering for the same change. A failure keeps what was gathered, for
-  // the next spill or Finish to write. False when the change holds nothing
-  // (gathering then stops).
+  // gathering for the same change; also made on its own once the buffers
+  // taken over reach the bytes given to the constructor. A failure keeps
+  // what was gathered, for the next spill or Finish to write. False when
+  // the change holds nothing (gathering then stops).
   bool Spill(bool os_flush) noexcept;
   // Writes the journal, then what was gathered in place, then empties the
   // journal; a failure puts the files back as they were before the change
@@ -106,6 +124,8 @@ class TTableJournal final : public TFileStage {
   bool Staging() const override { return staging_; }
   void StageWrite(TFileHandler& file, std::int64_t offset, const void* buffer,
                   std::int32_t count) override;
+  void StageBufferWrite(TFileHandler& file, std::int64_t offset, std::vector<std::uint8_t>& buffer,
+                        std::int32_t count) override;
   void StageSize(TFileHandler& file, std::int64_t size) override;
   void StageFlush(TFileHandler& file) override;
   std::int64_t StagedSize(TFileHandler& file) override;
@@ -172,6 +192,10 @@ class TTableJournal final : public TFileStage {
   // and the writes in place they come to.
   void PlanChanges();
   void PlanFile(TStagedFile& staged);
+  // Plans [from, to) of the file as `after` holds it: compared with the
+  // file's bytes up to its present end, journaled up to its old end.
+  void PlanRange(TStagedFile& staged, std::int64_t from, std::int64_t to,
+                 const std::uint8_t* after);
   // Adds the before-images of [from, to) apart from the ranges journaled
   // already: from `bytes` (the file's bytes at `from`), or read from the
   // file when null.
@@ -206,6 +230,14 @@ class TTableJournal final : public TFileStage {
   // Buffers of changes gone, for the next ones: a commit stages a write
   // per page and record it changes.
   std::vector<std::vector<std::uint8_t>> spare_bytes_;
+  // Large buffers of changes gone (runs of records or pages the journal
+  // took over instead of copying), given to the next such writer, and how
+  // many bytes they hold.
+  std::vector<std::vector<std::uint8_t>> spare_runs_;
+  std::size_t spare_run_bytes_ = 0;
+  // Bytes of taken-over buffers gathered since the last spill.
+  std::size_t gathered_run_bytes_ = 0;
+  bool spill_flush_ = true;
   // PlanFile's working lists, kept for the next change.
   std::vector<std::pair<std::int64_t, std::int64_t>> plan_ranges_;
   std::vector<std::pair<std::int64_t, std::int64_t>> plan_joined_;
@@ -224,6 +256,7 @@ class TTableJournal final : public TFileStage {
   // last cut.
   std::int64_t journal_extent_ = 0;
   std::int64_t kept_bytes_;
+  std::size_t spill_run_bytes_;
 };
 
 }  // namespace kura

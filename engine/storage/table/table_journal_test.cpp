@@ -141,6 +141,71 @@ TEST_F(JournalFaultTest, AFailedCommitLeavesTheFilesAsTheyWere) {
   EXPECT_TRUE(VerifiesClean());
 }
 
+// A commit large enough that the journal spills the runs of records and
+// pages it takes over on its own, part-way through the commit: a failed or
+// short write anywhere in it (KURA_JOURNAL_KILLS positions spread over its
+// writes) leaves the files as they were, or, where the spill's write failed
+// and the rest of the commit wrote it again, the commit whole.
+TEST_F(JournalFaultTest, ACommitThatSpillsOnItsOwnIsWholeOrAbsent) {
+  MakeLedger();
+  TLedger ledger;
+  std::int32_t next_code = 1;
+  {
+    auto cursor = OpenCursor("ledger");
+    for (std::uint64_t t = 1; t <= 3; ++t) CommitLedger(*cursor, t, ledger, next_code);
+  }
+  const std::array<std::string, 3> before = TableBytes();
+  // About 120 bytes of records and index pages each: past the journal's
+  // bound of taken-over runs (2 MiB).
+  constexpr std::int32_t kRows = 24000;
+  std::vector<TLedgerOp> ops;
+  for (std::int32_t i = 0; i < kRows; ++i) {
+    ops.push_back({testing::TLedgerOpKind::Append, next_code + i,
+                   {"row " + std::to_string(i * 7919 % kRows), i % 1000, ""}});
+  }
+  TLedger changed = ledger;
+  ApplyLedgerPlan(ops, changed);
+  const auto commit = [&] {
+    auto cursor = OpenCursor("ledger");
+    Directory().StartTransaction();
+    try {
+      RunLedgerOps(*cursor, ops);
+      Directory().Commit();
+    } catch (...) {
+      if (Directory().InTransaction()) Directory().Rollback();
+      throw;
+    }
+  };
+  faults_.Clear();
+  commit();
+  const int writes = faults_.Writes();
+  EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), changed);
+  const int positions = static_cast<int>(
+      std::min<std::uint64_t>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 2), writes));
+  for (const testing::TFaultKind kind :
+       {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
+    for (int i = 0; i < positions; ++i) {
+      const int k = 1 + static_cast<int>(static_cast<std::int64_t>(i) * writes / positions);
+      SCOPED_TRACE(k);
+      RestoreTableBytes(before);
+      bool failed = false;
+      faults_.Arm(kind, k);
+      try {
+        commit();
+      } catch (const EKuraEngineError&) {
+        failed = true;
+      }
+      faults_.Clear();
+      // The first write is the first spill's journal: the commit writes it
+      // again.
+      if (k == 1) EXPECT_FALSE(failed) << "the commit did not spill";
+      if (failed) EXPECT_TRUE(TableBytes() == before) << "the files changed";
+      EXPECT_TRUE(ReadLedger(*OpenCursor("ledger")) == (failed ? ledger : changed));
+      EXPECT_TRUE(VerifiesClean());
+    }
+  }
+}
+
 // A disk full for the index file alone: what was committed stays, each
 // later commit that needs the index file to grow fails whole, and the
 // table verifies clean throughout.
@@ -560,7 +625,9 @@ class JournalFileTest : public platform::testing::TempFolderTest {
   struct TJournaledFiles {
     TFileHandler Files[3];
     TTableJournal Journal;
-    TJournaledFiles(const JournalFileTest& test, std::int64_t kept) : Journal(kept) {
+    TJournaledFiles(const JournalFileTest& test, std::int64_t kept,
+                    std::size_t spill_run_bytes = TTableJournal::kSpillRunBytes)
+        : Journal(kept, spill_run_bytes) {
       for (int i = 0; i < 3; ++i) {
         Files[i].FileName = test.File(kNames[i]);
         Files[i].OpenFile();
@@ -794,13 +861,22 @@ TEST_F(JournalFileTest, AJournalOverAnEarlierOneRollsBackByItsOwnHeader) {
 
 // Of the bytes a change writes, only those it alters are journaled and
 // written in place; the files come out as the writes left them in order,
-// and a failure at any write of the change leaves them as they were.
+// and a failure at any write of the change leaves them as they were. Runs
+// handed over as buffers are kept without a copy, written past the old end
+// without a before-image, and spilled on their own once they pass the
+// journal's bound (here 12 pages).
 TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
   struct TStep {
     int File;  // -1: a spill
     std::int64_t Offset;
     std::vector<std::uint8_t> Bytes;
+    bool Handed = false;  // through WriteBufferAt
   };
+  constexpr std::size_t kSpillAt = 12 * kPage;
+  const auto run_of = [](std::uint8_t fill) {
+    return std::vector<std::uint8_t>(5 * kPage, fill);
+  };
+  constexpr std::int64_t kEnd = std::int64_t{kPages} * kPage;
   // Page `number` filled as given; as it is with one byte altered.
   const auto page = [](std::uint8_t fill) { return std::vector<std::uint8_t>(kPage, fill); };
   const auto one_byte = [&](std::uint8_t number) {
@@ -825,6 +901,21 @@ TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
        {{0, 4 * kPage, one_byte(4)}, {-1, 0, {}}, {0, 4 * kPage + 96, std::vector<std::uint8_t>(16, 4)},
         {1, 5 * kPage, page(0x55)}},
        24 + 3 * 13 + 2 * 12 + 64 + kPage},
+      {"runs handed over side by side past the end, and a byte altered in place",
+       {{0, kEnd, run_of(0x61), true}, {0, kEnd + 5 * kPage, run_of(0x62), true},
+        {0, 1 * kPage, one_byte(1)}},
+       24 + 13 + 12 + 64},
+      {"runs handed over past the bound spill on their own",
+       {{0, kEnd, run_of(0x61), true}, {0, kEnd + 5 * kPage, run_of(0x62), true},
+        {0, kEnd + 10 * kPage, run_of(0x63), true}, {0, 1 * kPage, one_byte(1)},
+        {1, kEnd, run_of(0x64), true}},
+       24 + 13 + 2 * 13 + 12 + 64},
+      {"a run handed over and partly written again",
+       {{0, kEnd, run_of(0x64), true}, {0, kEnd + kPage, std::vector<std::uint8_t>(kPage / 2, 0x65)}},
+       24 + 13},
+      {"a run handed over across the old end",
+       {{0, kEnd - 2 * kPage, run_of(0x66), true}, {0, kEnd + 3 * kPage, run_of(0x67), true}},
+       24 + 13 + 12 + 2 * kPage},
   };
   testing::TFileFaults faults;
   testing::TFaultyFileList list(faults);
@@ -843,7 +934,7 @@ TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
       RestoreBytes(before);
       for (int i = 0; i < 3; ++i) std::filesystem::resize_file(File(kNames[i]), before[i].size());
       std::filesystem::remove(JournalPath());
-      TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes);
+      TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes, kSpillAt);
       faults.Clear();
       if (fail_at > 0) faults.FailWrite(fail_at);
       bool failed = false;
@@ -852,6 +943,10 @@ TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
         for (const TStep& step : c.Steps) {
           if (step.File < 0) {
             files.Journal.Spill(false);
+          } else if (step.Handed) {
+            std::vector<std::uint8_t> buffer = step.Bytes;
+            files.Files[step.File].WriteBufferAt(step.Offset, buffer,
+                                                 static_cast<std::int32_t>(step.Bytes.size()));
           } else {
             files.Files[step.File].WriteAt(step.Offset, step.Bytes.data(),
                                            static_cast<std::int32_t>(step.Bytes.size()));
