@@ -90,6 +90,9 @@ constexpr std::size_t kCompareBlock = 64;
 constexpr std::size_t kCompareChunk = 512;
 // Changed runs closer than this are written in place with one write.
 constexpr std::size_t kInPlaceGap = 256;
+// Changes side by side inside the file are joined into one range (one read
+// and few writes) up to this length; longer ones cost more to copy.
+constexpr std::int64_t kJoinedCopyBytes = 65536;
 
 // Spare buffers kept for the pages and records of a small commit, at most
 // 1 MiB: a large buffer is not kept for the small ones after it. Larger
@@ -459,11 +462,14 @@ void TTableJournal::PlanFile(TStagedFile& staged) {
       end = change.Offset + std::ssize(change.Bytes);
       ++next_change;
     }
-    if (apart) {
-      // Changes that do not overlap (a page or a run of records written
-      // once each) are planned each from its own bytes, which stay gathered
-      // until the change ends: those past the file's end are written as
-      // they are, with nothing to compare or to join.
+    if (apart && (next_change - first_change == 1 || to > staged.DiskSize ||
+                  to - from > kJoinedCopyBytes)) {
+      // A change alone in its range, and changes that do not overlap (a
+      // page or a run of records written once each) that make the file
+      // longer or are too large to copy, are planned each from its own
+      // bytes, which stay gathered until the change ends: those past the
+      // file's end are written as they are, with nothing to compare or to
+      // join.
       for (std::size_t i = first_change; i < next_change; ++i) {
         const TStagedChange& change = staged.Changes[order[i]];
         PlanRange(staged, change.Offset, change.Offset + std::ssize(change.Bytes),
@@ -471,8 +477,9 @@ void TTableJournal::PlanFile(TStagedFile& staged) {
       }
       continue;
     }
-    // Changes that overlap, applied in the order they were made. Every byte
-    // of the range is covered by one of them.
+    // Changes that overlap, or a few small ones side by side inside the file
+    // (read, compared and written together), applied in the order they
+    // were made. Every byte of the range is covered by one of them.
     const auto length = static_cast<std::size_t>(to - from);
     std::uint8_t* owned = staged.PlannedBytes.emplace_back(new std::uint8_t[length]).get();
     std::sort(order.begin() + static_cast<std::ptrdiff_t>(first_change),
