@@ -304,6 +304,14 @@ void TTableJournal::StageBufferWrite(TFileHandler& file, std::int64_t offset,
   if (count <= 0 || static_cast<std::size_t>(count) <= kLargestSpareBytes) {
     return StageWrite(file, offset, buffer.data(), count);
   }
+  // Spilled before the bound is passed, so that the buffers spilled are
+  // all kept as spares for the writes after. A failed spill keeps what was
+  // gathered, for the next spill or Finish.
+  if (gathered_run_bytes_ > 0 &&
+      gathered_run_bytes_ + static_cast<std::size_t>(count) > spill_run_bytes_) {
+    gathered_run_bytes_ = 0;
+    Spill(spill_flush_);
+  }
   TStagedFile& staged = Touch(file);
   // Room first: once the buffer is taken nothing may fail.
   if (staged.Changes.size() == staged.Changes.capacity()) {
@@ -324,11 +332,6 @@ void TTableJournal::StageBufferWrite(TFileHandler& file, std::int64_t offset,
   staged.Changes.push_back({offset, -1, std::move(taken)});
   staged.Size = std::max(staged.Size, offset + count);
   gathered_run_bytes_ += static_cast<std::size_t>(count);
-  // A failed spill keeps what was gathered, for the next spill or Finish.
-  if (gathered_run_bytes_ >= spill_run_bytes_) {
-    gathered_run_bytes_ = 0;
-    Spill(spill_flush_);
-  }
 }
 
 void TTableJournal::StageSize(TFileHandler& file, std::int64_t size) {

@@ -67,8 +67,8 @@ class TTableJournal final : public TFileStage {
  public:
   // What a journal file may keep of its length between changes.
   static constexpr std::int64_t kKeptJournalBytes = std::int64_t{4} << 20;
-  // Taken-over buffers gathered before the journal spills on its own (by
-  // default).
+  // The most bytes of taken-over buffers gathered before the journal
+  // spills on its own (by default; as many as it keeps as spares).
   static constexpr std::size_t kSpillRunBytes = std::size_t{2} << 20;
 
   explicit TTableJournal(std::int64_t kept_bytes = kKeptJournalBytes,
@@ -97,8 +97,8 @@ class TTableJournal final : public TFileStage {
   // said otherwise).
   void SetSpillFlush(bool os_flush) { spill_flush_ = os_flush; }
   // Journals and writes in place what was gathered so far, and goes on
-  // gathering for the same change; also made on its own once the buffers
-  // taken over reach the bytes given to the constructor. A failure keeps
+  // gathering for the same change; also made on its own before the
+  // buffers taken over pass the bytes given to the constructor. A failure keeps
   // what was gathered, for the next spill or Finish to write. False when
   // the change holds nothing (gathering then stops).
   bool Spill(bool os_flush) noexcept;
