@@ -142,67 +142,131 @@ TEST_F(JournalFaultTest, AFailedCommitLeavesTheFilesAsTheyWere) {
 }
 
 // A commit large enough that the journal spills the runs of records and
-// pages it takes over on its own, part-way through the commit: a failed or
-// short write anywhere in it (KURA_JOURNAL_KILLS positions spread over its
-// writes) leaves the files as they were, or, where the spill's write failed
-// and the rest of the commit wrote it again, the commit whole.
-TEST_F(JournalFaultTest, ACommitThatSpillsOnItsOwnIsWholeOrAbsent) {
-  MakeLedger();
-  TLedger ledger;
-  std::int32_t next_code = 1;
-  {
-    auto cursor = OpenCursor("ledger");
-    for (std::uint64_t t = 1; t <= 3; ++t) CommitLedger(*cursor, t, ledger, next_code);
-  }
-  const std::array<std::string, 3> before = TableBytes();
-  // About 120 bytes of records and index pages each: past the journal's
-  // bound of taken-over runs (2 MiB).
-  constexpr std::int32_t kRows = 24000;
-  std::vector<TLedgerOp> ops;
-  for (std::int32_t i = 0; i < kRows; ++i) {
-    ops.push_back({testing::TLedgerOpKind::Append, next_code + i,
-                   {"row " + std::to_string(i * 7919 % kRows), i % 1000, ""}});
-  }
-  TLedger changed = ledger;
-  ApplyLedgerPlan(ops, changed);
-  const auto commit = [&] {
+// pages it takes over on its own, part-way through the commit.
+class JournalSpillTest : public JournalFaultTest {
+ protected:
+  void SetUp() override {
+    JournalFaultTest::SetUp();
+    MakeLedger();
+    std::int32_t next_code = 1;
+    {
+      auto cursor = OpenCursor("ledger");
+      for (std::uint64_t t = 1; t <= 3; ++t) CommitLedger(*cursor, t, ledger_, next_code);
+    }
+    before_ = TableBytes();
+    // About 120 bytes of records and index pages each: past the journal's
+    // bound of taken-over runs (2 MiB).
+    constexpr std::int32_t kRows = 24000;
+    for (std::int32_t i = 0; i < kRows; ++i) {
+      ops_.push_back({testing::TLedgerOpKind::Append, next_code + i,
+                      {"row " + std::to_string(i * 7919 % kRows), i % 1000, ""}});
+    }
+    changed_ = ledger_;
+    ApplyLedgerPlan(ops_, changed_);
+    // Once without a fault, counting the commit's writes.
+    faults_.Clear();
     auto cursor = OpenCursor("ledger");
     Directory().StartTransaction();
-    try {
-      RunLedgerOps(*cursor, ops);
-      Directory().Commit();
-    } catch (...) {
-      if (Directory().InTransaction()) Directory().Rollback();
-      throw;
+    RunLedgerOps(*cursor, ops_);
+    faults_.Clear();
+    Directory().Commit();
+    writes_ = faults_.Writes();
+    EXPECT_EQ(ReadLedger(*cursor), changed_);
+  }
+  // KURA_JOURNAL_KILLS positions spread over the commit's writes.
+  std::vector<int> FaultPositions() const {
+    const int positions = static_cast<int>(
+        std::min<std::uint64_t>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 2), writes_));
+    std::vector<int> at;
+    for (int i = 0; i < positions; ++i) {
+      at.push_back(1 + static_cast<int>(static_cast<std::int64_t>(i) * writes_ / positions));
     }
-  };
-  faults_.Clear();
-  commit();
-  const int writes = faults_.Writes();
-  EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), changed);
-  const int positions = static_cast<int>(
-      std::min<std::uint64_t>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 2), writes));
+    return at;
+  }
+
+  TLedger ledger_;
+  TLedger changed_;
+  std::vector<TLedgerOp> ops_;
+  std::array<std::string, 3> before_;
+  int writes_ = 0;
+};
+
+// A failed or short write anywhere in it leaves the files as they were,
+// or, where the spill's write failed and the rest of the commit wrote it
+// again, the commit whole.
+TEST_F(JournalSpillTest, AFailureAnywhereLeavesTheCommitWholeOrAbsent) {
   for (const testing::TFaultKind kind :
        {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
-    for (int i = 0; i < positions; ++i) {
-      const int k = 1 + static_cast<int>(static_cast<std::int64_t>(i) * writes / positions);
+    for (const int k : FaultPositions()) {
       SCOPED_TRACE(k);
-      RestoreTableBytes(before);
+      RestoreTableBytes(before_);
       bool failed = false;
-      faults_.Arm(kind, k);
-      try {
-        commit();
-      } catch (const EKuraEngineError&) {
-        failed = true;
+      {
+        auto cursor = OpenCursor("ledger");
+        Directory().StartTransaction();
+        RunLedgerOps(*cursor, ops_);
+        faults_.Arm(kind, k);
+        try {
+          Directory().Commit();
+        } catch (const EKuraEngineError&) {
+          failed = true;
+        }
+        faults_.Clear();
       }
-      faults_.Clear();
       // The first write is the first spill's journal: the commit writes it
       // again.
       if (k == 1) EXPECT_FALSE(failed) << "the commit did not spill";
-      if (failed) EXPECT_TRUE(TableBytes() == before) << "the files changed";
-      EXPECT_TRUE(ReadLedger(*OpenCursor("ledger")) == (failed ? ledger : changed));
+      if (failed) EXPECT_TRUE(TableBytes() == before_) << "the files changed";
+      EXPECT_TRUE(ReadLedger(*OpenCursor("ledger")) == (failed ? ledger_ : changed_));
       EXPECT_TRUE(VerifiesClean());
     }
+  }
+}
+
+// A program killed part-way, after records were appended in place by a
+// spill: the next one cuts them away with the rest of the commit.
+TEST_F(JournalSpillTest, AKillAfterASpillAppendedRecordsLeavesTheCommitAbsent) {
+  // Before the third write: the first spill wrote its journal and the
+  // first run of records past the old end.
+  std::vector<int> positions = FaultPositions();
+  positions.push_back(3);
+  for (const int k : positions) {
+    SCOPED_TRACE(k);
+    RestoreTableBytes(before_);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int result = 0;
+      try {
+        testing::TFileFaults faults;
+        testing::TFaultyFileList own(faults);
+        SetDefaultFileList(&own);
+        TDataSession session(false);
+        TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
+        TDataCursor cursor(directory);
+        cursor.SetTableName("ledger");
+        cursor.Open();
+        directory->StartTransaction();
+        RunLedgerOps(cursor, ops_);
+        faults.KillAtWrite(k);
+        directory->Commit();
+      } catch (const std::exception& e) {
+        std::cerr << "spill kill child: " << e.what() << "\n";
+        result = 2;
+      }
+      _exit(result);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the child was not killed";
+    std::unique_ptr<TDataCursor> cursor;
+    EXPECT_NO_THROW(cursor = OpenCursor("ledger"));
+    if (cursor == nullptr) continue;
+    EXPECT_TRUE(ReadLedger(*cursor) == ledger_);
+    cursor.reset();
+    EXPECT_TRUE(TableBytes() == before_) << "the appended bytes stayed";
+    EXPECT_TRUE(VerifiesClean());
   }
 }
 
