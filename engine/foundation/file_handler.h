@@ -93,6 +93,9 @@ class TFileHandler {
   // `buffer` then holds another buffer, of any size, whose bytes are
   // unspecified (a write buffer that is filled afresh for each write).
   void WriteBufferAt(std::int64_t offset, std::vector<std::uint8_t>& buffer, std::int32_t count);
+  // Writes the pieces one after the other from `offset` as one write where
+  // the file can (their counts add up to at most INT32_MAX); 9218 as Write.
+  void WriteGatheredAt(std::int64_t offset, std::span<const TWritePiece> pieces);
   // Cuts or extends the file to `size` bytes; 9218 without a file or when
   // it cannot.
   void SetFileSize(std::int64_t size);

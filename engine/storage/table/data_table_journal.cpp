@@ -50,7 +50,6 @@ void TDataTable::WriteJournaled(bool os_flush, const std::function<void()>& writ
   // A change that caches wrote part of already ends with this write, in the
   // journal its write-outs started.
   if (!change_journal_) journal_.Begin();
-  journal_.SetSpillFlush(os_flush);
   change_journal_ = false;
   try {
     write();

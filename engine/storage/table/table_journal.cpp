@@ -90,6 +90,8 @@ constexpr std::size_t kCompareBlock = 64;
 constexpr std::size_t kCompareChunk = 512;
 // Changed runs closer than this are written in place with one write.
 constexpr std::size_t kInPlaceGap = 256;
+// The longest write made of several side by side.
+constexpr std::int64_t kLongestGatheredWrite = std::int64_t{1} << 30;
 // Changes side by side inside the file are joined into one range (one read
 // and few writes) up to this length; longer ones cost more to copy.
 constexpr std::int64_t kJoinedCopyBytes = 65536;
@@ -97,7 +99,7 @@ constexpr std::int64_t kJoinedCopyBytes = 65536;
 // Spare buffers kept for the pages and records of a small commit, at most
 // 1 MiB: a large buffer is not kept for the small ones after it. Larger
 // writes hand their buffers over; of those at most kKeptSpareRunBytes are
-// kept for the next commit.
+// kept for the next writer, after a spill or for the next commit.
 constexpr std::size_t kSpareBuffers = 64;
 constexpr std::size_t kLargestSpareBytes = 16384;
 constexpr std::size_t kKeptSpareRunBytes = std::size_t{2} << 20;
@@ -215,7 +217,6 @@ bool TTableJournal::OpenJournalFile(bool create) {
 void TTableJournal::Begin() {
   ClearStaged();
   staging_ = true;
-  spill_flush_ = true;
 }
 
 void TTableJournal::Abandon() noexcept {
@@ -245,7 +246,6 @@ void TTableJournal::ClearStaged() {
     file.Journaled.clear();
   }
   spilled_ = false;
-  gathered_run_bytes_ = 0;
 }
 
 void TTableJournal::RecycleChanges(TStagedFile& staged) {
@@ -304,14 +304,6 @@ void TTableJournal::StageBufferWrite(TFileHandler& file, std::int64_t offset,
   if (count <= 0 || static_cast<std::size_t>(count) <= kLargestSpareBytes) {
     return StageWrite(file, offset, buffer.data(), count);
   }
-  // Spilled before the bound is passed, so that the buffers spilled are
-  // all kept as spares for the writes after. A failed spill keeps what was
-  // gathered, for the next spill or Finish.
-  if (gathered_run_bytes_ > 0 &&
-      gathered_run_bytes_ + static_cast<std::size_t>(count) > spill_run_bytes_) {
-    gathered_run_bytes_ = 0;
-    Spill(spill_flush_);
-  }
   TStagedFile& staged = Touch(file);
   // Room first: once the buffer is taken nothing may fail.
   if (staged.Changes.size() == staged.Changes.capacity()) {
@@ -331,7 +323,6 @@ void TTableJournal::StageBufferWrite(TFileHandler& file, std::int64_t offset,
   }
   staged.Changes.push_back({offset, -1, std::move(taken)});
   staged.Size = std::max(staged.Size, offset + count);
-  gathered_run_bytes_ += static_cast<std::size_t>(count);
 }
 
 void TTableJournal::StageSize(TFileHandler& file, std::int64_t size) {
@@ -673,8 +664,29 @@ void TTableJournal::ApplyChanges(bool os_flush) {
   for (TStagedFile& staged : files_) {
     if (staged.Changes.empty()) continue;
     if (staged.HasPlan) {
-      for (const TPlannedWrite& write : staged.Planned) {
-        staged.File->WriteAt(write.Offset, write.Bytes, static_cast<std::int32_t>(write.Count));
+      // Writes side by side (runs of records or pages written from their
+      // own buffers) go out as one write: the system then takes a long
+      // append as one, as it would the bytes in one buffer.
+      std::vector<TWritePiece>& pieces = apply_pieces_;
+      for (std::size_t i = 0; i < staged.Planned.size();) {
+        const TPlannedWrite& first = staged.Planned[i];
+        pieces.clear();
+        std::int64_t end = first.Offset;
+        for (; i < staged.Planned.size() && staged.Planned[i].Offset == end &&
+               end - first.Offset + static_cast<std::int64_t>(staged.Planned[i].Count) <=
+                   kLongestGatheredWrite;
+             ++i) {
+          const TPlannedWrite& write = staged.Planned[i];
+          pieces.push_back({write.Bytes, static_cast<std::int32_t>(write.Count)});
+          end += static_cast<std::int64_t>(write.Count);
+        }
+        if (pieces.empty()) {
+          // Longer alone than a gathered write may be.
+          staged.File->WriteAt(first.Offset, first.Bytes, static_cast<std::int32_t>(first.Count));
+          ++i;
+          continue;
+        }
+        staged.File->WriteGatheredAt(first.Offset, pieces);
       }
     } else {
       for (const TStagedChange& change : staged.Changes) {
@@ -736,7 +748,6 @@ bool TTableJournal::Spill(bool os_flush) noexcept {
   DropFailure([&] {
     ApplyChanges(false);
     for (TStagedFile& staged : files_) RecycleChanges(staged);
-    gathered_run_bytes_ = 0;
   });
   return true;
 }

@@ -21,12 +21,11 @@
 // the files as they were before the change.
 //
 // Runs of records and pages are handed over with their buffers instead of
-// copied (WriteBufferAt), and the journal spills on its own once those
-// reach a bound, so that a large change writes out from the same few
-// megabytes instead of holding all of its bytes in fresh memory. Changes
-// that do not overlap are written in place from their own bytes; past the
-// file's old end they are neither compared nor journaled, as the roll-back
-// cuts the file back to its old size.
+// copied (WriteBufferAt). Changes that do not overlap are written in place
+// from their own bytes, those side by side as one write (a long append
+// reaches the system as one, which later writes into the file's pages
+// depend on); past the file's old end they are neither compared nor
+// journaled, as the roll-back cuts the file back to its old size.
 //
 // A write that fails in place puts the before-images back at once. A journal
 // file whose header is in use was left by a program that stopped half-way:
@@ -67,13 +66,8 @@ class TTableJournal final : public TFileStage {
  public:
   // What a journal file may keep of its length between changes.
   static constexpr std::int64_t kKeptJournalBytes = std::int64_t{4} << 20;
-  // The most bytes of taken-over buffers gathered before the journal
-  // spills on its own (by default; as many as it keeps as spares).
-  static constexpr std::size_t kSpillRunBytes = std::size_t{2} << 20;
 
-  explicit TTableJournal(std::int64_t kept_bytes = kKeptJournalBytes,
-                         std::size_t spill_run_bytes = kSpillRunBytes)
-      : kept_bytes_(kept_bytes), spill_run_bytes_(spill_run_bytes) {}
+  explicit TTableJournal(std::int64_t kept_bytes = kKeptJournalBytes) : kept_bytes_(kept_bytes) {}
   ~TTableJournal() override;
   TTableJournal(const TTableJournal&) = delete;
   TTableJournal& operator=(const TTableJournal&) = delete;
@@ -92,15 +86,10 @@ class TTableJournal final : public TFileStage {
 
   // Starts gathering the writes of the attached files.
   void Begin();
-  // Whether a spill the journal makes on its own (below) forces the
-  // journal file to the disk: as the change's Finish will (true until
-  // said otherwise).
-  void SetSpillFlush(bool os_flush) { spill_flush_ = os_flush; }
   // Journals and writes in place what was gathered so far, and goes on
-  // gathering for the same change; also made on its own before the
-  // buffers taken over pass the bytes given to the constructor. A failure keeps
-  // what was gathered, for the next spill or Finish to write. False when
-  // the change holds nothing (gathering then stops).
+  // gathering for the same change. A failure keeps what was gathered, for
+  // the next spill or Finish to write. False when the change holds nothing
+  // (gathering then stops).
   bool Spill(bool os_flush) noexcept;
   // Writes the journal, then what was gathered in place, then empties the
   // journal; a failure puts the files back as they were before the change
@@ -235,15 +224,14 @@ class TTableJournal final : public TFileStage {
   // many bytes they hold.
   std::vector<std::vector<std::uint8_t>> spare_runs_;
   std::size_t spare_run_bytes_ = 0;
-  // Bytes of taken-over buffers gathered since the last spill.
-  std::size_t gathered_run_bytes_ = 0;
-  bool spill_flush_ = true;
   // PlanFile's working lists, kept for the next change.
   std::vector<std::pair<std::int64_t, std::int64_t>> plan_ranges_;
   std::vector<std::pair<std::int64_t, std::int64_t>> plan_joined_;
   std::vector<std::size_t> plan_order_;
   std::vector<std::pair<std::size_t, std::size_t>> plan_runs_;
   std::vector<std::uint8_t> plan_now_;
+  // ApplyChanges' list of writes side by side.
+  std::vector<TWritePiece> apply_pieces_;
   bool staging_ = false;
   // A spill wrote part of the change in place.
   bool spilled_ = false;
@@ -256,7 +244,6 @@ class TTableJournal final : public TFileStage {
   // last cut.
   std::int64_t journal_extent_ = 0;
   std::int64_t kept_bytes_;
-  std::size_t spill_run_bytes_;
 };
 
 }  // namespace kura

@@ -141,9 +141,9 @@ TEST_F(JournalFaultTest, AFailedCommitLeavesTheFilesAsTheyWere) {
   EXPECT_TRUE(VerifiesClean());
 }
 
-// A commit large enough that the journal spills the runs of records and
-// pages it takes over on its own, part-way through the commit.
-class JournalSpillTest : public JournalFaultTest {
+// A commit that appends runs of records and pages, which the journal takes
+// over and writes past the files' old ends side by side.
+class JournalAppendTest : public JournalFaultTest {
  protected:
   void SetUp() override {
     JournalFaultTest::SetUp();
@@ -154,9 +154,8 @@ class JournalSpillTest : public JournalFaultTest {
       for (std::uint64_t t = 1; t <= 3; ++t) CommitLedger(*cursor, t, ledger_, next_code);
     }
     before_ = TableBytes();
-    // About 120 bytes of records and index pages each: past the journal's
-    // bound of taken-over runs (2 MiB).
-    constexpr std::int32_t kRows = 24000;
+    // Records and index pages of several runs each.
+    constexpr std::int32_t kRows = 6000;
     for (std::int32_t i = 0; i < kRows; ++i) {
       ops_.push_back({testing::TLedgerOpKind::Append, next_code + i,
                       {"row " + std::to_string(i * 7919 % kRows), i % 1000, ""}});
@@ -191,10 +190,8 @@ class JournalSpillTest : public JournalFaultTest {
   int writes_ = 0;
 };
 
-// A failed or short write anywhere in it leaves the files as they were,
-// or, where the spill's write failed and the rest of the commit wrote it
-// again, the commit whole.
-TEST_F(JournalSpillTest, AFailureAnywhereLeavesTheCommitWholeOrAbsent) {
+// A failed or short write anywhere in it leaves the files as they were.
+TEST_F(JournalAppendTest, AFailureAnywhereLeavesTheFilesAsTheyWere) {
   for (const testing::TFaultKind kind :
        {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
     for (const int k : FaultPositions()) {
@@ -213,21 +210,19 @@ TEST_F(JournalSpillTest, AFailureAnywhereLeavesTheCommitWholeOrAbsent) {
         }
         faults_.Clear();
       }
-      // The first write is the first spill's journal: the commit writes it
-      // again.
-      if (k == 1) EXPECT_FALSE(failed) << "the commit did not spill";
-      if (failed) EXPECT_TRUE(TableBytes() == before_) << "the files changed";
-      EXPECT_TRUE(ReadLedger(*OpenCursor("ledger")) == (failed ? ledger_ : changed_));
+      EXPECT_TRUE(failed);
+      EXPECT_TRUE(TableBytes() == before_) << "the files changed";
+      EXPECT_TRUE(ReadLedger(*OpenCursor("ledger")) == ledger_);
       EXPECT_TRUE(VerifiesClean());
     }
   }
 }
 
-// A program killed part-way, after records were appended in place by a
-// spill: the next one cuts them away with the rest of the commit.
-TEST_F(JournalSpillTest, AKillAfterASpillAppendedRecordsLeavesTheCommitAbsent) {
-  // Before the third write: the first spill wrote its journal and the
-  // first run of records past the old end.
+// A program killed part-way, after records were appended in place: the
+// next one cuts them away with the rest of the commit.
+TEST_F(JournalAppendTest, AKillAfterRecordsWereAppendedLeavesTheCommitAbsent) {
+  // Before the third write: the journal and the first run of records past
+  // the old end are written.
   std::vector<int> positions = FaultPositions();
   positions.push_back(3);
   for (const int k : positions) {
@@ -251,7 +246,7 @@ TEST_F(JournalSpillTest, AKillAfterASpillAppendedRecordsLeavesTheCommitAbsent) {
         faults.KillAtWrite(k);
         directory->Commit();
       } catch (const std::exception& e) {
-        std::cerr << "spill kill child: " << e.what() << "\n";
+        std::cerr << "append kill child: " << e.what() << "\n";
         result = 2;
       }
       _exit(result);
@@ -689,9 +684,7 @@ class JournalFileTest : public platform::testing::TempFolderTest {
   struct TJournaledFiles {
     TFileHandler Files[3];
     TTableJournal Journal;
-    TJournaledFiles(const JournalFileTest& test, std::int64_t kept,
-                    std::size_t spill_run_bytes = TTableJournal::kSpillRunBytes)
-        : Journal(kept, spill_run_bytes) {
+    TJournaledFiles(const JournalFileTest& test, std::int64_t kept) : Journal(kept) {
       for (int i = 0; i < 3; ++i) {
         Files[i].FileName = test.File(kNames[i]);
         Files[i].OpenFile();
@@ -926,9 +919,8 @@ TEST_F(JournalFileTest, AJournalOverAnEarlierOneRollsBackByItsOwnHeader) {
 // Of the bytes a change writes, only those it alters are journaled and
 // written in place; the files come out as the writes left them in order,
 // and a failure at any write of the change leaves them as they were. Runs
-// handed over as buffers are kept without a copy, written past the old end
-// without a before-image, and spilled on their own once they pass the
-// journal's bound (here 12 pages).
+// handed over as buffers are kept without a copy, and written past the old
+// end side by side as one write, without a before-image.
 TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
   struct TStep {
     int File;  // -1: a spill
@@ -936,7 +928,6 @@ TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
     std::vector<std::uint8_t> Bytes;
     bool Handed = false;  // through WriteBufferAt
   };
-  constexpr std::size_t kSpillAt = 12 * kPage;
   const auto run_of = [](std::uint8_t fill) {
     return std::vector<std::uint8_t>(5 * kPage, fill);
   };
@@ -969,9 +960,9 @@ TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
        {{0, kEnd, run_of(0x61), true}, {0, kEnd + 5 * kPage, run_of(0x62), true},
         {0, 1 * kPage, one_byte(1)}},
        24 + 13 + 12 + 64},
-      {"runs handed over past the bound spill on their own",
+      {"runs handed over, spilled, and more after the spill",
        {{0, kEnd, run_of(0x61), true}, {0, kEnd + 5 * kPage, run_of(0x62), true},
-        {0, kEnd + 10 * kPage, run_of(0x63), true}, {0, 1 * kPage, one_byte(1)},
+        {-1, 0, {}}, {0, kEnd + 10 * kPage, run_of(0x63), true}, {0, 1 * kPage, one_byte(1)},
         {1, kEnd, run_of(0x64), true}},
        24 + 13 + 2 * 13 + 12 + 64},
       {"a run handed over and partly written again",
@@ -998,7 +989,7 @@ TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
       RestoreBytes(before);
       for (int i = 0; i < 3; ++i) std::filesystem::resize_file(File(kNames[i]), before[i].size());
       std::filesystem::remove(JournalPath());
-      TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes, kSpillAt);
+      TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes);
       faults.Clear();
       if (fail_at > 0) faults.FailWrite(fail_at);
       bool failed = false;
