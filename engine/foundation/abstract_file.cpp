@@ -108,6 +108,17 @@ TFileTransfer TAbstractFile::ReadAt(std::int64_t offset, void* /*buffer*/, std::
   return TFileTransfer::Done(static_cast<std::int32_t>(std::min<std::int64_t>(count, size_ - offset)));
 }
 
+TFileTransfer TAbstractFile::WriteGatheredAt(std::int64_t offset,
+                                             std::span<const TWritePiece> pieces) {
+  std::int32_t done = 0;
+  for (const TWritePiece& piece : pieces) {
+    const TFileTransfer written = WriteAt(offset + done, piece.Bytes, piece.Count);
+    if (written.Failed()) return written;
+    done += written.Count;
+  }
+  return TFileTransfer::Done(done);
+}
+
 TFileTransfer TAbstractFile::WriteAt(std::int64_t offset, const void* /*buffer*/,
                                      std::int32_t count) {
   TFileAccess access(*this);

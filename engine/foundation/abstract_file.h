@@ -37,6 +37,12 @@ struct TFileTransfer {
   static TFileTransfer Failure(std::uint16_t code) { return TFileTransfer{0, code}; }
 };
 
+// One buffer of a gathered write.
+struct TWritePiece {
+  const void* Bytes = nullptr;
+  std::int32_t Count = 0;
+};
+
 // Where a file lives: on disk or in the process's memory.
 enum class TFileKind { Disk, Memory };
 
@@ -80,6 +86,10 @@ class TAbstractFile {
   // transfer needs no seek and no section of its own.
   virtual TFileTransfer ReadAt(std::int64_t offset, void* buffer, std::int32_t count);
   virtual TFileTransfer WriteAt(std::int64_t offset, const void* buffer, std::int32_t count);
+  // Writes the pieces one after the other from `offset`, where the file
+  // can as one write (a long append then reaches the system as one); their
+  // counts add up to at most INT32_MAX. Here: a WriteAt per piece.
+  virtual TFileTransfer WriteGatheredAt(std::int64_t offset, std::span<const TWritePiece> pieces);
   // Cuts or extends the file to `size` bytes; false when it cannot.
   virtual bool SetSize(std::int64_t size);
   virtual bool Flush();

@@ -102,6 +102,27 @@ void TFileHandler::WriteAt(std::int64_t offset, const void* buffer, std::int32_t
   Sent(file_->WriteAt(offset, buffer, count), count);
 }
 
+void TFileHandler::WriteBufferAt(std::int64_t offset, std::vector<std::uint8_t>& buffer,
+                                 std::int32_t count) {
+  if (file_ == nullptr) Raise(KURA_WRITEERR);
+  if (Staged()) return stage_->StageBufferWrite(*this, offset, buffer, count);
+  WriteAt(offset, buffer.data(), count);
+}
+
+void TFileHandler::WriteGatheredAt(std::int64_t offset, std::span<const TWritePiece> pieces) {
+  if (file_ == nullptr) Raise(KURA_WRITEERR);
+  std::int32_t count = 0;
+  for (const TWritePiece& piece : pieces) {
+    if (Staged()) {
+      stage_->StageWrite(*this, offset + count, piece.Bytes, piece.Count);
+    } else if (pieces.size() == 1) {
+      return WriteAt(offset, piece.Bytes, piece.Count);
+    }
+    count += piece.Count;
+  }
+  if (!Staged()) Sent(file_->WriteGatheredAt(offset, pieces), count);
+}
+
 std::int32_t TFileHandler::Received(const TFileTransfer& read, std::int32_t count,
                                     bool allow_short_read) const {
   // A failed read is an error even where a short one is allowed.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/abstract_file.h"
 #include "engine/foundation/file_list.h"
@@ -32,6 +33,13 @@ class TFileStage {
   virtual bool Staging() const = 0;
   virtual void StageWrite(TFileHandler& file, std::int64_t offset, const void* buffer,
                           std::int32_t count) = 0;
+  // As StageWrite of the first `count` bytes of `buffer`, but the stage may
+  // keep the buffer itself instead of a copy, leaving the caller another
+  // buffer (of any size, maybe none) in its place.
+  virtual void StageBufferWrite(TFileHandler& file, std::int64_t offset,
+                                std::vector<std::uint8_t>& buffer, std::int32_t count) {
+    StageWrite(file, offset, buffer.data(), count);
+  }
   virtual void StageSize(TFileHandler& file, std::int64_t size) = 0;
   virtual void StageFlush(TFileHandler& file) = 0;
   // The file's size with the staged changes.
@@ -80,6 +88,14 @@ class TFileHandler {
   // Writes `count` bytes at `offset` without moving the position; 9218 as
   // Write.
   virtual void WriteAt(std::int64_t offset, const void* buffer, std::int32_t count);
+  // Writes the first `count` bytes of `buffer` at `offset` as WriteAt does.
+  // While staging the stage may keep the buffer instead of copying it:
+  // `buffer` then holds another buffer, of any size, whose bytes are
+  // unspecified (a write buffer that is filled afresh for each write).
+  void WriteBufferAt(std::int64_t offset, std::vector<std::uint8_t>& buffer, std::int32_t count);
+  // Writes the pieces one after the other from `offset` as one write where
+  // the file can (their counts add up to at most INT32_MAX); 9218 as Write.
+  void WriteGatheredAt(std::int64_t offset, std::span<const TWritePiece> pieces);
   // Cuts or extends the file to `size` bytes; 9218 without a file or when
   // it cannot.
   void SetFileSize(std::int64_t size);

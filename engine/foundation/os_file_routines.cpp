@@ -128,6 +128,11 @@ TOSTransfer OSWriteAt(TOSHandle handle, std::int64_t offset, const void* buffer,
   return OSTransferResult(platform::WriteFileAt(handle, offset, buffer, count));
 }
 
+TOSTransfer OSWriteAtGathered(TOSHandle handle, std::int64_t offset,
+                              std::span<const platform::WritePiece> pieces) {
+  return OSTransferResult(platform::WriteFileAtGathered(handle, offset, pieces));
+}
+
 bool OSSetFileSize(TOSHandle handle, std::int64_t size) {
   return platform::SetFileSize(handle, size);
 }

@@ -77,6 +77,10 @@ TOSTransfer OSWrite(TOSHandle handle, const void* buffer, std::int32_t count);
 TOSTransfer OSReadAt(TOSHandle handle, std::int64_t offset, void* buffer, std::int32_t count);
 TOSTransfer OSWriteAt(TOSHandle handle, std::int64_t offset, const void* buffer,
                       std::int32_t count);
+// Writes the pieces one after the other from `offset` as one write; their
+// counts add up to at most INT32_MAX.
+TOSTransfer OSWriteAtGathered(TOSHandle handle, std::int64_t offset,
+                              std::span<const platform::WritePiece> pieces);
 // Cuts or extends the file to `size` bytes.
 bool OSSetFileSize(TOSHandle handle, std::int64_t size);
 

@@ -118,6 +118,14 @@ TFileTransfer TPhysicalFile::WriteAt(std::int64_t offset, const void* buffer,
   return PhysicalTransfer(OSWriteAt(os_handle_, offset, buffer, count), KURA_WRITEERR);
 }
 
+TFileTransfer TPhysicalFile::WriteGatheredAt(std::int64_t offset,
+                                             std::span<const TWritePiece> pieces) {
+  std::vector<platform::WritePiece> gathered;
+  gathered.reserve(pieces.size());
+  for (const TWritePiece& piece : pieces) gathered.push_back({piece.Bytes, piece.Count});
+  return PhysicalTransfer(OSWriteAtGathered(os_handle_, offset, gathered), KURA_WRITEERR);
+}
+
 bool TPhysicalFile::SetSize(std::int64_t size) { return OSSetFileSize(os_handle_, size); }
 
 bool TPhysicalFile::Flush() {

@@ -34,6 +34,7 @@ class TPhysicalFile : public TAbstractFile {
   // section: the OS handle stays open while the caller holds a handle.
   TFileTransfer ReadAt(std::int64_t offset, void* buffer, std::int32_t count) override;
   TFileTransfer WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override;
+  TFileTransfer WriteGatheredAt(std::int64_t offset, std::span<const TWritePiece> pieces) override;
   bool SetSize(std::int64_t size) override;
   bool Flush() override;
   std::int64_t Seek(std::uint32_t id, int origin, std::int64_t offset) override;

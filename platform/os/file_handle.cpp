@@ -7,10 +7,12 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -674,6 +676,46 @@ std::int64_t WriteFileAt(FileHandle handle, std::int64_t offset, const void* buf
       [&](std::int64_t done) {
         return pwrite(handle, bytes + done, static_cast<std::size_t>(count - done),
                       static_cast<off_t>(offset + done));
+      });
+}
+
+std::int64_t WriteFileAtGathered(FileHandle handle, std::int64_t offset,
+                                 std::span<const WritePiece> pieces) {
+  std::int64_t count = 0;
+  for (const WritePiece& piece : pieces) count += piece.count;
+  std::vector<iovec> vector;
+  return TransferAt(
+      handle, offset, count, kAccessWrite,
+      [&](HandleState& state) {
+        // Bytes the file has already: copied piece by piece through its map.
+        if (!state.writable_fd || !MapReaches(state, handle, offset + count)) return false;
+        std::int64_t at = offset;
+        for (const WritePiece& piece : pieces) {
+          const auto count_of_piece = static_cast<std::size_t>(piece.count);
+          if (!GuardedCopy(state.map.base + at, piece.bytes, count_of_piece)) {
+            state.map.known_size = -1;
+            return false;
+          }
+          at += piece.count;
+        }
+        return true;
+      },
+      [&](std::int64_t done) {
+        // The pieces from `done` bytes on, at most IOV_MAX at a time.
+        vector.clear();
+        std::int64_t skip = done;
+        for (const WritePiece& piece : pieces) {
+          if (vector.size() == IOV_MAX) break;
+          if (skip >= piece.count) {
+            skip -= piece.count;
+            continue;
+          }
+          vector.push_back({const_cast<char*>(static_cast<const char*>(piece.bytes)) + skip,
+                            static_cast<std::size_t>(piece.count - skip)});
+          skip = 0;
+        }
+        return pwritev(handle, vector.data(), static_cast<int>(vector.size()),
+                       static_cast<off_t>(offset + done));
       });
 }
 

@@ -52,6 +52,17 @@ std::int64_t ReadFileAt(FileHandle handle, std::int64_t offset, void* buffer, st
 std::int64_t WriteFileAt(FileHandle handle, std::int64_t offset, const void* buffer,
                          std::int64_t count);
 
+// One buffer of a gathered write.
+struct WritePiece {
+  const void* bytes = nullptr;
+  std::int64_t count = 0;
+};
+// Writes the pieces one after the other from `offset` as one write
+// (pwritev): the file sees one long write, not one per piece. The count
+// written, -1 on failure, also after part of the write.
+std::int64_t WriteFileAtGathered(FileHandle handle, std::int64_t offset,
+                                 std::span<const WritePiece> pieces);
+
 // Moves the file pointer: origin 0 begin, 1 current, 2 end. Returns the new
 // position, -1 on failure (a position below 0 included).
 std::int64_t SeekFile(FileHandle handle, int origin, std::int64_t offset);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -142,6 +143,43 @@ TEST_F(FileHandleTest, PositionedReadsSeeEveryWriterAtOnce) {
 
 // Bytes cut off the file after a reader saw them read short, as a read at
 // the end does, whoever cut them: never a fault that ends the program.
+// A gathered write lands its pieces one after the other, inside the file
+// (through its map), past its end and across the end; more pieces than one
+// system call takes go out in several.
+TEST_F(FileHandleTest, AGatheredWriteLandsItsPiecesInOrder) {
+  struct TCase {
+    const char* Name;
+    std::int64_t Offset;
+    std::vector<std::string> Pieces;
+  };
+  const std::vector<std::string> many(3000, "xy");
+  const TCase cases[] = {
+      {"inside the file", 100, {"ab", "", "cde"}},
+      {"past the end", 12000, {"fgh", "ij"}},
+      {"across the end", 9998, {"klm", "nopq"}},
+      {"more pieces than one call takes", 20000, many},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = MakeFile("gathered.dat", 10000, 'a');
+    const FileHandle file = OpenShared(path, kAccessRead | kAccessWrite);
+    ASSERT_NE(file, kInvalidFileHandle);
+    ASSERT_EQ(ReadText(file, 0, 2), "aa");  // the map is made
+    std::vector<WritePiece> pieces;
+    std::string joined;
+    for (const std::string& piece : c.Pieces) {
+      pieces.push_back({piece.data(), static_cast<std::int64_t>(piece.size())});
+      joined += piece;
+    }
+    EXPECT_EQ(WriteFileAtGathered(file, c.Offset, pieces),
+              static_cast<std::int64_t>(joined.size()));
+    EXPECT_EQ(ReadText(file, c.Offset, static_cast<std::int64_t>(joined.size())), joined);
+    EXPECT_EQ(ReadText(file, c.Offset - 1, 1), c.Offset <= 10000 ? "a" : std::string(1, '\0'));
+    EXPECT_TRUE(CloseFile(file));
+    std::filesystem::remove(path);
+  }
+}
+
 TEST_F(FileHandleTest, BytesCutAwayReadShort) {
   struct Cut {
     const char* name;

@@ -41,6 +41,12 @@ class TFaultyFile : public File {
     return Refused(offset, buffer, allowed);
   }
 
+  // Piece by piece through WriteAt: each piece is a write that may fail, as
+  // the pieces of a gathered write can land in part.
+  TFileTransfer WriteGatheredAt(std::int64_t offset, std::span<const TWritePiece> pieces) override {
+    return TAbstractFile::WriteGatheredAt(offset, pieces);
+  }
+
   bool SetSize(std::int64_t size) override {
     return faults_.BeforeTruncate(this->Name()) && File::SetSize(size);
   }

@@ -475,8 +475,9 @@ void TDataFile::WriteRecordRun(std::size_t first, std::size_t count) {
     flush_list_[first + i]->SaveToBuffer(write_buffer_.data() + i * length);
   }
   try {
-    WriteAt(RecordOffset(header_.FieldCount, length, flush_list_[first]->RecordNumber()),
-            write_buffer_.data(), static_cast<std::int32_t>(count * length));
+    // A commit's journal may keep the buffer instead of copying it.
+    WriteBufferAt(RecordOffset(header_.FieldCount, length, flush_list_[first]->RecordNumber()),
+                  write_buffer_, static_cast<std::int32_t>(count * length));
   } catch (...) {
     // Not on disk: the records must stay modified, or eviction would drop
     // the only copy of the change.

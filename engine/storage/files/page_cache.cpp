@@ -345,8 +345,10 @@ bool TIndexFile::FlushPages(bool temporary) {
       for (std::size_t i = 0; i < run; ++i) {
         flush_list_[first + i]->SaveToBuffer(buffer.data() + i * kIndexPageSize);
       }
-      file.WriteAt(static_cast<std::int64_t>(flush_list_[first]->PageNumber()) * kIndexPageSize,
-                   buffer.data(), static_cast<std::int32_t>(run * kIndexPageSize));
+      // A commit's journal may keep the buffer instead of copying it.
+      file.WriteBufferAt(
+          static_cast<std::int64_t>(flush_list_[first]->PageNumber()) * kIndexPageSize, buffer,
+          static_cast<std::int32_t>(run * kIndexPageSize));
     } catch (...) {
       // What was not written stays modified, so nothing is lost unnoticed
       // (the flag put back; the pages did not change).

@@ -9,6 +9,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/little_endian.h"
+#include "engine/foundation/programming_error.h"
 #include "platform/os/file_system.h"
 
 namespace kura {
@@ -89,6 +90,19 @@ constexpr std::size_t kCompareBlock = 64;
 constexpr std::size_t kCompareChunk = 512;
 // Changed runs closer than this are written in place with one write.
 constexpr std::size_t kInPlaceGap = 256;
+// The longest write made of several side by side.
+constexpr std::int64_t kLongestGatheredWrite = std::int64_t{1} << 30;
+// Changes side by side inside the file are joined into one range (one read
+// and few writes) up to this length; longer ones cost more to copy.
+constexpr std::int64_t kJoinedCopyBytes = 65536;
+
+// Spare buffers kept for the pages and records of a small commit, at most
+// 1 MiB: a large buffer is not kept for the small ones after it. Larger
+// writes hand their buffers over; of those at most kKeptSpareRunBytes are
+// kept for the next writer, after a spill or for the next commit.
+constexpr std::size_t kSpareBuffers = 64;
+constexpr std::size_t kLargestSpareBytes = 16384;
+constexpr std::size_t kKeptSpareRunBytes = std::size_t{2} << 20;
 
 // Whether the kCompareBlock bytes at `a` and `b` are equal, in words the
 // compiler can compare side by side.
@@ -235,14 +249,16 @@ void TTableJournal::ClearStaged() {
 }
 
 void TTableJournal::RecycleChanges(TStagedFile& staged) {
-  // Enough for the pages and records of a small commit, at most 1 MiB: a
-  // large buffer is not kept for the small ones after it.
-  constexpr std::size_t kSpareBuffers = 64;
-  constexpr std::size_t kLargestSpare = 16384;
   for (TStagedChange& change : staged.Changes) {
-    if (spare_bytes_.size() < kSpareBuffers && change.Bytes.capacity() <= kLargestSpare &&
-        change.Bytes.capacity() > 0) {
-      spare_bytes_.push_back(std::move(change.Bytes));
+    const std::size_t capacity = change.Bytes.capacity();
+    if (capacity == 0) continue;
+    if (capacity <= kLargestSpareBytes) {
+      if (spare_bytes_.size() < kSpareBuffers) spare_bytes_.push_back(std::move(change.Bytes));
+    } else if (spare_run_bytes_ + capacity <= kKeptSpareRunBytes) {
+      // Whole, so that the next writer fills it without growing it.
+      change.Bytes.resize(capacity);
+      spare_run_bytes_ += capacity;
+      spare_runs_.push_back(std::move(change.Bytes));
     }
   }
   staged.Changes.clear();
@@ -278,6 +294,34 @@ void TTableJournal::StageWrite(TFileHandler& file, std::int64_t offset, const vo
   }
   copy.assign(bytes, bytes + count);
   staged.Changes.push_back({offset, -1, std::move(copy)});
+  staged.Size = std::max(staged.Size, offset + count);
+}
+
+void TTableJournal::StageBufferWrite(TFileHandler& file, std::int64_t offset,
+                                     std::vector<std::uint8_t>& buffer, std::int32_t count) {
+  KURA_ASSERT(count <= 0 || buffer.size() >= static_cast<std::size_t>(count));
+  // A small write is cheaper to copy into a spare than to replace.
+  if (count <= 0 || static_cast<std::size_t>(count) <= kLargestSpareBytes) {
+    return StageWrite(file, offset, buffer.data(), count);
+  }
+  TStagedFile& staged = Touch(file);
+  // Room first: once the buffer is taken nothing may fail.
+  if (staged.Changes.size() == staged.Changes.capacity()) {
+    staged.Changes.reserve(std::max<std::size_t>(16, staged.Changes.capacity() * 2));
+  }
+  std::vector<std::uint8_t> taken = std::move(buffer);
+  taken.resize(static_cast<std::size_t>(count));
+  buffer.clear();
+  if (!spare_runs_.empty()) {
+    // The largest: the writer's runs are mostly of one length.
+    const auto largest = std::max_element(
+        spare_runs_.begin(), spare_runs_.end(),
+        [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
+    spare_run_bytes_ -= largest->capacity();
+    buffer = std::move(*largest);
+    spare_runs_.erase(largest);
+  }
+  staged.Changes.push_back({offset, -1, std::move(taken)});
   staged.Size = std::max(staged.Size, offset + count);
 }
 
@@ -401,59 +445,78 @@ void TTableJournal::PlanFile(TStagedFile& staged) {
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return staged.Changes[a].Offset < staged.Changes[b].Offset;
   });
-  std::vector<std::pair<std::size_t, std::size_t>>& runs = plan_runs_;
-  std::vector<std::uint8_t>& now = plan_now_;
   std::size_t next_change = 0;
   for (const auto& [from, to] : joined) {
-    const auto length = static_cast<std::size_t>(to - from);
-    const auto known = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(staged.DiskSize - from, 0, to - from));
-    now.resize(known);
-    if (known > 0 && !ReadUnstaged(*staged.File, from, now.data(), static_cast<std::int64_t>(known))) {
-      RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
-    }
-    const std::uint8_t* after = nullptr;
     const std::size_t first_change = next_change;
+    bool apart = true;
+    std::int64_t end = from;
     while (next_change < order.size() && staged.Changes[order[next_change]].Offset < to) {
+      const TStagedChange& change = staged.Changes[order[next_change]];
+      apart = apart && change.Offset >= end;
+      end = change.Offset + std::ssize(change.Bytes);
       ++next_change;
     }
-    if (next_change - first_change == 1) {
-      // One change covers the range (a page or a record written once): its
-      // bytes are the range's, and stay gathered until the change ends.
-      after = staged.Changes[order[first_change]].Bytes.data();
-    } else {
-      // The range's changes, applied in the order they were made. Every
-      // byte of the range is covered by one of them.
-      std::uint8_t* owned = staged.PlannedBytes.emplace_back(new std::uint8_t[length]).get();
-      after = owned;
-      std::sort(order.begin() + static_cast<std::ptrdiff_t>(first_change),
-                order.begin() + static_cast<std::ptrdiff_t>(next_change));
+    if (apart && (next_change - first_change == 1 || to > staged.DiskSize ||
+                  to - from > kJoinedCopyBytes)) {
+      // A change alone in its range, and changes that do not overlap (a
+      // page or a run of records written once each) that make the file
+      // longer or are too large to copy, are planned each from its own
+      // bytes, which stay gathered until the change ends: those past the
+      // file's end are written as they are, with nothing to compare or to
+      // join.
       for (std::size_t i = first_change; i < next_change; ++i) {
         const TStagedChange& change = staged.Changes[order[i]];
-        std::memcpy(owned + (change.Offset - from), change.Bytes.data(), change.Bytes.size());
+        PlanRange(staged, change.Offset, change.Offset + std::ssize(change.Bytes),
+                  change.Bytes.data());
       }
+      continue;
     }
-    ChangedRuns(now.data(), after, known, runs);
-    // The old file's bytes that change; past its old end there is nothing
-    // to put back but its length.
-    const auto old_end = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(staged.OldSize - from, 0, to - from));
-    for (const auto& [a, b] : runs) {
-      if (a < std::min(b, old_end)) {
-        AddBeforeImages(staged, from + static_cast<std::int64_t>(a),
-                        from + static_cast<std::int64_t>(std::min(b, old_end)), now.data() + a);
-      }
+    // Changes that overlap, or a few small ones side by side inside the file
+    // (read, compared and written together), applied in the order they
+    // were made. Every byte of the range is covered by one of them.
+    const auto length = static_cast<std::size_t>(to - from);
+    std::uint8_t* owned = staged.PlannedBytes.emplace_back(new std::uint8_t[length]).get();
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(first_change),
+              order.begin() + static_cast<std::ptrdiff_t>(next_change));
+    for (std::size_t i = first_change; i < next_change; ++i) {
+      const TStagedChange& change = staged.Changes[order[i]];
+      std::memcpy(owned + (change.Offset - from), change.Bytes.data(), change.Bytes.size());
     }
-    // The runs written in place, those close together in one write (the
-    // unchanged bytes between them cost less than another write), and
-    // whole where the range makes the file longer.
-    if (known < length) runs.emplace_back(known, length);
-    for (std::size_t i = 0; i < runs.size();) {
-      const std::size_t first = runs[i].first;
-      std::size_t last = runs[i].second;
-      for (++i; i < runs.size() && runs[i].first < last + kInPlaceGap; ++i) last = runs[i].second;
-      staged.Planned.push_back({from + static_cast<std::int64_t>(first), after + first, last - first});
+    PlanRange(staged, from, to, owned);
+  }
+}
+
+void TTableJournal::PlanRange(TStagedFile& staged, std::int64_t from, std::int64_t to,
+                              const std::uint8_t* after) {
+  std::vector<std::pair<std::size_t, std::size_t>>& runs = plan_runs_;
+  std::vector<std::uint8_t>& now = plan_now_;
+  const auto length = static_cast<std::size_t>(to - from);
+  const auto known = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(staged.DiskSize - from, 0, to - from));
+  now.resize(known);
+  if (known > 0 && !ReadUnstaged(*staged.File, from, now.data(), static_cast<std::int64_t>(known))) {
+    RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+  }
+  ChangedRuns(now.data(), after, known, runs);
+  // The old file's bytes that change; past its old end there is nothing
+  // to put back but its length.
+  const auto old_end = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(staged.OldSize - from, 0, to - from));
+  for (const auto& [a, b] : runs) {
+    if (a < std::min(b, old_end)) {
+      AddBeforeImages(staged, from + static_cast<std::int64_t>(a),
+                      from + static_cast<std::int64_t>(std::min(b, old_end)), now.data() + a);
     }
+  }
+  // The runs written in place, those close together in one write (the
+  // unchanged bytes between them cost less than another write), and whole
+  // where the range makes the file longer.
+  if (known < length) runs.emplace_back(known, length);
+  for (std::size_t i = 0; i < runs.size();) {
+    const std::size_t first = runs[i].first;
+    std::size_t last = runs[i].second;
+    for (++i; i < runs.size() && runs[i].first < last + kInPlaceGap; ++i) last = runs[i].second;
+    staged.Planned.push_back({from + static_cast<std::int64_t>(first), after + first, last - first});
   }
 }
 
@@ -601,8 +664,29 @@ void TTableJournal::ApplyChanges(bool os_flush) {
   for (TStagedFile& staged : files_) {
     if (staged.Changes.empty()) continue;
     if (staged.HasPlan) {
-      for (const TPlannedWrite& write : staged.Planned) {
-        staged.File->WriteAt(write.Offset, write.Bytes, static_cast<std::int32_t>(write.Count));
+      // Writes side by side (runs of records or pages written from their
+      // own buffers) go out as one write: the system then takes a long
+      // append as one, as it would the bytes in one buffer.
+      std::vector<TWritePiece>& pieces = apply_pieces_;
+      for (std::size_t i = 0; i < staged.Planned.size();) {
+        const TPlannedWrite& first = staged.Planned[i];
+        pieces.clear();
+        std::int64_t end = first.Offset;
+        for (; i < staged.Planned.size() && staged.Planned[i].Offset == end &&
+               end - first.Offset + static_cast<std::int64_t>(staged.Planned[i].Count) <=
+                   kLongestGatheredWrite;
+             ++i) {
+          const TPlannedWrite& write = staged.Planned[i];
+          pieces.push_back({write.Bytes, static_cast<std::int32_t>(write.Count)});
+          end += static_cast<std::int64_t>(write.Count);
+        }
+        if (pieces.empty()) {
+          // Longer alone than a gathered write may be.
+          staged.File->WriteAt(first.Offset, first.Bytes, static_cast<std::int32_t>(first.Count));
+          ++i;
+          continue;
+        }
+        staged.File->WriteGatheredAt(first.Offset, pieces);
       }
     } else {
       for (const TStagedChange& change : staged.Changes) {

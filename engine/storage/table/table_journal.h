@@ -20,6 +20,13 @@
 // before the change, so that rolling the journal back in any order gives
 // the files as they were before the change.
 //
+// Runs of records and pages are handed over with their buffers instead of
+// copied (WriteBufferAt). Changes that do not overlap are written in place
+// from their own bytes, those side by side as one write (a long append
+// reaches the system as one, which later writes into the file's pages
+// depend on); past the file's old end they are neither compared nor
+// journaled, as the roll-back cuts the file back to its old size.
+//
 // A write that fails in place puts the before-images back at once. A journal
 // file whose header is in use was left by a program that stopped half-way:
 // the next program to lock the table rolls it back before it reads anything.
@@ -106,6 +113,8 @@ class TTableJournal final : public TFileStage {
   bool Staging() const override { return staging_; }
   void StageWrite(TFileHandler& file, std::int64_t offset, const void* buffer,
                   std::int32_t count) override;
+  void StageBufferWrite(TFileHandler& file, std::int64_t offset, std::vector<std::uint8_t>& buffer,
+                        std::int32_t count) override;
   void StageSize(TFileHandler& file, std::int64_t size) override;
   void StageFlush(TFileHandler& file) override;
   std::int64_t StagedSize(TFileHandler& file) override;
@@ -172,6 +181,10 @@ class TTableJournal final : public TFileStage {
   // and the writes in place they come to.
   void PlanChanges();
   void PlanFile(TStagedFile& staged);
+  // Plans [from, to) of the file as `after` holds it: compared with the
+  // file's bytes up to its present end, journaled up to its old end.
+  void PlanRange(TStagedFile& staged, std::int64_t from, std::int64_t to,
+                 const std::uint8_t* after);
   // Adds the before-images of [from, to) apart from the ranges journaled
   // already: from `bytes` (the file's bytes at `from`), or read from the
   // file when null.
@@ -206,12 +219,19 @@ class TTableJournal final : public TFileStage {
   // Buffers of changes gone, for the next ones: a commit stages a write
   // per page and record it changes.
   std::vector<std::vector<std::uint8_t>> spare_bytes_;
+  // Large buffers of changes gone (runs of records or pages the journal
+  // took over instead of copying), given to the next such writer, and how
+  // many bytes they hold.
+  std::vector<std::vector<std::uint8_t>> spare_runs_;
+  std::size_t spare_run_bytes_ = 0;
   // PlanFile's working lists, kept for the next change.
   std::vector<std::pair<std::int64_t, std::int64_t>> plan_ranges_;
   std::vector<std::pair<std::int64_t, std::int64_t>> plan_joined_;
   std::vector<std::size_t> plan_order_;
   std::vector<std::pair<std::size_t, std::size_t>> plan_runs_;
   std::vector<std::uint8_t> plan_now_;
+  // ApplyChanges' list of writes side by side.
+  std::vector<TWritePiece> apply_pieces_;
   bool staging_ = false;
   // A spill wrote part of the change in place.
   bool spilled_ = false;

@@ -141,6 +141,130 @@ TEST_F(JournalFaultTest, AFailedCommitLeavesTheFilesAsTheyWere) {
   EXPECT_TRUE(VerifiesClean());
 }
 
+// A commit that appends runs of records and pages, which the journal takes
+// over and writes past the files' old ends side by side.
+class JournalAppendTest : public JournalFaultTest {
+ protected:
+  void SetUp() override {
+    JournalFaultTest::SetUp();
+    MakeLedger();
+    std::int32_t next_code = 1;
+    {
+      auto cursor = OpenCursor("ledger");
+      for (std::uint64_t t = 1; t <= 3; ++t) CommitLedger(*cursor, t, ledger_, next_code);
+    }
+    before_ = TableBytes();
+    // Records and index pages of several runs each.
+    constexpr std::int32_t kRows = 6000;
+    for (std::int32_t i = 0; i < kRows; ++i) {
+      ops_.push_back({testing::TLedgerOpKind::Append, next_code + i,
+                      {"row " + std::to_string(i * 7919 % kRows), i % 1000, ""}});
+    }
+    changed_ = ledger_;
+    ApplyLedgerPlan(ops_, changed_);
+    // Once without a fault, counting the commit's writes.
+    faults_.Clear();
+    auto cursor = OpenCursor("ledger");
+    Directory().StartTransaction();
+    RunLedgerOps(*cursor, ops_);
+    faults_.Clear();
+    Directory().Commit();
+    writes_ = faults_.Writes();
+    EXPECT_EQ(ReadLedger(*cursor), changed_);
+  }
+  // KURA_JOURNAL_KILLS positions spread over the commit's writes.
+  std::vector<int> FaultPositions() const {
+    const int positions = static_cast<int>(
+        std::min<std::uint64_t>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 2), writes_));
+    std::vector<int> at;
+    for (int i = 0; i < positions; ++i) {
+      at.push_back(1 + static_cast<int>(static_cast<std::int64_t>(i) * writes_ / positions));
+    }
+    return at;
+  }
+
+  TLedger ledger_;
+  TLedger changed_;
+  std::vector<TLedgerOp> ops_;
+  std::array<std::string, 3> before_;
+  int writes_ = 0;
+};
+
+// A failed or short write anywhere in it leaves the files as they were.
+TEST_F(JournalAppendTest, AFailureAnywhereLeavesTheFilesAsTheyWere) {
+  for (const testing::TFaultKind kind :
+       {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
+    for (const int k : FaultPositions()) {
+      SCOPED_TRACE(k);
+      RestoreTableBytes(before_);
+      bool failed = false;
+      {
+        auto cursor = OpenCursor("ledger");
+        Directory().StartTransaction();
+        RunLedgerOps(*cursor, ops_);
+        faults_.Arm(kind, k);
+        try {
+          Directory().Commit();
+        } catch (const EKuraEngineError&) {
+          failed = true;
+        }
+        faults_.Clear();
+      }
+      EXPECT_TRUE(failed);
+      EXPECT_TRUE(TableBytes() == before_) << "the files changed";
+      EXPECT_TRUE(ReadLedger(*OpenCursor("ledger")) == ledger_);
+      EXPECT_TRUE(VerifiesClean());
+    }
+  }
+}
+
+// A program killed part-way, after records were appended in place: the
+// next one cuts them away with the rest of the commit.
+TEST_F(JournalAppendTest, AKillAfterRecordsWereAppendedLeavesTheCommitAbsent) {
+  // Before the third write: the journal and the first run of records past
+  // the old end are written.
+  std::vector<int> positions = FaultPositions();
+  positions.push_back(3);
+  for (const int k : positions) {
+    SCOPED_TRACE(k);
+    RestoreTableBytes(before_);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int result = 0;
+      try {
+        testing::TFileFaults faults;
+        testing::TFaultyFileList own(faults);
+        SetDefaultFileList(&own);
+        TDataSession session(false);
+        TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
+        TDataCursor cursor(directory);
+        cursor.SetTableName("ledger");
+        cursor.Open();
+        directory->StartTransaction();
+        RunLedgerOps(cursor, ops_);
+        faults.KillAtWrite(k);
+        directory->Commit();
+      } catch (const std::exception& e) {
+        std::cerr << "append kill child: " << e.what() << "\n";
+        result = 2;
+      }
+      _exit(result);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the child was not killed";
+    std::unique_ptr<TDataCursor> cursor;
+    EXPECT_NO_THROW(cursor = OpenCursor("ledger"));
+    if (cursor == nullptr) continue;
+    EXPECT_TRUE(ReadLedger(*cursor) == ledger_);
+    cursor.reset();
+    EXPECT_TRUE(TableBytes() == before_) << "the appended bytes stayed";
+    EXPECT_TRUE(VerifiesClean());
+  }
+}
+
 // A disk full for the index file alone: what was committed stays, each
 // later commit that needs the index file to grow fails whole, and the
 // table verifies clean throughout.
@@ -794,13 +918,20 @@ TEST_F(JournalFileTest, AJournalOverAnEarlierOneRollsBackByItsOwnHeader) {
 
 // Of the bytes a change writes, only those it alters are journaled and
 // written in place; the files come out as the writes left them in order,
-// and a failure at any write of the change leaves them as they were.
+// and a failure at any write of the change leaves them as they were. Runs
+// handed over as buffers are kept without a copy, and written past the old
+// end side by side as one write, without a before-image.
 TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
   struct TStep {
     int File;  // -1: a spill
     std::int64_t Offset;
     std::vector<std::uint8_t> Bytes;
+    bool Handed = false;  // through WriteBufferAt
   };
+  const auto run_of = [](std::uint8_t fill) {
+    return std::vector<std::uint8_t>(5 * kPage, fill);
+  };
+  constexpr std::int64_t kEnd = std::int64_t{kPages} * kPage;
   // Page `number` filled as given; as it is with one byte altered.
   const auto page = [](std::uint8_t fill) { return std::vector<std::uint8_t>(kPage, fill); };
   const auto one_byte = [&](std::uint8_t number) {
@@ -825,6 +956,21 @@ TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
        {{0, 4 * kPage, one_byte(4)}, {-1, 0, {}}, {0, 4 * kPage + 96, std::vector<std::uint8_t>(16, 4)},
         {1, 5 * kPage, page(0x55)}},
        24 + 3 * 13 + 2 * 12 + 64 + kPage},
+      {"runs handed over side by side past the end, and a byte altered in place",
+       {{0, kEnd, run_of(0x61), true}, {0, kEnd + 5 * kPage, run_of(0x62), true},
+        {0, 1 * kPage, one_byte(1)}},
+       24 + 13 + 12 + 64},
+      {"runs handed over, spilled, and more after the spill",
+       {{0, kEnd, run_of(0x61), true}, {0, kEnd + 5 * kPage, run_of(0x62), true},
+        {-1, 0, {}}, {0, kEnd + 10 * kPage, run_of(0x63), true}, {0, 1 * kPage, one_byte(1)},
+        {1, kEnd, run_of(0x64), true}},
+       24 + 13 + 2 * 13 + 12 + 64},
+      {"a run handed over and partly written again",
+       {{0, kEnd, run_of(0x64), true}, {0, kEnd + kPage, std::vector<std::uint8_t>(kPage / 2, 0x65)}},
+       24 + 13},
+      {"a run handed over across the old end",
+       {{0, kEnd - 2 * kPage, run_of(0x66), true}, {0, kEnd + 3 * kPage, run_of(0x67), true}},
+       24 + 13 + 12 + 2 * kPage},
   };
   testing::TFileFaults faults;
   testing::TFaultyFileList list(faults);
@@ -852,6 +998,10 @@ TEST_F(JournalFileTest, OnlyTheBytesAChangeAltersAreJournaledAndWritten) {
         for (const TStep& step : c.Steps) {
           if (step.File < 0) {
             files.Journal.Spill(false);
+          } else if (step.Handed) {
+            std::vector<std::uint8_t> buffer = step.Bytes;
+            files.Files[step.File].WriteBufferAt(step.Offset, buffer,
+                                                 static_cast<std::int32_t>(step.Bytes.size()));
           } else {
             files.Files[step.File].WriteAt(step.Offset, step.Bytes.data(),
                                            static_cast<std::int32_t>(step.Bytes.size()));
