@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -37,6 +38,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/testing/ledger_table_fixture.h"
 #include "engine/storage/testing/raw_file.h"
+#include "platform/os/testing/child_process.h"
 #include "platform/os/testing/temp_folder.h"
 
 namespace kura {
@@ -48,6 +50,25 @@ using testing::ReadLedger;
 using testing::RunLedgerOps;
 using testing::TLedger;
 using testing::TLedgerOp;
+
+// Runs `work` in a child process whose files fail, or kill it, as the
+// faults it is handed are told. The child's result as RunInChildProcess
+// gives it: -1 when the faults killed it, 2 when the work threw.
+int RunWithFaultyFilesInChild(const char* what,
+                              const std::function<void(testing::TFileFaults&)>& work) {
+  return platform::testing::RunInChildProcess([&] {
+    try {
+      testing::TFileFaults faults;
+      testing::TFaultyFileList own(faults);
+      SetDefaultFileList(&own);
+      work(faults);
+      return 0;
+    } catch (const std::exception& e) {
+      std::cerr << what << " kill child: " << e.what() << "\n";
+      return 2;
+    }
+  });
+}
 
 // ---------------------------------------------------------------------------
 // Failing writes, flushes and truncations
@@ -228,33 +249,18 @@ TEST_F(JournalAppendTest, AKillAfterRecordsWereAppendedLeavesTheCommitAbsent) {
   for (const int k : positions) {
     SCOPED_TRACE(k);
     RestoreTableBytes(before_);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int result = 0;
-      try {
-        testing::TFileFaults faults;
-        testing::TFaultyFileList own(faults);
-        SetDefaultFileList(&own);
-        TDataSession session(false);
-        TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
-        TDataCursor cursor(directory);
-        cursor.SetTableName("ledger");
-        cursor.Open();
-        directory->StartTransaction();
-        RunLedgerOps(cursor, ops_);
-        faults.KillAtWrite(k);
-        directory->Commit();
-      } catch (const std::exception& e) {
-        std::cerr << "append kill child: " << e.what() << "\n";
-        result = 2;
-      }
-      _exit(result);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the child was not killed";
+    const int result = RunWithFaultyFilesInChild("append", [&](testing::TFileFaults& faults) {
+      TDataSession session(false);
+      TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
+      TDataCursor cursor(directory);
+      cursor.SetTableName("ledger");
+      cursor.Open();
+      directory->StartTransaction();
+      RunLedgerOps(cursor, ops_);
+      faults.KillAtWrite(k);
+      directory->Commit();
+    });
+    EXPECT_EQ(result, -1) << "the child was not killed";
     std::unique_ptr<TDataCursor> cursor;
     EXPECT_NO_THROW(cursor = OpenCursor("ledger"));
     if (cursor == nullptr) continue;
@@ -434,34 +440,19 @@ TEST_F(JournalWriteOutTest, AKillAtAnyWriteOfTheChangeLeavesItWholeOrAbsent) {
     const int k = 1 + static_cast<int>(static_cast<std::int64_t>(i) * writes / positions);
     SCOPED_TRACE(k);
     RestoreTableBytes(before);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int result = 0;
-      try {
-        testing::TFileFaults faults;
-        testing::TFaultyFileList own(faults);
-        SetDefaultFileList(&own);
-        TDataSession session(false);
-        session.SetBufferLimits(512, 4, 16384, 256, 4);
-        TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
-        TDataCursor cursor(directory);
-        cursor.SetTableName("ledger");
-        cursor.SetExclusive(true);
-        cursor.Open();
-        faults.KillAtWrite(k);
-        RunLedgerOps(cursor, ops);
-        cursor.Close();
-      } catch (const std::exception& e) {
-        std::cerr << "write-out kill child: " << e.what() << "\n";
-        result = 2;
-      }
-      _exit(result);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "the child failed";
+    const int result = RunWithFaultyFilesInChild("write-out", [&](testing::TFileFaults& faults) {
+      TDataSession session(false);
+      session.SetBufferLimits(512, 4, 16384, 256, 4);
+      TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
+      TDataCursor cursor(directory);
+      cursor.SetTableName("ledger");
+      cursor.SetExclusive(true);
+      cursor.Open();
+      faults.KillAtWrite(k);
+      RunLedgerOps(cursor, ops);
+      cursor.Close();
+    });
+    EXPECT_TRUE(result == -1 || result == 0) << "the child failed";
     std::unique_ptr<TDataCursor> cursor;
     EXPECT_NO_THROW(cursor = OpenCursor("ledger"));
     if (cursor == nullptr) continue;
@@ -873,25 +864,12 @@ TEST_F(JournalFileTest, AJournalOverAnEarlierOneRollsBackByItsOwnHeader) {
     std::vector<std::uint8_t> stale(kept, 0x5A);
     std::fill_n(stale.begin(), 24, 0);
     WriteJournalFile(stale);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      testing::TFileFaults faults;
-      testing::TFaultyFileList own(faults);
-      SetDefaultFileList(&own);
+    const int result = RunWithFaultyFilesInChild("kept journal", [&](testing::TFileFaults& faults) {
       TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes);
       faults.KillAtWrite(c.KillAt);
-      try {
-        Change(files, later, 0xD2);
-      } catch (...) {
-        _exit(2);
-      }
-      _exit(0);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ASSERT_TRUE(WIFSIGNALED(status));
+      Change(files, later, 0xD2);
+    });
+    ASSERT_EQ(result, -1) << "the child was not killed";
     EXPECT_EQ(JournalBytes().size(), kept) << "the journal was cut";
     TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes);
     EXPECT_EQ(files.Journal.LeftBehind(), c.LeftBehind);
