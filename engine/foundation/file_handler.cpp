@@ -111,13 +111,10 @@ void TFileHandler::WriteBufferAt(std::int64_t offset, std::vector<std::uint8_t>&
 
 void TFileHandler::WriteGatheredAt(std::int64_t offset, std::span<const TWritePiece> pieces) {
   if (file_ == nullptr) Raise(KURA_WRITEERR);
+  if (pieces.size() == 1) return WriteAt(offset, pieces[0].Bytes, pieces[0].Count);
   std::int32_t count = 0;
   for (const TWritePiece& piece : pieces) {
-    if (Staged()) {
-      stage_->StageWrite(*this, offset + count, piece.Bytes, piece.Count);
-    } else if (pieces.size() == 1) {
-      return WriteAt(offset, piece.Bytes, piece.Count);
-    }
+    if (Staged()) stage_->StageWrite(*this, offset + count, piece.Bytes, piece.Count);
     count += piece.Count;
   }
   if (!Staged()) Sent(file_->WriteGatheredAt(offset, pieces), count);

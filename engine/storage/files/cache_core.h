@@ -253,6 +253,17 @@ class TNumberedItemCache {
   ~TNumberedItemCache() { Clear(); }
   TNumberedItemCache(const TNumberedItemCache&) = delete;
   TNumberedItemCache& operator=(const TNumberedItemCache&) = delete;
+  // The items go with the table; the one moved from is left empty.
+  TNumberedItemCache(TNumberedItemCache&& other) noexcept { Swap(other); }
+  TNumberedItemCache& operator=(TNumberedItemCache&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      slots_.clear();
+      recency_ = {};
+      Swap(other);
+    }
+    return *this;
+  }
 
   std::size_t Count() const { return count_; }
   const TRecencyList<Item>& Recency() const { return recency_; }
@@ -426,6 +437,13 @@ class TNumberedItemCache {
   void Clear() {
     for (Item*& slot : slots_) delete std::exchange(slot, nullptr);
     count_ = 0;
+  }
+  void Swap(TNumberedItemCache& other) noexcept {
+    std::swap(slots_, other.slots_);
+    std::swap(mask_, other.mask_);
+    std::swap(shift_, other.shift_);
+    std::swap(count_, other.count_);
+    std::swap(recency_, other.recency_);
   }
 
   std::vector<Item*> slots_;  // a power of two long, at most half full

@@ -363,14 +363,10 @@ TRecord* TDataFile::TakePending(TPendingRun& run, std::uint32_t number) {
   if (!spare_records_.empty()) {
     record = std::move(spare_records_.back());
     spare_records_.pop_back();
-  } else {
-    record = record_pool_.Take();
-  }
-  if (record == nullptr) {
-    record = record_slabs_.Take(this, false);
-  } else {
     record->SetRecordLength(header_.RecordLength);
     record->ClearUses();
+  } else {
+    record = TakeRecord(record_pool_, record_slabs_, this, false);
   }
   record->SetRecordNumber(number);
   TRecord* taken = record_cache_.Insert(std::move(record));

@@ -351,7 +351,7 @@ void TIndexFile::MoveSlotCaches(int slot, int last) {
   if (caches_.empty()) return;
   std::rotate(caches_.begin() + slot, caches_.begin() + slot + 1, caches_.begin() + last + 1);
   for (int i = slot; i <= last; ++i) {
-    for (const std::unique_ptr<TPage>& page : caches_[i].Pages.Sorted()) {
+    for (TPage* page : caches_[i].Pages.Sorted()) {
       // Whether counts are stored depends on the slot.
       page->LeaveStoredForm();
       page->index_slot_ = static_cast<std::uint8_t>(i);

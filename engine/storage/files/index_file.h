@@ -198,60 +198,13 @@ class TIndexFile : public TFileHandler {
   void UnscrambleImage(std::uint8_t* image, std::size_t size) const;
 
  private:
-  // A slot's cached pages by number: open addressing, at most half full,
-  // each number kept beside its page, so that a lookup touches no page but
-  // the one it finds (a search of the sorted list touches one page per
-  // step, each a cache miss once a transaction has cached many).
-  class TPageTable {
-   public:
-    TPage* Find(std::uint32_t number) const {
-      if (count_ == 0) return nullptr;
-      for (std::size_t at = Home(number);; at = (at + 1) & mask_) {
-        const TEntry& entry = entries_[at];
-        if (entry.Page == nullptr) return nullptr;
-        if (entry.Number == number) return entry.Page;
-      }
-    }
-    // Room for one more page; Add after it allocates nothing.
-    void MakeRoom();
-    void Add(TPage* page);
-    // Allocates nothing.
-    void Remove(const TPage* page);
-    void Clear();
-
-   private:
-    struct TEntry {
-      std::uint32_t Number = 0;
-      TPage* Page = nullptr;
-    };
-    static constexpr std::size_t kLeastEntries = 16;
-    std::size_t Home(std::uint32_t number) const {
-      return static_cast<std::size_t>(number * 0x9E3779B1u) & mask_;
-    }
-    void Place(std::uint32_t number, TPage* page);
-    void Rehash(std::size_t size);
-    std::vector<TEntry> entries_;  // a power of two long
-    std::size_t mask_ = 0;
-    std::size_t count_ = 0;
-  };
   struct TSlotCache {
-    // Owns the pages (sorted by number, linked by recency); ByNumber finds
-    // them. Pages come and go through Add and Take only.
-    TItemCache<TPage> Pages;
-    TPageTable ByNumber;
+    // Found by number through a hash table, so that a lookup touches no
+    // page but the one it finds and a transaction's many pages cost no
+    // shifting of a sorted list.
+    TNumberedItemCache<TPage> Pages;
     // Counts the pages found here (see TPage::made_newest_).
     std::uint32_t Uses = 0;
-    TPage* Add(std::unique_ptr<TPage> page) {
-      ByNumber.MakeRoom();
-      TPage* added = Pages.Insert(std::move(page));
-      ByNumber.Add(added);
-      return added;
-    }
-    std::unique_ptr<TPage> Take(TPage* page) {
-      std::unique_ptr<TPage> taken = Pages.Remove(page);
-      if (taken != nullptr) ByNumber.Remove(taken.get());
-      return taken;
-    }
     std::uint32_t Capacity = 0;
     // Pages whose stored entries were found sound when read, as long as the
     // cache is not dropped: only another program's change, which drops it,

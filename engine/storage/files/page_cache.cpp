@@ -46,64 +46,8 @@ TFileHandler& TIndexFile::PageFile(int slot) {
   return *temporary_file_;
 }
 
-void TIndexFile::TPageTable::Place(std::uint32_t number, TPage* page) {
-  std::size_t at = Home(number);
-  while (entries_[at].Page != nullptr) at = (at + 1) & mask_;
-  entries_[at] = TEntry{number, page};
-}
-
-void TIndexFile::TPageTable::Rehash(std::size_t size) {
-  std::vector<TEntry> old = std::move(entries_);
-  entries_.assign(size, TEntry{});
-  mask_ = size - 1;
-  for (const TEntry& entry : old) {
-    if (entry.Page != nullptr) Place(entry.Number, entry.Page);
-  }
-}
-
-void TIndexFile::TPageTable::MakeRoom() {
-  if ((count_ + 1) * 2 > entries_.size()) {
-    Rehash(std::max(entries_.size() * 2, kLeastEntries));
-  }
-}
-
-void TIndexFile::TPageTable::Add(TPage* page) {
-  MakeRoom();
-  Place(page->PageNumber(), page);
-  ++count_;
-}
-
-void TIndexFile::TPageTable::Remove(const TPage* page) {
-  if (count_ == 0) return;
-  std::size_t at = Home(page->PageNumber());
-  while (entries_[at].Page != page) {
-    if (entries_[at].Page == nullptr) return;
-    at = (at + 1) & mask_;
-  }
-  // Later entries of the same probe run move up into the hole, so that each
-  // stays reachable from its home without markers.
-  std::size_t hole = at;
-  for (std::size_t next = (hole + 1) & mask_; entries_[next].Page != nullptr;
-       next = (next + 1) & mask_) {
-    const std::size_t home = Home(entries_[next].Number);
-    if (((next - home) & mask_) >= ((next - hole) & mask_)) {
-      entries_[hole] = entries_[next];
-      hole = next;
-    }
-  }
-  entries_[hole] = TEntry{};
-  --count_;
-}
-
-void TIndexFile::TPageTable::Clear() {
-  // The table goes too: its size follows the most pages a transaction held.
-  entries_ = {};
-  mask_ = 0;
-  count_ = 0;
-}
-
 TPage* TIndexFile::FindCached(TSlotCache& cache, std::uint32_t number) {
-  return cache.ByNumber.Find(number);
+  return cache.Pages.Find(number);
 }
 
 std::unique_ptr<TPage> TIndexFile::TakeOut(TSlotCache& cache, TPage* page) {
@@ -113,7 +57,7 @@ std::unique_ptr<TPage> TIndexFile::TakeOut(TSlotCache& cache, TPage* page) {
       if (TPageBefore* record = FindRecord(*page)) KeepWholePage(*page, *record);
     }
   }
-  return cache.Take(page);
+  return cache.Pages.Remove(page);
 }
 
 void TIndexFile::DropPage(TSlotCache& cache, TPage* page) {
@@ -212,7 +156,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       // A page that does not load never gets cached.
       obtained->LoadFromBuffer(buffer.data(), no_read, cache.WasChecked(number));
       if (!no_read) cache.MarkChecked(number);
-      found = cache.Add(std::move(obtained));
+      found = cache.Pages.Insert(std::move(obtained));
     }
     if (found->PageNumber() != number) RaiseIndexError(KURA_INDEXCORRUPT);
     found->AddUse();
@@ -230,7 +174,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
     cache.Pages.MakeNewest(fresh);
     fresh->Clear();
   } else {
-    fresh = cache.Add(ObtainPage(slot, number));
+    fresh = cache.Pages.Insert(ObtainPage(slot, number));
   }
   fresh->AddUse();
   SetNextPageNumber(slot, next + 1);
@@ -364,7 +308,6 @@ bool TIndexFile::FlushPages(bool temporary) {
 
 void TIndexFile::ReleaseSlotPages(int slot) {
   caches_[slot].Checked.clear();
-  caches_[slot].ByNumber.Clear();
   for (std::unique_ptr<TPage>& page : caches_[slot].Pages.RemoveAll()) {
     page_pool_->Give(std::move(page));
   }
@@ -464,7 +407,7 @@ bool TIndexFile::IsCachedPage(const TPage& page) const {
   const std::size_t slot = page.IndexSlot();
   if (page.PageNumber() == 0 || slot >= caches_.size()) return false;
   const TSlotCache& cache = caches_[slot];
-  return cache.ByNumber.Find(page.PageNumber()) == &page;
+  return cache.Pages.Find(page.PageNumber()) == &page;
 }
 
 bool TIndexFile::StartsRecord(TPage& page) {
@@ -594,7 +537,7 @@ void TIndexFile::RollBack() {
       if (it->Copy != nullptr) {
         DropFailure([&] {
           it->Copy->modified_ = 1;
-          cache.Add(std::move(it->Copy));
+          cache.Pages.Insert(std::move(it->Copy));
         });
       }
       continue;
