@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/report/report.h"
-#include "platform/ui/modal_screens.h"
+#include "platform/ui/qt_modal_screens.h"
 
 class QDialog;
 class QWidget;

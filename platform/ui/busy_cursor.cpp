@@ -2,9 +2,6 @@
 
 #include <stdexcept>
 
-#include <QApplication>
-#include <QCursor>
-
 #include "platform/ui/service_slot.h"
 
 namespace platform {
@@ -24,9 +21,5 @@ BusyCursor* SetBusyCursor(BusyCursor* cursor) {
 ScopedBusyCursor::ScopedBusyCursor() : cursor_(CurrentBusyCursor()) { cursor_.Begin(); }
 
 ScopedBusyCursor::~ScopedBusyCursor() { cursor_.End(); }
-
-void QtBusyCursor::Begin() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-
-void QtBusyCursor::End() { QApplication::restoreOverrideCursor(); }
 
 }  // namespace platform

@@ -28,11 +28,4 @@ class ScopedBusyCursor {
   BusyCursor& cursor_;
 };
 
-// The application's override cursor.
-class QtBusyCursor : public BusyCursor {
- public:
-  void Begin() override;
-  void End() override;
-};
-
 }  // namespace platform

@@ -38,10 +38,4 @@ OpenResult OpenWebAddress(const Cp932String& address);
 // desktop's handler for its kind.
 OpenResult OpenDocument(const std::string& path);
 
-// QDesktopServices.
-class QtDesktopLauncher : public DesktopLauncher {
- public:
-  bool OpenUrl(const std::string& url) override;
-};
-
 }  // namespace platform

@@ -2,9 +2,6 @@
 
 #include <stdexcept>
 
-#include <QFileDialog>
-
-#include "platform/ui/qt_text.h"
 #include "platform/ui/service_slot.h"
 
 namespace platform {
@@ -20,15 +17,6 @@ std::optional<Cp932String> PickFolder(const Cp932String& caption, const Cp932Str
 
 FolderPicker* SetFolderPicker(FolderPicker* picker) {
   return folder_picker_slot.Set(picker);
-}
-
-std::optional<Cp932String> QtFolderPicker::PickFolder(const Cp932String& caption, const Cp932String& start,
-                                                      QWidget* owner) {
-  const QString chosen = QFileDialog::getExistingDirectory(owner, ToQString(caption), ToQString(start));
-  if (chosen.isEmpty()) return std::nullopt;
-  QString path = chosen;
-  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
-  return FromQString(path);
 }
 
 }  // namespace platform

@@ -26,10 +26,4 @@ std::optional<Cp932String> PickFolder(const Cp932String& caption, const Cp932Str
 // Installs `picker` (nullptr removes it); returns the previous one.
 FolderPicker* SetFolderPicker(FolderPicker* picker);
 
-class QtFolderPicker : public FolderPicker {
- public:
-  std::optional<Cp932String> PickFolder(const Cp932String& caption, const Cp932String& start,
-                                        QWidget* owner) override;
-};
-
 }  // namespace platform

@@ -4,11 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
-
-#include "platform/ui/qt_text.h"
 #include "platform/ui/service_slot.h"
 
 namespace platform {
@@ -47,9 +42,6 @@ TModalResult MessageBoxEscapeResult(TMsgDlgButtons buttons) {
   return mrYes;
 }
 
-}  // namespace platform
-
-namespace platform {
 
 Cp932String MessageBoxCaption(TMsgDlgType type) {
   switch (type) {
@@ -59,46 +51,6 @@ Cp932String MessageBoxCaption(TMsgDlgType type) {
     case TMsgDlgType::mtConfirmation: return Cp932String::FromUtf8("確認");
   }
   return Cp932String();
-}
-
-TModalResult QtMessageBoxes::Show(const MessageRequest& request) {
-  if (QApplication::instance() == nullptr) {
-    throw std::logic_error("message boxes need a QApplication");
-  }
-  QMessageBox::Icon icon = QMessageBox::Information;
-  switch (request.Type) {
-    case TMsgDlgType::mtWarning: icon = QMessageBox::Warning; break;
-    case TMsgDlgType::mtError: icon = QMessageBox::Critical; break;
-    case TMsgDlgType::mtInformation: icon = QMessageBox::Information; break;
-    case TMsgDlgType::mtConfirmation: icon = QMessageBox::Question; break;
-  }
-  const Cp932String caption = request.Caption.empty() ? MessageBoxCaption(request.Type) : request.Caption;
-  QMessageBox box(icon, ToQString(caption), ToQString(request.Text), QMessageBox::NoButton, request.Owner);
-  struct ButtonChoice {
-    TMsgDlgButtons Flag;
-    const char* Caption;
-    QMessageBox::ButtonRole Role;
-    TModalResult Result;
-  };
-  static const ButtonChoice kMessageBoxButtons[] = {
-      {mbYes, "はい(&Y)", QMessageBox::YesRole, mrYes},
-      {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
-      {mbNo, "いいえ(&N)", QMessageBox::NoRole, mrNo},
-      {mbCancel, "キャンセル", QMessageBox::RejectRole, mrCancel},
-  };
-  std::vector<std::pair<QAbstractButton*, TModalResult>> buttons;
-  for (const ButtonChoice& choice : kMessageBoxButtons) {
-    if (request.Buttons & choice.Flag) {
-      QPushButton* button = box.addButton(CaptionText(choice.Caption), choice.Role);
-      buttons.emplace_back(button, choice.Result);
-      if (buttons.size() == 1) box.setDefaultButton(button);
-    }
-  }
-  box.exec();
-  for (const auto& [button, result] : buttons) {
-    if (box.clickedButton() == button) return result;
-  }
-  return MessageBoxEscapeResult(request.Buttons);
 }
 
 }  // namespace platform

@@ -52,12 +52,6 @@ void ShowMessage(const Cp932String& text);
 // Installs `service` (nullptr removes it); returns the previous one.
 MessageBoxService* SetMessageBoxService(MessageBoxService* service);
 
-// The boxes as Qt dialogs, with Japanese button captions; needs a QApplication.
-class QtMessageBoxes : public MessageBoxService {
- public:
-  TModalResult Show(const MessageRequest& request) override;
-};
-
 // The standard caption of a kind of box ("警告", "エラー", "情報", "確認").
 Cp932String MessageBoxCaption(TMsgDlgType type);
 

@@ -1,4 +1,5 @@
 #include "platform/ui/message_box.h"
+#include "platform/ui/qt_message_boxes.h"
 
 #include <QApplication>
 #include <QMessageBox>

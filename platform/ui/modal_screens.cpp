@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include <QDialog>
-
 #include "platform/ui/service_slot.h"
 
 namespace platform {
@@ -18,29 +16,6 @@ TModalResult ShowModalScreen(std::string_view name, QWidget* owner) {
 
 ModalScreenService* SetModalScreenService(ModalScreenService* service) {
   return modal_screen_slot.Set(service);
-}
-
-void QtModalScreens::Register(std::string name, ScreenFactory factory) {
-  factories_[std::move(name)] = std::move(factory);
-}
-
-bool QtModalScreens::Has(std::string_view name) const {
-  return factories_.find(name) != factories_.end();
-}
-
-TModalResult QtModalScreens::ShowModal(std::string_view name, QWidget* owner) {
-  const auto found = factories_.find(name);
-  if (found == factories_.end()) {
-    throw std::logic_error("no screen is registered as " + std::string(name));
-  }
-  std::unique_ptr<QDialog> screen = found->second(owner);
-  if (!screen) {
-    throw std::logic_error("the factory of " + std::string(name) + " made no screen");
-  }
-  screen->setWindowModality(Qt::ApplicationModal);
-  const int result = screen->exec();
-  // QDialog::reject() and the window's close box both end with 0.
-  return result == QDialog::Rejected ? mrCancel : result;
 }
 
 }  // namespace platform

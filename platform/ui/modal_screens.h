@@ -4,15 +4,11 @@
 // program registers its screens' factories with the Qt service; tests script
 // the results instead (platform/ui/testing/scripted_modal_screens.h).
 
-#include <functional>
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/ui/modal_result.h"
 
-class QDialog;
 class QWidget;
 
 namespace platform {
@@ -31,21 +27,5 @@ TModalResult ShowModalScreen(std::string_view name, QWidget* owner);
 
 // Installs `service` (nullptr removes it); returns the previous one.
 ModalScreenService* SetModalScreenService(ModalScreenService* service);
-
-// Creates a screen for one showing; the dialog is owned by the caller.
-using ScreenFactory = std::function<std::unique_ptr<QDialog>(QWidget* owner)>;
-
-// The Qt service: screens are QDialogs that close with done(result).
-class QtModalScreens : public ModalScreenService {
- public:
-  // Registers (or replaces) the factory of the screen `name`.
-  void Register(std::string name, ScreenFactory factory);
-  bool Has(std::string_view name) const;
-  // Throws std::logic_error for a name nobody registered.
-  TModalResult ShowModal(std::string_view name, QWidget* owner) override;
-
- private:
-  std::map<std::string, ScreenFactory, std::less<>> factories_;
-};
 
 }  // namespace platform

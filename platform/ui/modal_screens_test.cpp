@@ -1,4 +1,5 @@
 #include "platform/ui/modal_screens.h"
+#include "platform/ui/qt_modal_screens.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -2,8 +2,6 @@
 // The progress gauge of long operations: shown without blocking, advanced
 // step by step, with a caption and a cancel button that the operation polls.
 
-#include <memory>
-
 #include "platform/os/cp932.h"
 
 class QWidget;
@@ -40,25 +38,6 @@ class ScopedProgress {
 
  private:
   ProgressGauge& gauge_;
-};
-
-// The gauge window ("GaugeView": dialog border, centred, a lime bar, a
-// cancel button). Each step lets the window paint and take the cancel click.
-class QtProgressGauge : public ProgressGauge {
- public:
-  explicit QtProgressGauge(QWidget* owner = nullptr);
-  ~QtProgressGauge() override;
-  void Start(const Cp932String& caption, int maximum) override;
-  void SetCaption(const Cp932String& caption) override;
-  void Step(int steps) override;
-  bool Cancelled() override;
-  void Finish() override;
-  QWidget* window() const;
-
- private:
-  struct Widgets;
-  std::unique_ptr<Widgets> widgets_;
-  bool cancelled_ = false;
 };
 
 }  // namespace platform

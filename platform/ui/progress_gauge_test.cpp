@@ -1,4 +1,6 @@
 #include "platform/ui/progress_gauge.h"
+#include "platform/ui/qt_busy_cursor.h"
+#include "platform/ui/qt_progress_gauge.h"
 
 #include <QApplication>
 #include <QLabel>

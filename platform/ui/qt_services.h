@@ -6,12 +6,12 @@
 
 #include <functional>
 
-#include "platform/ui/busy_cursor.h"
-#include "platform/ui/desktop_open.h"
-#include "platform/ui/folder_picker.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/modal_screens.h"
-#include "platform/ui/progress_gauge.h"
+#include "platform/ui/qt_busy_cursor.h"
+#include "platform/ui/qt_desktop_launcher.h"
+#include "platform/ui/qt_folder_picker.h"
+#include "platform/ui/qt_message_boxes.h"
+#include "platform/ui/qt_modal_screens.h"
+#include "platform/ui/qt_progress_gauge.h"
 
 namespace platform {
 

@@ -5,7 +5,6 @@
 // window forward, and ends.
 
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace platform {
@@ -19,19 +18,6 @@ class SingleInstance {
   // and was asked to come forward. Throws std::invalid_argument for a bad
   // name and std::runtime_error when the private folder cannot be used.
   virtual bool Claim(const std::string& unique_name, std::function<void()> on_activate) = 0;
-};
-
-// The lock file and the socket; a QCoreApplication must exist. The claim
-// lasts as long as the object.
-class LocalSocketSingleInstance : public SingleInstance {
- public:
-  LocalSocketSingleInstance();
-  ~LocalSocketSingleInstance() override;
-  bool Claim(const std::string& unique_name, std::function<void()> on_activate) override;
-
- private:
-  struct Claimed;
-  std::unique_ptr<Claimed> claimed_;
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/ui/single_instance.h"
+#include "platform/ui/qt_single_instance.h"
 
 #include <unistd.h>
 
