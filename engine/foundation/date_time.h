@@ -10,9 +10,19 @@
 
 #include <cstdint>
 
+#include "platform/data/date_time.h"
+
 namespace kura {
 
-using TDateTime = double;
+// The calendar itself is the data-access layer's; the engine adds the time
+// stamps its fields are stored as.
+using TDateTime = platform::TDateTime;
+using platform::DaysBeforeYear;
+using platform::TryDecodeDayCount;
+using platform::TryDecodeMSecs;
+using platform::TryEncodeDate;
+using platform::TryEncodeTime;
+using platform::YearOfDayCount;
 
 struct TTimeStamp {
   std::int32_t Time = 0;  // milliseconds since midnight, 0 to 86,399,999
@@ -21,27 +31,9 @@ struct TTimeStamp {
 };
 
 // Day count of 30 December 1899, date-time 0.
-inline constexpr std::int32_t kDateDelta = 693594;
-inline constexpr std::int32_t kMSecsPerDay = 86400000;
-// Day count of 31 December 9999, the last date that has a text form.
-inline constexpr std::int32_t kMaxDayCount = 3652059;
-
-// Days before 1 January of `year`, counted from 1 January of year 1, in the
-// Gregorian calendar carried back to any year (year 0 and before included).
-std::int64_t DaysBeforeYear(std::int64_t year);
-// The year that holds a day count (day 1 = 0001-01-01), for any day count.
-std::int64_t YearOfDayCount(std::int64_t day_count);
-
-// The date-time of midnight of a date; false for a year outside 1 to 9999 or
-// a month or day that does not exist.
-bool TryEncodeDate(int year, int month, int day, TDateTime& date);
-// The fraction of a day; false unless 0-23, 0-59, 0-59, 0-999.
-bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& time);
-// The year, month and day of a day count; false outside 1 to kMaxDayCount.
-bool TryDecodeDayCount(std::int32_t day_count, int& year, int& month, int& day);
-// Hours, minutes, seconds and milliseconds of milliseconds since midnight;
-// false outside 0 to 86,399,999.
-bool TryDecodeMSecs(std::int32_t msecs, int& hour, int& minute, int& second, int& msec);
+inline constexpr std::int32_t kDateDelta = platform::kDayCountOf18991230;
+using platform::kMaxDayCount;
+using platform::kMSecsPerDay;
 
 // The time stamp of a date-time, the milliseconds rounded; false for a value
 // that is not finite or whose day count does not fit 32 bits.

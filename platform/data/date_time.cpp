@@ -1,6 +1,5 @@
 #include "platform/data/date_time.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -10,19 +9,18 @@ namespace platform {
 
 namespace {
 
-using std::chrono::days;
-using std::chrono::sys_days;
-using std::chrono::year_month_day;
+bool ValidDayCount(double days) { return days >= 1 && days <= kMaxDayCount; }
 
-// Day count of 1970-01-01, the epoch of sys_days.
-constexpr std::int32_t kDayCountOf19700101 = 719163;
-constexpr double kMinDayCount = 1;        // 0001-01-01
-constexpr double kMaxDayCount = 3652059;  // 9999-12-31
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
-bool ValidDayCount(double days) { return days >= kMinDayCount && days <= kMaxDayCount; }
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
 
-year_month_day YmdOfDayCount(std::int32_t day_count) {
-  return year_month_day{sys_days{days{day_count - kDayCountOf19700101}}};
+// a / b rounded toward minus infinity (b > 0).
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - (a % b < 0 ? 1 : 0);
 }
 
 // Splits into whole days and milliseconds of the day. Before 1899-12-30 the
@@ -100,13 +98,47 @@ std::size_t RunLength(std::string_view format, std::size_t pos, char c) {
 
 }  // namespace
 
+std::int64_t DaysBeforeYear(std::int64_t year) {
+  const std::int64_t y = year - 1;
+  return y * 365 + FloorDiv(y, 4) - FloorDiv(y, 100) + FloorDiv(y, 400);
+}
+
+std::int64_t YearOfDayCount(std::int64_t day_count) {
+  // Cycles of 400 years have a fixed number of days; estimate the year from
+  // them and correct it.
+  std::int64_t year = FloorDiv((day_count - 1) * 400, 146097) + 1;
+  while (DaysBeforeYear(year + 1) < day_count) ++year;
+  while (DaysBeforeYear(year) >= day_count) --year;
+  return year;
+}
+
+bool TryDecodeDayCount(std::int32_t day_count, int& year, int& month, int& day) {
+  if (day_count < 1 || day_count > kMaxDayCount) return false;
+  const int y = static_cast<int>(YearOfDayCount(day_count));
+  int remaining = static_cast<int>(day_count - DaysBeforeYear(y));
+  int m = 1;
+  while (remaining > DaysInMonth(y, m)) remaining -= DaysInMonth(y, m++);
+  year = y;
+  month = m;
+  day = remaining;
+  return true;
+}
+
+bool TryDecodeMSecs(std::int32_t msecs, int& hour, int& minute, int& second, int& msec) {
+  if (msecs < 0 || msecs >= kMSecsPerDay) return false;
+  msec = msecs % 1000;
+  second = msecs / 1000 % 60;
+  minute = msecs / 60000 % 60;
+  hour = msecs / 3600000;
+  return true;
+}
+
 bool TryEncodeDate(int year, int month, int day, TDateTime& value) {
-  if (year < 1 || year > 9999) return false;
-  year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                     std::chrono::day{static_cast<unsigned>(day)}};
-  if (month < 1 || day < 1 || !ymd.ok()) return false;
-  auto day_count = sys_days{ymd}.time_since_epoch().count() + kDayCountOf19700101;
-  value = DayCountToDateTime(static_cast<std::int32_t>(day_count));
+  if (year < 1 || year > 9999 || month < 1 || month > 12) return false;
+  if (day < 1 || day > DaysInMonth(year, month)) return false;
+  auto count = static_cast<std::int32_t>(DaysBeforeYear(year));
+  for (int m = 1; m < month; ++m) count += DaysInMonth(year, m);
+  value = DayCountToDateTime(count + day);
   return true;
 }
 
@@ -120,20 +152,11 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& value)
 
 bool TryDecodeDate(TDateTime value, int& year, int& month, int& day) {
   std::int32_t day_count;
-  if (!TryDateTimeToDayCount(value, day_count)) return false;
-  year_month_day ymd = YmdOfDayCount(day_count);
-  year = static_cast<int>(ymd.year());
-  month = static_cast<int>(static_cast<unsigned>(ymd.month()));
-  day = static_cast<int>(static_cast<unsigned>(ymd.day()));
-  return true;
+  return TryDateTimeToDayCount(value, day_count) && TryDecodeDayCount(day_count, year, month, day);
 }
 
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec) {
-  std::int32_t ms = DateTimeToMSecsOfDay(value);
-  msec = ms % 1000;
-  second = ms / 1000 % 60;
-  minute = ms / 60000 % 60;
-  hour = ms / 3600000;
+  TryDecodeMSecs(DateTimeToMSecsOfDay(value), hour, minute, second, msec);
 }
 
 bool TryDateTimeToDayCount(TDateTime value, std::int32_t& day_count) {

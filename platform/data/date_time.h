@@ -16,6 +16,20 @@ using TDateTime = double;
 
 inline constexpr std::int32_t kDayCountOf18991230 = 693594;
 inline constexpr std::int32_t kMSecsPerDay = 86400000;
+// Day count of 31 December 9999, the last date that has a text form.
+inline constexpr std::int32_t kMaxDayCount = 3652059;
+
+// The one calendar of the program and its engine: the Gregorian calendar
+// carried back to any year, day 1 being 1 January of year 1.
+// Days before 1 January of `year` (year 0 and before included).
+std::int64_t DaysBeforeYear(std::int64_t year);
+// The year that holds a day count, for any day count.
+std::int64_t YearOfDayCount(std::int64_t day_count);
+// The year, month and day of a day count; false outside 1 to kMaxDayCount.
+bool TryDecodeDayCount(std::int32_t day_count, int& year, int& month, int& day);
+// Hours, minutes, seconds and milliseconds of milliseconds since midnight;
+// false outside 0 to 86,399,999.
+bool TryDecodeMSecs(std::int32_t msecs, int& hour, int& minute, int& second, int& msec);
 
 // Midnight of a date; false for a year outside 1 to 9999 or a day that does
 // not exist.
