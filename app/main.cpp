@@ -13,11 +13,11 @@
 
 #include <QApplication>
 
+#include "app/program/program.h"
 #include "app/shell/default_folders.h"
-#include "app/shell/main_window.h"
-#include "app/shell/program_start.h"
+#include "app/shell/main_window_view.h"
 #include "platform/ui/qt_services.h"
-#include "platform/ui/single_instance.h"
+#include "platform/ui/qt_single_instance.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ int main(int argc, char** argv) {
   try {
     platform::QtServices services;
     platform::LocalSocketSingleInstance single_instance;
+    app::TProgram program(app::DefaultProgramFolder());
     // A smoke run is a check beside a working copy, not a second copy.
-    std::unique_ptr<app::Tmain> window =
-        app::OpenMainWindow(smoke ? nullptr : &single_instance, app::DefaultProgramFolder());
+    std::unique_ptr<app::Tmain> window = app::OpenMainWindow(smoke ? nullptr : &single_instance, program);
     if (!window) return 0;  // the running copy comes forward; this one ends silently
     if (smoke) {
       QApplication::processEvents();

@@ -43,7 +43,7 @@ struct Era {
 
 TDateTime EncodeOrNoDate(int year, int month, int day) {
   TDateTime value;
-  return kura::TryEncodeDate(year, month, day, value) ? value : kNoDate;
+  return platform::TryEncodeDate(year, month, day, value) ? value : kNoDate;
 }
 
 const std::vector<Era>& Eras() {
@@ -86,8 +86,8 @@ struct Ymd {
 
 bool TryDecode(TDateTime value, Ymd& date) {
   if (!std::isfinite(value) || std::fabs(value) > 1e7) return false;
-  const auto day_count = static_cast<std::int32_t>(std::trunc(value)) + kura::kDateDelta;
-  return kura::TryDecodeDayCount(day_count, date.year, date.month, date.day);
+  const auto day_count = static_cast<std::int32_t>(std::trunc(value)) + platform::kDayCountOf18991230;
+  return platform::TryDecodeDayCount(day_count, date.year, date.month, date.day);
 }
 
 TDateTime Today() {
@@ -130,7 +130,7 @@ bool TryMakeDate(std::int64_t year, std::int64_t month, int day, TDateTime& valu
   if (at.year < 1 || at.year > 9999) return false;
   const int y = static_cast<int>(at.year);
   const int last = DaysInMonth(y, at.month);
-  return kura::TryEncodeDate(y, at.month, day < 1 || day > last ? last : day, value);
+  return platform::TryEncodeDate(y, at.month, day < 1 || day > last ? last : day, value);
 }
 
 // The value of the first `max_digits` digits of a run of digits.
@@ -208,7 +208,7 @@ EntryDate MakeEntryDate(int year, int month, int day, bool beep) {
   // month has more than 25 days.
   TDateTime value;
   bool valid = true;
-  while (!kura::TryEncodeDate(year, month, day, value)) {
+  while (!platform::TryEncodeDate(year, month, day, value)) {
     error = true;
     if (day <= 25) {
       valid = false;

@@ -7,12 +7,12 @@
 // Today is the clock's local date (platform::GetLocalTime), never read from
 // the system directly, so that tests can fix it.
 
-#include "engine/foundation/date_time.h"
+#include "platform/data/date_time.h"
 #include "platform/os/cp932.h"
 
 namespace app {
 
-using kura::TDateTime;
+using platform::TDateTime;
 using platform::Cp932String;
 
 // Every date at or before 1867-12-31 counts as no date; entries that cannot

@@ -14,7 +14,7 @@ Cp932String EraSjis(const char* utf8) { return Cp932String::FromUtf8(utf8); }
 
 TDateTime Date(int year, int month, int day) {
   TDateTime value = 0;
-  EXPECT_TRUE(kura::TryEncodeDate(year, month, day, value));
+  EXPECT_TRUE(platform::TryEncodeDate(year, month, day, value));
   return value;
 }
 

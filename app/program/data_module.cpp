@@ -1,4 +1,4 @@
-#include "app/core/data_module.h"
+#include "app/program/data_module.h"
 
 #include <cerrno>
 #include <stdexcept>

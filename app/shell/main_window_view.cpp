@@ -1,7 +1,8 @@
-#include "app/shell/main_window.h"
+#include "app/shell/main_window_view.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,6 +11,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/program/program.h"
+#include "app/shell/program_start.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -122,8 +125,7 @@ QLabel* NamedLabel(QWidget* parent, const char* name, const QString& text) {
 
 }  // namespace
 
-Tmain::Tmain(const std::string& program_dir, const std::string& data_path, QWidget* parent)
-    : QMainWindow(parent), data_path_(data_path) {
+Tmain::Tmain(TProgram& program, QWidget* parent) : QMainWindow(parent), program_(program) {
   setObjectName("main");
   setWindowTitle(CaptionText("zuruza（riviz）"));
   setFixedSize(1024, 768);
@@ -153,16 +155,30 @@ Tmain::Tmain(const std::string& program_dir, const std::string& data_path, QWidg
   page_control_->setCurrentIndex(1);
   layout->addWidget(page_control_, 1);
 
-  // The program's data folder path is an operating-system name (UTF-8), shown
-  // as the program would show the path it stores.
-  label_path_ = NamedLabel(central, "LabelPath",
-                           CaptionText("データパス名【") + QString::fromStdString(data_path) + CaptionText("】"));
+  label_path_ = NamedLabel(central, "LabelPath", QString());
   layout->addWidget(label_path_);
-  QLabel* ldir = NamedLabel(central, "Ldir", QString::fromStdString(program_dir));
-  ldir->setVisible(false);
-  layout->addWidget(ldir);
+  ldir_ = NamedLabel(central, "Ldir", QString());
+  ldir_->setVisible(false);
+  layout->addWidget(ldir_);
 
   setCentralWidget(central);
+  ShowFolders();
+  listener_ = program_.AddListener([this](TProgramChange change) {
+    if (change == TProgramChange::Folders) ShowFolders();
+  });
+}
+
+Tmain::~Tmain() { program_.RemoveListener(listener_); }
+
+const std::string& Tmain::DataPath() const { return program_.Folders().DataPath; }
+
+void Tmain::ShowFolders() {
+  // The folders are operating-system names (UTF-8), shown as the program
+  // would show the paths it stores.
+  const TFolders& folders = program_.Folders();
+  label_path_->setText(CaptionText("データパス名【") + QString::fromStdString(folders.DataPath) +
+                       CaptionText("】"));
+  ldir_->setText(QString::fromStdString(folders.ProgramDir));
 }
 
 void Tmain::BringForward() {
@@ -170,6 +186,26 @@ void Tmain::BringForward() {
   show();
   raise();
   activateWindow();
+}
+
+void PrepareApplication(QApplication& application) {
+  QApplication::setApplicationName("vavaraD9");
+  UseJapaneseFont(application);
+}
+
+std::unique_ptr<Tmain> OpenMainWindow(platform::SingleInstance* instance, TProgram& program) {
+  // The window does not exist yet when the claim is made; the activation
+  // finds it through this shared place.
+  auto running = std::make_shared<QPointer<Tmain>>();
+  if (!StartProgram(instance, program, [running] {
+        if (*running) (*running)->BringForward();
+      })) {
+    return nullptr;
+  }
+  auto window = std::make_unique<Tmain>(program);
+  *running = window.get();
+  window->show();
+  return window;
 }
 
 void UseJapaneseFont(QApplication& application) {

@@ -1,6 +1,9 @@
-#include "app/shell/main_window.h"
+#include "app/shell/main_window_view.h"
+
+#include <filesystem>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/program/program.h"
+#include "engine/components/kura_session.h"
+#include "platform/os/testing/fake_clock.h"
+#include "platform/os/testing/temp_folder.h"
 #include "platform/ui/testing/qt_test_application.h"
+#include "platform/ui/testing/scripted_services.h"
 
 namespace app {
 namespace {
@@ -58,9 +66,16 @@ const MainMenuButton kMainMenuButtons[] = {
 
 QString MenuText(const char* text) { return QString::fromUtf8(text); }
 
-TEST(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
-  platform::testing::TestQtApplication();
-  Tmain window("/home/u/.local/share/kura-accounting/", "/home/u/.local/share/kura-accounting/2026/");
+class MainWindowTest : public platform::testing::TempFolderTest {
+ protected:
+  MainWindowTest() { platform::testing::TestQtApplication(); }
+  ~MainWindowTest() override { kura::FinalizeSessions(); }
+};
+
+TEST_F(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
+  TProgram program("/home/u/.local/share/kura-accounting/");
+  program.OpenDataFolder("/home/u/.local/share/kura-accounting/2026/", "/home/u/.local/share/kura-accounting/WKData/");
+  Tmain window(program);
   window.show();
   QApplication::processEvents();
   EXPECT_TRUE(window.isVisible());
@@ -80,6 +95,7 @@ TEST(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
   EXPECT_EQ(window.findChild<QLabel*>("L3")->text(), MenuText("最新更新日2016年04月27日"));
   EXPECT_EQ(window.LabelPath()->text(), MenuText("データパス名【/home/u/.local/share/kura-accounting/2026/】"));
   EXPECT_TRUE(window.findChild<QLabel*>("Ldir")->isHidden());
+  EXPECT_EQ(window.findChild<QLabel*>("Ldir")->text(), MenuText("/home/u/.local/share/kura-accounting/"));
 
   for (const MainMenuButton& expected : kMainMenuButtons) {
     SCOPED_TRACE(expected.Name);
@@ -96,6 +112,49 @@ TEST(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
   window.close();
   QApplication::processEvents();
   EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, TheDataPathLineFollowsTheProgram) {
+  TProgram program("/home/u/.local/share/kura-accounting/");
+  program.OpenDataFolder("/home/u/.local/share/kura-accounting/2026/", "/home/u/.local/share/kura-accounting/WKData/");
+  Tmain window(program);
+  program.OpenDataFolder("/home/u/.local/share/kura-accounting/2027/", "/home/u/.local/share/kura-accounting/WKData/");
+  EXPECT_EQ(window.LabelPath()->text(), MenuText("データパス名【/home/u/.local/share/kura-accounting/2027/】"));
+  EXPECT_EQ(window.DataPath(), "/home/u/.local/share/kura-accounting/2027/");
+}
+
+TEST_F(MainWindowTest, ApplicationTitleAndIpaFont) {
+  QApplication& application = platform::testing::TestQtApplication();
+  PrepareApplication(application);
+  EXPECT_EQ(QApplication::applicationName(), "vavaraD9");
+  EXPECT_TRUE(QFontInfo(application.font()).family().startsWith("IPA"))
+      << QFontInfo(application.font()).family().toStdString();
+}
+
+TEST_F(MainWindowTest, FirstCopyOpensTheWindowOnAReadyDataFolder) {
+  platform::testing::ScopedFakeClock clock;
+  clock.clock().SetLocalNow({2026, 12, 14, 9, 0, 0, 0});
+  platform::testing::ScriptedSingleInstance instance;
+  TProgram program(File("kura-accounting/"));
+  std::unique_ptr<Tmain> window = OpenMainWindow(&instance, program);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->DataPath(), File("kura-accounting/2026/"));
+  EXPECT_TRUE(std::filesystem::is_directory(window->DataPath()));
+  EXPECT_EQ(window->LabelPath()->text().toStdString(), "データパス名【" + File("kura-accounting/2026/】"));
+
+  // A later copy's start brings the window back.
+  window->hide();
+  instance.Activate();
+  EXPECT_TRUE(window->isVisible());
+  window->close();
+}
+
+TEST_F(MainWindowTest, SecondCopyShowsNoWindow) {
+  platform::testing::ScriptedSingleInstance instance(/*another_copy_runs=*/true);
+  TProgram program(File("kura-accounting/"));
+  EXPECT_EQ(OpenMainWindow(&instance, program), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(File("kura-accounting")));
 }
 
 }  // namespace

@@ -1,33 +1,18 @@
 #include "app/shell/program_start.h"
 
-#include <QApplication>
-#include <QPointer>
+#include <utility>
 
+#include "app/program/program.h"
 #include "app/shell/default_folders.h"
-#include "app/shell/main_window.h"
 #include "platform/ui/single_instance.h"
 
 namespace app {
 
-void PrepareApplication(QApplication& application) {
-  QApplication::setApplicationName("vavaraD9");
-  UseJapaneseFont(application);
-}
-
-std::unique_ptr<Tmain> OpenMainWindow(platform::SingleInstance* instance, const std::string& program_dir) {
-  // The window does not exist yet when the claim is made; the activation
-  // finds it through this shared place.
-  auto running = std::make_shared<QPointer<Tmain>>();
-  if (instance != nullptr && !instance->Claim(kSingleInstanceName, [running] {
-        if (*running) (*running)->BringForward();
-      })) {
-    return nullptr;
-  }
-  const DefaultFolders folders = PrepareDefaultFolders(program_dir);
-  auto window = std::make_unique<Tmain>(folders.ProgramDir, folders.DataPath);
-  *running = window.get();
-  window->show();
-  return window;
+bool StartProgram(platform::SingleInstance* instance, TProgram& program, std::function<void()> on_activate) {
+  if (instance != nullptr && !instance->Claim(kSingleInstanceName, std::move(on_activate))) return false;
+  const DefaultFolders folders = PrepareDefaultFolders(program.Folders().ProgramDir);
+  program.OpenDataFolder(folders.DataPath, folders.WorkDir);
+  return true;
 }
 
 }  // namespace app

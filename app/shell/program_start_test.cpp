@@ -2,57 +2,46 @@
 
 #include <filesystem>
 
-#include <QApplication>
-#include <QFontInfo>
-#include <QLabel>
-
 #include <gtest/gtest.h>
 
-#include "app/shell/main_window.h"
+#include "app/program/program.h"
+#include "engine/components/kura_session.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/os/testing/temp_folder.h"
-#include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
 namespace app {
 namespace {
 
-TEST(ProgramStartTest, ApplicationTitleAndIpaFont) {
-  QApplication& application = platform::testing::TestQtApplication();
-  PrepareApplication(application);
-  EXPECT_EQ(QApplication::applicationName(), "vavaraD9");
-  EXPECT_TRUE(QFontInfo(application.font()).family().startsWith("IPA"))
-      << QFontInfo(application.font()).family().toStdString();
-}
+class ProgramStartTest : public platform::testing::TempFolderTest {
+ protected:
+  ~ProgramStartTest() override { kura::FinalizeSessions(); }
+};
 
-TEST(ProgramStartTest, FirstCopyOpensTheWindowOnAReadyDataFolder) {
-  platform::testing::TestQtApplication();
-  platform::testing::TempFolder temp;
+TEST_F(ProgramStartTest, FirstCopyOpensAReadyDataFolder) {
   platform::testing::ScopedFakeClock clock;
   clock.clock().SetLocalNow({2026, 12, 14, 9, 0, 0, 0});
   platform::testing::ScriptedSingleInstance instance;
-  std::unique_ptr<Tmain> window = OpenMainWindow(&instance, temp.path() + "kura-accounting/");
-  ASSERT_NE(window, nullptr);
+  TProgram program(File("kura-accounting/"));
+  int activations = 0;
+  ASSERT_TRUE(StartProgram(&instance, program, [&] { ++activations; }));
   EXPECT_EQ(instance.claimed(), std::vector<std::string>{"Riduz2016"});
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(window->DataPath(), temp.path() + "kura-accounting/2026/");
-  EXPECT_TRUE(std::filesystem::is_directory(window->DataPath()));
-  EXPECT_EQ(window->LabelPath()->text().toStdString(),
-            "データパス名【" + temp.path() + "kura-accounting/2026/】");
+  EXPECT_EQ(program.Folders().DataPath, File("kura-accounting/2026/"));
+  EXPECT_EQ(program.Folders().WorkDir, File("kura-accounting/WKData/"));
+  EXPECT_TRUE(std::filesystem::is_directory(program.Folders().DataPath));
+  EXPECT_TRUE(std::filesystem::is_directory(program.Folders().WorkDir));
 
-  // A later copy's start brings the window back.
-  window->hide();
+  // A later copy's start reaches the first.
   instance.Activate();
-  EXPECT_TRUE(window->isVisible());
-  window->close();
+  EXPECT_EQ(activations, 1);
 }
 
-TEST(ProgramStartTest, SecondCopyTouchesNothingAndShowsNoWindow) {
-  platform::testing::TestQtApplication();
-  platform::testing::TempFolder temp;
+TEST_F(ProgramStartTest, SecondCopyTouchesNothing) {
   platform::testing::ScriptedSingleInstance instance(/*another_copy_runs=*/true);
-  EXPECT_EQ(OpenMainWindow(&instance, temp.path() + "kura-accounting/"), nullptr);
-  EXPECT_FALSE(std::filesystem::exists(temp.path() + "kura-accounting"));
+  TProgram program(File("kura-accounting/"));
+  EXPECT_FALSE(StartProgram(&instance, program, [] {}));
+  EXPECT_FALSE(std::filesystem::exists(File("kura-accounting")));
+  EXPECT_EQ(program.Folders().DataPath, "");
 }
 
 }  // namespace

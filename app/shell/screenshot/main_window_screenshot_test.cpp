@@ -17,7 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/main_window.h"
+#include "app/program/program.h"
+#include "app/shell/main_window_view.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -54,7 +55,9 @@ TEST(MainWindowScreenshotTest, JapaneseCaptionsAreDrawnInTheIpaFont) {
   if (qgetenv("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   QApplication& application = platform::testing::TestQtApplication();
   UseJapaneseFont(application);
-  Tmain window("/home/u/.local/share/kura-accounting/", "/home/u/.local/share/kura-accounting/2026/");
+  TProgram program("/home/u/.local/share/kura-accounting/");
+  program.OpenDataFolder("/home/u/.local/share/kura-accounting/2026/", "/home/u/.local/share/kura-accounting/WKData/");
+  Tmain window(program);
   window.move(0, 0);
   window.show();
   SettleScreenshotWindow(window);

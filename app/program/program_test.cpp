@@ -1,0 +1,97 @@
+#include "app/program/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/components/kura_session.h"
+#include "platform/os/testing/temp_folder.h"
+
+namespace app {
+namespace {
+
+using platform::Cp932String;
+
+class ProgramTest : public platform::testing::TempFolderTest {
+ protected:
+  ~ProgramTest() override { kura::FinalizeSessions(); }
+};
+
+TEST_F(ProgramTest, EachOperationTellsEveryListenerOnce) {
+  TProgram program(File("program"));
+  std::vector<TProgramChange> heard;
+  std::vector<TProgramChange> heard_by_second;
+  program.AddListener([&](TProgramChange change) { heard.push_back(change); });
+  const int second = program.AddListener([&](TProgramChange change) { heard_by_second.push_back(change); });
+
+  program.OpenDataFolder(File("program/2026"), File("program/WKData"));
+  ASSERT_TRUE(program.ChooseDepartment(3, Cp932String::FromUtf8("高等学校")));
+  TCorporationSettings settings;
+  settings.CorporationName = Cp932String::FromUtf8("学校法人ぽるて学園");
+  settings.DateDisplayMode = 1;
+  program.ReloadSettings(settings);
+  program.RemoveListener(second);
+  ASSERT_TRUE(program.ChooseDepartment(0, Cp932String::FromUtf8("法人全体")));
+
+  EXPECT_EQ(heard, (std::vector<TProgramChange>{TProgramChange::Folders, TProgramChange::Department,
+                                                TProgramChange::Settings, TProgramChange::Department}));
+  EXPECT_EQ(heard_by_second, (std::vector<TProgramChange>{TProgramChange::Folders, TProgramChange::Department,
+                                                          TProgramChange::Settings}));
+  EXPECT_EQ(program.Settings().CorporationName.ToUtf8(), "学校法人ぽるて学園");
+  EXPECT_EQ(program.Settings().DateDisplayMode, 1);
+}
+
+// The databases keep their folders with the engine's separators.
+std::string SlashPath(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+TEST_F(ProgramTest, OpeningADataFolderPointsTheDataModuleAtIt) {
+  TProgram program(File("program"));
+  EXPECT_EQ(program.Folders().ProgramDir, File("program/"));
+  EXPECT_EQ(SlashPath(program.DM().KuraDatabase3->Directory()), File("program/"));
+
+  program.OpenDataFolder(File("program/2026"), File("program/WKData/"));
+  EXPECT_EQ(program.Folders().DataPath, File("program/2026/"));
+  EXPECT_EQ(program.Folders().WorkDir, File("program/WKData/"));
+  EXPECT_EQ(SlashPath(program.DM().KuraDatabase1->Directory()), File("program/2026/"));
+  EXPECT_EQ(SlashPath(program.DM().KuraDatabase2->Directory()), File("program/WKData/"));
+  EXPECT_EQ(program.VoucherModes().AdjustVoucherMode, 0);
+  EXPECT_EQ(program.VoucherModes().UnsettledVoucherMode, 0);
+}
+
+TEST_F(ProgramTest, ADepartmentChoiceKeepsIndexTextAndNameTogether) {
+  TProgram program(File("program"));
+  int notifications = 0;
+  program.AddListener([&](TProgramChange) { ++notifications; });
+  ASSERT_TRUE(program.ChooseDepartment(20, Cp932String::FromUtf8("幼稚園")));
+
+  struct Case {
+    int Index;
+    bool Taken;
+    const char* IdText;
+    const char* Name;
+  };
+  const Case cases[] = {
+      {21, false, "20", "幼稚園"},  // beyond the last department: nothing changes
+      {-2, false, "20", "幼稚園"},
+      {0, true, "0", "法人全体"},
+      {-1, true, "-1", ""},  // no department: no name either
+  };
+  int expected_notifications = 1;
+  for (const Case& c : cases) {
+    EXPECT_EQ(program.ChooseDepartment(c.Index, Cp932String::FromUtf8("法人全体")), c.Taken) << c.Index;
+    if (c.Taken) ++expected_notifications;
+    EXPECT_EQ(program.Department().DeptIdText.ToUtf8(), c.IdText) << c.Index;
+    EXPECT_EQ(program.Department().DeptName.ToUtf8(), c.Name) << c.Index;
+    EXPECT_EQ(notifications, expected_notifications) << c.Index;
+  }
+  EXPECT_EQ(program.Department().DeptIndex, -1);
+}
+
+}  // namespace
+}  // namespace app
