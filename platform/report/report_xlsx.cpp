@@ -41,7 +41,8 @@ void ExportReportXlsx(const TPreparedReport& report, const std::string& path) {
   int column_header_instance = -1;
   for (const TPreparedPage& page : report.Pages) {
     for (const TPreparedItem& item : page.Items) {
-      if (!ReportXlsxExports(item.BandKind)) continue;
+      // Headings repeated on continuation pages are paper's, not data.
+      if (!ReportXlsxExports(item.BandKind) || item.Repeated) continue;
       if (item.BandKind == TReportBandKind::ColumnHeader) {
         // The column header repeats on every page; the sheet needs it once.
         if (!column_header_seen) {
