@@ -205,6 +205,15 @@ TEST(ReportLayoutErrorTest, BadLayoutIsRefusedNamingTheFault) {
       {R"({"pages": [{"name": "p", "bands": [{"type": "title", "name": "t", "objects": [
           {"type": "picture", "name": "logo", "file": "no_such_logo.png"}]}]}]})",
        {"logo", "no_such_logo.png"}},
+      {R"({"pages": [{"name": "p", "bands": [{"type": "summary", "name": "s", "objects": [
+          {"type": "subreport", "name": "notesReport", "page": "notes"}]}]}]})",
+       {"notesReport", "notes"}},
+      {R"({"pages": [{"name": "p", "bands": [{"type": "title", "name": "t", "objects": [
+          {"type": "field", "name": "memo1", "dataset": "d", "field": "x", "stretch": true}]}]}]})",
+       {"memo1", "stretch"}},
+      {R"({"pages": [{"name": "p", "bands": [{"type": "title", "name": "t", "objects": [
+          {"type": "text", "name": "cell1", "text": "x", "padding": [1, 2]}]}]}]})",
+       {"cell1", "padding"}},
       {R"({"pages": [{"name": "p" "bands": []}]})", {"JSON"}},
       {R"({"pages": []})", {"ページ"}},
   };

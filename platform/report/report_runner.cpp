@@ -43,8 +43,10 @@ struct ReportRunState {
     run.Context.GroupPage = numbering_page;
     run.Context.GroupTotalPages = KnownPages(numbering);
   }
-  // The current page becomes page 1 of a new numbering run.
+  // The current page becomes page 1 of a new numbering run; a run that holds
+  // only this page already is one (the report's first page).
   void RestartNumbering() {
+    if (numbering_page == 1 && numbering_pages[numbering] == 1) return;
     if (numbering_pages[numbering] > 0) --numbering_pages[numbering];
     ++numbering;
     numbering_pages.push_back(1);
