@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "platform/ui/elided_label.h"
+#include "platform/ui/japanese_qt.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -155,8 +157,11 @@ Tmain::Tmain(const std::string& program_dir, const std::string& data_path, QWidg
 
   // The program's data folder path is an operating-system name (UTF-8), shown
   // as the program would show the path it stores.
-  label_path_ = NamedLabel(central, "LabelPath",
-                           CaptionText("データパス名【") + QString::fromStdString(data_path) + CaptionText("】"));
+  // A long path is shortened in the middle; the tooltip shows it whole.
+  label_path_ = new platform::ElidedLabel(
+      CaptionText("データパス名【") + QString::fromStdString(data_path) + CaptionText("】"), central);
+  label_path_->setObjectName("LabelPath");
+  label_path_->setToolTip(QString::fromStdString(data_path));
   layout->addWidget(label_path_);
   QLabel* ldir = NamedLabel(central, "Ldir", QString::fromStdString(program_dir));
   ldir->setVisible(false);
@@ -172,15 +177,6 @@ void Tmain::BringForward() {
   activateWindow();
 }
 
-void UseJapaneseFont(QApplication& application) {
-  for (const char* family : {"IPAPGothic", "IPAGothic"}) {
-    if (QFontDatabase::hasFamily(family)) {
-      QFont font(family);
-      font.setPointSize(10);
-      application.setFont(font);
-      return;
-    }
-  }
-}
+void UseJapaneseFont(QApplication& application) { platform::UseIpaScreenFont(application); }
 
 }  // namespace app

@@ -5,12 +5,16 @@
 
 #include "app/shell/default_folders.h"
 #include "app/shell/main_window.h"
+#include "platform/ui/japanese_qt.h"
 #include "platform/ui/single_instance.h"
 
 namespace app {
 
 void PrepareApplication(QApplication& application) {
   QApplication::setApplicationName("vavaraD9");
+  // Qt's own dialogs speak Japanese and the screens use the IPA font they
+  // were laid out for, whatever the system's locale.
+  platform::InstallJapaneseQtTranslations(application);
   UseJapaneseFont(application);
 }
 

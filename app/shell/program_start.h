@@ -18,7 +18,8 @@ class Tmain;
 // The name a running copy is found by.
 inline constexpr char kSingleInstanceName[] = "Riduz2016";
 
-// Sets the application title ("vavaraD9") and the screens' font.
+// Sets the application title ("vavaraD9"), Qt's Japanese translations and
+// the screens' font.
 void PrepareApplication(QApplication& application);
 
 // Claims the single instance (unless `instance` is null), prepares the
