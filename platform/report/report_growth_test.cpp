@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <regex>
 
@@ -95,6 +97,10 @@ TEST_F(ReportGrowthTest, ThreeLineDescriptionPrintsWholeInARowThreeLinesHigh) {
 
   std::string pdf = File("grown.pdf");
   ExportReportPdf(prepared, pdf);
+  // To look at the page: KURA_REPORT_OUTPUT_DIR=folder keeps a copy.
+  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
+    std::filesystem::copy_file(pdf, std::filesystem::path(keep) / "sample_ledger_grown.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
   // Every character is printed, in three lines.
   std::string text = testing::RunReportTool("pdftotext -f 1 -l 1 '" + pdf + "' -");
   std::string joined;
