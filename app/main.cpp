@@ -4,6 +4,10 @@
 //
 // KURA_RUN_SMOKE=1 starts, opens the default data folder, shows the main
 // window once and ends with 0, so that an automatic run can check a build.
+//
+// A start that cannot go on (no screen, a data folder that cannot be used,
+// no temporary folder) says which path and why, on standard error and, on
+// a screen, in a message box, and ends with 1.
 
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +20,7 @@
 #include "app/program/program.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/main_window_view.h"
+#include "app/shell/startup_failure.h"
 #include "platform/ui/qt_services.h"
 #include "platform/ui/qt_single_instance.h"
 
@@ -26,14 +31,27 @@ bool SmokeRun() {
   return smoke != nullptr && std::strcmp(smoke, "1") == 0;
 }
 
+// A message box needs a screen someone looks at: not the platforms that
+// draw into memory, and not an automatic run.
+bool ShowsStartupBoxes(bool smoke) {
+  const QString platform = QGuiApplication::platformName();
+  return !smoke && platform != "offscreen" && platform != "minimal";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without a screen Qt would abort with a message about plugins.
+  if (!app::HasDisplayToOpen()) {
+    std::cerr << app::kNoDisplayLine << std::endl;
+    return 1;
+  }
   QApplication application(argc, argv);
   app::PrepareApplication(application);
   const bool smoke = SmokeRun();
+  platform::QtServices services;
   try {
-    platform::QtServices services;
+    app::CheckTemporaryFolder();
     platform::LocalSocketSingleInstance single_instance;
     app::TProgram program(app::DefaultProgramFolder());
     // A smoke run is a check beside a working copy, not a second copy.
@@ -47,7 +65,6 @@ int main(int argc, char** argv) {
     }
     return application.exec();
   } catch (const std::exception& error) {
-    std::cerr << "kura-accounting: " << error.what() << std::endl;
-    return 1;
+    return app::ReportStartupFailure(error, ShowsStartupBoxes(smoke));
   }
 }

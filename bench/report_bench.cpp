@@ -1,7 +1,8 @@
 // The report layer's speed: a ledger-like layout (five columns, a group
-// footer every 30 rows, a summary) over 3,000 rows, prepared and written as
-// a PDF with the Japanese fonts embedded. Reports pages per second; the goal
-// is at least 50 on one core.
+// footer every 30 rows, a summary) over 3,000 rows, every tenth with a
+// description that wraps and grows its row to three lines, prepared and
+// written as a PDF with the Japanese fonts embedded. Reports pages per
+// second; the goal is at least 50 on one core.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "platform/report/report_layout.h"
 #include "platform/report/report_output.h"
@@ -17,9 +20,18 @@
 
 namespace {
 
+// Every tenth row's description wraps to three lines.
+std::map<int, std::string> BenchGrowingDescriptions(int rows) {
+  std::map<int, std::string> descriptions;
+  for (int row = 10; row <= rows; row += 10)
+    descriptions[row] = "四月分の教材費と実験用の消耗品代金を業者へまとめて支払った件で、領収書は事務室の金庫に保管した第" +
+                        std::to_string(row) + "号";
+  return descriptions;
+}
+
 void BM_LedgerToPdf(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  auto data = platform::testing::MakeLedgerDataSet(rows, 30);
+  auto data = platform::testing::MakeLedgerDataSet(rows, 30, BenchGrowingDescriptions(rows));
   auto report = platform::LoadReportLayout(platform::testing::ReportLayoutPath("sample_ledger.json"));
   report->SetDataSet("ledger", data.get());
   report->SetVariable("corporation",
@@ -41,7 +53,8 @@ BENCHMARK(BM_LedgerToPdf)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime
 
 // The band run alone, without drawing: what the preparing costs of the above.
 void BM_LedgerPrepare(benchmark::State& state) {
-  auto data = platform::testing::MakeLedgerDataSet(static_cast<int>(state.range(0)), 30);
+  const int rows = static_cast<int>(state.range(0));
+  auto data = platform::testing::MakeLedgerDataSet(rows, 30, BenchGrowingDescriptions(rows));
   auto report = platform::LoadReportLayout(platform::testing::ReportLayoutPath("sample_ledger.json"));
   report->SetDataSet("ledger", data.get());
   report->SetVariable("corporation", platform::TVariant(platform::Cp932String("x")));

@@ -1,11 +1,15 @@
 #include "app/shell/default_folders.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
+#include "app/shell/startup_failure.h"
 #include "platform/os/clock.h"
 
 namespace app {
@@ -20,13 +24,37 @@ std::string AbsoluteEnvironmentFolder(const char* name) {
   return folder;
 }
 
+// The first part of `folder` that exists but is no folder, if any: the file
+// that stands where a folder belongs.
+std::string FileInTheWayOf(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::path walked;
+  for (const auto& part : std::filesystem::path(folder)) {
+    walked /= part;
+    if (std::filesystem::exists(walked, error) && !std::filesystem::is_directory(walked, error))
+      return walked.string();
+  }
+  return {};
+}
+
+// The deepest part of `folder` that exists: where creating the rest failed.
+std::string DeepestExisting(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::path path(folder);
+  while (!path.empty() && path != path.root_path() && !std::filesystem::exists(path, error))
+    path = path.parent_path();
+  return path.string();
+}
+
 void EnsureDefaultFolder(const std::string& folder) {
+  if (const std::string file = FileInTheWayOf(folder); !file.empty())
+    throw FolderStartupFailure(file, ENOTDIR, folder);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error || !std::filesystem::is_directory(folder, error)) {
-    throw std::runtime_error("cannot create the folder " + folder +
-                             (error ? ": " + error.message() : std::string(": a file has its name")));
-  }
+  if (error) throw FolderStartupFailure(DeepestExisting(folder), error.value(), folder);
+  // A folder that exists but cannot be written is found now, not at the
+  // first save.
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) throw FolderStartupFailure(folder, errno, folder);
 }
 
 }  // namespace
@@ -35,7 +63,10 @@ std::string DefaultProgramFolder() {
   std::string base = AbsoluteEnvironmentFolder("XDG_DATA_HOME");
   if (base.empty()) {
     const std::string home = AbsoluteEnvironmentFolder("HOME");
-    if (home.empty()) throw std::runtime_error("neither XDG_DATA_HOME nor HOME names an absolute folder");
+    if (home.empty())
+      throw EStartupFailure("", "データの置き場所が決まりません。環境変数 HOME (または XDG_DATA_HOME) を設定してください",
+                            "kura-accounting: neither XDG_DATA_HOME nor HOME names an absolute folder, so "
+                            "there is no place for the data");
     base = home + ".local/share/";
   }
   return base + "kura-accounting/";

@@ -13,8 +13,8 @@ struct DefaultFolders {
 };
 
 // "$XDG_DATA_HOME/kura-accounting/", or "$HOME/.local/share/kura-accounting/"
-// when XDG_DATA_HOME is unset, empty or relative. Throws std::runtime_error
-// when neither variable gives an absolute path.
+// when XDG_DATA_HOME is unset, empty or relative. Throws EStartupFailure
+// (startup_failure.h) when neither variable gives an absolute path.
 std::string DefaultProgramFolder();
 
 // The first data folder's name: the current fiscal year as four digits (the
@@ -23,8 +23,8 @@ std::string DefaultProgramFolder();
 std::string FirstDataFolderName();
 
 // Creates what is missing of the program folder, its work folder and the
-// first data folder. Throws std::runtime_error when a folder cannot be
-// created or a file stands in its place.
+// first data folder. Throws EStartupFailure naming the file that stands
+// where a folder belongs, or the folder that cannot be created or written.
 DefaultFolders PrepareDefaultFolders(const std::string& program_dir);
 
 }  // namespace app

@@ -13,6 +13,8 @@
 
 #include "app/program/program.h"
 #include "app/shell/program_start.h"
+#include "platform/ui/qt_elided_label.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -155,7 +157,9 @@ Tmain::Tmain(TProgram& program, QWidget* parent) : QMainWindow(parent), program_
   page_control_->setCurrentIndex(1);
   layout->addWidget(page_control_, 1);
 
-  label_path_ = NamedLabel(central, "LabelPath", QString());
+  // A long path is shortened in the middle; the tooltip shows it whole.
+  label_path_ = new platform::ElidedLabel(QString(), central);
+  label_path_->setObjectName("LabelPath");
   layout->addWidget(label_path_);
   ldir_ = NamedLabel(central, "Ldir", QString());
   ldir_->setVisible(false);
@@ -176,8 +180,9 @@ void Tmain::ShowFolders() {
   // The folders are operating-system names (UTF-8), shown as the program
   // would show the paths it stores.
   const TFolders& folders = program_.Folders();
-  label_path_->setText(CaptionText("データパス名【") + QString::fromStdString(folders.DataPath) +
-                       CaptionText("】"));
+  label_path_->SetFullText(CaptionText("データパス名【") + QString::fromStdString(folders.DataPath) +
+                           CaptionText("】"));
+  label_path_->setToolTip(QString::fromStdString(folders.DataPath));
   ldir_->setText(QString::fromStdString(folders.ProgramDir));
 }
 
@@ -190,6 +195,9 @@ void Tmain::BringForward() {
 
 void PrepareApplication(QApplication& application) {
   QApplication::setApplicationName("vavaraD9");
+  // Qt's own dialogs speak Japanese and the screens use the IPA font they
+  // were laid out for, whatever the system's locale.
+  platform::InstallJapaneseQtTranslations(application);
   UseJapaneseFont(application);
 }
 
@@ -208,15 +216,6 @@ std::unique_ptr<Tmain> OpenMainWindow(platform::SingleInstance* instance, TProgr
   return window;
 }
 
-void UseJapaneseFont(QApplication& application) {
-  for (const char* family : {"IPAPGothic", "IPAGothic"}) {
-    if (QFontDatabase::hasFamily(family)) {
-      QFont font(family);
-      font.setPointSize(10);
-      application.setFont(font);
-      return;
-    }
-  }
-}
+void UseJapaneseFont(QApplication& application) { platform::UseIpaScreenFont(application); }
 
 }  // namespace app

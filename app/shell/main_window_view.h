@@ -10,6 +10,8 @@
 
 #include <QMainWindow>
 
+#include "platform/ui/qt_elided_label.h"
+
 class QApplication;
 class QGroupBox;
 class QLabel;
@@ -45,7 +47,7 @@ class Tmain : public QMainWindow {
   int listener_ = 0;
   QTabWidget* page_control_ = nullptr;
   QGroupBox* radio_group_ = nullptr;
-  QLabel* label_path_ = nullptr;
+  platform::ElidedLabel* label_path_ = nullptr;
   QLabel* ldir_ = nullptr;
 };
 

@@ -1,8 +1,11 @@
 #pragma once
 // A band report: pages with their paper and margins, bands stacked down each
-// page (title, page header, column header, group headers and footers, the
-// master data band over a dataset, summary, page footer, child bands), and
-// the printables on the bands. Everything is found by name (without regard
+// page (title, page header, column header, group headers and footers, master
+// data bands over datasets with their own data headers and footers, summary,
+// page footer, child bands), and the printables on the bands. A page may hold
+// several master bands, run one after the other; a page that a sub-report
+// object names runs inside the band that holds the object instead of on its
+// own. Everything is found by name (without regard
 // to ASCII case) so that the program can set the run-time properties the
 // print options change: visible, hide zeros, new page, font size, height,
 // margin.
@@ -22,7 +25,9 @@
 namespace platform {
 
 enum class TReportBandKind {
-  Title, PageHeader, ColumnHeader, GroupHeader, MasterData, GroupFooter, Summary, PageFooter, Child
+  Title, PageHeader, ColumnHeader, GroupHeader, MasterData, GroupFooter, Summary, PageFooter, Child,
+  // Before and after the rows of the master band they stand beside.
+  DataHeader, DataFooter
 };
 
 class TReportBand {
@@ -34,6 +39,19 @@ class TReportBand {
   // Group headers: start a new page before the header (not at the top of the
   // report's first rows).
   bool StartNewPage = false;
+  // Group and data headers: printed again at the top of each page the group
+  // (or the data) runs onto; their texts add their continued suffix there.
+  bool RepeatOnNewPage = false;
+  // Group headers: the page numbers ([PAGE], [TOTALPAGES]) count from 1
+  // within each group.
+  bool ResetPageNumbers = false;
+  // The band grows to its tallest wrapped text (objects marked to stretch
+  // grow on any band); a row that grew and no longer fits goes to the next
+  // page whole.
+  bool Stretch = false;
+  // Master data: the first row under a heading (after any other band, or at
+  // the top of a page) rules the top of its framed cells.
+  bool FrameFirstRow = false;
   // Group headers: the group changes when this expression's value changes.
   std::string Condition;
   // Master data: the dataset's name.
@@ -77,6 +95,8 @@ struct TPreparedItem {
   double OffsetX = 0, OffsetY = 0;  // report units from the paper's corner
   TReportBandKind BandKind = TReportBandKind::MasterData;
   int BandInstance = 0;  // counts the bands printed in the whole run
+  // A heading printed again on a page its group runs onto.
+  bool Repeated = false;
 };
 
 struct TPreparedPage {

@@ -11,8 +11,8 @@
 namespace platform {
 
 struct TReportExpression::Node {
-  enum Kind { Constant, Field, Variable, PageNo, TotalPageCount, LineNo, Negate, Not, Binary, Iif,
-              Sum, Count };
+  enum Kind { Constant, Field, Variable, PageNo, TotalPageCount, GroupPageNo, GroupTotalPageCount,
+              LineNo, Negate, Not, Binary, Iif, Sum, Count };
   Kind kind = Constant;
   TVariant value;              // Constant
   std::string name;            // Field: dataset; Variable: its name
@@ -205,6 +205,10 @@ class ReportExpressionParser {
     else if (SameName(name, "TotalPages")) {
       node->kind = ExprNode::TotalPageCount;
       uses_total_pages = true;
+    } else if (SameName(name, "GroupPage")) node->kind = ExprNode::GroupPageNo;
+    else if (SameName(name, "GroupTotalPages")) {
+      node->kind = ExprNode::GroupTotalPageCount;
+      uses_total_pages = true;
     } else if (SameName(name, "Line")) node->kind = ExprNode::LineNo;
     else {
       node->kind = ExprNode::Variable;
@@ -297,6 +301,8 @@ TVariant ReportEvaluateNode(const ExprNode& node, const TReportContext& context)
     case ExprNode::Variable: return node.variable ? *node.variable : TVariant::Null();
     case ExprNode::PageNo: return TVariant(context.Page);
     case ExprNode::TotalPageCount: return TVariant(context.TotalPages);
+    case ExprNode::GroupPageNo: return TVariant(context.GroupPage);
+    case ExprNode::GroupTotalPageCount: return TVariant(context.GroupTotalPages);
     case ExprNode::LineNo: return TVariant(context.Line);
     case ExprNode::Negate: return TVariant(-ReportNumber(ReportEvaluateNode(*node.args[0], context)));
     case ExprNode::Not: return TVariant(!ReportTruth(ReportEvaluateNode(*node.args[0], context)));

@@ -1,7 +1,8 @@
 #pragma once
 // Expressions of report objects and group conditions: numbers, quoted texts,
-// fields ("dataset.field"), report variables and the run's own values (Page,
-// TotalPages, Line), the operators + - * / (text + text joins), the
+// fields ("dataset.field"), report variables and the run's own values (Page
+// and TotalPages of the whole run; GroupPage and GroupTotalPages, which
+// restart with a group that restarts page numbers; Line), the operators + - * / (text + text joins), the
 // comparisons = <> < <= > >=, "and", "or", "not", parentheses, and the
 // functions IIF(condition, a, b), SUM(expression) and COUNT(). SUM and COUNT
 // add up the data rows printed since their scope began (the group a group
@@ -36,6 +37,10 @@ class TReportContext {
   int Page = 0;        // from 1
   int TotalPages = 0;  // 0 until the page count is known
   int Line = 0;        // data rows printed so far, from 1
+  // The page and page count within a group that restarts the page numbers
+  // (the same as Page and TotalPages when none does).
+  int GroupPage = 0;
+  int GroupTotalPages = 0;
 };
 
 class TReportExpression {

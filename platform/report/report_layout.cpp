@@ -198,7 +198,8 @@ class ReportLayoutReader {
     std::string name = Text(object, "name", "バンド");
     std::string where = "バンド" + Quoted(name);
     CheckKeys(object, where, {"type", "name", "height", "visible", "startNewPage", "condition",
-                              "dataset", "group", "child", "columns", "columnWidth", "font", "objects"});
+                              "dataset", "group", "child", "columns", "columnWidth", "font", "objects",
+                              "stretch", "repeatOnNewPage", "resetPageNumbers", "frameFirstRow"});
     static const std::pair<const char*, TReportBandKind> kinds[] = {
         {"title", TReportBandKind::Title},
         {"pageHeader", TReportBandKind::PageHeader},
@@ -208,7 +209,9 @@ class ReportLayoutReader {
         {"groupFooter", TReportBandKind::GroupFooter},
         {"summary", TReportBandKind::Summary},
         {"pageFooter", TReportBandKind::PageFooter},
-        {"child", TReportBandKind::Child}};
+        {"child", TReportBandKind::Child},
+        {"header", TReportBandKind::DataHeader},
+        {"footer", TReportBandKind::DataFooter}};
     std::string type = Text(object, "type", where);
     const TReportBandKind* kind = nullptr;
     for (const auto& entry : kinds) {
@@ -225,6 +228,10 @@ class ReportLayoutReader {
     band.DataSetName = Text(object, "dataset", where);
     band.GroupName = Text(object, "group", where);
     band.ChildName = Text(object, "child", where);
+    band.Stretch = Flag(object, "stretch", false, where);
+    band.RepeatOnNewPage = Flag(object, "repeatOnNewPage", false, where);
+    band.ResetPageNumbers = Flag(object, "resetPageNumbers", false, where);
+    band.FrameFirstRow = Flag(object, "frameFirstRow", false, where);
     if (object.contains("columns")) {
       double columns = Number(object.value("columns"), where + "の列数");
       if (columns < 1 || columns > 100 || columns != static_cast<int>(columns))
@@ -243,6 +250,13 @@ class ReportLayoutReader {
     if (object.contains("font")) ReadFont(object.value("font"), band_font, where);
     for (const QJsonValue& item : ArrayOf(object, "objects", where))
       band.AddObject(ReadObject(item, band_font));
+    // On a stretching band every wrapped text grows with its lines.
+    if (band.Stretch) {
+      for (const auto& printable : band.Objects) {
+        if (auto* text = dynamic_cast<TReportText*>(printable.get()); text && text->WordWrap)
+          text->Stretch = true;
+      }
+    }
   }
 
   std::shared_ptr<TReportPrintable> ReadObject(const QJsonValue& value, const TReportFont& band_font) {
@@ -255,7 +269,8 @@ class ReportLayoutReader {
       CheckKeys(object, where, {"type", "name", "left", "top", "width", "height", "visible",
                                 "enabled", "text", "dataset", "field", "expr", "font", "align",
                                 "valign", "wordWrap", "vertical", "frame", "fill", "hideZeros",
-                                "format", "dateFormat", "gap"});
+                                "format", "dateFormat", "gap", "padding", "stretch",
+                                "continuedSuffix"});
       printable = ReadText(object, type, band_font, where);
     } else if (type == "line") {
       CheckKeys(object, where, {"type", "name", "left", "top", "width", "height", "visible",
@@ -280,6 +295,13 @@ class ReportLayoutReader {
         shape->FillColor = Color(object.value("fill"), where);
       }
       printable = shape;
+    } else if (type == "subreport") {
+      CheckKeys(object, where, {"type", "name", "left", "top", "width", "height", "visible",
+                                "enabled", "page"});
+      auto subreport = std::make_shared<TReportSubReport>();
+      subreport->PageName = Text(object, "page", where);
+      if (subreport->PageName.empty()) Fail(where + ": サブレポートのページ (page) がありません");
+      printable = subreport;
     } else if (type == "picture") {
       CheckKeys(object, where, {"type", "name", "left", "top", "width", "height", "visible",
                                 "enabled", "file", "keepAspectRatio", "naturalSize"});
@@ -367,17 +389,34 @@ class ReportLayoutReader {
     QJsonValue gap = object.value("gap");
     if (!gap.isUndefined()) {
       if (!gap.isArray() || gap.toArray().size() != 2) Fail(where + ": gap は [横, 縦] です");
-      text->GapX = Length(gap.toArray()[0], where);
-      text->GapY = Length(gap.toArray()[1], where);
+      text->Padding.Left = text->Padding.Right = Length(gap.toArray()[0], where);
+      text->Padding.Top = text->Padding.Bottom = Length(gap.toArray()[1], where);
     }
+    QJsonValue padding = object.value("padding");
+    if (!padding.isUndefined()) {
+      if (!padding.isArray() || padding.toArray().size() != 4)
+        Fail(where + ": padding は [左, 上, 右, 下] です");
+      QJsonArray sides = padding.toArray();
+      text->Padding = {Length(sides[0], where), Length(sides[1], where), Length(sides[2], where),
+                       Length(sides[3], where)};
+    }
+    text->Stretch = Flag(object, "stretch", false, where);
+    if (text->Stretch && !text->WordWrap) Fail(where + ": stretch は wordWrap の文字にだけ使えます");
+    text->ContinuedSuffix = BookText(Text(object, "continuedSuffix", where), where);
     return text;
   }
 
   void CheckBandNames(const TReport& report) const {
     for (const auto& page : report.Pages) {
-      int master_count = 0;
       for (const auto& band : page->Bands) {
-        if (band->Kind == TReportBandKind::MasterData) ++master_count;
+        for (const auto& printable : band->Objects) {
+          const auto* subreport = dynamic_cast<const TReportSubReport*>(printable.get());
+          if (!subreport) continue;
+          const TReportPage* target = report.FindPage(subreport->PageName);
+          if (!target || target == page.get())
+            Fail("部品" + Quoted(subreport->Name) + "のサブレポートのページ" + Quoted(subreport->PageName) +
+                 "がありません");
+        }
         if (!band->ChildName.empty() && !page->FindBand(band->ChildName))
           Fail("バンド" + Quoted(band->Name) + "の子バンド" + Quoted(band->ChildName) + "がありません");
         if (!band->GroupName.empty()) {
@@ -387,7 +426,6 @@ class ReportLayoutReader {
                  "がありません");
         }
       }
-      if (master_count > 1) Fail("ページ" + Quoted(page->Name) + "にマスターデータが二つ以上あります");
     }
   }
 

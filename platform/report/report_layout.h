@@ -15,10 +15,17 @@
 //
 // Lengths are report units (96 per inch) or texts in millimetres ("12.5mm");
 // margins and paper sizes are millimetres. Band types: title, pageHeader,
-// columnHeader, groupHeader (condition, startNewPage), masterData (dataset;
-// "columns" and "columnWidth" print records side by side, as on label sheets),
-// groupFooter (group), summary, pageFooter, child; any band may name a
-// "child". Object types: text, field, expr, line, shape, picture. A key the
+// columnHeader, groupHeader (condition, startNewPage, repeatOnNewPage,
+// resetPageNumbers), header (before the rows of the master band after it),
+// masterData (dataset; "columns" and "columnWidth" print records side by
+// side, as on label sheets; frameFirstRow), footer (after the rows of the
+// master band before it), groupFooter (group), summary, pageFooter, child;
+// any band may name a "child" and "stretch" to its wrapped texts. A page may
+// hold several master bands, each with the group and data bands around it.
+// Object types: text, field, expr (padding [l, t, r, b], wordWrap, stretch,
+// continuedSuffix; a text's "[PAGE]", "[TOTALPAGES]", "[PAGE#]" and
+// "[TOTALPAGES#]" print the page numbers), line, shape, picture, subreport
+// (the page it runs inline). A key the
 // format does not know, a type it does not know or a band it cannot find is
 // an error naming it; datasets and fields are checked when the report runs.
 

@@ -68,12 +68,12 @@ TEST_F(SampleLedgerTest, HundredTwentyRowsMakeThreePagesWithGroupFootersAndSumma
   TPreparedReport prepared = report_->Prepare();
   ASSERT_EQ(prepared.PageCount(), 3);
 
-  // Four accounts of 30 rows: each group footer sums its own rows.
+  // Four accounts of 30 rows: each group footer sums its own rows. The
+  // accounts that run onto pages 2 and 3 start them with their line again.
+  auto account = [](int k) { return LedgerAccountCode(k) + "　" + LedgerAccountName(k); };
   EXPECT_THAT(PreparedTextsNamed(prepared, "AccountText"),
-              ::testing::ElementsAre(LedgerAccountCode(0) + "　" + LedgerAccountName(0),
-                                     LedgerAccountCode(1) + "　" + LedgerAccountName(1),
-                                     LedgerAccountCode(2) + "　" + LedgerAccountName(2),
-                                     LedgerAccountCode(3) + "　" + LedgerAccountName(3)));
+              ::testing::ElementsAre(account(0), account(1), account(1) + "（続き）", account(2),
+                                     account(2) + "（続き）", account(3)));
   EXPECT_THAT(PreparedTextsNamed(prepared, "GroupDebit"),
               ::testing::ElementsAre("300,000", "900,000", "1,500,000", "2,100,000"));
   EXPECT_THAT(PreparedTextsNamed(prepared, "GroupCredit"),
@@ -205,6 +205,15 @@ TEST(ReportLayoutErrorTest, BadLayoutIsRefusedNamingTheFault) {
       {R"({"pages": [{"name": "p", "bands": [{"type": "title", "name": "t", "objects": [
           {"type": "picture", "name": "logo", "file": "no_such_logo.png"}]}]}]})",
        {"logo", "no_such_logo.png"}},
+      {R"({"pages": [{"name": "p", "bands": [{"type": "summary", "name": "s", "objects": [
+          {"type": "subreport", "name": "notesReport", "page": "notes"}]}]}]})",
+       {"notesReport", "notes"}},
+      {R"({"pages": [{"name": "p", "bands": [{"type": "title", "name": "t", "objects": [
+          {"type": "field", "name": "memo1", "dataset": "d", "field": "x", "stretch": true}]}]}]})",
+       {"memo1", "stretch"}},
+      {R"({"pages": [{"name": "p", "bands": [{"type": "title", "name": "t", "objects": [
+          {"type": "text", "name": "cell1", "text": "x", "padding": [1, 2]}]}]}]})",
+       {"cell1", "padding"}},
       {R"({"pages": [{"name": "p" "bands": []}]})", {"JSON"}},
       {R"({"pages": []})", {"ページ"}},
   };

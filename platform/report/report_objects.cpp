@@ -6,10 +6,12 @@
 #include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/data/field.h"
 #include "platform/data/number_format.h"
 #include "platform/report/report_error.h"
+#include "platform/report/report_text_lines.h"
 
 namespace platform {
 
@@ -49,6 +51,33 @@ Cp932String ReportDefaultDateText(TDateTime value) {
   return Cp932String(buffer);
 }
 
+// The page-number macros of a text: [PAGE] and [TOTALPAGES] count within a
+// group that restarts the numbers, [PAGE#] and [TOTALPAGES#] the whole run.
+bool ReportTextHasPageMacros(const Cp932String& text) {
+  const std::string& bytes = text.bytes();
+  return bytes.find("[PAGE") != std::string::npos || bytes.find("[TOTALPAGES") != std::string::npos;
+}
+
+bool ReportTextHasTotalPages(const Cp932String& text) {
+  return text.bytes().find("[TOTALPAGES") != std::string::npos;
+}
+
+// Replaced in UTF-8, where a '[' cannot be the second byte of a character.
+Cp932String ReportReplacePageMacros(const Cp932String& text, const TReportContext& context) {
+  std::string utf8 = Cp932ToUtf8(text.bytes());
+  const std::pair<const char*, int> macros[] = {{"[PAGE#]", context.Page},
+                                                {"[TOTALPAGES#]", context.TotalPages},
+                                                {"[PAGE]", context.GroupPage},
+                                                {"[TOTALPAGES]", context.GroupTotalPages}};
+  for (const auto& [macro, value] : macros) {
+    const std::string number = std::to_string(value);
+    const std::size_t length = std::strlen(macro);
+    for (std::size_t at = utf8.find(macro); at != std::string::npos; at = utf8.find(macro, at + number.size()))
+      utf8.replace(at, length, number);
+  }
+  return Cp932String::FromUtf8(utf8);
+}
+
 }  // namespace
 
 Cp932String TReportText::FormatValue(const TVariant& value,
@@ -84,6 +113,9 @@ Cp932String TReportText::FormatValue(const TVariant& value,
 
 void TReportText::Bind(TReportRunInfo& run) {
   field_ = nullptr;
+  has_page_macros_ = Kind == TReportTextKind::Text && ReportTextHasPageMacros(Text);
+  // A fixed text is broken into its lines once.
+  if (Kind == TReportTextKind::Text) BreakLines(Text);
   if (Kind == TReportTextKind::Field) {
     field_ = &BindReportField(run.Context, Name, DataSetName, FieldName);
   } else if (Kind == TReportTextKind::Expression) {
@@ -93,8 +125,31 @@ void TReportText::Bind(TReportRunInfo& run) {
   }
 }
 
+void TReportText::BreakLines(const Cp932String& text) {
+  lines_.clear();
+  if (!WordWrap || Vertical || text.empty()) return;
+  TReportTextLines broken = BreakReportText(Font, QString::fromStdString(Cp932ToUtf8(text.bytes())),
+                                            Size.Width - Padding.Left - Padding.Right);
+  lines_ = std::move(broken.Lines);
+  line_height_ = broken.LineHeight;
+}
+
+double TReportText::NeededHeight() const {
+  if (!Stretch || lines_.empty()) return Size.Height;
+  return std::max(Size.Height, Padding.Top + Padding.Bottom + line_height_ * lines_.size());
+}
+
 std::shared_ptr<const TReportPrintable> TReportText::Resolve(const TReportRunInfo& run) const {
-  if (Kind == TReportTextKind::Text) return nullptr;
+  const bool continued = run.Continued && !ContinuedSuffix.empty();
+  if (Kind == TReportTextKind::Text) {
+    if (!has_page_macros_ && !continued) return nullptr;
+    auto copy = std::make_shared<TReportText>(*this);
+    copy->resolved_ = true;
+    copy->resolved_text_ = has_page_macros_ ? ReportReplacePageMacros(Text, run.Context) : Text;
+    if (continued) copy->resolved_text_ = Cp932String(copy->resolved_text_.bytes() + ContinuedSuffix.bytes());
+    copy->BreakLines(copy->resolved_text_);
+    return copy;
+  }
   TVariant value;
   if (Kind == TReportTextKind::Field) {
     if (field_) value = field_->Value();
@@ -112,8 +167,13 @@ std::shared_ptr<const TReportPrintable> TReportText::Resolve(const TReportRunInf
     throw EReportError(ReportMessage(SReportTextNotPrintable, {Name, error.what()}));
   }
   copy->resolved_number_.reset();
+  copy->resolved_date_.reset();
   if (ReportValueIsNumber(value) && !copy->resolved_text_.empty())
     copy->resolved_number_ = value.AsDouble();
+  if (value.Type() == TVarType::DateTime && !copy->resolved_text_.empty())
+    copy->resolved_date_ = value.AsDateTime();
+  if (continued) copy->resolved_text_ = Cp932String(copy->resolved_text_.bytes() + ContinuedSuffix.bytes());
+  copy->BreakLines(copy->resolved_text_);
   return copy;
 }
 
@@ -130,6 +190,7 @@ bool TReportText::HasAggregates() const {
 }
 
 bool TReportText::UsesTotalPages() const {
+  if (Kind == TReportTextKind::Text) return ReportTextHasTotalPages(Text);
   if (Kind != TReportTextKind::Expression) return false;
   if (compiled_ && compiled_->Text() == Expression) return compiled_->UsesTotalPages();
   return TReportExpression(Expression, Name).UsesTotalPages();
@@ -142,13 +203,18 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
   if (Filled) painter.fillRect(box, ReportColor(FillColor));
   const Cp932String& text = PrintedText();
   if (!text.empty()) {
-    // Book text becomes UTF-8 here, where it is drawn, and nowhere before.
-    QString utf16 = QString::fromStdString(Cp932ToUtf8(text.bytes()));
     painter.setFont(ReportDeviceFont(Font, printer));
     painter.setPen(ReportColor(Font.Color));
-    QRectF inner = box.adjusted(printer.XSize(GapX), printer.YSize(GapY), -printer.XSize(GapX),
-                                -printer.YSize(GapY));
-    if (Vertical) {
+    // A box that grew with its row keeps its text where it was laid out.
+    QRectF text_box = box;
+    if (text_height_ > 0) text_box.setBottom(printer.YPos(oy + Size.Top + text_height_));
+    QRectF inner = text_box.adjusted(printer.XSize(Padding.Left), printer.YSize(Padding.Top),
+                                     -printer.XSize(Padding.Right), -printer.YSize(Padding.Bottom));
+    // Book text becomes UTF-8 here, where it is drawn, and nowhere before.
+    QString utf16 = lines_.empty() ? QString::fromStdString(Cp932ToUtf8(text.bytes())) : QString();
+    if (!lines_.empty()) {
+      DrawLines(printer, inner);
+    } else if (Vertical) {
       DrawVertical(printer, inner, utf16);
     } else {
       int flags = (HAlign == THAlignment::Left    ? Qt::AlignLeft
@@ -167,6 +233,26 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
     if (Frame.Bottom) painter.drawLine(QPointF(box.left(), box.bottom()), box.bottomRight());
     if (Frame.Left) painter.drawLine(box.topLeft(), QPointF(box.left(), box.bottom()));
     if (Frame.Right) painter.drawLine(QPointF(box.right(), box.top()), box.bottomRight());
+  }
+}
+
+void TReportText::DrawLines(TReportPrinter& printer, const QRectF& box) const {
+  QPainter& painter = printer.Canvas();
+  const double line_height = printer.YSize(line_height_);
+  const double block = line_height * lines_.size();
+  // A block taller than its box starts at the top: what does not fit is lost
+  // at the bottom, never above the box.
+  double y = box.top();
+  if (block < box.height()) {
+    if (VAlign == TVAlignment::Center) y = box.center().y() - block / 2;
+    else if (VAlign == TVAlignment::Bottom) y = box.bottom() - block;
+  }
+  const int flags = (HAlign == THAlignment::Left    ? Qt::AlignLeft
+                     : HAlign == THAlignment::Center ? Qt::AlignHCenter
+                                                     : Qt::AlignRight) |
+                    Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    painter.drawText(QRectF(box.left(), y + line_height * i, box.width(), line_height), flags, lines_[i]);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/data/variant.h"
 #include "platform/report/report_expression.h"
@@ -30,6 +31,8 @@ struct TPrintableSize {
 struct TReportRunInfo {
   TReportContext Context;
   TReportDateFormatter DateFormatter;
+  // A header printed again at the top of a page its group runs onto.
+  bool Continued = false;
 };
 
 class TReportPrintable {
@@ -64,12 +67,23 @@ class TReportPrintable {
   virtual bool UsesTotalPages() const { return false; }
   // The band's font size applies to the texts on it.
   virtual void SetFontSize(double points) { (void)points; }
+  // A copy the run can move or stretch with its row; null for an object
+  // that cannot follow a row that grows (it keeps its place).
+  virtual std::shared_ptr<TReportPrintable> Copy() const { return nullptr; }
+  // The height the object needs for what it prints (a stretching text's
+  // wrapped lines); its own height otherwise.
+  virtual double NeededHeight() const { return Size.Height; }
 };
 
 enum class THAlignment { Left, Center, Right };
 enum class TVAlignment { Top, Center, Bottom };
 enum class TReportTextKind { Text, Field, Expression };
 enum class TReportFormatKind { None, Number, Date };
+
+// The distance of a text from the four sides of its box, report units.
+struct TReportPadding {
+  double Left = 2, Top = 1, Right = 2, Bottom = 1;
+};
 
 class TReportText : public TReportPrintable {
  public:
@@ -88,8 +102,13 @@ class TReportText : public TReportPrintable {
   TReportFrame Frame;
   bool Filled = false;
   std::uint32_t FillColor = 0xFFFFFF;
-  // Distance of the text from the box's edges, report units.
-  double GapX = 2, GapY = 1;
+  // Distance of the text from the box's edges (and its rules).
+  TReportPadding Padding;
+  // A wrapped text grows its box (and the band) to hold every line.
+  bool Stretch = false;
+  // Added to the text where its band is printed again on a continuation
+  // page ("（続き）").
+  Cp932String ContinuedSuffix;
 
   // A numeric value of zero prints nothing.
   bool HideZeros = false;
@@ -98,9 +117,16 @@ class TReportText : public TReportPrintable {
   // a date format for the date formatter; CP932.
   Cp932String Format;
 
-  // The text printed, and the number behind it when the value is one.
+  // The text printed, and the number or date behind it when the value is one.
   const Cp932String& PrintedText() const { return resolved_ ? resolved_text_ : Text; }
   const std::optional<double>& PrintedNumber() const { return resolved_number_; }
+  const std::optional<TDateTime>& PrintedDate() const { return resolved_date_; }
+  // The lines a wrapped text prints, as broken for its width; empty for a
+  // text that is not wrapped.
+  const std::vector<QString>& PrintedLines() const { return lines_; }
+  // The text stays where it was laid out in the top `height` units of a box
+  // that grew with its row (0: the whole box).
+  void KeepTextInHeight(double height) { text_height_ = height; }
 
   // The text a value prints as under this object's format and hide-zeros.
   Cp932String FormatValue(const TVariant& value, const TReportDateFormatter& date_formatter) const;
@@ -113,15 +139,25 @@ class TReportText : public TReportPrintable {
   bool HasAggregates() const override;
   bool UsesTotalPages() const override;
   void SetFontSize(double points) override { Font.Size = points; }
+  std::shared_ptr<TReportPrintable> Copy() const override { return std::make_shared<TReportText>(*this); }
+  double NeededHeight() const override;
 
  private:
   void DrawVertical(TReportPrinter& printer, const QRectF& box, const QString& text) const;
+  void DrawLines(TReportPrinter& printer, const QRectF& box) const;
+  void BreakLines(const Cp932String& text);
   // The compiled expression, shared by the copies a run makes.
   std::shared_ptr<TReportExpression> compiled_;
   TField* field_ = nullptr;
+  // A text holding the page-number macros ([PAGE], [TOTALPAGES#] ...).
+  bool has_page_macros_ = false;
   bool resolved_ = false;
   Cp932String resolved_text_;
   std::optional<double> resolved_number_;
+  std::optional<TDateTime> resolved_date_;
+  std::vector<QString> lines_;
+  double line_height_ = 0;
+  double text_height_ = 0;
 };
 
 // A line from the top-left to the bottom-right corner of its box (a box of
@@ -130,6 +166,7 @@ class TReportLine : public TReportPrintable {
  public:
   TReportPen Pen;
   void Print(TReportPrinter& printer, double ox, double oy) const override;
+  std::shared_ptr<TReportPrintable> Copy() const override { return std::make_shared<TReportLine>(*this); }
 };
 
 enum class TReportShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond };
@@ -141,6 +178,7 @@ class TReportShape : public TReportPrintable {
   bool Filled = false;
   std::uint32_t FillColor = 0xFFFFFF;
   void Print(TReportPrinter& printer, double ox, double oy) const override;
+  std::shared_ptr<TReportPrintable> Copy() const override { return std::make_shared<TReportShape>(*this); }
 };
 
 class TReportPicture : public TReportPrintable {
@@ -151,6 +189,17 @@ class TReportPicture : public TReportPrintable {
   // Printed at its own size (96 per inch) instead of filling the box.
   bool NaturalSize = false;
   void Print(TReportPrinter& printer, double ox, double oy) const override;
+};
+
+// Runs another page of the layout (its master bands, headers, footers and
+// summary) below the band that holds it, at the object's left edge; prints
+// nothing itself.
+class TReportSubReport : public TReportPrintable {
+ public:
+  std::string PageName;
+  void Print(TReportPrinter& printer, double ox, double oy) const override {
+    (void)printer, (void)ox, (void)oy;
+  }
 };
 
 }  // namespace platform

@@ -33,7 +33,9 @@ class ReportPropertiesTest : public ::testing::Test {
 };
 
 TEST_F(ReportPropertiesTest, HideZerosByNameBlanksTheZeroAmounts) {
-  // Row 3 has no debit: its debit prints 0 until zeros are hidden.
+  // Row 3 has no debit: the layout hides its zero, the program can show it.
+  EXPECT_EQ(PreparedTextsNamed(report_->Prepare(), "memoF1").at(2), "");
+  report_->SetHideZeros("memoF1", false);
   EXPECT_EQ(PreparedTextsNamed(report_->Prepare(), "memoF1").at(2), "0");
   report_->SetHideZeros("memoF1", true);
   std::vector<std::string> debits = PreparedTextsNamed(report_->Prepare(), "memoF1");
@@ -70,7 +72,9 @@ TEST_F(ReportPropertiesTest, NewPageByNameStartsEachGroupOnItsOwnPage) {
 }
 
 TEST_F(ReportPropertiesTest, HeightFontSizeAndMarginByName) {
-  // Rows of 19 units (5 mm) fit more to a page than rows of 20, rows of 30 fewer.
+  // Rows of 19 units (5 mm) fit more to a page than rows of 20, rows of 30 fewer
+  // (counted without the account line that continued accounts repeat).
+  report_->BandByName("GroupHeader1").RepeatOnNewPage = false;
   report_->SetHeight("masterData1", 30);
   EXPECT_EQ(report_->Prepare().PageCount(), 4);
   report_->SetHeight("masterData1", 19);
@@ -137,6 +141,7 @@ TEST_F(ReportPropertiesTest, SumInThePageFooterTotalsEachPage) {
   page_total->Format = Cp932String::FromUtf8("#,0;△#,#");
   page_total->Size = {430, 4, 144, 18};
   report_->BandByName("PageFooter1").AddObject(page_total);
+  report_->BandByName("GroupHeader1").RepeatOnNewPage = false;
   // Page 1 holds rows 1-43, page 2 rows 44-89, page 3 rows 90-120.
   EXPECT_THAT(PreparedTextsNamed(report_->Prepare(), "PageDebit"),
               ::testing::ElementsAre("631,000", "2,069,000", "2,100,000"));

@@ -77,7 +77,7 @@ class ReportRenderTest : public ::testing::Test {
     label->HAlign = THAlignment::Center;
     label->Font.Name = "IPAMincho";
     label->Font.Size = 12;  // 16 pixels at 96 dpi
-    label->GapX = label->GapY = 0;
+    label->Padding = {0, 0, 0, 0};
     label->Size = {100, 10, 40, 88};
     title.AddObject(label);
 

@@ -12,7 +12,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include "platform/os/private_folder.h"
+#include "platform/ui/single_instance_folder.h"
 
 namespace platform {
 
@@ -68,8 +68,9 @@ bool LocalSocketSingleInstance::Claim(const std::string& unique_name, std::funct
   }
   if (claimed_) throw std::logic_error("this single instance already holds a name");
   std::string folder;
-  if (const int error = UserPrivateFolder(folder); error != 0) {
-    throw std::runtime_error("the private folder cannot be used: " + std::string(std::strerror(error)));
+  if (const int error = SingleInstanceFolder(folder); error != 0) {
+    throw std::runtime_error("the folder of the running copy's claim cannot be used: " +
+                             std::string(std::strerror(error)));
   }
   const std::string lock_path = folder + unique_name + ".lock";
   const QString socket_path = QString::fromStdString(folder + unique_name + ".socket");

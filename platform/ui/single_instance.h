@@ -1,6 +1,7 @@
 #pragma once
 // One running copy of the program per user. The first copy holds a lock file
-// and listens on a local socket, both in the user's private folder; a second
+// and listens on a local socket, both in the user's single-instance folder
+// (single_instance_folder.h, the same whatever TMPDIR says); a second
 // copy finds the lock taken, asks the first over the socket to bring its
 // window forward, and ends.
 

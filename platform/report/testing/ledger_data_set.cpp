@@ -21,13 +21,14 @@ std::string LedgerAccountName(int k) {
 double LedgerDebit(int row) { return row % 3 == 0 ? 0 : 1000.0 * row; }
 double LedgerCredit(int row) { return row % 3 == 0 ? 500.0 * row : 0; }
 
-std::unique_ptr<TMemoryDataSet> MakeLedgerDataSet(int rows, int rows_per_account) {
+std::unique_ptr<TMemoryDataSet> MakeLedgerDataSet(int rows, int rows_per_account,
+                                                  const std::map<int, std::string>& descriptions) {
   auto data_set = std::make_unique<TMemoryDataSet>();
   data_set->FieldDefs().Add("code", ftString, 5);
   data_set->FieldDefs().Add(Utf8ToCp932("科目名"), ftString, 40);
   data_set->FieldDefs().Add("date", ftDate);
   data_set->FieldDefs().Add("sno", ftInteger);
-  data_set->FieldDefs().Add("tekiyou", ftString, 40);
+  data_set->FieldDefs().Add("tekiyou", ftString, 200);
   data_set->FieldDefs().Add("debit", ftCurrency);
   data_set->FieldDefs().Add("credit", ftCurrency);
   data_set->Open();
@@ -37,6 +38,7 @@ std::unique_ptr<TMemoryDataSet> MakeLedgerDataSet(int rows, int rows_per_account
   for (int row = 1; row <= rows; ++row) {
     int account = (row - 1) / rows_per_account;
     std::string description = "教材費の支払 第" + std::to_string(row) + "号";
+    if (auto given = descriptions.find(row); given != descriptions.end()) description = given->second;
     values.push_back({TVariant(Cp932String(LedgerAccountCode(account))),
                       TVariant(Cp932String::FromUtf8(LedgerAccountName(account))),
                       TVariant(TVarDateTime{first_day + (row - 1) % 365}), TVariant(row),

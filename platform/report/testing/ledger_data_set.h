@@ -5,10 +5,12 @@
 //   科目名 (string 40)  the account name (the field's name is CP932, as in the books)
 //   date (date)        2026-04-01 plus the row number of days, modulo a year
 //   sno (integer)      the voucher number, 1, 2, ...
-//   tekiyou (string 40) the description, Japanese text with the row number
+//   tekiyou (string 200) the description, Japanese text with the row number
+//                      (or the one `descriptions` gives for the row)
 //   debit, credit (currency): row i (from 1) has debit 1000 x i, except every
 //                      third row, which has credit 500 x i and debit 0.
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -16,7 +18,9 @@
 
 namespace platform::testing {
 
-std::unique_ptr<TMemoryDataSet> MakeLedgerDataSet(int rows, int rows_per_account);
+// `descriptions`: UTF-8 descriptions by row (from 1) in place of the usual one.
+std::unique_ptr<TMemoryDataSet> MakeLedgerDataSet(int rows, int rows_per_account,
+                                                  const std::map<int, std::string>& descriptions = {});
 
 // The account code and name of the k-th account (from 0).
 std::string LedgerAccountCode(int k);
