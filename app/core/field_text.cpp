@@ -1,6 +1,7 @@
 #include "app/core/field_text.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "platform/data/database_error.h"
 
@@ -47,6 +48,13 @@ void AssignFieldText(platform::TField& field, const Cp932String& text) {
                             " バイト) に入りきりません");
   }
   field.SetAsString(FieldInputText(field, text));
+}
+
+void CancelPendingChange(platform::TDataSet& data_set) {
+  try {
+    if (data_set.State() == platform::dsInsert || data_set.State() == platform::dsEdit) data_set.Cancel();
+  } catch (const std::exception&) {
+  }
 }
 
 std::string MessageName(const std::string& cp932) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/data/data_set.h"
 #include "platform/data/field.h"
 #include "platform/os/cp932.h"
 
@@ -26,6 +27,11 @@ Cp932String FieldInputText(const platform::TField& field, const Cp932String& tex
 // a string field cannot hold whole is refused with EDatabaseError, never cut;
 // conversion errors of the field propagate.
 void AssignFieldText(platform::TField& field, const Cp932String& text);
+
+// Cancels a pending insert or edit of `data_set`, so that nothing
+// half-assigned is posted later; a failure to cancel is passed over, as the
+// caller is raising the error that stopped it.
+void CancelPendingChange(platform::TDataSet& data_set);
 
 // A CP932 name or value for a message (UTF-8); bytes that are not CP932 are
 // shown as escapes.

@@ -15,15 +15,6 @@ namespace {
 using platform::TField;
 using platform::TVariant;
 
-// Ends a pending insert or edit so that nothing half-assigned is posted
-// later; a failure to cancel must not hide the error being raised.
-void CancelPending(kura::TKuraTable& table) {
-  try {
-    if (table.State() == platform::dsInsert || table.State() == platform::dsEdit) table.Cancel();
-  } catch (const std::exception&) {
-  }
-}
-
 void CloseQuietly(kura::TKuraTable& table) {
   try {
     table.Close();
@@ -80,7 +71,7 @@ void MergeTableRows(kura::TKuraTable& source, kura::TKuraTable& destination, int
         AssignFieldText(*destination.Fields()[i], source.Fields()[i]->AsString());
       destination.Post();
     } catch (const std::exception& error) {
-      CancelPending(destination);
+      CancelPendingChange(destination);
       const std::string message = RowError(destination.TableName(), row, error);
       CloseQuietly(source);
       CloseQuietly(destination);
@@ -113,7 +104,7 @@ void MigrateTable(kura::TKuraTable& old_table, kura::TKuraTable& new_table) {
     } catch (const std::exception& error) {
       // Nothing is deleted or renamed before every row is across: the old
       // table stays whole and the half-filled new one goes.
-      CancelPending(new_table);
+      CancelPendingChange(new_table);
       const std::string message = RowError(name, row, error);
       CloseQuietly(old_table);
       CloseQuietly(new_table);

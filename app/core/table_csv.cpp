@@ -103,13 +103,6 @@ std::vector<platform::TVariant> LineKey(kura::TKuraTable& table, const std::vect
   return key;
 }
 
-void CancelPending(kura::TKuraTable& table) {
-  try {
-    if (table.State() == platform::dsInsert || table.State() == platform::dsEdit) table.Cancel();
-  } catch (const std::exception&) {
-  }
-}
-
 [[noreturn]] void LineError(const Cp932String& file_name, int line, const std::exception& cause) {
   platform::DatabaseError(FileMessageName(file_name) + " の " + std::to_string(line) + " 行目: " +
                           cause.what());
@@ -158,7 +151,7 @@ void ImportTableCsv(const Cp932String& file_name, kura::TKuraTable& table, int k
       AssignValues(table, record.Values);
       table.Cancel();
     } catch (const std::exception& bad) {
-      CancelPending(table);
+      CancelPendingChange(table);
       LineError(file_name, record.Line, bad);
     }
   }
@@ -184,7 +177,7 @@ void ImportTableCsv(const Cp932String& file_name, kura::TKuraTable& table, int k
       AssignValues(table, record.Values);
       table.Post();
     } catch (const std::exception& bad) {
-      CancelPending(table);
+      CancelPendingChange(table);
       LineError(file_name, record.Line, bad);
     }
   }
