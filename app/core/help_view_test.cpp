@@ -1,5 +1,7 @@
 #include "app/core/help_view.h"
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -33,7 +35,7 @@ TEST_F(HelpViewTest, TheLabelShowsTheTextAndFillsTheWindow) {
   EXPECT_EQ(help.Label1()->textFormat(), Qt::PlainText);
   EXPECT_GT(help.Label1()->width(), help.width() * 9 / 10);
   EXPECT_GT(help.Label1()->height(), help.height() * 9 / 10);
-  help.grab().save("help.png", "PNG");
+  if (const char* keep = std::getenv("KURA_KEEP_SCREENS")) help.grab().save(QString(keep) + "/help.png", "PNG");
 }
 
 TEST_F(HelpViewTest, RegisteredUnderItsName) {
