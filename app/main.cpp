@@ -17,6 +17,7 @@
 
 #include <QApplication>
 
+#include "app/core/help_view.h"
 #include "app/program/program.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/main_window_view.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     app::CheckTemporaryFolder();
     platform::LocalSocketSingleInstance single_instance;
     app::TProgram program(app::DefaultProgramFolder());
+    app::RegisterHelpScreen(services.screens(), program);
     // A smoke run is a check beside a working copy, not a second copy.
     std::unique_ptr<app::Tmain> window = app::OpenMainWindow(smoke ? nullptr : &single_instance, program);
     if (!window) return 0;  // the running copy comes forward; this one ends silently

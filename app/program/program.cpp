@@ -52,6 +52,11 @@ int TProgram::AddListener(Listener listener) {
   return id;
 }
 
+void TProgram::SetHelpText(const platform::Cp932String& text) {
+  help_text_ = text;
+  Notify(TProgramChange::HelpText);
+}
+
 void TProgram::RemoveListener(int id) { listeners_.erase(id); }
 
 void TProgram::Notify(TProgramChange change) {

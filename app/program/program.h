@@ -56,7 +56,7 @@ struct TVoucherModes {
   int VoucherEntryMode = 0;
 };
 
-enum class TProgramChange { Folders, Department, Settings };
+enum class TProgramChange { Folders, Department, Settings, HelpText };
 
 class TProgram {
  public:
@@ -90,6 +90,10 @@ class TProgram {
   // Takes the settings as newly read from the folders' tables.
   void ReloadSettings(const TCorporationSettings& settings);
 
+  // The text the help screen (THelp) shows when it is next opened.
+  const platform::Cp932String& HelpText() const { return help_text_; }
+  void SetHelpText(const platform::Cp932String& text);
+
   // `listener` hears of every change until RemoveListener(its number).
   int AddListener(Listener listener);
   void RemoveListener(int id);
@@ -102,6 +106,7 @@ class TProgram {
   TCorporationSettings settings_;
   TLoginState login_;
   TVoucherModes voucher_modes_;
+  platform::Cp932String help_text_;
   std::unique_ptr<TDM> dm_;
   std::map<int, Listener> listeners_;
   int next_listener_ = 1;
