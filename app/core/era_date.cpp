@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/char_width.h"
 #include "app/core/text_helpers.h"
 #include "platform/os/beep.h"
 #include "platform/os/clock.h"
@@ -223,12 +224,16 @@ EntryDate MakeEntryDate(int year, int month, int day, bool beep) {
 
 ParsedDate ParseDateEntry(const Cp932String& text, bool western, const Cp932String& format,
                           bool beep) {
-  const Era* era = EraOfMarks(text.bytes());
+  // Full-width digits, separators and era letters ("２０２４／３／１５",
+  // "Ｒ６．３．１５") read as their half-width forms; left double-byte they
+  // would be blanked below and the entry would fall back to today.
+  const Cp932String half = ToHalfWidth(text, kAsciiChars);
+  const Era* era = EraOfMarks(half.bytes());
   int base = era ? era->base_year : 0;
 
   // Digit groups of the text, double-byte characters blanked so that their
   // trail bytes cannot pass for digits.
-  const std::string blanked = BlankDoubleByteChars(text).bytes();
+  const std::string blanked = BlankDoubleByteChars(half).bytes();
   std::vector<std::string_view> groups;
   std::string digits;
   for (std::size_t i = 0; i < blanked.size();) {

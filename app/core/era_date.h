@@ -56,7 +56,8 @@ struct ParsedDate {
   TDateTime Value = kNoDate;
 };
 
-// The date-entry grammar of the date fields. `western` reads a bare two-digit
+// The date-entry grammar of the date fields; full-width digits, separators
+// and era letters count as their half-width forms. `western` reads a bare two-digit
 // year as 19xx/20xx, otherwise as a year of the era of today's date;
 // `format` is the field's display format, whose "m" and "d" decide how short
 // numbers are read and which parts today fills in.

@@ -84,6 +84,12 @@ TEST_F(EraDateTest, ParseDateEntry) {
       {"H2024/3/15", false, kEra, kMay20, "2024/03/15"},
       // The trail byte of 付 is "t", but no Taisho mark.
       {"3/15付", true, kWestern, kMay20, "2024/03/15"},
+      // Full-width digits and separators read as half-width ones.
+      {"２０２４／３／１５", true, kWestern, kMay20, "2024/03/15"},
+      {"Ｒ６．３．１５", true, kWestern, kMay20, "2024/03/15"},
+      {"令和６年３月１５日", true, kWestern, kMay20, "2024/03/15"},
+      {"３／１５", true, kWestern, kMay20, "2024/03/15"},
+      {"－１５", true, kWestern, kMay20, "2024/04/15"},
       // A format without the day never takes today's day.
       {"3", true, "yyyy/mm", kMay20, "2024/03/01"},
       {"-3", true, "yyyy/mm", kMay20, "2023/03/01"},

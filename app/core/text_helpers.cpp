@@ -96,6 +96,46 @@ Cp932String TrimSpaces(const Cp932String& text, std::string_view sides) {
   return Cp932String(std::string(rest));
 }
 
+Cp932String RemoveSpaces(const Cp932String& text) {
+  // One walk by characters: a blank's bytes never count inside another
+  // character, and removing one never joins two bytes into a new one.
+  const std::string_view bytes = text.bytes();
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (platform::IsCp932DoubleByteAt(bytes, i)) {
+      if (bytes.substr(i, 2) != kFullWidthBlank) out.append(bytes.substr(i, 2));
+      i += 2;
+    } else {
+      if (bytes[i] != ' ') out += bytes[i];
+      ++i;
+    }
+  }
+  return Cp932String(std::move(out));
+}
+
+Cp932String ShortAccountName(const Cp932String& name) {
+  static constexpr std::string_view kSlash = "\x81\x5E";  // "／"
+  static constexpr std::size_t kDetailBytes = 100;
+  const std::string_view bytes = name.bytes();
+  const std::size_t slash = DbcsFind(kSlash, bytes);
+  if (slash == std::string_view::npos) return name;
+  std::size_t half_blanks = 0, full_blanks = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (platform::IsCp932DoubleByteAt(bytes, i)) {
+      if (bytes.substr(i, 2) == kFullWidthBlank) ++full_blanks;
+      i += 2;
+    } else {
+      if (bytes[i] == ' ') ++half_blanks;
+      ++i;
+    }
+  }
+  std::string out(half_blanks, ' ');
+  for (std::size_t i = 0; i < full_blanks; ++i) out.append(kFullWidthBlank);
+  out += platform::Cp932Cut(bytes.substr(slash + kSlash.size()), kDetailBytes);
+  return Cp932String(std::move(out));
+}
+
 Cp932String RemoveDoubleByteChars(const Cp932String& text) {
   return Cp932String(MapDoubleByteChars(text.bytes(), 0));
 }

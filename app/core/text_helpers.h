@@ -22,6 +22,15 @@ int DbcsPos(const Cp932String& sub, const Cp932String& text);
 // ends; otherwise "L" or "l" in `sides` trims the start, "R" or "r" the end.
 Cp932String TrimSpaces(const Cp932String& text, std::string_view sides = {});
 
+// Removes every half-width " " and full-width "　" blank, wherever it stands.
+Cp932String RemoveSpaces(const Cp932String& text);
+
+// The short form of an account name made of a main part, "／" and a detail
+// part: as many half-width blanks as the name holds, then as many full-width
+// blanks, then at most 100 bytes of what follows the first "／" (cut on a
+// character boundary). A name without "／" comes back unchanged.
+Cp932String ShortAccountName(const Cp932String& name);
+
 // Drops every double-byte character and keeps the single bytes.
 Cp932String RemoveDoubleByteChars(const Cp932String& text);
 // Replaces every double-byte character by two half-width blanks, so that the

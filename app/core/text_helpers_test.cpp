@@ -65,6 +65,40 @@ TEST(TextHelpersTest, DeleteAllKeepsTrailBytes) {
   EXPECT_EQ(DeleteAll(HelperSjis(""), HelperSjis("abc")), HelperSjis("abc"));
 }
 
+TEST(TextHelpersTest, RemoveSpacesAndShortAccountName) {
+  struct Case {
+    Cp932String text;
+    Cp932String without_spaces;
+    Cp932String short_name;
+  };
+  const std::string a99(99, 'a');
+  const Case cases[] = {
+      {HelperSjis("資産　の部 合計"), HelperSjis("資産の部合計"), HelperSjis("資産　の部 合計")},
+      {HelperSjis("本部／学生"), HelperSjis("本部／学生"), HelperSjis("学生")},
+      {HelperSjis("本　部／学生"), HelperSjis("本部／学生"), HelperSjis("　学生")},
+      {HelperSjis(" 本 部　／学　生"), HelperSjis("本部／学生"), HelperSjis("  　　学　生")},
+      // Only the first "／" divides.
+      {HelperSjis("a／b／c"), HelperSjis("a／b／c"), HelperSjis("b／c")},
+      {HelperSjis("a／"), HelperSjis("a／"), HelperSjis("")},
+      // 0x81 0x40 and 0x81 0x5E that straddle two characters are neither a
+      // blank nor a slash: "＝" is 0x81 0x81.
+      {Cp932String("\x81\x81\x40"), Cp932String("\x81\x81\x40"), Cp932String("\x81\x81\x40")},
+      {Cp932String("\x81\x81\x5E"), Cp932String("\x81\x81\x5E"), Cp932String("\x81\x81\x5E")},
+      // At most 100 bytes follow the slash, cut on a character boundary: a
+      // lead byte at byte 100 goes with its character.
+      {HelperSjis(("x／" + a99 + "表b").c_str()), HelperSjis(("x／" + a99 + "表b").c_str()),
+       HelperSjis(a99.c_str())},
+      {HelperSjis(("x／" + a99 + "bc").c_str()), HelperSjis(("x／" + a99 + "bc").c_str()),
+       HelperSjis((a99 + "b").c_str())},
+      {HelperSjis(""), HelperSjis(""), HelperSjis("")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.ToUtf8());
+    EXPECT_EQ(RemoveSpaces(c.text), c.without_spaces);
+    EXPECT_EQ(ShortAccountName(c.text), c.short_name);
+  }
+}
+
 TEST(TextHelpersTest, NumericText) {
   struct Case {
     Cp932String text;

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/core/single_instance.h"
 #include "app/program/program.h"
 #include "app/shell/program_start.h"
 #include "platform/ui/qt_text.h"
@@ -197,12 +198,15 @@ std::unique_ptr<Tmain> OpenMainWindow(platform::SingleInstance* instance, TProgr
   // The window does not exist yet when the claim is made; the activation
   // finds it through this shared place.
   auto running = std::make_shared<QPointer<Tmain>>();
-  if (!StartProgram(instance, program, [running] {
+  std::unique_ptr<TSingleInstance> single_instance =
+      instance != nullptr ? MakeProgramSingleInstance(*instance) : nullptr;
+  if (!StartProgram(single_instance.get(), program, [running] {
         if (*running) (*running)->BringForward();
       })) {
     return nullptr;
   }
   auto window = std::make_unique<Tmain>(program);
+  window->SingleInstance1 = std::move(single_instance);
   *running = window.get();
   window->show();
   return window;

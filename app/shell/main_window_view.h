@@ -22,6 +22,7 @@ class SingleInstance;
 namespace app {
 
 class TProgram;
+class TSingleInstance;
 
 class Tmain : public QMainWindow {
  public:
@@ -37,6 +38,10 @@ class Tmain : public QMainWindow {
 
   // Brings the window to the front (a second copy of the program asked).
   void BringForward();
+
+  // The single-instance component that claimed the program's name for this
+  // copy (null when none claimed); it lives as long as the window.
+  std::unique_ptr<TSingleInstance> SingleInstance1;
 
  private:
   void ShowFolders();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/single_instance.h"
 #include "app/program/program.h"
 #include "engine/components/kura_session.h"
 #include "platform/os/testing/fake_clock.h"
@@ -143,6 +144,14 @@ TEST_F(MainWindowTest, FirstCopyOpensTheWindowOnAReadyDataFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(window->DataPath()));
   EXPECT_EQ(window->LabelPath()->text().toStdString(), "データパス名【" + File("kura-accounting/2026/】"));
 
+  // The claim went through the window's single-instance component, the only
+  // one while the window lives.
+  ASSERT_NE(window->SingleInstance1, nullptr);
+  EXPECT_EQ(window->SingleInstance1->UniqueName, "Riduz2016");
+  EXPECT_EQ(window->SingleInstance1->DupInstAction, diActivateFirst);
+  EXPECT_EQ(instance.claimed(), std::vector<std::string>{"Riduz2016"});
+  EXPECT_THROW(TSingleInstance another(instance), EMultiSingleInstance);
+
   // A later copy's start brings the window back.
   window->hide();
   instance.Activate();
@@ -155,6 +164,9 @@ TEST_F(MainWindowTest, SecondCopyShowsNoWindow) {
   TProgram program(File("kura-accounting/"));
   EXPECT_EQ(OpenMainWindow(&instance, program), nullptr);
   EXPECT_FALSE(std::filesystem::exists(File("kura-accounting")));
+  EXPECT_EQ(instance.claimed(), std::vector<std::string>{"Riduz2016"});
+  // This copy's component went with it.
+  EXPECT_NO_THROW(TSingleInstance again(instance));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <memory>
+
 namespace platform {
 class SingleInstance;
 }
@@ -11,15 +13,20 @@ class SingleInstance;
 namespace app {
 
 class TProgram;
+class TSingleInstance;
 
 // The name a running copy is found by.
 inline constexpr char kSingleInstanceName[] = "Riduz2016";
 
-// Claims the single instance (unless `instance` is null), prepares the
-// program folder of `program` with its work folder and first data folder,
-// and opens that data folder. False when another copy runs: that copy was
-// asked to come forward and nothing was touched. Later copies' starts call
-// `on_activate`.
-bool StartProgram(platform::SingleInstance* instance, TProgram& program, std::function<void()> on_activate);
+// The main window's single-instance component over `service`: the name
+// above, bringing the running copy forward (diActivateFirst).
+std::unique_ptr<TSingleInstance> MakeProgramSingleInstance(platform::SingleInstance& service);
+
+// Claims the single instance through `instance` (unless it is null),
+// prepares the program folder of `program` with its work folder and first
+// data folder, and opens that data folder. False when another copy runs:
+// that copy was asked to come forward and nothing was touched. Later copies'
+// starts call `on_activate`.
+bool StartProgram(TSingleInstance* instance, TProgram& program, std::function<void()> on_activate);
 
 }  // namespace app

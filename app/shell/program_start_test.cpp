@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/single_instance.h"
 #include "app/program/program.h"
 #include "engine/components/kura_session.h"
 #include "platform/os/testing/fake_clock.h"
@@ -24,7 +25,7 @@ TEST_F(ProgramStartTest, FirstCopyOpensAReadyDataFolder) {
   platform::testing::ScriptedSingleInstance instance;
   TProgram program(File("kura-accounting/"));
   int activations = 0;
-  ASSERT_TRUE(StartProgram(&instance, program, [&] { ++activations; }));
+  ASSERT_TRUE(StartProgram(MakeProgramSingleInstance(instance).get(), program, [&] { ++activations; }));
   EXPECT_EQ(instance.claimed(), std::vector<std::string>{"Riduz2016"});
   EXPECT_EQ(program.Folders().DataPath, File("kura-accounting/2026/"));
   EXPECT_EQ(program.Folders().WorkDir, File("kura-accounting/WKData/"));
@@ -39,7 +40,7 @@ TEST_F(ProgramStartTest, FirstCopyOpensAReadyDataFolder) {
 TEST_F(ProgramStartTest, SecondCopyTouchesNothing) {
   platform::testing::ScriptedSingleInstance instance(/*another_copy_runs=*/true);
   TProgram program(File("kura-accounting/"));
-  EXPECT_FALSE(StartProgram(&instance, program, [] {}));
+  EXPECT_FALSE(StartProgram(MakeProgramSingleInstance(instance).get(), program, [] {}));
   EXPECT_FALSE(std::filesystem::exists(File("kura-accounting")));
   EXPECT_EQ(program.Folders().DataPath, "");
 }
