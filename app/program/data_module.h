@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "app/core/lib_mail.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_session.h"
@@ -94,6 +95,9 @@ class TDM : public platform::TComponent {
   kura::TKuraQuery* AQuery;
   kura::TKuraQuery* AQuery1;
   kura::TKuraQuery* AQuery2;
+
+  // Opens the maker's home page (the main window's button).
+  TLibMail LibMail1;
 
  private:
   kura::TKuraQuery* MakeQuery(const std::string& name, const std::string& database);

@@ -50,7 +50,9 @@ TEST(PeriodCaptionsTest, TheHeadDatesPrintThePeriodInTheChosenYears) {
     SCOPED_TRACE(c.What);
     const THeadDateFormats formats =
         MakeHeadDateFormats(c.Mode, c.DateDisplayMode, Cp932String(c.ProductCode), c.Start, c.End);
-    if (*c.StartFormat) EXPECT_EQ(formats.PeriodStart.ToUtf8(), c.StartFormat);
+    if (*c.StartFormat) {
+      EXPECT_EQ(formats.PeriodStart.ToUtf8(), c.StartFormat);
+    }
     EXPECT_EQ(FormatDate(formats.FiscalYear, c.Start).ToUtf8(), c.FiscalYear);
     EXPECT_EQ(FormatDate(formats.PeriodStart, c.Start).ToUtf8(), c.PeriodStart);
     EXPECT_EQ(FormatDate(formats.PeriodEnd, c.End).ToUtf8(), c.PeriodEnd);

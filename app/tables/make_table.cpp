@@ -5,8 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/field_text.h"
+#include "app/core/table_copy.h"
 #include "app/tables/data_folder_tables.h"
-#include "app/tables/migrate_table.h"
 #include "app/tables/program_folder_tables.h"
 #include "app/tables/row_copy.h"
 #include "app/tables/table_access.h"
@@ -159,7 +160,7 @@ void TMakeTable::CopyByFieldName(const std::string& database, const std::string&
     if (Table2.State() == platform::dsInsert) Table2.Cancel();
     Table2.Close();
     Table1.Close();
-    throw ERowCopy("table " + source + ", row " + std::to_string(row) + ": " + error.what());
+    throw ERowCopy("table " + MessageName(source) + ", row " + std::to_string(row) + ": " + error.what());
   }
   Table2.Close();
   Table1.Close();

@@ -1,5 +1,6 @@
 #include "app/tables/row_copy.h"
 
+#include "app/core/field_text.h"
 #include "platform/data/data_set.h"
 #include "platform/data/field.h"
 
@@ -7,27 +8,11 @@ namespace app {
 
 namespace {
 
-bool IsTextField(const platform::TField& field) {
+bool IsTextColumn(const platform::TField& field) {
   switch (field.DataType()) {
     case platform::ftString:
     case platform::ftFixedChar:
     case platform::ftWideString:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsNumberField(const platform::TField& field) {
-  switch (field.DataType()) {
-    case platform::ftSmallint:
-    case platform::ftInteger:
-    case platform::ftWord:
-    case platform::ftFloat:
-    case platform::ftCurrency:
-    case platform::ftBCD:
-    case platform::ftLargeint:
-    case platform::ftAutoInc:
       return true;
     default:
       return false;
@@ -41,18 +26,21 @@ void AssignKeepingValue(const platform::TField& from, platform::TField& to) {
   try {
     to.SetValue(value);
   } catch (const std::exception& error) {
-    throw ERowCopy("field " + to.FieldName() + ": " + error.what());
+    throw ERowCopy("field " + MessageName(to.FieldName()) + ": " + error.what());
   }
   if (value.IsBlank()) return;
   // A text cut to the field's size, or a fraction rounded away, would be a
   // value lost without a word.
   bool kept = true;
-  if (IsTextField(to)) {
+  if (IsTextColumn(to)) {
     kept = to.AsString() == from.AsString();
   } else if (IsNumberField(to) && IsNumberField(from)) {
     kept = to.AsFloat() == from.AsFloat();
   }
-  if (!kept) throw ERowCopy("field " + to.FieldName() + ": the value " + from.AsString().bytes() + " does not fit");
+  if (!kept) {
+    throw ERowCopy("field " + MessageName(to.FieldName()) + ": the value " + MessageName(from.AsString().bytes()) +
+                   " does not fit");
+  }
 }
 
 void CopyFieldsByName(platform::TDataSet& source, platform::TDataSet& destination) {
