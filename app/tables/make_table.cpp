@@ -68,9 +68,10 @@ void TMakeTable::MakeDataTables() {
   TDM& dm = program_.DM();
   const std::string prefix = kDataFolderPrefix;
   // `Regist2` comes with the script, but its absence alone does not run it.
-  kura::TKuraTable* const expected[] = {dm.kamokuTB,  dm.kamoku2TB,      dm.MkamokuTB,  dm.Mkamoku2TB,
-                                        dm.hojokamokuTB, dm.MhojokamokuTB, dm.MHead,      dm.denpyou1TB,
-                                        dm.BumonTB,   dm.kariireTB,      dm.syohizeiTB};
+  kura::TKuraTable* const expected[] = {dm.kamokuTB,     dm.kamoku2TB,     dm.MkamokuTB,
+                                        dm.Mkamoku2TB,   dm.hojokamokuTB,  dm.MhojokamokuTB,
+                                        dm.MHead,        dm.denpyou1TB,    dm.BumonTB,
+                                        dm.kariireTB,    dm.syohizeiTB};
   for (kura::TKuraTable* table : expected) {
     if (table->Exists()) continue;
     Step(prefix, table->TableName(), [] { RunScript(kData, MakeTableAScript()); });
