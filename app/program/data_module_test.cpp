@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "engine/components/kura_session.h"
+#include "platform/data/date_time_field.h"
 #include "platform/data/field.h"
+#include "platform/os/silent_abort.h"
 #include "platform/os/testing/temp_folder.h"
 
 namespace app {
@@ -69,6 +71,58 @@ TEST_F(DataModuleTest, ScriptsAndParameterisedQueriesRunThroughTheScratchQueries
   dm->WQuery->ExecSQL();
   EXPECT_TRUE(std::filesystem::exists(File("program/WKData/head.DAT")));
   EXPECT_FALSE(std::filesystem::exists(File("program/2026/head.DAT")));
+}
+
+TEST_F(DataModuleTest, TheDepartmentsTableTakesTwentyOneRowsAndRefusesTheNextSilently) {
+  TDM dm(File("program"));
+  dm.SetDataDirectories(File("program/2026"), File("program/WKData"));
+  dm.AQuery->SetSQL("CREATE TABLE BUMON (code INTEGER, Bumonmei VARCHAR(40), PRIMARY KEY (code))");
+  dm.AQuery->ExecSQL();
+
+  dm.BumonTB->Open();
+  for (int code = 0; code <= 20; ++code) {
+    dm.BumonTB->Append();
+    dm.BumonTB->FieldByName("code")->SetAsInteger(code);
+    dm.BumonTB->Post();
+  }
+  EXPECT_THROW(dm.BumonTB->Append(), platform::EAbort);
+  EXPECT_EQ(dm.BumonTB->State(), platform::dsBrowse);
+  EXPECT_EQ(dm.BumonTB->RecordCount(), 21);
+  dm.BumonTB->Close();
+}
+
+TEST_F(DataModuleTest, TheSharedTablesReachTheirFoldersAndTheHeadingKeepsItsDateFormats) {
+  TDM dm(File("program"));
+  dm.SetDataDirectories(File("program/2026"), File("program/WKData"));
+  // The work folder's header and the data folder's Head: one name, two
+  // folders, found without regard to case.
+  dm.WQuery->SetSQL(DataModuleText("CREATE TABLE head (自期日 DATE, 至期日 DATE, 会計期首 DATE, 施設名 CHARACTER(40))").bytes());
+  dm.WQuery->ExecSQL();
+  dm.AQuery->SetSQL(DataModuleText("CREATE TABLE Head (施設名 CHARACTER(40))").bytes());
+  dm.AQuery->ExecSQL();
+  const std::string facility = DataModuleText("施設名").bytes();
+  dm.head->Open();
+  dm.head->Append();
+  dm.head->FieldByName(DataModuleText("自期日").bytes())->SetAsString(Cp932String("2016/04/01"));
+  dm.head->FieldByName(DataModuleText("至期日").bytes())->SetAsString(Cp932String("2017/03/31"));
+  dm.head->FieldByName(facility)->SetAsString(DataModuleText("高等学校"));
+  dm.head->Post();
+  dm.head->Close();
+  dm.MHead->Open();
+  EXPECT_EQ(dm.MHead->RecordCount(), 0);
+  dm.MHead->Close();
+
+  dm.DispHead->Open();
+  EXPECT_EQ(dm.DispHead->FieldByName(facility)->AsString().ToUtf8(), "高等学校");
+  dm.SetHeadDateFormats(0, 1, Cp932String("vesQ7K3"));
+  dm.DispHead->Close();
+  dm.DispHead->Open();
+  auto* start = dynamic_cast<platform::TDateTimeField*>(dm.DispHead->FieldByName(DataModuleText("自期日").bytes()));
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->DisplayFormat.ToUtf8(), "yyyy\"年\" m\"月\" d\"日から\"");
+  EXPECT_EQ(start->DisplayText().ToUtf8(), "2016年 4月 1日から");
+  EXPECT_EQ(dm.HeadDateFormats().PeriodEnd.ToUtf8(), "yyyy\"年\" m\"月\"d\"日まで\"");
+  dm.DispHead->Close();
 }
 
 }  // namespace

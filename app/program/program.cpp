@@ -3,6 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/program/period_captions.h"
+#include "platform/data/field.h"
+
 namespace app {
 
 namespace {
@@ -41,9 +44,91 @@ bool TProgram::ChooseDepartment(int index, const platform::Cp932String& name) {
   return true;
 }
 
+void TProgram::ReloadDepartments(const std::array<int, kDeptCount>& kinds,
+                                 const std::array<int, kDeptCount>& passwords) {
+  department_.DeptKinds = kinds;
+  department_.DeptPasswords = passwords;
+  Notify(TProgramChange::Department);
+}
+
+void TProgram::SetDeptColumns(const TDeptColumns& columns) {
+  department_.Columns = columns;
+  Notify(TProgramChange::Department);
+}
+
+void TProgram::ChooseDeptDataDir(const std::string& folder) {
+  folders_.DeptDataDir = folder;
+  Notify(TProgramChange::Folders);
+}
+
 void TProgram::ReloadSettings(const TCorporationSettings& settings) {
   settings_ = settings;
   Notify(TProgramChange::Settings);
+}
+
+void TProgram::RecordLogin(const platform::Cp932String& login_text, int view_only) {
+  login_.LoginText = login_text;
+  login_.ViewOnly = view_only;
+  Notify(TProgramChange::Login);
+}
+
+void TProgram::SetVoucherModes(int adjust_voucher_mode, int unsettled_voucher_mode) {
+  voucher_modes_.AdjustVoucherMode = adjust_voucher_mode;
+  voucher_modes_.UnsettledVoucherMode = unsettled_voucher_mode;
+  Notify(TProgramChange::VoucherModes);
+}
+
+void TProgram::SetVoucherEntryMode(int mode) {
+  voucher_modes_.VoucherEntryMode = mode;
+  Notify(TProgramChange::VoucherModes);
+}
+
+void TProgram::SetTaxRates(platform::TDateTime date) {
+  tax_.Rates = TaxRatesOn(date);
+  Notify(TProgramChange::Tax);
+}
+
+void TProgram::LoadTaxClasses() {
+  kura::TKuraTable& head = *dm_->MHead;
+  head.Open();
+  int method = 0;
+  try {
+    platform::TField* pm3 = head.FieldByName("PM3");
+    method = pm3->IsNull() ? 0 : pm3->AsInteger();
+  } catch (...) {
+    head.Close();
+    throw;
+  }
+  head.Close();
+  tax_.TaxCutoverDate = TaxCutoverDay();
+  tax_.TaxMethod = method;
+  ApplyTaxClassNames(method, tax_.TaxClassNames);
+  Notify(TProgramChange::Tax);
+}
+
+void TProgram::SetPrintOptions(const TPrintSettings& print) {
+  print_ = print;
+  Notify(TProgramChange::Print);
+}
+
+void TProgram::PickAccount(const platform::Cp932String& code, const platform::Cp932String& name) {
+  pick_.PickCode = code;
+  pick_.PickName = name;
+  Notify(TProgramChange::Pick);
+}
+
+void TProgram::PickAccount2(const platform::Cp932String& code, const platform::Cp932String& name) {
+  pick_.PickCode2 = code;
+  pick_.PickName2 = name;
+  Notify(TProgramChange::Pick);
+}
+
+void TProgram::SetHeadDateFormats(int mode) {
+  dm_->SetHeadDateFormats(mode, settings_.DateDisplayMode, settings_.ProductCode);
+}
+
+void TProgram::FormatPeriodDate(int kind, platform::Cp932String& text, platform::TDateTime date) const {
+  app::FormatPeriodDate(kind, text, date, settings_.DateDisplayMode, settings_.ProductCode);
 }
 
 int TProgram::AddListener(Listener listener) {

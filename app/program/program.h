@@ -4,12 +4,14 @@
 // through a named operation that keeps its group consistent and then tells
 // every listener what changed (the main window repaints from it).
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "app/program/data_module.h"
+#include "app/program/tax_rates.h"
 #include "platform/data/date_time.h"
 #include "platform/os/cp932.h"
 
@@ -21,13 +23,32 @@ struct TFolders {
   std::string ProgramDir;
   std::string WorkDir;   // ProgramDir + "WKData/"
   std::string DataPath;  // the fiscal year's data folder
+  std::string DeptDataDir;  // the template-chart folder chosen in the department register
 };
 
-// The department the reports and the entry screens work on.
+// Departments 0 (the whole corporation) to 20.
+inline constexpr int kDeptCount = 21;
+
+// The department columns the consolidation list chose: per column the
+// department's texts, and how many columns there are without and with the
+// total column and without the hidden ones. Rebuilt by each consolidation,
+// so empty after a restart.
+struct TDeptColumns {
+  std::array<std::array<platform::Cp932String, 3>, kDeptCount> DeptColumns;
+  int DeptColumnCount = 0;
+  int DeptColumnCountWithTotal = 0;
+  int DeptColumnCountF3 = 0;
+};
+
+// The department the reports and the entry screens work on, and what the
+// data folder's `BUMON` says of every department.
 struct TDepartmentChoice {
   int DeptIndex = -1;                 // -1 none, 0 the whole corporation
   platform::Cp932String DeptIdText;   // DeptIndex as decimal text, for filters
   platform::Cp932String DeptName;
+  std::array<int, kDeptCount> DeptKinds{};      // BUMON.F1: 1 ordinary, 2 and 3 subtotals
+  std::array<int, kDeptCount> DeptPasswords{};  // BUMON.F2
+  TDeptColumns Columns;
 };
 
 // The corporation's settings as the data folder and the program folder hold
@@ -36,9 +57,13 @@ struct TCorporationSettings {
   platform::Cp932String ProductCode;
   platform::Cp932String CorporationName;
   platform::Cp932String RepresentativeName;
+  int HeadPM1 = 0;          // Head.PM1: 1 voucher numbers per department
   int DateDisplayMode = 0;  // 0 era, 1 western
   platform::TDateTime FiscalStart = 0;
   int DeptPasswordMode = 0;  // 1: a department asks for its own password
+  // Selects this product's legend of account classes in the pickers and the
+  // voucher entry.
+  int ChartKind = 5;
 };
 
 // What the login left: the typed text (compared with a department's password)
@@ -53,10 +78,37 @@ struct TLoginState {
 struct TVoucherModes {
   int AdjustVoucherMode = 0;     // 0 all, 1 without adjustments, 2 adjustments only
   int UnsettledVoucherMode = 0;  // 0 all, 1 without unsettled vouchers
+  // 1 when the voucher entry is opened from the main menu or the cash book,
+  // 0 from the general ledger.
   int VoucherEntryMode = 0;
 };
 
-enum class TProgramChange { Folders, Department, Settings, HelpText };
+// The consumption-tax settings: the data folder's method, the figures in
+// force for a date, and the class names the method shows.
+struct TTaxSettings {
+  int TaxMethod = 0;  // Head.PM3: 0 standard, 1 simplified, 2 none
+  platform::TDateTime TaxCutoverDate = TaxCutoverDay();
+  TTaxRates Rates;    // TaxFactor, TaxRate, NationalTaxRate, LocalTaxRatio, TaxFactorTable
+  TTaxClassNames TaxClassNames;
+};
+
+// The print options a print form copies before printing; its report code
+// and the print-option helpers read them.
+struct TPrintSettings {
+  std::array<int, 13> PrintOptions{};
+  int PrintRowHeight = 0;
+  int PrintFontSize = 0;
+};
+
+// The account last picked in the frequent-account lists.
+struct TAccountPick {
+  platform::Cp932String PickCode;
+  platform::Cp932String PickName;
+  platform::Cp932String PickCode2;
+  platform::Cp932String PickName2;
+};
+
+enum class TProgramChange { Folders, Department, Settings, Login, VoucherModes, Tax, Print, Pick, HelpText };
 
 class TProgram {
  public:
@@ -77,6 +129,9 @@ class TProgram {
   const TCorporationSettings& Settings() const { return settings_; }
   const TLoginState& Login() const { return login_; }
   const TVoucherModes& VoucherModes() const { return voucher_modes_; }
+  const TTaxSettings& Tax() const { return tax_; }
+  const TPrintSettings& Print() const { return print_; }
+  const TAccountPick& Pick() const { return pick_; }
   TDM& DM() { return *dm_; }
   const TDM& DM() const { return *dm_; }
 
@@ -87,8 +142,37 @@ class TProgram {
   // Selects department `index` (-1 for none) named `name`. False, and nothing
   // changes, for an index outside -1 to MaxDeptCount.
   bool ChooseDepartment(int index, const platform::Cp932String& name);
+  // Takes what the data folder's `BUMON` says of each department.
+  void ReloadDepartments(const std::array<int, kDeptCount>& kinds, const std::array<int, kDeptCount>& passwords);
+  // Takes the columns the consolidation list chose.
+  void SetDeptColumns(const TDeptColumns& columns);
+  // The template-chart folder of the department register.
+  void ChooseDeptDataDir(const std::string& folder);
   // Takes the settings as newly read from the folders' tables.
   void ReloadSettings(const TCorporationSettings& settings);
+  // What the login left: the typed text and whether the books may only be
+  // viewed (1).
+  void RecordLogin(const platform::Cp932String& login_text, int view_only);
+  // How the totals treat closing-adjustment and unsettled vouchers.
+  void SetVoucherModes(int adjust_voucher_mode, int unsettled_voucher_mode);
+  void SetVoucherEntryMode(int mode);
+
+  // The tax figures in force on `date` (5 % before 2014-04-01, 8 % from
+  // then, 10 % from 2019-10-01).
+  void SetTaxRates(platform::TDateTime date);
+  // Reads the tax method of the data folder's Head (through `MHead`, which
+  // it opens and closes) and sets the class names it shows.
+  void LoadTaxClasses();
+  void SetPrintOptions(const TPrintSettings& print);
+  void PickAccount(const platform::Cp932String& code, const platform::Cp932String& name);
+  void PickAccount2(const platform::Cp932String& code, const platform::Cp932String& name);
+
+  // The data module's period formats on `DispHead` (open it first) under
+  // this program's display mode and product code.
+  void SetHeadDateFormats(int mode);
+  // `date` as a period caption: kind 0 the full date, 1 a period start, 2 a
+  // period end; another kind leaves `text` as it was.
+  void FormatPeriodDate(int kind, platform::Cp932String& text, platform::TDateTime date) const;
 
   // The text the help screen (THelp) shows when it is next opened.
   const platform::Cp932String& HelpText() const { return help_text_; }
@@ -106,6 +190,9 @@ class TProgram {
   TCorporationSettings settings_;
   TLoginState login_;
   TVoucherModes voucher_modes_;
+  TTaxSettings tax_;
+  TPrintSettings print_;
+  TAccountPick pick_;
   platform::Cp932String help_text_;
   std::unique_ptr<TDM> dm_;
   std::map<int, Listener> listeners_;

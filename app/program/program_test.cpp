@@ -93,5 +93,57 @@ TEST_F(ProgramTest, ADepartmentChoiceKeepsIndexTextAndNameTogether) {
   EXPECT_EQ(program.Department().DeptIndex, -1);
 }
 
+TEST_F(ProgramTest, TheSharedStateChangesOnlyThroughOperationsThatSayWhatChanged) {
+  TProgram program(File("program"));
+  std::vector<TProgramChange> heard;
+  program.AddListener([&](TProgramChange change) { heard.push_back(change); });
+
+  std::array<int, kDeptCount> kinds{};
+  std::array<int, kDeptCount> passwords{};
+  kinds[1] = 1;
+  kinds[2] = 2;
+  passwords[1] = 1234;
+  program.ReloadDepartments(kinds, passwords);
+  TDeptColumns columns;
+  columns.DeptColumns[0][0] = Cp932String::FromUtf8("法人全体");
+  columns.DeptColumnCount = 3;
+  program.SetDeptColumns(columns);
+  program.ChooseDeptDataDir(File("program/Data1/"));
+  program.RecordLogin(Cp932String("1234"), 1);
+  program.SetVoucherModes(2, 1);
+  program.SetVoucherEntryMode(1);
+  TPrintSettings print;
+  print.PrintOptions[12] = 1;
+  print.PrintRowHeight = 5;
+  program.SetPrintOptions(print);
+  program.PickAccount(Cp932String("1000"), Cp932String::FromUtf8("現金"));
+  program.PickAccount2(Cp932String("2000"), Cp932String::FromUtf8("預金"));
+
+  EXPECT_EQ(heard, (std::vector<TProgramChange>{TProgramChange::Department, TProgramChange::Department,
+                                                TProgramChange::Folders, TProgramChange::Login,
+                                                TProgramChange::VoucherModes, TProgramChange::VoucherModes,
+                                                TProgramChange::Print, TProgramChange::Pick, TProgramChange::Pick}));
+  EXPECT_EQ(program.Department().DeptKinds[2], 2);
+  EXPECT_EQ(program.Department().DeptPasswords[1], 1234);
+  EXPECT_EQ(program.Department().Columns.DeptColumns[0][0].ToUtf8(), "法人全体");
+  EXPECT_EQ(program.Department().Columns.DeptColumnCount, 3);
+  EXPECT_EQ(program.Folders().DeptDataDir, File("program/Data1/"));
+  EXPECT_EQ(program.Login().ViewOnly, 1);
+  EXPECT_EQ(program.VoucherModes().AdjustVoucherMode, 2);
+  EXPECT_EQ(program.VoucherModes().UnsettledVoucherMode, 1);
+  EXPECT_EQ(program.VoucherModes().VoucherEntryMode, 1);
+  EXPECT_EQ(program.Print().PrintOptions[12], 1);
+  EXPECT_EQ(program.Print().PrintRowHeight, 5);
+  EXPECT_EQ(program.Pick().PickName.ToUtf8(), "現金");
+  EXPECT_EQ(program.Pick().PickCode2.bytes(), "2000");
+  EXPECT_EQ(program.Settings().ChartKind, 5);
+
+  // A new data folder starts with both voucher modes at 0; the entry mode stays.
+  program.OpenDataFolder(File("program/2027"), File("program/WKData"));
+  EXPECT_EQ(program.VoucherModes().AdjustVoucherMode, 0);
+  EXPECT_EQ(program.VoucherModes().UnsettledVoucherMode, 0);
+  EXPECT_EQ(program.VoucherModes().VoucherEntryMode, 1);
+}
+
 }  // namespace
 }  // namespace app

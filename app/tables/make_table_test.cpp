@@ -1,0 +1,380 @@
+#include "app/tables/make_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tables/table_upgrade_error.h"
+#include "app/tables/testing/table_layouts.h"
+#include "engine/components/kura_session.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
+#include "platform/os/testing/temp_folder.h"
+
+namespace app {
+namespace {
+
+using platform::Cp932String;
+using testing::CreateTableOfLayout;
+using testing::DumpTables;
+using testing::FindLayout;
+using testing::GoldenLayoutsText;
+using testing::LayoutsText;
+using testing::ParseLayouts;
+using testing::TLayout;
+using testing::TLayoutFolders;
+
+using Row = std::map<std::string, std::string>;  // field -> value as text, UTF-8
+
+std::string Cp932(const std::string& utf8) { return Cp932String::FromUtf8(utf8).bytes(); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Table and index names, and the fields an index names, as the engine
+// compares them: without regard to ASCII case.
+std::string Folded(const std::string& line) {
+  if (!line.empty() && line[0] == ' ' && line.find(" primary key ") != 1 && line.find(" index ") != 1) return line;
+  std::string folded = line;
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+// Layout texts compared line by line, each difference shown with the table
+// it belongs to.
+void ExpectSameLayouts(const std::string& actual, const std::string& expected) {
+  const std::vector<std::string> got = Lines(actual);
+  const std::vector<std::string> want = Lines(expected);
+  std::string table;
+  int shown = 0;
+  for (std::size_t i = 0; i < std::max(got.size(), want.size()) && shown < 20; ++i) {
+    const std::string a = i < got.size() ? got[i] : "(none)";
+    const std::string b = i < want.size() ? want[i] : "(none)";
+    if (!b.empty() && b[0] != ' ') table = b;
+    if (Folded(a) != Folded(b)) {
+      ADD_FAILURE() << "line " << i + 1 << " (" << table << "): got \"" << a << "\", want \"" << b << "\"";
+      ++shown;
+    }
+  }
+}
+
+class MakeTableTest : public platform::testing::TempFolderTest {
+ protected:
+  MakeTableTest() {
+    for (const char* folder : {"program", "program/WKData", "program/2026"})
+      std::filesystem::create_directory(File(folder));
+    program_ = std::make_unique<TProgram>(File("program"));
+    program_->OpenDataFolder(File("program/2026"), File("program/WKData"));
+    TCorporationSettings settings;
+    settings.ProductCode = Cp932String(kProductCodeQ7K3);
+    program_->ReloadSettings(settings);
+  }
+  ~MakeTableTest() override {
+    program_.reset();
+    kura::FinalizeSessions();
+  }
+
+  void MakeAll() {
+    TMakeTable make_table(*program_);
+    make_table.MakeProgramTables();
+    make_table.MakeDataTables();
+    make_table.MakeWorkTables();
+  }
+
+  TLayoutFolders Dump() {
+    return {{"program", DumpTables("HM", File("program"))},
+            {"data", DumpTables("AAA", File("program/2026"))},
+            {"work", DumpTables("WWW", File("program/WKData"))}};
+  }
+
+  // Every file of the three folders with its bytes.
+  std::map<std::string, std::string> FolderFiles() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(File("program"))) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      files[entry.path().string()] = bytes.str();
+    }
+    return files;
+  }
+
+  void AddRows(const std::string& database, const std::string& table, const std::vector<Row>& rows) {
+    kura::TKuraTable component;
+    component.SetSessionName("BBB");
+    component.SetDatabaseName(database);
+    component.SetTableName(table);
+    component.Open();
+    for (const Row& row : rows) {
+      component.Append();
+      for (const auto& [field, value] : row)
+        component.FieldByName(Cp932(field))->SetAsString(Cp932String::FromUtf8(value));
+      component.Post();
+    }
+    component.Close();
+  }
+
+  // The rows of `table`, each with the fields `like` names, as text.
+  std::vector<Row> ReadRows(const std::string& database, const std::string& table, const Row& like) {
+    kura::TKuraTable component;
+    component.SetSessionName("BBB");
+    component.SetDatabaseName(database);
+    component.SetTableName(table);
+    component.Open();
+    std::vector<Row> rows;
+    for (component.First(); !component.Eof(); component.Next()) {
+      Row row;
+      for (const auto& entry : like) row[entry.first] = component.FieldByName(Cp932(entry.first))->AsString().ToUtf8();
+      rows.push_back(row);
+    }
+    component.Close();
+    return rows;
+  }
+
+  void ExpectRows(const std::string& database, const std::string& table, const std::vector<Row>& expected) {
+    const std::vector<Row> rows = ReadRows(database, table, expected.front());
+    EXPECT_EQ(rows, expected) << table;
+  }
+
+  std::unique_ptr<TProgram> program_;
+};
+
+// A layout of the golden file with some fields left out and some retyped:
+// what an older program version made.
+TLayout OlderLayout(const TLayout& current, const std::vector<std::string>& without,
+                    const std::map<std::string, std::string>& retyped = {}) {
+  TLayout older{current.Name, {}, {}};
+  for (const auto& field : current.Fields) {
+    if (std::find(without.begin(), without.end(), field.Name) != without.end()) continue;
+    const auto type = retyped.find(field.Name);
+    older.Fields.push_back({field.Name, type == retyped.end() ? field.Type : type->second});
+  }
+  for (const std::string& key : current.Keys) {
+    if (key.rfind("primary key ", 0) == 0) older.Keys.push_back(key);
+  }
+  return older;
+}
+
+std::vector<std::string> Numbered(const std::string& stem, int first, int last) {
+  std::vector<std::string> names;
+  for (int number = first; number <= last; ++number) {
+    std::string digits = std::to_string(number);
+    if (digits.size() < 2) digits = "0" + digits;
+    names.push_back(stem + digits);
+  }
+  return names;
+}
+
+TEST_F(MakeTableTest, AFreshStartCreatesEveryTableAsTheLayoutsSayAndASecondStartChangesNothing) {
+  MakeAll();
+  ExpectSameLayouts(LayoutsText(Dump()), GoldenLayoutsText());
+
+  const std::map<std::string, std::string> before = FolderFiles();
+  MakeAll();
+  EXPECT_EQ(FolderFiles(), before);
+}
+
+TEST_F(MakeTableTest, TheSurveyFormTablesComeOnlyWithThisProductsCode) {
+  TCorporationSettings settings;
+  settings.ProductCode = Cp932String("vesW8K3");
+  program_->ReloadSettings(settings);
+  TMakeTable(*program_).MakeWorkTables();
+  EXPECT_FALSE(std::filesystem::exists(File("program/WKData/CBumonbetu.DAT")));
+  EXPECT_TRUE(std::filesystem::exists(File("program/WKData/kamoku.DAT")));
+}
+
+TEST_F(MakeTableTest, FoldersOfTheOldestVersionReachTheCurrentLayoutsWithEveryRowKeptByName) {
+  const TLayoutFolders golden = ParseLayouts(GoldenLayoutsText());
+  const auto& program = golden.at("program");
+  const auto& data = golden.at("data");
+  const auto& work = golden.at("work");
+
+  // The oldest layouts, each holding rows.
+  const std::vector<std::string> seals = {"職印１", "職印２", "職印３", "職印４", "職印５"};
+  std::map<std::string, std::string> narrow_seals;
+  for (const auto& seal : seals) narrow_seals[seal] = "CHARACTER(6)";
+  CreateTableOfLayout("AAA", "Head", OlderLayout(FindLayout(data, "Head"), {}, narrow_seals));
+  const std::vector<Row> head_rows = {
+      {{"法人名", "学校法人ぽるて学園"}, {"PM2", "1"}, {"職印１", "理事長"}, {"職印５", "監事"}, {"会計期首", "2026/04/01"}}};
+  AddRows("AAA", "Head", head_rows);
+
+  TLayout oldest_bumon{"BUMON", {}, {"primary key (code)"}};
+  oldest_bumon.Fields = {{"code", "INTEGER"}, {"Bumonmei", "CHARACTER(40)"}, {"Path", "CHARACTER(50)"},
+                         {"F1", "INTEGER"},   {"F2", "INTEGER"},            {"F3", "INTEGER"}};
+  CreateTableOfLayout("AAA", "BUMON", oldest_bumon);
+  const std::vector<Row> bumon_rows = {
+      {{"code", "0"}, {"Bumonmei", "法人全体"}, {"Path", "C:\\会計\\"}, {"F1", "1"}, {"F2", ""}, {"F3", ""}},
+      {{"code", "1"}, {"Bumonmei", "高等学校"}, {"Path", ""}, {"F1", "1"}, {"F2", "1234"}, {"F3", ""}},
+      {{"code", "2"}, {"Bumonmei", "小計"}, {"Path", ""}, {"F1", "2"}, {"F2", ""}, {"F3", "1"}}};
+  AddRows("AAA", "BUMON", bumon_rows);
+
+  CreateTableOfLayout("AAA", "kamoku2", OlderLayout(FindLayout(data, "kamoku2"), {"FlgI"}));
+  const std::vector<Row> kamoku2_rows = {{{"SNo", "10"}, {"科目名", "学生生徒等納付金収入"}, {"FlgH", "11"}, {"code", "10100"}},
+                                         {{"SNo", "20"}, {"科目名", "手数料収入"}, {"FlgH", ""}, {"code", "10200"}}};
+  AddRows("AAA", "kamoku2", kamoku2_rows);
+
+  CreateTableOfLayout("AAA", "kamoku", OlderLayout(FindLayout(data, "kamoku"), Numbered("B", 0, 25)));
+  const std::vector<Row> kamoku_rows = {{{"code", "1000"}, {"科目名", "現金"}, {"A00", "100"}, {"A01", "60"}}};
+  AddRows("AAA", "kamoku", kamoku_rows);
+
+  CreateTableOfLayout("AAA", "Mkamoku", OlderLayout(FindLayout(data, "Mkamoku"), {"前年実績", "差異２", "実績比"}));
+  const std::vector<Row> mkamoku_rows = {{{"B_ID", "1"}, {"code", "1000"}, {"予算", "123456"}, {"注記", "注記の文"}}};
+  AddRows("AAA", "Mkamoku", mkamoku_rows);
+
+  // The work folder's kamoku in the data folder's layout, its head with the
+  // narrow corporation name, TEKIYOU without the department mark.
+  CreateTableOfLayout("WWW", "kamoku", OlderLayout(FindLayout(data, "kamoku"), {}));
+  const std::vector<Row> work_kamoku_rows = {{{"code", "1000"}, {"科目名", "現金"}, {"FlgA", "1"}},
+                                             {{"code", "2000"}, {"科目名", "預金"}, {"FlgA", "0"}}};
+  AddRows("WWW", "kamoku", work_kamoku_rows);
+  CreateTableOfLayout("WWW", "head", OlderLayout(FindLayout(data, "Head"), {}));
+  const std::vector<Row> work_head_rows = {{{"法人名", "学校法人ぽるて学園"}, {"施設名", "高等学校"}, {"自期日", "2026/05/01"}}};
+  AddRows("WWW", "head", work_head_rows);
+  CreateTableOfLayout("WWW", "TEKIYOU", OlderLayout(FindLayout(work, "TEKIYOU"), {"BMNFlg"}));
+  const std::vector<Row> tekiyou_rows = {{{"code1", "1000"}, {"code2", "2000"}, {"RenNo", "1"}, {"摘要名", "電話料金"}}};
+  AddRows("WWW", "TEKIYOU", tekiyou_rows);
+
+  // The program folder: HeadM without the export path, Regist of 50.
+  CreateTableOfLayout("HM", "HeadM", OlderLayout(FindLayout(program, "HeadM"), {"PathName3"}));
+  const std::vector<Row> headm_rows = {{{"法人名", "学校法人ぽるて学園"}, {"PM5", "1234"}, {"PathName1", "/data/2026/"}}};
+  AddRows("HM", "HeadM", headm_rows);
+  std::map<std::string, std::string> narrow_texts;
+  for (int number = 1; number <= 10; ++number) narrow_texts["S" + std::to_string(number)] = "CHARACTER(50)";
+  CreateTableOfLayout("HM", "Regist", OlderLayout(FindLayout(program, "Regist"), {}, narrow_texts));
+  const std::vector<Row> regist_rows = {{{"ID", "400"}, {"P1", "1"}, {"S1", std::string(50, 'x')}},
+                                        {{"ID", "1526"}, {"P1", ""}, {"S1", "設定"}}};
+  AddRows("HM", "Regist", regist_rows);
+
+  MakeAll();
+
+  // The layouts: as a fresh start makes them, but for the two that the
+  // upgrade widens or types differently.
+  TLayoutFolders expected = golden;
+  for (TLayout& table : expected["data"]) {
+    if (table.Name == "Head") table.Fields[0].Type = "CHARACTER(100)";
+    if (table.Name == "kamoku") {
+      for (auto& field : table.Fields) {
+        if (field.Name[0] == 'B') field.Type = "INTEGER";
+      }
+    }
+  }
+  ExpectSameLayouts(LayoutsText(Dump()), LayoutsText(expected));
+
+  ExpectRows("AAA", "Head", head_rows);
+  ExpectRows("AAA", "BUMON", bumon_rows);
+  ExpectRows("AAA", "kamoku2", kamoku2_rows);
+  ExpectRows("AAA", "kamoku", kamoku_rows);
+  ExpectRows("AAA", "Mkamoku", mkamoku_rows);
+  ExpectRows("WWW", "kamoku", work_kamoku_rows);
+  ExpectRows("WWW", "head", work_head_rows);
+  ExpectRows("WWW", "TEKIYOU", tekiyou_rows);
+  ExpectRows("HM", "HeadM", headm_rows);
+  ExpectRows("HM", "Regist", regist_rows);
+}
+
+TEST_F(MakeTableTest, ARebuildThatCannotKeepEveryValueLeavesTheOldTableWithItsRows) {
+  struct Case {
+    const char* What;
+    const char* Field;
+    const char* Type;
+    const char* Value;
+  };
+  const Case cases[] = {
+      {"a text where the new layout has a number", "F1", "CHARACTER(10)", "abc"},
+      {"a name longer than the new field", "Bumonmei", "CHARACTER(60)", "ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (const char* table : {"BUMON", "syohizei"}) {
+      if (std::filesystem::exists(File(std::string("program/2026/") + table + ".DAT"))) {
+        kura::TKuraTable component;
+        component.SetSessionName("BBB");
+        component.SetDatabaseName("AAA");
+        component.SetTableName(table);
+        component.DeleteTable();
+      }
+    }
+    TLayout old_bumon{"BUMON", {}, {"primary key (code)"}};
+    old_bumon.Fields = {{"code", "INTEGER"}, {"Bumonmei", "CHARACTER(40)"}, {"Path", "CHARACTER(200)"},
+                        {"F1", "INTEGER"},   {"F2", "INTEGER"},            {"F3", "INTEGER"}};
+    for (auto& field : old_bumon.Fields) {
+      if (field.Name == c.Field) field.Type = c.Type;
+    }
+    CreateTableOfLayout("AAA", "BUMON", old_bumon);
+    const std::vector<Row> rows = {{{"code", "0"}, {"Bumonmei", "法人全体"}, {"F1", "1"}},
+                                   {{"code", "1"}, {"Bumonmei", "高等学校"}, {"F1", "1"}}};
+    AddRows("AAA", "BUMON", rows);
+    AddRows("AAA", "BUMON", {{{"code", "2"}, {c.Field, c.Value}}});
+
+    try {
+      TMakeTable(*program_).MakeDataTables();
+      ADD_FAILURE() << "no failure reported";
+    } catch (const ETableUpgrade& error) {
+      EXPECT_EQ(error.Prefix(), "AAA");
+      EXPECT_EQ(error.TableName(), "BUMON");
+      EXPECT_EQ(TableTroubleMessage(error).ToUtf8(), "AAA　トラブルがありますので、ヴェルミドまでご連絡ください。　BUMON");
+    }
+    const std::vector<TLayout> tables = DumpTables("AAA", File("program/2026"));
+    EXPECT_EQ(FindLayout(tables, "BUMON").Fields.size(), 6u);
+    std::vector<Row> all_rows = rows;
+    all_rows.push_back({{"code", "2"}, {"Bumonmei", ""}, {"F1", ""}});
+    all_rows.back()[c.Field] = c.Value;
+    ExpectRows("AAA", "BUMON", all_rows);
+    // Nothing is left under the stand-in name; the steps after the rebuild ran.
+    EXPECT_FALSE(std::filesystem::exists(File("program/2026/XXXX.DAT")));
+    EXPECT_EQ(ReadRows("AAA", "syohizei", {{"zeiID", ""}}).size(), 15u);
+  }
+}
+
+TEST_F(MakeTableTest, ATableLeftUnderTheStandInNameIsNeverOverwritten) {
+  TLayout leftover{"XXXX", {{"code", "INTEGER"}, {"Bumonmei", "CHARACTER(40)"}}, {}};
+  CreateTableOfLayout("AAA", "XXXX", leftover);
+  AddRows("AAA", "XXXX", {{{"code", "7"}, {"Bumonmei", "前回の部門"}}});
+  TLayout old_bumon{"BUMON", {{"code", "INTEGER"}, {"Bumonmei", "CHARACTER(40)"}, {"Path", "CHARACTER(200)"}},
+                    {"primary key (code)"}};
+  CreateTableOfLayout("AAA", "BUMON", old_bumon);
+  AddRows("AAA", "BUMON", {{{"code", "0"}, {"Bumonmei", "法人全体"}}});
+
+  TMakeTable(*program_).MakeDataTables();
+
+  ExpectRows("AAA", "XXXX", {{{"code", "7"}, {"Bumonmei", "前回の部門"}}});
+  ExpectRows("AAA", "BUMON", {{{"code", "0"}, {"Bumonmei", "法人全体"}, {"F4", ""}}});
+  EXPECT_FALSE(std::filesystem::exists(File("program/2026/XXXX1.DAT")));
+}
+
+TEST_F(MakeTableTest, TheTaxClassesAreSeededOnlyIntoAnEmptyTable) {
+  TMakeTable(*program_).MakeDataTables();
+  const Row like = {{"zeiID", ""}, {"zeimei", ""}, {"zeiritu", ""}, {"kubun", ""}, {"P1", ""},
+                    {"P2", ""},    {"P3", ""},     {"P4", ""},      {"P5", ""},    {"S1", ""}};
+  const std::vector<Row> rows = ReadRows("AAA", "syohizei", like);
+  ASSERT_EQ(rows.size(), 15u);
+  EXPECT_EQ(rows[0], (Row{{"zeiID", "0"}, {"zeimei", "非課税科目"}, {"zeiritu", "1.05"}, {"kubun", "0"}, {"P1", "105"},
+                          {"P2", "4"}, {"P3", "25"}, {"P4", "100"}, {"P5", ""}, {"S1", ""}}));
+  EXPECT_EQ(rows[11], (Row{{"zeiID", "21"}, {"zeimei", "課税科目"}, {"zeiritu", "1.1"}, {"kubun", "1"}, {"P1", "110"},
+                           {"P2", "7.8"}, {"P3", "22"}, {"P4", "78"}, {"P5", ""}, {"S1", ""}}));
+
+  // A table holding any row is left as it is, even with rows missing.
+  kura::TKuraTable syohizei;
+  syohizei.SetSessionName("BBB");
+  syohizei.SetDatabaseName("AAA");
+  syohizei.SetTableName("syohizei");
+  syohizei.EmptyTable();
+  AddRows("AAA", "syohizei", {{{"zeiID", "11"}, {"zeimei", "課税科目"}}});
+  TMakeTable(*program_).MakeDataTables();
+  ExpectRows("AAA", "syohizei", {{{"zeiID", "11"}, {"zeimei", "課税科目"}}});
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,28 @@
+#pragma once
+// The layouts older folders are upgraded to, and the ALTER statements that
+// add the fields older layouts lack. A table whose fields only grow is
+// altered in place; one whose texts widen is migrated into a table of the
+// new layout created under a passing name (`Head$`, `BUMON$`, `Regist$`,
+// `kamoku2$$`) that then takes the old name.
+
+#include "platform/os/cp932.h"
+
+namespace app {
+
+// `Head$`: the header record with `法人名` widened to 100 (data and work folder).
+const platform::Cp932String& MdfHeadScript();
+// `BUMON$`: the six-field departments of the first upgrade (`Path` of 200).
+const platform::Cp932String& BumonUpgradeScript();
+// `Regist$`: the program folder's settings store with texts of 100.
+const platform::Cp932String& RegistUpgradeScript();
+// `kamoku2$$`: the fund chart with `FlgI` and its indexes "CCode" and
+// "FlgCBcode".
+const platform::Cp932String& Makekamoku2Script();
+
+// ALTER TABLE statements, CP932.
+const platform::Cp932String& HeadMAddPathName3();   // program folder's HeadM
+const platform::Cp932String& MkamokuAddActuals();   // 前年実績, 差異２, 実績比
+const platform::Cp932String& KamokuAddDisplayMarks();  // B00 to B25 as INTEGER
+const platform::Cp932String& TekiyouAddBMNFlg();    // work folder's TEKIYOU
+
+}  // namespace app
