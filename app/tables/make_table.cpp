@@ -46,11 +46,36 @@ std::vector<std::string> SplitAtCommas(const std::string& line) {
   return values;
 }
 
+// The name under which a rebuild parks the old `table` until the new one
+// holds every row. It names the table, so that a start after a kill knows
+// where the rows belong.
+std::string RebuildStandIn(const std::string& table) { return "XXXX" + table; }
+
+// A start killed part-way through moving a table left its rows in one place
+// only; they go back under the table's name before anything else looks at
+// the folder (which would otherwise make the table anew, empty):
+// - a rebuild after parking the old table: the stand-in holds every row, and
+//   a new table beside it may hold only some;
+// - a migration between deleting the old table and renaming the new one: the
+//   new name holds every row.
+void RecoverInterruptedRebuild(const std::string& database, const std::string& table) {
+  const std::string kept = RebuildStandIn(table);
+  if (!TableExists(database, kept)) return;
+  if (TableExists(database, table)) DeleteTable(database, table);
+  RenameTable(database, kept, table);
+}
+
+void RecoverInterruptedMigration(const std::string& database, const std::string& table,
+                                 const std::string& new_table) {
+  if (!TableExists(database, table) && TableExists(database, new_table)) RenameTable(database, new_table, table);
+}
+
 }  // namespace
 
 TMakeTable::TMakeTable(TProgram& program) : program_(program) {}
 
 void TMakeTable::MakeProgramTables() {
+  RecoverInterruptedMigration(kProgram, "Regist", "Regist$");
   RunScript(kProgram, MakeHeadMScript());
   if (!HasField(kProgram, "HeadM", "PathName3")) RunScript(kProgram, HeadMAddPathName3());
   // A new installation gets `Regist` with texts of 50 from the script and
@@ -67,6 +92,12 @@ void TMakeTable::MakeProgramTables() {
 void TMakeTable::MakeDataTables() {
   TDM& dm = program_.DM();
   const std::string prefix = kDataFolderPrefix;
+  Step(prefix, "BUMON", [] {
+    RecoverInterruptedRebuild(kData, "BUMON");
+    RecoverInterruptedMigration(kData, "BUMON", "BUMON$");
+  });
+  Step(prefix, "Head", [] { RecoverInterruptedMigration(kData, "Head", "Head$"); });
+  Step(prefix, "kamoku2", [] { RecoverInterruptedMigration(kData, "kamoku2", "kamoku2$$"); });
   // `Regist2` comes with the script, but its absence alone does not run it.
   kura::TKuraTable* const expected[] = {dm.kamokuTB,     dm.kamoku2TB,     dm.MkamokuTB,
                                         dm.Mkamoku2TB,   dm.hojokamokuTB,  dm.MhojokamokuTB,
@@ -111,6 +142,8 @@ void TMakeTable::MakeDataTables() {
 
 void TMakeTable::MakeWorkTables() {
   const std::string prefix = kWorkFolderPrefix;
+  Step(prefix, "kamoku", [] { RecoverInterruptedRebuild(kWork, "kamoku"); });
+  Step(prefix, "head", [] { RecoverInterruptedMigration(kWork, "head", "Head$"); });
   if (program_.Settings().ProductCode.bytes() == kProductCodeQ7K3)
     Step(prefix, "CBumonbetu", [] { RunScript(kWork, CBumonbetuTBQryWScript()); });
   Step(prefix, "MakeTableW", [] { RunScript(kWork, MakeTableWScript()); });
@@ -169,9 +202,9 @@ void TMakeTable::CopyByFieldName(const std::string& database, const std::string&
 
 void TMakeTable::Rebuild(const std::string& prefix, const std::string& database, const std::string& table,
                          const platform::Cp932String& script) {
-  // A table left by an earlier run under the stand-in name is never
+  // A table left by an earlier run under a stand-in name is never
   // overwritten: it may be the only copy of something.
-  const std::string kept = UnusedTableName(database, "XXXX");
+  const std::string kept = UnusedTableName(database, RebuildStandIn(table));
   RenameTable(database, table, kept);
   try {
     RunScript(database, script);

@@ -333,7 +333,7 @@ TEST_F(MakeTableTest, ARebuildThatCannotKeepEveryValueLeavesTheOldTableWithItsRo
     all_rows.back()[c.Field] = c.Value;
     ExpectRows("AAA", "BUMON", all_rows);
     // Nothing is left under the stand-in name; the steps after the rebuild ran.
-    EXPECT_FALSE(std::filesystem::exists(File("program/2026/XXXX.DAT")));
+    EXPECT_FALSE(std::filesystem::exists(File("program/2026/XXXXBUMON.DAT")));
     EXPECT_EQ(ReadRows("AAA", "syohizei", {{"zeiID", ""}}).size(), 15u);
   }
 }
@@ -352,6 +352,58 @@ TEST_F(MakeTableTest, ATableLeftUnderTheStandInNameIsNeverOverwritten) {
   ExpectRows("AAA", "XXXX", {{{"code", "7"}, {"Bumonmei", "前回の部門"}}});
   ExpectRows("AAA", "BUMON", {{{"code", "0"}, {"Bumonmei", "法人全体"}, {"F4", ""}}});
   EXPECT_FALSE(std::filesystem::exists(File("program/2026/XXXX1.DAT")));
+}
+
+// What a start killed part-way through moving a table leaves behind, and the
+// next start, which puts every row back under the table's name.
+TEST_F(MakeTableTest, AStartKilledWhileMovingATableLosesNoRowAtTheNext) {
+  const TLayout old_bumon{"BUMON",
+                          {{"code", "INTEGER"}, {"Bumonmei", "CHARACTER(40)"}, {"Path", "CHARACTER(200)"}},
+                          {"primary key (code)"}};
+  const TLayoutFolders golden = ParseLayouts(GoldenLayoutsText());
+  const TLayout new_bumon = FindLayout(golden.at("data"), "BUMON");
+  const std::vector<Row> departments = {{{"code", "0"}, {"Bumonmei", "法人全体"}},
+                                        {{"code", "1"}, {"Bumonmei", "高等学校"}}};
+  struct Case {
+    const char* What;
+    bool OldUnderStandIn;    // the old rows parked as XXXXBUMON
+    bool NewUnderOwnName;    // a new BUMON holding the first row only
+    bool NewUnderMoveName;   // a migration's BUMON$ holding every row
+  };
+  const Case cases[] = {
+      {"a rebuild killed after parking the old table", true, false, false},
+      {"a rebuild killed while copying into the new table", true, true, false},
+      {"a migration killed between deleting the old table and renaming the new", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::filesystem::remove_all(File("program/2026"));
+    std::filesystem::create_directory(File("program/2026"));
+    if (c.OldUnderStandIn) {
+      TLayout parked = old_bumon;
+      parked.Name = "XXXXBUMON";
+      CreateTableOfLayout("AAA", "XXXXBUMON", parked);
+      AddRows("AAA", "XXXXBUMON", departments);
+    }
+    if (c.NewUnderOwnName) {
+      CreateTableOfLayout("AAA", "BUMON", new_bumon);
+      AddRows("AAA", "BUMON", {departments[0]});
+    }
+    if (c.NewUnderMoveName) {
+      TLayout moved = new_bumon;
+      moved.Name = "BUMON$";
+      CreateTableOfLayout("AAA", "BUMON$", moved);
+      AddRows("AAA", "BUMON$", departments);
+    }
+
+    TMakeTable(*program_).MakeDataTables();
+
+    std::vector<Row> expected = departments;
+    for (Row& row : expected) row["F4"] = "";
+    ExpectRows("AAA", "BUMON", expected);
+    EXPECT_FALSE(std::filesystem::exists(File("program/2026/XXXXBUMON.DAT")));
+    EXPECT_FALSE(std::filesystem::exists(File("program/2026/BUMON$.DAT")));
+  }
 }
 
 TEST_F(MakeTableTest, TheTaxClassesAreSeededOnlyIntoAnEmptyTable) {
