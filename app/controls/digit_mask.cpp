@@ -21,8 +21,7 @@ Cp932String ApplyDigitMask(const Cp932String& text, const Cp932String& mask) {
   std::size_t i = 0;
   while (i < m.size()) {
     if (!IsMaskDigit(m[i])) {
-      // A literal; a double-byte one is copied whole so that its trail byte
-      // is never read as a digit placeholder.
+      // A literal, a double-byte one copied whole.
       const std::size_t length = platform::IsCp932DoubleByteAt(m, i) ? 2 : 1;
       out.append(m, i, length);
       i += length;
