@@ -22,12 +22,12 @@ namespace {
 
 // Numbers beyond this (or shown with an exponent) are refused: the value on
 // entry comes back.
-constexpr double kLargestNumber = 5e11;
+constexpr double kEditLargestNumber = 5e11;
 
-Cp932String Sjis(std::string_view utf8) { return Cp932String(platform::Utf8ToCp932(utf8)); }
+Cp932String EditSjis(std::string_view utf8) { return Cp932String(platform::Utf8ToCp932(utf8)); }
 
 // The characters of a CP932 text, each as its own text.
-std::vector<std::string> CharactersOf(const std::string& text) {
+std::vector<std::string> EditCharactersOf(const std::string& text) {
   std::vector<std::string> characters;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = platform::IsCp932DoubleByteAt(text, i) ? 2 : 1;
@@ -37,48 +37,48 @@ std::vector<std::string> CharactersOf(const std::string& text) {
   return characters;
 }
 
-const std::vector<std::string>& DateCharacters() {
+const std::vector<std::string>& EditDateCharacters() {
   // The era marks of the date grammar, Reiwa's included.
-  static const std::vector<std::string> characters = CharactersOf(
+  static const std::vector<std::string> characters = EditCharactersOf(
       platform::Utf8ToCp932(" -/0123456789,.MTSHRmtshrＭＴＳＨＲｍｔｓｈｒ明治大正昭和平成令和"));
   return characters;
 }
 
-double NumberOf(const Cp932String& plain) {
+double EditNumberOf(const Cp932String& plain) {
   double value = 0;
   return platform::TryTextToFloat(plain.bytes(), value) ? value : 0;
 }
 
-bool Contains(const Cp932String& text, char c) { return text.bytes().find(c) != std::string::npos; }
+bool EditMaskHas(const Cp932String& text, char c) { return text.bytes().find(c) != std::string::npos; }
 
 // The last byte is a lead byte with no trail byte after it.
-bool EndsWithLoneLeadByte(const std::string& text) {
+bool EditEndsWithLoneLeadByte(const std::string& text) {
   if (text.empty()) return false;
   const std::size_t last = text.size() - 1;
   return platform::IsCp932LeadByte(static_cast<unsigned char>(text[last])) &&
          platform::IsCp932CharBoundary(text, last);
 }
 
-std::string KeepRightmost(std::string text, int max_length) {
+std::string EditKeepRightmost(std::string text, int max_length) {
   if (max_length > 0 && text.size() > static_cast<std::size_t>(max_length)) {
     text.erase(0, text.size() - static_cast<std::size_t>(max_length));
   }
   return text;
 }
 
-std::string KeepLeftmost(std::string text, int max_length) {
+std::string EditKeepLeftmost(std::string text, int max_length) {
   if (max_length > 0) return platform::Cp932Cut(text, static_cast<std::size_t>(max_length));
   return text;
 }
 
 // Suspends the bounds while a bound value is written: the write formats the
 // text again, which must not clamp it a second time.
-class BoundsSuspension {
+class EditBoundsSuspension {
  public:
-  explicit BoundsSuspension(bool& flag) : flag_(flag), previous_(std::exchange(flag, true)) {}
-  ~BoundsSuspension() { flag_ = previous_; }
-  BoundsSuspension(const BoundsSuspension&) = delete;
-  BoundsSuspension& operator=(const BoundsSuspension&) = delete;
+  explicit EditBoundsSuspension(bool& flag) : flag_(flag), previous_(std::exchange(flag, true)) {}
+  ~EditBoundsSuspension() { flag_ = previous_; }
+  EditBoundsSuspension(const EditBoundsSuspension&) = delete;
+  EditBoundsSuspension& operator=(const EditBoundsSuspension&) = delete;
 
  private:
   bool& flag_;
@@ -102,7 +102,7 @@ void EditBehaviour::SetEditType(TEditType type) {
     case TEditType::NuminNo: SetUsingText(Cp932String("00000000")); break;
     case TEditType::Dayin: SetUsingText(Cp932String("yyyy/mm/dd")); break;
     case TEditType::DayinWa: SetUsingText(Cp932String("gg ee/mm/dd")); break;
-    case TEditType::DayinBi: SetUsingText(Sjis("gg ee\"年\" mm\"月\" dd\"日\"")); break;
+    case TEditType::DayinBi: SetUsingText(EditSjis("gg ee\"年\" mm\"月\" dd\"日\"")); break;
     case TEditType::StrinNo:
     case TEditType::Codein: SetUsingText(Cp932String("000-000-000")); break;
     case TEditType::Timein:
@@ -165,18 +165,18 @@ Cp932String EditBehaviour::NormalizeText(const Cp932String& text) {
     }
     case TEditType::Numin:
     case TEditType::NuminNo: {
-      const double value = NumberOf(StripNumber(t));
+      const double value = EditNumberOf(StripNumber(t));
       std::string shown = platform::FormatFloat(using_text_.bytes(), value);
       if (shown.starts_with('.')) shown.insert(0, "0");
       if (shown.starts_with("-.")) shown.insert(1, "0");
-      if (shown.find('E') != std::string::npos || std::fabs(value) > kLargestNumber) {
+      if (shown.find('E') != std::string::npos || std::fabs(value) > kEditLargestNumber) {
         Beep();
         return enter_text_;
       }
-      return Cp932String(KeepRightmost(std::move(shown), max_length_));
+      return Cp932String(EditKeepRightmost(std::move(shown), max_length_));
     }
     case TEditType::Codein:
-      return Cp932String(KeepRightmost(ApplyDigitMask(t, using_text_).bytes(), max_length_));
+      return Cp932String(EditKeepRightmost(ApplyDigitMask(t, using_text_).bytes(), max_length_));
     case TEditType::Dayin:
     case TEditType::DayinWa:
     case TEditType::DayinBi: {
@@ -190,7 +190,7 @@ Cp932String EditBehaviour::NormalizeText(const Cp932String& text) {
     }
     case TEditType::StrinNo: {
       std::string shown;
-      if (NumberOf(StripNumber(t)) == 0) {
+      if (EditNumberOf(StripNumber(t)) == 0) {
         shown = platform::FormatFloat(using_text_.bytes(), 0);
         std::replace(shown.begin(), shown.end(), '0', ' ');
       } else {
@@ -200,7 +200,7 @@ Cp932String EditBehaviour::NormalizeText(const Cp932String& text) {
       while (!shown.empty() && (shown.back() == ' ' || shown.back() == '.' || shown.back() == '-')) {
         shown.pop_back();
       }
-      return Cp932String(KeepLeftmost(std::move(shown), max_length_));
+      return Cp932String(EditKeepLeftmost(std::move(shown), max_length_));
     }
     case TEditType::Timein:
     case TEditType::TimeinH: {
@@ -212,8 +212,8 @@ Cp932String EditBehaviour::NormalizeText(const Cp932String& text) {
           t = enter_text_;
         }
       }
-      if (NumberOf(StripNumber(t)) == 0) return {};
-      return Cp932String(KeepLeftmost(ApplyDigitMask(t, using_text_).bytes(), max_length_));
+      if (EditNumberOf(StripNumber(t)) == 0) return {};
+      return Cp932String(EditKeepLeftmost(ApplyDigitMask(t, using_text_).bytes(), max_length_));
     }
   }
   return t;
@@ -224,7 +224,7 @@ Cp932String EditBehaviour::PlainValueText(const Cp932String& display) {
     case TEditType::Numin:
     case TEditType::NuminNo:
     case TEditType::Codein: {
-      const double value = NumberOf(StripNumber(display));
+      const double value = EditNumberOf(StripNumber(display));
       return StripNumber(Cp932String(platform::FormatFloat(using_text_.bytes(), value)));
     }
     case TEditType::Dayin:
@@ -253,7 +253,7 @@ bool EditBehaviour::BoundsInOrder(const Cp932String& low, const Cp932String& hig
   // Dates are kept as "yyyy/mm/dd", whose byte order is the date order;
   // numbers compare as numbers, so that 9 stays below 10.
   if (IsTextCompared()) return low <= high;
-  return NumberOf(NumericText(low)) <= NumberOf(NumericText(high));
+  return EditNumberOf(NumericText(low)) <= EditNumberOf(NumericText(high));
 }
 
 int EditBehaviour::CompareWithBound(const Cp932String& display, const Cp932String& bound) {
@@ -266,8 +266,8 @@ int EditBehaviour::CompareWithBound(const Cp932String& display, const Cp932Strin
     const Cp932String value = PlainValueText(display);
     return value < bound ? -1 : (bound < value ? 1 : 0);
   }
-  const double value = NumberOf(StripNumber(display));
-  const double limit = NumberOf(NumericText(bound));
+  const double value = EditNumberOf(StripNumber(display));
+  const double limit = EditNumberOf(NumericText(bound));
   return value < limit ? -1 : (limit < value ? 1 : 0);
 }
 
@@ -275,7 +275,7 @@ Cp932String EditBehaviour::ClampTo(const Cp932String& display, const Cp932String
   platform::TField* field = link_.Field();
   if (field == nullptr) {
     if (host_.HostText() != bound) {
-      BoundsSuspension suspended(bounds_suspended_);
+      EditBoundsSuspension suspended(bounds_suspended_);
       host_.SetHostText(bound);
     }
     return bound;
@@ -284,7 +284,7 @@ Cp932String EditBehaviour::ClampTo(const Cp932String& display, const Cp932String
   const Cp932String field_text = field->Text();
   if (!field_text.empty() && PlainValueText(field_text) != bound) Beep();
   if (field_text != bound && link_.Editing()) {
-    BoundsSuspension suspended(bounds_suspended_);
+    EditBoundsSuspension suspended(bounds_suspended_);
     field->SetText(bound);
   }
   return field->Text();
@@ -334,7 +334,7 @@ void EditBehaviour::UpdateData() {
   FormatWithRange(field->Text());
   // A field shorter than the text may have cut a double-byte character.
   const std::string stored = field->Text().bytes();
-  if (EndsWithLoneLeadByte(stored)) field->SetText(Cp932String(stored.substr(0, stored.size() - 1)));
+  if (EditEndsWithLoneLeadByte(stored)) field->SetText(Cp932String(stored.substr(0, stored.size() - 1)));
 }
 
 void EditBehaviour::FocusIn() {
@@ -384,7 +384,7 @@ void EditBehaviour::ClearOnFirstKey() {
 bool EditBehaviour::Accepts(const Cp932String& character) const {
   const std::string& c = character.bytes();
   auto one_of = [&c](std::string_view set) { return c.size() == 1 && set.find(c[0]) != std::string_view::npos; };
-  auto in_mask = [&c, this] { return Contains(using_text_, c[0]); };
+  auto in_mask = [&c, this] { return EditMaskHas(using_text_, c[0]); };
   switch (edit_type_) {
     case TEditType::Strin:
       return true;
@@ -399,7 +399,7 @@ bool EditBehaviour::Accepts(const Cp932String& character) const {
     case TEditType::Dayin:
     case TEditType::DayinWa:
     case TEditType::DayinBi: {
-      const auto& allowed = DateCharacters();
+      const auto& allowed = EditDateCharacters();
       return std::find(allowed.begin(), allowed.end(), c) != allowed.end();
     }
     case TEditType::Timein:
