@@ -26,6 +26,8 @@ bool DBEditBehaviour::BeginEdit() {
 }
 
 void DBEditBehaviour::FocusIn() {
+  // The focus coming back after a failed update keeps the user's text.
+  if (focused_) return;
   focused_ = true;
   link_.Reset();
 }

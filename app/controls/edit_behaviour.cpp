@@ -338,6 +338,7 @@ void EditBehaviour::UpdateData() {
 }
 
 void EditBehaviour::FocusIn() {
+  if (focused_) return;
   focused_ = true;
   link_.Reset();
   saved_max_length_ = max_length_;

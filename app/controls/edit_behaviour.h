@@ -122,7 +122,9 @@ class EditBehaviour {
 
   // ---- Events of the widget. ----
   // The control got the focus: shows the field's value, notes the value on
-  // entry and takes the type's keyboard rules.
+  // entry and takes the type's keyboard rules. Nothing happens when the
+  // rules still hold the focus (the focus came back after a failed update),
+  // so that the text the user typed stays.
   void FocusIn();
   // The control is losing the focus: writes a changed value to the field.
   // A failure propagates and the control keeps the focus (the caller puts
@@ -137,6 +139,10 @@ class EditBehaviour {
   void Changed(bool by_user);
   // A wheel turn of `delta` (120 a notch, positive away from the user).
   void MouseWheel(int delta);
+  // Before the user changes the text other than by typing (a menu's cut or
+  // paste, a drop): puts the dataset into edit mode. False, with a beep,
+  // when a bound field cannot change.
+  bool PrepareEdit() { return StartEdit(); }
 
   bool Focused() const { return focused_; }
   bool FirstKey() const { return first_key_; }

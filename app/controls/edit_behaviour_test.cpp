@@ -555,6 +555,9 @@ TEST_F(BoundEditTest, FailedUpdateKeepsTheFocusAndPassesTheFailureOn) {
   EXPECT_THROW(edit.FocusOut(), platform::EDatabaseError);
   EXPECT_TRUE(edit.Focused());
   EXPECT_EQ(host_.text, "qabc");
+  // The focus put back keeps what the user typed.
+  edit.FocusIn();
+  EXPECT_EQ(host_.text, "qabc");
 }
 
 TEST_F(BoundEditTest, FieldThatCannotChangeRefusesKeysWithABeep) {
