@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/controls/data_set_scan.h"
+#include "platform/data/abort.h"
 #include "platform/data/data_link.h"
 #include "platform/data/data_set.h"
 #include "platform/data/data_source.h"
@@ -11,18 +12,30 @@
 
 namespace app {
 
+// The dataset's notifications arrive in the middle of whatever operation
+// changed it; a record the rows cannot read is reported to the user there
+// and does not fail that operation.
 class TDataSetRows::Link : public platform::TDataLink {
  public:
   explicit Link(TDataSetRows& rows) : rows_(rows) {}
 
  protected:
-  void ActiveChanged() override { rows_.Reload(); }
-  void DataSetChanged() override { rows_.Reload(); }
-  void LayoutChanged() override { rows_.Reload(); }
-  void DataSetScrolled(int) override { rows_.FollowScroll(); }
-  void RecordChanged(platform::TField*) override { rows_.RefreshActiveRow(); }
+  void ActiveChanged() override { Reported([this] { rows_.Reload(); }); }
+  void DataSetChanged() override { Reported([this] { rows_.Reload(); }); }
+  void LayoutChanged() override { Reported([this] { rows_.Reload(); }); }
+  void DataSetScrolled(int) override { Reported([this] { rows_.FollowScroll(); }); }
+  void RecordChanged(platform::TField*) override { Reported([this] { rows_.RefreshActiveRow(); }); }
 
  private:
+  template <typename Call>
+  static void Reported(Call call) {
+    try {
+      call();
+    } catch (...) {
+      platform::HandleApplicationException();
+    }
+  }
+
   TDataSetRows& rows_;
 };
 
@@ -143,13 +156,20 @@ void TDataSetRows::Reload() {
   current_row_ = -1;
   if (data_set != nullptr && !data_set->IsEmpty()) {
     RowsFlagScope reading(reading_);
-    {
+    try {
       TDataSetScan scan(*data_set);
       for (data_set->First(); !data_set->Eof(); data_set->Next()) {
         Row row{data_set->GetBookmark(), ActiveRecordCells()};
         row_of_bookmark_.emplace(row.Bookmark, RowCount());
         rows_.push_back(std::move(row));
       }
+    } catch (...) {
+      // No part of the list shows as if it were the whole.
+      rows_.clear();
+      row_of_bookmark_.clear();
+      reading_ = false;
+      Reset();
+      throw;
     }
     const auto found = row_of_bookmark_.find(data_set->GetBookmark());
     current_row_ = found == row_of_bookmark_.end() ? -1 : found->second;

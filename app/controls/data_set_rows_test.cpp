@@ -111,5 +111,34 @@ TEST_F(DataSetRowsTest, RecordBeingInsertedShowsAsALastRowWithoutMovingTheDatase
   EXPECT_EQ(rows_.RowCount(), 3);
 }
 
+TEST_F(DataSetRowsTest, UnreadableRecordIsReportedWithoutFailingTheDatasetsOperation) {
+  std::vector<std::string> reported;
+  platform::SetApplicationExceptionHandler([&reported](std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      reported.push_back(e.what());
+    }
+  });
+  bool damaged = false;
+  data_set_->SetOnFilterRecord([&damaged](platform::TDataSet& sender, bool& accept) {
+    if (damaged && sender.FieldByName("code")->AsInteger() == 3) platform::DatabaseError("unreadable record");
+    accept = true;
+  });
+  data_set_->SetFiltered(true);
+  damaged = true;
+  // The dataset reads only its first record; the rows would read them all.
+  EXPECT_NO_THROW(data_set_->Refresh());
+  EXPECT_EQ(reported, std::vector<std::string>{"unreadable record"});
+  EXPECT_EQ(rows_.RowCount(), 0);
+  EXPECT_FALSE(data_set_->ControlsDisabled());
+  // Asked directly, the rows pass the failure to the caller.
+  EXPECT_THROW(rows_.Reload(), platform::EDatabaseError);
+  damaged = false;
+  rows_.Reload();
+  EXPECT_EQ(rows_.RowCount(), 3);
+  platform::SetApplicationExceptionHandler(nullptr);
+}
+
 }  // namespace
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/data/abort.h"
+
 namespace app {
 
 TDataSetScan::TDataSetScan(platform::TDataSet& data_set)
@@ -30,7 +32,13 @@ TDataSetScan::~TDataSetScan() {
   }
   data_set_.BeforeScroll = std::move(before_scroll_);
   data_set_.AfterScroll = std::move(after_scroll_);
-  data_set_.EnableControls();
+  try {
+    data_set_.EnableControls();
+  } catch (...) {
+    // A control that cannot show the dataset again reports it; the walk,
+    // which may be ending because of another failure, goes on ending.
+    platform::HandleApplicationException();
+  }
 }
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include "platform/data/data_source.h"
+#include "platform/data/database_error.h"
 #include "platform/data/numeric_field.h"
 #include "platform/data/testing/sample_data_set.h"
 #include "platform/os/testing/beep_counter.h"
@@ -177,6 +178,29 @@ TEST_F(LibXGridModelTest, FailuresShowTheirBoxesUnlessSwitchedOff) {
       }
     }
   }
+  EXPECT_TRUE(launcher_.opened().empty());
+}
+
+// A record that cannot be read ends the export with its message and no
+// lines: nothing half-written is reported as written, and the dataset's
+// controls hear of it again.
+TEST_F(LibXGridModelTest, ReadFailureMidwayReportsNothingWritten) {
+  auto data_set = platform::testing::MakeSampleDataSet(platform::testing::NumberedRows(10));
+  Show(*data_set);
+  ASSERT_EQ(grid_.CopyCsvFile(), 11);
+  bool damaged = false;
+  data_set->SetOnFilterRecord([&damaged](platform::TDataSet& sender, bool& accept) {
+    if (damaged && sender.FieldByName("code")->AsInteger() == 5) platform::DatabaseError("unreadable record");
+    accept = true;
+  });
+  data_set->SetFiltered(true);
+  damaged = true;
+  EXPECT_EQ(grid_.CopyCsvFile(), 0);
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"ＣＳＶ出力中にエラーが発生しました。"});
+  EXPECT_EQ(ReadBytes(grid_.CsvFileName), "");
+  EXPECT_FALSE(data_set->ControlsDisabled());
+  EXPECT_FALSE(gauge_.visible());
+  EXPECT_FALSE(grid_.CopyExcel());
   EXPECT_TRUE(launcher_.opened().empty());
 }
 
