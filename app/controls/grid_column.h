@@ -1,0 +1,16 @@
+#pragma once
+// One column of a data grid: the field it shows, its title and its width.
+
+#include <string>
+
+#include "platform/os/cp932.h"
+
+namespace app {
+
+struct TGridColumn {
+  std::string FieldName;
+  platform::Cp932String Title;  // the title caption
+  int Width = 64;               // pixels; 0 hides the column
+};
+
+}  // namespace app

@@ -1,0 +1,213 @@
+#include "app/controls/lib_x_grid_model.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/controls/data_set_scan.h"
+#include "platform/data/data_set.h"
+#include "platform/data/date_time_field.h"
+#include "platform/data/numeric_field.h"
+#include "platform/os/beep.h"
+#include "platform/os/private_folder.h"
+#include "platform/os/silent_abort.h"
+#include "platform/ui/desktop_open.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/progress_gauge.h"
+
+namespace app {
+namespace {
+
+Cp932String GridProgressText(int done, int total) {
+  return Cp932String(std::to_string(done) + " / " + std::to_string(total));
+}
+
+// A file name from a sheet name: what a path cannot hold becomes "_".
+std::string GridSheetFileBase(const std::string& name) {
+  std::string base;
+  for (char c : name) base += (c == '/' || static_cast<unsigned char>(c) < ' ') ? '_' : c;
+  if (base.empty() || base == "." || base == "..") base = "Sheet";
+  return base;
+}
+
+}  // namespace
+
+std::string DefaultCsvFileName() {
+  std::string folder;
+  if (platform::UserPrivateFolder(folder) != 0) return {};
+  // The private folder belongs to this user alone, so a "CSV" in it that is
+  // a real folder was made by this program.
+  const std::string csv_folder = folder + "CSV/";
+  struct stat status{};
+  if (::mkdir(csv_folder.c_str(), 0700) == 0 ||
+      (errno == EEXIST && ::lstat(csv_folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))) {
+    folder = csv_folder;
+  }
+  return folder + "TMP$$$.CSV";
+}
+
+std::string ClaimSheetFile(const std::string& folder, const std::string& name) {
+  const std::string base = GridSheetFileBase(name);
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string path = folder + base + (n == 1 ? "" : "(" + std::to_string(n) + ")") + ".xlsx";
+    const int error = platform::CreateFileExclusive(path);
+    if (error == 0) return path;
+    if (error != EEXIST) return {};
+  }
+  return {};
+}
+
+TLibXGridModel::TLibXGridModel() : CsvFileName(DefaultCsvFileName()) {}
+
+void TLibXGridModel::ExportError(const char* utf8_message) const {
+  if (!ShowExportErrors) return;
+  platform::MessageBeep();
+  platform::MessageDlg(Cp932String::FromUtf8(utf8_message), platform::TMsgDlgType::mtError, platform::mbOK);
+}
+
+TExportLine TLibXGridModel::TitleLine() const {
+  TExportLine line;
+  const std::vector<TGridColumn>& columns = rows_.Columns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].Width <= 0) continue;
+    if (line.Fields.empty()) line.LeadingSeparator = c != 0;
+    line.Fields.push_back(TrimCsvCell(columns[c].Title));
+  }
+  return line;
+}
+
+TExportLine TLibXGridModel::RecordLine() const {
+  TExportLine line;
+  const std::vector<TGridColumn>& columns = rows_.Columns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].Width <= 0) continue;
+    const platform::TField* field = rows_.ColumnField(static_cast<int>(c));
+    if (field == nullptr) continue;  // left out, separator and all
+    Cp932String text;
+    try {
+      text = field->DisplayText();
+    } catch (const platform::EAbort&) {
+      throw;
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (line.Fields.empty()) line.LeadingSeparator = c != 0;
+    line.Fields.push_back(TrimCsvCell(text));
+  }
+  return line;
+}
+
+int TLibXGridModel::CopyCsvFile() {
+  lines_.clear();
+  platform::TDataSet* data_set = rows_.ActiveDataSet();
+  if (data_set == nullptr) {
+    ExportError("出力するデータがありません。");
+    return 0;
+  }
+  // An empty file first, so that a file that cannot be written shows before
+  // any record is read.
+  if (WriteCsvLines(CsvFileName, {}) != 0) {
+    ExportError("ＣＳＶファイルが作成できません。");
+    return 0;
+  }
+  int count = 0;
+  try {
+    const int total = data_set->RecordCount();
+    platform::ScopedProgress progress(Cp932String::FromUtf8("準備中"), total);
+    platform::ProgressGauge& gauge = progress.gauge();
+    if (ExportTitles) {
+      lines_.push_back(TitleLine());
+      count = 1;
+    }
+    int done = 0;
+    {
+      TDataSetScan scan(*data_set);
+      for (data_set->First(); !data_set->Eof(); data_set->Next()) {
+        // Polled between records: the lines done so far are kept.
+        if (gauge.Cancelled()) {
+          count = -count;
+          break;
+        }
+        gauge.Step(1);
+        if (++done % 10 == 0) gauge.SetCaption(GridProgressText(done, total));
+        lines_.push_back(RecordLine());
+        ++count;
+      }
+    }
+    gauge.SetCaption(GridProgressText(done, total));
+  } catch (const platform::EAbort&) {
+    lines_.clear();
+    return 0;
+  } catch (const std::exception&) {
+    lines_.clear();
+    ExportError("ＣＳＶ出力中にエラーが発生しました。");
+    return 0;
+  }
+  if (WriteCsvLines(CsvFileName, lines_) != 0) {
+    ExportError("ＣＳＶ出力中にエラーが発生しました。");
+    return 0;
+  }
+  return count;
+}
+
+TGridSheetStyle TLibXGridModel::SheetStyle() const {
+  TGridSheetStyle style;
+  style.SheetName = SheetName.empty() ? Cp932String(std::filesystem::path(CsvFileName).stem().string()) : SheetName;
+  style.PageHeader = !SheetName.empty();
+  style.TitleRow = ExportTitles;
+  style.AutoFitColumns = AutoFitColumns;
+  style.Font = ExcelFont;
+  style.BorderWeight = BorderWeight;
+  style.BorderColor = BorderColor;
+  style.RangeColor = RangeColor;
+  style.TitleColor = TitleColor;
+  style.Landscape = Landscape;
+  return style;
+}
+
+bool TLibXGridModel::CopyExcel() {
+  sheet_file_name_.clear();
+  LastLineCount = CopyCsvFile();
+  if (LastLineCount < 1) return false;
+  std::string path;
+  try {
+    const TGridSheetStyle style = SheetStyle();
+    std::string folder = std::filesystem::path(CsvFileName).parent_path().string();
+    if (!folder.empty()) folder += '/';
+    path = ClaimSheetFile(folder, style.SheetName.ToUtf8());
+    if (path.empty()) throw std::runtime_error("no sheet file");
+    WriteGridXlsx(path, lines_, style);
+  } catch (const std::exception&) {
+    if (!path.empty()) std::remove(path.c_str());
+    ExportError("Ｅｘｃｅｌ出力中にエラーが発生しました。");
+    return false;
+  }
+  sheet_file_name_ = path;
+  if (platform::OpenDocument(path) != platform::OpenResult::Opened) {
+    platform::MessageBeep();
+    platform::MessageDlg(
+        Cp932String::FromUtf8("Ｍｉｃｒｏｓｏｆｔ Ｅｘｃｅｌ が見つかりません。\r\n\r\nインストール後、再起動して下さい。"),
+        platform::TMsgDlgType::mtError, platform::mbOK);
+    return false;
+  }
+  return true;
+}
+
+void TLibXGridModel::UsingSet(platform::TField* field, const Cp932String& format) {
+  if (auto* number = dynamic_cast<platform::TNumericField*>(field)) {
+    number->DisplayFormat = format;
+  } else if (auto* date = dynamic_cast<platform::TDateTimeField*>(field)) {
+    date->DisplayFormat = format;
+  } else {
+    return;
+  }
+  rows_.Reload();
+}
+
+}  // namespace app

@@ -1,0 +1,84 @@
+#pragma once
+// The data grid's behaviour without its widget: the rows and columns it
+// shows (TDataSetRows) and its two exports. CopyCsvFile writes the visible
+// columns of every record to a CP932 CSV file; CopyExcel writes the same
+// lines as an .xlsx sheet beside it, formatted by the export settings, and
+// opens that one file with the desktop's spreadsheet program.
+
+#include <string>
+#include <vector>
+
+#include "app/controls/data_set_rows.h"
+#include "app/controls/grid_csv.h"
+#include "app/controls/grid_xlsx.h"
+
+namespace platform {
+class TField;
+}
+
+namespace app {
+
+class TLibXGridModel {
+ public:
+  TLibXGridModel();
+  TLibXGridModel(const TLibXGridModel&) = delete;
+  TLibXGridModel& operator=(const TLibXGridModel&) = delete;
+
+  TDataSetRows& Rows() { return rows_; }
+  const TDataSetRows& Rows() const { return rows_; }
+
+  // ---- Export settings. ----
+  bool ExportTitles = true;      // the first line holds the column titles
+  bool ShowExportErrors = true;  // the exports' error boxes
+  bool AutoFitColumns = true;    // column widths fitted to the texts
+  Cp932String SheetName;         // empty keeps the default name, without page header
+  TExcelFont ExcelFont;
+  int BorderWeight = 2;          // 0 draws no borders
+  TColor BorderColor = clBlack;
+  TColor RangeColor = clNone;
+  TColor TitleColor = clNone;
+  bool Landscape = false;
+  // "TMP$$$.CSV" in the folder "CSV" of the user's private folder (or the
+  // private folder itself when that cannot be made).
+  std::string CsvFileName;
+  // The result of the last CopyCsvFile that CopyExcel ran.
+  int LastLineCount = 0;
+
+  // Writes the CSV file: the number of lines written (the title line
+  // included), that number negated when the user cancelled (the lines done
+  // are saved), 0 when nothing could be written.
+  int CopyCsvFile();
+  // The CSV file and the sheet; true when the sheet was handed to the
+  // desktop.
+  bool CopyExcel();
+  // The display format of a number or date-time field; other fields keep
+  // theirs.
+  void UsingSet(platform::TField* field, const Cp932String& format);
+
+  // The lines of the last CopyCsvFile.
+  const std::vector<TExportLine>& Lines() const { return lines_; }
+  // The sheet file CopyExcel wrote last.
+  const std::string& SheetFileName() const { return sheet_file_name_; }
+
+ private:
+  TExportLine TitleLine() const;
+  TExportLine RecordLine() const;
+  TGridSheetStyle SheetStyle() const;
+  void ExportError(const char* utf8_message) const;
+
+  TDataSetRows rows_;
+  std::vector<TExportLine> lines_;
+  std::string sheet_file_name_;
+};
+
+// The default CSV path of a grid export; empty when the private folder is
+// not usable.
+std::string DefaultCsvFileName();
+
+// The first of `folder` + `name` + ".xlsx", `name`(2).xlsx, `name`(3).xlsx
+// ... that does not exist, created empty for this export alone (an earlier
+// sheet may still be open in the spreadsheet program). `name` is UTF-8;
+// characters a file name cannot hold become "_". Empty on failure.
+std::string ClaimSheetFile(const std::string& folder, const std::string& name);
+
+}  // namespace app

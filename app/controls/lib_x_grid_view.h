@@ -1,0 +1,49 @@
+#pragma once
+// TLibXGrid, the data grid of the list screens: a QTableView over a
+// dataset's records through TDataSetTableModel, following the dataset's
+// record and moving it when the user picks a row, with the CSV and Excel
+// exports and their settings (Model()).
+
+#include <vector>
+
+#include <QTableView>
+
+#include "app/controls/data_set_table_view.h"
+#include "app/controls/lib_x_grid_model.h"
+
+namespace app {
+
+class TLibXGrid : public QTableView {
+ public:
+  explicit TLibXGrid(QWidget* parent = nullptr);
+  ~TLibXGrid() override;
+
+  // The rows, columns and export settings.
+  TLibXGridModel& Model() { return model_; }
+
+  platform::TDataSource* DataSource() const { return model_.Rows().DataSource(); }
+  void SetDataSource(platform::TDataSource* source);
+  // Columns by field name, title and width (0 hides); none: every visible
+  // field.
+  void SetColumns(std::vector<TGridColumn> columns);
+  void SetReadOnly(bool read_only);
+
+  int CopyCsvFile();
+  bool CopyExcel();
+  void UsingSet(platform::TField* field, const Cp932String& format);
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+ private:
+  void ApplyColumnWidths();
+  // The widths on show (0 for a hidden column) go to the exports.
+  void SyncColumnWidths();
+  void FollowCurrentRow(int row);
+
+  TLibXGridModel model_;
+  TDataSetTableModel table_;
+  bool following_ = false;  // the view follows the dataset, not the user
+};
+
+}  // namespace app
