@@ -2,10 +2,8 @@
 // The CSV form of a grid export: CP932 text, one record a line, lines ended
 // by CR LF, fields separated by "," and each enclosed in double quotes with
 // inner quotes doubled.
-//
-// These routines hold only what the grid needs; they keep to the program's
-// CSV conventions so that the grid can later write through the shared CSV
-// routines of app/core instead.
+// Quoting and the file's replacement are the program's shared CSV and file
+// routines of app/core; what is here is the grid's own line form.
 
 #include <string>
 #include <vector>

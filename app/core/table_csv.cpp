@@ -6,9 +6,11 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/core/csv_text.h"
+#include "app/core/file_replace.h"
 #include "app/core/field_text.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field.h"
@@ -53,20 +55,8 @@ std::string CsvLine(platform::TDataSet& data_set, bool header) {
 // Writes `text` beside `path` and renames it into place: the file is either
 // as it was or the whole new text.
 void WriteWhole(const fs::path& path, const std::string& text, const Cp932String& file_name) {
-  const fs::path partial = path.parent_path() / ("." + path.filename().string() + ".writing");
-  std::error_code error;
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) error = std::make_error_code(std::errc::io_error);
-  }
-  if (!error) fs::rename(partial, path, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-    platform::DatabaseError(FileMessageName(file_name) + " を書けません: " + error.message());
-  }
+  if (const int error = ReplaceFileContents(path.string(), text); error != 0)
+    platform::DatabaseError(FileMessageName(file_name) + " を書けません: " + std::generic_category().message(error));
 }
 
 std::string ReadWhole(const fs::path& path, const Cp932String& file_name) {
