@@ -5,6 +5,14 @@
 
 namespace app {
 
+namespace {
+
+TAccountPicker* picker_in_use = nullptr;
+
+}  // namespace
+
+TAccountPicker* AccountPickerInUse() { return picker_in_use; }
+
 TAccountPicker::TAccountPicker() {
   table1_.SetSessionName("BBB");
   table1_.SetDatabaseName("WWW");
@@ -21,7 +29,15 @@ void TAccountPicker::Position(const Cp932String& code) {
 
 TPickedAccount TAccountPicker::Show(QWidget* owner) {
   if (!table1_.Active()) table1_.Open();
-  platform::ShowModalScreen(kAccountPickerScreen, owner);
+  TAccountPicker* outer = picker_in_use;
+  picker_in_use = this;
+  try {
+    platform::ShowModalScreen(kAccountPickerScreen, owner);
+  } catch (...) {
+    picker_in_use = outer;
+    throw;
+  }
+  picker_in_use = outer;
   if (table1_.IsEmpty()) return {};
   return {table1_.FieldByName("code")->AsString(),
           table1_.FieldByName(Cp932String::FromUtf8("科目名").bytes())->AsString()};

@@ -46,4 +46,8 @@ class TAccountPicker {
   kura::TKuraTable table1_;
 };
 
+// The picker whose screen is showing (during TAccountPicker::Show), for the
+// screen to show its table; null at any other time.
+TAccountPicker* AccountPickerInUse();
+
 }  // namespace app

@@ -5,6 +5,7 @@
 #include "app/core/text_helpers.h"
 #include "platform/data/field.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/modal_screens.h"
 
 namespace app {
 
@@ -29,11 +30,28 @@ bool IsInteger(const std::string& text) {
   return error == std::errc() && stop == last;
 }
 
+int chart_requested = 0;
+
 void Refuse(const Cp932String& message) {
   platform::MessageDlg(message, platform::TMsgDlgType::mtWarning, platform::mbOK);
 }
 
 }  // namespace
+
+platform::TModalResult ShowIndexLabels(int chart_choice, QWidget* owner) {
+  const int outer = chart_requested;
+  chart_requested = chart_choice;
+  try {
+    const platform::TModalResult result = platform::ShowModalScreen(kIndexScreen, owner);
+    chart_requested = outer;
+    return result;
+  } catch (...) {
+    chart_requested = outer;
+    throw;
+  }
+}
+
+int IndexChartRequested() { return chart_requested; }
 
 Cp932String NoLevelChosenMessage() {
   return Cp932String::FromUtf8("印刷する科目の階層（大科目・中科目・小科目の計科目・入力科目）を一つ以上選んでください。");

@@ -11,6 +11,9 @@
 #include "engine/components/kura_query.h"
 #include "platform/data/data_set.h"
 #include "platform/os/cp932.h"
+#include "platform/ui/modal_result.h"
+
+class QWidget;
 
 namespace app {
 
@@ -70,6 +73,13 @@ class TIndexModel {
  private:
   kura::TKuraQuery query1_;
 };
+
+// Opens TIndex by name for the chart `chart_choice` (the fund ledger's 1
+// also hides and unticks the asset and liability boxes) and answers the
+// screen's modal result.
+platform::TModalResult ShowIndexLabels(int chart_choice, QWidget* owner);
+// The chart the screen showing now was opened for (0 when opened otherwise).
+int IndexChartRequested();
 
 // The messages of the refusals.
 Cp932String NoLevelChosenMessage();
