@@ -17,11 +17,13 @@
 
 #include <QApplication>
 
+#include "app/controls/controls_screens_view.h"
 #include "app/core/help_view.h"
 #include "app/program/program.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/main_window_view.h"
 #include "app/shell/startup_failure.h"
+#include "platform/report/report_preview_screen.h"
 #include "platform/ui/qt_services.h"
 #include "platform/ui/qt_single_instance.h"
 
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
     platform::LocalSocketSingleInstance single_instance;
     app::TProgram program(app::DefaultProgramFolder());
     app::RegisterHelpScreen(services.screens(), program);
+    app::RegisterControlsScreens(services.screens(), program);
+    platform::RegisterReportPreview(services.screens());
     // A smoke run is a check beside a working copy, not a second copy.
     std::unique_ptr<app::Tmain> window = app::OpenMainWindow(smoke ? nullptr : &single_instance, program);
     if (!window) return 0;  // the running copy comes forward; this one ends silently

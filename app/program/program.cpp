@@ -111,6 +111,11 @@ void TProgram::SetPrintOptions(const TPrintSettings& print) {
   Notify(TProgramChange::Print);
 }
 
+void TProgram::SetIncludeApportionedVouchers(int include) {
+  voucher_modes_.IncludeApportionedVouchers = include == 0 ? 0 : 1;
+  Notify(TProgramChange::VoucherModes);
+}
+
 void TProgram::PickAccount(const platform::Cp932String& code, const platform::Cp932String& name) {
   pick_.PickCode = code;
   pick_.PickName = name;

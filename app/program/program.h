@@ -81,6 +81,10 @@ struct TVoucherModes {
   // 1 when the voucher entry is opened from the main menu or the cash book,
   // 0 from the general ledger.
   int VoucherEntryMode = 0;
+  // 1 when the voucher print of the whole corporation takes the vouchers
+  // that were apportioned automatically, 0 when it leaves them out; set by
+  // the department choice.
+  int IncludeApportionedVouchers = 0;
 };
 
 // The consumption-tax settings: the data folder's method, the figures in
@@ -156,6 +160,8 @@ class TProgram {
   // How the totals treat closing-adjustment and unsettled vouchers.
   void SetVoucherModes(int adjust_voucher_mode, int unsettled_voucher_mode);
   void SetVoucherEntryMode(int mode);
+  // 1 or 0 (any other value counts as 1, as a ticked box does).
+  void SetIncludeApportionedVouchers(int include);
 
   // The tax figures in force on `date` (5 % before 2014-04-01, 8 % from
   // then, 10 % from 2019-10-01).

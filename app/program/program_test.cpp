@@ -112,6 +112,7 @@ TEST_F(ProgramTest, TheSharedStateChangesOnlyThroughOperationsThatSayWhatChanged
   program.RecordLogin(Cp932String("1234"), 1);
   program.SetVoucherModes(2, 1);
   program.SetVoucherEntryMode(1);
+  program.SetIncludeApportionedVouchers(1);
   TPrintSettings print;
   print.PrintOptions[12] = 1;
   print.PrintRowHeight = 5;
@@ -122,7 +123,7 @@ TEST_F(ProgramTest, TheSharedStateChangesOnlyThroughOperationsThatSayWhatChanged
   EXPECT_EQ(heard, (std::vector<TProgramChange>{TProgramChange::Department, TProgramChange::Department,
                                                 TProgramChange::Folders, TProgramChange::Login,
                                                 TProgramChange::VoucherModes, TProgramChange::VoucherModes,
-                                                TProgramChange::Print, TProgramChange::Pick, TProgramChange::Pick}));
+                                                TProgramChange::VoucherModes, TProgramChange::Print, TProgramChange::Pick, TProgramChange::Pick}));
   EXPECT_EQ(program.Department().DeptKinds[2], 2);
   EXPECT_EQ(program.Department().DeptPasswords[1], 1234);
   EXPECT_EQ(program.Department().Columns.DeptColumns[0][0].ToUtf8(), "法人全体");
@@ -132,6 +133,7 @@ TEST_F(ProgramTest, TheSharedStateChangesOnlyThroughOperationsThatSayWhatChanged
   EXPECT_EQ(program.VoucherModes().AdjustVoucherMode, 2);
   EXPECT_EQ(program.VoucherModes().UnsettledVoucherMode, 1);
   EXPECT_EQ(program.VoucherModes().VoucherEntryMode, 1);
+  EXPECT_EQ(program.VoucherModes().IncludeApportionedVouchers, 1);
   EXPECT_EQ(program.Print().PrintOptions[12], 1);
   EXPECT_EQ(program.Print().PrintRowHeight, 5);
   EXPECT_EQ(program.Pick().PickName.ToUtf8(), "現金");

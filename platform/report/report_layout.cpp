@@ -7,9 +7,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/report/report_error.h"
+#include "platform/report/report_object_types.h"
 
 namespace platform {
 
@@ -66,6 +69,78 @@ class ReportLayoutReader {
       if (!known) Fail(where + ": 項目" + Quoted(it.key().toStdString()) + "は使えません");
     }
   }
+
+  void CheckKeys(const QJsonObject& object, const std::string& where, const std::vector<std::string>& keys,
+                 const std::vector<std::string>& more_keys) const {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      const std::string key = it.key().toStdString();
+      bool known = false;
+      for (const auto* list : {&keys, &more_keys}) {
+        for (const std::string& name : *list) known = known || key == name;
+      }
+      if (!known) Fail(where + ": 項目" + Quoted(key) + "は使えません");
+    }
+  }
+
+  // The keys every object may carry.
+  static const std::vector<std::string>& CommonKeys() {
+    static const std::vector<std::string> keys = {"type",   "name",    "left",   "top",
+                                                  "width",  "height",  "visible", "enabled"};
+    return keys;
+  }
+
+  // The keys of text, field and expr objects besides the common ones.
+  static const std::vector<std::string>& TextKeys() {
+    static const std::vector<std::string> keys = {
+        "text",   "dataset", "field",    "expr",       "font",   "align",   "valign",
+        "wordWrap", "vertical", "sideways", "frame",   "fill",   "hideZeros", "format",
+        "dateFormat", "gap",  "padding",  "stretch",  "continuedSuffix"};
+    return keys;
+  }
+
+  // What a registered object type reads its object through.
+  class RegisteredObjectReader : public TReportObjectReader {
+   public:
+    RegisteredObjectReader(ReportLayoutReader& layout, const QJsonObject& object, const TReportFont& band_font,
+                           std::string where)
+        : layout_(layout), object_(object), band_font_(band_font), where_(std::move(where)) {}
+
+    const QJsonObject& Json() const override { return object_; }
+    const std::string& Where() const override { return where_; }
+    [[noreturn]] void Fail(const std::string& what) const override { layout_.Fail(where_ + ": " + what); }
+    double Length(const char* key, double fallback) const override {
+      return object_.contains(key) ? layout_.Length(object_.value(key), where_) : fallback;
+    }
+    double Number(const char* key, double fallback) const override {
+      return object_.contains(key) ? layout_.Number(object_.value(key), where_ + ": " + Quoted(key)) : fallback;
+    }
+    bool Flag(const char* key, bool fallback) const override { return layout_.Flag(object_, key, fallback, where_); }
+    std::string Text(const char* key) const override { return layout_.Text(object_, key, where_); }
+    std::vector<std::string> Texts(const char* key) const override {
+      std::vector<std::string> texts;
+      for (const QJsonValue& value : layout_.ArrayOf(object_, key, where_)) {
+        if (value.isString()) texts.push_back(value.toString().toStdString());
+        else if (value.isDouble()) texts.push_back(QString::number(value.toDouble(), 'g', 15).toStdString());
+        else layout_.Fail(where_ + ": " + Quoted(key) + "の要素が文字列でも数値でもありません");
+      }
+      return texts;
+    }
+    void Pen(const char* key, TReportPen& pen) const override {
+      if (object_.contains(key)) layout_.ReadPen(object_.value(key), pen, where_ + "の" + key);
+    }
+    void ReadText(TReportText& text, TReportTextKind kind) const override {
+      layout_.ReadText(object_, kind, text, band_font_, where_);
+    }
+    void AfterBand(std::function<void(TReportPage& page, TReportBand& band)> work) const override {
+      layout_.after_band_.push_back(std::move(work));
+    }
+
+   private:
+    ReportLayoutReader& layout_;
+    const QJsonObject& object_;
+    const TReportFont& band_font_;
+    std::string where_;
+  };
 
   QJsonArray ArrayOf(const QJsonObject& object, const char* key, const std::string& where) const {
     QJsonValue value = object.value(key);
@@ -248,8 +323,19 @@ class ReportLayoutReader {
     if (band.Kind == TReportBandKind::GroupHeader) CheckExpression(band.Condition, name);
     TReportFont band_font = page_font;
     if (object.contains("font")) ReadFont(object.value("font"), band_font, where);
+    after_band_.clear();
     for (const QJsonValue& item : ArrayOf(object, "objects", where))
       band.AddObject(ReadObject(item, band_font));
+    // Registered objects link to others of the band by name once all are read.
+    std::vector<std::function<void(TReportPage&, TReportBand&)>> links = std::move(after_band_);
+    after_band_.clear();
+    for (const auto& link : links) {
+      try {
+        link(page, band);
+      } catch (const EReportError& error) {
+        Fail(where + ": " + error.what());
+      }
+    }
     // On a stretching band every wrapped text grows with its lines.
     if (band.Stretch) {
       for (const auto& printable : band.Objects) {
@@ -266,12 +352,13 @@ class ReportLayoutReader {
     std::string where = "部品" + Quoted(name);
     std::shared_ptr<TReportPrintable> printable;
     if (type == "text" || type == "field" || type == "expr") {
-      CheckKeys(object, where, {"type", "name", "left", "top", "width", "height", "visible",
-                                "enabled", "text", "dataset", "field", "expr", "font", "align",
-                                "valign", "wordWrap", "vertical", "frame", "fill", "hideZeros",
-                                "format", "dateFormat", "gap", "padding", "stretch",
-                                "continuedSuffix"});
-      printable = ReadText(object, type, band_font, where);
+      CheckKeys(object, where, CommonKeys(), TextKeys());
+      auto text = std::make_shared<TReportText>();
+      ReadText(object, type == "text"    ? TReportTextKind::Text
+                       : type == "field" ? TReportTextKind::Field
+                                         : TReportTextKind::Expression,
+               *text, band_font, where);
+      printable = text;
     } else if (type == "line") {
       CheckKeys(object, where, {"type", "name", "left", "top", "width", "height", "visible",
                                 "enabled", "pen"});
@@ -314,6 +401,13 @@ class ReportLayoutReader {
       picture->KeepAspectRatio = Flag(object, "keepAspectRatio", true, where);
       picture->NaturalSize = Flag(object, "naturalSize", false, where);
       printable = picture;
+    } else if (const TReportObjectType* registered = FindReportObjectType(type)) {
+      std::vector<std::string> keys = registered->Keys;
+      if (registered->TextKeys) keys.insert(keys.end(), TextKeys().begin(), TextKeys().end());
+      CheckKeys(object, where, CommonKeys(), keys);
+      RegisteredObjectReader reader(*this, object, band_font, where);
+      printable = registered->Read(reader);
+      if (!printable) Fail(where + ": 部品" + Quoted(type) + "を作れません");
     } else {
       Fail(where + ": 部品の種類" + Quoted(type) + "はありません");
     }
@@ -327,14 +421,14 @@ class ReportLayoutReader {
     return printable;
   }
 
-  std::shared_ptr<TReportText> ReadText(const QJsonObject& object, const std::string& type,
-                                        const TReportFont& band_font, const std::string& where) {
-    auto text = std::make_shared<TReportText>();
+  void ReadText(const QJsonObject& object, TReportTextKind kind, TReportText& text_object,
+                const TReportFont& band_font, const std::string& where) const {
+    TReportText* text = &text_object;
     text->Font = band_font;
-    if (type == "text") {
+    if (kind == TReportTextKind::Text) {
       text->Kind = TReportTextKind::Text;
       text->Text = BookText(Text(object, "text", where), where);
-    } else if (type == "field") {
+    } else if (kind == TReportTextKind::Field) {
       text->Kind = TReportTextKind::Field;
       text->DataSetName = Text(object, "dataset", where);
       text->FieldName = Text(object, "field", where);
@@ -403,7 +497,8 @@ class ReportLayoutReader {
     text->Stretch = Flag(object, "stretch", false, where);
     if (text->Stretch && !text->WordWrap) Fail(where + ": stretch は wordWrap の文字にだけ使えます");
     text->ContinuedSuffix = BookText(Text(object, "continuedSuffix", where), where);
-    return text;
+    text->Sideways = Flag(object, "sideways", false, where);
+    if (text->Sideways && !text->Vertical) Fail(where + ": sideways は vertical の文字にだけ使えます");
   }
 
   void CheckBandNames(const TReport& report) const {
@@ -431,6 +526,7 @@ class ReportLayoutReader {
 
   std::string source_;
   std::string folder_;
+  std::vector<std::function<void(TReportPage&, TReportBand&)>> after_band_;
 };
 
 }  // namespace

@@ -25,7 +25,10 @@
 // Object types: text, field, expr (padding [l, t, r, b], wordWrap, stretch,
 // continuedSuffix; a text's "[PAGE]", "[TOTALPAGES]", "[PAGE#]" and
 // "[TOTALPAGES#]" print the page numbers), line, shape, picture, subreport
-// (the page it runs inline). A key the
+// (the page it runs inline), and the types the program registers
+// (report_object_types.h). A text with "vertical" may be "sideways": its
+// column runs along the box's width, each glyph turned, as a vertical font
+// prints on a label read turned. A key the
 // format does not know, a type it does not know or a band it cannot find is
 // an error naming it; datasets and fields are checked when the report runs.
 

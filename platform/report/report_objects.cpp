@@ -214,6 +214,14 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
     QString utf16 = lines_.empty() ? QString::fromStdString(Cp932ToUtf8(text.bytes())) : QString();
     if (!lines_.empty()) {
       DrawLines(printer, inner);
+    } else if (Vertical && Sideways) {
+      // Turned a quarter to the left about the box's lower-left corner: the
+      // box's width becomes the height the column runs down.
+      painter.save();
+      painter.translate(inner.bottomLeft());
+      painter.rotate(-90);
+      DrawVertical(printer, QRectF(0, 0, inner.height(), inner.width()), utf16);
+      painter.restore();
     } else if (Vertical) {
       DrawVertical(printer, inner, utf16);
     } else {

@@ -99,6 +99,10 @@ class TReportText : public TReportPrintable {
   bool WordWrap = false;
   // Top to bottom, glyph by glyph (index labels).
   bool Vertical = false;
+  // With Vertical: the vertical text turned a quarter to the left, so that
+  // its column runs left to right along the box with every glyph on its side
+  // (a tab label, read with the sheet turned).
+  bool Sideways = false;
   TReportFrame Frame;
   bool Filled = false;
   std::uint32_t FillColor = 0xFFFFFF;
