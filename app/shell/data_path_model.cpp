@@ -56,7 +56,7 @@ bool PathIsFolder(const std::string& folder) {
 
 bool DataPathFits(const Cp932String& path) {
   if (path.bytes().size() <= kMaxDataPathBytes) return true;
-  platform::MessageDlg(PathUtf8("データパス名が長すぎます。100バイト（全角50文字）以内にしてください。"),
+  platform::MessageDlg(PathUtf8("データパス名が長すぎます。100バイト以内にしてください。"),
                        platform::TMsgDlgType::mtWarning, platform::mbOK);
   return false;
 }

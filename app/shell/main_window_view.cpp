@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -144,6 +145,8 @@ Tmain::Tmain(TProgram& program, TProgramForms& forms, QWidget* parent)
   page_control_->addTab(MainMenuPage(radio_group_, panel2_), CaptionText("メインメニュー"));
   page_control_->addTab(ToolsPage(panel4_), CaptionText("補助作業メニュー"));
   page_control_->setCurrentIndex(1);
+  // Clicking a page's tab leaves the selector, which commits its choice.
+  if (auto* tabs = page_control_->findChild<QTabBar*>()) tabs->setFocusPolicy(Qt::StrongFocus);
   layout->addWidget(page_control_, 1);
 
   // A long path is shortened in the middle; the tooltip shows it whole.
