@@ -2,8 +2,13 @@
 // layer's services, keeps to one running copy per user, prepares the default
 // data folder and shows the main window.
 //
-// KURA_RUN_SMOKE=1 starts, opens the default data folder, shows the main
-// window once and ends with 0, so that an automatic run can check a build.
+// KURA_RUN_SMOKE=1 starts, answers the start-up screens as a first-time user
+// would (the default password, a corporation name, the offered data
+// folder), shows the main window once and ends with 0, so that an automatic
+// run can check a build; a refused start-up ends it with 1.
+//
+// --hash-password reads a password from standard input and prints the
+// settings line that makes it the administrator password.
 //
 // A start that cannot go on (no screen, a data folder that cannot be used,
 // no temporary folder) says which path and why, on standard error and, on
@@ -19,11 +24,17 @@
 
 #include "app/controls/controls_screens_view.h"
 #include "app/core/help_view.h"
+#include "app/core/password_hash.h"
 #include "app/program/program.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/main_window_view.h"
+#include "app/shell/program_forms.h"
+#include "app/shell/shell_screens_view.h"
+#include "app/shell/smoke_run_view.h"
 #include "app/shell/startup_failure.h"
+#include "platform/data/abort.h"
 #include "platform/report/report_preview_screen.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt_services.h"
 #include "platform/ui/qt_single_instance.h"
 
@@ -41,9 +52,41 @@ bool ShowsStartupBoxes(bool smoke) {
   return !smoke && platform != "offscreen" && platform != "minimal";
 }
 
+// An error that reached the top of an event: told in a box, the window stays.
+void ShowApplicationError(std::exception_ptr error) {
+  std::string text = "unknown error";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& failure) {
+    text = failure.what();
+  } catch (...) {
+  }
+  std::cerr << "kura-accounting: " << text << std::endl;
+  platform::Cp932String message;
+  try {
+    message = platform::Cp932String::FromUtf8(text);
+  } catch (const platform::ECp932ConversionError&) {
+    message = platform::Cp932String("error");
+  }
+  platform::MessageDlg(message, platform::TMsgDlgType::mtError, platform::mbOK);
+}
+
+int PrintPasswordHash() {
+  std::string password;
+  std::getline(std::cin, password);
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  if (password.empty()) {
+    std::cerr << "kura-accounting: no password on standard input" << std::endl;
+    return 1;
+  }
+  std::cout << "AdministratorPasswordHash=" << app::MakePasswordHash(password) << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--hash-password") == 0) return PrintPasswordHash();
   // Without a screen Qt would abort with a message about plugins.
   if (!app::HasDisplayToOpen()) {
     std::cerr << app::kNoDisplayLine << std::endl;
@@ -56,13 +99,19 @@ int main(int argc, char** argv) {
   try {
     app::CheckTemporaryFolder();
     platform::LocalSocketSingleInstance single_instance;
+    platform::SetApplicationExceptionHandler(ShowApplicationError);
     app::TProgram program(app::DefaultProgramFolder());
+    app::TProgramForms forms(program);
     app::RegisterHelpScreen(services.screens(), program);
     app::RegisterControlsScreens(services.screens(), program);
     platform::RegisterReportPreview(services.screens());
+    app::RegisterShellScreens(services.screens(), program, forms);
+    std::unique_ptr<app::SmokeRunDriver> driver = smoke ? std::make_unique<app::SmokeRunDriver>() : nullptr;
     // A smoke run is a check beside a working copy, not a second copy.
-    std::unique_ptr<app::Tmain> window = app::OpenMainWindow(smoke ? nullptr : &single_instance, program);
+    std::unique_ptr<app::Tmain> window = app::OpenMainWindow(smoke ? nullptr : &single_instance, program, forms);
     if (!window) return 0;  // the running copy comes forward; this one ends silently
+    // A refused start-up (no installation, a wrong password) ends the program.
+    if (window->Model().CloseRequested()) return smoke ? 1 : 0;
     if (smoke) {
       QApplication::processEvents();
       std::cout << "kura-accounting: data folder " << window->DataPath() << std::endl;

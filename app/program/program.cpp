@@ -35,6 +35,11 @@ void TProgram::OpenDataFolder(const std::string& data_path, const std::string& w
   Notify(TProgramChange::Folders);
 }
 
+void TProgram::SetDataPath(const std::string& data_path) {
+  folders_.DataPath = WithFinalSeparator(data_path);
+  Notify(TProgramChange::Folders);
+}
+
 bool TProgram::ChooseDepartment(int index, const platform::Cp932String& name) {
   if (index < -1 || index > MaxDeptCount) return false;
   department_.DeptIndex = index;
@@ -64,6 +69,39 @@ void TProgram::ChooseDeptDataDir(const std::string& folder) {
 void TProgram::ReloadSettings(const TCorporationSettings& settings) {
   settings_ = settings;
   Notify(TProgramChange::Settings);
+}
+
+void TProgram::SetProductCode(const platform::Cp932String& code) {
+  settings_.ProductCode = code;
+  Notify(TProgramChange::Settings);
+}
+
+void TProgram::RecordCorporation(const platform::Cp932String& name, const platform::Cp932String& representative) {
+  settings_.CorporationName = name;
+  settings_.RepresentativeName = representative;
+  Notify(TProgramChange::Settings);
+}
+
+void TProgram::SetCorporationName(const platform::Cp932String& name) {
+  settings_.CorporationName = name;
+  Notify(TProgramChange::Settings);
+}
+
+void TProgram::SetDeptPasswordMode(int mode) {
+  settings_.DeptPasswordMode = mode;
+  Notify(TProgramChange::Settings);
+}
+
+void TProgram::ReloadFiscalSettings(int head_pm1, int date_display_mode, platform::TDateTime fiscal_start) {
+  settings_.HeadPM1 = head_pm1;
+  settings_.DateDisplayMode = date_display_mode;
+  settings_.FiscalStart = fiscal_start;
+  Notify(TProgramChange::Settings);
+}
+
+void TProgram::ReloadInstallation(const TInstallationSettings& installation) {
+  installation_ = installation;
+  Notify(TProgramChange::Installation);
 }
 
 void TProgram::RecordLogin(const platform::Cp932String& login_text, int view_only) {

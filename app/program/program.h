@@ -66,6 +66,16 @@ struct TCorporationSettings {
   int ChartKind = 5;
 };
 
+// The installation's own settings (the program folder's settings file, not
+// the books): the full-access password that holds while the program folder
+// stores none, the administrator password kept only as a salted hash (empty:
+// no administrator login), and the maker's home page.
+struct TInstallationSettings {
+  platform::Cp932String DefaultPassword{"6093"};
+  std::string AdministratorPasswordHash;
+  platform::Cp932String HomePageAddress;
+};
+
 // What the login left: the typed text (compared with a department's password)
 // and whether the books may only be viewed.
 struct TLoginState {
@@ -112,7 +122,18 @@ struct TAccountPick {
   platform::Cp932String PickName2;
 };
 
-enum class TProgramChange { Folders, Department, Settings, Login, VoucherModes, Tax, Print, Pick, HelpText };
+enum class TProgramChange {
+  Folders,
+  Department,
+  Settings,
+  Login,
+  VoucherModes,
+  Tax,
+  Print,
+  Pick,
+  HelpText,
+  Installation
+};
 
 class TProgram {
  public:
@@ -132,6 +153,7 @@ class TProgram {
   const TDepartmentChoice& Department() const { return department_; }
   const TCorporationSettings& Settings() const { return settings_; }
   const TLoginState& Login() const { return login_; }
+  const TInstallationSettings& Installation() const { return installation_; }
   const TVoucherModes& VoucherModes() const { return voucher_modes_; }
   const TTaxSettings& Tax() const { return tax_; }
   const TPrintSettings& Print() const { return print_; }
@@ -143,6 +165,9 @@ class TProgram {
   // data module's databases follow, and the voucher modes go back to 0 as
   // every data folder starts with them.
   void OpenDataFolder(const std::string& data_path, const std::string& work_dir);
+  // The fiscal year's data folder chosen (an operating-system path; a final
+  // '/' is added): the data module follows at the next OpenDataFolder.
+  void SetDataPath(const std::string& data_path);
   // Selects department `index` (-1 for none) named `name`. False, and nothing
   // changes, for an index outside -1 to MaxDeptCount.
   bool ChooseDepartment(int index, const platform::Cp932String& name);
@@ -154,6 +179,19 @@ class TProgram {
   void ChooseDeptDataDir(const std::string& folder);
   // Takes the settings as newly read from the folders' tables.
   void ReloadSettings(const TCorporationSettings& settings);
+  // This program's product code, which marks the data folders it owns.
+  void SetProductCode(const platform::Cp932String& code);
+  // The corporation's name and representative as the program folder holds
+  // them.
+  void RecordCorporation(const platform::Cp932String& name, const platform::Cp932String& representative);
+  void SetCorporationName(const platform::Cp932String& name);
+  // Whether a department asks for its own password (HeadM.PM8).
+  void SetDeptPasswordMode(int mode);
+  // What the data folder's Head says of the voucher numbering, the date
+  // display and the fiscal year's start.
+  void ReloadFiscalSettings(int head_pm1, int date_display_mode, platform::TDateTime fiscal_start);
+  // The installation's settings as read from its settings file.
+  void ReloadInstallation(const TInstallationSettings& installation);
   // What the login left: the typed text and whether the books may only be
   // viewed (1).
   void RecordLogin(const platform::Cp932String& login_text, int view_only);
@@ -195,6 +233,7 @@ class TProgram {
   TDepartmentChoice department_;
   TCorporationSettings settings_;
   TLoginState login_;
+  TInstallationSettings installation_;
   TVoucherModes voucher_modes_;
   TTaxSettings tax_;
   TPrintSettings print_;

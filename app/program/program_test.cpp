@@ -147,5 +147,39 @@ TEST_F(ProgramTest, TheSharedStateChangesOnlyThroughOperationsThatSayWhatChanged
   EXPECT_EQ(program.VoucherModes().VoucherEntryMode, 1);
 }
 
+TEST_F(ProgramTest, TheStartUpsOperationsSayWhatChanged) {
+  TProgram program(File("program"));
+  std::vector<TProgramChange> heard;
+  program.AddListener([&](TProgramChange change) { heard.push_back(change); });
+
+  program.SetDataPath(File("program/2026"));
+  program.SetProductCode(Cp932String("vesQ7K3"));
+  program.RecordCorporation(Cp932String::FromUtf8("学校法人さくら学園"), Cp932String::FromUtf8("山田太郎"));
+  program.SetCorporationName(Cp932String::FromUtf8("学校法人もみじ学園"));
+  program.SetDeptPasswordMode(1);
+  program.ReloadFiscalSettings(1, 1, 46113.0);
+  TInstallationSettings installation;
+  installation.HomePageAddress = Cp932String("https://www.example.jp/");
+  program.ReloadInstallation(installation);
+
+  EXPECT_EQ(heard, (std::vector<TProgramChange>{TProgramChange::Folders, TProgramChange::Settings,
+                                                TProgramChange::Settings, TProgramChange::Settings,
+                                                TProgramChange::Settings, TProgramChange::Settings,
+                                                TProgramChange::Installation}));
+  EXPECT_EQ(program.Folders().DataPath, File("program/2026/"));
+  EXPECT_EQ(program.Settings().ProductCode.bytes(), "vesQ7K3");
+  EXPECT_EQ(program.Settings().CorporationName.ToUtf8(), "学校法人もみじ学園");
+  EXPECT_EQ(program.Settings().RepresentativeName.ToUtf8(), "山田太郎");
+  EXPECT_EQ(program.Settings().DeptPasswordMode, 1);
+  EXPECT_EQ(program.Settings().HeadPM1, 1);
+  EXPECT_EQ(program.Settings().DateDisplayMode, 1);
+  EXPECT_EQ(program.Settings().FiscalStart, 46113.0);
+  EXPECT_EQ(program.Installation().HomePageAddress.bytes(), "https://www.example.jp/");
+  EXPECT_EQ(program.Installation().DefaultPassword.bytes(), "6093") << "the shipped default stays";
+  // No data folder at all is also a data path: the start-up asks for one.
+  program.SetDataPath("");
+  EXPECT_EQ(program.Folders().DataPath, "");
+}
+
 }  // namespace
 }  // namespace app

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/shell/data_folder.h"
 #include "app/shell/startup_failure.h"
-#include "platform/os/clock.h"
 
 namespace app {
 
@@ -73,22 +73,30 @@ std::string DefaultProgramFolder() {
 }
 
 std::string FirstDataFolderName() {
-  const platform::LocalDateTime today = platform::GetLocalTime();
-  const int year = today.Month <= 2 ? today.Year - 1 : today.Year;
   char name[16];
-  std::snprintf(name, sizeof name, "%.4d", year);
+  std::snprintf(name, sizeof name, "%.4d", CurrentFiscalYear());
   return name;
 }
 
-DefaultFolders PrepareDefaultFolders(const std::string& program_dir) {
+DefaultFolders PrepareDefaultFolders(const std::string& program_dir, const std::function<void()>& install) {
   DefaultFolders folders;
   folders.ProgramDir = program_dir;
   if (folders.ProgramDir.empty() || folders.ProgramDir.back() != '/') folders.ProgramDir += '/';
   folders.WorkDir = folders.ProgramDir + "WKData/";
-  folders.DataPath = folders.ProgramDir + FirstDataFolderName() + "/";
-  for (const std::string* folder : {&folders.ProgramDir, &folders.WorkDir, &folders.DataPath}) {
-    EnsureDefaultFolder(*folder);
+  std::error_code error;
+  const bool fresh = !std::filesystem::exists(folders.ProgramDir, error);
+  EnsureDefaultFolder(folders.ProgramDir);
+  if (fresh && install) {
+    try {
+      install();
+    } catch (const std::exception& failure) {
+      std::filesystem::remove_all(folders.ProgramDir, error);
+      throw EStartupFailure(folders.ProgramDir, "に設定のテーブルを作成できません",
+                            "kura-accounting: cannot create the installation's tables in " + folders.ProgramDir +
+                                ": " + failure.what());
+    }
   }
+  EnsureDefaultFolder(folders.WorkDir);
   return folders;
 }
 

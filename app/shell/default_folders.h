@@ -1,7 +1,9 @@
 #pragma once
 // The folders the program starts on: the program folder under the user's
-// data folder, its work folder, and a first fiscal-year data folder.
+// data folder and its work folder. The fiscal year's data folder is the
+// data-path screen's to choose.
 
+#include <functional>
 #include <string>
 
 namespace app {
@@ -9,7 +11,6 @@ namespace app {
 struct DefaultFolders {
   std::string ProgramDir;  // with a final '/'
   std::string WorkDir;     // ProgramDir + "WKData/"
-  std::string DataPath;    // ProgramDir + the fiscal year's folder, e.g. "2026/"
 };
 
 // "$XDG_DATA_HOME/kura-accounting/", or "$HOME/.local/share/kura-accounting/"
@@ -22,9 +23,12 @@ std::string DefaultProgramFolder();
 // program's clock.
 std::string FirstDataFolderName();
 
-// Creates what is missing of the program folder, its work folder and the
-// first data folder. Throws EStartupFailure naming the file that stands
-// where a folder belongs, or the folder that cannot be created or written.
-DefaultFolders PrepareDefaultFolders(const std::string& program_dir);
+// Creates what is missing of the program folder and its work folder. When
+// it creates the program folder it runs `install` in it, as an installer
+// would lay down the installation's tables; a failing `install` takes the
+// new folder away again, so that the next start installs anew, and throws
+// EStartupFailure. Throws EStartupFailure naming the file that stands where
+// a folder belongs, or the folder that cannot be created or written.
+DefaultFolders PrepareDefaultFolders(const std::string& program_dir, const std::function<void()>& install = {});
 
 }  // namespace app

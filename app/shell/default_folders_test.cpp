@@ -76,21 +76,46 @@ TEST(DefaultFoldersTest, FirstDataFolderIsTheFiscalYearThatStartsInApril) {
   }
 }
 
-TEST(DefaultFoldersTest, FirstStartCreatesTheFoldersAndLaterStartsKeepThem) {
+TEST(DefaultFoldersTest, FirstStartCreatesTheFoldersAndInstallsOnce) {
   platform::testing::TempFolder temp;
-  platform::testing::ScopedFakeClock clock;
-  clock.clock().SetLocalNow({2027, 2, 10, 9, 0, 0, 0});
   const std::string program_dir = temp.path() + "share/kura-accounting";
-  const DefaultFolders folders = PrepareDefaultFolders(program_dir);
+  int installs = 0;
+  const auto install = [&] {
+    ++installs;
+    std::ofstream(program_dir + "/HeadM.DAT") << "settings";
+  };
+  const DefaultFolders folders = PrepareDefaultFolders(program_dir, install);
   EXPECT_EQ(folders.ProgramDir, program_dir + "/");
   EXPECT_EQ(folders.WorkDir, program_dir + "/WKData/");
-  EXPECT_EQ(folders.DataPath, program_dir + "/2026/");
-  for (const std::string& folder : {folders.ProgramDir, folders.WorkDir, folders.DataPath}) {
+  for (const std::string& folder : {folders.ProgramDir, folders.WorkDir}) {
     EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
   }
-  std::ofstream(folders.DataPath + "kept.txt") << "books";
-  PrepareDefaultFolders(program_dir);
-  EXPECT_TRUE(std::filesystem::exists(folders.DataPath + "kept.txt"));
+  EXPECT_EQ(installs, 1);
+  // The fiscal year's data folder is the data-path screen's to make.
+  EXPECT_FALSE(std::filesystem::exists(program_dir + "/2026"));
+
+  std::ofstream(folders.WorkDir + "kept.txt") << "books";
+  PrepareDefaultFolders(program_dir, install);
+  EXPECT_TRUE(std::filesystem::exists(folders.WorkDir + "kept.txt"));
+  EXPECT_EQ(installs, 1) << "an existing program folder is never installed over";
+}
+
+TEST(DefaultFoldersTest, AFailedInstallTakesTheNewFolderAwaySoTheNextStartInstallsAgain) {
+  platform::testing::TempFolder temp;
+  const std::string program_dir = temp.path() + "kura-accounting/";
+  try {
+    PrepareDefaultFolders(program_dir, [&] {
+      std::ofstream(program_dir + "HeadM.DAT") << "half";
+      throw std::runtime_error("disk full");
+    });
+    FAIL() << "a failed install was taken as a start";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("disk full"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(program_dir));
+  int installs = 0;
+  PrepareDefaultFolders(program_dir, [&] { ++installs; });
+  EXPECT_EQ(installs, 1);
 }
 
 TEST(DefaultFoldersTest, AFileWhereAFolderBelongsIsAClearError) {

@@ -7,12 +7,19 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
 #include "app/core/single_instance.h"
 #include "app/program/program.h"
+#include "app/shell/data_path_model.h"
+#include "app/shell/program_forms.h"
+#include "app/shell/set_uphoujinmei_model.h"
+#include "app/shell/testing/shell_fixture.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
 #include "engine/components/kura_session.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/os/testing/temp_folder.h"
@@ -76,7 +83,8 @@ class MainWindowTest : public platform::testing::TempFolderTest {
 TEST_F(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
   TProgram program("/home/u/.local/share/kura-accounting/");
   program.OpenDataFolder("/home/u/.local/share/kura-accounting/2026/", "/home/u/.local/share/kura-accounting/WKData/");
-  Tmain window(program);
+  TProgramForms forms(program);
+  Tmain window(program, forms);
   window.show();
   QApplication::processEvents();
   EXPECT_TRUE(window.isVisible());
@@ -103,7 +111,9 @@ TEST_F(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
     auto* button = window.findChild<QPushButton*>(expected.Name);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), MenuText(expected.Caption));
-    EXPECT_FALSE(button->isEnabled()) << "no screen opens from it yet";
+    // Only the buttons whose screens exist can be pressed.
+    const std::string name = expected.Name;
+    EXPECT_EQ(button->isEnabled(), name == "BitBtn11" || name == "Button7");
     EXPECT_EQ(button->isHidden(), !expected.Visible);
     EXPECT_TRUE(pages->widget(expected.Page)->isAncestorOf(button));
   }
@@ -118,7 +128,8 @@ TEST_F(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
 TEST_F(MainWindowTest, TheDataPathLineFollowsTheProgram) {
   TProgram program("/home/u/.local/share/kura-accounting/");
   program.OpenDataFolder("/home/u/.local/share/kura-accounting/2026/", "/home/u/.local/share/kura-accounting/WKData/");
-  Tmain window(program);
+  TProgramForms forms(program);
+  Tmain window(program, forms);
   program.OpenDataFolder("/home/u/.local/share/kura-accounting/2027/", "/home/u/.local/share/kura-accounting/WKData/");
   EXPECT_EQ(window.LabelPath()->text(), MenuText("データパス名【/home/u/.local/share/kura-accounting/2027/】"));
   EXPECT_EQ(window.DataPath(), "/home/u/.local/share/kura-accounting/2027/");
@@ -132,17 +143,41 @@ TEST_F(MainWindowTest, ApplicationTitleAndIpaFont) {
       << QFontInfo(application.font()).family().toStdString();
 }
 
-TEST_F(MainWindowTest, FirstCopyOpensTheWindowOnAReadyDataFolder) {
+TEST_F(MainWindowTest, FirstCopyStartsUpThroughLoginFirstRunAndDataPath) {
   platform::testing::ScopedFakeClock clock;
   clock.clock().SetLocalNow({2026, 12, 14, 9, 0, 0, 0});
   platform::testing::ScriptedSingleInstance instance;
+  platform::testing::ScriptedModalScreens screens;
+  platform::testing::ScriptedMessageBoxes boxes;
   TProgram program(File("kura-accounting/"));
-  std::unique_ptr<Tmain> window = OpenMainWindow(&instance, program);
+  TProgramForms forms(program);
+  screens.Answer("TPW", platform::mrOk);  // the default password it starts with
+  screens.OnShow("TSetUphoujinmei", [&] {
+    SetUphoujinmeiModel model(program);
+    model.FormActivate();
+    model.Table1().FieldByName(Cp932String::FromUtf8("法人名").bytes())->SetAsString(
+        Cp932String::FromUtf8("学校法人さくら学園"));
+    EXPECT_TRUE(model.OKClick());
+    return platform::mrOk;
+  });
+  screens.OnShow("TDataPath", [&] {
+    DataPathModel model(program);
+    model.FormActivate();
+    boxes.Answer(platform::mrYes);
+    EXPECT_TRUE(model.OKClick(nullptr));
+    return platform::mrOk;
+  });
+  std::unique_ptr<Tmain> window = OpenMainWindow(&instance, program, forms);
   ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->Model().CloseRequested());
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->DataPath(), File("kura-accounting/2026/"));
   EXPECT_TRUE(std::filesystem::is_directory(window->DataPath()));
   EXPECT_EQ(window->LabelPath()->text().toStdString(), "データパス名【" + File("kura-accounting/2026/】"));
+  EXPECT_EQ(window->findChild<QLabel*>("L1")->text(), MenuText("学校法人さくら学園"));
+  EXPECT_EQ(window->RadioItems().size(), 21u);
+  EXPECT_EQ(window->PageControl1()->currentIndex(), 0) << "the setup page after the data path was asked";
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"新規にデータフォルダを作成しますがよろしいですか。"});
 
   // The claim went through the window's single-instance component, the only
   // one while the window lives.
@@ -159,14 +194,93 @@ TEST_F(MainWindowTest, FirstCopyOpensTheWindowOnAReadyDataFolder) {
   window->close();
 }
 
+TEST_F(MainWindowTest, AWrongPasswordLeavesTheWindowClosed) {
+  platform::testing::ScriptedSingleInstance instance;
+  platform::testing::ScriptedModalScreens screens;
+  platform::testing::ScriptedMessageBoxes boxes;
+  TProgram program(File("kura-accounting/"));
+  TProgramForms forms(program);
+  screens.OnShow("TPW", [&] {
+    forms.PassChk.PW().SetText(Cp932String("1111"));
+    return platform::mrOk;
+  });
+  std::unique_ptr<Tmain> window = OpenMainWindow(&instance, program, forms);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->Model().CloseRequested());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"ユーザーパスワードが違いますので、終了します。"});
+}
+
 TEST_F(MainWindowTest, SecondCopyShowsNoWindow) {
   platform::testing::ScriptedSingleInstance instance(/*another_copy_runs=*/true);
   TProgram program(File("kura-accounting/"));
-  EXPECT_EQ(OpenMainWindow(&instance, program), nullptr);
+  TProgramForms forms(program);
+  EXPECT_EQ(OpenMainWindow(&instance, program, forms), nullptr);
   EXPECT_FALSE(std::filesystem::exists(File("kura-accounting")));
   EXPECT_EQ(instance.claimed(), std::vector<std::string>{"Riduz2016"});
   // This copy's component went with it.
   EXPECT_NO_THROW(TSingleInstance again(instance));
+}
+
+class MainWindowSelectorTest : public shell_testing::ShellTest {
+ protected:
+  MainWindowSelectorTest() { platform::testing::TestQtApplication(); }
+};
+
+TEST_F(MainWindowSelectorTest, TheSelectorShowsTheDepartmentsAndCommitsWhenLeft) {
+  std::filesystem::create_directories(ProgramDir() + "2026");
+  SetHeadMText("PathName1", "2026/");
+  SetHeadM("PM4", 24680);
+  ScriptLogin("24680");
+  Tmain window(Program(), Forms());
+  window.show();
+  ASSERT_TRUE(window.FormActivate());
+  {
+    kura::TKuraTable bumon;
+    bumon.SetSessionName("BBB");
+    bumon.SetDatabaseName("AAA");
+    bumon.SetTableName("BUMON");
+    bumon.Open();
+    for (const auto& [code, name] : {std::pair{0, "法人全体"}, std::pair{1, "中学校"}, std::pair{2, "高等学校"}}) {
+      ASSERT_TRUE(bumon.FindKey({platform::TVariant(code)}));
+      bumon.Edit();
+      bumon.FieldByName("Bumonmei")->SetAsString(Cp932String::FromUtf8(name));
+      bumon.Post();
+    }
+    bumon.Close();
+  }
+  window.Model().Init();
+  // Focus moves only inside the active window.
+  window.activateWindow();
+  for (int i = 0; i < 50 && !window.isActiveWindow(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(window.isActiveWindow());
+  ASSERT_EQ(window.RadioItems().size(), 21u);
+  EXPECT_EQ(window.RadioItems()[2]->text(), MenuText("高等学校"));
+  for (QRadioButton* item : window.RadioItems()) EXPECT_FALSE(item->isChecked());
+
+  // A view-only login: the entry and setup buttons stay disabled.
+  for (const char* name : {"Button21", "Button8", "Button11", "BitBtn12", "BitBtn31"})
+    EXPECT_FALSE(window.findChild<QPushButton*>(name)->isEnabled()) << name;
+  EXPECT_TRUE(window.findChild<QPushButton*>("BitBtn11")->isEnabled());
+
+  window.RadioItems()[2]->setFocus();
+  window.RadioItems()[2]->click();
+  EXPECT_TRUE(window.RadioItems()[2]->isChecked());
+  EXPECT_EQ(Program().Department().DeptIndex, -1) << "a click only validates";
+  window.findChild<QPushButton*>("Button7")->setFocus();  // leaving the selector commits
+  QApplication::processEvents();
+  EXPECT_EQ(Program().Department().DeptIndex, 2);
+  EXPECT_EQ(Program().Department().DeptName.ToUtf8(), "高等学校");
+
+  // Department 0: the whole corporation's layout.
+  window.RadioItems()[0]->setFocus();
+  window.RadioItems()[0]->click();
+  EXPECT_FALSE(window.findChild<QWidget*>("Panel2")->isVisibleTo(&window));
+  EXPECT_TRUE(window.findChild<QPushButton*>("Button26")->isVisibleTo(&window));
+  // An empty item clears the selection.
+  window.RadioItems()[9]->click();
+  for (QRadioButton* item : window.RadioItems()) EXPECT_FALSE(item->isChecked());
+  window.close();
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "app/core/single_instance.h"
 #include "app/program/program.h"
 #include "app/shell/default_folders.h"
+#include "app/shell/installation_settings.h"
+#include "app/tables/program_folder_tables.h"
+#include "app/tables/table_access.h"
 
 namespace app {
 
@@ -17,8 +20,8 @@ std::unique_ptr<TSingleInstance> MakeProgramSingleInstance(platform::SingleInsta
 
 bool StartProgram(TSingleInstance* instance, TProgram& program, std::function<void()> on_activate) {
   if (instance != nullptr && !instance->Loaded(std::move(on_activate))) return false;
-  const DefaultFolders folders = PrepareDefaultFolders(program.Folders().ProgramDir);
-  program.OpenDataFolder(folders.DataPath, folders.WorkDir);
+  PrepareDefaultFolders(program.Folders().ProgramDir, [] { RunScript("HM", MakeHeadMScript()); });
+  program.ReloadInstallation(LoadInstallationSettings(program.Folders().ProgramDir));
   return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The program's start before any window: the single running copy and the
-// default data folder.
+// program folder.
 
 #include <functional>
 
@@ -22,11 +22,13 @@ inline constexpr char kSingleInstanceName[] = "Riduz2016";
 // above, bringing the running copy forward (diActivateFirst).
 std::unique_ptr<TSingleInstance> MakeProgramSingleInstance(platform::SingleInstance& service);
 
-// Claims the single instance through `instance` (unless it is null),
-// prepares the program folder of `program` with its work folder and first
-// data folder, and opens that data folder. False when another copy runs:
-// that copy was asked to come forward and nothing was touched. Later copies'
-// starts call `on_activate`.
+// Claims the single instance through `instance` (unless it is null) and
+// prepares the program folder of `program` with its work folder; a fresh
+// program folder gets the installation's tables (`HeadM`, `Regist`). The
+// data folder is the main window's start-up to find. False when another
+// copy runs: that copy was asked to come forward and nothing was touched.
+// The installation's settings file is read. Later copies' starts call
+// `on_activate`.
 bool StartProgram(TSingleInstance* instance, TProgram& program, std::function<void()> on_activate);
 
 }  // namespace app

@@ -1,11 +1,13 @@
 #include "app/shell/program_start.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "app/core/single_instance.h"
 #include "app/program/program.h"
+#include "app/tables/table_access.h"
 #include "engine/components/kura_session.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/os/testing/temp_folder.h"
@@ -19,22 +21,34 @@ class ProgramStartTest : public platform::testing::TempFolderTest {
   ~ProgramStartTest() override { kura::FinalizeSessions(); }
 };
 
-TEST_F(ProgramStartTest, FirstCopyOpensAReadyDataFolder) {
-  platform::testing::ScopedFakeClock clock;
-  clock.clock().SetLocalNow({2026, 12, 14, 9, 0, 0, 0});
+TEST_F(ProgramStartTest, FirstCopyPreparesTheProgramFolderAsAnInstallerWould) {
   platform::testing::ScriptedSingleInstance instance;
   TProgram program(File("kura-accounting/"));
   int activations = 0;
   ASSERT_TRUE(StartProgram(MakeProgramSingleInstance(instance).get(), program, [&] { ++activations; }));
   EXPECT_EQ(instance.claimed(), std::vector<std::string>{"Riduz2016"});
-  EXPECT_EQ(program.Folders().DataPath, File("kura-accounting/2026/"));
-  EXPECT_EQ(program.Folders().WorkDir, File("kura-accounting/WKData/"));
-  EXPECT_TRUE(std::filesystem::is_directory(program.Folders().DataPath));
-  EXPECT_TRUE(std::filesystem::is_directory(program.Folders().WorkDir));
+  EXPECT_TRUE(std::filesystem::is_directory(File("kura-accounting/WKData/")));
+  EXPECT_TRUE(TableExists("HM", "HeadM"));
+  EXPECT_TRUE(TableExists("HM", "Regist"));
+  // The data folder is the start-up's to find, from HeadM or the data-path screen.
+  EXPECT_EQ(program.Folders().DataPath, "");
+  EXPECT_EQ(program.Installation().DefaultPassword.bytes(), "6093");
+  EXPECT_TRUE(program.Installation().AdministratorPasswordHash.empty());
 
   // A later copy's start reaches the first.
   instance.Activate();
   EXPECT_EQ(activations, 1);
+}
+
+TEST_F(ProgramStartTest, TheInstallationsSettingsFileIsRead) {
+  std::filesystem::create_directories(File("kura-accounting"));
+  std::ofstream(File("kura-accounting/kura-accounting.conf"))
+      << "# settings\nDefaultPassword=2468\nHomePageAddress=https://www.example.jp/\n";
+  TProgram program(File("kura-accounting/"));
+  ASSERT_TRUE(StartProgram(nullptr, program, [] {}));
+  EXPECT_EQ(program.Installation().DefaultPassword.bytes(), "2468");
+  EXPECT_EQ(program.Installation().HomePageAddress.bytes(), "https://www.example.jp/");
+  EXPECT_FALSE(TableExists("HM", "HeadM")) << "an existing folder is not installed over";
 }
 
 TEST_F(ProgramStartTest, SecondCopyTouchesNothing) {

@@ -21,18 +21,20 @@ namespace app {
 class TMakeTable {
  public:
   explicit TMakeTable(TProgram& program);
+  // Virtual so that the start-up's tests can stand in a step that fails.
+  virtual ~TMakeTable() = default;
 
   // The program folder ("HM"): `HeadM` and `Regist` created or upgraded,
   // `PathRec` created. Engine failures propagate as they are.
-  void MakeProgramTables();
+  virtual void MakeProgramTables();
   // The data folder ("AAA"): every table created when one is missing, old
   // layouts upgraded, the tax classes seeded into an empty `syohizei`.
   // Failures raise ETableUpgrade with the prefix "AAA" and the table.
-  void MakeDataTables();
+  virtual void MakeDataTables();
   // The work folder ("WWW"): the work tables created (the survey-form
   // tables under this product's code) and old layouts upgraded. Failures
   // raise ETableUpgrade with the prefix "BBB" and the table.
-  void MakeWorkTables();
+  virtual void MakeWorkTables();
 
   // Copies every row of table `source` into table `destination` of
   // `database`, field by field where the names agree; fields `source` lacks

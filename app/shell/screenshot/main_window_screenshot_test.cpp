@@ -19,6 +19,7 @@
 
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
+#include "app/shell/program_forms.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -57,7 +58,8 @@ TEST(MainWindowScreenshotTest, JapaneseCaptionsAreDrawnInTheIpaFont) {
   UseJapaneseFont(application);
   TProgram program("/home/u/.local/share/kura-accounting/");
   program.OpenDataFolder("/home/u/.local/share/kura-accounting/2026/", "/home/u/.local/share/kura-accounting/WKData/");
-  Tmain window(program);
+  TProgramForms forms(program);
+  Tmain window(program, forms);
   window.move(0, 0);
   window.show();
   SettleScreenshotWindow(window);

@@ -1,0 +1,429 @@
+#include "app/shell/main_window_model.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "app/core/folders.h"
+#include "app/program/program.h"
+#include "app/shell/data_folder.h"
+#include "app/shell/pass_chk_model.h"
+#include "app/tables/make_table.h"
+#include "app/tables/table_access.h"
+#include "app/tables/table_upgrade_error.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/date_time.h"
+#include "platform/data/field.h"
+#include "platform/os/clock.h"
+#include "platform/ui/desktop_open.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal_screens.h"
+
+namespace app {
+
+const std::array<TMainButtonSpec, 32> kMainButtons = {{
+    {"Button11", "会計期首", 0, true},
+    {"Button12", "繰越金設定", 0, true},
+    {"Button13", "予算設定", 0, true},
+    {"BitBtn13", "勘定科目設定", 0, true},
+    {"BitBtn14", "按 分 割 合", 0, true},
+    {"BitBtn12", "部門登録", 0, true},
+    {"BitBtn11", "データパス名", 0, true},
+    {"Btn12", "", 0, false},
+    {"Button1", "", 0, false},
+    {"Button21", "振替仕訳入力", 1, true},
+    {"Button8", "現金・預金入力", 1, true},
+    {"Button26", "合計処理", 1, false},
+    {"Button27", "内　訳　表", 1, false},
+    {"BitBtn20", "消費税計算", 1, true},
+    {"BitBtn6", "課税取引明細", 1, false},
+    {"Button2", "バックアップコピー", 1, true},
+    {"Button7", "会計の登録＆変更", 1, true},
+    {"BtnHP", "HPを開く", 1, true},
+    {"BtnUP", "バージョンアップ", 1, true},
+    {"BtnREM", "リモートメンテナンス", 1, true},
+    {"Button22", "総勘定元帳", 1, true},
+    {"Button23", "試  算  表", 1, true},
+    {"Button24", "月別集計", 1, true},
+    {"Button25", "決  算  書", 1, true},
+    {"Button5", "資金収支元帳", 1, true},
+    {"Button31", "新年度更新処理", 2, true},
+    {"BitBtn31", "破損ファイルの修復", 2, true},
+    {"BitBtn2", "部門統合", 2, false},
+    {"Button4", "部門データの入力・出力", 2, true},
+    {"Button6", "vezaV9のインポート", 2, true},
+    {"Button3", "社福会計Y9のインポート", 2, true},
+    {"BitBtn3", "学校会計Y9変換CSV出力", 2, true},
+}};
+
+const std::array<const char*, 13> kViewOnlyDisabledButtons = {
+    "Button21", "Button8", "Button11", "Button12", "Button13", "Button31", "Button2",
+    "Button4",  "Button6", "BitBtn12", "BitBtn13", "BitBtn14", "BitBtn31"};
+
+namespace {
+
+constexpr char kProductCode[] = "vesQ7K3";
+constexpr int kCashBookSettingId = 400;
+
+Cp932String MainUtf8(const char* text) { return Cp932String::FromUtf8(text); }
+
+std::string MainFieldName(const char* utf8) { return Cp932String::FromUtf8(utf8).bytes(); }
+
+Cp932String MainTroubleMessage(const char* prefix) {
+  return Cp932String(std::string(prefix) + MainUtf8("トラブルがありますので、ヴェルミドまでご連絡ください。　").bytes());
+}
+
+int MainIntegerOf(platform::TField* field) { return field->IsNull() ? 0 : field->AsInteger(); }
+
+platform::TDateTime MainDateOf(platform::TField* field) { return field->IsNull() ? 0 : field->AsDateTime(); }
+
+platform::TDateTime MainDate(int year, int month, int day) {
+  platform::TDateTime value = 0;
+  if (!platform::TryEncodeDate(year, month, day, value)) throw std::runtime_error("date out of range");
+  return value;
+}
+
+// Closes `table` on the way out, cancelling what it left unposted.
+class MainTableScope {
+ public:
+  explicit MainTableScope(kura::TKuraTable& table) : table_(table) { table_.Open(); }
+  ~MainTableScope() {
+    try {
+      if (table_.State() == platform::dsEdit || table_.State() == platform::dsInsert) table_.Cancel();
+      table_.Close();
+    } catch (...) {
+      // Closing after a failure: the failure itself is what is reported.
+    }
+  }
+  MainTableScope(const MainTableScope&) = delete;
+  MainTableScope& operator=(const MainTableScope&) = delete;
+
+ private:
+  kura::TKuraTable& table_;
+};
+
+void MainMakeFolder(const std::string& folder) {
+  try {
+    ForceFolder(Cp932String::FromUtf8(folder));
+  } catch (const platform::ECp932ConversionError&) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+  }
+}
+
+}  // namespace
+
+MainWindowModel::MainWindowModel(TProgram& program, TMakeTable& make_table, TPassChk& pass_chk)
+    : program_(program), make_table_(make_table), pass_chk_(pass_chk) {
+  for (const TMainButtonSpec& spec : kMainButtons) buttons_[spec.Name].Visible = spec.Visible;
+}
+
+Cp932String MainWindowModel::L3() const { return MainUtf8("最新更新日2016年04月27日"); }
+
+std::string MainWindowModel::LabelPath() const { return "データパス名【" + program_.Folders().DataPath + "】"; }
+
+std::string MainWindowModel::Ldir() const { return program_.Folders().ProgramDir; }
+
+const TMainButton& MainWindowModel::Button(std::string_view name) const {
+  const auto found = buttons_.find(name);
+  if (found == buttons_.end()) throw std::out_of_range("no menu button " + std::string(name));
+  return found->second;
+}
+
+TMainButton& MainWindowModel::MutableButton(std::string_view name) {
+  const auto found = buttons_.find(name);
+  if (found == buttons_.end()) throw std::out_of_range("no menu button " + std::string(name));
+  return found->second;
+}
+
+bool MainWindowModel::Opens(std::string_view name) const {
+  if (name == "BitBtn11" || name == "Button7") return true;
+  // Only an https: address of the settings is handed to the desktop.
+  if (name == "BtnHP") return !platform::CheckedWebAddress(program_.Installation().HomePageAddress).empty();
+  return false;
+}
+
+void MainWindowModel::Changed() {
+  if (OnChange) OnChange();
+}
+
+void MainWindowModel::FormCreate() {
+  program_.ChooseDepartment(-1, Cp932String());
+  Changed();
+}
+
+bool MainWindowModel::FormActivate() {
+  program_.SetProductCode(Cp932String(kProductCode));
+  if (!TableExists("HM", "HeadM")) {
+    platform::ShowMessage(MainUtf8("実行できる環境ではありませんので、終了します。"));
+    close_requested_ = true;
+    Changed();
+    return false;
+  }
+  // The short date format is the platform's fixed "yyyy/mm/dd".
+  make_table_.MakeProgramTables();
+  if (!pass_chk_.Login(Owner)) {
+    close_requested_ = true;
+    Changed();
+    return false;
+  }
+  l1_ = program_.Settings().CorporationName;
+
+  Cp932String path_name;
+  {
+    kura::TKuraTable& head_m = *program_.DM().HeadM;
+    MainTableScope scope(head_m);
+    path_name = head_m.FieldByName("PathName1")->AsString();
+    program_.SetDeptPasswordMode(MainIntegerOf(head_m.FieldByName("PM8")));
+  }
+  program_.SetDataPath(DataFolderOf(path_name, program_.Folders().ProgramDir));
+  const std::string& data_path = program_.Folders().DataPath;
+  std::error_code error;
+  if (data_path.empty() || !std::filesystem::is_directory(data_path, error)) {
+    platform::ShowModalScreen("TDataPath", Owner);
+    active_page_ = 0;
+  }
+  Init();
+  if (program_.Login().ViewOnly == 1) {
+    for (const char* name : kViewOnlyDisabledButtons) MutableButton(name).Enabled = false;
+  }
+  PageControl1Change(active_page_);
+  return true;
+}
+
+void MainWindowModel::MakeTablesOf(const char* prefix, void (TMakeTable::*make)()) {
+  try {
+    (make_table_.*make)();
+  } catch (const ETableUpgrade& error) {
+    platform::ShowMessage(TableTroubleMessage(error));
+  } catch (const std::exception&) {
+    platform::ShowMessage(MainTroubleMessage((std::string(prefix) + MainUtf8("　").bytes()).c_str()));
+  }
+}
+
+void MainWindowModel::Init() {
+  try {
+    const std::string work_dir = program_.Folders().ProgramDir + "WKData/";
+    program_.OpenDataFolder(program_.Folders().DataPath, work_dir);
+    MainMakeFolder(program_.Folders().DataPath);
+    MakeTablesOf(kDataFolderPrefix, &TMakeTable::MakeDataTables);
+    SetFiscalYearDefaults();
+    MainMakeFolder(work_dir);
+    MakeTablesOf(kWorkFolderPrefix, &TMakeTable::MakeWorkTables);
+    try {
+      LoadDepartments();
+    } catch (...) {
+      platform::ShowMessage(MainTroubleMessage((std::string("CCC") + MainUtf8("　").bytes()).c_str()));
+    }
+  } catch (...) {
+    platform::ShowMessage(MainTroubleMessage(""));
+  }
+  Changed();
+}
+
+void MainWindowModel::SetFiscalYearDefaults() {
+  kura::TKuraTable& head = *program_.DM().MHead;
+  MainTableScope scope(head);
+  if (!head.FieldByName(MainFieldName("会計期首"))->IsNull()) return;
+  const platform::LocalDateTime today = platform::GetLocalTime();
+  const int year = today.Month <= 2 ? today.Year - 1 : today.Year;
+  head.Edit();
+  head.FieldByName(MainFieldName("会計期首"))->SetAsDateTime(MainDate(year, 4, 1));
+  head.FieldByName(MainFieldName("自期日"))->SetAsDateTime(MainDate(year, 4, 1));
+  head.FieldByName(MainFieldName("至期日"))->SetAsDateTime(MainDate(year + 1, 3, 31));
+  head.FieldByName("PM1")->SetAsInteger(1);
+  head.FieldByName("PM2")->SetAsInteger(1);
+  head.Post();
+}
+
+void MainWindowModel::LoadDepartments() {
+  std::array<int, kDeptCount> kinds{};
+  std::array<int, kDeptCount> passwords{};
+  std::vector<Cp932String> items;
+  {
+    kura::TKuraTable& bumon = *program_.DM().BumonTB;
+    MainTableScope scope(bumon);
+    for (int d = 0; d < kDeptCount; ++d) {
+      if (!bumon.FindKey({platform::TVariant(d)})) {
+        bumon.Append();
+        bumon.FieldByName("code")->SetAsInteger(d);
+        bumon.Post();
+      }
+      kinds[d] = MainIntegerOf(bumon.FieldByName("F1"));
+      passwords[d] = MainIntegerOf(bumon.FieldByName("F2"));
+      items.push_back(bumon.FieldByName("Bumonmei")->AsString());
+    }
+  }
+  items_ = std::move(items);
+  item_index_ = -1;
+  program_.ReloadDepartments(kinds, passwords);
+  program_.ChooseDepartment(-1, Cp932String());
+  program_.LoadTaxClasses();
+}
+
+bool MainWindowModel::chkhead() {
+  kura::TKuraTable& head = *program_.DM().MHead;
+  head.SetExclusive(true);
+  try {
+    head.Open();
+    head.Close();
+    return true;
+  } catch (const std::exception&) {
+    head.Close();
+    head.SetExclusive(false);
+    platform::ShowMessage(MainUtf8("他のユーザーが編集中なので実行できません。"));
+    return false;
+  }
+}
+
+bool MainWindowModel::Msg1() {
+  if (program_.Department().DeptIndex != -1) return true;
+  platform::ShowMessage(MainUtf8("会計が「選択」されていないか、会計の登録がされていません。"));
+  return false;
+}
+
+void MainWindowModel::ShowWholeCorporationLayout() {
+  MutableButton("Button26").Visible = true;
+  MutableButton("Button21").Visible = false;
+  MutableButton("Button8").Visible = false;
+  MutableButton("Button27").Visible = false;
+  panel2_visible_ = false;
+}
+
+void MainWindowModel::ShowDepartmentLayout() {
+  MutableButton("Button26").Visible = false;
+  MutableButton("Button21").Visible = true;
+  MutableButton("Button8").Visible = true;
+  MutableButton("Button27").Visible = false;
+  panel2_visible_ = true;
+}
+
+void MainWindowModel::PageControl1Change(int page) {
+  active_page_ = page;
+  if (page == 1) {
+    item_index_ = program_.Department().DeptIndex;
+    if (OnFocusSelector) OnFocusSelector();
+  }
+  panel4_visible_ = program_.Settings().HeadPM1 != 0;
+  if (item_index_ == 0) ShowWholeCorporationLayout();
+  UpdateCashBookButton();
+  Changed();
+}
+
+void MainWindowModel::UpdateCashBookButton() {
+  try {
+    kura::TKuraTable& regist = *program_.DM().RegTB;
+    MainTableScope scope(regist);
+    if (regist.FindKey({platform::TVariant(kCashBookSettingId)})) {
+      const bool cash_book_off = MainIntegerOf(regist.FieldByName("P1")) == 1;
+      MutableButton("Button8").Visible = !cash_book_off;
+      MutableButton("Button21").Height = cash_book_off ? 50 : 40;
+    }
+  } catch (const std::exception&) {
+    // Without the settings table the buttons keep their layout.
+  }
+  if (item_index_ == 0) MutableButton("Button8").Visible = false;
+  Changed();
+}
+
+void MainWindowModel::RadioGroup1Click(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return;
+  item_index_ = items_[index].empty() ? -1 : index;
+  const TDepartmentChoice& department = program_.Department();
+  if (department.DeptKinds[index] >= 2) {
+    item_index_ = -1;
+    Changed();
+    platform::ShowMessage(MainUtf8("ここは[小計]であるので、選択できません。"));
+    return;
+  }
+  if (program_.Settings().DeptPasswordMode == 1 &&
+      std::to_string(department.DeptPasswords[index]) != program_.Login().LoginText.bytes()) {
+    item_index_ = -1;
+    Changed();
+    platform::ShowMessage(MainUtf8("権限がないので、選択できません。"));
+    return;
+  }
+  if (item_index_ != 0) {
+    ShowDepartmentLayout();
+    UpdateCashBookButton();
+  } else {
+    ShowWholeCorporationLayout();
+  }
+  Changed();
+}
+
+void MainWindowModel::RadioGroup1Exit() {
+  const int index = item_index_;
+  program_.ChooseDepartment(index, index >= 0 ? items_[index] : Cp932String());
+  TDM& dm = program_.DM();
+  kura::TKuraTable& source = *dm.MHead;
+  kura::TKuraTable& work = *dm.head;
+  MainTableScope source_scope(source);
+  MainTableScope work_scope(work);
+  work.Edit();
+  const std::string period_start = MainFieldName("自期日");
+  const std::string period_end = MainFieldName("至期日");
+  const int count = std::min(source.Fields().Count(), work.Fields().Count());
+  for (int p = 0; p < count; ++p) {
+    platform::TField* from = source.Fields()[p];
+    platform::TField* to = work.Fields()[p];
+    // The work period is the period dialogs'; it is set from the data folder
+    // only while empty. Every other setting follows the data folder, so
+    // that a changed setting reaches the reports.
+    const bool period = from->FieldName() == period_start || from->FieldName() == period_end;
+    if (period && !to->IsNull()) continue;
+    to->SetValue(from->Value());
+  }
+  work.FieldByName(MainFieldName("法人名"))->SetAsString(program_.Settings().CorporationName);
+  work.FieldByName(MainFieldName("施設名"))->SetAsString(program_.Department().DeptName);
+  work.FieldByName(MainFieldName("会計期首"))->SetValue(source.FieldByName(MainFieldName("会計期首"))->Value());
+  work.Post();
+  program_.ReloadFiscalSettings(MainIntegerOf(source.FieldByName("PM1")), MainIntegerOf(source.FieldByName("PM2")),
+                                MainDateOf(source.FieldByName(MainFieldName("会計期首"))));
+  Changed();
+}
+
+void MainWindowModel::ResetPeriod() {
+  try {
+    TDM& dm = program_.DM();
+    MainTableScope source_scope(*dm.MHead);
+    MainTableScope work_scope(*dm.head);
+    const platform::TDateTime start = MainDateOf(dm.MHead->FieldByName(MainFieldName("会計期首")));
+    int year = 0, month = 0, day = 0;
+    if (!platform::TryDecodeDate(start, year, month, day)) return;
+    // The day before the same day a year on (29 February runs to 28 February).
+    platform::TDateTime next = 0;
+    if (!platform::TryEncodeDate(year + 1, month, day, next)) next = MainDate(year + 1, month, day - 1) + 1;
+    dm.head->Edit();
+    dm.head->FieldByName(MainFieldName("自期日"))->SetAsDateTime(start);
+    dm.head->FieldByName(MainFieldName("至期日"))->SetAsDateTime(next - 1);
+    dm.head->Post();
+  } catch (const std::exception&) {
+    platform::ShowMessage(MainTroubleMessage(""));
+  }
+}
+
+void MainWindowModel::BitBtn11Click() {
+  platform::ShowModalScreen("TDataPath", Owner);
+  Init();
+  ResetPeriod();
+}
+
+void MainWindowModel::Button7Click() {
+  platform::ShowModalScreen("TPathRec", Owner);
+  Init();
+  ResetPeriod();
+}
+
+void MainWindowModel::BtnHPClick() {
+  if (platform::MessageDlg(MainUtf8("インターネットへ接続して、最新情報の確認が出来ます。"),
+                           platform::TMsgDlgType::mtWarning, platform::mbYes | platform::mbCancel) != platform::mrYes)
+    return;
+  TLibMail& mail = program_.DM().LibMail1;
+  mail.HomePageAddress = program_.Installation().HomePageAddress;
+  mail.OpenHomePage();
+  close_requested_ = true;
+  Changed();
+}
+
+}  // namespace app

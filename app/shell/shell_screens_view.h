@@ -1,0 +1,19 @@
+#pragma once
+// Registers the screens of the start-up by their names with the program's
+// modal screens: the password prompt "TPW", the first-run screen
+// "TSetUphoujinmei", the data-path screen "TDataPath" and the fiscal-year
+// register "TPathRec".
+
+namespace platform {
+class QtModalScreens;
+}
+
+namespace app {
+
+class TProgram;
+struct TProgramForms;
+
+// `program` and `forms` outlive the registrations.
+void RegisterShellScreens(platform::QtModalScreens& screens, TProgram& program, TProgramForms& forms);
+
+}  // namespace app
