@@ -68,22 +68,22 @@ struct TDescriptionTotals {
   TCurrency before = 0, debit = 0, credit = 0;  // kin0, kinL, kinR
 };
 
-bool Is(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
-TCurrency ValueOf(const Amount& amount) { return amount.value_or(0); }
-void Add(Amount& amount, TCurrency value) { amount = ValueOf(amount) + value; }
+bool FlagIs(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
+TCurrency AmountValue(const Amount& amount) { return amount.value_or(0); }
+void AddTo(Amount& amount, TCurrency value) { amount = AmountValue(amount) + value; }
 // A total line shows a zero sum as empty.
 Amount EmptyWhenZero(TCurrency value) { return value == 0 ? Amount() : Amount(value); }
 
-Amount ReadAmount(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }
-Flag ReadFlag(const TField& field) { return field.IsNull() ? Flag() : Flag(field.AsInteger()); }
-void WriteAmount(TField& field, const Amount& amount) {
+Amount ReadAmountField(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }
+Flag ReadFlagField(const TField& field) { return field.IsNull() ? Flag() : Flag(field.AsInteger()); }
+void WriteAmountField(TField& field, const Amount& amount) {
   if (amount) {
     field.SetAsCurrency(*amount);
   } else {
     field.Clear();
   }
 }
-void WriteFlag(TField& field, const Flag& flag) {
+void WriteFlagField(TField& field, const Flag& flag) {
   if (flag) {
     field.SetAsInteger(*flag);
   } else {
@@ -93,7 +93,7 @@ void WriteFlag(TField& field, const Flag& flag) {
 
 // The whole day of a date value, so that a time of day never moves a line
 // across a period bound.
-double Day(platform::TDateTime value) { return std::floor(value); }
+double WholeDay(platform::TDateTime value) { return std::floor(value); }
 
 std::array<TField*, kColumnCount> AmountFields(kura::TKuraTable& table) {
   std::array<TField*, kColumnCount> fields{};
@@ -121,23 +121,23 @@ std::vector<TAccount> ReadResetChart(kura::TKuraTable& kamoku) {
   for (kamoku.First(); !kamoku.Eof(); kamoku.Next()) {
     TAccount row;
     row.code = code->AsString().bytes();
-    row.FlgA = ReadFlag(*flg_a);
-    row.FlgB = ReadFlag(*flg_b);
-    row.FlgC = ReadFlag(*flg_c);
-    row.FlgE = ReadFlag(*flg_e);
-    row.FlgG = ReadFlag(*flg_g);
-    for (int i = 0; i < kColumnCount; ++i) row.amounts[i] = ReadAmount(*amounts[i]);
+    row.FlgA = ReadFlagField(*flg_a);
+    row.FlgB = ReadFlagField(*flg_b);
+    row.FlgC = ReadFlagField(*flg_c);
+    row.FlgE = ReadFlagField(*flg_e);
+    row.FlgG = ReadFlagField(*flg_g);
+    for (int i = 0; i < kColumnCount; ++i) row.amounts[i] = ReadAmountField(*amounts[i]);
     if (row.FlgE && *row.FlgE >= 2) {
       row.FlgG = 100 + *row.FlgE;
       row.FlgE.reset();
     }
     row.amounts[kBefore] = row.amounts[kOpening];
     for (int i = kDebit; i < kColumnCount; ++i) row.amounts[i].reset();
-    if (Is(row.FlgG, kBalanceSheetDifference)) {
+    if (FlagIs(row.FlgG, kBalanceSheetDifference)) {
       row.amounts[kBefore] = 0;
-      carried = ValueOf(row.amounts[kOpening]);
+      carried = AmountValue(row.amounts[kOpening]);
     }
-    if (Is(row.FlgG, kCarriedFromPreviousYear)) row.amounts[kBefore] = carried;
+    if (FlagIs(row.FlgG, kCarriedFromPreviousYear)) row.amounts[kBefore] = carried;
     rows.push_back(std::move(row));
   }
   kamoku.Close();
@@ -164,8 +164,8 @@ std::vector<std::size_t> RollUpOrder(kura::TKuraTable& kamoku,
 // carried from the previous year counts negated.
 void RollUp(std::vector<TAccount>& rows, const std::vector<std::size_t>& order) {
   auto value = [](const TAccount& row, int column) {
-    const TCurrency v = ValueOf(row.amounts[column]);
-    return Is(row.FlgG, kCarriedFromPreviousYear) ? -v : v;
+    const TCurrency v = AmountValue(row.amounts[column]);
+    return FlagIs(row.FlgG, kCarriedFromPreviousYear) ? -v : v;
   };
   for (int column = 0; column < kColumnCount; ++column) {
     TCurrency t1 = 0, t2 = 0, t3 = 0;
@@ -174,32 +174,32 @@ void RollUp(std::vector<TAccount>& rows, const std::vector<std::size_t>& order) 
       const std::string level = row.FlgA ? std::to_string(*row.FlgA) : std::string();
       if (level > "3" && level != "9") {
         t1 = t2 = t3 = 0;
-      } else if (Is(row.FlgA, 3)) {
+      } else if (FlagIs(row.FlgA, 3)) {
         row.amounts[column] = EmptyWhenZero(t3);
         t1 = t2 = t3 = 0;
-      } else if (Is(row.FlgA, 2)) {
+      } else if (FlagIs(row.FlgA, 2)) {
         row.amounts[column] = EmptyWhenZero(t2);
         t1 = t2 = 0;
-      } else if (Is(row.FlgA, 1)) {
+      } else if (FlagIs(row.FlgA, 1)) {
         row.amounts[column] = EmptyWhenZero(t1);
         t1 = 0;
-      } else if (Is(row.FlgA, 0)) {
+      } else if (FlagIs(row.FlgA, 0)) {
         const TCurrency v = value(row, column);
         t3 += v;
         t2 += v;
-        if (Is(row.FlgE, 1)) t1 += v;
+        if (FlagIs(row.FlgE, 1)) t1 += v;
       }
     }
     TCurrency t4 = 0, t5 = 0;
     for (const std::size_t at : order) {
       TAccount& row = rows[at];
-      if (Is(row.FlgA, 5)) {
+      if (FlagIs(row.FlgA, 5)) {
         row.amounts[column] = EmptyWhenZero(t5);
         t5 = 0;
-      } else if (Is(row.FlgA, 4)) {
+      } else if (FlagIs(row.FlgA, 4)) {
         row.amounts[column] = EmptyWhenZero(t4);
         t4 = 0;
-      } else if (Is(row.FlgA, 0)) {
+      } else if (FlagIs(row.FlgA, 0)) {
         const TCurrency v = value(row, column);
         t4 += v;
         t5 += v;
@@ -214,18 +214,18 @@ void RollUp(std::vector<TAccount>& rows, const std::vector<std::size_t>& order) 
 void Balance(std::vector<TAccount>& rows) {
   TCurrency pb = 0, db = 0, cb = 0, pa = 0, da = 0, ca = 0;
   for (const TAccount& row : rows) {
-    if (!Is(row.FlgA, 0)) continue;
-    const TCurrency before = ValueOf(row.amounts[kBefore]);
-    const TCurrency debit = ValueOf(row.amounts[kDebit]);
-    const TCurrency credit = ValueOf(row.amounts[kCredit]);
-    if (Is(row.FlgB, 1) && (Is(row.FlgC, 0) || Is(row.FlgC, 1))) {
-      pb += Is(row.FlgC, 0) ? before : -before;
+    if (!FlagIs(row.FlgA, 0)) continue;
+    const TCurrency before = AmountValue(row.amounts[kBefore]);
+    const TCurrency debit = AmountValue(row.amounts[kDebit]);
+    const TCurrency credit = AmountValue(row.amounts[kCredit]);
+    if (FlagIs(row.FlgB, 1) && (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1))) {
+      pb += FlagIs(row.FlgC, 0) ? before : -before;
       db += debit;
       cb += credit;
-    } else if (Is(row.FlgB, 2)) {
-      if (Is(row.FlgG, kCarriedFromPreviousYear) || Is(row.FlgC, 1)) {
+    } else if (FlagIs(row.FlgB, 2)) {
+      if (FlagIs(row.FlgG, kCarriedFromPreviousYear) || FlagIs(row.FlgC, 1)) {
         pa += before;
-      } else if (Is(row.FlgC, 0)) {
+      } else if (FlagIs(row.FlgC, 0)) {
         pa -= before;
       } else {
         continue;
@@ -235,10 +235,10 @@ void Balance(std::vector<TAccount>& rows) {
     }
   }
   for (TAccount& row : rows) {
-    if (Is(row.FlgG, kBalanceSheetDifference)) {
+    if (FlagIs(row.FlgG, kBalanceSheetDifference)) {
       row.amounts[kCredit] = db - cb;
       row.amounts[kBefore] = pb;
-    } else if (Is(row.FlgG, kCarriedToNextYear)) {
+    } else if (FlagIs(row.FlgG, kCarriedToNextYear)) {
       row.amounts[kDebit] = ca - da;
       row.amounts[kBefore] = pa;
     }
@@ -249,23 +249,23 @@ void Balance(std::vector<TAccount>& rows) {
 // end and the difference (to the start for the balance sheet, to the budget
 // otherwise). Rows of neither side are left as they are.
 void RowBalances(TAccount& row) {
-  if (!Is(row.FlgC, 0) && !Is(row.FlgC, 1)) return;
-  const TCurrency debit = ValueOf(row.amounts[kDebit]);
-  const TCurrency credit = ValueOf(row.amounts[kCredit]);
-  const TCurrency movement = Is(row.FlgC, 0) ? debit - credit : credit - debit;
-  const TCurrency balance = movement + ValueOf(row.amounts[kBefore]);
+  if (!FlagIs(row.FlgC, 0) && !FlagIs(row.FlgC, 1)) return;
+  const TCurrency debit = AmountValue(row.amounts[kDebit]);
+  const TCurrency credit = AmountValue(row.amounts[kCredit]);
+  const TCurrency movement = FlagIs(row.FlgC, 0) ? debit - credit : credit - debit;
+  const TCurrency balance = movement + AmountValue(row.amounts[kBefore]);
   row.amounts[kMovement] = movement;
   row.amounts[kBalance] = balance;
-  row.amounts[kDifference] = Is(row.FlgB, 1) ? balance - ValueOf(row.amounts[kBefore])
-                                             : ValueOf(row.amounts[kBudget]) - balance;
+  row.amounts[kDifference] = FlagIs(row.FlgB, 1) ? balance - AmountValue(row.amounts[kBefore])
+                                             : AmountValue(row.amounts[kBudget]) - balance;
 }
 
 // `残高合計` as a percentage of the budget for activity rows (not the
 // debit and credit totals); a ratio above 1000 is not shown.
 void Ratio(TAccount& row) {
-  const TCurrency budget = ValueOf(row.amounts[kBudget]);
-  if (budget != 0 && Is(row.FlgB, 2) && !Is(row.FlgA, 5))
-    row.ratio = static_cast<double>(ValueOf(row.amounts[kBalance])) / static_cast<double>(budget) * 100;
+  const TCurrency budget = AmountValue(row.amounts[kBudget]);
+  if (budget != 0 && FlagIs(row.FlgB, 2) && !FlagIs(row.FlgA, 5))
+    row.ratio = static_cast<double>(AmountValue(row.amounts[kBalance])) / static_cast<double>(budget) * 100;
   if (row.ratio && *row.ratio > 1000) row.ratio.reset();
 }
 
@@ -339,9 +339,9 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
       TSubAccount row;
       const std::string code = account->AsString().bytes();
       if (const auto found = by_code.find(code); found != by_code.end()) row.account = found->second;
-      row.opening = ReadAmount(*opening);
+      row.opening = ReadAmountField(*opening);
       row.before = row.opening;
-      row.difference = ReadAmount(*difference);
+      row.difference = ReadAmountField(*difference);
       sub_by_key.emplace(std::make_pair(code, sub->AsString().bytes()), subs.size());
       subs.push_back(row);
     }
@@ -349,7 +349,7 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
 
   // One pass over the work journal.
   std::map<TDescriptionKey, TDescriptionTotals> descriptions;
-  const double counting_day = Day(counting_start), start_day = Day(period_start), end_day = Day(period_end);
+  const double counting_day = WholeDay(counting_start), start_day = WholeDay(period_start), end_day = WholeDay(period_end);
   Denpyou1TB->SetIndexName("");
   Denpyou1TB->Open();
   {
@@ -364,12 +364,12 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
     TField* flg_u = Denpyou1TB->FieldByName("FlgU");
     TField* flg_v = Denpyou1TB->FieldByName("FlgV");
     for (Denpyou1TB->First(); !Denpyou1TB->Eof(); Denpyou1TB->Next()) {
-      const bool unsettled = modes.UnsettledVoucherMode == 1 && Is(ReadFlag(*flg_v), 1);
-      const bool adjusting = Is(ReadFlag(*flg_u), 1);
+      const bool unsettled = modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlagField(*flg_v), 1);
+      const bool adjusting = FlagIs(ReadFlagField(*flg_u), 1);
       int adjust = 0;  // 1 left out, 2 counted before the period
       if (modes.AdjustVoucherMode == 1) adjust = adjusting ? 1 : 0;
       if (modes.AdjustVoucherMode == 2) adjust = adjusting ? 0 : 2;
-      const double day = hizuke->IsNull() ? 0 : Day(hizuke->AsDateTime());
+      const double day = hizuke->IsNull() ? 0 : WholeDay(hizuke->AsDateTime());
       if (day < counting_day || day > end_day || unsettled || (adjust != 0 && modes.AdjustVoucherMode != 2))
         continue;
       const bool before = adjust == 2 || day < start_day;
@@ -382,7 +382,7 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
         const auto found = by_code.find(code);
         if (found == by_code.end()) continue;
         TAccount& row = rows[found->second];
-        const TCurrency amount = ReadAmount(*(side == 0 ? lkingaku : rkingaku)).value_or(0);
+        const TCurrency amount = ReadAmountField(*(side == 0 ? lkingaku : rkingaku)).value_or(0);
         // Before the period the amount moves the balance in the account's
         // own sign: a debit raises a debit-natured account, a credit a
         // credit-natured one.
@@ -392,7 +392,7 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
         TDescriptionTotals& totals = descriptions[TDescriptionKey(code, row.FlgC, description)];
         ++totals.count;
         if (dated_before) {
-          totals.before += Is(row.FlgC, other_side) ? -amount : amount;
+          totals.before += FlagIs(row.FlgC, other_side) ? -amount : amount;
         } else {
           (side == 0 ? totals.debit : totals.credit) += amount;
         }
@@ -400,14 +400,14 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
         const auto sub = sub_by_key.find({code, (side == 0 ? lhcode : rhcode)->AsString().bytes()});
         TSubAccount* sub_row = sub == sub_by_key.end() ? nullptr : &subs[sub->second];
         if (before) {
-          const TCurrency signed_amount = Is(row.FlgC, own_side) ? amount : Is(row.FlgC, other_side) ? -amount : 0;
-          if (Is(row.FlgC, 0) || Is(row.FlgC, 1)) {
-            Add(row.amounts[kBefore], signed_amount);
-            if (sub_row) Add(sub_row->before, signed_amount);
+          const TCurrency signed_amount = FlagIs(row.FlgC, own_side) ? amount : FlagIs(row.FlgC, other_side) ? -amount : 0;
+          if (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1)) {
+            AddTo(row.amounts[kBefore], signed_amount);
+            if (sub_row) AddTo(sub_row->before, signed_amount);
           }
         } else {
-          Add(row.amounts[side == 0 ? kDebit : kCredit], amount);
-          if (sub_row) Add(side == 0 ? sub_row->debit : sub_row->credit, amount);
+          AddTo(row.amounts[side == 0 ? kDebit : kCredit], amount);
+          if (sub_row) AddTo(side == 0 ? sub_row->debit : sub_row->credit, amount);
         }
       }
     }
@@ -442,10 +442,10 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
       } else {
         WTBL7TB->Append();
         code->SetAsString(platform::Cp932String(account));
-        WriteFlag(*flg_c, side);
+        WriteFlagField(*flg_c, side);
         name->SetAsString(platform::Cp932String(description));
       }
-      const TCurrency end = Is(side, 1) ? sum.before + sum.credit - sum.debit : sum.before + sum.debit - sum.credit;
+      const TCurrency end = FlagIs(side, 1) ? sum.before + sum.credit - sum.debit : sum.before + sum.debit - sum.credit;
       kin0->SetAsCurrency(sum.before);
       kin_l->SetAsCurrency(sum.debit);
       kin_r->SetAsCurrency(sum.credit);
@@ -462,10 +462,10 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
   for (TSubAccount& sub : subs) {
     if (!sub.account) continue;
     const Flag& side = rows[*sub.account].FlgC;
-    if (Is(side, 0)) sub.movement = ValueOf(sub.debit) - ValueOf(sub.credit);
-    if (Is(side, 1)) sub.movement = ValueOf(sub.credit) - ValueOf(sub.debit);
-    sub.balance = ValueOf(sub.movement) + ValueOf(sub.before);
-    sub.difference = ValueOf(sub.balance) - ValueOf(sub.before);
+    if (FlagIs(side, 0)) sub.movement = AmountValue(sub.debit) - AmountValue(sub.credit);
+    if (FlagIs(side, 1)) sub.movement = AmountValue(sub.credit) - AmountValue(sub.debit);
+    sub.balance = AmountValue(sub.movement) + AmountValue(sub.before);
+    sub.difference = AmountValue(sub.balance) - AmountValue(sub.before);
   }
   RollUp(rows, roll_up_order);
   for (TAccount& row : rows) Ratio(row);
@@ -483,9 +483,9 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
       if (found == by_code.end()) continue;
       const TAccount& row = rows[found->second];
       KamokuTB->Edit();
-      WriteFlag(*flg_e, row.FlgE);
-      WriteFlag(*flg_g, row.FlgG);
-      for (int i = 0; i < kColumnCount; ++i) WriteAmount(*amounts[i], row.amounts[i]);
+      WriteFlagField(*flg_e, row.FlgE);
+      WriteFlagField(*flg_g, row.FlgG);
+      for (int i = 0; i < kColumnCount; ++i) WriteAmountField(*amounts[i], row.amounts[i]);
       if (row.ratio) {
         ratio->SetAsFloat(*row.ratio);
       } else {
@@ -507,12 +507,12 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
     for (HojokamokuTB->First(); !HojokamokuTB->Eof() && i < subs.size(); HojokamokuTB->Next(), ++i) {
       const TSubAccount& sub = subs[i];
       HojokamokuTB->Edit();
-      WriteAmount(*before, sub.before);
-      WriteAmount(*debit, sub.debit);
-      WriteAmount(*credit, sub.credit);
-      WriteAmount(*movement, sub.movement);
-      WriteAmount(*balance, sub.balance);
-      WriteAmount(*difference, sub.difference);
+      WriteAmountField(*before, sub.before);
+      WriteAmountField(*debit, sub.debit);
+      WriteAmountField(*credit, sub.credit);
+      WriteAmountField(*movement, sub.movement);
+      WriteAmountField(*balance, sub.balance);
+      WriteAmountField(*difference, sub.difference);
       HojokamokuTB->Post();
     }
   }
@@ -524,7 +524,7 @@ void TCalc1::CalcC() {
   TField* flg_a = KamokuTB->FieldByName("FlgA");
   const std::array<TField*, kColumnCount> amounts = AmountFields(*KamokuTB);
   for (KamokuTB->First(); !KamokuTB->Eof(); KamokuTB->Next()) {
-    const Flag level = ReadFlag(*flg_a);
+    const Flag level = ReadFlagField(*flg_a);
     KamokuTB->Edit();
     for (TField* field : amounts) {
       if (!level || *level == 9) {
@@ -545,7 +545,7 @@ void TCalc1::CalcC2() {
   for (const char* name : {"期首繰越", "前残高", "借方", "貸方", "残高", "残高合計", "差異", "比"})
     columns.push_back(WTBLTB->FieldByName(EngineName(name)));
   for (WTBLTB->First(); !WTBLTB->Eof(); WTBLTB->Next()) {
-    const Flag level = ReadFlag(*flg_a);
+    const Flag level = ReadFlagField(*flg_a);
     WTBLTB->Edit();
     for (TField* field : columns) {
       if (!level || *level == 9) {

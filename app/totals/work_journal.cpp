@@ -31,7 +31,7 @@ std::map<std::string, TDeptPercentages> ReadPercentages(kura::TKuraTable& activi
   return by_code;
 }
 
-const TDeptPercentages* Find(const std::map<std::string, TDeptPercentages>& by_code, const std::string& code) {
+const TDeptPercentages* PercentagesOf(const std::map<std::string, TDeptPercentages>& by_code, const std::string& code) {
   const auto found = by_code.find(code);
   return found == by_code.end() ? nullptr : &found->second;
 }
@@ -76,8 +76,8 @@ void BuildWorkJournal(TDM& dm, int dept) {
     const TDeptPercentages* debit = nullptr;
     const TDeptPercentages* credit = nullptr;
     if (common && dept != 0) {
-      debit = Find(percentages, lcode->AsString().bytes());
-      credit = Find(percentages, rcode->AsString().bytes());
+      debit = PercentagesOf(percentages, lcode->AsString().bytes());
+      credit = PercentagesOf(percentages, rcode->AsString().bytes());
       amounts = DeptAmountsOfCommonLine(amounts, debit, credit, dept);
     }
     if (common && amounts.Debit == 0 && amounts.Credit == 0) continue;
