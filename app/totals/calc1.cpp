@@ -109,7 +109,7 @@ std::array<TField*, kColumnCount> AmountFields(kura::TKuraTable& table) {
 std::vector<TAccount> ReadResetChart(kura::TKuraTable& kamoku) {
   std::vector<TAccount> rows;
   kamoku.SetIndexName("");
-  kamoku.Open();
+  OpenPreferringExclusive(kamoku);
   TField* code = kamoku.FieldByName("code");
   TField* flg_a = kamoku.FieldByName("FlgA");
   TField* flg_b = kamoku.FieldByName("FlgB");
@@ -150,7 +150,7 @@ std::vector<std::size_t> RollUpOrder(kura::TKuraTable& kamoku,
                                      const std::unordered_map<std::string, std::size_t>& by_code) {
   std::vector<std::size_t> order;
   kamoku.SetIndexName("FlgCBcode");
-  kamoku.Open();
+  OpenPreferringExclusive(kamoku);
   TField* code = kamoku.FieldByName("code");
   for (kamoku.First(); !kamoku.Eof(); kamoku.Next()) order.push_back(by_code.at(code->AsString().bytes()));
   kamoku.Close();
@@ -308,7 +308,7 @@ void TCalc1::RemakeWtbl7() {
   WTBL7TB->IndexDefs().Clear();
   WTBL7TB->IndexDefs().Add("", "code;FlgC;tekiyoumei", platform::ixPrimary);
   WTBL7TB->CreateTable();
-  WTBL7TB->Open();
+  OpenPreferringExclusive(*WTBL7TB);
 }
 
 void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime period_start,
@@ -329,7 +329,7 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
   // columns empty.
   std::vector<TSubAccount> subs;
   std::map<std::pair<std::string, std::string>, std::size_t> sub_by_key;
-  HojokamokuTB->Open();
+  OpenPreferringExclusive(*HojokamokuTB);
   {
     TField* account = HojokamokuTB->FieldByName("kamoku_CD");
     TField* sub = HojokamokuTB->FieldByName("hojo_CD");
@@ -351,7 +351,7 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
   std::map<TDescriptionKey, TDescriptionTotals> descriptions;
   const double counting_day = WholeDay(counting_start), start_day = WholeDay(period_start), end_day = WholeDay(period_end);
   Denpyou1TB->SetIndexName("");
-  Denpyou1TB->Open();
+  OpenPreferringExclusive(*Denpyou1TB);
   {
     TField* hizuke = Denpyou1TB->FieldByName("hizuke");
     TField* lcode = Denpyou1TB->FieldByName("Lcode");
@@ -471,7 +471,7 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
   for (TAccount& row : rows) Ratio(row);
 
   // Written back once per row, in the order read.
-  KamokuTB->Open();
+  OpenPreferringExclusive(*KamokuTB);
   {
     TField* code = KamokuTB->FieldByName("code");
     TField* flg_e = KamokuTB->FieldByName("FlgE");
@@ -520,7 +520,7 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
 
 void TCalc1::CalcC() {
   TClosingTables closing{KamokuTB};
-  KamokuTB->Open();
+  OpenPreferringExclusive(*KamokuTB);
   TField* flg_a = KamokuTB->FieldByName("FlgA");
   const std::array<TField*, kColumnCount> amounts = AmountFields(*KamokuTB);
   for (KamokuTB->First(); !KamokuTB->Eof(); KamokuTB->Next()) {

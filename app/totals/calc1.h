@@ -40,7 +40,8 @@ class TCalc1 : public platform::TComponent {
   // The same tidying on the work table `WTBL` over `期首繰越` to `比`.
   void CalcC2();
 
-  // The work-folder tables, open only during a run.
+  // The work-folder tables, open only during a run: exclusively when no
+  // other component has them open.
   kura::TKuraTable* KamokuTB;      // kamoku
   kura::TKuraTable* HojokamokuTB;  // hojokamoku
   kura::TKuraTable* Denpyou1TB;    // denpyou1, the work journal

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/program/data_module.h"
+#include "app/tables/make_table.h"
+#include "platform/data/database_error.h"
 #include "app/testing/books.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "app/totals/testing/work_rows.h"
@@ -343,6 +345,41 @@ TEST_F(Calc1Test, DepartmentZeroTotalsTheWorkChartAsItIs) {
   ExpectCells(ReadWorkAccounts(), {{"50220", "残高合計", 60001}, {"40100", "残高合計", 1000000}});
   Run("2024-04-01", "2024-06-30", 3);
   ExpectCells(ReadWorkAccounts(), {{"50220", "残高合計", 0}, {"40100", "残高合計", 250000}});
+}
+
+TEST_F(Calc1Test, TheTotalsRunWhileAnotherComponentHasTheWorkChartOpen) {
+  Write(testing::BookD());
+  DM().LoadDeptChart(1);
+  DM().BuildWorkJournal(1);
+  DM().WkamokuTB->Open();
+  DM().WhojokamokuTB->Open();
+  DM().Wden1TB->Open();
+  Run("2024-04-01", "2024-06-30", 0);
+  calc_.CalcC();
+  DM().WkamokuTB->Close();
+  DM().WhojokamokuTB->Close();
+  DM().Wden1TB->Close();
+  ExpectCells(ReadWorkAccounts(), {{"50220", "残高合計", 60001}, {"40100", "残高合計", 1000000}});
+  // Afterwards the run's own tables open shared or exclusive as before.
+  Run("2024-04-01", "2024-06-30", 2);
+  ExpectCells(ReadWorkAccounts(), {{"50220", "残高合計", 40000}});
+}
+
+TEST_F(Calc1Test, AFailedRunLeavesNoTableOpen) {
+  Write(testing::BookA());
+  // The work journal is gone: the run stops at it with the engine's error.
+  testing::RunSql("WWW", "DROP TABLE denpyou1");
+  EXPECT_THROW(Run("2024-04-01", "2024-06-30", 1), platform::EDatabaseError);
+  for (kura::TKuraTable* table : {DM().WkamokuTB, DM().Wkamoku2TB, DM().WhojokamokuTB, DM().MkamokuTB, DM().Wden1TB,
+                                  DM().den1TB, DM().AnbunTB, calc_.KamokuTB, calc_.Denpyou1TB, calc_.WTBL7TB}) {
+    EXPECT_FALSE(table->Active());
+  }
+  // The work charts are the department's; with the journal back the next
+  // run completes.
+  EXPECT_EQ(ReadWorkAccounts().at("10110")["期首繰越"], 500000);
+  TMakeTable(books_.Program()).MakeWorkTables();
+  Run("2024-04-01", "2024-06-30", 1);
+  ExpectCells(ReadWorkAccounts(), {{"10110", "残高合計", 530000}});
 }
 
 TEST_F(Calc1Test, ADepartmentWithoutRowsGetsEmptyWorkCharts) {

@@ -26,12 +26,6 @@ void OpenDeptRows(kura::TKuraTable& table, int dept) {
   table.Open();
 }
 
-void Refill(kura::TKuraTable& table) {
-  table.Close();
-  table.EmptyTable();
-  table.Open();
-}
-
 // The work columns that have a department column after `B_ID`.
 int SharedColumns(kura::TKuraTable& dept, kura::TKuraTable& work) {
   return std::min(dept.FieldCount() - 1, work.FieldCount());
@@ -58,9 +52,8 @@ void AppendFlagRows(kura::TKuraTable& from, int from_first, kura::TKuraTable& to
 
 void LoadDeptChart(TDM& dm, int dept) {
   const auto pairs = ChartPairs(dm);
-  TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB, dm.MhojokamokuTB,
-                         dm.WkamokuTB, dm.Wkamoku2TB, dm.WhojokamokuTB};
-  for (const TChartPair& pair : pairs) Refill(*pair.work);
+  TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB, dm.MhojokamokuTB};
+  TRefilledTable accounts(*dm.WkamokuTB), fund_lines(*dm.Wkamoku2TB), sub_accounts(*dm.WhojokamokuTB);
   for (const TChartPair& pair : pairs) OpenDeptRows(*pair.dept, dept);
   for (const TChartPair& pair : pairs) {
     const int count = SharedColumns(*pair.dept, *pair.work);
@@ -109,11 +102,11 @@ void SaveDeptChart(TDM& dm, int dept) {
 void LoadMonthlyWorkTables(TDM& dm, int dept) {
   // Key, name and the flags FlgA to FlgL: the fourteen columns after `B_ID`.
   constexpr int kFlagColumns = 14;
-  TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB, dm.WtukibetuTB, dm.Wtukibetu2TB};
-  Refill(*dm.WtukibetuTB);
+  TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB};
+  TRefilledTable accounts(*dm.WtukibetuTB);
   OpenDeptRows(*dm.MkamokuTB, dept);
   AppendFlagRows(*dm.MkamokuTB, 1, *dm.WtukibetuTB, kFlagColumns, false);
-  Refill(*dm.Wtukibetu2TB);
+  TRefilledTable fund_lines(*dm.Wtukibetu2TB);
   OpenDeptRows(*dm.Mkamoku2TB, dept);
   AppendFlagRows(*dm.Mkamoku2TB, 1, *dm.Wtukibetu2TB, kFlagColumns, true);
 }
@@ -121,9 +114,8 @@ void LoadMonthlyWorkTables(TDM& dm, int dept) {
 void RebuildBreakdownTables(TDM& dm) {
   // Key, name and the flags FlgA to FlgI.
   constexpr int kFlagColumns = 11;
-  TClosingTables closing{dm.kamokuTB, dm.kamoku2TB, dm.WbumonbetuTB, dm.Wbumonbetu2TB};
-  Refill(*dm.WbumonbetuTB);
-  Refill(*dm.Wbumonbetu2TB);
+  TClosingTables closing{dm.kamokuTB, dm.kamoku2TB};
+  TRefilledTable accounts(*dm.WbumonbetuTB), fund_lines(*dm.Wbumonbetu2TB);
   dm.kamokuTB->Open();
   dm.kamoku2TB->Open();
   AppendFlagRows(*dm.kamokuTB, 0, *dm.WbumonbetuTB, kFlagColumns, false);

@@ -1,6 +1,7 @@
 #include "app/totals/work_journal.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/program/data_module.h"
@@ -49,16 +50,17 @@ TLineAmounts DeptAmountsOfCommonLine(const TLineAmounts& line, const TDeptPercen
 void BuildWorkJournal(TDM& dm, int dept) {
   kura::TKuraTable& source = *dm.den1TB;
   kura::TKuraTable& work = *dm.Wden1TB;
-  TClosingTables closing{&source, &work, dm.AnbunTB};
-  work.Close();
-  work.EmptyTable();
-  work.Open();
+  TClosingTables closing{&source, dm.AnbunTB};
+  TRefilledTable refilled(work);
   const std::map<std::string, TDeptPercentages> percentages =
       dept == 0 ? std::map<std::string, TDeptPercentages>{} : ReadPercentages(*dm.AnbunTB);
 
-  source.SetFilterText(dept == 0 ? platform::Cp932String()
-                                 : platform::Cp932String("FlgT=0 or FlgT=" + std::to_string(dept)));
-  source.SetFiltered(true);
+  // Every line is read and a department's lines picked here: the
+  // department's own (`FlgT` = dept) and the common ones (`FlgT` 0). This
+  // selects what the filter "FlgT=0 or FlgT=<dept>" would, in about half
+  // the time of the engine's filter.
+  source.SetFilterText(platform::Cp932String());
+  source.SetFiltered(false);
   source.Open();
   const int columns = std::min(source.FieldCount(), work.FieldCount());
   platform::TField* lcode = source.FieldByName("Lcode");
@@ -71,7 +73,9 @@ void BuildWorkJournal(TDM& dm, int dept) {
   platform::TField* work_flgt = work.FieldByName("FlgT");
 
   for (source.First(); !source.Eof(); source.Next()) {
-    const bool common = !flgt->IsNull() && flgt->AsInteger() == 0;
+    const std::optional<int> line_dept = flgt->IsNull() ? std::nullopt : std::optional<int>(flgt->AsInteger());
+    if (dept != 0 && line_dept != 0 && line_dept != dept) continue;
+    const bool common = line_dept == 0;
     TLineAmounts amounts{AmountOf(*lkingaku), AmountOf(*rkingaku)};
     const TDeptPercentages* debit = nullptr;
     const TDeptPercentages* credit = nullptr;

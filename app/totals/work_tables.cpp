@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/tables/row_copy.h"
+#include "platform/data/database_error.h"
 
 namespace app {
 
@@ -16,6 +17,41 @@ TClosingTables::~TClosingTables() {
       // the caller hears of.
     }
   }
+}
+
+TRefilledTable::TRefilledTable(kura::TKuraTable& table) : table_(table), was_exclusive_(table.Exclusive()) {
+  table_.Close();
+  table_.SetExclusive(true);
+  try {
+    table_.EmptyTable();
+    table_.Open();
+  } catch (...) {
+    table_.SetExclusive(was_exclusive_);
+    throw;
+  }
+}
+
+TRefilledTable::~TRefilledTable() {
+  try {
+    table_.Close();
+  } catch (...) {
+    // Closing after a failure: the failure that ended the work is the one
+    // the caller hears of.
+  }
+  table_.SetExclusive(was_exclusive_);
+}
+
+void OpenPreferringExclusive(kura::TKuraTable& table) {
+  table.SetExclusive(true);
+  try {
+    table.Open();
+    return;
+  } catch (const platform::EDatabaseError&) {
+    // Another component has it open: shared is what remains (and a failure
+    // of another kind comes again from the shared open).
+  }
+  table.SetExclusive(false);
+  table.Open();
 }
 
 void CopyFieldValue(const platform::TField& from, platform::TField& to) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/kura_table.h"
 #include "platform/data/data_set.h"
 #include "platform/data/field.h"
 
@@ -24,6 +25,26 @@ class TClosingTables {
  private:
   std::vector<platform::TDataSet*> tables_;
 };
+
+// A work-folder table emptied and opened for refilling, exclusively: the
+// emptying needs the table to itself anyway, and appends to a table no one
+// else has open take no record locks. Closed again, and shared as before,
+// when it goes out of scope.
+class TRefilledTable {
+ public:
+  explicit TRefilledTable(kura::TKuraTable& table);
+  ~TRefilledTable();
+  TRefilledTable(const TRefilledTable&) = delete;
+  TRefilledTable& operator=(const TRefilledTable&) = delete;
+
+ private:
+  kura::TKuraTable& table_;
+  bool was_exclusive_;
+};
+
+// Opens a work-folder table exclusively when nothing else has it open, so
+// that its reads and posts take no record locks, and shared otherwise.
+void OpenPreferringExclusive(kura::TKuraTable& table);
 
 // Copies `from`'s value into `to`; an empty value empties `to`. Fields of the
 // same type and size take the stored bytes; others convert without losing
