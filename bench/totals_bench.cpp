@@ -5,7 +5,7 @@
 // the whole year) should take under 0.5 s on one core. Beside the time each
 // row reports, per run, the records the data sets read, the records they
 // appended and the posts (appends and edits): reads are the data sets'
-// scroll events less the two each append makes.
+// scroll events (one per First and Next) less the one each append makes.
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +58,8 @@ TBenchBook& Book() {
   return book;
 }
 
-// Counts what the data sets owned by the given components do.
+// Counts what the data sets owned by the given components do (the events
+// stay bound to this object; each benchmark binds its own).
 struct TEngineCounts {
   std::int64_t scrolls = 0, appends = 0, posts = 0;
 
@@ -73,7 +74,7 @@ struct TEngineCounts {
   }
   void Report(benchmark::State& state) const {
     const double runs = static_cast<double>(state.iterations());
-    state.counters["reads"] = static_cast<double>(scrolls - 2 * appends) / runs;
+    state.counters["reads"] = static_cast<double>(scrolls - appends) / runs;
     state.counters["appends"] = static_cast<double>(appends) / runs;
     state.counters["posts"] = static_cast<double>(posts) / runs;
   }
