@@ -229,7 +229,7 @@ TBook GenerateBook(std::uint32_t seed, const TBookSizes& sizes) {
   };
   while (rows_for(posting + 1) <= sizes.accounts) ++posting;
   auto code = [](char prefix, int number) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%c%04d", prefix, number);
     return std::string(text);
   };
@@ -309,11 +309,14 @@ TBook GenerateBook(std::uint32_t seed, const TBookSizes& sizes) {
   for (const std::string& account : blocks[3].posting) book.budgets[account] = 1000000 * (1 + below(50));
 
   const char* descriptions[] = {"会費／4月分", "授業料", "消耗品／文具", "", "光熱水費／電気", "給与", "修繕費／校舎"};
-  platform::TDateTime start = BookDate(book.fiscal_start);
-  auto pick = [&](const TBlock& block) { return block.posting[static_cast<std::size_t>(below(static_cast<int>(block.posting.size())))]; };
+  const platform::TDateTime start = BookDate(book.fiscal_start);
+  auto one_of = [&](const std::vector<std::string>& codes) {
+    return codes[static_cast<std::size_t>(below(static_cast<int>(codes.size())))];
+  };
+  auto pick = [&](const TBlock& block) { return one_of(block.posting); };
   auto sub_of = [&](const std::string& account) {
     const auto found = subs_of.find(account);
-    return found == subs_of.end() ? std::string() : found->second[static_cast<std::size_t>(below(static_cast<int>(found->second.size())))];
+    return found == subs_of.end() ? std::string() : one_of(found->second);
   };
   book.lines.reserve(static_cast<std::size_t>(sizes.lines));
   for (int i = 0; i < sizes.lines; ++i) {

@@ -269,6 +269,187 @@ void Ratio(TAccount& row) {
   if (row.ratio && *row.ratio > 1000) row.ratio.reset();
 }
 
+// The work chart and sub-accounts of one run, summed in memory.
+struct TTotals {
+  std::vector<TAccount> rows;
+  std::unordered_map<std::string, std::size_t> by_code;
+  std::vector<TSubAccount> subs;
+  std::map<std::pair<std::string, std::string>, std::size_t> sub_by_key;
+  std::map<TDescriptionKey, TDescriptionTotals> descriptions;
+
+  // Sub-accounts, reset: `前残高` from the opening balance, the period
+  // columns empty (the difference stays until its account is balanced).
+  void ReadSubAccounts(kura::TKuraTable& hojokamoku) {
+    TField* account = hojokamoku.FieldByName("kamoku_CD");
+    TField* sub = hojokamoku.FieldByName("hojo_CD");
+    TField* opening = hojokamoku.FieldByName(EngineName("期首繰越"));
+    TField* difference = hojokamoku.FieldByName(EngineName("差異"));
+    for (hojokamoku.First(); !hojokamoku.Eof(); hojokamoku.Next()) {
+      TSubAccount row;
+      const std::string code = account->AsString().bytes();
+      if (const auto found = by_code.find(code); found != by_code.end()) row.account = found->second;
+      row.opening = ReadAmountField(*opening);
+      row.before = row.opening;
+      row.difference = ReadAmountField(*difference);
+      sub_by_key.emplace(std::make_pair(code, sub->AsString().bytes()), subs.size());
+      subs.push_back(row);
+    }
+  }
+
+  // One pass over the work journal: the lines counted under the voucher
+  // modes go into the balance before the period or the period's debits and
+  // credits of their accounts and sub-accounts, and into the totals by
+  // description (which place a line by its date alone).
+  void CountJournal(kura::TKuraTable& journal, double counting_day, double start_day, double end_day,
+                    const TVoucherModes& modes) {
+    TField* hizuke = journal.FieldByName("hizuke");
+    TField* lcode = journal.FieldByName("Lcode");
+    TField* rcode = journal.FieldByName("Rcode");
+    TField* lhcode = journal.FieldByName("LHcode");
+    TField* rhcode = journal.FieldByName("RHcode");
+    TField* lkingaku = journal.FieldByName("Lkingaku");
+    TField* rkingaku = journal.FieldByName("Rkingaku");
+    TField* tekiyou1 = journal.FieldByName("tekiyou1");
+    TField* flg_u = journal.FieldByName("FlgU");
+    TField* flg_v = journal.FieldByName("FlgV");
+    for (journal.First(); !journal.Eof(); journal.Next()) {
+      const bool unsettled = modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlagField(*flg_v), 1);
+      const bool adjusting = FlagIs(ReadFlagField(*flg_u), 1);
+      int adjust = 0;  // 1 left out, 2 counted before the period
+      if (modes.AdjustVoucherMode == 1) adjust = adjusting ? 1 : 0;
+      if (modes.AdjustVoucherMode == 2) adjust = adjusting ? 0 : 2;
+      const double day = hizuke->IsNull() ? 0 : WholeDay(hizuke->AsDateTime());
+      if (day < counting_day || day > end_day || unsettled || (adjust != 0 && modes.AdjustVoucherMode != 2))
+        continue;
+      const bool before = adjust == 2 || day < start_day;
+      const bool dated_before = day < start_day;  // the totals by description go by date alone
+      const std::string description = TotalsDescription(tekiyou1->AsString()).bytes();
+
+      // side 0 the debit, 1 the credit.
+      for (int side = 0; side < 2; ++side) {
+        const std::string code = (side == 0 ? lcode : rcode)->AsString().bytes();
+        const auto found = by_code.find(code);
+        if (found == by_code.end()) continue;
+        TAccount& row = rows[found->second];
+        const TCurrency amount = ReadAmountField(*(side == 0 ? lkingaku : rkingaku)).value_or(0);
+        // Before the period the amount moves the balance in the account's
+        // own sign: a debit raises a debit-natured account, a credit a
+        // credit-natured one.
+        const int own_side = side;
+        const int other_side = 1 - side;
+
+        TDescriptionTotals& by_description = descriptions[TDescriptionKey(code, row.FlgC, description)];
+        ++by_description.count;
+        if (dated_before) {
+          by_description.before += FlagIs(row.FlgC, other_side) ? -amount : amount;
+        } else {
+          (side == 0 ? by_description.debit : by_description.credit) += amount;
+        }
+
+        const auto sub = sub_by_key.find({code, (side == 0 ? lhcode : rhcode)->AsString().bytes()});
+        TSubAccount* sub_row = sub == sub_by_key.end() ? nullptr : &subs[sub->second];
+        if (before) {
+          if (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1)) {
+            const TCurrency signed_amount = FlagIs(row.FlgC, own_side) ? amount : -amount;
+            AddTo(row.amounts[kBefore], signed_amount);
+            if (sub_row) AddTo(sub_row->before, signed_amount);
+          }
+        } else {
+          AddTo(row.amounts[side == 0 ? kDebit : kCredit], amount);
+          if (sub_row) AddTo(side == 0 ? sub_row->debit : sub_row->credit, amount);
+        }
+      }
+    }
+  }
+
+  // The totals by description, every amount shown (0 when nothing came).
+  void WriteDescriptions(kura::TKuraTable& wtbl7) const {
+    TField* code = wtbl7.FieldByName("code");
+    TField* flg_c = wtbl7.FieldByName("FlgC");
+    TField* name = wtbl7.FieldByName("tekiyoumei");
+    TField* kin0 = wtbl7.FieldByName("kin0");
+    TField* kin_l = wtbl7.FieldByName("kinL");
+    TField* kin_r = wtbl7.FieldByName("kinR");
+    TField* kin1 = wtbl7.FieldByName("kin1");
+    TField* kin2 = wtbl7.FieldByName("kin2");
+    TField* cnt = wtbl7.FieldByName("Cnt");
+    for (const auto& [key, totals] : descriptions) {
+      const auto& [account, side, description] = key;
+      const TVariant side_value = side ? TVariant(*side) : TVariant::Null();
+      const std::vector<TVariant> lookup{TVariant(platform::Cp932String(account)), side_value,
+                                         TVariant(platform::Cp932String(description))};
+      // Texts the table's key takes as one (the engine's comparison) share
+      // one row.
+      TDescriptionTotals sum = totals;
+      if (wtbl7.FindKey(lookup)) {
+        sum.count += cnt->AsInteger();
+        sum.before += kin0->AsCurrency();
+        sum.debit += kin_l->AsCurrency();
+        sum.credit += kin_r->AsCurrency();
+        wtbl7.Edit();
+      } else {
+        wtbl7.Append();
+        code->SetAsString(platform::Cp932String(account));
+        WriteFlagField(*flg_c, side);
+        name->SetAsString(platform::Cp932String(description));
+      }
+      const TCurrency end = FlagIs(side, 1) ? sum.before + sum.credit - sum.debit : sum.before + sum.debit - sum.credit;
+      kin0->SetAsCurrency(sum.before);
+      kin_l->SetAsCurrency(sum.debit);
+      kin_r->SetAsCurrency(sum.credit);
+      kin1->SetAsCurrency(end);
+      kin2->SetAsCurrency(end - sum.before);
+      cnt->SetAsInteger(sum.count);
+      wtbl7.Post();
+    }
+  }
+
+  // Written back once per row, in the order read.
+  void WriteChart(kura::TKuraTable& kamoku) const {
+    TField* code = kamoku.FieldByName("code");
+    TField* flg_e = kamoku.FieldByName("FlgE");
+    TField* flg_g = kamoku.FieldByName("FlgG");
+    TField* ratio = kamoku.FieldByName(EngineName("比"));
+    const std::array<TField*, kColumnCount> amounts = AmountFields(kamoku);
+    for (kamoku.First(); !kamoku.Eof(); kamoku.Next()) {
+      const auto found = by_code.find(code->AsString().bytes());
+      if (found == by_code.end()) continue;
+      const TAccount& row = rows[found->second];
+      kamoku.Edit();
+      WriteFlagField(*flg_e, row.FlgE);
+      WriteFlagField(*flg_g, row.FlgG);
+      for (int i = 0; i < kColumnCount; ++i) WriteAmountField(*amounts[i], row.amounts[i]);
+      if (row.ratio) {
+        ratio->SetAsFloat(*row.ratio);
+      } else {
+        ratio->Clear();
+      }
+      kamoku.Post();
+    }
+  }
+
+  void WriteSubAccounts(kura::TKuraTable& hojokamoku) const {
+    TField* before = hojokamoku.FieldByName(EngineName("前残高"));
+    TField* debit = hojokamoku.FieldByName(EngineName("借方"));
+    TField* credit = hojokamoku.FieldByName(EngineName("貸方"));
+    TField* movement = hojokamoku.FieldByName(EngineName("残高"));
+    TField* balance = hojokamoku.FieldByName(EngineName("残高合計"));
+    TField* difference = hojokamoku.FieldByName(EngineName("差異"));
+    std::size_t i = 0;
+    for (hojokamoku.First(); !hojokamoku.Eof() && i < subs.size(); hojokamoku.Next(), ++i) {
+      const TSubAccount& sub = subs[i];
+      hojokamoku.Edit();
+      WriteAmountField(*before, sub.before);
+      WriteAmountField(*debit, sub.debit);
+      WriteAmountField(*credit, sub.credit);
+      WriteAmountField(*movement, sub.movement);
+      WriteAmountField(*balance, sub.balance);
+      WriteAmountField(*difference, sub.difference);
+      hojokamoku.Post();
+    }
+  }
+};
+
 }  // namespace
 
 TCalc1::TCalc1(TDM& dm, platform::TComponent* owner) : platform::TComponent(owner), dm_(dm) {
@@ -320,202 +501,37 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
   TClosingTables closing{KamokuTB, HojokamokuTB, Denpyou1TB, WTBL7TB};
   RemakeWtbl7();
 
-  std::vector<TAccount> rows = ReadResetChart(*KamokuTB);
-  std::unordered_map<std::string, std::size_t> by_code;
-  for (std::size_t i = 0; i < rows.size(); ++i) by_code.emplace(rows[i].code, i);
-  const std::vector<std::size_t> roll_up_order = RollUpOrder(*KamokuTB, by_code);
-
-  // Sub-accounts, reset: `前残高` from the opening balance, the period
-  // columns empty.
-  std::vector<TSubAccount> subs;
-  std::map<std::pair<std::string, std::string>, std::size_t> sub_by_key;
+  TTotals totals;
+  totals.rows = ReadResetChart(*KamokuTB);
+  for (std::size_t i = 0; i < totals.rows.size(); ++i) totals.by_code.emplace(totals.rows[i].code, i);
+  const std::vector<std::size_t> roll_up_order = RollUpOrder(*KamokuTB, totals.by_code);
   OpenPreferringExclusive(*HojokamokuTB);
-  {
-    TField* account = HojokamokuTB->FieldByName("kamoku_CD");
-    TField* sub = HojokamokuTB->FieldByName("hojo_CD");
-    TField* opening = HojokamokuTB->FieldByName(EngineName("期首繰越"));
-    TField* difference = HojokamokuTB->FieldByName(EngineName("差異"));
-    for (HojokamokuTB->First(); !HojokamokuTB->Eof(); HojokamokuTB->Next()) {
-      TSubAccount row;
-      const std::string code = account->AsString().bytes();
-      if (const auto found = by_code.find(code); found != by_code.end()) row.account = found->second;
-      row.opening = ReadAmountField(*opening);
-      row.before = row.opening;
-      row.difference = ReadAmountField(*difference);
-      sub_by_key.emplace(std::make_pair(code, sub->AsString().bytes()), subs.size());
-      subs.push_back(row);
-    }
-  }
+  totals.ReadSubAccounts(*HojokamokuTB);
 
-  // One pass over the work journal.
-  std::map<TDescriptionKey, TDescriptionTotals> descriptions;
-  const double counting_day = WholeDay(counting_start), start_day = WholeDay(period_start), end_day = WholeDay(period_end);
   Denpyou1TB->SetIndexName("");
   OpenPreferringExclusive(*Denpyou1TB);
-  {
-    TField* hizuke = Denpyou1TB->FieldByName("hizuke");
-    TField* lcode = Denpyou1TB->FieldByName("Lcode");
-    TField* rcode = Denpyou1TB->FieldByName("Rcode");
-    TField* lhcode = Denpyou1TB->FieldByName("LHcode");
-    TField* rhcode = Denpyou1TB->FieldByName("RHcode");
-    TField* lkingaku = Denpyou1TB->FieldByName("Lkingaku");
-    TField* rkingaku = Denpyou1TB->FieldByName("Rkingaku");
-    TField* tekiyou1 = Denpyou1TB->FieldByName("tekiyou1");
-    TField* flg_u = Denpyou1TB->FieldByName("FlgU");
-    TField* flg_v = Denpyou1TB->FieldByName("FlgV");
-    for (Denpyou1TB->First(); !Denpyou1TB->Eof(); Denpyou1TB->Next()) {
-      const bool unsettled = modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlagField(*flg_v), 1);
-      const bool adjusting = FlagIs(ReadFlagField(*flg_u), 1);
-      int adjust = 0;  // 1 left out, 2 counted before the period
-      if (modes.AdjustVoucherMode == 1) adjust = adjusting ? 1 : 0;
-      if (modes.AdjustVoucherMode == 2) adjust = adjusting ? 0 : 2;
-      const double day = hizuke->IsNull() ? 0 : WholeDay(hizuke->AsDateTime());
-      if (day < counting_day || day > end_day || unsettled || (adjust != 0 && modes.AdjustVoucherMode != 2))
-        continue;
-      const bool before = adjust == 2 || day < start_day;
-      const bool dated_before = day < start_day;  // the totals by description go by date alone
-      const std::string description = TotalsDescription(tekiyou1->AsString()).bytes();
-
-      // side 0 the debit, 1 the credit.
-      for (int side = 0; side < 2; ++side) {
-        const std::string code = (side == 0 ? lcode : rcode)->AsString().bytes();
-        const auto found = by_code.find(code);
-        if (found == by_code.end()) continue;
-        TAccount& row = rows[found->second];
-        const TCurrency amount = ReadAmountField(*(side == 0 ? lkingaku : rkingaku)).value_or(0);
-        // Before the period the amount moves the balance in the account's
-        // own sign: a debit raises a debit-natured account, a credit a
-        // credit-natured one.
-        const int own_side = side;
-        const int other_side = 1 - side;
-
-        TDescriptionTotals& totals = descriptions[TDescriptionKey(code, row.FlgC, description)];
-        ++totals.count;
-        if (dated_before) {
-          totals.before += FlagIs(row.FlgC, other_side) ? -amount : amount;
-        } else {
-          (side == 0 ? totals.debit : totals.credit) += amount;
-        }
-
-        const auto sub = sub_by_key.find({code, (side == 0 ? lhcode : rhcode)->AsString().bytes()});
-        TSubAccount* sub_row = sub == sub_by_key.end() ? nullptr : &subs[sub->second];
-        if (before) {
-          const TCurrency signed_amount = FlagIs(row.FlgC, own_side) ? amount : FlagIs(row.FlgC, other_side) ? -amount : 0;
-          if (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1)) {
-            AddTo(row.amounts[kBefore], signed_amount);
-            if (sub_row) AddTo(sub_row->before, signed_amount);
-          }
-        } else {
-          AddTo(row.amounts[side == 0 ? kDebit : kCredit], amount);
-          if (sub_row) AddTo(side == 0 ? sub_row->debit : sub_row->credit, amount);
-        }
-      }
-    }
-  }
+  totals.CountJournal(*Denpyou1TB, WholeDay(counting_start), WholeDay(period_start), WholeDay(period_end), modes);
   Denpyou1TB->Close();
-
-  // The totals by description, every amount shown (0 when nothing came).
-  {
-    TField* code = WTBL7TB->FieldByName("code");
-    TField* flg_c = WTBL7TB->FieldByName("FlgC");
-    TField* name = WTBL7TB->FieldByName("tekiyoumei");
-    TField* kin0 = WTBL7TB->FieldByName("kin0");
-    TField* kin_l = WTBL7TB->FieldByName("kinL");
-    TField* kin_r = WTBL7TB->FieldByName("kinR");
-    TField* kin1 = WTBL7TB->FieldByName("kin1");
-    TField* kin2 = WTBL7TB->FieldByName("kin2");
-    TField* cnt = WTBL7TB->FieldByName("Cnt");
-    for (const auto& [key, totals] : descriptions) {
-      const auto& [account, side, description] = key;
-      const TVariant side_value = side ? TVariant(*side) : TVariant::Null();
-      const std::vector<TVariant> lookup{TVariant(platform::Cp932String(account)), side_value,
-                                         TVariant(platform::Cp932String(description))};
-      // Texts the table's key takes as one (the engine's comparison) share
-      // one row.
-      TDescriptionTotals sum = totals;
-      if (WTBL7TB->FindKey(lookup)) {
-        sum.count += cnt->AsInteger();
-        sum.before += kin0->AsCurrency();
-        sum.debit += kin_l->AsCurrency();
-        sum.credit += kin_r->AsCurrency();
-        WTBL7TB->Edit();
-      } else {
-        WTBL7TB->Append();
-        code->SetAsString(platform::Cp932String(account));
-        WriteFlagField(*flg_c, side);
-        name->SetAsString(platform::Cp932String(description));
-      }
-      const TCurrency end = FlagIs(side, 1) ? sum.before + sum.credit - sum.debit : sum.before + sum.debit - sum.credit;
-      kin0->SetAsCurrency(sum.before);
-      kin_l->SetAsCurrency(sum.debit);
-      kin_r->SetAsCurrency(sum.credit);
-      kin1->SetAsCurrency(end);
-      kin2->SetAsCurrency(end - sum.before);
-      cnt->SetAsInteger(sum.count);
-      WTBL7TB->Post();
-    }
-  }
+  totals.WriteDescriptions(*WTBL7TB);
   WTBL7TB->Close();
 
-  Balance(rows);
-  for (TAccount& row : rows) RowBalances(row);
-  for (TSubAccount& sub : subs) {
+  Balance(totals.rows);
+  for (TAccount& row : totals.rows) RowBalances(row);
+  for (TSubAccount& sub : totals.subs) {
     if (!sub.account) continue;
-    const Flag& side = rows[*sub.account].FlgC;
+    const Flag& side = totals.rows[*sub.account].FlgC;
     if (FlagIs(side, 0)) sub.movement = AmountValue(sub.debit) - AmountValue(sub.credit);
     if (FlagIs(side, 1)) sub.movement = AmountValue(sub.credit) - AmountValue(sub.debit);
     sub.balance = AmountValue(sub.movement) + AmountValue(sub.before);
     sub.difference = AmountValue(sub.balance) - AmountValue(sub.before);
   }
-  RollUp(rows, roll_up_order);
-  for (TAccount& row : rows) Ratio(row);
+  RollUp(totals.rows, roll_up_order);
+  for (TAccount& row : totals.rows) Ratio(row);
 
-  // Written back once per row, in the order read.
   OpenPreferringExclusive(*KamokuTB);
-  {
-    TField* code = KamokuTB->FieldByName("code");
-    TField* flg_e = KamokuTB->FieldByName("FlgE");
-    TField* flg_g = KamokuTB->FieldByName("FlgG");
-    TField* ratio = KamokuTB->FieldByName(EngineName("比"));
-    const std::array<TField*, kColumnCount> amounts = AmountFields(*KamokuTB);
-    for (KamokuTB->First(); !KamokuTB->Eof(); KamokuTB->Next()) {
-      const auto found = by_code.find(code->AsString().bytes());
-      if (found == by_code.end()) continue;
-      const TAccount& row = rows[found->second];
-      KamokuTB->Edit();
-      WriteFlagField(*flg_e, row.FlgE);
-      WriteFlagField(*flg_g, row.FlgG);
-      for (int i = 0; i < kColumnCount; ++i) WriteAmountField(*amounts[i], row.amounts[i]);
-      if (row.ratio) {
-        ratio->SetAsFloat(*row.ratio);
-      } else {
-        ratio->Clear();
-      }
-      KamokuTB->Post();
-    }
-  }
+  totals.WriteChart(*KamokuTB);
   KamokuTB->Close();
-
-  {
-    TField* before = HojokamokuTB->FieldByName(EngineName("前残高"));
-    TField* debit = HojokamokuTB->FieldByName(EngineName("借方"));
-    TField* credit = HojokamokuTB->FieldByName(EngineName("貸方"));
-    TField* movement = HojokamokuTB->FieldByName(EngineName("残高"));
-    TField* balance = HojokamokuTB->FieldByName(EngineName("残高合計"));
-    TField* difference = HojokamokuTB->FieldByName(EngineName("差異"));
-    std::size_t i = 0;
-    for (HojokamokuTB->First(); !HojokamokuTB->Eof() && i < subs.size(); HojokamokuTB->Next(), ++i) {
-      const TSubAccount& sub = subs[i];
-      HojokamokuTB->Edit();
-      WriteAmountField(*before, sub.before);
-      WriteAmountField(*debit, sub.debit);
-      WriteAmountField(*credit, sub.credit);
-      WriteAmountField(*movement, sub.movement);
-      WriteAmountField(*balance, sub.balance);
-      WriteAmountField(*difference, sub.difference);
-      HojokamokuTB->Post();
-    }
-  }
+  totals.WriteSubAccounts(*HojokamokuTB);
 }
 
 void TCalc1::CalcC() {

@@ -77,8 +77,9 @@ TEST(DeptSharesTest, WheneverAPercentageIsPositiveTheSharesAddUpToTheAmount) {
     TCurrency sum = 0;
     for (int dept = 1; dept <= 20; ++dept) sum += shares.Share[dept];
     EXPECT_EQ(sum, shares.Sum);
-    if (any_positive) EXPECT_EQ(sum, amount);
-    if (!any_positive) {
+    if (any_positive) {
+      EXPECT_EQ(sum, amount);
+    } else {
       for (int dept = 1; dept <= 20; ++dept) EXPECT_EQ(shares.Share[dept] % kYen, 0);
     }
   }
