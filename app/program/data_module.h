@@ -51,6 +51,17 @@ class TDM : public platform::TComponent {
   void SetHeadDateFormats(int mode, int date_display_mode, const platform::Cp932String& product_code);
   const THeadDateFormats& HeadDateFormats() const { return head_date_formats_; }
 
+  // The selected department's view of the books, moved between the data
+  // folder and the work folder; `dept` is the department (0 the whole
+  // corporation). Bodies and contracts: app/totals/work_chart.h and
+  // app/totals/work_journal.h.
+  void LoadDeptChart(int dept);
+  void LoadDeptSubAccountNames(int dept);
+  void SaveDeptChart(int dept);
+  void LoadMonthlyWorkTables(int dept);
+  void RebuildBreakdownTables();
+  void BuildWorkJournal(int dept);
+
   // `BumonTB`'s insertion guard: departments 0 to 20 make at most 21 rows, so
   // a 22nd insertion is stopped silently (platform::Abort).
   void BumonTBBeforeInsert(platform::TDataSet& data_set);

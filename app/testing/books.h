@@ -1,0 +1,112 @@
+#pragma once
+// The fixture books the program's tests share: small books with figures
+// worked out by hand, written through the engine into real data folders,
+// and a generated year for the benchmarks. The chart is shared: levels 1 to
+// 5 and 9, the balance-sheet difference line (chart `FlgE` 10), the lines
+// carried from and to another year (19, 20), fund accounts (`FlgH` 10) and
+// an account with sub-accounts.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/totals/dept_shares.h"
+
+namespace app {
+class TDM;
+}
+
+namespace app::testing {
+
+using Yen = std::int64_t;
+
+// One account of the chart; texts UTF-8.
+struct TBookAccount {
+  std::string code;
+  std::string name;
+  int FlgA = 0;
+  int FlgB = 0;
+  int FlgC = 0;
+  std::optional<int> FlgD, FlgE, FlgG, FlgH;
+  // `A00` 100 marks an apportionable activity account; `A01` to `A20`.
+  std::optional<int> A00;
+  TDeptPercentages percentages{};
+};
+
+struct TBookSubAccount {
+  std::string account;
+  std::string sub;
+  std::string name;
+};
+
+struct TBookFundLine {
+  int SNo = 0;
+  std::string code;
+  std::string name;
+  int FlgA = 0;
+  int FlgB = 0;
+  int FlgC = 0;
+  std::optional<int> FlgH;
+};
+
+// One journal line; the date as "yyyy-mm-dd".
+struct TBookLine {
+  int SNo = 0;
+  int Sub_No = 1;
+  std::string date;
+  std::string Lcode, Rcode;
+  std::string LHcode, RHcode;
+  Yen Lkingaku = 0;
+  Yen Rkingaku = 0;
+  std::string tekiyou1;
+  int FlgT = 1;  // the department; 0 a common line
+  int FlgU = 0;  // 1 a closing-adjustment voucher
+  int FlgV = 0;  // 1 an unsettled voucher
+};
+
+struct TBook {
+  std::string fiscal_start;  // "yyyy-mm-dd"
+  // The departments besides 0, with their names; each gets the whole chart.
+  std::map<int, std::string> departments;
+  std::vector<TBookAccount> accounts;
+  std::vector<TBookSubAccount> sub_accounts;
+  std::vector<TBookFundLine> fund_lines;
+  // Opening balances (`期首繰越`) and budgets (`予算`, also `当初予算`) by
+  // account code, the same for every department's rows; sub-account
+  // openings by (account, sub).
+  std::map<std::string, Yen> openings;
+  std::map<std::string, Yen> budgets;
+  std::map<std::pair<std::string, std::string>, Yen> sub_openings;
+  std::vector<TBookLine> lines;
+};
+
+// The shared chart.
+std::vector<TBookAccount> SharedChart();
+
+// Book A: one department, fiscal year 2024-04-01 to 2025-03-31, vouchers
+// from April to July (one adjusting, one unsettled outside the period).
+TBook BookA();
+// Book D: three departments with their own tuition and one common
+// utilities line of 100,001 split 60/40 over departments 1 and 2.
+TBook BookD();
+
+struct TBookSizes {
+  int accounts = 300;
+  int fund_lines = 80;
+  int sub_accounts = 500;
+  int departments = 20;
+  int lines = 100000;
+  int common_percent = 30;
+};
+// A year of generated vouchers on a generated chart, the same for the same
+// seed and sizes.
+TBook GenerateBook(std::uint32_t seed, const TBookSizes& sizes);
+
+// Writes `book` into the data folder of `dm` (tables made already): `Head`'s
+// fiscal start, `BUMON`, the master charts, every department's chart rows
+// (department 0 too) and the journal.
+void WriteBook(TDM& dm, const TBook& book);
+
+}  // namespace app::testing

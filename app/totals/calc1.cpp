@@ -1,0 +1,577 @@
+#include "app/totals/calc1.h"
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "app/program/data_module.h"
+#include "app/totals/totals_description.h"
+#include "app/totals/work_tables.h"
+#include "platform/data/database_error.h"
+#include "platform/data/field.h"
+
+namespace app {
+
+namespace {
+
+using platform::TCurrency;
+using platform::TField;
+using platform::TVariant;
+using Amount = std::optional<TCurrency>;
+using Flag = std::optional<int>;
+
+// The sixteen amount columns of the work chart that the roll-ups sum, in
+// this order.
+enum Column {
+  kOriginalBudget,
+  kBudget = 6,        // 予算
+  kOpening = 9,       // 期首繰越
+  kBefore,            // 前残高
+  kDebit,             // 借方
+  kCredit,            // 貸方
+  kMovement,          // 残高
+  kBalance,           // 残高合計
+  kDifference,        // 差異
+  kColumnCount
+};
+constexpr const char* kColumnNames[kColumnCount] = {
+    "当初予算", "補正額１", "補正額２", "補正額３", "補正額４", "補正額５", "予算",   "前年度予算",
+    "予算増減額", "期首繰越", "前残高",   "借方",     "貸方",     "残高",     "残高合計", "差異"};
+
+// Special-line codes of the work chart (`FlgG`).
+constexpr int kBalanceSheetDifference = 110;
+constexpr int kCarriedFromPreviousYear = 119;
+constexpr int kCarriedToNextYear = 120;
+
+struct TAccount {
+  std::string code;  // CP932
+  Flag FlgA, FlgB, FlgC, FlgE, FlgG;
+  std::array<Amount, kColumnCount> amounts;
+  std::optional<double> ratio;
+};
+
+struct TSubAccount {
+  std::optional<std::size_t> account;  // the parent row, when the chart has it
+  Amount opening, before, debit, credit, movement, balance, difference;
+};
+
+// One row of the totals by description.
+using TDescriptionKey = std::tuple<std::string, Flag, std::string>;  // code, FlgC, description
+struct TDescriptionTotals {
+  int count = 0;
+  TCurrency before = 0, debit = 0, credit = 0;  // kin0, kinL, kinR
+};
+
+bool FlagIs(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
+TCurrency AmountValue(const Amount& amount) { return amount.value_or(0); }
+void AddTo(Amount& amount, TCurrency value) { amount = AmountValue(amount) + value; }
+// A total line shows a zero sum as empty.
+Amount EmptyWhenZero(TCurrency value) { return value == 0 ? Amount() : Amount(value); }
+
+Amount ReadAmountField(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }
+Flag ReadFlagField(const TField& field) { return field.IsNull() ? Flag() : Flag(field.AsInteger()); }
+void WriteAmountField(TField& field, const Amount& amount) {
+  if (amount) {
+    field.SetAsCurrency(*amount);
+  } else {
+    field.Clear();
+  }
+}
+void WriteFlagField(TField& field, const Flag& flag) {
+  if (flag) {
+    field.SetAsInteger(*flag);
+  } else {
+    field.Clear();
+  }
+}
+
+// The whole day of a date value, so that a time of day never moves a line
+// across a period bound.
+double WholeDay(platform::TDateTime value) { return std::floor(value); }
+
+std::array<TField*, kColumnCount> AmountFields(kura::TKuraTable& table) {
+  std::array<TField*, kColumnCount> fields{};
+  for (int i = 0; i < kColumnCount; ++i) fields[i] = table.FieldByName(EngineName(kColumnNames[i]));
+  return fields;
+}
+
+// The work chart in code order, reset for a run: special lines moved from
+// `FlgE` to `FlgG`, `前残高` from the opening balance, the period columns
+// empty; the balance-sheet difference line starts from 0 and the line
+// carried from the previous year from the opening balance of the last
+// difference line before it.
+std::vector<TAccount> ReadResetChart(kura::TKuraTable& kamoku) {
+  std::vector<TAccount> rows;
+  kamoku.SetIndexName("");
+  OpenPreferringExclusive(kamoku);
+  TField* code = kamoku.FieldByName("code");
+  TField* flg_a = kamoku.FieldByName("FlgA");
+  TField* flg_b = kamoku.FieldByName("FlgB");
+  TField* flg_c = kamoku.FieldByName("FlgC");
+  TField* flg_e = kamoku.FieldByName("FlgE");
+  TField* flg_g = kamoku.FieldByName("FlgG");
+  const std::array<TField*, kColumnCount> amounts = AmountFields(kamoku);
+  TCurrency carried = 0;  // the opening balance of the last difference line
+  for (kamoku.First(); !kamoku.Eof(); kamoku.Next()) {
+    TAccount row;
+    row.code = code->AsString().bytes();
+    row.FlgA = ReadFlagField(*flg_a);
+    row.FlgB = ReadFlagField(*flg_b);
+    row.FlgC = ReadFlagField(*flg_c);
+    row.FlgE = ReadFlagField(*flg_e);
+    row.FlgG = ReadFlagField(*flg_g);
+    for (int i = 0; i < kColumnCount; ++i) row.amounts[i] = ReadAmountField(*amounts[i]);
+    if (row.FlgE && *row.FlgE >= 2) {
+      row.FlgG = 100 + *row.FlgE;
+      row.FlgE.reset();
+    }
+    row.amounts[kBefore] = row.amounts[kOpening];
+    for (int i = kDebit; i < kColumnCount; ++i) row.amounts[i].reset();
+    if (FlagIs(row.FlgG, kBalanceSheetDifference)) {
+      row.amounts[kBefore] = 0;
+      carried = AmountValue(row.amounts[kOpening]);
+    }
+    if (FlagIs(row.FlgG, kCarriedFromPreviousYear)) row.amounts[kBefore] = carried;
+    rows.push_back(std::move(row));
+  }
+  kamoku.Close();
+  return rows;
+}
+
+// The positions of the chart's rows in the order (`FlgC`, `FlgB`, `code`)
+// of the chart's own index, which the roll-ups follow.
+std::vector<std::size_t> RollUpOrder(kura::TKuraTable& kamoku,
+                                     const std::unordered_map<std::string, std::size_t>& by_code) {
+  std::vector<std::size_t> order;
+  kamoku.SetIndexName("FlgCBcode");
+  OpenPreferringExclusive(kamoku);
+  TField* code = kamoku.FieldByName("code");
+  for (kamoku.First(); !kamoku.Eof(); kamoku.Next()) order.push_back(by_code.at(code->AsString().bytes()));
+  kamoku.Close();
+  kamoku.SetIndexName("");
+  return order;
+}
+
+// Level totals: lines of levels 1 to 3 stand above their members (summed
+// from the last row upward), lines of levels 4 and 5 below them (summed
+// downward); `FlgE` 1 marks the members of a level-1 total, and the line
+// carried from the previous year counts negated.
+void RollUp(std::vector<TAccount>& rows, const std::vector<std::size_t>& order) {
+  auto value = [](const TAccount& row, int column) {
+    const TCurrency v = AmountValue(row.amounts[column]);
+    return FlagIs(row.FlgG, kCarriedFromPreviousYear) ? -v : v;
+  };
+  for (int column = 0; column < kColumnCount; ++column) {
+    TCurrency t1 = 0, t2 = 0, t3 = 0;
+    for (auto at = order.rbegin(); at != order.rend(); ++at) {
+      TAccount& row = rows[*at];
+      const std::string level = row.FlgA ? std::to_string(*row.FlgA) : std::string();
+      if (level > "3" && level != "9") {
+        t1 = t2 = t3 = 0;
+      } else if (FlagIs(row.FlgA, 3)) {
+        row.amounts[column] = EmptyWhenZero(t3);
+        t1 = t2 = t3 = 0;
+      } else if (FlagIs(row.FlgA, 2)) {
+        row.amounts[column] = EmptyWhenZero(t2);
+        t1 = t2 = 0;
+      } else if (FlagIs(row.FlgA, 1)) {
+        row.amounts[column] = EmptyWhenZero(t1);
+        t1 = 0;
+      } else if (FlagIs(row.FlgA, 0)) {
+        const TCurrency v = value(row, column);
+        t3 += v;
+        t2 += v;
+        if (FlagIs(row.FlgE, 1)) t1 += v;
+      }
+    }
+    TCurrency t4 = 0, t5 = 0;
+    for (const std::size_t at : order) {
+      TAccount& row = rows[at];
+      if (FlagIs(row.FlgA, 5)) {
+        row.amounts[column] = EmptyWhenZero(t5);
+        t5 = 0;
+      } else if (FlagIs(row.FlgA, 4)) {
+        row.amounts[column] = EmptyWhenZero(t4);
+        t4 = 0;
+      } else if (FlagIs(row.FlgA, 0)) {
+        const TCurrency v = value(row, column);
+        t4 += v;
+        t5 += v;
+      }
+    }
+  }
+}
+
+// The balance-sheet difference line takes the balance sheet's excess of
+// debits; the line carried to the next year the activity side's excess of
+// credits, each with its balance before the period.
+void Balance(std::vector<TAccount>& rows) {
+  TCurrency pb = 0, db = 0, cb = 0, pa = 0, da = 0, ca = 0;
+  for (const TAccount& row : rows) {
+    if (!FlagIs(row.FlgA, 0)) continue;
+    const TCurrency before = AmountValue(row.amounts[kBefore]);
+    const TCurrency debit = AmountValue(row.amounts[kDebit]);
+    const TCurrency credit = AmountValue(row.amounts[kCredit]);
+    if (FlagIs(row.FlgB, 1) && (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1))) {
+      pb += FlagIs(row.FlgC, 0) ? before : -before;
+      db += debit;
+      cb += credit;
+    } else if (FlagIs(row.FlgB, 2)) {
+      if (FlagIs(row.FlgG, kCarriedFromPreviousYear) || FlagIs(row.FlgC, 1)) {
+        pa += before;
+      } else if (FlagIs(row.FlgC, 0)) {
+        pa -= before;
+      } else {
+        continue;
+      }
+      da += debit;
+      ca += credit;
+    }
+  }
+  for (TAccount& row : rows) {
+    if (FlagIs(row.FlgG, kBalanceSheetDifference)) {
+      row.amounts[kCredit] = db - cb;
+      row.amounts[kBefore] = pb;
+    } else if (FlagIs(row.FlgG, kCarriedToNextYear)) {
+      row.amounts[kDebit] = ca - da;
+      row.amounts[kBefore] = pa;
+    }
+  }
+}
+
+// The period's movement in the row's own sign, the balance at the period
+// end and the difference (to the start for the balance sheet, to the budget
+// otherwise). Rows of neither side are left as they are.
+void RowBalances(TAccount& row) {
+  if (!FlagIs(row.FlgC, 0) && !FlagIs(row.FlgC, 1)) return;
+  const TCurrency debit = AmountValue(row.amounts[kDebit]);
+  const TCurrency credit = AmountValue(row.amounts[kCredit]);
+  const TCurrency movement = FlagIs(row.FlgC, 0) ? debit - credit : credit - debit;
+  const TCurrency balance = movement + AmountValue(row.amounts[kBefore]);
+  row.amounts[kMovement] = movement;
+  row.amounts[kBalance] = balance;
+  row.amounts[kDifference] = FlagIs(row.FlgB, 1) ? balance - AmountValue(row.amounts[kBefore])
+                                             : AmountValue(row.amounts[kBudget]) - balance;
+}
+
+// `残高合計` as a percentage of the budget for activity rows (not the
+// debit and credit totals); a ratio above 1000 is not shown.
+void Ratio(TAccount& row) {
+  const TCurrency budget = AmountValue(row.amounts[kBudget]);
+  if (budget != 0 && FlagIs(row.FlgB, 2) && !FlagIs(row.FlgA, 5))
+    row.ratio = static_cast<double>(AmountValue(row.amounts[kBalance])) / static_cast<double>(budget) * 100;
+  if (row.ratio && *row.ratio > 1000) row.ratio.reset();
+}
+
+// The work chart and sub-accounts of one run, summed in memory.
+struct TTotals {
+  std::vector<TAccount> rows;
+  std::unordered_map<std::string, std::size_t> by_code;
+  std::vector<TSubAccount> subs;
+  std::map<std::pair<std::string, std::string>, std::size_t> sub_by_key;
+  std::map<TDescriptionKey, TDescriptionTotals> descriptions;
+
+  // Sub-accounts, reset: `前残高` from the opening balance, the period
+  // columns empty (the difference stays until its account is balanced).
+  void ReadSubAccounts(kura::TKuraTable& hojokamoku) {
+    TField* account = hojokamoku.FieldByName("kamoku_CD");
+    TField* sub = hojokamoku.FieldByName("hojo_CD");
+    TField* opening = hojokamoku.FieldByName(EngineName("期首繰越"));
+    TField* difference = hojokamoku.FieldByName(EngineName("差異"));
+    for (hojokamoku.First(); !hojokamoku.Eof(); hojokamoku.Next()) {
+      TSubAccount row;
+      const std::string code = account->AsString().bytes();
+      if (const auto found = by_code.find(code); found != by_code.end()) row.account = found->second;
+      row.opening = ReadAmountField(*opening);
+      row.before = row.opening;
+      row.difference = ReadAmountField(*difference);
+      sub_by_key.emplace(std::make_pair(code, sub->AsString().bytes()), subs.size());
+      subs.push_back(row);
+    }
+  }
+
+  // One pass over the work journal: the lines counted under the voucher
+  // modes go into the balance before the period or the period's debits and
+  // credits of their accounts and sub-accounts, and into the totals by
+  // description (which place a line by its date alone).
+  void CountJournal(kura::TKuraTable& journal, double counting_day, double start_day, double end_day,
+                    const TVoucherModes& modes) {
+    TField* hizuke = journal.FieldByName("hizuke");
+    TField* lcode = journal.FieldByName("Lcode");
+    TField* rcode = journal.FieldByName("Rcode");
+    TField* lhcode = journal.FieldByName("LHcode");
+    TField* rhcode = journal.FieldByName("RHcode");
+    TField* lkingaku = journal.FieldByName("Lkingaku");
+    TField* rkingaku = journal.FieldByName("Rkingaku");
+    TField* tekiyou1 = journal.FieldByName("tekiyou1");
+    TField* flg_u = journal.FieldByName("FlgU");
+    TField* flg_v = journal.FieldByName("FlgV");
+    for (journal.First(); !journal.Eof(); journal.Next()) {
+      const bool unsettled = modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlagField(*flg_v), 1);
+      const bool adjusting = FlagIs(ReadFlagField(*flg_u), 1);
+      int adjust = 0;  // 1 left out, 2 counted before the period
+      if (modes.AdjustVoucherMode == 1) adjust = adjusting ? 1 : 0;
+      if (modes.AdjustVoucherMode == 2) adjust = adjusting ? 0 : 2;
+      const double day = hizuke->IsNull() ? 0 : WholeDay(hizuke->AsDateTime());
+      if (day < counting_day || day > end_day || unsettled || (adjust != 0 && modes.AdjustVoucherMode != 2))
+        continue;
+      const bool before = adjust == 2 || day < start_day;
+      const bool dated_before = day < start_day;  // the totals by description go by date alone
+      const std::string description = TotalsDescription(tekiyou1->AsString()).bytes();
+
+      // side 0 the debit, 1 the credit.
+      for (int side = 0; side < 2; ++side) {
+        const std::string code = (side == 0 ? lcode : rcode)->AsString().bytes();
+        const auto found = by_code.find(code);
+        if (found == by_code.end()) continue;
+        TAccount& row = rows[found->second];
+        const TCurrency amount = ReadAmountField(*(side == 0 ? lkingaku : rkingaku)).value_or(0);
+        // Before the period the amount moves the balance in the account's
+        // own sign: a debit raises a debit-natured account, a credit a
+        // credit-natured one.
+        const int own_side = side;
+        const int other_side = 1 - side;
+
+        TDescriptionTotals& by_description = descriptions[TDescriptionKey(code, row.FlgC, description)];
+        ++by_description.count;
+        if (dated_before) {
+          by_description.before += FlagIs(row.FlgC, other_side) ? -amount : amount;
+        } else {
+          (side == 0 ? by_description.debit : by_description.credit) += amount;
+        }
+
+        const auto sub = sub_by_key.find({code, (side == 0 ? lhcode : rhcode)->AsString().bytes()});
+        TSubAccount* sub_row = sub == sub_by_key.end() ? nullptr : &subs[sub->second];
+        if (before) {
+          if (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1)) {
+            const TCurrency signed_amount = FlagIs(row.FlgC, own_side) ? amount : -amount;
+            AddTo(row.amounts[kBefore], signed_amount);
+            if (sub_row) AddTo(sub_row->before, signed_amount);
+          }
+        } else {
+          AddTo(row.amounts[side == 0 ? kDebit : kCredit], amount);
+          if (sub_row) AddTo(side == 0 ? sub_row->debit : sub_row->credit, amount);
+        }
+      }
+    }
+  }
+
+  // The totals by description, every amount shown (0 when nothing came).
+  void WriteDescriptions(kura::TKuraTable& wtbl7) const {
+    TField* code = wtbl7.FieldByName("code");
+    TField* flg_c = wtbl7.FieldByName("FlgC");
+    TField* name = wtbl7.FieldByName("tekiyoumei");
+    TField* kin0 = wtbl7.FieldByName("kin0");
+    TField* kin_l = wtbl7.FieldByName("kinL");
+    TField* kin_r = wtbl7.FieldByName("kinR");
+    TField* kin1 = wtbl7.FieldByName("kin1");
+    TField* kin2 = wtbl7.FieldByName("kin2");
+    TField* cnt = wtbl7.FieldByName("Cnt");
+    for (const auto& [key, totals] : descriptions) {
+      const auto& [account, side, description] = key;
+      const TVariant side_value = side ? TVariant(*side) : TVariant::Null();
+      const std::vector<TVariant> lookup{TVariant(platform::Cp932String(account)), side_value,
+                                         TVariant(platform::Cp932String(description))};
+      // Texts the table's key takes as one (the engine's comparison) share
+      // one row.
+      TDescriptionTotals sum = totals;
+      if (wtbl7.FindKey(lookup)) {
+        sum.count += cnt->AsInteger();
+        sum.before += kin0->AsCurrency();
+        sum.debit += kin_l->AsCurrency();
+        sum.credit += kin_r->AsCurrency();
+        wtbl7.Edit();
+      } else {
+        wtbl7.Append();
+        code->SetAsString(platform::Cp932String(account));
+        WriteFlagField(*flg_c, side);
+        name->SetAsString(platform::Cp932String(description));
+      }
+      const TCurrency end = FlagIs(side, 1) ? sum.before + sum.credit - sum.debit : sum.before + sum.debit - sum.credit;
+      kin0->SetAsCurrency(sum.before);
+      kin_l->SetAsCurrency(sum.debit);
+      kin_r->SetAsCurrency(sum.credit);
+      kin1->SetAsCurrency(end);
+      kin2->SetAsCurrency(end - sum.before);
+      cnt->SetAsInteger(sum.count);
+      wtbl7.Post();
+    }
+  }
+
+  // Written back once per row, in the order read.
+  void WriteChart(kura::TKuraTable& kamoku) const {
+    TField* code = kamoku.FieldByName("code");
+    TField* flg_e = kamoku.FieldByName("FlgE");
+    TField* flg_g = kamoku.FieldByName("FlgG");
+    TField* ratio = kamoku.FieldByName(EngineName("比"));
+    const std::array<TField*, kColumnCount> amounts = AmountFields(kamoku);
+    for (kamoku.First(); !kamoku.Eof(); kamoku.Next()) {
+      const auto found = by_code.find(code->AsString().bytes());
+      if (found == by_code.end()) continue;
+      const TAccount& row = rows[found->second];
+      kamoku.Edit();
+      WriteFlagField(*flg_e, row.FlgE);
+      WriteFlagField(*flg_g, row.FlgG);
+      for (int i = 0; i < kColumnCount; ++i) WriteAmountField(*amounts[i], row.amounts[i]);
+      if (row.ratio) {
+        ratio->SetAsFloat(*row.ratio);
+      } else {
+        ratio->Clear();
+      }
+      kamoku.Post();
+    }
+  }
+
+  void WriteSubAccounts(kura::TKuraTable& hojokamoku) const {
+    TField* before = hojokamoku.FieldByName(EngineName("前残高"));
+    TField* debit = hojokamoku.FieldByName(EngineName("借方"));
+    TField* credit = hojokamoku.FieldByName(EngineName("貸方"));
+    TField* movement = hojokamoku.FieldByName(EngineName("残高"));
+    TField* balance = hojokamoku.FieldByName(EngineName("残高合計"));
+    TField* difference = hojokamoku.FieldByName(EngineName("差異"));
+    std::size_t i = 0;
+    for (hojokamoku.First(); !hojokamoku.Eof() && i < subs.size(); hojokamoku.Next(), ++i) {
+      const TSubAccount& sub = subs[i];
+      hojokamoku.Edit();
+      WriteAmountField(*before, sub.before);
+      WriteAmountField(*debit, sub.debit);
+      WriteAmountField(*credit, sub.credit);
+      WriteAmountField(*movement, sub.movement);
+      WriteAmountField(*balance, sub.balance);
+      WriteAmountField(*difference, sub.difference);
+      hojokamoku.Post();
+    }
+  }
+};
+
+}  // namespace
+
+TCalc1::TCalc1(TDM& dm, platform::TComponent* owner) : platform::TComponent(owner), dm_(dm) {
+  SetName("Calc1");
+  KamokuTB = MakeWorkTable("KamokuTB", "kamoku");
+  HojokamokuTB = MakeWorkTable("HojokamokuTB", "hojokamoku");
+  Denpyou1TB = MakeWorkTable("Denpyou1TB", "denpyou1");
+  WTBL7TB = MakeWorkTable("WTBL7TB", "WTBL7");
+  WTBLTB = MakeWorkTable("WTBLTB", "WTBL");
+}
+
+TCalc1::~TCalc1() = default;
+
+kura::TKuraTable* TCalc1::MakeWorkTable(const char* name, const char* table) {
+  auto* component = new kura::TKuraTable(this);
+  component->SetName(name);
+  component->SetSessionName("BBB");
+  component->SetDatabaseName("WWW");
+  component->SetTableName(table);
+  return component;
+}
+
+void TCalc1::RemakeWtbl7() {
+  WTBL7TB->Close();
+  try {
+    WTBL7TB->DeleteTable();
+  } catch (const platform::EDatabaseError&) {
+    // A table that is not there yet (or cannot go): creating it says more.
+  }
+  platform::TFieldDefs& fields = WTBL7TB->FieldDefs();
+  fields.Clear();
+  fields.Add("code", platform::ftString, 5);
+  fields.Add("FlgC", platform::ftInteger);
+  fields.Add("tekiyoumei", platform::ftString, 40);
+  for (const char* name : {"kin0", "kinL", "kinR", "kin1", "kin2"}) fields.Add(name, platform::ftCurrency);
+  fields.Add("Cnt", platform::ftInteger);
+  WTBL7TB->IndexDefs().Clear();
+  WTBL7TB->IndexDefs().Add("", "code;FlgC;tekiyoumei", platform::ixPrimary);
+  WTBL7TB->CreateTable();
+  OpenPreferringExclusive(*WTBL7TB);
+}
+
+void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime period_start,
+                   platform::TDateTime period_end, int dept, const TVoucherModes& modes) {
+  if (dept > 0) {
+    dm_.LoadDeptChart(dept);
+    dm_.BuildWorkJournal(dept);
+  }
+  TClosingTables closing{KamokuTB, HojokamokuTB, Denpyou1TB, WTBL7TB};
+  RemakeWtbl7();
+
+  TTotals totals;
+  totals.rows = ReadResetChart(*KamokuTB);
+  for (std::size_t i = 0; i < totals.rows.size(); ++i) totals.by_code.emplace(totals.rows[i].code, i);
+  const std::vector<std::size_t> roll_up_order = RollUpOrder(*KamokuTB, totals.by_code);
+  OpenPreferringExclusive(*HojokamokuTB);
+  totals.ReadSubAccounts(*HojokamokuTB);
+
+  Denpyou1TB->SetIndexName("");
+  OpenPreferringExclusive(*Denpyou1TB);
+  totals.CountJournal(*Denpyou1TB, WholeDay(counting_start), WholeDay(period_start), WholeDay(period_end), modes);
+  Denpyou1TB->Close();
+  totals.WriteDescriptions(*WTBL7TB);
+  WTBL7TB->Close();
+
+  Balance(totals.rows);
+  for (TAccount& row : totals.rows) RowBalances(row);
+  for (TSubAccount& sub : totals.subs) {
+    if (!sub.account) continue;
+    const Flag& side = totals.rows[*sub.account].FlgC;
+    if (FlagIs(side, 0)) sub.movement = AmountValue(sub.debit) - AmountValue(sub.credit);
+    if (FlagIs(side, 1)) sub.movement = AmountValue(sub.credit) - AmountValue(sub.debit);
+    sub.balance = AmountValue(sub.movement) + AmountValue(sub.before);
+    sub.difference = AmountValue(sub.balance) - AmountValue(sub.before);
+  }
+  RollUp(totals.rows, roll_up_order);
+  for (TAccount& row : totals.rows) Ratio(row);
+
+  OpenPreferringExclusive(*KamokuTB);
+  totals.WriteChart(*KamokuTB);
+  KamokuTB->Close();
+  totals.WriteSubAccounts(*HojokamokuTB);
+}
+
+void TCalc1::CalcC() {
+  TClosingTables closing{KamokuTB};
+  OpenPreferringExclusive(*KamokuTB);
+  TField* flg_a = KamokuTB->FieldByName("FlgA");
+  const std::array<TField*, kColumnCount> amounts = AmountFields(*KamokuTB);
+  for (KamokuTB->First(); !KamokuTB->Eof(); KamokuTB->Next()) {
+    const Flag level = ReadFlagField(*flg_a);
+    KamokuTB->Edit();
+    for (TField* field : amounts) {
+      if (!level || *level == 9) {
+        field->Clear();
+      } else if (field->IsNull()) {
+        field->SetAsInteger(0);
+      }
+    }
+    KamokuTB->Post();
+  }
+}
+
+void TCalc1::CalcC2() {
+  TClosingTables closing{WTBLTB};
+  WTBLTB->Open();
+  TField* flg_a = WTBLTB->FieldByName("FlgA");
+  std::vector<TField*> columns;
+  for (const char* name : {"期首繰越", "前残高", "借方", "貸方", "残高", "残高合計", "差異", "比"})
+    columns.push_back(WTBLTB->FieldByName(EngineName(name)));
+  for (WTBLTB->First(); !WTBLTB->Eof(); WTBLTB->Next()) {
+    const Flag level = ReadFlagField(*flg_a);
+    WTBLTB->Edit();
+    for (TField* field : columns) {
+      if (!level || *level == 9) {
+        field->Clear();
+      } else if (field->IsNull()) {
+        field->SetAsInteger(0);
+      }
+    }
+    WTBLTB->Post();
+  }
+}
+
+}  // namespace app

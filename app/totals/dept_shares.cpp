@@ -1,0 +1,45 @@
+#include "app/totals/dept_shares.h"
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+// Percentages far outside 0 to 100 on a large amount can give shares beyond
+// what a currency value holds; that is refused rather than wrapped.
+TCurrency CheckedCurrency(__int128 value) {
+  if (value > std::numeric_limits<TCurrency>::max() || value < std::numeric_limits<TCurrency>::min())
+    throw std::range_error("A department's share of an amount is too large for a currency value");
+  return static_cast<TCurrency>(value);
+}
+
+}  // namespace
+
+DeptShares SplitByPercentages(TCurrency amount, const TDeptPercentages& percentages) {
+  constexpr __int128 kYen = platform::kCurrencyScale;
+  DeptShares shares;
+  __int128 sum = 0;
+  int remainder_dept = 0;
+  int largest = 0;
+  for (int dept = 1; dept <= 20; ++dept) {
+    const int percentage = percentages[dept - 1];
+    const __int128 share = static_cast<__int128>(amount) * percentage / (100 * kYen) * kYen;
+    shares.Share[dept] = CheckedCurrency(share);
+    sum += share;
+    if (percentage > largest) {
+      largest = percentage;
+      remainder_dept = dept;
+    }
+  }
+  if (remainder_dept != 0) {
+    shares.Share[remainder_dept] = CheckedCurrency(shares.Share[remainder_dept] + (amount - sum));
+    sum = amount;
+  }
+  shares.Sum = CheckedCurrency(sum);
+  return shares;
+}
+
+}  // namespace app

@@ -1,0 +1,125 @@
+#include "app/totals/work_chart.h"
+
+#include <algorithm>
+
+#include "app/program/data_module.h"
+#include "app/totals/work_tables.h"
+
+namespace app {
+
+namespace {
+
+using platform::TVariant;
+
+struct TChartPair {
+  kura::TKuraTable* dept;  // the data folder's per-department table
+  kura::TKuraTable* work;  // the work folder's chart
+};
+
+std::array<TChartPair, 3> ChartPairs(TDM& dm) {
+  return {{{dm.MkamokuTB, dm.WkamokuTB}, {dm.Mkamoku2TB, dm.Wkamoku2TB}, {dm.MhojokamokuTB, dm.WhojokamokuTB}}};
+}
+
+void OpenDeptRows(kura::TKuraTable& table, int dept) {
+  table.SetFilterText(DeptFilter(dept));
+  table.SetFiltered(true);
+  table.Open();
+}
+
+// The work columns that have a department column after `B_ID`.
+int SharedColumns(kura::TKuraTable& dept, kura::TKuraTable& work) {
+  return std::min(dept.FieldCount() - 1, work.FieldCount());
+}
+
+// The key of the work row as the department table's key: the department,
+// then the work table's key fields.
+std::vector<TVariant> DeptKey(int dept, kura::TKuraTable& work, std::initializer_list<const char*> key_fields) {
+  std::vector<TVariant> key{TVariant(dept)};
+  for (const char* field : key_fields) key.push_back(work.FieldByName(field)->Value());
+  return key;
+}
+
+void AppendFlagRows(kura::TKuraTable& from, int from_first, kura::TKuraTable& to, int count, bool with_code) {
+  for (from.First(); !from.Eof(); from.Next()) {
+    to.Append();
+    CopyFieldsByPosition(from, from_first, to, 0, count);
+    if (with_code) CopyFieldValue(*from.FieldByName("code"), *to.FieldByName("code"));
+    to.Post();
+  }
+}
+
+}  // namespace
+
+void LoadDeptChart(TDM& dm, int dept) {
+  const auto pairs = ChartPairs(dm);
+  TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB, dm.MhojokamokuTB};
+  TRefilledTable accounts(*dm.WkamokuTB), fund_lines(*dm.Wkamoku2TB), sub_accounts(*dm.WhojokamokuTB);
+  for (const TChartPair& pair : pairs) OpenDeptRows(*pair.dept, dept);
+  for (const TChartPair& pair : pairs) {
+    const int count = SharedColumns(*pair.dept, *pair.work);
+    for (pair.dept->First(); !pair.dept->Eof(); pair.dept->Next()) {
+      pair.work->Append();
+      CopyFieldsByPosition(*pair.dept, 1, *pair.work, 0, count);
+      pair.work->Post();
+    }
+  }
+}
+
+void LoadDeptSubAccountNames(TDM& dm, int dept) {
+  TClosingTables closing{dm.MhojokamokuTB, dm.WhojokamokuTB};
+  dm.WhojokamokuTB->Open();
+  OpenDeptRows(*dm.MhojokamokuTB, dept);
+  const std::string name = EngineName("補助科目名");
+  for (dm.MhojokamokuTB->First(); !dm.MhojokamokuTB->Eof(); dm.MhojokamokuTB->Next()) {
+    const std::vector<TVariant> key{dm.MhojokamokuTB->FieldByName("kamoku_CD")->Value(),
+                                    dm.MhojokamokuTB->FieldByName("hojo_CD")->Value()};
+    if (!dm.WhojokamokuTB->FindKey(key)) continue;
+    dm.WhojokamokuTB->Edit();
+    CopyFieldValue(*dm.MhojokamokuTB->FieldByName(name), *dm.WhojokamokuTB->FieldByName(name));
+    dm.WhojokamokuTB->Post();
+  }
+}
+
+void SaveDeptChart(TDM& dm, int dept) {
+  const auto pairs = ChartPairs(dm);
+  TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB, dm.MhojokamokuTB,
+                         dm.WkamokuTB, dm.Wkamoku2TB, dm.WhojokamokuTB};
+  for (const TChartPair& pair : pairs) pair.work->Open();
+  for (const TChartPair& pair : pairs) OpenDeptRows(*pair.dept, dept);
+  const std::initializer_list<const char*> keys[] = {{"code"}, {"SNo"}, {"kamoku_CD", "hojo_CD"}};
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const TChartPair& pair = pairs[i];
+    const int count = SharedColumns(*pair.dept, *pair.work);
+    for (pair.work->First(); !pair.work->Eof(); pair.work->Next()) {
+      if (!pair.dept->FindKey(DeptKey(dept, *pair.work, keys[i]))) continue;
+      pair.dept->Edit();
+      CopyFieldsByPosition(*pair.work, 0, *pair.dept, 1, count);
+      pair.dept->Post();
+    }
+  }
+}
+
+void LoadMonthlyWorkTables(TDM& dm, int dept) {
+  // Key, name and the flags FlgA to FlgL: the fourteen columns after `B_ID`.
+  constexpr int kFlagColumns = 14;
+  TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB};
+  TRefilledTable accounts(*dm.WtukibetuTB);
+  OpenDeptRows(*dm.MkamokuTB, dept);
+  AppendFlagRows(*dm.MkamokuTB, 1, *dm.WtukibetuTB, kFlagColumns, false);
+  TRefilledTable fund_lines(*dm.Wtukibetu2TB);
+  OpenDeptRows(*dm.Mkamoku2TB, dept);
+  AppendFlagRows(*dm.Mkamoku2TB, 1, *dm.Wtukibetu2TB, kFlagColumns, true);
+}
+
+void RebuildBreakdownTables(TDM& dm) {
+  // Key, name and the flags FlgA to FlgI.
+  constexpr int kFlagColumns = 11;
+  TClosingTables closing{dm.kamokuTB, dm.kamoku2TB};
+  TRefilledTable accounts(*dm.WbumonbetuTB), fund_lines(*dm.Wbumonbetu2TB);
+  dm.kamokuTB->Open();
+  dm.kamoku2TB->Open();
+  AppendFlagRows(*dm.kamokuTB, 0, *dm.WbumonbetuTB, kFlagColumns, false);
+  AppendFlagRows(*dm.kamoku2TB, 0, *dm.Wbumonbetu2TB, kFlagColumns, true);
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#pragma once
+// The department work journal: the work folder's `denpyou1` refilled with
+// the selected department's journal lines, common lines (`FlgT` 0,
+// apportioned automatically) cut down to the department's share.
+
+#include "app/totals/dept_shares.h"
+
+namespace app {
+
+class TDM;
+
+// The two amounts of a journal line, `Lkingaku` and `Rkingaku`.
+struct TLineAmounts {
+  TCurrency Debit = 0;
+  TCurrency Credit = 0;
+  friend bool operator==(const TLineAmounts&, const TLineAmounts&) = default;
+};
+
+// What department `dept` (1 to 20) keeps of a common line. `debit` and
+// `credit` are the percentages of the line's accounts when they are
+// activity accounts, nullptr otherwise. Each amount is split on its own, so
+// that a line whose sides differ keeps both; the debit account's
+// percentages govern when both accounts are activity accounts, and a line
+// on two balance-sheet accounts keeps its full amounts.
+TLineAmounts DeptAmountsOfCommonLine(const TLineAmounts& line, const TDeptPercentages* debit,
+                                     const TDeptPercentages* credit, int dept);
+
+// Afterwards the work journal holds department `dept`'s lines in voucher
+// order: for department 0 every line of the journal, for a department its
+// own lines and its shares of the common lines; every work line's `FlgT` is
+// `dept`. A common line that leaves the department nothing on either side
+// is left out. The percentages come from the data folder's activity
+// accounts (`kamoku` with `FlgB` 2, `A01` to `A20`).
+void BuildWorkJournal(TDM& dm, int dept);
+
+}  // namespace app

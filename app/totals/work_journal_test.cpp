@@ -1,0 +1,120 @@
+#include "app/totals/work_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "app/program/data_module.h"
+#include "app/testing/books.h"
+#include "app/totals/testing/totals_fixture.h"
+#include "app/totals/testing/work_rows.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
+
+namespace app {
+namespace {
+
+using testing::ReadJournal;
+using testing::TBook;
+using testing::TBookLine;
+using testing::TWorkLine;
+
+class WorkJournalTest : public testing::TotalsFolderTest {};
+
+TBookLine CommonLine(int sno, const char* debit, const char* credit, testing::Yen debit_amount,
+                     testing::Yen credit_amount) {
+  TBookLine line;
+  line.SNo = sno;
+  line.date = "2024-06-10";
+  line.Lcode = debit;
+  line.Rcode = credit;
+  line.Lkingaku = debit_amount;
+  line.Rkingaku = credit_amount;
+  line.FlgT = 0;
+  return line;
+}
+
+TEST_F(WorkJournalTest, EachDepartmentGetsItsOwnLinesAndItsShareOfTheCommonLines) {
+  TBook book = testing::BookD();
+  // A common line between two balance-sheet accounts is not split; one with
+  // unequal sides keeps both sides' shares; one on two activity accounts
+  // goes by the debit account (utilities, 60/40).
+  book.lines.push_back(CommonLine(5, "10110", "10120", 5000, 5000));
+  book.lines.push_back(CommonLine(6, "50220", "10120", 1001, 1000));
+  book.lines.push_back(CommonLine(7, "50220", "50100", 1001, 1001));
+  book.accounts[19].A00 = 100;  // 人件費 all to department 3
+  book.accounts[19].percentages[2] = 100;
+  ASSERT_EQ(book.accounts[19].code, "50100");
+  Write(book);
+
+  const struct {
+    int dept;
+    std::vector<TWorkLine> lines;
+  } cases[] = {
+      {1,
+       {{1, 1, "10120", "40100", 1000000, 1000000, 1},
+        {4, 1, "50220", "10120", 60001, 60001, 1},
+        {5, 1, "10110", "10120", 5000, 5000, 1},
+        {6, 1, "50220", "10120", 601, 600, 1},
+        {7, 1, "50220", "50100", 601, 601, 1}}},
+      {2,
+       {{2, 1, "10120", "40100", 500000, 500000, 2},
+        {4, 1, "50220", "10120", 40000, 40000, 2},
+        {5, 1, "10110", "10120", 5000, 5000, 2},
+        {6, 1, "50220", "10120", 400, 400, 2},
+        {7, 1, "50220", "50100", 400, 400, 2}}},
+      // Department 3 has no percentage of the utilities: those lines are
+      // absent.
+      {3, {{3, 1, "10120", "40100", 250000, 250000, 3}, {5, 1, "10110", "10120", 5000, 5000, 3}}},
+      // A department without lines of its own still sees the balance-sheet
+      // common line in full.
+      {4, {{5, 1, "10110", "10120", 5000, 5000, 4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dept);
+    DM().BuildWorkJournal(c.dept);
+    EXPECT_EQ(ReadJournal(true), c.lines);
+  }
+}
+
+TEST_F(WorkJournalTest, DepartmentZeroGetsTheWholeJournalLessEmptyCommonLines) {
+  TBook book = testing::BookD();
+  book.lines.push_back(CommonLine(5, "50220", "10120", 0, 0));
+  book.lines.push_back(CommonLine(6, "50220", "10120", 0, 700));
+  Write(book);
+  DM().BuildWorkJournal(2);  // left behind: the next build replaces it
+
+  DM().BuildWorkJournal(0);
+  std::vector<TWorkLine> expected;
+  for (TWorkLine line : ReadJournal(false)) {
+    if (line.SNo == 5) continue;
+    line.FlgT = 0;
+    expected.push_back(line);
+  }
+  EXPECT_EQ(ReadJournal(true), expected);
+  EXPECT_EQ(expected.size(), 5u);
+}
+
+TEST_F(WorkJournalTest, AllColumnsOfALineAreCopied) {
+  TBook book = testing::BookA();
+  Write(book);
+  DM().BuildWorkJournal(1);
+  kura::TKuraTable work, data;
+  const std::pair<kura::TKuraTable*, const char*> tables[] = {{&work, "WWW"}, {&data, "AAA"}};
+  for (const auto& [table, database] : tables) {
+    table->SetSessionName("BBB");
+    table->SetDatabaseName(database);
+    table->SetTableName("denpyou1");
+    table->Open();
+  }
+  ASSERT_EQ(work.RecordCount(), data.RecordCount());
+  for (work.First(), data.First(); !work.Eof(); work.Next(), data.Next()) {
+    for (int i = 0; i < data.FieldCount(); ++i) {
+      SCOPED_TRACE(data.Fields()[i]->FieldName());
+      EXPECT_EQ(work.Fields()[i]->AsString(), data.Fields()[i]->AsString());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,86 @@
+#include "app/totals/work_tables.h"
+
+#include <array>
+#include <cstdint>
+
+#include "app/tables/row_copy.h"
+#include "platform/data/database_error.h"
+
+namespace app {
+
+TClosingTables::~TClosingTables() {
+  for (platform::TDataSet* table : tables_) {
+    try {
+      table->Close();
+    } catch (...) {
+      // Closing after a failure: the failure that ended the work is the one
+      // the caller hears of.
+    }
+  }
+}
+
+TRefilledTable::TRefilledTable(kura::TKuraTable& table) : table_(table), was_exclusive_(table.Exclusive()) {
+  table_.Close();
+  table_.SetExclusive(true);
+  try {
+    table_.EmptyTable();
+    table_.Open();
+  } catch (...) {
+    table_.SetExclusive(was_exclusive_);
+    throw;
+  }
+}
+
+TRefilledTable::~TRefilledTable() {
+  try {
+    table_.Close();
+  } catch (...) {
+    // Closing after a failure: the failure that ended the work is the one
+    // the caller hears of.
+  }
+  table_.SetExclusive(was_exclusive_);
+}
+
+void OpenPreferringExclusive(kura::TKuraTable& table) {
+  table.SetExclusive(true);
+  try {
+    table.Open();
+    return;
+  } catch (const platform::EDatabaseError&) {
+    // Another component has it open: shared is what remains (and a failure
+    // of another kind comes again from the shared open).
+  }
+  table.SetExclusive(false);
+  table.Open();
+}
+
+void CopyFieldValue(const platform::TField& from, platform::TField& to) {
+  if (from.DataType() == to.DataType() && from.Size() == to.Size()) {
+    // Most values fit the buffer on the stack; the copy runs for every
+    // column of every journal line.
+    std::array<std::uint8_t, 512> small;
+    std::vector<std::uint8_t> large;
+    std::uint8_t* buffer = small.data();
+    if (from.DataSize() > static_cast<int>(small.size())) {
+      large.resize(static_cast<std::size_t>(from.DataSize()));
+      buffer = large.data();
+    }
+    if (from.GetData(buffer)) {
+      to.SetData(buffer);
+    } else {
+      to.Clear();
+    }
+    return;
+  }
+  AssignKeepingValue(from, to);
+}
+
+void CopyFieldsByPosition(platform::TDataSet& from, int from_first, platform::TDataSet& to, int to_first, int count) {
+  for (int i = 0; i < count; ++i) CopyFieldValue(*from.Fields()[from_first + i], *to.Fields()[to_first + i]);
+}
+
+platform::Cp932String DeptFilter(int dept) { return platform::Cp932String("B_ID=" + std::to_string(dept)); }
+
+std::string EngineName(const char* utf8) { return platform::Cp932String::FromUtf8(utf8).bytes(); }
+
+}  // namespace app

@@ -1,0 +1,66 @@
+#pragma once
+// Small steps shared by the routines that move a department's view between
+// the data folder and the work folder.
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/components/kura_table.h"
+#include "platform/data/data_set.h"
+#include "platform/data/field.h"
+
+namespace app {
+
+// Closes the tables it was given when it goes out of scope, also when an
+// engine error ends the work early, so that the shared tables never stay
+// open (or half edited) behind a failed run.
+class TClosingTables {
+ public:
+  TClosingTables(std::initializer_list<platform::TDataSet*> tables) : tables_(tables) {}
+  ~TClosingTables();
+  TClosingTables(const TClosingTables&) = delete;
+  TClosingTables& operator=(const TClosingTables&) = delete;
+
+ private:
+  std::vector<platform::TDataSet*> tables_;
+};
+
+// A work-folder table emptied and opened for refilling, exclusively: the
+// emptying needs the table to itself anyway, and appends to a table no one
+// else has open take no record locks. Closed again, and shared as before,
+// when it goes out of scope.
+class TRefilledTable {
+ public:
+  explicit TRefilledTable(kura::TKuraTable& table);
+  ~TRefilledTable();
+  TRefilledTable(const TRefilledTable&) = delete;
+  TRefilledTable& operator=(const TRefilledTable&) = delete;
+
+ private:
+  kura::TKuraTable& table_;
+  bool was_exclusive_;
+};
+
+// Opens a work-folder table exclusively when nothing else has it open, so
+// that its reads and posts take no record locks, and shared otherwise.
+void OpenPreferringExclusive(kura::TKuraTable& table);
+
+// Copies `from`'s value into `to`; an empty value empties `to`. Fields of the
+// same type and size take the stored bytes; others convert without losing
+// the value (ERowCopy names the field otherwise).
+void CopyFieldValue(const platform::TField& from, platform::TField& to);
+
+// Copies `count` fields by position: `to`'s field to_first + i takes
+// `from`'s field from_first + i (positions from 0).
+void CopyFieldsByPosition(platform::TDataSet& from, int from_first, platform::TDataSet& to, int to_first, int count);
+
+// The filter that selects department `dept`'s rows of a per-department
+// table.
+platform::Cp932String DeptFilter(int dept);
+
+// A field or table name written in the source (UTF-8) as the engine keeps
+// it (CP932).
+std::string EngineName(const char* utf8);
+
+}  // namespace app

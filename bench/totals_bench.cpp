@@ -1,0 +1,121 @@
+// The totals engine's speed on a generated year: 300 accounts, 80 fund
+// lines, 500 sub-accounts, 20 departments and 100,000 voucher lines, 30 %
+// of them common lines split over the departments. One department's run
+// (its work chart loaded, its work journal built, the account totals for
+// the whole year) should take under 0.5 s on one core. Beside the time each
+// row reports, per run, the records the data sets read, the records they
+// appended and the posts (appends and edits): reads are the data sets'
+// scroll events (one per First and Next) less the one each append makes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/program/data_module.h"
+#include "app/testing/book_program.h"
+#include "app/testing/books.h"
+#include "app/totals/calc1.h"
+#include "platform/data/data_set.h"
+
+namespace {
+
+using app::testing::TBookProgram;
+
+constexpr int kDept = 1;
+
+// The generated book, written once per process into a folder removed at
+// the end.
+class TBenchBook {
+ public:
+  TBenchBook() {
+    root_ = (std::filesystem::temp_directory_path() / "kura_totals_bench").string() + "/";
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    books_ = std::make_unique<TBookProgram>(root_);
+    const app::testing::TBook book = app::testing::GenerateBook(20240401, app::testing::TBookSizes{});
+    books_->Write(book);
+    platform::TryEncodeDate(2024, 4, 1, start_);
+    platform::TryEncodeDate(2025, 3, 31, end_);
+  }
+  ~TBenchBook() {
+    books_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  app::TDM& DM() { return books_->DM(); }
+  platform::TDateTime start_ = 0, end_ = 0;
+
+ private:
+  std::string root_;
+  std::unique_ptr<TBookProgram> books_;
+};
+
+TBenchBook& Book() {
+  static TBenchBook book;
+  return book;
+}
+
+// Counts what the data sets owned by the given components do (the events
+// stay bound to this object; each benchmark binds its own).
+struct TEngineCounts {
+  std::int64_t scrolls = 0, appends = 0, posts = 0;
+
+  void Watch(platform::TComponent& owner) {
+    for (int i = 0; i < owner.ComponentCount(); ++i) {
+      auto* data_set = dynamic_cast<platform::TDataSet*>(owner.Components(i));
+      if (data_set == nullptr) continue;
+      data_set->AfterScroll = [this](platform::TDataSet&) { ++scrolls; };
+      data_set->AfterInsert = [this](platform::TDataSet&) { ++appends; };
+      data_set->AfterPost = [this](platform::TDataSet&) { ++posts; };
+    }
+  }
+  void Report(benchmark::State& state) const {
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["reads"] = static_cast<double>(scrolls - appends) / runs;
+    state.counters["appends"] = static_cast<double>(appends) / runs;
+    state.counters["posts"] = static_cast<double>(posts) / runs;
+  }
+};
+
+// What the period dialogs run for one department: its chart and journal
+// into the work folder, then the year's account totals.
+void BM_DepartmentTotals(benchmark::State& state) {
+  TBenchBook& book = Book();
+  app::TCalc1 calc(book.DM());
+  TEngineCounts counts;
+  counts.Watch(book.DM());
+  counts.Watch(calc);
+  for (auto _ : state) calc.CalcA(book.start_, book.start_, book.end_, kDept, app::TVoucherModes{});
+  counts.Report(state);
+}
+BENCHMARK(BM_DepartmentTotals)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two halves of it: the work journal alone, and the totals alone on the
+// work chart and journal already there (as for department 0).
+void BM_BuildWorkJournal(benchmark::State& state) {
+  TBenchBook& book = Book();
+  TEngineCounts counts;
+  counts.Watch(book.DM());
+  for (auto _ : state) book.DM().BuildWorkJournal(kDept);
+  counts.Report(state);
+}
+BENCHMARK(BM_BuildWorkJournal)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AccountTotalsOnly(benchmark::State& state) {
+  TBenchBook& book = Book();
+  book.DM().LoadDeptChart(kDept);
+  book.DM().BuildWorkJournal(kDept);
+  app::TCalc1 calc(book.DM());
+  TEngineCounts counts;
+  counts.Watch(calc);
+  for (auto _ : state) calc.CalcA(book.start_, book.start_, book.end_, 0, app::TVoucherModes{});
+  counts.Report(state);
+}
+BENCHMARK(BM_AccountTotalsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,274 @@
+// Runs the account totals of one department on a data folder and prints
+// the work chart's total columns as JSON. A test tool, not a feature of the
+// program.
+//   totals_run --data FOLDER [--init] [--dept N --from YYYY-MM-DD --to YYYY-MM-DD
+//              [--adjust M] [--unsettled M]]
+// --init first creates the data folder's tables that are missing, as the
+// program's start-up does (alone, it stops there). The totals count from
+// the fiscal start in the folder's Head (April 1 of the period's fiscal
+// year when none is stored), build the department's work chart and work
+// journal in a work folder of their own, and end with the display tidying
+// of the period dialogs. Output:
+//   {"accounts":[{"code":..,"name":..,"FlgA":..,...,"予算":..,...,"比":..}],
+//    "sub_accounts":[{"code":..,"sub":..,"name":..,...}]}
+// texts in UTF-8, amounts in yen, empty values null. Exit status 0, 2 for a
+// wrong command line, 1 with the message on standard error otherwise.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "app/program/program.h"
+#include "app/tables/make_table.h"
+#include "app/totals/calc1.h"
+#include "engine/components/kura_session.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/date_time.h"
+#include "platform/data/field.h"
+#include "platform/os/cp932.h"
+
+namespace {
+
+using platform::Cp932String;
+using platform::TField;
+
+constexpr char kUsage[] =
+    "usage: totals_run --data FOLDER [--init] [--dept N --from YYYY-MM-DD --to YYYY-MM-DD "
+    "[--adjust 0|1|2] [--unsettled 0|1]]\n";
+
+struct TOptions {
+  std::string data;
+  bool init = false;
+  std::optional<int> dept;
+  std::string from, to;
+  int adjust = 0;
+  int unsettled = 0;
+};
+
+std::optional<int> Number(std::string_view text, int low, int high) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+std::optional<platform::TDateTime> DateOf(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  const auto year = Number(text.substr(0, 4), 1, 9999);
+  const auto month = Number(text.substr(5, 2), 1, 12);
+  const auto day = Number(text.substr(8, 2), 1, 31);
+  platform::TDateTime value = 0;
+  if (!year || !month || !day || !platform::TryEncodeDate(*year, *month, *day, value)) return std::nullopt;
+  return value;
+}
+
+std::optional<TOptions> ParseOptions(int argc, char** argv) {
+  TOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--init") {
+      options.init = true;
+    } else if (arg == "--data" && has_value) {
+      options.data = argv[++i];
+    } else if (arg == "--dept" && has_value) {
+      options.dept = Number(argv[++i], 0, app::TProgram::MaxDeptCount);
+      if (!options.dept) return std::nullopt;
+    } else if (arg == "--from" && has_value) {
+      options.from = argv[++i];
+    } else if (arg == "--to" && has_value) {
+      options.to = argv[++i];
+    } else if (arg == "--adjust" && has_value) {
+      const auto mode = Number(argv[++i], 0, 2);
+      if (!mode) return std::nullopt;
+      options.adjust = *mode;
+    } else if (arg == "--unsettled" && has_value) {
+      const auto mode = Number(argv[++i], 0, 1);
+      if (!mode) return std::nullopt;
+      options.unsettled = *mode;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (options.data.empty()) return std::nullopt;
+  const bool totals = options.dept || !options.from.empty() || !options.to.empty();
+  if (totals && (!options.dept || !DateOf(options.from) || !DateOf(options.to))) return std::nullopt;
+  if (!totals && !options.init) return std::nullopt;
+  return options;
+}
+
+std::string JsonText(std::string_view utf8) {
+  std::string out = "\"";
+  for (const unsigned char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Name(const char* utf8) { return Cp932String::FromUtf8(utf8).bytes(); }
+
+// A value of the work chart as JSON: texts as UTF-8, flags as integers,
+// amounts in yen (a fraction of a yen, never written by the program, is
+// kept as a decimal), the ratio as a number.
+std::string JsonValue(const TField& field) {
+  if (field.IsNull()) return "null";
+  switch (field.DataType()) {
+    case platform::ftString:
+    case platform::ftFixedChar:
+      return JsonText(field.AsString().ToUtf8());
+    case platform::ftCurrency: {
+      const platform::TCurrency value = field.AsCurrency();
+      if (value % platform::kCurrencyScale == 0) return std::to_string(value / platform::kCurrencyScale);
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "%.4f", static_cast<double>(value) / platform::kCurrencyScale);
+      return buffer;
+    }
+    case platform::ftFloat: {
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "%.17g", field.AsFloat());
+      return buffer;
+    }
+    default:
+      return std::to_string(field.AsLargeInt());
+  }
+}
+
+std::string Rows(const char* table_name, std::initializer_list<std::pair<const char*, const char*>> columns) {
+  kura::TKuraTable table;
+  table.SetSessionName("BBB");
+  table.SetDatabaseName("WWW");
+  table.SetTableName(table_name);
+  table.Open();
+  std::string out = "[";
+  for (table.First(); !table.Eof(); table.Next()) {
+    out += out.size() > 1 ? ",\n{" : "\n{";
+    bool first = true;
+    for (const auto& [key, column] : columns) {
+      out += (first ? "" : ",") + JsonText(key) + ":" + JsonValue(*table.FieldByName(Name(column)));
+      first = false;
+    }
+    out += "}";
+  }
+  table.Close();
+  return out + "]";
+}
+
+// The fiscal start stored in the data folder's Head; without one, April 1
+// of the fiscal year the period starts in.
+platform::TDateTime CountingStart(app::TDM& dm, platform::TDateTime period_start) {
+  dm.MHead->Open();
+  const TField* stored = dm.MHead->IsEmpty() ? nullptr : dm.MHead->FieldByName(Name("会計期首"));
+  const std::optional<platform::TDateTime> fiscal_start =
+      stored && !stored->IsNull() ? std::optional(stored->AsDateTime()) : std::nullopt;
+  dm.MHead->Close();
+  if (fiscal_start) return *fiscal_start;
+  int year = 0, month = 0, day = 0;
+  platform::TryDecodeDate(period_start, year, month, day);
+  platform::TDateTime april = 0;
+  platform::TryEncodeDate(month >= 4 ? year : year - 1, 4, 1, april);
+  return april;
+}
+
+std::string WithSlash(std::string path) { return path.empty() || path.back() == '/' ? path : path + "/"; }
+
+int Run(const TOptions& options) {
+  if (!std::filesystem::is_directory(options.data)) throw std::runtime_error("no data folder " + options.data);
+  // The program and work folders are the tool's own, removed at the end.
+  std::string scratch = (std::filesystem::temp_directory_path() / "totals_run.XXXXXX").string();
+  if (mkdtemp(scratch.data()) == nullptr) throw std::runtime_error("cannot make a work folder");
+  struct TRemove {
+    std::string path;
+    ~TRemove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } remove{scratch};
+  const std::string program_dir = WithSlash(scratch);
+  std::filesystem::create_directory(program_dir + "WKData");
+
+  std::string output;
+  {
+    app::TProgram program(program_dir);
+    program.OpenDataFolder(WithSlash(options.data), program_dir + "WKData/");
+    app::TCorporationSettings settings;
+    settings.ProductCode = Cp932String(app::kProductCodeQ7K3);
+    program.ReloadSettings(settings);
+    app::TMakeTable make_table(program);
+    if (options.init) make_table.MakeDataTables();
+    if (options.dept) {
+      make_table.MakeWorkTables();
+      app::TDM& dm = program.DM();
+      const platform::TDateTime from = *DateOf(options.from);
+      const platform::TDateTime to = *DateOf(options.to);
+      // Department 0's work charts are its own here: loaded like any
+      // department's rather than left by a consolidation.
+      if (*options.dept == 0) {
+        dm.LoadDeptChart(0);
+        dm.BuildWorkJournal(0);
+      }
+      app::TCalc1 calc(dm);
+      calc.CalcA(CountingStart(dm, from), from, to, *options.dept,
+                 app::TVoucherModes{options.adjust, options.unsettled, 0});
+      calc.CalcC();
+      output = "{\"accounts\":" +
+               Rows("kamoku", {{"code", "code"}, {"name", "科目名"}, {"FlgA", "FlgA"}, {"FlgB", "FlgB"},
+                               {"FlgC", "FlgC"}, {"FlgG", "FlgG"}, {"予算", "予算"}, {"期首繰越", "期首繰越"},
+                               {"前残高", "前残高"}, {"借方", "借方"}, {"貸方", "貸方"}, {"残高", "残高"},
+                               {"残高合計", "残高合計"}, {"差異", "差異"}, {"比", "比"}}) +
+               ",\n\"sub_accounts\":" +
+               Rows("hojokamoku", {{"code", "kamoku_CD"}, {"sub", "hojo_CD"}, {"name", "補助科目名"},
+                                   {"期首繰越", "期首繰越"}, {"前残高", "前残高"}, {"借方", "借方"},
+                                   {"貸方", "貸方"}, {"残高", "残高"}, {"残高合計", "残高合計"},
+                                   {"差異", "差異"}}) +
+               "}\n";
+    }
+  }
+  kura::FinalizeSessions();
+  std::fwrite(output.data(), 1, output.size(), stdout);
+  return 0;
+}
+
+// Messages of the engine are CP932 text; others are UTF-8 already.
+std::string MessageText(const char* message) {
+  try {
+    return platform::Cp932ToUtf8(message);
+  } catch (const std::exception&) {
+    return message;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<TOptions> options = ParseOptions(argc, argv);
+  if (!options) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  try {
+    return Run(*options);
+  } catch (const std::exception& error) {
+    std::cerr << "totals_run: " << MessageText(error.what()) << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""totals_run on a data folder made by --init and filled through sql_run:
+the department's totals for a period and the voucher modes, and the exit
+statuses of bad calls."""
+
+import argparse
+import json
+import subprocess
+import sys
+import tempfile
+
+FILL = """
+INSERT INTO Head (会計期首) VALUES ('2024-04-01');
+INSERT INTO kamoku (code, 科目名, FlgA, FlgB, FlgC, A00, A01, A02) VALUES ('50220', '光熱水費', 0, 2, 0, 100, 60, 40);
+INSERT INTO Mkamoku (B_ID, code, 科目名, FlgA, FlgB, FlgC, 期首繰越) VALUES (1, '10110', '現金', 0, 1, 0, 500000);
+INSERT INTO Mkamoku (B_ID, code, 科目名, FlgA, FlgB, FlgC, 予算) VALUES (1, '50100', '人件費', 0, 2, 0, 100000);
+INSERT INTO Mkamoku (B_ID, code, 科目名, FlgA, FlgB, FlgC) VALUES (1, '50220', '光熱水費', 0, 2, 0);
+INSERT INTO Mkamoku (B_ID, code, 科目名, FlgA, FlgB, FlgC, 期首繰越) VALUES (2, '10110', '現金', 0, 1, 0, 100);
+INSERT INTO Mkamoku (B_ID, code, 科目名, FlgA, FlgB, FlgC) VALUES (2, '50220', '光熱水費', 0, 2, 0);
+INSERT INTO Mhojokamoku (B_ID, kamoku_CD, hojo_CD, 補助科目名) VALUES (1, '10110', '001', '小口');
+INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, RHcode, Lkingaku, Rkingaku, FlgT, FlgU, FlgV)
+  VALUES (1, 1, '2024-04-15', '50100', '10110', '001', 30000, 30000, 1, 0, 0);
+INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT, FlgU, FlgV)
+  VALUES (2, 1, '2024-05-10', '50100', '10110', 20000, 20000, 1, 1, 0);
+INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT, FlgU, FlgV)
+  VALUES (3, 1, '2024-05-20', '50220', '10110', 1001, 1001, 0, 0, 0)
+"""
+
+
+def run(command, stdin=None):
+    return subprocess.run(command, input=stdin, capture_output=True, text=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--totals-run", required=True)
+    parser.add_argument("--sql-run", required=True)
+    args = parser.parse_args()
+    failures = []
+
+    def check(name, got, want):
+        if got != want:
+            failures.append(f"{name}: got {got!r}, want {want!r}")
+
+    with tempfile.TemporaryDirectory() as data:
+        made = run([args.totals_run, "--data", data, "--init"])
+        check("init status", (made.returncode, made.stderr), (0, ""))
+        filled = run([args.sql_run, "--data", data], FILL)
+        check("fill status", (filled.returncode, filled.stderr), (0, ""))
+
+        def totals(dept, *modes):
+            result = run([args.totals_run, "--data", data, "--dept", str(dept), "--from", "2024-05-01",
+                          "--to", "2024-05-31", *modes])
+            check(f"department {dept} {modes} status", (result.returncode, result.stderr), (0, ""))
+            out = json.loads(result.stdout or "{}")
+            return ({row["code"]: row for row in out.get("accounts", [])},
+                    {row["code"] + "/" + row["sub"]: row for row in out.get("sub_accounts", [])})
+
+        accounts, subs = totals(1)
+        check("salaries", [accounts["50100"][k] for k in ("前残高", "借方", "残高合計", "差異", "比")],
+              [30000, 20000, 50000, 50000, 50])
+        check("cash", [accounts["10110"][k] for k in ("前残高", "貸方", "残高合計")], [470000, 20601, 449399])
+        check("utilities share", accounts["50220"]["借方"], 601)
+        check("petty cash", [subs["10110/001"][k] for k in ("name", "前残高")], ["小口", -30000])
+        accounts, _ = totals(1, "--adjust", "1")
+        check("without adjusting vouchers", accounts["50100"]["残高合計"], 30000)
+        accounts, _ = totals(1, "--adjust", "2")
+        check("adjusting vouchers only", [accounts["50100"][k] for k in ("前残高", "借方")], [30000, 20000])
+        accounts, _ = totals(2)
+        check("department 2", [accounts["10110"]["残高合計"], accounts["50220"]["残高合計"]], [100 - 400, 400])
+        check("department 2 ratio", accounts["50220"]["比"], None)
+
+        for name, command, status in [
+            ("no data folder", ["--data", data + "/missing", "--dept", "1", "--from", "2024-05-01",
+                                "--to", "2024-05-31"], 1),
+            ("department out of range", ["--data", data, "--dept", "21", "--from", "2024-05-01",
+                                         "--to", "2024-05-31"], 2),
+            ("no date", ["--data", data, "--dept", "1", "--to", "2024-05-31"], 2),
+            ("bad date", ["--data", data, "--dept", "1", "--from", "2024-02-30", "--to", "2024-05-31"], 2),
+            ("bad mode", ["--data", data, "--dept", "1", "--from", "2024-05-01", "--to", "2024-05-31",
+                          "--adjust", "3"], 2),
+        ]:
+            result = run([args.totals_run, *command])
+            check(name, (result.returncode, result.stdout, bool(result.stderr)), (status, "", True))
+
+    with tempfile.TemporaryDirectory() as empty:
+        result = run([args.totals_run, "--data", empty, "--dept", "1", "--from", "2024-05-01", "--to", "2024-05-31"])
+        check("a folder without tables", (result.returncode, result.stdout), (1, ""))
+        check("a folder without tables says so", "does not exist" in result.stderr, True)
+
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
