@@ -189,7 +189,7 @@ void TDataTable::LocalClose(bool discard_temporary) {
 }
 
 void TDataTable::CloseFiles() {
-  journal_.Close();
+  CloseJournal();
   index_file_->CloseFile();
   blob_file_->CloseFile();
   data_file_->CloseFile();

@@ -310,6 +310,9 @@ class TDataTable : public TTableFileOwner {
   // Completes the journal that caches' write-outs started for a change,
   // when there is one.
   void FinishChangeJournal();
+  // Closes the journal file at the table's close; a blank one is removed
+  // only when no other program uses the table.
+  void CloseJournal();
   void CloseFiles();
   [[noreturn]] void RaiseLockError(std::uint16_t code) const;
   bool ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot);

@@ -87,8 +87,9 @@ void TDataTable::FinishChangeJournal() {
 void TDataTable::RollBackJournalBeforeOpen() {
   if (!journal_.LeftBehind()) {
     // The look may have opened a blank journal; a table that stays closed
-    // keeps no handle of it.
-    if (!open_) journal_.Close();
+    // keeps no handle of it. Without a lock it is not removed: another
+    // program's commit may have just made it.
+    if (!open_) journal_.Close(false);
     return;
   }
   // The files are opened bare, without reading a header: the headers are
@@ -119,10 +120,23 @@ void TDataTable::RollBackJournalBeforeOpen() {
   } catch (...) {
     failure = std::current_exception();
   }
+  // Under the writer regions: nobody else's change is using the journal.
+  journal_.Close(!failure);
   if (shared && has_blob) lock_regions::UnlockWriter(blob);
   if (shared) lock_regions::UnlockWriter(index);
-  journal_.Close();
   if (failure) std::rethrow_exception(failure);
+}
+
+void TDataTable::CloseJournal() {
+  // Removing a blank journal needs the table to itself: another program
+  // that holds its writer regions may have just made the journal for its
+  // change. When the table is in use the journal stays (blank, it holds
+  // nothing to roll back), for a later close to remove.
+  const bool alone = exclusive_ || !index_file_->IsOpen() || read_only_attribute_
+                         ? exclusive_
+                         : lock_regions::TryLockWriter(*index_file_);
+  journal_.Close(alone);
+  if (alone && !exclusive_) lock_regions::UnlockWriter(*index_file_);
 }
 
 // Requires the write lock when `writer_held`.

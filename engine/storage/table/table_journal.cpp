@@ -157,7 +157,9 @@ void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t
 
 }  // namespace
 
-TTableJournal::~TTableJournal() { Close(); }
+// Whoever owns the journal has closed it as its locks allow; what is left
+// stays beside the table.
+TTableJournal::~TTableJournal() { Close(false); }
 
 void TTableJournal::Attach(TFileHandler& data, TFileHandler& index, TFileHandler& blob) {
   files_[0].File = &data;
@@ -167,21 +169,23 @@ void TTableJournal::Attach(TFileHandler& data, TFileHandler& index, TFileHandler
 }
 
 void TTableJournal::SetJournalFile(const std::string& name, const std::string& path) {
-  if (journal_file_.FileName != name) Close();
+  if (journal_file_.FileName != name) Close(false);
   journal_file_.FileName = name;
   journal_path_ = path;
 }
 
-void TTableJournal::Close() {
+void TTableJournal::Close(bool remove_blank) {
   journal_body_ = 0;
   journal_crc_ = 0;
   journal_extent_ = 0;
   // A journal that cannot be closed or removed is found and rolled back by
   // the next lock of the table.
   DropFailure([&] {
-    const bool blank = journal_file_.IsOpen()
-                           ? !HeaderInUse()
-                           : !journal_path_.empty() && platform::FileSizeAtPath(journal_path_) == 0;
+    const bool blank =
+        remove_blank &&
+        (journal_file_.IsOpen()
+             ? !HeaderInUse()
+             : !journal_path_.empty() && platform::FileSizeAtPath(journal_path_) == 0);
     journal_file_.CloseFile();
     // An empty or blank journal holds nothing to roll back; it goes with the
     // last close, unless another program still has it open (the delete is

@@ -35,8 +35,10 @@
 // zeros (a blank header holds nothing to roll back) and the file keeps its
 // length, so that the next commit writes over pages the file already has
 // instead of growing a file cut to nothing. A journal that grew past the
-// size kept is cut to nothing instead, and a blank or empty journal goes
-// with the last close.
+// size kept is cut to nothing instead. A blank or empty journal goes with
+// the close of a program that finds the table otherwise unused; the journal
+// is made and removed only under the table's writer regions, so that no
+// program removes one that another program's change is about to use.
 //
 // Journal file: a header of 24 bytes ("KURAJNL1", the body's length as a
 // 64-bit number, the body's CRC-32, four zero bytes), then per file a record
@@ -77,9 +79,11 @@ class TTableJournal final : public TFileStage {
   // The journal file: its engine name and its Linux path. An empty name
   // (tables in memory) keeps the before-images in memory only.
   void SetJournalFile(const std::string& name, const std::string& path);
-  // Closes the journal file's handle; an empty or blank journal file is
-  // deleted.
-  void Close();
+  // Closes the journal file's handle; with `remove_blank` an empty or blank
+  // journal file is deleted too. Only a program that keeps every other one
+  // off the table (its writer regions, or an exclusive open) may remove it:
+  // another program's commit may have just made it and be about to open it.
+  void Close(bool remove_blank = true);
   // Closes and deletes the journal file whatever it holds: for a table
   // whose files are gone.
   void DeleteJournalFile();
