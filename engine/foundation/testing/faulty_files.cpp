@@ -115,6 +115,10 @@ std::int32_t TFileFaults::BeforeWrite(std::string_view name, std::int64_t offset
       if (writes_ != at_) return count;
       fired_ = true;
       return kind_ == TFaultKind::FailWrite ? 0 : count / 2;
+    case TFaultKind::FailFrom:
+      if (writes_ < at_) return count;
+      fired_ = true;
+      return 0;
     case TFaultKind::OutOfSpace: {
       if (writes_ < at_ || offset + count <= size) return count;
       fired_ = true;

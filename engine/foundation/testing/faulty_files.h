@@ -3,7 +3,7 @@
 // write fails (writing nothing, or half of its bytes first), the k-th flush
 // or truncation fails, or from the k-th write on the disk is full (a write
 // that grows the file stores what fits within the file's present size and
-// fails). Calls are counted across every file of the list, so a test can
+// fails) or every write fails. Calls are counted across every file of the list, so a test can
 // run a workload once to count its writes and then once for each k.
 //
 //   TFileFaults faults;
@@ -29,6 +29,7 @@ enum class TFaultKind {
   FailWrite,     // the write stores nothing and fails
   ShortWrite,    // the write stores the first half of its bytes and fails
   OutOfSpace,    // this and every later write cannot grow a file
+  FailFrom,      // this and every later write stores nothing and fails
   FailFlush,     // the flush reports failure (its data stays written)
   FailTruncate,  // the truncation leaves the size as it was and fails
   Kill,          // the process is killed (SIGKILL) before the write
@@ -41,6 +42,7 @@ class TFileFaults {
   void FailWrite(int k) { Arm(TFaultKind::FailWrite, k); }
   void ShortWrite(int k) { Arm(TFaultKind::ShortWrite, k); }
   void OutOfSpace(int k) { Arm(TFaultKind::OutOfSpace, k); }
+  void FailWritesFrom(int k) { Arm(TFaultKind::FailFrom, k); }
   void FailFlush(int k) { Arm(TFaultKind::FailFlush, k); }
   void FailTruncate(int k) { Arm(TFaultKind::FailTruncate, k); }
   void KillAtWrite(int k) { Arm(TFaultKind::Kill, k); }

@@ -478,9 +478,12 @@ void TDataTable::StartTransaction() {
 }
 
 void TDataTable::LocalBeforeTransaction() {
-  // Nothing written before the transaction belongs to it.
-  FinishChangeJournal();
+  // Nothing written before the transaction belongs to it. What the caches
+  // still hold of the change in progress is written under its journal
+  // first: ended before, the journal would no longer cover what its
+  // write-outs put in place while those records wait in the caches.
   if (exclusive_) Flush();
+  FinishChangeJournal();
   index_file_->FlushPages(true);
 }
 

@@ -175,6 +175,8 @@ void TTableJournal::SetJournalFile(const std::string& name, const std::string& p
 }
 
 void TTableJournal::Close(bool remove_blank) {
+  // Whoever opens the journal next finds its header in use.
+  left_in_use_ = false;
   journal_body_ = 0;
   journal_crc_ = 0;
   journal_extent_ = 0;
@@ -219,15 +221,25 @@ bool TTableJournal::OpenJournalFile(bool create) {
 // Gathering
 
 void TTableJournal::Begin() {
+  if (left_in_use_ && !journal_file_.FileName.empty()) {
+    RaiseEngineError(KURA_WRITEERR, {.table = journal_file_.FileName});
+  }
+  // A change whose files went back but whose journal could not be emptied:
+  // its before-images are the files as they are, but none may be added to.
+  if (journal_body_ != 0) EmptyJournal(false);
   ClearStaged();
   staging_ = true;
 }
 
 void TTableJournal::Abandon() noexcept {
   staging_ = false;
-  if (spilled_ && RestoreBeforeImages(false)) {
-    // The journal stays: the next lock of the table rolls it back.
-    DropFailure([&] { EmptyJournal(false); });
+  if (spilled_) {
+    if (RestoreBeforeImages(false)) {
+      DropFailure([&] { EmptyJournal(false); });
+    } else {
+      // The journal stays: the next lock of the table rolls it back.
+      left_in_use_ = true;
+    }
   }
   ClearStaged();
 }
@@ -779,6 +791,8 @@ void TTableJournal::Finish(bool os_flush) {
         DropFailure([&] {
           EmptyJournal(os_flush);
         });
+      } else {
+        left_in_use_ = true;
       }
     } else {
       // Nothing was written in place; a journal cut short is dropped by
@@ -802,6 +816,8 @@ void TTableJournal::Finish(bool os_flush) {
       DropFailure([&] {
         EmptyJournal(os_flush);
       });
+    } else {
+      left_in_use_ = true;
     }
     ClearStaged();
     throw;
@@ -830,6 +846,7 @@ void TTableJournal::RollBack(TFileHandler& data, TFileHandler& index, TFileHandl
   TStagingPause pause(staging_);
   ReplayJournalFile(data, index, blob);
   EmptyJournal(true);
+  left_in_use_ = false;
 }
 
 void TTableJournal::ReplayJournalFile(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {

@@ -27,9 +27,11 @@
 // depend on); past the file's old end they are neither compared nor
 // journaled, as the roll-back cuts the file back to its old size.
 //
-// A write that fails in place puts the before-images back at once. A journal
-// file whose header is in use was left by a program that stopped half-way:
-// the next program to lock the table rolls it back before it reads anything.
+// A write that fails in place puts the before-images back at once; when
+// that fails too the journal stays in use and no further change begins
+// until it is rolled back. A journal file whose header is in use was left
+// by a program that stopped half-way: the next program to lock the table
+// rolls it back before it reads anything.
 //
 // Emptying the journal ends the change: its header is written over with
 // zeros (a blank header holds nothing to roll back) and the file keeps its
@@ -88,7 +90,11 @@ class TTableJournal final : public TFileStage {
   // whose files are gone.
   void DeleteJournalFile();
 
-  // Starts gathering the writes of the attached files.
+  // Starts gathering the writes of the attached files. Refused (9218 with
+  // the journal's name) while a change whose files could not be put back
+  // leaves the journal in use: a second change would add before-images of
+  // the half-written files, which its roll-back would then put back. The
+  // journal is rolled back by the next lock or open of the table.
   void Begin();
   // Journals and writes in place what was gathered so far, and goes on
   // gathering for the same change. A failure keeps what was gathered, for
@@ -239,6 +245,9 @@ class TTableJournal final : public TFileStage {
   bool staging_ = false;
   // A spill wrote part of the change in place.
   bool spilled_ = false;
+  // A change failed and its files could not be put back: the journal file
+  // holds what rolls them back.
+  bool left_in_use_ = false;
   TFileHandler journal_file_;
   std::string journal_path_;
   // The journal file's body as its header gives it: its length and CRC.
