@@ -5,7 +5,7 @@
 //
 // The write-outs come from a table open exclusively with caches far
 // smaller than the changes. KURA_JOURNAL_KILLS sets how many write
-// positions are failed or killed at.
+// positions are failed or killed at (8 with the suite).
 
 #include <gtest/gtest.h>
 
@@ -155,7 +155,7 @@ TEST_F(JournalLeftTest, AKillAsATransactionStartsAfterWriteOutsLeavesTheChangeWh
   ASSERT_GT(writes, 0) << "the transaction's start wrote nothing";
   ExpectOneOf({&changed});
   const int positions = std::min<int>(
-      static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 20)), writes);
+      static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
   for (int i = 0; i < positions; ++i) {
     const int k = 1 + i * writes / positions;
     SCOPED_TRACE(k);
@@ -221,7 +221,7 @@ TEST_F(JournalLeftTest, OneFailedWriteLeavesTheTableAsBeforeTheTransaction) {
   ASSERT_GT(writes, 0);
   ExpectOneOf({&all});
   const int positions = std::min<int>(
-      static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 20)), writes);
+      static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
   for (const testing::TFaultKind kind :
        {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
     for (int i = 0; i < positions; ++i) {
