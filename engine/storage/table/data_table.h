@@ -161,6 +161,11 @@ class TDataTable : public TTableFileOwner {
   // headers; the BLOB flag is true for a table without BLOB fields.
   THeaderSoundness VerifyHeaders(const TLogHook& log, TIndexCursor& index_cursor,
                                  TBlobCursor* blob_cursor, bool verify_only);
+  // A rollback journal that an open kept aside and no repair has seen:
+  // its engine name, or empty. A repair marks it seen (renamed to the first
+  // free "<journal>.<n>"), returning the new name.
+  std::string UnseenSetAsideJournal();
+  std::string MarkSetAsideJournalSeen();
 
   // Writes the buffers of the open files; during a transaction only raises
   // the update counters of the forced headers.
@@ -307,6 +312,9 @@ class TDataTable : public TTableFileOwner {
   // Under a lock just taken: rolls back a journal left behind, taking the
   // writer regions for it unless `writer_held`; true when there was one.
   bool RollBackLeftJournal(bool writer_held);
+  // Raises the error that tells of a journal the roll-back kept aside
+  // instead of rolling it back; nothing for any other finding.
+  void ReportJournalSetAside(TJournalFound found) const;
   // Completes the journal that caches' write-outs started for a change,
   // when there is one.
   void FinishChangeJournal();

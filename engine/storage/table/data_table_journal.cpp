@@ -114,9 +114,10 @@ void TDataTable::RollBackJournalBeforeOpen() {
     RaiseLockError(KURA_LOCKTIMEOUT);
   }
   std::exception_ptr failure;
+  TJournalFound found = TJournalFound::Nothing;
   try {
     // Another program may have rolled it back while we waited.
-    if (journal_.LeftBehind()) journal_.RollBack(data, index, has_blob ? &blob : nullptr);
+    if (journal_.LeftBehind()) found = journal_.RollBack(data, index, has_blob ? &blob : nullptr);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -125,7 +126,37 @@ void TDataTable::RollBackJournalBeforeOpen() {
   if (shared && has_blob) lock_regions::UnlockWriter(blob);
   if (shared) lock_regions::UnlockWriter(index);
   if (failure) std::rethrow_exception(failure);
+  ReportJournalSetAside(found);
 }
+
+void TDataTable::ReportJournalSetAside(TJournalFound found) const {
+  std::string_view why;
+  switch (found) {
+    case TJournalFound::Nothing:
+    case TJournalFound::RolledBack:
+      return;
+    case TJournalFound::Damaged:
+      why = "The rollback journal failed its check and was kept aside: the table may be "
+            "half-written; verify or repair it";
+      break;
+    case TJournalFound::Foreign:
+      why = "The rollback journal was made for other files and was kept aside without being "
+            "rolled back";
+      break;
+    case TJournalFound::Older:
+      why = "The rollback journal is of an earlier format and was kept aside without being "
+            "rolled back: the table may be half-written; verify or repair it";
+      break;
+  }
+  // Raised once, by the program that kept it aside: the table opens again
+  // afterwards, and verify and repair tell of the journal kept aside.
+  RaiseEngineError(found == TJournalFound::Older ? KURA_OLDVERSION : KURA_HEADERCORRUPT,
+                   {.table = journal_.SetAsideName(), .message = why});
+}
+
+std::string TDataTable::UnseenSetAsideJournal() { return journal_.UnseenSetAsideJournal(); }
+
+std::string TDataTable::MarkSetAsideJournalSeen() { return journal_.MarkSetAsideJournalSeen(); }
 
 void TDataTable::CloseJournal() {
   // Removing a blank journal needs the table to itself: another program
@@ -153,9 +184,10 @@ bool TDataTable::RollBackLeftJournal(bool writer_held) {
     }
   }
   std::exception_ptr failure;
+  TJournalFound found = TJournalFound::Nothing;
   try {
     if (journal_.LeftBehind()) {
-      journal_.RollBack(*data_file_, *index_file_, blob ? blob_file_.get() : nullptr);
+      found = journal_.RollBack(*data_file_, *index_file_, blob ? blob_file_.get() : nullptr);
     }
   } catch (...) {
     failure = std::current_exception();
@@ -165,6 +197,7 @@ bool TDataTable::RollBackLeftJournal(bool writer_held) {
     index_file_->UnlockWriter();
   }
   if (failure) std::rethrow_exception(failure);
+  ReportJournalSetAside(found);
   return true;
 }
 
