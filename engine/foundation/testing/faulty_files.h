@@ -57,6 +57,8 @@ class TFileFaults {
   int Writes() const { return Count(writes_); }
   int Flushes() const { return Count(flushes_); }
   int Truncates() const { return Count(truncates_); }
+  // Flushes of a folder (of the files chosen), which never fail.
+  int FolderFlushes() const { return Count(folder_flushes_); }
   // The armed fault has happened (a full disk: at least once).
   bool Fired() const;
 
@@ -67,6 +69,7 @@ class TFileFaults {
                            std::int64_t size);
   bool BeforeFlush(std::string_view name);
   bool BeforeTruncate(std::string_view name);
+  void BeforeFolderFlush(std::string_view name);
 
  private:
   int Count(const int& counter) const;
@@ -78,6 +81,7 @@ class TFileFaults {
   int writes_ = 0;
   int flushes_ = 0;
   int truncates_ = 0;
+  int folder_flushes_ = 0;
   bool fired_ = false;
   std::string only_;
 };
@@ -85,6 +89,7 @@ class TFileFaults {
 class TFaultyFileList : public TFileList {
  public:
   explicit TFaultyFileList(TFileFaults& faults) : faults_(faults) {}
+  TFileResult FlushFolder(std::string_view name, TFileKind kind) override;
 
  protected:
   std::unique_ptr<TAbstractFile> NewFile(std::string_view name, TFileKind kind) override;

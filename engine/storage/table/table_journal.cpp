@@ -236,6 +236,7 @@ bool TTableJournal::OpenJournalFile(bool create) {
     // writes and empties it.
     journal_file_.CreateFile();
     journal_file_.CloseFile();
+    folder_flush_due_ = true;
   }
   journal_file_.OpenFile();
   return true;
@@ -726,6 +727,12 @@ std::uint32_t TTableJournal::FilesStamp() const {
 void TTableJournal::WriteJournal(std::vector<std::uint8_t>& image, bool os_flush) {
   if (journal_file_.FileName.empty()) return;
   OpenJournalFile(true);
+  if (os_flush && folder_flush_due_) {
+    // Else a power loss could take the new file's entry, and the journal
+    // with it, while the change is written in place.
+    journal_file_.FlushFolder();
+    folder_flush_due_ = false;
+  }
   const std::uint8_t* body = image.data() + kJournalHeaderSize;
   const std::size_t body_size = image.size() - kJournalHeaderSize;
   // The body first: until the header takes it in, a roll-back reads the

@@ -9,9 +9,11 @@
 // whole mostly alters a few words of it) and the files' sizes, writes them to
 // the journal file beside the table ("<table>.JNL"), then writes the altered
 // bytes in place, then empties the journal file. A change that resizes a file
-// is journaled and written whole, as gathered. With forced flushes the journal file reaches the disk before
-// the first byte is written in place, and the table files before it is
-// emptied, so a power loss is covered as well as a killed process.
+// is journaled and written whole, as gathered. With forced flushes the
+// journal file (and, once, the folder entry of a journal file just made)
+// reaches the disk before the first byte is written in place, and the table
+// files before it is emptied, so a power loss is covered as well as a killed
+// process.
 //
 // A cache that has to make room part-way through a change writes out before
 // the change's end: Spill writes what was gathered so far the same way but
@@ -314,6 +316,9 @@ class TTableJournal final : public TFileStage {
   std::uint64_t journal_body_ = 0;
   std::uint32_t journal_crc_ = 0;
   std::string set_aside_name_;
+  // This handle made the journal file, whose folder entry has not been
+  // forced to the disk yet.
+  bool folder_flush_due_ = false;
   // The end of what this handle wrote to the journal file since it was
   // last cut.
   std::int64_t journal_extent_ = 0;
