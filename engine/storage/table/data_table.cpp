@@ -386,29 +386,42 @@ void TDataTable::Flush(bool clear_caches, bool force_data_header, bool force_ind
     return;
   }
   const bool os_flush = force_os_flush || Session()->ForceBufferFlush();
-  WriteJournaled(os_flush, [&] {
-    if (data_file_->IsOpen()) {
-      bool wrote = data_file_->FlushRecords();
-      wrote = data_file_->WriteHeader(force_data_header) || wrote;
-      wrote = data_file_->WriteFieldDescriptors() || wrote;
-      if (wrote && os_flush) data_file_->Flush();
-    }
-    if (index_file_->IsOpen()) {
-      bool wrote = index_file_->FlushPages(false);
-      wrote = index_file_->WriteHeader(force_index_header) || wrote;
-      if (wrote && os_flush) index_file_->Flush();
-    }
-    if (HasOpenBlobFile()) {
-      bool wrote = blob_file_->FlushBlocks();
-      wrote = blob_file_->WriteHeader(force_blob_header) || wrote;
-      if (wrote && os_flush) blob_file_->Flush();
-    }
-  });
+  // Inside a commit's journal the commit's failure is the caller's to
+  // handle; otherwise this flush ends a change of its own.
+  const bool own_change = store_->HasFiles() && !(journal_.Staging() && !change_journal_);
+  try {
+    WriteJournaled(os_flush, [&] {
+      if (data_file_->IsOpen()) {
+        bool wrote = data_file_->FlushRecords();
+        wrote = data_file_->WriteHeader(force_data_header) || wrote;
+        wrote = data_file_->WriteFieldDescriptors() || wrote;
+        if (wrote && os_flush) data_file_->Flush();
+      }
+      if (index_file_->IsOpen()) {
+        bool wrote = index_file_->FlushPages(false);
+        wrote = index_file_->WriteHeader(force_index_header) || wrote;
+        if (wrote && os_flush) index_file_->Flush();
+      }
+      if (HasOpenBlobFile()) {
+        bool wrote = blob_file_->FlushBlocks();
+        wrote = blob_file_->WriteHeader(force_blob_header) || wrote;
+        if (wrote && os_flush) blob_file_->Flush();
+      }
+    });
+  } catch (...) {
+    if (own_change) DropChangeFromCaches();
+    throw;
+  }
   if (clear_caches) {
     if (data_file_->IsOpen()) data_file_->TrimRecordCache();
     if (index_file_->IsOpen()) index_file_->TrimCaches();
     if (HasOpenBlobFile()) blob_file_->TrimBlockCache();
   }
+}
+
+void TDataTable::DropChangeFromCaches() noexcept {
+  // The error of the write is the one to report.
+  DropFailure([&] { Discard(true, true); });
 }
 
 void TDataTable::Discard(bool clear_caches, bool reread_headers) {

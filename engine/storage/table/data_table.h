@@ -318,6 +318,12 @@ class TDataTable : public TTableFileOwner {
   // Completes the journal that caches' write-outs started for a change,
   // when there is one.
   void FinishChangeJournal();
+  // After a change outside a transaction failed: its journal put the files
+  // back as before it (or waits to be rolled back), so what the caches hold
+  // of it, written out (and so clean) or not, no longer matches the files.
+  // Every cached item goes and the headers are read again: later changes
+  // go on from the files.
+  void DropChangeFromCaches() noexcept;
   // Closes the journal file at the table's close; a blank one is removed
   // only when no other program uses the table.
   void CloseJournal();

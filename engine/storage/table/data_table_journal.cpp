@@ -81,7 +81,12 @@ void TDataTable::EndWriteOut() noexcept {
 void TDataTable::FinishChangeJournal() {
   if (!change_journal_) return;
   change_journal_ = false;
-  journal_.Finish(Session()->ForceBufferFlush());
+  try {
+    journal_.Finish(Session()->ForceBufferFlush());
+  } catch (...) {
+    DropChangeFromCaches();
+    throw;
+  }
 }
 
 void TDataTable::RollBackJournalBeforeOpen() {

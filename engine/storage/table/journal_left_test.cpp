@@ -234,5 +234,67 @@ TEST_F(JournalLeftTest, OneFailedWriteLeavesTheTableAsBeforeTheTransaction) {
   }
 }
 
+// A table open exclusively, changed by single posts outside any transaction
+// (its caches writing out part-way) and flushed every few posts, one write
+// failing once. A flush that fails leaves the table as at the flush before
+// it, caches included: the posts after it go on from there, and the table
+// ends as the flushes that went through (and the close) leave it.
+TEST_F(JournalLeftTest, OneFailedWriteOfAFlushOutsideTransactionsLeavesTheTableAsAtTheLastFlush) {
+  CommitFirst();
+  const std::array<std::string, 3> before = TableBytes();
+  std::vector<TLedgerOp> ops;
+  {
+    TLedger planned = ledger_;
+    std::int32_t code = next_code_;
+    ops = SessionPlan(500, planned, code);
+  }
+  int writes = 0;
+  // The ledger as the flushes that went through leave it.
+  const auto run = [&](testing::TFaultKind kind, int fail_at) {
+    UseSmallCaches(Session());
+    TLedger flushed = ledger_;
+    TLedger current = ledger_;
+    auto cursor = OpenCursor("ledger", true);
+    faults_.Clear();
+    if (fail_at > 0) faults_.Arm(kind, fail_at);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      try {
+        RunLedgerOps(*cursor, {ops[i]});
+        ApplyLedgerPlan({ops[i]}, current);
+      } catch (const EKuraEngineError& e) {
+        // A change of a record whose post a failed flush took back.
+        if (e.ErrorCode != KURA_RECNOTFOUND) std::cout << "  post failed: " << e.what() << "\n";
+      }
+      if (i % 3 != 2 && i + 1 != ops.size()) continue;
+      try {
+        cursor->FlushChanges(true, false, true, true, true);
+        flushed = current;
+      } catch (const EKuraEngineError& e) {
+        std::cout << "  flush failed: " << e.what() << "\n";
+        current = flushed;
+      }
+    }
+    cursor->Close();
+    writes = faults_.Writes();
+    faults_.Clear();
+    return flushed;
+  };
+  const TLedger all = run(testing::TFaultKind::None, 0);
+  ASSERT_GT(writes, 0);
+  ExpectOneOf({&all});
+  const int positions = std::min<int>(
+      static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
+  for (const testing::TFaultKind kind :
+       {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
+    for (int i = 0; i < positions; ++i) {
+      const int k = 1 + i * writes / positions;
+      SCOPED_TRACE(k);
+      RestoreTableBytes(before);
+      const TLedger expected = run(kind, k);
+      ExpectOneOf({&expected});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kura
