@@ -458,6 +458,10 @@ void TDataTable::EmptyIndexes() {
 }
 
 void TDataTable::SortRecords(const TSortRequest& request) {
+  // What the caches hold of a change in progress is written under its
+  // journal before it ends: ended first, the journal would no longer cover
+  // what its write-outs put in place while the rest waits in the caches.
+  if (change_journal_) Flush();
   FinishChangeJournal();
   // The sort rewrites the data file whole, in place; its writing out of the
   // cache before it starts is no write-out of a change.

@@ -23,6 +23,8 @@
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+#include "engine/storage/table/record_sort.h"
 #include "engine/storage/testing/ledger_table_fixture.h"
 #include "platform/os/testing/child_process.h"
 
@@ -293,6 +295,56 @@ TEST_F(JournalLeftTest, OneFailedWriteOfAFlushOutsideTransactionsLeavesTheTableA
       const TLedger expected = run(kind, k);
       ExpectOneOf({&expected});
     }
+  }
+}
+
+// The same for a sort of the records, which rewrites the data file whole
+// and so first writes out the change in progress: a kill at any write of
+// that leaves the table as at its last flush or with the change whole.
+TEST_F(JournalLeftTest, AKillAsARecordSortStartsAfterWriteOutsLeavesTheChangeWholeOrAbsent) {
+  CommitFirst();
+  const std::array<std::string, 3> before = TableBytes();
+  TLedger changed = ledger_;
+  std::int32_t code = next_code_;
+  const std::vector<TLedgerOp> ops = SessionPlan(600, changed, code);
+  // The writes of the change's flush: those the sort makes before its own.
+  int writes = 0;
+  {
+    UseSmallCaches(Session());
+    auto cursor = OpenCursor("ledger", true);
+    RunLedgerOps(*cursor, ops);
+    faults_.Clear();
+    cursor->Table()->Flush();
+    writes = faults_.Writes();
+    cursor->Close();
+  }
+  ASSERT_GT(writes, 0) << "the caches held nothing of the change";
+  ExpectOneOf({&changed});
+  const int positions = std::min<int>(
+      static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
+  for (int i = 0; i < positions; ++i) {
+    const int k = 1 + i * writes / positions;
+    SCOPED_TRACE(k);
+    RestoreTableBytes(before);
+    platform::testing::RunInChildProcess([&] {
+      testing::TFileFaults faults;
+      testing::TFaultyFileList own(faults);
+      SetDefaultFileList(&own);
+      TDataSession session(false);
+      UseSmallCaches(session);
+      TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
+      TDataCursor cursor(directory);
+      cursor.SetTableName("ledger");
+      cursor.SetExclusive(true);
+      cursor.Open();
+      RunLedgerOps(cursor, ops);
+      TSortRequest request;
+      request.KeyFields = {cursor.Table()->GetFieldDesc(testing::kLedgerName)};
+      faults.KillAtWrite(k);
+      cursor.Table()->SortRecords(request);
+      return 0;
+    });
+    ExpectOneOf({&ledger_, &changed});
   }
 }
 
