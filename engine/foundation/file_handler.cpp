@@ -173,6 +173,8 @@ std::int64_t TFileHandler::GetFileSize() {
   return size;
 }
 
+void TFileHandler::FlushFolder() { Check(file_list_.FlushFolder(FileName, Kind())); }
+
 bool TFileHandler::FileExists() { return file_list_.FileExists(FileName, Kind()); }
 
 void TFileHandler::BeginAccess() {

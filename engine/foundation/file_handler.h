@@ -101,6 +101,9 @@ class TFileHandler {
   void SetFileSize(std::int64_t size);
   // 9218 when the file's flush fails; nothing without a file.
   virtual void Flush();
+  // Forces the folder holding the file to the disk (its entry for a file
+  // just made); 9218 when that fails.
+  void FlushFolder();
 
   // Lock or unlock a byte range; false without a file.
   bool LockRange(bool lock, std::int64_t offset, std::int64_t length);

@@ -10,6 +10,7 @@
 #include "engine/foundation/physical_file.h"
 #include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
+#include "platform/os/file_system.h"
 
 namespace kura {
 namespace {
@@ -165,6 +166,11 @@ TFileResult TFileList::DeleteFile(std::string_view name, TFileKind kind) {
   }
   if (kind == TFileKind::Memory) return TFileResult::Failure(KURA_OSENOENT);
   return TPhysicalFile(std::string(name)).Delete();
+}
+
+TFileResult TFileList::FlushFolder(std::string_view name, TFileKind kind) {
+  if (kind == TFileKind::Memory || platform::FlushFolderOf(name)) return TFileResult::Done();
+  return TFileResult::Failure(KURA_WRITEERR);
 }
 
 bool TFileList::FileExists(std::string_view name, TFileKind kind) {

@@ -55,6 +55,10 @@ class TFileList {
   TFileResult DeleteFile(std::string_view name, TFileKind kind);
   // Registered, or (disk kind) a file, not a folder, that the OS finds.
   bool FileExists(std::string_view name, TFileKind kind);
+  // Forces the folder holding the disk file `name` to the disk, so that a
+  // file made there survives a power loss; nothing for a memory file.
+  // 9218 when it cannot.
+  virtual TFileResult FlushFolder(std::string_view name, TFileKind kind);
 
   // Copies the whole source (an open handle) into a new file of `new_name`,
   // each block of 65,536 bytes compressed as one zlib stream when asked.

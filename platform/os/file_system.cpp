@@ -167,6 +167,20 @@ std::int32_t GetFileAttributes(std::string_view name) {
   return attributes == 0 ? kAttributeNormal : attributes;
 }
 
+bool FlushFolderOf(std::string_view name) {
+  std::optional<std::string> path = ResolveFilePath(name);
+  if (!path) return false;
+  const std::size_t slash = path->rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path->substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = fsync(fd) == 0;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return flushed;
+}
+
 std::int32_t GetFileAge(std::string_view name) {
   std::optional<std::string> path = ResolveFilePath(name);
   if (!path) return -1;

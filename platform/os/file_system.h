@@ -33,6 +33,10 @@ std::int32_t GetFileAttributes(std::string_view name);
 // (1980-2107) are held at its nearest end.
 std::int32_t GetFileAge(std::string_view name);
 
+// Forces the folder that holds the file `name` (its entries: a file just
+// made there) to the disk; false when it cannot.
+bool FlushFolderOf(std::string_view name);
+
 // The size of the file at `path`, a Linux path taken exactly as written
 // (as ResolveFilePath returns it), with one system call; -1 when there is no
 // such file.

@@ -74,6 +74,7 @@ void TFileFaults::Arm(TFaultKind kind, int k) {
   writes_ = 0;
   flushes_ = 0;
   truncates_ = 0;
+  folder_flushes_ = 0;
   fired_ = false;
 }
 
@@ -115,6 +116,10 @@ std::int32_t TFileFaults::BeforeWrite(std::string_view name, std::int64_t offset
       if (writes_ != at_) return count;
       fired_ = true;
       return kind_ == TFaultKind::FailWrite ? 0 : count / 2;
+    case TFaultKind::FailFrom:
+      if (writes_ < at_) return count;
+      fired_ = true;
+      return 0;
     case TFaultKind::OutOfSpace: {
       if (writes_ < at_ || offset + count <= size) return count;
       fired_ = true;
@@ -140,6 +145,16 @@ bool TFileFaults::BeforeTruncate(std::string_view name) {
   if (kind_ != TFaultKind::FailTruncate || truncates_ != at_) return true;
   fired_ = true;
   return false;
+}
+
+void TFileFaults::BeforeFolderFlush(std::string_view name) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (Chosen(name)) ++folder_flushes_;
+}
+
+TFileResult TFaultyFileList::FlushFolder(std::string_view name, TFileKind kind) {
+  faults_.BeforeFolderFlush(name);
+  return TFileList::FlushFolder(name, kind);
 }
 
 std::unique_ptr<TAbstractFile> TFaultyFileList::NewFile(std::string_view name, TFileKind kind) {

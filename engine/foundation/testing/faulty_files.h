@@ -3,7 +3,7 @@
 // write fails (writing nothing, or half of its bytes first), the k-th flush
 // or truncation fails, or from the k-th write on the disk is full (a write
 // that grows the file stores what fits within the file's present size and
-// fails). Calls are counted across every file of the list, so a test can
+// fails) or every write fails. Calls are counted across every file of the list, so a test can
 // run a workload once to count its writes and then once for each k.
 //
 //   TFileFaults faults;
@@ -29,6 +29,7 @@ enum class TFaultKind {
   FailWrite,     // the write stores nothing and fails
   ShortWrite,    // the write stores the first half of its bytes and fails
   OutOfSpace,    // this and every later write cannot grow a file
+  FailFrom,      // this and every later write stores nothing and fails
   FailFlush,     // the flush reports failure (its data stays written)
   FailTruncate,  // the truncation leaves the size as it was and fails
   Kill,          // the process is killed (SIGKILL) before the write
@@ -41,6 +42,7 @@ class TFileFaults {
   void FailWrite(int k) { Arm(TFaultKind::FailWrite, k); }
   void ShortWrite(int k) { Arm(TFaultKind::ShortWrite, k); }
   void OutOfSpace(int k) { Arm(TFaultKind::OutOfSpace, k); }
+  void FailWritesFrom(int k) { Arm(TFaultKind::FailFrom, k); }
   void FailFlush(int k) { Arm(TFaultKind::FailFlush, k); }
   void FailTruncate(int k) { Arm(TFaultKind::FailTruncate, k); }
   void KillAtWrite(int k) { Arm(TFaultKind::Kill, k); }
@@ -55,6 +57,8 @@ class TFileFaults {
   int Writes() const { return Count(writes_); }
   int Flushes() const { return Count(flushes_); }
   int Truncates() const { return Count(truncates_); }
+  // Flushes of a folder (of the files chosen), which never fail.
+  int FolderFlushes() const { return Count(folder_flushes_); }
   // The armed fault has happened (a full disk: at least once).
   bool Fired() const;
 
@@ -65,6 +69,7 @@ class TFileFaults {
                            std::int64_t size);
   bool BeforeFlush(std::string_view name);
   bool BeforeTruncate(std::string_view name);
+  void BeforeFolderFlush(std::string_view name);
 
  private:
   int Count(const int& counter) const;
@@ -76,6 +81,7 @@ class TFileFaults {
   int writes_ = 0;
   int flushes_ = 0;
   int truncates_ = 0;
+  int folder_flushes_ = 0;
   bool fired_ = false;
   std::string only_;
 };
@@ -83,6 +89,7 @@ class TFileFaults {
 class TFaultyFileList : public TFileList {
  public:
   explicit TFaultyFileList(TFileFaults& faults) : faults_(faults) {}
+  TFileResult FlushFolder(std::string_view name, TFileKind kind) override;
 
  protected:
   std::unique_ptr<TAbstractFile> NewFile(std::string_view name, TFileKind kind) override;

@@ -270,6 +270,10 @@ class TIndexFile : public TFileHandler {
   // Spare page objects.
   static constexpr std::size_t kSparePages = 4;
   std::unique_ptr<TItemPool<TPage>> page_pool_;
+  // Pages dropped from the caches (another program changed the table)
+  // while a walk still held them: they go to the pool at their last
+  // release, so that no page is reused while pinned.
+  std::vector<std::unique_ptr<TPage>> dropped_pinned_;
   std::vector<TSlotCache> caches_;
   std::vector<TPage*> flush_list_;
   TIndexFileStatistics statistics_;

@@ -1073,6 +1073,7 @@ void TPage::ResetAsNew(TIndexFile* owner) {
   before_mark_ = 0;
   part_kept_ = TPagePart::Whole;
   part_kept_at_ = 0;
+  dropped_ = false;
 }
 
 std::uint16_t TPage::GetMaxKeys() const {

@@ -351,6 +351,9 @@ class TPage : public TCacheItem<TPage> {
   // part_kept_at_.
   TPagePart part_kept_ = TPagePart::Whole;
   std::uint32_t part_kept_at_ = 0;
+  // Dropped from the cache while pinned: it waits among the file's dropped
+  // pages for its last release.
+  bool dropped_ = false;
 };
 
 

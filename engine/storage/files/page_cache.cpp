@@ -195,7 +195,17 @@ TPage* TIndexFile::GetTreePage(TIndexCursor& cursor, std::uint32_t number, std::
 }
 
 void TIndexFile::ReleasePage(TPage* page) {
-  if (page != nullptr) page->ReleaseUse();
+  if (page == nullptr) return;
+  page->ReleaseUse();
+  if (!page->dropped_ || page->UseCount() > 0) return;
+  const auto held = std::find_if(dropped_pinned_.begin(), dropped_pinned_.end(),
+                                 [&](const auto& dropped) { return dropped.get() == page; });
+  KURA_ASSERT(held != dropped_pinned_.end());
+  if (held == dropped_pinned_.end()) return;
+  std::unique_ptr<TPage> free = std::move(*held);
+  dropped_pinned_.erase(held);
+  free->dropped_ = false;
+  page_pool_->Give(std::move(free));
 }
 
 TPage* TIndexFile::AllocatePage(TIndexCursor& cursor) {
@@ -309,7 +319,12 @@ bool TIndexFile::FlushPages(bool temporary) {
 void TIndexFile::ReleaseSlotPages(int slot) {
   caches_[slot].Checked.clear();
   for (std::unique_ptr<TPage>& page : caches_[slot].Pages.RemoveAll()) {
-    page_pool_->Give(std::move(page));
+    if (page->UseCount() > 0) {
+      page->dropped_ = true;
+      dropped_pinned_.push_back(std::move(page));
+    } else {
+      page_pool_->Give(std::move(page));
+    }
   }
 }
 

@@ -120,6 +120,9 @@ class TTableRepair {
   void FreeBlobFields(TRecord* record, std::uint32_t r);
   void CheckAutoIncCounter();
   void CheckDeletedChain();
+  // A rollback journal an open kept aside: the table may be half-written,
+  // which no check of its files can tell. A repair marks it seen.
+  void CheckSetAsideJournal();
 
   // In deleted_next_: a record that is not deleted.
   static constexpr std::uint32_t kNotDeleted = 0xFFFFFFFF;
@@ -205,6 +208,7 @@ bool TTableRepair::Run() {
   chain_head_ = table_.DataFile().Header().DeletedChainHead;
   cursor_.VerifyTableHeaders(verify_only_, data_sound_, index_sound_, blob_sound_);
   result_ = data_sound_ && index_sound_ && blob_sound_;
+  CheckSetAsideJournal();
   LoadTextIndexParams();
   Progress(headers, 100);
 
@@ -222,6 +226,16 @@ bool TTableRepair::Run() {
   Log(std::string(Choose("Verification of table ", "Repair of table ")) + name +
       " completed at " + NowText());
   return result_;
+}
+
+void TTableRepair::CheckSetAsideJournal() {
+  const std::string journal = table_.UnseenSetAsideJournal();
+  if (journal.empty()) return;
+  result_ = false;
+  std::string line = "Rollback journal " + journal +
+                     " was kept aside without being rolled back, the table may be half-written";
+  if (!verify_only_) line += ", journal kept as " + table_.MarkSetAsideJournalSeen();
+  Log(line);
 }
 
 void TTableRepair::Step(std::string_view step, std::uint64_t done, std::uint64_t total) {

@@ -189,7 +189,7 @@ void TDataTable::LocalClose(bool discard_temporary) {
 }
 
 void TDataTable::CloseFiles() {
-  journal_.Close();
+  CloseJournal();
   index_file_->CloseFile();
   blob_file_->CloseFile();
   data_file_->CloseFile();
@@ -386,29 +386,42 @@ void TDataTable::Flush(bool clear_caches, bool force_data_header, bool force_ind
     return;
   }
   const bool os_flush = force_os_flush || Session()->ForceBufferFlush();
-  WriteJournaled(os_flush, [&] {
-    if (data_file_->IsOpen()) {
-      bool wrote = data_file_->FlushRecords();
-      wrote = data_file_->WriteHeader(force_data_header) || wrote;
-      wrote = data_file_->WriteFieldDescriptors() || wrote;
-      if (wrote && os_flush) data_file_->Flush();
-    }
-    if (index_file_->IsOpen()) {
-      bool wrote = index_file_->FlushPages(false);
-      wrote = index_file_->WriteHeader(force_index_header) || wrote;
-      if (wrote && os_flush) index_file_->Flush();
-    }
-    if (HasOpenBlobFile()) {
-      bool wrote = blob_file_->FlushBlocks();
-      wrote = blob_file_->WriteHeader(force_blob_header) || wrote;
-      if (wrote && os_flush) blob_file_->Flush();
-    }
-  });
+  // Inside a commit's journal the commit's failure is the caller's to
+  // handle; otherwise this flush ends a change of its own.
+  const bool own_change = store_->HasFiles() && !(journal_.Staging() && !change_journal_);
+  try {
+    WriteJournaled(os_flush, [&] {
+      if (data_file_->IsOpen()) {
+        bool wrote = data_file_->FlushRecords();
+        wrote = data_file_->WriteHeader(force_data_header) || wrote;
+        wrote = data_file_->WriteFieldDescriptors() || wrote;
+        if (wrote && os_flush) data_file_->Flush();
+      }
+      if (index_file_->IsOpen()) {
+        bool wrote = index_file_->FlushPages(false);
+        wrote = index_file_->WriteHeader(force_index_header) || wrote;
+        if (wrote && os_flush) index_file_->Flush();
+      }
+      if (HasOpenBlobFile()) {
+        bool wrote = blob_file_->FlushBlocks();
+        wrote = blob_file_->WriteHeader(force_blob_header) || wrote;
+        if (wrote && os_flush) blob_file_->Flush();
+      }
+    });
+  } catch (...) {
+    if (own_change) DropChangeFromCaches();
+    throw;
+  }
   if (clear_caches) {
     if (data_file_->IsOpen()) data_file_->TrimRecordCache();
     if (index_file_->IsOpen()) index_file_->TrimCaches();
     if (HasOpenBlobFile()) blob_file_->TrimBlockCache();
   }
+}
+
+void TDataTable::DropChangeFromCaches() noexcept {
+  // The error of the write is the one to report.
+  DropFailure([&] { Discard(true, true); });
 }
 
 void TDataTable::Discard(bool clear_caches, bool reread_headers) {
@@ -445,6 +458,10 @@ void TDataTable::EmptyIndexes() {
 }
 
 void TDataTable::SortRecords(const TSortRequest& request) {
+  // What the caches hold of a change in progress is written under its
+  // journal before it ends: ended first, the journal would no longer cover
+  // what its write-outs put in place while the rest waits in the caches.
+  if (change_journal_) Flush();
   FinishChangeJournal();
   // The sort rewrites the data file whole, in place; its writing out of the
   // cache before it starts is no write-out of a change.
@@ -478,9 +495,12 @@ void TDataTable::StartTransaction() {
 }
 
 void TDataTable::LocalBeforeTransaction() {
-  // Nothing written before the transaction belongs to it.
-  FinishChangeJournal();
+  // Nothing written before the transaction belongs to it. What the caches
+  // still hold of the change in progress is written under its journal
+  // first: ended before, the journal would no longer cover what its
+  // write-outs put in place while those records wait in the caches.
   if (exclusive_) Flush();
+  FinishChangeJournal();
   index_file_->FlushPages(true);
 }
 

@@ -161,6 +161,11 @@ class TDataTable : public TTableFileOwner {
   // headers; the BLOB flag is true for a table without BLOB fields.
   THeaderSoundness VerifyHeaders(const TLogHook& log, TIndexCursor& index_cursor,
                                  TBlobCursor* blob_cursor, bool verify_only);
+  // A rollback journal that an open kept aside and no repair has seen:
+  // its engine name, or empty. A repair marks it seen (renamed to the first
+  // free "<journal>.<n>"), returning the new name.
+  std::string UnseenSetAsideJournal();
+  std::string MarkSetAsideJournalSeen();
 
   // Writes the buffers of the open files; during a transaction only raises
   // the update counters of the forced headers.
@@ -307,9 +312,21 @@ class TDataTable : public TTableFileOwner {
   // Under a lock just taken: rolls back a journal left behind, taking the
   // writer regions for it unless `writer_held`; true when there was one.
   bool RollBackLeftJournal(bool writer_held);
+  // Raises the error that tells of a journal the roll-back kept aside
+  // instead of rolling it back; nothing for any other finding.
+  void ReportJournalSetAside(TJournalFound found) const;
   // Completes the journal that caches' write-outs started for a change,
   // when there is one.
   void FinishChangeJournal();
+  // After a change outside a transaction failed: its journal put the files
+  // back as before it (or waits to be rolled back), so what the caches hold
+  // of it, written out (and so clean) or not, no longer matches the files.
+  // Every cached item goes and the headers are read again: later changes
+  // go on from the files.
+  void DropChangeFromCaches() noexcept;
+  // Closes the journal file at the table's close; a blank one is removed
+  // only when no other program uses the table.
+  void CloseJournal();
   void CloseFiles();
   [[noreturn]] void RaiseLockError(std::uint16_t code) const;
   bool ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot);

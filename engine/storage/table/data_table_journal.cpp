@@ -81,14 +81,20 @@ void TDataTable::EndWriteOut() noexcept {
 void TDataTable::FinishChangeJournal() {
   if (!change_journal_) return;
   change_journal_ = false;
-  journal_.Finish(Session()->ForceBufferFlush());
+  try {
+    journal_.Finish(Session()->ForceBufferFlush());
+  } catch (...) {
+    DropChangeFromCaches();
+    throw;
+  }
 }
 
 void TDataTable::RollBackJournalBeforeOpen() {
   if (!journal_.LeftBehind()) {
     // The look may have opened a blank journal; a table that stays closed
-    // keeps no handle of it.
-    if (!open_) journal_.Close();
+    // keeps no handle of it. Without a lock it is not removed: another
+    // program's commit may have just made it.
+    if (!open_) journal_.Close(false);
     return;
   }
   // The files are opened bare, without reading a header: the headers are
@@ -113,16 +119,60 @@ void TDataTable::RollBackJournalBeforeOpen() {
     RaiseLockError(KURA_LOCKTIMEOUT);
   }
   std::exception_ptr failure;
+  TJournalFound found = TJournalFound::Nothing;
   try {
     // Another program may have rolled it back while we waited.
-    if (journal_.LeftBehind()) journal_.RollBack(data, index, has_blob ? &blob : nullptr);
+    if (journal_.LeftBehind()) found = journal_.RollBack(data, index, has_blob ? &blob : nullptr);
   } catch (...) {
     failure = std::current_exception();
   }
+  // Under the writer regions: nobody else's change is using the journal.
+  journal_.Close(!failure);
   if (shared && has_blob) lock_regions::UnlockWriter(blob);
   if (shared) lock_regions::UnlockWriter(index);
-  journal_.Close();
   if (failure) std::rethrow_exception(failure);
+  ReportJournalSetAside(found);
+}
+
+void TDataTable::ReportJournalSetAside(TJournalFound found) const {
+  std::string_view why;
+  switch (found) {
+    case TJournalFound::Nothing:
+    case TJournalFound::RolledBack:
+      return;
+    case TJournalFound::Damaged:
+      why = "The rollback journal failed its check and was kept aside: the table may be "
+            "half-written; verify or repair it";
+      break;
+    case TJournalFound::Foreign:
+      why = "The rollback journal was made for other files and was kept aside without being "
+            "rolled back";
+      break;
+    case TJournalFound::Older:
+      why = "The rollback journal is of an earlier format and was kept aside without being "
+            "rolled back: the table may be half-written; verify or repair it";
+      break;
+  }
+  // Raised once, by the program that kept it aside: the table opens again
+  // afterwards, and verify and repair tell of the journal kept aside.
+  RaiseEngineError(found == TJournalFound::Older ? KURA_OLDVERSION : KURA_HEADERCORRUPT,
+                   {.table = journal_.SetAsideName(), .message = why});
+}
+
+std::string TDataTable::UnseenSetAsideJournal() { return journal_.UnseenSetAsideJournal(); }
+
+std::string TDataTable::MarkSetAsideJournalSeen() { return journal_.MarkSetAsideJournalSeen(); }
+
+void TDataTable::CloseJournal() {
+  // Removing a blank journal needs the table to itself: another program
+  // that holds its writer regions may have just made the journal for its
+  // change. When the table is in use the journal stays (blank, it holds
+  // nothing to roll back), for a later close to remove.
+  const bool alone = exclusive_ || !index_file_->IsOpen() || read_only_attribute_
+                         ? exclusive_
+                         : lock_regions::TryLockWriter(*index_file_);
+  journal_.Close(alone);
+  if (alone && !exclusive_) lock_regions::UnlockWriter(*index_file_);
 }
 
 // Requires the write lock when `writer_held`.
@@ -139,9 +189,10 @@ bool TDataTable::RollBackLeftJournal(bool writer_held) {
     }
   }
   std::exception_ptr failure;
+  TJournalFound found = TJournalFound::Nothing;
   try {
     if (journal_.LeftBehind()) {
-      journal_.RollBack(*data_file_, *index_file_, blob ? blob_file_.get() : nullptr);
+      found = journal_.RollBack(*data_file_, *index_file_, blob ? blob_file_.get() : nullptr);
     }
   } catch (...) {
     failure = std::current_exception();
@@ -151,6 +202,7 @@ bool TDataTable::RollBackLeftJournal(bool writer_held) {
     index_file_->UnlockWriter();
   }
   if (failure) std::rethrow_exception(failure);
+  ReportJournalSetAside(found);
   return true;
 }
 

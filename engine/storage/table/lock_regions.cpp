@@ -34,6 +34,10 @@ bool LockWriter(TFileHandler& file) {
   return Retry([&] { return file.LockRange(true, kWriterRegionOffset, kWriterRegionLength); });
 }
 
+bool TryLockWriter(TFileHandler& file) {
+  return file.LockRange(true, kWriterRegionOffset, kWriterRegionLength);
+}
+
 bool UnlockWriter(TFileHandler& file) {
   return file.LockRange(false, kWriterRegionOffset, kWriterRegionLength);
 }

@@ -43,6 +43,9 @@ std::uint16_t RandomReaderSlot();
 
 // The writer region and reader slots of an index or BLOB file.
 bool LockWriter(TFileHandler& file);
+// One attempt only: for what is done when nobody else uses the table, and
+// left undone otherwise.
+bool TryLockWriter(TFileHandler& file);
 bool UnlockWriter(TFileHandler& file);
 // Takes a free reader slot, drawing a new one before every attempt.
 bool LockReader(TFileHandler& file, std::uint16_t& slot);

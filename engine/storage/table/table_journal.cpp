@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
@@ -16,10 +17,22 @@ namespace kura {
 
 namespace {
 
-constexpr char kJournalMagic[8] = {'K', 'U', 'R', 'A', 'J', 'N', 'L', '1'};
+constexpr char kJournalMagic[8] = {'K', 'U', 'R', 'A', 'J', 'N', 'L', '2'};
+// The earlier format, whose journals name no files.
+constexpr char kOlderJournalMagic[8] = {'K', 'U', 'R', 'A', 'J', 'N', 'L', '1'};
 constexpr std::size_t kJournalHeaderSize = 24;
+// How much of each file's start the stamp covers: the data file's header
+// and its first field descriptor, the index and BLOB files' headers.
+constexpr std::size_t kStampedHeaderBytes = 512;
+constexpr std::string_view kSetAsideExtension = ".BAD";
 constexpr std::size_t kJournalFileRecordSize = 1 + 8 + 4;
 constexpr std::size_t kJournalRangeHeaderSize = 8 + 4;
+// Bits of a file record's kind: its part writes the file's header in one
+// write (and the record holds the stamp of the header after it), or
+// otherwise.
+constexpr std::uint8_t kHeaderWrittenWhole = 0x80;
+constexpr std::uint8_t kHeaderWrittenInParts = 0x40;
+constexpr std::size_t kJournalEndStampSize = 4;
 
 // The CRC-32 of `count` bytes, continuing one of the bytes before them.
 std::uint32_t JournalChecksum(const std::uint8_t* bytes, std::size_t count,
@@ -47,6 +60,17 @@ bool ReadUnstaged(TFileHandler& file, std::int64_t offset, std::uint8_t* buffer,
     count -= step;
   }
   return true;
+}
+
+// Continues `crc` with one file's part of the stamp: its kind, its size and
+// its first bytes at the change's start.
+std::uint32_t StampFile(std::uint32_t crc, std::uint8_t kind, std::int64_t size,
+                        const std::uint8_t* header, std::size_t count) {
+  std::uint8_t fixed[9];
+  PutU8(fixed, kind);
+  PutU64(fixed + 1, static_cast<std::uint64_t>(size));
+  crc = JournalChecksum(fixed, sizeof fixed, crc);
+  return JournalChecksum(header, count, crc);
 }
 
 // Ends staging for a scope (reads and writes then reach the files).
@@ -157,7 +181,9 @@ void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t
 
 }  // namespace
 
-TTableJournal::~TTableJournal() { Close(); }
+// Whoever owns the journal has closed it as its locks allow; what is left
+// stays beside the table.
+TTableJournal::~TTableJournal() { Close(false); }
 
 void TTableJournal::Attach(TFileHandler& data, TFileHandler& index, TFileHandler& blob) {
   files_[0].File = &data;
@@ -167,21 +193,25 @@ void TTableJournal::Attach(TFileHandler& data, TFileHandler& index, TFileHandler
 }
 
 void TTableJournal::SetJournalFile(const std::string& name, const std::string& path) {
-  if (journal_file_.FileName != name) Close();
+  if (journal_file_.FileName != name) Close(false);
   journal_file_.FileName = name;
   journal_path_ = path;
 }
 
-void TTableJournal::Close() {
+void TTableJournal::Close(bool remove_blank) {
+  // Whoever opens the journal next finds its header in use.
+  left_in_use_ = false;
   journal_body_ = 0;
   journal_crc_ = 0;
   journal_extent_ = 0;
   // A journal that cannot be closed or removed is found and rolled back by
   // the next lock of the table.
   DropFailure([&] {
-    const bool blank = journal_file_.IsOpen()
-                           ? !HeaderInUse()
-                           : !journal_path_.empty() && platform::FileSizeAtPath(journal_path_) == 0;
+    const bool blank =
+        remove_blank &&
+        (journal_file_.IsOpen()
+             ? !HeaderInUse()
+             : !journal_path_.empty() && platform::FileSizeAtPath(journal_path_) == 0);
     journal_file_.CloseFile();
     // An empty or blank journal holds nothing to roll back; it goes with the
     // last close, unless another program still has it open (the delete is
@@ -206,6 +236,7 @@ bool TTableJournal::OpenJournalFile(bool create) {
     // writes and empties it.
     journal_file_.CreateFile();
     journal_file_.CloseFile();
+    folder_flush_due_ = true;
   }
   journal_file_.OpenFile();
   return true;
@@ -215,15 +246,25 @@ bool TTableJournal::OpenJournalFile(bool create) {
 // Gathering
 
 void TTableJournal::Begin() {
+  if (left_in_use_ && !journal_file_.FileName.empty()) {
+    RaiseEngineError(KURA_WRITEERR, {.table = journal_file_.FileName});
+  }
+  // A change whose files went back but whose journal could not be emptied:
+  // its before-images are the files as they are, but none may be added to.
+  if (journal_body_ != 0) EmptyJournal(false);
   ClearStaged();
   staging_ = true;
 }
 
 void TTableJournal::Abandon() noexcept {
   staging_ = false;
-  if (spilled_ && RestoreBeforeImages(false)) {
-    // The journal stays: the next lock of the table rolls it back.
-    DropFailure([&] { EmptyJournal(false); });
+  if (spilled_) {
+    if (RestoreBeforeImages(false)) {
+      DropFailure([&] { EmptyJournal(false); });
+    } else {
+      // The journal stays: the next lock of the table rolls it back.
+      left_in_use_ = true;
+    }
   }
   ClearStaged();
 }
@@ -244,6 +285,9 @@ void TTableJournal::ClearStaged() {
     file.Before.clear();
     file.BeforeBytes.clear();
     file.Journaled.clear();
+    file.StartHeader.clear();
+    file.Stamped = false;
+    file.InJournal = false;
   }
   spilled_ = false;
 }
@@ -522,8 +566,51 @@ void TTableJournal::PlanRange(TStagedFile& staged, std::int64_t from, std::int64
 
 void TTableJournal::PlanChanges() {
   for (TStagedFile& staged : files_) {
-    if (!staged.Changes.empty()) PlanFile(staged);
+    if (staged.Changes.empty()) continue;
+    PlanFile(staged);
+    PlanHeader(staged);
   }
+}
+
+void TTableJournal::PlanHeader(TStagedFile& staged) {
+  constexpr auto kHeader = static_cast<std::int64_t>(kStampedHeaderBytes);
+  staged.HeaderWrite = TStagedFile::THeaderWrite::None;
+  if (!staged.HasPlan) {
+    const bool touched =
+        std::any_of(staged.Changes.begin(), staged.Changes.end(), [](const TStagedChange& change) {
+          return change.NewSize >= 0 ? change.NewSize < kHeader : change.Offset < kHeader;
+        });
+    if (touched) staged.HeaderWrite = TStagedFile::THeaderWrite::Several;
+    return;
+  }
+  // The planned writes go in the order of their offsets.
+  std::size_t count = 0;
+  while (count < staged.Planned.size() && staged.Planned[count].Offset < kHeader) ++count;
+  if (count == 0) return;
+  if (count > 1) {
+    // Bytes between them are unchanged: the file's own (zeros past its end).
+    const std::int64_t from = staged.Planned.front().Offset;
+    const TPlannedWrite& last = staged.Planned[count - 1];
+    const std::int64_t to = last.Offset + static_cast<std::int64_t>(last.Count);
+    const auto length = static_cast<std::size_t>(to - from);
+    std::uint8_t* joined = staged.PlannedBytes.emplace_back(new std::uint8_t[length]()).get();
+    const std::int64_t known = std::clamp<std::int64_t>(staged.DiskSize - from, 0, to - from);
+    if (known > 0 && !ReadUnstaged(*staged.File, from, joined, known)) {
+      RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const TPlannedWrite& write = staged.Planned[i];
+      std::memcpy(joined + (write.Offset - from), write.Bytes, write.Count);
+    }
+    staged.Planned.erase(staged.Planned.begin() + 1,
+                         staged.Planned.begin() + static_cast<std::ptrdiff_t>(count));
+    staged.Planned.front() = {from, joined, length};
+  }
+  std::uint8_t after[kStampedHeaderBytes] = {};
+  const TFileTransfer read = StagedRead(*staged.File, 0, after, kStampedHeaderBytes);
+  if (read.Failed()) RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+  staged.HeaderWrite = TStagedFile::THeaderWrite::OnePiece;
+  staged.EndStamp = JournalChecksum(after, sizeof after);
 }
 
 std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TImageMarks& first) const {
@@ -533,6 +620,7 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TImageMarks& fir
     const TStagedFile& staged = files_[kind];
     if (staged.Changes.empty()) continue;
     size += kJournalFileRecordSize;
+    if (staged.HeaderWrite == TStagedFile::THeaderWrite::OnePiece) size += kJournalEndStampSize;
     for (std::size_t i = first[kind]; i < staged.Before.size(); ++i) {
       size += kJournalRangeHeaderSize + staged.Before[i].Length;
     }
@@ -542,10 +630,18 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TImageMarks& fir
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
     const TStagedFile& staged = files_[kind];
     if (staged.Changes.empty()) continue;
-    PutU8(p, static_cast<std::uint8_t>(kind));
+    const std::uint8_t header_flag =
+        staged.HeaderWrite == TStagedFile::THeaderWrite::OnePiece  ? kHeaderWrittenWhole
+        : staged.HeaderWrite == TStagedFile::THeaderWrite::Several ? kHeaderWrittenInParts
+                                                                    : 0;
+    PutU8(p, static_cast<std::uint8_t>(kind | header_flag));
     PutU64(p + 1, static_cast<std::uint64_t>(staged.OldSize));
     PutU32(p + 9, static_cast<std::uint32_t>(staged.Before.size() - first[kind]));
     p += kJournalFileRecordSize;
+    if (header_flag == kHeaderWrittenWhole) {
+      PutU32(p, staged.EndStamp);
+      p += kJournalEndStampSize;
+    }
     for (std::size_t i = first[kind]; i < staged.Before.size(); ++i) {
       const TBeforeImage& image = staged.Before[i];
       PutU64(p, static_cast<std::uint64_t>(image.Offset));
@@ -567,9 +663,24 @@ void TTableJournal::JournalBeforeImages(bool os_flush, bool more) {
     first_byte[kind] = files_[kind].BeforeBytes.size();
   }
   try {
+    for (TStagedFile& staged : files_) {
+      if (staged.Changes.empty() || staged.Stamped) continue;
+      // Nothing of the file is written in place before its first record:
+      // the disk holds it as the change found it.
+      staged.StartHeader.resize(static_cast<std::size_t>(
+          std::clamp<std::int64_t>(staged.OldSize, 0, kStampedHeaderBytes)));
+      if (!ReadUnstaged(*staged.File, 0, staged.StartHeader.data(),
+                        std::ssize(staged.StartHeader))) {
+        RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+      }
+      staged.Stamped = true;
+    }
     PlanChanges();
     std::vector<std::uint8_t> image = BuildJournalBody(first_image);
     WriteJournal(image, os_flush);
+    for (TStagedFile& staged : files_) {
+      if (!staged.Changes.empty()) staged.InJournal = true;
+    }
   } catch (...) {
     // Not journaled: the journal holds only what it held before.
     for (std::size_t kind = 0; kind < files_.size(); ++kind) {
@@ -602,31 +713,40 @@ void TTableJournal::WriteJournalBytes(std::int64_t offset, const std::uint8_t* b
   }
 }
 
+std::uint32_t TTableJournal::FilesStamp() const {
+  std::uint32_t crc = 0;
+  for (std::size_t kind = 0; kind < files_.size(); ++kind) {
+    const TStagedFile& staged = files_[kind];
+    if (!staged.InJournal && staged.Changes.empty()) continue;
+    crc = StampFile(crc, static_cast<std::uint8_t>(kind), staged.OldSize, staged.StartHeader.data(),
+                    staged.StartHeader.size());
+  }
+  return crc;
+}
+
 void TTableJournal::WriteJournal(std::vector<std::uint8_t>& image, bool os_flush) {
   if (journal_file_.FileName.empty()) return;
   OpenJournalFile(true);
+  if (os_flush && folder_flush_due_) {
+    // Else a power loss could take the new file's entry, and the journal
+    // with it, while the change is written in place.
+    journal_file_.FlushFolder();
+    folder_flush_due_ = false;
+  }
   const std::uint8_t* body = image.data() + kJournalHeaderSize;
   const std::size_t body_size = image.size() - kJournalHeaderSize;
-  std::uint8_t* header = image.data();
-  std::memcpy(header, kJournalMagic, sizeof kJournalMagic);
-  PutU64(header + 8, journal_body_ + body_size);
-  if (journal_body_ == 0) {
-    // Header and body in one write: a cut one fails its check.
-    const std::uint32_t crc = JournalChecksum(body, body_size);
-    PutU32(header + 16, crc);
-    WriteJournalBytes(0, image.data(), image.size());
-    if (os_flush) journal_file_.Flush();
-    journal_body_ = body_size;
-    journal_crc_ = crc;
-    return;
-  }
   // The body first: until the header takes it in, a roll-back reads the
-  // journal as it was.
+  // journal as it was (blank for a change's first part), so that a header
+  // in use always has its whole body behind it.
   const std::uint32_t crc = JournalChecksum(body, body_size, journal_crc_);
   WriteJournalBytes(static_cast<std::int64_t>(kJournalHeaderSize + journal_body_), body,
                     body_size);
   if (os_flush) journal_file_.Flush();
+  std::uint8_t* header = image.data();
+  std::memcpy(header, kJournalMagic, sizeof kJournalMagic);
+  PutU64(header + 8, journal_body_ + body_size);
   PutU32(header + 16, crc);
+  PutU32(header + 20, FilesStamp());
   WriteJournalBytes(0, header, kJournalHeaderSize);
   if (os_flush) journal_file_.Flush();
   journal_body_ += body_size;
@@ -650,11 +770,12 @@ void TTableJournal::EmptyJournal(bool os_flush) {
 }
 
 bool TTableJournal::HeaderInUse() noexcept {
+  // Any magic, even a damaged one: only a blank header (or none) holds
+  // nothing to roll back.
   try {
-    std::uint8_t magic[sizeof kJournalMagic];
-    const std::int32_t got = journal_file_.ReadAt(0, magic, sizeof magic, true);
-    return got == static_cast<std::int32_t>(sizeof magic) &&
-           std::memcmp(magic, kJournalMagic, sizeof magic) == 0;
+    std::uint8_t magic[sizeof kJournalMagic] = {};
+    journal_file_.ReadAt(0, magic, sizeof magic, true);
+    return std::any_of(std::begin(magic), std::end(magic), [](std::uint8_t b) { return b != 0; });
   } catch (...) {
     return true;
   }
@@ -713,6 +834,18 @@ bool TTableJournal::RestoreBeforeImages(bool os_flush) noexcept {
   for (TStagedFile& staged : files_) {
     if (!staged.Touched) continue;
     try {
+      // The header in one write, first: a stop part-way leaves it as the
+      // change found it or as it left it, never between (the roll-back
+      // checks that).
+      const bool header = std::any_of(
+          staged.Before.begin(), staged.Before.end(),
+          [](const TBeforeImage& image) {
+            return image.Offset < static_cast<std::int64_t>(kStampedHeaderBytes);
+          });
+      if (header && !staged.StartHeader.empty()) {
+        staged.File->WriteAt(0, staged.StartHeader.data(),
+                             static_cast<std::int32_t>(staged.StartHeader.size()));
+      }
       for (const TBeforeImage& image : staged.Before) {
         staged.File->WriteAt(image.Offset, staged.BeforeBytes.data() + image.At,
                              static_cast<std::int32_t>(image.Length));
@@ -775,6 +908,8 @@ void TTableJournal::Finish(bool os_flush) {
         DropFailure([&] {
           EmptyJournal(os_flush);
         });
+      } else {
+        left_in_use_ = true;
       }
     } else {
       // Nothing was written in place; a journal cut short is dropped by
@@ -798,6 +933,8 @@ void TTableJournal::Finish(bool os_flush) {
       DropFailure([&] {
         EmptyJournal(os_flush);
       });
+    } else {
+      left_in_use_ = true;
     }
     ClearStaged();
     throw;
@@ -821,56 +958,219 @@ bool TTableJournal::LeftBehind() {
   return HeaderInUse();
 }
 
-void TTableJournal::RollBack(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {
-  if (journal_file_.FileName.empty() || !OpenJournalFile(false)) return;
+TJournalFound TTableJournal::RollBack(TFileHandler& data, TFileHandler& index,
+                                      TFileHandler* blob) {
+  set_aside_name_.clear();
+  if (journal_file_.FileName.empty() || !OpenJournalFile(false)) return TJournalFound::Nothing;
   TStagingPause pause(staging_);
-  ReplayJournalFile(data, index, blob);
+  const TJournalFound found = ReplayJournalFile(data, index, blob);
+  // Kept whole before the journal is emptied: a failure leaves it in use,
+  // for the next lock to find again.
+  if (found != TJournalFound::Nothing && found != TJournalFound::RolledBack) SetAside();
   EmptyJournal(true);
+  left_in_use_ = false;
+  return found;
 }
 
-void TTableJournal::ReplayJournalFile(TFileHandler& data, TFileHandler& index, TFileHandler* blob) {
+namespace {
+
+// One range of a journal file's body, checked to lie in its file's old
+// size and in the body.
+struct TJournalRange {
+  std::uint8_t Kind = 0;
+  std::int64_t Offset = 0;
+  const std::uint8_t* Bytes = nullptr;
+  std::uint32_t Length = 0;
+};
+
+}  // namespace
+
+TJournalFound TTableJournal::ReplayJournalFile(TFileHandler& data, TFileHandler& index,
+                                               TFileHandler* blob) {
   const std::int64_t size = journal_file_.GetFileSize();
-  if (size < static_cast<std::int64_t>(kJournalHeaderSize)) return;
-  std::uint8_t header[kJournalHeaderSize];
-  if (!ReadUnstaged(journal_file_, 0, header, kJournalHeaderSize)) {
+  std::uint8_t header[kJournalHeaderSize] = {};
+  const auto header_bytes =
+      static_cast<std::int64_t>(std::min<std::int64_t>(size, kJournalHeaderSize));
+  if (!ReadUnstaged(journal_file_, 0, header, header_bytes)) {
     RaiseEngineError(KURA_READERR, {.table = journal_file_.FileName});
+  }
+  if (std::all_of(header, header + sizeof kJournalMagic, [](std::uint8_t b) { return b == 0; })) {
+    return TJournalFound::Nothing;
+  }
+  if (std::memcmp(header, kOlderJournalMagic, sizeof kOlderJournalMagic) == 0) {
+    return TJournalFound::Older;
   }
   // Only the body the header gives: what lies past it is left from an
   // earlier change.
   const std::uint64_t body = GetU64(header + 8);
-  if (std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0 ||
+  if (size < static_cast<std::int64_t>(kJournalHeaderSize) ||
+      std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0 ||
       body > static_cast<std::uint64_t>(size) - kJournalHeaderSize) {
-    return;
+    return TJournalFound::Damaged;
   }
-  std::vector<std::uint8_t> bytes(kJournalHeaderSize + static_cast<std::size_t>(body));
-  if (!ReadUnstaged(journal_file_, 0, bytes.data(), static_cast<std::int64_t>(bytes.size()))) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(body));
+  if (!ReadUnstaged(journal_file_, kJournalHeaderSize, bytes.data(), std::ssize(bytes))) {
     RaiseEngineError(KURA_READERR, {.table = journal_file_.FileName});
   }
-  if (GetU32(bytes.data() + 16) != JournalChecksum(bytes.data() + kJournalHeaderSize, body)) return;
-  TFileHandler* targets[3] = {&data, &index, blob};
-  const std::uint8_t* p = bytes.data() + kJournalHeaderSize;
-  const std::uint8_t* end = p + body;
-  const auto damaged = [&] { RaiseEngineError(KURA_HEADERCORRUPT, {.table = journal_file_.FileName}); };
+  if (GetU32(header + 16) != JournalChecksum(bytes.data(), bytes.size())) {
+    return TJournalFound::Damaged;
+  }
+  // The whole body is read and checked before anything is written: a
+  // journal found wrong half-way would leave the files half put back.
+  std::array<std::int64_t, 3> old_sizes{-1, -1, -1};
+  // The stamps of the headers the parts left, per kind; a part that wrote
+  // a header in several writes leaves it unchecked.
+  std::array<std::vector<std::uint32_t>, 3> end_stamps;
+  std::array<bool, 3> header_in_parts{};
+  std::vector<TJournalRange> ranges;
+  const std::uint8_t* p = bytes.data();
+  const std::uint8_t* end = p + bytes.size();
   while (p < end) {
-    if (end - p < static_cast<std::ptrdiff_t>(kJournalFileRecordSize)) damaged();
-    const std::uint8_t kind = GetU8(p);
+    if (end - p < static_cast<std::ptrdiff_t>(kJournalFileRecordSize)) return TJournalFound::Damaged;
+    const std::uint8_t flags = GetU8(p) & (kHeaderWrittenWhole | kHeaderWrittenInParts);
+    const std::uint8_t kind = GetU8(p) & ~(kHeaderWrittenWhole | kHeaderWrittenInParts);
     const auto old_size = static_cast<std::int64_t>(GetU64(p + 1));
-    const std::uint32_t ranges = GetU32(p + 9);
+    const std::uint32_t count = GetU32(p + 9);
     p += kJournalFileRecordSize;
-    if (kind > 2 || targets[kind] == nullptr) damaged();
-    TFileHandler& target = *targets[kind];
-    for (std::uint32_t i = 0; i < ranges; ++i) {
-      if (end - p < static_cast<std::ptrdiff_t>(kJournalRangeHeaderSize)) damaged();
+    if (flags == (kHeaderWrittenWhole | kHeaderWrittenInParts) || kind > 2) {
+      return TJournalFound::Damaged;
+    }
+    if (flags == kHeaderWrittenWhole) {
+      if (end - p < static_cast<std::ptrdiff_t>(kJournalEndStampSize)) return TJournalFound::Damaged;
+      end_stamps[kind].push_back(GetU32(p));
+      p += kJournalEndStampSize;
+    }
+    if (flags == kHeaderWrittenInParts) header_in_parts[kind] = true;
+    // Every table file begins with a header at least as long as the part
+    // stamped: none is ever cut shorter.
+    if (old_size < static_cast<std::int64_t>(kStampedHeaderBytes) ||
+        (old_sizes[kind] >= 0 && old_sizes[kind] != old_size)) {
+      return TJournalFound::Damaged;
+    }
+    old_sizes[kind] = old_size;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (end - p < static_cast<std::ptrdiff_t>(kJournalRangeHeaderSize)) {
+        return TJournalFound::Damaged;
+      }
       const auto offset = static_cast<std::int64_t>(GetU64(p));
       const std::uint32_t length = GetU32(p + 8);
       p += kJournalRangeHeaderSize;
-      if (static_cast<std::uint64_t>(end - p) < length) damaged();
-      target.WriteAt(offset, p, static_cast<std::int32_t>(length));
+      // A before-image is of the old file, never past its end.
+      if (static_cast<std::uint64_t>(end - p) < length || offset < 0 ||
+          offset > old_size - static_cast<std::int64_t>(length) ||
+          length > static_cast<std::uint32_t>(INT32_MAX)) {
+        return TJournalFound::Damaged;
+      }
+      ranges.push_back({kind, offset, p, length});
       p += length;
     }
-    if (target.GetFileSize() != old_size) target.SetFileSize(old_size);
+  }
+  TFileHandler* targets[3] = {&data, &index, blob};
+  // The files as the roll-back would leave them must be those the journal
+  // was made against: their first bytes as they are now with the ranges put
+  // back, and every byte of the old size that a file now lacks in a range
+  // (a change that cut a file journaled what it cut).
+  std::uint32_t stamp = 0;
+  std::array<std::array<std::uint8_t, kStampedHeaderBytes>, 3> starts{};
+  std::array<bool, 3> header_put_back{};
+  for (std::uint8_t kind = 0; kind < 3; ++kind) {
+    if (old_sizes[kind] < 0) continue;
+    if (targets[kind] == nullptr) return TJournalFound::Foreign;
+    TFileHandler& target = *targets[kind];
+    const std::int64_t now = target.File()->GetSize();
+    std::array<std::uint8_t, kStampedHeaderBytes>& start = starts[kind];
+    const std::int64_t known = std::min<std::int64_t>(now, std::ssize(start));
+    if (known > 0 && !ReadUnstaged(target, 0, start.data(), known)) {
+      RaiseEngineError(KURA_READERR, {.table = target.FileName});
+    }
+    const std::array<std::uint8_t, kStampedHeaderBytes> header_now = start;
+    std::map<std::int64_t, std::int64_t> covered;
+    for (const TJournalRange& range : ranges) {
+      if (range.Kind != kind || range.Length == 0) continue;
+      const std::int64_t to = range.Offset + range.Length;
+      if (range.Offset < std::ssize(start)) {
+        header_put_back[kind] = true;
+        std::memcpy(start.data() + range.Offset, range.Bytes,
+                    static_cast<std::size_t>(std::min<std::int64_t>(to, std::ssize(start)) -
+                                             range.Offset));
+      }
+      if (to > now) MarkJournaledRange(covered, std::max(range.Offset, now), to);
+    }
+    if (now < old_sizes[kind] &&
+        (covered.size() != 1 || covered.begin()->first != now ||
+         covered.begin()->second != old_sizes[kind])) {
+      return TJournalFound::Foreign;
+    }
+    // The header as it is now: as the change found it, or as a part of the
+    // change left it (a later change would have left it otherwise).
+    if (!header_in_parts[kind] && header_now != start &&
+        std::find(end_stamps[kind].begin(), end_stamps[kind].end(),
+                  JournalChecksum(header_now.data(), header_now.size())) ==
+            end_stamps[kind].end()) {
+      return TJournalFound::Foreign;
+    }
+    stamp = StampFile(stamp, kind, old_sizes[kind], start.data(), start.size());
+  }
+  if (stamp != GetU32(header + 20)) return TJournalFound::Foreign;
+  // Each header in one write, first: a stop part-way leaves it as it was or
+  // as the change found it.
+  for (std::uint8_t kind = 0; kind < 3; ++kind) {
+    if (header_put_back[kind]) {
+      targets[kind]->WriteAt(0, starts[kind].data(), static_cast<std::int32_t>(kStampedHeaderBytes));
+    }
+  }
+  for (const TJournalRange& range : ranges) {
+    targets[range.Kind]->WriteAt(range.Offset, range.Bytes, static_cast<std::int32_t>(range.Length));
+  }
+  for (std::uint8_t kind = 0; kind < 3; ++kind) {
+    if (old_sizes[kind] < 0) continue;
+    TFileHandler& target = *targets[kind];
+    if (target.GetFileSize() != old_sizes[kind]) target.SetFileSize(old_sizes[kind]);
     target.Flush();
   }
+  return TJournalFound::RolledBack;
+}
+
+void TTableJournal::SetAside() {
+  const std::int64_t size = journal_file_.GetFileSize();
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
+  if (!ReadUnstaged(journal_file_, 0, bytes.data(), std::ssize(bytes))) {
+    RaiseEngineError(KURA_READERR, {.table = journal_file_.FileName});
+  }
+  TFileHandler copy;
+  const std::string base = journal_file_.FileName + std::string(kSetAsideExtension);
+  copy.FileName = base;
+  for (int n = 1; copy.FileExists(); ++n) copy.FileName = base + "." + std::to_string(n);
+  copy.CreateFile();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto step = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size() - done, 1 << 24));
+    copy.WriteAt(static_cast<std::int64_t>(done), bytes.data() + done, step);
+    done += static_cast<std::size_t>(step);
+  }
+  copy.Flush();
+  copy.CloseFile();
+  set_aside_name_ = copy.FileName;
+}
+
+std::string TTableJournal::UnseenSetAsideJournal() {
+  if (journal_file_.FileName.empty()) return {};
+  TFileHandler aside;
+  aside.FileName = journal_file_.FileName + std::string(kSetAsideExtension);
+  return aside.FileExists() ? aside.FileName : std::string();
+}
+
+std::string TTableJournal::MarkSetAsideJournalSeen() {
+  TFileHandler aside;
+  aside.FileName = UnseenSetAsideJournal();
+  if (aside.FileName.empty()) return {};
+  TFileHandler seen;
+  int n = 1;
+  do {
+    seen.FileName = aside.FileName + "." + std::to_string(n++);
+  } while (seen.FileExists());
+  aside.RenameFile(seen.FileName);
+  return seen.FileName;
 }
 
 }  // namespace kura

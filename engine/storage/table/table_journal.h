@@ -9,9 +9,11 @@
 // whole mostly alters a few words of it) and the files' sizes, writes them to
 // the journal file beside the table ("<table>.JNL"), then writes the altered
 // bytes in place, then empties the journal file. A change that resizes a file
-// is journaled and written whole, as gathered. With forced flushes the journal file reaches the disk before
-// the first byte is written in place, and the table files before it is
-// emptied, so a power loss is covered as well as a killed process.
+// is journaled and written whole, as gathered. With forced flushes the
+// journal file (and, once, the folder entry of a journal file just made)
+// reaches the disk before the first byte is written in place, and the table
+// files before it is emptied, so a power loss is covered as well as a killed
+// process.
 //
 // A cache that has to make room part-way through a change writes out before
 // the change's end: Spill writes what was gathered so far the same way but
@@ -27,28 +29,52 @@
 // depend on); past the file's old end they are neither compared nor
 // journaled, as the roll-back cuts the file back to its old size.
 //
-// A write that fails in place puts the before-images back at once. A journal
-// file whose header is in use was left by a program that stopped half-way:
-// the next program to lock the table rolls it back before it reads anything.
+// A write that fails in place puts the before-images back at once; when
+// that fails too the journal stays in use and no further change begins
+// until it is rolled back. A journal file whose header is in use was left
+// by a program that stopped half-way: the next program to lock the table
+// rolls it back before it reads anything.
 //
 // Emptying the journal ends the change: its header is written over with
 // zeros (a blank header holds nothing to roll back) and the file keeps its
 // length, so that the next commit writes over pages the file already has
 // instead of growing a file cut to nothing. A journal that grew past the
-// size kept is cut to nothing instead, and a blank or empty journal goes
-// with the last close.
+// size kept is cut to nothing instead. A blank or empty journal goes with
+// the close of a program that finds the table otherwise unused; the journal
+// is made and removed only under the table's writer regions, so that no
+// program removes one that another program's change is about to use.
 //
-// Journal file: a header of 24 bytes ("KURAJNL1", the body's length as a
-// 64-bit number, the body's CRC-32, four zero bytes), then per file a record
-// of its kind (0 data, 1 index, 2 BLOB), its size before the write (64 bits)
-// and its count of ranges (32 bits), each range its offset (64 bits), its
-// length (32 bits) and its bytes; numbers little-endian. A spill appends
-// more file records (each with the size before the change), then writes the
-// header again: bytes past the length the header gives were cut while they
-// were written, before anything of theirs was written in place, or are left
-// from an earlier change, and are ignored. A journal that is short or fails
-// its check was cut while it was first written, before anything was written
-// in place, and is dropped.
+// Journal file: a header of 24 bytes ("KURAJNL2", the body's length as a
+// 64-bit number, the body's CRC-32, and the stamp of the files it was made
+// against), then per file a record of its kind (0 data, 1 index, 2 BLOB),
+// its size before the write (64 bits) and its count of ranges (32 bits),
+// each range its offset (64 bits), its length (32 bits) and its bytes;
+// numbers little-endian. The stamp is the CRC-32, over the kinds that have
+// a record, of the kind, the file's size at the change's start and the
+// first 512 bytes of the file then (its header). A record whose part of
+// the change writes that header sets bit 7 of its kind and follows its
+// count with the CRC-32 of the 512 bytes as the part leaves them (bit 6
+// instead: the part writes them otherwise than in one write). The header
+// is written in place in one write, and put back in one, so that it is
+// only ever as the change found it or as one of its parts left it. A
+// roll-back checks both: the files with the ranges put back (in memory)
+// give the stamp, and each header is as the ranges put back leave it or as
+// a part left it; so a journal goes back only onto the files it was made
+// against, not onto a backup restored beside it, nor after later changes,
+// nor onto another table.
+//
+// The body is written before the header that takes it in (with forced
+// flushes, on the disk before it), and a spill appends more file records
+// (each with the size before the change) before writing the header again:
+// bytes past the length the header gives were cut while they were written,
+// before anything of theirs was written in place, or are left from an
+// earlier change, and are ignored. So a header in use always had its whole
+// body behind it: a journal whose header is in use but whose body fails
+// its check, or is cut, was damaged after its change may have begun to be
+// written in place. It is never rolled back nor dropped: it is kept aside
+// ("<table>.JNL.BAD", or ".JNL.BAD.1" and on when that is taken), as is
+// one made for other files, and one of the earlier format ("KURAJNL1",
+// which names no files), and the table's open reports it.
 
 #include <array>
 #include <cstdint>
@@ -61,6 +87,15 @@
 #include "engine/foundation/file_handler.h"
 
 namespace kura {
+
+// What a roll-back found in the journal file.
+enum class TJournalFound {
+  Nothing,     // no journal, or a blank one
+  RolledBack,  // put back onto the files
+  Damaged,     // fails its check: kept aside, the files may be half-written
+  Foreign,     // made for other files: kept aside, the files left alone
+  Older,       // of the earlier format, which names no files: kept aside
+};
 
 class TTableJournal final : public TFileStage {
  public:
@@ -77,14 +112,20 @@ class TTableJournal final : public TFileStage {
   // The journal file: its engine name and its Linux path. An empty name
   // (tables in memory) keeps the before-images in memory only.
   void SetJournalFile(const std::string& name, const std::string& path);
-  // Closes the journal file's handle; an empty or blank journal file is
-  // deleted.
-  void Close();
+  // Closes the journal file's handle; with `remove_blank` an empty or blank
+  // journal file is deleted too. Only a program that keeps every other one
+  // off the table (its writer regions, or an exclusive open) may remove it:
+  // another program's commit may have just made it and be about to open it.
+  void Close(bool remove_blank = true);
   // Closes and deletes the journal file whatever it holds: for a table
   // whose files are gone.
   void DeleteJournalFile();
 
-  // Starts gathering the writes of the attached files.
+  // Starts gathering the writes of the attached files. Refused (9218 with
+  // the journal's name) while a change whose files could not be put back
+  // leaves the journal in use: a second change would add before-images of
+  // the half-written files, which its roll-back would then put back. The
+  // journal is rolled back by the next lock or open of the table.
   void Begin();
   // Journals and writes in place what was gathered so far, and goes on
   // gathering for the same change. A failure keeps what was gathered, for
@@ -98,16 +139,25 @@ class TTableJournal final : public TFileStage {
   // Drops what was gathered; what a spill wrote in place is put back.
   void Abandon() noexcept;
 
-  // The journal file's header is in use: a journal waits to be rolled back.
-  // One system call for a table without a journal file; a journal file that
-  // exists stays open, and later looks read its header through it. A file
-  // that cannot be looked at counts as a journal (the roll-back reports
-  // why).
+  // The journal file's header is in use (not blank): a journal waits to be
+  // rolled back. One system call for a table without a journal file; a
+  // journal file that exists stays open, and later looks read its header
+  // through it. A file that cannot be looked at counts as a journal (the
+  // roll-back reports why).
   bool LeftBehind();
   // Rolls the journal file back onto the files (the BLOB file may be
-  // missing when the table has none) and empties it. The caller holds what
-  // keeps every other program off the files.
-  void RollBack(TFileHandler& data, TFileHandler& index, TFileHandler* blob);
+  // missing when the table has none) and empties it; a journal that cannot
+  // be rolled back is first copied aside (SetAsideName). The caller holds
+  // what keeps every other program off the files, and reports a journal
+  // kept aside.
+  TJournalFound RollBack(TFileHandler& data, TFileHandler& index, TFileHandler* blob);
+  // The engine name of the copy the last RollBack kept aside.
+  const std::string& SetAsideName() const { return set_aside_name_; }
+  // The engine name of a journal kept aside ("<journal>.BAD") that no
+  // repair has seen yet; empty when there is none.
+  std::string UnseenSetAsideJournal();
+  // Renames that journal to the first free "<journal>.BAD.<n>"; its name.
+  std::string MarkSetAsideJournalSeen();
 
   // ---- TFileStage ----
   bool Staging() const override { return staging_; }
@@ -170,6 +220,19 @@ class TTableJournal final : public TFileStage {
     // The ranges journaled since Begin (start to end, apart), kept once a
     // spill may be followed by more of the change.
     std::map<std::int64_t, std::int64_t> Journaled;
+    // The file's first bytes at the change's start, read before its first
+    // record is journaled (nothing of it is written in place before); and
+    // whether the journal file holds a record of it.
+    std::vector<std::uint8_t> StartHeader;
+    bool Stamped = false;
+    bool InJournal = false;
+    // How the part of the change being journaled writes the file's header
+    // (its stamped start): not at all, in one write (EndStamp: the stamp of
+    // the header it leaves), or otherwise (a change that resizes the file,
+    // replayed as gathered).
+    enum class THeaderWrite : std::uint8_t { None, OnePiece, Several };
+    THeaderWrite HeaderWrite = THeaderWrite::None;
+    std::uint32_t EndStamp = 0;
   };
 
   TStagedFile& Find(TFileHandler& file);
@@ -181,6 +244,10 @@ class TTableJournal final : public TFileStage {
   // and the writes in place they come to.
   void PlanChanges();
   void PlanFile(TStagedFile& staged);
+  // How the planned writes change the file's header: those that do are
+  // joined into one write, so that the header is only ever as the change
+  // found it or as one of its parts leaves it.
+  void PlanHeader(TStagedFile& staged);
   // Plans [from, to) of the file as `after` holds it: compared with the
   // file's bytes up to its present end, journaled up to its old end.
   void PlanRange(TStagedFile& staged, std::int64_t from, std::int64_t to,
@@ -211,8 +278,13 @@ class TTableJournal final : public TFileStage {
   // failed too.
   bool RestoreBeforeImages(bool os_flush) noexcept;
   // Writes the journal file's before-images onto the files and sets their
-  // old sizes; a journal cut while first written is passed over.
-  void ReplayJournalFile(TFileHandler& data, TFileHandler& index, TFileHandler* blob);
+  // old sizes, when the journal is sound and made for these files.
+  TJournalFound ReplayJournalFile(TFileHandler& data, TFileHandler& index, TFileHandler* blob);
+  // Copies the journal file whole to the first free "<journal>.BAD" name.
+  void SetAside();
+  // The stamp of the files the journal holds records of, as the change
+  // found them.
+  std::uint32_t FilesStamp() const;
   bool OpenJournalFile(bool create);
 
   std::array<TStagedFile, 3> files_{};
@@ -235,11 +307,18 @@ class TTableJournal final : public TFileStage {
   bool staging_ = false;
   // A spill wrote part of the change in place.
   bool spilled_ = false;
+  // A change failed and its files could not be put back: the journal file
+  // holds what rolls them back.
+  bool left_in_use_ = false;
   TFileHandler journal_file_;
   std::string journal_path_;
   // The journal file's body as its header gives it: its length and CRC.
   std::uint64_t journal_body_ = 0;
   std::uint32_t journal_crc_ = 0;
+  std::string set_aside_name_;
+  // This handle made the journal file, whose folder entry has not been
+  // forced to the disk yet.
+  bool folder_flush_due_ = false;
   // The end of what this handle wrote to the journal file since it was
   // last cut.
   std::int64_t journal_extent_ = 0;

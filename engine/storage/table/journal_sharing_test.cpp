@@ -1,0 +1,299 @@
+// The journal and the caches of a table that several programs share: a
+// program that only reads never removes the journal another one commits
+// through, and a reader's walk over an index survives a commit of another
+// program that drops its cached pages part-way.
+//
+// KURA_SHARING_SECONDS sets how long the two programs of the commit test
+// run side by side (1 second with the suite).
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/file_list.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/testing/ledger_table_fixture.h"
+#include "engine/storage/testing/shared_table_fixture.h"
+
+namespace kura {
+namespace {
+
+using testing::ApplyLedgerPlan;
+using testing::LedgerPlan;
+using testing::ReadLedger;
+using testing::RunLedgerOps;
+using testing::TLedger;
+using testing::TLedgerOp;
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// A second program: `body` runs in a forked child, which ends with its
+// result; the parent talks with it through the pipes.
+struct TOtherProgram {
+  pid_t Pid = -1;
+  int FromChild = -1;
+  int ToChild = -1;
+
+  // The child reads from `in` and writes to `out`.
+  explicit TOtherProgram(const std::function<int(int in, int out)>& body) {
+    int up[2];
+    int down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return;
+    Pid = fork();
+    if (Pid == 0) {
+      close(up[0]);
+      close(down[1]);
+      int result = 3;
+      try {
+        result = body(down[0], up[1]);
+      } catch (const std::exception& e) {
+        std::cerr << "other program: " << e.what() << "\n";
+      }
+      _exit(result);
+    }
+    close(up[1]);
+    close(down[0]);
+    FromChild = up[0];
+    ToChild = down[1];
+  }
+  // The child's exit code; -1 when it did not end normally.
+  int Wait() {
+    close(ToChild);
+    int status = 0;
+    while (waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(FromChild);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+// The engine's files, the program waiting for the other one to do
+// something first when it makes its n-th journal file object after Arm (a
+// commit that finds no journal makes one to create it, then one to open
+// it).
+class TJournalOpenPause : public TFileList {
+ public:
+  TJournalOpenPause(int in, int out) : in_(in), out_(out) {}
+  void Arm(int n) { left_ = n; }
+
+ protected:
+  std::unique_ptr<TAbstractFile> NewFile(std::string_view name, TFileKind kind) override {
+    if (left_ > 0 && EndsWith(name, ".JNL") && --left_ == 0) {
+      char signal = 1;
+      if (write(out_, &signal, 1) != 1 || read(in_, &signal, 1) != 1) _exit(4);
+    }
+    return TFileList::NewFile(name, kind);
+  }
+
+ private:
+  int in_;
+  int out_;
+  int left_ = 0;
+};
+
+class JournalSharingTest : public testing::LedgerTableTest {
+ protected:
+  // The ledger after `count` transactions, committed here.
+  void CommitFirst(std::uint64_t count) {
+    MakeLedger();
+    auto cursor = OpenCursor("ledger");
+    for (next_ = 1; next_ <= count; ++next_) CommitLedger(*cursor, next_, ledger_, next_code_);
+  }
+  // A cursor of another program (its own session) on the ledger.
+  struct TOtherCursor {
+    TDataSession Session{false};
+    TDataDirectory* Directory = nullptr;
+    std::unique_ptr<TDataCursor> Cursor;
+    explicit TOtherCursor(const std::string& folder) {
+      Directory = Session.OpenDataDirectory("other", folder);
+      Cursor = std::make_unique<TDataCursor>(Directory);
+      Cursor->SetTableName("ledger");
+      Cursor->Open();
+    }
+  };
+
+  TLedger ledger_;
+  std::int32_t next_code_ = 1;
+  std::uint64_t next_ = 1;
+};
+
+// A commit creates the journal, closes it and opens it again; in between a
+// reader opens the table, finds the journal blank, and closes the table
+// again. The journal stays, and the commit goes through.
+TEST_F(JournalSharingTest, AReaderNeverRemovesTheJournalACommitMade) {
+  CommitFirst(3);
+  TLedger expected = ledger_;
+  std::int32_t code = next_code_;
+  const std::vector<TLedgerOp> ops = LedgerPlan(next_, expected, code);
+  ApplyLedgerPlan(ops, expected);
+  TOtherProgram writer([&](int in, int out) {
+    TJournalOpenPause files(in, out);
+    SetDefaultFileList(&files);
+    TOtherCursor other(Folder());
+    other.Directory->StartTransaction();
+    RunLedgerOps(*other.Cursor, ops);
+    files.Arm(2);
+    try {
+      other.Directory->Commit();
+    } catch (const EKuraEngineError& e) {
+      std::cerr << "commit failed: " << e.what() << "\n";
+      return 1;
+    }
+    return 0;
+  });
+  ASSERT_GT(writer.Pid, 0);
+  char signal = 0;
+  const bool paused = read(writer.FromChild, &signal, 1) == 1;
+  EXPECT_TRUE(paused) << "the commit made no journal";
+  if (paused) {
+    // The table's open and close, before and after any lock: the commit
+    // holds its writer regions.
+    testing::TProgram reader(Folder());
+    reader.Close(reader.Open("ledger"));
+    EXPECT_EQ(write(writer.ToChild, &signal, 1), 1);
+  }
+  EXPECT_EQ(writer.Wait(), 0) << "the commit failed";
+  EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), expected);
+  EXPECT_TRUE(VerifiesClean());
+}
+
+// Two programs side by side: one commits small transactions, opening the
+// table for each, the other opens the table, reads and closes it, over and
+// over. No commit fails.
+TEST_F(JournalSharingTest, CommitsBesideAReaderOpeningAndClosingTheTableNeverFail) {
+  const auto seconds = static_cast<int>(testing::LedgerEnvNumber("KURA_SHARING_SECONDS", 1));
+  CommitFirst(3);
+  const TLedger start = ledger_;
+  const std::int32_t start_code = next_code_;
+  const std::uint64_t first = next_;
+  TOtherProgram writer([&](int, int out) {
+    TLedger ledger = start;
+    std::int32_t code = start_code;
+    TDataSession session(false);
+    TDataDirectory* directory = session.OpenDataDirectory("writer", Folder());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::uint64_t counts[2] = {0, 0};  // commits, failed ones
+    for (std::uint64_t t = first; std::chrono::steady_clock::now() < end; ++t) {
+      TDataCursor cursor(directory);
+      cursor.SetTableName("ledger");
+      cursor.Open();
+      const std::vector<TLedgerOp> ops = LedgerPlan(t, ledger, code);
+      directory->StartTransaction();
+      try {
+        RunLedgerOps(cursor, ops);
+        directory->Commit();
+        ApplyLedgerPlan(ops, ledger);
+        ++counts[0];
+      } catch (const EKuraEngineError& e) {
+        std::cerr << "transaction " << t << " failed: " << e.what() << "\n";
+        ++counts[1];
+        if (directory->InTransaction()) directory->Rollback();
+        // The plan's codes are not used again.
+      }
+      cursor.Close();
+    }
+    return write(out, counts, sizeof counts) == sizeof counts ? 0 : 4;
+  });
+  ASSERT_GT(writer.Pid, 0);
+  std::uint64_t counts[2] = {0, 0};
+  std::uint64_t reads = 0;
+  TDataSession session(false);
+  TDataDirectory* directory = session.OpenDataDirectory("reader", Folder());
+  for (;;) {
+    TDataCursor cursor(directory);
+    cursor.SetTableName("ledger");
+    cursor.Open();
+    cursor.SetToBegin();
+    std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+    cursor.GetNextRecord(record.data());
+    cursor.Close();
+    ++reads;
+    // The writer reports when it is done.
+    pollfd done{writer.FromChild, POLLIN, 0};
+    if (poll(&done, 1, 0) > 0) break;
+  }
+  EXPECT_EQ(read(writer.FromChild, counts, sizeof counts), static_cast<ssize_t>(sizeof counts));
+  EXPECT_EQ(writer.Wait(), 0);
+  std::cout << "commits " << counts[0] << ", failed " << counts[1] << ", reads " << reads << "\n";
+  EXPECT_GT(counts[0], 0u);
+  EXPECT_EQ(counts[1], 0u) << "commits failed";
+  EXPECT_TRUE(VerifiesClean());
+}
+
+// Readers of another program walk each of the three indexes page by page
+// while this program commits between their steps: the commit makes the
+// reader drop its cached pages in the middle of a step.
+TEST_F(JournalSharingTest, AReaderWalkingTheIndexesWhileAnotherProgramCommitsGoesOn) {
+  CommitFirst(4);
+  {
+    // Enough records for many leaf pages in each index.
+    auto cursor = OpenCursor("ledger");
+    Directory().StartTransaction();
+    std::vector<TLedgerOp> ops;
+    for (int i = 0; i < 1500; ++i) {
+      ops.push_back({testing::TLedgerOpKind::Append, next_code_++,
+                     {"name " + std::to_string(i * 7919 % 1500), i * 31 % 977, {}}});
+    }
+    RunLedgerOps(*cursor, ops);
+    Directory().Commit();
+    ApplyLedgerPlan(ops, ledger_);
+  }
+  const int result = [&] {
+    TOtherProgram reader([&](int in, int out) {
+      TOtherCursor other(Folder());
+      TDataCursor& cursor = *other.Cursor;
+      std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
+      for (std::uint16_t slot = 0; slot <= 2; ++slot) {
+        cursor.ClearPosition();
+        cursor.SetActiveIndexNumber(slot);
+        cursor.ResetRange();
+        cursor.SetToBegin();
+        std::uint32_t seen = 0;
+        for (;;) {
+          // Every 40 records the other program commits.
+          if (seen % 40 == 0) {
+            char signal = 1;
+            if (write(out, &signal, 1) != 1 || read(in, &signal, 1) != 1) return 4;
+          }
+          const std::uint16_t code = cursor.GetNextRecord(record.data());
+          if (code == KURA_EOF) break;
+          if (code != 0) return 5;
+          ++seen;
+        }
+        if (seen < 1500) return 6;
+      }
+      return 0;
+    });
+    // Opened after the fork: the child keeps no part of this program's
+    // open files.
+    auto writer = OpenCursor("ledger");
+    char signal = 0;
+    std::uint64_t t = next_;
+    while (read(reader.FromChild, &signal, 1) == 1) {
+      CommitLedger(*writer, t++, ledger_, next_code_);
+      if (write(reader.ToChild, &signal, 1) != 1) break;
+    }
+    return reader.Wait();
+  }();
+  EXPECT_EQ(result, 0) << "the reader did not get through";
+}
+
+}  // namespace
+}  // namespace kura
