@@ -11,6 +11,7 @@
 #include "platform/data/data_messages.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
+#include "platform/os/cp932.h"
 
 namespace kura {
 namespace {
@@ -378,6 +379,41 @@ TEST_F(QueryTest, ProgressReachesTheHandlerWhichMayStopTheWork) {
   update->ExecSQL();
   EXPECT_GT(update->RowsAffected(), 0u);
   EXPECT_LT(update->RowsAffected(), 40u);
+}
+
+// The opening balance of the cash book: a Japanese column name in double
+// quotes is that column, whatever the parameters pick.
+TEST_F(QueryTest, ADoubleQuotedColumnNameReadsTheColumn) {
+  const auto sjis = [](const char8_t* utf8) {
+    return platform::Utf8ToCp932(reinterpret_cast<const char*>(utf8));
+  };
+  Query(sjis(u8"CREATE TABLE Mkamoku (B_ID SMALLINT, code VARCHAR(5), 科目名 VARCHAR(40), "
+             u8"期首繰越 MONEY, PRIMARY KEY (B_ID, code))"))
+      ->ExecSQL();
+  for (const char8_t* row : {u8"(1, '300', '現金', 125000)", u8"(2, '300', '現金', 700)",
+                             u8"(1, '310', '普通預金', NULL)"}) {
+    Query(sjis(u8"INSERT INTO Mkamoku VALUES ") + sjis(row))->ExecSQL();
+  }
+  auto opening = Query(sjis(u8"Select \"期首繰越\" From Mkamoku  Where code=:PM1 and B_ID=:PM2 "));
+  const struct {
+    const char* code;
+    int department;
+    bool null;
+    double balance;
+  } cases[] = {{"300", 1, false, 125000}, {"300", 2, false, 700}, {"310", 1, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + "/" + std::to_string(c.department));
+    opening->ParamByName("PM1").SetAsString(Cp932String(c.code));
+    opening->ParamByName("PM2").SetAsInteger(c.department);
+    opening->Open();
+    ASSERT_EQ(opening->RecordCount(), 1);
+    ASSERT_EQ(opening->FieldCount(), 1);
+    platform::TField* field = opening->Fields()[0];
+    EXPECT_EQ(field->FieldName(), sjis(u8"期首繰越"));
+    EXPECT_EQ(field->IsNull(), c.null);
+    if (!c.null) EXPECT_EQ(field->AsFloat(), c.balance);
+    opening->Close();
+  }
 }
 
 }  // namespace

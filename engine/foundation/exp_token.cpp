@@ -47,6 +47,7 @@ void TExpToken::Clear() {
   ValueSize = 0;
   Scale = 0;
   WasStringConstant = 0;
+  QuotedName = 0;
   SavedType = 0;
   SavedSubType = 0;
   SavedSize = 0;
@@ -87,6 +88,7 @@ void TExpToken::Assign(const TExpToken& source) {
   ValueSize = source.ValueSize;
   Scale = source.Scale;
   WasStringConstant = source.WasStringConstant;
+  QuotedName = source.QuotedName;
   SavedType = source.SavedType;
   SavedSubType = source.SavedSubType;
   SavedSize = source.SavedSize;

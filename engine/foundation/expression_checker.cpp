@@ -150,8 +150,8 @@ struct TTypeChecker {
 
 void TTypeChecker::Check(TExpToken* node, TExpToken* parent, bool quoted) {
   node->Parent = parent;
-  if (quoted && node->Kind == kKindConstant && node->DataType == kFieldTypeString &&
-      !node->IsParameter) {
+  if ((quoted || node->QuotedName != 0) && node->Kind == kKindConstant &&
+      node->DataType == kFieldTypeString && !node->IsParameter) {
     QuotedName(node);
   }
   switch (node->Kind) {

@@ -191,6 +191,16 @@ void CheckTree(TDataQuery& q, TExpToken* node, std::string_view context, bool re
                        nullptr, &StateOf(q).Context, rewrite, false);
 }
 
+// A select item written as a double-quoted name that the check bound to a
+// column is that column, and is named after it like a plain column.
+void TakeQuotedColumnName(TResultField& field, const TExpToken* tree) {
+  if (tree == nullptr || tree->Kind != kKindColumn || tree->QuotedName == 0 || !field.ColumnName.empty()) {
+    return;
+  }
+  field.ColumnName = tree->ColumnName;
+  if (field.Aggregate == kAggregateNone && field.DefaultName) field.ResultName = field.ColumnName;
+}
+
 void BuildResultColumns(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   state.Columns.clear();
@@ -225,6 +235,7 @@ void BuildResultColumns(TDataQuery& q) {
     if (tree->Kind == kKindConstant && tree->IsNull) {
       SqlError(q, "Column expression cannot be a NULL constant, use the CAST() function to specify a data type");
     }
+    TakeQuotedColumnName(*field, field->Aggregate != kAggregateNone ? tree->GetArgument(0) : tree);
     if (field->Aggregate != kAggregateNone) {
       TExpToken* argument = tree->GetArgument(0);
       column.Tree = argument;

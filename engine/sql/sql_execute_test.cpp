@@ -644,6 +644,25 @@ TEST_F(SqlExecuteTest, UpdateOfAJoinedTableColumnIsRefused) {
   EXPECT_EQ(RunSorted("SELECT * FROM c"), TSqlRows({"1|p", "2|q"}));
 }
 
+// A double-quoted name is the column of that name where the tables in scope
+// have one, and a text otherwise; a single-quoted text is always a text.
+TEST_F(SqlExecuteTest, DoubleQuotedNamesOfColumns) {
+  const testing::TSqlRowsCase cases[] = {
+      {"selected column", "SELECT \"name\" FROM a WHERE code = 2", {"y"}},
+      {"in WHERE", "SELECT code FROM a WHERE \"name\" = 'z'", {"3"}},
+      {"IS NULL", "SELECT i FROM d WHERE \"s\" IS NULL", {"null"}},
+      {"IS NOT NULL", "SELECT i FROM d WHERE \"s\" IS NOT NULL ORDER BY i", {"5", "7"}},
+      {"aggregate argument", "SELECT SUM(\"amount\") FROM b", {"100"}},
+      {"in an expression", "SELECT \"amount\" * 2 FROM b WHERE code = 2", {"60"}},
+      {"no such column", "SELECT \"nothing\" FROM a WHERE code = 1", {"nothing"}},
+      {"single quotes", "SELECT 'name' FROM a WHERE code = 1", {"name"}},
+      {"qualified", "SELECT a.\"name\" FROM a WHERE code = 1", {"x"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
+  EXPECT_EQ(Columns("SELECT \"name\", \"nothing\", SUM(\"code\") FROM a GROUP BY 1, 2"),
+            (std::vector<std::string>{"name", "Expression", "Sum Of code"}));
+}
+
 class SqlCommitIntervalTest : public SqlExecuteTest {
  protected:
   SqlCommitIntervalTest() {
