@@ -401,6 +401,9 @@ TExpToken* TExpressionParser::ParseSubSelect(bool negated, std::uint8_t options)
       !hooks->ParseStatement) {
     SyntaxError("Sub-select queries are not available without the SQL engine in " + ClauseName);
   }
+  // A sub-select recurses through the SQL parser and every precedence level
+  // again, so it counts as several levels of nesting.
+  TNestingGuard nesting(*this, kSubSelectNesting);
   TExpTreeHolder node = NewNode(kKindSubSelect, 0, GetTokenText());
   TDataQuery* query = hooks->CreateQuery(*statement);
   hooks->AddQuery(*statement, query);

@@ -1386,7 +1386,7 @@ void SortResultTable(TDataQuery& q) {
     request.MaxRecords = first_limit;
     result.SortRecords(request);
   }
-  if (q.HasUnion) AppendUnionRows(q);
+  if (GathersUnionParts(q)) AppendUnionRows(q);
   if (!q.HasOrderBy || q.IsUnionPart || given) return;
   TSortRequest request;
   for (const auto& [column, descending] : state.Order) request.KeyFields.push_back(key_field(column, descending));
