@@ -51,6 +51,39 @@ TEST_F(TableTest, ATableIsCreatedBrowsedAndEdited) {
             "Table is not in edit or insert mode.");
 }
 
+// Going back to a remembered record that is gone, or that in index order
+// has another key now, raises the engine's record-not-found error instead of
+// showing a neighbour to be edited or deleted in its place; the record shown
+// stays, and BookmarkValid tells beforehand.
+TEST_F(TableTest, GotoBookmarkOfARecordNoLongerThereRaises) {
+  CreateBooks(NumberedBooks(5));
+  auto table = OpenBooks();
+  const auto mark_of = [&](int code) {
+    EXPECT_TRUE(table->FindKey({TVariant(code)}));
+    return table->GetBookmark();
+  };
+  const platform::TBookmark deleted = mark_of(3);
+  const platform::TBookmark rekeyed = mark_of(4);
+  const platform::TBookmark kept = mark_of(2);
+  ASSERT_TRUE(table->FindKey({TVariant(3)}));
+  table->Delete();
+  ASSERT_TRUE(table->FindKey({TVariant(4)}));
+  table->Edit();
+  table->FieldByName("Code")->SetAsInteger(40);
+  table->Post();
+  for (const platform::TBookmark* mark : {&deleted, &rekeyed}) {
+    table->First();
+    EXPECT_FALSE(table->BookmarkValid(*mark));
+    EXPECT_EQ(RaisedCode([&] { table->GotoBookmark(*mark); }), KURA_RECNOTFOUND);
+    EXPECT_EQ(table->FieldByName("Code")->AsInteger(), 1);
+    table->Next();
+    EXPECT_EQ(table->FieldByName("Code")->AsInteger(), 2);
+  }
+  EXPECT_TRUE(table->BookmarkValid(kept));
+  table->GotoBookmark(kept);
+  EXPECT_EQ(table->FieldByName("Code")->AsInteger(), 2);
+}
+
 TEST_F(TableTest, CreateTableTakesThePrimaryIndexWhereverItIsListedOrNone) {
   struct Case {
     const char* name;
