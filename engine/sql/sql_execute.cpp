@@ -1031,6 +1031,17 @@ void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, const TFieldD
     cursor.PutField(n, record, nullptr);
     return;
   }
+  if (desc.FieldType == kFieldTypeString && value.DataType == kFieldTypeBlob) {
+    // A BLOB (a long text or bytes from a parameter) goes into a text
+    // column as a text: whole CP932 and short enough, or refused.
+    std::string_view text(reinterpret_cast<const char*>(value.Value.data()),
+                          std::min<std::size_t>(value.ValueSize, value.Value.size()));
+    if (!text.empty() && text.back() == '\0') text.remove_suffix(1);  // a memo's end
+    if (text.size() > desc.Size) SqlError(q, "Value too long for column '" + desc.Name + "'");
+    if (text.find('\0') != std::string_view::npos || !IsCp932Text(text)) {
+      SqlError(q, "Value for column '" + desc.Name + "' is not CP932 text");
+    }
+  }
   TExpTreeHolder typed(SqlValueAsField(desc, value));
   if (typed->IsNull != 0) {
     SqlError(q, "Invalid value for column '" + desc.Name + "'");
@@ -1752,6 +1763,13 @@ void TQueryStatement::BindParams(const std::vector<TParamValue>& values) {
   for (TExpToken* marker : Params) {
     if (bound_params_ >= values.size()) break;
     const TParamValue& value = values[bound_params_++];
+    // Values from outside reach the tables as they are: refuse what no
+    // column may hold before any row is read or changed.
+    if (const std::string fault = ParamValueFault(value); !fault.empty()) {
+      RaiseEngineError(KURA_SQLPARSE, {.database = Directory->GetDatabaseName(),
+                                       .message = "The value of parameter " + std::to_string(bound_params_) +
+                                                  " " + fault});
+    }
     marker->DataType = value.FieldType;
     marker->SubType = static_cast<std::uint8_t>(value.SubType);
     marker->Scale = static_cast<std::uint8_t>(value.Scale);
