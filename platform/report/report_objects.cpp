@@ -104,6 +104,13 @@ std::shared_ptr<const TReportPrintable> TReportText::Resolve(const TReportRunInf
   auto copy = std::make_shared<TReportText>(*this);
   copy->resolved_ = true;
   copy->resolved_text_ = FormatValue(value, run.DateFormatter);
+  // Damaged book text is refused here, where the run can report it, rather
+  // than in the middle of drawing a page.
+  try {
+    (void)Cp932ToUtf8(copy->resolved_text_.bytes());
+  } catch (const ECp932ConversionError& error) {
+    throw EReportError(ReportMessage(SReportTextNotPrintable, {Name, error.what()}));
+  }
   copy->resolved_number_.reset();
   if (ReportValueIsNumber(value) && !copy->resolved_text_.empty())
     copy->resolved_number_ = value.AsDouble();
@@ -135,8 +142,9 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
   if (Filled) painter.fillRect(box, ReportColor(FillColor));
   const Cp932String& text = PrintedText();
   if (!text.empty()) {
-    // Book text becomes UTF-8 here, where it is drawn, and nowhere before;
-    // damaged bytes print as U+FFFD.
+    // Book text becomes UTF-8 here, where it is drawn, and nowhere before.
+    // The run refused damaged text already; should any reach this point it
+    // prints as U+FFFD rather than failing the page.
     QString utf16 = QString::fromStdString(Cp932ToUtf8ForDisplay(text.bytes()));
     painter.setFont(ReportDeviceFont(Font, printer));
     painter.setPen(ReportColor(Font.Color));

@@ -82,8 +82,8 @@ void ExportReportXlsx(const TPreparedReport& report, const std::string& path) {
     if (cell.text->PrintedNumber()) {
       error = worksheet_write_number(sheet, row, column, *cell.text->PrintedNumber(), nullptr);
     } else if (!cell.text->PrintedText().empty()) {
-      // Book text becomes UTF-8 only here, at the file's edge; damaged bytes
-      // are written as U+FFFD.
+      // Book text becomes UTF-8 only here, at the file's edge; the run
+      // refused damaged text already, any left would be written as U+FFFD.
       std::string utf8 = Cp932ToUtf8ForDisplay(cell.text->PrintedText().bytes());
       error = worksheet_write_string(sheet, row, column, utf8.c_str(), nullptr);
     }

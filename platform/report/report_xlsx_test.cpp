@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/data/testing/sample_data_set.h"
-#include "platform/data/variant.h"
 #include "platform/os/testing/temp_folder.h"
 #include "platform/report/report_error.h"
 #include "platform/report/report_layout.h"
@@ -75,22 +74,6 @@ TEST_F(ReportXlsxTest, TextThatLooksLikeAFormulaStaysText) {
   EXPECT_THAT(sheet, Not(HasSubstr("<f>")));
   EXPECT_THAT(sheet, HasSubstr("<c r=\"B1\"><v>1500</v></c>"));
   EXPECT_THAT(sheet, HasSubstr("<c r=\"B2\"><v>-20</v></c>"));
-}
-
-// Damaged book text (a lead byte left without its trail byte) is written
-// with U+FFFD where it is broken instead of failing the export.
-TEST_F(ReportXlsxTest, TextThatIsNotCp932IsWrittenWithReplacementCharacters) {
-  TReport report;
-  TReportBand& band = testing::AddMasterBand(report, "rows");
-  testing::AddFieldText(band, "name", "rows", "name", {0, 0, 100, 20});
-  auto data = testing::MakeSampleDefs();
-  data->Open();
-  data->AddRows({{TVariant(1), TVariant(Cp932String("ab\x95")), TVariant(1.0)},
-                 {TVariant(2), TVariant(Cp932String("\x95\x5C")), TVariant(2.0)}});
-  report.SetDataSet("rows", data.get());
-  std::string file = File("rows.xlsx");
-  ExportReportXlsx(report.Prepare(), file);
-  EXPECT_THAT(Unzip(file, "xl/sharedStrings.xml"), AllOf(HasSubstr("ab\uFFFD"), HasSubstr("表")));
 }
 
 TEST_F(ReportXlsxTest, UnwritableFileIsNamed) {
