@@ -288,6 +288,43 @@ BENCHMARK(BM_SqlGroupedSum)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlOrderByUnindexed)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlDistinct)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Long UNION chains and deep sub-selects over a table of three rows, ours
+// alone: the time per query of the statement stays flat as their number
+// grows (each query fills a result table or filters its own cursor); the
+// items are the queries.
+void MakeTinyTable() {
+  static bool made = false;
+  if (made) return;
+  World().Run("CREATE TABLE tiny (a INTEGER); INSERT INTO tiny VALUES (1);"
+              "INSERT INTO tiny VALUES (2); INSERT INTO tiny VALUES (3)");
+  made = true;
+}
+
+void BM_SqlUnionChain(benchmark::State& state) {
+  MakeTinyTable();
+  const auto parts = state.range(0);
+  std::string sql = "SELECT a FROM tiny";
+  for (std::int64_t i = 1; i < parts; ++i) sql += i % 2 == 0 ? " UNION SELECT a FROM tiny" : " UNION ALL SELECT a FROM tiny";
+  std::uint64_t rows = 0;
+  for (auto _ : state) rows = RunOurs(sql, kFieldTypeInteger, {0}, true);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * parts);
+  state.SetLabel(std::to_string(parts) + " parts, " + std::to_string(rows) + " rows");
+}
+
+void BM_SqlNestedSubSelects(benchmark::State& state) {
+  MakeTinyTable();
+  const auto levels = state.range(0);
+  std::string sql = "SELECT a FROM tiny WHERE a > ?";
+  for (std::int64_t i = 0; i < levels; ++i) sql = "SELECT a FROM tiny WHERE a IN (" + sql + ")";
+  std::uint64_t rows = 0;
+  for (auto _ : state) rows = RunOurs(sql, kFieldTypeInteger, {1}, true);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * levels);
+  state.SetLabel(std::to_string(levels) + " nested sub-selects, " + std::to_string(rows) + " rows");
+}
+
+BENCHMARK(BM_SqlUnionChain)->Arg(16)->Arg(64)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlNestedSubSelects)->Arg(8)->Arg(16)->Arg(32)->Arg(63)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace kura
 

@@ -41,6 +41,7 @@ inline constexpr std::string_view SIncompatibleTables =
 inline constexpr std::string_view SCircularDataLink = "Circular data links are not allowed.";
 inline constexpr std::string_view SNoSQLStatement = "No SQL statement available";
 inline constexpr std::string_view SNoParameterValue = "No value for parameter '%s'";
+inline constexpr std::string_view SInvalidParameterValue = "The value of parameter '%s' %s";
 inline constexpr std::string_view SMemoryTableDesign =
     "You must define at least one field before you can open an in-memory table at design-time";
 

@@ -479,7 +479,13 @@ void TKuraDataSet::InternalFirst() { cursor_->SetToBegin(); }
 void TKuraDataSet::InternalLast() { cursor_->SetToEnd(); }
 
 void TKuraDataSet::InternalGotoBookmark(const void* bookmark) {
-  cursor_->SetToBookmark(static_cast<const std::uint8_t*>(bookmark));
+  // The engine leaves the cursor on a neighbour of a record that is gone or,
+  // in index order, has another key: a caller going back to the record to
+  // change it must not act on that neighbour. The record shown stays.
+  if (!cursor_->SetToBookmark(static_cast<const std::uint8_t*>(bookmark))) {
+    CursorPosChanged();
+    Check(KURA_RECNOTFOUND);
+  }
 }
 
 void TKuraDataSet::InternalSetToRecord(TRecordBuffer buffer) {

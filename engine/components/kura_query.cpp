@@ -10,6 +10,7 @@
 #include "engine/foundation/bcd.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
+#include "engine/sql/sql_value_checks.h"
 #include "platform/data/data_messages.h"
 #include "platform/data/data_source.h"
 #include "platform/data/database_error.h"
@@ -274,6 +275,10 @@ std::vector<TParamValue> TKuraQuery::BindParams() {
     if (param->DataType == platform::ftUnknown)
       platform::DatabaseError(platform::FormatMessage(SNoParameterValue, {param->Name}));
     values.push_back(EngineValueOfParam(*param));
+    // Named here, where the caller's name for it is known; the statement
+    // refuses the same values by their place.
+    if (const std::string fault = ParamValueFault(values.back()); !fault.empty())
+      platform::DatabaseError(platform::FormatMessage(SInvalidParameterValue, {param->Name, fault}));
   }
   return values;
 }

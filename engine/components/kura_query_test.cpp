@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "engine/components/component_messages.h"
 #include "engine/components/testing/books_table.h"
 #include "engine/foundation/bcd.h"
@@ -11,6 +14,7 @@
 #include "platform/data/data_messages.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
+#include "platform/os/cp932.h"
 
 namespace kura {
 namespace {
@@ -378,6 +382,97 @@ TEST_F(QueryTest, ProgressReachesTheHandlerWhichMayStopTheWork) {
   update->ExecSQL();
   EXPECT_GT(update->RowsAffected(), 0u);
   EXPECT_LT(update->RowsAffected(), 40u);
+}
+
+// The opening balance of the cash book: a Japanese column name in double
+// quotes is that column, whatever the parameters pick.
+TEST_F(QueryTest, ADoubleQuotedColumnNameReadsTheColumn) {
+  const auto sjis = [](const char8_t* utf8) {
+    return platform::Utf8ToCp932(reinterpret_cast<const char*>(utf8));
+  };
+  Query(sjis(u8"CREATE TABLE Mkamoku (B_ID SMALLINT, code VARCHAR(5), 科目名 VARCHAR(40), "
+             u8"期首繰越 MONEY, PRIMARY KEY (B_ID, code))"))
+      ->ExecSQL();
+  for (const char8_t* row : {u8"(1, '300', '現金', 125000)", u8"(2, '300', '現金', 700)",
+                             u8"(1, '310', '普通預金', NULL)"}) {
+    Query(sjis(u8"INSERT INTO Mkamoku VALUES ") + sjis(row))->ExecSQL();
+  }
+  auto opening = Query(sjis(u8"Select \"期首繰越\" From Mkamoku  Where code=:PM1 and B_ID=:PM2 "));
+  const struct {
+    const char* code;
+    int department;
+    bool null;
+    double balance;
+  } cases[] = {{"300", 1, false, 125000}, {"300", 2, false, 700}, {"310", 1, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + "/" + std::to_string(c.department));
+    opening->ParamByName("PM1").SetAsString(Cp932String(c.code));
+    opening->ParamByName("PM2").SetAsInteger(c.department);
+    opening->Open();
+    ASSERT_EQ(opening->RecordCount(), 1);
+    ASSERT_EQ(opening->FieldCount(), 1);
+    platform::TField* field = opening->Fields()[0];
+    EXPECT_EQ(field->FieldName(), sjis(u8"期首繰越"));
+    EXPECT_EQ(field->IsNull(), c.null);
+    if (!c.null) EXPECT_EQ(field->AsFloat(), c.balance);
+    opening->Close();
+  }
+}
+
+// What a parameter brings from outside reaches a table only as a value the
+// column can hold: a text that is not whole CP932, bytes too long or not
+// text for a text column, a NaN number or date are refused, naming the
+// parameter, and nothing is stored.
+TEST_F(QueryTest, ParameterValuesNoColumnMayHoldAreRefused) {
+  Query("CREATE TABLE notes (Id INTEGER, Title VARCHAR(20), Day DATE, Rate FLOAT)")->ExecSQL();
+  auto insert = Query("INSERT INTO notes VALUES (:id, :title, :day, :rate)");
+  const auto reset = [&] {
+    insert->ParamByName("id").SetAsInteger(1);
+    insert->ParamByName("title").SetAsString(Cp932String("ok"));
+    insert->ParamByName("day").SetAsDate(45000);
+    insert->ParamByName("rate").SetAsFloat(0.5);
+  };
+  const double nan = std::nan("");
+  const struct {
+    const char* what;
+    std::function<void()> set;
+    std::string message;
+  } cases[] = {
+      {"a lead byte at the end", [&] { insert->ParamByName("title").SetAsString(Cp932String("ab\x95")); },
+       "The value of parameter 'title' is not CP932 text"},
+      {"a long text ending in a lead byte",
+       [&] { insert->ParamByName("title").SetAsString(Cp932String(std::string(300, 'a') + "\x95")); },
+       "The value of parameter 'title' is not CP932 text"},
+      {"bytes too long for the column",
+       [&] { insert->ParamByName("title").SetAsBlob(platform::TBytes(70000, 0xFF)); },
+       "Value too long for column 'Title'"},
+      {"bytes that are no text", [&] { insert->ParamByName("title").SetAsBlob({'a', 0x95}); },
+       "Value for column 'Title' is not CP932 text"},
+      {"a NaN date", [&] { insert->ParamByName("day").SetAsDate(nan); },
+       "The value of parameter 'day' is not a date"},
+      {"a NaN number", [&] { insert->ParamByName("rate").SetAsFloat(nan); },
+       "The value of parameter 'rate' is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    c.set();
+    EXPECT_NE(RaisedMessage([&] { insert->ExecSQL(); }).find(c.message), std::string::npos)
+        << RaisedMessage([&] { insert->ExecSQL(); });
+  }
+  reset();
+  insert->ParamByName("title").SetAsBlob({'a', 'b', 'c'});
+  insert->ExecSQL();
+  auto rows = Query("SELECT Title FROM notes");
+  rows->Open();
+  ASSERT_EQ(rows->RecordCount(), 1);
+  EXPECT_EQ(rows->FieldByName("Title")->AsString(), Cp932String("abc"));
+  rows->Close();
+
+  // In a condition too, where a NaN date made every row match.
+  auto after = Query("SELECT Id FROM notes WHERE Day > :p");
+  after->ParamByName("p").SetAsDate(nan);
+  EXPECT_EQ(RaisedMessage([&] { after->Open(); }), "The value of parameter 'p' is not a date");
 }
 
 }  // namespace

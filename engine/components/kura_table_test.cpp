@@ -5,6 +5,7 @@
 #include "engine/components/kura_database.h"
 #include "engine/components/testing/books_table.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/filter_literal.h"
 #include "engine/foundation/testing/raised_code.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
@@ -49,6 +50,39 @@ TEST_F(TableTest, ATableIsCreatedBrowsedAndEdited) {
   EXPECT_EQ(table->RecordCount(), 4);
   EXPECT_EQ(RaisedMessage([&] { table->FieldByName("Note")->SetAsString(Cp932String("x")); }),
             "Table is not in edit or insert mode.");
+}
+
+// Going back to a remembered record that is gone, or that in index order
+// has another key now, raises the engine's record-not-found error instead of
+// showing a neighbour to be edited or deleted in its place; the record shown
+// stays, and BookmarkValid tells beforehand.
+TEST_F(TableTest, GotoBookmarkOfARecordNoLongerThereRaises) {
+  CreateBooks(NumberedBooks(5));
+  auto table = OpenBooks();
+  const auto mark_of = [&](int code) {
+    EXPECT_TRUE(table->FindKey({TVariant(code)}));
+    return table->GetBookmark();
+  };
+  const platform::TBookmark deleted = mark_of(3);
+  const platform::TBookmark rekeyed = mark_of(4);
+  const platform::TBookmark kept = mark_of(2);
+  ASSERT_TRUE(table->FindKey({TVariant(3)}));
+  table->Delete();
+  ASSERT_TRUE(table->FindKey({TVariant(4)}));
+  table->Edit();
+  table->FieldByName("Code")->SetAsInteger(40);
+  table->Post();
+  for (const platform::TBookmark* mark : {&deleted, &rekeyed}) {
+    table->First();
+    EXPECT_FALSE(table->BookmarkValid(*mark));
+    EXPECT_EQ(RaisedCode([&] { table->GotoBookmark(*mark); }), KURA_RECNOTFOUND);
+    EXPECT_EQ(table->FieldByName("Code")->AsInteger(), 1);
+    table->Next();
+    EXPECT_EQ(table->FieldByName("Code")->AsInteger(), 2);
+  }
+  EXPECT_TRUE(table->BookmarkValid(kept));
+  table->GotoBookmark(kept);
+  EXPECT_EQ(table->FieldByName("Code")->AsInteger(), 2);
 }
 
 TEST_F(TableTest, CreateTableTakesThePrimaryIndexWhereverItIsListedOrNone) {
@@ -229,6 +263,38 @@ TEST_F(TableTest, FilterTurnsOnAndOffWithTheRecordCount) {
   EXPECT_FALSE(table->FindNext());
   EXPECT_TRUE(table->FindLast());
   EXPECT_EQ(table->FieldByName("Code")->AsInteger(), 6);
+}
+
+// A value written into a filter with FilterLiteral means that value under
+// every filter option: a trailing "*" in it is no wildcard; caseless
+// options compare the value without case, and nothing wider.
+TEST_F(TableTest, AFilterLiteralEndingInAStarMeansThatText) {
+  CreateBooks({{1, "abc", 0, ""}, {2, "ab*", 0, ""}, {3, "ab%", 0, ""}, {4, "ABC", 0, ""},
+               {5, "AB*", 0, ""}, {6, "ab", 0, ""}});
+  auto table = OpenBooks();
+  table->SetFiltered(true);
+  const struct {
+    unsigned options;
+    const char* value;
+    std::vector<int> codes;
+  } cases[] = {
+      {0, "ab*", {2}},
+      {platform::foNoPartialCompare, "ab*", {2}},
+      {platform::foCaseInsensitive, "ab*", {2, 5}},
+      {platform::foCaseInsensitive | platform::foNoPartialCompare, "ab*", {2, 5}},
+      {0, "ab", {6}},
+      {platform::foCaseInsensitive, "abc", {1, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.options) + " " + c.value);
+    table->SetFilterOptions(c.options);
+    table->SetFilterText(Cp932String("Name = " + FilterLiteral(c.value)));
+    EXPECT_EQ(AllCodes(*table), c.codes);
+  }
+  // Written by hand, the trailing "*" still asks for the texts that begin so.
+  table->SetFilterOptions(0);
+  table->SetFilterText(Cp932String("Name = 'ab*'"));
+  EXPECT_EQ(AllCodes(*table), (std::vector<int>{1, 2, 3, 6}));
 }
 
 TEST_F(TableTest, OnFilterRecordRunsAsAnEngineFilter) {

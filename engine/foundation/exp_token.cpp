@@ -8,6 +8,7 @@
 #include "engine/foundation/engine_library.h"
 #include "engine/foundation/field_conversion.h"
 #include "engine/foundation/field_types.h"
+#include "platform/os/cp932.h"
 
 namespace kura {
 
@@ -47,6 +48,7 @@ void TExpToken::Clear() {
   ValueSize = 0;
   Scale = 0;
   WasStringConstant = 0;
+  QuotedName = 0;
   SavedType = 0;
   SavedSubType = 0;
   SavedSize = 0;
@@ -87,6 +89,7 @@ void TExpToken::Assign(const TExpToken& source) {
   ValueSize = source.ValueSize;
   Scale = source.Scale;
   WasStringConstant = source.WasStringConstant;
+  QuotedName = source.QuotedName;
   SavedType = source.SavedType;
   SavedSubType = source.SavedSubType;
   SavedSize = source.SavedSize;
@@ -261,6 +264,25 @@ TExpToken* FindColumnToken(TExpToken* root) {
   }
 }
 
+namespace {
+
+// Ends a text copied into `size` bytes: the last byte is its terminator, and
+// a double-byte character that lost its second byte in the cut is dropped.
+void EndTextAtCharacter(std::vector<std::uint8_t>& value, std::size_t size) {
+  value[size - 1] = 0;
+  const auto end = std::find(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(size), 0);
+  const std::size_t length = static_cast<std::size_t>(end - value.begin());
+  std::size_t whole = 0;
+  while (whole < length) {
+    const std::size_t step = platform::IsCp932LeadByte(value[whole]) ? 2 : 1;
+    if (whole + step > length) break;
+    whole += step;
+  }
+  std::fill(value.begin() + static_cast<std::ptrdiff_t>(whole), end, 0);
+}
+
+}  // namespace
+
 void AssignNodeValue(TExpToken* destination, const TExpToken* source) {
   if (source->IsNull) {
     destination->IsNull = 1;
@@ -286,7 +308,7 @@ void AssignNodeValue(TExpToken* destination, const TExpToken* source) {
       return;
     }
     std::memcpy(dest.data(), work.data(), std::min(dest_size, work.size()));
-    if (destination->DataType == kFieldTypeString && dest_size > 0) dest[dest_size - 1] = 0;
+    if (destination->DataType == kFieldTypeString && dest_size > 0) EndTextAtCharacter(dest, dest_size);
     return;
   }
   const std::size_t source_size = std::min<std::size_t>(source->ValueSize, source->Value.size());
@@ -296,7 +318,7 @@ void AssignNodeValue(TExpToken* destination, const TExpToken* source) {
     return;
   }
   std::memcpy(dest.data(), source->Value.data(), std::min(source_size, dest_size));
-  if (dest_size > 0) dest[dest_size - 1] = 0;
+  if (dest_size > 0) EndTextAtCharacter(dest, dest_size);
 }
 
 std::uint8_t AggregateFunctionCode(std::string_view name) {

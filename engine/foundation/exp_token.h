@@ -155,6 +155,9 @@ class TExpToken {
   std::uint32_t ValueSize = 0;
   std::uint8_t Scale = 0;
   std::uint8_t WasStringConstant = 0;
+  // A double-quoted text of an SQL statement: the type check reads it as a
+  // column name when it names a column in scope, else as the text.
+  std::uint8_t QuotedName = 0;
   std::uint8_t SavedType = 0;
   std::uint8_t SavedSubType = 0;
   std::uint32_t SavedSize = 0;

@@ -87,6 +87,11 @@ bool ConvertTemporalText(TExpToken* node, std::uint8_t type) {
   return TextToDateTimeField(reinterpret_cast<char*>(node->Value.data()), type);
 }
 
+// One character of one byte or of two (a double-byte character).
+bool IsSingleCharacter(std::string_view text) {
+  return text.size() == 1 || (text.size() == 2 && platform::IsCp932DoubleByteAt(text, 0));
+}
+
 void TurnBackIntoConstant(TExpToken* node) {
   node->Kind = kKindConstant;
   node->ColumnName.clear();
@@ -150,8 +155,8 @@ struct TTypeChecker {
 
 void TTypeChecker::Check(TExpToken* node, TExpToken* parent, bool quoted) {
   node->Parent = parent;
-  if (quoted && node->Kind == kKindConstant && node->DataType == kFieldTypeString &&
-      !node->IsParameter) {
+  if ((quoted || node->QuotedName != 0) && node->Kind == kKindConstant &&
+      node->DataType == kFieldTypeString && !node->IsParameter) {
     QuotedName(node);
   }
   switch (node->Kind) {
@@ -416,7 +421,7 @@ void TTypeChecker::CheckFunction(TExpToken* node, bool quoted) {
           node, 1, quoted, "FROM argument of TRIM function must be a string or memo");
       const TExpToken* character = CheckArgument(node, 0, false);
       if (!IsConstant(character) || character->DataType != kFieldTypeString ||
-          character->ValueText().size() != 1) {
+          !IsSingleCharacter(character->ValueText())) {
         FailIn("Trim character argument of TRIM function must be a single character constant");
       }
       SetTextResult(node, text);

@@ -45,6 +45,8 @@ TEST(ExpressionChecker, RefusalsCarryTheirMessages) {
       {"OCCURS(1 IN Name) = 1", "Type mismatch between OCCURS function and search string argument" + in},
       {"TRIM(BOTH 'a' FROM Qty) = 'a'", "FROM argument of TRIM function must be a string or memo" + in},
       {"TRIM(BOTH 'ab' FROM Name) = 'a'", "Trim character argument of TRIM function must be a single character constant" + in},
+      {"TRIM(BOTH '費費' FROM Name) = 'a'", "Trim character argument of TRIM function must be a single character constant" + in},
+      {"TRIM(BOTH '費a' FROM Name) = 'a'", "Trim character argument of TRIM function must be a single character constant" + in},
       {"LENGTH(Qty) = 1", "Type mismatch between LENGTH function and function argument" + in},
       {"CAST(Day AS INTEGER) = 1", "Type mismatch between column 'Day' and AS argument" + in},
       {"CAST(Name AS CHAR(0)) = 'a'", "Length argument must be an integer greater than 0 and less than or equal to 250" + in},

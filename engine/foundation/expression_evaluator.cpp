@@ -27,16 +27,11 @@
 namespace kura {
 namespace {
 
-// Drops a trailing lead byte that lost its second half in a cut.
-std::size_t CharacterBoundary(std::uint16_t language_id, std::string_view text, std::size_t end) {
-  std::size_t i = 0;
-  while (i < end) {
-    const std::size_t step =
-        IsLanguageLeadByte(language_id, static_cast<unsigned char>(text[i])) ? 2 : 1;
-    if (i + step > end) return i;
-    i += step;
-  }
-  return end;
+// The bytes of the text's first character: two for a lead byte that a
+// further byte follows, else one; none for an empty text.
+std::size_t FirstCharacterLength(std::uint16_t language_id, std::string_view text) {
+  if (text.empty()) return 0;
+  return text.size() > 1 && IsLanguageLeadByte(language_id, static_cast<unsigned char>(text[0])) ? 2 : 1;
 }
 
 // A text result: NULL when empty.
@@ -296,9 +291,17 @@ void TEvaluator::Text(const TExpToken* node, TExpToken* result) {
         return;
       }
       const std::int64_t available = length_of_text - start + 1;
-      const std::size_t take = static_cast<std::size_t>(std::min(length, available));
-      const std::string_view piece = text.substr(static_cast<std::size_t>(start - 1), take);
-      PutTextResult(*result, piece.substr(0, CharacterBoundary(language_id_, piece, piece.size())));
+      const std::size_t first = static_cast<std::size_t>(start - 1);
+      const std::size_t end = first + static_cast<std::size_t>(std::min(length, available));
+      // Characters are taken whole, those whose first byte lies in the range
+      // of bytes: a start inside a character moves past it and an end
+      // inside one moves behind it, so that adjacent ranges share no
+      // character and lose none.
+      std::size_t begin = 0;
+      while (begin < first) begin += FirstCharacterLength(language_id_, text.substr(begin));
+      std::size_t stop = begin;
+      while (stop < end) stop += FirstCharacterLength(language_id_, text.substr(stop));
+      PutTextResult(*result, text.substr(begin, stop - begin));
       return;
     }
     case kFuncReplace: {
@@ -325,22 +328,14 @@ void TEvaluator::Text(const TExpToken* node, TExpToken* result) {
     case kFuncTrimLeading:
     case kFuncTrimTrailing:
     case kFuncTrimBoth: {
-      const TExpToken* character = node->GetArgument(0);
-      const char c = character != nullptr && !character->ValueText().empty()
-                         ? character->ValueText()[0]
-                         : '\0';
+      const TExpToken* constant = node->GetArgument(0);
+      std::string_view character = constant != nullptr ? constant->ValueText() : std::string_view();
+      character = character.substr(0, FirstCharacterLength(language_id_, character));
       const TExpTreeHolder value = EvaluateArgument(node, 1);
-      std::string text(value->ValueText());
-      if (c != '\0') {
-        if (node->Code == kFuncTrimLeading) {
-          TrimCharLeft(text.data(), c);
-        } else if (node->Code == kFuncTrimTrailing) {
-          TrimCharRight(text.data(), c);
-        } else {
-          TrimChar(text.data(), c);
-        }
-      }
-      PutTextResult(*result, text.c_str());
+      std::string_view text = value->ValueText();
+      if (node->Code != kFuncTrimTrailing) text = TrimCharacterLeft(text, character);
+      if (node->Code != kFuncTrimLeading) text = TrimCharacterRight(text, character);
+      PutTextResult(*result, text);
       return;
     }
     default: {  // LENGTH

@@ -104,6 +104,36 @@ TEST(ExpressionEvaluator, Functions) {
   });
 }
 
+// Texts are CP932: a cut never leaves half of a double-byte character, and
+// a trail byte equal to an ASCII character ('\' in 表, 'A' in ア, 'c' in ツ)
+// is never read as that character.
+TEST(ExpressionEvaluator, TextFunctionsKeepDoubleByteCharactersWhole) {
+  ExpectValues({
+      // A character belongs to the range its first byte lies in.
+      {"SUBSTRING('表表表' FROM 2)", "'表表'"},
+      {"SUBSTRING('表表表' FROM 1 FOR 1)", "'表'"},
+      {"SUBSTRING('表表表' FROM 2 FOR 2)", "'表'"},
+      {"SUBSTRING('表表表' FROM 2 FOR 1)", "NULL"},
+      {"SUBSTRING('表表表' FROM 6)", "NULL"},
+      {"SUBSTRING('a表b' FROM 1 FOR 2)", "'a表'"},
+      {"SUBSTRING('a表b' FROM 3)", "'b'"},
+      {"SUBSTRING('ア予算' FROM 3 FOR 4)", "'予算'"},
+      // The trim character may be one double-byte character.
+      {"TRIM(TRAILING '費' FROM '交通費費')", "'交通'"},
+      {"TRIM(LEADING '費' FROM '費用費')", "'用費'"},
+      {"TRIM(BOTH '表' FROM '表申表')", "'申'"},
+      {"TRIM(BOTH 'ア' FROM 'アイア')", "'イ'"},
+      {"TRIM(BOTH '費' FROM '費費')", "NULL"},
+      {"TRIM(TRAILING '\\' FROM '表\\\\')", "'表'"},
+      {"TRIM(LEADING 'A' FROM 'Aア')", "'ア'"},
+      {"TRIM(TRAILING 'A' FROM 'アA')", "'ア'"},
+      {"CAST('表表' AS CHAR(3))", "'表'"},
+      {"CAST('a表' AS CHAR(2))", "'a'"},
+      {"UPPER('aヂツb')", "'AヂツB'"},
+      {"LOWER('AアイB')", "'aアイb'"},
+  });
+}
+
 TEST(ExpressionEvaluator, Predicates) {
   ExpectValues({
       {"Name LIKE 'a%'", "True"},

@@ -401,6 +401,9 @@ TExpToken* TExpressionParser::ParseSubSelect(bool negated, std::uint8_t options)
       !hooks->ParseStatement) {
     SyntaxError("Sub-select queries are not available without the SQL engine in " + ClauseName);
   }
+  // A sub-select recurses through the SQL parser and every precedence level
+  // again, so it counts as several levels of nesting.
+  TNestingGuard nesting(*this, kSubSelectNesting);
   TExpTreeHolder node = NewNode(kKindSubSelect, 0, GetTokenText());
   TDataQuery* query = hooks->CreateQuery(*statement);
   hooks->AddQuery(*statement, query);
@@ -503,12 +506,18 @@ TExpToken* TExpressionParser::ParsePrimary(std::uint8_t options) {
     }
     case kTokenSingleQuoted:
     case kTokenDoubleQuoted: {
+      const std::uint8_t token_class = TokenClass;
       std::string text = GetTokenText();
       NextToken();
       if (IsTokenClass('.')) return ParseColumnReference(std::move(text), options);
       TExpTreeHolder node = NewNode(kKindConstant, 0, text);
       SetStringValue(*node, text);
       if (text.empty()) node->IsNull = 1;
+      // In SQL a double-quoted name stands for a column where one of that
+      // name is in scope; filters have their own rule for quoted texts.
+      if (token_class == kTokenDoubleQuoted && std::holds_alternative<TQueryStatement*>(Owner)) {
+        node->QuotedName = 1;
+      }
       return Finish(node);
     }
     case kTokenBracketName: {

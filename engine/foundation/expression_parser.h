@@ -46,6 +46,9 @@ class TExpressionParser {
   // The deepest nesting of parentheses and function arguments a text may
   // have; each level recurses through every precedence level.
   static constexpr int kMaxNesting = 256;
+  // The share of kMaxNesting one IN (SELECT ...) takes: sub-selects nest
+  // 63 deep at most, fewer where their own expressions nest.
+  static constexpr int kSubSelectNesting = 4;
 
   explicit TExpressionParser(TExpressionOwner owner = {});
   TExpressionParser(const TExpressionParser&) = delete;

@@ -124,12 +124,16 @@ void TPreparer::Comparison(const TExpToken* node, TExpToken* copy) {
   copy->Right = PrepareOrCompute(node->Left, node->Right);
   TExpToken* right = copy->Right;
   if (!IsTextConstant(right) || (node->Code != kOpEqual && node->Code != kOpNotEqual)) return;
-  const bool trailing = HasOnlyTrailingWildcards(right->ValueText(), '*');
+  // The wildcard is a shorthand of a text written as it stands; a text an
+  // expression computes is compared whole, so that a value can be written
+  // into a filter as exactly itself (FilterLiteral).
+  const bool written = IsTextConstant(node->Right);
+  const bool trailing = written && HasOnlyTrailingWildcards(right->ValueText(), '*');
   if (!trailing && !case_insensitive_) return;
   copy->Kind = kKindStringCompare;
   copy->CaseInsensitive = case_insensitive_ ? 1 : 0;
   copy->MatchLength = 0;
-  if (no_partial_compare_) return;
+  if (no_partial_compare_ || !written) return;
   const std::size_t before = right->ValueText().size();
   const std::uint32_t remaining = CutTrailingWildcards(right, '*');
   copy->MatchLength = remaining < before ? remaining : 0;

@@ -75,6 +75,9 @@ std::string FilterLiteral(std::string_view text) {
     literal += c;
   }
   literal += '\'';
+  // A text written with a trailing "*" asks for the texts that begin so
+  // (partial comparison); a computed text is compared whole.
+  if (text.back() == '*') return "(" + literal + " + '')";
   return literal;
 }
 

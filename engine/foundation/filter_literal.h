@@ -19,7 +19,9 @@ class TExpToken;
 // BLOB that is no text, a date beyond the text forms) raises
 // KURA_INVALIDFILTER.
 std::string FilterLiteral(const TExpToken& value);
-// The literal of a CP932 text.
+// The literal of a CP932 text. A text ending in "*" is written as a sum, so
+// that the partial comparison of a filter does not read the "*" as a
+// wildcard.
 std::string FilterLiteral(std::string_view text);
 
 }  // namespace kura

@@ -92,6 +92,28 @@ void TrimCharRight(char* text, char c) {
   text[keep] = '\0';
 }
 
+std::string_view TrimCharacterLeft(std::string_view text, std::string_view character) {
+  if (character.empty()) return text;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t length = CharLength(text, start);
+    if (text.substr(start, length) != character) break;
+    start += length;
+  }
+  return text.substr(start);
+}
+
+std::string_view TrimCharacterRight(std::string_view text, std::string_view character) {
+  if (character.empty()) return text;
+  std::size_t keep = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t length = CharLength(text, pos);
+    if (text.substr(pos, length) != character) keep = pos + length;
+    pos += length;
+  }
+  return text.substr(0, keep);
+}
+
 void TrimChar(char* text, char c) {
   TrimCharLeft(text, c);
   TrimCharRight(text, c);

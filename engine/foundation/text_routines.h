@@ -38,6 +38,12 @@ void TrimCharLeft(char* text, char c);
 void TrimCharRight(char* text, char c);
 void TrimChar(char* text, char c);
 
+// `text` without its leading / trailing run of `character`, one character of
+// one or two bytes; the text is read character by character, so a trail
+// byte equal to a single-byte character is never taken for it.
+std::string_view TrimCharacterLeft(std::string_view text, std::string_view character);
+std::string_view TrimCharacterRight(std::string_view text, std::string_view character);
+
 // 1-based position of the first occurrence, 0 when absent or `part` is empty.
 std::size_t PCharPos(std::string_view part, std::string_view text);
 // Non-overlapping occurrences found left to right; 0 for an empty `part`.

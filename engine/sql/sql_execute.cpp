@@ -191,6 +191,16 @@ void CheckTree(TDataQuery& q, TExpToken* node, std::string_view context, bool re
                        nullptr, &StateOf(q).Context, rewrite, false);
 }
 
+// A select item written as a double-quoted name that the check bound to a
+// column is that column, and is named after it like a plain column.
+void TakeQuotedColumnName(TResultField& field, const TExpToken* tree) {
+  if (tree == nullptr || tree->Kind != kKindColumn || tree->QuotedName == 0 || !field.ColumnName.empty()) {
+    return;
+  }
+  field.ColumnName = tree->ColumnName;
+  if (field.Aggregate == kAggregateNone && field.DefaultName) field.ResultName = field.ColumnName;
+}
+
 void BuildResultColumns(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   state.Columns.clear();
@@ -225,6 +235,7 @@ void BuildResultColumns(TDataQuery& q) {
     if (tree->Kind == kKindConstant && tree->IsNull) {
       SqlError(q, "Column expression cannot be a NULL constant, use the CAST() function to specify a data type");
     }
+    TakeQuotedColumnName(*field, field->Aggregate != kAggregateNone ? tree->GetArgument(0) : tree);
     if (field->Aggregate != kAggregateNone) {
       TExpToken* argument = tree->GetArgument(0);
       column.Tree = argument;
@@ -1020,6 +1031,17 @@ void PutValue(TDataQuery& q, TDataCursor& cursor, std::uint16_t n, const TFieldD
     cursor.PutField(n, record, nullptr);
     return;
   }
+  if (desc.FieldType == kFieldTypeString && value.DataType == kFieldTypeBlob) {
+    // A BLOB (a long text or bytes from a parameter) goes into a text
+    // column as a text: whole CP932 and short enough, or refused.
+    std::string_view text(reinterpret_cast<const char*>(value.Value.data()),
+                          std::min<std::size_t>(value.ValueSize, value.Value.size()));
+    if (!text.empty() && text.back() == '\0') text.remove_suffix(1);  // a memo's end
+    if (text.size() > desc.Size) SqlError(q, "Value too long for column '" + desc.Name + "'");
+    if (text.find('\0') != std::string_view::npos || !IsCp932Text(text)) {
+      SqlError(q, "Value for column '" + desc.Name + "' is not CP932 text");
+    }
+  }
   TExpTreeHolder typed(SqlValueAsField(desc, value));
   if (typed->IsNull != 0) {
     SqlError(q, "Invalid value for column '" + desc.Name + "'");
@@ -1375,7 +1397,7 @@ void SortResultTable(TDataQuery& q) {
     request.MaxRecords = first_limit;
     result.SortRecords(request);
   }
-  if (q.HasUnion) AppendUnionRows(q);
+  if (GathersUnionParts(q)) AppendUnionRows(q);
   if (!q.HasOrderBy || q.IsUnionPart || given) return;
   TSortRequest request;
   for (const auto& [column, descending] : state.Order) request.KeyFields.push_back(key_field(column, descending));
@@ -1741,6 +1763,13 @@ void TQueryStatement::BindParams(const std::vector<TParamValue>& values) {
   for (TExpToken* marker : Params) {
     if (bound_params_ >= values.size()) break;
     const TParamValue& value = values[bound_params_++];
+    // Values from outside reach the tables as they are: refuse what no
+    // column may hold before any row is read or changed.
+    if (const std::string fault = ParamValueFault(value); !fault.empty()) {
+      RaiseEngineError(KURA_SQLPARSE, {.database = Directory->GetDatabaseName(),
+                                       .message = "The value of parameter " + std::to_string(bound_params_) +
+                                                  " " + fault});
+    }
     marker->DataType = value.FieldType;
     marker->SubType = static_cast<std::uint8_t>(value.SubType);
     marker->Scale = static_cast<std::uint8_t>(value.Scale);

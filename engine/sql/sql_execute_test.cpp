@@ -644,6 +644,52 @@ TEST_F(SqlExecuteTest, UpdateOfAJoinedTableColumnIsRefused) {
   EXPECT_EQ(RunSorted("SELECT * FROM c"), TSqlRows({"1|p", "2|q"}));
 }
 
+// A double-quoted name is the column of that name where the tables in scope
+// have one, and a text otherwise; a single-quoted text is always a text.
+TEST_F(SqlExecuteTest, DoubleQuotedNamesOfColumns) {
+  const testing::TSqlRowsCase cases[] = {
+      {"selected column", "SELECT \"name\" FROM a WHERE code = 2", {"y"}},
+      {"in WHERE", "SELECT code FROM a WHERE \"name\" = 'z'", {"3"}},
+      {"IS NULL", "SELECT i FROM d WHERE \"s\" IS NULL", {"null"}},
+      {"IS NOT NULL", "SELECT i FROM d WHERE \"s\" IS NOT NULL ORDER BY i", {"5", "7"}},
+      {"aggregate argument", "SELECT SUM(\"amount\") FROM b", {"100"}},
+      {"in an expression", "SELECT \"amount\" * 2 FROM b WHERE code = 2", {"60"}},
+      {"no such column", "SELECT \"nothing\" FROM a WHERE code = 1", {"nothing"}},
+      {"single quotes", "SELECT 'name' FROM a WHERE code = 1", {"name"}},
+      {"qualified", "SELECT a.\"name\" FROM a WHERE code = 1", {"x"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
+  EXPECT_EQ(Columns("SELECT \"name\", \"nothing\", SUM(\"code\") FROM a GROUP BY 1, 2"),
+            (std::vector<std::string>{"name", "Expression", "Sum Of code"}));
+}
+
+// The deepest nesting the parser allows runs, and a UNION chain gives each
+// part's rows once: A UNION ALL B ... keeps them as they are, a plain UNION
+// removes the duplicates of everything after it.
+TEST_F(SqlExecuteTest, DeepSubSelectsAndLongUnionChains) {
+  std::string nested = "SELECT code FROM a WHERE code > 1";
+  for (int i = 0; i < 63; ++i) nested = "SELECT code FROM a WHERE code IN (" + nested + ")";
+  EXPECT_EQ(RunSorted(nested), TSqlRows({"2", "3"}));
+
+  const auto chain = [](int parts, int first_plain) {
+    std::string sql = "SELECT code FROM a";
+    for (int i = 1; i < parts; ++i) sql += i == first_plain ? " UNION SELECT code FROM a" : " UNION ALL SELECT code FROM a";
+    return sql;
+  };
+  const struct {
+    int parts;
+    int first_plain;  // the place of the one plain UNION, 0 for none
+    std::size_t rows;
+  } cases[] = {{20, 0, 60}, {20, 1, 3}, {20, 7, 21}, {20, 19, 57}};
+  for (const auto& c : cases) {
+    const TSqlRows rows = Run(chain(c.parts, c.first_plain));
+    EXPECT_EQ(rows.size(), c.rows) << c.first_plain;
+    // The first parts' rows come first, in their order.
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(TSqlRows(rows.begin(), rows.begin() + 3), TSqlRows({"1", "2", "3"}));
+  }
+}
+
 class SqlCommitIntervalTest : public SqlExecuteTest {
  protected:
   SqlCommitIntervalTest() {

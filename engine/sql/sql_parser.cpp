@@ -31,6 +31,11 @@ namespace {
 
 constexpr std::string_view kStatementContext = "SQL statement";
 
+// Every UNION part is a query with a result table of its own: a bound on
+// the parts of one chain keeps a statement within the files and memory a
+// session can give it.
+constexpr int kMaxUnionParts = 256;
+
 // Where an expression stands: its context name, the features it allows and
 // the message for an empty expression.
 struct TSqlExpressionPlace {
@@ -177,7 +182,8 @@ class TSqlParser {
   void ParseLanguage(TDataQuery& q);
   void ParseEncrypted(TDataQuery& q);
   void ParseNoJoinOptimize(TDataQuery& q);
-  void ParseUnion(TDataQuery& q);
+  // Reads the UNION after `q` and the part that follows it; returns the part.
+  TDataQuery* ParseUnion(TDataQuery& q);
   // Fills a group or order item; false when the token is neither a name nor
   // an integer.
   bool ParseSortItem(TGroupByField& item);
@@ -221,6 +227,9 @@ class TSqlParser {
 
   TQueryStatement& statement_;
   TExpressionParser& p_;
+  // UNION parts read so far by this parser (one statement, or one
+  // sub-select with its own chain).
+  int union_parts_ = 0;
 };
 
 // --- Tokens and expressions ---------------------------------------------------
@@ -467,7 +476,12 @@ void TSqlParser::ParseSelect(TDataQuery& q) {
   if (q.Parenthesized) {
     RequireSymbol(')', "Right parentheses expected after SELECT statement, instead found '");
   }
-  ParseUnion(q);
+  // A chain of UNION parts is read here, by the query before the first
+  // UNION, one part after the other: a part does not read the parts after
+  // it, so a long chain does not recurse.
+  if (!q.IsUnionPart) {
+    for (TDataQuery* last = &q; Is("UNION");) last = ParseUnion(*last);
+  }
   if (q.HasUnion && !q.IsUnionPart) {
     ParseOrderBy(q);
     ParseTop(q);
@@ -726,9 +740,11 @@ void TSqlParser::ParseNoJoinOptimize(TDataQuery& q) {
   if (Accept("NOJOINOPTIMIZE")) q.NoJoinOptimize = true;
 }
 
-void TSqlParser::ParseUnion(TDataQuery& q) {
-  if (!Is("UNION")) return;
+TDataQuery* TSqlParser::ParseUnion(TDataQuery& q) {
   if (q.HasOrderBy) Fail("You cannot use an ORDER BY clause within a UNIONed query");
+  if (++union_parts_ > kMaxUnionParts) {
+    Fail("More than " + std::to_string(kMaxUnionParts) + " UNION parts in SQL statement");
+  }
   q.HasUnion = true;
   q.RequestLive = true;
   auto part = std::make_unique<TDataQuery>(&statement_);
@@ -739,6 +755,7 @@ void TSqlParser::ParseUnion(TDataQuery& q) {
   Next();
   q.UnionAll = Accept("ALL");
   ParseStatement(*union_query, false, true, &q);
+  return union_query;
 }
 
 // --- Data changes ------------------------------------------------------------------

@@ -512,6 +512,40 @@ TEST_F(SqlParserTest, PasswordNeverInErrorText) {
   }
 }
 
+// Sub-selects nest and UNION parts chain only so far: past the bound the
+// text is refused with an SQL error, long before the parser or the engine
+// could run out of stack, files or memory.
+TEST_F(SqlParserTest, NestingOfSubSelectsAndUnionChainsIsBounded) {
+  const auto nested = [](int levels) {
+    std::string sql;
+    for (int i = 0; i < levels; ++i) sql += "SELECT a FROM t WHERE a IN (";
+    return sql + "SELECT a FROM t" + std::string(static_cast<std::size_t>(levels), ')');
+  };
+  const auto chain = [](int unions) {
+    std::string sql = "SELECT a FROM t";
+    for (int i = 0; i < unions; ++i) sql += i % 2 == 0 ? " UNION ALL SELECT a FROM t" : " UNION SELECT a FROM t";
+    return sql;
+  };
+  const auto parse = [&](const std::string& sql) -> std::string {
+    TQueryStatement statement(&Directory());
+    try {
+      statement.Parse(sql);
+      return std::to_string(statement.Queries.size()) + " queries";
+    } catch (const EKuraEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, KURA_SQLPARSE);
+      return e.Message.substr(0, e.Message.find(" in "));
+    }
+  };
+  EXPECT_EQ(parse(nested(63)), "64 queries");
+  EXPECT_EQ(parse(nested(64)), "Expression nested too deeply");
+  EXPECT_EQ(parse(nested(6000)), "Expression nested too deeply");
+  EXPECT_EQ(parse(chain(256)), "257 queries");
+  EXPECT_EQ(parse(chain(257)), "More than 256 UNION parts");
+  EXPECT_EQ(parse(chain(30000)), "More than 256 UNION parts");
+  // A chain inside a sub-select counts its own parts.
+  EXPECT_EQ(parse("SELECT a FROM t WHERE a IN (" + chain(256) + ")"), "258 queries");
+}
+
 TEST_F(SqlParserTest, ParameterMarkersInTextOrder) {
   TQueryStatement statement(&Directory());
   statement.Parse("SELECT a FROM t JOIN u ON u.k = ? WHERE a = ? AND b IN (SELECT c FROM v WHERE d = ?)");

@@ -4,12 +4,14 @@
 #include "engine/sql/sql_value_checks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/collation.h"
+#include "engine/foundation/date_time.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_checker.h"
@@ -17,8 +19,10 @@
 #include "engine/foundation/expression_types.h"
 #include "engine/foundation/expression_values.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 #include "engine/sql/sql_model.h"
 #include "engine/storage/cursor/data_cursor.h"
+#include "platform/os/cp932.h"
 
 namespace kura {
 namespace {
@@ -206,6 +210,50 @@ TExpToken* SqlValueAsField(const TFieldDescriptor& desc, const TExpToken& value)
   typed->ValueSize = desc.PhysicalSize;
   AssignNodeValue(typed.get(), &value);
   return typed.release();
+}
+
+bool IsCp932Text(std::string_view bytes) {
+  try {
+    static_cast<void>(platform::Cp932ToUtf8(bytes));
+    return true;
+  } catch (const platform::ECp932ConversionError&) {
+    return false;
+  }
+}
+
+std::string ParamValueFault(const TParamValue& value) {
+  if (value.IsNull) return {};
+  const auto* bytes = value.Value.data();
+  const std::size_t size = value.Value.size();
+  switch (value.FieldType) {
+    case kFieldTypeString:
+    case kFieldTypeBlob: {
+      if (value.FieldType == kFieldTypeBlob && value.SubType != kSubTypeMemo) return {};
+      std::string_view text(reinterpret_cast<const char*>(bytes), size);
+      text = text.substr(0, text.find('\0'));
+      return IsCp932Text(text) ? std::string() : "is not CP932 text";
+    }
+    case kFieldTypeFloat:
+      if (size < 8 || !std::isfinite(GetStoredFloat(bytes))) return "is not a number";
+      return {};
+    case kFieldTypeDate: {
+      int year = 0, month = 0, day = 0;
+      if (size < 4 || !TryDecodeDayCount(GetStoredDate(bytes), year, month, day)) return "is not a date";
+      return {};
+    }
+    case kFieldTypeTime:
+      if (size < 4 || GetStoredTime(bytes) < 0 || GetStoredTime(bytes) >= kMSecsPerDay) return "is not a time";
+      return {};
+    case kFieldTypeTimestamp: {
+      TTimeStamp stamp;
+      if (size < 8 || !TryMSecsToTimeStamp(GetStoredTimestamp(bytes), stamp)) return "is not a timestamp";
+      int year = 0, month = 0, day = 0;
+      if (!TryDecodeDayCount(stamp.Date, year, month, day)) return "is not a timestamp";
+      return {};
+    }
+    default:
+      return {};
+  }
 }
 
 }  // namespace kura

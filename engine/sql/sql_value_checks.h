@@ -3,6 +3,7 @@
 // column or a value of the wrong type is refused before any row is read.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kura {
@@ -11,6 +12,7 @@ class TDataQuery;
 class TSourceTable;
 class TExpToken;
 struct TFieldDescriptor;
+struct TParamValue;
 
 // The source table and field number of a column named with an optional
 // table correlation; false when no source table has it.
@@ -29,6 +31,13 @@ bool FindSourceColumn(const TDataQuery& query, std::string_view correlation,
 bool BindSourceColumn(const TDataQuery& query, TExpToken& node);
 
 void PrepareDataChangeValues(TDataQuery& query);
+
+// Why a parameter value cannot be taken, or "" when it can: a text (or
+// memo) that is not whole CP932 text, a float that is no number (NaN,
+// infinite), a date, time or timestamp that no calendar holds.
+std::string ParamValueFault(const TParamValue& value);
+// Whether the bytes are whole CP932 text.
+bool IsCp932Text(std::string_view bytes);
 
 // A new value (the caller frees it) holding `value` converted to the
 // field's stored type, size and scale; NULL when it does not convert.

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/date_time.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 #include "engine/sql/sql_model.h"
+#include "engine/sql/sql_value_checks.h"
 #include "engine/sql/testing/sql_table_fixture.h"
 #include "engine/foundation/testing/raised_code.h"
 
@@ -82,6 +87,54 @@ TEST_F(SqlValueChecksTest, NoAutoIncStoresTheValueGiven) {
       "INSERT INTO k (id, s) VALUES (70, 'b') NOAUTOINC;"
       "UPDATE k SET id = 90 WHERE s = 'a' NOAUTOINC");
   EXPECT_EQ(Run("SELECT id, s FROM k ORDER BY s"), TSqlTextRows({"90|a", "70|b"}));
+}
+
+// A statement run without the query component refuses the same parameter
+// values, naming each by its place among the markers; nothing is written.
+TEST_F(SqlValueChecksTest, ParameterValuesNoColumnMayHoldAreRefusedByPlace) {
+  const auto text = [](const std::string& bytes) {
+    TParamValue value;
+    value.FieldType = kFieldTypeString;
+    value.IsNull = false;
+    value.Value.assign(bytes.begin(), bytes.end());
+    value.Value.push_back(0);
+    return value;
+  };
+  const auto fixed = [](std::uint8_t type, std::int64_t stored, std::size_t size) {
+    TParamValue value;
+    value.FieldType = type;
+    value.IsNull = false;
+    value.Value.resize(size);
+    if (size == 8) PutStoredLargeInt(value.Value.data(), stored);
+    if (size == 4) PutStoredInteger(value.Value.data(), static_cast<std::int32_t>(stored));
+    return value;
+  };
+  TParamValue nan = fixed(kFieldTypeFloat, 0, 8);
+  PutStoredFloat(nan.Value.data(), std::nan(""));
+  const struct {
+    TParamValue value;
+    const char* fault;
+  } cases[] = {
+      {text("ab\x95"), "is not CP932 text"},
+      {text("\x85\x40"), "is not CP932 text"},
+      {text("\x95\x5C"), ""},
+      {nan, "is not a number"},
+      {fixed(kFieldTypeDate, 0, 4), "is not a date"},
+      {fixed(kFieldTypeTime, kMSecsPerDay, 4), "is not a time"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParamValueFault(c.value), c.fault);
+  }
+  TQueryStatement statement(&Directory());
+  statement.Prepare("INSERT INTO f (n, s) VALUES (?, ?)");
+  TDataCursor* result = nullptr;
+  try {
+    statement.Execute(result, {testing::IntegerParam(2), text("a\x95")});
+    ADD_FAILURE() << "executed";
+  } catch (const EKuraEngineError& e) {
+    EXPECT_EQ(e.Message, "The value of parameter 2 is not CP932 text");
+  }
+  EXPECT_EQ(TableRows("f").size(), 1u);
 }
 
 }  // namespace

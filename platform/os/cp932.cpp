@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -125,6 +126,22 @@ std::string Cp932ToUtf8(std::string_view cp932) {
     throw ECp932ConversionError(text);
   }
   return out;
+}
+
+std::string Cp932ToUtf8ForDisplay(std::string_view cp932) {
+  thread_local Converter converter("UTF-8", "CP932");
+  std::string shown;
+  while (!cp932.empty()) {
+    std::string out;
+    std::size_t bad = 0;
+    if (converter.Convert(cp932, out, bad)) return shown + out;
+    bad = std::min(bad, cp932.size());
+    // What comes before the fault converts on its own.
+    if (bad > 0) shown += Cp932ToUtf8(cp932.substr(0, bad));
+    shown += "\xEF\xBF\xBD";
+    cp932.remove_prefix(bad + (IsCp932DoubleByteAt(cp932, bad) ? 2 : 1));
+  }
+  return shown;
 }
 
 }  // namespace platform

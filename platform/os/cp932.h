@@ -72,5 +72,9 @@ std::string Cp932Cut(std::string_view text, std::size_t max_bytes);
 // ECp932ConversionError, what the other side cannot hold; nothing is replaced.
 std::string Utf8ToCp932(std::string_view utf8);
 std::string Cp932ToUtf8(std::string_view cp932);
+// For showing a text (a screen, a report, a tool's output), never for data
+// going into the books: what is not CP932 shows as U+FFFD, one for each
+// invalid byte or unassigned double-byte code, and the rest is converted.
+std::string Cp932ToUtf8ForDisplay(std::string_view cp932);
 
 }  // namespace platform

@@ -41,6 +41,23 @@ TEST(Cp932Test, RefusesWhatCannotBeHeld) {
   EXPECT_THROW(Cp932ToUtf8("a\x95"), ECp932ConversionError);
 }
 
+// Shown text never throws: each fault is one U+FFFD, the rest as it is.
+TEST(Cp932Test, DisplayShowsWhatIsNotCp932AsReplacementCharacters) {
+  const Mapping cases[] = {
+      {"表", "\x95\x5C"},
+      {"a\uFFFD", "a\x95"},                 // a lead byte at the end
+      {"\uFFFD'b", "\x95'b"},               // a lead byte before a quote, which is no trail byte
+      {"x\uFFFDy", "x\x85\x40y"},           // an unassigned double-byte code
+      {"\uFFFD\uFFFD表", "\xFD\xFE\x95\x5C"},  // bytes that start nothing
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(Cp932ToUtf8ForDisplay(c.cp932), c.utf8);
+  }
+  EXPECT_THROW(Cp932ToUtf8("a\x95"), ECp932ConversionError);
+}
+
 TEST(Cp932Test, LeadBytes) {
   for (int b = 0; b < 256; ++b) {
     bool expected = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);

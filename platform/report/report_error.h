@@ -23,7 +23,6 @@ inline constexpr std::string_view SReportDataSetNotFound = "「%s」: データ�
 inline constexpr std::string_view SReportFieldNotFound = "「%s」: データセット「%s」に項目「%s」がありません";
 inline constexpr std::string_view SReportVariableNotFound = "「%s」: 変数「%s」がありません";
 inline constexpr std::string_view SReportExpressionError = "「%s」: 式「%s」の誤り: %s";
-inline constexpr std::string_view SReportTextNotPrintable = "「%s」: 印刷できない文字があります: %s";
 inline constexpr std::string_view SReportOutputError = "レポートを「%s」に出力できません: %s";
 
 // The pattern with each "%s" replaced by the next argument.

@@ -9,6 +9,8 @@
 #include "platform/data/testing/sample_data_set.h"
 #include "platform/report/report.h"
 #include "platform/report/report_objects.h"
+#include "platform/report/report_output.h"
+#include "platform/os/testing/temp_folder.h"
 #include "platform/report/testing/fake_era.h"
 #include "platform/report/testing/prepared_texts.h"
 
@@ -147,7 +149,9 @@ TEST(ReportExpressionTest, SyntaxErrorsNameTheObjectAndTheExpression) {
 namespace platform {
 namespace {
 
-TEST(ReportFormatTest, DamagedBookTextIsRefusedWhenTheReportRuns) {
+// A damaged table's text still prints, its bad bytes shown as U+FFFD, so
+// that one damaged voucher never keeps a whole ledger from printing.
+TEST(ReportFormatTest, DamagedBookTextPrintsWithReplacementCharacters) {
   TReport report;
   testing::AddFieldText(testing::AddMasterBand(report, "rows"), "nameText", "rows", "name");
   auto data = testing::MakeSampleDefs();
@@ -155,12 +159,13 @@ TEST(ReportFormatTest, DamagedBookTextIsRefusedWhenTheReportRuns) {
   // A lead byte without its trail byte, as a damaged table could hold.
   data->AddRows({{TVariant(1), TVariant(Cp932String(std::string("ab\x82"))), TVariant(1.0)}});
   report.SetDataSet("rows", data.get());
-  try {
-    report.Prepare();
-    FAIL() << "no error";
-  } catch (const EReportError& error) {
-    EXPECT_THAT(error.what(), ::testing::HasSubstr("nameText"));
-  }
+  const TPreparedReport prepared = report.Prepare();
+  ASSERT_EQ(prepared.Pages.size(), 1u);
+  EXPECT_FALSE(RenderReportPage(prepared, 0, 72).isNull());
+  testing::TempFolder folder;
+  ExportReportPdf(prepared, folder.File("damaged.pdf"));
+  const std::string text = testing::RunReportTool("pdftotext -enc UTF-8 " + folder.File("damaged.pdf") + " -");
+  EXPECT_THAT(text, ::testing::HasSubstr("ab\xEF\xBF\xBD"));
 }
 
 }  // namespace

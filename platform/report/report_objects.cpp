@@ -64,7 +64,7 @@ bool ReportTextHasTotalPages(const Cp932String& text) {
 
 // Replaced in UTF-8, where a '[' cannot be the second byte of a character.
 Cp932String ReportReplacePageMacros(const Cp932String& text, const TReportContext& context) {
-  std::string utf8 = Cp932ToUtf8(text.bytes());
+  std::string utf8 = Cp932ToUtf8ForDisplay(text.bytes());
   const std::pair<const char*, int> macros[] = {{"[PAGE#]", context.Page},
                                                 {"[TOTALPAGES#]", context.TotalPages},
                                                 {"[PAGE]", context.GroupPage},
@@ -128,7 +128,7 @@ void TReportText::Bind(TReportRunInfo& run) {
 void TReportText::BreakLines(const Cp932String& text) {
   lines_.clear();
   if (!WordWrap || Vertical || text.empty()) return;
-  TReportTextLines broken = BreakReportText(Font, QString::fromStdString(Cp932ToUtf8(text.bytes())),
+  TReportTextLines broken = BreakReportText(Font, QString::fromStdString(Cp932ToUtf8ForDisplay(text.bytes())),
                                             Size.Width - Padding.Left - Padding.Right);
   lines_ = std::move(broken.Lines);
   line_height_ = broken.LineHeight;
@@ -159,13 +159,6 @@ std::shared_ptr<const TReportPrintable> TReportText::Resolve(const TReportRunInf
   auto copy = std::make_shared<TReportText>(*this);
   copy->resolved_ = true;
   copy->resolved_text_ = FormatValue(value, run.DateFormatter);
-  // Damaged book text is refused here, where the run can report it, rather
-  // than in the middle of drawing a page.
-  try {
-    (void)Cp932ToUtf8(copy->resolved_text_.bytes());
-  } catch (const ECp932ConversionError& error) {
-    throw EReportError(ReportMessage(SReportTextNotPrintable, {Name, error.what()}));
-  }
   copy->resolved_number_.reset();
   copy->resolved_date_.reset();
   if (ReportValueIsNumber(value) && !copy->resolved_text_.empty())
@@ -210,8 +203,9 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
     if (text_height_ > 0) text_box.setBottom(printer.YPos(oy + Size.Top + text_height_));
     QRectF inner = text_box.adjusted(printer.XSize(Padding.Left), printer.YSize(Padding.Top),
                                      -printer.XSize(Padding.Right), -printer.YSize(Padding.Bottom));
-    // Book text becomes UTF-8 here, where it is drawn, and nowhere before.
-    QString utf16 = lines_.empty() ? QString::fromStdString(Cp932ToUtf8(text.bytes())) : QString();
+    // Book text becomes UTF-8 here, where it is drawn, and nowhere before; a
+    // byte that is not CP932 shows as U+FFFD rather than failing the page.
+    QString utf16 = lines_.empty() ? QString::fromStdString(Cp932ToUtf8ForDisplay(text.bytes())) : QString();
     if (!lines_.empty()) {
       DrawLines(printer, inner);
     } else if (Vertical && Sideways) {

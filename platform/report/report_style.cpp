@@ -82,7 +82,7 @@ QSizeF MeasureReportText(const TReportFont& font, const Cp932String& text) {
   probe.setDotsPerMeterX(dots_per_meter);
   probe.setDotsPerMeterY(dots_per_meter);
   QFontMetricsF metrics(font.ToQFont(), &probe);
-  QString utf16 = QString::fromStdString(Cp932ToUtf8(text.bytes()));
+  QString utf16 = QString::fromStdString(Cp932ToUtf8ForDisplay(text.bytes()));
   return QSizeF(metrics.horizontalAdvance(utf16), metrics.height());
 }
 

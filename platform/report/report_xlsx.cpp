@@ -99,8 +99,9 @@ void ExportReportXlsx(const TPreparedReport& report, const std::string& path) {
     lxw_row_t row = rows.at({cell.row_key_instance, cell.row_key_top});
     lxw_col_t column = columns.at(cell.column_key);
     const TReportText& text = *cell.text;
-    // Book text becomes UTF-8 only here, at the file's edge.
-    const std::string printed = Cp932ToUtf8(text.PrintedText().bytes());
+    // Book text becomes UTF-8 only here, at the file's edge; a byte that is
+    // not CP932 is written as U+FFFD.
+    const std::string printed = Cp932ToUtf8ForDisplay(text.PrintedText().bytes());
     if (ReportXlsxSizesColumn(cell.band)) widths[column] = std::max(widths[column], ExcelTextWidth(printed));
     lxw_error error = LXW_NO_ERROR;
     if (text.PrintedNumber()) {

@@ -5,7 +5,9 @@
 namespace platform {
 
 QString ToQString(const Cp932String& text) {
-  const std::string utf8 = Cp932ToUtf8(text.bytes());
+  // Damaged book text shows its broken bytes as U+FFFD rather than failing
+  // the screen; written back it is refused by FromQString.
+  const std::string utf8 = Cp932ToUtf8ForDisplay(text.bytes());
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 

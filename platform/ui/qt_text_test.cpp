@@ -23,8 +23,11 @@ TEST(QtTextTest, TextCp932CannotHoldIsRefusedNotReplaced) {
   // A lone surrogate from a paste.
   EXPECT_THROW(FromQString(QString(QChar(0xD800))), ECp932ConversionError);
   EXPECT_THROW(FromQString(QString::fromUtf8("a") + QChar(0xDC00) + QString::fromUtf8("b")), ECp932ConversionError);
-  // Bytes that are not CP932 never reach a widget.
-  EXPECT_THROW(ToQString(Cp932String(std::string("\x81", 1))), ECp932ConversionError);
+  // Bytes that are not CP932 reach a widget as U+FFFD, which cannot go back
+  // into the books.
+  const QString shown = ToQString(Cp932String(std::string("a\x81", 2)));
+  EXPECT_EQ(shown, QString::fromUtf8("a\uFFFD"));
+  EXPECT_THROW(FromQString(shown), ECp932ConversionError);
   EXPECT_THROW(CaptionText("😀"), ECp932ConversionError);
 }
 

@@ -51,7 +51,7 @@ class TFuzzCursor : public TBlobCursor {
   bool BeginRead() override { return false; }
   void DoLog(const std::string&) override {}
   TBlobFile* GetBlobFile() override { return file_; }
-  bool IsRemote() const override { return false; }
+  TBlobValueStore& BlobValues() override { return BlobChainStore(); }
   std::int64_t GetServerEngineVersion() const override { return 0; }
   std::string GetReplyParam() override { RaiseEngineError(KURA_UNCOMPRESS); }
   void AddRequestParam(const void*, std::uint32_t) override {}

@@ -51,7 +51,8 @@ std::string JsonText(std::string_view utf8) {
   return out + "\"";
 }
 
-std::string Cp932Json(std::string_view cp932) { return JsonText(platform::Cp932ToUtf8(cp932)); }
+// A stored value that is not CP932 shows with U+FFFD where it is broken.
+std::string Cp932Json(std::string_view cp932) { return JsonText(platform::Cp932ToUtf8ForDisplay(cp932)); }
 
 std::string Number(long double value) {
   char buffer[64];
@@ -196,7 +197,8 @@ int main(int argc, char** argv) {
       statement.Execute(result);
       if (statement.Kind == kura::kSqlSelect && result != nullptr) PrintResult(*result);
     } catch (const kura::EKuraEngineError& e) {
-      std::cerr << platform::Cp932ToUtf8(e.what()) << "\n";
+      // A message quotes the text it failed at, broken bytes included.
+      std::cerr << platform::Cp932ToUtf8ForDisplay(e.what()) << "\n";
       status = 1;
     }
     session.CloseDataDirectory(directory);

@@ -259,9 +259,13 @@ std::string TDataDirectory::GetTempTableName(bool in_memory) {
           .substr(0, 5);
   // The 16-bit counter of old would start again at 0 after 65535 names; a
   // wider one keeps finding unused names.
-  for (std::uint64_t n = 0;; ++n) {
+  std::uint64_t& start = temp_name_start_[in_memory ? 1 : 0];
+  for (std::uint64_t n = start;; ++n) {
     std::string candidate = prefix + std::to_string(n) + std::string(kDirectoryDataExtension);
-    if (!TableExists(candidate, in_memory)) return candidate;
+    if (!TableExists(candidate, in_memory)) {
+      start = n;
+      return candidate;
+    }
   }
 }
 

@@ -152,6 +152,10 @@ class TDataDirectory {
   std::vector<TDataCursor*> cursors_;
   std::vector<TDirectoryStatement*> statements_;
   bool in_transaction_ = false;
+  // Where the search for an unused temporary name starts, for disk and for
+  // memory tables: the last name given, so that a statement making many
+  // result tables does not test every name taken before.
+  std::uint64_t temp_name_start_[2] = {0, 0};
 };
 
 }  // namespace kura
