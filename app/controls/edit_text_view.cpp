@@ -1,5 +1,11 @@
 #include "app/controls/edit_text_view.h"
 
+#include <exception>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/data/abort.h"
 #include "platform/os/cp932.h"
 #include "platform/ui/qt_text.h"
 
@@ -69,6 +75,23 @@ Qt::Alignment QtAlignmentOf(TAlignment alignment) {
     case TAlignment::taRightJustify: return Qt::AlignRight | Qt::AlignVCenter;
     case TAlignment::taCenter: return Qt::AlignHCenter | Qt::AlignVCenter;
     default: return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+void LeaveFieldOrKeepFocus(QWidget* widget, Qt::FocusReason reason, const std::function<void()>& leave) {
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  try {
+    leave();
+  } catch (...) {
+    std::exception_ptr failure = std::current_exception();
+    QTimer::singleShot(0, widget, [widget, failure] {
+      widget->setFocus(Qt::OtherFocusReason);
+      try {
+        std::rethrow_exception(failure);
+      } catch (...) {
+        platform::HandleApplicationException();
+      }
+    });
   }
 }
 

@@ -3,6 +3,8 @@
 // against byte offsets of its CP932 form (the rules count bytes), keys and
 // alignments in the rules' terms, and moving the focus along a form.
 
+#include <functional>
+
 #include <Qt>
 #include <QString>
 
@@ -27,5 +29,11 @@ int TextPosition(const QString& text, int offset);
 TEditKey EditKeyOf(int qt_key);
 
 Qt::Alignment QtAlignmentOf(TAlignment alignment);
+
+// Runs `leave` (the rules of leaving the field) when `widget` loses the focus
+// for `reason`; another window (a message box, a menu) taking the focus for a
+// while is not leaving. When `leave` fails, the field takes the focus back and
+// the failure is shown once the focus change has finished.
+void LeaveFieldOrKeepFocus(QWidget* widget, Qt::FocusReason reason, const std::function<void()>& leave);
 
 }  // namespace app

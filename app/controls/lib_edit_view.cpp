@@ -10,7 +10,6 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include "app/controls/edit_text_view.h"
@@ -342,26 +341,7 @@ void TLibEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void TLibEdit::focusOutEvent(QFocusEvent* event) {
-  const Qt::FocusReason reason = event->reason();
-  // Another window (a message box, a menu) taking the focus for a while is
-  // not leaving the field.
-  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-    try {
-      behaviour_->FocusOut();
-    } catch (...) {
-      // The field keeps the focus and the failure is shown once the focus
-      // change has finished.
-      std::exception_ptr failure = std::current_exception();
-      QTimer::singleShot(0, this, [this, failure] {
-        setFocus(Qt::OtherFocusReason);
-        try {
-          std::rethrow_exception(failure);
-        } catch (...) {
-          platform::HandleApplicationException();
-        }
-      });
-    }
-  }
+  LeaveFieldOrKeepFocus(this, event->reason(), [this] { behaviour_->FocusOut(); });
   QLineEdit::focusOutEvent(event);
   block_caret_ = false;
   ApplyBackground();

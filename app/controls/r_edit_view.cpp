@@ -5,7 +5,6 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QTimer>
 
 #include "app/controls/edit_text_view.h"
 #include "app/controls/return_next.h"
@@ -120,22 +119,7 @@ void TRDBEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void TRDBEdit::focusOutEvent(QFocusEvent* event) {
-  const Qt::FocusReason reason = event->reason();
-  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-    try {
-      behaviour_->FocusOut();
-    } catch (...) {
-      std::exception_ptr failure = std::current_exception();
-      QTimer::singleShot(0, this, [this, failure] {
-        setFocus(Qt::OtherFocusReason);
-        try {
-          std::rethrow_exception(failure);
-        } catch (...) {
-          platform::HandleApplicationException();
-        }
-      });
-    }
-  }
+  LeaveFieldOrKeepFocus(this, event->reason(), [this] { behaviour_->FocusOut(); });
   QLineEdit::focusOutEvent(event);
 }
 
