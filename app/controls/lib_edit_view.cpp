@@ -1,6 +1,5 @@
 #include "app/controls/lib_edit_view.h"
 
-#include <exception>
 #include <utility>
 #include <vector>
 

@@ -1,6 +1,5 @@
 #include "app/controls/r_edit_view.h"
 
-#include <exception>
 #include <utility>
 
 #include <QFocusEvent>
