@@ -105,7 +105,9 @@ void Theigou::showEvent(QShowEvent* event) {
 bool Theigou::eventFilter(QObject* watched, QEvent* event) {
   if (watched == grid_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && grid_->state() != QAbstractItemView::EditingState) {
+    // While a cell is edited its editor has the keys, so Enter here means
+    // the next department.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       try {
         if (model_.FixDBGrid1KeyPress('\r')) return true;
       } catch (...) {
