@@ -32,6 +32,7 @@
 #include "app/shell/shell_screens_view.h"
 #include "app/shell/smoke_run_view.h"
 #include "app/shell/startup_failure.h"
+#include "app/totals/consolidation_screens_view.h"
 #include "platform/data/abort.h"
 #include "platform/report/report_preview_screen.h"
 #include "platform/ui/message_box.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     app::TProgramForms forms(program);
     app::RegisterHelpScreen(services.screens(), program);
     app::RegisterControlsScreens(services.screens(), program);
+    app::RegisterConsolidationScreens(services.screens(), program);
     platform::RegisterReportPreview(services.screens());
     app::RegisterShellScreens(services.screens(), program, forms);
     std::unique_ptr<app::SmokeRunDriver> driver = smoke ? std::make_unique<app::SmokeRunDriver>() : nullptr;

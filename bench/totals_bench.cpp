@@ -13,11 +13,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/program/data_module.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
 #include "app/totals/calc1.h"
+#include "app/totals/consolidation_charts.h"
+#include "app/totals/consolidation_columns.h"
+#include "app/totals/consolidation_journal.h"
 #include "platform/data/data_set.h"
 
 namespace {
@@ -115,6 +119,24 @@ void BM_AccountTotalsOnly(benchmark::State& state) {
   counts.Report(state);
 }
 BENCHMARK(BM_AccountTotalsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The consolidation of all 20 departments: the charts and breakdown rows,
+// then the consolidated journal with its split common lines (goal: under
+// 2 s on one core).
+void BM_Consolidation(benchmark::State& state) {
+  TBenchBook& book = Book();
+  std::vector<app::TConsolidationDept> depts;
+  for (int dept = 1; dept <= 20; ++dept) depts.push_back({dept, platform::Cp932String("x"), 1, {}});
+  const app::TDeptColumns columns = app::BuildConsolidationColumns(depts).Columns;
+  TEngineCounts counts;
+  counts.Watch(book.DM());
+  for (auto _ : state) {
+    app::THeigou2(book.DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
+    app::THeigou3(book.DM(), columns).MergeVouchers();
+  }
+  counts.Report(state);
+}
+BENCHMARK(BM_Consolidation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -38,6 +38,8 @@ struct TDeptColumns {
   int DeptColumnCount = 0;
   int DeptColumnCountWithTotal = 0;
   int DeptColumnCountF3 = 0;
+  // `BUMON.F3` of column k at k - 1 (1 hides it on the department report).
+  std::array<int, 51> DeptColumnHidden{};
 };
 
 // The department the reports and the entry screens work on, and what the

@@ -11,6 +11,7 @@
 #include "app/tables/make_table.h"
 #include "app/tables/table_access.h"
 #include "app/tables/table_upgrade_error.h"
+#include "app/totals/consolidation_run.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/date_time.h"
 #include "platform/data/field.h"
@@ -137,7 +138,7 @@ TMainButton& MainWindowModel::MutableButton(std::string_view name) {
 }
 
 bool MainWindowModel::Opens(std::string_view name) const {
-  if (name == "BitBtn11" || name == "Button7") return true;
+  if (name == "BitBtn11" || name == "Button7" || name == "Button26") return true;
   // Only an https: address of the settings is handed to the desktop.
   if (name == "BtnHP") return !platform::CheckedWebAddress(program_.Installation().HomePageAddress).empty();
   return false;
@@ -423,6 +424,15 @@ void MainWindowModel::BtnHPClick() {
   mail.HomePageAddress = program_.Installation().HomePageAddress;
   mail.OpenHomePage();
   close_requested_ = true;
+  Changed();
+}
+
+void MainWindowModel::Button26Click() {
+  const std::optional<Cp932String> name = RunConsolidation(program_, Owner);
+  if (!name) return;
+  if (!items_.empty()) items_[0] = *name;
+  panel2_visible_ = true;
+  MutableButton("Button27").Visible = true;
   Changed();
 }
 

@@ -97,6 +97,9 @@ class MainWindowModel {
   void BitBtn11Click();
   void Button7Click();
   void BtnHPClick();
+  // 合計処理: the consolidation run; afterwards department 0 shows the
+  // consolidation's name, the report panel and the breakdown button.
+  void Button26Click();
 
   // The work period back to the whole fiscal year of the data folder.
   void ResetPeriod();

@@ -480,5 +480,35 @@ TEST_F(MainWindowModelTest, TheHomePageButtonOpensOnlyTheConfiguredAddressAndClo
   EXPECT_EQ(boxes_.boxes().back().Buttons, platform::mbYes | platform::mbCancel);
 }
 
+TEST_F(MainWindowModelTest, TheConsolidationButtonRunsTheListAndShowsTheReports) {
+  RecordDataFolder();
+  ASSERT_TRUE(StartUp());
+  SetDepartments({{0, "法人全体", 1, -1}, {1, "中学校", 1, -1}});
+  platform::testing::CountingBusyCursor cursor;
+  EXPECT_TRUE(model_.Opens("Button26"));
+
+  // None selected: only the guard's message.
+  const std::size_t shown_before = screens_.shown().size();
+  model_.Button26Click();
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"会計が「選択」されていないか、会計の登録がされていません。"});
+  EXPECT_EQ(screens_.shown().size(), shown_before);
+  EXPECT_EQ(cursor.shown(), 0);
+
+  model_.RadioGroup1Click(0);
+  model_.RadioGroup1Exit();
+  screens_.OnShow("Theigou", [this] {
+    Program().ChooseDepartment(0, Cp932String::FromUtf8("学園合計"));
+    return platform::mrOk;
+  });
+  model_.Button26Click();
+  ASSERT_EQ(screens_.shown().size(), shown_before + 1);
+  EXPECT_EQ(screens_.shown().back().Name, "Theigou");
+  EXPECT_EQ(model_.Items()[0].ToUtf8(), "学園合計");
+  EXPECT_TRUE(model_.Panel2Visible());
+  EXPECT_TRUE(model_.Button("Button27").Visible);
+  EXPECT_EQ(cursor.shown(), 1);
+  EXPECT_EQ(cursor.depth(), 0);
+}
+
 }  // namespace
 }  // namespace app

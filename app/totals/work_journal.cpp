@@ -14,7 +14,13 @@ namespace {
 // Amounts read as the program always read them: an empty amount is 0.
 TCurrency AmountOf(const platform::TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
 
-// The activity accounts' percentages by account code (CP932).
+const TDeptPercentages* PercentagesOf(const TPercentagesByCode& by_code, const std::string& code) {
+  const auto found = by_code.find(code);
+  return found == by_code.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
 std::map<std::string, TDeptPercentages> ReadPercentages(kura::TKuraTable& activity_accounts) {
   std::map<std::string, TDeptPercentages> by_code;
   activity_accounts.Open();
@@ -31,13 +37,6 @@ std::map<std::string, TDeptPercentages> ReadPercentages(kura::TKuraTable& activi
   activity_accounts.Close();
   return by_code;
 }
-
-const TDeptPercentages* PercentagesOf(const std::map<std::string, TDeptPercentages>& by_code, const std::string& code) {
-  const auto found = by_code.find(code);
-  return found == by_code.end() ? nullptr : &found->second;
-}
-
-}  // namespace
 
 TLineAmounts DeptAmountsOfCommonLine(const TLineAmounts& line, const TDeptPercentages* debit,
                                      const TDeptPercentages* credit, int dept) {

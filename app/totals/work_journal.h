@@ -3,7 +3,14 @@
 // the selected department's journal lines, common lines (`FlgT` 0,
 // apportioned automatically) cut down to the department's share.
 
+#include <map>
+#include <string>
+
 #include "app/totals/dept_shares.h"
+
+namespace kura {
+class TKuraTable;
+}
 
 namespace app {
 
@@ -15,6 +22,12 @@ struct TLineAmounts {
   TCurrency Credit = 0;
   friend bool operator==(const TLineAmounts&, const TLineAmounts&) = default;
 };
+
+// The activity accounts' percentages by account code (CP932), read from
+// `activity_accounts` (the data module's `AnbunTB`), which is opened and
+// closed.
+using TPercentagesByCode = std::map<std::string, TDeptPercentages>;
+TPercentagesByCode ReadPercentages(kura::TKuraTable& activity_accounts);
 
 // What department `dept` (1 to 20) keeps of a common line. `debit` and
 // `credit` are the percentages of the line's accounts when they are

@@ -1,16 +1,20 @@
 // Runs the account totals of one department on a data folder and prints
 // the work chart's total columns as JSON. A test tool, not a feature of the
 // program.
-//   totals_run --data FOLDER [--init] [--dept N --from YYYY-MM-DD --to YYYY-MM-DD
-//              [--adjust M] [--unsettled M]]
+//   totals_run --data FOLDER [--init] [--consolidate] [--journal]
+//              [--dept N --from YYYY-MM-DD --to YYYY-MM-DD [--adjust M] [--unsettled M]]
 // --init first creates the data folder's tables that are missing, as the
 // program's start-up does (alone, it stops there). The totals count from
 // the fiscal start in the folder's Head (April 1 of the period's fiscal
 // year when none is stored), build the department's work chart and work
 // journal in a work folder of their own, and end with the display tidying
-// of the period dialogs. Output:
+// of the period dialogs. --consolidate first runs the consolidation of the
+// departments with the columns `BUMON` holds (as the consolidation list
+// leaves them when closed unchanged), so that --dept 0 totals the
+// consolidated corporation; --journal adds the work journal's lines. Output:
 //   {"accounts":[{"code":..,"name":..,"FlgA":..,...,"予算":..,...,"比":..}],
-//    "sub_accounts":[{"code":..,"sub":..,"name":..,...}]}
+//    "sub_accounts":[{"code":..,"sub":..,"name":..,...}],
+//    "journal":[{"SNo":..,"Sub_No":..,"Lcode":..,...,"FlgT":..}]}  (with --journal)
 // texts in UTF-8, amounts in yen, empty values null. Exit status 0, 2 for a
 // wrong command line, 1 with the message on standard error otherwise.
 
@@ -28,6 +32,9 @@
 #include "app/program/program.h"
 #include "app/tables/make_table.h"
 #include "app/totals/calc1.h"
+#include "app/totals/consolidation_charts.h"
+#include "app/totals/consolidation_columns.h"
+#include "app/totals/consolidation_journal.h"
 #include "engine/components/kura_session.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/date_time.h"
@@ -40,12 +47,14 @@ using platform::Cp932String;
 using platform::TField;
 
 constexpr char kUsage[] =
-    "usage: totals_run --data FOLDER [--init] [--dept N --from YYYY-MM-DD --to YYYY-MM-DD "
+    "usage: totals_run --data FOLDER [--init] [--consolidate] [--journal] [--dept N --from YYYY-MM-DD --to YYYY-MM-DD "
     "[--adjust 0|1|2] [--unsettled 0|1]]\n";
 
 struct TOptions {
   std::string data;
   bool init = false;
+  bool consolidate = false;
+  bool journal = false;
   std::optional<int> dept;
   std::string from, to;
   int adjust = 0;
@@ -80,6 +89,10 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
     const bool has_value = i + 1 < argc;
     if (arg == "--init") {
       options.init = true;
+    } else if (arg == "--consolidate") {
+      options.consolidate = true;
+    } else if (arg == "--journal") {
+      options.journal = true;
     } else if (arg == "--data" && has_value) {
       options.data = argv[++i];
     } else if (arg == "--dept" && has_value) {
@@ -220,9 +233,13 @@ int Run(const TOptions& options) {
       app::TDM& dm = program.DM();
       const platform::TDateTime from = *DateOf(options.from);
       const platform::TDateTime to = *DateOf(options.to);
-      // Department 0's work charts are its own here: loaded like any
-      // department's rather than left by a consolidation.
-      if (*options.dept == 0) {
+      // Department 0's work charts are the consolidation's when asked for,
+      // else its own: loaded like any department's.
+      if (options.consolidate) {
+        const app::TDeptColumns columns = app::ReadConsolidationColumns().Columns;
+        app::THeigou2(dm, columns, program.Settings().ProductCode).MergeCharts();
+        app::THeigou3(dm, columns).MergeVouchers();
+      } else if (*options.dept == 0) {
         dm.LoadDeptChart(0);
         dm.BuildWorkJournal(0);
       }
@@ -239,8 +256,14 @@ int Run(const TOptions& options) {
                Rows("hojokamoku", {{"code", "kamoku_CD"}, {"sub", "hojo_CD"}, {"name", "補助科目名"},
                                    {"期首繰越", "期首繰越"}, {"前残高", "前残高"}, {"借方", "借方"},
                                    {"貸方", "貸方"}, {"残高", "残高"}, {"残高合計", "残高合計"},
-                                   {"差異", "差異"}}) +
-               "}\n";
+                                   {"差異", "差異"}});
+      // The journal as the totals left it: the consolidated one after
+      // --consolidate (a department's own journal is rebuilt by CalcA).
+      if (options.journal)
+        output += ",\n\"journal\":" +
+                  Rows("denpyou1", {{"SNo", "SNo"}, {"Sub_No", "Sub_No"}, {"Lcode", "Lcode"}, {"Rcode", "Rcode"},
+                                    {"Lkingaku", "Lkingaku"}, {"Rkingaku", "Rkingaku"}, {"FlgT", "FlgT"}});
+      output += "}\n";
     }
   }
   kura::FinalizeSessions();

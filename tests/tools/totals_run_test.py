@@ -70,6 +70,21 @@ def main():
         check("department 2", [accounts["10110"]["残高合計"], accounts["50220"]["残高合計"]], [100 - 400, 400])
         check("department 2 ratio", accounts["50220"]["比"], None)
 
+        # The consolidation: departments 1 and 2 as columns 1 and 2, the common
+        # line split once with its shares numbered from 990001.
+        departments = run([args.sql_run, "--data", data],
+                          "INSERT INTO BUMON (code, Bumonmei, F1) VALUES (1, 'A', 1);\n"
+                          "INSERT INTO BUMON (code, Bumonmei, F1) VALUES (2, 'B', 1)")
+        check("departments status", (departments.returncode, departments.stderr), (0, ""))
+        result = run([args.totals_run, "--data", data, "--consolidate", "--journal", "--dept", "0",
+                      "--from", "2024-05-01", "--to", "2024-05-31"])
+        check("consolidation status", (result.returncode, result.stderr), (0, ""))
+        journal = json.loads(result.stdout or "{}").get("journal", [])
+        check("consolidated journal",
+              [(line["SNo"], line["Lcode"], line["Lkingaku"], line["Rkingaku"], line["FlgT"]) for line in journal],
+              [(1, "50100", 30000, 30000, 1), (2, "50100", 20000, 20000, 1),
+               (990001, "50220", 601, 601, 1), (990002, "50220", 400, 400, 2)])
+
         for name, command, status in [
             ("no data folder", ["--data", data + "/missing", "--dept", "1", "--from", "2024-05-01",
                                 "--to", "2024-05-31"], 1),

@@ -1,0 +1,117 @@
+#include "app/totals/consolidation_journal.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "app/program/data_module.h"
+#include "app/totals/consolidation_columns.h"
+#include "app/totals/work_tables.h"
+#include "platform/data/field.h"
+
+namespace app {
+
+namespace consolidation_journal_detail {
+
+void MergeVouchersOf(TDM& dm, const TDeptColumns& columns_);
+
+TCurrency AmountOf(const platform::TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
+
+const TDeptPercentages* PercentagesOf(const TPercentagesByCode& by_code, const std::string& code) {
+  const auto found = by_code.find(code);
+  return found == by_code.end() ? nullptr : &found->second;
+}
+
+// The column of each department 1 to 20 (0: none).
+std::array<int, kDeptCount> ColumnOfDept(const TDeptColumns& columns) {
+  std::array<int, kDeptCount> column_of{};
+  const int count = std::clamp(columns.DeptColumnCount, 0, kDeptCount - 1);
+  for (int k = 1; k <= count; ++k) {
+    const std::optional<int> dept = ColumnDept(columns, k);
+    if (dept && *dept >= 1 && *dept < kDeptCount && column_of[*dept] == 0) column_of[*dept] = k;
+  }
+  return column_of;
+}
+
+}  // namespace consolidation_journal_detail
+
+std::vector<TColumnShare> ColumnSharesOfCommonLine(const TLineAmounts& line, const TDeptPercentages* debit,
+                                                   const TDeptPercentages* credit, const TDeptColumns& columns) {
+  std::vector<TColumnShare> shares;
+  if (debit == nullptr && credit == nullptr) return shares;
+  const std::array<int, kDeptCount> column_of = consolidation_journal_detail::ColumnOfDept(columns);
+  for (int dept = 1; dept < kDeptCount; ++dept) {
+    if (column_of[dept] == 0) continue;
+    shares.push_back({column_of[dept], DeptAmountsOfCommonLine(line, debit, credit, dept)});
+  }
+  return shares;
+}
+
+int FirstSplitVoucher(int largest_source_voucher) {
+  return largest_source_voucher >= kFirstSplitVoucher ? largest_source_voucher + 1 : kFirstSplitVoucher;
+}
+
+void THeigou3::MergeVouchers() { consolidation_journal_detail::MergeVouchersOf(dm_, columns_); }
+
+namespace consolidation_journal_detail {
+
+void MergeVouchersOf(TDM& dm, const TDeptColumns& columns_) {
+  kura::TKuraTable& source = *dm.den1TB;
+  kura::TKuraTable& work = *dm.Wden1TB;
+  TClosingTables closing{&source, dm.AnbunTB};
+  TRefilledTable refilled(work);
+  const std::array<int, kDeptCount> column_of = ColumnOfDept(columns_);
+  const TPercentagesByCode percentages = ReadPercentages(*dm.AnbunTB);
+
+  source.Close();
+  source.SetFilterText(platform::Cp932String());
+  source.SetFiltered(false);
+  source.Open();
+  platform::TField* sno = source.FieldByName("SNo");
+  source.Last();
+  int sequence = FirstSplitVoucher(source.IsEmpty() || sno->IsNull() ? 0 : sno->AsInteger());
+
+  const int columns = std::min(source.FieldCount(), work.FieldCount());
+  platform::TField* lcode = source.FieldByName("Lcode");
+  platform::TField* rcode = source.FieldByName("Rcode");
+  platform::TField* lkingaku = source.FieldByName("Lkingaku");
+  platform::TField* rkingaku = source.FieldByName("Rkingaku");
+  platform::TField* flgt = source.FieldByName("FlgT");
+  platform::TField* work_sno = work.FieldByName("SNo");
+  platform::TField* work_lkingaku = work.FieldByName("Lkingaku");
+  platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
+  platform::TField* work_flgt = work.FieldByName("FlgT");
+
+  for (source.First(); !source.Eof(); source.Next()) {
+    if (flgt->IsNull()) continue;
+    const int line_dept = flgt->AsInteger();
+    const TLineAmounts amounts{AmountOf(*lkingaku), AmountOf(*rkingaku)};
+    if (line_dept == 0) {
+      const TDeptPercentages* debit = PercentagesOf(percentages, lcode->AsString().bytes());
+      const TDeptPercentages* credit = PercentagesOf(percentages, rcode->AsString().bytes());
+      for (const TColumnShare& share : ColumnSharesOfCommonLine(amounts, debit, credit, columns_)) {
+        const int number = sequence++;
+        if (share.amounts.Debit == 0 && share.amounts.Credit == 0) continue;
+        work.Append();
+        CopyFieldsByPosition(source, 0, work, 0, columns);
+        work_sno->SetAsInteger(number);
+        work_lkingaku->SetAsCurrency(share.amounts.Debit);
+        work_rkingaku->SetAsCurrency(share.amounts.Credit);
+        work_flgt->SetAsInteger(share.column);
+        work.Post();
+      }
+      continue;
+    }
+    if (line_dept < 1 || line_dept >= kDeptCount || column_of[line_dept] == 0) continue;
+    if (amounts.Debit == 0 && amounts.Credit == 0) continue;
+    work.Append();
+    CopyFieldsByPosition(source, 0, work, 0, columns);
+    work_flgt->SetAsInteger(column_of[line_dept]);
+    work.Post();
+  }
+}
+
+}  // namespace consolidation_journal_detail
+
+}  // namespace app

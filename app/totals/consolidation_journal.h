@@ -1,0 +1,61 @@
+#pragma once
+// The consolidated journal: the work folder's `denpyou1` rebuilt so that
+// every line carries in `FlgT` the consolidation column it counts in
+// instead of a department number. A department's own lines are copied
+// whole; a common line (`FlgT` 0) is split once over the departments, by
+// the same rule as a department's work journal, into one line per
+// department that has a column.
+
+#include <vector>
+
+#include "app/program/program.h"
+#include "app/totals/work_journal.h"
+
+namespace app {
+
+class TDM;
+
+// The first voucher number of the split lines.
+inline constexpr int kFirstSplitVoucher = 990001;
+
+// One department's part of a common line: the column it goes to and its
+// amounts (both 0: no line is stored, the voucher number is used all the
+// same).
+struct TColumnShare {
+  int column = 0;
+  TLineAmounts amounts;
+  friend bool operator==(const TColumnShare&, const TColumnShare&) = default;
+};
+
+// The parts of a common line over the columns of departments 1 to 20, in
+// department order and then column order. `debit` and `credit` are the
+// percentages of the line's accounts when they are activity accounts,
+// nullptr otherwise; a line on which neither is yields no part. The line is
+// split once: when both accounts are activity accounts it does not count
+// twice.
+std::vector<TColumnShare> ColumnSharesOfCommonLine(const TLineAmounts& line, const TDeptPercentages* debit,
+                                                   const TDeptPercentages* credit, const TDeptColumns& columns);
+
+// The voucher number the split lines start from: 990001, or above the
+// source journal's largest voucher number when that reaches it, so that a
+// split line never takes an own line's number.
+int FirstSplitVoucher(int largest_source_voucher);
+
+// The holder of the journal consolidation: a plain object that runs once.
+class THeigou3 {
+ public:
+  THeigou3(TDM& dm, const TDeptColumns& columns) : dm_(dm), columns_(columns) {}
+
+  // Afterwards the work `denpyou1` holds, for every consolidation column k,
+  // the own lines of its department with `FlgT` k and the department's
+  // parts of the common lines, numbered from FirstSplitVoucher upward, with
+  // `FlgT` k; lines whose two amounts are both 0 or empty are left out.
+  // The data folder's journal is read, never changed.
+  void MergeVouchers();
+
+ private:
+  TDM& dm_;
+  const TDeptColumns& columns_;
+};
+
+}  // namespace app

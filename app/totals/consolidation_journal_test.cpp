@@ -1,0 +1,188 @@
+#include "app/totals/consolidation_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/program/data_module.h"
+#include "app/testing/books.h"
+#include "app/totals/consolidation_columns.h"
+#include "app/totals/testing/totals_fixture.h"
+#include "app/totals/testing/work_rows.h"
+
+namespace app {
+namespace {
+
+using testing::ReadJournal;
+using testing::TBook;
+using testing::TBookLine;
+using testing::TWorkLine;
+
+constexpr TCurrency kConsYen = platform::kCurrencyScale;
+
+TDeptColumns ConsColumnsOf(const std::vector<int>& depts) {
+  std::vector<TConsolidationDept> rows;
+  for (int d : depts) rows.push_back({d, platform::Cp932String("x"), 1, {}});
+  return BuildConsolidationColumns(rows).Columns;
+}
+
+TDeptPercentages ConsPercentages(std::map<int, int> by_dept) {
+  TDeptPercentages percentages{};
+  for (const auto& [dept, percentage] : by_dept) percentages[dept - 1] = percentage;
+  return percentages;
+}
+
+TColumnShare ConsShare(int column, testing::Yen debit, testing::Yen credit) {
+  return {column, {debit * kConsYen, credit * kConsYen}};
+}
+
+TEST(ConsolidationSharesTest, ACommonLineIsSplitOnceOverTheColumns) {
+  const TDeptPercentages fifty_thirty_twenty = ConsPercentages({{1, 50}, {2, 30}, {3, 20}});
+  const TDeptPercentages forty_forty_twenty = ConsPercentages({{2, 40}, {5, 40}, {7, 20}});
+  const TDeptPercentages fifty_thirty = ConsPercentages({{1, 50}, {2, 30}});
+  const TDeptPercentages halves = ConsPercentages({{1, 50}, {2, 50}});
+  const TDeptPercentages other = ConsPercentages({{1, 10}, {2, 90}});
+  const struct {
+    const char* name;
+    testing::Yen debit, credit;
+    const TDeptPercentages* debit_percentages;
+    const TDeptPercentages* credit_percentages;
+    std::vector<int> columns;
+    std::vector<TColumnShare> shares;
+  } cases[] = {
+      {"the remainder to the largest", 10001, 10001, &fifty_thirty_twenty, nullptr, {1, 2, 3},
+       {ConsShare(1, 5001, 5001), ConsShare(2, 3000, 3000), ConsShare(3, 2000, 2000)}},
+      {"a tie goes to the lower number", 1001, 1001, &forty_forty_twenty, nullptr, {2, 5, 7},
+       {ConsShare(1, 401, 401), ConsShare(2, 400, 400), ConsShare(3, 200, 200)}},
+      {"percentages short of 100", 1000, 1000, &fifty_thirty, nullptr, {1, 2},
+       {ConsShare(1, 700, 700), ConsShare(2, 300, 300)}},
+      {"a department without a column gets nothing", 1000, 1000, &halves, nullptr, {1}, {ConsShare(1, 500, 500)}},
+      {"the credit side's account alone", 1000, 1000, nullptr, &halves, {1, 2},
+       {ConsShare(1, 500, 500), ConsShare(2, 500, 500)}},
+      {"both sides activity accounts: once, by the debit account", 1000, 1000, &halves, &other, {1, 2},
+       {ConsShare(1, 500, 500), ConsShare(2, 500, 500)}},
+      {"a zero share keeps its place", 1000, 1000, &fifty_thirty, nullptr, {1, 2, 3},
+       {ConsShare(1, 700, 700), ConsShare(2, 300, 300), ConsShare(3, 0, 0)}},
+      {"no activity account", 1000, 1000, nullptr, nullptr, {1, 2}, {}},
+      {"no columns", 1000, 1000, &halves, nullptr, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ColumnSharesOfCommonLine({c.debit * kConsYen, c.credit * kConsYen}, c.debit_percentages,
+                                       c.credit_percentages, ConsColumnsOf(c.columns)),
+              c.shares);
+  }
+}
+
+TEST(ConsolidationSharesTest, SplitLinesStartAboveTheSourceVouchers) {
+  EXPECT_EQ(FirstSplitVoucher(0), 990001);
+  EXPECT_EQ(FirstSplitVoucher(990000), 990001);
+  EXPECT_EQ(FirstSplitVoucher(990001), 990002);
+  EXPECT_EQ(FirstSplitVoucher(995000), 995001);
+}
+
+class ConsolidationJournalTest : public testing::TotalsFolderTest {
+ protected:
+  std::vector<TWorkLine> Merge(const std::vector<int>& depts) {
+    const TDeptColumns columns = ConsColumnsOf(depts);
+    THeigou3(DM(), columns).MergeVouchers();
+    return ReadJournal(true);
+  }
+};
+
+TBookLine ConsLine(int sno, int dept, const char* debit, const char* credit, testing::Yen amount) {
+  TBookLine line;
+  line.SNo = sno;
+  line.date = "2024-06-10";
+  line.Lcode = debit;
+  line.Rcode = credit;
+  line.Lkingaku = line.Rkingaku = amount;
+  line.FlgT = dept;
+  return line;
+}
+
+TEST_F(ConsolidationJournalTest, BookDOwnLinesByColumnAndTheCommonLineSplit) {
+  Write(testing::BookD());
+  EXPECT_EQ(Merge({1, 2, 3}), (std::vector<TWorkLine>{{1, 1, "10120", "40100", 1000000, 1000000, 1},
+                                                      {2, 1, "10120", "40100", 500000, 500000, 2},
+                                                      {3, 1, "10120", "40100", 250000, 250000, 3},
+                                                      {990001, 1, "50220", "10120", 60001, 60001, 1},
+                                                      {990002, 1, "50220", "10120", 40000, 40000, 2}}));
+}
+
+TEST_F(ConsolidationJournalTest, ColumnsFollowTheListNotTheDepartmentNumbers) {
+  TBook book = testing::BookD();
+  book.lines.push_back(ConsLine(5, 0, "50220", "10120", 1000));
+  book.lines.push_back(ConsLine(6, 1, "50220", "10120", 0));  // an own line of nothing
+  Write(book);
+  // Department 2 has no column: its own line and its share are dropped, and
+  // the sequence does not advance for it; department 3's zero share uses a
+  // number.
+  EXPECT_EQ(Merge({1, 3}), (std::vector<TWorkLine>{{1, 1, "10120", "40100", 1000000, 1000000, 1},
+                                                   {3, 1, "10120", "40100", 250000, 250000, 2},
+                                                   {990001, 1, "50220", "10120", 60001, 60001, 1},
+                                                   {990003, 1, "50220", "10120", 600, 600, 1}}));
+  EXPECT_TRUE(Merge({}).empty());
+}
+
+TEST_F(ConsolidationJournalTest, ALineOnTwoActivityAccountsCountsOnce) {
+  TBook book = testing::BookD();
+  book.lines = {ConsLine(1, 0, "50220", "50210", 1000)};
+  book.accounts[21].A00 = 100;  // 消耗品費 all to department 2
+  book.accounts[21].percentages[1] = 100;
+  ASSERT_EQ(book.accounts[21].code, "50210");
+  Write(book);
+  EXPECT_EQ(Merge({1, 2}), (std::vector<TWorkLine>{{990001, 1, "50220", "50210", 600, 600, 1},
+                                                   {990002, 1, "50220", "50210", 400, 400, 2}}));
+}
+
+TEST_F(ConsolidationJournalTest, AVoucherNumberInTheSplitRangeDoesNotCollide) {
+  TBook book = testing::BookD();
+  book.lines.push_back(ConsLine(990001, 1, "50220", "10120", 7));
+  Write(book);
+  const std::vector<TWorkLine> lines = Merge({1, 2, 3});
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[3], (TWorkLine{990001, 1, "50220", "10120", 7, 7, 1}));
+  EXPECT_EQ(lines[4], (TWorkLine{990002, 1, "50220", "10120", 60001, 60001, 1}));
+  EXPECT_EQ(lines[5], (TWorkLine{990003, 1, "50220", "10120", 40000, 40000, 2}));
+}
+
+// Per account and side, the consolidated journal holds what the
+// departments' own work journals hold together: every common line is
+// counted exactly once, and its shares add up to it.
+TEST_F(ConsolidationJournalTest, ConsolidatedTotalsAreTheDepartmentsTotals) {
+  testing::TBookSizes sizes;
+  sizes.accounts = 40;
+  sizes.fund_lines = 10;
+  sizes.sub_accounts = 20;
+  sizes.departments = 6;
+  sizes.lines = 600;
+  const TBook book = testing::GenerateBook(7, sizes);
+  Write(book);
+  using Totals = std::map<std::pair<std::string, char>, testing::Yen>;
+  auto add = [](Totals& totals, const std::vector<TWorkLine>& lines) {
+    for (const TWorkLine& line : lines) {
+      totals[{line.Lcode, 'L'}] += line.Lkingaku.value_or(0);
+      totals[{line.Rcode, 'R'}] += line.Rkingaku.value_or(0);
+    }
+  };
+  Totals departments;
+  std::vector<int> all;
+  for (int dept = 1; dept <= sizes.departments; ++dept) {
+    all.push_back(dept);
+    DM().BuildWorkJournal(dept);
+    add(departments, ReadJournal(true));
+  }
+  Totals consolidated;
+  add(consolidated, Merge(all));
+  EXPECT_EQ(consolidated, departments);
+
+  Totals source;
+  add(source, ReadJournal(false));
+  for (const auto& [key, amount] : consolidated) EXPECT_LE(amount, source[key]) << key.first;
+}
+
+}  // namespace
+}  // namespace app

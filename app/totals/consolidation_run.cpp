@@ -1,0 +1,31 @@
+#include "app/totals/consolidation_run.h"
+
+#include "app/program/program.h"
+#include "app/totals/consolidation_charts.h"
+#include "app/totals/consolidation_journal.h"
+#include "app/totals/consolidation_list_model.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal_screens.h"
+
+namespace app {
+
+void MergeDepartments(TProgram& program) {
+  platform::ScopedBusyCursor busy;
+  const TDeptColumns columns = program.Department().Columns;
+  THeigou2(program.DM(), columns, program.Settings().ProductCode).MergeCharts();
+  THeigou3(program.DM(), columns).MergeVouchers();
+}
+
+std::optional<platform::Cp932String> RunConsolidation(TProgram& program, QWidget* owner) {
+  if (program.Department().DeptIndex == -1) {
+    platform::ShowMessage(platform::Cp932String::FromUtf8("会計が「選択」されていないか、会計の登録がされていません。"));
+    return std::nullopt;
+  }
+  platform::ShowModalScreen(kConsolidationListScreen, owner);
+  platform::Cp932String name = program.Department().DeptName;
+  MergeDepartments(program);
+  return name;
+}
+
+}  // namespace app
