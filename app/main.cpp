@@ -26,6 +26,7 @@
 #include "app/core/help_view.h"
 #include "app/core/password_hash.h"
 #include "app/program/program.h"
+#include "app/masters/masters_screens_view.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/main_window_view.h"
 #include "app/shell/program_forms.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     app::TProgram program(app::DefaultProgramFolder());
     app::TProgramForms forms(program);
     app::RegisterHelpScreen(services.screens(), program);
+    app::RegisterMastersScreens(services.screens(), program);
     app::RegisterControlsScreens(services.screens(), program);
     app::RegisterConsolidationScreens(services.screens(), program);
     platform::RegisterReportPreview(services.screens());

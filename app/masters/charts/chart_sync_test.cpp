@@ -1,0 +1,255 @@
+#include "app/masters/charts/chart_sync.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/masters/testing/masters_fixture.h"
+#include "app/program/program.h"
+#include "engine/components/kura_table.h"
+
+namespace app {
+namespace {
+
+using platform::mrNo;
+using platform::mrYes;
+using testing::RunSql;
+
+class ChartSyncTest : public testing::MastersFolderTest {
+ protected:
+  void SetUp() override {
+    Write(testing::ChartBook());
+    // Department 2 is a subtotal; it is named, so it is synced all the same.
+    RunSql("AAA", "UPDATE BUMON SET F1 = 2 WHERE code = 2");
+  }
+
+  TChartSyncResult Sync(bool dept_names_on = true) {
+    ChartSync sync(Program());
+    return sync.Run({dept_names_on, false});
+  }
+
+  // Per department: code → name of `Mkamoku`.
+  std::map<int, std::map<std::string, std::string>> DeptAccounts() {
+    std::map<int, std::map<std::string, std::string>> out;
+    for (const auto& row : Rows("AAA", "SELECT B_ID, code, 科目名 FROM Mkamoku"))
+      out[std::stoi(row[0])][row[1]] = row[2];
+    return out;
+  }
+  std::map<std::string, std::string> MasterAccounts() {
+    std::map<std::string, std::string> out;
+    for (const auto& row : Rows("AAA", "SELECT code, 科目名 FROM kamoku")) out[row[0]] = row[1];
+    return out;
+  }
+  void ExpectNamedDepartmentsMatchMasters() {
+    const auto master = MasterAccounts();
+    const auto depts = DeptAccounts();
+    for (const int dept : {0, 1, 2, 3}) {
+      SCOPED_TRACE(dept);
+      ASSERT_TRUE(depts.count(dept));
+      EXPECT_EQ(depts.at(dept), master);
+    }
+  }
+};
+
+TEST_F(ChartSyncTest, MasterChangesReachEveryNamedDepartmentAndKeepTheirAmounts) {
+  RunSql("AAA", "UPDATE Mkamoku SET 期首繰越 = 123, 予算 = 9 WHERE B_ID = 3 AND code = '50100'");
+  const struct {
+    const char* what;
+    const char* sql;
+    const char* code;
+    const char* name;  // "" when the account is gone
+  } cases[] = {
+      {"account added", "INSERT INTO kamoku (code, 科目名, FlgA, FlgB, FlgC) VALUES ('50230', '通信費', 0, 2, 0)",
+       "50230", "通信費"},
+      {"account removed", "DELETE FROM kamoku WHERE code = '50210'", "50210", ""},
+      {"account renamed", "UPDATE kamoku SET 科目名 = '人件費支出' WHERE code = '50100'", "50100", "人件費支出"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSql("AAA", c.sql);
+    EXPECT_EQ(Sync(), TChartSyncResult::Done);
+    ExpectNamedDepartmentsMatchMasters();
+    const auto depts = DeptAccounts();
+    for (const int dept : {0, 1, 2, 3}) EXPECT_EQ(depts.at(dept).count(c.code), std::string(c.name).empty() ? 0u : 1u);
+  }
+  // Amounts of existing rows stay; new rows start empty.
+  EXPECT_EQ(Value("AAA", "SELECT 期首繰越 FROM Mkamoku WHERE B_ID = 3 AND code = '50100'"), "123");
+  EXPECT_EQ(Value("AAA", "SELECT 予算 FROM Mkamoku WHERE B_ID = 3 AND code = '50100'"), "9");
+  EXPECT_EQ(Value("AAA", "SELECT 期首繰越 FROM Mkamoku WHERE B_ID = 1 AND code = '50230'"), "");
+  EXPECT_EQ(Value("AAA", "SELECT 予算 FROM Mkamoku WHERE B_ID = 0 AND code = '50230'"), "");
+  // The gauge went over the departments in each pass and was put away.
+  EXPECT_FALSE(gauge_.visible());
+  EXPECT_TRUE(boxes_.boxes().empty());
+}
+
+TEST_F(ChartSyncTest, FlagsAreCopiedAndTheDisplayMarkIsLeftAlone) {
+  RunSql("AAA", "UPDATE kamoku SET FlgF = 3, FlgI = 12, FlgJ = 7 WHERE code = '40100'");
+  RunSql("AAA", "UPDATE Mkamoku SET FlgJ = 1 WHERE B_ID = 1 AND code = '40100'");
+  ASSERT_EQ(Sync(), TChartSyncResult::Done);
+  EXPECT_EQ(Rows("AAA", "SELECT FlgF, FlgI, FlgJ, FlgG FROM Mkamoku WHERE B_ID = 1 AND code = '40100'"),
+            (std::vector<std::vector<std::string>>{{"3", "12", "1", ""}}));
+  EXPECT_EQ(Value("AAA", "SELECT FlgG FROM Mkamoku WHERE B_ID = 2 AND code = '48500'"), "119");
+}
+
+TEST_F(ChartSyncTest, AnUnnamedDepartmentIsLeftAsItIs) {
+  RunSql("AAA", "INSERT INTO Mkamoku (B_ID, code, 科目名) VALUES (5, '40100', '古い名前')");
+  RunSql("AAA", "UPDATE kamoku SET 科目名 = '授業料収入' WHERE code = '40100'");
+  ASSERT_EQ(Sync(), TChartSyncResult::Done);
+  EXPECT_EQ(Rows("AAA", "SELECT code, 科目名 FROM Mkamoku WHERE B_ID = 5"),
+            (std::vector<std::vector<std::string>>{{"40100", "古い名前"}}));
+  EXPECT_EQ(Value("AAA", "SELECT Count(*) FROM Mhojokamoku WHERE B_ID = 5"), "0");
+}
+
+TEST_F(ChartSyncTest, RenumberedFundLinesLoseTheirBudgets) {
+  RunSql("AAA", "UPDATE Mkamoku2 SET 予算 = 500 WHERE SNo = 100");
+  RunSql("AAA", "UPDATE kamoku2 SET SNo = SNo + 1000");
+  ASSERT_EQ(Sync(), TChartSyncResult::Done);
+  for (const int dept : {0, 1, 2, 3}) {
+    SCOPED_TRACE(dept);
+    EXPECT_EQ(Rows("AAA", "SELECT SNo, code, 予算 FROM Mkamoku2 WHERE B_ID = " + std::to_string(dept) + " ORDER BY SNo"),
+              (std::vector<std::vector<std::string>>{{"1100", "40100", ""}, {"1200", "50100", ""}, {"1300", "#0020", ""}}));
+  }
+}
+
+TEST_F(ChartSyncTest, DepartmentSubAccountNamesFollowTheNameRule) {
+  RunSql("AAA", "INSERT INTO hojokamoku (kamoku_CD, hojo_CD, 補助科目名) VALUES ('10120', '050', 'マスタ')");
+  RunSql("AAA", "INSERT INTO hojokamoku (kamoku_CD, hojo_CD, 補助科目名) VALUES ('10120', '900', 'マスタ')");
+  const struct {
+    bool names_on;
+    const char* sub;
+    const char* dept_name;  // "" for an empty name
+    const char* expected;
+  } cases[] = {
+      {true, "050", "部門名", "部門名"},  {true, "050", "", "マスタ"},
+      {true, "900", "部門名", "マスタ"},  {true, "900", "", "マスタ"},
+      {false, "050", "部門名", "マスタ"}, {false, "050", "", "マスタ"},
+      {false, "900", "部門名", "マスタ"}, {false, "900", "", "マスタ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.names_on ? "する " : "しない ") + c.sub + " '" + c.dept_name + "'");
+    RunSql("AAA", "DELETE FROM Mhojokamoku WHERE B_ID = 1 AND hojo_CD = '" + std::string(c.sub) + "'");
+    if (*c.dept_name)
+      RunSql("AAA", "INSERT INTO Mhojokamoku (B_ID, kamoku_CD, hojo_CD, 補助科目名) VALUES (1, '10120', '" +
+                        std::string(c.sub) + "', '" + c.dept_name + "')");
+    else
+      RunSql("AAA", "INSERT INTO Mhojokamoku (B_ID, kamoku_CD, hojo_CD) VALUES (1, '10120', '" + std::string(c.sub) + "')");
+    ASSERT_EQ(Sync(c.names_on), TChartSyncResult::Done);
+    EXPECT_EQ(Value("AAA", "SELECT 補助科目名 FROM Mhojokamoku WHERE B_ID = 1 AND hojo_CD = '" + std::string(c.sub) + "'"),
+              c.expected);
+  }
+}
+
+TEST_F(ChartSyncTest, TheGentleRefreshAddsAndFillsButNeverDeletesOrOverwrites) {
+  RunSql("AAA", "INSERT INTO hojokamoku (kamoku_CD, hojo_CD, 補助科目名) VALUES ('10120', '900', 'マスタ')");
+  RunSql("AAA", "INSERT INTO Mhojokamoku (B_ID, kamoku_CD, hojo_CD, 補助科目名) VALUES (1, '10120', '777', '孤児')");
+  RunSql("AAA", "UPDATE Mhojokamoku SET 補助科目名 = '部門名' WHERE B_ID = 1 AND hojo_CD = '001'");
+  RunSql("AAA", "UPDATE Mhojokamoku SET 補助科目名 = NULL WHERE B_ID = 1 AND hojo_CD = '002'");
+  ChartSync sync(Program());
+  ASSERT_EQ(sync.GentleRefresh(), TChartSyncResult::Done);
+  EXPECT_EQ(Rows("AAA", "SELECT hojo_CD, 補助科目名 FROM Mhojokamoku WHERE B_ID = 1 ORDER BY hojo_CD"),
+            (std::vector<std::vector<std::string>>{
+                {"001", "部門名"}, {"002", "Ｂ銀行"}, {"777", "孤児"}, {"900", "マスタ"}}));
+  EXPECT_EQ(Value("AAA", "SELECT Count(*) FROM Mhojokamoku WHERE hojo_CD = '900'"), "4");
+}
+
+TEST_F(ChartSyncTest, SubAccountsOfAnUnmarkedAccountAreAskedForWhenTheyHoldABalance) {
+  RunSql("AAA", "UPDATE kamoku SET FlgD = 0 WHERE code = '10120'");
+  auto master_subs = [] { return Value("AAA", "SELECT Count(*) FROM hojokamoku"); };
+  auto dept_subs = [] { return Value("AAA", "SELECT Count(*) FROM Mhojokamoku"); };
+  // No keeps them, in the master and in the departments.
+  boxes_.Answer(mrNo);
+  ASSERT_EQ(Sync(), TChartSyncResult::Done);
+  ASSERT_EQ(boxes_.texts().size(), 1u);
+  EXPECT_NE(boxes_.texts()[0].find("10120 普通預金"), std::string::npos);
+  EXPECT_EQ(master_subs(), "2");
+  EXPECT_EQ(dept_subs(), "8");
+  // Yes: gone from the master at this close, from the departments at the next.
+  boxes_.Answer(mrYes);
+  ASSERT_EQ(Sync(), TChartSyncResult::Done);
+  EXPECT_EQ(master_subs(), "0");
+  EXPECT_EQ(dept_subs(), "8");
+  ASSERT_EQ(Sync(), TChartSyncResult::Done);
+  EXPECT_EQ(dept_subs(), "0");
+  EXPECT_EQ(boxes_.texts().size(), 2u);
+}
+
+TEST_F(ChartSyncTest, WhatGuardsASubAccountOfAnUnmarkedAccount) {
+  const struct {
+    const char* what;
+    const char* sql;
+    bool asked;
+  } cases[] = {
+      {"opening balance", "", true},
+      {"no balance, no voucher", "UPDATE Mhojokamoku SET 期首繰越 = NULL", false},
+      {"zero balance", "UPDATE Mhojokamoku SET 期首繰越 = 0", false},
+      {"a voucher line", "UPDATE denpyou1 SET Rcode = '10120', RHcode = '002' WHERE SNo = 1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSql("AAA", "DELETE FROM hojokamoku");
+    RunSql("AAA", "DELETE FROM Mhojokamoku");
+    RunSql("AAA", "UPDATE denpyou1 SET LHcode = '', RHcode = ''");
+    RunSql("AAA", "INSERT INTO hojokamoku (kamoku_CD, hojo_CD, 補助科目名) VALUES ('10120', '001', 'Ａ銀行')");
+    RunSql("AAA", "INSERT INTO hojokamoku (kamoku_CD, hojo_CD, 補助科目名) VALUES ('10120', '002', 'Ｂ銀行')");
+    RunSql("AAA", "UPDATE kamoku SET FlgD = 1 WHERE code = '10120'");
+    ASSERT_EQ(Sync(), TChartSyncResult::Done);
+    RunSql("AAA", "UPDATE Mhojokamoku SET 期首繰越 = 5 WHERE B_ID = 2 AND hojo_CD = '001'");
+    if (*c.sql) RunSql("AAA", c.sql);
+    RunSql("AAA", "UPDATE kamoku SET FlgD = 0 WHERE code = '10120'");
+    const std::size_t before = boxes_.boxes().size();
+    if (c.asked) boxes_.Answer(mrNo);
+    ASSERT_EQ(Sync(), TChartSyncResult::Done);
+    EXPECT_EQ(boxes_.boxes().size() - before, c.asked ? 1u : 0u);
+    EXPECT_EQ(Value("AAA", "SELECT Count(*) FROM hojokamoku"), c.asked ? "2" : "0");
+  }
+}
+
+TEST_F(ChartSyncTest, TheWorkChartsHoldTheSelectedDepartment) {
+  RunSql("AAA", "UPDATE Mkamoku SET 期首繰越 = 33 WHERE B_ID = 3 AND code = '10110'");
+  ASSERT_TRUE(Program().ChooseDepartment(3, platform::Cp932String::FromUtf8("幼稚園")));
+  ASSERT_EQ(Sync(), TChartSyncResult::Done);
+  EXPECT_EQ(Value("WWW", "SELECT 期首繰越 FROM kamoku WHERE code = '10110'"), "33");
+  EXPECT_EQ(Program().Department().DeptIndex, 3);
+}
+
+// The data folder's files as bytes, by name.
+std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    out[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return out;
+}
+
+TEST_F(ChartSyncTest, NothingRunsOnATemplateChart) {
+  RunSql("AAA", "UPDATE kamoku SET 科目名 = '授業料収入' WHERE code = '40100'");
+  RunSql("AAA", "DELETE FROM kamoku2 WHERE SNo = 100");
+  const auto before = FolderBytes(books_.DataDir());
+  ChartSync sync(Program());
+  EXPECT_EQ(sync.Run({true, true}), TChartSyncResult::Skipped);
+  EXPECT_EQ(FolderBytes(books_.DataDir()), before);
+}
+
+TEST_F(ChartSyncTest, AnEngineErrorStopsTheSyncNamingTheTable) {
+  RunSql("AAA", "UPDATE kamoku SET 科目名 = '授業料収入' WHERE code = '40100'");
+  kura::TKuraTable fund_lines;
+  fund_lines.SetSessionName("BBB");
+  fund_lines.SetDatabaseName("AAA");
+  fund_lines.SetTableName("Mkamoku2");
+  fund_lines.DeleteTable();
+  EXPECT_EQ(Sync(), TChartSyncResult::Failed);
+  ASSERT_EQ(boxes_.texts().size(), 1u);
+  EXPECT_NE(boxes_.texts()[0].find("Mkamoku2"), std::string::npos);
+  // What was written before stays written.
+  EXPECT_EQ(Value("AAA", "SELECT 科目名 FROM Mkamoku WHERE B_ID = 2 AND code = '40100'"), "授業料収入");
+  EXPECT_FALSE(gauge_.visible());
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,11 @@
+#include "app/masters/masters_screens_view.h"
+
+#include "app/masters/charts/picker_view.h"
+
+namespace app {
+
+void RegisterMastersScreens(platform::QtModalScreens& screens, TProgram& program) {
+  RegisterPickerScreens(screens, program);
+}
+
+}  // namespace app
