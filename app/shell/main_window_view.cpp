@@ -247,6 +247,7 @@ void Tmain::ButtonClicked(const std::string& name) {
     if (name == "BitBtn11") model_.BitBtn11Click();
     else if (name == "Button7") model_.Button7Click();
     else if (name == "BtnHP") model_.BtnHPClick();
+    else model_.ReportButtonClick(name);
   });
   if (model_.CloseRequested()) close();
 }
