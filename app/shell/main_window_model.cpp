@@ -137,8 +137,31 @@ TMainButton& MainWindowModel::MutableButton(std::string_view name) {
   return found->second;
 }
 
+namespace {
+
+// The report buttons: the period dialog shown first, the report opened after.
+struct TReportButton {
+  const char* Button;
+  const char* Dialog;
+  const char* Report;
+};
+constexpr TReportButton kReportButtons[] = {
+    {"Button22", "Tkikan1B", "Tmotocyou"}, {"Button23", "Tkikan1B", "Tshisanhyou1"},
+    {"Button24", "TkikanD", "Ttukibetu"},  {"Button25", "Tkikan", "Tkessansyo1"},
+    {"Button5", "Tkikan", "Tmotocyou2"},
+};
+
+const TReportButton* ReportButtonOf(std::string_view name) {
+  for (const TReportButton& button : kReportButtons)
+    if (name == button.Button) return &button;
+  return nullptr;
+}
+
+}  // namespace
+
 bool MainWindowModel::Opens(std::string_view name) const {
   if (name == "BitBtn11" || name == "Button7" || name == "Button26") return true;
+  if (ReportButtonOf(name)) return true;
   // Only an https: address of the settings is handed to the desktop.
   if (name == "BtnHP") return !platform::CheckedWebAddress(program_.Installation().HomePageAddress).empty();
   return false;
@@ -402,6 +425,17 @@ void MainWindowModel::ResetPeriod() {
   } catch (const std::exception&) {
     platform::ShowMessage(MainTroubleMessage(""));
   }
+}
+
+void MainWindowModel::ReportButtonClick(std::string_view name) {
+  const TReportButton* button = ReportButtonOf(name);
+  if (!button || !Msg1()) return;
+  // Only a completed totals run closes the dialog with OK, so no report
+  // opens over the totals of an earlier period.
+  if (platform::ShowModalScreen(button->Dialog, Owner) != platform::mrOk) return;
+  platform::ShowModalScreen(button->Report, Owner);
+  // The fund ledger leaves the closing-adjustment vouchers counted again.
+  if (name == "Button5") program_.SetVoucherModes(0, program_.VoucherModes().UnsettledVoucherMode);
 }
 
 void MainWindowModel::BitBtn11Click() {

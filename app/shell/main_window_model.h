@@ -94,6 +94,11 @@ class MainWindowModel {
   void RadioGroup1Exit();
   void UpdateCashBookButton();
 
+  // The report buttons behind a period dialog (Button22 to Button25 and
+  // Button5): the guard, the dialog, and on OK the report; a dialog that
+  // ends otherwise opens nothing.
+  void ReportButtonClick(std::string_view name);
+
   void BitBtn11Click();
   void Button7Click();
   void BtnHPClick();

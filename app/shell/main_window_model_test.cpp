@@ -512,3 +512,49 @@ TEST_F(MainWindowModelTest, TheConsolidationButtonRunsTheListAndShowsTheReports)
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(MainWindowModelTest, ReportButtonsShowTheirPeriodDialogThenTheReport) {
+  RecordDataFolder();
+  ASSERT_TRUE(StartUp());
+  // Without a department only the guard speaks.
+  const std::size_t shown = screens_.shown().size();
+  model_.ReportButtonClick("Button22");
+  EXPECT_EQ(screens_.shown().size(), shown);
+  EXPECT_EQ(boxes_.texts().back(), "会計が「選択」されていないか、会計の登録がされていません。");
+
+  SetDepartments({{0, "法人全体", 1, -1}, {1, "中学校", 1, -1}});
+  model_.RadioGroup1Click(1);
+  model_.RadioGroup1Exit();
+  const struct {
+    const char* button;
+    const char* dialog;
+    const char* report;
+  } cases[] = {{"Button22", "Tkikan1B", "Tmotocyou"}, {"Button23", "Tkikan1B", "Tshisanhyou1"},
+               {"Button24", "TkikanD", "Ttukibetu"},  {"Button25", "Tkikan", "Tkessansyo1"},
+               {"Button5", "Tkikan", "Tmotocyou2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    EXPECT_TRUE(model_.Opens(c.button));
+    // Cancel opens nothing; a failed run (any result but OK) neither.
+    for (platform::TModalResult refused : {platform::mrCancel, platform::mrAbort}) {
+      screens_.Answer(c.dialog, refused);
+      const std::size_t before = screens_.shown().size();
+      model_.ReportButtonClick(c.button);
+      ASSERT_EQ(screens_.shown().size(), before + 1);
+      EXPECT_EQ(screens_.shown().back().Name, c.dialog);
+    }
+    screens_.Answer(c.dialog, platform::mrOk);
+    screens_.Answer(c.report, platform::mrCancel);
+    const std::size_t before = screens_.shown().size();
+    model_.ReportButtonClick(c.button);
+    ASSERT_EQ(screens_.shown().size(), before + 2);
+    EXPECT_EQ(screens_.shown()[before].Name, c.dialog);
+    EXPECT_EQ(screens_.shown()[before + 1].Name, c.report);
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -248,6 +248,7 @@ void Tmain::ButtonClicked(const std::string& name) {
     else if (name == "Button7") model_.Button7Click();
     else if (name == "BtnHP") model_.BtnHPClick();
     else if (name == "Button26") model_.Button26Click();
+    else model_.ReportButtonClick(name);
   });
   if (model_.CloseRequested()) close();
 }

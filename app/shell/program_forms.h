@@ -4,16 +4,19 @@
 // TDM): the table maker and the login. The progress window is the form
 // layer's gauge (platform::QtProgressGauge).
 //
-// Not made here yet, each left to the work that builds it: the totals
-// engine (TCalc1, TCalc2, TCalcM), the period dialogs (Tkikan, Tkikan1B,
-// Tkikan3C, TkikanD, opened by name when they exist). The parts of the
+// The totals engine (TCalc1, TCalc2) and the period dialogs' models live
+// here too, so that the dialogs keep their choices between showings. Not
+// made here yet: TCalcM and Tkikan3C. The parts of the
 // voucher entry and the statements that live as long (TInput_Work3, TFanc,
 // TShiwakeMem3, TCyosyoRep1) stand here as empty placeholders under their
 // names in `pending`, until their own work replaces them.
 
 #include "app/program/program.h"
 #include "app/shell/pass_chk_model.h"
+#include "app/shell/period_dialog_model.h"
 #include "app/tables/make_table.h"
+#include "app/totals/calc1.h"
+#include "app/totals/calc2.h"
 
 namespace app {
 
@@ -25,10 +28,22 @@ struct TCyosyoRep1 {};
 }  // namespace pending
 
 struct TProgramForms {
-  explicit TProgramForms(TProgram& program) : MakeTable(program), PassChk(program) {}
+  explicit TProgramForms(TProgram& program)
+      : MakeTable(program),
+        PassChk(program),
+        Calc1(program.DM()),
+        Calc2(program.DM()),
+        kikan(program, TPeriodDialogKind::Tkikan, Calc1, Calc2),
+        kikan1B(program, TPeriodDialogKind::Tkikan1B, Calc1, Calc2),
+        kikanD(program, TPeriodDialogKind::TkikanD, Calc1, Calc2) {}
 
   TMakeTable MakeTable;
   TPassChk PassChk;
+  TCalc1 Calc1;
+  TCalc2 Calc2;
+  PeriodDialogModel kikan;
+  PeriodDialogModel kikan1B;
+  PeriodDialogModel kikanD;
   pending::TInput_Work3 Input_Work3;
   pending::TFanc Fanc;
   pending::TShiwakeMem3 ShiwakeMem3;

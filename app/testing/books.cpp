@@ -125,6 +125,8 @@ std::vector<TBookAccount> SharedChart() {
   };
   for (TBookAccount& account : chart) {
     if (account.code == "10120") account.FlgD = 1;
+    // The cash and deposit accounts are the fund accounts.
+    if (account.code == "10110" || account.code == "10120") account.FlgG = 1;
     if (account.code == "50220") {
       account.A00 = 100;
       account.percentages[0] = 60;
@@ -132,6 +134,28 @@ std::vector<TBookAccount> SharedChart() {
     }
   }
   return chart;
+}
+
+std::vector<TBookFundLine> BookAFundLines() {
+  auto fund = [](int sno, const char* code, const char* name, int level, int side) {
+    TBookFundLine line;
+    line.SNo = sno;
+    line.code = code;
+    line.name = name;
+    line.FlgA = level;
+    line.FlgB = 2;
+    line.FlgC = side;
+    return line;
+  };
+  return {
+      fund(1, "40100", "授業料収入", 0, 1),
+      fund(2, "#1020", "前年度繰越支払資金", 0, 1),
+      fund(3, "", "収入の部合計", 4, 1),
+      fund(11, "50100", "人件費支出", 0, 0),
+      fund(12, "50210", "消耗品費支出", 0, 0),
+      fund(13, "#0020", "翌年度繰越支払資金", 0, 0),
+      fund(14, "", "支出の部合計", 4, 0),
+  };
 }
 
 TBook BookA() {
@@ -166,6 +190,7 @@ TBook BookA() {
   };
   book.lines[5].FlgU = 1;
   book.lines[6].FlgV = 1;
+  book.fund_lines = BookAFundLines();
   return book;
 }
 
@@ -463,9 +488,13 @@ void WriteBook(TDM& dm, const TBook& book) {
       }
     }
   }
+  WriteJournal(book.lines);
+}
+
+void WriteJournal(const std::vector<TBookLine>& lines) {
   {
     TWriter journal("denpyou1");
-    for (const TBookLine& line : book.lines) {
+    for (const TBookLine& line : lines) {
       journal.Append();
       journal.Field("SNo").SetAsInteger(line.SNo);
       journal.Field("Sub_No").SetAsInteger(line.Sub_No);

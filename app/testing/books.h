@@ -88,6 +88,9 @@ std::vector<TBookAccount> SharedChart();
 // Book A: one department, fiscal year 2024-04-01 to 2025-03-31, vouchers
 // from April to July (one adjusting, one unsettled outside the period).
 TBook BookA();
+// Book A's fund statement: tuition receipts, staff and supplies payments,
+// the carried funds "#1020" and "#0020", a total on each side.
+std::vector<TBookFundLine> BookAFundLines();
 // Book D: three departments with their own tuition and one common
 // utilities line of 100,001 split 60/40 over departments 1 and 2.
 TBook BookD();
@@ -108,5 +111,7 @@ TBook GenerateBook(std::uint32_t seed, const TBookSizes& sizes);
 // fiscal start, `BUMON`, the master charts, every department's chart rows
 // (department 0 too) and the journal.
 void WriteBook(TDM& dm, const TBook& book);
+// Appends `lines` to the data folder's journal.
+void WriteJournal(const std::vector<TBookLine>& lines);
 
 }  // namespace app::testing

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/program/data_module.h"
+#include "app/totals/level_roll_up.h"
 #include "app/totals/totals_description.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/database_error.h"
@@ -71,8 +72,6 @@ struct TDescriptionTotals {
 bool FlagIs(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
 TCurrency AmountValue(const Amount& amount) { return amount.value_or(0); }
 void AddTo(Amount& amount, TCurrency value) { amount = AmountValue(amount) + value; }
-// A total line shows a zero sum as empty.
-Amount EmptyWhenZero(TCurrency value) { return value == 0 ? Amount() : Amount(value); }
 
 Amount ReadAmountField(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }
 Flag ReadFlagField(const TField& field) { return field.IsNull() ? Flag() : Flag(field.AsInteger()); }
@@ -158,54 +157,13 @@ std::vector<std::size_t> RollUpOrder(kura::TKuraTable& kamoku,
   return order;
 }
 
-// Level totals: lines of levels 1 to 3 stand above their members (summed
-// from the last row upward), lines of levels 4 and 5 below them (summed
-// downward); `FlgE` 1 marks the members of a level-1 total, and the line
-// carried from the previous year counts negated.
+// Level totals (level_roll_up.h); the line carried from the previous year
+// counts negated.
 void RollUp(std::vector<TAccount>& rows, const std::vector<std::size_t>& order) {
-  auto value = [](const TAccount& row, int column) {
+  RollUpLevels(rows, order, kColumnCount, [](const TAccount& row, int column) {
     const TCurrency v = AmountValue(row.amounts[column]);
     return FlagIs(row.FlgG, kCarriedFromPreviousYear) ? -v : v;
-  };
-  for (int column = 0; column < kColumnCount; ++column) {
-    TCurrency t1 = 0, t2 = 0, t3 = 0;
-    for (auto at = order.rbegin(); at != order.rend(); ++at) {
-      TAccount& row = rows[*at];
-      const std::string level = row.FlgA ? std::to_string(*row.FlgA) : std::string();
-      if (level > "3" && level != "9") {
-        t1 = t2 = t3 = 0;
-      } else if (FlagIs(row.FlgA, 3)) {
-        row.amounts[column] = EmptyWhenZero(t3);
-        t1 = t2 = t3 = 0;
-      } else if (FlagIs(row.FlgA, 2)) {
-        row.amounts[column] = EmptyWhenZero(t2);
-        t1 = t2 = 0;
-      } else if (FlagIs(row.FlgA, 1)) {
-        row.amounts[column] = EmptyWhenZero(t1);
-        t1 = 0;
-      } else if (FlagIs(row.FlgA, 0)) {
-        const TCurrency v = value(row, column);
-        t3 += v;
-        t2 += v;
-        if (FlagIs(row.FlgE, 1)) t1 += v;
-      }
-    }
-    TCurrency t4 = 0, t5 = 0;
-    for (const std::size_t at : order) {
-      TAccount& row = rows[at];
-      if (FlagIs(row.FlgA, 5)) {
-        row.amounts[column] = EmptyWhenZero(t5);
-        t5 = 0;
-      } else if (FlagIs(row.FlgA, 4)) {
-        row.amounts[column] = EmptyWhenZero(t4);
-        t4 = 0;
-      } else if (FlagIs(row.FlgA, 0)) {
-        const TCurrency v = value(row, column);
-        t4 += v;
-        t5 += v;
-      }
-    }
-  }
+  });
 }
 
 // The balance-sheet difference line takes the balance sheet's excess of

@@ -32,6 +32,7 @@
 #include "app/program/program.h"
 #include "app/tables/make_table.h"
 #include "app/totals/calc1.h"
+#include "app/totals/calc2.h"
 #include "app/totals/consolidation_charts.h"
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/consolidation_journal.h"
@@ -243,10 +244,15 @@ int Run(const TOptions& options) {
         dm.LoadDeptChart(0);
         dm.BuildWorkJournal(0);
       }
+      // In the period dialogs' order: the fund totals read the account
+      // columns, and the tidying comes last.
+      const app::TVoucherModes modes{options.adjust, options.unsettled, 0};
       app::TCalc1 calc(dm);
-      calc.CalcA(CountingStart(dm, from), from, to, *options.dept,
-                 app::TVoucherModes{options.adjust, options.unsettled, 0});
+      app::TCalc2 funds(dm);
+      calc.CalcA(CountingStart(dm, from), from, to, *options.dept, modes);
+      funds.CalcA(CountingStart(dm, from), from, to, modes);
       calc.CalcC();
+      funds.CalcC();
       output = "{\"accounts\":" +
                Rows("kamoku", {{"code", "code"}, {"name", "科目名"}, {"FlgA", "FlgA"}, {"FlgB", "FlgB"},
                                {"FlgC", "FlgC"}, {"FlgG", "FlgG"}, {"予算", "予算"}, {"期首繰越", "期首繰越"},
@@ -256,7 +262,12 @@ int Run(const TOptions& options) {
                Rows("hojokamoku", {{"code", "kamoku_CD"}, {"sub", "hojo_CD"}, {"name", "補助科目名"},
                                    {"期首繰越", "期首繰越"}, {"前残高", "前残高"}, {"借方", "借方"},
                                    {"貸方", "貸方"}, {"残高", "残高"}, {"残高合計", "残高合計"},
-                                   {"差異", "差異"}});
+                                   {"差異", "差異"}}) +
+               ",\n\"fund_lines\":" +
+               Rows("kamoku2", {{"SNo", "SNo"}, {"code", "code"}, {"name", "科目名"}, {"FlgA", "FlgA"},
+                                {"FlgB", "FlgB"}, {"FlgC", "FlgC"}, {"FlgH", "FlgH"}, {"予算", "予算"},
+                                {"前残高", "前残高"}, {"借方", "借方"}, {"貸方", "貸方"}, {"残高", "残高"},
+                                {"残高合計", "残高合計"}, {"差異", "差異"}, {"比", "比"}});
       // The journal as the totals left it: the consolidated one after
       // --consolidate (a department's own journal is rebuilt by CalcA).
       if (options.journal)

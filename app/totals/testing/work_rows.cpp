@@ -67,6 +67,22 @@ std::map<std::string, TWorkRow> ReadWorkAccounts() {
   return rows;
 }
 
+std::map<std::string, TWorkRow> ReadWorkFundLines() {
+  std::map<std::string, TWorkRow> rows;
+  TReader kamoku2("WWW", "kamoku2");
+  for (kamoku2->First(); !kamoku2->Eof(); kamoku2->Next()) {
+    const std::optional<int> side = kamoku2.Flag("FlgC");
+    const std::string key = (side ? std::to_string(*side) : std::string()) + "/" + kamoku2.Text("code");
+    if (rows.count(key)) continue;
+    TWorkRow& row = rows[key];
+    for (const char* column : kAccountColumns) row.amounts[column] = kamoku2.Amount(column);
+    if (!kamoku2.Field("比").IsNull()) row.ratio = kamoku2.Field("比").AsFloat();
+    row.FlgE = kamoku2.Flag("FlgE");
+    row.FlgG = kamoku2.Flag("FlgG");
+  }
+  return rows;
+}
+
 std::map<std::string, TWorkRow> ReadWorkSubAccounts() {
   std::map<std::string, TWorkRow> rows;
   TReader hojokamoku("WWW", "hojokamoku");

@@ -22,6 +22,8 @@ struct TWorkRow {
 
 // The work `kamoku` by code.
 std::map<std::string, TWorkRow> ReadWorkAccounts();
+// The work `kamoku2` by "side/code" ("0/50100"), the first line of each.
+std::map<std::string, TWorkRow> ReadWorkFundLines();
 // The work `hojokamoku` by "account/sub".
 std::map<std::string, TWorkRow> ReadWorkSubAccounts();
 

@@ -1,0 +1,475 @@
+#include "app/totals/calc2.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include "app/program/data_module.h"
+#include "app/totals/level_roll_up.h"
+#include "app/totals/work_tables.h"
+#include "platform/data/field.h"
+
+namespace app {
+
+// Named rather than anonymous: the build joins this file with the account
+// totals, whose helpers have the same names.
+namespace fund_totals {
+
+using platform::TCurrency;
+using platform::TField;
+using Amount = std::optional<TCurrency>;
+using Flag = std::optional<int>;
+
+// The sixteen amount columns of a fund line that the roll-ups sum, in this
+// order (the same as the accounts').
+enum Column {
+  kBudget = 6,     // 予算
+  kOpening = 9,    // 期首繰越
+  kBefore,         // 前残高
+  kDebit,          // 借方
+  kCredit,         // 貸方
+  kMovement,       // 残高
+  kBalance,        // 残高合計
+  kDifference,     // 差異
+  kColumnCount
+};
+constexpr const char* kColumnNames[kColumnCount] = {
+    "当初予算", "補正額１", "補正額２", "補正額３", "補正額４", "補正額５", "予算",   "前年度予算",
+    "予算増減額", "期首繰越", "前残高",   "借方",     "貸方",     "残高",     "残高合計", "差異"};
+
+// Fund sides: the payments side (`FlgC` 0) and the receipts side (1).
+constexpr int kPayments = 0;
+constexpr int kReceipts = 1;
+
+// Account and fund-line codes of the special routing (`FlgH`).
+constexpr int kFundAccount = 10;
+constexpr int kFundAccountSubtracted = 20;
+constexpr int kReceiptAdjustment = 11;   // debits to "-1011"
+constexpr int kReceiptCarried = 14;      // debits to "-1020"
+constexpr int kPaymentAdjustment = 12;   // credits to "-0020"
+constexpr int kPaymentAccrued = 13;      // credits to "-0011"
+constexpr int kPaymentOther = 18;        // credits to "-0012"
+constexpr int kSumPlus = 216, kSumMinus = 213, kSumResult = 215;
+
+bool FlagIs(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
+TCurrency AmountValue(const Amount& amount) { return amount.value_or(0); }
+void AddTo(Amount& amount, TCurrency value) { amount = AmountValue(amount) + value; }
+Amount ReadAmount(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }
+Flag ReadFlag(const TField& field) { return field.IsNull() ? Flag() : Flag(field.AsInteger()); }
+double WholeDay(platform::TDateTime value) { return std::floor(value); }
+
+std::array<TField*, kColumnCount> AmountFields(kura::TKuraTable& table) {
+  std::array<TField*, kColumnCount> fields{};
+  for (int i = 0; i < kColumnCount; ++i) fields[i] = table.FieldByName(EngineName(kColumnNames[i]));
+  return fields;
+}
+
+// What the routing reads of an account of the work chart.
+struct TAccountFlags {
+  Flag FlgB, FlgG, FlgH;
+};
+
+// A fund account's columns as the account totals left them, in code order.
+struct TFundAccount {
+  int FlgH = 0;
+  TCurrency opening = 0, before = 0, debit = 0, credit = 0;
+};
+
+struct TFundLine {
+  int SNo = 0;
+  Flag FlgA, FlgB, FlgC, FlgE, FlgH;
+  std::string code;  // CP932 bytes of the CHARACTER(5) field, as stored
+  std::array<Amount, kColumnCount> amounts;
+  std::optional<double> ratio;
+};
+
+struct TFundChart {
+  std::vector<TFundLine> lines;  // in SNo order
+  // The first line of each (FlgC, code); the first line of each FlgH in
+  // (FlgC, code) order.
+  std::map<std::pair<int, std::string>, std::size_t> by_side_code;
+  std::map<int, std::size_t> by_flgh;
+
+  std::optional<std::size_t> Find(int side, const std::string& code) const {
+    if (code.empty()) return std::nullopt;
+    const auto found = by_side_code.find({side, code});
+    return found == by_side_code.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+  }
+  bool Has(int side, const std::string& code) const { return Find(side, code).has_value(); }
+};
+
+// The fund chart, reset: the period columns and the ratio empty.
+TFundChart ReadResetFundChart(kura::TKuraTable& kamoku2) {
+  TFundChart chart;
+  kamoku2.SetIndexName("");
+  OpenPreferringExclusive(kamoku2);
+  TField* sno = kamoku2.FieldByName("SNo");
+  TField* code = kamoku2.FieldByName("code");
+  TField* flg_a = kamoku2.FieldByName("FlgA");
+  TField* flg_b = kamoku2.FieldByName("FlgB");
+  TField* flg_c = kamoku2.FieldByName("FlgC");
+  TField* flg_e = kamoku2.FieldByName("FlgE");
+  TField* flg_h = kamoku2.FieldByName("FlgH");
+  const std::array<TField*, kColumnCount> amounts = AmountFields(kamoku2);
+  for (kamoku2.First(); !kamoku2.Eof(); kamoku2.Next()) {
+    TFundLine line;
+    line.SNo = sno->AsInteger();
+    line.code = code->AsString().bytes();
+    line.FlgA = ReadFlag(*flg_a);
+    line.FlgB = ReadFlag(*flg_b);
+    line.FlgC = ReadFlag(*flg_c);
+    line.FlgE = ReadFlag(*flg_e);
+    line.FlgH = ReadFlag(*flg_h);
+    for (int i = 0; i < kBefore; ++i) line.amounts[i] = ReadAmount(*amounts[i]);
+    chart.lines.push_back(std::move(line));
+  }
+  kamoku2.Close();
+  // Lines without a side sort first, as empty values do in the index.
+  std::vector<std::size_t> order(chart.lines.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto side_code = [&chart](std::size_t i) {
+    const TFundLine& line = chart.lines[i];
+    return std::make_tuple(line.FlgC.value_or(-1), line.code, line.SNo);
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return side_code(a) < side_code(b); });
+  for (const std::size_t i : order) {
+    const TFundLine& line = chart.lines[i];
+    if (line.FlgC) chart.by_side_code.emplace(std::make_pair(*line.FlgC, line.code), i);
+    if (line.FlgH) chart.by_flgh.emplace(*line.FlgH, i);
+  }
+  return chart;
+}
+
+// The order (`FlgC`, `FlgB`, `SNo`) that the roll-ups follow.
+std::vector<std::size_t> RollUpOrder(const TFundChart& chart) {
+  std::vector<std::size_t> order(chart.lines.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto key = [&chart](std::size_t i) {
+    const TFundLine& line = chart.lines[i];
+    return std::make_tuple(line.FlgC.value_or(-1), line.FlgB.value_or(-1), line.SNo);
+  };
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  return order;
+}
+
+struct TAccounts {
+  std::unordered_map<std::string, TAccountFlags> flags;
+  std::vector<TFundAccount> funds;  // FlgH 10 and 20, in code order
+};
+
+TAccounts ReadAccounts(kura::TKuraTable& kamoku) {
+  TAccounts accounts;
+  kamoku.SetIndexName("");
+  OpenPreferringExclusive(kamoku);
+  TField* code = kamoku.FieldByName("code");
+  TField* flg_b = kamoku.FieldByName("FlgB");
+  TField* flg_g = kamoku.FieldByName("FlgG");
+  TField* flg_h = kamoku.FieldByName("FlgH");
+  TField* opening = kamoku.FieldByName(EngineName("期首繰越"));
+  TField* before = kamoku.FieldByName(EngineName("前残高"));
+  TField* debit = kamoku.FieldByName(EngineName("借方"));
+  TField* credit = kamoku.FieldByName(EngineName("貸方"));
+  for (kamoku.First(); !kamoku.Eof(); kamoku.Next()) {
+    const TAccountFlags flags{ReadFlag(*flg_b), ReadFlag(*flg_g), ReadFlag(*flg_h)};
+    accounts.flags.emplace(code->AsString().bytes(), flags);
+    if (FlagIs(flags.FlgH, kFundAccount) || FlagIs(flags.FlgH, kFundAccountSubtracted)) {
+      accounts.funds.push_back({*flags.FlgH, AmountValue(ReadAmount(*opening)), AmountValue(ReadAmount(*before)),
+                                AmountValue(ReadAmount(*debit)), AmountValue(ReadAmount(*credit))});
+    }
+  }
+  kamoku.Close();
+  return accounts;
+}
+
+// The voucher pass: every counted line that touches funds booked on its
+// fund lines; sides without a line listed as unrouted.
+void RouteJournal(kura::TKuraTable& journal, const TAccounts& accounts, TFundChart& chart, double counting_day,
+                  double start_day, double end_day, const TVoucherModes& modes,
+                  std::vector<TUnroutedAmount>& unrouted) {
+  TField* sno = journal.FieldByName("SNo");
+  TField* sub_no = journal.FieldByName("Sub_No");
+  TField* hizuke = journal.FieldByName("hizuke");
+  TField* lcode_field = journal.FieldByName("Lcode");
+  TField* rcode_field = journal.FieldByName("Rcode");
+  TField* lkingaku = journal.FieldByName("Lkingaku");
+  TField* rkingaku = journal.FieldByName("Rkingaku");
+  TField* flg_u = journal.FieldByName("FlgU");
+  TField* flg_v = journal.FieldByName("FlgV");
+  const TAccountFlags missing;
+  auto flags_of = [&](const std::string& code) -> const TAccountFlags& {
+    const auto found = accounts.flags.find(code);
+    return found == accounts.flags.end() ? missing : found->second;
+  };
+  for (journal.First(); !journal.Eof(); journal.Next()) {
+    const std::string lcode = lcode_field->AsString().bytes();
+    const std::string rcode = rcode_field->AsString().bytes();
+    const TCurrency left = AmountValue(ReadAmount(*lkingaku));
+    const TCurrency right = AmountValue(ReadAmount(*rkingaku));
+
+    // Gather: a line with unequal sides is part of a compound voucher and
+    // always counts as touching funds.
+    bool s = left != right;
+    const TAccountFlags& l = flags_of(lcode);
+    const TAccountFlags& r = flags_of(rcode);
+    const bool gl = FlagIs(l.FlgG, 1), gr = FlagIs(r.FlgG, 1);
+    const int hl = l.FlgH.value_or(0), hr = r.FlgH.value_or(0);
+    const int bl = l.FlgB.value_or(0), br = r.FlgB.value_or(0);
+
+    // Fund side of each account: the debit prefers its payments line, the
+    // credit its receipts line.
+    std::optional<int> fl, fr;
+    if (chart.Has(kPayments, lcode)) fl = kPayments;
+    else if (chart.Has(kReceipts, lcode)) fl = kReceipts;
+    if (chart.Has(kReceipts, rcode)) fr = kReceipts;
+    else if (chart.Has(kPayments, rcode)) fr = kPayments;
+    if (hl == kReceiptAdjustment || hl == kReceiptCarried) fl = kReceipts, s = true;
+    if (hr == kPaymentAccrued || hr == kPaymentOther || hr == kPaymentAdjustment) fr = kPayments, s = true;
+
+    // Both sides on the same kind of fund, such as a transfer between two
+    // fund accounts, moves no funds.
+    if (hl > 0 && hr == hl) continue;
+    const bool x = gl || gr || s;
+    if (!s && !l.FlgG && !fl) continue;
+    if (!s && !r.FlgG && !fr) continue;
+
+    // The counting rules of the account totals.
+    const bool unsettled = modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlag(*flg_v), 1);
+    const bool adjusting = FlagIs(ReadFlag(*flg_u), 1);
+    const double day = hizuke->IsNull() ? 0 : WholeDay(hizuke->AsDateTime());
+    if (day < counting_day || day > end_day || unsettled) continue;
+    if (modes.AdjustVoucherMode == 1 && adjusting) continue;
+    const bool before = (modes.AdjustVoucherMode == 2 && !adjusting) || day < start_day;
+
+    bool ordinary = false;
+    if ((bl == 2 || br == 2) && fl && fr) {
+      if (!x && bl == 2 && br == 1) continue;
+    } else if (x) {
+      ordinary = true;
+    } else {
+      continue;
+    }
+
+    auto unroutable = [&](bool credit, const std::string& account, const std::string& target, int flgh,
+                          TCurrency amount) {
+      unrouted.push_back({sno->AsInteger(), sub_no->IsNull() ? 0 : sub_no->AsInteger(), credit, account, target,
+                          flgh, amount});
+    };
+
+    // Debit side.
+    if (fl) {
+      std::string target = lcode;
+      if (*fl == kReceipts) {
+        if (hl == kReceiptAdjustment && chart.Has(kReceipts, "-1011")) target = "-1011";
+        if (hl == kReceiptCarried && !gr && chart.Has(kReceipts, "-1020")) target = "-1020";
+      }
+      if (const auto at = chart.Find(*fl, target)) {
+        TFundLine& line = chart.lines[*at];
+        if (before) {
+          AddTo(line.amounts[kBefore], *fl == kPayments ? left : -left);
+        } else {
+          AddTo(line.amounts[kDebit], left);
+        }
+      } else {
+        unroutable(false, lcode, target, 0, left);
+      }
+    }
+
+    // Credit side.
+    std::optional<std::size_t> credit_line;
+    std::string target = rcode;
+    int sought_flgh = 0;
+    if (ordinary && hr > 20 && hr < 30) {
+      fr = kReceipts;
+      target.clear();
+      sought_flgh = hr;
+      if (const auto found = chart.by_flgh.find(hr); found != chart.by_flgh.end()) credit_line = found->second;
+    } else if (fr) {
+      if (*fr == kPayments) {
+        const char* pseudo = hr == kPaymentAccrued ? "-0011"
+                             : hr == kPaymentOther ? "-0012"
+                             : hr == kPaymentAdjustment ? "-0020"
+                                                        : nullptr;
+        if (pseudo && chart.Has(kPayments, pseudo)) target = pseudo;
+      }
+      credit_line = chart.Find(*fr, target);
+    }
+    if (!fr) continue;
+    if (credit_line) {
+      TFundLine& line = chart.lines[*credit_line];
+      if (before) {
+        AddTo(line.amounts[kBefore], *fr == kReceipts ? right : -right);
+      } else {
+        AddTo(line.amounts[kCredit], right);
+      }
+    } else {
+      unroutable(true, rcode, target, sought_flgh, right);
+    }
+  }
+}
+
+// The funds carried into the year ("#1020") and to the period end
+// ("#0020"), from the fund accounts' own columns.
+void CarryFunds(const TAccounts& accounts, TFundChart& chart) {
+  const std::optional<std::size_t> end = chart.Find(kPayments, "#0020");
+  const std::optional<std::size_t> start = chart.Find(kReceipts, "#1020");
+  for (const TFundAccount& account : accounts.funds) {
+    const TCurrency sign = account.FlgH == kFundAccount ? 1 : -1;
+    if (end) {
+      TFundLine& line = chart.lines[*end];
+      AddTo(line.amounts[kBefore], sign * account.before);
+      AddTo(line.amounts[kDebit], account.debit);
+      AddTo(line.amounts[kCredit], account.credit);
+    }
+    if (start) AddTo(chart.lines[*start].amounts[kBefore], sign * account.opening);
+  }
+}
+
+void LineBalances(TFundLine& line) {
+  if (!FlagIs(line.FlgC, 0) && !FlagIs(line.FlgC, 1)) return;
+  const TCurrency debit = AmountValue(line.amounts[kDebit]);
+  const TCurrency credit = AmountValue(line.amounts[kCredit]);
+  const TCurrency movement = FlagIs(line.FlgC, 0) ? debit - credit : credit - debit;
+  const TCurrency balance = movement + AmountValue(line.amounts[kBefore]);
+  line.amounts[kMovement] = movement;
+  line.amounts[kBalance] = balance;
+  line.amounts[kDifference] = FlagIs(line.FlgB, 1) ? balance - AmountValue(line.amounts[kOpening])
+                                                   : AmountValue(line.amounts[kBudget]) - balance;
+}
+
+// `残高合計` as a percentage of the budget on activity lines other than
+// level 5; a ratio above 1000 is not shown.
+void Ratio(TFundLine& line) {
+  const TCurrency budget = AmountValue(line.amounts[kBudget]);
+  if (budget != 0 && FlagIs(line.FlgB, 2) && !FlagIs(line.FlgA, 5))
+    line.ratio = static_cast<double>(AmountValue(line.amounts[kBalance])) / static_cast<double>(budget) * 100;
+  if (line.ratio && *line.ratio > 1000) line.ratio.reset();
+}
+
+// The lines with `FlgH` 215 show the sum of the 216 lines less the sum of
+// the 213 lines.
+void SpecialTotals(std::vector<TFundLine>& lines) {
+  TCurrency total = 0;
+  for (const TFundLine& line : lines) {
+    if (FlagIs(line.FlgH, kSumPlus)) total += AmountValue(line.amounts[kBalance]);
+    if (FlagIs(line.FlgH, kSumMinus)) total -= AmountValue(line.amounts[kBalance]);
+  }
+  for (TFundLine& line : lines) {
+    if (!FlagIs(line.FlgH, kSumResult)) continue;
+    line.amounts[kBalance] = total;
+    line.amounts[kDifference] = AmountValue(line.amounts[kBudget]) - total;
+  }
+}
+
+// Written back once per line, matched by `SNo` (the key); only the
+// computed columns change.
+void WriteFundChart(kura::TKuraTable& kamoku2, const TFundChart& chart) {
+  kamoku2.SetIndexName("");
+  OpenPreferringExclusive(kamoku2);
+  const std::array<TField*, kColumnCount> amounts = AmountFields(kamoku2);
+  TField* ratio = kamoku2.FieldByName(EngineName("比"));
+  TField* sno = kamoku2.FieldByName("SNo");
+  std::unordered_map<int, std::size_t> by_sno;
+  for (std::size_t i = 0; i < chart.lines.size(); ++i) by_sno.emplace(chart.lines[i].SNo, i);
+  for (kamoku2.First(); !kamoku2.Eof(); kamoku2.Next()) {
+    const auto found = by_sno.find(sno->AsInteger());
+    if (found == by_sno.end()) continue;
+    const TFundLine& line = chart.lines[found->second];
+    kamoku2.Edit();
+    for (int c = 0; c < kColumnCount; ++c) {
+      if (line.amounts[c]) {
+        amounts[c]->SetAsCurrency(*line.amounts[c]);
+      } else {
+        amounts[c]->Clear();
+      }
+    }
+    if (line.ratio) {
+      ratio->SetAsFloat(*line.ratio);
+    } else {
+      ratio->Clear();
+    }
+    kamoku2.Post();
+  }
+  kamoku2.Close();
+}
+
+// The fund chart for display: the amount columns empty become 0, and all
+// become empty on lines whose `FlgA` is empty or 9.
+void TidyFundChart(kura::TKuraTable& kamoku2) {
+  kamoku2.SetIndexName("");
+  OpenPreferringExclusive(kamoku2);
+  TField* flg_a = kamoku2.FieldByName("FlgA");
+  const std::array<TField*, kColumnCount> amounts = AmountFields(kamoku2);
+  for (kamoku2.First(); !kamoku2.Eof(); kamoku2.Next()) {
+    const Flag level = ReadFlag(*flg_a);
+    kamoku2.Edit();
+    for (TField* field : amounts) {
+      if (!level || *level == 9) {
+        field->Clear();
+      } else if (field->IsNull()) {
+        field->SetAsInteger(0);
+      }
+    }
+    kamoku2.Post();
+  }
+}
+
+void RunFundTotals(TCalc2& calc, double counting_day, double start_day, double end_day, const TVoucherModes& modes,
+                   std::vector<TUnroutedAmount>& unrouted) {
+  const TAccounts accounts = ReadAccounts(*calc.KamokuTB);
+  TFundChart chart = ReadResetFundChart(*calc.Kamoku2TB);
+
+  calc.Denpyou1TB->SetIndexName("");
+  OpenPreferringExclusive(*calc.Denpyou1TB);
+  RouteJournal(*calc.Denpyou1TB, accounts, chart, counting_day, start_day, end_day, modes, unrouted);
+  calc.Denpyou1TB->Close();
+
+  CarryFunds(accounts, chart);
+  for (TFundLine& line : chart.lines) LineBalances(line);
+  RollUpLevels(chart.lines, RollUpOrder(chart), kColumnCount,
+               [](const TFundLine& line, int column) { return AmountValue(line.amounts[column]); });
+  for (TFundLine& line : chart.lines) Ratio(line);
+  SpecialTotals(chart.lines);
+  WriteFundChart(*calc.Kamoku2TB, chart);
+}
+
+}  // namespace fund_totals
+
+TCalc2::TCalc2(TDM& dm, platform::TComponent* owner) : platform::TComponent(owner) {
+  (void)dm;  // the tables are the data module's work folder "WWW"
+  SetName("Calc2");
+  KamokuTB = MakeWorkTable("KamokuTB", "kamoku");
+  Kamoku2TB = MakeWorkTable("Kamoku2TB", "kamoku2");
+  Denpyou1TB = MakeWorkTable("Denpyou1TB", "denpyou1");
+}
+
+TCalc2::~TCalc2() = default;
+
+kura::TKuraTable* TCalc2::MakeWorkTable(const char* name, const char* table) {
+  auto* component = new kura::TKuraTable(this);
+  component->SetName(name);
+  component->SetSessionName("BBB");
+  component->SetDatabaseName("WWW");
+  component->SetTableName(table);
+  return component;
+}
+
+void TCalc2::CalcA(platform::TDateTime counting_start, platform::TDateTime period_start,
+                   platform::TDateTime period_end, const TVoucherModes& modes) {
+  unrouted_.clear();
+  TClosingTables closing{KamokuTB, Kamoku2TB, Denpyou1TB};
+  fund_totals::RunFundTotals(*this, std::floor(counting_start), std::floor(period_start), std::floor(period_end),
+                             modes, unrouted_);
+}
+
+void TCalc2::CalcC() {
+  TClosingTables closing{Kamoku2TB};
+  fund_totals::TidyFundChart(*Kamoku2TB);
+}
+
+}  // namespace app

@@ -1,0 +1,262 @@
+#include "app/totals/calc2.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/program/data_module.h"
+#include "app/testing/books.h"
+#include "app/totals/calc1.h"
+#include "app/totals/testing/totals_fixture.h"
+#include "app/totals/testing/work_rows.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
+#include "platform/os/cp932.h"
+
+namespace app {
+namespace {
+
+using platform::Cp932String;
+using testing::Cell;
+using testing::ReadWorkFundLines;
+using testing::TBook;
+using testing::TBookAccount;
+using testing::TBookFundLine;
+using testing::TBookLine;
+using testing::TWorkRow;
+using testing::Yen;
+
+constexpr Cell kNoAmount = std::nullopt;
+
+struct TFundCell {
+  const char* line;  // "side/code"
+  const char* column;
+  Cell value;
+};
+
+void ExpectFundCells(const std::map<std::string, TWorkRow>& rows, const std::vector<TFundCell>& cells) {
+  for (const TFundCell& cell : cells) {
+    SCOPED_TRACE(std::string(cell.line) + " " + cell.column);
+    ASSERT_TRUE(rows.count(cell.line));
+    EXPECT_EQ(rows.at(cell.line)[cell.column], cell.value);
+  }
+}
+
+TBookLine FundJournalLine(int sno, const char* date, const char* debit, const char* credit, Yen left, Yen right = -1) {
+  TBookLine line;
+  line.SNo = sno;
+  line.date = date;
+  line.Lcode = debit;
+  line.Rcode = credit;
+  line.Lkingaku = left;
+  line.Rkingaku = right < 0 ? left : right;
+  return line;
+}
+
+class Calc2Test : public testing::TotalsFolderTest {
+ protected:
+  // Both totals as the period dialogs run them, for department 1.
+  void Run(const std::string& from, const std::string& to, TVoucherModes modes = {}) {
+    calc1_.CalcA(Date("2024-04-01"), Date(from), Date(to), 1, modes);
+    calc2_.CalcA(Date("2024-04-01"), Date(from), Date(to), modes);
+  }
+
+  TCalc1 calc1_{DM()};
+  TCalc2 calc2_{DM()};
+};
+
+TEST_F(Calc2Test, BookAFundStatement) {
+  Write(testing::BookA());
+  Run("2024-04-01", "2024-06-30");
+  const std::map<std::string, TWorkRow> rows = ReadWorkFundLines();
+  ExpectFundCells(rows, {{"1/40100", "貸方", 3000000},
+                     {"1/40100", "残高合計", 3000000},
+                     {"0/50100", "借方", 1200000},
+                     {"0/50100", "残高合計", 1200000},
+                     {"0/50210", "借方", 70000},
+                     {"0/50210", "残高合計", 70000},
+                     {"1/#1020", "前残高", 2500000},
+                     {"1/#1020", "残高合計", 2500000},
+                     {"0/#0020", "前残高", 2500000},
+                     {"0/#0020", "借方", 3100000},
+                     {"0/#0020", "貸方", 1370000},
+                     {"0/#0020", "残高合計", 4230000},
+                     {"1/", "残高合計", 5500000},
+                     {"0/", "残高合計", 5500000}});
+  EXPECT_TRUE(calc2_.Unrouted().empty());
+}
+
+TEST_F(Calc2Test, VoucherModesAndThePeriodFollowTheAccountTotals) {
+  Write(testing::BookA());
+  const struct {
+    const char* name;
+    TVoucherModes modes;
+    const char* from;
+    std::vector<TFundCell> cells;
+  } cases[] = {
+      {"without adjusting vouchers", {1, 0, 0}, "2024-04-01", {{"0/50210", "借方", 65000}, {"0/#0020", "残高合計", 4235000}}},
+      {"adjusting vouchers only",
+       {2, 0, 0},
+       "2024-04-01",
+       {{"0/50210", "前残高", 65000}, {"0/50210", "借方", 5000}, {"1/40100", "前残高", 3000000},
+        {"1/40100", "貸方", kNoAmount}, {"0/#0020", "残高合計", 4230000}}},
+      {"from May: April before the period",
+       {0, 0, 0},
+       "2024-05-01",
+       {{"1/40100", "前残高", 3000000}, {"1/40100", "貸方", kNoAmount}, {"0/50100", "前残高", 1200000},
+        {"0/#0020", "前残高", 4300000}, {"0/#0020", "残高合計", 4230000}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(c.from, "2024-06-30", c.modes);
+    ExpectFundCells(ReadWorkFundLines(), c.cells);
+  }
+}
+
+// A small chart with every kind of routing: fund accounts (`FlgG` 1) with
+// `FlgH` 10 and 20, accounts routed to the pseudo lines, an account routed
+// by `FlgH` 25 and one whose targets the fund chart lacks.
+TBook RoutingBook() {
+  auto account = [](const char* code, int statement, int side, std::optional<int> fund, std::optional<int> flgh) {
+    TBookAccount a;
+    a.code = code;
+    a.name = code;
+    a.FlgB = statement;
+    a.FlgC = side;
+    a.FlgG = fund;
+    a.FlgH = flgh;
+    return a;
+  };
+  auto fund = [](int sno, const char* code, int level, int statement, int side, std::optional<int> flgh = {}) {
+    TBookFundLine f;
+    f.SNo = sno;
+    f.code = code;
+    f.name = code;
+    f.FlgA = level;
+    f.FlgB = statement;
+    f.FlgC = side;
+    f.FlgH = flgh;
+    return f;
+  };
+  TBook book;
+  book.fiscal_start = "2024-04-01";
+  book.departments = {{1, "本部"}};
+  book.accounts = {
+      account("10110", 1, 0, 1, 10),   // cash
+      account("10120", 1, 0, 1, 10),   // deposit
+      account("10130", 1, 0, 1, 20),   // a fund held apart, subtracted
+      account("10200", 1, 0, {}, 11),  // receivable: debits to "-1011"
+      account("10300", 1, 0, {}, 14),  // prepaid: debits to "-1020", absent, so its own line
+      account("10400", 1, 0, {}, {}),  // building
+      account("20100", 1, 1, {}, 13),  // accrued: credits to "-0011"
+      account("20200", 1, 1, {}, 18),  // advance: "-0012" absent and no line of its own
+      account("20300", 1, 1, 0, 25),   // loans: credits to the line with FlgH 25
+      account("20400", 1, 1, 0, 27),   // no line with FlgH 27
+      account("30100", 1, 1, {}, {}),
+      account("40100", 2, 1, {}, {}),  // tuition
+      account("50100", 2, 0, {}, {}),  // staff
+      account("50300", 2, 0, {}, {}),  // depreciation, no fund line
+  };
+  book.fund_lines = {
+      fund(1, "40100", 0, 2, 1, 216), fund(2, "-1011", 0, 2, 1),   fund(3, "10300", 0, 2, 1),
+      fund(4, "K0025", 0, 2, 1, 25),  fund(5, "#1020", 0, 1, 1),   fund(6, "", 4, 2, 1),
+      fund(11, "50100", 0, 2, 0, 213), fund(12, "-0011", 0, 2, 0), fund(13, "#0020", 0, 1, 0),
+      fund(14, "", 4, 2, 0),          fund(20, "T215", 9, 2, 0, 215),
+  };
+  book.openings = {{"10110", 1000000}, {"10130", 200000}, {"30100", 800000}};
+  return book;
+}
+
+TEST_F(Calc2Test, RoutingOfEachKindOfLine) {
+  TBook book = RoutingBook();
+  const struct {
+    const char* name;
+    TBookLine line;
+    std::vector<TFundCell> cells;
+    int unrouted = 0;
+  } cases[] = {
+      {"expense paid from cash: only its payments line, the cash through #0020",
+       FundJournalLine(1, "2024-05-10", "50100", "10110", 30000),
+       {{"0/50100", "借方", 30000}, {"0/#0020", "貸方", 30000}, {"0/#0020", "残高合計", 770000},
+        {"1/40100", "貸方", kNoAmount}}},
+      {"income into a deposit", FundJournalLine(1, "2024-05-10", "10120", "40100", 50000),
+       {{"1/40100", "貸方", 50000}, {"0/#0020", "借方", 50000}, {"0/50100", "借方", kNoAmount}}},
+      {"transfer between two FlgH 10 accounts: skipped", FundJournalLine(1, "2024-05-10", "10110", "10120", 40000),
+       {{"0/#0020", "借方", 40000}, {"0/#0020", "貸方", 40000}, {"0/#0020", "残高合計", 800000}}},
+      {"accrual against FlgH 13: payments line and -0011 negative", FundJournalLine(1, "2024-05-10", "50100", "20100", 70000),
+       {{"0/50100", "借方", 70000}, {"0/-0011", "貸方", 70000}, {"0/-0011", "残高", -70000}}},
+      {"equal sides without funds: skipped", FundJournalLine(1, "2024-05-10", "50300", "10400", 90000),
+       {{"0/50100", "借方", kNoAmount}, {"0/-0011", "貸方", kNoAmount}, {"0/", "借方", kNoAmount}}},
+      {"compound line with a fund line: counted", FundJournalLine(1, "2024-05-10", "50100", "10400", 60000, 0),
+       {{"0/50100", "借方", 60000}}},
+      {"receivable FlgH 11 debited: -1011", FundJournalLine(1, "2024-05-10", "10200", "40100", 20000),
+       {{"1/-1011", "借方", 20000}, {"1/40100", "貸方", 20000}, {"1/-1011", "残高", -20000}}},
+      {"missing -1020: the account's own line", FundJournalLine(1, "2024-05-10", "10300", "40100", 15000),
+       {{"1/10300", "借方", 15000}, {"1/40100", "貸方", 15000}}},
+      {"loan FlgH 25 into cash: the line with FlgH 25", FundJournalLine(1, "2024-05-10", "10110", "20300", 500000),
+       {{"1/K0025", "貸方", 500000}, {"0/#0020", "借方", 500000}}},
+      {"before the period: receipts add, payments subtract", FundJournalLine(1, "2024-04-10", "50100", "20100", 10000),
+       {{"0/50100", "前残高", 10000}, {"0/-0011", "前残高", -10000}, {"0/-0011", "残高合計", -10000}}},
+      {"no target: unrouted, nothing booked", FundJournalLine(1, "2024-05-10", "10400", "20200", 33000),
+       {{"0/", "借方", kNoAmount}, {"0/", "貸方", kNoAmount}, {"1/", "借方", kNoAmount}, {"1/", "貸方", kNoAmount},
+        {"0/#0020", "借方", 0}},  // the carried funds are always added, here nothing
+       1},
+      {"no line with FlgH 27: unrouted", FundJournalLine(1, "2024-05-10", "10110", "20400", 44000),
+       {{"1/K0025", "貸方", kNoAmount}, {"1/", "貸方", kNoAmount}, {"0/#0020", "借方", 44000}},
+       1},
+  };
+  Write(book);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RunSql("AAA", "DELETE FROM denpyou1");
+    testing::WriteJournal({c.line});
+    Run("2024-05-01", "2024-05-31");
+    ExpectFundCells(ReadWorkFundLines(), c.cells);
+    EXPECT_EQ(calc2_.Unrouted().size(), static_cast<std::size_t>(c.unrouted));
+  }
+}
+
+TEST_F(Calc2Test, UnroutedSidesSayWhatWasSought) {
+  TBook book = RoutingBook();
+  book.lines = {FundJournalLine(7, "2024-05-10", "10400", "20200", 33000), FundJournalLine(8, "2024-05-11", "10110", "20400", 44000)};
+  Write(book);
+  Run("2024-05-01", "2024-05-31");
+  const std::vector<TUnroutedAmount> expected = {
+      {7, 1, true, "20200", "20200", 0, 33000 * platform::kCurrencyScale},
+      {8, 1, true, "20400", "", 27, 44000 * platform::kCurrencyScale},
+  };
+  EXPECT_EQ(calc2_.Unrouted(), expected);
+}
+
+TEST_F(Calc2Test, CarriedFundsSpecialTotalsAndRatio) {
+  TBook book = RoutingBook();
+  book.lines = {FundJournalLine(1, "2024-05-10", "10110", "40100", 300000), FundJournalLine(2, "2024-05-12", "50100", "10110", 100000)};
+  Write(book);
+  testing::RunSql("AAA", "UPDATE Mkamoku2 SET 予算 = 600000 WHERE code = '50100'");
+  Run("2024-05-01", "2024-05-31");
+  const std::map<std::string, TWorkRow> rows = ReadWorkFundLines();
+  // #1020: 1,000,000 (FlgH 10) less 200,000 (FlgH 20).
+  ExpectFundCells(rows, {{"1/#1020", "前残高", 800000},
+                     {"1/#1020", "残高合計", 800000},
+                     {"0/#0020", "前残高", 800000},
+                     {"0/#0020", "残高合計", 1000000},
+                     // FlgH 215: tuition (216) 300,000 less staff (213) 100,000.
+                     {"0/T215", "残高合計", 200000},
+                     {"0/T215", "差異", -200000},
+                     {"0/50100", "差異", 500000}});
+  EXPECT_EQ(rows.at("0/50100").ratio, 100000.0 / 600000.0 * 100);
+  EXPECT_EQ(rows.at("1/40100").ratio, std::nullopt);  // a zero budget gives none
+}
+
+TEST_F(Calc2Test, CalcCShowsZerosAndEmptiesLevelNine) {
+  TBook book = RoutingBook();
+  Write(book);
+  Run("2024-05-01", "2024-05-31");
+  calc2_.CalcC();
+  const std::map<std::string, TWorkRow> rows = ReadWorkFundLines();
+  ExpectFundCells(rows, {{"1/40100", "借方", 0}, {"1/40100", "当初予算", 0}, {"0/T215", "残高合計", kNoAmount}});
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,66 @@
+#pragma once
+// The level totals of a chart (accounts or fund lines), shared by the
+// account and the fund totals so that both charts add up the same way.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/data/field.h"
+
+namespace app {
+
+// Lines of levels 1 to 3 stand above their members (summed from the last
+// row upward), lines of levels 4 and 5 below them (summed downward); `FlgE`
+// 1 marks the members of a level-1 total; rows of level 9 or without a level
+// take no part; a sum of 0 shows empty. `Row` has `FlgA`, `FlgE` (optional
+// ints) and `amounts` (optional currency values); `value(row, column)` is
+// what a member adds.
+template <class Row, class Value>
+void RollUpLevels(std::vector<Row>& rows, const std::vector<std::size_t>& order, int column_count, Value value) {
+  using Amount = std::optional<platform::TCurrency>;
+  auto is = [](const std::optional<int>& flag, int v) { return flag.has_value() && *flag == v; };
+  auto shown = [](platform::TCurrency sum) { return sum == 0 ? Amount() : Amount(sum); };
+  for (int column = 0; column < column_count; ++column) {
+    platform::TCurrency t1 = 0, t2 = 0, t3 = 0;
+    for (auto at = order.rbegin(); at != order.rend(); ++at) {
+      Row& row = rows[*at];
+      const std::string level = row.FlgA ? std::to_string(*row.FlgA) : std::string();
+      if (level > "3" && level != "9") {
+        t1 = t2 = t3 = 0;
+      } else if (is(row.FlgA, 3)) {
+        row.amounts[column] = shown(t3);
+        t1 = t2 = t3 = 0;
+      } else if (is(row.FlgA, 2)) {
+        row.amounts[column] = shown(t2);
+        t1 = t2 = 0;
+      } else if (is(row.FlgA, 1)) {
+        row.amounts[column] = shown(t1);
+        t1 = 0;
+      } else if (is(row.FlgA, 0)) {
+        const platform::TCurrency v = value(row, column);
+        t3 += v;
+        t2 += v;
+        if (is(row.FlgE, 1)) t1 += v;
+      }
+    }
+    platform::TCurrency t4 = 0, t5 = 0;
+    for (const std::size_t at : order) {
+      Row& row = rows[at];
+      if (is(row.FlgA, 5)) {
+        row.amounts[column] = shown(t5);
+        t5 = 0;
+      } else if (is(row.FlgA, 4)) {
+        row.amounts[column] = shown(t4);
+        t4 = 0;
+      } else if (is(row.FlgA, 0)) {
+        const platform::TCurrency v = value(row, column);
+        t4 += v;
+        t5 += v;
+      }
+    }
+  }
+}
+
+}  // namespace app
