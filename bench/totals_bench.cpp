@@ -19,6 +19,7 @@
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
 #include "app/totals/calc1.h"
+#include "app/totals/calc2.h"
 #include "app/totals/consolidation_charts.h"
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/consolidation_journal.h"
@@ -137,6 +138,36 @@ void BM_Consolidation(benchmark::State& state) {
   counts.Report(state);
 }
 BENCHMARK(BM_Consolidation)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What OK in a period dialog runs, in its order: both totals' CalcA, then
+// both CalcC; for a department (its chart and journal loaded first, as
+// CalcA does) and for department 0 over what a consolidation left (goal as
+// for one department: under 0.5 s).
+void BM_PeriodDialogRun(benchmark::State& state) {
+  TBenchBook& book = Book();
+  const int dept = static_cast<int>(state.range(0));
+  if (dept == 0) {
+    std::vector<app::TConsolidationDept> depts;
+    for (int d = 1; d <= 20; ++d) depts.push_back({d, platform::Cp932String("x"), 1, {}});
+    const app::TDeptColumns columns = app::BuildConsolidationColumns(depts).Columns;
+    app::THeigou2(book.DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
+    app::THeigou3(book.DM(), columns).MergeVouchers();
+  }
+  app::TCalc1 accounts(book.DM());
+  app::TCalc2 funds(book.DM());
+  TEngineCounts counts;
+  counts.Watch(book.DM());
+  counts.Watch(accounts);
+  counts.Watch(funds);
+  for (auto _ : state) {
+    accounts.CalcA(book.start_, book.start_, book.end_, dept, app::TVoucherModes{});
+    funds.CalcA(book.start_, book.start_, book.end_, app::TVoucherModes{});
+    accounts.CalcC();
+    funds.CalcC();
+  }
+  counts.Report(state);
+}
+BENCHMARK(BM_PeriodDialogRun)->Arg(kDept)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
