@@ -32,6 +32,7 @@
 #include "app/shell/shell_screens_view.h"
 #include "app/shell/smoke_run_view.h"
 #include "app/shell/startup_failure.h"
+#include "app/upkeep/conv_older_view.h"
 #include "platform/data/abort.h"
 #include "platform/report/report_preview_screen.h"
 #include "platform/ui/message_box.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
     app::RegisterControlsScreens(services.screens(), program);
     platform::RegisterReportPreview(services.screens());
     app::RegisterShellScreens(services.screens(), program, forms);
+    app::RegisterUpkeepScreens(services.screens(), program);
     std::unique_ptr<app::SmokeRunDriver> driver = smoke ? std::make_unique<app::SmokeRunDriver>() : nullptr;
     // A smoke run is a check beside a working copy, not a second copy.
     std::unique_ptr<app::Tmain> window = app::OpenMainWindow(smoke ? nullptr : &single_instance, program, forms);

@@ -137,7 +137,7 @@ TMainButton& MainWindowModel::MutableButton(std::string_view name) {
 }
 
 bool MainWindowModel::Opens(std::string_view name) const {
-  if (name == "BitBtn11" || name == "Button7") return true;
+  if (name == "BitBtn11" || name == "Button7" || name == "Button1" || name == "Btn12") return true;
   // Only an https: address of the settings is handed to the desktop.
   if (name == "BtnHP") return !platform::CheckedWebAddress(program_.Installation().HomePageAddress).empty();
   return false;
@@ -414,6 +414,21 @@ void MainWindowModel::Button7Click() {
   Init();
   ResetPeriod();
 }
+
+void MainWindowModel::Label7DblClick() {
+  MutableButton("Button1").Visible = true;
+  MutableButton("Btn12").Visible = true;
+  Changed();
+}
+
+void MainWindowModel::Label11DblClick() {
+  MutableButton("Btn12").Visible = true;
+  Changed();
+}
+
+void MainWindowModel::Button1Click() { platform::ShowModalScreen("TConvVtoX", Owner); }
+
+void MainWindowModel::Btn12Click() { platform::ShowModalScreen("TConvWtoX", Owner); }
 
 void MainWindowModel::BtnHPClick() {
   if (platform::MessageDlg(MainUtf8("インターネットへ接続して、最新情報の確認が出来ます。"),

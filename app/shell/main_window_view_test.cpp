@@ -113,7 +113,7 @@ TEST_F(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
     EXPECT_EQ(button->text(), MenuText(expected.Caption));
     // Only the buttons whose screens exist can be pressed.
     const std::string name = expected.Name;
-    EXPECT_EQ(button->isEnabled(), name == "BitBtn11" || name == "Button7");
+    EXPECT_EQ(button->isEnabled(), name == "BitBtn11" || name == "Button7" || name == "Button1" || name == "Btn12");
     EXPECT_EQ(button->isHidden(), !expected.Visible);
     EXPECT_TRUE(pages->widget(expected.Page)->isAncestorOf(button));
   }
