@@ -34,6 +34,7 @@
 #include "app/shell/smoke_run_view.h"
 #include "app/shell/startup_failure.h"
 #include "app/totals/consolidation_screens_view.h"
+#include "app/upkeep/conv_older_view.h"
 #include "platform/data/abort.h"
 #include "platform/report/report_preview_screen.h"
 #include "platform/ui/message_box.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     app::RegisterConsolidationScreens(services.screens(), program);
     platform::RegisterReportPreview(services.screens());
     app::RegisterShellScreens(services.screens(), program, forms);
+    app::RegisterUpkeepScreens(services.screens(), program);
     std::unique_ptr<app::SmokeRunDriver> driver = smoke ? std::make_unique<app::SmokeRunDriver>() : nullptr;
     // A smoke run is a check beside a working copy, not a second copy.
     std::unique_ptr<app::Tmain> window = app::OpenMainWindow(smoke ? nullptr : &single_instance, program, forms);

@@ -101,6 +101,12 @@ class MainWindowModel {
 
   void BitBtn11Click();
   void Button7Click();
+  // The converters of the older generations hide until their labels are
+  // double-clicked: Label7 and Label9 show both, Label11 the W9 one.
+  void Label7DblClick();
+  void Label11DblClick();
+  void Button1Click();
+  void Btn12Click();
   void BtnHPClick();
   // 合計処理: the consolidation run; afterwards department 0 shows the
   // consolidation's name, the report panel and the breakdown button.

@@ -1,10 +1,12 @@
 #include "app/shell/main_window_view.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QPointer>
 #include <QGridLayout>
@@ -57,13 +59,42 @@ QVBoxLayout* MenuColumn(QWidget* parent, const std::initializer_list<const char*
   return column;
 }
 
+// Calls `action` when the watched widget is double-clicked.
+class DoubleClickAction : public QObject {
+ public:
+  DoubleClickAction(QWidget* watched, std::function<void()> action) : QObject(watched), action_(std::move(action)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonDblClick) action_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
+// The blank labels whose double-click reveals the hidden converter buttons.
+QLabel* HiddenTrigger(QWidget* parent, const char* name) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setFixedSize(60, 20);
+  return label;
+}
+
 QWidget* SetupPage() {
   auto* page = new QWidget;
   page->setObjectName("TabSheet1");
-  auto* layout = new QHBoxLayout(page);
+  auto* outer = new QVBoxLayout(page);
+  auto* layout = new QHBoxLayout;
   layout->addLayout(MenuColumn(page, {"Button11", "Button12", "Button13"}));
   layout->addLayout(MenuColumn(page, {"BitBtn13", "BitBtn14", "BitBtn12"}));
   layout->addLayout(MenuColumn(page, {"BitBtn11", "Btn12", "Button1"}));
+  outer->addLayout(layout, 1);
+  auto* triggers = new QHBoxLayout;
+  for (const char* name : {"Label7", "Label9", "Label11"}) triggers->addWidget(HiddenTrigger(page, name));
+  triggers->addStretch(1);
+  outer->addLayout(triggers);
   return page;
 }
 
@@ -171,6 +202,10 @@ Tmain::Tmain(TProgram& program, TProgramForms& forms, QWidget* parent)
     connect(button, &QPushButton::clicked, this, [this, name] { ButtonClicked(name); });
   }
 
+  for (const char* name : {"Label7", "Label9"})
+    new DoubleClickAction(findChild<QLabel*>(name), [this] { Guarded([this] { model_.Label7DblClick(); }); });
+  new DoubleClickAction(findChild<QLabel*>("Label11"), [this] { Guarded([this] { model_.Label11DblClick(); }); });
+
   model_.Owner = this;
   model_.OnChange = [this] { ShowModel(); };
   model_.OnFocusSelector = [this] {
@@ -248,6 +283,8 @@ void Tmain::ButtonClicked(const std::string& name) {
     else if (name == "Button7") model_.Button7Click();
     else if (name == "BtnHP") model_.BtnHPClick();
     else if (name == "Button26") model_.Button26Click();
+    else if (name == "Button1") model_.Button1Click();
+    else if (name == "Btn12") model_.Btn12Click();
     else model_.ReportButtonClick(name);
   });
   if (model_.CloseRequested()) close();

@@ -114,8 +114,9 @@ TEST_F(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
     // Only the buttons whose screens exist can be pressed.
     const std::string name = expected.Name;
     EXPECT_EQ(button->isEnabled(), name == "BitBtn11" || name == "Button7" || name == "Button26" ||
-                                       name == "Button22" || name == "Button23" || name == "Button24" ||
-                                       name == "Button25" || name == "Button5");
+                                       name == "Button1" || name == "Btn12" || name == "Button22" ||
+                                       name == "Button23" || name == "Button24" || name == "Button25" ||
+                                       name == "Button5");
     EXPECT_EQ(button->isHidden(), !expected.Visible);
     EXPECT_TRUE(pages->widget(expected.Page)->isAncestorOf(button));
   }

@@ -1,0 +1,61 @@
+#include "app/upkeep/older_conversion.h"
+
+#include "app/totals/work_tables.h"
+#include "engine/components/kura_table.h"
+#include "platform/ui/busy_cursor.h"
+#include "platform/ui/message_box.h"
+
+namespace app {
+
+namespace {
+
+platform::Cp932String OlderMessage(const std::string& utf8) { return platform::Cp932String::FromUtf8(utf8); }
+
+}  // namespace
+
+bool DataFolderIsNew() {
+  kura::TKuraTable journal;
+  journal.SetSessionName("BBB");
+  journal.SetDatabaseName("AAA");
+  journal.SetTableName("denpyou1");
+  journal.Open();
+  const bool empty = journal.RecordCount() == 0;
+  journal.Close();
+  if (!empty) {
+    platform::ShowMessage(OlderMessage(
+        "このデータフォルダには既に既存のデータがありますので、この処理は実行できません。\n\n"
+        "[データパス名]の設定画面で、新規のデータパス名を設定してください。"));
+  }
+  return empty;
+}
+
+std::string TrimmedFolder(const std::string& text) {
+  std::string folder = text;
+  if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  return folder;
+}
+
+bool RunOlderConversion(const TOlderBooks& books, const std::string& question, const std::string& details,
+                        const std::string& generation) {
+  const std::string text = details.empty() ? question : question + "\n\n" + details;
+  if (platform::MessageDlg(OlderMessage(text), platform::TMsgDlgType::mtWarning,
+                           platform::mbYes | platform::mbNo | platform::mbCancel) != platform::mrYes)
+    return false;
+  TOlderBooksResult result;
+  {
+    platform::ScopedBusyCursor busy;
+    result = WriteOlderBooks(books);
+  }
+  std::string done = generation +
+                     "版ソフトのデータはX9版ソフトのデータに変換されました。\n\n"
+                     "「部門登録画面」に入り、”実行”を押して「勘定科目設定」の画面に入って、"
+                     "そのまま出るとX9版ソフトのデータとして運用できます。";
+  if (!result.FailedTemplates.empty()) {
+    done += "\n\n変換できなかった伝票テンプレート（" + std::to_string(result.FailedTemplates.size()) + "件）：";
+    for (const std::string& name : result.FailedTemplates) done += "\n" + name;
+  }
+  platform::ShowMessage(OlderMessage(done));
+  return true;
+}
+
+}  // namespace app
