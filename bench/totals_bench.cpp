@@ -63,10 +63,23 @@ TBenchBook& Book() {
   return book;
 }
 
-// Counts what the data sets owned by the given components do (the events
-// stay bound to this object; each benchmark binds its own).
+// Counts what the data sets owned by the given components do, while it
+// lives: the events are unbound again when it ends, so that no later run
+// counts into a benchmark that has returned.
 struct TEngineCounts {
   std::int64_t scrolls = 0, appends = 0, posts = 0;
+  std::vector<platform::TDataSet*> watched;
+
+  TEngineCounts() = default;
+  TEngineCounts(const TEngineCounts&) = delete;
+  TEngineCounts& operator=(const TEngineCounts&) = delete;
+  ~TEngineCounts() {
+    for (platform::TDataSet* data_set : watched) {
+      data_set->AfterScroll = nullptr;
+      data_set->AfterInsert = nullptr;
+      data_set->AfterPost = nullptr;
+    }
+  }
 
   void Watch(platform::TComponent& owner) {
     for (int i = 0; i < owner.ComponentCount(); ++i) {
@@ -75,6 +88,7 @@ struct TEngineCounts {
       data_set->AfterScroll = [this](platform::TDataSet&) { ++scrolls; };
       data_set->AfterInsert = [this](platform::TDataSet&) { ++appends; };
       data_set->AfterPost = [this](platform::TDataSet&) { ++posts; };
+      watched.push_back(data_set);
     }
   }
   void Report(benchmark::State& state) const {
