@@ -207,24 +207,10 @@ void Balance(std::vector<TAccount>& rows) {
 // end and the difference (to the start for the balance sheet, to the budget
 // otherwise). Rows of neither side are left as they are.
 void RowBalances(TAccount& row) {
-  if (!FlagIs(row.FlgC, 0) && !FlagIs(row.FlgC, 1)) return;
-  const TCurrency debit = AmountValue(row.amounts[kDebit]);
-  const TCurrency credit = AmountValue(row.amounts[kCredit]);
-  const TCurrency movement = FlagIs(row.FlgC, 0) ? debit - credit : credit - debit;
-  const TCurrency balance = movement + AmountValue(row.amounts[kBefore]);
-  row.amounts[kMovement] = movement;
-  row.amounts[kBalance] = balance;
+  if (!SetMovementAndBalance(row, kDebit, kCredit, kBefore, kMovement, kBalance)) return;
+  const TCurrency balance = AmountValue(row.amounts[kBalance]);
   row.amounts[kDifference] = FlagIs(row.FlgB, 1) ? balance - AmountValue(row.amounts[kBefore])
                                              : AmountValue(row.amounts[kBudget]) - balance;
-}
-
-// `残高合計` as a percentage of the budget for activity rows (not the
-// debit and credit totals); a ratio above 1000 is not shown.
-void Ratio(TAccount& row) {
-  const TCurrency budget = AmountValue(row.amounts[kBudget]);
-  if (budget != 0 && FlagIs(row.FlgB, 2) && !FlagIs(row.FlgA, 5))
-    row.ratio = static_cast<double>(AmountValue(row.amounts[kBalance])) / static_cast<double>(budget) * 100;
-  if (row.ratio && *row.ratio > 1000) row.ratio.reset();
 }
 
 // The work chart and sub-accounts of one run, summed in memory.
@@ -484,7 +470,7 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
     sub.difference = AmountValue(sub.balance) - AmountValue(sub.before);
   }
   RollUp(totals.rows, roll_up_order);
-  for (TAccount& row : totals.rows) Ratio(row);
+  for (TAccount& row : totals.rows) SetBudgetRatio(row, kBudget, kBalance);
 
   OpenPreferringExclusive(*KamokuTB);
   totals.WriteChart(*KamokuTB);

@@ -331,24 +331,10 @@ void CarryFunds(const TAccounts& accounts, TFundChart& chart) {
 }
 
 void LineBalances(TFundLine& line) {
-  if (!FlagIs(line.FlgC, 0) && !FlagIs(line.FlgC, 1)) return;
-  const TCurrency debit = AmountValue(line.amounts[kDebit]);
-  const TCurrency credit = AmountValue(line.amounts[kCredit]);
-  const TCurrency movement = FlagIs(line.FlgC, 0) ? debit - credit : credit - debit;
-  const TCurrency balance = movement + AmountValue(line.amounts[kBefore]);
-  line.amounts[kMovement] = movement;
-  line.amounts[kBalance] = balance;
+  if (!SetMovementAndBalance(line, kDebit, kCredit, kBefore, kMovement, kBalance)) return;
+  const TCurrency balance = AmountValue(line.amounts[kBalance]);
   line.amounts[kDifference] = FlagIs(line.FlgB, 1) ? balance - AmountValue(line.amounts[kOpening])
                                                    : AmountValue(line.amounts[kBudget]) - balance;
-}
-
-// `残高合計` as a percentage of the budget on activity lines other than
-// level 5; a ratio above 1000 is not shown.
-void Ratio(TFundLine& line) {
-  const TCurrency budget = AmountValue(line.amounts[kBudget]);
-  if (budget != 0 && FlagIs(line.FlgB, 2) && !FlagIs(line.FlgA, 5))
-    line.ratio = static_cast<double>(AmountValue(line.amounts[kBalance])) / static_cast<double>(budget) * 100;
-  if (line.ratio && *line.ratio > 1000) line.ratio.reset();
 }
 
 // The lines with `FlgH` 215 show the sum of the 216 lines less the sum of
@@ -433,7 +419,7 @@ void RunFundTotals(TCalc2& calc, double counting_day, double start_day, double e
   for (TFundLine& line : chart.lines) LineBalances(line);
   RollUpLevels(chart.lines, RollUpOrder(chart), kColumnCount,
                [](const TFundLine& line, int column) { return AmountValue(line.amounts[column]); });
-  for (TFundLine& line : chart.lines) Ratio(line);
+  for (TFundLine& line : chart.lines) SetBudgetRatio(line, kBudget, kBalance);
   SpecialTotals(chart.lines);
   WriteFundChart(*calc.Kamoku2TB, chart);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The level totals of a chart (accounts or fund lines), shared by the
-// account and the fund totals so that both charts add up the same way.
+// The level totals, balances and budget ratio of a chart's rows (accounts or
+// fund lines), shared by the account and the fund totals so that both charts
+// add up the same way.
 
 #include <cstddef>
 #include <optional>
@@ -61,6 +62,35 @@ void RollUpLevels(std::vector<Row>& rows, const std::vector<std::size_t>& order,
       }
     }
   }
+}
+
+// The period's movement in the row's own sign (`FlgC` 0 debit less credit, 1
+// credit less debit) into column `movement`, and with the balance before the
+// period the balance at its end into column `balance`. False, and nothing
+// written, for a row of neither side.
+template <class Row>
+bool SetMovementAndBalance(Row& row, std::size_t debit, std::size_t credit, std::size_t before,
+                           std::size_t movement, std::size_t balance) {
+  auto is = [](const std::optional<int>& flag, int v) { return flag.has_value() && *flag == v; };
+  if (!is(row.FlgC, 0) && !is(row.FlgC, 1)) return false;
+  const platform::TCurrency debits = row.amounts[debit].value_or(0);
+  const platform::TCurrency credits = row.amounts[credit].value_or(0);
+  const platform::TCurrency moved = is(row.FlgC, 0) ? debits - credits : credits - debits;
+  row.amounts[movement] = moved;
+  row.amounts[balance] = moved + row.amounts[before].value_or(0);
+  return true;
+}
+
+// `残高合計` (column `balance`) as a percentage of the budget (column
+// `budget`) on activity rows (`FlgB` 2) other than level 5; a ratio above
+// 1000 is not shown.
+template <class Row>
+void SetBudgetRatio(Row& row, std::size_t budget, std::size_t balance) {
+  auto is = [](const std::optional<int>& flag, int v) { return flag.has_value() && *flag == v; };
+  const platform::TCurrency planned = row.amounts[budget].value_or(0);
+  if (planned != 0 && is(row.FlgB, 2) && !is(row.FlgA, 5))
+    row.ratio = static_cast<double>(row.amounts[balance].value_or(0)) / static_cast<double>(planned) * 100;
+  if (row.ratio && *row.ratio > 1000) row.ratio.reset();
 }
 
 }  // namespace app
