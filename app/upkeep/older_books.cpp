@@ -256,7 +256,22 @@ void CheckOlderBooks(const TOlderBooks& books) {
   }
 }
 
-TOlderBooksResult WriteOlderBooks(const TOlderBooks& books) {
+namespace {
+
+// Puts the data folder's journal back to empty, as the conversion found it;
+// a failure to do so leaves the first error to be reported.
+void EmptyConvertedJournal() noexcept {
+  try {
+    kura::TKuraTable journal;
+    journal.SetSessionName("BBB");
+    journal.SetDatabaseName("AAA");
+    journal.SetTableName("denpyou1");
+    journal.EmptyTable();
+  } catch (...) {
+  }
+}
+
+TOlderBooksResult WriteOlderBooksInOrder(const TOlderBooks& books) {
   TOlderBooksResult result;
   if (books.DepartmentList) WriteOlderDepartmentList(*books.DepartmentList);
   const auto key = [](std::initializer_list<const char*> names) {
@@ -281,6 +296,17 @@ TOlderBooksResult WriteOlderBooks(const TOlderBooks& books) {
   WriteOlderVouchers(books);
   WriteOlderTemplates(books, result);
   return result;
+}
+
+}  // namespace
+
+TOlderBooksResult WriteOlderBooks(const TOlderBooks& books) {
+  try {
+    return WriteOlderBooksInOrder(books);
+  } catch (...) {
+    EmptyConvertedJournal();
+    throw;
+  }
 }
 
 }  // namespace app

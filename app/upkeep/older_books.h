@@ -50,7 +50,11 @@ struct TOlderBooksResult {
 // Writes the books through the session "BBB": `kamoku`, `kamoku2`,
 // `hojokamoku`, `Mkamoku`, `Mkamoku2`, `Mhojokamoku`, `denpyou1` (and
 // `BUMON` when there is a department list) of the data folder "AAA",
-// `DMemH` and `DMem` of the work folder "WWW". Check first.
+// `DMemH` and `DMem` of the work folder "WWW". Check first. The targets span
+// two folders, so the writes are no one transaction: when one fails part-way
+// the journal is emptied again before the error goes on, so that the folder
+// still counts as new and the conversion can simply be run again (it
+// replaces every other target whole).
 TOlderBooksResult WriteOlderBooks(const TOlderBooks& books);
 
 }  // namespace app

@@ -210,6 +210,21 @@ TEST_F(OlderBooksTest, ARefusedRunLeavesEveryTargetAsItWas) {
   }
 }
 
+// The work folder's template table gone: the vouchers are written before the
+// templates fail, and the run still leaves a folder the conversion may run
+// on again.
+TEST_F(OlderBooksTest, AWriteThatFailsPartWayLeavesTheFolderNewForAnotherRun) {
+  const std::string v9 = Folder() + "v9/";
+  WriteDeptBooks(v9, 25);
+  testing::RunSql("WWW", "DROP TABLE DMem");
+  TConvVtoXModel model(books_.Program());
+  model.SetEdit1(Cp932String::FromUtf8(v9));
+  boxes_.Answer(platform::mrYes);
+  EXPECT_ANY_THROW(model.BitBtn1Click());
+  EXPECT_EQ(Rows("AAA", "denpyou1", {"SNo"}), std::vector<std::string>{});
+  EXPECT_EQ(cursor_.depth(), 0);
+}
+
 TEST_F(OlderBooksTest, ATemplateThatCannotBeConvertedIsNamed) {
   const std::string v9 = Folder() + "v9/";
   WriteDeptBooks(v9, 25);
