@@ -1,6 +1,7 @@
 #include "app/controls/account_list_model.h"
 
 #include "app/program/program.h"
+#include "app/tables/table_access.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field.h"
 #include "platform/data/field_type.h"
@@ -16,12 +17,8 @@ std::string Bytes(const char* utf8) { return Cp932String::FromUtf8(utf8).bytes()
 
 TAccountListModel::TAccountListModel(TProgram& program, TAccountPicker& picker, TAccountListSide side)
     : program_(program), picker_(picker), side_(side) {
-  names_.SetSessionName("BBB");
-  names_.SetDatabaseName("WWW");
-  names_.SetTableName("kamoku");
-  table1_.SetSessionName("BBB");
-  table1_.SetDatabaseName("WWW");
-  table1_.SetTableName(side == TAccountListSide::Debit ? "WKTBL0" : "WKTBL1");
+  PointTable(names_, "WWW", "kamoku");
+  PointTable(table1_, "WWW", side == TAccountListSide::Debit ? "WKTBL0" : "WKTBL1");
   if (side == TAccountListSide::Debit) {
     table1_.BeforeInsert = [this](platform::TDataSet& data_set) { Table1BeforeInsert(data_set); };
   }

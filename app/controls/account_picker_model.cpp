@@ -1,5 +1,6 @@
 #include "app/controls/account_picker_model.h"
 
+#include "app/tables/table_access.h"
 #include "platform/data/field.h"
 #include "platform/ui/modal_screens.h"
 
@@ -14,9 +15,7 @@ TAccountPicker* picker_in_use = nullptr;
 TAccountPicker* AccountPickerInUse() { return picker_in_use; }
 
 TAccountPicker::TAccountPicker() {
-  table1_.SetSessionName("BBB");
-  table1_.SetDatabaseName("WWW");
-  table1_.SetTableName("kamoku");
+  PointTable(table1_, "WWW", "kamoku");
   table1_.SetIndexFieldNames("code");
 }
 

@@ -1,13 +1,12 @@
 #include "app/controls/department_choice_model.h"
 
 #include "app/program/program.h"
+#include "app/tables/table_access.h"
 
 namespace app {
 
 Theigou4Model::Theigou4Model(TProgram& program) : program_(program) {
-  table1_.SetSessionName("BBB");
-  table1_.SetDatabaseName("AAA");
-  table1_.SetTableName("BUMON");
+  PointTable(table1_, "AAA", "BUMON");
 }
 
 Theigou4Model::~Theigou4Model() { table1_.Close(); }

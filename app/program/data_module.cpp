@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/program/period_captions.h"
+#include "app/tables/table_access.h"
 #include "app/totals/work_chart.h"
 #include "app/totals/work_journal.h"
 #include "platform/data/abort.h"
@@ -125,9 +126,7 @@ kura::TKuraQuery* TDM::MakeQuery(const std::string& name, const std::string& dat
 kura::TKuraTable* TDM::MakeTable(const std::string& name, const std::string& database, const std::string& table) {
   auto* component = new kura::TKuraTable(this);
   component->SetName(name);
-  component->SetSessionName("BBB");
-  component->SetDatabaseName(database);
-  component->SetTableName(table);
+  PointTable(*component, database, table);
   return component;
 }
 

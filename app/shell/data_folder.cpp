@@ -3,6 +3,7 @@
 #include <cctype>
 #include <optional>
 
+#include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 #include "platform/os/clock.h"
@@ -72,9 +73,7 @@ TFolderOwnership ClaimDataFolder(const std::string& folder, const Cp932String& p
   if (!database) return TFolderOwnership::NotDataFolder;
   kura::TKuraTable table2;
   table2.SetName("Table2");
-  table2.SetSessionName("BBB");
-  table2.SetDatabaseName(*database);
-  table2.SetTableName("head");
+  PointTable(table2, *database, "head");
   if (!table2.Exists()) return TFolderOwnership::NotDataFolder;
   table2.Open();
   try {

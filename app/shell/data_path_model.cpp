@@ -8,6 +8,7 @@
 #include "app/core/folders.h"
 #include "app/program/program.h"
 #include "app/shell/data_folder.h"
+#include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 #include "platform/ui/folder_picker.h"
@@ -27,9 +28,7 @@ Cp932String PathYearText(const char* prefix_utf8, int year, const char* suffix) 
 
 void PathPointAtHeadM(kura::TKuraTable& table) {
   table.SetName("Table1");
-  table.SetSessionName("BBB");
-  table.SetDatabaseName("HM");
-  table.SetTableName("headM");
+  PointTable(table, "HM", "headM");
 }
 
 Cp932String PathStoredName1() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/core/password_hash.h"
+#include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 #include "platform/ui/message_box.h"
@@ -54,9 +55,7 @@ TLoginAccess DecideLogin(const Cp932String& typed, int pm5, int pm4, const TInst
 
 TPassChk::TPassChk(TProgram& program) : program_(program), table1_(std::make_unique<kura::TKuraTable>()) {
   table1_->SetName("Table1");
-  table1_->SetSessionName("BBB");
-  table1_->SetDatabaseName("HM");
-  table1_->SetTableName("headM");
+  PointTable(*table1_, "HM", "headM");
 }
 
 TPassChk::~TPassChk() = default;

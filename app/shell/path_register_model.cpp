@@ -8,6 +8,7 @@
 #include "app/shell/data_folder.h"
 #include "app/shell/data_path_model.h"
 #include "app/tables/program_folder_tables.h"
+#include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 #include "platform/ui/message_box.h"
@@ -30,9 +31,7 @@ bool RegisterIsFolder(const std::string& folder) {
 PathRegisterModel::PathRegisterModel(TProgram& program)
     : program_(program), path_rec_(std::make_unique<kura::TKuraTable>()) {
   path_rec_->SetName("PathRec");
-  path_rec_->SetSessionName("BBB");
-  path_rec_->SetDatabaseName("HM");
-  path_rec_->SetTableName("PathRec");
+  PointTable(*path_rec_, "HM", "PathRec");
 }
 
 PathRegisterModel::~PathRegisterModel() {

@@ -4,6 +4,7 @@
 #include "app/core/text_helpers.h"
 #include "app/program/program.h"
 #include "app/tables/make_table.h"
+#include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 
@@ -18,9 +19,7 @@ std::string FirstRunCorporationField() { return Cp932String::FromUtf8("法人名
 SetUphoujinmeiModel::SetUphoujinmeiModel(TProgram& program)
     : program_(program), table1_(std::make_unique<kura::TKuraTable>()) {
   table1_->SetName("Table1");
-  table1_->SetSessionName("BBB");
-  table1_->SetDatabaseName("HM");
-  table1_->SetTableName("headM");
+  PointTable(*table1_, "HM", "headM");
 }
 
 SetUphoujinmeiModel::~SetUphoujinmeiModel() {

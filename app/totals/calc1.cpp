@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/program/data_module.h"
+#include "app/tables/table_access.h"
 #include "app/totals/level_roll_up.h"
 #include "app/totals/totals_description.h"
 #include "app/totals/work_tables.h"
@@ -410,9 +411,7 @@ TCalc1::~TCalc1() = default;
 kura::TKuraTable* TCalc1::MakeWorkTable(const char* name, const char* table) {
   auto* component = new kura::TKuraTable(this);
   component->SetName(name);
-  component->SetSessionName("BBB");
-  component->SetDatabaseName("WWW");
-  component->SetTableName(table);
+  PointTable(*component, "WWW", table);
   return component;
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/program/data_module.h"
+#include "app/tables/table_access.h"
 #include "app/totals/level_roll_up.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/field.h"
@@ -439,9 +440,7 @@ TCalc2::~TCalc2() = default;
 kura::TKuraTable* TCalc2::MakeWorkTable(const char* name, const char* table) {
   auto* component = new kura::TKuraTable(this);
   component->SetName(name);
-  component->SetSessionName("BBB");
-  component->SetDatabaseName("WWW");
-  component->SetTableName(table);
+  PointTable(*component, "WWW", table);
   return component;
 }
 

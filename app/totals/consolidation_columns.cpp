@@ -4,8 +4,9 @@
 #include <charconv>
 #include <string>
 
-#include "engine/components/kura_table.h"
+#include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
+#include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 
 namespace app {
@@ -42,9 +43,7 @@ TConsolidationColumns ReadConsolidationColumns() {
   // A table of its own, so that a screen's open `BUMON` keeps its filter
   // and position.
   kura::TKuraTable bumon;
-  bumon.SetSessionName("BBB");
-  bumon.SetDatabaseName("AAA");
-  bumon.SetTableName("BUMON");
+  PointTable(bumon, "AAA", "BUMON");
   TClosingTables closing{&bumon};
   bumon.Open();
   std::vector<TConsolidationDept> depts;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/program/program.h"
+#include "app/tables/table_access.h"
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/abort.h"
@@ -19,9 +20,7 @@ std::optional<int> ListOptionalInt(const platform::TField* field) {
 }  // namespace
 
 ConsolidationListModel::ConsolidationListModel(TProgram& program) : program_(program) {
-  bumon_.SetSessionName("BBB");
-  bumon_.SetDatabaseName("AAA");
-  bumon_.SetTableName("BUMON");
+  PointTable(bumon_, "AAA", "BUMON");
   bumon_.BeforeInsert = [this](platform::TDataSet& data_set) { BumonTBBeforeInsert(data_set); };
   bumon_.BeforeDelete = [this](platform::TDataSet& data_set) { BumonTBBeforeDelete(data_set); };
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/core/field_text.h"
+#include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "app/upkeep/description_split.h"
 #include "engine/components/kura_table.h"
@@ -36,9 +37,7 @@ std::string OlderKeyOf(const TOlderTable& table, const TOlderRow& row, std::init
 class TOlderTarget {
  public:
   TOlderTarget(const char* database, const char* table) {
-    table_.SetSessionName("BBB");
-    table_.SetDatabaseName(database);
-    table_.SetTableName(table);
+    PointTable(table_, database, table);
   }
   kura::TKuraTable& Table() { return table_; }
 
@@ -263,9 +262,7 @@ namespace {
 void EmptyConvertedJournal() noexcept {
   try {
     kura::TKuraTable journal;
-    journal.SetSessionName("BBB");
-    journal.SetDatabaseName("AAA");
-    journal.SetTableName("denpyou1");
+    PointTable(journal, "AAA", "denpyou1");
     journal.EmptyTable();
   } catch (...) {
   }

@@ -1,5 +1,6 @@
 #include "app/upkeep/older_conversion.h"
 
+#include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_table.h"
 #include "platform/ui/busy_cursor.h"
@@ -15,9 +16,7 @@ platform::Cp932String OlderMessage(const std::string& utf8) { return platform::C
 
 bool DataFolderIsNew() {
   kura::TKuraTable journal;
-  journal.SetSessionName("BBB");
-  journal.SetDatabaseName("AAA");
-  journal.SetTableName("denpyou1");
+  PointTable(journal, "AAA", "denpyou1");
   journal.Open();
   const bool empty = journal.RecordCount() == 0;
   journal.Close();

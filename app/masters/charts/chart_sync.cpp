@@ -9,6 +9,7 @@
 #include "app/masters/charts/chart_records.h"
 #include "app/masters/charts/chart_sync_sql.h"
 #include "app/program/program.h"
+#include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -35,9 +36,7 @@ struct EStepFailed {
 
 std::unique_ptr<kura::TKuraTable> DataTable(const char* name) {
   auto table = std::make_unique<kura::TKuraTable>();
-  table->SetSessionName("BBB");
-  table->SetDatabaseName("AAA");
-  table->SetTableName(EngineName(name));
+  PointTable(*table, "AAA", EngineName(name));
   return table;
 }
 
