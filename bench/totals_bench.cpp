@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "app/program/data_module.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
+#include "app/totals/breakdown_totals.h"
 #include "app/totals/calc1.h"
 #include "app/totals/calc2.h"
 #include "app/totals/consolidation_charts.h"
@@ -152,6 +154,41 @@ void BM_Consolidation(benchmark::State& state) {
   counts.Report(state);
 }
 BENCHMARK(BM_Consolidation)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the breakdown dialog's run does, in its order: the consolidation of
+// all 20 departments, then the breakdown's accounts, fund lines, subtotal
+// columns and tidying. The counter "consolidation_ms" is the consolidation
+// part of each run (goal as above: under 2 s on one core), "breakdown_ms"
+// the four breakdown steps.
+void BM_BreakdownRun(benchmark::State& state) {
+  TBenchBook& book = Book();
+  std::vector<app::TConsolidationDept> depts;
+  for (int dept = 1; dept <= 20; ++dept) depts.push_back({dept, platform::Cp932String("x"), 1, {}});
+  const app::TDeptColumns columns = app::BuildConsolidationColumns(depts).Columns;
+  app::TBreakdownTotals totals;
+  TEngineCounts counts;
+  counts.Watch(book.DM());
+  counts.Watch(totals);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration consolidation{}, breakdown{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    app::THeigou2(book.DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
+    app::THeigou3(book.DM(), columns).MergeVouchers();
+    const Clock::time_point merged = Clock::now();
+    totals.CalcA(book.start_, book.end_, columns, {});
+    totals.CalcB(book.start_, book.end_, columns, {});
+    totals.CalcG(columns);
+    totals.CalcE(columns);
+    consolidation += merged - start;
+    breakdown += Clock::now() - merged;
+  }
+  counts.Report(state);
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["consolidation_ms"] = std::chrono::duration<double, std::milli>(consolidation).count() / runs;
+  state.counters["breakdown_ms"] = std::chrono::duration<double, std::milli>(breakdown).count() / runs;
+}
+BENCHMARK(BM_BreakdownRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What OK in a period dialog runs, in its order: both totals' CalcA, then
 // both CalcC; for a department (its chart and journal loaded first, as

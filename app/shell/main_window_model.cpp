@@ -148,7 +148,7 @@ struct TReportButton {
 constexpr TReportButton kReportButtons[] = {
     {"Button22", "Tkikan1B", "Tmotocyou"}, {"Button23", "Tkikan1B", "Tshisanhyou1"},
     {"Button24", "TkikanD", "Ttukibetu"},  {"Button25", "Tkikan", "Tkessansyo1"},
-    {"Button5", "Tkikan", "Tmotocyou2"},
+    {"Button5", "Tkikan", "Tmotocyou2"},   {"Button27", "Tkikan3C", "Tbumonbetu"},
 };
 
 const TReportButton* ReportButtonOf(std::string_view name) {

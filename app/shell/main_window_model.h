@@ -94,9 +94,9 @@ class MainWindowModel {
   void RadioGroup1Exit();
   void UpdateCashBookButton();
 
-  // The report buttons behind a period dialog (Button22 to Button25 and
-  // Button5): the guard, the dialog, and on OK the report; a dialog that
-  // ends otherwise opens nothing.
+  // The report buttons behind a period dialog (Button22 to Button25,
+  // Button5 and the breakdown's Button27): the guard, the dialog, and on OK
+  // the report; a dialog that ends otherwise opens nothing.
   void ReportButtonClick(std::string_view name);
 
   void BitBtn11Click();

@@ -534,7 +534,7 @@ TEST_F(MainWindowModelTest, ReportButtonsShowTheirPeriodDialogThenTheReport) {
     const char* report;
   } cases[] = {{"Button22", "Tkikan1B", "Tmotocyou"}, {"Button23", "Tkikan1B", "Tshisanhyou1"},
                {"Button24", "TkikanD", "Ttukibetu"},  {"Button25", "Tkikan", "Tkessansyo1"},
-               {"Button5", "Tkikan", "Tmotocyou2"}};
+               {"Button5", "Tkikan", "Tmotocyou2"},   {"Button27", "Tkikan3C", "Tbumonbetu"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     EXPECT_TRUE(model_.Opens(c.button));

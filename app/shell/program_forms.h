@@ -5,8 +5,8 @@
 // layer's gauge (platform::QtProgressGauge).
 //
 // The totals engine (TCalc1, TCalc2) and the period dialogs' models live
-// here too, so that the dialogs keep their choices between showings. Not
-// made here yet: TCalcM and Tkikan3C. The parts of the
+// here too, so that the dialogs keep their choices between showings, with
+// the check list's holder TCalcM and the breakdown dialog Tkikan3C. The parts of the
 // voucher entry and the statements that live as long (TInput_Work3, TFanc,
 // TShiwakeMem3, TCyosyoRep1) stand here as empty placeholders under their
 // names in `pending`, until their own work replaces them.
@@ -16,6 +16,8 @@
 #include "app/shell/period_dialog_model.h"
 #include "app/tables/make_table.h"
 #include "app/totals/calc1.h"
+#include "app/totals/account_check_list.h"
+#include "app/totals/breakdown_dialog_model.h"
 #include "app/totals/calc2.h"
 
 namespace app {
@@ -33,16 +35,20 @@ struct TProgramForms {
         PassChk(program),
         Calc1(program.DM()),
         Calc2(program.DM()),
+        CalcM(program.DM()),
         kikan(program, TPeriodDialogKind::Tkikan, Calc1, Calc2),
         kikan1B(program, TPeriodDialogKind::Tkikan1B, Calc1, Calc2),
+        kikan3C(program),
         kikanD(program, TPeriodDialogKind::TkikanD, Calc1, Calc2) {}
 
   TMakeTable MakeTable;
   TPassChk PassChk;
   TCalc1 Calc1;
   TCalc2 Calc2;
+  TCalcM CalcM;
   PeriodDialogModel kikan;
   PeriodDialogModel kikan1B;
+  BreakdownDialogModel kikan3C;
   PeriodDialogModel kikanD;
   pending::TInput_Work3 Input_Work3;
   pending::TFanc Fanc;

@@ -6,6 +6,7 @@
 #include "app/shell/login_view.h"
 #include "app/shell/period_dialog_view.h"
 #include "app/shell/program_forms.h"
+#include "app/totals/breakdown_dialog_view.h"
 #include "platform/ui/qt_modal_screens.h"
 
 namespace app {
@@ -24,6 +25,7 @@ void RegisterShellScreens(platform::QtModalScreens& screens, TProgram& program, 
     return std::make_unique<TPathRec>(program, owner);
   });
   RegisterPeriodDialogs(screens, forms);
+  RegisterBreakdownScreens(screens, forms.kikan3C);
 }
 
 }  // namespace app

@@ -3,6 +3,8 @@
 // program.
 //   totals_run --data FOLDER [--init] [--consolidate] [--journal]
 //              [--dept N --from YYYY-MM-DD --to YYYY-MM-DD [--adjust M] [--unsettled M]]
+//   totals_run --data FOLDER --breakdown --from YYYY-MM-DD --to YYYY-MM-DD
+//              [--adjust M] [--unsettled M] [--omit-unlisted]
 // --init first creates the data folder's tables that are missing, as the
 // program's start-up does (alone, it stops there). The totals count from
 // the fiscal start in the folder's Head (April 1 of the period's fiscal
@@ -15,11 +17,19 @@
 //   {"accounts":[{"code":..,"name":..,"FlgA":..,...,"予算":..,...,"比":..}],
 //    "sub_accounts":[{"code":..,"sub":..,"name":..,...}],
 //    "journal":[{"SNo":..,"Sub_No":..,"Lcode":..,...,"FlgT":..}]}  (with --journal)
+// --breakdown consolidates the departments with the columns `BUMON` holds and
+// runs the department breakdown for the period (--omit-unlisted: the rows
+// with `FlgH` 999 or 990 left out); output:
+//   {"columns":[{"k":1,"dept":..,"name":..,"F1":..}],
+//    "accounts":[{"code":..,"name":..,"FlgA":..,...,"部門合計":..,"予算":..,"前残高":..,"予算差異":..,
+//                 "columns":[{"部門":..,"予算":..,"残高":..}, one per consolidation column]}],
+//    "fund_lines":[{"SNo":..,"code":..,... as the accounts}]}
 // texts in UTF-8, amounts in yen, empty values null. Exit status 0, 2 for a
 // wrong command line, 1 with the message on standard error otherwise.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +41,7 @@
 
 #include "app/program/program.h"
 #include "app/tables/make_table.h"
+#include "app/totals/breakdown_totals.h"
 #include "app/totals/calc1.h"
 #include "app/totals/calc2.h"
 #include "app/totals/consolidation_charts.h"
@@ -49,13 +60,17 @@ using platform::TField;
 
 constexpr char kUsage[] =
     "usage: totals_run --data FOLDER [--init] [--consolidate] [--journal] [--dept N --from YYYY-MM-DD --to YYYY-MM-DD "
-    "[--adjust 0|1|2] [--unsettled 0|1]]\n";
+    "[--adjust 0|1|2] [--unsettled 0|1]]\n"
+    "       totals_run --data FOLDER --breakdown --from YYYY-MM-DD --to YYYY-MM-DD [--adjust 0|1|2] "
+    "[--unsettled 0|1] [--omit-unlisted]\n";
 
 struct TOptions {
   std::string data;
   bool init = false;
   bool consolidate = false;
   bool journal = false;
+  bool breakdown = false;
+  bool omit_unlisted = false;
   std::optional<int> dept;
   std::string from, to;
   int adjust = 0;
@@ -94,6 +109,10 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
       options.consolidate = true;
     } else if (arg == "--journal") {
       options.journal = true;
+    } else if (arg == "--breakdown") {
+      options.breakdown = true;
+    } else if (arg == "--omit-unlisted") {
+      options.omit_unlisted = true;
     } else if (arg == "--data" && has_value) {
       options.data = argv[++i];
     } else if (arg == "--dept" && has_value) {
@@ -116,6 +135,14 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
     }
   }
   if (options.data.empty()) return std::nullopt;
+  // The breakdown is the consolidated corporation's: no department, its own
+  // consolidation.
+  if (options.breakdown) {
+    if (options.dept || options.consolidate || options.journal) return std::nullopt;
+    if (!DateOf(options.from) || !DateOf(options.to)) return std::nullopt;
+    return options;
+  }
+  if (options.omit_unlisted) return std::nullopt;
   const bool totals = options.dept || !options.from.empty() || !options.to.empty();
   if (totals && (!options.dept || !DateOf(options.from) || !DateOf(options.to))) return std::nullopt;
   if (!totals && !options.init) return std::nullopt;
@@ -187,6 +214,71 @@ std::string Rows(const char* table_name, std::initializer_list<std::pair<const c
   return out + "]";
 }
 
+// A breakdown table's rows: the named columns, then the consolidation
+// columns' three amounts.
+std::string BreakdownRows(const char* table_name, std::initializer_list<std::pair<const char*, const char*>> columns,
+                          int count) {
+  kura::TKuraTable table;
+  table.SetSessionName("BBB");
+  table.SetDatabaseName("WWW");
+  table.SetTableName(table_name);
+  table.Open();
+  std::string out = "[";
+  for (table.First(); !table.Eof(); table.Next()) {
+    out += out.size() > 1 ? ",\n{" : "\n{";
+    for (const auto& [key, column] : columns) out += JsonText(key) + ":" + JsonValue(*table.FieldByName(Name(column))) + ",";
+    out += "\"columns\":[";
+    for (int k = 1; k <= count; ++k) {
+      out += k > 1 ? ",{" : "{";
+      bool first = true;
+      for (const char* kind : {"部門", "予算", "残高"}) {
+        out += (first ? "" : ",") + JsonText(kind) + ":" + JsonValue(*table.FieldByName(app::BreakdownColumnName(kind, k)));
+        first = false;
+      }
+      out += "}";
+    }
+    out += "]}";
+  }
+  table.Close();
+  return out + "]";
+}
+
+std::string BreakdownOutput(app::TDM& dm, const TOptions& options, const app::TCorporationSettings& settings) {
+  const app::TDeptColumns columns = app::ReadConsolidationColumns().Columns;
+  app::THeigou2(dm, columns, settings.ProductCode).MergeCharts();
+  app::THeigou3(dm, columns).MergeVouchers();
+  const platform::TDateTime from = *DateOf(options.from);
+  const platform::TDateTime to = *DateOf(options.to);
+  const app::TBreakdownChoices choices{{options.adjust, options.unsettled, 0, 0}, options.omit_unlisted};
+  app::TBreakdownTotals totals;
+  totals.CalcA(from, to, columns, choices);
+  totals.CalcB(from, to, columns, choices);
+  totals.CalcG(columns);
+  totals.CalcE(columns);
+
+  const int count = std::clamp(columns.DeptColumnCount, 0, 20);
+  std::string out = "{\"columns\":[";
+  for (int k = 1; k <= count; ++k) {
+    const auto& texts = columns.DeptColumns[k];
+    const std::optional<int> dept = app::ColumnDept(columns, k);
+    out += std::string(k > 1 ? "," : "") + "{\"k\":" + std::to_string(k) +
+           ",\"dept\":" + (dept ? std::to_string(*dept) : "null") + ",\"name\":" + JsonText(texts[1].ToUtf8()) +
+           ",\"F1\":" + (texts[2].bytes().empty() ? "null" : texts[2].bytes()) + "}";
+  }
+  out += "],\n\"accounts\":" +
+         BreakdownRows("Bumonbetu", {{"code", "code"}, {"name", "科目名"}, {"FlgA", "FlgA"}, {"FlgB", "FlgB"},
+                                     {"FlgC", "FlgC"}, {"FlgE", "FlgE"}, {"FlgG", "FlgG"}, {"FlgH", "FlgH"},
+                                     {"部門合計", "部門合計"}, {"予算", "予算"}, {"前残高", "前残高"},
+                                     {"予算差異", "予算差異"}},
+                       count) +
+         ",\n\"fund_lines\":" +
+         BreakdownRows("Bumonbetu2", {{"SNo", "SNo"}, {"code", "code"}, {"name", "科目名"}, {"FlgA", "FlgA"},
+                                      {"FlgB", "FlgB"}, {"FlgC", "FlgC"}, {"FlgH", "FlgH"}, {"部門合計", "部門合計"},
+                                      {"予算", "予算"}, {"前残高", "前残高"}, {"予算差異", "予算差異"}},
+                       count);
+  return out + "}\n";
+}
+
 // The fiscal start stored in the data folder's Head; without one, April 1
 // of the fiscal year the period starts in.
 platform::TDateTime CountingStart(app::TDM& dm, platform::TDateTime period_start) {
@@ -229,6 +321,10 @@ int Run(const TOptions& options) {
     program.ReloadSettings(settings);
     app::TMakeTable make_table(program);
     if (options.init) make_table.MakeDataTables();
+    if (options.breakdown) {
+      make_table.MakeWorkTables();
+      output = BreakdownOutput(program.DM(), options, settings);
+    }
     if (options.dept) {
       make_table.MakeWorkTables();
       app::TDM& dm = program.DM();

@@ -85,6 +85,30 @@ def main():
               [(1, "50100", 30000, 30000, 1), (2, "50100", 20000, 20000, 1),
                (990001, "50220", 601, 601, 1), (990002, "50220", 400, 400, 2)])
 
+        # The breakdown over the same two columns, from the master chart's rows.
+        chart = run([args.sql_run, "--data", data],
+                    "INSERT INTO kamoku (code, 科目名, FlgA, FlgB, FlgC) VALUES ('10110', '現金', 0, 1, 0);\n"
+                    "INSERT INTO kamoku (code, 科目名, FlgA, FlgB, FlgC) VALUES ('50100', '人件費', 0, 2, 0)")
+        check("chart status", (chart.returncode, chart.stderr), (0, ""))
+
+        def breakdown(*modes):
+            result = run([args.totals_run, "--data", data, "--breakdown", "--from", "2024-04-01",
+                          "--to", "2024-05-31", *modes])
+            check(f"breakdown {modes} status", (result.returncode, result.stderr), (0, ""))
+            out = json.loads(result.stdout or "{}")
+            return out.get("columns", []), {row["code"]: row for row in out.get("accounts", [])}
+
+        columns, rows = breakdown()
+        check("breakdown columns", [(c["k"], c["dept"], c["name"], c["F1"]) for c in columns],
+              [(1, 1, "A", 1), (2, 2, "B", 1)])
+        check("breakdown cash", [c["部門"] for c in rows["10110"]["columns"]], [449399, -300])
+        check("breakdown cash balances", [c["残高"] for c in rows["10110"]["columns"]], [500000, 100])
+        check("breakdown salaries", [rows["50100"]["columns"][0][k] for k in ("部門", "予算")], [50000, 100000])
+        check("breakdown utilities", [[c["部門"] for c in rows["50220"]["columns"]], rows["50220"]["部門合計"]],
+              [[601, 400], 1001])
+        _, rows = breakdown("--adjust", "1")
+        check("breakdown without adjusting vouchers", rows["50100"]["columns"][0]["部門"], 30000)
+
         for name, command, status in [
             ("no data folder", ["--data", data + "/missing", "--dept", "1", "--from", "2024-05-01",
                                 "--to", "2024-05-31"], 1),
@@ -94,6 +118,9 @@ def main():
             ("bad date", ["--data", data, "--dept", "1", "--from", "2024-02-30", "--to", "2024-05-31"], 2),
             ("bad mode", ["--data", data, "--dept", "1", "--from", "2024-05-01", "--to", "2024-05-31",
                           "--adjust", "3"], 2),
+            ("breakdown of a department", ["--data", data, "--breakdown", "--dept", "1", "--from", "2024-05-01",
+                                           "--to", "2024-05-31"], 2),
+            ("breakdown without a period", ["--data", data, "--breakdown", "--from", "2024-05-01"], 2),
         ]:
             result = run([args.totals_run, *command])
             check(name, (result.returncode, result.stdout, bool(result.stderr)), (status, "", True))

@@ -46,7 +46,35 @@ constexpr const char* kAccountColumns[] = {"当初予算", "補正額１", "補�
                                            "貸方",     "残高",     "残高合計", "差異"};
 constexpr const char* kSubAccountColumns[] = {"予算", "期首繰越", "前残高", "借方", "貸方", "残高", "残高合計", "差異"};
 
+// Every row of a breakdown table with all its amount columns.
+std::map<std::string, TWorkRow> ReadBreakdown(const char* table, bool by_side) {
+  std::map<std::string, TWorkRow> rows;
+  TReader reader("WWW", table);
+  for (reader->First(); !reader->Eof(); reader->Next()) {
+    std::string key = reader.Text("code");
+    if (by_side) {
+      const std::optional<int> side = reader.Flag("FlgC");
+      key = (side ? std::to_string(*side) : std::string()) + "/" + key;
+    }
+    if (rows.count(key)) continue;
+    TWorkRow& row = rows[key];
+    for (int i = 0; i < reader->FieldCount(); ++i) {
+      const TField& field = *reader->Fields()[i];
+      if (field.DataType() != platform::ftCurrency) continue;
+      const std::string name = Cp932String(field.FieldName()).ToUtf8();
+      row.amounts[name] = reader.Amount(name.c_str());
+    }
+    row.FlgA = reader.Flag("FlgA");
+    row.FlgE = reader.Flag("FlgE");
+    row.FlgG = reader.Flag("FlgG");
+  }
+  return rows;
+}
+
 }  // namespace
+
+std::map<std::string, TWorkRow> ReadBreakdownAccounts() { return ReadBreakdown("Bumonbetu", false); }
+std::map<std::string, TWorkRow> ReadBreakdownLines() { return ReadBreakdown("Bumonbetu2", true); }
 
 Cell TWorkRow::operator[](const std::string& column) const {
   const auto found = amounts.find(column);
@@ -61,6 +89,7 @@ std::map<std::string, TWorkRow> ReadWorkAccounts() {
     TWorkRow& row = rows[kamoku.Text("code")];
     for (const char* column : kAccountColumns) row.amounts[column] = kamoku.Amount(column);
     if (!kamoku.Field("比").IsNull()) row.ratio = kamoku.Field("比").AsFloat();
+    row.FlgA = kamoku.Flag("FlgA");
     row.FlgE = kamoku.Flag("FlgE");
     row.FlgG = kamoku.Flag("FlgG");
   }

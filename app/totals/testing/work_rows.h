@@ -16,7 +16,7 @@ using Cell = std::optional<Yen>;
 struct TWorkRow {
   std::map<std::string, Cell> amounts;  // by column name (UTF-8)
   std::optional<double> ratio;          // 比
-  std::optional<int> FlgE, FlgG;
+  std::optional<int> FlgA, FlgE, FlgG;
   Cell operator[](const std::string& column) const;
 };
 
@@ -24,6 +24,10 @@ struct TWorkRow {
 std::map<std::string, TWorkRow> ReadWorkAccounts();
 // The work `kamoku2` by "side/code" ("0/50100"), the first line of each.
 std::map<std::string, TWorkRow> ReadWorkFundLines();
+// The breakdown tables: `Bumonbetu` by code, `Bumonbetu2` by "side/code"
+// (the first line of each); every amount column by its name, `FlgA` too.
+std::map<std::string, TWorkRow> ReadBreakdownAccounts();
+std::map<std::string, TWorkRow> ReadBreakdownLines();
 // The work `hojokamoku` by "account/sub".
 std::map<std::string, TWorkRow> ReadWorkSubAccounts();
 

@@ -1,0 +1,580 @@
+#include "app/totals/breakdown_totals.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include "app/tables/table_access.h"
+#include "app/totals/consolidation_charts.h"
+#include "app/totals/level_roll_up.h"
+#include "app/totals/work_tables.h"
+#include "platform/data/field.h"
+
+namespace app {
+
+// Named rather than anonymous: the build joins this file with the other
+// totals, whose helpers have the same names.
+namespace breakdown_totals {
+
+using platform::TCurrency;
+using platform::TField;
+using Amount = std::optional<TCurrency>;
+using Flag = std::optional<int>;
+
+constexpr int kColumns = 20;
+// The amount columns of a row: the sixty column values first (部門k,
+// 予算k, 残高k), then the four total columns.
+constexpr int kColumnValues = 3 * kColumns;
+enum TotalColumn { kBudget = kColumnValues, kBefore, kDeptTotal, kBudgetDifference, kAmountCount };
+constexpr int Dept(int k) { return k - 1; }
+constexpr int Budget(int k) { return kColumns + k - 1; }
+constexpr int Balance(int k) { return 2 * kColumns + k - 1; }
+
+// Account and fund-line codes (`FlgG`, `FlgH`) the breakdown acts on.
+constexpr int kDifferenceLine = 110;
+constexpr int kCarriedFromPreviousYear = 119;
+constexpr int kCarriedToNextYear = 120;
+constexpr int kFundAccount = 10;
+constexpr int kFundAccountSubtracted = 20;
+constexpr int kReceiptAdjustment = 11;   // debits to "-1011"
+constexpr int kReceiptCarried = 14;      // debits to "-1020"
+constexpr int kPaymentAdjustment = 12;   // credits to "-0020"
+constexpr int kPaymentAccrued = 13;      // credits to "-0011"
+constexpr int kPaymentOther = 18;        // credits to "-0012"
+constexpr int kSumPlus = 216, kSumMinus = 213, kSumResult = 215;
+
+// The fund sides: the payments side (`FlgC` 0) and the receipts side (1).
+constexpr int kPayments = 0;
+constexpr int kReceipts = 1;
+
+// Fixed texts: the rows the user asked to leave out of the statements.
+constexpr char kDeleteUnlistedAccounts[] = "Delete From Bumonbetu where FlgH=999 or FlgH=990";
+constexpr char kDeleteUnlistedLines[] = "Delete From Bumonbetu2 where FlgH=999 or FlgH=990";
+
+bool FlagIs(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
+TCurrency AmountValue(const Amount& amount) { return amount.value_or(0); }
+// A value added to a cell makes it a number, even when it adds 0.
+void AddTo(Amount& amount, TCurrency value) { amount = AmountValue(amount) + value; }
+Amount ReadAmount(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }
+Flag ReadFlag(const TField& field) { return field.IsNull() ? Flag() : Flag(field.AsInteger()); }
+bool Unlisted(const Flag& FlgH) { return FlagIs(FlgH, 999) || FlagIs(FlgH, 990); }
+
+// An ordinary column (`F1` "1") takes part in the total column.
+bool Ordinary(const TDeptColumns& columns, int k) { return columns.DeptColumns[k][2].bytes() == "1"; }
+int ColumnCount(const TDeptColumns& columns) { return std::clamp(columns.DeptColumnCount, 0, kColumns); }
+
+// One row of either table as the steps work on it.
+struct TRow {
+  std::string code;  // CP932 bytes as stored
+  int SNo = 0;       // the fund lines' key
+  Flag FlgA, FlgB, FlgC, FlgE, FlgG, FlgH;
+  std::array<Amount, kAmountCount> amounts;
+};
+
+std::array<TField*, kAmountCount> AmountFields(kura::TKuraTable& table) {
+  std::array<TField*, kAmountCount> fields{};
+  for (int k = 1; k <= kColumns; ++k) {
+    fields[Dept(k)] = table.FieldByName(BreakdownColumnName("部門", k));
+    fields[Budget(k)] = table.FieldByName(BreakdownColumnName("予算", k));
+    fields[Balance(k)] = table.FieldByName(BreakdownColumnName("残高", k));
+  }
+  fields[kBudget] = table.FieldByName(EngineName("予算"));
+  fields[kBefore] = table.FieldByName(EngineName("前残高"));
+  fields[kDeptTotal] = table.FieldByName(EngineName("部門合計"));
+  fields[kBudgetDifference] = table.FieldByName(EngineName("予算差異"));
+  return fields;
+}
+
+// The table's rows in the order of `index` (the roll-ups' order).
+std::vector<TRow> ReadRows(kura::TKuraTable& table, const char* index, bool fund_lines) {
+  table.SetIndexName(index);
+  OpenPreferringExclusive(table);
+  TField* code = table.FieldByName("code");
+  TField* sno = fund_lines ? table.FieldByName("SNo") : nullptr;
+  TField* flg_a = table.FieldByName("FlgA");
+  TField* flg_b = table.FieldByName("FlgB");
+  TField* flg_c = table.FieldByName("FlgC");
+  TField* flg_e = table.FieldByName("FlgE");
+  TField* flg_g = table.FieldByName("FlgG");
+  TField* flg_h = table.FieldByName("FlgH");
+  const auto amounts = AmountFields(table);
+  std::vector<TRow> rows;
+  for (table.First(); !table.Eof(); table.Next()) {
+    TRow row;
+    row.code = code->AsString().bytes();
+    if (sno != nullptr) row.SNo = sno->AsInteger();
+    row.FlgA = ReadFlag(*flg_a);
+    row.FlgB = ReadFlag(*flg_b);
+    row.FlgC = ReadFlag(*flg_c);
+    row.FlgE = ReadFlag(*flg_e);
+    row.FlgG = ReadFlag(*flg_g);
+    row.FlgH = ReadFlag(*flg_h);
+    for (int i = 0; i < kAmountCount; ++i) row.amounts[i] = ReadAmount(*amounts[i]);
+    rows.push_back(std::move(row));
+  }
+  table.Close();
+  table.SetIndexName("");
+  return rows;
+}
+
+// Every row back by its key (`code`, or `SNo` for the fund lines); only
+// the amount columns change.
+void WriteRows(kura::TKuraTable& table, const std::vector<TRow>& rows, bool fund_lines) {
+  std::map<std::string, std::size_t> by_code;
+  std::unordered_map<int, std::size_t> by_sno;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (fund_lines) by_sno.emplace(rows[i].SNo, i);
+    else by_code.emplace(rows[i].code, i);
+  }
+  table.SetIndexName("");
+  OpenPreferringExclusive(table);
+  TField* key = table.FieldByName(fund_lines ? "SNo" : "code");
+  const auto amounts = AmountFields(table);
+  for (table.First(); !table.Eof(); table.Next()) {
+    std::optional<std::size_t> at;
+    if (fund_lines) {
+      if (const auto found = by_sno.find(key->AsInteger()); found != by_sno.end()) at = found->second;
+    } else {
+      if (const auto found = by_code.find(key->AsString().bytes()); found != by_code.end()) at = found->second;
+    }
+    if (!at) continue;
+    const TRow& row = rows[*at];
+    table.Edit();
+    for (int i = 0; i < kAmountCount; ++i) {
+      if (row.amounts[i]) amounts[i]->SetAsCurrency(*row.amounts[i]);
+      else amounts[i]->Clear();
+    }
+    table.Post();
+  }
+  table.Close();
+}
+
+// Runs the fixed deletion and drops the same rows from `rows`, so that the
+// totals that follow leave them out.
+void DeleteUnlisted(kura::TKuraQuery& query, const char* statement, std::vector<TRow>& rows) {
+  query.SetSQL(statement);
+  query.ExecSQL();
+  rows.erase(std::remove_if(rows.begin(), rows.end(), [](const TRow& row) { return Unlisted(row.FlgH); }),
+             rows.end());
+}
+
+std::vector<std::size_t> InOrder(std::size_t count) {
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  return order;
+}
+
+// The total column over the ordinary columns; `前残高` keeps what it holds.
+void TotalColumn(std::vector<TRow>& rows, const TDeptColumns& columns) {
+  auto shown = [](TCurrency sum) { return sum == 0 ? Amount() : Amount(sum); };
+  for (TRow& row : rows) {
+    TCurrency budget = 0, total = 0, before = AmountValue(row.amounts[kBefore]);
+    for (int k = 1; k <= kColumns; ++k) {
+      if (!Ordinary(columns, k)) continue;
+      total += AmountValue(row.amounts[Dept(k)]);
+      budget += AmountValue(row.amounts[Budget(k)]);
+      before += AmountValue(row.amounts[Balance(k)]);
+    }
+    row.amounts[kBudget] = shown(budget);
+    row.amounts[kDeptTotal] = shown(total);
+    row.amounts[kBefore] = shown(before);
+  }
+}
+
+// The voucher selection both steps share.
+struct TSelection {
+  double start = 0, end = 0;
+  TVoucherModes modes;
+
+  bool Counts(TField& hizuke, TField& flg_u, TField& flg_v) const {
+    if (hizuke.IsNull()) return false;
+    const double day = std::floor(hizuke.AsDateTime());
+    if (day < start || day > end) return false;
+    if (modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlag(flg_v), 1)) return false;
+    const bool adjusting = FlagIs(ReadFlag(flg_u), 1);
+    if (modes.AdjustVoucherMode == 1 && adjusting) return false;
+    if (modes.AdjustVoucherMode == 2 && !adjusting) return false;
+    return true;
+  }
+};
+
+// The fields of a journal line both steps read.
+struct TJournalFields {
+  TField *sno, *sub_no, *hizuke, *lcode, *rcode, *lkingaku, *rkingaku, *flg_t, *flg_u, *flg_v;
+  explicit TJournalFields(kura::TKuraTable& journal)
+      : sno(journal.FieldByName("SNo")),
+        sub_no(journal.FieldByName("Sub_No")),
+        hizuke(journal.FieldByName("hizuke")),
+        lcode(journal.FieldByName("Lcode")),
+        rcode(journal.FieldByName("Rcode")),
+        lkingaku(journal.FieldByName("Lkingaku")),
+        rkingaku(journal.FieldByName("Rkingaku")),
+        flg_t(journal.FieldByName("FlgT")),
+        flg_u(journal.FieldByName("FlgU")),
+        flg_v(journal.FieldByName("FlgV")) {}
+  // The line's consolidation column, nullopt outside 1 to 20.
+  std::optional<int> Column() const {
+    const Flag k = ReadFlag(*flg_t);
+    return k && *k >= 1 && *k <= kColumns ? k : std::nullopt;
+  }
+};
+
+void RunAccounts(TBreakdownTotals& holder, const TSelection& selection, const TDeptColumns& columns,
+                 bool omit_unlisted) {
+  std::vector<TRow> rows = ReadRows(*holder.BumonbetuTB, "FlgCBcode", false);
+  std::unordered_map<std::string, std::size_t> by_code;
+  for (std::size_t i = 0; i < rows.size(); ++i) by_code.emplace(rows[i].code, i);
+
+  // 1. The period's movement in each account's own direction.
+  kura::TKuraTable& journal = *holder.Denpyou1TB;
+  journal.SetIndexName("");
+  OpenPreferringExclusive(journal);
+  const TJournalFields line(journal);
+  for (journal.First(); !journal.Eof(); journal.Next()) {
+    const std::optional<int> k = line.Column();
+    if (!k || !selection.Counts(*line.hizuke, *line.flg_u, *line.flg_v)) continue;
+    if (const auto debit = by_code.find(line.lcode->AsString().bytes()); debit != by_code.end()) {
+      TRow& row = rows[debit->second];
+      const TCurrency amount = AmountValue(ReadAmount(*line.lkingaku));
+      if (FlagIs(row.FlgC, 0)) AddTo(row.amounts[Dept(*k)], amount);
+      if (FlagIs(row.FlgC, 1)) AddTo(row.amounts[Dept(*k)], -amount);
+    }
+    if (const auto credit = by_code.find(line.rcode->AsString().bytes()); credit != by_code.end()) {
+      TRow& row = rows[credit->second];
+      const TCurrency amount = AmountValue(ReadAmount(*line.rkingaku));
+      if (FlagIs(row.FlgC, 1)) AddTo(row.amounts[Dept(*k)], amount);
+      if (FlagIs(row.FlgC, 0)) AddTo(row.amounts[Dept(*k)], -amount);
+    }
+  }
+  journal.Close();
+
+  // 2, 3. The balance sheet's excess of debits goes to the difference line,
+  // the activity side's excess of income to the line carried forward.
+  std::array<TCurrency, kColumns + 1> a{}, b{};
+  for (const TRow& row : rows) {
+    if (!FlagIs(row.FlgA, 0)) continue;
+    for (int k = 1; k <= kColumns; ++k) {
+      const TCurrency value = AmountValue(row.amounts[Dept(k)]);
+      if (FlagIs(row.FlgB, 1) && FlagIs(row.FlgC, 0)) a[k] += value;
+      if (FlagIs(row.FlgB, 1) && FlagIs(row.FlgC, 1)) a[k] -= value;
+      const bool carried = FlagIs(row.FlgG, kCarriedFromPreviousYear);
+      if (FlagIs(row.FlgB, 2) && (FlagIs(row.FlgC, 1) || carried)) b[k] += value;
+      if (FlagIs(row.FlgB, 2) && FlagIs(row.FlgC, 0) && !carried) b[k] -= value;
+    }
+  }
+  for (TRow& row : rows) {
+    for (int k = 1; k <= kColumns; ++k) {
+      if (FlagIs(row.FlgG, kDifferenceLine)) AddTo(row.amounts[Dept(k)], a[k]);
+      if (FlagIs(row.FlgG, kCarriedToNextYear)) row.amounts[Dept(k)] = b[k];
+    }
+  }
+
+  // 4. Only now: the unlisted rows still counted in the lines above.
+  if (omit_unlisted) DeleteUnlisted(*holder.DeleteQuery, kDeleteUnlistedAccounts, rows);
+
+  // 5, 6. Level totals of the sixty column values; the line carried from
+  // the previous year counts negated.
+  RollUpLevels(rows, InOrder(rows.size()), kColumnValues, [](const TRow& row, int column) {
+    const TCurrency v = AmountValue(row.amounts[column]);
+    return FlagIs(row.FlgG, kCarriedFromPreviousYear) ? -v : v;
+  });
+  // 7.
+  TotalColumn(rows, columns);
+  WriteRows(*holder.BumonbetuTB, rows, false);
+}
+
+// What the routing reads of an account's breakdown row.
+struct TAccountFacts {
+  Flag FlgB, FlgG, FlgH;
+  std::array<TCurrency, kColumns + 1> dept{}, balance{};
+};
+
+std::unordered_map<std::string, TAccountFacts> ReadAccountFacts(kura::TKuraTable& table) {
+  std::unordered_map<std::string, TAccountFacts> facts;
+  for (const TRow& row : ReadRows(table, "", false)) {
+    TAccountFacts account{row.FlgB, row.FlgG, row.FlgH, {}, {}};
+    for (int k = 1; k <= kColumns; ++k) {
+      account.dept[k] = AmountValue(row.amounts[Dept(k)]);
+      account.balance[k] = AmountValue(row.amounts[Balance(k)]);
+    }
+    facts.emplace(row.code, account);
+  }
+  return facts;
+}
+
+// The fund lines with their look-ups: the first line of each (`FlgC`,
+// `code`), and of each `FlgH`, in (`FlgC`, `code`) order.
+struct TFundLines {
+  std::vector<TRow> rows;  // in (FlgC, FlgB, SNo) order
+  std::map<std::pair<int, std::string>, std::size_t> by_side_code;
+  std::map<int, std::size_t> by_flgh;
+
+  void Index() {
+    std::vector<std::size_t> order = InOrder(rows.size());
+    auto side_code = [this](std::size_t i) {
+      return std::make_tuple(rows[i].FlgC.value_or(-1), rows[i].code, rows[i].SNo);
+    };
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return side_code(x) < side_code(y); });
+    for (const std::size_t i : order) {
+      if (rows[i].FlgC) by_side_code.emplace(std::make_pair(*rows[i].FlgC, rows[i].code), i);
+      if (rows[i].FlgH) by_flgh.emplace(*rows[i].FlgH, i);
+    }
+  }
+  std::optional<std::size_t> Find(int side, const std::string& code) const {
+    if (code.empty()) return std::nullopt;
+    const auto found = by_side_code.find({side, code});
+    return found == by_side_code.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+  }
+  bool Has(int side, const std::string& code) const { return Find(side, code).has_value(); }
+};
+
+void RouteJournal(kura::TKuraTable& journal, const std::unordered_map<std::string, TAccountFacts>& accounts,
+                  TFundLines& lines, const TSelection& selection, std::vector<TUnroutedAmount>& unrouted) {
+  const TJournalFields line(journal);
+  const TAccountFacts missing;
+  auto facts_of = [&](const std::string& code) -> const TAccountFacts& {
+    const auto found = accounts.find(code);
+    return found == accounts.end() ? missing : found->second;
+  };
+  for (journal.First(); !journal.Eof(); journal.Next()) {
+    const std::optional<int> k = line.Column();
+    if (!k || !selection.Counts(*line.hizuke, *line.flg_u, *line.flg_v)) continue;
+    const std::string lcode = line.lcode->AsString().bytes();
+    const std::string rcode = line.rcode->AsString().bytes();
+    const TCurrency left = AmountValue(ReadAmount(*line.lkingaku));
+    const TCurrency right = AmountValue(ReadAmount(*line.rkingaku));
+
+    // 1. Gather: a line with unequal sides is part of a compound voucher
+    // and always counts as touching funds.
+    const TAccountFacts& l = facts_of(lcode);
+    const TAccountFacts& r = facts_of(rcode);
+    const int lh = l.FlgH.value_or(0), rh = r.FlgH.value_or(0);
+    const int lb = l.FlgB.value_or(0), rb = r.FlgB.value_or(0);
+    bool forced = left != right;
+    std::optional<int> fl, fr;
+    if (lines.Has(kPayments, lcode)) fl = kPayments;
+    else if (lines.Has(kReceipts, lcode)) fl = kReceipts;
+    if (lines.Has(kReceipts, rcode)) fr = kReceipts;
+    else if (lines.Has(kPayments, rcode)) fr = kPayments;
+    if (lh == kReceiptAdjustment || lh == kReceiptCarried) fl = kReceipts, forced = true;
+    if (rh == kPaymentAccrued || rh == kPaymentOther || rh == kPaymentAdjustment) fr = kPayments, forced = true;
+
+    // 2. A move between two accounts of the same kind moves no funds.
+    if (lh > 0 && lh == rh) continue;
+    if (!forced && !l.FlgG && !fl) continue;
+    if (!forced && !r.FlgG && !fr) continue;
+    // 3.
+    const bool funds = FlagIs(l.FlgG, 1) || FlagIs(r.FlgG, 1) || forced;
+
+    bool ordinary = false;
+    if ((lb == 2 || rb == 2) && fl && fr) {
+      if (!funds && lb == 2 && rb == 1) continue;
+    } else if (funds) {
+      ordinary = true;
+    } else {
+      continue;
+    }
+
+    auto unroutable = [&](bool credit, const std::string& account, const std::string& target, int flgh,
+                          TCurrency amount) {
+      unrouted.push_back({line.sno->AsInteger(), line.sub_no->IsNull() ? 0 : line.sub_no->AsInteger(), credit,
+                          account, target, flgh, amount});
+    };
+
+    // Debit side: its payments line gains, its receipts line loses.
+    if (fl) {
+      std::string target = lcode;
+      if (*fl == kReceipts) {
+        if (lh == kReceiptAdjustment && lines.Has(kReceipts, "-1011")) target = "-1011";
+        if (lh == kReceiptCarried && !FlagIs(r.FlgG, 1) && lines.Has(kReceipts, "-1020")) target = "-1020";
+      }
+      if (const auto at = lines.Find(*fl, target)) {
+        AddTo(lines.rows[*at].amounts[Dept(*k)], *fl == kPayments ? left : -left);
+      } else {
+        unroutable(false, lcode, target, 0, left);
+      }
+    }
+
+    // Credit side: its receipts line gains, its payments line loses. An
+    // account linked by `FlgH` 21 to 29 books on the line of that `FlgH`,
+    // and nowhere when the chart has none.
+    std::optional<std::size_t> credit_line;
+    std::string target = rcode;
+    int sought_flgh = 0;
+    if (ordinary && rh > 20 && rh < 30) {
+      fr = kReceipts;
+      target.clear();
+      sought_flgh = rh;
+      if (const auto found = lines.by_flgh.find(rh); found != lines.by_flgh.end()) credit_line = found->second;
+    } else if (fr) {
+      if (*fr == kPayments) {
+        const char* pseudo = rh == kPaymentAccrued ? "-0011"
+                             : rh == kPaymentOther ? "-0012"
+                             : rh == kPaymentAdjustment ? "-0020"
+                                                        : nullptr;
+        if (pseudo && lines.Has(kPayments, pseudo)) target = pseudo;
+      }
+      credit_line = lines.Find(*fr, target);
+    }
+    if (!fr) continue;
+    if (credit_line) {
+      AddTo(lines.rows[*credit_line].amounts[Dept(*k)], *fr == kReceipts ? right : -right);
+    } else {
+      unroutable(true, rcode, target, sought_flgh, right);
+    }
+  }
+}
+
+void RunFundLines(TBreakdownTotals& holder, const TSelection& selection, const TDeptColumns& columns,
+                  bool omit_unlisted, std::vector<TUnroutedAmount>& unrouted) {
+  const auto accounts = ReadAccountFacts(*holder.BumonbetuTB);
+  TFundLines lines;
+  lines.rows = ReadRows(*holder.Bumonbetu2TB, "FlgCBSNo", true);
+  lines.Index();
+
+  kura::TKuraTable& journal = *holder.Denpyou1TB;
+  journal.SetIndexName("");
+  OpenPreferringExclusive(journal);
+  RouteJournal(journal, accounts, lines, selection, unrouted);
+  journal.Close();
+
+  // 7. The fund accounts' columns carried into "#0020" (the period's end)
+  // and, from their balances, into "#1020".
+  const std::optional<std::size_t> end = lines.Find(kPayments, "#0020");
+  const std::optional<std::size_t> start = lines.Find(kReceipts, "#1020");
+  for (const auto& [code, account] : accounts) {
+    const int sign = FlagIs(account.FlgH, kFundAccount) ? 1 : FlagIs(account.FlgH, kFundAccountSubtracted) ? -1 : 0;
+    if (sign == 0) continue;
+    for (int k = 1; k <= kColumns; ++k) {
+      if (end) AddTo(lines.rows[*end].amounts[Dept(k)], sign * account.dept[k]);
+      if (start) AddTo(lines.rows[*start].amounts[Dept(k)], sign * account.balance[k]);
+    }
+  }
+
+  // 8.
+  if (omit_unlisted) DeleteUnlisted(*holder.DeleteQuery, kDeleteUnlistedLines, lines.rows);
+  // 9. Level totals of every amount column.
+  RollUpLevels(lines.rows, InOrder(lines.rows.size()), kAmountCount,
+               [](const TRow& row, int column) { return AmountValue(row.amounts[column]); });
+  // 10. The difference lines.
+  std::array<TCurrency, kAmountCount> difference{};
+  for (const TRow& row : lines.rows) {
+    const int sign = FlagIs(row.FlgH, kSumPlus) ? 1 : FlagIs(row.FlgH, kSumMinus) ? -1 : 0;
+    if (sign == 0) continue;
+    for (int i = 0; i < kAmountCount; ++i) difference[i] += sign * AmountValue(row.amounts[i]);
+  }
+  for (TRow& row : lines.rows)
+    if (FlagIs(row.FlgH, kSumResult))
+      for (int i = 0; i < kAmountCount; ++i) row.amounts[i] = difference[i];
+  // 11.
+  TotalColumn(lines.rows, columns);
+  WriteRows(*holder.Bumonbetu2TB, lines.rows, true);
+}
+
+void SubtotalColumns(std::vector<TRow>& rows, const TDeptColumns& columns) {
+  const int count = ColumnCount(columns);
+  for (TRow& row : rows) {
+    // Per level 2 to 5 the running sums of 部門, 予算, 残高.
+    std::array<std::array<TCurrency, 3>, 6> sums{};
+    for (int k = count; k >= 1; --k) {
+      const std::string& kind = columns.DeptColumns[k][2].bytes();
+      const int cells[3] = {Dept(k), Budget(k), Balance(k)};
+      if (kind == "1") {
+        for (int level = 2; level <= 5; ++level)
+          for (int c = 0; c < 3; ++c) sums[level][c] += AmountValue(row.amounts[cells[c]]);
+      } else if (kind.size() == 1 && kind[0] >= '2' && kind[0] <= '5') {
+        const int level = kind[0] - '0';
+        for (int c = 0; c < 3; ++c) row.amounts[cells[c]] = sums[level][c];
+        for (int deeper = level; deeper <= 5; ++deeper) sums[deeper] = {};
+      }
+    }
+  }
+}
+
+void TidyRows(std::vector<TRow>& rows, const TDeptColumns& columns) {
+  const int count = ColumnCount(columns);
+  for (TRow& row : rows) {
+    const bool shown = row.FlgA && *row.FlgA >= 0 && *row.FlgA <= 5;
+    for (int k = 1; k <= kColumns; ++k) {
+      for (const int cell : {Dept(k), Budget(k), Balance(k)}) {
+        if (k > count) row.amounts[cell].reset();
+        else if (shown && !row.amounts[cell]) row.amounts[cell] = 0;
+      }
+    }
+    if (shown)
+      for (const int cell : {kBudget, kBefore, kDeptTotal, kBudgetDifference})
+        if (!row.amounts[cell]) row.amounts[cell] = 0;
+  }
+}
+
+// Reads both tables, applies `step` to each and writes them back.
+template <class Step>
+void OnBothTables(TBreakdownTotals& holder, Step step) {
+  for (const bool fund_lines : {false, true}) {
+    kura::TKuraTable& table = fund_lines ? *holder.Bumonbetu2TB : *holder.BumonbetuTB;
+    std::vector<TRow> rows = ReadRows(table, "", fund_lines);
+    step(rows);
+    WriteRows(table, rows, fund_lines);
+  }
+}
+
+TSelection SelectionOf(platform::TDateTime start, platform::TDateTime end, const TVoucherModes& modes) {
+  return {std::floor(start), std::floor(end), modes};
+}
+
+}  // namespace breakdown_totals
+
+TBreakdownTotals::TBreakdownTotals(platform::TComponent* owner) : platform::TComponent(owner) {
+  SetName("BreakdownTotals");
+  BumonbetuTB = MakeWorkTable("BumonbetuTB", "Bumonbetu");
+  Bumonbetu2TB = MakeWorkTable("Bumonbetu2TB", "Bumonbetu2");
+  Denpyou1TB = MakeWorkTable("Denpyou1TB", "denpyou1");
+  DeleteQuery = new kura::TKuraQuery(this);
+  DeleteQuery->SetName("DeleteQuery");
+  DeleteQuery->SetSessionName("BBB");
+  DeleteQuery->SetDatabaseName("WWW");
+}
+
+TBreakdownTotals::~TBreakdownTotals() = default;
+
+kura::TKuraTable* TBreakdownTotals::MakeWorkTable(const char* name, const char* table) {
+  auto* component = new kura::TKuraTable(this);
+  component->SetName(name);
+  PointTable(*component, "WWW", table);
+  return component;
+}
+
+void TBreakdownTotals::CalcA(platform::TDateTime start, platform::TDateTime end, const TDeptColumns& columns,
+                             const TBreakdownChoices& choices) {
+  TClosingTables closing{BumonbetuTB, Denpyou1TB, DeleteQuery};
+  breakdown_totals::RunAccounts(*this, breakdown_totals::SelectionOf(start, end, choices.modes), columns,
+                                choices.omit_unlisted);
+}
+
+void TBreakdownTotals::CalcB(platform::TDateTime start, platform::TDateTime end, const TDeptColumns& columns,
+                             const TBreakdownChoices& choices) {
+  unrouted_.clear();
+  TClosingTables closing{BumonbetuTB, Bumonbetu2TB, Denpyou1TB, DeleteQuery};
+  breakdown_totals::RunFundLines(*this, breakdown_totals::SelectionOf(start, end, choices.modes), columns,
+                                 choices.omit_unlisted, unrouted_);
+}
+
+void TBreakdownTotals::CalcG(const TDeptColumns& columns) {
+  TClosingTables closing{BumonbetuTB, Bumonbetu2TB};
+  breakdown_totals::OnBothTables(
+      *this, [&columns](std::vector<breakdown_totals::TRow>& rows) { breakdown_totals::SubtotalColumns(rows, columns); });
+}
+
+void TBreakdownTotals::CalcE(const TDeptColumns& columns) {
+  TClosingTables closing{BumonbetuTB, Bumonbetu2TB};
+  breakdown_totals::OnBothTables(
+      *this, [&columns](std::vector<breakdown_totals::TRow>& rows) { breakdown_totals::TidyRows(rows, columns); });
+}
+
+}  // namespace app
