@@ -32,6 +32,7 @@ std::string SettingsText() {
            ", cache_size=" + std::to_string(cache) + " (" + cache_text + ")" +
            ", page_size=" + peer.QueryText("PRAGMA page_size") +
            ", temp_store=" + peer.QueryText("PRAGMA temp_store") +
+           ", mmap_size=" + peer.QueryText("PRAGMA mmap_size") +
            "; prepared statements, one transaction around each timed loop";
   }
   std::error_code ignored;
@@ -191,6 +192,10 @@ SqlitePeer::SqlitePeer(const std::string& path) {
   }
   if (QueryText("PRAGMA journal_mode=WAL") != "wal") Fail(db_, "WAL journal refused");
   Exec("PRAGMA synchronous=OFF");
+  // KURA_BENCH_SQLITE_MMAP=1 lets SQLite read through its own file map,
+  // as our engine reads through shared maps.
+  const char* mapped = std::getenv("KURA_BENCH_SQLITE_MMAP");
+  if (mapped != nullptr && std::string(mapped) == "1") Exec("PRAGMA mmap_size=4294967296");
 }
 
 SqlitePeer::~SqlitePeer() { sqlite3_close_v2(db_); }

@@ -44,6 +44,8 @@ class SqliteStatement {
   std::int64_t ColumnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
   const unsigned char* ColumnText(int column) const { return sqlite3_column_text(stmt_, column); }
   int ColumnBytes(int column) const { return sqlite3_column_bytes(stmt_, column); }
+  int ColumnCount() const { return sqlite3_column_count(stmt_); }
+  int ColumnType(int column) const { return sqlite3_column_type(stmt_, column); }
 
  private:
   sqlite3* db_;

@@ -605,13 +605,44 @@ void AccumulateValue(const TSqlColumn& column, const TExpToken& value, TSqlAccum
   }
 }
 
-void AccumulateInto(TDataQuery& q, const TSqlColumn& column, TSqlAccumulator& sum) {
+// A column of a source table, which is read without the evaluator.
+bool IsSourceColumn(const TExpToken* tree) {
+  return tree != nullptr && tree->Kind == kKindColumn && tree->SourceTable != nullptr &&
+         tree->FieldNumber != 0 && tree->ColumnName != "*";
+}
+
+// The column's value for the current joined row. A plain column is read
+// into the column's own node, made once, rather than into a node made and
+// freed for every row; anything else is evaluated into `owned`.
+const TExpToken& ColumnValue(TDataQuery& q, TSqlColumn& column, TExpTreeHolder& owned) {
+  const TExpToken* tree = column.Tree;
+  if (!IsSourceColumn(tree)) {
+    owned.reset(Evaluate(tree, q));
+    return *owned;
+  }
+  if (!column.Scratch) {
+    column.Scratch.reset(NewExpToken());
+    column.Scratch->SetValueSize(kMinValueCapacity);
+  }
+  TExpToken& value = *column.Scratch;
+  value.Kind = kKindConstant;
+  value.FieldNumber = tree->FieldNumber;
+  value.DataType = tree->DataType;
+  value.SubType = tree->SubType;
+  value.Scale = tree->Scale;
+  value.ValueSize = tree->ValueSize;
+  value.SourceTable = tree->SourceTable;
+  StateOf(q).Context.ReadColumnValue(nullptr, value);
+  return value;
+}
+
+void AccumulateInto(TDataQuery& q, TSqlColumn& column, TSqlAccumulator& sum) {
   if (column.CountAll) {
     ++sum.Count;
     return;
   }
-  TExpTreeHolder value(Evaluate(column.Tree, q));
-  AccumulateValue(column, *value, sum);
+  TExpTreeHolder owned;
+  AccumulateValue(column, ColumnValue(q, column, owned), sum);
 }
 
 // An average typed as its column: dates and times round to the nearest
@@ -747,6 +778,7 @@ void WriteCurrentRow(TDataQuery& q) {
   TDataCursor& result = *state.Result;
   std::uint8_t* record = state.StartResultRecord();
   for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    if (SqlPutDirectField(state, i, record)) continue;
     TExpTreeHolder value(Evaluate(state.Columns[i].Tree, q));
     PutResultValue(result, i, record, state.Columns[i], *value);
   }
@@ -894,6 +926,33 @@ bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
   return true;
 }
 
+// The result columns that are copied from their source records as stored:
+// a plain column (not a BLOB, bytes or an automatic number) whose result
+// field has its type and size, so that the copy is the value the evaluator
+// would read and convert.
+void PlanDirectFields(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  state.DirectFields.assign(state.Columns.size(), TSqlDirectField{});
+  for (std::size_t i = 0; i < state.Columns.size(); ++i) {
+    const TSqlColumn& column = state.Columns[i];
+    const TExpToken* tree = column.Tree;
+    if (column.Aggregate != kAggregateNone || !IsSourceColumn(tree) || !tree->SourceTable->Cursor) continue;
+    TDataCursor& cursor = *tree->SourceTable->Cursor;
+    if (tree->FieldNumber > cursor.GetFieldCount()) continue;
+    const TFieldDescriptor source = cursor.GetTableFieldDesc(tree->FieldNumber);
+    const TFieldDescriptor target = state.Result->GetFieldDesc(static_cast<std::uint16_t>(i + 1));
+    const std::uint8_t type = source.FieldType;
+    if (type == kFieldTypeBlob || type == kFieldTypeBytes || type == kFieldTypeVarBytes ||
+        IsAutoIncField(source) || tree->DataType != type || tree->SubType != source.SubType ||
+        column.Type != type || column.SubType != source.SubType || target.FieldType != type ||
+        target.SubType != source.SubType || target.PhysicalSize != source.PhysicalSize ||
+        target.Calculated != 0 || source.Calculated != 0) {
+      continue;
+    }
+    state.DirectFields[i] = TSqlDirectField{tree->SourceTable, source};
+  }
+}
+
 void CreateResultTable(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   TDataSession* session = q.Statement->Directory->Session();
@@ -998,6 +1057,21 @@ TExpToken* SqlAggregateValue(const TSqlColumn& column, const TSqlAccumulator& su
 bool SqlConditionHolds(const TExpToken* node, TExpressionContext* context) { return IsTrue(node, context); }
 
 TExpToken* EvaluateSqlColumn(const TExpToken* tree, TDataQuery& q) { return Evaluate(tree, q); }
+
+const TExpToken& SqlColumnValue(TDataQuery& q, TSqlColumn& column, TExpTreeHolder& owned) {
+  return ColumnValue(q, column, owned);
+}
+
+bool SqlPutDirectField(TSqlExecution& state, std::size_t i, std::uint8_t* record) {
+  if (i >= state.DirectFields.size() || state.DirectFields[i].Table == nullptr) return false;
+  const TSqlDirectField& direct = state.DirectFields[i];
+  const TSourceTable& table = *direct.Table;
+  const std::uint8_t* source = table.AtEnd ? nullptr : table.RecordBuffer.data();
+  const bool null = source == nullptr || source[direct.Source.Offset] == 0;
+  state.Result->PutField(static_cast<std::uint16_t>(i + 1), record,
+                         null ? nullptr : source + direct.Source.Offset + 1);
+  return true;
+}
 
 
 namespace {
@@ -1332,6 +1406,7 @@ void PrepareSelect(TDataQuery& q) {
   q.LiveResult = false;
   q.SharedResultCursor = false;
   CreateResultTable(q);
+  PlanDirectFields(q);
   if (q.HasGroupBy) PrepareGroupTable(q);
 }
 
@@ -1637,11 +1712,30 @@ void ExecuteInsertSelect(TDataQuery& q) {
   std::vector<std::uint16_t> columns;
   for (std::size_t i = 0; i < fields.size(); ++i) columns.push_back(static_cast<std::uint16_t>(i + 1));
   const std::vector<TFieldDescriptor> sources = FieldDescsOf(source, columns);
+  // A value whose field has the target's type and size is copied as it is
+  // stored: converting it would give the same bytes.
+  std::vector<bool> copied(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const TFieldDescriptor& from_desc = sources[i];
+    const TFieldDescriptor& to_desc = targets[i];
+    const std::uint8_t type = from_desc.FieldType;
+    copied[i] = type == to_desc.FieldType && from_desc.SubType == to_desc.SubType &&
+                from_desc.PhysicalSize == to_desc.PhysicalSize &&
+                from_desc.PhysicalDecimals == to_desc.PhysicalDecimals && from_desc.Calculated == 0 &&
+                to_desc.Calculated == 0 && type != kFieldTypeBlob && type != kFieldTypeBytes &&
+                type != kFieldTypeVarBytes && type != kFieldTypeBCD && !IsAutoIncField(from_desc) &&
+                !IsAutoIncField(to_desc);
+  }
   source.SetToBegin();
   while (source.GetNextRecord(from.data()) == 0) {
     cursor.InitRecord(record.data());
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const TFieldDescriptor& desc = sources[i];
+      if (copied[i]) {
+        const bool null = from[desc.Offset] == 0;
+        cursor.PutField(fields[i], record.data(), null ? nullptr : from.data() + desc.Offset + 1);
+        continue;
+      }
       TExpTreeHolder value(NewExpToken());
       value->Kind = kKindColumn;
       value->FieldNumber = columns[i];

@@ -148,7 +148,7 @@ std::string GroupKeyBytes(const TSqlQueryState& state, const std::uint8_t* recor
 // Folds the row into its group when the group is folded before the sort
 // (or can start to be); false when the row is to be written.
 bool FoldRowEarly(TSqlQueryState& state, TDataCursor& table, const std::uint8_t* record,
-                  const std::vector<TExpTreeHolder>& values) {
+                  const std::vector<const TExpToken*>& values) {
   TSqlGroupCache& cache = state.GroupCache;
   std::string key = GroupKeyBytes(state, record);
   auto found = cache.Index.find(key);
@@ -231,12 +231,24 @@ void WriteGroupRow(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   TDataCursor& table = *state.Result;
   std::uint8_t* record = state.StartResultRecord();
-  std::vector<TExpTreeHolder> values;
-  values.reserve(state.Columns.size());
+  // Plain columns are copied from their source records where they can be,
+  // and an aggregate of a plain column reads it into the column's own node:
+  // a row then makes no value nodes for them.
+  std::vector<TExpTreeHolder>& owned = state.GroupRowOwned;
+  std::vector<const TExpToken*>& values = state.GroupRowValues;
+  owned.resize(state.Columns.size());
+  values.assign(state.Columns.size(), nullptr);
   for (std::size_t i = 0; i < state.Columns.size(); ++i) {
-    const TSqlColumn& column = state.Columns[i];
-    values.emplace_back(GroupRowInput(q, column));
-    PutSqlResultValue(table, i, record, column, *values.back());
+    TSqlColumn& column = state.Columns[i];
+    owned[i].reset();
+    if (column.Aggregate == kAggregateNone && SqlPutDirectField(state, i, record)) continue;
+    if (column.CountAll || column.Aggregate == kAggregateCount) {
+      owned[i].reset(GroupRowInput(q, column));
+      values[i] = owned[i].get();
+    } else {
+      values[i] = &SqlColumnValue(q, column, owned[i]);
+    }
+    PutSqlResultValue(table, i, record, column, *values[i]);
   }
   if (state.FoldsGroups && FoldRowEarly(state, table, record, values)) return;
   table.AppendRecord(record, false);

@@ -43,6 +43,15 @@ struct TSqlColumn {
   std::uint8_t Scale = 0;
   // An AVG column's hidden count field of the result table (0: none).
   std::uint16_t CountField = 0;
+  // The node a plain column's value is read into for each row, made once.
+  TExpTreeHolder Scratch;
+};
+
+// A result column copied from its source table's record as it is stored:
+// a plain column of the same type and size as its result field.
+struct TSqlDirectField {
+  TSourceTable* Table = nullptr;
+  TFieldDescriptor Source;
 };
 
 // The accumulation of one aggregate over one group.
@@ -133,6 +142,11 @@ struct TSqlExecution : TQueryExecution {
   TDataDirectory* ResultDirectory = nullptr;
   std::unique_ptr<TDataCursor> Result;
   std::vector<std::uint8_t> ResultRecord;  // the record being written
+  // Per result column; a column that is not copied has no table.
+  std::vector<TSqlDirectField> DirectFields;
+  // A group row's values under way, kept for the next row's room.
+  std::vector<TExpTreeHolder> GroupRowOwned;
+  std::vector<const TExpToken*> GroupRowValues;
   // ResultRecord made a blank record of the result table, to be filled.
   std::uint8_t* StartResultRecord();
   std::vector<TDataDirectory*> OpenedDirectories;
@@ -203,5 +217,11 @@ TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, s
 TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, const TFieldDescriptor& desc);
 // The value of a tree for the current joined row.
 TExpToken* EvaluateSqlColumn(const TExpToken* tree, TDataQuery& q);
+// The column's value for the current joined row: a plain column read into
+// the column's own node, anything else evaluated into `owned`.
+const TExpToken& SqlColumnValue(TDataQuery& q, TSqlColumn& column, TExpTreeHolder& owned);
+// Copies result column i from its source record into the result record
+// when it is copied as stored (DirectFields); false when it is not.
+bool SqlPutDirectField(TSqlExecution& state, std::size_t i, std::uint8_t* record);
 
 }  // namespace kura

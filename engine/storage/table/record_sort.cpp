@@ -36,6 +36,10 @@ namespace {
 
 // Runs, and every write of the sorted records, hold at most this many bytes.
 constexpr std::size_t kRunBytes = 1048576;
+// The merge reads each run ahead in pieces of at most this many bytes, and
+// all runs' pieces together stay within kMergeReadBytes.
+constexpr std::size_t kRunReadBytes = 262144;
+constexpr std::size_t kMergeReadBytes = 4194304;
 constexpr std::size_t kRecordIDKeySize = 4;
 constexpr char kRunExtension[] = ".TMP";
 
@@ -45,6 +49,10 @@ struct TSortRun {
   bool Named = false;  // the file was created and must go
   std::uint32_t NextRecord = 1;
   std::uint32_t RecordCount = 0;
+  // The run's records read ahead for the merge, from record BufferFirst.
+  std::vector<std::uint8_t> Buffer;
+  std::uint32_t BufferFirst = 0;
+  std::uint32_t BufferCount = 0;
 };
 
 // The run files of one sort. They are closed and deleted whatever happens:
@@ -288,8 +296,10 @@ class TRecordSort {
   }
   void ReleaseSortRecords();
   // Reads the next record of run `run_number` into a pool record, its key built.
-  std::unique_ptr<TRecord> ReadRunRecord(std::vector<TSortRun>& runs, std::uint32_t run_number,
-                                         std::vector<std::uint8_t>& image);
+  std::unique_ptr<TRecord> ReadRunRecord(std::vector<TSortRun>& runs, std::uint32_t run_number);
+  // Sorts the `slots` records of a file that one run holds where they were
+  // read, and writes them out; returns the count kept.
+  std::uint32_t SortOneRun(std::uint32_t slots, std::uint32_t run_records);
   TSortOutput MakeOutput(std::size_t buffer_records, bool renumber_plain_ids) const {
     return TSortOutput(file_, request_, buffer_records, key_length_, renumber_plain_ids,
                        [this](const std::uint8_t* a, const std::uint8_t* b) { return SameKey(a, b); });
@@ -407,14 +417,30 @@ std::uint32_t TRecordSort::SortInMemory(std::vector<TRecord*> records) {
 }
 
 std::unique_ptr<TRecord> TRecordSort::ReadRunRecord(std::vector<TSortRun>& runs,
-                                                    std::uint32_t run_number,
-                                                    std::vector<std::uint8_t>& image) {
+                                                    std::uint32_t run_number) {
   TSortRun& run = runs[run_number];
   const std::uint16_t length = file_.GetRecordLength();
-  run.File->ReadAt(static_cast<std::int64_t>(run.NextRecord - 1) * length, image.data(), length);
+  if (run.NextRecord < run.BufferFirst || run.NextRecord >= run.BufferFirst + run.BufferCount) {
+    // One read per piece of the run rather than one per record.
+    const std::size_t piece = std::clamp<std::size_t>(kMergeReadBytes / runs.size(), length, kRunReadBytes);
+    const std::uint32_t count = std::min<std::uint32_t>(
+        run.RecordCount - run.NextRecord + 1, static_cast<std::uint32_t>(piece / length));
+    run.Buffer.resize(static_cast<std::size_t>(count) * length);
+    run.File->ReadAt(static_cast<std::int64_t>(run.NextRecord - 1) * length, run.Buffer.data(),
+                     static_cast<std::int32_t>(run.Buffer.size()));
+    run.BufferFirst = run.NextRecord;
+    run.BufferCount = count;
+  }
+  std::uint8_t* image =
+      run.Buffer.data() + static_cast<std::size_t>(run.NextRecord - run.BufferFirst) * length;
   ++run.NextRecord;
   std::unique_ptr<TRecord> record = file_.PopRecord();
-  record->LoadFromBuffer(image.data());
+  record->LoadFromBuffer(image);
+  if (run.NextRecord > run.RecordCount) {
+    // The run is done: its piece need not wait for the others'.
+    run.Buffer = {};
+    run.BufferCount = 0;
+  }
   record->SetRunNumber(run_number);
   BuildSortKey(*record);
   return record;
@@ -427,6 +453,8 @@ std::uint32_t TRecordSort::SortThroughRuns(TSortRuns& runs, std::uint32_t run_re
   const auto by_key = [this](const std::unique_ptr<TRecord>& a, const std::unique_ptr<TRecord>& b) {
     return CompareSortKeys(a->GetKeyBuffer(), b->GetKeyBuffer(), true) < 0;
   };
+
+  if (slots <= run_records) return SortOneRun(slots, run_records);
 
   // Cut the table into sorted runs; deleted records stay behind.
   std::vector<std::uint8_t> buffer;
@@ -464,13 +492,12 @@ std::uint32_t TRecordSort::SortThroughRuns(TSortRuns& runs, std::uint32_t run_re
   // Merge: the head records of the runs form a heap ordered by key, the
   // earlier run first between equal keys.
   std::vector<TSortRun>& run_list = runs.Runs();
-  std::vector<std::uint8_t> image(length);
   const auto after = [this](const std::unique_ptr<TRecord>& a, const std::unique_ptr<TRecord>& b) {
     const int result = CompareSortKeys(a->GetKeyBuffer(), b->GetKeyBuffer(), true);
     return result != 0 ? result > 0 : a->RunNumber() > b->RunNumber();
   };
   for (std::uint32_t i = 0; i < run_list.size(); ++i) {
-    sort_records_.push_back(ReadRunRecord(run_list, i, image));
+    sort_records_.push_back(ReadRunRecord(run_list, i));
     std::push_heap(sort_records_.begin(), sort_records_.end(), after);
   }
 
@@ -484,13 +511,46 @@ std::uint32_t TRecordSort::SortThroughRuns(TSortRuns& runs, std::uint32_t run_re
     file_.PushRecord(record);
     if (!more) break;
     if (run_list[run_number].NextRecord <= run_list[run_number].RecordCount) {
-      sort_records_.push_back(ReadRunRecord(run_list, run_number, image));
+      sort_records_.push_back(ReadRunRecord(run_list, run_number));
       std::push_heap(sort_records_.begin(), sort_records_.end(), after);
     }
   }
   ReleaseSortRecords();
   output.Close();
   runs.RemoveAll();
+  return output.Count();
+}
+
+// A run file written and read back would only add its own work to what
+// one read, one sort and the output's writes do.
+std::uint32_t TRecordSort::SortOneRun(std::uint32_t slots, std::uint32_t run_records) {
+  const std::uint16_t length = file_.GetRecordLength();
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(slots) * length);
+  if (slots > 0) {
+    file_.ReadAt(RecordOffset(file_.GetFieldCount(), length, 1), buffer.data(),
+                 static_cast<std::int32_t>(buffer.size()));
+  }
+  for (std::uint32_t i = 0; i < slots; ++i) {
+    std::unique_ptr<TRecord> record = file_.PopRecord();
+    record->SetRecordNumber(i + 1);
+    record->LoadFromBuffer(buffer.data() + static_cast<std::size_t>(i) * length);
+    if (record->IsDeleted()) {
+      file_.PushRecord(record);
+    } else {
+      BuildSortKey(*record);
+      sort_records_.push_back(std::move(record));
+    }
+  }
+  std::stable_sort(sort_records_.begin(), sort_records_.end(),
+                   [this](const std::unique_ptr<TRecord>& a, const std::unique_ptr<TRecord>& b) {
+                     return CompareSortKeys(a->GetKeyBuffer(), b->GetKeyBuffer(), true) < 0;
+                   });
+  TSortOutput output = MakeOutput(run_records, false);
+  for (const std::unique_ptr<TRecord>& record : sort_records_) {
+    if (!output.Add(*record)) break;
+  }
+  ReleaseSortRecords();
+  output.Close();
   return output.Count();
 }
 
