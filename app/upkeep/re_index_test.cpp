@@ -21,7 +21,7 @@ namespace {
 
 constexpr char kDone[] = "データ修復及びインデックスの再構築が終わりました。";
 
-std::string FileBytes(const std::string& path) {
+std::string RepairFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -138,7 +138,7 @@ TEST_F(ReIndexTest, ATableHeldByAnotherProgramRefusesTheRunAndChangesNothing) {
     SCOPED_TRACE(c.Table);
     for (const char* backup : {"denpyou1.DBK", "denpyou1.IBK"}) std::filesystem::remove(DataFile(backup));
     std::filesystem::resize_file(DataFile("denpyou1.IDX"), 4096);
-    const std::string damaged = FileBytes(DataFile("denpyou1.IDX"));
+    const std::string damaged = RepairFileBytes(DataFile("denpyou1.IDX"));
     const std::string folder = std::string(c.Folder) == "data" ? books_.DataDir() : books_.WorkDir();
     {
       testing::THeldTable held(folder, c.Table);
@@ -148,7 +148,7 @@ TEST_F(ReIndexTest, ATableHeldByAnotherProgramRefusesTheRunAndChangesNothing) {
       EXPECT_TRUE(run.Results().empty());
     }
     EXPECT_EQ(boxes_.texts().back(), "他のユーザーが編集中なので実行できません。");
-    EXPECT_TRUE(FileBytes(DataFile("denpyou1.IDX")) == damaged) << "nothing was repaired";
+    EXPECT_TRUE(RepairFileBytes(DataFile("denpyou1.IDX")) == damaged) << "nothing was repaired";
     EXPECT_FALSE(std::filesystem::exists(DataFile("denpyou1.DBK"))) << "no backup of a repair";
     // Once the other program has ended the run goes through.
     TReIndex again;
