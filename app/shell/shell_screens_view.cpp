@@ -4,6 +4,7 @@
 
 #include "app/shell/data_path_view.h"
 #include "app/shell/login_view.h"
+#include "app/shell/menu_stand_ins_view.h"
 #include "app/shell/period_dialog_view.h"
 #include "app/shell/program_forms.h"
 #include "platform/ui/qt_modal_screens.h"
@@ -24,6 +25,7 @@ void RegisterShellScreens(platform::QtModalScreens& screens, TProgram& program, 
     return std::make_unique<TPathRec>(program, owner);
   });
   RegisterPeriodDialogs(screens, forms);
+  RegisterMenuStandIns(screens);
 }
 
 }  // namespace app
