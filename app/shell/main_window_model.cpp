@@ -7,15 +7,19 @@
 #include "app/core/folders.h"
 #include "app/program/program.h"
 #include "app/shell/data_folder.h"
+#include "app/shell/menu_dispatch.h"
+#include "app/shell/menu_stand_ins.h"
 #include "app/shell/pass_chk_model.h"
 #include "app/tables/make_table.h"
 #include "app/tables/table_access.h"
 #include "app/tables/table_upgrade_error.h"
 #include "app/totals/consolidation_run.h"
+#include "app/upkeep/re_index.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/date_time.h"
 #include "platform/data/field.h"
 #include "platform/os/clock.h"
+#include "platform/ui/busy_cursor.h"
 #include "platform/ui/desktop_open.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_screens.h"
@@ -65,6 +69,12 @@ namespace {
 
 constexpr char kProductCode[] = "vesQ7K3";
 constexpr int kCashBookSettingId = 400;
+
+constexpr char kRepairQuestion[] =
+    "現在、把握しているデータファイルの破損で修復可能な作業を実行します。\r"
+    "この処理を行う前に必ずデータフォルダのバックアップを取ってから実行してください。\r"
+    "この処理でも復旧しない場合は、障害が生じる前にバックアップをしたデータファイルで復旧させてください。\r"
+    "この処理を実行する場合は 【はい】 中断する場合は 【いいえ】 を選んでください。    ";
 
 Cp932String MainUtf8(const char* text) { return Cp932String::FromUtf8(text); }
 
@@ -117,6 +127,7 @@ void MainMakeFolder(const std::string& folder) {
 MainWindowModel::MainWindowModel(TProgram& program, TMakeTable& make_table, TPassChk& pass_chk)
     : program_(program), make_table_(make_table), pass_chk_(pass_chk) {
   for (const TMainButtonSpec& spec : kMainButtons) buttons_[spec.Name].Visible = spec.Visible;
+  TtukibetuCalc = [this](int argument) { StandInMonthlyCalc(program_, argument); };
 }
 
 Cp932String MainWindowModel::L3() const { return MainUtf8("最新更新日2016年04月27日"); }
@@ -137,32 +148,8 @@ TMainButton& MainWindowModel::MutableButton(std::string_view name) {
   return found->second;
 }
 
-namespace {
-
-// The report buttons: the period dialog shown first, the report opened after.
-struct TReportButton {
-  const char* Button;
-  const char* Dialog;
-  const char* Report;
-};
-constexpr TReportButton kReportButtons[] = {
-    {"Button22", "Tkikan1B", "Tmotocyou"}, {"Button23", "Tkikan1B", "Tshisanhyou1"},
-    {"Button24", "TkikanD", "Ttukibetu"},  {"Button25", "Tkikan", "Tkessansyo1"},
-    {"Button5", "Tkikan", "Tmotocyou2"},   {"Button27", "Tkikan3C", "Tbumonbetu"},
-};
-
-const TReportButton* ReportButtonOf(std::string_view name) {
-  for (const TReportButton& button : kReportButtons)
-    if (name == button.Button) return &button;
-  return nullptr;
-}
-
-}  // namespace
-
 bool MainWindowModel::Opens(std::string_view name) const {
-  if (name == "BitBtn11" || name == "Button7" || name == "Button26") return true;
-  if (name == "Button1" || name == "Btn12") return true;
-  if (ReportButtonOf(name)) return true;
+  if (MenuRowOf(name)) return true;
   // Only an https: address of the settings is handed to the desktop.
   if (name == "BtnHP") return !platform::CheckedWebAddress(program_.Installation().HomePageAddress).empty();
   return false;
@@ -428,29 +415,6 @@ void MainWindowModel::ResetPeriod() {
   }
 }
 
-void MainWindowModel::ReportButtonClick(std::string_view name) {
-  const TReportButton* button = ReportButtonOf(name);
-  if (!button || !Msg1()) return;
-  // Only a completed totals run closes the dialog with OK, so no report
-  // opens over the totals of an earlier period.
-  if (platform::ShowModalScreen(button->Dialog, Owner) != platform::mrOk) return;
-  platform::ShowModalScreen(button->Report, Owner);
-  // The fund ledger leaves the closing-adjustment vouchers counted again.
-  if (name == "Button5") program_.SetVoucherModes(0, program_.VoucherModes().UnsettledVoucherMode);
-}
-
-void MainWindowModel::BitBtn11Click() {
-  platform::ShowModalScreen("TDataPath", Owner);
-  Init();
-  ResetPeriod();
-}
-
-void MainWindowModel::Button7Click() {
-  platform::ShowModalScreen("TPathRec", Owner);
-  Init();
-  ResetPeriod();
-}
-
 void MainWindowModel::Label7DblClick() {
   MutableButton("Button1").Visible = true;
   MutableButton("Btn12").Visible = true;
@@ -462,9 +426,10 @@ void MainWindowModel::Label11DblClick() {
   Changed();
 }
 
-void MainWindowModel::Button1Click() { platform::ShowModalScreen("TConvVtoX", Owner); }
-
-void MainWindowModel::Btn12Click() { platform::ShowModalScreen("TConvWtoX", Owner); }
+void MainWindowModel::Label23DblClick() {
+  MutableButton("BitBtn2").Visible = true;
+  Changed();
+}
 
 void MainWindowModel::BtnHPClick() {
   if (platform::MessageDlg(MainUtf8("インターネットへ接続して、最新情報の確認が出来ます。"),
@@ -477,13 +442,115 @@ void MainWindowModel::BtnHPClick() {
   Changed();
 }
 
-void MainWindowModel::Button26Click() {
-  const std::optional<Cp932String> name = RunConsolidation(program_, Owner);
-  if (!name) return;
-  if (!items_.empty()) items_[0] = *name;
-  panel2_visible_ = true;
-  MutableButton("Button27").Visible = true;
-  Changed();
+void MainWindowModel::ShowWindow(bool shown) {
+  if (OnShowWindow) OnShowWindow(shown);
+}
+
+bool MainWindowModel::Passes(const TMenuRow& row) {
+  switch (row.Check) {
+    case TMenuCheck::None:
+      return true;
+    case TMenuCheck::Guard:
+      return Msg1();
+    case TMenuCheck::ExclusiveHead:
+      return chkhead();
+    case TMenuCheck::LinkDepartment:
+      if (program_.Department().DeptIndex != -1) return true;
+      platform::ShowMessage(MainUtf8("部門が選択されていません。"));
+      return false;
+    case TMenuCheck::RepairQuestion:
+      return platform::MessageDlg(MainUtf8(kRepairQuestion), platform::TMsgDlgType::mtWarning,
+                                  platform::mbYes | platform::mbNo) == platform::mrYes;
+  }
+  return false;
+}
+
+platform::TModalResult MainWindowModel::Open(const TMenuRow& row) {
+  switch (row.Open) {
+    case TMenuOpen::Screen:
+      return platform::ShowModalScreen(row.Screen, Owner);
+    case TMenuOpen::MonthlyTotals: {
+      {
+        platform::ScopedBusyCursor busy;
+        if (TtukibetuCalc) TtukibetuCalc(0);
+      }
+      return platform::ShowModalScreen(row.Screen, Owner);
+    }
+    case TMenuOpen::TaxByMethod:
+      return platform::ShowModalScreen(program_.Tax().TaxMethod != 0 ? "Tsyohizei2" : "Tsyohizei", Owner);
+    case TMenuOpen::Consolidation: {
+      const std::optional<Cp932String> name = RunConsolidation(program_, Owner);
+      if (!name) return platform::mrCancel;
+      if (!items_.empty()) items_[0] = *name;
+      return platform::mrOk;
+    }
+    case TMenuOpen::Repair: {
+      TReIndex repair;
+      repair.Work();
+      return platform::mrOk;
+    }
+  }
+  return platform::mrCancel;
+}
+
+void MainWindowModel::After(const TMenuRow& row, platform::TModalResult result) {
+  switch (row.After) {
+    case TMenuAfter::None:
+      break;
+    case TMenuAfter::ShowWindow:
+      ShowWindow(true);
+      if (OnFocusSelector) OnFocusSelector();
+      break;
+    case TMenuAfter::AdjustModeReset:
+      // The fund ledger leaves the closing-adjustment vouchers counted again.
+      program_.SetVoucherModes(0, program_.VoucherModes().UnsettledVoucherMode);
+      break;
+    case TMenuAfter::CorporationName:
+      l1_ = program_.Settings().CorporationName;
+      Changed();
+      break;
+    case TMenuAfter::Init:
+      Init();
+      break;
+    case TMenuAfter::InitAndPeriodReset:
+      Init();
+      ResetPeriod();
+      break;
+    case TMenuAfter::InitThenChart:
+      // The register closes with OK exactly when its registration ran.
+      if (result != platform::mrOk) break;
+      Init();
+      platform::ShowModalScreen("Tkamoku", Owner);
+      break;
+    case TMenuAfter::ShowReports:
+      if (result != platform::mrOk) break;
+      panel2_visible_ = true;
+      MutableButton("Button27").Visible = true;
+      Changed();
+      break;
+  }
+}
+
+void MainWindowModel::MenuClick(std::string_view name) {
+  const TMenuRow* row = MenuRowOf(name);
+  if (!row || !Passes(*row)) return;
+  // Only a completed run closes a period dialog with OK, so no report opens
+  // over the totals of an earlier period.
+  if (row->Before == TMenuBefore::PeriodDialog && platform::ShowModalScreen(row->Dialog, Owner) != platform::mrOk)
+    return;
+  if (row->Before == TMenuBefore::VoucherEntry) {
+    program_.SetVoucherEntryMode(1);
+    ShowWindow(false);
+  }
+  platform::TModalResult result = platform::mrCancel;
+  try {
+    result = Open(*row);
+  } catch (...) {
+    // A failed voucher entry must not leave the program without a window.
+    if (row->Before == TMenuBefore::VoucherEntry) ShowWindow(true);
+    throw;
+  }
+  After(*row, result);
 }
 
 }  // namespace app

@@ -3,9 +3,9 @@
 // start-up that checks the installation, logs the user in, finds the data
 // folder, brings every table up to date and loads the departments into the
 // selector; the selector's rules; the layout the selection and the login
-// leave (which buttons show, which may be pressed); and the handlers of the
-// buttons whose screens exist. The view repaints from this state whenever
-// OnChange is called.
+// leave (which buttons show, which may be pressed); and the menu buttons,
+// each run from its row of the menu table (menu_dispatch.h). The view
+// repaints from this state whenever OnChange is called.
 
 #include <array>
 #include <functional>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/os/cp932.h"
+#include "platform/ui/modal_result.h"
 
 class QWidget;
 
@@ -23,6 +24,7 @@ namespace app {
 class TMakeTable;
 class TPassChk;
 class TProgram;
+struct TMenuRow;
 using platform::Cp932String;
 
 // What the view shows of one menu button.
@@ -63,8 +65,9 @@ class MainWindowModel {
   bool Panel2Visible() const { return panel2_visible_; }
   bool Panel4Visible() const { return panel4_visible_; }
   const TMainButton& Button(std::string_view name) const;
-  // True for the buttons whose screen or action exists in this build (the
-  // others stay disabled whatever the login allows).
+  // True for the buttons with a row in the menu table, and the home-page
+  // button with an address (the others stay disabled whatever the login
+  // allows).
   bool Opens(std::string_view name) const;
   // The window is to close (a refused start, or the home page opened).
   bool CloseRequested() const { return close_requested_; }
@@ -73,6 +76,11 @@ class MainWindowModel {
   // the view to give the selector the focus.
   std::function<void()> OnChange;
   std::function<void()> OnFocusSelector;
+  // Hides (false) and shows (true) the main window around the voucher entry.
+  std::function<void(bool)> OnShowWindow;
+  // The monthly totals' Calc, run under the busy cursor before their screen
+  // opens; a stand-in until the monthly totals register their own.
+  std::function<void(int)> TtukibetuCalc;
   // The window the screens and questions belong to.
   QWidget* Owner = nullptr;
 
@@ -94,23 +102,26 @@ class MainWindowModel {
   void RadioGroup1Exit();
   void UpdateCashBookButton();
 
-  // The report buttons behind a period dialog (Button22 to Button25,
-  // Button5 and the breakdown's Button27): the guard, the dialog, and on OK
-  // the report; a dialog that ends otherwise opens nothing.
-  void ReportButtonClick(std::string_view name);
+  // A menu button's click: its row's check, the dialog before, the screen
+  // and what follows. A check that refuses, a period dialog that ends
+  // without OK or a No to the repair's question opens nothing.
+  void MenuClick(std::string_view name);
 
-  void BitBtn11Click();
-  void Button7Click();
-  // The converters of the older generations hide until their labels are
-  // double-clicked: Label7 and Label9 show both, Label11 the W9 one.
+  // The rows of the report buttons behind a period dialog, the data-folder
+  // screens, the converters and 合計処理, under their handlers' names.
+  void ReportButtonClick(std::string_view name) { MenuClick(name); }
+  void BitBtn11Click() { MenuClick("BitBtn11"); }
+  void Button7Click() { MenuClick("Button7"); }
+  void Button1Click() { MenuClick("Button1"); }
+  void Btn12Click() { MenuClick("Btn12"); }
+  void Button26Click() { MenuClick("Button26"); }
+  // The hidden buttons show when their labels are double-clicked: Label7
+  // and Label9 both converters, Label11 the W9 one, Label23 the department
+  // merge.
   void Label7DblClick();
   void Label11DblClick();
-  void Button1Click();
-  void Btn12Click();
+  void Label23DblClick();
   void BtnHPClick();
-  // 合計処理: the consolidation run; afterwards department 0 shows the
-  // consolidation's name, the report panel and the breakdown button.
-  void Button26Click();
 
   // The work period back to the whole fiscal year of the data folder.
   void ResetPeriod();
@@ -123,6 +134,10 @@ class MainWindowModel {
   void SetFiscalYearDefaults();
   void LoadDepartments();
   void Changed();
+  bool Passes(const TMenuRow& row);
+  platform::TModalResult Open(const TMenuRow& row);
+  void After(const TMenuRow& row, platform::TModalResult result);
+  void ShowWindow(bool shown);
 
   TProgram& program_;
   TMakeTable& make_table_;

@@ -519,6 +519,7 @@ namespace {
 TEST_F(MainWindowModelTest, ReportButtonsShowTheirPeriodDialogThenTheReport) {
   RecordDataFolder();
   ASSERT_TRUE(StartUp());
+  platform::testing::CountingBusyCursor cursor;
   // Without a department only the guard speaks.
   const std::size_t shown = screens_.shown().size();
   model_.ReportButtonClick("Button22");

@@ -74,7 +74,7 @@ class DoubleClickAction : public QObject {
   std::function<void()> action_;
 };
 
-// The blank labels whose double-click reveals the hidden converter buttons.
+// The blank labels whose double-click reveals the hidden buttons.
 QLabel* HiddenTrigger(QWidget* parent, const char* name) {
   auto* label = new QLabel(parent);
   label->setObjectName(name);
@@ -126,7 +126,9 @@ QWidget* ToolsPage(QWidget*& panel4) {
   auto* page = new QWidget;
   page->setObjectName("TabSheet3");
   auto* layout = new QHBoxLayout(page);
-  layout->addLayout(MenuColumn(page, {"Button31", "BitBtn31", "BitBtn2"}));
+  auto* column = MenuColumn(page, {"Button31", "BitBtn31", "BitBtn2"});
+  column->addWidget(HiddenTrigger(page, "Label23"));
+  layout->addLayout(column);
   panel4 = new QFrame(page);
   panel4->setObjectName("Panel4");
   static_cast<QFrame*>(panel4)->setFrameShape(QFrame::StyledPanel);
@@ -205,9 +207,11 @@ Tmain::Tmain(TProgram& program, TProgramForms& forms, QWidget* parent)
   for (const char* name : {"Label7", "Label9"})
     new DoubleClickAction(findChild<QLabel*>(name), [this] { Guarded([this] { model_.Label7DblClick(); }); });
   new DoubleClickAction(findChild<QLabel*>("Label11"), [this] { Guarded([this] { model_.Label11DblClick(); }); });
+  new DoubleClickAction(findChild<QLabel*>("Label23"), [this] { Guarded([this] { model_.Label23DblClick(); }); });
 
   model_.Owner = this;
   model_.OnChange = [this] { ShowModel(); };
+  model_.OnShowWindow = [this](bool shown) { setVisible(shown); };
   model_.OnFocusSelector = [this] {
     const int index = model_.ItemIndex();
     if (index >= 0 && index < static_cast<int>(radio_items_.size())) radio_items_[index]->setFocus();
@@ -279,13 +283,8 @@ void Tmain::ShowModel() {
 
 void Tmain::ButtonClicked(const std::string& name) {
   Guarded([this, &name] {
-    if (name == "BitBtn11") model_.BitBtn11Click();
-    else if (name == "Button7") model_.Button7Click();
-    else if (name == "BtnHP") model_.BtnHPClick();
-    else if (name == "Button26") model_.Button26Click();
-    else if (name == "Button1") model_.Button1Click();
-    else if (name == "Btn12") model_.Btn12Click();
-    else model_.ReportButtonClick(name);
+    if (name == "BtnHP") model_.BtnHPClick();
+    else model_.MenuClick(name);
   });
   if (model_.CloseRequested()) close();
 }

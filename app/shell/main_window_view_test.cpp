@@ -111,12 +111,10 @@ TEST_F(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
     auto* button = window.findChild<QPushButton*>(expected.Name);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), MenuText(expected.Caption));
-    // Only the buttons whose screens exist can be pressed.
+    // Every button with a row in the menu table can be pressed; the home
+    // page needs an address, the update and remote buttons are not built.
     const std::string name = expected.Name;
-    EXPECT_EQ(button->isEnabled(), name == "BitBtn11" || name == "Button7" || name == "Button26" ||
-                                       name == "Button1" || name == "Btn12" || name == "Button22" ||
-                                       name == "Button23" || name == "Button24" || name == "Button25" ||
-                                       name == "Button5" || name == "Button27");
+    EXPECT_EQ(button->isEnabled(), name != "BtnHP" && name != "BtnUP" && name != "BtnREM");
     EXPECT_EQ(button->isHidden(), !expected.Visible);
     EXPECT_TRUE(pages->widget(expected.Page)->isAncestorOf(button));
   }

@@ -4,6 +4,7 @@
 
 #include "app/shell/data_path_view.h"
 #include "app/shell/login_view.h"
+#include "app/shell/menu_stand_ins_view.h"
 #include "app/shell/period_dialog_view.h"
 #include "app/shell/program_forms.h"
 #include "app/totals/breakdown_dialog_view.h"
@@ -26,6 +27,7 @@ void RegisterShellScreens(platform::QtModalScreens& screens, TProgram& program, 
   });
   RegisterPeriodDialogs(screens, forms);
   RegisterBreakdownScreens(screens, forms.kikan3C);
+  RegisterMenuStandIns(screens);
 }
 
 }  // namespace app

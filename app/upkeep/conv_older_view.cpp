@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/handler_guard.h"
+#include "app/upkeep/x_to_y_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/qt_text.h"
@@ -189,6 +190,7 @@ void RegisterUpkeepScreens(platform::QtModalScreens& screens, TProgram& program)
   screens.Register("TConvWtoX", [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<TConvWtoX>(program, owner);
   });
+  RegisterXtoYScreen(screens, program);
 }
 
 }  // namespace app

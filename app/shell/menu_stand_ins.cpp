@@ -1,0 +1,33 @@
+#include "app/shell/menu_stand_ins.h"
+
+#include <string>
+
+#include "app/program/program.h"
+
+namespace app {
+
+const std::vector<const char*> kMenuStandInNames = {
+    // The journal entry.
+    "TInput3", "Tinput4", "TLink", "TLinkD",
+    // The ledgers and summaries.
+    "Tmotocyou", "Tmotocyou2", "Tshisanhyou1", "Ttukibetu", "Tbumonbetu",
+    // The statements and the tax.
+    "Tkessansyo1", "Tsyohizei", "Tsyohizei2",
+    // The master data.
+    "Thead", "Tkurikoshi", "Tyosan", "Tkamoku", "Tanbunsette", "TBumonM", "TBumonInOut", "Tbumontougou",
+    // The department breakdown's dialog, the new fiscal year and the backup.
+    "Tkikan3C", "TShinnendo", "TdataBackUpB"};
+
+void StandInMonthlyCalc(TProgram& program, int argument) {
+  (void)argument;
+  const std::string& id = program.Department().DeptIdText.bytes();
+  const int dept = id.empty() ? program.Department().DeptIndex : std::stoi(id);
+  TDM& dm = program.DM();
+  if (dept != 0) {
+    dm.LoadDeptChart(dept);
+    dm.BuildWorkJournal(dept);
+  }
+  dm.LoadMonthlyWorkTables(dept);
+}
+
+}  // namespace app
