@@ -451,6 +451,11 @@ void MainWindowModel::Button7Click() {
   ResetPeriod();
 }
 
+void MainWindowModel::Button13Click() {
+  if (!chkhead()) return;
+  platform::ShowModalScreen("Tyosan", Owner);
+}
+
 void MainWindowModel::Label7DblClick() {
   MutableButton("Button1").Visible = true;
   MutableButton("Btn12").Visible = true;

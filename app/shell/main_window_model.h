@@ -101,6 +101,8 @@ class MainWindowModel {
 
   void BitBtn11Click();
   void Button7Click();
+  // 予算設定: the budget screen, once no other user holds the data folder's Head.
+  void Button13Click();
   // The converters of the older generations hide until their labels are
   // double-clicked: Label7 and Label9 show both, Label11 the W9 one.
   void Label7DblClick();

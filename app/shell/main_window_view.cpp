@@ -281,6 +281,7 @@ void Tmain::ButtonClicked(const std::string& name) {
   Guarded([this, &name] {
     if (name == "BitBtn11") model_.BitBtn11Click();
     else if (name == "Button7") model_.Button7Click();
+    else if (name == "Button13") model_.Button13Click();
     else if (name == "BtnHP") model_.BtnHPClick();
     else if (name == "Button26") model_.Button26Click();
     else if (name == "Button1") model_.Button1Click();
