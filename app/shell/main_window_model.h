@@ -115,6 +115,8 @@ class MainWindowModel {
   void Button1Click() { MenuClick("Button1"); }
   void Btn12Click() { MenuClick("Btn12"); }
   void Button26Click() { MenuClick("Button26"); }
+  // 予算設定: the budget screen, once no other user holds the data folder's Head.
+  void Button13Click() { MenuClick("Button13"); }
   // The hidden buttons show when their labels are double-clicked: Label7
   // and Label9 both converters, Label11 the W9 one, Label23 the department
   // merge.

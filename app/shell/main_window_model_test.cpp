@@ -420,6 +420,23 @@ TEST_F(MainWindowModelTest, GuardsAndTheExclusiveCheck) {
   other.Close();
 }
 
+TEST_F(MainWindowModelTest, TheBudgetButtonOpensTheBudgetOnlyWhileHeadIsFree) {
+  RecordDataFolder();
+  ASSERT_TRUE(StartUp());
+  screens_.Answer("Tyosan", platform::mrCancel);
+  const std::size_t before = screens_.shown().size();
+  model_.Button13Click();
+  ASSERT_EQ(screens_.shown().size(), before + 1);
+  EXPECT_EQ(screens_.shown().back().Name, "Tyosan");
+  kura::TKuraTable other;
+  Point(other, Cp932String::FromUtf8(ProgramDir() + "2026/").bytes(), "head");
+  other.Open();
+  model_.Button13Click();
+  EXPECT_EQ(screens_.shown().size(), before + 1) << "not opened while another user edits";
+  EXPECT_EQ(boxes_.texts().back(), "他のユーザーが編集中なので実行できません。");
+  other.Close();
+}
+
 TEST_F(MainWindowModelTest, TheDataFolderScreensReinitialiseAndResetThePeriod) {
   RecordDataFolder();
   ASSERT_TRUE(StartUp());

@@ -1,0 +1,18 @@
+#include "app/masters/budget/budget_screens_view.h"
+
+#include <memory>
+
+#include "app/masters/budget/budget_view.h"
+#include "platform/ui/qt_modal_screens.h"
+
+namespace app {
+
+void RegisterBudgetScreens(platform::QtModalScreens& screens, TProgram& program) {
+  // The budget screen writes it before it opens a print; the prints read it.
+  auto request = std::make_shared<TBudgetPrintRequest>();
+  screens.Register(kBudgetScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tyosan>(program, *request, owner);
+  });
+}
+
+}  // namespace app
