@@ -166,6 +166,11 @@ void TProgram::PickAccount2(const platform::Cp932String& code, const platform::C
   Notify(TProgramChange::Pick);
 }
 
+void TProgram::SetPick(const TAccountPick& pick) {
+  pick_ = pick;
+  Notify(TProgramChange::Pick);
+}
+
 void TProgram::SetHeadDateFormats(int mode) {
   dm_->SetHeadDateFormats(mode, settings_.DateDisplayMode, settings_.ProductCode);
 }

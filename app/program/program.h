@@ -116,12 +116,30 @@ struct TPrintSettings {
   int PrintFontSize = 0;
 };
 
-// The account last picked in the frequent-account lists.
+// The values handed between the voucher screens, the entry aids and the
+// learning box: the debit side (PickCode ...) and the credit side (PickCode2
+// ...) of the current line with its sub-account and flags, the description
+// chosen in the learning box, the voucher number on the entry screen, and
+// whether the template dialog stored or selected a template (1) or was
+// cancelled (0).
 struct TAccountPick {
   platform::Cp932String PickCode;
   platform::Cp932String PickName;
+  platform::Cp932String PickSubCode;
+  platform::Cp932String PickSubName;
+  platform::Cp932String PickFlgA;
+  platform::Cp932String PickFlgD;
+  platform::Cp932String PickFlgF;
   platform::Cp932String PickCode2;
   platform::Cp932String PickName2;
+  platform::Cp932String PickSubCode2;
+  platform::Cp932String PickSubName2;
+  platform::Cp932String PickFlgA2;
+  platform::Cp932String PickFlgD2;
+  platform::Cp932String PickFlgF2;
+  platform::Cp932String PickText;
+  int CurrentVoucherNo = 0;
+  int TemplateResult = 0;
 };
 
 enum class TProgramChange {
@@ -212,6 +230,9 @@ class TProgram {
   void SetPrintOptions(const TPrintSettings& print);
   void PickAccount(const platform::Cp932String& code, const platform::Cp932String& name);
   void PickAccount2(const platform::Cp932String& code, const platform::Cp932String& name);
+  // Takes every handed-over value at once (a screen reads Pick(), changes
+  // what it hands over and gives it back).
+  void SetPick(const TAccountPick& pick);
 
   // The data module's period formats on `DispHead` (open it first) under
   // this program's display mode and product code.

@@ -275,14 +275,18 @@ void MainWindowModel::LoadDepartments() {
 
 bool MainWindowModel::chkhead() {
   kura::TKuraTable& head = *program_.DM().MHead;
+  // Only this test opens Head exclusively: the data module's later opens
+  // (the tax classes, the settings screens) are shared again.
+  const bool was_exclusive = head.Exclusive();
   head.SetExclusive(true);
   try {
     head.Open();
     head.Close();
+    head.SetExclusive(was_exclusive);
     return true;
   } catch (const std::exception&) {
     head.Close();
-    head.SetExclusive(false);
+    head.SetExclusive(was_exclusive);
     platform::ShowMessage(MainUtf8("他のユーザーが編集中なので実行できません。"));
     return false;
   }

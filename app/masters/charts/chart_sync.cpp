@@ -1,5 +1,6 @@
 #include "app/masters/charts/chart_sync.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
@@ -64,23 +65,56 @@ std::string Text(kura::TKuraTable& table, const char* field) {
   return table.FieldByName(EngineName(field))->AsString().bytes();
 }
 
-void CopyField(kura::TKuraTable& from, kura::TKuraTable& to, const char* field) {
-  const std::string name = EngineName(field);
-  CopyFieldValue(*from.FieldByName(name), *to.FieldByName(name));
+// The columns a sync copies from a master row into a department row, each
+// field looked up once for the whole walk.
+struct TCopiedField {
+  platform::TField* from;
+  platform::TField* to;
+};
+
+std::vector<TCopiedField> CopiedFields(kura::TKuraTable& from, kura::TKuraTable& to,
+                                       const std::vector<const char*>& names) {
+  std::vector<TCopiedField> fields;
+  for (const char* name : names) {
+    const std::string engine_name = EngineName(name);
+    fields.push_back({from.FieldByName(engine_name), to.FieldByName(engine_name)});
+  }
+  return fields;
 }
 
-// Edits the row at `key` or appends one, lets `fill` write it, posts.
-template <class Fill>
-void Upsert(kura::TKuraTable& table, const std::vector<TVariant>& key, TChartSyncCounts& counts, Fill fill) {
-  if (table.FindKey(key)) table.Edit();
-  else table.Append();
-  fill();
-  table.Post();
-  ++counts.Posts;
+void CopyValues(const std::vector<TCopiedField>& fields) {
+  for (const TCopiedField& field : fields) CopyFieldValue(*field.from, *field.to);
+}
+
+// True when the department row holds the master's value in every copied
+// column already: writing it would change nothing, so it is left alone (on
+// a close after a small edit of the chart almost every row is so).
+bool HoldsMasterValues(const std::vector<TCopiedField>& fields) {
+  for (const TCopiedField& field : fields) {
+    if (field.from->DataType() != field.to->DataType() || field.from->Size() != field.to->Size()) return false;
+    if (field.from->Value() != field.to->Value()) return false;
+  }
+  return true;
+}
+
+// Puts the department table on its row with `key` (read from the master).
+// Both walk in key order, so the row after the current one is tried first
+// and FindKey runs only when that is not the row: a row whose key fields
+// hold exactly these values is the one FindKey finds.
+bool SeekDeptRow(kura::TKuraTable& table, const std::vector<platform::TField*>& key_fields,
+                 const std::vector<TVariant>& key) {
+  bool exact = std::none_of(key.begin(), key.end(), [](const TVariant& value) { return value.IsNull(); });
+  if (exact) {
+    table.Next();
+    for (std::size_t i = 0; exact && i < key.size(); ++i) exact = !table.Eof() && key_fields[i]->Value() == key[i];
+    if (exact) return true;
+  }
+  return table.FindKey(key);
 }
 
 // Steps 2 and 4: the structure of every master row into each named
-// department's rows, keyed by the department and `key_field`.
+// department's rows, keyed by the department and `key_field`: the row is
+// edited when found (and differs), else appended, and posted.
 void SyncRows(const char* master_name, const char* dept_name, const char* key_field,
               const std::vector<const char*>& copied, const std::vector<int>& depts, TChartSyncCounts& counts) {
   OnTable(dept_name, [&] {
@@ -90,14 +124,23 @@ void SyncRows(const char* master_name, const char* dept_name, const char* key_fi
     master->SetIndexFieldNames(key_field);
     master->Open();
     dept_table->Open();
+    const std::vector<TCopiedField> fields = CopiedFields(*master, *dept_table, copied);
+    platform::TField& master_key = *master->FieldByName(key_field);
+    platform::TField& dept_id = *dept_table->FieldByName("B_ID");
+    const std::vector<platform::TField*> dept_key{&dept_id, dept_table->FieldByName(key_field)};
     platform::ScopedProgress progress(Cp932String::FromUtf8("部門別科目を更新しています"), kDeptCount - 1);
     for (const int dept : depts) {
       for (master->First(); !master->Eof(); master->Next()) {
-        const std::vector<TVariant> key{TVariant(dept), master->FieldByName(key_field)->Value()};
-        Upsert(*dept_table, key, counts, [&] {
-          dept_table->FieldByName("B_ID")->SetAsInteger(dept);
-          for (const char* field : copied) CopyField(*master, *dept_table, field);
-        });
+        if (SeekDeptRow(*dept_table, dept_key, {TVariant(dept), master_key.Value()})) {
+          if (HoldsMasterValues(fields)) continue;
+          dept_table->Edit();
+        } else {
+          dept_table->Append();
+          dept_id.SetAsInteger(dept);
+        }
+        CopyValues(fields);
+        dept_table->Post();
+        ++counts.Posts;
       }
       progress.gauge().Step();
     }
@@ -122,24 +165,27 @@ void SyncSubAccounts(const std::vector<int>& depts, TSubRule rule, bool dept_nam
     master->Open();
     dept_table->Open();
     platform::ScopedProgress progress(Cp932String::FromUtf8("部門別補助科目を更新しています"), kDeptCount - 1);
-    const std::string name_field = EngineName("補助科目名");
+    const std::vector<TCopiedField> fields = CopiedFields(*master, *dept_table, {"kamoku_CD", "hojo_CD", "補助科目名"});
+    platform::TField& master_account = *master->FieldByName("kamoku_CD");
+    platform::TField& master_sub = *master->FieldByName("hojo_CD");
+    platform::TField& dept_id = *dept_table->FieldByName("B_ID");
+    platform::TField& dept_name = *dept_table->FieldByName(EngineName("補助科目名"));
+    const std::vector<platform::TField*> dept_key{&dept_id, dept_table->FieldByName("kamoku_CD"),
+                                                  dept_table->FieldByName("hojo_CD")};
     for (const int dept : depts) {
       for (master->First(); !master->Eof(); master->Next()) {
-        const std::string sub_code = Text(*master, "hojo_CD");
-        const std::vector<TVariant> key{TVariant(dept), master->FieldByName("kamoku_CD")->Value(),
-                                        master->FieldByName("hojo_CD")->Value()};
-        const bool found = dept_table->FindKey(key);
-        if (found) {
-          const bool named = !dept_table->FieldByName(name_field)->AsString().empty();
-          const bool keep = rule == TSubRule::Gentle ? named
-                                                     : dept_names_on && named && sub_code < kMasterNamedSubCodeFrom;
-          if (keep) continue;
+        if (SeekDeptRow(*dept_table, dept_key, {TVariant(dept), master_account.Value(), master_sub.Value()})) {
+          const bool named = !dept_name.AsString().empty();
+          const bool keep = rule == TSubRule::Gentle
+                                ? named
+                                : dept_names_on && named && master_sub.AsString().bytes() < kMasterNamedSubCodeFrom;
+          if (keep || HoldsMasterValues(fields)) continue;
           dept_table->Edit();
         } else {
           dept_table->Append();
-          dept_table->FieldByName("B_ID")->SetAsInteger(dept);
+          dept_id.SetAsInteger(dept);
         }
-        for (const char* field : {"kamoku_CD", "hojo_CD", "補助科目名"}) CopyField(*master, *dept_table, field);
+        CopyValues(fields);
         dept_table->Post();
         ++counts.Posts;
       }
@@ -148,20 +194,36 @@ void SyncSubAccounts(const std::vector<int>& depts, TSubRule rule, bool dept_nam
   });
 }
 
-// Step 6: department sub-accounts without their master go, in every
-// department.
-void DeleteOrphanSubAccounts(TChartSyncCounts& counts) {
-  OnTable("Mhojokamoku", [&] {
-    auto master = DataTable("hojokamoku");
-    auto dept_table = DataTable("Mhojokamoku");
+// Steps 3, 4 and 6: the department rows without their master row go, in
+// every department. The master is looked up by its primary key, which is
+// the department table's `key_fields` (its key without `B_ID`). A walk with
+// keyed lookups does what "Delete From <table> where <key> Not In (Select
+// <key> from <master>)" does, without running the sub-select once per row;
+// as there, a row whose key is empty goes. Each department repeats the
+// master's keys, so the lookup's answer is kept per key (by its exact
+// values).
+void DeleteRowsWithoutMaster(const char* master_name, const char* dept_name,
+                             const std::vector<const char*>& key_fields, TChartSyncCounts& counts) {
+  OnTable(dept_name, [&] {
+    auto master = DataTable(master_name);
+    auto dept_table = DataTable(dept_name);
     TClosingTables closing{master.get(), dept_table.get()};
     master->Open();
     dept_table->Open();
+    std::vector<platform::TField*> fields;
+    for (const char* name : key_fields) fields.push_back(dept_table->FieldByName(name));
+    std::map<std::string, bool> has_master;
     dept_table->First();
     while (!dept_table->Eof()) {
-      const std::vector<TVariant> key{dept_table->FieldByName("kamoku_CD")->Value(),
-                                      dept_table->FieldByName("hojo_CD")->Value()};
-      if (master->FindKey(key)) {
+      std::vector<TVariant> key;
+      std::string exact;
+      for (platform::TField* field : fields) {
+        key.push_back(field->Value());
+        exact += field->IsNull() ? std::string(1, '\1') : '\2' + field->AsString().bytes() + '\0';
+      }
+      auto known = has_master.find(exact);
+      if (known == has_master.end()) known = has_master.emplace(exact, master->FindKey(key)).first;
+      if (known->second) {
         dept_table->Next();
       } else {
         dept_table->Delete();  // stands on the next row afterwards
@@ -293,11 +355,11 @@ TChartSyncResult ChartSync::Run(const TChartSyncOptions& options) {
   try {
     const std::vector<int> depts = NamedDepartments();
     SyncRows("kamoku", "Mkamoku", "code", WithFlags({"code", "科目名"}), depts, counts_);
-    OnTable("Mkamoku", [] { Exec(chart_sync_sql::kDeleteGoneAccounts); });
+    DeleteRowsWithoutMaster("kamoku", "Mkamoku", {"code"}, counts_);
     SyncRows("kamoku2", "Mkamoku2", "SNo", WithFlags({"SNo", "code", "科目名"}), depts, counts_);
-    OnTable("Mkamoku2", [] { Exec(chart_sync_sql::kDeleteGoneFundLines); });
+    DeleteRowsWithoutMaster("kamoku2", "Mkamoku2", {"SNo"}, counts_);
     SyncSubAccounts(depts, TSubRule::Sync, options.DeptNamesOn, counts_);
-    DeleteOrphanSubAccounts(counts_);
+    DeleteRowsWithoutMaster("hojokamoku", "Mhojokamoku", {"kamoku_CD", "hojo_CD"}, counts_);
     DeleteUnmarkedSubAccounts();
     const int selected = program_.Department().DeptIndex;
     OnTable("kamoku", [&] { program_.DM().LoadDeptChart(selected >= 0 ? selected : 1); });

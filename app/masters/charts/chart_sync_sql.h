@@ -1,12 +1,11 @@
 #pragma once
-// The statements of the per-department chart sync. The NOT IN deletes are
-// the ones the chart screen's close has always run; the usage count takes
-// the sub-account as parameters.
+// The statements of the per-department chart sync. The NOT IN delete is the
+// one the chart screen's close has always run (the department rows without
+// their master go by a keyed walk instead, which ends the same); the usage
+// count takes the sub-account as parameters.
 
 namespace app::chart_sync_sql {
 
-inline constexpr char kDeleteGoneAccounts[] = "Delete From Mkamoku where code Not In (Select code from kamoku) ";
-inline constexpr char kDeleteGoneFundLines[] = "Delete From Mkamoku2 where SNo Not In (Select SNo from kamoku2) ";
 inline constexpr char kDeleteUnmarkedSubAccounts[] =
     "Delete From hojokamoku where kamoku_CD Not In (Select code from hojokamoku , kamoku where kamoku_CD=code and FlgD=1)";
 inline constexpr char kCountVoucherUses[] =

@@ -105,6 +105,63 @@ TEST_F(ChartSyncTest, AnUnnamedDepartmentIsLeftAsItIs) {
   EXPECT_EQ(Value("AAA", "SELECT Count(*) FROM Mhojokamoku WHERE B_ID = 5"), "0");
 }
 
+TEST_F(ChartSyncTest, DepartmentRowsWithoutTheirMasterGoInEveryDepartment) {
+  const struct {
+    const char* table;
+    const char* orphan;     // a row whose master is missing, in the unnamed department 5
+    const char* empty_key;  // a row with an empty key, which no master has
+    const char* kept;       // a row of department 5 whose master exists
+    const char* count_orphans;
+    const char* count_kept;
+  } cases[] = {
+      {"Mkamoku", "INSERT INTO Mkamoku (B_ID, code) VALUES (5, '77777')", "INSERT INTO Mkamoku (B_ID) VALUES (6)",
+       "INSERT INTO Mkamoku (B_ID, code) VALUES (5, '40100')",
+       "SELECT Count(*) FROM Mkamoku WHERE code = '77777' OR code IS NULL",
+       "SELECT Count(*) FROM Mkamoku WHERE B_ID = 5 AND code = '40100'"},
+      {"Mkamoku2", "INSERT INTO Mkamoku2 (B_ID, SNo) VALUES (5, 777)", "INSERT INTO Mkamoku2 (B_ID) VALUES (6)",
+       "INSERT INTO Mkamoku2 (B_ID, SNo) VALUES (5, 100)",
+       "SELECT Count(*) FROM Mkamoku2 WHERE SNo = 777 OR SNo IS NULL",
+       "SELECT Count(*) FROM Mkamoku2 WHERE B_ID = 5 AND SNo = 100"},
+      {"Mhojokamoku", "INSERT INTO Mhojokamoku (B_ID, kamoku_CD, hojo_CD) VALUES (5, '10120', '777')",
+       "INSERT INTO Mhojokamoku (B_ID, kamoku_CD) VALUES (6, '10120')",
+       "INSERT INTO Mhojokamoku (B_ID, kamoku_CD, hojo_CD) VALUES (5, '10120', '001')",
+       "SELECT Count(*) FROM Mhojokamoku WHERE hojo_CD = '777' OR hojo_CD IS NULL",
+       "SELECT Count(*) FROM Mhojokamoku WHERE B_ID = 5 AND hojo_CD = '001'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    RunSql("AAA", c.orphan);
+    RunSql("AAA", c.empty_key);
+    RunSql("AAA", c.kept);
+    ASSERT_EQ(Value("AAA", c.count_orphans), "2");
+    ASSERT_EQ(Sync(), TChartSyncResult::Done);
+    EXPECT_EQ(Value("AAA", c.count_orphans), "0");
+    EXPECT_EQ(Value("AAA", c.count_kept), "1");
+  }
+}
+
+TEST_F(ChartSyncTest, ACloseWritesOnlyTheRowsThatChange) {
+  ASSERT_EQ(Sync(), TChartSyncResult::Done);
+  const struct {
+    const char* what;
+    const char* sql;
+    long long posts;  // one per named department (0 to 3)
+  } cases[] = {
+      {"nothing changed", "UPDATE kamoku SET 科目名 = 科目名 WHERE code = '40100'", 0},
+      {"one name", "UPDATE kamoku SET 科目名 = '授業料収入' WHERE code = '40100'", 4},
+      {"one flag", "UPDATE kamoku2 SET FlgF = 1 WHERE SNo = 100", 4},
+      {"one sub-account name", "UPDATE hojokamoku SET 補助科目名 = '新しい名前' WHERE hojo_CD = '001'", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSql("AAA", c.sql);
+    ChartSync sync(Program());
+    ASSERT_EQ(sync.Run({false, false}), TChartSyncResult::Done);
+    EXPECT_EQ(sync.Counts().Posts, c.posts);
+    ExpectNamedDepartmentsMatchMasters();
+  }
+}
+
 TEST_F(ChartSyncTest, RenumberedFundLinesLoseTheirBudgets) {
   RunSql("AAA", "UPDATE Mkamoku2 SET 予算 = 500 WHERE SNo = 100");
   RunSql("AAA", "UPDATE kamoku2 SET SNo = SNo + 1000");
