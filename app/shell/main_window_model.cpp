@@ -162,6 +162,7 @@ const TReportButton* ReportButtonOf(std::string_view name) {
 bool MainWindowModel::Opens(std::string_view name) const {
   if (name == "BitBtn11" || name == "Button7" || name == "Button26") return true;
   if (name == "Button1" || name == "Btn12") return true;
+  if (name == "Button31" || name == "Button2") return true;
   if (ReportButtonOf(name)) return true;
   // Only an https: address of the settings is handed to the desktop.
   if (name == "BtnHP") return !platform::CheckedWebAddress(program_.Installation().HomePageAddress).empty();
@@ -465,6 +466,13 @@ void MainWindowModel::Label11DblClick() {
 void MainWindowModel::Button1Click() { platform::ShowModalScreen("TConvVtoX", Owner); }
 
 void MainWindowModel::Btn12Click() { platform::ShowModalScreen("TConvWtoX", Owner); }
+
+void MainWindowModel::Button31Click() {
+  platform::ShowModalScreen("TShinnendo", Owner);
+  Init();
+}
+
+void MainWindowModel::Button2Click() { platform::ShowModalScreen("TdataBackUpB", Owner); }
 
 void MainWindowModel::BtnHPClick() {
   if (platform::MessageDlg(MainUtf8("インターネットへ接続して、最新情報の確認が出来ます。"),

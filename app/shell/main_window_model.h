@@ -108,6 +108,11 @@ class MainWindowModel {
   void Button1Click();
   void Btn12Click();
   void BtnHPClick();
+  // 新年度更新処理: the new fiscal year, then the window works on the data
+  // folder anew (the new one after a run).
+  void Button31Click();
+  // バックアップコピー: the backup of the data folder.
+  void Button2Click();
   // 合計処理: the consolidation run; afterwards department 0 shows the
   // consolidation's name, the report panel and the breakdown button.
   void Button26Click();

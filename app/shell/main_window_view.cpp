@@ -285,6 +285,8 @@ void Tmain::ButtonClicked(const std::string& name) {
     else if (name == "Button26") model_.Button26Click();
     else if (name == "Button1") model_.Button1Click();
     else if (name == "Btn12") model_.Btn12Click();
+    else if (name == "Button31") model_.Button31Click();
+    else if (name == "Button2") model_.Button2Click();
     else model_.ReportButtonClick(name);
   });
   if (model_.CloseRequested()) close();

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/shell/handler_guard.h"
+#include "app/upkeep/backup_view.h"
+#include "app/upkeep/new_fiscal_year_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/qt_text.h"
@@ -189,6 +191,8 @@ void RegisterUpkeepScreens(platform::QtModalScreens& screens, TProgram& program)
   screens.Register("TConvWtoX", [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<TConvWtoX>(program, owner);
   });
+  RegisterNewFiscalYearScreen(screens, program);
+  RegisterBackupScreen(screens, program);
 }
 
 }  // namespace app

@@ -45,7 +45,8 @@ class TConvWtoX : public QDialog {
   QPushButton* run_ = nullptr;
 };
 
-// Registers "TConvVtoX" and "TConvWtoX"; `program` outlives them.
+// Registers "TConvVtoX", "TConvWtoX", "TShinnendo" and "TdataBackUpB";
+// `program` outlives them.
 void RegisterUpkeepScreens(platform::QtModalScreens& screens, TProgram& program);
 
 }  // namespace app
