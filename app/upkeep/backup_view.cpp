@@ -1,6 +1,8 @@
 #include "app/upkeep/backup_view.h"
 
 #include <QButtonGroup>
+#include <QEvent>
+#include <functional>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -37,6 +39,21 @@ QLineEdit* BackupYellowField(QWidget* parent, const char* name) {
   edit->setPalette(palette);
   return edit;
 }
+
+// Runs `action` when the watched widget takes the focus.
+class BackupFocusWatch : public QObject {
+ public:
+  BackupFocusWatch(QWidget* watched, std::function<void()> action) : QObject(watched), action_(std::move(action)) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) action_();
+    return false;
+  }
+
+ private:
+  std::function<void()> action_;
+};
 
 }  // namespace
 
@@ -114,6 +131,11 @@ TdataBackUpB::TdataBackUpB(TProgram& program, QWidget* owner, TFolderCopier copy
   layout->addLayout(buttons);
   ShowModel();
 
+  // Entering the display shows the time stamp of that moment.
+  new BackupFocusWatch(destination_, [this] {
+    model_.Recompute();
+    destination_->setText(platform::ToQString(model_.Destination()));
+  });
   connect(folder_, &QLineEdit::textEdited, this, [this] {
     if (TakeFolder()) destination_->setText(platform::ToQString(model_.Destination()));
   });
