@@ -89,7 +89,10 @@ void BM_NewFiscalYear(benchmark::State& state) {
     model.FormShow();
     model.SetNewPath(platform::Cp932String(folder));
     if (state.range(0) == 1) model.SetBoundary(2024, 9, 30);
-    if (!model.BitBtn1Click()) state.SkipWithError(services.messages.back().c_str());
+    if (!model.BitBtn1Click()) {
+      state.SkipWithError(services.messages.back().c_str());
+      break;
+    }
 
     state.PauseTiming();
     bench.Program().OpenDataFolder(bench.DataDir(), bench.WorkDir());

@@ -109,6 +109,37 @@ TEST_F(CarryOverTest, CalcB2KeepsTheLinesAfterTheClosingDateNumberedAfresh) {
   }
 }
 
+// On a generated journal the statement that removes the old year's lines
+// may leave some of them behind; the new journal holds exactly the lines
+// after the closing date all the same.
+TEST_F(CarryOverTest, CalcB2OnAGeneratedYearKeepsExactlyTheLinesAfterTheClosingDate) {
+  testing::TBookSizes sizes;
+  sizes.lines = 2000;
+  sizes.accounts = 60;
+  sizes.sub_accounts = 40;
+  sizes.fund_lines = 20;
+  Write(testing::GenerateBook(20240401, sizes));
+  const double closing = Date("2024-09-30");
+  const auto days_after = [closing] {
+    std::vector<double> days;
+    kura::TKuraTable journal;
+    PointTable(journal, "AAA", "denpyou1");
+    journal.SetIndexName("hizuke");
+    journal.Open();
+    for (journal.First(); !journal.Eof(); journal.Next()) {
+      const double day = journal.FieldByName("hizuke")->AsDateTime();
+      if (day > closing) days.push_back(day);
+    }
+    journal.Close();
+    return days;
+  };
+  const std::vector<double> kept = days_after();
+  ASSERT_GT(kept.size(), 500u);
+  calc_.CalcB2(closing, 0);
+  EXPECT_EQ(testing::DataRowCount("denpyou1"), static_cast<int>(kept.size()));
+  EXPECT_EQ(days_after(), kept);
+}
+
 TEST_F(CarryOverTest, ARefusedNumberingLeavesTheRemainingLinesInTheJournal) {
   testing::WriteJournal({CarryLine(1, "2025-04-02", 3), CarryLine(2, "2025-04-03", 21)});
   EXPECT_THROW(calc_.CalcB2(Date("2025-03-31"), 1), ECarryOver);
@@ -251,3 +282,4 @@ TEST_F(CarryOverTest, CalcB1OpensWithTheClosingBalancesAndTheNextYearsBudgets) {
 
 }  // namespace
 }  // namespace app
+

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,10 @@ TEST_F(NewFiscalYearModelTest, TheScreenProposesTheDayBeforeTheNextFiscalStart) 
 }
 
 TEST_F(NewFiscalYearModelTest, ANewYearCarriesEveryDepartmentIntoACompleteNewFolder) {
+  // More entries than a fixed list would take; a sub-folder is not part
+  // of a data folder's copy.
+  for (int i = 0; i < 110; ++i) std::ofstream(DataDir() + "note" + std::to_string(i) + ".txt") << i;
+  fs::create_directories(DataDir() + "sub/");
   const auto old_folder = upkeep_testing::FolderFingerprint(DataDir());
   // Whatever the work folder held last must not reach department 0.
   DM().LoadDeptChart(20);
@@ -125,6 +130,8 @@ TEST_F(NewFiscalYearModelTest, ANewYearCarriesEveryDepartmentIntoACompleteNewFol
   EXPECT_TRUE(boxes_.texts().size() == 1) << boxes_.texts().back();
 
   EXPECT_EQ(upkeep_testing::FolderFingerprint(DataDir()), old_folder);
+  EXPECT_TRUE(fs::exists(new_folder + "note109.txt"));
+  EXPECT_FALSE(fs::exists(new_folder + "sub"));
   EXPECT_EQ(Program().Folders().DataPath, new_folder);
   EXPECT_EQ(HeadMText("PathName1"), new_folder);
   EXPECT_EQ(Register(), std::vector<std::string>{"1|" + Folder() + "next/2025 年度会計|" + new_folder});
