@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
     EXPECT_EQ(button->isEnabled(), name == "BitBtn11" || name == "Button7" || name == "Button26" ||
                                        name == "Button1" || name == "Btn12" || name == "Button22" ||
                                        name == "Button23" || name == "Button24" || name == "Button25" ||
-                                       name == "Button5");
+                                       name == "Button5" || name == "Button31" || name == "Button2");
     EXPECT_EQ(button->isHidden(), !expected.Visible);
     EXPECT_TRUE(pages->widget(expected.Page)->isAncestorOf(button));
   }
