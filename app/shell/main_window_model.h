@@ -124,6 +124,9 @@ class MainWindowModel {
   void Label11DblClick();
   void Label23DblClick();
   void BtnHPClick();
+  // 新年度更新処理 (then Init) and バックアップコピー.
+  void Button31Click() { MenuClick("Button31"); }
+  void Button2Click() { MenuClick("Button2"); }
 
   // The work period back to the whole fiscal year of the data folder.
   void ResetPeriod();

@@ -10,6 +10,7 @@
 #include "app/shell/data_path_model.h"
 #include "app/shell/testing/shell_fixture.h"
 #include "app/tables/table_upgrade_error.h"
+#include "app/upkeep/new_fiscal_year_model.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/date_time.h"
 #include "platform/data/field.h"
@@ -572,6 +573,31 @@ TEST_F(MainWindowModelTest, ReportButtonsShowTheirPeriodDialogThenTheReport) {
     EXPECT_EQ(screens_.shown()[before].Name, c.dialog);
     EXPECT_EQ(screens_.shown()[before + 1].Name, c.report);
   }
+}
+
+TEST_F(MainWindowModelTest, TheNewYearAndBackupButtonsOpenTheirScreens) {
+  RecordDataFolder();
+  ASSERT_TRUE(StartUp());
+  EXPECT_TRUE(model_.Opens("Button31"));
+  EXPECT_TRUE(model_.Opens("Button2"));
+  screens_.Answer("TdataBackUpB", platform::mrCancel);
+  model_.Button2Click();
+  EXPECT_EQ(screens_.shown().back().Name, "TdataBackUpB");
+
+  platform::testing::ScriptedProgressGauge gauge;
+  platform::testing::CountingBusyCursor cursor;
+  screens_.OnShow("TShinnendo", [&] {
+    NewFiscalYearModel new_year(Program());
+    new_year.FormShow();
+    new_year.SetNewPath(Cp932String("2027"));
+    boxes_.Answer(platform::mrYes);
+    EXPECT_TRUE(new_year.BitBtn1Click());
+    return platform::mrOk;
+  });
+  model_.Button31Click();
+  EXPECT_EQ(screens_.shown().back().Name, "TShinnendo");
+  EXPECT_EQ(model_.LabelPath(), "データパス名【" + ProgramDir() + "2027/】");
+  EXPECT_EQ(model_.ItemIndex(), -1);
 }
 
 }  // namespace

@@ -40,6 +40,17 @@ class TCalc1 : public platform::TComponent {
   // The same tidying on the work table `WTBL` over `期首繰越` to `比`.
   void CalcC2();
 
+  // The new year's carry-over (bodies in carry_over.cpp). CalcB1 turns the
+  // work charts, totalled up to the closing date, into the new year's
+  // chart: balance-sheet rows open with their closing balance, activity
+  // rows and fund lines take the next year's budget. CalcB2 cuts the data
+  // folder's journal to the lines after `closing` and numbers them afresh
+  // (`head_pm1` 1: per department, any other value: one sequence). The
+  // new journal is built and counted beside the old one, which it replaces
+  // only when every remaining line is in it (ECarryOver otherwise).
+  void CalcB1();
+  void CalcB2(platform::TDateTime closing, int head_pm1);
+
   // The work-folder tables, open only during a run: exclusively when no
   // other component has them open.
   kura::TKuraTable* KamokuTB;      // kamoku

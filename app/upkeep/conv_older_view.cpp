@@ -9,6 +9,8 @@
 
 #include "app/shell/handler_guard.h"
 #include "app/upkeep/x_to_y_view.h"
+#include "app/upkeep/backup_view.h"
+#include "app/upkeep/new_fiscal_year_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/qt_text.h"
@@ -191,6 +193,8 @@ void RegisterUpkeepScreens(platform::QtModalScreens& screens, TProgram& program)
     return std::make_unique<TConvWtoX>(program, owner);
   });
   RegisterXtoYScreen(screens, program);
+  RegisterNewFiscalYearScreen(screens, program);
+  RegisterBackupScreen(screens, program);
 }
 
 }  // namespace app

@@ -45,7 +45,8 @@ class TConvWtoX : public QDialog {
   QPushButton* run_ = nullptr;
 };
 
-// Registers "TConvVtoX", "TConvWtoX" and the conversion export "TXtoY";
+// Registers "TConvVtoX", "TConvWtoX", the conversion export "TXtoY",
+// "TShinnendo" and "TdataBackUpB";
 // `program` outlives them.
 void RegisterUpkeepScreens(platform::QtModalScreens& screens, TProgram& program);
 

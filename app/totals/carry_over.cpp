@@ -1,0 +1,300 @@
+#include "app/totals/carry_over.h"
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/program/data_module.h"
+#include "app/tables/table_access.h"
+#include "app/totals/calc1.h"
+#include "app/totals/work_tables.h"
+#include "engine/components/kura_query.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/database_error.h"
+#include "platform/data/field.h"
+
+namespace app {
+
+namespace {
+
+using platform::Cp932String;
+using platform::TField;
+
+constexpr int kCarryLastDept = 20;
+constexpr int kCarryMaxVouchers = 9999;
+
+// The statement of the carry-over that removes the old year's lines.
+constexpr char kCarryDeleteOldYear[] = "Delete From Denpyou1 where hizuke<=:PM1";
+constexpr char kCarryNewJournal[] = "w$$$";
+
+std::optional<int> CarryFlagOf(const TField& field) {
+  return field.IsNull() ? std::nullopt : std::optional<int>(field.AsInteger());
+}
+
+std::optional<double> CarryDayOf(const TField& field) {
+  return field.IsNull() ? std::nullopt : std::optional<double>(std::floor(field.AsDateTime()));
+}
+
+// A line dated on or before the closing day belongs to the old year (an
+// undated line is kept, as the statement above keeps it).
+bool CarryRemains(const std::optional<double>& day, double closing_day) { return !day || *day > closing_day; }
+
+// Walks the data folder's journal in (hizuke, SNo, Sub_No) order over the
+// lines after `closing_day`.
+template <class Visit>
+void ForEachCarriedLine(kura::TKuraTable& journal, double closing_day, Visit visit) {
+  TField* hizuke = journal.FieldByName("hizuke");
+  for (journal.First(); !journal.Eof(); journal.Next()) {
+    const std::optional<double> day = CarryDayOf(*hizuke);
+    if (CarryRemains(day, closing_day)) visit(day);
+  }
+}
+
+// The temporary journal, with the columns and indexes of `denpyou1`.
+void DefineCarriedJournal(kura::TKuraTable& table) {
+  platform::TFieldDefs& fields = table.FieldDefs();
+  fields.Clear();
+  fields.Add("SNo", platform::ftInteger);
+  fields.Add("Sub_No", platform::ftInteger);
+  fields.Add("hizuke", platform::ftDate);
+  fields.Add("Lcode", platform::ftString, 5);
+  fields.Add("Rcode", platform::ftString, 5);
+  fields.Add("LHcode", platform::ftString, 3);
+  fields.Add("RHcode", platform::ftString, 3);
+  fields.Add("Lkingaku", platform::ftCurrency);
+  fields.Add("Rkingaku", platform::ftCurrency);
+  fields.Add("tekiyou1", platform::ftString, 40);
+  fields.Add("tekiyou2", platform::ftString, 40);
+  for (const char* flag : {"LflgS", "RflgS", "FlgT", "FlgU", "FlgV", "FlgW"}) fields.Add(flag, platform::ftSmallint);
+  table.IndexDefs().Clear();
+  table.IndexDefs().Add("", "SNo;Sub_No", platform::ixPrimary | platform::ixUnique);
+  table.IndexDefs().Add("hizuke", "hizuke;SNo;Sub_No", 0);
+}
+
+void DeleteCarryTableIfPresent(kura::TKuraTable& table) {
+  table.Close();
+  try {
+    table.DeleteTable();
+  } catch (const platform::EDatabaseError&) {
+    // Not there: nothing left from an earlier run.
+  }
+}
+
+void SetCarryEmpty(kura::TKuraTable& table, std::initializer_list<const char*> columns) {
+  for (const char* column : columns) table.FieldByName(EngineName(column))->Clear();
+}
+
+void CopyCarryColumn(kura::TKuraTable& table, const char* from, const char* to) {
+  CopyFieldValue(*table.FieldByName(EngineName(from)), *table.FieldByName(EngineName(to)));
+}
+
+// The period's columns, emptied on every carried row.
+constexpr std::initializer_list<const char*> kCarryPeriodColumns = {"前残高", "借方", "貸方", "残高", "残高合計", "差異", "比"};
+
+// An activity row or fund line takes the budget prepared for the new year;
+// the year's corrections, notes and figures start empty.
+void CarryBudget(kura::TKuraTable& table) {
+  CopyCarryColumn(table, "予算", "前年度予算");
+  CopyCarryColumn(table, "次年度予算", "当初予算");
+  CopyCarryColumn(table, "次年度予算", "予算");
+  CopyCarryColumn(table, "注記２", "注記");
+  SetCarryEmpty(table, {"注記２", "補正額１", "補正額２", "補正額３", "補正額４", "補正額５", "次年度予算", "予算増減額",
+                   "予算増減額２", "期首繰越"});
+  SetCarryEmpty(table, kCarryPeriodColumns);
+}
+
+}  // namespace
+
+Cp932String TRenumberingRefusal::Message() const {
+  std::string text;
+  if (kind == Kind::TooManyVouchers) {
+    const std::string name = *dept == 0 ? std::string("共通（自動按分）") : "部門" + std::to_string(*dept);
+    text = name + "の新年度に残る伝票が9,999件を超えるので、部門別の伝票番号を付けられません。"
+                  "新年度更新処理は実行されませんでした。";
+  } else {
+    const std::string value = dept ? std::to_string(*dept) : std::string("空");
+    text = "部門番号が" + value +
+           "の伝票があり、部門別の伝票番号を付けられません。新年度更新処理は実行されませんでした。";
+  }
+  return Cp932String::FromUtf8(text);
+}
+
+TVoucherRenumbering::TVoucherRenumbering(int head_pm1) : per_department_(head_pm1 == 1) {}
+
+TVoucherRenumbering::TResult TVoucherRenumbering::Next(std::optional<double> day, int sno, std::optional<int> flgt) {
+  TResult result;
+  int dept = 0;
+  if (per_department_) {
+    if (!flgt || *flgt < 0 || *flgt > kCarryLastDept) {
+      result.refusal = TRenumberingRefusal{TRenumberingRefusal::Kind::DepartmentOutOfRange, flgt};
+      return result;
+    }
+    dept = *flgt;
+  }
+  TSequence& sequence = sequences_[dept];
+  if (!sequence.started || sequence.sno != sno || sequence.day != day) {
+    if (per_department_ && sequence.vouchers == kCarryMaxVouchers) {
+      result.refusal = TRenumberingRefusal{TRenumberingRefusal::Kind::TooManyVouchers, dept};
+      return result;
+    }
+    sequence.started = true;
+    sequence.sno = sno;
+    sequence.day = day;
+    ++sequence.vouchers;
+    sequence.lines = 0;
+  }
+  ++sequence.lines;
+  int base = 0;
+  if (per_department_) base = dept == 0 ? 990000 : dept * 10000;
+  result.numbers = {base + sequence.vouchers, sequence.lines};
+  return result;
+}
+
+std::optional<TRenumberingRefusal> CheckVoucherRenumbering(platform::TDateTime closing, int head_pm1) {
+  TVoucherRenumbering numbering(head_pm1);
+  if (!numbering.PerDepartment()) return std::nullopt;
+  kura::TKuraTable journal;
+  journal.SetName("CheckJournal");
+  PointTable(journal, "AAA", "denpyou1");
+  journal.SetIndexName("hizuke");
+  journal.SetReadOnly(true);
+  TClosingTables closing_tables{&journal};
+  journal.Open();
+  TField* sno = journal.FieldByName("SNo");
+  TField* flgt = journal.FieldByName("FlgT");
+  std::optional<TRenumberingRefusal> refusal;
+  ForEachCarriedLine(journal, std::floor(closing), [&](const std::optional<double>& day) {
+    if (refusal) return;
+    refusal = numbering.Next(day, sno->IsNull() ? 0 : sno->AsInteger(), CarryFlagOf(*flgt)).refusal;
+  });
+  return refusal;
+}
+
+void KeepDeptChartFlags(TDM& dm, int dept) {
+  kura::TKuraTable& chart = *dm.MkamokuTB;
+  kura::TKuraTable& work = *dm.WkamokuTB;
+  TClosingTables closing{&chart, &work};
+  chart.SetFilterText(DeptFilter(dept));
+  chart.SetFiltered(true);
+  chart.Open();
+  OpenPreferringExclusive(work);
+  TField* code = work.FieldByName("code");
+  for (work.First(); !work.Eof(); work.Next()) {
+    if (!chart.FindKey({platform::TVariant(dept), code->Value()})) continue;
+    work.Edit();
+    for (const char* flag : {"FlgE", "FlgG"}) CopyFieldValue(*chart.FieldByName(flag), *work.FieldByName(flag));
+    work.Post();
+  }
+}
+
+void TCalc1::CalcB1() {
+  kura::TKuraTable& accounts = *KamokuTB;
+  kura::TKuraTable& sub_accounts = *HojokamokuTB;
+  kura::TKuraTable& fund_lines = *dm_.Wkamoku2TB;
+  TClosingTables closing{&accounts, &sub_accounts, &fund_lines};
+  accounts.SetIndexName("");
+  OpenPreferringExclusive(accounts);
+  // The side of the balance sheet (1) or of the activity (2) of every
+  // account, which its sub-accounts follow.
+  std::set<std::string> balance_sheet, activity;
+  TField* code = accounts.FieldByName("code");
+  TField* flg_b = accounts.FieldByName("FlgB");
+  for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+    const std::optional<int> side = CarryFlagOf(*flg_b);
+    if (side != 1 && side != 2) continue;
+    (side == 1 ? balance_sheet : activity).insert(code->AsString().bytes());
+    accounts.Edit();
+    if (side == 1) {
+      CopyCarryColumn(accounts, "残高合計", "期首繰越");
+      SetCarryEmpty(accounts, kCarryPeriodColumns);
+    } else {
+      CarryBudget(accounts);
+    }
+    accounts.Post();
+  }
+
+  OpenPreferringExclusive(sub_accounts);
+  TField* parent = sub_accounts.FieldByName("kamoku_CD");
+  for (sub_accounts.First(); !sub_accounts.Eof(); sub_accounts.Next()) {
+    const std::string account = parent->AsString().bytes();
+    const bool carries_balance = balance_sheet.count(account) > 0;
+    if (!carries_balance && activity.count(account) == 0) continue;
+    sub_accounts.Edit();
+    if (carries_balance) {
+      CopyCarryColumn(sub_accounts, "残高合計", "期首繰越");
+    } else {
+      SetCarryEmpty(sub_accounts, {"期首繰越"});
+    }
+    SetCarryEmpty(sub_accounts, {"予算"});
+    SetCarryEmpty(sub_accounts, kCarryPeriodColumns);
+    sub_accounts.Post();
+  }
+
+  OpenPreferringExclusive(fund_lines);
+  TField* fund_side = fund_lines.FieldByName("FlgB");
+  for (fund_lines.First(); !fund_lines.Eof(); fund_lines.Next()) {
+    if (CarryFlagOf(*fund_side) != 2) continue;
+    fund_lines.Edit();
+    CarryBudget(fund_lines);
+    fund_lines.Post();
+  }
+}
+
+void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
+  {
+    kura::TKuraQuery remove;
+    remove.SetSessionName("BBB");
+    remove.SetDatabaseName("AAA");
+    remove.SetSQL(kCarryDeleteOldYear);
+    remove.ParamByName("PM1").SetAsDate(closing);
+    remove.ExecSQL();
+  }
+
+  kura::TKuraTable journal;
+  journal.SetName("Journal");
+  PointTable(journal, "AAA", "denpyou1");
+  kura::TKuraTable fresh;
+  fresh.SetName("NewJournal");
+  PointTable(fresh, "AAA", kCarryNewJournal);
+  DeleteCarryTableIfPresent(fresh);
+  DefineCarriedJournal(fresh);
+  fresh.CreateTable();
+  try {
+    TClosingTables closing_tables{&journal, &fresh};
+    journal.SetIndexName("hizuke");
+    journal.Open();
+    fresh.SetExclusive(true);
+    fresh.Open();
+    const int columns = std::min(journal.FieldCount(), fresh.FieldCount());
+    TField* sno = journal.FieldByName("SNo");
+    TField* flgt = journal.FieldByName("FlgT");
+    TField* new_sno = fresh.FieldByName("SNo");
+    TField* new_sub_no = fresh.FieldByName("Sub_No");
+    TVoucherRenumbering numbering(head_pm1);
+    int remaining = 0;
+    ForEachCarriedLine(journal, std::floor(closing), [&](const std::optional<double>& day) {
+      ++remaining;
+      const TVoucherRenumbering::TResult next = numbering.Next(day, sno->IsNull() ? 0 : sno->AsInteger(), CarryFlagOf(*flgt));
+      if (next.refusal) throw ECarryOver(next.refusal->Message().ToUtf8());
+      fresh.Append();
+      CopyFieldsByPosition(journal, 0, fresh, 0, columns);
+      new_sno->SetAsInteger(next.numbers.SNo);
+      new_sub_no->SetAsInteger(next.numbers.Sub_No);
+      fresh.Post();
+    });
+    // Every line of the new year must be in the new journal before the old
+    // one goes. Lines of the old year that the statement above left behind
+    // (it can miss some on a large journal) are not copied, and go with it.
+    if (fresh.RecordCount() != remaining)
+      throw ECarryOver("the new journal holds " + std::to_string(fresh.RecordCount()) + " of " +
+                       std::to_string(remaining) + " lines");
+  } catch (...) {
+    DeleteCarryTableIfPresent(fresh);
+    throw;
+  }
+  journal.DeleteTable();
+  fresh.RenameTable("denpyou1");
+}
+
+}  // namespace app

@@ -1,0 +1,285 @@
+#include "app/totals/carry_over.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/program/data_module.h"
+#include "app/tables/table_access.h"
+#include "app/testing/books.h"
+#include "app/totals/calc1.h"
+#include "app/totals/testing/totals_fixture.h"
+#include "app/totals/testing/work_rows.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
+
+namespace app {
+namespace {
+
+using testing::Cell;
+using testing::TBook;
+using testing::TBookLine;
+using testing::Yen;
+
+constexpr Cell kCarryEmpty = std::nullopt;
+
+TBookLine CarryLine(int sno, const char* date, int dept, const char* debit = "50100", int sub_no = 1) {
+  TBookLine line;
+  line.SNo = sno;
+  line.Sub_No = sub_no;
+  line.date = date;
+  line.Lcode = debit;
+  line.Rcode = "10110";
+  line.Lkingaku = line.Rkingaku = 1000;
+  line.FlgT = dept;
+  return line;
+}
+
+// Book A's chart with the given journal.
+TBook CarryBook(std::vector<TBookLine> lines) {
+  TBook book = testing::BookA();
+  book.departments = {{1, "本部"}, {3, "三"}, {12, "十二"}};
+  book.lines = std::move(lines);
+  return book;
+}
+
+class CarryOverTest : public testing::TotalsFolderTest {
+ protected:
+  TCalc1 calc_{DM()};
+};
+
+// ---- The new journal: what stays and how it is numbered. ----
+
+struct TCarryNumbered {
+  int SNo;
+  int Sub_No;
+  std::string Lcode;
+  friend bool operator==(const TCarryNumbered&, const TCarryNumbered&) = default;
+};
+
+void PrintTo(const TCarryNumbered& line, std::ostream* out) {
+  *out << line.SNo << "/" << line.Sub_No << " " << line.Lcode;
+}
+
+struct TCarryJournalCase {
+  const char* name;
+  int head_pm1;
+  std::vector<TBookLine> lines;
+  std::vector<TCarryNumbered> expected;  // in voucher order
+};
+
+TEST_F(CarryOverTest, CalcB2KeepsTheLinesAfterTheClosingDateNumberedAfresh) {
+  const std::vector<TCarryJournalCase> cases = {
+      {"one sequence goes by date",
+       0,
+       {CarryLine(57, "2025-04-03", 1, "50100"), CarryLine(12, "2025-04-01", 1, "50210")},
+       {{1, 1, "50210"}, {2, 1, "50100"}}},
+      {"the closing day is dropped, the next day kept",
+       0,
+       {CarryLine(5, "2025-03-31", 1, "50210"), CarryLine(6, "2025-04-01", 1, "50100"),
+        CarryLine(1, "2024-04-10", 1, "50220")},
+       {{1, 1, "50100"}}},
+      {"one number on two dates makes two vouchers",
+       0,
+       {CarryLine(8, "2025-04-02", 1, "50100", 1), CarryLine(8, "2025-04-02", 1, "50210", 2),
+        CarryLine(8, "2025-04-05", 1, "50220", 3)},
+       {{1, 1, "50100"}, {1, 2, "50210"}, {2, 1, "50220"}}},
+      {"per department: d x 10000 + n, common lines from 990001",
+       1,
+       {CarryLine(30007, "2025-04-02", 3, "50100"), CarryLine(120044, "2025-04-03", 12, "50210"),
+        CarryLine(990123, "2025-04-04", 0, "50220"), CarryLine(30001, "2025-04-05", 3, "50210"),
+        CarryLine(30002, "2024-05-05", 3, "50220")},
+       {{30001, 1, "50100"}, {30002, 1, "50210"}, {120001, 1, "50210"}, {990001, 1, "50220"}}},
+      {"a numbering mode other than 0 or 1 counts as one sequence",
+       7,
+       {CarryLine(30007, "2025-04-02", 3, "50100"), CarryLine(120044, "2025-04-03", 12, "50210")},
+       {{1, 1, "50100"}, {2, 1, "50210"}}},
+  };
+  for (const TCarryJournalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RunSql("AAA", "DELETE FROM denpyou1");
+    testing::WriteJournal(c.lines);
+    calc_.CalcB2(Date("2025-03-31"), c.head_pm1);
+    std::vector<TCarryNumbered> numbered;
+    for (const testing::TWorkLine& line : testing::ReadJournal(false))
+      numbered.push_back({line.SNo, line.Sub_No, line.Lcode});
+    EXPECT_EQ(numbered, c.expected);
+    EXPECT_FALSE(TableExists("AAA", "w$$$"));
+  }
+}
+
+// On a generated journal the statement that removes the old year's lines
+// may leave some of them behind; the new journal holds exactly the lines
+// after the closing date all the same.
+TEST_F(CarryOverTest, CalcB2OnAGeneratedYearKeepsExactlyTheLinesAfterTheClosingDate) {
+  testing::TBookSizes sizes;
+  sizes.lines = 2000;
+  sizes.accounts = 60;
+  sizes.sub_accounts = 40;
+  sizes.fund_lines = 20;
+  Write(testing::GenerateBook(20240401, sizes));
+  const double closing = Date("2024-09-30");
+  const auto days_after = [closing] {
+    std::vector<double> days;
+    kura::TKuraTable journal;
+    PointTable(journal, "AAA", "denpyou1");
+    journal.SetIndexName("hizuke");
+    journal.Open();
+    for (journal.First(); !journal.Eof(); journal.Next()) {
+      const double day = journal.FieldByName("hizuke")->AsDateTime();
+      if (day > closing) days.push_back(day);
+    }
+    journal.Close();
+    return days;
+  };
+  const std::vector<double> kept = days_after();
+  ASSERT_GT(kept.size(), 500u);
+  calc_.CalcB2(closing, 0);
+  EXPECT_EQ(testing::DataRowCount("denpyou1"), static_cast<int>(kept.size()));
+  EXPECT_EQ(days_after(), kept);
+}
+
+TEST_F(CarryOverTest, ARefusedNumberingLeavesTheRemainingLinesInTheJournal) {
+  testing::WriteJournal({CarryLine(1, "2025-04-02", 3), CarryLine(2, "2025-04-03", 21)});
+  EXPECT_THROW(calc_.CalcB2(Date("2025-03-31"), 1), ECarryOver);
+  EXPECT_EQ(testing::DataRowCount("denpyou1"), 2);
+  EXPECT_FALSE(TableExists("AAA", "w$$$"));
+}
+
+// ---- The checks made before anything changes. ----
+
+struct TCarryRefusalCase {
+  const char* name;
+  int head_pm1;
+  std::vector<std::pair<int, std::optional<int>>> vouchers;  // count, FlgT
+  std::optional<TRenumberingRefusal::Kind> kind;
+  std::optional<int> dept;
+};
+
+TEST(VoucherRenumberingTest, RefusesWhatPerDepartmentNumbersCannotHold) {
+  const std::vector<TCarryRefusalCase> cases = {
+      {"9,999 vouchers fit", 1, {{9999, 4}}, std::nullopt, std::nullopt},
+      {"the 10,000th voucher of a department", 1, {{10000, 4}}, TRenumberingRefusal::Kind::TooManyVouchers, 4},
+      {"the 10,000th common voucher", 1, {{3, 2}, {10000, 0}}, TRenumberingRefusal::Kind::TooManyVouchers, 0},
+      {"a department above 20", 1, {{1, 2}, {1, 21}}, TRenumberingRefusal::Kind::DepartmentOutOfRange, 21},
+      {"a negative department", 1, {{1, -1}}, TRenumberingRefusal::Kind::DepartmentOutOfRange, -1},
+      {"an empty department", 1, {{1, std::nullopt}}, TRenumberingRefusal::Kind::DepartmentOutOfRange,
+       std::nullopt},
+      {"one sequence takes any department and count", 0, {{10000, 4}, {1, 21}, {1, std::nullopt}}, std::nullopt,
+       std::nullopt},
+  };
+  for (const TCarryRefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVoucherRenumbering numbering(c.head_pm1);
+    std::optional<TRenumberingRefusal> refusal;
+    int sno = 0;
+    for (const auto& [count, dept] : c.vouchers) {
+      for (int i = 0; i < count && !refusal; ++i) refusal = numbering.Next(45748.0, ++sno, dept).refusal;
+    }
+    ASSERT_EQ(refusal.has_value(), c.kind.has_value());
+    if (!refusal) continue;
+    EXPECT_EQ(refusal->kind, *c.kind);
+    EXPECT_EQ(refusal->dept, c.dept);
+  }
+}
+
+TEST(VoucherRenumberingTest, TheRefusalNamesTheDepartment) {
+  using Kind = TRenumberingRefusal::Kind;
+  const auto message = [](Kind kind, std::optional<int> dept) {
+    return TRenumberingRefusal{kind, dept}.Message().ToUtf8();
+  };
+  EXPECT_NE(message(Kind::TooManyVouchers, 4).find("部門4の"), std::string::npos);
+  EXPECT_NE(message(Kind::TooManyVouchers, 0).find("共通"), std::string::npos);
+  EXPECT_NE(message(Kind::DepartmentOutOfRange, 21).find("部門番号が21"), std::string::npos);
+  EXPECT_NE(message(Kind::DepartmentOutOfRange, std::nullopt).find("部門番号が空"), std::string::npos);
+}
+
+TEST_F(CarryOverTest, TheCheckReadsOnlyTheLinesAfterTheClosingDate) {
+  Write(CarryBook({CarryLine(1, "2025-03-31", 21), CarryLine(2, "2025-04-01", 3)}));
+  EXPECT_FALSE(CheckVoucherRenumbering(Date("2025-03-31"), 1).has_value());
+  testing::WriteJournal({CarryLine(3, "2025-04-02", 25)});
+  const auto refusal = CheckVoucherRenumbering(Date("2025-03-31"), 1);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->dept, 25);
+  EXPECT_FALSE(CheckVoucherRenumbering(Date("2025-03-31"), 0).has_value());
+  EXPECT_EQ(testing::DataRowCount("denpyou1"), 3);
+}
+
+// ---- The carried chart. ----
+
+void SetCarryWorkCells(const char* table, const char* key_field, const char* key,
+                  std::vector<std::pair<const char*, std::optional<Yen>>> cells, const char* note2 = nullptr) {
+  kura::TKuraTable work;
+  PointTable(work, "WWW", table);
+  work.Open();
+  for (work.First(); !work.Eof(); work.Next()) {
+    if (work.FieldByName(key_field)->AsString().ToUtf8() != key) continue;
+    work.Edit();
+    for (const auto& [column, value] : cells) {
+      platform::TField* field = work.FieldByName(Cp932Name(column));
+      if (value) {
+        field->SetAsCurrency(*value * platform::kCurrencyScale);
+      } else {
+        field->Clear();
+      }
+    }
+    if (note2) work.FieldByName(Cp932Name("注記２"))->SetAsString(platform::Cp932String::FromUtf8(note2));
+    work.Post();
+    break;
+  }
+  work.Close();
+}
+
+struct TCarryCell {
+  const char* code;
+  const char* column;
+  Cell value;
+};
+
+TEST_F(CarryOverTest, CalcB1OpensWithTheClosingBalancesAndTheNextYearsBudgets) {
+  Write(CarryBook({}));
+  DM().LoadDeptChart(1);
+  SetCarryWorkCells("kamoku", "code", "10110", {{"残高合計", 506000}, {"前残高", 500000}, {"借方", 6000}});
+  SetCarryWorkCells("kamoku", "code", "50100",
+               {{"予算", 1200000}, {"次年度予算", 1300000}, {"補正額１", 50000}, {"予算増減額", 100000},
+                {"残高合計", 1180000}},
+               "来年度の注記");
+  SetCarryWorkCells("kamoku", "code", "50210", {{"予算", 70000}, {"次年度予算", kCarryEmpty}, {"残高合計", 65000}});
+  SetCarryWorkCells("kamoku", "code", "10200", {{"残高合計", kCarryEmpty}, {"期首繰越", 9000}});
+  SetCarryWorkCells("hojokamoku", "hojo_CD", "001", {{"残高合計", 2100000}, {"予算", 5}});
+  calc_.CalcB1();
+
+  const auto accounts = testing::ReadWorkAccounts();
+  const std::vector<TCarryCell> cells = {
+      {"10110", "期首繰越", 506000}, {"10110", "残高合計", kCarryEmpty},     {"10110", "前残高", kCarryEmpty},
+      {"10110", "借方", kCarryEmpty},     {"10200", "期首繰越", kCarryEmpty},     {"50100", "前年度予算", 1200000},
+      {"50100", "当初予算", 1300000}, {"50100", "予算", 1300000},
+      {"50100", "補正額１", kCarryEmpty}, {"50100", "予算増減額", kCarryEmpty},   {"50100", "残高合計", kCarryEmpty},
+      {"50210", "前年度予算", 70000}, {"50210", "予算", kCarryEmpty},          {"50210", "当初予算", kCarryEmpty},
+  };
+  for (const TCarryCell& cell : cells) {
+    SCOPED_TRACE(std::string(cell.code) + " " + cell.column);
+    ASSERT_TRUE(accounts.count(cell.code));
+    EXPECT_EQ(accounts.at(cell.code)[cell.column], cell.value);
+  }
+  const auto subs = testing::ReadWorkSubAccounts();
+  ASSERT_TRUE(subs.count("10120/001"));
+  EXPECT_EQ(subs.at("10120/001")["期首繰越"], 2100000);
+  EXPECT_EQ(subs.at("10120/001")["予算"], kCarryEmpty);
+  EXPECT_EQ(subs.at("10120/001")["残高合計"], kCarryEmpty);
+
+  kura::TKuraTable work;
+  PointTable(work, "WWW", "kamoku");
+  work.Open();
+  ASSERT_TRUE(work.FindKey({platform::TVariant(platform::Cp932String("50100"))}));
+  EXPECT_EQ(work.FieldByName(Cp932Name("注記"))->AsString().ToUtf8(), "来年度の注記");
+  EXPECT_TRUE(work.FieldByName(Cp932Name("注記２"))->IsNull());
+  EXPECT_TRUE(work.FieldByName(Cp932Name("次年度予算"))->IsNull());
+  EXPECT_TRUE(work.FieldByName(Cp932Name("予算増減額２"))->IsNull());
+  work.Close();
+}
+
+}  // namespace
+}  // namespace app
+

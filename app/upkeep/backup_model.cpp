@@ -1,0 +1,206 @@
+#include "app/upkeep/backup_model.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "app/core/folders.h"
+#include "app/program/program.h"
+#include "app/shell/data_folder.h"
+#include "app/totals/work_tables.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
+#include "platform/os/file_path.h"
+#include "platform/ui/folder_picker.h"
+#include "platform/ui/message_box.h"
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Cp932String BackupUtf8(const std::string& text) { return Cp932String::FromUtf8(text); }
+
+bool BackupIsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The byte offset of the first single-byte separator followed by another
+// (a "\" that ends a double-byte character is none), or npos.
+std::size_t BackupFirstDoubledSeparator(const std::string& bytes) {
+  bool previous = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (platform::IsCp932DoubleByteAt(bytes, i)) {
+      previous = false;
+      i += 2;
+      continue;
+    }
+    const bool separator = BackupIsSeparator(bytes[i]);
+    if (separator && previous) return i - 1;
+    previous = separator;
+    ++i;
+  }
+  return std::string::npos;
+}
+
+bool BackupEndsWithSeparator(const std::string& bytes) {
+  bool last = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const bool pair = platform::IsCp932DoubleByteAt(bytes, i);
+    last = !pair && BackupIsSeparator(bytes[i]);
+    i += pair ? 2 : 1;
+  }
+  return last;
+}
+
+// The number of characters of a CP932 text.
+std::size_t BackupCharacterCount(const std::string& bytes) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++count) i += platform::IsCp932DoubleByteAt(bytes, i) ? 2 : 1;
+  return count;
+}
+
+std::string BackupTwoDigits(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", value);
+  return text;
+}
+
+std::optional<std::string> BackupOsFolder(const Cp932String& path) {
+  std::optional<std::string> folder = platform::ResolveFilePath(path.bytes());
+  if (folder && !folder->empty() && folder->back() != '/') *folder += '/';
+  return folder;
+}
+
+// `destination` (final separator) with " (2)", " (3)" ... before its final
+// separator until it names no existing entry.
+Cp932String BackupUnusedDestination(const Cp932String& destination, const std::string& program_dir) {
+  const std::string stem = destination.bytes().substr(0, destination.size() - 1);
+  Cp932String candidate = destination;
+  for (int n = 2;; ++n) {
+    const std::optional<std::string> folder = BackupOsFolder(AbsoluteDataPath(candidate, program_dir));
+    std::error_code error;
+    if (!folder || !fs::exists(*folder, error)) return candidate;
+    candidate = Cp932String(stem + "(" + std::to_string(n) + ")/");
+  }
+}
+
+}  // namespace
+
+Cp932String DefaultBackupFolder() {
+  const char* home = std::getenv("HOME");
+  std::string folder = home != nullptr && *home != '\0' ? home : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  try {
+    return Cp932String::FromUtf8(folder + "会計データBackup/");
+  } catch (const platform::ECp932ConversionError&) {
+    return Cp932String::FromUtf8("/tmp/会計データBackup/");
+  }
+}
+
+Cp932String BackupDestination(const Cp932String& folder, int mode, const platform::LocalDateTime& now,
+                              const Cp932String& default_folder) {
+  std::string d = folder.bytes();
+  if (const std::size_t doubled = BackupFirstDoubledSeparator(d); doubled != std::string::npos) d.erase(doubled, 1);
+  if (d.empty()) d = default_folder.bytes();
+  if (!BackupEndsWithSeparator(d)) d += '/';
+  if (mode == kTimeSeriesBackup) {
+    d += BackupUtf8(std::to_string(now.Year) + "年" + BackupTwoDigits(now.Month) + "月" + BackupTwoDigits(now.Day) + "日" +
+              BackupTwoDigits(now.Hour) + "時" + BackupTwoDigits(now.Minute) + "分")
+             .bytes();
+  }
+  return Cp932String(d);
+}
+
+BackupModel::BackupModel(TProgram& program, TFolderCopier copy_folder, Cp932String default_folder)
+    : program_(program), copy_folder_(std::move(copy_folder)), default_folder_(std::move(default_folder)) {
+  if (!copy_folder_) copy_folder_ = CopyFolder;
+}
+
+void BackupModel::FormShow() {
+  std::string source = program_.Folders().DataPath;
+  while (source.size() > 1 && source.back() == '/') source.pop_back();
+  try {
+    source_ = Cp932String::FromUtf8(source);
+  } catch (const platform::ECp932ConversionError&) {
+    source_ = Cp932String();
+  }
+  kura::TKuraTable& head_m = *program_.DM().HeadM;
+  TClosingTables closing{&head_m};
+  head_m.Open();
+  folder_ = head_m.FieldByName("PathName2")->AsString();
+  platform::TField* mode = head_m.FieldByName("PM13");
+  save_mode_ = !mode->IsNull() && mode->AsInteger() == kOverwriteBackup ? kOverwriteBackup : kTimeSeriesBackup;
+  if (folder_.empty()) folder_ = default_folder_;
+  Recompute();
+}
+
+void BackupModel::SetFolder(const Cp932String& folder) {
+  folder_ = folder;
+  Recompute();
+}
+
+void BackupModel::SetSaveMode(int mode) {
+  save_mode_ = mode == kOverwriteBackup ? kOverwriteBackup : kTimeSeriesBackup;
+  Recompute();
+}
+
+void BackupModel::Recompute() {
+  destination_ = BackupDestination(folder_, save_mode_, platform::GetLocalTime(), default_folder_);
+}
+
+void BackupModel::BrowseClick(QWidget* owner) {
+  const std::optional<Cp932String> chosen = platform::PickFolder(BackupUtf8("フォルダ参照"), folder_, owner);
+  if (!chosen) return;
+  std::string path = chosen->bytes();
+  std::optional<std::string> program_dir;
+  try {
+    program_dir = Cp932String::FromUtf8(program_.Folders().ProgramDir).bytes();
+  } catch (const platform::ECp932ConversionError&) {
+  }
+  if (program_dir && !program_dir->empty() && path.size() > program_dir->size() &&
+      path.compare(0, program_dir->size(), *program_dir) == 0)
+    path.erase(0, program_dir->size());
+  SetFolder(Cp932String(path + "/"));
+}
+
+bool BackupModel::RunClick(QWidget* owner) {
+  // The time stamp is the moment the copy starts, not when the screen last
+  // computed it.
+  Recompute();
+  if (BackupCharacterCount(folder_.bytes()) < 2 || BackupCharacterCount(destination_.bytes()) < 2 || source_.empty()) {
+    platform::MessageDlg(BackupUtf8("保存先のデータパス名が正しくないので、確かめてください。"),
+                         platform::TMsgDlgType::mtWarning, platform::mbOK);
+    return false;
+  }
+  // Two time-series backups in one minute go to folders of their own.
+  if (save_mode_ == kTimeSeriesBackup)
+    destination_ = BackupUnusedDestination(WithFinalPathSeparator(destination_), program_.Folders().ProgramDir);
+  const Cp932String target = AbsoluteDataPath(destination_, program_.Folders().ProgramDir);
+  if (!target.empty() && copy_folder_(owner, source_, target)) {
+    platform::MessageDlg(BackupUtf8("データのバックアップは終わりました。\n保存先は　" + destination_.ToUtf8() +
+                              "　のフォルダの中です。"),
+                         platform::TMsgDlgType::mtInformation, platform::mbOK);
+    return true;
+  }
+  platform::MessageDlg(BackupUtf8("データパス名が間違っていますので、バックアップコピーが出来ませんでした。"),
+                       platform::TMsgDlgType::mtError, platform::mbOK);
+  return false;
+}
+
+void BackupModel::FormClose() {
+  kura::TKuraTable& head_m = *program_.DM().HeadM;
+  TClosingTables closing{&head_m};
+  head_m.Open();
+  if (head_m.RecordCount() == 0) {
+    head_m.Append();
+  } else {
+    head_m.Edit();
+  }
+  head_m.FieldByName("PM13")->SetAsInteger(save_mode_);
+  head_m.FieldByName("PathName2")->SetAsString(folder_);
+  head_m.Post();
+}
+
+}  // namespace app
