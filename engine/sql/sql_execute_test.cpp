@@ -736,6 +736,35 @@ TEST_F(SqlCommitIntervalTest, FailureRollsBackToTheLastInterval) {
   EXPECT_EQ(Run("SELECT s FROM e"), TSqlRows({"axx", "bxx", "ccc", "d", "e"}));
 }
 
+// Rows deleted under a commit interval: the commit between two rows must
+// not move the walk past the row after the last one deleted.
+TEST_F(SqlExecuteTest, DeletesUnderACommitIntervalReachEveryRow) {
+  Run("CREATE TABLE dl (k INTEGER, day DATE, PRIMARY KEY (k))");
+  Run("CREATE INDEX dl_day ON dl (day)");
+  for (int k = 1; k <= 60; ++k) {
+    Run("INSERT INTO dl VALUES (" + std::to_string(k) + ", '2026-0" + std::to_string(1 + k % 3) + "-01')");
+  }
+  struct Case {
+    const char* where;
+    const char* interval;
+    const char* left;
+  } cases[] = {
+      {"day <= '2026-02-01'", " COMMIT INTERVAL 7", "20"},
+      {"day <= '2026-02-01'", "", "20"},
+      {"k > 10", " COMMIT INTERVAL 3", "10"},
+      {"k + 0 > 10", " COMMIT INTERVAL 3", "10"},
+      {"k + 0 > 0", " COMMIT INTERVAL 1", "0"},
+  };
+  for (const Case& c : cases) {
+    Run("DELETE FROM dl");
+    for (int k = 1; k <= 60; ++k) {
+      Run("INSERT INTO dl VALUES (" + std::to_string(k) + ", '2026-0" + std::to_string(1 + k % 3) + "-01')");
+    }
+    Run(std::string("DELETE FROM dl WHERE ") + c.where + c.interval);
+    EXPECT_EQ(Run("SELECT COUNT(*) FROM dl"), TSqlRows({c.left})) << c.where << c.interval;
+  }
+}
+
 TEST_F(SqlExecuteTest, TableDefinitions) {
   Run("CREATE TABLE IF NOT EXISTS c (other INTEGER)");
   EXPECT_EQ(Columns("SELECT * FROM c"), std::vector<std::string>({"code", "label"}));

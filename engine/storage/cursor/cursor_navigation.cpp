@@ -490,6 +490,16 @@ void TDataCursor::MoveToSavedBookmark() {
     return;
   }
   if (UsesRecordOrder()) {
+    if (GetRecordCount() == 0) return ClearPosition();
+    // A record that went (a delete of this cursor's own, or another
+    // program's change) leaves the cursor in its gap, as a delete without
+    // reposition does: the next read gives the record after it and the
+    // prior read the one before, so a walk that deletes as it goes and
+    // meets a commit or another program's change skips no record.
+    if (!filters_.Visible().GetBit(Signed(saved.PhysicalRecordNo))) {
+      position_.RecordNumber = filters_.VisibleNumberOf(saved.PhysicalRecordNo);
+      return;
+    }
     SnapToVisible();
     if (position_.PhysicalRecordNo == 0) return;
     position_.RecordNumber = filters_.VisibleNumberOf(position_.PhysicalRecordNo);
