@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/bcd.h"
 #include "engine/foundation/calendar_routines.h"
@@ -43,16 +45,49 @@ void PutTextResult(TExpToken& result, std::string_view text) {
   PutNodeText(result, text);
 }
 
+// The nodes a thread's evaluations compute into, used as a stack: each
+// node of a tree takes the next one for its value, its operands the ones
+// above it, which are free again once its value is computed. Nodes are made
+// the first time the stack reaches them and kept, so that evaluating a tree
+// for record after record makes and frees none. An evaluation that a
+// column read starts (a calculated field, a sub-select) works above the
+// nodes the outer one holds.
+struct TValueStack {
+  std::vector<std::unique_ptr<TExpToken>> Nodes;
+  std::size_t Top = 0;
+
+  TExpToken* Push() {
+    if (Top == Nodes.size()) Nodes.push_back(std::make_unique<TExpToken>());
+    return Nodes[Top++].get();
+  }
+};
+
+TValueStack& ThreadValueStack() {
+  thread_local TValueStack stack;
+  return stack;
+}
+
+// A copy of an evaluated value as a new node of the pool.
+TExpToken* CopyOut(const TExpToken& value) {
+  TExpToken* copy = NewExpToken();
+  copy->Assign(value);
+  return copy;
+}
+
 class TEvaluator {
  public:
   TEvaluator(const std::uint8_t* record, TExpressionContext* owner, std::uint16_t language_id,
              std::uint16_t sort_id)
-      : record_(record), owner_(owner), language_id_(language_id), sort_id_(sort_id) {}
+      : stack_(ThreadValueStack()),
+        record_(record),
+        owner_(owner),
+        language_id_(language_id),
+        sort_id_(sort_id) {}
 
-  TExpTreeHolder Evaluate(const TExpToken* node);
+  TExpToken* Evaluate(const TExpToken* node);
 
  private:
-  TExpTreeHolder EvaluateArgument(const TExpToken* node, std::size_t i) {
+  const TExpToken* EvaluateArgument(const TExpToken* node, std::size_t i) {
     return Evaluate(node->GetArgument(i));
   }
   // The argument's value assigned, with conversion, to the result.
@@ -61,10 +96,10 @@ class TEvaluator {
     AssignNodeValue(result, value);
   }
   void ReadColumn(TExpToken* result);
-  TExpTreeHolder AndOr(const TExpToken* node, TExpTreeHolder result);
+  void AndOr(const TExpToken* node, TExpToken* result);
   // The function's value; a replacement result when the function hands on
   // its evaluated argument as it is.
-  TExpTreeHolder Function(const TExpToken* node, TExpToken* result);
+  const TExpToken* Function(const TExpToken* node, TExpToken* result);
   void Text(const TExpToken* node, TExpToken* result);
   void Extract(const TExpToken* node, TExpToken* result);
   void Abs(const TExpToken* value, TExpToken* result);
@@ -73,16 +108,19 @@ class TEvaluator {
   bool InSubSelect(const TExpToken* node);
   bool Compare(std::uint8_t op, const TExpToken* left, const TExpToken* right);
 
+  TValueStack& stack_;
   const std::uint8_t* record_;
   TExpressionContext* owner_;
   std::uint16_t language_id_;
   std::uint16_t sort_id_;
 };
 
-TExpTreeHolder TEvaluator::Evaluate(const TExpToken* node) {
-  TExpTreeHolder result(NewExpToken());
+TExpToken* TEvaluator::Evaluate(const TExpToken* node) {
+  const std::size_t mark = stack_.Top;
+  TExpToken* result = stack_.Push();
   if (node == nullptr) {
     // A missing operand counts as NULL.
+    result->Clear();
     result->Kind = kKindConstant;
     result->IsNull = 1;
     return result;
@@ -93,35 +131,39 @@ TExpTreeHolder TEvaluator::Evaluate(const TExpToken* node) {
   result->Arguments.clear();
   switch (node->Kind) {
     case kKindUnary: {
-      const TExpTreeHolder operand = Evaluate(node->Left);
-      EvaluateUnary(node->Code, operand.get(), result.get());
+      const TExpToken* operand = Evaluate(node->Left);
+      EvaluateUnary(node->Code, operand, result);
       break;
     }
     case kKindBinary: {
-      if (node->Code == kOpAnd || node->Code == kOpOr) return AndOr(node, std::move(result));
-      const TExpTreeHolder left = Evaluate(node->Left);
-      const TExpTreeHolder right = Evaluate(node->Right);
-      SetBinaryResultType(result.get(), left.get(), right.get());
-      EvaluateOperator(node->Code, left.get(), right.get(), result.get(), language_id_, sort_id_);
+      if (node->Code == kOpAnd || node->Code == kOpOr) {
+        AndOr(node, result);
+        stack_.Top = mark + 1;
+        return result;
+      }
+      const TExpToken* left = Evaluate(node->Left);
+      const TExpToken* right = Evaluate(node->Right);
+      SetBinaryResultType(result, left, right);
+      EvaluateOperator(node->Code, left, right, result, language_id_, sort_id_);
       break;
     }
     case kKindStringCompare: {
-      const TExpTreeHolder left = Evaluate(node->Left);
-      const TExpTreeHolder right = Evaluate(node->Right);
+      const TExpToken* left = Evaluate(node->Left);
+      const TExpToken* right = Evaluate(node->Right);
       if (IsStringOrBlob(left->DataType)) {
         EvaluateStringComparison(node->Code, node->MatchLength, node->CaseInsensitive != 0,
-                                 left.get(), right.get(), result.get(), language_id_, sort_id_);
+                                 left, right, result, language_id_, sort_id_);
       } else {
-        EvaluateOperator(node->Code, left.get(), right.get(), result.get(), language_id_,
+        EvaluateOperator(node->Code, left, right, result, language_id_,
                          sort_id_);
       }
       break;
     }
     case kKindColumn:
-      ReadColumn(result.get());
+      ReadColumn(result);
       break;
     case kKindFunction:
-      if (TExpTreeHolder replacement = Function(node, result.get())) result = std::move(replacement);
+      if (const TExpToken* replacement = Function(node, result)) result->Assign(*replacement);
       break;
     case kKindPredicate:
       PutNodeBoolean(*result, Predicate(node));
@@ -133,6 +175,7 @@ TExpTreeHolder TEvaluator::Evaluate(const TExpToken* node) {
   result->Left = nullptr;
   result->Right = nullptr;
   result->Arguments.clear();
+  stack_.Top = mark + 1;
   return result;
 }
 
@@ -156,27 +199,33 @@ void TEvaluator::ReadColumn(TExpToken* result) {
 
 // The right operand first: when it alone decides, the left one is never
 // evaluated and the right one is the result, NULL flag included.
-TExpTreeHolder TEvaluator::AndOr(const TExpToken* node, TExpTreeHolder result) {
-  TExpTreeHolder right = Evaluate(node->Right);
+void TEvaluator::AndOr(const TExpToken* node, TExpToken* result) {
+  const TExpToken* right = Evaluate(node->Right);
   const bool held = NodeHeldTrue(*right);
-  if ((node->Code == kOpAnd && !held) || (node->Code == kOpOr && held)) return right;
-  const TExpTreeHolder left = Evaluate(node->Left);
-  EvaluateOperator(node->Code, left.get(), right.get(), result.get(), language_id_, sort_id_);
+  if ((node->Code == kOpAnd && !held) || (node->Code == kOpOr && held)) {
+    result->Assign(*right);
+    return;
+  }
+  const TExpToken* left = Evaluate(node->Left);
+  EvaluateOperator(node->Code, left, right, result, language_id_, sort_id_);
   result->Kind = kKindConstant;
   result->Left = nullptr;
   result->Right = nullptr;
-  return result;
 }
 
 bool TEvaluator::Compare(std::uint8_t op, const TExpToken* left, const TExpToken* right) {
-  TExpTreeHolder outcome(NewExpToken());
+  const std::size_t mark = stack_.Top;
+  TExpToken* outcome = stack_.Push();
+  outcome->Clear();
   outcome->DataType = kFieldTypeBoolean;
   outcome->SetValueSize(2);
-  EvaluateOperator(op, left, right, outcome.get(), language_id_, sort_id_);
-  return NodeHeldTrue(*outcome);
+  EvaluateOperator(op, left, right, outcome, language_id_, sort_id_);
+  const bool held = NodeHeldTrue(*outcome);
+  stack_.Top = mark;
+  return held;
 }
 
-TExpTreeHolder TEvaluator::Function(const TExpToken* node, TExpToken* result) {
+const TExpToken* TEvaluator::Function(const TExpToken* node, TExpToken* result) {
   switch (node->Code) {
     case kFuncSum: case kFuncRunSum: case kFuncCount: case kFuncMin: case kFuncMax:
     case kFuncAvg:
@@ -188,7 +237,7 @@ TExpTreeHolder TEvaluator::Function(const TExpToken* node, TExpToken* result) {
       Text(node, result);
       break;
     case kFuncCast:
-      AssignFrom(result, EvaluateArgument(node, 0).get());
+      AssignFrom(result, EvaluateArgument(node, 0));
       break;
     case kFuncExtractYear: case kFuncExtractMonth: case kFuncExtractWeek:
     case kFuncExtractDay: case kFuncExtractDayOfWeek: case kFuncExtractDayOfYear:
@@ -197,26 +246,26 @@ TExpTreeHolder TEvaluator::Function(const TExpToken* node, TExpToken* result) {
       break;
     case kFuncIf: {
       const bool condition = NodeHeldTrue(*EvaluateArgument(node, 0));
-      AssignFrom(result, EvaluateArgument(node, condition ? 1 : 2).get());
+      AssignFrom(result, EvaluateArgument(node, condition ? 1 : 2));
       break;
     }
     case kFuncIfNull: {
       const bool tested_null = EvaluateArgument(node, 0)->IsNull != 0;
-      AssignFrom(result, EvaluateArgument(node, tested_null ? 1 : 2).get());
+      AssignFrom(result, EvaluateArgument(node, tested_null ? 1 : 2));
       break;
     }
     case kFuncCoalesce:
       for (std::size_t i = 0; i < node->ArgumentCount(); ++i) {
-        const TExpTreeHolder value = EvaluateArgument(node, i);
+        const TExpToken* value = EvaluateArgument(node, i);
         if (!value->IsNull) {
-          AssignFrom(result, value.get());
+          AssignFrom(result, value);
           return nullptr;
         }
       }
       SetNodeNull(*result);
       break;
     case kFuncAbs:
-      Abs(EvaluateArgument(node, 0).get(), result);
+      Abs(EvaluateArgument(node, 0), result);
       break;
     case kFuncRound:
       Round(node, result);
@@ -224,8 +273,8 @@ TExpTreeHolder TEvaluator::Function(const TExpToken* node, TExpToken* result) {
     case kFuncTextSearch:
     case kFuncTextOccurs: {
       const TExpToken* column = node->GetArgument(1);
-      const TExpTreeHolder search = EvaluateArgument(node, 0);
-      const TExpTreeHolder text = EvaluateArgument(node, 1);
+      const TExpToken* search = EvaluateArgument(node, 0);
+      const TExpToken* text = EvaluateArgument(node, 1);
       std::int32_t found = -1;
       if (owner_ != nullptr && column != nullptr) {
         found = owner_->TextSearch(*column, search->ValueText(), text->ValueText(),
@@ -259,7 +308,7 @@ void TEvaluator::Text(const TExpToken* node, TExpToken* result) {
   switch (node->Code) {
     case kFuncUpper:
     case kFuncLower: {
-      const TExpTreeHolder value = EvaluateArgument(node, 0);
+      const TExpToken* value = EvaluateArgument(node, 0);
       if (value->IsNull) {
         SetNodeNull(*result);
         return;
@@ -274,15 +323,15 @@ void TEvaluator::Text(const TExpToken* node, TExpToken* result) {
       return;
     }
     case kFuncSubstring: {
-      const TExpTreeHolder value = EvaluateArgument(node, 0);
-      const TExpTreeHolder from = EvaluateArgument(node, 1);
+      const TExpToken* value = EvaluateArgument(node, 0);
+      const TExpToken* from = EvaluateArgument(node, 1);
       const std::string_view text = value->ValueText();
       const std::int64_t length_of_text = static_cast<std::int64_t>(text.size());
       std::int64_t start = from->IsNull ? 1 : NodeInteger(*from);
       if (start < 1) start = 1;
       std::int64_t length = length_of_text - start + 1;
       if (node->GetArgument(2) != nullptr) {
-        const TExpTreeHolder count = EvaluateArgument(node, 2);
+        const TExpToken* count = EvaluateArgument(node, 2);
         length = count->IsNull ? 0 : NodeInteger(*count);
       }
       if (length < 0) length = 0;
@@ -305,17 +354,17 @@ void TEvaluator::Text(const TExpToken* node, TExpToken* result) {
       return;
     }
     case kFuncReplace: {
-      const TExpTreeHolder search = EvaluateArgument(node, 0);
-      const TExpTreeHolder replacement = EvaluateArgument(node, 1);
-      const TExpTreeHolder value = EvaluateArgument(node, 2);
+      const TExpToken* search = EvaluateArgument(node, 0);
+      const TExpToken* replacement = EvaluateArgument(node, 1);
+      const TExpToken* value = EvaluateArgument(node, 2);
       PutTextResult(*result, PCharReplace(search->ValueText(), replacement->ValueText(),
                                           value->ValueText()));
       return;
     }
     case kFuncPos:
     case kFuncOccurs: {
-      const TExpTreeHolder search = EvaluateArgument(node, 0);
-      const TExpTreeHolder value = EvaluateArgument(node, 1);
+      const TExpToken* search = EvaluateArgument(node, 0);
+      const TExpToken* value = EvaluateArgument(node, 1);
       std::size_t n = 0;
       if (!value->IsNull) {
         n = node->Code == kFuncPos ? PCharPos(search->ValueText(), value->ValueText())
@@ -331,7 +380,7 @@ void TEvaluator::Text(const TExpToken* node, TExpToken* result) {
       const TExpToken* constant = node->GetArgument(0);
       std::string_view character = constant != nullptr ? constant->ValueText() : std::string_view();
       character = character.substr(0, FirstCharacterLength(language_id_, character));
-      const TExpTreeHolder value = EvaluateArgument(node, 1);
+      const TExpToken* value = EvaluateArgument(node, 1);
       std::string_view text = value->ValueText();
       if (node->Code != kFuncTrimTrailing) text = TrimCharacterLeft(text, character);
       if (node->Code != kFuncTrimLeading) text = TrimCharacterRight(text, character);
@@ -339,7 +388,7 @@ void TEvaluator::Text(const TExpToken* node, TExpToken* result) {
       return;
     }
     default: {  // LENGTH
-      const TExpTreeHolder value = EvaluateArgument(node, 0);
+      const TExpToken* value = EvaluateArgument(node, 0);
       if (value->IsNull) {
         SetNodeNull(*result);
         return;
@@ -352,7 +401,7 @@ void TEvaluator::Text(const TExpToken* node, TExpToken* result) {
 }
 
 void TEvaluator::Extract(const TExpToken* node, TExpToken* result) {
-  const TExpTreeHolder value = EvaluateArgument(node, 0);
+  const TExpToken* value = EvaluateArgument(node, 0);
   if (value->IsNull) {
     SetNodeNull(*result);
     return;
@@ -441,7 +490,7 @@ void TEvaluator::Abs(const TExpToken* value, TExpToken* result) {
 }
 
 void TEvaluator::Round(const TExpToken* node, TExpToken* result) {
-  const TExpTreeHolder value = EvaluateArgument(node, 0);
+  const TExpToken* value = EvaluateArgument(node, 0);
   if (value->IsNull) {
     SetNodeNull(*result);
     return;
@@ -456,7 +505,7 @@ void TEvaluator::Round(const TExpToken* node, TExpToken* result) {
   } else if (value->DataType == kFieldTypeBCD) {
     PutNodeCurrency(*result, RoundCurrency(places, NodeCurrency(*value)), result->Scale);
   } else {
-    AssignFrom(result, value.get());
+    AssignFrom(result, value);
   }
 }
 
@@ -464,8 +513,8 @@ bool TEvaluator::Predicate(const TExpToken* node) {
   switch (node->Code) {
     case kPredLike:
     case kPredNotLike: {
-      const TExpTreeHolder value = EvaluateArgument(node, 0);
-      const TExpTreeHolder pattern = EvaluateArgument(node, 1);
+      const TExpToken* value = EvaluateArgument(node, 0);
+      const TExpToken* pattern = EvaluateArgument(node, 1);
       bool like = false;
       if (!value->IsNull && !pattern->IsNull) {
         const std::string text(value->ValueText());
@@ -476,10 +525,13 @@ bool TEvaluator::Predicate(const TExpToken* node) {
     }
     case kPredIn:
     case kPredNotIn: {
-      const TExpTreeHolder value = EvaluateArgument(node, 0);
+      const TExpToken* value = EvaluateArgument(node, 0);
       bool found = false;
       for (std::size_t i = 1; i < node->ArgumentCount() && !found; ++i) {
-        found = Compare(kOpEqual, value.get(), EvaluateArgument(node, i).get());
+        // Each list value's node is free again for the next one.
+        const std::size_t mark = stack_.Top;
+        found = Compare(kOpEqual, value, EvaluateArgument(node, i));
+        stack_.Top = mark;
       }
       return node->Code == kPredIn ? found : !found;
     }
@@ -490,9 +542,9 @@ bool TEvaluator::Predicate(const TExpToken* node) {
     }
     case kPredBetween:
     case kPredNotBetween: {
-      const TExpTreeHolder value = EvaluateArgument(node, 0);
-      bool between = Compare(kOpGreaterOrEqual, value.get(), EvaluateArgument(node, 1).get());
-      if (between) between = Compare(kOpLessOrEqual, value.get(), EvaluateArgument(node, 2).get());
+      const TExpToken* value = EvaluateArgument(node, 0);
+      bool between = Compare(kOpGreaterOrEqual, value, EvaluateArgument(node, 1));
+      if (between) between = Compare(kOpLessOrEqual, value, EvaluateArgument(node, 2));
       return node->Code == kPredBetween ? between : !between;
     }
     default:
@@ -514,8 +566,8 @@ bool TEvaluator::InSubSelect(const TExpToken* node) {
   condition->Text.assign(1, '=');
   condition->DataType = kFieldTypeBoolean;
   condition->SetValueSize(2);
-  condition->Left = EvaluateArgument(node, 0).release();
-  condition->Right = Evaluate(select).release();
+  condition->Left = CopyOut(*EvaluateArgument(node, 0));
+  condition->Right = CopyOut(*Evaluate(select));
   hooks->ApplySubSelectFilter(select->SubQuery, condition.get());
   return hooks->ResultRecordCount(select->SubQuery) > 0;
 }
@@ -525,7 +577,22 @@ bool TEvaluator::InSubSelect(const TExpToken* node) {
 TExpToken* EvaluateExpression(const TExpToken* node, const std::uint8_t* record,
                               TExpressionContext* owner, std::uint16_t language_id,
                               std::uint16_t sort_id) {
-  return TEvaluator(record, owner, language_id, sort_id).Evaluate(node).release();
+  TExpressionValue value(node, record, owner, language_id, sort_id);
+  return CopyOut(*value);
 }
+
+TExpressionValue::TExpressionValue(const TExpToken* node, const std::uint8_t* record,
+                                   TExpressionContext* owner, std::uint16_t language_id,
+                                   std::uint16_t sort_id)
+    : mark_(ThreadValueStack().Top) {
+  try {
+    value_ = TEvaluator(record, owner, language_id, sort_id).Evaluate(node);
+  } catch (...) {
+    ThreadValueStack().Top = mark_;
+    throw;
+  }
+}
+
+TExpressionValue::~TExpressionValue() { ThreadValueStack().Top = mark_; }
 
 }  // namespace kura

@@ -96,11 +96,8 @@ void SplitAnd(TExpToken* node, std::vector<TExpToken*>& parts) {
 }
 
 bool IsTrue(const TExpToken* node, TExpressionContext* context) {
-  TExpToken* value = EvaluateExpression(node, nullptr, context, 0, 0);
-  const bool result = value->IsNull == 0 && value->DataType == kFieldTypeBoolean &&
-                      NodeHeldTrue(*value);
-  FreeExpToken(value);
-  return result;
+  const TExpressionValue value(node, nullptr, context, 0, 0);
+  return value->IsNull == 0 && value->DataType == kFieldTypeBoolean && NodeHeldTrue(*value);
 }
 
 }  // namespace
@@ -779,7 +776,7 @@ void WriteCurrentRow(TDataQuery& q) {
   std::uint8_t* record = state.StartResultRecord();
   for (std::size_t i = 0; i < state.Columns.size(); ++i) {
     if (SqlPutDirectField(state, i, record)) continue;
-    TExpTreeHolder value(Evaluate(state.Columns[i].Tree, q));
+    const TExpressionValue value(state.Columns[i].Tree, nullptr, &state.Context, 0, 0);
     PutResultValue(result, i, record, state.Columns[i], *value);
   }
   if (q.Distinct && SqlDistinctRowSeen(state, result, record)) return;

@@ -154,8 +154,9 @@ bool TFilter::TestRecord(const std::uint8_t* record, std::uint32_t r, const TExp
   if (record != nullptr && tested != nullptr && AsStoredComparison(*tested, comparison)) {
     return StoredComparisonHolds(comparison, record);
   }
-  TExpTreeHolder result(EvaluateExpression(node != nullptr ? node : Expression, record, Cursor,
-                                           Cursor->language_id_, Cursor->sort_id_));
+  // Held in the evaluator's own nodes: a record's test makes no node.
+  const TExpressionValue result(node != nullptr ? node : Expression, record, Cursor,
+                                Cursor->language_id_, Cursor->sort_id_);
   return result->IsNull == 0 && result->Value.size() >= 2 &&
          (result->Value[0] != 0 || result->Value[1] != 0);
 }
