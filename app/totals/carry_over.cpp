@@ -284,8 +284,8 @@ void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
       fresh.Post();
     });
     // Every line of the new year must be in the new journal before the old
-    // one goes. Lines of the old year that the statement above left behind
-    // (it can miss some on a large journal) are not copied, and go with it.
+    // one goes; only lines after the closing day are copied, whatever the
+    // statement above left.
     if (fresh.RecordCount() != remaining)
       throw ECarryOver("the new journal holds " + std::to_string(fresh.RecordCount()) + " of " +
                        std::to_string(remaining) + " lines");
