@@ -178,6 +178,9 @@ class TDataFile : public TFileHandler {
   // with as few releases as the file's other locks allow; how many from the
   // first went.
   std::size_t UnlockRecords(std::span<const std::uint32_t> records);
+  // The lock bytes held of records `first` to `first + count - 1`, in one
+  // step; numbers not held are left alone.
+  bool UnlockRecordSpan(std::uint32_t first, std::uint32_t count);
   // The header semaphore: taking it retries, releasing it is one attempt.
   bool LockHeaderSemaphore();
   bool UnlockHeaderSemaphore();
