@@ -335,6 +335,8 @@ class TDataTable : public TTableFileOwner {
   bool TakeWriteLock(bool take_regions);
   // Nothing a change writes reaches the files before the commit.
   bool ChangesStayInCaches() const;
+  // The bytes of records and index pages the caches hold now.
+  std::size_t CachedBytes() const;
   void ReadUnlock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot);
   // Sizes the three record sets to the data file's records (+1) and `n`.
   void SizeRecordSets(std::uint32_t n);
