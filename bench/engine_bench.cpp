@@ -14,14 +14,17 @@
 //   table opened shared (every changed record locked to the commit) and
 //   exclusively (no record locks);
 // - the keyed lookups again with SQLite's page cache lowered to the memory
-//   our caches hold, so that neither side reads from a larger cache.
+//   our caches hold, so that neither side reads from a larger cache;
+// - one transaction appending 1,000,000 records, for the private memory
+//   each side peaks at and holds after the commit.
 //
 // SQLite works on the same records in a database file in the same folder,
 // right after ours in every iteration, with prepared statements and the same
 // transactions (our reading rows hold the table's read lock throughout, as
 // SQLite holds its read transaction); the table keys the entry number as its
 // rowid and has the two secondary indexes. Its reads step a SELECT of every
-// column, as our cursor copies the whole record.
+// column, as our cursor copies the whole record. Where our table is opened
+// exclusively, SQLite runs with locking_mode=EXCLUSIVE.
 //
 // Durability is matched in two pairs, each printed with the settings read
 // back: SQLite in WAL mode with synchronous OFF beside our engine without
@@ -31,6 +34,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +47,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/journal_table.h"
@@ -57,6 +64,7 @@
 namespace kura {
 namespace {
 
+using bench::AddTimes;
 using bench::PairedTimes;
 using bench::RunPair;
 using bench::Seconds;
@@ -686,10 +694,18 @@ World* BatchWorld(benchmark::State& state) {
     state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
     return nullptr;
   }
+  // SQLite keeps its database to itself as well: no lock taken and given
+  // back per transaction.
+  if (state.range(1) != 0) world->Peer().Exec("PRAGMA locking_mode=EXCLUSIVE");
   return world;
 }
 
-void Reshared(World& world) { world.Reopen(false); }
+void Reshared(World& world) {
+  world.Reopen(false);
+  // The exclusive lock goes at the next access after the mode is back.
+  world.Peer().Exec("PRAGMA locking_mode=NORMAL");
+  world.Peer().QueryInt("SELECT count(*) FROM journal");
+}
 
 void BM_UpdateBatches(benchmark::State& state) {
   World* world = BatchWorld(state);
@@ -705,6 +721,144 @@ void BM_DeleteBatches(benchmark::State& state) {
   RunDeletes(state, *world, BatchChanges(state), static_cast<std::size_t>(state.range(0)));
   Reshared(*world);
   state.SetLabel(BatchLabel(state, "deletes"));
+}
+
+// The process's resident anonymous memory (its private memory: heap and
+// anonymous maps, not the mapped table files) in bytes, from the system.
+std::int64_t PrivateBytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  std::int64_t kib = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "RssAnon: %" SCNd64, &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib * 1024;
+}
+
+// The highest private memory seen while it lives, read every millisecond
+// on a thread of its own, above what the process held when it was made.
+class PeakPrivateMemory {
+ public:
+  PeakPrivateMemory() : base_(PrivateBytes()), peak_(base_) {
+    sampler_ = std::thread([this] {
+      while (!stop_.load()) {
+        const std::int64_t now = PrivateBytes();
+        if (now > peak_.load()) peak_.store(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~PeakPrivateMemory() { Stop(); }
+  PeakPrivateMemory(const PeakPrivateMemory&) = delete;
+  PeakPrivateMemory& operator=(const PeakPrivateMemory&) = delete;
+
+  // The peak above the start, the sampling ended.
+  std::int64_t Stop() {
+    if (sampler_.joinable()) {
+      stop_.store(true);
+      sampler_.join();
+      const std::int64_t now = PrivateBytes();
+      if (now > peak_.load()) peak_.store(now);
+    }
+    return peak_.load() - base_;
+  }
+  // What the process holds now above the start.
+  std::int64_t Held() const { return PrivateBytes() - base_; }
+
+ private:
+  std::int64_t base_;
+  std::atomic<std::int64_t> peak_;
+  std::atomic<bool> stop_{false};
+  std::thread sampler_;
+};
+
+constexpr std::uint32_t kLargeTransactionRecords = 1000000;
+
+// Row i of the large load: the journal's rows over again with entry
+// numbers that keep rising.
+TJournalRow LargeLoadRow(std::uint32_t i) {
+  TJournalRow row = Rows()[i % kRecordCount];
+  row.EntryNo = static_cast<std::int32_t>(i + 1);
+  row.VoucherNo = static_cast<std::int32_t>(i / 3 + 1);
+  return row;
+}
+
+// One transaction appending 1,000,000 records to the journal table, opened
+// shared, on each side: the private memory it peaks at and what stays held
+// after the commit (MB, above the process's before the load), beside the
+// times. SQLite goes first: memory our side freed but the allocator kept
+// would otherwise serve it without showing.
+void BM_LargeTransactionMemory(benchmark::State& state) {
+  std::unique_ptr<World> world;
+  try {
+    world = std::make_unique<World>(kUnflushed);
+  } catch (const std::exception& error) {
+    state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+    return;
+  }
+  Rows();  // made before either side is measured
+  constexpr double kMB = 1024.0 * 1024.0;
+  double ours_peak = 0, ours_held = 0, peer_peak = 0, peer_held = 0;
+  PairedTimes times;
+  for (auto _ : state) {
+    std::uint64_t peer_count = 0;
+    AddTimes(times.Sqlite, times.SqliteCpu, [&] {
+      PeakPrivateMemory memory;
+      {
+        SqliteStatement insert(world->Peer().Handle(),
+                               std::string("INSERT INTO journal (") + kPeerColumns +
+                                   ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        world->Peer().Exec("BEGIN");
+        for (std::uint32_t i = 0; i < kLargeTransactionRecords; ++i) {
+          bench::BindJournalRow(insert, LargeLoadRow(i));
+        }
+        world->Peer().Exec("COMMIT");
+      }
+      peer_peak = static_cast<double>(memory.Stop()) / kMB;
+      peer_held = static_cast<double>(memory.Held()) / kMB;
+      peer_count =
+          static_cast<std::uint64_t>(world->Peer().QueryInt("SELECT count(*) FROM journal"));
+    });
+    std::uint64_t our_count = 0;
+    try {
+      AddTimes(times.Ours, times.OursCpu, [&] {
+        PeakPrivateMemory memory;
+        TDataCursor& cursor = world->Cursor();
+        world->Directory().StartTransaction();
+        for (std::uint32_t i = 0; i < kLargeTransactionRecords; ++i) {
+          cursor.InitRecord(world->Buffer());
+          bench::PutJournalRow(cursor, world->Buffer(), LargeLoadRow(i));
+          cursor.AppendRecord(world->Buffer(), false);
+        }
+        world->Directory().Commit(true, false);
+        ours_peak = static_cast<double>(memory.Stop()) / kMB;
+        ours_held = static_cast<double>(memory.Held()) / kMB;
+        world->UseIndex(kByEntry);
+        our_count = static_cast<std::uint64_t>(cursor.GetRecordCount());
+      });
+    } catch (const std::exception& error) {
+      state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
+      return;
+    }
+    if (our_count != peer_count) {
+      state.SkipWithError("the engines disagree on the records loaded");
+      return;
+    }
+    state.counters["check"] = static_cast<double>(our_count);
+  }
+  times.Report(state, kLargeTransactionRecords);
+  state.counters["ours_peak_MB"] = ours_peak;
+  state.counters["ours_held_MB"] = ours_held;
+  state.counters["sqlite_peak_MB"] = peer_peak;
+  state.counters["sqlite_held_MB"] = peer_held;
+  char memory_text[160];
+  std::snprintf(memory_text, sizeof memory_text,
+                " (private MB, peak/held after: ours %.1f/%.1f, SQLite %.1f/%.1f)", ours_peak,
+                ours_held, peer_peak, peer_held);
+  state.SetLabel("one transaction appending " + Thousands(kLargeTransactionRecords) +
+                 " records, shared" + memory_text);
 }
 
 void Batches(benchmark::internal::Benchmark* b) {
@@ -733,6 +887,7 @@ BENCHMARK(BM_Updates)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark::k
 BENCHMARK(BM_Deletes)->Apply(BothDurabilities)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateBatches)->Apply(Batches)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteBatches)->Apply(Batches)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeTransactionMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The record length and the durability of both pairs, as each engine
 // reports them.

@@ -45,6 +45,10 @@ struct RowFigures {
   double OursNs = 0;
   double SqliteNs = 0;
   double Ratio = 0;
+  // 0 when the row measured no CPU time.
+  double OursCpuNs = 0;
+  double SqliteCpuNs = 0;
+  double CpuRatio = 0;
 };
 
 double Median(std::vector<double> values) {
@@ -79,12 +83,19 @@ class PeerReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Aggregate && !median) continue;
       Row& row = RowFor(run.run_name.str());
       if (!run.report_label.empty()) row.Label = run.report_label;
+      const double ours_cpu = Counter(run, "ours_cpu_ns").value_or(0);
+      const double sqlite_cpu = Counter(run, "sqlite_cpu_ns").value_or(0);
+      const double cpu_ratio = Counter(run, "cpu_ratio").value_or(0);
       if (median) {
-        row.Median = RowFigures{row.Label, *ours, *sqlite, *ratio};
+        row.Median =
+            RowFigures{row.Label, *ours, *sqlite, *ratio, ours_cpu, sqlite_cpu, cpu_ratio};
       } else {
         row.Ours.push_back(*ours);
         row.Sqlite.push_back(*sqlite);
         row.Ratios.push_back(*ratio);
+        row.OursCpu.push_back(ours_cpu);
+        row.SqliteCpu.push_back(sqlite_cpu);
+        row.CpuRatios.push_back(cpu_ratio);
       }
     }
   }
@@ -95,18 +106,26 @@ class PeerReporter : public benchmark::ConsoleReporter {
     std::size_t width = 8;
     for (const Row& row : rows_) {
       RowFigures f = row.Median ? *row.Median
-                                : RowFigures{row.Label, Median(row.Ours), Median(row.Sqlite),
-                                             Median(row.Ratios)};
+                                : RowFigures{row.Label,          Median(row.Ours),
+                                             Median(row.Sqlite),  Median(row.Ratios),
+                                             Median(row.OursCpu), Median(row.SqliteCpu),
+                                             Median(row.CpuRatios)};
       f.Label = row.Label.empty() ? row.Name : row.Label;
       width = std::max(width, f.Label.size());
       figures.push_back(f);
     }
-    std::printf("\nours / SQLite per item (median; ratio below 1 means ours is faster)\n");
-    std::printf("%-*s %12s %12s %8s\n", static_cast<int>(width), "workload", "ours", "SQLite",
-                "ratio");
+    std::printf("\nours / SQLite per item (median; ratio below 1 means ours is faster), "
+                "wall time, then CPU time\n");
+    std::printf("%-*s %12s %12s %8s %12s %12s %8s\n", static_cast<int>(width), "workload",
+                "ours", "SQLite", "ratio", "ours CPU", "SQLite CPU", "CPU ratio");
     for (const RowFigures& f : figures) {
-      std::printf("%-*s %12s %12s %8.2f\n", static_cast<int>(width), f.Label.c_str(),
+      std::printf("%-*s %12s %12s %8.2f", static_cast<int>(width), f.Label.c_str(),
                   TimeText(f.OursNs).c_str(), TimeText(f.SqliteNs).c_str(), f.Ratio);
+      if (f.CpuRatio > 0) {
+        std::printf(" %12s %12s %8.2f", TimeText(f.OursCpuNs).c_str(),
+                    TimeText(f.SqliteCpuNs).c_str(), f.CpuRatio);
+      }
+      std::printf("\n");
     }
     std::fflush(stdout);
   }
@@ -116,6 +135,7 @@ class PeerReporter : public benchmark::ConsoleReporter {
     std::string Name;
     std::string Label;
     std::vector<double> Ours, Sqlite, Ratios;
+    std::vector<double> OursCpu, SqliteCpu, CpuRatios;
     std::optional<RowFigures> Median;
   };
 
@@ -123,7 +143,7 @@ class PeerReporter : public benchmark::ConsoleReporter {
     for (Row& row : rows_) {
       if (row.Name == name) return row;
     }
-    rows_.push_back(Row{name, "", {}, {}, {}, std::nullopt});
+    rows_.push_back(Row{name, "", {}, {}, {}, {}, {}, {}, std::nullopt});
     return rows_.back();
   }
 
@@ -192,10 +212,13 @@ SqlitePeer::SqlitePeer(const std::string& path) {
   }
   if (QueryText("PRAGMA journal_mode=WAL") != "wal") Fail(db_, "WAL journal refused");
   Exec("PRAGMA synchronous=OFF");
-  // KURA_BENCH_SQLITE_MMAP=1 lets SQLite read through its own file map,
-  // as our engine reads through shared maps.
-  const char* mapped = std::getenv("KURA_BENCH_SQLITE_MMAP");
-  if (mapped != nullptr && std::string(mapped) == "1") Exec("PRAGMA mmap_size=4294967296");
+  // Our engine maps its files; KURA_BENCH_SQLITE_MMAP lets SQLite map its
+  // database too, for the figures beside a peer that reads the same way: "1"
+  // maps up to 4 GiB, another number is the map's size in bytes.
+  if (const char* mmap_bytes = std::getenv("KURA_BENCH_SQLITE_MMAP")) {
+    const long long bytes = std::string(mmap_bytes) == "1" ? 4294967296LL : std::strtoll(mmap_bytes, nullptr, 10);
+    Exec("PRAGMA mmap_size=" + std::to_string(bytes));
+  }
 }
 
 SqlitePeer::~SqlitePeer() { sqlite3_close_v2(db_); }
@@ -227,6 +250,11 @@ void PairedTimes::Report(benchmark::State& state, std::int64_t items_per_iterati
   state.counters["ours_ns"] = Ours * 1e9 / items;
   state.counters["sqlite_ns"] = Sqlite * 1e9 / items;
   state.counters["ratio"] = Ours / Sqlite;
+  if (OursCpu > 0 && SqliteCpu > 0) {
+    state.counters["ours_cpu_ns"] = OursCpu * 1e9 / items;
+    state.counters["sqlite_cpu_ns"] = SqliteCpu * 1e9 / items;
+    state.counters["cpu_ratio"] = OursCpu / SqliteCpu;
+  }
 }
 
 std::string MakeBenchFolder(const std::string& prefix) {

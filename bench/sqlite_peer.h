@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -89,13 +91,32 @@ double Seconds(Work&& work) {
   return watch.Seconds();
 }
 
+// CPU seconds the whole process has used so far: on a machine busy with
+// other work wall time scatters, while the CPU a side uses does not.
+inline double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The time both engines took over one benchmark call, reported as the
-// counters ours_ns and sqlite_ns (per item) and their ratio.
+// counters ours_ns and sqlite_ns (wall, per item) and their ratio, and,
+// when measured, ours_cpu_ns, sqlite_cpu_ns and cpu_ratio.
 struct PairedTimes {
   double Ours = 0;
   double Sqlite = 0;
+  double OursCpu = 0;
+  double SqliteCpu = 0;
   void Report(benchmark::State& state, std::int64_t items_per_iteration) const;
 };
+
+// Runs `work` and adds its wall and CPU seconds to `wall` and `cpu`.
+template <typename Work>
+void AddTimes(double& wall, double& cpu, Work&& work) {
+  const double cpu_start = ProcessCpuSeconds();
+  wall += Seconds(std::forward<Work>(work));
+  cpu += ProcessCpuSeconds() - cpu_start;
+}
 
 // Runs one row: `ours` then `peer`, each timed, both giving a check value
 // that must agree. Engine errors end the row with their message.
@@ -106,12 +127,12 @@ void RunPair(benchmark::State& state, std::int64_t items, Ours ours, Peer peer) 
     std::uint64_t ours_check = 0;
     std::uint64_t peer_check = 0;
     try {
-      times.Ours += Seconds([&] { ours_check = ours(); });
+      AddTimes(times.Ours, times.OursCpu, [&] { ours_check = ours(); });
     } catch (const std::exception& error) {
       state.SkipWithError((std::string("our engine: ") + error.what()).c_str());
       return;
     }
-    times.Sqlite += Seconds([&] { peer_check = peer(); });
+    AddTimes(times.Sqlite, times.SqliteCpu, [&] { peer_check = peer(); });
     if (ours_check != peer_check) {
       state.SkipWithError(("the engines disagree: " + std::to_string(ours_check) + " against " +
                            std::to_string(peer_check))

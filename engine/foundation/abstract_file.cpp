@@ -174,6 +174,8 @@ bool TAbstractFile::LockBytes(std::int64_t, std::int64_t) { return false; }
 
 std::size_t TAbstractFile::UnlockBytes(std::span<const std::int64_t>) { return 0; }
 
+bool TAbstractFile::UnlockByteSpan(std::int64_t, std::int64_t) { return false; }
+
 bool TAbstractFile::Unlock(std::int64_t offset, std::int64_t length) {
   TFileAccess access(*this);
   auto range = std::find_if(locked_ranges_.begin(), locked_ranges_.end(),

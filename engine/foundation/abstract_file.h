@@ -109,6 +109,10 @@ class TAbstractFile {
   // as the file allows; how many from the first went (the caller releases
   // the others with Unlock).
   virtual std::size_t UnlockBytes(std::span<const std::int64_t> offsets);
+  // Releases the one-byte locks held in the span in one step (bytes not
+  // held stay as they are, so a failed release can be repeated); false
+  // where a file cannot.
+  virtual bool UnlockByteSpan(std::int64_t offset, std::int64_t count);
 
   // Makes a seek and the following transfer one step against other users.
   void BeginAccess() { lock_.Enter(); }

@@ -159,6 +159,11 @@ std::size_t TFileHandler::UnlockBytes(std::span<const std::int64_t> offsets) {
   return file_->UnlockBytes(offsets);
 }
 
+bool TFileHandler::UnlockByteSpan(std::int64_t offset, std::int64_t count) {
+  if (file_ == nullptr) return false;
+  return file_->UnlockByteSpan(offset, count);
+}
+
 std::int64_t TFileHandler::Seek(int origin, std::int64_t offset) {
   if (file_ == nullptr) return 0;
   return file_->Seek(static_cast<std::uint32_t>(handle_id_), origin, offset);

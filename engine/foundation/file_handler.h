@@ -113,6 +113,9 @@ class TFileHandler {
   // Releases the one-byte locks at `offsets` (ascending) with as few calls
   // as the file allows; how many from the first went (none without a file).
   std::size_t UnlockBytes(std::span<const std::int64_t> offsets);
+  // Releases the one-byte locks held in the span in one step (bytes not
+  // held stay as they are); false without a file or where the file cannot.
+  bool UnlockByteSpan(std::int64_t offset, std::int64_t count);
   // Origin 0 beginning, 1 current position, 2 end; the new position, 0
   // without a file.
   std::int64_t Seek(int origin, std::int64_t offset);

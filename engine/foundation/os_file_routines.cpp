@@ -105,6 +105,15 @@ std::size_t OSUnlockFileBytes(TOSHandle handle, std::span<const std::int64_t> of
   return platform::UnlockFileBytes(handle, bytes);
 }
 
+bool OSUnlockFileByteSpan(TOSHandle handle, std::int64_t offset, std::int64_t count) {
+  if (offset < 0 || count < 0) {
+    errno = EINVAL;
+    return false;
+  }
+  return platform::UnlockFileByteSpan(handle, static_cast<std::uint64_t>(offset),
+                                      static_cast<std::uint64_t>(count));
+}
+
 std::int64_t OSSeek(TOSHandle handle, int origin, std::int64_t offset) {
   return platform::SeekFile(handle, origin, offset);
 }

@@ -56,6 +56,9 @@ bool OSLockFileBytes(TOSHandle handle, std::int64_t offset, std::int64_t count);
 // the handle's other locks allow; how many from the first were released
 // (none when one is not held through this handle).
 std::size_t OSUnlockFileBytes(TOSHandle handle, std::span<const std::int64_t> offsets);
+// Releases the one-byte locks the handle holds in the span with one call;
+// bytes it does not hold stay as they are.
+bool OSUnlockFileByteSpan(TOSHandle handle, std::int64_t offset, std::int64_t count);
 
 // Origin 0 begin, 1 current, 2 end; returns the new position, -1 on failure.
 std::int64_t OSSeek(TOSHandle handle, int origin, std::int64_t offset);

@@ -159,4 +159,9 @@ std::size_t TPhysicalFile::UnlockBytes(std::span<const std::int64_t> offsets) {
   return OSUnlockFileBytes(os_handle_, offsets);
 }
 
+bool TPhysicalFile::UnlockByteSpan(std::int64_t offset, std::int64_t count) {
+  TFileAccess access(*this);
+  return OSUnlockFileByteSpan(os_handle_, offset, count);
+}
+
 }  // namespace kura

@@ -42,6 +42,7 @@ class TPhysicalFile : public TAbstractFile {
   bool Unlock(std::int64_t offset, std::int64_t length) override;
   bool LockBytes(std::int64_t offset, std::int64_t count) override;
   std::size_t UnlockBytes(std::span<const std::int64_t> offsets) override;
+  bool UnlockByteSpan(std::int64_t offset, std::int64_t count) override;
 
  private:
   TOSHandle os_handle_ = kInvalidOSHandle;

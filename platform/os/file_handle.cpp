@@ -120,6 +120,15 @@ class LockedRanges {
     }
     return true;
   }
+  // Whether `handle` holds a range in [offset, offset + count) that is not
+  // a run of one-byte locks.
+  bool HoldsRangeIn(FileHandle handle, std::uint64_t offset, std::uint64_t count) const {
+    const std::uint64_t end = offset + count;
+    for (auto it = Containing(offset); it != ranges_.end() && it->first < end; ++it) {
+      if (!it->second.bytes && it->second.handle == handle) return true;
+    }
+    return false;
+  }
   // Whether `handle` holds a lock on any byte of [from, to).
   bool HandleHoldsBetween(FileHandle handle, std::uint64_t from, std::uint64_t to) const {
     if (from >= to) return false;
@@ -129,12 +138,18 @@ class LockedRanges {
     return false;
   }
   // Bytes HoldsBytes gives; the runs they cut keep the bytes around them.
-  void RemoveBytes(std::uint64_t offset, std::uint64_t count) {
+  void RemoveBytes(std::uint64_t offset, std::uint64_t count) { RemoveBytesOf({}, offset, count); }
+  // The one-byte locks of `only` (of any holder when none) in the bytes.
+  void RemoveBytesOf(std::optional<FileHandle> only, std::uint64_t offset, std::uint64_t count) {
     const std::uint64_t end = offset + count;
     for (auto it = Containing(offset); it != ranges_.end() && it->first < end;) {
       const std::uint64_t start = it->first;
       const std::uint64_t stop = start + it->second.length;
       auto next = std::next(it);
+      if (only && it->second.handle != *only) {
+        it = next;
+        continue;
+      }
       if (start < offset) {
         it->second.length = offset - start;
         if (stop > end) ranges_.emplace_hint(next, end, Held{it->second.handle, stop - end, true});
@@ -829,6 +844,23 @@ std::size_t UnlockFileBytes(FileHandle handle, std::span<const std::uint64_t> of
     for (; released < end; ++released) locks.RemoveBytes(offsets[released], 1);
   }
   return released;
+}
+
+bool UnlockFileByteSpan(FileHandle handle, std::uint64_t offset, std::uint64_t count) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  HandleState* state = FindLocked(registry, handle);
+  if (state == nullptr) return false;
+  if (count == 0) return true;
+  LockedRanges& locks = state->file->locks;
+  if (locks.HoldsRangeIn(handle, offset, count)) {
+    errno = ENOLCK;
+    return false;
+  }
+  // Only this handle's own locks go: a release touches no other holder's.
+  if (!SetKernelLock(handle, F_UNLCK, offset, count)) return false;
+  locks.RemoveBytesOf(handle, offset, count);
+  return true;
 }
 
 }  // namespace platform

@@ -95,5 +95,10 @@ bool UnlockFileRange(FileHandle handle, std::uint64_t offset, std::uint64_t leng
 // (ENOLCK) when one is not held so or the offsets do not ascend; fewer when
 // the system refused a release (its errno).
 std::size_t UnlockFileBytes(FileHandle handle, std::span<const std::uint64_t> offsets);
+// Releases the one-byte locks this handle holds in the span, with one call
+// to the system (bytes it does not hold stay as they are, so that a release
+// that failed part-way can be repeated); refused (ENOLCK) when the handle
+// holds a range there that is not a one-byte lock.
+bool UnlockFileByteSpan(FileHandle handle, std::uint64_t offset, std::uint64_t count);
 
 }  // namespace platform

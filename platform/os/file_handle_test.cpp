@@ -319,6 +319,47 @@ TEST_F(FileHandleTest, BytesLockedInOneCallAreOneByteLocksEach) {
   EXPECT_TRUE(CloseFile(other));
 }
 
+// A span's one-byte locks go in one call, whether locked alone, in runs or
+// in one call each: the bytes of the span the handle does not hold, another
+// handle's included, stay as they are, so that the release may be repeated;
+// a range locked as one inside the span refuses it whole.
+TEST_F(FileHandleTest, ASpanOfHeldBytesGoesInOneRelease) {
+  TwoHandles handles;
+  ASSERT_NO_FATAL_FAILURE(OpenTwice("byte_span.dat", handles));
+  const auto& [path, holder, other] = handles;
+  const std::uint64_t base = 0xFFFFF000;
+  for (const std::uint64_t i : {1, 2, 4}) ASSERT_TRUE(LockFileRange(holder, base + i, 1));
+  ASSERT_TRUE(LockFileBytes(holder, base + 5, 4));
+  ASSERT_TRUE(LockFileRange(holder, base + 12, 2));
+  ASSERT_TRUE(LockFileRange(other, base + 10, 1));
+  EXPECT_EQ(FreeBytesSeenByChild(path, base, 15), "+--+-----+-+--+");
+  errno = 0;
+  EXPECT_FALSE(UnlockFileByteSpan(holder, base + 8, 6)) << "a range locked as one";
+  EXPECT_EQ(errno, ENOLCK);
+  EXPECT_EQ(FreeBytesSeenByChild(path, base, 15), "+--+-----+-+--+");
+  const struct {
+    std::uint64_t offset;
+    std::uint64_t count;
+    const char* seen_after;
+  } releases[] = {
+      {3, 0, "+--+-----+-+--+"},  // nothing to release
+      {2, 5, "+-+++++--+-+--+"},  // alone and part of a run
+      {2, 5, "+-+++++--+-+--+"},  // repeated: nothing held there now
+      {0, 12, "++++++++++-+--+"},  // another handle's byte stays
+  };
+  for (const auto& c : releases) {
+    SCOPED_TRACE(::testing::Message() << c.offset << "+" << c.count);
+    EXPECT_TRUE(UnlockFileByteSpan(holder, base + c.offset, c.count));
+    EXPECT_EQ(FreeBytesSeenByChild(path, base, 15), c.seen_after);
+  }
+  EXPECT_TRUE(LockFileRange(holder, base, 10)) << "the registry let the bytes go";
+  EXPECT_TRUE(UnlockFileRange(holder, base, 10));
+  EXPECT_TRUE(UnlockFileRange(holder, base + 12, 2));
+  EXPECT_TRUE(UnlockFileRange(other, base + 10, 1));
+  EXPECT_TRUE(CloseFile(holder));
+  EXPECT_TRUE(CloseFile(other));
+}
+
 // One-byte locks taken side by side in either order are kept together, yet
 // each stays a lock of its own: released one by one or as a run, cut out of
 // the middle, never taken for a range locked as one nor for another

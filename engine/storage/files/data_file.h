@@ -154,6 +154,8 @@ class TDataFile : public TFileHandler {
 
   // Records fetched per physical read: 8192 div record length, at least 1.
   std::uint32_t ReadAheadCount() const { return read_ahead_count_; }
+  // Records the cache holds, images read ahead and not yet taken included.
+  std::size_t CachedRecordCount() const { return record_cache_.Count() + pending_count_; }
   // Records the cache may hold: min(data buffer size div record length, data
   // buffer count) of the session.
   std::uint32_t RecordCacheCapacity() const { return record_cache_capacity_; }
@@ -178,6 +180,9 @@ class TDataFile : public TFileHandler {
   // with as few releases as the file's other locks allow; how many from the
   // first went.
   std::size_t UnlockRecords(std::span<const std::uint32_t> records);
+  // The lock bytes held of records `first` to `first + count - 1`, in one
+  // step; numbers not held are left alone.
+  bool UnlockRecordSpan(std::uint32_t first, std::uint32_t count);
   // The header semaphore: taking it retries, releasing it is one attempt.
   bool LockHeaderSemaphore();
   bool UnlockHeaderSemaphore();
@@ -306,7 +311,6 @@ class TDataFile : public TFileHandler {
     std::uint32_t Passed = 0;
     std::unique_ptr<TRecord> Marker;  // record number 0, never pinned
   };
-  std::size_t CachedRecordCount() const { return record_cache_.Count() + pending_count_; }
   // The run holding `number` as an image, or nullptr.
   TPendingRun* FindPending(std::uint32_t number);
   TPendingRun* RunOfMarker(const TRecord* marker);

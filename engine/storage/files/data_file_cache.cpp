@@ -466,10 +466,11 @@ bool TDataFile::FlushRecords() {
 
 void TDataFile::WriteRecordRun(std::size_t first, std::size_t count) {
   const std::uint16_t length = header_.RecordLength;
-  GrowBuffer(write_buffer_, count * length);
-  for (std::size_t i = 0; i < count; ++i) {
-    flush_list_[first + i]->SaveToBuffer(write_buffer_.data() + i * length);
-  }
+  // Filled by appending: a buffer the journal took is replaced by an empty
+  // one, and growing it by resizing would first clear every byte.
+  write_buffer_.clear();
+  write_buffer_.reserve(count * length);
+  for (std::size_t i = 0; i < count; ++i) flush_list_[first + i]->AppendToBuffer(write_buffer_);
   try {
     // A commit's journal may keep the buffer instead of copying it.
     WriteBufferAt(RecordOffset(header_.FieldCount, length, flush_list_[first]->RecordNumber()),

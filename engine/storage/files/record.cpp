@@ -96,6 +96,13 @@ void TRecord::SaveToBuffer(std::uint8_t* target) {
   modified_ = false;
 }
 
+void TRecord::AppendToBuffer(std::vector<std::uint8_t>& target) {
+  const std::size_t at = target.size();
+  target.insert(target.end(), buffer_, buffer_ + record_length_);
+  owner_->ScrambleRecord(target.data() + at);
+  modified_ = false;
+}
+
 bool TRecord::IsDeleted() const { return buffer_[kRecordDeletedOffset] != 0; }
 
 void TRecord::SetDeleted(bool deleted) {

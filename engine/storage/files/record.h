@@ -45,6 +45,9 @@ class TRecord : public TCacheItem<TRecord> {
   // Copies the record out as the file keeps it (scrambled when encrypted).
   // Leaves it unmodified.
   void SaveToBuffer(std::uint8_t* target);
+  // As SaveToBuffer, at the end of `target`, which grows by the record's
+  // length without its new bytes being cleared first.
+  void AppendToBuffer(std::vector<std::uint8_t>& target);
 
   bool IsDeleted() const;
   void SetDeleted(bool deleted);

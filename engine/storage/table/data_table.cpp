@@ -13,8 +13,19 @@
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/programming_error.h"
 #include "engine/storage/table/table_store.h"
+#include "engine/storage/files/index_header.h"
+#include "engine/storage/files/index_page.h"
+#include "platform/os/freed_memory.h"
 
 namespace kura {
+namespace {
+
+// Cache memory a flush's trim must let go before it is given back to the
+// system: below this the C library's own reuse serves better.
+constexpr std::size_t kReturnedCacheBytes = std::size_t{16} << 20;
+
+}  // namespace
+
 
 namespace {
 
@@ -413,10 +424,29 @@ void TDataTable::Flush(bool clear_caches, bool force_data_header, bool force_ind
     throw;
   }
   if (clear_caches) {
+    const std::size_t cached = CachedBytes();
     if (data_file_->IsOpen()) data_file_->TrimRecordCache();
     if (index_file_->IsOpen()) index_file_->TrimCaches();
     if (HasOpenBlobFile()) blob_file_->TrimBlockCache();
+    // Caches that grew far past their limits (a large change): what they
+    // let go goes back to the system, not only to the C library. Inside a
+    // commit's journal, which still holds the written images, the commit
+    // does it once the journal is done.
+    if (!journal_.Staging() && cached >= CachedBytes() + kReturnedCacheBytes) {
+      platform::ReturnFreedMemory();
+    }
   }
+}
+
+std::size_t TDataTable::CachedBytes() const {
+  std::size_t bytes = 0;
+  if (data_file_->IsOpen()) bytes += data_file_->CachedRecordCount() * data_file_->GetRecordLength();
+  if (index_file_->IsOpen()) {
+    for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+      bytes += index_file_->CachedPageCount(slot) * kIndexPageSize;
+    }
+  }
+  return bytes;
 }
 
 void TDataTable::DropChangeFromCaches() noexcept {
@@ -528,6 +558,7 @@ void TDataTable::LocalCommitWrite(bool final, bool force_flush) {
   KURA_ASSERT(MayChangeFiles());
   KURA_ASSERT(transaction_lock_ || exclusive_ || read_only_attribute_);
   transaction_active_ = false;
+  const std::size_t cached = CachedBytes();
   try {
     // One journal covers the whole commit of the table.
     WriteJournaled(force_flush || Session()->ForceBufferFlush(),
@@ -538,6 +569,8 @@ void TDataTable::LocalCommitWrite(bool final, bool force_flush) {
     throw;
   }
   transaction_active_ = true;
+  // A large transaction's caches and journal let go of what it changed.
+  if (cached >= CachedBytes() + kReturnedCacheBytes) platform::ReturnFreedMemory();
 }
 
 void TDataTable::CommitEnd(bool final) {

@@ -335,6 +335,8 @@ class TDataTable : public TTableFileOwner {
   bool TakeWriteLock(bool take_regions);
   // Nothing a change writes reaches the files before the commit.
   bool ChangesStayInCaches() const;
+  // The bytes of records and index pages the caches hold now.
+  std::size_t CachedBytes() const;
   void ReadUnlock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot);
   // Sizes the three record sets to the data file's records (+1) and `n`.
   void SizeRecordSets(std::uint32_t n);
@@ -351,6 +353,14 @@ class TDataTable : public TTableFileOwner {
   // Drops the list's entries of released locks and repeats; sorts it
   // highest first.
   void TidyLockList();
+  // Inside a transaction holding more than kRecordLockEscalation record
+  // locks: one lock over every record number's byte replaces them (see
+  // all_records_locked_); nothing when another program holds a record.
+  void EscalateRecordLocks();
+  // The end of that lock: every number's byte goes but those of the locked
+  // records that stay (with `deferred_only`, the locks whose unlock was
+  // not deferred).
+  void ReleaseAllRecordsLock(bool deferred_only);
 
   TDataDirectory* directory_;
   std::uint16_t open_count_ = 0;
@@ -394,6 +404,15 @@ class TDataTable : public TTableFileOwner {
   // After the system refused a run, the numbers below this take their locks
   // one by one.
   std::uint32_t append_runs_refused_below_ = 0;
+  // A large transaction holds the lock bytes of every record number in one
+  // lock: the system checks each new record lock against every one the
+  // program holds, which makes thousands of single locks slow. Another
+  // program is refused any record's lock then, as if that record were
+  // locked. The sets above still tell which records the table locked.
+  bool all_records_locked_ = false;
+  // The locks held when the system last refused that lock: it is tried
+  // again once twice as many are held.
+  std::size_t escalation_refused_at_ = 0;
   bool read_lock_a_ = false;
   bool read_lock_b_ = false;
   bool write_lock_ = false;

@@ -21,6 +21,10 @@ inline constexpr std::int64_t kHeaderSemaphoreOffset = 0xFFFFFFFF;
 inline constexpr std::int64_t kWriterRegionOffset = 0xFFFEFFFF;
 inline constexpr std::int64_t kWriterRegionLength = 65536;
 
+// The highest record number a table can have: the record-lock bytes run
+// from its byte up to record 1's.
+inline constexpr std::uint32_t kLastRecordNumber = 0x7FFFFFE0;
+
 constexpr std::int64_t RecordLockOffset(std::uint32_t record_number) {
   return std::int64_t{0xFFFFFFFE} - record_number;
 }

@@ -34,6 +34,11 @@ std::size_t TDataFile::UnlockRecords(std::span<const std::uint32_t> records) {
   return UnlockBytes(offsets);
 }
 
+bool TDataFile::UnlockRecordSpan(std::uint32_t first, std::uint32_t count) {
+  if (count == 0) return true;
+  return UnlockByteSpan(lock_regions::RecordLockOffset(first + (count - 1)), count);
+}
+
 bool TDataFile::LockHeaderSemaphore() {
   return lock_regions::Retry(
       [&] { return LockRange(true, lock_regions::kHeaderSemaphoreOffset, 1); });

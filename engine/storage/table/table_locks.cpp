@@ -14,6 +14,7 @@
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/lock_regions.h"
 #include "engine/storage/table/table_store.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
@@ -28,6 +29,15 @@ namespace {
 // that adds many takes a system call per thousand records.
 constexpr std::uint32_t kFirstAppendLockRun = 64;
 constexpr std::uint32_t kLongestAppendLockRun = 1024;
+
+// Record locks a transaction holds on a table before one lock over every
+// record number replaces them: above a few hundred, checking each new lock
+// against those held costs more than the commit; below, other programs
+// keep the records the transaction does not touch.
+constexpr std::size_t kRecordLockEscalation = 256;
+
+static_assert(lock_regions::kLastRecordNumber ==
+              static_cast<std::uint32_t>(TRecordsBitmap::kMaxRecordCount));
 
 }  // namespace
 
@@ -291,8 +301,10 @@ bool TDataTable::LockRecord(std::uint32_t n) {
   if (store_->HasFiles()) {
     TDataSession& session = *Session();
     if (!session.StrictChangeDetection()) changed = ReadLockB();
-    // A number locked ahead for appends is held already.
-    const bool held = (reserved_count_ > 0 &&
+    // A number locked ahead for appends, or any under the lock of every
+    // record, is held already.
+    const bool held = all_records_locked_ ||
+                      (reserved_count_ > 0 &&
                        reserved_records_.GetBit(static_cast<std::int32_t>(n))) ||
                       LockAppendRun(n);
     // Read lock B is let go while waiting, so that the holder of the record
@@ -305,7 +317,44 @@ bool TDataTable::LockRecord(std::uint32_t n) {
     }
   }
   MarkRecordLocked(n);
+  EscalateRecordLocks();
   return changed;
+}
+
+void TDataTable::EscalateRecordLocks() {
+  if (all_records_locked_ || !transaction_lock_ || exclusive_ || !store_->HasFiles()) return;
+  if (locks_held_ <= kRecordLockEscalation || locks_held_ < 2 * escalation_refused_at_) return;
+  // The numbers held, highest first (their bytes ascending): the ones
+  // locked and those locked ahead for appends.
+  TidyLockList();
+  std::vector<std::uint32_t> held = lock_list_;
+  for (std::uint32_t n = reserved_high_; reserved_count_ > 0 && n-- > reserved_low_;) {
+    if (reserved_records_.GetBit(static_cast<std::int32_t>(n))) held.push_back(n);
+  }
+  std::sort(held.begin(), held.end(), std::greater<>());
+  held.push_back(0);
+  // Every run of numbers between them, as one-byte locks each: the system
+  // joins them with the bytes held into one lock, and another holder of
+  // any of them (also in this process) refuses the run.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> taken;
+  std::uint32_t above = lock_regions::kLastRecordNumber + 1;
+  for (const std::uint32_t n : held) {
+    const std::uint32_t first = n + 1;
+    if (above > first) {
+      if (!data_file_->LockRecords(first, above - first)) {
+        // Another program holds a record: the runs taken go again, and the
+        // single locks go on. A run the system would not release stays
+        // locked until the table closes, refusing others its records.
+        for (const auto& [from, count] : taken) data_file_->UnlockRecordSpan(from, count);
+        escalation_refused_at_ = locks_held_;
+        return;
+      }
+      taken.emplace_back(first, above - first);
+    }
+    above = n;
+  }
+  all_records_locked_ = true;
+  escalation_refused_at_ = 0;
 }
 
 bool TDataTable::LockAppendRun(std::uint32_t n) {
@@ -369,6 +418,8 @@ void TDataTable::ForgetRecordLock(std::uint32_t n) {
 
 void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   SizeRecordSets(0);
+  escalation_refused_at_ = 0;
+  if (all_records_locked_) return ReleaseAllRecordsLock(deferred_only);
   // From the highest record down: lock bytes lie below the top in reverse
   // record order, and the system keeps a program's locks sorted by offset,
   // walking them from the lowest for every unlock. Released lowest offset
@@ -407,6 +458,44 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   // What the system refused stays locked and listed.
   TidyLockList();
   if (!released) RaiseLockError(KURA_UNLOCKFAILED);
+}
+
+void TDataTable::ReleaseAllRecordsLock(bool deferred_only) {
+  TidyLockList();
+  // The records that stay locked, lowest first; every number between them
+  // goes, reserved ones included, in one release per gap.
+  std::vector<std::uint32_t> kept;
+  std::vector<std::uint32_t> releasing;
+  for (const std::uint32_t n : lock_list_) {
+    if (!deferred_only || deferred_unlock_.GetBit(static_cast<std::int32_t>(n))) {
+      releasing.push_back(n);
+    } else {
+      kept.push_back(n);
+    }
+  }
+  std::reverse(kept.begin(), kept.end());
+  std::uint32_t first = 1;
+  bool released = true;
+  for (std::size_t at = 0; at <= kept.size(); ++at) {
+    const std::uint32_t end = at < kept.size() ? kept[at] : lock_regions::kLastRecordNumber + 1;
+    // A gap the system refused stays held; the next release tries it again
+    // (the gaps that went are skipped then).
+    released = data_file_->UnlockRecordSpan(first, end - first) && released;
+    first = end + 1;
+  }
+  if (!released) RaiseLockError(KURA_UNLOCKFAILED);
+  all_records_locked_ = false;
+  for (const std::uint32_t n : releasing) ForgetRecordLock(n);
+  if (reserved_count_ > 0) {
+    for (std::uint32_t n = reserved_low_; n < reserved_high_; ++n) {
+      reserved_records_.ClearBit(static_cast<std::int32_t>(n));
+    }
+    reserved_count_ = 0;
+    reserved_low_ = reserved_high_ = 0;
+  }
+  next_append_run_ = 0;
+  append_runs_refused_below_ = 0;
+  TidyLockList();
 }
 
 }  // namespace kura

@@ -540,6 +540,58 @@ TEST_F(TableLocksAcrossProcessesTest, NumbersLockedAheadAreRefusedToAnotherProce
   EXPECT_EQ(child_locks(2), 0);
 }
 
+// Past a few hundred record locks a transaction holds one lock over every
+// record number instead: another process is refused any record, touched or
+// not, exactly as a locked record is refused, until the transaction ends;
+// then only the records whose unlock was not deferred stay locked. When
+// another program holds a record, the single locks go on and the others
+// stay free.
+TEST_F(TableLocksAcrossProcessesTest, ALargeTransactionLocksEveryRecordUntilItsEnd) {
+  // 0 when the child locked record n, 1 when it was refused, 2 otherwise.
+  const auto child_locks = [&](std::uint32_t n) {
+    return InChild([n](TDataTable& t) {
+      const std::uint16_t code = RaisedCode([&] {
+        t.LockRecord(n);
+        t.UnlockRecord(n);
+      });
+      return code == 0 ? 0 : code == KURA_RECLOCKFAILED ? 1 : 2;
+    });
+  };
+  constexpr std::uint32_t kChanged = 1000;
+  constexpr std::uint32_t kKept = 1500;
+  constexpr std::uint32_t kUntouched = 5000;
+  TDataTable& table = first_.Open();
+  TDataTable& other = second_.Open();
+  for (const bool held_elsewhere : {false, true}) {
+    SCOPED_TRACE(held_elsewhere);
+    if (held_elsewhere) {
+      other.LockRecord(kUntouched + 1);
+      other.ReadUnlockB();
+    }
+    first_.Directory().StartTransaction();
+    table.LockRecord(kKept);
+    for (std::uint32_t n = 1; n <= kChanged; ++n) {
+      table.LockRecord(n);
+      table.UnlockRecord(n);
+    }
+    EXPECT_EQ(child_locks(kChanged / 2), 1);
+    EXPECT_EQ(child_locks(kUntouched), held_elsewhere ? 0 : 1);
+    EXPECT_EQ(child_locks(kUntouched + 1), 1);
+    first_.Directory().Commit();
+    EXPECT_FALSE(table.IsRecordLocked(kChanged / 2));
+    EXPECT_TRUE(table.IsRecordLocked(kKept));
+    for (const std::uint32_t n : {1u, kChanged / 2, kChanged, kChanged + 1, kUntouched}) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(child_locks(n), 0);
+    }
+    EXPECT_EQ(child_locks(kKept), 1);
+    table.UnlockRecord(kKept);
+    EXPECT_EQ(child_locks(kKept), 0);
+    if (held_elsewhere) other.UnlockRecord(kUntouched + 1);
+    EXPECT_EQ(child_locks(kUntouched + 1), 0);
+  }
+}
+
 TEST_F(TableLocksAcrossProcessesTest, AChangeInAnotherProcessIsNoticed) {
   TDataTable& table = first_.Open();
   EXPECT_FALSE(table.ReadLockB());
