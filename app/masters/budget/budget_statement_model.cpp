@@ -200,6 +200,9 @@ void BudgetStatementModel::Print(bool corrections) {
   job.DeptName = Options.DeptName == 0;
   job.DetailFont = DetailFont;
   if (DetailFont) job.FontSize = DetailFont->Size;
+  TPrintSettings print = program_.Print();
+  print.PrintFontSize = job.FontSize;
+  program_.SetPrintOptions(print);
 
   kura::TKuraQuery query;
   query.SetName("Query1");

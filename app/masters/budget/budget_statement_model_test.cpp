@@ -138,6 +138,7 @@ TEST_F(BudgetStatementModelTest, TheActivityStatementPrintsIncomeFirstWithItsCal
   EXPECT_EQ(job.Title.ToUtf8(), " 消 費 収 支 予 算 書");
   EXPECT_EQ(job.RowHeightMm, 5);
   EXPECT_EQ(job.FontSize, 9);
+  EXPECT_EQ(Program().Print().PrintFontSize, 9) << "the shared print state follows the box";
   EXPECT_EQ(job.LeftMarginMm, 20);
   EXPECT_NE(job.Period.ToUtf8().find("\r\n"), std::string::npos);
 }
