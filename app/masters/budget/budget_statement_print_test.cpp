@@ -11,6 +11,9 @@
 #include "app/masters/budget/revised_budget_print.h"
 #include "app/masters/budget/testing/budget_fixture.h"
 #include "app/program/program.h"
+#include "app/masters/budget/statement_objects_print.h"
+#include "platform/report/report_error.h"
+#include "platform/report/report_layout.h"
 #include "platform/report/report_objects.h"
 #include "platform/report/report_output.h"
 #include "platform/report/testing/prepared_texts.h"
@@ -180,6 +183,26 @@ TEST_F(BudgetStatementPrintTest, TheRevisedStatementsOnTheirLayouts) {
   EXPECT_EQ(PreparedTextsNamed(preparer_.prepared, "TotalKin1"), std::vector<std::string>{"9,000,000"});
   for (const auto& item : preparer_.prepared.Pages[0].Items)
     if (item.Object->Name == "TotalKin3") EXPECT_NEAR(item.Object->Size.Left, 135 * 3.7795, 0.01);
+}
+
+TEST(StatementObjectsTest, ARowObjectWithoutItsConditionIsALayoutError) {
+  platform::testing::TestQtApplication();
+  RegisterStatementObjects();
+  const char* layouts[] = {
+      R"({"name": "x", "pages": [{"name": "page1", "bands": [{"type": "title", "name": "t", "height": 20,
+          "objects": [{"type": "rowShape", "name": "ShapeColor", "left": 0, "top": 0, "width": 10, "height": 10}]}]}]})",
+      R"({"name": "x", "pages": [{"name": "page1", "bands": [{"type": "title", "name": "t", "height": 20,
+          "objects": [{"type": "rowShape", "name": "ShapeColor", "when": "1 = 1", "fill": "grey",
+                       "left": 0, "top": 0, "width": 10, "height": 10}]}]}]})",
+  };
+  for (const char* layout : layouts) {
+    try {
+      platform::LoadReportLayoutText(layout, "x.json", ".");
+      ADD_FAILURE() << layout;
+    } catch (const platform::EReportError& error) {
+      EXPECT_NE(std::string(error.what()).find("ShapeColor"), std::string::npos) << error.what();
+    }
+  }
 }
 
 }  // namespace

@@ -15,11 +15,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include "app/masters/budget/budget_screens_view.h"
 #include "app/masters/budget/testing/budget_fixture.h"
+#include "platform/ui/qt_modal_screens.h"
 #include "app/shell/main_window_view.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -101,6 +104,23 @@ TEST_F(StatementFormsViewTest, TheRevisedBudgetDialogShowsAndStoresItsOptions) {
   EXPECT_EQ(again.findChild<QLineEdit*>("Edit3")->text().toStdString(), "25");
   EXPECT_EQ(again.Model().Options.ZeroRows, 1);
   again.done(QDialog::Rejected);
+}
+
+TEST_F(StatementFormsViewTest, TheBudgetScreensNamesOpenTheRealDialogs) {
+  platform::QtModalScreens screens;
+  RegisterBudgetScreens(screens, Program());
+  const std::pair<const char*, const char*> names[] = {{"TyosanPForm", "yosanPForm"}, {"TyosanPForm2", "yosanPForm2"}};
+  for (const auto& [name, object] : names) {
+    std::string opened;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr) return;
+      opened = dialog->objectName().toStdString();
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    screens.ShowModal(name, nullptr);
+    EXPECT_EQ(opened, object) << name;
+  }
 }
 
 }  // namespace
