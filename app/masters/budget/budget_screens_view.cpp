@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "app/masters/budget/budget_statement_view.h"
 #include "app/masters/budget/budget_view.h"
+#include "app/masters/budget/revised_budget_view.h"
 #include "platform/ui/qt_modal_screens.h"
 
 namespace app {
@@ -12,6 +14,12 @@ void RegisterBudgetScreens(platform::QtModalScreens& screens, TProgram& program)
   auto request = std::make_shared<TBudgetPrintRequest>();
   screens.Register(kBudgetScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tyosan>(program, *request, owner);
+  });
+  screens.Register(kBudgetStatementScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TyosanPForm>(program, *request, owner);
+  });
+  screens.Register(kRevisedBudgetScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TyosanPForm2>(program, *request, owner);
   });
 }
 
