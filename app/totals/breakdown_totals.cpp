@@ -12,6 +12,7 @@
 
 #include "app/tables/table_access.h"
 #include "app/totals/consolidation_charts.h"
+#include "app/totals/fund_routing.h"
 #include "app/totals/level_roll_up.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/field.h"
@@ -42,16 +43,10 @@ constexpr int kCarriedFromPreviousYear = 119;
 constexpr int kCarriedToNextYear = 120;
 constexpr int kFundAccount = 10;
 constexpr int kFundAccountSubtracted = 20;
-constexpr int kReceiptAdjustment = 11;   // debits to "-1011"
-constexpr int kReceiptCarried = 14;      // debits to "-1020"
-constexpr int kPaymentAdjustment = 12;   // credits to "-0020"
-constexpr int kPaymentAccrued = 13;      // credits to "-0011"
-constexpr int kPaymentOther = 18;        // credits to "-0012"
 constexpr int kSumPlus = 216, kSumMinus = 213, kSumResult = 215;
 
-// The fund sides: the payments side (`FlgC` 0) and the receipts side (1).
-constexpr int kPayments = 0;
-constexpr int kReceipts = 1;
+constexpr int kPayments = kFundPayments;
+constexpr int kReceipts = kFundReceipts;
 
 // Fixed texts: the rows the user asked to leave out of the statements.
 constexpr char kDeleteUnlistedAccounts[] = "Delete From Bumonbetu where FlgH=999 or FlgH=990";
@@ -310,10 +305,8 @@ std::unordered_map<std::string, TAccountFacts> ReadAccountFacts(kura::TKuraTable
 
 // The fund lines with their look-ups: the first line of each (`FlgC`,
 // `code`), and of each `FlgH`, in (`FlgC`, `code`) order.
-struct TFundLines {
+struct TFundLines : TFundLineIndex {
   std::vector<TRow> rows;  // in (FlgC, FlgB, SNo) order
-  std::map<std::pair<int, std::string>, std::size_t> by_side_code;
-  std::map<int, std::size_t> by_flgh;
 
   void Index() {
     std::vector<std::size_t> order = InOrder(rows.size());
@@ -326,12 +319,6 @@ struct TFundLines {
       if (rows[i].FlgH) by_flgh.emplace(*rows[i].FlgH, i);
     }
   }
-  std::optional<std::size_t> Find(int side, const std::string& code) const {
-    if (code.empty()) return std::nullopt;
-    const auto found = by_side_code.find({side, code});
-    return found == by_side_code.end() ? std::nullopt : std::optional<std::size_t>(found->second);
-  }
-  bool Has(int side, const std::string& code) const { return Find(side, code).has_value(); }
 };
 
 void RouteJournal(kura::TKuraTable& journal, const std::unordered_map<std::string, TAccountFacts>& accounts,
@@ -350,83 +337,30 @@ void RouteJournal(kura::TKuraTable& journal, const std::unordered_map<std::strin
     const TCurrency left = AmountValue(ReadAmount(*line.lkingaku));
     const TCurrency right = AmountValue(ReadAmount(*line.rkingaku));
 
-    // 1. Gather: a line with unequal sides is part of a compound voucher
-    // and always counts as touching funds.
     const TAccountFacts& l = facts_of(lcode);
     const TAccountFacts& r = facts_of(rcode);
-    const int lh = l.FlgH.value_or(0), rh = r.FlgH.value_or(0);
-    const int lb = l.FlgB.value_or(0), rb = r.FlgB.value_or(0);
-    bool forced = left != right;
-    std::optional<int> fl, fr;
-    if (lines.Has(kPayments, lcode)) fl = kPayments;
-    else if (lines.Has(kReceipts, lcode)) fl = kReceipts;
-    if (lines.Has(kReceipts, rcode)) fr = kReceipts;
-    else if (lines.Has(kPayments, rcode)) fr = kPayments;
-    if (lh == kReceiptAdjustment || lh == kReceiptCarried) fl = kReceipts, forced = true;
-    if (rh == kPaymentAccrued || rh == kPaymentOther || rh == kPaymentAdjustment) fr = kPayments, forced = true;
-
-    // 2. A move between two accounts of the same kind moves no funds.
-    if (lh > 0 && lh == rh) continue;
-    if (!forced && !l.FlgG && !fl) continue;
-    if (!forced && !r.FlgG && !fr) continue;
-    // 3.
-    const bool funds = FlagIs(l.FlgG, 1) || FlagIs(r.FlgG, 1) || forced;
-
-    bool ordinary = false;
-    if ((lb == 2 || rb == 2) && fl && fr) {
-      if (!funds && lb == 2 && rb == 1) continue;
-    } else if (funds) {
-      ordinary = true;
-    } else {
-      continue;
-    }
-
-    auto unroutable = [&](bool credit, const std::string& account, const std::string& target, int flgh,
-                          TCurrency amount) {
+    const TFundRoute route =
+        RouteFundLine(lines, lcode, rcode, left != right, {l.FlgB, l.FlgG, l.FlgH}, {r.FlgB, r.FlgG, r.FlgH});
+    if (!route.counts) continue;
+    auto unroutable = [&](bool credit, const std::string& account, const TFundSide& side, TCurrency amount) {
       unrouted.push_back({line.sno->AsInteger(), line.sub_no->IsNull() ? 0 : line.sub_no->AsInteger(), credit,
-                          account, target, flgh, amount});
+                          account, side.target, side.sought_flgh, amount});
     };
-
     // Debit side: its payments line gains, its receipts line loses.
-    if (fl) {
-      std::string target = lcode;
-      if (*fl == kReceipts) {
-        if (lh == kReceiptAdjustment && lines.Has(kReceipts, "-1011")) target = "-1011";
-        if (lh == kReceiptCarried && !FlagIs(r.FlgG, 1) && lines.Has(kReceipts, "-1020")) target = "-1020";
-      }
-      if (const auto at = lines.Find(*fl, target)) {
-        AddTo(lines.rows[*at].amounts[Dept(*k)], *fl == kPayments ? left : -left);
+    if (route.debit.side) {
+      if (route.debit.line) {
+        AddTo(lines.rows[*route.debit.line].amounts[Dept(*k)], *route.debit.side == kPayments ? left : -left);
       } else {
-        unroutable(false, lcode, target, 0, left);
+        unroutable(false, lcode, route.debit, left);
       }
     }
-
-    // Credit side: its receipts line gains, its payments line loses. An
-    // account linked by `FlgH` 21 to 29 books on the line of that `FlgH`,
-    // and nowhere when the chart has none.
-    std::optional<std::size_t> credit_line;
-    std::string target = rcode;
-    int sought_flgh = 0;
-    if (ordinary && rh > 20 && rh < 30) {
-      fr = kReceipts;
-      target.clear();
-      sought_flgh = rh;
-      if (const auto found = lines.by_flgh.find(rh); found != lines.by_flgh.end()) credit_line = found->second;
-    } else if (fr) {
-      if (*fr == kPayments) {
-        const char* pseudo = rh == kPaymentAccrued ? "-0011"
-                             : rh == kPaymentOther ? "-0012"
-                             : rh == kPaymentAdjustment ? "-0020"
-                                                        : nullptr;
-        if (pseudo && lines.Has(kPayments, pseudo)) target = pseudo;
+    // Credit side: its receipts line gains, its payments line loses.
+    if (route.credit.side) {
+      if (route.credit.line) {
+        AddTo(lines.rows[*route.credit.line].amounts[Dept(*k)], *route.credit.side == kReceipts ? right : -right);
+      } else {
+        unroutable(true, rcode, route.credit, right);
       }
-      credit_line = lines.Find(*fr, target);
-    }
-    if (!fr) continue;
-    if (credit_line) {
-      AddTo(lines.rows[*credit_line].amounts[Dept(*k)], *fr == kReceipts ? right : -right);
-    } else {
-      unroutable(true, rcode, target, sought_flgh, right);
     }
   }
 }

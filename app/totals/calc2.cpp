@@ -11,6 +11,7 @@
 
 #include "app/program/data_module.h"
 #include "app/tables/table_access.h"
+#include "app/totals/fund_routing.h"
 #include "app/totals/level_roll_up.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/field.h"
@@ -43,18 +44,12 @@ constexpr const char* kColumnNames[kColumnCount] = {
     "当初予算", "補正額１", "補正額２", "補正額３", "補正額４", "補正額５", "予算",   "前年度予算",
     "予算増減額", "期首繰越", "前残高",   "借方",     "貸方",     "残高",     "残高合計", "差異"};
 
-// Fund sides: the payments side (`FlgC` 0) and the receipts side (1).
-constexpr int kPayments = 0;
-constexpr int kReceipts = 1;
+constexpr int kPayments = kFundPayments;
+constexpr int kReceipts = kFundReceipts;
 
 // Account and fund-line codes of the special routing (`FlgH`).
 constexpr int kFundAccount = 10;
 constexpr int kFundAccountSubtracted = 20;
-constexpr int kReceiptAdjustment = 11;   // debits to "-1011"
-constexpr int kReceiptCarried = 14;      // debits to "-1020"
-constexpr int kPaymentAdjustment = 12;   // credits to "-0020"
-constexpr int kPaymentAccrued = 13;      // credits to "-0011"
-constexpr int kPaymentOther = 18;        // credits to "-0012"
 constexpr int kSumPlus = 216, kSumMinus = 213, kSumResult = 215;
 
 bool FlagIs(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
@@ -89,19 +84,8 @@ struct TFundLine {
   std::optional<double> ratio;
 };
 
-struct TFundChart {
+struct TFundChart : TFundLineIndex {
   std::vector<TFundLine> lines;  // in SNo order
-  // The first line of each (FlgC, code); the first line of each FlgH in
-  // (FlgC, code) order.
-  std::map<std::pair<int, std::string>, std::size_t> by_side_code;
-  std::map<int, std::size_t> by_flgh;
-
-  std::optional<std::size_t> Find(int side, const std::string& code) const {
-    if (code.empty()) return std::nullopt;
-    const auto found = by_side_code.find({side, code});
-    return found == by_side_code.end() ? std::nullopt : std::optional<std::size_t>(found->second);
-  }
-  bool Has(int side, const std::string& code) const { return Find(side, code).has_value(); }
 };
 
 // The fund chart, reset: the period columns and the ratio empty.
@@ -213,31 +197,11 @@ void RouteJournal(kura::TKuraTable& journal, const TAccounts& accounts, TFundCha
     const TCurrency left = AmountValue(ReadAmount(*lkingaku));
     const TCurrency right = AmountValue(ReadAmount(*rkingaku));
 
-    // Gather: a line with unequal sides is part of a compound voucher and
-    // always counts as touching funds.
-    bool s = left != right;
     const TAccountFlags& l = flags_of(lcode);
     const TAccountFlags& r = flags_of(rcode);
-    const bool gl = FlagIs(l.FlgG, 1), gr = FlagIs(r.FlgG, 1);
-    const int hl = l.FlgH.value_or(0), hr = r.FlgH.value_or(0);
-    const int bl = l.FlgB.value_or(0), br = r.FlgB.value_or(0);
-
-    // Fund side of each account: the debit prefers its payments line, the
-    // credit its receipts line.
-    std::optional<int> fl, fr;
-    if (chart.Has(kPayments, lcode)) fl = kPayments;
-    else if (chart.Has(kReceipts, lcode)) fl = kReceipts;
-    if (chart.Has(kReceipts, rcode)) fr = kReceipts;
-    else if (chart.Has(kPayments, rcode)) fr = kPayments;
-    if (hl == kReceiptAdjustment || hl == kReceiptCarried) fl = kReceipts, s = true;
-    if (hr == kPaymentAccrued || hr == kPaymentOther || hr == kPaymentAdjustment) fr = kPayments, s = true;
-
-    // Both sides on the same kind of fund, such as a transfer between two
-    // fund accounts, moves no funds.
-    if (hl > 0 && hr == hl) continue;
-    const bool x = gl || gr || s;
-    if (!s && !l.FlgG && !fl) continue;
-    if (!s && !r.FlgG && !fr) continue;
+    const TFundRoute route =
+        RouteFundLine(chart, lcode, rcode, left != right, {l.FlgB, l.FlgG, l.FlgH}, {r.FlgB, r.FlgG, r.FlgH});
+    if (!route.counts) continue;
 
     // The counting rules of the account totals.
     const bool unsettled = modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlag(*flg_v), 1);
@@ -247,69 +211,37 @@ void RouteJournal(kura::TKuraTable& journal, const TAccounts& accounts, TFundCha
     if (modes.AdjustVoucherMode == 1 && adjusting) continue;
     const bool before = (modes.AdjustVoucherMode == 2 && !adjusting) || day < start_day;
 
-    bool ordinary = false;
-    if ((bl == 2 || br == 2) && fl && fr) {
-      if (!x && bl == 2 && br == 1) continue;
-    } else if (x) {
-      ordinary = true;
-    } else {
-      continue;
-    }
-
-    auto unroutable = [&](bool credit, const std::string& account, const std::string& target, int flgh,
-                          TCurrency amount) {
-      unrouted.push_back({sno->AsInteger(), sub_no->IsNull() ? 0 : sub_no->AsInteger(), credit, account, target,
-                          flgh, amount});
+    auto unroutable = [&](bool credit, const std::string& account, const TFundSide& side, TCurrency amount) {
+      unrouted.push_back({sno->AsInteger(), sub_no->IsNull() ? 0 : sub_no->AsInteger(), credit, account, side.target,
+                          side.sought_flgh, amount});
     };
 
     // Debit side.
-    if (fl) {
-      std::string target = lcode;
-      if (*fl == kReceipts) {
-        if (hl == kReceiptAdjustment && chart.Has(kReceipts, "-1011")) target = "-1011";
-        if (hl == kReceiptCarried && !gr && chart.Has(kReceipts, "-1020")) target = "-1020";
-      }
-      if (const auto at = chart.Find(*fl, target)) {
-        TFundLine& line = chart.lines[*at];
+    if (route.debit.side) {
+      if (route.debit.line) {
+        TFundLine& line = chart.lines[*route.debit.line];
         if (before) {
-          AddTo(line.amounts[kBefore], *fl == kPayments ? left : -left);
+          AddTo(line.amounts[kBefore], *route.debit.side == kPayments ? left : -left);
         } else {
           AddTo(line.amounts[kDebit], left);
         }
       } else {
-        unroutable(false, lcode, target, 0, left);
+        unroutable(false, lcode, route.debit, left);
       }
     }
 
     // Credit side.
-    std::optional<std::size_t> credit_line;
-    std::string target = rcode;
-    int sought_flgh = 0;
-    if (ordinary && hr > 20 && hr < 30) {
-      fr = kReceipts;
-      target.clear();
-      sought_flgh = hr;
-      if (const auto found = chart.by_flgh.find(hr); found != chart.by_flgh.end()) credit_line = found->second;
-    } else if (fr) {
-      if (*fr == kPayments) {
-        const char* pseudo = hr == kPaymentAccrued ? "-0011"
-                             : hr == kPaymentOther ? "-0012"
-                             : hr == kPaymentAdjustment ? "-0020"
-                                                        : nullptr;
-        if (pseudo && chart.Has(kPayments, pseudo)) target = pseudo;
-      }
-      credit_line = chart.Find(*fr, target);
-    }
-    if (!fr) continue;
-    if (credit_line) {
-      TFundLine& line = chart.lines[*credit_line];
-      if (before) {
-        AddTo(line.amounts[kBefore], *fr == kReceipts ? right : -right);
+    if (route.credit.side) {
+      if (route.credit.line) {
+        TFundLine& line = chart.lines[*route.credit.line];
+        if (before) {
+          AddTo(line.amounts[kBefore], *route.credit.side == kReceipts ? right : -right);
+        } else {
+          AddTo(line.amounts[kCredit], right);
+        }
       } else {
-        AddTo(line.amounts[kCredit], right);
+        unroutable(true, rcode, route.credit, right);
       }
-    } else {
-      unroutable(true, rcode, target, sought_flgh, right);
     }
   }
 }

@@ -1,0 +1,85 @@
+#include "app/totals/fund_routing.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kReceiptAdjustment = 11;  // debits to "-1011"
+constexpr int kReceiptCarried = 14;     // debits to "-1020"
+constexpr int kPaymentAdjustment = 12;  // credits to "-0020"
+constexpr int kPaymentAccrued = 13;     // credits to "-0011"
+constexpr int kPaymentOther = 18;       // credits to "-0012"
+
+bool FlagIs(const std::optional<int>& flag, int value) { return flag.has_value() && *flag == value; }
+
+}  // namespace
+
+std::optional<std::size_t> TFundLineIndex::Find(int side, const std::string& code) const {
+  if (code.empty()) return std::nullopt;
+  const auto found = by_side_code.find({side, code});
+  return found == by_side_code.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+}
+
+TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, const std::string& rcode,
+                         bool unequal, const TRoutedAccount& l, const TRoutedAccount& r) {
+  const int lh = l.FlgH.value_or(0), rh = r.FlgH.value_or(0);
+  const int lb = l.FlgB.value_or(0), rb = r.FlgB.value_or(0);
+
+  // The fund side of each account: the debit prefers its payments line,
+  // the credit its receipts line.
+  bool forced = unequal;
+  std::optional<int> fl, fr;
+  if (lines.Has(kFundPayments, lcode)) fl = kFundPayments;
+  else if (lines.Has(kFundReceipts, lcode)) fl = kFundReceipts;
+  if (lines.Has(kFundReceipts, rcode)) fr = kFundReceipts;
+  else if (lines.Has(kFundPayments, rcode)) fr = kFundPayments;
+  if (lh == kReceiptAdjustment || lh == kReceiptCarried) fl = kFundReceipts, forced = true;
+  if (rh == kPaymentAccrued || rh == kPaymentOther || rh == kPaymentAdjustment) fr = kFundPayments, forced = true;
+
+  // A move between two accounts of the same kind, such as a transfer
+  // between two fund accounts, moves no funds.
+  if (lh > 0 && lh == rh) return {};
+  if (!forced && !l.FlgG && !fl) return {};
+  if (!forced && !r.FlgG && !fr) return {};
+  const bool funds = FlagIs(l.FlgG, 1) || FlagIs(r.FlgG, 1) || forced;
+  bool ordinary = false;
+  if ((lb == 2 || rb == 2) && fl && fr) {
+    if (!funds && lb == 2 && rb == 1) return {};
+  } else if (funds) {
+    ordinary = true;
+  } else {
+    return {};
+  }
+
+  TFundRoute route;
+  route.counts = true;
+  // Debit side: its own line, or the receipts' adjustment and carried lines.
+  if (fl) {
+    std::string target = lcode;
+    if (*fl == kFundReceipts) {
+      if (lh == kReceiptAdjustment && lines.Has(kFundReceipts, "-1011")) target = "-1011";
+      if (lh == kReceiptCarried && !FlagIs(r.FlgG, 1) && lines.Has(kFundReceipts, "-1020")) target = "-1020";
+    }
+    route.debit = {fl, lines.Find(*fl, target), target, 0};
+  }
+  // Credit side: an account linked by `FlgH` 21 to 29 books on the line of
+  // that `FlgH`, and nowhere when the chart has none.
+  if (ordinary && rh > 20 && rh < 30) {
+    const auto found = lines.by_flgh.find(rh);
+    route.credit = {kFundReceipts, found == lines.by_flgh.end() ? std::nullopt : std::optional<std::size_t>(found->second),
+                    "", rh};
+  } else if (fr) {
+    std::string target = rcode;
+    if (*fr == kFundPayments) {
+      const char* pseudo = rh == kPaymentAccrued ? "-0011"
+                           : rh == kPaymentOther ? "-0012"
+                           : rh == kPaymentAdjustment ? "-0020"
+                                                      : nullptr;
+      if (pseudo && lines.Has(kFundPayments, pseudo)) target = pseudo;
+    }
+    route.credit = {fr, lines.Find(*fr, target), target, 0};
+  }
+  return route;
+}
+
+}  // namespace app
