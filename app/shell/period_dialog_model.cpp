@@ -7,6 +7,7 @@
 #include "app/program/program.h"
 #include "app/totals/calc1.h"
 #include "app/totals/calc2.h"
+#include "app/totals/work_tables.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 #include "platform/os/clock.h"
@@ -112,21 +113,9 @@ TPeriodRun PeriodDialogModel::Button1Click() {
   button_enabled_ = false;
   platform::ScopedBusyCursor busy;
   try {
-    kura::TKuraTable& work = *program_.DM().head;
-    if (!work.Active()) work.Open();
-    platform::TField* from = work.FieldByName(PeriodName("自期日"));
-    platform::TField* to = work.FieldByName(PeriodName("至期日"));
-    // A fresh work folder's header has no row yet.
-    if (work.IsEmpty()) {
-      work.Append();
-    } else {
-      work.Edit();
-    }
-    from->SetAsDateTime(start);
-    to->SetAsDateTime(end);
-    work.Post();
-    const platform::TDateTime period_start = from->AsDateTime();
-    const platform::TDateTime period_end = to->AsDateTime();
+    const TStoredPeriod stored = StoreWorkPeriod(*program_.DM().head, start, end);
+    const platform::TDateTime period_start = stored.start;
+    const platform::TDateTime period_end = stored.end;
 
     program_.SetVoucherModes(adjust_index_, unsettled_index_);
     if (RunsTotals()) {

@@ -101,21 +101,9 @@ TBreakdownRun BreakdownDialogModel::Button1Click() {
     THeigou2(dm, columns, program_.Settings().ProductCode).MergeCharts();
     THeigou3(dm, columns).MergeVouchers();
 
-    kura::TKuraTable& work = *dm.head;
-    if (!work.Active()) work.Open();
-    platform::TField* from = work.FieldByName(EngineName("自期日"));
-    platform::TField* to = work.FieldByName(EngineName("至期日"));
-    // A fresh work folder's header has no row yet.
-    if (work.IsEmpty()) {
-      work.Append();
-    } else {
-      work.Edit();
-    }
-    from->SetAsDateTime(start);
-    to->SetAsDateTime(end);
-    work.Post();
-    const platform::TDateTime period_start = from->AsDateTime();
-    const platform::TDateTime period_end = to->AsDateTime();
+    const TStoredPeriod stored = StoreWorkPeriod(*dm.head, start, end);
+    const platform::TDateTime period_start = stored.start;
+    const platform::TDateTime period_end = stored.end;
 
     program_.SetVoucherModes(adjust_index_, unsettled_index_);
     CalcA(period_start, period_end);

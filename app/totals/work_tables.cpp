@@ -83,4 +83,20 @@ platform::Cp932String DeptFilter(int dept) { return platform::Cp932String("B_ID=
 
 std::string EngineName(const char* utf8) { return platform::Cp932String::FromUtf8(utf8).bytes(); }
 
+TStoredPeriod StoreWorkPeriod(kura::TKuraTable& work_head, platform::TDateTime start, platform::TDateTime end) {
+  if (!work_head.Active()) work_head.Open();
+  platform::TField* from = work_head.FieldByName(platform::Cp932String::FromUtf8("自期日").bytes());
+  platform::TField* to = work_head.FieldByName(platform::Cp932String::FromUtf8("至期日").bytes());
+  // A fresh work folder's header has no row yet.
+  if (work_head.IsEmpty()) {
+    work_head.Append();
+  } else {
+    work_head.Edit();
+  }
+  from->SetAsDateTime(start);
+  to->SetAsDateTime(end);
+  work_head.Post();
+  return {from->AsDateTime(), to->AsDateTime()};
+}
+
 }  // namespace app

@@ -55,6 +55,14 @@ void CopyFieldValue(const platform::TField& from, platform::TField& to);
 // `from`'s field from_first + i (positions from 0).
 void CopyFieldsByPosition(platform::TDataSet& from, int from_first, platform::TDataSet& to, int to_first, int count);
 
+// The work period as the work folder's header stores it: `自期日` and
+// `至期日` set (a fresh header gets its first row) and read back, so the
+// totals run on the dates as stored.
+struct TStoredPeriod {
+  platform::TDateTime start = 0, end = 0;
+};
+TStoredPeriod StoreWorkPeriod(kura::TKuraTable& work_head, platform::TDateTime start, platform::TDateTime end);
+
 // The filter that selects department `dept`'s rows of a per-department
 // table.
 platform::Cp932String DeptFilter(int dept);
