@@ -94,11 +94,12 @@ struct TVoucherModes {
   // cash book), 0 the correction of voucher OpenVoucherNo (from the general
   // ledger, or the voucher screen's own list tabs).
   int EntryMode = 0;
-  platform::Cp932String OpenVoucherNo;
   // 1 when the voucher print of the whole corporation takes the vouchers
   // that were apportioned automatically, 0 when it leaves them out; set by
   // the department choice.
   int IncludeApportionedVouchers = 0;
+  // Last, so that the numeric modes above keep their order in braces.
+  platform::Cp932String OpenVoucherNo;
 };
 
 // The consumption-tax settings: the data folder's method, the figures in
