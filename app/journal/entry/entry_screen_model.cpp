@@ -148,7 +148,8 @@ bool EntryScreenModel::FormShow(int screen_height) {
   }
   list_by_dept_ = HeadPM1() == 1;
   if (EntryMode() == 1) state_.VoucherYear = 0;
-  ReadVoucherList();
+  // A new voucher reads the list itself when it takes its number.
+  if (EntryMode() == 0) ReadVoucherList();
   ComboBox1Change(state_.VoucherDept);
   if (EntryMode() == 0) {
     if (opened) LocateVoucher(static_cast<int>(*opened));
@@ -428,16 +429,13 @@ void EntryScreenModel::ComboBox1Change(int index) {
   state_.VoucherDeptText = Cp932String(std::to_string(index));
   state_.VoucherDeptName = index < static_cast<int>(dept_items_.size()) ? dept_items_[index] : Cp932String();
   program_.ChooseDepartment(index, state_.VoucherDeptName);
-  if (HeadPM1() == 1) {
-    list_by_dept_ = true;
-    ReadVoucherList();
-    MoveToLast();
-    ReloadSubAccountNames();
-    LoadVoucher();
-  } else if (EntryMode() == 1) {
-    list_by_dept_ = false;
-    ReadVoucherList();
-    MoveToLast();
+  if (HeadPM1() == 1 || EntryMode() == 1) {
+    list_by_dept_ = HeadPM1() == 1;
+    // In new-voucher mode the load reads the list for the number.
+    if (EntryMode() == 0) {
+      ReadVoucherList();
+      MoveToLast();
+    }
     ReloadSubAccountNames();
     LoadVoucher();
   }

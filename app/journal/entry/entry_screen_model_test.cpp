@@ -328,6 +328,32 @@ TEST_F(EntryScreenModelTest, DateFieldsRefuseWhatIsOutOfRangeOrNotANumber) {
   }
 }
 
+// The manual opens only over https, and only for a product that has one.
+TEST_F(EntryScreenModelTest, ManualLinkOpensTheProductsDocumentOverHttpsOnly) {
+  struct Case {
+    const char* name;
+    const char* site;
+    const char* product;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"https site", "https://example.jp/manual", "vesQ7K3", {"https://example.jp/manual/vesQ_shiwake.pdf"}},
+      {"sibling product", "https://example.jp/manual/", "vesN8K3", {"https://example.jp/manual/vesN_shiwake.pdf"}},
+      {"plain http refused", "http://example.jp/manual", "vesQ7K3", {}},
+      {"product without a manual", "https://example.jp/manual", "other", {}},
+  };
+  WriteJournalBook(1, RangeJournal());
+  Open(1);
+  for (const Case& c : cases) {
+    platform::testing::RecordingDesktopLauncher desktop;
+    TInstallationSettings installation = Program().Installation();
+    installation.HomePageAddress = Cp932String(c.site);
+    Program().ReloadInstallation(installation);
+    Program().SetProductCode(Cp932String(c.product));
+    model_.Label4DblClick();
+    EXPECT_EQ(desktop.opened(), c.opened) << c.name;
+  }
+}
+
 TEST(EntryPanelCountTest, PanelsOfFortyThreePixelsBelowTheHeader) {
   struct Case {
     int height;
