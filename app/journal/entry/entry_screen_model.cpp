@@ -337,7 +337,7 @@ void EntryScreenModel::LoadCorrection() {
     line.SNo = voucher_no;
     line.Sub_No = i + 1;
     line.hizuke = date;
-    line.Bumonmei = state_.VoucherDeptName;
+    line.Bumonmei = Cp932String(platform::Cp932Cut(state_.VoucherDeptName.bytes(), kBumonmeiBytes));
     line.flgT = state_.VoucherDeptText;
   }
   if (!lines.empty()) {

@@ -238,6 +238,18 @@ TEST_F(EntryScreenModelTest, StoredLinesOneTwoFiveShowAsOneTwoThreeAndBlankLines
   EXPECT_EQ(Value("WWW", "SELECT Count(*) FROM wkdenpyo WHERE LKingaku IS NOT NULL"), "3");
 }
 
+// The work table holds 20 bytes of a department name of up to 40: the cut
+// never splits a double-byte character.
+TEST_F(EntryScreenModelTest, LongDepartmentNameIsCutOnACharacterBoundary) {
+  WriteJournalBook(1, RangeJournal());
+  testing::RunSql("AAA", "UPDATE BUMON SET Bumonmei = 'A学校法人第一高等学校附属' WHERE code = 3");
+  Open(0, "30002");
+  EXPECT_EQ(model_.Line(0).Bumonmei.ToUtf8(), "A学校法人第一高等学");
+  EXPECT_EQ(model_.Line(0).Bumonmei.size(), 19u);
+  EXPECT_EQ(Value("WWW", "SELECT Bumonmei FROM wkdenpyo WHERE Sub_No = 1"), "A学校法人第一高等学");
+  EXPECT_EQ(Value("WWW", "SELECT Bumonmei FROM wkdenpyo WHERE Sub_No = 20"), "A学校法人第一高等学");
+}
+
 TEST_F(EntryScreenModelTest, DepartmentBoxRefusesSubtotalsAndFollowsTheNumbering) {
   struct Case {
     const char* name;
