@@ -56,10 +56,16 @@ class TEntryBenchBook {
   std::unique_ptr<TBookProgram> books_;
 };
 
+// One book at a time (the program's session is one per process): the rows
+// run size by size, so each book is written once.
 TEntryBenchBook& Book(int lines) {
-  static std::map<int, std::unique_ptr<TEntryBenchBook>> books;
-  auto& book = books[lines];
-  if (!book) book = std::make_unique<TEntryBenchBook>(lines);
+  static std::unique_ptr<TEntryBenchBook> book;
+  static int book_lines = 0;
+  if (!book || book_lines != lines) {
+    book.reset();
+    book = std::make_unique<TEntryBenchBook>(lines);
+    book_lines = lines;
+  }
   return *book;
 }
 
@@ -121,8 +127,13 @@ void BM_NewVoucher(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OpenScreen)->Arg(5000)->Arg(50000)->Arg(250000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PageUp)->Arg(5000)->Arg(50000)->Arg(250000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_NewVoucher)->Arg(5000)->Arg(50000)->Arg(250000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+#define ENTRY_BENCH_ROWS(lines)                                                                          \
+  BENCHMARK(BM_OpenScreen)->Arg(lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);   \
+  BENCHMARK(BM_PageUp)->Arg(lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);     \
+  BENCHMARK(BM_NewVoucher)->Arg(lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)
+
+ENTRY_BENCH_ROWS(5000);
+ENTRY_BENCH_ROWS(50000);
+ENTRY_BENCH_ROWS(250000);
 
 BENCHMARK_MAIN();
