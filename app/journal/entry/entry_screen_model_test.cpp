@@ -198,6 +198,17 @@ TEST_F(EntryScreenModelTest, NewVoucherNumbersBySequenceOrDepartmentRange) {
   }
 }
 
+// A department whose range is used up gets no number from the screen and a
+// message naming it, instead of the first number of the next department.
+TEST_F(EntryScreenModelTest, FullDepartmentRangeGivesNoNewNumber) {
+  WriteJournalBook(1, {EntryLine(39999, 1, "2024-04-10", 3, "10110", "40100", 5)});
+  Open(1);
+  EXPECT_EQ(model_.CurrentVoucherNo(), 0);
+  EXPECT_EQ(model_.Line(0).SNo, 0);
+  EXPECT_EQ(boxes_.texts(),
+            std::vector<std::string>{"部門3の伝票番号が範囲（30001～39999）を超えるので、新しい伝票番号を付けられません。"});
+}
+
 TEST_F(EntryScreenModelTest, NewVoucherStartsOnTodayWithTwentyBlankLines) {
   WriteJournalBook(1, RangeJournal());
   Open(1);
