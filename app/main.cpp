@@ -26,6 +26,7 @@
 #include "app/core/help_view.h"
 #include "app/core/password_hash.h"
 #include "app/program/program.h"
+#include "app/journal/journal_screens_view.h"
 #include "app/masters/masters_screens_view.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/main_window_view.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     app::TProgramForms forms(program);
     app::RegisterHelpScreen(services.screens(), program);
     app::RegisterMastersScreens(services.screens(), program);
+    app::RegisterJournalScreens(services.screens(), program);
     app::RegisterControlsScreens(services.screens(), program);
     app::RegisterConsolidationScreens(services.screens(), program);
     platform::RegisterReportPreview(services.screens());

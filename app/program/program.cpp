@@ -116,8 +116,13 @@ void TProgram::SetVoucherModes(int adjust_voucher_mode, int unsettled_voucher_mo
   Notify(TProgramChange::VoucherModes);
 }
 
-void TProgram::SetVoucherEntryMode(int mode) {
-  voucher_modes_.VoucherEntryMode = mode;
+void TProgram::SetEntryMode(int mode) {
+  voucher_modes_.EntryMode = mode;
+  Notify(TProgramChange::VoucherModes);
+}
+
+void TProgram::SetOpenVoucherNo(const platform::Cp932String& number) {
+  voucher_modes_.OpenVoucherNo = number;
   Notify(TProgramChange::VoucherModes);
 }
 

@@ -90,13 +90,16 @@ struct TLoginState {
 struct TVoucherModes {
   int AdjustVoucherMode = 0;     // 0 all, 1 without adjustments, 2 adjustments only
   int UnsettledVoucherMode = 0;  // 0 all, 1 without unsettled vouchers
-  // 1 when the voucher entry is opened from the main menu or the cash book,
-  // 0 from the general ledger.
-  int VoucherEntryMode = 0;
+  // How the voucher screen opens: 1 a new voucher (from the main menu or the
+  // cash book), 0 the correction of voucher OpenVoucherNo (from the general
+  // ledger, or the voucher screen's own list tabs).
+  int EntryMode = 0;
   // 1 when the voucher print of the whole corporation takes the vouchers
   // that were apportioned automatically, 0 when it leaves them out; set by
   // the department choice.
   int IncludeApportionedVouchers = 0;
+  // Last, so that the numeric modes above keep their order in braces.
+  platform::Cp932String OpenVoucherNo;
 };
 
 // The consumption-tax settings: the data folder's method, the figures in
@@ -217,7 +220,11 @@ class TProgram {
   void RecordLogin(const platform::Cp932String& login_text, int view_only);
   // How the totals treat closing-adjustment and unsettled vouchers.
   void SetVoucherModes(int adjust_voucher_mode, int unsettled_voucher_mode);
-  void SetVoucherEntryMode(int mode);
+  void SetEntryMode(int mode);
+  void SetOpenVoucherNo(const platform::Cp932String& number);
+  // The same operations under the names the main menu and the ledger use.
+  void SetVoucherEntryMode(int mode) { SetEntryMode(mode); }
+  void SetEntryVoucherNo(const platform::Cp932String& number) { SetOpenVoucherNo(number); }
   // 1 or 0 (any other value counts as 1, as a ticked box does).
   void SetIncludeApportionedVouchers(int include);
 

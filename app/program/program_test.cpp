@@ -132,7 +132,7 @@ TEST_F(ProgramTest, TheSharedStateChangesOnlyThroughOperationsThatSayWhatChanged
   EXPECT_EQ(program.Login().ViewOnly, 1);
   EXPECT_EQ(program.VoucherModes().AdjustVoucherMode, 2);
   EXPECT_EQ(program.VoucherModes().UnsettledVoucherMode, 1);
-  EXPECT_EQ(program.VoucherModes().VoucherEntryMode, 1);
+  EXPECT_EQ(program.VoucherModes().EntryMode, 1);
   EXPECT_EQ(program.VoucherModes().IncludeApportionedVouchers, 1);
   EXPECT_EQ(program.Print().PrintOptions[12], 1);
   EXPECT_EQ(program.Print().PrintRowHeight, 5);
@@ -144,7 +144,7 @@ TEST_F(ProgramTest, TheSharedStateChangesOnlyThroughOperationsThatSayWhatChanged
   program.OpenDataFolder(File("program/2027"), File("program/WKData"));
   EXPECT_EQ(program.VoucherModes().AdjustVoucherMode, 0);
   EXPECT_EQ(program.VoucherModes().UnsettledVoucherMode, 0);
-  EXPECT_EQ(program.VoucherModes().VoucherEntryMode, 1);
+  EXPECT_EQ(program.VoucherModes().EntryMode, 1);
 }
 
 TEST_F(ProgramTest, TheStartUpsOperationsSayWhatChanged) {

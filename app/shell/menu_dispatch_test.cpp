@@ -150,7 +150,7 @@ TEST_F(MenuDispatchTest, EveryButtonRunsItsChecksDialogScreenAndAfterAction) {
   int voucher_mode_seen = -1;
   std::vector<bool> shown_during_entry;
   screens_.OnShow("TInput3", [&] {
-    voucher_mode_seen = Program().VoucherModes().VoucherEntryMode;
+    voucher_mode_seen = Program().VoucherModes().EntryMode;
     shown_during_entry = window_shown_;
     return platform::mrCancel;
   });

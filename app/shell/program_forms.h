@@ -6,11 +6,13 @@
 //
 // The totals engine (TCalc1, TCalc2) and the period dialogs' models live
 // here too, so that the dialogs keep their choices between showings, with
-// the check list's holder TCalcM and the breakdown dialog Tkikan3C. The parts of the
-// voucher entry and the statements that live as long (TInput_Work3, TFanc,
-// TShiwakeMem3, TCyosyoRep1) stand here as empty placeholders under their
-// names in `pending`, until their own work replaces them.
+// the check list's holder TCalcM and the breakdown dialog Tkikan3C, and the
+// heading-name module TFanc the ledgers call. The parts of the voucher entry
+// and the statements that live as long (TInput_Work3, TShiwakeMem3,
+// TCyosyoRep1) stand here as empty placeholders under their names in
+// `pending`, until their own work replaces them.
 
+#include "app/journal/entry/heading_names.h"
 #include "app/program/program.h"
 #include "app/shell/pass_chk_model.h"
 #include "app/shell/period_dialog_model.h"
@@ -24,7 +26,6 @@ namespace app {
 
 namespace pending {
 struct TInput_Work3 {};
-struct TFanc {};
 struct TShiwakeMem3 {};
 struct TCyosyoRep1 {};
 }  // namespace pending
@@ -39,7 +40,8 @@ struct TProgramForms {
         kikan(program, TPeriodDialogKind::Tkikan, Calc1, Calc2),
         kikan1B(program, TPeriodDialogKind::Tkikan1B, Calc1, Calc2),
         kikan3C(program),
-        kikanD(program, TPeriodDialogKind::TkikanD, Calc1, Calc2) {}
+        kikanD(program, TPeriodDialogKind::TkikanD, Calc1, Calc2),
+        Fanc(program.DM()) {}
 
   TMakeTable MakeTable;
   TPassChk PassChk;
@@ -51,7 +53,7 @@ struct TProgramForms {
   BreakdownDialogModel kikan3C;
   PeriodDialogModel kikanD;
   pending::TInput_Work3 Input_Work3;
-  pending::TFanc Fanc;
+  TFanc Fanc;
   pending::TShiwakeMem3 ShiwakeMem3;
   pending::TCyosyoRep1 CyosyoRep1;
 };

@@ -1,0 +1,48 @@
+#pragma once
+// The voucher screen's statements. The voucher list takes the department as
+// a parameter; the reader joins the names of both sides, the department and
+// the accounts' flags to the lines of one voucher.
+
+namespace app::entry_sql {
+
+// The voucher list: one row per voucher in number order, over the whole
+// journal or over one department's vouchers.
+inline constexpr char kVoucherList[] = "SeleCt DistinCt SNo,hizuke From Denpyou1 Order By SNo";
+inline constexpr char kDeptVoucherList[] =
+    "SeleCt DistinCt SNo,hizuke,FlgT From Denpyou1 Where FlgT=:FlgT Order By SNo";
+
+// The lines of voucher :SNo with the names and flags the screen shows (UTF-8;
+// the engine takes CP932).
+inline constexpr char kVoucherReader[] =
+    "Select D.SNo, D.Sub_No, D.hizuke, D.Lcode, D.Rcode, D.LHcode, D.RHcode, D.Lkingaku, D.Rkingaku, "
+    "D.tekiyou1, D.tekiyou2, D.LflgS, D.RflgS, D.FlgT, D.FlgU, D.FlgV, D.FlgW, "
+    "K1.科目名 As Lkamokumei, K2.科目名 As Rkamokumei, "
+    "H1.補助科目名 As LHkamokumei, H2.補助科目名 As RHkamokumei, "
+    "B.code As BumonCD, B.Bumonmei, "
+    "K1.FlgD As LflgD, K2.FlgD As RflgD, K1.FlgF As LflgF, K2.FlgF As RflgF "
+    "From denpyou1 D "
+    "Left Join kamoku K1 On K1.code = D.Lcode "
+    "Left Join kamoku K2 On K2.code = D.Rcode "
+    "Left Join hojokamoku H1 On H1.kamoku_CD = D.Lcode And H1.hojo_CD = D.LHcode "
+    "Left Join hojokamoku H2 On H2.kamoku_CD = D.Rcode And H2.hojo_CD = D.RHcode "
+    "Left Join BUMON B On B.code = D.FlgT "
+    "Where D.SNo = :SNo Order By D.Sub_No";
+
+// The department's own sub-account name, from the work folder.
+inline constexpr char kWorkSubAccountName[] =
+    "Select 補助科目名 From hojokamoku Where kamoku_CD = :code And hojo_CD = :sub";
+
+// The grid's work table, made again at every set-up.
+inline constexpr char kMakeWorkTable[] =
+    "Create Table wkdenpyo(SNo Integer, Sub_No float, Hizuke Date, Lcode Char(5), Rcode Char(5), "
+    "LHcode Char(3), RHcode Char(3), Lkamoku Char(40), Rkamoku Char(40), LHkamoku Char(20), RHkamoku Char(20), "
+    "LKingaku Money, RKingaku Money, tekiyou1 Char(40), tekiyou2 Char(40), LflgF Integer, RflgF Integer, "
+    "LflgS Integer, RflgS Integer, LkubunS Char(10), RkubunS Char(10), flgT Integer, flgU Integer, "
+    "flgV Integer, flgW Integer, flgBumon Integer, Bumonmei Char(20), Primary Key (SNo, Sub_No))";
+
+// The accounts' display marks for one department: the column is chosen from
+// the fixed names B00 to B20, never from typed text.
+inline constexpr char kDisplayMarksHead[] = "Select code, ";
+inline constexpr char kDisplayMarksTail[] = " As Mark From kamoku";
+
+}  // namespace app::entry_sql
