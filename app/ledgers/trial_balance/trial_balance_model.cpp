@@ -20,9 +20,9 @@ using platform::Cp932String;
 
 namespace {
 
-std::string Field(const char* utf8) { return Cp932String::FromUtf8(utf8).bytes(); }
+std::string TrialBalanceField(const char* utf8) { return Cp932String::FromUtf8(utf8).bytes(); }
 
-std::string DayText(const platform::TField* field) {
+std::string PeriodDayText(const platform::TField* field) {
   int y = 0, m = 0, d = 0;
   if (field == nullptr || field->IsNull() || !platform::TryDecodeDate(field->AsDateTime(), y, m, d)) return "";
   char text[16];
@@ -84,12 +84,12 @@ void TrialBalanceModel::ReadPeriod() {
   kura::TKuraTable& head = *program_.DM().head;
   if (!head.Active()) head.Open();
   head.First();
-  period_from_ = head.IsEmpty() ? "" : DayText(head.FindField(Field("自期日")));
-  period_to_ = head.IsEmpty() ? "" : DayText(head.FindField(Field("至期日")));
+  period_from_ = head.IsEmpty() ? "" : PeriodDayText(head.FindField(TrialBalanceField("自期日")));
+  period_to_ = head.IsEmpty() ? "" : PeriodDayText(head.FindField(TrialBalanceField("至期日")));
 }
 
 void TrialBalanceModel::CalcTotals() {
-  const std::string balance = Field("残高合計");
+  const std::string balance = TrialBalanceField("残高合計");
   for (int tab = 0; tab < kTabCount; ++tab) {
     kura::TKuraTable& table = data_->tables[tab];
     table.Open();
@@ -179,7 +179,7 @@ void TrialBalanceModel::Button5Click(QWidget* owner) {
   request_ = {};
   request_.Statement = active_page_;
   request_.Code = query.FieldByName("code")->AsString();
-  request_.Name = query.FieldByName(Field("科目名"))->AsString();
+  request_.Name = query.FieldByName(TrialBalanceField("科目名"))->AsString();
   platform::ShowModalScreen(kDescriptionTotalsScreen, owner);
 }
 
