@@ -38,7 +38,8 @@ struct TrialBalanceModel::TDataSets {
   std::array<platform::TDataSource, kTabCount> sources;
 };
 
-TrialBalanceModel::TrialBalanceModel(TProgram& program) : program_(program), data_(std::make_unique<TDataSets>()) {
+TrialBalanceModel::TrialBalanceModel(TProgram& program, TTrialBalanceRequest* handover)
+    : program_(program), data_(std::make_unique<TDataSets>()), request_(handover ? handover : &own_request_) {
   const char* statements[kTabCount] = {trial_balance_sql::kQuery1, trial_balance_sql::kQuery2,
                                        trial_balance_sql::kQuery3};
   const char* tables[kTabCount] = {trial_balance_sql::kTable1, trial_balance_sql::kTable2,
@@ -155,8 +156,8 @@ bool TrialBalanceModel::CurrentRowRed(int tab) {
 }
 
 void TrialBalanceModel::Button2Click(QWidget* owner) {
-  request_ = {};
-  request_.Statement = active_page_;
+  *request_ = {};
+  request_->Statement = active_page_;
   platform::ShowModalScreen(kTrialBalancePrintScreen, owner);
 }
 
@@ -164,10 +165,10 @@ void TrialBalanceModel::Button4Click(QWidget* owner) {
   if (!SideButtonsVisible()) return;
   kura::TKuraQuery& query = Query(active_page_);
   if (!query.Active() || query.IsEmpty()) return;
-  request_ = {};
-  request_.Statement = active_page_;
+  *request_ = {};
+  request_->Statement = active_page_;
   const platform::TField* flag = query.FieldByName("FlgD");
-  request_.Code = flag->IsNull() ? Cp932String("00000") : query.FieldByName("code")->AsString();
+  request_->Code = flag->IsNull() ? Cp932String("00000") : query.FieldByName("code")->AsString();
   platform::ShowModalScreen(kSubAccountTotalsScreen, owner);
 }
 
@@ -176,10 +177,10 @@ void TrialBalanceModel::Button5Click(QWidget* owner) {
   kura::TKuraQuery& query = Query(active_page_);
   if (!query.Active() || query.IsEmpty()) return;
   if (query.FieldByName("FlgA")->AsString().bytes() != "0") return;
-  request_ = {};
-  request_.Statement = active_page_;
-  request_.Code = query.FieldByName("code")->AsString();
-  request_.Name = query.FieldByName(TrialBalanceField("科目名"))->AsString();
+  *request_ = {};
+  request_->Statement = active_page_;
+  request_->Code = query.FieldByName("code")->AsString();
+  request_->Name = query.FieldByName(TrialBalanceField("科目名"))->AsString();
   platform::ShowModalScreen(kDescriptionTotalsScreen, owner);
 }
 

@@ -54,7 +54,9 @@ class TrialBalanceModel {
   // The tab whose sub-account and description buttons are hidden.
   static constexpr int kFundTab = 2;
 
-  explicit TrialBalanceModel(TProgram& program);
+  // `handover` (when given) receives each side screen's request before the
+  // screen opens, so that the screen, made by name, can read it.
+  explicit TrialBalanceModel(TProgram& program, TTrialBalanceRequest* handover = nullptr);
   ~TrialBalanceModel();
   TrialBalanceModel(const TrialBalanceModel&) = delete;
   TrialBalanceModel& operator=(const TrialBalanceModel&) = delete;
@@ -81,7 +83,7 @@ class TrialBalanceModel {
   // sub-accounts (FlgD 1), drawn in red.
   bool CurrentRowRed(int tab);
   // The last side screen's request.
-  const TTrialBalanceRequest& Request() const { return request_; }
+  const TTrialBalanceRequest& Request() const { return *request_; }
 
   // Every activation: filters of the totals' tables, caption, head, totals,
   // tab texts, the grids opened (an open one stays).
@@ -120,7 +122,8 @@ class TrialBalanceModel {
   std::string period_from_, period_to_;
   int active_page_ = 0;
   int zero_accounts_index_ = 0;
-  TTrialBalanceRequest request_;
+  TTrialBalanceRequest own_request_;
+  TTrialBalanceRequest* request_;
 };
 
 }  // namespace app

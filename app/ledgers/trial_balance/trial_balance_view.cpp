@@ -28,7 +28,7 @@ using platform::Cp932String;
 // side screens read.
 constexpr int kHiddenMarks = 2;  // FlgA, FlgD
 
-std::vector<TGridColumn> Columns(int tab) {
+std::vector<TGridColumn> TrialBalanceColumns(int tab) {
   auto c = [](const char* field, const char* title, int width) {
     return TGridColumn{Cp932String::FromUtf8(field).bytes(), Cp932String::FromUtf8(title), width};
   };
@@ -48,9 +48,9 @@ std::vector<TGridColumn> Columns(int tab) {
 
 // Draws a row of an account with sub-accounts in red and gives the code,
 // name and closing-balance columns their own backgrounds.
-class RowColours : public QStyledItemDelegate {
+class TrialBalanceRowColours : public QStyledItemDelegate {
  public:
-  RowColours(TLibXGrid& grid, int tab) : QStyledItemDelegate(&grid), grid_(grid), tab_(tab) {}
+  TrialBalanceRowColours(TLibXGrid& grid, int tab) : QStyledItemDelegate(&grid), grid_(grid), tab_(tab) {}
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -69,7 +69,7 @@ class RowColours : public QStyledItemDelegate {
   int tab_;
 };
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+QPushButton* TrialBalanceButton(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(platform::CaptionText(caption), parent);
   button->setObjectName(name);
   button->setAutoDefault(false);
@@ -78,13 +78,14 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 
 }  // namespace
 
-Tshisanhyou1::Tshisanhyou1(TProgram& program, QWidget* owner) : QDialog(owner), model_(program) {
+Tshisanhyou1::Tshisanhyou1(TProgram& program, TTrialBalanceRequest* handover, QWidget* owner)
+    : QDialog(owner), model_(program, handover) {
   setObjectName("shisanhyou1");
   resize(1100, 700);
   auto* layout = new QVBoxLayout(this);
 
   auto* top = new QHBoxLayout;
-  QPushButton* period = Button(this, "Button1", "集計期間");
+  QPushButton* period = TrialBalanceButton(this, "Button1", "集計期間");
   top->addWidget(period);
   from_ = new QLineEdit(this);
   from_->setObjectName("DBEdit1");
@@ -111,14 +112,14 @@ Tshisanhyou1::Tshisanhyou1(TProgram& program, QWidget* owner) : QDialog(owner), 
   zero_group->addButton(hide_zero_, 1);
   top->addWidget(zero);
 
-  sub_accounts_ = Button(this, "Button4", "補助科目集計");
+  sub_accounts_ = TrialBalanceButton(this, "Button4", "補助科目集計");
   sub_accounts_->setToolTip(platform::CaptionText("補助科目をつけた科目で実行してください。"));
-  descriptions_ = Button(this, "Button5", "摘要名集計");
+  descriptions_ = TrialBalanceButton(this, "Button5", "摘要名集計");
   descriptions_->setToolTip(platform::CaptionText("カーソル位置の科目で、摘要名による集計をします。"));
-  QPushButton* print = Button(this, "Button2", "印　　刷");
-  QPushButton* excel = Button(this, "Button3", "エクセル出力");
-  QPushButton* check = Button(this, "Button8", "P/LとC/Fの点検");
-  QPushButton* close = Button(this, "BitBtn1", "閉じる");
+  QPushButton* print = TrialBalanceButton(this, "Button2", "印　　刷");
+  QPushButton* excel = TrialBalanceButton(this, "Button3", "エクセル出力");
+  QPushButton* check = TrialBalanceButton(this, "Button8", "P/LとC/Fの点検");
+  QPushButton* close = TrialBalanceButton(this, "BitBtn1", "閉じる");
   for (QPushButton* button : {sub_accounts_, descriptions_, print, excel, check}) top->addWidget(button);
   top->addStretch();
   top->addWidget(close);
@@ -131,8 +132,8 @@ Tshisanhyou1::Tshisanhyou1(TProgram& program, QWidget* owner) : QDialog(owner), 
     auto* grid = new TLibXGrid(pages_);
     grid->setObjectName(QString("FixDBGrid%1").arg(tab + 1));
     grid->SetReadOnly(true);
-    grid->SetColumns(Columns(tab));
-    grid->setItemDelegate(new RowColours(*grid, tab));
+    grid->SetColumns(TrialBalanceColumns(tab));
+    grid->setItemDelegate(new TrialBalanceRowColours(*grid, tab));
     grid->Model().SheetName = Cp932String::FromUtf8(captions[tab]);
     grids_[tab] = grid;
     pages_->addTab(grid, platform::CaptionText(captions[tab]));

@@ -21,7 +21,8 @@ class TLibXGrid;
 
 class Tshisanhyou1 : public QDialog {
  public:
-  Tshisanhyou1(TProgram& program, QWidget* owner = nullptr);
+  // `handover` receives the side screens' requests (see TrialBalanceModel).
+  Tshisanhyou1(TProgram& program, TTrialBalanceRequest* handover = nullptr, QWidget* owner = nullptr);
   ~Tshisanhyou1() override;
 
   TrialBalanceModel& Model() { return model_; }
