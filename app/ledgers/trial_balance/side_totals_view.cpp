@@ -11,6 +11,7 @@
 
 #include "app/controls/edit_ex_view.h"
 #include "app/controls/lib_x_grid_view.h"
+#include "app/ledgers/trial_balance/subaccount_totals_print.h"
 #include "engine/components/kura_query.h"
 #include "platform/data/abort.h"
 #include "platform/data/field.h"
@@ -72,7 +73,7 @@ void SideGuarded(const std::function<void()>& command) {
 }  // namespace
 
 Tshisanhyou2::Tshisanhyou2(TProgram& program, const Cp932String& preset, QWidget* owner)
-    : QDialog(owner), model_(program) {
+    : QDialog(owner), program_(program), model_(program) {
   setObjectName("shisanhyou2");
   setWindowTitle(platform::CaptionText("補助科目集計"));
   resize(980, 600);
@@ -84,8 +85,10 @@ Tshisanhyou2::Tshisanhyou2(TProgram& program, const Cp932String& preset, QWidget
   chooser_->setMaxVisibleItems(15);
   chooser_->setMinimumWidth(320);
   top->addWidget(chooser_);
+  QPushButton* print = SideButton(this, "Button2", "印      刷");
   QPushButton* excel = SideButton(this, "Button3", "エクセル出力");
   QPushButton* close = SideButton(this, "BitBtn1", "閉じる");
+  top->addWidget(print);
   top->addWidget(excel);
   top->addStretch();
   top->addWidget(close);
@@ -106,6 +109,8 @@ Tshisanhyou2::Tshisanhyou2(TProgram& program, const Cp932String& preset, QWidget
     SideGuarded([this, index] { model_.DBLookupComboBox1Click(model_.Choices()[index].Code); });
     Repaint();
   });
+  connect(print, &QPushButton::clicked, this,
+          [this] { SideGuarded([this] { PreviewSubAccountTotals(model_, program_, this); }); });
   connect(excel, &QPushButton::clicked, this, [this] { SideGuarded([this] { grid_->CopyExcel(); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }

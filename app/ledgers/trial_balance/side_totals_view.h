@@ -35,6 +35,7 @@ class Tshisanhyou2 : public QDialog {
  private:
   void Repaint();
 
+  TProgram& program_;
   SubAccountTotalsModel model_;
   QComboBox* chooser_ = nullptr;
   TLibXGrid* grid_ = nullptr;

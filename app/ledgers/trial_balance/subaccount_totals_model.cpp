@@ -7,6 +7,7 @@
 #include "engine/components/kura_query.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
+#include "platform/data/field_defs.h"
 
 namespace app {
 
@@ -71,8 +72,27 @@ void SubAccountTotalsModel::DBLookupComboBox1Click(const Cp932String& code) {
   for (kura::TKuraQuery* query : {&data_->query1, &data_->query2}) {
     query->ParamByName("PM1").SetAsString(all ? Cp932String(kAllAccountsCode) : chosen_);
     query->ParamByName("PM2").SetAsString(all ? Cp932String("99999") : chosen_);
-    query->Open();
   }
+  AddPrintedNameField();
+  data_->query1.Open();
+  data_->query2.Open();
+}
+
+void SubAccountTotalsModel::AddPrintedNameField() {
+  kura::TKuraQuery& rows = data_->query1;
+  if (rows.FieldCount() != 0) return;
+  // Persistent fields: the statement's own, then the printed account name.
+  rows.FieldDefs().Update();
+  for (int i = 0; i < rows.FieldDefs().Count(); ++i) rows.AddField(rows.FieldDefs()[i].CreateField());
+  auto printed = platform::CreateFieldOfType(platform::ftString, 40);
+  printed->SetFieldName(Cp932String::FromUtf8("P科目名").bytes());
+  printed->SetFieldKind(platform::fkCalculated);
+  rows.AddField(std::move(printed));
+  const std::string name = Cp932String::FromUtf8("科目名").bytes();
+  const std::string printed_name = Cp932String::FromUtf8("P科目名").bytes();
+  rows.OnCalcFields = [name, printed_name](platform::TDataSet& data_set) {
+    data_set.FieldByName(printed_name)->SetAsString(PrintedAccountName(data_set.FieldByName(name)->AsString()));
+  };
 }
 
 Cp932String SubAccountTotalsModel::SumText(const char* utf8_column) {

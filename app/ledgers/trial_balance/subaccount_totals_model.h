@@ -62,6 +62,9 @@ class SubAccountTotalsModel {
 
  private:
   struct TDataSets;
+  // The calculated `P科目名` beside Query1's own fields, once.
+  void AddPrintedNameField();
+
   TProgram& program_;
   std::unique_ptr<TDataSets> data_;
   platform::Cp932String preset_;

@@ -81,6 +81,8 @@ TEST_F(SubAccountTotalsModelTest, ThePresetOrEveryAccountWithItsSums) {
     model_.FormShow();
     EXPECT_EQ(model_.Chosen().bytes(), c.chosen);
     EXPECT_EQ(Rows(), c.rows);
+    model_.Query1().First();
+    EXPECT_EQ(model_.Query1().FieldByName(Cp932String::FromUtf8("P科目名").bytes())->AsString().ToUtf8(), "普通預金");
     EXPECT_EQ(model_.SumText("前残高").bytes(), c.before);
     EXPECT_EQ(model_.SumText("借方").bytes(), c.debit);
     EXPECT_EQ(model_.SumText("貸方").bytes(), c.credit);
