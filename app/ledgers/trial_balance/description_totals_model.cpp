@@ -12,6 +12,7 @@
 #include "app/totals/totals_description.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
+#include "engine/foundation/filter_literal.h"
 #include "platform/data/data_source.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field.h"
@@ -36,7 +37,7 @@ std::optional<platform::TDateTime> LineDay(const platform::TField* field) {
 struct DescriptionTotalsModel::TDataSets {
   kura::TKuraQuery query1, query2;
   platform::TDataSource source1{&query1};
-  kura::TKuraTable journal, accounts, lines;
+  kura::TKuraTable journal, accounts, lines, detail;
 };
 
 DescriptionTotalsModel::DescriptionTotalsModel(TProgram& program)
@@ -59,6 +60,8 @@ DescriptionTotalsModel::DescriptionTotalsModel(TProgram& program)
   PointTable(data_->accounts, "WWW", "kamoku");
   data_->lines.SetName("WTB");
   PointTable(data_->lines, "WWW", "WTBL");
+  data_->detail.SetName("Table2");
+  PointTable(data_->detail, "WWW", "WTBL");
 }
 
 DescriptionTotalsModel::~DescriptionTotalsModel() {
@@ -79,6 +82,21 @@ kura::TKuraQuery& DescriptionTotalsModel::Query1() { return data_->query1; }
 kura::TKuraQuery& DescriptionTotalsModel::Query2() { return data_->query2; }
 platform::TDataSource& DescriptionTotalsModel::Source1() { return data_->source1; }
 kura::TKuraTable& DescriptionTotalsModel::WTB() { return data_->lines; }
+kura::TKuraTable& DescriptionTotalsModel::Table2() { return data_->detail; }
+
+void DescriptionTotalsModel::FilterDetail(const Cp932String& key) {
+  kura::TKuraTable& detail = data_->detail;
+  detail.Close();
+  detail.SetFilterText(Cp932String("tekimeiID = " + kura::FilterLiteral(key.bytes())));
+  detail.SetFiltered(true);
+  detail.Open();
+}
+
+Cp932String DescriptionTotalsModel::CurrentKey() {
+  kura::TKuraQuery& totals = data_->query1;
+  if (!totals.Active() || totals.IsEmpty()) return {};
+  return totals.FieldByName("tekiyoumei")->AsString();
+}
 
 Cp932String DescriptionTotalsModel::SumText(const char* column) {
   kura::TKuraQuery& sums = data_->query2;
@@ -100,6 +118,7 @@ void DescriptionTotalsModel::FormShow() {
 
 void DescriptionTotalsModel::RebuildLines() {
   kura::TKuraTable& lines = data_->lines;
+  data_->detail.Close();
   lines.Close();
   try {
     lines.DeleteTable();
@@ -199,6 +218,7 @@ void DescriptionTotalsModel::RebuildLines() {
 
 void DescriptionTotalsModel::FormClose() {
   data_->accounts.Close();
+  data_->detail.Close();
   data_->query1.Close();
   data_->query2.Close();
 }

@@ -39,6 +39,13 @@ class DescriptionTotalsModel {
   platform::TDataSource& Source1();
   // The journal lines of the last showing (`WTBL`, index "tekimeiID").
   kura::TKuraTable& WTB();
+  // The journal lines of one description key for the detail print
+  // ("Table2", in the order they were made); the key is compared whole, so
+  // a quote inside it cannot widen the filter.
+  kura::TKuraTable& Table2();
+  void FilterDetail(const platform::Cp932String& key);
+  // The key of the totals row the grid stands on.
+  platform::Cp932String CurrentKey();
   // "Sum Of " + column of Query2 as a decimal text (empty over no rows).
   platform::Cp932String SumText(const char* column);
 

@@ -94,6 +94,30 @@ TEST_F(DescriptionTotalsModelTest, LinesBehindTheDescriptionsFollowTheWindowsAnd
   EXPECT_EQ(details, expected);
 }
 
+TEST_F(DescriptionTotalsModelTest, TheDetailListsTheLinesOfOneKeyWhole) {
+  model_.SetAccount(Cp932String("40200"), Cp932String::FromUtf8("会費"));
+  model_.FormShow();
+  const struct {
+    const char* key;
+    std::vector<int> ids;
+  } cases[] = {
+      {"会費", {11, 12, 13, 15, 15}},  // "会費／4月分" and "会費" alike
+      {"その他", {14}},
+      {"会費' or 'a'='a", {}},
+      {"会費\" or \"a\"=\"a", {}},
+      {"会*", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    model_.FilterDetail(Cp932String::FromUtf8(c.key));
+    std::vector<int> ids;
+    kura::TKuraTable& detail = model_.Table2();
+    for (detail.First(); !detail.Eof(); detail.Next()) ids.push_back(detail.FieldByName("ID")->AsInteger());
+    EXPECT_EQ(ids, c.ids);
+  }
+  model_.FormClose();
+}
+
 TEST_F(DescriptionTotalsModelTest, TotalsByDescriptionOfTheAccount) {
   model_.SetAccount(Cp932String("40200"), Cp932String::FromUtf8("会費"));
   model_.FormShow();
