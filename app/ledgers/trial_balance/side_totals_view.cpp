@@ -11,6 +11,7 @@
 
 #include "app/controls/edit_ex_view.h"
 #include "app/controls/lib_x_grid_view.h"
+#include "app/ledgers/trial_balance/description_totals_print.h"
 #include "app/ledgers/trial_balance/subaccount_totals_print.h"
 #include "engine/components/kura_query.h"
 #include "platform/data/abort.h"
@@ -149,7 +150,7 @@ void Tshisanhyou2::done(int result) {
 }
 
 Tshisanhyou3::Tshisanhyou3(TProgram& program, const Cp932String& code, const Cp932String& name, QWidget* owner)
-    : QDialog(owner), model_(program) {
+    : QDialog(owner), program_(program), model_(program) {
   setObjectName("shisanhyou3");
   setWindowTitle(platform::CaptionText("摘要名による集計"));
   resize(900, 600);
@@ -159,9 +160,11 @@ Tshisanhyou3::Tshisanhyou3(TProgram& program, const Cp932String& code, const Cp9
   label_ = new QLabel(this);
   label_->setObjectName("Label1");
   top->addWidget(label_);
+  QPushButton* print = SideButton(this, "Button2", "印      刷");
   QPushButton* excel = SideButton(this, "Button3", "エクセル出力");
   QPushButton* close = SideButton(this, "BitBtn1", "閉じる");
   top->addStretch();
+  top->addWidget(print);
   top->addWidget(excel);
   top->addWidget(close);
   layout->addLayout(top);
@@ -174,6 +177,8 @@ Tshisanhyou3::Tshisanhyou3(TProgram& program, const Cp932String& code, const Cp9
   grid_->Model().SheetName = Cp932String::FromUtf8("摘要名集計");
   layout->addWidget(grid_, 1);
   sums_ = SideSumEdits(this, layout, {"前残高", "借方", "貸方", "残高合計"});
+  connect(print, &QPushButton::clicked, this,
+          [this] { SideGuarded([this] { PreviewDescriptionTotals(model_, program_, this); }); });
   connect(excel, &QPushButton::clicked, this, [this] { SideGuarded([this] { grid_->CopyExcel(); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -57,6 +57,7 @@ class Tshisanhyou3 : public QDialog {
   void done(int result) override;
 
  private:
+  TProgram& program_;
   DescriptionTotalsModel model_;
   QLabel* label_ = nullptr;
   TLibXGrid* grid_ = nullptr;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/ledgers/trial_balance/description_totals_model.h"
+#include "app/ledgers/trial_balance/description_totals_print.h"
 #include "app/ledgers/trial_balance/subaccount_totals_model.h"
 #include "app/testing/fixture_books.h"
 #include "platform/os/testing/temp_folder.h"
@@ -54,6 +56,22 @@ TEST_F(SubAccountTotalsPrintTest, TheRowsAndSumsOfTheChosenAccount) {
   const std::string text = PdfText(pdf);
   for (const char* expected : {"補助科目による金額集計", "日から", "日まで", "普通預金", "Ａ銀行", "Ｂ銀行", "2,000,000",
                                "3,000,000", "1,300,000", "3,700,000", "合", "1 / 1"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  model.FormClose();
+}
+
+TEST_F(SubAccountTotalsPrintTest, DescriptionTotalsOfTheAccount) {
+  DescriptionTotalsModel model(books_.Program());
+  model.SetAccount(platform::Cp932String("50210"), platform::Cp932String::FromUtf8("消耗品費"));
+  model.FormShow();
+  const std::string pdf = File("description_totals.pdf");
+  platform::ExportReportPdf(PrepareDescriptionTotals(model, books_.Program()), pdf);
+  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
+    platform::ExportReportPdf(PrepareDescriptionTotals(model, books_.Program()),
+                              std::string(keep) + "/description_totals.pdf");
+  const std::string text = PdfText(pdf);
+  for (const char* expected : {"消耗品費の摘要名による金額集計", "文具", "コピー用紙", "決算整理", "54,000", "11,000",
+                               "70,000", "1 / 1"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   model.FormClose();
 }

@@ -1,0 +1,18 @@
+#pragma once
+// The totals by description on paper: reports/ledgers/description_totals.json
+// over the screen's totals ("Query1") and sums ("Query2"), titled with the
+// account's name.
+
+#include "platform/report/report.h"
+
+class QWidget;
+
+namespace app {
+
+class DescriptionTotalsModel;
+class TProgram;
+
+platform::TPreparedReport PrepareDescriptionTotals(DescriptionTotalsModel& model, TProgram& program);
+void PreviewDescriptionTotals(DescriptionTotalsModel& model, TProgram& program, QWidget* owner);
+
+}  // namespace app
