@@ -1,6 +1,7 @@
 #include "app/ledgers/trial_balance/description_totals_model.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -135,6 +136,10 @@ void DescriptionTotalsModel::RebuildLines() {
   fields.Add("tekimei", platform::ftString, 40);
   fields.Add("aitekamoku", platform::ftString, 40);
   for (const char* name : {"kurikoshi", "Lkin", "Rkin"}) fields.Add(name, platform::ftCurrency);
+  // What the detail print shows of the date and the voucher: each only when
+  // it differs from the key's row before.
+  fields.Add("Phizuke", platform::ftString, 10);
+  fields.Add("PID", platform::ftString, 10);
   lines.IndexDefs().Clear();
   lines.IndexDefs().Add("", "SNo", platform::ixPrimary | platform::ixUnique);
   lines.IndexDefs().Add("tekimeiID", "tekimeiID", 0);
@@ -180,6 +185,11 @@ void DescriptionTotalsModel::RebuildLines() {
   kura::TKuraTable& journal = data_->journal;
   journal.Open();
   int sno = 0;
+  struct TShown {
+    platform::TDateTime date = -1;
+    int id = -1;
+  };
+  std::map<std::string, TShown> shown;  // by description key
   for (journal.First(); !journal.Eof(); journal.Next()) {
     const auto date = LineDay(journal.FindField("hizuke"));
     if (!date || !fiscal_start || !from || !to) continue;
@@ -197,7 +207,19 @@ void DescriptionTotalsModel::RebuildLines() {
       lines.FieldByName("ID")->SetAsInteger(journal.FieldByName("SNo")->AsInteger());
       lines.FieldByName("SubID")->SetAsInteger(journal.FieldByName("Sub_No")->AsInteger());
       lines.FieldByName("hizuke")->SetAsDateTime(*date);
-      lines.FieldByName("tekimeiID")->SetAsString(TotalsDescription(description));
+      const Cp932String key = TotalsDescription(description);
+      lines.FieldByName("tekimeiID")->SetAsString(key);
+      TShown& before_row = shown[key.bytes()];
+      const int id = journal.FieldByName("SNo")->AsInteger();
+      if (before_row.date != *date) {
+        int y = 0, m = 0, d = 0;
+        platform::TryDecodeDate(*date, y, m, d);
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+        lines.FieldByName("Phizuke")->SetAsString(Cp932String(text));
+      }
+      if (before_row.id != id) lines.FieldByName("PID")->SetAsString(Cp932String(std::to_string(id)));
+      before_row = {*date, id};
       lines.FieldByName("tekimei")->SetAsString(description);
       const auto found = accounts.find(counter);
       if (found != accounts.end()) lines.FieldByName("aitekamoku")->SetAsString(found->second.name);

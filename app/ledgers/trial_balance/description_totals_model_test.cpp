@@ -115,6 +115,14 @@ TEST_F(DescriptionTotalsModelTest, TheDetailListsTheLinesOfOneKeyWhole) {
     for (detail.First(); !detail.Eof(); detail.Next()) ids.push_back(detail.FieldByName("ID")->AsInteger());
     EXPECT_EQ(ids, c.ids);
   }
+  // The detail print shows the date and the voucher only when they change.
+  model_.FilterDetail(Cp932String::FromUtf8("会費"));
+  std::vector<std::string> shown;
+  kura::TKuraTable& detail = model_.Table2();
+  for (detail.First(); !detail.Eof(); detail.Next())
+    shown.push_back(detail.FieldByName("Phizuke")->AsString().bytes() + "/" +
+                    detail.FieldByName("PID")->AsString().bytes());
+  EXPECT_EQ(shown, (std::vector<std::string>{"2024-04-15/11", "2024-04-20/12", "2024-05-01/13", "2024-05-20/15", "/"}));
   model_.FormClose();
 }
 

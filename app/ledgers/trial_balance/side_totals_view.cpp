@@ -163,9 +163,11 @@ Tshisanhyou3::Tshisanhyou3(TProgram& program, const Cp932String& code, const Cp9
   QPushButton* print = SideButton(this, "Button2", "印      刷");
   QPushButton* excel = SideButton(this, "Button3", "エクセル出力");
   QPushButton* close = SideButton(this, "BitBtn1", "閉じる");
+  QPushButton* detail = SideButton(this, "Button1", "仕訳明細印刷");
   top->addStretch();
   top->addWidget(print);
   top->addWidget(excel);
+  top->addWidget(detail);
   top->addWidget(close);
   layout->addLayout(top);
   grid_ = new TLibXGrid(this);
@@ -179,6 +181,8 @@ Tshisanhyou3::Tshisanhyou3(TProgram& program, const Cp932String& code, const Cp9
   sums_ = SideSumEdits(this, layout, {"前残高", "借方", "貸方", "残高合計"});
   connect(print, &QPushButton::clicked, this,
           [this] { SideGuarded([this] { PreviewDescriptionTotals(model_, program_, this); }); });
+  connect(detail, &QPushButton::clicked, this,
+          [this] { SideGuarded([this] { PreviewDescriptionDetail(model_, program_, this); }); });
   connect(excel, &QPushButton::clicked, this, [this] { SideGuarded([this] { grid_->CopyExcel(); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }

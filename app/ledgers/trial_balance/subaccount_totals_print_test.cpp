@@ -76,5 +76,22 @@ TEST_F(SubAccountTotalsPrintTest, DescriptionTotalsOfTheAccount) {
   model.FormClose();
 }
 
+TEST_F(SubAccountTotalsPrintTest, DescriptionDetailOfOneKey) {
+  DescriptionTotalsModel model(books_.Program());
+  model.SetAccount(platform::Cp932String("10110"), platform::Cp932String::FromUtf8("現金"));
+  model.FormShow();
+  const std::string pdf = File("description_detail.pdf");
+  const platform::Cp932String key = platform::Cp932String::FromUtf8("決算整理");
+  platform::ExportReportPdf(PrepareDescriptionDetail(model, books_.Program(), key), pdf);
+  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
+    platform::ExportReportPdf(PrepareDescriptionDetail(model, books_.Program(), key),
+                              std::string(keep) + "/description_detail.pdf");
+  const std::string text = PdfText(pdf);
+  for (const char* expected : {"決算整理の明細書印刷", "2024-06-30", "消耗品費", "決算整理／文具", "5,000", "1 / 1"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  EXPECT_EQ(text.find("文具\n"), std::string::npos) << "only the key's lines";
+  model.FormClose();
+}
+
 }  // namespace
 }  // namespace app
