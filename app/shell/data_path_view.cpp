@@ -9,6 +9,7 @@
 
 #include "app/controls/lib_x_grid_view.h"
 #include "app/shell/handler_guard.h"
+#include "engine/components/kura_table.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_text.h"
 

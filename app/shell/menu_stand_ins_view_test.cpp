@@ -1,3 +1,4 @@
+#include "app/ledgers/ledgers_screens_view.h"
 #include "app/shell/menu_stand_ins_view.h"
 
 #include <set>
@@ -60,6 +61,7 @@ class MenuStandInsViewTest : public shell_testing::ShellTest {
     RegisterMastersScreens(screens_registered_, Program());
     RegisterControlsScreens(screens_registered_, Program());
     RegisterConsolidationScreens(screens_registered_, Program());
+    RegisterLedgersScreens(screens_registered_, Program());
     RegisterShellScreens(screens_registered_, Program(), Forms());
     RegisterUpkeepScreens(screens_registered_, Program());
   }

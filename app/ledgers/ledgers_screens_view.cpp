@@ -1,0 +1,25 @@
+#include "app/ledgers/ledgers_screens_view.h"
+
+#include <memory>
+
+#include "app/ledgers/trial_balance/side_totals_view.h"
+#include "app/ledgers/trial_balance/trial_balance_view.h"
+#include "platform/ui/qt_modal_screens.h"
+
+namespace app {
+
+void RegisterLedgersScreens(platform::QtModalScreens& screens, TProgram& program) {
+  // What the trial balance hands to the side screens it opens by name.
+  auto request = std::make_shared<TTrialBalanceRequest>();
+  screens.Register(kTrialBalanceScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tshisanhyou1>(program, request.get(), owner);
+  });
+  screens.Register(kSubAccountTotalsScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tshisanhyou2>(program, request->Code, owner);
+  });
+  screens.Register(kDescriptionTotalsScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tshisanhyou3>(program, request->Code, request->Name, owner);
+  });
+}
+
+}  // namespace app
