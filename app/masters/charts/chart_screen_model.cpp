@@ -311,6 +311,12 @@ void ChartScreenModel::SearchBackward() { Search(-1); }
 
 void ChartScreenModel::SearchForward() { Search(1); }
 
+void ChartScreenModel::HiddenSpotDblClick() {
+  platform::ShowMessage(ScreenText("このボタンは、隠し機能です。万一このボタンが開いても絶対に実行しないでください。"
+                                   "入力した伝票・予算等が失われます。"));
+  tools_visible_ = true;
+}
+
 TChartSyncResult ChartScreenModel::FormClose() {
   return ChartSync(program_).Run({dept_names_on_, TemplateMode()});
 }

@@ -95,6 +95,13 @@ class ChartScreenModel {
   void SearchBackward();
   void SearchForward();
 
+  // The unlabeled spot of the account tab: the warning, then the hidden
+  // tools (ChartTools) for the rest of the screen's life.
+  void HiddenSpotDblClick();
+  bool ToolsVisible() const { return tools_visible_; }
+  // Reads both charts again after a tool changed them.
+  void Refresh() { Load(); }
+
   // Closing: the per-department charts follow the masters (nothing on a
   // template chart).
   TChartSyncResult FormClose();
@@ -117,6 +124,7 @@ class ChartScreenModel {
   int account_row_ = 0;
   int fund_row_ = 0;
   bool dept_names_on_ = true;
+  bool tools_visible_ = false;
 };
 
 // The tax legend's lines for tax method `method` (Head.PM3).

@@ -7,12 +7,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/masters/charts/chart_tools.h"
 #include "app/masters/charts/sub_account_view.h"
 #include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
@@ -96,8 +98,8 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
     grid->setHorizontalHeaderLabels(tab == 0 ? account_headers : fund_headers);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->verticalHeader()->hide();
-    for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnWidth(c, 60);
-    grid->setColumnWidth(tab == 0 ? 1 : 2, 260);
+    for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnWidth(c, 54);
+    grid->setColumnWidth(tab == 0 ? 1 : 2, 220);
     grid->installEventFilter(this);
     grids_[tab] = grid;
     page_layout->addWidget(grid, 1);
@@ -160,7 +162,28 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
       dept_names_button_ = ChartButton(sub_panel_, "Button9", "会計別名称変更");
       sub_layout->addWidget(dept_names_button_);
       side->addWidget(sub_panel_);
+      tools_panel_ = new QGroupBox(page);
+      tools_panel_->setObjectName("Panel4");
+      auto* tools_layout = new QVBoxLayout(tools_panel_);
+      auto* name_copy = ChartButton(tools_panel_, "Button10", "勘定科目の複写");
+      name_copy->setToolTip(platform::CaptionText("マニュアルを読んでください。"));
+      auto* renumber_sno = ChartButton(tools_panel_, "Button11", "連番のﾘﾅﾝﾊﾞﾘﾝｸﾞ");
+      renumber_sno->setToolTip(platform::CaptionText("科目挿入が出来なくなったら実行してください。"));
+      auto* renumber_codes = ChartButton(tools_panel_, "Button12", "科目ｺｰﾄﾞﾘﾅﾝﾊﾞﾘﾝｸﾞ");
+      tools_layout->addWidget(name_copy);
+      tools_layout->addWidget(renumber_sno);
+      tools_layout->addWidget(renumber_codes);
+      side->addWidget(tools_panel_);
       side->addStretch();
+      hidden_spot_ = new QLabel(page);
+      hidden_spot_->setObjectName("Label10");
+      hidden_spot_->setFixedSize(24, 24);
+      hidden_spot_->installEventFilter(this);
+      side->addWidget(hidden_spot_);
+      connect(name_copy, &QPushButton::clicked, this, [this] { RunTool([&](ChartTools& tools) { tools.NameCopy(); }); });
+      connect(renumber_sno, &QPushButton::clicked, this,
+              [this] { RunTool([&](ChartTools& tools) { tools.RenumberSNo(); }); });
+      connect(renumber_codes, &QPushButton::clicked, this, [this] { RunTool([&](ChartTools& tools) { Renumber(tools); }); });
       page_layout->addLayout(side);
       connect(sub_button, &QPushButton::clicked, this, [this] {
         const Cp932String code = model_.SubAccountButtonClick();
@@ -259,6 +282,7 @@ void Tkamoku::Repaint() {
   for (const Cp932String& line : model_.TaxLegend()) legend += line.ToUtf8() + "\n";
   tax_legend_->setText(QString::fromStdString(legend));
   sub_panel_->setVisible(model_.SubAccountPanelVisible());
+  tools_panel_->setVisible(model_.ToolsVisible());
   dept_names_button_->setVisible(model_.DeptNamesOn());
   dept_names_note_->setText(platform::CaptionText(model_.DeptNamesOn() ? "補助科目名は部門別の名称に変更できます。"
                                                                         : "補助科目名はすべての部門が同じ名松になります。"));
@@ -341,7 +365,57 @@ void Tkamoku::Navigate(int action) {
   }
 }
 
+void Tkamoku::RunTool(const std::function<void(ChartTools&)>& work) {
+  if (!PostDirty(0) || !PostDirty(1)) return;
+  try {
+    ChartTools tools(program_, model_.Database());
+    work(tools);
+    model_.Refresh();
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
+  Repaint();
+}
+
+void Tkamoku::Renumber(ChartTools& tools) {
+  // Tkamoku_Renumber: three edits and "実　行".
+  QDialog dialog(this);
+  dialog.setObjectName("kamoku_Renumber");
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(
+      platform::CaptionText("この処理を実行すると、科目ｺｰﾄﾞは１０番刻みでﾘﾅﾝﾊﾞﾘﾝｸﾞされます。"), &dialog));
+  layout->addWidget(new QLabel(platform::CaptionText("開始番号　　　　　　　　　終了番号"), &dialog));
+  auto* row = new QHBoxLayout;
+  std::array<QLineEdit*, 3> edits{};
+  for (int i = 0; i < 3; ++i) {
+    edits[i] = new QLineEdit(&dialog);
+    edits[i]->setMaxLength(5);
+    edits[i]->setObjectName(QString("Edit%1").arg(i + 1));
+  }
+  row->addWidget(edits[0]);
+  row->addWidget(new QLabel(platform::CaptionText("～"), &dialog));
+  row->addWidget(edits[1]);
+  row->addWidget(new QLabel(platform::CaptionText("⇒"), &dialog));
+  row->addWidget(new QLabel(platform::CaptionText("新しい開始番号"), &dialog));
+  row->addWidget(edits[2]);
+  layout->addLayout(row);
+  for (int i = 0; i < 2; ++i) connect(edits[i], &QLineEdit::returnPressed, edits[i + 1], [&edits, i] { edits[i + 1]->setFocus(); });
+  auto* run = ChartButton(&dialog, "Button1", "実　　行");
+  layout->addWidget(run);
+  connect(run, &QPushButton::clicked, &dialog, [&] {
+    if (tools.RenumberCodes(platform::FromQString(edits[0]->text()), platform::FromQString(edits[1]->text()),
+                            platform::FromQString(edits[2]->text())))
+      dialog.accept();
+  });
+  dialog.exec();
+}
+
 bool Tkamoku::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == hidden_spot_ && event->type() == QEvent::MouseButtonDblClick) {
+    model_.HiddenSpotDblClick();
+    tools_panel_->setVisible(model_.ToolsVisible());
+    return true;
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int tab = watched == grids_[1] ? 1 : watched == grids_[0] ? 0 : -1;

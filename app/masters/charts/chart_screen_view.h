@@ -7,6 +7,7 @@
 // sync of the per-department charts.
 
 #include <array>
+#include <functional>
 
 #include <QDialog>
 
@@ -20,6 +21,8 @@ class QTabWidget;
 class QTableWidget;
 
 namespace app {
+
+class ChartTools;
 
 class Tkamoku : public QDialog {
  public:
@@ -41,6 +44,8 @@ class Tkamoku : public QDialog {
   bool PostDirty(int tab);
   void OpenSubAccounts(const platform::Cp932String& code);
   void Navigate(int action);
+  void RunTool(const std::function<void(ChartTools&)>& work);
+  void Renumber(ChartTools& tools);
 
   TProgram& program_;
   ChartScreenModel model_;
@@ -52,6 +57,8 @@ class Tkamoku : public QDialog {
   QButtonGroup* dept_names_ = nullptr;
   QPushButton* dept_names_button_ = nullptr;
   QLabel* dept_names_note_ = nullptr;
+  QGroupBox* tools_panel_ = nullptr;
+  QLabel* hidden_spot_ = nullptr;
   bool repainting_ = false;
   bool closed_ = false;
   bool active_ = false;

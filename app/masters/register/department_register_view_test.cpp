@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -22,6 +23,7 @@
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -107,6 +109,17 @@ TEST_F(MastersScreensViewTest, TheChartScreenShowsBothChartsAndSyncsOnClosing) {
   accounts->setCurrentCell(deposit, 1);
   Settle(screen);
   EXPECT_TRUE(screen.findChild<QWidget*>("Panel3")->isVisible());
+  // The unlabeled spot opens the hidden tools after its warning.
+  auto* spot = screen.findChild<QWidget*>("Label10");
+  ASSERT_NE(spot, nullptr);
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), spot->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(spot, &click);
+  EXPECT_EQ(boxes_.texts().back(),
+            "このボタンは、隠し機能です。万一このボタンが開いても絶対に実行しないでください。入力した伝票・予算等が失われます。");
+  EXPECT_TRUE(screen.findChild<QWidget*>("Panel4")->isVisible());
+  EXPECT_NO_THROW(platform::CaptionText("～⇒"));
+  Settle(screen);
   Shoot(screen, "chart_screen.png");
   screen.findChild<QPushButton*>("Button6")->click();
   EXPECT_EQ(screen.PageControl1()->currentIndex(), 1);
