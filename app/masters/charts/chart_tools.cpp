@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <tuple>
 #include <set>
 #include <vector>
 
+#include "app/core/csv_text.h"
+#include "app/core/field_text.h"
+#include "app/core/file_replace.h"
 #include "app/masters/charts/chart_rules.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -271,6 +278,157 @@ bool ChartTools::RenumberCodes(const Cp932String& start_text, const Cp932String&
   for (std::size_t k = 0; k < moved.size(); ++k)
     move(std::to_string(k + 1), std::to_string(new_start + 10 * static_cast<long long>(k)));
   kamoku.Close();
+  return true;
+}
+
+namespace {
+
+// The columns each chart's CSV holds, in order.
+const std::vector<const char*> kAccountCsvColumns = {"code", "科目名", "FlgA", "FlgB", "FlgC", "FlgD",
+                                                     "FlgE", "FlgF", "FlgG", "FlgH", "FlgI"};
+const std::vector<const char*> kFundCsvColumns = {"SNo",  "code", "科目名", "FlgA", "FlgB", "FlgC",
+                                                  "FlgD", "FlgE", "FlgF",   "FlgG", "FlgH", "FlgI"};
+
+std::string ChartCsvText(const std::string& database, const char* table, const std::vector<const char*>& columns) {
+  kura::TKuraTable chart;
+  PointTable(chart, database, table);
+  chart.Open();
+  std::string text;
+  for (std::size_t i = 0; i < columns.size(); ++i) text += (i ? "," : "") + CsvQuoted(Cp932Name(columns[i]));
+  text += "\r\n";
+  for (chart.First(); !chart.Eof(); chart.Next()) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      platform::TField& field = *chart.FieldByName(Cp932Name(columns[i]));
+      const std::string value = field.IsNull() ? std::string() : field.AsString().bytes();
+      text += (i ? "," : "") + (IsNumberField(field) ? value : CsvQuoted(value));
+    }
+    text += "\r\n";
+  }
+  chart.Close();
+  return text;
+}
+
+// One chart's CSV bound by its header: the column of each known field.
+struct TBoundCsv {
+  std::vector<TCsvRecord> records;
+  std::map<std::string, std::size_t> columns;  // CP932 field name -> position
+};
+
+TBoundCsv BindCsv(const std::string& path, const std::vector<const char*>& known, const char* key) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ECsvError(path + ": the file cannot be read");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TBoundCsv bound;
+  bound.records = ReadCsvRecords(text);
+  if (bound.records.empty()) throw ECsvError(path + ": no header line");
+  const std::vector<std::string> header = bound.records.front().Values;
+  bound.records.erase(bound.records.begin());
+  for (std::size_t i = 0; i < header.size(); ++i)
+    for (const char* name : known)
+      if (header[i] == Cp932Name(name)) bound.columns[header[i]] = i;
+  if (!bound.columns.count(Cp932Name(key))) throw ECsvError(path + ": the header has no column " + key);
+  return bound;
+}
+
+// Writes the bound rows into `table`, by key; the caller checked them.
+void ApplyCsv(const std::string& database, const char* table, const TBoundCsv& csv, const char* key, bool numeric_key) {
+  kura::TKuraTable chart;
+  PointTable(chart, database, table);
+  chart.Open();
+  const std::size_t key_at = csv.columns.at(Cp932Name(key));
+  for (const TCsvRecord& record : csv.records) {
+    const std::string& key_text = record.Values.at(key_at);
+    const platform::TVariant key_value =
+        numeric_key ? platform::TVariant(ToolNumber(Cp932String(key_text))) : platform::TVariant(Cp932String(key_text));
+    if (chart.FindKey({key_value}))
+      chart.Edit();
+    else
+      chart.Append();
+    for (const auto& [name, at] : csv.columns) {
+      platform::TField& field = *chart.FieldByName(name);
+      const std::string value = at < record.Values.size() ? record.Values[at] : std::string();
+      if (value.empty())
+        field.Clear();
+      else
+        AssignFieldText(field, Cp932String(value));
+    }
+    chart.Post();
+  }
+  chart.Close();
+}
+
+// Every row checked before the tables change: the key present, the codes
+// and names as the chart rules want, numbers where numbers go, no key twice.
+void CheckCsv(const TBoundCsv& csv, const char* key, bool accounts, const std::string& file) {
+  std::set<std::string> keys;
+  for (const TCsvRecord& record : csv.records) {
+    const auto value = [&](const char* name) -> std::string {
+      const auto found = csv.columns.find(Cp932Name(name));
+      if (found == csv.columns.end() || found->second >= record.Values.size()) return {};
+      return record.Values[found->second];
+    };
+    const std::string line = file + " " + std::to_string(record.Line) + "行目: ";
+    const std::string key_text = value(key);
+    if (key_text.empty()) throw ECsvError(line + "key");
+    if (!keys.insert(key_text).second) throw ECsvError(line + "duplicate key");
+    if (accounts && ChartRules::CheckAccountCode(Cp932String(key_text)) != TChartFault::None)
+      throw ECsvError(line + "account code");
+    if (!accounts && ToolNumber(Cp932String(key_text)) <= 0) throw ECsvError(line + "SNo");
+    if (ChartRules::CheckAccountName(Cp932String(value("科目名"))) != TChartFault::None) throw ECsvError(line + "name");
+    for (const char* flag : {"FlgA", "FlgB", "FlgC", "FlgD", "FlgE", "FlgF", "FlgG", "FlgH", "FlgI"}) {
+      const std::string text = value(flag);
+      if (!text.empty() && std::to_string(ToolNumber(Cp932String(text))) != text) throw ECsvError(line + flag);
+    }
+  }
+}
+
+}  // namespace
+
+std::string ChartTools::CsvFolder() const {
+  return database_ == "AAA" ? program_.Folders().DataPath : database_;
+}
+
+bool ChartTools::ExportCsv() {
+  if (!FullAccess()) return false;
+  const std::string folder = CsvFolder();
+  for (const auto& [file, table, columns] :
+       {std::tuple{"kamoku.CSV", "kamoku", &kAccountCsvColumns}, std::tuple{"kamoku2.CSV", "kamoku2", &kFundCsvColumns}}) {
+    const std::string path = folder + file;
+    if (std::filesystem::exists(path) &&
+        platform::MessageDlg(ToolText("同名のファイルがあります。上書をしてもよいですか？"), platform::TMsgDlgType::mtWarning,
+                             platform::mbYesNoCancel) != platform::mrYes)
+      continue;
+    if (const int error = ReplaceFileContents(path, ChartCsvText(database_, table, *columns)); error != 0) {
+      platform::ShowMessage(ToolText(std::string(file) + " を書き込めませんでした。"));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ChartTools::ImportCsv() {
+  if (!FullAccess()) return false;
+  const std::string folder = CsvFolder();
+  try {
+    const TBoundCsv accounts = BindCsv(folder + "kamoku.CSV", kAccountCsvColumns, "code");
+    const TBoundCsv fund_lines = BindCsv(folder + "kamoku2.CSV", kFundCsvColumns, "SNo");
+    CheckCsv(accounts, "code", true, "kamoku.CSV");
+    CheckCsv(fund_lines, "SNo", false, "kamoku2.CSV");
+    // Both charts change together in the data folder.
+    kura::TKuraDatabase* database = database_ == "AAA" ? program_.DM().KuraDatabase1 : nullptr;
+    if (database) database->StartTransaction();
+    try {
+      ApplyCsv(database_, "kamoku", accounts, "code", false);
+      ApplyCsv(database_, "kamoku2", fund_lines, "SNo", true);
+      if (database) database->Commit();
+    } catch (...) {
+      if (database) database->Rollback();
+      throw;
+    }
+  } catch (const std::exception& error) {
+    platform::ShowMessage(Cp932String::FromUtf8(std::string("ＣＳＶ入力を中断しました。") + error.what()));
+    return false;
+  }
   return true;
 }
 

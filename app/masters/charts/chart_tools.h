@@ -40,6 +40,20 @@ class ChartTools {
   bool RenumberCodes(const platform::Cp932String& start, const platform::Cp932String& end,
                      const platform::Cp932String& new_start);
 
+  // "ＣＳＶ出力": "kamoku.CSV" and "kamoku2.CSV" in the chart's folder, the
+  // activity chart with `code`, `科目名`, `FlgA`…`FlgI`, the fund chart with
+  // `SNo` first. An existing file is replaced only after Yes.
+  bool ExportCsv();
+  // "ＣＳＶ入力": each file's columns are bound by the header's field names;
+  // a row updates the chart row of its key (`code`, `SNo`) or is appended,
+  // and every other column (the allocation percentages and display marks)
+  // stays. Every row is checked before anything changes; a bad file
+  // changes nothing.
+  bool ImportCsv();
+
+  // The folder the CSV files are in, with a final '/'.
+  std::string CsvFolder() const;
+
  private:
   bool FullAccess() const;
 

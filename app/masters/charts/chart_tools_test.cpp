@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,37 @@ TEST_F(ChartToolsTest, RefusalsLeaveTheChartsAsTheyWere) {
   EXPECT_FALSE(tools.NameCopy());
   boxes_.Answer(platform::mrCancel);
   EXPECT_FALSE(tools.RenumberSNo());
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(ChartToolsTest, CsvImportBindsColumnsByNameAndKeepsTheOtherColumns) {
+  RunSql("AAA", "UPDATE kamoku SET A00 = 100, A01 = 60, B01 = 1 WHERE code = '50220'");
+  ChartTools tools(Program(), "AAA");
+  ASSERT_TRUE(tools.ExportCsv());
+  const std::string folder = tools.CsvFolder();
+  {
+    std::ifstream in(folder + "kamoku.CSV", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "\"code\",\"" + Cp932String::FromUtf8("科目名").bytes() +
+                                                         "\",\"FlgA\",\"FlgB\",\"FlgC\",\"FlgD\",\"FlgE\",\"FlgF\",\"FlgG\",\"FlgH\",\"FlgI\"");
+  }
+  // Columns in another order, one left out: bound by name, the rest kept.
+  const auto write = [&](const char* file, const std::string& utf8) {
+    std::ofstream out(folder + file, std::ios::binary | std::ios::trunc);
+    out << Cp932String::FromUtf8(utf8).bytes();
+  };
+  write("kamoku.CSV", "\"科目名\",\"code\",\"FlgA\"\r\n\"光熱費\",\"50220\",0\r\n\"研修費\",\"50230\",0\r\n");
+  write("kamoku2.CSV", "SNo,code,科目名\r\n200,50100,\"人件費支出\"\r\n");
+  ASSERT_TRUE(tools.ImportCsv());
+  EXPECT_EQ(Rows("AAA", "SELECT 科目名, FlgB, A00, A01, B01 FROM kamoku WHERE code = '50220'"),
+            (TRows{{"光熱費", "2", "100", "60", "1"}}));
+  EXPECT_EQ(Value("AAA", "SELECT 科目名 FROM kamoku WHERE code = '50230'"), "研修費");
+  EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM kamoku2"), "3");
+
+  // A bad row anywhere changes nothing in either chart.
+  const TRows before = Snapshot();
+  write("kamoku.CSV", "code,科目名\r\n50220,\"甲\"\r\n5022,\"乙\"\r\n");
+  EXPECT_FALSE(tools.ImportCsv());
   EXPECT_EQ(Snapshot(), before);
 }
 
