@@ -150,11 +150,19 @@ int DepartmentMove::BuildWorkJournal(const TDeptPermutation& permutation) const 
   platform::TField* sno = to.FieldByName("SNo");
   platform::TField* flgt = to.FieldByName("FlgT");
   platform::TField* from_flgt = from.FieldByName("FlgT");
+  platform::TField* from_sno = from.FieldByName("SNo");
+  platform::TField* from_sub = from.FieldByName("Sub_No");
+  // The walk that builds the copy also finds the numbers that would
+  // collide, so the journal is read once: new (number, line) → department.
+  std::map<std::pair<int, int>, int> taken;
   int rows = 0;
   for (from.First(); !from.Eof(); from.Next()) {
     const int dept = from_flgt->AsInteger();
     const int new_dept = MovedDept(permutation, dept);
     if (new_dept == TDeptPermutation::kDeptDeleted) continue;
+    const std::pair<int, int> key{MovedVoucherNumber(from_sno->AsInteger(), new_dept), from_sub->AsInteger()};
+    const auto [it, inserted] = taken.emplace(key, dept);
+    if (!inserted) throw std::runtime_error(CollisionMessage(dept > 0 ? dept : it->second).ToUtf8());
     to.Append();
     for (int i = 0; i < count; ++i) to.Fields()[i]->SetValue(from.Fields()[i]->Value());
     if (dept > 0) {
@@ -260,10 +268,18 @@ void DepartmentMove::MoveDepartmentRows(const TDeptPermutation& permutation) con
 
 void DepartmentMove::Apply(const TDeptPermutation& permutation) {
   if (!permutation.Moves()) return;
-  if (const std::optional<int> dept = CollidingDepartment(permutation))
-    throw std::runtime_error(CollisionMessage(*dept).ToUtf8());
   int journal_rows = 0;
-  if (per_department_numbers_) journal_rows = BuildWorkJournal(permutation);
+  if (per_department_numbers_) {
+    try {
+      journal_rows = BuildWorkJournal(permutation);
+    } catch (...) {
+      try {
+        DropWorkJournal();
+      } catch (...) {
+      }
+      throw;
+    }
+  }
   kura::TKuraDatabase& database = data_folder_;
   database.StartTransaction();
   try {
