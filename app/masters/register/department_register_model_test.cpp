@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/masters/charts/chart_screen_model.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -312,6 +313,56 @@ TEST_F(DepartmentRegisterTest, GridEditsAreStoredAndOverlongNamesRefused) {
   EXPECT_EQ(Value("AAA", "SELECT Bumonmei FROM BUMON WHERE code = 4"), "新しい会計");
   EXPECT_FALSE(model.SetName(0, Cp932String("x")));
   EXPECT_FALSE(model.SetName(21, Cp932String("x")));
+}
+
+// From an empty folder to charts in every named department: the register
+// names departments 1 to 3 and takes template 1, the chart screen adds an
+// account, and its close gives each named department the whole chart.
+TEST_F(DepartmentRegisterTest, AnEmptyFolderEndsWithAChartInEveryNamedDepartment) {
+  const std::filesystem::path folder = std::filesystem::path(Program().Folders().ProgramDir) / "Data1";
+  std::filesystem::create_directories(folder);
+  for (const auto& entry : std::filesystem::directory_iterator(Program().Folders().DataPath)) {
+    std::string stem = entry.path().stem().string();
+    for (char& ch : stem) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (stem == "kamoku" || stem == "kamoku2" || stem == "hojokamoku")
+      std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+  }
+  for (const char* table : {"kamoku", "kamoku2", "hojokamoku", "Mkamoku", "Mkamoku2", "Mhojokamoku", "denpyou1"})
+    RunSql("AAA", std::string("DELETE FROM ") + table);
+  RunSql("AAA", "UPDATE BUMON SET Bumonmei = NULL, F1 = NULL WHERE code > 0");
+  Program().ChooseDepartment(-1, {});
+
+  DepartmentRegisterModel model(Program());
+  model.FormActivate();
+  ASSERT_TRUE(model.TemplateChoiceEnabled());
+  for (int d = 1; d <= 3; ++d) {
+    ASSERT_TRUE(model.SetName(d, Cp932String::FromUtf8("会計" + std::to_string(d))));
+    ASSERT_TRUE(model.SetKind(d, 1));
+  }
+  boxes_.Answer(mrYes);
+  model.Button2Click();
+  ASSERT_TRUE(model.ChartScreenRequested());
+
+  ChartScreenModel chart(Program());
+  ASSERT_TRUE(chart.FormActivate());
+  TKamokuRow account;
+  account.code = Cp932String("50230");
+  account.name = Cp932String::FromUtf8("研修費");
+  account.flags[0] = 0;
+  account.flags[1] = 2;
+  ASSERT_TRUE(chart.PostAccount(-1, account));
+  ASSERT_EQ(chart.FormClose(), TChartSyncResult::Done);
+
+  const std::string accounts = Value("AAA", "SELECT COUNT(*) FROM kamoku");
+  const std::string fund_lines = Value("AAA", "SELECT COUNT(*) FROM kamoku2");
+  for (int d = 0; d <= 3; ++d) {
+    SCOPED_TRACE(d);
+    const std::string id = std::to_string(d);
+    EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM Mkamoku WHERE B_ID = " + id), accounts);
+    EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM Mkamoku2 WHERE B_ID = " + id), fund_lines);
+    EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM Mkamoku WHERE code = '50230' AND B_ID = " + id), "1");
+  }
+  EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM Mkamoku WHERE B_ID = 4"), "0");
 }
 
 }  // namespace
