@@ -23,6 +23,7 @@ class MastersFolderTest : public TotalsFolderTest {
 
   platform::testing::ScriptedMessageBoxes boxes_;
   platform::testing::ScriptedProgressGauge gauge_;
+  platform::testing::CountingBusyCursor busy_;
 };
 
 // The book of the chart tests: Book D's chart and departments 1 to 3, with a

@@ -1,0 +1,455 @@
+#include "app/masters/charts/chart_screen_view.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/masters/charts/chart_tools.h"
+#include "app/masters/charts/sub_account_view.h"
+#include "platform/data/abort.h"
+#include "platform/ui/qt_text.h"
+
+namespace app {
+
+namespace {
+
+using platform::Cp932String;
+
+QPushButton* ChartButton(QWidget* parent, const char* name, const char* utf8) {
+  auto* button = new QPushButton(platform::CaptionText(utf8), parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  return button;
+}
+
+QString FlagText(const TFlag& flag) { return flag ? QString::number(*flag) : QString(); }
+
+TFlag FlagFrom(const QString& text) {
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  return ok ? TFlag(value) : std::nullopt;
+}
+
+QString Cell(QTableWidget* grid, int row, int column) {
+  QTableWidgetItem* item = grid->item(row, column);
+  return item ? item->text() : QString();
+}
+
+// The flag index (FlgA = 0) of each account grid column from the third.
+constexpr int kAccountFlagColumns[] = {0, 1, 2, 4, 3, 6, 7, 5};  // A B C E D G H F
+constexpr int kFundFlagColumns[] = {0, 1, 2, 4, 6, 7};           // A B C E G H
+
+enum TNavigate { kFirst, kPrior, kNext, kLast, kInsert, kDelete, kPost, kCancel };
+
+}  // namespace
+
+Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(program), model_(program) {
+  setObjectName("kamoku");
+  setWindowTitle(platform::CaptionText("勘定科目の設定"));
+  auto* layout = new QVBoxLayout(this);
+
+  auto* top = new QHBoxLayout;
+  const char* kNavigator[] = {"先頭", "前", "次", "最後", "挿入", "削除", "登録", "取消"};
+  for (int i = 0; i < 8; ++i) {
+    auto* button = ChartButton(this, "", kNavigator[i]);
+    button->setObjectName(QString("DBNavigator1_%1").arg(i));
+    button->setFixedWidth(44);
+    connect(button, &QPushButton::clicked, this, [this, i] { Navigate(i); });
+    top->addWidget(button);
+  }
+  auto* jump = new QGroupBox(platform::CaptionText("資金収支科目へのコードジャンプ"), this);
+  jump->setToolTip(platform::CaptionText("対応する資金科目を検索します。"));
+  auto* jump_layout = new QHBoxLayout(jump);
+  auto* backward = ChartButton(jump, "Button5", "前方検索");
+  auto* forward = ChartButton(jump, "Button6", "後方検索");
+  jump_layout->addWidget(backward);
+  jump_layout->addWidget(forward);
+  top->addWidget(jump);
+  top->addWidget(new QLabel(platform::CaptionText("補助科目の設定は補助 = 1にして、ダブルクリック"), this));
+  top->addStretch();
+  auto* close = ChartButton(this, "BitBtn1", "閉じる");
+  top->addWidget(close);
+  layout->addLayout(top);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName("PageControl1");
+  const QStringList account_headers = {platform::CaptionText("科目ｺｰﾄﾞ"), platform::CaptionText("科目名"), "FlgA", "FlgB",
+                                       "FlgC", platform::CaptionText("小科目"), platform::CaptionText("補助科目"),
+                                       "FlgG", "FlgH", platform::CaptionText("消費税")};
+  const QStringList fund_headers = {platform::CaptionText("連番"), platform::CaptionText("科目ｺｰﾄﾞ"),
+                                    platform::CaptionText("科目名"), "FlgA", "FlgB", "FlgC",
+                                    platform::CaptionText("小科目"), "FlgG", "FlgH"};
+  for (int tab = 0; tab < 2; ++tab) {
+    auto* page = new QWidget(tabs_);
+    auto* page_layout = new QHBoxLayout(page);
+    auto* grid = new QTableWidget(0, tab == 0 ? 10 : 9, page);
+    grid->setObjectName(tab == 0 ? "DBGrid1" : "DBGrid2");
+    grid->setHorizontalHeaderLabels(tab == 0 ? account_headers : fund_headers);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->verticalHeader()->hide();
+    for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnWidth(c, 54);
+    grid->setColumnWidth(tab == 0 ? 1 : 2, 220);
+    grid->installEventFilter(this);
+    grids_[tab] = grid;
+    page_layout->addWidget(grid, 1);
+    connect(grid, &QTableWidget::cellChanged, this, [this, tab](int row, int) {
+      if (!repainting_) dirty_rows_[tab] = row;
+    });
+    connect(grid, &QTableWidget::currentCellChanged, this, [this, tab](int row, int, int previous_row, int) {
+      if (repainting_) return;
+      if (dirty_rows_[tab] >= 0 && previous_row == dirty_rows_[tab] && row != previous_row) {
+        if (!PostDirty(tab)) {
+          // The refused row keeps the cursor.
+          QMetaObject::invokeMethod(this, [this, tab, previous_row] {
+            repainting_ = true;
+            grids_[tab]->setCurrentCell(previous_row, 0);
+            repainting_ = false;
+          }, Qt::QueuedConnection);
+          return;
+        }
+      }
+      if (row >= 0) {
+        if (tab == 0) model_.SetAccountRow(row);
+        if (tab == 1) model_.SetFundRow(row);
+      }
+      if (tab == 0) {
+        // Only the panel follows the cursor; the grid keeps its cells.
+        sub_panel_->setVisible(model_.SubAccountPanelVisible());
+      }
+    });
+    if (tab == 0) {
+      connect(grid, &QTableWidget::cellDoubleClicked, this, [this] {
+        const Cp932String code = model_.AccountGridDblClick();
+        if (!code.bytes().empty()) OpenSubAccounts(code);
+      });
+      auto* side = new QVBoxLayout;
+      side->addWidget(new QLabel(platform::CaptionText(
+                                     "【小科目の設定】\n①　集計科目のFlgAを「1」にする。\n②　小科目に「1」をつける。\n\n"
+                                     "【補助科目の設定】\n①　補助科目に「１」をつける。\n②　補助科目の設定ボタンを押す。"),
+                                 page));
+      tax_legend_ = new QLabel(page);
+      tax_legend_->setObjectName("Memo1");
+      tax_legend_->setStyleSheet("background: white; border: 1px solid gray");
+      side->addWidget(tax_legend_);
+      sub_panel_ = new QGroupBox(page);
+      sub_panel_->setObjectName("Panel3");
+      auto* sub_layout = new QVBoxLayout(sub_panel_);
+      auto* sub_button = ChartButton(sub_panel_, "Button1", "補助科目の設定");
+      sub_layout->addWidget(sub_button);
+      auto* names_box = new QGroupBox(platform::CaptionText("部門別の科目名称"), sub_panel_);
+      auto* names_layout = new QHBoxLayout(names_box);
+      dept_names_ = new QButtonGroup(names_box);
+      for (int i = 0; i < 2; ++i) {
+        auto* radio = new QRadioButton(platform::CaptionText(i == 0 ? "する" : "しない"), names_box);
+        dept_names_->addButton(radio, i);
+        names_layout->addWidget(radio);
+      }
+      dept_names_->button(0)->setChecked(true);
+      sub_layout->addWidget(names_box);
+      dept_names_note_ = new QLabel(sub_panel_);
+      sub_layout->addWidget(dept_names_note_);
+      dept_names_button_ = ChartButton(sub_panel_, "Button9", "会計別名称変更");
+      sub_layout->addWidget(dept_names_button_);
+      side->addWidget(sub_panel_);
+      tools_panel_ = new QGroupBox(page);
+      tools_panel_->setObjectName("Panel4");
+      auto* tools_layout = new QVBoxLayout(tools_panel_);
+      auto* name_copy = ChartButton(tools_panel_, "Button10", "勘定科目の複写");
+      name_copy->setToolTip(platform::CaptionText("マニュアルを読んでください。"));
+      auto* renumber_sno = ChartButton(tools_panel_, "Button11", "連番のﾘﾅﾝﾊﾞﾘﾝｸﾞ");
+      renumber_sno->setToolTip(platform::CaptionText("科目挿入が出来なくなったら実行してください。"));
+      auto* renumber_codes = ChartButton(tools_panel_, "Button12", "科目ｺｰﾄﾞﾘﾅﾝﾊﾞﾘﾝｸﾞ");
+      tools_layout->addWidget(name_copy);
+      tools_layout->addWidget(renumber_sno);
+      tools_layout->addWidget(renumber_codes);
+      side->addWidget(tools_panel_);
+      side->addStretch();
+      hidden_spot_ = new QLabel(page);
+      hidden_spot_->setObjectName("Label10");
+      hidden_spot_->setFixedSize(24, 24);
+      hidden_spot_->installEventFilter(this);
+      side->addWidget(hidden_spot_);
+      connect(name_copy, &QPushButton::clicked, this, [this] { RunTool([&](ChartTools& tools) { tools.NameCopy(); }); });
+      connect(renumber_sno, &QPushButton::clicked, this,
+              [this] { RunTool([&](ChartTools& tools) { tools.RenumberSNo(); }); });
+      connect(renumber_codes, &QPushButton::clicked, this, [this] { RunTool([&](ChartTools& tools) { Renumber(tools); }); });
+      page_layout->addLayout(side);
+      connect(sub_button, &QPushButton::clicked, this, [this] {
+        const Cp932String code = model_.SubAccountButtonClick();
+        if (!code.bytes().empty()) OpenSubAccounts(code);
+      });
+      connect(dept_names_, &QButtonGroup::idClicked, this, [this](int id) {
+        model_.SetDeptNamesOn(id == 0);
+        Repaint();
+      });
+      connect(dept_names_button_, &QPushButton::clicked, this, [this] {
+        try {
+          model_.DeptNamesButtonClick();
+        } catch (...) {
+          platform::HandleApplicationException();
+        }
+      });
+    }
+    tabs_->addTab(page, platform::CaptionText(tab == 0 ? "勘定科目(B/S,P/L)" : "資金収支の科目(C/F)"));
+  }
+  layout->addWidget(tabs_, 1);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (repainting_) return;
+    model_.PageControl1Change(static_cast<TChartPage>(index));
+    sub_panel_->setVisible(model_.SubAccountPanelVisible());
+  });
+  connect(backward, &QPushButton::clicked, this, [this] {
+    model_.SearchBackward();
+    Repaint();
+    grids_[1]->setFocus();
+  });
+  connect(forward, &QPushButton::clicked, this, [this] {
+    model_.SearchForward();
+    Repaint();
+    grids_[1]->setFocus();
+  });
+  model_.OnOpenDeptNames = [this](const Cp932String& code) {
+    Tkamoku_hojo names(program_, code, this);
+    names.exec();
+  };
+  resize(1024, 740);
+}
+
+void Tkamoku::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (active_) return;
+  try {
+    active_ = model_.FormActivate();
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
+  if (!active_) {
+    closed_ = true;
+    QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+    return;
+  }
+  Repaint();
+}
+
+void Tkamoku::FillGrid(int tab) {
+  QTableWidget* grid = grids_[tab];
+  if (tab == 0) {
+    const auto& rows = model_.Accounts();
+    grid->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      const bool red = rows[r].FlgD().value_or(0) == 1;
+      QStringList cells = {platform::ToQString(rows[r].code), platform::ToQString(rows[r].name)};
+      for (const int flag : kAccountFlagColumns) cells << FlagText(rows[r].flags[flag]);
+      for (int c = 0; c < cells.size(); ++c) {
+        auto* item = new QTableWidgetItem(cells[c]);
+        if (red) item->setForeground(Qt::red);
+        grid->setItem(r, c, item);
+      }
+    }
+  } else {
+    const auto& rows = model_.FundLines();
+    grid->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      QStringList cells = {rows[r].SNo ? QString::number(*rows[r].SNo) : QString(), platform::ToQString(rows[r].code),
+                           platform::ToQString(rows[r].name)};
+      for (const int flag : kFundFlagColumns) cells << FlagText(rows[r].flags[flag]);
+      for (int c = 0; c < cells.size(); ++c) grid->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+  }
+}
+
+void Tkamoku::Repaint() {
+  repainting_ = true;
+  setWindowTitle(platform::ToQString(model_.Caption()));
+  FillGrid(0);
+  FillGrid(1);
+  dirty_rows_ = {-1, -1};
+  tabs_->setCurrentIndex(static_cast<int>(model_.ActivePage()));
+  if (!model_.Accounts().empty()) grids_[0]->setCurrentCell(model_.AccountRow(), std::max(0, grids_[0]->currentColumn()));
+  if (!model_.FundLines().empty()) grids_[1]->setCurrentCell(model_.FundRow(), std::max(0, grids_[1]->currentColumn()));
+  std::string legend;
+  for (const Cp932String& line : model_.TaxLegend()) legend += line.ToUtf8() + "\n";
+  tax_legend_->setText(QString::fromStdString(legend));
+  sub_panel_->setVisible(model_.SubAccountPanelVisible());
+  tools_panel_->setVisible(model_.ToolsVisible());
+  dept_names_button_->setVisible(model_.DeptNamesOn());
+  dept_names_note_->setText(platform::CaptionText(model_.DeptNamesOn() ? "補助科目名は部門別の名称に変更できます。"
+                                                                        : "補助科目名はすべての部門が同じ名松になります。"));
+  repainting_ = false;
+}
+
+bool Tkamoku::PostDirty(int tab) {
+  const int row = dirty_rows_[tab];
+  if (row < 0) return true;
+  QTableWidget* grid = grids_[tab];
+  bool stored = false;
+  try {
+    if (tab == 0) {
+      TKamokuRow account;
+      const bool existing = row < static_cast<int>(model_.Accounts().size());
+      if (existing) account = model_.Accounts()[row];
+      account.code = platform::FromQString(Cell(grid, row, 0).trimmed());
+      account.name = platform::FromQString(Cell(grid, row, 1));
+      for (int i = 0; i < 8; ++i) account.flags[kAccountFlagColumns[i]] = FlagFrom(Cell(grid, row, i + 2));
+      stored = model_.PostAccount(existing ? row : -1, account);
+    } else {
+      TKamoku2Row line;
+      const bool existing = row < static_cast<int>(model_.FundLines().size());
+      if (existing) line = model_.FundLines()[row];
+      line.SNo = FlagFrom(Cell(grid, row, 0));
+      line.code = platform::FromQString(Cell(grid, row, 1).trimmed());
+      line.name = platform::FromQString(Cell(grid, row, 2));
+      for (int i = 0; i < 6; ++i) line.flags[kFundFlagColumns[i]] = FlagFrom(Cell(grid, row, i + 3));
+      stored = model_.PostFundLine(existing ? row : -1, line);
+    }
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
+  if (stored) {
+    dirty_rows_[tab] = -1;
+    QMetaObject::invokeMethod(this, [this] { Repaint(); }, Qt::QueuedConnection);
+  }
+  return stored;
+}
+
+void Tkamoku::Navigate(int action) {
+  const int tab = tabs_->currentIndex() == 1 ? 1 : 0;
+  QTableWidget* grid = grids_[tab];
+  const int row = grid->currentRow();
+  switch (action) {
+    case kFirst:
+      grid->setCurrentCell(0, grid->currentColumn());
+      break;
+    case kPrior:
+      grid->setCurrentCell(std::max(0, row - 1), grid->currentColumn());
+      break;
+    case kNext:
+      grid->setCurrentCell(std::min(grid->rowCount() - 1, row + 1), grid->currentColumn());
+      break;
+    case kLast:
+      grid->setCurrentCell(grid->rowCount() - 1, grid->currentColumn());
+      break;
+    case kInsert: {
+      const int at = row < 0 ? 0 : row;
+      repainting_ = true;
+      grid->insertRow(at);
+      repainting_ = false;
+      dirty_rows_[tab] = at;
+      grid->setCurrentCell(at, 0);
+      break;
+    }
+    case kDelete:
+      if (tab == 0)
+        model_.DeleteAccount(row);
+      else
+        model_.DeleteFundLine(row);
+      Repaint();
+      break;
+    case kPost:
+      PostDirty(tab);
+      break;
+    case kCancel:
+      Repaint();
+      break;
+  }
+}
+
+void Tkamoku::RunTool(const std::function<void(ChartTools&)>& work) {
+  if (!PostDirty(0) || !PostDirty(1)) return;
+  try {
+    ChartTools tools(program_, model_.Database());
+    work(tools);
+    model_.Refresh();
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
+  Repaint();
+}
+
+void Tkamoku::Renumber(ChartTools& tools) {
+  // Tkamoku_Renumber: three edits and "実　行".
+  QDialog dialog(this);
+  dialog.setObjectName("kamoku_Renumber");
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(
+      platform::CaptionText("この処理を実行すると、科目ｺｰﾄﾞは１０番刻みでﾘﾅﾝﾊﾞﾘﾝｸﾞされます。"), &dialog));
+  layout->addWidget(new QLabel(platform::CaptionText("開始番号　　　　　　　　　終了番号"), &dialog));
+  auto* row = new QHBoxLayout;
+  std::array<QLineEdit*, 3> edits{};
+  for (int i = 0; i < 3; ++i) {
+    edits[i] = new QLineEdit(&dialog);
+    edits[i]->setMaxLength(5);
+    edits[i]->setObjectName(QString("Edit%1").arg(i + 1));
+  }
+  row->addWidget(edits[0]);
+  row->addWidget(new QLabel(platform::CaptionText("～"), &dialog));
+  row->addWidget(edits[1]);
+  row->addWidget(new QLabel(platform::CaptionText("⇒"), &dialog));
+  row->addWidget(new QLabel(platform::CaptionText("新しい開始番号"), &dialog));
+  row->addWidget(edits[2]);
+  layout->addLayout(row);
+  for (int i = 0; i < 2; ++i) connect(edits[i], &QLineEdit::returnPressed, edits[i + 1], [&edits, i] { edits[i + 1]->setFocus(); });
+  auto* run = ChartButton(&dialog, "Button1", "実　　行");
+  layout->addWidget(run);
+  connect(run, &QPushButton::clicked, &dialog, [&] {
+    if (tools.RenumberCodes(platform::FromQString(edits[0]->text()), platform::FromQString(edits[1]->text()),
+                            platform::FromQString(edits[2]->text())))
+      dialog.accept();
+  });
+  dialog.exec();
+}
+
+bool Tkamoku::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == hidden_spot_ && event->type() == QEvent::MouseButtonDblClick) {
+    model_.HiddenSpotDblClick();
+    tools_panel_->setVisible(model_.ToolsVisible());
+    return true;
+  }
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int tab = watched == grids_[1] ? 1 : watched == grids_[0] ? 0 : -1;
+    if (tab >= 0 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      QTableWidget* grid = grids_[tab];
+      const TEnterMove move =
+          tab == 0 ? ChartScreenModel::AccountEnter(grid->currentColumn()) : ChartScreenModel::FundEnter(grid->currentColumn());
+      const int row = grid->currentRow() + move.row_step;
+      if (row < grid->rowCount()) grid->setCurrentCell(row, move.column);
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void Tkamoku::OpenSubAccounts(const Cp932String& code) {
+  int flg_h = 0;
+  for (const TKamokuRow& row : model_.Accounts())
+    if (row.code.bytes() == code.bytes()) flg_h = row.FlgH().value_or(0);
+  THojokamoku editor(model_.Database(), code, flg_h, this);
+  editor.exec();
+}
+
+void Tkamoku::done(int result) {
+  if (!closed_) {
+    if (!PostDirty(0) || !PostDirty(1)) return;  // a refused row stays for the user
+    closed_ = true;
+    try {
+      model_.FormClose();
+    } catch (...) {
+      platform::HandleApplicationException();
+    }
+  }
+  QDialog::done(result);
+}
+
+}  // namespace app

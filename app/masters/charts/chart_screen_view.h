@@ -1,0 +1,67 @@
+#pragma once
+// Tkamoku, the chart screen as a dialog: the activity chart and the fund
+// chart on two tabs in editable grids (accounts with sub-accounts in red),
+// a navigator for the active tab's grid, the fund jump, the tax legend and
+// the sub-account panel. A row is stored when the cursor leaves it; a
+// refused row keeps the cursor with the message shown. Closing runs the
+// sync of the per-department charts.
+
+#include <array>
+#include <functional>
+
+#include <QDialog>
+
+#include "app/masters/charts/chart_screen_model.h"
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace app {
+
+class ChartTools;
+
+class Tkamoku : public QDialog {
+ public:
+  explicit Tkamoku(TProgram& program, QWidget* owner = nullptr);
+
+  ChartScreenModel& Model() { return model_; }
+  QTableWidget* Grid(int tab) const { return grids_[tab]; }
+  QTabWidget* PageControl1() const { return tabs_; }
+  void done(int result) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Repaint();
+  void FillGrid(int tab);
+  // Stores the row of `tab` that was edited; false when refused.
+  bool PostDirty(int tab);
+  void OpenSubAccounts(const platform::Cp932String& code);
+  void Navigate(int action);
+  void RunTool(const std::function<void(ChartTools&)>& work);
+  void Renumber(ChartTools& tools);
+
+  TProgram& program_;
+  ChartScreenModel model_;
+  QTabWidget* tabs_ = nullptr;
+  std::array<QTableWidget*, 2> grids_{};
+  std::array<int, 2> dirty_rows_{-1, -1};
+  QLabel* tax_legend_ = nullptr;
+  QGroupBox* sub_panel_ = nullptr;
+  QButtonGroup* dept_names_ = nullptr;
+  QPushButton* dept_names_button_ = nullptr;
+  QLabel* dept_names_note_ = nullptr;
+  QGroupBox* tools_panel_ = nullptr;
+  QLabel* hidden_spot_ = nullptr;
+  bool repainting_ = false;
+  bool closed_ = false;
+  bool active_ = false;
+};
+
+}  // namespace app

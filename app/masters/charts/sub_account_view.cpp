@@ -1,0 +1,175 @@
+#include "app/masters/charts/sub_account_view.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/data/abort.h"
+#include "platform/ui/qt_text.h"
+
+namespace app {
+
+namespace {
+
+QString CellText(QTableWidget* grid, int row, int column) {
+  QTableWidgetItem* item = grid->item(row, column);
+  return item ? item->text() : QString();
+}
+
+}  // namespace
+
+THojokamoku::THojokamoku(std::string database, const platform::Cp932String& account_code, int flg_h, QWidget* owner)
+    : QDialog(owner), model_(std::move(database), account_code, flg_h) {
+  setObjectName("Hojokamoku");
+  setWindowTitle(platform::CaptionText("補助科目の設定"));
+  auto* layout = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  grid_ = new QTableWidget(0, 2, this);
+  grid_->setObjectName("DBGrid1");
+  grid_->setHorizontalHeaderLabels({platform::CaptionText("コード"), platform::CaptionText("補助科目名")});
+  grid_->verticalHeader()->hide();
+  grid_->setColumnWidth(1, 220);
+  left->addWidget(grid_);
+  left->addWidget(new QLabel(platform::CaptionText("追加は最下段で［↓］キーを押してください。"), this));
+  layout->addLayout(left);
+  auto* right = new QVBoxLayout;
+  auto* remove = new QPushButton(platform::CaptionText("削    除"), this);
+  remove->setObjectName("Button1");
+  remove->setAutoDefault(false);
+  right->addWidget(remove);
+  auto* add = new QPushButton(platform::CaptionText("追加"), this);
+  add->setAutoDefault(false);
+  right->addWidget(add);
+  std::string legend;
+  for (const platform::Cp932String& line : model_.Legend()) legend += line.ToUtf8() + "\n";
+  right->addWidget(new QLabel(QString::fromStdString(legend), this));
+  auto* close = new QPushButton(platform::CaptionText("閉じる"), this);
+  close->setAutoDefault(false);
+  right->addWidget(close);
+  right->addStretch();
+  layout->addLayout(right);
+
+  connect(remove, &QPushButton::clicked, this, [this] {
+    model_.Delete(grid_->currentRow());
+    dirty_row_ = -1;
+    Repaint();
+  });
+  connect(add, &QPushButton::clicked, this, [this] {
+    repainting_ = true;
+    grid_->insertRow(grid_->rowCount());
+    repainting_ = false;
+    grid_->setCurrentCell(grid_->rowCount() - 1, 0);
+  });
+  connect(close, &QPushButton::clicked, this, [this] {
+    if (dirty_row_ >= 0) RowLeft(dirty_row_);
+    if (dirty_row_ < 0) accept();
+  });
+  connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) {
+    if (repainting_) return;
+    if (column == 0) {
+      // Leaving the code cell keeps only a valid code.
+      const platform::Cp932String kept = SubAccountEditorModel::DBGrid1ColExit(platform::FromQString(CellText(grid_, row, 0)));
+      repainting_ = true;
+      grid_->item(row, 0)->setText(platform::ToQString(kept));
+      repainting_ = false;
+    }
+    dirty_row_ = row;
+  });
+  connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous_row, int) {
+    if (dirty_row_ >= 0 && previous_row == dirty_row_ && row != previous_row) RowLeft(previous_row);
+  });
+}
+
+void THojokamoku::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  try {
+    model_.FormActivate();
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
+  Repaint();
+}
+
+void THojokamoku::RowLeft(int row) {
+  const int stored = row < static_cast<int>(model_.Rows().size()) ? row : -1;
+  if (model_.Post(stored, platform::FromQString(CellText(grid_, row, 0)), platform::FromQString(CellText(grid_, row, 1)))) {
+    dirty_row_ = -1;
+    Repaint();
+  }
+}
+
+void THojokamoku::Repaint() {
+  repainting_ = true;
+  grid_->setRowCount(static_cast<int>(model_.Rows().size()));
+  for (int i = 0; i < static_cast<int>(model_.Rows().size()); ++i) {
+    grid_->setItem(i, 0, new QTableWidgetItem(platform::ToQString(model_.Rows()[i].hojo_CD)));
+    grid_->setItem(i, 1, new QTableWidgetItem(platform::ToQString(model_.Rows()[i].name)));
+  }
+  repainting_ = false;
+}
+
+Tkamoku_hojo::Tkamoku_hojo(TProgram& program, const platform::Cp932String& account_code, QWidget* owner)
+    : QDialog(owner), model_(program, account_code) {
+  setObjectName("kamoku_hojo");
+  setWindowTitle(platform::CaptionText("会計別の補助科目名称"));
+  auto* layout = new QVBoxLayout(this);
+  departments_ = new QComboBox(this);
+  departments_->setObjectName("ComboBox1");
+  layout->addWidget(departments_);
+  grid_ = new QTableWidget(0, 2, this);
+  grid_->setObjectName("DBGrid1");
+  grid_->setHorizontalHeaderLabels({"hojo_CD", platform::CaptionText("補助科目名")});
+  grid_->verticalHeader()->hide();
+  grid_->setColumnWidth(1, 220);
+  layout->addWidget(grid_);
+  layout->addWidget(new QLabel(platform::CaptionText(
+                                   "補助科目名の変更しか出来ません。\n補助科目の追加をしたい場合は、\n"
+                                   "勘定科目の設定画面で追加してから\nこの画面に再度入ってください。\n"
+                                   "補助科目名を空白にすると、共通の\n補助科目名になります。\n"
+                                   "補助科目名を表示させたくない場合は\n空白のスペースを一文字入れてください。"),
+                               this));
+  auto* close = new QPushButton(platform::CaptionText("閉じる"), this);
+  close->setAutoDefault(false);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  layout->addWidget(close);
+  connect(departments_, &QComboBox::activated, this, [this](int index) {
+    model_.ComboBox1Change(index);
+    Repaint();
+  });
+  connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) {
+    if (repainting_ || column != 1) return;
+    model_.SetName(row, platform::FromQString(CellText(grid_, row, 1)));
+    Repaint();
+  });
+}
+
+void Tkamoku_hojo::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  try {
+    model_.FormActivate();
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
+  Repaint();
+}
+
+void Tkamoku_hojo::Repaint() {
+  repainting_ = true;
+  departments_->clear();
+  for (const platform::Cp932String& name : model_.Departments()) departments_->addItem(platform::ToQString(name));
+  departments_->setCurrentIndex(model_.Shown());
+  grid_->setRowCount(static_cast<int>(model_.Rows().size()));
+  for (int i = 0; i < static_cast<int>(model_.Rows().size()); ++i) {
+    auto* code = new QTableWidgetItem(platform::ToQString(model_.Rows()[i].hojo_CD));
+    code->setFlags(code->flags() & ~Qt::ItemIsEditable);
+    grid_->setItem(i, 0, code);
+    grid_->setItem(i, 1, new QTableWidgetItem(platform::ToQString(model_.Rows()[i].name)));
+  }
+  repainting_ = false;
+}
+
+}  // namespace app

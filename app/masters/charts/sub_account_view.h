@@ -1,0 +1,52 @@
+#pragma once
+// THojokamoku, the sub-accounts of one account, and Tkamoku_hojo, one
+// account's sub-account names as a department keeps them: dialogs the chart
+// screen opens on its current account.
+
+#include <QDialog>
+
+#include "app/masters/charts/dept_sub_account_names_model.h"
+#include "app/masters/charts/sub_account_editor_model.h"
+
+class QComboBox;
+class QTableWidget;
+
+namespace app {
+
+class THojokamoku : public QDialog {
+ public:
+  THojokamoku(std::string database, const platform::Cp932String& account_code, int flg_h, QWidget* owner = nullptr);
+  SubAccountEditorModel& Model() { return model_; }
+  QTableWidget* DBGrid1() const { return grid_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Repaint();
+  void RowLeft(int row);
+
+  SubAccountEditorModel model_;
+  QTableWidget* grid_ = nullptr;
+  int dirty_row_ = -1;
+  bool repainting_ = false;
+};
+
+class Tkamoku_hojo : public QDialog {
+ public:
+  Tkamoku_hojo(TProgram& program, const platform::Cp932String& account_code, QWidget* owner = nullptr);
+  DeptSubAccountNamesModel& Model() { return model_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Repaint();
+
+  DeptSubAccountNamesModel model_;
+  QComboBox* departments_ = nullptr;
+  QTableWidget* grid_ = nullptr;
+  bool repainting_ = false;
+};
+
+}  // namespace app
