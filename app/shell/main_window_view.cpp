@@ -24,6 +24,7 @@
 #include "app/shell/handler_guard.h"
 #include "app/shell/program_forms.h"
 #include "app/shell/program_start.h"
+#include "platform/ui/qt_event_action.h"
 #include "platform/ui/qt_elided_label.h"
 #include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_text.h"
@@ -58,21 +59,6 @@ QVBoxLayout* MenuColumn(QWidget* parent, const std::initializer_list<const char*
   column->addStretch(1);
   return column;
 }
-
-// Calls `action` when the watched widget is double-clicked.
-class DoubleClickAction : public QObject {
- public:
-  DoubleClickAction(QWidget* watched, std::function<void()> action) : QObject(watched), action_(std::move(action)) {
-    watched->installEventFilter(this);
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonDblClick) action_();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  std::function<void()> action_;
-};
 
 // The blank labels whose double-click reveals the hidden buttons.
 QLabel* HiddenTrigger(QWidget* parent, const char* name) {
@@ -205,9 +191,9 @@ Tmain::Tmain(TProgram& program, TProgramForms& forms, QWidget* parent)
   }
 
   for (const char* name : {"Label7", "Label9"})
-    new DoubleClickAction(findChild<QLabel*>(name), [this] { Guarded([this] { model_.Label7DblClick(); }); });
-  new DoubleClickAction(findChild<QLabel*>("Label11"), [this] { Guarded([this] { model_.Label11DblClick(); }); });
-  new DoubleClickAction(findChild<QLabel*>("Label23"), [this] { Guarded([this] { model_.Label23DblClick(); }); });
+    platform::OnDoubleClick(findChild<QLabel*>(name), [this] { Guarded([this] { model_.Label7DblClick(); }); });
+  platform::OnDoubleClick(findChild<QLabel*>("Label11"), [this] { Guarded([this] { model_.Label11DblClick(); }); });
+  platform::OnDoubleClick(findChild<QLabel*>("Label23"), [this] { Guarded([this] { model_.Label23DblClick(); }); });
 
   model_.Owner = this;
   model_.OnChange = [this] { ShowModel(); };

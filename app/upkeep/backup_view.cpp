@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/shell/handler_guard.h"
+#include "platform/ui/qt_event_action.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/qt_text.h"
@@ -39,21 +40,6 @@ QLineEdit* BackupYellowField(QWidget* parent, const char* name) {
   edit->setPalette(palette);
   return edit;
 }
-
-// Runs `action` when the watched widget takes the focus.
-class BackupFocusWatch : public QObject {
- public:
-  BackupFocusWatch(QWidget* watched, std::function<void()> action) : QObject(watched), action_(std::move(action)) {
-    watched->installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) action_();
-    return false;
-  }
-
- private:
-  std::function<void()> action_;
-};
 
 }  // namespace
 
@@ -132,7 +118,7 @@ TdataBackUpB::TdataBackUpB(TProgram& program, QWidget* owner, TFolderCopier copy
   ShowModel();
 
   // Entering the display shows the time stamp of that moment.
-  new BackupFocusWatch(destination_, [this] {
+  platform::OnFocusIn(destination_, [this] {
     model_.Recompute();
     destination_->setText(platform::ToQString(model_.Destination()));
   });

@@ -11,6 +11,7 @@
 
 #include "app/controls/r_edit_view.h"
 #include "app/shell/handler_guard.h"
+#include "platform/ui/qt_event_action.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/qt_text.h"
@@ -46,21 +47,6 @@ QFrame* ShinYellowPanel(QWidget* parent, const char* name) {
   panel->setPalette(palette);
   return panel;
 }
-
-// Runs `action` when the watched widget is double-clicked.
-class ShinDoubleClickWatch : public QObject {
- public:
-  ShinDoubleClickWatch(QWidget* watched, std::function<void()> action) : QObject(watched), action_(std::move(action)) {
-    watched->installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonDblClick) action_();
-    return false;
-  }
-
- private:
-  std::function<void()> action_;
-};
 
 }  // namespace
 
@@ -125,7 +111,7 @@ TShinnendo::TShinnendo(TProgram& program, QWidget* owner, TFileCopier copy_file)
   auto* buttons = new QHBoxLayout;
   QLabel* manual = ShinLabel(this, "Label14", "説明はここをダブルクリック");
   manual->setCursor(Qt::PointingHandCursor);
-  new ShinDoubleClickWatch(manual, [this] { Guarded([this] { model_.ManualLabelDblClick(); }); });
+  platform::OnDoubleClick(manual, [this] { Guarded([this] { model_.ManualLabelDblClick(); }); });
   buttons->addWidget(manual);
   buttons->addStretch(1);
   run_ = new QPushButton(CaptionText("実    行"), this);
