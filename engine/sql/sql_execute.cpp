@@ -923,6 +923,18 @@ bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
   return true;
 }
 
+// A value stored in a field `from` is the same value in a field `to` when
+// its bytes are copied: same type, size and decimals, neither computed, and
+// not a BLOB, bytes, BCD or automatic number (those are converted or
+// renumbered on their way).
+bool CopiesAsStored(const TFieldDescriptor& from, const TFieldDescriptor& to) {
+  const std::uint8_t type = from.FieldType;
+  return type == to.FieldType && from.SubType == to.SubType && from.PhysicalSize == to.PhysicalSize &&
+         from.PhysicalDecimals == to.PhysicalDecimals && from.Calculated == 0 && to.Calculated == 0 &&
+         type != kFieldTypeBlob && type != kFieldTypeBytes && type != kFieldTypeVarBytes && type != kFieldTypeBCD &&
+         !IsAutoIncField(from) && !IsAutoIncField(to);
+}
+
 // The result columns that are copied from their source records as stored:
 // a plain column (not a BLOB, bytes or an automatic number) whose result
 // field has its type and size, so that the copy is the value the evaluator
@@ -939,11 +951,8 @@ void PlanDirectFields(TDataQuery& q) {
     const TFieldDescriptor source = cursor.GetTableFieldDesc(tree->FieldNumber);
     const TFieldDescriptor target = state.Result->GetFieldDesc(static_cast<std::uint16_t>(i + 1));
     const std::uint8_t type = source.FieldType;
-    if (type == kFieldTypeBlob || type == kFieldTypeBytes || type == kFieldTypeVarBytes ||
-        IsAutoIncField(source) || tree->DataType != type || tree->SubType != source.SubType ||
-        column.Type != type || column.SubType != source.SubType || target.FieldType != type ||
-        target.SubType != source.SubType || target.PhysicalSize != source.PhysicalSize ||
-        target.Calculated != 0 || source.Calculated != 0) {
+    if (!CopiesAsStored(source, target) || tree->DataType != type || tree->SubType != source.SubType ||
+        column.Type != type || column.SubType != source.SubType) {
       continue;
     }
     state.DirectFields[i] = TSqlDirectField{tree->SourceTable, source};
@@ -1712,17 +1721,7 @@ void ExecuteInsertSelect(TDataQuery& q) {
   // A value whose field has the target's type and size is copied as it is
   // stored: converting it would give the same bytes.
   std::vector<bool> copied(fields.size());
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const TFieldDescriptor& from_desc = sources[i];
-    const TFieldDescriptor& to_desc = targets[i];
-    const std::uint8_t type = from_desc.FieldType;
-    copied[i] = type == to_desc.FieldType && from_desc.SubType == to_desc.SubType &&
-                from_desc.PhysicalSize == to_desc.PhysicalSize &&
-                from_desc.PhysicalDecimals == to_desc.PhysicalDecimals && from_desc.Calculated == 0 &&
-                to_desc.Calculated == 0 && type != kFieldTypeBlob && type != kFieldTypeBytes &&
-                type != kFieldTypeVarBytes && type != kFieldTypeBCD && !IsAutoIncField(from_desc) &&
-                !IsAutoIncField(to_desc);
-  }
+  for (std::size_t i = 0; i < fields.size(); ++i) copied[i] = CopiesAsStored(sources[i], targets[i]);
   source.SetToBegin();
   while (source.GetNextRecord(from.data()) == 0) {
     cursor.InitRecord(record.data());
