@@ -102,6 +102,9 @@ std::vector<TBookAccount> SharedChart() {
       // Liabilities and net assets: the credit side, with the difference line.
       Account("30000", "基本金の部", 2, 1, 1),
       Account("30100", "第１号基本金", 0, 1, 1),
+      // Sums the posting rows after the previous level-4 line in (FlgC,
+      // FlgB, code) order: the line carried to the next year (58500) and
+      // 30100, not the difference line that sorts after it.
       Account("31000", "基本金の部合計", 4, 1, 1),
       Account("39000", "繰越収支差額", 0, 1, 1, 10),
       Account("39999", "貸方合計", 5, 1, 1),
