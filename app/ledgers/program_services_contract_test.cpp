@@ -123,6 +123,8 @@ TEST_F(ProgramServicesFolderTest, TaxFiguresByDate) {
   } cases[] = {
       {ContractDate(2014, 3, 31), 1.05, 0.05, 0.04},
       {ContractDate(2014, 4, 1), 1.08, 0.08, 0.063},
+      {ContractDate(2019, 9, 30), 1.08, 0.08, 0.063},
+      {ContractDate(2019, 10, 1), 1.10, 0.10, 0.078},  // the 10 % books (T3)
   };
   for (const auto& c : cases) {
     program.SetTaxRates(c.date);

@@ -15,8 +15,10 @@
 #include "app/program/tax_rates.h"
 #include "app/testing/fixture_books.h"
 #include "engine/components/kura_query.h"
+#include "engine/components/kura_table.h"
 #include "platform/data/date_time.h"
 #include "platform/data/field.h"
+#include "platform/data/variant.h"
 #include "platform/os/cp932.h"
 #include "platform/os/testing/temp_folder.h"
 #include "platform/ui/testing/scripted_services.h"
@@ -66,6 +68,20 @@ TClassTotals ClassTotals(const std::string& from, const std::string& to) {
   return totals;
 }
 
+// `残高合計` of a work-chart row.
+Yen WorkBalance(const char* code) {
+  kura::TKuraTable chart;
+  chart.SetSessionName("BBB");
+  chart.SetDatabaseName("WWW");
+  chart.SetTableName("kamoku");
+  chart.Open();
+  Yen balance = -1;
+  if (chart.FindKey({platform::TVariant(Cp932String(code))}))
+    balance = chart.FieldByName(Cp932String::FromUtf8("残高合計").bytes())->AsCurrency() / platform::kCurrencyScale;
+  chart.Close();
+  return balance;
+}
+
 TEST(TaxBooksTest, EachBookGivesItsClassTotals) {
   constexpr int kIncome = 1, kSpending = 0;
   const struct {
@@ -75,6 +91,7 @@ TEST(TaxBooksTest, EachBookGivesItsClassTotals) {
     const char* to;
     int method;
     double factor;  // in force on the first day
+    Yen balance_sheet;  // the balance sheet's debit total = its credit total
     TClassTotals totals;
   } cases[] = {
       {"T1",
@@ -83,6 +100,7 @@ TEST(TaxBooksTest, EachBookGivesItsClassTotals) {
        "2019-03-31",
        0,
        1.08,
+       425160000,
        {{{kIncome, 0}, 400000000},
         {{kIncome, 1}, 21600000},
         {{kIncome, 3}, 10800000},
@@ -96,6 +114,7 @@ TEST(TaxBooksTest, EachBookGivesItsClassTotals) {
        "2019-03-31",
        0,
        1.08,
+       385160000,
        {{{kIncome, 0}, 400000000},
         {{kIncome, 1}, 21600000},
         {{kIncome, 3}, 10800000},
@@ -109,6 +128,7 @@ TEST(TaxBooksTest, EachBookGivesItsClassTotals) {
        "2022-03-31",
        0,
        1.10,
+       21500000,
        {{{kIncome, 0}, 500000}, {{kIncome, 1}, 22000000}, {{kSpending, 1}, 11000000}}},
       {"S1",
        TBookName::S1,
@@ -116,6 +136,7 @@ TEST(TaxBooksTest, EachBookGivesItsClassTotals) {
        "2019-03-31",
        1,
        1.08,
+       19480000,
        {{{kIncome, 0}, 3000000}, {{kIncome, 1}, 1080000}, {{kIncome, 5}, 5400000}}},
   };
   for (const auto& c : cases) {
@@ -128,6 +149,9 @@ TEST(TaxBooksTest, EachBookGivesItsClassTotals) {
     ASSERT_TRUE(books.RunPeriod({1, c.from, c.to, 0, 0}));
     EXPECT_EQ(ClassTotals(c.from, c.to), c.totals);
     EXPECT_DOUBLE_EQ(TaxRatesOn(Day(c.from)).TaxFactor, c.factor);
+    // Every voucher balances: the year's balance sheet does too.
+    EXPECT_EQ(WorkBalance("19999"), c.balance_sheet);
+    EXPECT_EQ(WorkBalance("39999"), c.balance_sheet);
     EXPECT_TRUE(boxes.texts().empty());
   }
 }
