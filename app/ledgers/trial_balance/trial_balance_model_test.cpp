@@ -86,9 +86,10 @@ TEST_F(TrialBalanceModelTest, BookAUnderEachVoucherModeBalancesTheBalanceSheet) 
 // A level-4 line sums the posting rows after the previous level-4 line in
 // (FlgC, FlgB, code) order, across a statement's end: 31000 stands before
 // the difference line 39000, so its members are the line carried to the
-// next year (58500, last of the debit-side activity rows) and 30100. The
-// level-5 line sums since the previous level-5 line.
-TEST_F(TrialBalanceModelTest, BookABalanceSheetLevelLinesSumTheirMembersInRollUpOrder) {
+// next year (58500, last of the debit-side activity rows) and 30100; the
+// income total 48000 takes 39000 with the income. The level-5 line sums
+// since the previous level-5 line.
+TEST_F(TrialBalanceModelTest, BookALevelLinesSumTheirMembersInRollUpOrder) {
   Run({});
   model_.FormActivate();
   const struct {
@@ -105,6 +106,8 @@ TEST_F(TrialBalanceModelTest, BookABalanceSheetLevelLinesSumTheirMembersInRollUp
       {0, "39999", "貸方", 1730000},       // 30100 and 39000, not 58500
       {0, "39999", "残高合計", 4230000},
       {0, "19000", "残高合計", 4230000},
+      {1, "48000", "貸方", 4730000},       // 39000 and 40100
+      {1, "59998", "残高合計", 3000000},   // the expenses and 58500: the statement's debit total
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " " + c.column);
