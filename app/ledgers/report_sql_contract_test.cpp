@@ -114,6 +114,9 @@ TEST_F(ReportSqlContractTest, SelectFormsGiveTheirRows) {
        {}, "補助科目名", {"Ａ銀行", "Ｂ銀行"}},
       {"a parameter between codes", "Select hojo_CD From hojokamoku Where kamoku_CD between :PM1 and :PM2",
        {{"PM1", "00000"}, {"PM2", "99999"}}, "hojo_CD", {"001", "002"}},
+      {"Group By: one row per group, sums by alias",
+       "Select FlgB, code, Sum(借方) as d From kamoku Where FlgA=0 Group By FlgB Order By FlgB", {}, "d",
+       {"3100000", "3000000"}},
       {"a quote in a parameter stays a value", "Select code From kamoku Where code = :PM1",
        {{"PM1", "1' or '1'='1"}}, "code", {}},
   };
@@ -140,6 +143,12 @@ TEST_F(ReportSqlContractTest, StatementsWithoutRowsCreateAndDelete) {
        "Create Table \"WK05\" (kamoku_ID Integer, kamokumei Char(40), FlgA Integer, kin1 Money,"
        " Primary key(kamoku_ID) )",
        {}, "Select kamoku_ID as k From WK05", {}},
+      {"Create Table if not exists naming the language and the sort",
+       "CREATE TABLE IF NOT EXISTS WK07 (code CHAR(5), PRIMARY KEY (code) LANGUAGE \"ANSI Standard\" SORT \"Default Order\")",
+       {}, "Select code as k From WK07", {}},
+      {"the same again: nothing changes",
+       "CREATE TABLE IF NOT EXISTS WK07 (code CHAR(5), PRIMARY KEY (code) LANGUAGE \"ANSI Standard\" SORT \"Default Order\")",
+       {}, "Select code as k From WK07", {}},
       {"a key of two texts", "Create Table WK06 (kamoku_CD Char(5), hojo_CD Char(3), Primary key(kamoku_CD, hojo_CD))",
        {}, "Select kamoku_CD + hojo_CD as k From WK06", {}},
       {"insert", "Insert Into WK06 (kamoku_CD, hojo_CD) Values ('10120', '001')", {},
@@ -289,6 +298,32 @@ TEST_F(ReportSqlContractTest, ADetailTableShowsTheRowsOfTheMastersRecord) {
     ASSERT_TRUE(master.FindKey({Text(c.master)}));
     detail.First();
     EXPECT_EQ(KeysFromHere(detail), c.details);
+  }
+  detail.Close();
+  master.Close();
+}
+
+TEST_F(ReportSqlContractTest, ADetailQueryTakesItsParametersFromTheMastersRecord) {
+  kura::TKuraTable master;
+  PointAt(master, "kamoku");
+  master.Open();
+  platform::TDataSource source(&master);
+  kura::TKuraQuery detail;
+  Prepare(detail, "Select hojo_CD From hojokamoku Where kamoku_CD = :code Order By hojo_CD", {});
+  detail.SetDataSource(&source);
+  detail.Open();
+  const struct {
+    const char* master;
+    std::vector<std::string> details;
+  } cases[] = {
+      {"10120", {"001", "002"}},
+      {"10110", {}},
+      {"10120", {"001", "002"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.master);
+    ASSERT_TRUE(master.FindKey({Text(c.master)}));
+    EXPECT_EQ(Column(detail, "hojo_CD"), c.details);
   }
   detail.Close();
   master.Close();
@@ -518,12 +553,14 @@ TEST_F(ReportSqlContractTest, NavigationEditsAndDeletes) {
          table.Prior();
        },
        "10120001", {"10120001", "10120002"}},
-      {"an insert is posted by moving off",
+      {"an insert with the controls' redraw suspended is posted by moving off",
        [&] {
+         table.DisableControls();
          table.Append();
          table.FieldByName("kamoku_CD")->SetAsString(Cp932String("10110"));
          table.FieldByName("hojo_CD")->SetAsString(Cp932String("001"));
          table.First();
+         table.EnableControls();
        },
        "10110001", {"10110001", "10120001", "10120002"}},
       {"a delete makes the following row current",
