@@ -369,6 +369,13 @@ TEST_F(ReportSqlContractTest, TablesAreCreatedEmptiedDeletedAndRepointed) {
       {"defined, not yet created", [&] { define(true); }, false, {}},
       {"created with every field type and a primary key", [&] { table.CreateTable(); }, true, {}},
       {"rows come back in key order", [&] { append({"30", "10", "20"}); }, true, {"10", "20", "30"}},
+      {"an open table exists too",
+       [&] {
+         table.Open();
+         EXPECT_TRUE(table.Exists());
+         table.Close();
+       },
+       true, {"10", "20", "30"}},
       {"emptied while open (to itself), the layout kept",
        [&] {
          table.SetExclusive(true);
@@ -563,6 +570,16 @@ TEST_F(ReportSqlContractTest, NavigationEditsAndDeletes) {
          table.EnableControls();
        },
        "10110001", {"10110001", "10120001", "10120002"}},
+      {"FindKey posts a pending edit first",
+       [&] {
+         ASSERT_TRUE(table.FindKey({Text("10120"), Text("002")}));
+         table.Edit();
+         table.FieldByName(Sjis("補助科目名"))->SetAsString(Cp932String::FromUtf8("Ｄ銀行"));
+         ASSERT_TRUE(table.FindKey({Text("10110"), Text("001")}));
+         ASSERT_TRUE(table.FindKey({Text("10120"), Text("002")}));
+         EXPECT_EQ(table.FieldByName(Sjis("補助科目名"))->AsString().ToUtf8(), "Ｄ銀行");
+       },
+       "10120002", {"10110001", "10120001", "10120002"}},
       {"a delete makes the following row current",
        [&] {
          ASSERT_TRUE(table.FindKey({Text("10110"), Text("001")}));
