@@ -111,6 +111,20 @@ struct TTaxSettings {
   TTaxClassNames TaxClassNames;
 };
 
+// The named entries of `TPrintSettings::PrintOptions`, by position.
+struct PrintOption {
+  static constexpr int ZeroAccounts = 0;
+  static constexpr int SubLevels = 1;
+  static constexpr int StatementKind = 2;
+  static constexpr int PageBreak = 3;
+  static constexpr int PageNumbers = 4;
+  static constexpr int AssetMethod = 5;
+  static constexpr int Shading = 7;
+  static constexpr int Orientation = 9;
+  static constexpr int PaperSize = 10;
+  static constexpr int DeptNameShown = 11;
+};
+
 // The print options a print form copies before printing; its report code
 // and the print-option helpers read them.
 struct TPrintSettings {

@@ -70,6 +70,7 @@ void WriteFlags(TWriter& out, const TBookAccount& account) {
   out.Int("FlgE", account.FlgE);
   out.Int("FlgG", account.FlgG);
   out.Int("FlgH", account.FlgH);
+  out.Int("FlgF", account.FlgF);
 }
 
 std::string PercentName(int dept) { return (dept < 10 ? "A0" : "A") + std::to_string(dept); }
@@ -102,6 +103,9 @@ std::vector<TBookAccount> SharedChart() {
       // Liabilities and net assets: the credit side, with the difference line.
       Account("30000", "基本金の部", 2, 1, 1),
       Account("30100", "第１号基本金", 0, 1, 1),
+      // Sums the posting rows after the previous level-4 line in (FlgC,
+      // FlgB, code) order: the line carried to the next year (58500) and
+      // 30100, not the difference line that sorts after it.
       Account("31000", "基本金の部合計", 4, 1, 1),
       Account("39000", "繰越収支差額", 0, 1, 1, 10),
       Account("39999", "貸方合計", 5, 1, 1),
@@ -191,6 +195,114 @@ TBook BookA() {
   book.lines[5].FlgU = 1;
   book.lines[6].FlgV = 1;
   book.fund_lines = BookAFundLines();
+  return book;
+}
+
+namespace {
+
+// The shared chart with the income accounts the tax books need, each
+// account that their vouchers use given its default class.
+std::vector<TBookAccount> TaxChart() {
+  std::vector<TBookAccount> chart = SharedChart();
+  const std::map<std::string, int> classes = {{"40100", 0}, {"40200", 0}, {"50100", 0}, {"50210", 1}, {"50220", 2}};
+  for (TBookAccount& account : chart)
+    if (const auto found = classes.find(account.code); found != classes.end()) account.FlgF = found->second;
+  const struct {
+    const char* code;
+    const char* name;
+    int tax_class;
+  } income[] = {
+      {"40300", "事業収入", 1}, {"40400", "特定補助金", 3}, {"40500", "一般補助金", 4}, {"40600", "受託事業収入", 5}};
+  auto at = std::find_if(chart.begin(), chart.end(), [](const TBookAccount& a) { return a.code == "48000"; });
+  for (const auto& i : income) {
+    TBookAccount account = Account(i.code, i.name, 0, 2, 1);
+    account.FlgF = i.tax_class;
+    at = chart.insert(at, account) + 1;
+  }
+  return chart;
+}
+
+// A tax book's line of department 1 on the deposit account's sub-account
+// 001 where it is used; `debit_class` and `credit_class` as `LflgS` and
+// `RflgS`.
+TBookLine TaxLine(int sno, const char* date, const char* debit, const char* credit, Yen amount,
+                  std::optional<int> debit_class, std::optional<int> credit_class, const char* description) {
+  TBookLine line;
+  line.SNo = sno;
+  line.date = date;
+  line.Lcode = debit;
+  line.Rcode = credit;
+  if (line.Lcode == "10120") line.LHcode = "001";
+  if (line.Rcode == "10120") line.RHcode = "001";
+  line.Lkingaku = line.Rkingaku = amount;
+  line.LflgS = debit_class;
+  line.RflgS = credit_class;
+  line.tekiyou1 = description;
+  return line;
+}
+
+TBook TaxBook(const char* fiscal_start, int method) {
+  TBook book;
+  book.fiscal_start = fiscal_start;
+  book.departments = {{1, "本部"}};
+  book.accounts = TaxChart();
+  book.sub_accounts = {{"10120", "001", "Ａ銀行"}, {"10120", "002", "Ｂ銀行"}};
+  book.fund_lines = BookAFundLines();
+  book.tax_method = method;
+  return book;
+}
+
+constexpr std::optional<int> kNoClass;
+
+}  // namespace
+
+TBook BookT1() {
+  TBook book = TaxBook("2018-04-01", 0);
+  book.openings = {{"10120", 100000000}, {"30100", 100000000}};
+  book.sub_openings = {{{"10120", "001"}, 100000000}};
+  book.lines = {
+      TaxLine(1, "2018-04-10", "10120", "40100", 400000000, kNoClass, 0, "授業料"),
+      TaxLine(2, "2018-05-10", "10120", "40300", 22680000, kNoClass, 1, "売店／5月分"),
+      TaxLine(3, "2018-06-10", "40300", "10120", 1080000, 1, kNoClass, "売店／返品"),
+      TaxLine(4, "2018-07-10", "10120", "40400", 10800000, kNoClass, 3, "補助金／設備"),
+      TaxLine(5, "2018-08-10", "10120", "40500", 50000000, kNoClass, 4, "補助金／経常費"),
+      TaxLine(6, "2018-09-10", "50210", "10120", 32400000, 1, kNoClass, "消耗品"),
+      TaxLine(7, "2018-10-10", "50210", "10120", 21600000, 1, kNoClass, "教材"),
+      TaxLine(8, "2018-11-10", "50220", "10120", 3240000, 2, kNoClass, "電気料金"),
+      TaxLine(9, "2018-12-10", "50100", "10120", 100000000, 0, kNoClass, "給与"),
+  };
+  return book;
+}
+
+TBook BookT2() {
+  TBook book = BookT1();
+  for (TBookLine& line : book.lines)
+    if (line.Rcode == "40500") line.Lkingaku = line.Rkingaku = 10000000;
+  return book;
+}
+
+TBook BookT3() {
+  TBook book = TaxBook("2021-04-01", 0);
+  book.openings = {{"10120", 10000000}, {"30100", 10000000}};
+  book.sub_openings = {{{"10120", "001"}, 10000000}};
+  book.lines = {
+      TaxLine(1, "2021-04-10", "10120", "40100", 500000, kNoClass, 0, "授業料"),
+      TaxLine(2, "2021-05-10", "10120", "40300", 22000000, kNoClass, 1, "売店"),
+      TaxLine(3, "2021-06-10", "50210", "10120", 11000000, 1, kNoClass, "消耗品"),
+  };
+  return book;
+}
+
+TBook BookS1() {
+  TBook book = TaxBook("2018-04-01", 1);
+  book.openings = {{"10120", 10000000}, {"30100", 10000000}};
+  book.sub_openings = {{{"10120", "001"}, 10000000}};
+  book.lines = {
+      TaxLine(1, "2018-04-10", "10120", "40100", 3000000, kNoClass, 0, "授業料"),
+      TaxLine(2, "2018-05-10", "10120", "40300", 1620000, kNoClass, 1, "売店"),
+      TaxLine(3, "2018-06-10", "40300", "10120", 540000, 1, kNoClass, "売店／返品"),
+      TaxLine(4, "2018-07-10", "10120", "40600", 5400000, kNoClass, 5, "受託研究"),
+  };
   return book;
 }
 
@@ -391,6 +503,7 @@ void WriteBook(TDM& dm, const TBook& book) {
       (*head).Edit();
     }
     head.Field("会計期首").SetAsDateTime(BookDate(book.fiscal_start));
+    head.Int("PM3", book.tax_method);
     head.Post();
   }
   {
@@ -509,6 +622,8 @@ void WriteJournal(const std::vector<TBookLine>& lines) {
       journal.Field("FlgT").SetAsInteger(line.FlgT);
       journal.Field("FlgU").SetAsInteger(line.FlgU);
       journal.Field("FlgV").SetAsInteger(line.FlgV);
+      journal.Int("LflgS", line.LflgS);
+      journal.Int("RflgS", line.RflgS);
       journal.Post();
     }
   }

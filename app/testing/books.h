@@ -30,6 +30,9 @@ struct TBookAccount {
   int FlgB = 0;
   int FlgC = 0;
   std::optional<int> FlgD, FlgE, FlgG, FlgH;
+  // The account's default consumption-tax class; the tax screens list only
+  // accounts that have one.
+  std::optional<int> FlgF;
   // `A00` 100 marks an apportionable activity account; `A01` to `A20`.
   std::optional<int> A00;
   TDeptPercentages percentages{};
@@ -64,6 +67,9 @@ struct TBookLine {
   int FlgT = 1;  // the department; 0 a common line
   int FlgU = 0;  // 1 a closing-adjustment voucher
   int FlgV = 0;  // 1 an unsettled voucher
+  // The consumption-tax classes of the debit and credit sides (`LflgS`,
+  // `RflgS`); empty: none.
+  std::optional<int> LflgS, RflgS;
 };
 
 struct TBook {
@@ -80,6 +86,9 @@ struct TBook {
   std::map<std::string, Yen> budgets;
   std::map<std::pair<std::string, std::string>, Yen> sub_openings;
   std::vector<TBookLine> lines;
+  // `Head.PM3`, the tax method (0 standard, 1 simplified, 2 none); empty
+  // leaves it unset.
+  std::optional<int> tax_method;
 };
 
 // The shared chart.
@@ -94,6 +103,24 @@ std::vector<TBookFundLine> BookAFundLines();
 // Book D: three departments with their own tuition and one common
 // utilities line of 100,001 split 60/40 over departments 1 and 2.
 TBook BookD();
+
+// The consumption-tax books: the shared chart with taxable income
+// accounts, their default classes, and one department's vouchers whose
+// sides carry classes. Under the standard method the base items are the
+// signed class totals of the income side ((0) to (4): classes 0 to 4) and
+// of the expenditure side ((5), (6): classes 1 and 2).
+// T1: fiscal 2018 (8 %): (0) 400,000,000; (1) 21,600,000 (a sale and a
+// refund); (2) 0; (3) 10,800,000; (4) 50,000,000; (5) 54,000,000;
+// (6) 3,240,000; with a salary line of class 0 and sides without a class.
+TBook BookT1();
+// T2: T1 with (4) 10,000,000.
+TBook BookT2();
+// T3: fiscal 2021 (10 %): (0) 500,000; (1) 22,000,000; (5) 11,000,000.
+TBook BookT3();
+// S1: the simplified method, fiscal 2018 (8 %): income of business class 1
+// 1,080,000 (a sale and a return) and of class 5 5,400,000, with
+// non-taxable tuition (class 0).
+TBook BookS1();
 
 struct TBookSizes {
   int accounts = 300;

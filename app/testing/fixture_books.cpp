@@ -17,6 +17,14 @@ TBook MakeBook(TBookName name) {
       return BookA();
     case TBookName::D:
       return BookD();
+    case TBookName::T1:
+      return BookT1();
+    case TBookName::T2:
+      return BookT2();
+    case TBookName::T3:
+      return BookT3();
+    case TBookName::S1:
+      return BookS1();
   }
   throw std::invalid_argument("no such fixture book");
 }
@@ -40,6 +48,8 @@ TFixtureBooks::TFixtureBooks(const std::string& root, TBookName name) : TFixture
 
 TFixtureBooks::TFixtureBooks(const std::string& root, const TBook& book) : books_(root), book_(book) {
   books_.Write(book_);
+  // The tax method chooses the tax screens and the class names they show.
+  if (book_.tax_method) Program().LoadTaxClasses();
 }
 
 bool TFixtureBooks::RunPeriod(const TBookPeriod& period) {

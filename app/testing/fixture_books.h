@@ -13,7 +13,7 @@
 namespace app::testing {
 
 // The books with figures worked out by hand (books.h describes each).
-enum class TBookName { A, D };
+enum class TBookName { A, D, T1, T2, T3, S1 };
 
 TBook MakeBook(TBookName name);
 

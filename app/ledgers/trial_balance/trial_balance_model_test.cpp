@@ -83,6 +83,38 @@ TEST_F(TrialBalanceModelTest, BookAUnderEachVoucherModeBalancesTheBalanceSheet) 
   EXPECT_TRUE(boxes_.texts().empty());
 }
 
+// A level-4 line sums the posting rows after the previous level-4 line in
+// (FlgC, FlgB, code) order, across a statement's end: 31000 stands before
+// the difference line 39000, so its members are the line carried to the
+// next year (58500, last of the debit-side activity rows) and 30100; the
+// income total 48000 takes 39000 with the income. The level-5 line sums
+// since the previous level-5 line.
+TEST_F(TrialBalanceModelTest, BookALevelLinesSumTheirMembersInRollUpOrder) {
+  Run({});
+  model_.FormActivate();
+  const struct {
+    int tab;
+    const char* code;
+    const char* column;
+    std::int64_t amount;
+  } cases[] = {
+      {1, "58500", "借方", 1730000},       // the activity side's balance
+      {0, "31000", "借方", 1730000},       // 58500's
+      {0, "31000", "前残高", 2500000},     // 30100's
+      {0, "31000", "残高合計", 4230000},   // both
+      {0, "39000", "貸方", 1730000},       // the difference line
+      {0, "39999", "貸方", 1730000},       // 30100 and 39000, not 58500
+      {0, "39999", "残高合計", 4230000},
+      {0, "19000", "残高合計", 4230000},
+      {1, "48000", "貸方", 4730000},       // 39000 and 40100
+      {1, "59998", "残高合計", 3000000},   // the expenses and 58500: the statement's debit total
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " " + c.column);
+    EXPECT_EQ(Amount(c.tab, c.code, c.column), c.amount);
+  }
+}
+
 TEST_F(TrialBalanceModelTest, GridsFollowTheirStatementsOrder) {
   Run({});
   model_.FormActivate();
