@@ -13,6 +13,7 @@
 
 #include "app/controls/lib_x_grid_view.h"
 #include "app/controls/thousands.h"
+#include "app/masters/carry_forward/opening_sheet_view.h"
 #include "app/tables/table_access.h"
 #include "platform/data/abort.h"
 #include "platform/data/numeric_field.h"
@@ -275,6 +276,9 @@ void RegisterCarryForwardScreens(platform::QtModalScreens& screens, TProgram& pr
   });
   screens.Register(kSubAccountOpeningScreen, [request](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tkurikoshi2>(*request, owner);
+  });
+  screens.Register(kOpeningSheetScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TkurikoshiPForm>(program, owner);
   });
 }
 
