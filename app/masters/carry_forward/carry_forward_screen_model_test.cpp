@@ -60,6 +60,31 @@ TEST_F(CarryForwardScreenTest, OpeningWithoutADepartmentShowsDepartmentOne) {
   EXPECT_EQ(Opening(1, "10000"), 400) << "the opening recalculates";
 }
 
+TEST_F(CarryForwardScreenTest, DepartmentPasswordsGuardTheFirstAndEveryLaterChoice) {
+  testing::RunSql("AAA", "UPDATE BUMON SET F2 = 1111 WHERE code = 1");
+  testing::RunSql("AAA", "UPDATE BUMON SET F2 = 2222 WHERE code = 2");
+  Program().SetDeptPasswordMode(1);
+  Program().RecordLogin(Cp932String("2222"), 0);
+  model_.FormActivate();
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"権限がないので、選択できません。"}));
+  EXPECT_EQ(Program().Department().DeptIndex, -1);
+  EXPECT_FALSE(model_.GridView().Active()) << "no department, no grid";
+  model_.ComboBox1Change(1);
+  EXPECT_EQ(boxes_.texts().size(), 2u);
+  EXPECT_EQ(Program().Department().DeptIndex, -1);
+  model_.ComboBox1Change(2);
+  EXPECT_EQ(model_.ShownDepartment(), 2);
+  EXPECT_EQ(Program().Department().DeptIdText.bytes(), "2");
+}
+
+TEST_F(CarryForwardScreenTest, AnUnnamedDepartmentShowsNoRowsAndZeroSums) {
+  model_.FormActivate();
+  model_.ComboBox1Change(7);
+  EXPECT_TRUE(model_.GridView().IsEmpty());
+  EXPECT_EQ(model_.DebitSum().bytes(), "0");
+  EXPECT_EQ(model_.CreditSum().bytes(), "0");
+}
+
 TEST_F(CarryForwardScreenTest, TypedBalancesRollUpAndDepartmentZeroConsolidatesThem) {
   model_.FormActivate();
   const std::pair<int, std::int64_t> typed[] = {{1, 1000}, {2, 500}};
