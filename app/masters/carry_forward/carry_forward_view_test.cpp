@@ -17,9 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "app/controls/lib_x_grid_view.h"
+#include "app/masters/carry_forward/opening_sheet_view.h"
 #include "app/masters/carry_forward/testing/opening_fixture.h"
+#include "app/masters/masters_screens_view.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
+#include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -69,6 +72,34 @@ TEST_F(CarryForwardViewTest, OpensOnDepartmentOneWithTheSideSums) {
   EXPECT_FALSE(screen.findChild<QPushButton*>("Button3")->isVisibleTo(&screen));
   screen.done(QDialog::Accepted);
   EXPECT_EQ(Opening(1, "19000"), 730120000);
+}
+
+TEST_F(CarryForwardViewTest, SubAccountWindowAndPrintDialog) {
+  SetSubOpening(1, "10200", "001", 300000000);
+  SetSubOpening(1, "10200", "003", 180000000);
+  TCarryForwardRequest request{1, Cp932String("10200")};
+  Tkurikoshi2 window(request);
+  window.show();
+  SettleWindow(window);
+  EXPECT_EQ(window.DBGrid1()->model()->rowCount(), 3);
+  EXPECT_EQ(window.DBGrid1()->model()->index(0, 2).data().toString().toStdString(), "300,000,000");
+  if (qgetenv("QT_QPA_PLATFORM") == "xcb")
+    EXPECT_TRUE(window.screen()->grabWindow(window.winId()).save("sub_account_opening.png", "PNG"));
+  window.done(QDialog::Accepted);
+
+  TkurikoshiPForm dialog(Program());
+  dialog.show();
+  SettleWindow(dialog);
+  EXPECT_EQ(dialog.size(), QSize(546, 309));
+  if (qgetenv("QT_QPA_PLATFORM") == "xcb")
+    EXPECT_TRUE(dialog.screen()->grabWindow(dialog.winId()).save("opening_sheet_dialog.png", "PNG"));
+}
+
+TEST_F(CarryForwardViewTest, TheMenuAndTheVoucherToolsReachTheScreensByName) {
+  platform::QtModalScreens screens;
+  RegisterMastersScreens(screens, Program());
+  for (const char* name : {"Tkurikoshi", "Tkurikoshi2", "TkurikoshiPForm", "Tanbunsette", "Tkamoku_View"})
+    EXPECT_TRUE(screens.Has(name)) << name;
 }
 
 }  // namespace

@@ -93,8 +93,10 @@ void FormatNumbers(kura::TKuraTable& table, TLibXGrid& grid, char letter) {
 std::vector<TGridColumn> DeptColumns(char letter, int width, const std::function<Cp932String(int)>& title) {
   std::vector<TGridColumn> columns = {{"code", Cp932String::FromUtf8("コード"), 56},
                                       {Cp932Name("科目名"), Cp932String::FromUtf8("科目名"), 200}};
+  // The sum column is wider: it carries the whole corporation's name.
   for (int k = 0; k <= 20; ++k)
-    columns.push_back({std::string(1, letter) + (k < 10 ? "0" : "") + std::to_string(k), title(k), width});
+    columns.push_back({std::string(1, letter) + (k < 10 ? "0" : "") + std::to_string(k), title(k),
+                       k == 0 ? width + 24 : width});
   columns.push_back({"FlgA", Cp932String("FlgA"), 0});
   return columns;
 }
