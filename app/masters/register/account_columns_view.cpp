@@ -191,7 +191,10 @@ void Tanbunsette::Repaint() {
 }
 
 bool Tanbunsette::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_ && event->type() == QEvent::KeyPress) {
+  // Only typed characters and Enter count as key presses here: the arrows
+  // and the page keys keep moving the cursor on every row.
+  if (watched == grid_ && event->type() == QEvent::KeyPress &&
+      (!static_cast<QKeyEvent*>(event)->text().isEmpty() || IsEnterKey(event))) {
     const int column = grid_->currentIndex().column();
     bool row_writable = false;
     try {
