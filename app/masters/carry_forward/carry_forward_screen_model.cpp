@@ -1,0 +1,205 @@
+#include "app/masters/carry_forward/carry_forward_screen_model.h"
+
+#include "app/program/program.h"
+#include "app/tables/table_access.h"
+#include "app/totals/consolidation_list_model.h"
+#include "platform/data/abort.h"
+#include "platform/data/field.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal_screens.h"
+
+namespace app {
+
+namespace {
+
+Cp932String CarryUtf8(const char* text) { return Cp932String::FromUtf8(text); }
+
+bool CarryFlagIs(platform::TField* field, int value) { return !field->IsNull() && field->AsInteger() == value; }
+
+
+}  // namespace
+
+CarryForwardScreenModel::CarryForwardScreenModel(TProgram& program, TCarryForwardRequest& request)
+    : program_(program), request_(request), grid_source_(&grid_view_) {
+  // The chart decides which rows carry balances: the grid never adds one.
+  grid_view_.BeforeInsert = [](platform::TDataSet&) { platform::Abort(); };
+}
+
+CarryForwardScreenModel::~CarryForwardScreenModel() {
+  try {
+    PostPendingEdit(grid_view_);
+    grid_view_.Close();
+  } catch (...) {
+    // Closing on the way out: nothing left to report to.
+  }
+}
+
+int CarryForwardScreenModel::Dept() const { return program_.Department().DeptIndex; }
+
+bool CarryForwardScreenModel::DeptAllowed(int index) const {
+  if (program_.Settings().DeptPasswordMode != 1) return true;
+  const int password = index < static_cast<int>(passwords_.size()) ? passwords_[index] : 0;
+  return std::to_string(password) == program_.Login().LoginText.bytes();
+}
+
+void CarryForwardScreenModel::Changed() {
+  if (OnChanged) OnChanged();
+}
+
+void CarryForwardScreenModel::ShowSums(const TOpeningSideSums& sums) {
+  debit_sum_ = Cp932String(std::to_string(sums.debit));
+  credit_sum_ = Cp932String(std::to_string(sums.credit));
+}
+
+void CarryForwardScreenModel::FormActivate() {
+  if (activated_) return;
+  activated_ = true;
+  TDM& dm = program_.DM();
+  departments_.assign(kDeptCount, Cp932String());
+  passwords_.assign(kDeptCount, 0);
+  dm.BumonTB->SetFiltered(false);
+  dm.BumonTB->Open();
+  for (dm.BumonTB->First(); !dm.BumonTB->Eof(); dm.BumonTB->Next()) {
+    const int code = dm.BumonTB->FieldByName("code")->AsInteger();
+    if (code < 0 || code >= kDeptCount) continue;
+    departments_[code] = dm.BumonTB->FieldByName("Bumonmei")->AsString();
+    platform::TField* f2 = dm.BumonTB->FieldByName("F2");
+    passwords_[code] = f2->IsNull() ? 0 : f2->AsInteger();
+  }
+  dm.BumonTB->Close();
+
+  if (program_.Department().DeptIdText.empty() || Dept() == -1) {
+    if (DeptAllowed(1)) {
+      program_.ChooseDepartment(1, departments_[1]);
+    } else {
+      platform::ShowMessage(CarryUtf8("権限がないので、選択できません。"));
+      program_.ChooseDepartment(-1, Cp932String());
+    }
+  }
+  caption_ = Cp932String(CarryUtf8("データパス名【").bytes() + program_.Folders().DataPath + CarryUtf8("】").bytes());
+  ShowDepartment();
+}
+
+// Points the grid at the selected department and recalculates it.
+void CarryForwardScreenModel::ShowDepartment() {
+  shown_dept_ = Dept();
+  if (shown_dept_ >= 0) {
+    PointOpeningView(grid_view_, shown_dept_);
+    grid_view_.Open();
+    Calc();
+  }
+  Changed();
+}
+
+void CarryForwardScreenModel::FormClose() {
+  if (!activated_) return;
+  PostPendingEdit(grid_view_);
+  Calc();
+  grid_view_.Close();
+  activated_ = false;
+}
+
+void CarryForwardScreenModel::ComboBox1Change(int index) {
+  if (index < 0 || index >= static_cast<int>(departments_.size())) return;
+  if (program_.Department().DeptKinds[index] >= 2) {
+    platform::ShowMessage(CarryUtf8("ここは[小計]であるので、選択できません。"));
+    Changed();  // the list shows the department shown so far again
+    return;
+  }
+  if (!DeptAllowed(index)) {
+    platform::ShowMessage(CarryUtf8("権限がないので、選択できません。"));
+    Changed();
+    return;
+  }
+  program_.ChooseDepartment(index, departments_[index]);
+  if (grid_view_.Active()) {
+    grid_view_.First();  // stores a pending edit
+    PostPendingEdit(grid_view_);
+  }
+  ShowDepartment();
+}
+
+bool CarryForwardScreenModel::GridWritable() {
+  if (!grid_view_.Active() || grid_view_.IsEmpty()) return false;
+  platform::TField* level = grid_view_.FieldByName("FlgA");
+  platform::TField* subs = grid_view_.FieldByName("FlgD");
+  return (CarryFlagIs(level, 0) || CarryFlagIs(level, 10)) && subs->IsNull() && !CarryFlagIs(grid_view_.FieldByName("FlgE"), 10);
+}
+
+bool CarryForwardScreenModel::SubAccountButtonVisible() {
+  return grid_view_.Active() && !grid_view_.IsEmpty() && CarryFlagIs(grid_view_.FieldByName("FlgD"), 1);
+}
+
+void CarryForwardScreenModel::GridEnter() {
+  if (!grid_view_.Active() || grid_view_.IsEmpty()) return;
+  PostPendingEdit(grid_view_);
+  Calc_kei();
+  grid_view_.Next();
+  Changed();
+}
+
+void CarryForwardScreenModel::FixDBGrid1DblClick() {
+  if (SubAccountButtonVisible()) Button3Click();
+}
+
+void CarryForwardScreenModel::Button3Click() {
+  if (!SubAccountButtonVisible()) return;
+  PostPendingEdit(grid_view_);
+  request_.Dept = shown_dept_;
+  request_.AccountCode = grid_view_.FieldByName("code")->AsString();
+  platform::ShowModalScreen(kSubAccountOpeningScreen, Owner);
+  const std::int64_t sum = SumSubAccountOpenings(work_, request_.Dept, request_.AccountCode.bytes());
+  // The row stays in edit mode; it is stored when the cursor leaves it.
+  grid_view_.Edit();
+  grid_view_.FieldByName(Cp932Name("期首繰越"))->SetAsFloat(static_cast<double>(sum));
+  Changed();
+}
+
+void CarryForwardScreenModel::Calc() {
+  if (!grid_view_.Active()) return;
+  grid_view_.DisableControls();
+  try {
+    ShowSums(CalcOpeningView(grid_view_, OpeningVariantOf(program_.Settings().ProductCode.bytes())));
+  } catch (...) {
+    grid_view_.EnableControls();
+    throw;
+  }
+  grid_view_.EnableControls();
+  Changed();
+}
+
+void CarryForwardScreenModel::Calc_kei() {
+  if (!grid_view_.Active()) return;
+  PostPendingEdit(grid_view_);
+  // The sums run over a second cursor, so the grid keeps its row.
+  PointOpeningView(work_, shown_dept_);
+  ShowSums(SumOpeningView(work_));
+  work_.Close();
+}
+
+void CarryForwardScreenModel::Calc_Data0() {
+  PostPendingEdit(grid_view_);
+  ConsolidateOpening(work_, program_.Department().DeptKinds);
+  work_.Close();
+  if (grid_view_.Active()) grid_view_.Refresh();
+}
+
+void CarryForwardScreenModel::Button1Click() {
+  if (Dept() == 0) {
+    platform::ShowModalScreen(kConsolidationListScreen, Owner);
+    Calc_Data0();
+  }
+  Calc();
+}
+
+void CarryForwardScreenModel::Button2Click() {
+  if (Dept() == 0) Calc_Data0();
+  Calc();
+  platform::ShowModalScreen(kOpeningSheetScreen, Owner);
+}
+
+void CarryForwardScreenModel::Button5Click() {
+  if (ExportGrid) ExportGrid();
+}
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#include "app/masters/carry_forward/sub_account_opening_model.h"
+
+#include "app/tables/table_access.h"
+#include "platform/data/abort.h"
+
+namespace app {
+
+SubAccountOpeningModel::SubAccountOpeningModel(const TCarryForwardRequest& request)
+    : request_(request), source_(&view_) {
+  // Sub-accounts are made on the chart screen, never here.
+  view_.BeforeInsert = [](platform::TDataSet&) { platform::Abort(); };
+}
+
+SubAccountOpeningModel::~SubAccountOpeningModel() {
+  try {
+    FormClose();
+  } catch (...) {
+    // Closing on the way out: nothing left to report to.
+  }
+}
+
+void SubAccountOpeningModel::FormActivate() {
+  if (view_.Active()) return;
+  PointTable(view_, "AAA", "Mhojokamoku");
+  view_.SetIndexFieldNames("B_ID;kamoku_CD;hojo_CD");
+  view_.Open();
+  const std::vector<platform::TVariant> key = {platform::TVariant(request_.Dept),
+                                               platform::TVariant(request_.AccountCode)};
+  view_.SetRange(key, key);
+  view_.First();
+}
+
+void SubAccountOpeningModel::GridEnter() {
+  if (!view_.Active() || view_.IsEmpty()) return;
+  PostPendingEdit(view_);
+  view_.Next();
+}
+
+void SubAccountOpeningModel::FormClose() {
+  PostPendingEdit(view_);
+  view_.Close();
+}
+
+}  // namespace app

@@ -1,0 +1,174 @@
+#include "app/masters/register/account_columns_csv.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "app/core/csv_text.h"
+#include "app/core/table_csv.h"
+#include "app/tables/table_access.h"
+#include "engine/components/kura_database.h"
+#include "engine/components/kura_query.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kColumnCount = 21;  // 00 to 20
+
+std::optional<int> WholeNumber(const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+struct TCsvRow {
+  int Line = 0;
+  std::string Code;
+  // By column number: nullopt when the file has no such column.
+  std::vector<std::optional<std::optional<int>>> Values;
+};
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ECsvError(Cp932String(path).ToUtf8() + ": the file cannot be read");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<TCsvRow> ReadRows(TAccountColumns kind, const std::string& path) {
+  std::vector<TCsvRecord> records = ReadCsvRecords(ReadWholeFile(path));
+  if (records.empty()) throw ECsvError(Cp932String(path).ToUtf8() + ": no header line");
+  const std::vector<std::string> header = records.front().Values;
+  const std::vector<std::string> names = AccountColumnNames(kind);
+  std::optional<std::size_t> code_at;
+  std::map<int, std::size_t> column_at;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (header[i] == "code") code_at = i;
+    for (int k = 0; k < kColumnCount; ++k)
+      if (header[i] == names[k]) column_at[k] = i;
+  }
+  if (!code_at) throw ECsvError(Cp932String(path).ToUtf8() + ": the header has no column code");
+  const bool ratios = kind == TAccountColumns::AllocationRatios;
+  std::vector<TCsvRow> rows;
+  std::set<std::string> codes;
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    const TCsvRecord& record = records[r];
+    const std::string line = std::to_string(record.Line) + "行目: ";
+    TCsvRow row;
+    row.Line = record.Line;
+    row.Code = *code_at < record.Values.size() ? record.Values[*code_at] : std::string();
+    if (row.Code.empty()) throw ECsvError(line + "code");
+    if (!codes.insert(row.Code).second) throw ECsvError(line + "duplicate code");
+    row.Values.assign(kColumnCount, std::nullopt);
+    for (const auto& [k, at] : column_at) {
+      const std::string text = at < record.Values.size() ? record.Values[at] : std::string();
+      if (text.empty()) {
+        row.Values[k] = std::optional<int>();
+        continue;
+      }
+      const std::optional<int> value = WholeNumber(text);
+      const bool fits = value && (ratios ? *value >= 0 && *value <= 100 : *value == 0 || *value == 1);
+      if (!fits) throw ECsvError(line + names[k]);
+      // A mark of 0 is no mark: stored empty, as the grid's toggle leaves it.
+      row.Values[k] = !ratios && *value == 0 ? std::optional<int>() : value;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void ApplyRows(TAccountColumns kind, const std::vector<TCsvRow>& rows, TAccountColumnsImport& result) {
+  const bool ratios = kind == TAccountColumns::AllocationRatios;
+  const std::vector<std::string> names = AccountColumnNames(kind);
+  kura::TKuraTable chart;
+  PointTable(chart, "AAA", "kamoku");
+  chart.SetIndexFieldNames("code");
+  chart.Open();
+  for (const TCsvRow& row : rows) {
+    const bool found = chart.FindKey({platform::TVariant(Cp932String(row.Code))});
+    platform::TField* flg_b = found ? chart.FieldByName("FlgB") : nullptr;
+    if (!found || (ratios && (flg_b->IsNull() || flg_b->AsInteger() != 2))) {
+      result.UnknownCodes.push_back(row.Code);
+      continue;
+    }
+    chart.Edit();
+    for (int k = 0; k < kColumnCount; ++k) {
+      if (!row.Values[k] || (ratios && k == 0)) continue;
+      platform::TField* field = chart.FieldByName(names[k]);
+      if (*row.Values[k])
+        field->SetAsInteger(**row.Values[k]);
+      else
+        field->Clear();
+    }
+    if (ratios) {
+      int sum = 0;
+      for (int k = 1; k < kColumnCount; ++k) {
+        platform::TField* field = chart.FieldByName(names[k]);
+        if (!field->IsNull()) sum += field->AsInteger();
+      }
+      chart.FieldByName("A00")->SetAsInteger(sum);
+      if (sum != 0 && sum != 100) result.UnbalancedCodes.push_back(row.Code);
+    }
+    chart.Post();
+  }
+  chart.Close();
+}
+
+}  // namespace
+
+std::vector<std::string> AccountColumnNames(TAccountColumns kind) {
+  const char letter = kind == TAccountColumns::DisplayMarks ? 'B' : 'A';
+  std::vector<std::string> names;
+  for (int k = 0; k < kColumnCount; ++k)
+    names.push_back(std::string(1, letter) + (k < 10 ? "0" : "") + std::to_string(k));
+  return names;
+}
+
+void ExportAccountColumnsCsv(TAccountColumns kind, const Cp932String& file_name) {
+  std::string sql = "SELECT code, " + Cp932Name("科目名");
+  for (const std::string& name : AccountColumnNames(kind)) sql += ", " + name;
+  sql += " FROM kamoku";
+  if (kind == TAccountColumns::AllocationRatios) sql += " WHERE FlgB = 2";
+  sql += " ORDER BY code";
+  kura::TKuraQuery query;
+  query.SetSessionName("BBB");
+  query.SetDatabaseName("AAA");
+  query.SetSQL(sql);
+  ExportTableCsv(query, file_name);
+  query.Close();
+}
+
+TAccountColumnsImport ImportAccountColumnsCsv(kura::TKuraDatabase& data_folder, TAccountColumns kind,
+                                              const Cp932String& file_name) {
+  const std::vector<TCsvRow> rows = ReadRows(kind, file_name.bytes());
+  TAccountColumnsImport result;
+  data_folder.StartTransaction();
+  try {
+    ApplyRows(kind, rows, result);
+    data_folder.Commit();
+  } catch (...) {
+    data_folder.Rollback();
+    throw;
+  }
+  return result;
+}
+
+Cp932String AccountColumnsImportReport(const TAccountColumnsImport& result) {
+  std::string text;
+  const auto list = [&text](const char* caption, const std::vector<std::string>& codes) {
+    if (codes.empty()) return;
+    if (!text.empty()) text += "\r\n";
+    text += Cp932String::FromUtf8(caption).bytes();
+    for (const std::string& code : codes) text += "\r\n" + code;
+  };
+  list("科目表にない科目コードは読み込みませんでした。", result.UnknownCodes);
+  list("合計が１００％にならない科目があります。", result.UnbalancedCodes);
+  return Cp932String(text);
+}
+
+}  // namespace app
