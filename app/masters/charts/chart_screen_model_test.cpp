@@ -268,6 +268,34 @@ TEST_F(ChartScreenTest, TemplateModeOnlyOnTheProgramFoldersTemplates) {
   EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM Mkamoku WHERE code = '50230'"), "0");
 }
 
+TEST_F(ChartScreenTest, TheManualOpensAfterYesAndOnlyOnAnHttpsSite) {
+  const struct {
+    const char* what;
+    const char* site;
+    platform::TModalResult answer;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"cancel", "https://example.jp", platform::mrCancel, {}},
+      {"yes", "https://example.jp", platform::mrYes, {"https://example.jp/Manual/kamoku_vesQ.pdf"}},
+      {"yes, a site ending in a slash", "https://example.jp/dl/", platform::mrYes,
+       {"https://example.jp/dl/Manual/kamoku_vesQ.pdf"}},
+      {"yes, a plain http site", "http://example.jp", platform::mrYes, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TInstallationSettings installation = Program().Installation();
+    installation.HomePageAddress = Cp932String(c.site);
+    Program().ReloadInstallation(installation);
+    platform::testing::RecordingDesktopLauncher desktop;
+    ChartScreenModel model(Program());
+    ASSERT_TRUE(model.FormActivate());
+    boxes_.Answer(c.answer);
+    model.ManualLabelDblClick();
+    EXPECT_EQ(boxes_.texts().back(), "インターネットへ接続　説明書を表示します。");
+    EXPECT_EQ(desktop.opened(), c.opened);
+  }
+}
+
 TEST_F(ChartScreenTest, EnterMovesAlongTheRowAndThenToTheNextRow) {
   const struct {
     bool fund;

@@ -89,6 +89,11 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
   connect(print_check, &QPushButton::clicked, this, [this, print_check] { Print(TChartPrint::CheckList, print_check); });
   top->addWidget(jump);
   top->addWidget(new QLabel(platform::CaptionText("補助科目の設定は補助 = 1にして、ダブルクリック"), this));
+  manual_ = new QLabel(platform::CaptionText("科目設定の説明は、ここをダブルクリック"), this);
+  manual_->setObjectName("Label4");
+  manual_->setStyleSheet("background: #ffff80");
+  manual_->installEventFilter(this);
+  top->addWidget(manual_);
   top->addStretch();
   auto* close = ChartButton(this, "BitBtn1", "閉じる");
   top->addWidget(close);
@@ -565,6 +570,14 @@ void Tkamoku::Renumber(ChartTools& tools) {
 }
 
 bool Tkamoku::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == manual_ && event->type() == QEvent::MouseButtonDblClick) {
+    try {
+      model_.ManualLabelDblClick();
+    } catch (...) {
+      platform::HandleApplicationException();
+    }
+    return true;
+  }
   if (watched == hidden_spot_ && event->type() == QEvent::MouseButtonDblClick) {
     model_.HiddenSpotDblClick();
     tools_panel_->setVisible(model_.ToolsVisible());

@@ -77,6 +77,7 @@ class Tkamoku : public QDialog {
   QLabel* dept_names_note_ = nullptr;
   QGroupBox* tools_panel_ = nullptr;
   QLabel* hidden_spot_ = nullptr;
+  QLabel* manual_ = nullptr;
   QWidget* survey_tab_ = nullptr;
   std::array<std::array<QTableWidget*, 2>, 2> survey_grids_{};
   std::unique_ptr<ChartSurveyModel> survey_;
