@@ -1,12 +1,13 @@
 // The chart screen's survey tab as a dialog: shown under its product code
 // alone, the survey lines read from the program folder's files, and the
-// double-clicks that map a run of accounts. Under an X server (xvfb-run with
+// double-clicks that map a run of accounts; the hidden tools' CSV buttons. Under an X server (xvfb-run with
 // QT_QPA_PLATFORM=xcb) it leaves chart_survey.png in the working folder.
 
 #include "app/masters/charts/chart_screen_view.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -16,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "app/masters/charts/chart_tools.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
@@ -97,6 +100,30 @@ TEST_F(ChartScreenViewTest, TheSurveyTabReadsTheLinesAndMapsAccountsByDoubleClic
   EXPECT_EQ(Value("AAA", "SELECT FlgI FROM kamoku WHERE code = '40200'"), "20");
   Settle(screen);
   Shoot(screen, "chart_survey.png");
+  screen.accept();
+}
+
+TEST_F(ChartScreenViewTest, TheToolsCsvButtonsWriteAndReadBothCharts) {
+  Tkamoku screen(Program());
+  screen.show();
+  Settle(screen);
+  auto* spot = screen.findChild<QWidget*>("Label10");
+  ASSERT_NE(spot, nullptr);
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), spot->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(spot, &click);
+  screen.findChild<QPushButton*>("Button13")->click();
+  const std::string folder = ChartTools(Program(), "AAA").CsvFolder();
+  ASSERT_TRUE(std::filesystem::exists(folder + "kamoku.CSV"));
+  ASSERT_TRUE(std::filesystem::exists(folder + "kamoku2.CSV"));
+  testing::RunSql("AAA", "UPDATE kamoku SET 科目名 = '変えた名' WHERE code = '40100'");
+  screen.findChild<QPushButton*>("Button14")->click();
+  EXPECT_EQ(Value("AAA", "SELECT 科目名 FROM kamoku WHERE code = '40100'"), "授業料");
+  QTableWidget* accounts = screen.Grid(0);
+  bool shown = false;
+  for (int r = 0; r < accounts->rowCount(); ++r)
+    if (accounts->item(r, 0)->text() == "40100") shown = accounts->item(r, 1)->text().toStdString() == "授業料";
+  EXPECT_TRUE(shown);
   screen.accept();
 }
 
