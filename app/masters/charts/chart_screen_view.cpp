@@ -18,8 +18,8 @@
 #include "app/masters/charts/chart_export.h"
 #include "app/masters/charts/chart_print.h"
 #include "app/masters/charts/chart_tools.h"
-#include "app/program/program.h"
 #include "app/masters/charts/sub_account_view.h"
+#include "app/program/program.h"
 #include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
 
