@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/core/lib_mail.h"
 #include "app/masters/charts/chart_rules.h"
+#include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
@@ -315,6 +317,21 @@ void ChartScreenModel::HiddenSpotDblClick() {
   platform::ShowMessage(ScreenText("このボタンは、隠し機能です。万一このボタンが開いても絶対に実行しないでください。"
                                    "入力した伝票・予算等が失われます。"));
   tools_visible_ = true;
+}
+
+Cp932String ChartManualAddress(const Cp932String& site) {
+  std::string address = site.bytes();
+  if (address.empty() || address.back() != '/') address += '/';
+  return Cp932String(address + "Manual/kamoku_vesQ.pdf");
+}
+
+void ChartScreenModel::ManualLabelDblClick() {
+  if (platform::MessageDlg(ScreenText("インターネットへ接続　説明書を表示します。"), platform::TMsgDlgType::mtConfirmation,
+                           platform::mbYes | platform::mbCancel) != platform::mrYes)
+    return;
+  TLibMail& mail = program_.DM().LibMail1;
+  mail.HomePageAddress = ChartManualAddress(program_.Installation().HomePageAddress);
+  mail.OpenHomePage();
 }
 
 TChartSyncResult ChartScreenModel::FormClose() {

@@ -102,6 +102,11 @@ class ChartScreenModel {
   // Reads both charts again after a tool changed them.
   void Refresh() { Load(); }
 
+  // The label "科目設定の説明は、ここをダブルクリック": after Yes to the
+  // question, the manual document of the maker's site in the browser (only
+  // an https address opens).
+  void ManualLabelDblClick();
+
   // Closing: the per-department charts follow the masters (nothing on a
   // template chart).
   TChartSyncResult FormClose();
@@ -126,6 +131,9 @@ class ChartScreenModel {
   bool dept_names_on_ = true;
   bool tools_visible_ = false;
 };
+
+// The chart manual's address on the maker's site `site`.
+platform::Cp932String ChartManualAddress(const platform::Cp932String& site);
 
 // The tax legend's lines for tax method `method` (Head.PM3).
 std::vector<platform::Cp932String> TaxLegendLines(int method);

@@ -17,7 +17,7 @@ namespace {
 using platform::Cp932String;
 using testing::RunSql;
 
-Cp932String Text(const char* utf8) { return Cp932String::FromUtf8(utf8); }
+Cp932String ChartText(const char* utf8) { return Cp932String::FromUtf8(utf8); }
 
 class ChartScreenTest : public testing::MastersFolderTest {
  protected:
@@ -31,7 +31,7 @@ class ChartScreenTest : public testing::MastersFolderTest {
   static TKamokuRow Account(const char* code, const char* name) {
     TKamokuRow row;
     row.code = Cp932String(code);
-    row.name = Text(name);
+    row.name = ChartText(name);
     row.flags[0] = 0;
     row.flags[1] = 2;
     row.flags[2] = 0;
@@ -91,7 +91,7 @@ TEST_F(ChartScreenTest, AFundLineIsStoredOnlyWithAnUnusedNumberAndStaysInOrder) 
     TKamoku2Row line;
     line.SNo = c.sno;
     line.code = Cp932String("40200");
-    line.name = Text("会費収入");
+    line.name = ChartText("会費収入");
     EXPECT_EQ(model.PostFundLine(-1, line), !*c.message);
     if (*c.message) EXPECT_EQ(boxes_.texts().back(), c.message);
   }
@@ -115,9 +115,9 @@ TEST_F(ChartScreenTest, TheSubAccountEditorStoresDeletesAndRefusesUsedCodes) {
   SubAccountEditorModel editor("AAA", Cp932String("10120"), 0);
   editor.FormActivate();
   ASSERT_EQ(editor.Rows().size(), 2u);
-  EXPECT_FALSE(editor.Post(-1, Cp932String("001"), Text("Ｃ銀行")));
-  EXPECT_FALSE(editor.Post(-1, Cp932String("12"), Text("Ｃ銀行")));
-  EXPECT_TRUE(editor.Post(-1, Cp932String("003"), Text("Ｃ銀行")));
+  EXPECT_FALSE(editor.Post(-1, Cp932String("001"), ChartText("Ｃ銀行")));
+  EXPECT_FALSE(editor.Post(-1, Cp932String("12"), ChartText("Ｃ銀行")));
+  EXPECT_TRUE(editor.Post(-1, Cp932String("003"), ChartText("Ｃ銀行")));
   editor.Delete(0);
   EXPECT_EQ(Rows("AAA", "SELECT hojo_CD FROM hojokamoku WHERE kamoku_CD = '10120' ORDER BY hojo_CD"),
             (std::vector<std::vector<std::string>>{{"002"}, {"003"}}));
@@ -202,7 +202,7 @@ TEST_F(ChartScreenTest, DeptNamesChooseTheProgramsDepartmentUnderThePasswordTest
     EXPECT_EQ(names.Shown(), 1);
     EXPECT_TRUE(names.ComboBox1Change(3));
     EXPECT_EQ(names.Rows().size(), 2u);
-    EXPECT_TRUE(names.SetName(0, Text("幼稚園の口座")));
+    EXPECT_TRUE(names.SetName(0, ChartText("幼稚園の口座")));
   };
   model.DeptNamesButtonClick();
   EXPECT_EQ(opened, std::vector<std::string>{"10120"});
@@ -266,6 +266,34 @@ TEST_F(ChartScreenTest, TemplateModeOnlyOnTheProgramFoldersTemplates) {
   EXPECT_EQ(model.FormClose(), TChartSyncResult::Skipped);
   EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM kamoku WHERE code = '50230'"), "0");
   EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM Mkamoku WHERE code = '50230'"), "0");
+}
+
+TEST_F(ChartScreenTest, TheManualOpensAfterYesAndOnlyOnAnHttpsSite) {
+  const struct {
+    const char* what;
+    const char* site;
+    platform::TModalResult answer;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"cancel", "https://example.jp", platform::mrCancel, {}},
+      {"yes", "https://example.jp", platform::mrYes, {"https://example.jp/Manual/kamoku_vesQ.pdf"}},
+      {"yes, a site ending in a slash", "https://example.jp/dl/", platform::mrYes,
+       {"https://example.jp/dl/Manual/kamoku_vesQ.pdf"}},
+      {"yes, a plain http site", "http://example.jp", platform::mrYes, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TInstallationSettings installation = Program().Installation();
+    installation.HomePageAddress = Cp932String(c.site);
+    Program().ReloadInstallation(installation);
+    platform::testing::RecordingDesktopLauncher desktop;
+    ChartScreenModel model(Program());
+    ASSERT_TRUE(model.FormActivate());
+    boxes_.Answer(c.answer);
+    model.ManualLabelDblClick();
+    EXPECT_EQ(boxes_.texts().back(), "インターネットへ接続　説明書を表示します。");
+    EXPECT_EQ(desktop.opened(), c.opened);
+  }
 }
 
 TEST_F(ChartScreenTest, EnterMovesAlongTheRowAndThenToTheNextRow) {

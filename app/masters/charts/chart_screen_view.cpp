@@ -14,8 +14,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/controls/lib_x_grid_model.h"
+#include "app/masters/charts/chart_export.h"
+#include "app/masters/charts/chart_print.h"
 #include "app/masters/charts/chart_tools.h"
 #include "app/masters/charts/sub_account_view.h"
+#include "app/program/program.h"
 #include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
 
@@ -74,8 +78,22 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
   auto* forward = ChartButton(jump, "Button6", "後方検索");
   jump_layout->addWidget(backward);
   jump_layout->addWidget(forward);
+  auto* print_chart = ChartButton(this, "Button2", "科目印刷");
+  auto* print_subs = ChartButton(this, "Button3", "補助科目印刷");
+  auto* print_check = ChartButton(this, "Button4", "チェック表印刷");
+  for (QPushButton* button : {print_chart, print_subs, print_check}) top->addWidget(button);
+  connect(print_chart, &QPushButton::clicked, this, [this, print_chart] {
+    Print(tabs_->currentIndex() == 1 ? TChartPrint::FundLines : TChartPrint::Accounts, print_chart);
+  });
+  connect(print_subs, &QPushButton::clicked, this, [this, print_subs] { Print(TChartPrint::SubAccounts, print_subs); });
+  connect(print_check, &QPushButton::clicked, this, [this, print_check] { Print(TChartPrint::CheckList, print_check); });
   top->addWidget(jump);
   top->addWidget(new QLabel(platform::CaptionText("補助科目の設定は補助 = 1にして、ダブルクリック"), this));
+  manual_ = new QLabel(platform::CaptionText("科目設定の説明は、ここをダブルクリック"), this);
+  manual_->setObjectName("Label4");
+  manual_->setStyleSheet("background: #ffff80");
+  manual_->installEventFilter(this);
+  top->addWidget(manual_);
   top->addStretch();
   auto* close = ChartButton(this, "BitBtn1", "閉じる");
   top->addWidget(close);
@@ -102,7 +120,16 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
     grid->setColumnWidth(tab == 0 ? 1 : 2, 220);
     grid->installEventFilter(this);
     grids_[tab] = grid;
-    page_layout->addWidget(grid, 1);
+    auto* grid_column = new QVBoxLayout;
+    grid_column->addWidget(grid, 1);
+    auto* excel = ChartButton(page, tab == 0 ? "Button7" : "Button8", "エクセル出力");
+    connect(excel, &QPushButton::clicked, this,
+            [this, tab] { Export(tab == 0 ? TChartGrid::Accounts : TChartGrid::FundLines); });
+    auto* excel_row = new QHBoxLayout;
+    excel_row->addWidget(excel);
+    excel_row->addStretch();
+    grid_column->addLayout(excel_row);
+    page_layout->addLayout(grid_column, 1);
     connect(grid, &QTableWidget::cellChanged, this, [this, tab](int row, int) {
       if (!repainting_) dirty_rows_[tab] = row;
     });
@@ -173,6 +200,12 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
       tools_layout->addWidget(name_copy);
       tools_layout->addWidget(renumber_sno);
       tools_layout->addWidget(renumber_codes);
+      auto* csv_out = ChartButton(tools_panel_, "Button13", "ＣＳＶ出力");
+      auto* csv_in = ChartButton(tools_panel_, "Button14", "ＣＳＶ入力");
+      tools_layout->addWidget(csv_out);
+      tools_layout->addWidget(csv_in);
+      connect(csv_out, &QPushButton::clicked, this, [this] { RunTool([](ChartTools& tools) { tools.ExportCsv(); }); });
+      connect(csv_in, &QPushButton::clicked, this, [this] { RunTool([](ChartTools& tools) { tools.ImportCsv(); }); });
       side->addWidget(tools_panel_);
       side->addStretch();
       hidden_spot_ = new QLabel(page);
@@ -203,10 +236,12 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
     }
     tabs_->addTab(page, platform::CaptionText(tab == 0 ? "勘定科目(B/S,P/L)" : "資金収支の科目(C/F)"));
   }
+  if (ChartSurveyModel::Shown(program_)) AddSurveyTab();
   layout->addWidget(tabs_, 1);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (repainting_) return;
     model_.PageControl1Change(static_cast<TChartPage>(index));
+    if (index == static_cast<int>(TChartPage::Survey)) OpenSurvey();
     sub_panel_->setVisible(model_.SubAccountPanelVisible());
   });
   connect(backward, &QPushButton::clicked, this, [this] {
@@ -238,6 +273,10 @@ void Tkamoku::showEvent(QShowEvent* event) {
     closed_ = true;
     QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
     return;
+  }
+  if (survey_tab_ != nullptr) {
+    survey_ = std::make_unique<ChartSurveyModel>(program_, model_.Database());
+    OpenSurvey();
   }
   Repaint();
 }
@@ -377,6 +416,126 @@ void Tkamoku::RunTool(const std::function<void(ChartTools&)>& work) {
   Repaint();
 }
 
+void Tkamoku::Print(TChartPrint print, QPushButton* button) {
+  if (!PostDirty(0) || !PostDirty(1)) return;
+  button->setEnabled(false);
+  try {
+    PreviewChartPrint(program_.DM(), print, model_.Database(), this);
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
+  button->setEnabled(true);
+}
+
+void Tkamoku::Export(TChartGrid grid) {
+  if (!PostDirty(0) || !PostDirty(1)) return;
+  try {
+    TLibXGridModel exporter;
+    ExportChartGrid(model_.Database(), grid, exporter);
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
+}
+
+void Tkamoku::AddSurveyTab() {
+  survey_tab_ = new QWidget(tabs_);
+  auto* layout = new QVBoxLayout(survey_tab_);
+  auto* sides = new QTabWidget(survey_tab_);
+  sides->setObjectName("PageControl2");
+  const QStringList account_headers = {platform::CaptionText("科目ｺｰﾄﾞ"), platform::CaptionText("科目名"), "FlgA",
+                                       "FlgI"};
+  const QStringList line_headers = {"FlgI", platform::CaptionText("科目名")};
+  for (int side = 0; side < 2; ++side) {
+    auto* page = new QWidget(sides);
+    auto* page_layout = new QVBoxLayout(page);
+    auto* grids = new QHBoxLayout;
+    for (int lines = 0; lines < 2; ++lines) {
+      auto* grid = new QTableWidget(0, lines ? 2 : 4, page);
+      grid->setObjectName(QString("DBGrid%1").arg(3 + side * 2 + lines));
+      grid->setHorizontalHeaderLabels(lines ? line_headers : account_headers);
+      grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+      grid->verticalHeader()->setDefaultSectionSize(20);
+      grid->verticalHeader()->hide();
+      grid->setColumnWidth(1, 240);
+      survey_grids_[side][lines] = grid;
+      grids->addWidget(grid, 1);
+    }
+    const auto surveyed = static_cast<TSurveySide>(side);
+    connect(survey_grids_[side][0], &QTableWidget::currentCellChanged, this, [this, surveyed](int row) {
+      if (!repainting_ && survey_) survey_->SetAccountRow(surveyed, row);
+    });
+    connect(survey_grids_[side][1], &QTableWidget::cellDoubleClicked, this, [this, surveyed](int row) {
+      if (!survey_) return;
+      try {
+        survey_->LineDblClick(surveyed, row);
+      } catch (...) {
+        platform::HandleApplicationException();
+      }
+      FillSurvey();
+    });
+    page_layout->addLayout(grids, 1);
+    auto* buttons = new QHBoxLayout;
+    if (side == 0) {
+      auto* read = ChartButton(page, "Button15", "科目名読込");
+      connect(read, &QPushButton::clicked, this, [this] {
+        if (!survey_) return;
+        try {
+          survey_->ReadNames();
+        } catch (...) {
+          platform::HandleApplicationException();
+        }
+        FillSurvey();
+      });
+      buttons->addWidget(read);
+    }
+    auto* csv = ChartButton(page, side == 0 ? "Button16" : "Button17", "CSV出力");
+    connect(csv, &QPushButton::clicked, this,
+            [this, side] { Export(side == 0 ? TChartGrid::SurveyAccounts : TChartGrid::SurveyFundLines); });
+    buttons->addWidget(csv);
+    buttons->addStretch();
+    page_layout->addLayout(buttons);
+    sides->addTab(page, platform::CaptionText(side == 0 ? "勘定科目" : "資金科目"));
+  }
+  layout->addWidget(sides, 1);
+  tabs_->addTab(survey_tab_, platform::CaptionText("私学財団基礎調査科目設定"));
+}
+
+void Tkamoku::OpenSurvey() {
+  if (!survey_) return;
+  try {
+    survey_->Open();
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
+  FillSurvey();
+}
+
+void Tkamoku::FillSurvey() {
+  if (!survey_) return;
+  repainting_ = true;
+  for (int side = 0; side < 2; ++side) {
+    const auto surveyed = static_cast<TSurveySide>(side);
+    QTableWidget* accounts = survey_grids_[side][0];
+    const auto& rows = survey_->Accounts(surveyed);
+    accounts->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      const QStringList cells = {platform::ToQString(rows[r].code), platform::ToQString(rows[r].name),
+                                 FlagText(rows[r].FlgA), FlagText(rows[r].FlgI)};
+      for (int c = 0; c < cells.size(); ++c) accounts->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    if (!rows.empty()) accounts->setCurrentCell(survey_->AccountRow(surveyed), 0);
+    QTableWidget* lines = survey_grids_[side][1];
+    const auto& survey_lines = survey_->Lines(surveyed);
+    lines->setRowCount(static_cast<int>(survey_lines.size()));
+    for (int r = 0; r < static_cast<int>(survey_lines.size()); ++r) {
+      lines->setItem(r, 0, new QTableWidgetItem(QString::number(survey_lines[r].FlgI)));
+      lines->setItem(r, 1, new QTableWidgetItem(platform::ToQString(survey_lines[r].name)));
+    }
+  }
+  repainting_ = false;
+}
+
 void Tkamoku::Renumber(ChartTools& tools) {
   // Tkamoku_Renumber: three edits and "実　行".
   QDialog dialog(this);
@@ -411,6 +570,14 @@ void Tkamoku::Renumber(ChartTools& tools) {
 }
 
 bool Tkamoku::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == manual_ && event->type() == QEvent::MouseButtonDblClick) {
+    try {
+      model_.ManualLabelDblClick();
+    } catch (...) {
+      platform::HandleApplicationException();
+    }
+    return true;
+  }
   if (watched == hidden_spot_ && event->type() == QEvent::MouseButtonDblClick) {
     model_.HiddenSpotDblClick();
     tools_panel_->setVisible(model_.ToolsVisible());

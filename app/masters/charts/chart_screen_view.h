@@ -8,10 +8,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include <QDialog>
 
+#include "app/masters/charts/chart_export.h"
+#include "app/masters/charts/chart_print.h"
 #include "app/masters/charts/chart_screen_model.h"
+#include "app/masters/charts/chart_survey_model.h"
 
 class QButtonGroup;
 class QGroupBox;
@@ -31,6 +35,12 @@ class Tkamoku : public QDialog {
   ChartScreenModel& Model() { return model_; }
   QTableWidget* Grid(int tab) const { return grids_[tab]; }
   QTabWidget* PageControl1() const { return tabs_; }
+  // The survey tab's grids of side `side`: the accounts (left) and the
+  // survey lines (right); null when the product shows no survey tab.
+  QTableWidget* SurveyGrid(TSurveySide side, bool lines) const {
+    return survey_grids_[static_cast<int>(side)][lines ? 1 : 0];
+  }
+  ChartSurveyModel* Survey() { return survey_.get(); }
   void done(int result) override;
 
  protected:
@@ -46,6 +56,14 @@ class Tkamoku : public QDialog {
   void Navigate(int action);
   void RunTool(const std::function<void(ChartTools&)>& work);
   void Renumber(ChartTools& tools);
+  // "科目印刷", "補助科目印刷", "チェック表印刷": pending edits stored first,
+  // the button disabled while the preview shows.
+  void Print(TChartPrint print, QPushButton* button);
+  // "エクセル出力" and the survey tab's "CSV出力".
+  void Export(TChartGrid grid);
+  void AddSurveyTab();
+  void OpenSurvey();
+  void FillSurvey();
 
   TProgram& program_;
   ChartScreenModel model_;
@@ -59,6 +77,10 @@ class Tkamoku : public QDialog {
   QLabel* dept_names_note_ = nullptr;
   QGroupBox* tools_panel_ = nullptr;
   QLabel* hidden_spot_ = nullptr;
+  QLabel* manual_ = nullptr;
+  QWidget* survey_tab_ = nullptr;
+  std::array<std::array<QTableWidget*, 2>, 2> survey_grids_{};
+  std::unique_ptr<ChartSurveyModel> survey_;
   bool repainting_ = false;
   bool closed_ = false;
   bool active_ = false;

@@ -138,8 +138,6 @@ std::optional<int> DepartmentMove::CollidingDepartment(const TDeptPermutation& p
 }
 
 int DepartmentMove::BuildWorkJournal(const TDeptPermutation& permutation) const {
-  DropWorkJournal();
-  RunScript("AAA", Cp932String(kMoveJournalLayout));
   kura::TKuraTable from;
   kura::TKuraTable to;
   PointTable(from, "AAA", "denpyou1");
@@ -216,22 +214,21 @@ void DepartmentMove::MoveJournalDepartments(const TDeptPermutation& permutation)
 
 void DepartmentMove::ReplaceJournal(int expected_rows) const {
   RunMoveSql("DELETE FROM denpyou1", {});
-  kura::TKuraTable from;
-  kura::TKuraTable to;
-  PointTable(from, "AAA", kMoveJournal);
-  PointTable(to, "AAA", "denpyou1");
-  from.Open();
-  to.Open();
-  const int count = from.FieldCount();
-  int rows = 0;
-  for (from.First(); !from.Eof(); from.Next()) {
-    to.Append();
-    for (int i = 0; i < count; ++i) to.Fields()[i]->SetValue(from.Fields()[i]->Value());
-    to.Post();
-    ++rows;
-  }
-  from.Close();
-  to.Close();
+  // The scratch table has the journal's fields with the journal's types, so
+  // the statement copies each stored value as it is.
+  RunMoveSql(
+      "INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, "
+      "tekiyou2, LflgS, RflgS, FlgT, FlgU, FlgV, FlgW) "
+      "SELECT SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, tekiyou2, LflgS, "
+      "RflgS, FlgT, FlgU, FlgV, FlgW FROM WTBL7",
+      {});
+  kura::TKuraQuery count;
+  count.SetSessionName("BBB");
+  count.SetDatabaseName("AAA");
+  count.SetSQL("SELECT COUNT(*) FROM denpyou1");
+  count.Open();
+  const int rows = count.Fields()[0]->AsInteger();
+  count.Close();
   if (rows != expected_rows) throw std::runtime_error("denpyou1: the new journal lost lines");
 }
 
@@ -268,21 +265,17 @@ void DepartmentMove::MoveDepartmentRows(const TDeptPermutation& permutation) con
 
 void DepartmentMove::Apply(const TDeptPermutation& permutation) {
   if (!permutation.Moves()) return;
-  int journal_rows = 0;
   if (per_department_numbers_) {
-    try {
-      journal_rows = BuildWorkJournal(permutation);
-    } catch (...) {
-      try {
-        DropWorkJournal();
-      } catch (...) {
-      }
-      throw;
-    }
+    // The scratch table is made outside the transaction (the engine makes
+    // no table inside one) but filled inside it: posts inside a transaction
+    // are written once at the commit instead of once a line.
+    DropWorkJournal();
+    RunScript("AAA", Cp932String(kMoveJournalLayout));
   }
   kura::TKuraDatabase& database = data_folder_;
   database.StartTransaction();
   try {
+    const int journal_rows = per_department_numbers_ ? BuildWorkJournal(permutation) : 0;
     Step("charts");
     MoveChartRows(permutation);
     Step("journal");

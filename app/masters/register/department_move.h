@@ -70,7 +70,8 @@ class DepartmentMove {
 
  private:
   void Step(std::string_view name) const;
-  // Builds `WTBL7` holding the journal as it will be; returns its row count.
+  // Fills the empty `WTBL7` with the journal as it will be, inside the
+  // transaction; returns its row count. A collision throws.
   int BuildWorkJournal(const TDeptPermutation& permutation) const;
   void MoveChartRows(const TDeptPermutation& permutation) const;
   void MoveJournalDepartments(const TDeptPermutation& permutation) const;
