@@ -61,7 +61,8 @@ std::string EntryManualDocument(const Cp932String& product_code) {
 
 EntryScreenModel::EntryScreenModel(TProgram& program, TEntryScreenState& state)
     : program_(program), state_(state) {
-  for (kura::TKuraQuery* query : {&voucher_list_query_, &reader_}) {
+  for (kura::TKuraQuery* query : {&voucher_list_query_, &reader_, &delete_query_, &last_query_, &taken_query_,
+                                   &chart_query_}) {
     query->SetSessionName("BBB");
     query->SetDatabaseName("AAA");
   }
@@ -73,6 +74,10 @@ EntryScreenModel::EntryScreenModel(TProgram& program, TEntryScreenState& state)
   sub_names_.SetSQL(Sql(entry_sql::kWorkSubAccountName).bytes());
   make_query_.SetSQL(entry_sql::kMakeWorkTable);
   PointTable(work_table_, "WWW", "wkdenpyo");
+  PointTable(insert_table_, "AAA", "denpyou1");
+  delete_query_.SetSQL(entry_sql::kDeleteVoucher);
+  taken_query_.SetSQL(entry_sql::kVoucherTaken);
+  chart_query_.SetSQL(entry_sql::kChartAccount);
 }
 
 EntryScreenModel::~EntryScreenModel() {
@@ -529,6 +534,8 @@ void EntryScreenModel::Edit6Exit() {
 }
 
 void EntryScreenModel::PageControl1Change(TEntryTab tab) {
+  // A new voucher typed and not written is offered to be written first.
+  if (tab_ == TEntryTab::Entry && tab != TEntryTab::Entry && ConfirmUnsaved()) BitBtn6Click();
   sort_choice_visible_ = false;
   tab_ = tab;
   if (tab != TEntryTab::Entry) {
@@ -571,6 +578,11 @@ void EntryScreenModel::FormClose() {
   reader_.Close();
   sub_names_.Close();
   work_table_.Close();
+  insert_table_.Close();
+  delete_query_.Close();
+  last_query_.Close();
+  taken_query_.Close();
+  chart_query_.Close();
   program_.DM().WkamokuTB->Close();
 }
 

@@ -28,6 +28,13 @@ struct TDenpyou3 {
   int flgU = 0, flgV = 0, flgW = 0;
   int LflgD = 0, RflgD = 0;
   Cp932String LflgF, RflgF;
+  Cp932String LkubunS, RkubunS;  // the tax classes' names
+};
+
+// What the budget popup is asked to show: an account of a department.
+struct TBudgetPopupTarget {
+  Cp932String TargetCode;
+  int TargetDept = 0;
 };
 
 struct TEntryScreenState {
@@ -38,6 +45,9 @@ struct TEntryScreenState {
   // Year 0: no date yet, so a new voucher proposes today.
   unsigned short VoucherYear = 0, VoucherMonth = 0, VoucherDay = 0;
   std::array<TDenpyou3, kVoucherLineCount> VoucherBuffer{};
+  // 予算差異等のポップアップ, and the account the popup shows next.
+  bool BudgetPopupChecked = false;
+  TBudgetPopupTarget BudgetPopup;
 };
 
 }  // namespace app
