@@ -72,6 +72,10 @@ void LearningBoxModel::FormShow() {
   head.Close();
   code1_ = TrimSpaces(program_.Pick().PickCode);
   code2_ = TrimSpaces(program_.Pick().PickCode2);
+  // A text left from an earlier choice never comes back as this one's.
+  TAccountPick pick = program_.Pick();
+  pick.PickText = Cp932String();
+  program_.SetPick(pick);
   searching_ = false;
   close_requested_ = false;
   focus_ = TLearningFocus::Grid;
