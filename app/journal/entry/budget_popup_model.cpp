@@ -37,7 +37,7 @@ std::string FormatYen(Yen amount) {
   return grouped;
 }
 
-BudgetPopupModel::BudgetPopupModel(TProgram& program, const TBudgetPopupTarget& target)
+BudgetPopupModel::BudgetPopupModel(TProgram& program, TBudgetPopupTarget& target)
     : program_(program), target_(target) {
   query1_.SetSessionName("BBB");
   query1_.SetDatabaseName("AAA");
@@ -108,11 +108,11 @@ void BudgetPopupModel::FormActivate() {
         }
         query1_.Close();
       }
-      captions_ = {"予　　　算", "執　行　額", "差　　　異"};
+      target_.Captions = {"予　　　算", "執　行　額", "差　　　異"};
       first_ = budget;
       third_ = budget - booked_;
     } else {
-      captions_ = {"期首繰越", "増 減 額", "残高合計"};
+      target_.Captions = {"期首繰越", "増 減 額", "残高合計"};
       first_ = opening;
       third_ = opening + booked_;
     }

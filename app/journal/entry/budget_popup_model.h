@@ -24,7 +24,7 @@ std::string FormatYen(Yen amount);
 class BudgetPopupModel {
  public:
   // `target` is the account the callers set before showing the popup.
-  BudgetPopupModel(TProgram& program, const TBudgetPopupTarget& target);
+  BudgetPopupModel(TProgram& program, TBudgetPopupTarget& target);
   ~BudgetPopupModel();
   BudgetPopupModel(const BudgetPopupModel&) = delete;
   BudgetPopupModel& operator=(const BudgetPopupModel&) = delete;
@@ -36,7 +36,7 @@ class BudgetPopupModel {
   const Cp932String& BumonLBL() const { return dept_text_; }
   // The captions of the three values (Label2 to Label4): they keep what
   // they showed when the account is not in the department's chart.
-  const std::array<std::string, 3>& Captions() const { return captions_; }
+  const std::array<std::string, 3>& Captions() const { return target_.Captions; }
   Yen First() const { return first_; }    // budget, or opening balance
   Yen Booked() const { return booked_; }  // amount booked, or movement
   Yen Third() const { return third_; }    // difference, or balance
@@ -48,10 +48,9 @@ class BudgetPopupModel {
   Yen Sum(const char* sql);
 
   TProgram& program_;
-  const TBudgetPopupTarget& target_;
+  TBudgetPopupTarget& target_;
   kura::TKuraQuery query1_;
   Cp932String account_text_, dept_text_;
-  std::array<std::string, 3> captions_{"予　　　算", "累　計　額", "予 算 差 異"};
   Yen first_ = 0, booked_ = 0, third_ = 0;
 };
 

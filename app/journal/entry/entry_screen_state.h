@@ -5,6 +5,7 @@
 // and the grid (which the template dialog reads and writes as well).
 
 #include <array>
+#include <string>
 
 #include "app/journal/entry/voucher_line.h"
 #include "platform/data/date_time.h"
@@ -31,10 +32,13 @@ struct TDenpyou3 {
   Cp932String LkubunS, RkubunS;  // the tax classes' names
 };
 
-// What the budget popup is asked to show: an account of a department.
+// What the budget popup is asked to show (an account of a department), and
+// the captions of its values as last shown, which the popup keeps while the
+// program runs.
 struct TBudgetPopupTarget {
   Cp932String TargetCode;
   int TargetDept = 0;
+  std::array<std::string, 3> Captions{"予　　　算", "累　計　額", "予 算 差 異"};
 };
 
 struct TEntryScreenState {
