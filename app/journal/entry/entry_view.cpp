@@ -74,8 +74,12 @@ TInput3::TInput3(TProgram& program, TEntryScreenState& state, QWidget* owner)
   connect(tabs_, &QTabWidget::currentChanged, this,
           [this](int index) { Run([this, index] { model_.PageControl1Change(static_cast<TEntryTab>(index)); }); });
   model_.OnChanged = [this] {
-    // A load, a move or a write puts the grid's table at its beginning.
+    // A load, a move or a write puts the grid's table at its beginning, and
+    // the lines it shows name their tax classes.
     keys_.Reset();
+    if (shown_)
+      for (int i = 0; i < kVoucherLineCount; ++i)
+        if (!keys_.Line(i).LflgS.empty() || !keys_.Line(i).RflgS.empty()) keys_.ShowTaxClassNames(i);
     Repaint();
   };
   model_.FormCreate();

@@ -5,12 +5,31 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace app {
 
 namespace {
+
+// The grid's editor hands its keys to the dialog first, so that Enter
+// chooses the text being typed.
+class TWatchedEditors : public QStyledItemDelegate {
+ public:
+  TWatchedEditors(QObject* watcher, QObject* parent) : QStyledItemDelegate(parent), watcher_(watcher) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+      line->setObjectName("DBGrid1Editor");
+      line->installEventFilter(watcher_);
+    }
+    return editor;
+  }
+
+ private:
+  QObject* watcher_;
+};
 
 QString BoxShow(const Cp932String& text) {
   return QString::fromStdString(platform::Cp932ToUtf8ForDisplay(text.bytes()));
@@ -59,6 +78,7 @@ Ttekiyou::Ttekiyou(TProgram& program, QWidget* owner) : QDialog(owner), model_(p
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked);
   grid_->installEventFilter(this);
+  grid_->setItemDelegate(new TWatchedEditors(this, grid_));
   layout->addWidget(grid_, 1);
 
   connect(insert_, &QPushButton::clicked, this, [this] {
@@ -133,6 +153,17 @@ bool Ttekiyou::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     return false;
+  }
+  if (watched->objectName() == "DBGrid1Editor" && enter) {
+    // The text typed so far is the row's, then Enter chooses it.
+    const int row = grid_->currentRow();
+    if (row >= 0 && grid_->item(row, 0)) {
+      model_.SetCurrent(row);
+      model_.SetCurrentText(Cp932String::FromUtf8(static_cast<QLineEdit*>(watched)->text().toStdString()));
+    }
+    model_.DBGrid1Enter();
+    CloseWhenAsked();
+    return true;
   }
   if (watched == grid_) {
     if (enter) {

@@ -8,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPixmap>
 #include <QScreen>
 #include <QTableWidget>
@@ -84,6 +86,32 @@ TEST_F(LearningDialogsTest, TheLearningBoxShowsThePairAndEnterChoosesARow) {
   EXPECT_EQ(Program().Pick().PickText.ToUtf8(), "ガス代");
   EXPECT_EQ(box.result(), QDialog::Accepted);
   EXPECT_EQ(Value("WWW", "Select 摘要名 From tekiyou Where RenNo=1"), "ガス代");
+}
+
+TEST_F(LearningDialogsTest, InsertThenTypingAndEnterChoosesTheNewText) {
+  TAccountPick pick;
+  pick.PickCode = Cp932String("50220");
+  pick.PickCode2 = Cp932String("10110");
+  Program().SetPick(pick);
+  Ttekiyou box(Program());
+  box.show();
+  Settle(box);
+  box.findChild<QPushButton*>("Button2")->click();
+  ASSERT_EQ(box.DBGrid1()->rowCount(), 5);
+  QTableWidget* grid = box.DBGrid1();
+  grid->setFocus();
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("灯"));
+  QApplication::sendEvent(grid, &letter);
+  QApplication::processEvents();
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(editor->objectName().toStdString(), "DBGrid1Editor");
+  static_cast<QLineEdit*>(editor)->setText(QString::fromUtf8("灯油代／１月分"));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(editor, &enter);
+  EXPECT_EQ(Program().Pick().PickText.ToUtf8(), "灯油代／１月分");
+  EXPECT_EQ(Value("WWW", "Select 摘要名 From tekiyou Where RenNo=1"), "灯油代／");
+  EXPECT_EQ(box.result(), QDialog::Accepted);
 }
 
 TEST_F(LearningDialogsTest, TheBudgetPopupIs510By310AndShowsItsFigures) {
