@@ -77,7 +77,7 @@ EntryScreenModel::EntryScreenModel(TProgram& program, TEntryScreenState& state)
   PointTable(insert_table_, "AAA", "denpyou1");
   delete_query_.SetSQL(entry_sql::kDeleteVoucher);
   taken_query_.SetSQL(entry_sql::kVoucherTaken);
-  chart_query_.SetSQL(entry_sql::kChartAccount);
+  chart_query_.SetSQL(entry_sql::kChartAccounts);
 }
 
 EntryScreenModel::~EntryScreenModel() {
@@ -234,7 +234,9 @@ void EntryScreenModel::ShowDate(int year, int month, int day) {
 
 void EntryScreenModel::SetUpNewVoucher() {
   sort_choice_visible_ = false;
-  ReadVoucherList();
+  // A write has just brought the list up to date.
+  if (!list_fresh_) ReadVoucherList();
+  list_fresh_ = false;
   MoveToLast();
   const TVoucherNumber next = NextVoucherNo(state_.VoucherDept, HeadPM1(), CursorVoucher());
   if (!next.Ok()) platform::MessageDlg(next.Error, platform::TMsgDlgType::mtWarning, platform::mbOK);

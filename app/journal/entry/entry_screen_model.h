@@ -6,6 +6,7 @@
 // the manual link. Messages go through the UI services.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -140,7 +141,12 @@ class EntryScreenModel {
   void SetCurrentVoucherNo(int number);
   void ShowDate(int year, int month, int day);
   void Changed();
-  std::optional<TVoucherAccount> ChartAccount(const Cp932String& code);
+  // The data folder's chart as the write's checks need it.
+  std::map<std::string, TVoucherAccount> ChartAccounts();
+  // Step 8 without reading the whole journal again: the vouchers numbered
+  // above the list's last are added (this write's and other users' new
+  // ones); a correction that cleared every line leaves the list.
+  void RefreshVoucherListAfterWrite(bool lines_left);
   // Step 7: the delete and the inserts in one transaction; false after a
   // failure (rolled back, reported).
   bool WriteVoucher(platform::TDateTime date);
@@ -163,6 +169,7 @@ class EntryScreenModel {
   std::vector<int> voucher_list_;
   int cursor_ = -1;
   bool list_by_dept_ = false;
+  bool list_fresh_ = false;  // read by the write just now
 
   int panel_count_ = 0;
   Cp932String caption_;

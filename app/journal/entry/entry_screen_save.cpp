@@ -3,6 +3,7 @@
 // data folder's database, the voucher list read again and the next voucher
 // (or the written one) shown.
 
+#include <algorithm>
 #include <exception>
 
 #include "app/core/text_helpers.h"
@@ -56,19 +57,42 @@ bool SaveHasAmount(const TDenpyou3& line) {
 
 using namespace entry_save_parts;
 
-std::optional<TVoucherAccount> EntryScreenModel::ChartAccount(const Cp932String& code) {
+std::map<std::string, TVoucherAccount> EntryScreenModel::ChartAccounts() {
+  std::map<std::string, TVoucherAccount> accounts;
   chart_query_.Close();
-  chart_query_.ParamByName("code").SetAsString(code);
   chart_query_.Open();
-  std::optional<TVoucherAccount> account;
-  if (!chart_query_.Eof()) {
+  for (chart_query_.First(); !chart_query_.Eof(); chart_query_.Next()) {
     platform::TField& flg_d = *chart_query_.FieldByName("FlgD");
     platform::TField& a00 = *chart_query_.FieldByName("A00");
-    account = TVoucherAccount{!flg_d.IsNull() && TrimSpaces(flg_d.AsString()).bytes() == "1",
-                              !a00.IsNull() && a00.AsInteger() == 100};
+    accounts[TrimSpaces(chart_query_.FieldByName("code")->AsString()).bytes()] =
+        TVoucherAccount{!flg_d.IsNull() && TrimSpaces(flg_d.AsString()).bytes() == "1",
+                        !a00.IsNull() && a00.AsInteger() == 100};
   }
   chart_query_.Close();
-  return account;
+  return accounts;
+}
+
+void EntryScreenModel::RefreshVoucherListAfterWrite(bool lines_left) {
+  const int written = CurrentVoucherNo();
+  const int last = voucher_list_.empty() ? 0 : voucher_list_.back();
+  voucher_list_query_.Close();
+  voucher_list_query_.SetSQL(list_by_dept_ ? entry_sql::kDeptVouchersAbove : entry_sql::kVouchersAbove);
+  voucher_list_query_.ParamByName("SNo").SetAsInteger(last);
+  if (list_by_dept_) voucher_list_query_.ParamByName("FlgT").SetAsInteger(state_.VoucherDept);
+  voucher_list_query_.Open();
+  for (voucher_list_query_.First(); !voucher_list_query_.Eof(); voucher_list_query_.Next()) {
+    const int number = voucher_list_query_.FieldByName("SNo")->AsInteger();
+    if (voucher_list_.empty() || voucher_list_.back() != number) voucher_list_.push_back(number);
+  }
+  voucher_list_query_.Close();
+  auto at = std::lower_bound(voucher_list_.begin(), voucher_list_.end(), written);
+  const bool listed = at != voucher_list_.end() && *at == written;
+  if (lines_left && !listed) voucher_list_.insert(at, written);
+  if (!lines_left && listed) voucher_list_.erase(at);
+  cursor_ = -1;
+  LocateVoucher(written);
+  if (cursor_ < 0) MoveToLast();
+  list_fresh_ = true;
 }
 
 void EntryScreenModel::BitBtn6Click() {
@@ -92,7 +116,13 @@ bool EntryScreenModel::SaveVoucher() {
                               state_.VoucherDept};
   platform::TDateTime date = 0;
   const std::optional<TSaveStop> stop = CheckVoucherForSave(
-      input, state_.VoucherBuffer, [this](const Cp932String& code) { return ChartAccount(code); }, date);
+      input, state_.VoucherBuffer,
+      [accounts = ChartAccounts()](const Cp932String& code) -> std::optional<TVoucherAccount> {
+        auto found = accounts.find(code.bytes());
+        if (found == accounts.end()) return std::nullopt;
+        return found->second;
+      },
+      date);
   for (int i = 0; i < kVoucherLineCount; ++i) {
     TDenpyou3& line = state_.VoucherBuffer[i];
     line.SNo = CurrentVoucherNo();
@@ -116,10 +146,16 @@ bool EntryScreenModel::SaveVoucher() {
 
   const bool written = WriteVoucher(date);
   try {
-    ReadVoucherList();
-    LocateVoucher(CurrentVoucherNo());
+    if (written) {
+      bool lines_left = false;
+      for (const TDenpyou3& line : state_.VoucherBuffer) lines_left = lines_left || SaveHasAmount(line);
+      RefreshVoucherListAfterWrite(lines_left);
+    } else {
+      ReadVoucherList();
+    }
     written_visible_ = written;
   } catch (const std::exception&) {
+    list_fresh_ = false;
     voucher_list_query_.Close();
     std::string text = "書込み時のエラーD　　ヴェルミドにご連絡ください。";
     // The voucher is in the journal: nobody should type it again.

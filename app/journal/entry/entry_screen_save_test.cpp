@@ -249,6 +249,8 @@ TEST_F(EntrySaveTest, ANumberAnotherWriterTookIsNeverOverwritten) {
     EXPECT_EQ(Voucher(30004), (TRows{{"1", "50100", "10110", "77", "77", ""}}));
     EXPECT_EQ(Voucher(30005), (TRows{{"1", "50210", "10110", "500", "500", ""}}));
     EXPECT_EQ(model.CurrentVoucherNo(), 30006);
+    // The list holds the other writer's voucher of this department as well.
+    EXPECT_EQ(model.VoucherCount(), c.other.FlgT == 3 ? 5 : 4);
     model.FormClose();
   }
 }
