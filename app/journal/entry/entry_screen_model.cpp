@@ -221,6 +221,8 @@ void EntryScreenModel::LoadVoucher() {
     SetUpNewVoucher();
   else
     LoadCorrection();
+  // The list a write brought up to date serves this load only.
+  list_fresh_ = false;
   RefillWorkTable();
   if (tab_ == TEntryTab::Entry) focus_ = TEntryFocus::Day;
   Changed();
