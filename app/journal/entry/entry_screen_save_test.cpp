@@ -197,6 +197,14 @@ TEST_F(EntrySaveTest, LinesOneTwoAndFiveAreStoredSoAndRenumberedWhenCorrected) {
   EXPECT_EQ(model_.Line(2).Rcode.bytes(), "40100");
 }
 
+TEST_F(EntrySaveTest, ADescriptionLongerThanItsFieldIsCutOnACharacterBoundary) {
+  Open(1);
+  // 21 full-width characters are 42 bytes; the field holds 40.
+  Type(0, {"50100", "1000", "10110", "1000", "", "", "あいうえおかきくけこさしすせそたちつてとな"});
+  EXPECT_TRUE(model_.SaveVoucher());
+  EXPECT_EQ(Value("AAA", "Select tekiyou1 From denpyou1 Where SNo=30004"), "あいうえおかきくけこさしすせそたちつてと");
+}
+
 TEST_F(EntrySaveTest, AFailureOnTheSecondInsertLeavesTheOldVoucherAsItWas) {
   Open(0, "30002");
   ASSERT_EQ(model_.CurrentVoucherNo(), 30002);
