@@ -3,7 +3,8 @@
 // debit, the learning box and the copy of the line above; F7 writes it and
 // the number search reads it back with the same fields. The picker and the
 // learning box are scripted as a user would work them (the learning box's
-// own rules run); messages are scripted.
+// own rules run); messages are scripted. Under an X server (xvfb-run with
+// QT_QPA_PLATFORM=xcb) it leaves voucher_typed.png in the working folder.
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -165,6 +166,10 @@ TEST_F(EntryKeyboardTest, AThreeLineVoucherTypedWithTheKeyboardIsWrittenAndReadB
   EXPECT_EQ(typed[0], (std::vector<std::string>{"10110", "現金", "12,000", "40100", "授業料", "12,000",
                                                 "授業料／４月分"}));
 
+  if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
+    Settle(screen);
+    EXPECT_TRUE(screen.screen()->grabWindow(screen.winId()).save("voucher_typed.png", "PNG"));
+  }
   Key(Qt::Key_F7);
   EXPECT_TRUE(boxes_.texts().empty());
   EXPECT_EQ(Rows("AAA", "Select Sub_No, Lcode, Rcode, Lkingaku, Rkingaku, tekiyou1 From denpyou1 Where SNo=30004 "
