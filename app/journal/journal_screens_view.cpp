@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "app/journal/entry/budget_popup_view.h"
 #include "app/journal/entry/entry_view.h"
+#include "app/journal/learning/learning_box_view.h"
 #include "platform/ui/qt_modal_screens.h"
 
 namespace app {
@@ -13,6 +15,13 @@ void RegisterJournalScreens(platform::QtModalScreens& screens, TProgram& program
   auto state = std::make_shared<TEntryScreenState>();
   screens.Register(kEntryScreen, [&program, state](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<TInput3>(program, *state, owner);
+  });
+  screens.Register(kLearningBoxName, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Ttekiyou>(program, owner);
+  });
+  // The popup shows the account the voucher screen's state names.
+  screens.Register(kBudgetPopupName, [&program, state](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TInput_Work3>(program, state->BudgetPopup, owner);
   });
 }
 

@@ -61,7 +61,8 @@ std::string EntryManualDocument(const Cp932String& product_code) {
 
 EntryScreenModel::EntryScreenModel(TProgram& program, TEntryScreenState& state)
     : program_(program), state_(state) {
-  for (kura::TKuraQuery* query : {&voucher_list_query_, &reader_}) {
+  for (kura::TKuraQuery* query : {&voucher_list_query_, &reader_, &delete_query_, &last_query_, &taken_query_,
+                                   &chart_query_}) {
     query->SetSessionName("BBB");
     query->SetDatabaseName("AAA");
   }
@@ -73,6 +74,10 @@ EntryScreenModel::EntryScreenModel(TProgram& program, TEntryScreenState& state)
   sub_names_.SetSQL(Sql(entry_sql::kWorkSubAccountName).bytes());
   make_query_.SetSQL(entry_sql::kMakeWorkTable);
   PointTable(work_table_, "WWW", "wkdenpyo");
+  PointTable(insert_table_, "AAA", "denpyou1");
+  delete_query_.SetSQL(entry_sql::kDeleteVoucher);
+  taken_query_.SetSQL(entry_sql::kVoucherTaken);
+  chart_query_.SetSQL(entry_sql::kChartAccounts);
 }
 
 EntryScreenModel::~EntryScreenModel() {
@@ -216,6 +221,8 @@ void EntryScreenModel::LoadVoucher() {
     SetUpNewVoucher();
   else
     LoadCorrection();
+  // The list a write brought up to date serves this load only.
+  list_fresh_ = false;
   RefillWorkTable();
   if (tab_ == TEntryTab::Entry) focus_ = TEntryFocus::Day;
   Changed();
@@ -229,7 +236,9 @@ void EntryScreenModel::ShowDate(int year, int month, int day) {
 
 void EntryScreenModel::SetUpNewVoucher() {
   sort_choice_visible_ = false;
-  ReadVoucherList();
+  // A write has just brought the list up to date.
+  if (!list_fresh_) ReadVoucherList();
+  list_fresh_ = false;
   MoveToLast();
   const TVoucherNumber next = NextVoucherNo(state_.VoucherDept, HeadPM1(), CursorVoucher());
   if (!next.Ok()) platform::MessageDlg(next.Error, platform::TMsgDlgType::mtWarning, platform::mbOK);
@@ -529,6 +538,8 @@ void EntryScreenModel::Edit6Exit() {
 }
 
 void EntryScreenModel::PageControl1Change(TEntryTab tab) {
+  // A new voucher typed and not written is offered to be written first.
+  if (tab_ == TEntryTab::Entry && tab != TEntryTab::Entry && ConfirmUnsaved()) BitBtn6Click();
   sort_choice_visible_ = false;
   tab_ = tab;
   if (tab != TEntryTab::Entry) {
@@ -571,6 +582,11 @@ void EntryScreenModel::FormClose() {
   reader_.Close();
   sub_names_.Close();
   work_table_.Close();
+  insert_table_.Close();
+  delete_query_.Close();
+  last_query_.Close();
+  taken_query_.Close();
+  chart_query_.Close();
   program_.DM().WkamokuTB->Close();
 }
 

@@ -6,7 +6,9 @@
 // the manual link. Messages go through the UI services.
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,28 @@ class EntryScreenModel {
   void Label4DblClick();
   void FormClose();
 
+  // ---- The write. ----
+  // 書込（F7): the write; an exception on the way is shown as "[エラー] "
+  // and its message.
+  void BitBtn6Click();
+  // Checks the voucher on screen and writes it; true when it was written.
+  // A rule broken leaves the voucher on screen with its message.
+  bool SaveVoucher();
+  // The unsaved-voucher prompt a tab change and the strip buttons run first:
+  // true when a new voucher with a debit total above 0 is to be written.
+  bool ConfirmUnsaved();
+
+  // ---- What the screen takes from its fields. ----
+  void SetYearText(const Cp932String& text) { year_text_ = text; }
+  void SetMonthText(const Cp932String& text) { month_text_ = text; }
+  void SetAdjustmentChecked(bool checked) { adjustment_checked_ = checked; }
+  void SetUnsettledChecked(bool checked) { unsettled_checked_ = checked; }
+  TEntryScreenState& State() { return state_; }
+  // The write's insert table (TBLIns) and the voucher list: a test makes a
+  // write fail through their events.
+  kura::TKuraTable& InsertTable() { return insert_table_; }
+  kura::TKuraQuery& VoucherListQuery() { return voucher_list_query_; }
+
   // ---- What the screen shows. ----
   int EntryMode() const;
   int PanelCount() const { return panel_count_; }
@@ -117,6 +141,17 @@ class EntryScreenModel {
   void SetCurrentVoucherNo(int number);
   void ShowDate(int year, int month, int day);
   void Changed();
+  // The data folder's chart as the write's checks need it.
+  std::map<std::string, TVoucherAccount> ChartAccounts();
+  // Step 8 without reading the whole journal again: the vouchers numbered
+  // above the list's last are added (this write's and other users' new
+  // ones); a correction that cleared every line leaves the list.
+  void RefreshVoucherListAfterWrite(bool lines_left);
+  // Step 7: the delete and the inserts in one transaction; false after a
+  // failure (rolled back, reported).
+  bool WriteVoucher(platform::TDateTime date);
+  int FreeVoucherNumber(int shown);
+  void InsertLine(const TDenpyou3& line, platform::TDateTime date);
 
   TProgram& program_;
   TEntryScreenState& state_;
@@ -125,10 +160,16 @@ class EntryScreenModel {
   kura::TKuraQuery sub_names_;
   kura::TKuraQuery make_query_;          // MakeQry
   kura::TKuraTable work_table_;          // DenpyoWTB over wkdenpyo
+  kura::TKuraTable insert_table_;        // TBLIns over denpyou1
+  kura::TKuraQuery delete_query_;        // QryDel
+  kura::TKuraQuery last_query_;
+  kura::TKuraQuery taken_query_;
+  kura::TKuraQuery chart_query_;
 
   std::vector<int> voucher_list_;
   int cursor_ = -1;
   bool list_by_dept_ = false;
+  bool list_fresh_ = false;  // read by the write just now
 
   int panel_count_ = 0;
   Cp932String caption_;

@@ -5,6 +5,7 @@
 // and the grid (which the template dialog reads and writes as well).
 
 #include <array>
+#include <string>
 
 #include "app/journal/entry/voucher_line.h"
 #include "platform/data/date_time.h"
@@ -28,6 +29,16 @@ struct TDenpyou3 {
   int flgU = 0, flgV = 0, flgW = 0;
   int LflgD = 0, RflgD = 0;
   Cp932String LflgF, RflgF;
+  Cp932String LkubunS, RkubunS;  // the tax classes' names
+};
+
+// What the budget popup is asked to show (an account of a department), and
+// the captions of its values as last shown, which the popup keeps while the
+// program runs.
+struct TBudgetPopupTarget {
+  Cp932String TargetCode;
+  int TargetDept = 0;
+  std::array<std::string, 3> Captions{"予　　　算", "累　計　額", "予 算 差 異"};
 };
 
 struct TEntryScreenState {
@@ -38,6 +49,9 @@ struct TEntryScreenState {
   // Year 0: no date yet, so a new voucher proposes today.
   unsigned short VoucherYear = 0, VoucherMonth = 0, VoucherDay = 0;
   std::array<TDenpyou3, kVoucherLineCount> VoucherBuffer{};
+  // 予算差異等のポップアップ, and the account the popup shows next.
+  bool BudgetPopupChecked = false;
+  TBudgetPopupTarget BudgetPopup;
 };
 
 }  // namespace app

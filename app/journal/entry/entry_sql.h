@@ -45,4 +45,19 @@ inline constexpr char kMakeWorkTable[] =
 inline constexpr char kDisplayMarksHead[] = "Select code, ";
 inline constexpr char kDisplayMarksTail[] = " As Mark From kamoku";
 
+// The write: the voucher's old lines go before its new lines are inserted.
+inline constexpr char kDeleteVoucher[] = "Delete From denpyou1 where SNo= :PM1";
+// The highest voucher number, over the journal or one department's
+// vouchers, read inside the write's transaction for a new voucher's number.
+inline constexpr char kLastVoucher[] = "Select Max(SNo) As LastNo From denpyou1";
+inline constexpr char kDeptLastVoucher[] = "Select Max(SNo) As LastNo From denpyou1 Where FlgT=:FlgT";
+// Whether any line holds voucher number :SNo already.
+inline constexpr char kVoucherTaken[] = "Select SNo From denpyou1 Where SNo=:SNo";
+// What the write needs of the accounts of the data folder's chart.
+inline constexpr char kChartAccounts[] = "Select code, FlgD, A00 From kamoku";
+// The vouchers numbered above the list's last, over the journal or one
+// department's vouchers: what a write adds to the list it holds.
+inline constexpr char kVouchersAbove[] = "Select SNo From denpyou1 Where SNo>:SNo Order By SNo";
+inline constexpr char kDeptVouchersAbove[] = "Select SNo From denpyou1 Where SNo>:SNo and FlgT=:FlgT Order By SNo";
+
 }  // namespace app::entry_sql

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +17,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 #include "app/controls/thousands.h"
 
@@ -49,7 +53,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 }  // namespace
 
 TInput3::TInput3(TProgram& program, TEntryScreenState& state, QWidget* owner)
-    : QDialog(owner), model_(program, state) {
+    : QDialog(owner), model_(program, state), keys_(program, state, this) {
   setObjectName(kEntryScreen);
   setWindowTitle(Show("伝票入力"));
   auto* layout = new QVBoxLayout(this);
@@ -69,7 +73,15 @@ TInput3::TInput3(TProgram& program, TEntryScreenState& state, QWidget* owner)
   layout->addWidget(tabs_, 1);
   connect(tabs_, &QTabWidget::currentChanged, this,
           [this](int index) { Run([this, index] { model_.PageControl1Change(static_cast<TEntryTab>(index)); }); });
-  model_.OnChanged = [this] { Repaint(); };
+  model_.OnChanged = [this] {
+    // A load, a move or a write puts the grid's table at its beginning, and
+    // the lines it shows name their tax classes.
+    keys_.Reset();
+    if (shown_)
+      for (int i = 0; i < kVoucherLineCount; ++i)
+        if (!keys_.Line(i).LflgS.empty() || !keys_.Line(i).RflgS.empty()) keys_.ShowTaxClassNames(i);
+    Repaint();
+  };
   model_.FormCreate();
   setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -134,8 +146,20 @@ QWidget* TInput3::BuildEntryTab() {
   adjustment_->setObjectName("CheckBox1");
   unsettled_ = new QCheckBox(Show("未決済伝票"), header);
   unsettled_->setObjectName("CheckBox2");
-  auto* popup = new QCheckBox(Show("予算差異等のポップアップ"), header);
-  popup->setObjectName("CheckBox3");
+  popup_ = new QCheckBox(Show("予算差異等のポップアップ"), header);
+  popup_->setObjectName("CheckBox3");
+  auto* popup = popup_;
+  connect(popup_, &QCheckBox::toggled, this, [this](bool checked) {
+    if (repainting_) return;
+    model_.State().BudgetPopupChecked = checked;
+    day_->setFocus();
+  });
+  connect(adjustment_, &QCheckBox::toggled, this, [this](bool checked) {
+    if (!repainting_) model_.SetAdjustmentChecked(checked);
+  });
+  connect(unsettled_, &QCheckBox::toggled, this, [this](bool checked) {
+    if (!repainting_) model_.SetUnsettledChecked(checked);
+  });
   auto* number_label = new QLabel(Show("伝票番号"), header);
   number_label->setObjectName("Label4");
   number_label->installEventFilter(this);
@@ -181,6 +205,15 @@ QWidget* TInput3::BuildEntryTab() {
   connect(new_voucher_, &QPushButton::clicked, this, [this] { Run([this] { model_.Button1Click(); }); });
   auto* copy = Button(page, "BitBtn_cpy", "伝票複写");
   write_ = Button(page, "BitBtn6", "書込（F7)");
+  write_->setToolTip(Show("画面のデータを書き込みます。"));
+  connect(write_, &QPushButton::clicked, this, [this] {
+    write_->setEnabled(false);
+    Run([this] {
+      TakeHeader();
+      model_.BitBtn6Click();
+    });
+    write_->setEnabled(true);
+  });
   auto* remove = Button(page, "BitBtn7", "伝票削除");
   single_print_ = Button(page, "Button6", "単票印刷");
   auto* insert = Button(page, "BitBtn3", "行挿入");
@@ -266,6 +299,7 @@ void TInput3::BuildGrid(int panels) {
     cells->setColumnStretch(16, 1);
     grid_->layout()->addWidget(panel.Panel);
     panels_.push_back(panel);
+    ConnectPanel(p);
   }
   static_cast<QVBoxLayout*>(grid_->layout())->addStretch(1);
   grid_->setMinimumHeight(panels * kPanelHeight);
@@ -338,6 +372,10 @@ void TInput3::ShowLines() {
     }
     panel.Left[4]->setText(Amount(line.Lkingaku));
     panel.Right[4]->setText(Amount(line.Rkingaku));
+    // The current line names any class number; the others only those of syohizei.
+    const bool current = index == current_line_;
+    panel.Left[6]->setText(Show(current ? keys_.TaxClassNameOf(line.LflgS) : line.LkubunS));
+    panel.Right[6]->setText(Show(current ? keys_.TaxClassNameOf(line.RflgS) : line.RkubunS));
     panel.Teki1->setText(Show(line.tekiyou1));
     panel.Teki2->setText(Show(line.tekiyou2));
   }
@@ -356,6 +394,7 @@ void TInput3::Repaint() {
   departments_->setCurrentIndex(model_.DepartmentIndex());
   departments_->setEnabled(model_.DepartmentBoxEnabled());
   adjustment_->setChecked(model_.AdjustmentChecked());
+  popup_->setChecked(model_.State().BudgetPopupChecked);
   unsettled_->setChecked(model_.UnsettledChecked());
   voucher_no_->setText(QString::number(model_.CurrentVoucherNo()));
   voucher_count_->setText(QString::number(model_.VoucherCount()));
@@ -369,21 +408,48 @@ void TInput3::Repaint() {
   credit_total_->setText(Amount(Cp932String(std::to_string(model_.CreditTotal()))));
   ShowLines();
   repainting_ = false;
-  if (shown_) FocusField();
+  if (shown_ && !leaving_day_) FocusField();
 }
 
 bool TInput3::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick && watched->property("accountName").isValid()) {
+    for (int p = 0; p < static_cast<int>(panels_.size()); ++p) {
+      if (watched == panels_[p].Left[1]) keys_.L2DblClick(first_line_ + p);
+      if (watched == panels_[p].Right[1]) keys_.R2DblClick(first_line_ + p);
+    }
+    return true;
+  }
   if (event->type() == QEvent::MouseButtonDblClick &&
       (watched->objectName() == "Label4" || watched->objectName() == "Label35")) {
     model_.Label4DblClick();
     return true;
   }
+  int line = 0;
+  TLineField field = TLineField::L1;
+  if (!repainting_ && !in_grid_key_ && FieldOf(watched, line, field)) {
+    if (event->type() == QEvent::FocusIn) {
+      current_line_ = line;
+      if (field == TLineField::L1) keys_.L1Enter(line);
+      if (field == TLineField::R1) keys_.R1Enter(line);
+    }
+    const auto reason = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event)->reason() : Qt::OtherFocusReason;
+    // A dialog the grid opens takes the focus without the field being left.
+    if (event->type() == QEvent::FocusOut && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+      if (field == TLineField::L1) keys_.L1Exit(line);
+      if (field == TLineField::R1) keys_.R1Exit(line);
+      ShowLines();
+    }
+  }
   if (event->type() == QEvent::FocusOut && !repainting_) {
     if (watched == year_ && !model_.Edit4Exit(Typed(year_->text()))) return false;
     if (watched == month_ && !model_.Edit5Exit(Typed(month_->text()))) return false;
     if (watched == day_) {
+      // Leaving the day field goes where the user went: the repaint keeps
+      // the focus where it is.
+      leaving_day_ = true;
       model_.SetDayText(Typed(day_->text()));
       model_.Edit6Exit();
+      leaving_day_ = false;
     }
   }
   // A key the focused control leaves goes on to its parents, which are
@@ -394,11 +460,12 @@ bool TInput3::eventFilter(QObject* watched, QEvent* event) {
   // The screen's keys, seen before the focused control, which gets them too.
   switch (key->key()) {
     case Qt::Key_F5: new_voucher_->click(); return false;
-    case Qt::Key_F7: write_->click(); return false;
+    case Qt::Key_F7: write_->click(); return true;
     case Qt::Key_PageUp: Run([this] { model_.PageUp(); }); return false;
     case Qt::Key_PageDown: Run([this] { model_.PageDown(); }); return false;
     default: break;
   }
+  if (FieldOf(watched, line, field)) return GridKey(line, field, key);
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
   if (watched == year_ && ((enter && !year_->text().isEmpty()) || key->key() == Qt::Key_Down)) {
     month_->setFocus();
@@ -411,12 +478,174 @@ bool TInput3::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (watched == day_) {
-    if ((enter || key->key() == Qt::Key_Down) && !panels_.empty()) panels_[0].Left[0]->setFocus();
+    if ((enter || key->key() == Qt::Key_Down) && !panels_.empty()) GoTo({0, TLineField::L1});
     else if (key->key() == Qt::Key_Up) month_->setFocus();
     else return false;
     return true;
   }
   return QDialog::eventFilter(watched, event);
+}
+
+namespace {
+
+// The fields of a panel that take input, by their place in Left/Right.
+constexpr std::pair<TLineField, int> kLeftFields[] = {{TLineField::L1, 0}, {TLineField::L3, 2}, {TLineField::L5, 4},
+                                                      {TLineField::L6, 5}};
+constexpr std::pair<TLineField, int> kRightFields[] = {{TLineField::R1, 0}, {TLineField::R3, 2}, {TLineField::R5, 4},
+                                                       {TLineField::R6, 5}};
+
+QString Digits(const QString& text) {
+  QString digits;
+  for (QChar c : text)
+    if (c.isDigit() || c == '-') digits += c;
+  return digits;
+}
+
+}  // namespace
+
+QLineEdit* TInput3::Field(int line, TLineField field) {
+  if (panels_.empty() || line < 0 || line >= kVoucherLineCount) return nullptr;
+  const int panels = static_cast<int>(panels_.size());
+  if (line < first_line_ || line >= first_line_ + panels) {
+    const int first = std::clamp(line < first_line_ ? line : line - panels + 1, 0, std::max(0, kVoucherLineCount - panels));
+    if (auto* scroll = findChild<QScrollBar*>("DBCtrlGrid1Scroll")) scroll->setValue(first);
+    first_line_ = first;
+    ShowLines();
+  }
+  const TEntryPanel& panel = panels_[line - first_line_];
+  switch (field) {
+    case TLineField::Teki1: return panel.Teki1;
+    case TLineField::Teki2: return panel.Teki2;
+    default: break;
+  }
+  for (auto [f, k] : kLeftFields)
+    if (f == field) return panel.Left[k];
+  for (auto [f, k] : kRightFields)
+    if (f == field) return panel.Right[k];
+  return nullptr;
+}
+
+bool TInput3::FieldOf(QObject* widget, int& line, TLineField& field) const {
+  for (int p = 0; p < static_cast<int>(panels_.size()); ++p) {
+    const TEntryPanel& panel = panels_[p];
+    line = first_line_ + p;
+    if (widget == panel.Teki1) return field = TLineField::Teki1, true;
+    if (widget == panel.Teki2) return field = TLineField::Teki2, true;
+    for (auto [f, k] : kLeftFields)
+      if (widget == panel.Left[k]) return field = f, true;
+    for (auto [f, k] : kRightFields)
+      if (widget == panel.Right[k]) return field = f, true;
+  }
+  return false;
+}
+
+void TInput3::ConnectPanel(int p) {
+  TEntryPanel& panel = panels_[p];
+  auto connect_text = [this](QLineEdit* edit) {
+    connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& text) {
+      int line = 0;
+      TLineField field = TLineField::L1;
+      if (FieldOf(edit, line, field)) TakeText(line, field, text);
+    });
+  };
+  for (auto [f, k] : kLeftFields) connect_text(panel.Left[k]);
+  for (auto [f, k] : kRightFields) connect_text(panel.Right[k]);
+  connect_text(panel.Teki1);
+  connect_text(panel.Teki2);
+  panel.Left[4]->setToolTip(Show("金額を入れてください。"));
+  panel.Right[4]->setToolTip(Show("空白のまま、\nエンターキーを押すと、金額が自動的に入ります。"));
+  for (QLineEdit* name : {panel.Left[1], panel.Right[1]}) {
+    const bool credit = name == panel.Right[1];
+    name->installEventFilter(this);
+    name->setProperty("accountName", credit ? 2 : 1);
+  }
+}
+
+void TInput3::TakeText(int line, TLineField field, const QString& text) {
+  TDenpyou3& l = keys_.Line(line);
+  const Cp932String typed = Typed(text);
+  switch (field) {
+    case TLineField::L1: l.Lcode = typed; break;
+    case TLineField::L3: l.LHcode = typed; break;
+    case TLineField::L5: l.Lkingaku = Typed(Digits(text)); break;
+    case TLineField::L6: l.LflgS = typed; break;
+    case TLineField::R1: l.Rcode = typed; break;
+    case TLineField::R3: l.RHcode = typed; break;
+    case TLineField::R5: l.Rkingaku = Typed(Digits(text)); break;
+    case TLineField::R6: l.RflgS = typed; break;
+    case TLineField::Teki1: l.tekiyou1 = Cp932String(platform::Cp932Cut(typed.bytes(), 40)); break;
+    case TLineField::Teki2: l.tekiyou2 = Cp932String(platform::Cp932Cut(typed.bytes(), 40)); break;
+  }
+}
+
+bool TInput3::GridKey(int line, TLineField field, QKeyEvent* key) {
+  std::optional<TLineKey> which;
+  switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: which = TLineKey::Enter; break;
+    case Qt::Key_Up: which = TLineKey::Up; break;
+    case Qt::Key_Down: which = TLineKey::Down; break;
+    case Qt::Key_Left: which = TLineKey::Left; break;
+    case Qt::Key_Right: which = TLineKey::Right; break;
+    default: break;
+  }
+  std::optional<TLineFocus> focus;
+  in_grid_key_ = true;
+  if (which) {
+    // Left and Right move between fields only from the ends of the text.
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    const bool inside = edit && ((*which == TLineKey::Left && edit->cursorPosition() > 0) ||
+                                 (*which == TLineKey::Right && edit->cursorPosition() < edit->text().size()));
+    const bool ctrl_alone = key->modifiers() == Qt::ControlModifier;
+    if (!inside || field == TLineField::Teki1 || field == TLineField::Teki2)
+      focus = keys_.KeyDown(line, field, *which, ctrl_alone);
+  } else if (!key->text().isEmpty()) {
+    const char typed = key->text().size() == 1 ? key->text().at(0).toLatin1() : 0;
+    bool used = false;
+    if (field == TLineField::L1) {
+      focus = keys_.L1KeyPress(line, typed);
+      used = focus.has_value();
+    } else if (field == TLineField::L5) {
+      used = keys_.L5KeyPress(line, typed);
+    } else if (field == TLineField::R5) {
+      used = keys_.R5KeyPress(line, typed);
+    }
+    in_grid_key_ = false;
+    if (!used) return false;
+    ShowLines();
+    if (focus) GoTo(*focus);
+    return true;
+  }
+  in_grid_key_ = false;
+  if (!which) return false;
+  if (!focus) return *which == TLineKey::Enter;  // the grid swallows Enter
+  ShowLines();
+  debit_total_->setText(Amount(Cp932String(std::to_string(model_.DebitTotal()))));
+  credit_total_->setText(Amount(Cp932String(std::to_string(model_.CreditTotal()))));
+  GoTo(*focus);
+  return true;
+}
+
+void TInput3::GoTo(const TLineFocus& focus) {
+  // The field is left before the grid scrolls, so that it is left as the
+  // line it stood on.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  if (focus.Day) {
+    day_->setFocus();
+    return;
+  }
+  current_line_ = focus.Line;
+  if (QLineEdit* edit = Field(focus.Line, focus.Field)) {
+    ShowLines();
+    edit->setFocus();
+    edit->end(false);
+  }
+}
+
+void TInput3::TakeHeader() {
+  model_.SetYearText(Typed(year_->text()));
+  model_.SetMonthText(Typed(month_->text()));
+  model_.SetDayText(Typed(day_->text()));
 }
 
 }  // namespace app

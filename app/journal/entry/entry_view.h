@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include "app/journal/entry/entry_screen_model.h"
+#include "app/journal/entry/line_keys.h"
 
 class QCheckBox;
 class QComboBox;
@@ -38,6 +39,9 @@ class TInput3 : public QDialog {
   ~TInput3() override;
 
   EntryScreenModel& Model() { return model_; }
+  LineKeys& Keys() { return keys_; }
+  // The input field of a line's field, scrolled into view first.
+  QLineEdit* Field(int line, TLineField field);
   QTabWidget* PageControl1() const { return tabs_; }
   int PanelCount() const { return static_cast<int>(panels_.size()); }
   // The line shown in panel `index` (its `Sub_No` text and debit code).
@@ -57,8 +61,20 @@ class TInput3 : public QDialog {
   void ShowLines();
   void FocusField();
   void Run(const std::function<void()>& work);
+  // The grid's fields: which line and field a widget is, the typed text
+  // into the line, the keys to LineKeys.
+  bool FieldOf(QObject* widget, int& line, TLineField& field) const;
+  void TakeText(int line, TLineField field, const QString& text);
+  bool GridKey(int line, TLineField field, QKeyEvent* key);
+  void GoTo(const TLineFocus& focus);
+  void ConnectPanel(int panel);
+  void TakeHeader();
 
   EntryScreenModel model_;
+  LineKeys keys_;
+  bool in_grid_key_ = false;
+  bool leaving_day_ = false;
+  int current_line_ = 0;
   bool shown_ = false;
   bool repainting_ = false;
   bool closed_ = false;
@@ -70,6 +86,7 @@ class TInput3 : public QDialog {
   QComboBox* departments_ = nullptr;
   QCheckBox* adjustment_ = nullptr;
   QCheckBox* unsettled_ = nullptr;
+  QCheckBox* popup_ = nullptr;
   QLineEdit* voucher_no_ = nullptr;
   QLineEdit* voucher_count_ = nullptr;
   QLineEdit* year_ = nullptr;

@@ -1,0 +1,329 @@
+// The voucher screen's write on fresh folders with a small book (per-
+// department numbering, department 3's vouchers 30001 to 30003), the UI
+// services scripted and the clock fixed on 2024-06-15.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/journal/entry/entry_screen_model.h"
+#include "app/masters/testing/masters_fixture.h"
+#include "app/program/program.h"
+#include "platform/os/testing/fake_clock.h"
+#include "platform/ui/modal_result.h"
+#include "platform/ui/testing/scripted_services.h"
+
+namespace app {
+namespace {
+
+using testing::RunSql;
+using testing::TBookLine;
+using TRows = std::vector<std::vector<std::string>>;
+
+TBookLine StoredLine(int sno, int sub_no, int dept, const char* debit, const char* credit, testing::Yen amount) {
+  TBookLine line;
+  line.SNo = sno;
+  line.Sub_No = sub_no;
+  line.date = "2024-05-01";
+  line.FlgT = dept;
+  line.Lcode = debit;
+  line.Rcode = credit;
+  line.Lkingaku = line.Rkingaku = amount;
+  return line;
+}
+
+// One line typed on the screen: codes, amounts as typed ("" for none).
+struct TTyped {
+  const char* debit = "";
+  const char* debit_amount = "";
+  const char* credit = "";
+  const char* credit_amount = "";
+  const char* debit_sub = "";
+  const char* credit_sub = "";
+  const char* text = "";
+};
+
+class EntrySaveTest : public testing::MastersFolderTest {
+ protected:
+  EntrySaveTest() {
+    clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
+    testing::TBook book;
+    book.fiscal_start = "2024-04-01";
+    book.departments = {{1, "本部"}, {2, "中学"}, {3, "高校"}};
+    book.accounts = testing::SharedChart();
+    book.sub_accounts = {{"10120", "001", "Ａ銀行"}};
+    book.lines = {StoredLine(30001, 1, 3, "10110", "40100", 1000), StoredLine(30002, 1, 3, "50100", "10110", 200),
+                  StoredLine(30002, 2, 3, "50210", "10110", 300), StoredLine(30003, 1, 3, "50100", "10110", 10)};
+    Write(book);
+    Program().ReloadFiscalSettings(1, 1, Date("2024-04-01"));
+    std::array<int, kDeptCount> kinds{};
+    kinds[1] = kinds[2] = kinds[3] = 1;
+    Program().ReloadDepartments(kinds, {});
+    Program().ChooseDepartment(3, Cp932String::FromUtf8("高校"));
+  }
+
+  void Open(int mode, const char* open_no = "") {
+    Program().SetEntryMode(mode);
+    Program().SetOpenVoucherNo(Cp932String(open_no));
+    model_.FormCreate();
+    ASSERT_TRUE(model_.FormShow(768));
+  }
+
+  void Type(int index, const TTyped& typed) {
+    TDenpyou3& line = model_.State().VoucherBuffer[index];
+    line.Lcode = Cp932String(typed.debit);
+    line.Rcode = Cp932String(typed.credit);
+    line.Lkingaku = Cp932String(typed.debit_amount);
+    line.Rkingaku = Cp932String(typed.credit_amount);
+    line.LHcode = Cp932String(typed.debit_sub);
+    line.RHcode = Cp932String(typed.credit_sub);
+    line.tekiyou1 = Cp932String::FromUtf8(typed.text);
+  }
+
+  static TRows Journal() {
+    return Rows("AAA", "Select SNo, Sub_No, Lcode, Rcode, LHcode, Lkingaku, Rkingaku, FlgT From denpyou1 "
+                       "Order By SNo, Sub_No");
+  }
+  static TRows Voucher(int number) {
+    return Rows("AAA", "Select Sub_No, Lcode, Rcode, Lkingaku, Rkingaku, tekiyou1 From denpyou1 Where SNo=" +
+                           std::to_string(number) + " Order By Sub_No");
+  }
+
+  platform::testing::ScopedFakeClock clock_;
+  TEntryScreenState state_;
+  EntryScreenModel model_{Program(), state_};
+};
+
+TEST_F(EntrySaveTest, TheFirstRuleBrokenStopsWithItsMessageAndWritesNothing) {
+  struct Case {
+    const char* name;
+    int dept;  // the screen's department
+    const char* year;
+    const char* month;
+    const char* day;
+    std::vector<TTyped> lines;
+    const char* message;
+  } cases[] = {
+      {"date before the fiscal start", 3, "2024", "3", "31", {{"50100", "1000", "10110", "1000"}},
+       "会計期首よりも古い年月日になっていますので、訂正してください。"},
+      {"day not a whole number", 3, "2024", "5", "3x", {{"50100", "1000", "10110", "1000"}},
+       "[エラー] '3x' is not a valid integer value"},
+      {"no such date", 3, "2024", "2", "30", {{"50100", "1000", "10110", "1000"}},
+       "[エラー] Invalid argument to date encode"},
+      {"sub-account missing, before the balance", 3, "2024", "5", "1",
+       {{"10120", "1000", "40100", "900"}}, "【10120】に補助科目がありませんので登録できません。"},
+      {"the last account without its sub-account is named", 3, "2024", "5", "1",
+       {{"10120", "1000", "40100", "1000"}, {"50100", "5", "10120", "5"}},
+       "【10120】に補助科目がありませんので登録できません。"},
+      {"code without amount", 3, "2024", "5", "1", {{"50100", "", "10110", "1000"}, {"50100", "1000"}},
+       "伝票が不備ですから登録できません。"},
+      {"amount without code", 3, "2024", "5", "1", {{"", "1000", "10110", "1000"}},
+       "伝票が不備ですから登録できません。"},
+      {"department 0, neither account apportionable", 0, "2024", "5", "1",
+       {{"50220", "500", "10110", "500"}, {"50100", "1000", "10110", "1000"}},
+       "番号【2】の仕訳は、按分科目ではありませんので、伝票登録は出来ません。"},
+      {"department 0, an account missing from the chart is not apportionable", 0, "2024", "5", "1",
+       {{"59990", "1000", "10110", "1000"}},
+       "番号【1】の仕訳は、按分科目ではありませんので、伝票登録は出来ません。"},
+      {"department 0 compound line, told before the balance", 0, "2024", "5", "1",
+       {{"50220", "1000", "10110", "900"}}, "番号【1】の仕訳は複合仕訳になっていますので、伝票登録は出来ません。"},
+      {"debits differ from credits", 3, "2024", "5", "1",
+       {{"50100", "1000", "10110", "900"}, {"50210", "100"}, {"", "", "10110", "100"}, {"50210", "1"}},
+       nullptr},
+  };
+  Open(1);
+  const TRows before = Journal();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::ScriptedMessageBoxes boxes;
+    if (c.dept != model_.DepartmentIndex()) model_.ComboBox1Change(c.dept);
+    model_.SetYearText(Cp932String(c.year));
+    model_.SetMonthText(Cp932String(c.month));
+    model_.SetDayText(Cp932String(c.day));
+    for (int i = 0; i < kVoucherLineCount; ++i) Type(i, {});
+    for (std::size_t i = 0; i < c.lines.size(); ++i) Type(static_cast<int>(i), c.lines[i]);
+    EXPECT_FALSE(model_.SaveVoucher());
+    // The balance rule's line: debits 1,101, credits 1,000.
+    const std::string message = c.message ? c.message : "伝票が不備ですから登録できません。";
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{message});
+    EXPECT_EQ(Journal(), before);
+    EXPECT_FALSE(model_.WrittenLabelVisible());
+  }
+}
+
+TEST_F(EntrySaveTest, SubAccountsOfAccountsWithoutThemAreDroppedEvenWhenTheWriteStops) {
+  Open(1);
+  model_.SetDayText(Cp932String("1"));
+  Type(0, {"50100", "1000", "10110", "900", "007", "008"});
+  EXPECT_FALSE(model_.SaveVoucher());
+  EXPECT_TRUE(model_.Line(0).LHcode.empty());
+  EXPECT_TRUE(model_.Line(0).RHcode.empty());
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"伝票が不備ですから登録できません。"});
+}
+
+TEST_F(EntrySaveTest, LinesOneTwoAndFiveAreStoredSoAndRenumberedWhenCorrected) {
+  Open(1);
+  model_.SetDayText(Cp932String("20"));
+  Type(0, {"50100", "1000", "10110", "1000", "", "", "給与"});
+  Type(1, {"50210", "0", "10110", "0"});
+  Type(2, {"", "", "", "", "", "", "説明だけの行"});
+  Type(4, {"10120", "300", "40100", "300", "001", "", "授業料"});
+  EXPECT_TRUE(model_.SaveVoucher());
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_EQ(Voucher(30004), (TRows{{"1", "50100", "10110", "1000", "1000", "給与"},
+                                  {"2", "50210", "10110", "0", "0", ""},
+                                  {"5", "10120", "40100", "300", "300", "授業料"}}));
+  // The next blank voucher, the date kept.
+  EXPECT_EQ(model_.EntryMode(), 1);
+  EXPECT_EQ(model_.CurrentVoucherNo(), 30005);
+  EXPECT_EQ(model_.DayText().bytes(), "20");
+  EXPECT_TRUE(model_.WrittenLabelVisible());
+
+  model_.Edit3Enter(Cp932String("30004"));
+  ASSERT_EQ(model_.EntryMode(), 0);
+  EXPECT_EQ(model_.DayText().bytes(), "20") << "the date stored";
+  EXPECT_EQ(model_.MonthText().bytes(), "6");
+  EXPECT_EQ(model_.Line(2).Lcode.bytes(), "10120");
+  EXPECT_EQ(model_.Line(2).LHcode.bytes(), "001");
+  EXPECT_TRUE(model_.Line(3).Lcode.empty());
+  EXPECT_TRUE(model_.SaveVoucher());
+  EXPECT_EQ(Voucher(30004), (TRows{{"1", "50100", "10110", "1000", "1000", "給与"},
+                                  {"2", "50210", "10110", "0", "0", ""},
+                                  {"3", "10120", "40100", "300", "300", "授業料"}}));
+  EXPECT_EQ(model_.CurrentVoucherNo(), 30004) << "a correction is read back";
+  EXPECT_EQ(model_.Line(2).Rcode.bytes(), "40100");
+}
+
+TEST_F(EntrySaveTest, ADescriptionLongerThanItsFieldIsCutOnACharacterBoundary) {
+  Open(1);
+  // 21 full-width characters are 42 bytes; the field holds 40.
+  Type(0, {"50100", "1000", "10110", "1000", "", "", "あいうえおかきくけこさしすせそたちつてとな"});
+  EXPECT_TRUE(model_.SaveVoucher());
+  EXPECT_EQ(Value("AAA", "Select tekiyou1 From denpyou1 Where SNo=30004"), "あいうえおかきくけこさしすせそたちつてと");
+}
+
+TEST_F(EntrySaveTest, AFailureOnTheSecondInsertLeavesTheOldVoucherAsItWas) {
+  Open(0, "30002");
+  ASSERT_EQ(model_.CurrentVoucherNo(), 30002);
+  const TRows before = Journal();
+  Type(0, {"50100", "700", "10110", "700"});
+  Type(1, {"50210", "800", "10110", "800"});
+  int posts = 0;
+  model_.InsertTable().BeforePost = [&posts](platform::TDataSet&) {
+    if (++posts == 2) throw std::runtime_error("disk full");
+  };
+  EXPECT_FALSE(model_.SaveVoucher());
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"書込み時のエラーB　　ヴェルミドにご連絡ください。"});
+  EXPECT_EQ(Journal(), before);
+  EXPECT_FALSE(model_.WrittenLabelVisible());
+  EXPECT_EQ(model_.Line(0).Lkingaku.bytes(), "700") << "what was typed stays to be written again";
+
+  model_.InsertTable().BeforePost = nullptr;
+  EXPECT_TRUE(model_.SaveVoucher());
+  EXPECT_EQ(Voucher(30002), (TRows{{"1", "50100", "10110", "700", "700", ""},
+                                  {"2", "50210", "10110", "800", "800", ""}}));
+}
+
+TEST_F(EntrySaveTest, ANumberAnotherWriterTookIsNeverOverwritten) {
+  struct Case {
+    const char* name;
+    TBookLine other;  // written after the screen showed 30004
+  } cases[] = {
+      {"the same department", StoredLine(30004, 1, 3, "50100", "10110", 77)},
+      // Not in department 3's list: only the check of the number finds it.
+      {"another department under the same number", StoredLine(30004, 1, 2, "50100", "10110", 77)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSql("AAA", "Delete From denpyou1 Where SNo>=30004");
+    platform::testing::ScriptedMessageBoxes boxes;
+    TEntryScreenState state;
+    EntryScreenModel model(Program(), state);
+    Program().SetEntryMode(1);
+    model.FormCreate();
+    ASSERT_TRUE(model.FormShow(768));
+    ASSERT_EQ(model.CurrentVoucherNo(), 30004);
+    testing::WriteJournal({c.other});
+    TDenpyou3& line = model.State().VoucherBuffer[0];
+    line.Lcode = Cp932String("50210");
+    line.Rcode = Cp932String("10110");
+    line.Lkingaku = line.Rkingaku = Cp932String("500");
+    EXPECT_TRUE(model.SaveVoucher());
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{
+                                 "伝票番号【30004】は他で使われましたので、伝票番号【30005】で書き込みました。"});
+    EXPECT_EQ(Voucher(30004), (TRows{{"1", "50100", "10110", "77", "77", ""}}));
+    EXPECT_EQ(Voucher(30005), (TRows{{"1", "50210", "10110", "500", "500", ""}}));
+    EXPECT_EQ(model.CurrentVoucherNo(), 30006);
+    // The list holds the other writer's voucher of this department as well.
+    EXPECT_EQ(model.VoucherCount(), c.other.FlgT == 3 ? 5 : 4);
+    model.FormClose();
+  }
+}
+
+TEST_F(EntrySaveTest, AFailedListRereadSaysTheVoucherWasWritten) {
+  Open(1);
+  Type(0, {"50100", "1000", "10110", "1000"});
+  int opens = 0;
+  model_.VoucherListQuery().BeforeOpen = [&opens](platform::TDataSet&) {
+    if (++opens == 1) throw std::runtime_error("lost connection");
+  };
+  EXPECT_TRUE(model_.SaveVoucher());
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"書込み時のエラーD　　ヴェルミドにご連絡ください。\n"
+                                                     "伝票番号【30004】は書き込まれています。"});
+  EXPECT_EQ(Voucher(30004), (TRows{{"1", "50100", "10110", "1000", "1000", ""}}));
+  EXPECT_FALSE(model_.WrittenLabelVisible());
+  EXPECT_EQ(model_.CurrentVoucherNo(), 30005);
+}
+
+TEST_F(EntrySaveTest, ClearingEveryLineOfACorrectionDeletesTheVoucher) {
+  Open(0, "30003");
+  for (int i = 0; i < kVoucherLineCount; ++i) Type(i, {});
+  EXPECT_TRUE(model_.SaveVoucher());
+  EXPECT_TRUE(Voucher(30003).empty());
+  EXPECT_EQ(model_.CurrentVoucherNo(), 30002) << "the voucher at the list's cursor";
+}
+
+TEST_F(EntrySaveTest, TheUnsavedPromptAsksOnlyForANewVoucherWithAmounts) {
+  struct Case {
+    const char* name;
+    int mode;
+    const char* debit_amount;
+    std::optional<platform::TModalResult> answer;  // none: no question
+    bool result;
+  } cases[] = {
+      {"new voucher of 1,000,000, Yes", 1, "1000000", platform::mrYes, true},
+      {"new voucher of 1,000,000, No", 1, "1000000", platform::mrNo, false},
+      {"new voucher without amounts", 1, "", std::nullopt, false},
+      {"correction with amounts", 0, "1000000", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::ScriptedMessageBoxes boxes;
+    TEntryScreenState state;
+    EntryScreenModel model(Program(), state);
+    Program().SetEntryMode(c.mode);
+    Program().SetOpenVoucherNo(Cp932String(c.mode == 0 ? "30001" : ""));
+    model.FormCreate();
+    ASSERT_TRUE(model.FormShow(768));
+    model.State().VoucherBuffer[0].Lkingaku = Cp932String(c.debit_amount);
+    if (c.answer) boxes.Answer(*c.answer);
+    EXPECT_EQ(model.ConfirmUnsaved(), c.result);
+    EXPECT_EQ(boxes.texts().size(), c.answer ? 1u : 0u);
+    EXPECT_EQ(boxes.unused_answers(), 0u);
+    model.FormClose();
+  }
+}
+
+TEST_F(EntrySaveTest, LeavingTheEntryTabWritesANewVoucherWhenTheUserSaysYes) {
+  Open(1);
+  Type(0, {"50100", "1000", "10110", "1000"});
+  boxes_.Answer(platform::mrYes);
+  model_.PageControl1Change(TEntryTab::List);
+  EXPECT_EQ(Voucher(30004), (TRows{{"1", "50100", "10110", "1000", "1000", ""}}));
+}
+
+}  // namespace
+}  // namespace app

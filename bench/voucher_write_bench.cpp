@@ -1,0 +1,158 @@
+// The voucher screen's write of a 20-line voucher (the checks, the delete
+// and the inserts in one transaction, the voucher list read again and the
+// voucher read back) and the budget popup's two sums, on generated journals
+// of 5,000, 50,000 and 250,000 lines (20 departments, one sequence of
+// numbers). Goal: the p95 of each under 150 ms at 50,000 lines, and flat as
+// the journal grows; each row reports its p95 in milliseconds beside the
+// mean. KURA_BENCH_CODE_INDEX=code (or =dept) first adds indexes on
+// (Lcode, FlgT) and (Rcode, FlgT) (or (FlgT, Lcode), (FlgT, Rcode)) to the
+// book's journal, to weigh such an index for the popup's sums.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/journal/entry/budget_popup_model.h"
+#include "app/journal/entry/entry_screen_model.h"
+#include "app/program/program.h"
+#include "app/testing/book_program.h"
+#include "app/testing/books.h"
+#include "engine/components/kura_query.h"
+
+namespace {
+
+using app::testing::TBookProgram;
+
+class TWriteBenchBook {
+ public:
+  explicit TWriteBenchBook(int lines) {
+    root_ = (std::filesystem::temp_directory_path() / ("kura_write_bench_" + std::to_string(lines))).string() + "/";
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    books_ = std::make_unique<TBookProgram>(root_);
+    app::testing::TBookSizes sizes;
+    sizes.lines = lines;
+    const app::testing::TBook book = app::testing::GenerateBook(20240401, sizes);
+    books_->Write(book);
+    if (const char* order = std::getenv("KURA_BENCH_CODE_INDEX")) {
+      const bool dept_first = std::string(order) == "dept";
+      for (const char* sql :
+           {dept_first ? "CREATE INDEX TLcode ON denpyou1 (FlgT, Lcode)" : "CREATE INDEX LcodeT ON denpyou1 (Lcode, FlgT)",
+            dept_first ? "CREATE INDEX TRcode ON denpyou1 (FlgT, Rcode)" : "CREATE INDEX RcodeT ON denpyou1 (Rcode, FlgT)"}) {
+        kura::TKuraQuery query;
+        query.SetSessionName("BBB");
+        query.SetDatabaseName("AAA");
+        query.SetSQL(sql);
+        query.ExecSQL();
+      }
+    }
+    // A line of an ordinary department: the voucher the write rewrites.
+    for (const app::testing::TBookLine& line : book.lines) {
+      if (line.FlgT > 0) {
+        sample_ = line;
+        break;
+      }
+    }
+    app::TProgram& program = books_->Program();
+    platform::TDateTime start = 0;
+    platform::TryEncodeDate(2024, 4, 1, start);
+    program.ReloadFiscalSettings(0, 1, start);
+    std::array<int, app::kDeptCount> kinds{};
+    for (int d = 1; d < app::kDeptCount; ++d) kinds[d] = 1;
+    program.ReloadDepartments(kinds, {});
+    program.ChooseDepartment(sample_.FlgT, platform::Cp932String(std::to_string(sample_.FlgT)));
+  }
+  ~TWriteBenchBook() {
+    books_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  app::TProgram& Program() { return books_->Program(); }
+  const app::testing::TBookLine& Sample() const { return sample_; }
+
+ private:
+  std::string root_;
+  std::unique_ptr<TBookProgram> books_;
+  app::testing::TBookLine sample_;
+};
+
+// One book at a time (the program's session is one per process).
+TWriteBenchBook& Book(int lines) {
+  static std::unique_ptr<TWriteBenchBook> book;
+  static int book_lines = 0;
+  if (!book || book_lines != lines) {
+    book.reset();
+    book = std::make_unique<TWriteBenchBook>(lines);
+    book_lines = lines;
+  }
+  return *book;
+}
+
+template <typename Step>
+void TimeSteps(benchmark::State& state, Step step) {
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    step();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+    state.SetIterationTime(took.count());
+    ms.push_back(took.count() * 1000.0);
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+}
+
+// 20 lines of the sample's accounts on the screen.
+void FillVoucher(app::EntryScreenModel& model, const app::testing::TBookLine& sample) {
+  for (int i = 0; i < app::kVoucherLineCount; ++i) {
+    app::TDenpyou3& line = model.State().VoucherBuffer[i];
+    line.Lcode = platform::Cp932String(sample.Lcode);
+    line.Rcode = platform::Cp932String(sample.Rcode);
+    line.LHcode = platform::Cp932String(sample.LHcode);
+    line.RHcode = platform::Cp932String(sample.RHcode);
+    line.Lkingaku = line.Rkingaku = platform::Cp932String(std::to_string(100 + i));
+  }
+  model.SetYearText(platform::Cp932String(sample.date.substr(0, 4)));
+  model.SetMonthText(platform::Cp932String(sample.date.substr(5, 2)));
+  model.SetDayText(platform::Cp932String(sample.date.substr(8, 2)));
+}
+
+void BM_WriteVoucher(benchmark::State& state) {
+  TWriteBenchBook& book = Book(static_cast<int>(state.range(0)));
+  app::TEntryScreenState screen_state;
+  app::EntryScreenModel model(book.Program(), screen_state);
+  book.Program().SetEntryMode(0);
+  book.Program().SetOpenVoucherNo(platform::Cp932String(std::to_string(book.Sample().SNo)));
+  model.FormCreate();
+  model.FormShow(768);
+  TimeSteps(state, [&] {
+    FillVoucher(model, book.Sample());
+    if (!model.SaveVoucher()) state.SkipWithError("the voucher was not written");
+  });
+  model.FormClose();
+}
+
+void BM_PopupSums(benchmark::State& state) {
+  TWriteBenchBook& book = Book(static_cast<int>(state.range(0)));
+  app::TBudgetPopupTarget target{platform::Cp932String(book.Sample().Lcode), book.Sample().FlgT};
+  app::BudgetPopupModel popup(book.Program(), target);
+  TimeSteps(state, [&] { popup.FormActivate(); });
+}
+
+}  // namespace
+
+#define WRITE_BENCH_ROWS(lines)                                                                          \
+  BENCHMARK(BM_WriteVoucher)->Arg(lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40); \
+  BENCHMARK(BM_PopupSums)->Arg(lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40)
+
+WRITE_BENCH_ROWS(5000);
+WRITE_BENCH_ROWS(50000);
+WRITE_BENCH_ROWS(250000);
+
+BENCHMARK_MAIN();
