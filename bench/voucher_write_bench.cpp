@@ -4,14 +4,12 @@
 // of 5,000, 50,000 and 250,000 lines (20 departments, one sequence of
 // numbers). Goal: the p95 of each under 150 ms at 50,000 lines, and flat as
 // the journal grows; each row reports its p95 in milliseconds beside the
-// mean. KURA_BENCH_CODE_INDEX=code (or =dept) first adds indexes on
-// (Lcode, FlgT) and (Rcode, FlgT) (or (FlgT, Lcode), (FlgT, Rcode)) to the
-// book's journal, to weigh such an index for the popup's sums.
+// mean. The popup's sums use the journal's indexes on (Lcode, FlgT) and
+// (Rcode, FlgT).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -23,7 +21,6 @@
 #include "app/program/program.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
-#include "engine/components/kura_query.h"
 
 namespace {
 
@@ -40,18 +37,6 @@ class TWriteBenchBook {
     sizes.lines = lines;
     const app::testing::TBook book = app::testing::GenerateBook(20240401, sizes);
     books_->Write(book);
-    if (const char* order = std::getenv("KURA_BENCH_CODE_INDEX")) {
-      const bool dept_first = std::string(order) == "dept";
-      for (const char* sql :
-           {dept_first ? "CREATE INDEX TLcode ON denpyou1 (FlgT, Lcode)" : "CREATE INDEX LcodeT ON denpyou1 (Lcode, FlgT)",
-            dept_first ? "CREATE INDEX TRcode ON denpyou1 (FlgT, Rcode)" : "CREATE INDEX RcodeT ON denpyou1 (Rcode, FlgT)"}) {
-        kura::TKuraQuery query;
-        query.SetSessionName("BBB");
-        query.SetDatabaseName("AAA");
-        query.SetSQL(sql);
-        query.ExecSQL();
-      }
-    }
     // A line of an ordinary department: the voucher the write rewrites.
     for (const app::testing::TBookLine& line : book.lines) {
       if (line.FlgT > 0) {

@@ -122,6 +122,10 @@ void TMakeTable::MakeDataTables() {
   Step(prefix, "kamoku", [&] {
     if (!HasField(kData, "kamoku", "B01")) RunScript(kData, KamokuAddDisplayMarks());
   });
+  Step(prefix, "denpyou1", [&] {
+    if (!HasIndex(kData, "denpyou1", "Lcode") || !HasIndex(kData, "denpyou1", "Rcode"))
+      RunScript(kData, JournalAddCodeIndexes());
+  });
   Step(prefix, "kamoku2", [&] {
     if (!HasField(kData, "kamoku2", "FlgI")) Migrate(kData, "kamoku2", Makekamoku2Script(), "kamoku2$$");
   });

@@ -229,6 +229,14 @@ TEST_F(MakeTableTest, FoldersOfTheOldestVersionReachTheCurrentLayoutsWithEveryRo
   const std::vector<Row> kamoku_rows = {{{"code", "1000"}, {"科目名", "現金"}, {"A00", "100"}, {"A01", "60"}}};
   AddRows("AAA", "kamoku", kamoku_rows);
 
+  // The journal with its date index only: the code indexes come with the upgrade.
+  TLayout older_journal = FindLayout(data, "denpyou1");
+  std::erase_if(older_journal.Keys, [](const std::string& key) { return key.find("code (") != std::string::npos; });
+  CreateTableOfLayout("AAA", "denpyou1", older_journal);
+  const std::vector<Row> journal_rows = {
+      {{"SNo", "10001"}, {"Sub_No", "1"}, {"Lcode", "1000"}, {"Rkingaku", "5000"}, {"FlgT", "1"}}};
+  AddRows("AAA", "denpyou1", journal_rows);
+
   CreateTableOfLayout("AAA", "Mkamoku", OlderLayout(FindLayout(data, "Mkamoku"), {"前年実績", "差異２", "実績比"}));
   const std::vector<Row> mkamoku_rows = {{{"B_ID", "1"}, {"code", "1000"}, {"予算", "123456"}, {"注記", "注記の文"}}};
   AddRows("AAA", "Mkamoku", mkamoku_rows);
@@ -277,6 +285,7 @@ TEST_F(MakeTableTest, FoldersOfTheOldestVersionReachTheCurrentLayoutsWithEveryRo
   ExpectRows("AAA", "kamoku2", kamoku2_rows);
   ExpectRows("AAA", "kamoku", kamoku_rows);
   ExpectRows("AAA", "Mkamoku", mkamoku_rows);
+  ExpectRows("AAA", "denpyou1", journal_rows);
   ExpectRows("WWW", "kamoku", work_kamoku_rows);
   ExpectRows("WWW", "head", work_head_rows);
   ExpectRows("WWW", "TEKIYOU", tekiyou_rows);

@@ -39,6 +39,13 @@ bool HasField(const std::string& database, const std::string& table, const std::
   return FieldSizeOf(database, table, field) >= 0;
 }
 
+bool HasIndex(const std::string& database, const std::string& table, const std::string& index) {
+  kura::TKuraTable component;
+  PointTable(component, database, table);
+  component.IndexDefs().Update();
+  return component.IndexDefs().IndexOf(index) >= 0;
+}
+
 int RowCountOf(const std::string& database, const std::string& table) {
   kura::TKuraTable component;
   PointTable(component, database, table);

@@ -25,6 +25,7 @@ bool TableExists(const std::string& database, const std::string& table);
 // a size, -1 when the table has no such field.
 int FieldSizeOf(const std::string& database, const std::string& table, const std::string& field);
 bool HasField(const std::string& database, const std::string& table, const std::string& field);
+bool HasIndex(const std::string& database, const std::string& table, const std::string& index);
 int RowCountOf(const std::string& database, const std::string& table);
 
 void RenameTable(const std::string& database, const std::string& table, const std::string& new_name);

@@ -224,6 +224,13 @@ const platform::Cp932String& MkamokuAddActuals() {
 
 // "Alter Table kamoku " followed by "Add B%.2d Integer, " for 00 to 25: the
 // item list ends at the statement's end after the last comma.
+const platform::Cp932String& JournalAddCodeIndexes() {
+  static const platform::Cp932String statements(
+      "CREATE INDEX IF NOT EXISTS Lcode ON denpyou1 (Lcode, FlgT);\n"
+      "CREATE INDEX IF NOT EXISTS Rcode ON denpyou1 (Rcode, FlgT)");
+  return statements;
+}
+
 const platform::Cp932String& KamokuAddDisplayMarks() {
   static const platform::Cp932String statement = [] {
     std::string text = "Alter Table kamoku ";

@@ -23,6 +23,10 @@ const platform::Cp932String& Makekamoku2Script();
 const platform::Cp932String& HeadMAddPathName3();   // program folder's HeadM
 const platform::Cp932String& MkamokuAddActuals();   // 前年実績, 差異２, 実績比
 const platform::Cp932String& KamokuAddDisplayMarks();  // B00 to B25 as INTEGER
+// The journal's indexes on each side's account within a department, which
+// keep an account's sums (the voucher screen's budget popup) from reading
+// the whole journal.
+const platform::Cp932String& JournalAddCodeIndexes();
 const platform::Cp932String& TekiyouAddBMNFlg();    // work folder's TEKIYOU
 
 }  // namespace app
