@@ -536,8 +536,7 @@ void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
   TExpToken* prepared = PrepareExpression(bound.get(), &cursor, cursor.GetLanguageId(),
                                           cursor.GetSortId(), false, true);
   if (level.Filter == nullptr) {
-    cursor.AddFilter(nullptr, nullptr, level.Filter, false, false, true, false, false, nullptr,
-                     true, prepared);
+    cursor.AddFilter({.Tree = prepared, .OwnsTree = true}, level.Filter, {.CostChecks = true});
     cursor.ActivateFilter(level.Filter);
   } else {
     cursor.ReplaceFilterExpression(level.Filter, prepared);
@@ -1833,8 +1832,7 @@ void ApplySubSelectFilter(TDataQuery* query, TExpToken* condition) {
   TExpToken* prepared = PrepareExpression(condition, &cursor, cursor.GetLanguageId(),
                                           cursor.GetSortId(), false, true);
   if (state.SubSelectFilter == nullptr) {
-    cursor.AddFilter(nullptr, nullptr, state.SubSelectFilter, false, false, false, false, false,
-                     nullptr, true, prepared);
+    cursor.AddFilter({.Tree = prepared, .OwnsTree = true}, state.SubSelectFilter);
     cursor.ActivateFilter(state.SubSelectFilter);
   } else {
     cursor.ReplaceFilterExpression(state.SubSelectFilter, prepared);

@@ -330,7 +330,7 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptK
   record.Reset();
   // The flush belongs to the change: what it wrote before failing is
   // written over with the images put back.
-  FlushChanges(false, false, true, true, blob_written);
+  FlushChanges({.DataChanged = true, .IndexChanged = true, .BlobChanged = blob_written});
   return blob_written;
 }
 
@@ -436,7 +436,8 @@ bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& 
   record->SetModified(true);
   record.Reset();
   if (has_calculated_fields_) CalculateFields(current);
-  FlushChanges(false, false, true, index_changed, blob_written);
+  FlushChanges(
+      {.DataChanged = true, .IndexChanged = index_changed, .BlobChanged = blob_written});
   return blob_written;
 }
 
@@ -509,7 +510,7 @@ bool TDataCursor::PostDelete(std::uint32_t n) {
   record->SetModified(true);
   std::memcpy(current, record->GetBuffer(), kRecordHeaderSize);
   record.Reset();
-  FlushChanges(false, false, true, true, blob_written);
+  FlushChanges({.DataChanged = true, .IndexChanged = true, .BlobChanged = blob_written});
   return blob_written;
 }
 

@@ -355,9 +355,14 @@ std::unique_ptr<TDataCursor> TDataCursor::LocalClone() {
     for (const auto& filter : filters_.Filters()) {
       TExpTreeHolder tree(CopyExpressionTree(filter->Expression));
       TFilter* handle = nullptr;
-      clone->AddFilter(filter->CallbackData, nullptr, handle, false, false, filter->CostChecks != 0,
-                       filter->EstimateCounts != 0, filter->AfterOtherFilters != 0,
-                       filter->Callback, true, tree.get());
+      clone->AddFilter({.Tree = tree.get(),
+                        .OwnsTree = true,
+                        .Callback = filter->Callback,
+                        .CallbackData = filter->CallbackData},
+                       handle,
+                       {.CostChecks = filter->CostChecks != 0,
+                        .EstimateCounts = filter->EstimateCounts != 0,
+                        .AfterOtherFilters = filter->AfterOtherFilters != 0});
       static_cast<void>(tree.release());
       handle->Active = filter->Active;
     }

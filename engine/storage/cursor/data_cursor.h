@@ -112,6 +112,17 @@ class TPostingStep<TResult(TArgs...)> {
 };
 
 // Where a positioned cursor stands (kept by navigation; reset at open).
+// A cursor's flush after its change: which headers the change touched (they
+// are written even when unchanged, so that other programs see it), and
+// whether an exclusive table is written now rather than at its close.
+struct TChangeFlush {
+  bool Always = false;
+  bool ClearCaches = false;
+  bool DataChanged = false;
+  bool IndexChanged = false;
+  bool BlobChanged = false;
+};
+
 struct TCursorPosition {
   std::uint32_t RecordNumber = 0;
   std::uint32_t PhysicalRecordNo = 0;
@@ -614,12 +625,9 @@ class TDataCursor : public TRecordCursor,
   // filter_optimize.cpp and filter_ranges.cpp; the filters, their bitmaps and
   // the visible records are held by the filter set). A handle is the filter
   // itself; nullptr stands for every filter where the operation allows it.
-  // Of `text` (NUL-terminated), `tree` and `callback` the first given is
-  // used; a tree is taken as it is. The new filter is inactive. ----
-  void AddFilter(void* callback_data, const char* text, TFilter*& handle, bool partial_match,
-                 bool case_insensitive, bool cost_checks, bool estimate_counts,
-                 bool after_other_filters, TFilterCallback callback, bool owns_expression,
-                 TExpToken* tree);
+  // The new filter is inactive. ----
+  void AddFilter(const TFilterSource& source, TFilter*& handle,
+                 const TFilterOptions& options = {});
   void DropFilter(TFilter* handle);
   void ActivateFilter(TFilter* handle);
   void DeactivateFilter(TFilter* handle);
@@ -711,8 +719,7 @@ class TDataCursor : public TRecordCursor,
                        const std::uint8_t* value) const;
   void WriteLockTable();
   void WriteUnlockTable();
-  void FlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
-                    bool blob_changed);
+  void FlushChanges(const TChangeFlush& flush);
 
   // ---- BLOB fields through the record buffer (cursor_blobs.cpp). These
   // return an engine error code (0 on success) instead of raising, except
@@ -963,8 +970,7 @@ class TDataCursor : public TRecordCursor,
   void LocalAppendRecord(std::uint8_t* buffer, bool reposition);
   void LocalModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition);
   void LocalDeleteRecord(std::uint8_t* buffer, bool reposition);
-  void LocalFlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
-                         bool blob_changed);
+  void LocalFlushChanges(const TChangeFlush& flush);
   void LocalCancelRecord();
   std::uint16_t LocalOpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
                               bool table_descriptors, bool internal, std::uint32_t& size);

@@ -176,7 +176,10 @@ void TTableFiles::LocalEmpty() {
   // A temporary result table is emptied and refilled at every execution
   // of its query: cutting its files each time costs more than the rows.
   c.table_->EmptyFiles(c.result_table_ && c.temporary_);
-  if (c.Session().ForceBufferFlush()) c.table_->Flush(false, true, true, true, true);
+  if (c.Session().ForceBufferFlush()) c.table_->Flush({.ForceDataHeader = true,
+                                                               .ForceIndexHeader = true,
+                                                               .ForceBlobHeader = true,
+                                                               .ForceOsFlush = true});
   c.text_params_modified_ = true;
   c.RefreshRange();
   c.position_ = {};

@@ -165,14 +165,13 @@ class TRemoteCursorAccess final : public TCursorAccess {
     c_.SendPositioned(REQUEST_WRITEUNLOCKRECORD,
                       [n](TRemoteRequest& request) { request.AddU32(n); });
   }
-  void FlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
-                    bool blob_changed) override {
+  void FlushChanges(const TChangeFlush& flush) override {
     c_.SendRequest(REQUEST_FLUSHBUFFERS, c_.remote_handle_, [&](TRemoteRequest& request) {
-      request.AddFlag(always);
-      request.AddFlag(clear_caches);
-      request.AddFlag(data_changed);
-      request.AddFlag(index_changed);
-      request.AddFlag(blob_changed);
+      request.AddFlag(flush.Always);
+      request.AddFlag(flush.ClearCaches);
+      request.AddFlag(flush.DataChanged);
+      request.AddFlag(flush.IndexChanged);
+      request.AddFlag(flush.BlobChanged);
     });
   }
   void CancelRecord() override {

@@ -181,7 +181,7 @@ TEST_F(DataDirectoryTest, ARollbackLeavesTheFilesAsTheyWere) {
   ASSERT_TRUE(parts->GetRecord(nullptr, 1, first, true, false, false));
   parts->DeleteRecord(first);
   parts->ReleaseRecord(first);
-  parts->Flush(false, true, true, true);
+  parts->Flush({.ForceDataHeader = true, .ForceIndexHeader = true, .ForceBlobHeader = true});
   EXPECT_EQ(before(), files);
   program_.Directory().Rollback();
   EXPECT_EQ(before(), files);
@@ -330,7 +330,7 @@ TEST_F(SharedTableTest, ACommitWhoseWriteFailsRaisesAndHoldsNoLock) {
           << name;
     }
     const std::vector<std::uint8_t> after = Bytes("parts.DAT");
-    table.Flush(true);
+    table.Flush({.ClearCaches = true});
     program.Close(table);
     EXPECT_EQ(Bytes("parts.DAT"), after);
     // What was committed before the transaction is still there.

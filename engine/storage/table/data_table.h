@@ -28,6 +28,7 @@
 #include "engine/storage/files/data_file.h"
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/maintenance/table_definition_checks.h"
+#include "engine/storage/table/flush_options.h"
 #include "engine/storage/table/table_file_owner.h"
 #include "engine/storage/table/table_journal.h"
 
@@ -169,9 +170,9 @@ class TDataTable : public TTableFileOwner {
 
   // Writes the buffers of the open files; during a transaction only raises
   // the update counters of the forced headers.
-  void Flush(bool clear_caches = false, bool force_data_header = false,
-             bool force_index_header = false, bool force_blob_header = false,
-             bool force_os_flush = false);
+  // Requires the write lock, or a table that takes none (MayChangeFiles()),
+  // whenever a buffer is left to write.
+  void Flush(const TFlushOptions& options = {});
   // Drops every cached item of the open files unwritten.
   void Discard(bool clear_caches, bool reread_headers);
   // Each file back to its empty state, then the caches dropped. With

@@ -269,7 +269,8 @@ TEST_F(JournalLeftTest, OneFailedWriteOfAFlushOutsideTransactionsLeavesTheTableA
       }
       if (i % 3 != 2 && i + 1 != ops.size()) continue;
       try {
-        cursor->FlushChanges(true, false, true, true, true);
+        cursor->FlushChanges(
+            {.Always = true, .DataChanged = true, .IndexChanged = true, .BlobChanged = true});
         flushed = current;
       } catch (const EKuraEngineError& e) {
         std::cout << "  flush failed: " << e.what() << "\n";

@@ -93,7 +93,7 @@ void AppendPart(TDataTable& table, std::int32_t code) {
 
 void AppendPartBuffered(TDataTable& table, std::int32_t code) {
   AddPart(table, code);
-  table.Flush(false, true, true);
+  table.Flush({.ForceDataHeader = true, .ForceIndexHeader = true});
 }
 
 std::int32_t PartCode(TDataTable& table, std::uint32_t n) {
