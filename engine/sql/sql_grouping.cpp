@@ -20,7 +20,7 @@
 #include "engine/foundation/record_layout.h"
 #include "engine/sql/sql_query_state.h"
 #include "engine/storage/cursor/data_cursor.h"
-#include "engine/storage/table/record_sort.h"
+#include "engine/storage/files/record_sort.h"
 
 namespace kura {
 namespace {

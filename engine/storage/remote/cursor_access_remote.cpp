@@ -23,6 +23,7 @@
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/storage/table/text_index_params_store.h"
+#include "engine/storage/remote/text_index_params_remote.h"
 
 namespace kura {
 

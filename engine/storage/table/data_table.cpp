@@ -68,6 +68,14 @@ TDataTable::~TDataTable() {
 
 TDataSession* TDataTable::Session() const { return directory_->Session(); }
 
+const TTableSettings& TDataTable::Settings() const { return Session()->TableSettings(); }
+
+std::string TDataTable::DatabaseName() const {
+  return directory_ != nullptr ? directory_->GetDatabaseName() : std::string();
+}
+
+std::string TDataTable::PrivateDir() const { return Session()->GetPrivateDir(); }
+
 void TDataTable::ChooseStore() {
   const bool remote = Session()->SessionType() == stRemote;
   if (store_ != nullptr && store_->Remote() == remote) return;

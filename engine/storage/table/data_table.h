@@ -27,9 +27,9 @@
 #include "engine/storage/files/blob_file.h"
 #include "engine/storage/files/data_file.h"
 #include "engine/storage/files/index_file.h"
-#include "engine/storage/maintenance/table_definition_checks.h"
+#include "engine/storage/files/index_header.h"
 #include "engine/storage/table/flush_options.h"
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/table_file_owner.h"
 #include "engine/storage/table/table_journal.h"
 
 namespace kura {
@@ -88,8 +88,11 @@ class TDataTable : public TTableFileOwner {
   TDataTable& operator=(const TDataTable&) = delete;
 
   // ---- What the three files ask of their owner ----
-  TDataSession* Session() const override;
-  TDataDirectory* Directory() const override { return directory_; }
+  const TTableSettings& Settings() const override;
+  std::string DatabaseName() const override;
+  std::string PrivateDir() const override;
+  TDataSession* Session() const;
+  TDataDirectory* Directory() const { return directory_; }
   const std::string& Name() const override { return name_; }
   bool Written() const override { return written_; }
   void SetWritten(bool written) override { written_ = written; }

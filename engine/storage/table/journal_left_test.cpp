@@ -24,7 +24,7 @@
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
-#include "engine/storage/table/record_sort.h"
+#include "engine/storage/files/record_sort.h"
 #include "engine/storage/testing/ledger_table_fixture.h"
 #include "platform/os/testing/child_process.h"
 
