@@ -50,6 +50,7 @@
 #include "engine/storage/maintenance/table_definition_checks.h"
 #include "engine/storage/remote/remote_callbacks.h"
 #include "engine/storage/remote/remote_request.h"
+#include "engine/storage/table/table_files_definition.h"
 #include "engine/storage/table/text_index.h"
 
 namespace kura {
@@ -482,20 +483,10 @@ class TDataCursor : public TRecordCursor,
   void ReadUnlockTable();
 
   // ==== Create, delete, rename and empty (table_create.cpp, table_files.cpp) ====
-  // What CreateTable makes: the definition's descriptors are checked and
-  // normalised in place. Slots of `Indexes` as TTableFilesDefinition's.
-  struct TTableDefinition {
-    std::uint16_t LanguageId = 0;
-    std::uint16_t SortId = 0;
-    std::uint16_t UserMajorVersion = 0;
-    std::uint16_t UserMinorVersion = 0;
-    bool Encrypted = false;
-    std::string Password;
-    std::string Description;
-    std::uint16_t BlobBlockSize = 512;
-    std::vector<TFieldDescriptor> Fields;
-    std::uint8_t SecondaryIndexCount = 0;
-    TIndexSlots Indexes{};
+  // What CreateTable makes: the files' definition (its descriptors are
+  // checked and normalised in place), and how the create goes.
+  struct TTableDefinition : TTableFilesDefinition {
+    TTableDefinition() { BlobBlockSize = 512; }
     bool PrimaryMayBeEmpty = true;
     // None: the default stop words. An empty set: the default set.
     const TLanguageStringList* StopWords = nullptr;

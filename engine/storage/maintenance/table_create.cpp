@@ -47,18 +47,7 @@ void TTableCreate::Run() {
     c.RaiseCursorError(KURA_TABLEEXISTS);
   }
 
-  TTableFilesDefinition files;
-  files.LanguageId = d.LanguageId;
-  files.SortId = d.SortId;
-  files.UserMajorVersion = d.UserMajorVersion;
-  files.UserMinorVersion = d.UserMinorVersion;
-  files.Encrypted = d.Encrypted;
-  files.Password = d.Password;
-  files.Description = d.Description;
-  files.BlobBlockSize = d.BlobBlockSize;
-  files.Fields = d.Fields;
-  files.Indexes = d.Indexes;
-  files.SecondaryIndexCount = d.SecondaryIndexCount;
+  TTableFilesDefinition files = d;
   // The text index's keys have the engine's own form: only its key fields
   // come from the definition.
   TIndexDescriptor& text = files.Indexes[kTextIndexSlot];

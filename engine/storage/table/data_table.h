@@ -29,6 +29,7 @@
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/files/index_header.h"
 #include "engine/storage/table/flush_options.h"
+#include "engine/storage/table/table_files_definition.h"
 #include "engine/storage/files/table_file_owner.h"
 #include "engine/storage/table/table_journal.h"
 
@@ -39,24 +40,6 @@ class TDataSession;
 class TRemoteReply;
 class TTableStore;
 struct TRemoteTableCounters;
-
-// What a new table's files are made from (the definitions are checked
-// before).
-struct TTableFilesDefinition {
-  std::uint16_t LanguageId = 0;
-  std::uint16_t SortId = 0;
-  std::uint16_t UserMajorVersion = 0;
-  std::uint16_t UserMinorVersion = 0;
-  bool Encrypted = false;
-  std::string Password;
-  std::string Description;
-  std::uint16_t BlobBlockSize = 0;
-  std::span<const TFieldDescriptor> Fields;
-  // Slot 0 the primary index (no key fields: none), slots 1 to
-  // SecondaryIndexCount the secondary ones, slot 32 the text index.
-  TIndexSlots Indexes{};
-  int SecondaryIndexCount = 0;
-};
 
 // The update counters of the three headers as this program last read or
 // wrote them (the BLOB one 0 for a table without BLOB fields), and the number
