@@ -192,14 +192,14 @@ bool TDataCursor::CheckFieldLimit(std::string_view limit, bool minimum,
 // Locks
 
 void TDataCursor::LockCurrentRecord(std::uint32_t n) {
-  if (exclusive_ || table_->ReadOnlyAttribute()) return;
+  if (open_mode_.Exclusive || table_->ReadOnlyAttribute()) return;
   if (n == 0) n = GetPhysicalRecordNumber();
   access_->LockRecord(n);
   locked_record_ = n;
 }
 
 void TDataCursor::UnlockCurrentRecord(std::uint32_t n, bool no_request) {
-  if (exclusive_ || table_->ReadOnlyAttribute()) return;
+  if (open_mode_.Exclusive || table_->ReadOnlyAttribute()) return;
   if (n == 0) n = GetPhysicalRecordNumber();
   access_->UnlockingRecord(n, no_request);
   if (locked_record_ == n) locked_record_ = 0;
@@ -207,12 +207,12 @@ void TDataCursor::UnlockCurrentRecord(std::uint32_t n, bool no_request) {
 }
 
 void TDataCursor::WriteLockTable() {
-  if (exclusive_ || table_->ReadOnlyAttribute()) return;
+  if (open_mode_.Exclusive || table_->ReadOnlyAttribute()) return;
   WriteLockForCursor();
 }
 
 void TDataCursor::WriteUnlockTable() {
-  if (exclusive_ || table_->ReadOnlyAttribute()) return;
+  if (open_mode_.Exclusive || table_->ReadOnlyAttribute()) return;
   table_->WriteUnlock();
 }
 
@@ -222,7 +222,7 @@ void TDataCursor::WriteUnlockTable() {
 void TDataCursor::FlushChanges(const TChangeFlush& flush) { access_->FlushChanges(flush); }
 
 void TDataCursor::LocalFlushChanges(const TChangeFlush& flush) {
-  if (!exclusive_ || flush.Always) {
+  if (!open_mode_.Exclusive || flush.Always) {
     table_->Flush({.ClearCaches = flush.ClearCaches,
                    .ForceDataHeader = flush.DataChanged,
                    .ForceIndexHeader = flush.IndexChanged,

@@ -50,6 +50,7 @@
 #include "engine/storage/maintenance/table_definition_checks.h"
 #include "engine/storage/remote/remote_callbacks.h"
 #include "engine/storage/remote/remote_request.h"
+#include "engine/storage/table/open_mode.h"
 #include "engine/storage/table/table_files_definition.h"
 #include "engine/storage/table/text_index.h"
 
@@ -167,7 +168,7 @@ class TDataCursor : public TRecordCursor,
   void SetInMemory(bool flag);
   void SetTemporary(bool flag);
   void SetQuerySource(bool flag);
-  void SetResultTable(bool flag) { result_table_ = flag; }
+  void SetResultTable(bool flag) { open_mode_.ResultTable = flag; }
   // Set by table repair and restructuring while they open the table.
   void SetRepairing(bool flag) { repairing_ = flag; }
   void SetRestructuring(bool flag) { restructuring_ = flag; }
@@ -179,14 +180,14 @@ class TDataCursor : public TRecordCursor,
   const std::string& TableName() const { return table_name_; }
   std::uint32_t RemoteHandle() const { return remote_handle_; }
   bool IsOpen() const { return open_; }
-  bool Exclusive() const { return exclusive_; }
-  bool CloneOfExclusive() const { return clone_of_exclusive_; }
+  bool Exclusive() const { return open_mode_.Exclusive; }
+  bool CloneOfExclusive() const { return open_mode_.CloneOfExclusive; }
   bool ReadOnly() const { return read_only_; }
   bool ReadOnlyAttribute() const { return read_only_attribute_; }
-  bool InMemory() const { return in_memory_; }
-  bool Temporary() const { return temporary_; }
-  bool ResultTable() const { return result_table_; }
-  bool QuerySource() const { return query_source_; }
+  bool InMemory() const { return open_mode_.InMemory; }
+  bool Temporary() const { return open_mode_.Temporary; }
+  bool ResultTable() const { return open_mode_.ResultTable; }
+  bool QuerySource() const { return open_mode_.QuerySource; }
   bool Repairing() const { return repairing_; }
   bool Restructuring() const { return restructuring_; }
   bool SuppressAutoInc() const { return suppress_auto_inc_; }
@@ -998,13 +999,9 @@ class TDataCursor : public TRecordCursor,
   std::uint32_t remote_handle_ = 0;
   std::string table_name_;
   bool open_ = false;
-  bool exclusive_ = false;
-  bool clone_of_exclusive_ = false;
+  TOpenMode open_mode_;
   bool read_only_ = false;
   bool read_only_attribute_ = false;
-  bool in_memory_ = false;
-  bool result_table_ = false;
-  bool temporary_ = false;
   bool repairing_ = false;
   bool restructuring_ = false;
   bool suppress_auto_inc_ = false;
@@ -1022,7 +1019,6 @@ class TDataCursor : public TRecordCursor,
   TProgressEvent import_progress_event_;
   TProgressEvent export_progress_event_;
 
-  bool query_source_ = false;
   std::uint16_t language_id_ = 0;
   std::uint16_t sort_id_ = 0;
   TCharMap char_map_{};
@@ -1306,7 +1302,7 @@ class TDataCursor : public TRecordCursor,
   void ForEachKeyChange(
       const std::uint8_t* buffer,
       TPostingStep<void(const std::uint8_t* new_key, const std::uint8_t* old_key)> visit);
-  bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
+  bool SkipsKeyChecks() const { return open_mode_.ResultTable && !open_mode_.QuerySource; }
   // The number of the record CurrentRecord shows; 8709 when none.
   std::uint32_t EditedRecordNumber() const;
   // What append, modify and delete do differently inside the one posting

@@ -266,8 +266,8 @@ void TDataCursor::LocalAddFilter(TFilter& filter, TExpToken* tree, bool estimate
     SyncBeforeRead();
     TFirstError first;
     first.Run([&] {
-      filter.OptimizeLevel = OptimizeFilterNode(tree, estimate_counts,
-                                                cost_checks && query_source_ && !result_table_);
+      filter.OptimizeLevel = OptimizeFilterNode(
+          tree, estimate_counts, cost_checks && open_mode_.QuerySource && !open_mode_.ResultTable);
       OrderAndConditions(tree);
     });
     first.Run([&] { EndRead(); });

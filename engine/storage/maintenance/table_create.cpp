@@ -43,7 +43,7 @@ void TTableCreate::Run() {
   ValidateTableDefinition({database, c.table_name_}, d.LanguageId, d.SortId, d.Fields, 0,
                           d.Indexes, d.SecondaryIndexCount, d.BlobBlockSize, d.Encrypted,
                           d.Password, d.PrimaryMayBeEmpty);
-  if (!d.Overwrite && c.directory_->TableExists(c.table_name_, c.in_memory_)) {
+  if (!d.Overwrite && c.directory_->TableExists(c.table_name_, c.open_mode_.InMemory)) {
     c.RaiseCursorError(KURA_TABLEEXISTS);
   }
 
@@ -57,7 +57,7 @@ void TTableCreate::Run() {
   text.KeyFieldCount = given.KeyFieldCount;
   c.FreeFieldDescriptors();
   TDataTable* table = nullptr;
-  c.directory_->GetTableForCreate(c.table_name_, table, c.in_memory_, c.temporary_, files);
+  c.directory_->GetTableForCreate(c.table_name_, table, c.open_mode_, files);
   c.table_ = table;
   c.open_ = true;
   c.SetSyncTable(c.table_);

@@ -62,7 +62,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
     c_.remote_handle_ = c_.remote_reply_.ReadU32();
   }
   void Detach() override {
-    if (c_.result_table_ || c_.remote_handle_ == 0) return;
+    if (c_.open_mode_.ResultTable || c_.remote_handle_ == 0) return;
     c_.SendRequest(REQUEST_FREECURSOR, c_.remote_handle_);
   }
   void Open(bool no_request) override { c_.OpenRemote(no_request); }
@@ -70,7 +70,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
     // A server frees what a remote cursor held open when it closes the
     // cursor.
     c_.blobs_.Clear();
-    if (!c_.result_table_) {
+    if (!c_.open_mode_.ResultTable) {
       // The server closes the cursor with the connection when it cannot be told.
       DropFailure([&] {
         c_.SendRequest(REQUEST_CLOSECURSOR, c_.remote_handle_);
@@ -310,7 +310,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
   // The server makes the table.
   void FinishCreate(const TDataCursor::TTableDefinition& definition) override {
     SendTableRequest(REQUEST_CREATETABLE, [&](TRemoteRequest& request) {
-      request.AddFlag(c_.temporary_);
+      request.AddFlag(c_.open_mode_.Temporary);
       AddTableDefinition(request, definition);
       request.AddFlag(definition.Overwrite);
     });
@@ -381,7 +381,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
                         const std::function<void(TRemoteRequest&)>& add_params = {}) {
     c_.SendRequest(code, c_.remote_handle_, [&](TRemoteRequest& request) {
       request.AddText(c_.table_name_);
-      request.AddFlag(c_.in_memory_);
+      request.AddFlag(c_.open_mode_.InMemory);
       if (add_params) add_params(request);
     });
   }

@@ -29,6 +29,7 @@
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/files/index_header.h"
 #include "engine/storage/table/flush_options.h"
+#include "engine/storage/table/open_mode.h"
 #include "engine/storage/table/table_files_definition.h"
 #include "engine/storage/files/table_file_owner.h"
 #include "engine/storage/table/table_journal.h"
@@ -94,6 +95,12 @@ class TDataTable : public TTableFileOwner {
   // ---- Identity and flags ----
   void SetName(std::string_view name);
   void SetExclusive(bool flag) { exclusive_ = flag; }
+  // The exclusive, in-memory and temporary flags of a cursor's open.
+  void SetOpenMode(const TOpenMode& mode) {
+    exclusive_ = mode.Exclusive;
+    in_memory_ = mode.InMemory;
+    temporary_ = mode.Temporary;
+  }
   void SetInMemory(bool flag) { in_memory_ = flag; }
   void SetTemporary(bool flag) { temporary_ = flag; }
   bool Exclusive() const { return exclusive_; }
