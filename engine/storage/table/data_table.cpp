@@ -487,7 +487,9 @@ void TDataTable::Discard(bool clear_caches, bool reread_headers) {
   }
 }
 
+// Requires the write lock, or a table that takes none.
 void TDataTable::EmptyFiles(bool keep_space) {
+  KURA_ASSERT(MayChangeFiles());
   // The change in progress ends here: what follows rewrites whole files.
   FinishChangeJournal();
   if (data_file_->IsOpen()) data_file_->EmptyFile(keep_space);
@@ -496,13 +498,17 @@ void TDataTable::EmptyFiles(bool keep_space) {
   Discard(true, false);
 }
 
+// Requires the write lock, or a table that takes none.
 void TDataTable::EmptyIndexes() {
+  KURA_ASSERT(MayChangeFiles());
   FinishChangeJournal();
   index_file_->EmptyIndexes();
   index_file_->ReleasePages(false);
 }
 
+// Requires the write lock, or a table that takes none.
 void TDataTable::SortRecords(const TSortRequest& request) {
+  KURA_ASSERT(MayChangeFiles());
   // What the caches hold of a change in progress is written under its
   // journal before it ends: ended first, the journal would no longer cover
   // what its write-outs put in place while the rest waits in the caches.
