@@ -509,8 +509,8 @@ std::uint64_t CountFiltered(World& world, const std::vector<std::string>& texts)
   std::uint64_t records = 0;
   for (const std::string& text : texts) {
     TFilter* filter = nullptr;
-    cursor.AddFilter(nullptr, text.c_str(), filter, true, false, true, true, false, nullptr, true,
-                     nullptr);
+    cursor.AddFilter({.Text = text.c_str()}, filter,
+                     {.PartialMatch = true, .CostChecks = true, .EstimateCounts = true});
     cursor.ActivateFilter(filter);
     cursor.SetToBegin();
     while (cursor.GetNextRecord(world.Buffer()) == 0) ++records;

@@ -27,9 +27,9 @@
 #include "engine/foundation/collation.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
-#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_cursor.h"
 #include "engine/storage/files/index_file.h"
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/table_file_owner.h"
 
 namespace kura {
 namespace {
@@ -48,8 +48,13 @@ class BenchTable : public TIndexFileOwner {
     session_.SetPrivateDir(folder);
     directory_ = session_.OpenDataDirectory("bench", folder);
   }
-  TDataSession* Session() const override { return const_cast<TDataSession*>(&session_); }
-  TDataDirectory* Directory() const override { return directory_; }
+  TDataSession* Session() const { return const_cast<TDataSession*>(&session_); }
+  TDataDirectory* Directory() const { return directory_; }
+  const TTableSettings& Settings() const override { return Session()->TableSettings(); }
+  std::string DatabaseName() const override {
+    return directory_ != nullptr ? directory_->GetDatabaseName() : std::string();
+  }
+  std::string PrivateDir() const override { return Session()->GetPrivateDir(); }
   const std::string& Name() const override { return name_; }
   bool Written() const override { return written_; }
   void SetWritten(bool written) override { written_ = written; }

@@ -56,12 +56,12 @@ class LockBenchTable {
     TTableFilesDefinition definition;
     definition.Fields = fields;
     TDataTable* created = nullptr;
-    directory_->GetTableForCreate("locks", created, false, false, definition);
-    directory_->CloseTable(created, false, false, false);
-    directory_->OpenTable("locks", table_, false, false, false, false, false, false);
+    directory_->GetTableForCreate("locks", created, {}, definition);
+    directory_->CloseTable(created, false, {});
+    directory_->OpenTable("locks", table_, {});
   }
   ~LockBenchTable() {
-    directory_->CloseTable(table_, false, false, false);
+    directory_->CloseTable(table_, false, {});
     session_.CloseDataDirectory(directory_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);

@@ -39,7 +39,7 @@
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/little_endian.h"
-#include "engine/storage/cursor/record_cursor.h"
+#include "engine/storage/files/record_cursor.h"
 
 namespace kura {
 namespace {

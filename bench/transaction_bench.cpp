@@ -52,7 +52,7 @@ class BenchFolder {
     TTableFilesDefinition definition;
     definition.Fields = fields;
     TDataTable* table = nullptr;
-    directory_->GetTableForCreate("bench", table, false, false, definition);
+    directory_->GetTableForCreate("bench", table, {}, definition);
     for (std::uint32_t i = 1; i <= count; ++i) {
       TRecord* record = nullptr;
       table->AllocateRecord(nullptr, record);
@@ -63,7 +63,7 @@ class BenchFolder {
       record->SetModified(true);
       table->ReleaseRecord(record);
     }
-    directory_->CloseTable(table, false, false, false);
+    directory_->CloseTable(table, false, {});
   }
   ~BenchFolder() {
     session_.CloseDataDirectory(directory_);
@@ -85,7 +85,7 @@ void BM_ChangesInOneTransaction(benchmark::State& state) {
     state.PauseTiming();
     BenchFolder folder(count);
     TDataTable* table = nullptr;
-    folder.Directory().OpenTable("bench", table, false, false, false, false, false, false);
+    folder.Directory().OpenTable("bench", table, {});
     state.ResumeTiming();
 
     folder.Directory().StartTransaction();
@@ -101,7 +101,7 @@ void BM_ChangesInOneTransaction(benchmark::State& state) {
     folder.Directory().Commit();
 
     state.PauseTiming();
-    folder.Directory().CloseTable(table, false, false, false);
+    folder.Directory().CloseTable(table, false, {});
     state.ResumeTiming();
   }
   state.counters["per_change"] = benchmark::Counter(

@@ -84,10 +84,11 @@ void TKuraDataSet::ReplaceExpressionFilter(const platform::Cp932String& text, un
   if (!text.empty()) {
     const std::string source = text.bytes();
     // A text that does not compile raises here, leaving the old filter.
-    cursor_->AddFilter(nullptr, source.c_str(), added,
-                       (options & platform::foNoPartialCompare) == 0,
-                       (options & platform::foCaseInsensitive) != 0, true, true, false, nullptr,
-                       true, nullptr);
+    cursor_->AddFilter({.Text = source.c_str()}, added,
+                       {.PartialMatch = (options & platform::foNoPartialCompare) == 0,
+                        .CaseInsensitive = (options & platform::foCaseInsensitive) != 0,
+                        .CostChecks = true,
+                        .EstimateCounts = true});
   }
   if (expression_filter_) cursor_->DropFilter(expression_filter_);
   expression_filter_ = added;
@@ -96,8 +97,12 @@ void TKuraDataSet::ReplaceExpressionFilter(const platform::Cp932String& text, un
 void TKuraDataSet::AddCallbackFilter() {
   TFilter* added = nullptr;
   if (OnFilterRecord())
-    cursor_->AddFilter(this, nullptr, added, true, false, true, true, true,
-                       &TKuraDataSet::FilterRecordCallback, false, nullptr);
+    cursor_->AddFilter({.Callback = &TKuraDataSet::FilterRecordCallback, .CallbackData = this},
+                       added,
+                       {.PartialMatch = true,
+                        .CostChecks = true,
+                        .EstimateCounts = true,
+                        .AfterOtherFilters = true});
   if (callback_filter_) cursor_->DropFilter(callback_filter_);
   callback_filter_ = added;
 }
@@ -307,8 +312,11 @@ bool TKuraDataSet::LocateRecord(std::string_view key_fields, const TVariant& key
     text += literal == "NULL" ? " IS NULL" : " = " + literal;
   }
   TFilter* filter = nullptr;
-  cursor_->AddFilter(nullptr, text.c_str(), filter, partial, case_insensitive, true, true, false,
-                     nullptr, true, nullptr);
+  cursor_->AddFilter({.Text = text.c_str()}, filter,
+                     {.PartialMatch = partial,
+                      .CaseInsensitive = case_insensitive,
+                      .CostChecks = true,
+                      .EstimateCounts = true});
   try {
     cursor_->ActivateFilter(filter);
     cursor_->SetToBegin();

@@ -8,7 +8,7 @@
 
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/sql_engine_hooks.h"
-#include "engine/sql/sql_execute.h"
+#include "engine/sql/execute/sql_execute.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/storage/cursor/blob_buffer.h"
-#include "engine/storage/cursor/blob_cursor.h"
+#include "engine/storage/files/blob_cursor.h"
 #include "engine/storage/files/blob_file.h"
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/table_file_owner.h"
 #include "engine/foundation/engine_error.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -26,8 +26,9 @@ constexpr std::uint16_t kBlockSizes[] = {512, 19, 64, 100, 1024, 4096, 18, 0};
 
 class TFuzzTable : public TBlobFileOwner {
  public:
-  TDataSession* Session() const override { return &fuzz::Session(); }
-  TDataDirectory* Directory() const override { return MemoryDirectory(); }
+  const TTableSettings& Settings() const override { return fuzz::Session().TableSettings(); }
+  std::string DatabaseName() const override { return MemoryDirectory()->GetDatabaseName(); }
+  std::string PrivateDir() const override { return fuzz::Session().GetPrivateDir(); }
   const std::string& Name() const override { return name_; }
   bool Written() const override { return written_; }
   void SetWritten(bool written) override { written_ = written; }

@@ -14,7 +14,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/little_endian.h"
-#include "engine/storage/cursor/record_cursor.h"
+#include "engine/storage/files/record_cursor.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace kura::fuzz {

@@ -12,9 +12,9 @@
 
 #include "engine/foundation/collation.h"
 #include "engine/foundation/field_types.h"
-#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_cursor.h"
 #include "engine/storage/files/index_file.h"
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/table_file_owner.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace kura::fuzz {
@@ -48,8 +48,9 @@ std::vector<TFieldDescriptor> TableFields() {
 class TFuzzTable : public TIndexFileOwner {
  public:
   TFuzzTable() : fields_(TableFields()) {}
-  TDataSession* Session() const override { return &fuzz::Session(); }
-  TDataDirectory* Directory() const override { return MemoryDirectory(); }
+  const TTableSettings& Settings() const override { return fuzz::Session().TableSettings(); }
+  std::string DatabaseName() const override { return MemoryDirectory()->GetDatabaseName(); }
+  std::string PrivateDir() const override { return fuzz::Session().GetPrivateDir(); }
   const std::string& Name() const override { return name_; }
   bool Written() const override { return written_; }
   void SetWritten(bool written) override { written_ = written; }

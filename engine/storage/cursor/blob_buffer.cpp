@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/storage/cursor/blob_cursor.h"
+#include "engine/storage/files/blob_cursor.h"
 #include "engine/storage/files/blob_file.h"
 #include "engine/storage/files/cache_core.h"
 #include "engine/foundation/engine_error.h"

@@ -86,8 +86,7 @@ class TCursorAccess {
   // `no_request`.
   virtual void LockRecord(std::uint32_t n) = 0;
   virtual void UnlockingRecord(std::uint32_t n, bool no_request) = 0;
-  virtual void FlushChanges(bool always, bool clear_caches, bool data_changed,
-                            bool index_changed, bool blob_changed) = 0;
+  virtual void FlushChanges(const TChangeFlush& flush) = 0;
   virtual void CancelRecord() = 0;
   // Whether a restructuring cursor's table field numbers are field ids.
   virtual bool RestructuresByFieldId() const = 0;

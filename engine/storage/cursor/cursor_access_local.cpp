@@ -79,10 +79,7 @@ class TLocalCursorAccess final : public TCursorAccess {
   }
   void LockRecord(std::uint32_t n) override { c_.LockRecordForCursor(n); }
   void UnlockingRecord(std::uint32_t, bool) override {}
-  void FlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
-                    bool blob_changed) override {
-    c_.LocalFlushChanges(always, clear_caches, data_changed, index_changed, blob_changed);
-  }
+  void FlushChanges(const TChangeFlush& flush) override { c_.LocalFlushChanges(flush); }
   void CancelRecord() override { c_.LocalCancelRecord(); }
   bool RestructuresByFieldId() const override { return true; }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/storage/cursor/blob_buffer.h"
-#include "engine/storage/cursor/blob_cursor.h"
+#include "engine/storage/files/blob_cursor.h"
 
 namespace kura {
 

@@ -130,7 +130,7 @@ void TDataCursor::ReadLockTable() {
 }
 
 void TDataCursor::LocalReadLockTable() {
-  if (exclusive_ || table_->ReadOnlyAttribute()) return;
+  if (open_mode_.Exclusive || table_->ReadOnlyAttribute()) return;
   ReadLockAForCursor();
 }
 
@@ -139,7 +139,7 @@ void TDataCursor::ReadUnlockTable() {
 }
 
 void TDataCursor::LocalReadUnlockTable() {
-  if (exclusive_ || table_->ReadOnlyAttribute()) return;
+  if (open_mode_.Exclusive || table_->ReadOnlyAttribute()) return;
   table_->ReadUnlockA();
 }
 

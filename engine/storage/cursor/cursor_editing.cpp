@@ -192,14 +192,14 @@ bool TDataCursor::CheckFieldLimit(std::string_view limit, bool minimum,
 // Locks
 
 void TDataCursor::LockCurrentRecord(std::uint32_t n) {
-  if (exclusive_ || table_->ReadOnlyAttribute()) return;
+  if (open_mode_.Exclusive || table_->ReadOnlyAttribute()) return;
   if (n == 0) n = GetPhysicalRecordNumber();
   access_->LockRecord(n);
   locked_record_ = n;
 }
 
 void TDataCursor::UnlockCurrentRecord(std::uint32_t n, bool no_request) {
-  if (exclusive_ || table_->ReadOnlyAttribute()) return;
+  if (open_mode_.Exclusive || table_->ReadOnlyAttribute()) return;
   if (n == 0) n = GetPhysicalRecordNumber();
   access_->UnlockingRecord(n, no_request);
   if (locked_record_ == n) locked_record_ = 0;
@@ -207,33 +207,32 @@ void TDataCursor::UnlockCurrentRecord(std::uint32_t n, bool no_request) {
 }
 
 void TDataCursor::WriteLockTable() {
-  if (exclusive_ || table_->ReadOnlyAttribute()) return;
+  if (open_mode_.Exclusive || table_->ReadOnlyAttribute()) return;
   WriteLockForCursor();
 }
 
 void TDataCursor::WriteUnlockTable() {
-  if (exclusive_ || table_->ReadOnlyAttribute()) return;
+  if (open_mode_.Exclusive || table_->ReadOnlyAttribute()) return;
   table_->WriteUnlock();
 }
 
 // ---------------------------------------------------------------------------
 // Flush and cancel
 
-void TDataCursor::FlushChanges(bool always, bool clear_caches, bool data_changed,
-                               bool index_changed, bool blob_changed) {
-  access_->FlushChanges(always, clear_caches, data_changed, index_changed, blob_changed);
-}
+void TDataCursor::FlushChanges(const TChangeFlush& flush) { access_->FlushChanges(flush); }
 
-void TDataCursor::LocalFlushChanges(bool always, bool clear_caches, bool data_changed,
-                                    bool index_changed, bool blob_changed) {
-  if (!exclusive_ || always) {
-    table_->Flush(clear_caches, data_changed, index_changed, blob_changed, false);
+void TDataCursor::LocalFlushChanges(const TChangeFlush& flush) {
+  if (!open_mode_.Exclusive || flush.Always) {
+    table_->Flush({.ClearCaches = flush.ClearCaches,
+                   .ForceDataHeader = flush.DataChanged,
+                   .ForceIndexHeader = flush.IndexChanged,
+                   .ForceBlobHeader = flush.BlobChanged});
   } else {
     // An exclusive table is written at close or at the end of a
     // transaction.
-    if (data_changed) table_->DataFile().MarkHeaderModified();
-    if (index_changed) table_->IndexFile().MarkHeaderChanged();
-    if (blob_changed && table_->HasOpenBlobFile()) table_->BlobFile().MarkHeaderChanged();
+    if (flush.DataChanged) table_->DataFile().MarkHeaderModified();
+    if (flush.IndexChanged) table_->IndexFile().MarkHeaderChanged();
+    if (flush.BlobChanged && table_->HasOpenBlobFile()) table_->BlobFile().MarkHeaderChanged();
   }
   SaveUpdateCounters();
 }

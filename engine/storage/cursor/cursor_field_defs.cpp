@@ -103,9 +103,9 @@ void TDataCursor::CopyFieldDescriptors() {
     field.Desc = table_->GetFieldDesc(n);
     field.Desc.Expression = nullptr;
     DeriveFieldFlags(field.Desc);
-    if (!result_table_) {
+    if (!open_mode_.ResultTable) {
       SetOrigin(field);
-    } else if (!query_source_) {
+    } else if (!open_mode_.QuerySource) {
       field.Desc.SourceField = field.Desc.FieldNumber;
     }
     EncodeFieldDescriptor(field.Desc, field.Stored.data());

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_cursor.h"
 
 namespace kura {
 

@@ -672,7 +672,7 @@ std::uint16_t TDataCursor::LocalGetCurRecord(std::uint8_t* buffer, bool lock) {
     const bool pessimistic = Session().LockProtocol() == lpPessimistic;
     if (pessimistic) LockCurrentRecord();
     ReadCurrentRecord(kReadForward);
-    if (!exclusive_ && buffer != nullptr &&
+    if (!open_mode_.Exclusive && buffer != nullptr &&
         std::memcmp(CurrentRecord(), buffer, record_buffer_size_) != 0) {
       if (pessimistic) UnlockCurrentRecord();
       RaiseEngineError(KURA_KEYORRECDELETED, {.database = DatabaseName(), .table = table_name_});

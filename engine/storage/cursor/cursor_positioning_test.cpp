@@ -39,7 +39,8 @@ class CursorPositioningTest : public testing::EditingTableTest {
   }
   static TFilter* AddActiveFilter(TDataCursor& cursor, const char* text) {
     TFilter* filter = nullptr;
-    cursor.AddFilter(nullptr, text, filter, true, false, true, true, false, nullptr, true, nullptr);
+    cursor.AddFilter({.Text = text}, filter,
+                     {.PartialMatch = true, .CostChecks = true, .EstimateCounts = true});
     cursor.ActivateFilter(filter);
     return filter;
   }

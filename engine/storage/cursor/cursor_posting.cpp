@@ -141,7 +141,7 @@ void TDataCursor::ShowRecordAgain() {
 void TDataCursor::RewriteAfterFailedPost() {
   // Only a flush of a shared table outside a transaction writes during an
   // update.
-  if (exclusive_ || table_->TransactionActive()) return;
+  if (open_mode_.Exclusive || table_->TransactionActive()) return;
   RewriteAfterFailedUpdate(*table_);
 }
 
@@ -257,7 +257,7 @@ void TDataCursor::LocalAppendRecord(std::uint8_t* buffer, bool reposition) {
   auto check = [&](std::uint32_t& n, bool& locked) {
     n = table_->DataFile().GetNextFreeRecordNumber();
     LockCurrentRecord(n);
-    locked = !exclusive_ && !table_->ReadOnlyAttribute();
+    locked = !open_mode_.Exclusive && !table_->ReadOnlyAttribute();
     TDataFile& data = table_->DataFile();
     if (!suppress_auto_inc_) SetRecordId(buffer, NextRecordID(data.GetLastRecordID()));
     // A given ID outside the counter's range would be taken for no record
@@ -288,7 +288,7 @@ void TDataCursor::LocalAppendRecord(std::uint8_t* buffer, bool reposition) {
 
 // Requires the write lock (PostUpdate).
 bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys) {
-  KURA_ASSERT(exclusive_ || table_->MayChangeFiles());
+  KURA_ASSERT(open_mode_.Exclusive || table_->MayChangeFiles());
   TDataFile& data = table_->DataFile();
   TUpdateUndo undo(*table_);
   for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
@@ -330,7 +330,7 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptK
   record.Reset();
   // The flush belongs to the change: what it wrote before failing is
   // written over with the images put back.
-  FlushChanges(false, false, true, true, blob_written);
+  FlushChanges({.DataChanged = true, .IndexChanged = true, .BlobChanged = blob_written});
   return blob_written;
 }
 
@@ -349,9 +349,9 @@ void TDataCursor::LocalModifyRecord(std::uint8_t* buffer, bool release_lock, boo
   if (optimistic) before.assign(CurrentRecord(), CurrentRecord() + record_buffer_size_);
   TPostingSteps steps;
   auto check = [&](std::uint32_t& n, bool& locked) {
-    if (!exclusive_) ReadCurrentRecord(kReadForward);
+    if (!open_mode_.Exclusive) ReadCurrentRecord(kReadForward);
     n = EditedRecordNumber();
-    if (optimistic && !exclusive_) {
+    if (optimistic && !open_mode_.Exclusive) {
       if (changed_by_other_ || std::memcmp(CurrentRecord(), before.data(), before.size()) != 0) {
         changed_by_other_ = true;
         RaiseEngineError(KURA_KEYORRECDELETED, {.database = DatabaseName(), .table = table_name_});
@@ -408,7 +408,7 @@ void TDataCursor::ForEachKeyChange(
 
 // Requires the write lock (PostUpdate).
 bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& index_changed) {
-  KURA_ASSERT(exclusive_ || table_->MayChangeFiles());
+  KURA_ASSERT(open_mode_.Exclusive || table_->MayChangeFiles());
   TDataFile& data = table_->DataFile();
   TUpdateUndo undo(*table_);
   if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
@@ -436,7 +436,8 @@ bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& 
   record->SetModified(true);
   record.Reset();
   if (has_calculated_fields_) CalculateFields(current);
-  FlushChanges(false, false, true, index_changed, blob_written);
+  FlushChanges(
+      {.DataChanged = true, .IndexChanged = index_changed, .BlobChanged = blob_written});
   return blob_written;
 }
 
@@ -451,11 +452,12 @@ void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
 void TDataCursor::LocalDeleteRecord(std::uint8_t* buffer, bool reposition) {
   TPostingSteps steps;
   auto check = [&](std::uint32_t& n, bool& locked) {
-    if (!exclusive_) ReadCurrentRecord(kReadForward);
+    if (!open_mode_.Exclusive) ReadCurrentRecord(kReadForward);
     n = EditedRecordNumber();
-    const bool held_here = !exclusive_ && !table_->ReadOnlyAttribute() && table_->IsCursorLocked(n);
+    const bool held_here =
+        !open_mode_.Exclusive && !table_->ReadOnlyAttribute() && table_->IsCursorLocked(n);
     if (!held_here) {
-      if (!exclusive_ && std::memcmp(CurrentRecord(), buffer, record_buffer_size_) != 0) {
+      if (!open_mode_.Exclusive && std::memcmp(CurrentRecord(), buffer, record_buffer_size_) != 0) {
         RaiseEngineError(KURA_KEYORRECDELETED, {.database = DatabaseName(), .table = table_name_});
       }
       LockCurrentRecord(n);
@@ -465,7 +467,7 @@ void TDataCursor::LocalDeleteRecord(std::uint8_t* buffer, bool reposition) {
       }
       if (table_->GetBlobFieldCount() > 0) FreeAllBlobs(true);
     }
-    locked = !exclusive_ && !table_->ReadOnlyAttribute();
+    locked = !open_mode_.Exclusive && !table_->ReadOnlyAttribute();
   };
   auto change = [&](std::uint32_t n) { PostDelete(n); };
   steps.Check = check;
@@ -476,7 +478,7 @@ void TDataCursor::LocalDeleteRecord(std::uint8_t* buffer, bool reposition) {
 
 // Requires the write lock (PostUpdate).
 bool TDataCursor::PostDelete(std::uint32_t n) {
-  KURA_ASSERT(exclusive_ || table_->MayChangeFiles());
+  KURA_ASSERT(open_mode_.Exclusive || table_->MayChangeFiles());
   TUpdateUndo undo(*table_);
   std::uint8_t* current = current_record_->GetBuffer();
   TKey key{};
@@ -509,7 +511,7 @@ bool TDataCursor::PostDelete(std::uint32_t n) {
   record->SetModified(true);
   std::memcpy(current, record->GetBuffer(), kRecordHeaderSize);
   record.Reset();
-  FlushChanges(false, false, true, true, blob_written);
+  FlushChanges({.DataChanged = true, .IndexChanged = true, .BlobChanged = blob_written});
   return blob_written;
 }
 

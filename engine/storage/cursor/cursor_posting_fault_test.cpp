@@ -243,7 +243,7 @@ TEST_F(PostingFaultTest, ADamagedIndexMetPartWayUndoesTheUpdateInsideATransactio
       cursor->BuildKeyFromRecord(cursor->CurrentRecord(), key.data());
       cursor->RemoveKey(key.data());
       cursor->SetActiveIndexNumber(0);
-      cursor->FlushChanges(false, false, true, true, false);
+      cursor->FlushChanges({.DataChanged = true, .IndexChanged = true});
       cursor->WriteUnlockTable();
     }
     if (transaction) Directory().StartTransaction();

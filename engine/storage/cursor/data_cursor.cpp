@@ -90,12 +90,12 @@ void TDataCursor::SetTableName(std::string_view name) {
   table_name_ = ExtractTableName(name, kDataExtension);
 }
 
-void TDataCursor::SetExclusive(bool flag) { SetFlag(exclusive_, flag); }
-void TDataCursor::SetCloneOfExclusive(bool flag) { SetFlag(clone_of_exclusive_, flag); }
+void TDataCursor::SetExclusive(bool flag) { SetFlag(open_mode_.Exclusive, flag); }
+void TDataCursor::SetCloneOfExclusive(bool flag) { SetFlag(open_mode_.CloneOfExclusive, flag); }
 void TDataCursor::SetReadOnly(bool flag) { SetFlag(read_only_, flag); }
-void TDataCursor::SetInMemory(bool flag) { SetFlag(in_memory_, flag); }
-void TDataCursor::SetTemporary(bool flag) { SetFlag(temporary_, flag); }
-void TDataCursor::SetQuerySource(bool flag) { SetFlag(query_source_, flag); }
+void TDataCursor::SetInMemory(bool flag) { SetFlag(open_mode_.InMemory, flag); }
+void TDataCursor::SetTemporary(bool flag) { SetFlag(open_mode_.Temporary, flag); }
+void TDataCursor::SetQuerySource(bool flag) { SetFlag(open_mode_.QuerySource, flag); }
 
 void TDataCursor::SetSuppressAutoInc(bool flag) {
   if (!has_auto_inc_field_ || suppress_auto_inc_ == flag) return;
@@ -111,7 +111,7 @@ void TDataCursor::CheckClosed() const {
 }
 
 void TDataCursor::CheckExclusive() const {
-  if (!exclusive_) RaiseCursorError(KURA_NEEDEXCLACCESS);
+  if (!open_mode_.Exclusive) RaiseCursorError(KURA_NEEDEXCLACCESS);
 }
 
 void TDataCursor::CheckWritable() const {
@@ -161,18 +161,18 @@ void TDataCursor::LocalOpen() {
 
 void TDataCursor::OpenSharedTable() {
   TDataTable* table = nullptr;
-  directory_->OpenTable(table_name_, table, exclusive_, clone_of_exclusive_, in_memory_,
-                        temporary_, result_table_, query_source_);
+  directory_->OpenTable(table_name_, table, open_mode_);
   table_ = table;
   open_ = true;
   SetSyncTable(table_);
-  SetSyncExclusive(exclusive_, clone_of_exclusive_);
+  SetSyncExclusive(open_mode_.Exclusive, open_mode_.CloneOfExclusive);
 }
 
 bool TDataCursor::TableOpenHere() const {
   const std::string name = TrimBlanks(table_name_);
   for (const auto& table : directory_->Tables()) {
-    if (table->InMemory() == in_memory_ && SameName(TrimBlanks(table->Name()), name)) return true;
+    if (table->InMemory() == open_mode_.InMemory && SameName(TrimBlanks(table->Name()), name))
+      return true;
   }
   return false;
 }
@@ -181,7 +181,7 @@ void TDataCursor::PrepareTableFileHandler(TFileHandler& file, std::string_view e
   const std::string base =
       IsPathQualified(table_name_) ? table_name_ : directory_->Path() + table_name_;
   file.FileName = ForceFileExtension(base, kDataExtension, extension);
-  file.InMemory = in_memory_;
+  file.InMemory = open_mode_.InMemory;
 }
 
 void TDataCursor::DeleteIndexFile() const {
@@ -230,7 +230,7 @@ void TDataCursor::OpenLocal() {
     RebuildRecordIdIndex();
     table_->IndexFileRebuilt();
   }
-  SetActiveIndexNumber(query_source_ ? kRecordOrderIndex : kPrimaryIndexSlot);
+  SetActiveIndexNumber(open_mode_.QuerySource ? kRecordOrderIndex : kPrimaryIndexSlot);
   if (UsesRecordOrder()) {
     // The list of live records is read under read lock B, given back here
     // like after any other read: held on, it would make this program's own
@@ -286,9 +286,7 @@ void TDataCursor::Close(bool discard_temporary) {
   TFirstError first;
   access_->Close(first);
   FreeAllFilters();
-  first.Run([&] {
-    directory_->CloseTable(table_, discard_temporary, result_table_, query_source_);
-  });
+  first.Run([&] { directory_->CloseTable(table_, discard_temporary, open_mode_); });
   table_ = nullptr;
   SetSyncTable(nullptr);
 
@@ -320,12 +318,12 @@ void TDataCursor::Close(bool discard_temporary) {
 // What a clone takes over from this cursor before it opens.
 void TDataCursor::GiveOpenSettingsTo(TDataCursor& clone) const {
   clone.SetTableName(table_name_);
-  clone.SetExclusive(exclusive_);
-  clone.SetCloneOfExclusive(exclusive_);
+  clone.SetExclusive(open_mode_.Exclusive);
+  clone.SetCloneOfExclusive(open_mode_.Exclusive);
   clone.SetReadOnly(read_only_);
-  clone.SetInMemory(in_memory_);
-  clone.SetResultTable(result_table_);
-  clone.SetQuerySource(query_source_);
+  clone.SetInMemory(open_mode_.InMemory);
+  clone.SetResultTable(open_mode_.ResultTable);
+  clone.SetQuerySource(open_mode_.QuerySource);
 }
 
 void TDataCursor::LocalClose(TFirstError& first) {
@@ -355,9 +353,14 @@ std::unique_ptr<TDataCursor> TDataCursor::LocalClone() {
     for (const auto& filter : filters_.Filters()) {
       TExpTreeHolder tree(CopyExpressionTree(filter->Expression));
       TFilter* handle = nullptr;
-      clone->AddFilter(filter->CallbackData, nullptr, handle, false, false, filter->CostChecks != 0,
-                       filter->EstimateCounts != 0, filter->AfterOtherFilters != 0,
-                       filter->Callback, true, tree.get());
+      clone->AddFilter({.Tree = tree.get(),
+                        .OwnsTree = true,
+                        .Callback = filter->Callback,
+                        .CallbackData = filter->CallbackData},
+                       handle,
+                       {.CostChecks = filter->CostChecks != 0,
+                        .EstimateCounts = filter->EstimateCounts != 0,
+                        .AfterOtherFilters = filter->AfterOtherFilters != 0});
       static_cast<void>(tree.release());
       handle->Active = filter->Active;
     }

@@ -35,7 +35,7 @@
 #include "engine/foundation/language_string_list.h"
 #include "engine/foundation/records_bitmap.h"
 #include "engine/storage/cursor/blob_buffer.h"
-#include "engine/storage/cursor/blob_cursor.h"
+#include "engine/storage/files/blob_cursor.h"
 #include "engine/storage/cursor/cursor_blob_handles.h"
 #include "engine/storage/cursor/cursor_filter_set.h"
 #include "engine/storage/cursor/cursor_index_position.h"
@@ -43,13 +43,15 @@
 #include "engine/storage/files/data_file_header.h"
 #include "engine/foundation/field_descriptor.h"
 #include "engine/storage/cursor/filter.h"
-#include "engine/storage/cursor/index_cursor.h"
-#include "engine/storage/cursor/record_cursor.h"
-#include "engine/storage/table/record_sort.h"
+#include "engine/storage/files/index_cursor.h"
+#include "engine/storage/files/record_cursor.h"
+#include "engine/storage/files/record_sort.h"
 #include "engine/storage/files/index_header.h"
 #include "engine/storage/maintenance/table_definition_checks.h"
 #include "engine/storage/remote/remote_callbacks.h"
 #include "engine/storage/remote/remote_request.h"
+#include "engine/storage/table/open_mode.h"
+#include "engine/storage/table/table_files_definition.h"
 #include "engine/storage/table/text_index.h"
 
 namespace kura {
@@ -112,6 +114,17 @@ class TPostingStep<TResult(TArgs...)> {
 };
 
 // Where a positioned cursor stands (kept by navigation; reset at open).
+// A cursor's flush after its change: which headers the change touched (they
+// are written even when unchanged, so that other programs see it), and
+// whether an exclusive table is written now rather than at its close.
+struct TChangeFlush {
+  bool Always = false;
+  bool ClearCaches = false;
+  bool DataChanged = false;
+  bool IndexChanged = false;
+  bool BlobChanged = false;
+};
+
 struct TCursorPosition {
   std::uint32_t RecordNumber = 0;
   std::uint32_t PhysicalRecordNo = 0;
@@ -155,7 +168,7 @@ class TDataCursor : public TRecordCursor,
   void SetInMemory(bool flag);
   void SetTemporary(bool flag);
   void SetQuerySource(bool flag);
-  void SetResultTable(bool flag) { result_table_ = flag; }
+  void SetResultTable(bool flag) { open_mode_.ResultTable = flag; }
   // Set by table repair and restructuring while they open the table.
   void SetRepairing(bool flag) { repairing_ = flag; }
   void SetRestructuring(bool flag) { restructuring_ = flag; }
@@ -167,14 +180,14 @@ class TDataCursor : public TRecordCursor,
   const std::string& TableName() const { return table_name_; }
   std::uint32_t RemoteHandle() const { return remote_handle_; }
   bool IsOpen() const { return open_; }
-  bool Exclusive() const { return exclusive_; }
-  bool CloneOfExclusive() const { return clone_of_exclusive_; }
+  bool Exclusive() const { return open_mode_.Exclusive; }
+  bool CloneOfExclusive() const { return open_mode_.CloneOfExclusive; }
   bool ReadOnly() const { return read_only_; }
   bool ReadOnlyAttribute() const { return read_only_attribute_; }
-  bool InMemory() const { return in_memory_; }
-  bool Temporary() const { return temporary_; }
-  bool ResultTable() const { return result_table_; }
-  bool QuerySource() const { return query_source_; }
+  bool InMemory() const { return open_mode_.InMemory; }
+  bool Temporary() const { return open_mode_.Temporary; }
+  bool ResultTable() const { return open_mode_.ResultTable; }
+  bool QuerySource() const { return open_mode_.QuerySource; }
   bool Repairing() const { return repairing_; }
   bool Restructuring() const { return restructuring_; }
   bool SuppressAutoInc() const { return suppress_auto_inc_; }
@@ -471,20 +484,10 @@ class TDataCursor : public TRecordCursor,
   void ReadUnlockTable();
 
   // ==== Create, delete, rename and empty (table_create.cpp, table_files.cpp) ====
-  // What CreateTable makes: the definition's descriptors are checked and
-  // normalised in place. Slots of `Indexes` as TTableFilesDefinition's.
-  struct TTableDefinition {
-    std::uint16_t LanguageId = 0;
-    std::uint16_t SortId = 0;
-    std::uint16_t UserMajorVersion = 0;
-    std::uint16_t UserMinorVersion = 0;
-    bool Encrypted = false;
-    std::string Password;
-    std::string Description;
-    std::uint16_t BlobBlockSize = 512;
-    std::vector<TFieldDescriptor> Fields;
-    std::uint8_t SecondaryIndexCount = 0;
-    TIndexSlots Indexes{};
+  // What CreateTable makes: the files' definition (its descriptors are
+  // checked and normalised in place), and how the create goes.
+  struct TTableDefinition : TTableFilesDefinition {
+    TTableDefinition() { BlobBlockSize = 512; }
     bool PrimaryMayBeEmpty = true;
     // None: the default stop words. An empty set: the default set.
     const TLanguageStringList* StopWords = nullptr;
@@ -614,12 +617,9 @@ class TDataCursor : public TRecordCursor,
   // filter_optimize.cpp and filter_ranges.cpp; the filters, their bitmaps and
   // the visible records are held by the filter set). A handle is the filter
   // itself; nullptr stands for every filter where the operation allows it.
-  // Of `text` (NUL-terminated), `tree` and `callback` the first given is
-  // used; a tree is taken as it is. The new filter is inactive. ----
-  void AddFilter(void* callback_data, const char* text, TFilter*& handle, bool partial_match,
-                 bool case_insensitive, bool cost_checks, bool estimate_counts,
-                 bool after_other_filters, TFilterCallback callback, bool owns_expression,
-                 TExpToken* tree);
+  // The new filter is inactive. ----
+  void AddFilter(const TFilterSource& source, TFilter*& handle,
+                 const TFilterOptions& options = {});
   void DropFilter(TFilter* handle);
   void ActivateFilter(TFilter* handle);
   void DeactivateFilter(TFilter* handle);
@@ -711,8 +711,7 @@ class TDataCursor : public TRecordCursor,
                        const std::uint8_t* value) const;
   void WriteLockTable();
   void WriteUnlockTable();
-  void FlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
-                    bool blob_changed);
+  void FlushChanges(const TChangeFlush& flush);
 
   // ---- BLOB fields through the record buffer (cursor_blobs.cpp). These
   // return an engine error code (0 on success) instead of raising, except
@@ -963,8 +962,7 @@ class TDataCursor : public TRecordCursor,
   void LocalAppendRecord(std::uint8_t* buffer, bool reposition);
   void LocalModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition);
   void LocalDeleteRecord(std::uint8_t* buffer, bool reposition);
-  void LocalFlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
-                         bool blob_changed);
+  void LocalFlushChanges(const TChangeFlush& flush);
   void LocalCancelRecord();
   std::uint16_t LocalOpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
                               bool table_descriptors, bool internal, std::uint32_t& size);
@@ -1001,13 +999,9 @@ class TDataCursor : public TRecordCursor,
   std::uint32_t remote_handle_ = 0;
   std::string table_name_;
   bool open_ = false;
-  bool exclusive_ = false;
-  bool clone_of_exclusive_ = false;
+  TOpenMode open_mode_;
   bool read_only_ = false;
   bool read_only_attribute_ = false;
-  bool in_memory_ = false;
-  bool result_table_ = false;
-  bool temporary_ = false;
   bool repairing_ = false;
   bool restructuring_ = false;
   bool suppress_auto_inc_ = false;
@@ -1025,7 +1019,6 @@ class TDataCursor : public TRecordCursor,
   TProgressEvent import_progress_event_;
   TProgressEvent export_progress_event_;
 
-  bool query_source_ = false;
   std::uint16_t language_id_ = 0;
   std::uint16_t sort_id_ = 0;
   TCharMap char_map_{};
@@ -1309,7 +1302,7 @@ class TDataCursor : public TRecordCursor,
   void ForEachKeyChange(
       const std::uint8_t* buffer,
       TPostingStep<void(const std::uint8_t* new_key, const std::uint8_t* old_key)> visit);
-  bool SkipsKeyChecks() const { return result_table_ && !query_source_; }
+  bool SkipsKeyChecks() const { return open_mode_.ResultTable && !open_mode_.QuerySource; }
   // The number of the record CurrentRecord shows; 8709 when none.
   std::uint32_t EditedRecordNumber() const;
   // What append, modify and delete do differently inside the one posting

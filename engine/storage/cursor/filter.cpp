@@ -227,19 +227,18 @@ TExpToken* TDataCursor::CompileFilterText(const char* text, bool partial_match,
                            !partial_match);
 }
 
-void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& handle,
-                            bool partial_match, bool case_insensitive, bool cost_checks,
-                            bool estimate_counts, bool after_other_filters,
-                            TFilterCallback callback, bool owns_expression, TExpToken* tree) {
+void TDataCursor::AddFilter(const TFilterSource& source, TFilter*& handle,
+                            const TFilterOptions& options) {
   RequireOpen();
   if (filters_.Filters().size() >= kMaxCursorFilters) RaiseFilterError(KURA_INTERNALLIMIT);
   // A compiled text belongs to the filter; a caller's tree only as the
   // caller says, and only once the filter is in the list.
+  TExpToken* tree = source.Tree;
   TExpTreeHolder compiled;
-  if (text != nullptr) {
-    compiled.reset(CompileFilterText(text, partial_match, case_insensitive));
+  if (source.Text != nullptr) {
+    compiled.reset(CompileFilterText(source.Text, options.PartialMatch, options.CaseInsensitive));
     tree = compiled.get();
-  } else if (tree == nullptr && callback == nullptr) {
+  } else if (tree == nullptr && source.Callback == nullptr) {
     RaiseFilterError(KURA_INVALIDFILTER, "filter expression is invalid");
   }
   auto filter = std::make_unique<TFilter>(this);
@@ -247,18 +246,18 @@ void TDataCursor::AddFilter(void* callback_data, const char* text, TFilter*& han
     filter->Expression = tree;
   } else {
     filter->IsCallback = 1;
-    filter->Callback = callback;
-    filter->CallbackData = callback_data;
+    filter->Callback = source.Callback;
+    filter->CallbackData = source.CallbackData;
   }
-  filter->AfterOtherFilters = after_other_filters ? 1 : 0;
-  filter->EstimateCounts = estimate_counts ? 1 : 0;
-  filter->CostChecks = cost_checks ? 1 : 0;
-  const std::uint8_t owns = (compiled != nullptr || owns_expression) && tree != nullptr ? 1 : 0;
-  access_->FilterAdded(*filter, tree, owns, estimate_counts, cost_checks);
+  filter->AfterOtherFilters = options.AfterOtherFilters ? 1 : 0;
+  filter->EstimateCounts = options.EstimateCounts ? 1 : 0;
+  filter->CostChecks = options.CostChecks ? 1 : 0;
+  const std::uint8_t owns = (compiled != nullptr || source.OwnsTree) && tree != nullptr ? 1 : 0;
+  access_->FilterAdded(*filter, tree, owns, options.EstimateCounts, options.CostChecks);
   filter->OwnsExpression = owns;
   static_cast<void>(compiled.release());
   handle = filter.get();
-  filters_.Insert(std::move(filter), after_other_filters);
+  filters_.Insert(std::move(filter), options.AfterOtherFilters);
 }
 
 void TDataCursor::LocalAddFilter(TFilter& filter, TExpToken* tree, bool estimate_counts,
@@ -267,8 +266,8 @@ void TDataCursor::LocalAddFilter(TFilter& filter, TExpToken* tree, bool estimate
     SyncBeforeRead();
     TFirstError first;
     first.Run([&] {
-      filter.OptimizeLevel = OptimizeFilterNode(tree, estimate_counts,
-                                                cost_checks && query_source_ && !result_table_);
+      filter.OptimizeLevel = OptimizeFilterNode(
+          tree, estimate_counts, cost_checks && open_mode_.QuerySource && !open_mode_.ResultTable);
       OrderAndConditions(tree);
     });
     first.Run([&] { EndRead(); });

@@ -50,6 +50,30 @@ class TPooledBitmap {
 using TFilterCallback = bool (*)(void* callback_data, TDataCursor& cursor,
                                  const std::uint8_t* record, std::uint32_t record_number);
 
+// What a new filter tests; of `Text` (NUL-terminated, compiled by the
+// cursor), `Tree` (taken as it is) and `Callback` the first given is used.
+struct TFilterSource {
+  const char* Text = nullptr;
+  TExpToken* Tree = nullptr;
+  // The filter frees `Tree` (a compiled text always belongs to the filter).
+  bool OwnsTree = false;
+  TFilterCallback Callback = nullptr;
+  void* CallbackData = nullptr;
+};
+
+// How a new filter compiles and is applied.
+struct TFilterOptions {
+  // A text compared over the length of the constant ("abc" finds "abcd").
+  bool PartialMatch = false;
+  bool CaseInsensitive = false;
+  // Index ranges are weighed against reading the candidates.
+  bool CostChecks = false;
+  // Counts of the filter's records may be estimated from the index.
+  bool EstimateCounts = false;
+  // Tested after every filter added without it (callbacks read records).
+  bool AfterOtherFilters = false;
+};
+
 class TFilter {
  public:
   explicit TFilter(TDataCursor* cursor) : Cursor(cursor) {}

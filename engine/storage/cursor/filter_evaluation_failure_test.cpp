@@ -62,7 +62,8 @@ class FilterEvaluationFailureTest : public testing::EditingTableTest {
   }
   static TFilter* AddFilter(TDataCursor& cursor, const char* text) {
     TFilter* filter = nullptr;
-    cursor.AddFilter(nullptr, text, filter, true, false, true, true, false, nullptr, true, nullptr);
+    cursor.AddFilter({.Text = text}, filter,
+                     {.PartialMatch = true, .CostChecks = true, .EstimateCounts = true});
     return filter;
   }
 };

@@ -183,8 +183,11 @@ TEST_P(FilterRandomLanguageTest, EveryWayThroughTheIndexesShowsWhatTestingEveryR
                    (estimates ? " [estimates]" : "") + (cost_checks ? " [cost]" : "") +
                    " index " + std::to_string(query_source ? 255 : slot));
       TFilter* filter = nullptr;
-      cursor->AddFilter(nullptr, text.c_str(), filter, partial, case_insensitive, cost_checks,
-                        estimates, false, nullptr, true, nullptr);
+      cursor->AddFilter({.Text = text.c_str()}, filter,
+                        {.PartialMatch = partial,
+                         .CaseInsensitive = case_insensitive,
+                         .CostChecks = cost_checks,
+                         .EstimateCounts = estimates});
       cursor->ActivateFilter(filter);
       const std::vector<std::int32_t> expected = BruteForce(*cursor, *filter, order);
       EXPECT_EQ(VisibleCodes(*cursor), expected);
@@ -195,8 +198,8 @@ TEST_P(FilterRandomLanguageTest, EveryWayThroughTheIndexesShowsWhatTestingEveryR
         const std::string second = Expression(1);
         SCOPED_TRACE("and " + second);
         TFilter* other = nullptr;
-        cursor->AddFilter(nullptr, second.c_str(), other, true, false, true, true, false, nullptr,
-                          true, nullptr);
+        cursor->AddFilter({.Text = second.c_str()}, other,
+                          {.PartialMatch = true, .CostChecks = true, .EstimateCounts = true});
         cursor->ActivateFilter(other);
         const std::vector<std::int32_t> both = BruteForce(*cursor, *other, expected);
         EXPECT_EQ(VisibleCodes(*cursor), both);

@@ -65,8 +65,11 @@ class FilterTest : public testing::FilterTableTest {
   static TFilter* Add(TDataCursor& cursor, const std::string& text, bool estimates = true,
                       bool cost_checks = true, bool case_insensitive = false) {
     TFilter* filter = nullptr;
-    cursor.AddFilter(nullptr, text.c_str(), filter, true, case_insensitive, cost_checks, estimates,
-                     false, nullptr, true, nullptr);
+    cursor.AddFilter({.Text = text.c_str()}, filter,
+                     {.PartialMatch = true,
+                      .CaseInsensitive = case_insensitive,
+                      .CostChecks = cost_checks,
+                      .EstimateCounts = estimates});
     return filter;
   }
 
@@ -118,8 +121,8 @@ TEST_F(FilterTest, FilterTextsCompileOrSayWhatIsWrong) {
   std::string message;
   EXPECT_EQ(RaisedCode([&] {
               try {
-                cursor->AddFilter(nullptr, nullptr, none, true, false, true, true, false, nullptr,
-                                  true, nullptr);
+                cursor->AddFilter({}, none,
+                                  {.PartialMatch = true, .CostChecks = true, .EstimateCounts = true});
               } catch (const EKuraEngineError& e) {
                 message = e.Message;
                 throw;
@@ -288,8 +291,11 @@ TEST_F(FilterTest, ACallbackAfterTheOtherFiltersSeesOnlyTheRecordsThatPassThem) 
   TCalls calls;
   calls.Table = cursor->Table();
   TFilter* callback = nullptr;
-  cursor->AddFilter(&calls, nullptr, callback, true, false, true, true, true, GroupIsEvenOrNull,
-                    true, nullptr);
+  cursor->AddFilter({.Callback = GroupIsEvenOrNull, .CallbackData = &calls}, callback,
+                    {.PartialMatch = true,
+                     .CostChecks = true,
+                     .EstimateCounts = true,
+                     .AfterOtherFilters = true});
   // Added later, the expression still stands before the callback.
   TFilter* expression = Add(*cursor, "Grp >= 3");
   EXPECT_EQ(cursor->Filters().front().get(), expression);

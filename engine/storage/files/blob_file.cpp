@@ -4,10 +4,8 @@
 #include <cstring>
 
 #include "engine/foundation/scrambler.h"
-#include "engine/storage/cursor/blob_cursor.h"
-#include "engine/storage/table/table_file_owner.h"
-#include "engine/storage/session/data_directory.h"
-#include "engine/storage/session/data_session.h"
+#include "engine/storage/files/blob_cursor.h"
+#include "engine/storage/files/table_file_owner.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/files/index_file.h"
 #include "engine/foundation/little_endian.h"
@@ -24,7 +22,7 @@ constexpr std::uint32_t kReadAheadBytes = 16384;
 }  // namespace
 
 TBlobFile::TBlobFile(TBlobFileOwner* owner) : table_(owner) {
-  if (table_->Session()->SessionType() == stLocal) {
+  if (!table_->Settings().Remote) {
     cache_ = std::make_unique<TBlockCache>();
     pool_ = std::make_unique<TItemPool<TBlock>>(kSpareBlocks);
   }
@@ -50,8 +48,8 @@ void TBlobFile::CheckBlockSize() const {
 }
 
 std::uint32_t TBlobFile::CacheLimit() const {
-  const TDataSession& session = *table_->Session();
-  return std::min(session.BlobBufferSize() / block_size_, session.BlobBufferCount());
+  const TTableSettings& settings = table_->Settings();
+  return std::min(settings.BlobBufferSize / block_size_, settings.BlobBufferCount);
 }
 
 void TBlobFile::ClearStatistics() {
@@ -158,7 +156,7 @@ void TBlobFile::MarkHeaderChanged() {
 
 void TBlobFile::TruncateAt(std::int64_t size) {
   SetFileSize(size);
-  if (table_->Session()->ForceBufferFlush()) Flush();
+  if (table_->Settings().ForceBufferFlush) Flush();
 }
 
 void TBlobFile::EmptyBlobFile() {
@@ -203,8 +201,7 @@ void TBlobFile::ReadHeaderFromReply(std::string_view param) {
 // Errors and scrambling
 
 void TBlobFile::RaiseBlobError(std::uint16_t code) const {
-  const TDataDirectory* directory = table_->Directory();
-  const std::string database = directory != nullptr ? directory->GetDatabaseName() : std::string();
+  const std::string database = table_->DatabaseName();
   RaiseEngineError(code, {.database = database, .table = table_->Name()});
 }
 
@@ -219,7 +216,7 @@ void TBlobFile::UnscrambleImage(std::uint8_t* buffer, std::uint32_t count) const
 }
 
 bool TBlobFile::StrictChangeDetection() const {
-  return table_->Session()->StrictChangeDetection();
+  return table_->Settings().StrictChangeDetection;
 }
 
 void TBlobFile::Log(TBlobCursor* cursor, const std::string& text) const {

@@ -16,7 +16,7 @@
 #include "engine/storage/files/blob_layout.h"
 #include "engine/storage/files/block.h"
 #include "engine/storage/files/block_cache.h"
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/table_file_owner.h"
 
 namespace kura {
 

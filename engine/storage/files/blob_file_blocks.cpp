@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/storage/cursor/blob_cursor.h"
+#include "engine/storage/files/blob_cursor.h"
 #include "engine/storage/files/blob_file.h"
-#include "engine/storage/table/table_file_owner.h"
-#include "engine/storage/session/data_session.h"
+#include "engine/storage/files/table_file_owner.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/little_endian.h"
 

@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "engine/storage/files/blob_file.h"
+#include "engine/storage/files/blob_layout.h"
 #include "engine/storage/files/cache_core.h"
 #include "engine/storage/files/header_rules.h"
-#include "engine/storage/maintenance/table_definition_checks.h"
 
 namespace kura {
 

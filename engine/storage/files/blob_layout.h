@@ -35,3 +35,11 @@ constexpr std::uint64_t BlockOffset(std::uint32_t number, std::uint32_t block_si
 }
 
 }  // namespace kura::blob_layout
+
+namespace kura {
+
+// The smallest block size a table definition may give (a verification also
+// takes no smaller size found in a damaged header).
+inline constexpr std::uint32_t kMinBlobBlockSize = 64;
+
+}  // namespace kura

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
-#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_cursor.h"
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/files/index_page.h"
 

@@ -5,9 +5,7 @@
 #include "engine/foundation/date_time.h"
 #include "engine/foundation/record_id.h"
 #include "engine/foundation/scrambler.h"
-#include "engine/storage/session/data_directory.h"
-#include "engine/storage/session/data_session.h"
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/table_file_owner.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/name_text.h"
@@ -38,9 +36,9 @@ TDataFile::~TDataFile() {
   if (IsOpen()) CloseFile();
 }
 
-TDataSession& TDataFile::Session() const { return *owner_->Session(); }
+const TTableSettings& TDataFile::Settings() const { return owner_->Settings(); }
 
-std::string TDataFile::DatabaseName() const { return owner_->Directory()->GetDatabaseName(); }
+std::string TDataFile::DatabaseName() const { return owner_->DatabaseName(); }
 
 void TDataFile::RaiseTableError(std::uint16_t code) const {
   RaiseEngineError(code, {.database = DatabaseName(), .table = owner_->Name()});
@@ -73,13 +71,13 @@ void TDataFile::CloseFile() {
 }
 
 void TDataFile::SizeCacheLimits() {
-  const TDataSession& session = Session();
+  const TTableSettings& settings = Settings();
   read_ahead_count_ =
       header_.RecordLength == 0 ? 1 : std::max<std::uint32_t>(kDataReadAheadBytes / header_.RecordLength, 1);
   record_cache_capacity_ =
       header_.RecordLength == 0
-          ? session.DataBufferCount()
-          : std::min(session.DataBufferSize() / header_.RecordLength, session.DataBufferCount());
+          ? settings.DataBufferCount
+          : std::min(settings.DataBufferSize / header_.RecordLength, settings.DataBufferCount);
 }
 
 void TDataFile::CreateDataFile(std::uint16_t language_id, std::uint16_t sort_id,
@@ -189,7 +187,7 @@ bool TDataFile::WriteFieldDescriptors() {
 }
 
 void TDataFile::FlushWhenForced() {
-  if (Session().ForceBufferFlush()) Flush();
+  if (Settings().ForceBufferFlush) Flush();
 }
 
 void TDataFile::Truncate(std::int64_t size) {

@@ -23,15 +23,15 @@
 #include "engine/foundation/field_descriptor.h"
 #include "engine/storage/files/header_rules.h"
 #include "engine/storage/files/record.h"
-#include "engine/storage/cursor/record_cursor.h"
-#include "engine/storage/table/record_sort.h"
+#include "engine/storage/files/record_cursor.h"
+#include "engine/storage/files/record_sort.h"
+#include "engine/storage/files/table_settings.h"
 #include "engine/storage/files/cache_core.h"
 #include "engine/storage/files/record.h"
 
 namespace kura {
 
 class TTableFileOwner;
-class TDataSession;
 
 inline constexpr std::uint16_t kMaxFieldCount = 1024;
 inline constexpr std::uint16_t kMaxBlobFieldCount = 128;
@@ -146,9 +146,8 @@ class TDataFile : public TFileHandler {
   // and the counters, as the server sends them. A malformed reply raises
   // 15002 KURA_UNCOMPRESS and leaves the header as it was. ----
   void ReadRemoteHeader(TRemoteReply& reply);
-  // The record count, last record ID and time stamp from the session's
-  // current reply, or from a cursor's own copy of its last reply.
-  void ReadRemoteCounters();
+  // The record count, last record ID and time stamp from a cursor's own
+  // copy of its last reply.
   void ReadRemoteCountersFromCursor(TRemoteReply& cursor_reply);
   void SetRemoteCounters(const TRemoteDataCounters& counters);
 
@@ -256,7 +255,7 @@ class TDataFile : public TFileHandler {
   void SetSortRunSettings(TSortRunSettings settings) { sort_run_settings_ = std::move(settings); }
 
  private:
-  TDataSession& Session() const;
+  const TTableSettings& Settings() const;
   std::string DatabaseName() const;
   [[noreturn]] void RaiseTableError(std::uint16_t code) const;
   void ScrambleText(std::string& text) const;

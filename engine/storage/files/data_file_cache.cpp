@@ -8,9 +8,7 @@
 #include <limits>
 
 #include "engine/storage/files/data_file.h"
-#include "engine/storage/session/data_session.h"
-#include "engine/storage/session/data_directory.h"
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/table_file_owner.h"
 #include "engine/foundation/engine_error.h"
 
 namespace kura {
@@ -93,7 +91,7 @@ bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*&
     record = cached;
     return true;
   }
-  if (cursor != nullptr && !Session().StrictChangeDetection() && cursor->BeginRead()) {
+  if (cursor != nullptr && !Settings().StrictChangeDetection && cursor->BeginRead()) {
     return false;
   }
   ReadRecords(number, ReadCount(cursor, number, forward, cursor_read_ahead, read_ahead), forward);

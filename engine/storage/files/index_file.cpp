@@ -6,8 +6,6 @@
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/scrambler.h"
 #include "engine/foundation/temp_files.h"
-#include "engine/storage/session/data_directory.h"
-#include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/little_endian.h"
@@ -50,7 +48,7 @@ bool SameIndexName(std::string_view a, std::string_view b) {
 
 TIndexFile::TIndexFile(TIndexFileOwner* table) : table_(table) {
   // A remote table keeps no pages.
-  if (table_->Session()->SessionType() == stLocal) {
+  if (!table_->Settings().Remote) {
     page_pool_ = std::make_unique<TItemPool<TPage>>(kSparePages);
     caches_.resize(kIndexSlotCount);
     for (TSlotCache& cache : caches_) cache.Capacity = CacheLimit();
@@ -136,7 +134,7 @@ void TIndexFile::MarkHeaderChanged() {
 void TIndexFile::EmptyIndexes(bool keep_space) {
   appended_page_ = 0;
   if (!keep_space) SetFileSize(static_cast<std::int64_t>(kIndexHeaderSize));
-  if (table_->Session()->ForceBufferFlush()) Flush();
+  if (table_->Settings().ForceBufferFlush) Flush();
   header_.Version = kIndexFileVersion;
   header_.NextPageNumber = 1;
   header_.ActiveRecordCount = 0;
@@ -423,7 +421,7 @@ void TIndexFile::ReadActiveRecordCountFromReply(const std::uint8_t* item, std::s
 
 void TIndexFile::RaiseIndexError(std::uint16_t code, std::string_view index,
                                  std::string_view field) const {
-  const std::string database = table_->Directory()->GetDatabaseName();
+  const std::string database = table_->DatabaseName();
   RaiseEngineError(code, {.database = database,
                           .table = table_->Name(),
                           .field = field,
@@ -441,7 +439,7 @@ void TIndexFile::UnscrambleImage(std::uint8_t* image, std::size_t size) const {
 void TIndexFile::MarkTableWritten() { table_->SetWritten(true); }
 
 std::uint32_t TIndexFile::CacheLimit() const {
-  return table_->Session()->IndexBufferSize() / kPagesPerBufferUnit;
+  return table_->Settings().IndexBufferSize / kPagesPerBufferUnit;
 }
 
 bool TIndexFile::SlotIsTemporary(int slot) const { return Slot(slot).Temporary != 0; }
@@ -450,7 +448,7 @@ void TIndexFile::CreateTemporaryFile() {
   auto file = std::make_unique<TFileHandler>();
   file->InMemory = table_->InMemory();
   file->Temporary = true;
-  CreateUniqueTempFile(*file, table_->Session()->GetPrivateDir(), ".IDX");
+  CreateUniqueTempFile(*file, table_->PrivateDir(), ".IDX");
   temporary_file_ = std::move(file);
   temporary_next_page_ = 1;
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/foundation/file_handler.h"
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/table_file_owner.h"
 #include "engine/storage/files/index_header.h"
 #include "engine/storage/files/index_page.h"
 

@@ -9,7 +9,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/storage/files/header_rules.h"
-#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_cursor.h"
 #include "engine/storage/files/index_file.h"
 #include "platform/os/cp932.h"
 

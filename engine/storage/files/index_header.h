@@ -62,6 +62,9 @@ struct TIndexDescriptor {
   friend bool operator==(const TIndexDescriptor&, const TIndexDescriptor&) = default;
 };
 
+// A table's index descriptors by slot, as a definition gives them.
+using TIndexSlots = std::array<TIndexDescriptor, kIndexSlotCount>;
+
 // The header image as kept in memory while the file is open.
 struct TIndexHeader {
   std::uint32_t UpdateCounter = 0;

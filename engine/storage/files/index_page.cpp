@@ -7,7 +7,7 @@
 #include "engine/foundation/key_encoding.h"
 #include "engine/foundation/records_bitmap.h"
 #include "engine/foundation/engine_error.h"
-#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_cursor.h"
 #include "engine/storage/files/index_file.h"
 #include "engine/foundation/little_endian.h"
 

@@ -6,10 +6,9 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
-#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_cursor.h"
 #include "engine/storage/files/index_file.h"
 
 namespace kura {
@@ -134,7 +133,7 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       }
       ++cache.Uses;
     } else {
-      if (!table_->Session()->StrictChangeDetection() && cursor.BeginRead()) return false;
+      if (!table_->Settings().StrictChangeDetection && cursor.BeginRead()) return false;
       TFileHandler& file = PageFile(slot);
       const bool temporary_file = SlotIsTemporary(slot);
       // Pages appended but not yet written read short: in a transaction, and

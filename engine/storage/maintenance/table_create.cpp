@@ -43,22 +43,11 @@ void TTableCreate::Run() {
   ValidateTableDefinition({database, c.table_name_}, d.LanguageId, d.SortId, d.Fields, 0,
                           d.Indexes, d.SecondaryIndexCount, d.BlobBlockSize, d.Encrypted,
                           d.Password, d.PrimaryMayBeEmpty);
-  if (!d.Overwrite && c.directory_->TableExists(c.table_name_, c.in_memory_)) {
+  if (!d.Overwrite && c.directory_->TableExists(c.table_name_, c.open_mode_.InMemory)) {
     c.RaiseCursorError(KURA_TABLEEXISTS);
   }
 
-  TTableFilesDefinition files;
-  files.LanguageId = d.LanguageId;
-  files.SortId = d.SortId;
-  files.UserMajorVersion = d.UserMajorVersion;
-  files.UserMinorVersion = d.UserMinorVersion;
-  files.Encrypted = d.Encrypted;
-  files.Password = d.Password;
-  files.Description = d.Description;
-  files.BlobBlockSize = d.BlobBlockSize;
-  files.Fields = d.Fields;
-  files.Indexes = d.Indexes;
-  files.SecondaryIndexCount = d.SecondaryIndexCount;
+  TTableFilesDefinition files = d;
   // The text index's keys have the engine's own form: only its key fields
   // come from the definition.
   TIndexDescriptor& text = files.Indexes[kTextIndexSlot];
@@ -68,7 +57,7 @@ void TTableCreate::Run() {
   text.KeyFieldCount = given.KeyFieldCount;
   c.FreeFieldDescriptors();
   TDataTable* table = nullptr;
-  c.directory_->GetTableForCreate(c.table_name_, table, c.in_memory_, c.temporary_, files);
+  c.directory_->GetTableForCreate(c.table_name_, table, c.open_mode_, files);
   c.table_ = table;
   c.open_ = true;
   c.SetSyncTable(c.table_);

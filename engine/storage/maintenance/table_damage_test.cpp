@@ -92,8 +92,8 @@ class TableDamageTest : public testing::CursorTableTest {
     definition.Indexes[2] = IndexOn(fields, "ByName", kName, false);
     definition.SecondaryIndexCount = 2;
     TDataTable* table = nullptr;
-    ASSERT_NO_THROW(Directory().GetTableForCreate("base", table, false, false, definition));
-    ASSERT_NO_THROW(Directory().CloseTable(table, false, false, false));
+    ASSERT_NO_THROW(Directory().GetTableForCreate("base", table, {}, definition));
+    ASSERT_NO_THROW(Directory().CloseTable(table, false, {}));
 
     std::vector<std::int32_t> codes;
     for (int code = 1; code <= 40; ++code) codes.push_back(code % 7 == 0 ? -code : code);

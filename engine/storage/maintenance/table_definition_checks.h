@@ -13,19 +13,17 @@
 #include <string_view>
 
 #include "engine/foundation/field_descriptor.h"
+#include "engine/storage/files/blob_layout.h"
 #include "engine/storage/files/index_header.h"
 
 namespace kura {
 
 inline constexpr std::size_t kMaxTableFields = 1024;
-inline constexpr std::uint32_t kMinBlobBlockSize = 64;
 // The first, coarse limit on the number of secondary indexes of a table
 // definition; the index checks then hold it to kMaxSecondaryIndexes.
 inline constexpr int kMaxDefinedSecondaryIndexes = 32;
 // The name an error about the primary index carries.
 inline constexpr std::string_view kPrimaryIndexLabel = "Primary";
-
-using TIndexSlots = std::array<TIndexDescriptor, kIndexSlotCount>;
 
 // The database and table an error of these checks names.
 struct TDefinitionContext {

@@ -114,7 +114,7 @@ void TTableFiles::Delete() {
 }
 
 void TTableFiles::LocalDelete() {
-  cursor_.directory_->DeleteTable(cursor_.table_name_, cursor_.in_memory_);
+  cursor_.directory_->DeleteTable(cursor_.table_name_, cursor_.open_mode_.InMemory);
 }
 
 void TTableFiles::Rename(std::string_view new_name) {
@@ -128,7 +128,8 @@ void TTableFiles::Rename(std::string_view new_name) {
 }
 
 void TTableFiles::LocalRename(std::string_view new_name) {
-  cursor_.directory_->RenameTable(cursor_.table_name_, new_name, cursor_.in_memory_, false);
+  cursor_.directory_->RenameTable(cursor_.table_name_, new_name, cursor_.open_mode_.InMemory,
+                                  false);
 }
 
 void TTableFiles::BackupFiles() {
@@ -139,7 +140,7 @@ void TTableFiles::BackupFiles() {
 void TTableFiles::LocalBackupFiles() {
   TDataCursor& c = cursor_;
   CheckFileName(c.table_name_);
-  c.directory_->RenameTable(c.table_name_, c.table_name_, c.in_memory_, true);
+  c.directory_->RenameTable(c.table_name_, c.table_name_, c.open_mode_.InMemory, true);
 }
 
 void TTableFiles::BackupIndex() {
@@ -175,8 +176,11 @@ void TTableFiles::LocalEmpty() {
   if (!c.text_params_loaded_) c.LoadTextIndexParams();
   // A temporary result table is emptied and refilled at every execution
   // of its query: cutting its files each time costs more than the rows.
-  c.table_->EmptyFiles(c.result_table_ && c.temporary_);
-  if (c.Session().ForceBufferFlush()) c.table_->Flush(false, true, true, true, true);
+  c.table_->EmptyFiles(c.open_mode_.ResultTable && c.open_mode_.Temporary);
+  if (c.Session().ForceBufferFlush()) c.table_->Flush({.ForceDataHeader = true,
+                                                               .ForceIndexHeader = true,
+                                                               .ForceBlobHeader = true,
+                                                               .ForceOsFlush = true});
   c.text_params_modified_ = true;
   c.RefreshRange();
   c.position_ = {};

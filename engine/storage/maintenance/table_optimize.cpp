@@ -45,7 +45,7 @@ void TTableOptimize::Run() {
     c.SetIndexName(index_name_);
     // In the table's own folder: the copy takes the table's place by
     // renames that never cross a file system.
-    copy_name = FreeTableNameBeside(*c.directory_, c.table_name_, c.in_memory_);
+    copy_name = FreeTableNameBeside(*c.directory_, c.table_name_, c.open_mode_.InMemory);
     CreateCopy(*copy, copy_name);
     CopyRecordsInto(*copy, [&](std::uint16_t percent) {
       report(percent);
@@ -53,7 +53,7 @@ void TTableOptimize::Run() {
     });
     copy->Close();
     c.Close();
-    SwapTableFiles(*c.directory_, c.table_name_, copy_name, c.in_memory_, !no_backup_);
+    SwapTableFiles(*c.directory_, c.table_name_, copy_name, c.open_mode_.InMemory, !no_backup_);
   });
   if (first.Failed()) {
     // The old table is whole; an unfinished copy is no use to anyone.
@@ -61,7 +61,7 @@ void TTableOptimize::Run() {
       copy->SetSuppressAutoInc(false);
       copy->Close(true);
       c.Close();
-      if (!copy_name.empty() && c.directory_->TableExists(copy_name, c.in_memory_)) {
+      if (!copy_name.empty() && c.directory_->TableExists(copy_name, c.open_mode_.InMemory)) {
         copy->DeleteTable();
       }
     });
@@ -99,7 +99,7 @@ void TTableOptimize::CreateCopy(TDataCursor& copy, const std::string& name) {
 
   copy.SetTableName(name);
   copy.SetExclusive(true);
-  copy.SetInMemory(c.in_memory_);
+  copy.SetInMemory(c.open_mode_.InMemory);
   copy.CreateTable(d);
   copy.Open();
   // Appended records keep their record IDs, and go to the end of the file

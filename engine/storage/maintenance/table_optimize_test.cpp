@@ -143,7 +143,7 @@ class OptimizeTableTest : public testing::CursorTableTest {
   // The codes of the table's physical record slots; a deleted slot reads 0.
   std::vector<std::int32_t> PhysicalCodes(const std::string& name) {
     TDataTable* table = nullptr;
-    EXPECT_NO_THROW(Directory().OpenTable(name, table, true, false, false, false, false, false));
+    EXPECT_NO_THROW(Directory().OpenTable(name, table, {.Exclusive = true}));
     std::vector<std::int32_t> codes;
     for (std::uint32_t r = 1; r <= table->GetPhysicalRecordCount(); ++r) {
       TRecord* record = nullptr;
@@ -153,7 +153,7 @@ class OptimizeTableTest : public testing::CursorTableTest {
                           : testing::GetInteger(record->GetBuffer(), table->GetFieldDesc(kOptimizeCode)));
       table->ReleaseRecord(record);
     }
-    EXPECT_NO_THROW(Directory().CloseTable(table, false, false, false));
+    EXPECT_NO_THROW(Directory().CloseTable(table, false, {}));
     return codes;
   }
 

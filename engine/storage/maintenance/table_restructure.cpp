@@ -345,7 +345,7 @@ void TRestructureWork::UpdateHeaders() {
 
 void TRestructureWork::CopyRecords() {
   TDataSession& session = c_.Session();
-  const bool in_memory = c_.in_memory_;
+  const bool in_memory = c_.open_mode_.InMemory;
   // The copy is made beside the table, so that it can take the table's
   // place by renames alone.
   copy_ = std::make_unique<TDataCursor>(c_.directory_);

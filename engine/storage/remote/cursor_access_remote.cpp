@@ -23,6 +23,7 @@
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/storage/table/text_index_params_store.h"
+#include "engine/storage/remote/text_index_params_remote.h"
 
 namespace kura {
 
@@ -61,7 +62,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
     c_.remote_handle_ = c_.remote_reply_.ReadU32();
   }
   void Detach() override {
-    if (c_.result_table_ || c_.remote_handle_ == 0) return;
+    if (c_.open_mode_.ResultTable || c_.remote_handle_ == 0) return;
     c_.SendRequest(REQUEST_FREECURSOR, c_.remote_handle_);
   }
   void Open(bool no_request) override { c_.OpenRemote(no_request); }
@@ -69,7 +70,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
     // A server frees what a remote cursor held open when it closes the
     // cursor.
     c_.blobs_.Clear();
-    if (!c_.result_table_) {
+    if (!c_.open_mode_.ResultTable) {
       // The server closes the cursor with the connection when it cannot be told.
       DropFailure([&] {
         c_.SendRequest(REQUEST_CLOSECURSOR, c_.remote_handle_);
@@ -165,14 +166,13 @@ class TRemoteCursorAccess final : public TCursorAccess {
     c_.SendPositioned(REQUEST_WRITEUNLOCKRECORD,
                       [n](TRemoteRequest& request) { request.AddU32(n); });
   }
-  void FlushChanges(bool always, bool clear_caches, bool data_changed, bool index_changed,
-                    bool blob_changed) override {
+  void FlushChanges(const TChangeFlush& flush) override {
     c_.SendRequest(REQUEST_FLUSHBUFFERS, c_.remote_handle_, [&](TRemoteRequest& request) {
-      request.AddFlag(always);
-      request.AddFlag(clear_caches);
-      request.AddFlag(data_changed);
-      request.AddFlag(index_changed);
-      request.AddFlag(blob_changed);
+      request.AddFlag(flush.Always);
+      request.AddFlag(flush.ClearCaches);
+      request.AddFlag(flush.DataChanged);
+      request.AddFlag(flush.IndexChanged);
+      request.AddFlag(flush.BlobChanged);
     });
   }
   void CancelRecord() override {
@@ -310,7 +310,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
   // The server makes the table.
   void FinishCreate(const TDataCursor::TTableDefinition& definition) override {
     SendTableRequest(REQUEST_CREATETABLE, [&](TRemoteRequest& request) {
-      request.AddFlag(c_.temporary_);
+      request.AddFlag(c_.open_mode_.Temporary);
       AddTableDefinition(request, definition);
       request.AddFlag(definition.Overwrite);
     });
@@ -381,7 +381,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
                         const std::function<void(TRemoteRequest&)>& add_params = {}) {
     c_.SendRequest(code, c_.remote_handle_, [&](TRemoteRequest& request) {
       request.AddText(c_.table_name_);
-      request.AddFlag(c_.in_memory_);
+      request.AddFlag(c_.open_mode_.InMemory);
       if (add_params) add_params(request);
     });
   }

@@ -115,11 +115,11 @@ void TDataCursor::ReadRemoteCursorInfo(TRemoteReply& reply) {
   const bool query_source = reply.ReadFlag();
   remote_handle_ = handle;
   SetTableName(name);
-  exclusive_ = exclusive;
-  in_memory_ = in_memory;
-  temporary_ = temporary;
-  result_table_ = result_table;
-  query_source_ = query_source;
+  open_mode_.Exclusive = exclusive;
+  open_mode_.InMemory = in_memory;
+  open_mode_.Temporary = temporary;
+  open_mode_.ResultTable = result_table;
+  open_mode_.QuerySource = query_source;
 }
 
 void TDataCursor::ReadRemoteFieldDefs(TRemoteReply& reply) {
@@ -162,16 +162,17 @@ void TDataCursor::OpenRemote(bool no_request) {
     if (!no_request) {
       SendRequest(REQUEST_OPENCURSOR, remote_handle_, [&](TRemoteRequest& request) {
         request.AddText(table_name_);
-        request.AddFlag(exclusive_);
+        request.AddFlag(open_mode_.Exclusive);
         request.AddFlag(read_only_);
-        request.AddFlag(in_memory_);
+        request.AddFlag(open_mode_.InMemory);
       });
     }
     TRemoteReply& reply = remote_reply_;
     const std::int64_t version = GetServerEngineVersion();
     bool with_table_state = true;
     if (version >= kCursorCountServerVersion) {
-      with_table_state = result_table_ != query_source_ || table_->CursorCount() == 1;
+      with_table_state =
+          open_mode_.ResultTable != open_mode_.QuerySource || table_->CursorCount() == 1;
     } else if (version >= kOpenCountServerVersion) {
       with_table_state = table_->OpenCount() == 1;
     }

@@ -771,7 +771,7 @@ TEST_F(RemoteTableCursorTest, EditingIndexesAndFiltersAreTheServersRequests) {
   cursor->ModifyRecord(record.data(), true, true);
   cursor->AppendRecord(record.data(), false);
   cursor->DeleteRecord(record.data(), true);
-  cursor->FlushChanges(true, false, true, true, false);
+  cursor->FlushChanges({.Always = true, .DataChanged = true, .IndexChanged = true});
   cursor->CancelRecord();
 
   TIndexDescriptor by_name;
@@ -787,8 +787,7 @@ TEST_F(RemoteTableCursorTest, EditingIndexesAndFiltersAreTheServersRequests) {
   EXPECT_EQ(cursor->GetIndexCount(), 0);
 
   TFilter* expression = nullptr;
-  cursor->AddFilter(nullptr, "Code > 5", expression, false, false, true, false, false, nullptr,
-                    false, nullptr);
+  cursor->AddFilter({.Text = "Code > 5"}, expression, {.CostChecks = true});
   EXPECT_EQ(expression->ServerHandle, 501u);
   EXPECT_EQ(expression->OptimizeLevel, 2);
   TBytes tree;
@@ -797,12 +796,14 @@ TEST_F(RemoteTableCursorTest, EditingIndexesAndFiltersAreTheServersRequests) {
   std::vector<std::int32_t> asked;
   TFilter* callback = nullptr;
   cursor->AddFilter(
-      &asked, nullptr, callback, false, false, false, false, true,
-      [](void* data, TDataCursor&, const std::uint8_t*, std::uint32_t value) {
-        static_cast<std::vector<std::int32_t>*>(data)->push_back(static_cast<std::int32_t>(value));
-        return true;
-      },
-      false, nullptr);
+      {.Callback =
+           [](void* data, TDataCursor&, const std::uint8_t*, std::uint32_t value) {
+             static_cast<std::vector<std::int32_t>*>(data)->push_back(
+                 static_cast<std::int32_t>(value));
+             return true;
+           },
+       .CallbackData = &asked},
+      callback, {.AfterOtherFilters = true});
   EXPECT_EQ(callback->ServerHandle, 502u);
   EXPECT_EQ(cursor->GetNextRecord(record.data()), 0);
   EXPECT_EQ(asked, (std::vector<std::int32_t>{2}));

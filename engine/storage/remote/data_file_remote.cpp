@@ -25,8 +25,6 @@ void TDataFile::ReadRemoteHeader(TRemoteReply& reply) {
   descriptors_modified_ = false;
 }
 
-void TDataFile::ReadRemoteCounters() { ReadRemoteCountersFromCursor(Session().Reply()); }
-
 void TDataFile::ReadRemoteCountersFromCursor(TRemoteReply& cursor_reply) {
   SetRemoteCounters(ReadRemoteDataCounters(cursor_reply));
 }

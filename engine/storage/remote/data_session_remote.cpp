@@ -346,8 +346,8 @@ void TDataSession::SendSessionParams() {
   CheckConnection();
   request_.SetRequestCode(REQUEST_SESSIONPARAMS);
   request_.BeginRequest();
-  request_.AddFlag(force_buffer_flush_);
-  request_.AddFlag(strict_change_detection_);
+  request_.AddFlag(table_settings_.ForceBufferFlush);
+  request_.AddFlag(table_settings_.StrictChangeDetection);
   request_.AddU8(lock_retry_count_);
   request_.AddU16(lock_wait_time_);
   if (server_engine_version_ >= kRemoteLockProtocolServerVersion) request_.AddU8(lock_protocol_);

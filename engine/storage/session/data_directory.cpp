@@ -148,38 +148,37 @@ void TDataDirectory::RaiseTableError(std::uint16_t code, std::string_view table)
   RaiseEngineError(code, {.database = GetDatabaseName(), .table = std::string(table)});
 }
 
-void TDataDirectory::OpenTable(std::string_view name, TDataTable*& table, bool exclusive,
-                               bool clone_of_exclusive, bool in_memory, bool temporary,
-                               bool result_table, bool query_source) {
+void TDataDirectory::OpenTable(std::string_view name, TDataTable*& table, const TOpenMode& mode) {
   table = nullptr;
-  TDataTable* found = FindTable(name, in_memory);
+  TDataTable* found = FindTable(name, mode.InMemory);
   if (found != nullptr && InUse(*found)) {
     const bool held_by_transaction_only = found->OpenCount() == 0;
-    if ((found->Exclusive() || exclusive) && !held_by_transaction_only && !clone_of_exclusive) {
+    if ((found->Exclusive() || mode.Exclusive) && !held_by_transaction_only &&
+        !mode.CloneOfExclusive) {
       RaiseTableError(KURA_OSEACCES, name);
     }
     found->Open();
   } else if (found != nullptr) {
-    found->SetExclusive(exclusive);
-    found->SetInMemory(in_memory);
-    found->SetTemporary(temporary);
+    found->SetOpenMode(mode);
     found->Open();
     if (in_transaction_) found->StartTransaction();
   } else {
-    std::unique_ptr<TDataTable> created = NewTable(name, in_memory);
-    created->SetExclusive(exclusive);
-    created->SetTemporary(temporary);
+    std::unique_ptr<TDataTable> created = NewTable(name, mode.InMemory);
+    created->SetOpenMode(mode);
     created->Open();
     if (in_transaction_) created->StartTransaction();
     found = created.get();
     tables_.push_back(std::move(created));
   }
-  if (result_table == query_source) found->IncUseCount();
+  if (mode.ResultTable == mode.QuerySource) found->IncUseCount();
   table = found;
 }
 
-void TDataDirectory::GetTableForCreate(std::string_view name, TDataTable*& table, bool in_memory,
-                                       bool temporary, const TTableFilesDefinition& definition) {
+void TDataDirectory::GetTableForCreate(std::string_view name, TDataTable*& table,
+                                       const TOpenMode& mode,
+                                       const TTableFilesDefinition& definition) {
+  const bool in_memory = mode.InMemory;
+  const bool temporary = mode.Temporary;
   table = nullptr;
   TDataTable* found = FindTable(name, in_memory);
   if (found != nullptr && InUse(*found)) RaiseTableError(KURA_OSEACCES, name);
@@ -189,9 +188,7 @@ void TDataDirectory::GetTableForCreate(std::string_view name, TDataTable*& table
     created = NewTable(name, in_memory);
     target = created.get();
   }
-  target->SetExclusive(true);
-  target->SetInMemory(in_memory);
-  target->SetTemporary(temporary);
+  target->SetOpenMode({.Exclusive = true, .InMemory = in_memory, .Temporary = temporary});
   try {
     target->CreateFiles(definition);
   } catch (...) {
@@ -205,8 +202,7 @@ void TDataDirectory::GetTableForCreate(std::string_view name, TDataTable*& table
   table = target;
 }
 
-void TDataDirectory::CloseTable(TDataTable* table, bool discard_temporary, bool result_table,
-                                bool query_source) {
+void TDataDirectory::CloseTable(TDataTable* table, bool discard_temporary, const TOpenMode& mode) {
   const auto found = std::find_if(tables_.begin(), tables_.end(),
                                   [table](const auto& t) { return t.get() == table; });
   // A table not listed here may be gone already: its name is not asked.
@@ -214,7 +210,7 @@ void TDataDirectory::CloseTable(TDataTable* table, bool discard_temporary, bool 
   if (table->OpenCount() > 0) table->Close(discard_temporary);
   if (table->OpenCount() == 0 && !table->TransactionActive()) {
     tables_.erase(found);
-  } else if (result_table == query_source) {
+  } else if (mode.ResultTable == mode.QuerySource) {
     table->DecUseCount();
   }
 }
@@ -324,7 +320,7 @@ void TDataDirectory::Commit(bool final, bool force_flush, bool no_request) {
   for (std::size_t i = tables_.size(); i-- > 0;) {
     TDataTable* table = tables_[i].get();
     first.Run([&] { table->CommitEnd(final || failed); });
-    if (table->OpenCount() == 0) first.Run([&] { CloseTable(table, true, false, false); });
+    if (table->OpenCount() == 0) first.Run([&] { CloseTable(table, true, {}); });
   }
   in_transaction_ = false;
   first.Rethrow();
@@ -336,7 +332,7 @@ void TDataDirectory::Rollback(bool no_request) {
   for (std::size_t i = tables_.size(); i-- > 0;) {
     TDataTable* table = tables_[i].get();
     first.Run([&] { table->Rollback(); });
-    if (table->OpenCount() == 0) first.Run([&] { CloseTable(table, true, false, false); });
+    if (table->OpenCount() == 0) first.Run([&] { CloseTable(table, true, {}); });
   }
   in_transaction_ = false;
   first.Rethrow();

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/storage/table/open_mode.h"
+
 namespace kura {
 
 class TDataCursor;
@@ -70,17 +72,16 @@ class TDataDirectory {
 
   // The shared table of that name and flag, opened for one more user;
   // 11013 when exclusivity forbids it, or the error that stopped the open.
-  void OpenTable(std::string_view name, TDataTable*& table, bool exclusive,
-                 bool clone_of_exclusive, bool in_memory, bool temporary, bool result_table,
-                 bool query_source);
+  void OpenTable(std::string_view name, TDataTable*& table, const TOpenMode& mode);
   // A shared table (exclusive) whose files are made from the definition;
   // 11013 when the table is in use, or the error that stopped the create.
-  void GetTableForCreate(std::string_view name, TDataTable*& table, bool in_memory,
-                         bool temporary, const TTableFilesDefinition& definition);
+  // Of the mode only InMemory and Temporary count.
+  void GetTableForCreate(std::string_view name, TDataTable*& table, const TOpenMode& mode,
+                         const TTableFilesDefinition& definition);
   // One user less; the table is freed once it has none and holds no
   // transaction. 11010 for a table not in this directory.
-  void CloseTable(TDataTable* table, bool discard_temporary, bool result_table,
-                  bool query_source);
+  // Of the mode only ResultTable and QuerySource count (as at the open).
+  void CloseTable(TDataTable* table, bool discard_temporary, const TOpenMode& mode);
   // 11013 when some cursor has the table open.
   void RenameTable(std::string_view old_name, std::string_view new_name, bool in_memory,
                    bool to_backup);

@@ -31,13 +31,14 @@ class DataDirectoryTest : public SharedTableTest {
                         bool in_memory = false, std::uint16_t* result = nullptr) {
     TDataTable* table = nullptr;
     const std::uint16_t r = RaisedCode([&] {
-      program_.Directory().OpenTable(name, table, exclusive, clone, in_memory, false, false, false);
+      program_.Directory().OpenTable(
+          name, table, {.Exclusive = exclusive, .CloneOfExclusive = clone, .InMemory = in_memory});
     });
     if (result != nullptr) *result = r;
     return table;
   }
   void Close(TDataTable* table) {
-    EXPECT_NO_THROW(program_.Directory().CloseTable(table, false, false, false));
+    EXPECT_NO_THROW(program_.Directory().CloseTable(table, false, {}));
   }
 
   TProgram program_{Folder()};
@@ -56,7 +57,7 @@ TEST_F(DataDirectoryTest, OneTableObjectPerNameAndMemoryFlag) {
   definition.Fields = fields;
   TDataTable* memory = nullptr;
   ASSERT_NO_THROW(
-      program_.Directory().GetTableForCreate("CUSTOMER", memory, true, false, definition));
+      program_.Directory().GetTableForCreate("CUSTOMER", memory, {.InMemory = true}, definition));
   EXPECT_NE(memory, upper);
   EXPECT_TRUE(program_.Directory().TableExists("customer", true));
   Close(memory);
@@ -64,8 +65,7 @@ TEST_F(DataDirectoryTest, OneTableObjectPerNameAndMemoryFlag) {
   EXPECT_EQ(program_.Directory().Tables().size(), 1u);
   Close(lower);
   EXPECT_TRUE(program_.Directory().Tables().empty());
-  EXPECT_EQ(RaisedCode([&] { program_.Directory().CloseTable(lower, false, false, false); }),
-            KURA_OSENOENT);
+  EXPECT_EQ(RaisedCode([&] { program_.Directory().CloseTable(lower, false, {}); }), KURA_OSENOENT);
 }
 
 TEST_F(DataDirectoryTest, ExclusiveOpensAreRefusedExceptForAClone) {
@@ -181,7 +181,7 @@ TEST_F(DataDirectoryTest, ARollbackLeavesTheFilesAsTheyWere) {
   ASSERT_TRUE(parts->GetRecord(nullptr, 1, first, true, false, false));
   parts->DeleteRecord(first);
   parts->ReleaseRecord(first);
-  parts->Flush(false, true, true, true);
+  parts->Flush({.ForceDataHeader = true, .ForceIndexHeader = true, .ForceBlobHeader = true});
   EXPECT_EQ(before(), files);
   program_.Directory().Rollback();
   EXPECT_EQ(before(), files);
@@ -330,7 +330,7 @@ TEST_F(SharedTableTest, ACommitWhoseWriteFailsRaisesAndHoldsNoLock) {
           << name;
     }
     const std::vector<std::uint8_t> after = Bytes("parts.DAT");
-    table.Flush(true);
+    table.Flush({.ClearCaches = true});
     program.Close(table);
     EXPECT_EQ(Bytes("parts.DAT"), after);
     // What was committed before the transaction is still there.

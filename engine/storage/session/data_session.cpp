@@ -43,7 +43,7 @@ TDataSession::TDataSession(bool server_side)
       startup_dir_(IncludeTrailingPathDelimiter(CurrentDirectory())) {}
 
 TDataSession::~TDataSession() {
-  if (remote_) {
+  if (table_settings_.Remote) {
     Disconnect();
   } else {
     RemoveAllPasswords();
@@ -73,7 +73,7 @@ std::uint16_t TDataSession::GetProgressIncrement() const {
 }
 
 void TDataSession::SettingsChanged(bool lock_protocol) {
-  if (!remote_ || !logged_in_) return;
+  if (!table_settings_.Remote || !logged_in_) return;
   if (lock_protocol && server_engine_version_ < kLockProtocolServerVersion) return;
   SendSessionParams();
 }
@@ -85,14 +85,14 @@ void TDataSession::SetProgressSteps(std::uint16_t steps) {
 }
 
 void TDataSession::SetForceBufferFlush(bool flag) {
-  if (flag == force_buffer_flush_) return;
-  force_buffer_flush_ = flag;
+  if (flag == table_settings_.ForceBufferFlush) return;
+  table_settings_.ForceBufferFlush = flag;
   SettingsChanged(false);
 }
 
 void TDataSession::SetStrictChangeDetection(bool flag) {
-  if (flag == strict_change_detection_) return;
-  strict_change_detection_ = flag;
+  if (flag == table_settings_.StrictChangeDetection) return;
+  table_settings_.StrictChangeDetection = flag;
   SettingsChanged(false);
 }
 
@@ -115,7 +115,7 @@ void TDataSession::SetLockProtocol(TLockProtocol protocol) {
 }
 
 void TDataSession::SetRemote(bool flag) {
-  if (!connected_) remote_ = flag;
+  if (!connected_) table_settings_.Remote = flag;
 }
 
 void TDataSession::SetRemoteLAN(bool flag) {
@@ -136,7 +136,7 @@ void TDataSession::SendPasswordRequest(std::uint16_t code, std::string_view pass
 }
 
 void TDataSession::AddPassword(std::string_view password) {
-  if (remote_) return SendPasswordRequest(REQUEST_ADDPASSWORD, password, true);
+  if (table_settings_.Remote) return SendPasswordRequest(REQUEST_ADDPASSWORD, password, true);
   if (password.empty() || PasswordExists(password)) return;
   passwords_.push_back(ShortString(password));
 }
@@ -147,19 +147,19 @@ bool TDataSession::PasswordExists(std::string_view password) const {
 }
 
 void TDataSession::RemovePassword(std::string_view password) {
-  if (remote_) return SendPasswordRequest(REQUEST_DELPASSWORD, password, true);
+  if (table_settings_.Remote) return SendPasswordRequest(REQUEST_DELPASSWORD, password, true);
   const auto found = std::find(passwords_.begin(), passwords_.end(), ShortString(password));
   if (found != passwords_.end()) passwords_.erase(found);
 }
 
 void TDataSession::RemoveAllPasswords() {
-  if (remote_) return SendPasswordRequest(REQUEST_DELALLPASSWORDS, {}, false);
+  if (table_settings_.Remote) return SendPasswordRequest(REQUEST_DELALLPASSWORDS, {}, false);
   while (!passwords_.empty()) passwords_.pop_back();
 }
 
 TDataDirectory* TDataSession::OpenDataDirectory(std::string_view name, std::string_view path,
                                                 bool no_request) {
-  if (remote_) {
+  if (table_settings_.Remote) {
     // Remote directories are found by name; a new one needs the server's
     // handle unless no request is wanted.
     if (!no_request) CheckConnection();
@@ -213,7 +213,7 @@ void TDataSession::CloseDataDirectory(TDataDirectory* dir, bool no_request) {
   if (found == directories_.end() || dir->ReferenceCount() == 0) return;
   dir->DecReferenceCount();
   if (dir->ReferenceCount() > 0) return;
-  if (remote_ && !no_request) {
+  if (table_settings_.Remote && !no_request) {
     // The directory is freed whatever the server answers.
     DropFailure<EKuraEngineError>([&] {
       CheckConnection();

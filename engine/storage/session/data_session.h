@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/storage/files/table_settings.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/remote/remote_callbacks.h"
 #include "engine/storage/remote/remote_request.h"
@@ -58,9 +59,9 @@ class TDataSession {
   // (100 when ProgressSteps is 0).
   std::uint16_t GetProgressIncrement() const;
 
-  bool ForceBufferFlush() const { return force_buffer_flush_; }
+  bool ForceBufferFlush() const { return table_settings_.ForceBufferFlush; }
   void SetForceBufferFlush(bool flag);
-  bool StrictChangeDetection() const { return strict_change_detection_; }
+  bool StrictChangeDetection() const { return table_settings_.StrictChangeDetection; }
   void SetStrictChangeDetection(bool flag);
   // Further attempts after a first failed record lock.
   std::uint8_t LockRetryCount() const { return lock_retry_count_; }
@@ -72,7 +73,7 @@ class TDataSession {
   void SetLockProtocol(TLockProtocol protocol);
 
   // Session kind; both setters are ignored while a connection is open.
-  TSessionType SessionType() const { return remote_ ? stRemote : stLocal; }
+  TSessionType SessionType() const { return table_settings_.Remote ? stRemote : stLocal; }
   void SetRemote(bool flag);
   TRemoteType RemoteType() const { return lan_ ? rtLAN : rtInternet; }
   void SetRemoteLAN(bool flag);
@@ -163,17 +164,19 @@ class TDataSession {
   void SetBufferLimits(std::uint32_t data_size, std::uint32_t data_count,
                        std::uint32_t index_size, std::uint32_t blob_size,
                        std::uint32_t blob_count) {
-    data_buffer_size_ = data_size;
-    data_buffer_count_ = data_count;
-    index_buffer_size_ = index_size;
-    blob_buffer_size_ = blob_size;
-    blob_buffer_count_ = blob_count;
+    table_settings_.DataBufferSize = data_size;
+    table_settings_.DataBufferCount = data_count;
+    table_settings_.IndexBufferSize = index_size;
+    table_settings_.BlobBufferSize = blob_size;
+    table_settings_.BlobBufferCount = blob_count;
   }
-  std::uint32_t DataBufferSize() const { return data_buffer_size_; }
-  std::uint32_t DataBufferCount() const { return data_buffer_count_; }
-  std::uint32_t IndexBufferSize() const { return index_buffer_size_; }
-  std::uint32_t BlobBufferSize() const { return blob_buffer_size_; }
-  std::uint32_t BlobBufferCount() const { return blob_buffer_count_; }
+  std::uint32_t DataBufferSize() const { return table_settings_.DataBufferSize; }
+  std::uint32_t DataBufferCount() const { return table_settings_.DataBufferCount; }
+  std::uint32_t IndexBufferSize() const { return table_settings_.IndexBufferSize; }
+  std::uint32_t BlobBufferSize() const { return table_settings_.BlobBufferSize; }
+  std::uint32_t BlobBufferCount() const { return table_settings_.BlobBufferCount; }
+  // What the files of the session's tables read of these settings.
+  const TTableSettings& TableSettings() const { return table_settings_; }
 
   // Table passwords known to the session, compared case-sensitively. Empty
   // passwords are ignored; a password is held once.
@@ -217,12 +220,9 @@ class TDataSession {
   bool use_temp_dir_ = true;  // the private folder is the system's temporary one
   std::uint16_t progress_steps_ = 20;
   std::vector<std::string> passwords_;
-  bool force_buffer_flush_ = false;
-  bool strict_change_detection_ = false;
   std::uint8_t lock_retry_count_ = 15;
   std::uint16_t lock_wait_time_ = 100;
   TLockProtocol lock_protocol_ = lpPessimistic;
-  bool remote_ = false;
   std::int64_t server_engine_version_ = 0;
   bool lan_ = true;
   bool connected_ = false;
@@ -242,11 +242,8 @@ class TDataSession {
   TRemoteReply reply_;
   TRemoteLoginHandler login_handler_;
   TRemoteTraceHandler trace_handler_;
-  std::uint32_t data_buffer_size_ = 16384;
-  std::uint32_t data_buffer_count_ = 8192;
-  std::uint32_t index_buffer_size_ = 16384;
-  std::uint32_t blob_buffer_size_ = 32768;
-  std::uint32_t blob_buffer_count_ = 8192;
+  // Read by the files of every table the session opens.
+  TTableSettings table_settings_;
 };
 
 }  // namespace kura

@@ -68,6 +68,14 @@ TDataTable::~TDataTable() {
 
 TDataSession* TDataTable::Session() const { return directory_->Session(); }
 
+const TTableSettings& TDataTable::Settings() const { return Session()->TableSettings(); }
+
+std::string TDataTable::DatabaseName() const {
+  return directory_ != nullptr ? directory_->GetDatabaseName() : std::string();
+}
+
+std::string TDataTable::PrivateDir() const { return Session()->GetPrivateDir(); }
+
 void TDataTable::ChooseStore() {
   const bool remote = Session()->SessionType() == stRemote;
   if (store_ != nullptr && store_->Remote() == remote) return;
@@ -179,7 +187,7 @@ void TDataTable::LocalClose(bool discard_temporary) {
   if (exclusive_ && !read_only_) {
     first.Run([&] {
       if (temporary_ && discard_temporary) Discard(true, false);
-      else Flush(true);
+      else Flush({.ClearCaches = true});
     });
   }
   first.Run([&] { FinishChangeJournal(); });
@@ -385,9 +393,13 @@ THeaderSoundness TDataTable::VerifyHeaders(const TLogHook& log, TIndexCursor& in
 // ---------------------------------------------------------------------------
 // Buffers
 
-void TDataTable::Flush(bool clear_caches, bool force_data_header, bool force_index_header,
-                       bool force_blob_header, bool force_os_flush) {
+// Requires the write lock, or a table that takes none, whenever a buffer is
+// left to write (checked once written: what is written decides).
+void TDataTable::Flush(const TFlushOptions& options) {
   if (read_only_) return;
+  const bool force_data_header = options.ForceDataHeader;
+  const bool force_index_header = options.ForceIndexHeader;
+  const bool force_blob_header = options.ForceBlobHeader;
   if (transaction_active_) {
     // Nothing reaches the files before the commit; other programs still
     // learn from the counters that the table is changing.
@@ -396,7 +408,7 @@ void TDataTable::Flush(bool clear_caches, bool force_data_header, bool force_ind
     if (force_blob_header && HasOpenBlobFile()) blob_file_->MarkHeaderChanged();
     return;
   }
-  const bool os_flush = force_os_flush || Session()->ForceBufferFlush();
+  const bool os_flush = options.ForceOsFlush || Session()->ForceBufferFlush();
   // Inside a commit's journal the commit's failure is the caller's to
   // handle; otherwise this flush ends a change of its own.
   const bool own_change = store_->HasFiles() && !(journal_.Staging() && !change_journal_);
@@ -406,16 +418,19 @@ void TDataTable::Flush(bool clear_caches, bool force_data_header, bool force_ind
         bool wrote = data_file_->FlushRecords();
         wrote = data_file_->WriteHeader(force_data_header) || wrote;
         wrote = data_file_->WriteFieldDescriptors() || wrote;
+        KURA_ASSERT(!wrote || MayChangeFiles());
         if (wrote && os_flush) data_file_->Flush();
       }
       if (index_file_->IsOpen()) {
         bool wrote = index_file_->FlushPages(false);
         wrote = index_file_->WriteHeader(force_index_header) || wrote;
+        KURA_ASSERT(!wrote || MayChangeFiles());
         if (wrote && os_flush) index_file_->Flush();
       }
       if (HasOpenBlobFile()) {
         bool wrote = blob_file_->FlushBlocks();
         wrote = blob_file_->WriteHeader(force_blob_header) || wrote;
+        KURA_ASSERT(!wrote || MayChangeFiles());
         if (wrote && os_flush) blob_file_->Flush();
       }
     });
@@ -423,7 +438,7 @@ void TDataTable::Flush(bool clear_caches, bool force_data_header, bool force_ind
     if (own_change) DropChangeFromCaches();
     throw;
   }
-  if (clear_caches) {
+  if (options.ClearCaches) {
     const std::size_t cached = CachedBytes();
     if (data_file_->IsOpen()) data_file_->TrimRecordCache();
     if (index_file_->IsOpen()) index_file_->TrimCaches();
@@ -472,7 +487,9 @@ void TDataTable::Discard(bool clear_caches, bool reread_headers) {
   }
 }
 
+// Requires the write lock, or a table that takes none.
 void TDataTable::EmptyFiles(bool keep_space) {
+  KURA_ASSERT(MayChangeFiles());
   // The change in progress ends here: what follows rewrites whole files.
   FinishChangeJournal();
   if (data_file_->IsOpen()) data_file_->EmptyFile(keep_space);
@@ -481,13 +498,17 @@ void TDataTable::EmptyFiles(bool keep_space) {
   Discard(true, false);
 }
 
+// Requires the write lock, or a table that takes none.
 void TDataTable::EmptyIndexes() {
+  KURA_ASSERT(MayChangeFiles());
   FinishChangeJournal();
   index_file_->EmptyIndexes();
   index_file_->ReleasePages(false);
 }
 
+// Requires the write lock, or a table that takes none.
 void TDataTable::SortRecords(const TSortRequest& request) {
+  KURA_ASSERT(MayChangeFiles());
   // What the caches hold of a change in progress is written under its
   // journal before it ends: ended first, the journal would no longer cover
   // what its write-outs put in place while the rest waits in the caches.
@@ -562,7 +583,7 @@ void TDataTable::LocalCommitWrite(bool final, bool force_flush) {
   try {
     // One journal covers the whole commit of the table.
     WriteJournaled(force_flush || Session()->ForceBufferFlush(),
-                   [&] { Flush(final, false, false, false, force_flush); });
+                   [&] { Flush({.ClearCaches = final, .ForceOsFlush = force_flush}); });
     index_file_->FlushPages(true);
   } catch (...) {
     transaction_active_ = true;

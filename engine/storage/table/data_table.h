@@ -27,8 +27,11 @@
 #include "engine/storage/files/blob_file.h"
 #include "engine/storage/files/data_file.h"
 #include "engine/storage/files/index_file.h"
-#include "engine/storage/maintenance/table_definition_checks.h"
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/index_header.h"
+#include "engine/storage/table/flush_options.h"
+#include "engine/storage/table/open_mode.h"
+#include "engine/storage/table/table_files_definition.h"
+#include "engine/storage/files/table_file_owner.h"
 #include "engine/storage/table/table_journal.h"
 
 namespace kura {
@@ -38,24 +41,6 @@ class TDataSession;
 class TRemoteReply;
 class TTableStore;
 struct TRemoteTableCounters;
-
-// What a new table's files are made from (the definitions are checked
-// before).
-struct TTableFilesDefinition {
-  std::uint16_t LanguageId = 0;
-  std::uint16_t SortId = 0;
-  std::uint16_t UserMajorVersion = 0;
-  std::uint16_t UserMinorVersion = 0;
-  bool Encrypted = false;
-  std::string Password;
-  std::string Description;
-  std::uint16_t BlobBlockSize = 0;
-  std::span<const TFieldDescriptor> Fields;
-  // Slot 0 the primary index (no key fields: none), slots 1 to
-  // SecondaryIndexCount the secondary ones, slot 32 the text index.
-  TIndexSlots Indexes{};
-  int SecondaryIndexCount = 0;
-};
 
 // The update counters of the three headers as this program last read or
 // wrote them (the BLOB one 0 for a table without BLOB fields), and the number
@@ -87,8 +72,11 @@ class TDataTable : public TTableFileOwner {
   TDataTable& operator=(const TDataTable&) = delete;
 
   // ---- What the three files ask of their owner ----
-  TDataSession* Session() const override;
-  TDataDirectory* Directory() const override { return directory_; }
+  const TTableSettings& Settings() const override;
+  std::string DatabaseName() const override;
+  std::string PrivateDir() const override;
+  TDataSession* Session() const;
+  TDataDirectory* Directory() const { return directory_; }
   const std::string& Name() const override { return name_; }
   bool Written() const override { return written_; }
   void SetWritten(bool written) override { written_ = written; }
@@ -107,6 +95,12 @@ class TDataTable : public TTableFileOwner {
   // ---- Identity and flags ----
   void SetName(std::string_view name);
   void SetExclusive(bool flag) { exclusive_ = flag; }
+  // The exclusive, in-memory and temporary flags of a cursor's open.
+  void SetOpenMode(const TOpenMode& mode) {
+    exclusive_ = mode.Exclusive;
+    in_memory_ = mode.InMemory;
+    temporary_ = mode.Temporary;
+  }
   void SetInMemory(bool flag) { in_memory_ = flag; }
   void SetTemporary(bool flag) { temporary_ = flag; }
   bool Exclusive() const { return exclusive_; }
@@ -169,9 +163,9 @@ class TDataTable : public TTableFileOwner {
 
   // Writes the buffers of the open files; during a transaction only raises
   // the update counters of the forced headers.
-  void Flush(bool clear_caches = false, bool force_data_header = false,
-             bool force_index_header = false, bool force_blob_header = false,
-             bool force_os_flush = false);
+  // Requires the write lock, or a table that takes none (MayChangeFiles()),
+  // whenever a buffer is left to write.
+  void Flush(const TFlushOptions& options = {});
   // Drops every cached item of the open files unwritten.
   void Discard(bool clear_caches, bool reread_headers);
   // Each file back to its empty state, then the caches dropped. With

@@ -60,7 +60,10 @@ void TDataTable::WriteJournaled(bool os_flush, const std::function<void()>& writ
   journal_.Finish(os_flush);
 }
 
+// Requires the write lock, or a table that takes none: a cache writes its
+// modified items, which only a writer has.
 void TDataTable::BeginWriteOut() {
+  KURA_ASSERT(MayChangeFiles());
   if (write_out_depth_++ > 0 || journal_.Staging()) return;
   // A table in memory or temporary is gone with the program that writes it:
   // a kill leaves nothing to roll back, and a failed change nothing to keep.

@@ -40,10 +40,7 @@ TEST_F(DataTableTest, AMissingIndexFileIsMadeAgainAndAMissingDataFileRefusesTheO
 
   ASSERT_EQ(std::remove(File("parts.DAT").c_str()), 0);
   TDataTable* refused = nullptr;
-  EXPECT_EQ(RaisedCode([&] {
-              program.Directory().OpenTable("parts", refused, false, false, false, false, false,
-                                            false);
-            }),
+  EXPECT_EQ(RaisedCode([&] { program.Directory().OpenTable("parts", refused, {}); }),
             KURA_OSENOENT);
   EXPECT_TRUE(program.Directory().Tables().empty());
 }

@@ -24,7 +24,7 @@
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
-#include "engine/storage/table/record_sort.h"
+#include "engine/storage/files/record_sort.h"
 #include "engine/storage/testing/ledger_table_fixture.h"
 #include "platform/os/testing/child_process.h"
 
@@ -269,7 +269,8 @@ TEST_F(JournalLeftTest, OneFailedWriteOfAFlushOutsideTransactionsLeavesTheTableA
       }
       if (i % 3 != 2 && i + 1 != ops.size()) continue;
       try {
-        cursor->FlushChanges(true, false, true, true, true);
+        cursor->FlushChanges(
+            {.Always = true, .DataChanged = true, .IndexChanged = true, .BlobChanged = true});
         flushed = current;
       } catch (const EKuraEngineError& e) {
         std::cout << "  flush failed: " << e.what() << "\n";

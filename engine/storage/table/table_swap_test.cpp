@@ -56,7 +56,7 @@ class TableSwapTest : public testing::CursorTableTest {
 
   TSwapTableState Read(const std::string& name) {
     TDataTable* table = nullptr;
-    EXPECT_NO_THROW(Directory().OpenTable(name, table, true, false, false, false, false, false));
+    EXPECT_NO_THROW(Directory().OpenTable(name, table, {.Exclusive = true}));
     TSwapTableState state;
     state.NoPrimaryIndex = table->GetNoPrimaryIndex();
     state.DataBlobBlockSize = table->GetBlobBlockSize();
@@ -69,7 +69,7 @@ class TableSwapTest : public testing::CursorTableTest {
       }
       table->ReleaseRecord(record);
     }
-    EXPECT_NO_THROW(Directory().CloseTable(table, false, false, false));
+    EXPECT_NO_THROW(Directory().CloseTable(table, false, {}));
     return state;
   }
 
@@ -163,17 +163,17 @@ TEST_F(TableSwapTest, InMemoryTablesSwapAmongMemoryFiles) {
       index.Unique = 1;
     }
     TDataTable* table = nullptr;
-    ASSERT_NO_THROW(Directory().GetTableForCreate(name, table, true, false, definition));
-    ASSERT_NO_THROW(Directory().CloseTable(table, false, false, false));
+    ASSERT_NO_THROW(Directory().GetTableForCreate(name, table, {.InMemory = true}, definition));
+    ASSERT_NO_THROW(Directory().CloseTable(table, false, {}));
   };
   make("mem", true, 512);
   make("mem_copy", false, 1024);
   SwapTableFiles(Directory(), "mem", "mem_copy", true, true);
   TDataTable* table = nullptr;
-  ASSERT_NO_THROW(Directory().OpenTable("mem", table, true, false, true, false, false, false));
+  ASSERT_NO_THROW(Directory().OpenTable("mem", table, {.Exclusive = true, .InMemory = true}));
   EXPECT_TRUE(table->GetNoPrimaryIndex());
   EXPECT_EQ(table->BlobFile().GetBlockSize(), 1024);
-  ASSERT_NO_THROW(Directory().CloseTable(table, false, false, false));
+  ASSERT_NO_THROW(Directory().CloseTable(table, false, {}));
   EXPECT_FALSE(Directory().TableExists("mem_copy", true));
   EXPECT_TRUE(DefaultFileList().FileExists(Folder() + "mem.DBK", TFileKind::Memory));
   // Nothing of it reached the disk.
@@ -183,10 +183,10 @@ TEST_F(TableSwapTest, InMemoryTablesSwapAmongMemoryFiles) {
 TEST_F(TableSwapTest, OpenTablesAndMissingCopiesAreRefusedBeforeAnyMove) {
   MakeTables("books", "copy");
   TDataTable* table = nullptr;
-  ASSERT_NO_THROW(Directory().OpenTable("copy", table, false, false, false, false, false, false));
+  ASSERT_NO_THROW(Directory().OpenTable("copy", table, {}));
   EXPECT_EQ(RaisedCode([&] { SwapTableFiles(Directory(), "books", "copy", false, false); }),
             KURA_OSEACCES);
-  ASSERT_NO_THROW(Directory().CloseTable(table, false, false, false));
+  ASSERT_NO_THROW(Directory().CloseTable(table, false, {}));
   EXPECT_EQ(RaisedCode([&] { SwapTableFiles(Directory(), "books", "none", false, false); }),
             KURA_OSENOENT);
   EXPECT_EQ(Read("books"), kOldState);

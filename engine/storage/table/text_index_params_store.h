@@ -15,8 +15,6 @@ namespace kura {
 
 class TIndexCursor;
 class TIndexFile;
-class TRemoteReply;
-class TRemoteRequest;
 
 // Reads the stored parameters (the stop-word list keeps its collation);
 // false, with nothing changed, when the slot has no data page. A page that is
@@ -32,13 +30,5 @@ void WriteTextIndexParams(TIndexFile& file, TIndexCursor& cursor,
 // Servers know a table's text-index parameters (and take the text index
 // with a new table) from this engine version on.
 inline constexpr std::int64_t kTextIndexParamsServerVersion = 30400;
-
-// With a server, the parameters travel as the u32 stop-word count (-1 for no
-// list), each stop word as one parameter of its characters, then each set as
-// a short string (length byte and characters) of its members.
-void AddTextIndexParams(TRemoteRequest& request, const TLanguageStringList* stop_words,
-                        const TCharSet& space_chars, const TCharSet& include_chars);
-// Reads them from a reply in the same form (a list is always given).
-void ReadTextIndexParamsReply(TRemoteReply& reply, TTextIndexParams& params);
 
 }  // namespace kura

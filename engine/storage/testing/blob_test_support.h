@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/storage/cursor/blob_buffer.h"
-#include "engine/storage/cursor/blob_cursor.h"
+#include "engine/storage/files/blob_cursor.h"
 #include "engine/storage/files/blob_file.h"
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/table_file_owner.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "platform/os/testing/temp_folder.h"
@@ -25,8 +25,13 @@ class FakeBlobOwner : public TBlobFileOwner {
   explicit FakeBlobOwner(const std::string& folder);
   ~FakeBlobOwner() override;
 
-  TDataSession* Session() const override { return session_.get(); }
-  TDataDirectory* Directory() const override { return directory_; }
+  TDataSession* Session() const { return session_.get(); }
+  TDataDirectory* Directory() const { return directory_; }
+  const TTableSettings& Settings() const override { return Session()->TableSettings(); }
+  std::string DatabaseName() const override {
+    return directory_ != nullptr ? directory_->GetDatabaseName() : std::string();
+  }
+  std::string PrivateDir() const override { return Session()->GetPrivateDir(); }
   const std::string& Name() const override { return name_; }
   bool Written() const override { return written; }
   void SetWritten(bool value) override { written = value; }

@@ -731,8 +731,10 @@ void TCursorModelRun::ChangeFilter() {
       if (filter_ != nullptr) return;
       condition_ = (choice / 4) % std::size(kModelConditions);
       Guarded("AddFilter", {}, [&] {
-        cursor_->AddFilter(nullptr, kModelConditions[condition_].Text, filter_, true, false,
-                           (choice & 0x40) != 0, true, false, nullptr, true, nullptr);
+        cursor_->AddFilter({.Text = kModelConditions[condition_].Text}, filter_,
+                           {.PartialMatch = true,
+                            .CostChecks = (choice & 0x40) != 0,
+                            .EstimateCounts = true});
       });
       [[fallthrough]];
     case 1:

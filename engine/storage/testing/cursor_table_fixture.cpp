@@ -53,8 +53,8 @@ void CursorTableTest::CreateTable(const std::string& name, const TCursorTableSha
     primary.Unique = 1;
   }
   TDataTable* table = nullptr;
-  ASSERT_NO_THROW(directory_->GetTableForCreate(name, table, false, false, definition));
-  ASSERT_NO_THROW(directory_->CloseTable(table, false, false, false));
+  ASSERT_NO_THROW(directory_->GetTableForCreate(name, table, {}, definition));
+  ASSERT_NO_THROW(directory_->CloseTable(table, false, {}));
 }
 
 void CursorTableTest::AppendRecords(const std::string& name,

@@ -62,8 +62,8 @@ void FilterTableTest::CreateItems(std::uint16_t language_id) {
       FilterIndexOn(fields, "ByAmountDown", kItemAmount, false, true, false);
   definition.SecondaryIndexCount = 4;
   TDataTable* table = nullptr;
-  ASSERT_NO_THROW(Directory().GetTableForCreate("items", table, false, false, definition));
-  ASSERT_NO_THROW(Directory().CloseTable(table, false, false, false));
+  ASSERT_NO_THROW(Directory().GetTableForCreate("items", table, {}, definition));
+  ASSERT_NO_THROW(Directory().CloseTable(table, false, {}));
 }
 
 std::vector<std::uint32_t> FilterTableTest::AddItems(TDataCursor& writer,

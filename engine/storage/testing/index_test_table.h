@@ -12,8 +12,8 @@
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/foundation/field_descriptor.h"
-#include "engine/storage/cursor/index_cursor.h"
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/index_cursor.h"
+#include "engine/storage/files/table_file_owner.h"
 
 namespace kura::testing {
 
@@ -22,8 +22,13 @@ class TIndexTestTable : public TIndexFileOwner {
   // A table named "orders" in `folder`, which is also the private folder.
   explicit TIndexTestTable(const std::string& folder);
 
-  TDataSession* Session() const override { return session_.get(); }
-  TDataDirectory* Directory() const override { return directory_; }
+  TDataSession* Session() const { return session_.get(); }
+  TDataDirectory* Directory() const { return directory_; }
+  const TTableSettings& Settings() const override { return Session()->TableSettings(); }
+  std::string DatabaseName() const override {
+    return directory_ != nullptr ? directory_->GetDatabaseName() : std::string();
+  }
+  std::string PrivateDir() const override { return Session()->GetPrivateDir(); }
   const std::string& Name() const override { return name_; }
   bool Written() const override { return written_; }
   void SetWritten(bool written) override { written_ = written; }

@@ -53,8 +53,8 @@ void IndexedTableTest::CreateRows() {
   definition.Indexes[kByName] = IndexOn(fields, "ByName", {kNameField}, false, false);
   definition.SecondaryIndexCount = 3;
   TDataTable* table = nullptr;
-  ASSERT_NO_THROW(Directory().GetTableForCreate("rows", table, false, false, definition));
-  ASSERT_NO_THROW(Directory().CloseTable(table, false, false, false));
+  ASSERT_NO_THROW(Directory().GetTableForCreate("rows", table, {}, definition));
+  ASSERT_NO_THROW(Directory().CloseTable(table, false, {}));
 }
 
 void IndexedTableTest::AddRows(TDataCursor& writer, std::vector<TRow>& rows) {

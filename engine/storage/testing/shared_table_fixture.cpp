@@ -30,13 +30,13 @@ TProgram::~TProgram() { session_.CloseDataDirectory(directory_); }
 
 TDataTable& TProgram::Open(const std::string& name, bool exclusive) {
   TDataTable* table = nullptr;
-  directory_->OpenTable(name, table, exclusive, false, false, false, false, false);
+  directory_->OpenTable(name, table, {.Exclusive = exclusive});
   if (table == nullptr) throw std::runtime_error("open refused");
   return *table;
 }
 
 void TProgram::Close(TDataTable& table) {
-  EXPECT_NO_THROW(directory_->CloseTable(&table, false, false, false));
+  EXPECT_NO_THROW(directory_->CloseTable(&table, false, {}));
 }
 
 void SharedTableTest::CreateParts(const TPartsShape& shape, const std::string& name) {
@@ -52,7 +52,7 @@ void SharedTableTest::CreateParts(const TPartsShape& shape, const std::string& n
   }
   TProgram maker(Folder());
   TDataTable* table = nullptr;
-  ASSERT_NO_THROW(maker.Directory().GetTableForCreate(name, table, false, false, definition));
+  ASSERT_NO_THROW(maker.Directory().GetTableForCreate(name, table, {}, definition));
   maker.Close(*table);
 }
 
@@ -93,7 +93,7 @@ void AppendPart(TDataTable& table, std::int32_t code) {
 
 void AppendPartBuffered(TDataTable& table, std::int32_t code) {
   AddPart(table, code);
-  table.Flush(false, true, true);
+  table.Flush({.ForceDataHeader = true, .ForceIndexHeader = true});
 }
 
 std::int32_t PartCode(TDataTable& table, std::uint32_t n) {

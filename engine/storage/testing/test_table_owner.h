@@ -7,7 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/table_file_owner.h"
+
+namespace kura {
+class TDataDirectory;
+class TDataSession;
+}  // namespace kura
 
 namespace kura::testing {
 
@@ -15,8 +20,11 @@ class TTestTableOwner : public TTableFileOwner {
  public:
   explicit TTestTableOwner(TDataDirectory* directory) : directory_(directory) {}
 
-  TDataSession* Session() const override;
-  TDataDirectory* Directory() const override { return directory_; }
+  TDataSession* Session() const;
+  TDataDirectory* Directory() const { return directory_; }
+  const TTableSettings& Settings() const override;
+  std::string DatabaseName() const override;
+  std::string PrivateDir() const override;
   const std::string& Name() const override { return name_; }
   void SetName(std::string_view name) { name_ = name; }
   bool Written() const override { return written_; }

@@ -1,7 +1,7 @@
 // BLOB and memo values of INSERT and UPDATE, written through the record's
 // open BLOB so that posting the record stores them.
 
-#include "engine/sql/sql_blob_writes.h"
+#include "engine/sql/execute/sql_blob_writes.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "engine/storage/cursor/index_cursor.h"
+#include "engine/storage/files/index_cursor.h"
 
 #include <unordered_set>
 #include <vector>

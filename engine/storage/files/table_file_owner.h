@@ -8,18 +8,21 @@
 #include <string>
 
 #include "engine/foundation/field_descriptor.h"
+#include "engine/storage/files/table_settings.h"
 
 namespace kura {
-
-class TDataDirectory;
-class TDataSession;
 
 class TTableFileOwner {
  public:
   virtual ~TTableFileOwner() = default;
 
-  virtual TDataSession* Session() const = 0;
-  virtual TDataDirectory* Directory() const = 0;
+  // The session's settings, read at each use (they may change while the
+  // table is open).
+  virtual const TTableSettings& Settings() const = 0;
+  // The database's name (error context); empty outside a database.
+  virtual std::string DatabaseName() const = 0;
+  // Where temporary files (an index rebuilt aside, sort runs) are made.
+  virtual std::string PrivateDir() const = 0;
   // The table name without folder or extension (error context).
   virtual const std::string& Name() const = 0;
   // Some file of the table wrote to disk since the table was opened.

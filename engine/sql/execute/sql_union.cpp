@@ -10,17 +10,17 @@
 // between its own part and the query that takes it, as if each part had
 // taken the next one's rows.
 
-#include "engine/sql/sql_union.h"
+#include "engine/sql/execute/sql_union.h"
 
 #include <string>
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
-#include "engine/sql/sql_query_state.h"
+#include "engine/sql/execute/sql_query_state.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
-#include "engine/storage/table/record_sort.h"
+#include "engine/storage/files/record_sort.h"
 
 namespace kura {
 namespace {

@@ -187,6 +187,11 @@ class TSqlParser {
   // Fills a group or order item; false when the token is neither a name nor
   // an integer.
   bool ParseSortItem(TGroupByField& item);
+  // The comma-separated items of a GROUP BY or ORDER BY list (`clause`
+  // names it in the error); `after_item` reads what may follow one item.
+  template <typename TItem, typename TAfterItem>
+  void ParseSortList(TDataQuery& q, std::vector<std::unique_ptr<TItem>>& list,
+                     std::string_view clause, TAfterItem after_item);
 
   // --- Data changes --------------------------------------------------------------
   void ParseInsert(TDataQuery& q);
@@ -622,21 +627,29 @@ bool TSqlParser::ParseSortItem(TGroupByField& item) {
   return false;
 }
 
+template <typename TItem, typename TAfterItem>
+void TSqlParser::ParseSortList(TDataQuery& q, std::vector<std::unique_ptr<TItem>>& list,
+                               std::string_view clause, TAfterItem after_item) {
+  for (;;) {
+    auto item = std::make_unique<TItem>();
+    item->Query = &q;
+    if (!ParseSortItem(*item)) {
+      FailFound("Column name or column number expected in " + std::string(clause) +
+                " clause, instead found '");
+    }
+    after_item(*item);
+    list.push_back(std::move(item));
+    if (!IsSymbol(',')) break;
+    Next();
+  }
+}
+
 void TSqlParser::ParseGroupBy(TDataQuery& q) {
   if (!Is("GROUP")) return;
   Next();
   Require("BY", "BY keyword expected after GROUP keyword, instead found '");
   q.HasGroupBy = true;
-  for (;;) {
-    auto item = std::make_unique<TGroupByField>();
-    item->Query = &q;
-    if (!ParseSortItem(*item)) {
-      FailFound("Column name or column number expected in GROUP BY clause, instead found '");
-    }
-    q.GroupByFields.push_back(std::move(item));
-    if (!IsSymbol(',')) break;
-    Next();
-  }
+  ParseSortList(q, q.GroupByFields, "GROUP BY", [](TGroupByField&) {});
 }
 
 void TSqlParser::ParseHaving(TDataQuery& q) {
@@ -651,22 +664,14 @@ void TSqlParser::ParseOrderBy(TDataQuery& q) {
   Next();
   Require("BY", "BY keyword expected after ORDER keyword, instead found '");
   q.HasOrderBy = true;
-  for (;;) {
-    auto item = std::make_unique<TOrderByField>();
-    item->Query = &q;
-    if (!ParseSortItem(*item)) {
-      FailFound("Column name or column number expected in ORDER BY clause, instead found '");
-    }
+  ParseSortList(q, q.OrderByFields, "ORDER BY", [this](TOrderByField& item) {
     if (IsAny({"ASC", "ASCENDING"})) {
       Next();
     } else if (IsAny({"DESC", "DESCENDING"})) {
       Next();
-      item->Descending = true;
+      item.Descending = true;
     }
-    q.OrderByFields.push_back(std::move(item));
-    if (!IsSymbol(',')) break;
-    Next();
-  }
+  });
   if (Accept("NOCASE")) q.OrderByNoCase = true;
 }
 

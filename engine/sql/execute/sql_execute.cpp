@@ -6,7 +6,7 @@
 // and each row becomes a result row in a result table of the session's
 // private folder (or the INTO table), or the one cursor of a live result.
 
-#include "engine/sql/sql_execute.h"
+#include "engine/sql/execute/sql_execute.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,13 +31,13 @@
 #include "engine/foundation/expression_values.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/text_routines.h"
-#include "engine/sql/sql_blob_writes.h"
-#include "engine/sql/sql_define.h"
-#include "engine/sql/sql_grouping.h"
+#include "engine/sql/execute/sql_blob_writes.h"
+#include "engine/sql/execute/sql_define.h"
+#include "engine/sql/execute/sql_grouping.h"
 #include "engine/sql/sql_model.h"
-#include "engine/sql/sql_pushdown.h"
-#include "engine/sql/sql_query_state.h"
-#include "engine/sql/sql_union.h"
+#include "engine/sql/plan/sql_pushdown.h"
+#include "engine/sql/execute/sql_query_state.h"
+#include "engine/sql/execute/sql_union.h"
 #include "engine/sql/sql_value_checks.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
@@ -289,10 +289,30 @@ void PushDownConditions(TDataQuery& q, std::vector<TSqlLevel>& levels) {
   }
 }
 
-void BuildLevels(TDataQuery& q) {
-  TSqlQueryState& state = StateOf(q);
-  // Filters installed by an earlier execution stay on their cursors and are
-  // taken over by the new levels of their tables.
+// The levels of the nested loop as BuildLevels works them out, step by step.
+struct TLevelPlan {
+  explicit TLevelPlan(TDataQuery& q) : Query(q), State(StateOf(q)) {}
+
+  TDataQuery& Query;
+  TSqlQueryState& State;
+  std::vector<TSqlLevel> Levels;
+  // Conditions of the WHERE clause and of inner joins, ANDed parts.
+  std::vector<TExpToken*> WhereParts;
+  // Conditions of outer joins, with the inner (outer-joined) table.
+  std::vector<std::pair<TSourceTable*, TExpToken*>> OuterParts;
+
+  // The level of a table, or the level count.
+  std::size_t Position(const TSourceTable* table) const {
+    for (std::size_t i = 0; i < Levels.size(); ++i) {
+      if (Levels[i].Table == table) return i;
+    }
+    return Levels.size();
+  }
+};
+
+// Filters installed by an earlier execution stay on their cursors and are
+// taken over by the new levels of their tables; the state's old plan goes.
+std::vector<std::pair<TSourceTable*, TFilter*>> TakeKeptFilters(TSqlQueryState& state) {
   std::vector<std::pair<TSourceTable*, TFilter*>> kept_filters;
   for (const TSqlLevel& level : state.Levels) {
     if (level.Filter != nullptr) kept_filters.emplace_back(level.Table, level.Filter);
@@ -300,28 +320,32 @@ void BuildLevels(TDataQuery& q) {
   state.Levels.clear();
   state.Residual.clear();
   state.Conditions.clear();
-  // FROM order; a RIGHT join turns round: its table goes before the table
-  // it joins, which becomes the outer side.
-  std::vector<TSqlLevel> levels;
+  return kept_filters;
+}
+
+// FROM order; a RIGHT join turns round: its table goes before the table it
+// joins, which becomes the outer side. The join conditions are split into
+// their ANDed parts.
+void SplitJoinConditions(TLevelPlan& plan) {
+  TDataQuery& q = plan.Query;
   for (const auto& table : q.SourceTables) {
     TSqlLevel level;
     level.Table = table.get();
-    levels.push_back(std::move(level));
+    plan.Levels.push_back(std::move(level));
   }
-  std::vector<TExpToken*> where_parts;
-  std::vector<std::pair<TSourceTable*, TExpToken*>> outer_parts;
   for (const auto& join : q.JoinExpressions) {
     TExpToken* condition = CopyExpressionTree(join->Condition.get());
-    state.Conditions.emplace_back(condition);
+    plan.State.Conditions.emplace_back(condition);
     CheckTree(q, condition, "JOIN clause", true);
     if (condition->DataType != kFieldTypeBoolean) SqlError(q, "WHERE or JOIN clause must be a boolean expression");
     std::vector<TExpToken*> parts;
     SplitAnd(condition, parts);
     if (join->Kind == kJoinInner) {
-      where_parts.insert(where_parts.end(), parts.begin(), parts.end());
+      plan.WhereParts.insert(plan.WhereParts.end(), parts.begin(), parts.end());
       continue;
     }
     TSourceTable* inner = join->Table;
+    std::vector<TSqlLevel>& levels = plan.Levels;
     if (join->Kind == kJoinRight) {
       // The table before the joined one becomes the inner (outer-joined) side.
       auto at = std::find_if(levels.begin(), levels.end(), [&](const TSqlLevel& l) { return l.Table == inner; });
@@ -333,120 +357,137 @@ void BuildLevels(TDataQuery& q) {
     for (TSqlLevel& level : levels) {
       if (level.Table == inner) level.Outer = true;
     }
-    for (TExpToken* part : parts) outer_parts.emplace_back(inner, part);
+    for (TExpToken* part : parts) plan.OuterParts.emplace_back(inner, part);
   }
-  if (q.HasWhere) {
-    TExpToken* where = CopyExpressionTree(q.WhereCondition.get());
-    state.Conditions.emplace_back(where);
-    CheckTree(q, where, "WHERE clause", true);
-    if (where->DataType != kFieldTypeBoolean) SqlError(q, "WHERE or JOIN clause must be a boolean expression");
-    SplitAnd(where, where_parts);
+}
+
+void SplitWhereCondition(TLevelPlan& plan) {
+  TDataQuery& q = plan.Query;
+  if (!q.HasWhere) return;
+  TExpToken* where = CopyExpressionTree(q.WhereCondition.get());
+  plan.State.Conditions.emplace_back(where);
+  CheckTree(q, where, "WHERE clause", true);
+  if (where->DataType != kFieldTypeBoolean) SqlError(q, "WHERE or JOIN clause must be a boolean expression");
+  SplitAnd(where, plan.WhereParts);
+}
+
+// A table read through a key last time counts its rows in record order
+// again while the join order is chosen.
+void ReadInRecordOrder(const TDataQuery& q, const TSqlLevel& level) {
+  TDataCursor& cursor = *level.Table->Cursor;
+  if (!q.LiveResult && !level.Lookup && !cursor.UsesRecordOrder()) cursor.SwitchToIndex(kRecordOrderIndex);
+}
+
+// Each condition part to the level that can decide it: a table's own
+// conditions, those linking it to earlier tables, and the residual ones
+// checked on the whole row.
+void DistributeConditions(TLevelPlan& plan) {
+  std::vector<TSqlLevel>& levels = plan.Levels;
+  plan.State.Residual.clear();
+  for (TSqlLevel& level : levels) {
+    level.Own.clear();
+    level.Linked.clear();
+    level.PerRow.clear();
   }
-  const auto position = [&](TSourceTable* table) {
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-      if (levels[i].Table == table) return i;
+  for (const auto& [inner, part] : plan.OuterParts) {
+    std::set<TSourceTable*> tables;
+    bool other = false;
+    CollectTables(part, tables, other);
+    const std::size_t at = plan.Position(inner);
+    bool later = false;
+    for (TSourceTable* t : tables) later = later || plan.Position(t) > at;
+    if (later || other) {
+      // Cannot decide the inner rows here; kept as a condition on them.
+      levels[at].Linked.push_back(part);
+    } else if (tables.size() <= 1) {
+      levels[at].Own.push_back(part);
+    } else {
+      levels[at].Linked.push_back(part);
     }
-    return levels.size();
-  };
-  // A table read through a key last time counts its rows in record order
-  // again while the join order is chosen.
-  const auto record_order = [&](const TSqlLevel& level) {
-    TDataCursor& cursor = *level.Table->Cursor;
-    if (!q.LiveResult && !level.Lookup && !cursor.UsesRecordOrder()) cursor.SwitchToIndex(kRecordOrderIndex);
-  };
-  if (levels.size() > 1) std::for_each(levels.begin(), levels.end(), record_order);
-  for (const auto& [table, filter] : kept_filters) {
-    const std::size_t at = position(table);
-    if (at < levels.size()) levels[at].Filter = filter;
   }
-  const auto distribute = [&] {
-    state.Residual.clear();
-    for (TSqlLevel& level : levels) {
-      level.Own.clear();
-      level.Linked.clear();
-      level.PerRow.clear();
+  for (TExpToken* part : plan.WhereParts) {
+    std::set<TSourceTable*> tables;
+    bool other = false;
+    CollectTables(part, tables, other);
+    std::size_t last = 0;
+    bool outer_touched = false;
+    for (TSourceTable* t : tables) {
+      last = std::max(last, plan.Position(t));
+      outer_touched = outer_touched || levels[plan.Position(t)].Outer;
     }
-    for (const auto& [inner, part] : outer_parts) {
-      std::set<TSourceTable*> tables;
-      bool other = false;
-      CollectTables(part, tables, other);
-      const std::size_t at = position(inner);
-      bool later = false;
-      for (TSourceTable* t : tables) later = later || position(t) > at;
-      if (later || other) {
-        // Cannot decide the inner rows here; kept as a condition on them.
-        levels[at].Linked.push_back(part);
-      } else if (tables.size() <= 1) {
-        levels[at].Own.push_back(part);
-      } else {
-        levels[at].Linked.push_back(part);
-      }
+    // A WHERE on an outer-joined table sees its NULL rows: it is checked
+    // after the join. Sub-selects and empty references stay for the row.
+    if (outer_touched || other || tables.empty()) {
+      plan.State.Residual.push_back(part);
+    } else if (tables.size() == 1) {
+      levels[last].Own.push_back(part);
+    } else {
+      levels[last].Linked.push_back(part);
     }
-    for (TExpToken* part : where_parts) {
-      std::set<TSourceTable*> tables;
-      bool other = false;
-      CollectTables(part, tables, other);
-      std::size_t last = 0;
-      bool outer_touched = false;
-      for (TSourceTable* t : tables) {
-        last = std::max(last, position(t));
-        outer_touched = outer_touched || levels[position(t)].Outer;
-      }
-      // A WHERE on an outer-joined table sees its NULL rows: it is checked
-      // after the join. Sub-selects and empty references stay for the row.
-      if (outer_touched || other || tables.empty()) {
-        state.Residual.push_back(part);
-      } else if (tables.size() == 1) {
-        levels[last].Own.push_back(part);
-      } else {
-        levels[last].Linked.push_back(part);
-      }
-    }
-  };
-  distribute();
-  // Join order: the inner-joined table with the fewest rows after its own
-  // conditions drives the loop when it has fewer than the first table, so
-  // that the fewest outer rows each look up their partners. Outer joins
-  // keep their order, and NOJOINOPTIMIZE keeps the FROM order.
+  }
+}
+
+// Join order: the inner-joined table with the fewest rows after its own
+// conditions drives the loop when it has fewer than the first table, so
+// that the fewest outer rows each look up their partners. Outer joins keep
+// their order, and NOJOINOPTIMIZE keeps the FROM order.
+void ChooseJoinOrder(TLevelPlan& plan) {
+  TDataQuery& q = plan.Query;
+  std::vector<TSqlLevel>& levels = plan.Levels;
   const bool outer = std::any_of(levels.begin(), levels.end(), [](const TSqlLevel& l) { return l.Outer; });
-  if (q.Kind == kSqlSelect && !q.NoJoinOptimize && levels.size() > 1 && !outer) {
-    std::set<TSourceTable*> joined;
-    for (const TSqlLevel& level : levels) {
-      for (const TExpToken* part : level.Linked) {
-        bool other = false;
-        CollectTables(part, joined, other);
-      }
-    }
-    std::vector<std::uint32_t> counts(levels.size());
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-      // Only the table's own conditions count here; the filter is replaced
-      // by the full one when the loop reaches the table.
-      std::vector<TExpToken*> linked = std::move(levels[i].Linked);
-      std::vector<TExpToken*> own = levels[i].Own;
-      levels[i].Linked.clear();
-      std::erase_if(levels[i].Own, [&](const TExpToken* part) {
-        return !SqlIndexServes(*levels[i].Table->Cursor, part);
-      });
-      InstallLevelFilter(q, levels[i]);
-      levels[i].Linked = std::move(linked);
-      levels[i].Own = std::move(own);
-      counts[i] = levels[i].Table->Cursor->GetRecordCount();
-    }
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < levels.size(); ++i) {
-      if (joined.count(levels[i].Table) != 0 && counts[i] < counts[best]) best = i;
-    }
-    if (best != 0) {
-      TSqlLevel driver = std::move(levels[best]);
-      levels.erase(levels.begin() + static_cast<std::ptrdiff_t>(best));
-      levels.insert(levels.begin(), std::move(driver));
-      distribute();
+  if (q.Kind != kSqlSelect || q.NoJoinOptimize || levels.size() <= 1 || outer) return;
+  std::set<TSourceTable*> joined;
+  for (const TSqlLevel& level : levels) {
+    for (const TExpToken* part : level.Linked) {
+      bool other = false;
+      CollectTables(part, joined, other);
     }
   }
-  PushDownConditions(q, levels);
+  std::vector<std::uint32_t> counts(levels.size());
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    // Only the table's own conditions count here; the filter is replaced
+    // by the full one when the loop reaches the table.
+    std::vector<TExpToken*> linked = std::move(levels[i].Linked);
+    std::vector<TExpToken*> own = levels[i].Own;
+    levels[i].Linked.clear();
+    std::erase_if(levels[i].Own, [&](const TExpToken* part) {
+      return !SqlIndexServes(*levels[i].Table->Cursor, part);
+    });
+    InstallLevelFilter(q, levels[i]);
+    levels[i].Linked = std::move(linked);
+    levels[i].Own = std::move(own);
+    counts[i] = levels[i].Table->Cursor->GetRecordCount();
+  }
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < levels.size(); ++i) {
+    if (joined.count(levels[i].Table) != 0 && counts[i] < counts[best]) best = i;
+  }
+  if (best != 0) {
+    TSqlLevel driver = std::move(levels[best]);
+    levels.erase(levels.begin() + static_cast<std::ptrdiff_t>(best));
+    levels.insert(levels.begin(), std::move(driver));
+    DistributeConditions(plan);
+  }
+}
+
+void BuildLevels(TDataQuery& q) {
+  TLevelPlan plan(q);
+  const std::vector<std::pair<TSourceTable*, TFilter*>> kept_filters = TakeKeptFilters(plan.State);
+  SplitJoinConditions(plan);
+  SplitWhereCondition(plan);
+  if (plan.Levels.size() > 1) {
+    for (const TSqlLevel& level : plan.Levels) ReadInRecordOrder(q, level);
+  }
+  for (const auto& [table, filter] : kept_filters) {
+    const std::size_t at = plan.Position(table);
+    if (at < plan.Levels.size()) plan.Levels[at].Filter = filter;
+  }
+  DistributeConditions(plan);
+  ChooseJoinOrder(plan);
+  PushDownConditions(q, plan.Levels);
   // A table that the new plan reads through no key reads in record order.
-  std::for_each(levels.begin(), levels.end(), record_order);
-  state.Levels = std::move(levels);
+  for (const TSqlLevel& level : plan.Levels) ReadInRecordOrder(q, level);
+  plan.State.Levels = std::move(plan.Levels);
 }
 
 // The tree with every column of a table other than `table` replaced by its
@@ -536,8 +577,7 @@ void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
   TExpToken* prepared = PrepareExpression(bound.get(), &cursor, cursor.GetLanguageId(),
                                           cursor.GetSortId(), false, true);
   if (level.Filter == nullptr) {
-    cursor.AddFilter(nullptr, nullptr, level.Filter, false, false, true, false, false, nullptr,
-                     true, prepared);
+    cursor.AddFilter({.Tree = prepared, .OwnsTree = true}, level.Filter, {.CostChecks = true});
     cursor.ActivateFilter(level.Filter);
   } else {
     cursor.ReplaceFilterExpression(level.Filter, prepared);
@@ -1833,8 +1873,7 @@ void ApplySubSelectFilter(TDataQuery* query, TExpToken* condition) {
   TExpToken* prepared = PrepareExpression(condition, &cursor, cursor.GetLanguageId(),
                                           cursor.GetSortId(), false, true);
   if (state.SubSelectFilter == nullptr) {
-    cursor.AddFilter(nullptr, nullptr, state.SubSelectFilter, false, false, false, false, false,
-                     nullptr, true, prepared);
+    cursor.AddFilter({.Tree = prepared, .OwnsTree = true}, state.SubSelectFilter);
     cursor.ActivateFilter(state.SubSelectFilter);
   } else {
     cursor.ReplaceFilterExpression(state.SubSelectFilter, prepared);

@@ -2,7 +2,7 @@
 // unique index, and the index rule that decides which conditions count
 // before the join order is chosen.
 
-#include "engine/sql/sql_pushdown.h"
+#include "engine/sql/plan/sql_pushdown.h"
 
 #include <algorithm>
 

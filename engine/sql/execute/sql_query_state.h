@@ -15,9 +15,9 @@
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_context.h"
 #include "engine/foundation/expression_values.h"
-#include "engine/sql/sql_execute.h"
+#include "engine/sql/execute/sql_execute.h"
 #include "engine/sql/sql_model.h"
-#include "engine/sql/sql_pushdown.h"
+#include "engine/sql/plan/sql_pushdown.h"
 #include "engine/sql/sql_value_checks.h"
 #include "engine/storage/cursor/data_cursor.h"
 

@@ -4,7 +4,7 @@
 // table option the statement does not name, and checks every name before
 // the engine touches a file.
 
-#include "engine/sql/sql_define.h"
+#include "engine/sql/execute/sql_define.h"
 
 #include <algorithm>
 #include <cstdint>

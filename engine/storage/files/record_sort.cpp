@@ -20,12 +20,9 @@
 #include "engine/foundation/collation.h"
 #include "engine/foundation/key_encoding.h"
 #include "engine/foundation/path_routines.h"
-#include "engine/storage/session/data_directory.h"
 #include "engine/foundation/temp_files.h"
 #include "engine/storage/files/data_file.h"
-#include "engine/storage/session/data_session.h"
-#include "engine/storage/session/data_directory.h"
-#include "engine/storage/table/table_file_owner.h"
+#include "engine/storage/files/table_file_owner.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/field_types.h"
@@ -326,7 +323,7 @@ void TRecordSort::PrepareKey() {
     key_length += 1u + GetKeyFieldSize(field);
     if (!sized || !inside || key_length > std::numeric_limits<std::uint16_t>::max()) {
       TTableFileOwner& table = *file_.Owner();
-      RaiseEngineError(KURA_OUTOFRANGE, {.database = table.Directory()->GetDatabaseName(),
+      RaiseEngineError(KURA_OUTOFRANGE, {.database = table.DatabaseName(),
                                          .table = table.Name(),
                                          .field = field.Name});
     }
@@ -578,9 +575,9 @@ void TDataFile::SortRecords(const TSortRequest& request) {
   } else {
     FlushRecords();
     ReleaseAllRecords();
-    TSortRuns runs(file_list_, Session().GetPrivateDir(), InMemory, sort_run_settings_);
+    TSortRuns runs(file_list_, owner_->PrivateDir(), InMemory, sort_run_settings_);
     count = sort.SortThroughRuns(
-        runs, RunRecords(header_.RecordLength, Session().DataBufferCount(), sort_run_settings_));
+        runs, RunRecords(header_.RecordLength, Settings().DataBufferCount, sort_run_settings_));
   }
 
   // Deleted records were left out too, so the file can only have shrunk.

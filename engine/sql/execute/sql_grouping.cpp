@@ -8,7 +8,7 @@
 // bound: those are folded as the rows come and reach the sort as one record
 // each (COUNT then holds a count, SUM a sum), which the sort folds alike.
 
-#include "engine/sql/sql_grouping.h"
+#include "engine/sql/execute/sql_grouping.h"
 
 #include <string>
 #include <unordered_set>
@@ -18,9 +18,9 @@
 #include "engine/foundation/expression_values.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/record_layout.h"
-#include "engine/sql/sql_query_state.h"
+#include "engine/sql/execute/sql_query_state.h"
 #include "engine/storage/cursor/data_cursor.h"
-#include "engine/storage/table/record_sort.h"
+#include "engine/storage/files/record_sort.h"
 
 namespace kura {
 namespace {

@@ -1,0 +1,26 @@
+#pragma once
+// The session's settings that a table's files read: the limits of their
+// caches and how they write and read. The session holds one and its setters
+// change it in place; the files read it through their owner at each use, so
+// that a setting changed while a table is open reaches its files at once.
+
+#include <cstdint>
+
+namespace kura {
+
+struct TTableSettings {
+  // The files belong to a table of a remote session: they keep no caches.
+  bool Remote = false;
+  // Every write of a file also pushed through the system's buffers.
+  bool ForceBufferFlush = false;
+  // Off: a read from disk first asks the cursor whether another program
+  // changed the table (a cheaper check than at every read).
+  bool StrictChangeDetection = false;
+  std::uint32_t DataBufferSize = 16384;
+  std::uint32_t DataBufferCount = 8192;
+  std::uint32_t IndexBufferSize = 16384;
+  std::uint32_t BlobBufferSize = 32768;
+  std::uint32_t BlobBufferCount = 8192;
+};
+
+}  // namespace kura

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace kura {
+
+// What a table's flush does beside writing the buffers its changes left.
+struct TFlushOptions {
+  // The caches trimmed to their limits afterwards.
+  bool ClearCaches = false;
+  // A header written even when unchanged (during a transaction: its update
+  // counter raised), so that other programs see that the file changed.
+  bool ForceDataHeader = false;
+  bool ForceIndexHeader = false;
+  bool ForceBlobHeader = false;
+  // What was written also pushed through the system's buffers.
+  bool ForceOsFlush = false;
+};
+
+}  // namespace kura
