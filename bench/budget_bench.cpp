@@ -17,44 +17,19 @@
 
 #include "app/masters/budget/budget_tables.h"
 #include "app/tables/table_access.h"
-#include "app/testing/book_program.h"
-#include "app/testing/books.h"
-#include "engine/components/kura_query.h"
+#include "bench/one_department_book.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 
 namespace {
 
-using app::testing::TBookProgram;
-
-constexpr int kDept = 1;
-
-void RunBenchSql(const std::string& utf8) {
-  kura::TKuraQuery query;
-  query.SetSessionName("BBB");
-  query.SetDatabaseName("AAA");
-  query.SetSQL(platform::Cp932String::FromUtf8(utf8).bytes());
-  query.ExecSQL();
-}
+constexpr int kDept = TOneDepartmentBook::kDept;
 
 class TBudgetBenchBook {
+  TOneDepartmentBook folder_;
+
  public:
-  TBudgetBenchBook() {
-    root_ = (std::filesystem::temp_directory_path() / "kura_budget_bench").string() + "/";
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    books_ = std::make_unique<TBookProgram>(root_);
-    app::testing::TBook book;
-    book.fiscal_start = "2024-04-01";
-    book.departments = {{kDept, "本部"}};
-    books_->Write(book);
-    WriteChart();
-  }
-  ~TBudgetBenchBook() {
-    books_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  TBudgetBenchBook() : folder_("kura_budget_bench") { WriteChart(); }
   int rows = 0;
 
  private:
@@ -90,9 +65,6 @@ class TBudgetBenchBook {
     }
     table.Close();
   }
-
-  std::string root_;
-  std::unique_ptr<TBookProgram> books_;
 };
 
 void BM_BudgetCalc(benchmark::State& state) {
@@ -105,7 +77,7 @@ void BM_BudgetCalc(benchmark::State& state) {
   const app::TCorrectionSwitches switches = {true, true, true, true};
   for (auto _ : state) {
     state.PauseTiming();
-    RunBenchSql("UPDATE Mkamoku SET 当初予算 = 当初予算 + 1 WHERE B_ID = 1 AND FlgA = 0");
+    RunBookSql("UPDATE Mkamoku SET 当初予算 = 当初予算 + 1 WHERE B_ID = 1 AND FlgA = 0");
     state.ResumeTiming();
     view.Open();
     benchmark::DoNotOptimize(app::CalcBudgetView(view, switches));

@@ -16,44 +16,19 @@
 
 #include "app/masters/carry_forward/opening_tables.h"
 #include "app/tables/table_access.h"
-#include "app/testing/book_program.h"
-#include "app/testing/books.h"
-#include "engine/components/kura_query.h"
+#include "bench/one_department_book.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 
 namespace {
 
-using app::testing::TBookProgram;
-
-constexpr int kDept = 1;
-
-void RunCarryForwardBenchSql(const std::string& utf8) {
-  kura::TKuraQuery query;
-  query.SetSessionName("BBB");
-  query.SetDatabaseName("AAA");
-  query.SetSQL(platform::Cp932String::FromUtf8(utf8).bytes());
-  query.ExecSQL();
-}
+constexpr int kDept = TOneDepartmentBook::kDept;
 
 class TCarryForwardBenchBook {
+  TOneDepartmentBook folder_;
+
  public:
-  TCarryForwardBenchBook() {
-    root_ = (std::filesystem::temp_directory_path() / "kura_carry_forward_bench").string() + "/";
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    books_ = std::make_unique<TBookProgram>(root_);
-    app::testing::TBook book;
-    book.fiscal_start = "2024-04-01";
-    book.departments = {{kDept, "本部"}};
-    books_->Write(book);
-    WriteChart();
-  }
-  ~TCarryForwardBenchBook() {
-    books_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  TCarryForwardBenchBook() : folder_("kura_carry_forward_bench") { WriteChart(); }
   int rows = 0;
 
  private:
@@ -89,9 +64,6 @@ class TCarryForwardBenchBook {
     }
     table.Close();
   }
-
-  std::string root_;
-  std::unique_ptr<TBookProgram> books_;
 };
 
 void BM_CarryForwardCalc(benchmark::State& state) {
@@ -105,7 +77,7 @@ void BM_CarryForwardCalc(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     view.Close();
-    RunCarryForwardBenchSql("UPDATE Mkamoku SET 期首繰越 = 期首繰越 + 1 WHERE B_ID = 1 AND FlgA = 0");
+    RunBookSql("UPDATE Mkamoku SET 期首繰越 = 期首繰越 + 1 WHERE B_ID = 1 AND FlgA = 0");
     view.Open();
     state.ResumeTiming();
     benchmark::DoNotOptimize(app::CalcOpeningView(view, variant));

@@ -101,11 +101,7 @@ TCorrectionSwitches BudgetScreenModel::Switches() const { return {Switch(1), Swi
 
 int BudgetScreenModel::Dept() const { return program_.Department().DeptIndex; }
 
-bool BudgetScreenModel::DeptAllowed(int index) const {
-  if (program_.Settings().DeptPasswordMode != 1) return true;
-  const int password = index < static_cast<int>(passwords_.size()) ? passwords_[index] : 0;
-  return std::to_string(password) == program_.Login().LoginText.bytes();
-}
+bool BudgetScreenModel::DeptAllowed(int index) const { return depts_.Allowed(program_, index); }
 
 void BudgetScreenModel::Changed() {
   if (OnChanged) OnChanged();
@@ -131,27 +127,7 @@ void BudgetScreenModel::FormActivate() {
     if (field->IsNull()) field->SetAsBoolean(true);
   }
 
-  departments_.assign(kDeptCount, Cp932String());
-  passwords_.assign(kDeptCount, 0);
-  dm.BumonTB->SetFiltered(false);
-  dm.BumonTB->Open();
-  for (dm.BumonTB->First(); !dm.BumonTB->Eof(); dm.BumonTB->Next()) {
-    const int code = dm.BumonTB->FieldByName("code")->AsInteger();
-    if (code < 0 || code >= kDeptCount) continue;
-    departments_[code] = dm.BumonTB->FieldByName("Bumonmei")->AsString();
-    platform::TField* f2 = dm.BumonTB->FieldByName("F2");
-    passwords_[code] = f2->IsNull() ? 0 : f2->AsInteger();
-  }
-  dm.BumonTB->Close();
-
-  if (program_.Department().DeptIdText.empty() || Dept() == -1) {
-    if (DeptAllowed(1)) {
-      program_.ChooseDepartment(1, departments_[1]);
-    } else {
-      platform::ShowMessage(BudgetUtf8("権限がないので、選択できません。"));
-      program_.ChooseDepartment(-1, Cp932String());
-    }
-  }
+  depts_.Load(program_);
   shown_dept_ = Dept();
   caption_ = Cp932String(BudgetUtf8("データパス名【").bytes() + program_.Folders().DataPath +
                          BudgetUtf8("】").bytes());
@@ -215,14 +191,14 @@ void BudgetScreenModel::PageControl1Change(int tab) {
 }
 
 void BudgetScreenModel::ComboBox1Change(int index) {
-  if (index < 0 || index >= static_cast<int>(departments_.size())) return;
+  if (index < 0 || index >= static_cast<int>(depts_.Names().size())) return;
   if (views_open_) Calc();
   if (!DeptAllowed(index)) {
     platform::ShowMessage(BudgetUtf8("権限がないので、選択できません。"));
     Changed();  // the list shows the previous department again
     return;
   }
-  program_.ChooseDepartment(index, departments_[index]);
+  program_.ChooseDepartment(index, depts_.Names()[index]);
   shown_dept_ = index;
   CloseViews();
   PointViews();

@@ -17,6 +17,7 @@
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
 #include "platform/data/date_time.h"
+#include "app/masters/dept_list.h"
 #include "platform/os/cp932.h"
 
 class QWidget;
@@ -56,7 +57,7 @@ class BudgetScreenModel {
   int Tab() const { return tab_; }  // 0 to 3
   static const char* TabCaption(int tab);
   // The department list: `Bumonmei` of departments 0 to 20, by number.
-  const std::vector<Cp932String>& Departments() const { return departments_; }
+  const std::vector<Cp932String>& Departments() const { return depts_.Names(); }
   int ShownDepartment() const { return shown_dept_; }  // -1: none
   const Cp932String& DeptLabel() const { return dept_label_; }
   const Cp932String& Caption() const { return caption_; }
@@ -130,8 +131,7 @@ class BudgetScreenModel {
   bool views_open_ = false;
   int tab_ = 0;
   TBudgetSide side_ = TBudgetSide::All;
-  std::vector<Cp932String> departments_;
-  std::vector<int> passwords_;
+  TDeptList depts_;
   int shown_dept_ = -1;
   Cp932String dept_label_;
   Cp932String caption_;

@@ -36,11 +36,7 @@ CarryForwardScreenModel::~CarryForwardScreenModel() {
 
 int CarryForwardScreenModel::Dept() const { return program_.Department().DeptIndex; }
 
-bool CarryForwardScreenModel::DeptAllowed(int index) const {
-  if (program_.Settings().DeptPasswordMode != 1) return true;
-  const int password = index < static_cast<int>(passwords_.size()) ? passwords_[index] : 0;
-  return std::to_string(password) == program_.Login().LoginText.bytes();
-}
+bool CarryForwardScreenModel::DeptAllowed(int index) const { return depts_.Allowed(program_, index); }
 
 void CarryForwardScreenModel::Changed() {
   if (OnChanged) OnChanged();
@@ -54,28 +50,7 @@ void CarryForwardScreenModel::ShowSums(const TOpeningSideSums& sums) {
 void CarryForwardScreenModel::FormActivate() {
   if (activated_) return;
   activated_ = true;
-  TDM& dm = program_.DM();
-  departments_.assign(kDeptCount, Cp932String());
-  passwords_.assign(kDeptCount, 0);
-  dm.BumonTB->SetFiltered(false);
-  dm.BumonTB->Open();
-  for (dm.BumonTB->First(); !dm.BumonTB->Eof(); dm.BumonTB->Next()) {
-    const int code = dm.BumonTB->FieldByName("code")->AsInteger();
-    if (code < 0 || code >= kDeptCount) continue;
-    departments_[code] = dm.BumonTB->FieldByName("Bumonmei")->AsString();
-    platform::TField* f2 = dm.BumonTB->FieldByName("F2");
-    passwords_[code] = f2->IsNull() ? 0 : f2->AsInteger();
-  }
-  dm.BumonTB->Close();
-
-  if (program_.Department().DeptIdText.empty() || Dept() == -1) {
-    if (DeptAllowed(1)) {
-      program_.ChooseDepartment(1, departments_[1]);
-    } else {
-      platform::ShowMessage(CarryUtf8("権限がないので、選択できません。"));
-      program_.ChooseDepartment(-1, Cp932String());
-    }
-  }
+  depts_.Load(program_);
   caption_ = Cp932String(CarryUtf8("データパス名【").bytes() + program_.Folders().DataPath + CarryUtf8("】").bytes());
   ShowDepartment();
 }
@@ -100,7 +75,7 @@ void CarryForwardScreenModel::FormClose() {
 }
 
 void CarryForwardScreenModel::ComboBox1Change(int index) {
-  if (index < 0 || index >= static_cast<int>(departments_.size())) return;
+  if (index < 0 || index >= static_cast<int>(depts_.Names().size())) return;
   if (program_.Department().DeptKinds[index] >= 2) {
     platform::ShowMessage(CarryUtf8("ここは[小計]であるので、選択できません。"));
     Changed();  // the list shows the department shown so far again
@@ -111,7 +86,7 @@ void CarryForwardScreenModel::ComboBox1Change(int index) {
     Changed();
     return;
   }
-  program_.ChooseDepartment(index, departments_[index]);
+  program_.ChooseDepartment(index, depts_.Names()[index]);
   if (grid_view_.Active()) {
     grid_view_.First();  // stores a pending edit
     PostPendingEdit(grid_view_);

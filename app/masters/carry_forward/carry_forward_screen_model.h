@@ -12,6 +12,7 @@
 #include "app/masters/carry_forward/opening_tables.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
+#include "app/masters/dept_list.h"
 #include "platform/os/cp932.h"
 
 class QWidget;
@@ -42,7 +43,7 @@ class CarryForwardScreenModel {
 
   // ---- What the screen shows. ----
   // `Bumonmei` of departments 0 to 20, by number.
-  const std::vector<Cp932String>& Departments() const { return departments_; }
+  const std::vector<Cp932String>& Departments() const { return depts_.Names(); }
   int ShownDepartment() const { return shown_dept_; }  // -1: none
   const Cp932String& Caption() const { return caption_; }
   // "借方合計" and "貸方合計": plain digits ("0" included), empty while no
@@ -92,8 +93,7 @@ class CarryForwardScreenModel {
   kura::TKuraTable work_;
   platform::TDataSource grid_source_;
   bool activated_ = false;
-  std::vector<Cp932String> departments_;
-  std::vector<int> passwords_;
+  TDeptList depts_;
   int shown_dept_ = -1;
   Cp932String caption_;
   Cp932String debit_sum_, credit_sum_;

@@ -13,6 +13,7 @@
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
+#include "platform/ui/message_box.h"
 
 namespace app {
 
@@ -169,6 +170,42 @@ Cp932String AccountColumnsImportReport(const TAccountColumnsImport& result) {
   list("科目表にない科目コードは読み込みませんでした。", result.UnknownCodes);
   list("合計が１００％にならない科目があります。", result.UnbalancedCodes);
   return Cp932String(text);
+}
+
+void ExportAccountColumnsFromGrid(TAccountColumns kind, const TCsvFileChooser& choose,
+                                  const std::function<void()>& close, const std::function<void()>& reopen) {
+  if (!choose) return;
+  const std::optional<Cp932String> file = choose(true, Cp932String::FromUtf8(kAccountColumnsCsvName));
+  if (!file) return;
+  close();
+  try {
+    ExportAccountColumnsCsv(kind, *file);
+  } catch (...) {
+    reopen();
+    throw;
+  }
+  reopen();
+}
+
+void ImportAccountColumnsIntoGrid(kura::TKuraDatabase& data_folder, TAccountColumns kind,
+                                  const TCsvFileChooser& choose, const std::function<void()>& close,
+                                  const std::function<void()>& reopen) {
+  if (!choose) return;
+  const std::optional<Cp932String> file = choose(false, Cp932String::FromUtf8(kAccountColumnsCsvName));
+  if (!file) return;
+  close();
+  TAccountColumnsImport result;
+  try {
+    result = ImportAccountColumnsCsv(data_folder, kind, *file);
+  } catch (const std::exception& error) {
+    reopen();
+    // The reader's messages are UTF-8.
+    platform::ShowMessage(Cp932String::FromUtf8(std::string("CSV入力を中断しました。") + error.what()));
+    return;
+  }
+  reopen();
+  const Cp932String report = AccountColumnsImportReport(result);
+  if (!report.empty()) platform::ShowMessage(report);
 }
 
 }  // namespace app

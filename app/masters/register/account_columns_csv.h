@@ -6,6 +6,7 @@
 // the reader), checks every value before the chart changes and reports the
 // codes it skipped.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ namespace app {
 using platform::Cp932String;
 
 enum class TAccountColumns { DisplayMarks, AllocationRatios };
+
+inline constexpr char kAccountColumnsCsvName[] = "科目選択設定.CSV";
+
+// Asks for a CSV file to write (`save`) or read, offering `default_name`;
+// nothing when the user cancels.
+using TCsvFileChooser = std::function<std::optional<Cp932String>(bool save, const Cp932String& default_name)>;
 
 // The column names of a kind: "B00" … "B20" or "A00" … "A20".
 std::vector<std::string> AccountColumnNames(TAccountColumns kind);
@@ -51,5 +58,15 @@ TAccountColumnsImport ImportAccountColumnsCsv(kura::TKuraDatabase& data_folder, 
 // The message that reports what an import skipped and which ratios do not
 // balance; empty when there is nothing to report.
 Cp932String AccountColumnsImportReport(const TAccountColumnsImport& result);
+
+// The CSV buttons of a grid over the chart: the file comes from `choose`; the
+// grid's table is closed (`close`) while the file is written or read and
+// reopened (`reopen`) whatever happens. The import shows what stopped it or
+// what it skipped; the export's failures propagate.
+void ExportAccountColumnsFromGrid(TAccountColumns kind, const TCsvFileChooser& choose,
+                                  const std::function<void()>& close, const std::function<void()>& reopen);
+void ImportAccountColumnsIntoGrid(kura::TKuraDatabase& data_folder, TAccountColumns kind,
+                                  const TCsvFileChooser& choose, const std::function<void()>& close,
+                                  const std::function<void()>& reopen);
 
 }  // namespace app

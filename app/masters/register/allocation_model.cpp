@@ -178,39 +178,18 @@ void AllocationModel::Label3DblClick() {
 }
 
 void AllocationModel::Button3Click() {
-  if (!ChooseCsvFile) return;
-  const std::optional<Cp932String> file = ChooseCsvFile(true, RatioUtf8(kAccountColumnsCsvName));
-  if (!file) return;
-  FormClose();
-  try {
-    ExportAccountColumnsCsv(TAccountColumns::AllocationRatios, *file);
-  } catch (...) {
+  ExportAccountColumnsFromGrid(TAccountColumns::AllocationRatios, ChooseCsvFile, [this] { FormClose(); }, [this] {
     Open();
-    throw;
-  }
-  Open();
-  Changed();
+    Changed();
+  });
 }
 
 void AllocationModel::Button4Click() {
-  if (!ChooseCsvFile) return;
-  const std::optional<Cp932String> file = ChooseCsvFile(false, RatioUtf8(kAccountColumnsCsvName));
-  if (!file) return;
-  FormClose();
-  TAccountColumnsImport result;
-  try {
-    result = ImportAccountColumnsCsv(*program_.DM().KuraDatabase1, TAccountColumns::AllocationRatios, *file);
-  } catch (const std::exception& error) {
-    Open();
-    Changed();
-    // The reader's messages are UTF-8.
-    platform::ShowMessage(Cp932String::FromUtf8(std::string("CSV入力を中断しました。") + error.what()));
-    return;
-  }
-  Open();
-  Changed();
-  const Cp932String report = AccountColumnsImportReport(result);
-  if (!report.empty()) platform::ShowMessage(report);
+  ImportAccountColumnsIntoGrid(*program_.DM().KuraDatabase1, TAccountColumns::AllocationRatios, ChooseCsvFile,
+                               [this] { FormClose(); }, [this] {
+                                 Open();
+                                 Changed();
+                               });
 }
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/masters/register/account_columns_csv.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
 #include "platform/os/cp932.h"
@@ -23,11 +24,6 @@ class TProgram;
 using platform::Cp932String;
 
 inline constexpr char kAllocationScreen[] = "Tanbunsette";
-inline constexpr char kAccountColumnsCsvName[] = "科目選択設定.CSV";
-
-// Asks for a CSV file to write (`save`) or read, offering `default_name`;
-// nothing when the user cancels.
-using TCsvFileChooser = std::function<std::optional<Cp932String>(bool save, const Cp932String& default_name)>;
 
 class AllocationModel {
  public:

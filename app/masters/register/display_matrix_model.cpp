@@ -192,39 +192,18 @@ void DisplayMatrixModel::Button2Click(int k) {
 }
 
 void DisplayMatrixModel::Button3Click() {
-  if (!ChooseCsvFile) return;
-  const std::optional<Cp932String> file = ChooseCsvFile(true, MatrixUtf8(kAccountColumnsCsvName));
-  if (!file) return;
-  Close();
-  try {
-    ExportAccountColumnsCsv(TAccountColumns::DisplayMarks, *file);
-  } catch (...) {
+  ExportAccountColumnsFromGrid(TAccountColumns::DisplayMarks, ChooseCsvFile, [this] { Close(); }, [this] {
     Open();
-    throw;
-  }
-  Open();
-  Changed();
+    Changed();
+  });
 }
 
 void DisplayMatrixModel::Button4Click() {
-  if (!ChooseCsvFile) return;
-  const std::optional<Cp932String> file = ChooseCsvFile(false, MatrixUtf8(kAccountColumnsCsvName));
-  if (!file) return;
-  Close();
-  TAccountColumnsImport result;
-  try {
-    result = ImportAccountColumnsCsv(*program_.DM().KuraDatabase1, TAccountColumns::DisplayMarks, *file);
-  } catch (const std::exception& error) {
-    Open();
-    Changed();
-    // The reader's messages are UTF-8.
-    platform::ShowMessage(Cp932String::FromUtf8(std::string("CSV入力を中断しました。") + error.what()));
-    return;
-  }
-  Open();
-  Changed();
-  const Cp932String report = AccountColumnsImportReport(result);
-  if (!report.empty()) platform::ShowMessage(report);
+  ImportAccountColumnsIntoGrid(*program_.DM().KuraDatabase1, TAccountColumns::DisplayMarks, ChooseCsvFile,
+                               [this] { Close(); }, [this] {
+                                 Open();
+                                 Changed();
+                               });
 }
 
 }  // namespace app
