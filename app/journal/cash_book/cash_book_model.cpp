@@ -15,6 +15,9 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_result.h"
 #include "platform/ui/modal_screens.h"
+#include "app/controls/grid_xlsx.h"
+#include "app/controls/grid_csv.h"
+#include "platform/ui/desktop_open.h"
 
 namespace app {
 
@@ -276,6 +279,7 @@ void CashBookModel::LoadRows() {
   }
   RebuildVisible();
   current_ = RowCount() - 1;
+  StoreWorkTable();
   state_.SuppressStart = 0;
   state_.RowsLoaded = 1;
   Changed();
@@ -692,6 +696,64 @@ void CashBookModel::Button1Click() {
   program_.SetEntryMode(1);
   platform::ShowModalScreen("TInput3", owner_);
   LoadRows();
+}
+
+void CashBookModel::StoreWorkTable() {
+  kura::TKuraQuery work;
+  work.SetSessionName("BBB");
+  work.SetDatabaseName("WWW");
+  work.SetSQL(cash_book_sql::kEmptyWorkTable);
+  work.ExecSQL();
+  work.SetSQL(cash_book_sql::kStoreWorkRow);
+  for (const TCashRow& row : rows_) {
+    // A row the grid started and nobody numbered has no key to store under.
+    if (row.SNo == 0) continue;
+    work.ParamByName("SNo").SetAsInteger(row.SNo);
+    work.ParamByName("Sub_No").SetAsInteger(row.Sub_No);
+    work.ParamByName("hizuke").SetAsDate(row.hizuke);
+    SetText(work.ParamByName("ACode"), row.ACode);
+    SetText(work.ParamByName("AHCode"), row.AHCode);
+    SetText(work.ParamByName("BCode"), row.BCode);
+    SetText(work.ParamByName("BHcode"), row.BHcode);
+    SetAmount(work.ParamByName("Okingaku"), row.Okingaku);
+    SetAmount(work.ParamByName("Ikingaku"), row.Ikingaku);
+    SetText(work.ParamByName("tekiyou1"), row.tekiyou1, kDescriptionBytes);
+    SetText(work.ParamByName("tekiyou2"), row.tekiyou2, kDescriptionBytes);
+    work.ParamByName("FlgT").SetAsInteger(row.FlgT);
+    work.ExecSQL();
+  }
+}
+
+std::vector<std::vector<Cp932String>> CashBookModel::ExportLines() const {
+  std::vector<std::vector<Cp932String>> lines;
+  lines.push_back({});
+  for (const char* title : {"伝票番号", "枝番", "日付", "相手科目", "科目名", "補助", "補助科目", "収入金額",
+                            "支出金額", "摘要名１", "摘要名２"})
+    lines.back().push_back(Text(title));
+  auto amount = [](const std::optional<Yen>& value) {
+    return value ? Cp932String(std::to_string(*value)) : Cp932String();
+  };
+  for (int i = 0; i < RowCount(); ++i) {
+    const TCashRow& row = Row(i);
+    lines.push_back({Cp932String(std::to_string(row.SNo)), Cp932String(std::to_string(row.Sub_No)),
+                     Cp932String(row.hizuke ? platform::FormatDateTime("yyyy/mm/dd", row.hizuke) : std::string()),
+                     row.BCode, Kamokumei(row), row.BHcode, Hojomei(row), amount(row.Ikingaku),
+                     amount(row.Okingaku), row.tekiyou1, row.tekiyou2});
+  }
+  return lines;
+}
+
+void CashBookModel::Button8Click() {
+  std::vector<TExportLine> lines;
+  for (auto& fields : ExportLines()) lines.push_back(TExportLine{false, std::move(fields)});
+  const std::string path = program_.Folders().WorkDir + "/genyokin.xlsx";
+  try {
+    WriteGridXlsx(path, lines, TGridSheetStyle{});
+  } catch (const std::exception&) {
+    platform::ShowMessage(Text("Ｅｘｃｅｌ出力中にエラーが発生しました。"));
+    return;
+  }
+  platform::OpenDocument(path);
 }
 
 }  // namespace app

@@ -107,6 +107,15 @@ class CashBookModel {
   Cp932String Hojomei(const TCashRow& row) const;
   int Count() const { return static_cast<int>(rows_.size()); }  // 件数: every sub-account
 
+  // Copies every row into the work folder's `InputMoto`, which the print
+  // reads.
+  void StoreWorkTable();
+  // エクセル出力: the grid's visible rows as a sheet, opened on the desktop;
+  // the rows are not written first.
+  void Button8Click();
+  // The sheet's lines: the titles, then one line per visible row.
+  std::vector<std::vector<Cp932String>> ExportLines() const;
+
   // ---- What the header shows. ----
   const std::vector<Cp932String>& Departments() const { return dept_names_; }
   bool DepartmentEnabled() const { return dept_enabled_; }

@@ -26,6 +26,13 @@ inline constexpr char kInsertLine[] =
     ":tekiyou1, :tekiyou2, :FlgT)";
 inline constexpr char kDeleteLine[] = "Delete From denpyou1 Where SNo=:SNo and Sub_No=:Sub_No and FlgT=:FlgT";
 
+// The work table the print reads (work folder).
+inline constexpr char kEmptyWorkTable[] = "Delete From InputMoto";
+inline constexpr char kStoreWorkRow[] =
+    "Insert Into InputMoto (SNo, Sub_No, hizuke, ACode, AHCode, BCode, BHcode, Okingaku, Ikingaku, tekiyou1, "
+    "tekiyou2, FlgT) Values (:SNo, :Sub_No, :hizuke, :ACode, :AHCode, :BCode, :BHcode, :Okingaku, :Ikingaku, "
+    ":tekiyou1, :tekiyou2, :FlgT)";
+
 // The lines of one voucher, every department.
 inline constexpr char kVoucherLines[] = "Select Sub_No, hizuke From denpyou1 Where SNo=:PM1 Order By Sub_No";
 
