@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
+#include "app/core/lib_mail.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/cash_book/cash_book_sql.h"
 #include "app/journal/entry/entry_sql.h"
@@ -383,7 +385,17 @@ bool CashBookModel::WriteRows() {
       platform::ShowMessage(CashRowStopMessage(row, stop));
       return false;
     }
-    if (!WriteRow(row)) {
+    bool written = false;
+    try {
+      written = WriteRow(row);
+    } catch (const std::exception&) {
+      // The rows before stay written; this one and the rest are not, and the
+      // caller stops as for an incomplete row.
+      query_.Close();
+      platform::ShowMessage(Text(std::to_string(row.SNo) + "-" + std::to_string(row.Sub_No) +
+                                 "は書き込めませんでした。"));
+    }
+    if (!written) {
       state_.RowIncomplete = 1;
       return false;
     }
@@ -696,6 +708,18 @@ void CashBookModel::Button1Click() {
   program_.SetEntryMode(1);
   platform::ShowModalScreen("TInput3", owner_);
   LoadRows();
+}
+
+void CashBookModel::Label4DblClick() {
+  if (platform::MessageDlg(Text("インターネットへ接続　説明書を表示します。"), platform::TMsgDlgType::mtWarning,
+                           platform::mbYes | platform::mbCancel) != platform::mrYes)
+    return;
+  std::string site = program_.Installation().HomePageAddress.bytes();
+  while (!site.empty() && site.back() == '/') site.pop_back();
+  TLibMail& mail = program_.DM().LibMail1;
+  mail.HomePageAddress = Cp932String(site + "/Manual/genyokin_input.pdf");
+  // The component opens only an https address; anything else stays shut.
+  mail.OpenHomePage();
 }
 
 void CashBookModel::StoreWorkTable() {

@@ -107,6 +107,9 @@ class CashBookModel {
   Cp932String Hojomei(const TCashRow& row) const;
   int Count() const { return static_cast<int>(rows_.size()); }  // 件数: every sub-account
 
+  // A double-click on the manual label: asked first, then the manual's page
+  // of the maker's site in the browser.
+  void Label4DblClick();
   // Copies every row into the work folder's `InputMoto`, which the print
   // reads.
   void StoreWorkTable();

@@ -385,6 +385,38 @@ TEST_F(CashBookTest, EmptyCounterOpensThePickerAtTheLastCode) {
   EXPECT_EQ(model_.Row(model_.Current()).BCode, BookText("50100"));
 }
 
+TEST_F(CashBookTest, AWriteThatFailsStopsLikeAnIncompleteRow) {
+  Open();
+  // Line 10001-1 is department 1's: storing a department 3 line under its
+  // key fails in the journal.
+  model_.EditRow(Find(30003, 1)).SNo = 10001;
+  model_.EditRow(Find(30004, 1)).Okingaku = 1;
+  EXPECT_FALSE(model_.WriteRows());
+  EXPECT_EQ(model_.State().RowIncomplete, 1);
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"10001-1は書き込めませんでした。"});
+  // Department 1's line stays, and the rows after the failure are not written.
+  EXPECT_EQ(Rows("AAA", "Select FlgT, Lkingaku From denpyou1 Where SNo=10001"), (TRows{{"1", "999"}}));
+  EXPECT_EQ(Value("AAA", "Select Lkingaku From denpyou1 Where SNo=30004"), "8000");
+}
+
+TEST_F(CashBookTest, ManualAsksFirst) {
+  Open();
+  boxes_.Answer(platform::mrCancel);
+  model_.Label4DblClick();
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"インターネットへ接続　説明書を表示します。"});
+  EXPECT_FALSE(DM().LibMail1.Opened());
+}
+
+TEST_F(CashBookTest, ExcelLinesAreTheVisibleRows) {
+  Open();
+  const std::vector<std::vector<Cp932String>> lines = model_.ExportLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0][7], BookText("収入金額"));
+  EXPECT_EQ(lines[1], (std::vector<Cp932String>{BookText("30003"), BookText("1"), BookText("2024/05/01"),
+                                                BookText("40100"), BookText("授業料"), {}, {}, BookText("5000"), {},
+                                                {}, {}}));
+}
+
 TEST_F(CashBookTest, Totals) {
   Open();
   EXPECT_EQ(model_.TotalText(&TCashTotals::Balance), "¥");

@@ -129,6 +129,8 @@ Tinput4::Tinput4(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
   button("Button2", "閉じる", [this] { close(); });
   auto* manual = new QLabel(U("現預金入力の操作の説明はここをダブルクリック"));
   manual->setObjectName("Label4");
+  manual->installEventFilter(this);
+  manual_ = manual;
   buttons->addWidget(manual);
 
   grid_ = new QTableWidget(0, kCashColumnCount + 8);
@@ -238,6 +240,10 @@ void Tinput4::TakeCell(int row, int column) {
 }
 
 bool Tinput4::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == manual_ && event->type() == QEvent::MouseButtonDblClick) {
+    model_.Label4DblClick();
+    return true;
+  }
   if (watched == grid_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int row = grid_->currentRow(), column = grid_->currentColumn();

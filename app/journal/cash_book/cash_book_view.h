@@ -50,6 +50,7 @@ class Tinput4 : public QDialog {
   QTableWidget* grid_ = nullptr;
   QLineEdit* count_ = nullptr;
   QLabel* totals_[4] = {};
+  QLabel* manual_ = nullptr;
 };
 
 }  // namespace app

@@ -95,7 +95,13 @@ TEST_F(CashBookViewTest, ShowsRowsEntersAndRecomputes) {
     Settle(screen);
     EXPECT_TRUE(screen.screen()->grabWindow(screen.winId()).save("cash_book.png", "PNG"));
   }
-  // Nothing stops the writing: the screen closes.
+  // The title bar writes the rows as 閉じる does: a row without its counter
+  // account keeps the screen open; once mended the screen closes.
+  screen.Model().EditRow(1).BCode = {};
+  EXPECT_FALSE(screen.close());
+  EXPECT_TRUE(screen.isVisible());
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"3-1は伝票が不備です。"});
+  screen.Model().EditRow(1).BCode = Cp932String("50100");
   EXPECT_TRUE(screen.close());
 }
 
