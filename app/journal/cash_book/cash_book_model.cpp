@@ -12,6 +12,7 @@
 #include "app/masters/charts/picker_model.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "engine/components/kura_database.h"
 #include "platform/data/field.h"
 #include "platform/os/clock.h"
 #include "platform/ui/message_box.h"
@@ -73,6 +74,40 @@ Cp932String FirstChars(const Cp932String& text, std::size_t count) {
   }
   return Cp932String(bytes.substr(0, at));
 }
+
+bool SameRow(const TCashRow& a, const TCashRow& b) {
+  return a.SNo == b.SNo && a.Sub_No == b.Sub_No && a.hizuke == b.hizuke && a.ACode == b.ACode &&
+         a.AHCode == b.AHCode && a.BCode == b.BCode && a.BHcode == b.BHcode && a.Okingaku == b.Okingaku &&
+         a.Ikingaku == b.Ikingaku && a.tekiyou1 == b.tekiyou1 && a.tekiyou2 == b.tekiyou2 && a.FlgT == b.FlgT &&
+         !a.NewVoucher && !b.NewVoucher;
+}
+
+// One transaction around many single statements: one flush instead of one
+// per statement. What was done stays when the owner commits early.
+class TBatch {
+ public:
+  explicit TBatch(kura::TKuraDatabase* database) : database_(database) {
+    if (database_ && !database_->InTransaction()) {
+      database_->StartTransaction();
+      own_ = true;
+    }
+  }
+  ~TBatch() {
+    try {
+      Commit();
+    } catch (const std::exception&) {
+      // The statements already ran; a failed flush is the engine's to report.
+    }
+  }
+  void Commit() {
+    if (own_ && database_->InTransaction()) database_->Commit();
+    own_ = false;
+  }
+
+ private:
+  kura::TKuraDatabase* database_;
+  bool own_ = false;
+};
 
 bool Blank(const TCashRow& row) {
   return row.SNo == 0 && row.Sub_No == 0 && row.hizuke == 0 && row.BCode.empty() && row.BHcode.empty() &&
@@ -279,6 +314,8 @@ void CashBookModel::LoadRows() {
     }
     query_.Close();
   }
+  stored_.clear();
+  for (const TCashRow& row : rows_) stored_[{row.SNo, row.Sub_No}] = row;
   RebuildVisible();
   current_ = RowCount() - 1;
   StoreWorkTable();
@@ -374,8 +411,14 @@ bool CashBookModel::WriteRows() {
     rows_.erase(blank, rows_.end());
     RebuildVisible();
   }
+  TBatch batch(program_.DM().KuraDatabase1);
   for (int index : visible_) {
     TCashRow& row = rows_[index];
+    auto stored = stored_.find({row.SNo, row.Sub_No});
+    if (stored != stored_.end() && SameRow(stored->second, row)) {
+      state_.RowIncomplete = 0;
+      continue;
+    }
     const TCashRowStop stop = CheckRowForWrite(row, program_.Settings().FiscalStart);
     state_.RowIncomplete = stop == TCashRowStop::Incomplete ? 1 : 0;
     if (stop == TCashRowStop::InvalidSubAccount) state_.SubAccountInvalid = 1;
@@ -399,6 +442,7 @@ bool CashBookModel::WriteRows() {
       state_.RowIncomplete = 1;
       return false;
     }
+    stored_[{row.SNo, row.Sub_No}] = row;
   }
   return true;
 }
@@ -419,6 +463,7 @@ void CashBookModel::Button4Click() {
   query_.ParamByName("Sub_No").SetAsInteger(row.Sub_No);
   query_.ParamByName("FlgT").SetAsInteger(row.FlgT);
   query_.ExecSQL();
+  stored_.erase({row.SNo, row.Sub_No});
   rows_.erase(rows_.begin() + visible_[current_]);
   RebuildVisible();
   Changed();
@@ -726,6 +771,7 @@ void CashBookModel::StoreWorkTable() {
   kura::TKuraQuery work;
   work.SetSessionName("BBB");
   work.SetDatabaseName("WWW");
+  TBatch batch(program_.DM().KuraDatabase2);
   work.SetSQL(cash_book_sql::kEmptyWorkTable);
   work.ExecSQL();
   work.SetSQL(cash_book_sql::kStoreWorkRow);

@@ -157,6 +157,9 @@ class CashBookModel {
   QWidget* owner_;
   TCashBookState state_;
   std::vector<TCashRow> rows_;
+  // The rows as the last load or writing left them in the journal, by key:
+  // a row that still equals its stored self is not written again.
+  std::map<std::pair<int, int>, TCashRow> stored_;
   std::vector<int> visible_;
   int current_ = -1;
   int focus_column_ = kColDate;
