@@ -1,8 +1,8 @@
 // The cash book on generated journals of 50,000 and 250,000 lines (20
 // departments, every line a single entry of the cash account against an
 // income or an expense account, dates spread over the fiscal year): a header
-// change (the write-back of the 300 rows on show and the reload of the next
-// period's 300) and 再  計  算 (the write-back and the five sums).
+// change (the write-back of the 300 rows on show, each corrected, and the
+// reload of the next period's 300) and 再  計  算 (the write-back and the five sums).
 // Goal: both under 200 ms at 50,000 lines; each row reports its p95 in
 // milliseconds beside the mean.
 
@@ -114,7 +114,11 @@ void BM_HeaderChange(benchmark::State& state) {
   int step = 0;
   model.ChangePeriod(Day(0), Day(days - 1));
   TimeSteps(state, [&] {
-    // Between two periods in the middle of the year, each of about 300 rows.
+    // Every row on show is corrected, so that all of them are written back;
+    // then the other of two periods in the middle of the year, each of
+    // about 300 rows.
+    const platform::Cp932String text(std::to_string(step));
+    for (int i = 0; i < model.RowCount(); ++i) model.EditRow(i).tekiyou2 = text;
     const int from = 100 + (++step % 2) * days;
     model.ChangePeriod(Day(from), Day(from + days - 1));
   });

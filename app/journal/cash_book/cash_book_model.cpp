@@ -119,8 +119,12 @@ bool Blank(const TCashRow& row) {
 using namespace cash_book_parts;
 
 CashBookModel::CashBookModel(TProgram& program, QWidget* owner) : program_(program), owner_(owner) {
-  query_.SetSessionName("BBB");
-  query_.SetDatabaseName("AAA");
+  for (kura::TKuraQuery* query : {&query_, &update_, &insert_}) {
+    query->SetSessionName("BBB");
+    query->SetDatabaseName("AAA");
+  }
+  update_.SetSQL(cash_book_sql::kUpdateLine);
+  insert_.SetSQL(cash_book_sql::kInsertLine);
 }
 
 void CashBookModel::Changed() {
@@ -379,27 +383,24 @@ bool CashBookModel::WriteRow(TCashRow& row) {
   }
   VoucherLine line;
   ::app::WriteRow(row, line);
-  Prepare(query_, cash_book_sql::kFindLine);
-  query_.ParamByName("SNo").SetAsInteger(line.SNo);
-  query_.ParamByName("Sub_No").SetAsInteger(line.Sub_No);
-  query_.ParamByName("FlgT").SetAsInteger(line.FlgT);
-  query_.Open();
-  const bool found = !query_.Eof();
-  query_.Close();
-  Prepare(query_, found ? cash_book_sql::kUpdateLine : cash_book_sql::kInsertLine);
-  query_.ParamByName("SNo").SetAsInteger(line.SNo);
-  query_.ParamByName("Sub_No").SetAsInteger(line.Sub_No);
-  query_.ParamByName("FlgT").SetAsInteger(line.FlgT);
-  query_.ParamByName("hizuke").SetAsDate(line.hizuke);
-  SetText(query_.ParamByName("Lcode"), line.Lcode);
-  SetText(query_.ParamByName("LHcode"), line.LHcode);
-  SetText(query_.ParamByName("Rcode"), line.Rcode);
-  SetText(query_.ParamByName("RHcode"), line.RHcode);
-  SetAmount(query_.ParamByName("Lkingaku"), line.Lkingaku);
-  SetAmount(query_.ParamByName("Rkingaku"), line.Rkingaku);
-  SetText(query_.ParamByName("tekiyou1"), line.tekiyou1, kDescriptionBytes);
-  SetText(query_.ParamByName("tekiyou2"), line.tekiyou2, kDescriptionBytes);
-  query_.ExecSQL();
+  // A correction first; a line the journal does not hold yet is added.
+  for (kura::TKuraQuery* query : {&update_, &insert_}) {
+    kura::TKuraQuery& q = *query;
+    q.ParamByName("SNo").SetAsInteger(line.SNo);
+    q.ParamByName("Sub_No").SetAsInteger(line.Sub_No);
+    q.ParamByName("FlgT").SetAsInteger(line.FlgT);
+    q.ParamByName("hizuke").SetAsDate(line.hizuke);
+    SetText(q.ParamByName("Lcode"), line.Lcode);
+    SetText(q.ParamByName("LHcode"), line.LHcode);
+    SetText(q.ParamByName("Rcode"), line.Rcode);
+    SetText(q.ParamByName("RHcode"), line.RHcode);
+    SetAmount(q.ParamByName("Lkingaku"), line.Lkingaku);
+    SetAmount(q.ParamByName("Rkingaku"), line.Rkingaku);
+    SetText(q.ParamByName("tekiyou1"), line.tekiyou1, kDescriptionBytes);
+    SetText(q.ParamByName("tekiyou2"), line.tekiyou2, kDescriptionBytes);
+    q.ExecSQL();
+    if (q.RowsAffected() > 0) break;
+  }
   return true;
 }
 

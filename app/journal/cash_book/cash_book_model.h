@@ -171,6 +171,8 @@ class CashBookModel {
   std::map<std::pair<std::string, std::string>, Cp932String> sub_names_;
   std::optional<TCashTotals> totals_;
   kura::TKuraQuery query_;
+  // The write-back's two statements, prepared once for all rows.
+  kura::TKuraQuery update_, insert_;
 };
 
 }  // namespace app

@@ -13,8 +13,6 @@ inline constexpr char kLoadLines[] =
     "From denpyou1 Where FlgT=:FlgT and (Lcode=:Code1 or Rcode=:Code2) and hizuke>=:Start and hizuke<=:End "
     "Order By SNo, Sub_No";
 
-// The line a row writes, among the department's lines.
-inline constexpr char kFindLine[] = "Select SNo From denpyou1 Where SNo=:SNo and Sub_No=:Sub_No and FlgT=:FlgT";
 // A correction: the tax classes and the marks of the stored line stay.
 inline constexpr char kUpdateLine[] =
     "Update denpyou1 Set hizuke=:hizuke, Lcode=:Lcode, LHcode=:LHcode, Rcode=:Rcode, RHcode=:RHcode, "
