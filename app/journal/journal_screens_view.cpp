@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/journal/cash_book/cash_book_view.h"
 #include "app/journal/entry/budget_popup_view.h"
 #include "app/journal/entry/entry_view.h"
 #include "app/journal/learning/learning_box_view.h"
@@ -22,6 +23,11 @@ void RegisterJournalScreens(platform::QtModalScreens& screens, TProgram& program
   // The popup shows the account the voucher screen's state names.
   screens.Register(kBudgetPopupName, [&program, state](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<TInput_Work3>(program, state->BudgetPopup, owner);
+  });
+  screens.Register(kCashBookScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    auto screen = std::make_unique<Tinput4>(program, owner);
+    screen->setWindowState(Qt::WindowMaximized);
+    return screen;
   });
 }
 

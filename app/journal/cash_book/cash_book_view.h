@@ -1,0 +1,56 @@
+#pragma once
+// Tinput4, the cash and deposit book as a dialog: the header (department,
+// cash account, sub-account, period and the buttons), the grid of rows and
+// the bottom panel with the count and the totals. Everything it shows and
+// does goes through CashBookModel; the view only forwards and repaints.
+
+#include <QDialog>
+
+#include "app/journal/cash_book/cash_book_model.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+namespace app {
+
+class Tinput4 : public QDialog {
+ public:
+  Tinput4(TProgram& program, QWidget* owner = nullptr);
+  ~Tinput4() override;
+
+  CashBookModel& Model() { return model_; }
+  QTableWidget* DBGrid1() const { return grid_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Repaint();
+  void TakeCell(int row, int column);
+  void Print();
+  void ExcelOutput();
+
+  TProgram& program_;
+  CashBookModel model_;
+  bool shown_ = false;
+  bool repainting_ = false;
+  bool closing_ = false;
+  QComboBox* dept_ = nullptr;
+  QLineEdit* cash_code_ = nullptr;
+  QComboBox* cash_ = nullptr;
+  QLineEdit* sub_code_ = nullptr;
+  QComboBox* sub_ = nullptr;
+  QDateEdit* from_ = nullptr;
+  QDateEdit* to_ = nullptr;
+  QTableWidget* grid_ = nullptr;
+  QLineEdit* count_ = nullptr;
+  QLabel* totals_[4] = {};
+  QLabel* manual_ = nullptr;
+};
+
+}  // namespace app
