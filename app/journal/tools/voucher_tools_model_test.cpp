@@ -19,7 +19,7 @@ namespace {
 using testing::TBookLine;
 using Table = std::vector<std::vector<std::string>>;
 
-TBookLine L(int sno, int sub_no, const char* date, int dept, const char* debit, const char* credit,
+TBookLine ToolsLine(int sno, int sub_no, const char* date, int dept, const char* debit, const char* credit,
             testing::Yen amount, const char* text = "") {
   TBookLine line;
   line.SNo = sno;
@@ -69,14 +69,14 @@ class VoucherToolsTest : public testing::MastersFolderTest {
 // Department 3's voucher 30003 holds lines 1, 2 and 5; voucher 30002 has
 // lines on two dates; department 0 and 1 have one voucher each.
 std::vector<TBookLine> MixedJournal() {
-  return {L(30003, 1, "2024-04-05", 3, "50100", "10110", 10, "c1"),
-          L(30003, 2, "2024-04-05", 3, "50100", "10110", 20, "c2"),
-          L(30003, 5, "2024-04-05", 3, "50100", "10110", 50, "c5"),
-          L(30002, 1, "2024-05-01", 3, "50100", "10110", 200, "b1"),
-          L(30002, 2, "2024-05-09", 3, "50210", "10110", 300, "b2"),
-          L(30001, 1, "2024-06-01", 3, "10110", "40100", 1000, "a1"),
-          L(10007, 1, "2024-04-20", 1, "10110", "40200", 700, "d1"),
-          L(990009, 1, "2024-04-02", 0, "50220", "10110", 900, "e1")};
+  return {ToolsLine(30003, 1, "2024-04-05", 3, "50100", "10110", 10, "c1"),
+          ToolsLine(30003, 2, "2024-04-05", 3, "50100", "10110", 20, "c2"),
+          ToolsLine(30003, 5, "2024-04-05", 3, "50100", "10110", 50, "c5"),
+          ToolsLine(30002, 1, "2024-05-01", 3, "50100", "10110", 200, "b1"),
+          ToolsLine(30002, 2, "2024-05-09", 3, "50210", "10110", 300, "b2"),
+          ToolsLine(30001, 1, "2024-06-01", 3, "10110", "40100", 1000, "a1"),
+          ToolsLine(10007, 1, "2024-04-20", 1, "10110", "40200", 700, "d1"),
+          ToolsLine(990009, 1, "2024-04-02", 0, "50220", "10110", 900, "e1")};
 }
 
 TEST_F(VoucherToolsTest, RenumbersByDateKeepingEveryLine) {
@@ -121,7 +121,7 @@ TEST_F(VoucherToolsTest, RenumbersByDateKeepingEveryLine) {
 
 TEST_F(VoucherToolsTest, RenumberingRefusesWhatPerDepartmentNumbersCannotHoldBeforeAnyChange) {
   std::vector<TBookLine> outside = MixedJournal();
-  outside.push_back(L(250001, 1, "2024-04-03", 25, "50100", "10110", 5, "x"));
+  outside.push_back(ToolsLine(250001, 1, "2024-04-03", 25, "50100", "10110", 5, "x"));
   struct Case {
     const char* name;
     std::vector<TBookLine> journal;
@@ -152,8 +152,8 @@ TEST_F(VoucherToolsTest, RenumberingAsksAndNoChangesNothing) {
 
 TEST_F(VoucherToolsTest, RangeDeleteTakesEveryDepartmentWithinTheBounds) {
   std::vector<TBookLine> lines = MixedJournal();
-  lines.push_back(L(30005, 1, "2024-04-10", 2, "50100", "10110", 1));
-  lines.push_back(L(30006, 1, "2024-04-10", 3, "50100", "10110", 2));
+  lines.push_back(ToolsLine(30005, 1, "2024-04-10", 2, "50100", "10110", 1));
+  lines.push_back(ToolsLine(30006, 1, "2024-04-10", 3, "50100", "10110", 2));
   struct Case {
     const char* name;
     const char* from;
@@ -178,13 +178,13 @@ TEST_F(VoucherToolsTest, RangeDeleteTakesEveryDepartmentWithinTheBounds) {
 }
 
 TEST_F(VoucherToolsTest, SubAccountCodeDelete) {
-  TBookLine with_subs = L(1, 1, "2024-04-10", 1, "50100", "10110", 5);
+  TBookLine with_subs = ToolsLine(1, 1, "2024-04-10", 1, "50100", "10110", 5);
   with_subs.LHcode = "001";
   with_subs.RHcode = "002";
-  TBookLine other = L(2, 1, "2024-04-10", 1, "10110", "50100", 5);
+  TBookLine other = ToolsLine(2, 1, "2024-04-10", 1, "10110", "50100", 5);
   other.LHcode = "003";
   other.RHcode = "004";
-  TBookLine kept = L(3, 1, "2024-04-10", 1, "10120", "40100", 5);
+  TBookLine kept = ToolsLine(3, 1, "2024-04-10", 1, "10120", "40100", 5);
   kept.LHcode = "001";
   struct Case {
     const char* name;
@@ -240,27 +240,27 @@ TEST_F(VoucherToolsTest, BulkTaxClasses) {
     const char* highest;
     std::vector<std::string> classes;  // LflgS, RflgS after
   } cases[] = {
-      {"expense paid in cash", L(1, 1, "2024-05-01", 1, "50100", "10110", 5), TBulkTaxChoice::Set, "1", "8",
+      {"expense paid in cash", ToolsLine(1, 1, "2024-05-01", 1, "50100", "10110", 5), TBulkTaxChoice::Set, "1", "8",
        {"5", ""}},
-      {"cash side cleared", taxed(L(1, 1, "2024-05-01", 1, "50100", "10110", 5), {}, 3), TBulkTaxChoice::Set, "1",
+      {"cash side cleared", taxed(ToolsLine(1, 1, "2024-05-01", 1, "50100", "10110", 5), {}, 3), TBulkTaxChoice::Set, "1",
        "8", {"5", ""}},
-      {"two non-fund accounts clear both", taxed(L(1, 1, "2024-05-01", 1, "50100", "10200", 5), 5, 2),
+      {"two non-fund accounts clear both", taxed(ToolsLine(1, 1, "2024-05-01", 1, "50100", "10200", 5), 5, 2),
        TBulkTaxChoice::Set, "1", "8", {"", ""}},
       {"compound line: each side its own class",
-       compound(L(1, 1, "2024-05-01", 1, "50100", "40100", 0), 500, 300), TBulkTaxChoice::Set, "1", "8",
+       compound(ToolsLine(1, 1, "2024-05-01", 1, "50100", "40100", 0), 500, 300), TBulkTaxChoice::Set, "1", "8",
        {"5", "1"}},
-      {"class outside the bounds is kept", taxed(L(1, 1, "2024-05-01", 1, "10110", "40200", 5), {}, 4),
+      {"class outside the bounds is kept", taxed(ToolsLine(1, 1, "2024-05-01", 1, "10110", "40200", 5), {}, 4),
        TBulkTaxChoice::Set, "1", "8", {"", "4"}},
-      {"解除 within the bounds", taxed(L(1, 1, "2024-05-01", 1, "10110", "40100", 5), 7, 1),
+      {"解除 within the bounds", taxed(ToolsLine(1, 1, "2024-05-01", 1, "10110", "40100", 5), 7, 1),
        TBulkTaxChoice::Clear, "1", "1", {"", ""}},
       {"解除 outside the bounds keeps; the cash side follows the single-line rule",
-       taxed(L(1, 1, "2024-05-01", 1, "10110", "40100", 5), 7, 1), TBulkTaxChoice::Clear, "2", "8", {"", "1"}},
+       taxed(ToolsLine(1, 1, "2024-05-01", 1, "10110", "40100", 5), 7, 1), TBulkTaxChoice::Clear, "2", "8", {"", "1"}},
       {"解除 on a compound line keeps a class outside the bounds",
-       taxed(compound(L(1, 1, "2024-05-01", 1, "50100", "40100", 0), 500, 300), 5, 1), TBulkTaxChoice::Clear, "2",
+       taxed(compound(ToolsLine(1, 1, "2024-05-01", 1, "50100", "40100", 0), 500, 300), 5, 1), TBulkTaxChoice::Clear, "2",
        "8", {"", "1"}},
-      {"すべて解除", taxed(L(1, 1, "2024-05-01", 1, "10110", "40200", 5), 7, 9), TBulkTaxChoice::ClearAll, "",
+      {"すべて解除", taxed(ToolsLine(1, 1, "2024-05-01", 1, "10110", "40200", 5), 7, 9), TBulkTaxChoice::ClearAll, "",
        "", {"", ""}},
-      {"outside the period untouched", taxed(L(1, 1, "2025-03-31", 1, "10110", "40200", 5), 7, 9),
+      {"outside the period untouched", taxed(ToolsLine(1, 1, "2025-03-31", 1, "10110", "40200", 5), 7, 9),
        TBulkTaxChoice::ClearAll, "", "", {"7", "9"}},
   };
   for (const Case& c : cases) {
@@ -279,7 +279,7 @@ TEST_F(VoucherToolsTest, BulkTaxChangeTakesEveryMonth) {
                           "2024/10/15", "2024-11-15", "2024/12/15", "2025-01-15", "2025/02/15", "2025-03-15"};
   int n = 0;
   for (const char* m : months) {
-    TBookLine l = L(++n, 1, m, n % 3, "50100", "10110", n);
+    TBookLine l = ToolsLine(++n, 1, m, n % 3, "50100", "10110", n);
     l.LflgS = 1;
     l.RflgS = n % 2 ? 1 : 2;
     lines.push_back(l);
