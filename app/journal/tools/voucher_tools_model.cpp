@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/voucher_save_check.h"
+#include "app/journal/tools/entry_aids_rebuild.h"
 #include "app/journal/tools/renumbering.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
@@ -190,6 +192,54 @@ bool VoucherToolsModel::Button3Click(const Cp932String& from, const Cp932String&
     del.ParamByName("PM2").SetAsInteger(*high);
     del.ExecSQL();
   });
+  return true;
+}
+
+bool VoucherToolsModel::Button2Click() {
+  if (!Ask("学習箱の再構築を実行します。", false, false)) return false;
+  std::vector<TAidsLine> lines;
+  {
+    kura::TKuraQuery read;
+    Prepare(read, "AAA", "SELECT SNo, Sub_No, Lcode, Rcode, tekiyou1, FlgT FROM denpyou1 ORDER BY SNo, Sub_No");
+    read.Open();
+    for (read.First(); !read.Eof(); read.Next())
+      lines.push_back({Trimmed(*read.FieldByName("Lcode")), Trimmed(*read.FieldByName("Rcode")),
+                       Trimmed(*read.FieldByName("tekiyou1")), WholeField(*read.FieldByName("FlgT")).value_or(0)});
+    read.Close();
+  }
+  const TEntryAids aids = RebuildEntryAids(lines);
+  kura::TKuraQuery write;
+  auto run = [&](const std::string& sql, const std::function<void(kura::TKuraQuery&)>& bind) {
+    write.Close();
+    write.SetSQL(sql);
+    bind(write);
+    write.ExecSQL();
+  };
+  Prepare(write, "WWW", "");
+  for (const char* table : {"WKTBL0", "WKTBL1", "tekiyou"})
+    run(std::string("DELETE FROM ") + table, [](kura::TKuraQuery&) {});
+  for (std::size_t n = 0; n < aids.frequent.size(); ++n)
+    run("INSERT INTO WKTBL0 (renNo, code1) VALUES (:renNo, :code1)", [&](kura::TKuraQuery& q) {
+      q.ParamByName("renNo").SetAsInteger(static_cast<int>(n) + 1);
+      q.ParamByName("code1").SetAsString(Cp932String(aids.frequent[n]));
+    });
+  for (const TCounterAccount& c : aids.counters)
+    run("INSERT INTO WKTBL1 (code1, renNo, code2) VALUES (:code1, :renNo, :code2)", [&](kura::TKuraQuery& q) {
+      q.ParamByName("code1").SetAsString(Cp932String(c.code1));
+      q.ParamByName("renNo").SetAsInteger(c.renNo);
+      q.ParamByName("code2").SetAsString(Cp932String(c.code2));
+    });
+  const std::string insert_text =
+      J("INSERT INTO tekiyou (code1, code2, RenNo, 摘要名, BMNFlg) VALUES (:code1, :code2, :RenNo, :text, :BMNFlg)")
+          .bytes();
+  for (const TRebuiltText& t : aids.texts)
+    run(insert_text, [&](kura::TKuraQuery& q) {
+      q.ParamByName("code1").SetAsString(Cp932String(t.code1));
+      q.ParamByName("code2").SetAsString(Cp932String(t.code2));
+      q.ParamByName("RenNo").SetAsInteger(t.RenNo);
+      q.ParamByName("text").SetAsString(Cp932String(t.text));
+      q.ParamByName("BMNFlg").SetAsInteger(t.BMNFlg);
+    });
   return true;
 }
 

@@ -31,6 +31,8 @@ class VoucherToolsModel {
   bool Button1Click(int numbering);
   // 伝票削除の実行 over `from` to `to` (typed text), all departments.
   bool Button3Click(const Cp932String& from, const Cp932String& to);
+  // 学習箱の再編成: WKTBL0, WKTBL1 and tekiyou made again from the journal.
+  bool Button2Click();
   // 補助コードの削除 of the account `code` (the window stays open).
   bool Button7Click(const Cp932String& code);
   // 一括設定の実行 over the period, with the class bounds as typed.

@@ -211,6 +211,20 @@ TEST_F(VoucherToolsTest, SubAccountCodeDelete) {
   }
 }
 
+TEST_F(VoucherToolsTest, RebuildFillsTheEntryAidsFromTheJournal) {
+  testing::RunSql("WWW", "DELETE FROM tekiyou");
+  std::vector<TBookLine> lines = {ToolsLine(2, 1, "2024-04-10", 1, "50220", "10110", 5, "水道代／６月分"),
+                                  ToolsLine(1, 1, "2024-04-11", 2, "50100", "10110", 5, "")};
+  WriteJournal(lines);
+  boxes_.Answer(platform::mrYes);
+  EXPECT_TRUE(tools_.Button2Click());
+  EXPECT_EQ(Rows("WWW", "SELECT renNo, code1 FROM WKTBL0 ORDER BY renNo"), (Table{{"1", "50100"}, {"2", "50220"}}));
+  EXPECT_EQ(Rows("WWW", "SELECT code1, renNo, code2 FROM WKTBL1 ORDER BY code1"),
+            (Table{{"50100", "1", "10110"}, {"50220", "1", "10110"}}));
+  EXPECT_EQ(Rows("WWW", "SELECT code1, code2, RenNo, 摘要名, BMNFlg FROM tekiyou ORDER BY code1"),
+            (Table{{"50100", "10110", "1", "", "2"}, {"50220", "10110", "1", "水道代／", "1"}}));
+}
+
 TEST_F(VoucherToolsTest, AllDepartmentQuestionsSaySoUnderDepartmentPasswords) {
   WriteJournal(MixedJournal());
   Program().SetDeptPasswordMode(1);
