@@ -1,0 +1,547 @@
+// The voucher search. The statement is built from fixed fragments, every
+// typed value a parameter; the description is sought in the rows the
+// statement returns, byte for byte at character boundaries, so that "%",
+// "'" and '"' are sought as themselves.
+
+#include "app/journal/tools/voucher_search_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "app/core/text_helpers.h"
+#include "app/journal/entry/voucher_save_check.h"
+#include "app/program/data_module.h"
+#include "app/program/program.h"
+#include "app/tables/table_access.h"
+#include "engine/components/kura_database.h"
+#include "engine/components/kura_query.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
+#include "platform/os/clock.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal_result.h"
+
+namespace app {
+
+namespace voucher_search_parts {
+
+constexpr std::size_t kDescriptionBytes = 40;
+
+constexpr char kSearchHead[] =
+    "Select D.SNo, D.Sub_No, D.hizuke, D.Lcode, D.Rcode, D.LHcode, D.RHcode, D.Lkingaku, D.Rkingaku, "
+    "D.tekiyou1, D.tekiyou2, D.LflgS, D.RflgS, D.FlgT, D.FlgU, D.FlgV, D.FlgW, "
+    "K1.科目名 As Lkamokumei, K2.科目名 As Rkamokumei, "
+    "H1.補助科目名 As LHkamokumei, H2.補助科目名 As RHkamokumei, "
+    "B.code As BumonCD, B.Bumonmei, "
+    "K1.FlgD As LflgD, K2.FlgD As RflgD, K1.FlgF As LflgF, K2.FlgF As RflgF "
+    "From denpyou1 D "
+    "Left Join kamoku K1 On K1.code = D.Lcode "
+    "Left Join kamoku K2 On K2.code = D.Rcode "
+    "Left Join hojokamoku H1 On H1.kamoku_CD = D.Lcode And H1.hojo_CD = D.LHcode "
+    "Left Join hojokamoku H2 On H2.kamoku_CD = D.Rcode And H2.hojo_CD = D.RHcode "
+    "Left Join BUMON B On B.code = D.FlgT "
+    "Where D.hizuke >= :PM1 And D.hizuke <= :PM2";
+constexpr char kSearchTail[] = " Order By D.SNo, D.Sub_No";
+
+constexpr char kStoredLine[] =
+    "Select SNo, Sub_No, hizuke, Lcode, Rcode, LHcode, RHcode, Lkingaku, Rkingaku, tekiyou1, tekiyou2, "
+    "LflgS, RflgS, FlgT, FlgU, FlgV, FlgW From denpyou1 Where SNo = :SNo And Sub_No = :Sub_No";
+// Only the fields the grid edits are written back.
+constexpr char kWriteBack[] =
+    "Update denpyou1 Set FlgU = :FlgU, FlgV = :FlgV, Lkingaku = :Lkingaku, Rkingaku = :Rkingaku, "
+    "LflgS = :LflgS, RflgS = :RflgS, Lcode = :Lcode, Rcode = :Rcode, LHcode = :LHcode, RHcode = :RHcode, "
+    "tekiyou1 = :tekiyou1, tekiyou2 = :tekiyou2 Where SNo = :SNo And Sub_No = :Sub_No";
+
+Cp932String J(const char* utf8) { return Cp932String::FromUtf8(utf8); }
+
+void PrepareSearch(kura::TKuraQuery& q, const char* database) {
+  q.SetSessionName("BBB");
+  q.SetDatabaseName(database);
+}
+
+Cp932String FieldText(platform::TField& f) { return f.IsNull() ? Cp932String() : TrimSpaces(f.AsString(), "R"); }
+std::optional<int> FieldWhole(platform::TField& f) {
+  if (f.IsNull()) return std::nullopt;
+  return f.AsInteger();
+}
+std::optional<Yen> FieldYen(platform::TField& f) {
+  if (f.IsNull()) return std::nullopt;
+  return static_cast<Yen>(std::llround(f.AsFloat()));
+}
+
+VoucherLine ReadLine(kura::TKuraQuery& q) {
+  VoucherLine l;
+  l.SNo = q.FieldByName("SNo")->AsInteger();
+  l.Sub_No = q.FieldByName("Sub_No")->AsInteger();
+  l.hizuke = q.FieldByName("hizuke")->AsDateTime();
+  l.Lcode = FieldText(*q.FieldByName("Lcode"));
+  l.Rcode = FieldText(*q.FieldByName("Rcode"));
+  l.LHcode = FieldText(*q.FieldByName("LHcode"));
+  l.RHcode = FieldText(*q.FieldByName("RHcode"));
+  l.Lkingaku = FieldYen(*q.FieldByName("Lkingaku"));
+  l.Rkingaku = FieldYen(*q.FieldByName("Rkingaku"));
+  l.tekiyou1 = FieldText(*q.FieldByName("tekiyou1"));
+  l.tekiyou2 = FieldText(*q.FieldByName("tekiyou2"));
+  l.LflgS = FieldWhole(*q.FieldByName("LflgS"));
+  l.RflgS = FieldWhole(*q.FieldByName("RflgS"));
+  l.FlgT = FieldWhole(*q.FieldByName("FlgT")).value_or(0);
+  l.FlgU = FieldWhole(*q.FieldByName("FlgU"));
+  l.FlgV = FieldWhole(*q.FieldByName("FlgV"));
+  l.FlgW = FieldWhole(*q.FieldByName("FlgW")).value_or(0);
+  return l;
+}
+
+void BindText(platform::TParam& p, const Cp932String& text) { p.SetAsString(text); }  // empty binds as no value
+void BindWhole(platform::TParam& p, std::optional<long long> v) {
+  if (v)
+    p.SetAsLargeInt(*v);
+  else
+    p.SetAsString(Cp932String());
+}
+
+}  // namespace voucher_search_parts
+
+using namespace voucher_search_parts;
+
+Cp932String CutSearchDescription(const Cp932String& text) {
+  const std::string& b = text.bytes();
+  if (b.size() == kDescriptionBytes && platform::IsCp932CharBoundary(b, kDescriptionBytes - 1) &&
+      platform::IsCp932LeadByte(static_cast<unsigned char>(b[kDescriptionBytes - 1])))
+    return Cp932String(b.substr(0, kDescriptionBytes - 1));
+  return text;
+}
+
+bool Cp932Contains(const std::string& text, const std::string& part) {
+  if (part.empty()) return true;
+  for (std::size_t i = 0; i + part.size() <= text.size(); i += platform::IsCp932DoubleByteAt(text, i) ? 2 : 1)
+    if (text.compare(i, part.size(), part) == 0) return true;
+  return false;
+}
+
+bool SameStoredLine(const VoucherLine& a, const VoucherLine& b) {
+  return a.SNo == b.SNo && a.Sub_No == b.Sub_No && a.hizuke == b.hizuke && a.Lcode == b.Lcode &&
+         a.Rcode == b.Rcode && a.LHcode == b.LHcode && a.RHcode == b.RHcode && a.Lkingaku == b.Lkingaku &&
+         a.Rkingaku == b.Rkingaku && a.tekiyou1 == b.tekiyou1 && a.tekiyou2 == b.tekiyou2 && a.LflgS == b.LflgS &&
+         a.RflgS == b.RflgS && a.FlgT == b.FlgT && a.FlgU == b.FlgU && a.FlgV == b.FlgV && a.FlgW == b.FlgW;
+}
+
+VoucherSearchModel::VoucherSearchModel(TProgram& program, TEntryScreenState& state)
+    : program_(program), state_(state) {}
+
+void VoucherSearchModel::TabShow() {
+  if (!visited_) {
+    visited_ = true;
+    conditions_.from = program_.Settings().FiscalStart;
+    const platform::LocalDateTime today = platform::GetLocalTime();
+    platform::TDateTime date = 0;
+    if (platform::TryEncodeDate(today.Year, today.Month, today.Day, date)) conditions_.to = date;
+  }
+  // With department passwords the search keeps to the screen's department.
+  if (program_.Settings().DeptPasswordMode == 1) conditions_.all_departments = false;
+}
+
+void VoucherSearchModel::ComboBox2Change(int dept) {
+  if (program_.Settings().DeptPasswordMode == 1) return;
+  if (dept < 0 || dept >= kDeptCount) return;
+  if (program_.Department().DeptKinds[dept] >= 2) {
+    platform::ShowMessage(J("ここは[小計]であるので、選択できません。"));
+    return;
+  }
+  state_.VoucherDept = dept;
+  state_.VoucherDeptText = Cp932String(std::to_string(dept));
+}
+
+void VoucherSearchModel::RadioGroup6Click(int voucher_class) {
+  Settle();
+  conditions_.voucher_class = voucher_class;
+}
+
+void VoucherSearchModel::TabHide() { Settle(); }
+
+bool VoucherSearchModel::Button15Click() {
+  Settle();
+  const TSearchConditions& c = conditions_;
+  std::optional<long long> low, high;
+  if (!TrimSpaces(c.kinA).empty() && !(low = WholeNumberText(TrimSpaces(c.kinA)))) {
+    platform::ShowMessage(J("金額範囲は円単位の数字で入力してください。"));
+    return false;
+  }
+  if (!TrimSpaces(c.kinB).empty() && !(high = WholeNumberText(TrimSpaces(c.kinB)))) {
+    platform::ShowMessage(J("金額範囲は円単位の数字で入力してください。"));
+    return false;
+  }
+  const Cp932String lcode = TrimSpaces(c.Lcode), rcode = TrimSpaces(c.Rcode);
+  const Cp932String lsub = TrimSpaces(c.LHcode), rsub = TrimSpaces(c.RHcode);
+  std::string sql = Cp932String::FromUtf8(kSearchHead).bytes();
+  if (!lcode.empty() && !rcode.empty())
+    sql += lcode == rcode ? " And (D.Lcode = :LC Or D.Rcode = :LC2)" : " And D.Lcode = :LC And D.Rcode = :RC";
+  else if (!lcode.empty())
+    sql += " And D.Lcode = :LC";
+  else if (!rcode.empty())
+    sql += " And D.Rcode = :RC";
+  if (!lsub.empty() && !rsub.empty())
+    sql += lsub == rsub ? " And (D.LHcode = :LS Or D.RHcode = :LS2)" : " And D.LHcode = :LS And D.RHcode = :RS";
+  else if (!lsub.empty())
+    sql += " And D.LHcode = :LS";
+  else if (!rsub.empty())
+    sql += " And D.RHcode = :RS";
+  if (!c.all_departments) sql += " And D.FlgT = :FlgT";
+  if (low && high)
+    sql += " And ((D.Lkingaku >= :KA And D.Lkingaku <= :KB) Or (D.Rkingaku >= :KA2 And D.Rkingaku <= :KB2))";
+  else if (low)
+    sql += " And (D.Lkingaku >= :KA Or D.Rkingaku >= :KA2)";
+  else if (high)
+    sql += " And (D.Lkingaku <= :KB Or D.Rkingaku <= :KB2)";
+  if (c.voucher_class == 1) sql += " And D.FlgU = 1";
+  if (c.voucher_class == 2) sql += " And D.FlgV = 1";
+  sql += kSearchTail;
+
+  kura::TKuraQuery query;
+  PrepareSearch(query, "AAA");
+  query.SetSQL(sql);
+  auto bind = [&](const char* name, auto set) {
+    if (sql.find(std::string(":") + name + " ") != std::string::npos ||
+        sql.find(std::string(":") + name + ")") != std::string::npos)
+      set(query.ParamByName(name));
+  };
+  query.ParamByName("PM1").SetAsDate(c.from);
+  query.ParamByName("PM2").SetAsDate(c.to);
+  bind("LC", [&](platform::TParam& p) { p.SetAsString(lcode); });
+  bind("LC2", [&](platform::TParam& p) { p.SetAsString(lcode); });
+  bind("RC", [&](platform::TParam& p) { p.SetAsString(rcode); });
+  bind("LS", [&](platform::TParam& p) { p.SetAsString(lsub); });
+  bind("LS2", [&](platform::TParam& p) { p.SetAsString(lsub); });
+  bind("RS", [&](platform::TParam& p) { p.SetAsString(rsub); });
+  bind("FlgT", [&](platform::TParam& p) { p.SetAsInteger(state_.VoucherDept); });
+  bind("KA", [&](platform::TParam& p) { p.SetAsLargeInt(*low); });
+  bind("KA2", [&](platform::TParam& p) { p.SetAsLargeInt(*low); });
+  bind("KB", [&](platform::TParam& p) { p.SetAsLargeInt(*high); });
+  bind("KB2", [&](platform::TParam& p) { p.SetAsLargeInt(*high); });
+
+  const std::string part = TrimSpaces(c.tekiyo).bytes();
+  rows_.clear();
+  before_edit_.clear();
+  loaded_ = false;
+  try {
+    query.Open();
+    for (query.First(); !query.Eof(); query.Next()) {
+      TSearchRow row;
+      row.loaded = ReadLine(query);
+      if (!part.empty() && !Cp932Contains(row.loaded.tekiyou1.bytes(), part) &&
+          !Cp932Contains(row.loaded.tekiyou2.bytes(), part))
+        continue;
+      row.line = row.loaded;
+      row.line.tekiyou1 = CutSearchDescription(row.line.tekiyou1);
+      row.line.tekiyou2 = CutSearchDescription(row.line.tekiyou2);
+      row.Lkamokumei = RemoveSpaces(FieldText(*query.FieldByName("Lkamokumei")));
+      row.Rkamokumei = RemoveSpaces(FieldText(*query.FieldByName("Rkamokumei")));
+      row.LHkamokumei = RemoveSpaces(FieldText(*query.FieldByName("LHkamokumei")));
+      row.RHkamokumei = RemoveSpaces(FieldText(*query.FieldByName("RHkamokumei")));
+      rows_.push_back(std::move(row));
+    }
+    query.Close();
+    if (c.order == 1)
+      std::stable_sort(rows_.begin(), rows_.end(), [](const TSearchRow& a, const TSearchRow& b) {
+        return a.line.hizuke < b.line.hizuke;
+      });
+    FillResultTable();
+  } catch (const std::exception& error) {
+    platform::ShowMessage(Cp932String(error.what()));
+    Totals();
+    return false;
+  }
+  before_edit_ = rows_;
+  loaded_ = true;
+  Totals();
+  return true;
+}
+
+void VoucherSearchModel::FillResultTable() {
+  kura::TKuraQuery empty;
+  PrepareSearch(empty, "WWW");
+  empty.SetSQL("Delete From wdenpyo");
+  empty.ExecSQL();
+  kura::TKuraTable table;
+  PointTable(table, "WWW", "wdenpyo");
+  table.Open();
+  auto text = [&](const char* name, const Cp932String& v) {
+    if (v.empty())
+      table.FieldByName(name)->Clear();
+    else
+      table.FieldByName(name)->SetAsString(v);
+  };
+  auto whole = [&](const char* name, std::optional<long long> v) {
+    if (v)
+      table.FieldByName(name)->SetAsLargeInt(*v);
+    else
+      table.FieldByName(name)->Clear();
+  };
+  for (const TSearchRow& r : rows_) {
+    const VoucherLine& l = r.line;
+    table.Append();
+    table.FieldByName("SNo")->SetAsInteger(l.SNo);
+    table.FieldByName("Sub_No")->SetAsInteger(l.Sub_No);
+    table.FieldByName("hizuke")->SetAsDateTime(l.hizuke);
+    text("Lcode", l.Lcode);
+    text("Rcode", l.Rcode);
+    text("LHcode", l.LHcode);
+    text("RHcode", l.RHcode);
+    whole("Lkingaku", l.Lkingaku);
+    whole("Rkingaku", l.Rkingaku);
+    text("tekiyou1", l.tekiyou1);
+    text("tekiyou2", l.tekiyou2);
+    whole("LflgS", l.LflgS);
+    whole("RflgS", l.RflgS);
+    whole("FlgT", l.FlgT);
+    whole("FlgU", l.FlgU);
+    whole("FlgV", l.FlgV);
+    whole("FlgW", l.FlgW);
+    text("Lkamokumei", r.Lkamokumei);
+    text("Rkamokumei", r.Rkamokumei);
+    text("LHkamokumei", r.LHkamokumei);
+    text("RHkamokumei", r.RHkamokumei);
+    table.FieldByName("chkmdy")->SetAsBoolean(r.chkmdy);
+    table.Post();
+  }
+  table.Close();
+}
+
+void VoucherSearchModel::Totals() {
+  debit_total_ = credit_total_ = 0;
+  for (const TSearchRow& r : rows_) {
+    debit_total_ += r.line.Lkingaku.value_or(0);
+    credit_total_ += r.line.Rkingaku.value_or(0);
+  }
+}
+
+bool VoucherSearchModel::CompoundRow(int row) const {
+  // Judged on the row as posted: a debit amount being typed does not make a
+  // single-line entry compound.
+  if (row < 0 || row >= Count()) return false;
+  const VoucherLine& l = row < static_cast<int>(before_edit_.size()) ? before_edit_[row].line : rows_[row].line;
+  return l.Lkingaku != l.Rkingaku;
+}
+
+bool VoucherSearchModel::SetCell(int row, TSearchColumn column, const Cp932String& typed) {
+  if (!loaded_ || row < 0 || row >= Count() || CompoundRow(row)) return false;
+  VoucherLine& l = rows_[row].line;
+  const Cp932String text = TrimSpaces(typed);
+  auto whole = [&](std::optional<int>& field, int lowest, int highest) {
+    if (text.empty()) {
+      field.reset();
+      return true;
+    }
+    const auto v = WholeNumberText(text);
+    if (!v || *v < lowest || *v > highest) return false;
+    field = static_cast<int>(*v);
+    return true;
+  };
+  auto code = [&](Cp932String& field, std::size_t bytes) {
+    if (text.bytes().size() > bytes) return false;
+    field = text;
+    return true;
+  };
+  bool ok = true;
+  switch (column) {
+    case TSearchColumn::FlgU: ok = whole(l.FlgU, 0, 1); break;
+    case TSearchColumn::FlgV: ok = whole(l.FlgV, 0, 1); break;
+    case TSearchColumn::LflgS: ok = whole(l.LflgS, 0, 20); break;
+    case TSearchColumn::RflgS: ok = whole(l.RflgS, 0, 20); break;
+    case TSearchColumn::Lkingaku: {
+      if (text.empty()) {
+        l.Lkingaku.reset();
+        break;
+      }
+      const auto v = WholeNumberText(text);
+      ok = v.has_value();
+      if (ok) l.Lkingaku = *v;
+      break;
+    }
+    case TSearchColumn::Lcode: ok = code(l.Lcode, 5); break;
+    case TSearchColumn::Rcode: ok = code(l.Rcode, 5); break;
+    case TSearchColumn::LHcode: ok = code(l.LHcode, 3); break;
+    case TSearchColumn::RHcode: ok = code(l.RHcode, 3); break;
+    case TSearchColumn::tekiyou1: l.tekiyou1 = Cp932String(platform::Cp932Cut(typed.bytes(), kDescriptionBytes)); break;
+    case TSearchColumn::tekiyou2: l.tekiyou2 = Cp932String(platform::Cp932Cut(typed.bytes(), kDescriptionBytes)); break;
+  }
+  return ok;
+}
+
+std::optional<Cp932String> VoucherSearchModel::WorkAccountName(const Cp932String& code) {
+  kura::TKuraQuery q;
+  PrepareSearch(q, "WWW");
+  q.SetSQL(Cp932String::FromUtf8("Select 科目名 From kamoku Where code = :code").bytes());
+  q.ParamByName("code").SetAsString(code);
+  q.Open();
+  std::optional<Cp932String> name;
+  if (!q.Eof()) name = RemoveSpaces(FieldText(*q.Fields()[0]));
+  q.Close();
+  return name;
+}
+
+std::optional<Cp932String> VoucherSearchModel::WorkSubAccountName(const Cp932String& code, const Cp932String& sub) {
+  kura::TKuraQuery q;
+  PrepareSearch(q, "WWW");
+  q.SetSQL(Cp932String::FromUtf8("Select 補助科目名 From hojokamoku Where kamoku_CD = :code And hojo_CD = :sub").bytes());
+  q.ParamByName("code").SetAsString(code);
+  q.ParamByName("sub").SetAsString(sub);
+  q.Open();
+  std::optional<Cp932String> name;
+  if (!q.Eof()) name = RemoveSpaces(FieldText(*q.Fields()[0]));
+  q.Close();
+  return name;
+}
+
+bool VoucherSearchModel::PostRow(int row) {
+  if (!loaded_ || row < 0 || row >= Count()) return false;
+  TSearchRow& r = rows_[row];
+  const TSearchRow& before = before_edit_[row];
+  if (SameStoredLine(r.line, before.line)) return true;  // nothing changed
+  // A changed code must name an account (and sub-account) of the chart;
+  // otherwise the row's changes are dropped, as the grid did.
+  auto cancel = [&] {
+    r = before;
+    return false;
+  };
+  if (r.line.Lcode != before.line.Lcode) {
+    auto name = r.line.Lcode.empty() ? std::optional<Cp932String>(Cp932String()) : WorkAccountName(r.line.Lcode);
+    if (!name) return cancel();
+    r.Lkamokumei = *name;
+  }
+  if (r.line.Rcode != before.line.Rcode) {
+    auto name = r.line.Rcode.empty() ? std::optional<Cp932String>(Cp932String()) : WorkAccountName(r.line.Rcode);
+    if (!name) return cancel();
+    r.Rkamokumei = *name;
+  }
+  if (r.line.LHcode != before.line.LHcode) {
+    auto name = r.line.LHcode.empty() ? std::optional<Cp932String>(Cp932String())
+                                      : WorkSubAccountName(r.line.Lcode, r.line.LHcode);
+    if (!name) return cancel();
+    r.LHkamokumei = *name;
+  }
+  if (r.line.RHcode != before.line.RHcode) {
+    auto name = r.line.RHcode.empty() ? std::optional<Cp932String>(Cp932String())
+                                      : WorkSubAccountName(r.line.Rcode, r.line.RHcode);
+    if (!name) return cancel();
+    r.RHkamokumei = *name;
+  }
+  // A single-line entry keeps both sides equal.
+  r.line.Rkingaku = r.line.Lkingaku;
+  r.chkmdy = true;
+  r.changed = true;
+  before_edit_[row] = r;
+  pending_ = true;
+  Totals();
+  return true;
+}
+
+void VoucherSearchModel::Button10Click() {
+  if (!pending_) return;
+  if (platform::MessageDlg(J("変更したデータを保存しますか。"), platform::TMsgDlgType::mtWarning,
+                           platform::mbYesNo) != platform::mrYes)
+    return;
+  WriteBack();
+}
+
+void VoucherSearchModel::Settle() {
+  if (!pending_) return;
+  if (platform::MessageDlg(J("変更したデータを保存しますか。"), platform::TMsgDlgType::mtWarning,
+                           platform::mbYesNo) == platform::mrYes)
+    WriteBack();
+  else
+    Discard();
+}
+
+void VoucherSearchModel::Discard() {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (!rows_[i].changed) continue;
+    TSearchRow& r = rows_[i];
+    r.line = r.loaded;
+    r.line.tekiyou1 = CutSearchDescription(r.line.tekiyou1);
+    r.line.tekiyou2 = CutSearchDescription(r.line.tekiyou2);
+    r.changed = false;
+    r.chkmdy = false;
+    before_edit_[i] = r;
+  }
+  pending_ = false;
+  Totals();
+  platform::ShowMessage(J("変更したデータは保存せずに取り消しました。"));
+}
+
+void VoucherSearchModel::WriteBack() {
+  std::vector<std::string> skipped;
+  std::vector<std::size_t> written;
+  kura::TKuraDatabase& database = *program_.DM().KuraDatabase1;
+  try {
+    database.StartTransaction();
+    kura::TKuraQuery read, write;
+    PrepareSearch(read, "AAA");
+    PrepareSearch(write, "AAA");
+    read.SetSQL(kStoredLine);
+    write.SetSQL(kWriteBack);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      TSearchRow& r = rows_[i];
+      if (!r.changed) continue;
+      read.Close();
+      read.ParamByName("SNo").SetAsInteger(r.line.SNo);
+      read.ParamByName("Sub_No").SetAsInteger(r.line.Sub_No);
+      read.Open();
+      const bool unchanged = !read.Eof() && SameStoredLine(ReadLine(read), r.loaded);
+      read.Close();
+      if (!unchanged) {
+        skipped.push_back(std::to_string(r.line.SNo) + "-" + std::to_string(r.line.Sub_No));
+        continue;
+      }
+      const VoucherLine& l = r.line;
+      write.Close();
+      BindWhole(write.ParamByName("FlgU"), l.FlgU);
+      BindWhole(write.ParamByName("FlgV"), l.FlgV);
+      BindWhole(write.ParamByName("Lkingaku"), l.Lkingaku);
+      BindWhole(write.ParamByName("Rkingaku"), l.Rkingaku);
+      BindWhole(write.ParamByName("LflgS"), l.LflgS);
+      BindWhole(write.ParamByName("RflgS"), l.RflgS);
+      BindText(write.ParamByName("Lcode"), l.Lcode);
+      BindText(write.ParamByName("Rcode"), l.Rcode);
+      BindText(write.ParamByName("LHcode"), l.LHcode);
+      BindText(write.ParamByName("RHcode"), l.RHcode);
+      BindText(write.ParamByName("tekiyou1"), l.tekiyou1);
+      BindText(write.ParamByName("tekiyou2"), l.tekiyou2);
+      write.ParamByName("SNo").SetAsInteger(l.SNo);
+      write.ParamByName("Sub_No").SetAsInteger(l.Sub_No);
+      write.ExecSQL();
+      written.push_back(i);
+    }
+    database.Commit();
+  } catch (const std::exception& error) {
+    if (database.InTransaction()) database.Rollback();
+    platform::ShowMessage(Cp932String(error.what()));
+    return;  // nothing written: the corrections stay pending
+  }
+  for (std::size_t i : written) {
+    rows_[i].loaded = rows_[i].line;
+    rows_[i].changed = false;
+  }
+  pending_ = false;
+  for (TSearchRow& r : rows_) r.changed = false;
+  if (!skipped.empty()) {
+    std::string list;
+    for (const std::string& s : skipped) list += (list.empty() ? "" : "、") + s;
+    platform::ShowMessage(Cp932String::FromUtf8("次の行は検索の後に他で変更または削除されたため、保存しませんでした: " + list));
+  }
+}
+
+void VoucherSearchModel::CellClick(int row) {
+  if (row < 0 || row >= Count()) return;
+  program_.SetOpenVoucherNo(Cp932String(std::to_string(rows_[row].line.SNo)));
+  if (DepartmentBox) DepartmentBox(rows_[row].line.FlgT);
+}
+
+void VoucherSearchModel::CellDoubleClick(int row) {
+  if (row < 0 || row >= Count()) return;
+  Settle();
+  CellClick(row);
+  if (OpenEntryTab) OpenEntryTab();
+}
+
+}  // namespace app
