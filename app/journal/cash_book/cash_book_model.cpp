@@ -375,16 +375,51 @@ bool CashBookModel::RenumberIfTaken(TCashRow& row) {
   return false;
 }
 
-bool CashBookModel::WriteRow(TCashRow& row) {
+// A line added to an existing voucher whose number another writer took in
+// the meantime goes to the voucher's next free line instead of overwriting
+// theirs.
+bool CashBookModel::MoveToFreeLineIfTaken(TCashRow& row) {
+  Prepare(query_, cash_book_sql::kVoucherLines);
+  query_.ParamByName("PM1").SetAsInteger(row.SNo);
+  query_.Open();
+  bool taken = false;
+  int highest = 0;
+  for (; !query_.Eof(); query_.Next()) {
+    const int sub_no = FieldInt(*query_.FieldByName("Sub_No"));
+    taken = taken || sub_no == row.Sub_No;
+    highest = std::max(highest, sub_no);
+  }
+  query_.Close();
+  if (!taken) return true;
+  const std::string voucher = std::to_string(row.SNo);
+  if (highest >= kVoucherLineCount) {
+    platform::MessageDlg(Text(voucher + "-" + std::to_string(row.Sub_No) +
+                              "は他で使われ、空いている枝番号がありませんので、書き込めません。"),
+                         platform::TMsgDlgType::mtWarning, platform::mbOK);
+    return false;
+  }
+  const int shown = row.Sub_No;
+  row.Sub_No = highest + 1;
+  platform::ShowMessage(Text(voucher + "-" + std::to_string(shown) + "は他で使われましたので、" + voucher + "-" +
+                             std::to_string(row.Sub_No) + "で書き込みました。"));
+  return true;
+}
+
+bool CashBookModel::WriteRow(TCashRow& row, bool stored) {
   if (row.NewVoucher) {
     if (!RenumberIfTaken(row)) return false;
     for (TCashRow& other : rows_)
       if (other.SNo == row.SNo) other.NewVoucher = false;
+  } else if (!stored && !MoveToFreeLineIfTaken(row)) {
+    return false;
   }
   VoucherLine line;
   ::app::WriteRow(row, line);
-  // A correction first; a line the journal does not hold yet is added.
-  for (kura::TKuraQuery* query : {&update_, &insert_}) {
+  // A stored line is corrected, or added again when another writer deleted
+  // it; a new line is only ever added.
+  const std::vector<kura::TKuraQuery*> queries =
+      stored ? std::vector<kura::TKuraQuery*>{&update_, &insert_} : std::vector<kura::TKuraQuery*>{&insert_};
+  for (kura::TKuraQuery* query : queries) {
     kura::TKuraQuery& q = *query;
     q.ParamByName("SNo").SetAsInteger(line.SNo);
     q.ParamByName("Sub_No").SetAsInteger(line.Sub_No);
@@ -431,7 +466,7 @@ bool CashBookModel::WriteRows() {
     }
     bool written = false;
     try {
-      written = WriteRow(row);
+      written = WriteRow(row, stored != stored_.end());
     } catch (const std::exception&) {
       // The rows before stay written; this one and the rest are not, and the
       // caller stops as for an incomplete row.

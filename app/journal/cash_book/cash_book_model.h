@@ -143,8 +143,10 @@ class CashBookModel {
   void RebuildVisible();
   bool HeaderChange(const std::function<void()>& apply);
   void ChooseFirstSubAccount();
-  bool WriteRow(TCashRow& row);
+  // `stored`: the journal held this line when it was loaded or last written.
+  bool WriteRow(TCashRow& row, bool stored);
   bool RenumberIfTaken(TCashRow& row);
+  bool MoveToFreeLineIfTaken(TCashRow& row);
   std::optional<int> NextNumber();
   bool FillCreatedRow(TCashRow& row, int voucher, int line);
   void SubAccountStep(TCashRow& row, int& column);

@@ -341,6 +341,23 @@ TEST_F(CashBookTest, NewVoucherNumberTakenMeanwhile) {
   EXPECT_EQ(model_.Row(model_.Current()).SNo, 30008);
 }
 
+TEST_F(CashBookTest, AddedLineTakenMeanwhileGoesToTheNextFreeLine) {
+  Open();
+  model_.SetCurrent(Find(30003, 1));
+  model_.Button5Click();
+  TCashRow& row = model_.EditRow(model_.Current());
+  ASSERT_EQ(row.Sub_No, 6);
+  row.BCode = BookText("40100");
+  row.Ikingaku = 300;
+  // Another writer adds line 6 to the same voucher first.
+  RunSql("AAA", "Insert Into denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) "
+                "Values (30003, 6, '2024-05-01', '50100', '10110', 77, 77, 3)");
+  ASSERT_TRUE(model_.WriteRows());
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"30003-6は他で使われましたので、30003-7で書き込みました。"});
+  EXPECT_EQ(Rows("AAA", "Select Sub_No, Lkingaku, Rkingaku From denpyou1 Where SNo=30003 and Sub_No>=6 Order By Sub_No"),
+            (TRows{{"6", "77", "77"}, {"7", "300", "300"}}));
+}
+
 TEST_F(CashBookTest, EnterFlow) {
   struct Case {
     const char* name;
@@ -387,15 +404,16 @@ TEST_F(CashBookTest, EmptyCounterOpensThePickerAtTheLastCode) {
 
 TEST_F(CashBookTest, AWriteThatFailsStopsLikeAnIncompleteRow) {
   Open();
-  // Line 10001-1 is department 1's: storing a department 3 line under its
-  // key fails in the journal.
-  model_.EditRow(Find(30003, 1)).SNo = 10001;
+  // Another writer moved line 30003-1 to department 1 meanwhile: storing
+  // this department's line under its key fails in the journal.
+  RunSql("AAA", "Update denpyou1 Set FlgT=1, Lkingaku=999 Where SNo=30003 and Sub_No=1");
+  model_.EditRow(Find(30003, 1)).Ikingaku = 6000;
   model_.EditRow(Find(30004, 1)).Okingaku = 1;
   EXPECT_FALSE(model_.WriteRows());
   EXPECT_EQ(model_.State().RowIncomplete, 1);
-  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"10001-1は書き込めませんでした。"});
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"30003-1は書き込めませんでした。"});
   // Department 1's line stays, and the rows after the failure are not written.
-  EXPECT_EQ(Rows("AAA", "Select FlgT, Lkingaku From denpyou1 Where SNo=10001"), (TRows{{"1", "999"}}));
+  EXPECT_EQ(Rows("AAA", "Select FlgT, Lkingaku From denpyou1 Where SNo=30003 and Sub_No=1"), (TRows{{"1", "999"}}));
   EXPECT_EQ(Value("AAA", "Select Lkingaku From denpyou1 Where SNo=30004"), "8000");
 }
 
