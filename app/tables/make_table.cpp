@@ -98,6 +98,10 @@ void TMakeTable::MakeDataTables() {
   });
   Step(prefix, "Head", [] { RecoverInterruptedMigration(kData, "Head", "Head$"); });
   Step(prefix, "kamoku2", [] { RecoverInterruptedMigration(kData, "kamoku2", "kamoku2$$"); });
+  // The voucher renumbering puts its complete copy in the journal's place by
+  // deleting the journal and renaming the copy: a kill between the two
+  // leaves the journal under the copy's name.
+  Step(prefix, "denpyou1", [] { RecoverInterruptedMigration(kData, "denpyou1", "WTBL7"); });
   // `Regist2` comes with the script, but its absence alone does not run it.
   kura::TKuraTable* const expected[] = {dm.kamokuTB,     dm.kamoku2TB,     dm.MkamokuTB,
                                         dm.Mkamoku2TB,   dm.hojokamokuTB,  dm.MhojokamokuTB,

@@ -415,6 +415,27 @@ TEST_F(MakeTableTest, AStartKilledWhileMovingATableLosesNoRowAtTheNext) {
   }
 }
 
+TEST_F(MakeTableTest, AJournalLeftUnderTheRenumberingCopysNameIsTheJournalAtTheNextStart) {
+  MakeAll();
+  const std::vector<Row> journal_rows = {{{"SNo", "1"}, {"Sub_No", "1"}, {"Lcode", "1000"}, {"Lkingaku", "5000"}},
+                                         {{"SNo", "2"}, {"Sub_No", "1"}, {"Lcode", "2000"}, {"Lkingaku", "700"}}};
+  AddRows("AAA", "denpyou1", journal_rows);
+  // Killed after the journal was deleted and before the copy took its name.
+  kura::TKuraTable journal;
+  journal.SetSessionName("BBB");
+  journal.SetDatabaseName("AAA");
+  journal.SetTableName("denpyou1");
+  journal.RenameTable("WTBL7");
+
+  MakeAll();
+  ExpectRows("AAA", "denpyou1", journal_rows);
+  kura::TKuraTable copy;
+  copy.SetSessionName("BBB");
+  copy.SetDatabaseName("AAA");
+  copy.SetTableName("WTBL7");
+  EXPECT_FALSE(copy.Exists());
+}
+
 TEST_F(MakeTableTest, TheTaxClassesAreSeededOnlyIntoAnEmptyTable) {
   TMakeTable(*program_).MakeDataTables();
   const Row like = {{"zeiID", ""}, {"zeimei", ""}, {"zeiritu", ""}, {"kubun", ""}, {"P1", ""},
