@@ -5,6 +5,8 @@
 #include "app/journal/entry/budget_popup_view.h"
 #include "app/journal/entry/entry_view.h"
 #include "app/journal/learning/learning_box_view.h"
+#include "app/journal/learning/template_view.h"
+#include "app/program/program.h"
 #include "platform/ui/qt_modal_screens.h"
 
 namespace app {
@@ -22,6 +24,12 @@ void RegisterJournalScreens(platform::QtModalScreens& screens, TProgram& program
   // The popup shows the account the voucher screen's state names.
   screens.Register(kBudgetPopupName, [&program, state](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<TInput_Work3>(program, state->BudgetPopup, owner);
+  });
+  // The template dialog keeps its choices for the whole run and reads and
+  // writes the voucher screen's lines.
+  auto templates = std::make_shared<TemplateModel>(program, *state);
+  screens.Register(kTemplateScreen, [&program, templates](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TShiwakeMem3>(*templates, program.VoucherModes().EntryMode == 1, owner);
   });
 }
 
