@@ -15,7 +15,7 @@ namespace app {
 
 namespace {
 
-Cp932String Text(const char* utf8) { return Cp932String::FromUtf8(utf8); }
+Cp932String CommandText(const char* utf8) { return Cp932String::FromUtf8(utf8); }
 
 // Anything typed on a line: a line holding only a description or an amount
 // is still a line the user wrote.
@@ -39,7 +39,7 @@ TDenpyou3 BlankLike(const TDenpyou3& model) {
 }  // namespace
 
 void EntryScreenModel::BitBtn_cpyClick() {
-  if (platform::MessageDlg(Text("この伝票を新規データとして複写します。"), platform::TMsgDlgType::mtInformation,
+  if (platform::MessageDlg(CommandText("この伝票を新規データとして複写します。"), platform::TMsgDlgType::mtInformation,
                            platform::mbYesNo) != platform::mrYes)
     return;
   ReadVoucherList();
@@ -58,7 +58,7 @@ void EntryScreenModel::BitBtn_cpyClick() {
 }
 
 void EntryScreenModel::BitBtn7Click() {
-  if (platform::MessageDlg(Text("画面の仕訳を削除します。\n削除してもよろしいですか。"),
+  if (platform::MessageDlg(CommandText("画面の仕訳を削除します。\n削除してもよろしいですか。"),
                            platform::TMsgDlgType::mtWarning, platform::mbYesNo) != platform::mrYes)
     return;
   const int remembered = cursor_;
@@ -106,7 +106,7 @@ std::optional<int> EntryScreenModel::BitBtn3Click(int line) {
   // Inserting pushes line 20 off the voucher: refused while it holds
   // anything, so that nothing typed is lost unseen.
   if (line == kVoucherLineCount - 1 || LineHoldsAnything(lines[kVoucherLineCount - 1])) {
-    platform::ShowMessage(Text("これ以上の挿入は出来ません。"));
+    platform::ShowMessage(CommandText("これ以上の挿入は出来ません。"));
     Changed();
     return std::nullopt;
   }

@@ -38,11 +38,11 @@ constexpr char kInsertLine[] =
     ":Lcode, :Rcode, :LHcode, :RHcode, :Lkingaku, :Rkingaku, :tekiyou1, :tekiyou2, :LflgS, :RflgS, :FlgT, :FlgU, "
     ":FlgV, :FlgW, :Lkamoku, :Rkamoku, :LHkamoku, :RHkamoku, :Bumonmei)";
 
-Cp932String Text(const char* utf8) { return Cp932String::FromUtf8(utf8); }
+Cp932String TemplateText(const char* utf8) { return Cp932String::FromUtf8(utf8); }
 
-Cp932String FieldText(platform::TField& field) { return field.IsNull() ? Cp932String() : field.AsString(); }
+Cp932String TemplateFieldText(platform::TField& field) { return field.IsNull() ? Cp932String() : field.AsString(); }
 
-std::optional<long long> Whole(const Cp932String& text) {
+std::optional<long long> TemplateWhole(const Cp932String& text) {
   const std::string& bytes = text.bytes();
   if (bytes.empty() || bytes.size() > 15) return std::nullopt;
   std::size_t start = bytes[0] == '-' ? 1 : 0;
@@ -52,7 +52,7 @@ std::optional<long long> Whole(const Cp932String& text) {
   return std::stoll(bytes);
 }
 
-void SetText(platform::TParam& param, const Cp932String& text) {
+void TemplateSetText(platform::TParam& param, const Cp932String& text) {
   if (text.empty()) {
     param.DataType = platform::ftString;
     param.Clear();
@@ -61,8 +61,8 @@ void SetText(platform::TParam& param, const Cp932String& text) {
   }
 }
 
-void SetNumber(platform::TParam& param, const Cp932String& text, bool money) {
-  if (auto value = Whole(text)) {
+void TemplateSetNumber(platform::TParam& param, const Cp932String& text, bool money) {
+  if (auto value = TemplateWhole(text)) {
     if (money)
       param.SetAsFloat(static_cast<double>(*value));
     else
@@ -73,7 +73,7 @@ void SetNumber(platform::TParam& param, const Cp932String& text, bool money) {
   }
 }
 
-Cp932String NumberText(platform::TField& field) {
+Cp932String TemplateNumberText(platform::TField& field) {
   return field.IsNull() ? Cp932String() : Cp932String(std::to_string(std::llround(field.AsFloat())));
 }
 
@@ -91,7 +91,7 @@ void TemplateModel::FormActivate(bool selection) {
     query_.Close();
     query_.SetSQL(kInsertHead);
     query_.ParamByName("ID").SetAsInteger(1);
-    query_.ParamByName("Name").SetAsString(Text("一時記憶"));
+    query_.ParamByName("Name").SetAsString(TemplateText("一時記憶"));
     query_.ExecSQL();
   }
   if (!TableExists("WWW", "DMem")) RunScript("WWW", Cp932String(kCreateLines));
@@ -117,7 +117,7 @@ void TemplateModel::ReadHeads() {
   }
   query_.Open();
   for (query_.First(); !query_.Eof(); query_.Next())
-    heads_.push_back({query_.FieldByName("ID")->AsInteger(), FieldText(*query_.FieldByName("Name"))});
+    heads_.push_back({query_.FieldByName("ID")->AsInteger(), TemplateFieldText(*query_.FieldByName("Name"))});
   query_.Close();
 }
 
@@ -131,7 +131,7 @@ bool TemplateModel::AppendHead(int id, const Cp932String& name) {
     query_.Close();
     query_.SetSQL(kInsertHead);
     query_.ParamByName("ID").SetAsInteger(id);
-    SetText(query_.ParamByName("Name"), name);
+    TemplateSetText(query_.ParamByName("Name"), name);
     query_.ExecSQL();
   } catch (const std::exception& error) {
     platform::ShowMessage(Cp932String(error.what()));
@@ -149,7 +149,7 @@ void TemplateModel::RenameHead(const Cp932String& name) {
   if (current_ < 0) return;
   query_.Close();
   query_.SetSQL(kRenameHead);
-  SetText(query_.ParamByName("Name"), name);
+  TemplateSetText(query_.ParamByName("Name"), name);
   query_.ParamByName("ID").SetAsInteger(CurrentID());
   query_.ExecSQL();
   heads_[current_].Name = name;
@@ -189,12 +189,12 @@ void TemplateModel::RegisterClick() {
                               std::pair("Lkamoku", &line.Lkamoku), std::pair("Rkamoku", &line.Rkamoku),
                               std::pair("LHkamoku", &line.LHkamoku), std::pair("RHkamoku", &line.RHkamoku),
                               std::pair("Bumonmei", &line.Bumonmei)})
-      SetText(query_.ParamByName(name), *text);
-    SetNumber(query_.ParamByName("Lkingaku"), line.Lkingaku, true);
-    SetNumber(query_.ParamByName("Rkingaku"), line.Rkingaku, true);
-    SetNumber(query_.ParamByName("LflgS"), line.LflgS, false);
-    SetNumber(query_.ParamByName("RflgS"), line.RflgS, false);
-    SetNumber(query_.ParamByName("FlgT"), line.flgT, false);
+      TemplateSetText(query_.ParamByName(name), *text);
+    TemplateSetNumber(query_.ParamByName("Lkingaku"), line.Lkingaku, true);
+    TemplateSetNumber(query_.ParamByName("Rkingaku"), line.Rkingaku, true);
+    TemplateSetNumber(query_.ParamByName("LflgS"), line.LflgS, false);
+    TemplateSetNumber(query_.ParamByName("RflgS"), line.RflgS, false);
+    TemplateSetNumber(query_.ParamByName("FlgT"), line.flgT, false);
     query_.ParamByName("FlgU").SetAsInteger(line.flgU);
     query_.ParamByName("FlgV").SetAsInteger(line.flgV);
     query_.ParamByName("FlgW").SetAsInteger(line.flgW);
@@ -212,24 +212,24 @@ void TemplateModel::SelectClick() {
   for (query_.First(); !query_.Eof() && static_cast<int>(lines.size()) < kVoucherLineCount; query_.Next()) {
     auto f = [this](const char* name) -> platform::TField& { return *query_.FieldByName(name); };
     TDenpyou3 line;
-    line.Lcode = FieldText(f("Lcode"));
-    line.Rcode = FieldText(f("Rcode"));
-    line.LHcode = FieldText(f("LHcode"));
-    line.RHcode = FieldText(f("RHcode"));
+    line.Lcode = TemplateFieldText(f("Lcode"));
+    line.Rcode = TemplateFieldText(f("Rcode"));
+    line.LHcode = TemplateFieldText(f("LHcode"));
+    line.RHcode = TemplateFieldText(f("RHcode"));
     if (!zero_amounts_) {
-      line.Lkingaku = NumberText(f("Lkingaku"));
-      line.Rkingaku = NumberText(f("Rkingaku"));
+      line.Lkingaku = TemplateNumberText(f("Lkingaku"));
+      line.Rkingaku = TemplateNumberText(f("Rkingaku"));
     }
-    line.Lkamoku = FieldText(f("Lkamoku"));
-    line.Rkamoku = FieldText(f("Rkamoku"));
-    line.LHkamoku = FieldText(f("LHkamoku"));
-    line.RHkamoku = FieldText(f("RHkamoku"));
-    line.tekiyou1 = FieldText(f("tekiyou1"));
-    line.tekiyou2 = FieldText(f("tekiyou2"));
-    line.Bumonmei = FieldText(f("Bumonmei"));
-    line.LflgS = NumberText(f("LflgS"));
-    line.RflgS = NumberText(f("RflgS"));
-    line.flgT = NumberText(f("FlgT"));
+    line.Lkamoku = TemplateFieldText(f("Lkamoku"));
+    line.Rkamoku = TemplateFieldText(f("Rkamoku"));
+    line.LHkamoku = TemplateFieldText(f("LHkamoku"));
+    line.RHkamoku = TemplateFieldText(f("RHkamoku"));
+    line.tekiyou1 = TemplateFieldText(f("tekiyou1"));
+    line.tekiyou2 = TemplateFieldText(f("tekiyou2"));
+    line.Bumonmei = TemplateFieldText(f("Bumonmei"));
+    line.LflgS = TemplateNumberText(f("LflgS"));
+    line.RflgS = TemplateNumberText(f("RflgS"));
+    line.flgT = TemplateNumberText(f("FlgT"));
     line.flgU = f("FlgU").IsNull() ? 0 : f("FlgU").AsInteger();
     line.flgV = f("FlgV").IsNull() ? 0 : f("FlgV").AsInteger();
     line.flgW = f("FlgW").IsNull() ? 0 : f("FlgW").AsInteger();

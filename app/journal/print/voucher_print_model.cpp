@@ -20,17 +20,17 @@ namespace {
 
 constexpr std::size_t kBumonmeiBytes = 80;
 
-Cp932String Text(const char* utf8) { return Cp932String::FromUtf8(utf8); }
-Cp932String FieldText(platform::TField& field) { return field.IsNull() ? Cp932String() : field.AsString(); }
-std::optional<int> FieldInt(platform::TField& field) {
+Cp932String PrintText(const char* utf8) { return Cp932String::FromUtf8(utf8); }
+Cp932String PrintFieldText(platform::TField& field) { return field.IsNull() ? Cp932String() : field.AsString(); }
+std::optional<int> PrintFieldInt(platform::TField& field) {
   return field.IsNull() ? std::nullopt : std::optional<int>(field.AsInteger());
 }
-std::optional<Yen> FieldYen(platform::TField& field) {
+std::optional<Yen> PrintFieldYen(platform::TField& field) {
   return field.IsNull() ? std::nullopt : std::optional<Yen>(std::llround(field.AsFloat()));
 }
 
 // A whole number, or nothing for a blank or mistyped text.
-std::optional<long long> WholeNumber(const Cp932String& text) {
+std::optional<long long> PrintWholeNumber(const Cp932String& text) {
   const std::string bytes = TrimSpaces(text).bytes();
   if (bytes.empty() || bytes.size() > 9) return std::nullopt;
   for (char c : bytes)
@@ -38,13 +38,13 @@ std::optional<long long> WholeNumber(const Cp932String& text) {
   return std::stoll(bytes);
 }
 
-std::optional<platform::TDateTime> DateOf(const TSpinDate& date) {
+std::optional<platform::TDateTime> PrintDateOf(const TSpinDate& date) {
   platform::TDateTime value = 0;
   if (!platform::TryEncodeDate(date.Year, date.Month, date.Day, value)) return std::nullopt;
   return value;
 }
 
-TSpinDate SpinDateOf(platform::TField& field) {
+TSpinDate PrintSpinDateOf(platform::TField& field) {
   TSpinDate date;
   if (!field.IsNull()) platform::TryDecodeDate(field.AsDateTime(), date.Year, date.Month, date.Day);
   return date;
@@ -79,16 +79,16 @@ void VoucherPrintModel::FormShow() {
   dm.BumonTB->Open();
   for (dm.BumonTB->First(); !dm.BumonTB->Eof(); dm.BumonTB->Next()) {
     const int code = dm.BumonTB->FieldByName("code")->AsInteger();
-    if (code >= 0 && code < kDeptCount) dept_items_[code] = FieldText(*dm.BumonTB->FieldByName("Bumonmei"));
+    if (code >= 0 && code < kDeptCount) dept_items_[code] = PrintFieldText(*dm.BumonTB->FieldByName("Bumonmei"));
   }
   dm.BumonTB->Close();
   const TDepartmentChoice& shared = program_.Department();
   if (shared.DeptIdText.empty()) program_.ChooseDepartment(1, RemoveSpaces(dept_items_[1]));
-  dept_index_ = static_cast<int>(WholeNumber(program_.Department().DeptIdText).value_or(1));
+  dept_index_ = static_cast<int>(PrintWholeNumber(program_.Department().DeptIdText).value_or(1));
 
   dm.head->Open();
-  From = SpinDateOf(*dm.head->FieldByName(Cp932Name("自期日")));
-  To = SpinDateOf(*dm.head->FieldByName(Cp932Name("至期日")));
+  From = PrintSpinDateOf(*dm.head->FieldByName(Cp932Name("自期日")));
+  To = PrintSpinDateOf(*dm.head->FieldByName(Cp932Name("至期日")));
   dm.head->Close();
   // A header without a period yet shows the fiscal year.
   const platform::TDateTime fiscal = program_.Settings().FiscalStart;
@@ -97,8 +97,8 @@ void VoucherPrintModel::FormShow() {
     To = From;
     ++To.Year;
     platform::TDateTime end = 0;
-    if (DateOf(To)) {
-      end = *DateOf(To) - 1;
+    if (PrintDateOf(To)) {
+      end = *PrintDateOf(To) - 1;
       platform::TryDecodeDate(end, To.Year, To.Month, To.Day);
     }
   }
@@ -122,9 +122,9 @@ void VoucherPrintModel::LoadOptions() {
     Options.Counterpart = number("P4", Options.Counterpart) == 0 ? 0 : 1;
     Options.Receipt = number("P9", Options.Receipt) == 0 ? 0 : 1;
     Options.KindDisplay = number("P10", Options.KindDisplay) == 1 ? 1 : 0;
-    Options.FromNo = FieldText(*reg.FieldByName("S1"));
-    Options.ToNo = FieldText(*reg.FieldByName("S2"));
-    Options.FontSize = FieldText(*reg.FieldByName("S3"));
+    Options.FromNo = PrintFieldText(*reg.FieldByName("S1"));
+    Options.ToNo = PrintFieldText(*reg.FieldByName("S2"));
+    Options.FontSize = PrintFieldText(*reg.FieldByName("S3"));
   }
   reg.Close();
 }
@@ -157,8 +157,8 @@ void VoucherPrintModel::StoreOptions() {
 void VoucherPrintModel::FormClose() {
   // An impossible date keeps the stored period as it was; the options are
   // stored all the same, so that nothing else chosen is lost.
-  const auto start = DateOf(From);
-  const auto end = DateOf(To);
+  const auto start = PrintDateOf(From);
+  const auto end = PrintDateOf(To);
   if (start && end) StoreWorkPeriod(*program_.DM().head, *start, *end);
   StoreOptions();
   query_.Close();
@@ -169,12 +169,12 @@ void VoucherPrintModel::ComboBox1Change(int index) {
   if (index < 0 || index >= kDeptCount) return;
   const TDepartmentChoice& department = program_.Department();
   if (department.DeptKinds[index] >= 2) {
-    platform::ShowMessage(Text("ここは[小計]であるので、選択できません。"));
+    platform::ShowMessage(PrintText("ここは[小計]であるので、選択できません。"));
     return;
   }
   if (program_.Settings().DeptPasswordMode == 1 &&
       std::to_string(department.DeptPasswords[index]) != program_.Login().LoginText.bytes()) {
-    platform::ShowMessage(Text("権限がないので、選択できません。"));
+    platform::ShowMessage(PrintText("権限がないので、選択できません。"));
     return;
   }
   dept_index_ = index;
@@ -185,18 +185,18 @@ void VoucherPrintModel::ComboBox1Change(int index) {
 void VoucherPrintModel::RadioGroup1Click(int layout) { Options.Layout = std::clamp(layout, 0, 6); }
 void VoucherPrintModel::RadioGroup2Click(int order) { Options.Order = order == 1 ? 1 : 0; }
 
-std::vector<TPrintLine> VoucherPrintModel::ReadLines(platform::TDateTime start, platform::TDateTime end) {
-  TDM& dm = program_.DM();
-  const bool whole = dept_index_ == 0;
+std::vector<TPrintLine> ReadPrintLines(TProgram& program, kura::TKuraQuery& query_, int dept_index,
+                                       bool by_date, platform::TDateTime start, platform::TDateTime end, int from_no,
+                                       int to_no, bool kinds) {
+  TDM& dm = program.DM();
+  const bool whole = dept_index == 0;
   // Department names and the fund flags of the data folder's chart.
   std::map<int, Cp932String> names;
-  std::map<int, int> f1;
   dm.BumonTB->SetFiltered(false);
   dm.BumonTB->Open();
   for (dm.BumonTB->First(); !dm.BumonTB->Eof(); dm.BumonTB->Next()) {
     const int code = dm.BumonTB->FieldByName("code")->AsInteger();
-    names[code] = RemoveSpaces(FieldText(*dm.BumonTB->FieldByName("Bumonmei")));
-    f1[code] = FieldInt(*dm.BumonTB->FieldByName("F1")).value_or(0);
+    names[code] = RemoveSpaces(PrintFieldText(*dm.BumonTB->FieldByName("Bumonmei")));
   }
   dm.BumonTB->Close();
   std::map<std::string, std::optional<int>> fund;
@@ -205,7 +205,7 @@ std::vector<TPrintLine> VoucherPrintModel::ReadLines(platform::TDateTime start, 
   query_.SetSQL(voucher_print_sql::kFundFlags);
   query_.Open();
   for (query_.First(); !query_.Eof(); query_.Next())
-    fund[query_.FieldByName("code")->AsString().bytes()] = FieldInt(*query_.FieldByName("FlgG"));
+    fund[query_.FieldByName("code")->AsString().bytes()] = PrintFieldInt(*query_.FieldByName("FlgG"));
   query_.Close();
   auto fund_flag = [&fund](const Cp932String& code) -> std::optional<int> {
     auto found = fund.find(code.bytes());
@@ -215,7 +215,6 @@ std::vector<TPrintLine> VoucherPrintModel::ReadLines(platform::TDateTime start, 
   };
 
   query_.SetDatabaseName(whole ? "AAA" : "WWW");
-  const bool by_date = Options.Order == 0;
   query_.SetSQL(Cp932String::FromUtf8(std::string(voucher_print_sql::kLines) +
                                       (by_date ? voucher_print_sql::kByDate : voucher_print_sql::kByNumber))
                     .bytes());
@@ -223,38 +222,37 @@ std::vector<TPrintLine> VoucherPrintModel::ReadLines(platform::TDateTime start, 
     query_.ParamByName("PM1").SetAsDate(start);
     query_.ParamByName("PM2").SetAsDate(end);
   } else {
-    query_.ParamByName("PM1").SetAsInteger(static_cast<int>(WholeNumber(Options.FromNo).value_or(0)));
-    query_.ParamByName("PM2").SetAsInteger(static_cast<int>(WholeNumber(Options.ToNo).value_or(0)));
+    query_.ParamByName("PM1").SetAsInteger(from_no);
+    query_.ParamByName("PM2").SetAsInteger(to_no);
   }
-  const bool kinds = Options.KindDisplay == 1;
   std::vector<TPrintLine> lines;
   query_.Open();
   for (query_.First(); !query_.Eof(); query_.Next()) {
-    auto f = [this](const char* name) -> platform::TField& { return *query_.FieldByName(name); };
+    auto f = [&query_](const char* name) -> platform::TField& { return *query_.FieldByName(name); };
     TPrintLine line;
-    line.SNo = FieldInt(f("SNo"));
-    line.Sub_No = FieldInt(f("Sub_No"));
+    line.SNo = PrintFieldInt(f("SNo"));
+    line.Sub_No = PrintFieldInt(f("Sub_No"));
     line.hizuke = f("hizuke").IsNull() ? 0 : f("hizuke").AsDateTime();
-    line.Lcode = FieldText(f("Lcode"));
-    line.Rcode = FieldText(f("Rcode"));
-    line.LHcode = FieldText(f("LHcode"));
-    line.RHcode = FieldText(f("RHcode"));
-    line.Lkamoku = RemoveSpaces(FieldText(f("Lkamoku")));
-    line.Rkamoku = RemoveSpaces(FieldText(f("Rkamoku")));
-    line.LHkamoku = FieldText(f("LHkamoku"));
-    line.RHkamoku = FieldText(f("RHkamoku"));
-    line.Lkingaku = FieldYen(f("Lkingaku"));
-    line.Rkingaku = FieldYen(f("Rkingaku"));
-    line.tekiyou1 = FieldText(f("tekiyou1"));
-    line.tekiyou2 = FieldText(f("tekiyou2"));
-    line.LflgS = FieldText(f("LflgS"));
-    line.RflgS = FieldText(f("RflgS"));
-    line.FlgT = FieldInt(f("FlgT"));
-    line.FlgU = FieldInt(f("FlgU"));
-    line.FlgV = FieldInt(f("FlgV"));
-    line.FlgW = FieldInt(f("FlgW"));
+    line.Lcode = PrintFieldText(f("Lcode"));
+    line.Rcode = PrintFieldText(f("Rcode"));
+    line.LHcode = PrintFieldText(f("LHcode"));
+    line.RHcode = PrintFieldText(f("RHcode"));
+    line.Lkamoku = RemoveSpaces(PrintFieldText(f("Lkamoku")));
+    line.Rkamoku = RemoveSpaces(PrintFieldText(f("Rkamoku")));
+    line.LHkamoku = PrintFieldText(f("LHkamoku"));
+    line.RHkamoku = PrintFieldText(f("RHkamoku"));
+    line.Lkingaku = PrintFieldYen(f("Lkingaku"));
+    line.Rkingaku = PrintFieldYen(f("Rkingaku"));
+    line.tekiyou1 = PrintFieldText(f("tekiyou1"));
+    line.tekiyou2 = PrintFieldText(f("tekiyou2"));
+    line.LflgS = PrintFieldText(f("LflgS"));
+    line.RflgS = PrintFieldText(f("RflgS"));
+    line.FlgT = PrintFieldInt(f("FlgT"));
+    line.FlgU = PrintFieldInt(f("FlgU"));
+    line.FlgV = PrintFieldInt(f("FlgV"));
+    line.FlgW = PrintFieldInt(f("FlgW"));
     const int dept = line.FlgT.value_or(-1);
-    const Cp932String name = dept == 0 ? Text("自動按分") : names[dept];
+    const Cp932String name = dept == 0 ? PrintText("自動按分") : names[dept];
     line.Bumonmei = Cp932String(platform::Cp932Cut(name.bytes(), kBumonmeiBytes));
     line.FlgC = VoucherKind(line.Lcode.empty() ? std::nullopt : fund_flag(line.Lcode),
                             line.Rcode.empty() ? std::nullopt : fund_flag(line.Rcode), kinds);
@@ -264,19 +262,34 @@ std::vector<TPrintLine> VoucherPrintModel::ReadLines(platform::TDateTime start, 
   return lines;
 }
 
+TDeptZeroSelection ReadDeptZeroSelection(TProgram& program) {
+  TDM& dm = program.DM();
+  TDeptZeroSelection selection;
+  dm.BumonTB->SetFiltered(false);
+  dm.BumonTB->Open();
+  for (dm.BumonTB->First(); !dm.BumonTB->Eof(); dm.BumonTB->Next()) {
+    const int code = dm.BumonTB->FieldByName("code")->AsInteger();
+    if (code >= 0 && code < static_cast<int>(selection.F1.size()))
+      selection.F1[code] = PrintFieldInt(*dm.BumonTB->FieldByName("F1")).value_or(0);
+  }
+  dm.BumonTB->Close();
+  selection.IncludeApportioned = program.VoucherModes().IncludeApportionedVouchers == 1;
+  return selection;
+}
+
 bool VoucherPrintModel::Button1Click() {
   // An impossible date stops before anything is built or stored.
-  const auto start = DateOf(From);
-  const auto end = DateOf(To);
+  const auto start = PrintDateOf(From);
+  const auto end = PrintDateOf(To);
   if (!start || !end) {
-    platform::MessageDlg(Text("日付が正しくありません。"), platform::TMsgDlgType::mtWarning, platform::mbOK);
+    platform::MessageDlg(PrintText("日付が正しくありません。"), platform::TMsgDlgType::mtWarning, platform::mbOK);
     return false;
   }
   std::optional<int> font_size;
   if (!Options.FontSize.empty()) {
-    font_size = WholeNumber(Options.FontSize);
+    font_size = PrintWholeNumber(Options.FontSize);
     if (!font_size || *font_size == 0) {
-      platform::MessageDlg(Text("フォントサイズが正しくありません。"), platform::TMsgDlgType::mtWarning,
+      platform::MessageDlg(PrintText("フォントサイズが正しくありません。"), platform::TMsgDlgType::mtWarning,
                            platform::mbOK);
       return false;
     }
@@ -289,19 +302,11 @@ bool VoucherPrintModel::Button1Click() {
       dm.LoadDeptSubAccountNames(dept_index_);
       dm.BuildWorkJournal(dept_index_);
     }
-    const std::vector<TPrintLine> lines = ReadLines(period.start, period.end);
-    TDeptZeroSelection selection;
-    if (dept_index_ == 0) {
-      dm.BumonTB->SetFiltered(false);
-      dm.BumonTB->Open();
-      for (dm.BumonTB->First(); !dm.BumonTB->Eof(); dm.BumonTB->Next()) {
-        const int code = dm.BumonTB->FieldByName("code")->AsInteger();
-        if (code >= 0 && code < static_cast<int>(selection.F1.size()))
-          selection.F1[code] = FieldInt(*dm.BumonTB->FieldByName("F1")).value_or(0);
-      }
-      dm.BumonTB->Close();
-      selection.IncludeApportioned = program_.VoucherModes().IncludeApportionedVouchers == 1;
-    }
+    const std::vector<TPrintLine> lines =
+        ReadPrintLines(program_, query_, dept_index_, Options.Order == 0, period.start, period.end,
+                       static_cast<int>(PrintWholeNumber(Options.FromNo).value_or(0)),
+                       static_cast<int>(PrintWholeNumber(Options.ToNo).value_or(0)), Options.KindDisplay == 1);
+    const TDeptZeroSelection selection = ReadDeptZeroSelection(program_);
     rows_ = FillVoucherPages(lines, VoucherLayoutSlots(Options.Layout), dept_index_ == 0 ? &selection : nullptr);
     if (Options.Layout != 5) HarmoniseKinds(rows_);
     HeadLeadingFillers(rows_);

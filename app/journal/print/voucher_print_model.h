@@ -19,6 +19,17 @@ class TProgram;
 
 inline constexpr char kVoucherPrintScreen[] = "TInput3PForm";
 
+// The journal's lines of a period (by date) or of a number range, with
+// their account names, department names and kinds: department `dept`'s work
+// journal (which it must have been built), or for 0 the whole journal.
+std::vector<TPrintLine> ReadPrintLines(TProgram& program, kura::TKuraQuery& query, int dept, bool by_date,
+                                       platform::TDateTime start, platform::TDateTime end, int from_no, int to_no,
+                                       bool kind_display);
+
+// The whole corporation's selection: `BUMON.F1` by department and the
+// apportioned vouchers' choice.
+TDeptZeroSelection ReadDeptZeroSelection(TProgram& program);
+
 // The slots of a layout's page (0: 20 without fillers).
 int VoucherLayoutSlots(int layout);
 
@@ -89,7 +100,6 @@ class VoucherPrintModel {
  private:
   void LoadOptions();
   void StoreOptions();
-  std::vector<TPrintLine> ReadLines(platform::TDateTime start, platform::TDateTime end);
   void WriteTable();
 
   TProgram& program_;

@@ -3,6 +3,7 @@
 // corporation, the stored options and the refusal of impossible dates.
 
 #include "app/journal/print/voucher_print_model.h"
+#include "app/journal/print/journal_book_model.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,63 @@ TEST_F(VoucherPrintModelTest, LayoutsShowTheirOwnOptions) {
     EXPECT_EQ(model_.KindDisplayVisible(), c.kinds);
     EXPECT_EQ(VoucherLayoutSlots(c.layout), c.slots);
   }
+}
+
+TEST_F(VoucherPrintModelTest, JournalBookDayTotalsAndGrandTotalAddUpTheLines) {
+  struct Case {
+    const char* name;
+    int dept;
+    int apportioned;
+    std::vector<std::pair<const char*, Yen>> days;
+    Yen total;
+  } cases[] = {
+      {"department 2 with its apportioned share", 2, 0, {{"2024-04-05", 600}, {"2024-04-08", 400}}, 1000},
+      {"whole corporation without apportioned", 0, 0,
+       {{"2024-04-05", 600}, {"2024-04-06", 7}, {"2024-04-07", 9}}, 616},
+      {"whole corporation with apportioned", 0, 1,
+       {{"2024-04-05", 600}, {"2024-04-06", 7}, {"2024-04-07", 9}, {"2024-04-08", 1000}}, 1616},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JournalBookModel book(Program());
+    platform::testing::ScriptedModalScreens screens;
+    screens.OnShow("Theigou4", [this, &c] {
+      Program().SetIncludeApportionedVouchers(c.apportioned);
+      return platform::mrOk;
+    });
+    book.FormShow();
+    book.ComboBox1Change(c.dept);
+    book.From = {2024, 4, 1};
+    book.To = {2024, 4, 30};
+    bool previewed = false;
+    book.OnPreview = [&previewed] { previewed = true; };
+    platform::testing::ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(book.Button1Click()) << (boxes.boxes().empty() ? "" : boxes.boxes()[0].Text.bytes());
+    EXPECT_TRUE(previewed);
+    std::vector<TJournalDay> days;
+    for (auto [date, amount] : c.days) days.push_back({Date(date), amount, amount});
+    EXPECT_EQ(book.Days(), days);
+    EXPECT_EQ(book.Total(), (TJournalDay{0, c.total, c.total}));
+    const std::string total = std::to_string(c.total);
+    EXPECT_EQ(Rows("WWW", "Select Sum(Lkingaku), Sum(Rkingaku) From WTBL8"), (TRows{{total, total}}));
+    book.FormClose();
+  }
+}
+
+TEST_F(VoucherPrintModelTest, JournalBookRefusesAnImpossibleDayAndKeepsItsPageBreak) {
+  JournalBookModel book(Program());
+  book.FormShow();
+  book.From = {2024, 2, 30};
+  book.To = {2024, 4, 30};
+  platform::testing::ScriptedMessageBoxes boxes;
+  EXPECT_FALSE(book.check_Date());
+  EXPECT_FALSE(book.Button1Click());
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"日付が正しくありません。", "日付が正しくありません。"}));
+  book.PageBreak = 0;
+  book.FormClose();
+  JournalBookModel again(Program());
+  again.FormShow();
+  EXPECT_EQ(again.PageBreak, 0);
 }
 
 }  // namespace
