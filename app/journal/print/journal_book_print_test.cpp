@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/journal/print/journal_book_model.h"
+#include "app/journal/print/voucher_print.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "platform/report/report_output.h"
@@ -101,6 +102,43 @@ TEST_F(JournalBookPrintTest, DayTotalsAndTheGrandTotalPrintUnderTheLines) {
     EXPECT_NE(text.find(std::string("\f")), std::string::npos);
     const std::size_t pages = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\f'));
     EXPECT_EQ(std::to_string(pages), c.last_page);
+    model.FormClose();
+  }
+}
+
+TEST_F(JournalBookPrintTest, DepartmentTwosAprilVouchersPrintTwoToASheetTitledByKind) {
+  struct Case {
+    const char* name;
+    int layout;
+    const char* pages;
+  } cases[] = {
+      {"two vouchers to a sheet", 1, "1"},
+      {"a sheet per voucher", 0, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VoucherPrintModel model(Program());
+    model.FormShow();
+    model.From = {2024, 4, 1};
+    model.To = {2024, 4, 30};
+    model.Options.Layout = c.layout;
+    model.Options.KindDisplay = 1;
+    TVoucherPreview shown;
+    model.OnPreview = [&shown](const TVoucherPreview& preview) { shown = preview; };
+    ASSERT_TRUE(model.Button1Click());
+    const std::string pdf = File("voucher.pdf");
+    platform::ExportReportPdf(PrepareVoucherPrint(shown, Program()), pdf);
+    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
+      platform::ExportReportPdf(PrepareVoucherPrint(shown, Program()),
+                                std::string(keep) + "/voucher_" + std::to_string(c.layout) + ".pdf");
+    std::string text;
+    for (char ch : JournalPdfText(pdf))
+      if (ch != ' ') text += ch;
+    // 20001 pays out (expense against cash); 20002 takes in (cash against income).
+    for (const char* expected : {"出金伝票", "入金伝票", "伝票番号20001-1", "伝票番号20002-1", "中学", "人件費",
+                                 "1,500", "合計", "5,000"})
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(std::to_string(std::count(text.begin(), text.end(), '\f')), c.pages);
     model.FormClose();
   }
 }

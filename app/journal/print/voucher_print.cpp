@@ -1,0 +1,72 @@
+#include "app/journal/print/voucher_print.h"
+
+#include <memory>
+
+#include "app/controls/report_layouts_print.h"
+#include "app/program/data_module.h"
+#include "app/program/head_report_print.h"
+#include "app/program/program.h"
+#include "engine/components/kura_query.h"
+#include "platform/report/report_layout.h"
+#include "platform/report/report_objects.h"
+#include "platform/report/report_preview_screen.h"
+
+namespace app {
+
+namespace {
+
+// The page of a line within its voucher on the seven-row forms, taken by the
+// heading from the page's first row.
+constexpr char kVoucherRows[] =
+    "Select WTBL8.*, (Sub_No - 1) / 7 + 1 As pageNo From WTBL8 Order By SNo1, SNo2";
+
+}  // namespace
+
+const char* VoucherLayoutFile(int layout) {
+  // The two seven-row forms share one layout; the others are still to come
+  // and print on it as well.
+  (void)layout;
+  return "journal/voucher_7rows.json";
+}
+
+platform::TPreparedReport PrepareVoucherPrint(const TVoucherPreview& preview, TProgram& program) {
+  std::unique_ptr<platform::TReport> report =
+      platform::LoadReportLayout(FindReportLayout(VoucherLayoutFile(preview.Layout)));
+  TDM& dm = program.DM();
+  BindReportHeading(*report, dm);
+  // Layout 0 gives every voucher page a sheet of its own; layout 1 runs two
+  // to a sheet.
+  report->SetStartNewPage("GroupHeader1", preview.Layout == 0);
+  platform::TReportText& date = report->TextByName("memoDate");
+  date.FormatKind = platform::TReportFormatKind::Date;
+  date.Format = Cp932String::FromUtf8(program.Settings().DateDisplayMode == 0 ? "ggee\"年\"mm\"月\"dd\"日\""
+                                                                                : "yyyy\"年\"mm\"月\"dd\"日\"");
+  platform::TReportText& department = report->TextByName("memo15");
+  if (preview.TotalName) {
+    department.Kind = platform::TReportTextKind::Text;
+    department.FieldName.clear();
+    department.Text = Cp932String::FromUtf8("合　計");
+  }
+  if (preview.FontSize && preview.Layout != 6) {
+    report->TextByName("memo24").Font.Size = *preview.FontSize;
+    report->TextByName("memo24b").Font.Size = *preview.FontSize;
+  }
+  kura::TKuraQuery rows;
+  rows.SetSessionName("BBB");
+  rows.SetDatabaseName("WWW");
+  rows.SetSQL(kVoucherRows);
+  rows.Open();
+  report->SetDataSet("frxDBDataset1", &rows);
+  const bool head_open = dm.DispHead->Active();
+  if (!head_open) dm.DispHead->Open();
+  platform::TPreparedReport pages = report->Prepare();
+  if (!head_open) dm.DispHead->Close();
+  rows.Close();
+  return pages;
+}
+
+void PreviewVoucherPrint(const TVoucherPreview& preview, TProgram& program, QWidget* owner) {
+  platform::ShowReportPreview(PrepareVoucherPrint(preview, program), owner);
+}
+
+}  // namespace app
