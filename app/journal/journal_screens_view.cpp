@@ -6,6 +6,7 @@
 #include "app/journal/entry/entry_view.h"
 #include "app/journal/learning/learning_box_view.h"
 #include "app/journal/learning/template_view.h"
+#include "app/journal/print/voucher_print_view.h"
 #include "app/program/program.h"
 #include "platform/ui/qt_modal_screens.h"
 
@@ -30,6 +31,13 @@ void RegisterJournalScreens(platform::QtModalScreens& screens, TProgram& program
   auto templates = std::make_shared<TemplateModel>(program, *state);
   screens.Register(kTemplateScreen, [&program, templates](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<TShiwakeMem3>(*templates, program.VoucherModes().EntryMode == 1, owner);
+  });
+  // 単票印刷 hands its voucher over in the voucher screen's state.
+  screens.Register(kVoucherPrintScreen, [&program, state](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TInput3PForm>(program, state->SingleVoucherMode, state->SingleVoucherNo, owner);
+  });
+  screens.Register(kJournalBookScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tinput3PForm2>(program, owner);
   });
 }
 

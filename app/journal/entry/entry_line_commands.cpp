@@ -82,19 +82,23 @@ void EntryScreenModel::BitBtn7Click() {
   LoadVoucher();
 }
 
-void EntryScreenModel::Button6Click() {
+void EntryScreenModel::Button6Click() { ShowPrintDialog("TInput3PForm", true); }
+
+void EntryScreenModel::ShowPrintDialog(const char* screen, bool single) {
   program_.ChooseDepartment(state_.VoucherDept, state_.VoucherDeptName);
   ReloadSubAccountNames();
-  state_.SingleVoucherMode = true;
-  state_.SingleVoucherNo = CurrentVoucherNo();
+  state_.SingleVoucherMode = single;
+  state_.SingleVoucherNo = single ? CurrentVoucherNo() : 0;
   try {
-    platform::ShowModalScreen("TInput3PForm", nullptr);
+    platform::ShowModalScreen(screen, nullptr);
   } catch (...) {
     state_.SingleVoucherMode = false;
     throw;
   }
   state_.SingleVoucherMode = false;
-  // The print loads its own department's chart: the screen's comes back.
+  // The print may have chosen another department and loaded its chart: the
+  // screen's comes back.
+  program_.ChooseDepartment(state_.VoucherDept, state_.VoucherDeptName);
   ReloadSubAccountNames();
   CopyDisplayMarks();
   Changed();

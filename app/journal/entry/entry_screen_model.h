@@ -92,6 +92,9 @@ class EntryScreenModel {
   int BitBtn4Click(int line);
   // 編集前に戻す: the voucher read again from the journal.
   void BitBtn5Click();
+  // 伝票印刷 and 日記帳印刷: the print dialogs for the screen's department.
+  void PrintVouchers() { ShowPrintDialog("TInput3PForm", false); }
+  void PrintJournalBook() { ShowPrintDialog("Tinput3PForm2", false); }
   // 雛型登録 / 雛型読出: the template dialog; a template chosen for a new
   // voucher fills its lines.
   void BitBtn8Click();
@@ -143,6 +146,7 @@ class EntryScreenModel {
 
  private:
   int HeadPM1() const;
+  void ShowPrintDialog(const char* screen, bool single);
   void ReadVoucherList();
   void MoveToLast() { cursor_ = voucher_list_.empty() ? -1 : static_cast<int>(voucher_list_.size()) - 1; }
   void LocateVoucher(int number);

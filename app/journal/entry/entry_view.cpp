@@ -117,6 +117,12 @@ void TInput3::BuildStrip(QWidget* parent) {
   template_ = Button(strip_, "BitBtn8", "雛型登録");
   row->addWidget(template_);
   connect(template_, &QPushButton::clicked, this, [this] { Run([this] { model_.BitBtn8Click(); }); });
+  auto* print_vouchers = Button(strip_, "BitBtnPrint", "伝票印刷");
+  auto* print_book = Button(strip_, "BitBtnBook", "日記帳印刷");
+  row->addWidget(print_vouchers);
+  row->addWidget(print_book);
+  connect(print_vouchers, &QPushButton::clicked, this, [this] { Run([this] { model_.PrintVouchers(); }); });
+  connect(print_book, &QPushButton::clicked, this, [this] { Run([this] { model_.PrintJournalBook(); }); });
   row->addStretch(1);
   auto* examples = new QLabel(Show("仕訳例は、ここをダブルクリック"), strip_);
   examples->setObjectName("Label35");
