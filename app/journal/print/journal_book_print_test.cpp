@@ -114,6 +114,9 @@ TEST_F(JournalBookPrintTest, DepartmentTwosAprilVouchersPrintTwoToASheetTitledBy
   } cases[] = {
       {"two vouchers to a sheet", 1, "1"},
       {"a sheet per voucher", 0, "2"},
+      {"twenty rows", 2, "2"},
+      {"A5", 3, "2"},
+      {"B5", 4, "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,7 +138,7 @@ TEST_F(JournalBookPrintTest, DepartmentTwosAprilVouchersPrintTwoToASheetTitledBy
     for (char ch : JournalPdfText(pdf))
       if (ch != ' ') text += ch;
     // 20001 pays out (expense against cash); 20002 takes in (cash against income).
-    for (const char* expected : {"出金伝票", "入金伝票", "伝票番号20001-1", "伝票番号20002-1", "中学", "人件費",
+    for (const char* expected : {"出金伝票", "入金伝票", "伝票番号20001", "伝票番号20002", "中学", "人件費",
                                  "1,500", "合計", "5,000"})
       EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(std::to_string(std::count(text.begin(), text.end(), '\f')), c.pages);

@@ -23,10 +23,15 @@ constexpr char kVoucherRows[] =
 }  // namespace
 
 const char* VoucherLayoutFile(int layout) {
-  // The two seven-row forms share one layout; the others are still to come
-  // and print on it as well.
-  (void)layout;
-  return "journal/voucher_7rows.json";
+  switch (layout) {
+    case 2: return "journal/voucher_20rows.json";
+    case 3: return "journal/voucher_a5.json";
+    case 4: return "journal/voucher_b5.json";
+    case 5: return "journal/voucher_slip.json";
+    // The slip with receipt, payment and transfer marks is still to come:
+    // it prints on the seven-row form meanwhile.
+    default: return "journal/voucher_7rows.json";
+  }
 }
 
 platform::TPreparedReport PrepareVoucherPrint(const TVoucherPreview& preview, TProgram& program) {
@@ -34,9 +39,14 @@ platform::TPreparedReport PrepareVoucherPrint(const TVoucherPreview& preview, TP
       platform::LoadReportLayout(FindReportLayout(VoucherLayoutFile(preview.Layout)));
   TDM& dm = program.DM();
   BindReportHeading(*report, dm);
-  // Layout 0 gives every voucher page a sheet of its own; layout 1 runs two
-  // to a sheet.
-  report->SetStartNewPage("GroupHeader1", preview.Layout == 0);
+  // Layout 1 runs two voucher pages to a sheet and the slips of layout 5 run
+  // on down the sheet; every other layout gives each its own sheet.
+  report->SetStartNewPage("GroupHeader1", preview.Layout != 1 && preview.Layout != 5);
+  if (preview.Layout == 2) {
+    report->SetVisible("PageFooter1", preview.Options.Receipt == 0);
+    const std::string& product = program.Settings().ProductCode.bytes();
+    report->SetVisible("memo_Head2", product == "vesM7K2" || product == "vesM7K3");
+  }
   platform::TReportText& date = report->TextByName("memoDate");
   date.FormatKind = platform::TReportFormatKind::Date;
   date.Format = Cp932String::FromUtf8(program.Settings().DateDisplayMode == 0 ? "ggee\"年\"mm\"月\"dd\"日\""
