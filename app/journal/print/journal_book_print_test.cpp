@@ -117,6 +117,7 @@ TEST_F(JournalBookPrintTest, DepartmentTwosAprilVouchersPrintTwoToASheetTitledBy
       {"twenty rows", 2, "2"},
       {"A5", 3, "2"},
       {"B5", 4, "2"},
+      {"with receipt, payment and transfer marks", 6, "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,8 +139,9 @@ TEST_F(JournalBookPrintTest, DepartmentTwosAprilVouchersPrintTwoToASheetTitledBy
     for (char ch : JournalPdfText(pdf))
       if (ch != ' ') text += ch;
     // 20001 pays out (expense against cash); 20002 takes in (cash against income).
-    for (const char* expected : {"出金伝票", "入金伝票", "伝票番号20001", "伝票番号20002", "中学", "人件費",
-                                 "1,500", "合計", "5,000"})
+    const bool marks = c.layout == 6;
+    for (const char* expected : {marks ? "●出金" : "出金伝票", marks ? "●入金" : "入金伝票", "伝票番号20001",
+                                 "伝票番号20002", "中学", "人件費", "1,500", "合計", "5,000", marks ? "¥" : "合計"})
       EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(std::to_string(std::count(text.begin(), text.end(), '\f')), c.pages);
     model.FormClose();

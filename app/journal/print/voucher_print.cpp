@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/controls/report_layouts_print.h"
+#include "app/journal/print/yen_sign_print.h"
 #include "app/program/data_module.h"
 #include "app/program/head_report_print.h"
 #include "app/program/program.h"
@@ -28,13 +29,13 @@ const char* VoucherLayoutFile(int layout) {
     case 3: return "journal/voucher_a5.json";
     case 4: return "journal/voucher_b5.json";
     case 5: return "journal/voucher_slip.json";
-    // The slip with receipt, payment and transfer marks is still to come:
-    // it prints on the seven-row form meanwhile.
+    case 6: return "journal/voucher_marks.json";
     default: return "journal/voucher_7rows.json";
   }
 }
 
 platform::TPreparedReport PrepareVoucherPrint(const TVoucherPreview& preview, TProgram& program) {
+  RegisterYenSignObject();
   std::unique_ptr<platform::TReport> report =
       platform::LoadReportLayout(FindReportLayout(VoucherLayoutFile(preview.Layout)));
   TDM& dm = program.DM();
@@ -56,6 +57,14 @@ platform::TPreparedReport PrepareVoucherPrint(const TVoucherPreview& preview, TP
     department.Kind = platform::TReportTextKind::Text;
     department.FieldName.clear();
     department.Text = Cp932String::FromUtf8("合　計");
+  }
+  if (preview.Layout == 6) {
+    // 摘要名上段 puts the first description line on top, 摘要名下段 the second.
+    platform::TReportText& upper = report->TextByName("memotekiyouA");
+    platform::TReportText& lower = report->TextByName("memotekiyouB");
+    const bool first_on_top = preview.Options.Counterpart == 0;
+    upper.FieldName = first_on_top ? "tekiyou1" : "tekiyou2";
+    lower.FieldName = first_on_top ? "tekiyou2" : "tekiyou1";
   }
   if (preview.FontSize && preview.Layout != 6) {
     report->TextByName("memo24").Font.Size = *preview.FontSize;
