@@ -6,6 +6,9 @@
 #include "app/journal/entry/budget_popup_view.h"
 #include "app/journal/entry/entry_view.h"
 #include "app/journal/learning/learning_box_view.h"
+#include "app/journal/learning/template_view.h"
+#include "app/journal/print/voucher_print_view.h"
+#include "app/program/program.h"
 #include "platform/ui/qt_modal_screens.h"
 
 namespace app {
@@ -28,6 +31,19 @@ void RegisterJournalScreens(platform::QtModalScreens& screens, TProgram& program
     auto screen = std::make_unique<Tinput4>(program, owner);
     screen->setWindowState(Qt::WindowMaximized);
     return screen;
+  });
+  // The template dialog keeps its choices for the whole run and reads and
+  // writes the voucher screen's lines.
+  auto templates = std::make_shared<TemplateModel>(program, *state);
+  screens.Register(kTemplateScreen, [&program, templates](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TShiwakeMem3>(*templates, program.VoucherModes().EntryMode == 1, owner);
+  });
+  // 単票印刷 hands its voucher over in the voucher screen's state.
+  screens.Register(kVoucherPrintScreen, [&program, state](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TInput3PForm>(program, state->SingleVoucherMode, state->SingleVoucherNo, owner);
+  });
+  screens.Register(kJournalBookScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tinput3PForm2>(program, owner);
   });
 }
 

@@ -77,6 +77,28 @@ class EntryScreenModel {
   // true when a new voucher with a debit total above 0 is to be written.
   bool ConfirmUnsaved();
 
+  // ---- The line and voucher commands (entry_line_commands.cpp). ----
+  // 伝票複写: after a Yes, the lines on screen become a new voucher.
+  void BitBtn_cpyClick();
+  // 伝票削除: after a Yes, the voucher leaves the journal; the screen shows
+  // the voucher now at the list's remembered position, or a new voucher.
+  void BitBtn7Click();
+  // 単票印刷: the voucher print dialog for the voucher on screen alone.
+  void Button6Click();
+  // 行挿入 above line `line` (0-based): the line the cursor goes to (the
+  // former current line, one lower), or nothing when refused.
+  std::optional<int> BitBtn3Click(int line);
+  // 行削除 of line `line` (0-based): the line the cursor stands on after.
+  int BitBtn4Click(int line);
+  // 編集前に戻す: the voucher read again from the journal.
+  void BitBtn5Click();
+  // 伝票印刷 and 日記帳印刷: the print dialogs for the screen's department.
+  void PrintVouchers() { ShowPrintDialog("TInput3PForm", false); }
+  void PrintJournalBook() { ShowPrintDialog("Tinput3PForm2", false); }
+  // 雛型登録 / 雛型読出: the template dialog; a template chosen for a new
+  // voucher fills its lines.
+  void BitBtn8Click();
+
   // ---- What the screen takes from its fields. ----
   void SetYearText(const Cp932String& text) { year_text_ = text; }
   void SetMonthText(const Cp932String& text) { month_text_ = text; }
@@ -124,6 +146,7 @@ class EntryScreenModel {
 
  private:
   int HeadPM1() const;
+  void ShowPrintDialog(const char* screen, bool single);
   void ReadVoucherList();
   void MoveToLast() { cursor_ = voucher_list_.empty() ? -1 : static_cast<int>(voucher_list_.size()) - 1; }
   void LocateVoucher(int number);

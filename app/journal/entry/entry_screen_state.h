@@ -52,6 +52,9 @@ struct TEntryScreenState {
   // 予算差異等のポップアップ, and the account the popup shows next.
   bool BudgetPopupChecked = false;
   TBudgetPopupTarget BudgetPopup;
+  // What 単票印刷 hands the voucher print dialog: one voucher, by number.
+  bool SingleVoucherMode = false;
+  int SingleVoucherNo = 0;
 };
 
 }  // namespace app

@@ -116,6 +116,13 @@ void TInput3::BuildStrip(QWidget* parent) {
   row->addWidget(navigator);
   template_ = Button(strip_, "BitBtn8", "雛型登録");
   row->addWidget(template_);
+  connect(template_, &QPushButton::clicked, this, [this] { Run([this] { model_.BitBtn8Click(); }); });
+  auto* print_vouchers = Button(strip_, "BitBtnPrint", "伝票印刷");
+  auto* print_book = Button(strip_, "BitBtnBook", "日記帳印刷");
+  row->addWidget(print_vouchers);
+  row->addWidget(print_book);
+  connect(print_vouchers, &QPushButton::clicked, this, [this] { Run([this] { model_.PrintVouchers(); }); });
+  connect(print_book, &QPushButton::clicked, this, [this] { Run([this] { model_.PrintJournalBook(); }); });
   row->addStretch(1);
   auto* examples = new QLabel(Show("仕訳例は、ここをダブルクリック"), strip_);
   examples->setObjectName("Label35");
@@ -219,6 +226,23 @@ QWidget* TInput3::BuildEntryTab() {
   auto* insert = Button(page, "BitBtn3", "行挿入");
   auto* delete_line = Button(page, "BitBtn4", "行削除");
   auto* undo = Button(page, "BitBtn5", "編集前に戻す");
+  new_voucher_->setToolTip(Show("新規登録のモードになります。"));
+  copy->setToolTip(Show("部門間の伝票移動をします。"));
+  single_print_->setToolTip(Show("表示されている伝票を印刷します。"));
+  connect(copy, &QPushButton::clicked, this, [this] { Run([this] { model_.BitBtn_cpyClick(); }); });
+  connect(remove, &QPushButton::clicked, this, [this] { Run([this] { model_.BitBtn7Click(); }); });
+  connect(single_print_, &QPushButton::clicked, this, [this] { Run([this] { model_.Button6Click(); }); });
+  connect(undo, &QPushButton::clicked, this, [this] { Run([this] { model_.BitBtn5Click(); }); });
+  connect(insert, &QPushButton::clicked, this, [this] {
+    std::optional<int> cursor;
+    Run([this, &cursor] { cursor = model_.BitBtn3Click(current_line_); });
+    if (cursor) GoTo(TLineFocus{*cursor, TLineField::L1});
+  });
+  connect(delete_line, &QPushButton::clicked, this, [this] {
+    int cursor = 0;
+    Run([this, &cursor] { cursor = model_.BitBtn4Click(current_line_); });
+    GoTo(TLineFocus{cursor, TLineField::L1});
+  });
   correction_buttons_ = {copy, undo, remove, new_voucher_};
   for (QPushButton* button : {new_voucher_, copy, write_, remove, single_print_, insert, delete_line, undo})
     button_row->addWidget(button);

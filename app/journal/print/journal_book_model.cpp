@@ -1,0 +1,214 @@
+#include "app/journal/print/journal_book_model.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "app/core/text_helpers.h"
+#include "app/program/program.h"
+#include "app/tables/table_access.h"
+#include "app/totals/work_tables.h"
+#include "platform/data/field.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal_screens.h"
+
+namespace app {
+
+namespace {
+
+constexpr char kCreateBookTable[] =
+    "CREATE TABLE WTBL8 (SNo INTEGER, Sub_No INTEGER, hizuke DATE, Lcode CHARACTER(5), Rcode CHARACTER(5), "
+    "LHcode CHARACTER(3), RHcode CHARACTER(3), Lkamoku CHARACTER(40), Rkamoku CHARACTER(40), LHkamoku CHARACTER(20), "
+    "RHkamoku CHARACTER(20), Lkingaku MONEY, Rkingaku MONEY, tekiyou1 CHARACTER(40), tekiyou2 CHARACTER(40), "
+    "Bumonmei CHARACTER(80), LflgS CHARACTER(2), RflgS CHARACTER(2), FlgT SMALLINT, FlgU SMALLINT, FlgV SMALLINT, "
+    "FlgW SMALLINT, FlgC SMALLINT, PRIMARY KEY (SNo, Sub_No));"
+    "CREATE INDEX hizuke ON WTBL8 (hizuke)";
+
+Cp932String BookText(const char* utf8) { return Cp932String::FromUtf8(utf8); }
+
+std::optional<platform::TDateTime> BookDate(const TSpinDate& date) {
+  platform::TDateTime value = 0;
+  if (!platform::TryEncodeDate(date.Year, date.Month, date.Day, value)) return std::nullopt;
+  return value;
+}
+
+TSpinDate BookSpinDate(platform::TField& field) {
+  TSpinDate date;
+  if (!field.IsNull()) platform::TryDecodeDate(field.AsDateTime(), date.Year, date.Month, date.Day);
+  return date;
+}
+
+}  // namespace
+
+JournalBookModel::JournalBookModel(TProgram& program) : program_(program) {
+  query_.SetSessionName("BBB");
+  PointTable(table_, "WWW", "WTBL8");
+}
+
+JournalBookModel::~JournalBookModel() {
+  query_.Close();
+  table_.Close();
+}
+
+void JournalBookModel::FormShow() {
+  TDM& dm = program_.DM();
+  dept_items_.assign(kDeptCount, Cp932String());
+  dm.BumonTB->SetFiltered(false);
+  dm.BumonTB->Open();
+  for (dm.BumonTB->First(); !dm.BumonTB->Eof(); dm.BumonTB->Next()) {
+    const int code = dm.BumonTB->FieldByName("code")->AsInteger();
+    if (code >= 0 && code < kDeptCount)
+      dept_items_[code] = dm.BumonTB->FieldByName("Bumonmei")->IsNull()
+                              ? Cp932String()
+                              : dm.BumonTB->FieldByName("Bumonmei")->AsString();
+  }
+  dm.BumonTB->Close();
+  if (program_.Department().DeptIdText.empty()) program_.ChooseDepartment(1, RemoveSpaces(dept_items_[1]));
+  const std::string& id = program_.Department().DeptIdText.bytes();
+  dept_index_ = !id.empty() && id.size() < 4 && std::all_of(id.begin(), id.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  }) ? std::stoi(id) : 1;
+  dm.head->Open();
+  From = BookSpinDate(*dm.head->FieldByName(Cp932Name("自期日")));
+  To = BookSpinDate(*dm.head->FieldByName(Cp932Name("至期日")));
+  dm.head->Close();
+  kura::TKuraTable& reg = *dm.RegTB;
+  reg.Open();
+  if (reg.Locate("ID", platform::TVariant(1), 0) && !reg.FieldByName("P3")->IsNull())
+    PageBreak = reg.FieldByName("P3")->AsInteger() == 0 ? 0 : 1;
+  reg.Close();
+}
+
+void JournalBookModel::FormClose() {
+  kura::TKuraTable& reg = *program_.DM().RegTB;
+  reg.Open();
+  if (reg.Locate("ID", platform::TVariant(1), 0)) {
+    reg.Edit();
+  } else {
+    reg.Append();
+    reg.FieldByName("ID")->SetAsInteger(1);
+  }
+  reg.FieldByName("P3")->SetAsInteger(PageBreak);
+  reg.Post();
+  reg.Close();
+  query_.Close();
+  table_.Close();
+}
+
+void JournalBookModel::ComboBox1Change(int index) {
+  if (index < 0 || index >= kDeptCount) return;
+  const TDepartmentChoice& department = program_.Department();
+  if (department.DeptKinds[index] >= 2) {
+    platform::ShowMessage(BookText("ここは[小計]であるので、選択できません。"));
+    return;
+  }
+  if (program_.Settings().DeptPasswordMode == 1 &&
+      std::to_string(department.DeptPasswords[index]) != program_.Login().LoginText.bytes()) {
+    platform::ShowMessage(BookText("権限がないので、選択できません。"));
+    return;
+  }
+  dept_index_ = index;
+  program_.ChooseDepartment(index, RemoveSpaces(dept_items_[index]));
+  if (index == 0) platform::ShowModalScreen("Theigou4", nullptr);
+}
+
+bool JournalBookModel::check_Date() {
+  if (BookDate(From) && BookDate(To)) return true;
+  platform::MessageDlg(BookText("日付が正しくありません。"), platform::TMsgDlgType::mtWarning, platform::mbOK);
+  return false;
+}
+
+bool JournalBookModel::Button1Click() {
+  if (!check_Date()) return false;
+  TDM& dm = program_.DM();
+  try {
+    const TStoredPeriod period = StoreWorkPeriod(*dm.head, *BookDate(From), *BookDate(To));
+    dm.head->Open();
+    dm.head->First();
+    dm.head->Edit();
+    dm.head->FieldByName(Cp932Name("施設名"))->SetAsString(RemoveSpaces(program_.Department().DeptName));
+    dm.head->Post();
+    dm.head->Close();
+    if (dept_index_ != 0) {
+      dm.LoadDeptChart(dept_index_);
+      dm.LoadDeptSubAccountNames(dept_index_);
+      dm.BuildWorkJournal(dept_index_);
+    }
+    // The heading's date formats need the display copy open.
+    dm.DispHead->Open();
+    program_.SetHeadDateFormats(0);
+    dm.DispHead->Close();
+    const std::vector<TPrintLine> lines =
+        ReadPrintLines(program_, query_, dept_index_, true, period.start, period.end, 0, 0, false);
+    const TDeptZeroSelection selection = ReadDeptZeroSelection(program_);
+    rows_.clear();
+    for (const TPrintLine& line : lines) {
+      const int dept = line.FlgT.value_or(-1);
+      if (dept_index_ == 0 ? !selection.Takes(dept) : dept != dept_index_) continue;
+      TPrintLine row = line;
+      row.Bumonmei = Cp932String();
+      row.FlgC = kTransferVoucher;
+      rows_.push_back(row);
+    }
+    WriteTable();
+  } catch (const std::exception& error) {
+    platform::ShowMessage(Cp932String(error.what()));
+    return false;
+  }
+  if (OnPreview) OnPreview();
+  return true;
+}
+
+void JournalBookModel::WriteTable() {
+  table_.Close();
+  if (TableExists("WWW", "WTBL8")) DeleteTable("WWW", "WTBL8");
+  RunScript("WWW", Cp932String(kCreateBookTable));
+  table_.Open();
+  for (const TPrintLine& row : rows_) {
+    table_.Append();
+    auto f = [this](const char* name) -> platform::TField& { return *table_.FieldByName(name); };
+    auto set_int = [&f](const char* name, const std::optional<int>& value) {
+      if (value) f(name).SetAsInteger(*value);
+    };
+    set_int("SNo", row.SNo);
+    set_int("Sub_No", row.Sub_No);
+    if (row.hizuke != 0) f("hizuke").SetAsDateTime(row.hizuke);
+    for (auto [name, text] : {std::pair("Lcode", &row.Lcode), std::pair("Rcode", &row.Rcode),
+                              std::pair("LHcode", &row.LHcode), std::pair("RHcode", &row.RHcode),
+                              std::pair("Lkamoku", &row.Lkamoku), std::pair("Rkamoku", &row.Rkamoku),
+                              std::pair("LHkamoku", &row.LHkamoku), std::pair("RHkamoku", &row.RHkamoku),
+                              std::pair("tekiyou1", &row.tekiyou1), std::pair("tekiyou2", &row.tekiyou2),
+                              std::pair("LflgS", &row.LflgS), std::pair("RflgS", &row.RflgS)})
+      if (!text->empty()) f(name).SetAsString(*text);
+    if (row.Lkingaku) f("Lkingaku").SetAsFloat(static_cast<double>(*row.Lkingaku));
+    if (row.Rkingaku) f("Rkingaku").SetAsFloat(static_cast<double>(*row.Rkingaku));
+    set_int("FlgT", row.FlgT);
+    set_int("FlgU", row.FlgU);
+    set_int("FlgV", row.FlgV);
+    set_int("FlgW", row.FlgW);
+    set_int("FlgC", row.FlgC);
+    table_.Post();
+  }
+  table_.Close();
+}
+
+std::vector<TJournalDay> JournalBookModel::Days() const {
+  std::vector<TJournalDay> days;
+  for (const TPrintLine& row : rows_) {
+    if (days.empty() || days.back().Date != row.hizuke) days.push_back({row.hizuke, 0, 0});
+    days.back().Debit += row.Lkingaku.value_or(0);
+    days.back().Credit += row.Rkingaku.value_or(0);
+  }
+  return days;
+}
+
+TJournalDay JournalBookModel::Total() const {
+  TJournalDay total;
+  for (const TJournalDay& day : Days()) {
+    total.Debit += day.Debit;
+    total.Credit += day.Credit;
+  }
+  return total;
+}
+
+}  // namespace app

@@ -1,0 +1,152 @@
+// The journal book on paper for department 2's April, read back from the
+// PDF with pdftotext. With KURA_REPORT_OUTPUT_DIR set the PDF is kept there
+// as journal_book.pdf.
+
+#include "app/journal/print/journal_book_print.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <string>
+
+#include "app/journal/print/journal_book_model.h"
+#include "app/journal/print/voucher_print.h"
+#include "app/masters/testing/masters_fixture.h"
+#include "app/program/program.h"
+#include "platform/report/report_output.h"
+#include "platform/ui/testing/qt_test_application.h"
+#include "platform/ui/testing/scripted_services.h"
+
+namespace app {
+namespace {
+
+std::string JournalPdfText(const std::string& pdf) {
+  std::string text;
+  FILE* pipe = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
+  if (pipe == nullptr) return text;
+  char buffer[4096];
+  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+  pclose(pipe);
+  return text;
+}
+
+testing::TBookLine BookLine(int sno, int sub_no, const char* date, int dept, const char* debit, const char* credit,
+                            testing::Yen amount) {
+  testing::TBookLine line;
+  line.SNo = sno;
+  line.Sub_No = sub_no;
+  line.date = date;
+  line.FlgT = dept;
+  line.Lcode = debit;
+  line.Rcode = credit;
+  line.Lkingaku = line.Rkingaku = amount;
+  line.tekiyou1 = "文具";
+  return line;
+}
+
+class JournalBookPrintTest : public testing::MastersFolderTest {
+ protected:
+  JournalBookPrintTest() {
+    platform::testing::TestQtApplication();
+    testing::TBook book;
+    book.fiscal_start = "2024-04-01";
+    book.departments = {{1, "本部"}, {2, "中学"}};
+    book.accounts = testing::SharedChart();
+    book.lines = {BookLine(20001, 1, "2024-04-05", 2, "50100", "10110", 1200),
+                  BookLine(20001, 2, "2024-04-05", 2, "50210", "10110", 300),
+                  BookLine(20002, 1, "2024-04-09", 2, "10110", "40100", 5000),
+                  BookLine(10001, 1, "2024-04-09", 1, "50100", "10110", 7)};
+    Write(book);
+    Program().ReloadFiscalSettings(1, 1, Date("2024-04-01"));
+    std::array<int, kDeptCount> kinds{};
+    kinds[1] = kinds[2] = 1;
+    Program().ReloadDepartments(kinds, {});
+    Program().ChooseDepartment(2, Cp932String::FromUtf8("中学"));
+  }
+  platform::testing::ScriptedMessageBoxes boxes_;
+};
+
+TEST_F(JournalBookPrintTest, DayTotalsAndTheGrandTotalPrintUnderTheLines) {
+  struct Case {
+    const char* name;
+    int page_break;
+    const char* last_page;
+  } cases[] = {
+      {"continuous", 1, "1"},
+      {"a page per day", 0, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JournalBookModel model(Program());
+    model.FormShow();
+    model.From = {2024, 4, 1};
+    model.To = {2024, 4, 30};
+    model.PageBreak = c.page_break;
+    ASSERT_TRUE(model.Button1Click());
+    const std::string pdf = File("journal_book.pdf");
+    platform::ExportReportPdf(PrepareJournalBook(model, Program()), pdf);
+    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
+      platform::ExportReportPdf(PrepareJournalBook(model, Program()),
+                                std::string(keep) + "/journal_book_" + std::to_string(c.page_break) + ".pdf");
+    // Spaced-out captions come back from the PDF with spaces of their own.
+    std::string text;
+    for (char ch : JournalPdfText(pdf))
+      if (ch != ' ') text += ch;
+    for (const char* expected : {"仕訳日記帳（仕訳伝票）", "中学", "2024-04-05", "20001-2", "人件費", "文具",
+                                
+                                 "1,500日合計1,500", "5,000日合計5,000", "6,500合計6,500"})
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(text.find("7\n"), std::string::npos) << "department 1's line stays out";
+    EXPECT_NE(text.find(std::string("\f")), std::string::npos);
+    const std::size_t pages = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\f'));
+    EXPECT_EQ(std::to_string(pages), c.last_page);
+    model.FormClose();
+  }
+}
+
+TEST_F(JournalBookPrintTest, DepartmentTwosAprilVouchersPrintTwoToASheetTitledByKind) {
+  struct Case {
+    const char* name;
+    int layout;
+    const char* pages;
+  } cases[] = {
+      {"two vouchers to a sheet", 1, "1"},
+      {"a sheet per voucher", 0, "2"},
+      {"twenty rows", 2, "2"},
+      {"A5", 3, "2"},
+      {"B5", 4, "2"},
+      {"with receipt, payment and transfer marks", 6, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VoucherPrintModel model(Program());
+    model.FormShow();
+    model.From = {2024, 4, 1};
+    model.To = {2024, 4, 30};
+    model.Options.Layout = c.layout;
+    model.Options.KindDisplay = 1;
+    TVoucherPreview shown;
+    model.OnPreview = [&shown](const TVoucherPreview& preview) { shown = preview; };
+    ASSERT_TRUE(model.Button1Click());
+    const std::string pdf = File("voucher.pdf");
+    platform::ExportReportPdf(PrepareVoucherPrint(shown, Program()), pdf);
+    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
+      platform::ExportReportPdf(PrepareVoucherPrint(shown, Program()),
+                                std::string(keep) + "/voucher_" + std::to_string(c.layout) + ".pdf");
+    std::string text;
+    for (char ch : JournalPdfText(pdf))
+      if (ch != ' ') text += ch;
+    // 20001 pays out (expense against cash); 20002 takes in (cash against income).
+    const bool marks = c.layout == 6;
+    for (const char* expected : {marks ? "●出金" : "出金伝票", marks ? "●入金" : "入金伝票", "伝票番号20001",
+                                 "伝票番号20002", "中学", "人件費", "1,500", "合計", "5,000", marks ? "¥" : "合計"})
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(std::to_string(std::count(text.begin(), text.end(), '\f')), c.pages);
+    model.FormClose();
+  }
+}
+
+}  // namespace
+}  // namespace app
