@@ -8,32 +8,13 @@
 
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "app/ledgers/trial_balance/trial_balance_model.h"
 #include "app/testing/fixture_books.h"
-#include "platform/ui/busy_cursor.h"
-#include "platform/ui/message_box.h"
+#include "bench/quiet_services.h"
 
 namespace {
-
-// The form services a run needs; a message means the run failed.
-struct TQuietServices : platform::MessageBoxService, platform::BusyCursor {
-  TQuietServices() {
-    platform::SetMessageBoxService(this);
-    platform::SetBusyCursor(this);
-  }
-  ~TQuietServices() override {
-    platform::SetMessageBoxService(nullptr);
-    platform::SetBusyCursor(nullptr);
-  }
-  platform::TModalResult Show(const platform::MessageRequest& request) override {
-    throw std::runtime_error(request.Text.ToUtf8());
-  }
-  void Begin() override {}
-  void End() override {}
-};
 
 class TTrialBalanceBench {
  public:
