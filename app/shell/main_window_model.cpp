@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/program/department_refusal.h"
 #include "app/core/folders.h"
 #include "app/program/program.h"
 #include "app/shell/data_folder.h"
@@ -345,18 +346,9 @@ void MainWindowModel::UpdateCashBookButton() {
 void MainWindowModel::RadioGroup1Click(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
   item_index_ = items_[index].empty() ? -1 : index;
-  const TDepartmentChoice& department = program_.Department();
-  if (department.DeptKinds[index] >= 2) {
+  if (RefuseDepartmentChoice(program_, index)) {
     item_index_ = -1;
     Changed();
-    platform::ShowMessage(MainUtf8("ここは[小計]であるので、選択できません。"));
-    return;
-  }
-  if (program_.Settings().DeptPasswordMode == 1 &&
-      std::to_string(department.DeptPasswords[index]) != program_.Login().LoginText.bytes()) {
-    item_index_ = -1;
-    Changed();
-    platform::ShowMessage(MainUtf8("権限がないので、選択できません。"));
     return;
   }
   if (item_index_ != 0) {

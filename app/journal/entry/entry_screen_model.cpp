@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "app/program/department_refusal.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/entry_sql.h"
 #include "app/program/program.h"
@@ -429,8 +430,7 @@ void EntryScreenModel::CopyDisplayMarks() {
 
 void EntryScreenModel::ComboBox1Change(int index) {
   if (index < 0 || index >= kDeptCount) return;
-  if (program_.Department().DeptKinds[index] >= 2) {
-    platform::ShowMessage(EntryText("ここは[小計]であるので、選択できません。"));
+  if (RefuseSubtotalDepartment(program_, index)) {
     Changed();
     return;
   }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/program/department_refusal.h"
 #include "app/core/text_helpers.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -97,16 +98,7 @@ void JournalBookModel::FormClose() {
 
 void JournalBookModel::ComboBox1Change(int index) {
   if (index < 0 || index >= kDeptCount) return;
-  const TDepartmentChoice& department = program_.Department();
-  if (department.DeptKinds[index] >= 2) {
-    platform::ShowMessage(BookText("ここは[小計]であるので、選択できません。"));
-    return;
-  }
-  if (program_.Settings().DeptPasswordMode == 1 &&
-      std::to_string(department.DeptPasswords[index]) != program_.Login().LoginText.bytes()) {
-    platform::ShowMessage(BookText("権限がないので、選択できません。"));
-    return;
-  }
+  if (RefuseDepartmentChoice(program_, index)) return;
   dept_index_ = index;
   program_.ChooseDepartment(index, RemoveSpaces(dept_items_[index]));
   if (index == 0) platform::ShowModalScreen("Theigou4", nullptr);

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "app/program/department_refusal.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/print/voucher_print_sql.h"
 #include "app/program/program.h"
@@ -167,16 +168,7 @@ void VoucherPrintModel::FormClose() {
 
 void VoucherPrintModel::ComboBox1Change(int index) {
   if (index < 0 || index >= kDeptCount) return;
-  const TDepartmentChoice& department = program_.Department();
-  if (department.DeptKinds[index] >= 2) {
-    platform::ShowMessage(PrintText("ここは[小計]であるので、選択できません。"));
-    return;
-  }
-  if (program_.Settings().DeptPasswordMode == 1 &&
-      std::to_string(department.DeptPasswords[index]) != program_.Login().LoginText.bytes()) {
-    platform::ShowMessage(PrintText("権限がないので、選択できません。"));
-    return;
-  }
+  if (RefuseDepartmentChoice(program_, index)) return;
   dept_index_ = index;
   program_.ChooseDepartment(index, RemoveSpaces(dept_items_[index]));
   if (index == 0) platform::ShowModalScreen("Theigou4", nullptr);

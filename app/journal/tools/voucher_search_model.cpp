@@ -3,6 +3,7 @@
 // statement returns, byte for byte at character boundaries, so that "%",
 // "'" and '"' are sought as themselves.
 
+#include "app/program/department_refusal.h"
 #include "app/journal/tools/voucher_search_model.h"
 
 #include <algorithm>
@@ -144,10 +145,7 @@ void VoucherSearchModel::TabShow() {
 void VoucherSearchModel::ComboBox2Change(int dept) {
   if (program_.Settings().DeptPasswordMode == 1) return;
   if (dept < 0 || dept >= kDeptCount) return;
-  if (program_.Department().DeptKinds[dept] >= 2) {
-    platform::ShowMessage(J("ここは[小計]であるので、選択できません。"));
-    return;
-  }
+  if (RefuseSubtotalDepartment(program_, dept)) return;
   state_.VoucherDept = dept;
   state_.VoucherDeptText = Cp932String(std::to_string(dept));
 }

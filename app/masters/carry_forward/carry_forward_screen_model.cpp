@@ -1,5 +1,6 @@
 #include "app/masters/carry_forward/carry_forward_screen_model.h"
 
+#include "app/program/department_refusal.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "app/totals/consolidation_list_model.h"
@@ -76,8 +77,7 @@ void CarryForwardScreenModel::FormClose() {
 
 void CarryForwardScreenModel::ComboBox1Change(int index) {
   if (index < 0 || index >= static_cast<int>(depts_.Names().size())) return;
-  if (program_.Department().DeptKinds[index] >= 2) {
-    platform::ShowMessage(CarryUtf8("ここは[小計]であるので、選択できません。"));
+  if (RefuseSubtotalDepartment(program_, index)) {
     Changed();  // the list shows the department shown so far again
     return;
   }
