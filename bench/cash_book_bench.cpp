@@ -19,6 +19,7 @@
 #include "app/program/program.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
+#include "bench/sized_books.h"
 
 namespace {
 
@@ -81,30 +82,7 @@ class TCashBenchBook {
   std::unique_ptr<TBookProgram> books_;
 };
 
-TCashBenchBook& Book(int lines) {
-  static std::unique_ptr<TCashBenchBook> book;
-  static int book_lines = 0;
-  if (!book || book_lines != lines) {
-    book.reset();
-    book = std::make_unique<TCashBenchBook>(lines);
-    book_lines = lines;
-  }
-  return *book;
-}
-
-template <typename Step>
-void TimeSteps(benchmark::State& state, Step step) {
-  std::vector<double> ms;
-  for (auto _ : state) {
-    const auto begin = std::chrono::steady_clock::now();
-    step();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
-    state.SetIterationTime(took.count());
-    ms.push_back(took.count() * 1000.0);
-  }
-  std::sort(ms.begin(), ms.end());
-  if (!ms.empty()) state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-}
+TCashBenchBook& Book(int lines) { return BookOfSize<TCashBenchBook>(lines); }
 
 void BM_HeaderChange(benchmark::State& state) {
   TCashBenchBook& book = Book(static_cast<int>(state.range(0)));

@@ -20,6 +20,7 @@
 #include "app/program/program.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
+#include "bench/sized_books.h"
 
 namespace {
 
@@ -56,33 +57,7 @@ class TEntryBenchBook {
   std::unique_ptr<TBookProgram> books_;
 };
 
-// One book at a time (the program's session is one per process): the rows
-// run size by size, so each book is written once.
-TEntryBenchBook& Book(int lines) {
-  static std::unique_ptr<TEntryBenchBook> book;
-  static int book_lines = 0;
-  if (!book || book_lines != lines) {
-    book.reset();
-    book = std::make_unique<TEntryBenchBook>(lines);
-    book_lines = lines;
-  }
-  return *book;
-}
-
-// Times `step` once per iteration and reports the p95 beside the mean.
-template <typename Step>
-void TimeSteps(benchmark::State& state, Step step) {
-  std::vector<double> ms;
-  for (auto _ : state) {
-    const auto begin = std::chrono::steady_clock::now();
-    step();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
-    state.SetIterationTime(took.count());
-    ms.push_back(took.count() * 1000.0);
-  }
-  std::sort(ms.begin(), ms.end());
-  if (!ms.empty()) state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-}
+TEntryBenchBook& Book(int lines) { return BookOfSize<TEntryBenchBook>(lines); }
 
 void BM_OpenScreen(benchmark::State& state) {
   TEntryBenchBook& book = Book(static_cast<int>(state.range(0)));

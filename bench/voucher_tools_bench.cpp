@@ -18,6 +18,7 @@
 #include "app/program/program.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
+#include "bench/sized_books.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_result.h"
 
@@ -69,16 +70,7 @@ class TToolsBenchBook {
   std::unique_ptr<TBookProgram> books_;
 };
 
-TToolsBenchBook& Book(int lines) {
-  static std::unique_ptr<TToolsBenchBook> book;
-  static int book_lines = 0;
-  if (!book || book_lines != lines) {
-    book.reset();
-    book = std::make_unique<TToolsBenchBook>(lines);
-    book_lines = lines;
-  }
-  return *book;
-}
+TToolsBenchBook& Book(int lines) { return BookOfSize<TToolsBenchBook>(lines); }
 
 void BM_Search(benchmark::State& state) {
   TToolsBenchBook& book = Book(static_cast<int>(state.range(0)));

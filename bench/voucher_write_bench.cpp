@@ -21,6 +21,7 @@
 #include "app/program/program.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
+#include "bench/sized_books.h"
 
 namespace {
 
@@ -67,31 +68,7 @@ class TWriteBenchBook {
   app::testing::TBookLine sample_;
 };
 
-// One book at a time (the program's session is one per process).
-TWriteBenchBook& Book(int lines) {
-  static std::unique_ptr<TWriteBenchBook> book;
-  static int book_lines = 0;
-  if (!book || book_lines != lines) {
-    book.reset();
-    book = std::make_unique<TWriteBenchBook>(lines);
-    book_lines = lines;
-  }
-  return *book;
-}
-
-template <typename Step>
-void TimeSteps(benchmark::State& state, Step step) {
-  std::vector<double> ms;
-  for (auto _ : state) {
-    const auto begin = std::chrono::steady_clock::now();
-    step();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
-    state.SetIterationTime(took.count());
-    ms.push_back(took.count() * 1000.0);
-  }
-  std::sort(ms.begin(), ms.end());
-  if (!ms.empty()) state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-}
+TWriteBenchBook& Book(int lines) { return BookOfSize<TWriteBenchBook>(lines); }
 
 // 20 lines of the sample's accounts on the screen.
 void FillVoucher(app::EntryScreenModel& model, const app::testing::TBookLine& sample) {
