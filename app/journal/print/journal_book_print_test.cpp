@@ -153,6 +153,15 @@ TEST_F(JournalBookPrintTest, DepartmentTwosAprilVouchersPrintTwoToASheetTitledBy
                   "1,200", "300", "5,000"};
     for (const std::string& want : expected)
       EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    if (marks) {
+      // Each voucher's sheet totals its own lines: the sums are found by the
+      // voucher the sheet prints, not read in order.
+      const std::size_t second = text.find('\f');
+      ASSERT_NE(second, std::string::npos);
+      EXPECT_NE(text.substr(0, second).find("1,500"), std::string::npos);
+      EXPECT_EQ(text.substr(second).find("1,500"), std::string::npos);
+      EXPECT_NE(text.substr(second).find("5,000"), std::string::npos);
+    }
     EXPECT_EQ(std::to_string(std::count(text.begin(), text.end(), '\f')), c.pages);
     model.FormClose();
   }
