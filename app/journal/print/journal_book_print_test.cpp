@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/journal/print/journal_book_model.h"
 #include "app/journal/print/voucher_print.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
+#include "app/testing/books.h"
 #include "platform/report/report_output.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
@@ -117,6 +119,7 @@ TEST_F(JournalBookPrintTest, DepartmentTwosAprilVouchersPrintTwoToASheetTitledBy
       {"twenty rows", 2, "2"},
       {"A5", 3, "2"},
       {"B5", 4, "2"},
+      {"a slip per line, three whole slips to a sheet", 5, "1"},
       {"with receipt, payment and transfer marks", 6, "2"},
   };
   for (const Case& c : cases) {
@@ -139,13 +142,66 @@ TEST_F(JournalBookPrintTest, DepartmentTwosAprilVouchersPrintTwoToASheetTitledBy
     for (char ch : JournalPdfText(pdf))
       if (ch != ' ') text += ch;
     // 20001 pays out (expense against cash); 20002 takes in (cash against income).
+    // 20001's lines are 1,200 and 300, so 1,500 is its sum: on the slip with
+    // marks it comes from the sums by voucher.
     const bool marks = c.layout == 6;
-    for (const char* expected : {marks ? "●出金" : "出金伝票", marks ? "●入金" : "入金伝票", "伝票番号20001",
-                                 "伝票番号20002", "中学", "人件費", "1,500", "合計", "5,000", marks ? "¥" : "合計"})
-      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    std::vector<std::string> expected = {marks ? "●出金" : "出金伝票", marks ? "●入金" : "入金伝票", "伝票番号20001",
+                                         "伝票番号20002", "中学", "人件費", "1,500", "合計", "5,000",
+                                         marks ? "¥" : "合計"};
+    if (c.layout == 5)  // a slip per line, numbered by voucher and line, without a total
+      expected = {"出金伝票", "入金伝票", "伝票番号20001-1", "伝票番号20001-2", "伝票番号20002-1", "中学", "人件費",
+                  "1,200", "300", "5,000"};
+    for (const std::string& want : expected)
+      EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    if (marks) {
+      // Each voucher's sheet totals its own lines: the sums are found by the
+      // voucher the sheet prints, not read in order.
+      const std::size_t second = text.find('\f');
+      ASSERT_NE(second, std::string::npos);
+      EXPECT_NE(text.substr(0, second).find("1,500"), std::string::npos);
+      EXPECT_EQ(text.substr(second).find("1,500"), std::string::npos);
+      EXPECT_NE(text.substr(second).find("5,000"), std::string::npos);
+    }
     EXPECT_EQ(std::to_string(std::count(text.begin(), text.end(), '\f')), c.pages);
     model.FormClose();
   }
+}
+
+TEST_F(JournalBookPrintTest, ASlipThatNoLongerFitsOnTheSheetStartsTheNextSheetWhole) {
+  // Four one-line vouchers in May: three slips fill an A4 sheet, the fourth
+  // goes with its heading, its line and its space to the next sheet.
+  testing::WriteJournal({BookLine(20003, 1, "2024-05-01", 2, "50100", "10110", 101),
+                         BookLine(20004, 1, "2024-05-02", 2, "50100", "10110", 102),
+                         BookLine(20005, 1, "2024-05-03", 2, "50100", "10110", 103),
+                         BookLine(20006, 1, "2024-05-04", 2, "50210", "10110", 104)});
+  VoucherPrintModel model(Program());
+  model.FormShow();
+  model.From = {2024, 5, 1};
+  model.To = {2024, 5, 31};
+  model.Options.Layout = 5;
+  model.Options.KindDisplay = 1;
+  TVoucherPreview shown;
+  model.OnPreview = [&shown](const TVoucherPreview& preview) { shown = preview; };
+  ASSERT_TRUE(model.Button1Click());
+  const std::string pdf = File("slips.pdf");
+  platform::ExportReportPdf(PrepareVoucherPrint(shown, Program()), pdf);
+  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
+    platform::ExportReportPdf(PrepareVoucherPrint(shown, Program()), std::string(keep) + "/voucher_slips.pdf");
+  std::vector<std::string> sheets(1);
+  for (char ch : JournalPdfText(pdf)) {
+    if (ch == '\f') sheets.emplace_back();
+    else if (ch != ' ') sheets.back() += ch;
+  }
+  // Every sheet's text ends with a form feed.
+  if (sheets.back().find_first_not_of('\n') == std::string::npos) sheets.pop_back();
+  ASSERT_EQ(sheets.size(), 2u);
+  for (const char* on_first : {"伝票番号20003-1", "101", "伝票番号20004-1", "102", "伝票番号20005-1", "103"})
+    EXPECT_NE(sheets[0].find(on_first), std::string::npos) << on_first << "\n" << sheets[0];
+  for (const char* on_second : {"伝票番号20006-1", "借方科目", "104"})
+    EXPECT_NE(sheets[1].find(on_second), std::string::npos) << on_second << "\n" << sheets[1];
+  for (const char* not_on_first : {"20006", "104"})
+    EXPECT_EQ(sheets[0].find(not_on_first), std::string::npos) << not_on_first << "\n" << sheets[0];
+  model.FormClose();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/controls/report_layouts_print.h"
+#include "app/journal/print/voucher_sum_print.h"
 #include "app/journal/print/yen_sign_print.h"
 #include "app/program/data_module.h"
 #include "app/program/head_report_print.h"
@@ -21,6 +22,21 @@ namespace {
 constexpr char kVoucherRows[] =
     "Select WTBL8.*, (Sub_No - 1) / 7 + 1 As pageNo From WTBL8 Order By SNo1, SNo2";
 
+// The slip with kind marks reads the vouchers, their lines and their sums.
+// The report follows no master-detail links, so the lines of every voucher
+// run in one dataset in the vouchers' order and the sums are found by the
+// voucher number where they print.
+constexpr char kMarksVouchers[] = "Select Distinct SNo From WTBL8 Order By SNo";
+constexpr char kMarksLines[] = "Select * From WTBL8 Order By SNo, Sub_No";
+constexpr char kMarksSums[] = "Select SNo, Sum(Lkingaku), Sum(Rkingaku) From WTBL8 Group By SNo Order By SNo";
+
+void OpenWorkQuery(kura::TKuraQuery& query, const char* sql) {
+  query.SetSessionName("BBB");
+  query.SetDatabaseName("WWW");
+  query.SetSQL(sql);
+  query.Open();
+}
+
 }  // namespace
 
 const char* VoucherLayoutFile(int layout) {
@@ -36,6 +52,7 @@ const char* VoucherLayoutFile(int layout) {
 
 platform::TPreparedReport PrepareVoucherPrint(const TVoucherPreview& preview, TProgram& program) {
   RegisterYenSignObject();
+  RegisterVoucherSumObject();
   std::unique_ptr<platform::TReport> report =
       platform::LoadReportLayout(FindReportLayout(VoucherLayoutFile(preview.Layout)));
   TDM& dm = program.DM();
@@ -70,17 +87,22 @@ platform::TPreparedReport PrepareVoucherPrint(const TVoucherPreview& preview, TP
     report->TextByName("memo24").Font.Size = *preview.FontSize;
     report->TextByName("memo24b").Font.Size = *preview.FontSize;
   }
-  kura::TKuraQuery rows;
-  rows.SetSessionName("BBB");
-  rows.SetDatabaseName("WWW");
-  rows.SetSQL(kVoucherRows);
-  rows.Open();
-  report->SetDataSet("frxDBDataset1", &rows);
+  kura::TKuraQuery rows, vouchers, sums;
+  if (preview.Layout == 6) {
+    OpenWorkQuery(vouchers, kMarksVouchers);
+    OpenWorkQuery(rows, kMarksLines);
+    OpenWorkQuery(sums, kMarksSums);
+    report->SetDataSet("frxDBDataset6a", &vouchers);
+    report->SetDataSet("frxDBDataset6b", &rows);
+    report->SetDataSet("frxDBDataset6c", &sums);
+  } else {
+    OpenWorkQuery(rows, kVoucherRows);
+    report->SetDataSet("frxDBDataset1", &rows);
+  }
   const bool head_open = dm.DispHead->Active();
   if (!head_open) dm.DispHead->Open();
   platform::TPreparedReport pages = report->Prepare();
   if (!head_open) dm.DispHead->Close();
-  rows.Close();
   return pages;
 }
 

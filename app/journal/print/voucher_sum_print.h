@@ -1,0 +1,12 @@
+#pragma once
+// A voucher's sum as a report object ("voucherSum"): a field of the sums
+// dataset (one row per voucher) printed for the voucher the rows dataset
+// stands on. The report runs one dataset per band and follows no
+// master-detail links, so the sums row is found by the voucher number each
+// time the object prints.
+
+namespace app {
+
+void RegisterVoucherSumObject();
+
+}  // namespace app
