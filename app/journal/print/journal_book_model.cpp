@@ -27,18 +27,6 @@ constexpr char kCreateBookTable[] =
 
 Cp932String BookText(const char* utf8) { return Cp932String::FromUtf8(utf8); }
 
-std::optional<platform::TDateTime> BookDate(const TSpinDate& date) {
-  platform::TDateTime value = 0;
-  if (!platform::TryEncodeDate(date.Year, date.Month, date.Day, value)) return std::nullopt;
-  return value;
-}
-
-TSpinDate BookSpinDate(platform::TField& field) {
-  TSpinDate date;
-  if (!field.IsNull()) platform::TryDecodeDate(field.AsDateTime(), date.Year, date.Month, date.Day);
-  return date;
-}
-
 }  // namespace
 
 JournalBookModel::JournalBookModel(TProgram& program) : program_(program) {
@@ -70,8 +58,8 @@ void JournalBookModel::FormShow() {
     return c >= '0' && c <= '9';
   }) ? std::stoi(id) : 1;
   dm.head->Open();
-  From = BookSpinDate(*dm.head->FieldByName(Cp932Name("自期日")));
-  To = BookSpinDate(*dm.head->FieldByName(Cp932Name("至期日")));
+  From = SpinBoxDate(*dm.head->FieldByName(Cp932Name("自期日")));
+  To = SpinBoxDate(*dm.head->FieldByName(Cp932Name("至期日")));
   dm.head->Close();
   kura::TKuraTable& reg = *dm.RegTB;
   reg.Open();
@@ -105,7 +93,7 @@ void JournalBookModel::ComboBox1Change(int index) {
 }
 
 bool JournalBookModel::check_Date() {
-  if (BookDate(From) && BookDate(To)) return true;
+  if (SpinBoxDay(From) && SpinBoxDay(To)) return true;
   platform::MessageDlg(BookText("日付が正しくありません。"), platform::TMsgDlgType::mtWarning, platform::mbOK);
   return false;
 }
@@ -114,7 +102,7 @@ bool JournalBookModel::Button1Click() {
   if (!check_Date()) return false;
   TDM& dm = program_.DM();
   try {
-    const TStoredPeriod period = StoreWorkPeriod(*dm.head, *BookDate(From), *BookDate(To));
+    const TStoredPeriod period = StoreWorkPeriod(*dm.head, *SpinBoxDay(From), *SpinBoxDay(To));
     dm.head->Open();
     dm.head->First();
     dm.head->Edit();

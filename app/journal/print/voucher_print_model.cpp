@@ -39,19 +39,19 @@ std::optional<long long> PrintWholeNumber(const Cp932String& text) {
   return std::stoll(bytes);
 }
 
-std::optional<platform::TDateTime> PrintDateOf(const TSpinDate& date) {
+}  // namespace
+
+std::optional<platform::TDateTime> SpinBoxDay(const TSpinDate& date) {
   platform::TDateTime value = 0;
   if (!platform::TryEncodeDate(date.Year, date.Month, date.Day, value)) return std::nullopt;
   return value;
 }
 
-TSpinDate PrintSpinDateOf(platform::TField& field) {
+TSpinDate SpinBoxDate(platform::TField& field) {
   TSpinDate date;
   if (!field.IsNull()) platform::TryDecodeDate(field.AsDateTime(), date.Year, date.Month, date.Day);
   return date;
 }
-
-}  // namespace
 
 int VoucherLayoutSlots(int layout) {
   switch (layout) {
@@ -88,8 +88,8 @@ void VoucherPrintModel::FormShow() {
   dept_index_ = static_cast<int>(PrintWholeNumber(program_.Department().DeptIdText).value_or(1));
 
   dm.head->Open();
-  From = PrintSpinDateOf(*dm.head->FieldByName(Cp932Name("自期日")));
-  To = PrintSpinDateOf(*dm.head->FieldByName(Cp932Name("至期日")));
+  From = SpinBoxDate(*dm.head->FieldByName(Cp932Name("自期日")));
+  To = SpinBoxDate(*dm.head->FieldByName(Cp932Name("至期日")));
   dm.head->Close();
   // A header without a period yet shows the fiscal year.
   const platform::TDateTime fiscal = program_.Settings().FiscalStart;
@@ -98,8 +98,8 @@ void VoucherPrintModel::FormShow() {
     To = From;
     ++To.Year;
     platform::TDateTime end = 0;
-    if (PrintDateOf(To)) {
-      end = *PrintDateOf(To) - 1;
+    if (SpinBoxDay(To)) {
+      end = *SpinBoxDay(To) - 1;
       platform::TryDecodeDate(end, To.Year, To.Month, To.Day);
     }
   }
@@ -158,8 +158,8 @@ void VoucherPrintModel::StoreOptions() {
 void VoucherPrintModel::FormClose() {
   // An impossible date keeps the stored period as it was; the options are
   // stored all the same, so that nothing else chosen is lost.
-  const auto start = PrintDateOf(From);
-  const auto end = PrintDateOf(To);
+  const auto start = SpinBoxDay(From);
+  const auto end = SpinBoxDay(To);
   if (start && end) StoreWorkPeriod(*program_.DM().head, *start, *end);
   StoreOptions();
   query_.Close();
@@ -271,8 +271,8 @@ TDeptZeroSelection ReadDeptZeroSelection(TProgram& program) {
 
 bool VoucherPrintModel::Button1Click() {
   // An impossible date stops before anything is built or stored.
-  const auto start = PrintDateOf(From);
-  const auto end = PrintDateOf(To);
+  const auto start = SpinBoxDay(From);
+  const auto end = SpinBoxDay(To);
   if (!start || !end) {
     platform::MessageDlg(PrintText("日付が正しくありません。"), platform::TMsgDlgType::mtWarning, platform::mbOK);
     return false;

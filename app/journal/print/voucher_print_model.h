@@ -39,6 +39,11 @@ struct TSpinDate {
   friend bool operator==(const TSpinDate&, const TSpinDate&) = default;
 };
 
+// The day the spin boxes name; nothing for an impossible date.
+std::optional<platform::TDateTime> SpinBoxDay(const TSpinDate& date);
+// A stored date as the spin boxes show it (all 0 when empty).
+TSpinDate SpinBoxDate(platform::TField& field);
+
 // The stored options of `Regist` row 1.
 struct TVoucherPrintOptions {
   int Layout = 1;        // P1, 0 to 6
