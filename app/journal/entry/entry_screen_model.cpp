@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "app/program/department_names.h"
 #include "app/program/department_refusal.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/entry_sql.h"
@@ -177,15 +178,7 @@ void EntryScreenModel::RecreateWorkTable() {
 }
 
 void EntryScreenModel::FillDepartmentItems() {
-  dept_items_.assign(kDeptCount, Cp932String());
-  TDM& dm = program_.DM();
-  dm.BumonTB->SetFiltered(false);
-  dm.BumonTB->Open();
-  for (dm.BumonTB->First(); !dm.BumonTB->Eof(); dm.BumonTB->Next()) {
-    const int code = dm.BumonTB->FieldByName("code")->AsInteger();
-    if (code >= 0 && code < kDeptCount) dept_items_[code] = FieldText(*dm.BumonTB->FieldByName("Bumonmei"));
-  }
-  dm.BumonTB->Close();
+  dept_items_ = ReadDepartmentNames(*program_.DM().BumonTB);
   dept_items_[0] = EntryText("自動按分");
 }
 

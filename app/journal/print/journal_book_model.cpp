@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/program/department_names.h"
 #include "app/program/department_refusal.h"
 #include "app/core/text_helpers.h"
 #include "app/program/program.h"
@@ -41,17 +42,7 @@ JournalBookModel::~JournalBookModel() {
 
 void JournalBookModel::FormShow() {
   TDM& dm = program_.DM();
-  dept_items_.assign(kDeptCount, Cp932String());
-  dm.BumonTB->SetFiltered(false);
-  dm.BumonTB->Open();
-  for (dm.BumonTB->First(); !dm.BumonTB->Eof(); dm.BumonTB->Next()) {
-    const int code = dm.BumonTB->FieldByName("code")->AsInteger();
-    if (code >= 0 && code < kDeptCount)
-      dept_items_[code] = dm.BumonTB->FieldByName("Bumonmei")->IsNull()
-                              ? Cp932String()
-                              : dm.BumonTB->FieldByName("Bumonmei")->AsString();
-  }
-  dm.BumonTB->Close();
+  dept_items_ = ReadDepartmentNames(*dm.BumonTB);
   if (program_.Department().DeptIdText.empty()) program_.ChooseDepartment(1, RemoveSpaces(dept_items_[1]));
   const std::string& id = program_.Department().DeptIdText.bytes();
   dept_index_ = !id.empty() && id.size() < 4 && std::all_of(id.begin(), id.end(), [](char c) {

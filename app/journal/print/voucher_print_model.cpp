@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "app/program/department_names.h"
 #include "app/program/department_refusal.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/print/voucher_print_sql.h"
@@ -75,14 +76,7 @@ VoucherPrintModel::~VoucherPrintModel() {
 void VoucherPrintModel::FormShow() {
   program_.SetIncludeApportionedVouchers(0);
   TDM& dm = program_.DM();
-  dept_items_.assign(kDeptCount, Cp932String());
-  dm.BumonTB->SetFiltered(false);
-  dm.BumonTB->Open();
-  for (dm.BumonTB->First(); !dm.BumonTB->Eof(); dm.BumonTB->Next()) {
-    const int code = dm.BumonTB->FieldByName("code")->AsInteger();
-    if (code >= 0 && code < kDeptCount) dept_items_[code] = PrintFieldText(*dm.BumonTB->FieldByName("Bumonmei"));
-  }
-  dm.BumonTB->Close();
+  dept_items_ = ReadDepartmentNames(*dm.BumonTB);
   const TDepartmentChoice& shared = program_.Department();
   if (shared.DeptIdText.empty()) program_.ChooseDepartment(1, RemoveSpaces(dept_items_[1]));
   dept_index_ = static_cast<int>(PrintWholeNumber(program_.Department().DeptIdText).value_or(1));

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "app/program/department_names.h"
 #include "app/masters/charts/chart_rules.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -15,16 +16,10 @@ namespace app {
 using platform::Cp932String;
 
 void DeptSubAccountNamesModel::FormActivate() {
-  departments_.assign(kDeptCount, Cp932String());
   {
     kura::TKuraTable bumon;
     PointTable(bumon, "AAA", "BUMON");
-    bumon.Open();
-    for (bumon.First(); !bumon.Eof(); bumon.Next()) {
-      const int code = bumon.FieldByName("code")->AsInteger();
-      if (code >= 0 && code < kDeptCount) departments_[code] = bumon.FieldByName("Bumonmei")->AsString();
-    }
-    bumon.Close();
+    departments_ = ReadDepartmentNames(bumon);
   }
   const TDepartmentChoice& department = program_.Department();
   if (department.DeptIndex < 0 || department.DeptIdText.bytes().empty()) {
