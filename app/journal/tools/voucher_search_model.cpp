@@ -442,6 +442,11 @@ void VoucherSearchModel::Button10Click() {
   WriteBack();
 }
 
+void VoucherSearchModel::Button3Click() {
+  Button10Click();
+  FillResultTable();
+}
+
 void VoucherSearchModel::Settle() {
   if (!pending_) return;
   if (platform::MessageDlg(J("変更したデータを保存しますか。"), platform::TMsgDlgType::mtWarning,

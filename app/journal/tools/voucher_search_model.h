@@ -90,6 +90,12 @@ class VoucherSearchModel {
   // still as the search loaded them; the others are listed and skipped.
   void Button10Click();
 
+  // The result table wdenpyo in step with the rows on show (the grid's
+  // posted corrections and chkmdy), for the print and the Excel copy.
+  void SyncResultTable() { FillResultTable(); }
+  // エクセル: the write-back (as 変更確定), then the table in step.
+  void Button3Click();
+
   void CellClick(int row);
   void CellDoubleClick(int row);
 
