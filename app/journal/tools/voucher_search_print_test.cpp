@@ -69,6 +69,11 @@ class VoucherSearchPrintTest : public testing::MastersFolderTest {
       book.lines.push_back(PrintedLine(10 + i, 1, "2024-06-03", "50210", "10110", 100 + i, "消耗品"));
     Write(book);
     DM().LoadDeptChart(1);
+    const char* name = "'学校法人 みどり学園'";
+    if (Value("WWW", "SELECT COUNT(*) FROM head") == "0")
+      testing::RunSql("WWW", std::string("INSERT INTO head (法人名) VALUES (") + name + ")");
+    else
+      testing::RunSql("WWW", std::string("UPDATE head SET 法人名 = ") + name);
   }
 };
 
@@ -91,7 +96,7 @@ TEST_F(VoucherSearchPrintTest, TheResultPrintsEachLineUnderTheTitle) {
   std::string text;
   for (char ch : SearchPdfText(pdf))
     if (ch != ' ') text += ch;
-  for (const char* expected : {"仕訳検索一覧表", "日付", "伝票番号", "借方科目", "摘要名", "貸方科目", "補助科目",
+  for (const char* expected : {"仕訳検索一覧表", "学校法人みどり学園", "日付", "伝票番号", "借方科目", "摘要名", "貸方科目", "補助科目",
                                "2024-04-10", "1-1", "2-2", "54,000", "3,000,000", "1,200", "普通預金", "Ａ銀行",
                                "授業料", "消耗品費", "現金", "消耗品"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;

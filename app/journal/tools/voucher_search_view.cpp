@@ -63,7 +63,7 @@ struct TSearchColumnSpec {
   int width;
 };
 constexpr TSearchColumnSpec kSearchColumns[] = {
-    {"SNo", "伝票番号", true, 64},      {"Sub_No", "枝番", true, 36},        {"hizuke", "日付", true, 80},
+    {"SNo", "伝票番号", true, 64},      {"Sub_No", "枝番", true, 36},        {"hizuke", "日付", true, 90},
     {"FlgU", "*1", false, 26},          {"FlgV", "*2", false, 26},           {"Lkingaku", "借方金額", false, 86},
     {"Rkingaku", "貸方金額", true, 86}, {"LflgS", "税", false, 30},          {"Lcode", "借方CD", false, 50},
     {"Lkamokumei", "借方科目名", true, 110}, {"LHcode", "CD", false, 34},   {"LHkamokumei", "補助科目名", true, 90},
