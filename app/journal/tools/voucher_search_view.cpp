@@ -19,7 +19,6 @@
 #include <exception>
 #include <memory>
 
-#include "app/controls/lib_x_grid_model.h"
 #include "app/controls/thousands.h"
 #include "app/journal/entry/entry_screen_model.h"
 #include "app/journal/tools/voucher_search_conditions.h"
@@ -404,18 +403,18 @@ void TVoucherSearchTab::Excel() {
                                               : "Select * From wdenpyo Order By SNo, Sub_No");
   platform::TDataSource source;
   source.SetDataSet(&rows);
-  TLibXGridModel sheet;
   std::vector<TGridColumn> columns;
-  for (const TSearchColumnSpec& c : kSearchColumns) columns.push_back({c.field, Cp932String::FromUtf8(c.title), c.width});
+  for (const TSearchColumnSpec& c : kSearchColumns)
+    columns.push_back({c.field, Cp932String::FromUtf8(c.title), c.width});
   try {
     rows.Open();
-    sheet.Rows().SetDataSource(&source);
-    sheet.Rows().SetColumns(columns);
-    sheet.CopyExcel();
+    sheet_.Rows().SetDataSource(&source);
+    sheet_.Rows().SetColumns(columns);
+    sheet_.CopyExcel();
   } catch (const std::exception& error) {
     platform::ShowMessage(Cp932String(error.what()));
   }
-  sheet.Rows().SetDataSource(nullptr);
+  sheet_.Rows().SetDataSource(nullptr);
 }
 
 void TVoucherSearchTab::Print() {

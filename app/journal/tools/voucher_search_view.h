@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include "app/controls/lib_x_grid_model.h"
 #include "app/journal/tools/voucher_search_model.h"
 
 class QButtonGroup;
@@ -31,6 +32,8 @@ class TVoucherSearchTab : public QWidget {
 
   VoucherSearchModel& Model() { return model_; }
   QTableWidget* Grid() const { return grid_; }
+  // The Excel copy's export (its CSV file and the lines of the last copy).
+  TLibXGridModel& Sheet() { return sheet_; }
   void TabShow();
   void TabHide();
   // The screen's tab change: TabShow on entering, TabHide on leaving.
@@ -61,6 +64,7 @@ class TVoucherSearchTab : public QWidget {
   TProgram& program_;
   EntryScreenModel& entry_;
   VoucherSearchModel model_;
+  TLibXGridModel sheet_;
   bool painting_ = false;
   bool on_show_ = false;
   int posted_row_ = -1;  // the row whose edits post when the cursor leaves it

@@ -170,6 +170,31 @@ TEST_F(SearchTabTest, LeavingTheTabWithAPendingCorrectionAsksAndNoDiscards) {
   screen.done(QDialog::Accepted);
 }
 
+TEST_F(SearchTabTest, ExcelWritesBackFirstAndCopiesTheRowsAsShown) {
+  platform::testing::RecordingDesktopLauncher launcher;
+  TInput3 screen(Program(), state_);
+  TVoucherSearchTab& tab = OpenSearch(screen);
+  tab.findChild<QPushButton*>("Button15")->click();
+  QTableWidget& grid = *tab.Grid();
+  grid.setCurrentCell(3, 5);
+  grid.item(3, 5)->setText("12500");
+  grid.setCurrentCell(0, 5);
+  tab.Sheet().CsvFileName = File("TMP$$$.CSV");
+  boxes_.Answer(platform::mrYes);
+  tab.findChild<QPushButton*>("Button3")->click();
+  EXPECT_EQ(Value("AAA", "SELECT Rkingaku FROM denpyou1 WHERE SNo = 30003"), "12500");
+  ASSERT_EQ(tab.Sheet().Lines().size(), 5u) << "a title line and the four rows";
+  const std::vector<Cp932String>& title = tab.Sheet().Lines()[0].Fields;
+  ASSERT_EQ(title.size(), 19u);
+  EXPECT_EQ(title[0].ToUtf8(), "伝票番号");
+  EXPECT_EQ(title[17].ToUtf8(), "摘要１");
+  const std::vector<Cp932String>& last = tab.Sheet().Lines()[4].Fields;
+  EXPECT_EQ(last[0].ToUtf8(), "30003");
+  EXPECT_EQ(last[17].ToUtf8(), "電気料金");
+  EXPECT_EQ(launcher.opened().size(), 1u);
+  screen.done(QDialog::Accepted);
+}
+
 TEST_F(SearchTabTest, DoubleClickOpensTheVoucherOnTheEntryTab) {
   TInput3 screen(Program(), state_);
   TVoucherSearchTab& tab = OpenSearch(screen);
