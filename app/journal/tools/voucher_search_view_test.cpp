@@ -195,6 +195,18 @@ TEST_F(SearchTabTest, ExcelWritesBackFirstAndCopiesTheRowsAsShown) {
   screen.done(QDialog::Accepted);
 }
 
+TEST_F(SearchTabTest, WithDepartmentPasswordsTheSearchKeepsToTheScreensDepartment) {
+  Program().SetDeptPasswordMode(1);
+  TInput3 screen(Program(), state_);
+  TVoucherSearchTab& tab = OpenSearch(screen);
+  EXPECT_FALSE(tab.findChild<QWidget*>("RadioGroup3")->isEnabled());
+  EXPECT_FALSE(tab.findChild<QComboBox*>("ComboBox2")->isEnabled());
+  tab.findChild<QPushButton*>("Button15")->click();
+  EXPECT_FALSE(tab.Model().Conditions().all_departments);
+  EXPECT_EQ(tab.Grid()->rowCount(), 4);
+  screen.done(QDialog::Accepted);
+}
+
 TEST_F(SearchTabTest, DoubleClickOpensTheVoucherOnTheEntryTab) {
   TInput3 screen(Program(), state_);
   TVoucherSearchTab& tab = OpenSearch(screen);
