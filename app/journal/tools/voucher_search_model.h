@@ -60,7 +60,10 @@ class VoucherSearchModel {
 
   TSearchConditions& Conditions() { return conditions_; }
   // Entering the tab: the defaults of a first visit, the department box.
+  // A first visit shows the rows the last search left in wdenpyo, read-only
+  // until a search of this showing loads rows it can write back.
   void TabShow();
+  bool Loaded() const { return loaded_; }
   // The department box ComboBox2: a subtotal department is refused.
   void ComboBox2Change(int dept);
   // 伝票区分: pending corrections are settled first.
@@ -105,6 +108,7 @@ class VoucherSearchModel {
   void Discard();
   void Totals();
   void FillResultTable();
+  void ReadLastResult();
   std::optional<Cp932String> WorkAccountName(const Cp932String& code);
   std::optional<Cp932String> WorkSubAccountName(const Cp932String& code, const Cp932String& sub);
 

@@ -335,6 +335,7 @@ void TVoucherSearchTab::PageChanged(bool this_tab) {
 
 void TVoucherSearchTab::TabShow() {
   model_.TabShow();
+  ShowRows();
   ShowDepartments();
   ShowConditions();
   const bool passwords = program_.Settings().DeptPasswordMode == 1;
@@ -494,12 +495,10 @@ void TVoucherSearchTab::ShowRow(int row) {
     }
     item->setText(texts[c]);
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!compound && !kSearchColumns[c].read_only) flags |= Qt::ItemIsEditable;
+    if (model_.Loaded() && !compound && !kSearchColumns[c].read_only) flags |= Qt::ItemIsEditable;
     item->setFlags(flags);
     item->setForeground(compound ? QBrush(Qt::blue) : QBrush(Qt::black));
     if (c == 5 || c == 6) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (r.chkmdy) item->setBackground(QColor("#fff4c0"));
-    else item->setBackground(QBrush());
   }
   painting_ = false;
 }
