@@ -207,6 +207,27 @@ TEST_F(SearchTabTest, WithDepartmentPasswordsTheSearchKeepsToTheScreensDepartmen
   screen.done(QDialog::Accepted);
 }
 
+TEST_F(SearchTabTest, TheDepartmentBoxRefusesASubtotalAndKeepsItsChoice) {
+  std::array<int, kDeptCount> kinds{};
+  kinds[1] = kinds[3] = 1;
+  kinds[2] = 2;
+  Program().ReloadDepartments(kinds, {});
+  TInput3 screen(Program(), state_);
+  TVoucherSearchTab& tab = OpenSearch(screen);
+  auto* box = tab.findChild<QComboBox*>("ComboBox2");
+  box->setCurrentIndex(2);
+  emit box->activated(2);
+  EXPECT_EQ(boxes_.texts().back(), "ここは[小計]であるので、選択できません。");
+  EXPECT_EQ(box->currentIndex(), 3);
+  EXPECT_EQ(state_.VoucherDept, 3);
+  box->setCurrentIndex(1);
+  emit box->activated(1);
+  EXPECT_EQ(state_.VoucherDept, 1);
+  tab.findChild<QPushButton*>("Button15")->click();
+  EXPECT_EQ(tab.Grid()->rowCount(), 0) << "department 1 has no lines";
+  screen.done(QDialog::Accepted);
+}
+
 TEST_F(SearchTabTest, DoubleClickOpensTheVoucherOnTheEntryTab) {
   TInput3 screen(Program(), state_);
   TVoucherSearchTab& tab = OpenSearch(screen);
