@@ -22,6 +22,8 @@
 #include <optional>
 
 #include "app/controls/thousands.h"
+#include "app/journal/tools/voucher_check_view.h"
+#include "app/journal/tools/voucher_search_view.h"
 
 namespace app {
 
@@ -63,13 +65,25 @@ TInput3::TInput3(TProgram& program, TEntryScreenState& state, QWidget* owner)
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("PageControl1");
   tabs_->addTab(BuildEntryTab(), Show("仕訳入力"));
-  // The list, search and check tabs get their contents with their own screens.
-  for (auto [name, caption] : {std::pair("TabSheet2", "仕訳一覧表"), std::pair("TabSheet6", "仕訳検索"),
-                               std::pair("TabSheet7", "仕訳点検")}) {
+  // The list tab gets its contents with its own screen.
+  for (auto [name, caption] : {std::pair("TabSheet2", "仕訳一覧表")}) {
     auto* page = new QWidget(tabs_);
     page->setObjectName(name);
     tabs_->addTab(page, Show(caption));
   }
+  // The search and check tabs hand a voucher over through the entry tab's
+  // department box and a switch to the entry tab; leaving the search tab
+  // settles its pending corrections before the screen's own tab change.
+  auto* search = new TVoucherSearchTab(program, model_, tabs_);
+  tabs_->addTab(search, Show("仕訳検索"));
+  auto* check = new TVoucherCheckTab(program, state, tabs_);
+  tabs_->addTab(check, Show("仕訳点検"));
+  const auto department_box = [this](int dept) { model_.State().VoucherDept = dept; };
+  search->Model().DepartmentBox = department_box;
+  check->Model().DepartmentBox = department_box;
+  search->Model().OpenEntryTab = [this] { tabs_->setCurrentIndex(static_cast<int>(TEntryTab::Entry)); };
+  connect(tabs_, &QTabWidget::currentChanged, search,
+          [search](int index) { search->PageChanged(index == static_cast<int>(TEntryTab::Search)); });
   layout->addWidget(tabs_, 1);
   connect(tabs_, &QTabWidget::currentChanged, this,
           [this](int index) { Run([this, index] { model_.PageControl1Change(static_cast<TEntryTab>(index)); }); });

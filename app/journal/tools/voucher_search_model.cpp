@@ -137,6 +137,7 @@ void VoucherSearchModel::TabShow() {
     const platform::LocalDateTime today = platform::GetLocalTime();
     platform::TDateTime date = 0;
     if (platform::TryEncodeDate(today.Year, today.Month, today.Day, date)) conditions_.to = date;
+    ReadLastResult();
   }
   // With department passwords the search keeps to the screen's department.
   if (program_.Settings().DeptPasswordMode == 1) conditions_.all_departments = false;
@@ -253,6 +254,34 @@ bool VoucherSearchModel::Button15Click() {
   loaded_ = true;
   Totals();
   return true;
+}
+
+void VoucherSearchModel::ReadLastResult() {
+  std::vector<TSearchRow> rows;
+  try {
+    kura::TKuraQuery last;
+    PrepareSearch(last, "WWW");
+    last.SetSQL("Select * From wdenpyo Order By SNo, Sub_No");
+    last.Open();
+    for (last.First(); !last.Eof(); last.Next()) {
+      TSearchRow row;
+      row.line = ReadLine(last);
+      row.loaded = row.line;
+      row.Lkamokumei = FieldText(*last.FieldByName("Lkamokumei"));
+      row.Rkamokumei = FieldText(*last.FieldByName("Rkamokumei"));
+      row.LHkamokumei = FieldText(*last.FieldByName("LHkamokumei"));
+      row.RHkamokumei = FieldText(*last.FieldByName("RHkamokumei"));
+      platform::TField& changed = *last.FieldByName("chkmdy");
+      row.chkmdy = !changed.IsNull() && changed.AsBoolean();
+      rows.push_back(std::move(row));
+    }
+    last.Close();
+  } catch (const std::exception&) {
+    return;  // no earlier result to show
+  }
+  rows_ = std::move(rows);
+  before_edit_ = rows_;
+  Totals();
 }
 
 void VoucherSearchModel::FillResultTable() {
@@ -440,6 +469,11 @@ void VoucherSearchModel::Button10Click() {
                            platform::mbYesNo) != platform::mrYes)
     return;
   WriteBack();
+}
+
+void VoucherSearchModel::Button3Click() {
+  Button10Click();
+  FillResultTable();
 }
 
 void VoucherSearchModel::Settle() {

@@ -60,7 +60,10 @@ class VoucherSearchModel {
 
   TSearchConditions& Conditions() { return conditions_; }
   // Entering the tab: the defaults of a first visit, the department box.
+  // A first visit shows the rows the last search left in wdenpyo, read-only
+  // until a search of this showing loads rows it can write back.
   void TabShow();
+  bool Loaded() const { return loaded_; }
   // The department box ComboBox2: a subtotal department is refused.
   void ComboBox2Change(int dept);
   // 伝票区分: pending corrections are settled first.
@@ -90,6 +93,12 @@ class VoucherSearchModel {
   // still as the search loaded them; the others are listed and skipped.
   void Button10Click();
 
+  // The result table wdenpyo in step with the rows on show (the grid's
+  // posted corrections and chkmdy), for the print and the Excel copy.
+  void SyncResultTable() { FillResultTable(); }
+  // エクセル: the write-back (as 変更確定), then the table in step.
+  void Button3Click();
+
   void CellClick(int row);
   void CellDoubleClick(int row);
 
@@ -99,6 +108,7 @@ class VoucherSearchModel {
   void Discard();
   void Totals();
   void FillResultTable();
+  void ReadLastResult();
   std::optional<Cp932String> WorkAccountName(const Cp932String& code);
   std::optional<Cp932String> WorkSubAccountName(const Cp932String& code, const Cp932String& sub);
 

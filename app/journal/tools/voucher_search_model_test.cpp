@@ -317,6 +317,30 @@ TEST_F(VoucherSearchTest, LineChangedByAnotherWriterIsSkippedAndListed) {
   EXPECT_EQ(boxes_.texts().back().find("1-1"), std::string::npos) << boxes_.texts().back();
 }
 
+TEST_F(VoucherSearchTest, ANewShowingShowsTheLastResultReadOnlyUntilItSearches) {
+  WriteJournal(SearchJournal());
+  model_.Conditions() = Base();
+  model_.Conditions().to = Date("2024-05-31");
+  ASSERT_TRUE(model_.Button15Click());
+  ASSERT_EQ(model_.Count(), 4);
+  TEntryScreenState state;
+  VoucherSearchModel next(Program(), state);
+  next.TabShow();
+  EXPECT_FALSE(next.Loaded());
+  ASSERT_EQ(next.Count(), 4);
+  EXPECT_EQ(next.Rows()[1].line.SNo, 2);
+  EXPECT_EQ(next.Rows()[1].Lkamokumei.ToUtf8(), model_.Rows()[1].Lkamokumei.ToUtf8());
+  EXPECT_EQ(next.DebitTotal(), model_.DebitTotal());
+  // Rows a search of this showing did not load are never written back.
+  EXPECT_FALSE(next.SetCell(0, TSearchColumn::Lkingaku, Cp932String("5")));
+  next.CellClick(2);
+  EXPECT_EQ(Program().VoucherModes().OpenVoucherNo.bytes(), "3");
+  next.Conditions() = Base();
+  ASSERT_TRUE(next.Button15Click());
+  EXPECT_TRUE(next.Loaded());
+  EXPECT_TRUE(next.SetCell(0, TSearchColumn::Lkingaku, Cp932String("5")));
+}
+
 TEST_F(VoucherSearchTest, ClickHandsTheVoucherOver) {
   WriteJournal(SearchJournal());
   model_.Conditions() = Base();

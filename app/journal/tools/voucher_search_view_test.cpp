@@ -1,0 +1,277 @@
+// The voucher screen's search tab: the search fills the grid and the totals,
+// a single-line entry is corrected in the grid and written back, a compound
+// line is blue and read-only, leaving the tab with a pending correction asks
+// first, a double-click opens the voucher on the entry tab, and Enter in the
+// account condition looks the code up or opens the picker. Under an X
+// server (xvfb-run with QT_QPA_PLATFORM=xcb) it also leaves
+// voucher_search.png in the working folder, as a person sees the tab.
+
+#include "app/journal/tools/voucher_search_view.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "app/journal/entry/entry_view.h"
+#include "app/masters/charts/picker_model.h"
+#include "app/masters/testing/masters_fixture.h"
+#include "app/program/program.h"
+#include "app/shell/main_window_view.h"
+#include "platform/os/testing/fake_clock.h"
+#include "platform/ui/modal_result.h"
+#include "platform/ui/testing/qt_test_application.h"
+#include "platform/ui/testing/scripted_services.h"
+
+namespace app {
+namespace {
+
+testing::TBookLine TabLine(int sno, int sub_no, const char* date, const char* debit, const char* credit,
+                           testing::Yen amount, const char* text) {
+  testing::TBookLine line;
+  line.SNo = sno;
+  line.Sub_No = sub_no;
+  line.date = date;
+  line.FlgT = 3;
+  line.Lcode = debit;
+  line.Rcode = credit;
+  line.Lkingaku = line.Rkingaku = amount;
+  line.tekiyou1 = text;
+  return line;
+}
+
+class SearchTabTest : public testing::MastersFolderTest {
+ protected:
+  SearchTabTest() {
+    UseJapaneseFont(platform::testing::TestQtApplication());
+    clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
+    testing::TBook book;
+    book.fiscal_start = "2024-04-01";
+    book.departments = {{1, "本部"}, {2, "中学"}, {3, "高校"}};
+    book.accounts = testing::SharedChart();
+    testing::TBookLine debit_part = TabLine(30002, 1, "2024-05-01", "50100", "", 200000, "５月分給与");
+    debit_part.Rkingaku = 0;
+    testing::TBookLine credit_part = TabLine(30002, 2, "2024-05-01", "", "10110", 200000, "５月分給与");
+    credit_part.Lkingaku = 0;
+    book.lines = {TabLine(30001, 1, "2024-04-10", "10110", "40100", 1000, "授業料の入金"), debit_part, credit_part,
+                  TabLine(30003, 1, "2024-05-20", "50220", "10110", 12000, "電気料金")};
+    Write(book);
+    Program().ReloadFiscalSettings(1, 1, Date("2024-04-01"));
+    std::array<int, kDeptCount> kinds{};
+    kinds[1] = kinds[2] = kinds[3] = 1;
+    Program().ReloadDepartments(kinds, {});
+    Program().ChooseDepartment(3, Cp932String::FromUtf8("高校"));
+    Program().SetEntryMode(1);
+  }
+
+  static void Settle(QWidget& window) {
+    QDeadlineTimer deadline(10000);
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
+  static void Enter(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+  }
+
+  // The screen on its search tab.
+  TVoucherSearchTab& OpenSearch(TInput3& screen) {
+    screen.setGeometry(QApplication::primaryScreen()->availableGeometry());
+    screen.show();
+    screen.activateWindow();
+    Settle(screen);
+    screen.PageControl1()->setCurrentIndex(static_cast<int>(TEntryTab::Search));
+    auto* tab = static_cast<TVoucherSearchTab*>(screen.findChild<QWidget*>("TabSheet6"));
+    EXPECT_NE(tab, nullptr);
+    return *tab;
+  }
+
+  static std::string Cell(TVoucherSearchTab& tab, int row, int column) {
+    QTableWidgetItem* item = tab.Grid()->item(row, column);
+    return item ? item->text().toStdString() : "(none)";
+  }
+  static std::string Text(QWidget& parent, const char* name) {
+    auto* edit = parent.findChild<QLineEdit*>(name);
+    return edit ? edit->text().toStdString() : "(missing)";
+  }
+
+  platform::testing::ScopedFakeClock clock_;
+  TEntryScreenState state_;
+};
+
+TEST_F(SearchTabTest, SearchCorrectsASingleLineEntryInTheGridAndWritesItBack) {
+  TInput3 screen(Program(), state_);
+  TVoucherSearchTab& tab = OpenSearch(screen);
+  EXPECT_EQ(tab.findChild<QComboBox*>("ComboBox2")->currentIndex(), 3);
+  tab.findChild<QPushButton*>("Button15")->click();
+  QTableWidget& grid = *tab.Grid();
+  ASSERT_EQ(grid.rowCount(), 4);
+  EXPECT_EQ(Text(tab, "Edit7"), "4");
+  EXPECT_EQ(Text(tab, "Edit1"), "¥213,000");
+  EXPECT_EQ(Text(tab, "Edit2"), "¥213,000");
+  EXPECT_EQ(grid.currentRow(), 3) << "the grid stands on the last row";
+  EXPECT_EQ(Cell(tab, 0, 0), "30001");
+  EXPECT_EQ(Cell(tab, 0, 5), "1,000");
+  EXPECT_EQ(Cell(tab, 0, 9), "現金");
+  // The compound voucher's lines: blue, nothing editable.
+  for (int row : {1, 2}) {
+    EXPECT_EQ(grid.item(row, 5)->foreground().color(), QColor(Qt::blue));
+    EXPECT_FALSE(grid.item(row, 5)->flags() & Qt::ItemIsEditable);
+  }
+  EXPECT_TRUE(grid.item(0, 5)->flags() & Qt::ItemIsEditable);
+  EXPECT_FALSE(grid.item(0, 6)->flags() & Qt::ItemIsEditable) << "the credit amount follows the debit";
+
+  grid.setCurrentCell(0, 5);
+  grid.item(0, 5)->setText("1,500");
+  grid.setCurrentCell(3, 5);  // leaving the row posts it
+  EXPECT_EQ(Cell(tab, 0, 6), "1,500");
+  EXPECT_EQ(Text(tab, "Edit1"), "¥213,500");
+  EXPECT_TRUE(tab.findChild<QPushButton*>("Button10")->isEnabled());
+  if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
+    Settle(screen);
+    EXPECT_TRUE(screen.screen()->grabWindow(screen.winId()).save("voucher_search.png", "PNG"));
+  }
+  boxes_.Answer(platform::mrYes);
+  tab.findChild<QPushButton*>("Button10")->click();
+  EXPECT_EQ(boxes_.texts().back(), "変更したデータを保存しますか。");
+  EXPECT_EQ(Rows("AAA", "SELECT Lkingaku, Rkingaku FROM denpyou1 WHERE SNo = 30001"),
+            (std::vector<std::vector<std::string>>{{"1500", "1500"}}));
+  EXPECT_FALSE(tab.Model().Pending());
+  screen.done(QDialog::Accepted);
+}
+
+TEST_F(SearchTabTest, LeavingTheTabWithAPendingCorrectionAsksAndNoDiscards) {
+  TInput3 screen(Program(), state_);
+  TVoucherSearchTab& tab = OpenSearch(screen);
+  tab.findChild<QPushButton*>("Button15")->click();
+  QTableWidget& grid = *tab.Grid();
+  grid.setCurrentCell(0, 5);
+  grid.item(0, 5)->setText("999");
+  grid.setCurrentCell(3, 5);
+  ASSERT_TRUE(tab.Model().Pending());
+  boxes_.Answer(platform::mrNo);
+  screen.PageControl1()->setCurrentIndex(static_cast<int>(TEntryTab::Check));
+  EXPECT_EQ(boxes_.texts().back(), "変更したデータは保存せずに取り消しました。");
+  EXPECT_EQ(Value("AAA", "SELECT Lkingaku FROM denpyou1 WHERE SNo = 30001"), "1000");
+  EXPECT_EQ(Cell(tab, 0, 5), "1,000");
+  EXPECT_EQ(boxes_.unused_answers(), 0u);
+  screen.done(QDialog::Accepted);
+}
+
+TEST_F(SearchTabTest, ExcelWritesBackFirstAndCopiesTheRowsAsShown) {
+  platform::testing::RecordingDesktopLauncher launcher;
+  TInput3 screen(Program(), state_);
+  TVoucherSearchTab& tab = OpenSearch(screen);
+  tab.findChild<QPushButton*>("Button15")->click();
+  QTableWidget& grid = *tab.Grid();
+  grid.setCurrentCell(3, 5);
+  grid.item(3, 5)->setText("12500");
+  grid.setCurrentCell(0, 5);
+  tab.Sheet().CsvFileName = File("TMP$$$.CSV");
+  boxes_.Answer(platform::mrYes);
+  tab.findChild<QPushButton*>("Button3")->click();
+  EXPECT_EQ(Value("AAA", "SELECT Rkingaku FROM denpyou1 WHERE SNo = 30003"), "12500");
+  ASSERT_EQ(tab.Sheet().Lines().size(), 5u) << "a title line and the four rows";
+  const std::vector<Cp932String>& title = tab.Sheet().Lines()[0].Fields;
+  ASSERT_EQ(title.size(), 19u);
+  EXPECT_EQ(title[0].ToUtf8(), "伝票番号");
+  EXPECT_EQ(title[17].ToUtf8(), "摘要１");
+  const std::vector<Cp932String>& last = tab.Sheet().Lines()[4].Fields;
+  EXPECT_EQ(last[0].ToUtf8(), "30003");
+  EXPECT_EQ(last[17].ToUtf8(), "電気料金");
+  EXPECT_EQ(launcher.opened().size(), 1u);
+  screen.done(QDialog::Accepted);
+}
+
+TEST_F(SearchTabTest, WithDepartmentPasswordsTheSearchKeepsToTheScreensDepartment) {
+  Program().SetDeptPasswordMode(1);
+  TInput3 screen(Program(), state_);
+  TVoucherSearchTab& tab = OpenSearch(screen);
+  EXPECT_FALSE(tab.findChild<QWidget*>("RadioGroup3")->isEnabled());
+  EXPECT_FALSE(tab.findChild<QComboBox*>("ComboBox2")->isEnabled());
+  tab.findChild<QPushButton*>("Button15")->click();
+  EXPECT_FALSE(tab.Model().Conditions().all_departments);
+  EXPECT_EQ(tab.Grid()->rowCount(), 4);
+  screen.done(QDialog::Accepted);
+}
+
+TEST_F(SearchTabTest, TheDepartmentBoxRefusesASubtotalAndKeepsItsChoice) {
+  std::array<int, kDeptCount> kinds{};
+  kinds[1] = kinds[3] = 1;
+  kinds[2] = 2;
+  Program().ReloadDepartments(kinds, {});
+  TInput3 screen(Program(), state_);
+  TVoucherSearchTab& tab = OpenSearch(screen);
+  auto* box = tab.findChild<QComboBox*>("ComboBox2");
+  box->setCurrentIndex(2);
+  emit box->activated(2);
+  EXPECT_EQ(boxes_.texts().back(), "ここは[小計]であるので、選択できません。");
+  EXPECT_EQ(box->currentIndex(), 3);
+  EXPECT_EQ(state_.VoucherDept, 3);
+  box->setCurrentIndex(1);
+  emit box->activated(1);
+  EXPECT_EQ(state_.VoucherDept, 1);
+  tab.findChild<QPushButton*>("Button15")->click();
+  EXPECT_EQ(tab.Grid()->rowCount(), 0) << "department 1 has no lines";
+  screen.done(QDialog::Accepted);
+}
+
+TEST_F(SearchTabTest, DoubleClickOpensTheVoucherOnTheEntryTab) {
+  TInput3 screen(Program(), state_);
+  TVoucherSearchTab& tab = OpenSearch(screen);
+  tab.findChild<QPushButton*>("Button15")->click();
+  emit tab.Grid()->cellDoubleClicked(1, 0);
+  EXPECT_EQ(screen.PageControl1()->currentIndex(), static_cast<int>(TEntryTab::Entry));
+  EXPECT_EQ(Text(screen, "EditEx1"), "30002");
+  EXPECT_EQ(screen.findChild<QLabel*>("Label12")->text().toStdString(), "訂正モード");
+  screen.done(QDialog::Accepted);
+}
+
+TEST_F(SearchTabTest, EnterInTheAccountConditionLooksUpOrPicks) {
+  TInput3 screen(Program(), state_);
+  TVoucherSearchTab& tab = OpenSearch(screen);
+  auto* lcode = tab.findChild<QLineEdit*>("Lcode");
+  auto* label = tab.findChild<QLabel*>("Label_L");
+  platform::testing::ScriptedModalScreens screens_;
+  struct Case {
+    const char* typed;
+    const char* code;
+    const char* label;
+    bool picker;
+  } cases[] = {
+      {"50100", "50100", "人件費", false},
+      {"77777", "77777", "該当なし", false},
+      {"", "", "", false},
+      {"5", "50100", "人件費", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::size_t shown = screens_.shown().size();
+    // The user moves from the nearest code to the account wanted.
+    screens_.OnShow("Tkamoku_SEL", [] {
+      PickerInUse()->Table().FindNearest({platform::TVariant(Cp932String("50100"))});
+      return platform::mrOk;
+    });
+    lcode->setText(QString::fromUtf8(c.typed));
+    Enter(lcode);
+    EXPECT_EQ(lcode->text().toStdString(), c.code);
+    EXPECT_EQ(label->text().toStdString(), c.label);
+    EXPECT_EQ(screens_.shown().size() > shown, c.picker);
+  }
+  screen.done(QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace app
