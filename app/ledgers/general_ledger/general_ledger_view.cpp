@@ -47,8 +47,9 @@ Tmotocyou::Tmotocyou(TProgram& program, TCsvFileRequest* csv_request, QWidget* o
   to_->setObjectName("DBEdit2");
   for (QLineEdit* edit : {from_, to_}) {
     edit->setReadOnly(true);
-    edit->setMaximumWidth(96);
-    edit->setStyleSheet("QLineEdit { color: white; background: blue; font-weight: bold; }");
+    edit->setMinimumWidth(100);
+    edit->setMaximumWidth(100);
+    edit->setStyleSheet("QLineEdit { color: white; background: blue; font-weight: bold; padding: 0px; }");
   }
   top->addWidget(from_);
   top->addWidget(new QLabel(platform::CaptionText("～"), this));
@@ -61,7 +62,7 @@ Tmotocyou::Tmotocyou(TProgram& program, TCsvFileRequest* csv_request, QWidget* o
   edit2_->setObjectName("Edit2");
   for (QLineEdit* edit : {edit1_, edit2_}) {
     edit->setReadOnly(true);
-    edit->setMaximumWidth(150);
+    edit->setMaximumWidth(120);
   }
   top->addWidget(account);
   top->addWidget(edit1_);
