@@ -11,6 +11,7 @@
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "app/testing/fixture_books.h"
+#include "app/totals/testing/totals_fixture.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/date_time.h"
 #include "platform/data/field.h"
@@ -177,6 +178,32 @@ TEST_F(GeneralLedgerRowsTest, AllAccountsBuildOpensEachPostingAccountWithItsName
   for (const std::string& row : LedgerTableRows())
     if (row.rfind("0|||", 0) == 0) openings.push_back(row);
   EXPECT_EQ(openings.size(), 3u);
+}
+
+TEST_F(GeneralLedgerRowsTest, GroupLedgerOnlyUnderTheSiblingProduct) {
+  ASSERT_TRUE(books_.RunPeriod({}));
+  // Supplies carry the group mark 12 in the work chart.
+  testing::RunSql("WWW", "UPDATE kamoku SET FlgG = 12 WHERE code = '50210'");
+  const struct {
+    const char* product;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"vesQ7K3",
+       {"0|||繰り越し|||0|||", "2|3|05-15|文具|54000|||現金|10110|", "4|4||コピー用紙|11000||65000|現金|10110|",
+        "5||| ＊＊ 05 月　計　＊＊|65000|0|65000|||1", "7|6|06-30|決算整理／文具|5000||70000|現金|10110|",
+        "8||| ＊＊ 06 月　計　＊＊|5000|0|70000|||1", "9|||　　　　合　　　計|70000|0|70000|||"}},
+      // Each debit of the group shows on the credit side; no total row.
+      {"vesM7K3",
+       {"0|||繰り越し|||0|||", "2|3|05-15|文具||54000||現金|10110|", "4|4||コピー用紙||11000|-65000|現金|10110|",
+        "5||| ＊＊ 05 月　計　＊＊|0|65000|-65000|||1", "7|6|06-30|決算整理／文具||5000|-70000|現金|10110|",
+        "8||| ＊＊ 06 月　計　＊＊|0|5000|-70000|||1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.product);
+    books_.Program().SetProductCode(Cp932String(c.product));
+    BuildAccount("50210", "0");
+    EXPECT_EQ(LedgerTableRows(), c.rows);
+  }
 }
 
 // The ledger's closing balance and sums against the trial balance's work
