@@ -12,8 +12,10 @@
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
 #include "platform/data/date_time.h"
+#include "platform/data/date_time_field.h"
 #include "platform/data/field.h"
 #include "platform/data/field_defs.h"
+#include "platform/data/numeric_field.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_screens.h"
 
@@ -94,9 +96,13 @@ void GeneralLedgerModel::OpenGrid() {
   for (const TLedgerFieldLabel& label : kLedgerGridLabels)
     if (platform::TField* field = wtbl.FindField(label.field))
       field->SetDisplayLabel(LedgerModelName(label.label));
+  // The display formats straight on the fields (the grid's UsingSet would
+  // reload every row once per field).
   for (const char* amount : {"Lkingaku", "Rkingaku", "zandaka"})
-    if (platform::TField* field = wtbl.FindField(amount)) grid_.UsingSet(field, Cp932String("#,###"));
-  if (platform::TField* date = wtbl.FindField("hizuke")) grid_.UsingSet(date, Cp932String("yyyy/mm/dd"));
+    if (auto* field = dynamic_cast<platform::TNumericField*>(wtbl.FindField(amount)))
+      field->DisplayFormat = Cp932String("#,###");
+  if (auto* date = dynamic_cast<platform::TDateTimeField*>(wtbl.FindField("hizuke")))
+    date->DisplayFormat = Cp932String("yyyy/mm/dd");
   wtbl.First();
   grid_.Rows().Reload();
 }

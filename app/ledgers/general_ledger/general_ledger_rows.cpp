@@ -10,6 +10,7 @@
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
+#include "app/totals/work_tables.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/database_error.h"
@@ -381,7 +382,8 @@ void LedgerBuilder::EmptyTable() {
 void LedgerBuilder::WriteRows(const std::vector<TLedgerRow>& rows) {
   kura::TKuraTable table;
   PointTable(table, "WWW", "WTBL2");
-  table.Open();
+  // Appends to a table no one else has open take no record locks.
+  OpenPreferringExclusive(table);
   platform::TField* f[16];
   const char* names[16] = {"SNo",      "Denpyou_No", "hizuke",     "tekiyou1",    "tekiyou2", "Ahojokamoku",
                            "Lkingaku", "Rkingaku",   "zandaka",    "aitekamoku",  "aiteCode", "Bhojokamoku",

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,6 +30,21 @@ QPushButton* MotocyouButton(QWidget* parent, const char* name, const char* capti
 }
 
 QString MotocyouText(const Cp932String& text) { return QString::fromStdString(text.ToUtf8()); }
+
+// The tax-class column shows its class centred.
+class CentredLedgerColumn : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = Qt::AlignCenter;
+  }
+};
+
+// The position of `zei` among the grid's columns.
+constexpr int kTaxClassColumn = 2;
 
 }  // namespace
 
@@ -115,6 +131,7 @@ Tmotocyou::Tmotocyou(TProgram& program, TCsvFileRequest* csv_request, QWidget* o
   grid_->setObjectName("DBGrid1");
   grid_->SetReadOnly(true);
   grid_->SetColumns(model_.GridColumns());
+  grid_->setItemDelegateForColumn(kTaxClassColumn, new CentredLedgerColumn(grid_));
   layout->addWidget(grid_, 1);
 
   auto* bottom = new QHBoxLayout;
