@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/ledgers/general_ledger/general_ledger_view.h"
 #include "app/ledgers/trial_balance/side_totals_view.h"
 #include "app/ledgers/trial_balance/trial_balance_view.h"
 #include "platform/ui/qt_modal_screens.h"
@@ -19,6 +20,14 @@ void RegisterLedgersScreens(platform::QtModalScreens& screens, TProgram& program
   });
   screens.Register(kDescriptionTotalsScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tshisanhyou3>(program, request->Code, request->Name, owner);
+  });
+  // The general ledger and its CSV file-name dialog share the file name.
+  auto csv_request = std::make_shared<TCsvFileRequest>();
+  screens.Register(kGeneralLedgerScreen, [&program, csv_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tmotocyou>(program, csv_request.get(), owner);
+  });
+  screens.Register(kCsvFileScreen, [csv_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TCsv>(*csv_request, owner);
   });
 }
 

@@ -37,6 +37,9 @@ inline constexpr int kEndMark = 3;
 namespace flg_g {
 inline constexpr int kFundAccount = 1;
 inline constexpr int kNoSubAccounts11 = 11;
+// The group ledgers of the sibling product `vesM7K3`.
+inline constexpr int kGroupLedger12 = 12;
+inline constexpr int kGroupLedger13 = 13;
 inline constexpr int kNoSubAccounts920 = 920;
 inline constexpr int kNotBookable110 = 110;
 inline constexpr int kNotBookable112 = 112;

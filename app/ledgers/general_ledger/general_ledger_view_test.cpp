@@ -1,0 +1,102 @@
+// The general ledger as a dialog on the offscreen platform (or an X server):
+// the account picker on the first showing, Book A's cash ledger in the grid
+// with its sums, the hidden CSV button and the correction panel. With
+// KURA_SCREENSHOT_DIR set it saves the screen as general_ledger.png there.
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "app/controls/edit_ex_view.h"
+#include "app/controls/lib_x_grid_view.h"
+#include "app/ledgers/general_ledger/general_ledger_view.h"
+#include "app/masters/charts/picker_model.h"
+#include "app/program/program.h"
+#include "app/testing/fixture_books.h"
+#include "engine/components/kura_table.h"
+#include "platform/os/testing/temp_folder.h"
+#include "platform/ui/qt_japanese.h"
+#include "platform/ui/testing/qt_test_application.h"
+#include "platform/ui/testing/scripted_services.h"
+
+namespace app {
+namespace {
+
+void SettleLedger() {
+  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class GeneralLedgerViewTest : public platform::testing::TempFolderTest {};
+
+TEST_F(GeneralLedgerViewTest, ShowsTheCashLedgerOfTheAccountPicked) {
+  QApplication& application = platform::testing::TestQtApplication();
+  platform::UseIpaScreenFont(application);
+  platform::testing::ScriptedMessageBoxes boxes;
+  platform::testing::CountingBusyCursor cursor;
+  platform::testing::ScriptedModalScreens screens;
+  PickerModel::ClearJumpBuffers();
+  testing::TFixtureBooks books(Folder(), testing::TBookName::A);
+  ASSERT_TRUE(books.RunPeriod({}));
+  screens.OnShow("Tkamoku_SEL", [] {
+    PickerInUse()->Table().FindKey({platform::TVariant(Cp932String("10110"))});
+    return platform::mrCancel;
+  });
+
+  Tmotocyou dialog(books.Program());
+  dialog.resize(1100, 600);
+  dialog.show();
+  SettleLedger();
+  ASSERT_EQ(screens.shown().size(), 1u);
+  EXPECT_EQ(dialog.windowTitle(), QString::fromStdString("データパス名【" + books.Books().DataDir() + "】本部"));
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("Edit1")->text(), QString::fromUtf8("現金"));
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("Edit3")->text(), "4");
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("DBEdit1")->text(), "2024/04/01");
+  EXPECT_EQ(dialog.findChild<TEditEx*>("EditEx1")->text(), "100,000");
+  EXPECT_EQ(dialog.findChild<TEditEx*>("EditEx2")->text(), "70,000");
+  EXPECT_EQ(dialog.findChild<TEditEx*>("EditEx3")->text(), "530,000");
+  EXPECT_EQ(dialog.Grid().model()->rowCount(), 8);
+  EXPECT_TRUE(dialog.findChild<QWidget*>("Panel4")->isVisible());
+
+  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
+    dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath("general_ledger.png"));
+
+  // The CSV button shows after a double-click on the blank label.
+  auto* csv = dialog.findChild<QPushButton*>("Button9");
+  EXPECT_FALSE(csv->isVisible());
+  auto* label = dialog.findChild<QLabel*>("Label6");
+  QMouseEvent double_click(QEvent::MouseButtonDblClick, QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(label, &double_click);
+  SettleLedger();
+  EXPECT_TRUE(csv->isVisible());
+  dialog.reject();
+}
+
+TEST_F(GeneralLedgerViewTest, DepartmentZeroHidesTheCorrectionPanel) {
+  QApplication& application = platform::testing::TestQtApplication();
+  platform::UseIpaScreenFont(application);
+  platform::testing::ScriptedMessageBoxes boxes;
+  platform::testing::CountingBusyCursor cursor;
+  platform::testing::ScriptedModalScreens screens;
+  PickerModel::ClearJumpBuffers();
+  testing::TFixtureBooks books(Folder(), testing::TBookName::A);
+  ASSERT_TRUE(books.RunPeriod({}));
+  books.Program().ChooseDepartment(0, Cp932String::FromUtf8("法人全体"));
+  screens.Answer("Tkamoku_SEL", platform::mrCancel);
+  Tmotocyou dialog(books.Program());
+  dialog.resize(1000, 600);
+  dialog.show();
+  SettleLedger();
+  EXPECT_FALSE(dialog.findChild<QWidget*>("Panel4")->isVisible());
+  EXPECT_EQ(dialog.Model().Tekiyou2Width(), 80);
+  dialog.reject();
+}
+
+}  // namespace
+}  // namespace app
