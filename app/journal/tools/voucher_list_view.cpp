@@ -50,7 +50,7 @@ struct TListColumn {
 };
 
 constexpr TListColumn kListColumns[] = {
-    {"SNo", "伝票番号", 64},        {"Sub_No", "枝番", 36},          {"hizuke", "日付", 66},
+    {"SNo", "伝票番号", 64},        {"Sub_No", "枝番", 36},          {"hizuke", "日付", 80},
     {"Lcode", "コード", 48},        {"Lkamokumei", "借方科目名", 130}, {"Lkingaku", "借方金額", 90},
     {"Rcode", "コード", 48},        {"Rkamokumei", "貸方科目名", 130}, {"Rkingaku", "貸方金額", 90},
     {"tekiyou1", "摘要１", 200},    {"tekiyou2", "摘要２", 200},

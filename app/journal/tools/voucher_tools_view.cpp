@@ -55,9 +55,9 @@ QLineEdit* ToolEdit(QWidget* parent, const char* name, int width) {
 }
 
 QLabel* ToolsNote(QWidget* parent, const char* text) {
-  auto* label = new QLabel(ToolsText(text), parent);
-  label->setWordWrap(true);
-  return label;
+  // Notes keep their lines as written: a wrapping label would let the
+  // grid squeeze the sections below it.
+  return new QLabel(ToolsText(text), parent);
 }
 
 // A numbered section: its number in the title, its controls in a column.
@@ -74,7 +74,7 @@ QButtonGroup* ToolsOptions(QWidget* parent, const char* name, const char* title,
   auto* box = new QGroupBox(ToolsText(title), parent);
   box->setObjectName(name);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(6, 0, 6, 0);
+  row->setContentsMargins(6, 2, 6, 2);
   auto* group = new QButtonGroup(box);
   int id = 0;
   for (const char* item : items) {
