@@ -126,8 +126,8 @@ void TInput3::BuildStrip(QWidget* parent) {
   template_ = Button(strip_, "BitBtn8", "雛型登録");
   row->addWidget(template_);
   connect(template_, &QPushButton::clicked, this, [this] { Run([this] { model_.BitBtn8Click(); }); });
-  auto* print_vouchers = Button(strip_, "BitBtnPrint", "伝票印刷");
-  auto* print_book = Button(strip_, "BitBtnBook", "日記帳印刷");
+  auto* print_vouchers = Button(strip_, "Button5", "伝票印刷");
+  auto* print_book = Button(strip_, "Button8", "日記帳印刷");
   print_vouchers->setToolTip(Show("仕訳伝票を印刷します。"));
   print_book->setToolTip(Show("仕訳日記帳を印刷します。"));
   row->addWidget(print_vouchers);
