@@ -16,16 +16,19 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include "app/controls/lib_x_grid_view.h"
 #include "app/journal/entry/entry_view.h"
+#include "app/journal/journal_screens_view.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/qt_japanese.h"
+#include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -137,6 +140,34 @@ TEST_F(VoucherListViewTest, ListsTheDayThenTheYearAndHandsTheClickedVoucherToThe
   EXPECT_EQ(screen.findChild<QLabel*>("Label12")->text().toStdString(), "訂正モード");
   EXPECT_EQ(screen.Panel(1).Teki1->text().toStdString(), "コピー用紙");
   screen.done(QDialog::Accepted);
+}
+
+TEST_F(VoucherListViewTest, TheStripsToolsButtonOpensTheToolsWindowThenANewVoucher) {
+  platform::QtModalScreens screens;
+  RegisterJournalScreens(screens, Program());
+  platform::ModalScreenService* previous = platform::SetModalScreenService(&screens);
+  Program().SetEntryMode(0);
+  Program().SetOpenVoucherNo(Cp932String("30002"));
+  TInput3 screen(Program(), state_);
+  screen.setGeometry(QApplication::primaryScreen()->availableGeometry());
+  screen.show();
+  Settle(screen);
+  EXPECT_EQ(Text(screen, "EditEx1"), "30002");
+  std::string shown, title;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    shown = dialog->objectName().toStdString();
+    title = dialog->windowTitle().toStdString();
+    dialog->reject();
+  });
+  screen.findChild<QPushButton*>("Button7")->click();
+  EXPECT_EQ(shown, "TInput_Work2");
+  EXPECT_EQ(title, "高校");
+  EXPECT_EQ(screen.findChild<QLabel*>("Label12")->text().toStdString(), "新規登録モード");
+  EXPECT_EQ(Text(screen, "EditEx1"), "30005");
+  screen.done(QDialog::Accepted);
+  platform::SetModalScreenService(previous);
 }
 
 }  // namespace
