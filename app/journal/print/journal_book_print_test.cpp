@@ -145,9 +145,11 @@ TEST_F(JournalBookPrintTest, DepartmentTwosAprilVouchersPrintTwoToASheetTitledBy
     // 20001's lines are 1,200 and 300, so 1,500 is its sum: on the slip with
     // marks it comes from the sums by voucher.
     const bool marks = c.layout == 6;
-    std::vector<std::string> expected = {marks ? "●出金" : "出金伝票", marks ? "●入金" : "入金伝票", "伝票番号20001",
-                                         "伝票番号20002", "中学", "人件費", "1,500", "合計", "5,000",
-                                         marks ? "¥" : "合計"};
+    std::vector<std::string> expected = {"出金伝票", "入金伝票", "伝票番号20001", "伝票番号20002", "中学",
+                                         "人件費", "1,500", "合計", "5,000"};
+    // The slip with marks is titled 仕訳伝票 whatever its kind, its number
+    // boxed under its caption, its sums after a yen sign.
+    if (marks) expected = {"仕訳伝票", "伝票番号", "20001", "20002", "中学", "人件費", "¥1,500", "計", "¥5,000"};
     if (c.layout == 5)  // a slip per line, numbered by voucher and line, without a total
       expected = {"出金伝票", "入金伝票", "伝票番号20001-1", "伝票番号20001-2", "伝票番号20002-1", "中学", "人件費",
                   "1,200", "300", "5,000"};

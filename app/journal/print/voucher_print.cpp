@@ -1,10 +1,12 @@
 #include "app/journal/print/voucher_print.h"
 
+#include <map>
 #include <memory>
 
 #include "app/controls/report_layouts_print.h"
+#include "app/journal/print/voucher_marks.h"
+#include "app/journal/print/voucher_marks_print.h"
 #include "app/journal/print/voucher_sum_print.h"
-#include "app/journal/print/yen_sign_print.h"
 #include "app/program/data_module.h"
 #include "app/program/head_report_print.h"
 #include "app/program/program.h"
@@ -51,8 +53,8 @@ const char* VoucherLayoutFile(int layout) {
 }
 
 platform::TPreparedReport PrepareVoucherPrint(const TVoucherPreview& preview, TProgram& program) {
-  RegisterYenSignObject();
   RegisterVoucherSumObject();
+  RegisterVoucherMarkObject();
   std::unique_ptr<platform::TReport> report =
       platform::LoadReportLayout(FindReportLayout(VoucherLayoutFile(preview.Layout)));
   TDM& dm = program.DM();
@@ -95,6 +97,9 @@ platform::TPreparedReport PrepareVoucherPrint(const TVoucherPreview& preview, TP
     report->SetDataSet("frxDBDataset6a", &vouchers);
     report->SetDataSet("frxDBDataset6b", &rows);
     report->SetDataSet("frxDBDataset6c", &sums);
+    // The marks follow each line's accounts, worked out before the run.
+    SetVoucherMarks(*report, {"ShapeA", "ShapeB", "ShapeC"},
+                    std::make_shared<const std::map<int, unsigned>>(ReadVoucherMarks()));
   } else {
     OpenWorkQuery(rows, kVoucherRows);
     report->SetDataSet("frxDBDataset1", &rows);
