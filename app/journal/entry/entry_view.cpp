@@ -122,7 +122,13 @@ void TInput3::BuildStrip(QWidget* parent) {
   auto* tools = Button(strip_, "Button7", "補助作業");
   tools->setToolTip(Show("伝票番号のﾘﾅﾝﾊﾞﾘﾝｸﾞなど"));
   row->addWidget(tools);
-  connect(tools, &QPushButton::clicked, this, [this] { Run([this] { model_.Button7Click(); }); });
+  connect(tools, &QPushButton::clicked, this, [this] {
+    Run([this] {
+      // The tools may replace the journal: the list lets go of it too.
+      list_.Query5().Close();
+      model_.Button7Click();
+    });
+  });
   template_ = Button(strip_, "BitBtn8", "雛型登録");
   row->addWidget(template_);
   connect(template_, &QPushButton::clicked, this, [this] { Run([this] { model_.BitBtn8Click(); }); });

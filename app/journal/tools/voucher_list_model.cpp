@@ -104,8 +104,11 @@ void VoucherListModel::SetFilter(std::optional<int> dept, std::optional<platform
 void VoucherListModel::TabShow() {
   SetFilter(DeptFilter(), std::nullopt);
   program_.SetOpenVoucherNo(Cp932String());
-  if (order_ == TListOrder::None) Button11Click();
-  else if (query_.Active()) CursorMoved();
+  // A list closed meanwhile (the tools window closes it) shows the day again.
+  if (order_ == TListOrder::None || !query_.Active())
+    Button11Click();
+  else
+    CursorMoved();
 }
 
 void VoucherListModel::Button11Click() {

@@ -53,7 +53,7 @@ class VoucherListModel {
   platform::TDataSource& DataSource5() { return source_; }
 
   // Entering the tab: the department filter, the voucher no longer opened,
-  // 当日絞込 while no order was chosen.
+  // 当日絞込 while no order was chosen or the list is closed.
   void TabShow();
   // 当日絞込: the lines of the entry tab's day (and department under
   // per-department numbering).

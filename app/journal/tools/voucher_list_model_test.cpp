@@ -155,6 +155,11 @@ TEST_F(VoucherListTest, CellClickAndEnteringTheTabAgain) {
   // whatever the numbering.
   model_.TabShow();
   EXPECT_EQ(model_.Lines(), (ListLines{{30001, 1}, {30002, 1}, {30002, 2}, {30003, 1}}));
+  // Closed by the tools window meanwhile: the entry tab's day again.
+  model_.Query5().Close();
+  model_.TabShow();
+  EXPECT_EQ(model_.Lines(), (ListLines{{10001, 1}, {30002, 1}, {30002, 2}}));
+  EXPECT_EQ(model_.Order(), TListOrder::None);
 }
 
 TEST_F(VoucherListTest, ExcelCopySettlesTheSearchFirst) {
