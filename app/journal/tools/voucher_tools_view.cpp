@@ -60,9 +60,10 @@ QLabel* ToolsNote(QWidget* parent, const char* text) {
   return new QLabel(ToolsText(text), parent);
 }
 
-// A numbered section: its number in the title, its controls in a column.
+// A numbered section: its number (and section ８ its caption) as title, its
+// controls in a column.
 QGroupBox* ToolsSection(QWidget* parent, const char* number, const char* title, QVBoxLayout*& column) {
-  auto* box = new QGroupBox(ToolsText(number) + "  " + ToolsText(title), parent);
+  auto* box = new QGroupBox(ToolsText(number) + (*title ? "  " + ToolsText(title) : QString()), parent);
   column = new QVBoxLayout(box);
   column->setContentsMargins(8, 4, 8, 6);
   column->setSpacing(4);
@@ -128,7 +129,7 @@ QWidget* TInput_Work2::BuildSections() {
   QVBoxLayout* column = nullptr;
 
   // １ Range delete.
-  QGroupBox* one = ToolsSection(sections, "１", "伝票削除", column);
+  QGroupBox* one = ToolsSection(sections, "１", "", column);
   QHBoxLayout* row = ToolsRow(column);
   row->addWidget(new QLabel(ToolsText("伝票番号の範囲"), one));
   range_from_ = ToolEdit(one, "Edit1", 80);
@@ -144,7 +145,7 @@ QWidget* TInput_Work2::BuildSections() {
   grid->addWidget(one, 0, 0);
 
   // ２ Renumbering.
-  QGroupBox* two = ToolsSection(sections, "２", "伝票番号の付替え", column);
+  QGroupBox* two = ToolsSection(sections, "２", "", column);
   column->addWidget(ToolsNote(two, "日付順に伝票番号を付けなおします。"));
   numbering_ = ToolsOptions(two, "RadioGroup3", "伝票番号", {"全体の連番", "部門別の連番(既定)"}, column);
   auto* renumber = ToolButton(two, "Button1", "伝票番号の付替え");
@@ -153,7 +154,7 @@ QWidget* TInput_Work2::BuildSections() {
   grid->addWidget(two, 1, 0);
 
   // ３ Voucher CSV.
-  QGroupBox* three = ToolsSection(sections, "３", "ＣＳＶ入力・出力", column);
+  QGroupBox* three = ToolsSection(sections, "３", "", column);
   auto* csv = ToolButton(three, "Button4", "ＣＳＶ入力・出力", "伝票データをＣＳＶファイルとして出力します。");
   column->addWidget(csv);
   column->addWidget(ToolsNote(three, "この操作は、十分なテストと機能を熟知してから実行してください。"));
@@ -161,14 +162,14 @@ QWidget* TInput_Work2::BuildSections() {
   grid->addWidget(three, 2, 0);
 
   // ４ Code replacement.
-  QGroupBox* four = ToolsSection(sections, "４", "科目コードの付け替え", column);
+  QGroupBox* four = ToolsSection(sections, "４", "", column);
   auto* replace = ToolButton(four, "BitBtn2", "科目コードの付け替え");
   column->addWidget(replace);
   connect(replace, &QPushButton::clicked, this, [this] { Run([this] { return model_.BitBtn2Click(); }); });
   grid->addWidget(four, 3, 0);
 
   // ５ Rebuild of the entry aids.
-  QGroupBox* five = ToolsSection(sections, "５", "学習箱の再編成", column);
+  QGroupBox* five = ToolsSection(sections, "５", "", column);
   auto* rebuild = ToolButton(five, "Button2", "学習箱の再編成",
                              "現在の仕訳伝票に基づいて、仕訳パターンの学習機能を\n再編集します。");
   column->addWidget(rebuild);
@@ -176,13 +177,13 @@ QWidget* TInput_Work2::BuildSections() {
   grid->addWidget(five, 4, 0);
 
   // ６ Learning-box scope.
-  QGroupBox* six = ToolsSection(sections, "６", "摘要名の学習範囲", column);
+  QGroupBox* six = ToolsSection(sections, "６", "", column);
   column->addWidget(ToolsNote(six, "摘要名の学習範囲を選択できます。"));
   scope_ = ToolsOptions(six, "RadioGroup2", "範囲選択", {"部門を区別しない（既定値）", "部門別に学習する"}, column);
   grid->addWidget(six, 5, 0);
 
   // ７ Department change.
-  QGroupBox* seven = ToolsSection(sections, "７", "伝票の部門変更", column);
+  QGroupBox* seven = ToolsSection(sections, "７", "", column);
   auto* department = ToolButton(seven, "Button12", "伝票の部門変更");
   column->addWidget(department);
   connect(department, &QPushButton::clicked, this, [this] { Run([this] { return model_.Button12Click(); }); });
@@ -239,7 +240,7 @@ QWidget* TInput_Work2::BuildSections() {
   grid->addWidget(eight, 1, 1, 3, 1);
 
   // ９ Display accounts.
-  QGroupBox* nine = ToolsSection(sections, "９", "表示科目の設定", column);
+  QGroupBox* nine = ToolsSection(sections, "９", "", column);
   row = ToolsRow(column);
   auto* matrix = ToolButton(nine, "Button10", "表示科目の設定");
   row->addWidget(matrix);
@@ -248,7 +249,7 @@ QWidget* TInput_Work2::BuildSections() {
   grid->addWidget(nine, 4, 1);
 
   // １０ Voucher load and its manual.
-  QGroupBox* ten = ToolsSection(sections, "１０", "伝票の読込", column);
+  QGroupBox* ten = ToolsSection(sections, "１０", "", column);
   row = ToolsRow(column);
   auto* load = ToolButton(ten, "Button11", "期間指定した伝票の読込");
   row->addWidget(load);
@@ -261,7 +262,7 @@ QWidget* TInput_Work2::BuildSections() {
   grid->addWidget(ten, 5, 1);
 
   // １１ Sub-account codes of one account.
-  QGroupBox* eleven = ToolsSection(sections, "１１", "補助コードの削除", column);
+  QGroupBox* eleven = ToolsSection(sections, "１１", "", column);
   row = ToolsRow(column);
   row->addWidget(new QLabel(ToolsText("削除対象の科目コード"), eleven));
   account_ = ToolEdit(eleven, "Edit3", 64);
