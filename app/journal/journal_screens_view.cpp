@@ -8,6 +8,8 @@
 #include "app/journal/learning/learning_box_view.h"
 #include "app/journal/learning/template_view.h"
 #include "app/journal/print/voucher_print_view.h"
+#include "app/journal/tools/slip_settings_stand_in_view.h"
+#include "app/journal/tools/voucher_tools_view.h"
 #include "app/program/program.h"
 #include "platform/ui/qt_modal_screens.h"
 
@@ -45,6 +47,10 @@ void RegisterJournalScreens(platform::QtModalScreens& screens, TProgram& program
   screens.Register(kJournalBookScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tinput3PForm2>(program, owner);
   });
+  screens.Register(kToolsWindowScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TInput_Work2>(program, owner);
+  });
+  RegisterSlipSettingsStandIn(screens, program);
 }
 
 }  // namespace app

@@ -20,7 +20,9 @@ const std::vector<const char*> kMenuStandInNames = {
     // The master data.
     "Thead", "Tkurikoshi", "Tyosan", "TyosanPForm", "TyosanPForm2", "Tkamoku", "Tanbunsette", "TBumonM", "TBumonInOut", "Tbumontougou",
     // The department breakdown's dialog, the new fiscal year and the backup.
-    "Tkikan3C", "TShinnendo", "TdataBackUpB"};
+    "Tkikan3C", "TShinnendo", "TdataBackUpB",
+    // The voucher tools window's CSV, replacement, load and department change.
+    "TCSV_Out", "TCSV_denpyo", "TdenpyoReNo", "Tdenpyo_Load", "Tdenpyo_Bhenkou"};
 
 void StandInMonthlyCalc(TProgram& program, int argument) {
   (void)argument;

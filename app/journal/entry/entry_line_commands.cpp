@@ -145,16 +145,22 @@ int EntryScreenModel::BitBtn4Click(int line) {
 }
 
 void EntryScreenModel::BitBtn8Click() {
+  if (ConfirmUnsaved()) BitBtn6Click();
   TAccountPick pick = program_.Pick();
   pick.TemplateResult = 0;
   program_.SetPick(pick);
   platform::ShowModalScreen("TShiwakeMem3", nullptr);
   if (EntryMode() == 1 && program_.Pick().TemplateResult == 1) {
     for (int i = 0; i < kVoucherLineCount; ++i) {
-      state_.VoucherBuffer[i].SNo = CurrentVoucherNo();
-      state_.VoucherBuffer[i].Sub_No = i + 1;
+      TDenpyou3& line = state_.VoucherBuffer[i];
+      line.SNo = CurrentVoucherNo();
+      line.Sub_No = i + 1;
+      // The template's classes stand as the accounts' proposals as well.
+      if (!line.LflgS.empty()) line.LflgF = line.LflgS;
+      if (!line.RflgS.empty()) line.RflgF = line.RflgS;
     }
     RefillWorkTable();
+    focus_ = TEntryFocus::Day;
   }
   Changed();
 }

@@ -116,6 +116,7 @@ void EntryScreenModel::FormCreate() {
 bool EntryScreenModel::FormShow(int screen_height) {
   TDM& dm = program_.DM();
   dept_box_enabled_ = program_.Settings().DeptPasswordMode != 1;
+  screen_height_ = screen_height;
   panel_count_ = std::max(1, EntryPanelCount(screen_height));
 
   // The voucher print keeps its options in row 1; it must exist before the

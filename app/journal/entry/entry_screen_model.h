@@ -99,6 +99,17 @@ class EntryScreenModel {
   // voucher fills its lines.
   void BitBtn8Click();
 
+  // ---- The strip's buttons (entry_strip_buttons.cpp). Each but 日記帳印刷
+  // first offers to write a new voucher still unsaved. ----
+  // 補助作業: the tools window, then the full set-up again (new voucher).
+  void Button7Click();
+  // 伝票印刷 and 日記帳印刷.
+  void Button5Click();
+  void Button8Click();
+  // 調　書: the slip settings for the voucher number on screen.
+  void Button9Click();
+  bool SlipButtonVisible() const;
+
   // ---- What the screen takes from its fields. ----
   void SetYearText(const Cp932String& text) { year_text_ = text; }
   void SetMonthText(const Cp932String& text) { month_text_ = text; }
@@ -178,6 +189,7 @@ class EntryScreenModel {
 
   TProgram& program_;
   TEntryScreenState& state_;
+  int screen_height_ = 768;  // the last showing's, for the set-up after the tools window
   kura::TKuraQuery voucher_list_query_;  // QrySNo
   kura::TKuraQuery reader_;              // Query1
   kura::TKuraQuery sub_names_;

@@ -24,6 +24,7 @@
 #include "app/controls/thousands.h"
 #include "app/journal/tools/voucher_check_view.h"
 #include "app/journal/tools/voucher_search_view.h"
+#include "app/journal/tools/voucher_list_view.h"
 
 namespace app {
 
@@ -55,7 +56,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 }  // namespace
 
 TInput3::TInput3(TProgram& program, TEntryScreenState& state, QWidget* owner)
-    : QDialog(owner), model_(program, state), keys_(program, state, this) {
+    : QDialog(owner), model_(program, state), keys_(program, state, this), list_(program, state) {
   setObjectName(kEntryScreen);
   setWindowTitle(Show("伝票入力"));
   auto* layout = new QVBoxLayout(this);
@@ -87,6 +88,9 @@ TInput3::TInput3(TProgram& program, TEntryScreenState& state, QWidget* owner)
   layout->addWidget(tabs_, 1);
   connect(tabs_, &QTabWidget::currentChanged, this,
           [this](int index) { Run([this, index] { model_.PageControl1Change(static_cast<TEntryTab>(index)); }); });
+  BuildListTab(program);
+  // The list's Excel copy settles the search's pending corrections first.
+  list_.SettleSearch = [search] { search->Model().TabHide(); };
   model_.OnChanged = [this] {
     // A load, a move or a write puts the grid's table at its beginning, and
     // the lines it shows name their tax classes.
@@ -100,7 +104,10 @@ TInput3::TInput3(TProgram& program, TEntryScreenState& state, QWidget* owner)
   setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-TInput3::~TInput3() = default;
+TInput3::~TInput3() {
+  // The list's grid lets go of the list model's query before the model ends.
+  delete list_view_;
+}
 
 void TInput3::BuildStrip(QWidget* parent) {
   strip_ = new QWidget(parent);
@@ -128,15 +135,31 @@ void TInput3::BuildStrip(QWidget* parent) {
     buttons->addWidget(tool);
   }
   row->addWidget(navigator);
+  auto* tools = Button(strip_, "Button7", "補助作業");
+  tools->setToolTip(Show("伝票番号のﾘﾅﾝﾊﾞﾘﾝｸﾞなど"));
+  row->addWidget(tools);
+  connect(tools, &QPushButton::clicked, this, [this] {
+    Run([this] {
+      // The tools may replace the journal: the list lets go of it too.
+      list_.Query5().Close();
+      model_.Button7Click();
+    });
+  });
   template_ = Button(strip_, "BitBtn8", "雛型登録");
   row->addWidget(template_);
   connect(template_, &QPushButton::clicked, this, [this] { Run([this] { model_.BitBtn8Click(); }); });
-  auto* print_vouchers = Button(strip_, "BitBtnPrint", "伝票印刷");
-  auto* print_book = Button(strip_, "BitBtnBook", "日記帳印刷");
+  auto* print_vouchers = Button(strip_, "Button5", "伝票印刷");
+  auto* print_book = Button(strip_, "Button8", "日記帳印刷");
+  print_vouchers->setToolTip(Show("仕訳伝票を印刷します。"));
+  print_book->setToolTip(Show("仕訳日記帳を印刷します。"));
   row->addWidget(print_vouchers);
   row->addWidget(print_book);
-  connect(print_vouchers, &QPushButton::clicked, this, [this] { Run([this] { model_.PrintVouchers(); }); });
-  connect(print_book, &QPushButton::clicked, this, [this] { Run([this] { model_.PrintJournalBook(); }); });
+  connect(print_vouchers, &QPushButton::clicked, this, [this] { Run([this] { model_.Button5Click(); }); });
+  connect(print_book, &QPushButton::clicked, this, [this] { Run([this] { model_.Button8Click(); }); });
+  auto* slip = Button(strip_, "Button9", "調　書");
+  slip->setVisible(model_.SlipButtonVisible());
+  row->addWidget(slip);
+  connect(slip, &QPushButton::clicked, this, [this] { Run([this] { model_.Button9Click(); }); });
   row->addStretch(1);
   auto* examples = new QLabel(Show("仕訳例は、ここをダブルクリック"), strip_);
   examples->setObjectName("Label35");
@@ -145,6 +168,33 @@ void TInput3::BuildStrip(QWidget* parent) {
   auto* close = Button(strip_, "BitBtnClose", "閉じる");
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   row->addWidget(close);
+}
+
+void TInput3::BuildListTab(TProgram& program) {
+  QWidget* page = tabs_->widget(static_cast<int>(TEntryTab::List));
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  list_view_ = new VoucherListView(list_, program, page);
+  layout->addWidget(list_view_);
+  list_.EntryDate = [this] { return TEntryDateFields{Typed(year_->text()), Typed(month_->text()), Typed(day_->text())}; };
+  list_.ShowEntryDate = [this](int year, int month, int day) {
+    model_.SetYearText(Cp932String(std::to_string(year)));
+    model_.SetMonthText(Cp932String(std::to_string(month)));
+    model_.SetDayText(Cp932String(std::to_string(day)));
+    year_->setText(QString::number(year));
+    month_->setText(QString::number(month));
+    day_->setText(QString::number(day));
+  };
+  // The entry tab opens the list's voucher in the list's department.
+  list_.DepartmentBox = [this](int dept) {
+    if (dept < 0 || dept >= departments_->count()) return;
+    model_.State().VoucherDept = dept;
+    departments_->setCurrentIndex(dept);
+  };
+  // Runs after the tab change's own handling (connected later).
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index == static_cast<int>(TEntryTab::List) && !repainting_) list_view_->TabShow();
+  });
 }
 
 QWidget* TInput3::BuildEntryTab() {

@@ -12,6 +12,7 @@
 
 #include "app/journal/entry/entry_screen_model.h"
 #include "app/journal/entry/line_keys.h"
+#include "app/journal/tools/voucher_list_model.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,12 +34,15 @@ struct TEntryPanel {
   QLineEdit* Teki2 = nullptr;
 };
 
+class VoucherListView;
+
 class TInput3 : public QDialog {
  public:
   TInput3(TProgram& program, TEntryScreenState& state, QWidget* owner = nullptr);
   ~TInput3() override;
 
   EntryScreenModel& Model() { return model_; }
+  VoucherListModel& ListModel() { return list_; }
   LineKeys& Keys() { return keys_; }
   // The input field of a line's field, scrolled into view first.
   QLineEdit* Field(int line, TLineField field);
@@ -69,9 +73,13 @@ class TInput3 : public QDialog {
   void GoTo(const TLineFocus& focus);
   void ConnectPanel(int panel);
   void TakeHeader();
+  // The list tab: its contents and what it reads and sets of the entry tab.
+  void BuildListTab(TProgram& program);
 
   EntryScreenModel model_;
   LineKeys keys_;
+  VoucherListModel list_;
+  VoucherListView* list_view_ = nullptr;
   bool in_grid_key_ = false;
   bool leaving_day_ = false;
   int current_line_ = 0;

@@ -129,7 +129,9 @@ bool VoucherToolsModel::Button1Click(int numbering) {
     return false;
   }
   const int pm1 = numbering == 1 ? 1 : 0;
-  {
+  if (StoreNumbering) {
+    StoreNumbering(pm1);
+  } else {
     kura::TKuraQuery head;
     Prepare(head, "AAA", "UPDATE Head SET PM1 = :PM1");
     head.ParamByName("PM1").SetAsInteger(pm1);

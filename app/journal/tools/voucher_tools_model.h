@@ -5,6 +5,7 @@
 // question first; with department passwords on, a question of an operation
 // over every department says so, since the user may think of one department.
 
+#include <functional>
 #include <string>
 
 #include "app/journal/tools/bulk_tax.h"
@@ -22,6 +23,11 @@ class VoucherToolsModel {
   // Set when the department change reported a change: the renumbering that
   // follows asks nothing. Cleared when the window is shown.
   void SetSkipConfirmation(bool skip) { skip_confirmation_ = skip; }
+
+  // Stores the numbering the renumbering applies to Head (PM1). Unset, an
+  // UPDATE of Head does it; the tools window, which holds Head's record in
+  // edit, stores it through that record.
+  std::function<void(int numbering)> StoreNumbering;
 
   // Each operation returns true when the window closes after it (every
   // completed change but the sub-account deletion and the class change).

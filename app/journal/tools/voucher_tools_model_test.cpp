@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
@@ -227,10 +228,33 @@ TEST_F(VoucherToolsTest, RebuildFillsTheEntryAidsFromTheJournal) {
 
 TEST_F(VoucherToolsTest, AllDepartmentQuestionsSaySoUnderDepartmentPasswords) {
   WriteJournal(MixedJournal());
-  Program().SetDeptPasswordMode(1);
-  boxes_.Answer(platform::mrNo);
-  tools_.Button3Click(Cp932String("1"), Cp932String("2"));
-  EXPECT_NE(boxes_.texts().back().find("すべての部門"), std::string::npos);
+  const Table before = Journal();
+  struct Case {
+    const char* name;
+    std::function<void(VoucherToolsModel&)> click;
+    bool every_department;
+  } cases[] = {
+      {"renumbering", [](VoucherToolsModel& t) { t.Button1Click(1); }, true},
+      {"range delete", [](VoucherToolsModel& t) { t.Button3Click(Cp932String("1"), Cp932String("2")); }, true},
+      {"sub-account codes", [](VoucherToolsModel& t) { t.Button7Click(Cp932String("50100")); }, true},
+      {"bulk classes",
+       [](VoucherToolsModel& t) {
+         t.Button8Click(0, 99999, TBulkTaxChoice::ClearAll, Cp932String(), Cp932String());
+       },
+       true},
+      {"class change", [](VoucherToolsModel& t) { t.Button13Click(Cp932String("1"), Cp932String("11")); }, true},
+      {"entry aids", [](VoucherToolsModel& t) { t.Button2Click(); }, false},
+  };
+  for (int passwords : {0, 1}) {
+    Program().SetDeptPasswordMode(passwords);
+    for (const Case& c : cases) {
+      boxes_.Answer(platform::mrNo);
+      c.click(tools_);
+      const bool says = boxes_.texts().back().find("すべての部門") != std::string::npos;
+      EXPECT_EQ(says, passwords == 1 && c.every_department) << c.name << " with passwords " << passwords;
+    }
+  }
+  EXPECT_EQ(Journal(), before) << "every question answered No";
 }
 
 // Expense 50100 (class 5), income 40100 (class 1) and 40200 (class 9),
