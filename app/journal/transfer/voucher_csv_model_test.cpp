@@ -17,7 +17,7 @@ using testing::Line;
 using testing::RunSql;
 using Table = std::vector<std::vector<std::string>>;
 
-const char kHeader[] =
+const char kVoucherCsvHeader[] =
     "\"SNo\",\"Sub_No\",\"hizuke\",\"Lcode\",\"Rcode\",\"LHcode\",\"RHcode\",\"Lkingaku\",\"Rkingaku\","
     "\"tekiyou1\",\"tekiyou2\",\"LflgS\",\"RflgS\",\"FlgT\",\"FlgU\",\"FlgV\",\"FlgW\"\r\n";
 
@@ -59,7 +59,7 @@ TEST_F(VoucherCsvTest, ExportWritesTheHeaderQuotedTextsBlankFieldsAndCrLf) {
   EXPECT_EQ(offered_.at(0).bytes(), "Denpyo.CSV");
   EXPECT_EQ(boxes_.texts().back(), "ＣＳＶ出力が完了しました。");
   const std::string expected =
-      std::string(kHeader) +
+      std::string(kVoucherCsvHeader) +
       "1,1,\"2024/04/10\",\"50210\",\"10110\",\"\",\"\",1200,1200,\"文具\"\"Ａ\"\"の代金\",\"\",,,1,0,0,\r\n"
       "1,2,\"2024/04/10\",\"50220\",\"10110\",\"\",\"\",800,800,\"\",\"\",,,1,0,0,\r\n"
       "2,1,\"2024/04/11\",\"10120\",\"40100\",\"001\",\"\",3000,3000,\"1,000円分\",\"\",1,,2,0,0,\r\n";
@@ -67,7 +67,7 @@ TEST_F(VoucherCsvTest, ExportWritesTheHeaderQuotedTextsBlankFieldsAndCrLf) {
 
   // A range without lines: the header alone; a cancelled dialog writes nothing.
   Export("50", "60", "empty.CSV");
-  EXPECT_EQ(ReadFile("empty.CSV"), kHeader);
+  EXPECT_EQ(ReadFile("empty.CSV"), kVoucherCsvHeader);
   VoucherCsvModel model(Program(), Chooser());
   model.Button1Click(Cp932String("x"), Cp932String("2"));
   EXPECT_NE(boxes_.texts().back().find("整数"), std::string::npos);
@@ -101,7 +101,7 @@ TEST_F(VoucherCsvTest, AppendTwiceGivesTheVouchersTwiceUnderNewNumbers) {
 
 TEST_F(VoucherCsvTest, AppendStartsAVoucherWheneverColumnOneChanges) {
   WriteJournal({Line(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
-  WriteFile("groups.CSV", std::string(kHeader) +
+  WriteFile("groups.CSV", std::string(kVoucherCsvHeader) +
                               "5,1,\"2024/05/01\",\"50210\",\"10110\",\"7\",\"x\",10,10,\"a\",\"\",,,1,0,0,0\r\n"
                               "5,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",20,20,\"b\",\"\",,,1,0,0,0\r\n"
                               "7,1,\"2024/05/02\",\"50210\",\"10110\",\"\",\"\",30,30,\"c\",\"\",,,1,0,0,0\r\n"
@@ -121,7 +121,7 @@ TEST_F(VoucherCsvTest, AppendStartsAVoucherWheneverColumnOneChanges) {
 
 TEST_F(VoucherCsvTest, PerDepartmentAppendTakesOnlyTheDepartmentsLinesInItsRange) {
   WriteJournal({Line(10004, 1, "2024-04-01", 1, "50210", "10110", 1)}, 1);
-  WriteFile("dept.CSV", std::string(kHeader) +
+  WriteFile("dept.CSV", std::string(kVoucherCsvHeader) +
                             "1,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"a\",\"\",,,3,0,0,0\r\n"
                             "1,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",20,20,\"b\",\"\",,,03,0,0,0\r\n"
                             "2,1,\"2024/05/02\",\"50210\",\"10110\",\"\",\"\",30,30,\"c\",\"\",,,1,0,0,0\r\n");
@@ -161,7 +161,7 @@ TEST_F(VoucherCsvTest, ABadFileWritesNothingAndNamesItsLine) {
   for (const Case& c : cases) {
     WriteJournal({Line(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
     const Table before = Journal();
-    WriteFile("bad.CSV", std::string(kHeader) + good + c.second_line + good);
+    WriteFile("bad.CSV", std::string(kVoucherCsvHeader) + good + c.second_line + good);
     for (int mode : {kOverwriteSyncMode, kAppendMode}) {
       EXPECT_EQ(Import("bad.CSV", mode), 0) << c.name;
       EXPECT_EQ(Journal(), before) << c.name;
@@ -172,7 +172,7 @@ TEST_F(VoucherCsvTest, ABadFileWritesNothingAndNamesItsLine) {
 
 TEST_F(VoucherCsvTest, OverwriteSyncRefusesAKeyOfAnotherDepartmentBeforeWriting) {
   WriteJournal({Line(30001, 1, "2024-04-01", 3, "50210", "10110", 1)}, 1);
-  WriteFile("clash.CSV", std::string(kHeader) +
+  WriteFile("clash.CSV", std::string(kVoucherCsvHeader) +
                              "20001,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"a\",\"\",,,2,0,0,0\r\n"
                              "30001,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"b\",\"\",,,2,0,0,0\r\n");
   const Table before = Journal();
