@@ -90,7 +90,12 @@ void VoucherLoadModel::Button2Click() {
   const std::optional<Cp932String> chosen = chooser_();
   if (!chosen) return;
   std::string folder = chosen->bytes();
-  const std::string& base = program_.Folders().ProgramDir;  // ends with '/'
+  std::string base = program_.Folders().ProgramDir;  // ends with '/'
+  try {
+    base = Cp932String::FromUtf8(base).bytes();
+  } catch (const std::exception&) {
+    // A program folder CP932 cannot name holds no chosen folder.
+  }
   if (folder.size() > base.size() && folder.compare(0, base.size(), base) == 0) folder = folder.substr(base.size());
   if (folder.empty() || folder.back() != '/') folder += '/';
   Folder = Cp932String(folder);

@@ -7,6 +7,7 @@
 
 #include "app/core/table_copy.h"
 #include "app/core/text_helpers.h"
+#include "app/core/lib_mail.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -95,7 +96,7 @@ bool XchgSameFolder(const fs::path& a, const fs::path& b) {
 DepartmentExchangeModel::DepartmentExchangeModel(TProgram& program) : program_(program) {}
 
 Cp932String DepartmentExchangeModel::Caption() const {
-  return Cp932String(XchgJ("データパス名【").bytes() + program_.Folders().DataPath + XchgJ("】").bytes());
+  return XchgJ("データパス名【" + program_.Folders().DataPath + "】");
 }
 
 bool DepartmentExchangeModel::Enabled() const { return program_.Login().ViewOnly == 0; }
@@ -155,6 +156,17 @@ void DepartmentExchangeModel::FormClose() {
     headm.FieldByName("PathName3")->SetAsString(Folder);
   headm.Post();
   headm.Close();
+}
+
+void DepartmentExchangeModel::ManualLabelDblClick() {
+  if (platform::MessageDlg(XchgJ("インターネットへ接続　説明書を表示します。"), platform::TMsgDlgType::mtConfirmation,
+                           platform::mbYes | platform::mbCancel) != platform::mrYes)
+    return;
+  std::string address = program_.Installation().HomePageAddress.bytes();
+  if (address.empty() || address.back() != '/') address += '/';
+  TLibMail& mail = program_.DM().LibMail1;
+  mail.HomePageAddress = Cp932String(address + "Manual/bumonInOut.pdf");
+  mail.OpenHomePage();
 }
 
 std::string DepartmentExchangeModel::CheckedFolder() {

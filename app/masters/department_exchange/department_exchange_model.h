@@ -39,6 +39,10 @@ class DepartmentExchangeModel {
   // A view-only login may not exchange.
   bool Enabled() const;
 
+  // The coloured label's double-click: the manual in the browser, after
+  // asking.
+  void ManualLabelDblClick();
+
   // エクスポート（出力）, インポート（入力）: true when done (the screen closes).
   bool Button1Click();
   bool Button2Click();
