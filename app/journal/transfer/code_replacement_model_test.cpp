@@ -13,17 +13,17 @@
 namespace app {
 namespace {
 
-using testing::Line;
+using testing::TransferLine;
 using Table = std::vector<std::vector<std::string>>;
 
 class CodeReplacementTest : public testing::TransferFolderTest {
  protected:
   CodeReplacementTest() {
-    testing::TBookLine sub = Line(4, 1, "2024-05-01", 1, "10120", "10110", 40);
+    testing::TBookLine sub = TransferLine(4, 1, "2024-05-01", 1, "10120", "10110", 40);
     sub.LHcode = "001";
     sub.RHcode = "001";
-    WriteJournal({Line(1, 1, "2024-04-10", 1, "50210", "50210", 10), Line(2, 1, "2024-04-20", 2, "50210", "50220", 20),
-                  Line(3, 1, "2024-06-01", 1, "50220", "10110", 30), sub});
+    WriteJournal({TransferLine(1, 1, "2024-04-10", 1, "50210", "50210", 10), TransferLine(2, 1, "2024-04-20", 2, "50210", "50220", 20),
+                  TransferLine(3, 1, "2024-06-01", 1, "50220", "10110", 30), sub});
     model_.FormActivate();
   }
   Table Codes() { return Rows("AAA", "SELECT SNo, Lcode, Rcode, LHcode, RHcode FROM denpyou1 ORDER BY SNo"); }

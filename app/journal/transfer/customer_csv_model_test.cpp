@@ -12,7 +12,7 @@
 namespace app {
 namespace {
 
-using testing::Line;
+using testing::TransferLine;
 using Table = std::vector<std::vector<std::string>>;
 
 const char kOfficeCsvHeader[] = "部門コード,部門名,年月日,借方コード,借方科目,借方金額,貸方コード,貸方科目,貸方金額,摘要名１（半30文字）,読込列\r\n";
@@ -28,7 +28,7 @@ class CustomerCsvTest : public testing::TransferFolderTest {
 };
 
 TEST_F(CustomerCsvTest, GroupsLinesOfOneDateAndSkipsMarkedAndOtherDepartmentsLines) {
-  WriteJournal({Line(7, 1, "2024-04-01", 2, "50210", "10110", 1)});
+  WriteJournal({TransferLine(7, 1, "2024-04-01", 2, "50210", "10110", 1)});
   WriteFile("office.CSV", std::string(kOfficeCsvHeader) +
                               "1,本部,2024/04/01,50210,消耗品費,\"1,234\",10110,現金,\"1,234\",\"文具, 封筒\",\r\n"
                               "2,中学,2024/04/01,50210,消耗品費,5,10110,現金,5,他部門,\r\n"
@@ -49,7 +49,7 @@ TEST_F(CustomerCsvTest, GroupsLinesOfOneDateAndSkipsMarkedAndOtherDepartmentsLin
 }
 
 TEST_F(CustomerCsvTest, PerDepartmentNumbersFollowTheDepartmentsRange) {
-  WriteJournal({Line(30004, 1, "2024-04-01", 3, "50210", "10110", 1)}, 1);
+  WriteJournal({TransferLine(30004, 1, "2024-04-01", 3, "50210", "10110", 1)}, 1);
   WriteFile("office.CSV", std::string(kOfficeCsvHeader) + "3,高校,2024/04/01,50210,消耗品費,10,10110,現金,10,a,\r\n" +
                               "2,中学,2024/04/01,50210,消耗品費,20,10110,現金,20,b,\r\n");
   EXPECT_EQ(Run(3, "office.CSV"), 1);

@@ -13,15 +13,15 @@
 namespace app {
 namespace {
 
-using testing::Line;
+using testing::TransferLine;
 using Table = std::vector<std::vector<std::string>>;
 
 class DeptChangeTest : public testing::TransferFolderTest {};
 
 TEST_F(DeptChangeTest, OneSequenceMovesOnlyTheOldDepartmentsLinesInTheRange) {
-  WriteJournal({Line(1, 1, "2024-04-01", 1, "50210", "10110", 1), Line(2, 1, "2024-04-02", 2, "50210", "10110", 2),
-                Line(2, 2, "2024-04-02", 2, "50210", "10110", 3), Line(3, 1, "2024-04-03", 2, "50210", "10110", 4),
-                Line(4, 1, "2024-04-04", 2, "50210", "10110", 5)});
+  WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50210", "10110", 1), TransferLine(2, 1, "2024-04-02", 2, "50210", "10110", 2),
+                TransferLine(2, 2, "2024-04-02", 2, "50210", "10110", 3), TransferLine(3, 1, "2024-04-03", 2, "50210", "10110", 4),
+                TransferLine(4, 1, "2024-04-04", 2, "50210", "10110", 5)});
   DeptChangeModel model(Program());
   model.FormShow();
   ASSERT_EQ(model.DeptItems().size(), 22u);
@@ -46,9 +46,9 @@ TEST_F(DeptChangeTest, OneSequenceMovesOnlyTheOldDepartmentsLinesInTheRange) {
 }
 
 TEST_F(DeptChangeTest, PerDepartmentMovesTheRangeAndClosingRenumbersIntoTheNewRange) {
-  WriteJournal({Line(30004, 1, "2024-04-01", 3, "50210", "10110", 1, "stay"),
-                Line(30005, 1, "2024-04-02", 3, "50210", "10110", 2, "move"),
-                Line(50001, 1, "2024-04-03", 5, "50210", "10110", 3, "five")},
+  WriteJournal({TransferLine(30004, 1, "2024-04-01", 3, "50210", "10110", 1, "stay"),
+                TransferLine(30005, 1, "2024-04-02", 3, "50210", "10110", 2, "move"),
+                TransferLine(50001, 1, "2024-04-03", 5, "50210", "10110", 3, "five")},
                1);
   DeptChangeModel model(Program());
   model.FormShow();

@@ -31,13 +31,13 @@
 namespace app {
 namespace {
 
-using testing::Line;
+using testing::TransferLine;
 
 class TransferViewTest : public testing::TransferFolderTest {
  protected:
   TransferViewTest() {
     UseJapaneseFont(platform::testing::TestQtApplication());
-    WriteJournal({Line(1, 1, "2024-04-10", 1, "50210", "10110", 1200, "文具")});
+    WriteJournal({TransferLine(1, 1, "2024-04-10", 1, "50210", "10110", 1200, "文具")});
     Program().ChooseDepartment(1, Cp932String::FromUtf8("本部"));
   }
   static void Shoot(QWidget& window, const char* file) {

@@ -13,7 +13,7 @@
 namespace app {
 namespace {
 
-using testing::Line;
+using testing::TransferLine;
 using testing::RunSql;
 using Table = std::vector<std::vector<std::string>>;
 
@@ -24,11 +24,11 @@ const char kVoucherCsvHeader[] =
 class VoucherCsvTest : public testing::TransferFolderTest {
  protected:
   std::vector<testing::TBookLine> Sample() {
-    testing::TBookLine with_sub = Line(2, 1, "2024-04-11", 2, "10120", "40100", 3000, "1,000円分");
+    testing::TBookLine with_sub = TransferLine(2, 1, "2024-04-11", 2, "10120", "40100", 3000, "1,000円分");
     with_sub.LHcode = "001";
     with_sub.LflgS = 1;
-    return {Line(1, 1, "2024-04-10", 1, "50210", "10110", 1200, "文具\"Ａ\"の代金"),
-            Line(1, 2, "2024-04-10", 1, "50220", "10110", 800), with_sub};
+    return {TransferLine(1, 1, "2024-04-10", 1, "50210", "10110", 1200, "文具\"Ａ\"の代金"),
+            TransferLine(1, 2, "2024-04-10", 1, "50220", "10110", 800), with_sub};
   }
   int Import(const std::string& file, int mode) {
     VoucherCsvModel model(Program(), Chooser());
@@ -100,7 +100,7 @@ TEST_F(VoucherCsvTest, AppendTwiceGivesTheVouchersTwiceUnderNewNumbers) {
 }
 
 TEST_F(VoucherCsvTest, AppendStartsAVoucherWheneverColumnOneChanges) {
-  WriteJournal({Line(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
+  WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
   WriteFile("groups.CSV", std::string(kVoucherCsvHeader) +
                               "5,1,\"2024/05/01\",\"50210\",\"10110\",\"7\",\"x\",10,10,\"a\",\"\",,,1,0,0,0\r\n"
                               "5,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",20,20,\"b\",\"\",,,1,0,0,0\r\n"
@@ -120,7 +120,7 @@ TEST_F(VoucherCsvTest, AppendStartsAVoucherWheneverColumnOneChanges) {
 }
 
 TEST_F(VoucherCsvTest, PerDepartmentAppendTakesOnlyTheDepartmentsLinesInItsRange) {
-  WriteJournal({Line(10004, 1, "2024-04-01", 1, "50210", "10110", 1)}, 1);
+  WriteJournal({TransferLine(10004, 1, "2024-04-01", 1, "50210", "10110", 1)}, 1);
   WriteFile("dept.CSV", std::string(kVoucherCsvHeader) +
                             "1,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"a\",\"\",,,3,0,0,0\r\n"
                             "1,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",20,20,\"b\",\"\",,,03,0,0,0\r\n"
@@ -159,7 +159,7 @@ TEST_F(VoucherCsvTest, ABadFileWritesNothingAndNamesItsLine) {
       {"an unclosed quote", "1,2,\"2024/05/01\r\n", "引用符"},
   };
   for (const Case& c : cases) {
-    WriteJournal({Line(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
+    WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
     const Table before = Journal();
     WriteFile("bad.CSV", std::string(kVoucherCsvHeader) + good + c.second_line + good);
     for (int mode : {kOverwriteSyncMode, kAppendMode}) {
@@ -171,7 +171,7 @@ TEST_F(VoucherCsvTest, ABadFileWritesNothingAndNamesItsLine) {
 }
 
 TEST_F(VoucherCsvTest, OverwriteSyncRefusesAKeyOfAnotherDepartmentBeforeWriting) {
-  WriteJournal({Line(30001, 1, "2024-04-01", 3, "50210", "10110", 1)}, 1);
+  WriteJournal({TransferLine(30001, 1, "2024-04-01", 3, "50210", "10110", 1)}, 1);
   WriteFile("clash.CSV", std::string(kVoucherCsvHeader) +
                              "20001,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"a\",\"\",,,2,0,0,0\r\n"
                              "30001,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"b\",\"\",,,2,0,0,0\r\n");

@@ -16,7 +16,7 @@
 namespace app {
 namespace {
 
-using testing::Line;
+using testing::TransferLine;
 using testing::RunSql;
 using Table = std::vector<std::vector<std::string>>;
 
@@ -43,10 +43,10 @@ class VoucherLoadTest : public testing::TransferFolderTest {
 
 TEST_F(VoucherLoadTest, OneSequenceNumbersAfterTheHighestInDateOrderKeepingLineNumbers) {
   const std::string folder =
-      Source({Line(3, 1, "2024-05-02", 1, "50210", "10110", 30, "later"), Line(9, 1, "2024-05-01", 2, "50210", "10110", 10, "a1"),
-              Line(9, 2, "2024-05-01", 2, "50210", "10110", 20, "a2"), Line(9, 5, "2024-05-01", 2, "50210", "10110", 50, "a5"),
-              Line(1, 1, "2024-03-31", 1, "50210", "10110", 99, "before")},
-             {Line(120, 1, "2024-04-01", 1, "50220", "10110", 1, "here")}, 0);
+      Source({TransferLine(3, 1, "2024-05-02", 1, "50210", "10110", 30, "later"), TransferLine(9, 1, "2024-05-01", 2, "50210", "10110", 10, "a1"),
+              TransferLine(9, 2, "2024-05-01", 2, "50210", "10110", 20, "a2"), TransferLine(9, 5, "2024-05-01", 2, "50210", "10110", 50, "a5"),
+              TransferLine(1, 1, "2024-03-31", 1, "50210", "10110", 99, "before")},
+             {TransferLine(120, 1, "2024-04-01", 1, "50220", "10110", 1, "here")}, 0);
   EXPECT_EQ(Load(folder, "2024-04-01", "2024-05-31", {platform::mrYes}), 4);
   EXPECT_EQ(Brief(), (Table{{"120", "1", "2024/04/01", "50220", "10110", "1", "here", "1"},
                             {"121", "1", "2024/05/01", "50210", "10110", "10", "a1", "2"},
@@ -66,17 +66,17 @@ TEST_F(VoucherLoadTest, OneSequenceNumbersAfterTheHighestInDateOrderKeepingLineN
 }
 
 TEST_F(VoucherLoadTest, PerDepartmentContinuesEachDepartmentsRange) {
-  const std::string folder = Source({Line(20003, 1, "2024-05-01", 2, "50210", "10110", 10, "d2"),
-                                     Line(40001, 1, "2024-05-02", 4, "50210", "10110", 20, "d4"),
-                                     Line(990004, 1, "2024-05-03", 0, "50220", "10110", 30, "d0")},
-                                    {Line(20015, 1, "2024-04-01", 2, "50220", "10110", 1, "here")}, 1);
+  const std::string folder = Source({TransferLine(20003, 1, "2024-05-01", 2, "50210", "10110", 10, "d2"),
+                                     TransferLine(40001, 1, "2024-05-02", 4, "50210", "10110", 20, "d4"),
+                                     TransferLine(990004, 1, "2024-05-03", 0, "50220", "10110", 30, "d0")},
+                                    {TransferLine(20015, 1, "2024-04-01", 2, "50220", "10110", 1, "here")}, 1);
   EXPECT_EQ(Load(folder, "2024-04-01", "2024-05-31", {platform::mrYes}), 3);
   EXPECT_EQ(Rows("AAA", "SELECT SNo, tekiyou1 FROM denpyou1 ORDER BY SNo"),
             (Table{{"20015", "here"}, {"20016", "d2"}, {"40001", "d4"}, {"990001", "d0"}}));
 }
 
 TEST_F(VoucherLoadTest, AFolderWithoutAJournalChangesNothing) {
-  WriteJournal({Line(1, 1, "2024-04-01", 1, "50220", "10110", 1)});
+  WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50220", "10110", 1)});
   std::filesystem::create_directories(Folder() + "empty");
   const Table before = Brief();
   EXPECT_EQ(Load(Folder() + "empty/", "2024-04-01", "2024-05-31", {platform::mrYes}), 0);

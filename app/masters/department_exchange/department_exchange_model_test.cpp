@@ -19,15 +19,15 @@
 namespace app {
 namespace {
 
-using testing::Line;
+using testing::TransferLine;
 using testing::RunSql;
 using XchgTable = std::vector<std::vector<std::string>>;
 
 class DepartmentExchangeTest : public testing::TransferFolderTest {
  protected:
   DepartmentExchangeTest() {
-    WriteJournal({Line(1, 1, "2024-04-01", 1, "50210", "10110", 10, "d1"), Line(2, 1, "2024-04-02", 2, "50210", "10110", 20, "d2"),
-                  Line(3, 1, "2024-04-03", 3, "50210", "10110", 30, "d3"), Line(4, 1, "2024-04-04", 5, "50210", "10110", 50, "d5")});
+    WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50210", "10110", 10, "d1"), TransferLine(2, 1, "2024-04-02", 2, "50210", "10110", 20, "d2"),
+                  TransferLine(3, 1, "2024-04-03", 3, "50210", "10110", 30, "d3"), TransferLine(4, 1, "2024-04-04", 5, "50210", "10110", 50, "d5")});
     RunSql("AAA", "UPDATE BUMON SET F2 = 1234 WHERE code = 2");  // a department password
     RunSql("AAA", "UPDATE BUMON SET F2 = 77 WHERE code = 0");
     RunSql("AAA", "UPDATE Mkamoku SET 予算 = B_ID * 1000 WHERE code = '50210'");

@@ -38,9 +38,9 @@ QLabel* ExchangeLabel(QWidget* parent, const char* name, const char* utf8) {
 }
 
 // Double-clicking the label opens the manual.
-class TManualLabel : public QLabel {
+class TExchangeManualLabel : public QLabel {
  public:
-  TManualLabel(QWidget* parent, DepartmentExchangeModel& model)
+  TExchangeManualLabel(QWidget* parent, DepartmentExchangeModel& model)
       : QLabel(CaptionText("詳細な説明はここをダブルクリック"), parent), model_(model) {
     setObjectName("Label3");
     setStyleSheet("color: white; background: #0050a0; padding: 3px;");
@@ -91,7 +91,7 @@ TBumonInOut::TBumonInOut(TProgram& program, QWidget* owner) : QDialog(owner), mo
   QPushButton* import_button = ExchangeButton(this, "Button2", "インポート（入力）");
   right->addWidget(export_button);
   right->addWidget(import_button);
-  right->addWidget(new TManualLabel(this, model_));
+  right->addWidget(new TExchangeManualLabel(this, model_));
   right->addStretch(1);
   QPushButton* close = ExchangeButton(this, "BitBtn1", "閉じる");
   right->addWidget(close);

@@ -9,7 +9,7 @@
 
 namespace app::testing {
 
-TBookLine Line(int sno, int sub_no, const char* date, int dept, const char* debit, const char* credit, Yen amount,
+TBookLine TransferLine(int sno, int sub_no, const char* date, int dept, const char* debit, const char* credit, Yen amount,
                const char* text) {
   TBookLine line;
   line.SNo = sno;
