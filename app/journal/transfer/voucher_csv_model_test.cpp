@@ -156,6 +156,12 @@ TEST_F(VoucherCsvTest, ABadFileWritesNothingAndNamesItsLine) {
            std::string(90, 'x') + "\"\r\n",
        "3 行目が 500 文字"},
       {"a value longer than 100 characters", "1,2,\"" + std::string(101, 'y') + "\"\r\n", "3 行目に 100 文字"},
+      {"more than 301 values", [] {
+         std::string line = "1";
+         for (int i = 0; i < 301; ++i) line += ",";
+         return line + "\r\n";
+       }(),
+       "3 行目の項目数が 301"},
       {"an unclosed quote", "1,2,\"2024/05/01\r\n", "引用符"},
   };
   for (const Case& c : cases) {
@@ -168,6 +174,18 @@ TEST_F(VoucherCsvTest, ABadFileWritesNothingAndNamesItsLine) {
       EXPECT_NE(boxes_.texts().back().find(c.named), std::string::npos) << c.name << ": " << boxes_.texts().back();
     }
   }
+}
+
+TEST_F(VoucherCsvTest, ADescriptionIsCutAt40BytesOnACharacterBoundary) {
+  WriteJournal({});
+  std::string long_text = "a";
+  for (int i = 0; i < 20; ++i) long_text += "あ";
+  WriteFile("long.CSV", std::string(kVoucherCsvHeader) + "1,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"" +
+                            long_text + "\",\"\",,,1,0,0,0\r\n");
+  EXPECT_EQ(Import("long.CSV", kAppendMode), 1);
+  std::string cut = "a";
+  for (int i = 0; i < 19; ++i) cut += "あ";
+  EXPECT_EQ(Value("AAA", "SELECT tekiyou1 FROM denpyou1"), cut);
 }
 
 TEST_F(VoucherCsvTest, OverwriteSyncRefusesAKeyOfAnotherDepartmentBeforeWriting) {
