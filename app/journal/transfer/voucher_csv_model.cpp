@@ -49,9 +49,12 @@ class TVCsvLineReader {
     if (!v || *v < INT32_MIN || *v > INT32_MAX) return Fail(column, "整数"), 0;
     return static_cast<int>(*v);
   }
+  // The flag columns are small integers in the journal.
   std::optional<int> OptionalInt(std::size_t column) {
     if (VCsvBlank(Text(column))) return std::nullopt;
-    return Int(column);
+    const int value = Int(column);
+    if (value < -32768 || value > 32767) return Fail(column, "-32768 から 32767 の整数"), 0;
+    return value;
   }
   std::optional<Yen> Amount(std::size_t column) {
     if (VCsvBlank(Text(column))) return std::nullopt;

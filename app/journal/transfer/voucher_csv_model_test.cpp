@@ -156,6 +156,8 @@ TEST_F(VoucherCsvTest, ABadFileWritesNothingAndNamesItsLine) {
            std::string(90, 'x') + "\"\r\n",
        "3 行目が 500 文字"},
       {"a value longer than 100 characters", "1,2,\"" + std::string(101, 'y') + "\"\r\n", "3 行目に 100 文字"},
+      {"a tax class beyond a small integer",
+       "1,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",20,20,\"b\",\"\",70000,,1,0,0,0\r\n", "3 行目の 12 列目"},
       {"more than 301 values", [] {
          std::string line = "1";
          for (int i = 0; i < 301; ++i) line += ",";
@@ -217,3 +219,4 @@ TEST_F(VoucherCsvTest, TheImportModeIsKeptBetweenShowings) {
 
 }  // namespace
 }  // namespace app
+
