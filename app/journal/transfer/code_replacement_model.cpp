@@ -237,7 +237,7 @@ int CodeReplacementModel::Button3Click() {
     }
     q.Close();
   }
-  InTransaction(*program_.DM().KuraDatabase1, [&] {
+  InJournalTransaction(*program_.DM().KuraDatabase1, [&] {
     kura::TKuraQuery update;
     for (const TChange& c : changes) {
       update.Close();

@@ -158,11 +158,11 @@ int CustomerCsvModel::Button2Click(int item) {
       return 0;
     }
   }
-  InTransaction(*program_.DM().KuraDatabase1, [&] {
+  InJournalTransaction(*program_.DM().KuraDatabase1, [&] {
     kura::TKuraTable journal;
     PointTable(journal, "AAA", "denpyou1");
     journal.Open();
-    const TJournalFields fields(journal);
+    const TVoucherLineFields fields(journal);
     for (const VoucherLine& v : rows) {
       journal.Append();
       fields.Write(v);

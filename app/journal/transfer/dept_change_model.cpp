@@ -47,7 +47,7 @@ int DeptChangeModel::Button7Click(int old_item, const Cp932String& from, const C
     return 0;
   }
   int moved = 0;
-  InTransaction(*program_.DM().KuraDatabase1, [&] {
+  InJournalTransaction(*program_.DM().KuraDatabase1, [&] {
     kura::TKuraQuery count, update;
     for (kura::TKuraQuery* q : {&count, &update}) {
       q->SetSessionName("BBB");

@@ -41,11 +41,11 @@ void RowsSetOptional(platform::TField& f, const std::optional<T>& value) {
 
 }  // namespace
 
-TJournalFields::TJournalFields(platform::TDataSet& data_set) {
+TVoucherLineFields::TVoucherLineFields(platform::TDataSet& data_set) {
   for (std::size_t i = 0; i < kJournalFields.size(); ++i) fields_[i] = data_set.FieldByName(kJournalFields[i]);
 }
 
-VoucherLine TJournalFields::Read() const {
+VoucherLine TVoucherLineFields::Read() const {
   VoucherLine line;
   line.SNo = fields_[0]->IsNull() ? 0 : fields_[0]->AsInteger();
   line.Sub_No = fields_[1]->IsNull() ? 0 : fields_[1]->AsInteger();
@@ -67,7 +67,7 @@ VoucherLine TJournalFields::Read() const {
   return line;
 }
 
-void TJournalFields::Write(const VoucherLine& line) const {
+void TVoucherLineFields::Write(const VoucherLine& line) const {
   fields_[0]->SetAsInteger(line.SNo);
   fields_[1]->SetAsInteger(line.Sub_No);
   if (line.hizuke == 0)
@@ -104,7 +104,7 @@ std::vector<VoucherLine> ReadJournalLines(const std::string& database, const std
   if (bind) bind(query);
   query.Open();
   std::vector<VoucherLine> lines;
-  const TJournalFields fields(query);
+  const TVoucherLineFields fields(query);
   for (query.First(); !query.Eof(); query.Next()) lines.push_back(fields.Read());
   query.Close();
   return lines;
@@ -127,7 +127,7 @@ int HighestVoucherNo(const std::string& database, std::optional<int> dept) {
   return highest;
 }
 
-void InTransaction(kura::TKuraDatabase& database, const std::function<void()>& work) {
+void InJournalTransaction(kura::TKuraDatabase& database, const std::function<void()>& work) {
   database.StartTransaction();
   try {
     work();

@@ -30,9 +30,9 @@ inline constexpr std::array<const char*, 17> kJournalFields = {
     "tekiyou1", "tekiyou2", "LflgS",  "RflgS", "FlgT",  "FlgU",   "FlgV",   "FlgW"};
 
 // The seventeen fields of an open dataset, found once.
-class TJournalFields {
+class TVoucherLineFields {
  public:
-  explicit TJournalFields(platform::TDataSet& data_set);
+  explicit TVoucherLineFields(platform::TDataSet& data_set);
   // The current record as a line.
   VoucherLine Read() const;
   // Sets every field of the pending record (Append or Edit) from `line`.
@@ -53,7 +53,7 @@ int HighestVoucherNo(const std::string& database, std::optional<int> dept);
 
 // Runs `work` in one transaction of `database`: committed whole or rolled
 // back, and the failure passed on.
-void InTransaction(kura::TKuraDatabase& database, const std::function<void()>& work);
+void InJournalTransaction(kura::TKuraDatabase& database, const std::function<void()>& work);
 
 // Today's date from the program's clock.
 platform::TDateTime TodayDate();

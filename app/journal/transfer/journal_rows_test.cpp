@@ -26,12 +26,12 @@ TEST_F(JournalRowsTest, AFailureHalfWayLeavesTheJournalAsItWas) {
   EXPECT_EQ(lines[0].tekiyou1.ToUtf8(), "first");
   EXPECT_EQ(lines[0].Lkingaku, Yen{1});
   EXPECT_FALSE(lines[0].LflgS.has_value());
-  EXPECT_THROW(InTransaction(*Program().DM().KuraDatabase1,
+  EXPECT_THROW(InJournalTransaction(*Program().DM().KuraDatabase1,
                              [&] {
                                kura::TKuraTable journal;
                                PointTable(journal, "AAA", "denpyou1");
                                journal.Open();
-                               const TJournalFields fields(journal);
+                               const TVoucherLineFields fields(journal);
                                for (int n = 2; n <= 3; ++n) {
                                  VoucherLine v = lines[0];
                                  v.SNo = n;

@@ -294,11 +294,11 @@ int VoucherCsvModel::Button5Click() {
     }
   }
 
-  InTransaction(*program_.DM().KuraDatabase1, [&] {
+  InJournalTransaction(*program_.DM().KuraDatabase1, [&] {
     kura::TKuraTable journal;
     PointTable(journal, "AAA", "denpyou1");
     journal.Open();
-    const TJournalFields fields(journal);
+    const TVoucherLineFields fields(journal);
     for (const VoucherLine& v : rows) {
       if (mode == kOverwriteSyncMode &&
           journal.FindKey({platform::TVariant(v.SNo), platform::TVariant(v.Sub_No)}))
