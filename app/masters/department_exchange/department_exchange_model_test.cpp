@@ -88,6 +88,35 @@ TEST_F(DepartmentExchangeTest, ExportsMarkedDepartmentsIntoAnEmptyFolderAndAgain
             (XchgTable{{"2", "d2 again", "2"}, {"4", "d5", "5"}, {"6", "", "2"}}));
 }
 
+TEST_F(DepartmentExchangeTest, AnExportThatFailsHalfWayLeavesTheFolderAsItWas) {
+  const std::string folder = CopyDataFolder("narrow");
+  {
+    kura::TKuraDatabase other;
+    other.SetSessionName("BBB");
+    other.SetDatabaseName("OTHERFOLDER");
+    other.SetDirectory(folder);
+    // A journal whose description holds 5 bytes: department 2's line cannot
+    // be copied, after the charts and department 2's budget rows were.
+    RunSql("OTHERFOLDER", "DROP TABLE denpyou1");
+    RunSql("OTHERFOLDER",
+           "CREATE TABLE denpyou1 (SNo INTEGER, Sub_No INTEGER, hizuke DATE, Lcode CHARACTER(5), Rcode CHARACTER(5), "
+           "LHcode CHARACTER(3), RHcode CHARACTER(3), Lkingaku MONEY, Rkingaku MONEY, tekiyou1 CHARACTER(5), "
+           "tekiyou2 CHARACTER(40), LflgS SMALLINT, RflgS SMALLINT, FlgT SMALLINT, FlgU SMALLINT, FlgV SMALLINT, "
+           "FlgW SMALLINT, PRIMARY KEY (SNo, Sub_No))");
+    RunSql("OTHERFOLDER", "INSERT INTO denpyou1 (SNo, Sub_No, FlgT, tekiyou1) VALUES (9, 1, 2, 'old')");
+    RunSql("OTHERFOLDER", "UPDATE Mkamoku SET 予算 = 7 WHERE B_ID = 2");
+  }
+  RunSql("AAA", "UPDATE denpyou1 SET tekiyou1 = 'far too long' WHERE FlgT = 2");
+  const XchgTable journal = OtherRows(folder, "SELECT SNo, tekiyou1, FlgT FROM denpyou1");
+  const XchgTable budgets = OtherRows(folder, "SELECT DISTINCT 予算 FROM Mkamoku WHERE B_ID = 2");
+  const XchgTable names = OtherRows(folder, "SELECT code, Bumonmei FROM BUMON ORDER BY code");
+  EXPECT_FALSE(Export(folder, {2}));
+  EXPECT_NE(boxes_.texts().back().find("出力先は変更されていません"), std::string::npos) << boxes_.texts().back();
+  EXPECT_EQ(OtherRows(folder, "SELECT SNo, tekiyou1, FlgT FROM denpyou1"), journal);
+  EXPECT_EQ(OtherRows(folder, "SELECT DISTINCT 予算 FROM Mkamoku WHERE B_ID = 2"), budgets);
+  EXPECT_EQ(OtherRows(folder, "SELECT code, Bumonmei FROM BUMON ORDER BY code"), names);
+}
+
 TEST_F(DepartmentExchangeTest, ImportsADepartmentsVouchersAndBudgetRows) {
   const std::string folder = CopyDataFolder("office");
   {
@@ -111,6 +140,33 @@ TEST_F(DepartmentExchangeTest, ImportsADepartmentsVouchersAndBudgetRows) {
   EXPECT_EQ(Value("AAA", "SELECT 予算 FROM Mkamoku WHERE B_ID = 3 AND code = '50210'"), "9999");
   // A row only the data folder has stays.
   EXPECT_EQ(Value("AAA", "SELECT 予算 FROM Mkamoku WHERE B_ID = 3 AND code = '50220'"), "5");
+}
+
+TEST_F(DepartmentExchangeTest, AnImportThatFailsKeepsTheDepartmentsVouchers) {
+  const std::string folder = CopyDataFolder("wide");
+  {
+    kura::TKuraDatabase other;
+    other.SetSessionName("BBB");
+    other.SetDatabaseName("OTHERFOLDER");
+    other.SetDirectory(folder);
+    // Department 3's line there holds a description the data folder's
+    // 40 bytes cannot take.
+    RunSql("OTHERFOLDER", "DROP TABLE denpyou1");
+    RunSql("OTHERFOLDER",
+           "CREATE TABLE denpyou1 (SNo INTEGER, Sub_No INTEGER, hizuke DATE, Lcode CHARACTER(5), Rcode CHARACTER(5), "
+           "LHcode CHARACTER(3), RHcode CHARACTER(3), Lkingaku MONEY, Rkingaku MONEY, tekiyou1 CHARACTER(60), "
+           "tekiyou2 CHARACTER(40), LflgS SMALLINT, RflgS SMALLINT, FlgT SMALLINT, FlgU SMALLINT, FlgV SMALLINT, "
+           "FlgW SMALLINT, PRIMARY KEY (SNo, Sub_No))");
+    RunSql("OTHERFOLDER", "INSERT INTO denpyou1 (SNo, Sub_No, FlgT, tekiyou1) VALUES (8, 1, 3, '" +
+                              std::string(50, 'x') + "')");
+    RunSql("OTHERFOLDER", "UPDATE Mkamoku SET 予算 = 9 WHERE B_ID = 3");
+  }
+  const XchgTable journal = Brief();
+  const XchgTable budgets = Rows("AAA", "SELECT DISTINCT 予算 FROM Mkamoku WHERE B_ID = 3");
+  EXPECT_FALSE(Import(folder, {3}));
+  EXPECT_NE(boxes_.texts().back().find("止まった部門は変更されていません"), std::string::npos) << boxes_.texts().back();
+  EXPECT_EQ(Brief(), journal);
+  EXPECT_EQ(Rows("AAA", "SELECT DISTINCT 予算 FROM Mkamoku WHERE B_ID = 3"), budgets);
 }
 
 TEST_F(DepartmentExchangeTest, RefusesTheDataFolderUnderAnotherSpellingAndAFolderWithoutAJournal) {
