@@ -95,10 +95,6 @@ bool XchgSameFolder(const fs::path& a, const fs::path& b) {
 
 DepartmentExchangeModel::DepartmentExchangeModel(TProgram& program) : program_(program) {}
 
-Cp932String DepartmentExchangeModel::Caption() const {
-  return XchgJ("データパス名【" + program_.Folders().DataPath + "】");
-}
-
 bool DepartmentExchangeModel::Enabled() const { return program_.Login().ViewOnly == 0; }
 
 void DepartmentExchangeModel::FormActivate() {

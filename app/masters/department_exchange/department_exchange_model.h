@@ -32,8 +32,7 @@ class DepartmentExchangeModel {
   std::array<int, 21> Marks{};
   platform::Cp932String Folder;  // "入力・出力先のデータパス名"
 
-  // The caption "データパス名【…】", the names, the stored marks and folder.
-  platform::Cp932String Caption() const;
+  // The names, the stored marks and folder.
   void FormActivate();
   void FormClose();
   // A view-only login may not exchange.

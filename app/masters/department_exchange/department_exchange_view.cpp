@@ -59,7 +59,7 @@ TBumonInOut::TBumonInOut(TProgram& program, QWidget* owner) : QDialog(owner), mo
   setObjectName("BumonInOut");
   setWindowTitle(CaptionText("部門データの入力・出力"));
   Guarded([this] { model_.FormActivate(); });
-  setWindowTitle(platform::ToQString(model_.Caption()));
+  setWindowTitle(CaptionText("データパス名【") + QString::fromStdString(program.Folders().DataPath) + CaptionText("】"));
 
   auto* layout = new QVBoxLayout(this);
   auto* body = new QHBoxLayout;
