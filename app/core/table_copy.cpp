@@ -44,11 +44,13 @@ std::string RowError(const std::string& table, int row, const std::exception& ca
 
 }  // namespace
 
+void CreateTableLike(kura::TKuraTable& source, kura::TKuraTable& destination) {
+  CopyDefinitions(source, destination);
+  destination.CreateTable();
+}
+
 void MergeTableRows(kura::TKuraTable& source, kura::TKuraTable& destination, int key_count) {
-  if (!destination.Exists()) {
-    CopyDefinitions(source, destination);
-    destination.CreateTable();
-  }
+  if (!destination.Exists()) CreateTableLike(source, destination);
   source.Open();
   destination.Open();
   const int rows = source.IsEmpty() ? 0 : source.RecordCount();

@@ -16,6 +16,11 @@ namespace app {
 // rows before it stay copied. Both tables are closed afterwards.
 void MergeTableRows(kura::TKuraTable& source, kura::TKuraTable& destination, int key_count);
 
+// Creates `destination` (closed, not existing) from the source's field and
+// index definitions, as MergeTableRows does; for a caller that copies inside
+// a transaction, where the engine makes no table.
+void CreateTableLike(kura::TKuraTable& source, kura::TKuraTable& destination);
+
 // Moves `old_table` into `new_table`, a table of a new layout: every row is
 // appended with the values of the fields of the same name, as text; then
 // the old table is deleted and the new one takes its name. A row that cannot

@@ -10,6 +10,7 @@
 #include "app/journal/print/voucher_print_view.h"
 #include "app/journal/tools/slip_settings_stand_in_view.h"
 #include "app/journal/tools/voucher_tools_view.h"
+#include "app/journal/transfer/transfer_screens_view.h"
 #include "app/program/program.h"
 #include "platform/ui/qt_modal_screens.h"
 
@@ -44,6 +45,7 @@ void RegisterJournalScreens(platform::QtModalScreens& screens, TProgram& program
   screens.Register(kVoucherPrintScreen, [&program, state](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<TInput3PForm>(program, state->SingleVoucherMode, state->SingleVoucherNo, owner);
   });
+  RegisterTransferScreens(screens, program);
   screens.Register(kJournalBookScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tinput3PForm2>(program, owner);
   });

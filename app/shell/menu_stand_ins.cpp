@@ -18,7 +18,7 @@ const std::vector<const char*> kMenuStandInNames = {
     // The statements and the tax.
     "Tkessansyo1", "Tsyohizei", "Tsyohizei2",
     // The master data.
-    "Thead", "Tkurikoshi", "Tyosan", "TyosanPForm", "TyosanPForm2", "Tkamoku", "Tanbunsette", "TBumonM", "TBumonInOut", "Tbumontougou",
+    "Thead", "Tkurikoshi", "Tyosan", "TyosanPForm", "TyosanPForm2", "Tkamoku", "Tanbunsette", "TBumonM",
     // The department breakdown's dialog, the new fiscal year and the backup.
     "Tkikan3C", "TShinnendo", "TdataBackUpB",
     // The voucher tools window's CSV, replacement, load and department change.

@@ -1,0 +1,260 @@
+#include "app/journal/transfer/code_replacement_model.h"
+
+#include <exception>
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/core/table_csv.h"
+#include "app/core/text_helpers.h"
+#include "app/journal/transfer/journal_rows.h"
+#include "app/masters/charts/picker_model.h"
+#include "app/program/data_module.h"
+#include "app/program/program.h"
+#include "app/tables/table_access.h"
+#include "engine/components/kura_query.h"
+#include "platform/data/field.h"
+#include "platform/data/index_defs.h"
+#include "platform/ui/message_box.h"
+
+namespace app {
+namespace {
+
+constexpr char kReplListTable[] = "Conv$$";
+
+bool ReplAsk(const char* utf8) {
+  return platform::MessageDlg(TransferText(utf8), platform::TMsgDlgType::mtWarning, platform::mbYesNo) == platform::mrYes;
+}
+
+void ReplPrepare(kura::TKuraQuery& q, const std::string& sql) {
+  q.SetSessionName("BBB");
+  q.SetDatabaseName("AAA");
+  q.SetSQL(sql);
+}
+
+Cp932String ReplTrimmed(const Cp932String& text) { return TrimSpaces(text); }
+
+}  // namespace
+
+CodeReplacementModel::CodeReplacementModel(TProgram& program, TTransferFileChooser chooser)
+    : program_(program), chooser_(std::move(chooser)) {}
+
+CodeReplacementModel::~CodeReplacementModel() {
+  try {
+    list_.Close();
+  } catch (const std::exception&) {
+  }
+}
+
+void CodeReplacementModel::OpenList() {
+  list_.Open();
+  list_.FieldByName("OldCode")->SetDisplayLabel(TransferText("変更前").bytes());
+  list_.FieldByName("NewCode")->SetDisplayLabel(TransferText("変更後").bytes());
+}
+
+void CodeReplacementModel::FormActivate() {
+  FromDate = ToDate = TodayDate();
+  PointTable(list_, "WWW", kReplListTable);
+  try {
+    if (list_.Exists()) list_.DeleteTable();
+  } catch (const std::exception&) {
+    // A list left open elsewhere is emptied below instead.
+  }
+  if (!list_.Exists()) {
+    list_.FieldDefs().Clear();
+    list_.FieldDefs().Add("OldCode", platform::ftString, 5);
+    list_.FieldDefs().Add("NewCode", platform::ftString, 5);
+    list_.IndexDefs().Clear();
+    list_.IndexDefs().Add("", "OldCode", platform::ixPrimary | platform::ixUnique);
+    list_.CreateTable();
+  } else {
+    list_.EmptyTable();
+  }
+  OpenList();
+
+  dept_names_.assign(kDeptCount, Cp932String());
+  kura::TKuraQuery q;
+  ReplPrepare(q, "SELECT code, Bumonmei FROM BUMON ORDER BY code");
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) {
+    const int code = q.Fields()[0]->IsNull() ? -1 : q.Fields()[0]->AsInteger();
+    if (code >= 0 && code < kDeptCount) dept_names_[code] = q.Fields()[1]->AsString();
+  }
+  q.Close();
+  dept_names_[0] = TransferText("自動按分");
+  const int chosen = program_.Department().DeptIndex;
+  DeptItem = chosen >= 0 && chosen < kDeptCount ? chosen : 0;
+}
+
+void CodeReplacementModel::FormClose() { list_.Close(); }
+
+std::vector<TCodePair> CodeReplacementModel::Pairs() {
+  std::vector<TCodePair> pairs;
+  if (!list_.Active()) OpenList();
+  for (list_.First(); !list_.Eof(); list_.Next())
+    pairs.emplace_back(ReplTrimmed(list_.FieldByName("OldCode")->AsString()),
+                       ReplTrimmed(list_.FieldByName("NewCode")->AsString()));
+  return pairs;
+}
+
+bool CodeReplacementModel::StorePairs(const std::vector<TCodePair>& pairs) {
+  std::set<std::string> seen;
+  for (const auto& [old_code, new_code] : pairs) {
+    const Cp932String code = ReplTrimmed(old_code);
+    if (code.empty() && ReplTrimmed(new_code).empty()) continue;
+    if (code.size() > 5 || ReplTrimmed(new_code).size() > 5 || !seen.insert(code.bytes()).second) {
+      platform::MessageDlg(TransferText("変更前のコード「" + code.ToUtf8() + "」が重複しているか、5 文字を超えています。"),
+                           platform::TMsgDlgType::mtError, platform::mbOK);
+      return false;
+    }
+  }
+  list_.Close();
+  list_.EmptyTable();
+  OpenList();
+  for (const auto& [old_code, new_code] : pairs) {
+    if (ReplTrimmed(old_code).empty() && ReplTrimmed(new_code).empty()) continue;
+    list_.Append();
+    list_.FieldByName("OldCode")->SetAsString(ReplTrimmed(old_code));
+    list_.FieldByName("NewCode")->SetAsString(ReplTrimmed(new_code));
+    list_.Post();
+  }
+  return true;
+}
+
+void CodeReplacementModel::Edit6Enter(const Cp932String& text, QWidget* owner) {
+  Cp932String code = ReplTrimmed(text);
+  if (!code.empty() && code.size() != 5) {
+    TPicker picker(program_, TPickerKind::Accounts);
+    picker.Position(code);
+    const std::optional<TPickedRow> row = picker.Show(owner);
+    if (row) code = ReplTrimmed(row->code);
+  }
+  AccountCode = code;
+  AccountName = Cp932String();
+  kura::TKuraQuery q;
+  ReplPrepare(q, TransferText("SELECT 科目名 FROM kamoku WHERE code = :C").bytes());
+  q.ParamByName("C").SetAsString(code);
+  q.Open();
+  if (!q.IsEmpty()) AccountName = RemoveSpaces(q.Fields()[0]->AsString());
+  q.Close();
+}
+
+void CodeReplacementModel::Button1Click() {
+  const std::optional<Cp932String> file = chooser_(true, TransferText("科目コード変換対応表.CSV"));
+  if (!file) return;
+  if (!list_.Active()) OpenList();
+  list_.First();
+  ExportTableCsv(list_, *file);
+  if (!list_.Active()) OpenList();
+}
+
+void CodeReplacementModel::Button2Click() {
+  const std::optional<Cp932String> file = chooser_(false, TransferText("科目コード変換対応表.CSV"));
+  if (!file) return;
+  list_.Close();
+  try {
+    ImportTableCsv(*file, list_, 1);
+  } catch (const std::exception& bad) {
+    platform::MessageDlg(TransferText(bad.what()), platform::TMsgDlgType::mtError, platform::mbOK);
+  }
+  OpenList();
+}
+
+int CodeReplacementModel::Button3Click() {
+  std::map<std::string, Cp932String> list;
+  for (const auto& [old_code, new_code] : Pairs())
+    if (!old_code.empty()) list[old_code.bytes()] = new_code;
+  const bool sub_mode = Mode == 1;
+  if (!ReplAsk(sub_mode ? "補助科目コードの変更を行います。" : "科目コードの変更を行います。")) return 0;
+
+  const Cp932String account = ReplTrimmed(AccountCode);
+  std::set<std::string> subs;  // the account's sub-account codes
+  if (sub_mode) {
+    kura::TKuraQuery q;
+    ReplPrepare(q, "SELECT hojo_CD FROM hojokamoku WHERE kamoku_CD = :K");
+    q.ParamByName("K").SetAsString(account);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) subs.insert(ReplTrimmed(q.Fields()[0]->AsString()).bytes());
+    q.Close();
+    for (const auto& [old_code, new_code] : list)
+      for (const std::string& code : {old_code, new_code.bytes()})
+        if (!subs.count(code)) {
+          platform::ShowMessage(Cp932String(code + TransferText("は存在しない補助コードですので処理を中断します。").bytes()));
+          return 0;
+        }
+  }
+
+  // The restriction from fixed fragments, its values as parameters.
+  const bool one_dept = !AllDepts, one_period = !AllDates;
+  std::string sql = "SELECT SNo, Sub_No, Lcode, Rcode, LHcode, RHcode FROM denpyou1";
+  if (one_dept || one_period) sql += " WHERE ";
+  if (one_dept) sql += "FlgT = :D";
+  if (one_dept && one_period) sql += " AND ";
+  if (one_period) sql += "hizuke >= :A AND hizuke <= :B";
+  sql += " ORDER BY SNo, Sub_No";
+  struct TChange {
+    int SNo, Sub_No;
+    Cp932String left, right;
+  };
+  std::vector<TChange> changes;
+  {
+    kura::TKuraQuery q;
+    ReplPrepare(q, sql);
+    if (one_dept) q.ParamByName("D").SetAsInteger(DeptItem);
+    if (one_period) {
+      q.ParamByName("A").SetAsDate(FromDate);
+      q.ParamByName("B").SetAsDate(ToDate);
+    }
+    q.Open();
+    auto replaced = [&](const Cp932String& code, bool& changed) -> Cp932String {
+      const auto found = list.find(code.bytes());
+      if (found == list.end()) return code;
+      changed = true;
+      return found->second;
+    };
+    for (q.First(); !q.Eof(); q.Next()) {
+      const Cp932String L = ReplTrimmed(q.FieldByName("Lcode")->AsString());
+      const Cp932String R = ReplTrimmed(q.FieldByName("Rcode")->AsString());
+      const Cp932String LH = ReplTrimmed(q.FieldByName("LHcode")->AsString());
+      const Cp932String RH = ReplTrimmed(q.FieldByName("RHcode")->AsString());
+      bool changed = false;
+      TChange c{q.FieldByName("SNo")->AsInteger(), q.FieldByName("Sub_No")->AsInteger(), L, R};
+      if (!sub_mode) {
+        c.left = replaced(L, changed);
+        c.right = replaced(R, changed);
+      } else {
+        auto sub_side = [&](const Cp932String& code, const Cp932String& sub) {
+          if (sub.empty() || code != account || !subs.count(sub.bytes())) return sub;
+          const auto found = list.find(sub.bytes());
+          if (found == list.end() || !subs.count(found->second.bytes())) return sub;
+          changed = true;
+          return found->second;
+        };
+        c.left = sub_side(L, LH);
+        c.right = sub_side(R, RH);
+      }
+      if (changed) changes.push_back(std::move(c));
+    }
+    q.Close();
+  }
+  InJournalTransaction(*program_.DM().KuraDatabase1, [&] {
+    kura::TKuraQuery update;
+    for (const TChange& c : changes) {
+      update.Close();
+      ReplPrepare(update, sub_mode ? "UPDATE denpyou1 SET LHcode = :L, RHcode = :R WHERE SNo = :S AND Sub_No = :N"
+                               : "UPDATE denpyou1 SET Lcode = :L, Rcode = :R WHERE SNo = :S AND Sub_No = :N");
+      for (auto [name, text] : {std::pair("L", &c.left), std::pair("R", &c.right)}) {
+        if (text->empty())
+          update.ParamByName(name).SetAsString(Cp932String());
+        else
+          update.ParamByName(name).SetAsString(*text);
+      }
+      update.ParamByName("S").SetAsInteger(c.SNo);
+      update.ParamByName("N").SetAsInteger(c.Sub_No);
+      update.ExecSQL();
+    }
+  });
+  return static_cast<int>(changes.size());
+}
+
+}  // namespace app

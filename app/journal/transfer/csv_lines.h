@@ -1,0 +1,30 @@
+#pragma once
+// The CSV lines the voucher imports read: the text up to its first empty
+// line, the header dropped, every line held to the limits (500 characters
+// without the quotes, 301 values, 100 characters a value) before anything
+// is written, so that a longer line refuses the file naming its line.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/csv_text.h"
+
+namespace app {
+
+struct TCsvLines {
+  std::vector<TCsvRecord> records;  // after the header, before the first empty line
+  std::string Error;                // UTF-8, naming the line; empty when read
+  bool Ok() const { return Error.empty(); }
+};
+
+TCsvLines ReadLimitedCsvLines(std::string_view text);
+
+// The whole file `file_name` (a CP932 path), or an error naming it.
+struct TFileText {
+  std::string text;
+  std::string Error;
+};
+TFileText ReadFileText(const Cp932String& file_name);
+
+}  // namespace app

@@ -1,0 +1,180 @@
+#include "app/journal/transfer/customer_csv_model.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/core/text_helpers.h"
+#include "app/journal/entry/voucher_save_check.h"
+#include "app/journal/transfer/csv_lines.h"
+#include "app/journal/transfer/journal_rows.h"
+#include "app/program/data_module.h"
+#include "app/program/department_refusal.h"
+#include "app/program/program.h"
+#include "app/tables/table_access.h"
+#include "engine/components/kura_query.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
+#include "platform/ui/message_box.h"
+
+namespace app {
+namespace {
+
+void CCsvRefuse(const std::string& utf8) {
+  platform::MessageDlg(TransferText(utf8), platform::TMsgDlgType::mtError, platform::mbOK);
+}
+
+const std::string& CCsvColumn(const TCsvRecord& r, std::size_t column) {
+  static const std::string empty;
+  return column - 1 < r.Values.size() ? r.Values[column - 1] : empty;
+}
+
+bool CCsvBlank(const std::string& text) { return TrimSpaces(Cp932String(text)).empty(); }
+
+// An amount column: a comma inside its quotes is a thousands separator.
+std::optional<std::optional<Yen>> CCsvAmount(const std::string& text) {
+  std::string plain;
+  for (char c : text)
+    if (c != ',') plain += c;
+  if (CCsvBlank(plain)) return std::optional<Yen>();
+  const auto value = WholeNumberText(TrimSpaces(Cp932String(plain)));
+  if (!value) return std::nullopt;
+  return std::optional<Yen>(*value);
+}
+
+}  // namespace
+
+CustomerCsvModel::CustomerCsvModel(TProgram& program, TTransferFileChooser chooser)
+    : program_(program), chooser_(std::move(chooser)) {}
+
+void CustomerCsvModel::FormShow() {
+  dept_names_.assign(kDeptCount, Cp932String());
+  kura::TKuraQuery q;
+  q.SetSessionName("BBB");
+  q.SetDatabaseName("AAA");
+  q.SetSQL("SELECT code, Bumonmei FROM BUMON ORDER BY code");
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) {
+    const int code = q.Fields()[0]->IsNull() ? -1 : q.Fields()[0]->AsInteger();
+    if (code >= 0 && code < kDeptCount) dept_names_[code] = q.Fields()[1]->AsString();
+  }
+  q.Close();
+  const int chosen = program_.Department().DeptIndex;
+  if (chosen < 0) program_.ChooseDepartment(1, dept_names_[1]);
+  DeptItem = std::clamp(program_.Department().DeptIndex, 0, kDeptCount - 1);
+}
+
+int CustomerCsvModel::Button2Click(int item) {
+  if (item < 0 || item >= kDeptCount) return 0;
+  if (RefuseDepartmentWithoutAccess(program_, item)) return 0;
+  program_.ChooseDepartment(item, item < static_cast<int>(dept_names_.size()) ? dept_names_[item] : Cp932String());
+  DeptItem = item;
+  const std::string dept_text = program_.Department().DeptIdText.bytes();
+
+  const int highest =
+      HighestVoucherNo("AAA", program_.Settings().HeadPM1 == 1 ? std::optional<int>(item) : std::nullopt);
+  const TVoucherNumber next = NextVoucherNo(item, program_.Settings().HeadPM1, highest);
+  if (!next.Ok()) {
+    platform::MessageDlg(next.Error, platform::TMsgDlgType::mtError, platform::mbOK);
+    return 0;
+  }
+  const std::optional<Cp932String> file_name =
+      chooser_(false, Cp932String(program_.Settings().CorporationName.bytes() + ".CSV"));
+  if (!file_name) return 0;
+  const TFileText text = ReadFileText(*file_name);
+  if (!text.Error.empty()) {
+    CCsvRefuse(text.Error);
+    return 0;
+  }
+  const TCsvLines lines = ReadLimitedCsvLines(text.text);
+  if (!lines.Ok()) {
+    CCsvRefuse(lines.Error);
+    return 0;
+  }
+
+  // Every line is numbered, taken or not; the taken ones are kept.
+  int number = next.Number - 1;
+  int sub_no = 1;
+  platform::TDateTime previous = -1;
+  int read = 0;
+  std::vector<VoucherLine> rows;
+  const platform::TDateTime today = TodayDate();
+  for (const TCsvRecord& r : lines.records) {
+    if (CCsvBlank(CCsvColumn(r, 4))) break;
+    ++read;
+    platform::TDateTime date = 0;
+    if (!platform::TryTextToDate(TrimSpaces(Cp932String(CCsvColumn(r, 3))).bytes(), date)) date = today;
+    if (date == previous) {
+      ++sub_no;
+    } else {
+      ++number;
+      sub_no = 1;
+    }
+    previous = date;
+    if (CCsvColumn(r, 1) != dept_text || !CCsvBlank(CCsvColumn(r, 11))) continue;
+    VoucherLine v;
+    v.SNo = number;
+    v.Sub_No = sub_no;
+    v.hizuke = date;
+    v.FlgT = item;
+    v.Lcode = TrimSpaces(Cp932String(CCsvColumn(r, 4)));
+    v.Rcode = TrimSpaces(Cp932String(CCsvColumn(r, 7)));
+    const auto debit = CCsvAmount(CCsvColumn(r, 6));
+    const auto credit = CCsvAmount(CCsvColumn(r, 9));
+    std::string fault;
+    if (v.Lcode.size() > 5) fault = "4 列目（借方コード）";
+    else if (v.Rcode.size() > 5) fault = "7 列目（貸方コード）";
+    else if (!debit) fault = "6 列目（借方金額）";
+    else if (!credit) fault = "9 列目（貸方金額）";
+    if (!fault.empty()) {
+      CCsvRefuse(std::to_string(r.Line) + " 行目の " + fault + "が読めません。ファイルは読み込みませんでした。");
+      return 0;
+    }
+    v.Lkingaku = *debit;
+    v.Rkingaku = *credit;
+    v.tekiyou1 = Cp932String(platform::Cp932Cut(CCsvColumn(r, 10), 40));
+    v.FlgW = 0;
+    rows.push_back(std::move(v));
+  }
+  // The numbers to be written must be free and, per department, stay in the
+  // department's range.
+  if (!rows.empty()) {
+    const int last = rows.back().SNo;
+    if (program_.Settings().HeadPM1 == 1 && item != 0 && last >= DepartmentVoucherOffset(item) + 10000) {
+      CCsvRefuse("部門の伝票番号の範囲を超えるため、読み込みませんでした。");
+      return 0;
+    }
+    kura::TKuraQuery taken;
+    taken.SetSessionName("BBB");
+    taken.SetDatabaseName("AAA");
+    taken.SetSQL("SELECT SNo FROM denpyou1 WHERE SNo >= :A AND SNo <= :B");
+    taken.ParamByName("A").SetAsInteger(next.Number);
+    taken.ParamByName("B").SetAsInteger(last);
+    taken.Open();
+    const bool clash = !taken.IsEmpty();
+    const int at = clash ? taken.Fields()[0]->AsInteger() : 0;
+    taken.Close();
+    if (clash) {
+      CCsvRefuse("伝票番号 " + std::to_string(at) + " が既にあるため、読み込みませんでした。");
+      return 0;
+    }
+  }
+  InJournalTransaction(*program_.DM().KuraDatabase1, [&] {
+    kura::TKuraTable journal;
+    PointTable(journal, "AAA", "denpyou1");
+    journal.Open();
+    const TVoucherLineFields fields(journal);
+    for (const VoucherLine& v : rows) {
+      journal.Append();
+      fields.Write(v);
+      journal.Post();
+    }
+    journal.Close();
+  });
+  const int written = static_cast<int>(rows.size());
+  platform::ShowMessage(TransferText("仕訳件数【" + std::to_string(read) + "】のデータ読込が完了しました。" +
+                          "（書き込んだ行 " + std::to_string(written) + "、読み飛ばした行 " +
+                          std::to_string(read - written) + "）"));
+  return written;
+}
+
+}  // namespace app

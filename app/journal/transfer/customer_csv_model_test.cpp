@@ -1,0 +1,76 @@
+// The customer voucher CSV import: grouping by date, the read mark, quoted
+// amounts, the numbering over the whole journal under one sequence, and a
+// bad file refused whole.
+
+#include "app/journal/transfer/customer_csv_model.h"
+
+#include <gtest/gtest.h>
+
+#include "app/journal/transfer/testing/transfer_fixture.h"
+#include "app/program/program.h"
+
+namespace app {
+namespace {
+
+using testing::TransferLine;
+using Table = std::vector<std::vector<std::string>>;
+
+const char kOfficeCsvHeader[] = "部門コード,部門名,年月日,借方コード,借方科目,借方金額,貸方コード,貸方科目,貸方金額,摘要名１（半30文字）,読込列\r\n";
+
+class CustomerCsvTest : public testing::TransferFolderTest {
+ protected:
+  int Run(int dept, const std::string& file) {
+    CustomerCsvModel model(Program(), Chooser());
+    model.FormShow();
+    files_.push_back(Path(file));
+    return model.Button2Click(dept);
+  }
+};
+
+TEST_F(CustomerCsvTest, GroupsLinesOfOneDateAndSkipsMarkedAndOtherDepartmentsLines) {
+  WriteJournal({TransferLine(7, 1, "2024-04-01", 2, "50210", "10110", 1)});
+  WriteFile("office.CSV", std::string(kOfficeCsvHeader) +
+                              "1,本部,2024/04/01,50210,消耗品費,\"1,234\",10110,現金,\"1,234\",\"文具, 封筒\",\r\n"
+                              "2,中学,2024/04/01,50210,消耗品費,5,10110,現金,5,他部門,\r\n"
+                              "1,本部,2024/04/01,50220,光熱水費,300,10110,現金,300,電気,\r\n"
+                              "1,本部,2024/04/02,50220,光熱水費,400,10110,現金,400,ガス,1\r\n"
+                              "1,本部,2024/04/02,50210,消耗品費,500,10110,現金,500,紙,\r\n"
+                              "1,本部,2024/04/03,,,,,,,,\r\n"
+                              "1,本部,2024/04/04,50210,消耗品費,900,10110,現金,900,読まない,\r\n");
+  EXPECT_EQ(Run(1, "office.CSV"), 3);
+  // One sequence: after the journal's highest number 7, whatever its
+  // department; line 3 of 4/1 keeps the gap of the other department's line.
+  EXPECT_EQ(Brief(), (Table{{"7", "1", "2024/04/01", "50210", "10110", "1", "", "2"},
+                            {"8", "1", "2024/04/01", "50210", "10110", "1234", "文具, 封筒", "1"},
+                            {"8", "3", "2024/04/01", "50220", "10110", "300", "電気", "1"},
+                            {"9", "2", "2024/04/02", "50210", "10110", "500", "紙", "1"}}));
+  EXPECT_EQ(boxes_.texts().back(), "仕訳件数【5】のデータ読込が完了しました。（書き込んだ行 3、読み飛ばした行 2）");
+  EXPECT_EQ(offered_.back().bytes(), Program().Settings().CorporationName.bytes() + ".CSV");
+}
+
+TEST_F(CustomerCsvTest, PerDepartmentNumbersFollowTheDepartmentsRange) {
+  WriteJournal({TransferLine(30004, 1, "2024-04-01", 3, "50210", "10110", 1)}, 1);
+  WriteFile("office.CSV", std::string(kOfficeCsvHeader) + "3,高校,2024/04/01,50210,消耗品費,10,10110,現金,10,a,\r\n" +
+                              "2,中学,2024/04/01,50210,消耗品費,20,10110,現金,20,b,\r\n");
+  EXPECT_EQ(Run(3, "office.CSV"), 1);
+  EXPECT_EQ(Value("AAA", "SELECT MAX(SNo) FROM denpyou1 WHERE FlgT = 3"), "30005");
+  EXPECT_EQ(Run(2, "office.CSV"), 1);
+  // A department without vouchers starts its range; the line keeps its place
+  // after the other department's line of that date.
+  EXPECT_EQ(Rows("AAA", "SELECT SNo, Sub_No FROM denpyou1 WHERE FlgT = 2"), (Table{{"20001", "2"}}));
+  EXPECT_EQ(Program().Department().DeptIndex, 2);
+}
+
+TEST_F(CustomerCsvTest, ABadAmountOrLongLineWritesNothing) {
+  for (const std::string& bad : {std::string("1,本部,2024/04/02,50210,消耗品費,12a,10110,現金,12,x,\r\n"),
+                                 "1," + std::string(120, 'z') + ",2024/04/02,50210,x,1,10110,x,1,x,\r\n"}) {
+    WriteJournal({});
+    WriteFile("bad.CSV", std::string(kOfficeCsvHeader) + "1,本部,2024/04/01,50210,消耗品費,10,10110,現金,10,a,\r\n" + bad);
+    EXPECT_EQ(Run(1, "bad.CSV"), 0);
+    EXPECT_TRUE(Brief().empty());
+    EXPECT_NE(boxes_.texts().back().find("3 行目"), std::string::npos) << boxes_.texts().back();
+  }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,222 @@
+// The voucher CSV screen on fresh folders: the byte-exact export, the
+// overwrite-sync import that makes the same journal again, the append mode's
+// numbering, and files refused whole before anything is written.
+
+#include "app/journal/transfer/voucher_csv_model.h"
+
+#include <gtest/gtest.h>
+
+#include "app/journal/transfer/testing/transfer_fixture.h"
+#include "app/program/program.h"
+#include "platform/ui/modal_result.h"
+
+namespace app {
+namespace {
+
+using testing::TransferLine;
+using testing::RunSql;
+using Table = std::vector<std::vector<std::string>>;
+
+const char kVoucherCsvHeader[] =
+    "\"SNo\",\"Sub_No\",\"hizuke\",\"Lcode\",\"Rcode\",\"LHcode\",\"RHcode\",\"Lkingaku\",\"Rkingaku\","
+    "\"tekiyou1\",\"tekiyou2\",\"LflgS\",\"RflgS\",\"FlgT\",\"FlgU\",\"FlgV\",\"FlgW\"\r\n";
+
+class VoucherCsvTest : public testing::TransferFolderTest {
+ protected:
+  std::vector<testing::TBookLine> Sample() {
+    testing::TBookLine with_sub = TransferLine(2, 1, "2024-04-11", 2, "10120", "40100", 3000, "1,000円分");
+    with_sub.LHcode = "001";
+    with_sub.LflgS = 1;
+    return {TransferLine(1, 1, "2024-04-10", 1, "50210", "10110", 1200, "文具\"Ａ\"の代金"),
+            TransferLine(1, 2, "2024-04-10", 1, "50220", "10110", 800), with_sub};
+  }
+  int Import(const std::string& file, int mode) {
+    VoucherCsvModel model(Program(), Chooser());
+    model.ImportDeptIdText = Program().Department().DeptIdText;
+    model.ImportMode = mode;
+    files_.push_back(Path(file));
+    boxes_.Answer(platform::mrOk);
+    return model.Button5Click();
+  }
+  void ImportAs(int dept, const std::string& file, int mode, int* written) {
+    VoucherCsvModel model(Program(), Chooser());
+    model.ImportDeptIdText = Cp932String(std::to_string(dept));
+    model.ImportDeptIndex = dept;
+    model.ImportMode = mode;
+    files_.push_back(Path(file));
+    *written = model.Button5Click();
+  }
+  void Export(const char* from, const char* to, const std::string& file) {
+    VoucherCsvModel model(Program(), Chooser());
+    files_.push_back(Path(file));
+    model.Button1Click(Cp932String(from), Cp932String(to));
+  }
+};
+
+TEST_F(VoucherCsvTest, ExportWritesTheHeaderQuotedTextsBlankFieldsAndCrLf) {
+  WriteJournal(Sample());
+  Export("1", "2", "Denpyo.CSV");
+  EXPECT_EQ(offered_.at(0).bytes(), "Denpyo.CSV");
+  EXPECT_EQ(boxes_.texts().back(), "ＣＳＶ出力が完了しました。");
+  const std::string expected =
+      std::string(kVoucherCsvHeader) +
+      "1,1,\"2024/04/10\",\"50210\",\"10110\",\"\",\"\",1200,1200,\"文具\"\"Ａ\"\"の代金\",\"\",,,1,0,0,\r\n"
+      "1,2,\"2024/04/10\",\"50220\",\"10110\",\"\",\"\",800,800,\"\",\"\",,,1,0,0,\r\n"
+      "2,1,\"2024/04/11\",\"10120\",\"40100\",\"001\",\"\",3000,3000,\"1,000円分\",\"\",1,,2,0,0,\r\n";
+  EXPECT_EQ(ReadFile("Denpyo.CSV"), Cp932String::FromUtf8(expected).bytes());
+
+  // A range without lines: the header alone; a cancelled dialog writes nothing.
+  Export("50", "60", "empty.CSV");
+  EXPECT_EQ(ReadFile("empty.CSV"), kVoucherCsvHeader);
+  VoucherCsvModel model(Program(), Chooser());
+  model.Button1Click(Cp932String("x"), Cp932String("2"));
+  EXPECT_NE(boxes_.texts().back().find("整数"), std::string::npos);
+}
+
+TEST_F(VoucherCsvTest, OverwriteSyncIntoAnEmptyCopyMakesTheSameJournal) {
+  WriteJournal(Sample());
+  Export("0", "999999", "all.CSV");
+  const Table before = Journal();
+  RunSql("AAA", "DELETE FROM denpyou1");
+  EXPECT_EQ(Import("all.CSV", kOverwriteSyncMode), 3);
+  EXPECT_EQ(Journal(), before);
+  // Imported again into the same journal: nothing changes.
+  EXPECT_EQ(Import("all.CSV", kOverwriteSyncMode), 3);
+  EXPECT_EQ(Journal(), before);
+  EXPECT_NE(boxes_.texts().back().find("書き込んだ行 3、読み飛ばした行 0"), std::string::npos);
+}
+
+TEST_F(VoucherCsvTest, AppendTwiceGivesTheVouchersTwiceUnderNewNumbers) {
+  WriteJournal(Sample());
+  Export("0", "999999", "all.CSV");
+  EXPECT_EQ(Import("all.CSV", kAppendMode), 3);
+  EXPECT_EQ(Import("all.CSV", kAppendMode), 3);
+  const Table journal = Brief();
+  ASSERT_EQ(journal.size(), 9u);
+  const std::vector<std::string> numbers = {"1", "1", "2", "3", "3", "4", "5", "5", "6"};
+  for (std::size_t i = 0; i < journal.size(); ++i) EXPECT_EQ(journal[i][0], numbers[i]) << i;
+  EXPECT_EQ(journal[3][6], "文具\"Ａ\"の代金");
+  EXPECT_EQ(journal[5][6], "1,000円分");
+}
+
+TEST_F(VoucherCsvTest, AppendStartsAVoucherWheneverColumnOneChanges) {
+  WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
+  WriteFile("groups.CSV", std::string(kVoucherCsvHeader) +
+                              "5,1,\"2024/05/01\",\"50210\",\"10110\",\"7\",\"x\",10,10,\"a\",\"\",,,1,0,0,0\r\n"
+                              "5,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",20,20,\"b\",\"\",,,1,0,0,0\r\n"
+                              "7,1,\"2024/05/02\",\"50210\",\"10110\",\"\",\"\",30,30,\"c\",\"\",,,1,0,0,0\r\n"
+                              "5,1,\"2024/05/03\",\"50210\",\"10110\",\"\",\"\",40,40,\"d\",\"\",,,1,0,0,0\r\n"
+                              "\r\n"
+                              "9,1,\"2024/05/04\",\"50210\",\"10110\",\"\",\"\",50,50,\"e\",\"\",,,1,0,0,0\r\n");
+  EXPECT_EQ(Import("groups.CSV", kAppendMode), 4);
+  EXPECT_EQ(Brief(), (Table{{"1", "1", "2024/04/01", "50210", "10110", "1", "", "1"},
+                            {"2", "1", "2024/05/01", "50210", "10110", "10", "a", "1"},
+                            {"2", "2", "2024/05/01", "50210", "10110", "20", "b", "1"},
+                            {"3", "1", "2024/05/02", "50210", "10110", "30", "c", "1"},
+                            {"4", "1", "2024/05/03", "50210", "10110", "40", "d", "1"}}));
+  // Sub-account 7 is stored as 007, text that is not a number as 000.
+  EXPECT_EQ(Rows("AAA", "SELECT LHcode, RHcode FROM denpyou1 WHERE SNo = 2 AND Sub_No = 1"),
+            (Table{{"007", "000"}}));
+}
+
+TEST_F(VoucherCsvTest, PerDepartmentAppendTakesOnlyTheDepartmentsLinesInItsRange) {
+  WriteJournal({TransferLine(10004, 1, "2024-04-01", 1, "50210", "10110", 1)}, 1);
+  WriteFile("dept.CSV", std::string(kVoucherCsvHeader) +
+                            "1,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"a\",\"\",,,3,0,0,0\r\n"
+                            "1,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",20,20,\"b\",\"\",,,03,0,0,0\r\n"
+                            "2,1,\"2024/05/02\",\"50210\",\"10110\",\"\",\"\",30,30,\"c\",\"\",,,1,0,0,0\r\n");
+  int written = 0;
+  ImportAs(3, "dept.CSV", kAppendMode, &written);
+  EXPECT_EQ(written, 1);
+  EXPECT_EQ(Value("AAA", "SELECT SNo FROM denpyou1 WHERE FlgT = 3"), "30001");
+  EXPECT_NE(boxes_.texts().back().find("書き込んだ行 1、読み飛ばした行 2"), std::string::npos);
+  // Department 1 continues after its 10004.
+  ImportAs(1, "dept.CSV", kAppendMode, &written);
+  EXPECT_EQ(Value("AAA", "SELECT MAX(SNo) FROM denpyou1 WHERE FlgT = 1"), "10005");
+  // A file whose lines are all another department's says nothing was written.
+  ImportAs(4, "dept.CSV", kAppendMode, &written);
+  EXPECT_EQ(written, 0);
+  EXPECT_NE(boxes_.texts().back().find("書き込んだ行はありません"), std::string::npos);
+}
+
+TEST_F(VoucherCsvTest, ABadFileWritesNothingAndNamesItsLine) {
+  const std::string good = "1,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"a\",\"\",,,1,0,0,0\r\n";
+  struct Case {
+    const char* name;
+    std::string second_line;
+    const char* named;
+  } cases[] = {
+      {"a date that is not one", "1,2,\"2024/13/45\",\"50210\",\"10110\",\"\",\"\",20,20,\"b\",\"\",,,1,0,0,0\r\n",
+       "3 行目の 3 列目"},
+      {"an amount that is not a number", "1,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",2x,20,\"b\",\"\",,,1,0,0,0\r\n",
+       "3 行目の 8 列目"},
+      {"a line longer than 500 characters",
+       "1,2,\"2024/05/01\",\"" + std::string(90, 'x') + "\",\"" + std::string(90, 'x') + "\",\"" +
+           std::string(90, 'x') + "\",\"" + std::string(90, 'x') + "\",\"" + std::string(90, 'x') + "\",\"" +
+           std::string(90, 'x') + "\"\r\n",
+       "3 行目が 500 文字"},
+      {"a value longer than 100 characters", "1,2,\"" + std::string(101, 'y') + "\"\r\n", "3 行目に 100 文字"},
+      {"a tax class beyond a small integer",
+       "1,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",20,20,\"b\",\"\",70000,,1,0,0,0\r\n", "3 行目の 12 列目"},
+      {"more than 301 values", [] {
+         std::string line = "1";
+         for (int i = 0; i < 301; ++i) line += ",";
+         return line + "\r\n";
+       }(),
+       "3 行目の項目数が 301"},
+      {"an unclosed quote", "1,2,\"2024/05/01\r\n", "引用符"},
+  };
+  for (const Case& c : cases) {
+    WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
+    const Table before = Journal();
+    WriteFile("bad.CSV", std::string(kVoucherCsvHeader) + good + c.second_line + good);
+    for (int mode : {kOverwriteSyncMode, kAppendMode}) {
+      EXPECT_EQ(Import("bad.CSV", mode), 0) << c.name;
+      EXPECT_EQ(Journal(), before) << c.name;
+      EXPECT_NE(boxes_.texts().back().find(c.named), std::string::npos) << c.name << ": " << boxes_.texts().back();
+    }
+  }
+}
+
+TEST_F(VoucherCsvTest, ADescriptionIsCutAt40BytesOnACharacterBoundary) {
+  WriteJournal({});
+  std::string long_text = "a";
+  for (int i = 0; i < 20; ++i) long_text += "あ";
+  WriteFile("long.CSV", std::string(kVoucherCsvHeader) + "1,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"" +
+                            long_text + "\",\"\",,,1,0,0,0\r\n");
+  EXPECT_EQ(Import("long.CSV", kAppendMode), 1);
+  std::string cut = "a";
+  for (int i = 0; i < 19; ++i) cut += "あ";
+  EXPECT_EQ(Value("AAA", "SELECT tekiyou1 FROM denpyou1"), cut);
+}
+
+TEST_F(VoucherCsvTest, OverwriteSyncRefusesAKeyOfAnotherDepartmentBeforeWriting) {
+  WriteJournal({TransferLine(30001, 1, "2024-04-01", 3, "50210", "10110", 1)}, 1);
+  WriteFile("clash.CSV", std::string(kVoucherCsvHeader) +
+                             "20001,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"a\",\"\",,,2,0,0,0\r\n"
+                             "30001,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"b\",\"\",,,2,0,0,0\r\n");
+  const Table before = Journal();
+  int written = 0;
+  ImportAs(2, "clash.CSV", kOverwriteSyncMode, &written);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(Journal(), before);
+  EXPECT_NE(boxes_.texts().back().find("3 行目"), std::string::npos) << boxes_.texts().back();
+}
+
+TEST_F(VoucherCsvTest, TheImportModeIsKeptBetweenShowings) {
+  WriteJournal({});
+  {
+    VoucherCsvModel model(Program(), Chooser());
+    model.FormActivate();
+    EXPECT_EQ(model.ImportMode, kOverwriteSyncMode);
+    model.ImportMode = kAppendMode;
+    model.FormClose();
+  }
+  VoucherCsvModel again(Program(), Chooser());
+  again.FormActivate();
+  EXPECT_EQ(again.ImportMode, kAppendMode);
+}
+
+}  // namespace
+}  // namespace app
+

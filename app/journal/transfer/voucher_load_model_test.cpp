@@ -1,0 +1,108 @@
+// The voucher load from another data folder: numbering after this year's
+// vouchers under both numberings, line numbers kept, the folder kept
+// relative to the program folder, and a second load of the same period
+// asked about before anything is appended.
+
+#include "app/journal/transfer/voucher_load_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/journal/transfer/testing/transfer_fixture.h"
+#include "app/program/program.h"
+#include "platform/ui/modal_result.h"
+
+namespace app {
+namespace {
+
+using testing::TransferLine;
+using testing::RunSql;
+using Table = std::vector<std::vector<std::string>>;
+
+class VoucherLoadTest : public testing::TransferFolderTest {
+ protected:
+  // The source folder: a copy of the data folder holding `lines`, the data
+  // folder then holding `here`.
+  std::string Source(const std::vector<testing::TBookLine>& lines, const std::vector<testing::TBookLine>& here,
+                     int pm1) {
+    WriteJournal(lines, pm1);
+    const std::string folder = CopyDataFolder("returned");
+    WriteJournal(here, pm1);
+    return folder;
+  }
+  int Load(const std::string& folder, const char* from, const char* to, std::vector<platform::TModalResult> answers) {
+    VoucherLoadModel model(Program(), [] { return std::optional<Cp932String>(); });
+    model.Folder = Cp932String(folder);
+    model.FromDate = Date(from);
+    model.ToDate = Date(to);
+    for (auto a : answers) boxes_.Answer(a);
+    return model.Button1Click();
+  }
+};
+
+TEST_F(VoucherLoadTest, OneSequenceNumbersAfterTheHighestInDateOrderKeepingLineNumbers) {
+  const std::string folder =
+      Source({TransferLine(3, 1, "2024-05-02", 1, "50210", "10110", 30, "later"), TransferLine(9, 1, "2024-05-01", 2, "50210", "10110", 10, "a1"),
+              TransferLine(9, 2, "2024-05-01", 2, "50210", "10110", 20, "a2"), TransferLine(9, 5, "2024-05-01", 2, "50210", "10110", 50, "a5"),
+              TransferLine(1, 1, "2024-03-31", 1, "50210", "10110", 99, "before")},
+             {TransferLine(120, 1, "2024-04-01", 1, "50220", "10110", 1, "here")}, 0);
+  EXPECT_EQ(Load(folder, "2024-04-01", "2024-05-31", {platform::mrYes}), 4);
+  EXPECT_EQ(Brief(), (Table{{"120", "1", "2024/04/01", "50220", "10110", "1", "here", "1"},
+                            {"121", "1", "2024/05/01", "50210", "10110", "10", "a1", "2"},
+                            {"121", "2", "2024/05/01", "50210", "10110", "20", "a2", "2"},
+                            {"121", "5", "2024/05/01", "50210", "10110", "50", "a5", "2"},
+                            {"122", "1", "2024/05/02", "50210", "10110", "30", "later", "1"}}));
+  EXPECT_EQ(boxes_.texts().back(),
+            "4件の仕訳の読み込みが完了しました。\n二度読み込みをすると、重複読込になりますのでご注意ください。");
+
+  // The same period again: asked, and No appends nothing.
+  const Table once = Brief();
+  EXPECT_EQ(Load(folder, "2024-04-01", "2024-05-31", {platform::mrYes, platform::mrNo}), 0);
+  EXPECT_NE(boxes_.texts().back().find("重複"), std::string::npos);
+  EXPECT_EQ(Brief(), once);
+  EXPECT_EQ(Load(folder, "2024-04-01", "2024-05-31", {platform::mrYes, platform::mrYes}), 4);
+  EXPECT_EQ(Brief().size(), once.size() + 4);
+}
+
+TEST_F(VoucherLoadTest, PerDepartmentContinuesEachDepartmentsRange) {
+  const std::string folder = Source({TransferLine(20003, 1, "2024-05-01", 2, "50210", "10110", 10, "d2"),
+                                     TransferLine(40001, 1, "2024-05-02", 4, "50210", "10110", 20, "d4"),
+                                     TransferLine(990004, 1, "2024-05-03", 0, "50220", "10110", 30, "d0")},
+                                    {TransferLine(20015, 1, "2024-04-01", 2, "50220", "10110", 1, "here")}, 1);
+  EXPECT_EQ(Load(folder, "2024-04-01", "2024-05-31", {platform::mrYes}), 3);
+  EXPECT_EQ(Rows("AAA", "SELECT SNo, tekiyou1 FROM denpyou1 ORDER BY SNo"),
+            (Table{{"20015", "here"}, {"20016", "d2"}, {"40001", "d4"}, {"990001", "d0"}}));
+}
+
+TEST_F(VoucherLoadTest, AFolderWithoutAJournalChangesNothing) {
+  WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50220", "10110", 1)});
+  std::filesystem::create_directories(Folder() + "empty");
+  const Table before = Brief();
+  EXPECT_EQ(Load(Folder() + "empty/", "2024-04-01", "2024-05-31", {platform::mrYes}), 0);
+  EXPECT_EQ(Load(Folder() + "missing/", "2024-04-01", "2024-05-31", {platform::mrYes}), 0);
+  EXPECT_EQ(Brief(), before);
+}
+
+TEST_F(VoucherLoadTest, TheFolderIsKeptRelativeToTheProgramFolderWithTheDates) {
+  WriteJournal({});
+  const std::string inside = Program().Folders().ProgramDir + "returned";
+  {
+    VoucherLoadModel model(Program(), [&] { return std::optional<Cp932String>(Cp932String(inside)); });
+    model.FormActivate();
+    EXPECT_TRUE(model.Folder.empty());
+    model.Button2Click();
+    EXPECT_EQ(model.Folder.bytes(), "returned/");
+    model.FromDate = Date("2024-05-01");
+    model.ToDate = Date("2024-05-31");
+    model.FormClose();
+  }
+  VoucherLoadModel again(Program(), [] { return std::optional<Cp932String>(); });
+  again.FormActivate();
+  EXPECT_EQ(again.Folder.bytes(), "returned/");
+  EXPECT_EQ(again.FromDate, Date("2024-05-01"));
+  EXPECT_EQ(again.ToDate, Date("2024-05-31"));
+}
+
+}  // namespace
+}  // namespace app
