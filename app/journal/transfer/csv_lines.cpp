@@ -62,7 +62,7 @@ TCsvLines ReadLimitedCsvLines(std::string_view text) {
   return result;
 }
 
-TFileText ReadFileText(const Cp932String& file_name) {
+TFileText ReadFileText(const platform::Cp932String& file_name) {
   TFileText result;
   const std::optional<std::string> path = platform::ResolveFilePath(file_name.bytes());
   std::ifstream in;

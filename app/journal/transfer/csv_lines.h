@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/csv_text.h"
+#include "platform/os/cp932.h"
 
 namespace app {
 
@@ -25,6 +26,6 @@ struct TFileText {
   std::string text;
   std::string Error;
 };
-TFileText ReadFileText(const Cp932String& file_name);
+TFileText ReadFileText(const platform::Cp932String& file_name);
 
 }  // namespace app
