@@ -101,10 +101,7 @@ TEST_F(ConvOlderViewTest, Screenshot) {
     if (which == 0) screen = std::make_unique<TConvWtoX>(books.Program());
     else screen = std::make_unique<TConvVtoX>(books.Program());
     screen->show();
-    QDeadlineTimer deadline(10000);
-    while (!(screen->windowHandle() && screen->windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    platform::testing::WaitUntilShown(*screen);
     const QPixmap shot = screen->screen()->grabWindow(screen->winId());
     EXPECT_TRUE(shot.save(which == 0 ? "conv_w_to_x.png" : "conv_v_to_x.png", "PNG"));
   }

@@ -86,10 +86,7 @@ TEST_F(XtoYViewTest, Screenshot) {
   testing::TBookProgram books(Folder());
   TXtoY screen(books.Program());
   screen.show();
-  QDeadlineTimer deadline(10000);
-  while (!(screen.windowHandle() && screen.windowHandle()->isExposed()) && !deadline.hasExpired())
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  platform::testing::WaitUntilShown(screen);
   EXPECT_TRUE(screen.screen()->grabWindow(screen.winId()).save("x_to_y.png", "PNG"));
 }
 

@@ -55,12 +55,7 @@ class CashBookViewTest : public testing::MastersFolderTest {
     Program().ChooseDepartment(1, Cp932String::FromUtf8("本部"));
   }
 
-  static void Settle(QWidget& window) {
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  static void Settle(QWidget& window) { platform::testing::WaitUntilShown(window); }
 
   platform::testing::ScopedFakeClock clock_;
 };

@@ -18,7 +18,7 @@
 #include "app/journal/entry/entry_view.h"
 #include "app/journal/learning/learning_box_model.h"
 #include "app/masters/charts/picker_model.h"
-#include "app/masters/testing/masters_fixture.h"
+#include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
 #include "platform/os/testing/fake_clock.h"
@@ -40,33 +40,17 @@ testing::TBookLine KeyboardLine(int sno, const char* debit, const char* credit, 
   return line;
 }
 
-class EntryKeyboardTest : public testing::MastersFolderTest {
+class EntryKeyboardTest : public testing::EntryScreenFolderTest {
  protected:
   EntryKeyboardTest() {
     UseJapaneseFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
-    testing::TBook book;
-    book.fiscal_start = "2024-04-01";
-    book.departments = {{1, "本部"}, {2, "中学"}, {3, "高校"}};
-    book.accounts = testing::SharedChart();
-    book.lines = {KeyboardLine(30001, "10110", "40100", 1000), KeyboardLine(30002, "50100", "10110", 2000),
-                  KeyboardLine(30003, "50220", "10110", 3000)};
-    Write(book);
-    Program().ReloadFiscalSettings(1, 1, Date("2024-04-01"));
-    std::array<int, kDeptCount> kinds{};
-    kinds[1] = kinds[2] = kinds[3] = 1;
-    Program().ReloadDepartments(kinds, {});
-    Program().ChooseDepartment(3, Cp932String::FromUtf8("高校"));
-    Program().SetEntryMode(1);
+    WriteEntryScreenBook({KeyboardLine(30001, "10110", "40100", 1000), KeyboardLine(30002, "50100", "10110", 2000),
+                          KeyboardLine(30003, "50220", "10110", 3000)});
     PickerModel::ClearJumpBuffers();
   }
 
-  static void Settle(QWidget& window) {
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  static void Settle(QWidget& window) { platform::testing::WaitUntilShown(window); }
 
   static void Key(Qt::Key key, const QString& text = QString()) {
     QWidget* target = QApplication::focusWidget();

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/journal/entry/entry_view.h"
-#include "app/masters/testing/masters_fixture.h"
+#include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
 #include "platform/os/testing/fake_clock.h"
@@ -44,25 +44,15 @@ testing::TBookLine CommandLine(int sno, int sub_no, const char* debit, testing::
   return line;
 }
 
-class EntryLineCommandsViewTest : public testing::MastersFolderTest {
+class EntryLineCommandsViewTest : public testing::EntryScreenFolderTest {
  protected:
   EntryLineCommandsViewTest() {
     UseJapaneseFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
-    testing::TBook book;
-    book.fiscal_start = "2024-04-01";
-    book.departments = {{1, "本部"}, {2, "中学"}, {3, "高校"}};
-    book.accounts = testing::SharedChart();
-    book.lines = {CommandLine(30001, 1, "50100", 100, "四月分"),
-                  CommandLine(30002, 1, "50100", 1000, "給与"),
-                  CommandLine(30002, 2, "50210", 2000, "用紙"),
-                  CommandLine(30002, 3, "50220", 3000, "電気")};
-    Write(book);
-    Program().ReloadFiscalSettings(1, 1, Date("2024-04-01"));
-    std::array<int, kDeptCount> kinds{};
-    kinds[1] = kinds[2] = kinds[3] = 1;
-    Program().ReloadDepartments(kinds, {});
-    Program().ChooseDepartment(3, Cp932String::FromUtf8("高校"));
+    WriteEntryScreenBook({CommandLine(30001, 1, "50100", 100, "四月分"),
+                          CommandLine(30002, 1, "50100", 1000, "給与"),
+                          CommandLine(30002, 2, "50210", 2000, "用紙"),
+                          CommandLine(30002, 3, "50220", 3000, "電気")});
   }
 
   // The screen on voucher `number` in correction mode, or on a new voucher.
@@ -74,10 +64,7 @@ class EntryLineCommandsViewTest : public testing::MastersFolderTest {
     screen_->setGeometry(QApplication::primaryScreen()->availableGeometry());
     screen_->show();
     screen_->activateWindow();
-    QDeadlineTimer deadline(10000);
-    while (!(screen_->windowHandle() && screen_->windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    platform::testing::WaitUntilShown(*screen_);
   }
 
   ~EntryLineCommandsViewTest() override {

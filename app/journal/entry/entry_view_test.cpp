@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/masters/testing/masters_fixture.h"
+#include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
 #include "platform/os/testing/fake_clock.h"
@@ -27,48 +27,18 @@
 namespace app {
 namespace {
 
-testing::TBookLine ViewLine(int sno, int sub_no, const char* date, const char* debit, const char* credit,
-                            testing::Yen amount, const char* text) {
-  testing::TBookLine line;
-  line.SNo = sno;
-  line.Sub_No = sub_no;
-  line.date = date;
-  line.FlgT = 3;
-  line.Lcode = debit;
-  line.Rcode = credit;
-  line.Lkingaku = line.Rkingaku = amount;
-  line.tekiyou1 = text;
-  return line;
-}
-
-class EntryViewTest : public testing::MastersFolderTest {
+class EntryViewTest : public testing::EntryScreenFolderTest {
  protected:
   EntryViewTest() {
     UseJapaneseFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
-    testing::TBook book;
-    book.fiscal_start = "2024-04-01";
-    book.departments = {{1, "本部"}, {2, "中学"}, {3, "高校"}};
-    book.accounts = testing::SharedChart();
-    book.lines = {ViewLine(30001, 1, "2024-04-10", "10110", "40100", 1000, "授業料の入金"),
-                  ViewLine(30002, 1, "2024-05-01", "50100", "10110", 200000, "５月分給与"),
-                  ViewLine(30002, 2, "2024-05-01", "50210", "10110", 3300, "コピー用紙"),
-                  ViewLine(30003, 1, "2024-05-20", "50220", "10110", 12000, "電気料金")};
-    Write(book);
-    Program().ReloadFiscalSettings(1, 1, Date("2024-04-01"));
-    std::array<int, kDeptCount> kinds{};
-    kinds[1] = kinds[2] = kinds[3] = 1;
-    Program().ReloadDepartments(kinds, {});
-    Program().ChooseDepartment(3, Cp932String::FromUtf8("高校"));
-    Program().SetEntryMode(1);
+    WriteEntryScreenBook({testing::HighSchoolLine(30001, 1, "2024-04-10", "10110", "40100", 1000, "授業料の入金"),
+                          testing::HighSchoolLine(30002, 1, "2024-05-01", "50100", "10110", 200000, "５月分給与"),
+                          testing::HighSchoolLine(30002, 2, "2024-05-01", "50210", "10110", 3300, "コピー用紙"),
+                          testing::HighSchoolLine(30003, 1, "2024-05-20", "50220", "10110", 12000, "電気料金")});
   }
 
-  static void Settle(QWidget& window) {
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  static void Settle(QWidget& window) { platform::testing::WaitUntilShown(window); }
 
   static void Press(Qt::Key key) {
     QWidget* target = QApplication::focusWidget();

@@ -54,12 +54,7 @@ class LearningDialogsTest : public testing::MastersFolderTest {
     Program().ChooseDepartment(1, Cp932String::FromUtf8("本部"));
   }
 
-  static void Settle(QWidget& window) {
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  static void Settle(QWidget& window) { platform::testing::WaitUntilShown(window); }
   static void Shoot(QWidget& window, const char* file) {
     if (qgetenv("QT_QPA_PLATFORM") != "xcb") return;
     Settle(window);

@@ -62,12 +62,7 @@ class CheckTabTest : public testing::MastersFolderTest {
     Program().ChooseDepartment(1, Cp932String::FromUtf8("本部"));
     Program().SetEntryMode(1);
   }
-  static void Settle(QWidget& window) {
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  static void Settle(QWidget& window) { platform::testing::WaitUntilShown(window); }
   TVoucherCheckTab& OpenCheck(TInput3& screen) {
     screen.setGeometry(QApplication::primaryScreen()->availableGeometry());
     screen.show();

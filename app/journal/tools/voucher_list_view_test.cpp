@@ -24,7 +24,7 @@
 #include "app/controls/lib_x_grid_view.h"
 #include "app/journal/entry/entry_view.h"
 #include "app/journal/journal_screens_view.h"
-#include "app/masters/testing/masters_fixture.h"
+#include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/qt_japanese.h"
@@ -34,50 +34,20 @@
 namespace app {
 namespace {
 
-testing::TBookLine ListViewLine(int sno, int sub_no, const char* date, const char* debit, const char* credit,
-                                testing::Yen amount, const char* text) {
-  testing::TBookLine line;
-  line.SNo = sno;
-  line.Sub_No = sub_no;
-  line.date = date;
-  line.FlgT = 3;
-  line.Lcode = debit;
-  line.Rcode = credit;
-  line.Lkingaku = line.Rkingaku = amount;
-  line.tekiyou1 = text;
-  return line;
-}
-
-class VoucherListViewTest : public testing::MastersFolderTest {
+class VoucherListViewTest : public testing::EntryScreenFolderTest {
  protected:
   VoucherListViewTest() {
     platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
-    testing::TBook book;
-    book.fiscal_start = "2024-04-01";
-    book.departments = {{1, "本部"}, {2, "中学"}, {3, "高校"}};
-    book.accounts = testing::SharedChart();
-    book.lines = {ListViewLine(30001, 1, "2024-04-10", "10110", "40100", 1000, "授業料の入金"),
-                  ListViewLine(30002, 1, "2024-05-01", "50100", "10110", 200000, "５月分給与"),
-                  ListViewLine(30002, 2, "2024-05-01", "50210", "10110", 3300, "コピー用紙"),
-                  ListViewLine(30003, 1, "2024-06-15", "50220", "10110", 12000, "電気料金"),
-                  ListViewLine(30004, 1, "2024-06-15", "50210", "10110", 880, "文房具")};
-    Write(book);
-    Program().ReloadFiscalSettings(1, 1, Date("2024-04-01"));
+    WriteEntryScreenBook({testing::HighSchoolLine(30001, 1, "2024-04-10", "10110", "40100", 1000, "授業料の入金"),
+                          testing::HighSchoolLine(30002, 1, "2024-05-01", "50100", "10110", 200000, "５月分給与"),
+                          testing::HighSchoolLine(30002, 2, "2024-05-01", "50210", "10110", 3300, "コピー用紙"),
+                          testing::HighSchoolLine(30003, 1, "2024-06-15", "50220", "10110", 12000, "電気料金"),
+                          testing::HighSchoolLine(30004, 1, "2024-06-15", "50210", "10110", 880, "文房具")});
     Program().SetProductCode(Cp932String("vesQ7K3"));
-    std::array<int, kDeptCount> kinds{};
-    kinds[1] = kinds[2] = kinds[3] = 1;
-    Program().ReloadDepartments(kinds, {});
-    Program().ChooseDepartment(3, Cp932String::FromUtf8("高校"));
-    Program().SetEntryMode(1);
   }
 
-  static void Settle(QWidget& window) {
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  static void Settle(QWidget& window) { platform::testing::WaitUntilShown(window); }
   static std::string Text(TInput3& screen, const char* name) {
     auto* edit = screen.findChild<QLineEdit*>(name);
     return edit ? edit->text().toStdString() : "(missing)";

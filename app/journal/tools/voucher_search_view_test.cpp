@@ -25,7 +25,7 @@
 
 #include "app/journal/entry/entry_view.h"
 #include "app/masters/charts/picker_model.h"
-#include "app/masters/testing/masters_fixture.h"
+#include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
 #include "platform/os/testing/fake_clock.h"
@@ -36,50 +36,21 @@
 namespace app {
 namespace {
 
-testing::TBookLine TabLine(int sno, int sub_no, const char* date, const char* debit, const char* credit,
-                           testing::Yen amount, const char* text) {
-  testing::TBookLine line;
-  line.SNo = sno;
-  line.Sub_No = sub_no;
-  line.date = date;
-  line.FlgT = 3;
-  line.Lcode = debit;
-  line.Rcode = credit;
-  line.Lkingaku = line.Rkingaku = amount;
-  line.tekiyou1 = text;
-  return line;
-}
-
-class SearchTabTest : public testing::MastersFolderTest {
+class SearchTabTest : public testing::EntryScreenFolderTest {
  protected:
   SearchTabTest() {
     UseJapaneseFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
-    testing::TBook book;
-    book.fiscal_start = "2024-04-01";
-    book.departments = {{1, "本部"}, {2, "中学"}, {3, "高校"}};
-    book.accounts = testing::SharedChart();
-    testing::TBookLine debit_part = TabLine(30002, 1, "2024-05-01", "50100", "", 200000, "５月分給与");
+    using testing::HighSchoolLine;
+    testing::TBookLine debit_part = HighSchoolLine(30002, 1, "2024-05-01", "50100", "", 200000, "５月分給与");
     debit_part.Rkingaku = 0;
-    testing::TBookLine credit_part = TabLine(30002, 2, "2024-05-01", "", "10110", 200000, "５月分給与");
+    testing::TBookLine credit_part = HighSchoolLine(30002, 2, "2024-05-01", "", "10110", 200000, "５月分給与");
     credit_part.Lkingaku = 0;
-    book.lines = {TabLine(30001, 1, "2024-04-10", "10110", "40100", 1000, "授業料の入金"), debit_part, credit_part,
-                  TabLine(30003, 1, "2024-05-20", "50220", "10110", 12000, "電気料金")};
-    Write(book);
-    Program().ReloadFiscalSettings(1, 1, Date("2024-04-01"));
-    std::array<int, kDeptCount> kinds{};
-    kinds[1] = kinds[2] = kinds[3] = 1;
-    Program().ReloadDepartments(kinds, {});
-    Program().ChooseDepartment(3, Cp932String::FromUtf8("高校"));
-    Program().SetEntryMode(1);
+    WriteEntryScreenBook({HighSchoolLine(30001, 1, "2024-04-10", "10110", "40100", 1000, "授業料の入金"), debit_part,
+                          credit_part, HighSchoolLine(30003, 1, "2024-05-20", "50220", "10110", 12000, "電気料金")});
   }
 
-  static void Settle(QWidget& window) {
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  static void Settle(QWidget& window) { platform::testing::WaitUntilShown(window); }
 
   static void Enter(QWidget* target) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

@@ -62,12 +62,7 @@ class VoucherToolsViewTest : public testing::MastersFolderTest {
     Program().ReloadFiscalSettings(1, 1, Date("2024-04-01"));
     Program().ChooseDepartment(3, Cp932String::FromUtf8("高校"));
   }
-  static void Settle(QWidget& window) {
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  static void Settle(QWidget& window) { platform::testing::WaitUntilShown(window); }
   static void DoubleClick(QWidget* widget) {
     QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);

@@ -37,12 +37,7 @@ class BudgetViewTest : public testing::BudgetFolderTest {
     SetActivity(1, "40100", "前年度予算", 7800000);
   }
 
-  static void Settle(QWidget& window) {
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  static void Settle(QWidget& window) { platform::testing::WaitUntilShown(window); }
 
   TBudgetPrintRequest request_;
 };

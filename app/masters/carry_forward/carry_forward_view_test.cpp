@@ -40,10 +40,7 @@ class CarryForwardViewTest : public testing::OpeningFolderTest {
   }
 
   static void SettleWindow(QWidget& window) {
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    platform::testing::WaitUntilShown(window);
   }
 
   TCarryForwardRequest request_;

@@ -34,10 +34,7 @@ class DepartmentExchangeViewTest : public testing::TransferFolderTest {
   static void Shoot(QWidget& window, const char* file) {
     if (qgetenv("QT_QPA_PLATFORM") != "xcb") return;
     window.show();
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    platform::testing::WaitUntilShown(window);
     EXPECT_TRUE(window.screen()->grabWindow(window.winId()).save(file, "PNG"));
   }
 };

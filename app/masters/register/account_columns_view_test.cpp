@@ -31,10 +31,7 @@ class AccountColumnsViewTest : public testing::AccountColumnsFolderTest {
   }
 
   static void SettleScreen(QWidget& window) {
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    platform::testing::WaitUntilShown(window);
   }
 
   static void Shoot(QWidget& window, const char* file) {

@@ -28,10 +28,7 @@ namespace app {
 namespace {
 
 void SettleDialogForScreenshot(QWidget& widget) {
-  QDeadlineTimer deadline(10000);
-  while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) && !deadline.hasExpired())
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  platform::testing::WaitUntilShown(widget);
 }
 
 bool HasJapanese(const QString& text) {

@@ -23,10 +23,7 @@ namespace app {
 namespace {
 
 void SettleUpkeepWindow(QWidget& window) {
-  QDeadlineTimer deadline(10000);
-  while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  platform::testing::WaitUntilShown(window);
 }
 
 class UpkeepScreenshotTest : public platform::testing::TempFolderTest {};

@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QWidget>
+#include <QWindow>
 
 namespace platform::testing {
 
@@ -15,6 +18,13 @@ QApplication& TestQtApplication() {
     return new QApplication(argc, argv);
   }();
   return *application;
+}
+
+void WaitUntilShown(QWidget& window) {
+  QDeadlineTimer deadline(10000);
+  while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 }  // namespace platform::testing
