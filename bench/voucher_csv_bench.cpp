@@ -16,6 +16,7 @@
 #include "app/program/program.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
+#include "bench/quiet_services.h"
 #include "bench/sized_books.h"
 #include "engine/components/kura_query.h"
 #include "platform/data/field.h"
@@ -25,18 +26,6 @@
 namespace {
 
 using app::testing::TBookProgram;
-
-// Answers every question Yes and swallows every message, so that the
-// imports run unattended (their closing messages included).
-class TCsvBenchBoxes : public platform::MessageBoxService {
- public:
-  TCsvBenchBoxes() : previous_(platform::SetMessageBoxService(this)) {}
-  ~TCsvBenchBoxes() override { platform::SetMessageBoxService(previous_); }
-  platform::TModalResult Show(const platform::MessageRequest&) override { return platform::mrYes; }
-
- private:
-  platform::MessageBoxService* previous_;
-};
 
 void RunSql(const std::string& sql) {
   kura::TKuraQuery q;
@@ -75,7 +64,7 @@ class TCsvBenchBook {
     Program().ReloadFiscalSettings(0, 1, start);
     Program().ChooseDepartment(1, platform::Cp932String("1"));
     file_ = platform::Cp932String(root_ + "Denpyo.CSV");
-    TCsvBenchBoxes boxes;
+    TYesBoxes boxes;
     app::VoucherCsvModel model(Program(), [this](bool, const platform::Cp932String&) { return std::optional(file_); });
     model.Button1Click(platform::Cp932String("0"), platform::Cp932String("999999"));
     source_ = root_ + "returned/";
@@ -108,7 +97,7 @@ TCsvBenchBook& Book(int lines) { return BookOfSize<TCsvBenchBook>(lines); }
 
 void BM_CsvImport(benchmark::State& state, int mode) {
   TCsvBenchBook& book = Book(static_cast<int>(state.range(0)));
-  TCsvBenchBoxes boxes;
+  TYesBoxes boxes;
   app::VoucherCsvModel model(book.Program(), [&book](bool, const platform::Cp932String&) { return std::optional(book.File()); });
   model.ImportMode = mode;
   int written = 0;
@@ -128,7 +117,7 @@ void BM_CsvImportOverwriteSync(benchmark::State& state) { BM_CsvImport(state, ap
 // One month of every department from the other folder.
 void BM_LoadMonth(benchmark::State& state) {
   TCsvBenchBook& book = Book(static_cast<int>(state.range(0)));
-  TCsvBenchBoxes boxes;
+  TYesBoxes boxes;
   app::VoucherLoadModel model(book.Program(), [] { return std::optional<platform::Cp932String>(); });
   model.Folder = platform::Cp932String(book.Source());
   platform::TryEncodeDate(2024, 6, 1, model.FromDate);

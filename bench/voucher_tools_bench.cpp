@@ -18,6 +18,7 @@
 #include "app/program/program.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
+#include "bench/quiet_services.h"
 #include "bench/sized_books.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_result.h"
@@ -25,18 +26,6 @@
 namespace {
 
 using app::testing::TBookProgram;
-
-// Answers every question Yes and swallows every message, so that the
-// operations run unattended.
-class TYesBoxes : public platform::MessageBoxService {
- public:
-  TYesBoxes() : previous_(platform::SetMessageBoxService(this)) {}
-  ~TYesBoxes() override { platform::SetMessageBoxService(previous_); }
-  platform::TModalResult Show(const platform::MessageRequest&) override { return platform::mrYes; }
-
- private:
-  platform::MessageBoxService* previous_;
-};
 
 class TToolsBenchBook {
  public:

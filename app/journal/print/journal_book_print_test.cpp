@@ -18,21 +18,12 @@
 #include "app/program/program.h"
 #include "app/testing/books.h"
 #include "platform/report/report_output.h"
+#include "platform/report/testing/prepared_texts.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
 namespace app {
 namespace {
-
-std::string JournalPdfText(const std::string& pdf) {
-  std::string text;
-  FILE* pipe = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-  pclose(pipe);
-  return text;
-}
 
 testing::TBookLine BookLine(int sno, int sub_no, const char* date, int dept, const char* debit, const char* credit,
                             testing::Yen amount) {
@@ -94,7 +85,7 @@ TEST_F(JournalBookPrintTest, DayTotalsAndTheGrandTotalPrintUnderTheLines) {
                                 std::string(keep) + "/journal_book_" + std::to_string(c.page_break) + ".pdf");
     // Spaced-out captions come back from the PDF with spaces of their own.
     std::string text;
-    for (char ch : JournalPdfText(pdf))
+    for (char ch : platform::testing::PdfLayoutText(pdf))
       if (ch != ' ') text += ch;
     for (const char* expected : {"仕訳日記帳（仕訳伝票）", "中学", "2024-04-05", "20001-2", "人件費", "文具",
                                 
@@ -139,7 +130,7 @@ TEST_F(JournalBookPrintTest, DepartmentTwosAprilVouchersPrintTwoToASheetTitledBy
       platform::ExportReportPdf(PrepareVoucherPrint(shown, Program()),
                                 std::string(keep) + "/voucher_" + std::to_string(c.layout) + ".pdf");
     std::string text;
-    for (char ch : JournalPdfText(pdf))
+    for (char ch : platform::testing::PdfLayoutText(pdf))
       if (ch != ' ') text += ch;
     // 20001 pays out (expense against cash); 20002 takes in (cash against income).
     // 20001's lines are 1,200 and 300, so 1,500 is its sum: on the slip with
@@ -190,7 +181,7 @@ TEST_F(JournalBookPrintTest, ASlipThatNoLongerFitsOnTheSheetStartsTheNextSheetWh
   if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
     platform::ExportReportPdf(PrepareVoucherPrint(shown, Program()), std::string(keep) + "/voucher_slips.pdf");
   std::vector<std::string> sheets(1);
-  for (char ch : JournalPdfText(pdf)) {
+  for (char ch : platform::testing::PdfLayoutText(pdf)) {
     if (ch == '\f') sheets.emplace_back();
     else if (ch != ' ') sheets.back() += ch;
   }

@@ -18,20 +18,11 @@
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "platform/report/report_output.h"
+#include "platform/report/testing/prepared_texts.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
 namespace {
-
-std::string ListPdfText(const std::string& pdf) {
-  std::string text;
-  FILE* pipe = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-  pclose(pipe);
-  return text;
-}
 
 // One row per line: its number and the debit account's name.
 constexpr char kStandInLayout[] = R"({
@@ -102,7 +93,7 @@ TEST_F(VoucherListPrintTest, PrintsTheListAsShown) {
   const std::string pdf = File("voucher_list.pdf");
   platform::ExportReportPdf(PrepareVoucherList(list.Query5(), Program()), pdf);
   list.AfterPrint();
-  const std::string text = ListPdfText(pdf);
+  const std::string text = platform::testing::PdfLayoutText(pdf);
   const std::size_t first = text.find("30001-1"), second = text.find("30001-2");
   EXPECT_NE(first, std::string::npos) << text;
   EXPECT_NE(second, std::string::npos) << text;

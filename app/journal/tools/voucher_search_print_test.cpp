@@ -17,20 +17,11 @@
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "platform/report/report_output.h"
+#include "platform/report/testing/prepared_texts.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
 namespace {
-
-std::string SearchPdfText(const std::string& pdf) {
-  std::string text;
-  FILE* pipe = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-  pclose(pipe);
-  return text;
-}
 
 std::size_t SearchPdfOccurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -94,7 +85,7 @@ TEST_F(VoucherSearchPrintTest, TheResultPrintsEachLineUnderTheTitle) {
   if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
     platform::ExportReportPdf(pages, std::string(keep) + "/voucher_search.pdf");
   std::string text;
-  for (char ch : SearchPdfText(pdf))
+  for (char ch : platform::testing::PdfLayoutText(pdf))
     if (ch != ' ') text += ch;
   for (const char* expected : {"仕訳検索一覧表", "学校法人みどり学園", "日付", "伝票番号", "借方科目", "摘要名", "貸方科目", "補助科目",
                                "2024-04-10", "1-1", "2-2", "54,000", "3,000,000", "1,200", "普通預金", "Ａ銀行",

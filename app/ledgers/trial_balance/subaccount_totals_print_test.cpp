@@ -17,21 +17,12 @@
 #include "app/testing/fixture_books.h"
 #include "platform/os/testing/temp_folder.h"
 #include "platform/report/report_output.h"
+#include "platform/report/testing/prepared_texts.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
 namespace app {
 namespace {
-
-std::string PdfText(const std::string& pdf) {
-  std::string text;
-  FILE* pipe = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-  pclose(pipe);
-  return text;
-}
 
 class SubAccountTotalsPrintTest : public platform::testing::TempFolderTest {
  protected:
@@ -53,7 +44,7 @@ TEST_F(SubAccountTotalsPrintTest, TheRowsAndSumsOfTheChosenAccount) {
   if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
     platform::ExportReportPdf(PrepareSubAccountTotals(model, books_.Program()),
                               std::string(keep) + "/subaccount_totals.pdf");
-  const std::string text = PdfText(pdf);
+  const std::string text = platform::testing::PdfLayoutText(pdf);
   for (const char* expected : {"補助科目による金額集計", "日から", "日まで", "普通預金", "Ａ銀行", "Ｂ銀行", "2,000,000",
                                "3,000,000", "1,300,000", "3,700,000", "合", "1 / 1"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
@@ -69,7 +60,7 @@ TEST_F(SubAccountTotalsPrintTest, DescriptionTotalsOfTheAccount) {
   if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
     platform::ExportReportPdf(PrepareDescriptionTotals(model, books_.Program()),
                               std::string(keep) + "/description_totals.pdf");
-  const std::string text = PdfText(pdf);
+  const std::string text = platform::testing::PdfLayoutText(pdf);
   for (const char* expected : {"消耗品費の摘要名による金額集計", "文具", "コピー用紙", "決算整理", "54,000", "11,000",
                                "70,000", "1 / 1"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
@@ -86,7 +77,7 @@ TEST_F(SubAccountTotalsPrintTest, DescriptionDetailOfOneKey) {
   if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
     platform::ExportReportPdf(PrepareDescriptionDetail(model, books_.Program(), key),
                               std::string(keep) + "/description_detail.pdf");
-  const std::string text = PdfText(pdf);
+  const std::string text = platform::testing::PdfLayoutText(pdf);
   for (const char* expected : {"決算整理の明細書印刷", "2024-06-30", "消耗品費", "決算整理／文具", "5,000", "1 / 1"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   EXPECT_EQ(text.find("文具\n"), std::string::npos) << "only the key's lines";

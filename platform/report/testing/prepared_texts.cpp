@@ -60,4 +60,6 @@ std::string RunReportTool(const std::string& command, int* status) {
   return output;
 }
 
+std::string PdfLayoutText(const std::string& pdf) { return RunReportTool("pdftotext -layout '" + pdf + "' -"); }
+
 }  // namespace platform::testing

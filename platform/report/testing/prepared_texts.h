@@ -25,5 +25,7 @@ std::vector<std::string> PreparedTextsNamed(const TPreparedReport& report, const
 // Runs a shell command and returns what it wrote to standard output; the
 // exit status goes to `status` when given.
 std::string RunReportTool(const std::string& command, int* status = nullptr);
+// The text of a PDF file as pdftotext lays it out (-layout).
+std::string PdfLayoutText(const std::string& pdf);
 
 }  // namespace platform::testing
