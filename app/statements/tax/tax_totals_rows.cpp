@@ -12,17 +12,17 @@ namespace {
 
 // The sign of a side's amount: +1 on its account's own side, -1 on the
 // other, 0 for an account of any other side.
-int SideSign(bool debit, std::optional<int> flg_c) {
+int TaxSideSign(bool debit, std::optional<int> flg_c) {
   if (!flg_c || (*flg_c != 0 && *flg_c != 1)) return 0;
   const bool own = debit ? *flg_c == 0 : *flg_c == 1;
   return own ? 1 : -1;
 }
 
 // The tax factor as whole hundredths (105, 108, 110): a key that compares exactly.
-long FactorKey(double factor) { return std::lround(factor * 100); }
+long TaxFactorKey(double factor) { return std::lround(factor * 100); }
 
 // `text` cut to at most `bytes` bytes without splitting a double-byte character.
-Cp932String Cut(const Cp932String& text, std::size_t bytes) {
+Cp932String TaxCut(const Cp932String& text, std::size_t bytes) {
   const std::string& s = text.bytes();
   std::size_t end = 0;
   while (end < s.size()) {
@@ -33,12 +33,12 @@ Cp932String Cut(const Cp932String& text, std::size_t bytes) {
   return Cp932String(s.substr(0, end));
 }
 
-Cp932String Description(const TTaxJournalLine& line) {
+Cp932String TaxDescription(const TTaxJournalLine& line) {
   return Cp932String(line.tekiyou1.bytes() + " " + line.tekiyou2.bytes());
 }
 
 // One side of a journal line, with the names the builders read.
-struct TSide {
+struct TTaxSide {
   bool debit;
   const Cp932String& code;
   TCurrency amount;
@@ -48,19 +48,19 @@ struct TSide {
   const Cp932String& name;
 };
 
-std::array<TSide, 2> SidesOf(const TTaxJournalLine& line) {
-  return {TSide{true, line.Lcode, line.Lkingaku, line.LflgS, line.LC, line.LF, line.Lkamoku},
-          TSide{false, line.Rcode, line.Rkingaku, line.RflgS, line.RC, line.RF, line.Rkamoku}};
+std::array<TTaxSide, 2> TaxSidesOf(const TTaxJournalLine& line) {
+  return {TTaxSide{true, line.Lcode, line.Lkingaku, line.LflgS, line.LC, line.LF, line.Lkamoku},
+          TTaxSide{false, line.Rcode, line.Rkingaku, line.RflgS, line.RC, line.RF, line.Rkamoku}};
 }
 
 // The class columns of `kins` a side of class `number` posts to.
-void PostClass(std::array<TCurrency, 14>& kins, int number, TCurrency signed_amount) {
+void TaxPostClass(std::array<TCurrency, 14>& kins, int number, TCurrency signed_amount) {
   if (number >= 0 && number < 10) kins[number] += signed_amount;
   if (number == 11 || number == 12) kins[number] += signed_amount;
 }
 
 // Where a posted side of the standard totals goes among the base items.
-void PostSegment(TTaxBaseItems& items, bool income, int number, TaxYen yen) {
+void TaxPostSegment(TTaxBaseItems& items, bool income, int number, TaxYen yen) {
   if (income) {
     switch (number) {
       case 0: items.Exempt += yen; break;
@@ -79,7 +79,7 @@ void PostSegment(TTaxBaseItems& items, bool income, int number, TaxYen yen) {
   }
 }
 
-TaxYen Yen(TCurrency amount) { return amount / platform::kCurrencyScale; }
+TaxYen TaxRowYen(TCurrency amount) { return amount / platform::kCurrencyScale; }
 
 }  // namespace
 
@@ -94,7 +94,7 @@ TTaxRates SideRates(platform::TDateTime date, std::optional<int> tax_class) {
 }
 
 TaxYen ContainedTax(TaxYen amount, double factor, int addend_tenths) {
-  const std::int64_t hundredths = FactorKey(factor);
+  const std::int64_t hundredths = TaxFactorKey(factor);
   if (hundredths <= 0) return 0;
   // amount × (F − 1) ÷ F, plus or minus r, cut toward zero; all in integers
   // so that 1,080 at 1.08 gives exactly 80.
@@ -114,9 +114,9 @@ TStandardTotals BuildStandardTotals(const std::vector<TTaxJournalLine>& lines, c
   std::map<long, TTaxSegment> segments;
   int side_no = 0, entry_no = 0;
   for (const TTaxJournalLine& line : lines) {
-    const std::array<TSide, 2> sides = SidesOf(line);
+    const std::array<TTaxSide, 2> sides = TaxSidesOf(line);
     // Account totals: every side of an account the chart counts.
-    for (const TSide& side : sides) {
+    for (const TTaxSide& side : sides) {
       const int number = side.tax_class.value_or(6);  // no class counts as "6"
       const auto found = chart.find(side.code.bytes());
       if (found == chart.end() || found->second.FlgB < 1) continue;
@@ -126,52 +126,52 @@ TStandardTotals BuildStandardTotals(const std::vector<TTaxJournalLine>& lines, c
       row.code = side.code;
       row.kamoku = RemoveSpaces(side.name);
       if (side.debit) row.kubun = number;
-      const int sign = SideSign(side.debit, side.flg_c);
+      const int sign = TaxSideSign(side.debit, side.flg_c);
       if (sign == 0) continue;
       const TCurrency amount = sign * side.amount;
       row.kin += amount;
-      PostClass(row.kins, number, amount);
+      TaxPostClass(row.kins, number, amount);
       row.flgF = account.FlgF;
       if (side.tax_class && (side.flg_c == 0 || side.flg_c == 1)) {
         const TTaxRates rates = SideRates(line.hizuke, side.tax_class);
-        TTaxSegment& segment = segments[FactorKey(rates.TaxFactor)];
+        TTaxSegment& segment = segments[TaxFactorKey(rates.TaxFactor)];
         segment.Rates = rates;
-        PostSegment(segment.Items, side.flg_c == 1, number, Yen(amount));
+        TaxPostSegment(segment.Items, side.flg_c == 1, number, TaxRowYen(amount));
       }
     }
     // Entry list by class: the sides with a class.
-    for (const TSide& side : sides) {
+    for (const TTaxSide& side : sides) {
       if (!side.tax_class) continue;
       TTaxSideRow row;
       row.SNo = ++side_no;
       row.hizuke = line.hizuke;
       row.denpyoNo = VoucherLineNumber(line.SNo, line.Sub_No);
       row.code = side.code;
-      row.kamoku = Cut(RemoveSpaces(side.name), 20);
+      row.kamoku = TaxCut(RemoveSpaces(side.name), 20);
       row.kubun = *side.tax_class;
       row.flgC = side.flg_c;
-      const TCurrency amount = SideSign(side.debit, side.flg_c) * side.amount;
+      const TCurrency amount = TaxSideSign(side.debit, side.flg_c) * side.amount;
       row.kin = amount;
-      PostClass(row.kins, *side.tax_class, amount);
-      row.tekiyo = Description(line);
+      TaxPostClass(row.kins, *side.tax_class, amount);
+      row.tekiyo = TaxDescription(line);
       if (!side.debit) row.zeikubun = SideRates(line.hizuke, side.tax_class).TaxFactor;
       totals.Sides.push_back(std::move(row));
     }
     // Taxable entries with their tax: classes 1, 2 and 11, each side at its
     // own factor.
-    for (const TSide& side : sides) {
+    for (const TTaxSide& side : sides) {
       const int entered = side.tax_class.value_or(0);
       if (entered != 1 && entered != 2 && entered != 11) continue;
       const double factor = SideRates(line.hizuke, side.tax_class).TaxFactor;
-      const TaxYen yen = Yen(side.amount);
+      const TaxYen yen = TaxRowYen(side.amount);
       const TCurrency tax = ContainedTax(yen, factor) * platform::kCurrencyScale;
       TTaxEntryRow row;
       row.SNo = ++entry_no;
       row.hizuke = line.hizuke;
       row.code = side.code;
       row.kamoku = RemoveSpaces(side.name);
-      row.tekiyo = Description(line);
-      const int sign = SideSign(side.debit, side.flg_c);
+      row.tekiyo = TaxDescription(line);
+      const int sign = TaxSideSign(side.debit, side.flg_c);
       TCurrency& amount_column = entered == 11 ? row.kin5 : row.kin2;
       if (entered != 2) amount_column += sign * side.amount;
       // Input tax on the spending side, output tax on the income side.
@@ -191,29 +191,29 @@ TSimpleTotals BuildSimpleTotals(const std::vector<TTaxJournalLine>& lines) {
   std::map<long, std::pair<TTaxRates, std::array<TCurrency, 7>>> by_rate;
   int side_no = 0;
   for (const TTaxJournalLine& line : lines) {
-    const std::array<TSide, 2> sides = SidesOf(line);
-    for (const TSide& side : sides) {
+    const std::array<TTaxSide, 2> sides = TaxSidesOf(line);
+    for (const TTaxSide& side : sides) {
       if (!side.tax_class) continue;
       TSimpleAccountRow& row = accounts[side.code.bytes()];
       row.code = side.code;
       row.kamoku = RemoveSpaces(side.name);
       const int number = *side.tax_class;
       if (number < 0 || number > 6) continue;  // e.g. 11: the row, nothing added
-      const TCurrency amount = SideSign(side.debit, side.flg_c) * side.amount;
+      const TCurrency amount = TaxSideSign(side.debit, side.flg_c) * side.amount;
       row.kins[number] += amount;
       const TTaxRates rates = TaxRatesOn(line.hizuke);
-      auto& [segment_rates, sums] = by_rate[FactorKey(rates.TaxFactor)];
+      auto& [segment_rates, sums] = by_rate[TaxFactorKey(rates.TaxFactor)];
       segment_rates = rates;
       sums[number] += amount;
     }
-    for (const TSide& side : sides) {
+    for (const TTaxSide& side : sides) {
       if (!side.flg_f) continue;
       TSimpleSideRow row;
       row.SNo = ++side_no;
       row.hizuke = line.hizuke;
       row.code = side.code;
       row.kamoku = RemoveSpaces(side.name);
-      row.tekiyo = Cut(line.tekiyou1, 60);
+      row.tekiyo = TaxCut(line.tekiyou1, 60);
       if (side.tax_class) row.FlgS = Cp932String(std::to_string(*side.tax_class));
       const bool own = side.debit ? side.flg_c == 0 : side.flg_c == 1;
       row.kin = own ? side.amount : -side.amount;

@@ -13,12 +13,12 @@ namespace app {
 
 namespace {
 
-std::optional<int> IntegerOf(const platform::TField* field) {
+std::optional<int> TaxIntegerOf(const platform::TField* field) {
   if (field == nullptr || field->IsNull()) return std::nullopt;
   return field->AsInteger();
 }
 
-void Recreate(kura::TKuraTable& table, const char* name, void (*define)(platform::TFieldDefs&), const char* key) {
+void RecreateTaxTable(kura::TKuraTable& table, const char* name, void (*define)(platform::TFieldDefs&), const char* key) {
   PointTable(table, "WWW", name);
   try {
     table.DeleteTable();
@@ -34,12 +34,12 @@ void Recreate(kura::TKuraTable& table, const char* name, void (*define)(platform
   OpenPreferringExclusive(table);
 }
 
-void KinFields(platform::TFieldDefs& fields, int last) {
+void TaxKinFields(platform::TFieldDefs& fields, int last) {
   fields.Add("kin", platform::ftCurrency);
   for (int i = 0; i <= last; ++i) fields.Add("kin" + std::to_string(i), platform::ftCurrency);
 }
 
-void SetText(platform::TField* field, const Cp932String& text) {
+void SetTaxText(platform::TField* field, const Cp932String& text) {
   if (!text.empty()) field->SetAsString(text);
 }
 
@@ -60,19 +60,19 @@ std::vector<TTaxJournalLine> ReadTaxJournal(platform::TDateTime from, platform::
   std::vector<TTaxJournalLine> lines;
   for (query.First(); !query.Eof(); query.Next()) {
     TTaxJournalLine line;
-    line.SNo = IntegerOf(f[0]).value_or(0);
-    line.Sub_No = IntegerOf(f[1]).value_or(0);
+    line.SNo = TaxIntegerOf(f[0]).value_or(0);
+    line.Sub_No = TaxIntegerOf(f[1]).value_or(0);
     line.hizuke = f[2]->IsNull() ? 0 : f[2]->AsDateTime();
     line.Lcode = f[3]->AsString();
     line.Rcode = f[4]->AsString();
     line.Lkingaku = f[5]->IsNull() ? 0 : f[5]->AsCurrency();
     line.Rkingaku = f[6]->IsNull() ? 0 : f[6]->AsCurrency();
-    line.LflgS = IntegerOf(f[7]);
-    line.RflgS = IntegerOf(f[8]);
-    line.LC = IntegerOf(f[9]);
-    line.RC = IntegerOf(f[10]);
-    line.LF = IntegerOf(f[11]);
-    line.RF = IntegerOf(f[12]);
+    line.LflgS = TaxIntegerOf(f[7]);
+    line.RflgS = TaxIntegerOf(f[8]);
+    line.LC = TaxIntegerOf(f[9]);
+    line.RC = TaxIntegerOf(f[10]);
+    line.LF = TaxIntegerOf(f[11]);
+    line.RF = TaxIntegerOf(f[12]);
     line.tekiyou1 = f[13]->AsString();
     line.tekiyou2 = f[14]->AsString();
     line.Lkamoku = f[15]->AsString();
@@ -89,9 +89,9 @@ TTaxChart ReadTaxChart() {
   chart.Open();
   TTaxChart accounts;
   for (chart.First(); !chart.Eof(); chart.Next()) {
-    accounts[chart.FieldByName("code")->AsString().bytes()] = {IntegerOf(chart.FieldByName("FlgB")).value_or(0),
-                                                                IntegerOf(chart.FieldByName("FlgC")),
-                                                                IntegerOf(chart.FieldByName("FlgF"))};
+    accounts[chart.FieldByName("code")->AsString().bytes()] = {TaxIntegerOf(chart.FieldByName("FlgB")).value_or(0),
+                                                                TaxIntegerOf(chart.FieldByName("FlgC")),
+                                                                TaxIntegerOf(chart.FieldByName("FlgF"))};
   }
   chart.Close();
   return accounts;
@@ -100,19 +100,19 @@ TTaxChart ReadTaxChart() {
 void WriteStandardTables(const TStandardTotals& totals) {
   {
     kura::TKuraTable table;
-    Recreate(table, "WTBL9a", [](platform::TFieldDefs& fields) {
+    RecreateTaxTable(table, "WTBL9a", [](platform::TFieldDefs& fields) {
       fields.Add("code", platform::ftString, 5);
       fields.Add("flgC", platform::ftInteger);
       fields.Add("kamoku", platform::ftString, 40);
       fields.Add("flgF", platform::ftInteger);
-      KinFields(fields, 13);
+      TaxKinFields(fields, 13);
       fields.Add("kubun", platform::ftInteger);
     }, "code");
     for (const TTaxAccountRow& row : totals.Accounts) {
       table.Append();
       table.FieldByName("code")->SetAsString(row.code);
       if (row.flgC) table.FieldByName("flgC")->SetAsInteger(*row.flgC);
-      SetText(table.FieldByName("kamoku"), row.kamoku);
+      SetTaxText(table.FieldByName("kamoku"), row.kamoku);
       if (row.flgF) table.FieldByName("flgF")->SetAsInteger(*row.flgF);
       table.FieldByName("kin")->SetAsCurrency(row.kin);
       for (int i = 0; i < 14; ++i) {
@@ -126,7 +126,7 @@ void WriteStandardTables(const TStandardTotals& totals) {
   }
   {
     kura::TKuraTable table;
-    Recreate(table, "WTBL9b", [](platform::TFieldDefs& fields) {
+    RecreateTaxTable(table, "WTBL9b", [](platform::TFieldDefs& fields) {
       fields.Add("SNo", platform::ftInteger);
       fields.Add("denpyoNo", platform::ftString, 8);
       fields.Add("code", platform::ftString, 5);
@@ -134,7 +134,7 @@ void WriteStandardTables(const TStandardTotals& totals) {
       fields.Add("flgC", platform::ftInteger);
       fields.Add("flgB", platform::ftInteger);
       fields.Add("tekiyo", platform::ftString, 80);
-      KinFields(fields, 12);
+      TaxKinFields(fields, 12);
       fields.Add("hizuke", platform::ftDate);
       fields.Add("kubun", platform::ftInteger);
       fields.Add("zeikubun", platform::ftFloat);
@@ -144,9 +144,9 @@ void WriteStandardTables(const TStandardTotals& totals) {
       table.FieldByName("SNo")->SetAsInteger(row.SNo);
       table.FieldByName("denpyoNo")->SetAsString(row.denpyoNo);
       table.FieldByName("code")->SetAsString(row.code);
-      SetText(table.FieldByName("kamoku"), row.kamoku);
+      SetTaxText(table.FieldByName("kamoku"), row.kamoku);
       if (row.flgC) table.FieldByName("flgC")->SetAsInteger(*row.flgC);
-      SetText(table.FieldByName("tekiyo"), row.tekiyo);
+      SetTaxText(table.FieldByName("tekiyo"), row.tekiyo);
       table.FieldByName("kin")->SetAsCurrency(row.kin);
       const int k = row.kubun;
       if ((k >= 0 && k < 10) || k == 11 || k == 12) table.FieldByName("kin" + std::to_string(k))->SetAsCurrency(row.kins[k]);
@@ -159,7 +159,7 @@ void WriteStandardTables(const TStandardTotals& totals) {
   }
   {
     kura::TKuraTable table;
-    Recreate(table, "WTBL9", [](platform::TFieldDefs& fields) {
+    RecreateTaxTable(table, "WTBL9", [](platform::TFieldDefs& fields) {
       fields.Add("SNo", platform::ftInteger);
       fields.Add("code", platform::ftString, 5);
       fields.Add("kamoku", platform::ftString, 40);
@@ -172,8 +172,8 @@ void WriteStandardTables(const TStandardTotals& totals) {
       table.Append();
       table.FieldByName("SNo")->SetAsInteger(row.SNo);
       table.FieldByName("code")->SetAsString(row.code);
-      SetText(table.FieldByName("kamoku"), row.kamoku);
-      SetText(table.FieldByName("tekiyo"), row.tekiyo);
+      SetTaxText(table.FieldByName("kamoku"), row.kamoku);
+      SetTaxText(table.FieldByName("tekiyo"), row.tekiyo);
       table.FieldByName("kin2")->SetAsCurrency(row.kin2);
       table.FieldByName("kin3")->SetAsCurrency(row.kin3);
       table.FieldByName("kin4")->SetAsCurrency(row.kin4);
@@ -188,15 +188,15 @@ void WriteStandardTables(const TStandardTotals& totals) {
 void WriteSimpleTables(const TSimpleTotals& totals) {
   {
     kura::TKuraTable table;
-    Recreate(table, "WTBL9", [](platform::TFieldDefs& fields) {
+    RecreateTaxTable(table, "WTBL9", [](platform::TFieldDefs& fields) {
       fields.Add("code", platform::ftString, 5);
       fields.Add("kamoku", platform::ftString, 40);
-      KinFields(fields, 6);
+      TaxKinFields(fields, 6);
     }, "code");
     for (const TSimpleAccountRow& row : totals.Accounts) {
       table.Append();
       table.FieldByName("code")->SetAsString(row.code);
-      SetText(table.FieldByName("kamoku"), row.kamoku);
+      SetTaxText(table.FieldByName("kamoku"), row.kamoku);
       for (int i = 0; i <= 6; ++i) table.FieldByName("kin" + std::to_string(i))->SetAsCurrency(row.kins[i]);
       table.Post();
     }
@@ -204,7 +204,7 @@ void WriteSimpleTables(const TSimpleTotals& totals) {
   }
   {
     kura::TKuraTable table;
-    Recreate(table, "WTBL9b", [](platform::TFieldDefs& fields) {
+    RecreateTaxTable(table, "WTBL9b", [](platform::TFieldDefs& fields) {
       fields.Add("SNo", platform::ftInteger);
       fields.Add("code", platform::ftString, 5);
       fields.Add("kamoku", platform::ftString, 40);
@@ -217,9 +217,9 @@ void WriteSimpleTables(const TSimpleTotals& totals) {
       table.Append();
       table.FieldByName("SNo")->SetAsInteger(row.SNo);
       table.FieldByName("code")->SetAsString(row.code);
-      SetText(table.FieldByName("kamoku"), row.kamoku);
-      SetText(table.FieldByName("FlgS"), row.FlgS);
-      SetText(table.FieldByName("tekiyo"), row.tekiyo);
+      SetTaxText(table.FieldByName("kamoku"), row.kamoku);
+      SetTaxText(table.FieldByName("FlgS"), row.FlgS);
+      SetTaxText(table.FieldByName("tekiyo"), row.tekiyo);
       table.FieldByName("kin")->SetAsCurrency(row.kin);
       table.FieldByName("hizuke")->SetAsDateTime(row.hizuke);
       table.Post();
