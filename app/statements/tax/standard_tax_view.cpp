@@ -52,13 +52,13 @@ std::vector<TGridColumn> TaxGridColumns(const std::string& grid) {
     return {TaxColumn("code", "code", 56),  TaxColumn("kamoku", "科目名", 150),
             TaxColumn("kin", "決済金額"),   TaxColumn("kin0", "0.非課税"),
             TaxColumn("kin1", "1.課税"),    TaxColumn("kin2", "2.課税個別対応"),
-            TaxColumn("kin3", "3.特定（使途特定）"), TaxColumn("kin4", "4.特定（不特定）"),
+            TaxColumn("kin3", "3.特定（使途特定）", 120), TaxColumn("kin4", "4.特定（不特定）", 110),
             TaxColumn("kin5", "5.その他特定"), TaxColumn("kin6", "課税対象外"),
             TaxColumn("kin11", "旧課税")};
   if (grid == "LibXGrid4")
     return {TaxColumn("", "", 56),        TaxColumn("", "合　　計", 150), TaxColumn("kin", "決済金額"),
             TaxColumn("kin0", "0.非課税"), TaxColumn("kin1", "1.課税"),      TaxColumn("kin2", "2.課税個別対応"),
-            TaxColumn("kin3", "3.特定（使途特定）"), TaxColumn("kin4", "4.特定（不特定）")};
+            TaxColumn("kin3", "3.特定（使途特定）", 120), TaxColumn("kin4", "4.特定（不特定）", 110)};
   if (grid == "LibXGrid3")
     return {TaxColumn("code", "code", 56), TaxColumn("kamoku", "科目名", 150), TaxColumn("kin", "決済金額"),
             TaxColumn("kin0", "0.非課税"), TaxColumn("kin1", "1.課税"),        TaxColumn("kin2", "2.課税個別対応"),
