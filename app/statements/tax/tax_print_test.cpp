@@ -102,5 +102,35 @@ TEST_F(TaxPrintTest, TheSimplifiedSummaryAndEntriesOfBookS1) {
   ExpectAll(text, {"簡易消費税計算（２）", "税込金額", "課税区分", "仕入率90％", "仕入率50％"});
 }
 
+TEST_F(TaxPrintTest, TheSheetOfAYearAcrossTheRateChangeShowsEachRate) {
+  testing::TBook book = testing::MakeBook(testing::TBookName::T3);
+  book.fiscal_start = "2019-04-01";
+  const testing::TBookLine tuition = book.lines[0], sale = book.lines[1], purchase = book.lines[2];
+  auto line = [](testing::TBookLine l, int no, const char* date, testing::Yen yen) {
+    l.SNo = no;
+    l.date = date;
+    l.Lkingaku = l.Rkingaku = yen;
+    return l;
+  };
+  book.lines = {line(tuition, 1, "2019-04-10", 500000), line(sale, 2, "2019-05-10", 10800000),
+                line(purchase, 3, "2019-06-10", 5400000), line(sale, 4, "2019-11-10", 11000000),
+                line(purchase, 5, "2019-12-10", 5500000)};
+  testing::TFixtureBooks books(Folder(), book);
+  ASSERT_TRUE(books.RunPeriod({1, "2019-04-01", "2020-03-31", 0, 0}));
+  TStandardTaxRequest request;
+  TaxTotalsModel totals(books.Program(), request);
+  totals.FormActivate();
+  screens_.OnShow("Tsyohizei_fm", [&] {
+    StandardTaxModel model(books.Program(), request);
+    model.FormShow();
+    EXPECT_EQ(model.SegmentLines.size(), 2u);
+    const std::string text =
+        Export(PrepareStandardTax(model, books.Program(), 2, StandardTaxModel::PrintTitle(2)), "tax_sheet_2019.pdf");
+    ExpectAll(text, {"税率ごとの内訳", "税率8%", "税率10%", "315,000", "390,000", "85,000", "110,000", "900,000円"});
+    return platform::mrCancel;
+  });
+  totals.BitBtn1Click();
+}
+
 }  // namespace
 }  // namespace app
