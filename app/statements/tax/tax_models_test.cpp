@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/program/program.h"
 #include "app/statements/tax/simplified_tax_model.h"
@@ -198,6 +199,31 @@ TEST_F(TaxModelsTest, TheSimplifiedSummary) {
   model.RadioGroup3 = 1;
   model.BitBtn1Click();
   EXPECT_EQ(printed, 1);
+}
+
+TEST_F(TaxModelsTest, TheExplanationDocumentsOpenOnTheMakersSite) {
+  TFixtureBooks books(folder_.path(), TBookName::T3);
+  TInstallationSettings installation = books.Program().Installation();
+  installation.HomePageAddress = Cp932String("https://example.jp/");
+  books.Program().ReloadInstallation(installation);
+  platform::testing::RecordingDesktopLauncher desktop;
+  TaxTotalsModel totals(books.Program(), request_);
+  totals.Label1DblClick();
+  SimplifiedTaxModel simplified(books.Program());
+  simplified.Label1DblClick();
+  StandardTaxModel result(books.Program(), request_);
+  boxes_.Answer(platform::mrCancel);
+  result.Label17DblClick();
+  boxes_.Answer(platform::mrYes);
+  result.Label17DblClick();
+  EXPECT_EQ(desktop.opened(), (std::vector<std::string>{"https://example.jp/syohizei.pdf", "https://example.jp/syohizei.pdf",
+                                                        "https://example.jp/Manual/syohizei.pdf"}));
+  EXPECT_EQ(boxes_.texts().back(), "インターネットへ接続　説明書を表示します。");
+  // Only https reaches the desktop.
+  installation.HomePageAddress = Cp932String("file:///etc");
+  books.Program().ReloadInstallation(installation);
+  totals.Label1DblClick();
+  EXPECT_EQ(desktop.opened().size(), 3u);
 }
 
 }  // namespace
