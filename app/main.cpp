@@ -26,6 +26,7 @@
 #include "app/core/help_view.h"
 #include "app/core/password_hash.h"
 #include "app/ledgers/ledgers_screens_view.h"
+#include "app/statements/statements_screens_view.h"
 #include "app/program/program.h"
 #include "app/journal/journal_screens_view.h"
 #include "app/masters/masters_screens_view.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
     app::RegisterControlsScreens(services.screens(), program);
     app::RegisterConsolidationScreens(services.screens(), program);
     app::RegisterLedgersScreens(services.screens(), program);
+    app::RegisterStatementsScreens(services.screens(), program);
     platform::RegisterReportPreview(services.screens());
     app::RegisterShellScreens(services.screens(), program, forms);
     app::RegisterUpkeepScreens(services.screens(), program);

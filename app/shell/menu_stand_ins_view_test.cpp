@@ -18,6 +18,7 @@
 #include "app/shell/menu_stand_ins.h"
 #include "app/shell/shell_screens_view.h"
 #include "app/shell/testing/shell_fixture.h"
+#include "app/statements/statements_screens_view.h"
 #include "app/tables/table_access.h"
 #include "app/totals/consolidation_screens_view.h"
 #include "app/upkeep/conv_older_view.h"
@@ -62,6 +63,7 @@ class MenuStandInsViewTest : public shell_testing::ShellTest {
     RegisterControlsScreens(screens_registered_, Program());
     RegisterConsolidationScreens(screens_registered_, Program());
     RegisterLedgersScreens(screens_registered_, Program());
+    RegisterStatementsScreens(screens_registered_, Program());
     RegisterShellScreens(screens_registered_, Program(), Forms());
     RegisterUpkeepScreens(screens_registered_, Program());
   }

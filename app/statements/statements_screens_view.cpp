@@ -1,0 +1,25 @@
+#include "app/statements/statements_screens_view.h"
+
+#include <memory>
+
+#include "app/statements/tax/standard_tax_view.h"
+#include "app/statements/tax/tax_period_view.h"
+#include "platform/ui/qt_modal_screens.h"
+
+namespace app {
+
+void RegisterStatementsScreens(platform::QtModalScreens& screens, TProgram& program) {
+  // What the tax totals screen hands to the result screen it opens.
+  auto tax_request = std::make_shared<TStandardTaxRequest>();
+  screens.Register(kTaxTotalsScreen, [&program, tax_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tsyohizei>(program, *tax_request, owner);
+  });
+  screens.Register(kStandardTaxScreen, [&program, tax_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tsyohizei_fm>(program, *tax_request, owner);
+  });
+  screens.Register(kSimplifiedTaxScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tsyohizei2>(program, owner);
+  });
+}
+
+}  // namespace app
