@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -46,6 +47,18 @@ void TaxFieldRow(QGridLayout* grid, int row, QWidget* parent, const char* captio
   grid->addWidget(new QLabel(CaptionText(caption), parent), row, column);
   grid->addWidget(TaxField(parent, name, fields), row, column + 1);
 }
+
+// The income list's former-rate column stands out on a tinted ground.
+class TintedColumn : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->backgroundBrush = QColor(255, 255, 204);
+  }
+};
 
 std::vector<TGridColumn> TaxGridColumns(const std::string& grid) {
   if (grid == "LibXGrid1")
@@ -146,7 +159,11 @@ QWidget* Tsyohizei_fm::ListTab(const char* grid_name, const char* source, const 
     auto* grid = new TLibXGrid(page);
     grid->setObjectName(name);
     grid->SetReadOnly(true);
-    grid->SetColumns(TaxGridColumns(name));
+    const std::vector<TGridColumn> columns = TaxGridColumns(name);
+    grid->SetColumns(columns);
+    if (std::string(name) == "LibXGrid1")
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].FieldName == "kin11") grid->setItemDelegateForColumn(static_cast<int>(i), new TintedColumn(grid));
     grid->setProperty("taxSource", source_name);
     grids_[name] = grid;
     layout->addWidget(grid, stretch);
