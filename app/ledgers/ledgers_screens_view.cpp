@@ -4,6 +4,7 @@
 
 #include "app/ledgers/general_ledger/general_ledger_view.h"
 #include "app/ledgers/trial_balance/side_totals_view.h"
+#include "app/ledgers/trial_balance/trial_balance_print_view.h"
 #include "app/ledgers/trial_balance/trial_balance_view.h"
 #include "platform/ui/qt_modal_screens.h"
 
@@ -14,6 +15,9 @@ void RegisterLedgersScreens(platform::QtModalScreens& screens, TProgram& program
   auto request = std::make_shared<TTrialBalanceRequest>();
   screens.Register(kTrialBalanceScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tshisanhyou1>(program, request.get(), owner);
+  });
+  screens.Register(kTrialBalancePrintScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tshisanhyou1PForm>(program, request->Statement, owner);
   });
   screens.Register(kSubAccountTotalsScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tshisanhyou2>(program, request->Code, owner);
