@@ -7,6 +7,7 @@
 #include "app/controls/report_layouts_print.h"
 #include "app/journal/entry/heading_names.h"
 #include "app/program/data_module.h"
+#include "app/program/head_report_print.h"
 #include "app/program/program.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
@@ -114,6 +115,8 @@ platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLe
     }
   } close_after{table, dm, head_open};
   program.SetHeadDateFormats(0);
+  // Dates print through the program's formatter ("yy-mm-dd").
+  BindReportHeading(*report, dm);
 
   const TLedgerPrintRequest& options = job.Options;
   report->TextByName("MemoEdate").Text = LedgerPeriodText(program);
