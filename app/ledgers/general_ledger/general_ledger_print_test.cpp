@@ -19,6 +19,7 @@
 #include "platform/os/testing/temp_folder.h"
 #include "platform/report/report_objects.h"
 #include "platform/report/report_output.h"
+#include "platform/report/report_xlsx.h"
 #include "platform/report/testing/prepared_texts.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
@@ -140,6 +141,18 @@ TEST_F(GeneralLedgerPrintTest, OnlyMonthRowsAreShaded) {
   EXPECT_EQ(platform::testing::PreparedTextsNamed(pages_, "MemoTitle"),
             std::vector<std::string>{"総勘定元帳　【流動資産//現金預金/現金/】"});
   EXPECT_EQ(platform::testing::PreparedTextsNamed(pages_, "MemoDenpyou").at(1), "3-1");
+}
+
+TEST_F(GeneralLedgerPrintTest, SubAccountLedgersAreHeadedWithTheSubAccountName) {
+  Print([](TLedgerPrintRequest& r) { r.Mode = 4; }, "general_ledger_sub_accounts");
+  EXPECT_EQ(platform::testing::PreparedTextsNamed(pages_, "MemoTitle"),
+            std::vector<std::string>{"総勘定元帳　【流動資産//現金預金/普通預金/Ａ銀行】"});
+  EXPECT_EQ(platform::testing::PreparedTextsNamed(pages_, "MemokamokuCD"), std::vector<std::string>{"科目コード10120"});
+  // To Excel as well as to paper.
+  const std::string xlsx = File("general_ledger.xlsx");
+  platform::ExportReportXlsx(pages_, xlsx);
+  const std::string strings = platform::testing::RunReportTool("unzip -p '" + xlsx + "' xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("授業料／4月分"), std::string::npos) << strings;
 }
 
 class LongLedgerPrintTest : public GeneralLedgerPrintTest {
