@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "app/ledgers/general_ledger/general_ledger_print_view.h"
 #include "app/ledgers/general_ledger/general_ledger_view.h"
 #include "app/ledgers/trial_balance/side_totals_view.h"
+#include "app/ledgers/trial_balance/trial_balance_print_view.h"
 #include "app/ledgers/trial_balance/trial_balance_view.h"
 #include "platform/ui/qt_modal_screens.h"
 
@@ -15,6 +17,9 @@ void RegisterLedgersScreens(platform::QtModalScreens& screens, TProgram& program
   screens.Register(kTrialBalanceScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tshisanhyou1>(program, request.get(), owner);
   });
+  screens.Register(kTrialBalancePrintScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tshisanhyou1PForm>(program, request->Statement, owner);
+  });
   screens.Register(kSubAccountTotalsScreen, [&program, request](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tshisanhyou2>(program, request->Code, owner);
   });
@@ -23,8 +28,16 @@ void RegisterLedgersScreens(platform::QtModalScreens& screens, TProgram& program
   });
   // The general ledger and its CSV file-name dialog share the file name.
   auto csv_request = std::make_shared<TCsvFileRequest>();
-  screens.Register(kGeneralLedgerScreen, [&program, csv_request](QWidget* owner) -> std::unique_ptr<QDialog> {
-    return std::make_unique<Tmotocyou>(program, csv_request.get(), owner);
+  // The ledger screen and its print options share the print's request.
+  auto print_request = std::make_shared<TLedgerPrintRequest>();
+  screens.Register(kGeneralLedgerScreen,
+                   [&program, csv_request, print_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+                     auto screen = std::make_unique<Tmotocyou>(program, csv_request.get(), owner);
+                     screen->Model().SetPrintRequest(print_request.get());
+                     return screen;
+                   });
+  screens.Register(kGeneralLedgerPrintScreen, [&program, print_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tmotocyou_P>(program, *print_request, owner);
   });
   screens.Register(kCsvFileScreen, [csv_request](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<TCsv>(*csv_request, owner);

@@ -12,9 +12,7 @@ const std::vector<const char*> kMenuStandInNames = {
     // The ledgers and summaries.
     "Tmotocyou", "Tmotocyou2", "Tshisanhyou1", "Ttukibetu", "Tbumonbetu",
     // The trial balance's side screens.
-    "Tshisanhyou1PForm", "Tshisanhyou2", "Tshisanhyou3", "Tshisanhyou_CHK",
-    // The general ledger's print.
-    "Tmotocyou_P",
+    "Tshisanhyou2", "Tshisanhyou3", "Tshisanhyou_CHK",
     // The statements and the tax.
     "Tkessansyo1", "Tsyohizei", "Tsyohizei2",
     // The master data.

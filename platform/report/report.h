@@ -13,6 +13,7 @@
 // Prepare() runs the report over its datasets into prepared pages, which the
 // back ends draw (report_output.h) or export (report_xlsx.h).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,8 +37,8 @@ class TReportBand {
   TReportBandKind Kind = TReportBandKind::MasterData;
   double Height = 0;  // report units
   bool Visible = true;
-  // Group headers: start a new page before the header (not at the top of the
-  // report's first rows).
+  // Group headers and child bands: start a new page before the band (not at
+  // the top of the report's first rows).
   bool StartNewPage = false;
   // Group and data headers: printed again at the top of each page the group
   // (or the data) runs onto; their texts add their continued suffix there.
@@ -67,6 +68,17 @@ class TReportBand {
   double ColumnWidth = 0;
 
   std::vector<std::shared_ptr<TReportPrintable>> Objects;
+
+  // Called before the band prints for the current row (also when it is only
+  // measured, so it must set the same for the same row): the program's own
+  // per-row code sets colours, visibility and font sizes of the band's
+  // objects, or moves a detail dataset to the master's row. What it sets is
+  // kept with the row printed.
+  std::function<void(TReportBand& band, const TReportContext& context)> OnBeforePrint;
+  // Called after the band printed, with the page it printed on (Page is the
+  // absolute page number): may change other bands for what follows, such as
+  // a child band's new page or a header's visibility.
+  std::function<void(TReportBand& band, const TReportContext& context)> OnAfterPrint;
 
   void AddObject(std::shared_ptr<TReportPrintable> object) { Objects.push_back(std::move(object)); }
   TReportPrintable* FindObject(std::string_view name) const;

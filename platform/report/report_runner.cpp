@@ -144,6 +144,20 @@ class ReportPageRunner {
   }
 
   void Bind() {
+    BindObjects();
+    BindSections();
+  }
+
+  // A sub-report's detail dataset may have been opened anew for the master's
+  // row (its fields with it): what its objects read is found again.
+  void Rebind() {
+    for (const auto& band : page_.Bands) {
+      for (const auto& object : band->Objects) object->Bind(run_);
+    }
+    BindSections();
+  }
+
+  void BindObjects() {
     // Sums on a master band's own bands count its rows; those on the page's
     // bands (page footer, summary) count every row.
     for (const auto& band : page_.Bands) {
@@ -159,6 +173,9 @@ class ReportPageRunner {
         if (object->HasAggregates()) (owner ? owner->aggregating : global_aggregating_).push_back(object.get());
       }
     }
+  }
+
+  void BindSections() {
     for (auto& section : sections_) {
       section->conditions.clear();
       for (TReportBand* header : section->group_headers) {
@@ -215,6 +232,7 @@ class ReportPageRunner {
     parent_ = &parent;
     paging_ = parent.paging_;
     x_ = x;
+    Rebind();
     ResetAllAggregates();
     PrintBand(title_);
     RunBody();
@@ -454,6 +472,7 @@ class ReportPageRunner {
     ReportResolvedBand resolved = ResolveBand(*band);
     Commit(*band, resolved, Paging().y, x_);
     Paging().y += resolved.height;
+    AfterPrint(*band);
     PrintChain(Child(band), depth + 1);
   }
 
@@ -467,6 +486,9 @@ class ReportPageRunner {
       return;
     }
     Paging().column = 0;
+    // A child band may start a page of its own (an empty one aligns the next
+    // group to a front page).
+    if (band->Kind == TReportBandKind::Child && band->StartNewPage && Paging().body_started) BreakPage();
     ReportResolvedBand resolved = ResolveBand(*band);
     if (Overflows(resolved.height)) {
       BreakPage();
@@ -477,6 +499,7 @@ class ReportPageRunner {
     Paging().y += resolved.height;
     Paging().body_started = true;
     RunSubReports(*band);
+    AfterPrint(*band);
     PrintBand(Child(band), depth + 1);
   }
 
@@ -510,6 +533,7 @@ class ReportPageRunner {
   // The height a band takes for the current row: its own, or more when a
   // stretching text needs it. Only those texts are looked at.
   double MeasureBand(const TReportBand& band) {
+    BeforePrint(band);
     double height = band.Height;
     for (const auto& object : band.Objects) {
       const auto* text = dynamic_cast<const TReportText*>(object.get());
@@ -521,12 +545,25 @@ class ReportPageRunner {
     return height;
   }
 
+  // The program's per-row code; the band is the report's own, which the
+  // runner otherwise only reads.
+  void BeforePrint(const TReportBand& band) {
+    if (band.OnBeforePrint) band.OnBeforePrint(const_cast<TReportBand&>(band), run_.Context);
+  }
+  void AfterPrint(const TReportBand& band) {
+    if (band.OnAfterPrint) band.OnAfterPrint(const_cast<TReportBand&>(band), run_.Context);
+  }
+
   ReportResolvedBand ResolveBand(const TReportBand& band) {
+    BeforePrint(band);
+    // What the per-row code set is kept as it stands for this row.
+    const bool snapshot = static_cast<bool>(band.OnBeforePrint);
     ReportResolvedBand resolved;
     resolved.height = band.Height;
     for (const auto& object : band.Objects) {
       if (!object->Visible) continue;
       std::shared_ptr<const TReportPrintable> printed = object->Resolve(run_);
+      if (!printed && snapshot) printed = object->Copy();
       if (!printed) printed = object;
       if (printed->NeededHeight() > printed->Size.Height + kReportFitSlack)
         resolved.height = std::max(resolved.height, printed->Size.Top + printed->NeededHeight());

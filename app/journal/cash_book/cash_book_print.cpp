@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/controls/report_grid_print.h"
 #include "app/controls/report_layouts_print.h"
 #include "app/journal/cash_book/cash_book_model.h"
 #include "engine/components/kura_query.h"
@@ -43,6 +44,8 @@ using namespace cash_book_print_parts;
 platform::TPreparedReport PrepareCashBookPrint(CashBookModel& model, const TCashBookPrintLabels& labels) {
   model.Button9Click();
   model.StoreWorkTable();
+  // The layout rules its headings and lines with the grid components.
+  RegisterReportGridObjects();
   std::unique_ptr<platform::TReport> report = platform::LoadReportLayout(FindReportLayout("journal/cash_book.json"));
   auto set = [&report](const char* name, const std::string& utf8) { report->TextByName(name).Text = Utf8(utf8); };
   set("QuickRep1", "現預金入力");
@@ -57,7 +60,7 @@ platform::TPreparedReport PrepareCashBookPrint(CashBookModel& model, const TCash
   const platform::LocalDateTime now = platform::GetLocalTime();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d", now.Year, now.Month, now.Day, now.Hour, now.Minute);
-  set("PrintDate", stamp);
+  set("QRSysData1", stamp);
   kura::TKuraQuery rows;
   rows.SetName("CashBookPrintQuery");
   rows.SetSessionName("BBB");

@@ -287,7 +287,67 @@ bool GeneralLedgerModel::Button10Click() {
 
 void GeneralLedgerModel::Button6Click(QWidget* owner) { ShowIndexLabels(0, owner); }
 
-void GeneralLedgerModel::Button7Click(QWidget* owner) { platform::ShowModalScreen(kGeneralLedgerPrintScreen, owner); }
+void GeneralLedgerModel::Button7Click(QWidget* owner) {
+  const Cp932String code = state_.LedgerAccountCode;
+  const Cp932String side = state_.LedgerSide;
+  *print_request_ = TLedgerPrintRequest();
+  try {
+    if (platform::ShowModalScreen(kGeneralLedgerPrintScreen, owner) == platform::mrOk) PrintLedgers(code);
+  } catch (...) {
+    RestoreAfterPrint(code, side);
+    throw;
+  }
+  RestoreAfterPrint(code, side);
+}
+
+void GeneralLedgerModel::PrintLedgers(const Cp932String& code) {
+  const TLedgerPrintRequest& request = *print_request_;
+  TLedgerPrintJob job;
+  job.Options = request;
+  const int mode = request.Mode;
+  if (mode == 0) {
+    job.Title = LedgerPrintTitle(headings_, &edit2_);
+    job.CodeLine = Cp932String(Cp932String::FromUtf8("科目コード").bytes() + code.bytes());
+  } else {
+    CloseGrid();
+    // The rule is applied as each ledger is built, from its row count and
+    // closing balance, instead of reading every ledger back.
+    const int lines_option = request.LinesOption;
+    builder_.KeepLedger = [mode, lines_option](const TLedgerSummary& ledger) {
+      return LedgerPrintKeeps(mode, lines_option, ledger);
+    };
+    try {
+      if (mode == 1 || mode == 3) {
+        state_.LedgerBuildMode = mode == 1 ? 2 : 1;
+        if (mode == 1) {
+          state_.RangeStartCode = request.Label1;
+          state_.RangeEndCode = request.Label3;
+        }
+        builder_.BuildAccountLedger(state_, totals_);
+      } else {
+        state_.LedgerBuildMode = 1;
+        state_.RangeStartCode = mode == 2 ? request.Label5 : Cp932String("00000");
+        state_.RangeStartSubCode = mode == 2 ? request.Label1 : Cp932String("000");
+        state_.RangeEndCode = mode == 2 ? request.Label7 : Cp932String("99999");
+        state_.RangeEndSubCode = mode == 2 ? request.Label3 : Cp932String("999");
+        builder_.BuildSubAccountLedger(state_, totals_);
+      }
+    } catch (...) {
+      builder_.KeepLedger = nullptr;
+      throw;
+    }
+    builder_.KeepLedger = nullptr;
+  }
+  if (ShowLedgerReport) ShowLedgerReport(job);
+}
+
+void GeneralLedgerModel::RestoreAfterPrint(const Cp932String& code, const Cp932String& side) {
+  state_.LedgerAccountCode = code;
+  state_.LedgerSide = side;
+  edit2_ = Cp932String();
+  state_.LedgerBuildMode = 0;
+  BuildAccount();
+}
 
 Cp932String GeneralLedgerModel::DefaultCsvFileName() {
   const char* home = std::getenv("HOME");

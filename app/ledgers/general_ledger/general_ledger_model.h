@@ -14,6 +14,7 @@
 #include "app/controls/grid_column.h"
 #include "app/controls/lib_x_grid_model.h"
 #include "app/journal/entry/heading_names.h"
+#include "app/ledgers/general_ledger/general_ledger_print_model.h"
 #include "app/ledgers/general_ledger/general_ledger_rows.h"
 #include "platform/os/cp932.h"
 
@@ -82,6 +83,13 @@ class GeneralLedgerModel {
 
   // Called with false before the voucher screen opens and true after it.
   std::function<void(bool)> SetScreenVisible;
+  // Shows the print's report over `WTBL2` as the print left it (the view
+  // previews it; without one nothing is shown).
+  std::function<void(const TLedgerPrintJob&)> ShowLedgerReport;
+  // What the print options form (made by name) fills; the model's own
+  // until the screens share one.
+  void SetPrintRequest(TLedgerPrintRequest* request) { print_request_ = request; }
+  const TLedgerPrintRequest& PrintRequest() const { return *print_request_; }
 
   // Every activation: caption, head, on the first the account choice; the
   // description column's width for a form `form_width` pixels wide.
@@ -96,7 +104,10 @@ class GeneralLedgerModel {
   bool Button5Click();                           // エクセル出力
   bool Button10Click();                          // 全科目エクセル
   void Button6Click(QWidget* owner = nullptr);   // インデックス
-  void Button7Click(QWidget* owner = nullptr);   // 印刷
+  // 印刷: the options form; on OK the ledgers of its range built (those it
+  // would not print left out) and shown; always afterwards the account
+  // ledger of the remembered account, with an empty sub-account box.
+  void Button7Click(QWidget* owner = nullptr);
   void Label6DblClick() { button9_visible_ = true; }
   void Button9Click(QWidget* owner = nullptr);   // CSV出力
 
@@ -115,6 +126,8 @@ class GeneralLedgerModel {
   void CloseGrid();
   void BuildAccount();
   void BuildSubAccount();
+  void PrintLedgers(const Cp932String& code);
+  void RestoreAfterPrint(const Cp932String& code, const Cp932String& side);
 
   TProgram& program_;
   std::unique_ptr<TDataSets> data_;
@@ -125,6 +138,8 @@ class GeneralLedgerModel {
   THeadingNames headings_;
   TCsvFileRequest own_csv_request_;
   TCsvFileRequest* csv_request_;
+  TLedgerPrintRequest own_print_request_;
+  TLedgerPrintRequest* print_request_ = &own_print_request_;
   std::string caption_, period_from_, period_to_;
   Cp932String edit1_, edit2_;
   bool activated_ = false;

@@ -224,6 +224,19 @@ TLedgerTotalsText LedgerTotalsText(const TLedger& ledger) {
 
 LedgerBuilder::LedgerBuilder(TProgram& program) : program_(program) {}
 
+bool LedgerBuilder::Keeps(const TLedger& ledger, const std::string& code, const std::string& sub,
+                          const TAccount& account) const {
+  if (!KeepLedger) return true;
+  TLedgerSummary summary;
+  summary.AccountCode = Cp932String(code);
+  summary.SubAccountCode = Cp932String(sub);
+  summary.Rows = static_cast<int>(ledger.Rows.size());
+  if (!ledger.Rows.empty()) summary.Closing = ledger.Rows.back().zandaka.value_or(0);
+  summary.FlgB = account.FlgB;
+  summary.FlgG = account.FlgG;
+  return KeepLedger(summary);
+}
+
 void LedgerBuilder::ReadCharts() {
   accounts_.clear();
   sub_accounts_.clear();
@@ -239,6 +252,7 @@ void LedgerBuilder::ReadCharts() {
     const std::optional<int> side = LedgerIntegerOf(chart.FieldByName("FlgC"));
     account.side = side ? Cp932String(std::to_string(*side)) : Cp932String();
     account.FlgG = LedgerIntegerOf(chart.FindField("FlgG")).value_or(0);
+    account.FlgB = LedgerIntegerOf(chart.FindField("FlgB")).value_or(0);
     account.opening = LedgerCurrencyOf(chart.FindField(opening_field)).value_or(0);
     accounts_[chart.FieldByName("code")->AsString().bytes()] = std::move(account);
   }
@@ -471,6 +485,7 @@ void LedgerBuilder::BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& t
     state.LedgerAccountCode = input.AccountCode;
     state.LedgerSide = account.side;
     last = LedgerRows(input, modes);
+    if (!Keeps(last, code, std::string(), account)) continue;
     rows.insert(rows.end(), std::make_move_iterator(last.Rows.begin()), std::make_move_iterator(last.Rows.end()));
   }
   WriteRows(rows);
@@ -551,6 +566,8 @@ void LedgerBuilder::BuildSubAccountLedger(TLedgerState& state, TLedgerTotalsText
     state.LedgerSubAccountCode = input.SubAccountCode;
     state.LedgerSide = key.side;
     last = LedgerRows(input, modes);
+    const auto account = accounts_.find(key.code);
+    if (!Keeps(last, key.code, key.sub, account == accounts_.end() ? TAccount() : account->second)) continue;
     rows.insert(rows.end(), std::make_move_iterator(last.Rows.begin()), std::make_move_iterator(last.Rows.end()));
   }
   WriteRows(rows);

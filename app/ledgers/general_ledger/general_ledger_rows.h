@@ -8,6 +8,7 @@
 // `WTBL2` of the work folder, which the screen's grid, its exports and the
 // print read.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -117,9 +118,23 @@ struct TLedgerTotalsText {
   Cp932String Debit, Credit, Balance, Count;
 };
 
+// What a build knows of one ledger before it writes it: its rows and the
+// balance of its last row, and the account's statement and group marks.
+struct TLedgerSummary {
+  Cp932String AccountCode, SubAccountCode;
+  int Rows = 0;
+  TCurrency Closing = 0;
+  int FlgB = 0;
+  int FlgG = 0;
+};
+
 class LedgerBuilder {
  public:
   explicit LedgerBuilder(TProgram& program);
+
+  // When set, a ledger is written only when this keeps it (the print leaves
+  // out ledgers it would not print without reading them back).
+  std::function<bool(const TLedgerSummary&)> KeepLedger;
 
   // Recreates `WTBL2` and writes the ledgers `state.LedgerBuildMode` asks
   // for; `LedgerKind` 1, the build mode back to 0. `totals` takes the last
@@ -138,6 +153,7 @@ class LedgerBuilder {
     Cp932String name;
     int FlgA = 0;
     Cp932String side;
+    int FlgB = 0;
     int FlgG = 0;
     TCurrency opening = 0;
   };
@@ -154,6 +170,7 @@ class LedgerBuilder {
   void EmptyTable();
   void WriteRows(const std::vector<TLedgerRow>& rows);
   void BuildGroupLedger(TLedgerState& state, TLedgerTotalsText& totals, int group);
+  bool Keeps(const TLedger& ledger, const std::string& code, const std::string& sub, const TAccount& account) const;
 
   TProgram& program_;
   std::map<std::string, TAccount> accounts_;                                 // by code

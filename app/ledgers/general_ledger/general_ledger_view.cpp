@@ -13,6 +13,7 @@
 
 #include "app/controls/edit_ex_view.h"
 #include "app/controls/lib_x_grid_view.h"
+#include "app/ledgers/general_ledger/general_ledger_print.h"
 #include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
 
@@ -148,6 +149,17 @@ Tmotocyou::Tmotocyou(TProgram& program, TCsvFileRequest* csv_request, QWidget* o
   bottom->addSpacing(24);
   layout->addLayout(bottom);
 
+  model_.ShowLedgerReport = [this, &program](const TLedgerPrintJob& job) {
+    // The grid does not redraw while the print rebuilds its table.
+    setUpdatesEnabled(false);
+    try {
+      PreviewGeneralLedger(program, job, this);
+    } catch (...) {
+      setUpdatesEnabled(true);
+      throw;
+    }
+    setUpdatesEnabled(true);
+  };
   model_.SetScreenVisible = [this](bool visible) {
     // Hiding a modal dialog would end it: the ledger only steps back while
     // the voucher screen is open over it.

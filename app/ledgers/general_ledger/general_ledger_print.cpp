@@ -1,0 +1,184 @@
+#include "app/ledgers/general_ledger/general_ledger_print.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/controls/report_layouts_print.h"
+#include "app/journal/entry/heading_names.h"
+#include "app/program/data_module.h"
+#include "app/program/head_report_print.h"
+#include "app/program/program.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
+#include "platform/report/report_layout.h"
+#include "platform/report/report_objects.h"
+#include "platform/report/report_preview_screen.h"
+
+namespace app {
+
+using platform::Cp932String;
+
+namespace {
+
+// Month rows (Flg 1) light grey ($00E0E0E0), every other row white.
+constexpr std::uint32_t kMonthRowShade = 0xE0E0E0;
+constexpr std::uint32_t kPlainRowShade = 0xFFFFFF;
+// Amounts above this print a point smaller, so that they fit their cell.
+constexpr double kLargeAmount = 999999999;
+constexpr double kAmountFontSize = 9;
+constexpr double kLargeAmountFontSize = 8;
+
+Cp932String LedgerPeriodText(TProgram& program) {
+  kura::TKuraTable& head = *program.DM().head;
+  const bool was_open = head.Active();
+  if (!was_open) head.Open();
+  head.First();
+  Cp932String from, to;
+  if (!head.IsEmpty()) {
+    const platform::TField* start = head.FindField(Cp932String::FromUtf8("自期日").bytes());
+    const platform::TField* end = head.FindField(Cp932String::FromUtf8("至期日").bytes());
+    if (start != nullptr && !start->IsNull()) program.FormatPeriodDate(1, from, start->AsDateTime());
+    if (end != nullptr && !end->IsNull()) program.FormatPeriodDate(2, to, end->AsDateTime());
+  }
+  if (!was_open) head.Close();
+  return Cp932String(from.bytes() + " " + to.bytes());
+}
+
+// The work chart's sub-account names by account and sub-account code.
+std::map<std::string, Cp932String> LedgerSubAccountNames() {
+  std::map<std::string, Cp932String> names;
+  kura::TKuraTable subs;
+  subs.SetSessionName("BBB");
+  subs.SetDatabaseName("WWW");
+  subs.SetTableName("hojokamoku");
+  subs.Open();
+  const std::string name_field = Cp932String::FromUtf8("補助科目名").bytes();
+  for (subs.First(); !subs.Eof(); subs.Next())
+    names[subs.FieldByName("kamoku_CD")->AsString().bytes() + subs.FieldByName("hojo_CD")->AsString().bytes()] =
+        subs.FieldByName(name_field)->AsString();
+  subs.Close();
+  return names;
+}
+
+// The headings of each ledger of a range print, from its key (`Bumonmei`):
+// an account code, or an account and sub-account code.
+class LedgerHeadings {
+ public:
+  LedgerHeadings(TProgram& program, int mode) : fanc_(program.DM()), sub_accounts_(mode == 2 || mode == 4) {
+    if (sub_accounts_) sub_names_ = LedgerSubAccountNames();
+  }
+
+  const std::pair<Cp932String, Cp932String>& For(const std::string& key) {
+    auto found = cache_.find(key);
+    if (found != cache_.end()) return found->second;
+    const std::string code = sub_accounts_ ? key.substr(0, 5) : key;
+    const THeadingNames names = fanc_.kamokumei(Cp932String(code));
+    Cp932String title;
+    if (sub_accounts_) {
+      const auto sub = sub_names_.find(key);
+      const Cp932String sub_name = sub == sub_names_.end() ? Cp932String() : sub->second;
+      title = LedgerPrintTitle(names, &sub_name);
+    } else {
+      title = LedgerPrintTitle(names, nullptr);
+    }
+    return cache_[key] = {title, Cp932String(Cp932String::FromUtf8("科目コード").bytes() + code)};
+  }
+
+ private:
+  TFanc fanc_;
+  bool sub_accounts_;
+  std::map<std::string, Cp932String> sub_names_;
+  std::map<std::string, std::pair<Cp932String, Cp932String>> cache_;
+};
+
+}  // namespace
+
+platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLedgerPrintJob& job) {
+  std::unique_ptr<platform::TReport> report =
+      platform::LoadReportLayout(FindReportLayout("ledgers/general_ledger.json"));
+  TDM& dm = program.DM();
+  const bool head_open = dm.DispHead->Active();
+  if (!head_open) dm.DispHead->Open();
+  kura::TKuraTable table;
+  table.SetName("Table1");
+  table.SetSessionName("BBB");
+  table.SetDatabaseName("WWW");
+  table.SetTableName("WTBL2");
+  struct CloseAfter {
+    kura::TKuraTable& table;
+    TDM& dm;
+    bool head_open;
+    ~CloseAfter() {
+      table.Close();
+      if (!head_open) dm.DispHead->Close();
+    }
+  } close_after{table, dm, head_open};
+  program.SetHeadDateFormats(0);
+  // Dates print through the program's formatter ("yy-mm-dd").
+  BindReportHeading(*report, dm);
+
+  const TLedgerPrintRequest& options = job.Options;
+  report->TextByName("MemoEdate").Text = LedgerPeriodText(program);
+  report->TextByName("Memohoujinmei").Text = program.Settings().CorporationName;
+  report->TextByName("MemoBumonmei").Text = program.Department().DeptName;
+  report->TextByName("MemoTitle").Text = job.Title;
+  report->TextByName("MemokamokuCD").Text = job.CodeLine;
+  report->SetStartNewPage("GroupHeader1", !options.NoBreak);
+  report->SetVisible("SysMemo1", options.PageNumbers == 0);
+  table.Open();
+  report->SetDataSet("frxDBDataset1", &table);
+
+  // Each row: its shade, its voucher number line, its amounts' size.
+  auto& shape = dynamic_cast<platform::TReportShape&>(report->ObjectByName("Shape1"));
+  platform::TReportText& voucher = report->TextByName("MemoDenpyou");
+  platform::TReportText* amounts[] = {&report->TextByName("MemoLkingaku"), &report->TextByName("MemoRkingaku"),
+                                      &report->TextByName("Memozandaka")};
+  const char* amount_fields[] = {"Lkingaku", "Rkingaku", "zandaka"};
+  report->BandByName("MasterData1").OnBeforePrint = [&](platform::TReportBand&, const platform::TReportContext&) {
+    const platform::TField* flg = table.FieldByName("Flg");
+    shape.FillColor = !flg->IsNull() && flg->AsInteger() == 1 ? kMonthRowShade : kPlainRowShade;
+    const platform::TField* number = table.FieldByName("Denpyou_No");
+    const platform::TField* line = table.FieldByName("Sub_No");
+    voucher.Text = number->IsNull() ? Cp932String()
+                                    : Cp932String(number->AsString().bytes() + "-" +
+                                                  (line->IsNull() ? std::string() : line->AsString().bytes()));
+    for (int k = 0; k < 3; ++k) {
+      const platform::TField* amount = table.FieldByName(amount_fields[k]);
+      const bool large = !amount->IsNull() && amount->AsFloat() > kLargeAmount;
+      amounts[k]->Font.Size = large ? kLargeAmountFontSize : kAmountFontSize;
+    }
+  };
+
+  // Each ledger of a range print is headed from its own key.
+  std::unique_ptr<LedgerHeadings> headings;
+  if (options.Mode != 0) {
+    headings = std::make_unique<LedgerHeadings>(program, options.Mode);
+    platform::TReportText& title = report->TextByName("MemoTitle");
+    platform::TReportText& code_line = report->TextByName("MemokamokuCD");
+    report->BandByName("GroupHeader1").OnBeforePrint = [&](platform::TReportBand&, const platform::TReportContext&) {
+      if (table.IsEmpty()) return;
+      const auto& heading = headings->For(table.FieldByName("Bumonmei")->AsString().bytes());
+      title.Text = heading.first;
+      code_line.Text = heading.second;
+    };
+  }
+
+  // Two-sided printing: a ledger that ends on a front (odd) page leaves its
+  // back empty, so that the next ledger starts on a front page.
+  if (options.Duplex) {
+    platform::TReportBand& child = report->BandByName("Child2");
+    report->BandByName("GroupFooter1").OnAfterPrint = [&child, &table](platform::TReportBand&,
+                                                                       const platform::TReportContext& context) {
+      // The last ledger needs no empty back page after it.
+      child.StartNewPage = context.Page % 2 == 1 && !table.Eof();
+    };
+  }
+  return report->Prepare();
+}
+
+void PreviewGeneralLedger(TProgram& program, const TLedgerPrintJob& job, QWidget* owner) {
+  platform::ShowReportPreview(PrepareGeneralLedgerPrint(program, job), owner);
+}
+
+}  // namespace app

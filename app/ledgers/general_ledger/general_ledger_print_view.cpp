@@ -1,0 +1,115 @@
+#include "app/ledgers/general_ledger/general_ledger_print_view.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/data/abort.h"
+#include "platform/ui/qt_text.h"
+
+namespace app {
+
+namespace {
+
+QGroupBox* LedgerPrintChoice(QWidget* parent, const char* name, const char* caption,
+                             std::initializer_list<const char*> items, int value, bool vertical,
+                             const std::function<void(int)>& chosen) {
+  auto* group = new QGroupBox(QString::fromUtf8(caption), parent);
+  group->setObjectName(name);
+  QBoxLayout* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(group)) : new QHBoxLayout(group);
+  auto* buttons = new QButtonGroup(group);
+  int index = 0;
+  for (const char* item : items) {
+    auto* button = new QRadioButton(QString::fromUtf8(item), group);
+    button->setChecked(index == value);
+    buttons->addButton(button, index++);
+    layout->addWidget(button);
+  }
+  QObject::connect(buttons, &QButtonGroup::idClicked, group, chosen);
+  return group;
+}
+
+}  // namespace
+
+Tmotocyou_P::Tmotocyou_P(TProgram& program, TLedgerPrintRequest& request, QWidget* owner)
+    : QDialog(owner), model_(program, request) {
+  setObjectName("motocyou_P");
+  setWindowTitle(QString::fromUtf8(kLedgerPrintCaption));
+  auto* layout = new QVBoxLayout(this);
+  TLedgerPrintRequest& r = model_.Request();
+  layout->addWidget(LedgerPrintChoice(this, "RadioGroup2", "印刷範囲の選択",
+                                      {"画面に表示されている科目を印刷する。", "範囲指定印刷（勘定科目）",
+                                       "範囲指定印刷（補助科目）", "すべて印刷（勘定科目）", "すべて印刷（補助科目）"},
+                                      r.Mode, true, [this](int mode) {
+                                        model_.RadioGroup2Click(mode);
+                                        ShowMode();
+                                      }));
+  panel1_ = new QWidget(this);
+  panel1_->setObjectName("Panel1");
+  auto* range = new QVBoxLayout(panel1_);
+  auto range_row = [this, range](const char* name, const char* caption, QLabel*& label, bool start) {
+    auto* row = new QHBoxLayout();
+    auto* button = new QPushButton(QString::fromUtf8(caption), panel1_);
+    button->setObjectName(name);
+    label = new QLabel(panel1_);
+    label->setMinimumWidth(260);
+    row->addWidget(button);
+    row->addWidget(label);
+    row->addStretch();
+    range->addLayout(row);
+    connect(button, &QPushButton::clicked, this, [this, start] {
+      try {
+        if (start) model_.Button1Click(this);
+        else model_.Button2Click(this);
+      } catch (...) {
+        platform::HandleApplicationException();
+      }
+      ShowMode();
+    });
+  };
+  range_row("Button1", "印刷開始科目", start_label_, true);
+  range_row("Button2", "印刷終了科目", end_label_, false);
+  layout->addWidget(panel1_);
+  radio_group3_ = LedgerPrintChoice(this, "RadioGroup3", "範囲期間内に取引のない科目", {"印刷する", "印刷しない"},
+                                    r.LinesOption, false, [this](int value) { model_.Request().LinesOption = value; });
+  layout->addWidget(radio_group3_);
+  layout->addWidget(LedgerPrintChoice(this, "RadioGroup1", "ページ番号", {"印刷する", "印刷しない"}, r.PageNumbers,
+                                      false, [this](int value) { model_.Request().PageNumbers = value; }));
+  auto* duplex = new QCheckBox(QString::fromUtf8("両面印刷時科目改頁"), this);
+  duplex->setObjectName("CheckBox1");
+  auto* no_break = new QCheckBox(QString::fromUtf8("科目改頁しないで印刷"), this);
+  no_break->setObjectName("CheckBox2");
+  connect(duplex, &QCheckBox::toggled, this, [this](bool on) { model_.Request().Duplex = on; });
+  connect(no_break, &QCheckBox::toggled, this, [this](bool on) { model_.Request().NoBreak = on; });
+  layout->addWidget(duplex);
+  layout->addWidget(no_break);
+  auto* buttons = new QHBoxLayout();
+  auto* print = new QPushButton(QString::fromUtf8("印　　刷"), this);
+  print->setObjectName("BitBtn1");
+  auto* cancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
+  cancel->setObjectName("BitBtn2");
+  buttons->addStretch();
+  buttons->addWidget(print);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(print, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ShowMode();
+}
+
+void Tmotocyou_P::ShowMode() {
+  panel1_->setVisible(model_.Panel1Visible());
+  radio_group3_->setVisible(model_.RadioGroup3Visible());
+  const TLedgerPrintRequest& r = model_.Request();
+  start_label_->setText(platform::ToQString(Cp932String(r.Label1.bytes() + "  " + r.Label2.bytes())));
+  end_label_->setText(platform::ToQString(Cp932String(r.Label3.bytes() + "  " + r.Label4.bytes())));
+  setFixedHeight(model_.Height() + (model_.Panel1Visible() ? 60 : 0));
+  adjustSize();
+}
+
+}  // namespace app
