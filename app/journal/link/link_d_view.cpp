@@ -88,6 +88,7 @@ TLinkD::TLinkD(TProgram& program, QWidget* owner)
                                "右の表でダブルクリックまたはエンターキーを押すと、\n"
                                "行ポインタのある場所に連結科目のポインタが移動します。"),
                      1);
+  if (auto* hint = link_page->findChild<QLabel*>("Label5")) hint->setWordWrap(true);
   link_layout->addLayout(buttons);
   inner_ = new QTabWidget(link_page);
   inner_->setObjectName("PageControl2");

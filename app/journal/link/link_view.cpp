@@ -75,6 +75,7 @@ TLink::TLink(TProgram& program, QWidget* owner) : QDialog(owner), model_(program
                                "右の表（学校法人の科目）でダブルクリックまたはエンターキーを押すと、左の表（社会福祉法人の科目）"
                                "の行ポインタのある場所に連結科目のポインタが移動します。"),
                      1);
+  if (auto* hint = link_page->findChild<QLabel*>("Label5")) hint->setWordWrap(true);
   link_layout->addLayout(buttons);
   inner_ = new QTabWidget(link_page);
   inner_->setObjectName("PageControl2");
