@@ -284,3 +284,27 @@ TEST_F(LinkModelTest, OpeningChecksNamesAndRecreatesAnEarlierFundTable) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(LinkModelTest, NamesAreCutTo40BytesOnACharacterBoundaryAndTheFolderIsKept) {
+  CreateLinkTables();
+  TLinkRow row;
+  row.SCode = Cp932String("11100");
+  std::string name = "a";
+  for (int i = 0; i < 20; ++i) name += "現";
+  row.SName = Cp932String::FromUtf8(name);  // 41 bytes
+  SaveLinkRow(TLinkKind::Link, row);
+  EXPECT_EQ(Value("AAA", "SELECT Skamokumei FROM Link"), name.substr(0, name.size() - 3));
+  {
+    LinkModel model = Opened();
+    model.FormClose();
+  }
+  LinkModel again(Program());
+  again.FormCreate();
+  EXPECT_EQ(again.Folder.bytes(), product_);
+}
+
+}  // namespace
+}  // namespace app

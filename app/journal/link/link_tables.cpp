@@ -126,19 +126,22 @@ platform::TVariant LinkKeyOf(TLinkKind kind, const TLinkRow& row) {
   return IsFundKind(kind) ? platform::TVariant(row.SNo) : platform::TVariant(row.SCode);
 }
 
+// Codes hold 5 bytes and names 40, cut on a character boundary.
+Cp932String LinkFit(const Cp932String& text, std::size_t bytes) { return Cp932String(platform::Cp932Cut(text.bytes(), bytes)); }
+
 void LinkWriteRow(kura::TKuraTable& t, TLinkKind kind, const TLinkRow& row, bool school_side) {
   const bool fund = IsFundKind(kind);
   if (fund) t.FieldByName("Skamoku_SNo")->SetAsInteger(row.SNo);
-  if (t.FindField("Skamoku_CD")) LinkSetText(*t.FieldByName("Skamoku_CD"), row.SCode);
-  LinkSetText(*t.FieldByName("Skamokumei"), row.SName);
+  if (t.FindField("Skamoku_CD")) LinkSetText(*t.FieldByName("Skamoku_CD"), LinkFit(row.SCode, 5));
+  LinkSetText(*t.FieldByName("Skamokumei"), LinkFit(row.SName, 40));
   for (std::size_t i = 0; i < 5; ++i) {
     if (kind == TLinkKind::Link && i == 3) continue;  // FlgG stays empty
     LinkSetInt(*t.FieldByName(SFlagName(kind, i)), row.S[i]);
   }
   if (!school_side) return;
   if (fund) LinkSetInt(*t.FieldByName("Gkamoku_SNo"), row.GSNo);
-  LinkSetText(*t.FieldByName("Gkamoku_CD"), row.GCode);
-  LinkSetText(*t.FieldByName("Gkamokumei"), row.GName);
+  LinkSetText(*t.FieldByName("Gkamoku_CD"), LinkFit(row.GCode, 5));
+  LinkSetText(*t.FieldByName("Gkamokumei"), LinkFit(row.GName, 40));
   if (kind != TLinkKind::Link)
     for (std::size_t i = 0; i < 5; ++i) LinkSetInt(*t.FieldByName(GFlagName(i)), row.G[i]);
 }
