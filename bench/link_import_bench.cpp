@@ -43,6 +43,17 @@ class TLinkBenchBoxes : public platform::MessageBoxService {
   platform::MessageBoxService* previous_;
 };
 
+int LinkBenchCount(const std::string& sql) {
+  kura::TKuraQuery q;
+  q.SetSessionName("BBB");
+  q.SetDatabaseName("AAA");
+  q.SetSQL(sql);
+  q.Open();
+  const int n = q.Fields()[0]->IsNull() ? 0 : q.Fields()[0]->AsInteger();
+  q.Close();
+  return n;
+}
+
 void LinkBenchSql(const std::string& database, const std::string& sql) {
   kura::TKuraQuery q;
   q.SetSessionName("BBB");
@@ -151,6 +162,7 @@ void BM_DirectVoucherImport(benchmark::State& state) {
   model.DeptItems = {Cp932String("A")};
   model.DeptChoice = 0;
   for (auto _ : state) benchmark::DoNotOptimize(model.Button2Click());
+  state.counters["lines"] = LinkBenchCount("SELECT COUNT(*) FROM denpyou1 WHERE FlgT = 3");
   state.counters["lines_per_s"] = benchmark::Counter(book.Lines(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -176,6 +188,7 @@ void BM_ConverterReadAndImport(benchmark::State& state) {
     benchmark::DoNotOptimize(model.Button1Click());
     benchmark::DoNotOptimize(model.Button2Click());
   }
+  state.counters["lines"] = LinkBenchCount("SELECT COUNT(*) FROM denpyou1 WHERE FlgT = 3");
   state.counters["lines_per_s"] = benchmark::Counter(book.Lines(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
