@@ -180,11 +180,11 @@ TLinkD::TLinkD(TProgram& program, QWidget* owner)
   connect(fund_lines_, &QTableWidget::currentCellChanged, this, [this](int row) { model_.FundLineRow = row; });
   connect(accounts_, &QTableWidget::activated, this, [this] {
     Guarded([this] { model_.LibXGrid1DblClick(); });
-    FillLinkGrid(links_, model_.Links, false, model_.LinkRow, {0});
+    FillLinkGrid(links_, model_.Links, false, model_.LinkRow, {0}, 2);
   });
   connect(fund_lines_, &QTableWidget::activated, this, [this] {
     Guarded([this] { model_.LibXGrid4DblClick(); });
-    FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0, 10, 8});
+    FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0, 10, 8}, 3);
   });
   // The school code typed into a link grid; Enter empties the rest of an
   // unlinked row.
@@ -202,11 +202,11 @@ TLinkD::TLinkD(TProgram& program, QWidget* owner)
   });
   connect(links_, &QTableWidget::activated, this, [this] {
     Guarded([this] { model_.ClearUnlinkedAccountRow(); });
-    FillLinkGrid(links_, model_.Links, false, model_.LinkRow, {0});
+    FillLinkGrid(links_, model_.Links, false, model_.LinkRow, {0}, 2);
   });
   connect(funds_, &QTableWidget::activated, this, [this] {
     Guarded([this] { model_.ClearUnlinkedFundRow(); });
-    FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0, 10, 8});
+    FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0, 10, 8}, 3);
   });
   connect(depts_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (item->column() != 2) return;
@@ -226,9 +226,9 @@ TLinkD::TLinkD(TProgram& program, QWidget* owner)
 void TLinkD::TakeFolder() { model_.Folder = platform::FromQString(folder_->text().trimmed()); }
 
 void TLinkD::Refill() {
-  FillLinkGrid(links_, model_.Links, false, model_.LinkRow, {0});
+  FillLinkGrid(links_, model_.Links, false, model_.LinkRow, {0}, 2);
   FillChartGrid(accounts_, model_.Accounts, false, model_.AccountRow);
-  FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0, 10, 8});
+  FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0, 10, 8}, 3);
   FillChartGrid(fund_lines_, model_.FundLines, true, model_.FundLineRow);
   const QSignalBlocker quiet(depts_);
   depts_->setRowCount(static_cast<int>(model_.Depts.size()));

@@ -33,7 +33,7 @@ QTableWidget* LinkGrid(QWidget* parent, const char* name, const QStringList& tit
 }
 
 void FillLinkGrid(QTableWidget* grid, const std::vector<TLinkRow>& rows, bool fund, int current,
-                  std::initializer_list<int> plain) {
+                  std::initializer_list<int> plain, int editable) {
   const QSignalBlocker quiet(grid);
   grid->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -43,7 +43,11 @@ void FillLinkGrid(QTableWidget* grid, const std::vector<TLinkRow>& rows, bool fu
     cells << platform::ToQString(row.SCode) << platform::ToQString(row.SName);
     if (fund) cells << (row.GSNo ? QString::number(*row.GSNo) : QString());
     cells << platform::ToQString(row.GCode) << platform::ToQString(row.GName);
-    for (int c = 0; c < cells.size(); ++c) grid->setItem(r, c, new QTableWidgetItem(cells[c]));
+    for (int c = 0; c < cells.size(); ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      if (editable >= 0 && c != editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+      grid->setItem(r, c, item);
+    }
     LinkPaintRow(grid, r, !LevelIn(row.S[0], plain));
   }
   grid->resizeColumnsToContents();

@@ -17,9 +17,10 @@ class QWidget;
 namespace app {
 
 QTableWidget* LinkGrid(QWidget* parent, const char* name, const QStringList& titles);
-// `plain` are the levels drawn in the default colour.
+// `plain` are the levels drawn in the default colour; `editable` the one
+// column that can be typed into, -1 for every column.
 void FillLinkGrid(QTableWidget* grid, const std::vector<TLinkRow>& rows, bool fund, int current,
-                  std::initializer_list<int> plain);
+                  std::initializer_list<int> plain, int editable = -1);
 void FillChartGrid(QTableWidget* grid, const std::vector<TChartLine>& lines, bool fund, int current);
 // "社会福祉法人の科目" (yellow) or "学校法人の科目" (lime).
 QLabel* LinkSideCaption(QWidget* parent, bool product);
