@@ -18,30 +18,18 @@
 #include "app/tables/table_access.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
+#include "bench/quiet_services.h"
 #include "bench/sized_books.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/modal_result.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using app::testing::TBookProgram;
 using platform::Cp932String;
-
-// Answers every question Yes and swallows every message.
-class TLinkBenchBoxes : public platform::MessageBoxService {
- public:
-  TLinkBenchBoxes() : previous_(platform::SetMessageBoxService(this)) {}
-  ~TLinkBenchBoxes() override { platform::SetMessageBoxService(previous_); }
-  platform::TModalResult Show(const platform::MessageRequest&) override { return platform::mrYes; }
-
- private:
-  platform::MessageBoxService* previous_;
-};
 
 int LinkBenchCount(const std::string& sql) {
   kura::TKuraQuery q;
@@ -155,7 +143,7 @@ TLinkBenchBook& Book(int lines) { return BookOfSize<TLinkBenchBook>(lines); }
 
 void BM_DirectVoucherImport(benchmark::State& state) {
   TLinkBenchBook& book = Book(static_cast<int>(state.range(0)));
-  TLinkBenchBoxes boxes;
+  TYesBoxes boxes;
   app::LinkModel model(book.Program());
   model.FormCreate();
   model.Folder = Cp932String(book.Product());
@@ -170,7 +158,7 @@ void BM_DirectVoucherImport(benchmark::State& state) {
 // the timing covers the reading of the six files and the import.
 void BM_ConverterReadAndImport(benchmark::State& state) {
   TLinkBenchBook& book = Book(static_cast<int>(state.range(0)));
-  TLinkBenchBoxes boxes;
+  TYesBoxes boxes;
   const std::string converter = book.Files() + "convert/";
   fs::create_directories(converter);
   std::ofstream(converter + app::kConverterProgram) << "#!/bin/sh\n";

@@ -6,7 +6,6 @@
 // link_d.png in the working folder.
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -44,10 +43,7 @@ class LinkViewTest : public testing::LinkFolderTest {
     if (qgetenv("QT_QPA_PLATFORM") != "xcb") return;
     window.resize(1200, 700);
     window.show();
-    QDeadlineTimer deadline(10000);
-    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    platform::testing::WaitUntilShown(window);
     EXPECT_TRUE(window.screen()->grabWindow(window.winId()).save(file, "PNG"));
   }
   // A script in `folder` named Convert.exe with `body` after its first line.
