@@ -7,6 +7,7 @@
 #include "app/journal/entry/entry_view.h"
 #include "app/journal/learning/learning_box_view.h"
 #include "app/journal/learning/template_view.h"
+#include "app/journal/link/link_screens_view.h"
 #include "app/journal/print/voucher_print_view.h"
 #include "app/journal/tools/slip_settings_stand_in_view.h"
 #include "app/journal/tools/voucher_tools_view.h"
@@ -46,6 +47,7 @@ void RegisterJournalScreens(platform::QtModalScreens& screens, TProgram& program
     return std::make_unique<TInput3PForm>(program, state->SingleVoucherMode, state->SingleVoucherNo, owner);
   });
   RegisterTransferScreens(screens, program);
+  RegisterLinkScreens(screens, program);
   screens.Register(kJournalBookScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tinput3PForm2>(program, owner);
   });

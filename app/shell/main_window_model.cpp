@@ -62,9 +62,9 @@ const std::array<TMainButtonSpec, 32> kMainButtons = {{
     {"BitBtn3", "学校会計Y9変換CSV出力", 2, true},
 }};
 
-const std::array<const char*, 13> kViewOnlyDisabledButtons = {
+const std::array<const char*, 14> kViewOnlyDisabledButtons = {
     "Button21", "Button8", "Button11", "Button12", "Button13", "Button31", "Button2",
-    "Button4",  "Button6", "BitBtn12", "BitBtn13", "BitBtn14", "BitBtn31"};
+    "Button4",  "Button6", "Button3",  "BitBtn12", "BitBtn13", "BitBtn14", "BitBtn31"};
 
 namespace {
 

@@ -44,7 +44,7 @@ struct TMainButtonSpec {
 extern const std::array<TMainButtonSpec, 32> kMainButtons;
 
 // The buttons a view-only login disables.
-extern const std::array<const char*, 13> kViewOnlyDisabledButtons;
+extern const std::array<const char*, 14> kViewOnlyDisabledButtons;
 
 class MainWindowModel {
  public:

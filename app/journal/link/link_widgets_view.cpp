@@ -1,0 +1,90 @@
+#include "app/journal/link/link_widgets_view.h"
+
+#include <QBrush>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+
+#include "app/journal/link/link_edits.h"
+#include "platform/ui/qt_text.h"
+
+namespace app {
+namespace {
+
+QString LinkFlagText(const std::optional<int>& v) { return v ? QString::number(*v) : QString(); }
+
+void LinkPaintRow(QTableWidget* grid, int row, bool blue) {
+  for (int c = 0; c < grid->columnCount(); ++c)
+    if (QTableWidgetItem* item = grid->item(row, c)) item->setForeground(blue ? QBrush(Qt::blue) : QBrush());
+}
+
+}  // namespace
+
+QTableWidget* LinkGrid(QWidget* parent, const char* name, const QStringList& titles) {
+  auto* grid = new QTableWidget(0, static_cast<int>(titles.size()), parent);
+  grid->setObjectName(name);
+  grid->setHorizontalHeaderLabels(titles);
+  grid->verticalHeader()->setDefaultSectionSize(20);
+  grid->verticalHeader()->hide();
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->horizontalHeader()->setStretchLastSection(true);
+  return grid;
+}
+
+void FillLinkGrid(QTableWidget* grid, const std::vector<TLinkRow>& rows, bool fund, int current,
+                  std::initializer_list<int> plain, int editable) {
+  const QSignalBlocker quiet(grid);
+  grid->setRowCount(static_cast<int>(rows.size()));
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    const TLinkRow& row = rows[static_cast<std::size_t>(r)];
+    QStringList cells;
+    if (fund) cells << QString::number(row.SNo);
+    cells << platform::ToQString(row.SCode) << platform::ToQString(row.SName);
+    if (fund) cells << (row.GSNo ? QString::number(*row.GSNo) : QString());
+    cells << platform::ToQString(row.GCode) << platform::ToQString(row.GName);
+    for (int c = 0; c < cells.size(); ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      if (editable >= 0 && c != editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+      grid->setItem(r, c, item);
+    }
+    LinkPaintRow(grid, r, !LevelIn(row.S[0], plain));
+  }
+  grid->resizeColumnsToContents();
+  if (current >= 0 && current < grid->rowCount()) grid->setCurrentCell(current, 0);
+}
+
+void FillChartGrid(QTableWidget* grid, const std::vector<TChartLine>& lines, bool fund, int current) {
+  const QSignalBlocker quiet(grid);
+  grid->setRowCount(static_cast<int>(lines.size()));
+  for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
+    const TChartLine& line = lines[static_cast<std::size_t>(r)];
+    QStringList cells;
+    if (fund) cells << QString::number(line.SNo);
+    cells << platform::ToQString(line.code) << platform::ToQString(line.name);
+    for (int c = 0; c < cells.size(); ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+      grid->setItem(r, c, item);
+    }
+    LinkPaintRow(grid, r, !LevelIn(line.flags[0], {0}));
+  }
+  grid->resizeColumnsToContents();
+  if (current >= 0 && current < grid->rowCount()) grid->setCurrentCell(current, 0);
+}
+
+QLabel* LinkSideCaption(QWidget* parent, bool product) {
+  auto* label = new QLabel(QString::fromUtf8(product ? "社会福祉法人の科目" : "学校法人の科目"), parent);
+  label->setObjectName(product ? "Label2" : "Label3");
+  label->setAlignment(Qt::AlignCenter);
+  label->setStyleSheet(product ? "background: #ffff00;" : "background: #00ff00;");
+  return label;
+}
+
+QLabel* LinkLabel(QWidget* parent, const char* name, const char* utf8) {
+  auto* label = new QLabel(QString::fromUtf8(utf8), parent);
+  label->setObjectName(name);
+  return label;
+}
+
+}  // namespace app

@@ -1,0 +1,29 @@
+#pragma once
+// What the two link screens' views share: the grids of link rows and chart
+// lines (rows of a level other than the posting levels drawn in blue), the
+// coloured captions over them and the folder panel.
+
+#include <initializer_list>
+#include <vector>
+
+#include <QStringList>
+
+#include "app/journal/link/link_tables.h"
+
+class QLabel;
+class QTableWidget;
+class QWidget;
+
+namespace app {
+
+QTableWidget* LinkGrid(QWidget* parent, const char* name, const QStringList& titles);
+// `plain` are the levels drawn in the default colour; `editable` the one
+// column that can be typed into, -1 for every column.
+void FillLinkGrid(QTableWidget* grid, const std::vector<TLinkRow>& rows, bool fund, int current,
+                  std::initializer_list<int> plain, int editable = -1);
+void FillChartGrid(QTableWidget* grid, const std::vector<TChartLine>& lines, bool fund, int current);
+// "社会福祉法人の科目" (yellow) or "学校法人の科目" (lime).
+QLabel* LinkSideCaption(QWidget* parent, bool product);
+QLabel* LinkLabel(QWidget* parent, const char* name, const char* utf8);
+
+}  // namespace app
