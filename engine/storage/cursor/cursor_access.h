@@ -153,8 +153,7 @@ class TCursorAccess {
   virtual void OptimizeTable(std::string_view index_name, bool no_backup,
                              bool progress_wanted) = 0;
   virtual void RestructureTable(TDataCursor::TRestructureDefinition& definition) = 0;
-  virtual bool RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted,
-                           bool log_wanted, bool force_index_rebuild) = 0;
+  virtual bool RepairTable(const TRepairOptions& options) = 0;
   // The stored text-index parameters into the cursor; false when none
   // could be read.
   virtual bool LoadTextIndexParams() = 0;

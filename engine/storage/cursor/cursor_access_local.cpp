@@ -141,10 +141,8 @@ class TLocalCursorAccess final : public TCursorAccess {
   void RestructureTable(TDataCursor::TRestructureDefinition& definition) override {
     c_.LocalRestructureTable(definition);
   }
-  bool RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted, bool log_wanted,
-                   bool force_index_rebuild) override {
-    return c_.LocalRepairTable(verify_only, adopt_blob_ids, progress_wanted, log_wanted,
-                               force_index_rebuild);
+  bool RepairTable(const TRepairOptions& options) override {
+    return c_.LocalRepairTable(options);
   }
   bool LoadTextIndexParams() override { return c_.LocalLoadTextIndexParams(); }
   void SaveTextIndexParams() override { c_.LocalSaveTextIndexParams(); }

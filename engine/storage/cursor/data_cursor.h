@@ -113,7 +113,6 @@ class TPostingStep<TResult(TArgs...)> {
   TResult (*call_)(void*, TArgs...) = nullptr;
 };
 
-// Where a positioned cursor stands (kept by navigation; reset at open).
 // A cursor's flush after its change: which headers the change touched (they
 // are written even when unchanged, so that other programs see it), and
 // whether an exclusive table is written now rather than at its close.
@@ -125,6 +124,19 @@ struct TChangeFlush {
   bool BlobChanged = false;
 };
 
+// What one RepairTable run does: check only and log, or repair what it
+// finds after copying the files to their backup names; whether it adopts a
+// BLOB chain whose ID is missing, rebuilds the indexes even when they look
+// sound, and calls the cursor's repair progress and log events.
+struct TRepairOptions {
+  bool VerifyOnly = false;
+  bool AdoptBlobIds = false;
+  bool ForceIndexRebuild = false;
+  bool Progress = false;
+  bool Log = false;
+};
+
+// Where a positioned cursor stands (kept by navigation; reset at open).
 struct TCursorPosition {
   std::uint32_t RecordNumber = 0;
   std::uint32_t PhysicalRecordNo = 0;
@@ -515,12 +527,11 @@ class TDataCursor : public TRecordCursor,
 
   // ---- Verification and repair (table_verify.cpp) ----
   // Checks the closed table's files against each other and, unless
-  // `verify_only`, repairs what it finds, one log line per finding; true
+  // `VerifyOnly`, repairs what it finds, one log line per finding; true
   // when the table was found sound. Needs an exclusive cursor (10253) and,
   // to repair, a writable one (11013). A repair first copies the three
   // files to their backup names, so that it can be undone.
-  bool RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted, bool log_wanted,
-                   bool force_index_rebuild);
+  bool RepairTable(const TRepairOptions& options);
   // Binary search of the record IDs a repair has seen: true when present,
   // else where it is to be inserted.
   bool FindRecordID(std::uint32_t id, std::uint32_t& position) const;
@@ -989,8 +1000,7 @@ class TDataCursor : public TRecordCursor,
   void LocalEmptyTable();
   void LocalReadClosedHeader(TDataHeaderImage& header);
   void LocalRestructureTable(TRestructureDefinition& definition);
-  bool LocalRepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted,
-                        bool log_wanted, bool force_index_rebuild);
+  bool LocalRepairTable(const TRepairOptions& options);
   bool LocalLoadTextIndexParams();
   void LocalSaveTextIndexParams();
 

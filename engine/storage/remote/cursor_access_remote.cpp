@@ -351,15 +351,14 @@ class TRemoteCursorAccess final : public TCursorAccess {
       request.AddFlag(definition.ServerOnlyFlag2);
     });
   }
-  bool RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted, bool log_wanted,
-                   bool force_index_rebuild) override {
+  bool RepairTable(const TRepairOptions& options) override {
     SendTableRequest(REQUEST_REPAIRTABLE, [&](TRemoteRequest& request) {
-      request.AddFlag(verify_only);
-      request.AddFlag(adopt_blob_ids);
-      request.AddFlag(progress_wanted);
-      request.AddFlag(log_wanted);
+      request.AddFlag(options.VerifyOnly);
+      request.AddFlag(options.AdoptBlobIds);
+      request.AddFlag(options.Progress);
+      request.AddFlag(options.Log);
       if (ServerEngineVersion() >= kForceRebuildServerVersion) {
-        request.AddFlag(force_index_rebuild);
+        request.AddFlag(options.ForceIndexRebuild);
       }
     });
     return c_.Session().Reply().ReadFlag();
