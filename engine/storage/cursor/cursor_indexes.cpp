@@ -9,6 +9,7 @@
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/programming_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/files/index_file.h"
@@ -109,7 +110,10 @@ void TDataCursor::AddPrimaryIndex(TIndexDescriptor& descriptor, bool progress_wa
   access_->AddPrimaryIndex(descriptor, progress_wanted);
 }
 
+// Requires an exclusive cursor (AddPrimaryIndex): the index is built in the
+// table's own index file.
 void TDataCursor::LocalAddPrimaryIndex() {
+  KURA_ASSERT(table_->MayChangeFiles());
   // Every record counts, not only those the cursor's range shows.
   if (!table_->GetNoPrimaryIndex() && table_->GetActiveRecordCount() > 0) {
     BuildIndex(kPrimaryIndexSlot);
@@ -227,10 +231,13 @@ void TDataCursor::LocalDeleteIndex(std::uint8_t found, bool remove) {
   SetToBegin();
 }
 
+// Requires an exclusive cursor (checked): the index's pages go back to the
+// file's free chain.
 void TDataCursor::DeleteIndexSlot(std::uint8_t slot, bool remove) {
   CheckExclusive();
   CheckWritable();
   RequireOpen();
+  KURA_ASSERT(table_->MayChangeFiles());
   // The built-in indexes are not the caller's to delete.
   if (slot > GetIndexCount()) {
     RaiseEngineError(KURA_INVALIDINDEXNAME, {.database = DatabaseName(),

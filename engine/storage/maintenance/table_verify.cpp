@@ -20,6 +20,7 @@
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/programming_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/files/index_header.h"
@@ -186,7 +187,10 @@ void TTableRepair::BackupFiles() {
   }
 }
 
+// Requires, to repair, a table that takes no lock: the cursor is exclusive
+// and the files are changed in place.
 bool TTableRepair::Run() {
+  KURA_ASSERT(verify_only_ || table_.MayChangeFiles());
   const std::string name = cursor_.TableName();
   Log(std::string(Choose("Verification of table ", "Repair of table ")) + name + " started at " +
       NowText());
