@@ -856,25 +856,6 @@ class TDataCursor : public TRecordCursor,
   void SendPositioned(std::uint16_t code,
                       const std::function<void(TRemoteRequest&)>& add_params = {});
   void AddCursorPosition(TRemoteRequest& request) const;
-  // The remote forms of the public operations (cursor_remote.cpp).
-  void OpenRemote(bool no_request);
-  std::unique_ptr<TDataCursor> CloneRemote();
-  // The record a reply carries, into `buffer` (none: skipped) and into the
-  // cursor's current record.
-  void ReadRemoteRecord(std::uint8_t* buffer);
-  std::uint16_t RemoteReadNeighbour(std::uint16_t code, std::uint8_t* buffer);
-  std::uint16_t RemoteGetCurRecord(std::uint8_t* buffer, bool lock);
-  std::uint16_t RemoteCloneCurRecord(std::uint8_t* buffer);
-  std::uint16_t RemoteReadRecordBlock(std::uint32_t& count, std::uint8_t* block);
-  bool RemoteFindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
-                     bool nearest, std::uint8_t partial_length, std::uint8_t* record);
-  void RemoteSetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
-                      const std::uint8_t* end, std::int32_t end_count);
-  // AppendRecord, ModifyRecord and DeleteRecord of a remote cursor.
-  void RemotePostRecord(std::uint16_t code, std::uint8_t* buffer, bool release_lock,
-                        bool reposition);
-  bool RemoteSetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held);
-  std::uint16_t RemoteSetToCursor(TDataCursor& other);
 
   // The directory's shared table of the cursor's name, opened for one more
   // user; the cursor is then marked open.
