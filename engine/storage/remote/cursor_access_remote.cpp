@@ -19,7 +19,7 @@
 #include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/files/record.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
