@@ -1,12 +1,47 @@
 // The local side of a cursor: the cursor works on the table's files itself.
 // What a remote cursor asks the server for has nothing to do here.
 
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/first_error.h"
 #include "engine/storage/cursor/cursor_access.h"
+#include "engine/storage/files/index_page.h"
 #include "engine/storage/maintenance/table_create.h"
 #include "engine/storage/maintenance/table_optimize.h"
+#include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 
 namespace kura {
+namespace {
+
+// Every public reading operation runs between the read synchronisation and
+// the release of the read lock, also when it fails.
+class TReadFrame {
+ public:
+  explicit TReadFrame(TCursorSync& sync) : sync_(sync) { sync_.SyncBeforeRead(); }
+  ~TReadFrame() noexcept(false) {
+    if (std::uncaught_exceptions() > exceptions_) {
+      // The failure already on its way is the one to report.
+      DropFailure([&] {
+        sync_.EndRead();
+      });
+    } else {
+      sync_.EndRead();
+    }
+  }
+  TReadFrame(const TReadFrame&) = delete;
+  TReadFrame& operator=(const TReadFrame&) = delete;
+
+ private:
+  TCursorSync& sync_;
+  int exceptions_ = std::uncaught_exceptions();
+};
+
+}  // namespace
 
 class TLocalCursorAccess final : public TCursorAccess {
  public:
@@ -24,28 +59,113 @@ class TLocalCursorAccess final : public TCursorAccess {
   void Refresh() override { c_.LocalRefresh(); }
   void SuppressAutoInc(bool) override {}
 
-  std::uint32_t GetRecordNumber() const override { return c_.LocalGetRecordNumber(); }
-  std::uint32_t GetPhysicalRecordNumber() const override {
-    return c_.LocalGetPhysicalRecordNumber();
+  // ---- Position and reading: the cursor's own walk of the index pages
+  // (or the records, in record order) between read frames ----
+  std::uint32_t GetRecordNumber() const override {
+    const TCursorPosition& position = c_.position_;
+    if (c_.UsesRecordOrder()) return position.RecordNumber;
+    if (position.RecordNumber < 1) return 0;
+    return position.RecordNumber - c_.range_start_ + 1;
   }
-  std::uint32_t GetRecordCount() const override { return c_.LocalGetRecordCount(); }
-  void SetToBegin() override { c_.LocalSetToBegin(); }
-  void SetToEnd() override { c_.LocalSetToEnd(); }
-  bool SetToRecNo(std::uint32_t n) override { return c_.LocalSetToRecNo(n); }
+  std::uint32_t GetPhysicalRecordNumber() const override {
+    const TCursorPosition& position = c_.position_;
+    if (c_.UsesRecordOrder()) return position.PhysicalRecordNo;
+    const TPage* page = c_.current_page_.get();
+    if (position.RecordNumber == 0 || page == nullptr || page->EntryCount() == 0) return 0;
+    return page->GetNumber(std::clamp<std::uint32_t>(position.CurrentEntry, 1, page->EntryCount()));
+  }
+  std::uint32_t GetRecordCount() const override {
+    if (c_.Filtering()) return c_.filters_.VisibleCount();
+    const std::uint32_t start = c_.range_start_;
+    const std::uint32_t end = c_.range_end_;
+    if (start >= 1 && end >= 1 && end + 1 >= start) return end - start + 1;
+    return 0;
+  }
+  void SetToBegin() override {
+    TReadFrame frame(c_);
+    c_.SeekFirst();
+    c_.MoveBy(-1);
+    c_.ReadCurrentRecord(kReadForward);
+  }
+  void SetToEnd() override {
+    TReadFrame frame(c_);
+    c_.SeekLast();
+    c_.MoveBy(1);
+    c_.ReadCurrentRecord(kReadBackward);
+  }
+  bool SetToRecNo(std::uint32_t n) override {
+    TReadFrame frame(c_);
+    c_.SeekRecordNumber(n);
+    c_.ReadCurrentRecord(kReadForward);
+    return c_.GetRecordNumber() == n && !c_.position_.AtBeginning && !c_.position_.AtEnd;
+  }
   std::uint16_t GetNextRecord(std::uint8_t* buffer) override {
-    return c_.LocalReadNeighbour(true, buffer);
+    TReadFrame frame(c_);
+    return c_.ReadNeighbour(true, buffer);
   }
   std::uint16_t GetPriorRecord(std::uint8_t* buffer) override {
-    return c_.LocalReadNeighbour(false, buffer);
+    TReadFrame frame(c_);
+    return c_.ReadNeighbour(false, buffer);
   }
   std::uint16_t GetCurRecord(std::uint8_t* buffer, bool lock) override {
-    return c_.LocalGetCurRecord(buffer, lock);
+    TReadFrame frame(c_);
+    const TCursorPosition& position = c_.position_;
+    const bool on_record = !position.AtBeginning && !position.AtEnd;
+    if (lock && on_record) {
+      const bool pessimistic = c_.Session().LockProtocol() == lpPessimistic;
+      if (pessimistic) c_.LockCurrentRecord();
+      c_.ReadCurrentRecord(kReadForward);
+      if (!c_.open_mode_.Exclusive && buffer != nullptr &&
+          std::memcmp(c_.CurrentRecord(), buffer, c_.record_buffer_size_) != 0) {
+        if (pessimistic) c_.UnlockCurrentRecord();
+        RaiseEngineError(KURA_KEYORRECDELETED,
+                         {.database = c_.DatabaseName(), .table = c_.table_name_});
+      }
+    }
+    if (const std::uint16_t end = EndOfData(buffer); end != 0) return end;
+    const bool read = c_.ReadCurrentRecord(kReadForward);
+    if (const std::uint16_t end = EndOfData(buffer); end != 0) return end;
+    if (!read) return c_.EndOfDataResult(KURA_NOCURRREC, buffer);
+    if (buffer != nullptr) c_.CopyCurrentRecord(buffer);
+    return 0;
   }
   std::uint16_t CloneCurRecord(std::uint8_t* buffer) override {
-    return c_.LocalCloneCurRecord(buffer);
+    TReadFrame frame(c_);
+    if (c_.position_.AtBeginning && c_.position_.AtEnd) return KURA_NOCURRREC;
+    c_.ReadCurrentRecord(kReadForward);
+    c_.ClearRecordBuffer(buffer);
+    const std::uint8_t* source = c_.CurrentRecord();
+    const std::size_t record_size = c_.record_buffer_size_;
+    for (std::size_t i = 0; i < c_.fields_.size(); ++i) {
+      const TFieldDescriptor& desc = c_.fields_[i].Desc;
+      // The record ID is the record's own: a copy takes a new one unless the
+      // cursor keeps the values it is given.
+      if (IsAutoIncField(desc) || source[desc.Offset] == 0) continue;
+      // A BLOB belongs to one record; sharing its reference would let an edit
+      // of either record change or free the other's data. The copy gets a
+      // BLOB of its own.
+      if (desc.FieldType == kFieldTypeBlob) {
+        c_.CloneBlobField(static_cast<std::uint16_t>(c_.restructuring_ ? desc.FieldNumber : i + 1),
+                          source, buffer);
+        continue;
+      }
+      const std::size_t size = std::min<std::size_t>(
+          1u + desc.PhysicalSize, record_size - std::min<std::size_t>(desc.Offset, record_size));
+      std::memcpy(buffer + desc.Offset, source + desc.Offset, size);
+    }
+    if (c_.suppress_auto_inc_) TDataCursor::SetRecordId(buffer, TDataCursor::GetRecordId(source));
+    return 0;
   }
   std::uint16_t ReadRecordBlock(std::uint32_t& count, std::uint8_t* block) override {
-    return c_.LocalReadRecordBlock(count, block);
+    TReadFrame frame(c_);
+    for (std::uint32_t i = 1; i <= count; ++i) {
+      std::uint8_t* slot = block + std::size_t{i - 1} * c_.record_buffer_size_;
+      if (c_.ReadNeighbour(true, slot) == KURA_EOF) {
+        count = i - 1;
+        return KURA_EOF;
+      }
+    }
+    return 0;
   }
 
   bool FindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
@@ -148,6 +268,16 @@ class TLocalCursorAccess final : public TCursorAccess {
   void SaveTextIndexParams() override { c_.LocalSaveTextIndexParams(); }
 
  private:
+  // Before first and after last, or either end: the code the read gives
+  // back (the buffer cleared), else 0.
+  std::uint16_t EndOfData(std::uint8_t* buffer) const {
+    const TCursorPosition& position = c_.position_;
+    if (position.AtBeginning && position.AtEnd) return c_.EndOfDataResult(KURA_NOCURRREC, buffer);
+    if (position.AtBeginning) return c_.EndOfDataResult(KURA_BOF, buffer);
+    if (position.AtEnd) return c_.EndOfDataResult(KURA_EOF, buffer);
+    return 0;
+  }
+
   TDataCursor& c_;
 };
 

@@ -929,17 +929,6 @@ class TDataCursor : public TRecordCursor,
   void LocalClose(TFirstError& first);
   std::unique_ptr<TDataCursor> LocalClone();
   void LocalRefresh();
-  std::uint32_t LocalGetRecordNumber() const;
-  std::uint32_t LocalGetPhysicalRecordNumber() const;
-  std::uint32_t LocalGetRecordCount() const;
-  void LocalSetToBegin();
-  void LocalSetToEnd();
-  bool LocalSetToRecNo(std::uint32_t n);
-  // GetNextRecord (GetPriorRecord) with its read frame.
-  std::uint16_t LocalReadNeighbour(bool forward, std::uint8_t* buffer);
-  std::uint16_t LocalGetCurRecord(std::uint8_t* buffer, bool lock);
-  std::uint16_t LocalCloneCurRecord(std::uint8_t* buffer);
-  std::uint16_t LocalReadRecordBlock(std::uint32_t& count, std::uint8_t* block);
   bool LocalFindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
                     bool nearest, std::uint8_t partial_length, std::uint8_t* record);
   void LocalSetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
