@@ -2,13 +2,17 @@
 // What a remote cursor asks the server for has nothing to do here.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
+#include "engine/foundation/little_endian.h"
 #include "engine/storage/cursor/cursor_access.h"
+#include "engine/storage/files/index_file.h"
 #include "engine/storage/files/index_page.h"
 #include "engine/storage/maintenance/table_create.h"
 #include "engine/storage/maintenance/table_optimize.h"
@@ -168,25 +172,167 @@ class TLocalCursorAccess final : public TCursorAccess {
     return 0;
   }
 
+  // ---- Keys, ranges and bookmarks: searched in the cursor's own index
+  // pages, each between the read synchronisation and the end of the read ----
   bool FindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
                bool nearest, std::uint8_t partial_length, std::uint8_t* record) override {
-    return c_.LocalFindKey(key_buffer, source, field_count, nearest, partial_length, record);
+    c_.SyncBeforeRead();
+    bool found = false;
+    TFirstError first;
+    first.Run([&] {
+      if (source == nullptr) return;
+      std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+      c_.MakeSourceKey(key_buffer, source, key.data());
+      const TIndexDescriptor index =
+          c_.table_->GetIndexDescriptor(c_.index_position_.ActiveIndexNumber);
+      const bool whole = index.Unique != 0 &&
+                         (field_count <= 0 || field_count >= index.KeyFieldCount) &&
+                         !(field_count == 0 && partial_length > 0);
+      if (whole) {
+        found = c_.SeekKey(key.data(), nearest, false);
+      } else {
+        // The padded key is no stored key (the record ID part is padded too),
+        // so the search by a leading part always lands on the nearest key.
+        const std::uint16_t leading =
+            c_.PadSearchKey(key.data(), field_count, partial_length, false);
+        c_.SeekKey(key.data(), true, false);
+        found = c_.GetRecordCount() > 0 && c_.position_.RecordNumber != 0 &&
+                c_.CompareKeys(c_.GetCurrentKey(), key.data(), leading) == 0;
+      }
+      if (c_.position_.AtEnd && !c_.position_.AtBeginning) c_.SeekLast();
+      // A search lands anywhere: the records after the one found are seldom
+      // wanted next, and a walk from here reads ahead from its first step.
+      c_.ReadCurrentRecord(kReadForward, false);
+      if (record != nullptr) c_.CopyCurrentRecord(record);
+    });
+    first.Run([&] { c_.EndRead(); });
+    first.Rethrow();
+    return found;
   }
   void SetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
                 const std::uint8_t* end, std::int32_t end_count) override {
-    c_.LocalSetRange(key_buffer, start, start_count, end, end_count);
+    c_.SyncBeforeRead();
+    TFirstError first;
+    first.Run([&] {
+      const TIndexDescriptor index =
+          c_.table_->GetIndexDescriptor(c_.index_position_.ActiveIndexNumber);
+      // A unique index given its whole key takes it as it is; otherwise the
+      // leading fields are padded so that both ends take in every key that
+      // shares them.
+      const auto used_whole = [&](std::int32_t count) {
+        return index.Unique != 0 && (count <= 0 || count >= index.KeyFieldCount);
+      };
+      std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+      // Without a source the end is open: the lowest (highest) key there is.
+      const auto make_key = [&](const std::uint8_t* source, std::int32_t count, bool high) {
+        if (source == nullptr) {
+          key.fill(high ? 0xFF : 0x00);
+          return;
+        }
+        c_.MakeSourceKey(key_buffer, source, key.data());
+        if (!used_whole(count)) c_.PadSearchKey(key.data(), count, 0, high);
+      };
+      make_key(start, start_count, false);
+      c_.StoreRangeStartKey(key.data());
+      make_key(end, end_count, true);
+      c_.StoreRangeEndKey(key.data());
+      c_.MarkRangeActive();
+      c_.RefreshRange();
+      c_.Resynchronise();
+    });
+    first.Run([&] { c_.EndRead(); });
+    first.Rethrow();
   }
-  void ResetRange() override { c_.LocalResetRange(); }
-  const std::uint8_t* GetCurrentKey() const override { return c_.LocalGetCurrentKey(); }
+  void ResetRange() override {
+    c_.SyncBeforeRead();
+    TFirstError first;
+    first.Run([&] {
+      c_.ClearRange();
+      c_.RefreshRange();
+      c_.Resynchronise();
+    });
+    first.Run([&] { c_.EndRead(); });
+    first.Rethrow();
+  }
+  const std::uint8_t* GetCurrentKey() const override {
+    const TPage* page = c_.current_page_.get();
+    if (page == nullptr || page->EntryCount() == 0) {
+      c_.table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT);
+    }
+    return page->GetKey(
+        std::clamp<std::uint32_t>(c_.position_.CurrentEntry, 1, page->EntryCount()));
+  }
   void GetBookmarkKey(std::uint8_t* bookmark, std::uint16_t length) const override {
-    c_.LocalGetBookmarkKey(bookmark, length);
+    const TCursorPosition& position = c_.position_;
+    const TPage* page = c_.current_page_.get();
+    const std::uint32_t entry = position.CurrentEntry;
+    if (page != nullptr && entry >= 1 && entry <= page->EntryCount() && !position.AtBeginning &&
+        !position.AtEnd) {
+      std::memcpy(bookmark, page->GetKey(entry), length);
+    }
   }
   bool SetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held) override {
-    return c_.LocalSetToBookmark(bookmark, keep_flags, lock_held);
+    if (!lock_held) c_.SyncBeforeRead();
+    bool result = false;
+    TFirstError first;
+    first.Run([&] {
+      // The bookmark is searched like any position: only among the records the
+      // cursor shows (its range and filters), the nearest one when it is gone.
+      if (c_.UsesRecordOrder()) {
+        c_.SetPhysicalPosition(static_cast<std::int32_t>(GetU32(bookmark)));
+      } else {
+        c_.SeekKey(bookmark, true, keep_flags);
+      }
+      c_.ReadCurrentRecord(kReadForward);
+      if (keep_flags) {
+        result = true;
+        return;
+      }
+      std::vector<std::uint8_t> here(std::max<std::uint16_t>(c_.BookmarkLength(), 4));
+      c_.GetBookmark(here.data());
+      result = c_.CompareBookmarks(here.data(), bookmark) == 0;
+    });
+    first.Run([&] { c_.EndRead(); });
+    first.Rethrow();
+    return result;
   }
-  std::uint16_t SetToCursor(TDataCursor& other) override { return c_.LocalSetToCursor(other); }
-  void ReadLockTable() override { c_.LocalReadLockTable(); }
-  void ReadUnlockTable() override { c_.LocalReadUnlockTable(); }
+  std::uint16_t SetToCursor(TDataCursor& other) override {
+    c_.SyncBeforeRead();
+    std::uint16_t result = KURA_NONE;
+    TFirstError first;
+    first.Run([&] {
+      if (c_.UsesRecordOrder()) {
+        const std::uint32_t p = other.GetPhysicalRecordNumber();
+        c_.SetPhysicalPosition(static_cast<std::int32_t>(p));
+        if (c_.position_.PhysicalRecordNo != p) result = KURA_RECNOTFOUND;
+      } else {
+        // The other cursor's record, found by its key in this cursor's index
+        // (whatever index the other cursor walks).
+        std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+        c_.BuildKeyFromRecord(other.CurrentRecord(), key.data());
+        // A search outside the range moves to its end even when it finds
+        // nothing: the cursor goes back to where it stood.
+        c_.RememberBookmark();
+        if (!c_.SeekKey(key.data(), false, false)) {
+          result = KURA_RECNOTFOUND;
+          c_.MoveToSavedBookmark();
+        }
+      }
+      c_.ReadCurrentRecord(kReadForward);
+    });
+    first.Run([&] { c_.EndRead(); });
+    first.Rethrow();
+    return result;
+  }
+  // A table nobody else can change takes no read lock.
+  void ReadLockTable() override {
+    if (c_.open_mode_.Exclusive || c_.table_->ReadOnlyAttribute()) return;
+    c_.ReadLockAForCursor();
+  }
+  void ReadUnlockTable() override {
+    if (c_.open_mode_.Exclusive || c_.table_->ReadOnlyAttribute()) return;
+    c_.table_->ReadUnlockA();
+  }
 
   void AppendRecord(std::uint8_t* buffer, bool reposition) override {
     c_.LocalAppendRecord(buffer, reposition);

@@ -929,17 +929,6 @@ class TDataCursor : public TRecordCursor,
   void LocalClose(TFirstError& first);
   std::unique_ptr<TDataCursor> LocalClone();
   void LocalRefresh();
-  bool LocalFindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
-                    bool nearest, std::uint8_t partial_length, std::uint8_t* record);
-  void LocalSetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
-                     const std::uint8_t* end, std::int32_t end_count);
-  void LocalResetRange();
-  const std::uint8_t* LocalGetCurrentKey() const;
-  void LocalGetBookmarkKey(std::uint8_t* bookmark, std::uint16_t length) const;
-  bool LocalSetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held);
-  std::uint16_t LocalSetToCursor(TDataCursor& other);
-  void LocalReadLockTable();
-  void LocalReadUnlockTable();
   void LocalAppendRecord(std::uint8_t* buffer, bool reposition);
   void LocalModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition);
   void LocalDeleteRecord(std::uint8_t* buffer, bool reposition);
