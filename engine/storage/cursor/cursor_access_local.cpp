@@ -11,9 +11,11 @@
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/little_endian.h"
+#include "engine/foundation/record_id.h"
 #include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/files/index_page.h"
+#include "engine/storage/files/record.h"
 #include "engine/storage/maintenance/table_create.h"
 #include "engine/storage/maintenance/table_optimize.h"
 #include "engine/storage/session/data_session.h"
@@ -334,18 +336,147 @@ class TLocalCursorAccess final : public TCursorAccess {
     c_.table_->ReadUnlockA();
   }
 
+  // ---- Editing: this side's checks and change inside the cursor's one
+  // posting frame (PostUpdate) ----
   void AppendRecord(std::uint8_t* buffer, bool reposition) override {
-    c_.LocalAppendRecord(buffer, reposition);
+    TDataCursor& c = c_;
+    const TCursorPosition position = c.position_;
+    // Built by the checks with the record ID in place, inserted by the change.
+    TDataCursor::TKeptKeys& keys = c.kept_keys_;
+    TDataCursor::TPostingSteps steps;
+    auto check = [&](std::uint32_t& n, bool& locked) {
+      n = c.table_->DataFile().GetNextFreeRecordNumber();
+      c.LockCurrentRecord(n);
+      locked = !c.open_mode_.Exclusive && !c.table_->ReadOnlyAttribute();
+      TDataFile& data = c.table_->DataFile();
+      if (!c.suppress_auto_inc_) {
+        TDataCursor::SetRecordId(buffer, NextRecordID(data.GetLastRecordID()));
+      }
+      // A given ID outside the counter's range would be taken for no record
+      // (0), or wrap the counter so that it hands the ID out again.
+      if (!IsStorableRecordID(TDataCursor::GetRecordId(buffer))) {
+        c.RaiseCursorError(KURA_FLDLIMIT);
+      }
+      c.BuildKeptKeys(buffer, keys);
+      if (!c.SkipsKeyChecks()) {
+        for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
+          c.UseIndexSlot(keys.Indexes.Slots[i]);
+          if (c.KeyViolates(keys.Key(i))) c.RaiseKeyViolation();
+        }
+        if (c.suppress_auto_inc_) {
+          c.UseIndexSlot(kRecordIdIndexSlot);
+          std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+          c.BuildRecordIdKey(buffer, buffer, key.data());
+          if (c.KeyViolates(key.data())) c.RaiseKeyViolation();
+        }
+      }
+    };
+    auto change = [&](std::uint32_t n) { c.PostAppend(buffer, n, keys); };
+    // The cursor shows the record it showed before.
+    auto restore = [&] { c.position_ = position; };
+    steps.Check = check;
+    steps.Change = change;
+    steps.Restore = restore;
+    c.PostUpdate(steps, reposition);
   }
   void ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) override {
-    c_.LocalModifyRecord(buffer, release_lock, reposition);
+    TDataCursor& c = c_;
+    const bool optimistic = c.Session().LockProtocol() == lpOptimistic;
+    std::vector<std::uint8_t> before;
+    if (optimistic) before.assign(c.CurrentRecord(), c.CurrentRecord() + c.record_buffer_size_);
+    TDataCursor::TPostingSteps steps;
+    auto check = [&](std::uint32_t& n, bool& locked) {
+      if (!c.open_mode_.Exclusive) c.ReadCurrentRecord(kReadForward);
+      n = c.EditedRecordNumber();
+      if (optimistic && !c.open_mode_.Exclusive) {
+        if (c.changed_by_other_ ||
+            std::memcmp(c.CurrentRecord(), before.data(), before.size()) != 0) {
+          c.changed_by_other_ = true;
+          RaiseEngineError(KURA_KEYORRECDELETED,
+                           {.database = c.DatabaseName(), .table = c.table_name_});
+        }
+        c.LockCurrentRecord(n);
+        locked = !c.table_->ReadOnlyAttribute();
+      }
+      if (!c.suppress_auto_inc_) {
+        TDataCursor::SetRecordId(buffer, TDataCursor::GetRecordId(c.CurrentRecord()));
+      }
+      if (c.suppress_auto_inc_ && !IsStorableRecordID(TDataCursor::GetRecordId(buffer))) {
+        c.RaiseCursorError(KURA_FLDLIMIT);
+      }
+      c.BuildKeyChanges(buffer);
+      if (!c.SkipsKeyChecks()) {
+        auto check_key = [&](const std::uint8_t* new_key, const std::uint8_t* old_key) {
+          if (std::memcmp(new_key, old_key, c.GetKeyLength()) != 0 && c.KeyViolates(new_key)) {
+            c.RaiseKeyViolation();
+          }
+        };
+        c.ForEachKeyChange(buffer, check_key);
+      }
+    };
+    // CurrentRecord showed the change: after a failure the frame shows the
+    // record as it is again.
+    auto change = [&](std::uint32_t n) {
+      bool index_changed = false;
+      c.PostModify(buffer, n, index_changed);
+    };
+    auto stored = [&](std::uint32_t n) {
+      if (release_lock && !optimistic && c.locked_record_ == n) c.UnlockCurrentRecord(n);
+    };
+    steps.Check = check;
+    steps.Change = change;
+    steps.Stored = stored;
+    steps.UnlockBeforeShowing = true;
+    c.PostUpdate(steps, reposition);
   }
   void DeleteRecord(std::uint8_t* buffer, bool reposition) override {
-    c_.LocalDeleteRecord(buffer, reposition);
+    TDataCursor& c = c_;
+    TDataCursor::TPostingSteps steps;
+    auto check = [&](std::uint32_t& n, bool& locked) {
+      if (!c.open_mode_.Exclusive) c.ReadCurrentRecord(kReadForward);
+      n = c.EditedRecordNumber();
+      const bool held_here = !c.open_mode_.Exclusive && !c.table_->ReadOnlyAttribute() &&
+                             c.table_->IsCursorLocked(n);
+      if (!held_here) {
+        if (!c.open_mode_.Exclusive &&
+            std::memcmp(c.CurrentRecord(), buffer, c.record_buffer_size_) != 0) {
+          RaiseEngineError(KURA_KEYORRECDELETED,
+                           {.database = c.DatabaseName(), .table = c.table_name_});
+        }
+        c.LockCurrentRecord(n);
+      } else {
+        if (c.locked_record_ != n) {
+          RaiseEngineError(KURA_RECLOCKFAILED,
+                           {.database = c.DatabaseName(), .table = c.table_name_});
+        }
+        if (c.table_->GetBlobFieldCount() > 0) c.FreeAllBlobs(true);
+      }
+      locked = !c.open_mode_.Exclusive && !c.table_->ReadOnlyAttribute();
+    };
+    auto change = [&](std::uint32_t n) { c.PostDelete(n); };
+    steps.Check = check;
+    steps.Change = change;
+    steps.Deleted = true;
+    c.PostUpdate(steps, reposition);
   }
   void LockRecord(std::uint32_t n) override { c_.LockRecordForCursor(n); }
   void UnlockingRecord(std::uint32_t, bool) override {}
-  void FlushChanges(const TChangeFlush& flush) override { c_.LocalFlushChanges(flush); }
+  void FlushChanges(const TChangeFlush& flush) override {
+    TDataTable& table = *c_.table_;
+    if (!c_.open_mode_.Exclusive || flush.Always) {
+      table.Flush({.ClearCaches = flush.ClearCaches,
+                   .ForceDataHeader = flush.DataChanged,
+                   .ForceIndexHeader = flush.IndexChanged,
+                   .ForceBlobHeader = flush.BlobChanged});
+    } else {
+      // An exclusive table is written at close or at the end of a
+      // transaction.
+      if (flush.DataChanged) table.DataFile().MarkHeaderModified();
+      if (flush.IndexChanged) table.IndexFile().MarkHeaderChanged();
+      if (flush.BlobChanged && table.HasOpenBlobFile()) table.BlobFile().MarkHeaderChanged();
+    }
+    c_.SaveUpdateCounters();
+  }
   void CancelRecord() override { c_.LocalCancelRecord(); }
   bool RestructuresByFieldId() const override { return true; }
 

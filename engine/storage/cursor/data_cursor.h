@@ -929,10 +929,6 @@ class TDataCursor : public TRecordCursor,
   void LocalClose(TFirstError& first);
   std::unique_ptr<TDataCursor> LocalClone();
   void LocalRefresh();
-  void LocalAppendRecord(std::uint8_t* buffer, bool reposition);
-  void LocalModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition);
-  void LocalDeleteRecord(std::uint8_t* buffer, bool reposition);
-  void LocalFlushChanges(const TChangeFlush& flush);
   void LocalCancelRecord();
   std::uint16_t LocalOpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
                               bool table_descriptors, bool internal, std::uint32_t& size);
