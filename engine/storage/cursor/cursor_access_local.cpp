@@ -11,8 +11,11 @@
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/little_endian.h"
+#include "engine/foundation/name_text.h"
+#include "engine/foundation/programming_error.h"
 #include "engine/foundation/record_id.h"
 #include "engine/storage/cursor/cursor_access.h"
+#include "engine/storage/cursor/filter.h"
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/files/index_page.h"
 #include "engine/storage/files/record.h"
@@ -60,9 +63,65 @@ class TLocalCursorAccess final : public TCursorAccess {
   void Attach(bool) override {}
   void Detach() override {}
   void Open(bool) override { c_.LocalOpen(); }
-  void Close(TFirstError& first) override { c_.LocalClose(first); }
-  std::unique_ptr<TDataCursor> Clone() override { return c_.LocalClone(); }
-  void Refresh() override { c_.LocalRefresh(); }
+  void Close(TFirstError& first) override {
+    // Unposted BLOB changes go with the cursor.
+    c_.FreeAllBlobs(true, true);
+    first.Run([&] { c_.ReleaseOpenState(); });
+    if (c_.text_params_modified_) first.Run([&] { c_.SaveTextIndexParams(); });
+  }
+  std::unique_ptr<TDataCursor> Clone() override {
+    c_.SyncBeforeRead();
+    auto clone = std::make_unique<TDataCursor>(c_.directory_);
+    TFirstError first;
+    first.Run([&] {
+      c_.GiveOpenSettingsTo(*clone);
+      // The table is open and its password known: the clone asks nobody.
+      clone->Open();
+      clone->AssignFieldDefs(c_.fields_, kAssignedFieldLimit);
+      clone->SetActiveIndexNumber(c_.index_position_.ActiveIndexNumber);
+      if (c_.range_active_) {
+        clone->StoreRangeStartKey(c_.range_start_key_.get());
+        clone->StoreRangeEndKey(c_.range_end_key_.get());
+        clone->MarkRangeActive();
+      }
+      for (const auto& filter : c_.filters_.Filters()) {
+        TExpTreeHolder tree(CopyExpressionTree(filter->Expression));
+        TFilter* handle = nullptr;
+        clone->AddFilter({.Tree = tree.get(),
+                          .OwnsTree = true,
+                          .Callback = filter->Callback,
+                          .CallbackData = filter->CallbackData},
+                         handle,
+                         {.CostChecks = filter->CostChecks != 0,
+                          .EstimateCounts = filter->EstimateCounts != 0,
+                          .AfterOtherFilters = filter->AfterOtherFilters != 0});
+        static_cast<void>(tree.release());
+        handle->Active = filter->Active;
+      }
+      clone->UpdateFilteringState();
+      clone->RefreshRange();
+      // The clone finds this cursor's record through its key (its record in
+      // record order), with this cursor's flags.
+      c_.RememberBookmark();
+      clone->bookmark_ = c_.bookmark_;
+      clone->bookmark_key_ = c_.bookmark_key_;
+      clone->bookmark_index_ = c_.bookmark_index_;
+      clone->MoveToSavedBookmark();
+      clone->ReadCurrentRecord(kReadForward);
+    });
+    first.Run([&] { c_.EndRead(); });
+    if (first.Failed()) clone.reset();
+    first.Rethrow();
+    return clone;
+  }
+  void Refresh() override {
+    if (!c_.TCursorSync::BeginRead()) {
+      c_.RememberBookmark();
+      c_.RefreshRange();
+      c_.MoveToSavedBookmark();
+    }
+    c_.EndRead();
+  }
   void SuppressAutoInc(bool) override {}
 
   // ---- Position and reading: the cursor's own walk of the index pages
@@ -484,7 +543,15 @@ class TLocalCursorAccess final : public TCursorAccess {
   std::uint16_t OpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
                          bool table_descriptors, bool internal, std::uint32_t& size,
                          bool) override {
-    return c_.LocalOpenBlob(field, record, open_mode, table_descriptors, internal, size);
+    c_.SyncBeforeRead();
+    std::uint16_t code = 0;
+    TFirstError first;
+    first.Run([&] {
+      code = c_.OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
+    });
+    first.Run([&] { c_.EndRead(); });
+    first.Rethrow();
+    return code;
   }
   bool KeepsTextIndex() const override { return true; }
   bool WorksOutVisibleRecords() const override { return true; }
@@ -513,12 +580,52 @@ class TLocalCursorAccess final : public TCursorAccess {
   }
   void FilterRecordDeleted(std::uint32_t r) override { c_.LocalFilterRecordDeleted(r); }
 
-  void AddPrimaryIndex(TIndexDescriptor&, bool) override { c_.LocalAddPrimaryIndex(); }
-  void AddSecondaryIndex(TIndexDescriptor&, bool) override { c_.LocalAddSecondaryIndex(); }
-  void DeleteIndex(std::uint8_t slot, std::string_view, bool remove) override {
-    c_.LocalDeleteIndex(slot, remove);
+  // The new index built from the stored records.
+  // Requires an exclusive cursor (AddPrimaryIndex): the index is built in the
+  // table's own index file.
+  void AddPrimaryIndex(TIndexDescriptor&, bool) override {
+    TDataTable& table = *c_.table_;
+    KURA_ASSERT(table.MayChangeFiles());
+    // Every record counts, not only those the cursor's range shows.
+    if (!table.GetNoPrimaryIndex() && table.GetActiveRecordCount() > 0) {
+      c_.BuildIndex(kPrimaryIndexSlot);
+    } else {
+      c_.LoadActiveIndexInfo();
+    }
+    // On index 0 the cursor may just have left record order.
+    c_.RefreshRange();
+    c_.SetToBegin();
   }
-  void SetIndexName(std::string_view name) override { c_.LocalSetIndexName(name); }
+  void AddSecondaryIndex(TIndexDescriptor&, bool) override {
+    if (c_.table_->GetActiveRecordCount() > 0) c_.BuildIndex(c_.GetIndexCount());
+    c_.SetToBegin();
+  }
+  void DeleteIndex(std::uint8_t slot, std::string_view, bool remove) override {
+    c_.DeleteIndexSlot(slot, remove);
+    // From record order the primary index (or record order, without one) is
+    // selected afresh, its range and order computed again whatever was
+    // active before.
+    c_.SetActiveIndexNumber(kRecordOrderIndex);
+    c_.SetIndexName("");
+    c_.SetToBegin();
+  }
+  void SetIndexName(std::string_view name) override {
+    c_.SyncBeforeRead();
+    TFirstError first;
+    first.Run([&] {
+      for (int slot = 0; slot <= c_.GetIndexCount(); ++slot) {
+        if (!SameName(c_.table_->GetIndexDescriptor(slot).Name, name)) continue;
+        c_.ReorderOn(static_cast<std::uint8_t>(slot));
+        c_.active_index_info_.Name = name;
+        return;
+      }
+      c_.ClearRange();
+      RaiseEngineError(KURA_INVALIDINDEXNAME,
+                       {.database = c_.DatabaseName(), .table = c_.table_name_, .index = name});
+    });
+    first.Run([&] { c_.EndRead(); });
+    first.Rethrow();
+  }
 
   void FinishCreate(const TDataCursor::TTableDefinition& definition) override {
     TTableCreate::TakeTextIndexParams(c_, definition);

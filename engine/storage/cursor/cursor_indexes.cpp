@@ -110,21 +110,6 @@ void TDataCursor::AddPrimaryIndex(TIndexDescriptor& descriptor, bool progress_wa
   access_->AddPrimaryIndex(descriptor, progress_wanted);
 }
 
-// Requires an exclusive cursor (AddPrimaryIndex): the index is built in the
-// table's own index file.
-void TDataCursor::LocalAddPrimaryIndex() {
-  KURA_ASSERT(table_->MayChangeFiles());
-  // Every record counts, not only those the cursor's range shows.
-  if (!table_->GetNoPrimaryIndex() && table_->GetActiveRecordCount() > 0) {
-    BuildIndex(kPrimaryIndexSlot);
-  } else {
-    LoadActiveIndexInfo();
-  }
-  // On index 0 the cursor may just have left record order.
-  RefreshRange();
-  SetToBegin();
-}
-
 void TDataCursor::AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_wanted) {
   // A temporary index lives in this program's own file: a shared or
   // read-only cursor may have one.
@@ -143,11 +128,6 @@ void TDataCursor::AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_
   descriptor.KeySize = size;
   table_->IndexFile().DefineSecondaryIndex(descriptor);
   access_->AddSecondaryIndex(descriptor, progress_wanted);
-}
-
-void TDataCursor::LocalAddSecondaryIndex() {
-  if (table_->GetActiveRecordCount() > 0) BuildIndex(GetIndexCount());
-  SetToBegin();
 }
 
 void TDataCursor::BuildIndex(std::uint8_t slot) {
@@ -219,16 +199,6 @@ void TDataCursor::DeleteIndex(std::string_view name, bool remove) {
                      {.database = DatabaseName(), .table = table_name_, .index = name});
   }
   access_->DeleteIndex(static_cast<std::uint8_t>(found), name, remove);
-}
-
-void TDataCursor::LocalDeleteIndex(std::uint8_t found, bool remove) {
-  DeleteIndexSlot(found, remove);
-  // From record order the primary index (or record order, without one) is
-  // selected afresh, its range and order computed again whatever was
-  // active before.
-  SetActiveIndexNumber(kRecordOrderIndex);
-  SetIndexName("");
-  SetToBegin();
 }
 
 // Requires an exclusive cursor (checked): the index's pages go back to the
@@ -335,24 +305,6 @@ void TDataCursor::SetIndexName(std::string_view name) {
       SameName(active_index_info_.Name, name))
     return;
   access_->SetIndexName(name);
-}
-
-void TDataCursor::LocalSetIndexName(std::string_view name) {
-  SyncBeforeRead();
-  TFirstError first;
-  first.Run([&] {
-    for (int slot = 0; slot <= GetIndexCount(); ++slot) {
-      if (!SameName(table_->GetIndexDescriptor(slot).Name, name)) continue;
-      ReorderOn(static_cast<std::uint8_t>(slot));
-      active_index_info_.Name = name;
-      return;
-    }
-    ClearRange();
-    RaiseEngineError(KURA_INVALIDINDEXNAME,
-                     {.database = DatabaseName(), .table = table_name_, .index = name});
-  });
-  first.Run([&] { EndRead(); });
-  first.Rethrow();
 }
 
 }  // namespace kura

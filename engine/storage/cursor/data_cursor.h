@@ -926,17 +926,7 @@ class TDataCursor : public TRecordCursor,
   // The local side's part of the operations of the same names, in the
   // files of those operations.
   void LocalOpen();
-  void LocalClose(TFirstError& first);
-  std::unique_ptr<TDataCursor> LocalClone();
-  void LocalRefresh();
   void LocalCancelRecord();
-  std::uint16_t LocalOpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
-                              bool table_descriptors, bool internal, std::uint32_t& size);
-  // Building the new index from the stored records.
-  void LocalAddPrimaryIndex();
-  void LocalAddSecondaryIndex();
-  void LocalDeleteIndex(std::uint8_t found, bool remove);
-  void LocalSetIndexName(std::string_view name);
   // A new filter's optimisation and bitmap.
   void LocalAddFilter(TFilter& filter, TExpToken* tree, bool estimate_counts, bool cost_checks);
   void LocalChangeFilters(const std::function<void()>& step);
