@@ -14,7 +14,10 @@
 #include "engine/foundation/name_text.h"
 #include "engine/foundation/programming_error.h"
 #include "engine/foundation/record_id.h"
+#include "engine/foundation/records_bitmap.h"
 #include "engine/storage/cursor/cursor_access.h"
+#include "engine/storage/cursor/cursor_filter_set.h"
+#include "engine/storage/cursor/cursor_walk.h"
 #include "engine/storage/cursor/filter.h"
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/files/index_page.h"
@@ -48,6 +51,34 @@ class TReadFrame {
  private:
   TCursorSync& sync_;
   int exceptions_ = std::uncaught_exceptions();
+};
+
+// A record number as the record bitmaps count.
+std::int32_t BitmapNumber(std::uint32_t n) { return static_cast<std::int32_t>(n); }
+
+// Makes the bitmap cover records 1 to n; records it did not cover before
+// start clear (the buffer may hold bits of an earlier, larger size).
+void GrowBitmap(TRecordsBitmap& bitmap, std::int32_t n) {
+  const std::int32_t known = bitmap.RecordCount();
+  if (known >= n) return;
+  bitmap.SetSize(n);
+  if (known == 0) {
+    bitmap.ClearAll();
+    return;
+  }
+  for (std::int32_t r = known + 1; r <= n; ++r) bitmap.ClearBit(r);
+}
+
+// Marks a build under way and clears the mark also when the build fails.
+class TBuildMark {
+ public:
+  explicit TBuildMark(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TBuildMark() { flag_ = false; }
+  TBuildMark(const TBuildMark&) = delete;
+  TBuildMark& operator=(const TBuildMark&) = delete;
+
+ private:
+  bool& flag_;
 };
 
 }  // namespace
@@ -559,26 +590,132 @@ class TLocalCursorAccess final : public TCursorAccess {
   void FreeingAllBlobs(bool, bool) override {}
   void SavingBlobs(std::uint32_t) override {}
 
+  // ---- Filters: the record bitmaps of each filter, of the range and of
+  // what the cursor shows, worked out here and kept current record by record ----
+  // A new filter's optimisation and bitmap.
   void FilterAdded(TFilter& filter, TExpToken* tree, std::uint8_t, bool estimate_counts,
                    bool cost_checks) override {
-    c_.LocalAddFilter(filter, tree, estimate_counts, cost_checks);
+    if (tree != nullptr) {
+      c_.SyncBeforeRead();
+      TFirstError first;
+      first.Run([&] {
+        const TOpenMode& mode = c_.open_mode_;
+        filter.OptimizeLevel = c_.OptimizeFilterNode(
+            tree, estimate_counts, cost_checks && mode.QuerySource && !mode.ResultTable);
+        c_.OrderAndConditions(tree);
+      });
+      first.Run([&] { c_.EndRead(); });
+      first.Rethrow();
+    }
+    filter.Records = NewRecordsBitmap();
   }
-  void ChangeFilters(const std::function<void()>& step) override { c_.LocalChangeFilters(step); }
-  void FilterActivated(TFilter* handle) override { c_.LocalActivateFilter(handle); }
+  void ChangeFilters(const std::function<void()>& step) override {
+    c_.SyncBeforeRead();
+    TFirstError first;
+    first.Run([&] {
+      step();
+      c_.ComputeVisibleRecords();
+      c_.Resynchronise();
+    });
+    first.Run([&] { c_.EndRead(); });
+    first.Rethrow();
+  }
+  void FilterActivated(TFilter* handle) override {
+    if (handle == nullptr) return c_.RebuildFilters();
+    c_.ComputeFilterRecords(*handle);
+  }
   void FilterDeactivated(TFilter*) override {}
   void FilterDropping(TFilter*) override {}
   void FilterExpressionReplaced(TFilter& handle, TExpToken* tree) override {
-    c_.LocalReplaceFilterExpression(handle, tree);
+    handle.OptimizeLevel = c_.OptimizeFilterNode(tree, false, false);
+    if (handle.Active != 0) c_.ComputeFilterRecords(handle);
   }
-  void AfterFailedActivation() override { c_.LocalAfterFailedActivation(); }
-  void DropUnusedBitmaps() override { c_.LocalDropUnusedBitmaps(); }
-  void ComputeFilterRecords(TFilter& filter) override { c_.LocalComputeFilterRecords(filter); }
-  void RebuildFilters() override { c_.LocalRebuildFilters(); }
-  void ComputeVisibleRecords() override { c_.LocalComputeVisibleRecords(); }
+  void AfterFailedActivation() override {
+    try {
+      c_.RefreshRange();
+      c_.Resynchronise();
+    } catch (const EKuraEngineError&) {
+      c_.ClearPosition();
+    }
+  }
+  void DropUnusedBitmaps() override {
+    if (c_.Filtering()) return;
+    c_.filters_.DropBitmaps();
+  }
+  void ComputeFilterRecords(TFilter& filter) override {
+    TCursorFilterSet& filters = c_.filters_;
+    if (filter.Active == 0 || filters.Building() || c_.computing_range_) return;
+    if (filters.Visible().RecordCount() == 0) return c_.RebuildFilters();
+    TBuildMark mark(filters.Building());
+    RunRestarting([&] {
+      if (c_.BuildCursorRecordsPass()) c_.ComputeFilterRecordsPass(filter);
+    });
+  }
+  void RebuildFilters() override {
+    TCursorFilterSet& filters = c_.filters_;
+    if (filters.Building() || c_.computing_range_) return;
+    TBuildMark mark(filters.Building());
+    RunRestarting([&] {
+      if (!c_.BuildCursorRecordsPass()) return;
+      for (const auto& filter : filters.Filters()) {
+        if (filter->Active != 0) c_.ComputeFilterRecordsPass(*filter);
+      }
+    });
+  }
+  void ComputeVisibleRecords() override {
+    TCursorFilterSet& filters = c_.filters_;
+    if (!c_.Filtering() || filters.Building() || c_.computing_range_) return;
+    const std::int32_t count = BitmapNumber(c_.table_->GetPhysicalRecordCount());
+    if (count == 0) {
+      filters.Visible().SetSize(0);
+      filters.SetVisibleCount(0);
+      return;
+    }
+    // Nothing built yet for records the table now has.
+    if (filters.Active().RecordCount() < count) c_.RebuildFilters();
+    filters.CombineVisible();
+  }
   void FilterRecordChanged(std::uint32_t r, const std::uint8_t* record) override {
-    c_.LocalFilterRecordChanged(r, record);
+    if (!c_.Filtering()) return;
+    TCursorFilterSet& filters = c_.filters_;
+    const std::int32_t n = BitmapNumber(r);
+    const std::int32_t count = std::max(BitmapNumber(c_.table_->GetPhysicalRecordCount()), n);
+    GrowBitmap(filters.Visible(), count);
+    if (c_.range_active_ && !c_.UsesRecordOrder()) {
+      TRecordsBitmap& range = filters.Range();
+      GrowBitmap(range, count);
+      std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+      c_.BuildKeyFromRecord(record, key.data());
+      if (c_.RangeKeyBelowStart(key.data()) || c_.RangeKeyAboveEnd(key.data())) range.ClearBit(n);
+      else range.SetBit(n);
+    }
+    GrowBitmap(filters.Active(), count);
+    filters.Active().SetBit(n);
+    bool earlier_pass = true;
+    for (const auto& filter : filters.Filters()) {
+      if (filter->Active == 0) continue;
+      TRecordsBitmap& records = *filter->Records;
+      GrowBitmap(records, count);
+      // A filter that stands after the others tests only what passes them.
+      // The record is stored already: a condition that cannot be evaluated
+      // for it hides it rather than failing the update that stored it.
+      bool passes = filter->AfterOtherFilters == 0 || earlier_pass;
+      if (passes) {
+        try {
+          passes = filter->TestRecord(record, r);
+        } catch (const EKuraEngineError&) {
+          passes = false;
+        }
+      }
+      if (passes) records.SetBit(n);
+      else records.ClearBit(n);
+      earlier_pass = earlier_pass && passes;
+    }
   }
-  void FilterRecordDeleted(std::uint32_t r) override { c_.LocalFilterRecordDeleted(r); }
+  void FilterRecordDeleted(std::uint32_t r) override {
+    if (!c_.Filtering() || c_.table_->GetPhysicalRecordCount() == 0) return;
+    c_.filters_.ClearDeletedRecord(BitmapNumber(r), c_.range_active_);
+  }
 
   // The new index built from the stored records.
   // Requires an exclusive cursor (AddPrimaryIndex): the index is built in the

@@ -927,18 +927,6 @@ class TDataCursor : public TRecordCursor,
   // files of those operations.
   void LocalOpen();
   void LocalCancelRecord();
-  // A new filter's optimisation and bitmap.
-  void LocalAddFilter(TFilter& filter, TExpToken* tree, bool estimate_counts, bool cost_checks);
-  void LocalChangeFilters(const std::function<void()>& step);
-  void LocalActivateFilter(TFilter* handle);
-  void LocalAfterFailedActivation();
-  void LocalReplaceFilterExpression(TFilter& handle, TExpToken* tree);
-  void LocalDropUnusedBitmaps();
-  void LocalComputeFilterRecords(TFilter& filter);
-  void LocalRebuildFilters();
-  void LocalComputeVisibleRecords();
-  void LocalFilterRecordChanged(std::uint32_t r, const std::uint8_t* record);
-  void LocalFilterRecordDeleted(std::uint32_t r);
   void LocalDeleteTable();
   void LocalRenameTable(std::string_view new_name);
   void LocalBackupTableFiles();
