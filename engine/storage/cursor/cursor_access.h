@@ -4,10 +4,9 @@
 // when it is created, by its session's kind, and keeps it for its life, so
 // that each operation of the cursor reads as one road and the work that
 // differs between the two sides sits behind this interface. The local side
-// (cursor_access_local.cpp) runs the cursor's own file work, its Local...
-// members beside the operations they serve; the remote side
-// (engine/storage/remote/cursor_access_remote.cpp) asks the server. Each is
-// called once per operation, never per record of a loop.
+// (cursor_access_local.cpp) does the cursor's own file work itself; the
+// remote side (engine/storage/remote/cursor_access_remote.cpp) asks the
+// server. Each is called once per operation, never per record of a loop.
 //
 // Operations whose checks are the same on both sides make them before they
 // turn to the side; the side does what is left.

@@ -924,7 +924,9 @@ class TDataCursor : public TRecordCursor,
   std::unique_ptr<TCursorAccess> access_;
 
   // The local side's part of the operations of the same names, in the
-  // files of those operations.
+  // files of those operations: the open, the cancel (which a remote cursor
+  // of an older server does as a local one) and the table operations, whose
+  // work is maintenance's.
   void LocalOpen();
   void LocalCancelRecord();
   void LocalDeleteTable();
