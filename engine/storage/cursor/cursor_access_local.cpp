@@ -23,7 +23,9 @@
 #include "engine/storage/files/index_page.h"
 #include "engine/storage/files/record.h"
 #include "engine/storage/maintenance/table_create.h"
+#include "engine/storage/maintenance/table_files.h"
 #include "engine/storage/maintenance/table_optimize.h"
+#include "engine/storage/maintenance/table_properties.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 
@@ -764,18 +766,21 @@ class TLocalCursorAccess final : public TCursorAccess {
     first.Rethrow();
   }
 
+  // ---- Table operations: maintenance's workers on this cursor ----
   void FinishCreate(const TDataCursor::TTableDefinition& definition) override {
     TTableCreate::TakeTextIndexParams(c_, definition);
   }
-  void DeleteTable() override { c_.LocalDeleteTable(); }
-  void RenameTable(std::string_view new_name) override { c_.LocalRenameTable(new_name); }
-  void BackupTableFiles() override { c_.LocalBackupTableFiles(); }
+  void DeleteTable() override { TTableFiles(c_).LocalDelete(); }
+  void RenameTable(std::string_view new_name) override { TTableFiles(c_).LocalRename(new_name); }
+  void BackupTableFiles() override { TTableFiles(c_).LocalBackupFiles(); }
   void BackupIndexFile() override { c_.table_->BackupIndexFile(); }
   void RestoreIndexFile(bool skip_copy, bool delete_backup) override {
     c_.table_->RestoreIndexFile(skip_copy, delete_backup);
   }
-  void EmptyTable() override { c_.LocalEmptyTable(); }
-  void ReadClosedHeader(TDataHeaderImage& header) override { c_.LocalReadClosedHeader(header); }
+  void EmptyTable() override { TTableFiles(c_).LocalEmpty(); }
+  void ReadClosedHeader(TDataHeaderImage& header) override {
+    TTableFiles(c_).LocalReadClosedHeader(header);
+  }
   void OptimizeTable(std::string_view index_name, bool no_backup, bool) override {
     TTableOptimize(c_, index_name, no_backup).Run();
   }
@@ -785,8 +790,10 @@ class TLocalCursorAccess final : public TCursorAccess {
   bool RepairTable(const TRepairOptions& options) override {
     return c_.LocalRepairTable(options);
   }
-  bool LoadTextIndexParams() override { return c_.LocalLoadTextIndexParams(); }
-  void SaveTextIndexParams() override { c_.LocalSaveTextIndexParams(); }
+  bool LoadTextIndexParams() override {
+    return TTableProperties(c_).LocalLoadTextIndexParams();
+  }
+  void SaveTextIndexParams() override { TTableProperties(c_).LocalSaveTextIndexParams(); }
 
  private:
   // Before first and after last, or either end: the code the read gives

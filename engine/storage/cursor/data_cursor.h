@@ -925,19 +925,12 @@ class TDataCursor : public TRecordCursor,
 
   // The local side's part of the operations of the same names, in the
   // files of those operations: the open, the cancel (which a remote cursor
-  // of an older server does as a local one) and the table operations, whose
-  // work is maintenance's.
+  // of an older server does as a local one), and the restructure and the
+  // repair, whose workers live in those files alone.
   void LocalOpen();
   void LocalCancelRecord();
-  void LocalDeleteTable();
-  void LocalRenameTable(std::string_view new_name);
-  void LocalBackupTableFiles();
-  void LocalEmptyTable();
-  void LocalReadClosedHeader(TDataHeaderImage& header);
   void LocalRestructureTable(TRestructureDefinition& definition);
   bool LocalRepairTable(const TRepairOptions& options);
-  bool LocalLoadTextIndexParams();
-  void LocalSaveTextIndexParams();
 
   TDataDirectory* directory_;
   TDataTable* table_ = nullptr;
