@@ -537,8 +537,9 @@ bool TKuraTable::RepairTable(bool force_index_rebuild) {
   cursor->SetRepairLogEvent([this](TDataCursor&, std::string_view line) {
     if (OnRepairLog) OnRepairLog(*this, line);
   });
-  return cursor->RepairTable(false, false, static_cast<bool>(OnRepairProgress),
-                             static_cast<bool>(OnRepairLog), force_index_rebuild);
+  return cursor->RepairTable({.ForceIndexRebuild = force_index_rebuild,
+                              .Progress = static_cast<bool>(OnRepairProgress),
+                              .Log = static_cast<bool>(OnRepairLog)});
 }
 
 template <class Work>

@@ -404,4 +404,23 @@ void ClearErrorContext() {
   for (auto& t : c.texts) t.clear();
 }
 
+std::uint16_t OSErrorToEngineError() { return OSErrorToEngineError(errno); }
+
+std::uint16_t OSErrorToEngineError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return KURA_OSENOENT;
+    case EMFILE:
+    case ENFILE: return KURA_OSEMFILE;
+    case EACCES:
+    case EPERM:
+    case EROFS: return KURA_OSEACCES;
+    case EBADF: return KURA_OSEBADF;
+    case ENOMEM: return KURA_OSENOMEM;
+    case ENODEV: return KURA_OSENODEV;
+    case EXDEV: return KURA_OSENOTSAM;
+    default: return KURA_OSUNKNOWN;
+  }
+}
+
 }  // namespace kura

@@ -184,6 +184,14 @@ std::string GetRequestName(std::uint16_t code);
 // The code carried by an EKuraEngineError, else KURA_OSUNKNOWN.
 std::uint16_t GetExceptionErrorCode(const std::exception& e);
 
+// The engine code for the last system error (errno), or for `error`:
+// ENOENT, ENOTDIR 11010; EMFILE, ENFILE 11012; EACCES, EPERM, EROFS (and a
+// sharing refusal) 11013; EBADF 11014; ENOMEM 11016; ENODEV 11023;
+// EXDEV 11025; anything else 11047. Asked at once after the failed call,
+// before another call can change errno.
+std::uint16_t OSErrorToEngineError();
+std::uint16_t OSErrorToEngineError(int error);
+
 void EnterErrorLock();
 void LeaveErrorLock();
 void SetErrorContext(std::uint16_t code, std::int32_t os_error, std::int32_t socket_error,

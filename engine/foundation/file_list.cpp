@@ -6,7 +6,6 @@
 
 #include "engine/foundation/compression.h"
 #include "engine/foundation/memory_file.h"
-#include "engine/foundation/os_file_routines.h"
 #include "engine/foundation/physical_file.h"
 #include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
@@ -176,7 +175,8 @@ TFileResult TFileList::FlushFolder(std::string_view name, TFileKind kind) {
 bool TFileList::FileExists(std::string_view name, TFileKind kind) {
   TCriticalGuard guard(lock_);
   if (Find(name, kind) != nullptr) return true;
-  return kind == TFileKind::Disk && OSFileExists(name);
+  // A folder has no age: only files count.
+  return kind == TFileKind::Disk && platform::GetFileAge(name) != -1;
 }
 
 TFileResult TFileList::CopyBlocks(TAbstractFile& source, TAbstractFile& destination,

@@ -1,38 +1,56 @@
 #include "engine/foundation/physical_file.h"
 
+#include <cerrno>
+#include <vector>
+
 #include "engine/foundation/engine_error.h"
+#include "platform/os/file_system.h"
 
 namespace kura {
 namespace {
 
+constexpr std::int32_t kFileAttributeReadOnly = 0x01;
+
 // The failure with the engine code of the OS error that just happened.
 TFileResult OSFailure() { return TFileResult::Failure(OSErrorToEngineError()); }
 
-// An OS transfer as the file layer reports it: a failed read or write is
-// reported as `failure` whatever the system's reason (its errno stays the
-// error's OS code).
-TFileTransfer PhysicalTransfer(const TOSTransfer& transfer, std::uint16_t failure) {
-  return transfer.Failed() ? TFileTransfer::Failure(failure) : TFileTransfer::Done(transfer.Count);
+// A platform transfer as the file layer reports it: a failed read or write
+// (-1) is reported as `failure` whatever the system's reason (its errno
+// stays the error's OS code).
+TFileTransfer PhysicalTransfer(std::int64_t transferred, std::uint16_t failure) {
+  return transferred < 0 ? TFileTransfer::Failure(failure)
+                         : TFileTransfer::Done(static_cast<std::int32_t>(transferred));
+}
+
+// Offsets and lengths of the file layer are signed; the platform's lock
+// ranges are not: a negative one is refused as the system refuses a bad
+// argument.
+bool NotNegative(std::int64_t offset, std::int64_t count) {
+  if (offset >= 0 && count >= 0) return true;
+  errno = EINVAL;
+  return false;
 }
 
 }  // namespace
 
 TPhysicalFile::~TPhysicalFile() {
-  if (os_handle_ != kInvalidOSHandle) OSCloseFile(os_handle_);
+  if (os_handle_ != platform::kInvalidFileHandle) platform::CloseFile(os_handle_);
 }
 
 std::int64_t TPhysicalFile::GetSize() {
   TFileAccess access(*this);
-  if (os_handle_ == kInvalidOSHandle) return 0;
+  if (os_handle_ == platform::kInvalidFileHandle) return 0;
   // One system call: a commit asks it of each file it changes.
-  return OSFileSize(os_handle_);
+  return platform::FileSizeOfHandle(os_handle_);
 }
 
 TFileResult TPhysicalFile::CreateHandle() {
   TFileAccess access(*this);
   if (open_count_ > 0) return TFileResult::Failure(KURA_OSEACCES);
-  const TOSHandle handle = OSCreateFile(name_, temporary_);
-  if (handle == kInvalidOSHandle) return OSFailure();
+  // Created for reading and writing, shared with nobody; a temporary file
+  // made here stays until deleted.
+  const platform::FileHandle handle = platform::CreateFile(name_);
+  if (handle == platform::kInvalidFileHandle) return OSFailure();
   os_handle_ = handle;
   opened_read_only_ = false;
   read_only_attribute_ = false;
@@ -44,30 +62,35 @@ TFileResult TPhysicalFile::OpenHandle() {
   if (open_count_ == 0) {
     opened_read_only_ = false;
     read_only_attribute_ = false;
-    const std::int32_t attributes = OSGetFileAttributes(name_);
+    const std::int32_t attributes = platform::GetFileAttributes(name_);
     if (attributes < 0) return OSFailure();
     if ((attributes & kFileAttributeReadOnly) != 0) {
       opened_read_only_ = true;
       read_only_attribute_ = true;
     }
-    auto mode = [&](bool read_only) {
-      if (exclusive_) return read_only ? kOpenReadExclusive : kOpenReadWriteExclusive;
-      return read_only ? kOpenReadShared : kOpenReadWriteShared;
+    // An exclusive file is shared with nobody; a shared one lets others
+    // read and write, whatever this handle does.
+    const unsigned share =
+        exclusive_ ? platform::kShareNone : platform::kShareRead | platform::kShareWrite;
+    auto open = [&](bool read_only) {
+      const unsigned wanted =
+          read_only ? platform::kAccessRead : platform::kAccessRead | platform::kAccessWrite;
+      return platform::OpenFile(name_, wanted, share, temporary_);
     };
-    TOSHandle handle = OSOpenFile(name_, mode(opened_read_only_), temporary_);
-    if (handle == kInvalidOSHandle) {
+    platform::FileHandle handle = open(opened_read_only_);
+    if (handle == platform::kInvalidFileHandle) {
       if (opened_read_only_) return OSFailure();
       // Writing refused (read-only media, permissions): read only instead.
-      handle = OSOpenFile(name_, mode(true), temporary_);
-      if (handle == kInvalidOSHandle) return OSFailure();
+      handle = open(true);
+      if (handle == platform::kInvalidFileHandle) return OSFailure();
       opened_read_only_ = true;
     }
     os_handle_ = handle;
   }
   const TFileResult id = TAbstractFile::OpenHandle();
   if (id.Failed() && open_count_ == 0) {
-    OSCloseFile(os_handle_);
-    os_handle_ = kInvalidOSHandle;
+    platform::CloseFile(os_handle_);
+    os_handle_ = platform::kInvalidFileHandle;
   }
   return id;
 }
@@ -75,27 +98,27 @@ TFileResult TPhysicalFile::OpenHandle() {
 void TPhysicalFile::CloseHandle(std::uint32_t id) {
   TFileAccess access(*this);
   TAbstractFile::CloseHandle(id);
-  if (open_count_ == 0 && os_handle_ != kInvalidOSHandle) {
-    OSCloseFile(os_handle_);
-    os_handle_ = kInvalidOSHandle;
+  if (open_count_ == 0 && os_handle_ != platform::kInvalidFileHandle) {
+    platform::CloseFile(os_handle_);
+    os_handle_ = platform::kInvalidFileHandle;
   }
 }
 
 TFileResult TPhysicalFile::Rename(const std::string& new_name) {
   TFileAccess access(*this);
-  if (!OSRenameFile(name_, new_name)) return OSFailure();
+  if (!platform::MoveFile(name_, new_name)) return OSFailure();
   return TAbstractFile::Rename(new_name);
 }
 
 TFileResult TPhysicalFile::Delete() {
   TFileAccess access(*this);
-  return OSDeleteFile(name_) ? TFileResult::Done() : OSFailure();
+  return platform::DeleteFile(name_) ? TFileResult::Done() : OSFailure();
 }
 
 TFileTransfer TPhysicalFile::Read(std::uint32_t id, void* buffer, std::int32_t count) {
   TFileAccess access(*this);
   if (FindHandle(id) < 0) return TFileTransfer::Done(0);
-  return PhysicalTransfer(OSRead(os_handle_, buffer, count), KURA_READERR);
+  return PhysicalTransfer(platform::ReadFile(os_handle_, buffer, count), KURA_READERR);
 }
 
 TFileTransfer TPhysicalFile::Write(std::uint32_t id, const void* buffer, std::int32_t count) {
@@ -103,19 +126,21 @@ TFileTransfer TPhysicalFile::Write(std::uint32_t id, const void* buffer, std::in
   if (FindHandle(id) < 0) return TFileTransfer::Done(0);
   // A failed truncation is a failed write, not a silent success.
   if (count == 0) {
-    return OSSetEndOfFile(os_handle_) ? TFileTransfer::Done(0)
-                                      : TFileTransfer::Failure(KURA_WRITEERR);
+    return platform::SetEndOfFile(os_handle_) ? TFileTransfer::Done(0)
+                                              : TFileTransfer::Failure(KURA_WRITEERR);
   }
-  return PhysicalTransfer(OSWrite(os_handle_, buffer, count), KURA_WRITEERR);
+  return PhysicalTransfer(platform::WriteFile(os_handle_, buffer, count), KURA_WRITEERR);
 }
 
 TFileTransfer TPhysicalFile::ReadAt(std::int64_t offset, void* buffer, std::int32_t count) {
-  return PhysicalTransfer(OSReadAt(os_handle_, offset, buffer, count), KURA_READERR);
+  return PhysicalTransfer(platform::ReadFileAt(os_handle_, offset, buffer, count),
+                          KURA_READERR);
 }
 
 TFileTransfer TPhysicalFile::WriteAt(std::int64_t offset, const void* buffer,
                                      std::int32_t count) {
-  return PhysicalTransfer(OSWriteAt(os_handle_, offset, buffer, count), KURA_WRITEERR);
+  return PhysicalTransfer(platform::WriteFileAt(os_handle_, offset, buffer, count),
+                          KURA_WRITEERR);
 }
 
 TFileTransfer TPhysicalFile::WriteGatheredAt(std::int64_t offset,
@@ -123,45 +148,60 @@ TFileTransfer TPhysicalFile::WriteGatheredAt(std::int64_t offset,
   std::vector<platform::WritePiece> gathered;
   gathered.reserve(pieces.size());
   for (const TWritePiece& piece : pieces) gathered.push_back({piece.Bytes, piece.Count});
-  return PhysicalTransfer(OSWriteAtGathered(os_handle_, offset, gathered), KURA_WRITEERR);
+  return PhysicalTransfer(platform::WriteFileAtGathered(os_handle_, offset, gathered),
+                          KURA_WRITEERR);
 }
 
-bool TPhysicalFile::SetSize(std::int64_t size) { return OSSetFileSize(os_handle_, size); }
+bool TPhysicalFile::SetSize(std::int64_t size) { return platform::SetFileSize(os_handle_, size); }
 
 bool TPhysicalFile::Flush() {
   TFileAccess access(*this);
-  return OSFlushFile(os_handle_);
+  return platform::FlushFileBuffers(os_handle_);
 }
 
 std::int64_t TPhysicalFile::Seek(std::uint32_t id, int origin, std::int64_t offset) {
   TFileAccess access(*this);
   if (FindHandle(id) < 0) return 0;
-  return OSSeek(os_handle_, origin, offset);
+  return platform::SeekFile(os_handle_, origin, offset);
 }
 
 bool TPhysicalFile::Lock(std::int64_t offset, std::int64_t length) {
   TFileAccess access(*this);
-  return OSLockFile(os_handle_, offset, length);
+  return NotNegative(offset, length) &&
+         platform::LockFileRange(os_handle_, static_cast<std::uint64_t>(offset),
+                                 static_cast<std::uint64_t>(length));
 }
 
 bool TPhysicalFile::Unlock(std::int64_t offset, std::int64_t length) {
   TFileAccess access(*this);
-  return OSUnlockFile(os_handle_, offset, length);
+  return NotNegative(offset, length) &&
+         platform::UnlockFileRange(os_handle_, static_cast<std::uint64_t>(offset),
+                                   static_cast<std::uint64_t>(length));
 }
 
 bool TPhysicalFile::LockBytes(std::int64_t offset, std::int64_t count) {
   TFileAccess access(*this);
-  return OSLockFileBytes(os_handle_, offset, count);
+  return NotNegative(offset, count) &&
+         platform::LockFileBytes(os_handle_, static_cast<std::uint64_t>(offset),
+                                 static_cast<std::uint64_t>(count));
 }
 
 std::size_t TPhysicalFile::UnlockBytes(std::span<const std::int64_t> offsets) {
   TFileAccess access(*this);
-  return OSUnlockFileBytes(os_handle_, offsets);
+  std::vector<std::uint64_t> bytes;
+  bytes.reserve(offsets.size());
+  for (const std::int64_t offset : offsets) {
+    if (!NotNegative(offset, 0)) return 0;
+    bytes.push_back(static_cast<std::uint64_t>(offset));
+  }
+  return platform::UnlockFileBytes(os_handle_, bytes);
 }
 
 bool TPhysicalFile::UnlockByteSpan(std::int64_t offset, std::int64_t count) {
   TFileAccess access(*this);
-  return OSUnlockFileByteSpan(os_handle_, offset, count);
+  return NotNegative(offset, count) &&
+         platform::UnlockFileByteSpan(os_handle_, static_cast<std::uint64_t>(offset),
+                                      static_cast<std::uint64_t>(count));
 }
 
 }  // namespace kura

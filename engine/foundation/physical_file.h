@@ -2,13 +2,15 @@
 // A disk file. All handles of the object share one OS handle, opened with
 // the first handle and closed with the last, and so share one file pointer:
 // a seek and the transfer after it belong between BeginAccess and EndAccess,
-// while ReadAt and WriteAt need neither.
+// while ReadAt and WriteAt need neither. The file reaches the system through
+// platform/os itself: a failure the system reports becomes the engine code
+// OSErrorToEngineError gives its errno.
 
 #include <cstdint>
 #include <string>
 
 #include "engine/foundation/abstract_file.h"
-#include "engine/foundation/os_file_routines.h"
+#include "platform/os/file_handle.h"
 
 namespace kura {
 
@@ -45,7 +47,7 @@ class TPhysicalFile : public TAbstractFile {
   bool UnlockByteSpan(std::int64_t offset, std::int64_t count) override;
 
  private:
-  TOSHandle os_handle_ = kInvalidOSHandle;
+  platform::FileHandle os_handle_ = platform::kInvalidFileHandle;
 };
 
 }  // namespace kura

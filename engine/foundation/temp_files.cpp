@@ -8,7 +8,6 @@
 #include "engine/foundation/file_handler.h"
 #include "engine/foundation/file_list.h"
 #include "engine/foundation/first_error.h"
-#include "engine/foundation/os_file_routines.h"
 #include "engine/foundation/os_questions.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/engine_error.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/remote/remote_callbacks.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_callbacks.h"
+#include "engine/storage/protocol/remote_request.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace kura::fuzz {

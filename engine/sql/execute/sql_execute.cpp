@@ -35,6 +35,7 @@
 #include "engine/sql/execute/sql_define.h"
 #include "engine/sql/execute/sql_grouping.h"
 #include "engine/sql/sql_model.h"
+#include "engine/sql/plan/sql_levels.h"
 #include "engine/sql/plan/sql_pushdown.h"
 #include "engine/sql/execute/sql_query_state.h"
 #include "engine/sql/execute/sql_union.h"
@@ -74,26 +75,6 @@ TSqlExecution::~TSqlExecution() {
 }
 
 namespace {
-
-void CollectTables(const TExpToken* node, std::set<TSourceTable*>& tables, bool& other) {
-  if (node == nullptr) return;
-  if (node->Kind == kKindColumn && node->ColumnName != "*") {
-    if (node->SourceTable != nullptr) tables.insert(node->SourceTable);
-  }
-  if (node->Kind == kKindSubSelect) other = true;
-  CollectTables(node->Left, tables, other);
-  CollectTables(node->Right, tables, other);
-  for (const TExpToken* argument : node->Arguments) CollectTables(argument, tables, other);
-}
-
-void SplitAnd(TExpToken* node, std::vector<TExpToken*>& parts) {
-  if (node != nullptr && node->Kind == kKindBinary && node->Code == kOpAnd) {
-    SplitAnd(node->Left, parts);
-    SplitAnd(node->Right, parts);
-    return;
-  }
-  if (node != nullptr) parts.push_back(node);
-}
 
 bool IsTrue(const TExpToken* node, TExpressionContext* context) {
   const TExpressionValue value(node, nullptr, context, 0, 0);
@@ -251,10 +232,6 @@ void BuildResultColumns(TDataQuery& q) {
   for (std::size_t i = 0; i < state.Columns.size(); ++i) MakeUnique(state.Columns, i);
 }
 
-// The nested-loop order and the conditions of each level.
-void InstallLevelFilter(TDataQuery& q, TSqlLevel& level);
-void PushDownConditions(TDataQuery& q, std::vector<TSqlLevel>& levels);
-
 // A lone COUNT(*) over one table, which the filtered record count answers.
 bool CountOnlyShape(TDataQuery& q) {
   const TSqlQueryState& state = StateOf(q);
@@ -263,325 +240,16 @@ bool CountOnlyShape(TDataQuery& q) {
          q.TopCount < 0 && q.MaxRowCount < 0;
 }
 
-// Where each level's single-table conditions go. The conditions an index
-// range serves become the cursor's filter before the join order is chosen
-// (pass 1), the others after it (pass 2); a table on its own keeps them all
-// in its cursor's filter too, whose bitmap tests the stored records faster
-// than reading each row for a test. An inner table of a SELECT whose unique
-// key the outer row fixes is read through that key instead of having its
-// filter worked out again for every outer row.
-void PushDownConditions(TDataQuery& q, std::vector<TSqlLevel>& levels) {
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    TSqlLevel& level = levels[i];
-    level.Lookup.reset();
-    level.Seek = TSqlKeyLookup::TSeek::Range;
-    // The driving table too, when its own conditions fix a unique key: one
-    // key read instead of a filter worked out over the whole table.
-    if (!q.LiveResult && q.Kind == kSqlSelect && (i == 0 || !level.Linked.empty()) &&
-        !CountOnlyShape(q)) {
-      std::vector<TExpToken*> parts = level.Own;
-      parts.insert(parts.end(), level.Linked.begin(), level.Linked.end());
-      level.Lookup = TSqlKeyLookup::Find(*level.Table, parts, [&](const TSourceTable* table) {
-        return std::any_of(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(i),
-                           [&](const TSqlLevel& before) { return before.Table == table; });
-      });
-    }
-  }
-}
-
-// The levels of the nested loop as BuildLevels works them out, step by step.
-struct TLevelPlan {
-  explicit TLevelPlan(TDataQuery& q) : Query(q), State(StateOf(q)) {}
-
-  TDataQuery& Query;
-  TSqlQueryState& State;
-  std::vector<TSqlLevel> Levels;
-  // Conditions of the WHERE clause and of inner joins, ANDed parts.
-  std::vector<TExpToken*> WhereParts;
-  // Conditions of outer joins, with the inner (outer-joined) table.
-  std::vector<std::pair<TSourceTable*, TExpToken*>> OuterParts;
-
-  // The level of a table, or the level count.
-  std::size_t Position(const TSourceTable* table) const {
-    for (std::size_t i = 0; i < Levels.size(); ++i) {
-      if (Levels[i].Table == table) return i;
-    }
-    return Levels.size();
-  }
-};
-
-// Filters installed by an earlier execution stay on their cursors and are
-// taken over by the new levels of their tables; the state's old plan goes.
-std::vector<std::pair<TSourceTable*, TFilter*>> TakeKeptFilters(TSqlQueryState& state) {
-  std::vector<std::pair<TSourceTable*, TFilter*>> kept_filters;
-  for (const TSqlLevel& level : state.Levels) {
-    if (level.Filter != nullptr) kept_filters.emplace_back(level.Table, level.Filter);
-  }
-  state.Levels.clear();
-  state.Residual.clear();
-  state.Conditions.clear();
-  return kept_filters;
-}
-
-// FROM order; a RIGHT join turns round: its table goes before the table it
-// joins, which becomes the outer side. The join conditions are split into
-// their ANDed parts.
-void SplitJoinConditions(TLevelPlan& plan) {
-  TDataQuery& q = plan.Query;
-  for (const auto& table : q.SourceTables) {
-    TSqlLevel level;
-    level.Table = table.get();
-    plan.Levels.push_back(std::move(level));
-  }
-  for (const auto& join : q.JoinExpressions) {
-    TExpToken* condition = CopyExpressionTree(join->Condition.get());
-    plan.State.Conditions.emplace_back(condition);
-    CheckTree(q, condition, "JOIN clause", true);
-    if (condition->DataType != kFieldTypeBoolean) SqlError(q, "WHERE or JOIN clause must be a boolean expression");
-    std::vector<TExpToken*> parts;
-    SplitAnd(condition, parts);
-    if (join->Kind == kJoinInner) {
-      plan.WhereParts.insert(plan.WhereParts.end(), parts.begin(), parts.end());
-      continue;
-    }
-    TSourceTable* inner = join->Table;
-    std::vector<TSqlLevel>& levels = plan.Levels;
-    if (join->Kind == kJoinRight) {
-      // The table before the joined one becomes the inner (outer-joined) side.
-      auto at = std::find_if(levels.begin(), levels.end(), [&](const TSqlLevel& l) { return l.Table == inner; });
-      if (at != levels.begin()) {
-        std::iter_swap(at - 1, at);
-        inner = at->Table;
-      }
-    }
-    for (TSqlLevel& level : levels) {
-      if (level.Table == inner) level.Outer = true;
-    }
-    for (TExpToken* part : parts) plan.OuterParts.emplace_back(inner, part);
-  }
-}
-
-void SplitWhereCondition(TLevelPlan& plan) {
-  TDataQuery& q = plan.Query;
-  if (!q.HasWhere) return;
-  TExpToken* where = CopyExpressionTree(q.WhereCondition.get());
-  plan.State.Conditions.emplace_back(where);
-  CheckTree(q, where, "WHERE clause", true);
-  if (where->DataType != kFieldTypeBoolean) SqlError(q, "WHERE or JOIN clause must be a boolean expression");
-  SplitAnd(where, plan.WhereParts);
-}
-
-// A table read through a key last time counts its rows in record order
-// again while the join order is chosen.
-void ReadInRecordOrder(const TDataQuery& q, const TSqlLevel& level) {
-  TDataCursor& cursor = *level.Table->Cursor;
-  if (!q.LiveResult && !level.Lookup && !cursor.UsesRecordOrder()) cursor.SwitchToIndex(kRecordOrderIndex);
-}
-
-// Each condition part to the level that can decide it: a table's own
-// conditions, those linking it to earlier tables, and the residual ones
-// checked on the whole row.
-void DistributeConditions(TLevelPlan& plan) {
-  std::vector<TSqlLevel>& levels = plan.Levels;
-  plan.State.Residual.clear();
-  for (TSqlLevel& level : levels) {
-    level.Own.clear();
-    level.Linked.clear();
-    level.PerRow.clear();
-  }
-  for (const auto& [inner, part] : plan.OuterParts) {
-    std::set<TSourceTable*> tables;
-    bool other = false;
-    CollectTables(part, tables, other);
-    const std::size_t at = plan.Position(inner);
-    bool later = false;
-    for (TSourceTable* t : tables) later = later || plan.Position(t) > at;
-    if (later || other) {
-      // Cannot decide the inner rows here; kept as a condition on them.
-      levels[at].Linked.push_back(part);
-    } else if (tables.size() <= 1) {
-      levels[at].Own.push_back(part);
-    } else {
-      levels[at].Linked.push_back(part);
-    }
-  }
-  for (TExpToken* part : plan.WhereParts) {
-    std::set<TSourceTable*> tables;
-    bool other = false;
-    CollectTables(part, tables, other);
-    std::size_t last = 0;
-    bool outer_touched = false;
-    for (TSourceTable* t : tables) {
-      last = std::max(last, plan.Position(t));
-      outer_touched = outer_touched || levels[plan.Position(t)].Outer;
-    }
-    // A WHERE on an outer-joined table sees its NULL rows: it is checked
-    // after the join. Sub-selects and empty references stay for the row.
-    if (outer_touched || other || tables.empty()) {
-      plan.State.Residual.push_back(part);
-    } else if (tables.size() == 1) {
-      levels[last].Own.push_back(part);
-    } else {
-      levels[last].Linked.push_back(part);
-    }
-  }
-}
-
-// Join order: the inner-joined table with the fewest rows after its own
-// conditions drives the loop when it has fewer than the first table, so
-// that the fewest outer rows each look up their partners. Outer joins keep
-// their order, and NOJOINOPTIMIZE keeps the FROM order.
-void ChooseJoinOrder(TLevelPlan& plan) {
-  TDataQuery& q = plan.Query;
-  std::vector<TSqlLevel>& levels = plan.Levels;
-  const bool outer = std::any_of(levels.begin(), levels.end(), [](const TSqlLevel& l) { return l.Outer; });
-  if (q.Kind != kSqlSelect || q.NoJoinOptimize || levels.size() <= 1 || outer) return;
-  std::set<TSourceTable*> joined;
-  for (const TSqlLevel& level : levels) {
-    for (const TExpToken* part : level.Linked) {
-      bool other = false;
-      CollectTables(part, joined, other);
-    }
-  }
-  std::vector<std::uint32_t> counts(levels.size());
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    // Only the table's own conditions count here; the filter is replaced
-    // by the full one when the loop reaches the table.
-    std::vector<TExpToken*> linked = std::move(levels[i].Linked);
-    std::vector<TExpToken*> own = levels[i].Own;
-    levels[i].Linked.clear();
-    std::erase_if(levels[i].Own, [&](const TExpToken* part) {
-      return !SqlIndexServes(*levels[i].Table->Cursor, part);
-    });
-    InstallLevelFilter(q, levels[i]);
-    levels[i].Linked = std::move(linked);
-    levels[i].Own = std::move(own);
-    counts[i] = levels[i].Table->Cursor->GetRecordCount();
-  }
-  std::size_t best = 0;
-  for (std::size_t i = 1; i < levels.size(); ++i) {
-    if (joined.count(levels[i].Table) != 0 && counts[i] < counts[best]) best = i;
-  }
-  if (best != 0) {
-    TSqlLevel driver = std::move(levels[best]);
-    levels.erase(levels.begin() + static_cast<std::ptrdiff_t>(best));
-    levels.insert(levels.begin(), std::move(driver));
-    DistributeConditions(plan);
-  }
-}
-
+// The levels of the nested loop for this execution: parameter values are
+// bound now.
 void BuildLevels(TDataQuery& q) {
-  TLevelPlan plan(q);
-  const std::vector<std::pair<TSourceTable*, TFilter*>> kept_filters = TakeKeptFilters(plan.State);
-  SplitJoinConditions(plan);
-  SplitWhereCondition(plan);
-  if (plan.Levels.size() > 1) {
-    for (const TSqlLevel& level : plan.Levels) ReadInRecordOrder(q, level);
-  }
-  for (const auto& [table, filter] : kept_filters) {
-    const std::size_t at = plan.Position(table);
-    if (at < plan.Levels.size()) plan.Levels[at].Filter = filter;
-  }
-  DistributeConditions(plan);
-  ChooseJoinOrder(plan);
-  PushDownConditions(q, plan.Levels);
-  // A table that the new plan reads through no key reads in record order.
-  for (const TSqlLevel& level : plan.Levels) ReadInRecordOrder(q, level);
-  plan.State.Levels = std::move(plan.Levels);
-}
-
-// The tree with every column of a table other than `table` replaced by its
-// current value.
-TExpToken* BindOuterValues(const TExpToken* node, TSourceTable* table, TExpressionContext* context,
-                           bool* null_put = nullptr) {
-  if (node == nullptr) return nullptr;
-  if (node->Kind == kKindColumn && node->SourceTable != nullptr && node->SourceTable != table) {
-    TExpToken* value = EvaluateExpression(node, nullptr, context, 0, 0);
-    if (value->IsNull != 0 && null_put != nullptr) *null_put = true;
-    return value;
-  }
-  TExpToken* copy = NewExpToken();
-  copy->Assign(*node);
-  copy->Left = BindOuterValues(node->Left, table, context, null_put);
-  copy->Right = BindOuterValues(node->Right, table, context, null_put);
-  for (std::size_t i = 0; i < node->Arguments.size(); ++i) {
-    copy->Arguments[i] = BindOuterValues(node->Arguments[i], table, context, null_put);
-  }
-  return copy;
-}
-
-TExpToken* AndOf(std::vector<TExpToken*> parts) {
-  TExpToken* tree = nullptr;
-  for (TExpToken* part : parts) {
-    if (tree == nullptr) {
-      tree = part;
-      continue;
-    }
-    TExpToken* node = NewExpToken();
-    node->Kind = kKindBinary;
-    node->Code = kOpAnd;
-    node->Text = "AND";
-    node->DataType = kFieldTypeBoolean;
-    node->ValueSize = 2;
-    node->Left = tree;
-    node->Right = part;
-    tree = node;
-  }
-  return tree;
-}
-
-// Installs (or replaces) the level's filter for the current outer rows.
-void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
   TSqlQueryState& state = StateOf(q);
-  if (level.Lookup) {
-    if (level.Filter != nullptr) {
-      level.Table->Cursor->DropFilter(level.Filter);
-      level.Filter = nullptr;
-    }
-    level.Seek = level.Lookup->Seek(&state.Context);
-    level.PerRow = level.Own;
-    level.PerRow.insert(level.PerRow.end(), level.Linked.begin(), level.Linked.end());
-    return;
-  }
-  std::vector<TExpToken*> parts;
-  for (TExpToken* part : level.Own) parts.push_back(BindOuterValues(part, level.Table, &state.Context));
-  level.PerRow.clear();
-  for (TExpToken* part : level.Linked) {
-    std::set<TSourceTable*> tables;
-    bool other = false;
-    CollectTables(part, tables, other);
-    if (other) {
-      level.PerRow.push_back(part);
-      continue;
-    }
-    // An outer NULL makes a comparison unknown, which a filter would read
-    // as a test for blanks: such a part is checked row by row instead.
-    bool null_put = false;
-    TExpToken* bound = BindOuterValues(part, level.Table, &state.Context, &null_put);
-    if (null_put) {
-      FreeExpressionTree(bound);
-      level.PerRow.push_back(part);
-      continue;
-    }
-    parts.push_back(bound);
-  }
-  if (parts.empty()) {
-    if (level.Filter != nullptr) {
-      level.Table->Cursor->DropFilter(level.Filter);
-      level.Filter = nullptr;
-    }
-    return;
-  }
-  TExpTreeHolder bound(AndOf(parts));
-  TDataCursor& cursor = *level.Table->Cursor;
-  TExpToken* prepared = PrepareExpression(bound.get(), &cursor, cursor.GetLanguageId(),
-                                          cursor.GetSortId(), false, true);
-  if (level.Filter == nullptr) {
-    cursor.AddFilter({.Tree = prepared, .OwnsTree = true}, level.Filter, {.CostChecks = true});
-    cursor.ActivateFilter(level.Filter);
-  } else {
-    cursor.ReplaceFilterExpression(level.Filter, prepared);
-  }
+  PlanSqlLevels({.Query = q, .Context = &state.Context, .CountOnly = CountOnlyShape(q)}, state);
+}
+
+// The level's filter for the current outer rows.
+void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
+  InstallSqlLevelFilter(level, &StateOf(q).Context);
 }
 
 // Conditions of a level that its filter cannot hold (sub-selects,
@@ -1208,40 +876,16 @@ void ExecuteInsertValues(TDataQuery& q) {
   q.RowsAffected = 1;
 }
 
-// The index of the first source table that gives the ORDER BY exactly:
-// its key fields begin with the ordered fields, with their descending
-// flags, and with NOCASE as its case option when a text field is ordered;
-// none when there is no such index or an item is not a plain column.
+// The index of the first source table that gives the ORDER BY exactly.
 std::optional<std::uint8_t> MatchOrderByIndex(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   if (q.SourceTables.empty() || state.Order.empty()) return std::nullopt;
-  TSourceTable* table = q.SourceTables.front().get();
-  TDataCursor& cursor = *table->Cursor;
-  std::vector<std::pair<std::uint16_t, bool>> items;
-  bool text = false;
+  std::vector<TSqlOrderItem> items;
   for (const auto& [column, descending] : state.Order) {
     const TSqlColumn& result = state.Columns[column];
-    if (result.Aggregate != kAggregateNone || result.Tree == nullptr || result.Tree->Kind != kKindColumn ||
-        result.Tree->SourceTable != table) {
-      return std::nullopt;
-    }
-    items.emplace_back(result.Tree->FieldNumber, descending);
-    text = text || IsStringOrMemo(result.Tree->DataType, result.Tree->SubType);
+    items.push_back({result.Aggregate == kAggregateNone ? result.Tree : nullptr, descending});
   }
-  const bool all_descending =
-      std::all_of(items.begin(), items.end(), [](const auto& item) { return item.second; });
-  for (const std::uint8_t slot : SqlIndexSlots(cursor)) {
-    const TIndexDescriptor index = cursor.GetIndexDesc(slot);
-    if (index.KeyFieldCount < items.size() || (index.Descending != 0) != all_descending) continue;
-    if (text && (index.CaseInsensitive != 0) != q.OrderByNoCase) continue;
-    bool serves = true;
-    for (std::size_t k = 0; k < items.size() && serves; ++k) {
-      serves = index.FieldNumbers[k] == items[k].first &&
-               (index.FieldDescending[k] != 0 || index.Descending != 0) == items[k].second;
-    }
-    if (serves) return slot;
-  }
-  return std::nullopt;
+  return SqlOrderByIndex(*q.SourceTables.front(), items, q.OrderByNoCase);
 }
 
 bool CanBeLive(TDataQuery& q) {

@@ -17,6 +17,7 @@
 #include "engine/foundation/expression_values.h"
 #include "engine/sql/execute/sql_execute.h"
 #include "engine/sql/sql_model.h"
+#include "engine/sql/plan/sql_levels.h"
 #include "engine/sql/plan/sql_pushdown.h"
 #include "engine/sql/sql_value_checks.h"
 #include "engine/storage/cursor/data_cursor.h"
@@ -85,34 +86,12 @@ struct TSqlGroup {
 
 using TSqlRow = std::vector<TExpTreeHolder>;
 
-// One step of the nested loop: a source table and the conditions that
-// decide its rows once the tables before it stand on theirs.
-struct TSqlLevel {
-  TSourceTable* Table = nullptr;
-  bool Outer = false;  // LEFT: a NULL row when nothing matches
-  // Conditions on this table alone (cursor filter, installed once).
-  std::vector<TExpToken*> Own;
-  // Conditions that also name tables before this one: the filter is
-  // replaced per outer row with their values put in.
-  std::vector<TExpToken*> Linked;
-  // The linked conditions the filter cannot hold for the current outer rows.
-  std::vector<TExpToken*> PerRow;
-  TFilter* Filter = nullptr;
-  // The unique key the outer row fixes, and where its last seek left the
-  // cursor.
-  std::unique_ptr<TSqlKeyLookup> Lookup;
-  TSqlKeyLookup::TSeek Seek = TSqlKeyLookup::TSeek::Range;
-};
-
-struct TSqlExecution : TQueryExecution {
+// The plan's levels, residual conditions and their trees are the
+// execution's own.
+struct TSqlExecution : TQueryExecution, TSqlJoinPlan {
   TSqlExecution() = default;
   ~TSqlExecution() override;
   std::vector<TSqlColumn> Columns;
-  std::vector<TSqlLevel> Levels;
-  // Conditions checked per joined row, and after the join (outer tables).
-  std::vector<TExpToken*> Residual;
-  // Checked trees of the conditions, owned here.
-  std::vector<TExpTreeHolder> Conditions;
   // Aggregates without GROUP BY: one group, accumulated as the rows come.
   bool Aggregating = false;
   // GROUP BY: each joined row becomes a record of the result table, which

@@ -4,10 +4,9 @@
 // when it is created, by its session's kind, and keeps it for its life, so
 // that each operation of the cursor reads as one road and the work that
 // differs between the two sides sits behind this interface. The local side
-// (cursor_access_local.cpp) runs the cursor's own file work, its Local...
-// members beside the operations they serve; the remote side
-// (engine/storage/remote/cursor_access_remote.cpp) asks the server. Each is
-// called once per operation, never per record of a loop.
+// (cursor_access_local.cpp) does the cursor's own file work itself; the
+// remote side (engine/storage/remote/cursor_access_remote.cpp) asks the
+// server. Each is called once per operation, never per record of a loop.
 //
 // Operations whose checks are the same on both sides make them before they
 // turn to the side; the side does what is left.
@@ -153,8 +152,7 @@ class TCursorAccess {
   virtual void OptimizeTable(std::string_view index_name, bool no_backup,
                              bool progress_wanted) = 0;
   virtual void RestructureTable(TDataCursor::TRestructureDefinition& definition) = 0;
-  virtual bool RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted,
-                           bool log_wanted, bool force_index_rebuild) = 0;
+  virtual bool RepairTable(const TRepairOptions& options) = 0;
   // The stored text-index parameters into the cursor; false when none
   // could be read.
   virtual bool LoadTextIndexParams() = 0;

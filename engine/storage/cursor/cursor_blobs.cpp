@@ -136,20 +136,6 @@ std::uint16_t TDataCursor::OpenBlob(std::uint16_t field, std::uint8_t* record,
                            no_request);
 }
 
-std::uint16_t TDataCursor::LocalOpenBlob(std::uint16_t field, std::uint8_t* record,
-                                         std::uint8_t open_mode, bool table_descriptors,
-                                         bool internal, std::uint32_t& size) {
-  SyncBeforeRead();
-  std::uint16_t code = 0;
-  TFirstError first;
-  first.Run([&] {
-    code = OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
-  });
-  first.Run([&] { EndRead(); });
-  first.Rethrow();
-  return code;
-}
-
 std::uint16_t TDataCursor::OpenBlobInOperation(std::uint16_t field, std::uint8_t* record,
                                                std::uint8_t open_mode, bool table_descriptors,
                                                bool internal, std::uint32_t& size) {

@@ -98,7 +98,7 @@ class BlobPostingTest : public testing::BlobTableTest {
   // Closes the test's cursor, verifies the table, and opens it again.
   bool VerifiesAfterReopen() {
     Notes().Close();
-    const bool sound = NewCursor("notes", true)->RepairTable(true, false, false, false, false);
+    const bool sound = NewCursor("notes", true)->RepairTable({.VerifyOnly = true});
     Notes().Open();
     return sound;
   }

@@ -40,14 +40,6 @@ void TDataCursor::GetBookmark(std::uint8_t* bookmark) const {
   access_->GetBookmarkKey(bookmark, length);
 }
 
-void TDataCursor::LocalGetBookmarkKey(std::uint8_t* bookmark, std::uint16_t length) const {
-  const std::uint32_t entry = position_.CurrentEntry;
-  if (current_page_ != nullptr && entry >= 1 && entry <= current_page_->EntryCount() &&
-      !position_.AtBeginning && !position_.AtEnd) {
-    std::memcpy(bookmark, current_page_->GetKey(entry), length);
-  }
-}
-
 int TDataCursor::CompareBookmarks(const std::uint8_t* first, const std::uint8_t* second) {
   if (UsesRecordOrder()) {
     const auto a = static_cast<std::int32_t>(GetU32(first));
@@ -61,64 +53,8 @@ bool TDataCursor::SetToBookmark(const std::uint8_t* bookmark, bool keep_flags, b
   return access_->SetToBookmark(bookmark, keep_flags, lock_held);
 }
 
-bool TDataCursor::LocalSetToBookmark(const std::uint8_t* bookmark, bool keep_flags,
-                                     bool lock_held) {
-  if (!lock_held) SyncBeforeRead();
-  bool result = false;
-  TFirstError first;
-  first.Run([&] {
-    // The bookmark is searched like any position: only among the records the
-    // cursor shows (its range and filters), the nearest one when it is gone.
-    if (UsesRecordOrder()) {
-      SetPhysicalPosition(static_cast<std::int32_t>(GetU32(bookmark)));
-    } else {
-      SeekKey(bookmark, true, keep_flags);
-    }
-    ReadCurrentRecord(kReadForward);
-    if (keep_flags) {
-      result = true;
-      return;
-    }
-    std::vector<std::uint8_t> here(std::max<std::uint16_t>(BookmarkLength(), 4));
-    GetBookmark(here.data());
-    result = CompareBookmarks(here.data(), bookmark) == 0;
-  });
-  first.Run([&] { EndRead(); });
-  first.Rethrow();
-  return result;
-}
-
 std::uint16_t TDataCursor::SetToCursor(TDataCursor& other) {
   return access_->SetToCursor(other);
-}
-
-std::uint16_t TDataCursor::LocalSetToCursor(TDataCursor& other) {
-  SyncBeforeRead();
-  std::uint16_t result = KURA_NONE;
-  TFirstError first;
-  first.Run([&] {
-    if (UsesRecordOrder()) {
-      const std::uint32_t p = other.GetPhysicalRecordNumber();
-      SetPhysicalPosition(static_cast<std::int32_t>(p));
-      if (position_.PhysicalRecordNo != p) result = KURA_RECNOTFOUND;
-    } else {
-      // The other cursor's record, found by its key in this cursor's index
-      // (whatever index the other cursor walks).
-      std::array<std::uint8_t, kCursorKeyBufferSize> key{};
-      BuildKeyFromRecord(other.CurrentRecord(), key.data());
-      // A search outside the range moves to its end even when it finds
-      // nothing: the cursor goes back to where it stood.
-      RememberBookmark();
-      if (!SeekKey(key.data(), false, false)) {
-        result = KURA_RECNOTFOUND;
-        MoveToSavedBookmark();
-      }
-    }
-    ReadCurrentRecord(kReadForward);
-  });
-  first.Run([&] { EndRead(); });
-  first.Rethrow();
-  return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -129,18 +65,8 @@ void TDataCursor::ReadLockTable() {
   access_->ReadLockTable();
 }
 
-void TDataCursor::LocalReadLockTable() {
-  if (open_mode_.Exclusive || table_->ReadOnlyAttribute()) return;
-  ReadLockAForCursor();
-}
-
 void TDataCursor::ReadUnlockTable() {
   access_->ReadUnlockTable();
-}
-
-void TDataCursor::LocalReadUnlockTable() {
-  if (open_mode_.Exclusive || table_->ReadOnlyAttribute()) return;
-  table_->ReadUnlockA();
 }
 
 }  // namespace kura

@@ -221,22 +221,6 @@ void TDataCursor::WriteUnlockTable() {
 
 void TDataCursor::FlushChanges(const TChangeFlush& flush) { access_->FlushChanges(flush); }
 
-void TDataCursor::LocalFlushChanges(const TChangeFlush& flush) {
-  if (!open_mode_.Exclusive || flush.Always) {
-    table_->Flush({.ClearCaches = flush.ClearCaches,
-                   .ForceDataHeader = flush.DataChanged,
-                   .ForceIndexHeader = flush.IndexChanged,
-                   .ForceBlobHeader = flush.BlobChanged});
-  } else {
-    // An exclusive table is written at close or at the end of a
-    // transaction.
-    if (flush.DataChanged) table_->DataFile().MarkHeaderModified();
-    if (flush.IndexChanged) table_->IndexFile().MarkHeaderChanged();
-    if (flush.BlobChanged && table_->HasOpenBlobFile()) table_->BlobFile().MarkHeaderChanged();
-  }
-  SaveUpdateCounters();
-}
-
 void TDataCursor::CancelRecord() { access_->CancelRecord(); }
 
 void TDataCursor::LocalCancelRecord() {

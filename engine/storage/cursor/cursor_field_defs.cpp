@@ -16,7 +16,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/little_endian.h"
-#include "engine/storage/maintenance/table_definition_checks.h"
+#include "engine/storage/table/table_definition_checks.h"
 #include "platform/os/cp932.h"
 
 namespace kura {

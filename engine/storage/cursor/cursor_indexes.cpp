@@ -9,6 +9,7 @@
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/programming_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/files/index_file.h"
@@ -109,18 +110,6 @@ void TDataCursor::AddPrimaryIndex(TIndexDescriptor& descriptor, bool progress_wa
   access_->AddPrimaryIndex(descriptor, progress_wanted);
 }
 
-void TDataCursor::LocalAddPrimaryIndex() {
-  // Every record counts, not only those the cursor's range shows.
-  if (!table_->GetNoPrimaryIndex() && table_->GetActiveRecordCount() > 0) {
-    BuildIndex(kPrimaryIndexSlot);
-  } else {
-    LoadActiveIndexInfo();
-  }
-  // On index 0 the cursor may just have left record order.
-  RefreshRange();
-  SetToBegin();
-}
-
 void TDataCursor::AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_wanted) {
   // A temporary index lives in this program's own file: a shared or
   // read-only cursor may have one.
@@ -139,11 +128,6 @@ void TDataCursor::AddSecondaryIndex(TIndexDescriptor& descriptor, bool progress_
   descriptor.KeySize = size;
   table_->IndexFile().DefineSecondaryIndex(descriptor);
   access_->AddSecondaryIndex(descriptor, progress_wanted);
-}
-
-void TDataCursor::LocalAddSecondaryIndex() {
-  if (table_->GetActiveRecordCount() > 0) BuildIndex(GetIndexCount());
-  SetToBegin();
 }
 
 void TDataCursor::BuildIndex(std::uint8_t slot) {
@@ -217,20 +201,13 @@ void TDataCursor::DeleteIndex(std::string_view name, bool remove) {
   access_->DeleteIndex(static_cast<std::uint8_t>(found), name, remove);
 }
 
-void TDataCursor::LocalDeleteIndex(std::uint8_t found, bool remove) {
-  DeleteIndexSlot(found, remove);
-  // From record order the primary index (or record order, without one) is
-  // selected afresh, its range and order computed again whatever was
-  // active before.
-  SetActiveIndexNumber(kRecordOrderIndex);
-  SetIndexName("");
-  SetToBegin();
-}
-
+// Requires an exclusive cursor (checked): the index's pages go back to the
+// file's free chain.
 void TDataCursor::DeleteIndexSlot(std::uint8_t slot, bool remove) {
   CheckExclusive();
   CheckWritable();
   RequireOpen();
+  KURA_ASSERT(table_->MayChangeFiles());
   // The built-in indexes are not the caller's to delete.
   if (slot > GetIndexCount()) {
     RaiseEngineError(KURA_INVALIDINDEXNAME, {.database = DatabaseName(),
@@ -328,24 +305,6 @@ void TDataCursor::SetIndexName(std::string_view name) {
       SameName(active_index_info_.Name, name))
     return;
   access_->SetIndexName(name);
-}
-
-void TDataCursor::LocalSetIndexName(std::string_view name) {
-  SyncBeforeRead();
-  TFirstError first;
-  first.Run([&] {
-    for (int slot = 0; slot <= GetIndexCount(); ++slot) {
-      if (!SameName(table_->GetIndexDescriptor(slot).Name, name)) continue;
-      ReorderOn(static_cast<std::uint8_t>(slot));
-      active_index_info_.Name = name;
-      return;
-    }
-    ClearRange();
-    RaiseEngineError(KURA_INVALIDINDEXNAME,
-                     {.database = DatabaseName(), .table = table_name_, .index = name});
-  });
-  first.Run([&] { EndRead(); });
-  first.Rethrow();
 }
 
 }  // namespace kura

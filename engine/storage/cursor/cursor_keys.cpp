@@ -101,41 +101,6 @@ bool TDataCursor::FindKey(bool key_buffer, const std::uint8_t* source, std::int3
   return access_->FindKey(key_buffer, source, field_count, nearest, partial_length, record);
 }
 
-bool TDataCursor::LocalFindKey(bool key_buffer, const std::uint8_t* source,
-                               std::int32_t field_count, bool nearest,
-                               std::uint8_t partial_length, std::uint8_t* record) {
-  SyncBeforeRead();
-  bool found = false;
-  TFirstError first;
-  first.Run([&] {
-    if (source == nullptr) return;
-    std::array<std::uint8_t, kCursorKeyBufferSize> key{};
-    MakeSourceKey(key_buffer, source, key.data());
-    const TIndexDescriptor index = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
-    const bool whole = index.Unique != 0 &&
-                       (field_count <= 0 || field_count >= index.KeyFieldCount) &&
-                       !(field_count == 0 && partial_length > 0);
-    if (whole) {
-      found = SeekKey(key.data(), nearest, false);
-    } else {
-      // The padded key is no stored key (the record ID part is padded too),
-      // so the search by a leading part always lands on the nearest key.
-      const std::uint16_t leading = PadSearchKey(key.data(), field_count, partial_length, false);
-      SeekKey(key.data(), true, false);
-      found = GetRecordCount() > 0 && position_.RecordNumber != 0 &&
-              CompareKeys(GetCurrentKey(), key.data(), leading) == 0;
-    }
-    if (position_.AtEnd && !position_.AtBeginning) SeekLast();
-    // A search lands anywhere: the records after the one found are seldom
-    // wanted next, and a walk from here reads ahead from its first step.
-    ReadCurrentRecord(kReadForward, false);
-    if (record != nullptr) CopyCurrentRecord(record);
-  });
-  first.Run([&] { EndRead(); });
-  first.Rethrow();
-  return found;
-}
-
 bool TDataCursor::KeyViolates(const std::uint8_t* key) {
   if (index_position_.ActiveIndexNumber != kRecordIdIndexSlot &&
       index_position_.ActiveIndexNumber != kTextIndexSlot &&
@@ -163,14 +128,6 @@ void TDataCursor::ReplaceKey(const std::uint8_t* old_key, const std::uint8_t* ne
 }
 
 const std::uint8_t* TDataCursor::GetCurrentKey() const { return access_->GetCurrentKey(); }
-
-const std::uint8_t* TDataCursor::LocalGetCurrentKey() const {
-  if (current_page_ == nullptr || current_page_->EntryCount() == 0) {
-    table_->IndexFile().RaiseIndexError(KURA_INDEXCORRUPT);
-  }
-  return current_page_->GetKey(
-      std::clamp<std::uint32_t>(position_.CurrentEntry, 1, current_page_->EntryCount()));
-}
 
 void TDataCursor::CheckError(std::uint16_t code, std::string_view message) const {
   if (code == 0) return;

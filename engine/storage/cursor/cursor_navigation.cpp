@@ -22,29 +22,6 @@ namespace kura {
 
 namespace {
 
-// Every public reading operation runs between the read synchronisation and
-// the release of the read lock, also when it fails.
-class TReadFrame {
- public:
-  explicit TReadFrame(TCursorSync& sync) : sync_(sync) { sync_.SyncBeforeRead(); }
-  ~TReadFrame() noexcept(false) {
-    if (std::uncaught_exceptions() > exceptions_) {
-      // The failure already on its way is the one to report.
-      DropFailure([&] {
-        sync_.EndRead();
-      });
-    } else {
-      sync_.EndRead();
-    }
-  }
-  TReadFrame(const TReadFrame&) = delete;
-  TReadFrame& operator=(const TReadFrame&) = delete;
-
- private:
-  TCursorSync& sync_;
-  int exceptions_ = std::uncaught_exceptions();
-};
-
 std::int32_t Signed(std::uint32_t n) { return static_cast<std::int32_t>(n); }
 
 }  // namespace
@@ -562,66 +539,21 @@ bool TDataCursor::ReadCurrentRecord(std::uint8_t direction, bool read_ahead) {
 
 std::uint32_t TDataCursor::GetRecordNumber() const { return access_->GetRecordNumber(); }
 
-std::uint32_t TDataCursor::LocalGetRecordNumber() const {
-  if (UsesRecordOrder()) return position_.RecordNumber;
-  if (position_.RecordNumber < 1) return 0;
-  return position_.RecordNumber - range_start_ + 1;
-}
-
 std::uint32_t TDataCursor::GetPhysicalRecordNumber() const {
   if (GetRecordCount() == 0) return 0;
   return access_->GetPhysicalRecordNumber();
 }
 
-std::uint32_t TDataCursor::LocalGetPhysicalRecordNumber() const {
-  if (UsesRecordOrder()) return position_.PhysicalRecordNo;
-  if (position_.RecordNumber == 0 || current_page_ == nullptr ||
-      current_page_->EntryCount() == 0) {
-    return 0;
-  }
-  return current_page_->GetNumber(
-      std::clamp<std::uint32_t>(position_.CurrentEntry, 1, current_page_->EntryCount()));
-}
-
 std::uint32_t TDataCursor::GetRecordCount() const { return access_->GetRecordCount(); }
-
-std::uint32_t TDataCursor::LocalGetRecordCount() const {
-  if (Filtering()) return filters_.VisibleCount();
-  if (range_start_ >= 1 && range_end_ >= 1 && range_end_ + 1 >= range_start_) {
-    return range_end_ - range_start_ + 1;
-  }
-  return 0;
-}
 
 // ---------------------------------------------------------------------------
 // Public operations
 
 void TDataCursor::SetToBegin() { access_->SetToBegin(); }
 
-void TDataCursor::LocalSetToBegin() {
-  TReadFrame frame(*this);
-  SeekFirst();
-  MoveBy(-1);
-  ReadCurrentRecord(kReadForward);
-}
-
 void TDataCursor::SetToEnd() { access_->SetToEnd(); }
 
-void TDataCursor::LocalSetToEnd() {
-  TReadFrame frame(*this);
-  SeekLast();
-  MoveBy(1);
-  ReadCurrentRecord(kReadBackward);
-}
-
 bool TDataCursor::SetToRecNo(std::uint32_t n) { return access_->SetToRecNo(n); }
-
-bool TDataCursor::LocalSetToRecNo(std::uint32_t n) {
-  TReadFrame frame(*this);
-  SeekRecordNumber(n);
-  ReadCurrentRecord(kReadForward);
-  return GetRecordNumber() == n && !position_.AtBeginning && !position_.AtEnd;
-}
 
 std::uint16_t TDataCursor::EndOfDataResult(std::uint16_t code, std::uint8_t* buffer) const {
   if (buffer != nullptr) ClearRecordBuffer(buffer);
@@ -652,11 +584,6 @@ std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* buffer) {
   return access_->GetNextRecord(buffer);
 }
 
-std::uint16_t TDataCursor::LocalReadNeighbour(bool forward, std::uint8_t* buffer) {
-  TReadFrame frame(*this);
-  return ReadNeighbour(forward, buffer);
-}
-
 std::uint16_t TDataCursor::GetPriorRecord(std::uint8_t* buffer) {
   return access_->GetPriorRecord(buffer);
 }
@@ -665,76 +592,12 @@ std::uint16_t TDataCursor::GetCurRecord(std::uint8_t* buffer, bool lock) {
   return access_->GetCurRecord(buffer, lock);
 }
 
-std::uint16_t TDataCursor::LocalGetCurRecord(std::uint8_t* buffer, bool lock) {
-  TReadFrame frame(*this);
-  const bool on_record = !position_.AtBeginning && !position_.AtEnd;
-  if (lock && on_record) {
-    const bool pessimistic = Session().LockProtocol() == lpPessimistic;
-    if (pessimistic) LockCurrentRecord();
-    ReadCurrentRecord(kReadForward);
-    if (!open_mode_.Exclusive && buffer != nullptr &&
-        std::memcmp(CurrentRecord(), buffer, record_buffer_size_) != 0) {
-      if (pessimistic) UnlockCurrentRecord();
-      RaiseEngineError(KURA_KEYORRECDELETED, {.database = DatabaseName(), .table = table_name_});
-    }
-  }
-  if (position_.AtBeginning && position_.AtEnd) return EndOfDataResult(KURA_NOCURRREC, buffer);
-  if (position_.AtBeginning) return EndOfDataResult(KURA_BOF, buffer);
-  if (position_.AtEnd) return EndOfDataResult(KURA_EOF, buffer);
-  const bool read = ReadCurrentRecord(kReadForward);
-  if (position_.AtBeginning && position_.AtEnd) return EndOfDataResult(KURA_NOCURRREC, buffer);
-  if (position_.AtBeginning) return EndOfDataResult(KURA_BOF, buffer);
-  if (position_.AtEnd) return EndOfDataResult(KURA_EOF, buffer);
-  if (!read) return EndOfDataResult(KURA_NOCURRREC, buffer);
-  if (buffer != nullptr) CopyCurrentRecord(buffer);
-  return 0;
-}
-
 std::uint16_t TDataCursor::CloneCurRecord(std::uint8_t* buffer) {
   return access_->CloneCurRecord(buffer);
 }
 
-std::uint16_t TDataCursor::LocalCloneCurRecord(std::uint8_t* buffer) {
-  TReadFrame frame(*this);
-  if (position_.AtBeginning && position_.AtEnd) return KURA_NOCURRREC;
-  ReadCurrentRecord(kReadForward);
-  ClearRecordBuffer(buffer);
-  const std::uint8_t* source = CurrentRecord();
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const TFieldDescriptor& desc = fields_[i].Desc;
-    // The record ID is the record's own: a copy takes a new one unless the
-    // cursor keeps the values it is given.
-    if (IsAutoIncField(desc) || source[desc.Offset] == 0) continue;
-    // A BLOB belongs to one record; sharing its reference would let an edit
-    // of either record change or free the other's data. The copy gets a
-    // BLOB of its own.
-    if (desc.FieldType == kFieldTypeBlob) {
-      CloneBlobField(static_cast<std::uint16_t>(restructuring_ ? desc.FieldNumber : i + 1),
-                     source, buffer);
-      continue;
-    }
-    const std::size_t size = std::min<std::size_t>(1u + desc.PhysicalSize,
-                                                   record_buffer_size_ - std::min<std::size_t>(desc.Offset, record_buffer_size_));
-    std::memcpy(buffer + desc.Offset, source + desc.Offset, size);
-  }
-  if (suppress_auto_inc_) SetRecordId(buffer, GetRecordId(source));
-  return 0;
-}
-
 std::uint16_t TDataCursor::ReadRecordBlock(std::uint32_t& count, std::uint8_t* block) {
   return access_->ReadRecordBlock(count, block);
-}
-
-std::uint16_t TDataCursor::LocalReadRecordBlock(std::uint32_t& count, std::uint8_t* block) {
-  TReadFrame frame(*this);
-  for (std::uint32_t i = 1; i <= count; ++i) {
-    std::uint8_t* slot = block + std::size_t{i - 1} * record_buffer_size_;
-    if (ReadNeighbour(true, slot) == KURA_EOF) {
-      count = i - 1;
-      return KURA_EOF;
-    }
-  }
-  return 0;
 }
 
 }  // namespace kura

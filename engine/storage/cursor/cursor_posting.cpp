@@ -249,43 +249,6 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
   access_->AppendRecord(buffer, reposition);
 }
 
-void TDataCursor::LocalAppendRecord(std::uint8_t* buffer, bool reposition) {
-  const TCursorPosition position = position_;
-  // Built by the checks with the record ID in place, inserted by the change.
-  TKeptKeys& keys = kept_keys_;
-  TPostingSteps steps;
-  auto check = [&](std::uint32_t& n, bool& locked) {
-    n = table_->DataFile().GetNextFreeRecordNumber();
-    LockCurrentRecord(n);
-    locked = !open_mode_.Exclusive && !table_->ReadOnlyAttribute();
-    TDataFile& data = table_->DataFile();
-    if (!suppress_auto_inc_) SetRecordId(buffer, NextRecordID(data.GetLastRecordID()));
-    // A given ID outside the counter's range would be taken for no record
-    // (0), or wrap the counter so that it hands the ID out again.
-    if (!IsStorableRecordID(GetRecordId(buffer))) RaiseCursorError(KURA_FLDLIMIT);
-    BuildKeptKeys(buffer, keys);
-    if (!SkipsKeyChecks()) {
-      for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
-        UseIndexSlot(keys.Indexes.Slots[i]);
-        if (KeyViolates(keys.Key(i))) RaiseKeyViolation();
-      }
-      if (suppress_auto_inc_) {
-        UseIndexSlot(kRecordIdIndexSlot);
-        TKey key{};
-        BuildRecordIdKey(buffer, buffer, key.data());
-        if (KeyViolates(key.data())) RaiseKeyViolation();
-      }
-    }
-  };
-  auto change = [&](std::uint32_t n) { PostAppend(buffer, n, keys); };
-  // The cursor shows the record it showed before.
-  auto restore = [&] { position_ = position; };
-  steps.Check = check;
-  steps.Change = change;
-  steps.Restore = restore;
-  PostUpdate(steps, reposition);
-}
-
 // Requires the write lock (PostUpdate).
 bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys) {
   KURA_ASSERT(open_mode_.Exclusive || table_->MayChangeFiles());
@@ -341,52 +304,6 @@ void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool rep
   CheckWritable();
   ValidateRecord(buffer);
   access_->ModifyRecord(buffer, release_lock, reposition);
-}
-
-void TDataCursor::LocalModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) {
-  const bool optimistic = Session().LockProtocol() == lpOptimistic;
-  std::vector<std::uint8_t> before;
-  if (optimistic) before.assign(CurrentRecord(), CurrentRecord() + record_buffer_size_);
-  TPostingSteps steps;
-  auto check = [&](std::uint32_t& n, bool& locked) {
-    if (!open_mode_.Exclusive) ReadCurrentRecord(kReadForward);
-    n = EditedRecordNumber();
-    if (optimistic && !open_mode_.Exclusive) {
-      if (changed_by_other_ || std::memcmp(CurrentRecord(), before.data(), before.size()) != 0) {
-        changed_by_other_ = true;
-        RaiseEngineError(KURA_KEYORRECDELETED, {.database = DatabaseName(), .table = table_name_});
-      }
-      LockCurrentRecord(n);
-      locked = !table_->ReadOnlyAttribute();
-    }
-    if (!suppress_auto_inc_) SetRecordId(buffer, GetRecordId(CurrentRecord()));
-    if (suppress_auto_inc_ && !IsStorableRecordID(GetRecordId(buffer))) {
-      RaiseCursorError(KURA_FLDLIMIT);
-    }
-    BuildKeyChanges(buffer);
-    if (!SkipsKeyChecks()) {
-      auto check_key = [&](const std::uint8_t* new_key, const std::uint8_t* old_key) {
-        if (std::memcmp(new_key, old_key, GetKeyLength()) != 0 && KeyViolates(new_key)) {
-          RaiseKeyViolation();
-        }
-      };
-      ForEachKeyChange(buffer, check_key);
-    }
-  };
-  // CurrentRecord showed the change: after a failure the frame shows the
-  // record as it is again.
-  auto change = [&](std::uint32_t n) {
-    bool index_changed = false;
-    PostModify(buffer, n, index_changed);
-  };
-  auto stored = [&](std::uint32_t n) {
-    if (release_lock && !optimistic && locked_record_ == n) UnlockCurrentRecord(n);
-  };
-  steps.Check = check;
-  steps.Change = change;
-  steps.Stored = stored;
-  steps.UnlockBeforeShowing = true;
-  PostUpdate(steps, reposition);
 }
 
 void TDataCursor::ForEachKeyChange(
@@ -447,33 +364,6 @@ bool TDataCursor::PostModify(const std::uint8_t* buffer, std::uint32_t n, bool& 
 void TDataCursor::DeleteRecord(std::uint8_t* buffer, bool reposition) {
   CheckWritable();
   access_->DeleteRecord(buffer, reposition);
-}
-
-void TDataCursor::LocalDeleteRecord(std::uint8_t* buffer, bool reposition) {
-  TPostingSteps steps;
-  auto check = [&](std::uint32_t& n, bool& locked) {
-    if (!open_mode_.Exclusive) ReadCurrentRecord(kReadForward);
-    n = EditedRecordNumber();
-    const bool held_here =
-        !open_mode_.Exclusive && !table_->ReadOnlyAttribute() && table_->IsCursorLocked(n);
-    if (!held_here) {
-      if (!open_mode_.Exclusive && std::memcmp(CurrentRecord(), buffer, record_buffer_size_) != 0) {
-        RaiseEngineError(KURA_KEYORRECDELETED, {.database = DatabaseName(), .table = table_name_});
-      }
-      LockCurrentRecord(n);
-    } else {
-      if (locked_record_ != n) {
-        RaiseEngineError(KURA_RECLOCKFAILED, {.database = DatabaseName(), .table = table_name_});
-      }
-      if (table_->GetBlobFieldCount() > 0) FreeAllBlobs(true);
-    }
-    locked = !open_mode_.Exclusive && !table_->ReadOnlyAttribute();
-  };
-  auto change = [&](std::uint32_t n) { PostDelete(n); };
-  steps.Check = check;
-  steps.Change = change;
-  steps.Deleted = true;
-  PostUpdate(steps, reposition);
 }
 
 // Requires the write lock (PostUpdate).

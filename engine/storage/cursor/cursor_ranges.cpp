@@ -21,56 +21,9 @@ void TDataCursor::SetRange(bool key_buffer, const std::uint8_t* start, std::int3
   access_->SetRange(key_buffer, start, start_count, end, end_count);
 }
 
-void TDataCursor::LocalSetRange(bool key_buffer, const std::uint8_t* start,
-                                std::int32_t start_count, const std::uint8_t* end,
-                                std::int32_t end_count) {
-  SyncBeforeRead();
-  TFirstError first;
-  first.Run([&] {
-    const TIndexDescriptor index = table_->GetIndexDescriptor(index_position_.ActiveIndexNumber);
-    // A unique index given its whole key takes it as it is; otherwise the
-    // leading fields are padded so that both ends take in every key that
-    // shares them.
-    const auto used_whole = [&](std::int32_t count) {
-      return index.Unique != 0 && (count <= 0 || count >= index.KeyFieldCount);
-    };
-    std::array<std::uint8_t, kCursorKeyBufferSize> key{};
-    // Without a source the end is open: the lowest (highest) key there is.
-    const auto make_key = [&](const std::uint8_t* source, std::int32_t count, bool high) {
-      if (source == nullptr) {
-        key.fill(high ? 0xFF : 0x00);
-        return;
-      }
-      MakeSourceKey(key_buffer, source, key.data());
-      if (!used_whole(count)) PadSearchKey(key.data(), count, 0, high);
-    };
-    make_key(start, start_count, false);
-    StoreRangeStartKey(key.data());
-    make_key(end, end_count, true);
-    StoreRangeEndKey(key.data());
-    MarkRangeActive();
-    RefreshRange();
-    Resynchronise();
-  });
-  first.Run([&] { EndRead(); });
-  first.Rethrow();
-}
-
 void TDataCursor::ResetRange() {
   if (UsesRecordOrder()) return;
   access_->ResetRange();
-}
-
-void TDataCursor::LocalResetRange() {
-  SyncBeforeRead();
-  TFirstError first;
-  first.Run([&] {
-    ClearRange();
-    RefreshRange();
-    Resynchronise();
-  });
-  first.Run([&] { EndRead(); });
-  first.Rethrow();
 }
 
 void TDataCursor::StoreRangeStartKey(const std::uint8_t* key) {

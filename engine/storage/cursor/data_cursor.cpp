@@ -326,71 +326,9 @@ void TDataCursor::GiveOpenSettingsTo(TDataCursor& clone) const {
   clone.SetQuerySource(open_mode_.QuerySource);
 }
 
-void TDataCursor::LocalClose(TFirstError& first) {
-  // Unposted BLOB changes go with the cursor.
-  FreeAllBlobs(true, true);
-  first.Run([&] { ReleaseOpenState(); });
-  if (text_params_modified_) first.Run([&] { SaveTextIndexParams(); });
-}
-
 std::unique_ptr<TDataCursor> TDataCursor::Clone() { return access_->Clone(); }
 
-std::unique_ptr<TDataCursor> TDataCursor::LocalClone() {
-  SyncBeforeRead();
-  auto clone = std::make_unique<TDataCursor>(directory_);
-  TFirstError first;
-  first.Run([&] {
-    GiveOpenSettingsTo(*clone);
-    // The table is open and its password known: the clone asks nobody.
-    clone->Open();
-    clone->AssignFieldDefs(fields_, kAssignedFieldLimit);
-    clone->SetActiveIndexNumber(index_position_.ActiveIndexNumber);
-    if (range_active_) {
-      clone->StoreRangeStartKey(range_start_key_.get());
-      clone->StoreRangeEndKey(range_end_key_.get());
-      clone->MarkRangeActive();
-    }
-    for (const auto& filter : filters_.Filters()) {
-      TExpTreeHolder tree(CopyExpressionTree(filter->Expression));
-      TFilter* handle = nullptr;
-      clone->AddFilter({.Tree = tree.get(),
-                        .OwnsTree = true,
-                        .Callback = filter->Callback,
-                        .CallbackData = filter->CallbackData},
-                       handle,
-                       {.CostChecks = filter->CostChecks != 0,
-                        .EstimateCounts = filter->EstimateCounts != 0,
-                        .AfterOtherFilters = filter->AfterOtherFilters != 0});
-      static_cast<void>(tree.release());
-      handle->Active = filter->Active;
-    }
-    clone->UpdateFilteringState();
-    clone->RefreshRange();
-    // The clone finds this cursor's record through its key (its record in
-    // record order), with this cursor's flags.
-    RememberBookmark();
-    clone->bookmark_ = bookmark_;
-    clone->bookmark_key_ = bookmark_key_;
-    clone->bookmark_index_ = bookmark_index_;
-    clone->MoveToSavedBookmark();
-    clone->ReadCurrentRecord(kReadForward);
-  });
-  first.Run([&] { EndRead(); });
-  if (first.Failed()) clone.reset();
-  first.Rethrow();
-  return clone;
-}
-
 void TDataCursor::Refresh() { access_->Refresh(); }
-
-void TDataCursor::LocalRefresh() {
-  if (!TCursorSync::BeginRead()) {
-    RememberBookmark();
-    RefreshRange();
-    MoveToSavedBookmark();
-  }
-  EndRead();
-}
 
 // ---------------------------------------------------------------------------
 // Change detection hooks

@@ -47,9 +47,9 @@
 #include "engine/storage/files/record_cursor.h"
 #include "engine/storage/files/record_sort.h"
 #include "engine/storage/files/index_header.h"
-#include "engine/storage/maintenance/table_definition_checks.h"
-#include "engine/storage/remote/remote_callbacks.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/table/table_definition_checks.h"
+#include "engine/storage/protocol/remote_callbacks.h"
+#include "engine/storage/protocol/remote_request.h"
 #include "engine/storage/table/open_mode.h"
 #include "engine/storage/table/table_files_definition.h"
 #include "engine/storage/table/text_index.h"
@@ -113,7 +113,6 @@ class TPostingStep<TResult(TArgs...)> {
   TResult (*call_)(void*, TArgs...) = nullptr;
 };
 
-// Where a positioned cursor stands (kept by navigation; reset at open).
 // A cursor's flush after its change: which headers the change touched (they
 // are written even when unchanged, so that other programs see it), and
 // whether an exclusive table is written now rather than at its close.
@@ -125,6 +124,19 @@ struct TChangeFlush {
   bool BlobChanged = false;
 };
 
+// What one RepairTable run does: check only and log, or repair what it
+// finds after copying the files to their backup names; whether it adopts a
+// BLOB chain whose ID is missing, rebuilds the indexes even when they look
+// sound, and calls the cursor's repair progress and log events.
+struct TRepairOptions {
+  bool VerifyOnly = false;
+  bool AdoptBlobIds = false;
+  bool ForceIndexRebuild = false;
+  bool Progress = false;
+  bool Log = false;
+};
+
+// Where a positioned cursor stands (kept by navigation; reset at open).
 struct TCursorPosition {
   std::uint32_t RecordNumber = 0;
   std::uint32_t PhysicalRecordNo = 0;
@@ -515,12 +527,11 @@ class TDataCursor : public TRecordCursor,
 
   // ---- Verification and repair (table_verify.cpp) ----
   // Checks the closed table's files against each other and, unless
-  // `verify_only`, repairs what it finds, one log line per finding; true
+  // `VerifyOnly`, repairs what it finds, one log line per finding; true
   // when the table was found sound. Needs an exclusive cursor (10253) and,
   // to repair, a writable one (11013). A repair first copies the three
   // files to their backup names, so that it can be undone.
-  bool RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted, bool log_wanted,
-                   bool force_index_rebuild);
+  bool RepairTable(const TRepairOptions& options);
   // Binary search of the record IDs a repair has seen: true when present,
   // else where it is to be inserted.
   bool FindRecordID(std::uint32_t id, std::uint32_t& position) const;
@@ -845,25 +856,6 @@ class TDataCursor : public TRecordCursor,
   void SendPositioned(std::uint16_t code,
                       const std::function<void(TRemoteRequest&)>& add_params = {});
   void AddCursorPosition(TRemoteRequest& request) const;
-  // The remote forms of the public operations (cursor_remote.cpp).
-  void OpenRemote(bool no_request);
-  std::unique_ptr<TDataCursor> CloneRemote();
-  // The record a reply carries, into `buffer` (none: skipped) and into the
-  // cursor's current record.
-  void ReadRemoteRecord(std::uint8_t* buffer);
-  std::uint16_t RemoteReadNeighbour(std::uint16_t code, std::uint8_t* buffer);
-  std::uint16_t RemoteGetCurRecord(std::uint8_t* buffer, bool lock);
-  std::uint16_t RemoteCloneCurRecord(std::uint8_t* buffer);
-  std::uint16_t RemoteReadRecordBlock(std::uint32_t& count, std::uint8_t* block);
-  bool RemoteFindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
-                     bool nearest, std::uint8_t partial_length, std::uint8_t* record);
-  void RemoteSetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
-                      const std::uint8_t* end, std::int32_t end_count);
-  // AppendRecord, ModifyRecord and DeleteRecord of a remote cursor.
-  void RemotePostRecord(std::uint16_t code, std::uint8_t* buffer, bool release_lock,
-                        bool reposition);
-  bool RemoteSetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held);
-  std::uint16_t RemoteSetToCursor(TDataCursor& other);
 
   // The directory's shared table of the cursor's name, opened for one more
   // user; the cursor is then marked open.
@@ -932,67 +924,13 @@ class TDataCursor : public TRecordCursor,
   std::unique_ptr<TCursorAccess> access_;
 
   // The local side's part of the operations of the same names, in the
-  // files of those operations.
+  // files of those operations: the open, the cancel (which a remote cursor
+  // of an older server does as a local one), and the restructure and the
+  // repair, whose workers live in those files alone.
   void LocalOpen();
-  void LocalClose(TFirstError& first);
-  std::unique_ptr<TDataCursor> LocalClone();
-  void LocalRefresh();
-  std::uint32_t LocalGetRecordNumber() const;
-  std::uint32_t LocalGetPhysicalRecordNumber() const;
-  std::uint32_t LocalGetRecordCount() const;
-  void LocalSetToBegin();
-  void LocalSetToEnd();
-  bool LocalSetToRecNo(std::uint32_t n);
-  // GetNextRecord (GetPriorRecord) with its read frame.
-  std::uint16_t LocalReadNeighbour(bool forward, std::uint8_t* buffer);
-  std::uint16_t LocalGetCurRecord(std::uint8_t* buffer, bool lock);
-  std::uint16_t LocalCloneCurRecord(std::uint8_t* buffer);
-  std::uint16_t LocalReadRecordBlock(std::uint32_t& count, std::uint8_t* block);
-  bool LocalFindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
-                    bool nearest, std::uint8_t partial_length, std::uint8_t* record);
-  void LocalSetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
-                     const std::uint8_t* end, std::int32_t end_count);
-  void LocalResetRange();
-  const std::uint8_t* LocalGetCurrentKey() const;
-  void LocalGetBookmarkKey(std::uint8_t* bookmark, std::uint16_t length) const;
-  bool LocalSetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held);
-  std::uint16_t LocalSetToCursor(TDataCursor& other);
-  void LocalReadLockTable();
-  void LocalReadUnlockTable();
-  void LocalAppendRecord(std::uint8_t* buffer, bool reposition);
-  void LocalModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition);
-  void LocalDeleteRecord(std::uint8_t* buffer, bool reposition);
-  void LocalFlushChanges(const TChangeFlush& flush);
   void LocalCancelRecord();
-  std::uint16_t LocalOpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
-                              bool table_descriptors, bool internal, std::uint32_t& size);
-  // Building the new index from the stored records.
-  void LocalAddPrimaryIndex();
-  void LocalAddSecondaryIndex();
-  void LocalDeleteIndex(std::uint8_t found, bool remove);
-  void LocalSetIndexName(std::string_view name);
-  // A new filter's optimisation and bitmap.
-  void LocalAddFilter(TFilter& filter, TExpToken* tree, bool estimate_counts, bool cost_checks);
-  void LocalChangeFilters(const std::function<void()>& step);
-  void LocalActivateFilter(TFilter* handle);
-  void LocalAfterFailedActivation();
-  void LocalReplaceFilterExpression(TFilter& handle, TExpToken* tree);
-  void LocalDropUnusedBitmaps();
-  void LocalComputeFilterRecords(TFilter& filter);
-  void LocalRebuildFilters();
-  void LocalComputeVisibleRecords();
-  void LocalFilterRecordChanged(std::uint32_t r, const std::uint8_t* record);
-  void LocalFilterRecordDeleted(std::uint32_t r);
-  void LocalDeleteTable();
-  void LocalRenameTable(std::string_view new_name);
-  void LocalBackupTableFiles();
-  void LocalEmptyTable();
-  void LocalReadClosedHeader(TDataHeaderImage& header);
   void LocalRestructureTable(TRestructureDefinition& definition);
-  bool LocalRepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted,
-                        bool log_wanted, bool force_index_rebuild);
-  bool LocalLoadTextIndexParams();
-  void LocalSaveTextIndexParams();
+  bool LocalRepairTable(const TRepairOptions& options);
 
   TDataDirectory* directory_;
   TDataTable* table_ = nullptr;

@@ -11,7 +11,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/session/data_session.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/storage/testing/loopback_server.h"

@@ -37,19 +37,6 @@ std::size_t StoredIntegerWidth(std::uint8_t type) {
   return type == kFieldTypeLargeInt ? 8 : 4;
 }
 
-// Makes the bitmap cover records 1 to n; records it did not cover before
-// start clear (the buffer may hold bits of an earlier, larger size).
-void GrowBitmap(TRecordsBitmap& bitmap, std::int32_t n) {
-  const std::int32_t known = bitmap.RecordCount();
-  if (known >= n) return;
-  bitmap.SetSize(n);
-  if (known == 0) {
-    bitmap.ClearAll();
-    return;
-  }
-  for (std::int32_t r = known + 1; r <= n; ++r) bitmap.ClearBit(r);
-}
-
 // A comparison standing at the root, or under unary nodes only, gets its
 // column on the left, so that the optimisation finds it there.
 void PutColumnsLeft(TExpToken* root) {
@@ -61,18 +48,6 @@ void PutColumnsLeft(TExpToken* root) {
     ReverseComparison(node);
   }
 }
-
-// Marks a build under way and clears the mark also when the build fails.
-class TBuildMark {
- public:
-  explicit TBuildMark(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TBuildMark() { flag_ = false; }
-  TBuildMark(const TBuildMark&) = delete;
-  TBuildMark& operator=(const TBuildMark&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -260,36 +235,8 @@ void TDataCursor::AddFilter(const TFilterSource& source, TFilter*& handle,
   filters_.Insert(std::move(filter), options.AfterOtherFilters);
 }
 
-void TDataCursor::LocalAddFilter(TFilter& filter, TExpToken* tree, bool estimate_counts,
-                                 bool cost_checks) {
-  if (tree != nullptr) {
-    SyncBeforeRead();
-    TFirstError first;
-    first.Run([&] {
-      filter.OptimizeLevel = OptimizeFilterNode(
-          tree, estimate_counts, cost_checks && open_mode_.QuerySource && !open_mode_.ResultTable);
-      OrderAndConditions(tree);
-    });
-    first.Run([&] { EndRead(); });
-    first.Rethrow();
-  }
-  filter.Records = NewRecordsBitmap();
-}
-
 void TDataCursor::ChangeFilters(const std::function<void()>& step) {
   access_->ChangeFilters(step);
-}
-
-void TDataCursor::LocalChangeFilters(const std::function<void()>& step) {
-  SyncBeforeRead();
-  TFirstError first;
-  first.Run([&] {
-    step();
-    ComputeVisibleRecords();
-    Resynchronise();
-  });
-  first.Run([&] { EndRead(); });
-  first.Rethrow();
 }
 
 void TDataCursor::SetFiltersActive(TFilter* handle, bool active) {
@@ -313,20 +260,6 @@ void TDataCursor::ActivateFilter(TFilter* handle) {
     access_->DropUnusedBitmaps();
     access_->AfterFailedActivation();
     throw;
-  }
-}
-
-void TDataCursor::LocalActivateFilter(TFilter* handle) {
-  if (handle == nullptr) return RebuildFilters();
-  ComputeFilterRecords(*handle);
-}
-
-void TDataCursor::LocalAfterFailedActivation() {
-  try {
-    RefreshRange();
-    Resynchronise();
-  } catch (const EKuraEngineError&) {
-    ClearPosition();
   }
 }
 
@@ -362,11 +295,6 @@ void TDataCursor::ReplaceFilterExpression(TFilter* handle, TExpToken* tree) {
   });
 }
 
-void TDataCursor::LocalReplaceFilterExpression(TFilter& handle, TExpToken* tree) {
-  handle.OptimizeLevel = OptimizeFilterNode(tree, false, false);
-  if (handle.Active != 0) ComputeFilterRecords(handle);
-}
-
 void TDataCursor::ActivateAllFilters() {
   SetFiltersActive(nullptr, true);
   RebuildFilters();
@@ -379,11 +307,6 @@ void TDataCursor::FreeAllFilters() { filters_.Clear(); }
 void TDataCursor::UpdateFilteringState() {
   filters_.UpdateFiltering();
   access_->DropUnusedBitmaps();
-}
-
-void TDataCursor::LocalDropUnusedBitmaps() {
-  if (Filtering()) return;
-  filters_.DropBitmaps();
 }
 
 // ---------------------------------------------------------------------------
@@ -415,42 +338,9 @@ void TDataCursor::ComputeFilterRecordsPass(TFilter& filter) {
 
 void TDataCursor::ComputeFilterRecords(TFilter& filter) { access_->ComputeFilterRecords(filter); }
 
-void TDataCursor::LocalComputeFilterRecords(TFilter& filter) {
-  if (filter.Active == 0 || filters_.Building() || computing_range_) return;
-  if (filters_.Visible().RecordCount() == 0) return RebuildFilters();
-  TBuildMark mark(filters_.Building());
-  RunRestarting([&] {
-    if (BuildCursorRecordsPass()) ComputeFilterRecordsPass(filter);
-  });
-}
-
 void TDataCursor::RebuildFilters() { access_->RebuildFilters(); }
 
-void TDataCursor::LocalRebuildFilters() {
-  if (filters_.Building() || computing_range_) return;
-  TBuildMark mark(filters_.Building());
-  RunRestarting([&] {
-    if (!BuildCursorRecordsPass()) return;
-    for (const auto& filter : filters_.Filters()) {
-      if (filter->Active != 0) ComputeFilterRecordsPass(*filter);
-    }
-  });
-}
-
 void TDataCursor::ComputeVisibleRecords() { access_->ComputeVisibleRecords(); }
-
-void TDataCursor::LocalComputeVisibleRecords() {
-  if (!Filtering() || filters_.Building() || computing_range_) return;
-  const std::int32_t count = SignedFilterValue(table_->GetPhysicalRecordCount());
-  if (count == 0) {
-    filters_.Visible().SetSize(0);
-    filters_.SetVisibleCount(0);
-    return;
-  }
-  // Nothing built yet for records the table now has.
-  if (filters_.Active().RecordCount() < count) RebuildFilters();
-  filters_.CombineVisible();
-}
 
 // ---------------------------------------------------------------------------
 // Keeping the bitmaps current
@@ -459,49 +349,6 @@ void TDataCursor::FilterRecordChanged(std::uint32_t r, const std::uint8_t* recor
   access_->FilterRecordChanged(r, record);
 }
 
-void TDataCursor::LocalFilterRecordChanged(std::uint32_t r, const std::uint8_t* record) {
-  if (!Filtering()) return;
-  const std::int32_t n = SignedFilterValue(r);
-  const std::int32_t count = std::max(SignedFilterValue(table_->GetPhysicalRecordCount()), n);
-  GrowBitmap(filters_.Visible(), count);
-  if (range_active_ && !UsesRecordOrder()) {
-    TRecordsBitmap& range = filters_.Range();
-    GrowBitmap(range, count);
-    std::array<std::uint8_t, kCursorKeyBufferSize> key{};
-    BuildKeyFromRecord(record, key.data());
-    if (RangeKeyBelowStart(key.data()) || RangeKeyAboveEnd(key.data())) range.ClearBit(n);
-    else range.SetBit(n);
-  }
-  GrowBitmap(filters_.Active(), count);
-  filters_.Active().SetBit(n);
-  bool earlier_pass = true;
-  for (const auto& filter : filters_.Filters()) {
-    if (filter->Active == 0) continue;
-    TRecordsBitmap& records = *filter->Records;
-    GrowBitmap(records, count);
-    // A filter that stands after the others tests only what passes them.
-    // The record is stored already: a condition that cannot be evaluated
-    // for it hides it rather than failing the update that stored it.
-    bool passes = filter->AfterOtherFilters == 0 || earlier_pass;
-    if (passes) {
-      try {
-        passes = filter->TestRecord(record, r);
-      } catch (const EKuraEngineError&) {
-        passes = false;
-      }
-    }
-    if (passes) records.SetBit(n);
-    else records.ClearBit(n);
-    earlier_pass = earlier_pass && passes;
-  }
-}
-
 void TDataCursor::FilterRecordDeleted(std::uint32_t r) { access_->FilterRecordDeleted(r); }
-
-void TDataCursor::LocalFilterRecordDeleted(std::uint32_t r) {
-  if (!Filtering() || table_->GetPhysicalRecordCount() == 0) return;
-  const std::int32_t n = SignedFilterValue(r);
-  filters_.ClearDeletedRecord(n, range_active_);
-}
 
 }  // namespace kura

@@ -195,7 +195,7 @@ class CrashHarnessTest : public testing::CursorTableTest {
       auto cursor = NewCursor("ledger", true);
       cursor->SetRepairLogEvent(
           [&](TDataCursor&, std::string_view line) { findings.emplace_back(line); });
-      return cursor->RepairTable(verify_only, false, false, true, false);
+      return cursor->RepairTable({.VerifyOnly = verify_only, .Log = true});
     };
     if (check(true)) return false;
     for (const std::string& line : findings) std::cout << "  found: " << line << "\n";

@@ -14,7 +14,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 #include "engine/storage/testing/loopback_server.h"
 #include "engine/storage/testing/index_descriptors.h"
 #include "engine/foundation/testing/raised_code.h"

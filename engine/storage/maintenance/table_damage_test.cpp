@@ -124,9 +124,9 @@ class TableDamageTest : public testing::CursorTableTest {
     }
     // The keys come from a forced rebuild.
     auto cursor = NewCursor("base", true);
-    testing::RepairRun(*cursor, false, true);
+    testing::RepairRun(*cursor, {.ForceIndexRebuild = true});
     auto check = NewCursor("base", true);
-    ASSERT_TRUE(testing::RepairRun(*check, true).Result);
+    ASSERT_TRUE(testing::RepairRun(*check, {.VerifyOnly = true}).Result);
     for (int i = 0; i < 3; ++i) base_[i] = testing::ReadRawFile(File(std::string("base") + kExtensions[i]));
   }
 
@@ -258,12 +258,12 @@ TEST_F(TableDamageTest, DamagedTablesFailCleanlyAndVerifyCleanAfterRepair) {
     guarded("read", [&] { ReadAll(); });
     guarded("verify", [&] {
       auto cursor = NewCursor("dmg", true);
-      testing::RepairRun(*cursor, true);
+      testing::RepairRun(*cursor, {.VerifyOnly = true});
     });
     testing::TRepairOutcome repair;
     const bool repair_ran = guarded("repair", [&] {
       auto cursor = NewCursor("dmg", true);
-      repair = testing::RepairRun(*cursor, false);
+      repair = testing::RepairRun(*cursor, {});
     });
     // A repair that says so in its log leaves what it cannot fix (a field
     // of an unknown type); the table then cannot verify clean.
@@ -282,7 +282,7 @@ TEST_F(TableDamageTest, DamagedTablesFailCleanlyAndVerifyCleanAfterRepair) {
     testing::TRepairOutcome after;
     guarded("verify after repair", [&] {
       auto cursor = NewCursor("dmg", true);
-      after = testing::RepairRun(*cursor, true);
+      after = testing::RepairRun(*cursor, {.VerifyOnly = true});
     });
     EXPECT_TRUE(after.Result) << [&] {
       std::string lines = last_error + "\nrepair:\n";

@@ -41,17 +41,9 @@ void TDataCursor::RequireTablePassword(const std::string& password) {
 
 void TDataCursor::DeleteTable() { TTableFiles(*this).Delete(); }
 
-void TDataCursor::LocalDeleteTable() { TTableFiles(*this).LocalDelete(); }
-
 void TDataCursor::RenameTable(std::string_view new_name) { TTableFiles(*this).Rename(new_name); }
 
-void TDataCursor::LocalRenameTable(std::string_view new_name) {
-  TTableFiles(*this).LocalRename(new_name);
-}
-
 void TDataCursor::BackupTableFiles() { TTableFiles(*this).BackupFiles(); }
-
-void TDataCursor::LocalBackupTableFiles() { TTableFiles(*this).LocalBackupFiles(); }
 
 void TDataCursor::BackupIndexFile() { TTableFiles(*this).BackupIndex(); }
 
@@ -61,14 +53,8 @@ void TDataCursor::RestoreIndexFile(bool skip_copy, bool delete_backup) {
 
 void TDataCursor::EmptyTable() { TTableFiles(*this).Empty(); }
 
-void TDataCursor::LocalEmptyTable() { TTableFiles(*this).LocalEmpty(); }
-
 void TDataCursor::CheckTablePassword(TDataHeaderImage& header) {
   TTableFiles(*this).CheckPassword(header);
-}
-
-void TDataCursor::LocalReadClosedHeader(TDataHeaderImage& header) {
-  TTableFiles(*this).LocalReadClosedHeader(header);
 }
 
 // ---------------------------------------------------------------------------

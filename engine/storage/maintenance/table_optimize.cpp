@@ -11,6 +11,7 @@
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/programming_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/maintenance/table_optimize.h"
@@ -27,6 +28,7 @@ void TDataCursor::OptimizeTable(std::string_view index_name, bool no_backup,
   access_->OptimizeTable(index_name, no_backup, progress_wanted);
 }
 
+// Requires an exclusive cursor (checked): the copy takes the table's place.
 void TTableOptimize::Run() {
   TDataCursor& c = cursor_;
   // Closing the cursor clears its events: the end is reported through a
@@ -42,6 +44,7 @@ void TTableOptimize::Run() {
   TFirstError first;
   first.Run([&] {
     c.Open();
+    KURA_ASSERT(c.table_->MayChangeFiles());
     c.SetIndexName(index_name_);
     // In the table's own folder: the copy takes the table's place by
     // renames that never cross a file system.

@@ -57,13 +57,7 @@ void TDataCursor::ResetTextIndexParams() { TTableProperties(*this).ResetTextInde
 
 void TDataCursor::LoadTextIndexParams() { TTableProperties(*this).LoadTextIndexParams(); }
 
-bool TDataCursor::LocalLoadTextIndexParams() {
-  return TTableProperties(*this).LocalLoadTextIndexParams();
-}
-
 void TDataCursor::SaveTextIndexParams() { access_->SaveTextIndexParams(); }
-
-void TDataCursor::LocalSaveTextIndexParams() { TTableProperties(*this).LocalSaveTextIndexParams(); }
 
 const TTextIndexParams& TDataCursor::GetTextIndexParams() {
   if (!text_params_loaded_) LoadTextIndexParams();

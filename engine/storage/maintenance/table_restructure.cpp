@@ -28,6 +28,7 @@
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/programming_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/files/record.h"
@@ -231,8 +232,10 @@ bool TRestructureWork::Lose(TLossCause cause, std::string_view context) {
   return continue_;
 }
 
+// Requires an exclusive cursor: the table's files are rewritten under it.
 void TRestructureWork::Run() {
   c_.Open();
+  KURA_ASSERT(c_.table_->MayChangeFiles());
   TFirstError first;
   first.Run([&] {
     TDataTable& table = *c_.table_;

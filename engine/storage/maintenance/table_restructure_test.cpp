@@ -176,7 +176,7 @@ class RestructureTest : public testing::CursorTableTest {
   }
 
   // The table verifies clean: records, indexes and counters agree.
-  bool Sound() { return Cursor(true)->RepairTable(true, false, false, false, false); }
+  bool Sound() { return Cursor(true)->RepairTable({.VerifyOnly = true}); }
 
   TRestructureBytes Bytes(const std::string& file) const {
     std::ifstream in(File(file), std::ios::binary);

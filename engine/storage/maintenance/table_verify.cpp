@@ -20,6 +20,7 @@
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/programming_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/files/index_header.h"
@@ -50,12 +51,12 @@ std::string NowText() {
 // One run of RepairTable over the open table.
 class TTableRepair {
  public:
-  TTableRepair(TDataCursor& cursor, bool verify_only, bool adopt, bool forced)
+  TTableRepair(TDataCursor& cursor, const TRepairOptions& options)
       : cursor_(cursor),
         table_(*cursor.Table()),
-        verify_only_(verify_only),
-        adopt_(adopt),
-        forced_(forced) {}
+        verify_only_(options.VerifyOnly),
+        adopt_(options.AdoptBlobIds),
+        forced_(options.ForceIndexRebuild) {}
 
   // Copies the open table's files to their backup names before anything
   // is changed, so that a repair can be undone.
@@ -186,7 +187,10 @@ void TTableRepair::BackupFiles() {
   }
 }
 
+// Requires, to repair, a table that takes no lock: the cursor is exclusive
+// and the files are changed in place.
 bool TTableRepair::Run() {
+  KURA_ASSERT(verify_only_ || table_.MayChangeFiles());
   const std::string name = cursor_.TableName();
   Log(std::string(Choose("Verification of table ", "Repair of table ")) + name + " started at " +
       NowText());
@@ -695,26 +699,23 @@ void TTableRepair::CheckAutoIncCounter() {
 // ---------------------------------------------------------------------------
 // The cursor's side
 
-bool TDataCursor::RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted,
-                              bool log_wanted, bool force_index_rebuild) {
+bool TDataCursor::RepairTable(const TRepairOptions& options) {
   CheckClosed();
   CheckExclusive();
-  if (!verify_only) CheckWritable();
-  return access_->RepairTable(verify_only, adopt_blob_ids, progress_wanted, log_wanted,
-                              force_index_rebuild);
+  if (!options.VerifyOnly) CheckWritable();
+  return access_->RepairTable(options);
 }
 
-bool TDataCursor::LocalRepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted,
-                                   bool log_wanted, bool force_index_rebuild) {
-  if (!progress_wanted) repair_progress_event_ = nullptr;
-  if (!log_wanted) repair_log_event_ = nullptr;
+bool TDataCursor::LocalRepairTable(const TRepairOptions& options) {
+  if (!options.Progress) repair_progress_event_ = nullptr;
+  if (!options.Log) repair_log_event_ = nullptr;
   repairing_ = true;
   bool result = false;
   TFirstError first;
   first.Run([&] {
     Open();
-    TTableRepair repair(*this, verify_only, adopt_blob_ids, force_index_rebuild);
-    if (!verify_only) repair.BackupFiles();
+    TTableRepair repair(*this, options);
+    if (!options.VerifyOnly) repair.BackupFiles();
     result = repair.Run();
   });
   repair_record_ids_.clear();

@@ -56,14 +56,13 @@ class TableVerifyTest : public testing::IndexedTableTest {
     writer->Close();
   }
 
-  TRepairOutcome Verify(const std::string& name) { return Run(name, true); }
-  TRepairOutcome Repair(const std::string& name, bool force = false, bool adopt = false) {
-    return Run(name, false, force, adopt);
+  TRepairOutcome Verify(const std::string& name) { return Run(name, {.VerifyOnly = true}); }
+  TRepairOutcome Repair(const std::string& name, const TRepairOptions& options = {}) {
+    return Run(name, options);
   }
-  TRepairOutcome Run(const std::string& name, bool verify_only, bool force = false,
-                     bool adopt = false) {
+  TRepairOutcome Run(const std::string& name, const TRepairOptions& options) {
     auto cursor = NewCursor(name, true);
-    return RepairRun(*cursor, verify_only, force, adopt);
+    return RepairRun(*cursor, options);
   }
 
   // Changes record r of the table as it is stored, past every check.
@@ -121,7 +120,7 @@ TEST_F(TableVerifyTest, ASoundTableLogsOnlyItsStartAndEnd) {
 
 TEST_F(TableVerifyTest, AForcedRebuildRebuildsEveryIndexWithoutAFinding) {
   MakeRows();
-  TRepairOutcome forced = Repair("rows", true);
+  TRepairOutcome forced = Repair("rows", {.ForceIndexRebuild = true});
   EXPECT_TRUE(forced.Result);
   EXPECT_EQ(forced.Log, (std::vector<std::string>{kStarted, kCompleted}));
   EXPECT_TRUE(forced.Reported("Rebuilding indexes"));
@@ -298,7 +297,7 @@ TEST_F(TableVerifyTest, TheGuardsAreCheckedBeforeAnything) {
     auto cursor = NewCursor("rows", c.exclusive);
     cursor->SetReadOnly(c.read_only);
     if (c.open) cursor->Open();
-    EXPECT_EQ(RaisedCode([&] { cursor->RepairTable(c.verify_only, false, false, false, false); }),
+    EXPECT_EQ(RaisedCode([&] { cursor->RepairTable({.VerifyOnly = c.verify_only}); }),
               c.code);
     if (c.open) cursor->Close();
     EXPECT_FALSE(cursor->Repairing());
@@ -414,8 +413,8 @@ TEST_F(TableVerifyTest, ABrokenLinkInTheRecordIdIndexIsFoundAndMended) {
     CreateTable("loose", shape);
     AppendRecords("loose", {1, 2, 3, 4, 5});
     // The keys come from a forced rebuild.
-    Run("loose", false, true);
-    ASSERT_TRUE(Run("loose", true).Result);
+    Run("loose", {.ForceIndexRebuild = true});
+    ASSERT_TRUE(Verify("loose").Result);
     std::uint32_t root = 0;
     {
       auto cursor = OpenCursor("loose");
@@ -430,17 +429,17 @@ TEST_F(TableVerifyTest, ABrokenLinkInTheRecordIdIndexIsFoundAndMended) {
       auto cursor = OpenCursor("loose");
       return WalkForward(*cursor);
     };
-    TRepairOutcome verified = Run("loose", true);
+    TRepairOutcome verified = Verify("loose");
     EXPECT_FALSE(verified.Result);
     EXPECT_EQ(verified.Findings(),
               (std::vector<std::string>{"Indexes do not match record data and are invalid"}));
-    TRepairOutcome repaired = Run("loose", false);
+    TRepairOutcome repaired = Repair("loose");
     EXPECT_FALSE(repaired.Result);
     EXPECT_EQ(repaired.Findings(),
               (std::vector<std::string>{
                   "Indexes do not match record data and are invalid, starting to fix indexes",
                   "Invalid indexes fixed"}));
-    EXPECT_TRUE(Run("loose", true).Result);
+    EXPECT_TRUE(Verify("loose").Result);
     std::vector<std::int32_t> codes;
     ASSERT_EQ(RaisedCode([&] { codes = walk(); }), 0);
     EXPECT_EQ(codes, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
@@ -476,8 +475,8 @@ TEST_F(TableVerifyTest, ABrokenDeletedRecordChainIsFoundAndRebuilt) {
     CreateTable("chain");
     AppendRecords("chain", {1, -2, 3, -4, 5, -6, 7});
     // The keys come from a forced rebuild.
-    Run("chain", false, true);
-    ASSERT_TRUE(Run("chain", true).Result);
+    Run("chain", {.ForceIndexRebuild = true});
+    ASSERT_TRUE(Verify("chain").Result);
     if (c.record == 0) {
       auto cursor = OpenCursor("chain", true);
       ASSERT_NE(cursor->Table()->DataFile().Header().DeletedChainHead, 0u);
@@ -490,21 +489,21 @@ TEST_F(TableVerifyTest, ABrokenDeletedRecordChainIsFoundAndRebuilt) {
         record.SetNextFree(c.link);
       });
     }
-    TRepairOutcome verified = Run("chain", true);
+    TRepairOutcome verified = Verify("chain");
     EXPECT_FALSE(verified.Result);
     EXPECT_EQ(verified.Findings(),
               (std::vector<std::string>{c.detail, "Invalid deleted record chain"}));
-    TRepairOutcome repaired = Run("chain", false);
+    TRepairOutcome repaired = Repair("chain");
     EXPECT_FALSE(repaired.Result);
     EXPECT_EQ(repaired.Findings(),
               (std::vector<std::string>{"Invalid deleted record chain, error fixed"}));
-    EXPECT_TRUE(Run("chain", true).Result);
+    EXPECT_TRUE(Verify("chain").Result);
     // Every free record is taken again, then the file grows.
     for (const std::int32_t code : {10, 11, 12, 13}) {
       EXPECT_EQ(RaisedCode([&] { append(code); }), 0) << code;
     }
     EXPECT_EQ(RecordIds("chain").size(), 8u);
-    EXPECT_TRUE(Run("chain", true).Result);
+    EXPECT_TRUE(Verify("chain").Result);
     NewCursor("chain", true)->DeleteTable();
   }
 }
@@ -625,7 +624,7 @@ class TableVerifyBlobTest : public TableVerifyTest {
     for (int code = 1; code <= 14; ++code) codes.push_back(code == 5 ? -code : code);
     AppendRecords("memos", codes);
     // The indexes come from the rebuild, whose own tests are above.
-    Repair("memos", true);
+    Repair("memos", {.ForceIndexRebuild = true});
     auto cursor = OpenCursor("memos", true);
     TDataTable& table = *cursor->Table();
     memo_size_ = 2 * table.BlobFile().GetDataBytesPerBlock() - 10;
@@ -791,7 +790,7 @@ TEST_F(TableVerifyBlobTest, ChainsCrossLinkedBetweenTwoValuesAreCutEvenWhenAdopt
     if (later_into_earlier) Link(four, NextOf(two));
     else Link(two, NextOf(four));
 
-    TRepairOutcome repaired = Repair("memos", false, true);
+    TRepairOutcome repaired = Repair("memos", {.AdoptBlobIds = true});
     EXPECT_FALSE(repaired.Result);
     EXPECT_EQ(repaired.Findings(),
               (std::vector<std::string>{
@@ -830,9 +829,9 @@ namespace {
 
 class TableVerifyWordsTest : public testing::BlobTableTest {
  protected:
-  TRepairOutcome Run(bool verify_only, bool force = false) {
+  TRepairOutcome Run(const TRepairOptions& options) {
     auto cursor = NewCursor("notes", true);
-    return testing::RepairRun(*cursor, verify_only, force);
+    return testing::RepairRun(*cursor, options);
   }
   // Whether record n's words are found through the text index.
   bool FindsWord(std::string_view word, std::uint32_t n) {
@@ -852,8 +851,8 @@ TEST_F(TableVerifyWordsTest, ARecordWhoseWordsAreMissingHasTheIndexesRebuilt) {
   AddNote(2, "green pear");
   Notes().Close();
   // The words come from a forced rebuild; the table is then sound.
-  EXPECT_FALSE(Run(false, true).Result);
-  ASSERT_TRUE(Run(true).Result);
+  EXPECT_FALSE(Run({.ForceIndexRebuild = true}).Result);
+  ASSERT_TRUE(Run({.VerifyOnly = true}).Result);
   EXPECT_TRUE(FindsWord("PEAR", 2));
   {
     // Record 2's title changes past the text index.
@@ -866,12 +865,12 @@ TEST_F(TableVerifyWordsTest, ARecordWhoseWordsAreMissingHasTheIndexesRebuilt) {
     cursor->Table()->ReleaseRecord(record);
     cursor->Table()->Flush();
   }
-  TRepairOutcome verified = Run(true);
+  TRepairOutcome verified = Run({.VerifyOnly = true});
   EXPECT_FALSE(verified.Result);
   EXPECT_EQ(verified.Findings(),
             (std::vector<std::string>{"Indexes do not match record data and are invalid"}));
-  EXPECT_FALSE(Run(false).Result);
-  EXPECT_TRUE(Run(true).Result);
+  EXPECT_FALSE(Run({}).Result);
+  EXPECT_TRUE(Run({.VerifyOnly = true}).Result);
   EXPECT_TRUE(FindsWord("PLUM", 2));
   EXPECT_FALSE(FindsWord("PEAR", 2));
 }
@@ -883,13 +882,13 @@ TEST_F(TableVerifyWordsTest, ATemporaryFlagOnTheTextIndexIsClearedForGood) {
   AddNote(1, "red apple");
   AddNote(2, "green pear");
   Notes().Close();
-  Run(false, true);
-  ASSERT_TRUE(Run(true).Result);
+  Run({.ForceIndexRebuild = true});
+  ASSERT_TRUE(Run({.VerifyOnly = true}).Result);
   constexpr std::size_t kTextTemporary = 14 + 120 * kTextIndexSlot + 101;
   testing::PatchRawFile(File("notes.IDX"), kTextTemporary, {1});
-  Run(false);
-  EXPECT_TRUE(Run(true).Result);
-  EXPECT_TRUE(Run(true).Result);
+  Run({});
+  EXPECT_TRUE(Run({.VerifyOnly = true}).Result);
+  EXPECT_TRUE(Run({.VerifyOnly = true}).Result);
   EXPECT_TRUE(FindsWord("PEAR", 2));
   EXPECT_EQ(testing::ReadRawFile(File("notes.IDX"))[kTextTemporary], 0);
 }
@@ -899,15 +898,15 @@ TEST_F(TableVerifyWordsTest, ATextFieldLaidOutsideTheRecordIsAFindingNotARead) {
   // the record.
   AddNote(1, "red apple");
   Notes().Close();
-  Run(false, true);
+  Run({.ForceIndexRebuild = true});
   const std::size_t title_offset = kDataHeaderSize + kFieldDescriptorSize + 90;
   testing::PatchRawFile(File("notes.DAT"), title_offset, {0xF0, 0xFF});
-  TRepairOutcome verified = Run(true);
+  TRepairOutcome verified = Run({.VerifyOnly = true});
   EXPECT_FALSE(verified.Result);
   ASSERT_FALSE(verified.Findings().empty());
   EXPECT_EQ(verified.Findings().front(), "Invalid field offset for field Title in table header");
-  EXPECT_FALSE(Run(false).Result);
-  EXPECT_TRUE(Run(true).Result);
+  EXPECT_FALSE(Run({}).Result);
+  EXPECT_TRUE(Run({.VerifyOnly = true}).Result);
   EXPECT_TRUE(FindsWord("APPLE", 1));
 }
 
@@ -965,7 +964,9 @@ TEST_F(RemoteRepairTest, TheServerRepairsAndAnswersWithTheResult) {
       TDataCursor cursor(directory);
       cursor.SetTableName("parts");
       cursor.SetExclusive(true);
-      EXPECT_EQ(cursor.RepairTable(true, false, true, true, c.force), c.reply != 0);
+      const TRepairOptions options = {
+          .VerifyOnly = true, .ForceIndexRebuild = c.force, .Progress = true, .Log = true};
+      EXPECT_EQ(cursor.RepairTable(options), c.reply != 0);
     }
     session->CloseDataDirectory(directory);
     session.reset();

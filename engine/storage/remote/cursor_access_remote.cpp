@@ -1,9 +1,8 @@
 // The remote side of a cursor: each operation is a request to the database
 // server, which answers with the cursor's new state (and what was read);
 // the cursor keeps copies of the table's headers and of what the server
-// last reported. Operations that are only a request and its reply are
-// written out here; the longer ones are the cursor's Remote... members
-// (cursor_remote.cpp, filter_remote.cpp).
+// last reported (cursor_remote.cpp reads the state; filter_remote.cpp sends
+// the filter requests).
 
 #include <algorithm>
 #include <array>
@@ -11,6 +10,7 @@
 #include <functional>
 #include <span>
 
+#include "engine/foundation/collation.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
@@ -18,7 +18,8 @@
 #include "engine/foundation/name_text.h"
 #include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/files/index_file.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/files/record.h"
+#include "engine/storage/protocol/remote_request.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
@@ -40,8 +41,22 @@ constexpr std::uint16_t kDeleteIndexRequest = 59;
 constexpr std::int64_t kCancelRecordServerVersion = 30900;
 constexpr std::int64_t kForceRebuildServerVersion = 30800;
 // From this engine version on a server leaves a remote cursor's BLOBs to
-// the client, the data moving through the server.
+// the client, the data moving through the server (a cloned record comes
+// with its BLOBs open on the server).
 constexpr std::int64_t kClientBlobServerVersion = 31100;
+// Servers from these versions on tell which tables they opened for the
+// cursor's kind.
+constexpr std::int64_t kCursorCountServerVersion = 30600;
+constexpr std::int64_t kOpenCountServerVersion = 30500;
+// The records a read asks for at once.
+constexpr std::uint32_t kRecordsWanted = 1;
+constexpr std::uint8_t kBlobReadWrite = 2;
+
+[[noreturn]] void RaiseBadReply() { RaiseEngineError(KURA_UNCOMPRESS); }
+
+bool ValidIndexNumber(std::uint8_t number) {
+  return number == kRecordOrderIndex || number <= kTextIndexSlot;
+}
 
 }  // namespace
 
@@ -65,7 +80,26 @@ class TRemoteCursorAccess final : public TCursorAccess {
     if (c_.open_mode_.ResultTable || c_.remote_handle_ == 0) return;
     c_.SendRequest(REQUEST_FREECURSOR, c_.remote_handle_);
   }
-  void Open(bool no_request) override { c_.OpenRemote(no_request); }
+  void Open(bool no_request) override {
+    c_.OpenSharedTable();
+    try {
+      // Without a request of its own the cursor reads what the request that
+      // made it left in its reply (a clone).
+      if (!no_request) {
+        c_.SendRequest(REQUEST_OPENCURSOR, c_.remote_handle_, [&](TRemoteRequest& request) {
+          request.AddText(c_.table_name_);
+          request.AddFlag(c_.open_mode_.Exclusive);
+          request.AddFlag(c_.read_only_);
+          request.AddFlag(c_.open_mode_.InMemory);
+        });
+      }
+      ReadOpenReply();
+    } catch (...) {
+      // The error that stopped the open is the one to report.
+      DropFailure([&] { c_.Close(true); });
+      throw;
+    }
+  }
   void Close(TFirstError& first) override {
     // A server frees what a remote cursor held open when it closes the
     // cursor.
@@ -80,7 +114,20 @@ class TRemoteCursorAccess final : public TCursorAccess {
     c_.remote_reply_.Clear();
     c_.remote_reply_code_ = 0;
   }
-  std::unique_ptr<TDataCursor> Clone() override { return c_.CloneRemote(); }
+  std::unique_ptr<TDataCursor> Clone() override {
+    c_.directory_->CheckConnection();
+    auto clone = std::make_unique<TDataCursor>(c_.directory_, true);
+    c_.SendPositioned(REQUEST_CLONECURSOR);
+    clone->remote_handle_ = c_.remote_reply_.ReadU32();
+    c_.GiveOpenSettingsTo(*clone);
+    // The rest of the reply opens the clone as the reply to its own open
+    // would.
+    clone->remote_reply_ = c_.remote_reply_;
+    clone->remote_reply_code_ = REQUEST_CLONECURSOR;
+    c_.remote_reply_.Clear();
+    clone->Open(true);
+    return clone;
+  }
   void Refresh() override { Positioned(REQUEST_REFRESH); }
   void SuppressAutoInc(bool flag) override {
     c_.SendRequest(REQUEST_SUPPRESSAUTOINC, c_.remote_handle_,
@@ -102,29 +149,101 @@ class TRemoteCursorAccess final : public TCursorAccess {
     return true;
   }
   std::uint16_t GetNextRecord(std::uint8_t* buffer) override {
-    return c_.RemoteReadNeighbour(REQUEST_GETNEXTRECORD, buffer);
+    return ReadNeighbour(REQUEST_GETNEXTRECORD, buffer);
   }
   std::uint16_t GetPriorRecord(std::uint8_t* buffer) override {
-    return c_.RemoteReadNeighbour(REQUEST_GETPRIORRECORD, buffer);
+    return ReadNeighbour(REQUEST_GETPRIORRECORD, buffer);
   }
   std::uint16_t GetCurRecord(std::uint8_t* buffer, bool lock) override {
-    return c_.RemoteGetCurRecord(buffer, lock);
+    c_.SendPositioned(REQUEST_GETCURRECORD, [&](TRemoteRequest& request) {
+      if (buffer != nullptr) request.AddRequestParam(buffer, c_.record_buffer_size_);
+      else request.AddRequestParam(nullptr, 0);
+      request.AddFlag(lock);
+    });
+    const std::uint16_t result = c_.remote_reply_.ReadU16();
+    c_.ReadCursorState(c_.remote_reply_);
+    if (buffer != nullptr) {
+      ReadRecord(buffer);
+      if (result != 0) c_.ClearRecordBuffer(buffer);
+    }
+    // The server holds the lock; the table remembers it, so that closing the
+    // table lets it go.
+    if (result == 0 && lock && c_.Session().LockProtocol() == lpPessimistic &&
+        c_.position_.PhysicalRecordNo != 0) {
+      c_.LockCurrentRecord(c_.position_.PhysicalRecordNo);
+    }
+    return result;
   }
   std::uint16_t CloneCurRecord(std::uint8_t* buffer) override {
-    return c_.RemoteCloneCurRecord(buffer);
+    c_.SendPositioned(REQUEST_CLONECURRECORD);
+    const std::uint16_t result = c_.remote_reply_.ReadU16();
+    c_.ReadCursorState(c_.remote_reply_);
+    ReadRecord(buffer);
+    if (result != 0 || ServerEngineVersion() < kClientBlobServerVersion) return result;
+    // The copy's BLOBs come with the reply and are held here until posted.
+    for (std::uint16_t n = 1; n <= c_.fields_.size(); ++n) {
+      const TFieldDescriptor& desc = c_.fields_[n - 1].Desc;
+      if (desc.FieldType != kFieldTypeBlob || buffer[desc.Offset] == 0) continue;
+      std::uint32_t size = 0;
+      c_.CheckError(c_.OpenBlob(n, buffer, kBlobReadWrite, false, true, size, true), "");
+    }
+    return result;
   }
   std::uint16_t ReadRecordBlock(std::uint32_t& count, std::uint8_t* block) override {
-    return c_.RemoteReadRecordBlock(count, block);
+    const std::uint32_t wanted = count;
+    c_.SendPositioned(REQUEST_READRECORDBLOCK,
+                      [&](TRemoteRequest& request) { request.AddU32(wanted); });
+    TRemoteReply& reply = c_.remote_reply_;
+    const std::uint16_t result = reply.ReadU16();
+    c_.ReadCursorState(reply);
+    const std::uint32_t got = reply.ReadU32();
+    const std::span<const std::uint8_t> records = reply.NextParam();
+    // More records than asked for, or a block that is not that many whole
+    // records, would not fit the caller's block.
+    if (got > wanted || records.size() != std::size_t{got} * c_.record_buffer_size_) {
+      RaiseBadReply();
+    }
+    if (!records.empty()) std::memcpy(block, records.data(), records.size());
+    count = got;
+    return result;
   }
 
   // ---- Keys, ranges and bookmarks ----
   bool FindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,
                bool nearest, std::uint8_t partial_length, std::uint8_t* record) override {
-    return c_.RemoteFindKey(key_buffer, source, field_count, nearest, partial_length, record);
+    std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+    if (source != nullptr) c_.MakeSourceKey(key_buffer, source, key.data());
+    c_.SendPositioned(REQUEST_FIND, [&](TRemoteRequest& request) {
+      request.AddRequestParam(key.data(), c_.GetKeyLength());
+      request.AddU32(static_cast<std::uint32_t>(field_count));
+      request.AddFlag(nearest);
+      request.AddU8(partial_length);
+      request.AddFlag(record != nullptr);
+    });
+    const bool found = c_.remote_reply_.ReadFlag();
+    c_.ReadCursorState(c_.remote_reply_);
+    if (record != nullptr) ReadRecord(record);
+    return found;
   }
   void SetRange(bool key_buffer, const std::uint8_t* start, std::int32_t start_count,
                 const std::uint8_t* end, std::int32_t end_count) override {
-    c_.RemoteSetRange(key_buffer, start, start_count, end, end_count);
+    std::array<std::uint8_t, kCursorKeyBufferSize> start_key{};
+    std::array<std::uint8_t, kCursorKeyBufferSize> end_key{};
+    // A missing end is open: the lowest (highest) key there is.
+    if (start != nullptr) c_.MakeSourceKey(key_buffer, start, start_key.data());
+    if (end != nullptr) c_.MakeSourceKey(key_buffer, end, end_key.data());
+    else end_key.fill(0xFF);
+    const std::uint16_t length = c_.GetKeyLength();
+    c_.SendPositioned(REQUEST_SETRANGE, [&](TRemoteRequest& request) {
+      request.AddRequestParam(start_key.data(), length);
+      request.AddU32(static_cast<std::uint32_t>(start_count));
+      request.AddRequestParam(end_key.data(), length);
+      request.AddU32(static_cast<std::uint32_t>(end_count));
+    });
+    c_.ReadCursorState(c_.remote_reply_);
+    c_.StoreRangeStartKey(start_key.data());
+    c_.StoreRangeEndKey(end_key.data());
+    c_.range_active_ = true;
   }
   void ResetRange() override {
     Positioned(REQUEST_RESETRANGE);
@@ -138,22 +257,37 @@ class TRemoteCursorAccess final : public TCursorAccess {
   }
   // Bookmarks of a remote cursor are the server's to find.
   bool SetToBookmark(const std::uint8_t* bookmark, bool keep_flags, bool lock_held) override {
-    return c_.RemoteSetToBookmark(bookmark, keep_flags, lock_held);
+    c_.SendRequest(REQUEST_SETTOBOOKMARK, c_.remote_handle_, [&](TRemoteRequest& request) {
+      request.AddRequestParam(bookmark, c_.BookmarkLength());
+      request.AddFlag(keep_flags);
+      request.AddFlag(lock_held);
+    });
+    const bool result = c_.remote_reply_.ReadFlag();
+    c_.ReadCursorState(c_.remote_reply_);
+    return result;
   }
-  std::uint16_t SetToCursor(TDataCursor& other) override { return c_.RemoteSetToCursor(other); }
+  std::uint16_t SetToCursor(TDataCursor& other) override {
+    c_.SendPositioned(REQUEST_SETTOCURSOR, [&](TRemoteRequest& request) {
+      request.AddU32(other.remote_handle_);
+      other.AddCursorPosition(request);
+    });
+    const std::uint16_t result = c_.remote_reply_.ReadU16();
+    c_.ReadCursorState(c_.remote_reply_);
+    return result;
+  }
   // The server holds the read lock a statement needs while it serves it.
   void ReadLockTable() override {}
   void ReadUnlockTable() override {}
 
   // ---- Editing ----
   void AppendRecord(std::uint8_t* buffer, bool reposition) override {
-    c_.RemotePostRecord(REQUEST_APPENDRECORD, buffer, false, reposition);
+    PostRecord(REQUEST_APPENDRECORD, buffer, false, reposition);
   }
   void ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) override {
-    c_.RemotePostRecord(REQUEST_MODIFYRECORD, buffer, release_lock, reposition);
+    PostRecord(REQUEST_MODIFYRECORD, buffer, release_lock, reposition);
   }
   void DeleteRecord(std::uint8_t* buffer, bool reposition) override {
-    c_.RemotePostRecord(REQUEST_DELETERECORD, buffer, false, reposition);
+    PostRecord(REQUEST_DELETERECORD, buffer, false, reposition);
   }
   void LockRecord(std::uint32_t n) override {
     // The server took the lock; the table only keeps a record of it.
@@ -351,15 +485,14 @@ class TRemoteCursorAccess final : public TCursorAccess {
       request.AddFlag(definition.ServerOnlyFlag2);
     });
   }
-  bool RepairTable(bool verify_only, bool adopt_blob_ids, bool progress_wanted, bool log_wanted,
-                   bool force_index_rebuild) override {
+  bool RepairTable(const TRepairOptions& options) override {
     SendTableRequest(REQUEST_REPAIRTABLE, [&](TRemoteRequest& request) {
-      request.AddFlag(verify_only);
-      request.AddFlag(adopt_blob_ids);
-      request.AddFlag(progress_wanted);
-      request.AddFlag(log_wanted);
+      request.AddFlag(options.VerifyOnly);
+      request.AddFlag(options.AdoptBlobIds);
+      request.AddFlag(options.Progress);
+      request.AddFlag(options.Log);
       if (ServerEngineVersion() >= kForceRebuildServerVersion) {
-        request.AddFlag(force_index_rebuild);
+        request.AddFlag(options.ForceIndexRebuild);
       }
     });
     return c_.Session().Reply().ReadFlag();
@@ -375,6 +508,110 @@ class TRemoteCursorAccess final : public TCursorAccess {
   void SaveTextIndexParams() override {}
 
  private:
+  // What the reply to an open (or to the clone request that made the
+  // cursor) holds after its error word: the table's state when this cursor
+  // is its first, the cursor's state, its index; the cursor takes the
+  // table's definition as a local cursor does.
+  void ReadOpenReply() {
+    TDataTable& table = *c_.table_;
+    TRemoteReply& reply = c_.remote_reply_;
+    const std::int64_t version = ServerEngineVersion();
+    bool with_table_state = true;
+    if (version >= kCursorCountServerVersion) {
+      with_table_state =
+          c_.open_mode_.ResultTable != c_.open_mode_.QuerySource || table.CursorCount() == 1;
+    } else if (version >= kOpenCountServerVersion) {
+      with_table_state = table.OpenCount() == 1;
+    }
+    if (with_table_state) table.ReadRemoteState(reply);
+    if (table.ReadOnly()) c_.read_only_ = true;
+    c_.read_only_attribute_ = table.ReadOnlyAttribute();
+    if (c_.read_only_attribute_) c_.read_only_ = true;
+
+    c_.ReadCursorState(reply);
+    const std::uint8_t index = reply.ReadU8();
+    if (!ValidIndexNumber(index)) RaiseBadReply();
+
+    c_.language_id_ = table.GetLanguageId();
+    c_.sort_id_ = table.GetSortId();
+    GetLanguageCharMap(c_.language_id_, c_.sort_id_, c_.char_map_);
+    c_.field_count_ = table.GetFieldCount();
+    c_.record_buffer_size_ = table.GetRecordLength();
+    c_.CopyFieldDescriptors();
+    c_.current_record_ = table.DataFile().PopRecord();
+    c_.range_start_key_ = std::make_unique<std::uint8_t[]>(kCursorKeyBufferSize);
+    c_.range_end_key_ = std::make_unique<std::uint8_t[]>(kCursorKeyBufferSize);
+    const bool range_active = c_.range_active_;
+    const std::uint32_t range_start = c_.range_start_;
+    const std::uint32_t range_end = c_.range_end_;
+    c_.ClearRange();
+    // The server's range stands; only the keys it was set from stay here.
+    c_.range_active_ = range_active;
+    c_.range_start_ = range_start;
+    c_.range_end_ = range_end;
+    c_.SetActiveIndexNumber(index);
+  }
+
+  // The record a reply carries, into `buffer` (none: skipped) and into the
+  // cursor's current record.
+  void ReadRecord(std::uint8_t* buffer) {
+    const std::span<const std::uint8_t> record = c_.remote_reply_.NextParam();
+    // A record longer than the cursor's buffer cannot be the table's.
+    if (record.size() > c_.record_buffer_size_) RaiseBadReply();
+    if (buffer != nullptr) {
+      std::memset(buffer, 0, c_.record_buffer_size_);
+      std::memcpy(buffer, record.data(), record.size());
+    }
+    if (c_.current_record_ != nullptr) {
+      std::uint8_t* image = c_.current_record_->GetBuffer();
+      const std::size_t length = c_.current_record_->RecordLength();
+      std::memset(image, 0, length);
+      std::memcpy(image, record.data(), std::min(length, record.size()));
+    }
+  }
+
+  std::uint16_t ReadNeighbour(std::uint16_t code, std::uint8_t* buffer) {
+    // Records the server sent ahead answer the next reads of the same kind.
+    if (!c_.HasBufferedReply(code)) {
+      c_.SendPositioned(code, [](TRemoteRequest& request) { request.AddU32(kRecordsWanted); });
+    }
+    const std::uint16_t result = c_.remote_reply_.ReadU16();
+    c_.ReadCursorState(c_.remote_reply_);
+    ReadRecord(buffer);
+    if (result != 0 && buffer != nullptr) c_.ClearRecordBuffer(buffer);
+    return result;
+  }
+
+  // AppendRecord, ModifyRecord and DeleteRecord: the record goes to the
+  // server (with the changed BLOBs from servers that leave them to the
+  // client), which posts it and answers with the cursor's new state.
+  void PostRecord(std::uint16_t code, std::uint8_t* buffer, bool release_lock, bool reposition) {
+    const bool blobs_along =
+        code != REQUEST_DELETERECORD && ServerEngineVersion() >= kClientBlobServerVersion;
+    c_.SendPositioned(code, [&](TRemoteRequest& request) {
+      request.AddRequestParam(buffer, c_.record_buffer_size_);
+      if (code == REQUEST_MODIFYRECORD) request.AddFlag(release_lock);
+      request.AddFlag(reposition);
+      if (blobs_along) c_.SaveModifiedBlobs();
+    });
+    const std::uint32_t n = c_.position_.PhysicalRecordNo;
+    const bool has_blobs = c_.table_->GetBlobFieldCount() > 0;
+    // The server posted the BLOBs with the record, or freed them.
+    if (code == REQUEST_APPENDRECORD && has_blobs) c_.blobs_.Clear();
+    if (code == REQUEST_DELETERECORD && has_blobs &&
+        ServerEngineVersion() >= kClientBlobServerVersion) {
+      c_.blobs_.Clear();
+    }
+    // The server let go of the lock the edit held; so does the cursor's own
+    // record of it.
+    const bool released =
+        (code == REQUEST_MODIFYRECORD && release_lock &&
+         c_.Session().LockProtocol() == lpPessimistic) ||
+        (code == REQUEST_DELETERECORD && n == c_.locked_record_);
+    if (released && n != 0 && c_.table_->IsCursorLocked(n)) c_.UnlockCurrentRecord(n, true);
+    c_.ReadCursorState(c_.remote_reply_);
+  }
+
   // A table operation's request: the table's name and whether it lies in
   // memory come first.
   void SendTableRequest(std::uint16_t code,

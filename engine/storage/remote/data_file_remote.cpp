@@ -6,7 +6,7 @@
 
 #include "engine/storage/files/data_file.h"
 #include "engine/storage/session/data_session.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 
 namespace kura {
 

@@ -9,7 +9,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/files/index_header.h"
 #include "engine/foundation/little_endian.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 
 namespace kura {
 namespace {

@@ -1,7 +1,7 @@
 // The remote side of a database directory: the server answers for the
 // tables and keeps the transactions.
 
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/session/directory_access.h"

@@ -10,7 +10,7 @@
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/cursor/filter.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 
 namespace kura {
 namespace {

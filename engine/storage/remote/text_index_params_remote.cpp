@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 
 namespace kura {
 

@@ -12,7 +12,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/name_text.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 #include "engine/storage/session/directory_access.h"
 
 namespace kura {

@@ -11,7 +11,7 @@
 #include "engine/storage/session/engine_startup.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/table/lock_regions.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 #include "engine/storage/testing/loopback_server.h"
 #include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/shared_table_fixture.h"

@@ -16,8 +16,8 @@
 
 #include "engine/storage/files/table_settings.h"
 #include "engine/storage/session/data_directory.h"
-#include "engine/storage/remote/remote_callbacks.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_callbacks.h"
+#include "engine/storage/protocol/remote_request.h"
 
 namespace platform {
 class TClientSocket;

@@ -221,7 +221,9 @@ void TDataTable::CreateFiles(const TTableFilesDefinition& d) {
   store_->CreateFiles(d);
 }
 
+// Requires a table that takes no lock: a new table is made exclusively.
 void TDataTable::LocalCreateFiles(const TTableFilesDefinition& d) {
+  KURA_ASSERT(MayChangeFiles());
   PrepareFiles();
   data_file_->CreateDataFile(d.LanguageId, d.SortId, d.UserMajorVersion, d.UserMinorVersion,
                              d.Encrypted, d.Password, d.Description, d.BlobBlockSize, d.Fields);
@@ -351,7 +353,10 @@ void TDataTable::BackupIndexFile() {
   index_file_->CopyToFile(FilePath(name_, kIndexBackupExtension), false, {}, 0);
 }
 
+// Requires the write lock, or a table that takes none, unless `skip_copy`:
+// the copy replaces the index file whole.
 void TDataTable::RestoreIndexFile(bool skip_copy, bool delete_backup) {
+  KURA_ASSERT(skip_copy || MayChangeFiles());
   const std::string backup_name = FilePath(name_, kIndexBackupExtension);
   if (!skip_copy) index_file_->CopyFromFile(backup_name, false, {}, 0);
   if (delete_backup) {

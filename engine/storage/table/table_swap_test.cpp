@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/foundation/file_list.h"
-#include "engine/foundation/os_file_routines.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/field_types.h"
 #include "engine/storage/files/index_header.h"
@@ -18,6 +17,7 @@
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/foundation/testing/raised_code.h"
 #include "engine/storage/testing/record_file_fixture.h"
+#include "platform/os/file_system.h"
 
 namespace kura {
 namespace {
@@ -73,7 +73,7 @@ class TableSwapTest : public testing::CursorTableTest {
     return state;
   }
 
-  bool Exists(const std::string& file) { return OSFileExists(File(file)); }
+  bool Exists(const std::string& file) { return platform::GetFileAge(File(file)) != -1; }
 
   void WriteStale(const std::string& file) { std::ofstream(File(file)) << "stale"; }
 
@@ -99,7 +99,7 @@ TEST_F(TableSwapTest, BackupsAreTheOldTableAndReplaceOlderOnes) {
   for (const auto& [backup, file] : {std::pair{"books.DBK", "back.DAT"},
                                      std::pair{"books.IBK", "back.IDX"},
                                      std::pair{"books.BBK", "back.BLB"}}) {
-    ASSERT_TRUE(OSRenameFile(File(backup), File(file)));
+    ASSERT_TRUE(platform::MoveFile(File(backup), File(file)));
   }
   EXPECT_EQ(Read("back"), kOldState);
 }

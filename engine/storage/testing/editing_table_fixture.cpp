@@ -154,7 +154,7 @@ void EditingTableTest::ExpectTableSound(TDataCursor& cursor) {
 
 void EditingTableTest::ExpectTableVerifies(const std::string& name) {
   auto cursor = NewCursor(name, true);
-  const TRepairOutcome outcome = RepairRun(*cursor, true);
+  const TRepairOutcome outcome = RepairRun(*cursor, {.VerifyOnly = true});
   EXPECT_TRUE(outcome.Result);
   for (const std::string& line : outcome.Findings()) ADD_FAILURE() << line;
 }

@@ -171,7 +171,7 @@ bool LedgerTableTest::VerifiesClean(std::vector<std::string>* findings) {
   std::vector<std::string> lines;
   auto cursor = NewCursor("ledger", true);
   cursor->SetRepairLogEvent([&](TDataCursor&, std::string_view line) { lines.emplace_back(line); });
-  const bool clean = cursor->RepairTable(true, false, false, true, false);
+  const bool clean = cursor->RepairTable({.VerifyOnly = true, .Log = true});
   if (!clean) {
     for (const std::string& line : lines) std::cout << "  found: " << line << "\n";
   }
@@ -181,7 +181,7 @@ bool LedgerTableTest::VerifiesClean(std::vector<std::string>* findings) {
 
 bool LedgerTableTest::RepairLedger() {
   auto cursor = NewCursor("ledger", true);
-  return cursor->RepairTable(false, false, false, false, false);
+  return cursor->RepairTable({});
 }
 
 std::string LedgerTableTest::TablePath(const char* extension) const {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 
 namespace kura {
 class TDataSession;

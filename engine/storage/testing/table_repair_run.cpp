@@ -47,7 +47,7 @@ void StoreBlobValue(TDataCursor& cursor, TRecord& record, const TFieldDescriptor
   record.SetModified(true);
 }
 
-TRepairOutcome RepairRun(TDataCursor& cursor, bool verify_only, bool force, bool adopt) {
+TRepairOutcome RepairRun(TDataCursor& cursor, TRepairOptions options) {
   TRepairOutcome outcome;
   cursor.SetRepairLogEvent([&](TDataCursor&, std::string_view line) {
     outcome.RawLog.emplace_back(line);
@@ -56,7 +56,9 @@ TRepairOutcome RepairRun(TDataCursor& cursor, bool verify_only, bool force, bool
   cursor.SetRepairProgressEvent([&](TDataCursor&, std::string_view step, std::uint16_t percent) {
     outcome.Steps.emplace_back(std::string(step), percent);
   });
-  outcome.Result = cursor.RepairTable(verify_only, adopt, true, true, force);
+  options.Progress = true;
+  options.Log = true;
+  outcome.Result = cursor.RepairTable(options);
   return outcome;
 }
 

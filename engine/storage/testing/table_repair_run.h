@@ -31,7 +31,7 @@ struct TRepairOutcome {
 void StoreBlobValue(TDataCursor& cursor, TRecord& record, const TFieldDescriptor& field,
                     const std::vector<std::uint8_t>& data);
 
-TRepairOutcome RepairRun(TDataCursor& cursor, bool verify_only, bool force = false,
-                         bool adopt = false);
+// The cursor's progress and log events are always called.
+TRepairOutcome RepairRun(TDataCursor& cursor, TRepairOptions options);
 
 }  // namespace kura::testing

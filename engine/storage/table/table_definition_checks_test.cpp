@@ -1,4 +1,4 @@
-#include "engine/storage/maintenance/table_definition_checks.h"
+#include "engine/storage/table/table_definition_checks.h"
 
 #include <gtest/gtest.h>
 

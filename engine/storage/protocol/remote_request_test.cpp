@@ -1,4 +1,4 @@
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/storage/remote/remote_callbacks.h"
+#include "engine/storage/protocol/remote_callbacks.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
-#include "engine/storage/remote/remote_request.h"
+#include "engine/storage/protocol/remote_request.h"
 
 namespace kura {
 
