@@ -16,6 +16,7 @@
 #include "app/journal/transfer/journal_rows.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "app/program/regist_row.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -120,21 +121,10 @@ void LinkDModel::FormCreate() {
 void LinkDModel::FormShow() { Reload(); }
 
 void LinkDModel::FormClose() {
-  kura::TKuraTable& reg = *program_.DM().RegTB;
-  reg.Open();
-  if (reg.Locate("ID", platform::TVariant(kLinkDRegistId), 0)) {
-    reg.Edit();
-  } else {
-    reg.Append();
-    reg.FieldByName("ID")->SetAsInteger(kLinkDRegistId);
-  }
-  const std::string folder = Folder.bytes().substr(0, 50);
-  if (folder.empty())
-    reg.FieldByName("S2")->Clear();
-  else
-    reg.FieldByName("S2")->SetAsString(Cp932String(folder));
-  reg.Post();
-  reg.Close();
+  WriteRegistRow(program_.DM(), kLinkDRegistId, [&](kura::TKuraTable& reg) {
+    const std::string folder = Folder.bytes().substr(0, 50);
+    SetTextOrClear(*reg.FieldByName("S2"), Cp932String(folder));
+  });
   for (TLinkRow& row : Links)
     if (row.GCode.empty() && (!row.GName.empty() || row.G != TLinkFlags{})) {
       ClearSchoolSide(row);

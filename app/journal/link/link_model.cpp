@@ -9,6 +9,7 @@
 #include "app/journal/transfer/journal_rows.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "app/program/regist_row.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -59,22 +60,11 @@ void LinkModel::FormCreate() {
 }
 
 void LinkModel::FormClose() {
-  kura::TKuraTable& reg = *program_.DM().RegTB;
-  reg.Open();
-  if (reg.Locate("ID", platform::TVariant(kLinkRegistId), 0)) {
-    reg.Edit();
-  } else {
-    reg.Append();
-    reg.FieldByName("ID")->SetAsInteger(kLinkRegistId);
-  }
-  // S1 holds up to 50 characters.
-  const std::string folder = Folder.bytes().substr(0, 50);
-  if (folder.empty())
-    reg.FieldByName("S1")->Clear();
-  else
-    reg.FieldByName("S1")->SetAsString(Cp932String(folder));
-  reg.Post();
-  reg.Close();
+  WriteRegistRow(program_.DM(), kLinkRegistId, [&](kura::TKuraTable& reg) {
+    // S1 holds up to 50 characters.
+    const std::string folder = Folder.bytes().substr(0, 50);
+    SetTextOrClear(*reg.FieldByName("S1"), Cp932String(folder));
+  });
 }
 
 void LinkModel::Button1Click() {

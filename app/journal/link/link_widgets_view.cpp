@@ -11,8 +11,6 @@
 namespace app {
 namespace {
 
-QString LinkFlagText(const std::optional<int>& v) { return v ? QString::number(*v) : QString(); }
-
 void LinkPaintRow(QTableWidget* grid, int row, bool blue) {
   for (int c = 0; c < grid->columnCount(); ++c)
     if (QTableWidgetItem* item = grid->item(row, c)) item->setForeground(blue ? QBrush(Qt::blue) : QBrush());

@@ -8,6 +8,7 @@
 #include "app/program/department_refusal.h"
 #include "app/core/text_helpers.h"
 #include "app/program/program.h"
+#include "app/program/regist_row.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/field.h"
@@ -60,17 +61,9 @@ void JournalBookModel::FormShow() {
 }
 
 void JournalBookModel::FormClose() {
-  kura::TKuraTable& reg = *program_.DM().RegTB;
-  reg.Open();
-  if (reg.Locate("ID", platform::TVariant(1), 0)) {
-    reg.Edit();
-  } else {
-    reg.Append();
-    reg.FieldByName("ID")->SetAsInteger(1);
-  }
-  reg.FieldByName("P3")->SetAsInteger(PageBreak);
-  reg.Post();
-  reg.Close();
+  WriteRegistRow(program_.DM(), 1, [&](kura::TKuraTable& reg) {
+    reg.FieldByName("P3")->SetAsInteger(PageBreak);
+  });
   query_.Close();
   table_.Close();
 }

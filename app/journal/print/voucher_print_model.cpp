@@ -10,6 +10,7 @@
 #include "app/core/text_helpers.h"
 #include "app/journal/print/voucher_print_sql.h"
 #include "app/program/program.h"
+#include "app/program/regist_row.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/field.h"
@@ -125,28 +126,17 @@ void VoucherPrintModel::LoadOptions() {
 }
 
 void VoucherPrintModel::StoreOptions() {
-  kura::TKuraTable& reg = *program_.DM().RegTB;
-  reg.Open();
-  if (reg.Locate("ID", platform::TVariant(1), 0)) {
-    reg.Edit();
-  } else {
-    reg.Append();
-    reg.FieldByName("ID")->SetAsInteger(1);
-  }
-  reg.FieldByName("P1")->SetAsInteger(Options.Layout);
-  reg.FieldByName("P2")->SetAsInteger(Options.Order);
-  reg.FieldByName("P4")->SetAsInteger(Options.Counterpart);
-  reg.FieldByName("P9")->SetAsInteger(Options.Receipt);
-  reg.FieldByName("P10")->SetAsInteger(Options.KindDisplay);
-  for (auto [name, text] : {std::pair("S1", &Options.FromNo), std::pair("S2", &Options.ToNo),
-                            std::pair("S3", &Options.FontSize)}) {
-    if (text->empty())
-      reg.FieldByName(name)->Clear();
-    else
-      reg.FieldByName(name)->SetAsString(*text);
-  }
-  reg.Post();
-  reg.Close();
+  WriteRegistRow(program_.DM(), 1, [&](kura::TKuraTable& reg) {
+    reg.FieldByName("P1")->SetAsInteger(Options.Layout);
+    reg.FieldByName("P2")->SetAsInteger(Options.Order);
+    reg.FieldByName("P4")->SetAsInteger(Options.Counterpart);
+    reg.FieldByName("P9")->SetAsInteger(Options.Receipt);
+    reg.FieldByName("P10")->SetAsInteger(Options.KindDisplay);
+    for (auto [name, text] : {std::pair("S1", &Options.FromNo), std::pair("S2", &Options.ToNo),
+                              std::pair("S3", &Options.FontSize)}) {
+      SetTextOrClear(*reg.FieldByName(name), *text);
+    }
+  });
 }
 
 void VoucherPrintModel::FormClose() {

@@ -73,7 +73,9 @@ TEST_F(VoucherSearchTotalsTest, AMonthsSearchTotalsEqualTheJournalBooks) {
     ASSERT_TRUE(search.Button15Click());
     EXPECT_EQ(search.DebitTotal(), expected.Debit);
     EXPECT_EQ(search.CreditTotal(), expected.Credit);
-    if (c.debit >= 0) EXPECT_EQ(search.DebitTotal(), c.debit);
+    if (c.debit >= 0) {
+      EXPECT_EQ(search.DebitTotal(), c.debit);
+    }
   }
 }
 

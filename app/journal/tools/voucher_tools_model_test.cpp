@@ -317,7 +317,8 @@ TEST_F(VoucherToolsTest, BulkTaxChangeTakesEveryMonth) {
                           "2024/10/15", "2024-11-15", "2024/12/15", "2025-01-15", "2025/02/15", "2025-03-15"};
   int n = 0;
   for (const char* m : months) {
-    TBookLine l = ToolsLine(++n, 1, m, n % 3, "50100", "10110", n);
+    ++n;
+    TBookLine l = ToolsLine(n, 1, m, n % 3, "50100", "10110", n);
     l.LflgS = 1;
     l.RflgS = n % 2 ? 1 : 2;
     lines.push_back(l);

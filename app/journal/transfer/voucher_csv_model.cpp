@@ -11,6 +11,7 @@
 #include "app/journal/transfer/journal_rows.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "app/program/regist_row.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -169,17 +170,9 @@ void VoucherCsvModel::FormActivate() {
 }
 
 void VoucherCsvModel::FormClose() {
-  kura::TKuraTable& reg = *program_.DM().RegTB;
-  reg.Open();
-  if (reg.Locate("ID", platform::TVariant(kVCsvVoucherCsvRegistId), 0)) {
-    reg.Edit();
-  } else {
-    reg.Append();
-    reg.FieldByName("ID")->SetAsInteger(kVCsvVoucherCsvRegistId);
-  }
-  reg.FieldByName("P1")->SetAsInteger(ImportMode);
-  reg.Post();
-  reg.Close();
+  WriteRegistRow(program_.DM(), kVCsvVoucherCsvRegistId, [&](kura::TKuraTable& reg) {
+    reg.FieldByName("P1")->SetAsInteger(ImportMode);
+  });
 }
 
 void VoucherCsvModel::Button1Click(const Cp932String& from, const Cp932String& to) {

@@ -11,6 +11,7 @@
 #include "app/journal/transfer/journal_rows.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "app/program/regist_row.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/kura_query.h"
@@ -68,22 +69,11 @@ void VoucherLoadModel::FormActivate() {
 }
 
 void VoucherLoadModel::FormClose() {
-  kura::TKuraTable& reg = *program_.DM().RegTB;
-  reg.Open();
-  if (reg.Locate("ID", platform::TVariant(kLoadVoucherLoadRegistId), 0)) {
-    reg.Edit();
-  } else {
-    reg.Append();
-    reg.FieldByName("ID")->SetAsInteger(kLoadVoucherLoadRegistId);
-  }
-  if (Folder.empty())
-    reg.FieldByName("S1")->Clear();
-  else
-    reg.FieldByName("S1")->SetAsString(Folder);
-  reg.FieldByName("D1")->SetAsDateTime(FromDate);
-  reg.FieldByName("D2")->SetAsDateTime(ToDate);
-  reg.Post();
-  reg.Close();
+  WriteRegistRow(program_.DM(), kLoadVoucherLoadRegistId, [&](kura::TKuraTable& reg) {
+    SetTextOrClear(*reg.FieldByName("S1"), Folder);
+    reg.FieldByName("D1")->SetAsDateTime(FromDate);
+    reg.FieldByName("D2")->SetAsDateTime(ToDate);
+  });
 }
 
 void VoucherLoadModel::Button2Click() {

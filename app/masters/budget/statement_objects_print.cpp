@@ -40,12 +40,17 @@ class TRowObject : public Base {
 std::uint32_t RowFillColor(const platform::TReportObjectReader& reader) {
   const std::string text = reader.Text("fill");
   if (text.empty()) return 0xE0E0E0;
-  if (text.size() != 7 || text[0] != '#') reader.Fail("fill は \"#rrggbb\" です");
-  try {
-    return static_cast<std::uint32_t>(std::stoul(text.substr(1), nullptr, 16));
-  } catch (const std::exception&) {
-    reader.Fail("fill は \"#rrggbb\" です");
+  unsigned long colour = 0;
+  std::size_t digits = 0;
+  if (text.size() == 7 && text[0] == '#') {
+    try {
+      colour = std::stoul(text.substr(1), &digits, 16);
+    } catch (const std::exception&) {
+      digits = 0;
+    }
   }
+  if (digits != 6) reader.Fail("fill は \"#rrggbb\" です");
+  return static_cast<std::uint32_t>(colour);
 }
 
 std::string RowCondition(const platform::TReportObjectReader& reader) {

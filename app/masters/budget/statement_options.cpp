@@ -1,6 +1,7 @@
 #include "app/masters/budget/statement_options.h"
 
 #include "app/program/data_module.h"
+#include "app/program/regist_row.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 
@@ -41,22 +42,10 @@ bool LoadStoredOptions(TDM& dm, int id, const std::vector<TStoredChoice>& choice
 }
 
 void StoreOptions(TDM& dm, int id, const std::vector<TStoredChoice>& choices, const std::vector<TStoredText>& texts) {
-  kura::TKuraTable& regist = *dm.RegTB;
-  StoredOptionsScope scope(regist);
-  if (regist.FindKey({platform::TVariant(id)})) {
-    regist.Edit();
-  } else {
-    regist.Append();
-    regist.FieldByName("ID")->SetAsInteger(id);
-  }
-  try {
+  WriteRegistRow(dm, id, [&](kura::TKuraTable& regist) {
     for (const TStoredChoice& choice : choices) regist.FieldByName(choice.Field)->SetAsInteger(*choice.Value);
     for (const TStoredText& text : texts) regist.FieldByName(text.Field)->SetAsString(*text.Value);
-    regist.Post();
-  } catch (...) {
-    regist.Cancel();
-    throw;
-  }
+  });
 }
 
 }  // namespace app

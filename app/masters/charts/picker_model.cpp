@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/program/program.h"
+#include "app/program/regist_row.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/field.h"
 #include "platform/ui/modal_screens.h"
@@ -124,18 +125,9 @@ void PickerModel::ApplyDisplay() {
 
 void PickerModel::FormClose() {
   if (kind_ != TPickerKind::Accounts) return;
-  kura::TKuraTable& regist = *program_.DM().RegTB;
-  const bool was_open = regist.Active();
-  if (!was_open) regist.Open();
-  if (regist.FindKey({TVariant(kDisplaySelectionRegistId)})) {
-    regist.Edit();
-  } else {
-    regist.Append();
-    regist.FieldByName("ID")->SetAsInteger(kDisplaySelectionRegistId);
-  }
-  regist.FieldByName("P1")->SetAsInteger(display_index_);
-  regist.Post();
-  if (!was_open) regist.Close();
+  WriteRegistRow(program_.DM(), kDisplaySelectionRegistId, [&](kura::TKuraTable& regist) {
+    regist.FieldByName("P1")->SetAsInteger(display_index_);
+  });
 }
 
 bool PickerModel::CurrentSelectable() {

@@ -10,6 +10,7 @@
 #include "app/core/lib_mail.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "app/program/regist_row.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/kura_query.h"
@@ -128,17 +129,9 @@ void DepartmentExchangeModel::FormActivate() {
 void DepartmentExchangeModel::FormClose() {
   std::string marks;
   for (int d = 1; d <= 20; ++d) marks += Marks[d] == 1 ? '1' : '0';
-  kura::TKuraTable& reg = *program_.DM().RegTB;
-  reg.Open();
-  if (reg.Locate("ID", platform::TVariant(kXchgExchangeMarksRegistId), 0)) {
-    reg.Edit();
-  } else {
-    reg.Append();
-    reg.FieldByName("ID")->SetAsInteger(kXchgExchangeMarksRegistId);
-  }
-  reg.FieldByName("S1")->SetAsString(Cp932String(marks));
-  reg.Post();
-  reg.Close();
+  WriteRegistRow(program_.DM(), kXchgExchangeMarksRegistId, [&](kura::TKuraTable& reg) {
+    reg.FieldByName("S1")->SetAsString(Cp932String(marks));
+  });
   kura::TKuraTable headm;
   PointTable(headm, "HM", "HeadM");
   headm.Open();

@@ -6,6 +6,7 @@
 #include "app/masters/charts/picker_model.h"
 #include "app/masters/register/account_columns_csv.h"
 #include "app/program/program.h"
+#include "app/program/regist_row.h"
 #include "app/tables/table_access.h"
 #include "platform/data/abort.h"
 #include "platform/data/field.h"
@@ -107,18 +108,9 @@ void DisplayMatrixModel::FormActivate() {
 
 void DisplayMatrixModel::FormClose() {
   if (!activated_) return;
-  kura::TKuraTable& regist = *program_.DM().RegTB;
-  const bool was_open = regist.Active();
-  if (!was_open) regist.Open();
-  if (regist.FindKey({platform::TVariant(kDisplaySelectionRegistId)})) {
-    regist.Edit();
-  } else {
-    regist.Append();
-    regist.FieldByName("ID")->SetAsInteger(kDisplaySelectionRegistId);
-  }
-  regist.FieldByName("P1")->SetAsInteger(display_selection_);
-  regist.Post();
-  if (!was_open) regist.Close();
+  WriteRegistRow(program_.DM(), kDisplaySelectionRegistId, [&](kura::TKuraTable& regist) {
+    regist.FieldByName("P1")->SetAsInteger(display_selection_);
+  });
   Close();
   activated_ = false;
 }
