@@ -194,6 +194,24 @@ TEST_F(FundLedgerRowsTest, BookATuitionLineAndTheStatementUnderEachVoucherMode) 
   EXPECT_EQ(state.FundLedgerBuildMode, 0);
 }
 
+TEST_F(FundLedgerRowsTest, GeneratedYearAgreesWithTheStatement) {
+  testing::TBookSizes sizes;
+  sizes.lines = 3000;
+  sizes.departments = 1;
+  testing::TBook book = testing::GenerateBook(7, sizes);
+  // The assets are the fund accounts, so that expenses paid from them and
+  // income received into them move funds.
+  for (testing::TBookAccount& account : book.accounts)
+    if (account.FlgA == 0 && account.code[0] == '1') account.FlgG = 1;
+  testing::TFixtureBooks books(Folder(), book);
+  ASSERT_TRUE(books.RunPeriod({1, "2024-04-01", "2025-03-31", 0, 0}));
+  FundLedgerBuilder builder(books.Program());
+  builder.BuildFundMoves();
+  EXPECT_EQ(builder.LinesRead(), 3000);
+  EXPECT_GT(FundMovements().size(), 1000u);
+  ExpectLedgersAgreeWithStatement(builder);
+}
+
 TFundLedgerRow Move(int sno, const char* date, std::optional<TCurrency> debit, std::optional<TCurrency> credit,
                     int side) {
   TFundLedgerRow row;
