@@ -15,8 +15,8 @@ const std::vector<const char*> kMenuStandInNames = {
     "Tshisanhyou1PForm", "Tshisanhyou2", "Tshisanhyou3", "Tshisanhyou_CHK",
     // The general ledger's print.
     "Tmotocyou_P",
-    // The fund ledger's print and the check list's print.
-    "Tmotocyou2_P", "Tshisanhyou_CHK_Rep",
+    // The fund ledger's print.
+    "Tmotocyou2_P",
     // The statements and the tax.
     "Tkessansyo1", "Tsyohizei", "Tsyohizei2",
     // The master data.

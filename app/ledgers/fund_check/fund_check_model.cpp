@@ -16,7 +16,6 @@
 #include "platform/data/field.h"
 #include "platform/data/numeric_field.h"
 #include "platform/data/variant.h"
-#include "platform/ui/modal_screens.h"
 
 namespace app {
 
@@ -182,16 +181,19 @@ void FundCheckModel::FormShow() {
     kamoku.Close();
   }
 
-  OpenPreferringExclusive(wk05);
+  // Written through a cursor of its own: the grid's stays shared.
+  kura::TKuraTable writer;
+  PointTable(writer, "WWW", "WK05");
+  OpenPreferringExclusive(writer);
   for (const TCheckRow& row : rows) {
-    wk05.Append();
-    wk05.FieldByName("kamoku_ID")->SetAsInteger(row.kamoku_ID);
-    wk05.FieldByName("kamokumei")->SetAsString(row.kamokumei);
-    auto integer = [&wk05](const char* field, const std::optional<int>& value) {
-      if (value) wk05.FieldByName(field)->SetAsInteger(*value);
+    writer.Append();
+    writer.FieldByName("kamoku_ID")->SetAsInteger(row.kamoku_ID);
+    writer.FieldByName("kamokumei")->SetAsString(row.kamokumei);
+    auto integer = [&writer](const char* field, const std::optional<int>& value) {
+      if (value) writer.FieldByName(field)->SetAsInteger(*value);
     };
-    auto amount = [&wk05](const char* field, const std::optional<TCurrency>& value) {
-      if (value) wk05.FieldByName(field)->SetAsCurrency(*value);
+    auto amount = [&writer](const char* field, const std::optional<TCurrency>& value) {
+      if (value) writer.FieldByName(field)->SetAsCurrency(*value);
     };
     integer("FlgA", row.FlgA);
     integer("FlgB", row.FlgB);
@@ -201,11 +203,11 @@ void FundCheckModel::FormShow() {
     amount("kin2", row.kin2);
     amount("kin4", row.kin4);
     amount("kin5", row.kin5);
-    wk05.FieldByName("kin3")->SetAsCurrency(row.kin1.value_or(0) - row.kin2.value_or(0));
-    wk05.FieldByName("kin6")->SetAsCurrency(row.kin4.value_or(0) - row.kin5.value_or(0));
-    wk05.Post();
+    writer.FieldByName("kin3")->SetAsCurrency(row.kin1.value_or(0) - row.kin2.value_or(0));
+    writer.FieldByName("kin6")->SetAsCurrency(row.kin4.value_or(0) - row.kin5.value_or(0));
+    writer.Post();
   }
-  wk05.Close();
+  writer.Close();
 
   wk05.Open();
   for (const TCheckColumn& c : kCheckColumns)
@@ -221,7 +223,5 @@ void FundCheckModel::FormClose() {
   data_->wk05.Close();
   grid_.Rows().Reload();
 }
-
-void FundCheckModel::Button1Click(QWidget* owner) { platform::ShowModalScreen(kFundCheckPrintScreen, owner); }
 
 }  // namespace app

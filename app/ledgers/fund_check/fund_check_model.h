@@ -4,7 +4,7 @@
 // statement its period debit and credit, those of the fund line with the
 // same side and code, and the differences, built into the work table
 // `WK05` each time the screen is shown, from the totals the period dialog
-// left in the work charts.
+// left in the work charts. The view prints it (fund_check_print.h).
 
 #include <memory>
 #include <vector>
@@ -27,8 +27,6 @@ namespace app {
 
 class TProgram;
 
-inline constexpr char kFundCheckPrintScreen[] = "Tshisanhyou_CHK_Rep";
-
 class FundCheckModel {
  public:
   explicit FundCheckModel(TProgram& program);
@@ -44,8 +42,6 @@ class FundCheckModel {
   // Recreates `WK05` and fills it; reopens it for the grid.
   void FormShow();
   void FormClose();
-  // 印　　　刷: the list's print, opened by name.
-  void Button1Click(QWidget* owner = nullptr);
 
  private:
   struct TDataSets;

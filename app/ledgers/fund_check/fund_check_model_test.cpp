@@ -37,7 +37,6 @@ class FundCheckModelTest : public platform::testing::TempFolderTest {
  protected:
   platform::testing::ScriptedMessageBoxes boxes_;
   platform::testing::CountingBusyCursor cursor_;
-  platform::testing::ScriptedModalScreens screens_;
 };
 
 // Book A with a membership fee received into cash whose fund line sits on
@@ -83,10 +82,6 @@ TEST_F(FundCheckModelTest, DifferencesOfEachActivityAccount) {
   // Shown again: the table is made anew, not added to.
   model.FormShow();
   EXPECT_EQ(CheckRows(model).size(), 15u);
-  screens_.Answer(kFundCheckPrintScreen, platform::mrCancel);
-  model.Button1Click();
-  ASSERT_EQ(screens_.shown().size(), 1u);
-  EXPECT_EQ(screens_.shown()[0].Name, kFundCheckPrintScreen);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/controls/lib_x_grid_view.h"
+#include "app/ledgers/fund_check/fund_check_print.h"
 #include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
 
@@ -33,7 +34,7 @@ Tshisanhyou_CHK::Tshisanhyou_CHK(TProgram& program, QWidget* owner) : QDialog(ow
   layout->addWidget(grid_, 1);
   connect(print, &QPushButton::clicked, this, [this] {
     try {
-      model_.Button1Click(this);
+      PreviewFundCheck(model_, this);
     } catch (...) {
       platform::HandleApplicationException();
     }
