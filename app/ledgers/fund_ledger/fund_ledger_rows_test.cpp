@@ -192,6 +192,21 @@ TEST_F(FundLedgerRowsTest, BookATuitionLineAndTheStatementUnderEachVoucherMode) 
   EXPECT_EQ(totals.Count.ToUtf8(), "1");
   EXPECT_EQ(state.FundLineSide.ToUtf8(), "1");
   EXPECT_EQ(state.FundLedgerBuildMode, 0);
+
+  // A range of line numbers: each line framed on its own, the state left on
+  // the last; a line without movements has its three rows.
+  state.FundLedgerBuildMode = 2;
+  state.RangeStartNo = 2;
+  state.RangeEndNo = 11;
+  builder.BuildFundLedger(state, totals);
+  const std::vector<std::string> rows = FundTableRows("WTBL2B");
+  ASSERT_EQ(rows.size(), 3u + 3u + 4u);  // lines 2, 3, 11 (one movement)
+  EXPECT_EQ(rows[1], "2|1||| ＊＊ 00 月　計　＊＊||0|0|2500000||1");  // the opening balance
+  EXPECT_EQ(rows[7], "11|1|2|04-25|給与／4月分　||1200000||1200000|0|");
+  EXPECT_EQ(state.FundLineNo.ToUtf8(), "11");
+  EXPECT_EQ(state.FundLineSide.ToUtf8(), "0");
+  EXPECT_EQ(totals.Debit.ToUtf8(), "1,200,000");
+  EXPECT_EQ(state.FundLedgerBuildMode, 0);
 }
 
 TEST_F(FundLedgerRowsTest, GeneratedYearAgreesWithTheStatement) {
