@@ -10,7 +10,7 @@
 
 namespace app {
 
-platform::TPreparedReport PrepareFundCheck(FundCheckModel& model) {
+platform::TPreparedReport PrepareFundCheck(FundCheckModel& /*model: `WK05` built by its FormShow*/) {
   std::unique_ptr<platform::TReport> report = platform::LoadReportLayout(FindReportLayout("ledgers/fund_check.json"));
   // A cursor of its own, so that the print leaves the grid's row alone.
   kura::TKuraTable rows;
@@ -18,7 +18,6 @@ platform::TPreparedReport PrepareFundCheck(FundCheckModel& model) {
   rows.SetDatabaseName("WWW");
   rows.SetTableName("WK05");
   rows.Open();
-  (void)model;
   report->SetDataSet("WK05", &rows);
   platform::TPreparedReport pages = report->Prepare();
   rows.Close();

@@ -77,7 +77,7 @@ struct TFundLedger {
 };
 
 // `moves` are the line's rows of `WTBL2` in `SNo` order, the opening row
-// first; `side` the line's `FlgC`.
+// first; each movement's `FlgC` says which way it moves the balance.
 TFundLedger FundLedgerRows(int code, const std::vector<const TFundLedgerRow*>& moves);
 
 // The description of a side booked through funds: both texts joined with
