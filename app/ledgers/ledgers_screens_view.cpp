@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/ledgers/fund_check/fund_check_view.h"
+#include "app/ledgers/fund_ledger/fund_ledger_view.h"
 #include "app/ledgers/general_ledger/general_ledger_print_view.h"
 #include "app/ledgers/general_ledger/general_ledger_view.h"
 #include "app/ledgers/trial_balance/side_totals_view.h"
@@ -41,6 +43,12 @@ void RegisterLedgersScreens(platform::QtModalScreens& screens, TProgram& program
   });
   screens.Register(kCsvFileScreen, [csv_request](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<TCsv>(*csv_request, owner);
+  });
+  screens.Register(kFundLedgerScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tmotocyou2>(program, owner);
+  });
+  screens.Register(kCheckListScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tshisanhyou_CHK>(program, owner);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "app/program/data_module.h"
 #include "app/testing/books.h"
 #include "app/totals/calc1.h"
+#include "app/totals/testing/fund_routing_book.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "app/totals/testing/work_rows.h"
 #include "engine/components/kura_table.h"
@@ -19,7 +20,9 @@ namespace {
 
 using platform::Cp932String;
 using testing::Cell;
+using testing::FundJournalLine;
 using testing::ReadWorkFundLines;
+using testing::RoutingBook;
 using testing::TBook;
 using testing::TBookAccount;
 using testing::TBookFundLine;
@@ -41,17 +44,6 @@ void ExpectFundCells(const std::map<std::string, TWorkRow>& rows, const std::vec
     ASSERT_TRUE(rows.count(cell.line));
     EXPECT_EQ(rows.at(cell.line)[cell.column], cell.value);
   }
-}
-
-TBookLine FundJournalLine(int sno, const char* date, const char* debit, const char* credit, Yen left, Yen right = -1) {
-  TBookLine line;
-  line.SNo = sno;
-  line.date = date;
-  line.Lcode = debit;
-  line.Rcode = credit;
-  line.Lkingaku = left;
-  line.Rkingaku = right < 0 ? left : right;
-  return line;
 }
 
 class Calc2Test : public testing::TotalsFolderTest {
@@ -115,58 +107,6 @@ TEST_F(Calc2Test, VoucherModesAndThePeriodFollowTheAccountTotals) {
 }
 
 // A small chart with every kind of routing: fund accounts (`FlgG` 1) with
-// `FlgH` 10 and 20, accounts routed to the pseudo lines, an account routed
-// by `FlgH` 25 and one whose targets the fund chart lacks.
-TBook RoutingBook() {
-  auto account = [](const char* code, int statement, int side, std::optional<int> fund, std::optional<int> flgh) {
-    TBookAccount a;
-    a.code = code;
-    a.name = code;
-    a.FlgB = statement;
-    a.FlgC = side;
-    a.FlgG = fund;
-    a.FlgH = flgh;
-    return a;
-  };
-  auto fund = [](int sno, const char* code, int level, int statement, int side, std::optional<int> flgh = {}) {
-    TBookFundLine f;
-    f.SNo = sno;
-    f.code = code;
-    f.name = code;
-    f.FlgA = level;
-    f.FlgB = statement;
-    f.FlgC = side;
-    f.FlgH = flgh;
-    return f;
-  };
-  TBook book;
-  book.fiscal_start = "2024-04-01";
-  book.departments = {{1, "本部"}};
-  book.accounts = {
-      account("10110", 1, 0, 1, 10),   // cash
-      account("10120", 1, 0, 1, 10),   // deposit
-      account("10130", 1, 0, 1, 20),   // a fund held apart, subtracted
-      account("10200", 1, 0, {}, 11),  // receivable: debits to "-1011"
-      account("10300", 1, 0, {}, 14),  // prepaid: debits to "-1020", absent, so its own line
-      account("10400", 1, 0, {}, {}),  // building
-      account("20100", 1, 1, {}, 13),  // accrued: credits to "-0011"
-      account("20200", 1, 1, {}, 18),  // advance: "-0012" absent and no line of its own
-      account("20300", 1, 1, 0, 25),   // loans: credits to the line with FlgH 25
-      account("20400", 1, 1, 0, 27),   // no line with FlgH 27
-      account("30100", 1, 1, {}, {}),
-      account("40100", 2, 1, {}, {}),  // tuition
-      account("50100", 2, 0, {}, {}),  // staff
-      account("50300", 2, 0, {}, {}),  // depreciation, no fund line
-  };
-  book.fund_lines = {
-      fund(1, "40100", 0, 2, 1, 216), fund(2, "-1011", 0, 2, 1),   fund(3, "10300", 0, 2, 1),
-      fund(4, "K0025", 0, 2, 1, 25),  fund(5, "#1020", 0, 1, 1),   fund(6, "", 4, 2, 1),
-      fund(11, "50100", 0, 2, 0, 213), fund(12, "-0011", 0, 2, 0), fund(13, "#0020", 0, 1, 0),
-      fund(14, "", 4, 2, 0),          fund(20, "T215", 9, 2, 0, 215),
-  };
-  book.openings = {{"10110", 1000000}, {"10130", 200000}, {"30100", 800000}};
-  return book;
-}
 
 TEST_F(Calc2Test, RoutingOfEachKindOfLine) {
   TBook book = RoutingBook();

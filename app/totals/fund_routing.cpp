@@ -53,6 +53,7 @@ TFundRoute RouteFundLine(const TFundLineIndex& lines, const std::string& lcode, 
 
   TFundRoute route;
   route.counts = true;
+  route.through_funds = ordinary;
   // Debit side: its own line, or the receipts' adjustment and carried lines.
   if (fl) {
     std::string target = lcode;

@@ -42,6 +42,10 @@ struct TFundSide {
 
 struct TFundRoute {
   bool counts = false;  // the line moves funds at all
+  // The line counts through a fund account or unequal amounts rather than
+  // as an activity line with both sides on fund lines; the fund ledger
+  // joins the descriptions of such sides.
+  bool through_funds = false;
   TFundSide debit, credit;
 };
 

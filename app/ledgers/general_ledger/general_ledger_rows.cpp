@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/controls/thousands.h"
 #include "app/core/text_helpers.h"
 #include "app/ledgers/general_ledger/general_ledger_sql.h"
+#include "app/ledgers/ledger_months.h"
 #include "app/masters/charts/chart_records.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
@@ -31,18 +31,6 @@ std::string LedgerRowsName(const char* utf8) { return Cp932String::FromUtf8(utf8
 const Cp932String& LedgerCompoundCounterName() {
   static const Cp932String name = Cp932String::FromUtf8("諸　口");
   return name;
-}
-
-Cp932String LedgerMonthText(int month) {
-  char text[64];
-  std::snprintf(text, sizeof text, " ＊＊ %.2d 月　計　＊＊", month);
-  return Cp932String::FromUtf8(text);
-}
-
-int LedgerMonthOf(platform::TDateTime day) {
-  int y = 0, m = 0, d = 0;
-  platform::TryDecodeDate(day, y, m, d);
-  return m;
 }
 
 std::optional<TCurrency> LedgerCurrencyOf(const platform::TField* field) {
@@ -214,10 +202,8 @@ TLedger LedgerRows(const TLedgerInput& input, const TLedgerModes& modes) {
 }
 
 TLedgerTotalsText LedgerTotalsText(const TLedger& ledger) {
-  auto yen = [](TCurrency amount) {
-    return InsertThousands(Cp932String(std::to_string(amount / platform::kCurrencyScale)));
-  };
-  return {yen(ledger.Debit), yen(ledger.Credit), yen(ledger.Balance), Cp932String(std::to_string(ledger.Count))};
+  return {LedgerYenText(ledger.Debit), LedgerYenText(ledger.Credit), LedgerYenText(ledger.Balance),
+          Cp932String(std::to_string(ledger.Count))};
 }
 
 // ---- LedgerBuilder ----
