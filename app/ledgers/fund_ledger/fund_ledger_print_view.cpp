@@ -88,7 +88,9 @@ void Tmotocyou2_P::ShowMode() {
   const TFundLedgerPrintRequest& r = model_.Request();
   const Cp932String* texts[] = {&r.Label1, &r.Label2, &r.Label3, &r.Label4};
   for (int k = 0; k < 4; ++k) labels_[k]->setText(platform::ToQString(*texts[k]));
-  setFixedHeight(370);
+  // 370 high, or more where the range panel needs it.
+  setMinimumHeight(370);
+  adjustSize();
 }
 
 }  // namespace app
