@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/ledgers/fund_check/fund_check_view.h"
+#include "app/ledgers/fund_ledger/fund_ledger_print_view.h"
 #include "app/ledgers/fund_ledger/fund_ledger_view.h"
 #include "app/ledgers/general_ledger/general_ledger_print_view.h"
 #include "app/ledgers/general_ledger/general_ledger_view.h"
@@ -44,8 +45,15 @@ void RegisterLedgersScreens(platform::QtModalScreens& screens, TProgram& program
   screens.Register(kCsvFileScreen, [csv_request](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<TCsv>(*csv_request, owner);
   });
-  screens.Register(kFundLedgerScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
-    return std::make_unique<Tmotocyou2>(program, owner);
+  // The fund ledger and its print options share the print's request.
+  auto fund_print_request = std::make_shared<TFundLedgerPrintRequest>();
+  screens.Register(kFundLedgerScreen, [&program, fund_print_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    auto screen = std::make_unique<Tmotocyou2>(program, owner);
+    screen->Model().SetPrintRequest(fund_print_request.get());
+    return screen;
+  });
+  screens.Register(kFundLedgerPrintScreen, [&program, fund_print_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tmotocyou2_P>(program, *fund_print_request, owner);
   });
   screens.Register(kCheckListScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tshisanhyou_CHK>(program, owner);

@@ -13,8 +13,6 @@ const std::vector<const char*> kMenuStandInNames = {
     "Tmotocyou", "Tmotocyou2", "Tshisanhyou1", "Ttukibetu", "Tbumonbetu",
     // The trial balance's side screens.
     "Tshisanhyou2", "Tshisanhyou3", "Tshisanhyou_CHK",
-    // The fund ledger's print.
-    "Tmotocyou2_P",
     // The statements and the tax.
     "Tkessansyo1", "Tsyohizei", "Tsyohizei2",
     // The master data.

@@ -159,6 +159,49 @@ bool FundLedgerModel::Button5Click() { return grid_.CopyExcel(); }
 
 void FundLedgerModel::Button6Click(QWidget* owner) { ShowIndexLabels(1, owner); }
 
-void FundLedgerModel::Button7Click(QWidget* owner) { platform::ShowModalScreen(kFundLedgerPrintScreen, owner); }
+void FundLedgerModel::Button7Click(QWidget* owner) {
+  *print_request_ = TFundLedgerPrintRequest();
+  // A cancelled options form leaves the ledger as it was.
+  if (platform::ShowModalScreen(kFundLedgerPrintScreen, owner) != platform::mrOk) return;
+  const TFundLedgerPrintRequest& request = *print_request_;
+  if (request.Mode == 0) {
+    TFundLedgerPrintJob job{request, FundLedgerPrintTitle(headings_), FundLedgerPrintCodeLine(state_.FundLineNo)};
+    if (ShowLedgerReport) ShowLedgerReport(job);
+    return;
+  }
+  const Cp932String shown = state_.FundLineNo;
+  try {
+    PrintLines(owner);
+  } catch (...) {
+    // The grid goes back to the line it showed rather than the print's build.
+    builder_.KeepLine = nullptr;
+    state_.FundLineNo = shown;
+    Rebuild();
+    throw;
+  }
+  // The screen returns to one line through a new line choice.
+  Button1Click(owner);
+}
+
+void FundLedgerModel::PrintLines(QWidget*) {
+  const TFundLedgerPrintRequest& request = *print_request_;
+  CloseGrid();
+  state_.FundLedgerBuildMode = request.Mode == 1 ? 2 : 1;
+  if (request.Mode == 1) {
+    // An empty start begins at the first line; an empty end selects nothing.
+    state_.RangeStartNo = std::atoi(request.Label1.bytes().c_str());
+    state_.RangeEndNo = request.Label3.empty() ? -1 : std::atoi(request.Label3.bytes().c_str());
+  }
+  const int lines_option = request.LinesOption;
+  // The rule is applied as each line's ledger is built, from its rows and
+  // closing balance, instead of reading every ledger back.
+  builder_.KeepLine = [lines_option](const TFundLedgerSummary& line) {
+    return FundLedgerPrintKeeps(lines_option, line);
+  };
+  builder_.BuildFundLedger(state_, totals_);
+  builder_.KeepLine = nullptr;
+  TFundLedgerPrintJob job{request, Cp932String(), Cp932String()};
+  if (ShowLedgerReport) ShowLedgerReport(job);
+}
 
 }  // namespace app

@@ -5,6 +5,7 @@
 // export, the index labels of the fund chart and the print (opened by
 // name).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/controls/grid_column.h"
 #include "app/controls/lib_x_grid_model.h"
 #include "app/journal/entry/heading_names.h"
+#include "app/ledgers/fund_ledger/fund_ledger_print_model.h"
 #include "app/ledgers/fund_ledger/fund_ledger_rows.h"
 #include "platform/os/cp932.h"
 
@@ -59,6 +61,14 @@ class FundLedgerModel {
   // The heading names of the last line choice, for the print's title.
   const THeadingNames& HeadingNames() const { return headings_; }
 
+  // Shows the print's report over `WTBL2B` as the print left it (the view
+  // previews it; tests prepare it).
+  std::function<void(const TFundLedgerPrintJob&)> ShowLedgerReport;
+  // What the print options form (made by name) fills; the model's own
+  // until the screens' registry hands it a shared one.
+  void SetPrintRequest(TFundLedgerPrintRequest* request) { print_request_ = request; }
+  const TFundLedgerPrintRequest& PrintRequest() const { return *print_request_; }
+
   // Every activation: caption and period; the first asks for a line.
   void FormActivate(QWidget* owner = nullptr);
   void FormClose();
@@ -67,7 +77,10 @@ class FundLedgerModel {
   void Button2Click(QWidget* owner = nullptr);  // 期間変更
   bool Button5Click();                          // エクセル出力
   void Button6Click(QWidget* owner = nullptr);  // インデックス
-  void Button7Click(QWidget* owner = nullptr);  // 印　　刷
+  // 印　　刷: the options form; the shown line prints as it stands; a range
+  // or all lines are built (leaving out what the print would not show),
+  // printed, and then the line choice runs again.
+  void Button7Click(QWidget* owner = nullptr);
 
   // Rebuilds the movements and the shown line's ledger.
   void Rebuild();
@@ -77,6 +90,7 @@ class FundLedgerModel {
   void ReadPeriod();
   void OpenGrid();
   void CloseGrid();
+  void PrintLines(QWidget* owner);
 
   TProgram& program_;
   std::unique_ptr<TDataSets> data_;
@@ -88,6 +102,8 @@ class FundLedgerModel {
   std::string caption_, period_from_, period_to_;
   Cp932String line_name_;
   bool activated_ = false;
+  TFundLedgerPrintRequest own_print_request_;
+  TFundLedgerPrintRequest* print_request_ = &own_print_request_;
 };
 
 }  // namespace app

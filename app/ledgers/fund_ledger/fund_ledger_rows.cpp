@@ -404,34 +404,46 @@ void FundLedgerBuilder::BuildFundLedger(TFundLedgerState& state, TLedgerTotalsTe
     std::stable_sort(rows.begin(), rows.end(), [](const TFundLedgerRow& a, const TFundLedgerRow& b) { return a.SNo < b.SNo; });
 
   // The lines of the build, in `SNo` order.
-  std::vector<std::pair<int, std::optional<int>>> targets;  // SNo, FlgC
+  struct TTarget {
+    int SNo;
+    std::optional<int> FlgC, FlgA;
+    bool operator<(const TTarget& other) const { return SNo < other.SNo; }
+  };
+  std::vector<TTarget> targets;
   {
     kura::TKuraTable kamoku2;
     PointTable(kamoku2, "WWW", "kamoku2");
     kamoku2.Open();
     for (kamoku2.First(); !kamoku2.Eof(); kamoku2.Next())
-      targets.emplace_back(FundIntegerOf(kamoku2.FieldByName("SNo")).value_or(0),
-                           FundIntegerOf(kamoku2.FindField("FlgC")));
+      targets.push_back({FundIntegerOf(kamoku2.FieldByName("SNo")).value_or(0), FundIntegerOf(kamoku2.FindField("FlgC")),
+                         FundIntegerOf(kamoku2.FindField("FlgA"))});
     kamoku2.Close();
   }
-  std::sort(targets.begin(), targets.end());
+  std::stable_sort(targets.begin(), targets.end());
   const int shown = std::atoi(state.FundLineNo.bytes().c_str());
-  std::vector<std::pair<int, std::optional<int>>> chosen;
-  for (const auto& target : targets) {
-    if (build_mode == 0 && target.first != shown) continue;
-    if (build_mode == 2 && (target.first < state.RangeStartNo || target.first > state.RangeEndNo)) continue;
+  std::vector<TTarget> chosen;
+  for (const TTarget& target : targets) {
+    if (build_mode == 0 && target.SNo != shown) continue;
+    if (build_mode == 2 && (target.SNo < state.RangeStartNo || target.SNo > state.RangeEndNo)) continue;
     chosen.push_back(target);
   }
 
   RecreateFundTable("WTBL2B", true);
   std::vector<TFundLedgerRow> rows;
-  for (const auto& [code, side] : chosen) {
+  for (const TTarget& target : chosen) {
+    const int code = target.SNo;
+    const std::optional<int>& side = target.FlgC;
     std::vector<const TFundLedgerRow*> line_moves;
     if (const auto found = moves.find(code); found != moves.end())
       for (const TFundLedgerRow& row : found->second) line_moves.push_back(&row);
     state.FundLineNo = Cp932String(std::to_string(code));
     state.FundLineSide = side ? Cp932String(std::to_string(*side)) : Cp932String();
     TFundLedger ledger = FundLedgerRows(code, line_moves);
+    if (KeepLine) {
+      TFundLedgerSummary summary{code, target.FlgA, static_cast<int>(ledger.Rows.size()), 0};
+      if (!ledger.Rows.empty()) summary.Closing = ledger.Rows.back().zandaka.value_or(0);
+      if (!KeepLine(summary)) continue;
+    }
     totals = {LedgerYenText(ledger.Debit), LedgerYenText(ledger.Credit), LedgerYenText(ledger.Balance),
               Cp932String(std::to_string(ledger.Count))};
     rows.insert(rows.end(), std::make_move_iterator(ledger.Rows.begin()), std::make_move_iterator(ledger.Rows.end()));

@@ -8,6 +8,7 @@
 // FundLedgerBuilder reads the work folder once per build and writes the
 // movements into `WTBL2` and the ledger rows into `WTBL2B`.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -92,6 +93,14 @@ struct TFundLedgerState {
   int RangeStartNo = 0, RangeEndNo = 0;
 };
 
+// What a print asks of each line's ledger before it is written.
+struct TFundLedgerSummary {
+  int Code = 0;
+  std::optional<int> FlgA;
+  int Rows = 0;
+  TCurrency Closing = 0;  // `zandaka` of the total row
+};
+
 class FundLedgerBuilder {
  public:
   explicit FundLedgerBuilder(TProgram& program);
@@ -101,6 +110,9 @@ class FundLedgerBuilder {
   // Recreates `WTBL2B` with the ledgers `FundLedgerBuildMode` asks for,
   // the mode back to 0; `totals` takes the last ledger's figures.
   void BuildFundLedger(TFundLedgerState& state, TLedgerTotalsText& totals);
+
+  // When set, a ledger it answers false for is left out of `WTBL2B`.
+  std::function<bool(const TFundLedgerSummary&)> KeepLine;
 
   const std::vector<TUnroutedAmount>& Unrouted() const { return unrouted_; }
   int LinesRead() const { return lines_read_; }

@@ -9,6 +9,7 @@
 
 #include "app/controls/edit_ex_view.h"
 #include "app/controls/lib_x_grid_view.h"
+#include "app/ledgers/fund_ledger/fund_ledger_print.h"
 #include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
 
@@ -101,6 +102,17 @@ Tmotocyou2::Tmotocyou2(TProgram& program, QWidget* owner) : QDialog(owner), mode
   bottom->addSpacing(24);
   layout->addLayout(bottom);
 
+  model_.ShowLedgerReport = [this, &program](const TFundLedgerPrintJob& job) {
+    // The grid does not redraw while the print's rows stand in its table.
+    setUpdatesEnabled(false);
+    try {
+      PreviewFundLedger(program, job, this);
+    } catch (...) {
+      setUpdatesEnabled(true);
+      throw;
+    }
+    setUpdatesEnabled(true);
+  };
   connect(line, &QPushButton::clicked, this, [this] { Run([this] { model_.Button1Click(this); }); });
   connect(period, &QPushButton::clicked, this, [this] { Run([this] { model_.Button2Click(this); }); });
   connect(excel, &QPushButton::clicked, this, [this] { Run([this] { model_.Button5Click(); }); });

@@ -6,6 +6,7 @@
 
 #include "app/controls/report_layouts_print.h"
 #include "app/journal/entry/heading_names.h"
+#include "app/ledgers/ledger_pages_print.h"
 #include "app/program/data_module.h"
 #include "app/program/head_report_print.h"
 #include "app/program/program.h"
@@ -21,29 +22,10 @@ using platform::Cp932String;
 
 namespace {
 
-// Month rows (Flg 1) light grey ($00E0E0E0), every other row white.
-constexpr std::uint32_t kMonthRowShade = 0xE0E0E0;
-constexpr std::uint32_t kPlainRowShade = 0xFFFFFF;
 // Amounts above this print a point smaller, so that they fit their cell.
 constexpr double kLargeAmount = 999999999;
 constexpr double kAmountFontSize = 9;
 constexpr double kLargeAmountFontSize = 8;
-
-Cp932String LedgerPeriodText(TProgram& program) {
-  kura::TKuraTable& head = *program.DM().head;
-  const bool was_open = head.Active();
-  if (!was_open) head.Open();
-  head.First();
-  Cp932String from, to;
-  if (!head.IsEmpty()) {
-    const platform::TField* start = head.FindField(Cp932String::FromUtf8("自期日").bytes());
-    const platform::TField* end = head.FindField(Cp932String::FromUtf8("至期日").bytes());
-    if (start != nullptr && !start->IsNull()) program.FormatPeriodDate(1, from, start->AsDateTime());
-    if (end != nullptr && !end->IsNull()) program.FormatPeriodDate(2, to, end->AsDateTime());
-  }
-  if (!was_open) head.Close();
-  return Cp932String(from.bytes() + " " + to.bytes());
-}
 
 // The work chart's sub-account names by account and sub-account code.
 std::map<std::string, Cp932String> LedgerSubAccountNames() {
@@ -124,8 +106,7 @@ platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLe
   report->TextByName("MemoBumonmei").Text = program.Department().DeptName;
   report->TextByName("MemoTitle").Text = job.Title;
   report->TextByName("MemokamokuCD").Text = job.CodeLine;
-  report->SetStartNewPage("GroupHeader1", !options.NoBreak);
-  report->SetVisible("SysMemo1", options.PageNumbers == 0);
+  ApplyLedgerPageOptions(*report, table, {options.NoBreak, options.PageNumbers == 0, options.Duplex}, "Child2");
   table.Open();
   report->SetDataSet("frxDBDataset1", &table);
 
@@ -136,8 +117,7 @@ platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLe
                                       &report->TextByName("Memozandaka")};
   const char* amount_fields[] = {"Lkingaku", "Rkingaku", "zandaka"};
   report->BandByName("MasterData1").OnBeforePrint = [&](platform::TReportBand&, const platform::TReportContext&) {
-    const platform::TField* flg = table.FieldByName("Flg");
-    shape.FillColor = !flg->IsNull() && flg->AsInteger() == 1 ? kMonthRowShade : kPlainRowShade;
+    shape.FillColor = LedgerRowShade(table);
     const platform::TField* number = table.FieldByName("Denpyou_No");
     const platform::TField* line = table.FieldByName("Sub_No");
     voucher.Text = number->IsNull() ? Cp932String()
@@ -164,16 +144,6 @@ platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLe
     };
   }
 
-  // Two-sided printing: a ledger that ends on a front (odd) page leaves its
-  // back empty, so that the next ledger starts on a front page.
-  if (options.Duplex) {
-    platform::TReportBand& child = report->BandByName("Child2");
-    report->BandByName("GroupFooter1").OnAfterPrint = [&child, &table](platform::TReportBand&,
-                                                                       const platform::TReportContext& context) {
-      // The last ledger needs no empty back page after it.
-      child.StartNewPage = context.Page % 2 == 1 && !table.Eof();
-    };
-  }
   return report->Prepare();
 }
 
