@@ -55,30 +55,7 @@ Tmotocyou2_P::Tmotocyou2_P(TProgram& program, TFundLedgerPrintRequest& request, 
   range_row("Button1", "印刷開始科目", 0, true);
   range_row("Button2", "印刷終了科目", 2, false);
   layout->addWidget(panel1_);
-  radio_group3_ = LedgerPrintChoice(this, "RadioGroup3", "期間範囲内に取引のない科目", {"印刷する", "印刷しない"},
-                                    r.LinesOption, false, [this](int value) { model_.Request().LinesOption = value; });
-  layout->addWidget(radio_group3_);
-  layout->addWidget(LedgerPrintChoice(this, "RadioGroup1", "ページ番号", {"印刷する", "印刷しない"}, r.PageNumbers,
-                                      false, [this](int value) { model_.Request().PageNumbers = value; }));
-  auto* duplex = new QCheckBox(QString::fromUtf8("両面印刷時科目改頁"), this);
-  duplex->setObjectName("CheckBox1");
-  auto* no_break = new QCheckBox(QString::fromUtf8("科目改頁しないで印刷"), this);
-  no_break->setObjectName("CheckBox2");
-  connect(duplex, &QCheckBox::toggled, this, [this](bool on) { model_.Request().Duplex = on; });
-  connect(no_break, &QCheckBox::toggled, this, [this](bool on) { model_.Request().NoBreak = on; });
-  layout->addWidget(duplex);
-  layout->addWidget(no_break);
-  auto* buttons = new QHBoxLayout();
-  auto* print = new QPushButton(QString::fromUtf8("印　　刷"), this);
-  print->setObjectName("BitBtn1");
-  auto* cancel = new QPushButton(QString::fromUtf8("キャンセル"), this);
-  cancel->setObjectName("BitBtn2");
-  buttons->addStretch();
-  buttons->addWidget(print);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(print, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  radio_group3_ = AddLedgerPrintOptions(this, layout, "期間範囲内に取引のない科目", r.LinesOption, r.PageNumbers, r.Duplex, r.NoBreak);
   ShowMode();
 }
 
