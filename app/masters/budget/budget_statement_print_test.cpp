@@ -185,7 +185,7 @@ TEST_F(BudgetStatementPrintTest, TheRevisedStatementsOnTheirLayouts) {
     if (item.Object->Name == "TotalKin3") EXPECT_NEAR(item.Object->Size.Left, 135 * 3.7795, 0.01);
 }
 
-TEST(StatementObjectsTest, ARowObjectWithoutItsConditionIsALayoutError) {
+TEST(StatementObjectsTest, ARowObjectWithoutItsConditionOrWithABadFillIsALayoutError) {
   platform::testing::TestQtApplication();
   RegisterStatementObjects();
   const char* layouts[] = {
@@ -193,6 +193,10 @@ TEST(StatementObjectsTest, ARowObjectWithoutItsConditionIsALayoutError) {
           "objects": [{"type": "rowShape", "name": "ShapeColor", "left": 0, "top": 0, "width": 10, "height": 10}]}]}]})",
       R"({"name": "x", "pages": [{"name": "page1", "bands": [{"type": "title", "name": "t", "height": 20,
           "objects": [{"type": "rowShape", "name": "ShapeColor", "when": "1 = 1", "fill": "grey",
+                       "left": 0, "top": 0, "width": 10, "height": 10}]}]}]})",
+      // Partly a colour: refused whole rather than read as #000012.
+      R"({"name": "x", "pages": [{"name": "page1", "bands": [{"type": "title", "name": "t", "height": 20,
+          "objects": [{"type": "rowShape", "name": "ShapeColor", "when": "1 = 1", "fill": "#12zz34",
                        "left": 0, "top": 0, "width": 10, "height": 10}]}]}]})",
   };
   for (const char* layout : layouts) {
