@@ -19,28 +19,6 @@
 #include "platform/ui/qt_text.h"
 
 namespace app {
-namespace {
-
-QPushButton* LinkDButton(QWidget* parent, const char* name, const char* utf8) {
-  auto* button = new QPushButton(QString::fromUtf8(utf8), parent);
-  button->setObjectName(name);
-  return button;
-}
-
-QWidget* LinkDPair(QWidget* parent, QTableWidget* left, QTableWidget* right) {
-  auto* page = new QWidget(parent);
-  auto* layout = new QGridLayout(page);
-  layout->addWidget(LinkSideCaption(page, true), 0, 0);
-  layout->addWidget(LinkSideCaption(page, false), 0, 1);
-  layout->addWidget(left, 1, 0);
-  layout->addWidget(right, 1, 1);
-  layout->setColumnStretch(0, 3);
-  layout->setColumnStretch(1, 2);
-  return page;
-}
-
-}  // namespace
-
 TLinkD::TLinkD(TProgram& program, QWidget* owner)
     : QDialog(owner),
       model_(program, [this](const std::string& converter, const std::string& run_folder) {
@@ -59,10 +37,10 @@ TLinkD::TLinkD(TProgram& program, QWidget* owner)
   folder_ = new QLineEdit(platform::ToQString(model_.Folder), this);
   folder_->setObjectName("DirectoryEdit2");
   panel->addWidget(folder_, 1);
-  QPushButton* browse = LinkDButton(this, "DirectoryEdit2Button", "…");
+  QPushButton* browse = LinkButton(this, "DirectoryEdit2Button", "…");
   panel->addWidget(browse);
   panel->addWidget(LinkLabel(this, "Label4", "例） C:\\コンバート"));
-  close_ = LinkDButton(this, "BitBtn1", "閉じる");
+  close_ = LinkButton(this, "BitBtn1", "閉じる");
   panel->addWidget(close_);
   layout->addLayout(panel);
 
@@ -71,16 +49,16 @@ TLinkD::TLinkD(TProgram& program, QWidget* owner)
   auto* link_page = new QWidget(pages);
   auto* link_layout = new QVBoxLayout(link_page);
   auto* buttons = new QHBoxLayout;
-  QPushButton* convert = LinkDButton(link_page, "Button8", "社福データ取出");
+  QPushButton* convert = LinkButton(link_page, "Button8", "社福データ取出");
   QLabel* arrow = LinkLabel(link_page, "Label9", "→");
   arrow->setStyleSheet("color: #ff0000; font-weight: bold;");
-  read_ = LinkDButton(link_page, "Button1", "社福データ読込");
-  refresh_funds_ = LinkDButton(link_page, "Button5", "資金収支科目テーブル作成・更新");
-  auto_link_ = LinkDButton(link_page, "Button4", "資金収支自動連結");
-  QPushButton* print = LinkDButton(link_page, "Button3", "印刷");
-  QPushButton* excel = LinkDButton(link_page, "Button10", "エクセル");
-  QPushButton* empty = LinkDButton(link_page, "Button6", "連結テーブル削除");
-  QPushButton* unlink = LinkDButton(link_page, "Button7", "連結学校科目削除");
+  read_ = LinkButton(link_page, "Button1", "社福データ読込");
+  refresh_funds_ = LinkButton(link_page, "Button5", "資金収支科目テーブル作成・更新");
+  auto_link_ = LinkButton(link_page, "Button4", "資金収支自動連結");
+  QPushButton* print = LinkButton(link_page, "Button3", "印刷");
+  QPushButton* excel = LinkButton(link_page, "Button10", "エクセル");
+  QPushButton* empty = LinkButton(link_page, "Button6", "連結テーブル削除");
+  QPushButton* unlink = LinkButton(link_page, "Button7", "連結学校科目削除");
   buttons->addWidget(convert);
   buttons->addWidget(arrow);
   for (QPushButton* b : {read_, refresh_funds_, auto_link_, print, excel, empty, unlink}) buttons->addWidget(b);
@@ -96,8 +74,8 @@ TLinkD::TLinkD(TProgram& program, QWidget* owner)
   accounts_ = LinkGrid(inner_, "LibXGrid1", {"コード", "科目名"});
   funds_ = LinkGrid(inner_, "LibXGrid3", {"連番", "コード", "社福科目名", "連番", "コード", "学校科目名"});
   fund_lines_ = LinkGrid(inner_, "LibXGrid4", {"連番", "コード", "科目名"});
-  inner_->addTab(LinkDPair(inner_, links_, accounts_), QString::fromUtf8("勘定科目"));
-  inner_->addTab(LinkDPair(inner_, funds_, fund_lines_), QString::fromUtf8("資金収支"));
+  inner_->addTab(LinkPair(inner_, links_, accounts_), QString::fromUtf8("勘定科目"));
+  inner_->addTab(LinkPair(inner_, funds_, fund_lines_), QString::fromUtf8("資金収支"));
   link_layout->addWidget(inner_, 1);
   pages->addTab(link_page, QString::fromUtf8("勘定科目"));
 
@@ -113,7 +91,7 @@ TLinkD::TLinkD(TProgram& program, QWidget* owner)
   dept->setObjectName("Edit1");
   dept->setReadOnly(true);
   import_layout->addWidget(dept, 1, 1);
-  QPushButton* run = LinkDButton(import_page, "Button2", "インポートの実行");
+  QPushButton* run = LinkButton(import_page, "Button2", "インポートの実行");
   import_layout->addWidget(run, 2, 1);
   import_layout->addWidget(LinkLabel(import_page, "Label8",
                                      "この処理でインポートされるのは、仕訳伝票のみです。\n"

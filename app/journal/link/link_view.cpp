@@ -20,29 +20,6 @@
 #include "platform/ui/qt_text.h"
 
 namespace app {
-namespace {
-
-QPushButton* LinkButton(QWidget* parent, const char* name, const char* utf8) {
-  auto* button = new QPushButton(QString::fromUtf8(utf8), parent);
-  button->setObjectName(name);
-  return button;
-}
-
-// A grid pair under its captions.
-QWidget* LinkPair(QWidget* parent, QTableWidget* left, QTableWidget* right) {
-  auto* page = new QWidget(parent);
-  auto* layout = new QGridLayout(page);
-  layout->addWidget(LinkSideCaption(page, true), 0, 0);
-  layout->addWidget(LinkSideCaption(page, false), 0, 1);
-  layout->addWidget(left, 1, 0);
-  layout->addWidget(right, 1, 1);
-  layout->setColumnStretch(0, 3);
-  layout->setColumnStretch(1, 2);
-  return page;
-}
-
-}  // namespace
-
 TLink::TLink(TProgram& program, QWidget* owner) : QDialog(owner), model_(program) {
   setObjectName("Link");
   Guarded([this] { model_.FormCreate(); });

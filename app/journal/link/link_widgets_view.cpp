@@ -1,8 +1,10 @@
 #include "app/journal/link/link_widgets_view.h"
 
 #include <QBrush>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "app/journal/link/link_edits.h"
@@ -17,6 +19,24 @@ void LinkPaintRow(QTableWidget* grid, int row, bool blue) {
 }
 
 }  // namespace
+
+QPushButton* LinkButton(QWidget* parent, const char* name, const char* utf8) {
+  auto* button = new QPushButton(QString::fromUtf8(utf8), parent);
+  button->setObjectName(name);
+  return button;
+}
+
+QWidget* LinkPair(QWidget* parent, QTableWidget* left, QTableWidget* right) {
+  auto* page = new QWidget(parent);
+  auto* layout = new QGridLayout(page);
+  layout->addWidget(LinkSideCaption(page, true), 0, 0);
+  layout->addWidget(LinkSideCaption(page, false), 0, 1);
+  layout->addWidget(left, 1, 0);
+  layout->addWidget(right, 1, 1);
+  layout->setColumnStretch(0, 3);
+  layout->setColumnStretch(1, 2);
+  return page;
+}
 
 QTableWidget* LinkGrid(QWidget* parent, const char* name, const QStringList& titles) {
   auto* grid = new QTableWidget(0, static_cast<int>(titles.size()), parent);

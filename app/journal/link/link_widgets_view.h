@@ -11,6 +11,7 @@
 #include "app/journal/link/link_tables.h"
 
 class QLabel;
+class QPushButton;
 class QTableWidget;
 class QWidget;
 
@@ -25,5 +26,8 @@ void FillChartGrid(QTableWidget* grid, const std::vector<TChartLine>& lines, boo
 // "社会福祉法人の科目" (yellow) or "学校法人の科目" (lime).
 QLabel* LinkSideCaption(QWidget* parent, bool product);
 QLabel* LinkLabel(QWidget* parent, const char* name, const char* utf8);
+QPushButton* LinkButton(QWidget* parent, const char* name, const char* utf8);
+// A link grid beside the chart grid it links to, under their captions.
+QWidget* LinkPair(QWidget* parent, QTableWidget* left, QTableWidget* right);
 
 }  // namespace app

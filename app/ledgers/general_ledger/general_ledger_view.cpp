@@ -14,6 +14,7 @@
 #include "app/controls/edit_ex_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/general_ledger/general_ledger_print.h"
+#include "app/ledgers/ledger_screen_view.h"
 #include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
 
@@ -22,13 +23,6 @@ namespace app {
 namespace {
 
 using platform::Cp932String;
-
-QPushButton* MotocyouButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(platform::CaptionText(caption), parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
 
 QString MotocyouText(const Cp932String& text) { return QString::fromStdString(text.ToUtf8()); }
 
@@ -56,25 +50,13 @@ Tmotocyou::Tmotocyou(TProgram& program, TCsvFileRequest* csv_request, QWidget* o
   auto* layout = new QVBoxLayout(this);
 
   auto* top = new QHBoxLayout;
-  QPushButton* period = MotocyouButton(this, "Button2", "期間変更");
+  QPushButton* period = LedgerButton(this, "Button2", "期間変更");
   top->addWidget(period);
-  from_ = new QLineEdit(this);
-  from_->setObjectName("DBEdit1");
-  to_ = new QLineEdit(this);
-  to_->setObjectName("DBEdit2");
-  for (QLineEdit* edit : {from_, to_}) {
-    edit->setReadOnly(true);
-    edit->setMinimumWidth(100);
-    edit->setMaximumWidth(100);
-    edit->setStyleSheet("QLineEdit { color: white; background: blue; font-weight: bold; padding: 0px; }");
-  }
-  top->addWidget(from_);
-  top->addWidget(new QLabel(platform::CaptionText("～"), this));
-  top->addWidget(to_);
-  QPushButton* account = MotocyouButton(this, "Button1", "科目選択");
+  AddLedgerPeriodBoxes(this, top, from_, to_);
+  QPushButton* account = LedgerButton(this, "Button1", "科目選択");
   edit1_ = new QLineEdit(this);
   edit1_->setObjectName("Edit1");
-  QPushButton* sub_account = MotocyouButton(this, "Button3", "補助科目");
+  QPushButton* sub_account = LedgerButton(this, "Button3", "補助科目");
   edit2_ = new QLineEdit(this);
   edit2_->setObjectName("Edit2");
   for (QLineEdit* edit : {edit1_, edit2_}) {
@@ -85,32 +67,26 @@ Tmotocyou::Tmotocyou(TProgram& program, TCsvFileRequest* csv_request, QWidget* o
   top->addWidget(edit1_);
   top->addWidget(sub_account);
   top->addWidget(edit2_);
-  QPushButton* print = MotocyouButton(this, "Button7", "印　　刷");
-  QPushButton* index = MotocyouButton(this, "Button6", "インデックス");
+  QPushButton* print = LedgerButton(this, "Button7", "印　　刷");
+  QPushButton* index = LedgerButton(this, "Button6", "インデックス");
   index->setToolTip(platform::CaptionText("インデックスのタックシール印刷"));
-  QPushButton* excel = MotocyouButton(this, "Button5", "エクセル出力");
-  QPushButton* all_excel = MotocyouButton(this, "Button10", "全科目エクセル");
+  QPushButton* excel = LedgerButton(this, "Button5", "エクセル出力");
+  QPushButton* all_excel = LedgerButton(this, "Button10", "全科目エクセル");
   for (QPushButton* button : {print, index, excel, all_excel}) top->addWidget(button);
   top->addStretch();
   label6_ = new QLabel(this);
   label6_->setObjectName("Label6");
   label6_->setMinimumWidth(24);
   label6_->installEventFilter(this);
-  button9_ = MotocyouButton(this, "Button9", "CSV出力");
-  QPushButton* close = MotocyouButton(this, "BitBtn1", "閉じる");
+  button9_ = LedgerButton(this, "Button9", "CSV出力");
+  QPushButton* close = LedgerButton(this, "BitBtn1", "閉じる");
   top->addWidget(button9_);
   top->addWidget(close);
   top->addWidget(label6_);
   layout->addLayout(top);
 
   auto* second = new QHBoxLayout;
-  second->addWidget(new QLabel(platform::CaptionText("件数"), this));
-  edit3_ = new QLineEdit(this);
-  edit3_->setObjectName("Edit3");
-  edit3_->setReadOnly(true);
-  edit3_->setMaximumWidth(64);
-  edit3_->setAlignment(Qt::AlignRight);
-  second->addWidget(edit3_);
+  edit3_ = AddLedgerCountBox(this, second);
   second->addSpacing(16);
   second->addWidget(new QLabel(
       platform::CaptionText("空白 対象外　０非課税　１課税　２課税個別対応科目　３使途特定　４不特定"), this));
@@ -123,7 +99,7 @@ Tmotocyou::Tmotocyou(TProgram& program, TCsvFileRequest* csv_request, QWidget* o
   panel4_layout->setContentsMargins(4, 2, 4, 2);
   panel4_layout->addWidget(
       new QLabel(platform::CaptionText("日付を変更した場合は「期間変更」ボタンを押して、再計算をしてください。"), panel4_));
-  button4_ = MotocyouButton(panel4_, "Button4", "伝票の訂正");
+  button4_ = LedgerButton(panel4_, "Button4", "伝票の訂正");
   panel4_layout->addWidget(button4_);
   second->addWidget(panel4_);
   layout->addLayout(second);
@@ -135,30 +111,10 @@ Tmotocyou::Tmotocyou(TProgram& program, TCsvFileRequest* csv_request, QWidget* o
   grid_->setItemDelegateForColumn(kTaxClassColumn, new CentredLedgerColumn(grid_));
   layout->addWidget(grid_, 1);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch();
-  bottom->addWidget(new QLabel(platform::CaptionText("累計合計"), this));
-  for (int i = 0; i < 3; ++i) {
-    sums_[i] = new TEditEx(this);
-    sums_[i]->setObjectName(QString("EditEx%1").arg(i + 1));
-    sums_[i]->setReadOnly(true);
-    sums_[i]->SetAlignment(TAlignment::taRightJustify);
-    sums_[i]->setMaximumWidth(140);
-    bottom->addWidget(sums_[i]);
-  }
-  bottom->addSpacing(24);
-  layout->addLayout(bottom);
+  layout->addLayout(LedgerSumsRow(this, sums_));
 
   model_.ShowLedgerReport = [this, &program](const TLedgerPrintJob& job) {
-    // The grid does not redraw while the print rebuilds its table.
-    setUpdatesEnabled(false);
-    try {
-      PreviewGeneralLedger(program, job, this);
-    } catch (...) {
-      setUpdatesEnabled(true);
-      throw;
-    }
-    setUpdatesEnabled(true);
+    PreviewWithoutRedraw(this, [&] { PreviewGeneralLedger(program, job, this); });
   };
   model_.SetScreenVisible = [this](bool visible) {
     // Hiding a modal dialog would end it: the ledger only steps back while
@@ -257,7 +213,7 @@ TCsv::TCsv(TCsvFileRequest& request, QWidget* owner) : QDialog(owner), request_(
   file_name_ = new QLineEdit(MotocyouText(request.FileName), this);
   file_name_->setObjectName("FileNameEdit1");
   file_name_->setMinimumWidth(360);
-  QPushButton* browse = MotocyouButton(this, "Button1", "参照");
+  QPushButton* browse = LedgerButton(this, "Button1", "参照");
   row->addWidget(file_name_);
   row->addWidget(browse);
   layout->addLayout(row);

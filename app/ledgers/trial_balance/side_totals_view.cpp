@@ -11,6 +11,7 @@
 
 #include "app/controls/edit_ex_view.h"
 #include "app/controls/lib_x_grid_view.h"
+#include "app/ledgers/ledger_screen_view.h"
 #include "app/ledgers/trial_balance/description_totals_print.h"
 #include "app/ledgers/trial_balance/subaccount_totals_print.h"
 #include "engine/components/kura_query.h"
@@ -26,13 +27,6 @@ using platform::Cp932String;
 
 TGridColumn SideColumn(const char* field, const char* title, int width) {
   return TGridColumn{Cp932String::FromUtf8(field).bytes(), Cp932String::FromUtf8(title), width};
-}
-
-QPushButton* SideButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(platform::CaptionText(caption), parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
 }
 
 // The read-only sums under a grid, with their captions.
@@ -86,9 +80,9 @@ Tshisanhyou2::Tshisanhyou2(TProgram& program, const Cp932String& preset, QWidget
   chooser_->setMaxVisibleItems(15);
   chooser_->setMinimumWidth(320);
   top->addWidget(chooser_);
-  QPushButton* print = SideButton(this, "Button2", "印      刷");
-  QPushButton* excel = SideButton(this, "Button3", "エクセル出力");
-  QPushButton* close = SideButton(this, "BitBtn1", "閉じる");
+  QPushButton* print = LedgerButton(this, "Button2", "印      刷");
+  QPushButton* excel = LedgerButton(this, "Button3", "エクセル出力");
+  QPushButton* close = LedgerButton(this, "BitBtn1", "閉じる");
   top->addWidget(print);
   top->addWidget(excel);
   top->addStretch();
@@ -160,10 +154,10 @@ Tshisanhyou3::Tshisanhyou3(TProgram& program, const Cp932String& code, const Cp9
   label_ = new QLabel(this);
   label_->setObjectName("Label1");
   top->addWidget(label_);
-  QPushButton* print = SideButton(this, "Button2", "印      刷");
-  QPushButton* excel = SideButton(this, "Button3", "エクセル出力");
-  QPushButton* close = SideButton(this, "BitBtn1", "閉じる");
-  QPushButton* detail = SideButton(this, "Button1", "仕訳明細印刷");
+  QPushButton* print = LedgerButton(this, "Button2", "印      刷");
+  QPushButton* excel = LedgerButton(this, "Button3", "エクセル出力");
+  QPushButton* close = LedgerButton(this, "BitBtn1", "閉じる");
+  QPushButton* detail = LedgerButton(this, "Button1", "仕訳明細印刷");
   top->addStretch();
   top->addWidget(print);
   top->addWidget(excel);

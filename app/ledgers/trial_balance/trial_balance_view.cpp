@@ -13,6 +13,7 @@
 
 #include "app/controls/edit_ex_view.h"
 #include "app/controls/lib_x_grid_view.h"
+#include "app/ledgers/ledger_screen_view.h"
 #include "engine/components/kura_query.h"
 #include "platform/data/abort.h"
 #include "platform/data/field.h"
@@ -69,13 +70,6 @@ class TrialBalanceRowColours : public QStyledItemDelegate {
   int tab_;
 };
 
-QPushButton* TrialBalanceButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(platform::CaptionText(caption), parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
 }  // namespace
 
 Tshisanhyou1::Tshisanhyou1(TProgram& program, TTrialBalanceRequest* handover, QWidget* owner)
@@ -85,7 +79,7 @@ Tshisanhyou1::Tshisanhyou1(TProgram& program, TTrialBalanceRequest* handover, QW
   auto* layout = new QVBoxLayout(this);
 
   auto* top = new QHBoxLayout;
-  QPushButton* period = TrialBalanceButton(this, "Button1", "集計期間");
+  QPushButton* period = LedgerButton(this, "Button1", "集計期間");
   top->addWidget(period);
   from_ = new QLineEdit(this);
   from_->setObjectName("DBEdit1");
@@ -112,14 +106,14 @@ Tshisanhyou1::Tshisanhyou1(TProgram& program, TTrialBalanceRequest* handover, QW
   zero_group->addButton(hide_zero_, 1);
   top->addWidget(zero);
 
-  sub_accounts_ = TrialBalanceButton(this, "Button4", "補助科目集計");
+  sub_accounts_ = LedgerButton(this, "Button4", "補助科目集計");
   sub_accounts_->setToolTip(platform::CaptionText("補助科目をつけた科目で実行してください。"));
-  descriptions_ = TrialBalanceButton(this, "Button5", "摘要名集計");
+  descriptions_ = LedgerButton(this, "Button5", "摘要名集計");
   descriptions_->setToolTip(platform::CaptionText("カーソル位置の科目で、摘要名による集計をします。"));
-  QPushButton* print = TrialBalanceButton(this, "Button2", "印　　刷");
-  QPushButton* excel = TrialBalanceButton(this, "Button3", "エクセル出力");
-  QPushButton* check = TrialBalanceButton(this, "Button8", "P/LとC/Fの点検");
-  QPushButton* close = TrialBalanceButton(this, "BitBtn1", "閉じる");
+  QPushButton* print = LedgerButton(this, "Button2", "印　　刷");
+  QPushButton* excel = LedgerButton(this, "Button3", "エクセル出力");
+  QPushButton* check = LedgerButton(this, "Button8", "P/LとC/Fの点検");
+  QPushButton* close = LedgerButton(this, "BitBtn1", "閉じる");
   for (QPushButton* button : {sub_accounts_, descriptions_, print, excel, check}) top->addWidget(button);
   top->addStretch();
   top->addWidget(close);
