@@ -19,11 +19,10 @@
 #include "app/program/program.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
+#include "bench/program_book.h"
 #include "bench/sized_books.h"
 
 namespace {
-
-using app::testing::TBookProgram;
 
 constexpr int kDepartments = 20;
 constexpr int kShownRows = 300;
@@ -36,50 +35,38 @@ platform::TDateTime Day(int offset) {
 
 std::string DayText(int offset) { return platform::FormatDateTime("yyyy-mm-dd", Day(offset)); }
 
-class TCashBenchBook {
+// Cash receipts and payments spread over the year and the departments.
+app::testing::TBook CashBook(int lines) {
+  app::testing::TBook book;
+  book.fiscal_start = "2024-04-01";
+  for (int d = 1; d <= kDepartments; ++d) book.departments[d] = "部門" + std::to_string(d);
+  book.accounts = app::testing::SharedChart();
+  book.openings = {{"10110", 1000000}};
+  for (int i = 0; i < lines; ++i) {
+    app::testing::TBookLine line;
+    line.SNo = i + 1;
+    line.FlgT = i % kDepartments + 1;
+    line.date = DayText(static_cast<int>(static_cast<long long>(i) * 365 / lines));
+    const bool receipt = i % 3 == 0;
+    line.Lcode = receipt ? "10110" : "50100";
+    line.Rcode = receipt ? "40100" : "10110";
+    line.Lkingaku = line.Rkingaku = 1000 + i % 7000;
+    book.lines.push_back(line);
+  }
+  return book;
+}
+
+// One sequence of numbers.
+class TCashBenchBook : public TProgramBook {
  public:
-  explicit TCashBenchBook(int lines) : lines_(lines) {
-    root_ = (std::filesystem::temp_directory_path() / ("kura_cash_book_bench_" + std::to_string(lines))).string() + "/";
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    books_ = std::make_unique<TBookProgram>(root_);
-    app::testing::TBook book;
-    book.fiscal_start = "2024-04-01";
-    for (int d = 1; d <= kDepartments; ++d) book.departments[d] = "部門" + std::to_string(d);
-    book.accounts = app::testing::SharedChart();
-    book.openings = {{"10110", 1000000}};
-    for (int i = 0; i < lines; ++i) {
-      app::testing::TBookLine line;
-      line.SNo = i + 1;
-      line.FlgT = i % kDepartments + 1;
-      line.date = DayText(static_cast<int>(static_cast<long long>(i) * 365 / lines));
-      const bool receipt = i % 3 == 0;
-      line.Lcode = receipt ? "10110" : "50100";
-      line.Rcode = receipt ? "40100" : "10110";
-      line.Lkingaku = line.Rkingaku = 1000 + i % 7000;
-      book.lines.push_back(line);
-    }
-    books_->Write(book);
-    app::TProgram& program = books_->Program();
-    program.ReloadFiscalSettings(0, 1, Day(0));
-    std::array<int, app::kDeptCount> kinds{};
-    for (int d = 1; d <= kDepartments; ++d) kinds[d] = 1;
-    program.ReloadDepartments(kinds, {});
-    program.ChooseDepartment(1, platform::Cp932String("1"));
-  }
-  ~TCashBenchBook() {
-    books_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  app::TProgram& Program() { return books_->Program(); }
+  explicit TCashBenchBook(int lines)
+      : TProgramBook("kura_cash_book_bench_" + std::to_string(lines), CashBook(lines), 0, kDepartments),
+        lines_(lines) {}
   // The days of a period that shows about 300 rows of department 1.
   int PeriodDays() const { return std::max(1, kShownRows * 365 / (lines_ / kDepartments)); }
 
  private:
   int lines_;
-  std::string root_;
-  std::unique_ptr<TBookProgram> books_;
 };
 
 TCashBenchBook& Book(int lines) { return BookOfSize<TCashBenchBook>(lines); }

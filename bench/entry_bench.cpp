@@ -20,41 +20,16 @@
 #include "app/program/program.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
+#include "bench/program_book.h"
 #include "bench/sized_books.h"
 
 namespace {
 
-using app::testing::TBookProgram;
-
-class TEntryBenchBook {
+// One sequence of numbers.
+class TEntryBenchBook : public TProgramBook {
  public:
-  explicit TEntryBenchBook(int lines) {
-    root_ = (std::filesystem::temp_directory_path() / ("kura_entry_bench_" + std::to_string(lines))).string() + "/";
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    books_ = std::make_unique<TBookProgram>(root_);
-    app::testing::TBookSizes sizes;
-    sizes.lines = lines;
-    books_->Write(app::testing::GenerateBook(20240401, sizes));
-    app::TProgram& program = books_->Program();
-    platform::TDateTime start = 0;
-    platform::TryEncodeDate(2024, 4, 1, start);
-    program.ReloadFiscalSettings(0, 1, start);
-    std::array<int, app::kDeptCount> kinds{};
-    for (int d = 1; d < app::kDeptCount; ++d) kinds[d] = 1;
-    program.ReloadDepartments(kinds, {});
-    program.ChooseDepartment(1, platform::Cp932String("1"));
-  }
-  ~TEntryBenchBook() {
-    books_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  app::TProgram& Program() { return books_->Program(); }
-
- private:
-  std::string root_;
-  std::unique_ptr<TBookProgram> books_;
+  explicit TEntryBenchBook(int lines)
+      : TProgramBook("kura_entry_bench_" + std::to_string(lines), GeneratedYear(lines), 0) {}
 };
 
 TEntryBenchBook& Book(int lines) { return BookOfSize<TEntryBenchBook>(lines); }

@@ -19,44 +19,20 @@
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
 #include "bench/quiet_services.h"
+#include "bench/program_book.h"
 #include "bench/sized_books.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_result.h"
 
 namespace {
 
-using app::testing::TBookProgram;
-
-class TToolsBenchBook {
+// Numbers per department; department 1's chart in the work folder.
+class TToolsBenchBook : public TProgramBook {
  public:
-  explicit TToolsBenchBook(int lines) {
-    root_ = (std::filesystem::temp_directory_path() / ("kura_tools_bench_" + std::to_string(lines))).string() + "/";
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    books_ = std::make_unique<TBookProgram>(root_);
-    app::testing::TBookSizes sizes;
-    sizes.lines = lines;
-    books_->Write(app::testing::GenerateBook(20240401, sizes));
-    app::TProgram& program = books_->Program();
-    platform::TDateTime start = 0;
-    platform::TryEncodeDate(2024, 4, 1, start);
-    program.ReloadFiscalSettings(1, 1, start);
-    std::array<int, app::kDeptCount> kinds{};
-    for (int d = 1; d < app::kDeptCount; ++d) kinds[d] = 1;
-    program.ReloadDepartments(kinds, {});
-    program.ChooseDepartment(1, platform::Cp932String("1"));
-    program.DM().LoadDeptChart(1);
+  explicit TToolsBenchBook(int lines)
+      : TProgramBook("kura_tools_bench_" + std::to_string(lines), GeneratedYear(lines), 1) {
+    Program().DM().LoadDeptChart(1);
   }
-  ~TToolsBenchBook() {
-    books_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  app::TProgram& Program() { return books_->Program(); }
-
- private:
-  std::string root_;
-  std::unique_ptr<TBookProgram> books_;
 };
 
 TToolsBenchBook& Book(int lines) { return BookOfSize<TToolsBenchBook>(lines); }

@@ -21,50 +21,30 @@
 #include "app/program/program.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
+#include "bench/program_book.h"
 #include "bench/sized_books.h"
 
 namespace {
 
-using app::testing::TBookProgram;
+// A line of an ordinary department: the voucher the write rewrites.
+app::testing::TBookLine FirstDepartmentLine(const app::testing::TBook& book) {
+  for (const app::testing::TBookLine& line : book.lines)
+    if (line.FlgT > 0) return line;
+  return {};
+}
 
-class TWriteBenchBook {
+// One sequence of numbers; the sample's department chosen.
+class TWriteBenchBook : public TProgramBook {
  public:
-  explicit TWriteBenchBook(int lines) {
-    root_ = (std::filesystem::temp_directory_path() / ("kura_write_bench_" + std::to_string(lines))).string() + "/";
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    books_ = std::make_unique<TBookProgram>(root_);
-    app::testing::TBookSizes sizes;
-    sizes.lines = lines;
-    const app::testing::TBook book = app::testing::GenerateBook(20240401, sizes);
-    books_->Write(book);
-    // A line of an ordinary department: the voucher the write rewrites.
-    for (const app::testing::TBookLine& line : book.lines) {
-      if (line.FlgT > 0) {
-        sample_ = line;
-        break;
-      }
-    }
-    app::TProgram& program = books_->Program();
-    platform::TDateTime start = 0;
-    platform::TryEncodeDate(2024, 4, 1, start);
-    program.ReloadFiscalSettings(0, 1, start);
-    std::array<int, app::kDeptCount> kinds{};
-    for (int d = 1; d < app::kDeptCount; ++d) kinds[d] = 1;
-    program.ReloadDepartments(kinds, {});
-    program.ChooseDepartment(sample_.FlgT, platform::Cp932String(std::to_string(sample_.FlgT)));
-  }
-  ~TWriteBenchBook() {
-    books_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  app::TProgram& Program() { return books_->Program(); }
+  explicit TWriteBenchBook(int lines) : TWriteBenchBook(lines, GeneratedYear(lines)) {}
   const app::testing::TBookLine& Sample() const { return sample_; }
 
  private:
-  std::string root_;
-  std::unique_ptr<TBookProgram> books_;
+  TWriteBenchBook(int lines, const app::testing::TBook& book)
+      : TProgramBook("kura_write_bench_" + std::to_string(lines), book, 0), sample_(FirstDepartmentLine(book)) {
+    Program().ChooseDepartment(sample_.FlgT, platform::Cp932String(std::to_string(sample_.FlgT)));
+  }
+
   app::testing::TBookLine sample_;
 };
 

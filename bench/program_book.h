@@ -1,0 +1,58 @@
+#pragma once
+// A book written into a fresh folder under the system's temporary folder and
+// removed again, with the program set on it as the program benchmarks time
+// their screens: the fiscal year from 2024-04-01 under `numbering` (0 one
+// sequence of voucher numbers, 1 per department), departments 1 to
+// `departments` ordinary, department 1 chosen.
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/program/program.h"
+#include "app/testing/book_program.h"
+#include "app/testing/books.h"
+#include "platform/data/date_time.h"
+#include "platform/os/cp932.h"
+
+class TProgramBook {
+ public:
+  TProgramBook(const std::string& folder_name, const app::testing::TBook& book, int numbering,
+               int departments = app::kDeptCount - 1) {
+    root_ = (std::filesystem::temp_directory_path() / folder_name).string() + "/";
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    books_ = std::make_unique<app::testing::TBookProgram>(root_);
+    books_->Write(book);
+    app::TProgram& program = books_->Program();
+    platform::TDateTime start = 0;
+    platform::TryEncodeDate(2024, 4, 1, start);
+    program.ReloadFiscalSettings(numbering, 1, start);
+    std::array<int, app::kDeptCount> kinds{};
+    for (int d = 1; d <= departments; ++d) kinds[d] = 1;
+    program.ReloadDepartments(kinds, {});
+    program.ChooseDepartment(1, platform::Cp932String("1"));
+  }
+  ~TProgramBook() {
+    books_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  TProgramBook(const TProgramBook&) = delete;
+  TProgramBook& operator=(const TProgramBook&) = delete;
+
+  app::TProgram& Program() { return books_->Program(); }
+
+ private:
+  std::string root_;
+  std::unique_ptr<app::testing::TBookProgram> books_;
+};
+
+// A generated year of `lines` voucher lines over 20 departments.
+inline app::testing::TBook GeneratedYear(int lines) {
+  app::testing::TBookSizes sizes;
+  sizes.lines = lines;
+  return app::testing::GenerateBook(20240401, sizes);
+}
