@@ -22,6 +22,7 @@ namespace {
 
 // The width of the name column to the left of the amount grids.
 constexpr double kNameWidth = 200;
+constexpr int kCornerFontSize = 7;
 constexpr std::uint32_t kShade = 0xD9D9D9;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
@@ -105,6 +106,8 @@ void BreakdownReport::BeforePrint() {
   report_->TextByName("QRDBTextEx1").Font.Size = plan_.AmountFontSize;
   report_->TextByName("QRDBTextEx21").Font.Size = plan_.FontSize;
   report_->BandByName("ChildBand1").SetFontSize(plan_.FontSize);
+  // The corner caption's blanks only fit the name column up to 7 points.
+  report_->TextByName("QRLabel8").Font.Size = std::min(plan_.FontSize, kCornerFontSize);
 
   // A reprint from the preview places the same columns again.
   if (first_print_) saved_skip_ = dept_column_skip_;
