@@ -148,9 +148,16 @@ void Tbumonbetu::Run(Command command) {
 
 void Tbumonbetu::Repaint() {
   setWindowTitle(QString::fromStdString(model_.Caption()));
+  // New titles only after an activation that changed them: a new column
+  // set would reset the grids' positions.
+  std::array<Cp932String, DeptTotalsModel::kColumns + 1> titles;
+  for (int k = 0; k <= DeptTotalsModel::kColumns; ++k) titles[static_cast<std::size_t>(k)] = model_.Title(k);
+  const bool retitle = titles != shown_titles_ || !titled_;
+  shown_titles_ = titles;
+  titled_ = true;
   for (int tab = 0; tab < DeptTotalsModel::kTabCount; ++tab) {
     TLibXGrid& grid = Grid(tab);
-    grid.SetColumns(DeptTotalsColumns(model_, tab));
+    if (retitle) grid.SetColumns(DeptTotalsColumns(model_, tab));
     kura::TKuraQuery& query = model_.Query(tab);
     if (!query.Active()) continue;
     const TDeptTotalsTab& info = DeptTotalsModel::Tab(tab);

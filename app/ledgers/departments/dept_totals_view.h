@@ -37,6 +37,8 @@ class Tbumonbetu : public QDialog {
   DeptTotalsModel model_;
   QTabWidget* pages_ = nullptr;
   std::array<TLibXGrid*, DeptTotalsModel::kTabCount> grids_{};
+  std::array<platform::Cp932String, DeptTotalsModel::kColumns + 1> shown_titles_;
+  bool titled_ = false;
   bool closed_ = false;
 };
 
