@@ -3,8 +3,8 @@
 // breakdown totals of both tables) followed by the breakdown print of the
 // activity statement with all 20 department columns and the total on one
 // A3 landscape run (rows into `wkBmn`, the report's cells made, the pages
-// prepared and written to a PDF); and the print alone. Target: the two
-// together under 2 s on one core.
+// prepared and written to a PDF, kept in KURA_REPORT_OUTPUT_DIR when set);
+// and the print alone. Target: the two together under 2 s on one core.
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +68,8 @@ class TBreakdownBenchBook {
       app::BreakdownReport report(plan, run, model.DeptColumnSkip());
       const platform::TPreparedReport prepared = report.Prepare();
       platform::ExportReportPdf(prepared, pdf_);
+      if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
+        platform::ExportReportPdf(prepared, std::string(keep) + "/dept_breakdown_20_columns.pdf");
       pages += prepared.PageCount();
     }
     return pages;
