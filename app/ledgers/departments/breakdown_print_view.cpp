@@ -20,22 +20,27 @@ namespace {
 
 using platform::Cp932String;
 
-// A two-character number box bound to one of the options' texts.
+// A two-character number box bound to one of the options' texts, under its
+// caption, with its note beside it.
 QWidget* OptionBox(QWidget* parent, const char* name, const char* caption, const char* note, Cp932String& value) {
   auto* holder = new QWidget(parent);
-  auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(new QLabel(platform::CaptionText(caption), holder));
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(1);
+  column->addWidget(new QLabel(platform::CaptionText(caption), holder));
+  auto* row = new QHBoxLayout;
+  row->setSpacing(3);
   auto* box = new QLineEdit(platform::ToQString(value), holder);
   box->setObjectName(name);
   box->setMaxLength(2);
-  box->setMaximumWidth(48);
+  box->setFixedWidth(32);
   box->setAttribute(Qt::WA_InputMethodEnabled, false);
   QObject::connect(box, &QLineEdit::textChanged, box,
                    [&value](const QString& text) { value = platform::FromQString(text); });
   row->addWidget(box);
-  if (note[0] != '\0') row->addWidget(new QLabel(platform::CaptionText(note), holder));
-  row->addStretch();
+  // The note takes the rest of the row, so that it is never cut short.
+  row->addWidget(new QLabel(platform::CaptionText(note), holder), 1);
+  column->addLayout(row);
   return holder;
 }
 
@@ -49,7 +54,9 @@ TBumonPForm::TBumonPForm(TProgram& program, const TBreakdownPrintRequest& reques
   model_.FormShow();
   TBreakdownPrintOptions& o = model_.Options();
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
   auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(4);
   grid->addWidget(LedgerPrintChoice(this, "RadioGroup3", "",
                                     {"貸借対照表", "消費収支内訳表", "資金収支内訳表", "消費収支予算内訳表",
                                      "資金収支予算内訳表", "次年度消費収支予算内訳表", "次年度資金収支予算内訳表",
