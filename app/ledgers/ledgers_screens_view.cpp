@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/ledgers/departments/breakdown_print_view.h"
+#include "app/ledgers/departments/dept_totals_view.h"
 #include "app/ledgers/fund_check/fund_check_view.h"
 #include "app/ledgers/fund_ledger/fund_ledger_print_view.h"
 #include "app/ledgers/fund_ledger/fund_ledger_view.h"
@@ -57,6 +59,14 @@ void RegisterLedgersScreens(platform::QtModalScreens& screens, TProgram& program
   });
   screens.Register(kCheckListScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tshisanhyou_CHK>(program, owner);
+  });
+  // The department totals and their print options share the print's request.
+  auto breakdown_request = std::make_shared<TBreakdownPrintRequest>();
+  screens.Register(kDeptTotalsScreen, [&program, breakdown_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tbumonbetu>(program, breakdown_request.get(), owner);
+  });
+  screens.Register(kBreakdownPrintScreen, [&program, breakdown_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TBumonPForm>(program, *breakdown_request, owner);
   });
 }
 

@@ -10,11 +10,13 @@ const std::vector<const char*> kMenuStandInNames = {
     // The journal entry.
     "TInput3", "Tinput4", "TLink", "TLinkD",
     // The ledgers and summaries.
-    "Tmotocyou", "Tmotocyou2", "Tshisanhyou1", "Ttukibetu", "Tbumonbetu",
+    "Tmotocyou", "Tmotocyou2", "Tshisanhyou1", "Ttukibetu",
     // The trial balance's side screens.
     "Tshisanhyou2", "Tshisanhyou3", "Tshisanhyou_CHK",
     // The statements and the tax.
     "Tkessansyo1", "Tsyohizei", "Tsyohizei2",
+    // The survey forms the department totals open.
+    "TCyosa",
     // The master data.
     "Thead", "Tkurikoshi", "Tyosan", "TyosanPForm", "TyosanPForm2", "Tkamoku", "Tanbunsette", "TBumonM",
     // The department breakdown's dialog, the new fiscal year and the backup.

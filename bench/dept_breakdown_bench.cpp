@@ -1,0 +1,129 @@
+// The department breakdown on a generated year of 50,000 voucher lines over
+// 20 departments: the period dialog's run (Tkikan3C: consolidation, the
+// breakdown totals of both tables) followed by the breakdown print of the
+// activity statement with all 20 department columns and the total on one
+// A3 landscape run (rows into `wkBmn`, the report's cells made, the pages
+// prepared and written to a PDF, kept in KURA_REPORT_OUTPUT_DIR when set);
+// and the print alone. Target: the two together under 2 s on one core.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/ledgers/departments/breakdown_print_model.h"
+#include "app/ledgers/departments/breakdown_report_print.h"
+#include "app/program/program.h"
+#include "app/totals/breakdown_dialog_model.h"
+#include "app/totals/consolidation_columns.h"
+#include "bench/program_book.h"
+#include "bench/quiet_services.h"
+#include "platform/report/report_output.h"
+
+namespace {
+
+class TBreakdownBenchBook {
+ public:
+  TBreakdownBenchBook() : book_("kura_dept_breakdown_bench", GeneratedYear(50000), 0) {
+    app::TProgram& program = book_.Program();
+    program.ChooseDepartment(0, platform::Cp932String("0"));
+    program.SetDeptColumns(app::ReadConsolidationColumns().Columns);
+    pdf_ = (std::filesystem::temp_directory_path() / "kura_dept_breakdown_bench.pdf").string();
+    request_.ColumnCountText = platform::Cp932String("21");
+    request_.Statement = app::kBreakdownActivity;
+    for (int k = 1; k <= 20; ++k) request_.Titles.push_back(platform::Cp932String::FromUtf8("部門" + std::to_string(k)));
+  }
+  ~TBreakdownBenchBook() {
+    std::error_code ignored;
+    std::filesystem::remove(pdf_, ignored);
+  }
+
+  // OK in the period dialog over the whole year.
+  void RunDialog() {
+    app::BreakdownDialogModel dialog(book_.Program());
+    dialog.FormActivate();
+    dialog.Start = {2024, 4, 1};
+    dialog.End = {2025, 3, 31};
+    if (dialog.Button1Click() != app::TBreakdownRun::Ok) throw std::runtime_error("the breakdown did not run");
+    dialog.FormClose();
+  }
+
+  // The print's runs to a PDF; returns the pages.
+  int Print() {
+    app::BreakdownPrintModel model(book_.Program(), request_);
+    model.FormShow();
+    model.Options().Orientation = 1;
+    model.Options().PaperSize = 1;
+    model.Options().ZeroAccounts = 0;
+    model.Options().SubLevels = 0;
+    app::TBreakdownPrintPlan plan;
+    if (!model.Button2Click(plan)) throw std::runtime_error("the print was refused");
+    int pages = 0;
+    for (int run = 0; run < plan.Runs; ++run) {
+      app::BreakdownReport report(plan, run, model.DeptColumnSkip());
+      const platform::TPreparedReport prepared = report.Prepare();
+      platform::ExportReportPdf(prepared, pdf_);
+      if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
+        platform::ExportReportPdf(prepared, std::string(keep) + "/dept_breakdown_20_columns.pdf");
+      pages += prepared.PageCount();
+    }
+    return pages;
+  }
+
+ private:
+  TProgramBook book_;
+  std::string pdf_;
+  app::TBreakdownPrintRequest request_;
+};
+
+TBreakdownBenchBook& Book() {
+  static TQuietServices services;
+  static TBreakdownBenchBook book;
+  return book;
+}
+
+void BM_DialogAndPrint(benchmark::State& state) {
+  TBreakdownBenchBook& book = Book();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration dialog{}, print{};
+  int pages = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    book.RunDialog();
+    const Clock::time_point ran = Clock::now();
+    pages = book.Print();
+    dialog += ran - start;
+    print += Clock::now() - ran;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["dialog_ms"] = std::chrono::duration<double, std::milli>(dialog).count() / runs;
+  state.counters["print_ms"] = std::chrono::duration<double, std::milli>(print).count() / runs;
+  state.counters["pages"] = pages;
+}
+BENCHMARK(BM_DialogAndPrint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PrintAlone(benchmark::State& state) {
+  TBreakdownBenchBook& book = Book();
+  book.RunDialog();
+  int pages = 0;
+  for (auto _ : state) pages = book.Print();
+  state.counters["pages"] = pages;
+}
+BENCHMARK(BM_PrintAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
