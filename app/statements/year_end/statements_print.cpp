@@ -162,8 +162,8 @@ platform::TPreparedReport PrintA(StatementsPrintModel& model, int row_height, in
   if (statement == kStatementPersonnel) {
     report->TextByName("MemoGokei").Text = total ? PersonnelTotalText(*total) : Cp932String();
   } else {
-    // The section heading; the balance sheet's totals section keeps its
-    // column headings without the heading box.
+    // The section heading; the balance sheet's totals section (and a row
+    // outside the sections) keeps its column headings without the box.
     platform::TReportBand& group = report->BandByName("GroupHeader1");
     const double group_height = group.Height;
     group.OnBeforePrint = [&model, &report, statement, group_height](platform::TReportBand& band,
@@ -171,7 +171,7 @@ platform::TPreparedReport PrintA(StatementsPrintModel& model, int row_height, in
       const TStatementLine line = model.CurrentLine();
       const std::string heading = StatementSectionHeading(statement, line.section);
       report->TextByName("MemoGroupLabel").Text = Cp932String::FromUtf8(heading);
-      const bool boxed = !(statement == kStatementBalanceSheet && line.section == 5);
+      const bool boxed = !(statement == kStatementBalanceSheet && (line.section == 5 || line.section == 0));
       report->SetVisible("MemoGroupLabel", boxed);
       band.Height = boxed ? group_height : 0;
     };
@@ -255,19 +255,26 @@ platform::TPreparedReport PrintBC(StatementsPrintModel& model, TStatementsPrint 
   }
 
   auto* name_memo = FindText(*report, "MemoName");
-  auto last_name = std::make_shared<std::string>();
-  report->BandByName("masterData1").OnBeforePrint = [&model, &report, &accounts, print, detail, name_memo, last_name, b](
+  // The rule runs more than once for a row (measured, then printed): the
+  // name shows unless the row before held the same name.
+  struct NameState {
+    std::string code, name, previous;
+  };
+  auto names = std::make_shared<NameState>();
+  report->BandByName("masterData1").OnBeforePrint = [&model, &report, &accounts, print, detail, name_memo, names, b](
                                                         platform::TReportBand&, const platform::TReportContext&) {
     const platform::TField* level = accounts.FindField("FlgA");
     SetShade(*report, level != nullptr && !level->IsNull() && level->AsInteger() == 3 ? kLargeAccountShade : kPlainShade);
-    model.MoveDetail(print);
     // A fresh detail query has fields of its own: the report finds them anew.
     report->SetDataSet(detail, &model.MoveDetail(print));
     if (!b && name_memo != nullptr) {
-      // Print C does not repeat a name on consecutive equal rows.
-      const std::string name = accounts.FieldByName(Cp932Name("科目名"))->AsString().bytes();
-      name_memo->Visible = name != *last_name;
-      *last_name = name;
+      const std::string code = accounts.FieldByName("code")->AsString().bytes();
+      if (code != names->code) {
+        names->previous = names->name;
+        names->code = code;
+        names->name = accounts.FieldByName(Cp932Name("科目名"))->AsString().bytes();
+      }
+      name_memo->Visible = names->name != names->previous;
     }
   };
   (void)row_height;
