@@ -50,6 +50,7 @@ Tkessansyo1::Tkessansyo1(TProgram& program, TStatementsRequest* handover, QWidge
   setObjectName("kessansyo1");
   setWindowTitle(platform::CaptionText("決算書"));
   resize(1024, 700);
+  setWindowState(windowState() | Qt::WindowMaximized);
   auto* layout = new QVBoxLayout(this);
 
   auto* top = new QHBoxLayout;
