@@ -23,6 +23,7 @@
 #include "platform/os/testing/temp_folder.h"
 #include "platform/report/report_objects.h"
 #include "platform/report/report_output.h"
+#include "platform/report/report_xlsx.h"
 #include "platform/report/testing/prepared_texts.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
@@ -222,6 +223,16 @@ TEST_F(StatementsPrintTest, PrintsBAndC) {
   auto fund = Model(kStatementFund);
   EXPECT_EQ(PrepareStatementsPrint(*fund, TStatementsPrint::B).PageCount(), 0);
   EXPECT_EQ(PrepareStatementsPrint(*fund, TStatementsPrint::C).PageCount(), 0);
+}
+
+TEST_F(StatementsPrintTest, ExcelHoldsTheStatementsRows) {
+  auto model = Model(kStatementActivity);
+  const std::string xlsx = File("pl.xlsx");
+  platform::ExportReportXlsx(PrepareStatementsPrint(*model, TStatementsPrint::A), xlsx);
+  const std::string strings = platform::testing::RunReportTool("unzip -p '" + xlsx + "' xl/sharedStrings.xml");
+  ExpectPieces(strings, {"消 費 収 支 計 算 書", "授業料", "消費支出の部"});
+  const std::string sheet = platform::testing::RunReportTool("unzip -p '" + xlsx + "' xl/worksheets/sheet1.xml");
+  ExpectPieces(sheet, {"<v>3000000</v>", "<v>1200000</v>"});
 }
 
 TEST_F(StatementsPrintTest, ARowSpacingThatIsNotANumberStopsThePrint) {
