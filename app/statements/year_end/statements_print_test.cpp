@@ -133,6 +133,19 @@ TEST_F(StatementsPrintTest, StartPageAndTheAdjustingTitle) {
   ExpectPieces(text, {"貸 借 対 照 表 【整理伝票を除く】", "- 5 -"});
 }
 
+TEST_F(StatementsPrintTest, PageBreakPutsEachSectionOnItsOwnPage) {
+  auto model = Model(kStatementActivity);
+  model->Options().PageBreak = 0;
+  const platform::TPreparedReport pages = PrepareStatementsPrint(*model, TStatementsPrint::A);
+  ASSERT_EQ(pages.PageCount(), 2);
+  const std::vector<std::string> first = platform::testing::PreparedPageTexts(pages, 0);
+  const std::vector<std::string> second = platform::testing::PreparedPageTexts(pages, 1);
+  EXPECT_NE(std::find(first.begin(), first.end(), "消費収入の部"), first.end());
+  EXPECT_NE(std::find(second.begin(), second.end(), "消費支出の部"), second.end());
+  model->Options().PageBreak = 1;
+  EXPECT_EQ(PrepareStatementsPrint(*model, TStatementsPrint::A).PageCount(), 1);
+}
+
 TEST_F(StatementsPrintTest, NotesBandPerDepartmentFileAndEveryPrintFromTheLayout) {
   const std::string own = DeptNotesPath(books_.Program(), kStatementBalanceSheet);
   auto model = Model(kStatementBalanceSheet);
@@ -223,6 +236,62 @@ TEST_F(StatementsPrintTest, PrintsBAndC) {
   auto fund = Model(kStatementFund);
   EXPECT_EQ(PrepareStatementsPrint(*fund, TStatementsPrint::B).PageCount(), 0);
   EXPECT_EQ(PrepareStatementsPrint(*fund, TStatementsPrint::C).PageCount(), 0);
+}
+
+TEST_F(StatementsPrintTest, FixedAssetsNetByTheDirectMethodAndOnTwoLinesByTheIndirect) {
+  testing::RunSql("WWW", "INSERT INTO kamoku (code, 科目名, FlgA, FlgB, FlgC, 前残高, 残高合計, 差異) VALUES "
+                         "('11100', '建物', 0, 1, 0, 1000000, 1000000, 0)");
+  testing::RunSql("WWW", "INSERT INTO kamoku (code, 科目名, FlgA, FlgB, FlgC, 前残高, 残高合計, 差異) VALUES "
+                         "('11110', '建物減価償却累計額', 0, 1, 0, -300000, -400000, -100000)");
+  auto model = Model(kStatementBalanceSheet);
+  const struct {
+    int method;
+    std::vector<std::string> names, amounts;
+  } cases[] = {{0, {"建物"}, {"600,000 ", "700,000 ", "△100,000 "}},
+               {1, {"建物", "建物減価償却累計額"}, {"1,000,000 ", "1,000,000 ", "0 ", "△400,000 ", "△300,000 ", "△100,000 "}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    model->Options().AssetMethod = c.method;
+    const platform::TPreparedReport pages = PrepareStatementsPrint(*model, TStatementsPrint::A);
+    std::vector<std::string> names, amounts;
+    const std::vector<std::string> all = platform::testing::PreparedTextsNamed(pages, "MemoName");
+    const std::vector<std::string> a = platform::testing::PreparedTextsNamed(pages, "MemokinA");
+    const std::vector<std::string> b = platform::testing::PreparedTextsNamed(pages, "MemokinB");
+    const std::vector<std::string> d = platform::testing::PreparedTextsNamed(pages, "MemokinC");
+    ASSERT_EQ(all.size(), a.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (all[i].rfind("建物", 0) != 0) continue;
+      names.push_back(all[i]);
+      amounts.insert(amounts.end(), {a[i], b[i], d[i]});
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(amounts, c.amounts);
+  }
+}
+
+TEST_F(StatementsPrintTest, DepartmentNameAndShadingByTheirOptions) {
+  testing::RunSql("WWW", "UPDATE head SET 施設名 = '本部'");
+  auto model = Model(kStatementBalanceSheet);
+  for (int shown = 0; shown <= 1; ++shown) {
+    SCOPED_TRACE(shown);
+    model->Options().DeptNameShown = shown;
+    model->Options().Shading = shown;
+    const platform::TPreparedReport pages = PrepareStatementsPrint(*model, TStatementsPrint::A);
+    EXPECT_EQ(platform::testing::PreparedTextsNamed(pages, "MemoBumon"),
+              shown == 0 ? std::vector<std::string>{"本部"} : std::vector<std::string>{});
+    EXPECT_EQ(ItemsNamed(pages, "ShapeColor").empty(), shown == 1);
+  }
+  // The grey of a large account's row (流動資産, FlgA 3), white elsewhere.
+  model->Options().Shading = 0;
+  const platform::TPreparedReport pages = PrepareStatementsPrint(*model, TStatementsPrint::A);
+  int grey = 0;
+  for (const auto* item : ItemsNamed(pages, "ShapeColor")) {
+    const auto* shape = dynamic_cast<const platform::TReportShape*>(item->Object.get());
+    ASSERT_NE(shape, nullptr);
+    if (shape->FillColor == 0xE0E0E0) ++grey;
+    else EXPECT_EQ(shape->FillColor, 0xFFFFFFu);
+  }
+  EXPECT_EQ(grey, 1);
 }
 
 TEST_F(StatementsPrintTest, ExcelHoldsTheStatementsRows) {

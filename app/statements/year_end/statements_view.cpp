@@ -221,8 +221,6 @@ Tcyuki::Tcyuki(TStatementsRequest& request, QWidget* owner) : QDialog(owner), re
   text.replace("\r\n", "\n");
   if (text.endsWith('\n')) text.chop(1);
   memo_->setPlainText(text);
-  // Japanese input starts in hiragana mode where an input method serves it.
-  memo_->setInputMethodHints(Qt::ImhPreferLowercase);
   layout->addWidget(memo_, 1);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
