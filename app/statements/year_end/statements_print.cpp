@@ -254,6 +254,13 @@ platform::TPreparedReport PrintBC(StatementsPrintModel& model, TStatementsPrint 
     }
   }
 
+  // The rows follow the row spacing, as print A's rows do.
+  for (const char* band : {"masterData1", "masterData2"}) {
+    platform::TReportBand& rows = report->BandByName(band);
+    rows.Height = row_height;
+    for (const auto& object : rows.Objects) object->Size.Height = row_height;
+  }
+
   auto* name_memo = FindText(*report, "MemoName");
   // The rule runs more than once for a row (measured, then printed): the
   // name shows unless the row before held the same name.
@@ -277,7 +284,6 @@ platform::TPreparedReport PrintBC(StatementsPrintModel& model, TStatementsPrint 
       name_memo->Visible = names->name != names->previous;
     }
   };
-  (void)row_height;
   return report->Prepare();
 }
 

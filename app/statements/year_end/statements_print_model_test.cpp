@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/program/program.h"
+#include "app/statements/year_end/statements_model.h"
 #include "app/testing/fixture_books.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "engine/components/kura_query.h"
@@ -136,6 +137,9 @@ TEST_F(StatementsPrintModelTest, ShowingTheFormTwiceSplitsOnce) {
                          "('58400', '当年度消費収支差額', 0, 2, 0, 118, 500, -300)");
   testing::RunSql("WWW", "INSERT INTO kamoku (code, 科目名, FlgA, FlgB, FlgC, FlgH, 予算) VALUES "
                          "('57100', '予備費振替', 0, 2, 0, 990, -1500)");
+  // The statements screen stays open beneath the print form.
+  StatementsModel screen(books_.Program());
+  screen.FormActivate();
   for (int opening = 0; opening < 2; ++opening) {
     StatementsPrintModel model(books_.Program(), kStatementActivity);
     model.FormShow();
