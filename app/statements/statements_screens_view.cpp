@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "app/statements/tax/standard_tax_view.h"
+#include "app/statements/tax/tax_period_view.h"
 #include "app/statements/year_end/statements_print_view.h"
 #include "app/statements/year_end/statements_view.h"
-#include "app/statements/tax/tax_period_view.h"
 #include "platform/ui/qt_modal_screens.h"
 
 namespace app {
