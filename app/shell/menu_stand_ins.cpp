@@ -14,9 +14,11 @@ const std::vector<const char*> kMenuStandInNames = {
     // The trial balance's side screens.
     "Tshisanhyou2", "Tshisanhyou3", "Tshisanhyou_CHK",
     // The statements and the tax.
-    "Tkessansyo1", "Tsyohizei", "Tsyohizei2",
+    "Tsyohizei", "Tsyohizei2",
     // The survey forms the department totals open.
     "TCyosa",
+    // The statements screen's inventories and schedules.
+    "Tzaisan", "TZaisan2", "Tkoteimeisai", "Tkariiremeisai", "Tkihonkinmeisai", "Tkihonmeisai",
     // The master data.
     "Thead", "Tkurikoshi", "Tyosan", "TyosanPForm", "TyosanPForm2", "Tkamoku", "Tanbunsette", "TBumonM",
     // The department breakdown's dialog, the new fiscal year and the backup.

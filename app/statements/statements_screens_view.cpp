@@ -4,6 +4,8 @@
 
 #include "app/statements/tax/standard_tax_view.h"
 #include "app/statements/tax/tax_period_view.h"
+#include "app/statements/year_end/statements_print_view.h"
+#include "app/statements/year_end/statements_view.h"
 #include "platform/ui/qt_modal_screens.h"
 
 namespace app {
@@ -16,6 +18,17 @@ void RegisterStatementsScreens(platform::QtModalScreens& screens, TProgram& prog
   });
   screens.Register(kStandardTaxScreen, [&program, tax_request](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tsyohizei_fm>(program, *tax_request, owner);
+  });
+  // What the statements screen hands to its print form and notes editor.
+  auto statements_request = std::make_shared<TStatementsRequest>();
+  screens.Register(kStatementsScreen, [&program, statements_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tkessansyo1>(program, statements_request.get(), owner);
+  });
+  screens.Register(kStatementsPrintScreen, [&program, statements_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TkessansyoPForm>(program, statements_request->Statement, owner);
+  });
+  screens.Register(kStatementNotesScreen, [statements_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tcyuki>(*statements_request, owner);
   });
   screens.Register(kSimplifiedTaxScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tsyohizei2>(program, owner);
