@@ -101,7 +101,9 @@ TEST_F(StatementsModelTest, NotesButtonFollowsTheTab) {
   for (const auto& t : tabs) {
     model_.PageControl1Change(t.tab);
     EXPECT_EQ(model_.NotesButtonVisible(), t.visible) << t.tab;
-    if (t.visible) EXPECT_EQ(model_.NotesButtonCaption(), t.caption) << t.tab;
+    if (t.visible) {
+      EXPECT_EQ(model_.NotesButtonCaption(), t.caption) << t.tab;
+    }
   }
 }
 

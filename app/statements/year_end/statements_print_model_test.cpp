@@ -154,7 +154,9 @@ TEST_F(StatementsPrintModelTest, ShowingTheFormTwiceSplitsOnce) {
         EXPECT_EQ(rows.FieldByName("kin2")->AsFloat(), 300);
         EXPECT_EQ(model.CurrentLine().strike_difference, true);
       }
-      if (code == "58400") EXPECT_EQ(rows.FieldByName("kin2")->AsFloat(), 0);
+      if (code == "58400") {
+        EXPECT_EQ(rows.FieldByName("kin2")->AsFloat(), 0);
+      }
     }
     EXPECT_EQ(excess, 1) << opening;
     model.CloseQueries();

@@ -43,8 +43,9 @@ void Settle() {
 }
 
 void Save(QWidget& widget, const QString& file) {
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
+  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty()) {
     EXPECT_TRUE(widget.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(file)));
+  }
 }
 
 class StatementsViewTest : public platform::testing::TempFolderTest {
@@ -87,7 +88,9 @@ TEST_F(StatementsViewTest, FourTabsAndTheNotesButton) {
     EXPECT_EQ(dialog.Grid(tab).model()->headerData(2, Qt::Horizontal).toString(),
               platform::CaptionText(tabs[tab].amount_title));
     EXPECT_EQ(notes->isVisible(), tabs[tab].notes != nullptr);
-    if (tabs[tab].notes) EXPECT_EQ(notes->text(), platform::CaptionText(tabs[tab].notes));
+    if (tabs[tab].notes) {
+      EXPECT_EQ(notes->text(), platform::CaptionText(tabs[tab].notes));
+    }
     Save(dialog, QString("statements_%1.png").arg(tab));
   }
   // 現金's closing balance with thousands separators.
