@@ -1,0 +1,310 @@
+#include "app/statements/schedules/property_inventory2_model.h"
+
+#include <optional>
+#include <string>
+
+#include "app/statements/schedules/property_inventory_head_lock.h"
+#include "app/tables/table_access.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/data_source.h"
+#include "platform/data/field.h"
+#include "platform/data/numeric_field.h"
+
+namespace app {
+
+namespace {
+
+using platform::Cp932String;
+using platform::TCurrency;
+
+constexpr char kCreateAccounts[] =
+    "CREATE TABLE zaisan2A"
+    " (Code CHARACTER(5),"
+    "  品名 CHARACTER(50),"
+    "  面積１ CHARACTER(10),"
+    "  面積２ CHARACTER(10),"
+    "  取得価格 MONEY,"
+    "  減価償却額 MONEY,"
+    "  残高合計 MONEY,"
+    "  FlgA INTEGER,"
+    "  FlgB INTEGER,"
+    "  FlgC INTEGER,"
+    "  FlgD INTEGER,"
+    "  FlgE INTEGER,"
+    "  PRIMARY KEY (Code))";
+
+constexpr char kCreateItems[] =
+    "CREATE TABLE zaisan2B"
+    " (Code CHARACTER(5),"
+    "  SubNo INTEGER,"
+    "  所属 CHARACTER(50),"
+    "  品名 CHARACTER(50),"
+    "  面積１ CHARACTER(10),"
+    "  面積２ CHARACTER(10),"
+    "  取得価格 MONEY,"
+    "  減価償却額 MONEY,"
+    "  残高合計 MONEY,"
+    "  備考 MEMO,"
+    "  PRIMARY KEY (Code, SubNo))";
+
+struct TInventoryColumn {
+  const char* field;
+  const char* label;
+  int width;
+};
+constexpr TInventoryColumn kAccountColumns[] = {{"Code", "コード", 60}, {"品名", "科目名", 200}, {"残高合計", "金額", 120}};
+constexpr TInventoryColumn kItemColumns[] = {{"SubNo", "整列番号", 70},    {"品名", "所在地または種類", 200},
+                                            {"面積１", "面積１", 80},      {"面積２", "面積２", 80},
+                                            {"取得価格", "取得価格", 110}, {"減価償却額", "減価償却額", 110},
+                                            {"残高合計", "残高", 110}};
+
+std::string Name(const char* utf8) { return Cp932Name(utf8); }
+
+std::optional<int> IntegerOf(const platform::TField* field) {
+  if (field == nullptr || field->IsNull()) return std::nullopt;
+  return static_cast<int>(field->AsInteger());
+}
+
+TCurrency AmountOf(const platform::TField* field) { return field->IsNull() ? 0 : field->AsCurrency(); }
+
+std::string TrimmedBytes(const platform::TField* field) {
+  std::string text = field->AsString().bytes();
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  return text;
+}
+
+void CopyField(const platform::TField* from, platform::TField* to) {
+  if (from->IsNull()) to->Clear();
+  else to->SetValue(from->Value());
+}
+
+// What an item of the import sets; the user's fields are left alone.
+struct TItemAmounts {
+  Cp932String name;
+  std::optional<TCurrency> cost, depreciation;
+  std::optional<TCurrency> balance;
+};
+
+void WriteItem(kura::TKuraTable& items, const std::string& code, int sub_no, const TItemAmounts& item) {
+  if (items.FindKey({platform::TVariant(Cp932String(code)), platform::TVariant(sub_no)})) {
+    items.Edit();
+  } else {
+    items.Append();
+    items.FieldByName("Code")->SetAsString(Cp932String(code));
+    items.FieldByName("SubNo")->SetAsInteger(sub_no);
+  }
+  items.FieldByName(Name("品名"))->SetAsString(item.name);
+  auto amount = [&items](const char* field, const std::optional<TCurrency>& value) {
+    if (value) items.FieldByName(Name(field))->SetAsCurrency(*value);
+    else items.FieldByName(Name(field))->Clear();
+  };
+  amount("取得価格", item.cost);
+  amount("減価償却額", item.depreciation);
+  amount("残高合計", item.balance);
+  items.Post();
+}
+
+std::optional<TCurrency> OptionalAmount(const platform::TField* field) {
+  if (field->IsNull()) return std::nullopt;
+  return field->AsCurrency();
+}
+
+void RebuildAccountLines() {
+  // Emptied by a statement: the grid of a screen still open elsewhere may
+  // hold the table shared.
+  RunScript("WWW", Cp932String("DELETE FROM zaisan2A"));
+  kura::TKuraTable lines;
+  PointTable(lines, "WWW", "zaisan2A");
+  lines.Open();
+  kura::TKuraTable source;
+  PointTable(source, "WWW", "kamoku");
+  source.SetIndexFieldNames("code");
+  source.Open();
+  const std::string name = Name("科目名"), closing = Name("残高合計");
+  const std::string depreciation_mark = Cp932String::FromUtf8("累計").bytes();
+  std::optional<std::string> previous;  // the code of the line written last
+  for (source.First(); !source.Eof(); source.Next()) {
+    const std::string code = TrimmedBytes(source.FieldByName("code"));
+    const std::optional<int> level = IntegerOf(source.FieldByName("FlgA"));
+    if (IntegerOf(source.FieldByName("FlgB")) != 1 || !(code < "30000") || !level || *level < 0 || *level >= 5)
+      continue;
+    const std::string account_name = TrimmedBytes(source.FieldByName(name));
+    if (account_name.find(depreciation_mark) != std::string::npos) {
+      // An accumulated-depreciation account nets the asset written before it.
+      if (!previous || !lines.FindKey({platform::TVariant(Cp932String(*previous))})) continue;
+      const TCurrency asset = AmountOf(lines.FieldByName(closing));
+      const TCurrency accumulated = AmountOf(source.FieldByName(closing));
+      lines.Edit();
+      lines.FieldByName(Name("取得価格"))->SetAsCurrency(asset);
+      lines.FieldByName(Name("減価償却額"))->SetAsCurrency(-accumulated);
+      lines.FieldByName(closing)->SetAsCurrency(asset + accumulated);
+      lines.Post();
+      continue;
+    }
+    lines.Append();
+    lines.FieldByName("Code")->SetAsString(Cp932String(code));
+    CopyField(source.FieldByName(name), lines.FieldByName(Name("品名")));
+    CopyField(source.FieldByName(closing), lines.FieldByName(closing));
+    for (const char* flag : {"FlgA", "FlgB", "FlgC", "FlgD", "FlgE"})
+      CopyField(source.FieldByName(flag), lines.FieldByName(flag));
+    lines.Post();
+    previous = code;
+  }
+  source.Close();
+  lines.Close();
+}
+
+void ImportItems() {
+  kura::TKuraTable lines, items, subs;
+  PointTable(lines, "WWW", "zaisan2A");
+  PointTable(items, "WWW", "zaisan2B");
+  PointTable(subs, "WWW", "hojokamoku");
+  lines.Open();
+  items.Open();
+  subs.Open();
+  const std::string closing = Name("残高合計"), sub_name = Name("補助科目名");
+  std::string current;
+  int sort = 0;
+  for (lines.First(); !lines.Eof(); lines.Next()) {
+    const std::string code = TrimmedBytes(lines.FieldByName("Code"));
+    if (code != current && IntegerOf(lines.FieldByName("FlgE")) != 1) {
+      sort = 100;
+      current = code;
+    } else {
+      // A small item: the next item of the account before it.
+      sort += 100;
+    }
+    if (IntegerOf(lines.FieldByName("FlgD")) == 1) {
+      subs.SetRange({platform::TVariant(Cp932String(code))}, {platform::TVariant(Cp932String(code))});
+      for (subs.First(); !subs.Eof(); subs.Next()) {
+        WriteItem(items, code, sort,
+                  {subs.FieldByName(sub_name)->AsString(), std::nullopt, std::nullopt,
+                   OptionalAmount(subs.FieldByName(closing))});
+        sort += 100;
+      }
+      subs.CancelRange();
+    } else if (IntegerOf(lines.FieldByName("FlgA")) == 0) {
+      WriteItem(items, current, sort,
+                {lines.FieldByName(Name("品名"))->AsString(), OptionalAmount(lines.FieldByName(Name("取得価格"))),
+                 OptionalAmount(lines.FieldByName(Name("減価償却額"))), OptionalAmount(lines.FieldByName(closing))});
+    }
+  }
+  // The preamble's item.
+  if (!items.FindKey({platform::TVariant(Cp932String("1")), platform::TVariant(1)})) {
+    items.Append();
+    items.FieldByName("Code")->SetAsString(Cp932String("1"));
+    items.FieldByName("SubNo")->SetAsInteger(1);
+    items.Post();
+  }
+  subs.Close();
+  items.Close();
+  lines.Close();
+}
+
+}  // namespace
+
+void RebuildPropertyInventory2() {
+  if (!TableExists("WWW", "zaisan2A")) RunScript("WWW", Cp932String::FromUtf8(kCreateAccounts));
+  if (!TableExists("WWW", "zaisan2B")) RunScript("WWW", Cp932String::FromUtf8(kCreateItems));
+  RebuildAccountLines();
+  ImportItems();
+}
+
+struct PropertyInventory2Model::TDataSets {
+  kura::TKuraTable accounts;
+  platform::TDataSource account_source{&accounts};
+  kura::TKuraTable items;
+  platform::TDataSource item_source{&items};
+};
+
+PropertyInventory2Model::PropertyInventory2Model(TProgram& program)
+    : program_(program), data_(std::make_unique<TDataSets>()) {
+  data_->accounts.SetName("zaisan2A");
+  PointTable(data_->accounts, "WWW", "zaisan2A");
+  data_->accounts.SetFilterText(Cp932String(kInventoryAccountFilter));
+  data_->accounts.SetFiltered(true);
+  data_->items.SetName("zaisan2B");
+  PointTable(data_->items, "WWW", "zaisan2B");
+  data_->items.SetIndexFieldNames("Code;SubNo");
+  data_->items.SetMasterSource(&data_->account_source);
+  data_->items.SetMasterFields("Code");
+  account_grid_.Rows().SetDataSource(&data_->account_source);
+  account_grid_.Rows().SetColumns(AccountColumns());
+  item_grid_.Rows().SetDataSource(&data_->item_source);
+  item_grid_.Rows().SetColumns(ItemColumns());
+}
+
+PropertyInventory2Model::~PropertyInventory2Model() {
+  try {
+    account_grid_.Rows().SetDataSource(nullptr);
+    item_grid_.Rows().SetDataSource(nullptr);
+    FormClose();
+  } catch (...) {
+    // Closing on the way out must not throw.
+  }
+}
+
+kura::TKuraTable& PropertyInventory2Model::Accounts() { return data_->accounts; }
+kura::TKuraTable& PropertyInventory2Model::Items() { return data_->items; }
+platform::TDataSource& PropertyInventory2Model::AccountSource() { return data_->account_source; }
+platform::TDataSource& PropertyInventory2Model::ItemSource() { return data_->item_source; }
+
+std::vector<TGridColumn> PropertyInventory2Model::AccountColumns() const {
+  std::vector<TGridColumn> columns;
+  for (const TInventoryColumn& c : kAccountColumns)
+    columns.push_back(TGridColumn{Name(c.field), Cp932String::FromUtf8(c.label), c.width});
+  return columns;
+}
+
+std::vector<TGridColumn> PropertyInventory2Model::ItemColumns() const {
+  std::vector<TGridColumn> columns;
+  for (const TInventoryColumn& c : kItemColumns)
+    columns.push_back(TGridColumn{Name(c.field), Cp932String::FromUtf8(c.label), c.width});
+  return columns;
+}
+
+void PropertyInventory2Model::FormShow() {
+  FormClose();
+  {
+    TDataFolderHeadLock lock;
+    read_only_ = !lock.Held();
+    if (lock.Held()) RebuildPropertyInventory2();
+  }
+  if (TableExists("WWW", "zaisan2A") && TableExists("WWW", "zaisan2B")) {
+    data_->accounts.Open();
+    data_->items.SetReadOnly(read_only_);
+    data_->items.Open();
+    for (kura::TKuraTable* table : {&data_->accounts, &data_->items})
+      for (const char* amount : {"取得価格", "減価償却額", "残高合計"})
+        if (auto* field = dynamic_cast<platform::TNumericField*>(table->FindField(Name(amount))))
+          field->DisplayFormat = Cp932String("#,#");
+    for (const TInventoryColumn& c : kItemColumns)
+      if (platform::TField* field = data_->items.FindField(Name(c.field))) field->SetDisplayLabel(Name(c.label));
+    for (const TInventoryColumn& c : kAccountColumns)
+      if (platform::TField* field = data_->accounts.FindField(Name(c.field))) field->SetDisplayLabel(Name(c.label));
+    data_->accounts.First();
+  }
+  account_grid_.Rows().Reload();
+  item_grid_.Rows().Reload();
+}
+
+void PropertyInventory2Model::FormClose() {
+  kura::TKuraTable& items = data_->items;
+  if (items.Active() && (items.State() == platform::dsEdit || items.State() == platform::dsInsert)) items.Post();
+  items.Close();
+  data_->accounts.Close();
+  account_grid_.Rows().Reload();
+  item_grid_.Rows().Reload();
+}
+
+void PropertyInventory2Model::EditItem() {
+  kura::TKuraTable& items = data_->items;
+  if (items.Active() && !read_only_ && items.State() == platform::dsBrowse && !items.IsEmpty()) items.Edit();
+}
+
+void PropertyInventory2Model::Button6Click() {
+  for (kura::TKuraTable* table : {&data_->accounts, &data_->items})
+    if (table->Active() && (table->State() == platform::dsEdit || table->State() == platform::dsInsert)) table->Post();
+}
+
+}  // namespace app
