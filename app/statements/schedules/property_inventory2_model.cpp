@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/statements/schedules/property_inventory_fields.h"
 #include "app/statements/schedules/property_inventory_head_lock.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
@@ -47,36 +48,11 @@ constexpr char kCreateItems[] =
     "  備考 MEMO,"
     "  PRIMARY KEY (Code, SubNo))";
 
-struct TInventoryColumn {
-  const char* field;
-  const char* label;
-  int width;
-};
-constexpr TInventoryColumn kAccountColumns[] = {{"Code", "コード", 60}, {"品名", "科目名", 200}, {"残高合計", "金額", 120}};
-constexpr TInventoryColumn kItemColumns[] = {{"SubNo", "整列番号", 70},    {"品名", "所在地または種類", 200},
+constexpr schedule_fields::TColumn kAccountColumns[] = {{"Code", "コード", 60}, {"品名", "科目名", 200}, {"残高合計", "金額", 120}};
+constexpr schedule_fields::TColumn kItemColumns[] = {{"SubNo", "整列番号", 70},    {"品名", "所在地または種類", 200},
                                             {"面積１", "面積１", 80},      {"面積２", "面積２", 80},
                                             {"取得価格", "取得価格", 110}, {"減価償却額", "減価償却額", 110},
                                             {"残高合計", "残高", 110}};
-
-std::string Name(const char* utf8) { return Cp932Name(utf8); }
-
-std::optional<int> IntegerOf(const platform::TField* field) {
-  if (field == nullptr || field->IsNull()) return std::nullopt;
-  return static_cast<int>(field->AsInteger());
-}
-
-TCurrency AmountOf(const platform::TField* field) { return field->IsNull() ? 0 : field->AsCurrency(); }
-
-std::string TrimmedBytes(const platform::TField* field) {
-  std::string text = field->AsString().bytes();
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-  return text;
-}
-
-void CopyField(const platform::TField* from, platform::TField* to) {
-  if (from->IsNull()) to->Clear();
-  else to->SetValue(from->Value());
-}
 
 // What an item of the import sets; the user's fields are left alone.
 struct TItemAmounts {
@@ -85,7 +61,7 @@ struct TItemAmounts {
   std::optional<TCurrency> balance;
 };
 
-void WriteItem(kura::TKuraTable& items, const std::string& code, int sub_no, const TItemAmounts& item) {
+void WriteInventoryItem(kura::TKuraTable& items, const std::string& code, int sub_no, const TItemAmounts& item) {
   if (items.FindKey({platform::TVariant(Cp932String(code)), platform::TVariant(sub_no)})) {
     items.Edit();
   } else {
@@ -93,20 +69,15 @@ void WriteItem(kura::TKuraTable& items, const std::string& code, int sub_no, con
     items.FieldByName("Code")->SetAsString(Cp932String(code));
     items.FieldByName("SubNo")->SetAsInteger(sub_no);
   }
-  items.FieldByName(Name("品名"))->SetAsString(item.name);
+  items.FieldByName(Cp932Name("品名"))->SetAsString(item.name);
   auto amount = [&items](const char* field, const std::optional<TCurrency>& value) {
-    if (value) items.FieldByName(Name(field))->SetAsCurrency(*value);
-    else items.FieldByName(Name(field))->Clear();
+    if (value) items.FieldByName(Cp932Name(field))->SetAsCurrency(*value);
+    else items.FieldByName(Cp932Name(field))->Clear();
   };
   amount("取得価格", item.cost);
   amount("減価償却額", item.depreciation);
   amount("残高合計", item.balance);
   items.Post();
-}
-
-std::optional<TCurrency> OptionalAmount(const platform::TField* field) {
-  if (field->IsNull()) return std::nullopt;
-  return field->AsCurrency();
 }
 
 void RebuildAccountLines() {
@@ -120,33 +91,33 @@ void RebuildAccountLines() {
   PointTable(source, "WWW", "kamoku");
   source.SetIndexFieldNames("code");
   source.Open();
-  const std::string name = Name("科目名"), closing = Name("残高合計");
+  const std::string name = Cp932Name("科目名"), closing = Cp932Name("残高合計");
   const std::string depreciation_mark = Cp932String::FromUtf8("累計").bytes();
   std::optional<std::string> previous;  // the code of the line written last
   for (source.First(); !source.Eof(); source.Next()) {
-    const std::string code = TrimmedBytes(source.FieldByName("code"));
-    const std::optional<int> level = IntegerOf(source.FieldByName("FlgA"));
-    if (IntegerOf(source.FieldByName("FlgB")) != 1 || !(code < "30000") || !level || *level < 0 || *level >= 5)
+    const std::string code = schedule_fields::Trimmed(source.FieldByName("code"));
+    const std::optional<int> level = schedule_fields::Integer(source.FieldByName("FlgA"));
+    if (schedule_fields::Integer(source.FieldByName("FlgB")) != 1 || !(code < "30000") || !level || *level < 0 || *level >= 5)
       continue;
-    const std::string account_name = TrimmedBytes(source.FieldByName(name));
+    const std::string account_name = schedule_fields::Trimmed(source.FieldByName(name));
     if (account_name.find(depreciation_mark) != std::string::npos) {
       // An accumulated-depreciation account nets the asset written before it.
       if (!previous || !lines.FindKey({platform::TVariant(Cp932String(*previous))})) continue;
-      const TCurrency asset = AmountOf(lines.FieldByName(closing));
-      const TCurrency accumulated = AmountOf(source.FieldByName(closing));
+      const TCurrency asset = schedule_fields::AmountOrZero(lines.FieldByName(closing));
+      const TCurrency accumulated = schedule_fields::AmountOrZero(source.FieldByName(closing));
       lines.Edit();
-      lines.FieldByName(Name("取得価格"))->SetAsCurrency(asset);
-      lines.FieldByName(Name("減価償却額"))->SetAsCurrency(-accumulated);
+      lines.FieldByName(Cp932Name("取得価格"))->SetAsCurrency(asset);
+      lines.FieldByName(Cp932Name("減価償却額"))->SetAsCurrency(-accumulated);
       lines.FieldByName(closing)->SetAsCurrency(asset + accumulated);
       lines.Post();
       continue;
     }
     lines.Append();
     lines.FieldByName("Code")->SetAsString(Cp932String(code));
-    CopyField(source.FieldByName(name), lines.FieldByName(Name("品名")));
-    CopyField(source.FieldByName(closing), lines.FieldByName(closing));
+    schedule_fields::Copy(source.FieldByName(name), lines.FieldByName(Cp932Name("品名")));
+    schedule_fields::Copy(source.FieldByName(closing), lines.FieldByName(closing));
     for (const char* flag : {"FlgA", "FlgB", "FlgC", "FlgD", "FlgE"})
-      CopyField(source.FieldByName(flag), lines.FieldByName(flag));
+      schedule_fields::Copy(source.FieldByName(flag), lines.FieldByName(flag));
     lines.Post();
     previous = code;
   }
@@ -162,31 +133,31 @@ void ImportItems() {
   lines.Open();
   items.Open();
   subs.Open();
-  const std::string closing = Name("残高合計"), sub_name = Name("補助科目名");
+  const std::string closing = Cp932Name("残高合計"), sub_name = Cp932Name("補助科目名");
   std::string current;
   int sort = 0;
   for (lines.First(); !lines.Eof(); lines.Next()) {
-    const std::string code = TrimmedBytes(lines.FieldByName("Code"));
-    if (code != current && IntegerOf(lines.FieldByName("FlgE")) != 1) {
+    const std::string code = schedule_fields::Trimmed(lines.FieldByName("Code"));
+    if (code != current && schedule_fields::Integer(lines.FieldByName("FlgE")) != 1) {
       sort = 100;
       current = code;
     } else {
       // A small item: the next item of the account before it.
       sort += 100;
     }
-    if (IntegerOf(lines.FieldByName("FlgD")) == 1) {
+    if (schedule_fields::Integer(lines.FieldByName("FlgD")) == 1) {
       subs.SetRange({platform::TVariant(Cp932String(code))}, {platform::TVariant(Cp932String(code))});
       for (subs.First(); !subs.Eof(); subs.Next()) {
-        WriteItem(items, code, sort,
+        WriteInventoryItem(items, code, sort,
                   {subs.FieldByName(sub_name)->AsString(), std::nullopt, std::nullopt,
-                   OptionalAmount(subs.FieldByName(closing))});
+                   schedule_fields::Amount(subs.FieldByName(closing))});
         sort += 100;
       }
       subs.CancelRange();
-    } else if (IntegerOf(lines.FieldByName("FlgA")) == 0) {
-      WriteItem(items, current, sort,
-                {lines.FieldByName(Name("品名"))->AsString(), OptionalAmount(lines.FieldByName(Name("取得価格"))),
-                 OptionalAmount(lines.FieldByName(Name("減価償却額"))), OptionalAmount(lines.FieldByName(closing))});
+    } else if (schedule_fields::Integer(lines.FieldByName("FlgA")) == 0) {
+      WriteInventoryItem(items, current, sort,
+                {lines.FieldByName(Cp932Name("品名"))->AsString(), schedule_fields::Amount(lines.FieldByName(Cp932Name("取得価格"))),
+                 schedule_fields::Amount(lines.FieldByName(Cp932Name("減価償却額"))), schedule_fields::Amount(lines.FieldByName(closing))});
     }
   }
   // The preamble's item.
@@ -250,17 +221,11 @@ platform::TDataSource& PropertyInventory2Model::AccountSource() { return data_->
 platform::TDataSource& PropertyInventory2Model::ItemSource() { return data_->item_source; }
 
 std::vector<TGridColumn> PropertyInventory2Model::AccountColumns() const {
-  std::vector<TGridColumn> columns;
-  for (const TInventoryColumn& c : kAccountColumns)
-    columns.push_back(TGridColumn{Name(c.field), Cp932String::FromUtf8(c.label), c.width});
-  return columns;
+  return schedule_fields::GridColumns(kAccountColumns);
 }
 
 std::vector<TGridColumn> PropertyInventory2Model::ItemColumns() const {
-  std::vector<TGridColumn> columns;
-  for (const TInventoryColumn& c : kItemColumns)
-    columns.push_back(TGridColumn{Name(c.field), Cp932String::FromUtf8(c.label), c.width});
-  return columns;
+  return schedule_fields::GridColumns(kItemColumns);
 }
 
 void PropertyInventory2Model::FormShow() {
@@ -276,12 +241,12 @@ void PropertyInventory2Model::FormShow() {
     data_->items.Open();
     for (kura::TKuraTable* table : {&data_->accounts, &data_->items})
       for (const char* amount : {"取得価格", "減価償却額", "残高合計"})
-        if (auto* field = dynamic_cast<platform::TNumericField*>(table->FindField(Name(amount))))
+        if (auto* field = dynamic_cast<platform::TNumericField*>(table->FindField(Cp932Name(amount))))
           field->DisplayFormat = Cp932String("#,#");
-    for (const TInventoryColumn& c : kItemColumns)
-      if (platform::TField* field = data_->items.FindField(Name(c.field))) field->SetDisplayLabel(Name(c.label));
-    for (const TInventoryColumn& c : kAccountColumns)
-      if (platform::TField* field = data_->accounts.FindField(Name(c.field))) field->SetDisplayLabel(Name(c.label));
+    for (const schedule_fields::TColumn& c : kItemColumns)
+      if (platform::TField* field = data_->items.FindField(Cp932Name(c.field))) field->SetDisplayLabel(Cp932Name(c.label));
+    for (const schedule_fields::TColumn& c : kAccountColumns)
+      if (platform::TField* field = data_->accounts.FindField(Cp932Name(c.field))) field->SetDisplayLabel(Cp932Name(c.label));
     data_->accounts.First();
   }
   account_grid_.Rows().Reload();

@@ -18,7 +18,7 @@ namespace {
 
 using platform::Cp932String;
 
-testing::TBookAccount Asset(const char* code, const char* name, int level = 0) {
+testing::TBookAccount InventoryAsset(const char* code, const char* name, int level = 0) {
   testing::TBookAccount a;
   a.code = code;
   a.name = name;
@@ -33,9 +33,9 @@ testing::TBookAccount Asset(const char* code, const char* name, int level = 0) {
 // securities with three sub-accounts.
 testing::TBook FixedAssetBook() {
   testing::TBook book = testing::BookA();
-  std::vector<testing::TBookAccount> added = {Asset("11000", "固定資産", 1), Asset("11100", "建物"),
-                                              Asset("11110", "建物減価償却累計額"), Asset("11120", "構築物"),
-                                              Asset("11300", "有価証券")};
+  std::vector<testing::TBookAccount> added = {InventoryAsset("11000", "固定資産", 1), InventoryAsset("11100", "建物"),
+                                              InventoryAsset("11110", "建物減価償却累計額"), InventoryAsset("11120", "構築物"),
+                                              InventoryAsset("11300", "有価証券")};
   added[3].FlgE = 1;
   added[4].FlgD = 1;
   const auto at = std::find_if(book.accounts.begin(), book.accounts.end(),
@@ -54,7 +54,7 @@ testing::TBook FixedAssetBook() {
   return book;
 }
 
-std::string Yen(const platform::TField* field) {
+std::string ItemYen(const platform::TField* field) {
   return field->IsNull() ? std::string() : std::to_string(field->AsCurrency() / platform::kCurrencyScale);
 }
 
@@ -67,8 +67,8 @@ std::vector<std::string> AccountLines() {
   for (lines.First(); !lines.Eof(); lines.Next())
     out.push_back(lines.FieldByName("Code")->AsString().ToUtf8() + "|" +
                   lines.FieldByName(Cp932Name("品名"))->AsString().ToUtf8() + "|" +
-                  Yen(lines.FieldByName(Cp932Name("取得価格"))) + "|" +
-                  Yen(lines.FieldByName(Cp932Name("減価償却額"))) + "|" + Yen(lines.FieldByName(Cp932Name("残高合計"))));
+                  ItemYen(lines.FieldByName(Cp932Name("取得価格"))) + "|" +
+                  ItemYen(lines.FieldByName(Cp932Name("減価償却額"))) + "|" + ItemYen(lines.FieldByName(Cp932Name("残高合計"))));
   lines.Close();
   return out;
 }
@@ -82,8 +82,8 @@ std::vector<std::string> Items() {
   for (items.First(); !items.Eof(); items.Next())
     out.push_back(items.FieldByName("Code")->AsString().ToUtf8() + "|" + items.FieldByName("SubNo")->AsString().ToUtf8() +
                   "|" + items.FieldByName(Cp932Name("品名"))->AsString().ToUtf8() + "|" +
-                  Yen(items.FieldByName(Cp932Name("取得価格"))) + "|" + Yen(items.FieldByName(Cp932Name("減価償却額"))) +
-                  "|" + Yen(items.FieldByName(Cp932Name("残高合計"))) + "|" +
+                  ItemYen(items.FieldByName(Cp932Name("取得価格"))) + "|" + ItemYen(items.FieldByName(Cp932Name("減価償却額"))) +
+                  "|" + ItemYen(items.FieldByName(Cp932Name("残高合計"))) + "|" +
                   items.FieldByName(Cp932Name("所属"))->AsString().ToUtf8() + "|" +
                   items.FieldByName(Cp932Name("面積１"))->AsString().ToUtf8());
   items.Close();

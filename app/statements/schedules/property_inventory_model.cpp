@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/program/program.h"
+#include "app/statements/schedules/property_inventory_fields.h"
 #include "app/statements/schedules/property_inventory_head_lock.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
@@ -32,37 +33,14 @@ constexpr char kCreateZaisan[] =
     "  注記 CHARACTER(100),"
     "  PRIMARY KEY (code))";
 
-struct TInventoryColumn {
-  const char* field;
-  const char* label;
-  int width;
-};
-constexpr TInventoryColumn kInventoryColumns[] = {
+constexpr schedule_fields::TColumn kInventoryColumns[] = {
     {"code", "コード", 60}, {"科目名", "科目名", 220}, {"注記", "注記", 360}, {"残高", "年度末", 120}};
 
-std::string Name(const char* utf8) { return Cp932Name(utf8); }
-
 // A code as a number, as the screen compares codes: 0 when it is none.
-long CodeNumber(const std::string& code) {
+long InventoryCodeNumber(const std::string& code) {
   char* end = nullptr;
   const long value = std::strtol(code.c_str(), &end, 10);
   return end == code.c_str() ? 0 : value;
-}
-
-std::optional<int> IntegerOf(const platform::TField* field) {
-  if (field == nullptr || field->IsNull()) return std::nullopt;
-  return static_cast<int>(field->AsInteger());
-}
-
-std::string TrimmedBytes(const platform::TField* field) {
-  std::string text = field->AsString().bytes();
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-  return text;
-}
-
-void CopyField(const platform::TField* from, platform::TField* to) {
-  if (from->IsNull()) to->Clear();
-  else to->SetValue(from->Value());
 }
 
 std::set<std::string> DataFolderChartCodes() {
@@ -70,7 +48,7 @@ std::set<std::string> DataFolderChartCodes() {
   kura::TKuraTable chart;
   PointTable(chart, "AAA", "kamoku");
   chart.Open();
-  for (chart.First(); !chart.Eof(); chart.Next()) codes.insert(TrimmedBytes(chart.FieldByName("code")));
+  for (chart.First(); !chart.Eof(); chart.Next()) codes.insert(schedule_fields::Trimmed(chart.FieldByName("code")));
   chart.Close();
   return codes;
 }
@@ -80,7 +58,7 @@ std::set<std::string> DataFolderChartCodes() {
 bool FindNetAssetsLine(kura::TKuraTable& zaisan) {
   const std::string name = Cp932String::FromUtf8(kNetAssetsName).bytes();
   for (zaisan.First(); !zaisan.Eof(); zaisan.Next())
-    if (TrimmedBytes(zaisan.FieldByName(Name("科目名"))) == name) return true;
+    if (schedule_fields::Trimmed(zaisan.FieldByName(Cp932Name("科目名"))) == name) return true;
   return false;
 }
 
@@ -95,14 +73,14 @@ TCurrency RefreshPropertyInventory() {
     kura::TKuraTable& table;
     ~CloseAfter() { table.Close(); }
   } close_zaisan{zaisan};
-  const std::string name_field = Name("科目名"), note_field = Name("注記"), balance_field = Name("残高");
+  const std::string name_field = Cp932Name("科目名"), note_field = Cp932Name("注記"), balance_field = Cp932Name("残高");
   const std::string net_assets_name = Cp932String::FromUtf8(kNetAssetsName).bytes();
 
   // Lines from 30000 on belong to no account of the inventory; the
   // net-assets line keeps its place and its note whatever its code.
   for (zaisan.First(); !zaisan.Eof();) {
-    if (CodeNumber(TrimmedBytes(zaisan.FieldByName("code"))) >= 30000 &&
-        TrimmedBytes(zaisan.FieldByName(name_field)) != net_assets_name)
+    if (InventoryCodeNumber(schedule_fields::Trimmed(zaisan.FieldByName("code"))) >= 30000 &&
+        schedule_fields::Trimmed(zaisan.FieldByName(name_field)) != net_assets_name)
       zaisan.Delete();
     else
       zaisan.Next();
@@ -115,13 +93,13 @@ TCurrency RefreshPropertyInventory() {
     PointTable(source, "WWW", "kamoku");
     source.SetIndexFieldNames("code");
     source.Open();
-    const std::string closing = Name("残高合計");
+    const std::string closing = Cp932Name("残高合計");
     for (source.First(); !source.Eof(); source.Next()) {
-      const std::string code = TrimmedBytes(source.FieldByName("code"));
-      if (IntegerOf(source.FieldByName("FlgB")) != 1 || !(code < "30000")) continue;
+      const std::string code = schedule_fields::Trimmed(source.FieldByName("code"));
+      if (schedule_fields::Integer(source.FieldByName("FlgB")) != 1 || !(code < "30000")) continue;
       const platform::TField* balance = source.FieldByName(closing);
-      const std::optional<int> level = IntegerOf(source.FieldByName("FlgA"));
-      const std::optional<int> side = IntegerOf(source.FieldByName("FlgC"));
+      const std::optional<int> level = schedule_fields::Integer(source.FieldByName("FlgA"));
+      const std::optional<int> side = schedule_fields::Integer(source.FieldByName("FlgC"));
       if (level == 4 && side == 0) assets = balance->IsNull() ? 0 : balance->AsCurrency();
       if (level == 4 && side == 1) liabilities = balance->IsNull() ? 0 : balance->AsCurrency();
       if (zaisan.FindKey({platform::TVariant(Cp932String(code))})) {
@@ -130,9 +108,9 @@ TCurrency RefreshPropertyInventory() {
         zaisan.Append();
         zaisan.FieldByName("code")->SetAsString(Cp932String(code));
       }
-      CopyField(source.FieldByName(name_field), zaisan.FieldByName(name_field));
-      for (const char* flag : {"FlgA", "FlgB", "FlgC"}) CopyField(source.FieldByName(flag), zaisan.FieldByName(flag));
-      CopyField(balance, zaisan.FieldByName(balance_field));
+      schedule_fields::Copy(source.FieldByName(name_field), zaisan.FieldByName(name_field));
+      for (const char* flag : {"FlgA", "FlgB", "FlgC"}) schedule_fields::Copy(source.FieldByName(flag), zaisan.FieldByName(flag));
+      schedule_fields::Copy(balance, zaisan.FieldByName(balance_field));
       zaisan.Post();
     }
     source.Close();
@@ -143,8 +121,8 @@ TCurrency RefreshPropertyInventory() {
   const std::set<std::string> chart = DataFolderChartCodes();
   for (zaisan.First(); !zaisan.Eof();) {
     const bool builders = !zaisan.FieldByName("FlgB")->IsNull();
-    const bool noted = !TrimmedBytes(zaisan.FieldByName(note_field)).empty();
-    if (builders && !noted && chart.count(TrimmedBytes(zaisan.FieldByName("code"))) == 0)
+    const bool noted = !schedule_fields::Trimmed(zaisan.FieldByName(note_field)).empty();
+    if (builders && !noted && chart.count(schedule_fields::Trimmed(zaisan.FieldByName("code"))) == 0)
       zaisan.Delete();
     else
       zaisan.Next();
@@ -157,7 +135,7 @@ TCurrency RefreshPropertyInventory() {
   } else {
     long highest = 0;
     for (zaisan.First(); !zaisan.Eof(); zaisan.Next())
-      highest = std::max(highest, CodeNumber(TrimmedBytes(zaisan.FieldByName("code"))));
+      highest = std::max(highest, InventoryCodeNumber(schedule_fields::Trimmed(zaisan.FieldByName("code"))));
     zaisan.Append();
     zaisan.FieldByName("code")->SetAsString(Cp932String(std::to_string(highest + 1)));
     zaisan.FieldByName(name_field)->SetAsString(Cp932String(net_assets_name));
@@ -200,10 +178,7 @@ kura::TKuraTable& PropertyInventoryModel::Zaisan() { return data_->zaisan; }
 platform::TDataSource& PropertyInventoryModel::Source() { return data_->source; }
 
 std::vector<TGridColumn> PropertyInventoryModel::GridColumns() const {
-  std::vector<TGridColumn> columns;
-  for (const TInventoryColumn& c : kInventoryColumns)
-    columns.push_back(TGridColumn{Name(c.field), Cp932String::FromUtf8(c.label), c.width});
-  return columns;
+  return schedule_fields::GridColumns(kInventoryColumns);
 }
 
 void PropertyInventoryModel::RadioGroup1Click(int index) {
@@ -231,9 +206,9 @@ void PropertyInventoryModel::FormShow() {
   if (TableExists("AAA", "zaisan")) {
     zaisan.SetReadOnly(read_only_);
     zaisan.Open();
-    for (const TInventoryColumn& c : kInventoryColumns)
-      if (platform::TField* field = zaisan.FindField(Name(c.field))) field->SetDisplayLabel(Name(c.label));
-    if (platform::TField* balance = zaisan.FindField(Name("残高"))) {
+    for (const schedule_fields::TColumn& c : kInventoryColumns)
+      if (platform::TField* field = zaisan.FindField(Cp932Name(c.field))) field->SetDisplayLabel(Cp932Name(c.label));
+    if (platform::TField* balance = zaisan.FindField(Cp932Name("残高"))) {
       balance->SetReadOnly(true);
       if (auto* amount = dynamic_cast<platform::TNumericField*>(balance)) amount->DisplayFormat = Cp932String("#,#");
     }
