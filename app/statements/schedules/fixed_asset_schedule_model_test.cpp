@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/tables/table_access.h"
+#include "app/statements/schedules/testing/property_inventory_books.h"
 #include "app/testing/books.h"
 #include "app/testing/fixture_books.h"
 #include "app/testing/held_table.h"
@@ -20,39 +21,6 @@ namespace {
 
 using platform::Cp932String;
 
-// Book A with tangible fixed assets under the optional total 有形固定資産
-// (FlgA 2): a building of 10,000,000 with −4,000,000 accumulated
-// depreciation after it, and equipment of 500,000 bought up by 100,000 in
-// May. The current assets before the total form group 0.
-testing::TBook ScheduleBook() {
-  testing::TBook book = testing::BookA();
-  auto asset = [](const char* code, const char* name, int level) {
-    testing::TBookAccount a;
-    a.code = code;
-    a.name = name;
-    a.FlgA = level;
-    a.FlgB = 1;
-    a.FlgC = 0;
-    return a;
-  };
-  const std::vector<testing::TBookAccount> added = {asset("11000", "有形固定資産", 2), asset("11100", "建物", 0),
-                                                    asset("11110", "建物減価償却累計額", 0), asset("11200", "備品", 0)};
-  const auto at = std::find_if(book.accounts.begin(), book.accounts.end(),
-                               [](const testing::TBookAccount& a) { return a.code == "19000"; });
-  book.accounts.insert(at, added.begin(), added.end());
-  book.openings["11100"] = 10000000;
-  book.openings["11110"] = -4000000;
-  book.openings["11200"] = 500000;
-  testing::TBookLine purchase;
-  purchase.SNo = 8;
-  purchase.date = "2024-05-25";
-  purchase.Lcode = "11200";
-  purchase.Rcode = "10110";
-  purchase.Lkingaku = purchase.Rkingaku = 100000;
-  purchase.tekiyou1 = "書架";
-  book.lines.push_back(purchase);
-  return book;
-}
 
 std::string ScheduleYen(const platform::TField* field) {
   return field->IsNull() ? std::string() : std::to_string(field->AsCurrency() / platform::kCurrencyScale);
@@ -113,7 +81,7 @@ class FixedAssetScheduleModelTest : public platform::testing::TempFolderTest {
 };
 
 TEST_F(FixedAssetScheduleModelTest, RowsGroupsAndTheFoldedDepreciation) {
-  testing::TFixtureBooks books(Folder(), ScheduleBook());
+  testing::TFixtureBooks books(Folder(), testing::FixedAssetScheduleBook());
   ASSERT_TRUE(books.RunPeriod({}));
   FixedAssetScheduleModel model(books.Program());
   model.FormShow();
@@ -142,7 +110,7 @@ TEST_F(FixedAssetScheduleModelTest, RowsGroupsAndTheFoldedDepreciation) {
 }
 
 TEST_F(FixedAssetScheduleModelTest, ADescriptionStaysAcrossAPeriodChange) {
-  testing::TFixtureBooks books(Folder(), ScheduleBook());
+  testing::TFixtureBooks books(Folder(), testing::FixedAssetScheduleBook());
   ASSERT_TRUE(books.RunPeriod({}));
   FixedAssetScheduleModel model(books.Program());
   model.FormShow();
@@ -171,7 +139,7 @@ TEST_F(FixedAssetScheduleModelTest, AnAccountThatLeftTheSelection) {
     SCOPED_TRACE(c.name);
     platform::testing::TempFolder folder;
     platform::testing::ScriptedMessageBoxes boxes;
-    testing::TFixtureBooks books(folder.path(), ScheduleBook());
+    testing::TFixtureBooks books(folder.path(), testing::FixedAssetScheduleBook());
     ASSERT_TRUE(books.RunPeriod({}));
     FixedAssetScheduleModel model(books.Program());
     model.FormShow();
@@ -202,7 +170,7 @@ TEST_F(FixedAssetScheduleModelTest, AnAccountThatLeftTheSelection) {
 }
 
 TEST_F(FixedAssetScheduleModelTest, AnotherProgramHoldingTheDataFolderRebuildsNothing) {
-  testing::TFixtureBooks books(Folder(), ScheduleBook());
+  testing::TFixtureBooks books(Folder(), testing::FixedAssetScheduleBook());
   ASSERT_TRUE(books.RunPeriod({}));
   FixedAssetScheduleModel model(books.Program());
   model.FormShow();
@@ -221,7 +189,7 @@ TEST_F(FixedAssetScheduleModelTest, AnotherProgramHoldingTheDataFolderRebuildsNo
 }
 
 TEST_F(FixedAssetScheduleModelTest, FirstPageNumber) {
-  testing::TFixtureBooks books(Folder(), ScheduleBook());
+  testing::TFixtureBooks books(Folder(), testing::FixedAssetScheduleBook());
   FixedAssetScheduleModel model(books.Program());
   const std::pair<const char*, int> cases[] = {{"", 1}, {"5", 5}, {"x", 1}, {"12a", 1}};
   for (const auto& [text, page] : cases) {

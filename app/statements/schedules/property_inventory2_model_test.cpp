@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/tables/table_access.h"
+#include "app/statements/schedules/testing/property_inventory_books.h"
 #include "app/testing/books.h"
 #include "app/testing/fixture_books.h"
 #include "engine/components/kura_table.h"
@@ -18,41 +19,6 @@ namespace {
 
 using platform::Cp932String;
 
-testing::TBookAccount InventoryAsset(const char* code, const char* name, int level = 0) {
-  testing::TBookAccount a;
-  a.code = code;
-  a.name = name;
-  a.FlgA = level;
-  a.FlgB = 1;
-  a.FlgC = 0;
-  return a;
-}
-
-// Book A with fixed assets: a building of 10,000,000 with its accumulated
-// depreciation of −4,000,000, a small item (FlgE 1) after it, and
-// securities with three sub-accounts.
-testing::TBook FixedAssetBook() {
-  testing::TBook book = testing::BookA();
-  std::vector<testing::TBookAccount> added = {InventoryAsset("11000", "固定資産", 1), InventoryAsset("11100", "建物"),
-                                              InventoryAsset("11110", "建物減価償却累計額"), InventoryAsset("11120", "構築物"),
-                                              InventoryAsset("11300", "有価証券")};
-  added[3].FlgE = 1;
-  added[4].FlgD = 1;
-  const auto at = std::find_if(book.accounts.begin(), book.accounts.end(),
-                               [](const testing::TBookAccount& a) { return a.code == "19000"; });
-  book.accounts.insert(at, added.begin(), added.end());
-  book.openings["11100"] = 10000000;
-  book.openings["11110"] = -4000000;
-  book.openings["11120"] = 300000;
-  book.sub_accounts.push_back({"11300", "001", "国債"});
-  book.sub_accounts.push_back({"11300", "002", "地方債"});
-  book.sub_accounts.push_back({"11300", "003", "社債"});
-  book.sub_openings[{"11300", "001"}] = 1000000;
-  book.sub_openings[{"11300", "002"}] = 200000;
-  book.sub_openings[{"11300", "003"}] = 30000;
-  book.openings["11300"] = 1230000;
-  return book;
-}
 
 std::string ItemYen(const platform::TField* field) {
   return field->IsNull() ? std::string() : std::to_string(field->AsCurrency() / platform::kCurrencyScale);
@@ -97,7 +63,7 @@ class PropertyInventory2ModelTest : public platform::testing::TempFolderTest {
 };
 
 TEST_F(PropertyInventory2ModelTest, AccountLinesAndItemsOfTheOpening) {
-  testing::TFixtureBooks books(Folder(), FixedAssetBook());
+  testing::TFixtureBooks books(Folder(), testing::InventoryItemsBook());
   ASSERT_TRUE(books.RunPeriod({}));
   PropertyInventory2Model model(books.Program());
   model.FormShow();
@@ -132,7 +98,7 @@ TEST_F(PropertyInventory2ModelTest, AccountLinesAndItemsOfTheOpening) {
 }
 
 TEST_F(PropertyInventory2ModelTest, ReopeningKeepsTheUsersFieldsAndItems) {
-  testing::TFixtureBooks books(Folder(), FixedAssetBook());
+  testing::TFixtureBooks books(Folder(), testing::InventoryItemsBook());
   ASSERT_TRUE(books.RunPeriod({}));
   PropertyInventory2Model model(books.Program());
   model.FormShow();

@@ -8,6 +8,7 @@
 
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
+#include "app/statements/schedules/testing/property_inventory_books.h"
 #include "app/testing/books.h"
 #include "app/testing/fixture_books.h"
 #include "app/testing/held_table.h"
@@ -21,25 +22,6 @@ namespace {
 
 using platform::Cp932String;
 
-// Book A with a liabilities section under 30000: 未払金 of 150,000 and
-// the total 負債の部合計 (FlgA 4, credit side).
-testing::TBook InventoryBook() {
-  testing::TBook book = testing::BookA();
-  auto account = [](const char* code, const char* name, int level, int side) {
-    testing::TBookAccount a;
-    a.code = code;
-    a.name = name;
-    a.FlgA = level;
-    a.FlgB = 1;
-    a.FlgC = side;
-    return a;
-  };
-  book.accounts.push_back(account("20000", "負債の部", 3, 1));
-  book.accounts.push_back(account("20100", "未払金", 0, 1));
-  book.accounts.push_back(account("29000", "負債の部合計", 4, 1));
-  book.openings["20100"] = 150000;
-  return book;
-}
 
 // "code|科目名|残高|注記" of every line of `zaisan`, amounts in yen.
 std::vector<std::string> InventoryLines() {
@@ -95,7 +77,7 @@ const std::vector<std::string> kFirstOpening = {
 };
 
 TEST_F(PropertyInventoryModelTest, FirstOpeningFillsTheTableAndClosesWithNetAssets) {
-  testing::TFixtureBooks books(Folder(), InventoryBook());
+  testing::TFixtureBooks books(Folder(), testing::InventoryBook());
   ASSERT_TRUE(books.RunPeriod({}));
   ASSERT_FALSE(TableExists("AAA", "zaisan"));
   PropertyInventoryModel model(books.Program());
@@ -157,7 +139,7 @@ TEST_F(PropertyInventoryModelTest, ReopeningKeepsNotesAndTheUsersLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::testing::TempFolder folder;
-    testing::TFixtureBooks books(folder.path(), InventoryBook());
+    testing::TFixtureBooks books(folder.path(), testing::InventoryBook());
     ASSERT_TRUE(books.RunPeriod({}));
     PropertyInventoryModel model(books.Program());
     model.FormShow();
@@ -170,7 +152,7 @@ TEST_F(PropertyInventoryModelTest, ReopeningKeepsNotesAndTheUsersLines) {
 }
 
 TEST_F(PropertyInventoryModelTest, NetAssetsAreZeroWithoutTotalRows) {
-  testing::TBook book = InventoryBook();
+  testing::TBook book = testing::InventoryBook();
   std::erase_if(book.accounts, [](const testing::TBookAccount& a) { return a.FlgA == 4; });
   testing::TFixtureBooks books(Folder(), book);
   ASSERT_TRUE(books.RunPeriod({}));
@@ -182,7 +164,7 @@ TEST_F(PropertyInventoryModelTest, NetAssetsAreZeroWithoutTotalRows) {
 }
 
 TEST_F(PropertyInventoryModelTest, LinesFrom30000AreRemoved) {
-  testing::TFixtureBooks books(Folder(), InventoryBook());
+  testing::TFixtureBooks books(Folder(), testing::InventoryBook());
   ASSERT_TRUE(books.RunPeriod({}));
   PropertyInventoryModel model(books.Program());
   model.FormShow();
@@ -202,7 +184,7 @@ TEST_F(PropertyInventoryModelTest, LinesFrom30000AreRemoved) {
 }
 
 TEST_F(PropertyInventoryModelTest, AnotherProgramHoldingTheDataFolderLeavesTheLinesAsStored) {
-  testing::TFixtureBooks books(Folder(), InventoryBook());
+  testing::TFixtureBooks books(Folder(), testing::InventoryBook());
   ASSERT_TRUE(books.RunPeriod({}));
   PropertyInventoryModel model(books.Program());
   model.FormShow();
@@ -234,7 +216,7 @@ TEST_F(PropertyInventoryModelTest, AnotherProgramHoldingTheDataFolderLeavesTheLi
 }
 
 TEST_F(PropertyInventoryModelTest, PrintOptions) {
-  testing::TFixtureBooks books(Folder(), InventoryBook());
+  testing::TFixtureBooks books(Folder(), testing::InventoryBook());
   PropertyInventoryModel model(books.Program());
   struct Case {
     const char* row_height;
