@@ -48,11 +48,11 @@ constexpr char kCreateItems[] =
     "  備考 MEMO,"
     "  PRIMARY KEY (Code, SubNo))";
 
-constexpr schedule_fields::TColumn kAccountColumns[] = {{"Code", "コード", 60}, {"品名", "科目名", 200}, {"残高合計", "金額", 120}};
-constexpr schedule_fields::TColumn kItemColumns[] = {{"SubNo", "整列番号", 70},    {"品名", "所在地または種類", 200},
-                                            {"面積１", "面積１", 80},      {"面積２", "面積２", 80},
-                                            {"取得価格", "取得価格", 110}, {"減価償却額", "減価償却額", 110},
-                                            {"残高合計", "残高", 110}};
+constexpr schedule_fields::TColumn kAccountColumns[] = {{"Code", "コード", 50}, {"品名", "科目名", 130}, {"残高合計", "金額", 100}};
+constexpr schedule_fields::TColumn kItemColumns[] = {{"SubNo", "整列番号", 60},    {"品名", "所在地または種類", 150},
+                                            {"面積１", "面積１", 60},      {"面積２", "面積２", 60},
+                                            {"取得価格", "取得価格", 100}, {"減価償却額", "減価償却額", 100},
+                                            {"残高合計", "残高", 100}};
 
 // What an item of the import sets; the user's fields are left alone.
 struct TItemAmounts {

@@ -44,7 +44,7 @@ TZaisan2::TZaisan2(TProgram& program, QWidget* owner) : QDialog(owner), program_
   accounts_->SetColumns(model_.AccountColumns());
   accounts_->installEventFilter(this);
   left->addWidget(accounts_, 1);
-  columns->addLayout(left, 2);
+  columns->addLayout(left, 3);
 
   auto* right = new QVBoxLayout;
   auto* top = new QHBoxLayout;
@@ -77,7 +77,7 @@ TZaisan2::TZaisan2(TProgram& program, QWidget* owner) : QDialog(owner), program_
   remarks_->setObjectName("DBMemo1");
   remarks_->setMaximumHeight(110);
   right->addWidget(remarks_);
-  columns->addLayout(right, 5);
+  columns->addLayout(right, 7);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

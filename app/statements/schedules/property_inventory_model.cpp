@@ -34,7 +34,7 @@ constexpr char kCreateZaisan[] =
     "  PRIMARY KEY (code))";
 
 constexpr schedule_fields::TColumn kInventoryColumns[] = {
-    {"code", "コード", 60}, {"科目名", "科目名", 220}, {"注記", "注記", 360}, {"残高", "年度末", 120}};
+    {"code", "コード", 60}, {"科目名", "科目名", 200}, {"注記", "注記", 330}, {"残高", "年度末", 110}};
 
 // A code as a number, as the screen compares codes: 0 when it is none.
 long InventoryCodeNumber(const std::string& code) {
