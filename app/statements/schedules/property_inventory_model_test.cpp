@@ -251,6 +251,25 @@ TEST_F(PropertyInventoryModelTest, PrintOptions) {
   EXPECT_EQ(model.RadioGroup1, 0);
 }
 
+// A note longer than its 100 bytes is cut on a character boundary.
+TEST_F(PropertyInventoryModelTest, LongNotesAreCutBetweenCharacters) {
+  testing::TFixtureBooks books(Folder(), testing::InventoryBook());
+  ASSERT_TRUE(books.RunPeriod({}));
+  PropertyInventoryModel model(books.Program());
+  model.FormShow();
+  std::string fifty_one, odd = "a";
+  for (int k = 0; k < 51; ++k) fifty_one += "あ";
+  for (int k = 0; k < 50; ++k) odd += "あ";
+  const std::pair<std::string, std::size_t> cases[] = {{fifty_one, 100}, {odd, 99}};
+  for (const auto& [note, bytes] : cases) {
+    model.Grid().Rows().SetCellText(2, 2, Cp932String::FromUtf8(note));
+    const std::string stored = model.Zaisan().FieldByName(Cp932Name("注記"))->AsString().bytes();
+    EXPECT_EQ(stored.size(), bytes);
+    EXPECT_EQ(Cp932String(stored).ToUtf8(), note.substr(0, note.size() - 3)) << "whole characters only";
+  }
+  model.FormClose();
+}
+
 TEST(PropertyInventoryTextOffsetTest, HalvesGoToTheEvenNeighbour) {
   const std::pair<int, int> cases[] = {{16, 2}, {18, 2}, {13, 0}, {20, 4}, {14, 0}, {22, 4}};
   for (const auto& [height, offset] : cases) EXPECT_EQ(PropertyInventoryTextOffset(height), offset) << height;
