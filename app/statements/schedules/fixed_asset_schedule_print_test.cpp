@@ -88,6 +88,11 @@ TEST_F(FixedAssetSchedulePrintTest, GroupsTotalsAndOptions) {
     platform::ExportReportPdf(options, pdf);
     const std::string shown = Compact(platform::testing::PdfLayoutText(pdf));
     EXPECT_EQ(shown.find(c.page) != std::string::npos, c.page_shown) << c.page << "\n" << shown;
+    bool corporation = false;
+    for (const platform::TPreparedPage& page : options.Pages)
+      for (const platform::TPreparedItem& item : page.Items)
+        corporation = corporation || (item.Object->Name == "QRDBTextHoujin" && item.Object->Enabled);
+    EXPECT_EQ(corporation, c.corporation == 0) << c.corporation;
   }
   model.FormClose();
 }

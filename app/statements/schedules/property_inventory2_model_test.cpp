@@ -9,6 +9,7 @@
 #include "app/statements/schedules/testing/property_inventory_books.h"
 #include "app/testing/books.h"
 #include "app/testing/fixture_books.h"
+#include "app/testing/held_table.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 #include "platform/os/testing/temp_folder.h"
@@ -136,6 +137,25 @@ TEST_F(PropertyInventory2ModelTest, ReopeningKeepsTheUsersFieldsAndItems) {
   for (model.Items().First(); !model.Items().Eof(); model.Items().Next())
     sub_numbers.push_back(model.Items().FieldByName("SubNo")->AsInteger());
   EXPECT_EQ(sub_numbers, (std::vector<int>{100, 150, 200, 300}));
+  model.FormClose();
+}
+
+TEST_F(PropertyInventory2ModelTest, AnotherProgramHoldingTheDataFolderRebuildsNothing) {
+  testing::TFixtureBooks books(Folder(), testing::InventoryItemsBook());
+  ASSERT_TRUE(books.RunPeriod({}));
+  PropertyInventory2Model model(books.Program());
+  model.FormShow();
+  model.FormClose();
+  const std::vector<std::string> lines = AccountLines();
+  const std::vector<std::string> items = Items();
+  ASSERT_TRUE(books.RunPeriod({1, "2024-04-01", "2024-04-30"}));
+  testing::THeldTable held(books.Books().DataDir(), "Head");
+  model.FormShow();
+  EXPECT_TRUE(model.ReadOnly());
+  EXPECT_EQ(boxes_.texts().back(), "他のユーザーが編集中なので実行できません。");
+  EXPECT_EQ(AccountLines(), lines);
+  EXPECT_EQ(Items(), items);
+  EXPECT_FALSE(model.Items().CanModify());
   model.FormClose();
 }
 
