@@ -25,12 +25,6 @@
 namespace app {
 namespace {
 
-std::string Compact(std::string text) {
-  for (const std::string blank : {std::string("　"), std::string(" ")})
-    for (std::size_t at; (at = text.find(blank)) != std::string::npos;) text.erase(at, blank.size());
-  return text;
-}
-
 // The diagonals drawn in the 累計 cells.
 int Diagonals(const platform::TPreparedReport& pages) {
   int count = 0;
@@ -55,7 +49,7 @@ TEST_F(FixedAssetSchedulePrintTest, GroupsTotalsAndOptions) {
   platform::ExportReportPdf(pages, pdf);
   if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
     platform::ExportReportPdf(pages, std::string(keep) + "/fixed_asset_schedule.pdf");
-  const std::string text = Compact(platform::testing::PdfLayoutText(pdf));
+  const std::string text = testing::WithoutBlanks(platform::testing::PdfLayoutText(pdf));
   // Group 0: 現金預金, 現金, 普通預金 (未収入金 has no amount); its 計 is
   // their sum. Group 1: 建物 and 備品 under 有形固定資産.
   for (const char* expected :
@@ -65,9 +59,9 @@ TEST_F(FixedAssetSchedulePrintTest, GroupsTotalsAndOptions) {
         "建物10,000,000",  "10,000,0004,000,0006,000,000", "備品500,000100,0000600,000600,000",
         "計10,500,000100,000010,600,0004,000,0006,600,000", "合計15,500,0006,300,0002,940,00018,860,0004,000,00014,860,000",
         "-1-"})
-    EXPECT_NE(text.find(Compact(expected)), std::string::npos) << expected << "\n" << text;
+    EXPECT_NE(text.find(testing::WithoutBlanks(expected)), std::string::npos) << expected << "\n" << text;
   for (const char* unexpected : {"累計額0", "未収入金", "建物減価償却累計額"})
-    EXPECT_EQ(text.find(Compact(unexpected)), std::string::npos) << unexpected << "\n" << text;
+    EXPECT_EQ(text.find(testing::WithoutBlanks(unexpected)), std::string::npos) << unexpected << "\n" << text;
   // Every row but the building's has a diagonal: 現金預金, 現金, 普通預金, 備品.
   EXPECT_EQ(Diagonals(pages), 4);
 
@@ -86,7 +80,7 @@ TEST_F(FixedAssetSchedulePrintTest, GroupsTotalsAndOptions) {
     model.Edit1 = c.first;
     const platform::TPreparedReport options = PrepareFixedAssetSchedule(books.Program(), model);
     platform::ExportReportPdf(options, pdf);
-    const std::string shown = Compact(platform::testing::PdfLayoutText(pdf));
+    const std::string shown = testing::WithoutBlanks(platform::testing::PdfLayoutText(pdf));
     EXPECT_EQ(shown.find(c.page) != std::string::npos, c.page_shown) << c.page << "\n" << shown;
     bool corporation = false;
     for (const platform::TPreparedPage& page : options.Pages)

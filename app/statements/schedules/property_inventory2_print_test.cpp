@@ -27,12 +27,6 @@ namespace {
 
 using platform::Cp932String;
 
-std::string Squeezed(std::string text) {
-  for (const std::string blank : {std::string("　"), std::string(" ")})
-    for (std::size_t at; (at = text.find(blank)) != std::string::npos;) text.erase(at, blank.size());
-  return text;
-}
-
 class PropertyInventory2PrintTest : public platform::testing::TempFolderTest {};
 
 TEST_F(PropertyInventory2PrintTest, TotalsAccountsAndItems) {
@@ -74,15 +68,15 @@ TEST_F(PropertyInventory2PrintTest, TotalsAccountsAndItems) {
   if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
     platform::ExportReportPdf(PreparePropertyInventory2(books.Program(), model),
                               std::string(keep) + "/property_inventory2.pdf");
-  const std::string text = Squeezed(platform::testing::PdfLayoutText(pdf));
+  const std::string text = testing::WithoutBlanks(platform::testing::PdfLayoutText(pdf));
   for (const char* expected :
        {"財　産　目　録", "法人名", "1.　資産総額", "11,760,000円", "内訳①　基本財産", "内訳②　運用財産", "2.　負債総額",
         "３.　正味財産", "（金額単位　円）", "設置する学校の名称", "取得(評価)金額または額面金", "建物6,000,000円",
         "第一中学校", "1,200", "10,000,000", "4,000,000", "鉄筋３階建", "昭和60年竣工", "構築物", "国債", "地方債", "社債",
         "資産の部合計"})
-    EXPECT_NE(text.find(Squeezed(expected)), std::string::npos) << expected << "\n" << text;
+    EXPECT_NE(text.find(testing::WithoutBlanks(expected)), std::string::npos) << expected << "\n" << text;
   for (const char* unexpected : {"内訳③", "未収入金", "金銭信託", "Ａ銀行"})
-    EXPECT_EQ(text.find(Squeezed(unexpected)), std::string::npos) << unexpected << "\n" << text;
+    EXPECT_EQ(text.find(testing::WithoutBlanks(unexpected)), std::string::npos) << unexpected << "\n" << text;
   model.FormClose();
 }
 

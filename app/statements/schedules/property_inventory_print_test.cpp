@@ -44,16 +44,8 @@ void WriteLine(const char* code, const char* name, const char* note) {
   zaisan.Close();
 }
 
-// pdftotext spaces the letters of spaced captions apart: the texts are
-// compared without any blanks.
-std::string WithoutBlanks(std::string text) {
-  for (const std::string blank : {std::string("　"), std::string(" ")})
-    for (std::size_t at; (at = text.find(blank)) != std::string::npos;) text.erase(at, blank.size());
-  return text;
-}
-
 bool Shows(const std::string& text, const char* expected) {
-  return WithoutBlanks(text).find(WithoutBlanks(expected)) != std::string::npos;
+  return testing::WithoutBlanks(text).find(testing::WithoutBlanks(expected)) != std::string::npos;
 }
 
 class PropertyInventoryPrintTest : public platform::testing::TempFolderTest {};

@@ -75,4 +75,12 @@ TBook FixedAssetScheduleBook() {
   return book;
 }
 
+std::string WithoutBlanks(std::string text) {
+  for (const char* blank : {"　", " "}) {
+    const std::string b(blank);
+    for (std::size_t at; (at = text.find(b)) != std::string::npos;) text.erase(at, b.size());
+  }
+  return text;
+}
+
 }  // namespace app::testing

@@ -2,6 +2,8 @@
 // Book A with the accounts the property inventories and the fixed-asset
 // schedule need, for their model, print and view tests.
 
+#include <string>
+
 #include "app/testing/books.h"
 
 namespace app::testing {
@@ -20,5 +22,9 @@ TBook InventoryItemsBook();
 // depreciation after it, and equipment of 500,000 bought up by 100,000 in
 // May. The current assets before the total form group 0.
 TBook FixedAssetScheduleBook();
+
+// `text` without blanks (ASCII and ideographic): pdftotext spaces the
+// letters of spaced captions apart, so the prints' texts are compared so.
+std::string WithoutBlanks(std::string text);
 
 }  // namespace app::testing
