@@ -74,6 +74,15 @@ TEST_F(ScheduleViewTest, ShortPropertyInventory) {
   dialog.findChild<QWidget*>("RadioGroup5")->findChildren<QAbstractButton*>().value(0)->click();
   dialog.findChild<QWidget*>("RadioGroup2")->findChildren<QAbstractButton*>().value(0)->click();
   SaveScreenshot(dialog, "property_inventory1.png");
+  // [+] of the navigator opens a new line at the end; its code posts it.
+  auto* insert = dialog.findChild<QAbstractButton*>("nbInsert");
+  ASSERT_NE(insert, nullptr);
+  insert->click();
+  Settle();
+  QAbstractItemModel& grid = *dialog.Grid().model();
+  ASSERT_EQ(grid.rowCount(), 12);
+  ASSERT_TRUE(grid.setData(grid.index(11, 0), QString("10150")));
+  Settle();
   dialog.reject();
   kura::TKuraTable zaisan;
   zaisan.SetSessionName("BBB");
@@ -82,6 +91,7 @@ TEST_F(ScheduleViewTest, ShortPropertyInventory) {
   zaisan.Open();
   ASSERT_TRUE(zaisan.FindKey({platform::TVariant(platform::Cp932String("10110"))}));
   EXPECT_EQ(zaisan.FieldByName(platform::Cp932String::FromUtf8("注記").bytes())->AsString().ToUtf8(), "手許現金");
+  EXPECT_TRUE(zaisan.FindKey({platform::TVariant(platform::Cp932String("10150"))})) << "the inserted line";
   zaisan.Close();
 }
 
