@@ -4,6 +4,8 @@
 #include <optional>
 #include <set>
 
+#include "app/program/data_module.h"
+#include "app/program/program.h"
 #include "app/statements/schedules/property_inventory_fields.h"
 #include "app/statements/schedules/property_inventory_head_lock.h"
 #include "app/tables/table_access.h"
@@ -118,8 +120,12 @@ void RemoveLeftRows(kura::TKuraTable& rows, const std::set<std::string>& selecte
 
 }  // namespace
 
-void BuildFixedAssetRows() {
+void CreateFixedAssetTable() {
   if (!TableExists("AAA", "koteimeisai")) RunScript("AAA", Cp932String::FromUtf8(kCreateKoteimeisai));
+}
+
+void BuildFixedAssetRows() {
+  CreateFixedAssetTable();
   const std::vector<TFixedAssetAccount> accounts = SelectedAccounts();
   std::set<std::string> selected;
   for (const TFixedAssetAccount& account : accounts) selected.insert(account.code);
@@ -221,7 +227,10 @@ void FixedAssetScheduleModel::FormShow() {
   {
     TDataFolderHeadLock lock;
     read_only_ = !lock.Held();
-    if (lock.Held()) BuildFixedAssetRows();
+    if (lock.Held()) {
+      CreateFixedAssetTable();
+      RebuildInTransaction(*program_.DM().KuraDatabase1, [] { BuildFixedAssetRows(); });
+    }
   }
   kura::TKuraTable& query1 = data_->query1;
   if (TableExists("AAA", "koteimeisai")) {

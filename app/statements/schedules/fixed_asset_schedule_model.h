@@ -32,6 +32,9 @@ class TProgram;
 inline constexpr char kFixedAssetRowFilter[] =
     "kamoku  not like '%累計額%'  and (kisyukin<>0 or Lkin<>0 or Rkin<>0 or zankin<>0 or ruikei<>0)";
 
+// Creates `koteimeisai` in the data folder when it does not exist.
+void CreateFixedAssetTable();
+
 // Brings `koteimeisai` (created when missing) up to date with the work
 // chart. A row whose account left the selection goes; when some of them
 // carry a description, the user is asked first (naming the accounts), and

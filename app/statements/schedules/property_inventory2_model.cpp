@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "app/program/data_module.h"
+#include "app/program/program.h"
 #include "app/statements/schedules/property_inventory_fields.h"
 #include "app/statements/schedules/property_inventory_head_lock.h"
 #include "app/tables/table_access.h"
@@ -174,9 +176,13 @@ void ImportItems() {
 
 }  // namespace
 
-void RebuildPropertyInventory2() {
+void CreatePropertyInventory2Tables() {
   if (!TableExists("WWW", "zaisan2A")) RunScript("WWW", Cp932String::FromUtf8(kCreateAccounts));
   if (!TableExists("WWW", "zaisan2B")) RunScript("WWW", Cp932String::FromUtf8(kCreateItems));
+}
+
+void RebuildPropertyInventory2() {
+  CreatePropertyInventory2Tables();
   RebuildAccountLines();
   ImportItems();
 }
@@ -233,7 +239,10 @@ void PropertyInventory2Model::FormShow() {
   {
     TDataFolderHeadLock lock;
     read_only_ = !lock.Held();
-    if (lock.Held()) RebuildPropertyInventory2();
+    if (lock.Held()) {
+      CreatePropertyInventory2Tables();
+      RebuildInTransaction(*program_.DM().KuraDatabase2, [] { RebuildPropertyInventory2(); });
+    }
   }
   if (TableExists("WWW", "zaisan2A") && TableExists("WWW", "zaisan2B")) {
     data_->accounts.Open();

@@ -30,6 +30,9 @@ class TProgram;
 inline constexpr char kInventoryAccountFilter[] =
     "FlgB=1 and Code<\"30000\" and ((FlgA=0 and FlgE<>1) or FlgA=1)";
 
+// Creates `zaisan2A` and `zaisan2B` in the work folder when they do not exist.
+void CreatePropertyInventory2Tables();
+
 // Rebuilds `zaisan2A` and imports the items into `zaisan2B` (both created
 // when missing), then makes sure the preamble item ("1", 1) exists.
 void RebuildPropertyInventory2();

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/tables/table_access.h"
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_table.h"
 #include "platform/ui/message_box.h"
 
@@ -25,6 +26,17 @@ TDataFolderHeadLock::~TDataFolderHeadLock() {
     head_->Close();
   } catch (...) {
     // Closing on the way out must not throw; nothing was written to Head.
+  }
+}
+
+void RebuildInTransaction(kura::TKuraDatabase& database, const std::function<void()>& rebuild) {
+  database.StartTransaction();
+  try {
+    rebuild();
+    database.Commit();
+  } catch (...) {
+    if (database.InTransaction()) database.Rollback();
+    throw;
   }
 }
 

@@ -5,9 +5,11 @@
 // that has Head open makes the screen show what is stored without rebuilding
 // it.
 
+#include <functional>
 #include <memory>
 
 namespace kura {
+class TKuraDatabase;
 class TKuraTable;
 }
 
@@ -29,5 +31,9 @@ class TDataFolderHeadLock {
   std::unique_ptr<kura::TKuraTable> head_;
   bool held_ = false;
 };
+
+// Runs a rebuild in one transaction of `database`: a failure half-way rolls
+// every row back and surfaces, so the table stays as the last opening left it.
+void RebuildInTransaction(kura::TKuraDatabase& database, const std::function<void()>& rebuild);
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/statements/schedules/property_inventory_fields.h"
 #include "app/statements/schedules/property_inventory_head_lock.h"
@@ -64,8 +65,12 @@ bool FindNetAssetsLine(kura::TKuraTable& zaisan) {
 
 }  // namespace
 
-TCurrency RefreshPropertyInventory() {
+void CreatePropertyInventoryTable() {
   if (!TableExists("AAA", "zaisan")) RunScript("AAA", Cp932String::FromUtf8(kCreateZaisan));
+}
+
+TCurrency RefreshPropertyInventory() {
+  CreatePropertyInventoryTable();
   kura::TKuraTable zaisan;
   PointTable(zaisan, "AAA", "zaisan");
   zaisan.Open();
@@ -201,7 +206,10 @@ void PropertyInventoryModel::FormShow() {
   {
     TDataFolderHeadLock lock;
     read_only_ = !lock.Held();
-    if (lock.Held()) RefreshPropertyInventory();
+    if (lock.Held()) {
+      CreatePropertyInventoryTable();
+      RebuildInTransaction(*program_.DM().KuraDatabase1, [] { RefreshPropertyInventory(); });
+    }
   }
   if (TableExists("AAA", "zaisan")) {
     zaisan.SetReadOnly(read_only_);

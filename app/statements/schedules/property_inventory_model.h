@@ -30,6 +30,9 @@ class TProgram;
 // The net-assets line's name.
 inline constexpr char kNetAssetsName[] = "正味財産";
 
+// Creates `zaisan` in the data folder when it does not exist.
+void CreatePropertyInventoryTable();
+
 // Brings `zaisan` (created when missing) up to date with the work chart:
 // the lines from 30000 removed (not the net-assets line), the balance-sheet
 // accounts below 30000 written with their names, flags and balances (the

@@ -251,6 +251,35 @@ TEST_F(PropertyInventoryModelTest, PrintOptions) {
   EXPECT_EQ(model.RadioGroup1, 0);
 }
 
+// A refresh that fails half-way (here a table without the note field)
+// surfaces and leaves every line as it was: the line from 30000 that the
+// refresh deletes first is still there, and no account was written.
+TEST_F(PropertyInventoryModelTest, AFailedRefreshLeavesTheLinesAsTheyWere) {
+  testing::TFixtureBooks books(Folder(), testing::InventoryBook());
+  ASSERT_TRUE(books.RunPeriod({}));
+  RunScript("AAA", Cp932String::FromUtf8("CREATE TABLE zaisan (code CHARACTER(5), 科目名 CHARACTER(40), FlgA INTEGER,"
+                                         " FlgB INTEGER, FlgC INTEGER, 残高 MONEY, PRIMARY KEY (code))"));
+  {
+    kura::TKuraTable zaisan;
+    PointTable(zaisan, "AAA", "zaisan");
+    zaisan.Open();
+    zaisan.Append();
+    zaisan.FieldByName("code")->SetAsString(Cp932String("30100"));
+    zaisan.FieldByName(Cp932Name("科目名"))->SetAsString(Cp932String::FromUtf8("基本金"));
+    zaisan.Post();
+    zaisan.Close();
+  }
+  PropertyInventoryModel model(books.Program());
+  EXPECT_ANY_THROW(model.FormShow());
+  kura::TKuraTable zaisan;
+  PointTable(zaisan, "AAA", "zaisan");
+  zaisan.Open();
+  std::vector<std::string> codes;
+  for (zaisan.First(); !zaisan.Eof(); zaisan.Next()) codes.push_back(zaisan.FieldByName("code")->AsString().bytes());
+  zaisan.Close();
+  EXPECT_EQ(codes, std::vector<std::string>{"30100"});
+}
+
 // A note longer than its 100 bytes is cut on a character boundary.
 TEST_F(PropertyInventoryModelTest, LongNotesAreCutBetweenCharacters) {
   testing::TFixtureBooks books(Folder(), testing::InventoryBook());
