@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "app/statements/schedules/fixed_asset_schedule_view.h"
+#include "app/statements/schedules/property_inventory2_view.h"
+#include "app/statements/schedules/property_inventory_view.h"
 #include "app/statements/tax/standard_tax_view.h"
 #include "app/statements/tax/tax_period_view.h"
 #include "app/statements/year_end/statements_print_view.h"
@@ -32,6 +35,16 @@ void RegisterStatementsScreens(platform::QtModalScreens& screens, TProgram& prog
   });
   screens.Register(kSimplifiedTaxScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tsyohizei2>(program, owner);
+  });
+  // The schedules the year-end statements open.
+  screens.Register(kPropertyInventoryScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tzaisan>(program, owner);
+  });
+  screens.Register(kPropertyInventory2Screen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TZaisan2>(program, owner);
+  });
+  screens.Register(kFixedAssetScheduleScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tkoteimeisai>(program, owner);
   });
 }
 
