@@ -18,7 +18,7 @@ const std::vector<const char*> kMenuStandInNames = {
     // The survey forms the department totals open.
     "TCyosa",
     // The statements screen's inventories and schedules.
-    "Tzaisan", "TZaisan2", "Tkoteimeisai", "Tkariiremeisai", "Tkihonkinmeisai", "Tkihonmeisai",
+    "Tkariiremeisai", "Tkihonkinmeisai", "Tkihonmeisai",
     // The master data.
     "Thead", "Tkurikoshi", "Tyosan", "TyosanPForm", "TyosanPForm2", "Tkamoku", "Tanbunsette", "TBumonM",
     // The department breakdown's dialog, the new fiscal year and the backup.
