@@ -45,9 +45,8 @@ int WholeOrRaise(const std::string& text) {
 
 }  // namespace monthly_print_parts
 
-using namespace monthly_print_parts;
-
 std::string BuildMonthlyFilter(int zero_accounts, int large_zero, int range) {
+  using namespace monthly_print_parts;
   std::string zero = kAllRows;
   if (zero_accounts == 1) {
     zero = "(";
@@ -101,6 +100,7 @@ MonthlyPrintModel::~MonthlyPrintModel() {
 }
 
 void MonthlyPrintModel::FormShow() {
+  using namespace monthly_print_parts;
   Cp932String s1(options_.RowSpacing), s2(options_.FontSize);
   if (LoadStoredOptions(program_.DM(), kMonthlyPrintRegistId,
                         {{"P1", &options_.ZeroAccounts}, {"P2", &options_.Range}, {"P8", &options_.Shading}},
@@ -120,9 +120,10 @@ void MonthlyPrintModel::FormClose() {
                {{"S1", &s1}, {"S2", &s2}});
 }
 
-int MonthlyPrintModel::RowHeightUnits() const { return MonthlyRowHeight(WholeOrRaise(options_.RowSpacing)); }
-int MonthlyPrintModel::FontSizePoints() const { return WholeOrRaise(options_.FontSize); }
+int MonthlyPrintModel::RowHeightUnits() const { return MonthlyRowHeight(monthly_print_parts::WholeOrRaise(options_.RowSpacing)); }
+int MonthlyPrintModel::FontSizePoints() const { return monthly_print_parts::WholeOrRaise(options_.FontSize); }
 int MonthlyPrintModel::TopMarginMillimetres() const {
+  using namespace monthly_print_parts;
   int margin = 0;
   return ParseWhole(options_.TopMargin, margin) ? margin : 10;
 }

@@ -325,8 +325,6 @@ std::unordered_map<std::string, std::size_t> ByCode(const std::vector<TRow>& row
 
 }  // namespace monthly_rows
 
-using namespace monthly_rows;
-
 int MonthNumber(int start_year, int start_month, int year, int month) {
   return (year - start_year) * 12 + month - start_month + 1;
 }
@@ -347,6 +345,7 @@ platform::Cp932String MonthCaption(int start_year, int start_month, int n) {
 MonthlyTotals::MonthlyTotals(TProgram& program) : program_(program) {}
 
 void MonthlyTotals::Calc(int mode) {
+  using namespace monthly_rows;
   TDM& dm = program_.DM();
   // Step 1: the period.
   const TMonthlyPeriod period = ReadPeriod(dm);
@@ -468,6 +467,7 @@ void MonthlyTotals::Calc(int mode) {
 }
 
 void MonthlyTotals::Calc2(int mode) {
+  using namespace monthly_rows;
   TDM& dm = program_.DM();
   const TMonthlyPeriod period = ReadPeriod(dm);
 
