@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/ledgers/monthly/monthly_totals_rows.h"
 #include "app/program/data_module.h"
@@ -23,18 +24,17 @@ namespace {
 
 // The asset accounts are the fund accounts, so that lines paid from them or
 // received into them reach the fund lines; the period runs over the year.
-template <int Departments>
 class TMonthlyBook {
  public:
-  explicit TMonthlyBook(int lines) {
+  TMonthlyBook(int departments, int lines) {
     TQuietServices services;
     app::testing::TBookSizes sizes;
     sizes.lines = lines;
     sizes.departments = 1;
-    app::testing::TBook book = Departments == 1 ? app::testing::GenerateBook(20240401, sizes) : GeneratedYear(lines);
+    app::testing::TBook book = departments == 1 ? app::testing::GenerateBook(20240401, sizes) : GeneratedYear(lines);
     for (app::testing::TBookAccount& account : book.accounts)
       if (account.FlgA == 0 && account.code[0] == '1') account.FlgG = 1;
-    book_ = std::make_unique<TProgramBook>("kura_monthly_totals_bench", book, 0, Departments);
+    book_ = std::make_unique<TProgramBook>("kura_monthly_totals_bench", book, 0, departments);
     platform::TDateTime start = 0, end = 0;
     platform::TryEncodeDate(2024, 4, 1, start);
     platform::TryEncodeDate(2025, 3, 31, end);
@@ -47,10 +47,21 @@ class TMonthlyBook {
   std::unique_ptr<TProgramBook> book_;
 };
 
-template <int Departments>
-void BM_MonthlyCalcAndCalc2(benchmark::State& state, int mode, int lines) {
+// One book at a time: the program's session is one per process.
+TMonthlyBook& MonthlyBook(int departments, int lines) {
+  static std::unique_ptr<TMonthlyBook> book;
+  static std::pair<int, int> key;
+  if (!book || key != std::make_pair(departments, lines)) {
+    book.reset();
+    book = std::make_unique<TMonthlyBook>(departments, lines);
+    key = {departments, lines};
+  }
+  return *book;
+}
+
+void BM_MonthlyCalcAndCalc2(benchmark::State& state, int departments, int mode, int lines) {
   TQuietServices services;
-  auto& book = BookOfSize<TMonthlyBook<Departments>>(lines);
+  TMonthlyBook& book = MonthlyBook(departments, lines);
   app::MonthlyTotals totals(book.Program());
   std::int64_t read = 0;
   TimeSteps(state, [&] {
@@ -61,6 +72,17 @@ void BM_MonthlyCalcAndCalc2(benchmark::State& state, int mode, int lines) {
   state.counters["work_lines_read"] = static_cast<double>(read);
 }
 
+// The share of the run that rebuilds the department's work chart and work
+// journal (the step the period dialogs share), for comparison.
+void BM_MonthlyWorkJournalOnly(benchmark::State& state, int departments, int lines) {
+  TQuietServices services;
+  TMonthlyBook& book = MonthlyBook(departments, lines);
+  TimeSteps(state, [&] {
+    book.Program().DM().LoadDeptChart(1);
+    book.Program().DM().BuildWorkJournal(1);
+  });
+}
+
 }  // namespace
 
 // Size by size, so that each book is written once.
@@ -68,16 +90,21 @@ int main(int argc, char** argv) {
   for (const int lines : {10000, 50000, 200000}) {
     for (const int mode : {0, 1}) {
       const std::string name = "/mode" + std::to_string(mode) + "/" + std::to_string(lines);
-      benchmark::RegisterBenchmark(("BM_MonthlyTwentyDepartments" + name).c_str(), BM_MonthlyCalcAndCalc2<20>, mode,
-                                   lines)
+      benchmark::RegisterBenchmark(("BM_MonthlyTwentyDepartments" + name).c_str(), BM_MonthlyCalcAndCalc2, 20,
+                                   mode, lines)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }
   }
   for (const int lines : {10000, 50000, 200000}) {
+    benchmark::RegisterBenchmark(("BM_MonthlyWorkJournalOnly/one_department/" + std::to_string(lines)).c_str(),
+                                 BM_MonthlyWorkJournalOnly, 1, lines)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (const int mode : {0, 1}) {
       const std::string name = "/mode" + std::to_string(mode) + "/" + std::to_string(lines);
-      benchmark::RegisterBenchmark(("BM_MonthlyOneDepartment" + name).c_str(), BM_MonthlyCalcAndCalc2<1>, mode, lines)
+      benchmark::RegisterBenchmark(("BM_MonthlyOneDepartment" + name).c_str(), BM_MonthlyCalcAndCalc2, 1, mode,
+                                   lines)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }
