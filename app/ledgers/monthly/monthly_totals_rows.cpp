@@ -42,6 +42,11 @@ constexpr int Month(int n) { return kFirstMonth + n - 1; }
 // Special-line codes (`FlgG`) of the work form of the chart.
 constexpr int kBalanceSheetDifference = 110;
 constexpr int kCarriedFromPreviousYear = 119;
+// The sibling product whose activity statement carries the previous year's
+// excess on its 112 line, fills no 120 line, totals its sides differently
+// and has the signed totals of levels 6 and 7.
+constexpr char kSiblingProduct[] = "vesW8K3";
+constexpr int kSiblingCarriedFromPreviousYear = 112;
 constexpr int kCarriedToNextYear = 120;
 // Fund links (`FlgH`) of the carried-funds lines.
 constexpr int kFundAccount = 10;
@@ -271,7 +276,9 @@ void FinalValues(TRow& row) {
 // The fund lines' roll-up: as the accounts', but payment lines (`FlgC` 0)
 // count negated into the sums and their totals negate them back, and a
 // line of level 4 to 8 keeps the level-1 sum running.
-void RollUpFundLines(std::vector<TRow>& rows, const std::vector<std::size_t>& order) {
+// `receipts_total` (the sibling product): the side total runs on over the
+// whole chart and sums only the receipt lines.
+void RollUpFundLines(std::vector<TRow>& rows, const std::vector<std::size_t>& order, bool receipts_total) {
   auto shown = [](TCurrency sum) { return sum == 0 ? Amount() : Amount(sum); };
   for (int column = 0; column < kColumnCount; ++column) {
     TCurrency l1 = 0, l2 = 0, l3 = 0;
@@ -304,14 +311,55 @@ void RollUpFundLines(std::vector<TRow>& rows, const std::vector<std::size_t>& or
       const bool payments = FlagIs(row.FlgC, 0);
       if (FlagIs(row.FlgA, 5)) {
         row.amounts[column] = shown(payments ? -b5 : b5);
-        b5 = 0;
+        if (!receipts_total) b5 = 0;
       } else if (FlagIs(row.FlgA, 4)) {
         row.amounts[column] = shown(payments ? -b4 : b4);
         b4 = 0;
       } else if (FlagIs(row.FlgA, 0)) {
         const TCurrency v = payments ? -Value(row.amounts[column]) : Value(row.amounts[column]);
         b4 += v;
-        b5 += v;
+        if (!receipts_total || FlagIs(row.FlgC, 1)) b5 += v;
+      }
+    }
+  }
+}
+
+// The sibling product's side totals (level 5): the sum runs on over the
+// whole chart, of the credit-side posting rows only.
+void SiblingSideTotals(std::vector<TRow>& rows, const std::vector<std::size_t>& order) {
+  for (int column = 0; column < kColumnCount; ++column) {
+    TCurrency b5 = 0;
+    for (const std::size_t at : order) {
+      TRow& row = rows[at];
+      if (FlagIs(row.FlgA, 5)) {
+        row.amounts[column] = b5 == 0 ? Amount() : Amount(b5);
+      } else if (FlagIs(row.FlgA, 0) && FlagIs(row.FlgC, 1)) {
+        const TCurrency v = Value(row.amounts[column]);
+        b5 += FlagIs(row.FlgG, kCarriedFromPreviousYear) ? -v : v;
+      }
+    }
+  }
+}
+
+// The sibling product's signed totals of the activity statement, in code
+// order: credit-side posting rows add, debit-side ones subtract; a level-6
+// row takes the sum since the previous level-6 row, a level-7 row the sum
+// from the top.
+void SiblingSignedTotals(std::vector<TRow>& rows) {
+  for (int column = 0; column < kColumnCount; ++column) {
+    TCurrency s6 = 0, s7 = 0;
+    for (TRow& row : rows) {
+      if (!FlagIs(row.FlgB, 2)) continue;
+      if (FlagIs(row.FlgA, 6)) {
+        row.amounts[column] = s6 == 0 ? Amount() : Amount(s6);
+        s6 = 0;
+      } else if (FlagIs(row.FlgA, 7)) {
+        row.amounts[column] = s7 == 0 ? Amount() : Amount(s7);
+      } else if (FlagIs(row.FlgA, 0)) {
+        const TCurrency v = Value(row.amounts[column]);
+        const TCurrency signed_v = FlagIs(row.FlgC, 1) ? v : FlagIs(row.FlgC, 0) ? -v : 0;
+        s6 += signed_v;
+        s7 += signed_v;
       }
     }
   }
@@ -372,6 +420,8 @@ void MonthlyTotals::Calc(int mode) {
     }
   }
   const std::unordered_map<std::string, std::size_t> by_code = ByCode(rows);
+  const bool sibling = program_.Settings().ProductCode.bytes() == kSiblingProduct;
+  const int carried_line = sibling ? kSiblingCarriedFromPreviousYear : kCarriedFromPreviousYear;
 
   // Step 4: budgets and opening balances from the work chart, paired by
   // code; in cumulative mode the line carried from the previous year starts
@@ -395,7 +445,7 @@ void MonthlyTotals::Calc(int mode) {
       row.amounts[kBefore] = found->second.second;
       if (mode == kMonthlyBalances) {
         if (FlagIs(row.FlgG, kBalanceSheetDifference)) carried = found->second.second;
-        if (FlagIs(row.FlgG, kCarriedFromPreviousYear)) row.amounts[Month(1)] = carried;
+        if (FlagIs(row.FlgG, carried_line)) row.amounts[Month(1)] = carried;
       }
     }
   }
@@ -437,7 +487,7 @@ void MonthlyTotals::Calc(int mode) {
   }
   for (TRow& row : rows) {
     const bool difference = FlagIs(row.FlgG, kBalanceSheetDifference);
-    if (!difference && !FlagIs(row.FlgG, kCarriedToNextYear)) continue;
+    if (!difference && (sibling || !FlagIs(row.FlgG, kCarriedToNextYear))) continue;
     for (int j = 1; j <= kMonthColumns; ++j) row.amounts[Month(j)] = difference ? bs[j] : pl[j];
   }
 
@@ -446,10 +496,15 @@ void MonthlyTotals::Calc(int mode) {
 
   // Steps 8 and 9: the level totals; the line carried from the previous
   // year counts negated.
-  RollUpLevels(rows, RollUpOrder(rows, false), kColumnCount, [](const TRow& row, int column) {
+  const std::vector<std::size_t> order = RollUpOrder(rows, false);
+  RollUpLevels(rows, order, kColumnCount, [](const TRow& row, int column) {
     const TCurrency v = Value(row.amounts[column]);
     return FlagIs(row.FlgG, kCarriedFromPreviousYear) ? -v : v;
   });
+  if (sibling) {
+    SiblingSideTotals(rows, order);
+    SiblingSignedTotals(rows);
+  }
 
   // Step 10.
   for (TRow& row : rows) FinalValues(row);
@@ -552,7 +607,7 @@ void MonthlyTotals::Calc2(int mode) {
     if (!carried_end || i != *carried_end) ApplyMode(lines[i], mode, period.end_offset);
 
   // Steps 5 to 7.
-  RollUpFundLines(lines, RollUpOrder(lines, true));
+  RollUpFundLines(lines, RollUpOrder(lines, true), program_.Settings().ProductCode.bytes() == kSiblingProduct);
   for (TRow& line : lines) FinalValues(line);
 
   std::unordered_map<int, std::size_t> by_sno;

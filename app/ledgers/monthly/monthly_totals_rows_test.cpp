@@ -358,3 +358,78 @@ TEST_F(MonthlyGeneratedYearTest, AGeneratedYearAgreesWithTheTrialBalance) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+// Book A with the sibling product's lines: signed totals of levels 6 and 7
+// and the line of the previous year's excess (chart FlgE 12, FlgG 112).
+testing::TBook SiblingBook() {
+  testing::TBook book = testing::MakeBook(TBookName::A);
+  auto account = [](const char* code, const char* name, int level, int side, std::optional<int> special = {}) {
+    testing::TBookAccount a;
+    a.code = code;
+    a.name = name;
+    a.FlgA = level;
+    a.FlgB = 2;
+    a.FlgC = side;
+    a.FlgE = special;
+    return a;
+  };
+  book.accounts.push_back(account("45000", "収入差引", 6, 1));
+  book.accounts.push_back(account("48400", "前年度繰越収支差額", 0, 1, 12));
+  book.accounts.push_back(account("59500", "支出差引", 6, 0));
+  book.accounts.push_back(account("59800", "当年度差引", 7, 0));
+  book.openings["39000"] = 300000;
+  return book;
+}
+
+class MonthlySiblingTest : public MonthlyTotalsRowsTest {
+ protected:
+  MonthlySiblingTest() : MonthlyTotalsRowsTest(SiblingBook()) {
+    books_.Program().SetProductCode(Cp932String("vesW8K3"));
+  }
+};
+
+TEST_F(MonthlySiblingTest, SiblingProductTotals) {
+  const struct {
+    int mode;
+    const char* code;
+    const char* column;
+    Cell expected;
+  } cases[] = {
+      // No line carried to the next year is filled; the difference line is.
+      {kMonthlyMovements, "58500", "M1", _},
+      {kMonthlyMovements, "39000", "M1", 1800000},
+      // The side totals run on and sum the credit side only.
+      {kMonthlyMovements, "19999", "M1", _},
+      {kMonthlyMovements, "59999", "M1", _},
+      {kMonthlyMovements, "39999", "M1", 1800000},
+      {kMonthlyMovements, "49999", "M1", 4800000},
+      {kMonthlyMovements, "49999", "M2", -65000},
+      // Signed totals: level 6 since the previous level-6 row, level 7 from
+      // the top.
+      {kMonthlyMovements, "45000", "M1", 3000000},
+      {kMonthlyMovements, "59500", "M1", -1200000},
+      {kMonthlyMovements, "59500", "M2", -65000},
+      {kMonthlyMovements, "59800", "M1", 1800000},
+      {kMonthlyMovements, "59800", "M3", -5000},
+      // The previous year's excess starts on the 112 line.
+      {kMonthlyBalances, "48400", "M1", 300000},
+      {kMonthlyBalances, "48400", "M3", 300000},
+      {kMonthlyBalances, "48500", "M1", _},
+  };
+  std::optional<int> mode;
+  std::map<std::string, TMonthlyRow> rows;
+  for (const auto& c : cases) {
+    if (mode != c.mode) {
+      mode = c.mode;
+      Run(c.mode);
+      rows = ReadMonthly("tukibetu");
+    }
+    EXPECT_EQ(rows.at(c.code).at(c.column), c.expected) << "mode " << c.mode << " " << c.code << " " << c.column;
+  }
+}
+
+}  // namespace
+}  // namespace app
