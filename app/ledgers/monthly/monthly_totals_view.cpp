@@ -1,8 +1,11 @@
 #include "app/ledgers/monthly/monthly_totals_view.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -33,6 +36,65 @@ QGroupBox* MonthlyChoice(QWidget* parent, const char* name, const char* caption,
   group->addButton(b, 1);
   return box;
 }
+
+// The grid's first two columns (code and name) kept in place while the
+// months scroll: a second view over the same rows and selection, showing
+// only those columns, laid over the grid's left edge.
+class MonthlyFixedColumns : public QTableView {
+ public:
+  static constexpr int kFixed = 2;
+
+  explicit MonthlyFixedColumns(QTableView& grid) : QTableView(&grid), grid_(grid) {
+    setObjectName("FixedColumns");
+    setModel(grid.model());
+    setSelectionModel(grid.selectionModel());
+    setFocusPolicy(Qt::NoFocus);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(grid.verticalScrollMode());
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setStyleSheet("QTableView { border: none; }");
+    connect(grid.verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, grid.verticalScrollBar(), &QScrollBar::setValue);
+    connect(grid.horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int) { Follow(); });
+    connect(grid.verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int row, int, int size) { setRowHeight(row, size); });
+    connect(grid.model(), &QAbstractItemModel::modelReset, this, [this] { Follow(); });
+    connect(grid.model(), &QAbstractItemModel::layoutChanged, this, [this] { Follow(); });
+    // A click on a fixed cell moves the grid's current row.
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) { grid_.setCurrentIndex(index); });
+    grid.installEventFilter(this);
+    Follow();
+    show();
+  }
+
+  // The columns, widths and place of the grid, again.
+  void Follow() {
+    for (int column = 0; column < model()->columnCount(); ++column) {
+      setColumnHidden(column, column >= kFixed || grid_.isColumnHidden(column));
+      if (column < kFixed) setColumnWidth(column, grid_.columnWidth(column));
+    }
+    for (int row = 0; row < model()->rowCount(); ++row) setRowHeight(row, grid_.rowHeight(row));
+    int width = 0;
+    for (int column = 0; column < kFixed && column < model()->columnCount(); ++column)
+      if (!grid_.isColumnHidden(column)) width += grid_.columnWidth(column);
+    horizontalHeader()->setFixedHeight(grid_.horizontalHeader()->height());
+    setGeometry(grid_.verticalHeader()->width() + grid_.frameWidth(), grid_.frameWidth(), width,
+                grid_.viewport()->height() + grid_.horizontalHeader()->height());
+    verticalScrollBar()->setValue(grid_.verticalScrollBar()->value());
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &grid_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) Follow();
+    return QTableView::eventFilter(watched, event);
+  }
+
+ private:
+  QTableView& grid_;
+};
 
 }  // namespace
 
@@ -66,6 +128,7 @@ Ttukibetu::Ttukibetu(TProgram& program, TMonthlyPrintRequest* handover, QWidget*
     grid->SetReadOnly(true);
     grid->SetColumns(model_.GridColumns());
     grid->Model().SheetName = platform::Cp932String::FromUtf8(captions[tab]);
+    new MonthlyFixedColumns(*grid);
     grids_[tab] = grid;
     pages_->addTab(grid, platform::CaptionText(captions[tab]));
   }
@@ -119,6 +182,8 @@ void Ttukibetu::Repaint() {
     grid->SetColumns(columns);
     grid->Model().Rows().Reload();
   }
+  for (TLibXGrid* grid : grids_)
+    if (auto* fixed = grid->findChild<MonthlyFixedColumns*>()) fixed->Follow();
 }
 
 void Ttukibetu::done(int result) {

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,19 @@ TEST_F(MonthlyTotalsViewTest, MonthsModesZeroRowsAndExport) {
   pages->setCurrentIndex(0);
   SettleMonthly();
   TLibXGrid& sheet = dialog.Grid(0);
+  // Code and name stay in place while the months scroll.
+  auto* fixed = sheet.findChild<QTableView*>("FixedColumns");
+  ASSERT_NE(fixed, nullptr);
+  int fixed_shown = 0;
+  for (int column = 0; column < fixed->model()->columnCount(); ++column) fixed_shown += !fixed->isColumnHidden(column);
+  EXPECT_EQ(fixed_shown, 2);
+  EXPECT_TRUE(fixed->isVisible());
+  EXPECT_EQ(fixed->width(), sheet.columnWidth(0) + sheet.columnWidth(1));
+  sheet.horizontalScrollBar()->setValue(sheet.horizontalScrollBar()->maximum());
+  SettleMonthly();
+  EXPECT_TRUE(fixed->isVisible());
+  SaveMonthlyShot(dialog, "monthly_totals_scrolled.png");
+  sheet.horizontalScrollBar()->setValue(0);
   EXPECT_EQ(MonthlyCell(sheet, "10110", 3), "35,000");
   EXPECT_EQ(MonthlyCell(sheet, "10110", 4), "-5,000");
   EXPECT_EQ(MonthlyCell(sheet, "10120", 2), "1,800,000");
