@@ -9,6 +9,8 @@
 #include "app/ledgers/fund_ledger/fund_ledger_view.h"
 #include "app/ledgers/general_ledger/general_ledger_print_view.h"
 #include "app/ledgers/general_ledger/general_ledger_view.h"
+#include "app/ledgers/monthly/monthly_print_view.h"
+#include "app/ledgers/monthly/monthly_totals_view.h"
 #include "app/ledgers/trial_balance/side_totals_view.h"
 #include "app/ledgers/trial_balance/trial_balance_print_view.h"
 #include "app/ledgers/trial_balance/trial_balance_view.h"
@@ -67,6 +69,14 @@ void RegisterLedgersScreens(platform::QtModalScreens& screens, TProgram& program
   });
   screens.Register(kBreakdownPrintScreen, [&program, breakdown_request](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<TBumonPForm>(program, *breakdown_request, owner);
+  });
+  // The monthly totals and their print window share the print's request.
+  auto monthly_request = std::make_shared<TMonthlyPrintRequest>();
+  screens.Register(kMonthlyTotalsScreen, [&program, monthly_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Ttukibetu>(program, monthly_request.get(), owner);
+  });
+  screens.Register(kMonthlyPrintScreen, [&program, monthly_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TtukibetuPForm>(program, *monthly_request, owner);
   });
 }
 

@@ -9,7 +9,6 @@
 #include "app/program/program.h"
 #include "app/shell/data_folder.h"
 #include "app/shell/menu_dispatch.h"
-#include "app/shell/menu_stand_ins.h"
 #include "app/shell/pass_chk_model.h"
 #include "app/tables/make_table.h"
 #include "app/tables/table_access.h"
@@ -128,7 +127,6 @@ void MainMakeFolder(const std::string& folder) {
 MainWindowModel::MainWindowModel(TProgram& program, TMakeTable& make_table, TPassChk& pass_chk)
     : program_(program), make_table_(make_table), pass_chk_(pass_chk) {
   for (const TMainButtonSpec& spec : kMainButtons) buttons_[spec.Name].Visible = spec.Visible;
-  TtukibetuCalc = [this](int argument) { StandInMonthlyCalc(program_, argument); };
 }
 
 Cp932String MainWindowModel::L3() const { return MainUtf8("最新更新日2016年04月27日"); }

@@ -78,8 +78,8 @@ class MainWindowModel {
   std::function<void()> OnFocusSelector;
   // Hides (false) and shows (true) the main window around the voucher entry.
   std::function<void(bool)> OnShowWindow;
-  // The monthly totals' Calc, run under the busy cursor before their screen
-  // opens; a stand-in until the monthly totals register their own.
+  // A run before the monthly totals' screen opens, under the busy cursor;
+  // none by default: the screen computes when it is shown.
   std::function<void(int)> TtukibetuCalc;
   // The window the screens and questions belong to.
   QWidget* Owner = nullptr;

@@ -1,16 +1,12 @@
 #include "app/shell/menu_stand_ins.h"
 
-#include <string>
-
-#include "app/program/program.h"
-
 namespace app {
 
 const std::vector<const char*> kMenuStandInNames = {
     // The journal entry.
     "TInput3", "Tinput4", "TLink", "TLinkD",
     // The ledgers and summaries.
-    "Tmotocyou", "Tmotocyou2", "Tshisanhyou1", "Ttukibetu",
+    "Tmotocyou", "Tmotocyou2", "Tshisanhyou1",
     // The trial balance's side screens.
     "Tshisanhyou2", "Tshisanhyou3", "Tshisanhyou_CHK",
     // The statements and the tax.
@@ -25,17 +21,5 @@ const std::vector<const char*> kMenuStandInNames = {
     "Tkikan3C", "TShinnendo", "TdataBackUpB",
     // The voucher tools window's CSV, replacement, load and department change.
     "TCSV_Out", "TCSV_denpyo", "TdenpyoReNo", "Tdenpyo_Load", "Tdenpyo_Bhenkou"};
-
-void StandInMonthlyCalc(TProgram& program, int argument) {
-  (void)argument;
-  const std::string& id = program.Department().DeptIdText.bytes();
-  const int dept = id.empty() ? program.Department().DeptIndex : std::stoi(id);
-  TDM& dm = program.DM();
-  if (dept != 0) {
-    dm.LoadDeptChart(dept);
-    dm.BuildWorkJournal(dept);
-  }
-  dm.LoadMonthlyWorkTables(dept);
-}
 
 }  // namespace app

@@ -8,15 +8,7 @@
 
 namespace app {
 
-class TProgram;
-
 // The names the stand-ins cover.
 extern const std::vector<const char*> kMenuStandInNames;
-
-// What the monthly totals' Calc does until its screen lands: department
-// `DeptIdText`'s work charts and journal reloaded (not for department 0,
-// whose work tables the consolidation left) and the monthly work tables
-// rebuilt empty. `argument` is the menu's 0.
-void StandInMonthlyCalc(TProgram& program, int argument);
 
 }  // namespace app
