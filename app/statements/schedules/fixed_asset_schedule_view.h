@@ -7,14 +7,12 @@
 #include <QDialog>
 
 #include "app/statements/schedules/fixed_asset_schedule_model.h"
+#include "app/statements/schedules/schedule_screens.h"
 
 namespace app {
 
 class TLibXGrid;
 class TScheduleNavigator;
-
-// The screen's name for ShowModalScreen.
-inline constexpr char kFixedAssetScheduleScreen[] = "Tkoteimeisai";
 
 class Tkoteimeisai : public QDialog {
  public:

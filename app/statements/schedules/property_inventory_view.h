@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "app/statements/schedules/property_inventory_model.h"
+#include "app/statements/schedules/schedule_screens.h"
 
 class QLineEdit;
 class QWidget;
@@ -15,9 +16,6 @@ namespace app {
 
 class TLibXGrid;
 class TScheduleNavigator;
-
-// The screen's name for ShowModalScreen.
-inline constexpr char kPropertyInventoryScreen[] = "Tzaisan";
 
 class Tzaisan : public QDialog {
  public:

@@ -35,15 +35,6 @@
 namespace app {
 namespace {
 
-void Settle() {
-  for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void SaveScreenshot(QWidget& dialog, const char* name) {
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
-    dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromUtf8(name)));
-}
-
 class ScheduleViewTest : public platform::testing::TempFolderTest {
  protected:
   ScheduleViewTest() : application_(platform::testing::TestQtApplication()) { platform::UseIpaScreenFont(application_); }
@@ -57,7 +48,7 @@ TEST_F(ScheduleViewTest, ShortPropertyInventory) {
   ASSERT_TRUE(books.RunPeriod({}));
   Tzaisan dialog(books.Program());
   dialog.show();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.windowTitle().toStdString(), "データパス名【" + books.Program().Folders().DataPath + "】");
   EXPECT_EQ(dialog.Grid().model()->rowCount(), 11);
   EXPECT_EQ(dialog.Grid().currentIndex().column(), 2) << "the cursor waits in the note column";
@@ -73,16 +64,16 @@ TEST_F(ScheduleViewTest, ShortPropertyInventory) {
   EXPECT_TRUE(dialog.findChild<QWidget*>("Panel3")->isHidden());
   dialog.findChild<QWidget*>("RadioGroup5")->findChildren<QAbstractButton*>().value(0)->click();
   dialog.findChild<QWidget*>("RadioGroup2")->findChildren<QAbstractButton*>().value(0)->click();
-  SaveScreenshot(dialog, "property_inventory1.png");
+  platform::testing::SaveScreenshot(dialog, "property_inventory1.png");
   // [+] of the navigator opens a new line at the end; its code posts it.
   auto* insert = dialog.findChild<QAbstractButton*>("nbInsert");
   ASSERT_NE(insert, nullptr);
   insert->click();
-  Settle();
+  platform::testing::SettleEvents();
   QAbstractItemModel& grid = *dialog.Grid().model();
   ASSERT_EQ(grid.rowCount(), 12);
   ASSERT_TRUE(grid.setData(grid.index(11, 0), QString("10150")));
-  Settle();
+  platform::testing::SettleEvents();
   dialog.reject();
   kura::TKuraTable zaisan;
   zaisan.SetSessionName("BBB");
@@ -100,22 +91,22 @@ TEST_F(ScheduleViewTest, DetailedPropertyInventory) {
   ASSERT_TRUE(books.RunPeriod({}));
   TZaisan2 dialog(books.Program());
   dialog.show();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.AccountGrid().model()->rowCount(), 5);
   // 建物: its items follow the account grid.
   dialog.AccountGrid().setCurrentIndex(dialog.AccountGrid().model()->index(3, 0));
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.ItemGrid().model()->rowCount(), 2);
   dialog.ItemGrid().setCurrentIndex(dialog.ItemGrid().model()->index(0, 0));
-  Settle();
+  platform::testing::SettleEvents();
   auto* school = dialog.findChild<QLineEdit*>("DBEdit1");
   ASSERT_NE(school, nullptr);
   school->setText(QString::fromUtf8("第一中学校"));
   emit school->textEdited(school->text());
   dialog.findChild<QPlainTextEdit*>("DBMemo1")->setPlainText(QString::fromUtf8("鉄筋３階建\n昭和60年竣工"));
   dialog.Model().Button6Click();
-  Settle();
-  SaveScreenshot(dialog, "property_inventory2.png");
+  platform::testing::SettleEvents();
+  platform::testing::SaveScreenshot(dialog, "property_inventory2.png");
   dialog.reject();
   kura::TKuraTable items;
   items.SetSessionName("BBB");
@@ -134,7 +125,7 @@ TEST_F(ScheduleViewTest, FixedAssetSchedule) {
   ASSERT_TRUE(books.RunPeriod({}));
   Tkoteimeisai dialog(books.Program());
   dialog.show();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("固定資産明細書"));
   EXPECT_EQ(dialog.Grid().model()->rowCount(), 6);
   EXPECT_EQ(dialog.Grid().model()->columnCount(), 9);
@@ -149,7 +140,7 @@ TEST_F(ScheduleViewTest, FixedAssetSchedule) {
       found = found || button->text() == QString::fromUtf8(caption);
     EXPECT_TRUE(found) << caption;
   }
-  SaveScreenshot(dialog, "fixed_asset_schedule.png");
+  platform::testing::SaveScreenshot(dialog, "fixed_asset_schedule.png");
   dialog.reject();
 }
 

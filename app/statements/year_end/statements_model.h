@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/statements/schedules/schedule_screens.h"
 #include "platform/os/cp932.h"
 
 class QWidget;
@@ -31,13 +32,6 @@ class TProgram;
 inline constexpr char kStatementsScreen[] = "Tkessansyo1";
 inline constexpr char kStatementsPrintScreen[] = "TkessansyoPForm";
 inline constexpr char kStatementNotesScreen[] = "Tcyuki";
-// The inventories and schedules the buttons open.
-inline constexpr char kPropertyInventoryScreen[] = "Tzaisan";
-inline constexpr char kPropertyInventory2Screen[] = "TZaisan2";
-inline constexpr char kFixedAssetScreen[] = "Tkoteimeisai";
-inline constexpr char kBorrowingsScreen[] = "Tkariiremeisai";
-inline constexpr char kBasicFundScreen[] = "Tkihonkinmeisai";
-inline constexpr char kBasicFundJournalScreen[] = "Tkihonmeisai";
 
 // What the screen hands to the screens it opens by name: the statement the
 // print form starts on, and the notes editor's heading and text (CP932,

@@ -171,8 +171,8 @@ TEST_F(StatementsModelTest, ButtonsOpenTheirScreensByName) {
   screens_.Answer("Tkikan", platform::mrCancel);
   model_.Button1Click();
   EXPECT_TRUE(Codes(0).count("10110"));
-  for (const char* screen : {kPropertyInventoryScreen, kPropertyInventory2Screen, kFixedAssetScreen, kBorrowingsScreen,
-                             kBasicFundScreen, kBasicFundJournalScreen}) {
+  for (const char* screen : {kPropertyInventoryScreen, kPropertyInventory2Screen, kFixedAssetScheduleScreen, kBorrowingScheduleScreen,
+                             kBasicFundScheduleScreen, kBasicFundJournalScreen}) {
     screens_.Answer(screen, platform::mrCancel);
     model_.OpenSchedule(screen);
   }

@@ -9,6 +9,7 @@
 
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -41,7 +42,7 @@ class TkessansyoPForm : public QDialog {
   QLabel* label_b_ = nullptr;
   QLabel* label_c_ = nullptr;
   QLabel* font_label_ = nullptr;
-  class QLineEdit* font_size_ = nullptr;
+  QLineEdit* font_size_ = nullptr;
   bool closed_ = false;
 };
 

@@ -98,9 +98,9 @@ Tkessansyo1::Tkessansyo1(TProgram& program, TStatementsRequest* handover, QWidge
     const char* screen;
   } buttons[] = {{"Button2", "財産目録[1]", kPropertyInventoryScreen},
                  {"Button7", "財産目録[2]", kPropertyInventory2Screen},
-                 {"Button4", "固定資産明細表", kFixedAssetScreen},
-                 {"Button6", "借入金明細表", kBorrowingsScreen},
-                 {"Button8", "基本金明細表", kBasicFundScreen},
+                 {"Button4", "固定資産明細表", kFixedAssetScheduleScreen},
+                 {"Button6", "借入金明細表", kBorrowingScheduleScreen},
+                 {"Button8", "基本金明細表", kBasicFundScheduleScreen},
                  {"Button9", "基本金明細表2", kBasicFundJournalScreen}};
   for (const auto& b : buttons) {
     QPushButton* button = LedgerButton(this, b.name, b.caption);

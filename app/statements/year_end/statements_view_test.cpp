@@ -38,16 +38,6 @@ namespace {
 
 using platform::Cp932String;
 
-void Settle() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void Save(QWidget& widget, const QString& file) {
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty()) {
-    EXPECT_TRUE(widget.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(file)));
-  }
-}
-
 class StatementsViewTest : public platform::testing::TempFolderTest {
  protected:
   StatementsViewTest() : books_(Folder(), testing::TBookName::A) {
@@ -66,7 +56,7 @@ TEST_F(StatementsViewTest, FourTabsAndTheNotesButton) {
   Tkessansyo1 dialog(books_.Program());
   dialog.resize(1024, 640);
   dialog.show();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.windowTitle(), QString::fromStdString("データパス名【" + books_.Books().DataDir() + "】本部"));
   auto* pages = dialog.findChild<QTabWidget*>("PageControl1");
   ASSERT_NE(pages, nullptr);
@@ -83,7 +73,7 @@ TEST_F(StatementsViewTest, FourTabsAndTheNotesButton) {
   for (int tab = 0; tab < 4; ++tab) {
     SCOPED_TRACE(tab);
     pages->setCurrentIndex(tab);
-    Settle();
+    platform::testing::SettleEvents();
     EXPECT_EQ(pages->tabText(tab), platform::CaptionText(tabs[tab].caption));
     EXPECT_EQ(dialog.Grid(tab).model()->headerData(2, Qt::Horizontal).toString(),
               platform::CaptionText(tabs[tab].amount_title));
@@ -91,7 +81,7 @@ TEST_F(StatementsViewTest, FourTabsAndTheNotesButton) {
     if (tabs[tab].notes) {
       EXPECT_EQ(notes->text(), platform::CaptionText(tabs[tab].notes));
     }
-    Save(dialog, QString("statements_%1.png").arg(tab));
+    platform::testing::SaveScreenshot(dialog, QString("statements_%1.png").arg(tab));
   }
   // 現金's closing balance with thousands separators.
   TLibXGrid& grid = dialog.Grid(0);
@@ -111,24 +101,24 @@ TEST_F(StatementsViewTest, NotesEditedPerDepartment) {
   request.Notes = Cp932String::FromUtf8("一行目\r\n二行目\r\n");
   Tcyuki editor(request);
   editor.show();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(editor.findChild<QLabel*>("Label1")->text(), platform::CaptionText("消費収支計算書の脚注"));
   auto* memo = editor.findChild<QPlainTextEdit*>("Memo1");
   EXPECT_EQ(memo->toPlainText(), platform::CaptionText("一行目\n二行目"));
   memo->setPlainText(platform::CaptionText("一行目\n二行目\n三行目"));
-  Save(editor, "statement_notes.png");
+  platform::testing::SaveScreenshot(editor, "statement_notes.png");
   editor.findChild<QPushButton*>("BitBtn1")->click();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_FALSE(editor.isVisible());
   EXPECT_EQ(request.Notes.ToUtf8(), "一行目\n二行目\n三行目\n");
 
   // A character the note file cannot hold keeps the editor open.
   Tcyuki again(request);
   again.show();
-  Settle();
+  platform::testing::SettleEvents();
   again.findChild<QPlainTextEdit*>("Memo1")->setPlainText(QString::fromUtf8("絵文字😀"));
   again.reject();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_TRUE(again.isVisible());
   EXPECT_EQ(request.Notes.ToUtf8(), "一行目\n二行目\n三行目\n");
   again.findChild<QPlainTextEdit*>("Memo1")->setPlainText("");
@@ -139,11 +129,11 @@ TEST_F(StatementsViewTest, NotesEditedPerDepartment) {
 TEST_F(StatementsViewTest, PrintFormShowsTheOptionsOfTheStatement) {
   TkessansyoPForm dialog(books_.Program(), 1);
   dialog.show();
-  Settle();
+  platform::testing::SettleEvents();
   auto visible = [&dialog](const char* name) { return dialog.findChild<QWidget*>(name)->isVisible(); };
   auto radio = [&dialog](const char* group, int index) {
     dialog.findChild<QGroupBox*>(group)->findChildren<QRadioButton*>().at(index)->click();
-    Settle();
+    platform::testing::SettleEvents();
   };
   const struct {
     int statement;
@@ -157,7 +147,7 @@ TEST_F(StatementsViewTest, PrintFormShowsTheOptionsOfTheStatement) {
     EXPECT_EQ(visible("Button3"), c.b_and_c);
     EXPECT_EQ(visible("RadioGroup4"), c.page_break);
     EXPECT_EQ(visible("RadioGroup6"), c.asset_method);
-    Save(dialog, QString("statements_print_%1.png").arg(c.statement));
+    platform::testing::SaveScreenshot(dialog, QString("statements_print_%1.png").arg(c.statement));
   }
   // 大科目の0円 only while zero accounts are left out; the start page only
   // with page numbers.

@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QWidget>
 #include <QWindow>
 
@@ -24,7 +27,18 @@ void WaitUntilShown(QWidget& window) {
   QDeadlineTimer deadline(10000);
   while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
     QApplication::processEvents(QEventLoop::AllEvents, 20);
+  SettleEvents();
+}
+
+void SettleEvents() {
   for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void SaveScreenshot(QWidget& widget, const QString& file) {
+  const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR");
+  if (folder.isEmpty()) return;
+  if (!widget.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(file)))
+    ADD_FAILURE() << "could not save the screenshot " << file.toStdString();
 }
 
 }  // namespace platform::testing
