@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/statements/schedules/borrowing_schedule_view.h"
 #include "app/statements/tax/standard_tax_view.h"
 #include "app/statements/tax/tax_period_view.h"
 #include "platform/ui/qt_modal_screens.h"
@@ -19,6 +20,9 @@ void RegisterStatementsScreens(platform::QtModalScreens& screens, TProgram& prog
   });
   screens.Register(kSimplifiedTaxScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tsyohizei2>(program, owner);
+  });
+  screens.Register(kBorrowingScheduleScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tkariiremeisai>(program, owner);
   });
 }
 
