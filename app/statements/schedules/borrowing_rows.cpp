@@ -187,7 +187,8 @@ bool HasUserText(const platform::TDataSet& rows) {
 
 // Deletes the rows of lenders that left the data folder's sub-account
 // master; rows with the user's text only after the user agrees.
-std::vector<std::string> DeleteVanishedLenders(kura::TKuraTable& table) {
+std::vector<std::string> DeleteVanishedLenders(kura::TKuraTable& table,
+                                               std::set<std::pair<std::string, std::string>>& kept) {
   std::vector<std::pair<Cp932String, Cp932String>> plain, with_text;
   std::vector<std::string> names;
   {
@@ -224,8 +225,10 @@ std::vector<std::string> DeleteVanishedLenders(kura::TKuraTable& table) {
   }
   for (const auto& [code, sub] : plain)
     if (FindBorrowingRow(table, code, sub)) table.Delete();
-  // Kept with the user's text: without amounts they leave the print.
+  // Kept with the user's text: without amounts (and without movements
+  // later) they leave the print.
   for (const auto& [code, sub] : with_text) {
+    kept.emplace(code.bytes(), sub.bytes());
     if (!FindBorrowingRow(table, code, sub)) continue;
     table.Edit();
     for (const char* field : {"kisyukin", "zankin"}) table.FieldByName(field)->Clear();
@@ -236,15 +239,18 @@ std::vector<std::string> DeleteVanishedLenders(kura::TKuraTable& table) {
 }
 
 void AddMovements(kura::TKuraTable& table, const std::vector<TBorrowingAccount>& accounts,
-                  const TBorrowingScope& scope) {
+                  const TBorrowingScope& scope, const std::set<std::pair<std::string, std::string>>& kept) {
   std::set<std::string> transfer_accounts;
   for (const TBorrowingAccount& account : accounts)
     if (account.FlgH == 221) transfer_accounts.insert(account.code.bytes());
 
   // Every row's movements are summed anew.
   std::map<std::pair<std::string, std::string>, TMovements> rows;
-  for (table.First(); !table.Eof(); table.Next())
-    rows[{table.FieldByName("kamoku_CD")->AsString().bytes(), table.FieldByName("hojo_CD")->AsString().bytes()}];
+  for (table.First(); !table.Eof(); table.Next()) {
+    std::pair<std::string, std::string> key{table.FieldByName("kamoku_CD")->AsString().bytes(),
+                                            table.FieldByName("hojo_CD")->AsString().bytes()};
+    if (kept.count(key) == 0) rows[key];
+  }
 
   kura::TKuraTable journal;
   PointTable(journal, "WWW", "denpyou1");
@@ -325,8 +331,9 @@ TBorrowingBuild BuildBorrowingRows(TProgram& program) {
   table.Open();
   try {
     const std::vector<TBorrowingAccount> accounts = WriteBalanceRows(table);
-    build.kept = DeleteVanishedLenders(table);
-    AddMovements(table, accounts, scope);
+    std::set<std::pair<std::string, std::string>> kept;
+    build.kept = DeleteVanishedLenders(table, kept);
+    AddMovements(table, accounts, scope, kept);
   } catch (...) {
     if (table.Active() && (table.State() == platform::dsEdit || table.State() == platform::dsInsert)) table.Cancel();
     table.Close();
