@@ -106,7 +106,9 @@ struct TMovements {
 
 void AddTo(std::optional<TCurrency>& sum, TCurrency amount) { sum = sum.value_or(0) + amount; }
 
-TBorrowingScope ReadScope(TProgram& program) {
+}  // namespace
+
+TBorrowingScope ReadBorrowingScope(TProgram& program) {
   TBorrowingScope scope;
   scope.modes = program.VoucherModes();
   kura::TKuraTable& head = *program.DM().head;
@@ -122,6 +124,8 @@ TBorrowingScope ReadScope(TProgram& program) {
   if (!was_open) head.Close();
   return scope;
 }
+
+namespace {
 
 // Writes the account rows and the lender rows of every borrowing account;
 // returns the accounts in code order.
@@ -325,7 +329,7 @@ bool BorrowingLineCounts(platform::TDateTime day, int flg_u, int flg_v, const TB
 TBorrowingBuild BuildBorrowingRows(TProgram& program) {
   TBorrowingBuild build;
   build.migrated = PrepareBorrowingTable();
-  const TBorrowingScope scope = ReadScope(program);
+  const TBorrowingScope scope = ReadBorrowingScope(program);
   kura::TKuraTable table;
   PointTable(table, "AAA", kBorrowingTable);
   table.Open();

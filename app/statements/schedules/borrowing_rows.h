@@ -32,6 +32,9 @@ struct TBorrowingScope {
   TVoucherModes modes;
 };
 
+// The work header's period and the program's voucher modes.
+TBorrowingScope ReadBorrowingScope(TProgram& program);
+
 // Whether a line dated `day` with the closing-adjustment mark `flg_u` and
 // the unsettled mark `flg_v` is one of the period's movements.
 bool BorrowingLineCounts(platform::TDateTime day, int flg_u, int flg_v, const TBorrowingScope& scope);
