@@ -1,6 +1,10 @@
 #include "app/statements/schedules/testing/borrowing_books.h"
 
 #include "app/tables/table_access.h"
+#include <optional>
+#include <utility>
+
+#include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 #include "platform/data/variant.h"
@@ -58,6 +62,80 @@ TBook BorrowingBook() {
   book.lines.push_back(adjusting);
   book.lines.push_back(ScheduleLine(27, "2024-07-05", "21000", "101", "10120", "001", 30000, "期間外"));
   return book;
+}
+
+TBook BasicFundBook() {
+  TBook book = BookA();
+  std::vector<TBookAccount> chart;
+  for (const TBookAccount& account : book.accounts)
+    if (account.code != "30100" && account.code != "31000") chart.push_back(account);
+  auto account = [](const char* code, const char* name, int level, int statement, int side,
+                    std::optional<int> kind) {
+    TBookAccount a;
+    a.code = code;
+    a.name = name;
+    a.FlgA = level;
+    a.FlgB = statement;
+    a.FlgC = side;
+    a.FlgG = kind;
+    return a;
+  };
+  chart.push_back(account("11100", "建物", 0, 1, 0, 800));
+  chart.push_back(account("11200", "機器備品", 0, 1, 0, 800));
+  chart.push_back(account("11300", "図書", 0, 1, 0, 800));
+  chart.push_back(account("31000", "基本金", 3, 1, 1, {}));
+  chart.push_back(account("31010", "第１号基本金", 0, 1, 1, 801));
+  chart.push_back(account("31020", "第２号基本金", 0, 1, 1, 802));
+  chart.push_back(account("31025", "第２号基本金（特定）", 0, 1, 1, 802));
+  chart.push_back(account("31030", "第３号基本金", 0, 1, 1, 803));
+  chart.push_back(account("31040", "第４号基本金", 0, 1, 1, 804));
+  chart.push_back(account("31999", "基本金合計", 4, 1, 1, {}));
+  chart.push_back(account("61040", "基本金組入額合計", 0, 2, 0, {}));
+  chart.push_back(account("79510", "第１号基本金組入額", 0, 2, 0, {}));
+  book.accounts = chart;
+  book.openings.erase("30100");
+  book.openings["31010"] = 2500000;
+  book.openings["31020"] = 500000;
+  book.openings["31025"] = 40000;
+  book.openings["31030"] = 1000000;
+  book.openings["31040"] = 700000;
+  for (const auto& [sub, name] : std::vector<std::pair<const char*, const char*>>{
+           {"001", "前期繰越"}, {"100", "組入"}, {"101", "校舎増築"}, {"102", "図書購入"}, {"103", "未使用"},
+           {"999", "過年度"}})
+    book.sub_accounts.push_back({"79510", sub, name});
+  for (const auto& [sub, name] : std::vector<std::pair<const char*, const char*>>{
+           {"100", "組入済"}, {"150", "当期未組入"}, {"200", "未組入"}, {"999", "過年度未組入"}})
+    book.sub_accounts.push_back({"31010", sub, name});
+  book.sub_accounts.push_back({"31040", "100", "組入済"});
+  book.sub_accounts.push_back({"31040", "200", "未組入"});
+  book.sub_openings[{"31010", "100"}] = 3000000;
+  book.sub_openings[{"31010", "200"}] = -500000;
+  book.sub_openings[{"31040", "100"}] = 800000;
+  book.sub_openings[{"31040", "200"}] = -100000;
+  book.lines.push_back(ScheduleLine(31, "2024-04-20", "11100", "", "10120", "001", 1000000, "校舎増築工事"));
+  book.lines.push_back(ScheduleLine(32, "2024-05-20", "10120", "001", "11100", "", 200000, "旧校舎売却"));
+  book.lines.push_back(ScheduleLine(33, "2024-06-01", "11300", "", "10120", "001", 80000, "図書"));
+  book.lines.push_back(ScheduleLine(34, "2024-04-30", "79510", "101", "31010", "100", 400000, "校舎増築"));
+  book.lines.push_back(ScheduleLine(35, "2024-05-31", "79510", "101", "31010", "150", 100000, "校舎増築未組入"));
+  book.lines.push_back(ScheduleLine(36, "2024-06-10", "79510", "102", "31010", "100", 80000, "図書購入"));
+  book.lines.push_back(ScheduleLine(37, "2024-06-20", "79510", "101", "31010", "999", -30000, "要組入の調整"));
+  book.lines.push_back(ScheduleLine(38, "2024-06-21", "79510", "101", "31010", "999", 20000, "過年度未組入"));
+  book.lines.push_back(ScheduleLine(39, "2024-06-25", "79510", "999", "31010", "100", 60000, "過年度分の組入"));
+  book.lines.push_back(ScheduleLine(40, "2024-05-01", "79510", "", "31020", "", 300000, "第２号基本金組入"));
+  book.lines.push_back(ScheduleLine(41, "2024-06-05", "31020", "", "10120", "001", 50000, "第２号基本金取崩"));
+  book.lines.push_back(ScheduleLine(42, "2024-05-02", "10120", "001", "31030", "", 200000, "第３号基本金組入"));
+  book.lines.push_back(ScheduleLine(43, "2024-06-06", "31030", "", "10120", "001", 100000, "第３号基本金取崩"));
+  book.lines.push_back(ScheduleLine(44, "2024-05-03", "79510", "", "31040", "100", 70000, "第４号基本金組入"));
+  book.lines.push_back(ScheduleLine(45, "2024-07-05", "79510", "101", "31010", "100", 999, "期間外"));
+  return book;
+}
+
+void WriteBasicFundRemarks() {
+  kura::TKuraQuery update;
+  update.SetSessionName("BBB");
+  update.SetDatabaseName("AAA");
+  update.SetSQL(Cp932String::FromUtf8("Update denpyou1 Set tekiyou2='第1期' where SNo=34").bytes());
+  update.ExecSQL();
 }
 
 std::vector<std::string> TableRows(const std::string& database, const std::string& table,
