@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/statements/schedules/basic_fund_journal_view.h"
+#include "app/statements/schedules/basic_fund_schedule_view.h"
 #include "app/statements/schedules/borrowing_schedule_view.h"
 #include "app/statements/tax/standard_tax_view.h"
 #include "app/statements/tax/tax_period_view.h"
@@ -23,6 +25,12 @@ void RegisterStatementsScreens(platform::QtModalScreens& screens, TProgram& prog
   });
   screens.Register(kBorrowingScheduleScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tkariiremeisai>(program, owner);
+  });
+  screens.Register(kBasicFundScheduleScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tkihonkinmeisai>(program, owner);
+  });
+  screens.Register(kBasicFundJournalScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tkihonmeisai>(program, owner);
   });
 }
 
