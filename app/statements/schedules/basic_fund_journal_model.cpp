@@ -99,7 +99,7 @@ void BasicFundJournalModel::OpenTable() {
       field->SetDisplayLabel(Cp932String::FromUtf8(c.title).bytes());
   for (const char* amount : {"youkumi", "kumi", "mikumi"})
     if (auto* field = dynamic_cast<platform::TNumericField*>(table.FindField(amount)))
-      field->DisplayFormat = Cp932String("#,0;△#,0;#,0");
+      field->DisplayFormat = Cp932String::FromUtf8("#,0;△#,0;#,0");
   table.First();
   grid_.Rows().Reload();
 }

@@ -57,7 +57,10 @@ Tkihonmeisai::Tkihonmeisai(TProgram& program, QWidget* owner) : QDialog(owner), 
     funds_layout->addWidget(box);
     connect(box, &QCheckBox::toggled, this, [this, k](bool on) { model_.CheckBox[k] = on; });
   }
-  second->addWidget(funds);
+  second->addStretch();
+  layout->addLayout(second);
+  auto* third = new QHBoxLayout;
+  third->addWidget(funds);
   auto* navigator = new QGroupBox(this);
   navigator->setObjectName("DBNavigator1");
   auto* navigator_layout = new QHBoxLayout(navigator);
@@ -67,14 +70,14 @@ Tkihonmeisai::Tkihonmeisai(TProgram& program, QWidget* owner) : QDialog(owner), 
   QPushButton* post = ScheduleButton(navigator, "DBNavigator1Post", "登　録");
   QPushButton* cancel = ScheduleButton(navigator, "DBNavigator1Cancel", "取　消");
   for (QPushButton* button : {insert, remove, edit, post, cancel}) navigator_layout->addWidget(button);
-  second->addWidget(navigator);
+  third->addWidget(navigator);
   // The hidden 実　行 buttons: Button3 builds, Button2 does nothing.
   QPushButton* run = ScheduleButton(this, "Button3", "実　行");
   run->setVisible(false);
   QPushButton* idle = ScheduleButton(this, "Button2", "実　行");
   idle->setVisible(false);
-  second->addStretch();
-  layout->addLayout(second);
+  third->addStretch();
+  layout->addLayout(third);
 
   grid_ = new TLibXGrid(this);
   grid_->setObjectName("LibXGrid1");

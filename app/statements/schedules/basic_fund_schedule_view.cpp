@@ -29,9 +29,6 @@ Tkihonkinmeisai::Tkihonkinmeisai(TProgram& program, QWidget* owner) : QDialog(ow
   QPushButton* cancel = ScheduleButton(navigator, "DBNavigator1Cancel", "キャンセル");
   for (QPushButton* button : {insert, remove, edit, post, cancel}) navigator_layout->addWidget(button);
   top->addWidget(navigator);
-  auto* hint = new QLabel(platform::CaptionText("摘要名を入力することが出来ます。"), this);
-  hint->setObjectName("Label1");
-  top->addWidget(hint);
   top->addWidget(ScheduleChoiceGroup(this, "RadioGroup1", "法人名の表示",
                                      [this](int index) { model_.RadioGroup1 = index; }));
   top->addStretch();
@@ -40,6 +37,9 @@ Tkihonkinmeisai::Tkihonkinmeisai(TProgram& program, QWidget* owner) : QDialog(ow
   QPushButton* close = ScheduleButton(this, "BitBtn1", "閉じる");
   for (QPushButton* button : {print, excel, close}) top->addWidget(button);
   layout->addLayout(top);
+  auto* hint = new QLabel(platform::CaptionText("摘要名を入力することが出来ます。"), this);
+  hint->setObjectName("Label1");
+  layout->addWidget(hint);
   grid_ = new TLibXGrid(this);
   grid_->setObjectName("LibXGrid1");
   grid_->SetColumns(model_.GridColumns());

@@ -39,15 +39,18 @@ Tkariiremeisai::Tkariiremeisai(TProgram& program, QWidget* owner) : QDialog(owne
                                      [this](int index) { model_.RadioGroup2 = index; }));
   top->addWidget(ScheduleChoiceGroup(this, "RadioGroup1", "法人名の表示",
                                      [this](int index) { model_.RadioGroup1 = index; }));
+  top->addStretch();
+  layout->addLayout(top);
+  auto* second = new QHBoxLayout;
   auto* hint = new QLabel(platform::CaptionText("摘要名等を入力することが出来ます。"), this);
   hint->setObjectName("Label2");
-  top->addWidget(hint);
-  top->addStretch();
+  second->addWidget(hint);
+  second->addStretch();
   QPushButton* print = ScheduleButton(this, "Button1", "印　　刷");
   QPushButton* excel = ScheduleButton(this, "Button2", "エクセル出力");
   QPushButton* close = ScheduleButton(this, "BitBtn1", "閉じる");
-  for (QPushButton* button : {print, excel, close}) top->addWidget(button);
-  layout->addLayout(top);
+  for (QPushButton* button : {print, excel, close}) second->addWidget(button);
+  layout->addLayout(second);
   grid_ = new TLibXGrid(this);
   grid_->setObjectName("LibXGrid1");
   grid_->SetColumns(model_.GridColumns());
