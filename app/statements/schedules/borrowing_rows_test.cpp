@@ -121,13 +121,35 @@ TEST_F(BorrowingRowsTest, TheUsersRateTermAndRemarkLastAndAnOlderLayoutMovesOnce
   model.Table().First();
   model.NavigatorEdit();
   model.Table().FieldByName("tekiyou2")->SetAsString(Cp932String::FromUtf8("2035年3月"));
+  // A rate longer than its 20 bytes is cut before the character that would
+  // be split (1 + 10 × 2 bytes → 19).
+  model.Table().FieldByName("tekiyou1")->SetAsString(Cp932String::FromUtf8("1ａｂｃｄｅｆｇｈｉｊ"));
   model.FormClose();
   BorrowingScheduleModel again(books.Program());
   again.FormShow();
   EXPECT_FALSE(again.LastBuild().migrated);
-  EXPECT_EQ(testing::TableRows("AAA", "kariiremeisai", {"tekiyou2"}).front(), "2035年3月");
+  EXPECT_EQ(testing::TableRows("AAA", "kariiremeisai", {"tekiyou1", "tekiyou2"}).front(), "1ａｂｃｄｅｆｇｈｉ|2035年3月");
   again.FormClose();
   // No table of the move is left behind.
+  EXPECT_FALSE(TableExists("AAA", "kariire$"));
+}
+
+// A remark the current layout cannot hold stops the move: the older table
+// stays whole with every remark, and no half-made table is left.
+TEST_F(BorrowingRowsTest, AnOlderLayoutThatCannotMoveStaysWhole) {
+  testing::TFixtureBooks books(Folder(), testing::BorrowingBook());
+  ASSERT_TRUE(books.RunPeriod({}));
+  RunSql("AAA",
+         "Create Table \"kariiremeisai\" (kamoku_CD Char(5), hojo_CD Char(5), kamoku Char(40),"
+         " tekiyou1 Char(20), tekiyou3 Char(200), Primary key(kamoku_CD, hojo_CD))");
+  const std::string remark(150, 'x');
+  RunSql("AAA", ("Insert Into kariiremeisai (kamoku_CD, hojo_CD, kamoku, tekiyou1, tekiyou3)"
+                 " Values ('21000', '101', 'A', '2%', '" + remark + "')").c_str());
+  BorrowingScheduleModel model(books.Program());
+  EXPECT_ANY_THROW(model.FormShow());
+  EXPECT_EQ(testing::TableRows("AAA", "kariiremeisai", {"kamoku_CD", "tekiyou1", "tekiyou3"}),
+            std::vector<std::string>{"21000|2%|" + remark});
+  EXPECT_FALSE(HasField("AAA", "kariiremeisai", "Lkin2"));
   EXPECT_FALSE(TableExists("AAA", "kariire$"));
 }
 
