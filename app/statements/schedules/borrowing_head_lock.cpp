@@ -11,7 +11,7 @@
 namespace app {
 
 TScheduleHeadLock::TScheduleHeadLock(TProgram& program)
-    : head_(*program.DM().MHead), was_exclusive_(head_.Exclusive()) {
+    : head_(*program.DM().MHead), was_exclusive_(head_.Exclusive()), was_open_(head_.Active()) {
   try {
     head_.Close();
     head_.SetExclusive(true);
@@ -21,9 +21,11 @@ TScheduleHeadLock::TScheduleHeadLock(TProgram& program)
     // Another program has the data folder's Head open.
     try {
       head_.Close();
+      head_.SetExclusive(was_exclusive_);
+      if (was_open_) head_.Open();
     } catch (const std::exception&) {
+      head_.SetExclusive(was_exclusive_);
     }
-    head_.SetExclusive(was_exclusive_);
   }
 }
 
@@ -32,6 +34,7 @@ TScheduleHeadLock::~TScheduleHeadLock() {
   try {
     head_.Close();
     head_.SetExclusive(was_exclusive_);
+    if (was_open_) head_.Open();
   } catch (...) {
     // Closing on the way out must not throw; the lock goes with the handle.
   }

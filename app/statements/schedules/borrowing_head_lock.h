@@ -17,7 +17,8 @@ class TScheduleHeadLock {
   // Tries to open the data folder's `Head` exclusively; Held() tells
   // whether it worked. Nothing is shown here.
   explicit TScheduleHeadLock(TProgram& program);
-  // Closes `Head` and gives it back its sharing.
+  // Closes `Head`, gives it back its sharing and opens it again when it was
+  // open before.
   ~TScheduleHeadLock();
   TScheduleHeadLock(const TScheduleHeadLock&) = delete;
   TScheduleHeadLock& operator=(const TScheduleHeadLock&) = delete;
@@ -27,6 +28,7 @@ class TScheduleHeadLock {
  private:
   kura::TKuraTable& head_;
   bool was_exclusive_;
+  bool was_open_;
   bool held_ = false;
 };
 
