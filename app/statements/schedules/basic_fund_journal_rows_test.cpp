@@ -107,16 +107,22 @@ TEST_F(BasicFundJournalTest, AWithdrawingPeriodAndTheVoucherModes) {
   testing::TBook book = testing::BasicFundBook();
   // 61040 ends below 0; an adjusting line of the second fund.
   book.lines.push_back(testing::ScheduleLine(60, "2024-06-11", "10120", "001", "61040", "", 10000, "戻入"));
+  // Lines of the sub-accounts "001" and "100" of 79510: they take no block.
+  book.lines.push_back(testing::ScheduleLine(62, "2024-06-12", "79510", "001", "31010", "100", 1000, "前期分"));
+  book.lines.push_back(testing::ScheduleLine(63, "2024-06-13", "79510", "100", "31010", "100", 2000, "組入分"));
   testing::TBookLine adjusting = testing::ScheduleLine(61, "2024-06-30", "79510", "", "31020", "", 7000, "決算整理");
   adjusting.FlgU = 1;
   book.lines.push_back(adjusting);
+  const Rows both = {"1110|　　校舎増築", "1210|　　図書購入"};
   const struct {
     int adjust;
     Rows second_fund_increase;
+    Rows headings;
   } cases[] = {
-      {0, {"2105|　　第２号基本金組入||300000|||1", "2110|　　決算整理||7000|||1", "2199|　　　　　計||307000|||1"}},
-      {1, {"2105|　　第２号基本金組入||300000|||1", "2199|　　　　　計||300000|||1"}},
-      {2, {"2105|　　決算整理||7000|||1", "2199|　　　　　計||7000|||1"}},
+      {0, {"2105|　　第２号基本金組入||300000|||1", "2110|　　決算整理||7000|||1", "2199|　　　　　計||307000|||1"}, both},
+      {1, {"2105|　　第２号基本金組入||300000|||1", "2199|　　　　　計||300000|||1"}, both},
+      // Only the adjustment is the period's: no sub-account of 79510 moved.
+      {2, {"2105|　　決算整理||7000|||1", "2199|　　　　　計||7000|||1"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.adjust);
@@ -132,6 +138,13 @@ TEST_F(BasicFundJournalTest, AWithdrawingPeriodAndTheVoucherModes) {
       if (row.compare(0, 2, "21") == 0 && row.compare(0, 5, "2100|") != 0) increase.push_back(row);
     EXPECT_EQ(increase, c.second_fund_increase);
     EXPECT_EQ(JournalRows()[2], "1100|　当期取崩高|||||");
+    Rows headings;
+    for (const std::string& row : JournalRows()) {
+      // The sub-account headings: 1000 + 100·i + 10 for i from 1 to 7.
+      const int id = std::stoi(row);
+      if (id >= 1110 && id <= 1710 && id % 100 == 10) headings.push_back(row.substr(0, row.find('|', 5)));
+    }
+    EXPECT_EQ(headings, c.headings);
   }
 }
 
