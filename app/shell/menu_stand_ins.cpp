@@ -13,8 +13,6 @@ const std::vector<const char*> kMenuStandInNames = {
     "Tsyohizei", "Tsyohizei2",
     // The survey forms the department totals open.
     "TCyosa",
-    // The statements screen's inventories and schedules.
-    "Tkariiremeisai", "Tkihonkinmeisai", "Tkihonmeisai",
     // The master data.
     "Thead", "Tkurikoshi", "Tyosan", "TyosanPForm", "TyosanPForm2", "Tkamoku", "Tanbunsette", "TBumonM",
     // The department breakdown's dialog, the new fiscal year and the backup.

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "app/statements/schedules/basic_fund_journal_view.h"
+#include "app/statements/schedules/basic_fund_schedule_view.h"
+#include "app/statements/schedules/borrowing_schedule_view.h"
 #include "app/statements/schedules/fixed_asset_schedule_view.h"
 #include "app/statements/schedules/property_inventory2_view.h"
 #include "app/statements/schedules/property_inventory_view.h"
@@ -45,6 +48,15 @@ void RegisterStatementsScreens(platform::QtModalScreens& screens, TProgram& prog
   });
   screens.Register(kFixedAssetScheduleScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tkoteimeisai>(program, owner);
+  });
+  screens.Register(kBorrowingScheduleScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tkariiremeisai>(program, owner);
+  });
+  screens.Register(kBasicFundScheduleScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tkihonkinmeisai>(program, owner);
+  });
+  screens.Register(kBasicFundJournalScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tkihonmeisai>(program, owner);
   });
 }
 

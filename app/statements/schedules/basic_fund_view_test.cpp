@@ -1,0 +1,88 @@
+// The two basic-fund schedules' dialogs on the offscreen platform (or an X
+// server), reached by their names: the rows in the grids, a remark typed
+// into 基本金明細表 stored in the data folder, and the fund check boxes of
+// 基本金明細表2 all ticked at start. With KURA_SCREENSHOT_DIR set they are
+// saved as basic_fund_schedule.png and basic_fund_journal.png.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include "app/controls/lib_x_grid_view.h"
+#include "app/statements/schedules/basic_fund_journal_view.h"
+#include "app/statements/schedules/basic_fund_schedule_view.h"
+#include "app/statements/schedules/testing/borrowing_books.h"
+#include "app/statements/statements_screens_view.h"
+#include "app/testing/fixture_books.h"
+#include "platform/os/testing/temp_folder.h"
+#include "platform/ui/qt_japanese.h"
+#include "platform/ui/qt_modal_screens.h"
+#include "platform/ui/testing/qt_test_application.h"
+#include "platform/ui/testing/scripted_services.h"
+
+namespace app {
+namespace {
+
+void SaveScreenshot(QWidget& dialog, const char* name) {
+  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
+    dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name));
+}
+
+void Settle() {
+  for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class BasicFundViewTest : public platform::testing::TempFolderTest {
+ protected:
+  BasicFundViewTest() { platform::UseIpaScreenFont(platform::testing::TestQtApplication()); }
+  platform::testing::ScriptedMessageBoxes boxes_;
+  platform::testing::CountingBusyCursor cursor_;
+};
+
+TEST_F(BasicFundViewTest, TheScheduleShowsItsRowsAndKeepsARemark) {
+  testing::TFixtureBooks books(Folder(), testing::BasicFundBook());
+  ASSERT_TRUE(books.RunPeriod({}));
+  platform::QtModalScreens screens;
+  RegisterStatementsScreens(screens, books.Program());
+  EXPECT_TRUE(screens.Has("Tkihonkinmeisai"));
+  EXPECT_TRUE(screens.Has("Tkihonmeisai"));
+
+  Tkihonkinmeisai dialog(books.Program());
+  dialog.show();
+  Settle();
+  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("基本金明細表"));
+  QAbstractItemModel& grid = *dialog.Grid().model();
+  ASSERT_EQ(grid.rowCount(), 26);
+  ASSERT_EQ(grid.columnCount(), 7);
+  EXPECT_EQ(grid.data(grid.index(4, 3)).toString(), QString::fromUtf8("△200,000"));
+  for (int column = 0; column < 7; ++column) EXPECT_TRUE(grid.flags(grid.index(0, column)) & Qt::ItemIsEditable);
+  EXPECT_TRUE(grid.setData(grid.index(3, 6), QString::fromUtf8("増築工事"), Qt::EditRole));
+  SaveScreenshot(dialog, "basic_fund_schedule.png");
+  dialog.reject();
+  EXPECT_EQ(testing::TableRows("AAA", "kihonkinmeisai", {"tekiyou"})[3], "増築工事");
+}
+
+TEST_F(BasicFundViewTest, TheJournalScheduleIsBuiltOnCreation) {
+  testing::TFixtureBooks books(Folder(), testing::BasicFundBook());
+  testing::WriteBasicFundRemarks();
+  ASSERT_TRUE(books.RunPeriod({}));
+  Tkihonmeisai dialog(books.Program());
+  dialog.show();
+  Settle();
+  EXPECT_EQ(dialog.windowTitle(), "kihonmeisai");
+  QAbstractItemModel& grid = *dialog.Grid().model();
+  ASSERT_EQ(grid.rowCount(), 44);
+  EXPECT_EQ(grid.data(grid.index(1, 2)).toString(), QString::fromUtf8("3,500,000"));
+  for (const char* name : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"})
+    EXPECT_TRUE(dialog.findChild<QCheckBox*>(name)->isChecked()) << name;
+  dialog.findChild<QCheckBox*>("CheckBox3")->setChecked(false);
+  EXPECT_FALSE(dialog.Model().CheckBox[2]);
+  SaveScreenshot(dialog, "basic_fund_journal.png");
+  dialog.reject();
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,38 @@
+#pragma once
+// The data folder's `Head` held exclusively while a schedule screen rebuilds
+// its lasting table in the data folder, so that two users never rebuild the
+// same table at once. While another program has `Head` open the screen shows
+// the table as it stands, read-only, after saying why.
+
+namespace kura {
+class TKuraTable;
+}
+
+namespace app {
+
+class TProgram;
+
+class TScheduleHeadLock {
+ public:
+  // Tries to open the data folder's `Head` exclusively; Held() tells
+  // whether it worked. Nothing is shown here.
+  explicit TScheduleHeadLock(TProgram& program);
+  // Closes `Head`, gives it back its sharing and opens it again when it was
+  // open before.
+  ~TScheduleHeadLock();
+  TScheduleHeadLock(const TScheduleHeadLock&) = delete;
+  TScheduleHeadLock& operator=(const TScheduleHeadLock&) = delete;
+
+  bool Held() const { return held_; }
+
+ private:
+  kura::TKuraTable& head_;
+  bool was_exclusive_;
+  bool was_open_;
+  bool held_ = false;
+};
+
+// The message a schedule shows when another user holds the data folder.
+void ShowScheduleHeldElsewhere();
+
+}  // namespace app
