@@ -59,7 +59,7 @@ struct TFundAccount {
 
 // The accounts the schedule takes, in code order: the fixed assets that
 // moved in the period and the basic funds, of levels up to 2.
-std::vector<TFundAccount> SelectedAccounts() {
+std::vector<TFundAccount> FundAccounts() {
   std::vector<TFundAccount> accounts;
   kura::TKuraTable kamoku;
   PointTable(kamoku, "WWW", "kamoku");
@@ -217,7 +217,7 @@ TBasicFundBuild BuildBasicFundRows(TProgram& /*program: the work folder's totals
     create.SetSQL(kCreateBasicFundTable);
     create.ExecSQL();
   }
-  const std::vector<TFundAccount> accounts = SelectedAccounts();
+  const std::vector<TFundAccount> accounts = FundAccounts();
   kura::TKuraTable table;
   PointTable(table, "AAA", kBasicFundTable);
   table.Open();

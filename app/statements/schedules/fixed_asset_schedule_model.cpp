@@ -55,7 +55,7 @@ struct TFixedAssetAccount {
   TCurrency opening = 0, debit = 0, credit = 0, closing = 0;
 };
 
-std::vector<TFixedAssetAccount> SelectedAccounts() {
+std::vector<TFixedAssetAccount> FixedAssetAccounts() {
   std::vector<TFixedAssetAccount> accounts;
   kura::TKuraTable source;
   PointTable(source, "WWW", "kamoku");
@@ -126,7 +126,7 @@ void CreateFixedAssetTable() {
 
 void BuildFixedAssetRows() {
   CreateFixedAssetTable();
-  const std::vector<TFixedAssetAccount> accounts = SelectedAccounts();
+  const std::vector<TFixedAssetAccount> accounts = FixedAssetAccounts();
   std::set<std::string> selected;
   for (const TFixedAssetAccount& account : accounts) selected.insert(account.code);
 
