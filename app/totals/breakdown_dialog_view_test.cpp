@@ -36,10 +36,6 @@ namespace {
 
 using platform::Cp932String;
 
-void SettleBreakdownDialog() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 // Runs `work` on the visible top-level dialog named `name` once it shows.
 void WhenDialogShown(const char* name, std::function<void(QDialog&)> work) {
   QTimer::singleShot(0, [name, work] {
@@ -76,7 +72,7 @@ class BreakdownDialogViewTest : public testing::TotalsFolderTest {
 TEST_F(BreakdownDialogViewTest, TheBoxesChoicesAndARun) {
   Tkikan3C dialog(model_);
   dialog.show();
-  SettleBreakdownDialog();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.objectName(), "Tkikan3C");
   EXPECT_EQ(dialog.windowTitle().toStdString(), "部門集計");
   EXPECT_EQ(dialog.Label1()->text().toStdString(), "会計期首　2024/04/01");
@@ -100,8 +96,7 @@ TEST_F(BreakdownDialogViewTest, TheBoxesChoicesAndARun) {
   }
   EXPECT_EQ(dialog.Button1()->text().toStdString(), "実    行");
 
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
-    EXPECT_TRUE(dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath("breakdown_dialog.png")));
+  platform::testing::SaveScreenshot(dialog, "breakdown_dialog.png");
 
   dialog.Box(3)->setValue(2025);
   dialog.Box(4)->setValue(3);
@@ -118,7 +113,7 @@ TEST_F(BreakdownDialogViewTest, TheBoxesChoicesAndARun) {
 TEST_F(BreakdownDialogViewTest, AnImpossibleDayIsRefusedAndTheDialogStaysOpen) {
   Tkikan3C dialog(model_);
   dialog.show();
-  SettleBreakdownDialog();
+  platform::testing::SettleEvents();
   dialog.Box(3)->setValue(2024);
   dialog.Box(4)->setValue(9);
   dialog.Box(5)->setValue(31);

@@ -27,10 +27,6 @@ namespace {
 
 class ConsolidationListViewTest : public platform::testing::TempFolderTest {};
 
-void SettleList() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 TEST_F(ConsolidationListViewTest, ShowsTheListAndAppliesItOnClosing) {
   QApplication& application = platform::testing::TestQtApplication();
   for (const char* family : {"IPAPGothic", "IPAGothic"}) {
@@ -47,7 +43,7 @@ TEST_F(ConsolidationListViewTest, ShowsTheListAndAppliesItOnClosing) {
 
   Theigou dialog(books.Program());
   dialog.show();
-  SettleList();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.windowTitle(), QString::fromStdString("データパス名【" + books.DataDir() + "】"));
   EXPECT_EQ(dialog.Edit1()->text(), platform::CaptionText("学校法人見本学園"));
   ASSERT_NE(dialog.findChild<QLabel*>("Panel1"), nullptr);
@@ -65,13 +61,13 @@ TEST_F(ConsolidationListViewTest, ShowsTheListAndAppliesItOnClosing) {
 
   if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty()) {
     dialog.resize(620, 720);
-    SettleList();
+    platform::testing::SettleEvents();
     EXPECT_TRUE(dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath("consolidation_list.png")));
   }
 
   dialog.Edit1()->setText(platform::CaptionText("法人合計"));
   dialog.BitBtn1()->click();
-  SettleList();
+  platform::testing::SettleEvents();
   const TDepartmentChoice& dept = books.Program().Department();
   EXPECT_EQ(dept.Columns.DeptColumnCount, 3);
   EXPECT_EQ(dept.DeptName.ToUtf8(), "法人合計");

@@ -29,15 +29,6 @@
 namespace app {
 namespace {
 
-void Settle() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void Keep(QWidget& widget, const char* file) {
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
-    EXPECT_TRUE(widget.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(file)));
-}
-
 class DeptTotalsViewTest : public platform::testing::TempFolderTest {
  protected:
   DeptTotalsViewTest() { platform::UseIpaScreenFont(platform::testing::TestQtApplication()); }
@@ -52,7 +43,7 @@ TEST_F(DeptTotalsViewTest, ShowsTenTabsWithDepartmentTitlesAndTheSubtotalColour)
   dialog.setWindowState(Qt::WindowNoState);
   dialog.resize(1024, 600);
   dialog.show();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.windowTitle(), QString::fromStdString("データパス名【" + book.Program().Folders().DataPath + "】"));
   QTabWidget* pages = dialog.Pages();
   ASSERT_EQ(pages->count(), 10);
@@ -69,7 +60,7 @@ TEST_F(DeptTotalsViewTest, ShowsTenTabsWithDepartmentTitlesAndTheSubtotalColour)
     EXPECT_EQ(header->headerData(6, Qt::Horizontal).toString(), QString(" "));
   }
   pages->setCurrentIndex(1);
-  Settle();
+  platform::testing::SettleEvents();
   TLibXGrid& grid = dialog.Grid(1);
   int tuition = -1;
   for (int row = 0; row < grid.model()->rowCount(); ++row)
@@ -79,17 +70,17 @@ TEST_F(DeptTotalsViewTest, ShowsTenTabsWithDepartmentTitlesAndTheSubtotalColour)
   EXPECT_EQ(grid.model()->index(tuition, 3).data().toString(), "1,000,000");
   EXPECT_EQ(dialog.Model().ColumnColour(3), kSubtotalColumnColour);
   grid.setFocus();
-  Settle();
-  Keep(dialog, "dept_totals.png");
+  platform::testing::SettleEvents();
+  platform::testing::SaveScreenshot(dialog, "dept_totals.png");
 
   const int all_rows = grid.model()->rowCount();
   auto* zero = dialog.findChild<QGroupBox*>("RadioGroup1");
   ASSERT_NE(zero, nullptr);
   zero->findChildren<QRadioButton*>()[1]->click();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_LT(grid.model()->rowCount(), all_rows);
   zero->findChildren<QRadioButton*>()[0]->click();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(grid.model()->rowCount(), all_rows);
   dialog.reject();
   EXPECT_TRUE(boxes_.texts().empty());
@@ -110,25 +101,25 @@ TEST_F(DeptTotalsViewTest, ThePrintOptionsFollowTheirChoicesAndShowOnePreviewPer
   });
   TBumonPForm form(book.Program(), request);
   form.show();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(form.findChild<QLineEdit*>("Edit4")->text(), "2");
   auto* zero_large = form.findChild<QGroupBox*>("RadioGroup7");
   ASSERT_NE(zero_large, nullptr);
   EXPECT_TRUE(zero_large->isVisible());
-  Keep(form, "dept_breakdown_options.png");
+  platform::testing::SaveScreenshot(form, "dept_breakdown_options.png");
   form.findChild<QGroupBox*>("RadioGroup1")->findChildren<QRadioButton*>()[0]->click();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_FALSE(zero_large->isVisible());
   form.findChild<QGroupBox*>("RadioGroup5")->findChildren<QRadioButton*>()[1]->click();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_FALSE(form.findChild<QLineEdit*>("Edit3")->isVisible());
 
   form.findChild<QPushButton*>("Button2")->click();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(previews, 2);
   form.findChild<QLineEdit*>("Edit4")->setText("0");
   form.findChild<QPushButton*>("Button2")->click();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(previews, 2);
   ASSERT_EQ(boxes_.texts().size(), 1u);
   form.reject();

@@ -36,8 +36,7 @@ TEST_F(FundCheckViewTest, ShowsTheListOfBookA) {
   EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("損益科目と資金科目のチェック一覧"));
   EXPECT_EQ(dialog.Grid().model()->rowCount(), 15);
   EXPECT_EQ(dialog.Grid().model()->columnCount(), 8);
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
-    dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath("fund_check.png"));
+  platform::testing::SaveScreenshot(dialog, "fund_check.png");
   dialog.reject();
 }
 

@@ -27,10 +27,6 @@
 namespace app {
 namespace {
 
-void SettleFundLedgerPrintOptions() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class FundLedgerPrintViewTest : public platform::testing::TempFolderTest {};
 
 TEST_F(FundLedgerPrintViewTest, ChoicesShowTheRangeAndTheOptionsFillTheRequest) {
@@ -45,7 +41,7 @@ TEST_F(FundLedgerPrintViewTest, ChoicesShowTheRangeAndTheOptionsFillTheRequest) 
   TFundLedgerPrintRequest request;
   Tmotocyou2_P dialog(books.Program(), request);
   dialog.show();
-  SettleFundLedgerPrintOptions();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.windowTitle().toStdString(), "資金収支元帳の印刷");
   EXPECT_GE(dialog.height(), 370);
   auto visible = [&dialog](const char* name) { return dialog.findChild<QWidget*>(name)->isVisible(); };
@@ -56,7 +52,7 @@ TEST_F(FundLedgerPrintViewTest, ChoicesShowTheRangeAndTheOptionsFillTheRequest) 
   EXPECT_TRUE(screens.shown().empty());
   auto radio = [&dialog](const char* group, int index) {
     dialog.findChild<QGroupBox*>(group)->findChildren<QRadioButton*>().at(index)->click();
-    SettleFundLedgerPrintOptions();
+    platform::testing::SettleEvents();
   };
   radio("RadioGroup2", 1);
   EXPECT_TRUE(visible("Panel1"));
@@ -67,7 +63,7 @@ TEST_F(FundLedgerPrintViewTest, ChoicesShowTheRangeAndTheOptionsFillTheRequest) 
       return platform::mrOk;
     });
     dialog.findChild<QPushButton*>(sno == 11 ? "Button1" : "Button2")->click();
-    SettleFundLedgerPrintOptions();
+    platform::testing::SettleEvents();
   }
   EXPECT_EQ(request.Label1.bytes(), "11");
   EXPECT_EQ(request.Label2.ToUtf8(), "人件費支出");

@@ -25,10 +25,6 @@
 namespace app {
 namespace {
 
-void SettleFundLedger() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class FundLedgerViewTest : public platform::testing::TempFolderTest {};
 
 TEST_F(FundLedgerViewTest, ShowsTheLedgerOfTheLinePicked) {
@@ -48,7 +44,7 @@ TEST_F(FundLedgerViewTest, ShowsTheLedgerOfTheLinePicked) {
   Tmotocyou2 dialog(books.Program());
   dialog.resize(1000, 500);
   dialog.show();
-  SettleFundLedger();
+  platform::testing::SettleEvents();
   ASSERT_EQ(screens.shown().size(), 1u);
   EXPECT_EQ(dialog.windowTitle(), QString::fromStdString("データパス名【" + books.Books().DataDir() + "】本部"));
   EXPECT_EQ(dialog.findChild<QLineEdit*>("Edit1")->text(), QString::fromUtf8("消耗品費支出"));
@@ -58,8 +54,7 @@ TEST_F(FundLedgerViewTest, ShowsTheLedgerOfTheLinePicked) {
   EXPECT_EQ(dialog.findChild<TEditEx*>("EditEx3")->text(), "70,000");
   EXPECT_EQ(dialog.Grid().model()->rowCount(), 7);
 
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
-    dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath("fund_ledger.png"));
+  platform::testing::SaveScreenshot(dialog, "fund_ledger.png");
   dialog.reject();
 }
 

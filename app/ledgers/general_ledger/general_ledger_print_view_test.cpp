@@ -23,10 +23,6 @@
 namespace app {
 namespace {
 
-void SettleLedgerPrintOptions() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class LedgerPrintViewTest : public platform::testing::TempFolderTest {};
 
 TEST_F(LedgerPrintViewTest, ModesShowTheRangeAndTheOptionsFillTheRequest) {
@@ -39,13 +35,13 @@ TEST_F(LedgerPrintViewTest, ModesShowTheRangeAndTheOptionsFillTheRequest) {
   TLedgerPrintRequest request;
   Tmotocyou_P dialog(books.Program(), request);
   dialog.show();
-  SettleLedgerPrintOptions();
+  platform::testing::SettleEvents();
   auto visible = [&dialog](const char* name) { return dialog.findChild<QWidget*>(name)->isVisible(); };
   EXPECT_FALSE(visible("Panel1"));
   EXPECT_FALSE(visible("RadioGroup3"));
   auto radio = [&dialog](const char* group, int index) {
     dialog.findChild<QGroupBox*>(group)->findChildren<QRadioButton*>().at(index)->click();
-    SettleLedgerPrintOptions();
+    platform::testing::SettleEvents();
   };
   radio("RadioGroup2", 1);
   EXPECT_TRUE(visible("Panel1"));

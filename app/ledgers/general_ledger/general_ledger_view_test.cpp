@@ -28,10 +28,6 @@
 namespace app {
 namespace {
 
-void SettleLedger() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class GeneralLedgerViewTest : public platform::testing::TempFolderTest {};
 
 TEST_F(GeneralLedgerViewTest, ShowsTheCashLedgerOfTheAccountPicked) {
@@ -51,7 +47,7 @@ TEST_F(GeneralLedgerViewTest, ShowsTheCashLedgerOfTheAccountPicked) {
   Tmotocyou dialog(books.Program());
   dialog.resize(1100, 600);
   dialog.show();
-  SettleLedger();
+  platform::testing::SettleEvents();
   ASSERT_EQ(screens.shown().size(), 1u);
   EXPECT_EQ(dialog.windowTitle(), QString::fromStdString("データパス名【" + books.Books().DataDir() + "】本部"));
   EXPECT_EQ(dialog.findChild<QLineEdit*>("Edit1")->text(), QString::fromUtf8("現金"));
@@ -63,8 +59,7 @@ TEST_F(GeneralLedgerViewTest, ShowsTheCashLedgerOfTheAccountPicked) {
   EXPECT_EQ(dialog.Grid().model()->rowCount(), 8);
   EXPECT_TRUE(dialog.findChild<QWidget*>("Panel4")->isVisible());
 
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
-    dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath("general_ledger.png"));
+  platform::testing::SaveScreenshot(dialog, "general_ledger.png");
 
   // The CSV button shows after a double-click on the blank label.
   auto* csv = dialog.findChild<QPushButton*>("Button9");
@@ -73,7 +68,7 @@ TEST_F(GeneralLedgerViewTest, ShowsTheCashLedgerOfTheAccountPicked) {
   QMouseEvent double_click(QEvent::MouseButtonDblClick, QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)),
                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(label, &double_click);
-  SettleLedger();
+  platform::testing::SettleEvents();
   EXPECT_TRUE(csv->isVisible());
   dialog.reject();
 }
@@ -92,7 +87,7 @@ TEST_F(GeneralLedgerViewTest, DepartmentZeroHidesTheCorrectionPanel) {
   Tmotocyou dialog(books.Program());
   dialog.resize(1000, 600);
   dialog.show();
-  SettleLedger();
+  platform::testing::SettleEvents();
   EXPECT_FALSE(dialog.findChild<QWidget*>("Panel4")->isVisible());
   EXPECT_EQ(dialog.Model().Tekiyou2Width(), 80);
   dialog.reject();

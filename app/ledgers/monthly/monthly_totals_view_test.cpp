@@ -30,15 +30,6 @@
 namespace app {
 namespace {
 
-void SettleMonthly() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void SaveMonthlyShot(QWidget& widget, const QString& file) {
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
-    EXPECT_TRUE(widget.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(file)));
-}
-
 // The grid's text of the row with `code` in column `column`; empty when the
 // row is not shown.
 QString MonthlyCell(TLibXGrid& grid, const QString& code, int column) {
@@ -66,7 +57,7 @@ TEST_F(MonthlyTotalsViewTest, MonthsModesZeroRowsAndExport) {
   Ttukibetu dialog(books_.Program());
   dialog.resize(1280, 720);
   dialog.show();
-  SettleMonthly();
+  platform::testing::SettleEvents();
   EXPECT_TRUE(dialog.windowState() & Qt::WindowMaximized);
   EXPECT_EQ(dialog.windowTitle(), QString::fromStdString("データパス名【" + books_.Books().DataDir() + "】本部"));
   auto* pages = dialog.findChild<QTabWidget*>("PageControl1");
@@ -76,17 +67,17 @@ TEST_F(MonthlyTotalsViewTest, MonthsModesZeroRowsAndExport) {
   for (int tab = 0; tab < 3; ++tab) {
     SCOPED_TRACE(tab);
     pages->setCurrentIndex(tab);
-    SettleMonthly();
+    platform::testing::SettleEvents();
     EXPECT_EQ(pages->tabText(tab), platform::CaptionText(captions[tab]));
     QAbstractItemModel& grid = *dialog.Grid(tab).model();
     EXPECT_EQ(grid.columnCount(), 15);
     EXPECT_EQ(grid.headerData(2, Qt::Horizontal).toString(), platform::CaptionText(" 24年04月"));
     EXPECT_EQ(grid.headerData(13, Qt::Horizontal).toString(), platform::CaptionText(" 25年03月"));
     EXPECT_EQ(grid.headerData(14, Qt::Horizontal).toString(), platform::CaptionText("合　　計"));
-    SaveMonthlyShot(dialog, QString("monthly_totals_%1.png").arg(tab));
+    platform::testing::SaveScreenshot(dialog, QString("monthly_totals_%1.png").arg(tab));
   }
   pages->setCurrentIndex(0);
-  SettleMonthly();
+  platform::testing::SettleEvents();
   TLibXGrid& sheet = dialog.Grid(0);
   // Code and name stay in place while the months scroll.
   auto* fixed = sheet.findChild<QTableView*>("FixedColumns");
@@ -97,9 +88,9 @@ TEST_F(MonthlyTotalsViewTest, MonthsModesZeroRowsAndExport) {
   EXPECT_TRUE(fixed->isVisible());
   EXPECT_EQ(fixed->width(), sheet.columnWidth(0) + sheet.columnWidth(1));
   sheet.horizontalScrollBar()->setValue(sheet.horizontalScrollBar()->maximum());
-  SettleMonthly();
+  platform::testing::SettleEvents();
   EXPECT_TRUE(fixed->isVisible());
-  SaveMonthlyShot(dialog, "monthly_totals_scrolled.png");
+  platform::testing::SaveScreenshot(dialog, "monthly_totals_scrolled.png");
   sheet.horizontalScrollBar()->setValue(0);
   EXPECT_EQ(MonthlyCell(sheet, "10110", 3), "35,000");
   EXPECT_EQ(MonthlyCell(sheet, "10110", 4), "-5,000");
@@ -108,26 +99,26 @@ TEST_F(MonthlyTotalsViewTest, MonthsModesZeroRowsAndExport) {
   // 累計 and back.
   const QList<QRadioButton*> modes = dialog.findChild<QGroupBox*>("RadioGroup1")->findChildren<QRadioButton*>();
   modes[1]->click();
-  SettleMonthly();
+  platform::testing::SettleEvents();
   EXPECT_EQ(MonthlyCell(sheet, "10110", 2), "500,000");
   EXPECT_EQ(MonthlyCell(sheet, "10110", 3), "535,000");
   EXPECT_EQ(MonthlyCell(sheet, "10110", 4), "530,000");
   EXPECT_EQ(MonthlyCell(sheet, "10110", 5), "");
   modes[0]->click();
-  SettleMonthly();
+  platform::testing::SettleEvents();
   EXPECT_EQ(MonthlyCell(sheet, "10110", 3), "35,000");
 
   // しない hides the rows whose months add up to nothing; the export takes
   // the front tab's rows as shown.
   const int all_rows = sheet.model()->rowCount();
   dialog.findChild<QGroupBox*>("RadioGroup2")->findChildren<QRadioButton*>()[1]->click();
-  SettleMonthly();
+  platform::testing::SettleEvents();
   EXPECT_LT(sheet.model()->rowCount(), all_rows);
   EXPECT_EQ(MonthlyCell(sheet, "10200", 1), "");
   EXPECT_FALSE(MonthlyCell(sheet, "10110", 1).isEmpty());
   sheet.Model().CsvFileName = File("TMP$$$.CSV");
   dialog.findChild<QPushButton*>("Button3")->click();
-  SettleMonthly();
+  platform::testing::SettleEvents();
   EXPECT_EQ(sheet.Model().LastLineCount, sheet.model()->rowCount() + 1);
   EXPECT_EQ(launcher.opened().size(), 1u);
   dialog.reject();
@@ -140,7 +131,7 @@ TEST_F(MonthlyTotalsViewTest, PrintWindowShowsItsOptions) {
   request.Statement = 2;
   TtukibetuPForm form(books_.Program(), request);
   form.show();
-  SettleMonthly();
+  platform::testing::SettleEvents();
   auto* statement = form.findChild<QGroupBox*>("RadioGroup3");
   ASSERT_NE(statement, nullptr);
   EXPECT_TRUE(statement->findChildren<QRadioButton*>()[2]->isChecked());
@@ -149,10 +140,10 @@ TEST_F(MonthlyTotalsViewTest, PrintWindowShowsItsOptions) {
   EXPECT_EQ(form.findChild<QLineEdit*>("Edit1")->text(), "5");
   EXPECT_EQ(form.findChild<QLineEdit*>("Edit2")->text(), "9");
   EXPECT_EQ(form.findChild<QLineEdit*>("Edit4")->text(), "10");
-  SaveMonthlyShot(form, "monthly_print.png");
+  platform::testing::SaveScreenshot(form, "monthly_print.png");
   // "印刷する" hides the choice on the large accounts.
   form.findChild<QGroupBox*>("RadioGroup1")->findChildren<QRadioButton*>()[0]->click();
-  SettleMonthly();
+  platform::testing::SettleEvents();
   EXPECT_FALSE(large_zero->isVisible());
   form.reject();
   EXPECT_EQ(form.Model().Options().ZeroAccounts, 0);

@@ -26,15 +26,6 @@ namespace {
 
 using platform::Cp932String;
 
-void SettleSide() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void SaveShot(QWidget& dialog, const char* file) {
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
-    EXPECT_TRUE(dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(file)));
-}
-
 class SideTotalsViewTest : public platform::testing::TempFolderTest {
  protected:
   SideTotalsViewTest() : books_(Folder(), testing::TBookName::A) {
@@ -55,12 +46,12 @@ TEST_F(SideTotalsViewTest, SubAccountTotalsOfThePresetAccount) {
     SCOPED_TRACE(c.preset);
     Tshisanhyou2 dialog(books_.Program(), Cp932String(c.preset));
     dialog.show();
-    SettleSide();
+    platform::testing::SettleEvents();
     EXPECT_EQ(dialog.windowTitle(), platform::CaptionText("補助科目集計"));
     EXPECT_EQ(dialog.Chooser().currentIndex(), c.chosen);
     EXPECT_EQ(dialog.Grid().model()->rowCount(), 2);
     EXPECT_EQ(dialog.findChild<TEditEx*>("EditEx4")->text(), "3,700,000");
-    if (c.chosen == 1) SaveShot(dialog, "subaccount_totals.png");
+    if (c.chosen == 1) platform::testing::SaveScreenshot(dialog, "subaccount_totals.png");
     dialog.reject();
   }
 }
@@ -68,11 +59,11 @@ TEST_F(SideTotalsViewTest, SubAccountTotalsOfThePresetAccount) {
 TEST_F(SideTotalsViewTest, DescriptionTotalsOfTheAccount) {
   Tshisanhyou3 dialog(books_.Program(), Cp932String("50210"), Cp932String::FromUtf8("消 耗 品 費"));
   dialog.show();
-  SettleSide();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.findChild<QLabel*>("Label1")->text(), platform::CaptionText("消耗品費"));
   EXPECT_GE(dialog.Grid().model()->rowCount(), 2);
   EXPECT_EQ(dialog.findChild<TEditEx*>("EditEx2")->text(), "70,000");
-  SaveShot(dialog, "description_totals.png");
+  platform::testing::SaveScreenshot(dialog, "description_totals.png");
   dialog.reject();
   EXPECT_TRUE(boxes_.texts().empty());
 }

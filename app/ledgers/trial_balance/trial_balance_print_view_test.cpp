@@ -23,10 +23,6 @@
 namespace app {
 namespace {
 
-void SettlePrintOptions() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class TrialBalancePrintViewTest : public platform::testing::TempFolderTest {};
 
 TEST_F(TrialBalancePrintViewTest, ButtonsFollowTheStatement) {
@@ -39,7 +35,7 @@ TEST_F(TrialBalancePrintViewTest, ButtonsFollowTheStatement) {
 
   Tshisanhyou1PForm dialog(books.Program(), 1);
   dialog.show();
-  SettlePrintOptions();
+  platform::testing::SettleEvents();
   auto visible = [&dialog](const char* name) { return dialog.findChild<QWidget*>(name)->isVisible(); };
   EXPECT_TRUE(visible("Button2_2"));
   EXPECT_FALSE(visible("RadioGroup1B"));
@@ -48,7 +44,7 @@ TEST_F(TrialBalancePrintViewTest, ButtonsFollowTheStatement) {
 
   auto radio = [&dialog](const char* group, int index) {
     dialog.findChild<QGroupBox*>(group)->findChildren<QRadioButton*>().at(index)->click();
-    SettlePrintOptions();
+    platform::testing::SettleEvents();
   };
   radio("RadioGroup3", 2);
   EXPECT_TRUE(visible("Button1"));

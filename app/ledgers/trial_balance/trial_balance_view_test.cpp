@@ -25,10 +25,6 @@
 namespace app {
 namespace {
 
-void Settle() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class TrialBalanceViewTest : public platform::testing::TempFolderTest {};
 
 TEST_F(TrialBalanceViewTest, ShowsThreeTabsWithTheirTotals) {
@@ -42,7 +38,7 @@ TEST_F(TrialBalanceViewTest, ShowsThreeTabsWithTheirTotals) {
   Tshisanhyou1 dialog(books.Program());
   dialog.resize(1100, 600);
   dialog.show();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.windowTitle(), QString::fromStdString("データパス名【" + books.Books().DataDir() + "】本部"));
   auto* pages = dialog.findChild<QTabWidget*>("PageControl1");
   ASSERT_NE(pages, nullptr);
@@ -57,7 +53,7 @@ TEST_F(TrialBalanceViewTest, ShowsThreeTabsWithTheirTotals) {
   for (int tab = 0; tab < 3; ++tab) {
     SCOPED_TRACE(tab);
     pages->setCurrentIndex(tab);
-    Settle();
+    platform::testing::SettleEvents();
     EXPECT_EQ(pages->tabText(tab), platform::CaptionText(tabs[tab].caption));
     EXPECT_EQ(dialog.Grid(tab).model()->headerData(2, Qt::Horizontal).toString(),
               platform::CaptionText(tabs[tab].amount_title));
@@ -65,13 +61,10 @@ TEST_F(TrialBalanceViewTest, ShowsThreeTabsWithTheirTotals) {
     EXPECT_EQ(credit->text().remove(','), platform::ToQString(dialog.Model().Totals(tab).Credit));
     EXPECT_EQ(dialog.findChild<QPushButton*>("Button4")->isVisible(), tabs[tab].side_buttons);
     EXPECT_EQ(dialog.findChild<QPushButton*>("Button5")->isVisible(), tabs[tab].side_buttons);
-    if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty()) {
-      const QString file = QString("trial_balance_%1.png").arg(tab);
-      EXPECT_TRUE(dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(file)));
-    }
+    platform::testing::SaveScreenshot(dialog, QString("trial_balance_%1.png").arg(tab));
   }
   pages->setCurrentIndex(0);
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(debit->text(), "4,230,000");
   EXPECT_EQ(credit->text(), "4,230,000");
   // 現金's closing balance in the balance sheet's format.
@@ -85,7 +78,7 @@ TEST_F(TrialBalanceViewTest, ShowsThreeTabsWithTheirTotals) {
   // "しない" hides the accounts without any figure.
   const int all_rows = grid.model()->rowCount();
   dialog.findChild<QRadioButton*>()->parentWidget()->findChildren<QRadioButton*>()[1]->click();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_LT(grid.model()->rowCount(), all_rows);
   dialog.reject();
   EXPECT_TRUE(boxes.texts().empty());

@@ -26,15 +26,6 @@
 namespace app {
 namespace {
 
-void SaveScreenshot(QWidget& dialog, const char* name) {
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
-    dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name));
-}
-
-void Settle() {
-  for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class BasicFundViewTest : public platform::testing::TempFolderTest {
  protected:
   BasicFundViewTest() { platform::UseIpaScreenFont(platform::testing::TestQtApplication()); }
@@ -52,7 +43,7 @@ TEST_F(BasicFundViewTest, TheScheduleShowsItsRowsAndKeepsARemark) {
 
   Tkihonkinmeisai dialog(books.Program());
   dialog.show();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("基本金明細表"));
   QAbstractItemModel& grid = *dialog.Grid().model();
   ASSERT_EQ(grid.rowCount(), 26);
@@ -60,7 +51,7 @@ TEST_F(BasicFundViewTest, TheScheduleShowsItsRowsAndKeepsARemark) {
   EXPECT_EQ(grid.data(grid.index(4, 3)).toString(), QString::fromUtf8("△200,000"));
   for (int column = 0; column < 7; ++column) EXPECT_TRUE(grid.flags(grid.index(0, column)) & Qt::ItemIsEditable);
   EXPECT_TRUE(grid.setData(grid.index(3, 6), QString::fromUtf8("増築工事"), Qt::EditRole));
-  SaveScreenshot(dialog, "basic_fund_schedule.png");
+  platform::testing::SaveScreenshot(dialog, "basic_fund_schedule.png");
   dialog.reject();
   EXPECT_EQ(testing::TableRows("AAA", "kihonkinmeisai", {"tekiyou"})[3], "増築工事");
 }
@@ -71,7 +62,7 @@ TEST_F(BasicFundViewTest, TheJournalScheduleIsBuiltOnCreation) {
   ASSERT_TRUE(books.RunPeriod({}));
   Tkihonmeisai dialog(books.Program());
   dialog.show();
-  Settle();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.windowTitle(), "kihonmeisai");
   QAbstractItemModel& grid = *dialog.Grid().model();
   ASSERT_EQ(grid.rowCount(), 44);
@@ -80,7 +71,7 @@ TEST_F(BasicFundViewTest, TheJournalScheduleIsBuiltOnCreation) {
     EXPECT_TRUE(dialog.findChild<QCheckBox*>(name)->isChecked()) << name;
   dialog.findChild<QCheckBox*>("CheckBox3")->setChecked(false);
   EXPECT_FALSE(dialog.Model().CheckBox[2]);
-  SaveScreenshot(dialog, "basic_fund_journal.png");
+  platform::testing::SaveScreenshot(dialog, "basic_fund_journal.png");
   dialog.reject();
 }
 

@@ -52,8 +52,7 @@ TEST_F(BorrowingScheduleViewTest, ShowsTheRebuiltRowsAndStoresARateTypedInTheGri
   EXPECT_TRUE(grid.setData(grid.index(0, 8), QString::fromUtf8("１．５％"), Qt::EditRole));
   dialog.findChild<QLineEdit*>("Edit1")->setText("2");
   EXPECT_EQ(dialog.Model().Edit1, "2");
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
-    dialog.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath("borrowings_schedule.png"));
+  platform::testing::SaveScreenshot(dialog, "borrowings_schedule.png");
   dialog.reject();
   EXPECT_EQ(testing::TableRows("AAA", "kariiremeisai", {"tekiyou1"}).front(), "１．５％");
 }

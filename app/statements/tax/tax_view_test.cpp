@@ -29,15 +29,6 @@
 namespace app {
 namespace {
 
-void SettleTax() {
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void SaveTax(QWidget& widget, const char* file) {
-  if (const QByteArray folder = qgetenv("KURA_SCREENSHOT_DIR"); !folder.isEmpty())
-    widget.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(file));
-}
-
 class TaxViewTest : public platform::testing::TempFolderTest {
  protected:
   TaxViewTest() { platform::UseIpaScreenFont(platform::testing::TestQtApplication()); }
@@ -52,16 +43,16 @@ TEST_F(TaxViewTest, TheTotalsScreenOpensTheResultOfBookT1) {
   TStandardTaxRequest request;
   Tsyohizei totals(books.Program(), request);
   totals.show();
-  SettleTax();
+  platform::testing::SettleEvents();
   EXPECT_EQ(totals.findChild<QSpinBox*>("SpinEdit1")->value(), 2018);
   EXPECT_EQ(totals.findChild<QSpinBox*>("SpinEdit5")->value(), 3);
-  SaveTax(totals, "tax_totals.png");
+  platform::testing::SaveScreenshot(totals, "tax_totals.png");
   bool opened = false;
   screens_.OnShow("Tsyohizei_fm", [&] {
     opened = true;
     Tsyohizei_fm result(books.Program(), request);
     result.show();
-    SettleTax();
+    platform::testing::SettleEvents();
     EXPECT_EQ(result.Tabs().currentIndex(), 2);
     EXPECT_EQ(result.findChild<QLineEdit*>("aa1a")->text(), "20,000,000");
     EXPECT_EQ(result.findChild<QLineEdit*>("E1")->text(), "4.76");
@@ -70,28 +61,28 @@ TEST_F(TaxViewTest, TheTotalsScreenOpensTheResultOfBookT1) {
     EXPECT_TRUE(result.findChild<QWidget*>("Panel4")->isVisible());
     EXPECT_FALSE(result.findChild<QWidget*>("Panel3")->isVisible());
     EXPECT_FALSE(result.findChild<QWidget*>("Panel2")->isVisible());
-    SaveTax(result, "tax_standard_a.png");
+    platform::testing::SaveScreenshot(result, "tax_standard_a.png");
     result.findChild<QRadioButton*>()->setChecked(false);
     for (QRadioButton* button : result.findChildren<QRadioButton*>())
       if (button->text() == QString::fromUtf8("個別対応方式B")) button->click();
-    SettleTax();
+    platform::testing::SettleEvents();
     EXPECT_TRUE(result.findChild<QWidget*>("Panel3")->isVisible());
     EXPECT_EQ(result.findChild<QLineEdit*>("E15")->text(), "276,080");
     EXPECT_EQ(result.findChild<QLineEdit*>("E23")->text(), "1,249,300");
-    SaveTax(result, "tax_standard_b.png");
+    platform::testing::SaveScreenshot(result, "tax_standard_b.png");
     result.Tabs().setCurrentIndex(0);
-    SettleTax();
+    platform::testing::SettleEvents();
     EXPECT_TRUE(result.findChild<QWidget*>("Panel2")->isVisible());
     EXPECT_GT(result.findChild<TLibXGrid*>("LibXGrid1")->model()->rowCount(), 0);
-    SaveTax(result, "tax_accounts.png");
+    platform::testing::SaveScreenshot(result, "tax_accounts.png");
     result.Tabs().setCurrentIndex(3);
-    SettleTax();
+    platform::testing::SettleEvents();
     EXPECT_GT(result.findChild<TLibXGrid*>("LibXGrid2")->model()->rowCount(), 0);
-    SaveTax(result, "tax_entries.png");
+    platform::testing::SaveScreenshot(result, "tax_entries.png");
     return platform::mrCancel;
   });
   totals.findChild<QPushButton*>("BitBtn1")->click();
-  SettleTax();
+  platform::testing::SettleEvents();
   EXPECT_TRUE(opened);
 }
 
@@ -100,9 +91,9 @@ TEST_F(TaxViewTest, TheSimplifiedScreen) {
   ASSERT_TRUE(books.RunPeriod({1, "2018-04-01", "2019-03-31", 0, 0}));
   Tsyohizei2 dialog(books.Program());
   dialog.show();
-  SettleTax();
+  platform::testing::SettleEvents();
   EXPECT_EQ(dialog.findChild<QSpinBox*>("SpinEdit4")->value(), 2019);
-  SaveTax(dialog, "tax_simplified.png");
+  platform::testing::SaveScreenshot(dialog, "tax_simplified.png");
   int printed = -1;
   dialog.Model().Print = [&](int report, const Cp932String&) { printed = report; };
   dialog.findChild<QPushButton*>("BitBtn1")->click();
