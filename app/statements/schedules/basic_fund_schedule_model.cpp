@@ -1,6 +1,6 @@
 #include "app/statements/schedules/basic_fund_schedule_model.h"
 
-#include "app/statements/schedules/borrowing_head_lock.h"
+#include "app/statements/schedules/schedule_head_lock.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"

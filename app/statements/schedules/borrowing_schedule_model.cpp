@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "app/statements/schedules/borrowing_head_lock.h"
+#include "app/statements/schedules/schedule_head_lock.h"
 #include "app/statements/schedules/borrowing_schedule_sql.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"

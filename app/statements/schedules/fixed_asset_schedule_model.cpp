@@ -7,7 +7,7 @@
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/statements/schedules/property_inventory_fields.h"
-#include "app/statements/schedules/property_inventory_head_lock.h"
+#include "app/statements/schedules/schedule_head_lock.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
@@ -225,11 +225,13 @@ int FixedAssetScheduleModel::FirstPage() const {
 void FixedAssetScheduleModel::FormShow() {
   FormClose();
   {
-    TDataFolderHeadLock lock;
+    TScheduleHeadLock lock(program_);
     read_only_ = !lock.Held();
     if (lock.Held()) {
       CreateFixedAssetTable();
       RebuildInTransaction(*program_.DM().KuraDatabase1, [] { BuildFixedAssetRows(); });
+    } else {
+      ShowScheduleHeldElsewhere();
     }
   }
   kura::TKuraTable& query1 = data_->query1;

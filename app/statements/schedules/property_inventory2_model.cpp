@@ -6,7 +6,7 @@
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/statements/schedules/property_inventory_fields.h"
-#include "app/statements/schedules/property_inventory_head_lock.h"
+#include "app/statements/schedules/schedule_head_lock.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
@@ -237,11 +237,13 @@ std::vector<TGridColumn> PropertyInventory2Model::ItemColumns() const {
 void PropertyInventory2Model::FormShow() {
   FormClose();
   {
-    TDataFolderHeadLock lock;
+    TScheduleHeadLock lock(program_);
     read_only_ = !lock.Held();
     if (lock.Held()) {
       CreatePropertyInventory2Tables();
       RebuildInTransaction(*program_.DM().KuraDatabase2, [] { RebuildPropertyInventory2(); });
+    } else {
+      ShowScheduleHeldElsewhere();
     }
   }
   if (TableExists("WWW", "zaisan2A") && TableExists("WWW", "zaisan2B")) {

@@ -9,7 +9,7 @@
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/statements/schedules/property_inventory_fields.h"
-#include "app/statements/schedules/property_inventory_head_lock.h"
+#include "app/statements/schedules/schedule_head_lock.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
@@ -204,11 +204,13 @@ void PropertyInventoryModel::FormShow() {
   kura::TKuraTable& zaisan = data_->zaisan;
   zaisan.Close();
   {
-    TDataFolderHeadLock lock;
+    TScheduleHeadLock lock(program_);
     read_only_ = !lock.Held();
     if (lock.Held()) {
       CreatePropertyInventoryTable();
       RebuildInTransaction(*program_.DM().KuraDatabase1, [] { RefreshPropertyInventory(); });
+    } else {
+      ShowScheduleHeldElsewhere();
     }
   }
   if (TableExists("AAA", "zaisan")) {

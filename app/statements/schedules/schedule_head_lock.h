@@ -4,7 +4,10 @@
 // same table at once. While another program has `Head` open the screen shows
 // the table as it stands, read-only, after saying why.
 
+#include <functional>
+
 namespace kura {
+class TKuraDatabase;
 class TKuraTable;
 }
 
@@ -34,5 +37,9 @@ class TScheduleHeadLock {
 
 // The message a schedule shows when another user holds the data folder.
 void ShowScheduleHeldElsewhere();
+
+// Runs a rebuild in one transaction of `database`: a failure half-way rolls
+// every row back and surfaces, so the table stays as the last opening left it.
+void RebuildInTransaction(kura::TKuraDatabase& database, const std::function<void()>& rebuild);
 
 }  // namespace app

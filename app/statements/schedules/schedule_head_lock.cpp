@@ -1,9 +1,10 @@
-#include "app/statements/schedules/borrowing_head_lock.h"
+#include "app/statements/schedules/schedule_head_lock.h"
 
 #include <exception>
 
 #include "app/program/data_module.h"
 #include "app/program/program.h"
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_table.h"
 #include "platform/os/cp932.h"
 #include "platform/ui/message_box.h"
@@ -42,6 +43,17 @@ TScheduleHeadLock::~TScheduleHeadLock() {
 
 void ShowScheduleHeldElsewhere() {
   platform::ShowMessage(platform::Cp932String::FromUtf8("他のユーザーが編集中なので実行できません。"));
+}
+
+void RebuildInTransaction(kura::TKuraDatabase& database, const std::function<void()>& rebuild) {
+  database.StartTransaction();
+  try {
+    rebuild();
+    database.Commit();
+  } catch (...) {
+    if (database.InTransaction()) database.Rollback();
+    throw;
+  }
 }
 
 }  // namespace app
