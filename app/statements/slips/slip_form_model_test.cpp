@@ -15,34 +15,34 @@
 namespace app {
 namespace {
 
-Cp932String U(const char* utf8) { return Cp932String::FromUtf8(utf8); }
-std::string Shown(const Cp932String& text) { return text.ToUtf8(); }
+Cp932String SlipTestU(const char* utf8) { return Cp932String::FromUtf8(utf8); }
+std::string SlipShown(const Cp932String& text) { return text.ToUtf8(); }
 
-TSlipChartRow Row(const char* code, const char* name, const char* level, std::optional<int> b, std::optional<int> c,
+TSlipChartRow SlipRow(const char* code, const char* name, const char* level, std::optional<int> b, std::optional<int> c,
                   std::optional<int> e = {}) {
-  return {code, U(name), level, b, c, e};
+  return {code, SlipTestU(name), level, b, c, e};
 }
 
 // A chart shaped like the shared fixture chart.
 TSlipChart SlipTestChart() {
   return TSlipChart({
-      Row("10000", "流動資産", "3", 1, 0),
-      Row("10100", "現金預金", "1", 1, 0),
-      Row("10110", "現　金", "0", 1, 0, 1),
-      Row("10120", "普通預金", "0", 1, 0, 1),
-      Row("30000", "基本金の部", "2", 1, 1),
-      Row("30100", "第１号基本金", "0", 1, 1),
-      Row("40000", "帰属収入 の部", "3", 2, 1),
-      Row("40100", "授業料", "0", 2, 1),
-      Row("50000", "消費支出の部", "3", 2, 0),
-      Row("50100", "人件費", "0", 2, 0),
-      Row("50210", "消耗品費", "0", 2, 0, 1),
+      SlipRow("10000", "流動資産", "3", 1, 0),
+      SlipRow("10100", "現金預金", "1", 1, 0),
+      SlipRow("10110", "現　金", "0", 1, 0, 1),
+      SlipRow("10120", "普通預金", "0", 1, 0, 1),
+      SlipRow("30000", "基本金の部", "2", 1, 1),
+      SlipRow("30100", "第１号基本金", "0", 1, 1),
+      SlipRow("40000", "帰属収入 の部", "3", 2, 1),
+      SlipRow("40100", "授業料", "0", 2, 1),
+      SlipRow("50000", "消費支出の部", "3", 2, 0),
+      SlipRow("50100", "人件費", "0", 2, 0),
+      SlipRow("50210", "消耗品費", "0", 2, 0, 1),
   });
 }
 
-TSlipRequest Request() {
+TSlipRequest SlipTestRequest() {
   TSlipRequest request;
-  request.Edit17 = U("上記の金額確かに領収しました。");
+  request.Edit17 = SlipTestU("上記の金額確かに領収しました。");
   platform::TryEncodeDate(2024, 4, 10, request.DateTimePicker1);
   return request;
 }
@@ -69,7 +69,7 @@ TEST(SlipFormModelTest, IncomeAndPaymentTestsByFlagsAndByCodeRange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.debit) + "/" + c.credit + " " + c.from + "-" + c.to);
-    TSlipRequest request = Request();
+    TSlipRequest request = SlipTestRequest();
     request.Edit15 = Cp932String(c.from);
     request.Edit16 = Cp932String(c.to);
     const TSlipLine line = SlipLineOf(c.debit, c.credit, chart);
@@ -80,9 +80,9 @@ TEST(SlipFormModelTest, IncomeAndPaymentTestsByFlagsAndByCodeRange) {
 
 TEST(SlipFormModelTest, FormatOneCaptionsAndThePageThatCannotPrint) {
   const TSlipChart chart = SlipTestChart();
-  TSlipRequest request = Request();
+  TSlipRequest request = SlipTestRequest();
   request.Edit4 = Cp932String();
-  request.Edit6 = U("山田様");
+  request.Edit6 = SlipTestU("山田様");
   TSlipCaptions captions = SlipStartCaptions(TSlipForm::Form1, request);
   auto apply = [&](const char* debit, const char* credit) {
     const TSlipLine line = SlipLineOf(debit, credit, chart);
@@ -90,37 +90,37 @@ TEST(SlipFormModelTest, FormatOneCaptionsAndThePageThatCannotPrint) {
                           captions);
   };
   apply("10110", "40100");
-  EXPECT_EQ(Shown(captions.QRLabel1), "収　入　調　書");
+  EXPECT_EQ(SlipShown(captions.QRLabel1), "収　入　調　書");
   EXPECT_TRUE(captions.TitleRed);
-  EXPECT_EQ(Shown(captions.QRLabel8), "収入年月日");
-  EXPECT_EQ(Shown(captions.QRLabel14), "納入者");
-  EXPECT_EQ(Shown(captions.Lhouhou), "現金");  // the cash account, spaces removed
-  EXPECT_EQ(Shown(captions.L2), "上記のとおり収入しました。");
+  EXPECT_EQ(SlipShown(captions.QRLabel8), "収入年月日");
+  EXPECT_EQ(SlipShown(captions.QRLabel14), "納入者");
+  EXPECT_EQ(SlipShown(captions.Lhouhou), "現金");  // the cash account, spaces removed
+  EXPECT_EQ(SlipShown(captions.L2), "上記のとおり収入しました。");
   EXPECT_FALSE(captions.Ldono);
-  EXPECT_EQ(Shown(captions.QRLabel6), "2024 年 4 月 10 日 ");
+  EXPECT_EQ(SlipShown(captions.QRLabel6), "2024 年 4 月 10 日 ");
 
   apply("50100", "10120");
-  EXPECT_EQ(Shown(captions.QRLabel1), "支　出　調　書");
+  EXPECT_EQ(SlipShown(captions.QRLabel1), "支　出　調　書");
   EXPECT_FALSE(captions.TitleRed);
-  EXPECT_EQ(Shown(captions.QRLabel14), "支払先");
-  EXPECT_EQ(Shown(captions.QRLabel17), "支出内容");
-  EXPECT_EQ(Shown(captions.L1), "領　　　収　　　書");
-  EXPECT_EQ(Shown(captions.L2), "上記の金額確かに領収しました。");
-  EXPECT_EQ(Shown(captions.L3), "裏面添付・振込依頼書綴・担当部保管");
-  EXPECT_EQ(Shown(captions.Lhouhou), "普通預金");
+  EXPECT_EQ(SlipShown(captions.QRLabel14), "支払先");
+  EXPECT_EQ(SlipShown(captions.QRLabel17), "支出内容");
+  EXPECT_EQ(SlipShown(captions.L1), "領　　　収　　　書");
+  EXPECT_EQ(SlipShown(captions.L2), "上記の金額確かに領収しました。");
+  EXPECT_EQ(SlipShown(captions.L3), "裏面添付・振込依頼書綴・担当部保管");
+  EXPECT_EQ(SlipShown(captions.Lhouhou), "普通預金");
   EXPECT_TRUE(captions.Ldono);
 
   // Neither test: only the title changes, the payment's captions stay.
   apply("77777", "10110");
-  EXPECT_EQ(Shown(captions.QRLabel1), "この仕訳は調書を出力できません。");
+  EXPECT_EQ(SlipShown(captions.QRLabel1), "この仕訳は調書を出力できません。");
   EXPECT_FALSE(captions.TitleRed);
-  EXPECT_EQ(Shown(captions.QRLabel14), "支払先");
-  EXPECT_EQ(Shown(captions.Lhouhou), "普通預金");
+  EXPECT_EQ(SlipShown(captions.QRLabel14), "支払先");
+  EXPECT_EQ(SlipShown(captions.Lhouhou), "普通預金");
 }
 
 TEST(SlipFormModelTest, MethodNameAndReceiptLineByFormAndSettings) {
   const TSlipChart chart = SlipTestChart();
-  const TSlipSubAccounts subs = {{{"10120", "001"}, U("Ａ 銀行")}};
+  const TSlipSubAccounts subs = {{{"10120", "001"}, SlipTestU("Ａ 銀行")}};
   const struct {
     TSlipForm form;
     const char* method;
@@ -136,23 +136,23 @@ TEST(SlipFormModelTest, MethodNameAndReceiptLineByFormAndSettings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(SlipFormInfo(c.form).Screen);
-    TSlipRequest request = Request();
-    request.Edit4 = U(c.method);
+    TSlipRequest request = SlipTestRequest();
+    request.Edit4 = SlipTestU(c.method);
     request.CheckBox2 = c.no_name_line;
     TSlipCaptions captions = SlipStartCaptions(c.form, request);
     TSlipLine line = SlipLineOf("50100", "10120", chart);
     line.RHcode = "001";
     ApplySlipLineCaptions(c.form, line, SlipLineFields(c.form, line, request, chart, subs), request, captions);
-    EXPECT_EQ(Shown(captions.Lhouhou), c.lhouhou);
+    EXPECT_EQ(SlipShown(captions.Lhouhou), c.lhouhou);
     EXPECT_EQ(captions.QRLabel16, c.name_line);
-    EXPECT_EQ(Shown(captions.QRLabel14), c.label14);
+    EXPECT_EQ(SlipShown(captions.QRLabel14), c.label14);
   }
 }
 
 TEST(SlipFormModelTest, SealDiagonalsFollowTheEmptyTitlesOnlyUnderCheckBox1) {
-  TSlipRequest request = Request();
-  request.Edit7 = U("理事長");
-  request.Edit10 = U("会計");
+  TSlipRequest request = SlipTestRequest();
+  request.Edit7 = SlipTestU("理事長");
+  request.Edit10 = SlipTestU("会計");
   std::array<bool, 8> marks{};
   ApplySlipSealMarks(request, 8, marks);
   EXPECT_EQ(marks, (std::array<bool, 8>{}));
@@ -166,8 +166,8 @@ TEST(SlipFormModelTest, SealDiagonalsFollowTheEmptyTitlesOnlyUnderCheckBox1) {
 
 TEST(SlipFormModelTest, FormatTwoSlipSideAndVoucherRulesInOrder) {
   const TSlipChart chart = SlipTestChart();
-  const TSlipSubAccounts subs = {{{"10120", "001"}, U("Ａ銀行")}};
-  TSlipRequest request = Request();
+  const TSlipSubAccounts subs = {{{"10120", "001"}, SlipTestU("Ａ銀行")}};
+  TSlipRequest request = SlipTestRequest();
   // 消耗品費 (FlgE 1) / 普通預金: the income rule of FlgEL 1 first, then the
   // expense rule prints the footer again.
   TSlipLine first = SlipLineOf("50210", "10120", chart);
@@ -175,10 +175,10 @@ TEST(SlipFormModelTest, FormatTwoSlipSideAndVoucherRulesInOrder) {
   first.Lkingaku = 54000;
   first.Rkingaku = 54000;
   const TSlipLineFields fields = SlipLineFields(TSlipForm::Form2, first, request, chart, subs);
-  EXPECT_EQ(Shown(fields.kamokucode), "50210");
-  EXPECT_EQ(Shown(fields.kamokumei2), "普通預金Ａ銀行");
+  EXPECT_EQ(SlipShown(fields.kamokucode), "50210");
+  EXPECT_EQ(SlipShown(fields.kamokumei2), "普通預金Ａ銀行");
   EXPECT_EQ(fields.Pkingaku2, 54000);
-  EXPECT_EQ(Shown(fields.kamokukou), "消費支出の部");
+  EXPECT_EQ(SlipShown(fields.kamokukou), "消費支出の部");
 
   const struct {
     const char* debit;
@@ -199,10 +199,10 @@ TEST(SlipFormModelTest, FormatTwoSlipSideAndVoucherRulesInOrder) {
     request.CheckBox3 = c.covered;
     TSlipVoucherCaptions captions = SlipStartVoucherCaptions(request);
     ApplySlipVoucherCaptions(SlipLineOf(c.debit, c.credit, chart), request, captions);
-    EXPECT_EQ(Shown(captions.QRLabel1), c.title);
+    EXPECT_EQ(SlipShown(captions.QRLabel1), c.title);
     EXPECT_EQ(captions.Footer, c.footer);
-    EXPECT_EQ(Shown(captions.QRLabel14), c.label14);
-    EXPECT_EQ(Shown(captions.QRLabel23), c.label23);
+    EXPECT_EQ(SlipShown(captions.QRLabel14), c.label14);
+    EXPECT_EQ(SlipShown(captions.QRLabel23), c.label23);
   }
 }
 
@@ -221,11 +221,11 @@ TEST(SlipFormModelTest, GroupNamesReadTheChartDownToTheAccount) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    EXPECT_EQ(Shown(chart.GroupName(c.code, c.level2_only)), c.name);
+    EXPECT_EQ(SlipShown(chart.GroupName(c.code, c.level2_only)), c.name);
   }
   const auto [debit, credit] = chart.GroupNames("", "50100");
-  EXPECT_EQ(Shown(debit), "");
-  EXPECT_EQ(Shown(credit), "基本金の部");
+  EXPECT_EQ(SlipShown(debit), "");
+  EXPECT_EQ(SlipShown(credit), "基本金の部");
 }
 
 TEST(SlipFormModelTest, RangeBoxesThatAreNotWholeNumbersCountAsZero) {
@@ -233,26 +233,26 @@ TEST(SlipFormModelTest, RangeBoxesThatAreNotWholeNumbersCountAsZero) {
     const char* text;
     int bound;
   } cases[] = {{"12", 12}, {" 7", 7}, {"", 0}, {"1a", 0}, {"１２", 0}, {"99999999999", 0}};
-  for (const auto& c : cases) EXPECT_EQ(SlipRangeBound(U(c.text)), c.bound) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(SlipRangeBound(SlipTestU(c.text)), c.bound) << c.text;
 }
 
 TEST(SlipLayoutTextsTest, CreationDateTotalLineAndAddressees) {
   platform::TDateTime date = 0;
   platform::TryEncodeDate(2024, 4, 5, date);
-  EXPECT_EQ(Shown(SlipCreationDateText(date)), "作成日　2024年04月05日");
+  EXPECT_EQ(SlipShown(SlipCreationDateText(date)), "作成日　2024年04月05日");
   const struct {
     double total;
     const char* line;
   } totals[] = {{300000, "金 額 " "  \\300,000-"}, {0, "金 額 " "        \\0-"}, {-5000, "金 額 " "   -\\5,000-"}, {1234567890, "金 額 " "\\1,234,567,890-"}};
-  for (const auto& c : totals) EXPECT_EQ(Shown(SlipTotalLineText(c.total)), c.line);
+  for (const auto& c : totals) EXPECT_EQ(SlipShown(SlipTotalLineText(c.total)), c.line);
 
   TSlipRequest request;
-  request.Edit18 = U("県職");
-  request.Edit19 = U("佐藤");
-  request.Edit20 = U("連合");
-  request.Edit21 = U("鈴木");
-  request.Edit22 = U("病院");
-  request.Edit23 = U("高橋");
+  request.Edit18 = SlipTestU("県職");
+  request.Edit19 = SlipTestU("佐藤");
+  request.Edit20 = SlipTestU("連合");
+  request.Edit21 = SlipTestU("鈴木");
+  request.Edit22 = SlipTestU("病院");
+  request.Edit23 = SlipTestU("高橋");
   const struct {
     std::optional<int> bumon;
     const char* organisation;
@@ -260,7 +260,7 @@ TEST(SlipLayoutTextsTest, CreationDateTotalLineAndAddressees) {
   for (const auto& c : departments) {
     const std::optional<TSlipAddressee> names = SlipAddresseeOf(request, c.bumon);
     ASSERT_EQ(names.has_value(), c.organisation != nullptr);
-    if (names) EXPECT_EQ(Shown(names->Organisation), c.organisation);
+    if (names) EXPECT_EQ(SlipShown(names->Organisation), c.organisation);
   }
 }
 

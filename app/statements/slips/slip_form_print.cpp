@@ -103,6 +103,13 @@ platform::TPreparedReport PrepareSlipForm(TProgram& program, TSlipForm form, con
         layout->BandByName("QRGroupFooter1").Visible = captions->Footer;
         ShowSlipMarks(*layout, captions->QRRectEx, 6);
       };
+      // The row's own captions are set as its band prints, so that each
+      // voucher's rows keep the ones of their voucher.
+      report->BandByName("QRBand1").OnBeforePrint = [layout, captions](platform::TReportBand&,
+                                                                       const platform::TReportContext&) {
+        layout->TextByName("QRLabel14").Text = captions->QRLabel14;
+        layout->TextByName("QRLabel17").Text = captions->QRLabel17;
+      };
     } else {
       std::array<bool, 8> marks{};
       platform::TReport* layout = report.get();
