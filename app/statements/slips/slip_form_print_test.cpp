@@ -143,10 +143,17 @@ TEST_F(SlipFormPrintTest, CodeRangeAndSettingsOfFormatsOneFiveAndEleven) {
   EXPECT_EQ(PreparedTextsNamed(pages, "QRLabel2"), Texts{"山田太郎　様"});
   EXPECT_EQ(PreparedTextsNamed(pages, "QRDBTextKamokukou"), Texts{"流動資産"});  // of the credit account
   EXPECT_EQ(PreparedTextsNamed(pages, "QRLabel14"), Texts{"摘　　要"});
-  SlipKeptPdf(pages, File("slip_11.pdf"), "slip_11.pdf");
-  request = Request("1", "3");
+  const std::string text11 = SlipKeptPdf(pages, File("slip_11.pdf"), "slip_11.pdf");
+  for (const char* expected : {"支 出 調 書", "¥1,200,000", "流動資産", "人件費", "理事長", "山田太郎", "上記の金額確かに領収しました。"})
+    EXPECT_NE(text11.find(expected), std::string::npos) << expected << "\n" << text11;
+  // Format 5 names the sub-account after the method's account.
+  request = Request("1", "2");
   request.Edit4 = Cp932String();
-  SlipKeptPdf(PrepareSlipForm(books.Program(), TSlipForm::Form5, request), File("slip_5.pdf"), "slip_5.pdf");
+  const platform::TPreparedReport pages5 = PrepareSlipForm(books.Program(), TSlipForm::Form5, request);
+  EXPECT_EQ(PreparedTextsNamed(pages5, "Lhouhou"), (Texts{"現金", "普通預金Ａ銀行"}));
+  const std::string text5 = SlipKeptPdf(pages5, File("slip_5.pdf"), "slip_5.pdf");
+  for (const char* expected : {"収 入 調 書", "支 出 調 書", "¥300,000", "¥1,200,000", "摘 要 １", "備考（摘要２）", "事務長"})
+    EXPECT_NE(text5.find(expected), std::string::npos) << expected << "\n" << text5;
 }
 
 TEST_F(SlipFormPrintTest, FormatTwoPrintsAPagePerVoucherWithItsRules) {
