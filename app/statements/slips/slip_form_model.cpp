@@ -165,8 +165,7 @@ bool SlipIncomeTest(const TSlipLine& line, const TSlipRequest& request) {
 
 namespace {
 
-Cp932String SlipSubAccountName(const TSlipSubAccounts& sub_accounts, const std::string& code,
-                               const std::string& sub) {
+Cp932String SlipSubAccountName(const TSlipSubAccounts& sub_accounts, const std::string& code, const std::string& sub) {
   const auto found = sub_accounts.find({code, sub});
   return found == sub_accounts.end() ? Cp932String() : found->second;
 }
@@ -245,7 +244,9 @@ TSlipCaptions SlipStartCaptions(TSlipForm form, const TSlipRequest& request) {
   TSlipCaptions captions;
   captions.QRLabel8 = SlipUtf8("収入年月日");
   captions.QRLabel9 = SlipUtf8("収入方法");
-  captions.QRLabel14 = SlipUtf8(form == TSlipForm::Form5 ? "摘　要　１" : form == TSlipForm::Form11 ? "摘　　要" : "納 入 者");
+  captions.QRLabel14 = SlipUtf8(form == TSlipForm::Form5    ? "摘　要　１"
+                                : form == TSlipForm::Form11 ? "摘　　要"
+                                                            : "納 入 者");
   captions.QRLabel17 = SlipUtf8(form == TSlipForm::Form5 ? "備考（摘要２）" : "収入内容");
   captions.L1 = SlipUtf8("領　　　収　　　書");
   captions.L2 = request.Edit17;
@@ -277,7 +278,8 @@ void ApplySlipLineCaptions(TSlipForm form, const TSlipLine& line, const TSlipLin
     }
     // Format 5 names the sub-account after the account.
     if (request.Edit4.empty())
-      captions.Lhouhou = SlipJoin(RemoveSpaces(line.kamokumeiR), form5 ? RemoveSpaces(fields.kamokumeiRH) : Cp932String());
+      captions.Lhouhou =
+          SlipJoin(RemoveSpaces(line.kamokumeiR), form5 ? RemoveSpaces(fields.kamokumeiRH) : Cp932String());
     if (!form5) captions.QRLabel16 = !request.CheckBox2;
   }
   if (income) {
@@ -295,7 +297,8 @@ void ApplySlipLineCaptions(TSlipForm form, const TSlipLine& line, const TSlipLin
       captions.Ldono = false;
     }
     if (request.Edit4.empty())
-      captions.Lhouhou = SlipJoin(RemoveSpaces(line.kamokumeiL), form5 ? RemoveSpaces(fields.kamokumeiLH) : Cp932String());
+      captions.Lhouhou =
+          SlipJoin(RemoveSpaces(line.kamokumeiL), form5 ? RemoveSpaces(fields.kamokumeiLH) : Cp932String());
   }
   if (!payment && !income) return;  // only the title changes
   if (!form11) captions.QRLabel6 = SlipIssueDateText(request.DateTimePicker1);

@@ -30,10 +30,10 @@ enum class TSlipForm { Form1, Form2, Form3, Form5, Form11 };
 
 struct TSlipFormInfo {
   TSlipForm Form;
-  int FormatIndex;       // RadioGroup1's item index
-  const char* Screen;    // the name the form is opened by
-  const char* Caption;   // UTF-8
-  const char* Layout;    // under reports/
+  int FormatIndex;      // RadioGroup1's item index
+  const char* Screen;   // the name the form is opened by
+  const char* Caption;  // UTF-8
+  const char* Layout;   // under reports/
 };
 
 const TSlipFormInfo& SlipFormInfo(TSlipForm form);
@@ -115,8 +115,8 @@ struct TSlipCaptions {
   Cp932String QRLabel1;  // the title
   bool TitleRed = false;
   Cp932String QRLabel8, QRLabel9, QRLabel14, QRLabel17, L1, L2, L3, Lhouhou, QRLabel6;
-  bool Ldono = true;      // the addressee printed
-  bool QRLabel16 = true;  // the name-and-seal line and its rule printed
+  bool Ldono = true;               // the addressee printed
+  bool QRLabel16 = true;           // the name-and-seal line and its rule printed
   std::array<bool, 8> QRRectEx{};  // the diagonals of the seal boxes
 };
 
@@ -135,8 +135,7 @@ struct TSlipVoucherCaptions {
 };
 
 TSlipVoucherCaptions SlipStartVoucherCaptions(const TSlipRequest& request);
-void ApplySlipVoucherCaptions(const TSlipLine& first_line, const TSlipRequest& request,
-                              TSlipVoucherCaptions& captions);
+void ApplySlipVoucherCaptions(const TSlipLine& first_line, const TSlipRequest& request, TSlipVoucherCaptions& captions);
 // The seal diagonals of the first `boxes` boxes under CheckBox1, applied over
 // what `marks` holds (CheckBox1 off leaves them as they are).
 void ApplySlipSealMarks(const TSlipRequest& request, int boxes, std::array<bool, 8>& marks);

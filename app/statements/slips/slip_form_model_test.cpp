@@ -3,12 +3,13 @@
 // before, format 2's voucher rules in order, the group names, and the texts
 // the layout formats print.
 
+#include "app/statements/slips/slip_form_model.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/statements/slips/slip_form_model.h"
 #include "app/statements/slips/slip_layout_texts.h"
 #include "platform/data/date_time.h"
 
@@ -19,7 +20,7 @@ Cp932String SlipTestU(const char* utf8) { return Cp932String::FromUtf8(utf8); }
 std::string SlipShown(const Cp932String& text) { return text.ToUtf8(); }
 
 TSlipChartRow SlipRow(const char* code, const char* name, const char* level, std::optional<int> b, std::optional<int> c,
-                  std::optional<int> e = {}) {
+                      std::optional<int> e = {}) {
   return {code, SlipTestU(name), level, b, c, e};
 }
 
@@ -56,11 +57,11 @@ TEST(SlipFormModelTest, IncomeAndPaymentTestsByFlagsAndByCodeRange) {
     const char* to;
     bool payment, income;
   } cases[] = {
-      {"10110", "40100", "", "", false, true},          // cash ← income
-      {"50100", "10120", "", "", true, false},          // expense ← fund
-      {"10110", "10120", "", "", false, false},         // between funds
-      {"77777", "10110", "", "", false, false},         // the chart lacks the debit
-      {"50100", "40100", "", "", false, false},         // expense against income: neither
+      {"10110", "40100", "", "", false, true},           // cash ← income
+      {"50100", "10120", "", "", true, false},           // expense ← fund
+      {"10110", "10120", "", "", false, false},          // between funds
+      {"77777", "10110", "", "", false, false},          // the chart lacks the debit
+      {"50100", "40100", "", "", false, false},          // expense against income: neither
       {"10110", "40100", "10000", "49999", true, true},  // both in the range: income wins on the page
       {"50100", "10120", "50000", "59999", false, true},
       {"50100", "10120", "10000", "19999", true, false},
@@ -214,10 +215,7 @@ TEST(SlipFormModelTest, GroupNamesReadTheChartDownToTheAccount) {
     const char* name;
   } cases[] = {
       {"40100", false, "帰属収入の部"},  // spaces removed
-      {"40100", true, "基本金の部"},
-      {"10110", false, "流動資産"},
-      {"10110", true, ""},
-      {"77777", false, ""},
+      {"40100", true, "基本金の部"},    {"10110", false, "流動資産"}, {"10110", true, ""}, {"77777", false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -243,7 +241,18 @@ TEST(SlipLayoutTextsTest, CreationDateTotalLineAndAddressees) {
   const struct {
     double total;
     const char* line;
-  } totals[] = {{300000, "金 額 " "  \\300,000-"}, {0, "金 額 " "        \\0-"}, {-5000, "金 額 " "   -\\5,000-"}, {1234567890, "金 額 " "\\1,234,567,890-"}};
+  } totals[] = {{300000,
+                 "金 額 "
+                 "  \\300,000-"},
+                {0,
+                 "金 額 "
+                 "        \\0-"},
+                {-5000,
+                 "金 額 "
+                 "   -\\5,000-"},
+                {1234567890,
+                 "金 額 "
+                 "\\1,234,567,890-"}};
   for (const auto& c : totals) EXPECT_EQ(SlipShown(SlipTotalLineText(c.total)), c.line);
 
   TSlipRequest request;

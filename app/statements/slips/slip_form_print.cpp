@@ -48,10 +48,10 @@ void HookSlipPages(platform::TReport& report, SlipFormModel& model, std::shared_
     platform::TReportText& title = report.TextByName("QRLabel1");
     title.Text = captions->QRLabel1;
     title.Font.Color = captions->TitleRed ? kSlipRed : 0;
-    for (const auto& [name, text] : {std::pair{"QRLabel8", &captions->QRLabel8}, std::pair{"QRLabel9", &captions->QRLabel9},
-                                     std::pair{"QRLabel14", &captions->QRLabel14}, std::pair{"QRLabel17", &captions->QRLabel17},
-                                     std::pair{"L1", &captions->L1}, std::pair{"L2", &captions->L2},
-                                     std::pair{"Lhouhou", &captions->Lhouhou}})
+    for (const auto& [name, text] :
+         {std::pair{"QRLabel8", &captions->QRLabel8}, std::pair{"QRLabel9", &captions->QRLabel9},
+          std::pair{"QRLabel14", &captions->QRLabel14}, std::pair{"QRLabel17", &captions->QRLabel17},
+          std::pair{"L1", &captions->L1}, std::pair{"L2", &captions->L2}, std::pair{"Lhouhou", &captions->Lhouhou}})
       SetSlipText(report, name, *text);
     if (receipt) {
       SetSlipText(report, "L3", captions->L3);
@@ -67,8 +67,7 @@ void HookSlipPages(platform::TReport& report, SlipFormModel& model, std::shared_
 }  // namespace
 
 platform::TPreparedReport PrepareSlipForm(TProgram& program, TSlipForm form, const TSlipRequest& request) {
-  std::unique_ptr<platform::TReport> report =
-      platform::LoadReportLayout(FindReportLayout(SlipFormInfo(form).Layout));
+  std::unique_ptr<platform::TReport> report = platform::LoadReportLayout(FindReportLayout(SlipFormInfo(form).Layout));
   SlipFormModel model(program, form, request);
   model.Open();
   report->SetDataSet("Query1", &model.Query1());

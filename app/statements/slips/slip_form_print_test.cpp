@@ -4,6 +4,8 @@
 // text with the yen sign. With KURA_REPORT_OUTPUT_DIR set the PDFs are kept
 // there as slip_1.pdf … slip_11.pdf.
 
+#include "app/statements/slips/slip_form_print.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "app/statements/slips/slip_form_model.h"
-#include "app/statements/slips/slip_form_print.h"
 #include "app/statements/slips/testing/slip_form_books.h"
 #include "app/testing/fixture_books.h"
 #include "platform/data/date_time.h"
@@ -31,7 +32,8 @@ using Texts = std::vector<std::string>;
 Cp932String SlipU(const char* utf8) { return Cp932String::FromUtf8(utf8); }
 
 // The printed objects named `name`, page by page.
-std::vector<const platform::TReportPrintable*> SlipItemsNamed(const platform::TPreparedReport& pages, const char* name) {
+std::vector<const platform::TReportPrintable*> SlipItemsNamed(const platform::TPreparedReport& pages,
+                                                              const char* name) {
   std::vector<const platform::TReportPrintable*> found;
   for (const platform::TPreparedPage& page : pages.Pages)
     for (const platform::TPreparedItem& item : page.Items)
@@ -48,7 +50,8 @@ std::vector<std::uint32_t> SlipTitleColours(const platform::TPreparedReport& pag
 
 std::string SlipKeptPdf(const platform::TPreparedReport& pages, const std::string& path, const std::string& name) {
   platform::ExportReportPdf(pages, path);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR")) platform::ExportReportPdf(pages, std::string(keep) + "/" + name);
+  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
+    platform::ExportReportPdf(pages, std::string(keep) + "/" + name);
   return platform::testing::RunReportTool("pdftotext -raw '" + path + "' -");
 }
 
@@ -86,7 +89,8 @@ TEST_F(SlipFormPrintTest, FormatOnePrintsAPagePerLineWithItsKind) {
   EXPECT_EQ(PreparedTextsNamed(pages, "Lhouhou"), (Texts{"現金", "普通預金", "現金", "現金", "現金", "現金"}));
   EXPECT_EQ(PreparedTextsNamed(pages, "QRDBTextKingaku"),
             (Texts{"\\300,000", "\\1,200,000", "\\54,000", "\\11,000", "\\100,000", "\\8,000"}));
-  EXPECT_EQ(PreparedTextsNamed(pages, "QRDBTextKamokumei"), (Texts{"授業料", "人件費", "消耗品費", "消耗品費", "", ""}));
+  EXPECT_EQ(PreparedTextsNamed(pages, "QRDBTextKamokumei"),
+            (Texts{"授業料", "人件費", "消耗品費", "消耗品費", "", ""}));
   EXPECT_EQ(PreparedTextsNamed(pages, "QRDBTextSNo"), (Texts{"1－1", "2－1", "3－1", "3－2", "4－1", "5－1"}));
   EXPECT_EQ(PreparedTextsNamed(pages, "QRDBTextKaikei").front(), "本部");
   // The addressee prints on the payment slips only.
@@ -144,7 +148,8 @@ TEST_F(SlipFormPrintTest, CodeRangeAndSettingsOfFormatsOneFiveAndEleven) {
   EXPECT_EQ(PreparedTextsNamed(pages, "QRDBTextKamokukou"), Texts{"流動資産"});  // of the credit account
   EXPECT_EQ(PreparedTextsNamed(pages, "QRLabel14"), Texts{"摘　　要"});
   const std::string text11 = SlipKeptPdf(pages, File("slip_11.pdf"), "slip_11.pdf");
-  for (const char* expected : {"支 出 調 書", "¥1,200,000", "流動資産", "人件費", "理事長", "山田太郎", "上記の金額確かに領収しました。"})
+  for (const char* expected :
+       {"支 出 調 書", "¥1,200,000", "流動資産", "人件費", "理事長", "山田太郎", "上記の金額確かに領収しました。"})
     EXPECT_NE(text11.find(expected), std::string::npos) << expected << "\n" << text11;
   // Format 5 names the sub-account after the method's account.
   request = Request("1", "2");
@@ -152,7 +157,8 @@ TEST_F(SlipFormPrintTest, CodeRangeAndSettingsOfFormatsOneFiveAndEleven) {
   const platform::TPreparedReport pages5 = PrepareSlipForm(books.Program(), TSlipForm::Form5, request);
   EXPECT_EQ(PreparedTextsNamed(pages5, "Lhouhou"), (Texts{"現金", "普通預金Ａ銀行"}));
   const std::string text5 = SlipKeptPdf(pages5, File("slip_5.pdf"), "slip_5.pdf");
-  for (const char* expected : {"収 入 調 書", "支 出 調 書", "¥300,000", "¥1,200,000", "摘 要 １", "備考（摘要２）", "事務長"})
+  for (const char* expected :
+       {"収 入 調 書", "支 出 調 書", "¥300,000", "¥1,200,000", "摘 要 １", "備考（摘要２）", "事務長"})
     EXPECT_NE(text5.find(expected), std::string::npos) << expected << "\n" << text5;
 }
 
@@ -183,7 +189,8 @@ TEST_F(SlipFormPrintTest, FormatTwoPrintsAPagePerVoucherWithItsRules) {
     EXPECT_TRUE(SlipItemsNamed(pages, "QRRectEx7").empty());
     if (!covered) {
       const std::string text = SlipKeptPdf(pages, File("slip_2.pdf"), "slip_2.pdf");
-      for (const char* expected : {"¥1,200,000", "上記の金額、請求します。", "上記の金額、確かに領収致しました。", "山田太郎"})
+      for (const char* expected :
+           {"¥1,200,000", "上記の金額、請求します。", "上記の金額、確かに領収致しました。", "山田太郎"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     } else {
       EXPECT_EQ(PreparedTextsNamed(pages, "QRDBText4").back(), "現金");

@@ -127,9 +127,10 @@ void FillFormat8(platform::TReport& report, const TSlipRequest& request, const s
   SetLayoutText(report, "memonendo", request.Edit1);
   // Outside departments 1 to 4 the lines stay empty rather than showing
   // another print's names.
-  SetLayoutText(report, "Memodono",
-                names ? Cp932String(LayoutUtf8("　　").bytes() + names->Organisation.bytes() + LayoutUtf8("　　殿").bytes())
-                      : Cp932String());
+  SetLayoutText(
+      report, "Memodono",
+      names ? Cp932String(LayoutUtf8("　　").bytes() + names->Organisation.bytes() + LayoutUtf8("　　殿").bytes())
+            : Cp932String());
   SetLayoutText(report, "Memoshimei",
                 names ? Cp932String(LayoutUtf8("　　    氏名     ").bytes() + names->Person.bytes() +
                                     LayoutUtf8("　　印").bytes())
@@ -148,11 +149,13 @@ void FillFormat9(platform::TReport& report, const TSlipRequest& request, const s
   }
   const std::string& organisation = names->Organisation.bytes();
   SetLayoutText(report, "Memodono3", names->Organisation);
-  SetLayoutText(report, "Memodono2",
-                Cp932String(LayoutUtf8("　　　  　　　　　　　").bytes() + organisation + LayoutUtf8("　書記長").bytes()));
+  SetLayoutText(
+      report, "Memodono2",
+      Cp932String(LayoutUtf8("　　　  　　　　　　　").bytes() + organisation + LayoutUtf8("　書記長").bytes()));
   SetLayoutText(report, "Memodono", Cp932String(LayoutUtf8("　　　　　　　").bytes() + organisation));
-  SetLayoutText(report, "Memoshimei", Cp932String(LayoutUtf8("　　　　　　　").bytes() + names->Person.bytes() +
-                                                  LayoutUtf8("　　印").bytes()));
+  SetLayoutText(
+      report, "Memoshimei",
+      Cp932String(LayoutUtf8("　　　　　　　").bytes() + names->Person.bytes() + LayoutUtf8("　　印").bytes()));
 }
 
 void FillFormat10(platform::TReport& report, const TSlipRequest& request) {

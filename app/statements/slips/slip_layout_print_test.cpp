@@ -5,13 +5,14 @@
 // KURA_REPORT_OUTPUT_DIR set the PDFs are kept there as slip_4_income.pdf,
 // slip_6.pdf, … named after their layouts.
 
+#include "app/statements/slips/slip_layout_print.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "app/statements/slips/slip_layout_print.h"
 #include "app/statements/slips/testing/slip_form_books.h"
 #include "app/testing/fixture_books.h"
 #include "engine/components/kura_table.h"
@@ -171,8 +172,8 @@ TEST_F(SlipLayoutPrintTest, FormatFourPrintsOnlyTheKindsThatHaveRows) {
   EXPECT_EQ(SlipLayoutItems(payment, "Line2"), 2u);
   EXPECT_EQ(SlipLayoutItems(payment, "Line1"), 0u);
   const std::string text = PdfText(prints[1]);
-  for (const char* expected : {"支出命令書兼請求領収書", "¥1,200,000", "上記の金額を請求します。", "上記の金額を領収しました。",
-                               "理事長", "事務長", "2024年度", "NO 2 - 1"})
+  for (const char* expected : {"支出命令書兼請求領収書", "¥1,200,000", "上記の金額を請求します。",
+                               "上記の金額を領収しました。", "理事長", "事務長", "2024年度", "NO 2 - 1"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   const std::string income = PdfText(prints[0]);
   for (const char* expected : {"収入伝票", "300,000", "授業料", "納入年月日", "40100"})
@@ -180,8 +181,8 @@ TEST_F(SlipLayoutPrintTest, FormatFourPrintsOnlyTheKindsThatHaveRows) {
 }
 
 TEST_F(SlipLayoutPrintTest, FormatSixTotalsEachKindAndPagesByTheLineChoice) {
-  const std::vector<TCyosyoRow> rows = {SlipIncomeRow(1, 1, 300000), SlipPaymentRow(2, 1, 1200000),
-                                        SlipPaymentRow(3, 1, 54000), SlipPaymentRow(3, 2, 11000),
+  const std::vector<TCyosyoRow> rows = {SlipIncomeRow(1, 1, 300000),     SlipPaymentRow(2, 1, 1200000),
+                                        SlipPaymentRow(3, 1, 54000),     SlipPaymentRow(3, 2, 11000),
                                         SlipTransferRow(6, 1, 20000, 0), SlipTransferRow(6, 2, 0, 20000)};
   for (int radio2 : {0, 1}) {
     SCOPED_TRACE(radio2);
@@ -220,7 +221,8 @@ TEST_F(SlipLayoutPrintTest, FormatSixTotalsEachKindAndPagesByTheLineChoice) {
                                "執行後予算", "合 計", "至急", "理事長"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   const std::string transfer = PdfText(prints[2]);
-  for (const char* expected : {"振替調書", "¥20,000-", "上記内容のとおり振替・精算いたしました。", "消耗品費", "備品代"})
+  for (const char* expected :
+       {"振替調書", "¥20,000-", "上記内容のとおり振替・精算いたしました。", "消耗品費", "備品代"})
     EXPECT_NE(transfer.find(expected), std::string::npos) << expected << "\n" << transfer;
 }
 
@@ -278,14 +280,17 @@ TEST_F(SlipLayoutPrintTest, FormatsEightToTenAddresseesAndSealTitles) {
     int format;
     std::vector<const char*> expected;
   } pdfs[] = {
-      {7, {"支出伺 兼 支払調書", "¥1,200,000", "上記のとおり支出し、支払してよろしいか。", "回 議", "会計", "2024年度", "伝票NO.2-1"}},
+      {7,
+       {"支出伺 兼 支払調書", "¥1,200,000", "上記のとおり支出し、支払してよろしいか。", "回 議", "会計", "2024年度",
+        "伝票NO.2-1"}},
       {8, {"返 納 調 書", "¥1,200,000", "上記のとおり返納方お取り計らい下さい。", "書記長", "執行委員長", "監事"}},
       {9, {"収 入 調 書", "¥1,200,000", "収入整理簿", "納入通知", "領収書発行", "2024年4月10日"}},
   };
   for (const auto& c : pdfs) {
     const std::vector<TSlipLayoutPages> prints = Print(Request(c.format), {SlipPaymentRow(2, 1, 1200000, 3)});
     const std::string text = PdfText(prints.at(0));
-    for (const char* expected : c.expected) EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    for (const char* expected : c.expected)
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
 }
 

@@ -2,16 +2,16 @@
 // opens them: each shows its pages in the report preview, read from the
 // request the settings screen shares.
 
+#include "app/statements/slips/slip_print_screens_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
 #include <QTimer>
-
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/statements/slips/slip_print_screens_view.h"
 #include "app/statements/slips/testing/slip_form_books.h"
 #include "app/testing/fixture_books.h"
 #include "platform/os/testing/temp_folder.h"
@@ -38,7 +38,8 @@ TEST_F(SlipPrintScreensTest, EachFormOpensByNameIntoThePreview) {
   platform::QtModalScreens screens;
   std::vector<std::string> titles;
   screens.Register(std::string(platform::kReportPreviewScreen), [&titles](QWidget*) -> std::unique_ptr<QDialog> {
-    const std::vector<std::string> shown = platform::testing::PreparedTextsNamed(*platform::ReportInPreview(), "QRLabel1");
+    const std::vector<std::string> shown =
+        platform::testing::PreparedTextsNamed(*platform::ReportInPreview(), "QRLabel1");
     titles.push_back(shown.empty() ? std::string() : shown.front());
     auto preview = std::make_unique<QDialog>();
     QTimer::singleShot(0, preview.get(), [dialog = preview.get()] { dialog->done(QDialog::Accepted); });

@@ -61,17 +61,18 @@ TBook SlipJournalBook() {
 
 void CreateCyosyo() {
   if (TableExists("WWW", "Cyosyo")) DeleteTable("WWW", "Cyosyo");
-  RunScript("WWW", Cp932String(
-                       "CREATE TABLE IF NOT EXISTS Cyosyo (SNo INTEGER, SubNo INTEGER, hiduke DATE, bumon INTEGER, "
-                       "kubun INTEGER, kan VARCHAR(40), kou VARCHAR(40), moku VARCHAR(40), setu VARCHAR(40), kin FLOAT, "
-                       "teki1 VARCHAR(40), teki2 VARCHAR(40), syokumei1 VARCHAR(12), syokumei2 VARCHAR(12), "
-                       "syokumei3 VARCHAR(12), syokumei4 VARCHAR(12), syokumei5 VARCHAR(12), yobi1 VARCHAR(100), "
-                       "yobi2 VARCHAR(100), yobi3 VARCHAR(100), Lcode VARCHAR(5), Rcode VARCHAR(5), LHcode VARCHAR(5), "
-                       "RHcode VARCHAR(5), Lkin FLOAT, Rkin FLOAT, Lteki1 VARCHAR(40), Rteki1 VARCHAR(40), "
-                       "Lteki2 VARCHAR(40), Rteki2 VARCHAR(40), kamokumei VARCHAR(40), kan1 VARCHAR(40), "
-                       "kou1 VARCHAR(40), moku1 VARCHAR(40), setu1 VARCHAR(40), kamokumei1 VARCHAR(40), "
-                       "Lkamokumei VARCHAR(40), Rkamokumei VARCHAR(40) "
-                       "LANGUAGE \"ANSI Standard\" SORT \"Default Order\")"));
+  RunScript(
+      "WWW",
+      Cp932String("CREATE TABLE IF NOT EXISTS Cyosyo (SNo INTEGER, SubNo INTEGER, hiduke DATE, bumon INTEGER, "
+                  "kubun INTEGER, kan VARCHAR(40), kou VARCHAR(40), moku VARCHAR(40), setu VARCHAR(40), kin FLOAT, "
+                  "teki1 VARCHAR(40), teki2 VARCHAR(40), syokumei1 VARCHAR(12), syokumei2 VARCHAR(12), "
+                  "syokumei3 VARCHAR(12), syokumei4 VARCHAR(12), syokumei5 VARCHAR(12), yobi1 VARCHAR(100), "
+                  "yobi2 VARCHAR(100), yobi3 VARCHAR(100), Lcode VARCHAR(5), Rcode VARCHAR(5), LHcode VARCHAR(5), "
+                  "RHcode VARCHAR(5), Lkin FLOAT, Rkin FLOAT, Lteki1 VARCHAR(40), Rteki1 VARCHAR(40), "
+                  "Lteki2 VARCHAR(40), Rteki2 VARCHAR(40), kamokumei VARCHAR(40), kan1 VARCHAR(40), "
+                  "kou1 VARCHAR(40), moku1 VARCHAR(40), setu1 VARCHAR(40), kamokumei1 VARCHAR(40), "
+                  "Lkamokumei VARCHAR(40), Rkamokumei VARCHAR(40) "
+                  "LANGUAGE \"ANSI Standard\" SORT \"Default Order\")"));
 }
 
 void WriteCyosyo(const std::vector<TCyosyoRow>& rows) {
