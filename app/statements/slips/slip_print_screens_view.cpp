@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <exception>
 
 #include "app/statements/slips/slip_form_model.h"
 #include "app/statements/slips/slip_form_print.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt_modal_screens.h"
 
 namespace app {
@@ -25,7 +27,14 @@ class TSlipFormRun : public QDialog {
  private:
   void Run() {
     // The preview is owned by the form's owner, as the form is never seen.
-    PreviewSlipForm(program_, form_, *request_, parentWidget());
+    // An engine or layout error is shown, and the form ends without a print.
+    try {
+      PreviewSlipForm(program_, form_, *request_, parentWidget());
+    } catch (const std::exception& error) {
+      platform::ShowMessage(Cp932String(error.what()));
+      done(QDialog::Rejected);
+      return;
+    }
     done(QDialog::Accepted);
   }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/statements/slips/testing/slip_form_books.h"
+#include "app/tables/table_access.h"
 #include "app/testing/fixture_books.h"
 #include "platform/os/testing/temp_folder.h"
 #include "platform/report/report_preview_screen.h"
@@ -52,6 +53,25 @@ TEST_F(SlipPrintScreensTest, EachFormOpensByNameIntoThePreview) {
   platform::SetModalScreenService(previous);
   EXPECT_EQ(titles, (std::vector<std::string>{"収　入　調　書", "収　入　調　書", "振替・精算調書", "収　入　調　書",
                                               "収　入　調　書"}));
+}
+
+TEST_F(SlipPrintScreensTest, AnEngineErrorIsShownAndNothingPrints) {
+  testing::TFixtureBooks books(Folder(), testing::SlipJournalBook());
+  DeleteTable("AAA", "kamoku");
+  auto request = std::make_shared<TSlipRequest>();
+  platform::QtModalScreens screens;
+  int previews = 0;
+  screens.Register(std::string(platform::kReportPreviewScreen), [&previews](QWidget*) -> std::unique_ptr<QDialog> {
+    ++previews;
+    return std::make_unique<QDialog>();
+  });
+  RegisterSlipPrintScreens(screens, books.Program(), request);
+  platform::ModalScreenService* previous = platform::SetModalScreenService(&screens);
+  EXPECT_EQ(platform::ShowModalScreen("TCyosyoRep", nullptr), platform::mrCancel);
+  platform::SetModalScreenService(previous);
+  EXPECT_EQ(previews, 0);
+  ASSERT_EQ(boxes_.texts().size(), 1u);
+  EXPECT_NE(boxes_.texts()[0].find("kamoku"), std::string::npos) << boxes_.texts()[0];
 }
 
 }  // namespace
