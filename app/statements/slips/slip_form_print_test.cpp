@@ -201,7 +201,12 @@ TEST_F(SlipFormPrintTest, FormatTwoPrintsAPagePerVoucherWithItsRules) {
 TEST_F(SlipFormPrintTest, FormatThreeLeavesTheEmptySideOfACompoundLineBlank) {
   testing::TFixtureBooks books(Folder(), testing::SlipJournalBook());
   TSlipRequest request = Request("6", "6");
+  request.CheckBox1 = true;
   const platform::TPreparedReport pages = PrepareSlipForm(books.Program(), TSlipForm::Form3, request);
+  // Six seal boxes: the third (no title) has its diagonal, the second (titled) none.
+  EXPECT_EQ(SlipItemsNamed(pages, "QRRectEx3").size(), 1u);
+  EXPECT_TRUE(SlipItemsNamed(pages, "QRRectEx2").empty());
+  EXPECT_EQ(PreparedTextsNamed(pages, "Ldono2"), Texts{"山田太郎　様"});
   ASSERT_EQ(pages.PageCount(), 1);
   EXPECT_EQ(PreparedTextsNamed(pages, "QRLabel1"), Texts{"振替・精算調書"});
   EXPECT_EQ(PreparedTextsNamed(pages, "QRDBTextKamokuL"), (Texts{"消耗品費", ""}));
