@@ -8,6 +8,7 @@
 #include "app/statements/schedules/fixed_asset_schedule_view.h"
 #include "app/statements/schedules/property_inventory2_view.h"
 #include "app/statements/schedules/property_inventory_view.h"
+#include "app/statements/slips/slip_print_screens_view.h"
 #include "app/statements/tax/standard_tax_view.h"
 #include "app/statements/tax/tax_period_view.h"
 #include "app/statements/year_end/statements_print_view.h"
@@ -58,6 +59,10 @@ void RegisterStatementsScreens(platform::QtModalScreens& screens, TProgram& prog
   screens.Register(kBasicFundJournalScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tkihonmeisai>(program, owner);
   });
+  // The journal slip forms the slip settings screen opens by name, reading
+  // what that screen put into the shared request.
+  auto slip_request = std::make_shared<TSlipRequest>();
+  RegisterSlipPrintScreens(screens, program, slip_request);
 }
 
 }  // namespace app

@@ -38,7 +38,8 @@ class TReportBand {
   double Height = 0;  // report units
   bool Visible = true;
   // Group headers and child bands: start a new page before the band (not at
-  // the top of the report's first rows).
+  // the top of the report's first rows). Master data: every row after the
+  // first starts a new page.
   bool StartNewPage = false;
   // Group and data headers: printed again at the top of each page the group
   // (or the data) runs onto; their texts add their continued suffix there.

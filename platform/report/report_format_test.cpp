@@ -10,6 +10,7 @@
 #include "platform/report/report.h"
 #include "platform/report/report_objects.h"
 #include "platform/report/report_output.h"
+#include "platform/report/report_style.h"
 #include "platform/os/testing/temp_folder.h"
 #include "platform/report/testing/fake_era.h"
 #include "platform/report/testing/prepared_texts.h"
@@ -166,6 +167,24 @@ TEST(ReportFormatTest, DamagedBookTextPrintsWithReplacementCharacters) {
   ExportReportPdf(prepared, folder.File("damaged.pdf"));
   const std::string text = testing::RunReportTool("pdftotext -enc UTF-8 " + folder.File("damaged.pdf") + " -");
   EXPECT_THAT(text, ::testing::HasSubstr("ab\xEF\xBF\xBD"));
+}
+
+// The yen sign of the Japanese fonts: a backslash before an amount only.
+TEST(ReportFormatTest, ABackslashBeforeAnAmountIsDrawnAsTheYenSign) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"\\1,200", "\u00A51,200"},
+      {"\\  300", "\u00A5  300"},
+      {"\u91D1\u984D \\0-", "\u91D1\u984D \u00A50-"},
+      {"C:\\data\\1", "C:\\data\u00A51"},
+      {"\\", "\\"},
+      {"\\ x", "\\ x"},
+      {"\uFFE5100", "\uFFE5100"},  // the full-width sign stays
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReportDisplayText(Cp932String::FromUtf8(c.text)).toStdString(), c.shown) << c.text;
 }
 
 }  // namespace

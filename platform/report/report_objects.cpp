@@ -128,7 +128,7 @@ void TReportText::Bind(TReportRunInfo& run) {
 void TReportText::BreakLines(const Cp932String& text) {
   lines_.clear();
   if (!WordWrap || Vertical || text.empty()) return;
-  TReportTextLines broken = BreakReportText(Font, QString::fromStdString(Cp932ToUtf8ForDisplay(text.bytes())),
+  TReportTextLines broken = BreakReportText(Font, ReportDisplayText(text),
                                             Size.Width - Padding.Left - Padding.Right);
   lines_ = std::move(broken.Lines);
   line_height_ = broken.LineHeight;
@@ -205,7 +205,7 @@ void TReportText::Print(TReportPrinter& printer, double ox, double oy) const {
                                      -printer.XSize(Padding.Right), -printer.YSize(Padding.Bottom));
     // Book text becomes UTF-8 here, where it is drawn, and nowhere before; a
     // byte that is not CP932 shows as U+FFFD rather than failing the page.
-    QString utf16 = lines_.empty() ? QString::fromStdString(Cp932ToUtf8ForDisplay(text.bytes())) : QString();
+    QString utf16 = lines_.empty() ? ReportDisplayText(text) : QString();
     if (!lines_.empty()) {
       DrawLines(printer, inner);
     } else if (Vertical && Sideways) {

@@ -330,6 +330,7 @@ class ReportPageRunner {
     std::vector<TVariant> values;
     std::size_t open_from = 0;
     bool any = false;
+    int rows_in_section = 0;
     while (!data_set.Eof()) {
       if (!any) {
         values = GroupValues(section);
@@ -340,7 +341,11 @@ class ReportPageRunner {
       // The page breaks before the row counts, so that a page footer's sums
       // hold only the rows printed above it.
       const bool row_starts = section.master->Columns <= 1 || Paging().column == 0;
-      if (row_starts && Overflows(MeasureBand(*section.master))) BreakPage();
+      // A master band that starts a new page puts every row after its first
+      // on a page of its own (one slip per page).
+      if (row_starts && section.master->StartNewPage && rows_in_section > 0 && Paging().body_started) BreakPage();
+      else if (row_starts && Overflows(MeasureBand(*section.master))) BreakPage();
+      ++rows_in_section;
       for (TReportPrintable* object : global_aggregating_) object->Accumulate(run_);
       for (TReportPrintable* object : section.aggregating) object->Accumulate(run_);
       PrintBand(section.master);

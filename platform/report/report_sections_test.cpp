@@ -206,3 +206,34 @@ TEST_F(ReportStatementTest, EmptyMasterStillPrintsItsHeaderAndAZeroFooter) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// A master band that starts a new page: one row per page, the first row on
+// the first page, and the band's ordinary flow when the flag is off.
+TEST(ReportMasterNewPageTest, EveryRowAfterTheFirstStartsAPage) {
+  constexpr const char* kLayout = R"json({
+    "name": "slips",
+    "pages": [{"name": "page1", "paper": "A4", "margins": [10, 10, 10, 10], "bands": [
+      {"type": "pageHeader", "name": "PageHeader1", "height": 20, "objects": [
+        {"type": "text", "name": "HeadText", "text": "head", "left": 0, "top": 0, "width": 100, "height": 20}]},
+      {"type": "masterData", "name": "masterData1", "dataset": "ledger", "height": 20, "startNewPage": true,
+       "objects": [{"type": "field", "name": "NoText", "dataset": "ledger", "field": "sno",
+                    "left": 0, "top": 0, "width": 100, "height": 20}]}
+    ]}]
+  })json";
+  for (bool new_page : {true, false}) {
+    std::unique_ptr<TReport> report = LoadReportLayoutText(kLayout, "slips.json", ".");
+    std::unique_ptr<TDataSet> rows = testing::MakeLedgerDataSet(3, 3);
+    report->SetDataSet("ledger", rows.get());
+    report->SetStartNewPage("masterData1", new_page);
+    const TPreparedReport pages = report->Prepare();
+    ASSERT_EQ(pages.PageCount(), new_page ? 3 : 1);
+    EXPECT_EQ(PreparedTextsNamed(pages, "NoText").size(), 3u);
+    EXPECT_EQ(PreparedTextsNamed(pages, "HeadText").size(), new_page ? 3u : 1u);
+  }
+}
+
+}  // namespace
+}  // namespace platform

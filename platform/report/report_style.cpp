@@ -82,8 +82,18 @@ QSizeF MeasureReportText(const TReportFont& font, const Cp932String& text) {
   probe.setDotsPerMeterX(dots_per_meter);
   probe.setDotsPerMeterY(dots_per_meter);
   QFontMetricsF metrics(font.ToQFont(), &probe);
-  QString utf16 = QString::fromStdString(Cp932ToUtf8ForDisplay(text.bytes()));
+  QString utf16 = ReportDisplayText(text);
   return QSizeF(metrics.horizontalAdvance(utf16), metrics.height());
+}
+
+QString ReportDisplayText(const Cp932String& text) {
+  QString shown = QString::fromStdString(Cp932ToUtf8ForDisplay(text.bytes()));
+  for (qsizetype at = shown.indexOf(QLatin1Char('\\')); at >= 0; at = shown.indexOf(QLatin1Char('\\'), at + 1)) {
+    qsizetype next = at + 1;
+    while (next < shown.size() && shown[next] == QLatin1Char(' ')) ++next;
+    if (next < shown.size() && shown[next].isDigit()) shown[at] = QChar(0x00A5);
+  }
+  return shown;
 }
 
 }  // namespace platform

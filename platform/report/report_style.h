@@ -58,4 +58,10 @@ QColor ReportColor(std::uint32_t rgb);
 // pixels at 96 per inch). Book text is CP932.
 QSizeF MeasureReportText(const TReportFont& font, const Cp932String& text);
 
+// A report text as it is drawn: CP932 to UTF-16, where a "\" before an
+// amount (a digit, after any blanks) is the yen sign "¥", as the Japanese
+// fonts the layouts were made for show that byte; the IPA fonts draw it as a
+// backslash. Every other "\" stays.
+QString ReportDisplayText(const Cp932String& text);
+
 }  // namespace platform
