@@ -176,6 +176,10 @@ TEST_F(SlipSettingsModelTest, PrintBuildsTheSlipTableAndOpensTheFormatsPrintsByN
       {7, 0, {"frxReport7"}, true},           {8, 0, {"frxReport8"}, true},
       {9, 0, {"frxReport9"}, true},           {10, 0, {"TCyosyoRep1"}, false},
   };
+  for (const char* name : {"TCyosyoRep", "TCyosyoRep1", "TCyosyoRep2", "TCyosyoRep3", "TCyosyoRep5", "frxReport1",
+                           "frxReport2", "frxReport3", "frxReport4", "frxReport5", "frxReport6", "frxReport7",
+                           "frxReport8", "frxReport9"})
+    screens_.Answer(name, platform::mrOk);
   for (const auto& c : cases) {
     SlipSettingsModel model(program);
     model.FormShow();

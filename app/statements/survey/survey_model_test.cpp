@@ -23,6 +23,7 @@ using testing::RunBreakdownSql;
 class SurveyModelTest : public platform::testing::TempFolderTest {
  protected:
   platform::testing::ScriptedMessageBoxes boxes_;
+  platform::testing::CountingBusyCursor cursor_;
 };
 
 long long Yen(const TSurveyLines& lines, int line, int position) {
