@@ -11,8 +11,9 @@ const std::vector<const char*> kMenuStandInNames = {
     "Tshisanhyou2", "Tshisanhyou3", "Tshisanhyou_CHK",
     // The statements and the tax.
     "Tsyohizei", "Tsyohizei2",
-    // The survey forms the department totals open.
-    "TCyosa",
+    // The slip prints the slip settings' 調書印刷 opens.
+    "TCyosyoRep", "TCyosyoRep1", "TCyosyoRep2", "TCyosyoRep3", "TCyosyoRep5", "frxReport1", "frxReport2", "frxReport3",
+    "frxReport4", "frxReport5", "frxReport6", "frxReport7", "frxReport8", "frxReport9",
     // The master data.
     "Thead", "Tkurikoshi", "Tyosan", "TyosanPForm", "TyosanPForm2", "Tkamoku", "Tanbunsette", "TBumonM",
     // The department breakdown's dialog, the new fiscal year and the backup.

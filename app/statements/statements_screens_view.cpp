@@ -8,6 +8,8 @@
 #include "app/statements/schedules/fixed_asset_schedule_view.h"
 #include "app/statements/schedules/property_inventory2_view.h"
 #include "app/statements/schedules/property_inventory_view.h"
+#include "app/statements/slips/slip_settings_view.h"
+#include "app/statements/survey/survey_view.h"
 #include "app/statements/tax/standard_tax_view.h"
 #include "app/statements/tax/tax_period_view.h"
 #include "app/statements/year_end/statements_print_view.h"
@@ -57,6 +59,14 @@ void RegisterStatementsScreens(platform::QtModalScreens& screens, TProgram& prog
   });
   screens.Register(kBasicFundJournalScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tkihonmeisai>(program, owner);
+  });
+  // The survey forms the department totals open, and the slip settings the
+  // voucher screen opens.
+  screens.Register(kSurveyScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TCyosa>(program, owner);
+  });
+  screens.Register(kSlipSettingsScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tcyosyosettei>(program, owner);
   });
 }
 

@@ -7,12 +7,20 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/statements/survey/survey_totals.h"
 #include "platform/os/cp932.h"
 
 class QWidget;
+
+namespace kura {
+class TKuraQuery;
+}
+namespace platform {
+class TDataSource;
+}
 
 namespace app {
 
@@ -38,6 +46,11 @@ class SurveyModel {
   // record).
   using TPreview = std::function<void(const TSurveyPage& page, QWidget* owner)>;
 
+  // The tabs: 0 "貸借対照表" (lines 28 on), 1 "消費収支計算書" (1 to 27),
+  // 2 "資金収支計算書".
+  static constexpr int kTabCount = 3;
+  static const char* TabCaption(int tab);
+
   SurveyModel(TProgram& program, TPreview preview);
   ~SurveyModel();
   SurveyModel(const SurveyModel&) = delete;
@@ -51,6 +64,9 @@ class SurveyModel {
   const platform::Cp932String& ColumnTitle(int k) const { return titles_.at(static_cast<std::size_t>(k)); }
   bool PrintEnabled() const { return print_enabled_; }
   int PageCount() const;
+  // The grid of a tab, open after FormShow.
+  kura::TKuraQuery& Query(int tab);
+  platform::TDataSource& Source(int tab);
 
   // "資金収入", "消費収支", "資金支出": every page of the statement.
   void Button2Click(QWidget* owner = nullptr) { PrintPages(TSurveyStatement::Receipts, owner); }
@@ -63,8 +79,11 @@ class SurveyModel {
   void PrintPages(TSurveyStatement statement, QWidget* owner);
   TSurveyPage PageOf(TSurveyStatement statement, int page) const;
 
+  struct TGrids;
+
   TProgram& program_;
   TPreview preview_;
+  std::unique_ptr<TGrids> grids_;
   platform::Cp932String corporation_name_;
   std::array<platform::Cp932String, 21> titles_;
   bool print_enabled_ = false;
