@@ -13,6 +13,7 @@
 #include "app/program/program.h"
 #include "app/statements/slips/slip_builder_budget.h"
 #include "app/statements/slips/slip_table.h"
+#include "app/statements/slips/slip_table_fields.h"
 #include "app/testing/fixture_books.h"
 #include "engine/components/kura_query.h"
 #include "platform/data/field.h"
@@ -249,6 +250,41 @@ TEST_F(SlipSettingsModelTest, BudgetLeftCountsOnlyTheRowsDepartment) {
   platform::TDateTime date = 0;
   platform::TryEncodeDate(2024, 4, 5, date);
   EXPECT_EQ(SlipDateText(date).ToUtf8(), "2024年4月5日");
+}
+
+TEST_F(SlipSettingsModelTest, TheSlipDataComputesNamesBudgetsAndDatesForEveryRow) {
+  TProgram& program = Books().Program();
+  SlipSettingsModel model(program);
+  model.FormActivate();
+  model.Settings().Edit2 = Cp932String("1");
+  model.Settings().Edit3 = Cp932String("4");
+  model.RadioGroup1Click(5);  // the second builder keeps both sides' codes
+  ASSERT_TRUE(model.BuildSlipTable());
+  kura::TKuraQuery data;
+  OpenSlipTableData(data, "kubun = 0");
+  ASSERT_FALSE(data.IsEmpty());
+  auto text = [&data](const char* name) {
+    const platform::TField* field = data.FieldByName(Cp932String::FromUtf8(name).bytes());
+    return field->IsNull() ? std::string("-") : field->AsString().ToUtf8();
+  };
+  data.First();
+  EXPECT_EQ(text("SNo"), "4");
+  EXPECT_EQ(text("Pbumonmei"), "法人全体");  // the common line: department 0
+  EXPECT_EQ(text("Lkamoku"), "光熱水費");
+  EXPECT_EQ(text("Rkamoku"), "普通預金");
+  EXPECT_EQ(text("RHkamoku"), "Ａ銀行");
+  EXPECT_EQ(text("LHkamoku"), "-");
+  EXPECT_EQ(text("Phiduke"), "2024年5月31日");
+  EXPECT_EQ(data.FieldByName(Cp932String::FromUtf8("予算").bytes())->AsCurrency() / platform::kCurrencyScale, 500000);
+  EXPECT_EQ(data.FieldByName(Cp932String::FromUtf8("執行後予算").bytes())->AsCurrency() / platform::kCurrencyScale,
+            399999);
+  data.Next();
+  EXPECT_TRUE(data.Eof());
+  OpenSlipTableData(data, "kubun = 1");
+  data.First();
+  EXPECT_EQ(text("Pbumonmei"), "高等学校");
+  EXPECT_EQ(text("Phiduke"), "2024年4月10日");
+  data.Close();
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 // in memory; the tables keep their line names and get every amount anew.
 
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/os/cp932.h"
 
