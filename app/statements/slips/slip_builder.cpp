@@ -53,7 +53,7 @@ TSlipRow SlipRowOf(const TSlipJournalLine& line) {
 
 long long SlipCodeNumber(const std::string& code) {
   const std::optional<long long> number = SlipWholeNumber(code);
-  if (!number) throw ESlipCodeError("'" + code + "' は整数ではありません。");
+  if (!number) throw ESlipCodeError("科目コード '" + Cp932String(code).ToUtf8() + "' は整数ではありません。");
   return *number;
 }
 

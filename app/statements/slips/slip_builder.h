@@ -85,7 +85,7 @@ struct TSlipCodeRange {
 };
 
 // A code that is not a whole number (the journal's account codes under the
-// second builder).
+// second builder); the message is UTF-8.
 class ESlipCodeError : public std::exception {
  public:
   explicit ESlipCodeError(std::string message) : message_(std::move(message)) {}

@@ -192,6 +192,7 @@ bool SlipSettingsModel::BuildSlipTable() {
 
 bool SlipSettingsModel::Button3Click(QWidget* owner) {
   if (!BuildSlipTable()) return false;
+  if (OnBuilt) OnBuilt();
   const TSlipDispatch dispatch = SlipDispatchOf(settings_.Format, settings_.RadioGroup2);
   for (const char* name : {dispatch.First, dispatch.Second})
     if (name != nullptr) platform::ShowModalScreen(name, owner);

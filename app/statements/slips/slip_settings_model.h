@@ -6,6 +6,7 @@
 // the formats that print it, and the slip prints opened by name.
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "platform/data/date_time.h"
@@ -79,6 +80,10 @@ class SlipSettingsModel {
   // Fills `Cyosyo` by the format's builder (no print); false when a box is
   // refused.
   bool BuildSlipTable();
+
+  // Called by 調書印刷 after the table is built and before the prints open,
+  // so that the screen can hand what they read (the last slip account).
+  std::function<void()> OnBuilt;
 
  private:
   bool CheckWholeNumbers();

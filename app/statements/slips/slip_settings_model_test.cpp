@@ -183,6 +183,8 @@ TEST_F(SlipSettingsModelTest, PrintBuildsTheSlipTableAndOpensTheFormatsPrintsByN
     screens_.Answer(name, platform::mrOk);
   for (const auto& c : cases) {
     SlipSettingsModel model(program);
+    int builds = 0;
+    model.OnBuilt = [&builds] { ++builds; };
     model.FormShow();
     model.FormActivate();  // an empty slip table
     model.Settings().Edit2 = Cp932String("1");
@@ -194,6 +196,8 @@ TEST_F(SlipSettingsModelTest, PrintBuildsTheSlipTableAndOpensTheFormatsPrintsByN
     std::vector<std::string> shown;
     for (std::size_t i = before; i < screens_.shown().size(); ++i) shown.push_back(screens_.shown()[i].Name);
     EXPECT_EQ(shown, c.shown) << c.format;
+    EXPECT_EQ(builds, 1) << c.format;
+    if (c.format == 5 || c.format == 6) EXPECT_EQ(model.LastSlipAccount().ToUtf8(), "50220 光熱水費") << c.format;
     EXPECT_EQ(SlipRows(), c.builds ? built : std::vector<std::string>{}) << c.format;
   }
   EXPECT_TRUE(boxes_.boxes().empty());

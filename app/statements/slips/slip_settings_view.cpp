@@ -225,6 +225,9 @@ Tcyosyosettei::Tcyosyosettei(TProgram& program, QWidget* owner) : QDialog(owner)
     });
   });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  // The prints reach this screen by its name "cyosyosettei" and read its
+  // controls by theirs; format 6's header also reads the last slip account.
+  model_.OnBuilt = [this] { setProperty("LastSlipAccount", platform::ToQString(model_.LastSlipAccount())); };
   // The form sees every key before its controls.
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
