@@ -57,6 +57,9 @@ TEST_F(SurveyModelTest, BookDLinesFollowTheSurveyRules) {
   int previews = 0;
   SurveyModel model(book.Program(), [&previews](const TSurveyPage&, QWidget*) { ++previews; });
   model.FormShow();
+  // Shown again: a line without rows keeps its flags.
+  RunBreakdownSql("WWW", "UPDATE CBumonbetu2 SET FlgA=7 WHERE FlgI=2");
+  model.FormShow();
   ASSERT_TRUE(model.PrintEnabled());
   EXPECT_EQ(model.ColumnTitle(1).ToUtf8(), "高等学校");
   EXPECT_EQ(model.ColumnTitle(3).ToUtf8(), "幼稚園");
@@ -84,6 +87,7 @@ TEST_F(SurveyModelTest, BookDLinesFollowTheSurveyRules) {
       {52, 1, 7},  {55, 0, 115}, {55, 1, 107}, {2, 0, -1},
   };
   for (const auto& c : fund_cases) EXPECT_EQ(Yen(f, c.line, c.position), c.yen) << c.line << "/" << c.position;
+  EXPECT_EQ(f.at(2).FlgA, 7);
 
   // Three department columns: one page a statement.
   model.Button3Click();

@@ -79,7 +79,7 @@ void WriteSurveyLines(const std::string& name, const TSurveyLines& survey) {
     if (flg_i->IsNull()) continue;
     const auto found = survey.find(flg_i->AsInteger());
     table.Edit();
-    if (found != survey.end()) {
+    if (found != survey.end() && found->second.Summed) {
       SetSurveyInt(*table.FieldByName("FlgA"), found->second.FlgA);
       SetSurveyInt(*table.FieldByName("FlgB"), found->second.FlgB);
       SetSurveyInt(*table.FieldByName("FlgC"), found->second.FlgC);
@@ -112,6 +112,7 @@ TSurveyLines SumSurveyLines(const std::vector<TSurveySource>& rows) {
     const auto found = survey.find(*row.FlgI);
     if (found == survey.end()) continue;
     TSurveyLine& line = found->second;
+    line.Summed = true;
     line.FlgA = row.FlgA;
     line.FlgB = row.FlgB;
     line.FlgC = row.FlgC;

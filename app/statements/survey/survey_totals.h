@@ -25,6 +25,9 @@ inline constexpr int kSurveyAmounts = 21;
 using TSurveyAmount = std::optional<long long>;  // whole yen; empty as in the table
 
 struct TSurveyLine {
+  // Whether breakdown rows were summed into the line: only such a line
+  // takes their flags; the others keep the flags the table holds.
+  bool Summed = false;
   std::optional<int> FlgA, FlgB, FlgC;
   std::array<TSurveyAmount, kSurveyAmounts> Amounts{};
 };
