@@ -219,10 +219,14 @@ Tcyosyosettei::Tcyosyosettei(TProgram& program, QWidget* owner) : QDialog(owner)
     });
   });
   connect(print, &QPushButton::clicked, this, [this] {
+    // A preview closing between two prints of one format must not drop the
+    // slip table the next one reads: the activation after the last counts.
+    printing_ = true;
     Run([this] {
       TakeSettings();
       model_.Button3Click(this);
     });
+    printing_ = false;
   });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   // The prints reach this screen by its name "cyosyosettei" and read its
@@ -244,7 +248,7 @@ bool Tcyosyosettei::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Tcyosyosettei::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && shown_ && !activating_ && !closed_) {
+  if (event->type() == QEvent::WindowActivate && shown_ && !activating_ && !printing_ && !closed_) {
     activating_ = true;
     Run([this] {
       TakeSettings();

@@ -52,6 +52,7 @@ class Tcyosyosettei : public QDialog {
   QWidget* memo_panel_;
   bool shown_ = false;
   bool activating_ = false;
+  bool printing_ = false;
   bool closed_ = false;
 };
 
