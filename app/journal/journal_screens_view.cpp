@@ -9,7 +9,6 @@
 #include "app/journal/learning/template_view.h"
 #include "app/journal/link/link_screens_view.h"
 #include "app/journal/print/voucher_print_view.h"
-#include "app/journal/tools/slip_settings_stand_in_view.h"
 #include "app/journal/tools/voucher_tools_view.h"
 #include "app/journal/transfer/transfer_screens_view.h"
 #include "app/program/program.h"
@@ -54,7 +53,6 @@ void RegisterJournalScreens(platform::QtModalScreens& screens, TProgram& program
   screens.Register(kToolsWindowScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<TInput_Work2>(program, owner);
   });
-  RegisterSlipSettingsStandIn(screens, program);
 }
 
 }  // namespace app

@@ -11,8 +11,6 @@ const std::vector<const char*> kMenuStandInNames = {
     "Tshisanhyou2", "Tshisanhyou3", "Tshisanhyou_CHK",
     // The statements and the tax.
     "Tsyohizei", "Tsyohizei2",
-    // The survey forms the department totals open.
-    "TCyosa",
     // The master data.
     "Thead", "Tkurikoshi", "Tyosan", "TyosanPForm", "TyosanPForm2", "Tkamoku", "Tanbunsette", "TBumonM",
     // The department breakdown's dialog, the new fiscal year and the backup.

@@ -141,7 +141,7 @@ TEST_F(MenuStandInsViewTest, AStandInShowsAndARealScreenTakesItsPlace) {
   };
   for (const Case& c : {Case{"Tyosan", "RealBudget", false, platform::mrCancel},
                         Case{"Tkikan3C", "RealBreakdownDialog", true, platform::mrOk},
-                        Case{"TCyosa", "TCyosa", true, platform::mrOk},
+                        Case{"Tkamoku", "Tkamoku", true, platform::mrOk},
                         Case{"TShinnendo", "TShinnendo", false, platform::mrCancel}}) {
     SCOPED_TRACE(c.Name);
     std::string shown;

@@ -9,6 +9,8 @@
 #include "app/statements/schedules/property_inventory2_view.h"
 #include "app/statements/schedules/property_inventory_view.h"
 #include "app/statements/slips/slip_print_screens_view.h"
+#include "app/statements/slips/slip_settings_view.h"
+#include "app/statements/survey/survey_view.h"
 #include "app/statements/tax/standard_tax_view.h"
 #include "app/statements/tax/tax_period_view.h"
 #include "app/statements/year_end/statements_print_view.h"
@@ -63,6 +65,14 @@ void RegisterStatementsScreens(platform::QtModalScreens& screens, TProgram& prog
   // what that screen put into the shared request.
   auto slip_request = std::make_shared<TSlipRequest>();
   RegisterSlipPrintScreens(screens, program, slip_request);
+  // The survey forms the department totals open, and the slip settings the
+  // voucher screen opens.
+  screens.Register(kSurveyScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<TCyosa>(program, owner);
+  });
+  screens.Register(kSlipSettingsScreen, [&program, slip_request](QWidget* owner) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Tcyosyosettei>(program, slip_request, owner);
+  });
 }
 
 }  // namespace app

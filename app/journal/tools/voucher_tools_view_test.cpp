@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/journal/tools/slip_settings_stand_in_view.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "platform/os/testing/fake_clock.h"
@@ -112,44 +111,6 @@ TEST_F(VoucherToolsViewTest, OpensWithItsOptionsAndARangeDeleteClosesIt) {
   EXPECT_EQ(window.result(), QDialog::Accepted);
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(Value("AAA", "SELECT PM1 FROM Head"), "1") << "Head was posted as it stood";
-}
-
-TEST_F(VoucherToolsViewTest, TheSlipSettingsStandInTakesTheNumberOnScreenAndGivesWayToTheRealScreen) {
-  TAccountPick pick = Program().Pick();
-  pick.CurrentVoucherNo = 30002;
-  Program().SetPick(pick);
-  for (bool real_first : {false, true}) {
-    SCOPED_TRACE(real_first ? "real screen first" : "stand-in first");
-    platform::QtModalScreens screens;
-    auto real = [](QWidget* owner) -> std::unique_ptr<QDialog> {
-      auto dialog = std::make_unique<QDialog>(owner);
-      dialog->setObjectName("RealSlipSettings");
-      return dialog;
-    };
-    if (real_first) screens.Register(kSlipSettingsScreen, real);
-    RegisterSlipSettingsStandIn(screens, Program());
-    std::string shown, range;
-    auto look = [&] {
-      QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
-        shown = dialog->objectName().toStdString();
-        auto* from = dialog->findChild<QLineEdit*>("Edit2");
-        auto* to = dialog->findChild<QLineEdit*>("Edit3");
-        range = from && to ? (from->text() + "-" + to->text()).toStdString() : "";
-        dialog->reject();
-      });
-      screens.ShowModal(kSlipSettingsScreen, nullptr);
-    };
-    look();
-    EXPECT_EQ(shown, real_first ? "RealSlipSettings" : kSlipSettingsScreen);
-    if (!real_first) {
-      EXPECT_EQ(range, "30002-30002");
-      screens.Register(kSlipSettingsScreen, real);
-      look();
-      EXPECT_EQ(shown, "RealSlipSettings");
-    }
-  }
 }
 
 }  // namespace

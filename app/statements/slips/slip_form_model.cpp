@@ -73,13 +73,13 @@ std::optional<TSlipForm> SlipFormOfFormat(int index) {
   return std::nullopt;
 }
 
-TSlipChart::TSlipChart(std::vector<TSlipChartRow> rows) : rows_(std::move(rows)) {
+TSlipFormChart::TSlipFormChart(std::vector<TSlipChartRow> rows) : rows_(std::move(rows)) {
   std::stable_sort(rows_.begin(), rows_.end(),
                    [](const TSlipChartRow& a, const TSlipChartRow& b) { return a.code < b.code; });
   for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(rows_[i].code, i);
 }
 
-TSlipChart TSlipChart::Load() {
+TSlipFormChart TSlipFormChart::Load() {
   kura::TKuraTable chart;
   PointTable(chart, "AAA", "kamoku");
   chart.SetReadOnly(true);
@@ -98,15 +98,15 @@ TSlipChart TSlipChart::Load() {
     rows.push_back(std::move(row));
   }
   chart.Close();
-  return TSlipChart(std::move(rows));
+  return TSlipFormChart(std::move(rows));
 }
 
-const TSlipChartRow* TSlipChart::Find(const std::string& code) const {
+const TSlipChartRow* TSlipFormChart::Find(const std::string& code) const {
   const auto found = index_.find(code);
   return found == index_.end() ? nullptr : &rows_[found->second];
 }
 
-Cp932String TSlipChart::GroupName(const std::string& code, bool level2_only) const {
+Cp932String TSlipFormChart::GroupName(const std::string& code, bool level2_only) const {
   Cp932String remembered;
   for (const TSlipChartRow& row : rows_) {
     if (row.FlgA == "2" || (!level2_only && row.FlgA == "3")) remembered = row.name;
@@ -115,7 +115,7 @@ Cp932String TSlipChart::GroupName(const std::string& code, bool level2_only) con
   return Cp932String();
 }
 
-std::pair<Cp932String, Cp932String> TSlipChart::GroupNames(const std::string& debit, const std::string& credit) const {
+std::pair<Cp932String, Cp932String> TSlipFormChart::GroupNames(const std::string& debit, const std::string& credit) const {
   // An empty code counts as found (and leaves its name empty).
   std::optional<Cp932String> debit_name, credit_name;
   if (debit.empty()) debit_name = Cp932String();
@@ -130,7 +130,7 @@ std::pair<Cp932String, Cp932String> TSlipChart::GroupNames(const std::string& de
   return {debit_name.value_or(Cp932String()), credit_name.value_or(Cp932String())};
 }
 
-TSlipLine SlipLineOf(const std::string& Lcode, const std::string& Rcode, const TSlipChart& chart) {
+TSlipLine SlipLineOf(const std::string& Lcode, const std::string& Rcode, const TSlipFormChart& chart) {
   TSlipLine line;
   line.Lcode = Lcode;
   line.Rcode = Rcode;
@@ -183,7 +183,7 @@ std::optional<bool> SlipForm2CreditSide(const TSlipLine& line) {
 }  // namespace
 
 TSlipLineFields SlipLineFields(TSlipForm form, const TSlipLine& line, const TSlipRequest& request,
-                               const TSlipChart& chart, const TSlipSubAccounts& sub_accounts) {
+                               const TSlipFormChart& chart, const TSlipSubAccounts& sub_accounts) {
   TSlipLineFields fields;
   if (form == TSlipForm::Form3) {
     fields.PkamokumeiL = RemoveSpaces(line.kamokumeiL);
@@ -358,7 +358,7 @@ SlipFormModel::~SlipFormModel() { Close(); }
 
 void SlipFormModel::Open() {
   Close();
-  chart_ = std::make_unique<TSlipChart>(TSlipChart::Load());
+  chart_ = std::make_unique<TSlipFormChart>(TSlipFormChart::Load());
   sub_accounts_.clear();
   if (form_ == TSlipForm::Form2 || form_ == TSlipForm::Form5) {
     kura::TKuraTable subs;

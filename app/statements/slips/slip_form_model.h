@@ -50,11 +50,11 @@ struct TSlipChartRow {
 };
 
 // The chart in code order.
-class TSlipChart {
+class TSlipFormChart {
  public:
-  explicit TSlipChart(std::vector<TSlipChartRow> rows);
+  explicit TSlipFormChart(std::vector<TSlipChartRow> rows);
   // The data folder's `kamoku`.
-  static TSlipChart Load();
+  static TSlipFormChart Load();
   const TSlipChartRow* Find(const std::string& code) const;
   // The name, spaces removed, of the nearest row at or above `code` with
   // FlgA 2 or 3 (only 2 when `level2_only`); empty when the chart lacks the
@@ -82,7 +82,7 @@ struct TSlipLine {
   Cp932String kamokumeiL, kamokumeiR;
 };
 
-TSlipLine SlipLineOf(const std::string& Lcode, const std::string& Rcode, const TSlipChart& chart);
+TSlipLine SlipLineOf(const std::string& Lcode, const std::string& Rcode, const TSlipFormChart& chart);
 
 // The code range is in force when both of Edit15 and Edit16 hold text.
 bool SlipCodeRangeInForce(const TSlipRequest& request);
@@ -103,7 +103,7 @@ struct TSlipLineFields {
 };
 
 TSlipLineFields SlipLineFields(TSlipForm form, const TSlipLine& line, const TSlipRequest& request,
-                               const TSlipChart& chart, const TSlipSubAccounts& sub_accounts);
+                               const TSlipFormChart& chart, const TSlipSubAccounts& sub_accounts);
 
 // 'yyyy" 年 "m" 月 "d" 日 "'.
 Cp932String SlipIssueDateText(platform::TDateTime date);
@@ -172,7 +172,7 @@ class SlipFormModel {
   TProgram& program_;
   TSlipForm form_;
   const TSlipRequest& request_;
-  std::unique_ptr<TSlipChart> chart_;
+  std::unique_ptr<TSlipFormChart> chart_;
   TSlipSubAccounts sub_accounts_;
   std::map<int, Cp932String> departments_;
   std::map<int, double> voucher_totals_;

@@ -25,8 +25,8 @@ TSlipChartRow SlipRow(const char* code, const char* name, const char* level, std
 }
 
 // A chart shaped like the shared fixture chart.
-TSlipChart SlipTestChart() {
-  return TSlipChart({
+TSlipFormChart SlipTestChart() {
+  return TSlipFormChart({
       SlipRow("10000", "流動資産", "3", 1, 0),
       SlipRow("10100", "現金預金", "1", 1, 0),
       SlipRow("10110", "現　金", "0", 1, 0, 1),
@@ -49,7 +49,7 @@ TSlipRequest SlipTestRequest() {
 }
 
 TEST(SlipFormModelTest, IncomeAndPaymentTestsByFlagsAndByCodeRange) {
-  const TSlipChart chart = SlipTestChart();
+  const TSlipFormChart chart = SlipTestChart();
   const struct {
     const char* debit;
     const char* credit;
@@ -80,7 +80,7 @@ TEST(SlipFormModelTest, IncomeAndPaymentTestsByFlagsAndByCodeRange) {
 }
 
 TEST(SlipFormModelTest, FormatOneCaptionsAndThePageThatCannotPrint) {
-  const TSlipChart chart = SlipTestChart();
+  const TSlipFormChart chart = SlipTestChart();
   TSlipRequest request = SlipTestRequest();
   request.Edit4 = Cp932String();
   request.Edit6 = SlipTestU("山田様");
@@ -120,7 +120,7 @@ TEST(SlipFormModelTest, FormatOneCaptionsAndThePageThatCannotPrint) {
 }
 
 TEST(SlipFormModelTest, MethodNameAndReceiptLineByFormAndSettings) {
-  const TSlipChart chart = SlipTestChart();
+  const TSlipFormChart chart = SlipTestChart();
   const TSlipSubAccounts subs = {{{"10120", "001"}, SlipTestU("Ａ 銀行")}};
   const struct {
     TSlipForm form;
@@ -166,7 +166,7 @@ TEST(SlipFormModelTest, SealDiagonalsFollowTheEmptyTitlesOnlyUnderCheckBox1) {
 }
 
 TEST(SlipFormModelTest, FormatTwoSlipSideAndVoucherRulesInOrder) {
-  const TSlipChart chart = SlipTestChart();
+  const TSlipFormChart chart = SlipTestChart();
   const TSlipSubAccounts subs = {{{"10120", "001"}, SlipTestU("Ａ銀行")}};
   TSlipRequest request = SlipTestRequest();
   // 消耗品費 (FlgE 1) / 普通預金: the income rule of FlgEL 1 first, then the
@@ -208,7 +208,7 @@ TEST(SlipFormModelTest, FormatTwoSlipSideAndVoucherRulesInOrder) {
 }
 
 TEST(SlipFormModelTest, GroupNamesReadTheChartDownToTheAccount) {
-  const TSlipChart chart = SlipTestChart();
+  const TSlipFormChart chart = SlipTestChart();
   const struct {
     const char* code;
     bool level2_only;

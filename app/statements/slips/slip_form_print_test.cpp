@@ -139,7 +139,9 @@ TEST_F(SlipFormPrintTest, CodeRangeAndSettingsOfFormatsOneFiveAndEleven) {
     EXPECT_EQ(SlipItemsNamed(pages, "QRRectEx3").size(), c.diagonals3);
     EXPECT_TRUE(SlipItemsNamed(pages, "QRRectEx1").empty());  // titled box
     EXPECT_EQ(SlipItemsNamed(pages, "QRLabel16").size(), c.name_lines);
-    if (c.form == TSlipForm::Form5) EXPECT_EQ(SlipItemsNamed(pages, "QRShape11").size(), c.covers);
+    if (c.form == TSlipForm::Form5) {
+      EXPECT_EQ(SlipItemsNamed(pages, "QRShape11").size(), c.covers);
+    }
   }
   // Format 11: the group name above the account, the addressee at the top.
   TSlipRequest request = Request("2", "2");

@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/statements/slips/slip_table.h"
+#include "app/statements/slips/slip_table_fields.h"
 #include "app/statements/slips/testing/slip_form_books.h"
 #include "app/testing/fixture_books.h"
+#include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/date_time.h"
 #include "platform/os/testing/temp_folder.h"
@@ -119,9 +122,10 @@ class SlipLayoutPrintTest : public platform::testing::TempFolderTest {
   }
 
   std::vector<TSlipLayoutPages> Print(const TSlipRequest& request, const std::vector<TCyosyoRow>& rows) {
-    testing::CreateCyosyo();
+    CreateSlipTable(books_.Program().DM());
     testing::WriteCyosyo(rows);
-    std::unique_ptr<kura::TKuraTable> cyosyo = testing::CyosyoDataSet();
+    auto cyosyo = std::make_unique<kura::TKuraQuery>();
+    OpenSlipTableData(*cyosyo);
     std::vector<TSlipLayoutPages> prints = PrepareSlipLayouts(books_.Program(), request, *cyosyo);
     // The kind filter does not outlive the print.
     EXPECT_FALSE(cyosyo->Filtered());
@@ -238,9 +242,13 @@ TEST_F(SlipLayoutPrintTest, FormatSevenNeverPrintsTransfers) {
     EXPECT_EQ(prints[1].Pages.PageCount(), radio2 == 0 ? 2 : 1);
     EXPECT_EQ(PreparedTextsNamed(prints[1].Pages, "Memo11").front(), "監事");  // the sixth seal title
     EXPECT_EQ(PreparedTextsNamed(prints[1].Pages, "MemoKAMOKU2").front(), "10120 普通預金Ａ銀行");
-    if (radio2 == 1) EXPECT_EQ(PreparedTextsNamed(prints[1].Pages, "Memokin").front(), "金 額 \\1,254,000-");
+    if (radio2 == 1) {
+      EXPECT_EQ(PreparedTextsNamed(prints[1].Pages, "Memokin").front(), "金 額 \\1,254,000-");
+    }
     const std::string text = PdfText(prints[1]);
-    if (radio2 == 0) EXPECT_EQ(PreparedTextsNamed(prints[1].Pages, "MemoKinHead").front(), "金額　　￥");
+    if (radio2 == 0) {
+      EXPECT_EQ(PreparedTextsNamed(prints[1].Pages, "MemoKinHead").front(), "金額　　￥");
+    }
     for (const char* expected : {"支出調書", "支出科目", "監事", radio2 == 0 ? "1,200,000" : "¥1,254,000-"})
       EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }

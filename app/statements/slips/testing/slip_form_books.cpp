@@ -59,22 +59,6 @@ TBook SlipJournalBook() {
   return book;
 }
 
-void CreateCyosyo() {
-  if (TableExists("WWW", "Cyosyo")) DeleteTable("WWW", "Cyosyo");
-  RunScript(
-      "WWW",
-      Cp932String("CREATE TABLE IF NOT EXISTS Cyosyo (SNo INTEGER, SubNo INTEGER, hiduke DATE, bumon INTEGER, "
-                  "kubun INTEGER, kan VARCHAR(40), kou VARCHAR(40), moku VARCHAR(40), setu VARCHAR(40), kin FLOAT, "
-                  "teki1 VARCHAR(40), teki2 VARCHAR(40), syokumei1 VARCHAR(12), syokumei2 VARCHAR(12), "
-                  "syokumei3 VARCHAR(12), syokumei4 VARCHAR(12), syokumei5 VARCHAR(12), yobi1 VARCHAR(100), "
-                  "yobi2 VARCHAR(100), yobi3 VARCHAR(100), Lcode VARCHAR(5), Rcode VARCHAR(5), LHcode VARCHAR(5), "
-                  "RHcode VARCHAR(5), Lkin FLOAT, Rkin FLOAT, Lteki1 VARCHAR(40), Rteki1 VARCHAR(40), "
-                  "Lteki2 VARCHAR(40), Rteki2 VARCHAR(40), kamokumei VARCHAR(40), kan1 VARCHAR(40), "
-                  "kou1 VARCHAR(40), moku1 VARCHAR(40), setu1 VARCHAR(40), kamokumei1 VARCHAR(40), "
-                  "Lkamokumei VARCHAR(40), Rkamokumei VARCHAR(40) "
-                  "LANGUAGE \"ANSI Standard\" SORT \"Default Order\")"));
-}
-
 void WriteCyosyo(const std::vector<TCyosyoRow>& rows) {
   kura::TKuraTable table;
   PointTable(table, "WWW", "Cyosyo");
@@ -110,70 +94,6 @@ void WriteCyosyo(const std::vector<TCyosyoRow>& rows) {
     table.Post();
   }
   table.Close();
-}
-
-std::unique_ptr<kura::TKuraTable> CyosyoDataSet() {
-  auto table = std::make_unique<kura::TKuraTable>();
-  PointTable(*table, "WWW", "Cyosyo");
-  table->InitFieldDefs();
-  for (int i = 0; i < table->FieldDefs().Count(); ++i) table->AddField(table->FieldDefs()[i].CreateField());
-  auto add = [&table](const char* utf8, platform::TFieldType type, int size) {
-    auto field = platform::CreateFieldOfType(type, size);
-    field->SetFieldName(Cp932Name(utf8));
-    field->SetFieldKind(platform::fkCalculated);
-    table->AddField(std::move(field));
-  };
-  add("Pbumonmei", platform::ftString, 40);
-  add("予算", platform::ftFloat, 0);
-  add("執行後予算", platform::ftFloat, 0);
-  add("Phiduke", platform::ftString, 40);
-  std::map<int, Cp932String> departments;
-  {
-    kura::TKuraTable bumon;
-    PointTable(bumon, "AAA", "BUMON");
-    bumon.Open();
-    for (bumon.First(); !bumon.Eof(); bumon.Next())
-      departments[bumon.FieldByName("code")->AsInteger()] = bumon.FieldByName("Bumonmei")->AsString();
-    bumon.Close();
-  }
-  table->OnCalcFields = [departments](platform::TDataSet& row) {
-    const platform::TField* bumon = row.FieldByName("bumon");
-    if (!bumon->IsNull()) {
-      const auto found = departments.find(bumon->AsInteger());
-      if (found != departments.end()) row.FieldByName("Pbumonmei")->SetAsString(found->second);
-    }
-    const platform::TField* date = row.FieldByName("hiduke");
-    if (!date->IsNull()) {
-      int y = 0, m = 0, d = 0;
-      platform::TryDecodeDate(date->AsDateTime(), y, m, d);
-      char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "%d年%d月%d日", y, m, d);
-      row.FieldByName("Phiduke")->SetAsString(Cp932String::FromUtf8(buffer));
-    }
-    // The budget of the slip account for the row's department, less the
-    // year's debit total of the account.
-    if (bumon->IsNull() || row.FieldByName("yobi1")->IsNull()) return;
-    kura::TKuraQuery budget;
-    budget.SetSessionName("BBB");
-    budget.SetDatabaseName("AAA");
-    budget.SetSQL(Cp932Name("Select [予算],[FlgC] From Mkamoku where B_ID = :PM1 and Code = :PM2"));
-    budget.ParamByName("PM1").SetAsInteger(bumon->AsInteger());
-    budget.ParamByName("PM2").SetAsString(row.FieldByName("yobi1")->AsString());
-    budget.Open();
-    const double amount = budget.IsEmpty() || budget.Fields()[0]->IsNull() ? 0 : budget.Fields()[0]->AsFloat();
-    budget.Close();
-    row.FieldByName(Cp932Name("予算"))->SetAsFloat(amount);
-    kura::TKuraQuery spent;
-    spent.SetSessionName("BBB");
-    spent.SetDatabaseName("AAA");
-    spent.SetSQL("Select Sum(Lkingaku) From denpyou1 Where Lcode=:PM1");
-    spent.ParamByName("PM1").SetAsString(row.FieldByName("yobi1")->AsString());
-    spent.Open();
-    const double sum = spent.Fields()[0]->IsNull() ? 0 : spent.Fields()[0]->AsFloat();
-    spent.Close();
-    row.FieldByName(Cp932Name("執行後予算"))->SetAsFloat(amount - sum);
-  };
-  return table;
 }
 
 }  // namespace app::testing

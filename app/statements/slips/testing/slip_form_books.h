@@ -43,11 +43,7 @@ struct TCyosyoRow {
   std::string kamokumei, kamokumei1, Lkamokumei, Rkamokumei;
 };
 
-// Drops `Cyosyo` when it exists and creates it empty in the work folder.
-void CreateCyosyo();
+// Appends `rows` to the slip table `Cyosyo` of the work folder.
 void WriteCyosyo(const std::vector<TCyosyoRow>& rows);
-// The screen's dataset over `Cyosyo` (closed) with `Pbumonmei`, `予算`,
-// `執行後予算` and `Phiduke`.
-std::unique_ptr<kura::TKuraTable> CyosyoDataSet();
 
 }  // namespace app::testing
