@@ -7,10 +7,9 @@
 // The totals engine (TCalc1, TCalc2) and the period dialogs' models live
 // here too, so that the dialogs keep their choices between showings, with
 // the check list's holder TCalcM and the breakdown dialog Tkikan3C, and the
-// heading-name module TFanc the ledgers call. The parts of the voucher entry
-// and the statements that live as long (TInput_Work3, TShiwakeMem3,
-// TCyosyoRep1) stand here as empty placeholders under their names in
-// `pending`, until their own work replaces them.
+// heading-name module TFanc the ledgers call. The voucher entry's budget
+// pop-up and template list and the slip forms are made on each opening by
+// their screens instead.
 
 #include "app/journal/entry/heading_names.h"
 #include "app/program/program.h"
@@ -23,12 +22,6 @@
 #include "app/totals/calc2.h"
 
 namespace app {
-
-namespace pending {
-struct TInput_Work3 {};
-struct TShiwakeMem3 {};
-struct TCyosyoRep1 {};
-}  // namespace pending
 
 struct TProgramForms {
   explicit TProgramForms(TProgram& program)
@@ -52,10 +45,7 @@ struct TProgramForms {
   PeriodDialogModel kikan1B;
   BreakdownDialogModel kikan3C;
   PeriodDialogModel kikanD;
-  pending::TInput_Work3 Input_Work3;
   TFanc Fanc;
-  pending::TShiwakeMem3 ShiwakeMem3;
-  pending::TCyosyoRep1 CyosyoRep1;
 };
 
 }  // namespace app

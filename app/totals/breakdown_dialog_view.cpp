@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <QButtonGroup>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -134,21 +133,6 @@ void Tkikan3C::Run() {
 void RegisterBreakdownScreens(platform::QtModalScreens& screens, BreakdownDialogModel& model) {
   screens.Register(kBreakdownDialogScreen, [&model](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tkikan3C>(model, owner);
-  });
-  // The statement itself is built elsewhere; until then a stand-in says so,
-  // so that the menu's path can be followed to its end.
-  if (screens.Has(kBreakdownScreen)) return;
-  screens.Register(kBreakdownScreen, [](QWidget* owner) -> std::unique_ptr<QDialog> {
-    using breakdown_dialog_view::Text;
-    auto dialog = std::make_unique<QDialog>(owner);
-    dialog->setObjectName(kBreakdownScreen);
-    dialog->setWindowTitle(Text(kBreakdownScreen));
-    auto* layout = new QVBoxLayout(dialog.get());
-    layout->addWidget(new QLabel(Text("この帳票はまだ用意されていません。"), dialog.get()));
-    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, dialog.get());
-    QObject::connect(close, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
-    layout->addWidget(close);
-    return dialog;
   });
 }
 
