@@ -50,6 +50,7 @@
 #include "engine/storage/table/table_definition_checks.h"
 #include "engine/storage/protocol/remote_callbacks.h"
 #include "engine/storage/protocol/remote_request.h"
+#include "engine/storage/session/data_directory.h"
 #include "engine/storage/table/open_mode.h"
 #include "engine/storage/table/table_files_definition.h"
 #include "engine/storage/table/text_index.h"
@@ -149,7 +150,8 @@ struct TCursorPosition {
 class TDataCursor : public TRecordCursor,
                     public TCursorSync,
                     public TRemoteCallbackTarget,
-                    public TExpressionContext {
+                    public TExpressionContext,
+                    public TDirectoryCursor {
  public:
   // Event slots. The password event answers true to have the open look the
   // session's passwords up again (the handler may have added one).

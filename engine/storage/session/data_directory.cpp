@@ -6,7 +6,6 @@
 #include "engine/foundation/file_list.h"
 #include "engine/foundation/os_questions.h"
 #include "engine/foundation/path_routines.h"
-#include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
@@ -35,7 +34,7 @@ TDataDirectory::~TDataDirectory() {
       delete statement;
     }
     while (!cursors_.empty()) {
-      TDataCursor* cursor = cursors_.back();
+      TDirectoryCursor* cursor = cursors_.back();
       cursors_.pop_back();
       delete cursor;
     }
@@ -59,11 +58,11 @@ void RemoveFrom(std::vector<T*>& list, T* item) {
 
 }  // namespace
 
-void TDataDirectory::AddCursor(TDataCursor* cursor) {
+void TDataDirectory::AddCursor(TDirectoryCursor* cursor) {
   if (session_->ServerSide()) cursors_.push_back(cursor);
 }
 
-void TDataDirectory::RemoveCursor(TDataCursor* cursor) { RemoveFrom(cursors_, cursor); }
+void TDataDirectory::RemoveCursor(TDirectoryCursor* cursor) { RemoveFrom(cursors_, cursor); }
 
 void TDataDirectory::AddStatement(TDirectoryStatement* statement) {
   if (session_->ServerSide()) statements_.push_back(statement);

@@ -21,7 +21,6 @@
 
 namespace kura {
 
-class TDataCursor;
 class TDataSession;
 class TDirectoryAccess;
 class TRemoteRequest;
@@ -33,6 +32,14 @@ struct TTableFilesDefinition;
 class TDirectoryStatement {
  public:
   virtual ~TDirectoryStatement() = default;
+};
+
+// A cursor as a directory of a server-side session keeps it: the cursor
+// registers itself, and the directory frees those still registered when it
+// goes, without knowing more of them than this.
+class TDirectoryCursor {
+ public:
+  virtual ~TDirectoryCursor() = default;
 };
 
 class TDataDirectory {
@@ -113,11 +120,11 @@ class TDataDirectory {
   // The cursors and statements working in a directory of a server-side
   // session (nothing is kept for other sessions). Each registers itself when
   // made and unregisters when freed; the directory frees those still there.
-  void AddCursor(TDataCursor* cursor);
-  void RemoveCursor(TDataCursor* cursor);
+  void AddCursor(TDirectoryCursor* cursor);
+  void RemoveCursor(TDirectoryCursor* cursor);
   void AddStatement(TDirectoryStatement* statement);
   void RemoveStatement(TDirectoryStatement* statement);
-  const std::vector<TDataCursor*>& Cursors() const { return cursors_; }
+  const std::vector<TDirectoryCursor*>& Cursors() const { return cursors_; }
   const std::vector<TDirectoryStatement*>& Statements() const { return statements_; }
 
   // The open (or transaction-held) tables, in the order they were opened.
@@ -150,7 +157,7 @@ class TDataDirectory {
   std::uint16_t reference_count_ = 0;
   bool in_memory_ = false;
   std::vector<std::unique_ptr<TDataTable>> tables_;
-  std::vector<TDataCursor*> cursors_;
+  std::vector<TDirectoryCursor*> cursors_;
   std::vector<TDirectoryStatement*> statements_;
   bool in_transaction_ = false;
   // Where the search for an unused temporary name starts, for disk and for

@@ -384,9 +384,9 @@ TEST_F(ServerDirectoryTest, KeepsItsCursorsAndStatementsAndFreesThoseLeft) {
   TDataDirectory* dir = server.OpenDataDirectory("Books", Folder());
   auto kept = std::make_unique<TDataCursor>(dir);
   auto* left = new TDataCursor(dir);
-  EXPECT_EQ(dir->Cursors(), (std::vector<TDataCursor*>{kept.get(), left}));
+  EXPECT_EQ(dir->Cursors(), (std::vector<TDirectoryCursor*>{kept.get(), left}));
   kept.reset();
-  EXPECT_EQ(dir->Cursors(), (std::vector<TDataCursor*>{left}));
+  EXPECT_EQ(dir->Cursors(), (std::vector<TDirectoryCursor*>{left}));
   int freed = 0;
   delete new TCountedStatement(dir, freed);
   EXPECT_TRUE(dir->Statements().empty());
