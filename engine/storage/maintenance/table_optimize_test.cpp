@@ -13,7 +13,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/storage/files/record.h"
-#include "engine/storage/table/table_swap.h"
+#include "engine/storage/session/table_swap.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/foundation/testing/raised_code.h"

@@ -32,7 +32,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/files/record.h"
-#include "engine/storage/table/table_swap.h"
+#include "engine/storage/session/table_swap.h"
 
 namespace kura {
 

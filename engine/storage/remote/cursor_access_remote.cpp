@@ -523,7 +523,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
     } else if (version >= kOpenCountServerVersion) {
       with_table_state = table.OpenCount() == 1;
     }
-    if (with_table_state) table.ReadRemoteState(reply);
+    if (with_table_state) table.ReadRemoteState(reply, version);
     if (table.ReadOnly()) c_.read_only_ = true;
     c_.read_only_attribute_ = table.ReadOnlyAttribute();
     if (c_.read_only_attribute_) c_.read_only_ = true;

@@ -77,6 +77,10 @@ std::string TDataDirectory::GetDatabaseName() const {
   return path_;
 }
 
+const TTableSettings& TDataDirectory::TableSettings() const { return session_->TableSettings(); }
+
+std::string TDataDirectory::PrivateDir() const { return session_->GetPrivateDir(); }
+
 // ---------------------------------------------------------------------------
 // Remote requests
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/storage/table/open_mode.h"
+#include "engine/storage/table/table_home.h"
 
 namespace kura {
 
@@ -42,7 +43,7 @@ class TDirectoryCursor {
   virtual ~TDirectoryCursor() = default;
 };
 
-class TDataDirectory {
+class TDataDirectory final : public TTableHome {
  public:
   explicit TDataDirectory(TDataSession* session);
   ~TDataDirectory();
@@ -75,7 +76,10 @@ class TDataDirectory {
 
   // The database item of an error's context: the name for remote and
   // server-side sessions, else the path.
-  std::string GetDatabaseName() const;
+  std::string GetDatabaseName() const override;
+  const TTableSettings& TableSettings() const override;
+  std::string TableFolder() const override { return path_; }
+  std::string PrivateDir() const override;
 
   // The shared table of that name and flag, opened for one more user;
   // 11013 when exclusivity forbids it, or the error that stopped the open.

@@ -7,8 +7,6 @@
 
 #include "engine/foundation/collation.h"
 #include "engine/foundation/path_routines.h"
-#include "engine/storage/session/data_directory.h"
-#include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/programming_error.h"
@@ -41,7 +39,7 @@ constexpr std::int32_t kInitialRecordSetSize = 8192;
 
 }  // namespace
 
-TDataTable::TDataTable(TDataDirectory* directory) : directory_(directory) {
+TDataTable::TDataTable(TTableHome* home) : home_(home) {
   ChooseStore();
   locked_records_.SetSize(kInitialRecordSetSize);
   cursor_locked_.SetSize(kInitialRecordSetSize);
@@ -66,18 +64,16 @@ TDataTable::~TDataTable() {
   });
 }
 
-TDataSession* TDataTable::Session() const { return directory_->Session(); }
-
-const TTableSettings& TDataTable::Settings() const { return Session()->TableSettings(); }
+const TTableSettings& TDataTable::Settings() const { return home_->TableSettings(); }
 
 std::string TDataTable::DatabaseName() const {
-  return directory_ != nullptr ? directory_->GetDatabaseName() : std::string();
+  return home_ != nullptr ? home_->GetDatabaseName() : std::string();
 }
 
-std::string TDataTable::PrivateDir() const { return Session()->GetPrivateDir(); }
+std::string TDataTable::PrivateDir() const { return home_->PrivateDir(); }
 
 void TDataTable::ChooseStore() {
-  const bool remote = Session()->SessionType() == stRemote;
+  const bool remote = Settings().Remote;
   if (store_ != nullptr && store_->Remote() == remote) return;
   store_ = remote ? MakeRemoteTableStore(*this) : MakeLocalTableStore(*this);
 }
@@ -103,7 +99,7 @@ bool TDataTable::HasOpenBlobFile() const {
 }
 
 std::string TDataTable::FilePath(std::string_view name, std::string_view extension) const {
-  const std::string base = IsPathQualified(name) ? std::string(name) : directory_->Path() + std::string(name);
+  const std::string base = IsPathQualified(name) ? std::string(name) : home_->TableFolder() + std::string(name);
   return ForceFileExtension(base, kTableDataExtension, extension);
 }
 
@@ -413,7 +409,7 @@ void TDataTable::Flush(const TFlushOptions& options) {
     if (force_blob_header && HasOpenBlobFile()) blob_file_->MarkHeaderChanged();
     return;
   }
-  const bool os_flush = options.ForceOsFlush || Session()->ForceBufferFlush();
+  const bool os_flush = options.ForceOsFlush || Settings().ForceBufferFlush;
   // Inside a commit's journal the commit's failure is the caller's to
   // handle; otherwise this flush ends a change of its own.
   const bool own_change = store_->HasFiles() && !(journal_.Staging() && !change_journal_);
@@ -587,7 +583,7 @@ void TDataTable::LocalCommitWrite(bool final, bool force_flush) {
   const std::size_t cached = CachedBytes();
   try {
     // One journal covers the whole commit of the table.
-    WriteJournaled(force_flush || Session()->ForceBufferFlush(),
+    WriteJournaled(force_flush || Settings().ForceBufferFlush,
                    [&] { Flush({.ClearCaches = final, .ForceOsFlush = force_flush}); });
     index_file_->FlushPages(true);
   } catch (...) {

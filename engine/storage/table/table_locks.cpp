@@ -11,8 +11,6 @@
 #include <functional>
 #include <vector>
 
-#include "engine/storage/session/data_directory.h"
-#include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/storage/table/lock_regions.h"
 #include "engine/storage/table/table_store.h"
@@ -42,7 +40,7 @@ static_assert(lock_regions::kLastRecordNumber ==
 }  // namespace
 
 void TDataTable::RaiseLockError(std::uint16_t code) const {
-  RaiseEngineError(code, {.database = directory_->GetDatabaseName(), .table = name_});
+  RaiseEngineError(code, {.database = DatabaseName(), .table = name_});
 }
 
 bool TDataTable::CheckForChanges() {
@@ -299,8 +297,8 @@ bool TDataTable::LockRecord(std::uint32_t n) {
   }
   bool changed = false;
   if (store_->HasFiles()) {
-    TDataSession& session = *Session();
-    if (!session.StrictChangeDetection()) changed = ReadLockB();
+    const TTableSettings& settings = Settings();
+    if (!settings.StrictChangeDetection) changed = ReadLockB();
     // A number locked ahead for appends, or any under the lock of every
     // record, is held already.
     const bool held = all_records_locked_ ||
@@ -311,8 +309,8 @@ bool TDataTable::LockRecord(std::uint32_t n) {
     // can take the write lock and finish.
     for (int failed = 0; !held && !data_file_->LockRecord(n);) {
       ReadUnlockB();
-      if (++failed > session.LockRetryCount()) RaiseLockError(KURA_RECLOCKFAILED);
-      platform::Sleep(session.LockWaitTime());
+      if (++failed > settings.LockRetryCount) RaiseLockError(KURA_RECLOCKFAILED);
+      platform::Sleep(settings.LockWaitTime);
       changed = ReadLockB() || changed;
     }
   }

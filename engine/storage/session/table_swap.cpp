@@ -1,4 +1,4 @@
-#include "engine/storage/table/table_swap.h"
+#include "engine/storage/session/table_swap.h"
 
 #include <array>
 #include <vector>
