@@ -163,4 +163,10 @@ class TCursorAccess {
 std::unique_ptr<TCursorAccess> MakeLocalCursorAccess(TDataCursor& cursor);
 std::unique_ptr<TCursorAccess> MakeRemoteCursorAccess(TDataCursor& cursor);
 
+// The cancel of an edit as the client does it (the local side, and a remote
+// cursor of a server too old to do it): the record lock the edit took goes
+// under pessimistic locking, the mark of a change by another program under
+// optimistic locking.
+void CancelRecordHere(TDataCursor& cursor);
+
 }  // namespace kura

@@ -9,6 +9,7 @@
 
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/file_handler.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/little_endian.h"
 #include "engine/foundation/name_text.h"
@@ -26,8 +27,11 @@
 #include "engine/storage/maintenance/table_files.h"
 #include "engine/storage/maintenance/table_optimize.h"
 #include "engine/storage/maintenance/table_properties.h"
+#include "engine/storage/maintenance/table_restructure.h"
+#include "engine/storage/maintenance/table_verify.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/table_file_names.h"
 
 namespace kura {
 namespace {
@@ -95,7 +99,28 @@ class TLocalCursorAccess final : public TCursorAccess {
 
   void Attach(bool) override {}
   void Detach() override {}
-  void Open(bool) override { c_.LocalOpen(); }
+  void Open(bool) override {
+    // An index file that is made again at this open but does not get every
+    // record's key would pass for sound at the next open. When the open
+    // fails it goes, so that the next open makes it and rebuilds it again.
+    bool index_was_missing = false;
+    if (!c_.TableOpenHere()) {
+      TFileHandler index;
+      c_.PrepareTableFileHandler(index, kTableIndexExtension);
+      index_was_missing = !index.FileExists();
+    }
+    try {
+      c_.OpenSharedTable();
+      c_.OpenLocal();
+    } catch (...) {
+      // The error that stopped the open is the one to report.
+      DropFailure([&] {
+        c_.Close(true);
+      });
+      if (index_was_missing) c_.DeleteIndexFile();
+      throw;
+    }
+  }
   void Close(TFirstError& first) override {
     // Unposted BLOB changes go with the cursor.
     c_.FreeAllBlobs(true, true);
@@ -569,7 +594,7 @@ class TLocalCursorAccess final : public TCursorAccess {
     }
     c_.SaveUpdateCounters();
   }
-  void CancelRecord() override { c_.LocalCancelRecord(); }
+  void CancelRecord() override { CancelRecordHere(c_); }
   bool RestructuresByFieldId() const override { return true; }
 
   bool ServerDoesBlobs() const override { return false; }
@@ -785,10 +810,10 @@ class TLocalCursorAccess final : public TCursorAccess {
     TTableOptimize(c_, index_name, no_backup).Run();
   }
   void RestructureTable(TDataCursor::TRestructureDefinition& definition) override {
-    c_.LocalRestructureTable(definition);
+    TRestructureWork(c_, definition).Run();
   }
   bool RepairTable(const TRepairOptions& options) override {
-    return c_.LocalRepairTable(options);
+    return TTableRepair::RunOn(c_, options);
   }
   bool LoadTextIndexParams() override {
     return TTableProperties(c_).LocalLoadTextIndexParams();
@@ -808,6 +833,16 @@ class TLocalCursorAccess final : public TCursorAccess {
 
   TDataCursor& c_;
 };
+
+void CancelRecordHere(TDataCursor& cursor) {
+  if (cursor.Session().LockProtocol() == lpPessimistic) {
+    // Only a lock this cursor holds is released: an insert that is
+    // cancelled holds none.
+    if (cursor.locked_record_ != 0) cursor.UnlockCurrentRecord(cursor.locked_record_);
+  } else {
+    cursor.changed_by_other_ = false;
+  }
+}
 
 std::unique_ptr<TCursorAccess> MakeLocalCursorAccess(TDataCursor& cursor) {
   return std::make_unique<TLocalCursorAccess>(cursor);

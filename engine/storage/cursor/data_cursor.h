@@ -915,24 +915,16 @@ class TDataCursor : public TRecordCursor,
   // The data header of the closed table, as CheckTablePassword reads it.
   TDataFileHeader ReadClosedHeader();
 
-  // The work of one RestructureTable call.
+  // The work of one RestructureTable call (table_restructure.h).
   friend class TRestructureWork;
 
   // ---- The side that reaches the table (cursor_access.h) ----
   friend class TLocalCursorAccess;
   friend class TRemoteCursorAccess;
+  friend void CancelRecordHere(TDataCursor& cursor);
   // Takes the side for the session's kind, unless the cursor has it.
   void ChooseAccess();
   std::unique_ptr<TCursorAccess> access_;
-
-  // The local side's part of the operations of the same names, in the
-  // files of those operations: the open, the cancel (which a remote cursor
-  // of an older server does as a local one), and the restructure and the
-  // repair, whose workers live in those files alone.
-  void LocalOpen();
-  void LocalCancelRecord();
-  void LocalRestructureTable(TRestructureDefinition& definition);
-  bool LocalRepairTable(const TRepairOptions& options);
 
   TDataDirectory* directory_;
   TDataTable* table_ = nullptr;

@@ -312,7 +312,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
   void CancelRecord() override {
     // Older servers leave the cancel to the client, as a local cursor does
     // it.
-    if (ServerEngineVersion() < kCancelRecordServerVersion) return c_.LocalCancelRecord();
+    if (ServerEngineVersion() < kCancelRecordServerVersion) return CancelRecordHere(c_);
     // The server lets go of what the edit held; the cursor drops its own
     // record of a pessimistic lock without asking again.
     c_.SendRequest(REQUEST_CANCELRECORD, c_.remote_handle_);

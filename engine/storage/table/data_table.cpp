@@ -1,4 +1,5 @@
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/table_file_names.h"
 
 #include <cerrno>
 #include <string>
@@ -26,13 +27,6 @@ constexpr std::size_t kReturnedCacheBytes = std::size_t{16} << 20;
 
 
 namespace {
-
-constexpr std::string_view kTableDataExtension = ".DAT";
-constexpr std::string_view kTableIndexExtension = ".IDX";
-constexpr std::string_view kTableBlobExtension = ".BLB";
-constexpr std::string_view kDataBackupExtension = ".DBK";
-constexpr std::string_view kIndexBackupExtension = ".IBK";
-constexpr std::string_view kBlobBackupExtension = ".BBK";
 
 // Room for this many records before the sets first grow.
 constexpr std::int32_t kInitialRecordSetSize = 8192;
