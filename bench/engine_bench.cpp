@@ -608,7 +608,7 @@ void RunUpdates(benchmark::State& state, World& world, std::uint32_t count,
               cursor.GetCurRecord(world.Buffer(), true);
               const std::string account = new_account(entry);
               cursor.PutField(kAccount, world.Buffer(), account.c_str());
-              cursor.ModifyRecord(world.Buffer(), true, false);
+              cursor.ModifyRecord(world.Buffer(), {.ReleaseLock = true});
             },
             per_transaction);
       },

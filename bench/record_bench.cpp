@@ -148,7 +148,7 @@ class BenchTable {
     const std::uint16_t length = file_->GetRecordLength();
     for (std::uint32_t i = 0; i < kRecordCount; ++i) {
       TRecord* record = nullptr;
-      file_->GetRecord(nullptr, file_->GetPhysicalRecordCount() + 1, record, true, false, false);
+      file_->GetRecord(nullptr, file_->GetPhysicalRecordCount() + 1, record, {.Forward = true});
       record->SetRecordID(file_->GetNextRecordID());
       record->CopyFieldData(images.data() + std::size_t{i} * length);
       file_->ReleaseRecord(record);
@@ -327,7 +327,8 @@ void ReadRecords(benchmark::State& state, std::uint32_t count, bool forward, boo
     std::uint64_t sum = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
       TRecord* record = nullptr;
-      if (!file.GetRecord(&cursor, next(i), record, forward, true, read_ahead)) {
+      if (!file.GetRecord(&cursor, next(i), record,
+                          {.Forward = forward, .CursorReadAhead = true, .ReadAhead = read_ahead})) {
         state.SkipWithError("record read abandoned");
         return;
       }
@@ -417,7 +418,7 @@ bool SortedByKey(TDataFile& file, std::uint16_t key_field) {
   std::vector<std::uint8_t> previous;
   for (std::uint32_t n = 1; n <= kRecordCount; ++n) {
     TRecord* record = nullptr;
-    file.GetRecord(nullptr, n, record, true, false, true);
+    file.GetRecord(nullptr, n, record, {.Forward = true, .ReadAhead = true});
     const std::uint8_t* value = record->GetBuffer() + key.Offset + 1;
     std::vector<std::uint8_t> current;
     if (key.FieldType == kFieldTypeInteger) {
@@ -443,7 +444,7 @@ bool SortedByKey(TDataFile& file, std::uint16_t key_field) {
 void CacheEveryRecord(TDataFile& file) {
   std::vector<TRecord*> pinned(kRecordCount);
   for (std::uint32_t n = 1; n <= kRecordCount; ++n) {
-    file.GetRecord(nullptr, n, pinned[n - 1], true, false, false);
+    file.GetRecord(nullptr, n, pinned[n - 1], {.Forward = true});
   }
   for (TRecord* record : pinned) file.ReleaseRecord(record);
 }

@@ -557,8 +557,11 @@ void TKuraDataSet::InternalAddRecord(TRecordBuffer buffer, bool append) {
 }
 
 void TKuraDataSet::InternalPost() {
-  if (State() == platform::dsEdit) cursor_->ModifyRecord(ActiveBuffer(), true, true);
-  else cursor_->AppendRecord(ActiveBuffer(), true);
+  if (State() == platform::dsEdit) {
+    cursor_->ModifyRecord(ActiveBuffer(), {.ReleaseLock = true, .Reposition = true});
+  } else {
+    cursor_->AppendRecord(ActiveBuffer(), true);
+  }
 }
 
 void TKuraDataSet::InternalDelete() { cursor_->DeleteRecord(ActiveBuffer(), true); }

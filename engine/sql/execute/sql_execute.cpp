@@ -1373,7 +1373,7 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
     std::copy(target.RecordBuffer.begin(), target.RecordBuffer.end(), record.begin());
     cursor.GetCurRecord(record.data(), true);
     for (std::size_t i = 0; i < fields.size(); ++i) PutValue(q, cursor, fields[i], targets[i], record.data(), *computed[i]);
-    cursor.ModifyRecord(record.data(), true, false);
+    cursor.ModifyRecord(record.data(), {.ReleaseLock = true});
     return run.RowDone();
   };
   struct TActionReset {

@@ -78,7 +78,7 @@ class TCursorAccess {
 
   // ---- Editing ----
   virtual void AppendRecord(std::uint8_t* buffer, bool reposition) = 0;
-  virtual void ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) = 0;
+  virtual void ModifyRecord(std::uint8_t* buffer, TModifyOptions options) = 0;
   virtual void DeleteRecord(std::uint8_t* buffer, bool reposition) = 0;
   // Record n locked for the cursor (a remote cursor's lock the server has
   // taken already), and the server told of its release unless
@@ -97,9 +97,9 @@ class TCursorAccess {
   // Servers before 31100 do a remote cursor's BLOB operations themselves.
   virtual bool ServerDoesBlobs() const = 0;
   // OpenBlob for a cursor that does its BLOBs itself.
-  virtual std::uint16_t OpenBlob(std::uint16_t field, std::uint8_t* record,
-                                 std::uint8_t open_mode, bool table_descriptors, bool internal,
-                                 std::uint32_t& size, bool no_request) = 0;
+  virtual std::uint16_t OpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
+                                 TBlobOpenOptions options, std::uint32_t& size,
+                                 bool no_request) = 0;
   // Whether the cursor keeps the text index, and so a memo's text as it
   // was opened.
   virtual bool KeepsTextIndex() const = 0;

@@ -308,13 +308,13 @@ class TLocalCursorAccess final : public TCursorAccess {
                          (field_count <= 0 || field_count >= index.KeyFieldCount) &&
                          !(field_count == 0 && partial_length > 0);
       if (whole) {
-        found = c_.SeekKey(key.data(), nearest, false);
+        found = c_.SeekKey(key.data(), {.Nearest = nearest});
       } else {
         // The padded key is no stored key (the record ID part is padded too),
         // so the search by a leading part always lands on the nearest key.
         const std::uint16_t leading =
             c_.PadSearchKey(key.data(), field_count, partial_length, false);
-        c_.SeekKey(key.data(), true, false);
+        c_.SeekKey(key.data(), {.Nearest = true});
         found = c_.GetRecordCount() > 0 && c_.position_.RecordNumber != 0 &&
                 c_.CompareKeys(c_.GetCurrentKey(), key.data(), leading) == 0;
       }
@@ -400,7 +400,7 @@ class TLocalCursorAccess final : public TCursorAccess {
       if (c_.UsesRecordOrder()) {
         c_.SetPhysicalPosition(static_cast<std::int32_t>(GetU32(bookmark)));
       } else {
-        c_.SeekKey(bookmark, true, keep_flags);
+        c_.SeekKey(bookmark, {.Nearest = true, .KeepFlags = keep_flags});
       }
       c_.ReadCurrentRecord(kReadForward);
       if (keep_flags) {
@@ -432,7 +432,7 @@ class TLocalCursorAccess final : public TCursorAccess {
         // A search outside the range moves to its end even when it finds
         // nothing: the cursor goes back to where it stood.
         c_.RememberBookmark();
-        if (!c_.SeekKey(key.data(), false, false)) {
+        if (!c_.SeekKey(key.data(), {.Nearest = false})) {
           result = KURA_RECNOTFOUND;
           c_.MoveToSavedBookmark();
         }
@@ -496,7 +496,9 @@ class TLocalCursorAccess final : public TCursorAccess {
     steps.Restore = restore;
     c.PostUpdate(steps, reposition);
   }
-  void ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) override {
+  void ModifyRecord(std::uint8_t* buffer, TModifyOptions options) override {
+    const bool release_lock = options.ReleaseLock;
+    const bool reposition = options.Reposition;
     TDataCursor& c = c_;
     const bool optimistic = c.Session().LockProtocol() == lpOptimistic;
     std::vector<std::uint8_t> before;
@@ -599,14 +601,11 @@ class TLocalCursorAccess final : public TCursorAccess {
 
   bool ServerDoesBlobs() const override { return false; }
   std::uint16_t OpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
-                         bool table_descriptors, bool internal, std::uint32_t& size,
-                         bool) override {
+                         TBlobOpenOptions options, std::uint32_t& size, bool) override {
     c_.SyncBeforeRead();
     std::uint16_t code = 0;
     TFirstError first;
-    first.Run([&] {
-      code = c_.OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
-    });
+    first.Run([&] { code = c_.OpenBlobInOperation(field, record, open_mode, options, size); });
     first.Run([&] { c_.EndRead(); });
     first.Rethrow();
     return code;

@@ -222,7 +222,7 @@ void TDataCursor::OpenLocal() {
   // were at the open, with BLOB references those commits may have reused.
   // Nothing else in this program uses the caches yet.
   if (first_opener && !table_->Exclusive() && !read_only_attribute_ && !table_->Written()) {
-    table_->Discard(false, false);
+    table_->Discard({.ClearCaches = false});
   }
 }
 

@@ -138,6 +138,31 @@ struct TRepairOptions {
 };
 
 // Where a positioned cursor stands (kept by navigation; reset at open).
+// How SeekKey looks a key up.
+struct TSeekOptions {
+  // Off: only an equal key is found; on: the first key at or after it.
+  bool Nearest = false;
+  // The beginning and end flags stay as they were when the key is found.
+  bool KeepFlags = false;
+};
+
+// What ModifyRecord does after the change is written.
+struct TModifyOptions {
+  // The record lock the edit took goes.
+  bool ReleaseLock = false;
+  // The cursor moves to where the changed record now sorts.
+  bool Reposition = false;
+};
+
+// How OpenBlob takes its field.
+struct TBlobOpenOptions {
+  // The field numbers and record layout are the table's, not the cursor's
+  // own field definitions.
+  bool TableDescriptors = false;
+  // Opened by the engine itself (an operation's own copy), not by a caller.
+  bool Internal = false;
+};
+
 struct TCursorPosition {
   std::uint32_t RecordNumber = 0;
   std::uint32_t PhysicalRecordNo = 0;
@@ -477,7 +502,7 @@ class TDataCursor : public TRecordCursor,
   bool HasNoPrimaryIndex() const;
   void SetNoPrimaryIndex(bool flag);
   void SetIndexCount(std::uint8_t n);
-  void DiscardBuffers(bool clear_caches, bool reread_headers);
+  void DiscardBuffers(TDiscardOptions options);
   // BLOB blocks that a BLOB of `size` bytes fills.
   std::uint32_t BlobBlockCount(std::uint32_t size);
   const std::uint8_t* GetCurrentRecordData() const;
@@ -685,7 +710,7 @@ class TDataCursor : public TRecordCursor,
   void SeekFirst();
   void SeekLast();
   void MoveBy(std::int32_t n);
-  bool SeekKey(const std::uint8_t* key, bool nearest, bool keep_flags);
+  bool SeekKey(const std::uint8_t* key, TSeekOptions options);
   void SeekRecordNumber(std::uint32_t n);
   void SetPhysicalPosition(std::int32_t n);
   void SnapToVisible();
@@ -714,7 +739,7 @@ class TDataCursor : public TRecordCursor,
   // then the record lock, released in reverse order also on errors. ----
   void InitRecord(std::uint8_t* buffer);
   void AppendRecord(std::uint8_t* buffer, bool reposition);
-  void ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition);
+  void ModifyRecord(std::uint8_t* buffer, TModifyOptions options);
   void DeleteRecord(std::uint8_t* buffer, bool reposition);
   void CancelRecord();
   void ValidateRecord(const std::uint8_t* buffer);
@@ -730,8 +755,7 @@ class TDataCursor : public TRecordCursor,
   // return an engine error code (0 on success) instead of raising, except
   // the posting steps. ----
   std::uint16_t OpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
-                         bool table_descriptors, bool internal, std::uint32_t& size,
-                         bool no_request = false);
+                         TBlobOpenOptions options, std::uint32_t& size, bool no_request = false);
   std::uint16_t FreeBlob(std::uint16_t field, std::uint8_t* record, bool table_descriptors,
                          bool server_flag = false);
   std::uint16_t GetBlob(std::uint16_t field, const std::uint8_t* record, std::uint32_t offset,
@@ -1138,8 +1162,8 @@ class TDataCursor : public TRecordCursor,
                            TFieldDescriptor& desc) const;
   // OpenBlob inside an operation that has synchronised already.
   std::uint16_t OpenBlobInOperation(std::uint16_t field, std::uint8_t* record,
-                                    std::uint8_t open_mode, bool table_descriptors,
-                                    bool internal, std::uint32_t& size);
+                                    std::uint8_t open_mode, TBlobOpenOptions options,
+                                    std::uint32_t& size);
   // CloneCurRecord's copy of a BLOB field of `source` into a BLOB of its own
   // in `target`.
   void CloneBlobField(std::uint16_t field, const std::uint8_t* source, std::uint8_t* target);

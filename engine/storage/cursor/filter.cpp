@@ -158,7 +158,8 @@ void TFilter::TestRecordsInBitmap(TRecordsBitmap& bitmap, std::uint8_t context,
 bool TDataCursor::TestStoredRecord(TFilter& filter, const TExpToken* node, std::uint32_t r,
                                    bool keep_deleted) {
   TRecord* record = nullptr;
-  if (!table_->GetRecord(this, r, record, true, false, true)) throw TRestartWalk{};
+  if (!table_->GetRecord(this, r, record, {.Forward = true, .ReadAhead = true}))
+    throw TRestartWalk{};
   bool passes = false;
   TFirstError first;
   first.Run([&] {

@@ -224,7 +224,7 @@ TEST_F(FilterTest, RecordsPostedUnderAnActiveFilterAreShownOnlyWhenTheyPass) {
   cursor->SetToEnd();
   ASSERT_EQ(cursor->GetPriorRecord(record.data()), 0);
   testing::PutInteger(record.data(), cursor->Table()->GetFieldDesc(testing::kItemGroup), 3);
-  cursor->ModifyRecord(record.data(), true, true);
+  cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
   EXPECT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{1, 6}));
   cursor->SetToBegin();
   ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
@@ -262,7 +262,7 @@ TEST_F(FilterTest, ThePostedRecordsVisibleSetIsTheOneAFullCountGives) {
       expect_full_count("delete " + std::to_string(step));
     } else {
       testing::PutInteger(record.data(), group, 2);
-      cursor->ModifyRecord(record.data(), true, false);
+      cursor->ModifyRecord(record.data(), {.ReleaseLock = true});
       expect_full_count("modify " + std::to_string(step));
     }
   }

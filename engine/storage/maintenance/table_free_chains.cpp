@@ -83,7 +83,7 @@ bool VerifyDeletedRecordChain(TDataCursor& cursor, TDataTable& table, bool verif
       break;
     }
     TRecord* record = nullptr;
-    if (!table.GetRecord(&cursor, number, record, true, false, false) || record == nullptr) break;
+    if (!table.GetRecord(&cursor, number, record, {.Forward = true}) || record == nullptr) break;
     const bool deleted = record->IsDeleted();
     const std::uint32_t next = record->GetNextFree();
     table.ReleaseRecord(record);

@@ -84,7 +84,9 @@ class OptimizeTableTest : public testing::CursorTableTest {
       cursor->PutField(kQty, record.data(), book.QtyNull ? nullptr : &book.Qty);
       if (!book.Memo.empty()) {
         std::uint32_t size = 0;
-        EXPECT_EQ(cursor->OpenBlob(kOptimizeMemo, record.data(), kWriteBlob, true, false, size), 0);
+        EXPECT_EQ(cursor->OpenBlob(kOptimizeMemo, record.data(), kWriteBlob,
+                                   {.TableDescriptors = true}, size),
+                  0);
         EXPECT_EQ(cursor->PutBlob(kOptimizeMemo, record.data(), 0, book.Memo.data(),
                                   static_cast<std::uint32_t>(book.Memo.size()), true),
                   0);
@@ -120,7 +122,7 @@ class OptimizeTableTest : public testing::CursorTableTest {
     cursor.GetField(kOptimizeMemo, record, is_null, nullptr);
     if (!is_null) {
       std::uint32_t size = 0;
-      EXPECT_EQ(cursor.OpenBlob(kOptimizeMemo, record, 1, true, false, size), 0);
+      EXPECT_EQ(cursor.OpenBlob(kOptimizeMemo, record, 1, {.TableDescriptors = true}, size), 0);
       book.Memo.resize(size);
       std::uint32_t count = 0;
       EXPECT_EQ(cursor.GetBlob(kOptimizeMemo, record, 0, book.Memo.data(), size, count, true), 0);
@@ -147,7 +149,7 @@ class OptimizeTableTest : public testing::CursorTableTest {
     std::vector<std::int32_t> codes;
     for (std::uint32_t r = 1; r <= table->GetPhysicalRecordCount(); ++r) {
       TRecord* record = nullptr;
-      EXPECT_TRUE(table->GetRecord(nullptr, r, record, true, false, false));
+      EXPECT_TRUE(table->GetRecord(nullptr, r, record, {.Forward = true}));
       codes.push_back(record->IsDeleted()
                           ? 0
                           : testing::GetInteger(record->GetBuffer(), table->GetFieldDesc(kOptimizeCode)));

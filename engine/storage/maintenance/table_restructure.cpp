@@ -478,7 +478,7 @@ void TRestructureWork::RebuildIndexes() {
   // records, so the one from before comes back.
   first.Run([&] {
     c_.RestoreIndexFile(false, true);
-    c_.DiscardBuffers(true, true);
+    c_.DiscardBuffers({.ClearCaches = true, .RereadHeaders = true});
   });
   // Parameters of the abandoned text index must not reach the restored file.
   c_.ResetTextIndexParams();
@@ -534,7 +534,7 @@ void TRestructureWork::WalkActiveRecords(
     // A change reported by the read has moved the cursor, not the record
     // number: the same record is read again.
     TRecord* record = nullptr;
-    while (!table.GetRecord(&c_, r, record, true, false, true)) {
+    while (!table.GetRecord(&c_, r, record, {.Forward = true, .ReadAhead = true})) {
     }
     TFirstError step;
     step.Run([&] {

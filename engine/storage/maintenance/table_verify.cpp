@@ -192,7 +192,7 @@ TRecord* TTableRepair::ReadRecord(std::uint32_t r) {
   // The cursor is exclusive: no other program can report a change, so a
   // refused read is only tried again a few times.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (table_.GetRecord(&cursor_, r, record, true, false, true)) return record;
+    if (table_.GetRecord(&cursor_, r, record, {.Forward = true, .ReadAhead = true})) return record;
   }
   RaiseEngineError(KURA_KEYORRECDELETED, {.table = table_.Name()});
 }

@@ -178,7 +178,7 @@ TEST_F(DataDirectoryTest, ARollbackLeavesTheFilesAsTheyWere) {
     AppendPartBuffered(*other, code);
   }
   TRecord* first = nullptr;
-  ASSERT_TRUE(parts->GetRecord(nullptr, 1, first, true, false, false));
+  ASSERT_TRUE(parts->GetRecord(nullptr, 1, first, {.Forward = true}));
   parts->DeleteRecord(first);
   parts->ReleaseRecord(first);
   parts->Flush({.ForceDataHeader = true, .ForceIndexHeader = true, .ForceBlobHeader = true});

@@ -63,7 +63,7 @@ class TableSwapTest : public testing::CursorTableTest {
     state.BlobFileBlockSize = table->BlobFile().GetBlockSize();
     for (std::uint32_t r = 1; r <= table->GetPhysicalRecordCount(); ++r) {
       TRecord* record = nullptr;
-      EXPECT_TRUE(table->GetRecord(nullptr, r, record, true, false, false));
+      EXPECT_TRUE(table->GetRecord(nullptr, r, record, {.Forward = true}));
       if (!record->IsDeleted()) {
         state.Codes.push_back(testing::GetInteger(record->GetBuffer(), table->GetFieldDesc(1)));
       }

@@ -176,8 +176,10 @@ void TDataTable::LocalClose(bool discard_temporary) {
   TFirstError first;
   if (exclusive_ && !read_only_) {
     first.Run([&] {
-      if (temporary_ && discard_temporary) Discard(true, false);
-      else Flush({.ClearCaches = true});
+      if (temporary_ && discard_temporary)
+        Discard({.ClearCaches = true});
+      else
+        Flush({.ClearCaches = true});
     });
   }
   first.Run([&] { FinishChangeJournal(); });
@@ -461,10 +463,12 @@ std::size_t TDataTable::CachedBytes() const {
 
 void TDataTable::DropChangeFromCaches() noexcept {
   // The error of the write is the one to report.
-  DropFailure([&] { Discard(true, true); });
+  DropFailure([&] { Discard({.ClearCaches = true, .RereadHeaders = true}); });
 }
 
-void TDataTable::Discard(bool clear_caches, bool reread_headers) {
+void TDataTable::Discard(TDiscardOptions options) {
+  const bool clear_caches = options.ClearCaches;
+  const bool reread_headers = options.RereadHeaders;
   if (data_file_->IsOpen()) {
     data_file_->ReleaseAllRecords();
     if (clear_caches) data_file_->TrimRecordCache();
@@ -490,7 +494,7 @@ void TDataTable::EmptyFiles(bool keep_space) {
   if (data_file_->IsOpen()) data_file_->EmptyFile(keep_space);
   if (index_file_->IsOpen()) index_file_->EmptyIndexes(keep_space);
   if (HasOpenBlobFile()) blob_file_->EmptyBlobFile();
-  Discard(true, false);
+  Discard({.ClearCaches = true});
 }
 
 // Requires the write lock, or a table that takes none.
@@ -612,7 +616,7 @@ void TDataTable::DiscardFailedCommit() {
 
 void TDataTable::LocalDropTransactionChanges() {
   ++given_up_changes_;
-  Discard(true, true);
+  Discard({.ClearCaches = true, .RereadHeaders = true});
   index_file_->ReleasePages(true);
 }
 

@@ -164,7 +164,7 @@ class TDataTable : public TTableFileOwner {
   // whenever a buffer is left to write.
   void Flush(const TFlushOptions& options = {});
   // Drops every cached item of the open files unwritten.
-  void Discard(bool clear_caches, bool reread_headers);
+  void Discard(TDiscardOptions options);
   // Each file back to its empty state, then the caches dropped. With
   // `keep_space` the data and index files keep their length and new
   // records and pages overwrite the old ones (a table emptied and refilled
@@ -251,9 +251,8 @@ class TDataTable : public TTableFileOwner {
   std::uint16_t GetFieldNumber(std::string_view name) const {
     return data_file_->GetFieldNumber(name);
   }
-  bool GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record, bool forward,
-                 bool cursor_read_ahead, bool read_ahead) {
-    return data_file_->GetRecord(cursor, number, record, forward, cursor_read_ahead, read_ahead);
+  bool GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record, TRecordRead read) {
+    return data_file_->GetRecord(cursor, number, record, read);
   }
   void ReleaseRecord(TRecord* record) { data_file_->ReleaseRecord(record); }
   bool AllocateRecord(TRecordCursor* cursor, TRecord*& record) {

@@ -90,7 +90,7 @@ TEST_F(DataTableTest, DeletedSlotsAreReusedOnlyWithAPrimaryIndex) {
     EXPECT_EQ(table.GetNoPrimaryIndex(), !c.primary);
     for (std::int32_t code : {10, 20, 30}) AppendPart(table, code);
     TRecord* second = nullptr;
-    ASSERT_TRUE(table.GetRecord(nullptr, 2, second, true, false, false));
+    ASSERT_TRUE(table.GetRecord(nullptr, 2, second, {.Forward = true}));
     table.DeleteRecord(second);
     table.ReleaseRecord(second);
     AppendPart(table, 40);

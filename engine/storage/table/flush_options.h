@@ -15,4 +15,12 @@ struct TFlushOptions {
   bool ForceOsFlush = false;
 };
 
+// What Discard does besides dropping every cached item unwritten.
+struct TDiscardOptions {
+  // The caches also give their memory back.
+  bool ClearCaches = false;
+  // The headers are read again from the files.
+  bool RereadHeaders = false;
+};
+
 }  // namespace kura

@@ -93,7 +93,7 @@ bool TDataTable::ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& 
     index_slot = 0;
     blob_slot = 0;
     RollBackLeftJournal(false);
-    Discard(true, true);
+    Discard({.ClearCaches = true, .RereadHeaders = true});
     ReadLock(held, index_slot, blob_slot);
     return true;
   }
@@ -157,7 +157,7 @@ bool TDataTable::TakeWriteLock(bool take_regions) {
   if (!take_semaphore) return false;
   try {
     if (RollBackLeftJournal(true)) {
-      Discard(true, true);
+      Discard({.ClearCaches = true, .RereadHeaders = true});
       return true;
     }
   } catch (...) {
@@ -179,7 +179,7 @@ void TDataTable::WriteUnlock() {
   if (first.Failed()) {
     // The files are as before the change; the caches may hold what it
     // wrote.
-    first.Run([&] { Discard(true, true); });
+    first.Run([&] { Discard({.ClearCaches = true, .RereadHeaders = true}); });
   }
   bool released = true;
   if (writer_regions_held_) {
@@ -199,7 +199,8 @@ void TDataTable::BeginTransactionLock() {
   if (shared_local && !data_file_->LockHeaderSemaphore()) RaiseLockError(KURA_LOCKTIMEOUT);
   transaction_lock_ = true;
   try {
-    if (shared_local && RollBackLeftJournal(false)) Discard(true, true);
+    if (shared_local && RollBackLeftJournal(false))
+      Discard({.ClearCaches = true, .RereadHeaders = true});
   } catch (...) {
     // The error of the roll-back is the one to report.
     DropFailure([&] {

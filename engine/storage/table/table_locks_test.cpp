@@ -379,7 +379,7 @@ TEST_F(TableLocksTest, ADeletedRecordsNumberIsLockedAlone) {
   for (std::int32_t code = 1; code <= 3; ++code) AppendPart(table, code);
   first_.Directory().StartTransaction();
   TRecord* record = nullptr;
-  ASSERT_TRUE(table.GetRecord(nullptr, 2, record, true, false, false));
+  ASSERT_TRUE(table.GetRecord(nullptr, 2, record, {.Forward = true}));
   table.DeleteRecord(record);
   record->SetModified(true);
   table.ReleaseRecord(record);

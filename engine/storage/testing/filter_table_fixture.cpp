@@ -106,7 +106,7 @@ std::vector<std::uint32_t> FilterTableTest::AddItems(TDataCursor& writer,
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!items[i].Deleted) continue;
     TRecord* record = nullptr;
-    EXPECT_TRUE(table.GetRecord(nullptr, numbers[i], record, true, false, false));
+    EXPECT_TRUE(table.GetRecord(nullptr, numbers[i], record, {.Forward = true}));
     std::uint8_t* buffer = record->GetBuffer();
     writer.BuildRecordIdKey(buffer, buffer, old_key.data());
     table.DataFile().DeleteRecord(record);
