@@ -244,6 +244,34 @@ TEST_F(DataDirectoryTest, AStartThatFailsOnOneTableRollsBackEveryTable) {
   Close(second);
 }
 
+// A table whose transaction cannot take its lock, because another program
+// is in the middle of a change, has not begun one: the rollback of the
+// failed start reads nothing of it without a lock (it would see the other
+// program's change half-done) and tells its cursors of no changes given up.
+TEST_F(DataDirectoryTest, AStartThatCannotLockATableReadsNothingOfItUnlocked) {
+  CreateParts({}, "parts");
+  TDataTable* parts = OpenTable("parts");
+  const TUpdateCounters seen = parts->GetUpdateCounters();
+  TProgram writer(Folder());
+  TDataTable& writing = writer.Open("parts");
+  writing.WriteLock();
+  AppendPartBuffered(writing, 1);
+  EXPECT_EQ(RaisedCode([&] { program_.Directory().StartTransaction(); }), KURA_LOCKTIMEOUT);
+  EXPECT_FALSE(parts->TransactionActive());
+  EXPECT_EQ(parts->GetUpdateCounters(), seen);
+  EXPECT_EQ(parts->GetPhysicalRecordCount(), 0u);
+  writing.WriteUnlock();
+  writer.Close(writing);
+  // Under a lock of its own the table sees the finished change.
+  parts->ReadLockA();
+  EXPECT_EQ(parts->GetPhysicalRecordCount(), 1u);
+  parts->ReadUnlockA();
+  program_.Directory().StartTransaction();
+  EXPECT_TRUE(parts->TransactionActive());
+  program_.Directory().Rollback();
+  Close(parts);
+}
+
 TEST(RemoteDirectoryTest, TransactionsAndTableQuestionsGoToTheServer) {
   using testing::TBytes;
   using testing::Text;

@@ -541,7 +541,15 @@ void TDataTable::StartTransaction() {
   if (read_only_ || transaction_active_) return;
   store_->BeforeTransaction();
   transaction_active_ = true;
-  BeginTransactionLock();
+  try {
+    BeginTransactionLock();
+  } catch (...) {
+    // Without its lock the transaction has not begun: the rollback that
+    // follows a failed start has nothing of this table to drop, and must
+    // not read its headers while another program may be writing them.
+    transaction_active_ = false;
+    throw;
+  }
 }
 
 void TDataTable::LocalBeforeTransaction() {
@@ -610,11 +618,15 @@ void TDataTable::CommitEnd(bool final) {
 }
 
 void TDataTable::DiscardFailedCommit() {
-  if (read_only_) return;
+  if (read_only_ || !transaction_active_) return;
   store_->DropTransactionChanges();
 }
 
+// Requires the transaction lock (held from the start of the transaction to
+// its end, by a rollback, a failed commit and a failed start alike), so
+// that the headers read again are not half-written by another program.
 void TDataTable::LocalDropTransactionChanges() {
+  KURA_ASSERT(transaction_lock_ || read_only_attribute_);
   ++given_up_changes_;
   Discard({.ClearCaches = true, .RereadHeaders = true});
   index_file_->ReleasePages(true);

@@ -202,7 +202,12 @@ void TDataTable::BeginTransactionLock() {
     if (shared_local && RollBackLeftJournal(false))
       Discard({.ClearCaches = true, .RereadHeaders = true});
   } catch (...) {
-    // The error of the roll-back is the one to report.
+    // The error of the roll-back is the one to report. A roll-back that
+    // stopped half-way may have changed the files under the caches: they
+    // go while the lock still keeps other programs out.
+    DropFailure([&] {
+      store_->DropTransactionChanges();
+    });
     DropFailure([&] {
       EndTransactionLock();
     });
