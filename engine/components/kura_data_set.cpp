@@ -576,7 +576,7 @@ void TKuraDataSet::InternalCancel() {
   if (cursor_->IsRemote() && cursor_->GetServerEngineVersion() >= 31100)
     cursor_->FreeRecordBlobs(ActiveBuffer());
   else
-    cursor_->FreeAllBlobs(true);
+    cursor_->FreeAllBlobs({.All = true});
 }
 
 void TKuraDataSet::InternalRefresh() { cursor_->Refresh(); }

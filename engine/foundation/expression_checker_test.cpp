@@ -85,7 +85,7 @@ TEST(ExpressionChecker, ErrorsCarryTheCallersCodeAndNames) {
   TExpTreeHolder tree = ParseTestExpression("Nobody = 1", kAllowExtendedPredicates);
   try {
     CheckExpressionTypes(KURA_INVALIDFILTER, "books", "Ledger", "filter expression", tree.get(),
-                         nullptr, &table, false, false);
+                         nullptr, &table, {.Rewrite = false});
     FAIL() << "no error";
   } catch (const EKuraEngineError& e) {
     EXPECT_EQ(e.ErrorCode, KURA_INVALIDFILTER);
@@ -264,7 +264,7 @@ TEST(ExpressionChecker, SubSelectsBindThroughTheSqlEngine) {
     select->SubQuery = AsQuery(query);
     in->SetArgument(1, select);
     CheckExpressionTypes(kTestParserErrorCode, "db", "T", "SQL statement", in.get(), nullptr,
-                         &table, false, false);
+                         &table, {.Rewrite = false});
     return in;
   };
   TFakeQuery query;

@@ -206,7 +206,7 @@ TExpTreeHolder CheckedTestExpression(std::string_view utf8, TExpressionContext* 
                                      bool rewrite, bool quoted_names) {
   TExpTreeHolder tree = ParseTestExpression(utf8, kAllowExtendedPredicates | kAllowAggregates);
   CheckExpressionTypes(kTestParserErrorCode, "db", "T", kTestClauseName, tree.get(), nullptr,
-                       context, rewrite, quoted_names);
+                       context, {.Rewrite = rewrite, .QuotedNames = quoted_names});
   return tree;
 }
 

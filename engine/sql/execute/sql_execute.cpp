@@ -166,7 +166,7 @@ void SetColumnType(TSqlColumn& column, const TExpToken& tree) {
 
 void CheckTree(TDataQuery& q, TExpToken* node, std::string_view context, bool rewrite) {
   CheckExpressionTypes(KURA_SQLPARSE, q.Statement->Directory->GetDatabaseName(), "", context, node,
-                       nullptr, &StateOf(q).Context, rewrite, false);
+                       nullptr, &StateOf(q).Context, {.Rewrite = rewrite});
 }
 
 // A select item written as a double-quoted name that the check bound to a
@@ -1514,8 +1514,9 @@ bool BindSubSelectColumn(TDataQuery* query, TExpToken* node) {
 void ApplySubSelectFilter(TDataQuery* query, TExpToken* condition) {
   TSqlQueryState& state = StateOf(*query);
   TDataCursor& cursor = *query->ResultCursor;
-  TExpToken* prepared = PrepareExpression(condition, &cursor, cursor.GetLanguageId(),
-                                          cursor.GetSortId(), false, true);
+  TExpToken* prepared =
+      PrepareExpression(condition, &cursor, cursor.GetLanguageId(), cursor.GetSortId(),
+                        {.CaseInsensitive = false, .NoPartialCompare = true});
   if (state.SubSelectFilter == nullptr) {
     cursor.AddFilter({.Tree = prepared, .OwnsTree = true}, state.SubSelectFilter);
     cursor.ActivateFilter(state.SubSelectFilter);

@@ -145,12 +145,11 @@ class TCursorAccess {
   virtual void RenameTable(std::string_view new_name) = 0;
   virtual void BackupTableFiles() = 0;
   virtual void BackupIndexFile() = 0;
-  virtual void RestoreIndexFile(bool skip_copy, bool delete_backup) = 0;
+  virtual void RestoreIndexFile(TIndexRestoreOptions options) = 0;
   virtual void EmptyTable() = 0;
   // The closed table's data header.
   virtual void ReadClosedHeader(TDataHeaderImage& header) = 0;
-  virtual void OptimizeTable(std::string_view index_name, bool no_backup,
-                             bool progress_wanted) = 0;
+  virtual void OptimizeTable(std::string_view index_name, TOptimizeOptions options) = 0;
   virtual void RestructureTable(TDataCursor::TRestructureDefinition& definition) = 0;
   virtual bool RepairTable(const TRepairOptions& options) = 0;
   // The stored text-index parameters into the cursor; false when none

@@ -123,7 +123,7 @@ class TLocalCursorAccess final : public TCursorAccess {
   }
   void Close(TFirstError& first) override {
     // Unposted BLOB changes go with the cursor.
-    c_.FreeAllBlobs(true, true);
+    c_.FreeAllBlobs({.All = true, .NoRequest = true});
     first.Run([&] { c_.ReleaseOpenState(); });
     if (c_.text_params_modified_) first.Run([&] { c_.SaveTextIndexParams(); });
   }
@@ -568,7 +568,7 @@ class TLocalCursorAccess final : public TCursorAccess {
           RaiseEngineError(KURA_RECLOCKFAILED,
                            {.database = c.DatabaseName(), .table = c.table_name_});
         }
-        if (c.table_->GetBlobFieldCount() > 0) c.FreeAllBlobs(true);
+        if (c.table_->GetBlobFieldCount() > 0) c.FreeAllBlobs({.All = true});
       }
       locked = !c.open_mode_.Exclusive && !c.table_->ReadOnlyAttribute();
     };
@@ -627,7 +627,8 @@ class TLocalCursorAccess final : public TCursorAccess {
       first.Run([&] {
         const TOpenMode& mode = c_.open_mode_;
         filter.OptimizeLevel = c_.OptimizeFilterNode(
-            tree, estimate_counts, cost_checks && mode.QuerySource && !mode.ResultTable);
+            tree, {.EstimateCounts = estimate_counts,
+                   .CostChecks = cost_checks && mode.QuerySource && !mode.ResultTable});
         c_.OrderAndConditions(tree);
       });
       first.Run([&] { c_.EndRead(); });
@@ -653,7 +654,7 @@ class TLocalCursorAccess final : public TCursorAccess {
   void FilterDeactivated(TFilter*) override {}
   void FilterDropping(TFilter*) override {}
   void FilterExpressionReplaced(TFilter& handle, TExpToken* tree) override {
-    handle.OptimizeLevel = c_.OptimizeFilterNode(tree, false, false);
+    handle.OptimizeLevel = c_.OptimizeFilterNode(tree, {.EstimateCounts = false});
     if (handle.Active != 0) c_.ComputeFilterRecords(handle);
   }
   void AfterFailedActivation() override {
@@ -798,15 +799,15 @@ class TLocalCursorAccess final : public TCursorAccess {
   void RenameTable(std::string_view new_name) override { TTableFiles(c_).LocalRename(new_name); }
   void BackupTableFiles() override { TTableFiles(c_).LocalBackupFiles(); }
   void BackupIndexFile() override { c_.table_->BackupIndexFile(); }
-  void RestoreIndexFile(bool skip_copy, bool delete_backup) override {
-    c_.table_->RestoreIndexFile(skip_copy, delete_backup);
+  void RestoreIndexFile(TIndexRestoreOptions options) override {
+    c_.table_->RestoreIndexFile(options);
   }
   void EmptyTable() override { TTableFiles(c_).LocalEmpty(); }
   void ReadClosedHeader(TDataHeaderImage& header) override {
     TTableFiles(c_).LocalReadClosedHeader(header);
   }
-  void OptimizeTable(std::string_view index_name, bool no_backup, bool) override {
-    TTableOptimize(c_, index_name, no_backup).Run();
+  void OptimizeTable(std::string_view index_name, TOptimizeOptions options) override {
+    TTableOptimize(c_, index_name, options.NoBackup).Run();
   }
   void RestructureTable(TDataCursor::TRestructureDefinition& definition) override {
     TRestructureWork(c_, definition).Run();

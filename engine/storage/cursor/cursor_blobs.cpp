@@ -198,9 +198,9 @@ std::uint16_t TDataCursor::FreeBlob(std::uint16_t field, std::uint8_t* record,
   return 0;
 }
 
-void TDataCursor::FreeAllBlobs(bool all, bool no_request) {
-  access_->FreeingAllBlobs(all, no_request);
-  blobs_.RemoveAll(all);
+void TDataCursor::FreeAllBlobs(TFreeBlobsOptions options) {
+  access_->FreeingAllBlobs(options.All, options.NoRequest);
+  blobs_.RemoveAll(options.All);
 }
 
 void TDataCursor::FreeRecordBlobs(std::uint8_t* record) {

@@ -163,7 +163,7 @@ TEST_F(BlobPostingTest, ChangedBlobsOfTwoRecordsChangeNothing) {
   EXPECT_EQ(RaisedCode([&] { Notes().ModifyRecord(second.data(), {.ReleaseLock = true}); }),
             KURA_MEMOCORRUPT);
   Notes().CancelRecord();
-  Notes().FreeAllBlobs(true);
+  Notes().FreeAllBlobs({.All = true});
   EXPECT_EQ(Blobs().GetNextBlockNumber(), end);
   ASSERT_TRUE(VerifiesAfterReopen());
   EXPECT_EQ(Value(1, kNotesMemo), "one");

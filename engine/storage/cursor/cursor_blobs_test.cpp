@@ -249,7 +249,7 @@ TEST_F(CursorBlobsTest, ModifiedBlobsOfTwoRecordsAreRefusedBeforeAnyIsWritten) {
   Write(second, kNotesMemo, "second");
   EXPECT_EQ(RaisedCode([&] { Post(second); }), KURA_MEMOCORRUPT);
   EXPECT_EQ(Blobs().GetNextBlockNumber(), end);
-  Notes().FreeAllBlobs(true);
+  Notes().FreeAllBlobs({.All = true});
   TRecordBytes stored = Stored(TDataCursor::GetRecordLink(first.data()));
   EXPECT_EQ(Read(stored, kNotesMemo), "first");
   EXPECT_TRUE(FieldNull(Stored(TDataCursor::GetRecordLink(second.data())), kNotesMemo));
@@ -283,7 +283,7 @@ TEST_F(CursorBlobsTest, EngineHandlesGoAtPostingAndAllGoAtClose) {
             0);
   const std::int32_t internal = FieldValue(record, kNotesMemo);
   const std::int32_t held = FieldValue(other, kNotesPic);
-  Notes().FreeAllBlobs(false);
+  Notes().FreeAllBlobs({.All = false});
   EXPECT_FALSE(Notes().IsValidBlobHandle(internal));
   EXPECT_TRUE(Notes().IsValidBlobHandle(held));
 
@@ -292,7 +292,7 @@ TEST_F(CursorBlobsTest, EngineHandlesGoAtPostingAndAllGoAtClose) {
   ASSERT_EQ(Notes().OpenBlob(kNotesPic, other.data(), kReadWrite,
                              {.TableDescriptors = true, .Internal = true}, size),
             0);
-  Notes().FreeAllBlobs(false);
+  Notes().FreeAllBlobs({.All = false});
   EXPECT_FALSE(Notes().IsValidBlobHandle(held));
   // The buffer's reference is stale now: a fresh one opens again.
   EXPECT_EQ(Notes().OpenBlob(kNotesPic, other.data(), kReadWrite, {.TableDescriptors = true}, size),

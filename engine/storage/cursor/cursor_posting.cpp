@@ -41,7 +41,7 @@ bool PostRecordBlobs(TDataCursor& cursor, std::uint8_t* record) {
   cursor.AssignBlobIDs(record, true);
   const bool written = cursor.SaveModifiedBlobs();
   cursor.UpdateBlobFields(record, true);
-  cursor.FreeAllBlobs(true);
+  cursor.FreeAllBlobs({.All = true});
   return written;
 }
 

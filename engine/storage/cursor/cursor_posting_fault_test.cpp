@@ -217,7 +217,7 @@ TEST_F(PostingFaultTest, AFailingDiskLeavesTheMemosAsBeforeTheUpdate) {
       EXPECT_NE(RaisedCode([&] { update(*cursor, which); }), 0);
       faults_.Clear();
       cursor->CancelRecord();
-      cursor->FreeAllBlobs(true);
+      cursor->FreeAllBlobs({.All = true});
       EXPECT_EQ(memos(*cursor), before) << "in memory";
       cursor.reset();
       ExpectTableVerifies("books");

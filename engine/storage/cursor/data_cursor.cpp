@@ -136,7 +136,7 @@ void TDataCursor::OpenSharedTable() {
   table_ = table;
   open_ = true;
   SetSyncTable(table_);
-  SetSyncExclusive(open_mode_.Exclusive, open_mode_.CloneOfExclusive);
+  SetSyncExclusive(open_mode_);
 }
 
 bool TDataCursor::TableOpenHere() const {

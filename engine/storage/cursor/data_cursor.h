@@ -138,6 +138,30 @@ struct TRepairOptions {
 };
 
 // Where a positioned cursor stands (kept by navigation; reset at open).
+// How far OptimizeFilterNode weighs a filter's use of the indexes.
+struct TFilterCosting {
+  // The records of each indexed range are counted.
+  bool EstimateCounts = false;
+  // A range too costly for its share of the records is not used.
+  bool CostChecks = false;
+};
+
+// Which open BLOBs FreeAllBlobs lets go.
+struct TFreeBlobsOptions {
+  // Every one, also those still in use by an unposted change.
+  bool All = false;
+  // A remote cursor does not tell the server.
+  bool NoRequest = false;
+};
+
+// How OptimizeTable copies the table.
+struct TOptimizeOptions {
+  // The old files are not kept as backups.
+  bool NoBackup = false;
+  // The server reports progress back (remote sessions).
+  bool ProgressWanted = false;
+};
+
 // How SeekKey looks a key up.
 struct TSeekOptions {
   // Off: only an equal key is found; on: the first key at or after it.
@@ -576,7 +600,7 @@ class TDataCursor : public TRecordCursor,
                      std::uint32_t blob_id);
   bool FreeBlocksFrom(TBlock* block, bool adopt, std::uint32_t record_number,
                       std::uint32_t blob_id, std::uint32_t count);
-  void RestoreIndexFile(bool skip_copy, bool delete_backup);
+  void RestoreIndexFile(TIndexRestoreOptions options);
 
   // ==== Restructuring (table_restructure.cpp) ====
   // A closed table's new definition. Field descriptors carry the ids of the
@@ -679,7 +703,7 @@ class TDataCursor : public TRecordCursor,
   void UpdateFilteringState();
   // Gives the node and its sub-nodes their index levels and estimates; the
   // active index is the same afterwards.
-  std::uint8_t OptimizeFilterNode(TExpToken* node, bool estimate_counts, bool cost_checks);
+  std::uint8_t OptimizeFilterNode(TExpToken* node, TFilterCosting costing);
   // Puts the cheapest condition of every AND chain from the root first.
   void OrderAndConditions(TExpToken* root);
   // While the bitmaps are being built no build starts again.
@@ -774,7 +798,7 @@ class TDataCursor : public TRecordCursor,
   void AssignBlobIDs(std::uint8_t* record, bool table_descriptors);
   bool SaveModifiedBlobs();
   void UpdateBlobFields(std::uint8_t* record, bool table_descriptors);
-  void FreeAllBlobs(bool all, bool no_request = false);
+  void FreeAllBlobs(TFreeBlobsOptions options);
   void FreeRecordBlobs(std::uint8_t* record);
   void EmptyRecordBlobs(std::uint8_t* record);
   // The whole BLOB of `field` in `record` written into `target_field` of
@@ -815,7 +839,7 @@ class TDataCursor : public TRecordCursor,
   // old files kept as backups unless `no_backup`). Optimize progress; the
   // cursor ends closed. A failure leaves the old table as it was, or, once
   // the new files are in place, the new one.
-  void OptimizeTable(std::string_view index_name, bool no_backup, bool progress_wanted);
+  void OptimizeTable(std::string_view index_name, TOptimizeOptions options);
 
   // What the cursor keeps of the active index while it is active.
   struct TActiveIndexInfo {

@@ -194,13 +194,14 @@ TExpToken* TDataCursor::CompileFilterText(const char* text, bool partial_match,
   TExpTreeHolder parsed(parser.ParseExpression(kAllowExtendedPredicates));
   if (parsed == nullptr) RaiseFilterError(KURA_INVALIDFILTER, "filter expression is empty");
   CheckExpressionTypes(KURA_INVALIDFILTER, DatabaseName(), table_name_, "filter expression",
-                       parsed.get(), nullptr, this, true, true);
+                       parsed.get(), nullptr, this, {.Rewrite = true, .QuotedNames = true});
   if (parsed->DataType != kFieldTypeBoolean) {
     RaiseFilterError(KURA_INVALIDFILTER, "filter expression must be a boolean expression");
   }
   PutColumnsLeft(parsed.get());
-  return PrepareExpression(parsed.get(), this, language_id_, sort_id_, case_insensitive,
-                           !partial_match);
+  return PrepareExpression(
+      parsed.get(), this, language_id_, sort_id_,
+      {.CaseInsensitive = case_insensitive, .NoPartialCompare = !partial_match});
 }
 
 void TDataCursor::AddFilter(const TFilterSource& source, TFilter*& handle,

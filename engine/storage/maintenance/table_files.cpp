@@ -47,8 +47,8 @@ void TDataCursor::BackupTableFiles() { TTableFiles(*this).BackupFiles(); }
 
 void TDataCursor::BackupIndexFile() { TTableFiles(*this).BackupIndex(); }
 
-void TDataCursor::RestoreIndexFile(bool skip_copy, bool delete_backup) {
-  TTableFiles(*this).RestoreIndex(skip_copy, delete_backup);
+void TDataCursor::RestoreIndexFile(TIndexRestoreOptions options) {
+  TTableFiles(*this).RestoreIndex(options);
 }
 
 void TDataCursor::EmptyTable() { TTableFiles(*this).Empty(); }
@@ -137,11 +137,11 @@ void TTableFiles::BackupIndex() {
   c.access_->BackupIndexFile();
 }
 
-void TTableFiles::RestoreIndex(bool skip_copy, bool delete_backup) {
+void TTableFiles::RestoreIndex(TIndexRestoreOptions options) {
   TDataCursor& c = cursor_;
   c.CheckExclusive();
   if (!c.open_) c.RaiseCursorError(KURA_OSEBADF);
-  c.access_->RestoreIndexFile(skip_copy, delete_backup);
+  c.access_->RestoreIndexFile(options);
 }
 
 // ---------------------------------------------------------------------------

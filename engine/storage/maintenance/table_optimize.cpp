@@ -19,13 +19,12 @@
 
 namespace kura {
 
-void TDataCursor::OptimizeTable(std::string_view index_name, bool no_backup,
-                                bool progress_wanted) {
+void TDataCursor::OptimizeTable(std::string_view index_name, TOptimizeOptions options) {
   CheckClosed();
   CheckExclusive();
   CheckWritable();
   // Progress only travels to a server, which then reports it back.
-  access_->OptimizeTable(index_name, no_backup, progress_wanted);
+  access_->OptimizeTable(index_name, options);
 }
 
 // Requires an exclusive cursor (checked): the copy takes the table's place.
@@ -144,8 +143,8 @@ void TTableOptimize::CopyRecordsInto(TDataCursor& copy,
       TDataCursor::SetRecordId(target.data(), TDataCursor::GetRecordId(source.data()));
       copy.AppendRecord(target.data(), false);
     });
-    step.Run([&] { c.FreeAllBlobs(true); });
-    step.Run([&] { copy.FreeAllBlobs(true); });
+    step.Run([&] { c.FreeAllBlobs({.All = true}); });
+    step.Run([&] { copy.FreeAllBlobs({.All = true}); });
     step.Rethrow();
     const auto percent = static_cast<std::uint16_t>(std::uint64_t{count} * 100 / n);
     if (percent >= reported + increment) {

@@ -126,7 +126,7 @@ class OptimizeTableTest : public testing::CursorTableTest {
       book.Memo.resize(size);
       std::uint32_t count = 0;
       EXPECT_EQ(cursor.GetBlob(kOptimizeMemo, record, 0, book.Memo.data(), size, count, true), 0);
-      cursor.FreeAllBlobs(true);
+      cursor.FreeAllBlobs({.All = true});
     }
     return book;
   }
@@ -188,7 +188,7 @@ TEST_F(OptimizeTableTest, LiveRecordsInIndexOrderKeepTheirIdsAndTheCounter) {
     std::vector<std::uint16_t> progress;
     cursor->SetOptimizeProgressEvent(
         [&](TDataCursor&, std::uint16_t percent) { progress.push_back(percent); });
-    cursor->OptimizeTable("ByCode", !backup, true);
+    cursor->OptimizeTable("ByCode", {.NoBackup = !backup, .ProgressWanted = true});
     EXPECT_FALSE(cursor->IsOpen());
     std::vector<std::uint16_t> fives;
     for (std::uint16_t p = 5; p <= 100; p = static_cast<std::uint16_t>(p + 5)) fives.push_back(p);
@@ -225,7 +225,7 @@ TEST_F(OptimizeTableTest, LiveRecordsInIndexOrderKeepTheirIdsAndTheCounter) {
 TEST_F(OptimizeTableTest, AnEncryptedTableStaysEncryptedAndAnEmptyOneReportsOnlyTheEnd) {
   const std::map<std::int32_t, TBook> books = MakeBooks("secret", 30, DeletedId, true);
   auto cursor = NewCursor("secret", true);
-  cursor->OptimizeTable("", true, false);
+  cursor->OptimizeTable("", {.NoBackup = true});
   EXPECT_EQ(Walk("secret", ""), ById(books));
   cursor->Open();
   EXPECT_TRUE(cursor->GetTableEncrypted());
@@ -237,7 +237,7 @@ TEST_F(OptimizeTableTest, AnEncryptedTableStaysEncryptedAndAnEmptyOneReportsOnly
   std::vector<std::uint16_t> progress;
   empty->SetOptimizeProgressEvent(
       [&](TDataCursor&, std::uint16_t percent) { progress.push_back(percent); });
-  empty->OptimizeTable("ByCode", true, true);
+  empty->OptimizeTable("ByCode", {.NoBackup = true, .ProgressWanted = true});
   EXPECT_EQ(progress, std::vector<std::uint16_t>{100});
   EXPECT_TRUE(PhysicalCodes("empty").empty());
 }
@@ -246,15 +246,16 @@ TEST_F(OptimizeTableTest, RefusalsComeBeforeAnythingIsMade) {
   MakeBooks("books", 10, DeletedId);
   const std::vector<std::string> files = FolderFiles();
   auto open = OpenCursor("books", true);
-  EXPECT_EQ(RaisedCode([&] { open->OptimizeTable("", true, false); }), KURA_TABLEOPEN);
+  EXPECT_EQ(RaisedCode([&] { open->OptimizeTable("", {.NoBackup = true}); }), KURA_TABLEOPEN);
   open->Close();
   auto shared = NewCursor("books");
-  EXPECT_EQ(RaisedCode([&] { shared->OptimizeTable("", true, false); }), KURA_NEEDEXCLACCESS);
+  EXPECT_EQ(RaisedCode([&] { shared->OptimizeTable("", {.NoBackup = true}); }),
+            KURA_NEEDEXCLACCESS);
   auto read_only = NewCursor("books", true);
   read_only->SetReadOnly(true);
-  EXPECT_EQ(RaisedCode([&] { read_only->OptimizeTable("", true, false); }), KURA_OSEACCES);
+  EXPECT_EQ(RaisedCode([&] { read_only->OptimizeTable("", {.NoBackup = true}); }), KURA_OSEACCES);
   auto unknown = NewCursor("books", true);
-  EXPECT_EQ(RaisedCode([&] { unknown->OptimizeTable("ByNothing", true, false); }),
+  EXPECT_EQ(RaisedCode([&] { unknown->OptimizeTable("ByNothing", {.NoBackup = true}); }),
             KURA_INVALIDINDEXNAME);
   EXPECT_FALSE(unknown->IsOpen());
   EXPECT_EQ(FolderFiles(), files);
@@ -283,7 +284,8 @@ TEST_F(OptimizeTableTest, AFailureAnywhereLeavesTheOldOrTheNewTableWhole) {
   cursor->SetOptimizeProgressEvent([](TDataCursor&, std::uint16_t percent) {
     if (percent >= 50) throw std::runtime_error("cancelled");
   });
-  EXPECT_THROW(cursor->OptimizeTable("ByCode", false, true), std::runtime_error);
+  EXPECT_THROW(cursor->OptimizeTable("ByCode", {.NoBackup = false, .ProgressWanted = true}),
+               std::runtime_error);
   bool optimized = true;
   whole(optimized);
   EXPECT_FALSE(optimized);
@@ -291,7 +293,7 @@ TEST_F(OptimizeTableTest, AFailureAnywhereLeavesTheOldOrTheNewTableWhole) {
 
   int steps = 0;
   SetTableSwapHook([&](TTableSwapStep, const std::string&) { ++steps; });
-  NewCursor("books", true)->OptimizeTable("ByCode", false, false);
+  NewCursor("books", true)->OptimizeTable("ByCode", {.NoBackup = false});
   clean();
   for (int k = 1; k <= steps; ++k) {
     SCOPED_TRACE(k);
@@ -299,7 +301,7 @@ TEST_F(OptimizeTableTest, AFailureAnywhereLeavesTheOldOrTheNewTableWhole) {
     SetTableSwapHook([&](TTableSwapStep, const std::string&) {
       if (++seen == k) throw std::runtime_error("injected");
     });
-    EXPECT_THROW(NewCursor("books", true)->OptimizeTable("ByCode", false, false),
+    EXPECT_THROW(NewCursor("books", true)->OptimizeTable("ByCode", {.NoBackup = false}),
                  std::runtime_error);
     SetTableSwapHook({});
     whole(optimized);
@@ -316,7 +318,7 @@ TEST_F(OptimizeTableTest, AFailureAnywhereLeavesTheOldOrTheNewTableWhole) {
   {
     testing::TDefaultFileListScope use(files);
     faults.Clear();
-    NewCursor("books", true)->OptimizeTable("ByCode", false, false);
+    NewCursor("books", true)->OptimizeTable("ByCode", {.NoBackup = false});
     writes = faults.Writes();
   }
   ASSERT_GT(writes, 0);
@@ -326,7 +328,9 @@ TEST_F(OptimizeTableTest, AFailureAnywhereLeavesTheOldOrTheNewTableWhole) {
     {
       testing::TDefaultFileListScope use(files);
       faults.FailWrite(k);
-      EXPECT_NE(RaisedCode([&] { NewCursor("books", true)->OptimizeTable("ByCode", false, false); }),
+      EXPECT_NE(RaisedCode([&] {
+                  NewCursor("books", true)->OptimizeTable("ByCode", {.NoBackup = false});
+                }),
                 0);
       faults.Clear();
     }

@@ -405,9 +405,9 @@ void TRestructureWork::CopyOneRecord(const std::uint8_t* old_record,
       }
     }
   });
-  blobs.Run([&] { c_.FreeAllBlobs(true); });
+  blobs.Run([&] { c_.FreeAllBlobs({.All = true}); });
   // A record that was not appended leaves its new BLOB values open.
-  blobs.Run([&] { copy_->FreeAllBlobs(true); });
+  blobs.Run([&] { copy_->FreeAllBlobs({.All = true}); });
   blobs.Rethrow();
 }
 
@@ -470,14 +470,14 @@ void TRestructureWork::RebuildIndexes() {
     progress_.Finish();
   });
   if (continue_ && !first.Failed()) {
-    c_.RestoreIndexFile(true, r_.NoBackup);
+    c_.RestoreIndexFile({.SkipCopy = true, .DeleteBackup = r_.NoBackup});
     UpdateHeaders();
     return;
   }
   // Abandoned or failed: a half-built index file would not match the
   // records, so the one from before comes back.
   first.Run([&] {
-    c_.RestoreIndexFile(false, true);
+    c_.RestoreIndexFile({.SkipCopy = false, .DeleteBackup = true});
     c_.DiscardBuffers({.ClearCaches = true, .RereadHeaders = true});
   });
   // Parameters of the abandoned text index must not reach the restored file.

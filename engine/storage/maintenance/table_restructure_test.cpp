@@ -514,7 +514,7 @@ TEST_F(RestructureTest, BlobsAreCopiedWholeOrReportedWhenTheirFieldIsNoBlobAnyMo
     std::uint32_t count = 0;
     ASSERT_EQ(cursor->GetBlob(4, record.data(), 0, copied.data(), size, count, false), 0);
     EXPECT_EQ(copied, text);
-    cursor->FreeAllBlobs(true);
+    cursor->FreeAllBlobs({.All = true});
   }
   TRestructure text_field = Same(d);
   text_field.Table.Fields[3] = Field("Notes", kFieldTypeString, 10);

@@ -329,7 +329,7 @@ TEST_F(TableVerifyTest, ARepairKeepsTheBackupsOfAnEarlierOptimisation) {
   MakeRows();
   {
     auto cursor = NewCursor("rows", true);
-    cursor->OptimizeTable("", false, false);
+    cursor->OptimizeTable("", {.NoBackup = false});
   }
   const std::vector<std::uint8_t> optimised_data = testing::ReadRawFile(File("rows.DBK"));
   const std::vector<std::uint8_t> optimised_index = testing::ReadRawFile(File("rows.IBK"));

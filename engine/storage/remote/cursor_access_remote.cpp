@@ -461,7 +461,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
   // A server's files are not the client's to move.
   void BackupTableFiles() override { c_.RaiseCursorError(KURA_REMOTEINVREQUEST); }
   void BackupIndexFile() override { c_.RaiseCursorError(KURA_OSEBADF); }
-  void RestoreIndexFile(bool, bool) override { c_.RaiseCursorError(KURA_OSEBADF); }
+  void RestoreIndexFile(TIndexRestoreOptions) override { c_.RaiseCursorError(KURA_OSEBADF); }
   void EmptyTable() override { Unpositioned(REQUEST_EMPTYTABLE); }
   void ReadClosedHeader(TDataHeaderImage& header) override {
     SendTableRequest(REQUEST_GETDATAHEADER);
@@ -469,12 +469,11 @@ class TRemoteCursorAccess final : public TCursorAccess {
     const std::span<const std::uint8_t> reply = c_.Session().Reply().NextParam();
     std::copy_n(reply.begin(), std::min(reply.size(), header.size()), header.begin());
   }
-  void OptimizeTable(std::string_view index_name, bool no_backup,
-                     bool progress_wanted) override {
+  void OptimizeTable(std::string_view index_name, TOptimizeOptions options) override {
     SendTableRequest(REQUEST_OPTIMIZETABLE, [&](TRemoteRequest& request) {
       request.AddText(index_name);
-      request.AddFlag(no_backup);
-      request.AddFlag(progress_wanted);
+      request.AddFlag(options.NoBackup);
+      request.AddFlag(options.ProgressWanted);
     });
   }
   void RestructureTable(TDataCursor::TRestructureDefinition& definition) override {

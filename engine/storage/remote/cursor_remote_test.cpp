@@ -864,7 +864,7 @@ TEST_F(RemoteTableCursorTest, OptimisationIsTheServersWork) {
   std::vector<std::uint16_t> progress;
   cursor->SetOptimizeProgressEvent(
       [&](TDataCursor&, std::uint16_t percent) { progress.push_back(percent); });
-  cursor->OptimizeTable("ByName", true, true);
+  cursor->OptimizeTable("ByName", {.NoBackup = true, .ProgressWanted = true});
   EXPECT_EQ(progress, (std::vector<std::uint16_t>{50, 100}));
   EXPECT_FALSE(cursor->IsOpen());
   cursor.reset();

@@ -345,9 +345,11 @@ void TDataTable::BackupIndexFile() {
   index_file_->CopyToFile(FilePath(name_, kIndexBackupExtension), false, {}, 0);
 }
 
-// Requires the write lock, or a table that takes none, unless `skip_copy`:
-// the copy replaces the index file whole.
-void TDataTable::RestoreIndexFile(bool skip_copy, bool delete_backup) {
+// Requires the write lock, or a table that takes none, unless SkipCopy: the
+// copy replaces the index file whole.
+void TDataTable::RestoreIndexFile(TIndexRestoreOptions options) {
+  const bool skip_copy = options.SkipCopy;
+  const bool delete_backup = options.DeleteBackup;
   KURA_ASSERT(skip_copy || MayChangeFiles());
   const std::string backup_name = FilePath(name_, kIndexBackupExtension);
   if (!skip_copy) index_file_->CopyFromFile(backup_name, false, {}, 0);

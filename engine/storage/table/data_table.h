@@ -144,7 +144,7 @@ class TDataTable : public TTableFileOwner {
   // The index file copied to its backup (".IBK") after the buffers are
   // written, and back.
   void BackupIndexFile();
-  void RestoreIndexFile(bool skip_copy, bool delete_backup);
+  void RestoreIndexFile(TIndexRestoreOptions options);
   // The header checks of a table's first open (the index file's only when it
   // was not just recreated, the BLOB file's only when there is one).
   void ValidateHeaders();

@@ -133,7 +133,7 @@ TEST_F(DataTableTest, RenameToBackupNamesAndBackOfTheIndexFile) {
     table.BackupIndexFile();
     EXPECT_EQ(Bytes("parts.IBK"), Bytes("parts.IDX"));
     AppendPart(table, 8);
-    table.RestoreIndexFile(false, true);
+    table.RestoreIndexFile({.SkipCopy = false, .DeleteBackup = true});
     EXPECT_EQ(StoredActiveCount(Bytes("parts.IDX")), 1u);
     EXPECT_TRUE(Bytes("parts.IBK").empty());
     program.Close(table);

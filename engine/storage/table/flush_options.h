@@ -23,4 +23,12 @@ struct TDiscardOptions {
   bool RereadHeaders = false;
 };
 
+// How RestoreIndexFile brings the index file's backup back.
+struct TIndexRestoreOptions {
+  // The index file is not copied back (it is still the backup's equal).
+  bool SkipCopy = false;
+  // The backup goes afterwards.
+  bool DeleteBackup = false;
+};
+
 }  // namespace kura

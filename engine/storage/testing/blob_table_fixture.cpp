@@ -75,7 +75,7 @@ bool BlobTableTest::Post(TRecordBytes& record) {
     cursor_->AssignBlobIDs(record.data(), true);
     saved = cursor_->SaveModifiedBlobs();
     cursor_->UpdateBlobFields(record.data(), true);
-    cursor_->FreeAllBlobs(false);
+    cursor_->FreeAllBlobs({.All = false});
     TRecord* stored = nullptr;
     EXPECT_TRUE(table.GetRecord(nullptr, TDataCursor::GetRecordLink(record.data()), stored,
                                 {.Forward = true}));
