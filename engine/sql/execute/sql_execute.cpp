@@ -1293,7 +1293,8 @@ class TSqlChangeRun {
   bool RowDone() {
     ++changed_;
     q_.RowsAffected = changed_;
-    if (interval_ > 0 && changed_ % interval_ == 0) directory_->Commit(false, q_.CommitFlush);
+    if (interval_ > 0 && changed_ % interval_ == 0)
+      directory_->Commit({.Final = false, .ForceFlush = q_.CommitFlush});
     const auto& progress = q_.Statement->ProgressHandler();
     if (progress) {
       bool stop = false;
@@ -1306,7 +1307,7 @@ class TSqlChangeRun {
   }
 
   void Finish() {
-    if (owned_) directory_->Commit(true, q_.CommitFlush);
+    if (owned_) directory_->Commit({.ForceFlush = q_.CommitFlush});
   }
 
  private:
@@ -1487,7 +1488,7 @@ void ExecuteQuery(TDataQuery& q) {
       break;
     case kSqlCommit:
       if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database + "'");
-      dir->Commit(true, q.CommitFlush);
+      dir->Commit({.ForceFlush = q.CommitFlush});
       break;
     default:
       SqlError(q, std::string(StatementKindName(q.Kind)) + " statements are not yet supported");

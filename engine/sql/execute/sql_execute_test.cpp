@@ -590,7 +590,7 @@ TEST_F(SqlExecuteTest, GroupsOfAResultLargerThanTheRecordCache) {
     TDataCursor* none = nullptr;
     insert.Execute(none, {integer(group), integer(n), text});
   }
-  Directory().Commit(true, false);
+  Directory().Commit();
   TSqlRows expected;
   for (int group = 0; group < kGroups; ++group) {
     if (counts[group] < 2) continue;

@@ -114,8 +114,8 @@ void TTableFiles::Rename(std::string_view new_name) {
 }
 
 void TTableFiles::LocalRename(std::string_view new_name) {
-  cursor_.directory_->RenameTable(cursor_.table_name_, new_name, cursor_.open_mode_.InMemory,
-                                  false);
+  cursor_.directory_->RenameTable(cursor_.table_name_, new_name,
+                                  {.InMemory = cursor_.open_mode_.InMemory});
 }
 
 void TTableFiles::BackupFiles() {
@@ -126,7 +126,8 @@ void TTableFiles::BackupFiles() {
 void TTableFiles::LocalBackupFiles() {
   TDataCursor& c = cursor_;
   CheckFileName(c.table_name_);
-  c.directory_->RenameTable(c.table_name_, c.table_name_, c.open_mode_.InMemory, true);
+  c.directory_->RenameTable(c.table_name_, c.table_name_,
+                            {.InMemory = c.open_mode_.InMemory, .ToBackup = true});
 }
 
 void TTableFiles::BackupIndex() {

@@ -55,7 +55,8 @@ void TTableOptimize::Run() {
     });
     copy->Close();
     c.Close();
-    SwapTableFiles(*c.directory_, c.table_name_, copy_name, c.open_mode_.InMemory, !no_backup_);
+    SwapTableFiles(*c.directory_, c.table_name_, copy_name,
+                   {.InMemory = c.open_mode_.InMemory, .KeepBackups = !no_backup_});
   });
   if (first.Failed()) {
     // The old table is whole; an unfinished copy is no use to anyone.

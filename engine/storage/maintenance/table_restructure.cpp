@@ -316,8 +316,8 @@ void TRestructureWork::CopyRecords() {
     }
     first.Rethrow();
   } else {
-    SwapTableFiles(*c_.directory_, c_.table_name_, copy_->table_name_, in_memory,
-                   !in_memory && !r_.NoBackup);
+    SwapTableFiles(*c_.directory_, c_.table_name_, copy_->table_name_,
+                   {.InMemory = in_memory, .KeepBackups = !in_memory && !r_.NoBackup});
   }
   progress_.Finish();
 }

@@ -656,8 +656,8 @@ void TDataCursor::ValidateHeaders() { table_->ValidateHeaders(); }
 bool TDataCursor::VerifyBlobChain(bool verify_only, std::uint32_t& first_block, bool adopt,
                                   std::uint32_t record_number, std::uint32_t blob_id) {
   if (!table_->HasOpenBlobFile()) return true;
-  return table_->BlobFile().VerifyBlobChain(&blobs_, verify_only, adopt, record_number, blob_id,
-                                            first_block,
+  return table_->BlobFile().VerifyBlobChain(&blobs_, {.VerifyOnly = verify_only, .Adopt = adopt},
+                                            record_number, blob_id, first_block,
                                             repairing_ ? &repair_blob_blocks_ : nullptr);
 }
 

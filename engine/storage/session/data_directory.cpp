@@ -219,7 +219,9 @@ void TDataDirectory::CloseTable(TDataTable* table, bool discard_temporary, const
 }
 
 void TDataDirectory::RenameTable(std::string_view old_name, std::string_view new_name,
-                                 bool in_memory, bool to_backup) {
+                                 TRenameOptions options) {
+  const bool in_memory = options.InMemory;
+  const bool to_backup = options.ToBackup;
   TDataTable* found = FindTable(old_name, in_memory);
   if (found != nullptr) {
     if (found->OpenCount() > 0) RaiseTableError(KURA_OSEACCES, old_name);
@@ -288,7 +290,10 @@ void TDataDirectory::StartTransaction(bool no_request) {
   in_transaction_ = true;
 }
 
-void TDataDirectory::Commit(bool final, bool force_flush, bool no_request) {
+void TDataDirectory::Commit(TCommitOptions options) {
+  const bool final = options.Final;
+  const bool force_flush = options.ForceFlush;
+  const bool no_request = options.NoRequest;
   if (!no_request) Access().Committing(final, force_flush);
   // The write locks of every table first, last opened first. When one
   // cannot be had, those already taken are given back before the error

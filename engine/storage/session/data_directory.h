@@ -35,6 +35,24 @@ class TDirectoryStatement {
   virtual ~TDirectoryStatement() = default;
 };
 
+// Which table TDataDirectory::RenameTable renames, and to what.
+struct TRenameOptions {
+  // The table of that name in memory, not on disk.
+  bool InMemory = false;
+  // The files take the backup extensions (".DBK", ".IBK", ".BBK").
+  bool ToBackup = false;
+};
+
+// How TDataDirectory::Commit ends a transaction.
+struct TCommitOptions {
+  // Off: the changes are written and the transaction goes on.
+  bool Final = true;
+  // The written files are also forced out of the system's buffers.
+  bool ForceFlush = false;
+  // A server's directory doing what its client asked: nothing is sent.
+  bool NoRequest = false;
+};
+
 // A cursor as a directory of a server-side session keeps it: the cursor
 // registers itself, and the directory frees those still registered when it
 // goes, without knowing more of them than this.
@@ -94,8 +112,7 @@ class TDataDirectory final : public TTableHome {
   // Of the mode only ResultTable and QuerySource count (as at the open).
   void CloseTable(TDataTable* table, bool discard_temporary, const TOpenMode& mode);
   // 11013 when some cursor has the table open.
-  void RenameTable(std::string_view old_name, std::string_view new_name, bool in_memory,
-                   bool to_backup);
+  void RenameTable(std::string_view old_name, std::string_view new_name, TRenameOptions options);
   void DeleteTable(std::string_view name, bool in_memory);
   // Whether the table's data file exists.
   bool TableExists(std::string_view name, bool in_memory);
@@ -106,7 +123,7 @@ class TDataDirectory final : public TTableHome {
   void StartTransaction(bool no_request = false);
   // A failure while writing still ends the commit on every table (its
   // unwritten changes dropped, its locks released) before it propagates.
-  void Commit(bool final = true, bool force_flush = false, bool no_request = false);
+  void Commit(TCommitOptions options = {});
   void Rollback(bool no_request = false);
   bool InTransaction() const { return in_transaction_; }
 

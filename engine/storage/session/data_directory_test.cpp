@@ -101,11 +101,12 @@ TEST_F(DataDirectoryTest, DeleteAndRenameRefuseATableInUse) {
   CreateParts({}, "spare");
   TDataTable* table = OpenTable("parts");
   EXPECT_EQ(RaisedCode([&] { program_.Directory().DeleteTable("PARTS", false); }), KURA_OSEACCES);
-  EXPECT_EQ(RaisedCode([&] { program_.Directory().RenameTable("parts", "other", false, false); }),
-            KURA_OSEACCES);
+  EXPECT_EQ(
+      RaisedCode([&] { program_.Directory().RenameTable("parts", "other", {.InMemory = false}); }),
+      KURA_OSEACCES);
   Close(table);
 
-  ASSERT_NO_THROW(program_.Directory().RenameTable("parts", "other", false, false));
+  ASSERT_NO_THROW(program_.Directory().RenameTable("parts", "other", {.InMemory = false}));
   EXPECT_FALSE(program_.Directory().TableExists("parts", false));
   EXPECT_TRUE(program_.Directory().TableExists("other.DAT", false));
   ASSERT_NO_THROW(program_.Directory().DeleteTable("spare", false));
@@ -142,7 +143,7 @@ TEST_F(DataDirectoryTest, AnIntermediateCommitWritesAndKeepsTheTransaction) {
   TDataTable* table = OpenTable("parts");
   program_.Directory().StartTransaction();
   AppendPartBuffered(*table, 1);
-  program_.Directory().Commit(false);
+  program_.Directory().Commit({.Final = false});
   EXPECT_TRUE(table->TransactionActive());
   EXPECT_FALSE(table->WriteLockHeld());
   EXPECT_FALSE(program_.Directory().InTransaction());
@@ -297,7 +298,7 @@ TEST(RemoteDirectoryTest, TransactionsAndTableQuestionsGoToTheServer) {
   TDataDirectory* dir = session.OpenDataDirectory("Books", "");
   dir->StartTransaction();
   EXPECT_TRUE(dir->InTransaction());
-  dir->Commit(true, true);
+  dir->Commit({.ForceFlush = true});
   dir->StartTransaction(true);  // no request
   dir->Rollback();
   EXPECT_TRUE(dir->TableExists("Ledger", true));

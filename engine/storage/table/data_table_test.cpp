@@ -138,7 +138,8 @@ TEST_F(DataTableTest, RenameToBackupNamesAndBackOfTheIndexFile) {
     EXPECT_TRUE(Bytes("parts.IBK").empty());
     program.Close(table);
   }
-  ASSERT_NO_THROW(program.Directory().RenameTable("parts", "old", false, true));
+  ASSERT_NO_THROW(
+      program.Directory().RenameTable("parts", "old", {.InMemory = false, .ToBackup = true}));
   for (const char* name : {"old.DBK", "old.IBK", "old.BBK"}) EXPECT_FALSE(Bytes(name).empty()) << name;
   EXPECT_FALSE(program.Directory().TableExists("parts", false));
 }
