@@ -311,8 +311,8 @@ void ReportCacheCounters(benchmark::State& state, const TDataFile& file, std::ui
 // being optimised away. SQLite then reads the same records with `peer_read`
 // on a fresh connection and must come to the same sum.
 template <typename NextNumber, typename PeerRead>
-void ReadRecords(benchmark::State& state, std::uint32_t count, bool forward, bool read_ahead,
-                 NextNumber next, PeerRead peer_read) {
+void ReadRecords(benchmark::State& state, std::uint32_t count, TRecordRead read, NextNumber next,
+                 PeerRead peer_read) {
   BenchTable& table = FilledTable();
   TDataFile& file = table.File();
   PeerTable& peer = FilledPeer();
@@ -327,8 +327,7 @@ void ReadRecords(benchmark::State& state, std::uint32_t count, bool forward, boo
     std::uint64_t sum = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
       TRecord* record = nullptr;
-      if (!file.GetRecord(&cursor, next(i), record,
-                          {.Forward = forward, .CursorReadAhead = true, .ReadAhead = read_ahead})) {
+      if (!file.GetRecord(&cursor, next(i), record, read)) {
         state.SkipWithError("record read abandoned");
         return;
       }
@@ -361,7 +360,9 @@ const char* const kPeerByNumber = "SELECT k, s, v FROM bench WHERE rowid = ?1";
 
 void BM_ForwardScan(benchmark::State& state) {
   ReadRecords(
-      state, kRecordCount, true, state.range(0) != 0, [](std::uint32_t i) { return i + 1; },
+      state, kRecordCount,
+      {.Forward = true, .CursorReadAhead = true, .ReadAhead = state.range(0) != 0},
+      [](std::uint32_t i) { return i + 1; },
       [](PeerTable& peer) { return peer.Read(kPeerForward, nullptr); });
   state.SetLabel("scan of " + Thousands(kRecordCount) + " records" +
                  (state.range(0) != 0 ? " with read-ahead" : ""));
@@ -369,7 +370,8 @@ void BM_ForwardScan(benchmark::State& state) {
 
 void BM_BackwardScan(benchmark::State& state) {
   ReadRecords(
-      state, kRecordCount, false, true, [](std::uint32_t i) { return kRecordCount - i; },
+      state, kRecordCount, {.Forward = false, .CursorReadAhead = true, .ReadAhead = true},
+      [](std::uint32_t i) { return kRecordCount - i; },
       [](PeerTable& peer) { return peer.Read(kPeerBackward, nullptr); });
   state.SetLabel("backward scan of " + Thousands(kRecordCount) + " records with read-ahead");
 }
@@ -379,7 +381,8 @@ void BM_RandomReads(benchmark::State& state) {
   std::mt19937 rng(7);
   for (std::uint32_t& number : numbers) number = 1 + rng() % kRecordCount;
   ReadRecords(
-      state, kRandomReads, true, state.range(0) != 0,
+      state, kRandomReads,
+      {.Forward = true, .CursorReadAhead = true, .ReadAhead = state.range(0) != 0},
       [&numbers](std::uint32_t i) { return numbers[i]; },
       [&numbers](PeerTable& peer) { return peer.Read(kPeerByNumber, &numbers); });
   state.SetLabel(Thousands(kRandomReads) + " random record reads" +

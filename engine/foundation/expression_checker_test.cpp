@@ -172,7 +172,8 @@ TEST(ExpressionChecker, QuotedTextsNameColumnsOnlyWhereTheyMust) {
       {"Name = 'Smith'", "=(Name,'Smith')", kKindColumn, kKindConstant},
   };
   for (const auto& c : cases) {
-    const TExpTreeHolder tree = CheckedTestExpression(c.text, &table, false, true);
+    const TExpTreeHolder tree =
+        CheckedTestExpression(c.text, &table, {.Rewrite = false, .QuotedNames = true});
     EXPECT_EQ(Describe(tree.get()), c.tree) << c.text;
     EXPECT_EQ(tree->Left->Kind, c.left_kind) << c.text;
     EXPECT_EQ(tree->Right->Kind, c.right_kind) << c.text;
@@ -221,11 +222,11 @@ TEST(ExpressionChecker, BooleanTermsStandingAloneBecomeComparisonsWithTrue) {
       {"Flag = Flag", true, "=(Flag,Flag)"},
   };
   for (const auto& c : cases) {
-    const TExpTreeHolder tree = CheckedTestExpression(c.text, &table, c.rewrite);
+    const TExpTreeHolder tree = CheckedTestExpression(c.text, &table, {.Rewrite = c.rewrite});
     EXPECT_EQ(Describe(tree.get()), c.tree) << c.text;
     EXPECT_EQ(tree->DataType, kFieldTypeBoolean) << c.text;
   }
-  const TExpTreeHolder tree = CheckedTestExpression("Flag", &table, true);
+  const TExpTreeHolder tree = CheckedTestExpression("Flag", &table, {.Rewrite = true});
   EXPECT_EQ(tree->Left->Kind, kKindColumn);
   EXPECT_EQ(tree->Left->Parent, tree.get());
   EXPECT_EQ(GetStoredBoolean(tree->Right->Value.data()), 1);

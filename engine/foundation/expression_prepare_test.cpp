@@ -28,7 +28,7 @@ struct TPrepared {
 TPrepared Prepare(const char* text, TTestRecordContext& table, bool case_insensitive = false,
                   bool no_partial_compare = false) {
   TPrepared p;
-  p.checked = CheckedTestExpression(text, &table, true);
+  p.checked = CheckedTestExpression(text, &table, {.Rewrite = true});
   p.prepared.reset(PrepareExpression(
       p.checked.get(), &table, 0, 0,
       {.CaseInsensitive = case_insensitive, .NoPartialCompare = no_partial_compare}));
@@ -406,7 +406,7 @@ TEST(ExpressionPrepare, PreparedAndUnpreparedEvaluationAgree) {
     const std::string text = filters.Boolean(3);
     TExpTreeHolder checked;
     try {
-      checked = CheckedTestExpression(text, &table, true);
+      checked = CheckedTestExpression(text, &table, {.Rewrite = true});
     } catch (const EKuraEngineError& e) {
       ADD_FAILURE() << text << ": " << e.Message;
       continue;

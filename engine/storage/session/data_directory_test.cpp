@@ -27,13 +27,10 @@ using testing::TProgram;
 
 class DataDirectoryTest : public SharedTableTest {
  protected:
-  TDataTable* OpenTable(std::string_view name, bool exclusive = false, bool clone = false,
-                        bool in_memory = false, std::uint16_t* result = nullptr) {
+  TDataTable* OpenTable(std::string_view name, const TOpenMode& mode = {},
+                        std::uint16_t* result = nullptr) {
     TDataTable* table = nullptr;
-    const std::uint16_t r = RaisedCode([&] {
-      program_.Directory().OpenTable(
-          name, table, {.Exclusive = exclusive, .CloneOfExclusive = clone, .InMemory = in_memory});
-    });
+    const std::uint16_t r = RaisedCode([&] { program_.Directory().OpenTable(name, table, mode); });
     if (result != nullptr) *result = r;
     return table;
   }
@@ -70,7 +67,7 @@ TEST_F(DataDirectoryTest, OneTableObjectPerNameAndMemoryFlag) {
 
 TEST_F(DataDirectoryTest, ExclusiveOpensAreRefusedExceptForAClone) {
   CreateParts();
-  TDataTable* exclusive = OpenTable("parts", true);
+  TDataTable* exclusive = OpenTable("parts", {.Exclusive = true});
   ASSERT_NE(exclusive, nullptr);
   struct Case {
     bool exclusive;
@@ -80,7 +77,8 @@ TEST_F(DataDirectoryTest, ExclusiveOpensAreRefusedExceptForAClone) {
   for (const Case c : {Case{false, false, KURA_OSEACCES}, Case{true, false, KURA_OSEACCES},
                        Case{false, true, 0}}) {
     std::uint16_t result = 1;
-    TDataTable* table = OpenTable("parts", c.exclusive, c.clone, false, &result);
+    TDataTable* table =
+        OpenTable("parts", {.Exclusive = c.exclusive, .CloneOfExclusive = c.clone}, &result);
     EXPECT_EQ(result, c.result);
     if (result == 0) {
       EXPECT_EQ(table, exclusive);
@@ -91,7 +89,7 @@ TEST_F(DataDirectoryTest, ExclusiveOpensAreRefusedExceptForAClone) {
   // A shared table refuses an exclusive open in turn.
   TDataTable* shared = OpenTable("parts");
   std::uint16_t result = 0;
-  OpenTable("parts", true, false, false, &result);
+  OpenTable("parts", {.Exclusive = true}, &result);
   EXPECT_EQ(result, KURA_OSEACCES);
   Close(shared);
 }
