@@ -1,8 +1,9 @@
 #pragma once
 // The session's settings that a table and its files read: the limits of
-// their caches, how they write and read, and how long a record lock waits. The session holds one and its setters
-// change it in place; the files read it through their owner at each use, so
-// that a setting changed while a table is open reaches its files at once.
+// their caches, how they write and read, and how long a record lock waits.
+// The session holds one and its setters change it in place; the table and
+// its files read it at each use, so that a setting changed while a table is
+// open reaches them at once.
 
 #include <cstdint>
 

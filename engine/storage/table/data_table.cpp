@@ -33,7 +33,8 @@ constexpr std::int32_t kInitialRecordSetSize = 8192;
 
 }  // namespace
 
-TDataTable::TDataTable(TTableHome* home) : home_(home) {
+TDataTable::TDataTable(TTableHome* home)
+    : home_(home), settings_(home != nullptr ? &home->TableSettings() : nullptr) {
   ChooseStore();
   locked_records_.SetSize(kInitialRecordSetSize);
   cursor_locked_.SetSize(kInitialRecordSetSize);
@@ -58,7 +59,7 @@ TDataTable::~TDataTable() {
   });
 }
 
-const TTableSettings& TDataTable::Settings() const { return home_->TableSettings(); }
+const TTableSettings& TDataTable::Settings() const { return *settings_; }
 
 std::string TDataTable::DatabaseName() const {
   return home_ != nullptr ? home_->GetDatabaseName() : std::string();
@@ -93,7 +94,8 @@ bool TDataTable::HasOpenBlobFile() const {
 }
 
 std::string TDataTable::FilePath(std::string_view name, std::string_view extension) const {
-  const std::string base = IsPathQualified(name) ? std::string(name) : home_->TableFolder() + std::string(name);
+  const std::string base =
+      IsPathQualified(name) ? std::string(name) : home_->TableFolder() + std::string(name);
   return ForceFileExtension(base, kTableDataExtension, extension);
 }
 

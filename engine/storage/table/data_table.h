@@ -354,6 +354,8 @@ class TDataTable : public TTableFileOwner {
   void ReleaseAllRecordsLock(bool deferred_only);
 
   TTableHome* home_;
+  // The session's settings, which outlive the table: read at each use.
+  const TTableSettings* settings_;
   std::uint16_t open_count_ = 0;
   std::uint16_t cursor_count_ = 0;
   std::string name_;

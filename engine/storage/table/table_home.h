@@ -11,7 +11,8 @@ namespace kura {
 
 class TTableHome {
  public:
-  // The session's settings, read at each use: a setting changed while the
+  // The session's settings, which outlive the table: the table keeps the
+  // reference and reads it at each use, so that a setting changed while the
   // table is open reaches it at once.
   virtual const TTableSettings& TableSettings() const = 0;
   virtual std::string GetDatabaseName() const = 0;
