@@ -440,8 +440,11 @@ void TTableRepair::ClearDeletedBlobFields(TRecord* record, std::uint32_t r) {
 
 void TTableRepair::CheckFreeChains() {
   try {
-    if (!VerifyDeletedRecordChain(cursor_, table_, verify_only_)) result_ = false;
-    if (!VerifyBlobFreeChain(cursor_, table_, cursor_.repair_blob_blocks_, verify_only_)) {
+    if (!VerifyDeletedRecordChain(&cursor_, cursor_.BlobHandles(), table_, verify_only_)) {
+      result_ = false;
+    }
+    if (!VerifyBlobFreeChain(cursor_.BlobHandles(), table_, cursor_.repair_blob_blocks_,
+                             verify_only_)) {
       result_ = false;
     }
   } catch (const std::exception& e) {
