@@ -305,11 +305,11 @@ class TAccountingWorld {
         cursor.AppendRecord(record.data(), false);
         // Large loads commit in parts, as the program's imports do.
         if (++n % 100000 == 0) {
-          directory_->Commit(true, false);
+          directory_->Commit();
           directory_->StartTransaction();
         }
       }
-      directory_->Commit(true, false);
+      directory_->Commit();
     }
     Run("CREATE TABLE accounts (Code VARCHAR(6), Name VARCHAR(30), PRIMARY KEY (Code))");
     {
@@ -320,7 +320,7 @@ class TAccountingWorld {
         TDataCursor* none = nullptr;
         insert.Execute(none, {TextParam(AccountCode(n)), TextParam("Account " + AccountCode(n))});
       }
-      directory_->Commit(true, false);
+      directory_->Commit();
     }
 
     peer_ = std::make_unique<bench::SqlitePeer>(folder_ + "peer.db");

@@ -68,7 +68,7 @@ void BuildMemoTable(benchmark::State& state, bool in_transaction) {
           const auto code = static_cast<std::int32_t>(n);
           cursor.PutField(1, record.data(), &code);
           std::uint32_t size = 0;
-          cursor.OpenBlob(2, record.data(), 2, true, false, size);
+          cursor.OpenBlob(2, record.data(), 2, {.TableDescriptors = true}, size);
           cursor.PutBlob(2, record.data(), 0, memo.data(), kMemoSize, true);
           cursor.AppendRecord(record.data(), false);
         }

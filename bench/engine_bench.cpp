@@ -186,7 +186,7 @@ class World {
       PutRow(row);
       cursor_->AppendRecord(Buffer(), false);
     }
-    directory_->Commit(true, Flushed());
+    directory_->Commit({.ForceFlush = Flushed()});
     filled_ = true;
     live_.clear();
     for (const TJournalRow& row : Rows()) live_.push_back(row.EntryNo);
@@ -310,11 +310,11 @@ std::uint64_t ChangeEachOurs(World& world, const std::vector<std::int32_t>& entr
       ++found;
     }
     if (++in_transaction == per_transaction) {
-      world.Directory().Commit(true, world.Flushed());
+      world.Directory().Commit({.ForceFlush = world.Flushed()});
       in_transaction = 0;
     }
   }
-  if (in_transaction != 0) world.Directory().Commit(true, world.Flushed());
+  if (in_transaction != 0) world.Directory().Commit({.ForceFlush = world.Flushed()});
   return found;
 }
 
@@ -608,7 +608,7 @@ void RunUpdates(benchmark::State& state, World& world, std::uint32_t count,
               cursor.GetCurRecord(world.Buffer(), true);
               const std::string account = new_account(entry);
               cursor.PutField(kAccount, world.Buffer(), account.c_str());
-              cursor.ModifyRecord(world.Buffer(), true, false);
+              cursor.ModifyRecord(world.Buffer(), {.ReleaseLock = true});
             },
             per_transaction);
       },
@@ -832,7 +832,7 @@ void BM_LargeTransactionMemory(benchmark::State& state) {
           bench::PutJournalRow(cursor, world->Buffer(), LargeLoadRow(i));
           cursor.AppendRecord(world->Buffer(), false);
         }
-        world->Directory().Commit(true, false);
+        world->Directory().Commit();
         ours_peak = static_cast<double>(memory.Stop()) / kMB;
         ours_held = static_cast<double>(memory.Held()) / kMB;
         world->UseIndex(kByEntry);

@@ -96,9 +96,10 @@ void EvaluateFilter(benchmark::State& state, bool prepared) {
   parser.NextToken();
   TExpTreeHolder tree(parser.ParseExpression(kAllowExtendedPredicates));
   CheckExpressionTypes(10051, "", "bench", "filter expression", tree.get(), nullptr, &context,
-                       true, false);
-  TExpTreeHolder ready(prepared ? PrepareExpression(tree.get(), &context, 0, 0, false, false)
-                                : CopyExpressionTree(tree.get()));
+                       {.Rewrite = true});
+  TExpTreeHolder ready(
+      prepared ? PrepareExpression(tree.get(), &context, 0, 0, {.CaseInsensitive = false})
+               : CopyExpressionTree(tree.get()));
   std::size_t matches = 0;
   for (auto _ : state) {
     matches = 0;

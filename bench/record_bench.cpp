@@ -148,7 +148,7 @@ class BenchTable {
     const std::uint16_t length = file_->GetRecordLength();
     for (std::uint32_t i = 0; i < kRecordCount; ++i) {
       TRecord* record = nullptr;
-      file_->GetRecord(nullptr, file_->GetPhysicalRecordCount() + 1, record, true, false, false);
+      file_->GetRecord(nullptr, file_->GetPhysicalRecordCount() + 1, record, {.Forward = true});
       record->SetRecordID(file_->GetNextRecordID());
       record->CopyFieldData(images.data() + std::size_t{i} * length);
       file_->ReleaseRecord(record);
@@ -311,8 +311,8 @@ void ReportCacheCounters(benchmark::State& state, const TDataFile& file, std::ui
 // being optimised away. SQLite then reads the same records with `peer_read`
 // on a fresh connection and must come to the same sum.
 template <typename NextNumber, typename PeerRead>
-void ReadRecords(benchmark::State& state, std::uint32_t count, bool forward, bool read_ahead,
-                 NextNumber next, PeerRead peer_read) {
+void ReadRecords(benchmark::State& state, std::uint32_t count, TRecordRead read, NextNumber next,
+                 PeerRead peer_read) {
   BenchTable& table = FilledTable();
   TDataFile& file = table.File();
   PeerTable& peer = FilledPeer();
@@ -327,7 +327,7 @@ void ReadRecords(benchmark::State& state, std::uint32_t count, bool forward, boo
     std::uint64_t sum = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
       TRecord* record = nullptr;
-      if (!file.GetRecord(&cursor, next(i), record, forward, true, read_ahead)) {
+      if (!file.GetRecord(&cursor, next(i), record, read)) {
         state.SkipWithError("record read abandoned");
         return;
       }
@@ -360,7 +360,9 @@ const char* const kPeerByNumber = "SELECT k, s, v FROM bench WHERE rowid = ?1";
 
 void BM_ForwardScan(benchmark::State& state) {
   ReadRecords(
-      state, kRecordCount, true, state.range(0) != 0, [](std::uint32_t i) { return i + 1; },
+      state, kRecordCount,
+      {.Forward = true, .CursorReadAhead = true, .ReadAhead = state.range(0) != 0},
+      [](std::uint32_t i) { return i + 1; },
       [](PeerTable& peer) { return peer.Read(kPeerForward, nullptr); });
   state.SetLabel("scan of " + Thousands(kRecordCount) + " records" +
                  (state.range(0) != 0 ? " with read-ahead" : ""));
@@ -368,7 +370,8 @@ void BM_ForwardScan(benchmark::State& state) {
 
 void BM_BackwardScan(benchmark::State& state) {
   ReadRecords(
-      state, kRecordCount, false, true, [](std::uint32_t i) { return kRecordCount - i; },
+      state, kRecordCount, {.Forward = false, .CursorReadAhead = true, .ReadAhead = true},
+      [](std::uint32_t i) { return kRecordCount - i; },
       [](PeerTable& peer) { return peer.Read(kPeerBackward, nullptr); });
   state.SetLabel("backward scan of " + Thousands(kRecordCount) + " records with read-ahead");
 }
@@ -378,7 +381,8 @@ void BM_RandomReads(benchmark::State& state) {
   std::mt19937 rng(7);
   for (std::uint32_t& number : numbers) number = 1 + rng() % kRecordCount;
   ReadRecords(
-      state, kRandomReads, true, state.range(0) != 0,
+      state, kRandomReads,
+      {.Forward = true, .CursorReadAhead = true, .ReadAhead = state.range(0) != 0},
       [&numbers](std::uint32_t i) { return numbers[i]; },
       [&numbers](PeerTable& peer) { return peer.Read(kPeerByNumber, &numbers); });
   state.SetLabel(Thousands(kRandomReads) + " random record reads" +
@@ -417,7 +421,7 @@ bool SortedByKey(TDataFile& file, std::uint16_t key_field) {
   std::vector<std::uint8_t> previous;
   for (std::uint32_t n = 1; n <= kRecordCount; ++n) {
     TRecord* record = nullptr;
-    file.GetRecord(nullptr, n, record, true, false, true);
+    file.GetRecord(nullptr, n, record, {.Forward = true, .ReadAhead = true});
     const std::uint8_t* value = record->GetBuffer() + key.Offset + 1;
     std::vector<std::uint8_t> current;
     if (key.FieldType == kFieldTypeInteger) {
@@ -443,7 +447,7 @@ bool SortedByKey(TDataFile& file, std::uint16_t key_field) {
 void CacheEveryRecord(TDataFile& file) {
   std::vector<TRecord*> pinned(kRecordCount);
   for (std::uint32_t n = 1; n <= kRecordCount; ++n) {
-    file.GetRecord(nullptr, n, pinned[n - 1], true, false, false);
+    file.GetRecord(nullptr, n, pinned[n - 1], {.Forward = true});
   }
   for (TRecord* record : pinned) file.ReleaseRecord(record);
 }

@@ -70,7 +70,7 @@ class SqlWorld {
         bench::PutJournalRow(cursor, record.data(), row);
         cursor.AppendRecord(record.data(), false);
       }
-      directory_->Commit(true, false);
+      directory_->Commit();
     }
     Run("CREATE TABLE accounts (Code VARCHAR(8), Name VARCHAR(20), PRIMARY KEY (Code))");
     for (int n = 0; n < bench::kAccounts; ++n) {
@@ -373,7 +373,7 @@ std::uint64_t ChangeOursByKey(const std::string& sql, const std::vector<std::int
     statement.Execute(result, {IntegerParam(kFieldTypeInteger, key)});
     changed += statement.RowsAffected;
   }
-  directory->Commit(true, false);
+  directory->Commit();
   return changed;
 }
 

@@ -91,7 +91,7 @@ void BM_ChangesInOneTransaction(benchmark::State& state) {
     folder.Directory().StartTransaction();
     for (std::uint32_t n = 1; n <= count; ++n) {
       TRecord* record = nullptr;
-      table->GetRecord(nullptr, n, record, true, false, true);
+      table->GetRecord(nullptr, n, record, {.Forward = true, .ReadAhead = true});
       std::uint8_t* buffer = record->GetBuffer();
       buffer[14] = 1;
       buffer[15] = 'x';

@@ -88,7 +88,8 @@ bool TKuraBlobStream::FieldHoldsUnsavedValue() const {
 std::uint16_t TKuraBlobStream::OpenEngineBlob(std::uint8_t open_mode) {
   std::uint32_t size = 0;
   try {
-    return data_set_.cursor_->OpenBlob(field_no_, record_, open_mode, false, false, size);
+    return data_set_.cursor_->OpenBlob(field_no_, record_, open_mode, {.TableDescriptors = false},
+                                       size);
   } catch (const std::exception& e) {
     // Translated to its code: a read retries a deleted record once, and the
     // field's check raises the rest with the field's name.

@@ -557,8 +557,11 @@ void TKuraDataSet::InternalAddRecord(TRecordBuffer buffer, bool append) {
 }
 
 void TKuraDataSet::InternalPost() {
-  if (State() == platform::dsEdit) cursor_->ModifyRecord(ActiveBuffer(), true, true);
-  else cursor_->AppendRecord(ActiveBuffer(), true);
+  if (State() == platform::dsEdit) {
+    cursor_->ModifyRecord(ActiveBuffer(), {.ReleaseLock = true, .Reposition = true});
+  } else {
+    cursor_->AppendRecord(ActiveBuffer(), true);
+  }
 }
 
 void TKuraDataSet::InternalDelete() { cursor_->DeleteRecord(ActiveBuffer(), true); }
@@ -573,7 +576,7 @@ void TKuraDataSet::InternalCancel() {
   if (cursor_->IsRemote() && cursor_->GetServerEngineVersion() >= 31100)
     cursor_->FreeRecordBlobs(ActiveBuffer());
   else
-    cursor_->FreeAllBlobs(true);
+    cursor_->FreeAllBlobs({.All = true});
 }
 
 void TKuraDataSet::InternalRefresh() { cursor_->Refresh(); }

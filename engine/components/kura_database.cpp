@@ -257,7 +257,7 @@ void TKuraDatabase::Commit(bool force_flush) {
   CheckConnected();
   if (!handle_->InTransaction())
     platform::DatabaseError(platform::FormatMessage(SNoActiveTransaction, {database_name_}));
-  handle_->Commit(true, force_flush);
+  handle_->Commit({.ForceFlush = force_flush});
 }
 
 void TKuraDatabase::Rollback() {

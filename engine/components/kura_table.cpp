@@ -176,16 +176,16 @@ bool TKuraTable::GetCanModify() { return TKuraDBDataSet::GetCanModify() && !read
 
 // ---- Cursors ----
 
-std::unique_ptr<TDataCursor> TKuraTable::MakeCursor(bool open, bool exclusive) {
+std::unique_ptr<TDataCursor> TKuraTable::MakeCursor(TCursorUse use) {
   if (table_name_.empty()) platform::DatabaseError(std::string(SNoTableName));
   auto cursor = std::make_unique<TDataCursor>(DirectoryHandle());
   cursor->SetTableName(platform::Cp932Cut(table_name_, 255));
-  cursor->SetExclusive(exclusive);
+  cursor->SetExclusive(use.Exclusive);
   cursor->SetReadOnly(read_only_);
   cursor->SetInMemory(in_memory_);
   TKuraSession* session = DBSession();
   cursor->SetPasswordEvent([session](TDataCursor&) { return session && session->DoPassword(); });
-  if (open) cursor->Open();
+  if (use.Open) cursor->Open();
   return cursor;
 }
 
@@ -200,7 +200,7 @@ TDataCursor* TKuraTable::CreateHandle() {
     }
   }
   index_defs_.SetUpdated(false);
-  std::unique_ptr<TDataCursor> cursor = MakeCursor(true, exclusive_);
+  std::unique_ptr<TDataCursor> cursor = MakeCursor({.Open = true, .Exclusive = exclusive_});
   read_only_ = cursor->ReadOnly();
   if (!index_text_.empty()) {
     // The index is resolved on the cursor about to become the table's.
@@ -223,7 +223,7 @@ void TKuraTable::DestroyHandle() {
   TKuraDBDataSet::DestroyHandle();
   if (created_at_design_) {
     created_at_design_ = false;
-    MakeCursor(false, true)->DeleteTable();
+    MakeCursor({.Open = false, .Exclusive = true})->DeleteTable();
   }
 }
 
@@ -293,7 +293,7 @@ void TKuraTable::InitFieldDefs() {
   }
   if (table_name_.empty()) platform::DatabaseError(std::string(SNoTableName));
   TDBFlagGuard hold(*this, 4);
-  std::unique_ptr<TDataCursor> cursor = MakeCursor(true, false);
+  std::unique_ptr<TDataCursor> cursor = MakeCursor({.Open = true});
   FillFieldDefs(*cursor);
   cursor->Close();
 }
@@ -305,7 +305,7 @@ void TKuraTable::UpdateIndexDefs() {
   std::unique_ptr<TDataCursor> temporary;
   TDataCursor* cursor = Handle();
   if (!cursor) {
-    temporary = MakeCursor(true, false);
+    temporary = MakeCursor({.Open = true});
     cursor = temporary.get();
   }
   index_defs_.Clear();
@@ -459,7 +459,7 @@ void TKuraTable::CreateTable() {
     }
   }
   TDBFlagGuard hold(*this, 3);
-  std::unique_ptr<TDataCursor> cursor = MakeCursor(false, true);
+  std::unique_ptr<TDataCursor> cursor = MakeCursor({.Open = false, .Exclusive = true});
   TDataCursor::TTableDefinition definition;
   const int field_count = std::min(FieldDefs().Count(), 1024);
   for (int i = 0; i < field_count; ++i)
@@ -489,7 +489,7 @@ void TKuraTable::CreateTable() {
 void TKuraTable::DeleteTable() {
   CheckInactive();
   TDBFlagGuard hold(*this, 3);
-  MakeCursor(false, true)->DeleteTable();
+  MakeCursor({.Open = false, .Exclusive = true})->DeleteTable();
 }
 
 void TKuraTable::EmptyTable() {
@@ -501,7 +501,7 @@ void TKuraTable::EmptyTable() {
     TKuraDBDataSet::DataEvent(platform::deDataSetChange, 0);
     return;
   }
-  std::unique_ptr<TDataCursor> cursor = MakeCursor(true, true);
+  std::unique_ptr<TDataCursor> cursor = MakeCursor({.Open = true, .Exclusive = true});
   cursor->EmptyTable();
   cursor->Close();
 }
@@ -509,7 +509,7 @@ void TKuraTable::EmptyTable() {
 void TKuraTable::RenameTable(const std::string& new_name) {
   CheckInactive();
   TDBFlagGuard hold(*this, 3);
-  std::unique_ptr<TDataCursor> cursor = MakeCursor(false, true);
+  std::unique_ptr<TDataCursor> cursor = MakeCursor({.Open = false, .Exclusive = true});
   const std::string name = platform::Cp932Cut(new_name, 255);
   cursor->RenameTable(name);
   // The engine's cursor keeps the old name; the table takes the new one.
@@ -520,17 +520,18 @@ void TKuraTable::RenameTable(const std::string& new_name) {
 void TKuraTable::OptimizeTable(const std::string& index_name, bool no_backup) {
   CheckInactive();
   TDBFlagGuard hold(*this, 3);
-  std::unique_ptr<TDataCursor> cursor = MakeCursor(false, true);
+  std::unique_ptr<TDataCursor> cursor = MakeCursor({.Open = false, .Exclusive = true});
   cursor->SetOptimizeProgressEvent([this](TDataCursor&, std::uint16_t percent) {
     if (OnOptimizeProgress) OnOptimizeProgress(*this, percent);
   });
-  cursor->OptimizeTable(index_name, no_backup, static_cast<bool>(OnOptimizeProgress));
+  cursor->OptimizeTable(
+      index_name, {.NoBackup = no_backup, .ProgressWanted = static_cast<bool>(OnOptimizeProgress)});
 }
 
 bool TKuraTable::RepairTable(bool force_index_rebuild) {
   CheckInactive();
   TDBFlagGuard hold(*this, 3);
-  std::unique_ptr<TDataCursor> cursor = MakeCursor(false, true);
+  std::unique_ptr<TDataCursor> cursor = MakeCursor({.Open = false, .Exclusive = true});
   cursor->SetRepairProgressEvent([this](TDataCursor&, std::string_view step, std::uint16_t percent) {
     if (OnRepairProgress) OnRepairProgress(*this, step, percent);
   });
@@ -551,7 +552,7 @@ void TKuraTable::WithIndexCursor(Work work) {
     CheckBrowseMode();
     CursorPosChanged();
   } else {
-    temporary = MakeCursor(true, true);
+    temporary = MakeCursor({.Open = true, .Exclusive = true});
     cursor = temporary.get();
   }
   work(*cursor);

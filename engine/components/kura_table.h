@@ -107,7 +107,14 @@ class TKuraTable : public TKuraDBDataSet {
 
  private:
   // A cursor on the table with the table's settings; opened when asked.
-  std::unique_ptr<TDataCursor> MakeCursor(bool open, bool exclusive);
+  // How MakeCursor leaves the cursor it makes.
+  struct TCursorUse {
+    // Opened on the table.
+    bool Open = false;
+    // Opened (or to be opened) exclusively.
+    bool Exclusive = false;
+  };
+  std::unique_ptr<TDataCursor> MakeCursor(TCursorUse use);
   // The index name the chosen index stands for (empty: primary).
   std::string ResolveIndexName();
   void IndexChanged();

@@ -588,12 +588,12 @@ void TTypeChecker::CheckPredicate(TExpToken* node, bool quoted) {
 }  // namespace
 
 void CheckExpressionTypes(std::uint16_t error_code, std::string_view database_name,
-                          std::string_view table_name, std::string_view statement,
-                          TExpToken* node, TExpToken* parent, TExpressionContext* resolver,
-                          bool rewrite, bool quoted_names) {
+                          std::string_view table_name, std::string_view statement, TExpToken* node,
+                          TExpToken* parent, TExpressionContext* resolver,
+                          TTypeCheckOptions options) {
   if (node == nullptr) return;
-  TTypeChecker checker{error_code, database_name, table_name, statement, resolver, rewrite};
-  checker.Check(node, parent, quoted_names);
+  TTypeChecker checker{error_code, database_name, table_name, statement, resolver, options.Rewrite};
+  checker.Check(node, parent, options.QuotedNames);
 }
 
 void CheckAlternativeArgumentTypes(std::string_view function_name, std::uint16_t error_code,

@@ -14,16 +14,22 @@ namespace kura {
 class TExpToken;
 class TExpressionContext;
 
+// What CheckExpressionTypes may make of the tree besides checking it.
+struct TTypeCheckOptions {
+  // Boolean terms that stand alone as conditions become term = True.
+  bool Rewrite = false;
+  // A quoted text may stand for a column name.
+  bool QuotedNames = false;
+};
+
 // Checks the subtree of `node`, whose parent becomes `parent`. Every refusal
 // raises the engine error `error_code` with the database and table names and
 // a message that ends with the statement text. `resolver` binds column
-// references (nullptr: columns stay unbound). `rewrite` turns boolean terms
-// that stand alone as conditions into term = True; `quoted_names` lets a
-// quoted text stand for a column name.
+// references (nullptr: columns stay unbound).
 void CheckExpressionTypes(std::uint16_t error_code, std::string_view database_name,
-                          std::string_view table_name, std::string_view statement,
-                          TExpToken* node, TExpToken* parent, TExpressionContext* resolver,
-                          bool rewrite, bool quoted_names);
+                          std::string_view table_name, std::string_view statement, TExpToken* node,
+                          TExpToken* parent, TExpressionContext* resolver,
+                          TTypeCheckOptions options);
 
 // IF, IFNULL and COALESCE: the arguments from `first_index` on must not all
 // be NULL constants, each must be comparable with the next, and the node

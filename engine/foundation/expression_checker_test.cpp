@@ -85,7 +85,7 @@ TEST(ExpressionChecker, ErrorsCarryTheCallersCodeAndNames) {
   TExpTreeHolder tree = ParseTestExpression("Nobody = 1", kAllowExtendedPredicates);
   try {
     CheckExpressionTypes(KURA_INVALIDFILTER, "books", "Ledger", "filter expression", tree.get(),
-                         nullptr, &table, false, false);
+                         nullptr, &table, {.Rewrite = false});
     FAIL() << "no error";
   } catch (const EKuraEngineError& e) {
     EXPECT_EQ(e.ErrorCode, KURA_INVALIDFILTER);
@@ -172,7 +172,8 @@ TEST(ExpressionChecker, QuotedTextsNameColumnsOnlyWhereTheyMust) {
       {"Name = 'Smith'", "=(Name,'Smith')", kKindColumn, kKindConstant},
   };
   for (const auto& c : cases) {
-    const TExpTreeHolder tree = CheckedTestExpression(c.text, &table, false, true);
+    const TExpTreeHolder tree =
+        CheckedTestExpression(c.text, &table, {.Rewrite = false, .QuotedNames = true});
     EXPECT_EQ(Describe(tree.get()), c.tree) << c.text;
     EXPECT_EQ(tree->Left->Kind, c.left_kind) << c.text;
     EXPECT_EQ(tree->Right->Kind, c.right_kind) << c.text;
@@ -221,11 +222,11 @@ TEST(ExpressionChecker, BooleanTermsStandingAloneBecomeComparisonsWithTrue) {
       {"Flag = Flag", true, "=(Flag,Flag)"},
   };
   for (const auto& c : cases) {
-    const TExpTreeHolder tree = CheckedTestExpression(c.text, &table, c.rewrite);
+    const TExpTreeHolder tree = CheckedTestExpression(c.text, &table, {.Rewrite = c.rewrite});
     EXPECT_EQ(Describe(tree.get()), c.tree) << c.text;
     EXPECT_EQ(tree->DataType, kFieldTypeBoolean) << c.text;
   }
-  const TExpTreeHolder tree = CheckedTestExpression("Flag", &table, true);
+  const TExpTreeHolder tree = CheckedTestExpression("Flag", &table, {.Rewrite = true});
   EXPECT_EQ(tree->Left->Kind, kKindColumn);
   EXPECT_EQ(tree->Left->Parent, tree.get());
   EXPECT_EQ(GetStoredBoolean(tree->Right->Value.data()), 1);
@@ -264,7 +265,7 @@ TEST(ExpressionChecker, SubSelectsBindThroughTheSqlEngine) {
     select->SubQuery = AsQuery(query);
     in->SetArgument(1, select);
     CheckExpressionTypes(kTestParserErrorCode, "db", "T", "SQL statement", in.get(), nullptr,
-                         &table, false, false);
+                         &table, {.Rewrite = false});
     return in;
   };
   TFakeQuery query;

@@ -189,7 +189,8 @@ TEST(ExpressionEvaluator, AndOrBetweenAndChoicesEvaluateOnlyWhatTheyNeed) {
   // A NULL right operand holding zero ends AND with that NULL (boolean
   // columns left as they are, not rewritten into comparisons).
   table.ResetReads();
-  const TExpTreeHolder tree = CheckedTestExpression("Flag AND NullFlag", &table, false);
+  const TExpTreeHolder tree =
+      CheckedTestExpression("Flag AND NullFlag", &table, {.Rewrite = false});
   const TExpTreeHolder result(EvaluateExpression(tree.get(), record.data(), &table, 0, 0));
   EXPECT_EQ(NodeValueText(*result), "NULL");
   EXPECT_EQ(table.Reads("Flag"), 0);
@@ -221,7 +222,8 @@ TEST(ExpressionEvaluator, ColumnsWithoutAnOwner) {
     EXPECT_EQ(e.Message, "Internal error: Column 'Qty' specified illegally");
   }
   // A quoted text that named a column keeps its text.
-  const TExpTreeHolder quoted = CheckedTestExpression("'City'", &table, false, true);
+  const TExpTreeHolder quoted =
+      CheckedTestExpression("'City'", &table, {.Rewrite = false, .QuotedNames = true});
   ASSERT_EQ(quoted->Kind, kKindColumn);
   const TExpTreeHolder result(EvaluateExpression(quoted.get(), nullptr, nullptr, 0, 0));
   EXPECT_EQ(NodeValueText(*result), "'City'");

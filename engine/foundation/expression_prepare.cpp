@@ -190,8 +190,8 @@ void TPreparer::Predicate(const TExpToken* node, TExpToken* copy) {
 
 TExpToken* PrepareExpression(const TExpToken* node, TExpressionContext* owner,
                              std::uint16_t language_id, std::uint16_t sort_id,
-                             bool case_insensitive, bool no_partial_compare) {
-  return TPreparer(owner, language_id, sort_id, case_insensitive, no_partial_compare)
+                             TPrepareOptions options) {
+  return TPreparer(owner, language_id, sort_id, options.CaseInsensitive, options.NoPartialCompare)
       .Prepare(node);
 }
 

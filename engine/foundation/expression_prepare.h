@@ -13,12 +13,19 @@ namespace kura {
 class TExpToken;
 class TExpressionContext;
 
+// How PrepareExpression compares texts.
+struct TPrepareOptions {
+  // Texts compare without case.
+  bool CaseInsensitive = false;
+  // A trailing "*" stays an ordinary character.
+  bool NoPartialCompare = false;
+};
+
 // A prepared copy of the tree from the node pool, freed with
-// FreeExpressionTree. `case_insensitive` compares texts without case;
-// `no_partial_compare` keeps a trailing "*" an ordinary character.
+// FreeExpressionTree.
 TExpToken* PrepareExpression(const TExpToken* node, TExpressionContext* owner,
                              std::uint16_t language_id, std::uint16_t sort_id,
-                             bool case_insensitive, bool no_partial_compare);
+                             TPrepareOptions options);
 
 // The expression's value without a record, as a constant from the pool,
 // brought to the model's numeric or temporal type where the value is the

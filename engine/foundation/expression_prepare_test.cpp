@@ -28,9 +28,10 @@ struct TPrepared {
 TPrepared Prepare(const char* text, TTestRecordContext& table, bool case_insensitive = false,
                   bool no_partial_compare = false) {
   TPrepared p;
-  p.checked = CheckedTestExpression(text, &table, true);
-  p.prepared.reset(
-      PrepareExpression(p.checked.get(), &table, 0, 0, case_insensitive, no_partial_compare));
+  p.checked = CheckedTestExpression(text, &table, {.Rewrite = true});
+  p.prepared.reset(PrepareExpression(
+      p.checked.get(), &table, 0, 0,
+      {.CaseInsensitive = case_insensitive, .NoPartialCompare = no_partial_compare}));
   return p;
 }
 
@@ -108,8 +109,9 @@ TEST(ExpressionPrepare, PreparedTextComparisonsMatch) {
     const TPrepared p = Prepare(c.text, table, c.case_insensitive, c.no_partial);
     EXPECT_EQ(Evaluated(p.prepared.get(), table, record), c.value) << c.name << ": " << c.text;
     // Preparing a prepared tree again changes nothing.
-    const TExpTreeHolder again(PrepareExpression(p.prepared.get(), &table, 0, 0,
-                                                 c.case_insensitive, c.no_partial));
+    const TExpTreeHolder again(PrepareExpression(
+        p.prepared.get(), &table, 0, 0,
+        {.CaseInsensitive = c.case_insensitive, .NoPartialCompare = c.no_partial}));
     EXPECT_EQ(Evaluated(again.get(), table, record), c.value) << c.name << ": " << c.text;
   }
   table.SetNull(record, "Name");
@@ -188,14 +190,14 @@ TEST(ExpressionPrepare, RewritesAndNodeTests) {
 
   // Type checking links every node to its parent.
   TExpTreeHolder negated = Tree("NOT (1 = 1 AND 2 = 2)");
-  CheckExpressionTypes(kTestParserErrorCode, "", "", "", negated.get(), nullptr, nullptr, false,
-                       false);
+  CheckExpressionTypes(kTestParserErrorCode, "", "", "", negated.get(), nullptr, nullptr,
+                       {.Rewrite = false});
   EXPECT_TRUE(HasNotAncestor(negated->Left->Left->Parent));
   EXPECT_FALSE(HasNotAncestor(negated->Left->Left->Left));
   EXPECT_FALSE(HasNotAncestor(nullptr));
   TExpTreeHolder plain = Tree("1 = 1 AND 2 = 2");
-  CheckExpressionTypes(kTestParserErrorCode, "", "", "", plain.get(), nullptr, nullptr, false,
-                       false);
+  CheckExpressionTypes(kTestParserErrorCode, "", "", "", plain.get(), nullptr, nullptr,
+                       {.Rewrite = false});
   EXPECT_FALSE(HasNotAncestor(plain->Left));
 
   const struct {
@@ -404,14 +406,15 @@ TEST(ExpressionPrepare, PreparedAndUnpreparedEvaluationAgree) {
     const std::string text = filters.Boolean(3);
     TExpTreeHolder checked;
     try {
-      checked = CheckedTestExpression(text, &table, true);
+      checked = CheckedTestExpression(text, &table, {.Rewrite = true});
     } catch (const EKuraEngineError& e) {
       ADD_FAILURE() << text << ": " << e.Message;
       continue;
     }
     TExpTreeHolder prepared;
     try {
-      prepared.reset(PrepareExpression(checked.get(), &table, 0, 0, false, true));
+      prepared.reset(PrepareExpression(checked.get(), &table, 0, 0,
+                                       {.CaseInsensitive = false, .NoPartialCompare = true}));
     } catch (const EKuraEngineError&) {
       continue;  // a constant part that fails on its own fails alike per record
     }

@@ -26,8 +26,9 @@ void TFileHandler::OpenFile() {
   TAbstractFile* file = nullptr;
   bool opened_read_only = false;
   bool read_only_attribute = false;
-  const TFileResult result = file_list_.OpenFile(FileName, Kind(), Temporary, Exclusive, file,
-                                                 opened_read_only, read_only_attribute);
+  const TFileResult result =
+      file_list_.OpenFile(FileName, Kind(), {.Temporary = Temporary, .Exclusive = Exclusive}, file,
+                          opened_read_only, read_only_attribute);
   Check(result);
   file_ = file;
   handle_id_ = static_cast<std::int32_t>(result.Handle);

@@ -101,9 +101,11 @@ TFileResult TFileList::CreateFile(std::string_view name, TFileKind kind, bool te
   return result;
 }
 
-TFileResult TFileList::OpenFile(std::string_view name, TFileKind kind, bool temporary,
-                                bool exclusive, TAbstractFile*& file, bool& opened_read_only,
+TFileResult TFileList::OpenFile(std::string_view name, TFileKind kind, TOpenFileFlags flags,
+                                TAbstractFile*& file, bool& opened_read_only,
                                 bool& read_only_attribute) {
+  const bool temporary = flags.Temporary;
+  const bool exclusive = flags.Exclusive;
   TCriticalGuard guard(lock_);
   TAbstractFile* existing = Find(name, kind);
   std::unique_ptr<TAbstractFile> created;
@@ -247,8 +249,8 @@ TFileResult TFileList::CopyIntoFile(TAbstractFile* destination,
   TAbstractFile* source = nullptr;
   bool opened_read_only = false;
   bool read_only_attribute = false;
-  const TFileResult id = OpenFile(source_name, kind, false, true, source, opened_read_only,
-                                  read_only_attribute);
+  const TFileResult id = OpenFile(source_name, kind, {.Temporary = false, .Exclusive = true},
+                                  source, opened_read_only, read_only_attribute);
   if (id.Failed()) return id;
   const THandleCloser close_source{*this, source, kind, id.Handle};
   std::int64_t written = 0;

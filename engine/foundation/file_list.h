@@ -28,6 +28,14 @@ namespace kura {
 // Called with the percentage of a copy done so far.
 using TCopyProgressEvent = std::function<void(std::uint16_t percent)>;
 
+// How TFileList::OpenFile opens a file.
+struct TOpenFileFlags {
+  // The file goes with its last handle.
+  bool Temporary = false;
+  // Refused while another handle has it open, and refuses others meanwhile.
+  bool Exclusive = false;
+};
+
 class TFileList {
  public:
   TFileList();
@@ -43,9 +51,8 @@ class TFileList {
   // Opens a file. The handle id, 11013 when either side asks for exclusive
   // access, 11010 for a memory file never created or a missing disk file,
   // or the OS error.
-  TFileResult OpenFile(std::string_view name, TFileKind kind, bool temporary, bool exclusive,
-                        TAbstractFile*& file, bool& opened_read_only,
-                        bool& read_only_attribute);
+  TFileResult OpenFile(std::string_view name, TFileKind kind, TOpenFileFlags flags,
+                       TAbstractFile*& file, bool& opened_read_only, bool& read_only_attribute);
   // 11010 when the object is not registered or has no open handle. A disk
   // file's object goes with its last handle; a memory file stays.
   TFileResult CloseFile(TAbstractFile* file, TFileKind kind, std::uint32_t handle_id);

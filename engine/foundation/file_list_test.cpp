@@ -49,8 +49,9 @@ class FileListFixture : public platform::testing::TempFolderTest {
   }
   Opened Open(const std::string& name, bool exclusive = false, TFileList* list = nullptr) {
     Opened o;
-    Take(o, (list ? *list : list_).OpenFile(name, kind_, false, exclusive, o.file, o.read_only,
-                                            o.read_only_attribute));
+    Take(o, (list ? *list : list_)
+                .OpenFile(name, kind_, {.Temporary = false, .Exclusive = exclusive}, o.file,
+                          o.read_only, o.read_only_attribute));
     return o;
   }
   static void Take(Opened& o, const TFileResult& result) {

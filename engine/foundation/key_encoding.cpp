@@ -38,9 +38,10 @@ void CopyStringKey(const std::uint8_t* value, std::uint8_t* destination, int key
 
 }  // namespace
 
-void BuildFieldKey(const TFieldDescriptor& field, const std::uint8_t* value,
-                   std::uint8_t* key_part, std::uint16_t language_id, std::uint16_t sort_id,
-                   bool descending, bool case_insensitive) {
+void BuildFieldKey(const TFieldDescriptor& field, const std::uint8_t* value, std::uint8_t* key_part,
+                   std::uint16_t language_id, std::uint16_t sort_id, TKeyPartOrder order) {
+  const bool descending = order.Descending;
+  const bool case_insensitive = order.CaseInsensitive;
   const int key_size = GetKeyFieldSize(field);
   std::uint8_t* out = key_part + 1;
   switch (field.FieldType) {

@@ -17,6 +17,14 @@
 
 namespace kura {
 
+// How the index orders one key part.
+struct TKeyPartOrder {
+  // The field sorts descending.
+  bool Descending = false;
+  // Texts compare without case.
+  bool CaseInsensitive = false;
+};
+
 // Encodes the stored value of `field` (its record form, `value`) into
 // `key_part` from its second byte on; the first byte is the null flag the
 // caller has written. A null field's value bytes are encoded like any other.
@@ -31,9 +39,8 @@ namespace kura {
 // terminator position, for other types all 1 + key size bytes, so nulls sort
 // last. Under other languages nothing is inverted; the key comparison
 // reverses descending fields itself.
-void BuildFieldKey(const TFieldDescriptor& field, const std::uint8_t* value,
-                   std::uint8_t* key_part, std::uint16_t language_id, std::uint16_t sort_id,
-                   bool descending, bool case_insensitive);
+void BuildFieldKey(const TFieldDescriptor& field, const std::uint8_t* value, std::uint8_t* key_part,
+                   std::uint16_t language_id, std::uint16_t sort_id, TKeyPartOrder order);
 
 // 32-bit two's complement, big-endian, top bit flipped (negative values get 0
 // there, the others 1). Dates, integers and times; also record IDs and

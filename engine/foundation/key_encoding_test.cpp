@@ -259,8 +259,8 @@ TEST(KeyEncodingTest, FieldKeyPartsGiveExactBytes) {
     key.back() = 0xAA;
     key[0] = c.null ? 0 : 1;
     Bytes value = c.stored;
-    BuildFieldKey(c.field, value.data(), key.data(), c.language_id, 0, c.descending,
-                  c.case_insensitive);
+    BuildFieldKey(c.field, value.data(), key.data(), c.language_id, 0,
+                  {.Descending = c.descending, .CaseInsensitive = c.case_insensitive});
     EXPECT_EQ(key.back(), 0xAA) << c.what;
     key.pop_back();
     EXPECT_EQ(Hex(key), c.hex) << c.what;
@@ -284,7 +284,7 @@ TEST(KeyEncodingTest, StringKeyPartIsBoundedAndClean) {
   for (const Case& c : cases) {
     Bytes key(5, 0x55);
     key[0] = 1;
-    BuildFieldKey(field, c.stored.data(), key.data(), 0, 0, false, false);
+    BuildFieldKey(field, c.stored.data(), key.data(), 0, 0, {.Descending = false});
     EXPECT_EQ(Hex(key), c.hex) << c.what;
   }
 }
@@ -306,7 +306,7 @@ TEST(KeyEncodingTest, BcdKeyRefusesWhatCurrencyCannotHold) {
     const Bytes stored = Bcd(bad);
     Bytes key(9, 0);
     key[0] = 1;
-    EXPECT_THROW(BuildFieldKey(field, stored.data(), key.data(), 0, 0, false, false),
+    EXPECT_THROW(BuildFieldKey(field, stored.data(), key.data(), 0, 0, {.Descending = false}),
                  EConvertError);
   }
 }

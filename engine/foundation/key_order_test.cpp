@@ -313,7 +313,8 @@ Bytes KeyPart(const TypeCase& c, const Sample& s, std::uint16_t language_id, boo
   Bytes key(1 + key_size, 0);
   key[0] = s.null ? 0 : 1;
   Bytes value = s.stored;  // BuildFieldKey must leave it as it is
-  BuildFieldKey(c.field, value.data(), key.data(), language_id, 0, descending, c.case_insensitive);
+  BuildFieldKey(c.field, value.data(), key.data(), language_id, 0,
+                {.Descending = descending, .CaseInsensitive = c.case_insensitive});
   EXPECT_EQ(value, s.stored) << c.name << ": the value buffer was changed";
   return key;
 }

@@ -232,7 +232,7 @@ std::string TQueryStatement::DatabaseFolder() const {
 void TQueryStatement::ParseNext() {
   ResetQueries();
   try {
-    ParseStatement(MasterQuery, false, false, nullptr);
+    ParseStatement(MasterQuery, {.IsSubQuery = false}, nullptr);
   } catch (...) {
     // The trees holding the markers are gone with the failed parse.
     Params.clear();
@@ -280,7 +280,7 @@ void HookAddQuery(TQueryStatement* statement, TDataQuery* query) { statement->Ad
 void HookMarkSubSelect(TDataQuery* query) { query->IsSubQuery = true; }
 void HookParseStatement(TDataQuery* query, int) {
   query->RequestLive = true;
-  ParseStatement(query, true, false, nullptr);
+  ParseStatement(query, {.IsSubQuery = true}, nullptr);
 }
 void HookAddParameter(TQueryStatement* statement, TExpToken* node) {
   statement->Params.push_back(node);

@@ -383,8 +383,13 @@ class TQueryStatement : public TDirectoryStatement {
 
 // Parses one statement into the query from the statement parser's current
 // token (the SQL parser's entry; also the sub-select hook).
-void ParseStatement(TDataQuery* query, bool is_sub_query, bool is_union_part,
-                    TDataQuery* parent);
+struct TStatementPlace {
+  // A sub-select inside another statement.
+  bool IsSubQuery = false;
+  // A select after UNION.
+  bool IsUnionPart = false;
+};
+void ParseStatement(TDataQuery* query, TStatementPlace place, TDataQuery* parent);
 
 // Installs the SQL engine's side of the expression language's hooks.
 void InstallSqlHooks();

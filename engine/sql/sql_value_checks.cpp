@@ -137,7 +137,7 @@ void CheckUpdateValueTypes(TDataQuery& q) {
     TExpTreeHolder checked(CopyExpressionTree(value.Value.get()));
     CheckExpressionTypes(KURA_SQLPARSE, q.Statement->Directory->GetDatabaseName(), "",
                          update ? "update values" : "insert values", checked.get(), nullptr,
-                         update ? &columns : nullptr, false, false);
+                         update ? &columns : nullptr, {.Rewrite = false});
     if (checked->Kind != kKindConstant || checked->IsParameter != 0 || checked->IsNull != 0 ||
         checked->DataType == 0 || checked->DataType == column.DataType) {
       continue;

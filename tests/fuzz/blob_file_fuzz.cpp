@@ -138,13 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Expect([&] { file.ValidateHeader(); })) {
     Expect([&] { Load(cursor, chain); });
     std::uint32_t first = chain.first_block;
-    Expect([&] { file.VerifyBlobChain(&cursor, true, false, 1, chain.blob_id, first); });
+    Expect([&] { file.VerifyBlobChain(&cursor, {.VerifyOnly = true}, 1, chain.blob_id, first); });
   }
   Expect([&] { file.VerifyHeader(&cursor, true); });
   Expect([&] { file.VerifyHeader(&cursor, false); });
   // Repair, then what a record does with its value afterwards.
   Expect([&] {
-    file.VerifyBlobChain(&cursor, false, true, 1, chain.blob_id, chain.first_block);
+    file.VerifyBlobChain(&cursor, {.VerifyOnly = false, .Adopt = true}, 1, chain.blob_id,
+                         chain.first_block);
   });
   Expect([&] { Load(cursor, chain); });
   Expect([&] { chain.first_block = Save(cursor, chain, 200); });

@@ -69,13 +69,15 @@ void UseRecords(TDataFile& file, TDataTable& table, bool primary_index) {
   for (std::uint32_t number = 1; number <= count && number <= 16; ++number) {
     Expect([&] {
       TRecord* record = nullptr;
-      file.GetRecord(&cursor, number, record, true, true, true);
+      file.GetRecord(&cursor, number, record,
+                     {.Forward = true, .CursorReadAhead = true, .ReadAhead = true});
       file.ReleaseRecord(record);
     });
   }
   Expect([&] {
     TRecord* record = nullptr;
-    file.GetRecord(&cursor, count, record, false, true, true);
+    file.GetRecord(&cursor, count, record,
+                   {.Forward = false, .CursorReadAhead = true, .ReadAhead = true});
     file.ReleaseRecord(record);
   });
   table.SetNoPrimaryIndex(!primary_index);

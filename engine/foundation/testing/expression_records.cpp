@@ -203,17 +203,17 @@ std::string NodeValueText(const TExpToken& node) {
 }
 
 TExpTreeHolder CheckedTestExpression(std::string_view utf8, TExpressionContext* context,
-                                     bool rewrite, bool quoted_names) {
+                                     TTypeCheckOptions options) {
   TExpTreeHolder tree = ParseTestExpression(utf8, kAllowExtendedPredicates | kAllowAggregates);
   CheckExpressionTypes(kTestParserErrorCode, "db", "T", kTestClauseName, tree.get(), nullptr,
-                       context, rewrite, quoted_names);
+                       context, options);
   return tree;
 }
 
 std::string CheckErrorMessage(std::string_view utf8, TExpressionContext* context, bool rewrite,
                               bool quoted_names) {
   try {
-    CheckedTestExpression(utf8, context, rewrite, quoted_names);
+    CheckedTestExpression(utf8, context, {.Rewrite = rewrite, .QuotedNames = quoted_names});
   } catch (const EKuraEngineError& e) {
     EXPECT_EQ(e.ErrorCode, kTestParserErrorCode);
     return e.Message;
@@ -223,7 +223,7 @@ std::string CheckErrorMessage(std::string_view utf8, TExpressionContext* context
 
 std::string EvaluateTestText(std::string_view utf8, TTestRecordContext& context,
                              const TTestRecord& record) {
-  const TExpTreeHolder tree = CheckedTestExpression(utf8, &context, true);
+  const TExpTreeHolder tree = CheckedTestExpression(utf8, &context, {.Rewrite = true});
   const TExpTreeHolder result(EvaluateExpression(tree.get(), record.data(), &context, 0, 0));
   return NodeValueText(*result);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/exp_token.h"
+#include "engine/foundation/expression_checker.h"
 #include "engine/foundation/expression_context.h"
 
 namespace kura {
@@ -83,7 +84,7 @@ std::string NodeValueText(const TExpToken& node);
 // Parses the text (predicates and aggregates allowed) and checks its types against the
 // context. Errors raise as they would for a caller.
 TExpTreeHolder CheckedTestExpression(std::string_view utf8, TExpressionContext* context,
-                                     bool rewrite = false, bool quoted_names = false);
+                                     TTypeCheckOptions options = {});
 // The message of the error type checking raises; empty when none.
 std::string CheckErrorMessage(std::string_view utf8, TExpressionContext* context,
                               bool rewrite = false, bool quoted_names = false);

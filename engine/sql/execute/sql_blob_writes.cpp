@@ -27,7 +27,8 @@ void PutBlobValue(TDataCursor& cursor, std::uint16_t field, std::uint8_t* record
     return;
   }
   std::uint32_t size = 0;
-  cursor.CheckFieldError(cursor.OpenBlob(field, record, kSqlBlobWriteMode, false, false, size), name);
+  cursor.CheckFieldError(
+      cursor.OpenBlob(field, record, kSqlBlobWriteMode, {.TableDescriptors = false}, size), name);
   if (update) cursor.CheckFieldError(cursor.TruncateBlob(field, record, 0, false), name);
   if (value.IsNull != 0) return;
   std::uint32_t length = value.ValueSize;

@@ -166,7 +166,7 @@ void SetColumnType(TSqlColumn& column, const TExpToken& tree) {
 
 void CheckTree(TDataQuery& q, TExpToken* node, std::string_view context, bool rewrite) {
   CheckExpressionTypes(KURA_SQLPARSE, q.Statement->Directory->GetDatabaseName(), "", context, node,
-                       nullptr, &StateOf(q).Context, rewrite, false);
+                       nullptr, &StateOf(q).Context, {.Rewrite = rewrite});
 }
 
 // A select item written as a double-quoted name that the check bound to a
@@ -1293,7 +1293,8 @@ class TSqlChangeRun {
   bool RowDone() {
     ++changed_;
     q_.RowsAffected = changed_;
-    if (interval_ > 0 && changed_ % interval_ == 0) directory_->Commit(false, q_.CommitFlush);
+    if (interval_ > 0 && changed_ % interval_ == 0)
+      directory_->Commit({.Final = false, .ForceFlush = q_.CommitFlush});
     const auto& progress = q_.Statement->ProgressHandler();
     if (progress) {
       bool stop = false;
@@ -1306,7 +1307,7 @@ class TSqlChangeRun {
   }
 
   void Finish() {
-    if (owned_) directory_->Commit(true, q_.CommitFlush);
+    if (owned_) directory_->Commit({.ForceFlush = q_.CommitFlush});
   }
 
  private:
@@ -1373,7 +1374,7 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
     std::copy(target.RecordBuffer.begin(), target.RecordBuffer.end(), record.begin());
     cursor.GetCurRecord(record.data(), true);
     for (std::size_t i = 0; i < fields.size(); ++i) PutValue(q, cursor, fields[i], targets[i], record.data(), *computed[i]);
-    cursor.ModifyRecord(record.data(), true, false);
+    cursor.ModifyRecord(record.data(), {.ReleaseLock = true});
     return run.RowDone();
   };
   struct TActionReset {
@@ -1487,7 +1488,7 @@ void ExecuteQuery(TDataQuery& q) {
       break;
     case kSqlCommit:
       if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database + "'");
-      dir->Commit(true, q.CommitFlush);
+      dir->Commit({.ForceFlush = q.CommitFlush});
       break;
     default:
       SqlError(q, std::string(StatementKindName(q.Kind)) + " statements are not yet supported");
@@ -1514,8 +1515,9 @@ bool BindSubSelectColumn(TDataQuery* query, TExpToken* node) {
 void ApplySubSelectFilter(TDataQuery* query, TExpToken* condition) {
   TSqlQueryState& state = StateOf(*query);
   TDataCursor& cursor = *query->ResultCursor;
-  TExpToken* prepared = PrepareExpression(condition, &cursor, cursor.GetLanguageId(),
-                                          cursor.GetSortId(), false, true);
+  TExpToken* prepared =
+      PrepareExpression(condition, &cursor, cursor.GetLanguageId(), cursor.GetSortId(),
+                        {.CaseInsensitive = false, .NoPartialCompare = true});
   if (state.SubSelectFilter == nullptr) {
     cursor.AddFilter({.Tree = prepared, .OwnsTree = true}, state.SubSelectFilter);
     cursor.ActivateFilter(state.SubSelectFilter);

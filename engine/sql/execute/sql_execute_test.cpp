@@ -384,7 +384,7 @@ TEST_F(SqlExecuteTest, LiveResultListsTheSelectedColumns) {
   result->GetCurRecord(record.data(), true);
   const std::string text = "w";
   result->PutField(5, record.data(), text.c_str());
-  result->ModifyRecord(record.data(), true, false);
+  result->ModifyRecord(record.data(), {.ReleaseLock = true});
   EXPECT_EQ(RowsOf(*result), TSqlRows({"w|20|W|1|w", "z|14|Z|3|z"}));
   EXPECT_EQ(Run("SELECT name FROM r WHERE id = 1"), TSqlRows({"w"}));
   // A BLOB-valued expression keeps a query from being live.
@@ -590,7 +590,7 @@ TEST_F(SqlExecuteTest, GroupsOfAResultLargerThanTheRecordCache) {
     TDataCursor* none = nullptr;
     insert.Execute(none, {integer(group), integer(n), text});
   }
-  Directory().Commit(true, false);
+  Directory().Commit();
   TSqlRows expected;
   for (int group = 0; group < kGroups; ++group) {
     if (counts[group] < 2) continue;

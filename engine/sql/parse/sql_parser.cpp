@@ -96,11 +96,19 @@ std::uint8_t AggregateOfFunction(std::uint8_t code) {
   }
 }
 
+// Where a PRIMARY KEY clause stands.
+struct TPrimaryKeyClause {
+  // In ALTER TABLE ... ADD.
+  bool Add = false;
+  // In ALTER TABLE ... REDEFINE.
+  bool Redefine = false;
+};
+
 class TSqlParser {
  public:
   explicit TSqlParser(TQueryStatement& statement) : statement_(statement), p_(statement.Parser) {}
 
-  void ParseStatement(TDataQuery& q, bool is_sub_query, bool is_union_part, TDataQuery* parent);
+  void ParseStatement(TDataQuery& q, TStatementPlace place, TDataQuery* parent);
 
  private:
   // --- Tokens ---------------------------------------------------------------
@@ -218,7 +226,7 @@ class TSqlParser {
   void ParseIndexOptions(TCreateIndex& index);
   void ParseIndexColumns(TCreateIndex& index);
   void ParseIndexCompression(TCreateIndex& index);
-  void ParsePrimaryKey(TDataQuery& q, bool add, bool redefine);
+  void ParsePrimaryKey(TDataQuery& q, TPrimaryKeyClause clause);
   void ParseTableOptions(TDataQuery& q, bool alter);
   void ParseTextIndex(TDataQuery& q);
   std::string EvaluateText(const TSqlExpressionPlace& place);
@@ -341,12 +349,11 @@ void TSqlParser::CheckDuplicateAlias(const TDataQuery& q, const TSourceTable& ta
 
 // --- Dispatch -------------------------------------------------------------------
 
-void TSqlParser::ParseStatement(TDataQuery& q, bool is_sub_query, bool is_union_part,
-                                TDataQuery* parent) {
+void TSqlParser::ParseStatement(TDataQuery& q, TStatementPlace place, TDataQuery* parent) {
   if (q.Executed) return;
   q.Reset();
-  q.IsSubQuery = is_sub_query;
-  q.IsUnionPart = is_union_part;
+  q.IsSubQuery = place.IsSubQuery;
+  q.IsUnionPart = place.IsUnionPart;
   q.ParentQuery = parent;
   p_.ClauseName = kStatementContext;
   if (IsSymbol('(')) {
@@ -759,7 +766,7 @@ TDataQuery* TSqlParser::ParseUnion(TDataQuery& q) {
   union_query->RequestLive = true;
   Next();
   q.UnionAll = Accept("ALL");
-  ParseStatement(*union_query, false, true, &q);
+  ParseStatement(*union_query, {.IsSubQuery = false, .IsUnionPart = true}, &q);
   return union_query;
 }
 
@@ -824,7 +831,7 @@ void TSqlParser::ParseInsert(TDataQuery& q) {
     statement_.AddQuery(source.release());
     q.InsertQuery = insert_query;
     insert_query->RequestLive = true;
-    ParseStatement(*insert_query, true, false, nullptr);
+    ParseStatement(*insert_query, {.IsSubQuery = true}, nullptr);
   } else {
     FailFound("VALUES or SELECT  keyword expected, instead found '");
   }
@@ -1114,15 +1121,15 @@ void TSqlParser::ParseIndexCompression(TCreateIndex& index) {
   Next();
 }
 
-void TSqlParser::ParsePrimaryKey(TDataQuery& q, bool add, bool redefine) {
+void TSqlParser::ParsePrimaryKey(TDataQuery& q, TPrimaryKeyClause clause) {
   if (Is("CONSTRAINT")) {
     Next();
     Next();  // the constraint's name, not kept
   }
   auto index = std::make_unique<TCreateIndex>();
   index->Query = &q;
-  index->AddIndex = add;
-  index->RedefineIndex = redefine;
+  index->AddIndex = clause.Add;
+  index->RedefineIndex = clause.Redefine;
   ParseIndexOptions(*index);
   Require("PRIMARY", "PRIMARY keyword expected, instead found '");
   Require("KEY", "KEY keyword expected after PRIMARY keyword, instead found '");
@@ -1134,7 +1141,7 @@ void TSqlParser::ParsePrimaryKey(TDataQuery& q, bool add, bool redefine) {
 std::string TSqlParser::EvaluateText(const TSqlExpressionPlace& place) {
   TExpTreeHolder node(ReadExpression(place, TSqlReadLevel::kAdditive));
   CheckExpressionTypes(KURA_SQLPARSE, p_.DatabaseName, p_.TableName, place.context, node.get(),
-                       nullptr, nullptr, false, false);
+                       nullptr, nullptr, {.Rewrite = false});
   TExpToken* value = EvaluateExpression(node.get(), nullptr, nullptr, 0, 0);
   std::string text;
   if (!value->IsNull && IsStringOrMemo(value->DataType, value->SubType)) {
@@ -1272,7 +1279,7 @@ void TSqlParser::ParseCreateTable(TDataQuery& q) {
     if (!IsSymbol(',')) break;
     Next();
   }
-  if (IsAny(kPrimaryKeyStarts)) ParsePrimaryKey(q, false, false);
+  if (IsAny(kPrimaryKeyStarts)) ParsePrimaryKey(q, {.Add = false});
   ParseTableOptions(q, false);
   RequireSymbol(')', "Right parentheses expected after CREATE TABLE statement, instead found '");
   ParseStatementEnd(q);
@@ -1303,7 +1310,7 @@ void TSqlParser::ParseAlterTable(TDataQuery& q) {
       const bool add = Is("ADD");
       Next();
       if (IsAny(kPrimaryKeyStarts)) {
-        ParsePrimaryKey(q, add, !add);
+        ParsePrimaryKey(q, {.Add = add, .Redefine = !add});
       } else {
         Accept("COLUMN");
         auto field = std::make_unique<TCreateField>();
@@ -1389,10 +1396,9 @@ void TSqlParser::ParseDropIndex(TDataQuery& q) {
 
 }  // namespace
 
-void ParseStatement(TDataQuery* query, bool is_sub_query, bool is_union_part,
-                    TDataQuery* parent) {
+void ParseStatement(TDataQuery* query, TStatementPlace place, TDataQuery* parent) {
   TSqlParser parser(*query->Statement);
-  parser.ParseStatement(*query, is_sub_query, is_union_part, parent);
+  parser.ParseStatement(*query, place, parent);
 }
 
 }  // namespace kura

@@ -34,7 +34,7 @@ namespace {
 
 void CheckCondition(const TSqlPlanInput& input, TExpToken* node, std::string_view context) {
   CheckExpressionTypes(KURA_SQLPARSE, input.Query.Statement->Directory->GetDatabaseName(), "",
-                       context, node, nullptr, input.Context, true, false);
+                       context, node, nullptr, input.Context, {.Rewrite = true});
 }
 
 void CollectTables(const TExpToken* node, std::set<TSourceTable*>& tables, bool& other) {
@@ -373,8 +373,9 @@ void InstallSqlLevelFilter(TSqlLevel& level, TExpressionContext* context) {
   }
   TExpTreeHolder bound(AndOf(parts));
   TDataCursor& cursor = *level.Table->Cursor;
-  TExpToken* prepared = PrepareExpression(bound.get(), &cursor, cursor.GetLanguageId(),
-                                          cursor.GetSortId(), false, true);
+  TExpToken* prepared =
+      PrepareExpression(bound.get(), &cursor, cursor.GetLanguageId(), cursor.GetSortId(),
+                        {.CaseInsensitive = false, .NoPartialCompare = true});
   if (level.Filter == nullptr) {
     cursor.AddFilter({.Tree = prepared, .OwnsTree = true}, level.Filter, {.CostChecks = true});
     cursor.ActivateFilter(level.Filter);

@@ -146,9 +146,11 @@ TExpToken* SqlColumnLeft(TExpToken* condition) {
 }
 
 bool SqlIndexServes(TDataCursor& cursor, const TExpToken* condition) {
-  TExpTreeHolder prepared(PrepareExpression(condition, &cursor, cursor.GetLanguageId(), cursor.GetSortId(),
-                                            false, true));
-  return cursor.OptimizeFilterNode(prepared.get(), true, true) == kIndexLevelWholly;
+  TExpTreeHolder prepared(PrepareExpression(condition, &cursor, cursor.GetLanguageId(),
+                                            cursor.GetSortId(),
+                                            {.CaseInsensitive = false, .NoPartialCompare = true}));
+  return cursor.OptimizeFilterNode(prepared.get(), {.EstimateCounts = true, .CostChecks = true}) ==
+         kIndexLevelWholly;
 }
 
 }  // namespace kura

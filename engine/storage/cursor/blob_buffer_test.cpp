@@ -174,7 +174,8 @@ TEST_F(BlobFileTest, RandomSizesAgainstAModel) {
     std::multiset<std::uint32_t> used;
     for (Record& record : records) {
       EXPECT_EQ(Load(record.first, record.id), record.value);
-      EXPECT_TRUE(file->VerifyBlobChain(cursor.get(), true, false, 1, record.id, record.first));
+      EXPECT_TRUE(
+          file->VerifyBlobChain(cursor.get(), {.VerifyOnly = true}, 1, record.id, record.first));
       for (std::uint32_t n : Chain(record.first)) used.insert(n);
       const std::uint64_t blocks = (record.value.size() + per_block - 1) / per_block;
       EXPECT_EQ(Chain(record.first).size(), blocks);

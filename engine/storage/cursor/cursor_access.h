@@ -78,7 +78,7 @@ class TCursorAccess {
 
   // ---- Editing ----
   virtual void AppendRecord(std::uint8_t* buffer, bool reposition) = 0;
-  virtual void ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) = 0;
+  virtual void ModifyRecord(std::uint8_t* buffer, TModifyOptions options) = 0;
   virtual void DeleteRecord(std::uint8_t* buffer, bool reposition) = 0;
   // Record n locked for the cursor (a remote cursor's lock the server has
   // taken already), and the server told of its release unless
@@ -97,9 +97,9 @@ class TCursorAccess {
   // Servers before 31100 do a remote cursor's BLOB operations themselves.
   virtual bool ServerDoesBlobs() const = 0;
   // OpenBlob for a cursor that does its BLOBs itself.
-  virtual std::uint16_t OpenBlob(std::uint16_t field, std::uint8_t* record,
-                                 std::uint8_t open_mode, bool table_descriptors, bool internal,
-                                 std::uint32_t& size, bool no_request) = 0;
+  virtual std::uint16_t OpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
+                                 TBlobOpenOptions options, std::uint32_t& size,
+                                 bool no_request) = 0;
   // Whether the cursor keeps the text index, and so a memo's text as it
   // was opened.
   virtual bool KeepsTextIndex() const = 0;
@@ -145,12 +145,11 @@ class TCursorAccess {
   virtual void RenameTable(std::string_view new_name) = 0;
   virtual void BackupTableFiles() = 0;
   virtual void BackupIndexFile() = 0;
-  virtual void RestoreIndexFile(bool skip_copy, bool delete_backup) = 0;
+  virtual void RestoreIndexFile(TIndexRestoreOptions options) = 0;
   virtual void EmptyTable() = 0;
   // The closed table's data header.
   virtual void ReadClosedHeader(TDataHeaderImage& header) = 0;
-  virtual void OptimizeTable(std::string_view index_name, bool no_backup,
-                             bool progress_wanted) = 0;
+  virtual void OptimizeTable(std::string_view index_name, TOptimizeOptions options) = 0;
   virtual void RestructureTable(TDataCursor::TRestructureDefinition& definition) = 0;
   virtual bool RepairTable(const TRepairOptions& options) = 0;
   // The stored text-index parameters into the cursor; false when none
@@ -162,5 +161,11 @@ class TCursorAccess {
 // The side for a cursor of a local or a remote session.
 std::unique_ptr<TCursorAccess> MakeLocalCursorAccess(TDataCursor& cursor);
 std::unique_ptr<TCursorAccess> MakeRemoteCursorAccess(TDataCursor& cursor);
+
+// The cancel of an edit as the client does it (the local side, and a remote
+// cursor of a server too old to do it): the record lock the edit took goes
+// under pessimistic locking, the mark of a change by another program under
+// optimistic locking.
+void CancelRecordHere(TDataCursor& cursor);
 
 }  // namespace kura

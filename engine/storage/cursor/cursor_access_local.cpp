@@ -9,6 +9,7 @@
 
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/file_handler.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/little_endian.h"
 #include "engine/foundation/name_text.h"
@@ -26,8 +27,11 @@
 #include "engine/storage/maintenance/table_files.h"
 #include "engine/storage/maintenance/table_optimize.h"
 #include "engine/storage/maintenance/table_properties.h"
+#include "engine/storage/maintenance/table_restructure.h"
+#include "engine/storage/maintenance/table_verify.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/table_file_names.h"
 
 namespace kura {
 namespace {
@@ -95,10 +99,31 @@ class TLocalCursorAccess final : public TCursorAccess {
 
   void Attach(bool) override {}
   void Detach() override {}
-  void Open(bool) override { c_.LocalOpen(); }
+  void Open(bool) override {
+    // An index file that is made again at this open but does not get every
+    // record's key would pass for sound at the next open. When the open
+    // fails it goes, so that the next open makes it and rebuilds it again.
+    bool index_was_missing = false;
+    if (!c_.TableOpenHere()) {
+      TFileHandler index;
+      c_.PrepareTableFileHandler(index, kTableIndexExtension);
+      index_was_missing = !index.FileExists();
+    }
+    try {
+      c_.OpenSharedTable();
+      c_.OpenLocal();
+    } catch (...) {
+      // The error that stopped the open is the one to report.
+      DropFailure([&] {
+        c_.Close(true);
+      });
+      if (index_was_missing) c_.DeleteIndexFile();
+      throw;
+    }
+  }
   void Close(TFirstError& first) override {
     // Unposted BLOB changes go with the cursor.
-    c_.FreeAllBlobs(true, true);
+    c_.FreeAllBlobs({.All = true, .NoRequest = true});
     first.Run([&] { c_.ReleaseOpenState(); });
     if (c_.text_params_modified_) first.Run([&] { c_.SaveTextIndexParams(); });
   }
@@ -283,13 +308,13 @@ class TLocalCursorAccess final : public TCursorAccess {
                          (field_count <= 0 || field_count >= index.KeyFieldCount) &&
                          !(field_count == 0 && partial_length > 0);
       if (whole) {
-        found = c_.SeekKey(key.data(), nearest, false);
+        found = c_.SeekKey(key.data(), {.Nearest = nearest});
       } else {
         // The padded key is no stored key (the record ID part is padded too),
         // so the search by a leading part always lands on the nearest key.
         const std::uint16_t leading =
             c_.PadSearchKey(key.data(), field_count, partial_length, false);
-        c_.SeekKey(key.data(), true, false);
+        c_.SeekKey(key.data(), {.Nearest = true});
         found = c_.GetRecordCount() > 0 && c_.position_.RecordNumber != 0 &&
                 c_.CompareKeys(c_.GetCurrentKey(), key.data(), leading) == 0;
       }
@@ -375,7 +400,7 @@ class TLocalCursorAccess final : public TCursorAccess {
       if (c_.UsesRecordOrder()) {
         c_.SetPhysicalPosition(static_cast<std::int32_t>(GetU32(bookmark)));
       } else {
-        c_.SeekKey(bookmark, true, keep_flags);
+        c_.SeekKey(bookmark, {.Nearest = true, .KeepFlags = keep_flags});
       }
       c_.ReadCurrentRecord(kReadForward);
       if (keep_flags) {
@@ -407,7 +432,7 @@ class TLocalCursorAccess final : public TCursorAccess {
         // A search outside the range moves to its end even when it finds
         // nothing: the cursor goes back to where it stood.
         c_.RememberBookmark();
-        if (!c_.SeekKey(key.data(), false, false)) {
+        if (!c_.SeekKey(key.data(), {.Nearest = false})) {
           result = KURA_RECNOTFOUND;
           c_.MoveToSavedBookmark();
         }
@@ -471,7 +496,9 @@ class TLocalCursorAccess final : public TCursorAccess {
     steps.Restore = restore;
     c.PostUpdate(steps, reposition);
   }
-  void ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) override {
+  void ModifyRecord(std::uint8_t* buffer, TModifyOptions options) override {
+    const bool release_lock = options.ReleaseLock;
+    const bool reposition = options.Reposition;
     TDataCursor& c = c_;
     const bool optimistic = c.Session().LockProtocol() == lpOptimistic;
     std::vector<std::uint8_t> before;
@@ -541,7 +568,7 @@ class TLocalCursorAccess final : public TCursorAccess {
           RaiseEngineError(KURA_RECLOCKFAILED,
                            {.database = c.DatabaseName(), .table = c.table_name_});
         }
-        if (c.table_->GetBlobFieldCount() > 0) c.FreeAllBlobs(true);
+        if (c.table_->GetBlobFieldCount() > 0) c.FreeAllBlobs({.All = true});
       }
       locked = !c.open_mode_.Exclusive && !c.table_->ReadOnlyAttribute();
     };
@@ -569,19 +596,16 @@ class TLocalCursorAccess final : public TCursorAccess {
     }
     c_.SaveUpdateCounters();
   }
-  void CancelRecord() override { c_.LocalCancelRecord(); }
+  void CancelRecord() override { CancelRecordHere(c_); }
   bool RestructuresByFieldId() const override { return true; }
 
   bool ServerDoesBlobs() const override { return false; }
   std::uint16_t OpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
-                         bool table_descriptors, bool internal, std::uint32_t& size,
-                         bool) override {
+                         TBlobOpenOptions options, std::uint32_t& size, bool) override {
     c_.SyncBeforeRead();
     std::uint16_t code = 0;
     TFirstError first;
-    first.Run([&] {
-      code = c_.OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
-    });
+    first.Run([&] { code = c_.OpenBlobInOperation(field, record, open_mode, options, size); });
     first.Run([&] { c_.EndRead(); });
     first.Rethrow();
     return code;
@@ -603,7 +627,8 @@ class TLocalCursorAccess final : public TCursorAccess {
       first.Run([&] {
         const TOpenMode& mode = c_.open_mode_;
         filter.OptimizeLevel = c_.OptimizeFilterNode(
-            tree, estimate_counts, cost_checks && mode.QuerySource && !mode.ResultTable);
+            tree, {.EstimateCounts = estimate_counts,
+                   .CostChecks = cost_checks && mode.QuerySource && !mode.ResultTable});
         c_.OrderAndConditions(tree);
       });
       first.Run([&] { c_.EndRead(); });
@@ -629,7 +654,7 @@ class TLocalCursorAccess final : public TCursorAccess {
   void FilterDeactivated(TFilter*) override {}
   void FilterDropping(TFilter*) override {}
   void FilterExpressionReplaced(TFilter& handle, TExpToken* tree) override {
-    handle.OptimizeLevel = c_.OptimizeFilterNode(tree, false, false);
+    handle.OptimizeLevel = c_.OptimizeFilterNode(tree, {.EstimateCounts = false});
     if (handle.Active != 0) c_.ComputeFilterRecords(handle);
   }
   void AfterFailedActivation() override {
@@ -774,21 +799,21 @@ class TLocalCursorAccess final : public TCursorAccess {
   void RenameTable(std::string_view new_name) override { TTableFiles(c_).LocalRename(new_name); }
   void BackupTableFiles() override { TTableFiles(c_).LocalBackupFiles(); }
   void BackupIndexFile() override { c_.table_->BackupIndexFile(); }
-  void RestoreIndexFile(bool skip_copy, bool delete_backup) override {
-    c_.table_->RestoreIndexFile(skip_copy, delete_backup);
+  void RestoreIndexFile(TIndexRestoreOptions options) override {
+    c_.table_->RestoreIndexFile(options);
   }
   void EmptyTable() override { TTableFiles(c_).LocalEmpty(); }
   void ReadClosedHeader(TDataHeaderImage& header) override {
     TTableFiles(c_).LocalReadClosedHeader(header);
   }
-  void OptimizeTable(std::string_view index_name, bool no_backup, bool) override {
-    TTableOptimize(c_, index_name, no_backup).Run();
+  void OptimizeTable(std::string_view index_name, TOptimizeOptions options) override {
+    TTableOptimize(c_, index_name, options.NoBackup).Run();
   }
   void RestructureTable(TDataCursor::TRestructureDefinition& definition) override {
-    c_.LocalRestructureTable(definition);
+    TRestructureWork(c_, definition).Run();
   }
   bool RepairTable(const TRepairOptions& options) override {
-    return c_.LocalRepairTable(options);
+    return TTableRepair::RunOn(c_, options);
   }
   bool LoadTextIndexParams() override {
     return TTableProperties(c_).LocalLoadTextIndexParams();
@@ -808,6 +833,16 @@ class TLocalCursorAccess final : public TCursorAccess {
 
   TDataCursor& c_;
 };
+
+void CancelRecordHere(TDataCursor& cursor) {
+  if (cursor.Session().LockProtocol() == lpPessimistic) {
+    // Only a lock this cursor holds is released: an insert that is
+    // cancelled holds none.
+    if (cursor.locked_record_ != 0) cursor.UnlockCurrentRecord(cursor.locked_record_);
+  } else {
+    cursor.changed_by_other_ = false;
+  }
+}
 
 std::unique_ptr<TCursorAccess> MakeLocalCursorAccess(TDataCursor& cursor) {
   return std::make_unique<TLocalCursorAccess>(cursor);

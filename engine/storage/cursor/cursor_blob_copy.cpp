@@ -17,7 +17,8 @@ void TDataCursor::CopyBlobTo(TDataCursor& target, std::uint16_t field, std::uint
   const std::string name = BlobFieldDesc(field, table_descriptors).Name;
   const std::string target_name = target.BlobFieldDesc(target_field, table_descriptors).Name;
   std::uint32_t size = 0;
-  CheckFieldError(OpenBlob(field, record, kBlobReadMode, table_descriptors, false, size), name);
+  CheckFieldError(
+      OpenBlob(field, record, kBlobReadMode, {.TableDescriptors = table_descriptors}, size), name);
   std::vector<std::uint8_t> data(size);
   std::uint32_t read = 0;
   if (size > 0) {
@@ -25,7 +26,7 @@ void TDataCursor::CopyBlobTo(TDataCursor& target, std::uint16_t field, std::uint
   }
   std::uint32_t unused = 0;
   target.CheckFieldError(target.OpenBlob(target_field, target_record, kBlobWriteMode,
-                                         table_descriptors, false, unused),
+                                         {.TableDescriptors = table_descriptors}, unused),
                          target_name);
   target.CheckFieldError(
       target.PutBlob(target_field, target_record, 0, data.data(), read, table_descriptors),

@@ -118,29 +118,30 @@ std::uint16_t TDataCursor::RecordBlob(std::uint16_t field, const std::uint8_t* r
 // Opening and freeing
 
 std::uint16_t TDataCursor::OpenBlob(std::uint16_t field, std::uint8_t* record,
-                                    std::uint8_t open_mode, bool table_descriptors, bool internal,
+                                    std::uint8_t open_mode, TBlobOpenOptions options,
                                     std::uint32_t& size, bool no_request) {
+  const bool table_descriptors = options.TableDescriptors;
   size = 0;
   if (ServerDoesBlobs()) {
     const std::uint16_t result =
         ForwardBlobOperation(REQUEST_OPENBLOB, field, record, table_descriptors,
                              [&](TRemoteRequest& request) {
                                request.AddU8(open_mode);
-                               request.AddFlag(internal);
+                               request.AddFlag(options.Internal);
                              });
     size = remote_reply_.ReadU32();
     ReadForwardedRecord(record, table_descriptors);
     return result;
   }
-  return access_->OpenBlob(field, record, open_mode, table_descriptors, internal, size,
-                           no_request);
+  return access_->OpenBlob(field, record, open_mode, options, size, no_request);
 }
 
 std::uint16_t TDataCursor::OpenBlobInOperation(std::uint16_t field, std::uint8_t* record,
-                                               std::uint8_t open_mode, bool table_descriptors,
-                                               bool internal, std::uint32_t& size) {
+                                               std::uint8_t open_mode, TBlobOpenOptions options,
+                                               std::uint32_t& size) {
+  const bool internal = options.Internal;
   size = 0;
-  const TFieldDescriptor desc = BlobFieldDesc(field, table_descriptors);
+  const TFieldDescriptor desc = BlobFieldDesc(field, options.TableDescriptors);
   if (desc.FieldType != kFieldTypeBlob) return KURA_NOTABLOB;
   const std::int32_t value = FieldBlobValue(record, desc);
   if (value < 0) {
@@ -197,9 +198,9 @@ std::uint16_t TDataCursor::FreeBlob(std::uint16_t field, std::uint8_t* record,
   return 0;
 }
 
-void TDataCursor::FreeAllBlobs(bool all, bool no_request) {
-  access_->FreeingAllBlobs(all, no_request);
-  blobs_.RemoveAll(all);
+void TDataCursor::FreeAllBlobs(TFreeBlobsOptions options) {
+  access_->FreeingAllBlobs(options.All, options.NoRequest);
+  blobs_.RemoveAll(options.All);
 }
 
 void TDataCursor::FreeRecordBlobs(std::uint8_t* record) {
@@ -220,7 +221,9 @@ void TDataCursor::EmptyRecordBlobs(std::uint8_t* record) {
     if (desc.FieldType != kFieldTypeBlob) continue;
     const std::uint16_t field = restructuring_ ? desc.FieldNumber : n;
     std::uint32_t size = 0;
-    CheckError(OpenBlobInOperation(field, record, kReadWrite, true, true, size), "");
+    CheckError(OpenBlobInOperation(field, record, kReadWrite,
+                                   {.TableDescriptors = true, .Internal = true}, size),
+               "");
     CheckError(TruncateBlob(field, record, 0, true), "");
   }
 }
@@ -376,7 +379,8 @@ void TDataCursor::CloneBlobField(std::uint16_t field, const std::uint8_t* source
   // The source record stays as it is: its BLOB is opened on a copy.
   std::vector<std::uint8_t> scratch(source, source + GetRecordSize());
   std::uint32_t size = 0;
-  std::uint16_t code = OpenBlobInOperation(field, scratch.data(), 0, false, true, size);
+  std::uint16_t code = OpenBlobInOperation(field, scratch.data(), 0,
+                                           {.TableDescriptors = false, .Internal = true}, size);
   if (code != 0) RaiseCursorError(code);
   TFirstError first;
   first.Run([&] {
@@ -387,7 +391,8 @@ void TDataCursor::CloneBlobField(std::uint16_t field, const std::uint8_t* source
     StoreFirstBlock(target, desc, 0);
     SetBlobId(target, desc, 0);
     std::uint32_t copy_size = 0;
-    if (code == 0) code = OpenBlobInOperation(field, target, kReadWrite, false, false, copy_size);
+    if (code == 0)
+      code = OpenBlobInOperation(field, target, kReadWrite, {.TableDescriptors = false}, copy_size);
     if (code == 0) code = PutBlob(field, target, 0, original->GetData(), size, false);
     if (code != 0) {
       if (FieldBlobValue(target, desc) < 0) FreeBlob(field, target, false);

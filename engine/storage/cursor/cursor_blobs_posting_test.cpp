@@ -43,7 +43,9 @@ class BlobPostingTest : public testing::BlobTableTest {
   // Replaces the whole value of the field's BLOB in the edit buffer.
   void SetBlob(TRecordBytes& record, std::uint16_t field, std::string_view value) {
     std::uint32_t size = 0;
-    ASSERT_EQ(Notes().OpenBlob(field, record.data(), kPostingReadWrite, false, false, size), 0);
+    ASSERT_EQ(Notes().OpenBlob(field, record.data(), kPostingReadWrite, {.TableDescriptors = false},
+                               size),
+              0);
     ASSERT_EQ(Notes().TruncateBlob(field, record.data(), 0, false), 0);
     ASSERT_EQ(Notes().PutBlob(field, record.data(), 0, value.data(),
                               static_cast<std::uint32_t>(value.size()), false),
@@ -83,7 +85,7 @@ class BlobPostingTest : public testing::BlobTableTest {
     Notes().GetField(field, record.data(), is_null, nullptr);
     if (is_null) return std::nullopt;
     std::uint32_t size = 0;
-    EXPECT_EQ(Notes().OpenBlob(field, record.data(), 0, false, false, size), 0);
+    EXPECT_EQ(Notes().OpenBlob(field, record.data(), 0, {.TableDescriptors = false}, size), 0);
     std::string value(size, '\0');
     std::uint32_t count = 0;
     EXPECT_EQ(Notes().GetBlob(field, record.data(), 0, value.data(), size, count, false), 0);
@@ -116,7 +118,7 @@ TEST_F(BlobPostingTest, BlobsGrowShrinkAndGiveTheirBlocksBackWhenTheRecordGoes) 
   // Growing.
   TRecordBytes record = BeginEdit(1);
   SetBlob(record, kNotesMemo, TextPattern(500, 4));
-  Notes().ModifyRecord(record.data(), true, true);
+  Notes().ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
   EXPECT_EQ(Value(1, kNotesMemo), TextPattern(500, 4));
   EXPECT_EQ(Blobs().GetFreeChainHead(), 0u);
   const std::uint32_t end = Blobs().GetNextBlockNumber();
@@ -125,9 +127,11 @@ TEST_F(BlobPostingTest, BlobsGrowShrinkAndGiveTheirBlocksBackWhenTheRecordGoes) 
   record = BeginEdit(1);
   SetBlob(record, kNotesMemo, TextPattern(30, 5));
   std::uint32_t size = 0;
-  ASSERT_EQ(Notes().OpenBlob(kNotesPic, record.data(), kPostingReadWrite, false, false, size), 0);
+  ASSERT_EQ(Notes().OpenBlob(kNotesPic, record.data(), kPostingReadWrite,
+                             {.TableDescriptors = false}, size),
+            0);
   ASSERT_EQ(Notes().TruncateBlob(kNotesPic, record.data(), 0, false), 0);
-  Notes().ModifyRecord(record.data(), true, true);
+  Notes().ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
   EXPECT_NE(Blobs().GetFreeChainHead(), 0u);
   ASSERT_TRUE(VerifiesAfterReopen());
   EXPECT_EQ(Value(1, kNotesMemo), TextPattern(30, 5));
@@ -156,10 +160,10 @@ TEST_F(BlobPostingTest, ChangedBlobsOfTwoRecordsChangeNothing) {
   TRecordBytes second = BeginEdit(2);
   SetBlob(second, kNotesMemo, "changed");
   const std::uint32_t end = Blobs().GetNextBlockNumber();
-  EXPECT_EQ(RaisedCode([&] { Notes().ModifyRecord(second.data(), true, false); }),
+  EXPECT_EQ(RaisedCode([&] { Notes().ModifyRecord(second.data(), {.ReleaseLock = true}); }),
             KURA_MEMOCORRUPT);
   Notes().CancelRecord();
-  Notes().FreeAllBlobs(true);
+  Notes().FreeAllBlobs({.All = true});
   EXPECT_EQ(Blobs().GetNextBlockNumber(), end);
   ASSERT_TRUE(VerifiesAfterReopen());
   EXPECT_EQ(Value(1, kNotesMemo), "one");
@@ -179,9 +183,11 @@ TEST_F(BlobPostingTest, AnUnpostedChangeIsDroppedAndAnInPlaceChangeIsPosted) {
   // Overwritten in place, the size unchanged.
   record = BeginEdit(1);
   std::uint32_t size = 0;
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), kPostingReadWrite, false, false, size), 0);
+  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), kPostingReadWrite,
+                             {.TableDescriptors = false}, size),
+            0);
   ASSERT_EQ(Notes().PutBlob(kNotesMemo, record.data(), 3, "xyz", 3, false), 0);
-  Notes().ModifyRecord(record.data(), true, true);
+  Notes().ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
   ASSERT_TRUE(VerifiesAfterReopen());
   EXPECT_EQ(Value(1, kNotesMemo), "012xyz6789");
 }
@@ -193,14 +199,14 @@ TEST_F(BlobPostingTest, TheTextIndexFollowsTheRecordsWords) {
 
   TRecordBytes record = BeginEdit(1);
   SetBlob(record, kNotesMemo, "green blue");
-  Notes().ModifyRecord(record.data(), true, true);
+  Notes().ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
   EXPECT_EQ(Keys(kNotesMemo, colours, 1), (std::vector<std::string>{"GREEN", "BLUE"}));
 
   // A NULL title gets words only when it is given a text.
   EXPECT_TRUE(Keys(kNotesTitle, {"DRAFT"}, 1).empty());
   record = BeginEdit(1);
   Notes().PutField(kNotesTitle, record.data(), "draft");
-  Notes().ModifyRecord(record.data(), true, true);
+  Notes().ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
   EXPECT_EQ(Keys(kNotesTitle, {"DRAFT"}, 1), (std::vector<std::string>{"DRAFT"}));
   EXPECT_EQ(Keys(kNotesMemo, colours, 1), (std::vector<std::string>{"GREEN", "BLUE"}));
   ASSERT_TRUE(VerifiesAfterReopen());

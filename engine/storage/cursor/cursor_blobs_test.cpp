@@ -30,7 +30,8 @@ class CursorBlobsTest : public testing::BlobTableTest {
 TEST_F(CursorBlobsTest, AnOpenBlobIsReadAndWrittenThroughItsReference) {
   TRecordBytes record = AddNote(1);
   std::uint32_t size = 99;
-  ASSERT_EQ(Notes().OpenBlob(kNotesPic, record.data(), kReadWrite, true, false, size), 0);
+  ASSERT_EQ(
+      Notes().OpenBlob(kNotesPic, record.data(), kReadWrite, {.TableDescriptors = true}, size), 0);
   EXPECT_EQ(size, 0u);
   // An empty open BLOB: a negative reference, the field NULL.
   EXPECT_LT(FieldValue(record, kNotesPic), 0);
@@ -86,8 +87,9 @@ TEST_F(CursorBlobsTest, RefusalsCarryTheirCodes) {
   std::uint32_t count = 0;
   char byte = 0;
   // Not a BLOB field.
-  EXPECT_EQ(Notes().OpenBlob(kNotesCode, record.data(), kReadWrite, true, false, size),
-            KURA_NOTABLOB);
+  EXPECT_EQ(
+      Notes().OpenBlob(kNotesCode, record.data(), kReadWrite, {.TableDescriptors = true}, size),
+      KURA_NOTABLOB);
   EXPECT_EQ(Notes().PutBlob(kNotesTitle, record.data(), 0, "x", 1, true), KURA_NOTABLOB);
   // No BLOB open in the field.
   EXPECT_EQ(Notes().GetBlob(kNotesMemo, record.data(), 0, &byte, 1, count, true),
@@ -98,16 +100,19 @@ TEST_F(CursorBlobsTest, RefusalsCarryTheirCodes) {
   EXPECT_EQ(Notes().FreeBlob(kNotesMemo, record.data(), true), KURA_INVALIDBLOBHANDLE);
 
   // A reference that was freed is stale: a copy of the buffer still holds it.
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite, true, false, size), 0);
+  ASSERT_EQ(
+      Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite, {.TableDescriptors = true}, size), 0);
   TRecordBytes stale = record;
   ASSERT_EQ(Notes().FreeBlob(kNotesMemo, record.data(), true), 0);
-  EXPECT_EQ(Notes().OpenBlob(kNotesMemo, stale.data(), kReadWrite, true, false, size),
-            KURA_INVALIDBLOBOFFSET);
+  EXPECT_EQ(
+      Notes().OpenBlob(kNotesMemo, stale.data(), kReadWrite, {.TableDescriptors = true}, size),
+      KURA_INVALIDBLOBOFFSET);
   EXPECT_EQ(Notes().GetBlobSize(kNotesMemo, stale.data(), size, true), KURA_INVALIDBLOBHANDLE);
   EXPECT_FALSE(Notes().IsValidBlobHandle(FieldValue(stale, kNotesMemo)));
 
   // A value that would end past 4 GiB.
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite, true, false, size), 0);
+  ASSERT_EQ(
+      Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite, {.TableDescriptors = true}, size), 0);
   EXPECT_EQ(Notes().PutBlob(kNotesMemo, record.data(), 4294967295u, "xy", 2, true),
             KURA_INVALIDBLOBLEN);
   ASSERT_EQ(Notes().GetBlobSize(kNotesMemo, record.data(), size, true), 0);
@@ -116,14 +121,18 @@ TEST_F(CursorBlobsTest, RefusalsCarryTheirCodes) {
   // At most 128 BLOBs are open in one cursor.
   std::vector<TRecordBytes> copies(127, AddNote(2));
   for (TRecordBytes& copy : copies) {
-    ASSERT_EQ(Notes().OpenBlob(kNotesPic, copy.data(), kReadWrite, true, false, size), 0);
+    ASSERT_EQ(
+        Notes().OpenBlob(kNotesPic, copy.data(), kReadWrite, {.TableDescriptors = true}, size), 0);
   }
   TRecordBytes one_more = AddNote(3);
-  EXPECT_EQ(Notes().OpenBlob(kNotesPic, one_more.data(), kReadWrite, true, false, size),
-            KURA_OPENBLOBLIMIT);
+  EXPECT_EQ(
+      Notes().OpenBlob(kNotesPic, one_more.data(), kReadWrite, {.TableDescriptors = true}, size),
+      KURA_OPENBLOBLIMIT);
   EXPECT_EQ(FieldValue(one_more, kNotesPic), 0);
   // Re-opening one that is open needs no new place.
-  EXPECT_EQ(Notes().OpenBlob(kNotesPic, copies[0].data(), kReadWrite, true, false, size), 0);
+  EXPECT_EQ(
+      Notes().OpenBlob(kNotesPic, copies[0].data(), kReadWrite, {.TableDescriptors = true}, size),
+      0);
 }
 
 TEST_F(CursorBlobsTest, EachOpenNeedsItsFree) {
@@ -134,9 +143,9 @@ TEST_F(CursorBlobsTest, EachOpenNeedsItsFree) {
   ASSERT_NE(first, 0u);
 
   std::uint32_t size = 0;
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), 0, true, false, size), 0);
+  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), 0, {.TableDescriptors = true}, size), 0);
   const std::int32_t reference = FieldValue(record, kNotesMemo);
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), 0, true, false, size), 0);
+  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), 0, {.TableDescriptors = true}, size), 0);
   EXPECT_EQ(size, 12u);
   EXPECT_EQ(FieldValue(record, kNotesMemo), reference);
   ASSERT_EQ(Notes().FreeBlob(kNotesMemo, record.data(), true), 0);
@@ -178,7 +187,8 @@ TEST_F(CursorBlobsTest, PostedBlobsGrowShrinkAndGiveTheirBlocksBack) {
 
   // Cut to nothing: NULL in the buffer at once; posting frees the blocks.
   std::uint32_t size = 0;
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite, true, false, size), 0);
+  ASSERT_EQ(
+      Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite, {.TableDescriptors = true}, size), 0);
   ASSERT_EQ(Notes().TruncateBlob(kNotesMemo, record.data(), 0, true), 0);
   EXPECT_TRUE(FieldNull(record, kNotesMemo));
   ASSERT_TRUE(Post(record));
@@ -203,12 +213,15 @@ TEST_F(CursorBlobsTest, OnlyChangedBlobsArePostedAndUnpostedChangesAreDropped) {
 
   // Reading changes nothing.
   std::uint32_t size = 0;
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), 0, true, true, size), 0);
+  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), 0,
+                             {.TableDescriptors = true, .Internal = true}, size),
+            0);
   EXPECT_FALSE(Post(record));
   EXPECT_EQ(record, posted);
 
   // Bytes overwritten in place, the size unchanged, are posted.
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite, true, false, size), 0);
+  ASSERT_EQ(
+      Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite, {.TableDescriptors = true}, size), 0);
   ASSERT_EQ(Notes().PutBlob(kNotesMemo, record.data(), 2, "AB", 2, true), 0);
   ASSERT_TRUE(Post(record));
   // Posted, the buffer holds the first block again.
@@ -217,7 +230,8 @@ TEST_F(CursorBlobsTest, OnlyChangedBlobsArePostedAndUnpostedChangesAreDropped) {
 
   // Freed without posting: the stored value stays.
   const TRecordBytes before = record;
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite, true, false, size), 0);
+  ASSERT_EQ(
+      Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite, {.TableDescriptors = true}, size), 0);
   ASSERT_EQ(Notes().PutBlob(kNotesMemo, record.data(), 0, "zzzzzzzzzzzzzzzzzz", 18, true), 0);
   ASSERT_EQ(Notes().FreeBlob(kNotesMemo, record.data(), true), 0);
   EXPECT_EQ(record, before);
@@ -235,7 +249,7 @@ TEST_F(CursorBlobsTest, ModifiedBlobsOfTwoRecordsAreRefusedBeforeAnyIsWritten) {
   Write(second, kNotesMemo, "second");
   EXPECT_EQ(RaisedCode([&] { Post(second); }), KURA_MEMOCORRUPT);
   EXPECT_EQ(Blobs().GetNextBlockNumber(), end);
-  Notes().FreeAllBlobs(true);
+  Notes().FreeAllBlobs({.All = true});
   TRecordBytes stored = Stored(TDataCursor::GetRecordLink(first.data()));
   EXPECT_EQ(Read(stored, kNotesMemo), "first");
   EXPECT_TRUE(FieldNull(Stored(TDataCursor::GetRecordLink(second.data())), kNotesMemo));
@@ -249,7 +263,7 @@ TEST_F(CursorBlobsTest, ABlobHeldOpenForAnotherRecordStaysOutOfThePostedOne) {
   Write(edited, kNotesMemo, "edited");
   // The dataset reads another record's memo while this one is edited.
   std::uint32_t size = 0;
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, shown.data(), 0, true, false, size), 0);
+  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, shown.data(), 0, {.TableDescriptors = true}, size), 0);
   ASSERT_TRUE(Post(edited));
   EXPECT_EQ(Read(edited, kNotesMemo), "edited");
   // The held handle is still open and still shows its own record.
@@ -262,25 +276,31 @@ TEST_F(CursorBlobsTest, EngineHandlesGoAtPostingAndAllGoAtClose) {
   TRecordBytes record = AddNote(1);
   TRecordBytes other = AddNote(2);
   std::uint32_t size = 0;
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite, true, true, size), 0);
-  ASSERT_EQ(Notes().OpenBlob(kNotesPic, other.data(), kReadWrite, true, false, size), 0);
+  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), kReadWrite,
+                             {.TableDescriptors = true, .Internal = true}, size),
+            0);
+  ASSERT_EQ(Notes().OpenBlob(kNotesPic, other.data(), kReadWrite, {.TableDescriptors = true}, size),
+            0);
   const std::int32_t internal = FieldValue(record, kNotesMemo);
   const std::int32_t held = FieldValue(other, kNotesPic);
-  Notes().FreeAllBlobs(false);
+  Notes().FreeAllBlobs({.All = false});
   EXPECT_FALSE(Notes().IsValidBlobHandle(internal));
   EXPECT_TRUE(Notes().IsValidBlobHandle(held));
 
   // Re-opened read-write by the engine, a held handle becomes internal and
   // goes with the engine's handles.
-  ASSERT_EQ(Notes().OpenBlob(kNotesPic, other.data(), kReadWrite, true, true, size), 0);
-  Notes().FreeAllBlobs(false);
+  ASSERT_EQ(Notes().OpenBlob(kNotesPic, other.data(), kReadWrite,
+                             {.TableDescriptors = true, .Internal = true}, size),
+            0);
+  Notes().FreeAllBlobs({.All = false});
   EXPECT_FALSE(Notes().IsValidBlobHandle(held));
   // The buffer's reference is stale now: a fresh one opens again.
-  EXPECT_EQ(Notes().OpenBlob(kNotesPic, other.data(), kReadWrite, true, false, size),
+  EXPECT_EQ(Notes().OpenBlob(kNotesPic, other.data(), kReadWrite, {.TableDescriptors = true}, size),
             KURA_INVALIDBLOBOFFSET);
   other = Stored(TDataCursor::GetRecordLink(other.data()));
 
-  ASSERT_EQ(Notes().OpenBlob(kNotesPic, other.data(), kReadWrite, true, false, size), 0);
+  ASSERT_EQ(Notes().OpenBlob(kNotesPic, other.data(), kReadWrite, {.TableDescriptors = true}, size),
+            0);
   Notes().Close();
   Notes().Open();
   EXPECT_FALSE(Notes().IsValidBlobHandle(FieldValue(other, kNotesPic)));
@@ -312,8 +332,9 @@ TEST_F(CursorBlobsTest, FreeRecordBlobsReleasesTheOpenFieldsOfABuffer) {
   Write(record, kNotesMemo, "memo");
   ASSERT_TRUE(Post(record));
   std::uint32_t size = 0;
-  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), 0, false, false, size), 0);
-  ASSERT_EQ(Notes().OpenBlob(kNotesPic, record.data(), kReadWrite, false, false, size), 0);
+  ASSERT_EQ(Notes().OpenBlob(kNotesMemo, record.data(), 0, {.TableDescriptors = false}, size), 0);
+  ASSERT_EQ(
+      Notes().OpenBlob(kNotesPic, record.data(), kReadWrite, {.TableDescriptors = false}, size), 0);
   ASSERT_EQ(Notes().PutBlob(kNotesPic, record.data(), 0, "pic", 3, false), 0);
   const std::int32_t pic = FieldValue(record, kNotesPic);
   Notes().FreeRecordBlobs(record.data());

@@ -223,14 +223,4 @@ void TDataCursor::FlushChanges(const TChangeFlush& flush) { access_->FlushChange
 
 void TDataCursor::CancelRecord() { access_->CancelRecord(); }
 
-void TDataCursor::LocalCancelRecord() {
-  if (Session().LockProtocol() == lpPessimistic) {
-    // Only a lock this cursor holds is released: an insert that is
-    // cancelled holds none.
-    if (locked_record_ != 0) UnlockCurrentRecord(locked_record_);
-  } else {
-    changed_by_other_ = false;
-  }
-}
-
 }  // namespace kura

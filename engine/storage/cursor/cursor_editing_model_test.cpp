@@ -137,7 +137,7 @@ void RecordEditingModelTest::Run(bool exclusive) {
       const std::optional<std::string> name = RandomName();
       PutInt(*cursor, record, 1, new_code);
       PutText(*cursor, record, 2, name);
-      cursor->ModifyRecord(record.data(), true, reposition);
+      cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = reposition});
       const TModelRow row{name, model_[code].RecordId};
       Forget(code);
       model_[new_code] = row;

@@ -70,7 +70,7 @@ class EditingProcessesTest : public testing::EditingTableTest {
               cursor.GetCurRecord(record.data(), true);
               const std::int32_t count = *GetInt(cursor, record.data(), 2);
               PutInt(cursor, record, 2, count + 1);
-              cursor.ModifyRecord(record.data(), true, false);
+              cursor.ModifyRecord(record.data(), {.ReleaseLock = true});
               break;
             } catch (const EKuraEngineError& e) {
               if (e.ErrorCode != KURA_RECLOCKFAILED && e.ErrorCode != KURA_LOCKTIMEOUT &&

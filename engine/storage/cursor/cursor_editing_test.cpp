@@ -52,7 +52,7 @@ TEST_F(RecordEditingTest, AppendModifyAndDeleteKeepEveryIndexAcrossAReopen) {
   std::vector<std::uint8_t> record = BeginEdit(*cursor);
   PutInt(*cursor, record, 1, 9);
   PutText(*cursor, record, 2, "date");
-  cursor->ModifyRecord(record.data(), true, true);
+  cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
   EXPECT_EQ(GetInt(*cursor, cursor->CurrentRecord(), 1), 9) << "reposition shows the record";
   EXPECT_EQ(cursor->LockedRecord(), 0u);
 
@@ -129,7 +129,10 @@ TEST_F(RecordEditingTest, AKeyViolationChangesNothingAndReleasesTheLocks) {
   ASSERT_TRUE(Find(*cursor, 30));
   record = BeginEdit(*cursor);
   PutInt(*cursor, record, 3, 101);
-  EXPECT_EQ(RaisedCode([&] { cursor->ModifyRecord(record.data(), true, true); }), KURA_KEYVIOL);
+  EXPECT_EQ(RaisedCode([&] {
+              cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
+            }),
+            KURA_KEYVIOL);
   cursor->CancelRecord();
 
   EXPECT_EQ(testing::ReadRawFile(File("parts.DAT")), data);
@@ -204,7 +207,7 @@ TEST_F(RecordEditingTest, UpdatesLeaveTheShownIndexAndItsDescriptionInPlace) {
   record = BeginEdit(*cursor);
   PutText(*cursor, record, 2, "yellow pear");
   PutInt(*cursor, record, 3, 103);
-  cursor->ModifyRecord(record.data(), true, false);
+  cursor->ModifyRecord(record.data(), {.ReleaseLock = true});
   expect_shown("modify");
 
   show_serials();
@@ -235,7 +238,7 @@ TEST_F(RecordEditingTest, AutoIncrementValuesAreGivenOrTakenAsSuppressionSays) {
   record = BeginEdit(*cursor);
   TDataCursor::SetRecordId(record.data(), 5000);
   PutText(*cursor, record, 2, "renamed");
-  cursor->ModifyRecord(record.data(), true, true);
+  cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
   EXPECT_EQ(TDataCursor::GetRecordId(cursor->CurrentRecord()), 20u);
 
   cursor->SetSuppressAutoInc(true);
@@ -302,7 +305,10 @@ TEST_F(RecordEditingTest, ValidationRefusesMissingAndOutOfRangeValues) {
   ASSERT_TRUE(Find(*cursor, 6));
   std::vector<std::uint8_t> record = BeginEdit(*cursor);
   PutInt(*cursor, record, 3, 12);
-  EXPECT_EQ(RaisedCode([&] { cursor->ModifyRecord(record.data(), true, true); }), KURA_MAXVALERR);
+  EXPECT_EQ(RaisedCode([&] {
+              cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
+            }),
+            KURA_MAXVALERR);
   cursor->CancelRecord();
   EXPECT_EQ(cursor->LockedRecord(), 0u);
 }
@@ -395,7 +401,7 @@ TEST_F(RecordEditingTest, ATransactionRollbackTakesBackItsUpdates) {
   ASSERT_TRUE(Find(*cursor, 2));
   std::vector<std::uint8_t> record = BeginEdit(*cursor);
   PutText(*cursor, record, 2, "changed");
-  cursor->ModifyRecord(record.data(), true, true);
+  cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
   ASSERT_TRUE(Find(*cursor, 1));
   record = BeginEdit(*cursor);
   cursor->DeleteRecord(record.data(), true);

@@ -285,8 +285,8 @@ void TDataCursor::SetIndexCount(std::uint8_t n) {
   if (table_ != nullptr) table_->IndexFile().SetSecondaryIndexCount(n);
 }
 
-void TDataCursor::DiscardBuffers(bool clear_caches, bool reread_headers) {
-  if (table_ != nullptr) table_->Discard(clear_caches, reread_headers);
+void TDataCursor::DiscardBuffers(TDiscardOptions options) {
+  if (table_ != nullptr) table_->Discard(options);
 }
 
 std::uint32_t TDataCursor::BlobBlockCount(std::uint32_t size) {

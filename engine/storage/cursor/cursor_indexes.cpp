@@ -174,7 +174,7 @@ void TDataCursor::ForEachPhysicalRecord(
     TRecord* record = nullptr;
     // A change reported by the read has moved the cursor, not the record
     // number: the same record is read again.
-    while (!table_->GetRecord(this, r, record, true, false, true)) {
+    while (!table_->GetRecord(this, r, record, {.Forward = true, .ReadAhead = true})) {
     }
     TFirstError step;
     step.Run([&] { visit(*record, r); });

@@ -59,9 +59,9 @@ void TDataCursor::BuildKeyFromRecord(const std::uint8_t* record, std::uint8_t* k
     const bool has_value = auto_inc || record[field.Offset] != 0;
     const std::uint8_t* value = auto_inc ? record + kRecordIDOffset : record + field.Offset + 1;
     key[offset] = has_value ? 1 : 0;
-    BuildFieldKey(field, has_value ? value : kNoValue.data(), key + offset,
-                  language_id_, sort_id_, index.Descending == 0 && index.FieldDescending[i] != 0,
-                  index.CaseInsensitive != 0);
+    BuildFieldKey(field, has_value ? value : kNoValue.data(), key + offset, language_id_, sort_id_,
+                  {.Descending = index.Descending == 0 && index.FieldDescending[i] != 0,
+                   .CaseInsensitive = index.CaseInsensitive != 0});
     offset += part;
   }
   if (index.Unique == 0 && offset + 4 <= length) {

@@ -81,7 +81,7 @@ TEST_F(CursorLongKeysTest, EditingSearchingAndBookmarksOnTheLongestKeys) {
     EXPECT_EQ(GetInt(*cursor, record.data(), 1), 5);
     // A modify and a delete move the longest keys about.
     record = LongRecord(*cursor, 13, last);
-    cursor->ModifyRecord(record.data(), true, true);
+    cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
     record = BeginEdit(*cursor);
     cursor->DeleteRecord(record.data(), true);
     std::vector<std::uint8_t> low = LongRecord(*cursor, 1, last);

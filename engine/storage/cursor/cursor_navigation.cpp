@@ -238,11 +238,11 @@ void TDataCursor::MoveByPass(std::int32_t n) {
   position_.AtEnd = at_end;
 }
 
-bool TDataCursor::SeekKey(const std::uint8_t* key, bool nearest, bool keep_flags) {
+bool TDataCursor::SeekKey(const std::uint8_t* key, TSeekOptions options) {
   const bool at_beginning = position_.AtBeginning;
   const bool at_end = position_.AtEnd;
-  const bool found = RunRestarting([&] { return SeekKeyPass(key, nearest); });
-  if (keep_flags) KeepFlags(at_beginning, at_end);
+  const bool found = RunRestarting([&] { return SeekKeyPass(key, options.Nearest); });
+  if (options.KeepFlags) KeepFlags(at_beginning, at_end);
   return found;
 }
 
@@ -450,7 +450,7 @@ void TDataCursor::Resynchronise() {
   } else {
     std::array<std::uint8_t, kCursorKeyBufferSize> key{};
     BuildKeyFromRecord(CurrentRecord(), key.data());
-    SeekKey(key.data(), true, true);
+    SeekKey(key.data(), {.Nearest = true, .KeepFlags = true});
   }
   ReadCurrentRecord(kReadForward);
 }
@@ -494,7 +494,7 @@ void TDataCursor::MoveToSavedBookmark() {
     key.assign(kCursorKeyBufferSize, 0);
     BuildKeyFromRecord(CurrentRecord(), key.data());
   }
-  SeekKey(key.data(), true, true);
+  SeekKey(key.data(), {.Nearest = true, .KeepFlags = true});
 }
 
 // ---------------------------------------------------------------------------
@@ -527,7 +527,9 @@ bool TDataCursor::ReadCurrentRecord(std::uint8_t direction, bool read_ahead) {
     const std::uint32_t p = GetPhysicalRecordNumber();
     if (p == 0) break;
     TRecord* record = nullptr;
-    if (!table_->GetRecord(this, p, record, forward, true, read_ahead)) continue;
+    if (!table_->GetRecord(this, p, record,
+                           {.Forward = forward, .CursorReadAhead = true, .ReadAhead = read_ahead}))
+      continue;
     std::memcpy(image, record->GetBuffer(),
                 std::min<std::size_t>(record_buffer_size_, table_->GetRecordLength()));
     table_->ReleaseRecord(record);

@@ -143,7 +143,7 @@ TEST_F(CursorPositioningTest, RecordOrderBookmarksKeepToTheFilter) {
   EXPECT_EQ(Current(*cursor)->Code, 30);
   std::vector<std::uint8_t> record = BeginEdit(*cursor);
   PutText(*cursor, record, 2, "zz");
-  cursor->ModifyRecord(record.data(), true, true);
+  cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
   EXPECT_EQ(Current(*cursor), (TValues{30, "zz"}));
   EXPECT_EQ(NextCode(*cursor), 40);
 }
@@ -246,7 +246,7 @@ TEST_F(CursorPositioningTest, AppendWithoutRepositionInRecordOrderKeepsTheRecord
     std::vector<std::uint8_t> edit = BeginEdit(*cursor);
     const std::int32_t first = *GetInt(*cursor, edit.data(), 1);
     PutText(*cursor, edit, 2, "m");
-    cursor->ModifyRecord(edit.data(), true, true);
+    cursor->ModifyRecord(edit.data(), {.ReleaseLock = true, .Reposition = true});
     EXPECT_EQ(Current(*cursor), (TValues{first, "m"}));
     EXPECT_EQ(cursor->GetPriorRecord(record.data()), KURA_BOF);
   }
@@ -334,7 +334,7 @@ TEST_F(CursorPositioningTest, ACursorThatReadInARolledBackTransactionSeesTheRoll
   ASSERT_TRUE(Find(*writer, 95));
   std::vector<std::uint8_t> edit = BeginEdit(*writer);
   PutInt(*writer, edit, 1, 96);
-  writer->ModifyRecord(edit.data(), true, false);
+  writer->ModifyRecord(edit.data(), {.ReleaseLock = true});
   const TUpdateCounters now = writer->Table()->GetUpdateCounters();
   ASSERT_EQ(std::tie(now.Data, now.Index, now.Blob), std::tie(seen.Data, seen.Index, seen.Blob));
 

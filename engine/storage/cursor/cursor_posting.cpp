@@ -41,7 +41,7 @@ bool PostRecordBlobs(TDataCursor& cursor, std::uint8_t* record) {
   cursor.AssignBlobIDs(record, true);
   const bool written = cursor.SaveModifiedBlobs();
   cursor.UpdateBlobFields(record, true);
-  cursor.FreeAllBlobs(true);
+  cursor.FreeAllBlobs({.All = true});
   return written;
 }
 
@@ -80,7 +80,7 @@ TPin<TRecord> CachedRecord(TDataTable& table, std::uint32_t n) {
   TRecord* record = nullptr;
   // Under the write lock nothing else changes the table: the read asks no
   // cursor.
-  table.GetRecord(nullptr, n, record, true, false, false);
+  table.GetRecord(nullptr, n, record, {.Forward = true});
   return TPin<TRecord>(record);
 }
 
@@ -164,7 +164,7 @@ TDataCursor::TStayKey TDataCursor::KeyToStayOn(bool reposition) const {
 
 void TDataCursor::StayOnKey(const TStayKey& key) {
   if (key.Length == 0 || position_.RecordNumber == 0) return;
-  SeekKey(key.Bytes.data(), true, false);
+  SeekKey(key.Bytes.data(), {.Nearest = true});
 }
 
 void TDataCursor::KeepPlaceWithoutReposition() {
@@ -300,10 +300,10 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptK
 // ---------------------------------------------------------------------------
 // Modify
 
-void TDataCursor::ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) {
+void TDataCursor::ModifyRecord(std::uint8_t* buffer, TModifyOptions options) {
   CheckWritable();
   ValidateRecord(buffer);
-  access_->ModifyRecord(buffer, release_lock, reposition);
+  access_->ModifyRecord(buffer, options);
 }
 
 void TDataCursor::ForEachKeyChange(

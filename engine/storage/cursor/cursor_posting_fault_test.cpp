@@ -70,7 +70,7 @@ class PostingFaultTest : public testing::EditingTableTest {
         std::vector<std::uint8_t> record = BeginEdit(cursor);
         PutInt(cursor, record, 1, 200);
         PutText(cursor, record, 2, "moved");
-        cursor.ModifyRecord(record.data(), true, true);
+        cursor.ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
         break;
       }
       default: {
@@ -141,7 +141,7 @@ TEST_F(PostingFaultTest, AFailingDiskLeavesTheMemosAsBeforeTheUpdate) {
   const auto put_memo = [](TDataCursor& cursor, std::vector<std::uint8_t>& record,
                            const std::string& text) {
     std::uint32_t size = 0;
-    ASSERT_EQ(cursor.OpenBlob(kMemo, record.data(), kWrite, true, false, size), 0);
+    ASSERT_EQ(cursor.OpenBlob(kMemo, record.data(), kWrite, {.TableDescriptors = true}, size), 0);
     ASSERT_EQ(cursor.TruncateBlob(kMemo, record.data(), 0, true), 0);
     ASSERT_EQ(cursor.PutBlob(kMemo, record.data(), 0, text.data(),
                              static_cast<std::uint32_t>(text.size()), true), 0);
@@ -157,7 +157,7 @@ TEST_F(PostingFaultTest, AFailingDiskLeavesTheMemosAsBeforeTheUpdate) {
     while (cursor.GetNextRecord(record.data()) == 0) {
       std::uint32_t size = 0;
       std::string text;
-      if (cursor.OpenBlob(kMemo, record.data(), kRead, true, false, size) == 0) {
+      if (cursor.OpenBlob(kMemo, record.data(), kRead, {.TableDescriptors = true}, size) == 0) {
         text.resize(size);
         std::uint32_t count = 0;
         EXPECT_EQ(cursor.GetBlob(kMemo, record.data(), 0, text.data(), size, count, true), 0);
@@ -190,7 +190,7 @@ TEST_F(PostingFaultTest, AFailingDiskLeavesTheMemosAsBeforeTheUpdate) {
         ASSERT_TRUE(Find(cursor, 2));
         record = BeginEdit(cursor);
         put_memo(cursor, record, std::string(3000, 'y'));
-        cursor.ModifyRecord(record.data(), true, true);
+        cursor.ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
         break;
       default:
         ASSERT_TRUE(Find(cursor, 3));
@@ -217,7 +217,7 @@ TEST_F(PostingFaultTest, AFailingDiskLeavesTheMemosAsBeforeTheUpdate) {
       EXPECT_NE(RaisedCode([&] { update(*cursor, which); }), 0);
       faults_.Clear();
       cursor->CancelRecord();
-      cursor->FreeAllBlobs(true);
+      cursor->FreeAllBlobs({.All = true});
       EXPECT_EQ(memos(*cursor), before) << "in memory";
       cursor.reset();
       ExpectTableVerifies("books");
@@ -257,7 +257,9 @@ TEST_F(PostingFaultTest, ADamagedIndexMetPartWayUndoesTheUpdateInsideATransactio
       if (which == 1) {
         PutInt(*cursor, record, 1, 300);
         PutText(*cursor, record, 2, "moved");
-        EXPECT_EQ(RaisedCode([&] { cursor->ModifyRecord(record.data(), true, true); }),
+        EXPECT_EQ(RaisedCode([&] {
+                    cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
+                  }),
                   KURA_INDEXCORRUPT);
         cursor->CancelRecord();
       } else {

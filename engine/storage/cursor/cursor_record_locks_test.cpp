@@ -42,7 +42,9 @@ class RecordLocksTest : public testing::EditingTableTest {
   static std::uint16_t Rename(TDataCursor& cursor, std::vector<std::uint8_t>& record,
                               const std::string& name, bool release_lock = true) {
     PutText(cursor, record, 2, name);
-    return RaisedCode([&] { cursor.ModifyRecord(record.data(), release_lock, true); });
+    return RaisedCode([&] {
+      cursor.ModifyRecord(record.data(), {.ReleaseLock = release_lock, .Reposition = true});
+    });
   }
   static void ExpectNoLocks(TDataCursor& cursor) {
     EXPECT_FALSE(cursor.Table()->WriteLockHeld());

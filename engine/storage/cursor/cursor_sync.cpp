@@ -44,13 +44,13 @@ void TCursorSync::SyncWithTable() {
 }
 
 void TCursorSync::SyncBeforeRead() {
-  if (table_->Session()->StrictChangeDetection()) BeginRead();
+  if (table_->Settings().StrictChangeDetection) BeginRead();
   else SyncWithTable();
 }
 
 void TCursorSync::LockRecordForCursor(std::uint32_t n) {
   if (table_->IsCursorLocked(n)) {
-    RaiseEngineError(KURA_RECLOCKFAILED, {.database = table_->Directory()->GetDatabaseName(),
+    RaiseEngineError(KURA_RECLOCKFAILED, {.database = table_->DatabaseName(),
                                           .table = table_->Name()});
   }
   RememberBookmark();

@@ -22,9 +22,9 @@ class TCursorSync {
   TDataTable* SyncTable() const { return table_; }
   // An exclusive cursor that is not a clone of an exclusive cursor sees no
   // other program and no other cursor.
-  void SetSyncExclusive(bool exclusive, bool clone_of_exclusive) {
-    exclusive_ = exclusive;
-    clone_of_exclusive_ = clone_of_exclusive;
+  void SetSyncExclusive(const TOpenMode& mode) {
+    exclusive_ = mode.Exclusive;
+    clone_of_exclusive_ = mode.CloneOfExclusive;
   }
 
   // Copies the table's in-memory header counters.

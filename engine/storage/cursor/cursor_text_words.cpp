@@ -227,7 +227,9 @@ bool TDataCursor::ForEachStoredText(
     }
     if (record[desc.Offset] == 0) continue;
     std::uint32_t size = 0;
-    CheckError(OpenBlobInOperation(desc.FieldNumber, record, kTextWordsReadWrite, true, true, size), "");
+    CheckError(OpenBlobInOperation(desc.FieldNumber, record, kTextWordsReadWrite,
+                                   {.TableDescriptors = true, .Internal = true}, size),
+               "");
     bool go_on = true;
     TFirstError first;
     first.Run([&] {

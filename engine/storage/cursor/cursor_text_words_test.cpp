@@ -55,7 +55,7 @@ TEST_F(CursorTextWordsTest, AChangedMemoChangesOnlyTheKeysOfChangedWords) {
   // The same words again change no key.
   Write(record, kNotesMemo, "BLUE green");
   EXPECT_FALSE(Notes().UpdateRecordTextWords(record.data(), old.data()));
-  Notes().FreeAllBlobs(true);
+  Notes().FreeAllBlobs({.All = true});
 
   // Deleting: the BLOBs cut to nothing still remove the words they had.
   record = Stored(TDataCursor::GetRecordLink(record.data()));
@@ -206,7 +206,7 @@ TEST_F(CursorTextWordsTest, TextSearchAndTextOccursMatchWordsAndPrefixes) {
     TExpTreeHolder result(EvaluateExpression(tree.get(), record.data(), &columns,
                                              Notes().GetLanguageId(), Notes().GetSortId()));
     EXPECT_EQ(NodeValueText(*result), c.result);
-    Notes().FreeAllBlobs(true);
+    Notes().FreeAllBlobs({.All = true});
   }
   // A stored memo is read from its blocks.
   TRecordBytes stored = AddNote(2);

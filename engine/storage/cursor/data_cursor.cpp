@@ -11,6 +11,7 @@
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/table_file_names.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
@@ -21,13 +22,6 @@
 #include "engine/storage/cursor/cursor_access.h"
 
 namespace kura {
-
-namespace {
-
-constexpr std::string_view kDataExtension = ".DAT";
-constexpr std::string_view kIndexExtension = ".IDX";
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Creation and configuration
@@ -87,7 +81,7 @@ void TDataCursor::SetFlag(bool& flag, bool value) {
 
 void TDataCursor::SetTableName(std::string_view name) {
   CheckClosed();
-  table_name_ = ExtractTableName(name, kDataExtension);
+  table_name_ = ExtractTableName(name, kTableDataExtension);
 }
 
 void TDataCursor::SetExclusive(bool flag) { SetFlag(open_mode_.Exclusive, flag); }
@@ -136,36 +130,13 @@ void TDataCursor::Open(bool no_request) {
   access_->Open(no_request);
 }
 
-void TDataCursor::LocalOpen() {
-  // An index file that is made again at this open but does not get every
-  // record's key would pass for sound at the next open. When the open fails
-  // it goes, so that the next open makes it and rebuilds it again.
-  bool index_was_missing = false;
-  if (!TableOpenHere()) {
-    TFileHandler index;
-    PrepareTableFileHandler(index, kIndexExtension);
-    index_was_missing = !index.FileExists();
-  }
-  try {
-    OpenSharedTable();
-    OpenLocal();
-  } catch (...) {
-    // The error that stopped the open is the one to report.
-    DropFailure([&] {
-      Close(true);
-    });
-    if (index_was_missing) DeleteIndexFile();
-    throw;
-  }
-}
-
 void TDataCursor::OpenSharedTable() {
   TDataTable* table = nullptr;
   directory_->OpenTable(table_name_, table, open_mode_);
   table_ = table;
   open_ = true;
   SetSyncTable(table_);
-  SetSyncExclusive(open_mode_.Exclusive, open_mode_.CloneOfExclusive);
+  SetSyncExclusive(open_mode_);
 }
 
 bool TDataCursor::TableOpenHere() const {
@@ -180,7 +151,7 @@ bool TDataCursor::TableOpenHere() const {
 void TDataCursor::PrepareTableFileHandler(TFileHandler& file, std::string_view extension) const {
   const std::string base =
       IsPathQualified(table_name_) ? table_name_ : directory_->Path() + table_name_;
-  file.FileName = ForceFileExtension(base, kDataExtension, extension);
+  file.FileName = ForceFileExtension(base, kTableDataExtension, extension);
   file.InMemory = open_mode_.InMemory;
 }
 
@@ -188,7 +159,7 @@ void TDataCursor::DeleteIndexFile() const {
   // Still open for a transaction: nothing more can be done here.
   DropFailure([&] {
     TFileHandler file;
-    PrepareTableFileHandler(file, kIndexExtension);
+    PrepareTableFileHandler(file, kTableIndexExtension);
     if (file.FileExists()) file.DeleteFile();
   });
 }
@@ -251,7 +222,7 @@ void TDataCursor::OpenLocal() {
   // were at the open, with BLOB references those commits may have reused.
   // Nothing else in this program uses the caches yet.
   if (first_opener && !table_->Exclusive() && !read_only_attribute_ && !table_->Written()) {
-    table_->Discard(false, false);
+    table_->Discard({.ClearCaches = false});
   }
 }
 

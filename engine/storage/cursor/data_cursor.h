@@ -50,6 +50,7 @@
 #include "engine/storage/table/table_definition_checks.h"
 #include "engine/storage/protocol/remote_callbacks.h"
 #include "engine/storage/protocol/remote_request.h"
+#include "engine/storage/session/data_directory.h"
 #include "engine/storage/table/open_mode.h"
 #include "engine/storage/table/table_files_definition.h"
 #include "engine/storage/table/text_index.h"
@@ -137,6 +138,55 @@ struct TRepairOptions {
 };
 
 // Where a positioned cursor stands (kept by navigation; reset at open).
+// How far OptimizeFilterNode weighs a filter's use of the indexes.
+struct TFilterCosting {
+  // The records of each indexed range are counted.
+  bool EstimateCounts = false;
+  // A range too costly for its share of the records is not used.
+  bool CostChecks = false;
+};
+
+// Which open BLOBs FreeAllBlobs lets go.
+struct TFreeBlobsOptions {
+  // Every one, also those still in use by an unposted change.
+  bool All = false;
+  // A remote cursor does not tell the server.
+  bool NoRequest = false;
+};
+
+// How OptimizeTable copies the table.
+struct TOptimizeOptions {
+  // The old files are not kept as backups.
+  bool NoBackup = false;
+  // The server reports progress back (remote sessions).
+  bool ProgressWanted = false;
+};
+
+// How SeekKey looks a key up.
+struct TSeekOptions {
+  // Off: only an equal key is found; on: the first key at or after it.
+  bool Nearest = false;
+  // The beginning and end flags stay as they were when the key is found.
+  bool KeepFlags = false;
+};
+
+// What ModifyRecord does after the change is written.
+struct TModifyOptions {
+  // The record lock the edit took goes.
+  bool ReleaseLock = false;
+  // The cursor moves to where the changed record now sorts.
+  bool Reposition = false;
+};
+
+// How OpenBlob takes its field.
+struct TBlobOpenOptions {
+  // The field numbers and record layout are the table's, not the cursor's
+  // own field definitions.
+  bool TableDescriptors = false;
+  // Opened by the engine itself (an operation's own copy), not by a caller.
+  bool Internal = false;
+};
+
 struct TCursorPosition {
   std::uint32_t RecordNumber = 0;
   std::uint32_t PhysicalRecordNo = 0;
@@ -149,7 +199,8 @@ struct TCursorPosition {
 class TDataCursor : public TRecordCursor,
                     public TCursorSync,
                     public TRemoteCallbackTarget,
-                    public TExpressionContext {
+                    public TExpressionContext,
+                    public TDirectoryCursor {
  public:
   // Event slots. The password event answers true to have the open look the
   // session's passwords up again (the handler may have added one).
@@ -475,7 +526,7 @@ class TDataCursor : public TRecordCursor,
   bool HasNoPrimaryIndex() const;
   void SetNoPrimaryIndex(bool flag);
   void SetIndexCount(std::uint8_t n);
-  void DiscardBuffers(bool clear_caches, bool reread_headers);
+  void DiscardBuffers(TDiscardOptions options);
   // BLOB blocks that a BLOB of `size` bytes fills.
   std::uint32_t BlobBlockCount(std::uint32_t size);
   const std::uint8_t* GetCurrentRecordData() const;
@@ -549,7 +600,7 @@ class TDataCursor : public TRecordCursor,
                      std::uint32_t blob_id);
   bool FreeBlocksFrom(TBlock* block, bool adopt, std::uint32_t record_number,
                       std::uint32_t blob_id, std::uint32_t count);
-  void RestoreIndexFile(bool skip_copy, bool delete_backup);
+  void RestoreIndexFile(TIndexRestoreOptions options);
 
   // ==== Restructuring (table_restructure.cpp) ====
   // A closed table's new definition. Field descriptors carry the ids of the
@@ -652,7 +703,7 @@ class TDataCursor : public TRecordCursor,
   void UpdateFilteringState();
   // Gives the node and its sub-nodes their index levels and estimates; the
   // active index is the same afterwards.
-  std::uint8_t OptimizeFilterNode(TExpToken* node, bool estimate_counts, bool cost_checks);
+  std::uint8_t OptimizeFilterNode(TExpToken* node, TFilterCosting costing);
   // Puts the cheapest condition of every AND chain from the root first.
   void OrderAndConditions(TExpToken* root);
   // While the bitmaps are being built no build starts again.
@@ -683,7 +734,7 @@ class TDataCursor : public TRecordCursor,
   void SeekFirst();
   void SeekLast();
   void MoveBy(std::int32_t n);
-  bool SeekKey(const std::uint8_t* key, bool nearest, bool keep_flags);
+  bool SeekKey(const std::uint8_t* key, TSeekOptions options);
   void SeekRecordNumber(std::uint32_t n);
   void SetPhysicalPosition(std::int32_t n);
   void SnapToVisible();
@@ -712,7 +763,7 @@ class TDataCursor : public TRecordCursor,
   // then the record lock, released in reverse order also on errors. ----
   void InitRecord(std::uint8_t* buffer);
   void AppendRecord(std::uint8_t* buffer, bool reposition);
-  void ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition);
+  void ModifyRecord(std::uint8_t* buffer, TModifyOptions options);
   void DeleteRecord(std::uint8_t* buffer, bool reposition);
   void CancelRecord();
   void ValidateRecord(const std::uint8_t* buffer);
@@ -728,8 +779,7 @@ class TDataCursor : public TRecordCursor,
   // return an engine error code (0 on success) instead of raising, except
   // the posting steps. ----
   std::uint16_t OpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
-                         bool table_descriptors, bool internal, std::uint32_t& size,
-                         bool no_request = false);
+                         TBlobOpenOptions options, std::uint32_t& size, bool no_request = false);
   std::uint16_t FreeBlob(std::uint16_t field, std::uint8_t* record, bool table_descriptors,
                          bool server_flag = false);
   std::uint16_t GetBlob(std::uint16_t field, const std::uint8_t* record, std::uint32_t offset,
@@ -748,7 +798,7 @@ class TDataCursor : public TRecordCursor,
   void AssignBlobIDs(std::uint8_t* record, bool table_descriptors);
   bool SaveModifiedBlobs();
   void UpdateBlobFields(std::uint8_t* record, bool table_descriptors);
-  void FreeAllBlobs(bool all, bool no_request = false);
+  void FreeAllBlobs(TFreeBlobsOptions options);
   void FreeRecordBlobs(std::uint8_t* record);
   void EmptyRecordBlobs(std::uint8_t* record);
   // The whole BLOB of `field` in `record` written into `target_field` of
@@ -789,7 +839,7 @@ class TDataCursor : public TRecordCursor,
   // old files kept as backups unless `no_backup`). Optimize progress; the
   // cursor ends closed. A failure leaves the old table as it was, or, once
   // the new files are in place, the new one.
-  void OptimizeTable(std::string_view index_name, bool no_backup, bool progress_wanted);
+  void OptimizeTable(std::string_view index_name, TOptimizeOptions options);
 
   // What the cursor keeps of the active index while it is active.
   struct TActiveIndexInfo {
@@ -913,24 +963,16 @@ class TDataCursor : public TRecordCursor,
   // The data header of the closed table, as CheckTablePassword reads it.
   TDataFileHeader ReadClosedHeader();
 
-  // The work of one RestructureTable call.
+  // The work of one RestructureTable call (table_restructure.h).
   friend class TRestructureWork;
 
   // ---- The side that reaches the table (cursor_access.h) ----
   friend class TLocalCursorAccess;
   friend class TRemoteCursorAccess;
+  friend void CancelRecordHere(TDataCursor& cursor);
   // Takes the side for the session's kind, unless the cursor has it.
   void ChooseAccess();
   std::unique_ptr<TCursorAccess> access_;
-
-  // The local side's part of the operations of the same names, in the
-  // files of those operations: the open, the cancel (which a remote cursor
-  // of an older server does as a local one), and the restructure and the
-  // repair, whose workers live in those files alone.
-  void LocalOpen();
-  void LocalCancelRecord();
-  void LocalRestructureTable(TRestructureDefinition& definition);
-  bool LocalRepairTable(const TRepairOptions& options);
 
   TDataDirectory* directory_;
   TDataTable* table_ = nullptr;
@@ -1144,8 +1186,8 @@ class TDataCursor : public TRecordCursor,
                            TFieldDescriptor& desc) const;
   // OpenBlob inside an operation that has synchronised already.
   std::uint16_t OpenBlobInOperation(std::uint16_t field, std::uint8_t* record,
-                                    std::uint8_t open_mode, bool table_descriptors,
-                                    bool internal, std::uint32_t& size);
+                                    std::uint8_t open_mode, TBlobOpenOptions options,
+                                    std::uint32_t& size);
   // CloneCurRecord's copy of a BLOB field of `source` into a BLOB of its own
   // in `target`.
   void CloneBlobField(std::uint16_t field, const std::uint8_t* source, std::uint8_t* target);

@@ -72,7 +72,7 @@ TEST_F(DataCursorFaultTest, AFailedRebuildOfTheRecordIdIndexLeavesTheRecordsAndN
     cursor->SetActiveIndexNumber(kRecordIdIndexSlot);
     for (std::uint32_t n = 1; n <= 4; ++n) {
       TRecord* record = nullptr;
-      EXPECT_TRUE(cursor->Table()->GetRecord(nullptr, n, record, true, false, false));
+      EXPECT_TRUE(cursor->Table()->GetRecord(nullptr, n, record, {.Forward = true}));
       std::array<std::uint8_t, kRecordIdIndexKeySize> key{};
       cursor->BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), key.data());
       cursor->Table()->ReleaseRecord(record);

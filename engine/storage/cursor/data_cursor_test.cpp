@@ -31,7 +31,7 @@ class DataCursorTest : public CursorTableTest {
   std::array<std::uint8_t, kRecordIdIndexKeySize> RecordIdKey(TDataCursor& cursor,
                                                              std::uint32_t n) {
     TRecord* record = nullptr;
-    EXPECT_TRUE(cursor.Table()->GetRecord(nullptr, n, record, true, false, false));
+    EXPECT_TRUE(cursor.Table()->GetRecord(nullptr, n, record, {.Forward = true}));
     std::array<std::uint8_t, kRecordIdIndexKeySize> key{};
     cursor.BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), key.data());
     cursor.Table()->ReleaseRecord(record);
@@ -287,7 +287,7 @@ TEST_F(DataCursorTest, SortingRecordsNeedsExclusiveUseAndATableInRecordOrder) {
     std::vector<std::int32_t> result;
     for (std::uint32_t n = 1; n <= 3; ++n) {
       TRecord* record = nullptr;
-      EXPECT_TRUE(cursor.Table()->GetRecord(nullptr, n, record, true, false, false));
+      EXPECT_TRUE(cursor.Table()->GetRecord(nullptr, n, record, {.Forward = true}));
       result.push_back(testing::GetInteger(record->GetBuffer(), cursor.Table()->GetFieldDesc(1)));
       cursor.Table()->ReleaseRecord(record);
     }

@@ -158,7 +158,8 @@ void TFilter::TestRecordsInBitmap(TRecordsBitmap& bitmap, std::uint8_t context,
 bool TDataCursor::TestStoredRecord(TFilter& filter, const TExpToken* node, std::uint32_t r,
                                    bool keep_deleted) {
   TRecord* record = nullptr;
-  if (!table_->GetRecord(this, r, record, true, false, true)) throw TRestartWalk{};
+  if (!table_->GetRecord(this, r, record, {.Forward = true, .ReadAhead = true}))
+    throw TRestartWalk{};
   bool passes = false;
   TFirstError first;
   first.Run([&] {
@@ -193,13 +194,14 @@ TExpToken* TDataCursor::CompileFilterText(const char* text, bool partial_match,
   TExpTreeHolder parsed(parser.ParseExpression(kAllowExtendedPredicates));
   if (parsed == nullptr) RaiseFilterError(KURA_INVALIDFILTER, "filter expression is empty");
   CheckExpressionTypes(KURA_INVALIDFILTER, DatabaseName(), table_name_, "filter expression",
-                       parsed.get(), nullptr, this, true, true);
+                       parsed.get(), nullptr, this, {.Rewrite = true, .QuotedNames = true});
   if (parsed->DataType != kFieldTypeBoolean) {
     RaiseFilterError(KURA_INVALIDFILTER, "filter expression must be a boolean expression");
   }
   PutColumnsLeft(parsed.get());
-  return PrepareExpression(parsed.get(), this, language_id_, sort_id_, case_insensitive,
-                           !partial_match);
+  return PrepareExpression(
+      parsed.get(), this, language_id_, sort_id_,
+      {.CaseInsensitive = case_insensitive, .NoPartialCompare = !partial_match});
 }
 
 void TDataCursor::AddFilter(const TFilterSource& source, TFilter*& handle,

@@ -81,7 +81,10 @@ TEST_F(FilterEvaluationFailureTest, IntegerOverflowInAConditionWraps) {
   ASSERT_TRUE(Find(*cursor, 1));
   std::vector<std::uint8_t> record = BeginEdit(*cursor);
   PutInt(*cursor, record, 2, kIntMax);
-  EXPECT_EQ(RaisedCode([&] { cursor->ModifyRecord(record.data(), true, true); }), 0);
+  EXPECT_EQ(RaisedCode([&] {
+              cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
+            }),
+            0);
   EXPECT_EQ(ShownCodes(*cursor), (std::vector<std::int32_t>{4}));
   EXPECT_EQ(cursor->GetRecordCount(), 1u);
   cursor->DropFilter(filter);

@@ -214,8 +214,9 @@ std::int32_t TDataCursor::EstimateKeyCount(std::uint8_t op, std::uint16_t field,
   return RunRestarting([&] { return CountKeysInRange(keys.Low.data(), keys.High.data()); });
 }
 
-std::uint8_t TDataCursor::OptimizeFilterNode(TExpToken* node, bool estimate_counts,
-                                             bool cost_checks) {
+std::uint8_t TDataCursor::OptimizeFilterNode(TExpToken* node, TFilterCosting costing) {
+  const bool estimate_counts = costing.EstimateCounts;
+  const bool cost_checks = costing.CostChecks;
   if (node == nullptr) return kIndexLevelNone;
   TIndexKeeper keep{index_position_.ActiveIndexNumber, index_position_.ActiveIndexNumber};
   node->IndexLevel = kIndexLevelNone;
@@ -224,7 +225,7 @@ std::uint8_t TDataCursor::OptimizeFilterNode(TExpToken* node, bool estimate_coun
   node->IndexCost = -1;
   if (node->Kind == kKindUnary &&
       (node->Code == kOpNot || node->Code == kOpNegate || node->Code == kOpUnaryPlus)) {
-    node->IndexLevel = OptimizeFilterNode(node->Left, estimate_counts, cost_checks);
+    node->IndexLevel = OptimizeFilterNode(node->Left, costing);
     if (node->Left != nullptr) {
       node->KeyEstimate = node->Left->KeyEstimate;
       node->IndexCost = node->Left->IndexCost;
@@ -235,8 +236,8 @@ std::uint8_t TDataCursor::OptimizeFilterNode(TExpToken* node, bool estimate_coun
     const bool is_and = node->Code == kOpAnd;
     TExpToken* left = node->Left;
     TExpToken* right = node->Right;
-    OptimizeFilterNode(left, estimate_counts, cost_checks);
-    OptimizeFilterNode(right, estimate_counts, cost_checks);
+    OptimizeFilterNode(left, costing);
+    OptimizeFilterNode(right, costing);
     if (left == nullptr || right == nullptr) return kIndexLevelNone;
     node->KeyEstimate = is_and ? std::min(left->KeyEstimate, right->KeyEstimate)
                                : std::max(left->KeyEstimate, right->KeyEstimate);

@@ -136,7 +136,7 @@ std::vector<std::int32_t> BruteForce(TDataCursor& cursor, TFilter& filter,
   TDataTable& table = *cursor.Table();
   for (std::uint32_t r = 1; r <= table.GetPhysicalRecordCount(); ++r) {
     TRecord* record = nullptr;
-    EXPECT_TRUE(table.GetRecord(nullptr, r, record, true, false, false));
+    EXPECT_TRUE(table.GetRecord(nullptr, r, record, {.Forward = true}));
     if (!record->IsDeleted() && filter.TestRecord(record->GetBuffer(), r)) {
       passing.insert(testing::GetInteger(record->GetBuffer(), table.GetFieldDesc(testing::kItemCode)));
     }

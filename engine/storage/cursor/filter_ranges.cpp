@@ -128,8 +128,11 @@ void TDataCursor::EncodeConstantKey(const TExpToken& constant, std::uint16_t fie
               std::min<std::size_t>(constant.Value.size(), kValueBufferSize));
   value[kValueBufferSize] = 0;
   key[0] = 1;
-  BuildFieldKey(field, value.data(), key, language_id_, sort_id_, false,
-                table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).CaseInsensitive != 0);
+  BuildFieldKey(
+      field, value.data(), key, language_id_, sort_id_,
+      {.Descending = false,
+       .CaseInsensitive =
+           table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).CaseInsensitive != 0});
 }
 
 bool TDataCursor::BuildRangeKeys(std::uint8_t op, std::uint16_t field_number,

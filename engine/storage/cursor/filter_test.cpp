@@ -25,6 +25,14 @@ namespace {
 
 using testing::TItem;
 
+// How the tests' filters are added: with the cost estimates, unless a test
+// says otherwise.
+struct TAddedFilter {
+  bool Estimates = true;
+  bool CostChecks = true;
+  bool CaseInsensitive = false;
+};
+
 class FilterTest : public testing::FilterTableTest {
  protected:
   // Items 1 to n: Grp = code mod 5 (NULL for every 7th), Name "n<code>",
@@ -62,14 +70,13 @@ class FilterTest : public testing::FilterTableTest {
     return item;
   }
 
-  static TFilter* Add(TDataCursor& cursor, const std::string& text, bool estimates = true,
-                      bool cost_checks = true, bool case_insensitive = false) {
+  static TFilter* Add(TDataCursor& cursor, const std::string& text, TAddedFilter added = {}) {
     TFilter* filter = nullptr;
     cursor.AddFilter({.Text = text.c_str()}, filter,
                      {.PartialMatch = true,
-                      .CaseInsensitive = case_insensitive,
-                      .CostChecks = cost_checks,
-                      .EstimateCounts = estimates});
+                      .CaseInsensitive = added.CaseInsensitive,
+                      .CostChecks = added.CostChecks,
+                      .EstimateCounts = added.Estimates});
     return filter;
   }
 
@@ -224,7 +231,7 @@ TEST_F(FilterTest, RecordsPostedUnderAnActiveFilterAreShownOnlyWhenTheyPass) {
   cursor->SetToEnd();
   ASSERT_EQ(cursor->GetPriorRecord(record.data()), 0);
   testing::PutInteger(record.data(), cursor->Table()->GetFieldDesc(testing::kItemGroup), 3);
-  cursor->ModifyRecord(record.data(), true, true);
+  cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
   EXPECT_EQ(VisibleCodes(*cursor), (std::vector<std::int32_t>{1, 6}));
   cursor->SetToBegin();
   ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
@@ -262,7 +269,7 @@ TEST_F(FilterTest, ThePostedRecordsVisibleSetIsTheOneAFullCountGives) {
       expect_full_count("delete " + std::to_string(step));
     } else {
       testing::PutInteger(record.data(), group, 2);
-      cursor->ModifyRecord(record.data(), true, false);
+      cursor->ModifyRecord(record.data(), {.ReleaseLock = true});
       expect_full_count("modify " + std::to_string(step));
     }
   }
@@ -363,7 +370,7 @@ TEST_F(FilterTest, TheLevelOfEachKindOfCondition) {
   };
   for (const TLevelCase& c : cases) {
     SCOPED_TRACE(std::string(c.Text) + (c.CaseInsensitive ? " without case" : ""));
-    TFilter* filter = Add(*cursor, c.Text, true, true, c.CaseInsensitive);
+    TFilter* filter = Add(*cursor, c.Text, {.CaseInsensitive = c.CaseInsensitive});
     EXPECT_EQ(filter->OptimizeLevel, c.Level);
     EXPECT_EQ(filter->Expression->RangeTooLarge != 0, c.RangeTooLarge);
     cursor->ActivateFilter(filter);
@@ -371,7 +378,7 @@ TEST_F(FilterTest, TheLevelOfEachKindOfCondition) {
     cursor->DropFilter(filter);
   }
   // Without estimates every condition an index serves is wholly served.
-  EXPECT_EQ(Add(*cursor, "Code > 5", false, true)->OptimizeLevel, kIndexLevelWholly);
+  EXPECT_EQ(Add(*cursor, "Code > 5", {.Estimates = false})->OptimizeLevel, kIndexLevelWholly);
 }
 
 struct TStoredCompareCase {

@@ -56,7 +56,8 @@ class DamagedBlobTest : public BlobFileTest {
   }
 
   bool Verify(bool verify_only, std::uint32_t& first, bool adopt = false) {
-    return file->VerifyBlobChain(cursor.get(), verify_only, adopt, kRecord, kId, first);
+    return file->VerifyBlobChain(cursor.get(), {.VerifyOnly = verify_only, .Adopt = adopt}, kRecord,
+                                 kId, first);
   }
 
   std::vector<std::uint8_t> Data(std::uint32_t seed, std::size_t bytes) {
@@ -421,12 +422,13 @@ TEST_F(DamagedBlobTest, RandomHeaderDamageNeverCrashesAndRepairs) {
     }
     ASSERT_NO_THROW(file->VerifyHeader(cursor.get(), false));
     for (Record& record : records) {
-      ASSERT_NO_THROW(file->VerifyBlobChain(cursor.get(), false, false, 1, record.id, record.first));
+      ASSERT_NO_THROW(
+          file->VerifyBlobChain(cursor.get(), {.VerifyOnly = false}, 1, record.id, record.first));
     }
     Reopen();
     for (Record& record : records) {
       std::uint32_t first = record.first;
-      ASSERT_TRUE(file->VerifyBlobChain(cursor.get(), true, false, 1, record.id, first));
+      ASSERT_TRUE(file->VerifyBlobChain(cursor.get(), {.VerifyOnly = true}, 1, record.id, first));
       ASSERT_NO_THROW(Load(record.first, record.id));
     }
     // Repaired chains share no block: freeing them all lists each block once.

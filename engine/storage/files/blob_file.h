@@ -22,6 +22,14 @@ namespace kura {
 
 class TBlobCursor;
 
+// How TBlobFile::VerifyBlobChain treats a chain.
+struct TChainCheck {
+  // Findings are only reported; nothing is changed.
+  bool VerifyOnly = false;
+  // Blocks of the chain that name another BLOB are taken over by this one.
+  bool Adopt = false;
+};
+
 class TBlobFile : public TFileHandler {
  public:
   explicit TBlobFile(TBlobFileOwner* owner);
@@ -130,9 +138,8 @@ class TBlobFile : public TFileHandler {
   // With `claimed`, blocks in it belong to chains checked before: a chain
   // running into one is cut there (repairing), and the chain's own blocks
   // are added to it.
-  bool VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adopt,
-                       std::uint32_t record_number, std::uint32_t blob_id,
-                       std::uint32_t& first_block,
+  bool VerifyBlobChain(TBlobCursor* cursor, TChainCheck check, std::uint32_t record_number,
+                       std::uint32_t blob_id, std::uint32_t& first_block,
                        std::unordered_set<std::uint32_t>* claimed = nullptr);
 
   // Makes the free chain again of the blocks listed, lowest first

@@ -70,11 +70,12 @@ std::uint16_t TBlobFile::BlockSizeFromFile() {
   return static_cast<std::uint16_t>(found);
 }
 
-bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, bool verify_only, bool adopt,
-                                std::uint32_t record_number, std::uint32_t blob_id,
-                                std::uint32_t& first_block,
+bool TBlobFile::VerifyBlobChain(TBlobCursor* cursor, TChainCheck check, std::uint32_t record_number,
+                                std::uint32_t blob_id, std::uint32_t& first_block,
                                 std::unordered_set<std::uint32_t>* claimed) {
   if (first_block == 0) return true;
+  const bool verify_only = check.VerifyOnly;
+  const bool adopt = check.Adopt;
   const bool repair = !verify_only;
   auto report = [&](const char* text) {
     Log(cursor, RecordFinding(text, record_number, verify_only));

@@ -56,8 +56,8 @@ class BTreeModelTest : public IndexFileTest, public ::testing::WithParamInterfac
     if (c.slot == kRecordIdIndexSlot || c.slot == kTextIndexSlot) {
       cursor_->SetSlot(static_cast<std::uint8_t>(c.slot));
     } else {
-      UseIndex(c.slot, TestDescriptor("ix", c.key_size, c.unique, c.compression, c.no_counts,
-                                      c.descending));
+      UseIndex(c.slot, TestDescriptor("ix", c.key_size, c.unique, c.compression,
+                                      {.NoCounts = c.no_counts, .Descending = c.descending}));
     }
     cursor_->SetPhysicalRecordCount(kRecords);
     model_ = Model(KeyOrder{c.descending});

@@ -41,6 +41,18 @@ inline constexpr std::uint32_t kMaxRecordLength = 65535;
 class TRemoteReply;
 struct TRemoteDataCounters;
 
+// How GetRecord reads a record that is not cached.
+struct TRecordRead {
+  // The direction of the walk the read serves: the records read with it
+  // lie ahead in that direction.
+  bool Forward = true;
+  // The cursor may say how many records ahead it will want (else the
+  // file's own read-ahead count serves).
+  bool CursorReadAhead = false;
+  // Read the records around it in the same read; off: this record alone.
+  bool ReadAhead = false;
+};
+
 class TDataFile : public TFileHandler {
  public:
   // The owning table must outlive the data file.
@@ -205,8 +217,7 @@ class TDataFile : public TFileHandler {
   // KURA_FILECORRUPT for record 0, a record beyond the end or one a read did
   // not bring; KURA_HEADERCORRUPT when the header's record length is below
   // the 9 fixed bytes.
-  bool GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record, bool forward,
-                 bool cursor_read_ahead, bool read_ahead);
+  bool GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record, TRecordRead read);
   // Unpins; nothing for nullptr.
   void ReleaseRecord(TRecord* record);
   // The pinned record in the slot a new record is to take: the head of the
@@ -281,8 +292,7 @@ class TDataFile : public TFileHandler {
   void CheckRecordLength() const;
   TRecord* FindCachedRecord(std::uint32_t number);
   TRecord* AppendRecord();
-  std::uint32_t ReadCount(TRecordCursor* cursor, std::uint32_t number, bool forward,
-                          bool cursor_read_ahead, bool read_ahead) const;
+  std::uint32_t ReadCount(TRecordCursor* cursor, std::uint32_t number, TRecordRead read) const;
   void ReadRecords(std::uint32_t number, std::uint32_t count, bool forward);
   bool ShortReadAllowed() const;
   // A record object numbered `number`, cached as the newest; zero-filled

@@ -71,7 +71,7 @@ std::vector<std::uint32_t> TDataFile::CachedRecordNumbers() const {
 }
 
 bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record,
-                          bool forward, bool cursor_read_ahead, bool read_ahead) {
+                          TRecordRead read) {
   record = nullptr;
   CheckRecordLength();
   if (number == 0 || number > header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
@@ -94,7 +94,7 @@ bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*&
   if (cursor != nullptr && !Settings().StrictChangeDetection && cursor->BeginRead()) {
     return false;
   }
-  ReadRecords(number, ReadCount(cursor, number, forward, cursor_read_ahead, read_ahead), forward);
+  ReadRecords(number, ReadCount(cursor, number, read), read.Forward);
   record = record_cache_.Find(number);
   if (record == nullptr) RaiseTableError(KURA_FILECORRUPT);
   record->AddUse();
@@ -118,11 +118,12 @@ TRecord* TDataFile::AppendRecord() {
   return record;
 }
 
-std::uint32_t TDataFile::ReadCount(TRecordCursor* cursor, std::uint32_t number, bool forward,
-                                   bool cursor_read_ahead, bool read_ahead) const {
-  if (!read_ahead) return 1;
+std::uint32_t TDataFile::ReadCount(TRecordCursor* cursor, std::uint32_t number,
+                                   TRecordRead read) const {
+  if (!read.ReadAhead) return 1;
+  const bool forward = read.Forward;
   const std::uint32_t most = std::max<std::uint32_t>(read_ahead_count_, 1);
-  std::uint32_t count = cursor_read_ahead && cursor != nullptr
+  std::uint32_t count = read.CursorReadAhead && cursor != nullptr
                             ? cursor->ReadAheadCount(most, forward ? kReadForward : kReadBackward)
                             : most;
   // Only existing slots: backward reads must not reach into the descriptors.
@@ -506,7 +507,7 @@ bool TDataFile::AllocateRecord(TRecordCursor* cursor, TRecord*& record) {
   const bool from_chain = number != header_.NextRecordNumber;
   // A chain head past the last slot names no record.
   if (from_chain && number > header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
-  if (!GetRecord(cursor, number, record, true, false, false)) return false;
+  if (!GetRecord(cursor, number, record, {.Forward = true})) return false;
   const std::uint32_t link = record->GetNextFree();
   if (from_chain) {
     // The slot must be a deleted record whose link stays inside the file and

@@ -72,7 +72,8 @@ class RecordCacheTest : public RecordFileTest {
 
   TRecord* Get(std::uint32_t number, bool read_ahead = false, bool forward = true) {
     TRecord* record = nullptr;
-    EXPECT_TRUE(file_->GetRecord(nullptr, number, record, forward, false, read_ahead));
+    EXPECT_TRUE(
+        file_->GetRecord(nullptr, number, record, {.Forward = forward, .ReadAhead = read_ahead}));
     return record;
   }
 
@@ -195,7 +196,8 @@ TEST_F(RecordCacheTest, BackwardReadLoadsTheRecordsBeforeTheRequestedOne) {
     FakeCursor cursor;
     cursor.count = c.cursor_count;
     TRecord* record = nullptr;
-    ASSERT_TRUE(file_->GetRecord(&cursor, c.asked, record, false, true, true));
+    ASSERT_TRUE(file_->GetRecord(&cursor, c.asked, record,
+                                 {.Forward = false, .CursorReadAhead = true, .ReadAhead = true}));
     EXPECT_EQ(record->RecordNumber(), c.asked);
     EXPECT_EQ(Name(record), "rec" + std::to_string(c.asked));
     file_->ReleaseRecord(record);
@@ -212,18 +214,19 @@ TEST_F(RecordCacheTest, CursorIsAskedAboutChangesOnlyBeforeADiskRead) {
   FakeCursor cursor;
   cursor.changed = true;
   TRecord* record = nullptr;
-  EXPECT_FALSE(file_->GetRecord(&cursor, 5, record, true, false, true));
+  EXPECT_FALSE(file_->GetRecord(&cursor, 5, record, {.Forward = true, .ReadAhead = true}));
   EXPECT_EQ(record, nullptr);
   EXPECT_EQ(Stats().PhysicalReads, 0u);
 
   // Strict change detection has checked before the operation began.
   session_.SetStrictChangeDetection(true);
-  ASSERT_TRUE(file_->GetRecord(&cursor, 5, record, true, false, true));
+  ASSERT_TRUE(file_->GetRecord(&cursor, 5, record, {.Forward = true, .ReadAhead = true}));
   file_->ReleaseRecord(record);
   EXPECT_EQ(cursor.begin_reads, 1);
 
   session_.SetStrictChangeDetection(false);
-  ASSERT_TRUE(file_->GetRecord(&cursor, 6, record, true, false, true));  // cached
+  ASSERT_TRUE(
+      file_->GetRecord(&cursor, 6, record, {.Forward = true, .ReadAhead = true}));  // cached
   file_->ReleaseRecord(record);
   EXPECT_EQ(cursor.begin_reads, 1);
 }
@@ -233,7 +236,9 @@ TEST_F(RecordCacheTest, RecordNumbersOutsideTheFileAreRefused) {
   TRecord* record = nullptr;
   for (std::uint32_t number : {0u, 12u, 1000u}) {
     SCOPED_TRACE(number);
-    EXPECT_EQ(RaisedCode([&] { file_->GetRecord(nullptr, number, record, true, false, true); }),
+    EXPECT_EQ(RaisedCode([&] {
+                file_->GetRecord(nullptr, number, record, {.Forward = true, .ReadAhead = true});
+              }),
               KURA_FILECORRUPT);
     EXPECT_EQ(record, nullptr);
   }
@@ -249,8 +254,8 @@ TEST_F(RecordCacheTest, HeaderWithoutRoomForTheFixedRecordBytesRefusesRecordAcce
   };
   TRecord* record = nullptr;
   const Case actions[] = {
-      {"read", [&] { file_->GetRecord(nullptr, 1, record, true, false, true); }},
-      {"append", [&] { file_->GetRecord(nullptr, 4, record, true, false, false); }},
+      {"read", [&] { file_->GetRecord(nullptr, 1, record, {.Forward = true, .ReadAhead = true}); }},
+      {"append", [&] { file_->GetRecord(nullptr, 4, record, {.Forward = true}); }},
       {"allocate", [&] { file_->AllocateRecord(nullptr, record); }},
       {"sort", [&] { file_->SortRecords({}); }},
   };
@@ -291,7 +296,9 @@ TEST_F(RecordCacheTest, ShortReadIsAnErrorUnlessThisWriterShutsOthersOut) {
     file_->OpenFile();
     table_.SetWritten(c.written);
     TRecord* record = nullptr;
-    EXPECT_EQ(RaisedCode([&] { file_->GetRecord(nullptr, c.asked, record, true, false, true); }),
+    EXPECT_EQ(RaisedCode([&] {
+                file_->GetRecord(nullptr, c.asked, record, {.Forward = true, .ReadAhead = true});
+              }),
               c.error);
     if (c.error == 0) {
       EXPECT_EQ(Name(record), "rec8");
@@ -347,8 +354,9 @@ TEST_F(RecordCacheTest, AppendStopsAtTheTableLimits) {
     Patch(13, 4, c.next_record);
     file_->OpenFile();
     TRecord* record = nullptr;
-    EXPECT_EQ(RaisedCode([&] { file_->GetRecord(nullptr, c.next_record, record, true, false, false); }),
-              c.error);
+    EXPECT_EQ(
+        RaisedCode([&] { file_->GetRecord(nullptr, c.next_record, record, {.Forward = true}); }),
+        c.error);
     if (c.error == 0) {
       EXPECT_EQ(record->RecordNumber(), c.next_record);
     } else {

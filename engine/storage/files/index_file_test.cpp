@@ -50,7 +50,8 @@ TEST_F(IndexFileTest, FreshFileIsAHeaderWithTheBuiltInSlots) {
 }
 
 TEST_F(IndexFileTest, HeaderFieldsAtTheirOffsets) {
-  TIndexDescriptor d = TestDescriptor("ByName", 9, false, kcDuplicateByte, true, true);
+  TIndexDescriptor d =
+      TestDescriptor("ByName", 9, false, kcDuplicateByte, {.NoCounts = true, .Descending = true});
   d.CaseInsensitive = 1;
   d.KeyFieldCount = 2;
   d.FieldNumbers = {3, 1};

@@ -43,7 +43,7 @@ struct Entry {
 TPage MakePage(std::uint8_t type, std::uint16_t k, bool unique, std::uint8_t compression,
                const std::vector<Entry>& entries, bool no_counts = false) {
   TPage page;
-  page.AssignDescriptor(1, TestDescriptor("ix", k, unique, compression, no_counts));
+  page.AssignDescriptor(1, TestDescriptor("ix", k, unique, compression, {.NoCounts = no_counts}));
   page.SetPageType(type);
   for (const Entry& e : entries) {
     const std::uint32_t pos = page.InsertEntry(e.key.data(), page.EntryCount());
@@ -505,8 +505,8 @@ class PackedLeafTest : public IndexFileTest {
             SCOPED_TRACE(::testing::Message() << "compression " << int(compression) << " unique "
                                               << unique << " k " << k << " descending "
                                               << descending);
-            const TIndexDescriptor d =
-                TestDescriptor("ix", k, unique, compression, false, descending);
+            const TIndexDescriptor d = TestDescriptor(
+                "ix", k, unique, compression, {.NoCounts = false, .Descending = descending});
             UseIndex(1, d);
             check(d, k, LeafKeys(k, descending, rng));
           }
@@ -908,8 +908,8 @@ TEST_F(StoredPageTest, SearchesReadsAndEditsMatchThePageBuiltInMemory) {
       for (bool byte_order : {true, false}) {
         SCOPED_TRACE(::testing::Message() << shape.name << " descending " << descending
                                           << " byte order " << byte_order);
-        const TIndexDescriptor d =
-            TestDescriptor("ix", k, shape.unique, kcNone, shape.no_counts, descending);
+        const TIndexDescriptor d = TestDescriptor(
+            "ix", k, shape.unique, kcNone, {.NoCounts = shape.no_counts, .Descending = descending});
         UseIndex(1, d);
         cursor_->SetTellsByteOrder(byte_order);
         TPage built;
@@ -1011,7 +1011,8 @@ TEST_F(StoredPageTest, ByteOrderComparesAsTheCursorDoes) {
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   for (bool descending : {false, true}) {
     SCOPED_TRACE(::testing::Message() << "descending " << descending);
-    const TIndexDescriptor d = TestDescriptor("ix", k, true, kcNone, false, descending);
+    const TIndexDescriptor d =
+        TestDescriptor("ix", k, true, kcNone, {.NoCounts = false, .Descending = descending});
     UseIndex(1, d);
     std::vector<Bytes> ordered = keys;
     if (descending) std::reverse(ordered.begin(), ordered.end());

@@ -352,8 +352,9 @@ void TRecordSort::BuildSortKey(TRecord& record) const {
       part[0] = image[field.Offset];
       value = image + field.Offset + 1;
     }
-    BuildFieldKey(field, value, part, file_.GetLanguageId(), file_.GetSortId(),
-                  field.Descending != 0, request_.CaseInsensitive);
+    BuildFieldKey(
+        field, value, part, file_.GetLanguageId(), file_.GetSortId(),
+        {.Descending = field.Descending != 0, .CaseInsensitive = request_.CaseInsensitive});
     position += 1u + GetKeyFieldSize(field);
   }
   EncodeIntegerKey(static_cast<std::int32_t>(GetU32(image + kRecordIDOffset)), key + position);

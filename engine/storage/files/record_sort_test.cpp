@@ -97,7 +97,7 @@ class RecordSortTest : public RecordFileTest {
   void CacheAll() {
     for (std::uint32_t n = 1; n <= file_->GetPhysicalRecordCount(); ++n) {
       TRecord* record = nullptr;
-      ASSERT_TRUE(file_->GetRecord(nullptr, n, record, true, false, true));
+      ASSERT_TRUE(file_->GetRecord(nullptr, n, record, {.Forward = true, .ReadAhead = true}));
       file_->ReleaseRecord(record);
     }
     ASSERT_EQ(file_->CachedRecordNumbers().size(), file_->GetPhysicalRecordCount());
@@ -382,7 +382,7 @@ TEST_F(RecordSortTest, DeletedRecordsAreLeftOutAndTheChainIsCleared) {
     CreateRows({{1, 3, "x", 1}, {2, 1, "x", 2}, {3, 2, "x", 3}, {4, 0, "x", 4}});
     for (std::uint32_t n : {2u, 4u}) {
       TRecord* record = nullptr;
-      ASSERT_TRUE(file_->GetRecord(nullptr, n, record, true, false, false));
+      ASSERT_TRUE(file_->GetRecord(nullptr, n, record, {.Forward = true}));
       file_->DeleteRecord(record);
       file_->ReleaseRecord(record);
     }
@@ -438,7 +438,7 @@ TEST_F(RecordSortTest, MemoryTableSortsThroughMemoryRuns) {
   std::vector<std::int32_t> sorted;
   for (std::uint32_t n = 1; n <= 8; ++n) {
     TRecord* record = nullptr;
-    ASSERT_TRUE(file_->GetRecord(nullptr, n, record, true, false, true));
+    ASSERT_TRUE(file_->GetRecord(nullptr, n, record, {.Forward = true, .ReadAhead = true}));
     sorted.push_back(GetInteger(record->GetBuffer(), fields_[kK]));
     file_->ReleaseRecord(record);
   }

@@ -1,8 +1,9 @@
 #pragma once
-// The session's settings that a table's files read: the limits of their
-// caches and how they write and read. The session holds one and its setters
-// change it in place; the files read it through their owner at each use, so
-// that a setting changed while a table is open reaches its files at once.
+// The session's settings that a table and its files read: the limits of
+// their caches, how they write and read, and how long a record lock waits.
+// The session holds one and its setters change it in place; the table and
+// its files read it at each use, so that a setting changed while a table is
+// open reaches them at once.
 
 #include <cstdint>
 
@@ -21,6 +22,10 @@ struct TTableSettings {
   std::uint32_t IndexBufferSize = 16384;
   std::uint32_t BlobBufferSize = 32768;
   std::uint32_t BlobBufferCount = 8192;
+  // A record lock another program holds is tried again this many times,
+  // this many milliseconds apart.
+  std::uint8_t LockRetryCount = 15;
+  std::uint16_t LockWaitTime = 100;
 };
 
 }  // namespace kura

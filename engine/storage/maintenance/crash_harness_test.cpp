@@ -145,7 +145,7 @@ class CrashHarnessTest : public testing::CursorTableTest {
             // As an edit begins: the record read again with its lock.
             if (cursor.GetCurRecord(record.data(), true) != 0) _exit(3);
             cursor.PutField(2, record.data(), op.Name.c_str());
-            cursor.ModifyRecord(record.data(), true, false);
+            cursor.ModifyRecord(record.data(), {.ReleaseLock = true});
           } else {
             cursor.DeleteRecord(record.data(), false);
           }

@@ -61,7 +61,7 @@ void TTableCreate::Run() {
   c.table_ = table;
   c.open_ = true;
   c.SetSyncTable(c.table_);
-  c.SetSyncExclusive(true, false);
+  c.SetSyncExclusive({.Exclusive = true});
 
   TFirstError first;
   first.Run([&] { c.access_->FinishCreate(d); });

@@ -345,7 +345,7 @@ TEST_F(TableCreateTest, TheIndexFileIsCopiedToItsBackupAndBack) {
   ASSERT_TRUE(Exists("books.IBK"));
   EXPECT_EQ(std::filesystem::file_size(File("books.IBK")),
             std::filesystem::file_size(File("books.IDX")));
-  cursor->RestoreIndexFile(true, true);
+  cursor->RestoreIndexFile({.SkipCopy = true, .DeleteBackup = true});
   EXPECT_FALSE(Exists("books.IBK"));
   cursor->Close();
   auto shared = OpenCursor("books");

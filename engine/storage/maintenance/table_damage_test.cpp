@@ -104,7 +104,7 @@ class TableDamageTest : public testing::CursorTableTest {
       const std::uint32_t per_block = t.BlobFile().GetDataBytesPerBlock();
       for (std::uint32_t r = 1; r <= 40; ++r) {
         TRecord* record = nullptr;
-        ASSERT_TRUE(t.GetRecord(nullptr, r, record, true, false, false));
+        ASSERT_TRUE(t.GetRecord(nullptr, r, record, {.Forward = true}));
         std::uint8_t* bytes = record->GetBuffer();
         testing::PutInteger(bytes, t.GetFieldDesc(kGroup), static_cast<std::int32_t>(r % 5));
         testing::PutString(bytes, t.GetFieldDesc(kName), "name" + std::to_string(r * 37 % 41));

@@ -47,8 +47,8 @@ void TDataCursor::BackupTableFiles() { TTableFiles(*this).BackupFiles(); }
 
 void TDataCursor::BackupIndexFile() { TTableFiles(*this).BackupIndex(); }
 
-void TDataCursor::RestoreIndexFile(bool skip_copy, bool delete_backup) {
-  TTableFiles(*this).RestoreIndex(skip_copy, delete_backup);
+void TDataCursor::RestoreIndexFile(TIndexRestoreOptions options) {
+  TTableFiles(*this).RestoreIndex(options);
 }
 
 void TDataCursor::EmptyTable() { TTableFiles(*this).Empty(); }
@@ -114,8 +114,8 @@ void TTableFiles::Rename(std::string_view new_name) {
 }
 
 void TTableFiles::LocalRename(std::string_view new_name) {
-  cursor_.directory_->RenameTable(cursor_.table_name_, new_name, cursor_.open_mode_.InMemory,
-                                  false);
+  cursor_.directory_->RenameTable(cursor_.table_name_, new_name,
+                                  {.InMemory = cursor_.open_mode_.InMemory});
 }
 
 void TTableFiles::BackupFiles() {
@@ -126,7 +126,8 @@ void TTableFiles::BackupFiles() {
 void TTableFiles::LocalBackupFiles() {
   TDataCursor& c = cursor_;
   CheckFileName(c.table_name_);
-  c.directory_->RenameTable(c.table_name_, c.table_name_, c.open_mode_.InMemory, true);
+  c.directory_->RenameTable(c.table_name_, c.table_name_,
+                            {.InMemory = c.open_mode_.InMemory, .ToBackup = true});
 }
 
 void TTableFiles::BackupIndex() {
@@ -137,11 +138,11 @@ void TTableFiles::BackupIndex() {
   c.access_->BackupIndexFile();
 }
 
-void TTableFiles::RestoreIndex(bool skip_copy, bool delete_backup) {
+void TTableFiles::RestoreIndex(TIndexRestoreOptions options) {
   TDataCursor& c = cursor_;
   c.CheckExclusive();
   if (!c.open_) c.RaiseCursorError(KURA_OSEBADF);
-  c.access_->RestoreIndexFile(skip_copy, delete_backup);
+  c.access_->RestoreIndexFile(options);
 }
 
 // ---------------------------------------------------------------------------

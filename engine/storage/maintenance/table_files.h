@@ -19,7 +19,7 @@ class TTableFiles {
   void Rename(std::string_view new_name);
   void BackupFiles();
   void BackupIndex();
-  void RestoreIndex(bool skip_copy, bool delete_backup);
+  void RestoreIndex(TIndexRestoreOptions options);
   void Empty();
   void CheckPassword(TDataHeaderImage& header);
 

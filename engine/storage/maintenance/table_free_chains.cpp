@@ -5,9 +5,8 @@
 
 #include "engine/storage/files/blob_file.h"
 #include "engine/storage/files/block.h"
-#include "engine/storage/cursor/data_cursor.h"
-#include "engine/storage/table/data_table.h"
 #include "engine/storage/files/record.h"
+#include "engine/storage/table/data_table.h"
 
 namespace kura {
 
@@ -32,12 +31,10 @@ void TBlobFile::RebuildFreeChain(TBlobCursor* cursor, const std::vector<std::uin
   SetHeaderModified();
 }
 
-bool VerifyBlobFreeChain(TDataCursor& cursor, TDataTable& table,
-                         const std::unordered_set<std::uint32_t>& blocks_in_use,
-                         bool verify_only) {
+bool VerifyBlobFreeChain(TBlobCursor& blob_cursor, TDataTable& table,
+                         const std::unordered_set<std::uint32_t>& blocks_in_use, bool verify_only) {
   if (!table.HasOpenBlobFile()) return true;
   TBlobFile& file = table.BlobFile();
-  TBlobCursor& blob_cursor = cursor.BlobHandles();
   const std::uint32_t last = file.GetLastBlockNumber();
   bool sound = true;
   std::unordered_set<std::uint32_t> seen;
@@ -70,8 +67,8 @@ bool VerifyBlobFreeChain(TDataCursor& cursor, TDataTable& table,
   return sound;
 }
 
-bool VerifyDeletedRecordChain(TDataCursor& cursor, TDataTable& table, bool verify_only) {
-  TBlobCursor& log = cursor.BlobHandles();
+bool VerifyDeletedRecordChain(TRecordCursor* reader, TBlobCursor& log, TDataTable& table,
+                              bool verify_only) {
   const std::uint32_t records = table.GetPhysicalRecordCount();
   bool sound = true;
   std::unordered_set<std::uint32_t> seen;
@@ -83,7 +80,7 @@ bool VerifyDeletedRecordChain(TDataCursor& cursor, TDataTable& table, bool verif
       break;
     }
     TRecord* record = nullptr;
-    if (!table.GetRecord(&cursor, number, record, true, false, false) || record == nullptr) break;
+    if (!table.GetRecord(reader, number, record, {.Forward = true}) || record == nullptr) break;
     const bool deleted = record->IsDeleted();
     const std::uint32_t next = record->GetNextFree();
     table.ReleaseRecord(record);

@@ -15,17 +15,16 @@
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/maintenance/table_optimize.h"
-#include "engine/storage/table/table_swap.h"
+#include "engine/storage/session/table_swap.h"
 
 namespace kura {
 
-void TDataCursor::OptimizeTable(std::string_view index_name, bool no_backup,
-                                bool progress_wanted) {
+void TDataCursor::OptimizeTable(std::string_view index_name, TOptimizeOptions options) {
   CheckClosed();
   CheckExclusive();
   CheckWritable();
   // Progress only travels to a server, which then reports it back.
-  access_->OptimizeTable(index_name, no_backup, progress_wanted);
+  access_->OptimizeTable(index_name, options);
 }
 
 // Requires an exclusive cursor (checked): the copy takes the table's place.
@@ -56,7 +55,8 @@ void TTableOptimize::Run() {
     });
     copy->Close();
     c.Close();
-    SwapTableFiles(*c.directory_, c.table_name_, copy_name, c.open_mode_.InMemory, !no_backup_);
+    SwapTableFiles(*c.directory_, c.table_name_, copy_name,
+                   {.InMemory = c.open_mode_.InMemory, .KeepBackups = !no_backup_});
   });
   if (first.Failed()) {
     // The old table is whole; an unfinished copy is no use to anyone.
@@ -144,8 +144,8 @@ void TTableOptimize::CopyRecordsInto(TDataCursor& copy,
       TDataCursor::SetRecordId(target.data(), TDataCursor::GetRecordId(source.data()));
       copy.AppendRecord(target.data(), false);
     });
-    step.Run([&] { c.FreeAllBlobs(true); });
-    step.Run([&] { copy.FreeAllBlobs(true); });
+    step.Run([&] { c.FreeAllBlobs({.All = true}); });
+    step.Run([&] { copy.FreeAllBlobs({.All = true}); });
     step.Rethrow();
     const auto percent = static_cast<std::uint16_t>(std::uint64_t{count} * 100 / n);
     if (percent >= reported + increment) {

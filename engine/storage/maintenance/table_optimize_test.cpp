@@ -13,7 +13,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/storage/files/record.h"
-#include "engine/storage/table/table_swap.h"
+#include "engine/storage/session/table_swap.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/data_file_fixture.h"
 #include "engine/foundation/testing/raised_code.h"
@@ -84,7 +84,9 @@ class OptimizeTableTest : public testing::CursorTableTest {
       cursor->PutField(kQty, record.data(), book.QtyNull ? nullptr : &book.Qty);
       if (!book.Memo.empty()) {
         std::uint32_t size = 0;
-        EXPECT_EQ(cursor->OpenBlob(kOptimizeMemo, record.data(), kWriteBlob, true, false, size), 0);
+        EXPECT_EQ(cursor->OpenBlob(kOptimizeMemo, record.data(), kWriteBlob,
+                                   {.TableDescriptors = true}, size),
+                  0);
         EXPECT_EQ(cursor->PutBlob(kOptimizeMemo, record.data(), 0, book.Memo.data(),
                                   static_cast<std::uint32_t>(book.Memo.size()), true),
                   0);
@@ -120,11 +122,11 @@ class OptimizeTableTest : public testing::CursorTableTest {
     cursor.GetField(kOptimizeMemo, record, is_null, nullptr);
     if (!is_null) {
       std::uint32_t size = 0;
-      EXPECT_EQ(cursor.OpenBlob(kOptimizeMemo, record, 1, true, false, size), 0);
+      EXPECT_EQ(cursor.OpenBlob(kOptimizeMemo, record, 1, {.TableDescriptors = true}, size), 0);
       book.Memo.resize(size);
       std::uint32_t count = 0;
       EXPECT_EQ(cursor.GetBlob(kOptimizeMemo, record, 0, book.Memo.data(), size, count, true), 0);
-      cursor.FreeAllBlobs(true);
+      cursor.FreeAllBlobs({.All = true});
     }
     return book;
   }
@@ -147,7 +149,7 @@ class OptimizeTableTest : public testing::CursorTableTest {
     std::vector<std::int32_t> codes;
     for (std::uint32_t r = 1; r <= table->GetPhysicalRecordCount(); ++r) {
       TRecord* record = nullptr;
-      EXPECT_TRUE(table->GetRecord(nullptr, r, record, true, false, false));
+      EXPECT_TRUE(table->GetRecord(nullptr, r, record, {.Forward = true}));
       codes.push_back(record->IsDeleted()
                           ? 0
                           : testing::GetInteger(record->GetBuffer(), table->GetFieldDesc(kOptimizeCode)));
@@ -186,7 +188,7 @@ TEST_F(OptimizeTableTest, LiveRecordsInIndexOrderKeepTheirIdsAndTheCounter) {
     std::vector<std::uint16_t> progress;
     cursor->SetOptimizeProgressEvent(
         [&](TDataCursor&, std::uint16_t percent) { progress.push_back(percent); });
-    cursor->OptimizeTable("ByCode", !backup, true);
+    cursor->OptimizeTable("ByCode", {.NoBackup = !backup, .ProgressWanted = true});
     EXPECT_FALSE(cursor->IsOpen());
     std::vector<std::uint16_t> fives;
     for (std::uint16_t p = 5; p <= 100; p = static_cast<std::uint16_t>(p + 5)) fives.push_back(p);
@@ -223,7 +225,7 @@ TEST_F(OptimizeTableTest, LiveRecordsInIndexOrderKeepTheirIdsAndTheCounter) {
 TEST_F(OptimizeTableTest, AnEncryptedTableStaysEncryptedAndAnEmptyOneReportsOnlyTheEnd) {
   const std::map<std::int32_t, TBook> books = MakeBooks("secret", 30, DeletedId, true);
   auto cursor = NewCursor("secret", true);
-  cursor->OptimizeTable("", true, false);
+  cursor->OptimizeTable("", {.NoBackup = true});
   EXPECT_EQ(Walk("secret", ""), ById(books));
   cursor->Open();
   EXPECT_TRUE(cursor->GetTableEncrypted());
@@ -235,7 +237,7 @@ TEST_F(OptimizeTableTest, AnEncryptedTableStaysEncryptedAndAnEmptyOneReportsOnly
   std::vector<std::uint16_t> progress;
   empty->SetOptimizeProgressEvent(
       [&](TDataCursor&, std::uint16_t percent) { progress.push_back(percent); });
-  empty->OptimizeTable("ByCode", true, true);
+  empty->OptimizeTable("ByCode", {.NoBackup = true, .ProgressWanted = true});
   EXPECT_EQ(progress, std::vector<std::uint16_t>{100});
   EXPECT_TRUE(PhysicalCodes("empty").empty());
 }
@@ -244,15 +246,16 @@ TEST_F(OptimizeTableTest, RefusalsComeBeforeAnythingIsMade) {
   MakeBooks("books", 10, DeletedId);
   const std::vector<std::string> files = FolderFiles();
   auto open = OpenCursor("books", true);
-  EXPECT_EQ(RaisedCode([&] { open->OptimizeTable("", true, false); }), KURA_TABLEOPEN);
+  EXPECT_EQ(RaisedCode([&] { open->OptimizeTable("", {.NoBackup = true}); }), KURA_TABLEOPEN);
   open->Close();
   auto shared = NewCursor("books");
-  EXPECT_EQ(RaisedCode([&] { shared->OptimizeTable("", true, false); }), KURA_NEEDEXCLACCESS);
+  EXPECT_EQ(RaisedCode([&] { shared->OptimizeTable("", {.NoBackup = true}); }),
+            KURA_NEEDEXCLACCESS);
   auto read_only = NewCursor("books", true);
   read_only->SetReadOnly(true);
-  EXPECT_EQ(RaisedCode([&] { read_only->OptimizeTable("", true, false); }), KURA_OSEACCES);
+  EXPECT_EQ(RaisedCode([&] { read_only->OptimizeTable("", {.NoBackup = true}); }), KURA_OSEACCES);
   auto unknown = NewCursor("books", true);
-  EXPECT_EQ(RaisedCode([&] { unknown->OptimizeTable("ByNothing", true, false); }),
+  EXPECT_EQ(RaisedCode([&] { unknown->OptimizeTable("ByNothing", {.NoBackup = true}); }),
             KURA_INVALIDINDEXNAME);
   EXPECT_FALSE(unknown->IsOpen());
   EXPECT_EQ(FolderFiles(), files);
@@ -281,7 +284,8 @@ TEST_F(OptimizeTableTest, AFailureAnywhereLeavesTheOldOrTheNewTableWhole) {
   cursor->SetOptimizeProgressEvent([](TDataCursor&, std::uint16_t percent) {
     if (percent >= 50) throw std::runtime_error("cancelled");
   });
-  EXPECT_THROW(cursor->OptimizeTable("ByCode", false, true), std::runtime_error);
+  EXPECT_THROW(cursor->OptimizeTable("ByCode", {.NoBackup = false, .ProgressWanted = true}),
+               std::runtime_error);
   bool optimized = true;
   whole(optimized);
   EXPECT_FALSE(optimized);
@@ -289,7 +293,7 @@ TEST_F(OptimizeTableTest, AFailureAnywhereLeavesTheOldOrTheNewTableWhole) {
 
   int steps = 0;
   SetTableSwapHook([&](TTableSwapStep, const std::string&) { ++steps; });
-  NewCursor("books", true)->OptimizeTable("ByCode", false, false);
+  NewCursor("books", true)->OptimizeTable("ByCode", {.NoBackup = false});
   clean();
   for (int k = 1; k <= steps; ++k) {
     SCOPED_TRACE(k);
@@ -297,7 +301,7 @@ TEST_F(OptimizeTableTest, AFailureAnywhereLeavesTheOldOrTheNewTableWhole) {
     SetTableSwapHook([&](TTableSwapStep, const std::string&) {
       if (++seen == k) throw std::runtime_error("injected");
     });
-    EXPECT_THROW(NewCursor("books", true)->OptimizeTable("ByCode", false, false),
+    EXPECT_THROW(NewCursor("books", true)->OptimizeTable("ByCode", {.NoBackup = false}),
                  std::runtime_error);
     SetTableSwapHook({});
     whole(optimized);
@@ -314,7 +318,7 @@ TEST_F(OptimizeTableTest, AFailureAnywhereLeavesTheOldOrTheNewTableWhole) {
   {
     testing::TDefaultFileListScope use(files);
     faults.Clear();
-    NewCursor("books", true)->OptimizeTable("ByCode", false, false);
+    NewCursor("books", true)->OptimizeTable("ByCode", {.NoBackup = false});
     writes = faults.Writes();
   }
   ASSERT_GT(writes, 0);
@@ -324,7 +328,9 @@ TEST_F(OptimizeTableTest, AFailureAnywhereLeavesTheOldOrTheNewTableWhole) {
     {
       testing::TDefaultFileListScope use(files);
       faults.FailWrite(k);
-      EXPECT_NE(RaisedCode([&] { NewCursor("books", true)->OptimizeTable("ByCode", false, false); }),
+      EXPECT_NE(RaisedCode([&] {
+                  NewCursor("books", true)->OptimizeTable("ByCode", {.NoBackup = false});
+                }),
                 0);
       faults.Clear();
     }

@@ -8,6 +8,8 @@
 // refused rather than accepted: the call fails and the table stays as it was,
 // since nobody agreed to lose the data.
 
+#include "engine/storage/maintenance/table_restructure.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -32,23 +34,11 @@
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/files/record.h"
-#include "engine/storage/table/table_swap.h"
+#include "engine/storage/session/table_swap.h"
 
 namespace kura {
 
 namespace {
-
-// Why a value or record could not be carried over, as the data-lost event
-// receives it.
-enum TLossCause : std::uint8_t {
-  lcOtherError = 0,
-  lcKeyViolation = 1,
-  lcValueCheck = 2,
-  lcFieldDropped = 3,
-  lcConversion = 4,
-};
-
-enum class TRestructureWay : std::uint8_t { HeadersOnly, IndexRebuild, FullCopy };
 
 using TValueBuffer = std::array<std::uint8_t, kValueBufferSize>;
 
@@ -95,30 +85,6 @@ TIndexDescriptor TextIndexFrom(const TIndexDescriptor& stored, const TIndexDescr
   return text;
 }
 
-// Reports progress as every long table operation does: when the percent has
-// grown by the session's increment, and 100 at the end.
-class TPercentReporter {
- public:
-  TPercentReporter(std::uint16_t increment, std::function<void(std::uint16_t)> report)
-      : increment_(increment), report_(std::move(report)) {}
-  void Step(std::uint32_t done, std::uint32_t total) {
-    if (total == 0) return;
-    const auto percent = static_cast<std::uint16_t>(std::uint64_t{done} * 100 / total);
-    if (percent >= last_ + increment_) {
-      report_(percent);
-      last_ = percent;
-    }
-  }
-  void Finish() {
-    if (last_ != 100) report_(100);
-    last_ = 100;
-  }
-
- private:
-  std::uint16_t increment_;
-  std::uint16_t last_ = 0;
-  std::function<void(std::uint16_t)> report_;
-};
 
 }  // namespace
 
@@ -147,70 +113,6 @@ void TDataCursor::SetIndexNameAndFields(std::uint8_t slot, const TIndexDescripto
 
 // ---------------------------------------------------------------------------
 // The work of one call
-
-class TRestructureWork {
- public:
-  TRestructureWork(TDataCursor& cursor, TDataCursor::TRestructureDefinition& definition)
-      : c_(cursor),
-        r_(definition),
-        d_(definition.Table),
-        progress_(cursor.GetProgressIncrement(),
-                  [&cursor](std::uint16_t p) { cursor.DoRestructureProgress(p); }) {}
-
-  void Run();
-
- private:
-  TRestructureWay Decide();
-  void ResolveKeptValues();
-  void CopyRecords();
-  void CopyOneRecord(const std::uint8_t* old_record, std::uint8_t* new_record);
-  // Each record that is not deleted, in physical order, while the work goes
-  // on; progress follows the record number.
-  void WalkActiveRecords(const std::function<void(std::uint32_t r, TRecord* record)>& visit);
-  void CopyBlob(std::uint16_t old_n, std::uint16_t new_n, std::uint8_t* old_record,
-                std::uint8_t* new_record);
-  void RebuildIndexes();
-  void RebuildKeys(const std::vector<std::uint8_t>& slots, bool text_marked);
-  void RemoveRecord(std::uint32_t r, TRecord* record, const std::vector<std::uint8_t>& slots,
-                    bool text_marked);
-  void UpdateHeaders();
-
-  // Reports a loss; whether the work goes on. Without a data-lost event the
-  // loss is refused: the error being handled is kept, to be raised once the
-  // table is back as it was.
-  bool Lose(TLossCause cause, std::string_view context);
-  // The same for a value of an old field, refused with 10000 naming it.
-  bool LoseValue(TLossCause cause, const std::string& field_name);
-  bool HasLossHandler() const { return static_cast<bool>(c_.data_lost_event_); }
-
-  TDataCursor& c_;
-  TDataCursor::TRestructureDefinition& r_;
-  TDataCursor::TTableDefinition& d_;
-  TPercentReporter progress_;
-
-  // The old table's definition.
-  std::vector<TFieldDescriptor> old_fields_;
-  TIndexSlots old_indexes_{};
-  int old_index_count_ = 0;
-  bool old_has_primary_ = false;
-  // Inputs resolved against the table.
-  std::uint32_t start_value_ = 0;
-  TLanguageStringList stop_words_;
-  TCharSet space_chars_{};
-  TCharSet include_chars_{};
-  bool text_params_changed_ = false;
-  TIndexDescriptor new_text_index_;
-
-  bool continue_ = true;
-  bool stop_asking_ = false;
-  std::exception_ptr refusal_;
-
-  // Full copy.
-  std::unique_ptr<TDataCursor> copy_;
-  // New field position (from 1) of each old field, 0 when it is dropped.
-  std::vector<std::uint16_t> new_position_;
-  std::uint32_t highest_id_ = 0;
-};
 
 bool TRestructureWork::LoseValue(TLossCause cause, const std::string& field_name) {
   if (HasLossHandler()) return Lose(cause, field_name);
@@ -414,8 +316,8 @@ void TRestructureWork::CopyRecords() {
     }
     first.Rethrow();
   } else {
-    SwapTableFiles(*c_.directory_, c_.table_name_, copy_->table_name_, in_memory,
-                   !in_memory && !r_.NoBackup);
+    SwapTableFiles(*c_.directory_, c_.table_name_, copy_->table_name_,
+                   {.InMemory = in_memory, .KeepBackups = !in_memory && !r_.NoBackup});
   }
   progress_.Finish();
 }
@@ -503,9 +405,9 @@ void TRestructureWork::CopyOneRecord(const std::uint8_t* old_record,
       }
     }
   });
-  blobs.Run([&] { c_.FreeAllBlobs(true); });
+  blobs.Run([&] { c_.FreeAllBlobs({.All = true}); });
   // A record that was not appended leaves its new BLOB values open.
-  blobs.Run([&] { copy_->FreeAllBlobs(true); });
+  blobs.Run([&] { copy_->FreeAllBlobs({.All = true}); });
   blobs.Rethrow();
 }
 
@@ -568,15 +470,15 @@ void TRestructureWork::RebuildIndexes() {
     progress_.Finish();
   });
   if (continue_ && !first.Failed()) {
-    c_.RestoreIndexFile(true, r_.NoBackup);
+    c_.RestoreIndexFile({.SkipCopy = true, .DeleteBackup = r_.NoBackup});
     UpdateHeaders();
     return;
   }
   // Abandoned or failed: a half-built index file would not match the
   // records, so the one from before comes back.
   first.Run([&] {
-    c_.RestoreIndexFile(false, true);
-    c_.DiscardBuffers(true, true);
+    c_.RestoreIndexFile({.SkipCopy = false, .DeleteBackup = true});
+    c_.DiscardBuffers({.ClearCaches = true, .RereadHeaders = true});
   });
   // Parameters of the abandoned text index must not reach the restored file.
   c_.ResetTextIndexParams();
@@ -632,7 +534,7 @@ void TRestructureWork::WalkActiveRecords(
     // A change reported by the read has moved the cursor, not the record
     // number: the same record is read again.
     TRecord* record = nullptr;
-    while (!table.GetRecord(&c_, r, record, true, false, true)) {
+    while (!table.GetRecord(&c_, r, record, {.Forward = true, .ReadAhead = true})) {
     }
     TFirstError step;
     step.Run([&] {
@@ -695,10 +597,6 @@ void TDataCursor::RestructureTable(TRestructureDefinition& definition) {
                           d.BlobBlockSize, d.Encrypted, d.Password, d.PrimaryMayBeEmpty);
   // The server does this work for a remote session and reports back.
   access_->RestructureTable(definition);
-}
-
-void TDataCursor::LocalRestructureTable(TRestructureDefinition& definition) {
-  TRestructureWork(*this, definition).Run();
 }
 
 }  // namespace kura

@@ -493,7 +493,7 @@ TEST_F(RestructureTest, BlobsAreCopiedWholeOrReportedWhenTheirFieldIsNoBlobAnyMo
     const std::int32_t code = 1;
     cursor->PutField(1, record.data(), &code);
     std::uint32_t size = 0;
-    ASSERT_EQ(cursor->OpenBlob(4, record.data(), 2, false, false, size), 0);
+    ASSERT_EQ(cursor->OpenBlob(4, record.data(), 2, {.TableDescriptors = false}, size), 0);
     ASSERT_EQ(cursor->PutBlob(4, record.data(), 0, text.data(),
                               static_cast<std::uint32_t>(text.size()), false),
               0);
@@ -509,12 +509,12 @@ TEST_F(RestructureTest, BlobsAreCopiedWholeOrReportedWhenTheirFieldIsNoBlobAnyMo
     cursor->SetToBegin();
     ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
     std::uint32_t size = 0;
-    ASSERT_EQ(cursor->OpenBlob(4, record.data(), 1, false, false, size), 0);
+    ASSERT_EQ(cursor->OpenBlob(4, record.data(), 1, {.TableDescriptors = false}, size), 0);
     std::string copied(size, '\0');
     std::uint32_t count = 0;
     ASSERT_EQ(cursor->GetBlob(4, record.data(), 0, copied.data(), size, count, false), 0);
     EXPECT_EQ(copied, text);
-    cursor->FreeAllBlobs(true);
+    cursor->FreeAllBlobs({.All = true});
   }
   TRestructure text_field = Same(d);
   text_field.Table.Fields[3] = Field("Notes", kFieldTypeString, 10);
@@ -747,7 +747,7 @@ TEST_F(RestructureWithRecordsTest, AnAutoIncrementFieldRefusesValuesNoRecordIdCa
     cursor->SetToBegin();
     ASSERT_EQ(cursor->GetNextRecord(record.data()), 0);
     TDataCursor::SetRecordId(record.data(), id);
-    EXPECT_EQ(RaisedCode([&] { cursor->ModifyRecord(record.data(), true, false); }),
+    EXPECT_EQ(RaisedCode([&] { cursor->ModifyRecord(record.data(), {.ReleaseLock = true}); }),
               KURA_FLDLIMIT);
   }
   EXPECT_EQ(cursor->GetRecordCount(), 4u);

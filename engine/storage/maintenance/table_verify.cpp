@@ -4,6 +4,8 @@
 // records, and the auto-increment counter. Faults in the content are
 // findings (one log line each), not errors; verifying changes nothing.
 
+#include "engine/storage/maintenance/table_verify.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -48,105 +50,12 @@ std::string NowText() {
 
 }  // namespace
 
-// One run of RepairTable over the open table.
-class TTableRepair {
- public:
-  TTableRepair(TDataCursor& cursor, const TRepairOptions& options)
-      : cursor_(cursor),
-        table_(*cursor.Table()),
-        verify_only_(options.VerifyOnly),
-        adopt_(options.AdoptBlobIds),
-        forced_(options.ForceIndexRebuild) {}
 
-  // Copies the open table's files to their backup names before anything
-  // is changed, so that a repair can be undone.
-  void BackupFiles();
-  bool Run();
-
- private:
-  std::string_view Choose(std::string_view verifying, std::string_view repairing) const {
-    return verify_only_ ? verifying : repairing;
-  }
-  std::string RecordFinding(std::string_view text, std::uint32_t r) const {
-    std::string line = std::string(text) + std::to_string(r);
-    if (!verify_only_) line += kErrorFixed;
-    return line;
-  }
-  void Log(const std::string& line) { cursor_.DoLog(line); }
-  void Progress(std::string_view step, std::uint16_t percent) {
-    cursor_.DoStepProgress(step, percent);
-  }
-  // Reports `done` of `total` when it moved by at least the session's
-  // progress increment since the last report.
-  void Step(std::string_view step, std::uint64_t done, std::uint64_t total);
-  void FinishSteps(std::string_view step) {
-    if (last_percent_ != 100) Progress(step, 100);
-  }
-
-  void LoadTextIndexParams();
-  // The primary index (when the table has one) and the secondary ones.
-  std::vector<std::uint8_t> IndexSlots() const;
-  TRecord* ReadRecord(std::uint32_t r);
-
-  void RecordPass();
-  void CheckRecord(TRecord* record, std::uint32_t r);
-  // Whether, in every index, the record's key names record r (`named`)
-  // or does not; anything else, or an error, makes the indexes unsound.
-  void CheckIndexKeys(TRecord* record, std::uint32_t r, bool named);
-  void CheckActiveKeys(TRecord* record, std::uint32_t r);
-  void CheckDeletedKeys(TRecord* record, std::uint32_t r);
-  void CheckBlobFields(TRecord* record, std::uint32_t r);
-  void ClearDeletedBlobFields(TRecord* record, std::uint32_t r);
-  void LogRecordId(std::uint32_t r) {
-    Log(std::string("Logical record ID for physical record # ") + std::to_string(r) + " is " +
-        std::string(Choose("invalid", "invalid, error fixed")));
-  }
-  // Gives the record an ID no record seen so far has (verifying: in memory
-  // only) and enters it into the sorted list.
-  std::uint32_t GiveNewRecordId(TRecord* record);
-  void EnterRecordId(std::uint32_t id);
-  // Whether the record's key in the active index names record r; a damaged
-  // index answers false.
-  bool KeyNamesRecord(const std::uint8_t* record, std::uint32_t r);
-  bool RecordIdKeyNamesRecord(const std::uint8_t* record, std::uint32_t r);
-
-  // The BLOB free chain and the deleted-record chain against what the
-  // records use (table_free_chains.cpp).
-  void CheckFreeChains();
-  void CheckIndexTrees();
-  void RebuildIndexes();
-  void IndexRecord(TRecord* record, std::uint32_t r);
-  void DeleteDuplicateRecord(TRecord* record, std::uint32_t r);
-  void InsertRecordIdKey(const std::uint8_t* record, std::uint32_t r);
-  void FreeBlobFields(TRecord* record, std::uint32_t r);
-  void CheckAutoIncCounter();
-  void CheckDeletedChain();
-  // A rollback journal an open kept aside: the table may be half-written,
-  // which no check of its files can tell. A repair marks it seen.
-  void CheckSetAsideJournal();
-
-  // In deleted_next_: a record that is not deleted.
-  static constexpr std::uint32_t kNotDeleted = 0xFFFFFFFF;
-
-  TDataCursor& cursor_;
-  TDataTable& table_;
-  const bool verify_only_;
-  const bool adopt_;
-  const bool forced_;
-  bool result_ = true;
-  bool data_sound_ = true;
-  bool index_sound_ = true;
-  bool blob_sound_ = true;
-  std::uint32_t counter_ = 0;
-  std::uint32_t highest_id_ = 0;
-  std::uint32_t active_count_ = 0;
-  std::uint16_t last_percent_ = 0;
-  std::array<std::uint8_t, kCursorKeyBufferSize> key_{};
-  // The deleted-record chain as it was found: its head and, for each
-  // deleted record, its link.
-  std::uint32_t chain_head_ = 0;
-  std::vector<std::uint32_t> deleted_next_;
-};
+std::string TTableRepair::RecordFinding(std::string_view text, std::uint32_t r) const {
+  std::string line = std::string(text) + std::to_string(r);
+  if (!verify_only_) line += kErrorFixed;
+  return line;
+}
 
 void TTableRepair::BackupFiles() {
   TFileHandler* const files[] = {&table_.DataFile(), &table_.IndexFile(), &table_.BlobFile()};
@@ -283,7 +192,7 @@ TRecord* TTableRepair::ReadRecord(std::uint32_t r) {
   // The cursor is exclusive: no other program can report a change, so a
   // refused read is only tried again a few times.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (table_.GetRecord(&cursor_, r, record, true, false, true)) return record;
+    if (table_.GetRecord(&cursor_, r, record, {.Forward = true, .ReadAhead = true})) return record;
   }
   RaiseEngineError(KURA_KEYORRECDELETED, {.table = table_.Name()});
 }
@@ -531,8 +440,11 @@ void TTableRepair::ClearDeletedBlobFields(TRecord* record, std::uint32_t r) {
 
 void TTableRepair::CheckFreeChains() {
   try {
-    if (!VerifyDeletedRecordChain(cursor_, table_, verify_only_)) result_ = false;
-    if (!VerifyBlobFreeChain(cursor_, table_, cursor_.repair_blob_blocks_, verify_only_)) {
+    if (!VerifyDeletedRecordChain(&cursor_, cursor_.BlobHandles(), table_, verify_only_)) {
+      result_ = false;
+    }
+    if (!VerifyBlobFreeChain(cursor_.BlobHandles(), table_, cursor_.repair_blob_blocks_,
+                             verify_only_)) {
       result_ = false;
     }
   } catch (const std::exception& e) {
@@ -706,22 +618,22 @@ bool TDataCursor::RepairTable(const TRepairOptions& options) {
   return access_->RepairTable(options);
 }
 
-bool TDataCursor::LocalRepairTable(const TRepairOptions& options) {
-  if (!options.Progress) repair_progress_event_ = nullptr;
-  if (!options.Log) repair_log_event_ = nullptr;
-  repairing_ = true;
+bool TTableRepair::RunOn(TDataCursor& cursor, const TRepairOptions& options) {
+  if (!options.Progress) cursor.repair_progress_event_ = nullptr;
+  if (!options.Log) cursor.repair_log_event_ = nullptr;
+  cursor.repairing_ = true;
   bool result = false;
   TFirstError first;
   first.Run([&] {
-    Open();
-    TTableRepair repair(*this, options);
+    cursor.Open();
+    TTableRepair repair(cursor, options);
     if (!options.VerifyOnly) repair.BackupFiles();
     result = repair.Run();
   });
-  repair_record_ids_.clear();
-  repair_blob_blocks_.clear();
-  first.Run([&] { Close(); });
-  repairing_ = false;
+  cursor.repair_record_ids_.clear();
+  cursor.repair_blob_blocks_.clear();
+  first.Run([&] { cursor.Close(); });
+  cursor.repairing_ = false;
   first.Rethrow();
   return result;
 }
@@ -747,8 +659,8 @@ void TDataCursor::ValidateHeaders() { table_->ValidateHeaders(); }
 bool TDataCursor::VerifyBlobChain(bool verify_only, std::uint32_t& first_block, bool adopt,
                                   std::uint32_t record_number, std::uint32_t blob_id) {
   if (!table_->HasOpenBlobFile()) return true;
-  return table_->BlobFile().VerifyBlobChain(&blobs_, verify_only, adopt, record_number, blob_id,
-                                            first_block,
+  return table_->BlobFile().VerifyBlobChain(&blobs_, {.VerifyOnly = verify_only, .Adopt = adopt},
+                                            record_number, blob_id, first_block,
                                             repairing_ ? &repair_blob_blocks_ : nullptr);
 }
 

@@ -71,7 +71,7 @@ class TableVerifyTest : public testing::IndexedTableTest {
     auto cursor = OpenCursor(name, true);
     TDataTable& table = *cursor->Table();
     TRecord* record = nullptr;
-    ASSERT_TRUE(table.GetRecord(nullptr, r, record, true, false, false));
+    ASSERT_TRUE(table.GetRecord(nullptr, r, record, {.Forward = true}));
     change(*cursor, *record);
     record->SetModified(true);
     table.ReleaseRecord(record);
@@ -85,7 +85,7 @@ class TableVerifyTest : public testing::IndexedTableTest {
     std::vector<std::uint32_t> ids;
     for (std::uint32_t r = 1; r <= table.GetPhysicalRecordCount(); ++r) {
       TRecord* record = nullptr;
-      EXPECT_TRUE(table.GetRecord(nullptr, r, record, true, false, false));
+      EXPECT_TRUE(table.GetRecord(nullptr, r, record, {.Forward = true}));
       ids.push_back(record->GetRecordID());
       table.ReleaseRecord(record);
     }
@@ -203,7 +203,7 @@ TEST_F(TableVerifyTest, AMissingSecondaryKeyRebuildsEveryIndex) {
     cursor->SetActiveIndexNumber(testing::kByName);
     std::array<std::uint8_t, kCursorKeyBufferSize> key{};
     TRecord* record = nullptr;
-    ASSERT_TRUE(cursor->Table()->GetRecord(nullptr, 5, record, true, false, false));
+    ASSERT_TRUE(cursor->Table()->GetRecord(nullptr, 5, record, {.Forward = true}));
     cursor->BuildKeyFromRecord(record->GetBuffer(), key.data());
     cursor->Table()->ReleaseRecord(record);
     cursor->RemoveKey(key.data());
@@ -329,7 +329,7 @@ TEST_F(TableVerifyTest, ARepairKeepsTheBackupsOfAnEarlierOptimisation) {
   MakeRows();
   {
     auto cursor = NewCursor("rows", true);
-    cursor->OptimizeTable("", false, false);
+    cursor->OptimizeTable("", {.NoBackup = false});
   }
   const std::vector<std::uint8_t> optimised_data = testing::ReadRawFile(File("rows.DBK"));
   const std::vector<std::uint8_t> optimised_index = testing::ReadRawFile(File("rows.IBK"));
@@ -536,7 +536,7 @@ TEST_F(TableVerifyTest, ARecordIdMissingFromItsIndexKeepsItsValue) {
     cursor->SetActiveIndexNumber(kRecordIdIndexSlot);
     std::array<std::uint8_t, kCursorKeyBufferSize> key{};
     TRecord* record = nullptr;
-    ASSERT_TRUE(cursor->Table()->GetRecord(nullptr, 5, record, true, false, false));
+    ASSERT_TRUE(cursor->Table()->GetRecord(nullptr, 5, record, {.Forward = true}));
     cursor->BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), key.data());
     cursor->Table()->ReleaseRecord(record);
     cursor->RemoveKey(key.data());
@@ -631,7 +631,7 @@ class TableVerifyBlobTest : public TableVerifyTest {
     for (std::uint32_t r = 1; r <= 14; ++r) {
       if (r == 5) continue;
       TRecord* record = nullptr;
-      ASSERT_TRUE(table.GetRecord(nullptr, r, record, true, false, false));
+      ASSERT_TRUE(table.GetRecord(nullptr, r, record, {.Forward = true}));
       std::vector<std::uint8_t> memo(memo_size_);
       for (std::uint32_t i = 0; i < memo_size_; ++i) memo[i] = static_cast<std::uint8_t>(r + i);
       testing::StoreBlobValue(*cursor, *record, table.GetFieldDesc(2), memo);
@@ -682,7 +682,7 @@ class TableVerifyBlobTest : public TableVerifyTest {
     auto cursor = OpenCursor("memos", true);
     TDataTable& table = *cursor->Table();
     TRecord* record = nullptr;
-    EXPECT_TRUE(table.GetRecord(nullptr, r, record, true, false, false));
+    EXPECT_TRUE(table.GetRecord(nullptr, r, record, {.Forward = true}));
     const TFieldDescriptor& memo = table.GetFieldDesc(2);
     TBlobBuffer buffer(&cursor->BlobHandles());
     buffer.SetFirstBlock(GetU32(record->GetBuffer() + memo.Offset + 1));
@@ -837,7 +837,7 @@ class TableVerifyWordsTest : public testing::BlobTableTest {
   bool FindsWord(std::string_view word, std::uint32_t n) {
     auto cursor = OpenCursor("notes", true);
     TRecord* record = nullptr;
-    EXPECT_TRUE(cursor->Table()->GetRecord(nullptr, n, record, true, false, false));
+    EXPECT_TRUE(cursor->Table()->GetRecord(nullptr, n, record, {.Forward = true}));
     const TTextIndexKey key = BuildTextIndexKey(cursor->GetTextIndexParams(), testing::kNotesTitle,
                                                 word, record->GetRecordID());
     cursor->Table()->ReleaseRecord(record);
@@ -858,7 +858,7 @@ TEST_F(TableVerifyWordsTest, ARecordWhoseWordsAreMissingHasTheIndexesRebuilt) {
     // Record 2's title changes past the text index.
     auto cursor = OpenCursor("notes", true);
     TRecord* record = nullptr;
-    ASSERT_TRUE(cursor->Table()->GetRecord(nullptr, 2, record, true, false, false));
+    ASSERT_TRUE(cursor->Table()->GetRecord(nullptr, 2, record, {.Forward = true}));
     const TFieldDescriptor& title = cursor->Table()->GetFieldDesc(testing::kNotesTitle);
     std::memcpy(record->GetBuffer() + title.Offset + 1, "plum", 5);
     record->SetModified(true);

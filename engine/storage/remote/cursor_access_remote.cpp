@@ -185,7 +185,9 @@ class TRemoteCursorAccess final : public TCursorAccess {
       const TFieldDescriptor& desc = c_.fields_[n - 1].Desc;
       if (desc.FieldType != kFieldTypeBlob || buffer[desc.Offset] == 0) continue;
       std::uint32_t size = 0;
-      c_.CheckError(c_.OpenBlob(n, buffer, kBlobReadWrite, false, true, size, true), "");
+      c_.CheckError(c_.OpenBlob(n, buffer, kBlobReadWrite,
+                                {.TableDescriptors = false, .Internal = true}, size, true),
+                    "");
     }
     return result;
   }
@@ -283,8 +285,8 @@ class TRemoteCursorAccess final : public TCursorAccess {
   void AppendRecord(std::uint8_t* buffer, bool reposition) override {
     PostRecord(REQUEST_APPENDRECORD, buffer, false, reposition);
   }
-  void ModifyRecord(std::uint8_t* buffer, bool release_lock, bool reposition) override {
-    PostRecord(REQUEST_MODIFYRECORD, buffer, release_lock, reposition);
+  void ModifyRecord(std::uint8_t* buffer, TModifyOptions options) override {
+    PostRecord(REQUEST_MODIFYRECORD, buffer, options.ReleaseLock, options.Reposition);
   }
   void DeleteRecord(std::uint8_t* buffer, bool reposition) override {
     PostRecord(REQUEST_DELETERECORD, buffer, false, reposition);
@@ -312,7 +314,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
   void CancelRecord() override {
     // Older servers leave the cancel to the client, as a local cursor does
     // it.
-    if (ServerEngineVersion() < kCancelRecordServerVersion) return c_.LocalCancelRecord();
+    if (ServerEngineVersion() < kCancelRecordServerVersion) return CancelRecordHere(c_);
     // The server lets go of what the edit held; the cursor drops its own
     // record of a pessimistic lock without asking again.
     c_.SendRequest(REQUEST_CANCELRECORD, c_.remote_handle_);
@@ -327,27 +329,26 @@ class TRemoteCursorAccess final : public TCursorAccess {
     return ServerEngineVersion() < kClientBlobServerVersion;
   }
   std::uint16_t OpenBlob(std::uint16_t field, std::uint8_t* record, std::uint8_t open_mode,
-                         bool table_descriptors, bool internal, std::uint32_t& size,
-                         bool no_request) override {
+                         TBlobOpenOptions options, std::uint32_t& size, bool no_request) override {
+    const bool table_descriptors = options.TableDescriptors;
     const TFieldDescriptor desc = c_.BlobFieldDesc(field, table_descriptors);
     const bool fresh =
         desc.FieldType == kFieldTypeBlob && BlobValue(record, desc) >= 0;
     if (!fresh) {
-      return c_.OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
+      return c_.OpenBlobInOperation(field, record, open_mode, options, size);
     }
     if (!no_request) {
       c_.SendRequest(REQUEST_OPENBLOB, c_.remote_handle_, [&](TRemoteRequest& request) {
         request.AddU16(field);
         request.AddRequestParam(record, c_.BlobRecordSize(table_descriptors));
         request.AddU8(open_mode);
-        request.AddFlag(internal);
+        request.AddFlag(options.Internal);
         request.AddFlag(table_descriptors);
       });
     }
     const std::uint32_t handle = c_.remote_reply_.ReadU32();
     // The value, when stored, is loaded from the rest of the reply.
-    const std::uint16_t code =
-        c_.OpenBlobInOperation(field, record, open_mode, table_descriptors, internal, size);
+    const std::uint16_t code = c_.OpenBlobInOperation(field, record, open_mode, options, size);
     if (code == 0) c_.FindOpenBlob(-BlobValue(record, desc))->SetRemoteHandle(handle);
     return code;
   }
@@ -460,7 +461,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
   // A server's files are not the client's to move.
   void BackupTableFiles() override { c_.RaiseCursorError(KURA_REMOTEINVREQUEST); }
   void BackupIndexFile() override { c_.RaiseCursorError(KURA_OSEBADF); }
-  void RestoreIndexFile(bool, bool) override { c_.RaiseCursorError(KURA_OSEBADF); }
+  void RestoreIndexFile(TIndexRestoreOptions) override { c_.RaiseCursorError(KURA_OSEBADF); }
   void EmptyTable() override { Unpositioned(REQUEST_EMPTYTABLE); }
   void ReadClosedHeader(TDataHeaderImage& header) override {
     SendTableRequest(REQUEST_GETDATAHEADER);
@@ -468,12 +469,11 @@ class TRemoteCursorAccess final : public TCursorAccess {
     const std::span<const std::uint8_t> reply = c_.Session().Reply().NextParam();
     std::copy_n(reply.begin(), std::min(reply.size(), header.size()), header.begin());
   }
-  void OptimizeTable(std::string_view index_name, bool no_backup,
-                     bool progress_wanted) override {
+  void OptimizeTable(std::string_view index_name, TOptimizeOptions options) override {
     SendTableRequest(REQUEST_OPTIMIZETABLE, [&](TRemoteRequest& request) {
       request.AddText(index_name);
-      request.AddFlag(no_backup);
-      request.AddFlag(progress_wanted);
+      request.AddFlag(options.NoBackup);
+      request.AddFlag(options.ProgressWanted);
     });
   }
   void RestructureTable(TDataCursor::TRestructureDefinition& definition) override {
@@ -523,7 +523,7 @@ class TRemoteCursorAccess final : public TCursorAccess {
     } else if (version >= kOpenCountServerVersion) {
       with_table_state = table.OpenCount() == 1;
     }
-    if (with_table_state) table.ReadRemoteState(reply);
+    if (with_table_state) table.ReadRemoteState(reply, version);
     if (table.ReadOnly()) c_.read_only_ = true;
     c_.read_only_attribute_ = table.ReadOnlyAttribute();
     if (c_.read_only_attribute_) c_.read_only_ = true;

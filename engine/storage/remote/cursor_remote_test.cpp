@@ -635,7 +635,7 @@ TEST_F(RemoteBlobCursorTest, OldServersDoTheBlobOperations) {
   auto cursor = OpenNotes();
   TBytes record = NoteRecord(3);
   std::uint32_t size = 0;
-  EXPECT_EQ(cursor->OpenBlob(2, record.data(), 2, false, false, size), 0);
+  EXPECT_EQ(cursor->OpenBlob(2, record.data(), 2, {.TableDescriptors = false}, size), 0);
   EXPECT_EQ(size, 5u);
   EXPECT_EQ(record, opened);
   std::string text(10, '\0');
@@ -686,7 +686,7 @@ TEST_F(RemoteBlobCursorTest, NewServersHandOverTheValues) {
   auto cursor = OpenNotes();
   TBytes record = NoteRecord(3);
   std::uint32_t size = 0;
-  EXPECT_EQ(cursor->OpenBlob(2, record.data(), 2, false, false, size), 0);
+  EXPECT_EQ(cursor->OpenBlob(2, record.data(), 2, {.TableDescriptors = false}, size), 0);
   EXPECT_EQ(size, 5u);
   std::string text(5, '\0');
   std::uint32_t count = 0;
@@ -768,7 +768,7 @@ TEST_F(RemoteTableCursorTest, EditingIndexesAndFiltersAreTheServersRequests) {
   TBytes record(record_length_, 0);
   EXPECT_EQ(cursor->GetCurRecord(record.data(), true), 0);
   EXPECT_EQ(cursor->LockedRecord(), 0u) << "an exclusive cursor takes no record locks";
-  cursor->ModifyRecord(record.data(), true, true);
+  cursor->ModifyRecord(record.data(), {.ReleaseLock = true, .Reposition = true});
   cursor->AppendRecord(record.data(), false);
   cursor->DeleteRecord(record.data(), true);
   cursor->FlushChanges({.Always = true, .DataChanged = true, .IndexChanged = true});
@@ -864,7 +864,7 @@ TEST_F(RemoteTableCursorTest, OptimisationIsTheServersWork) {
   std::vector<std::uint16_t> progress;
   cursor->SetOptimizeProgressEvent(
       [&](TDataCursor&, std::uint16_t percent) { progress.push_back(percent); });
-  cursor->OptimizeTable("ByName", true, true);
+  cursor->OptimizeTable("ByName", {.NoBackup = true, .ProgressWanted = true});
   EXPECT_EQ(progress, (std::vector<std::uint16_t>{50, 100}));
   EXPECT_FALSE(cursor->IsOpen());
   cursor.reset();

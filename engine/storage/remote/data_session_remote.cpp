@@ -348,8 +348,8 @@ void TDataSession::SendSessionParams() {
   request_.BeginRequest();
   request_.AddFlag(table_settings_.ForceBufferFlush);
   request_.AddFlag(table_settings_.StrictChangeDetection);
-  request_.AddU8(lock_retry_count_);
-  request_.AddU16(lock_wait_time_);
+  request_.AddU8(table_settings_.LockRetryCount);
+  request_.AddU16(table_settings_.LockWaitTime);
   if (server_engine_version_ >= kRemoteLockProtocolServerVersion) request_.AddU8(lock_protocol_);
   request_.AddU16(progress_steps_);
   FinishRequest();

@@ -4,7 +4,6 @@
 
 #include <string_view>
 
-#include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/files/index_header.h"
@@ -20,9 +19,9 @@ constexpr std::int64_t kReadOnlyStateServerVersion = 30800;
 
 }  // namespace
 
-void TDataTable::ReadRemoteState(TRemoteReply& reply) {
+void TDataTable::ReadRemoteState(TRemoteReply& reply, std::int64_t server_version) {
   bool read_only = false;
-  if (Session()->ServerEngineVersion() >= kReadOnlyStateServerVersion) {
+  if (server_version >= kReadOnlyStateServerVersion) {
     read_only = reply.ReadFlag();
   }
   const bool attribute = reply.ReadFlag();

@@ -6,7 +6,6 @@
 #include "engine/foundation/file_list.h"
 #include "engine/foundation/os_questions.h"
 #include "engine/foundation/path_routines.h"
-#include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
@@ -35,7 +34,7 @@ TDataDirectory::~TDataDirectory() {
       delete statement;
     }
     while (!cursors_.empty()) {
-      TDataCursor* cursor = cursors_.back();
+      TDirectoryCursor* cursor = cursors_.back();
       cursors_.pop_back();
       delete cursor;
     }
@@ -59,11 +58,11 @@ void RemoveFrom(std::vector<T*>& list, T* item) {
 
 }  // namespace
 
-void TDataDirectory::AddCursor(TDataCursor* cursor) {
+void TDataDirectory::AddCursor(TDirectoryCursor* cursor) {
   if (session_->ServerSide()) cursors_.push_back(cursor);
 }
 
-void TDataDirectory::RemoveCursor(TDataCursor* cursor) { RemoveFrom(cursors_, cursor); }
+void TDataDirectory::RemoveCursor(TDirectoryCursor* cursor) { RemoveFrom(cursors_, cursor); }
 
 void TDataDirectory::AddStatement(TDirectoryStatement* statement) {
   if (session_->ServerSide()) statements_.push_back(statement);
@@ -77,6 +76,10 @@ std::string TDataDirectory::GetDatabaseName() const {
   if (session_->SessionType() == stRemote || session_->ServerSide()) return name_;
   return path_;
 }
+
+const TTableSettings& TDataDirectory::TableSettings() const { return session_->TableSettings(); }
+
+std::string TDataDirectory::PrivateDir() const { return session_->GetPrivateDir(); }
 
 // ---------------------------------------------------------------------------
 // Remote requests
@@ -216,7 +219,9 @@ void TDataDirectory::CloseTable(TDataTable* table, bool discard_temporary, const
 }
 
 void TDataDirectory::RenameTable(std::string_view old_name, std::string_view new_name,
-                                 bool in_memory, bool to_backup) {
+                                 TRenameOptions options) {
+  const bool in_memory = options.InMemory;
+  const bool to_backup = options.ToBackup;
   TDataTable* found = FindTable(old_name, in_memory);
   if (found != nullptr) {
     if (found->OpenCount() > 0) RaiseTableError(KURA_OSEACCES, old_name);
@@ -285,7 +290,10 @@ void TDataDirectory::StartTransaction(bool no_request) {
   in_transaction_ = true;
 }
 
-void TDataDirectory::Commit(bool final, bool force_flush, bool no_request) {
+void TDataDirectory::Commit(TCommitOptions options) {
+  const bool final = options.Final;
+  const bool force_flush = options.ForceFlush;
+  const bool no_request = options.NoRequest;
   if (!no_request) Access().Committing(final, force_flush);
   // The write locks of every table first, last opened first. When one
   // cannot be had, those already taken are given back before the error

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "engine/storage/table/open_mode.h"
+#include "engine/storage/table/table_home.h"
 
 namespace kura {
 
-class TDataCursor;
 class TDataSession;
 class TDirectoryAccess;
 class TRemoteRequest;
@@ -35,7 +35,33 @@ class TDirectoryStatement {
   virtual ~TDirectoryStatement() = default;
 };
 
-class TDataDirectory {
+// Which table TDataDirectory::RenameTable renames, and to what.
+struct TRenameOptions {
+  // The table of that name in memory, not on disk.
+  bool InMemory = false;
+  // The files take the backup extensions (".DBK", ".IBK", ".BBK").
+  bool ToBackup = false;
+};
+
+// How TDataDirectory::Commit ends a transaction.
+struct TCommitOptions {
+  // Off: the changes are written and the transaction goes on.
+  bool Final = true;
+  // The written files are also forced out of the system's buffers.
+  bool ForceFlush = false;
+  // A server's directory doing what its client asked: nothing is sent.
+  bool NoRequest = false;
+};
+
+// A cursor as a directory of a server-side session keeps it: the cursor
+// registers itself, and the directory frees those still registered when it
+// goes, without knowing more of them than this.
+class TDirectoryCursor {
+ public:
+  virtual ~TDirectoryCursor() = default;
+};
+
+class TDataDirectory final : public TTableHome {
  public:
   explicit TDataDirectory(TDataSession* session);
   ~TDataDirectory();
@@ -68,7 +94,10 @@ class TDataDirectory {
 
   // The database item of an error's context: the name for remote and
   // server-side sessions, else the path.
-  std::string GetDatabaseName() const;
+  std::string GetDatabaseName() const override;
+  const TTableSettings& TableSettings() const override;
+  std::string TableFolder() const override { return path_; }
+  std::string PrivateDir() const override;
 
   // The shared table of that name and flag, opened for one more user;
   // 11013 when exclusivity forbids it, or the error that stopped the open.
@@ -83,8 +112,7 @@ class TDataDirectory {
   // Of the mode only ResultTable and QuerySource count (as at the open).
   void CloseTable(TDataTable* table, bool discard_temporary, const TOpenMode& mode);
   // 11013 when some cursor has the table open.
-  void RenameTable(std::string_view old_name, std::string_view new_name, bool in_memory,
-                   bool to_backup);
+  void RenameTable(std::string_view old_name, std::string_view new_name, TRenameOptions options);
   void DeleteTable(std::string_view name, bool in_memory);
   // Whether the table's data file exists.
   bool TableExists(std::string_view name, bool in_memory);
@@ -95,7 +123,7 @@ class TDataDirectory {
   void StartTransaction(bool no_request = false);
   // A failure while writing still ends the commit on every table (its
   // unwritten changes dropped, its locks released) before it propagates.
-  void Commit(bool final = true, bool force_flush = false, bool no_request = false);
+  void Commit(TCommitOptions options = {});
   void Rollback(bool no_request = false);
   bool InTransaction() const { return in_transaction_; }
 
@@ -113,11 +141,11 @@ class TDataDirectory {
   // The cursors and statements working in a directory of a server-side
   // session (nothing is kept for other sessions). Each registers itself when
   // made and unregisters when freed; the directory frees those still there.
-  void AddCursor(TDataCursor* cursor);
-  void RemoveCursor(TDataCursor* cursor);
+  void AddCursor(TDirectoryCursor* cursor);
+  void RemoveCursor(TDirectoryCursor* cursor);
   void AddStatement(TDirectoryStatement* statement);
   void RemoveStatement(TDirectoryStatement* statement);
-  const std::vector<TDataCursor*>& Cursors() const { return cursors_; }
+  const std::vector<TDirectoryCursor*>& Cursors() const { return cursors_; }
   const std::vector<TDirectoryStatement*>& Statements() const { return statements_; }
 
   // The open (or transaction-held) tables, in the order they were opened.
@@ -150,7 +178,7 @@ class TDataDirectory {
   std::uint16_t reference_count_ = 0;
   bool in_memory_ = false;
   std::vector<std::unique_ptr<TDataTable>> tables_;
-  std::vector<TDataCursor*> cursors_;
+  std::vector<TDirectoryCursor*> cursors_;
   std::vector<TDirectoryStatement*> statements_;
   bool in_transaction_ = false;
   // Where the search for an unused temporary name starts, for disk and for

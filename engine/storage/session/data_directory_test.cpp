@@ -27,13 +27,10 @@ using testing::TProgram;
 
 class DataDirectoryTest : public SharedTableTest {
  protected:
-  TDataTable* OpenTable(std::string_view name, bool exclusive = false, bool clone = false,
-                        bool in_memory = false, std::uint16_t* result = nullptr) {
+  TDataTable* OpenTable(std::string_view name, const TOpenMode& mode = {},
+                        std::uint16_t* result = nullptr) {
     TDataTable* table = nullptr;
-    const std::uint16_t r = RaisedCode([&] {
-      program_.Directory().OpenTable(
-          name, table, {.Exclusive = exclusive, .CloneOfExclusive = clone, .InMemory = in_memory});
-    });
+    const std::uint16_t r = RaisedCode([&] { program_.Directory().OpenTable(name, table, mode); });
     if (result != nullptr) *result = r;
     return table;
   }
@@ -70,7 +67,7 @@ TEST_F(DataDirectoryTest, OneTableObjectPerNameAndMemoryFlag) {
 
 TEST_F(DataDirectoryTest, ExclusiveOpensAreRefusedExceptForAClone) {
   CreateParts();
-  TDataTable* exclusive = OpenTable("parts", true);
+  TDataTable* exclusive = OpenTable("parts", {.Exclusive = true});
   ASSERT_NE(exclusive, nullptr);
   struct Case {
     bool exclusive;
@@ -80,7 +77,8 @@ TEST_F(DataDirectoryTest, ExclusiveOpensAreRefusedExceptForAClone) {
   for (const Case c : {Case{false, false, KURA_OSEACCES}, Case{true, false, KURA_OSEACCES},
                        Case{false, true, 0}}) {
     std::uint16_t result = 1;
-    TDataTable* table = OpenTable("parts", c.exclusive, c.clone, false, &result);
+    TDataTable* table =
+        OpenTable("parts", {.Exclusive = c.exclusive, .CloneOfExclusive = c.clone}, &result);
     EXPECT_EQ(result, c.result);
     if (result == 0) {
       EXPECT_EQ(table, exclusive);
@@ -91,7 +89,7 @@ TEST_F(DataDirectoryTest, ExclusiveOpensAreRefusedExceptForAClone) {
   // A shared table refuses an exclusive open in turn.
   TDataTable* shared = OpenTable("parts");
   std::uint16_t result = 0;
-  OpenTable("parts", true, false, false, &result);
+  OpenTable("parts", {.Exclusive = true}, &result);
   EXPECT_EQ(result, KURA_OSEACCES);
   Close(shared);
 }
@@ -101,11 +99,12 @@ TEST_F(DataDirectoryTest, DeleteAndRenameRefuseATableInUse) {
   CreateParts({}, "spare");
   TDataTable* table = OpenTable("parts");
   EXPECT_EQ(RaisedCode([&] { program_.Directory().DeleteTable("PARTS", false); }), KURA_OSEACCES);
-  EXPECT_EQ(RaisedCode([&] { program_.Directory().RenameTable("parts", "other", false, false); }),
-            KURA_OSEACCES);
+  EXPECT_EQ(
+      RaisedCode([&] { program_.Directory().RenameTable("parts", "other", {.InMemory = false}); }),
+      KURA_OSEACCES);
   Close(table);
 
-  ASSERT_NO_THROW(program_.Directory().RenameTable("parts", "other", false, false));
+  ASSERT_NO_THROW(program_.Directory().RenameTable("parts", "other", {.InMemory = false}));
   EXPECT_FALSE(program_.Directory().TableExists("parts", false));
   EXPECT_TRUE(program_.Directory().TableExists("other.DAT", false));
   ASSERT_NO_THROW(program_.Directory().DeleteTable("spare", false));
@@ -142,7 +141,7 @@ TEST_F(DataDirectoryTest, AnIntermediateCommitWritesAndKeepsTheTransaction) {
   TDataTable* table = OpenTable("parts");
   program_.Directory().StartTransaction();
   AppendPartBuffered(*table, 1);
-  program_.Directory().Commit(false);
+  program_.Directory().Commit({.Final = false});
   EXPECT_TRUE(table->TransactionActive());
   EXPECT_FALSE(table->WriteLockHeld());
   EXPECT_FALSE(program_.Directory().InTransaction());
@@ -178,7 +177,7 @@ TEST_F(DataDirectoryTest, ARollbackLeavesTheFilesAsTheyWere) {
     AppendPartBuffered(*other, code);
   }
   TRecord* first = nullptr;
-  ASSERT_TRUE(parts->GetRecord(nullptr, 1, first, true, false, false));
+  ASSERT_TRUE(parts->GetRecord(nullptr, 1, first, {.Forward = true}));
   parts->DeleteRecord(first);
   parts->ReleaseRecord(first);
   parts->Flush({.ForceDataHeader = true, .ForceIndexHeader = true, .ForceBlobHeader = true});
@@ -244,6 +243,34 @@ TEST_F(DataDirectoryTest, AStartThatFailsOnOneTableRollsBackEveryTable) {
   Close(second);
 }
 
+// A table whose transaction cannot take its lock, because another program
+// is in the middle of a change, has not begun one: the rollback of the
+// failed start reads nothing of it without a lock (it would see the other
+// program's change half-done) and tells its cursors of no changes given up.
+TEST_F(DataDirectoryTest, AStartThatCannotLockATableReadsNothingOfItUnlocked) {
+  CreateParts({}, "parts");
+  TDataTable* parts = OpenTable("parts");
+  const TUpdateCounters seen = parts->GetUpdateCounters();
+  TProgram writer(Folder());
+  TDataTable& writing = writer.Open("parts");
+  writing.WriteLock();
+  AppendPartBuffered(writing, 1);
+  EXPECT_EQ(RaisedCode([&] { program_.Directory().StartTransaction(); }), KURA_LOCKTIMEOUT);
+  EXPECT_FALSE(parts->TransactionActive());
+  EXPECT_EQ(parts->GetUpdateCounters(), seen);
+  EXPECT_EQ(parts->GetPhysicalRecordCount(), 0u);
+  writing.WriteUnlock();
+  writer.Close(writing);
+  // Under a lock of its own the table sees the finished change.
+  parts->ReadLockA();
+  EXPECT_EQ(parts->GetPhysicalRecordCount(), 1u);
+  parts->ReadUnlockA();
+  program_.Directory().StartTransaction();
+  EXPECT_TRUE(parts->TransactionActive());
+  program_.Directory().Rollback();
+  Close(parts);
+}
+
 TEST(RemoteDirectoryTest, TransactionsAndTableQuestionsGoToTheServer) {
   using testing::TBytes;
   using testing::Text;
@@ -269,7 +296,7 @@ TEST(RemoteDirectoryTest, TransactionsAndTableQuestionsGoToTheServer) {
   TDataDirectory* dir = session.OpenDataDirectory("Books", "");
   dir->StartTransaction();
   EXPECT_TRUE(dir->InTransaction());
-  dir->Commit(true, true);
+  dir->Commit({.ForceFlush = true});
   dir->StartTransaction(true);  // no request
   dir->Rollback();
   EXPECT_TRUE(dir->TableExists("Ledger", true));
@@ -384,9 +411,9 @@ TEST_F(ServerDirectoryTest, KeepsItsCursorsAndStatementsAndFreesThoseLeft) {
   TDataDirectory* dir = server.OpenDataDirectory("Books", Folder());
   auto kept = std::make_unique<TDataCursor>(dir);
   auto* left = new TDataCursor(dir);
-  EXPECT_EQ(dir->Cursors(), (std::vector<TDataCursor*>{kept.get(), left}));
+  EXPECT_EQ(dir->Cursors(), (std::vector<TDirectoryCursor*>{kept.get(), left}));
   kept.reset();
-  EXPECT_EQ(dir->Cursors(), (std::vector<TDataCursor*>{left}));
+  EXPECT_EQ(dir->Cursors(), (std::vector<TDirectoryCursor*>{left}));
   int freed = 0;
   delete new TCountedStatement(dir, freed);
   EXPECT_TRUE(dir->Statements().empty());

@@ -97,14 +97,14 @@ void TDataSession::SetStrictChangeDetection(bool flag) {
 }
 
 void TDataSession::SetLockRetryCount(std::uint8_t count) {
-  if (count == lock_retry_count_) return;
-  lock_retry_count_ = count;
+  if (count == table_settings_.LockRetryCount) return;
+  table_settings_.LockRetryCount = count;
   SettingsChanged(false);
 }
 
 void TDataSession::SetLockWaitTime(std::uint16_t milliseconds) {
-  if (milliseconds == lock_wait_time_) return;
-  lock_wait_time_ = milliseconds;
+  if (milliseconds == table_settings_.LockWaitTime) return;
+  table_settings_.LockWaitTime = milliseconds;
   SettingsChanged(false);
 }
 

@@ -64,10 +64,10 @@ class TDataSession {
   bool StrictChangeDetection() const { return table_settings_.StrictChangeDetection; }
   void SetStrictChangeDetection(bool flag);
   // Further attempts after a first failed record lock.
-  std::uint8_t LockRetryCount() const { return lock_retry_count_; }
+  std::uint8_t LockRetryCount() const { return table_settings_.LockRetryCount; }
   void SetLockRetryCount(std::uint8_t count);
   // Milliseconds between two record-lock attempts.
-  std::uint16_t LockWaitTime() const { return lock_wait_time_; }
+  std::uint16_t LockWaitTime() const { return table_settings_.LockWaitTime; }
   void SetLockWaitTime(std::uint16_t milliseconds);
   TLockProtocol LockProtocol() const { return lock_protocol_; }
   void SetLockProtocol(TLockProtocol protocol);
@@ -220,8 +220,6 @@ class TDataSession {
   bool use_temp_dir_ = true;  // the private folder is the system's temporary one
   std::uint16_t progress_steps_ = 20;
   std::vector<std::string> passwords_;
-  std::uint8_t lock_retry_count_ = 15;
-  std::uint16_t lock_wait_time_ = 100;
   TLockProtocol lock_protocol_ = lpPessimistic;
   std::int64_t server_engine_version_ = 0;
   bool lan_ = true;

@@ -1,4 +1,5 @@
 #include "engine/storage/table/data_table.h"
+#include "engine/storage/table/table_file_names.h"
 
 #include <cerrno>
 #include <string>
@@ -7,8 +8,6 @@
 
 #include "engine/foundation/collation.h"
 #include "engine/foundation/path_routines.h"
-#include "engine/storage/session/data_directory.h"
-#include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/programming_error.h"
@@ -29,19 +28,13 @@ constexpr std::size_t kReturnedCacheBytes = std::size_t{16} << 20;
 
 namespace {
 
-constexpr std::string_view kTableDataExtension = ".DAT";
-constexpr std::string_view kTableIndexExtension = ".IDX";
-constexpr std::string_view kTableBlobExtension = ".BLB";
-constexpr std::string_view kDataBackupExtension = ".DBK";
-constexpr std::string_view kIndexBackupExtension = ".IBK";
-constexpr std::string_view kBlobBackupExtension = ".BBK";
-
 // Room for this many records before the sets first grow.
 constexpr std::int32_t kInitialRecordSetSize = 8192;
 
 }  // namespace
 
-TDataTable::TDataTable(TDataDirectory* directory) : directory_(directory) {
+TDataTable::TDataTable(TTableHome* home)
+    : home_(home), settings_(home != nullptr ? &home->TableSettings() : nullptr) {
   ChooseStore();
   locked_records_.SetSize(kInitialRecordSetSize);
   cursor_locked_.SetSize(kInitialRecordSetSize);
@@ -66,18 +59,16 @@ TDataTable::~TDataTable() {
   });
 }
 
-TDataSession* TDataTable::Session() const { return directory_->Session(); }
-
-const TTableSettings& TDataTable::Settings() const { return Session()->TableSettings(); }
+const TTableSettings& TDataTable::Settings() const { return *settings_; }
 
 std::string TDataTable::DatabaseName() const {
-  return directory_ != nullptr ? directory_->GetDatabaseName() : std::string();
+  return home_ != nullptr ? home_->GetDatabaseName() : std::string();
 }
 
-std::string TDataTable::PrivateDir() const { return Session()->GetPrivateDir(); }
+std::string TDataTable::PrivateDir() const { return home_->PrivateDir(); }
 
 void TDataTable::ChooseStore() {
-  const bool remote = Session()->SessionType() == stRemote;
+  const bool remote = Settings().Remote;
   if (store_ != nullptr && store_->Remote() == remote) return;
   store_ = remote ? MakeRemoteTableStore(*this) : MakeLocalTableStore(*this);
 }
@@ -103,7 +94,8 @@ bool TDataTable::HasOpenBlobFile() const {
 }
 
 std::string TDataTable::FilePath(std::string_view name, std::string_view extension) const {
-  const std::string base = IsPathQualified(name) ? std::string(name) : directory_->Path() + std::string(name);
+  const std::string base =
+      IsPathQualified(name) ? std::string(name) : home_->TableFolder() + std::string(name);
   return ForceFileExtension(base, kTableDataExtension, extension);
 }
 
@@ -186,8 +178,10 @@ void TDataTable::LocalClose(bool discard_temporary) {
   TFirstError first;
   if (exclusive_ && !read_only_) {
     first.Run([&] {
-      if (temporary_ && discard_temporary) Discard(true, false);
-      else Flush({.ClearCaches = true});
+      if (temporary_ && discard_temporary)
+        Discard({.ClearCaches = true});
+      else
+        Flush({.ClearCaches = true});
     });
   }
   first.Run([&] { FinishChangeJournal(); });
@@ -353,9 +347,11 @@ void TDataTable::BackupIndexFile() {
   index_file_->CopyToFile(FilePath(name_, kIndexBackupExtension), false, {}, 0);
 }
 
-// Requires the write lock, or a table that takes none, unless `skip_copy`:
-// the copy replaces the index file whole.
-void TDataTable::RestoreIndexFile(bool skip_copy, bool delete_backup) {
+// Requires the write lock, or a table that takes none, unless SkipCopy: the
+// copy replaces the index file whole.
+void TDataTable::RestoreIndexFile(TIndexRestoreOptions options) {
+  const bool skip_copy = options.SkipCopy;
+  const bool delete_backup = options.DeleteBackup;
   KURA_ASSERT(skip_copy || MayChangeFiles());
   const std::string backup_name = FilePath(name_, kIndexBackupExtension);
   if (!skip_copy) index_file_->CopyFromFile(backup_name, false, {}, 0);
@@ -413,7 +409,7 @@ void TDataTable::Flush(const TFlushOptions& options) {
     if (force_blob_header && HasOpenBlobFile()) blob_file_->MarkHeaderChanged();
     return;
   }
-  const bool os_flush = options.ForceOsFlush || Session()->ForceBufferFlush();
+  const bool os_flush = options.ForceOsFlush || Settings().ForceBufferFlush;
   // Inside a commit's journal the commit's failure is the caller's to
   // handle; otherwise this flush ends a change of its own.
   const bool own_change = store_->HasFiles() && !(journal_.Staging() && !change_journal_);
@@ -471,10 +467,12 @@ std::size_t TDataTable::CachedBytes() const {
 
 void TDataTable::DropChangeFromCaches() noexcept {
   // The error of the write is the one to report.
-  DropFailure([&] { Discard(true, true); });
+  DropFailure([&] { Discard({.ClearCaches = true, .RereadHeaders = true}); });
 }
 
-void TDataTable::Discard(bool clear_caches, bool reread_headers) {
+void TDataTable::Discard(TDiscardOptions options) {
+  const bool clear_caches = options.ClearCaches;
+  const bool reread_headers = options.RereadHeaders;
   if (data_file_->IsOpen()) {
     data_file_->ReleaseAllRecords();
     if (clear_caches) data_file_->TrimRecordCache();
@@ -500,7 +498,7 @@ void TDataTable::EmptyFiles(bool keep_space) {
   if (data_file_->IsOpen()) data_file_->EmptyFile(keep_space);
   if (index_file_->IsOpen()) index_file_->EmptyIndexes(keep_space);
   if (HasOpenBlobFile()) blob_file_->EmptyBlobFile();
-  Discard(true, false);
+  Discard({.ClearCaches = true});
 }
 
 // Requires the write lock, or a table that takes none.
@@ -547,7 +545,15 @@ void TDataTable::StartTransaction() {
   if (read_only_ || transaction_active_) return;
   store_->BeforeTransaction();
   transaction_active_ = true;
-  BeginTransactionLock();
+  try {
+    BeginTransactionLock();
+  } catch (...) {
+    // Without its lock the transaction has not begun: the rollback that
+    // follows a failed start has nothing of this table to drop, and must
+    // not read its headers while another program may be writing them.
+    transaction_active_ = false;
+    throw;
+  }
 }
 
 void TDataTable::LocalBeforeTransaction() {
@@ -587,7 +593,7 @@ void TDataTable::LocalCommitWrite(bool final, bool force_flush) {
   const std::size_t cached = CachedBytes();
   try {
     // One journal covers the whole commit of the table.
-    WriteJournaled(force_flush || Session()->ForceBufferFlush(),
+    WriteJournaled(force_flush || Settings().ForceBufferFlush,
                    [&] { Flush({.ClearCaches = final, .ForceOsFlush = force_flush}); });
     index_file_->FlushPages(true);
   } catch (...) {
@@ -616,13 +622,17 @@ void TDataTable::CommitEnd(bool final) {
 }
 
 void TDataTable::DiscardFailedCommit() {
-  if (read_only_) return;
+  if (read_only_ || !transaction_active_) return;
   store_->DropTransactionChanges();
 }
 
+// Requires the transaction lock (held from the start of the transaction to
+// its end, by a rollback, a failed commit and a failed start alike), so
+// that the headers read again are not half-written by another program.
 void TDataTable::LocalDropTransactionChanges() {
+  KURA_ASSERT(transaction_lock_ || read_only_attribute_);
   ++given_up_changes_;
-  Discard(true, true);
+  Discard({.ClearCaches = true, .RereadHeaders = true});
   index_file_->ReleasePages(true);
 }
 

@@ -31,13 +31,12 @@
 #include "engine/storage/table/flush_options.h"
 #include "engine/storage/table/open_mode.h"
 #include "engine/storage/table/table_files_definition.h"
+#include "engine/storage/table/table_home.h"
 #include "engine/storage/files/table_file_owner.h"
 #include "engine/storage/table/table_journal.h"
 
 namespace kura {
 
-class TDataDirectory;
-class TDataSession;
 class TRemoteReply;
 class TTableStore;
 struct TRemoteTableCounters;
@@ -65,7 +64,7 @@ struct THeaderSoundness {
 
 class TDataTable : public TTableFileOwner {
  public:
-  explicit TDataTable(TDataDirectory* directory);
+  explicit TDataTable(TTableHome* home);
   // Closes the files (Close (true)); errors while closing are dropped.
   ~TDataTable() override;
   TDataTable(const TDataTable&) = delete;
@@ -75,8 +74,6 @@ class TDataTable : public TTableFileOwner {
   const TTableSettings& Settings() const override;
   std::string DatabaseName() const override;
   std::string PrivateDir() const override;
-  TDataSession* Session() const;
-  TDataDirectory* Directory() const { return directory_; }
   const std::string& Name() const override { return name_; }
   bool Written() const override { return written_; }
   void SetWritten(bool written) override { written_ = written; }
@@ -147,7 +144,7 @@ class TDataTable : public TTableFileOwner {
   // The index file copied to its backup (".IBK") after the buffers are
   // written, and back.
   void BackupIndexFile();
-  void RestoreIndexFile(bool skip_copy, bool delete_backup);
+  void RestoreIndexFile(TIndexRestoreOptions options);
   // The header checks of a table's first open (the index file's only when it
   // was not just recreated, the BLOB file's only when there is one).
   void ValidateHeaders();
@@ -167,7 +164,7 @@ class TDataTable : public TTableFileOwner {
   // whenever a buffer is left to write.
   void Flush(const TFlushOptions& options = {});
   // Drops every cached item of the open files unwritten.
-  void Discard(bool clear_caches, bool reread_headers);
+  void Discard(TDiscardOptions options);
   // Each file back to its empty state, then the caches dropped. With
   // `keep_space` the data and index files keep their length and new
   // records and pages overwrite the old ones (a table emptied and refilled
@@ -183,7 +180,8 @@ class TDataTable : public TTableFileOwner {
   // then the data header with its descriptors, the index header and, for a
   // table with BLOB fields, the BLOB header. Headers that break the rules of
   // a local open are refused as they would be there.
-  void ReadRemoteState(TRemoteReply& reply);
+  // `server_version`: the engine version of the server that sent it.
+  void ReadRemoteState(TRemoteReply& reply, std::int64_t server_version);
   // The data file's record count, last record ID and time stamp, and the
   // index file's active record count.
   void ReadRemoteCounters(TRemoteReply& reply);
@@ -253,9 +251,8 @@ class TDataTable : public TTableFileOwner {
   std::uint16_t GetFieldNumber(std::string_view name) const {
     return data_file_->GetFieldNumber(name);
   }
-  bool GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record, bool forward,
-                 bool cursor_read_ahead, bool read_ahead) {
-    return data_file_->GetRecord(cursor, number, record, forward, cursor_read_ahead, read_ahead);
+  bool GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record, TRecordRead read) {
+    return data_file_->GetRecord(cursor, number, record, read);
   }
   void ReleaseRecord(TRecord* record) { data_file_->ReleaseRecord(record); }
   bool AllocateRecord(TRecordCursor* cursor, TRecord*& record) {
@@ -356,7 +353,9 @@ class TDataTable : public TTableFileOwner {
   // not deferred).
   void ReleaseAllRecordsLock(bool deferred_only);
 
-  TDataDirectory* directory_;
+  TTableHome* home_;
+  // The session's settings, which outlive the table: read at each use.
+  const TTableSettings* settings_;
   std::uint16_t open_count_ = 0;
   std::uint16_t cursor_count_ = 0;
   std::string name_;

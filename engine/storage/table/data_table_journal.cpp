@@ -11,7 +11,6 @@
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/programming_error.h"
 #include "engine/storage/table/lock_regions.h"
-#include "engine/storage/session/data_session.h"
 #include "platform/os/cp932.h"
 #include "platform/os/file_path.h"
 
@@ -77,7 +76,7 @@ void TDataTable::EndWriteOut() noexcept {
   bool os_flush = false;
   // A session that cannot say spills without forcing the disk: the journal is
   // still written, only not forced out before the files.
-  DropFailure([&] { os_flush = Session()->ForceBufferFlush(); });
+  DropFailure([&] { os_flush = Settings().ForceBufferFlush; });
   if (!journal_.Spill(os_flush)) change_journal_ = false;
 }
 
@@ -85,7 +84,7 @@ void TDataTable::FinishChangeJournal() {
   if (!change_journal_) return;
   change_journal_ = false;
   try {
-    journal_.Finish(Session()->ForceBufferFlush());
+    journal_.Finish(Settings().ForceBufferFlush);
   } catch (...) {
     DropChangeFromCaches();
     throw;

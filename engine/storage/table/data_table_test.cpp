@@ -90,7 +90,7 @@ TEST_F(DataTableTest, DeletedSlotsAreReusedOnlyWithAPrimaryIndex) {
     EXPECT_EQ(table.GetNoPrimaryIndex(), !c.primary);
     for (std::int32_t code : {10, 20, 30}) AppendPart(table, code);
     TRecord* second = nullptr;
-    ASSERT_TRUE(table.GetRecord(nullptr, 2, second, true, false, false));
+    ASSERT_TRUE(table.GetRecord(nullptr, 2, second, {.Forward = true}));
     table.DeleteRecord(second);
     table.ReleaseRecord(second);
     AppendPart(table, 40);
@@ -133,12 +133,13 @@ TEST_F(DataTableTest, RenameToBackupNamesAndBackOfTheIndexFile) {
     table.BackupIndexFile();
     EXPECT_EQ(Bytes("parts.IBK"), Bytes("parts.IDX"));
     AppendPart(table, 8);
-    table.RestoreIndexFile(false, true);
+    table.RestoreIndexFile({.SkipCopy = false, .DeleteBackup = true});
     EXPECT_EQ(StoredActiveCount(Bytes("parts.IDX")), 1u);
     EXPECT_TRUE(Bytes("parts.IBK").empty());
     program.Close(table);
   }
-  ASSERT_NO_THROW(program.Directory().RenameTable("parts", "old", false, true));
+  ASSERT_NO_THROW(
+      program.Directory().RenameTable("parts", "old", {.InMemory = false, .ToBackup = true}));
   for (const char* name : {"old.DBK", "old.IBK", "old.BBK"}) EXPECT_FALSE(Bytes(name).empty()) << name;
   EXPECT_FALSE(program.Directory().TableExists("parts", false));
 }

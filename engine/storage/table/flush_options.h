@@ -15,4 +15,20 @@ struct TFlushOptions {
   bool ForceOsFlush = false;
 };
 
+// What Discard does besides dropping every cached item unwritten.
+struct TDiscardOptions {
+  // The caches also give their memory back.
+  bool ClearCaches = false;
+  // The headers are read again from the files.
+  bool RereadHeaders = false;
+};
+
+// How RestoreIndexFile brings the index file's backup back.
+struct TIndexRestoreOptions {
+  // The index file is not copied back (it is still the backup's equal).
+  bool SkipCopy = false;
+  // The backup goes afterwards.
+  bool DeleteBackup = false;
+};
+
 }  // namespace kura

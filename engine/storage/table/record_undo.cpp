@@ -26,7 +26,7 @@ TRecordUndo::~TRecordUndo() {
     }
     try {
       TRecord* record = nullptr;
-      if (!table_.GetRecord(nullptr, before.Number, record, true, false, false)) continue;
+      if (!table_.GetRecord(nullptr, before.Number, record, {.Forward = true})) continue;
       std::memcpy(record->GetBuffer(), before.Image.data(), before.Image.size());
       record->SetModified(true);
       table_.ReleaseRecord(record);

@@ -615,7 +615,7 @@ class JournalKillTest : public testing::LedgerTableTest {
 // with them.
 TEST_F(JournalKillTest, ARenamedTableHasTheLeftJournalRolledBackFirst) {
   LeaveJournalBehind();
-  ASSERT_NO_THROW(Directory().RenameTable("ledger", "moved", false, false));
+  ASSERT_NO_THROW(Directory().RenameTable("ledger", "moved", {.InMemory = false}));
   EXPECT_FALSE(HasJournal("ledger"));
   EXPECT_FALSE(HasJournal("moved"));
   EXPECT_EQ(ReadLedger(*OpenCursor("moved")), ledger_);

@@ -11,8 +11,6 @@
 #include <functional>
 #include <vector>
 
-#include "engine/storage/session/data_directory.h"
-#include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/storage/table/lock_regions.h"
 #include "engine/storage/table/table_store.h"
@@ -42,7 +40,7 @@ static_assert(lock_regions::kLastRecordNumber ==
 }  // namespace
 
 void TDataTable::RaiseLockError(std::uint16_t code) const {
-  RaiseEngineError(code, {.database = directory_->GetDatabaseName(), .table = name_});
+  RaiseEngineError(code, {.database = DatabaseName(), .table = name_});
 }
 
 bool TDataTable::CheckForChanges() {
@@ -95,7 +93,7 @@ bool TDataTable::ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& 
     index_slot = 0;
     blob_slot = 0;
     RollBackLeftJournal(false);
-    Discard(true, true);
+    Discard({.ClearCaches = true, .RereadHeaders = true});
     ReadLock(held, index_slot, blob_slot);
     return true;
   }
@@ -159,7 +157,7 @@ bool TDataTable::TakeWriteLock(bool take_regions) {
   if (!take_semaphore) return false;
   try {
     if (RollBackLeftJournal(true)) {
-      Discard(true, true);
+      Discard({.ClearCaches = true, .RereadHeaders = true});
       return true;
     }
   } catch (...) {
@@ -181,7 +179,7 @@ void TDataTable::WriteUnlock() {
   if (first.Failed()) {
     // The files are as before the change; the caches may hold what it
     // wrote.
-    first.Run([&] { Discard(true, true); });
+    first.Run([&] { Discard({.ClearCaches = true, .RereadHeaders = true}); });
   }
   bool released = true;
   if (writer_regions_held_) {
@@ -201,9 +199,15 @@ void TDataTable::BeginTransactionLock() {
   if (shared_local && !data_file_->LockHeaderSemaphore()) RaiseLockError(KURA_LOCKTIMEOUT);
   transaction_lock_ = true;
   try {
-    if (shared_local && RollBackLeftJournal(false)) Discard(true, true);
+    if (shared_local && RollBackLeftJournal(false))
+      Discard({.ClearCaches = true, .RereadHeaders = true});
   } catch (...) {
-    // The error of the roll-back is the one to report.
+    // The error of the roll-back is the one to report. A roll-back that
+    // stopped half-way may have changed the files under the caches: they
+    // go while the lock still keeps other programs out.
+    DropFailure([&] {
+      store_->DropTransactionChanges();
+    });
     DropFailure([&] {
       EndTransactionLock();
     });
@@ -299,8 +303,8 @@ bool TDataTable::LockRecord(std::uint32_t n) {
   }
   bool changed = false;
   if (store_->HasFiles()) {
-    TDataSession& session = *Session();
-    if (!session.StrictChangeDetection()) changed = ReadLockB();
+    const TTableSettings& settings = Settings();
+    if (!settings.StrictChangeDetection) changed = ReadLockB();
     // A number locked ahead for appends, or any under the lock of every
     // record, is held already.
     const bool held = all_records_locked_ ||
@@ -311,8 +315,8 @@ bool TDataTable::LockRecord(std::uint32_t n) {
     // can take the write lock and finish.
     for (int failed = 0; !held && !data_file_->LockRecord(n);) {
       ReadUnlockB();
-      if (++failed > session.LockRetryCount()) RaiseLockError(KURA_RECLOCKFAILED);
-      platform::Sleep(session.LockWaitTime());
+      if (++failed > settings.LockRetryCount) RaiseLockError(KURA_RECLOCKFAILED);
+      platform::Sleep(settings.LockWaitTime);
       changed = ReadLockB() || changed;
     }
   }

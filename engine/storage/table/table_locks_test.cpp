@@ -213,7 +213,7 @@ TEST_F(TableLocksTest, RecordUnlocksInsideATransactionWaitForItsEnd) {
     EXPECT_FALSE(table.LockRecord(3));  // still ours: at once
     EXPECT_FALSE(table.IsUnlockDeferred(3));
     table.UnlockRecord(3);
-    first_.Directory().Commit(final);
+    first_.Directory().Commit({.Final = final});
     EXPECT_EQ(table.TransactionActive(), !final);
     EXPECT_FALSE(table.IsRecordLocked(3));
     EXPECT_FALSE(other.LockRecord(3));
@@ -324,7 +324,7 @@ TEST_F(TableLocksTest, AppendsInsideATransactionHoldTheNumbersAheadUntilItsEnd) 
         first_.Directory().Commit();
         break;
       case End::IntermediateCommit:
-        first_.Directory().Commit(false);
+        first_.Directory().Commit({.Final = false});
         EXPECT_TRUE(RecordsFree(before + 100));
         // The transaction goes on, and its next append locks ahead afresh.
         EXPECT_EQ(AppendLockedPart(table, static_cast<std::int32_t>(before) + 4), before + 4);
@@ -379,7 +379,7 @@ TEST_F(TableLocksTest, ADeletedRecordsNumberIsLockedAlone) {
   for (std::int32_t code = 1; code <= 3; ++code) AppendPart(table, code);
   first_.Directory().StartTransaction();
   TRecord* record = nullptr;
-  ASSERT_TRUE(table.GetRecord(nullptr, 2, record, true, false, false));
+  ASSERT_TRUE(table.GetRecord(nullptr, 2, record, {.Forward = true}));
   table.DeleteRecord(record);
   record->SetModified(true);
   table.ReleaseRecord(record);

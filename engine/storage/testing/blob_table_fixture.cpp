@@ -61,7 +61,7 @@ TRecordBytes BlobTableTest::AddNote(std::int32_t code, std::string_view title) {
 TRecordBytes BlobTableTest::Stored(std::uint32_t n) {
   TDataTable& table = NotesTable();
   TRecord* record = nullptr;
-  EXPECT_TRUE(table.GetRecord(nullptr, n, record, true, false, false));
+  EXPECT_TRUE(table.GetRecord(nullptr, n, record, {.Forward = true}));
   TRecordBytes bytes(record->GetBuffer(), record->GetBuffer() + table.GetRecordLength());
   table.ReleaseRecord(record);
   return bytes;
@@ -75,16 +75,16 @@ bool BlobTableTest::Post(TRecordBytes& record) {
     cursor_->AssignBlobIDs(record.data(), true);
     saved = cursor_->SaveModifiedBlobs();
     cursor_->UpdateBlobFields(record.data(), true);
-    cursor_->FreeAllBlobs(false);
+    cursor_->FreeAllBlobs({.All = false});
     TRecord* stored = nullptr;
-    EXPECT_TRUE(table.GetRecord(nullptr, TDataCursor::GetRecordLink(record.data()), stored, true,
-                                false, false));
+    EXPECT_TRUE(table.GetRecord(nullptr, TDataCursor::GetRecordLink(record.data()), stored,
+                                {.Forward = true}));
     std::memcpy(stored->GetBuffer(), record.data(), record.size());
     stored->SetModified(true);
     table.ReleaseRecord(stored);
     table.Flush();
   } catch (...) {
-    table.Discard(false, true);
+    table.Discard({.ClearCaches = false, .RereadHeaders = true});
     table.WriteUnlock();
     throw;
   }
@@ -94,7 +94,7 @@ bool BlobTableTest::Post(TRecordBytes& record) {
 
 void BlobTableTest::Write(TRecordBytes& record, std::uint16_t field, std::string_view text) {
   std::uint32_t size = 0;
-  ASSERT_EQ(cursor_->OpenBlob(field, record.data(), 2, true, false, size), 0);
+  ASSERT_EQ(cursor_->OpenBlob(field, record.data(), 2, {.TableDescriptors = true}, size), 0);
   ASSERT_EQ(cursor_->TruncateBlob(field, record.data(), 0, true), 0);
   ASSERT_EQ(cursor_->PutBlob(field, record.data(), 0, text.data(),
                              static_cast<std::uint32_t>(text.size()), true),
@@ -103,7 +103,7 @@ void BlobTableTest::Write(TRecordBytes& record, std::uint16_t field, std::string
 
 std::string BlobTableTest::Read(TRecordBytes& record, std::uint16_t field) {
   std::uint32_t size = 0;
-  EXPECT_EQ(cursor_->OpenBlob(field, record.data(), 0, true, false, size), 0);
+  EXPECT_EQ(cursor_->OpenBlob(field, record.data(), 0, {.TableDescriptors = true}, size), 0);
   std::string text(size, '\0');
   std::uint32_t count = 0;
   EXPECT_EQ(cursor_->GetBlob(field, record.data(), 0, text.data(), size, count, true), 0);

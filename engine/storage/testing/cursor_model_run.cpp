@@ -309,7 +309,7 @@ void TCursorModelRun::Learn() {
   std::size_t live = 0;
   for (std::uint32_t n = 1; n <= table.GetPhysicalRecordCount(); ++n) {
     TRecord* stored = nullptr;
-    while (!table.GetRecord(nullptr, n, stored, true, false, false)) {
+    while (!table.GetRecord(nullptr, n, stored, {.Forward = true})) {
     }
     std::vector<std::uint8_t> image(std::max<std::size_t>(stored->RecordLength(),
                                                           cursor_->GetRecordBufferSize()));
@@ -420,7 +420,7 @@ void TCursorModelRun::Modify() {
   PutValues(*cursor_, buffer, code, group, name);
   const bool taken = code != current_ && records_.contains(code);
   const std::uint16_t result = Guarded("ModifyRecord", {KURA_KEYVIOL}, [&] {
-    cursor_->ModifyRecord(buffer.data(), true, reposition);
+    cursor_->ModifyRecord(buffer.data(), {.ReleaseLock = true, .Reposition = reposition});
   });
   if (taken != (result == KURA_KEYVIOL)) Fail("ModifyRecord gave " + std::to_string(result));
   if (taken) {

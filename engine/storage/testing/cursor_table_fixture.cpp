@@ -88,7 +88,7 @@ void CursorTableTest::AppendRecords(const std::string& name,
   // Deleted only once all are there: a new record would take a deleted slot.
   for (const std::uint32_t n : deleted) {
     TRecord* record = nullptr;
-    ASSERT_TRUE(table->GetRecord(nullptr, n, record, true, false, false));
+    ASSERT_TRUE(table->GetRecord(nullptr, n, record, {.Forward = true}));
     std::array<std::uint8_t, kCursorKeyBufferSize> old_key{};
     writer->BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), old_key.data());
     table->DataFile().DeleteRecord(record);

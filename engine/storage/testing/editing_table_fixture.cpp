@@ -134,7 +134,7 @@ void EditingTableTest::ExpectTableSound(TDataCursor& cursor) {
   std::array<std::uint8_t, kCursorKeyBufferSize> key{};
   for (std::uint32_t n = 1; n <= table.GetPhysicalRecordCount(); ++n) {
     TRecord* record = nullptr;
-    ASSERT_TRUE(table.GetRecord(nullptr, n, record, true, false, false));
+    ASSERT_TRUE(table.GetRecord(nullptr, n, record, {.Forward = true}));
     std::vector<std::uint8_t> image(record->GetBuffer(), record->GetBuffer() + record->RecordLength());
     table.ReleaseRecord(record);
     image.resize(std::max<std::size_t>(image.size(), cursor.GetRecordBufferSize()));

@@ -16,8 +16,18 @@ namespace kura::testing {
 
 namespace {
 
+// How a test index orders its one field.
+struct TFilterIndexShape {
+  bool Unique = false;
+  bool Descending = false;
+  bool NoCase = false;
+};
+
 TIndexDescriptor FilterIndexOn(const std::vector<TFieldDescriptor>& fields, const std::string& name,
-                         std::uint16_t field, bool unique, bool descending, bool no_case) {
+                               std::uint16_t field, TFilterIndexShape shape) {
+  const bool unique = shape.Unique;
+  const bool descending = shape.Descending;
+  const bool no_case = shape.NoCase;
   TIndexDescriptor index;
   index.Name = name;
   index.KeyFieldCount = 1;
@@ -53,13 +63,14 @@ void FilterTableTest::CreateItems(std::uint16_t language_id) {
   definition.LanguageId = language_id;
   definition.Fields = fields;
   definition.Indexes[kTextIndexSlot] = TIndexHeader::Fresh().Slots[kTextIndexSlot];
-  definition.Indexes[kPrimaryIndexSlot] = FilterIndexOn(fields, "", kItemCode, true, false, false);
-  definition.Indexes[kItemsByGroup] = FilterIndexOn(fields, "ByGroup", kItemGroup, false, false, false);
-  definition.Indexes[kItemsByName] = FilterIndexOn(fields, "ByName", kItemName, false, false, false);
+  definition.Indexes[kPrimaryIndexSlot] = FilterIndexOn(fields, "", kItemCode, {.Unique = true});
+  definition.Indexes[kItemsByGroup] =
+      FilterIndexOn(fields, "ByGroup", kItemGroup, {.Unique = false});
+  definition.Indexes[kItemsByName] = FilterIndexOn(fields, "ByName", kItemName, {.Unique = false});
   definition.Indexes[kItemsByNameNoCase] =
-      FilterIndexOn(fields, "ByNameNoCase", kItemName, false, false, true);
+      FilterIndexOn(fields, "ByNameNoCase", kItemName, {.Unique = false, .NoCase = true});
   definition.Indexes[kItemsByAmountDown] =
-      FilterIndexOn(fields, "ByAmountDown", kItemAmount, false, true, false);
+      FilterIndexOn(fields, "ByAmountDown", kItemAmount, {.Unique = false, .Descending = true});
   definition.SecondaryIndexCount = 4;
   TDataTable* table = nullptr;
   ASSERT_NO_THROW(Directory().GetTableForCreate("items", table, {}, definition));
@@ -106,7 +117,7 @@ std::vector<std::uint32_t> FilterTableTest::AddItems(TDataCursor& writer,
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!items[i].Deleted) continue;
     TRecord* record = nullptr;
-    EXPECT_TRUE(table.GetRecord(nullptr, numbers[i], record, true, false, false));
+    EXPECT_TRUE(table.GetRecord(nullptr, numbers[i], record, {.Forward = true}));
     std::uint8_t* buffer = record->GetBuffer();
     writer.BuildRecordIdKey(buffer, buffer, old_key.data());
     table.DataFile().DeleteRecord(record);

@@ -39,14 +39,14 @@ std::vector<std::uint8_t> NumberKey(std::uint32_t n, std::uint16_t size) {
 }
 
 TIndexDescriptor TestDescriptor(const std::string& name, std::uint16_t key_size, bool unique,
-                                std::uint8_t compression, bool no_counts, bool descending) {
+                                std::uint8_t compression, TTestIndexFlags flags) {
   TIndexDescriptor d;
   d.Name = name;
   d.KeySize = key_size;
   d.Unique = unique ? 1 : 0;
   d.Compression = compression;
-  d.NoCounts = no_counts ? 1 : 0;
-  d.Descending = descending ? 1 : 0;
+  d.NoCounts = flags.NoCounts ? 1 : 0;
+  d.Descending = flags.Descending ? 1 : 0;
   return d;
 }
 

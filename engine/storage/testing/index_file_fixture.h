@@ -36,8 +36,11 @@ class IndexFileTest : public platform::testing::TempFolderTest {
 std::vector<std::uint8_t> NumberKey(std::uint32_t n, std::uint16_t size);
 
 // A descriptor for a test index with no key fields.
+struct TTestIndexFlags {
+  bool NoCounts = false;
+  bool Descending = false;
+};
 TIndexDescriptor TestDescriptor(const std::string& name, std::uint16_t key_size, bool unique,
-                                std::uint8_t compression = kcNone, bool no_counts = false,
-                                bool descending = false);
+                                std::uint8_t compression = kcNone, TTestIndexFlags flags = {});
 
 }  // namespace kura::testing

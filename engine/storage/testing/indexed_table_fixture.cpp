@@ -21,8 +21,16 @@ constexpr std::uint16_t kCodeField = 1;
 constexpr std::uint16_t kGroupField = 2;
 constexpr std::uint16_t kNameField = 3;
 
+// How a test index orders its fields.
+struct TIndexShape {
+  bool Unique = false;
+  bool Descending = false;
+};
+
 TIndexDescriptor IndexOn(const std::vector<TFieldDescriptor>& fields, const std::string& name,
-                         std::vector<std::uint16_t> numbers, bool unique, bool descending) {
+                         std::vector<std::uint16_t> numbers, TIndexShape shape) {
+  const bool unique = shape.Unique;
+  const bool descending = shape.Descending;
   TIndexDescriptor index;
   index.Name = name;
   index.KeyFieldCount = static_cast<std::uint8_t>(numbers.size());
@@ -46,11 +54,11 @@ void IndexedTableTest::CreateRows() {
   TTableFilesDefinition definition;
   definition.Fields = fields;
   definition.Indexes[kTextIndexSlot] = TIndexHeader::Fresh().Slots[kTextIndexSlot];
-  definition.Indexes[kPrimaryIndexSlot] = IndexOn(fields, "", {kCodeField}, true, false);
-  definition.Indexes[kByGroup] = IndexOn(fields, "ByGroup", {kGroupField}, false, false);
-  definition.Indexes[kByGroupNameDown] =
-      IndexOn(fields, "ByGroupNameDown", {kGroupField, kNameField}, false, true);
-  definition.Indexes[kByName] = IndexOn(fields, "ByName", {kNameField}, false, false);
+  definition.Indexes[kPrimaryIndexSlot] = IndexOn(fields, "", {kCodeField}, {.Unique = true});
+  definition.Indexes[kByGroup] = IndexOn(fields, "ByGroup", {kGroupField}, {.Unique = false});
+  definition.Indexes[kByGroupNameDown] = IndexOn(
+      fields, "ByGroupNameDown", {kGroupField, kNameField}, {.Unique = false, .Descending = true});
+  definition.Indexes[kByName] = IndexOn(fields, "ByName", {kNameField}, {.Unique = false});
   definition.SecondaryIndexCount = 3;
   TDataTable* table = nullptr;
   ASSERT_NO_THROW(Directory().GetTableForCreate("rows", table, {}, definition));

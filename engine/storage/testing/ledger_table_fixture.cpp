@@ -66,7 +66,8 @@ void PutLedgerFields(TDataCursor& cursor, std::vector<std::uint8_t>& record, con
   cursor.PutField(kLedgerName, record.data(), row.Name.c_str());
   cursor.PutField(kLedgerAmount, record.data(), &row.Amount);
   std::uint32_t size = 0;
-  if (cursor.OpenBlob(kLedgerMemo, record.data(), kWriteBlob, true, false, size) != 0 ||
+  if (cursor.OpenBlob(kLedgerMemo, record.data(), kWriteBlob, {.TableDescriptors = true}, size) !=
+          0 ||
       cursor.TruncateBlob(kLedgerMemo, record.data(), 0, true) != 0 ||
       (!row.Memo.empty() &&
        cursor.PutBlob(kLedgerMemo, record.data(), 0, row.Memo.data(),
@@ -103,7 +104,7 @@ void RunLedgerOps(TDataCursor& cursor, const std::vector<TLedgerOp>& ops) {
     }
     if (op.Kind == TLedgerOpKind::Modify) {
       PutLedgerFields(cursor, record, op.Row);
-      cursor.ModifyRecord(record.data(), true, false);
+      cursor.ModifyRecord(record.data(), {.ReleaseLock = true});
     } else {
       cursor.DeleteRecord(record.data(), false);
     }
@@ -128,7 +129,8 @@ TLedger ReadLedger(TDataCursor& cursor) {
     cursor.GetField(kLedgerAmount, record.data(), is_null, amount.data());
     TLedgerRow row{name.data(), static_cast<std::int32_t>(GetU32(amount.data())), {}};
     std::uint32_t size = 0;
-    if (cursor.OpenBlob(kLedgerMemo, record.data(), kReadBlob, true, false, size) == 0) {
+    if (cursor.OpenBlob(kLedgerMemo, record.data(), kReadBlob, {.TableDescriptors = true}, size) ==
+        0) {
       row.Memo.resize(size);
       std::uint32_t count = 0;
       cursor.GetBlob(kLedgerMemo, record.data(), 0, row.Memo.data(), size, count, true);

@@ -98,7 +98,7 @@ void AppendPartBuffered(TDataTable& table, std::int32_t code) {
 
 std::int32_t PartCode(TDataTable& table, std::uint32_t n) {
   TRecord* record = nullptr;
-  EXPECT_TRUE(table.GetRecord(nullptr, n, record, true, false, false));
+  EXPECT_TRUE(table.GetRecord(nullptr, n, record, {.Forward = true}));
   const std::int32_t code = GetInteger(record->GetBuffer(), CodeField(table));
   table.ReleaseRecord(record);
   return code;

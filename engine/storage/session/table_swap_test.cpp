@@ -1,4 +1,4 @@
-#include "engine/storage/table/table_swap.h"
+#include "engine/storage/session/table_swap.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ class TableSwapTest : public testing::CursorTableTest {
     state.BlobFileBlockSize = table->BlobFile().GetBlockSize();
     for (std::uint32_t r = 1; r <= table->GetPhysicalRecordCount(); ++r) {
       TRecord* record = nullptr;
-      EXPECT_TRUE(table->GetRecord(nullptr, r, record, true, false, false));
+      EXPECT_TRUE(table->GetRecord(nullptr, r, record, {.Forward = true}));
       if (!record->IsDeleted()) {
         state.Codes.push_back(testing::GetInteger(record->GetBuffer(), table->GetFieldDesc(1)));
       }
@@ -81,7 +81,7 @@ class TableSwapTest : public testing::CursorTableTest {
 
 TEST_F(TableSwapTest, WithoutBackupsTheOldFilesAreGone) {
   MakeTables("books", "copy");
-  SwapTableFiles(Directory(), "books", "copy", false, false);
+  SwapTableFiles(Directory(), "books", "copy", {.InMemory = false});
   EXPECT_EQ(Read("books"), kNewState);
   EXPECT_EQ((std::vector<std::string>{"books.BLB", "books.DAT", "books.IDX"}), FolderFiles());
 }
@@ -90,7 +90,7 @@ TEST_F(TableSwapTest, BackupsAreTheOldTableAndReplaceOlderOnes) {
   MakeTables("books", "copy");
   WriteStale("books.IBK");
   WriteStale("books.BBK");
-  SwapTableFiles(Directory(), "books", "copy", false, true);
+  SwapTableFiles(Directory(), "books", "copy", {.InMemory = false, .KeepBackups = true});
   EXPECT_EQ(Read("books"), kNewState);
   EXPECT_EQ((std::vector<std::string>{"books.BBK", "books.BLB", "books.DAT", "books.DBK",
                                       "books.IBK", "books.IDX"}),
@@ -112,7 +112,7 @@ TEST_F(TableSwapTest, AFailureAtAnyStepLeavesTheOldOrTheNewTableWhole) {
     SetTableSwapHook([&](TTableSwapStep, const std::string&) { ++steps; });
     MakeTables("count", "count_copy");
     WriteStale("count.DBK");
-    SwapTableFiles(Directory(), "count", "count_copy", false, backups);
+    SwapTableFiles(Directory(), "count", "count_copy", {.InMemory = false, .KeepBackups = backups});
     ASSERT_GE(steps, 6);
 
     bool saw_old = false;
@@ -126,7 +126,8 @@ TEST_F(TableSwapTest, AFailureAtAnyStepLeavesTheOldOrTheNewTableWhole) {
       SetTableSwapHook([&](TTableSwapStep, const std::string&) {
         if (++seen == k) throw std::runtime_error("injected");
       });
-      EXPECT_THROW(SwapTableFiles(Directory(), name, name + "_copy", false, backups),
+      EXPECT_THROW(SwapTableFiles(Directory(), name, name + "_copy",
+                                  {.InMemory = false, .KeepBackups = backups}),
                    std::runtime_error);
       SetTableSwapHook({});
       const TSwapTableState state = Read(name);
@@ -168,7 +169,7 @@ TEST_F(TableSwapTest, InMemoryTablesSwapAmongMemoryFiles) {
   };
   make("mem", true, 512);
   make("mem_copy", false, 1024);
-  SwapTableFiles(Directory(), "mem", "mem_copy", true, true);
+  SwapTableFiles(Directory(), "mem", "mem_copy", {.InMemory = true, .KeepBackups = true});
   TDataTable* table = nullptr;
   ASSERT_NO_THROW(Directory().OpenTable("mem", table, {.Exclusive = true, .InMemory = true}));
   EXPECT_TRUE(table->GetNoPrimaryIndex());
@@ -184,10 +185,10 @@ TEST_F(TableSwapTest, OpenTablesAndMissingCopiesAreRefusedBeforeAnyMove) {
   MakeTables("books", "copy");
   TDataTable* table = nullptr;
   ASSERT_NO_THROW(Directory().OpenTable("copy", table, {}));
-  EXPECT_EQ(RaisedCode([&] { SwapTableFiles(Directory(), "books", "copy", false, false); }),
+  EXPECT_EQ(RaisedCode([&] { SwapTableFiles(Directory(), "books", "copy", {.InMemory = false}); }),
             KURA_OSEACCES);
   ASSERT_NO_THROW(Directory().CloseTable(table, false, {}));
-  EXPECT_EQ(RaisedCode([&] { SwapTableFiles(Directory(), "books", "none", false, false); }),
+  EXPECT_EQ(RaisedCode([&] { SwapTableFiles(Directory(), "books", "none", {.InMemory = false}); }),
             KURA_OSENOENT);
   EXPECT_EQ(Read("books"), kOldState);
   EXPECT_EQ(Read("copy"), kNewState);

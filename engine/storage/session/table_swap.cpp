@@ -1,4 +1,4 @@
-#include "engine/storage/table/table_swap.h"
+#include "engine/storage/session/table_swap.h"
 
 #include <array>
 #include <vector>
@@ -115,8 +115,10 @@ std::string FreeTableNameBeside(TDataDirectory& directory, std::string_view tabl
   }
 }
 
-void SwapTableFiles(TDataDirectory& directory, std::string_view table,
-                    std::string_view replacement, bool in_memory, bool keep_backups) {
+void SwapTableFiles(TDataDirectory& directory, std::string_view table, std::string_view replacement,
+                    TSwapOptions options) {
+  const bool in_memory = options.InMemory;
+  const bool keep_backups = options.KeepBackups;
   RefuseOpenTable(directory, table, in_memory);
   RefuseOpenTable(directory, replacement, in_memory);
   const std::string old_base = BasePath(directory, table);

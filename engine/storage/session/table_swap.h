@@ -21,6 +21,14 @@ namespace kura {
 
 class TDataDirectory;
 
+// Which tables SwapTableFiles swaps, and what becomes of the old files.
+struct TSwapOptions {
+  // Both tables are in memory.
+  bool InMemory = false;
+  // The old files stay as the table's backups.
+  bool KeepBackups = false;
+};
+
 // The file operations of a swap, in the order they run.
 enum class TTableSwapStep : std::uint8_t {
   MoveOldAside,     // a file of the table to a free name beside it
@@ -52,7 +60,7 @@ std::string FreeTableNameBeside(TDataDirectory& directory, std::string_view tabl
 // their place); without, they are deleted. 11013 when either table is open
 // in the directory; failures raise with the table as context, after which
 // the table is whole as described above.
-void SwapTableFiles(TDataDirectory& directory, std::string_view table,
-                    std::string_view replacement, bool in_memory, bool keep_backups);
+void SwapTableFiles(TDataDirectory& directory, std::string_view table, std::string_view replacement,
+                    TSwapOptions options);
 
 }  // namespace kura

@@ -1,0 +1,122 @@
+#pragma once
+// Giving a closed table a new definition (table_restructure.cpp): the worker
+// of one RestructureTable call, which the cursor's local side runs.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/storage/cursor/data_cursor.h"
+
+namespace kura {
+
+class TRecord;
+
+// Why a value or record could not be carried over, as the data-lost event
+// receives it.
+enum TLossCause : std::uint8_t {
+  lcOtherError = 0,
+  lcKeyViolation = 1,
+  lcValueCheck = 2,
+  lcFieldDropped = 3,
+  lcConversion = 4,
+};
+
+enum class TRestructureWay : std::uint8_t { HeadersOnly, IndexRebuild, FullCopy };
+
+// Reports progress as every long table operation does: when the percent has
+// grown by the session's increment, and 100 at the end.
+class TPercentReporter {
+ public:
+  TPercentReporter(std::uint16_t increment, std::function<void(std::uint16_t)> report)
+      : increment_(increment), report_(std::move(report)) {}
+  void Step(std::uint32_t done, std::uint32_t total) {
+    if (total == 0) return;
+    const auto percent = static_cast<std::uint16_t>(std::uint64_t{done} * 100 / total);
+    if (percent >= last_ + increment_) {
+      report_(percent);
+      last_ = percent;
+    }
+  }
+  void Finish() {
+    if (last_ != 100) report_(100);
+    last_ = 100;
+  }
+
+ private:
+  std::uint16_t increment_;
+  std::uint16_t last_ = 0;
+  std::function<void(std::uint16_t)> report_;
+};
+
+// The work of one RestructureTable call on the local side.
+class TRestructureWork {
+ public:
+  TRestructureWork(TDataCursor& cursor, TDataCursor::TRestructureDefinition& definition)
+      : c_(cursor),
+        r_(definition),
+        d_(definition.Table),
+        progress_(cursor.GetProgressIncrement(),
+                  [&cursor](std::uint16_t p) { cursor.DoRestructureProgress(p); }) {}
+
+  void Run();
+
+ private:
+  TRestructureWay Decide();
+  void ResolveKeptValues();
+  void CopyRecords();
+  void CopyOneRecord(const std::uint8_t* old_record, std::uint8_t* new_record);
+  // Each record that is not deleted, in physical order, while the work goes
+  // on; progress follows the record number.
+  void WalkActiveRecords(const std::function<void(std::uint32_t r, TRecord* record)>& visit);
+  void CopyBlob(std::uint16_t old_n, std::uint16_t new_n, std::uint8_t* old_record,
+                std::uint8_t* new_record);
+  void RebuildIndexes();
+  void RebuildKeys(const std::vector<std::uint8_t>& slots, bool text_marked);
+  void RemoveRecord(std::uint32_t r, TRecord* record, const std::vector<std::uint8_t>& slots,
+                    bool text_marked);
+  void UpdateHeaders();
+
+  // Reports a loss; whether the work goes on. Without a data-lost event the
+  // loss is refused: the error being handled is kept, to be raised once the
+  // table is back as it was.
+  bool Lose(TLossCause cause, std::string_view context);
+  // The same for a value of an old field, refused with 10000 naming it.
+  bool LoseValue(TLossCause cause, const std::string& field_name);
+  bool HasLossHandler() const { return static_cast<bool>(c_.data_lost_event_); }
+
+  TDataCursor& c_;
+  TDataCursor::TRestructureDefinition& r_;
+  TDataCursor::TTableDefinition& d_;
+  TPercentReporter progress_;
+
+  // The old table's definition.
+  std::vector<TFieldDescriptor> old_fields_;
+  TIndexSlots old_indexes_{};
+  int old_index_count_ = 0;
+  bool old_has_primary_ = false;
+  // Inputs resolved against the table.
+  std::uint32_t start_value_ = 0;
+  TLanguageStringList stop_words_;
+  TCharSet space_chars_{};
+  TCharSet include_chars_{};
+  bool text_params_changed_ = false;
+  TIndexDescriptor new_text_index_;
+
+  bool continue_ = true;
+  bool stop_asking_ = false;
+  std::exception_ptr refusal_;
+
+  // Full copy.
+  std::unique_ptr<TDataCursor> copy_;
+  // New field position (from 1) of each old field, 0 when it is dropped.
+  std::vector<std::uint16_t> new_position_;
+  std::uint32_t highest_id_ = 0;
+};
+
+}  // namespace kura
