@@ -34,7 +34,7 @@ class BudgetPopupTest : public testing::MastersFolderTest {
     book.fiscal_start = "2024-04-01";
     book.departments = {{1, "本　部"}, {3, "高校"}};
     book.accounts = testing::SharedChart();
-    book.fund_lines = {{1, "50100", "人件費支出", 0, 2, 0}, {2, "40100", "授業料収入", 0, 2, 1}};
+    book.fund_lines = {{1, "50100", "人件費支出", 0, 2, 0, {}}, {2, "40100", "授業料収入", 0, 2, 1, {}}};
     book.openings = {{"10110", 500000}};
     book.budgets = {{"50100", 5}};  // the account's own row, read by two products only
     book.lines = {PopupLine(1, 1, "50100", "10200", 300000), PopupLine(2, 1, "10110", "50100", 20000),
