@@ -24,6 +24,7 @@
 #include "bench/program_book.h"
 #include "bench/quiet_services.h"
 #include "platform/report/report_output.h"
+#include "platform/report/testing/prepared_texts.h"
 
 namespace {
 
@@ -68,8 +69,7 @@ class TBreakdownBenchBook {
       app::BreakdownReport report(plan, run, model.DeptColumnSkip());
       const platform::TPreparedReport prepared = report.Prepare();
       platform::ExportReportPdf(prepared, pdf_);
-      if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-        platform::ExportReportPdf(prepared, std::string(keep) + "/dept_breakdown_20_columns.pdf");
+      platform::testing::KeepReportPdf(prepared, "dept_breakdown_20_columns.pdf");
       pages += prepared.PageCount();
     }
     return pages;

@@ -13,6 +13,7 @@
 #include "platform/os/testing/temp_folder.h"
 #include "platform/report/report_output.h"
 #include "platform/ui/testing/qt_test_application.h"
+#include "platform/report/testing/prepared_texts.h"
 
 namespace app {
 namespace {
@@ -55,10 +56,9 @@ TEST_F(IndexLabelsPrintTest, FortyTwoLabelsToAPageOnEitherSheet) {
 TEST_F(IndexLabelsPrintTest, TheSheetGoesToAPdfWithTheJapaneseFontEmbedded) {
   AddNames(50);
   const std::string pdf = File("labels.pdf");
-  platform::ExportReportPdf(PrepareIndexLabels(*rows_, TIndexSheet::KpcT691bR), pdf);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(PrepareIndexLabels(*rows_, TIndexSheet::KpcT691bR),
-                              std::string(keep) + "/index_labels.pdf");
+  const platform::TPreparedReport printed = PrepareIndexLabels(*rows_, TIndexSheet::KpcT691bR);
+  platform::ExportReportPdf(printed, pdf);
+  platform::testing::KeepReportPdf(printed, "index_labels.pdf");
   std::ifstream in(pdf, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();

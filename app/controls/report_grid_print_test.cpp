@@ -16,6 +16,7 @@
 #include "platform/report/report_layout.h"
 #include "platform/report/report_output.h"
 #include "platform/ui/testing/qt_test_application.h"
+#include "platform/report/testing/prepared_texts.h"
 
 namespace app {
 namespace {
@@ -43,8 +44,7 @@ class ReportGridPrintTest : public ::testing::Test {
     rows_.AddRows({{platform::TVariant(1234.0)}});
     report.SetDataSet("rows", &rows_);
     platform::TPreparedReport prepared = report.Prepare();
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(prepared, std::string(keep) + "/ruled_form.pdf");
+    platform::testing::KeepReportPdf(prepared, "ruled_form.pdf");
     return platform::RenderReportPage(prepared, 0, 96);
   }
 

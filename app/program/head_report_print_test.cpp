@@ -81,8 +81,7 @@ TEST_F(HeadReportTest, ALayoutReadingTheHeadingDatasetPrintsThePeriodCaptions) {
     EXPECT_EQ(PreparedTextsNamed(prepared, "EndText"), std::vector<std::string>{c.End});
 
     // To look at the page: KURA_REPORT_OUTPUT_DIR=folder keeps a PDF of it.
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(prepared, std::string(keep) + "/report_heading" + std::to_string(c.DateDisplayMode) + ".pdf");
+    platform::testing::KeepReportPdf(prepared, "report_heading" + std::to_string(c.DateDisplayMode) + ".pdf");
   }
 }
 

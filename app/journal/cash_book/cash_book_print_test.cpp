@@ -65,8 +65,7 @@ TEST_F(CashBookPrintTest, ListsTheRowsAndRepeatsTheTotals) {
   ASSERT_TRUE(model.ChangePeriod(Date("2024-05-01"), Date("2024-05-31")));
   const platform::TPreparedReport pages =
       PrepareCashBookPrint(model, {QString::fromUtf8("本部"), QString::fromUtf8("現金"), QString()});
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(pages, std::string(keep) + "/cash_book.pdf");
+  platform::testing::KeepReportPdf(pages, "cash_book.pdf");
   const std::vector<std::string> texts = platform::testing::PreparedPageTexts(pages, 0);
   const std::vector<std::string> expected = {
       "現預金入力", "本部", "現金    ", "2024/06/15 09:30", "1 頁", "2024/05/01", "～", "2024/05/31",
@@ -83,8 +82,7 @@ TEST_F(CashBookPrintTest, AnEmptyBookPrintsOnePageWithHeadingsAndSummary) {
   ASSERT_TRUE(model.ChangePeriod(Date("2024-07-01"), Date("2024-07-31")));
   const platform::TPreparedReport pages =
       PrepareCashBookPrint(model, {QString::fromUtf8("本部"), QString::fromUtf8("現金"), QString()});
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(pages, std::string(keep) + "/cash_book_empty.pdf");
+  platform::testing::KeepReportPdf(pages, "cash_book_empty.pdf");
   ASSERT_EQ(pages.PageCount(), 1);
   const std::vector<std::string> texts = platform::testing::PreparedPageTexts(pages, 0);
   const std::vector<std::string> expected = {

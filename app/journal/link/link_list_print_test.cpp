@@ -25,8 +25,7 @@ class LinkListPrintTest : public testing::LinkFolderTest {
     LinkProduct();
   }
   static void Keep(const platform::TPreparedReport& pages, const char* file) {
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(pages, std::string(keep) + "/" + file);
+    platform::testing::KeepReportPdf(pages, file);
   }
 };
 

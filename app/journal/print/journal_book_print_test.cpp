@@ -79,10 +79,9 @@ TEST_F(JournalBookPrintTest, DayTotalsAndTheGrandTotalPrintUnderTheLines) {
     model.PageBreak = c.page_break;
     ASSERT_TRUE(model.Button1Click());
     const std::string pdf = File("journal_book.pdf");
-    platform::ExportReportPdf(PrepareJournalBook(model, Program()), pdf);
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(PrepareJournalBook(model, Program()),
-                                std::string(keep) + "/journal_book_" + std::to_string(c.page_break) + ".pdf");
+    const platform::TPreparedReport printed = PrepareJournalBook(model, Program());
+    platform::ExportReportPdf(printed, pdf);
+    platform::testing::KeepReportPdf(printed, "journal_book_" + std::to_string(c.page_break) + ".pdf");
     // Spaced-out captions come back from the PDF with spaces of their own.
     std::string text;
     for (char ch : platform::testing::PdfLayoutText(pdf))
@@ -125,10 +124,9 @@ TEST_F(JournalBookPrintTest, DepartmentTwosAprilVouchersPrintTwoToASheetTitledBy
     model.OnPreview = [&shown](const TVoucherPreview& preview) { shown = preview; };
     ASSERT_TRUE(model.Button1Click());
     const std::string pdf = File("voucher.pdf");
-    platform::ExportReportPdf(PrepareVoucherPrint(shown, Program()), pdf);
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(PrepareVoucherPrint(shown, Program()),
-                                std::string(keep) + "/voucher_" + std::to_string(c.layout) + ".pdf");
+    const platform::TPreparedReport printed = PrepareVoucherPrint(shown, Program());
+    platform::ExportReportPdf(printed, pdf);
+    platform::testing::KeepReportPdf(printed, "voucher_" + std::to_string(c.layout) + ".pdf");
     std::string text;
     for (char ch : platform::testing::PdfLayoutText(pdf))
       if (ch != ' ') text += ch;
@@ -177,9 +175,9 @@ TEST_F(JournalBookPrintTest, ASlipThatNoLongerFitsOnTheSheetStartsTheNextSheetWh
   model.OnPreview = [&shown](const TVoucherPreview& preview) { shown = preview; };
   ASSERT_TRUE(model.Button1Click());
   const std::string pdf = File("slips.pdf");
-  platform::ExportReportPdf(PrepareVoucherPrint(shown, Program()), pdf);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(PrepareVoucherPrint(shown, Program()), std::string(keep) + "/voucher_slips.pdf");
+  const platform::TPreparedReport printed = PrepareVoucherPrint(shown, Program());
+  platform::ExportReportPdf(printed, pdf);
+  platform::testing::KeepReportPdf(printed, "voucher_slips.pdf");
   std::vector<std::string> sheets(1);
   for (char ch : platform::testing::PdfLayoutText(pdf)) {
     if (ch == '\f') sheets.emplace_back();

@@ -141,8 +141,7 @@ TEST_F(VoucherMarksPrintTest, TheSheetReadsBackWithTheYenSignBeforeTheSum) {
   const platform::TPreparedReport pages = Print(1);
   const std::string pdf = File("voucher_marks.pdf");
   platform::ExportReportPdf(pages, pdf);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(pages, std::string(keep) + "/voucher_marks.pdf");
+  platform::testing::KeepReportPdf(pages, "voucher_marks.pdf");
   std::string text;
   for (char ch : platform::testing::RunReportTool("pdftotext -f 1 -l 1 -layout '" + pdf + "' -"))
     if (ch != ' ') text += ch;

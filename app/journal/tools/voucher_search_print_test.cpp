@@ -82,8 +82,7 @@ TEST_F(VoucherSearchPrintTest, TheResultPrintsEachLineUnderTheTitle) {
   EXPECT_EQ(pages.PageCount(), 2) << "43 lines of 8 mm do not fit one A4 page";
   const std::string pdf = File("voucher_search.pdf");
   platform::ExportReportPdf(pages, pdf);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(pages, std::string(keep) + "/voucher_search.pdf");
+  platform::testing::KeepReportPdf(pages, "voucher_search.pdf");
   std::string text;
   for (char ch : platform::testing::PdfLayoutText(pdf))
     if (ch != ' ') text += ch;

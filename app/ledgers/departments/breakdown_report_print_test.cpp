@@ -80,8 +80,7 @@ class BreakdownReportPrintTest : public platform::testing::TempFolderTest {
   std::string PdfText(const platform::TPreparedReport& pages, const std::string& name) {
     const std::string pdf = File(name + ".pdf");
     platform::ExportReportPdf(pages, pdf);
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(pages, std::string(keep) + "/dept_breakdown_" + name + ".pdf");
+    platform::testing::KeepReportPdf(pages, "dept_breakdown_" + name + ".pdf");
     return Squeezed(platform::testing::PdfLayoutText(pdf));
   }
 

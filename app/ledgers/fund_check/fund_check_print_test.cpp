@@ -31,9 +31,9 @@ TEST_F(FundCheckPrintTest, TheListOfBookA) {
   FundCheckModel model(books.Program());
   model.FormShow();
   const std::string pdf = File("fund_check.pdf");
-  platform::ExportReportPdf(PrepareFundCheck(model), pdf);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(PrepareFundCheck(model), std::string(keep) + "/fund_check.pdf");
+  const platform::TPreparedReport printed = PrepareFundCheck(model);
+  platform::ExportReportPdf(printed, pdf);
+  platform::testing::KeepReportPdf(printed, "fund_check.pdf");
   const std::string text = platform::testing::PdfLayoutText(pdf);
   for (const char* expected : {"損益科目(PL)と資金科目(CF)の金額チェック表", "科目コード", "PL借方", "CF貸方", "40100",
                                "授業料", "3,000,000", "1,200,000", "70,000", "翌年度繰越消費支出超過額"})

@@ -55,8 +55,7 @@ class FundLedgerPrintTest : public platform::testing::TempFolderTest {
       return platform::mrOk;
     });
     model_.Button7Click();
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(pages_, std::string(keep) + "/" + name + ".pdf");
+    platform::testing::KeepReportPdf(pages_, name + ".pdf");
   }
 
   // The code lines of the lines printed, in print order.

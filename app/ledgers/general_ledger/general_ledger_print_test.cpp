@@ -68,8 +68,7 @@ class GeneralLedgerPrintTest : public platform::testing::TempFolderTest {
       return platform::mrOk;
     });
     model_.Button7Click();
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(pages_, std::string(keep) + "/" + name + ".pdf");
+    platform::testing::KeepReportPdf(pages_, name + ".pdf");
   }
 
   // The absolute pages (from 1) where each ledger's heading first prints.

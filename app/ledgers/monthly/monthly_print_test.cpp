@@ -50,8 +50,7 @@ class MonthlyPrintTest : public platform::testing::TempFolderTest {
   std::string PrintText(const platform::TPreparedReport& pages, const std::string& name) {
     const std::string pdf = File(name + ".pdf");
     platform::ExportReportPdf(pages, pdf);
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(pages, std::string(keep) + "/" + name + ".pdf");
+    platform::testing::KeepReportPdf(pages, name + ".pdf");
     page_size_ = platform::testing::RunReportTool("pdfinfo '" + pdf + "' | grep 'Page size'");
     // pdftotext spreads full-width blanks; the placed texts keep them.
     std::string text = platform::testing::PdfLayoutText(pdf);

@@ -40,10 +40,9 @@ TEST_F(SubAccountTotalsPrintTest, TheRowsAndSumsOfTheChosenAccount) {
   model.SetPreset(platform::Cp932String("10120"));
   model.FormShow();
   const std::string pdf = File("subaccount_totals.pdf");
-  platform::ExportReportPdf(PrepareSubAccountTotals(model, books_.Program()), pdf);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(PrepareSubAccountTotals(model, books_.Program()),
-                              std::string(keep) + "/subaccount_totals.pdf");
+  const platform::TPreparedReport printed = PrepareSubAccountTotals(model, books_.Program());
+  platform::ExportReportPdf(printed, pdf);
+  platform::testing::KeepReportPdf(printed, "subaccount_totals.pdf");
   const std::string text = platform::testing::PdfLayoutText(pdf);
   for (const char* expected : {"補助科目による金額集計", "日から", "日まで", "普通預金", "Ａ銀行", "Ｂ銀行", "2,000,000",
                                "3,000,000", "1,300,000", "3,700,000", "合", "1 / 1"})
@@ -56,10 +55,9 @@ TEST_F(SubAccountTotalsPrintTest, DescriptionTotalsOfTheAccount) {
   model.SetAccount(platform::Cp932String("50210"), platform::Cp932String::FromUtf8("消耗品費"));
   model.FormShow();
   const std::string pdf = File("description_totals.pdf");
-  platform::ExportReportPdf(PrepareDescriptionTotals(model, books_.Program()), pdf);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(PrepareDescriptionTotals(model, books_.Program()),
-                              std::string(keep) + "/description_totals.pdf");
+  const platform::TPreparedReport printed = PrepareDescriptionTotals(model, books_.Program());
+  platform::ExportReportPdf(printed, pdf);
+  platform::testing::KeepReportPdf(printed, "description_totals.pdf");
   const std::string text = platform::testing::PdfLayoutText(pdf);
   for (const char* expected : {"消耗品費の摘要名による金額集計", "文具", "コピー用紙", "決算整理", "54,000", "11,000",
                                "70,000", "1 / 1"})
@@ -73,10 +71,9 @@ TEST_F(SubAccountTotalsPrintTest, DescriptionDetailOfOneKey) {
   model.FormShow();
   const std::string pdf = File("description_detail.pdf");
   const platform::Cp932String key = platform::Cp932String::FromUtf8("決算整理");
-  platform::ExportReportPdf(PrepareDescriptionDetail(model, books_.Program(), key), pdf);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(PrepareDescriptionDetail(model, books_.Program(), key),
-                              std::string(keep) + "/description_detail.pdf");
+  const platform::TPreparedReport printed = PrepareDescriptionDetail(model, books_.Program(), key);
+  platform::ExportReportPdf(printed, pdf);
+  platform::testing::KeepReportPdf(printed, "description_detail.pdf");
   const std::string text = platform::testing::PdfLayoutText(pdf);
   for (const char* expected : {"決算整理の明細書印刷", "2024-06-30", "消耗品費", "決算整理／文具", "5,000", "1 / 1"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;

@@ -23,16 +23,6 @@
 namespace app {
 namespace {
 
-std::string TrialBalancePdfText(const std::string& pdf) {
-  std::string text;
-  FILE* pipe = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-  pclose(pipe);
-  return text;
-}
-
 class TrialBalancePrintTest : public platform::testing::TempFolderTest {
  protected:
   TrialBalancePrintTest() : books_(Folder(), testing::TBookName::A) {
@@ -44,9 +34,8 @@ class TrialBalancePrintTest : public platform::testing::TempFolderTest {
     const platform::TPreparedReport pages = PrepareTrialBalancePrint(model, button);
     const std::string pdf = File(name + ".pdf");
     platform::ExportReportPdf(pages, pdf);
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(pages, std::string(keep) + "/" + name + ".pdf");
-    return TrialBalancePdfText(pdf);
+    platform::testing::KeepReportPdf(pages, name + ".pdf");
+    return platform::testing::PdfLayoutText(pdf);
   }
 
   platform::testing::ScriptedMessageBoxes boxes_;

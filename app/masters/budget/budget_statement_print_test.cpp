@@ -26,8 +26,7 @@ using platform::testing::PreparedPageTexts;
 using platform::testing::PreparedTextsNamed;
 
 void KeepPdf(const platform::TPreparedReport& prepared, const std::string& name) {
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(prepared, std::string(keep) + "/" + name + ".pdf");
+  platform::testing::KeepReportPdf(prepared, name + ".pdf");
 }
 
 // How many objects named `name` print (enabled) on every page.

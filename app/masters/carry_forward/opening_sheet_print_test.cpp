@@ -63,8 +63,7 @@ TEST_F(OpeningSheetPrintTest, BothSidesWithTheTotalsOnTheLastLine) {
   EXPECT_EQ(PreparedTextsNamed(printer_.prepared, "CorporationText"), (std::vector<std::string>{"学校法人見本学園"}));
   EXPECT_EQ(PreparedTextsNamed(printer_.prepared, "PageText"), (std::vector<std::string>{"1"}));
   EXPECT_TRUE(model.PrintEnabled());
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(printer_.prepared, std::string(keep) + "/opening_balance_sheet.pdf");
+  platform::testing::KeepReportPdf(printer_.prepared, "opening_balance_sheet.pdf");
 }
 
 TEST_F(OpeningSheetPrintTest, BoxesThatAreNotWholeNumbers) {

@@ -24,8 +24,7 @@ namespace {
 using platform::testing::PreparedPageTexts;
 
 void KeepChartPdf(const platform::TPreparedReport& prepared, const std::string& name) {
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(prepared, std::string(keep) + "/" + name + ".pdf");
+  platform::testing::KeepReportPdf(prepared, name + ".pdf");
 }
 
 // The texts of the first page from the first text equal to `from`, `count`

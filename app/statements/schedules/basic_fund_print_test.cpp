@@ -32,8 +32,7 @@ using platform::testing::PreparedTextsNamed;
 using Texts = std::vector<std::string>;
 
 void KeepPdf(const platform::TPreparedReport& pages, const std::string& name) {
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(pages, std::string(keep) + "/" + name);
+  platform::testing::KeepReportPdf(pages, name);
 }
 
 class BasicFundPrintTest : public platform::testing::TempFolderTest {

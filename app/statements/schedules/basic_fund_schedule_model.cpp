@@ -64,15 +64,7 @@ void BasicFundScheduleModel::FormShow() {
   table.Close();
   read_only_ = false;
   build_ = {};
-  {
-    TScheduleHeadLock lock(program_);
-    if (lock.Held()) {
-      build_ = BuildBasicFundRows(program_);
-    } else {
-      read_only_ = true;
-      ShowScheduleHeldElsewhere();
-    }
-  }
+  read_only_ = !RebuildWhileHeld(program_, [this] { build_ = BuildBasicFundRows(program_); });
   if (!TableExists("AAA", kBasicFundTable)) {
     grid_.Rows().Reload();
     return;

@@ -71,15 +71,7 @@ void BorrowingScheduleModel::FormShow() {
   table.Close();
   read_only_ = false;
   build_ = {};
-  {
-    TScheduleHeadLock lock(program_);
-    if (lock.Held()) {
-      build_ = BuildBorrowingRows(program_);
-    } else {
-      read_only_ = true;
-      ShowScheduleHeldElsewhere();
-    }
-  }
+  read_only_ = !RebuildWhileHeld(program_, [this] { build_ = BuildBorrowingRows(program_); });
   // Before any first rebuild there is nothing to show.
   if (!TableExists("AAA", kBorrowingTable)) {
     grid_.Rows().Reload();

@@ -88,8 +88,7 @@ TEST_F(BorrowingSchedulePrintTest, SubtotalsTermTotalsAndTransferMarks) {
 
   const std::string pdf = File("borrowings_schedule.pdf");
   platform::ExportReportPdf(pages, pdf);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(pages, std::string(keep) + "/borrowings_schedule.pdf");
+  platform::testing::KeepReportPdf(pages, "borrowings_schedule.pdf");
   // The two-line cells overlap the one-line cells' rows in -layout mode,
   // which then drops texts: read in drawing order.
   const std::string text = platform::testing::RunReportTool("pdftotext -raw '" + pdf + "' -");

@@ -224,16 +224,10 @@ int FixedAssetScheduleModel::FirstPage() const {
 
 void FixedAssetScheduleModel::FormShow() {
   FormClose();
-  {
-    TScheduleHeadLock lock(program_);
-    read_only_ = !lock.Held();
-    if (lock.Held()) {
-      CreateFixedAssetTable();
-      RebuildInTransaction(*program_.DM().KuraDatabase1, [] { BuildFixedAssetRows(); });
-    } else {
-      ShowScheduleHeldElsewhere();
-    }
-  }
+  read_only_ = !RebuildWhileHeld(program_, [this] {
+    CreateFixedAssetTable();
+    RebuildInTransaction(*program_.DM().KuraDatabase1, [] { BuildFixedAssetRows(); });
+  });
   kura::TKuraTable& query1 = data_->query1;
   if (TableExists("AAA", "koteimeisai")) {
     query1.SetReadOnly(read_only_);

@@ -47,8 +47,7 @@ TEST_F(FixedAssetSchedulePrintTest, GroupsTotalsAndOptions) {
   const std::string pdf = File("fixed_asset_schedule.pdf");
   const platform::TPreparedReport pages = PrepareFixedAssetSchedule(books.Program(), model);
   platform::ExportReportPdf(pages, pdf);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(pages, std::string(keep) + "/fixed_asset_schedule.pdf");
+  platform::testing::KeepReportPdf(pages, "fixed_asset_schedule.pdf");
   const std::string text = testing::WithoutBlanks(platform::testing::PdfLayoutText(pdf));
   // Group 0: 現金預金, 現金, 普通預金 (未収入金 has no amount); its 計 is
   // their sum. Group 1: 建物 and 備品 under 有形固定資産.

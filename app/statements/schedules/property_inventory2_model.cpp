@@ -236,16 +236,10 @@ std::vector<TGridColumn> PropertyInventory2Model::ItemColumns() const {
 
 void PropertyInventory2Model::FormShow() {
   FormClose();
-  {
-    TScheduleHeadLock lock(program_);
-    read_only_ = !lock.Held();
-    if (lock.Held()) {
-      CreatePropertyInventory2Tables();
-      RebuildInTransaction(*program_.DM().KuraDatabase2, [] { RebuildPropertyInventory2(); });
-    } else {
-      ShowScheduleHeldElsewhere();
-    }
-  }
+  read_only_ = !RebuildWhileHeld(program_, [this] {
+    CreatePropertyInventory2Tables();
+    RebuildInTransaction(*program_.DM().KuraDatabase2, [] { RebuildPropertyInventory2(); });
+  });
   if (TableExists("WWW", "zaisan2A") && TableExists("WWW", "zaisan2B")) {
     data_->accounts.Open();
     data_->items.SetReadOnly(read_only_);

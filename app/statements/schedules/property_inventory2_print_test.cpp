@@ -64,10 +64,9 @@ TEST_F(PropertyInventory2PrintTest, TotalsAccountsAndItems) {
   EXPECT_EQ(totals.Net, totals.Assets - totals.Liabilities);
 
   const std::string pdf = File("property_inventory2.pdf");
-  platform::ExportReportPdf(PreparePropertyInventory2(books.Program(), model), pdf);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(PreparePropertyInventory2(books.Program(), model),
-                              std::string(keep) + "/property_inventory2.pdf");
+  const platform::TPreparedReport printed = PreparePropertyInventory2(books.Program(), model);
+  platform::ExportReportPdf(printed, pdf);
+  platform::testing::KeepReportPdf(printed, "property_inventory2.pdf");
   const std::string text = testing::WithoutBlanks(platform::testing::PdfLayoutText(pdf));
   for (const char* expected :
        {"財　産　目　録", "法人名", "1.　資産総額", "11,760,000円", "内訳①　基本財産", "内訳②　運用財産", "2.　負債総額",

@@ -203,16 +203,10 @@ void PropertyInventoryModel::FormShow() {
   caption_ = "データパス名【" + program_.Folders().DataPath + "】";
   kura::TKuraTable& zaisan = data_->zaisan;
   zaisan.Close();
-  {
-    TScheduleHeadLock lock(program_);
-    read_only_ = !lock.Held();
-    if (lock.Held()) {
-      CreatePropertyInventoryTable();
-      RebuildInTransaction(*program_.DM().KuraDatabase1, [] { RefreshPropertyInventory(); });
-    } else {
-      ShowScheduleHeldElsewhere();
-    }
-  }
+  read_only_ = !RebuildWhileHeld(program_, [this] {
+    CreatePropertyInventoryTable();
+    RebuildInTransaction(*program_.DM().KuraDatabase1, [] { RefreshPropertyInventory(); });
+  });
   if (TableExists("AAA", "zaisan")) {
     zaisan.SetReadOnly(read_only_);
     zaisan.Open();

@@ -96,10 +96,9 @@ TEST_F(PropertyInventoryPrintTest, FormsAndZeroLines) {
     model.Edit1 = "18";
     const TPropertyInventoryPrintRequest request = model.Button2Click();
     const std::string pdf = File(std::string("property_inventory1_") + c.name + ".pdf");
-    platform::ExportReportPdf(PreparePropertyInventory(books.Program(), request), pdf);
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(PreparePropertyInventory(books.Program(), request),
-                                std::string(keep) + "/property_inventory1_" + c.name + ".pdf");
+    const platform::TPreparedReport printed = PreparePropertyInventory(books.Program(), request);
+    platform::ExportReportPdf(printed, pdf);
+    platform::testing::KeepReportPdf(printed, std::string("property_inventory1_") + c.name + ".pdf");
     const std::string text = platform::testing::PdfLayoutText(pdf);
     for (const char* expected : {"財　　産　　目　　録", "（単位　円）", "資産・負債の内訳", "- 3 -", "4,230,000"})
       EXPECT_TRUE(Shows(text, expected)) << expected << "\n" << text;

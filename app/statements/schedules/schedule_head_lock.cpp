@@ -45,6 +45,16 @@ void ShowScheduleHeldElsewhere() {
   platform::ShowMessage(platform::Cp932String::FromUtf8("他のユーザーが編集中なので実行できません。"));
 }
 
+bool RebuildWhileHeld(TProgram& program, const std::function<void()>& rebuild) {
+  TScheduleHeadLock lock(program);
+  if (!lock.Held()) {
+    ShowScheduleHeldElsewhere();
+    return false;
+  }
+  rebuild();
+  return true;
+}
+
 void RebuildInTransaction(kura::TKuraDatabase& database, const std::function<void()>& rebuild) {
   database.StartTransaction();
   try {

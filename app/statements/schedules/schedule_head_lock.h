@@ -38,6 +38,11 @@ class TScheduleHeadLock {
 // The message a schedule shows when another user holds the data folder.
 void ShowScheduleHeldElsewhere();
 
+// Runs `rebuild` while the data folder's `Head` is held; when another
+// program has it open, says so (ShowScheduleHeldElsewhere) and runs nothing.
+// True when the rebuild ran.
+bool RebuildWhileHeld(TProgram& program, const std::function<void()>& rebuild);
+
 // Runs a rebuild in one transaction of `database`: a failure half-way rolls
 // every row back and surfaces, so the table stays as the last opening left it.
 void RebuildInTransaction(kura::TKuraDatabase& database, const std::function<void()>& rebuild);

@@ -50,8 +50,7 @@ std::vector<std::uint32_t> SlipTitleColours(const platform::TPreparedReport& pag
 
 std::string SlipKeptPdf(const platform::TPreparedReport& pages, const std::string& path, const std::string& name) {
   platform::ExportReportPdf(pages, path);
-  if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-    platform::ExportReportPdf(pages, std::string(keep) + "/" + name);
+  platform::testing::KeepReportPdf(pages, name);
   return platform::testing::RunReportTool("pdftotext -raw '" + path + "' -");
 }
 

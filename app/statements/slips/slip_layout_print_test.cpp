@@ -136,8 +136,7 @@ class SlipLayoutPrintTest : public platform::testing::TempFolderTest {
     const std::string name = print.Layout.substr(print.Layout.find('/') + 1, print.Layout.size() - 16) +
                              (print.Kind == TSlipKind::Payment ? "_payment" : "") + ".pdf";
     platform::ExportReportPdf(print.Pages, File(name));
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(print.Pages, std::string(keep) + "/" + name);
+    platform::testing::KeepReportPdf(print.Pages, name);
     return platform::testing::RunReportTool("pdftotext -raw '" + File(name) + "' -");
   }
 

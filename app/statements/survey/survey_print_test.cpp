@@ -18,22 +18,13 @@
 #include "platform/report/report_output.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
+#include "platform/report/testing/prepared_texts.h"
 
 namespace app {
 namespace {
 
 using platform::Cp932String;
 using testing::RunBreakdownSql;
-
-std::string SurveyPdfText(const std::string& pdf) {
-  std::string text;
-  FILE* pipe = popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-  pclose(pipe);
-  return text;
-}
 
 class SurveyPrintTest : public platform::testing::TempFolderTest {
  protected:
@@ -42,9 +33,8 @@ class SurveyPrintTest : public platform::testing::TempFolderTest {
   std::string Export(const platform::TPreparedReport& pages, const std::string& name) {
     const std::string pdf = File(name);
     platform::ExportReportPdf(pages, pdf);
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(pages, std::string(keep) + "/" + name);
-    return Unspaced(SurveyPdfText(pdf));
+    platform::testing::KeepReportPdf(pages, name);
+    return Unspaced(platform::testing::PdfLayoutText(pdf));
   }
 
   // pdftotext lays full-width blanks out as runs of spaces: both sides are

@@ -63,8 +63,7 @@ class StatementsPrintTest : public platform::testing::TempFolderTest {
   std::string PdfText(const platform::TPreparedReport& pages, const std::string& name) {
     const std::string pdf = File(name + ".pdf");
     platform::ExportReportPdf(pages, pdf);
-    if (const char* keep = std::getenv("KURA_REPORT_OUTPUT_DIR"))
-      platform::ExportReportPdf(pages, std::string(keep) + "/statements_" + name + ".pdf");
+    platform::testing::KeepReportPdf(pages, "statements_" + name + ".pdf");
     return platform::testing::PdfLayoutText(pdf);
   }
 

@@ -1,9 +1,11 @@
 #include "platform/report/testing/prepared_texts.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sys/wait.h>
 
 #include "platform/data/field_names.h"
+#include "platform/report/report_output.h"
 
 namespace platform::testing {
 
@@ -61,5 +63,9 @@ std::string RunReportTool(const std::string& command, int* status) {
 }
 
 std::string PdfLayoutText(const std::string& pdf) { return RunReportTool("pdftotext -layout '" + pdf + "' -"); }
+
+void KeepReportPdf(const TPreparedReport& pages, const std::string& file_name) {
+  if (const char* folder = std::getenv("KURA_REPORT_OUTPUT_DIR")) ExportReportPdf(pages, std::string(folder) + "/" + file_name);
+}
 
 }  // namespace platform::testing

@@ -27,5 +27,8 @@ std::vector<std::string> PreparedTextsNamed(const TPreparedReport& report, const
 std::string RunReportTool(const std::string& command, int* status = nullptr);
 // The text of a PDF file as pdftotext lays it out (-layout).
 std::string PdfLayoutText(const std::string& pdf);
+// Writes `pages` as the PDF `file_name` into the folder KURA_REPORT_OUTPUT_DIR
+// names, for a person to look at; does nothing when it is not set.
+void KeepReportPdf(const TPreparedReport& pages, const std::string& file_name);
 
 }  // namespace platform::testing
