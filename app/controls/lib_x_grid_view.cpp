@@ -77,4 +77,15 @@ bool TLibXGrid::CopyExcel() {
 
 void TLibXGrid::UsingSet(platform::TField* field, const Cp932String& format) { model_.UsingSet(field, format); }
 
+void CloseGridScreenOnce(bool& closed, std::span<TLibXGrid* const> grids, const std::function<void()>& close) {
+  if (closed) return;
+  closed = true;
+  try {
+    for (TLibXGrid* grid : grids) grid->SetDataSource(nullptr);
+    close();
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
+}
+
 }  // namespace app

@@ -4,6 +4,8 @@
 // record and moving it when the user picks a row, with the CSV and Excel
 // exports and their settings (Model()).
 
+#include <functional>
+#include <span>
 #include <vector>
 
 #include <QTableView>
@@ -45,5 +47,10 @@ class TLibXGrid : public QTableView {
   TDataSetTableModel table_;
   bool following_ = false;  // the view follows the dataset, not the user
 };
+
+// Closes a screen of grids once (`closed` remembers it): the grids let go of
+// their datasets before `close` (the model's FormClose) closes them; a
+// failure is shown to the user, never thrown out of the closing window.
+void CloseGridScreenOnce(bool& closed, std::span<TLibXGrid* const> grids, const std::function<void()>& close);
 
 }  // namespace app

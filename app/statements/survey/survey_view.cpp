@@ -113,15 +113,7 @@ void TCyosa::Repaint() {
 }
 
 void TCyosa::done(int result) {
-  if (!closed_) {
-    closed_ = true;
-    try {
-      for (TLibXGrid* grid : grids_) grid->SetDataSource(nullptr);
-      model_.FormClose();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
-  }
+  CloseGridScreenOnce(closed_, grids_, [this] { model_.FormClose(); });
   QDialog::done(result);
 }
 

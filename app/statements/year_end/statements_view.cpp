@@ -185,15 +185,7 @@ void Tkessansyo1::Repaint() {
 }
 
 void Tkessansyo1::done(int result) {
-  if (!closed_) {
-    closed_ = true;
-    try {
-      for (TLibXGrid* grid : grids_) grid->SetDataSource(nullptr);
-      model_.FormClose();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
-  }
+  CloseGridScreenOnce(closed_, grids_, [this] { model_.FormClose(); });
   QDialog::done(result);
 }
 
