@@ -116,13 +116,7 @@ Tkihonmeisai::Tkihonmeisai(TProgram& program, QWidget* owner) : QDialog(owner), 
 Tkihonmeisai::~Tkihonmeisai() { grid_->SetDataSource(nullptr); }
 
 void Tkihonmeisai::done(int result) {
-  if (!closed_) {
-    closed_ = true;
-    ScheduleGuarded([this] {
-      grid_->SetDataSource(nullptr);
-      model_.FormClose();
-    });
-  }
+  CloseGridScreenOnce(closed_, {&grid_, 1}, [this] { model_.FormClose(); });
   QDialog::done(result);
 }
 

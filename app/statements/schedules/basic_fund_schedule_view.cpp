@@ -80,13 +80,7 @@ void Tkihonkinmeisai::showEvent(QShowEvent* event) {
 }
 
 void Tkihonkinmeisai::done(int result) {
-  if (!closed_) {
-    closed_ = true;
-    ScheduleGuarded([this] {
-      grid_->SetDataSource(nullptr);
-      model_.FormClose();
-    });
-  }
+  CloseGridScreenOnce(closed_, {&grid_, 1}, [this] { model_.FormClose(); });
   QDialog::done(result);
 }
 

@@ -90,13 +90,7 @@ void Tkariiremeisai::showEvent(QShowEvent* event) {
 }
 
 void Tkariiremeisai::done(int result) {
-  if (!closed_) {
-    closed_ = true;
-    ScheduleGuarded([this] {
-      grid_->SetDataSource(nullptr);
-      model_.FormClose();
-    });
-  }
+  CloseGridScreenOnce(closed_, {&grid_, 1}, [this] { model_.FormClose(); });
   QDialog::done(result);
 }
 

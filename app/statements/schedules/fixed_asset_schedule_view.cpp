@@ -97,15 +97,7 @@ void Tkoteimeisai::showEvent(QShowEvent* event) {
 }
 
 void Tkoteimeisai::done(int result) {
-  if (!closed_) {
-    closed_ = true;
-    try {
-      grid_->SetDataSource(nullptr);
-      model_.FormClose();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
-  }
+  CloseGridScreenOnce(closed_, {&grid_, 1}, [this] { model_.FormClose(); });
   QDialog::done(result);
 }
 

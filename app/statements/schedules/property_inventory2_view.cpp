@@ -1,5 +1,6 @@
 #include "app/statements/schedules/property_inventory2_view.h"
 
+#include <array>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -183,16 +184,7 @@ bool TZaisan2::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TZaisan2::done(int result) {
-  if (!closed_) {
-    closed_ = true;
-    try {
-      accounts_->SetDataSource(nullptr);
-      items_->SetDataSource(nullptr);
-      model_.FormClose();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
-  }
+  CloseGridScreenOnce(closed_, std::array<TLibXGrid*, 2>{accounts_, items_}, [this] { model_.FormClose(); });
   QDialog::done(result);
 }
 

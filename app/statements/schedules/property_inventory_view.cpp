@@ -161,15 +161,7 @@ bool Tzaisan::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tzaisan::done(int result) {
-  if (!closed_) {
-    closed_ = true;
-    try {
-      grid_->SetDataSource(nullptr);
-      model_.FormClose();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
-  }
+  CloseGridScreenOnce(closed_, {&grid_, 1}, [this] { model_.FormClose(); });
   QDialog::done(result);
 }
 
