@@ -1,6 +1,7 @@
 #include "app/statements/schedules/property_inventory2_view.h"
 
 #include <array>
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
