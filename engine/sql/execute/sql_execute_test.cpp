@@ -174,6 +174,81 @@ TEST_F(SqlExecuteTest, RepeatedExecutionsTakeTheirNewValues) {
   }
 }
 
+TEST_F(SqlExecuteTest, APreparedSelectSeesNewValuesShapesAndRowsOnEveryExecution) {
+  // A prepared SELECT keeps its plan between executions: each one must
+  // still read the values bound now (whatever their type, size or NULL)
+  // and the rows the table holds now.
+  Run("CREATE TABLE p (id INTEGER, v VARCHAR(5), PRIMARY KEY (id));"
+      "INSERT INTO p VALUES (1, 'one'); INSERT INTO p VALUES (2, 'two'); INSERT INTO p VALUES (3, 'x')");
+  const auto integer = testing::IntegerParam;
+  const auto small = [](std::int16_t value) {
+    TParamValue param;
+    param.FieldType = kFieldTypeSmallInt;
+    param.IsNull = false;
+    param.Value.resize(2);
+    PutStoredSmallInt(param.Value.data(), value);
+    return param;
+  };
+  const auto text = [](const std::string& value) {
+    TParamValue param;
+    param.FieldType = kFieldTypeString;
+    param.IsNull = false;
+    param.Value.assign(value.begin(), value.end());
+    param.Value.push_back(0);
+    return param;
+  };
+  TParamValue null_integer;
+  null_integer.FieldType = kFieldTypeInteger;
+  struct TStep {
+    const char* change;  // run before the execution, or nullptr
+    std::vector<TParamValue> values;
+    TSqlRows rows;
+  };
+  struct TKeptCase {
+    const char* sql;
+    std::vector<TStep> steps;
+  };
+  const TKeptCase cases[] = {
+      {"SELECT v FROM p WHERE id = ?",
+       {{nullptr, {integer(1)}, {"one"}},
+        {"UPDATE p SET v = 'uno' WHERE id = 1", {integer(1)}, {"uno"}},
+        {nullptr, {integer(2)}, {"two"}},
+        {nullptr, {null_integer}, {}},
+        {nullptr, {small(3)}, {"x"}},
+        {"DELETE FROM p WHERE id = 3", {small(3)}, {}},
+        {"INSERT INTO p VALUES (4, 'four')", {integer(4)}, {"four"}}}},
+      {"SELECT id FROM p WHERE v = ?",
+       {{nullptr, {text("two")}, {"2"}},
+        {nullptr, {text("uno")}, {"1"}},
+        {nullptr, {text("four")}, {"4"}},
+        {"UPDATE p SET v = 'owt' WHERE id = 2", {text("two")}, {}},
+        {nullptr, {text("owt")}, {"2"}}}},
+      {"SELECT amount FROM b WHERE code >= ? AND amount < ?",
+       {{nullptr, {integer(1), integer(25)}, {"10", "20"}},
+        {nullptr, {integer(2), integer(100)}, {"30", "40"}},
+        {"INSERT INTO b VALUES (3, 35)", {integer(2), integer(36)}, {"30", "35"}},
+        {nullptr, {null_integer, integer(100)}, {}}}},
+      {"SELECT COUNT(*) FROM b WHERE code = ?",
+       {{nullptr, {integer(1)}, {"2"}},
+        {"INSERT INTO b VALUES (1, 5)", {integer(1)}, {"3"}},
+        {"DELETE FROM b WHERE code = 1", {integer(1)}, {"0"}}}},
+  };
+  for (const TKeptCase& c : cases) {
+    TQueryStatement statement(&Directory());
+    statement.Prepare(c.sql);
+    int step = 0;
+    for (const TStep& s : c.steps) {
+      ++step;
+      if (s.change != nullptr) Run(s.change);
+      TDataCursor* result = nullptr;
+      statement.Execute(result, s.values);
+      ASSERT_NE(result, nullptr);
+      TSqlRows got = RowsOf(*result);
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, s.rows) << c.sql << ", step " << step;
+    }
+  }
+}
 TEST_F(SqlExecuteTest, CountOfRows) {
   // COUNT(*) alone over one table is the filtered record count; with a
   // condition the filter cannot hold it counts the rows it reads.
