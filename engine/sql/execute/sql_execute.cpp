@@ -35,6 +35,7 @@
 #include "engine/sql/execute/sql_define.h"
 #include "engine/sql/execute/sql_grouping.h"
 #include "engine/sql/sql_model.h"
+#include "engine/sql/plan/sql_constant_fold.h"
 #include "engine/sql/plan/sql_levels.h"
 #include "engine/sql/plan/sql_pushdown.h"
 #include "engine/sql/execute/sql_query_state.h"
@@ -224,6 +225,9 @@ void BuildResultColumns(TDataQuery& q) {
     } else {
       column.Tree = tree;
       SetColumnType(column, *tree);
+      // A value the same for every row is worked out once, here (not in an
+      // aggregate's argument, which HAVING finds by its written form).
+      FoldSqlConstants(tree, &state.Context);
     }
     column.Name = field->DefaultName ? DefaultColumnName(field->Aggregate, field->ColumnName)
                                      : field->ResultName;

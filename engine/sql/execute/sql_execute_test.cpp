@@ -249,6 +249,28 @@ TEST_F(SqlExecuteTest, APreparedSelectSeesNewValuesShapesAndRowsOnEveryExecution
     }
   }
 }
+TEST_F(SqlExecuteTest, ConstantPartsWorkedOutOnceGiveTheSameRows) {
+  // Parts without a column are worked out when the statement is prepared;
+  // the rows must be those of working them out row by row.
+  const testing::TSqlRowsCase cases[] = {
+      {"arithmetic in WHERE", "SELECT name FROM a WHERE code = 1 + 1", {"y"}},
+      {"a cast in WHERE", "SELECT i FROM d WHERE dt = CAST('2024-03-01' AS DATE)", {"5"}},
+      // A comparison with NULL reads as a test for blanks, worked out once
+      // or not.
+      {"a cast to NULL", "SELECT s FROM d WHERE i = CAST(NULL AS INTEGER)", {"null"}},
+      {"a range of constants", "SELECT amount FROM b WHERE amount BETWEEN 5 * 3 AND 50 - 15", {"20", "30"}},
+      {"a list of constants", "SELECT amount FROM b WHERE amount IN (5 + 5, 8 * 5)", {"10", "40"}},
+      {"a constant column", "SELECT code * (2 + 1), UPPER('a' || 'b') FROM c", {"3|AB", "6|AB"}},
+      {"a constant part beside a column", "SELECT name FROM a WHERE code + (1 - 1) > 1 * 2", {"z"}},
+      {"a join condition", "SELECT a.name FROM a JOIN b ON b.code = a.code AND b.amount > 5 * 5", {"y"}},
+      {"a cast of a text that is no number", "SELECT code FROM c WHERE CAST('abc' AS INTEGER) IS NULL",
+       {"1", "2"}},
+      {"an aggregate with HAVING", "SELECT code, SUM(amount * (1 + 1)) FROM b GROUP BY code "
+                                   "HAVING SUM(amount * (1 + 1)) > 50", {"1|60", "2|60", "4|80"}},
+  };
+  for (const testing::TSqlRowsCase& c : cases) EXPECT_EQ(RunSorted(c.sql), c.rows) << c.what;
+}
+
 TEST_F(SqlExecuteTest, CountOfRows) {
   // COUNT(*) alone over one table is the filtered record count; with a
   // condition the filter cannot hold it counts the rows it reads.

@@ -18,6 +18,7 @@
 #include "engine/foundation/expression_prepare.h"
 #include "engine/foundation/expression_types.h"
 #include "engine/foundation/field_types.h"
+#include "engine/sql/plan/sql_constant_fold.h"
 #include "engine/sql/sql_model.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/cursor/filter.h"
@@ -136,6 +137,7 @@ void SplitJoinConditions(TLevelPlan& plan) {
     TExpToken* condition = CopyCondition(plan.Plan, join->Condition.get());
     CheckCondition(plan.Input, condition, "JOIN clause");
     if (condition->DataType != kFieldTypeBoolean) PlanError(q, "WHERE or JOIN clause must be a boolean expression");
+    FoldSqlConstants(condition, plan.Input.Context);
     std::vector<TExpToken*> parts;
     SplitAnd(condition, parts);
     if (join->Kind == kJoinInner) {
@@ -165,6 +167,7 @@ void SplitWhereCondition(TLevelPlan& plan) {
   TExpToken* where = CopyCondition(plan.Plan, q.WhereCondition.get());
   CheckCondition(plan.Input, where, "WHERE clause");
   if (where->DataType != kFieldTypeBoolean) PlanError(q, "WHERE or JOIN clause must be a boolean expression");
+  FoldSqlConstants(where, plan.Input.Context);
   SplitAnd(where, plan.WhereParts);
 }
 
