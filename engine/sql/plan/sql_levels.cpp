@@ -351,6 +351,9 @@ void KeepPlanIfUnshaped(const TSqlPlanInput& input, TSqlJoinPlan& plan) {
     bool other = false;
     CollectTables(condition.get(), tables, other);
     if (other) return;
+    for (const TSourceTable* table : tables) {
+      if (table != q.SourceTables.front().get()) return;
+    }
   }
   for (const auto& [copy, marker] : plan.ParamCopies) {
     if (copy->IsParameter == 0 || copy->Kind != kKindConstant || !(ShapeOf(*copy) == ShapeOf(*marker)) ||
