@@ -833,6 +833,67 @@ TEST_F(SqlCommitIntervalTest, FailureRollsBackToTheLastInterval) {
   EXPECT_EQ(Run("SELECT s FROM e"), TSqlRows({"axx", "bxx", "ccc", "d", "e"}));
 }
 
+// INSERT ... SELECT of a plain copy hands each row of its source to the
+// target as it is read; with a progress handler the rows are gathered
+// first. Both must leave the same rows, and the same rows after a failure
+// half-way, and the commits between rows must not move the source's walk.
+TEST_F(SqlCommitIntervalTest, InsertSelectLeavesTheSameRowsReadAsTheyComeOrGatheredFirst) {
+  // The source grows past what the record cache holds: e copied into
+  // itself, which must read only the rows it had.
+  for (int i = 0; i < 8; ++i) Run("INSERT INTO e SELECT * FROM e");
+  EXPECT_EQ(Run("SELECT COUNT(*), SUM(n) FROM e"), TSqlRows({"1280|3840"}));
+  struct TCopyCase {
+    const char* what;
+    const char* target;
+    const char* sql;
+    const char* check;
+  };
+  const TCopyCase cases[] = {
+      {"a copy", "CREATE TABLE T (n INTEGER, s VARCHAR(4))", "INSERT INTO T SELECT * FROM e",
+       "SELECT COUNT(*), SUM(n), SUM(LENGTH(s)) FROM T"},
+      {"a copy under a short interval", "CREATE TABLE T (n INTEGER, s VARCHAR(4))",
+       "INSERT INTO T SELECT n, s FROM e COMMIT INTERVAL 7", "SELECT COUNT(*), SUM(n), SUM(LENGTH(s)) FROM T"},
+      {"converted columns", "CREATE TABLE T (k AUTOINC, s VARCHAR(6), n SMALLINT, x FLOAT)",
+       "INSERT INTO T (n, s, x) SELECT n, s, n FROM e", "SELECT COUNT(*), SUM(k), SUM(n), SUM(x), SUM(LENGTH(s)) FROM T"},
+      {"a value too long half-way", "CREATE TABLE T (s VARCHAR(2))",
+       "INSERT INTO T SELECT s FROM e COMMIT INTERVAL 2", "SELECT s FROM T"},
+  };
+  int tables = 0;
+  for (const TCopyCase& c : cases) {
+    std::vector<TSqlRows> seen;
+    std::vector<std::string> errors;
+    for (const bool gathered : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (gathered ? ", gathered" : ", read as they come"));
+      // Each run its own target: T stands for it.
+      const std::string target = "f" + std::to_string(++tables);
+      const auto named = [&](std::string text) {
+        for (std::size_t at = text.find(" T"); at != std::string::npos; at = text.find(" T", at + 1)) {
+          if (at + 2 == text.size() || text[at + 2] == ' ') text.replace(at + 1, 1, target);
+        }
+        return text;
+      };
+      Run(named(c.target));
+      std::string error;
+      {
+        TQueryStatement statement(&Directory());
+        if (gathered) statement.SetProgressHandler([](std::uint16_t, bool&) {});
+        statement.Prepare(named(c.sql));
+        TDataCursor* result = nullptr;
+        try {
+          statement.Execute(result);
+        } catch (const EKuraEngineError& e) {
+          error = e.what();
+        }
+      }
+      errors.push_back(error);
+      seen.push_back(Run(named(c.check)));
+    }
+    EXPECT_EQ(seen[0], seen[1]) << c.what;
+    EXPECT_EQ(errors[0], errors[1]) << c.what;
+    EXPECT_FALSE(seen[0].empty()) << c.what;
+  }
+}
+
 // Rows deleted under a commit interval: the commit between two rows must
 // not move the walk past the row after the last one deleted.
 TEST_F(SqlExecuteTest, DeletesUnderACommitIntervalReachEveryRow) {

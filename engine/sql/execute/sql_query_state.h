@@ -113,6 +113,10 @@ struct TSqlExecution : TQueryExecution, TSqlJoinPlan {
   TFilter* SubSelectFilter = nullptr;
   // The work of a data change on each joined row; false ends the loop.
   std::function<bool()> RowAction;
+  // The source of an INSERT ... SELECT whose rows go straight into the
+  // target table, one by one, instead of through the result table (see
+  // StreamsIntoInsert in sql_execute.cpp).
+  bool FeedsInsert = false;
   TExpTreeHolder Having;
   std::vector<TSqlGroup> Groups;
   std::vector<TSqlRow> Rows;  // the one group's row
