@@ -838,10 +838,11 @@ TEST_F(SqlCommitIntervalTest, FailureRollsBackToTheLastInterval) {
 // first. Both must leave the same rows, and the same rows after a failure
 // half-way, and the commits between rows must not move the source's walk.
 TEST_F(SqlCommitIntervalTest, InsertSelectLeavesTheSameRowsReadAsTheyComeOrGatheredFirst) {
-  // The source grows past what the record cache holds: e copied into
-  // itself, which must read only the rows it had.
-  for (int i = 0; i < 8; ++i) Run("INSERT INTO e SELECT * FROM e");
-  EXPECT_EQ(Run("SELECT COUNT(*), SUM(n) FROM e"), TSqlRows({"1280|3840"}));
+  // The source grows past the 8,192 records the cache holds, so that the
+  // statement's own commits fall between its rows: e copied into itself,
+  // which must read only the rows it had.
+  for (int i = 0; i < 11; ++i) Run("INSERT INTO e SELECT * FROM e");
+  EXPECT_EQ(Run("SELECT COUNT(*), SUM(n) FROM e"), TSqlRows({"10240|30720"}));
   struct TCopyCase {
     const char* what;
     const char* target;
