@@ -4,7 +4,8 @@
 // serve them) and a residue checked per joined row, the joined rows are
 // enumerated by nested loops whose inner filters are replaced per outer row,
 // and each row becomes a result row in a result table of the session's
-// private folder (or the INTO table), or the one cursor of a live result.
+// private folder (or the INTO table), or the one cursor of a live result;
+// the rows of an INSERT's plain copy go straight into its target.
 
 #include "engine/sql/execute/sql_execute.h"
 
