@@ -500,6 +500,10 @@ void WriteCurrentRow(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   std::uint8_t* record = BuildCurrentRow(q);
   if (q.Distinct && SqlDistinctRowSeen(state, *state.Result, record)) return;
+  if (state.HoldsRows) {
+    HoldSqlRow(state, record);
+    return;
+  }
   state.Result->AppendRecord(record, false);
 }
 
@@ -1110,6 +1114,7 @@ void PrepareSelect(TDataQuery& q) {
   CreateResultTable(q);
   PlanDirectFields(q);
   if (q.HasGroupBy) PrepareGroupTable(q);
+  state.OrdersHeldRows = SqlOrdersHeldRows(q);
 }
 
 // Produces the query's rows into its result table (or, for GROUP BY, its
@@ -1139,6 +1144,10 @@ void ProduceRows(TDataQuery& q) {
 // UNION master without ORDER BY, of its own rows only).
 void SortResultTable(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
+  if (state.HoldsRows) {
+    WriteHeldSqlRows(q);
+    return;
+  }
   TDataCursor& result = *state.Result;
   const auto key_field = [&](std::size_t column, bool descending) {
     TFieldDescriptor desc = result.GetFieldDesc(static_cast<std::uint16_t>(column + 1));
@@ -1292,6 +1301,8 @@ void ExecuteSelect(TDataQuery& q) {
     state.SubSelectFilter = nullptr;
   }
   state.Result->EmptyTable();
+  state.HeldRows.clear();
+  state.HoldsRows = state.OrdersHeldRows;
   if (CountOnly(q)) {
     // The filtered record count is the answer: no record is read.
     TSqlGroup group;

@@ -271,6 +271,51 @@ TEST_F(SqlExecuteTest, ConstantPartsWorkedOutOnceGiveTheSameRows) {
   for (const testing::TSqlRowsCase& c : cases) EXPECT_EQ(RunSorted(c.sql), c.rows) << c.what;
 }
 
+TEST_F(SqlExecuteTest, OrderByGivesTheRecordSortsOrderWhetherTheRowsFitInMemoryOrNot) {
+  // A result that fits in memory is ordered there, a larger one by the
+  // table's record sort: both must give the rows in the key order with
+  // equal keys in the order the rows were read, NULLs where the record
+  // sort puts them, and TOP the first rows of that order.
+  const testing::TSqlRowsCase small_cases[] = {
+      {"ascending, NULL first", "SELECT i, s FROM d ORDER BY i", {"null|null", "5|2", "7|-1"}},
+      {"descending, NULL last", "SELECT i, s FROM d ORDER BY i DESC", {"7|-1", "5|2", "null|null"}},
+      {"two keys", "SELECT code, amount FROM b ORDER BY code DESC, amount",
+       {"4|40", "2|30", "1|10", "1|20"}},
+      {"negative and fractional", "SELECT f, m, s FROM d ORDER BY s", {"null|null|null", "2.5|1|-1", "1.5|2.25|2"}},
+      {"dates", "SELECT dt FROM d ORDER BY dt DESC", {"738946", "738885", "null"}},
+      {"texts without case", "SELECT name FROM a ORDER BY name DESC NOCASE", {"z", "y", "x"}},
+      {"equal keys keep the order read", "SELECT code, amount FROM b ORDER BY code DESC",
+       {"4|40", "2|30", "1|10", "1|20"}},
+      {"TOP after the order", "SELECT amount FROM b ORDER BY amount DESC TOP 2", {"40", "30"}},
+      {"an expression column", "SELECT amount * -1 FROM b ORDER BY 1", {"-40", "-30", "-20", "-10"}},
+  };
+  for (const auto& c : small_cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
+
+  // Rows of about 260 bytes: 320 stay in memory, 20,480 (5 MB) do not.
+  Run("CREATE TABLE w (n INTEGER, t VARCHAR(250)); "
+      "INSERT INTO w VALUES (3, 'c'); INSERT INTO w VALUES (1, 'a'); INSERT INTO w VALUES (NULL, 'n');"
+      "INSERT INTO w VALUES (2, 'b'); INSERT INTO w VALUES (1, 'A')");
+  int rows = 5;
+  for (const int doublings : {6, 6}) {
+    for (int i = 0; i < doublings; ++i) Run("INSERT INTO w SELECT n, t || 'x' FROM w");
+    rows <<= doublings;
+    // The record sort's order, worked out here: by n descending, NULL
+    // last, equal keys as the table holds them.
+    TSqlRows expected = TableRows("w");
+    const auto key = [](const std::string& row) {
+      const std::string n = row.substr(0, row.find('|'));
+      return n == "null" ? -1 : std::stoi(n);
+    };
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const std::string& x, const std::string& y) { return key(x) > key(y); });
+    const TSqlRows got = Run("SELECT n, t FROM w ORDER BY n DESC");
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(rows));
+    EXPECT_TRUE(got == expected) << rows << " rows";
+    const TSqlRows top = Run("SELECT n, t FROM w ORDER BY n DESC TOP 3");
+    EXPECT_EQ(top, TSqlRows(expected.begin(), expected.begin() + 3)) << rows << " rows";
+  }
+}
+
 TEST_F(SqlExecuteTest, CountOfRows) {
   // COUNT(*) alone over one table is the filtered record count; with a
   // condition the filter cannot hold it counts the rows it reads.

@@ -127,6 +127,13 @@ struct TSqlExecution : TQueryExecution, TSqlJoinPlan {
   std::vector<std::uint8_t> ResultRecord;  // the record being written
   // Per result column; a column that is not copied has no table.
   std::vector<TSqlDirectField> DirectFields;
+  // ORDER BY alone (no grouping, DISTINCT or UNION): the rows of an
+  // execution are held here, as result records one after the other, while
+  // they fit kSqlHeldRowBytes, and reach the result table already in their
+  // order; a larger result goes to the table and its record sort.
+  bool OrdersHeldRows = false;  // the query's shape allows it
+  bool HoldsRows = false;       // this execution's rows are held so far
+  std::vector<std::uint8_t> HeldRows;
   // A group row's values under way, kept for the next row's room.
   std::vector<TExpTreeHolder> GroupRowOwned;
   std::vector<const TExpToken*> GroupRowValues;
@@ -198,6 +205,19 @@ bool SqlDistinctRowSeen(TSqlExecution& state, const TDataCursor& result, const s
 // A new constant holding the value of a field of a result or group record.
 TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, std::uint16_t field);
 TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, const TFieldDescriptor& desc);
+// The memory the held rows of one execution may take.
+inline constexpr std::size_t kSqlHeldRowBytes = std::size_t{4} << 20;
+// Whether the query's result may be ordered as held rows (its shape, the
+// result table's types and language); decided once it is prepared.
+bool SqlOrdersHeldRows(TDataQuery& q);
+// Keeps the record as a held row; once the held rows outgrow their memory
+// they all go to the result table, in the order they came, and so do the
+// rows after them.
+void HoldSqlRow(TSqlExecution& state, const std::uint8_t* record);
+// The held rows into the result table in ORDER BY order (the first TOP of
+// them), ordered as the record sort orders the table: by the same keys,
+// equal keys in the order the rows came.
+void WriteHeldSqlRows(TDataQuery& q);
 // The value of a tree for the current joined row.
 TExpToken* EvaluateSqlColumn(const TExpToken* tree, TDataQuery& q);
 // The column's value for the current joined row: a plain column read into
