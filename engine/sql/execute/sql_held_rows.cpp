@@ -32,8 +32,10 @@ std::vector<TFieldDescriptor> HeldRowKeyFields(TDataQuery& q) {
 
 bool SqlOrdersHeldRows(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
+  // An INTO table is a lasting table: its file gets its rows as the
+  // record sort writes them.
   if (q.Kind != kSqlSelect || !q.HasOrderBy || q.HasGroupBy || q.Distinct || q.HasUnion || q.IsUnionPart ||
-      q.LiveResult || state.Aggregating || !state.Result || state.Order.empty()) {
+      q.LiveResult || !q.TableName.empty() || state.Aggregating || !state.Result || state.Order.empty()) {
     return false;
   }
   for (const TSqlColumn& column : state.Columns) {
