@@ -52,7 +52,7 @@ bool SqlOrdersHeldRows(TDataQuery& q) {
 
 void HoldSqlRow(TSqlExecution& state, const std::uint8_t* record) {
   const std::size_t size = state.Result->GetRecordBufferSize();
-  if (state.HeldRows.size() + size <= kSqlHeldRowBytes) {
+  if (state.HeldRows.size() + size <= kSqlHeldRowBytes && state.HeldRows.size() < kSqlHeldRowCount * size) {
     state.HeldRows.insert(state.HeldRows.end(), record, record + size);
     return;
   }

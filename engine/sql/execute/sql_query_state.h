@@ -129,8 +129,9 @@ struct TSqlExecution : TQueryExecution, TSqlJoinPlan {
   std::vector<TSqlDirectField> DirectFields;
   // ORDER BY alone (no grouping, DISTINCT or UNION): the rows of an
   // execution are held here, as result records one after the other, while
-  // they fit kSqlHeldRowBytes, and reach the result table already in their
-  // order; a larger result goes to the table and its record sort.
+  // they fit kSqlHeldRowBytes and kSqlHeldRowCount, and reach the result
+  // table already in their order; a larger result goes to the table and
+  // its record sort.
   bool OrdersHeldRows = false;  // the query's shape allows it
   bool HoldsRows = false;       // this execution's rows are held so far
   std::vector<std::uint8_t> HeldRows;
@@ -205,8 +206,11 @@ bool SqlDistinctRowSeen(TSqlExecution& state, const TDataCursor& result, const s
 // A new constant holding the value of a field of a result or group record.
 TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, std::uint16_t field);
 TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, const TFieldDescriptor& desc);
-// The memory the held rows of one execution may take.
+// The memory the held rows of one execution may take, and their number:
+// past a few thousand rows the table's own record sort is as fast (the
+// ORDER BY row of sql_bench, 100,000 rows, was 15 % slower held).
 inline constexpr std::size_t kSqlHeldRowBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kSqlHeldRowCount = 4096;
 // Whether the query's result may be ordered as held rows (its shape, the
 // result table's types and language); decided once it is prepared.
 bool SqlOrdersHeldRows(TDataQuery& q);
