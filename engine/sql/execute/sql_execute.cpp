@@ -4,7 +4,8 @@
 // serve them) and a residue checked per joined row, the joined rows are
 // enumerated by nested loops whose inner filters are replaced per outer row,
 // and each row becomes a result row in a result table of the session's
-// private folder (or the INTO table), or the one cursor of a live result.
+// private folder (or the INTO table), or the one cursor of a live result;
+// the rows of an INSERT's plain copy go straight into its target.
 
 #include "engine/sql/execute/sql_execute.h"
 
@@ -35,6 +36,7 @@
 #include "engine/sql/execute/sql_define.h"
 #include "engine/sql/execute/sql_grouping.h"
 #include "engine/sql/sql_model.h"
+#include "engine/sql/plan/sql_constant_fold.h"
 #include "engine/sql/plan/sql_levels.h"
 #include "engine/sql/plan/sql_pushdown.h"
 #include "engine/sql/execute/sql_query_state.h"
@@ -224,6 +226,9 @@ void BuildResultColumns(TDataQuery& q) {
     } else {
       column.Tree = tree;
       SetColumnType(column, *tree);
+      // A value the same for every row is worked out once, here (not in an
+      // aggregate's argument, which HAVING finds by its written form).
+      FoldSqlConstants(tree, &state.Context);
     }
     column.Name = field->DefaultName ? DefaultColumnName(field->Aggregate, field->ColumnName)
                                      : field->ResultName;
@@ -477,8 +482,8 @@ void WriteRow(TDataQuery& q, const TSqlRow& row) {
 
 TExpToken* Evaluate(const TExpToken* tree, TDataQuery& q);
 
-// The current joined row straight into the result table.
-void WriteCurrentRow(TDataQuery& q) {
+// The current joined row as a record of the result table, not written.
+std::uint8_t* BuildCurrentRow(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   TDataCursor& result = *state.Result;
   std::uint8_t* record = state.StartResultRecord();
@@ -487,8 +492,19 @@ void WriteCurrentRow(TDataQuery& q) {
     const TExpressionValue value(state.Columns[i].Tree, nullptr, &state.Context, 0, 0);
     PutResultValue(result, i, record, state.Columns[i], *value);
   }
-  if (q.Distinct && SqlDistinctRowSeen(state, result, record)) return;
-  result.AppendRecord(record, false);
+  return record;
+}
+
+// The current joined row straight into the result table.
+void WriteCurrentRow(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  std::uint8_t* record = BuildCurrentRow(q);
+  if (q.Distinct && SqlDistinctRowSeen(state, *state.Result, record)) return;
+  if (state.HoldsRows) {
+    HoldSqlRow(state, record);
+    return;
+  }
+  state.Result->AppendRecord(record, false);
 }
 
 // Adds the current joined row to the one group of a query that
@@ -1098,6 +1114,7 @@ void PrepareSelect(TDataQuery& q) {
   CreateResultTable(q);
   PlanDirectFields(q);
   if (q.HasGroupBy) PrepareGroupTable(q);
+  state.OrdersHeldRows = SqlOrdersHeldRows(q);
 }
 
 // Produces the query's rows into its result table (or, for GROUP BY, its
@@ -1127,6 +1144,10 @@ void ProduceRows(TDataQuery& q) {
 // UNION master without ORDER BY, of its own rows only).
 void SortResultTable(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
+  if (state.HoldsRows) {
+    WriteHeldSqlRows(q);
+    return;
+  }
   TDataCursor& result = *state.Result;
   const auto key_field = [&](std::size_t column, bool descending) {
     TFieldDescriptor desc = result.GetFieldDesc(static_cast<std::uint16_t>(column + 1));
@@ -1179,6 +1200,40 @@ bool CountOnly(TDataQuery& q) {
          state.Levels[0].PerRow.empty() && state.Levels[0].Linked.empty();
 }
 
+// Whether an INSERT's SELECT may hand its rows to the INSERT as they come
+// rather than gather them in its result table first: a plain copy of the
+// columns of one other table, with no condition, so that reading a row can
+// raise nothing the gathering would have raised before the first row was
+// written (the failure of a fed row would otherwise leave the rows of the
+// commits before it), no order, grouping, DISTINCT, UNION, TOP or row limit
+// that needs all rows first, no BLOB (which the result table would hold),
+// and never the target itself, whose new rows the SELECT must not see.
+bool StreamsIntoInsert(TDataQuery& insert) {
+  TDataQuery& select = *insert.InsertQuery;
+  const TSqlQueryState& state = StateOf(select);
+  if (select.Kind != kSqlSelect || select.LiveResult || select.HasUnion || select.IsUnionPart || select.Distinct ||
+      select.HasGroupBy || select.HasHaving || select.HasOrderBy || select.HasWhere || select.TopCount >= 0 ||
+      select.MaxRowCount >= 0 || state.Aggregating || select.SourceTables.size() != 1 ||
+      !select.JoinExpressions.empty() || !state.Result || state.Columns.empty()) {
+    return false;
+  }
+  const TSourceTable& from = *select.SourceTables.front();
+  const TSourceTable& into = *insert.FirstSourceTable();
+  if (!from.Cursor || !into.Cursor || from.Cursor->Table() == into.Cursor->Table() ||
+      (SameTextIgnoringCase(from.TableName, into.TableName) &&
+       SameTextIgnoringCase(from.DatabaseDirectory, into.DatabaseDirectory))) {
+    return false;
+  }
+  return std::all_of(state.Columns.begin(), state.Columns.end(), [&](const TSqlColumn& column) {
+    return IsSourceColumn(column.Tree) && column.Tree->SourceTable == &from && column.Type != kFieldTypeBlob;
+  });
+}
+
+// A progress handler counts the rows against the gathered total.
+bool FeedsInsertNow(TDataQuery& select) {
+  return StateOf(select).FeedsInsert && !select.Statement->ProgressHandler();
+}
+
 // The read locks a SELECT holds on its source tables while it runs,
 // given back whether it ends normally or with an error.
 class TSqlReadLocks {
@@ -1210,6 +1265,11 @@ class TSqlReadLocks {
 
 void ExecuteSelect(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
+  if (FeedsInsertNow(q)) {
+    // Its INSERT reads the rows as they come (ExecuteInsertSelect).
+    q.Executed = true;
+    return;
+  }
   // The filters of the previous execution stay installed and have their
   // expressions replaced (BuildLevels): dropping and adding them again
   // would make the engine work out each table's visible records twice.
@@ -1241,6 +1301,8 @@ void ExecuteSelect(TDataQuery& q) {
     state.SubSelectFilter = nullptr;
   }
   state.Result->EmptyTable();
+  state.HeldRows.clear();
+  state.HoldsRows = state.OrdersHeldRows;
   if (CountOnly(q)) {
     // The filtered record count is the answer: no record is read.
     TSqlGroup group;
@@ -1391,13 +1453,15 @@ void ExecuteInsertSelect(TDataQuery& q) {
   TDataCursor& cursor = *target.Cursor;
   cursor.Refresh();
   const std::vector<std::uint16_t> fields = TargetFields(q);
-  TDataCursor& source = *q.InsertQuery->ResultCursor;
+  TDataQuery& select = *q.InsertQuery;
+  const bool fed = FeedsInsertNow(select);
+  // Fed rows are records of the result table that are never written to it.
+  TDataCursor& source = fed ? *StateOf(select).Result : *select.ResultCursor;
   if (source.GetCursorFieldCount() != fields.size()) {
     SqlError(q, "The number of columns does not match the number of values");
   }
   q.RowsAffected = 0;
-  TSqlChangeRun run(q, target.Directory, source.GetRecordCount());
-  std::vector<std::uint8_t> from(source.GetRecordBufferSize());
+  TSqlChangeRun run(q, target.Directory, fed ? 0 : source.GetRecordCount());
   std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
   const std::vector<TFieldDescriptor> targets = FieldDescsOf(cursor, fields);
   std::vector<std::uint16_t> columns;
@@ -1407,14 +1471,14 @@ void ExecuteInsertSelect(TDataQuery& q) {
   // stored: converting it would give the same bytes.
   std::vector<bool> copied(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) copied[i] = CopiesAsStored(sources[i], targets[i]);
-  source.SetToBegin();
-  while (source.GetNextRecord(from.data()) == 0) {
+  // One row of the source into the target; false when the run stops.
+  const auto insert_row = [&](const std::uint8_t* from) {
     cursor.InitRecord(record.data());
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const TFieldDescriptor& desc = sources[i];
       if (copied[i]) {
         const bool null = from[desc.Offset] == 0;
-        cursor.PutField(fields[i], record.data(), null ? nullptr : from.data() + desc.Offset + 1);
+        cursor.PutField(fields[i], record.data(), null ? nullptr : from + desc.Offset + 1);
         continue;
       }
       TExpTreeHolder value(NewExpToken());
@@ -1423,12 +1487,39 @@ void ExecuteInsertSelect(TDataQuery& q) {
       value->DataType = desc.FieldType;
       value->SubType = desc.SubType;
       value->Scale = desc.PhysicalDecimals;
-      source.ReadCursorFieldValue(static_cast<std::uint16_t>(i + 1), from.data(), *value);
+      source.ReadCursorFieldValue(static_cast<std::uint16_t>(i + 1), from, *value);
       value->Kind = kKindConstant;
       PutValue(q, cursor, fields[i], targets[i], record.data(), *value);
     }
     cursor.AppendRecord(record.data(), false);
-    if (!run.RowDone()) break;
+    return run.RowDone();
+  };
+  if (fed) {
+    // The source's rows as its SELECT would read them, under the same read
+    // locks, taken inside the change's transaction.
+    TSqlQueryState& state = StateOf(select);
+    {
+      TSqlReadLocks read_locks;
+      for (auto& table : select.SourceTables) {
+        if (!read_locks.Take(*table->Cursor)) table->Cursor->Refresh();
+      }
+      BuildLevels(select);
+      if (!state.Levels.empty()) InstallLevelFilter(select, state.Levels.front());
+      state.RowAction = [&] { return insert_row(BuildCurrentRow(select)); };
+      struct TActionReset {
+        std::function<bool()>& action;
+        ~TActionReset() { action = nullptr; }
+      } reset{state.RowAction};
+      std::uint32_t rows = 0;
+      Enumerate(select, 0, rows);
+    }
+    run.Finish();
+    return;
+  }
+  std::vector<std::uint8_t> from(source.GetRecordBufferSize());
+  source.SetToBegin();
+  while (source.GetNextRecord(from.data()) == 0) {
+    if (!insert_row(from.data())) break;
   }
   run.Finish();
 }
@@ -1446,6 +1537,10 @@ void PrepareQuery(TDataQuery& q) {
     case kSqlDelete:
       OpenSourceTables(q);
       PrepareDataChangeValues(q);
+      // The SELECT was prepared before its INSERT (the last query first).
+      if (q.Kind == kSqlInsert && q.HasInsertQuery && q.InsertQuery != nullptr && q.InsertQuery->Execution) {
+        StateOf(*q.InsertQuery).FeedsInsert = StreamsIntoInsert(q);
+      }
       break;
     default:
       break;

@@ -174,6 +174,148 @@ TEST_F(SqlExecuteTest, RepeatedExecutionsTakeTheirNewValues) {
   }
 }
 
+TEST_F(SqlExecuteTest, APreparedSelectSeesNewValuesShapesAndRowsOnEveryExecution) {
+  // A prepared SELECT keeps its plan between executions: each one must
+  // still read the values bound now (whatever their type, size or NULL)
+  // and the rows the table holds now.
+  Run("CREATE TABLE p (id INTEGER, v VARCHAR(5), PRIMARY KEY (id));"
+      "INSERT INTO p VALUES (1, 'one'); INSERT INTO p VALUES (2, 'two'); INSERT INTO p VALUES (3, 'x')");
+  const auto integer = testing::IntegerParam;
+  const auto small = [](std::int16_t value) {
+    TParamValue param;
+    param.FieldType = kFieldTypeSmallInt;
+    param.IsNull = false;
+    param.Value.resize(2);
+    PutStoredSmallInt(param.Value.data(), value);
+    return param;
+  };
+  const auto text = [](const std::string& value) {
+    TParamValue param;
+    param.FieldType = kFieldTypeString;
+    param.IsNull = false;
+    param.Value.assign(value.begin(), value.end());
+    param.Value.push_back(0);
+    return param;
+  };
+  TParamValue null_integer;
+  null_integer.FieldType = kFieldTypeInteger;
+  struct TStep {
+    const char* change;  // run before the execution, or nullptr
+    std::vector<TParamValue> values;
+    TSqlRows rows;
+  };
+  struct TKeptCase {
+    const char* sql;
+    std::vector<TStep> steps;
+  };
+  const TKeptCase cases[] = {
+      {"SELECT v FROM p WHERE id = ?",
+       {{nullptr, {integer(1)}, {"one"}},
+        {"UPDATE p SET v = 'uno' WHERE id = 1", {integer(1)}, {"uno"}},
+        {nullptr, {integer(2)}, {"two"}},
+        {nullptr, {null_integer}, {}},
+        {nullptr, {small(3)}, {"x"}},
+        {"DELETE FROM p WHERE id = 3", {small(3)}, {}},
+        {"INSERT INTO p VALUES (4, 'four')", {integer(4)}, {"four"}}}},
+      {"SELECT id FROM p WHERE v = ?",
+       {{nullptr, {text("two")}, {"2"}},
+        {nullptr, {text("uno")}, {"1"}},
+        {nullptr, {text("four")}, {"4"}},
+        {"UPDATE p SET v = 'owt' WHERE id = 2", {text("two")}, {}},
+        {nullptr, {text("owt")}, {"2"}}}},
+      {"SELECT amount FROM b WHERE code >= ? AND amount < ?",
+       {{nullptr, {integer(1), integer(25)}, {"10", "20"}},
+        {nullptr, {integer(2), integer(100)}, {"30", "40"}},
+        {"INSERT INTO b VALUES (3, 35)", {integer(2), integer(36)}, {"30", "35"}},
+        {nullptr, {null_integer, integer(100)}, {}}}},
+      {"SELECT COUNT(*) FROM b WHERE code = ?",
+       {{nullptr, {integer(1)}, {"2"}},
+        {"INSERT INTO b VALUES (1, 5)", {integer(1)}, {"3"}},
+        {"DELETE FROM b WHERE code = 1", {integer(1)}, {"0"}}}},
+  };
+  for (const TKeptCase& c : cases) {
+    TQueryStatement statement(&Directory());
+    statement.Prepare(c.sql);
+    int step = 0;
+    for (const TStep& s : c.steps) {
+      ++step;
+      if (s.change != nullptr) Run(s.change);
+      TDataCursor* result = nullptr;
+      statement.Execute(result, s.values);
+      ASSERT_NE(result, nullptr);
+      TSqlRows got = RowsOf(*result);
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, s.rows) << c.sql << ", step " << step;
+    }
+  }
+}
+TEST_F(SqlExecuteTest, ConstantPartsWorkedOutOnceGiveTheSameRows) {
+  // Parts without a column are worked out when the statement is prepared;
+  // the rows must be those of working them out row by row.
+  const testing::TSqlRowsCase cases[] = {
+      {"arithmetic in WHERE", "SELECT name FROM a WHERE code = 1 + 1", {"y"}},
+      {"a cast in WHERE", "SELECT i FROM d WHERE dt = CAST('2024-03-01' AS DATE)", {"5"}},
+      // A comparison with NULL reads as a test for blanks, worked out once
+      // or not.
+      {"a cast to NULL", "SELECT s FROM d WHERE i = CAST(NULL AS INTEGER)", {"null"}},
+      {"a range of constants", "SELECT amount FROM b WHERE amount BETWEEN 5 * 3 AND 50 - 15", {"20", "30"}},
+      {"a list of constants", "SELECT amount FROM b WHERE amount IN (5 + 5, 8 * 5)", {"10", "40"}},
+      {"a constant column", "SELECT code * (2 + 1), UPPER('a' || 'b') FROM c", {"3|AB", "6|AB"}},
+      {"a constant part beside a column", "SELECT name FROM a WHERE code + (1 - 1) > 1 * 2", {"z"}},
+      {"a join condition", "SELECT a.name FROM a JOIN b ON b.code = a.code AND b.amount > 5 * 5", {"y"}},
+      {"a cast of a text that is no number", "SELECT code FROM c WHERE CAST('abc' AS INTEGER) IS NULL",
+       {"1", "2"}},
+      {"an aggregate with HAVING", "SELECT code, SUM(amount * (1 + 1)) FROM b GROUP BY code "
+                                   "HAVING SUM(amount * (1 + 1)) > 50", {"1|60", "2|60", "4|80"}},
+  };
+  for (const testing::TSqlRowsCase& c : cases) EXPECT_EQ(RunSorted(c.sql), c.rows) << c.what;
+}
+
+TEST_F(SqlExecuteTest, OrderByGivesTheRecordSortsOrderWhetherTheRowsFitInMemoryOrNot) {
+  // A result that fits in memory is ordered there, a larger one by the
+  // table's record sort: both must give the rows in the key order with
+  // equal keys in the order the rows were read, NULLs where the record
+  // sort puts them, and TOP the first rows of that order.
+  const testing::TSqlRowsCase small_cases[] = {
+      {"ascending, NULL first", "SELECT i, s FROM d ORDER BY i", {"null|null", "5|2", "7|-1"}},
+      {"descending, NULL last", "SELECT i, s FROM d ORDER BY i DESC", {"7|-1", "5|2", "null|null"}},
+      {"two keys", "SELECT code, amount FROM b ORDER BY code DESC, amount",
+       {"4|40", "2|30", "1|10", "1|20"}},
+      {"negative and fractional", "SELECT f, m, s FROM d ORDER BY s", {"null|null|null", "2.5|1|-1", "1.5|2.25|2"}},
+      {"dates", "SELECT dt FROM d ORDER BY dt DESC", {"738946", "738885", "null"}},
+      {"texts without case", "SELECT name FROM a ORDER BY name DESC NOCASE", {"z", "y", "x"}},
+      {"equal keys keep the order read", "SELECT code, amount FROM b ORDER BY code DESC",
+       {"4|40", "2|30", "1|10", "1|20"}},
+      {"TOP after the order", "SELECT amount FROM b ORDER BY amount DESC TOP 2", {"40", "30"}},
+      {"an expression column", "SELECT amount * -1 FROM b ORDER BY 1", {"-40", "-30", "-20", "-10"}},
+  };
+  for (const auto& c : small_cases) EXPECT_EQ(Run(c.sql), c.rows) << c.what;
+
+  // Rows of about 260 bytes: 320 stay in memory, 20,480 (5 MB) do not.
+  Run("CREATE TABLE w (n INTEGER, t VARCHAR(250)); "
+      "INSERT INTO w VALUES (3, 'c'); INSERT INTO w VALUES (1, 'a'); INSERT INTO w VALUES (NULL, 'n');"
+      "INSERT INTO w VALUES (2, 'b'); INSERT INTO w VALUES (1, 'A')");
+  int rows = 5;
+  for (const int doublings : {6, 6}) {
+    for (int i = 0; i < doublings; ++i) Run("INSERT INTO w SELECT n, t || 'x' FROM w");
+    rows <<= doublings;
+    // The record sort's order, worked out here: by n descending, NULL
+    // last, equal keys as the table holds them.
+    TSqlRows expected = TableRows("w");
+    const auto key = [](const std::string& row) {
+      const std::string n = row.substr(0, row.find('|'));
+      return n == "null" ? -1 : std::stoi(n);
+    };
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const std::string& x, const std::string& y) { return key(x) > key(y); });
+    const TSqlRows got = Run("SELECT n, t FROM w ORDER BY n DESC");
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(rows));
+    EXPECT_TRUE(got == expected) << rows << " rows";
+    const TSqlRows top = Run("SELECT n, t FROM w ORDER BY n DESC TOP 3");
+    EXPECT_EQ(top, TSqlRows(expected.begin(), expected.begin() + 3)) << rows << " rows";
+  }
+}
+
 TEST_F(SqlExecuteTest, CountOfRows) {
   // COUNT(*) alone over one table is the filtered record count; with a
   // condition the filter cannot hold it counts the rows it reads.
@@ -734,6 +876,68 @@ TEST_F(SqlCommitIntervalTest, CancelKeepsTheRowsDone) {
 TEST_F(SqlCommitIntervalTest, FailureRollsBackToTheLastInterval) {
   EXPECT_NE(RaisedCode([&] { Run("UPDATE e SET s = s + 'xx' COMMIT INTERVAL 2"); }), 0);
   EXPECT_EQ(Run("SELECT s FROM e"), TSqlRows({"axx", "bxx", "ccc", "d", "e"}));
+}
+
+// INSERT ... SELECT of a plain copy hands each row of its source to the
+// target as it is read; with a progress handler the rows are gathered
+// first. Both must leave the same rows, and the same rows after a failure
+// half-way, and the commits between rows must not move the source's walk.
+TEST_F(SqlCommitIntervalTest, InsertSelectLeavesTheSameRowsReadAsTheyComeOrGatheredFirst) {
+  // The source grows past the 8,192 records the cache holds, so that the
+  // statement's own commits fall between its rows: e copied into itself,
+  // which must read only the rows it had.
+  for (int i = 0; i < 11; ++i) Run("INSERT INTO e SELECT * FROM e");
+  EXPECT_EQ(Run("SELECT COUNT(*), SUM(n) FROM e"), TSqlRows({"10240|30720"}));
+  struct TCopyCase {
+    const char* what;
+    const char* target;
+    const char* sql;
+    const char* check;
+  };
+  const TCopyCase cases[] = {
+      {"a copy", "CREATE TABLE T (n INTEGER, s VARCHAR(4))", "INSERT INTO T SELECT * FROM e",
+       "SELECT COUNT(*), SUM(n), SUM(LENGTH(s)) FROM T"},
+      {"a copy under a short interval", "CREATE TABLE T (n INTEGER, s VARCHAR(4))",
+       "INSERT INTO T SELECT n, s FROM e COMMIT INTERVAL 7", "SELECT COUNT(*), SUM(n), SUM(LENGTH(s)) FROM T"},
+      {"converted columns", "CREATE TABLE T (k AUTOINC, s VARCHAR(6), n SMALLINT, x FLOAT)",
+       "INSERT INTO T (n, s, x) SELECT n, s, n FROM e", "SELECT COUNT(*), SUM(k), SUM(n), SUM(x), SUM(LENGTH(s)) FROM T"},
+      {"a value too long half-way", "CREATE TABLE T (s VARCHAR(2))",
+       "INSERT INTO T SELECT s FROM e COMMIT INTERVAL 2", "SELECT s FROM T"},
+  };
+  int tables = 0;
+  for (const TCopyCase& c : cases) {
+    std::vector<TSqlRows> seen;
+    std::vector<std::string> errors;
+    for (const bool gathered : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (gathered ? ", gathered" : ", read as they come"));
+      // Each run its own target: T stands for it.
+      const std::string target = "f" + std::to_string(++tables);
+      const auto named = [&](std::string text) {
+        for (std::size_t at = text.find(" T"); at != std::string::npos; at = text.find(" T", at + 1)) {
+          if (at + 2 == text.size() || text[at + 2] == ' ') text.replace(at + 1, 1, target);
+        }
+        return text;
+      };
+      Run(named(c.target));
+      std::string error;
+      {
+        TQueryStatement statement(&Directory());
+        if (gathered) statement.SetProgressHandler([](std::uint16_t, bool&) {});
+        statement.Prepare(named(c.sql));
+        TDataCursor* result = nullptr;
+        try {
+          statement.Execute(result);
+        } catch (const EKuraEngineError& e) {
+          error = e.what();
+        }
+      }
+      errors.push_back(error);
+      seen.push_back(Run(named(c.check)));
+    }
+    EXPECT_EQ(seen[0], seen[1]) << c.what;
+    EXPECT_EQ(errors[0], errors[1]) << c.what;
+    EXPECT_FALSE(seen[0].empty()) << c.what;
+  }
 }
 
 // Rows deleted under a commit interval: the commit between two rows must

@@ -113,6 +113,10 @@ struct TSqlExecution : TQueryExecution, TSqlJoinPlan {
   TFilter* SubSelectFilter = nullptr;
   // The work of a data change on each joined row; false ends the loop.
   std::function<bool()> RowAction;
+  // The source of an INSERT ... SELECT whose rows go straight into the
+  // target table, one by one, instead of through the result table (see
+  // StreamsIntoInsert in sql_execute.cpp).
+  bool FeedsInsert = false;
   TExpTreeHolder Having;
   std::vector<TSqlGroup> Groups;
   std::vector<TSqlRow> Rows;  // the one group's row
@@ -123,6 +127,14 @@ struct TSqlExecution : TQueryExecution, TSqlJoinPlan {
   std::vector<std::uint8_t> ResultRecord;  // the record being written
   // Per result column; a column that is not copied has no table.
   std::vector<TSqlDirectField> DirectFields;
+  // ORDER BY alone (no grouping, DISTINCT or UNION): the rows of an
+  // execution are held here, as result records one after the other, while
+  // they fit kSqlHeldRowBytes and kSqlHeldRowCount, and reach the result
+  // table already in their order; a larger result goes to the table and
+  // its record sort.
+  bool OrdersHeldRows = false;  // the query's shape allows it
+  bool HoldsRows = false;       // this execution's rows are held so far
+  std::vector<std::uint8_t> HeldRows;
   // A group row's values under way, kept for the next row's room.
   std::vector<TExpTreeHolder> GroupRowOwned;
   std::vector<const TExpToken*> GroupRowValues;
@@ -194,6 +206,22 @@ bool SqlDistinctRowSeen(TSqlExecution& state, const TDataCursor& result, const s
 // A new constant holding the value of a field of a result or group record.
 TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, std::uint16_t field);
 TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, const TFieldDescriptor& desc);
+// The memory the held rows of one execution may take, and their number:
+// past a few thousand rows the table's own record sort is as fast (the
+// ORDER BY row of sql_bench, 100,000 rows, was 15 % slower held).
+inline constexpr std::size_t kSqlHeldRowBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kSqlHeldRowCount = 4096;
+// Whether the query's result may be ordered as held rows (its shape, the
+// result table's types and language); decided once it is prepared.
+bool SqlOrdersHeldRows(TDataQuery& q);
+// Keeps the record as a held row; once the held rows outgrow their memory
+// they all go to the result table, in the order they came, and so do the
+// rows after them.
+void HoldSqlRow(TSqlExecution& state, const std::uint8_t* record);
+// The held rows into the result table in ORDER BY order (the first TOP of
+// them), ordered as the record sort orders the table: by the same keys,
+// equal keys in the order the rows came.
+void WriteHeldSqlRows(TDataQuery& q);
 // The value of a tree for the current joined row.
 TExpToken* EvaluateSqlColumn(const TExpToken* tree, TDataQuery& q);
 // The column's value for the current joined row: a plain column read into

@@ -18,6 +18,7 @@
 #include "engine/foundation/expression_prepare.h"
 #include "engine/foundation/expression_types.h"
 #include "engine/foundation/field_types.h"
+#include "engine/sql/plan/sql_constant_fold.h"
 #include "engine/sql/sql_model.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/cursor/filter.h"
@@ -91,7 +92,35 @@ std::vector<std::pair<TSourceTable*, TFilter*>> TakeKeptFilters(TSqlJoinPlan& pl
   plan.Levels.clear();
   plan.Residual.clear();
   plan.Conditions.clear();
+  plan.Kept = false;
+  plan.ParamCopies.clear();
+  plan.ParamShapes.clear();
   return kept_filters;
+}
+
+// Pairs each parameter marker of `original` with its node in `copy`, a
+// copy made of it just now (the two trees have the same shape).
+void PairParamCopies(const TExpToken* original, TExpToken* copy,
+                     std::vector<std::pair<TExpToken*, const TExpToken*>>& pairs) {
+  if (original == nullptr || copy == nullptr) return;
+  if (original->IsParameter != 0) pairs.emplace_back(copy, original);
+  PairParamCopies(original->Left, copy->Left, pairs);
+  PairParamCopies(original->Right, copy->Right, pairs);
+  for (std::size_t i = 0; i < original->Arguments.size() && i < copy->Arguments.size(); ++i) {
+    PairParamCopies(original->Arguments[i], copy->Arguments[i], pairs);
+  }
+}
+
+// A condition's checked copy, owned by the plan, with its markers' copies.
+TExpToken* CopyCondition(TSqlJoinPlan& plan, const TExpToken* original) {
+  TExpToken* condition = CopyExpressionTree(original);
+  plan.Conditions.emplace_back(condition);
+  PairParamCopies(original, condition, plan.ParamCopies);
+  return condition;
+}
+
+TSqlParamShape ShapeOf(const TExpToken& marker) {
+  return {marker.DataType, marker.SubType, marker.Scale, marker.IsNull, marker.ValueSize};
 }
 
 // FROM order; a RIGHT join turns round: its table goes before the table it
@@ -105,10 +134,10 @@ void SplitJoinConditions(TLevelPlan& plan) {
     plan.Levels.push_back(std::move(level));
   }
   for (const auto& join : q.JoinExpressions) {
-    TExpToken* condition = CopyExpressionTree(join->Condition.get());
-    plan.Plan.Conditions.emplace_back(condition);
+    TExpToken* condition = CopyCondition(plan.Plan, join->Condition.get());
     CheckCondition(plan.Input, condition, "JOIN clause");
     if (condition->DataType != kFieldTypeBoolean) PlanError(q, "WHERE or JOIN clause must be a boolean expression");
+    FoldSqlConstants(condition, plan.Input.Context);
     std::vector<TExpToken*> parts;
     SplitAnd(condition, parts);
     if (join->Kind == kJoinInner) {
@@ -135,10 +164,10 @@ void SplitJoinConditions(TLevelPlan& plan) {
 void SplitWhereCondition(TLevelPlan& plan) {
   TDataQuery& q = plan.Query;
   if (!q.HasWhere) return;
-  TExpToken* where = CopyExpressionTree(q.WhereCondition.get());
-  plan.Plan.Conditions.emplace_back(where);
+  TExpToken* where = CopyCondition(plan.Plan, q.WhereCondition.get());
   CheckCondition(plan.Input, where, "WHERE clause");
   if (where->DataType != kFieldTypeBoolean) PlanError(q, "WHERE or JOIN clause must be a boolean expression");
+  FoldSqlConstants(where, plan.Input.Context);
   SplitAnd(where, plan.WhereParts);
 }
 
@@ -304,6 +333,55 @@ TExpToken* AndOf(std::vector<TExpToken*> parts) {
   return tree;
 }
 
+// Whether the plan just worked out may serve later executions: a SELECT of
+// one table read by the executor (a live result's cursor is the caller's
+// to move), no sub-select in its conditions, and every marker's copy left
+// by the type check as the marker holds it, so that a new value can be put
+// in as it comes.
+void KeepPlanIfUnshaped(const TSqlPlanInput& input, TSqlJoinPlan& plan) {
+  const TDataQuery& q = input.Query;
+  plan.Kept = false;
+  plan.ParamShapes.clear();
+  if (q.Kind != kSqlSelect || q.LiveResult || q.SourceTables.size() != 1 || !q.JoinExpressions.empty() ||
+      plan.Levels.size() != 1) {
+    return;
+  }
+  for (const TExpTreeHolder& condition : plan.Conditions) {
+    std::set<TSourceTable*> tables;
+    bool other = false;
+    CollectTables(condition.get(), tables, other);
+    if (other) return;
+    for (const TSourceTable* table : tables) {
+      if (table != q.SourceTables.front().get()) return;
+    }
+  }
+  for (const auto& [copy, marker] : plan.ParamCopies) {
+    if (copy->IsParameter == 0 || copy->Kind != kKindConstant || !(ShapeOf(*copy) == ShapeOf(*marker)) ||
+        copy->Value != marker->Value) {
+      return;
+    }
+    plan.ParamShapes.push_back(ShapeOf(*marker));
+  }
+  plan.KeptCountOnly = input.CountOnly;
+  plan.Kept = true;
+}
+
+bool KeptPlanServes(const TSqlPlanInput& input, const TSqlJoinPlan& plan) {
+  if (!plan.Kept || plan.KeptCountOnly != input.CountOnly || input.Query.LiveResult) return false;
+  for (std::size_t i = 0; i < plan.ParamCopies.size(); ++i) {
+    if (!(ShapeOf(*plan.ParamCopies[i].second) == plan.ParamShapes[i])) return false;
+  }
+  return true;
+}
+
+void TakeNewParamValues(TSqlJoinPlan& plan) {
+  for (const auto& [copy, marker] : plan.ParamCopies) {
+    copy->Value = marker->Value;
+    copy->ValueSize = marker->ValueSize;
+    copy->IsNull = marker->IsNull;
+  }
+}
+
 }  // namespace
 
 // The conditions an index range serves become the cursor's filter before
@@ -312,6 +390,10 @@ TExpToken* AndOf(std::vector<TExpToken*> parts) {
 // records faster than reading each row for a test.
 void PlanSqlLevels(const TSqlPlanInput& input, TSqlJoinPlan& plan) {
   TDataQuery& q = input.Query;
+  if (KeptPlanServes(input, plan)) {
+    TakeNewParamValues(plan);
+    return;
+  }
   TLevelPlan steps(input, plan);
   const std::vector<std::pair<TSourceTable*, TFilter*>> kept_filters = TakeKeptFilters(plan);
   SplitJoinConditions(steps);
@@ -329,6 +411,7 @@ void PlanSqlLevels(const TSqlPlanInput& input, TSqlJoinPlan& plan) {
   // A table that the new plan reads through no key reads in record order.
   for (const TSqlLevel& level : steps.Levels) ReadInRecordOrder(q, level);
   plan.Levels = std::move(steps.Levels);
+  KeepPlanIfUnshaped(input, plan);
 }
 
 void InstallSqlLevelFilter(TSqlLevel& level, TExpressionContext* context) {

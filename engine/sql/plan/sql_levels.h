@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/exp_token.h"
@@ -38,6 +39,17 @@ struct TSqlLevel {
   TSqlKeyLookup::TSeek Seek = TSqlKeyLookup::TSeek::Range;
 };
 
+// What a parameter value brings to the type check of a condition: while
+// it stays the same, the checked condition stays right for a new value.
+struct TSqlParamShape {
+  std::uint8_t DataType = 0;
+  std::uint8_t SubType = 0;
+  std::uint8_t Scale = 0;
+  std::uint8_t IsNull = 0;
+  std::uint32_t ValueSize = 0;
+  bool operator==(const TSqlParamShape&) const = default;
+};
+
 // The levels of one execution and the conditions they leave to the row.
 struct TSqlJoinPlan {
   std::vector<TSqlLevel> Levels;
@@ -45,6 +57,15 @@ struct TSqlJoinPlan {
   std::vector<TExpToken*> Residual;
   // Checked trees of the conditions, owned here.
   std::vector<TExpTreeHolder> Conditions;
+  // A plan that neither the tables' contents nor the parameter values
+  // shape (one table, no sub-select) serves the next execution as long as
+  // the parameters keep their shapes: only their values are put into the
+  // checked conditions anew. Each copy of a marker in Conditions, with the
+  // statement's marker it takes its value from.
+  bool Kept = false;
+  bool KeptCountOnly = false;
+  std::vector<std::pair<TExpToken*, const TExpToken*>> ParamCopies;
+  std::vector<TSqlParamShape> ParamShapes;
 };
 
 // What the planner needs of the query beside its parsed form: the context
@@ -57,9 +78,10 @@ struct TSqlPlanInput {
   bool CountOnly = false;
 };
 
-// Works out the levels anew for this execution (parameter values are bound
-// now). The filters the plan's previous levels installed stay on their
-// cursors and are taken over by the new levels of their tables.
+// Works out the levels for this execution (parameter values are bound
+// now), or puts the new parameter values into a kept plan. The filters the
+// plan's previous levels installed stay on their cursors and are taken over
+// by the new levels of their tables.
 void PlanSqlLevels(const TSqlPlanInput& input, TSqlJoinPlan& plan);
 
 // Installs (or replaces) the level's filter for the current outer rows, or

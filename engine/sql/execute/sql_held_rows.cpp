@@ -1,0 +1,125 @@
+// ORDER BY over a result that fits in memory: the rows are held as result
+// records and ordered here, by the keys the table's record sort would build,
+// before they are written; the record sort's pass over the table is saved.
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "engine/foundation/collation.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/key_encoding.h"
+#include "engine/sql/execute/sql_query_state.h"
+#include "engine/storage/cursor/data_cursor.h"
+
+namespace kura {
+namespace {
+
+// The ORDER BY items as the record sort's key fields of the result table.
+std::vector<TFieldDescriptor> HeldRowKeyFields(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  std::vector<TFieldDescriptor> fields;
+  for (const auto& [column, descending] : state.Order) {
+    TFieldDescriptor desc = state.Result->GetFieldDesc(static_cast<std::uint16_t>(column + 1));
+    desc.Descending = descending ? 1 : 0;
+    fields.push_back(desc);
+  }
+  return fields;
+}
+
+}  // namespace
+
+bool SqlOrdersHeldRows(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  // An INTO table is a lasting table: its file gets its rows as the
+  // record sort writes them.
+  if (q.Kind != kSqlSelect || !q.HasOrderBy || q.HasGroupBy || q.Distinct || q.HasUnion || q.IsUnionPart ||
+      q.LiveResult || !q.TableName.empty() || state.Aggregating || !state.Result || state.Order.empty()) {
+    return false;
+  }
+  for (const TSqlColumn& column : state.Columns) {
+    if (column.Type == kFieldTypeBlob || column.CountField != 0) return false;
+  }
+  // Under a language other than byte order a text key is compared by the
+  // locale, which these keys leave to the record sort.
+  const bool byte_order = state.Result->GetLanguageId() == 0;
+  for (const TFieldDescriptor& field : HeldRowKeyFields(q)) {
+    if (IsAutoIncField(field) || (!byte_order && field.FieldType == kFieldTypeString)) return false;
+  }
+  return true;
+}
+
+void HoldSqlRow(TSqlExecution& state, const std::uint8_t* record) {
+  const std::size_t size = state.Result->GetRecordBufferSize();
+  if (state.HeldRows.size() + size <= kSqlHeldRowBytes && state.HeldRows.size() < kSqlHeldRowCount * size) {
+    state.HeldRows.insert(state.HeldRows.end(), record, record + size);
+    return;
+  }
+  // Too many for memory: the table and its record sort take over.
+  std::vector<std::uint8_t> row(size);
+  for (std::size_t at = 0; at < state.HeldRows.size(); at += size) {
+    std::copy(state.HeldRows.begin() + static_cast<std::ptrdiff_t>(at),
+              state.HeldRows.begin() + static_cast<std::ptrdiff_t>(at + size), row.begin());
+    state.Result->AppendRecord(row.data(), false);
+  }
+  state.HeldRows.clear();
+  state.HeldRows.shrink_to_fit();
+  state.HoldsRows = false;
+  std::copy(record, record + size, row.begin());
+  state.Result->AppendRecord(row.data(), false);
+}
+
+void WriteHeldSqlRows(TDataQuery& q) {
+  TSqlQueryState& state = StateOf(q);
+  TDataCursor& result = *state.Result;
+  const std::size_t size = result.GetRecordBufferSize();
+  const std::size_t count = size == 0 ? 0 : state.HeldRows.size() / size;
+  const std::vector<TFieldDescriptor> fields = HeldRowKeyFields(q);
+  const std::uint16_t language_id = result.GetLanguageId();
+  const std::uint16_t sort_id = result.GetSortId();
+  std::size_t key_length = 0;
+  for (const TFieldDescriptor& field : fields) key_length += 1u + GetKeyFieldSize(field);
+  std::vector<std::uint8_t> keys(count * key_length, 0);
+  for (std::size_t r = 0; r < count; ++r) {
+    const std::uint8_t* image = state.HeldRows.data() + r * size;
+    std::uint8_t* part = keys.data() + r * key_length;
+    for (const TFieldDescriptor& field : fields) {
+      part[0] = image[field.Offset];
+      BuildFieldKey(field, image + field.Offset + 1, part, language_id, sort_id, field.Descending != 0,
+                    q.OrderByNoCase);
+      part += 1u + GetKeyFieldSize(field);
+    }
+  }
+  // As the record sort compares: in byte order the descending parts were
+  // inverted when built; otherwise each part is compared, reversed when
+  // descending (text keys do not come here then).
+  const auto before = [&](std::size_t a, std::size_t b) {
+    const std::uint8_t* x = keys.data() + a * key_length;
+    const std::uint8_t* y = keys.data() + b * key_length;
+    if (language_id == 0) return CompareBuffers(x, y, key_length, false) < 0;
+    std::size_t position = 0;
+    for (const TFieldDescriptor& field : fields) {
+      const std::size_t part = 1u + GetKeyFieldSize(field);
+      const int order = CompareBuffers(x + position, y + position, part, field.Descending != 0);
+      if (order != 0) return order < 0;
+      position += part;
+    }
+    return false;
+  };
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), before);
+  const std::size_t kept =
+      q.TopCount >= 0 ? std::min<std::size_t>(count, static_cast<std::size_t>(q.TopCount)) : count;
+  std::vector<std::uint8_t> row(size);
+  for (std::size_t i = 0; i < kept; ++i) {
+    const std::uint8_t* image = state.HeldRows.data() + order[i] * size;
+    std::copy(image, image + size, row.begin());
+    result.AppendRecord(row.data(), false);
+  }
+  state.HeldRows.clear();
+  state.HoldsRows = false;
+}
+
+}  // namespace kura
