@@ -86,8 +86,8 @@ void WriteHeldSqlRows(TDataQuery& q) {
     std::uint8_t* part = keys.data() + r * key_length;
     for (const TFieldDescriptor& field : fields) {
       part[0] = image[field.Offset];
-      BuildFieldKey(field, image + field.Offset + 1, part, language_id, sort_id, field.Descending != 0,
-                    q.OrderByNoCase);
+      BuildFieldKey(field, image + field.Offset + 1, part, language_id, sort_id,
+                    TKeyPartOrder{.Descending = field.Descending != 0, .CaseInsensitive = q.OrderByNoCase});
       part += 1u + GetKeyFieldSize(field);
     }
   }
