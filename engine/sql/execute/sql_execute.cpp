@@ -1355,8 +1355,13 @@ class TSqlChangeRun {
   bool RowDone() {
     ++changed_;
     q_.RowsAffected = changed_;
-    if (interval_ > 0 && changed_ % interval_ == 0)
+    if (interval_ > 0 && changed_ % interval_ == 0) {
       directory_->Commit({.Final = false, .ForceFlush = q_.CommitFlush});
+      // The directory takes an intermediate commit for an end while its
+      // tables' transactions go on: started again, a failure further on
+      // still rolls back to this commit and gives the tables back.
+      directory_->StartTransaction();
+    }
     const auto& progress = q_.Statement->ProgressHandler();
     if (progress) {
       bool stop = false;

@@ -873,6 +873,40 @@ TEST_F(SqlCommitIntervalTest, CancelKeepsTheRowsDone) {
   EXPECT_EQ(Run("SELECT n FROM e"), TSqlRows({"101", "102", "103", "4", "5"}));
 }
 
+// A row that fails after an interval's commit: what that commit wrote stays,
+// what came after it is rolled back, and the target is free again, for this
+// session (dropped and made anew) and for another one.
+TEST_F(SqlCommitIntervalTest, AFailureAfterAnIntervalsCommitRollsBackToItAndFreesTheTable) {
+  Run("CREATE TABLE src (n INTEGER, s VARCHAR(4))");
+  Run("INSERT INTO src VALUES (1, 'a'); INSERT INTO src VALUES (2, 'b'); INSERT INTO src VALUES (3, 'c')");
+  Run("INSERT INTO src VALUES (4, 'dddd'); INSERT INTO src VALUES (5, 'e')");
+  for (const char* sql : {"INSERT INTO g SELECT s FROM src COMMIT INTERVAL 2",
+                          "INSERT INTO g SELECT s FROM src WHERE n > 0 COMMIT INTERVAL 2"}) {
+    SCOPED_TRACE(sql);
+    Run("CREATE TABLE g (s VARCHAR(2))");
+    {
+      TQueryStatement statement(&Directory());
+      statement.Prepare(sql);
+      TDataCursor* result = nullptr;
+      EXPECT_THROW(statement.Execute(result), EKuraEngineError);
+    }
+    EXPECT_EQ(Run("SELECT s FROM g"), TSqlRows({"a", "b"}));
+    TDataSession other(false);
+    TDataDirectory* other_dir = other.OpenDataDirectory("", Directory().Path());
+    {
+      TQueryStatement look(other_dir);
+      look.Prepare("SELECT COUNT(*) FROM g");
+      TDataCursor* result = nullptr;
+      look.Execute(result);
+      EXPECT_EQ(RowsOf(*result), TSqlRows({"2"}));
+    }
+    other.CloseDataDirectory(other_dir);
+    EXPECT_NO_THROW(Run("DROP TABLE g"));
+  }
+  Run("CREATE TABLE g (s VARCHAR(2))");
+  Run("DROP TABLE g");
+}
+
 TEST_F(SqlCommitIntervalTest, FailureRollsBackToTheLastInterval) {
   EXPECT_NE(RaisedCode([&] { Run("UPDATE e SET s = s + 'xx' COMMIT INTERVAL 2"); }), 0);
   EXPECT_EQ(Run("SELECT s FROM e"), TSqlRows({"axx", "bxx", "ccc", "d", "e"}));
