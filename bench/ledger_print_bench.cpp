@@ -11,10 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <QGuiApplication>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -104,13 +101,3 @@ BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_50k, 50000)->Unit(benchmark::kSecond
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
