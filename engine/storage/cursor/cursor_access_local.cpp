@@ -792,8 +792,17 @@ class TLocalCursorAccess final : public TCursorAccess {
   }
 
   // ---- Table operations: maintenance's workers on this cursor ----
+  // The new table's text-index parameters, written by the close.
   void FinishCreate(const TDataCursor::TTableDefinition& definition) override {
-    TTableCreate::TakeTextIndexParams(c_, definition);
+    c_.language_id_ = definition.LanguageId;
+    c_.sort_id_ = definition.SortId;
+    TFileHandler blob;
+    c_.PrepareTableFileHandler(blob, kTableBlobExtension);
+    DropInheritedBlobFile(*c_.table_, blob);
+    TTextIndexParams params(definition.LanguageId, definition.SortId);
+    TextIndexParamsForCreate(definition, params);
+    c_.SetTextIndexParams(&params.StopWords, params.SpaceChars, params.IncludeChars);
+    c_.SaveUpdateCounters();
   }
   void DeleteTable() override { TTableFiles(c_).LocalDelete(); }
   void RenameTable(std::string_view new_name) override { TTableFiles(c_).LocalRename(new_name); }

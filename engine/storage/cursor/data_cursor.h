@@ -547,17 +547,9 @@ class TDataCursor : public TRecordCursor,
   void ReadUnlockTable();
 
   // ==== Create, delete, rename and empty (table_create.cpp, table_files.cpp) ====
-  // What CreateTable makes: the files' definition (its descriptors are
-  // checked and normalised in place), and how the create goes.
-  struct TTableDefinition : TTableFilesDefinition {
-    TTableDefinition() { BlobBlockSize = 512; }
-    bool PrimaryMayBeEmpty = true;
-    // None: the default stop words. An empty set: the default set.
-    const TLanguageStringList* StopWords = nullptr;
-    TCharSet SpaceChars{};
-    TCharSet IncludeChars{};
-    bool Overwrite = false;
-  };
+  // What CreateTable makes (its descriptors are checked and normalised in
+  // place) and how the create goes.
+  using TTableDefinition = TTableCreateDefinition;
   // Needs an exclusive (10253), writable (11013) cursor; leaves it closed.
   void CreateTable(TTableDefinition& definition);
   // Need a closed cursor (10031).
@@ -1036,7 +1028,6 @@ class TDataCursor : public TRecordCursor,
   // touched.
   void CheckTableFileName(std::string_view name) const;
   // The work of one CreateTable call.
-  friend class TTableCreate;
   // Delete, rename, empty and the backups of a table's files.
   friend class TTableFiles;
   // The table's properties and text-index parameters.
