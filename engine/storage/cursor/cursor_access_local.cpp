@@ -804,16 +804,37 @@ class TLocalCursorAccess final : public TCursorAccess {
     c_.SetTextIndexParams(&params.StopWords, params.SpaceChars, params.IncludeChars);
     c_.SaveUpdateCounters();
   }
-  void DeleteTable() override { TTableFiles(c_).LocalDelete(); }
-  void RenameTable(std::string_view new_name) override { TTableFiles(c_).LocalRename(new_name); }
-  void BackupTableFiles() override { TTableFiles(c_).LocalBackupFiles(); }
+  void DeleteTable() override {
+    c_.directory_->DeleteTable(c_.table_name_, c_.open_mode_.InMemory);
+  }
+  void RenameTable(std::string_view new_name) override {
+    c_.directory_->RenameTable(c_.table_name_, new_name, {.InMemory = c_.open_mode_.InMemory});
+  }
+  void BackupTableFiles() override {
+    c_.CheckTableFileName(c_.table_name_);
+    c_.directory_->RenameTable(c_.table_name_, c_.table_name_,
+                               {.InMemory = c_.open_mode_.InMemory, .ToBackup = true});
+  }
   void BackupIndexFile() override { c_.table_->BackupIndexFile(); }
   void RestoreIndexFile(TIndexRestoreOptions options) override {
     c_.table_->RestoreIndexFile(options);
   }
-  void EmptyTable() override { TTableFiles(c_).LocalEmpty(); }
+  void EmptyTable() override {
+    // The index file that keeps them is about to be emptied.
+    if (!c_.text_params_loaded_) c_.LoadTextIndexParams();
+    // A temporary result table is emptied and refilled at every execution
+    // of its query: cutting its files each time costs more than the rows.
+    EmptyOpenTableFiles(*c_.table_, c_.open_mode_.ResultTable && c_.open_mode_.Temporary,
+                        c_.Session().ForceBufferFlush());
+    c_.text_params_modified_ = true;
+    c_.RefreshRange();
+    c_.position_ = {};
+    c_.position_.AtBeginning = true;
+  }
   void ReadClosedHeader(TDataHeaderImage& header) override {
-    TTableFiles(c_).LocalReadClosedHeader(header);
+    TFileHandler file;
+    c_.PrepareTableFileHandler(file, kTableDataExtension);
+    ReadClosedDataHeader(file, header);
   }
   void OptimizeTable(std::string_view index_name, TOptimizeOptions options) override {
     TTableOptimize(c_, index_name, options.NoBackup).Run();

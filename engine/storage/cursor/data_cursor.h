@@ -546,7 +546,7 @@ class TDataCursor : public TRecordCursor,
   void ReadLockTable();
   void ReadUnlockTable();
 
-  // ==== Create, delete, rename and empty (table_create.cpp, table_files.cpp) ====
+  // ==== Create, delete, rename and empty (cursor_table_create.cpp, cursor_table_files.cpp) ====
   // What CreateTable makes (its descriptors are checked and normalised in
   // place) and how the create goes.
   using TTableDefinition = TTableCreateDefinition;
@@ -1027,9 +1027,6 @@ class TDataCursor : public TRecordCursor,
   // Refuses a name no table file can have (11010), before any file is
   // touched.
   void CheckTableFileName(std::string_view name) const;
-  // The work of one CreateTable call.
-  // Delete, rename, empty and the backups of a table's files.
-  friend class TTableFiles;
   // The table's properties and text-index parameters.
   friend class TTableProperties;
   // Asks the password event until the session holds the password (10498
