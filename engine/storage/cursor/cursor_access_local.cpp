@@ -26,12 +26,12 @@
 #include "engine/storage/maintenance/table_create.h"
 #include "engine/storage/maintenance/table_files.h"
 #include "engine/storage/maintenance/table_optimize.h"
-#include "engine/storage/maintenance/table_properties.h"
 #include "engine/storage/maintenance/table_restructure.h"
 #include "engine/storage/maintenance/table_verify.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/storage/table/table_file_names.h"
+#include "engine/storage/table/text_index_params_store.h"
 
 namespace kura {
 namespace {
@@ -846,9 +846,36 @@ class TLocalCursorAccess final : public TCursorAccess {
     return TTableRepair::RunOn(c_, options);
   }
   bool LoadTextIndexParams() override {
-    return TTableProperties(c_).LocalLoadTextIndexParams();
+    if (!c_.open_) return false;
+    bool stored = false;
+    const std::uint8_t remembered = c_.index_position_.ActiveIndexNumber;
+    c_.SetActiveIndexNumber(kTextIndexSlot);
+    TFirstError first;
+    first.Run([&] {
+      stored = ReadTextIndexParams(c_.table_->IndexFile(), c_.index_position_, c_.text_params_);
+    });
+    c_.SetActiveIndexNumber(remembered);
+    // A page read from disk took the read lock.
+    first.Run([&] { c_.EndRead(); });
+    first.Rethrow();
+    return stored;
   }
-  void SaveTextIndexParams() override { TTableProperties(c_).LocalSaveTextIndexParams(); }
+  void SaveTextIndexParams() override {
+    // Written as any change of the table is: under the write lock, flushed
+    // before the lock is given back.
+    c_.WriteLockForCursor();
+    const std::uint8_t remembered = c_.index_position_.ActiveIndexNumber;
+    TFirstError first;
+    first.Run([&] {
+      c_.SetActiveIndexNumber(kTextIndexSlot);
+      WriteTextIndexParams(c_.table_->IndexFile(), c_.index_position_, c_.text_params_);
+      c_.table_->Flush();
+    });
+    c_.SetActiveIndexNumber(remembered);
+    first.Run([&] { c_.table_->WriteUnlock(); });
+    first.Rethrow();
+    c_.text_params_modified_ = false;
+  }
 
  private:
   // Before first and after last, or either end: the code the read gives

@@ -370,7 +370,7 @@ class TDataCursor : public TRecordCursor,
   // its own in record order through index number 0.
   void SortRecords(const TSortRequest& request);
 
-  // ---- Table properties (TTableProperties): from the shared table
+  // ---- Table properties (cursor_properties.cpp): from the shared table
   // while open, else from the data header as CheckTablePassword reads it
   // (10498 for an encrypted table whose password the session does not
   // hold and the password event does not give) ----
@@ -947,7 +947,7 @@ class TDataCursor : public TRecordCursor,
   void StoreFieldValue(std::uint8_t* record, const TFieldDescriptor& field,
                        const TExpToken& value);
 
-  // Text-index parameters (table_properties.cpp).
+  // Text-index parameters (cursor_properties.cpp).
   void LoadTextIndexParams();
   void SaveTextIndexParams();
   void ResetTextIndexParams();
@@ -1027,8 +1027,6 @@ class TDataCursor : public TRecordCursor,
   // Refuses a name no table file can have (11010), before any file is
   // touched.
   void CheckTableFileName(std::string_view name) const;
-  // The table's properties and text-index parameters.
-  friend class TTableProperties;
   // Asks the password event until the session holds the password (10498
   // when the event gives none).
   void RequireTablePassword(const std::string& password);
