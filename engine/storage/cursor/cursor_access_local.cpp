@@ -25,7 +25,7 @@
 #include "engine/storage/files/record.h"
 #include "engine/storage/maintenance/table_create.h"
 #include "engine/storage/maintenance/table_files.h"
-#include "engine/storage/maintenance/table_optimize.h"
+#include "engine/storage/cursor/cursor_table_optimize.h"
 #include "engine/storage/maintenance/table_restructure.h"
 #include "engine/storage/maintenance/table_verify.h"
 #include "engine/storage/session/data_session.h"
