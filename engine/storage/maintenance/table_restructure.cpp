@@ -89,29 +89,6 @@ TIndexDescriptor TextIndexFrom(const TIndexDescriptor& stored, const TIndexDescr
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Forwarders
-
-void TDataCursor::SetTableInfo(std::string_view password, std::string_view description,
-                               std::uint16_t user_minor_version,
-                               std::uint16_t user_major_version, std::uint32_t last_record_id) {
-  if (!open_) RaiseCursorError(KURA_OSEBADF);
-  table_->DataFile().SetTableInfo(password, description, last_record_id, user_major_version,
-                                  user_minor_version);
-}
-
-void TDataCursor::SetIndexDescriptor(std::uint8_t slot, const TIndexDescriptor& descriptor) {
-  if (!open_) RaiseCursorError(KURA_OSEBADF);
-  table_->IndexFile().SetIndexDescriptor(slot, descriptor);
-  if (slot == index_position_.ActiveIndexNumber) LoadActiveIndexInfo();
-}
-
-void TDataCursor::SetIndexNameAndFields(std::uint8_t slot, const TIndexDescriptor& descriptor) {
-  if (!open_) RaiseCursorError(KURA_OSEBADF);
-  table_->IndexFile().SetIndexNameAndFields(slot, descriptor);
-  if (slot == index_position_.ActiveIndexNumber) LoadActiveIndexInfo();
-}
-
-// ---------------------------------------------------------------------------
 // The work of one call
 
 bool TRestructureWork::LoseValue(TLossCause cause, const std::string& field_name) {
@@ -581,22 +558,6 @@ void TRestructureWork::RemoveRecord(std::uint32_t r, TRecord* record,
   });
   c_.SetActiveIndexNumber(remembered);
   first.Rethrow();
-}
-
-// ---------------------------------------------------------------------------
-// The call
-
-void TDataCursor::RestructureTable(TRestructureDefinition& definition) {
-  CheckClosed();
-  CheckExclusive();
-  CheckWritable();
-  CheckTableFileName(table_name_);
-  TTableDefinition& d = definition.Table;
-  ValidateTableDefinition({DatabaseName(), table_name_}, d.LanguageId, d.SortId, d.Fields,
-                          definition.AutoIncStart, d.Indexes, d.SecondaryIndexCount,
-                          d.BlobBlockSize, d.Encrypted, d.Password, d.PrimaryMayBeEmpty);
-  // The server does this work for a remote session and reports back.
-  access_->RestructureTable(definition);
 }
 
 }  // namespace kura
