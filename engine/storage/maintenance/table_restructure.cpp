@@ -24,7 +24,6 @@
 #include "engine/foundation/record_id.h"
 #include "engine/foundation/text_routines.h"
 #include "engine/foundation/text_index_words.h"
-#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"

@@ -17,7 +17,6 @@
 
 #include "engine/foundation/text_index_words.h"
 #include "engine/storage/files/blob_file.h"
-#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
