@@ -25,13 +25,13 @@
 #include "engine/storage/files/record.h"
 #include "engine/storage/maintenance/table_create.h"
 #include "engine/storage/maintenance/table_files.h"
-#include "engine/storage/maintenance/table_optimize.h"
-#include "engine/storage/maintenance/table_properties.h"
+#include "engine/storage/cursor/cursor_table_optimize.h"
 #include "engine/storage/maintenance/table_restructure.h"
 #include "engine/storage/maintenance/table_verify.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/storage/table/table_file_names.h"
+#include "engine/storage/table/text_index_params_store.h"
 
 namespace kura {
 namespace {
@@ -792,19 +792,49 @@ class TLocalCursorAccess final : public TCursorAccess {
   }
 
   // ---- Table operations: maintenance's workers on this cursor ----
+  // The new table's text-index parameters, written by the close.
   void FinishCreate(const TDataCursor::TTableDefinition& definition) override {
-    TTableCreate::TakeTextIndexParams(c_, definition);
+    c_.language_id_ = definition.LanguageId;
+    c_.sort_id_ = definition.SortId;
+    TFileHandler blob;
+    c_.PrepareTableFileHandler(blob, kTableBlobExtension);
+    DropInheritedBlobFile(*c_.table_, blob);
+    TTextIndexParams params(definition.LanguageId, definition.SortId);
+    TextIndexParamsForCreate(definition, params);
+    c_.SetTextIndexParams(&params.StopWords, params.SpaceChars, params.IncludeChars);
+    c_.SaveUpdateCounters();
   }
-  void DeleteTable() override { TTableFiles(c_).LocalDelete(); }
-  void RenameTable(std::string_view new_name) override { TTableFiles(c_).LocalRename(new_name); }
-  void BackupTableFiles() override { TTableFiles(c_).LocalBackupFiles(); }
+  void DeleteTable() override {
+    c_.directory_->DeleteTable(c_.table_name_, c_.open_mode_.InMemory);
+  }
+  void RenameTable(std::string_view new_name) override {
+    c_.directory_->RenameTable(c_.table_name_, new_name, {.InMemory = c_.open_mode_.InMemory});
+  }
+  void BackupTableFiles() override {
+    c_.CheckTableFileName(c_.table_name_);
+    c_.directory_->RenameTable(c_.table_name_, c_.table_name_,
+                               {.InMemory = c_.open_mode_.InMemory, .ToBackup = true});
+  }
   void BackupIndexFile() override { c_.table_->BackupIndexFile(); }
   void RestoreIndexFile(TIndexRestoreOptions options) override {
     c_.table_->RestoreIndexFile(options);
   }
-  void EmptyTable() override { TTableFiles(c_).LocalEmpty(); }
+  void EmptyTable() override {
+    // The index file that keeps them is about to be emptied.
+    if (!c_.text_params_loaded_) c_.LoadTextIndexParams();
+    // A temporary result table is emptied and refilled at every execution
+    // of its query: cutting its files each time costs more than the rows.
+    EmptyOpenTableFiles(*c_.table_, c_.open_mode_.ResultTable && c_.open_mode_.Temporary,
+                        c_.Session().ForceBufferFlush());
+    c_.text_params_modified_ = true;
+    c_.RefreshRange();
+    c_.position_ = {};
+    c_.position_.AtBeginning = true;
+  }
   void ReadClosedHeader(TDataHeaderImage& header) override {
-    TTableFiles(c_).LocalReadClosedHeader(header);
+    TFileHandler file;
+    c_.PrepareTableFileHandler(file, kTableDataExtension);
+    ReadClosedDataHeader(file, header);
   }
   void OptimizeTable(std::string_view index_name, TOptimizeOptions options) override {
     TTableOptimize(c_, index_name, options.NoBackup).Run();
@@ -816,9 +846,36 @@ class TLocalCursorAccess final : public TCursorAccess {
     return TTableRepair::RunOn(c_, options);
   }
   bool LoadTextIndexParams() override {
-    return TTableProperties(c_).LocalLoadTextIndexParams();
+    if (!c_.open_) return false;
+    bool stored = false;
+    const std::uint8_t remembered = c_.index_position_.ActiveIndexNumber;
+    c_.SetActiveIndexNumber(kTextIndexSlot);
+    TFirstError first;
+    first.Run([&] {
+      stored = ReadTextIndexParams(c_.table_->IndexFile(), c_.index_position_, c_.text_params_);
+    });
+    c_.SetActiveIndexNumber(remembered);
+    // A page read from disk took the read lock.
+    first.Run([&] { c_.EndRead(); });
+    first.Rethrow();
+    return stored;
   }
-  void SaveTextIndexParams() override { TTableProperties(c_).LocalSaveTextIndexParams(); }
+  void SaveTextIndexParams() override {
+    // Written as any change of the table is: under the write lock, flushed
+    // before the lock is given back.
+    c_.WriteLockForCursor();
+    const std::uint8_t remembered = c_.index_position_.ActiveIndexNumber;
+    TFirstError first;
+    first.Run([&] {
+      c_.SetActiveIndexNumber(kTextIndexSlot);
+      WriteTextIndexParams(c_.table_->IndexFile(), c_.index_position_, c_.text_params_);
+      c_.table_->Flush();
+    });
+    c_.SetActiveIndexNumber(remembered);
+    first.Run([&] { c_.table_->WriteUnlock(); });
+    first.Rethrow();
+    c_.text_params_modified_ = false;
+  }
 
  private:
   // Before first and after last, or either end: the code the read gives

@@ -370,7 +370,7 @@ class TDataCursor : public TRecordCursor,
   // its own in record order through index number 0.
   void SortRecords(const TSortRequest& request);
 
-  // ---- Table properties (TTableProperties): from the shared table
+  // ---- Table properties (cursor_properties.cpp): from the shared table
   // while open, else from the data header as CheckTablePassword reads it
   // (10498 for an encrypted table whose password the session does not
   // hold and the password event does not give) ----
@@ -546,18 +546,10 @@ class TDataCursor : public TRecordCursor,
   void ReadLockTable();
   void ReadUnlockTable();
 
-  // ==== Create, delete, rename and empty (table_create.cpp, table_files.cpp) ====
-  // What CreateTable makes: the files' definition (its descriptors are
-  // checked and normalised in place), and how the create goes.
-  struct TTableDefinition : TTableFilesDefinition {
-    TTableDefinition() { BlobBlockSize = 512; }
-    bool PrimaryMayBeEmpty = true;
-    // None: the default stop words. An empty set: the default set.
-    const TLanguageStringList* StopWords = nullptr;
-    TCharSet SpaceChars{};
-    TCharSet IncludeChars{};
-    bool Overwrite = false;
-  };
+  // ==== Create, delete, rename and empty (cursor_table_create.cpp, cursor_table_files.cpp) ====
+  // What CreateTable makes (its descriptors are checked and normalised in
+  // place) and how the create goes.
+  using TTableDefinition = TTableCreateDefinition;
   // Needs an exclusive (10253), writable (11013) cursor; leaves it closed.
   void CreateTable(TTableDefinition& definition);
   // Need a closed cursor (10031).
@@ -955,7 +947,7 @@ class TDataCursor : public TRecordCursor,
   void StoreFieldValue(std::uint8_t* record, const TFieldDescriptor& field,
                        const TExpToken& value);
 
-  // Text-index parameters (table_properties.cpp).
+  // Text-index parameters (cursor_properties.cpp).
   void LoadTextIndexParams();
   void SaveTextIndexParams();
   void ResetTextIndexParams();
@@ -1035,12 +1027,6 @@ class TDataCursor : public TRecordCursor,
   // Refuses a name no table file can have (11010), before any file is
   // touched.
   void CheckTableFileName(std::string_view name) const;
-  // The work of one CreateTable call.
-  friend class TTableCreate;
-  // Delete, rename, empty and the backups of a table's files.
-  friend class TTableFiles;
-  // The table's properties and text-index parameters.
-  friend class TTableProperties;
   // Asks the password event until the session holds the password (10498
   // when the event gives none).
   void RequireTablePassword(const std::string& password);

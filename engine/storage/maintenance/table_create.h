@@ -1,27 +1,28 @@
 #pragma once
-// Making a table through a cursor (TDataCursor::CreateTable): the checks,
-// the shared table made with its files, the side's last step, the close.
+// The table's side of making a table: the definition's checks, the files'
+// definition made of it, and what the new table starts with. The cursor's
+// CreateTable holds the cursor's checks and state around these.
 
-#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/table/table_definition_checks.h"
+#include "engine/storage/table/table_files_definition.h"
+#include "engine/storage/table/text_index.h"
 
 namespace kura {
 
-class TTableCreate {
- public:
-  TTableCreate(TDataCursor& cursor, TDataCursor::TTableDefinition& definition)
-      : cursor_(cursor), definition_(definition) {}
-  // Needs an exclusive (10253), writable (11013), closed cursor; leaves it
-  // closed. The definition's descriptors are checked and normalised in
-  // place.
-  void Run();
-  // The local side's last step before the close: the new table's
-  // text-index parameters, written by the close.
-  static void TakeTextIndexParams(TDataCursor& cursor,
-                                  const TDataCursor::TTableDefinition& definition);
+class TDataTable;
+class TFileHandler;
 
- private:
-  TDataCursor& cursor_;
-  TDataCursor::TTableDefinition& definition_;
-};
+// Checks the definition (its descriptors are normalised in place) and gives
+// the files' definition made of it.
+TTableFilesDefinition CheckedFilesForCreate(const TDefinitionContext& context,
+                                            TTableCreateDefinition& definition);
+// The new table's text-index parameters: the defaults where the definition
+// gives none. `params` carries the definition's language and sort ids.
+void TextIndexParamsForCreate(const TTableCreateDefinition& definition,
+                              TTextIndexParams& params);
+// A table that replaces one with BLOB fields must not inherit its BLOB
+// file: `blob` names the new table's, removed when the table has no BLOB
+// field.
+void DropInheritedBlobFile(TDataTable& table, TFileHandler& blob);
 
 }  // namespace kura

@@ -1,44 +1,30 @@
 #pragma once
-// A whole table's files through a cursor: removing, renaming and emptying
-// the table, moving its files to backup copies and back, and reading a
-// closed table's data header with its password check.
+// A whole table's files: the check of a table file's name, the reading of a
+// closed table's data header, and the emptying of an open table's files.
+// The cursor's DeleteTable, RenameTable, EmptyTable and the like hold the
+// cursor's checks and state around these.
 
-#include <string>
 #include <string_view>
 
-#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/files/data_file_header.h"
 
 namespace kura {
 
-class TTableFiles {
- public:
-  explicit TTableFiles(TDataCursor& cursor) : cursor_(cursor) {}
+class TDataTable;
+class TFileHandler;
 
-  // The checks of each operation, then the cursor's side does the work.
-  void Delete();
-  void Rename(std::string_view new_name);
-  void BackupFiles();
-  void BackupIndex();
-  void RestoreIndex(TIndexRestoreOptions options);
-  void Empty();
-  void CheckPassword(TDataHeaderImage& header);
-
-  // The local side's work of the same operations.
-  void LocalDelete();
-  void LocalRename(std::string_view new_name);
-  void LocalBackupFiles();
-  void LocalEmpty();
-  void LocalReadClosedHeader(TDataHeaderImage& header);
-
-  // Refuses a name no table file can have (11010), before any file is
-  // touched.
-  void CheckFileName(std::string_view name) const;
-  // Asks the password event until the session holds the password (10498
-  // when the event gives none).
-  void RequirePassword(const std::string& password);
-
- private:
-  TDataCursor& cursor_;
-};
+// Refuses a name no table file can have (11010), before any file is
+// touched. `folder` is where a name without a path goes.
+void CheckTableFileName(std::string_view folder, std::string_view database,
+                        std::string_view name);
+// The data header of a closed table's file, as it is on disk.
+void ReadClosedDataHeader(TFileHandler& file, TDataHeaderImage& header);
+// The header of another version keeps only its version byte: true when
+// `header` is of this version, with `decoded` read from it.
+bool DecodeClosedDataHeader(TDataHeaderImage& header, TDataFileHeader& decoded);
+// Empties the open table's files; `keep_size` keeps their room (a temporary
+// result table is refilled at once), `force_flush` writes the headers
+// through to the disk.
+void EmptyOpenTableFiles(TDataTable& table, bool keep_size, bool force_flush);
 
 }  // namespace kura

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/files/blob_cursor.h"
 #include "engine/storage/files/blob_file.h"
 #include "engine/storage/files/block.h"
 #include "engine/storage/files/record.h"
+#include "engine/storage/files/record_cursor.h"
 #include "engine/storage/table/data_table.h"
 
 namespace kura {

@@ -24,7 +24,6 @@
 #include "engine/foundation/record_id.h"
 #include "engine/foundation/text_routines.h"
 #include "engine/foundation/text_index_words.h"
-#include "engine/storage/cursor/cursor_access.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
@@ -87,29 +86,6 @@ TIndexDescriptor TextIndexFrom(const TIndexDescriptor& stored, const TIndexDescr
 
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Forwarders
-
-void TDataCursor::SetTableInfo(std::string_view password, std::string_view description,
-                               std::uint16_t user_minor_version,
-                               std::uint16_t user_major_version, std::uint32_t last_record_id) {
-  if (!open_) RaiseCursorError(KURA_OSEBADF);
-  table_->DataFile().SetTableInfo(password, description, last_record_id, user_major_version,
-                                  user_minor_version);
-}
-
-void TDataCursor::SetIndexDescriptor(std::uint8_t slot, const TIndexDescriptor& descriptor) {
-  if (!open_) RaiseCursorError(KURA_OSEBADF);
-  table_->IndexFile().SetIndexDescriptor(slot, descriptor);
-  if (slot == index_position_.ActiveIndexNumber) LoadActiveIndexInfo();
-}
-
-void TDataCursor::SetIndexNameAndFields(std::uint8_t slot, const TIndexDescriptor& descriptor) {
-  if (!open_) RaiseCursorError(KURA_OSEBADF);
-  table_->IndexFile().SetIndexNameAndFields(slot, descriptor);
-  if (slot == index_position_.ActiveIndexNumber) LoadActiveIndexInfo();
-}
 
 // ---------------------------------------------------------------------------
 // The work of one call
@@ -581,22 +557,6 @@ void TRestructureWork::RemoveRecord(std::uint32_t r, TRecord* record,
   });
   c_.SetActiveIndexNumber(remembered);
   first.Rethrow();
-}
-
-// ---------------------------------------------------------------------------
-// The call
-
-void TDataCursor::RestructureTable(TRestructureDefinition& definition) {
-  CheckClosed();
-  CheckExclusive();
-  CheckWritable();
-  CheckTableFileName(table_name_);
-  TTableDefinition& d = definition.Table;
-  ValidateTableDefinition({DatabaseName(), table_name_}, d.LanguageId, d.SortId, d.Fields,
-                          definition.AutoIncStart, d.Indexes, d.SecondaryIndexCount,
-                          d.BlobBlockSize, d.Encrypted, d.Password, d.PrimaryMayBeEmpty);
-  // The server does this work for a remote session and reports back.
-  access_->RestructureTable(definition);
 }
 
 }  // namespace kura

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/foundation/field_descriptor.h"
+#include "engine/foundation/language_string_list.h"
+#include "engine/foundation/text_index_words.h"
 #include "engine/storage/files/index_header.h"
 
 namespace kura {
@@ -25,6 +27,17 @@ struct TTableFilesDefinition {
   // SecondaryIndexCount the secondary ones, slot 32 the text index.
   TIndexSlots Indexes{};
   std::uint8_t SecondaryIndexCount = 0;
+};
+
+// What a create asks beside the files' definition.
+struct TTableCreateDefinition : TTableFilesDefinition {
+  TTableCreateDefinition() { BlobBlockSize = 512; }
+  bool PrimaryMayBeEmpty = true;
+  // None: the default stop words. An empty set: the default set.
+  const TLanguageStringList* StopWords = nullptr;
+  TCharSet SpaceChars{};
+  TCharSet IncludeChars{};
+  bool Overwrite = false;
 };
 
 }  // namespace kura
