@@ -568,7 +568,7 @@ class TDataCursor : public TRecordCursor,
   // The open table's index file copied to ".IBK" and back.
   void BackupIndexFile();
 
-  // ---- Verification and repair (table_verify.cpp) ----
+  // ---- Verification and repair (cursor_table_repair.cpp, cursor_repair_work.cpp) ----
   // Checks the closed table's files against each other and, unless
   // `VerifyOnly`, repairs what it finds, one log line per finding; true
   // when the table was found sound. Needs an exclusive cursor (10253) and,

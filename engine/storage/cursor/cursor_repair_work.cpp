@@ -4,7 +4,7 @@
 // records, and the auto-increment counter. Faults in the content are
 // findings (one log line each), not errors; verifying changes nothing.
 
-#include "engine/storage/maintenance/table_verify.h"
+#include "engine/storage/cursor/cursor_repair_work.h"
 
 #include <algorithm>
 #include <array>
