@@ -26,7 +26,7 @@
 #include "engine/storage/maintenance/table_create.h"
 #include "engine/storage/maintenance/table_files.h"
 #include "engine/storage/cursor/cursor_table_optimize.h"
-#include "engine/storage/maintenance/table_restructure.h"
+#include "engine/storage/cursor/cursor_restructure_work.h"
 #include "engine/storage/cursor/cursor_repair_work.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"

@@ -1,6 +1,8 @@
 #pragma once
-// Giving a closed table a new definition (table_restructure.cpp): the worker
-// of one RestructureTable call, which the cursor's local side runs.
+// Giving a closed table a new definition (cursor_restructure_work.cpp): the
+// worker of one RestructureTable call, which the cursor's local side runs.
+// It works through the cursor (keys, fields, a second cursor for the full
+// copy, the data-lost event), so it lives on the cursor side.
 
 #include <cstdint>
 #include <exception>

@@ -8,7 +8,7 @@
 // refused rather than accepted: the call fails and the table stays as it was,
 // since nobody agreed to lose the data.
 
-#include "engine/storage/maintenance/table_restructure.h"
+#include "engine/storage/cursor/cursor_restructure_work.h"
 
 #include <algorithm>
 #include <array>
