@@ -134,33 +134,11 @@ void TRestructureWork::ResolveKeptValues() {
 }
 
 TRestructureWay TRestructureWork::Decide() {
-  bool copy = d_.Encrypted != c_.GetTableEncrypted() ||
-              d_.BlobBlockSize != c_.GetBlobBlockSize() ||
-              d_.LanguageId != c_.GetLanguageId() || d_.SortId != c_.GetSortId() ||
-              d_.Fields.size() != old_fields_.size();
-  for (std::size_t n = 0; !copy && n < old_fields_.size(); ++n) {
-    copy = FieldDefinitionChanged(old_fields_[n], d_.Fields[n]);
-  }
-  if (copy) return TRestructureWay::FullCopy;
-
   // The context views the name: it must outlive the checks.
   const std::string database = c_.DatabaseName();
-  const TDefinitionContext context{database, c_.table_name_};
-  if (d_.SecondaryIndexCount != old_index_count_ ||
-      (d_.Indexes[kPrimaryIndexSlot].KeyFieldCount > 0 && !old_has_primary_) ||
-      text_params_changed_) {
-    return TRestructureWay::IndexRebuild;
-  }
-  for (int slot = old_has_primary_ ? kPrimaryIndexSlot : 1; slot <= old_index_count_; ++slot) {
-    if (IndexNeedsRebuild(context, old_indexes_[slot], d_.Indexes[slot], old_fields_, d_.Fields)) {
-      return TRestructureWay::IndexRebuild;
-    }
-  }
-  if (IndexNeedsRebuild(context, old_indexes_[kTextIndexSlot], new_text_index_, old_fields_,
-                        d_.Fields)) {
-    return TRestructureWay::IndexRebuild;
-  }
-  return TRestructureWay::HeadersOnly;
+  return DecideRestructureWay(*c_.table_, d_,
+                              {old_fields_, old_indexes_, old_index_count_, old_has_primary_},
+                              new_text_index_, text_params_changed_, {database, c_.table_name_});
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "engine/foundation/field_conversion.h"
+#include "engine/storage/files/data_file.h"
+#include "engine/storage/table/data_table.h"
 
 namespace kura {
 
@@ -44,6 +46,36 @@ TIndexDescriptor TextIndexFrom(const TIndexDescriptor& stored, const TIndexDescr
   text.RootPage = 0;
   text.DataPage = 0;
   return text;
+}
+
+TRestructureWay DecideRestructureWay(TDataTable& table, const TTableCreateDefinition& d,
+                                     const TOldTableDefinition& old,
+                                     const TIndexDescriptor& new_text_index,
+                                     bool text_params_changed, const TDefinitionContext& context) {
+  bool copy = d.Encrypted != table.DataFile().IsEncrypted() ||
+              d.BlobBlockSize != table.GetBlobBlockSize() ||
+              d.LanguageId != table.GetLanguageId() || d.SortId != table.GetSortId() ||
+              d.Fields.size() != old.Fields.size();
+  for (std::size_t n = 0; !copy && n < old.Fields.size(); ++n) {
+    copy = FieldDefinitionChanged(old.Fields[n], d.Fields[n]);
+  }
+  if (copy) return TRestructureWay::FullCopy;
+
+  if (d.SecondaryIndexCount != old.IndexCount ||
+      (d.Indexes[kPrimaryIndexSlot].KeyFieldCount > 0 && !old.HasPrimary) ||
+      text_params_changed) {
+    return TRestructureWay::IndexRebuild;
+  }
+  for (int slot = old.HasPrimary ? kPrimaryIndexSlot : 1; slot <= old.IndexCount; ++slot) {
+    if (IndexNeedsRebuild(context, old.Indexes[slot], d.Indexes[slot], old.Fields, d.Fields)) {
+      return TRestructureWay::IndexRebuild;
+    }
+  }
+  if (IndexNeedsRebuild(context, old.Indexes[kTextIndexSlot], new_text_index, old.Fields,
+                        d.Fields)) {
+    return TRestructureWay::IndexRebuild;
+  }
+  return TRestructureWay::HeadersOnly;
 }
 
 }  // namespace kura

@@ -7,11 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <utility>
 
 #include "engine/foundation/field_descriptor.h"
 #include "engine/foundation/field_types.h"
 #include "engine/storage/files/index_header.h"
+#include "engine/storage/table/table_definition_checks.h"
+#include "engine/storage/table/table_files_definition.h"
 
 namespace kura {
 
@@ -64,5 +67,25 @@ bool SurvivesWhole(const TFieldDescriptor& old_field, const TFieldDescriptor& ne
 // The text index's keys have the engine's own form: of a new definition only
 // its key fields count.
 TIndexDescriptor TextIndexFrom(const TIndexDescriptor& stored, const TIndexDescriptor& given);
+
+class TDataTable;
+
+// The table's definition as it was before the work, read from the open table.
+struct TOldTableDefinition {
+  std::span<const TFieldDescriptor> Fields;
+  const TIndexSlots& Indexes;
+  int IndexCount = 0;
+  bool HasPrimary = false;
+};
+
+// The cheapest way to give the open table definition `d`: a change of
+// encryption, BLOB block size, locale or any field copies every record; a
+// change of the indexes or of the text parameters rebuilds the indexes;
+// anything else only rewrites the headers. An index key naming a field id
+// no new field carries raises 9985 (naming `context`).
+TRestructureWay DecideRestructureWay(TDataTable& table, const TTableCreateDefinition& d,
+                                     const TOldTableDefinition& old,
+                                     const TIndexDescriptor& new_text_index,
+                                     bool text_params_changed, const TDefinitionContext& context);
 
 }  // namespace kura
