@@ -1,5 +1,5 @@
 // The cursor's RepairTable with its checks, before its side does the work
-// (maintenance/table_verify.h on the local side), and the cursor's pieces
+// (cursor_repair_work.h on the local side), and the cursor's pieces
 // of a verification: its record-ID list, its header, BLOB chain and index
 // file calls on the open table.
 

@@ -1,5 +1,5 @@
 // The cursor's RestructureTable: its checks and the definition's, before
-// its side does the work (maintenance/table_restructure.h on the local
+// its side does the work (cursor_restructure_work.h on the local
 // side), and the setters of the open table's header and index descriptors.
 
 #include "engine/foundation/engine_error.h"

@@ -568,7 +568,7 @@ class TDataCursor : public TRecordCursor,
   // The open table's index file copied to ".IBK" and back.
   void BackupIndexFile();
 
-  // ---- Verification and repair (table_verify.cpp) ----
+  // ---- Verification and repair (cursor_table_repair.cpp, cursor_repair_work.cpp) ----
   // Checks the closed table's files against each other and, unless
   // `VerifyOnly`, repairs what it finds, one log line per finding; true
   // when the table was found sound. Needs an exclusive cursor (10253) and,
@@ -594,7 +594,7 @@ class TDataCursor : public TRecordCursor,
                       std::uint32_t blob_id, std::uint32_t count);
   void RestoreIndexFile(TIndexRestoreOptions options);
 
-  // ==== Restructuring (table_restructure.cpp) ====
+  // ==== Restructuring (cursor_table_restructure.cpp, cursor_restructure_work.cpp) ====
   // A closed table's new definition. Field descriptors carry the ids of the
   // old fields they continue (a new id makes a new, empty field); index key
   // fields name field ids. Of `Table`, Overwrite is not read.
@@ -955,7 +955,7 @@ class TDataCursor : public TRecordCursor,
   // The data header of the closed table, as CheckTablePassword reads it.
   TDataFileHeader ReadClosedHeader();
 
-  // The work of one RestructureTable call (table_restructure.h).
+  // The work of one RestructureTable call (cursor_restructure_work.h).
   friend class TRestructureWork;
 
   // ---- The side that reaches the table (cursor_access.h) ----

@@ -1,6 +1,8 @@
 #pragma once
-// Verification and repair of a closed table (table_verify.cpp): the worker
-// of one RepairTable call, which the cursor's local side runs.
+// Verification and repair of a closed table (cursor_repair_work.cpp): the
+// worker of one RepairTable call, which the cursor's local side runs. It
+// works through the cursor (keys, text words, BLOB chains, log), so it lives
+// on the cursor side; the table-level chain checks stay in maintenance.
 
 #include <array>
 #include <cstdint>

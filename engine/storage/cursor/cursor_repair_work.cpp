@@ -4,7 +4,7 @@
 // records, and the auto-increment counter. Faults in the content are
 // findings (one log line each), not errors; verifying changes nothing.
 
-#include "engine/storage/maintenance/table_verify.h"
+#include "engine/storage/cursor/cursor_repair_work.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +27,7 @@
 #include "engine/storage/files/index_header.h"
 #include "engine/foundation/little_endian.h"
 #include "engine/storage/files/record.h"
+#include "engine/storage/maintenance/record_blob_fields.h"
 #include "engine/storage/maintenance/table_free_chains.h"
 
 namespace kura {
@@ -362,30 +363,6 @@ void TTableRepair::CheckDeletedKeys(TRecord* record, std::uint32_t r) {
     index_sound_ = false;
   }
 }
-
-namespace {
-
-// A BLOB field's flag, reference and BLOB ID lie inside the record; a
-// damaged descriptor whose layout the header step could not fix may place
-// them outside, and such a field is left alone.
-bool BlobFieldFits(const TFieldDescriptor& field, std::uint16_t record_length) {
-  return field.FieldType == kFieldTypeBlob &&
-         static_cast<std::uint32_t>(field.Offset) + 9 <= record_length;
-}
-bool BlobIsNull(const std::uint8_t* record, const TFieldDescriptor& field) {
-  return record[field.Offset] == 0;
-}
-std::int32_t BlobReference(const std::uint8_t* record, const TFieldDescriptor& field) {
-  return static_cast<std::int32_t>(GetU32(record + field.Offset + 1));
-}
-// As a BLOB field is written: a reference is a value, 0 is NULL.
-void StoreBlobReference(std::uint8_t* record, const TFieldDescriptor& field,
-                        std::uint32_t reference) {
-  record[field.Offset] = reference != 0 ? 1 : 0;
-  PutU32(record + field.Offset + 1, reference);
-}
-
-}  // namespace
 
 void TTableRepair::CheckBlobFields(TRecord* record, std::uint32_t r) {
   std::uint8_t* buffer = record->GetBuffer();

@@ -8,7 +8,7 @@
 // refused rather than accepted: the call fails and the table stays as it was,
 // since nobody agreed to lose the data.
 
-#include "engine/storage/maintenance/table_restructure.h"
+#include "engine/storage/cursor/cursor_restructure_work.h"
 
 #include <algorithm>
 #include <array>
@@ -39,51 +39,7 @@ namespace kura {
 
 namespace {
 
-using TValueBuffer = std::array<std::uint8_t, kValueBufferSize>;
-
-// Whether a converted value still holds the whole of the old one: converted
-// back, it must give the old value again. A text read as a number or date
-// is judged by its reading alone (" 12" and "12" are the same number).
-bool SurvivesWhole(const TFieldDescriptor& old_field, const TFieldDescriptor& new_field,
-                   const TValueBuffer& original, const TValueBuffer& converted) {
-  if (old_field.FieldType == new_field.FieldType &&
-      old_field.PhysicalSize == new_field.PhysicalSize &&
-      old_field.PhysicalDecimals == new_field.PhysicalDecimals) {
-    return true;
-  }
-  const bool old_text = old_field.FieldType == kFieldTypeString;
-  if (old_text && new_field.FieldType != kFieldTypeString) return true;
-  TValueBuffer back = converted;
-  if (!ConvertFieldValue(new_field.FieldType, new_field.PhysicalSize, new_field.PhysicalDecimals,
-                         old_field.FieldType, old_field.PhysicalSize, old_field.PhysicalDecimals,
-                         back.data())) {
-    return false;
-  }
-  const std::size_t size = std::min<std::size_t>(old_field.PhysicalSize, kValueBufferSize);
-  if (old_text) {
-    const auto text_of = [size](const TValueBuffer& b) {
-      const auto* bytes = reinterpret_cast<const char*>(b.data());
-      return std::string_view(bytes, strnlen(bytes, size));
-    };
-    return text_of(back) == text_of(original);
-  }
-  return std::memcmp(back.data(), original.data(), size) == 0;
-}
-
 bool IsEmptyCharSet(const TCharSet& set) { return set == TCharSet{}; }
-
-// The text index's keys have the engine's own form: of a new definition only
-// its key fields count.
-TIndexDescriptor TextIndexFrom(const TIndexDescriptor& stored, const TIndexDescriptor& given) {
-  TIndexDescriptor text = stored;
-  text.FieldNumbers = given.FieldNumbers;
-  text.KeyFieldCount = given.KeyFieldCount;
-  text.FieldDescending = given.FieldDescending;
-  text.RootPage = 0;
-  text.DataPage = 0;
-  return text;
-}
-
 
 }  // namespace
 
@@ -178,33 +134,11 @@ void TRestructureWork::ResolveKeptValues() {
 }
 
 TRestructureWay TRestructureWork::Decide() {
-  bool copy = d_.Encrypted != c_.GetTableEncrypted() ||
-              d_.BlobBlockSize != c_.GetBlobBlockSize() ||
-              d_.LanguageId != c_.GetLanguageId() || d_.SortId != c_.GetSortId() ||
-              d_.Fields.size() != old_fields_.size();
-  for (std::size_t n = 0; !copy && n < old_fields_.size(); ++n) {
-    copy = FieldDefinitionChanged(old_fields_[n], d_.Fields[n]);
-  }
-  if (copy) return TRestructureWay::FullCopy;
-
   // The context views the name: it must outlive the checks.
   const std::string database = c_.DatabaseName();
-  const TDefinitionContext context{database, c_.table_name_};
-  if (d_.SecondaryIndexCount != old_index_count_ ||
-      (d_.Indexes[kPrimaryIndexSlot].KeyFieldCount > 0 && !old_has_primary_) ||
-      text_params_changed_) {
-    return TRestructureWay::IndexRebuild;
-  }
-  for (int slot = old_has_primary_ ? kPrimaryIndexSlot : 1; slot <= old_index_count_; ++slot) {
-    if (IndexNeedsRebuild(context, old_indexes_[slot], d_.Indexes[slot], old_fields_, d_.Fields)) {
-      return TRestructureWay::IndexRebuild;
-    }
-  }
-  if (IndexNeedsRebuild(context, old_indexes_[kTextIndexSlot], new_text_index_, old_fields_,
-                        d_.Fields)) {
-    return TRestructureWay::IndexRebuild;
-  }
-  return TRestructureWay::HeadersOnly;
+  return DecideRestructureWay(*c_.table_, d_,
+                              {old_fields_, old_indexes_, old_index_count_, old_has_primary_},
+                              new_text_index_, text_params_changed_, {database, c_.table_name_});
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #pragma once
-// Giving a closed table a new definition (table_restructure.cpp): the worker
-// of one RestructureTable call, which the cursor's local side runs.
+// Giving a closed table a new definition (cursor_restructure_work.cpp): the
+// worker of one RestructureTable call, which the cursor's local side runs.
+// It works through the cursor (keys, fields, a second cursor for the full
+// copy, the data-lost event), so it lives on the cursor side.
 
 #include <cstdint>
 #include <exception>
@@ -12,47 +14,11 @@
 #include <vector>
 
 #include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/maintenance/table_restructure_rules.h"
 
 namespace kura {
 
 class TRecord;
-
-// Why a value or record could not be carried over, as the data-lost event
-// receives it.
-enum TLossCause : std::uint8_t {
-  lcOtherError = 0,
-  lcKeyViolation = 1,
-  lcValueCheck = 2,
-  lcFieldDropped = 3,
-  lcConversion = 4,
-};
-
-enum class TRestructureWay : std::uint8_t { HeadersOnly, IndexRebuild, FullCopy };
-
-// Reports progress as every long table operation does: when the percent has
-// grown by the session's increment, and 100 at the end.
-class TPercentReporter {
- public:
-  TPercentReporter(std::uint16_t increment, std::function<void(std::uint16_t)> report)
-      : increment_(increment), report_(std::move(report)) {}
-  void Step(std::uint32_t done, std::uint32_t total) {
-    if (total == 0) return;
-    const auto percent = static_cast<std::uint16_t>(std::uint64_t{done} * 100 / total);
-    if (percent >= last_ + increment_) {
-      report_(percent);
-      last_ = percent;
-    }
-  }
-  void Finish() {
-    if (last_ != 100) report_(100);
-    last_ = 100;
-  }
-
- private:
-  std::uint16_t increment_;
-  std::uint16_t last_ = 0;
-  std::function<void(std::uint16_t)> report_;
-};
 
 // The work of one RestructureTable call on the local side.
 class TRestructureWork {
