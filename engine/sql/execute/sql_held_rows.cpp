@@ -7,11 +7,11 @@
 #include <numeric>
 #include <vector>
 
-#include "engine/foundation/collation.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/key_encoding.h"
 #include "engine/sql/execute/sql_query_state.h"
 #include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/files/record_sort.h"
 
 namespace kura {
 namespace {
@@ -91,21 +91,9 @@ void WriteHeldSqlRows(TDataQuery& q) {
       part += 1u + GetKeyFieldSize(field);
     }
   }
-  // As the record sort compares: in byte order the descending parts were
-  // inverted when built; otherwise each part is compared, reversed when
-  // descending (text keys do not come here then).
   const auto before = [&](std::size_t a, std::size_t b) {
-    const std::uint8_t* x = keys.data() + a * key_length;
-    const std::uint8_t* y = keys.data() + b * key_length;
-    if (language_id == 0) return CompareBuffers(x, y, key_length, false) < 0;
-    std::size_t position = 0;
-    for (const TFieldDescriptor& field : fields) {
-      const std::size_t part = 1u + GetKeyFieldSize(field);
-      const int order = CompareBuffers(x + position, y + position, part, field.Descending != 0);
-      if (order != 0) return order < 0;
-      position += part;
-    }
-    return false;
+    return CompareSortKeyFields(fields, keys.data() + a * key_length, keys.data() + b * key_length, key_length,
+                                language_id, sort_id) < 0;
   };
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});

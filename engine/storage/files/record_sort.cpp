@@ -363,34 +363,9 @@ void TRecordSort::BuildSortKey(TRecord& record) const {
 int TRecordSort::CompareSortKeys(const std::uint8_t* a, const std::uint8_t* b,
                                  bool include_id) const {
   const std::size_t fields_length = key_length_ - kRecordIDKeySize;
-  const std::uint16_t language_id = file_.GetLanguageId();
-  if (language_id == 0) {
-    // Descending parts were inverted when the keys were built.
-    const int result = CompareBuffers(a, b, fields_length, false);
-    if (result != 0) return result;
-  } else {
-    std::size_t position = 0;
-    for (const TFieldDescriptor& field : request_.KeyFields) {
-      const std::size_t size = 1u + GetKeyFieldSize(field);
-      const bool descending = field.Descending != 0;
-      int result;
-      if (field.FieldType == kFieldTypeString) {
-        result = CompareBuffers(a + position, b + position, 1, descending);
-        if (result == 0) {
-          // The key text always ends with a NUL inside its part.
-          result = LocaleCompare(language_id, file_.GetSortId(),
-                                 reinterpret_cast<const char*>(a + position + 1),
-                                 reinterpret_cast<const char*>(b + position + 1), 0, false);
-          if (descending) result = -result;
-        }
-      } else {
-        result = CompareBuffers(a + position, b + position, size, descending);
-      }
-      if (result != 0) return result;
-      position += size;
-    }
-  }
-  if (!include_id) return 0;
+  const int result = CompareSortKeyFields(request_.KeyFields, a, b, fields_length, file_.GetLanguageId(),
+                                          file_.GetSortId());
+  if (result != 0 || !include_id) return result;
   return CompareBuffers(a + fields_length, b + fields_length, kRecordIDKeySize, false);
 }
 
@@ -553,6 +528,35 @@ std::uint32_t TRecordSort::SortOneRun(std::uint32_t slots, std::uint32_t run_rec
 }
 
 }  // namespace
+
+int CompareSortKeyFields(const std::vector<TFieldDescriptor>& key_fields, const std::uint8_t* a,
+                         const std::uint8_t* b, std::size_t fields_length, std::uint16_t language_id,
+                         std::uint16_t sort_id) {
+  if (language_id == 0) {
+    // Descending parts were inverted when the keys were built.
+    return CompareBuffers(a, b, fields_length, false);
+  }
+  std::size_t position = 0;
+  for (const TFieldDescriptor& field : key_fields) {
+    const std::size_t size = 1u + GetKeyFieldSize(field);
+    const bool descending = field.Descending != 0;
+    int result;
+    if (field.FieldType == kFieldTypeString) {
+      result = CompareBuffers(a + position, b + position, 1, descending);
+      if (result == 0) {
+        // The key text always ends with a NUL inside its part.
+        result = LocaleCompare(language_id, sort_id, reinterpret_cast<const char*>(a + position + 1),
+                               reinterpret_cast<const char*>(b + position + 1), 0, false);
+        if (descending) result = -result;
+      }
+    } else {
+      result = CompareBuffers(a + position, b + position, size, descending);
+    }
+    if (result != 0) return result;
+    position += size;
+  }
+  return 0;
+}
 
 void TDataFile::SortRecords(const TSortRequest& request) {
   CheckRecordLength();

@@ -59,4 +59,13 @@ struct TSortRunSettings {
   std::function<std::unique_ptr<TFileHandler>()> MakeRunFile;
 };
 
+// Compares the field parts of two sort keys built by the record sort's key
+// building over `key_fields` (without the record ID that follows them): in
+// byte order the descending parts were inverted when built; under a language
+// each part is compared, texts by the language's collation, reversed when
+// descending.
+int CompareSortKeyFields(const std::vector<TFieldDescriptor>& key_fields, const std::uint8_t* a,
+                         const std::uint8_t* b, std::size_t fields_length, std::uint16_t language_id,
+                         std::uint16_t sort_id);
+
 }  // namespace kura
