@@ -1,0 +1,168 @@
+// A prepared UPDATE or DELETE whose WHERE fixes a unique key reads the rows
+// it changes through that key and keeps its plan between executions: every
+// execution must change exactly what the same statement changes on a table
+// without any index (whose rows a filter finds), with the same row counts,
+// errors and progress, whatever values, types and NULLs its parameters
+// bring.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
+#include "engine/sql/sql_model.h"
+#include "engine/sql/testing/sql_table_fixture.h"
+#include "engine/storage/session/data_session.h"
+
+namespace kura {
+namespace {
+
+using TSqlRows = testing::TSqlTextRows;
+
+TParamValue SmallParam(std::int16_t value) {
+  TParamValue param;
+  param.FieldType = kFieldTypeSmallInt;
+  param.IsNull = false;
+  param.Value.resize(2);
+  PutStoredSmallInt(param.Value.data(), value);
+  return param;
+}
+
+TParamValue TextParam(const std::string& value) {
+  TParamValue param;
+  param.FieldType = kFieldTypeString;
+  param.IsNull = false;
+  param.Value.assign(value.begin(), value.end());
+  param.Value.push_back(0);
+  return param;
+}
+
+TParamValue NullIntegerParam() {
+  TParamValue param;
+  param.FieldType = kFieldTypeInteger;
+  return param;
+}
+
+// What one execution did: the rows it counted, its error, the progress it
+// reported and the table's rows after it.
+struct TChangeOutcome {
+  std::uint32_t Affected = 0;
+  std::string Error;
+  std::vector<std::uint16_t> Progress;
+  TSqlRows Rows;
+  bool operator==(const TChangeOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TChangeOutcome& o) {
+  out << "affected " << o.Affected << ", error '" << o.Error << "', progress";
+  for (const std::uint16_t p : o.Progress) out << ' ' << p;
+  out << ", rows";
+  for (const std::string& row : o.Rows) out << ' ' << row;
+  return out;
+}
+
+class SqlChangeRowsTest : public testing::SqlTableTest {
+ protected:
+  // "keyed" with a primary key on id and a unique index on code, "plain"
+  // with no index at all; the same rows in both.
+  void MakeTwins() {
+    for (const char* name : {"keyed", "plain"}) {
+      const std::string table(name);
+      Run("DROP TABLE IF EXISTS " + table);
+      const bool keyed = table == "keyed";
+      Run("CREATE TABLE " + table + " (id INTEGER, code VARCHAR(4), amount INTEGER" +
+          (keyed ? ", PRIMARY KEY (id))" : ")"));
+      if (keyed) Run("CREATE UNIQUE INDEX ByCode ON keyed (code)");
+      Run("INSERT INTO " + table + " VALUES (1, 'a', 10); INSERT INTO " + table +
+          " VALUES (2, 'b', 20); INSERT INTO " + table + " VALUES (3, 'c', 30); INSERT INTO " + table +
+          " VALUES (4, 'd', 40)");
+    }
+  }
+
+  static std::string OnTableNamed(std::string text, const std::string& table) {
+    for (auto at = text.find(table); at != std::string::npos; at = text.find(table)) {
+      text.replace(at, table.size(), "{t}");
+    }
+    return text;
+  }
+
+  static std::string OnTable(std::string sql, const std::string& table) {
+    const std::string marker = "{t}";
+    for (auto at = sql.find(marker); at != std::string::npos; at = sql.find(marker)) {
+      sql.replace(at, marker.size(), table);
+    }
+    return sql;
+  }
+};
+
+TEST_F(SqlChangeRowsTest, AChangeThroughAKeyChangesWhatTheSameChangeWithoutOneChanges) {
+  const auto integer = testing::IntegerParam;
+  struct TChangeCase {
+    const char* sql;
+    std::vector<std::vector<TParamValue>> runs;
+  };
+  const TChangeCase cases[] = {
+      {"UPDATE {t} SET amount = amount + 1 WHERE id = ?",
+       {{integer(2)}, {integer(9)}, {NullIntegerParam()}, {SmallParam(3)}, {TextParam("4")},
+        {TextParam("x")}, {integer(2)}}},
+      {"DELETE FROM {t} WHERE id = ?",
+       {{integer(1)}, {integer(1)}, {TextParam("x")}, {integer(4)}, {SmallParam(2)}}},
+      // The key itself changes: the row is changed once, and found under
+      // its new key by the next execution.
+      {"UPDATE {t} SET id = id + 10 WHERE id = ? AND amount > 15",
+       {{integer(1)}, {integer(2)}, {integer(12)}, {integer(2)}}},
+      {"UPDATE {t} SET amount = 0 WHERE code = ?",
+       {{TextParam("b")}, {TextParam("B")}, {TextParam("toolong")}, {integer(3)}, {TextParam("")},
+        {TextParam("d")}}},
+      {"DELETE FROM {t} WHERE code = ? AND id = ?",
+       {{TextParam("a"), integer(2)}, {TextParam("c"), integer(3)}, {TextParam("d"), NullIntegerParam()}}},
+      {"UPDATE {t} SET code = ? WHERE id = 2", {{TextParam("q")}, {TextParam("r")}}},
+  };
+  for (const bool in_transaction : {false, true}) {
+    for (const TChangeCase& c : cases) {
+      MakeTwins();
+      std::vector<std::vector<TChangeOutcome>> outcomes;
+      for (const char* table : {"keyed", "plain"}) {
+        TQueryStatement statement(&Directory());
+        std::vector<std::uint16_t> progress;
+        statement.SetProgressHandler([&](std::uint16_t percent, bool&) { progress.push_back(percent); });
+        statement.Prepare(OnTable(c.sql, table));
+        if (in_transaction) Directory().StartTransaction();
+        std::vector<TChangeOutcome> runs;
+        for (const std::vector<TParamValue>& values : c.runs) {
+          TChangeOutcome outcome;
+          progress.clear();
+          try {
+            TDataCursor* result = nullptr;
+            statement.Execute(result, values);
+            outcome.Affected = statement.RowsAffected;
+          } catch (const EKuraEngineError& e) {
+            // The table's name aside, the same message.
+            outcome.Error = OnTableNamed(e.Message, table);
+          }
+          outcome.Progress = progress;
+          outcome.Rows = TableRows(table);
+          std::sort(outcome.Rows.begin(), outcome.Rows.end());
+          runs.push_back(outcome);
+        }
+        if (in_transaction) Directory().Commit();
+        outcomes.push_back(runs);
+      }
+      ASSERT_EQ(outcomes[0].size(), outcomes[1].size());
+      for (std::size_t run = 0; run < outcomes[0].size(); ++run) {
+        EXPECT_EQ(outcomes[0][run], outcomes[1][run])
+            << c.sql << ", execution " << run + 1 << (in_transaction ? ", in a transaction" : "");
+      }
+      // Something changed at all: the case is not vacuous.
+      EXPECT_NE(outcomes[0].back().Rows, TSqlRows({"1|a|10", "2|b|20", "3|c|30", "4|d|40"})) << c.sql;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kura
