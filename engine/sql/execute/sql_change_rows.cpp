@@ -39,7 +39,7 @@ TSqlParamShape ChangeParamShape(const TExpToken& marker) {
 }  // namespace
 
 void KeepKeyedChangePlan(TDataQuery& q, TSqlJoinPlan& plan) {
-  if (plan.Kept || (q.Kind != kSqlUpdate && q.Kind != kSqlDelete) || q.SourceTables.size() != 1 ||
+  if (plan.Kept || q.LiveResult || (q.Kind != kSqlUpdate && q.Kind != kSqlDelete) || q.SourceTables.size() != 1 ||
       !q.JoinExpressions.empty() || plan.Levels.size() != 1) {
     return;
   }
@@ -70,6 +70,14 @@ void KeepKeyedChangePlan(TDataQuery& q, TSqlJoinPlan& plan) {
   plan.KeptCountOnly = false;
   plan.ParamShapes.clear();
   for (const auto& [copy, marker] : plan.ParamCopies) plan.ParamShapes.push_back(ChangeParamShape(*marker));
+}
+
+bool KeptKeyedChangePlanServes(const TDataQuery& q, const TSqlJoinPlan& plan) {
+  if (!plan.Kept || q.LiveResult || !KeyedChangePlan(plan) || plan.ParamShapes.size() != plan.ParamCopies.size()) return false;
+  for (std::size_t i = 0; i < plan.ParamCopies.size(); ++i) {
+    if (!(ChangeParamShape(*plan.ParamCopies[i].second) == plan.ParamShapes[i])) return false;
+  }
+  return true;
 }
 
 bool KeyedChangeReadsWholeIndex(const TSqlJoinPlan& plan) {

@@ -24,6 +24,13 @@ struct TSqlJoinPlan;
 // was kept already or another shape does not allow it.
 void KeepKeyedChangePlan(TDataQuery& q, TSqlJoinPlan& plan);
 
+// Whether the next planning keeps the plan of a change read through a key
+// (the parameters have the shapes it was made for): the key's search then
+// brings the cursor up to date with other programs' changes, and a refresh
+// of the cursor beforehand, with its search for the record it stood on,
+// would be work for nothing.
+bool KeptKeyedChangePlanServes(const TDataQuery& q, const TSqlJoinPlan& plan);
+
 // Whether the plan reads through a key, and the value given for it cannot
 // be brought to the key field's type, so that the whole index would be read
 // while its rows change. The caller then drops the kept plan

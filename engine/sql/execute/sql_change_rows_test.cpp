@@ -164,5 +164,38 @@ TEST_F(SqlChangeRowsTest, AChangeThroughAKeyChangesWhatTheSameChangeWithoutOneCh
   }
 }
 
+// A kept plan searches its key afresh at each execution: rows another
+// session added, changed or deleted in between are found or missed as they
+// now stand.
+TEST_F(SqlChangeRowsTest, AKeptChangePlanSeesWhatAnotherSessionChanged) {
+  MakeTwins();
+  TDataSession other(false);
+  TDataDirectory* other_dir = other.OpenDataDirectory("", Directory().Path());
+  const auto run_other = [&](const char* sql) {
+    TQueryStatement statement(other_dir);
+    statement.Prepare(sql);
+    TDataCursor* result = nullptr;
+    statement.Execute(result);
+  };
+  TQueryStatement statement(&Directory());
+  statement.Prepare("UPDATE keyed SET amount = amount + 1 WHERE id = ?");
+  const auto execute = [&](std::int32_t id) {
+    TDataCursor* result = nullptr;
+    statement.Execute(result, {testing::IntegerParam(id)});
+    return statement.RowsAffected;
+  };
+  EXPECT_EQ(execute(2), 1u);
+  run_other("INSERT INTO keyed VALUES (5, 'e', 50)");
+  run_other("DELETE FROM keyed WHERE id = 3");
+  run_other("UPDATE keyed SET amount = 100 WHERE id = 2");
+  EXPECT_EQ(execute(5), 1u);
+  EXPECT_EQ(execute(3), 0u);
+  EXPECT_EQ(execute(2), 1u);
+  TSqlRows rows = TableRows("keyed");
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, TSqlRows({"1|a|10", "2|b|101", "4|d|40", "5|e|51"}));
+  other.CloseDataDirectory(other_dir);
+}
+
 }  // namespace
 }  // namespace kura

@@ -1409,7 +1409,9 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
     if (level.Filter != nullptr) level.Table->Cursor->DropFilter(level.Filter);
     level.Filter = nullptr;
   }
-  for (auto& table : q.SourceTables) table->Cursor->Refresh();
+  if (!KeptKeyedChangePlanServes(q, state)) {
+    for (auto& table : q.SourceTables) table->Cursor->Refresh();
+  }
   BuildLevels(q);
   KeepKeyedChangePlan(q, state);
   if (!state.Levels.empty()) InstallLevelFilter(q, state.Levels.front());
