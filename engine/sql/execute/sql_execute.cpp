@@ -1409,7 +1409,8 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
     if (level.Filter != nullptr) level.Table->Cursor->DropFilter(level.Filter);
     level.Filter = nullptr;
   }
-  if (!KeptKeyedChangePlanServes(q, state)) {
+  const bool refreshed = !KeptKeyedChangePlanServes(q, state);
+  if (refreshed) {
     for (auto& table : q.SourceTables) table->Cursor->Refresh();
   }
   BuildLevels(q);
@@ -1418,6 +1419,9 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
   if (KeyedChangeReadsWholeIndex(state)) {
     // Rows would change under a walk of the index they are found in.
     DropKeyedChangePlan(state);
+    if (!refreshed) {
+      for (auto& table : q.SourceTables) table->Cursor->Refresh();
+    }
     BuildLevels(q);
     InstallLevelFilter(q, state.Levels.front());
   }
