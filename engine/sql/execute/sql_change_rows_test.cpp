@@ -197,5 +197,61 @@ TEST_F(SqlChangeRowsTest, AKeptChangePlanSeesWhatAnotherSessionChanged) {
   other.CloseDataDirectory(other_dir);
 }
 
+// A row another program holds locked: the change fails with the same error
+// and leaves the table as it was, whether its row was found through the key
+// or by a filter; the next execution, for a free row, goes through.
+TEST_F(SqlChangeRowsTest, ALockedRowFailsTheChangeAlikeWithOrWithoutAKey) {
+  Session().SetLockRetryCount(0);
+  const auto integer = testing::IntegerParam;
+  struct TLockedOutcome {
+    std::uint16_t Code = 0;
+    std::string Error;
+    TSqlRows RowsAfterFailure;
+    std::uint32_t NextAffected = 0;
+    bool operator==(const TLockedOutcome&) const = default;
+  };
+  for (const char* sql : {"UPDATE {t} SET amount = 0 WHERE id = ?", "DELETE FROM {t} WHERE id = ?"}) {
+    MakeTwins();
+    std::vector<TLockedOutcome> outcomes;
+    for (const char* table : {"keyed", "plain"}) {
+      TDataSession other(false);
+      TDataDirectory* other_dir = other.OpenDataDirectory("", Directory().Path());
+      {
+        TQueryStatement holder(other_dir);
+        holder.RequestLive = true;
+        holder.Prepare(OnTable("SELECT * FROM {t} WHERE id = 2", table));
+        TDataCursor* held = nullptr;
+        holder.Execute(held);
+        ASSERT_TRUE(holder.LiveResult);
+        std::vector<std::uint8_t> record(held->GetRecordBufferSize());
+        held->SetToBegin();
+        ASSERT_EQ(held->GetNextRecord(record.data()), 0);
+        held->GetCurRecord(record.data(), true);
+        TQueryStatement statement(&Directory());
+        statement.Prepare(OnTable(sql, table));
+        TLockedOutcome outcome;
+        try {
+          TDataCursor* result = nullptr;
+          statement.Execute(result, {integer(2)});
+        } catch (const EKuraEngineError& e) {
+          outcome.Code = e.ErrorCode;
+          outcome.Error = OnTableNamed(e.Message, table);
+        }
+        outcome.RowsAfterFailure = TableRows(table);
+        std::sort(outcome.RowsAfterFailure.begin(), outcome.RowsAfterFailure.end());
+        TDataCursor* result = nullptr;
+        statement.Execute(result, {integer(3)});
+        outcome.NextAffected = statement.RowsAffected;
+        outcomes.push_back(outcome);
+      }
+      other.CloseDataDirectory(other_dir);
+    }
+    EXPECT_NE(outcomes[0].Code, 0) << sql;
+    EXPECT_EQ(outcomes[0].RowsAfterFailure, TSqlRows({"1|a|10", "2|b|20", "3|c|30", "4|d|40"})) << sql;
+    EXPECT_EQ(outcomes[0].NextAffected, 1u) << sql;
+    EXPECT_TRUE(outcomes[0] == outcomes[1]) << sql << ": " << outcomes[0].Error << " / " << outcomes[1].Error;
+  }
+}
+
 }  // namespace
 }  // namespace kura
