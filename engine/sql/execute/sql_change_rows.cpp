@@ -39,8 +39,8 @@ TSqlParamShape ChangeParamShape(const TExpToken& marker) {
 }  // namespace
 
 void KeepKeyedChangePlan(TDataQuery& q, TSqlJoinPlan& plan) {
-  if (plan.Kept || q.LiveResult || (q.Kind != kSqlUpdate && q.Kind != kSqlDelete) || q.SourceTables.size() != 1 ||
-      !q.JoinExpressions.empty() || plan.Levels.size() != 1) {
+  if (plan.Kept || q.LiveResult || (q.Kind != kSqlUpdate && q.Kind != kSqlDelete) ||
+      q.SourceTables.size() != 1 || !q.JoinExpressions.empty() || plan.Levels.size() != 1) {
     return;
   }
   TSqlLevel& level = plan.Levels.front();
@@ -73,7 +73,10 @@ void KeepKeyedChangePlan(TDataQuery& q, TSqlJoinPlan& plan) {
 }
 
 bool KeptKeyedChangePlanServes(const TDataQuery& q, const TSqlJoinPlan& plan) {
-  if (!plan.Kept || q.LiveResult || !KeyedChangePlan(plan) || plan.ParamShapes.size() != plan.ParamCopies.size()) return false;
+  if (!plan.Kept || q.LiveResult || !KeyedChangePlan(plan) ||
+      plan.ParamShapes.size() != plan.ParamCopies.size()) {
+    return false;
+  }
   for (std::size_t i = 0; i < plan.ParamCopies.size(); ++i) {
     if (!(ChangeParamShape(*plan.ParamCopies[i].second) == plan.ParamShapes[i])) return false;
   }
