@@ -33,6 +33,7 @@
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/text_routines.h"
 #include "engine/sql/execute/sql_blob_writes.h"
+#include "engine/sql/execute/sql_change_rows.h"
 #include "engine/sql/execute/sql_define.h"
 #include "engine/sql/execute/sql_grouping.h"
 #include "engine/sql/sql_model.h"
@@ -1408,9 +1409,22 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
     if (level.Filter != nullptr) level.Table->Cursor->DropFilter(level.Filter);
     level.Filter = nullptr;
   }
-  for (auto& table : q.SourceTables) table->Cursor->Refresh();
+  const bool refreshed = !KeptKeyedChangePlanServes(q, state);
+  if (refreshed) {
+    for (auto& table : q.SourceTables) table->Cursor->Refresh();
+  }
   BuildLevels(q);
+  KeepKeyedChangePlan(q, state);
   if (!state.Levels.empty()) InstallLevelFilter(q, state.Levels.front());
+  if (KeyedChangeReadsWholeIndex(state)) {
+    // Rows would change under a walk of the index they are found in.
+    DropKeyedChangePlan(state);
+    if (!refreshed) {
+      for (auto& table : q.SourceTables) table->Cursor->Refresh();
+    }
+    BuildLevels(q);
+    InstallLevelFilter(q, state.Levels.front());
+  }
   TSourceTable& target = *q.FirstSourceTable();
   TDataCursor& cursor = *target.Cursor;
   std::vector<std::uint16_t> fields;
@@ -1426,7 +1440,8 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
     }
   }
   q.RowsAffected = 0;
-  TSqlChangeRun run(q, target.Directory, cursor.GetRecordCount());
+  TSqlChangeRun run(q, target.Directory,
+                    KeyedChangePlan(state) ? KeyedChangeRowCount(state) : cursor.GetRecordCount());
   std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
   state.RowAction = [&]() -> bool {
     if (q.Kind == kSqlDelete) {
