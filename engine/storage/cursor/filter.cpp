@@ -69,9 +69,11 @@ bool TFilter::AsStoredComparison(const TExpToken& node, TStoredComparison& compa
   const std::uint8_t op = node.Code & 0x7F;
   if (op < kOpEqual || op > kOpLessOrEqual) return false;
   const TExpToken* column = node.Left;
+  // A statement's parameter counts as a constant: its value is read here for
+  // each record, as the evaluator would read it.
   const TExpToken* constant = node.Right;
   if (column == nullptr || constant == nullptr || column->Kind != kKindColumn ||
-      constant->Kind != kKindConstant || constant->IsNull != 0 || constant->IsParameter != 0 ||
+      constant->Kind != kKindConstant || constant->IsNull != 0 ||
       column->FieldNumber == 0 || column->FieldNumber > Cursor->GetCursorFieldCount()) {
     return false;
   }
