@@ -127,6 +127,9 @@ bool TFilter::StoredComparisonHolds(const TStoredComparison& comparison,
 bool TFilter::TestRecord(const std::uint8_t* record, std::uint32_t r, const TExpToken* node) {
   if (IsCallback != 0) return Callback != nullptr && Callback(CallbackData, *Cursor, record, r);
   const TExpToken* tested = node != nullptr ? node : Expression;
+  if (record != nullptr && tested != nullptr && tested == prepared_node_) {
+    return StoredComparisonHolds(prepared_, record);
+  }
   TStoredComparison comparison;
   if (record != nullptr && tested != nullptr && AsStoredComparison(*tested, comparison)) {
     return StoredComparisonHolds(comparison, record);
@@ -140,6 +143,17 @@ bool TFilter::TestRecord(const std::uint8_t* record, std::uint32_t r, const TExp
 
 void TFilter::TestRecordsInBitmap(TRecordsBitmap& bitmap, std::uint8_t context,
                                   const TExpToken* node) {
+  // A comparison on the stored bytes is worked out once, not per record;
+  // nothing in the test changes the node or the fields it names.
+  const TExpToken* tested = node != nullptr ? node : Expression;
+  struct TPreparedFor {
+    TFilter& filter;
+    ~TPreparedFor() { filter.prepared_node_ = nullptr; }
+  } prepared_for{*this};
+  prepared_node_ = nullptr;
+  if (IsCallback == 0 && tested != nullptr && AsStoredComparison(*tested, prepared_)) {
+    prepared_node_ = tested;
+  }
   if (context == kApplyUnderAnd) {
     std::int32_t r = 0;
     std::int32_t unused = 0;
