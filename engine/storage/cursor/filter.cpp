@@ -6,6 +6,7 @@
 #include "engine/storage/cursor/filter.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "engine/foundation/exp_token.h"
@@ -155,11 +156,17 @@ void TFilter::TestRecordsInBitmap(TRecordsBitmap& bitmap, std::uint8_t context,
     prepared_node_ = tested;
   }
   if (context == kApplyUnderAnd) {
-    std::int32_t r = 0;
-    std::int32_t unused = 0;
-    while (bitmap.FindNext(r, 1, unused)) {
-      if (!Cursor->TestStoredRecord(*this, node, static_cast<std::uint32_t>(r), false)) {
-        bitmap.ClearBit(r);
+    // The candidates a byte of the bitmap at a time: the test clears only
+    // the bit of the record it has just tested.
+    for (std::int32_t byte = 0; byte * 8 < bitmap.RecordCount(); ++byte) {
+      unsigned bits = bitmap.Bits()[static_cast<std::size_t>(byte)];
+      while (bits != 0) {
+        const std::int32_t r = byte * 8 + std::countr_zero(bits) + 1;
+        bits &= bits - 1;
+        if (r > bitmap.RecordCount()) break;
+        if (!Cursor->TestStoredRecord(*this, node, static_cast<std::uint32_t>(r), false)) {
+          bitmap.ClearBit(r);
+        }
       }
     }
     return;
