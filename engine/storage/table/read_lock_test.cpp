@@ -11,6 +11,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/file_list.h"
@@ -111,6 +113,43 @@ TEST_F(ReadLockTest, AnotherProgramsChangesAndWriteLockAreSeenAtEveryReadLock) {
   EXPECT_FALSE(reader.ReadLockA());
   EXPECT_TRUE(reader.ReadLockAHeld());
   reader.ReadUnlockA();
+}
+
+// The same across processes: while this program holds the write lock,
+// another process's read lock is refused after its retries and leaves
+// nothing held; once the lock is given back, the other process reads.
+TEST_F(ReadLockTest, AnotherProcessIsRefusedTheReadLockWhileThisOneWrites) {
+  TDataTable& writer = first_.Open();
+  const std::string folder = Folder();
+  const auto in_other_process = [&](const std::function<int(TDataTable&)>& body) {
+    return RunInChildProcess([&] {
+      TFileList own;
+      SetDefaultFileList(&own);
+      int result = 0;
+      {
+        TProgram program(folder);
+        result = body(program.Open());
+      }
+      SetDefaultFileList(nullptr);
+      return result;
+    });
+  };
+  AppendPart(writer, 21);
+  writer.WriteLock();
+  EXPECT_EQ(in_other_process([](TDataTable& reader) {
+              if (RaisedCode([&] { reader.ReadLockA(); }) != KURA_LOCKTIMEOUT) return 1;
+              return reader.ReadLockAHeld() ? 2 : 0;
+            }),
+            0);
+  writer.WriteUnlock();
+  EXPECT_EQ(in_other_process([](TDataTable& reader) {
+              reader.ReadLockA();
+              const bool read = reader.ReadLockAHeld() && reader.GetPhysicalRecordCount() == 1 &&
+                                PartCode(reader, 1) == 21;
+              reader.ReadUnlockA();
+              return read ? 0 : 1;
+            }),
+            0);
 }
 
 // A forked child goes on drawing reader slots apart from its parent: drawn
