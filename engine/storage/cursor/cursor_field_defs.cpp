@@ -34,6 +34,31 @@ constexpr std::uint32_t kMaxRecordBufferSize = 65535;
 
 std::string CutOrigin(std::string_view text) { return platform::Cp932Cut(text, kFieldOriginLength); }
 
+// A field's stored bytes copied into a value. Most fields are a few bytes,
+// read for record after record in a scan: a copy of unknown length becomes
+// a string instruction whose start-up costs more than the bytes.
+inline void CopyStoredFieldBytes(std::uint8_t* out, const std::uint8_t* in, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + n - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + n - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + n - 4, &tail, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+  } else {
+    std::memcpy(out, in, n);
+  }
+}
+
 }  // namespace
 
 TCursorField TCursorField::FromImage(const std::uint8_t* image, const TExpToken* expression) {
@@ -257,7 +282,7 @@ void TDataCursor::ReadFieldValueInto(const TFieldDescriptor& field, const std::u
     if (blob.GetSize() > 0) std::memcpy(result.Value.data(), blob.GetData(), blob.GetSize());
     return;
   }
-  std::memcpy(result.Value.data(), value, field.PhysicalSize);
+  CopyStoredFieldBytes(result.Value.data(), value, field.PhysicalSize);
   if (field.FieldType == kFieldTypeString) {
     const auto* end = static_cast<const std::uint8_t*>(std::memchr(value, 0, field.PhysicalSize));
     const std::uint32_t length =

@@ -52,9 +52,12 @@ bool TDataCursor::DescendWith(TLeafWalk& walk, const TEntryChooser& choose) {
     walk.entry = std::clamp<std::uint32_t>(pos, 1, page.EntryCount());
     if (page.IsLeaf()) return true;
     if (level >= kMaxIndexLevels) file.RaiseIndexError(KURA_INDEXCORRUPT);
+    const std::uint32_t child_number = page.GetNumber(walk.entry);
+    // The parent is let go before its child is read: a cache of a few pages
+    // then keeps the root and gives up the parent's place instead.
+    walk.Hold(nullptr);
     TPage* child = nullptr;
-    if (!file.GetPage(index_position_, page.GetNumber(walk.entry), false, child))
-      throw TRestartWalk{};
+    if (!file.GetPage(index_position_, child_number, false, child)) throw TRestartWalk{};
     walk.Hold(child);
   }
 }

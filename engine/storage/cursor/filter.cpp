@@ -6,6 +6,7 @@
 #include "engine/storage/cursor/filter.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "engine/foundation/exp_token.h"
@@ -69,9 +70,11 @@ bool TFilter::AsStoredComparison(const TExpToken& node, TStoredComparison& compa
   const std::uint8_t op = node.Code & 0x7F;
   if (op < kOpEqual || op > kOpLessOrEqual) return false;
   const TExpToken* column = node.Left;
+  // A statement's parameter counts as a constant: its value is read here for
+  // each record, as the evaluator would read it.
   const TExpToken* constant = node.Right;
   if (column == nullptr || constant == nullptr || column->Kind != kKindColumn ||
-      constant->Kind != kKindConstant || constant->IsNull != 0 || constant->IsParameter != 0 ||
+      constant->Kind != kKindConstant || constant->IsNull != 0 ||
       column->FieldNumber == 0 || column->FieldNumber > Cursor->GetCursorFieldCount()) {
     return false;
   }
@@ -125,6 +128,9 @@ bool TFilter::StoredComparisonHolds(const TStoredComparison& comparison,
 bool TFilter::TestRecord(const std::uint8_t* record, std::uint32_t r, const TExpToken* node) {
   if (IsCallback != 0) return Callback != nullptr && Callback(CallbackData, *Cursor, record, r);
   const TExpToken* tested = node != nullptr ? node : Expression;
+  if (record != nullptr && tested != nullptr && tested == prepared_node_) {
+    return StoredComparisonHolds(prepared_, record);
+  }
   TStoredComparison comparison;
   if (record != nullptr && tested != nullptr && AsStoredComparison(*tested, comparison)) {
     return StoredComparisonHolds(comparison, record);
@@ -138,12 +144,29 @@ bool TFilter::TestRecord(const std::uint8_t* record, std::uint32_t r, const TExp
 
 void TFilter::TestRecordsInBitmap(TRecordsBitmap& bitmap, std::uint8_t context,
                                   const TExpToken* node) {
+  // A comparison on the stored bytes is worked out once, not per record;
+  // nothing in the test changes the node or the fields it names.
+  const TExpToken* tested = node != nullptr ? node : Expression;
+  struct TPreparedFor {
+    TFilter& filter;
+    ~TPreparedFor() { filter.prepared_node_ = nullptr; }
+  } prepared_for{*this};
+  prepared_node_ = nullptr;
+  if (IsCallback == 0 && tested != nullptr && AsStoredComparison(*tested, prepared_)) {
+    prepared_node_ = tested;
+  }
   if (context == kApplyUnderAnd) {
-    std::int32_t r = 0;
-    std::int32_t unused = 0;
-    while (bitmap.FindNext(r, 1, unused)) {
-      if (!Cursor->TestStoredRecord(*this, node, static_cast<std::uint32_t>(r), false)) {
-        bitmap.ClearBit(r);
+    // The candidates a byte of the bitmap at a time: the test clears only
+    // the bit of the record it has just tested.
+    for (std::int32_t byte = 0; byte * 8 < bitmap.RecordCount(); ++byte) {
+      unsigned bits = bitmap.Bits()[static_cast<std::size_t>(byte)];
+      while (bits != 0) {
+        const std::int32_t r = byte * 8 + std::countr_zero(bits) + 1;
+        bits &= bits - 1;
+        if (r > bitmap.RecordCount()) break;
+        if (!Cursor->TestStoredRecord(*this, node, static_cast<std::uint32_t>(r), false)) {
+          bitmap.ClearBit(r);
+        }
       }
     }
     return;

@@ -126,6 +126,11 @@ class TFilter {
   // Whether the record image passes the comparison.
   static bool StoredComparisonHolds(const TStoredComparison& comparison,
                                     const std::uint8_t* record);
+  // The node TestRecordsInBitmap is testing record after record, when it is
+  // such a comparison, and the comparison worked out once for the whole
+  // test; nullptr outside it.
+  const TExpToken* prepared_node_ = nullptr;
+  TStoredComparison prepared_{};
   // A comparison, null test, BETWEEN or IN whose column an index serves:
   // its records collected from the index into the bitmap.
   // False when no index serves it now (an index dropped since).

@@ -11,6 +11,7 @@
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_values.h"
 #include "engine/foundation/filter_literal.h"
+#include "engine/foundation/stored_values.h"
 #include "engine/storage/files/data_file.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
@@ -437,6 +438,82 @@ TEST_F(FilterTest, ComparisonsOnStoredFieldsKeepTheEvaluatorsAnswers) {
     EXPECT_EQ(shown.front(), least);
     EXPECT_EQ(shown.size(), static_cast<std::size_t>(40 - least + 1));
     cursor->DropFilter(filter);
+  }
+}
+
+struct TParameterCompareCase {
+  const char* Text;         // the condition as compiled, its constant then made a parameter
+  std::uint8_t Type;        // the parameter's type
+  std::int64_t Value;
+  std::function<bool(const TItem&)> Passes;
+};
+
+// A statement's parameter stands where a constant stood, and its value is
+// put in again before each run: the records that pass are those its
+// current value gives, decided on the stored bytes as the constant's would
+// be (integers of any width, dates with dates).
+TEST_F(FilterTest, AParameterComparedWithAStoredFieldGivesTheRecordsOfItsCurrentValue) {
+  constexpr std::int32_t kFirstDay = 739000;
+  std::vector<TItem> items;
+  for (std::int32_t code = 1; code <= 40; ++code) {
+    TItem item;
+    item.Code = code;
+    if (code % 4 != 0) item.Day = kFirstDay + code % 10;
+    items.push_back(item);
+  }
+  auto cursor = Table(items);
+  const auto day = [](std::int32_t offset) {
+    return [offset](const TItem& item) { return item.Day && *item.Day - kFirstDay == offset; };
+  };
+  const std::vector<TParameterCompareCase> cases{
+      {"Day = ", kFieldTypeDate, kFirstDay + 5, day(5)},
+      {"Day = ", kFieldTypeDate, kFirstDay + 7, day(7)},
+      {"Day <> ", kFieldTypeDate, kFirstDay + 7,
+       [](const TItem& item) { return !item.Day || *item.Day != kFirstDay + 7; }},
+      {"Day < ", kFieldTypeDate, kFirstDay + 3,
+       [](const TItem& item) { return item.Day && *item.Day < kFirstDay + 3; }},
+      {"Day >= ", kFieldTypeDate, kFirstDay + 30, [](const TItem&) { return false; }},
+      {"Code > ", kFieldTypeSmallInt, 35, [](const TItem& item) { return item.Code > 35; }},
+      {"Code <= ", kFieldTypeInteger, 4, [](const TItem& item) { return item.Code <= 4; }},
+      {"Code < ", kFieldTypeLargeInt, std::int64_t{1} << 40,
+       [](const TItem&) { return true; }},
+      {"Code >= ", kFieldTypeLargeInt, -(std::int64_t{1} << 40),
+       [](const TItem&) { return true; }},
+  };
+  TFilter* filter = Add(*cursor, "Code > 0", {.CostChecks = true});
+  cursor->ActivateFilter(filter);
+  TExpTreeHolder first_day(NewExpToken());
+  first_day->Kind = kKindConstant;
+  first_day->DataType = kFieldTypeDate;
+  first_day->SetValueSize(4);
+  PutNodeInteger32(*first_day, kFirstDay);
+  const std::string day_literal = FilterLiteral(*first_day);
+  for (const TParameterCompareCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Text) + std::to_string(c.Value));
+    const std::string literal = c.Type == kFieldTypeDate ? day_literal : "1";
+    TFilter* compiled = Add(*cursor, c.Text + literal);
+    TExpToken* tree = CopyExpressionTree(compiled->Expression);
+    cursor->DropFilter(compiled);
+    TExpToken* parameter = tree->Right;
+    ASSERT_EQ(parameter->Kind, kKindConstant);
+    parameter->IsParameter = 1;
+    parameter->DataType = c.Type;
+    parameter->SetValueSize(c.Type == kFieldTypeLargeInt ? 8 : c.Type == kFieldTypeSmallInt ? 2 : 4);
+    std::fill(parameter->Value.begin(), parameter->Value.end(), 0);
+    parameter->IsNull = 0;
+    if (c.Type == kFieldTypeLargeInt) {
+      PutNodeInteger64(*parameter, c.Value);
+    } else if (c.Type == kFieldTypeSmallInt) {
+      PutStoredSmallInt(parameter->Value.data(), static_cast<std::int16_t>(c.Value));
+    } else {
+      PutNodeInteger32(*parameter, c.Value);
+    }
+    cursor->ReplaceFilterExpression(filter, tree);
+    std::vector<std::int32_t> expected;
+    for (const TItem& item : items) {
+      if (c.Passes(item)) expected.push_back(item.Code);
+    }
+    EXPECT_EQ(VisibleCodes(*cursor), expected);
   }
 }
 

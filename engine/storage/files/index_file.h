@@ -240,6 +240,9 @@ class TIndexFile : public TFileHandler {
   std::unique_ptr<TPage> TakeOut(TSlotCache& cache, TPage* page);
   // A page object for `number`, not yet cached: a spare, the oldest idle
   // page of the slot, or a new one.
+  // The idle cached page of the slot to reuse for another; nullptr when
+  // none is idle.
+  TPage* IdlePageToReuse(TSlotCache& cache);
   std::unique_ptr<TPage> ObtainPage(int slot, std::uint32_t number);
   void ReleaseSlotPages(int slot);
   // The caches of slots `slot` + 1 to `last` to one slot lower, that of

@@ -680,15 +680,6 @@ void TPage::NoteEntryChange(std::uint32_t pos) {
   changed_at_ = pos;
 }
 
-std::uint8_t* TPage::EntryAt(std::uint32_t pos) {
-  if (stored_form_) return packed_.data() + (pos - 1) * StoredEntrySize();
-  return entries_.data() + (pos - 1) * EntrySize();
-}
-
-const std::uint8_t* TPage::EntryAt(std::uint32_t pos) const {
-  if (stored_form_) return packed_.data() + (pos - 1) * StoredEntrySize();
-  return entries_.data() + (pos - 1) * EntrySize();
-}
 
 void TPage::CheckPosition(std::uint32_t pos) const {
   if (pos < 1 || pos > entry_count_) RaiseCorrupt();

@@ -232,9 +232,16 @@ class TPage : public TCacheItem<TPage> {
   // entry size.
   void TakeStoredEntries(const TPage& from, std::uint32_t first, std::uint32_t count,
                          std::uint32_t at);
-  // Entries up to `pos` must be decoded (EnsureDecoded).
-  std::uint8_t* EntryAt(std::uint32_t pos);
-  const std::uint8_t* EntryAt(std::uint32_t pos) const;
+  // Entries up to `pos` must be decoded (EnsureDecoded). Inline: a search
+  // asks for an entry at every step.
+  std::uint8_t* EntryAt(std::uint32_t pos) {
+    if (stored_form_) return packed_.data() + (pos - 1) * StoredEntrySize();
+    return entries_.data() + (pos - 1) * EntrySize();
+  }
+  const std::uint8_t* EntryAt(std::uint32_t pos) const {
+    if (stored_form_) return packed_.data() + (pos - 1) * StoredEntrySize();
+    return entries_.data() + (pos - 1) * EntrySize();
+  }
   // One stored entry of a compressed leaf, read and checked: it lies within
   // the stored entries (packed_ up to tail_end_), and the last one ends
   // there. Entries are checked only as walks reach them.

@@ -65,6 +65,28 @@ void TIndexFile::DropPage(TSlotCache& cache, TPage* page) {
   page_pool_->Give(std::move(taken));
 }
 
+TPage* TIndexFile::IdlePageToReuse(TSlotCache& cache) {
+  // Among the oldest idle pages, the one highest up the tree goes last:
+  // every lookup passes the root and the pages under it, few pass the same
+  // leaf, and a cache of a few pages that gave up the root would read it
+  // again for every lookup.
+  TPage* chosen = nullptr;
+  int chosen_rank = 0;
+  std::size_t looked = 0;
+  for (TPage* page = cache.Pages.Recency().Oldest();
+       page != nullptr && looked < kIdleSearchBudget; page = page->Newer()) {
+    if (!page->Idle()) continue;
+    ++looked;
+    const int rank = page->PageType() == ptRootInternal ? 2 : page->IsInternal() ? 1 : 0;
+    if (chosen == nullptr || rank < chosen_rank) {
+      chosen = page;
+      chosen_rank = rank;
+      if (rank == 0) break;
+    }
+  }
+  return chosen;
+}
+
 std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
   TSlotCache& cache = caches_[slot];
   std::unique_ptr<TPage> page;
@@ -78,12 +100,12 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
     // next search goes on where this one stopped.
     TPage* idle = transaction ? cache.Pages.OldestIdleMovingOthers(
                                     [](const TPage*) { return false; }, kIdleSearchBudget)
-                              : cache.Pages.OldestIdle();
+                              : IdlePageToReuse(cache);
     // No writes in a transaction (uncommitted pages) nor half-way through a
     // change of the tree (a half-changed tree).
     if (idle == nullptr && !transaction && journal_.Depth == 0) {
       FlushPages(SlotIsTemporary(slot));
-      idle = cache.Pages.OldestIdle();
+      idle = IdlePageToReuse(cache);
     }
     if (idle != nullptr) {
       page = TakeOut(cache, idle);

@@ -59,6 +59,39 @@ TEST_F(PageCacheTest, CacheHoldsTwoPagesPerIndexAndCountsItsHits) {
   EXPECT_GE(file_->Statistics().CacheHits, before.CacheHits + 1);
 }
 
+// A lookup reads the root, a page under it and a leaf, one after the other,
+// in a cache of two pages: the pages below give way, so that the next
+// lookup finds the root cached instead of reading it again.
+TEST_F(PageCacheTest, ALookupsLowerPagesGiveWayBeforeTheRoot) {
+  InsertRange(1, 60);
+  file_->FlushPages(false);
+  file_->TrimCaches();
+  ASSERT_EQ(file_->CacheCapacity(1), 2u);
+  for (int lookup = 0; lookup < 3; ++lookup) {
+    SCOPED_TRACE(lookup);
+    const TIndexFileStatistics before = file_->Statistics();
+    std::uint32_t number = Root();
+    std::vector<std::uint8_t> types;
+    for (int level = 0; level < 4; ++level) {
+      TPage* page = nullptr;
+      ASSERT_TRUE(file_->GetPage(*cursor_, number, false, page));
+      types.push_back(page->PageType());
+      const bool leaf = page->IsLeaf();
+      // A different child each time: the last of the root's, then the first.
+      const std::uint32_t pos = lookup % 2 == 0 ? page->EntryCount() : 1;
+      const std::uint32_t child = leaf ? 0 : page->GetNumber(pos);
+      file_->ReleasePage(page);
+      if (leaf) break;
+      number = child;
+    }
+    ASSERT_EQ(types.size(), 3u) << "the tree is three pages deep";
+    EXPECT_EQ(types[0], ptRootInternal);
+    if (lookup > 0) {
+      EXPECT_EQ(file_->Statistics().CacheHits, before.CacheHits + 1) << "the root was read again";
+    }
+  }
+}
+
 TEST_F(PageCacheTest, DirtyPagesAreWrittenInRunsOfConsecutivePages) {
   table_->SetTransactionLock(true);  // keeps every page cached and unwritten
   InsertRange(1, 40);

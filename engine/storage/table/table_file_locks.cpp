@@ -65,10 +65,18 @@ bool TIndexFile::UnlockReader(std::uint16_t slot) {
 }
 
 bool TIndexFile::HeaderChanged() {
+  // The counter alone first: every read lock asks, and the header is a page.
+  // Its last byte is read too, so that a file cut inside the header fails
+  // here as the whole header's read did.
+  std::uint8_t counter[4];
+  std::uint8_t last = 0;
+  ReadAt(0, counter, sizeof counter);
+  ReadAt(kIndexHeaderSize - 1, &last, 1);
+  UnscrambleImage(counter, sizeof counter);
+  if (GetU32(counter) == header_.UpdateCounter) return false;
   std::vector<std::uint8_t>& image = GrowBuffer(read_buffer_, kIndexHeaderSize);
   ReadAt(0, image.data(), kIndexHeaderSize);
   UnscrambleImage(image.data(), kIndexHeaderSize);
-  if (GetU32(image.data()) == header_.UpdateCounter) return false;
   header_.Decode(image.data());
   header_.Modified = 0;
   appended_page_ = 0;
