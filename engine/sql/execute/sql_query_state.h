@@ -211,6 +211,9 @@ TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, c
 // ORDER BY row of sql_bench, 100,000 rows, was 15 % slower held).
 inline constexpr std::size_t kSqlHeldRowBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kSqlHeldRowCount = 4096;
+// The memory a result's records may take behind its cursor before they
+// are written to its table.
+inline constexpr std::size_t kSqlResultMemoryBytes = std::size_t{4} << 20;
 // Whether the query's result may be ordered as held rows (its shape, the
 // result table's types and language); decided once it is prepared.
 bool SqlOrdersHeldRows(TDataQuery& q);
