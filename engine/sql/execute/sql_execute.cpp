@@ -1271,13 +1271,13 @@ class TSqlReadLocks {
 // (TDataCursor::EmptyForResult): a temporary result whose rows reach it in
 // their final order, so that no record sort over the table is sure to
 // follow. An INTO table is a lasting table and gets its rows; grouping,
-// DISTINCT and a UNION's gathering sort the table's records. An ORDER BY
-// that outgrows the held rows writes the kept records to the table before
-// its sort.
+// DISTINCT and a UNION's gathering sort the table's records unless the
+// rows are held (SqlOrdersHeldRows). An ORDER BY or DISTINCT that outgrows
+// the held rows writes the kept records to the table before its sort.
 bool KeepsResultInMemory(TDataQuery& q) {
   const TSqlQueryState& state = StateOf(q);
-  return q.TableName.empty() && !q.HasGroupBy && !q.Distinct && !q.HasUnion &&
-         (!q.HasOrderBy || q.IsUnionPart || state.OrdersHeldRows);
+  return q.TableName.empty() && !q.HasGroupBy && !q.HasUnion &&
+         (state.OrdersHeldRows || (!q.Distinct && (!q.HasOrderBy || q.IsUnionPart)));
 }
 
 void ExecuteSelect(TDataQuery& q) {

@@ -135,6 +135,7 @@ TEST_F(SqlResultMemoryTest, AResultKeptInMemoryReadsAsItsTableWouldInEveryWay) {
       "SELECT t FROM v WHERE n = 99",
       "SELECT n * 2, t || '!' FROM v ORDER BY 2 DESC",
       "SELECT m FROM v ORDER BY m TOP 2",
+      "SELECT DISTINCT n FROM v WHERE n < 3",
       "SELECT COUNT(*) FROM v",
       "SELECT SUM(m), MAX(n) FROM v WHERE n < 3",
   };
@@ -266,6 +267,36 @@ TEST_F(SqlResultMemoryTest, AResultThatOutgrowsItsMemoryGoesToItsTableAndTheNext
   result.WriteKeptRecords();
   result.SetToBegin();
   EXPECT_EQ(RowsOf(result), TSqlRows({"7|r7", "8|r8"}));
+}
+
+TEST_F(SqlResultMemoryTest, HeldDistinctAndOrderGiveTheRecordSortsRows) {
+  // The same SELECT into a lasting table goes through the table's record
+  // sort; kept in memory, DISTINCT and ORDER BY are worked out there. Both
+  // must give the same rows in the same order.
+  Run("INSERT INTO v VALUES (3, 'c', 1.5); INSERT INTO v VALUES (NULL, 'n', 2);"
+      "INSERT INTO v VALUES (-4, 'a', NULL); INSERT INTO v VALUES (1, 'a', 3)");
+  struct TCase {
+    const char* columns;
+    const char* rest;
+  };
+  const TCase cases[] = {
+      {"DISTINCT n", "FROM v"},
+      {"DISTINCT t", "FROM v"},
+      {"DISTINCT n, t", "FROM v"},
+      {"DISTINCT m, n", "FROM v WHERE n <> 3"},
+      {"DISTINCT n * 0", "FROM v"},
+      {"DISTINCT t", "FROM v TOP 2"},
+      {"DISTINCT n", "FROM v WHERE n > 100"},
+      {"n, t", "FROM v ORDER BY t DESC, n"},
+      {"m", "FROM v ORDER BY m TOP 3"},
+  };
+  int made = 0;
+  for (const TCase& c : cases) {
+    const std::string table = "sorted" + std::to_string(++made);
+    const std::string held = std::string("SELECT ") + c.columns + " " + c.rest;
+    Run(std::string("SELECT ") + c.columns + " INTO " + table + " " + c.rest);
+    EXPECT_EQ(Run(held), TableRows(table)) << held;
+  }
 }
 
 TEST_F(SqlResultMemoryTest, ResultsThatNeedTheirTableAreWrittenThere) {
