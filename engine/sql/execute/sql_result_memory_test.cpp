@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/testing/faulty_files.h"
 #include "engine/foundation/little_endian.h"
 #include "engine/sql/sql_model.h"
 #include "engine/sql/testing/sql_table_fixture.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/cursor/filter.h"
+#include "engine/storage/session/data_session.h"
 
 namespace kura {
 namespace {
@@ -322,6 +324,72 @@ TEST_F(SqlResultMemoryTest, ResultsThatNeedTheirTableAreWrittenThere) {
   EXPECT_TRUE(result->KeepsRecordsInMemory());
   result->SetToBegin();
   EXPECT_EQ(RowsOf(*result), TSqlRows({"3|c", "2|b"}));
+}
+
+// The engine's files fail where the test says.
+class SqlResultMemoryFaultTest : public SqlResultMemoryTest {
+ protected:
+  testing::TFileFaults faults_;
+  testing::TFaultyFileList files_{faults_};
+  testing::TDefaultFileListScope use_{files_};
+};
+
+TEST_F(SqlResultMemoryFaultTest, ADiskFailingWhenTheTableIsNeededLosesNoRowOfTheResult) {
+  // An exclusive table is written when its cache overflows: 10,240 records
+  // (more than the cache holds, well within the memory budget) meet the
+  // disk while they are written to the table.
+  for (int i = 0; i < 11; ++i) Run("INSERT INTO v SELECT n, t, m FROM v");
+  const char* sql = "SELECT n, t FROM v";
+  const TSqlRows all = Run(sql);
+  ASSERT_EQ(all.size(), 5u << 11);
+  TSqlRows filtered;
+  for (const std::string& row : all) {
+    if (row[0] == '2' || row[0] == '3') filtered.push_back(row);
+  }
+  const auto add_filter = [](TDataCursor& result) {
+    TFilter* filter = nullptr;
+    result.AddFilter({.Text = "n >= 2"}, filter);
+    result.ActivateFilter(filter);
+    return filter;
+  };
+  // Counted once, then failed at the first, a middle and the last write.
+  int writes = 0;
+  {
+    TRun run = Execute(sql);
+    ASSERT_TRUE(run.Result->KeepsRecordsInMemory());
+    faults_.Clear();
+    add_filter(*run.Result);
+    writes = faults_.Writes();
+    ASSERT_GT(writes, 0);
+  }
+  int failures = 0;
+  for (const testing::TFaultKind kind : {testing::TFaultKind::FailWrite, testing::TFaultKind::OutOfSpace}) {
+    for (const int k : {1, (writes + 1) / 2, writes}) {
+      TRun run = Execute(sql);
+      TDataCursor& result = *run.Result;
+      ASSERT_TRUE(result.KeepsRecordsInMemory());
+      faults_.Arm(kind, k);
+      bool failed = false;
+      try {
+        add_filter(result);
+      } catch (const EKuraEngineError&) {
+        failed = true;
+      }
+      const bool fired = faults_.Fired();
+      faults_.Clear();
+      EXPECT_EQ(failed, fired) << k;
+      if (!failed) continue;
+      ++failures;
+      // The result is whole, and the next try finds the table.
+      EXPECT_TRUE(result.KeepsRecordsInMemory()) << k;
+      result.SetToBegin();
+      EXPECT_TRUE(RowsOf(result) == all) << k;
+      add_filter(result);
+      result.SetToBegin();
+      EXPECT_TRUE(RowsOf(result) == filtered) << k;
+    }
+  }
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/first_error.h"
 #include "engine/foundation/little_endian.h"
 #include "engine/foundation/record_id.h"
 #include "engine/foundation/record_layout.h"
@@ -47,9 +48,23 @@ void TMemoryResultAccess::WriteToTable() {
   c_.position_ = {};
   c_.position_.AtBeginning = true;
   std::vector<std::uint8_t> record(row_size_);
-  for (std::uint32_t n = 1; n <= count; ++n) {
-    std::memcpy(record.data(), rows.data() + std::size_t{n - 1} * row_size_, row_size_);
-    table_->AppendRecord(record.data(), false);
+  try {
+    for (std::uint32_t n = 1; n <= count; ++n) {
+      std::memcpy(record.data(), rows.data() + std::size_t{n - 1} * row_size_, row_size_);
+      table_->AppendRecord(record.data(), false);
+    }
+  } catch (...) {
+    // A table that could not take them all (a full disk) is emptied again
+    // and the records stay here whole: the work that needed the table
+    // fails, the result does not lose rows. Should the emptying fail too,
+    // the next result empties the table before it starts.
+    DropFailure([&] { table_->EmptyTable(); });
+    rows_ = std::move(rows);
+    count_ = count;
+    holding_ = true;
+    c_.position_ = kept;
+    std::memcpy(c_.current_record_->GetBuffer(), image.data(), image.size());
+    throw;
   }
   c_.position_ = kept;
   std::memcpy(c_.current_record_->GetBuffer(), image.data(), image.size());
@@ -509,12 +524,11 @@ void TDataCursor::EmptyForResult(std::size_t budget) {
     EmptyTable();
     return;
   }
-  // A table that holds records (of a result that outgrew its memory, or
-  // was written before) is emptied first; an empty one is left alone.
-  if (kept_result_ == nullptr || !kept_result_->Holding()) {
-    if (table_->GetPhysicalRecordCount() != 0 || table_->DataFile().GetLastRecordID() != 0) {
-      access_->EmptyTable();
-    }
+  // A table that holds records (of a result that outgrew its memory, was
+  // written before, or could not take them all) is emptied first; an empty
+  // one is left alone.
+  if (table_->GetPhysicalRecordCount() != 0 || table_->DataFile().GetLastRecordID() != 0) {
+    access_->EmptyTable();
   }
   if (kept_result_ == nullptr) {
     auto side = std::make_unique<TMemoryResultAccess>(*this, std::move(access_));
