@@ -61,7 +61,8 @@ class SqlResultMemoryTest : public testing::SqlTableTest {
 
 // What a cursor shows after a step: the step's answer, the position and
 // the bytes of the buffer and the cursor's own record image.
-std::string Shown(TDataCursor& cursor, const std::string& answer, const std::vector<std::uint8_t>& buffer) {
+std::string ShownAfterResultStep(TDataCursor& cursor, const std::string& answer,
+                                 const std::vector<std::uint8_t>& buffer) {
   std::ostringstream out;
   const TCursorPosition& at = cursor.Position();
   out << answer << " count=" << cursor.GetRecordCount() << " recno=" << cursor.GetRecordNumber()
@@ -78,13 +79,13 @@ std::string Shown(TDataCursor& cursor, const std::string& answer, const std::vec
 
 // One walk over a result, step by step, as the dataset components and the
 // engine move through a result.
-std::vector<std::string> Walk(TDataCursor& cursor) {
+std::vector<std::string> WalkResultEveryWay(TDataCursor& cursor) {
   std::vector<std::string> shown;
   std::vector<std::uint8_t> buffer(cursor.GetRecordBufferSize(), 0xAB);
   const std::uint32_t count = cursor.GetRecordCount();
   const auto step = [&](const std::string& what, const std::function<std::string()>& run) {
     const std::string answer = run();
-    shown.push_back(what + ": " + Shown(cursor, answer, buffer));
+    shown.push_back(what + ": " + ShownAfterResultStep(cursor, answer, buffer));
   };
   const auto code = [](std::uint16_t c) { return std::to_string(c); };
   step("begin", [&] { cursor.SetToBegin(); return std::string(); });
@@ -145,7 +146,7 @@ TEST_F(SqlResultMemoryTest, AResultKeptInMemoryReadsAsItsTableWouldInEveryWay) {
     auto [kept, written] = Twins(sql);
     ASSERT_TRUE(kept.Result->KeepsRecordsInMemory()) << sql;
     ASSERT_FALSE(written.Result->KeepsRecordsInMemory()) << sql;
-    EXPECT_EQ(Walk(*kept.Result), Walk(*written.Result)) << sql;
+    EXPECT_EQ(WalkResultEveryWay(*kept.Result), WalkResultEveryWay(*written.Result)) << sql;
     // Reading needs no table: the records are still in memory.
     EXPECT_TRUE(kept.Result->KeepsRecordsInMemory()) << sql;
   }
