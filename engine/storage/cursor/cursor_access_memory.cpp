@@ -344,6 +344,11 @@ void TMemoryResultAccess::AppendRecord(std::uint8_t* buffer, bool reposition) {
   const std::uint32_t id = NextRecordID(last_record_id_);
   if (!IsStorableRecordID(id)) c_.RaiseCursorError(KURA_FLDLIMIT);
   TDataCursor::SetRecordId(buffer, id);
+  // Grown by doubling, but never past the budget, which the records cannot
+  // outgrow here.
+  if (rows_.capacity() < rows_.size() + row_size_) {
+    rows_.reserve(std::min(std::max(rows_.capacity() * 2, rows_.size() + row_size_), budget_));
+  }
   rows_.insert(rows_.end(), buffer, buffer + row_size_);
   last_record_id_ = id;
   ++count_;
