@@ -230,6 +230,42 @@ TEST_F(QueryTest, ExecSQLRunsChangesClosedAndOpensSelects) {
   EXPECT_EQ(select->Database(), nullptr);
 }
 
+TEST_F(QueryTest, AResultIsWalkedMarkedFilteredAndSearchedAsATableIs) {
+  // The rows of a small result stay in memory behind the query's cursor
+  // until the dataset asks for a filter or a search.
+  CreateBooks(NumberedBooks(6));
+  auto select = Query("SELECT Code FROM books WHERE Code <> :skip ORDER BY Code DESC");
+  select->ParamByName("skip").SetAsInteger(2);
+  for (int run = 0; run < 2; ++run) {
+    select->Open();
+    EXPECT_EQ(select->RecordCount(), 5);
+    EXPECT_EQ(QueryCodes(*select), (std::vector<int>{6, 5, 4, 3, 1}));
+    select->Last();
+    select->Prior();
+    EXPECT_EQ(select->FieldByName("Code")->AsInteger(), 3);
+    EXPECT_EQ(select->RecNo(), 4);
+    select->SetRecNo(2);
+    EXPECT_EQ(select->FieldByName("Code")->AsInteger(), 5);
+    const platform::TBookmark mark = select->GetBookmark();
+    select->First();
+    EXPECT_EQ(select->MoveBy(10), 4);
+    EXPECT_TRUE(select->Eof());
+    select->GotoBookmark(mark);
+    EXPECT_EQ(select->FieldByName("Code")->AsInteger(), 5);
+    EXPECT_EQ(select->RecNo(), 2);
+    ASSERT_TRUE(select->Locate("Code", platform::TVariant(std::int64_t{3}), 0));
+    EXPECT_EQ(select->RecNo(), 4);
+    EXPECT_FALSE(select->Locate("Code", platform::TVariant(std::int64_t{2}), 0));
+    select->SetFilterText(Cp932String("Code > 3"));
+    select->SetFiltered(true);
+    EXPECT_EQ(QueryCodes(*select), (std::vector<int>{6, 5, 4}));
+    select->SetFiltered(false);
+    EXPECT_EQ(QueryCodes(*select), (std::vector<int>{6, 5, 4, 3, 1}));
+    select->Close();
+    select->ParamByName("skip").SetAsInteger(2 + run * 10);
+  }
+}
+
 TEST_F(QueryTest, PrepareHoldsTheStatementUntilUnPrepareOrANewText) {
   CreateBooks(NumberedBooks(4));
   auto query = Query("SELECT Code FROM books WHERE Code >= :from");

@@ -1175,6 +1175,10 @@ void SortResultTable(TDataQuery& q) {
     }
   }
   const std::int64_t first_limit = !q.HasOrderBy || given ? q.TopCount : -1;
+  // The record sort works on the table's files.
+  if (q.HasGroupBy || q.Distinct || GathersUnionParts(q) || (q.HasOrderBy && !q.IsUnionPart && !given)) {
+    result.WriteKeptRecords();
+  }
   if (q.HasGroupBy) {
     ApplyGroupBy(q, first_limit);
   } else if (q.Distinct) {
@@ -1264,6 +1268,19 @@ class TSqlReadLocks {
   std::vector<TDataCursor*> locked_;
 };
 
+// Whether an execution's rows may stay in memory behind the result cursor
+// (TDataCursor::EmptyForResult): a temporary result whose rows reach it in
+// their final order, so that no record sort over the table is sure to
+// follow. An INTO table is a lasting table and gets its rows; grouping,
+// DISTINCT and a UNION's gathering sort the table's records unless the
+// rows are held (SqlOrdersHeldRows). An ORDER BY or DISTINCT that outgrows
+// the held rows writes the kept records to the table before its sort.
+bool KeepsResultInMemory(TDataQuery& q) {
+  const TSqlQueryState& state = StateOf(q);
+  return q.TableName.empty() && !q.HasGroupBy && !q.HasUnion &&
+         (state.OrdersHeldRows || (!q.Distinct && (!q.HasOrderBy || q.IsUnionPart)));
+}
+
 void ExecuteSelect(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   if (FeedsInsertNow(q)) {
@@ -1301,7 +1318,11 @@ void ExecuteSelect(TDataQuery& q) {
     state.Result->DropFilter(state.SubSelectFilter);
     state.SubSelectFilter = nullptr;
   }
-  state.Result->EmptyTable();
+  if (KeepsResultInMemory(q)) {
+    state.Result->EmptyForResult(kSqlResultMemoryBytes);
+  } else {
+    state.Result->EmptyTable();
+  }
   state.HeldRows.clear();
   state.HoldsRows = state.OrdersHeldRows;
   if (CountOnly(q)) {

@@ -127,11 +127,12 @@ struct TSqlExecution : TQueryExecution, TSqlJoinPlan {
   std::vector<std::uint8_t> ResultRecord;  // the record being written
   // Per result column; a column that is not copied has no table.
   std::vector<TSqlDirectField> DirectFields;
-  // ORDER BY alone (no grouping, DISTINCT or UNION): the rows of an
-  // execution are held here, as result records one after the other, while
-  // they fit kSqlHeldRowBytes and kSqlHeldRowCount, and reach the result
-  // table already in their order; a larger result goes to the table and
-  // its record sort.
+  // ORDER BY alone, or DISTINCT alone (no grouping or UNION): the rows of
+  // an execution are held here, as result records one after the other,
+  // while they fit kSqlHeldRowBytes and kSqlHeldRowCount (only the bytes
+  // when the result is kept in memory), and reach the result already in
+  // their order, DISTINCT's duplicates dropped; a larger result goes to the
+  // table and its record sort.
   bool OrdersHeldRows = false;  // the query's shape allows it
   bool HoldsRows = false;       // this execution's rows are held so far
   std::vector<std::uint8_t> HeldRows;
@@ -206,11 +207,15 @@ bool SqlDistinctRowSeen(TSqlExecution& state, const TDataCursor& result, const s
 // A new constant holding the value of a field of a result or group record.
 TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, std::uint16_t field);
 TExpToken* ReadSqlResultField(TDataCursor& cursor, const std::uint8_t* record, const TFieldDescriptor& desc);
-// The memory the held rows of one execution may take, and their number:
-// past a few thousand rows the table's own record sort is as fast (the
-// ORDER BY row of sql_bench, 100,000 rows, was 15 % slower held).
+// The memory the held rows of one execution may take, and their number
+// when they are to be written to the result table: past a few thousand
+// rows the table's own record sort is as fast (the ORDER BY row of
+// sql_bench, 100,000 rows, was 15 % slower held and written).
 inline constexpr std::size_t kSqlHeldRowBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kSqlHeldRowCount = 4096;
+// The memory a result's records may take behind its cursor before they
+// are written to its table.
+inline constexpr std::size_t kSqlResultMemoryBytes = std::size_t{4} << 20;
 // Whether the query's result may be ordered as held rows (its shape, the
 // result table's types and language); decided once it is prepared.
 bool SqlOrdersHeldRows(TDataQuery& q);
@@ -218,9 +223,10 @@ bool SqlOrdersHeldRows(TDataQuery& q);
 // they all go to the result table, in the order they came, and so do the
 // rows after them.
 void HoldSqlRow(TSqlExecution& state, const std::uint8_t* record);
-// The held rows into the result table in ORDER BY order (the first TOP of
-// them), ordered as the record sort orders the table: by the same keys,
-// equal keys in the order the rows came.
+// The held rows into the result table in ORDER BY order, or DISTINCT's
+// order without the rows equal to one before (the first TOP of them),
+// ordered as the record sort orders the table: by the same keys, equal
+// keys in the order the rows came.
 void WriteHeldSqlRows(TDataQuery& q);
 // The value of a tree for the current joined row.
 TExpToken* EvaluateSqlColumn(const TExpToken* tree, TDataQuery& q);

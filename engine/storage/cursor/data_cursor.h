@@ -59,6 +59,7 @@ namespace kura {
 
 class TBlock;
 class TCursorAccess;
+class TMemoryResultAccess;
 class TFirstError;
 class TDataDirectory;
 class TDataSession;
@@ -558,6 +559,18 @@ class TDataCursor : public TRecordCursor,
   // Needs an open, exclusive, writable cursor; leaves it before the first
   // record.
   void EmptyTable();
+  // EmptyTable for a new query result, with its checks: while the records
+  // then appended (without reposition) take at most `budget` bytes and are
+  // only read in record order, they are kept in memory and the table's
+  // files are not written (cursor_access_memory.h). A cursor that cannot
+  // keep them (not a temporary result table, a remote one, BLOB or
+  // calculated fields, filters, a range or an index in use) is emptied as
+  // EmptyTable does and takes its records into the table.
+  void EmptyForResult(std::size_t budget);
+  // The records kept in memory written to the table, the cursor where it
+  // stood; nothing when none are kept.
+  void WriteKeptRecords();
+  bool KeepsRecordsInMemory() const;
   // The table's data header (the open one's, else read from the file); an
   // encrypted table's password must be in the session (10498 when the
   // password event gives none). Of a header of another version only the
@@ -961,10 +974,13 @@ class TDataCursor : public TRecordCursor,
   // ---- The side that reaches the table (cursor_access.h) ----
   friend class TLocalCursorAccess;
   friend class TRemoteCursorAccess;
+  friend class TMemoryResultAccess;
   friend void CancelRecordHere(TDataCursor& cursor);
   // Takes the side for the session's kind, unless the cursor has it.
   void ChooseAccess();
   std::unique_ptr<TCursorAccess> access_;
+  // The memory side access_ is, once a result has been kept in memory.
+  TMemoryResultAccess* kept_result_ = nullptr;
 
   TDataDirectory* directory_;
   TDataTable* table_ = nullptr;
