@@ -450,7 +450,9 @@ TEST_F(QueryTest, ADoubleQuotedColumnNameReadsTheColumn) {
     platform::TField* field = opening->Fields()[0];
     EXPECT_EQ(field->FieldName(), sjis(u8"期首繰越"));
     EXPECT_EQ(field->IsNull(), c.null);
-    if (!c.null) EXPECT_EQ(field->AsFloat(), c.balance);
+    if (!c.null) {
+      EXPECT_EQ(field->AsFloat(), c.balance);
+    }
     opening->Close();
   }
 }
