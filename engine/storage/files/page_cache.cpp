@@ -26,6 +26,9 @@ constexpr std::size_t kIdleSearchBudget = 16;
 // Consecutive pages go out in writes of at most this many: the buffer they
 // are saved into stays small however many pages a large transaction left.
 constexpr std::size_t kPagesPerWrite = 64;
+// How many times its configured bytes a slot's cache may grow to in a
+// transaction before the pages it changed are written out (see MakeRoom).
+constexpr std::uint64_t kTransactionPageGrowth = 128;
 
 }  // namespace
 
@@ -379,9 +382,7 @@ TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
     journal.HeaderModified = file_.header_.Modified;
     // The change may reach any slot (an update keeps every index).
     static_cast<void>(slot);
-    // In a transaction nothing is written before the commit, so there is no
-    // room to make.
-    if (!file_.caches_.empty() && !file_.table_->TransactionLockHeld()) {
+    if (!file_.caches_.empty()) {
       for (int s = 0; s < static_cast<int>(file_.caches_.size()); ++s) file_.MakeRoom(s);
     }
     // What that wrote came before the change.
@@ -408,7 +409,25 @@ TIndexFile::TTreeChange::~TTreeChange() {
 }
 
 void TIndexFile::MakeRoom(int slot) {
-  if (caches_.empty() || table_->TransactionLockHeld()) return;
+  if (caches_.empty()) return;
+  if (table_->TransactionLockHeld()) {
+    // The pages a transaction changes stay cached until the commit, the
+    // cache growing as they fill it, up to a bound; past it they are written
+    // out under the table's journal before the next change of the tree
+    // begins (half-way through one a tree is half-changed), and the cache
+    // goes on with the pages made clean. Pages of temporary indexes, in a
+    // file of their own that no journal covers, stay.
+    TSlotCache& grown = caches_[slot];
+    const auto most = static_cast<std::uint32_t>(std::max<std::uint64_t>(
+        std::uint64_t{table_->Settings().IndexBufferSize} * kTransactionPageGrowth / kIndexPageSize,
+        1));
+    if (grown.Capacity <= most || SlotIsTemporary(slot) || !table_->WriteOutInTransaction()) {
+      return;
+    }
+    FlushPages(false);
+    grown.Capacity = most;
+    return;
+  }
   // As a page read would when the cache is full and nothing is idle; a
   // change that then needs more pages than are idle grows the cache.
   TSlotCache& cache = caches_[slot];
