@@ -28,7 +28,7 @@ constexpr std::size_t kIdleSearchBudget = 16;
 constexpr std::size_t kPagesPerWrite = 64;
 // How many times its configured bytes a slot's cache may grow to in a
 // transaction before the pages it changed are written out (see MakeRoom).
-constexpr std::uint64_t kTransactionPageGrowth = 128;
+constexpr std::uint64_t kTransactionPageGrowth = 256;
 
 }  // namespace
 
@@ -418,6 +418,9 @@ void TIndexFile::MakeRoom(int slot) {
     // goes on with the pages made clean. Pages of temporary indexes, in a
     // file of their own that no journal covers, stay.
     TSlotCache& grown = caches_[slot];
+    // A cache with room has not grown since (the cheap test, made for every
+    // slot at every change).
+    if (grown.Pages.Count() < grown.Capacity) return;
     const auto most = static_cast<std::uint32_t>(std::max<std::uint64_t>(
         std::uint64_t{table_->Settings().IndexBufferSize} * kTransactionPageGrowth / kIndexPageSize,
         1));
