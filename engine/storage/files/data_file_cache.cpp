@@ -325,9 +325,13 @@ void TDataFile::TrimRecordCache() {
   // larger than the cache's size needs, every idle record goes, and the
   // slabs with them.
   const std::size_t needed = std::max<std::size_t>(kept, 1) * (header_.RecordLength + sizeof(TRecord));
-  if (record_slabs_.Bytes() > std::max(kSlabBytesKept, 4 * needed) && CachedRecordCount() > 0) {
+  if (record_slabs_.Bytes() > std::max(kSlabBytesKept, 4 * needed)) {
     target = 0;
     evict();
+    // Spare objects would hold their slabs too.
+    record_pool_.Clear();
+    for (auto& record : spare_records_) record.reset();
+    spare_records_.clear();
   }
   cache_size_ = std::max(CachedRecordCount(), kept);
   record_slabs_.Trim();

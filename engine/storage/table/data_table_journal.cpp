@@ -103,7 +103,9 @@ void TDataTable::EndTransactionWriteOut() noexcept {
   if (!transaction_write_out_) return;
   transaction_write_out_ = false;
   // The caches grew to their bound in the transaction and the commit or
-  // the rollback trimmed them: what they let go goes back to the system.
+  // the rollback trimmed them: what they and the journal let go goes back
+  // to the system.
+  if (!journal_.Staging()) journal_.ReleaseSpares();
   platform::ReturnFreedMemory();
   if (!write_out_regions_held_) return;
   write_out_regions_held_ = false;
