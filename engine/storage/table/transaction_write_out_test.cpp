@@ -27,10 +27,12 @@
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/file_handler.h"
 #include "engine/foundation/testing/faulty_files.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/session/data_directory.h"
 #include "engine/storage/session/data_session.h"
+#include "engine/storage/table/lock_regions.h"
 #include "engine/storage/testing/ledger_table_fixture.h"
 #include "platform/os/testing/child_process.h"
 
@@ -118,7 +120,8 @@ class TransactionWriteOutTest : public testing::LedgerTableTest {
 
 // The transaction writes out before its commit, reads back what it wrote
 // out, and ends whole: committed, or rolled back to the files byte for
-// byte as they were.
+// byte as they were. From the first write-out to its end no other program
+// may take the writer regions, nor a reader slot inside them.
 TEST_F(TransactionWriteOutTest, ATransactionThatOutgrowsItsCachesEndsWholeOrNotAtAll) {
   ASSERT_GT(written_out_, 0) << "the caches held the whole transaction";
   for (const bool commit : {true, false}) {
@@ -126,8 +129,13 @@ TEST_F(TransactionWriteOutTest, ATransactionThatOutgrowsItsCachesEndsWholeOrNotA
     RestoreTableBytes(before_);
     {
       auto cursor = OpenCursor("ledger");
+      // Another program's handle of the index file.
+      TFileHandler other;
+      other.FileName = TablePath(".IDX");
+      other.OpenFile();
       Directory().StartTransaction();
       RunLedgerOps(*cursor, ops_);
+      EXPECT_FALSE(lock_regions::TryLockWriter(other)) << "readers could see uncommitted records";
       EXPECT_EQ(ReadLedger(*cursor), changed_);
       if (commit) {
         Directory().Commit();
@@ -138,10 +146,35 @@ TEST_F(TransactionWriteOutTest, ATransactionThatOutgrowsItsCachesEndsWholeOrNotA
       EXPECT_FALSE(JournalInUse());
       if (!commit) EXPECT_TRUE(TableBytes() == before_) << "the files changed";
       EXPECT_EQ(ReadLedger(*cursor), commit ? changed_ : ledger_);
+      ASSERT_TRUE(lock_regions::TryLockWriter(other)) << "the writer regions stayed held";
+      EXPECT_TRUE(lock_regions::UnlockWriter(other));
     }
     EXPECT_EQ(ReadLedger(*OpenCursor("ledger")), commit ? changed_ : ledger_);
     EXPECT_TRUE(VerifiesClean());
   }
+}
+
+// A reader of another program in the table when the caches fill: nothing
+// is written out (the caches grow as before), and the transaction, its
+// reader gone, commits whole.
+TEST_F(TransactionWriteOutTest, AReaderInTheTableKeepsTheTransactionInItsCaches) {
+  TFileHandler other;
+  other.FileName = TablePath(".IDX");
+  other.OpenFile();
+  std::uint16_t slot = 0;
+  ASSERT_TRUE(lock_regions::LockReader(other, slot));
+  auto cursor = OpenCursor("ledger");
+  faults_.Clear();
+  Directory().StartTransaction();
+  RunLedgerOps(*cursor, ops_);
+  EXPECT_EQ(faults_.Writes(), 0) << "written out under a reader";
+  EXPECT_EQ(ReadLedger(*cursor), changed_);
+  EXPECT_TRUE(lock_regions::UnlockReader(other, slot));
+  Directory().Commit();
+  EXPECT_EQ(ReadLedger(*cursor), changed_);
+  other.CloseFile();
+  cursor.reset();
+  EXPECT_TRUE(VerifiesClean());
 }
 
 // A write that fails or comes out short anywhere, in a write-out or in the
