@@ -382,8 +382,12 @@ TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
     journal.HeaderModified = file_.header_.Modified;
     // The change may reach any slot (an update keeps every index).
     static_cast<void>(slot);
-    if (!file_.caches_.empty()) {
-      for (int s = 0; s < static_cast<int>(file_.caches_.size()); ++s) file_.MakeRoom(s);
+    // In a transaction only a cache that has grown full may have room to
+    // make (see MakeRoom); most slots are not in use.
+    const bool transaction = file_.table_->TransactionLockHeld();
+    for (int s = 0; s < static_cast<int>(file_.caches_.size()); ++s) {
+      const TSlotCache& cache = file_.caches_[s];
+      if (!transaction || cache.Pages.Count() >= cache.Capacity) file_.MakeRoom(s);
     }
     // What that wrote came before the change.
     journal.Written = false;
