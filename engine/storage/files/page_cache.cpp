@@ -10,6 +10,7 @@
 #include "engine/foundation/first_error.h"
 #include "engine/storage/files/index_cursor.h"
 #include "engine/storage/files/index_file.h"
+#include "engine/storage/files/table_settings.h"
 
 namespace kura {
 
@@ -29,6 +30,12 @@ constexpr std::size_t kPagesPerWrite = 64;
 // How many times its configured bytes a slot's cache may grow to in a
 // transaction before the pages it changed are written out (see MakeRoom).
 constexpr std::uint64_t kTransactionPageGrowth = 256;
+
+// The pages a slot's cache may hold in a transaction before it writes out.
+std::uint32_t TransactionPageBound(const TTableSettings& settings) {
+  return static_cast<std::uint32_t>(std::max<std::uint64_t>(
+      std::uint64_t{settings.IndexBufferSize} * kTransactionPageGrowth / kIndexPageSize, 1));
+}
 
 }  // namespace
 
@@ -382,12 +389,12 @@ TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
     journal.HeaderModified = file_.header_.Modified;
     // The change may reach any slot (an update keeps every index).
     static_cast<void>(slot);
-    // In a transaction only a cache that has grown full may have room to
-    // make (see MakeRoom); most slots are not in use.
+    // In a transaction only a cache grown past its bound has room to make
+    // (see MakeRoom); most slots are not in use.
     const bool transaction = file_.table_->TransactionLockHeld();
+    const std::uint32_t most = transaction ? TransactionPageBound(file_.table_->Settings()) : 0;
     for (int s = 0; s < static_cast<int>(file_.caches_.size()); ++s) {
-      const TSlotCache& cache = file_.caches_[s];
-      if (!transaction || cache.Pages.Count() >= cache.Capacity) file_.MakeRoom(s);
+      if (!transaction || file_.caches_[s].Capacity > most) file_.MakeRoom(s);
     }
     // What that wrote came before the change.
     journal.Written = false;
@@ -421,13 +428,9 @@ void TIndexFile::MakeRoom(int slot) {
     // begins (half-way through one a tree is half-changed), and the cache
     // goes on with the pages made clean. Pages of temporary indexes, in a
     // file of their own that no journal covers, stay.
+    // (The cache grows past the bound only when it found no idle page.)
     TSlotCache& grown = caches_[slot];
-    // A cache with room has not grown since (the cheap test, made for every
-    // slot at every change).
-    if (grown.Pages.Count() < grown.Capacity) return;
-    const auto most = static_cast<std::uint32_t>(std::max<std::uint64_t>(
-        std::uint64_t{table_->Settings().IndexBufferSize} * kTransactionPageGrowth / kIndexPageSize,
-        1));
+    const std::uint32_t most = TransactionPageBound(table_->Settings());
     if (grown.Capacity <= most || SlotIsTemporary(slot) || !table_->WriteOutInTransaction()) {
       return;
     }

@@ -7,8 +7,9 @@
 //
 // The workload: "ledger" (see ledger_table_fixture.h) with three committed
 // transactions, then one that modifies every committed row in place and
-// appends rows in scattered name order, with caches of four records and a
-// few index pages: both caches outgrow their bounds several times.
+// appends rows in scattered name order, some with memos, with caches of
+// four records, a few index pages and four BLOB blocks: each cache outgrows
+// its bound several times.
 // KURA_JOURNAL_KILLS sets the number of write positions faulted and killed
 // at.
 
@@ -47,7 +48,7 @@ using testing::TLedgerOp;
 
 // Four records a cache; a slot's cache in a transaction is bounded at a
 // handful of pages.
-void SetSmallCaches(TDataSession& session) { session.SetBufferLimits(512, 4, 512, 256, 4); }
+void SetSmallCaches(TDataSession& session) { session.SetBufferLimits(512, 4, 256, 256, 4); }
 
 class TransactionWriteOutTest : public testing::LedgerTableTest {
  protected:
@@ -66,8 +67,10 @@ class TransactionWriteOutTest : public testing::LedgerTableTest {
     }
     constexpr std::int32_t kRows = 2500;
     for (std::int32_t i = 0; i < kRows; ++i) {
+      // Every fourth with a memo of three BLOB blocks.
+      const std::string memo = i % 4 == 0 ? std::string(150, static_cast<char>('a' + i % 26)) : "";
       ops_.push_back({testing::TLedgerOpKind::Append, next_code + i,
-                      {"row " + std::to_string(i * 7919 % kRows), i % 1000, ""}});
+                      {"row " + std::to_string(i * 7919 % kRows), i % 1000, memo}});
     }
     changed_ = ledger_;
     ApplyLedgerPlan(ops_, changed_);
