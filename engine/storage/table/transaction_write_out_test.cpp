@@ -157,6 +157,23 @@ TEST_F(TransactionWriteOutTest, ATransactionThatOutgrowsItsCachesEndsWholeOrNotA
   }
 }
 
+// A change that fails inside the transaction after it wrote out (an append
+// of a code the table holds, a row with a memo) is undone alone: the rest
+// commits and the table verifies clean.
+TEST_F(TransactionWriteOutTest, AFailedChangeAfterAWriteOutIsUndoneAlone) {
+  auto cursor = OpenCursor("ledger");
+  Directory().StartTransaction();
+  RunLedgerOps(*cursor, ops_);
+  const std::int32_t taken = changed_.rbegin()->first;
+  const std::vector<TLedgerOp> duplicate = {
+      {testing::TLedgerOpKind::Append, taken, {"again", 1, std::string(150, 'z')}}};
+  EXPECT_THROW(RunLedgerOps(*cursor, duplicate), EKuraEngineError);
+  Directory().Commit();
+  EXPECT_EQ(ReadLedger(*cursor), changed_);
+  cursor.reset();
+  EXPECT_TRUE(VerifiesClean());
+}
+
 // A reader of another program in the table when the caches fill: nothing
 // is written out (the caches grow as before), and the transaction, its
 // reader gone, commits whole.
