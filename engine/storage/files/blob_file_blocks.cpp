@@ -18,6 +18,9 @@ namespace {
 
 // In a transaction the cache grows by this many blocks instead of writing.
 constexpr std::uint32_t kBlockCacheGrowth = 32;
+// How many times its configured size the cache may grow to in a transaction
+// before the blocks it changed are written out (see TBlockChange).
+constexpr std::uint32_t kTransactionBlockGrowth = 256;
 
 }  // namespace
 
@@ -315,6 +318,17 @@ TBlobFile::TBlockChange::TBlockChange(TBlobFile& file)
   // the change the cache grows instead.
   try {
     const auto& cache = file_.cache_;
+    // In a transaction the blocks it changed stay cached until the commit,
+    // the cache growing as they fill it, up to a bound; past it they are
+    // written out under the table's journal before the next update begins,
+    // and the cache goes on with the blocks made clean.
+    const std::uint32_t most = std::max<std::uint32_t>(file_.CacheLimit(), 1) * kTransactionBlockGrowth;
+    // (The cache grows past the bound only when it found no clean block.)
+    if (cache && file_.table_->TransactionLockHeld() && cache->GetCapacity() > most &&
+        file_.table_->WriteOutInTransaction()) {
+      file_.FlushBlocks();
+      cache->SetCapacity(most);
+    }
     if (cache && !file_.table_->TransactionLockHeld() &&
         cache->GetCount() >= cache->GetCapacity() &&
         cache->FindOldestCleanWithin(std::max<std::size_t>(file_.CacheLimit(), kBlockCacheGrowth)) ==

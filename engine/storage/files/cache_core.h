@@ -390,8 +390,11 @@ class TNumberedItemCache {
   template <class Out>
   void CollectModifiedUnused(Out& out) const {
     const std::size_t first = out.size();
-    for (Item* item : slots_) {
-      if (item != nullptr && item->Modified() && item->UseCount() == 0) out.push_back(item);
+    // From the recency list: the table has two to four times more slots
+    // than items (a small commit walked a thousand of them). Markers in the
+    // list are never modified.
+    for (Item* item = recency_.Newest(); item != nullptr; item = item->Older()) {
+      if (item->Modified() && item->UseCount() == 0) out.push_back(item);
     }
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), ByNumber);
   }

@@ -34,6 +34,14 @@ constexpr std::size_t kMinIdleSearch = 256;
 // The largest single write-back; a longer run of modified records is written
 // in pieces of this size, which keeps the buffer bounded.
 constexpr std::size_t kMaxWriteBytes = 1048576;
+// How many times its configured size the cache may grow to in a transaction
+// before it writes the records the transaction changed out under the
+// table's journal (a large load would otherwise hold every record it
+// wrote until the commit).
+constexpr std::size_t kTransactionCacheGrowth = 256;
+// Slab bytes a trimmed cache may keep before it lets go of every idle
+// record to give them back.
+constexpr std::size_t kSlabBytesKept = std::size_t{4} << 20;
 
 }  // namespace
 
@@ -237,7 +245,13 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
 TRecord* TDataFile::GetFreeRecord(std::uint32_t number, bool clear) {
   std::unique_ptr<TRecord> record;
   if (CachedRecordCount() >= cache_size_) {
-    record = TakeReusableRecord(!owner_->TransactionLockHeld());
+    const bool transaction = owner_->TransactionLockHeld();
+    record = TakeReusableRecord(!transaction);
+    if (record == nullptr && transaction &&
+        cache_size_ >= std::max<std::size_t>(record_cache_capacity_, 1) * kTransactionCacheGrowth &&
+        owner_->WriteOutInTransaction() && FlushRecords()) {
+      record = TakeReusableRecord(false);
+    }
     if (record != nullptr && clear) record->Clear(false);
     // Everything is pinned or modified and may not be written now.
     if (!record) cache_size_ += std::max(kCacheGrowth, cache_size_ / 2);
@@ -278,7 +292,7 @@ std::unique_ptr<TRecord> TDataFile::TakeReusableRecord(bool may_write) {
 }
 
 void TDataFile::TrimRecordCache() {
-  const std::size_t target = record_cache_capacity_;
+  std::size_t target = record_cache_capacity_;
   // One walk from the oldest chooses what goes; a run of pending images
   // gives up its oldest at its place.
   const auto evict = [&] {
@@ -305,7 +319,21 @@ void TDataFile::TrimRecordCache() {
   evict();
   // During a transaction nothing may reach the disk: only clean records go.
   if (CachedRecordCount() > target && !owner_->TransactionLockHeld() && FlushRecords()) evict();
-  cache_size_ = std::max(CachedRecordCount(), target);
+  const std::size_t kept = target;
+  // A large transaction reuses record objects all over the slabs it grew,
+  // so the few records kept would hold every slab: when the slabs are far
+  // larger than the cache's size needs, every idle record goes, and the
+  // slabs with them.
+  const std::size_t needed = std::max<std::size_t>(kept, 1) * (header_.RecordLength + sizeof(TRecord));
+  if (record_slabs_.Bytes() > std::max(kSlabBytesKept, 4 * needed)) {
+    target = 0;
+    evict();
+    // Spare objects would hold their slabs too.
+    record_pool_.Clear();
+    for (auto& record : spare_records_) record.reset();
+    spare_records_.clear();
+  }
+  cache_size_ = std::max(CachedRecordCount(), kept);
   record_slabs_.Trim();
 }
 

@@ -10,6 +10,7 @@
 #include "engine/foundation/first_error.h"
 #include "engine/storage/files/index_cursor.h"
 #include "engine/storage/files/index_file.h"
+#include "engine/storage/files/table_settings.h"
 
 namespace kura {
 
@@ -26,6 +27,15 @@ constexpr std::size_t kIdleSearchBudget = 16;
 // Consecutive pages go out in writes of at most this many: the buffer they
 // are saved into stays small however many pages a large transaction left.
 constexpr std::size_t kPagesPerWrite = 64;
+// How many times its configured bytes a slot's cache may grow to in a
+// transaction before the pages it changed are written out (see MakeRoom).
+constexpr std::uint64_t kTransactionPageGrowth = 256;
+
+// The pages a slot's cache may hold in a transaction before it writes out.
+std::uint32_t TransactionPageBound(const TTableSettings& settings) {
+  return static_cast<std::uint32_t>(std::max<std::uint64_t>(
+      std::uint64_t{settings.IndexBufferSize} * kTransactionPageGrowth / kIndexPageSize, 1));
+}
 
 }  // namespace
 
@@ -401,10 +411,12 @@ TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
     journal.HeaderModified = file_.header_.Modified;
     // The change may reach any slot (an update keeps every index).
     static_cast<void>(slot);
-    // In a transaction nothing is written before the commit, so there is no
-    // room to make.
-    if (!file_.caches_.empty() && !file_.table_->TransactionLockHeld()) {
-      for (int s = 0; s < static_cast<int>(file_.caches_.size()); ++s) file_.MakeRoom(s);
+    // In a transaction only a cache grown past its bound has room to make
+    // (see MakeRoom); most slots are not in use.
+    const bool transaction = file_.table_->TransactionLockHeld();
+    const std::uint32_t most = transaction ? TransactionPageBound(file_.table_->Settings()) : 0;
+    for (int s = 0; s < static_cast<int>(file_.caches_.size()); ++s) {
+      if (!transaction || file_.caches_[s].Capacity > most) file_.MakeRoom(s);
     }
     // What that wrote came before the change.
     journal.Written = false;
@@ -430,7 +442,24 @@ TIndexFile::TTreeChange::~TTreeChange() {
 }
 
 void TIndexFile::MakeRoom(int slot) {
-  if (caches_.empty() || table_->TransactionLockHeld()) return;
+  if (caches_.empty()) return;
+  if (table_->TransactionLockHeld()) {
+    // The pages a transaction changes stay cached until the commit, the
+    // cache growing as they fill it, up to a bound; past it they are written
+    // out under the table's journal before the next change of the tree
+    // begins (half-way through one a tree is half-changed), and the cache
+    // goes on with the pages made clean. Pages of temporary indexes, in a
+    // file of their own that no journal covers, stay.
+    // (The cache grows past the bound only when it found no idle page.)
+    TSlotCache& grown = caches_[slot];
+    const std::uint32_t most = TransactionPageBound(table_->Settings());
+    if (grown.Capacity <= most || SlotIsTemporary(slot) || !table_->WriteOutInTransaction()) {
+      return;
+    }
+    FlushPages(false);
+    grown.Capacity = most;
+    return;
+  }
   // As a page read would when the cache is full and nothing is idle; a
   // change that then needs more pages than are idle grows the cache.
   TSlotCache& cache = caches_[slot];

@@ -47,6 +47,11 @@ class TTableFileOwner {
   // change they are part of.
   virtual void BeginWriteOut() {}
   virtual void EndWriteOut() noexcept {}
+  // A transaction's caches have grown as far as they may: true when the
+  // caller may write its modified items out now, inside a write-out scope.
+  // Those writes go under the journal the commit completes and a rollback
+  // puts back; other programs are kept off the files until then.
+  virtual bool WriteOutInTransaction() { return false; }
 };
 
 // Around a cache's writing of its modified items.

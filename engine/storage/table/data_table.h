@@ -88,6 +88,7 @@ class TDataTable : public TTableFileOwner {
   // lock, completes.
   void BeginWriteOut() override;
   void EndWriteOut() noexcept override;
+  bool WriteOutInTransaction() override;
 
   // ---- Identity and flags ----
   void SetName(std::string_view name);
@@ -297,6 +298,12 @@ class TDataTable : public TTableFileOwner {
   // Runs `write` with the files' writes gathered by the journal, then
   // writes them all or nothing.
   void WriteJournaled(bool os_flush, const std::function<void()>& write);
+  // What a transaction's caches wrote out before its commit goes back onto
+  // the files, and the journal of it ends (a rollback).
+  void AbandonTransactionWriteOut() noexcept;
+  // The transaction's write-outs are done with (committed or put back): the
+  // writer regions they held go.
+  void EndTransactionWriteOut() noexcept;
   // Before the first open reads a header: a journal left behind is rolled
   // back under the writer regions (nothing when the table is exclusive).
   void RollBackJournalBeforeOpen();
@@ -373,6 +380,12 @@ class TDataTable : public TTableFileOwner {
   // not yet been flushed.
   bool change_journal_ = false;
   int write_out_depth_ = 0;
+  // The journal of the change is a transaction's, whose caches wrote out
+  // part of it: it stays until the commit or the rollback, and so do the
+  // writer regions taken for it (shared tables), which keep other programs
+  // from reading uncommitted bytes and from rolling the journal back.
+  bool transaction_write_out_ = false;
+  bool write_out_regions_held_ = false;
   bool index_file_recreated_ = false;
   TRecordsBitmap locked_records_;
   // The records locked, so that releasing them all walks these and not the

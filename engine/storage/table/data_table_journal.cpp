@@ -13,6 +13,7 @@
 #include "engine/storage/table/lock_regions.h"
 #include "platform/os/cp932.h"
 #include "platform/os/file_path.h"
+#include "platform/os/freed_memory.h"
 
 namespace kura {
 
@@ -47,16 +48,72 @@ void TDataTable::NameJournalFile() {
 void TDataTable::WriteJournaled(bool os_flush, const std::function<void()>& write) {
   if (!store_->HasFiles() || (journal_.Staging() && !change_journal_)) return write();
   // A change that caches wrote part of already ends with this write, in the
-  // journal its write-outs started.
+  // journal its write-outs started (a transaction's commit among them).
   if (!change_journal_) journal_.Begin();
   change_journal_ = false;
   try {
     write();
   } catch (...) {
     journal_.Abandon();
+    EndTransactionWriteOut();
     throw;
   }
-  journal_.Finish(os_flush);
+  try {
+    journal_.Finish(os_flush);
+  } catch (...) {
+    EndTransactionWriteOut();
+    throw;
+  }
+  EndTransactionWriteOut();
+}
+
+bool TDataTable::WriteOutInTransaction() {
+  // Only a change in progress may write (a read in the transaction grows
+  // the caches instead), and only files another program could find again.
+  if (!transaction_lock_ || !transaction_active_ || !MayChangeFiles() || !store_->HasFiles() ||
+      in_memory_ || temporary_ || read_only_ || read_only_attribute_) {
+    return false;
+  }
+  if (!exclusive_ && !write_out_regions_held_) {
+    // One attempt: while readers are in the files the caches grow as
+    // before, and the next write-out tries again. Once held, the regions
+    // stay to the end of the transaction: the journal in use would
+    // otherwise look left behind to a reader, who would roll it back.
+    if (!lock_regions::TryLockWriter(*index_file_)) return false;
+    if (HasOpenBlobFile() && !lock_regions::TryLockWriter(*blob_file_)) {
+      lock_regions::UnlockWriter(*index_file_);
+      return false;
+    }
+    write_out_regions_held_ = true;
+  }
+  transaction_write_out_ = true;
+  return true;
+}
+
+void TDataTable::AbandonTransactionWriteOut() noexcept {
+  if (!transaction_write_out_) return;
+  if (change_journal_) {
+    change_journal_ = false;
+    journal_.Abandon();
+  }
+  EndTransactionWriteOut();
+}
+
+void TDataTable::EndTransactionWriteOut() noexcept {
+  if (!transaction_write_out_) return;
+  transaction_write_out_ = false;
+  // The caches grew to their bound in the transaction and the commit or
+  // the rollback trimmed them: what they and the journal let go goes back
+  // to the system.
+  if (!journal_.Staging()) journal_.ReleaseSpares();
+  platform::ReturnFreedMemory();
+  if (!write_out_regions_held_) return;
+  write_out_regions_held_ = false;
+  // A region that will not go is given up with the file's handle.
+  DropFailure([&] {
+    if (HasOpenBlobFile()) lock_regions::UnlockWriter(*blob_file_);
+    lock_regions::UnlockWriter(*index_file_);
+  });
 }
 
 // Requires the write lock, or a table that takes none: a cache writes its
@@ -81,7 +138,9 @@ void TDataTable::EndWriteOut() noexcept {
 }
 
 void TDataTable::FinishChangeJournal() {
-  if (!change_journal_) return;
+  // A transaction's write-outs stay journaled across its changes: its
+  // commit completes them, its rollback puts them back.
+  if (!change_journal_ || (transaction_write_out_ && transaction_active_)) return;
   change_journal_ = false;
   try {
     journal_.Finish(Settings().ForceBufferFlush);

@@ -269,6 +269,13 @@ void TTableJournal::Abandon() noexcept {
   ClearStaged();
 }
 
+void TTableJournal::ReleaseSpares() noexcept {
+  spare_bytes_ = {};
+  spare_runs_ = {};
+  spare_run_bytes_ = 0;
+  plan_now_ = {};
+}
+
 bool TTableJournal::AnyChanges() const {
   return std::any_of(files_.begin(), files_.end(),
                      [](const TStagedFile& staged) { return !staged.Changes.empty(); });

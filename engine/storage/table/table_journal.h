@@ -138,6 +138,8 @@ class TTableJournal final : public TFileStage {
   void Finish(bool os_flush);
   // Drops what was gathered; what a spill wrote in place is put back.
   void Abandon() noexcept;
+  // The buffers kept for the next change go (after a large one).
+  void ReleaseSpares() noexcept;
 
   // The journal file's header is in use (not blank): a journal waits to be
   // rolled back. One system call for a table without a journal file; a

@@ -134,7 +134,8 @@ bool TDataTable::ChangesStayInCaches() const {
 
 bool TDataTable::TakeWriteLock(bool take_regions) {
   if (write_lock_ || exclusive_ || read_only_attribute_) return false;
-  if (!take_regions) {
+  // A transaction whose caches wrote out holds the regions already.
+  if (!take_regions || write_out_regions_held_) {
     // A change inside a transaction writes nothing to the files: the
     // writer regions, which keep readers off files being written, would
     // only be taken and given back again (two system calls per change).

@@ -17,7 +17,10 @@ class TLocalTableStore final : public TTableStore {
     t_.LocalCreateFiles(definition);
   }
   void BeforeTransaction() override { t_.LocalBeforeTransaction(); }
-  void DropTransactionChanges() override { t_.LocalDropTransactionChanges(); }
+  void DropTransactionChanges() override {
+    t_.AbandonTransactionWriteOut();
+    t_.LocalDropTransactionChanges();
+  }
   void CommitLock() override { t_.WriteLockToCommit(); }
   void CommitWrite(bool final, bool force_flush) override {
     t_.LocalCommitWrite(final, force_flush);
