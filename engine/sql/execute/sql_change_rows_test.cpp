@@ -24,29 +24,8 @@ namespace {
 
 using TSqlRows = testing::TSqlTextRows;
 
-TParamValue SmallParam(std::int16_t value) {
-  TParamValue param;
-  param.FieldType = kFieldTypeSmallInt;
-  param.IsNull = false;
-  param.Value.resize(2);
-  PutStoredSmallInt(param.Value.data(), value);
-  return param;
-}
-
-TParamValue TextParam(const std::string& value) {
-  TParamValue param;
-  param.FieldType = kFieldTypeString;
-  param.IsNull = false;
-  param.Value.assign(value.begin(), value.end());
-  param.Value.push_back(0);
-  return param;
-}
-
-TParamValue NullIntegerParam() {
-  TParamValue param;
-  param.FieldType = kFieldTypeInteger;
-  return param;
-}
+using testing::NullIntegerParam;
+using testing::TextParam;
 
 // What one execution did: the rows it counted, its error, the progress it
 // reported and the table's rows after it.
@@ -108,10 +87,10 @@ TEST_F(SqlChangeRowsTest, AChangeThroughAKeyChangesWhatTheSameChangeWithoutOneCh
   };
   const TChangeCase cases[] = {
       {"UPDATE {t} SET amount = amount + 1 WHERE id = ?",
-       {{integer(2)}, {integer(9)}, {NullIntegerParam()}, {SmallParam(3)}, {TextParam("4")},
+       {{integer(2)}, {integer(9)}, {NullIntegerParam()}, {testing::SmallIntParam(3)}, {TextParam("4")},
         {TextParam("x")}, {integer(2)}}},
       {"DELETE FROM {t} WHERE id = ?",
-       {{integer(1)}, {integer(1)}, {TextParam("x")}, {integer(4)}, {SmallParam(2)}}},
+       {{integer(1)}, {integer(1)}, {TextParam("x")}, {integer(4)}, {testing::SmallIntParam(2)}}},
       // The key itself changes: the row is changed once, and found under
       // its new key by the next execution.
       {"UPDATE {t} SET id = id + 10 WHERE id = ? AND amount > 15",

@@ -181,24 +181,9 @@ TEST_F(SqlExecuteTest, APreparedSelectSeesNewValuesShapesAndRowsOnEveryExecution
   Run("CREATE TABLE p (id INTEGER, v VARCHAR(5), PRIMARY KEY (id));"
       "INSERT INTO p VALUES (1, 'one'); INSERT INTO p VALUES (2, 'two'); INSERT INTO p VALUES (3, 'x')");
   const auto integer = testing::IntegerParam;
-  const auto small = [](std::int16_t value) {
-    TParamValue param;
-    param.FieldType = kFieldTypeSmallInt;
-    param.IsNull = false;
-    param.Value.resize(2);
-    PutStoredSmallInt(param.Value.data(), value);
-    return param;
-  };
-  const auto text = [](const std::string& value) {
-    TParamValue param;
-    param.FieldType = kFieldTypeString;
-    param.IsNull = false;
-    param.Value.assign(value.begin(), value.end());
-    param.Value.push_back(0);
-    return param;
-  };
-  TParamValue null_integer;
-  null_integer.FieldType = kFieldTypeInteger;
+  const auto small = testing::SmallIntParam;
+  const auto text = testing::TextParam;
+  const TParamValue null_integer = testing::NullIntegerParam();
   struct TStep {
     const char* change;  // run before the execution, or nullptr
     std::vector<TParamValue> values;

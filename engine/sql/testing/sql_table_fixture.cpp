@@ -95,4 +95,28 @@ TParamValue IntegerParam(std::int32_t value) {
   return param;
 }
 
+TParamValue SmallIntParam(std::int16_t value) {
+  TParamValue param;
+  param.FieldType = kFieldTypeSmallInt;
+  param.IsNull = false;
+  param.Value.resize(2);
+  PutStoredSmallInt(param.Value.data(), value);
+  return param;
+}
+
+TParamValue TextParam(const std::string& value) {
+  TParamValue param;
+  param.FieldType = kFieldTypeString;
+  param.IsNull = false;
+  param.Value.assign(value.begin(), value.end());
+  param.Value.push_back(0);
+  return param;
+}
+
+TParamValue NullIntegerParam() {
+  TParamValue param;
+  param.FieldType = kFieldTypeInteger;
+  return param;
+}
+
 }  // namespace kura::testing
