@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
+#include <iostream>
 #include <string>
 
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/memory_file.h"
 #include "engine/foundation/physical_file.h"
+#include "platform/os/testing/child_process.h"
 
 namespace kura::testing {
 namespace {
@@ -162,6 +165,20 @@ std::unique_ptr<TAbstractFile> TFaultyFileList::NewFile(std::string_view name, T
     return std::make_unique<TFaultyFile<TMemoryFile>>(std::string(name), faults_);
   }
   return std::make_unique<TFaultyFile<TPhysicalFile>>(std::string(name), faults_);
+}
+
+int RunWithFaultyFilesInChild(const char* what, const std::function<int(TFileFaults&)>& work) {
+  return platform::testing::RunInChildProcess([&] {
+    try {
+      TFileFaults faults;
+      TFaultyFileList own(faults);
+      SetDefaultFileList(&own);
+      return work(faults);
+    } catch (const std::exception& e) {
+      std::cerr << what << " child: " << e.what() << "\n";
+      return 2;
+    }
+  });
 }
 
 }  // namespace kura::testing

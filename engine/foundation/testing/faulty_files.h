@@ -15,6 +15,7 @@
 // after its handles close, so a test can reopen what a failure left behind.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -109,5 +110,12 @@ class TDefaultFileListScope {
  private:
   TFileList* previous_;
 };
+
+// Runs `work` in a child process whose files go through a fault set of its
+// own (handed to `work` to arm), as another program killed or failed part-way
+// would. The child's result as platform::testing::RunInChildProcess gives it:
+// -1 when the faults killed it; when `work` throws, its message goes to the
+// error output under `what` and the result is 2.
+int RunWithFaultyFilesInChild(const char* what, const std::function<int(TFileFaults&)>& work);
 
 }  // namespace kura::testing

@@ -35,6 +35,7 @@ using testing::ApplyLedgerPlan;
 using testing::LedgerPlan;
 using testing::ReadLedger;
 using testing::RunLedgerOps;
+using testing::RunWithFaultyFilesInChild;
 using testing::TLedger;
 using testing::TLedgerOp;
 
@@ -162,10 +163,7 @@ TEST_F(JournalLeftTest, AKillAsATransactionStartsAfterWriteOutsLeavesTheChangeWh
     const int k = 1 + i * writes / positions;
     SCOPED_TRACE(k);
     RestoreTableBytes(before);
-    const int result = platform::testing::RunInChildProcess([&] {
-      testing::TFileFaults faults;
-      testing::TFaultyFileList own(faults);
-      SetDefaultFileList(&own);
+    const int result = RunWithFaultyFilesInChild("journal", [&](testing::TFileFaults& faults) {
       run(faults, k);
       return 0;
     });
@@ -327,10 +325,7 @@ TEST_F(JournalLeftTest, AKillAsARecordSortStartsAfterWriteOutsLeavesTheChangeWho
     const int k = 1 + i * writes / positions;
     SCOPED_TRACE(k);
     RestoreTableBytes(before);
-    platform::testing::RunInChildProcess([&] {
-      testing::TFileFaults faults;
-      testing::TFaultyFileList own(faults);
-      SetDefaultFileList(&own);
+    RunWithFaultyFilesInChild("sort", [&](testing::TFileFaults& faults) {
       TDataSession session(false);
       UseSmallCaches(session);
       TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());

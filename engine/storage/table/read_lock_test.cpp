@@ -29,6 +29,7 @@ namespace {
 using platform::testing::RunInChildProcess;
 using testing::AppendPart;
 using testing::PartCode;
+using testing::RunWithFaultyFilesInChild;
 using testing::SharedTableTest;
 using testing::TProgram;
 
@@ -59,10 +60,7 @@ TEST_F(ReadLockTest, AJournalLeftByAKilledWriterIsRolledBackBeforeTheNextRead) {
   for (int kill_at = 1; kill_at <= 2; ++kill_at) {
     SCOPED_TRACE(kill_at);
     ReadAgainAndAgain(reader, 3);
-    const int killed = RunInChildProcess([&] {
-      testing::TFileFaults faults;
-      testing::TFaultyFileList files(faults);
-      SetDefaultFileList(&files);
+    const int killed = RunWithFaultyFilesInChild("read lock", [&](testing::TFileFaults& faults) {
       {
         TProgram program(folder);
         TDataTable& writer = program.Open();

@@ -48,27 +48,9 @@ using testing::ApplyLedgerPlan;
 using testing::LedgerPlan;
 using testing::ReadLedger;
 using testing::RunLedgerOps;
+using testing::RunWithFaultyFilesInChild;
 using testing::TLedger;
 using testing::TLedgerOp;
-
-// Runs `work` in a child process whose files fail, or kill it, as the
-// faults it is handed are told. The child's result as RunInChildProcess
-// gives it: -1 when the faults killed it, 2 when the work threw.
-int RunWithFaultyFilesInChild(const char* what,
-                              const std::function<void(testing::TFileFaults&)>& work) {
-  return platform::testing::RunInChildProcess([&] {
-    try {
-      testing::TFileFaults faults;
-      testing::TFaultyFileList own(faults);
-      SetDefaultFileList(&own);
-      work(faults);
-      return 0;
-    } catch (const std::exception& e) {
-      std::cerr << what << " kill child: " << e.what() << "\n";
-      return 2;
-    }
-  });
-}
 
 // ---------------------------------------------------------------------------
 // Failing writes, flushes and truncations
@@ -259,6 +241,7 @@ TEST_F(JournalAppendTest, AKillAfterRecordsWereAppendedLeavesTheCommitAbsent) {
       RunLedgerOps(cursor, ops_);
       faults.KillAtWrite(k);
       directory->Commit();
+      return 0;
     });
     EXPECT_EQ(result, -1) << "the child was not killed";
     std::unique_ptr<TDataCursor> cursor;
@@ -451,6 +434,7 @@ TEST_F(JournalWriteOutTest, AKillAtAnyWriteOfTheChangeLeavesItWholeOrAbsent) {
       faults.KillAtWrite(k);
       RunLedgerOps(cursor, ops);
       cursor.Close();
+      return 0;
     });
     EXPECT_TRUE(result == -1 || result == 0) << "the child failed";
     std::unique_ptr<TDataCursor> cursor;
@@ -868,6 +852,7 @@ TEST_F(JournalFileTest, AJournalOverAnEarlierOneRollsBackByItsOwnHeader) {
       TJournaledFiles files(*this, TTableJournal::kKeptJournalBytes);
       faults.KillAtWrite(c.KillAt);
       Change(files, later, 0xD2);
+      return 0;
     });
     ASSERT_EQ(result, -1) << "the child was not killed";
     EXPECT_EQ(JournalBytes().size(), kept) << "the journal was cut";

@@ -43,6 +43,7 @@ namespace {
 using testing::ApplyLedgerPlan;
 using testing::ReadLedger;
 using testing::RunLedgerOps;
+using testing::RunWithFaultyFilesInChild;
 using testing::TLedger;
 using testing::TLedgerOp;
 
@@ -147,7 +148,9 @@ TEST_F(TransactionWriteOutTest, ATransactionThatOutgrowsItsCachesEndsWholeOrNotA
       }
       // Ended by this program, not left for the next one to roll back.
       EXPECT_FALSE(JournalInUse());
-      if (!commit) EXPECT_TRUE(TableBytes() == before_) << "the files changed";
+      if (!commit) {
+        EXPECT_TRUE(TableBytes() == before_) << "the files changed";
+      }
       EXPECT_EQ(ReadLedger(*cursor), commit ? changed_ : ledger_);
       ASSERT_TRUE(lock_regions::TryLockWriter(other)) << "the writer regions stayed held";
       EXPECT_TRUE(lock_regions::UnlockWriter(other));
@@ -221,7 +224,9 @@ TEST_F(TransactionWriteOutTest, AFailedWriteAnywhereLeavesTheTransactionWholeOrA
         faults_.Clear();
         if (Directory().InTransaction()) Directory().Rollback();
         EXPECT_FALSE(JournalInUse());
-        if (failed) EXPECT_TRUE(TableBytes() == before_) << "the files changed";
+        if (failed) {
+          EXPECT_TRUE(TableBytes() == before_) << "the files changed";
+        }
         EXPECT_EQ(ReadLedger(*cursor), failed ? ledger_ : changed_);
       }
       EXPECT_TRUE(VerifiesClean());
@@ -240,30 +245,22 @@ TEST_F(TransactionWriteOutTest, AKilledProgramLeavesTheTransactionWholeOrAbsent)
   for (const int k : positions) {
     SCOPED_TRACE(k);
     RestoreTableBytes(before_);
-    const int result = platform::testing::RunInChildProcess([&] {
-      try {
-        testing::TFileFaults faults;
-        testing::TFaultyFileList own(faults);
-        SetDefaultFileList(&own);
-        TDataSession session(false);
-        SetSmallCaches(session);
-        TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
-        TDataCursor cursor(directory);
-        cursor.SetTableName("ledger");
-        cursor.Open();
-        directory->StartTransaction();
-        if (k > 0) faults.KillAtWrite(k);
-        RunLedgerOps(cursor, ops_);
-        if (k == 0) {
-          if (faults.Writes() == 0) return 3;
-          kill(getpid(), SIGKILL);
-        }
-        directory->Commit();
-        return 0;
-      } catch (const std::exception& e) {
-        std::cerr << "transaction kill child: " << e.what() << "\n";
-        return 2;
+    const int result = RunWithFaultyFilesInChild("kill", [&](testing::TFileFaults& faults) {
+      TDataSession session(false);
+      SetSmallCaches(session);
+      TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
+      TDataCursor cursor(directory);
+      cursor.SetTableName("ledger");
+      cursor.Open();
+      directory->StartTransaction();
+      if (k > 0) faults.KillAtWrite(k);
+      RunLedgerOps(cursor, ops_);
+      if (k == 0) {
+        if (faults.Writes() == 0) return 3;
+        kill(getpid(), SIGKILL);
       }
+      directory->Commit();
+      return 0;
     });
     EXPECT_TRUE(result == -1 || (result == 0 && k > 0)) << "the child ended with " << result;
     std::unique_ptr<TDataCursor> cursor;
@@ -272,7 +269,9 @@ TEST_F(TransactionWriteOutTest, AKilledProgramLeavesTheTransactionWholeOrAbsent)
     const TLedger found = ReadLedger(*cursor);
     cursor.reset();
     EXPECT_TRUE(found == ledger_ || (found == changed_ && k > 0));
-    if (found == ledger_) EXPECT_TRUE(TableBytes() == before_) << "the written-out bytes stayed";
+    if (found == ledger_) {
+      EXPECT_TRUE(TableBytes() == before_) << "the written-out bytes stayed";
+    }
     EXPECT_TRUE(VerifiesClean());
   }
 }
