@@ -1489,6 +1489,28 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
   run.Finish();
 }
 
+// Whether a fed column's value may go from its source table's stored field
+// straight into the target's, without the result record in between: the
+// source field is copied into the result as stored (DirectFields) and the
+// result's into the target (`copied`), so all three have one type and size,
+// and the result field changes no case. The result's write then hands the
+// target the source's stored value, but for a text that reaches the last
+// byte of its field: the result's write cuts that by its own language
+// (InsertTextFillsItsField), and it takes both writes.
+bool InsertWritesStraightThrough(const TSqlExecution& select, std::size_t i, const TFieldDescriptor& result,
+                                 bool copied) {
+  return copied && i < select.DirectFields.size() && select.DirectFields[i].Table != nullptr &&
+         result.CharCase == kCharCaseUnchanged;
+}
+
+// A stored text with no end within the bytes a field's write keeps.
+bool InsertTextFillsItsField(const TFieldDescriptor& field, const std::uint8_t* value) {
+  constexpr std::size_t kLongestTextValue = 250;
+  const std::size_t room = field.PhysicalSize > 0 ? field.PhysicalSize - 1u : 0u;
+  const std::size_t limit = std::min(room, kLongestTextValue);
+  return ::strnlen(reinterpret_cast<const char*>(value), limit + 1) > limit;
+}
+
 void ExecuteInsertSelect(TDataQuery& q) {
   TSourceTable& target = *q.FirstSourceTable();
   TDataCursor& cursor = *target.Cursor;
@@ -1546,7 +1568,35 @@ void ExecuteInsertSelect(TDataQuery& q) {
       }
       BuildLevels(select);
       if (!state.Levels.empty()) InstallLevelFilter(select, state.Levels.front());
-      state.RowAction = [&] { return insert_row(BuildCurrentRow(select)); };
+      bool straight = true;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        straight = straight && InsertWritesStraightThrough(state, i, sources[i], copied[i]);
+      }
+      // Each value written once, from the source's record into the target's.
+      state.ResultRecord.resize(source.GetRecordBufferSize());
+      const auto insert_straight_row = [&] {
+        cursor.InitRecord(record.data());
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+          const TSqlDirectField& direct = state.DirectFields[i];
+          const std::uint8_t* row = direct.Table->AtEnd ? nullptr : direct.Table->RecordBuffer.data();
+          const std::uint8_t* value =
+              row == nullptr || row[direct.Source.Offset] == 0 ? nullptr : row + direct.Source.Offset + 1;
+          if (value != nullptr && direct.Source.FieldType == kFieldTypeString &&
+              InsertTextFillsItsField(direct.Source, value)) {
+            std::uint8_t* staged = state.ResultRecord.data();
+            source.PutField(columns[i], staged, value);
+            value = staged[sources[i].Offset] == 0 ? nullptr : staged + sources[i].Offset + 1;
+          }
+          cursor.PutField(fields[i], record.data(), value);
+        }
+        cursor.AppendRecord(record.data(), false);
+        return run.RowDone();
+      };
+      if (straight) {
+        state.RowAction = insert_straight_row;
+      } else {
+        state.RowAction = [&] { return insert_row(BuildCurrentRow(select)); };
+      }
       struct TActionReset {
         std::function<bool()>& action;
         ~TActionReset() { action = nullptr; }
