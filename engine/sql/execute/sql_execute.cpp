@@ -1568,31 +1568,42 @@ void ExecuteInsertSelect(TDataQuery& q) {
       }
       BuildLevels(select);
       if (!state.Levels.empty()) InstallLevelFilter(select, state.Levels.front());
-      bool straight = true;
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        straight = straight && InsertWritesStraightThrough(state, i, sources[i], copied[i]);
-      }
       // Each value written once, from the source's record into the target's.
+      struct TStraightColumn {
+        const TSourceTable* Table;
+        TFieldDescriptor Source;
+        std::uint16_t Field;   // the target's
+        std::uint16_t Column;  // the result's
+        std::uint16_t Staged;  // the result field's offset
+      };
+      std::vector<TStraightColumn> straight;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!InsertWritesStraightThrough(state, i, sources[i], copied[i])) {
+          straight.clear();
+          break;
+        }
+        straight.push_back({state.DirectFields[i].Table, state.DirectFields[i].Source, fields[i], columns[i],
+                            sources[i].Offset});
+      }
       state.ResultRecord.resize(source.GetRecordBufferSize());
       const auto insert_straight_row = [&] {
         cursor.InitRecord(record.data());
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-          const TSqlDirectField& direct = state.DirectFields[i];
-          const std::uint8_t* row = direct.Table->AtEnd ? nullptr : direct.Table->RecordBuffer.data();
-          const std::uint8_t* value =
-              row == nullptr || row[direct.Source.Offset] == 0 ? nullptr : row + direct.Source.Offset + 1;
-          if (value != nullptr && direct.Source.FieldType == kFieldTypeString &&
-              InsertTextFillsItsField(direct.Source, value)) {
+        for (const TStraightColumn& column : straight) {
+          const std::uint8_t* row = column.Table->AtEnd ? nullptr : column.Table->RecordBuffer.data();
+          const std::uint16_t at = column.Source.Offset;
+          const std::uint8_t* value = row == nullptr || row[at] == 0 ? nullptr : row + at + 1;
+          if (value != nullptr && column.Source.FieldType == kFieldTypeString &&
+              InsertTextFillsItsField(column.Source, value)) {
             std::uint8_t* staged = state.ResultRecord.data();
-            source.PutField(columns[i], staged, value);
-            value = staged[sources[i].Offset] == 0 ? nullptr : staged + sources[i].Offset + 1;
+            source.PutField(column.Column, staged, value);
+            value = staged[column.Staged] == 0 ? nullptr : staged + column.Staged + 1;
           }
-          cursor.PutField(fields[i], record.data(), value);
+          cursor.PutField(column.Field, record.data(), value);
         }
         cursor.AppendRecord(record.data(), false);
         return run.RowDone();
       };
-      if (straight) {
+      if (!straight.empty()) {
         state.RowAction = insert_straight_row;
       } else {
         state.RowAction = [&] { return insert_row(BuildCurrentRow(select)); };
