@@ -1586,9 +1586,13 @@ void ExecuteInsertSelect(TDataQuery& q) {
                             sources[i].Offset});
       }
       state.ResultRecord.resize(source.GetRecordBufferSize());
+      std::vector<std::uint16_t> straight_fields;
+      for (const TStraightColumn& column : straight) straight_fields.push_back(column.Field);
+      std::vector<const void*> values(straight.size());
       const auto insert_straight_row = [&] {
         cursor.InitRecord(record.data());
-        for (const TStraightColumn& column : straight) {
+        for (std::size_t i = 0; i < straight.size(); ++i) {
+          const TStraightColumn& column = straight[i];
           const std::uint8_t* row = column.Table->AtEnd ? nullptr : column.Table->RecordBuffer.data();
           const std::uint16_t at = column.Source.Offset;
           const std::uint8_t* value = row == nullptr || row[at] == 0 ? nullptr : row + at + 1;
@@ -1598,8 +1602,9 @@ void ExecuteInsertSelect(TDataQuery& q) {
             source.PutField(column.Column, staged, value);
             value = staged[column.Staged] == 0 ? nullptr : staged + column.Staged + 1;
           }
-          cursor.PutField(column.Field, record.data(), value);
+          values[i] = value;
         }
+        cursor.PutFields(record.data(), straight_fields, values);
         cursor.AppendRecord(record.data(), false);
         return run.RowDone();
       };

@@ -111,6 +111,21 @@ void TDataCursor::PutField(std::uint16_t n, std::uint8_t* record, const void* va
   CalculateFields(record);
 }
 
+void TDataCursor::PutFields(std::uint8_t* record, std::span<const std::uint16_t> fields,
+                            std::span<const void* const> values) {
+  if (fields.size() != values.size()) RaiseFieldError(KURA_OUTOFRANGE, std::to_string(values.size()));
+  // Calculated fields are worked out after each value, as PutField does:
+  // one may depend on a value that is not yet written.
+  if (has_calculated_fields_ || restructuring_) {
+    for (std::size_t i = 0; i < fields.size(); ++i) PutField(fields[i], record, values[i]);
+    return;
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const TFieldDescriptor& field = GetField(fields[i]).Desc;
+    if (field.Calculated == 0) WriteFieldValue(field, record, values[i], false);
+  }
+}
+
 void TDataCursor::PutTableField(std::uint16_t n, std::uint8_t* record, const void* value,
                                 bool blob_flag) {
   const TFieldDescriptor field = GetTableFieldDescByNumber(n);
