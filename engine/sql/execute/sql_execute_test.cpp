@@ -20,6 +20,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/stored_values.h"
 #include "engine/sql/testing/sql_table_fixture.h"
+#include "engine/foundation/testing/faulty_files.h"
 #include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
@@ -1047,6 +1048,64 @@ TEST_F(SqlCommitIntervalTest, InsertSelectWritesEachStoredValueAsTheResultWouldH
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_EQ(seen[0], c.expected.empty() ? TableRows(source) : c.expected);
   }
+}
+
+class SqlInsertSelectFaultTest : public SqlCommitIntervalTest {
+ protected:
+  testing::TFileFaults faults_;
+  testing::TFaultyFileList files_{faults_};
+  testing::TDefaultFileListScope use_{files_};
+};
+
+// A plain copy into a keyed table whose disk fails half-way: the statement
+// fails, the target keeps the rows of its last interval commit, its key
+// finds each of them and no other, and the next statement writes it.
+TEST_F(SqlInsertSelectFaultTest, ADiskFailingHalfWayKeepsTheCopyOfTheLastCommit) {
+  Run("CREATE TABLE src (k INTEGER, s VARCHAR(8))");
+  for (int k = 1; k <= 5; ++k) Run("INSERT INTO src VALUES (" + std::to_string(k) + ", 'v" + std::to_string(k) + "')");
+  // Keys 1 to 10,240 in record order, past the records the cache holds.
+  for (int i = 0; i < 11; ++i) Run("INSERT INTO src SELECT k + " + std::to_string(5 << i) + ", s FROM src");
+  Run("CREATE TABLE dst (k INTEGER, s VARCHAR(8), PRIMARY KEY (k))");
+  const std::string copy = "INSERT INTO dst SELECT * FROM src COMMIT INTERVAL 1000";
+  faults_.Clear();
+  Run(copy);
+  const int writes = faults_.Writes();
+  ASSERT_GT(writes, 0);
+  EXPECT_EQ(Run("SELECT COUNT(*), MIN(k), MAX(k) FROM dst"), TSqlRows({"10240|1|10240"}));
+  int failures = 0;
+  for (const testing::TFaultKind kind : {testing::TFaultKind::FailWrite, testing::TFaultKind::OutOfSpace}) {
+    for (const int k : {1, (writes + 1) / 2, writes}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " at write " + std::to_string(k));
+      Run("DELETE FROM dst");
+      faults_.Arm(kind, k);
+      std::string error;
+      try {
+        Run(copy);
+      } catch (const EKuraEngineError& e) {
+        error = e.what();
+      }
+      const bool fired = faults_.Fired();
+      faults_.Clear();
+      EXPECT_EQ(!error.empty(), fired) << error;
+      const TSqlRows counted = Run("SELECT COUNT(*), MIN(k), MAX(k) FROM dst");
+      ASSERT_EQ(counted.size(), 1u);
+      const int rows = std::stoi(counted[0]);
+      if (!error.empty()) {
+        ++failures;
+        EXPECT_EQ(rows % 1000, 0) << counted[0];
+      }
+      if (rows > 0) {
+        EXPECT_EQ(counted[0], std::to_string(rows) + "|1|" + std::to_string(rows));
+        const std::string last = std::to_string(rows);
+        EXPECT_EQ(Run("SELECT s FROM dst WHERE k = " + last), Run("SELECT s FROM src WHERE k = " + last));
+      }
+      EXPECT_EQ(Run("SELECT COUNT(*) FROM dst WHERE k = " + std::to_string(rows + 1)), TSqlRows({"0"}));
+    }
+  }
+  EXPECT_GT(failures, 0);
+  Run("DELETE FROM dst");
+  Run(copy);
+  EXPECT_EQ(Run("SELECT COUNT(*), SUM(k) FROM dst"), TSqlRows({"10240|52433920"}));
 }
 
 // Rows deleted under a commit interval: the commit between two rows must
