@@ -1489,6 +1489,28 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
   run.Finish();
 }
 
+// Whether a fed column's value may go from its source table's stored field
+// straight into the target's, without the result record in between: the
+// source field is copied into the result as stored (DirectFields) and the
+// result's into the target (`copied`), so all three have one type and size,
+// and the result field changes no case. The result's write then hands the
+// target the source's stored value, but for a text that reaches the last
+// byte of its field: the result's write cuts that by its own language
+// (InsertTextFillsItsField), and it takes both writes.
+bool InsertWritesStraightThrough(const TSqlExecution& select, std::size_t i, const TFieldDescriptor& result,
+                                 bool copied) {
+  return copied && i < select.DirectFields.size() && select.DirectFields[i].Table != nullptr &&
+         result.CharCase == kCharCaseUnchanged;
+}
+
+// A stored text with no end within the bytes a field's write keeps.
+bool InsertTextFillsItsField(const TFieldDescriptor& field, const std::uint8_t* value) {
+  constexpr std::size_t kLongestTextValue = 250;
+  const std::size_t room = field.PhysicalSize > 0 ? field.PhysicalSize - 1u : 0u;
+  const std::size_t limit = std::min(room, kLongestTextValue);
+  return ::strnlen(reinterpret_cast<const char*>(value), limit + 1) > limit;
+}
+
 void ExecuteInsertSelect(TDataQuery& q) {
   TSourceTable& target = *q.FirstSourceTable();
   TDataCursor& cursor = *target.Cursor;
@@ -1546,7 +1568,51 @@ void ExecuteInsertSelect(TDataQuery& q) {
       }
       BuildLevels(select);
       if (!state.Levels.empty()) InstallLevelFilter(select, state.Levels.front());
-      state.RowAction = [&] { return insert_row(BuildCurrentRow(select)); };
+      // Each value written once, from the source's record into the target's.
+      struct TStraightColumn {
+        const TSourceTable* Table;
+        TFieldDescriptor Source;
+        std::uint16_t Field;   // the target's
+        std::uint16_t Column;  // the result's
+        std::uint16_t Staged;  // the result field's offset
+      };
+      std::vector<TStraightColumn> straight;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!InsertWritesStraightThrough(state, i, sources[i], copied[i])) {
+          straight.clear();
+          break;
+        }
+        straight.push_back({state.DirectFields[i].Table, state.DirectFields[i].Source, fields[i], columns[i],
+                            sources[i].Offset});
+      }
+      state.ResultRecord.resize(source.GetRecordBufferSize());
+      std::vector<std::uint16_t> straight_fields;
+      for (const TStraightColumn& column : straight) straight_fields.push_back(column.Field);
+      std::vector<const void*> values(straight.size());
+      const auto insert_straight_row = [&] {
+        cursor.InitRecord(record.data());
+        for (std::size_t i = 0; i < straight.size(); ++i) {
+          const TStraightColumn& column = straight[i];
+          const std::uint8_t* row = column.Table->AtEnd ? nullptr : column.Table->RecordBuffer.data();
+          const std::uint16_t at = column.Source.Offset;
+          const std::uint8_t* value = row == nullptr || row[at] == 0 ? nullptr : row + at + 1;
+          if (value != nullptr && column.Source.FieldType == kFieldTypeString &&
+              InsertTextFillsItsField(column.Source, value)) {
+            std::uint8_t* staged = state.ResultRecord.data();
+            source.PutField(column.Column, staged, value);
+            value = staged[column.Staged] == 0 ? nullptr : staged + column.Staged + 1;
+          }
+          values[i] = value;
+        }
+        cursor.PutFields(record.data(), straight_fields, values);
+        cursor.AppendRecord(record.data(), false);
+        return run.RowDone();
+      };
+      if (!straight.empty()) {
+        state.RowAction = insert_straight_row;
+      } else {
+        state.RowAction = [&] { return insert_row(BuildCurrentRow(select)); };
+      }
       struct TActionReset {
         std::function<bool()>& action;
         ~TActionReset() { action = nullptr; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/stored_values.h"
 #include "engine/sql/testing/sql_table_fixture.h"
+#include "engine/foundation/testing/faulty_files.h"
 #include "engine/foundation/testing/raised_code.h"
 
 namespace kura {
@@ -957,6 +959,138 @@ TEST_F(SqlCommitIntervalTest, InsertSelectLeavesTheSameRowsReadAsTheyComeOrGathe
     EXPECT_EQ(errors[0], errors[1]) << c.what;
     EXPECT_FALSE(seen[0].empty()) << c.what;
   }
+}
+
+// A plain copy writes each stored value of its source straight into the
+// target: every type, NULLs, blanks, the target's letter case and a text
+// that fills its field to the last byte (a record not written by this
+// engine) must come out as the gathered road, which writes the result
+// record between them, leaves them.
+TEST_F(SqlCommitIntervalTest, InsertSelectWritesEachStoredValueAsTheResultWouldHandIt) {
+  struct TStoredCase {
+    const char* what;
+    const char* source;
+    const char* rows;
+    const char* target;
+    const char* filled;  // a text field given its bytes raw, no end in them
+    TSqlRows expected;   // none: the source's rows
+  };
+  const TStoredCase cases[] = {
+      {"every plain type",
+       "(n INTEGER, sm SMALLINT, big LARGEINT, f FLOAT, m MONEY, dt DATE, t TIME, ts TIMESTAMP, b BOOLEAN, "
+       "w WORD, s VARCHAR(12))",
+       "INSERT INTO S VALUES (1, -2, 9000000000, 1.5, 2.25, '2024-03-01', '10:20:30', '2024-03-01 10:20:30', "
+       "TRUE, 7, 'ab  ');"
+       "INSERT INTO S VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);"
+       "INSERT INTO S VALUES (3, 0, 0, 0, 0, '1900-01-01', '00:00:00', '1900-01-01 00:00:00', FALSE, 0, '');"
+       "INSERT INTO S VALUES (4, 32767, -9000000000, -0.25, -1, '2099-12-31', '23:59:59', '2099-12-31 23:59:59', "
+       "TRUE, 65535, 'x y z')",
+       "(n INTEGER, sm SMALLINT, big LARGEINT, f FLOAT, m MONEY, dt DATE, t TIME, ts TIMESTAMP, b BOOLEAN, "
+       "w WORD, s VARCHAR(12), PRIMARY KEY (n))",
+       nullptr, {}},
+      {"into upper case", "(n INTEGER, s VARCHAR(6) CHARCASE LOWER)",
+       "INSERT INTO S VALUES (1, 'AbC'); INSERT INTO S VALUES (2, NULL); INSERT INTO S VALUES (3, 'xyz ')",
+       "(n INTEGER, s VARCHAR(6) CHARCASE UPPER)", nullptr, {"1|ABC", "2|null", "3|XYZ"}},
+      {"a text filling its field", "(n INTEGER, s VARCHAR(4))", "INSERT INTO S VALUES (1, 'ab')",
+       "(n INTEGER, s VARCHAR(4), PRIMARY KEY (n))", "abcdefgh", {"1|ab", "2|abcd"}},
+  };
+  int tables = 0;
+  for (const TStoredCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = "g" + std::to_string(++tables);
+    const auto named = [](std::string text, const std::string& name) {
+      for (std::size_t at = text.find(" S"); at != std::string::npos; at = text.find(" S", at + 1)) {
+        if (at + 2 == text.size() || text[at + 2] == ' ') text.replace(at + 1, 1, name);
+      }
+      return text;
+    };
+    Run("CREATE TABLE " + source + " " + c.source);
+    Run(named(c.rows, source));
+    if (c.filled != nullptr) {
+      auto cursor = OpenCursor(source);
+      std::vector<std::uint8_t> record(cursor->GetRecordBufferSize());
+      cursor->InitRecord(record.data());
+      const std::int32_t n = 2;
+      cursor->PutField(1, record.data(), &n);
+      const TFieldDescriptor text = cursor->GetFieldDesc(2);
+      record[text.Offset] = 1;
+      std::memcpy(record.data() + text.Offset + 1, c.filled,
+                  std::min<std::size_t>(text.PhysicalSize, std::strlen(c.filled)));
+      cursor->AppendRecord(record.data(), false);
+    }
+    std::vector<TSqlRows> seen;
+    for (const bool gathered : {false, true}) {
+      SCOPED_TRACE(gathered ? "gathered" : "read as they come");
+      const std::string target = "g" + std::to_string(++tables);
+      Run("CREATE TABLE " + target + " " + c.target);
+      TQueryStatement statement(&Directory());
+      if (gathered) statement.SetProgressHandler([](std::uint16_t, bool&) {});
+      statement.Prepare("INSERT INTO " + target + " SELECT * FROM " + source);
+      TDataCursor* result = nullptr;
+      statement.Execute(result);
+      seen.push_back(TableRows(target));
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], c.expected.empty() ? TableRows(source) : c.expected);
+  }
+}
+
+class SqlInsertSelectFaultTest : public SqlCommitIntervalTest {
+ protected:
+  testing::TFileFaults faults_;
+  testing::TFaultyFileList files_{faults_};
+  testing::TDefaultFileListScope use_{files_};
+};
+
+// A plain copy into a keyed table whose disk fails half-way: the statement
+// fails, the target keeps the rows of its last interval commit, its key
+// finds each of them and no other, and the next statement writes it.
+TEST_F(SqlInsertSelectFaultTest, ADiskFailingHalfWayKeepsTheCopyOfTheLastCommit) {
+  Run("CREATE TABLE src (k INTEGER, s VARCHAR(8))");
+  for (int k = 1; k <= 5; ++k) Run("INSERT INTO src VALUES (" + std::to_string(k) + ", 'v" + std::to_string(k) + "')");
+  // Keys 1 to 10,240 in record order, past the records the cache holds.
+  for (int i = 0; i < 11; ++i) Run("INSERT INTO src SELECT k + " + std::to_string(5 << i) + ", s FROM src");
+  Run("CREATE TABLE dst (k INTEGER, s VARCHAR(8), PRIMARY KEY (k))");
+  const std::string copy = "INSERT INTO dst SELECT * FROM src COMMIT INTERVAL 1000";
+  faults_.Clear();
+  Run(copy);
+  const int writes = faults_.Writes();
+  ASSERT_GT(writes, 0);
+  EXPECT_EQ(Run("SELECT COUNT(*), MIN(k), MAX(k) FROM dst"), TSqlRows({"10240|1|10240"}));
+  int failures = 0;
+  for (const testing::TFaultKind kind : {testing::TFaultKind::FailWrite, testing::TFaultKind::OutOfSpace}) {
+    for (const int k : {1, (writes + 1) / 2, writes}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " at write " + std::to_string(k));
+      Run("DELETE FROM dst");
+      faults_.Arm(kind, k);
+      std::string error;
+      try {
+        Run(copy);
+      } catch (const EKuraEngineError& e) {
+        error = e.what();
+      }
+      const bool fired = faults_.Fired();
+      faults_.Clear();
+      EXPECT_EQ(!error.empty(), fired) << error;
+      const TSqlRows counted = Run("SELECT COUNT(*), MIN(k), MAX(k) FROM dst");
+      ASSERT_EQ(counted.size(), 1u);
+      const int rows = std::stoi(counted[0]);
+      if (!error.empty()) {
+        ++failures;
+        EXPECT_EQ(rows % 1000, 0) << counted[0];
+      }
+      if (rows > 0) {
+        EXPECT_EQ(counted[0], std::to_string(rows) + "|1|" + std::to_string(rows));
+        const std::string last = std::to_string(rows);
+        EXPECT_EQ(Run("SELECT s FROM dst WHERE k = " + last), Run("SELECT s FROM src WHERE k = " + last));
+      }
+      EXPECT_EQ(Run("SELECT COUNT(*) FROM dst WHERE k = " + std::to_string(rows + 1)), TSqlRows({"0"}));
+    }
+  }
+  EXPECT_GT(failures, 0);
+  Run("DELETE FROM dst");
+  Run(copy);
+  EXPECT_EQ(Run("SELECT COUNT(*), SUM(k) FROM dst"), TSqlRows({"10240|52433920"}));
 }
 
 // Rows deleted under a commit interval: the commit between two rows must

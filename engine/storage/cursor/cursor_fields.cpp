@@ -43,6 +43,16 @@ void ReadFieldValue(const TFieldDescriptor& field, const std::uint8_t* record, b
   }
 }
 
+// A field's size as the compiler cannot bound it. A size it knows to be
+// below 256 has its copies and clearings made inline with string
+// instructions whose start costs more than the few bytes most fields have
+// (a value is written for every field of every record posted); the
+// library's own routines are quicker for them.
+std::size_t UnboundedFieldSize(std::size_t size) {
+  asm("" : "+r"(size));
+  return size;
+}
+
 // The longest prefix of the first `limit` bytes of `text` that ends on a
 // whole character: a cut never keeps the lead byte of a character without
 // its trail byte.
@@ -101,6 +111,21 @@ void TDataCursor::PutField(std::uint16_t n, std::uint8_t* record, const void* va
   CalculateFields(record);
 }
 
+void TDataCursor::PutFields(std::uint8_t* record, std::span<const std::uint16_t> fields,
+                            std::span<const void* const> values) {
+  if (fields.size() != values.size()) RaiseFieldError(KURA_OUTOFRANGE, std::to_string(values.size()));
+  // Calculated fields are worked out after each value, as PutField does:
+  // one may depend on a value that is not yet written.
+  if (has_calculated_fields_ || restructuring_) {
+    for (std::size_t i = 0; i < fields.size(); ++i) PutField(fields[i], record, values[i]);
+    return;
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const TFieldDescriptor& field = GetField(fields[i]).Desc;
+    if (field.Calculated == 0) WriteFieldValue(field, record, values[i], false);
+  }
+}
+
 void TDataCursor::PutTableField(std::uint16_t n, std::uint8_t* record, const void* value,
                                 bool blob_flag) {
   const TFieldDescriptor field = GetTableFieldDescByNumber(n);
@@ -151,8 +176,8 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, std::uint8_t* r
         length = ::strnlen(buffer.data(), room);
         stored = buffer.data();
       }
-      std::memset(place + 1, 0, field.PhysicalSize);
-      std::memcpy(place + 1, stored, length);
+      std::memset(place + 1, 0, UnboundedFieldSize(field.PhysicalSize));
+      std::memcpy(place + 1, stored, UnboundedFieldSize(length));
       // An empty text is stored as NULL.
       place[0] = length > 0 ? 1 : 0;
       return;
@@ -174,7 +199,7 @@ void TDataCursor::WriteFieldValue(const TFieldDescriptor& field, std::uint8_t* r
       place[0] = 1;
       return;
     default:
-      std::memcpy(place + 1, bytes, field.PhysicalSize);
+      std::memcpy(place + 1, bytes, UnboundedFieldSize(field.PhysicalSize));
       place[0] = 1;
       return;
   }

@@ -235,5 +235,43 @@ TEST_F(CursorFieldsTest, CalculatedFieldsAreWrittenOnlyWhenForcedAndFollowTheirS
   EXPECT_EQ(Text(10), (std::pair<std::string, bool>{"zz", false}));
 }
 
+// Several values put at once land as PutField puts them one after the
+// other: cut, cased, NULL, booleans normalised, a calculated field skipped
+// and worked out from the values before it.
+TEST_F(CursorFieldsTest, PutFieldsWritesAsPutFieldDoesOneByOne) {
+  const auto same_as_one_by_one = [&](const std::vector<std::uint16_t>& fields,
+                                      const std::vector<const void*>& values) {
+    std::vector<std::uint8_t> one_by_one(cursor_->GetRecordBufferSize(), 0xEE);
+    for (std::size_t i = 0; i < fields.size(); ++i) cursor_->PutField(fields[i], one_by_one.data(), values[i]);
+    std::vector<std::uint8_t> at_once(cursor_->GetRecordBufferSize(), 0xEE);
+    cursor_->PutFields(at_once.data(), fields, values);
+    EXPECT_EQ(at_once, one_by_one);
+  };
+  const std::uint16_t five = 5;
+  const double amount = -2.5;
+  const std::string kanji = "ab" + Sjis("表表");
+  same_as_one_by_one({2, 3, 4, 5, 6, 8, 9},
+                     {"abcdef", kanji.c_str(), "abc  ", "ABC", &five, &amount, "x  "});
+  same_as_one_by_one({2, 6, 8, 2}, {"ab", nullptr, nullptr, ""});
+  same_as_one_by_one({}, {});
+
+  cursor_->Close();
+  cursor_->SetResultTable(true);
+  cursor_->Open();
+  TTestRecordContext columns({{"Id", kFieldTypeInteger}, {"Short", kFieldTypeString, 0, 3}});
+  const TExpTreeHolder tree = CheckedTestExpression("Short + '  '", &columns);
+  std::vector<TCursorField> fields;
+  for (const TCursorField& field : cursor_->Fields()) fields.push_back(TCursorField::FromImage(field.Stored.data()));
+  TFieldDescriptor desc = Field("Padded", kFieldTypeString, 10);
+  desc.FieldNumber = 10;
+  desc.PhysicalSize = 11;
+  desc.Calculated = 1;
+  TFieldDescriptorImage image{};
+  EncodeFieldDescriptor(desc, image.data());
+  fields.push_back(TCursorField::FromImage(image.data(), tree.get()));
+  cursor_->AssignFieldDefs(fields, kAssignedFieldLimit);
+  same_as_one_by_one({10, 2, 4}, {"zz", "ab", "abc"});
+}
+
 }  // namespace
 }  // namespace kura

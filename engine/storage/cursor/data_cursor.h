@@ -493,6 +493,10 @@ class TDataCursor : public TRecordCursor,
   // decides the null flag of a negative BLOB reference.
   void PutField(std::uint16_t n, std::uint8_t* record, const void* value, bool force = false,
                 bool blob_flag = false);
+  // PutField of values[i] into fields[i] for each i, in that order, with
+  // the fields looked up once.
+  void PutFields(std::uint8_t* record, std::span<const std::uint16_t> fields,
+                 std::span<const void* const> values);
   void GetTableField(std::uint16_t n, const std::uint8_t* record, bool& is_null,
                      void* value) const;
   void PutTableField(std::uint16_t n, std::uint8_t* record, const void* value,
