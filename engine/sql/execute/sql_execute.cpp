@@ -299,7 +299,11 @@ void AccumulateValue(const TSqlColumn& column, const TExpToken& value, TSqlAccum
       if (value.DataType == kFieldTypeBCD) {
         sum.CurrencySum = sum.CurrencySum + NodeCurrency(value);
       } else if (IsIntegerType(value.DataType)) {
-        sum.IntegerSum += NodeInteger(value);
+        // The integer read once: NodeFloat of an integer reads it again.
+        const std::int64_t integer = NodeInteger(value);
+        sum.IntegerSum += integer;
+        sum.Sum += static_cast<long double>(integer);
+        break;
       }
       sum.Sum += NodeFloat(value);
       break;
