@@ -12,6 +12,7 @@
 
 #include "engine/sql/sql_model.h"
 #include "engine/sql/testing/sql_table_fixture.h"
+#include "engine/storage/session/data_session.h"
 
 namespace kura {
 namespace {
@@ -66,6 +67,49 @@ TEST_F(SqlAggregateReadTest, APreparedSumReadsEachExecutionsOwnRows) {
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(RowsOf(*result), rows) << "n >= " << value;
   }
+}
+
+// Prepared statements that keep their key nodes and field plans between
+// executions read the table as another session left it in between.
+TEST_F(SqlAggregateReadTest, AnotherSessionsChangesAreSeenByTheNextExecution) {
+  TDataSession other(false);
+  TDataDirectory* other_dir = other.OpenDataDirectory("", Directory().Path());
+  const auto run_other = [&](const char* sql) {
+    TQueryStatement statement(other_dir);
+    statement.Prepare(sql);
+    TDataCursor* result = nullptr;
+    statement.Execute(result);
+  };
+  Run("CREATE TABLE k (id INTEGER, v LARGEINT, PRIMARY KEY (id));"
+      "INSERT INTO k VALUES (1, 10); INSERT INTO k VALUES (2, 20)");
+  TQueryStatement sum(&Directory());
+  sum.Prepare("SELECT SUM(v), COUNT(*) FROM k WHERE id >= ?");
+  TQueryStatement keyed(&Directory());
+  keyed.Prepare("SELECT v FROM k WHERE id = ?");
+  const auto execute = [](TQueryStatement& statement, std::int32_t value) {
+    TDataCursor* result = nullptr;
+    statement.Execute(result, {testing::IntegerParam(value)});
+    return result == nullptr ? TSqlRows{"(none)"} : RowsOf(*result);
+  };
+  EXPECT_EQ(execute(sum, 0), TSqlRows({"30|2"}));
+  EXPECT_EQ(execute(keyed, 2), TSqlRows({"20"}));
+  const struct {
+    const char* change;
+    TSqlRows sum;
+    std::int32_t key;
+    TSqlRows keyed;
+  } steps[] = {
+      {"UPDATE k SET v = 25 WHERE id = 2", {"35|2"}, 2, {"25"}},
+      {"INSERT INTO k VALUES (3, 1099511627776)", {"1099511627811|3"}, 3, {"1099511627776"}},
+      {"UPDATE k SET v = NULL WHERE id = 1", {"1099511627801|3"}, 1, {"null"}},
+      {"DELETE FROM k WHERE id = 3", {"25|2"}, 3, {}},
+  };
+  for (const auto& step : steps) {
+    run_other(step.change);
+    EXPECT_EQ(execute(sum, 0), step.sum) << step.change;
+    EXPECT_EQ(execute(keyed, step.key), step.keyed) << step.change;
+  }
+  other.CloseDataDirectory(other_dir);
 }
 
 }  // namespace
