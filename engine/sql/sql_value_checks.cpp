@@ -203,13 +203,21 @@ void PrepareDataChangeValues(TDataQuery& query) {
 
 TExpToken* SqlValueAsField(const TFieldDescriptor& desc, const TExpToken& value) {
   TExpTreeHolder typed(NewExpToken());
-  typed->DataType = desc.FieldType;
-  typed->SubType = desc.SubType == kSubTypeAutoInc ? 0 : desc.SubType;
-  typed->Scale = desc.PhysicalDecimals;
-  typed->SetValueSize(std::max<std::uint32_t>(desc.PhysicalSize, 256));
-  typed->ValueSize = desc.PhysicalSize;
-  AssignNodeValue(typed.get(), &value);
+  SqlPutValueAsField(desc, value, *typed);
   return typed.release();
+}
+
+void SqlPutValueAsField(const TFieldDescriptor& desc, const TExpToken& value, TExpToken& typed) {
+  // A reused node starts as a new one would: not NULL, its bytes zero (a
+  // conversion may write fewer bytes than the field has).
+  typed.IsNull = 0;
+  std::fill(typed.Value.begin(), typed.Value.end(), std::uint8_t{0});
+  typed.DataType = desc.FieldType;
+  typed.SubType = desc.SubType == kSubTypeAutoInc ? 0 : desc.SubType;
+  typed.Scale = desc.PhysicalDecimals;
+  typed.SetValueSize(std::max<std::uint32_t>(desc.PhysicalSize, 256));
+  typed.ValueSize = desc.PhysicalSize;
+  AssignNodeValue(&typed, &value);
 }
 
 bool IsCp932Text(std::string_view bytes) {

@@ -42,5 +42,8 @@ bool IsCp932Text(std::string_view bytes);
 // A new value (the caller frees it) holding `value` converted to the
 // field's stored type, size and scale; NULL when it does not convert.
 TExpToken* SqlValueAsField(const TFieldDescriptor& desc, const TExpToken& value);
+// The same conversion into `typed`, a node the caller keeps and reuses:
+// afterwards it holds what a new node from SqlValueAsField would.
+void SqlPutValueAsField(const TFieldDescriptor& desc, const TExpToken& value, TExpToken& typed);
 
 }  // namespace kura

@@ -48,6 +48,7 @@
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/cursor/filter.h"
 
@@ -299,7 +300,11 @@ void AccumulateValue(const TSqlColumn& column, const TExpToken& value, TSqlAccum
       if (value.DataType == kFieldTypeBCD) {
         sum.CurrencySum = sum.CurrencySum + NodeCurrency(value);
       } else if (IsIntegerType(value.DataType)) {
-        sum.IntegerSum += NodeInteger(value);
+        // The integer read once: NodeFloat of an integer reads it again.
+        const std::int64_t integer = NodeInteger(value);
+        sum.IntegerSum += integer;
+        sum.Sum += static_cast<long double>(integer);
+        break;
       }
       sum.Sum += NodeFloat(value);
       break;
@@ -347,9 +352,60 @@ const TExpToken& ColumnValue(TDataQuery& q, TSqlColumn& column, TExpTreeHolder& 
   return value;
 }
 
+// The field a SUM or AVG column reads, when its value can be taken from
+// the record as stored and added as AccumulateValue adds an integer: a
+// plain column whose field is stored as the column's integer type, neither
+// computed nor an automatic number.
+const TFieldDescriptor* StoredIntegerField(const TSqlColumn& column) {
+  if (column.CountAll || (column.Aggregate != kAggregateSum && column.Aggregate != kAggregateRunSum &&
+                          column.Aggregate != kAggregateAvg)) {
+    return nullptr;
+  }
+  const TExpToken* tree = column.Tree;
+  if (!IsSourceColumn(tree) || tree->SourceTable->Cursor == nullptr) return nullptr;
+  const TFieldDescriptor& field = tree->SourceTable->Cursor->ColumnFieldDesc(tree->FieldNumber);
+  std::uint8_t size = 0;
+  switch (tree->DataType) {
+    case kFieldTypeSmallInt:
+    case kFieldTypeWord: size = 2; break;
+    case kFieldTypeInteger: size = 4; break;
+    case kFieldTypeLargeInt: size = 8; break;
+    default: return nullptr;
+  }
+  if (field.FieldType != tree->DataType || field.PhysicalSize != size || field.Calculated != 0 ||
+      IsAutoIncField(field)) {
+    return nullptr;
+  }
+  return &field;
+}
+
+// What ColumnValue and AccumulateValue make of such a field, without the
+// node: NULL adds nothing, a value counts and adds to both sums.
+void AccumulateStoredInteger(const TSourceTable& table, const TFieldDescriptor& field,
+                             TSqlAccumulator& sum) {
+  if (table.AtEnd) return;
+  const std::uint8_t* record = table.RecordBuffer.data();
+  if (record[field.Offset] == 0) return;
+  const std::uint8_t* stored = record + field.Offset + 1;
+  std::int64_t integer = 0;
+  switch (field.FieldType) {
+    case kFieldTypeSmallInt: integer = GetStoredSmallInt(stored); break;
+    case kFieldTypeWord: integer = GetStoredWord(stored); break;
+    case kFieldTypeLargeInt: integer = GetStoredLargeInt(stored); break;
+    default: integer = GetStoredInteger(stored); break;
+  }
+  ++sum.Count;
+  sum.IntegerSum += integer;
+  sum.Sum += static_cast<long double>(integer);
+}
+
 void AccumulateInto(TDataQuery& q, TSqlColumn& column, TSqlAccumulator& sum) {
   if (column.CountAll) {
     ++sum.Count;
+    return;
+  }
+  if (column.StoredInteger != nullptr) {
+    AccumulateStoredInteger(*column.Tree->SourceTable, *column.StoredInteger, sum);
     return;
   }
   TExpTreeHolder owned;
@@ -519,6 +575,7 @@ void AddToGroup(TDataQuery& q) {
     }
     group.Sums.resize(state.Columns.size());
     state.Groups.push_back(std::move(group));
+    for (TSqlColumn& column : state.Columns) column.StoredInteger = StoredIntegerField(column);
   }
   TSqlGroup& group = state.Groups.front();
   for (std::size_t i = 0; i < state.Columns.size(); ++i) {

@@ -46,6 +46,11 @@ struct TSqlColumn {
   std::uint16_t CountField = 0;
   // The node a plain column's value is read into for each row, made once.
   TExpTreeHolder Scratch;
+  // A SUM or AVG of a plain integer field, without GROUP BY: the field as
+  // its cursor reads it, so that each row's value is taken from the record
+  // as stored (nullptr: read through the column's node). Worked out at each
+  // execution's first row.
+  const TFieldDescriptor* StoredInteger = nullptr;
 };
 
 // A result column copied from its source table's record as it is stored:

@@ -104,19 +104,33 @@ TSqlKeyLookup::TSeek TSqlKeyLookup::Seek(TExpressionContext* context) {
   if (cursor.GetActiveIndexNumber() != slot_) cursor.SwitchToIndex(slot_);
   record_.resize(cursor.GetRecordBufferSize());
   cursor.InitRecord(record_.data());
-  for (const TKeyPart& part : key_) {
-    TExpTreeHolder value(EvaluateExpression(part.Value, nullptr, context, 0, 0));
+  // The key fields' descriptors do not change while the table is open, and
+  // a prepared statement seeks again and again: they, and the nodes their
+  // values are converted into, are made once.
+  if (fields_.size() != key_.size()) {
+    fields_.clear();
+    for (const TKeyPart& part : key_) {
+      TKeyField field;
+      field.Desc = cursor.GetFieldDesc(part.Field);
+      field.Typed.reset(NewExpToken());
+      fields_.push_back(std::move(field));
+    }
+  }
+  for (std::size_t k = 0; k < key_.size(); ++k) {
+    const TKeyPart& part = key_[k];
+    const TFieldDescriptor& desc = fields_[k].Desc;
+    const TExpressionValue value(part.Value, nullptr, context, 0, 0);
     // "=" is never true with NULL.
     if (value->IsNull != 0) return TSeek::NoRow;
-    const TFieldDescriptor desc = cursor.GetFieldDesc(part.Field);
     if (desc.FieldType == kFieldTypeString) {
       // A longer text equals no value of the field.
       if (!IsStringOrMemo(value->DataType, value->SubType)) return TSeek::WholeIndex;
       if (NodeText(*value).size() > desc.Size) return TSeek::NoRow;
     }
-    TExpTreeHolder typed(SqlValueAsField(desc, *value));
-    if (typed->IsNull != 0) return TSeek::WholeIndex;
-    cursor.PutField(part.Field, record_.data(), typed->Value.data());
+    TExpToken& typed = *fields_[k].Typed;
+    SqlPutValueAsField(desc, *value, typed);
+    if (typed.IsNull != 0) return TSeek::WholeIndex;
+    cursor.PutField(part.Field, record_.data(), typed.Value.data());
   }
   return TSeek::Range;
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/foundation/exp_token.h"
+#include "engine/foundation/field_descriptor.h"
 
 namespace kura {
 
@@ -45,12 +47,19 @@ class TSqlKeyLookup {
     std::uint16_t Field = 0;
     const TExpToken* Value = nullptr;
   };
+  // What Seek needs of a key field at every execution, taken once: the
+  // field's descriptor and a node its value is converted into.
+  struct TKeyField {
+    TFieldDescriptor Desc;
+    TExpTreeHolder Typed;
+  };
   static std::unique_ptr<TSqlKeyLookup> Choose(TSourceTable& table,
                                                const std::vector<TKeyPart>& equalities);
 
   TSourceTable* table_ = nullptr;
   std::uint8_t slot_ = 0;
   std::vector<TKeyPart> key_;
+  std::vector<TKeyField> fields_;
   std::vector<std::uint8_t> record_;
 };
 

@@ -143,6 +143,46 @@ TEST_F(SqlKeyLookupTest, RepeatedKeyedSelects) {
   }
 }
 
+TEST_F(SqlKeyLookupTest, RepeatedTextKeysFindTheirOwnRowsWhateverCameBefore) {
+  // The key values of a prepared lookup are converted into nodes kept from
+  // one execution to the next: a longer text before a shorter one, a NULL
+  // or a value too long for the field must leave nothing behind for the
+  // next key.
+  const auto text = [](const std::string& value, bool null = false) {
+    TParamValue p;
+    p.FieldType = kFieldTypeString;
+    p.IsNull = null;
+    p.Value.assign(value.begin(), value.end());
+    p.Value.push_back(0);
+    return p;
+  };
+  const auto integer = testing::IntegerParam;
+  TQueryStatement one(&Directory());
+  one.Prepare("SELECT label FROM s WHERE code = ?");
+  const std::vector<std::pair<TParamValue, TSqlRows>> one_runs = {
+      {text("abc"), {"L1"}},   {text("ab"), {"L2"}},    {text("abcd"), {}}, {text("ab"), {"L2"}},
+      {text("", true), {}},    {text("ab"), {"L2"}},    {text("a"), {}},    {text("abc"), {"L1"}},
+      {text("ab"), {"L2"}}};
+  for (const auto& [param, rows] : one_runs) {
+    TDataCursor* result = nullptr;
+    one.Execute(result, {param});
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(RowsOf(*result), rows) << rows.size();
+  }
+  TQueryStatement two(&Directory());
+  two.Prepare("SELECT v FROM q WHERE y = ? AND x = ?");
+  const std::vector<std::pair<std::vector<TParamValue>, TSqlRows>> two_runs = {
+      {{text("b"), integer(1)}, {"11"}}, {{text("a"), integer(2)}, {"20"}},
+      {{text("abcde"), integer(1)}, {}}, {{text("a"), integer(1)}, {"10"}},
+      {{text("b"), integer(2)}, {}},     {{text("b"), integer(1)}, {"11"}}};
+  for (const auto& [params, rows] : two_runs) {
+    TDataCursor* result = nullptr;
+    two.Execute(result, params);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(RowsOf(*result), rows) << rows.size();
+  }
+}
+
 TEST_F(SqlKeyLookupTest, RepeatedExecutionsReadEveryDrivingRow) {
   // Whichever table drives, the one read through its key in the run
   // before shows all its rows again.

@@ -226,12 +226,13 @@ bool TDataCursor::ResolveColumn(TExpToken& node) {
 }
 
 void TDataCursor::ReadColumnValue(const std::uint8_t* record, TExpToken& result) {
+  ReadFieldValueInto(ColumnFieldDesc(result.FieldNumber), record, result);
+}
+
+const TFieldDescriptor& TDataCursor::ColumnFieldDesc(std::uint16_t n) const {
   // Column numbers are the table's (ResolveColumn): a cursor given the
   // columns of a query lists them in another order.
-  ReadFieldValueInto(table_ != nullptr && result.FieldNumber <= table_->GetFieldCount()
-                         ? table_->GetFieldDesc(result.FieldNumber)
-                         : GetField(result.FieldNumber).Desc,
-                     record, result);
+  return table_ != nullptr && n <= table_->GetFieldCount() ? table_->GetFieldDesc(n) : GetField(n).Desc;
 }
 
 void TDataCursor::ReadCursorFieldValue(std::uint16_t n, const std::uint8_t* record, TExpToken& result) {

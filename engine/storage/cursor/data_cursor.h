@@ -478,6 +478,8 @@ class TDataCursor : public TRecordCursor,
   // string up to its end (ValueSize is the text length + 1). A nested read
   // while one is under way reads nothing.
   void ReadColumnValue(const std::uint8_t* record, TExpToken& result) override;
+  // The descriptor ReadColumnValue reads column n of a record by.
+  const TFieldDescriptor& ColumnFieldDesc(std::uint16_t n) const;
   // The same for the cursor's own field n, which differs from the table's
   // when the cursor was given other fields (a live query result).
   void ReadCursorFieldValue(std::uint16_t n, const std::uint8_t* record, TExpToken& result);
