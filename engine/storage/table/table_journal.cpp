@@ -1,12 +1,12 @@
 #include "engine/storage/table/table_journal.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <iterator>
 
+#include "engine/foundation/checksum.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/little_endian.h"
@@ -37,14 +37,7 @@ constexpr std::size_t kJournalEndStampSize = 4;
 // The CRC-32 of `count` bytes, continuing one of the bytes before them.
 std::uint32_t JournalChecksum(const std::uint8_t* bytes, std::size_t count,
                               std::uint32_t before = 0) {
-  uLong crc = before;
-  while (count > 0) {
-    const auto step = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));
-    crc = crc32(crc, bytes, step);
-    bytes += step;
-    count -= step;
-  }
-  return static_cast<std::uint32_t>(crc);
+  return Crc32(bytes, count, before);
 }
 
 // Reads `count` bytes at `offset` past the handler's stage; false when the
@@ -128,18 +121,29 @@ constexpr std::size_t kSpareBuffers = 64;
 constexpr std::size_t kLargestSpareBytes = 16384;
 constexpr std::size_t kKeptSpareRunBytes = std::size_t{2} << 20;
 
-// Whether the kCompareBlock bytes at `a` and `b` are equal, in words the
-// compiler can compare side by side.
-bool BlockEqual(const std::uint8_t* a, const std::uint8_t* b) {
-  std::uint64_t differ = 0;
-  for (std::size_t at = 0; at < kCompareBlock; at += kCompareWord) {
+// Which of the kCompareBlock / kCompareWord words at `a` and `b` differ:
+// bit i for word i, in words the compiler can compare side by side.
+unsigned DifferingCompareWords(const std::uint8_t* a, const std::uint8_t* b) {
+  unsigned mask = 0;
+  for (std::size_t word = 0; word < kCompareBlock / kCompareWord; ++word) {
     std::uint64_t x;
     std::uint64_t y;
-    std::memcpy(&x, a + at, sizeof x);
-    std::memcpy(&y, b + at, sizeof y);
-    differ |= x ^ y;
+    std::memcpy(&x, a + word * kCompareWord, sizeof x);
+    std::memcpy(&y, b + word * kCompareWord, sizeof y);
+    mask |= static_cast<unsigned>(x != y) << word;
   }
-  return differ == 0;
+  return mask;
+}
+
+// Adds the changed bytes [at, end) to `runs`: to the last run when it ends
+// fewer than `gap` bytes before them, else as a run of their own.
+void AddChangedCompareRun(std::vector<std::pair<std::size_t, std::size_t>>& runs, std::size_t at,
+                   std::size_t end, std::size_t gap) {
+  if (!runs.empty() && at < runs.back().second + gap) {
+    runs.back().second = end;
+  } else {
+    runs.emplace_back(at, end);
+  }
 }
 
 // The runs [first, last) of `count` bytes in which `now` and `after`
@@ -148,16 +152,25 @@ void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t
                  std::vector<std::pair<std::size_t, std::size_t>>& runs) {
   runs.clear();
   constexpr std::size_t kGap = kJoinedGapWords * kCompareWord;
+  // Every word of a block lies fewer than kGap bytes past any run that
+  // reaches into the block: the words of a whole block that differ join
+  // the run before them, or start one, as their first and last do.
+  static_assert(kCompareBlock <= kGap);
   for (std::size_t chunk = 0; chunk < count; chunk += kCompareChunk) {
     const std::size_t chunk_end = std::min(chunk + kCompareChunk, count);
     if (std::memcmp(now + chunk, after + chunk, chunk_end - chunk) == 0) continue;
     for (std::size_t block = chunk; block < chunk_end; block += kCompareBlock) {
       const std::size_t block_end = std::min(block + kCompareBlock, chunk_end);
-      if (block_end - block == kCompareBlock ? BlockEqual(now + block, after + block)
-                                              : std::memcmp(now + block, after + block,
-                                                            block_end - block) == 0) {
+      if (block_end - block == kCompareBlock) {
+        const unsigned differ = DifferingCompareWords(now + block, after + block);
+        if (differ == 0) continue;
+        const auto first = static_cast<std::size_t>(std::countr_zero(differ));
+        const auto last = static_cast<std::size_t>(std::bit_width(differ)) - 1;
+        AddChangedCompareRun(runs, block + first * kCompareWord, block + (last + 1) * kCompareWord,
+                      kGap);
         continue;
       }
+      if (std::memcmp(now + block, after + block, block_end - block) == 0) continue;
       for (std::size_t at = block; at < block_end; at += kCompareWord) {
         const std::size_t end = std::min(at + kCompareWord, block_end);
         if (end - at == kCompareWord) {
@@ -169,11 +182,7 @@ void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t
         } else if (std::memcmp(now + at, after + at, end - at) == 0) {
           continue;
         }
-        if (!runs.empty() && at < runs.back().second + kGap) {
-          runs.back().second = end;
-        } else {
-          runs.emplace_back(at, end);
-        }
+        AddChangedCompareRun(runs, at, end, kGap);
       }
     }
   }
