@@ -120,6 +120,8 @@ constexpr std::int64_t kJoinedCopyBytes = 65536;
 constexpr std::size_t kSpareBuffers = 64;
 constexpr std::size_t kLargestSpareBytes = 16384;
 constexpr std::size_t kKeptSpareRunBytes = std::size_t{2} << 20;
+// The journal image kept for the next change's, at most.
+constexpr std::size_t kLargestKeptImageBytes = std::size_t{1} << 20;
 
 // Which of the kCompareBlock / kCompareWord words at `a` and `b` differ:
 // bit i for word i, in words the compiler can compare side by side.
@@ -283,6 +285,7 @@ void TTableJournal::ReleaseSpares() noexcept {
   spare_runs_ = {};
   spare_run_bytes_ = 0;
   plan_now_ = {};
+  journal_image_ = {};
 }
 
 bool TTableJournal::AnyChanges() const {
@@ -629,7 +632,8 @@ void TTableJournal::PlanHeader(TStagedFile& staged) {
   staged.EndStamp = JournalChecksum(after, sizeof after);
 }
 
-std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TImageMarks& first) const {
+void TTableJournal::BuildJournalBody(const TImageMarks& first,
+                                     std::vector<std::uint8_t>& bytes) const {
   // Room for the header in front, so that a first write needs no copy.
   std::size_t size = kJournalHeaderSize;
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
@@ -641,7 +645,9 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TImageMarks& fir
       size += kJournalRangeHeaderSize + staged.Before[i].Length;
     }
   }
-  std::vector<std::uint8_t> bytes(size);
+  // Every byte is written below (the header by WriteJournal): a buffer kept
+  // from an earlier change is not cleared first.
+  bytes.resize(size);
   std::uint8_t* p = bytes.data() + kJournalHeaderSize;
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
     const TStagedFile& staged = files_[kind];
@@ -667,7 +673,6 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TImageMarks& fir
       p += image.Length;
     }
   }
-  return bytes;
 }
 
 void TTableJournal::JournalBeforeImages(bool os_flush, bool more) {
@@ -692,8 +697,10 @@ void TTableJournal::JournalBeforeImages(bool os_flush, bool more) {
       staged.Stamped = true;
     }
     PlanChanges();
-    std::vector<std::uint8_t> image = BuildJournalBody(first_image);
-    WriteJournal(image, os_flush);
+    BuildJournalBody(first_image, journal_image_);
+    WriteJournal(journal_image_, os_flush);
+    // A large change's image is not kept for the small ones after it.
+    if (journal_image_.capacity() > kLargestKeptImageBytes) journal_image_ = {};
     for (TStagedFile& staged : files_) {
       if (!staged.Changes.empty()) staged.InJournal = true;
     }
