@@ -6,6 +6,10 @@
 #include <exception>
 #include <iterator>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "engine/foundation/checksum.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
@@ -123,18 +127,30 @@ constexpr std::size_t kKeptSpareRunBytes = std::size_t{2} << 20;
 // The journal image kept for the next change's, at most.
 constexpr std::size_t kLargestKeptImageBytes = std::size_t{1} << 20;
 
-// Which of the kCompareBlock / kCompareWord words at `a` and `b` differ:
-// bit i for word i, in words the compiler can compare side by side.
-unsigned DifferingCompareWords(const std::uint8_t* a, const std::uint8_t* b) {
-  unsigned mask = 0;
+// Which bytes of the kCompareBlock bytes at `a` and `b` differ: bit i for
+// byte i.
+std::uint64_t DifferingCompareBytes(const std::uint8_t* a, const std::uint8_t* b) {
+  static_assert(kCompareBlock == 64);
+#ifdef __SSE2__
+  std::uint64_t equal = 0;
+  for (std::size_t part = 0; part < 4; ++part) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * part));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * part));
+    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+    equal |= std::uint64_t{bits} << (16 * part);
+  }
+  return ~equal;
+#else
+  std::uint64_t differ = 0;
   for (std::size_t word = 0; word < kCompareBlock / kCompareWord; ++word) {
     std::uint64_t x;
     std::uint64_t y;
     std::memcpy(&x, a + word * kCompareWord, sizeof x);
     std::memcpy(&y, b + word * kCompareWord, sizeof y);
-    mask |= static_cast<unsigned>(x != y) << word;
+    if (x != y) differ |= std::uint64_t{0xFF} << (word * kCompareWord);
   }
-  return mask;
+  return differ;
+#endif
 }
 
 // Adds the changed bytes [at, end) to `runs`: to the last run when it ends
@@ -164,12 +180,13 @@ void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t
     for (std::size_t block = chunk; block < chunk_end; block += kCompareBlock) {
       const std::size_t block_end = std::min(block + kCompareBlock, chunk_end);
       if (block_end - block == kCompareBlock) {
-        const unsigned differ = DifferingCompareWords(now + block, after + block);
+        const std::uint64_t differ = DifferingCompareBytes(now + block, after + block);
         if (differ == 0) continue;
-        const auto first = static_cast<std::size_t>(std::countr_zero(differ));
-        const auto last = static_cast<std::size_t>(std::bit_width(differ)) - 1;
-        AddChangedCompareRun(runs, block + first * kCompareWord, block + (last + 1) * kCompareWord,
-                      kGap);
+        // The words of the first and the last byte that differ.
+        const auto first = static_cast<std::size_t>(std::countr_zero(differ)) / kCompareWord;
+        const auto last = (static_cast<std::size_t>(std::bit_width(differ)) - 1) / kCompareWord;
+        AddChangedCompareRun(runs, block + first * kCompareWord,
+                             block + (last + 1) * kCompareWord, kGap);
         continue;
       }
       if (std::memcmp(now + block, after + block, block_end - block) == 0) continue;
@@ -449,12 +466,15 @@ void TTableJournal::AddBeforeImages(TStagedFile& staged, std::int64_t from, std:
     const std::int64_t end =
         next == staged.Journaled.end() ? to : std::min<std::int64_t>(to, next->first);
     const TBeforeImage image{at, staged.BeforeBytes.size(), static_cast<std::size_t>(end - at)};
-    staged.BeforeBytes.resize(image.At + image.Length);
-    std::uint8_t* target = staged.BeforeBytes.data() + image.At;
     if (bytes != nullptr) {
-      std::memcpy(target, bytes + (at - from), image.Length);
-    } else if (!ReadUnstaged(*staged.File, at, target, end - at)) {
-      RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+      // Appended as they are: growing by resizing would first clear them.
+      const std::uint8_t* source = bytes + (at - from);
+      staged.BeforeBytes.insert(staged.BeforeBytes.end(), source, source + image.Length);
+    } else {
+      staged.BeforeBytes.resize(image.At + image.Length);
+      if (!ReadUnstaged(*staged.File, at, staged.BeforeBytes.data() + image.At, end - at)) {
+        RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+      }
     }
     staged.Before.push_back(image);
     at = end;
@@ -556,7 +576,9 @@ void TTableJournal::PlanRange(TStagedFile& staged, std::int64_t from, std::int64
   const auto length = static_cast<std::size_t>(to - from);
   const auto known = static_cast<std::size_t>(
       std::clamp<std::int64_t>(staged.DiskSize - from, 0, to - from));
-  now.resize(known);
+  // Grown only: the bytes are read over, and a smaller range after a larger
+  // one need not clear them again.
+  if (now.size() < known) now.resize(known);
   if (known > 0 && !ReadUnstaged(*staged.File, from, now.data(), static_cast<std::int64_t>(known))) {
     RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
   }
