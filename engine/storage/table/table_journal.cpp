@@ -156,7 +156,7 @@ std::uint64_t DifferingCompareBytes(const std::uint8_t* a, const std::uint8_t* b
 // Adds the changed bytes [at, end) to `runs`: to the last run when it ends
 // fewer than `gap` bytes before them, else as a run of their own.
 void AddChangedCompareRun(std::vector<std::pair<std::size_t, std::size_t>>& runs, std::size_t at,
-                   std::size_t end, std::size_t gap) {
+                          std::size_t end, std::size_t gap) {
   if (!runs.empty() && at < runs.back().second + gap) {
     runs.back().second = end;
   } else {
