@@ -124,8 +124,9 @@ constexpr std::int64_t kJoinedCopyBytes = 65536;
 constexpr std::size_t kSpareBuffers = 64;
 constexpr std::size_t kLargestSpareBytes = 16384;
 constexpr std::size_t kKeptSpareRunBytes = std::size_t{2} << 20;
-// The journal image kept for the next change's, at most.
-constexpr std::size_t kLargestKeptImageBytes = std::size_t{1} << 20;
+// The journal image kept for the next change's, at most: a small commit's
+// before-images take a few KiB, and every open table keeps its own.
+constexpr std::size_t kLargestKeptImageBytes = std::size_t{64} << 10;
 
 // Which bytes of the kCompareBlock bytes at `a` and `b` differ: bit i for
 // byte i.
