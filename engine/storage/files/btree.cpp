@@ -239,7 +239,11 @@ void TPage::DeleteKey(TIndexCursor& cursor) {
   TIndexFile* file = owner_;
   path.Position() = RemoveEntry(path.Position());
   UpdateCompression();
-  if (entry_count_ > 0) PropagateFirstKey(cursor, CopyKey(*this, path.Position()).data());
+  // Only a new first entry goes up (as in InsertKey): copying another
+  // entry's key would decode a compressed leaf up to it for nothing.
+  if (entry_count_ > 0 && path.Position() == 1) {
+    PropagateFirstKey(cursor, CopyKey(*this, path.Position()).data());
+  }
   const bool has_parent = path.Level >= 2 && path.Parent() != 0;
 
   if (IsCompressedLeaf()) {

@@ -380,6 +380,48 @@ TEST_F(BTreeDeleteTest, RemovingAMissingKeyIsAnIndexError) {
   }
 }
 
+// A key that is not there is found missing before anything of the tree
+// changes: the subtree counts on its path stay as they were, in trees of
+// one level and more, plain and compressed, and the tree goes on working.
+TEST_F(BTreeShapeTest, RemovingAMissingKeyLeavesEveryLevelAsItWas) {
+  struct MissingCase {
+    int slot;
+    std::uint16_t key_size;
+    std::uint8_t compression;
+    std::uint32_t keys;  // the even numbers 2 to 2 * keys
+    std::uint32_t missing;
+    std::uint32_t present;  // removed afterwards
+    std::size_t levels;
+  };
+  const MissingCase cases[] = {
+      {1, 10, kcNone, 3, 3, 4, 1},           // a root leaf
+      {2, 10, kcNone, 438, 1, 2, 2},         // two levels, before the first key
+      {3, 10, kcNone, 438, 293, 294, 2},     // between two keys of the middle leaf
+      {4, 10, kcNone, 438, 877, 876, 2},     // past the last key
+      {5, 200, kcNone, 1500, 1501, 1502, 3}, // three levels or more
+      {6, 20, kcFull, 3000, 2999, 3000, 2},  // compressed leaves
+  };
+  for (const MissingCase& c : cases) {
+    SCOPED_TRACE(c.slot);
+    UseIndex(c.slot, TestDescriptor("ix", c.key_size, true, c.compression));
+    for (std::uint32_t n = 2; n <= 2 * c.keys; n += 2) {
+      cursor_->InsertKey(NumberKey(n, c.key_size).data(), n);
+    }
+    const TTreeShape before = CheckTree(*cursor_);
+    EXPECT_GE(before.Levels.size(), c.levels);
+    try {
+      cursor_->RemoveKey(NumberKey(c.missing, c.key_size).data());
+      ADD_FAILURE() << "nothing raised";
+    } catch (const EKuraEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, KURA_INDEXCORRUPT);
+      EXPECT_EQ(e.Index, "ix");
+    }
+    EXPECT_EQ(CheckTree(*cursor_), before);
+    cursor_->RemoveKey(NumberKey(c.present, c.key_size).data());
+    EXPECT_EQ(CheckTree(*cursor_).Entries.size(), before.Entries.size() - 1);
+  }
+}
+
 // Descriptor values that no page can be laid out with come only from a
 // damaged header: the first key refuses them instead of a later write.
 TEST_F(BTreeShapeTest, DescriptorsNoPageCanFollowAreIndexErrors) {

@@ -1,5 +1,6 @@
 #include "engine/storage/files/index_cursor.h"
 
+#include <array>
 #include <unordered_set>
 #include <vector>
 
@@ -99,28 +100,62 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
 void TIndexCursor::RemoveKey(const std::uint8_t* key) {
   TIndexFile* file = GetIndexFile();
   const std::uint8_t slot = GetActiveIndexNumber();
-  const std::string index_name = file->GetIndexDescriptor(slot).Name;
-  if (!FindExactKey(key)) file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
-  TIndexFile::TTreeChange change(*file, slot);
-  TPage* root = nullptr;
-  bool changed = false;
-  if (!file->GetRootPage(*this, root, changed)) {
-    file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
-  }
-  IndexPath.Clear();
-  TPin<TPage> page(root);
+  // One descent finds the key and keeps the pages of its path pinned; the
+  // counts on the way down and the leaf are changed only once the key is
+  // known to be there. (Searching again from the root for the change would
+  // read and search every page of the path twice.)
+  std::array<TPin<TPage>, kMaxIndexLevels> path;
+  std::array<std::uint32_t, kMaxIndexLevels> positions{};
+  int levels = 0;
+  bool found = false;
   for (;;) {
-    if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
-    const std::uint32_t pos = page->FindKeyPosition(*this, key);
+    TPage* root = nullptr;
+    bool changed = false;
+    if (!file->GetRootPage(*this, root, changed)) {
+      if (changed) continue;
+      break;
+    }
+    path[0].Reset(root);
+    levels = 1;
+    bool restart = false;
+    for (;;) {
+      TPage& page = *path[levels - 1];
+      if (!FitsLevel(page, levels)) file->RaiseIndexError(KURA_INDEXCORRUPT);
+      std::uint32_t pos = 0;
+      found = page.FindExactKey(*this, key, pos);
+      positions[levels - 1] = pos;
+      if (page.IsLeaf()) break;
+      if (levels >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT);
+      TPage* child = nullptr;
+      if (!file->GetPage(*this, page.GetNumber(pos), false, child)) {
+        // The table changed on disk: from the (new) root again.
+        for (int level = 0; level < levels; ++level) path[level].Reset();
+        restart = true;
+        break;
+      }
+      path[levels].Reset(child);
+      ++levels;
+    }
+    if (!restart) break;
+  }
+  if (!found) {
+    file->RaiseIndexError(KURA_INDEXCORRUPT, file->GetIndexDescriptor(slot).Name);
+  }
+  TIndexFile::TTreeChange change(*file, slot);
+  IndexPath.Clear();
+  for (int level = 0;; ++level) {
+    TPage& page = *path[level];
+    const std::uint32_t pos = positions[level];
     IndexPath.Position() = pos;
-    if (page->IsLeaf()) {
-      page->DeleteKey(*this);
+    if (level == levels - 1) {
+      page.DeleteKey(*this);
       return;
     }
-    page->SetCount(pos, page->GetCount(pos) - 1);
-    if (IndexPath.Level >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT, index_name);
-    const std::uint32_t parent = page->PageNumber();
-    page.Reset(LoadChild(file, *this, page->GetNumber(pos)));
+    page.SetCount(pos, page.GetCount(pos) - 1);
+    const std::uint32_t parent = page.PageNumber();
+    // Each page of the path is let go once its part is done, as a descent
+    // that changes the tree on the way down lets it go.
+    path[level].Reset();
     ++IndexPath.Level;
     IndexPath.Parent() = parent;
   }

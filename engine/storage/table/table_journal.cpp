@@ -1,12 +1,16 @@
 #include "engine/storage/table/table_journal.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <iterator>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "engine/foundation/checksum.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/first_error.h"
 #include "engine/foundation/little_endian.h"
@@ -37,14 +41,7 @@ constexpr std::size_t kJournalEndStampSize = 4;
 // The CRC-32 of `count` bytes, continuing one of the bytes before them.
 std::uint32_t JournalChecksum(const std::uint8_t* bytes, std::size_t count,
                               std::uint32_t before = 0) {
-  uLong crc = before;
-  while (count > 0) {
-    const auto step = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));
-    crc = crc32(crc, bytes, step);
-    bytes += step;
-    count -= step;
-  }
-  return static_cast<std::uint32_t>(crc);
+  return Crc32(bytes, count, before);
 }
 
 // Reads `count` bytes at `offset` past the handler's stage; false when the
@@ -127,19 +124,45 @@ constexpr std::int64_t kJoinedCopyBytes = 65536;
 constexpr std::size_t kSpareBuffers = 64;
 constexpr std::size_t kLargestSpareBytes = 16384;
 constexpr std::size_t kKeptSpareRunBytes = std::size_t{2} << 20;
+// The journal image kept for the next change's, at most: a small commit's
+// before-images take a few KiB, and every open table keeps its own.
+constexpr std::size_t kLargestKeptImageBytes = std::size_t{64} << 10;
 
-// Whether the kCompareBlock bytes at `a` and `b` are equal, in words the
-// compiler can compare side by side.
-bool BlockEqual(const std::uint8_t* a, const std::uint8_t* b) {
+// Which bytes of the kCompareBlock bytes at `a` and `b` differ: bit i for
+// byte i.
+std::uint64_t DifferingCompareBytes(const std::uint8_t* a, const std::uint8_t* b) {
+  static_assert(kCompareBlock == 64);
+#ifdef __SSE2__
+  std::uint64_t equal = 0;
+  for (std::size_t part = 0; part < 4; ++part) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * part));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * part));
+    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+    equal |= std::uint64_t{bits} << (16 * part);
+  }
+  return ~equal;
+#else
   std::uint64_t differ = 0;
-  for (std::size_t at = 0; at < kCompareBlock; at += kCompareWord) {
+  for (std::size_t word = 0; word < kCompareBlock / kCompareWord; ++word) {
     std::uint64_t x;
     std::uint64_t y;
-    std::memcpy(&x, a + at, sizeof x);
-    std::memcpy(&y, b + at, sizeof y);
-    differ |= x ^ y;
+    std::memcpy(&x, a + word * kCompareWord, sizeof x);
+    std::memcpy(&y, b + word * kCompareWord, sizeof y);
+    if (x != y) differ |= std::uint64_t{0xFF} << (word * kCompareWord);
   }
-  return differ == 0;
+  return differ;
+#endif
+}
+
+// Adds the changed bytes [at, end) to `runs`: to the last run when it ends
+// fewer than `gap` bytes before them, else as a run of their own.
+void AddChangedCompareRun(std::vector<std::pair<std::size_t, std::size_t>>& runs, std::size_t at,
+                          std::size_t end, std::size_t gap) {
+  if (!runs.empty() && at < runs.back().second + gap) {
+    runs.back().second = end;
+  } else {
+    runs.emplace_back(at, end);
+  }
 }
 
 // The runs [first, last) of `count` bytes in which `now` and `after`
@@ -148,16 +171,26 @@ void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t
                  std::vector<std::pair<std::size_t, std::size_t>>& runs) {
   runs.clear();
   constexpr std::size_t kGap = kJoinedGapWords * kCompareWord;
+  // Every word of a block lies fewer than kGap bytes past any run that
+  // reaches into the block: the words of a whole block that differ join
+  // the run before them, or start one, as their first and last do.
+  static_assert(kCompareBlock <= kGap);
   for (std::size_t chunk = 0; chunk < count; chunk += kCompareChunk) {
     const std::size_t chunk_end = std::min(chunk + kCompareChunk, count);
     if (std::memcmp(now + chunk, after + chunk, chunk_end - chunk) == 0) continue;
     for (std::size_t block = chunk; block < chunk_end; block += kCompareBlock) {
       const std::size_t block_end = std::min(block + kCompareBlock, chunk_end);
-      if (block_end - block == kCompareBlock ? BlockEqual(now + block, after + block)
-                                              : std::memcmp(now + block, after + block,
-                                                            block_end - block) == 0) {
+      if (block_end - block == kCompareBlock) {
+        const std::uint64_t differ = DifferingCompareBytes(now + block, after + block);
+        if (differ == 0) continue;
+        // The words of the first and the last byte that differ.
+        const auto first = static_cast<std::size_t>(std::countr_zero(differ)) / kCompareWord;
+        const auto last = (static_cast<std::size_t>(std::bit_width(differ)) - 1) / kCompareWord;
+        AddChangedCompareRun(runs, block + first * kCompareWord,
+                             block + (last + 1) * kCompareWord, kGap);
         continue;
       }
+      if (std::memcmp(now + block, after + block, block_end - block) == 0) continue;
       for (std::size_t at = block; at < block_end; at += kCompareWord) {
         const std::size_t end = std::min(at + kCompareWord, block_end);
         if (end - at == kCompareWord) {
@@ -169,11 +202,7 @@ void ChangedRuns(const std::uint8_t* now, const std::uint8_t* after, std::size_t
         } else if (std::memcmp(now + at, after + at, end - at) == 0) {
           continue;
         }
-        if (!runs.empty() && at < runs.back().second + kGap) {
-          runs.back().second = end;
-        } else {
-          runs.emplace_back(at, end);
-        }
+        AddChangedCompareRun(runs, at, end, kGap);
       }
     }
   }
@@ -274,6 +303,7 @@ void TTableJournal::ReleaseSpares() noexcept {
   spare_runs_ = {};
   spare_run_bytes_ = 0;
   plan_now_ = {};
+  journal_image_ = {};
 }
 
 bool TTableJournal::AnyChanges() const {
@@ -437,12 +467,15 @@ void TTableJournal::AddBeforeImages(TStagedFile& staged, std::int64_t from, std:
     const std::int64_t end =
         next == staged.Journaled.end() ? to : std::min<std::int64_t>(to, next->first);
     const TBeforeImage image{at, staged.BeforeBytes.size(), static_cast<std::size_t>(end - at)};
-    staged.BeforeBytes.resize(image.At + image.Length);
-    std::uint8_t* target = staged.BeforeBytes.data() + image.At;
     if (bytes != nullptr) {
-      std::memcpy(target, bytes + (at - from), image.Length);
-    } else if (!ReadUnstaged(*staged.File, at, target, end - at)) {
-      RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+      // Appended as they are: growing by resizing would first clear them.
+      const std::uint8_t* source = bytes + (at - from);
+      staged.BeforeBytes.insert(staged.BeforeBytes.end(), source, source + image.Length);
+    } else {
+      staged.BeforeBytes.resize(image.At + image.Length);
+      if (!ReadUnstaged(*staged.File, at, staged.BeforeBytes.data() + image.At, end - at)) {
+        RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
+      }
     }
     staged.Before.push_back(image);
     at = end;
@@ -544,7 +577,9 @@ void TTableJournal::PlanRange(TStagedFile& staged, std::int64_t from, std::int64
   const auto length = static_cast<std::size_t>(to - from);
   const auto known = static_cast<std::size_t>(
       std::clamp<std::int64_t>(staged.DiskSize - from, 0, to - from));
-  now.resize(known);
+  // Grown only: the bytes are read over, and a smaller range after a larger
+  // one need not clear them again.
+  if (now.size() < known) now.resize(known);
   if (known > 0 && !ReadUnstaged(*staged.File, from, now.data(), static_cast<std::int64_t>(known))) {
     RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
   }
@@ -620,7 +655,8 @@ void TTableJournal::PlanHeader(TStagedFile& staged) {
   staged.EndStamp = JournalChecksum(after, sizeof after);
 }
 
-std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TImageMarks& first) const {
+void TTableJournal::BuildJournalBody(const TImageMarks& first,
+                                     std::vector<std::uint8_t>& bytes) const {
   // Room for the header in front, so that a first write needs no copy.
   std::size_t size = kJournalHeaderSize;
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
@@ -632,7 +668,9 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TImageMarks& fir
       size += kJournalRangeHeaderSize + staged.Before[i].Length;
     }
   }
-  std::vector<std::uint8_t> bytes(size);
+  // Every byte is written below (the header by WriteJournal): a buffer kept
+  // from an earlier change is not cleared first.
+  bytes.resize(size);
   std::uint8_t* p = bytes.data() + kJournalHeaderSize;
   for (std::size_t kind = 0; kind < files_.size(); ++kind) {
     const TStagedFile& staged = files_[kind];
@@ -658,7 +696,6 @@ std::vector<std::uint8_t> TTableJournal::BuildJournalBody(const TImageMarks& fir
       p += image.Length;
     }
   }
-  return bytes;
 }
 
 void TTableJournal::JournalBeforeImages(bool os_flush, bool more) {
@@ -683,8 +720,10 @@ void TTableJournal::JournalBeforeImages(bool os_flush, bool more) {
       staged.Stamped = true;
     }
     PlanChanges();
-    std::vector<std::uint8_t> image = BuildJournalBody(first_image);
-    WriteJournal(image, os_flush);
+    BuildJournalBody(first_image, journal_image_);
+    WriteJournal(journal_image_, os_flush);
+    // A large change's image is not kept for the small ones after it.
+    if (journal_image_.capacity() > kLargestKeptImageBytes) journal_image_ = {};
     for (TStagedFile& staged : files_) {
       if (!staged.Changes.empty()) staged.InJournal = true;
     }

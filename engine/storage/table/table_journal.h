@@ -259,9 +259,9 @@ class TTableJournal final : public TFileStage {
   // file when null.
   void AddBeforeImages(TStagedFile& staged, std::int64_t from, std::int64_t to,
                        const std::uint8_t* bytes) const;
-  // The journal's header (left blank) and the body for each file's
-  // before-images from `first` on.
-  std::vector<std::uint8_t> BuildJournalBody(const TImageMarks& first) const;
+  // The journal's header (left to be filled in) and the body for each
+  // file's before-images from `first` on, into `bytes`.
+  void BuildJournalBody(const TImageMarks& first, std::vector<std::uint8_t>& bytes) const;
   // Reads the new before-images and adds them to the journal (file or
   // memory); nothing is written in place. With `more` (a spill) the ranges
   // are noted, so that the rest of the change journals none twice.
@@ -304,6 +304,8 @@ class TTableJournal final : public TFileStage {
   std::vector<std::size_t> plan_order_;
   std::vector<std::pair<std::size_t, std::size_t>> plan_runs_;
   std::vector<std::uint8_t> plan_now_;
+  // The journal image of a change, kept for the next one.
+  std::vector<std::uint8_t> journal_image_;
   // ApplyChanges' list of writes side by side.
   std::vector<TWritePiece> apply_pieces_;
   bool staging_ = false;
