@@ -112,5 +112,58 @@ TEST_F(SqlAggregateReadTest, AnotherSessionsChangesAreSeenByTheNextExecution) {
   other.CloseDataDirectory(other_dir);
 }
 
+// Filtered scans, sums and keyed reads take records straight from the
+// table's file where the cache holds no changed copy: a change of this
+// session's transaction, read before it reaches the file, and another
+// session's commits between executions must all show.
+TEST_F(SqlAggregateReadTest, ReadsSeeThisTransactionsChangesAndOtherSessionsCommits) {
+  std::string fill = "CREATE TABLE r (id INTEGER, d SMALLINT, v INTEGER, PRIMARY KEY (id));";
+  // Enough rows for more than one read-ahead run.
+  for (int id = 1; id <= 600; ++id) {
+    fill += "INSERT INTO r VALUES (" + std::to_string(id) + ", " + std::to_string(id % 3) + ", " +
+            std::to_string(id) + ");";
+  }
+  Run(fill);
+  TDataSession other(false);
+  TDataDirectory* other_dir = other.OpenDataDirectory("", Directory().Path());
+  const auto run_other = [&](const char* sql) {
+    TQueryStatement statement(other_dir);
+    statement.Prepare(sql);
+    TDataCursor* result = nullptr;
+    statement.Execute(result);
+  };
+  TQueryStatement filtered(&Directory());
+  filtered.Prepare("SELECT COUNT(*), SUM(v + 0) FROM r WHERE d = ?");
+  TQueryStatement sum(&Directory());
+  sum.Prepare("SELECT SUM(v) FROM r");
+  TQueryStatement keyed(&Directory());
+  keyed.Prepare("SELECT d, v FROM r WHERE id = ?");
+  const auto execute = [](TQueryStatement& statement, std::int32_t value) {
+    TDataCursor* result = nullptr;
+    statement.Execute(result, {testing::IntegerParam(value)});
+    return result == nullptr ? TSqlRows{"(none)"} : RowsOf(*result);
+  };
+  const auto expect = [&](const char* when, const TSqlRows& filtered_rows, const TSqlRows& sum_rows,
+                          const TSqlRows& keyed_rows) {
+    EXPECT_EQ(execute(filtered, 2), filtered_rows) << when;
+    EXPECT_EQ(execute(sum, 0), sum_rows) << when;
+    EXPECT_EQ(execute(keyed, 450), keyed_rows) << when;
+  };
+  // d = 2: ids 2, 5, ..., 599: 200 rows summing to 60100; all: 180300.
+  expect("before", {"200|60100"}, {"180300"}, {"0|450"});
+
+  Directory().StartTransaction();
+  Run("UPDATE r SET d = 2, v = 10450 WHERE id = 450");
+  expect("changed in the transaction", {"201|70550"}, {"190300"}, {"2|10450"});
+  Directory().Rollback();
+  expect("rolled back", {"200|60100"}, {"180300"}, {"0|450"});
+
+  run_other("UPDATE r SET d = 2, v = 20450 WHERE id = 450");
+  expect("another session's commit", {"201|80550"}, {"200300"}, {"2|20450"});
+  run_other("DELETE FROM r WHERE id = 5");
+  expect("another session's delete", {"200|80545"}, {"200295"}, {"2|20450"});
+  other.CloseDataDirectory(other_dir);
+}
+
 }  // namespace
 }  // namespace kura

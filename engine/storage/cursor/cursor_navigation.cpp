@@ -529,13 +529,9 @@ bool TDataCursor::ReadCurrentRecord(std::uint8_t direction, bool read_ahead) {
   for (int attempt = 0; attempt < 3 && !read; ++attempt) {
     const std::uint32_t p = GetPhysicalRecordNumber();
     if (p == 0) break;
-    TRecord* record = nullptr;
-    if (!table_->GetRecord(this, p, record,
-                           {.Forward = forward, .CursorReadAhead = true, .ReadAhead = read_ahead}))
+    if (!table_->CopyRecord(this, p, image, record_buffer_size_,
+                            {.Forward = forward, .CursorReadAhead = true, .ReadAhead = read_ahead}))
       continue;
-    std::memcpy(image, record->GetBuffer(),
-                std::min<std::size_t>(record_buffer_size_, table_->GetRecordLength()));
-    table_->ReleaseRecord(record);
     read = true;
   }
   if (has_calculated_fields_) CalculateFields(image);

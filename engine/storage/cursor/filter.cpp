@@ -23,6 +23,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/first_error.h"
+#include "engine/foundation/record_layout.h"
 #include "engine/foundation/stored_values.h"
 #include "engine/storage/files/record.h"
 
@@ -180,6 +181,21 @@ void TFilter::TestRecordsInBitmap(TRecordsBitmap& bitmap, std::uint8_t context,
 
 bool TDataCursor::TestStoredRecord(TFilter& filter, const TExpToken* node, std::uint32_t r,
                                    bool keep_deleted) {
+  if (filter.IsCallback == 0 && !filter.TestedImageInUse) {
+    // A copy of the image needs no record object taken into the table's
+    // cache and evicted again for each record tested.
+    const std::size_t length = table_->GetRecordLength();
+    if (filter.TestedImage.size() < length) filter.TestedImage.resize(length);
+    std::uint8_t* image = filter.TestedImage.data();
+    if (!table_->CopyRecord(this, r, image, length, {.Forward = true, .ReadAhead = true}))
+      throw TRestartWalk{};
+    struct TImageInUse {
+      bool& in_use;
+      ~TImageInUse() { in_use = false; }
+    } image_in_use{filter.TestedImageInUse};
+    filter.TestedImageInUse = true;
+    return (keep_deleted && image[kRecordDeletedOffset] != 0) || filter.TestRecord(image, r, node);
+  }
   TRecord* record = nullptr;
   if (!table_->GetRecord(this, r, record, {.Forward = true, .ReadAhead = true}))
     throw TRestartWalk{};

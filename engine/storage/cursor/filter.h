@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/foundation/records_bitmap.h"
 
@@ -111,6 +112,12 @@ class TFilter {
   std::uint8_t EstimateCounts = 0;
   std::uint8_t CostChecks = 0;
   std::uint32_t ServerHandle = 0;
+  // The record under test when an expression is tested on a copy of its
+  // image (a callback gets the table's pinned record); in use while a test
+  // runs, so that a nested test of the same filter copies into no image in
+  // use.
+  std::vector<std::uint8_t> TestedImage;
+  bool TestedImageInUse = false;
 
  private:
   // A comparison of a stored integer, date or time field with a constant of

@@ -218,6 +218,14 @@ class TDataFile : public TFileHandler {
   // not bring; KURA_HEADERCORRUPT when the header's record length is below
   // the 9 fixed bytes.
   bool GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record, TRecordRead read);
+  // The record's image copied into `target` (its first `length` bytes, at
+  // most the record length), as GetRecord would give it, with the same
+  // errors and the same false. Outside a transaction a record the cache does
+  // not hold as a record object is copied from its read-ahead image, or
+  // (without read-ahead) from the file, without taking a cache slot: a
+  // reader that only copies needs no object pinned, inserted and evicted.
+  bool CopyRecord(TRecordCursor* cursor, std::uint32_t number, std::uint8_t* target,
+                  std::size_t length, TRecordRead read);
   // Unpins; nothing for nullptr.
   void ReleaseRecord(TRecord* record);
   // The pinned record in the slot a new record is to take: the head of the
@@ -348,6 +356,8 @@ class TDataFile : public TFileHandler {
   std::size_t pending_count_ = 0;
   // Objects of records evicted for pending images, at most one per image.
   std::vector<std::unique_ptr<TRecord>> spare_records_;
+  // A record's image on its way to a copier's buffer shorter than a record.
+  std::vector<std::uint8_t> copy_image_;
   std::int64_t read_region_start_ = 0;
   std::int64_t read_region_length_ = 0;
   TRecordCacheStatistics cache_statistics_;

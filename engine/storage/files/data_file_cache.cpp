@@ -10,6 +10,8 @@
 #include "engine/storage/files/data_file.h"
 #include "engine/storage/files/table_file_owner.h"
 #include "engine/foundation/engine_error.h"
+#include "engine/foundation/little_endian.h"
+#include "engine/foundation/record_layout.h"
 
 namespace kura {
 namespace {
@@ -106,6 +108,72 @@ bool TDataFile::GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*&
   record = record_cache_.Find(number);
   if (record == nullptr) RaiseTableError(KURA_FILECORRUPT);
   record->AddUse();
+  return true;
+}
+
+namespace {
+
+// What loading a file image into a record object does to it: unscrambled,
+// and a live record's link slot holding its own number.
+void FinishCopiedRecordImage(const TDataFile& file, std::uint8_t* image, std::uint32_t number) {
+  file.UnscrambleRecord(image);
+  if (image[kRecordDeletedOffset] == 0) PutU32(image + kRecordLinkOffset, number);
+}
+
+}  // namespace
+
+bool TDataFile::CopyRecord(TRecordCursor* cursor, std::uint32_t number, std::uint8_t* target,
+                           std::size_t length, TRecordRead read) {
+  const std::uint16_t record_length = header_.RecordLength;
+  length = std::min<std::size_t>(length, record_length);
+  CheckRecordLength();
+  if (number == 0 || number > header_.NextRecordNumber) RaiseTableError(KURA_FILECORRUPT);
+  // A record changed and not yet written, or pinned, is a cached object, and
+  // in a transaction every read goes through the objects; what is left is
+  // the file's own image.
+  if (number < header_.NextRecordNumber && !owner_->TransactionLockHeld() &&
+      FindCachedRecord(number) == nullptr) {
+    // The image is finished in the target when it takes a whole record, so
+    // a read-ahead image stays as read (it may still become an object).
+    std::uint8_t* image = target;
+    if (length < record_length) {
+      GrowBuffer(copy_image_, record_length);
+      image = copy_image_.data();
+    }
+    if (TPendingRun* run = FindPending(number)) {
+      ++cache_statistics_.CacheHits;
+      std::memcpy(image, run->Images.data() + static_cast<std::size_t>(number - run->First) * record_length,
+                  record_length);
+      FinishCopiedRecordImage(*this, image, number);
+      if (image != target) std::memcpy(target, image, length);
+      return true;
+    }
+    if (!read.ReadAhead) {
+      if (cursor != nullptr && !Settings().StrictChangeDetection && cursor->BeginRead()) {
+        return false;
+      }
+      ++cache_statistics_.ReadRequests;
+      const std::int32_t bytes =
+          ReadAt(RecordOffset(header_.FieldCount, record_length, number), image, record_length,
+                 ShortReadAllowed());
+      ++cache_statistics_.PhysicalReads;
+      if (bytes < record_length) RaiseTableError(KURA_FILECORRUPT);
+      FinishCopiedRecordImage(*this, image, number);
+      if (image != target) std::memcpy(target, image, length);
+      return true;
+    }
+    // Copies leave the read-ahead images in their runs, so the oldest run
+    // gives way here: the read below would otherwise find no run free and
+    // take its slots one by one.
+    if (pending_runs_.size() >= kMostPendingRuns) {
+      TPendingRun& oldest = *pending_runs_.front();
+      DropPending(oldest, oldest.Remaining);
+    }
+  }
+  TRecord* record = nullptr;
+  if (!GetRecord(cursor, number, record, read)) return false;
+  std::memcpy(target, record->GetBuffer(), length);
+  ReleaseRecord(record);
   return true;
 }
 

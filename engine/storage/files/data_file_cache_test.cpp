@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/storage/files/data_file.h"
+#include "engine/storage/session/data_session.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/testing/raised_code.h"
@@ -435,6 +436,125 @@ TEST_F(RecordCacheTest, EncryptedRecordsAreScrambledOnDiskOnly) {
   EXPECT_EQ(Name(record), "rec3");
   EXPECT_EQ(RecordLink(record->GetBuffer()), 3u);
   file_->ReleaseRecord(record);
+}
+
+// A copier gets the bytes GetRecord's record object would hold, from a
+// read-ahead image, from the file, or from a changed record the cache holds.
+TEST_F(RecordCacheTest, ACopiedRecordHoldsWhatGetRecordGives) {
+  struct TCase {
+    const char* what;
+    bool encrypted;
+    bool read_ahead;
+    bool transaction;
+  };
+  const TCase cases[] = {
+      {"read-ahead images", false, true, false},
+      {"single reads from the file", false, false, false},
+      {"scrambled file, read-ahead", true, true, false},
+      {"scrambled file, single reads", true, false, false},
+      {"in a transaction", false, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CreateNamed(600, NarrowFields(), c.encrypted);
+    // A deleted record keeps its chain link; a changed one is only cached.
+    TRecord* deleted = Get(7);
+    file_->DeleteRecord(deleted);
+    deleted->SetModified(true);
+    file_->ReleaseRecord(deleted);
+    ASSERT_TRUE(file_->FlushRecords());
+    file_->ReleaseAllRecords();
+    Touch(9, true);
+    table_.SetTransactionLockHeld(c.transaction);
+    const std::size_t length = file_->GetRecordLength();
+    for (std::uint32_t n = 1; n < 600; ++n) {
+      // The whole record, and a target shorter than a record.
+      std::vector<std::uint8_t> whole(length + 4, 0xEE);
+      std::vector<std::uint8_t> part(12, 0xEE);
+      ASSERT_TRUE(file_->CopyRecord(nullptr, n, whole.data(), whole.size(),
+                                    {.Forward = true, .ReadAhead = c.read_ahead}));
+      ASSERT_TRUE(file_->CopyRecord(nullptr, n, part.data(), part.size(),
+                                    {.Forward = true, .ReadAhead = c.read_ahead}));
+      TRecord* record = Get(n, c.read_ahead);
+      ASSERT_NE(record, nullptr);
+      EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length),
+                             record->GetBuffer()))
+          << n;
+      EXPECT_EQ(whole[length], 0xEE) << "nothing written past the record";
+      EXPECT_TRUE(std::equal(part.begin(), part.end(), record->GetBuffer())) << n;
+      if (n == 9) EXPECT_EQ(Name(record), "changed");
+      if (n == 7) EXPECT_TRUE(record->IsDeleted());
+      file_->ReleaseRecord(record);
+    }
+    table_.SetTransactionLockHeld(false);
+    file_->ReleaseAllRecords();
+  }
+}
+
+// Copies leave read-ahead images where they are; a scan still reads in
+// runs of read-ahead images, once, however large the cache may grow, and
+// what it copies is what the file holds now.
+TEST_F(RecordCacheTest, AScanOfCopiesReadsInRunsAndSeesTheFileAsItIsNow) {
+  for (const std::uint32_t cache_bytes : {16384u, 30u * 8192}) {
+    SCOPED_TRACE(cache_bytes);
+    TDataSession& session = *table_.Session();
+    session.SetBufferLimits(cache_bytes, session.DataBufferCount(), session.IndexBufferSize(),
+                            session.BlobBufferSize(), session.BlobBufferCount());
+    CreateNamed(5000);
+    std::vector<std::uint8_t> image(file_->GetRecordLength());
+    for (std::uint32_t n = 1; n < 5000; ++n) {
+      ASSERT_TRUE(file_->CopyRecord(nullptr, n, image.data(), image.size(),
+                                    {.Forward = true, .ReadAhead = true}));
+      ASSERT_EQ(GetString(image.data(), fields_[0]), "rec" + std::to_string(n));
+    }
+    EXPECT_EQ(Stats().PhysicalReads, 19u) << "273 records per read";
+    // At most four runs of images, and the one record of each read made an
+    // object; not a cache filled record by record.
+    EXPECT_LE(file_->CachedRecordCount(), 4u * 273 + 19);
+  }
+
+  // Another writer's change on disk: a record the cache does not hold is
+  // read from the file as it is now.
+  std::vector<std::uint8_t> image(file_->GetRecordLength());
+  file_->ReleaseAllRecords();
+  Touch(3, true);
+  ASSERT_TRUE(file_->FlushRecords());
+  file_->ReleaseAllRecords();
+  ASSERT_TRUE(file_->CopyRecord(nullptr, 3, image.data(), image.size(), {.Forward = true}));
+  EXPECT_EQ(GetString(image.data(), fields_[0]), "changed");
+}
+
+// The refusals and errors of GetRecord, and the cursor asked about changes
+// only before a read from the file.
+TEST_F(RecordCacheTest, ACopyRefusesAsGetRecordDoes) {
+  CreateNamed(10);
+  std::vector<std::uint8_t> image(file_->GetRecordLength());
+  const auto copy = [&](TRecordCursor* cursor, std::uint32_t n, bool read_ahead) {
+    return file_->CopyRecord(cursor, n, image.data(), image.size(),
+                             {.Forward = true, .ReadAhead = read_ahead});
+  };
+  EXPECT_EQ(RaisedCode([&] { copy(nullptr, 0, false); }), KURA_FILECORRUPT);
+  EXPECT_EQ(RaisedCode([&] { copy(nullptr, 12, false); }), KURA_FILECORRUPT);
+  for (const bool read_ahead : {false, true}) {
+    FakeCursor cursor;
+    cursor.changed = true;
+    EXPECT_FALSE(copy(&cursor, 5, read_ahead));
+    EXPECT_EQ(cursor.begin_reads, 1);
+    cursor.changed = false;
+    EXPECT_TRUE(copy(&cursor, 5, read_ahead));
+    EXPECT_EQ(GetString(image.data(), fields_[0]), "rec5");
+    EXPECT_EQ(cursor.begin_reads, 2);
+    file_->ReleaseAllRecords();
+  }
+  // Cached or read ahead: no question.
+  Touch(4);
+  ASSERT_TRUE(file_->CopyRecord(nullptr, 1, image.data(), image.size(),
+                                {.Forward = true, .ReadAhead = true}));
+  FakeCursor cursor;
+  cursor.changed = true;
+  EXPECT_TRUE(copy(&cursor, 4, false));
+  EXPECT_TRUE(copy(&cursor, 6, false));
+  EXPECT_EQ(cursor.begin_reads, 0);
 }
 
 TEST_F(RecordCacheTest, FullCacheReusesTheOldestCleanRecordAndKeepsModifiedOnes) {

@@ -255,6 +255,10 @@ class TDataTable : public TTableFileOwner {
   bool GetRecord(TRecordCursor* cursor, std::uint32_t number, TRecord*& record, TRecordRead read) {
     return data_file_->GetRecord(cursor, number, record, read);
   }
+  bool CopyRecord(TRecordCursor* cursor, std::uint32_t number, std::uint8_t* target,
+                  std::size_t length, TRecordRead read) {
+    return data_file_->CopyRecord(cursor, number, target, length, read);
+  }
   void ReleaseRecord(TRecord* record) { data_file_->ReleaseRecord(record); }
   bool AllocateRecord(TRecordCursor* cursor, TRecord*& record) {
     return data_file_->AllocateRecord(cursor, record);
