@@ -1,6 +1,7 @@
 #include "engine/storage/files/index_cursor.h"
 
 #include <array>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -58,12 +59,108 @@ bool TIndexCursor::FindExactKey(const std::uint8_t* key) {
   }
 }
 
+bool TIndexCursor::FindKeyBeforeInsert(const std::uint8_t* key) {
+  ForgetInsertPath();
+  TIndexFile* file = GetIndexFile();
+  // As FindExactKey, keeping each page of the path pinned (RemoveKey keeps
+  // its path the same way).
+  std::array<TPin<TPage>, kMaxIndexLevels> path;
+  std::array<std::uint32_t, kMaxIndexLevels> positions{};
+  int levels = 0;
+  for (;;) {
+    TPage* root = nullptr;
+    bool changed = false;
+    if (!file->GetRootPage(*this, root, changed)) {
+      if (changed) continue;
+      // An empty index: the insert makes its first page.
+      return false;
+    }
+    path[0].Reset(root);
+    levels = 1;
+    bool restart = false;
+    for (;;) {
+      TPage& page = *path[levels - 1];
+      if (!FitsLevel(page, levels)) file->RaiseIndexError(KURA_INDEXCORRUPT);
+      bool equal = false;
+      const std::uint32_t pos = page.FindInsertPosition(*this, key, equal);
+      positions[levels - 1] = pos;
+      if (page.IsLeaf()) {
+        if (equal) return true;
+        break;
+      }
+      if (levels >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT);
+      TPage* child = nullptr;
+      if (!file->GetPage(*this, page.GetNumber(pos == 0 ? 1 : pos), false, child)) {
+        for (int level = 0; level < levels; ++level) path[level].Reset();
+        restart = true;
+        break;
+      }
+      path[levels].Reset(child);
+      ++levels;
+    }
+    if (!restart) break;
+  }
+  const std::uint16_t key_size = path[0]->KeySize();
+  kept_insert_.Key.assign(key, key + key_size);
+  kept_insert_.Slot = GetActiveIndexNumber();
+  kept_insert_.Positions = positions;
+  for (int level = 0; level < levels; ++level) kept_insert_.Pages[level] = path[level].Release();
+  kept_insert_.Levels = levels;
+  return false;
+}
+
+void TIndexCursor::ForgetInsertPath() {
+  for (int level = 0; level < kept_insert_.Levels; ++level) {
+    TPin<TPage> pin(kept_insert_.Pages[level]);
+    kept_insert_.Pages[level] = nullptr;
+  }
+  kept_insert_.Levels = 0;
+}
+
+bool TIndexCursor::TakeInsertPath(const std::uint8_t* key, std::uint16_t key_size) {
+  if (kept_insert_.Levels == 0) return false;
+  const bool same = kept_insert_.Slot == GetActiveIndexNumber() &&
+                    kept_insert_.Key.size() == key_size &&
+                    std::memcmp(kept_insert_.Key.data(), key, key_size) == 0;
+  if (!same) ForgetInsertPath();
+  return same;
+}
+
 void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
   TIndexFile* file = GetIndexFile();
   const std::uint8_t slot = GetActiveIndexNumber();
   // The counts on the way down, the key, and any split it causes: all of it
   // or, when something fails, none.
   TIndexFile::TTreeChange change(*file, slot);
+  if (kept_insert_.Levels > 0 && TakeInsertPath(key, kept_insert_.Pages[0]->KeySize())) {
+    // The path FindKeyBeforeInsert kept for this key: its pages are still
+    // the tree's (nothing changed the trees since), so the insert goes down
+    // it as the descent below would.
+    std::array<TPin<TPage>, kMaxIndexLevels> path;
+    const int levels = kept_insert_.Levels;
+    for (int level = 0; level < levels; ++level) {
+      path[level].Reset(kept_insert_.Pages[level]);
+      kept_insert_.Pages[level] = nullptr;
+    }
+    kept_insert_.Levels = 0;
+    IndexPath.Clear();
+    for (int level = 0;; ++level) {
+      TPage& page = *path[level];
+      const std::uint32_t pos = kept_insert_.Positions[level];
+      IndexPath.Position() = pos;
+      if (level == levels - 1) {
+        page.InsertKey(*this, key, 0, number);
+        return;
+      }
+      const std::uint32_t entry = pos == 0 ? 1 : pos;
+      page.SetCount(entry, page.GetCount(entry) + 1);
+      const std::uint32_t parent = page.PageNumber();
+      path[level].Reset();
+      ++IndexPath.Level;
+      IndexPath.Parent() = parent;
+    }
+  }
+  ForgetInsertPath();
   TPage* root = nullptr;
   bool changed = false;
   if (!file->GetRootPage(*this, root, changed)) {
@@ -98,6 +195,7 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
 }
 
 void TIndexCursor::RemoveKey(const std::uint8_t* key) {
+  ForgetInsertPath();
   TIndexFile* file = GetIndexFile();
   const std::uint8_t slot = GetActiveIndexNumber();
   // One descent finds the key and keeps the pages of its path pinned; the
