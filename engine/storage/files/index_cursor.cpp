@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
@@ -63,49 +64,52 @@ bool TIndexCursor::FindKeyBeforeInsert(const std::uint8_t* key) {
   ForgetInsertPath();
   TIndexFile* file = GetIndexFile();
   // As FindExactKey, keeping each page of the path pinned (RemoveKey keeps
-  // its path the same way).
-  std::array<TPin<TPage>, kMaxIndexLevels> path;
-  std::array<std::uint32_t, kMaxIndexLevels> positions{};
-  int levels = 0;
-  for (;;) {
-    TPage* root = nullptr;
-    bool changed = false;
-    if (!file->GetRootPage(*this, root, changed)) {
-      if (changed) continue;
-      // An empty index: the insert makes its first page.
-      return false;
-    }
-    path[0].Reset(root);
-    levels = 1;
-    bool restart = false;
+  // its path the same way), straight in the kept path: a descent is a few
+  // levels of the most there can be.
+  TKeptInsertPath& kept = kept_insert_;
+  try {
     for (;;) {
-      TPage& page = *path[levels - 1];
-      if (!FitsLevel(page, levels)) file->RaiseIndexError(KURA_INDEXCORRUPT);
-      bool equal = false;
-      const std::uint32_t pos = page.FindInsertPosition(*this, key, equal);
-      positions[levels - 1] = pos;
-      if (page.IsLeaf()) {
-        if (equal) return true;
-        break;
+      TPage* root = nullptr;
+      bool changed = false;
+      if (!file->GetRootPage(*this, root, changed)) {
+        if (changed) continue;
+        // An empty index: the insert makes its first page.
+        return false;
       }
-      if (levels >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT);
-      TPage* child = nullptr;
-      if (!file->GetPage(*this, page.GetNumber(pos == 0 ? 1 : pos), false, child)) {
-        for (int level = 0; level < levels; ++level) path[level].Reset();
-        restart = true;
-        break;
+      kept.Pages[0] = root;
+      kept.Levels = 1;
+      bool restart = false;
+      for (;;) {
+        TPage& page = *kept.Pages[kept.Levels - 1];
+        if (!FitsLevel(page, kept.Levels)) file->RaiseIndexError(KURA_INDEXCORRUPT);
+        bool equal = false;
+        const std::uint32_t pos = page.FindInsertPosition(*this, key, equal);
+        kept.Positions[kept.Levels - 1] = pos;
+        if (page.IsLeaf()) {
+          if (equal) {
+            ForgetInsertPath();
+            return true;
+          }
+          break;
+        }
+        if (kept.Levels >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT);
+        TPage* child = nullptr;
+        if (!file->GetPage(*this, page.GetNumber(pos == 0 ? 1 : pos), false, child)) {
+          ForgetInsertPath();
+          restart = true;
+          break;
+        }
+        kept.Pages[kept.Levels] = child;
+        ++kept.Levels;
       }
-      path[levels].Reset(child);
-      ++levels;
+      if (!restart) break;
     }
-    if (!restart) break;
+  } catch (...) {
+    ForgetInsertPath();
+    throw;
   }
-  const std::uint16_t key_size = path[0]->KeySize();
-  kept_insert_.Key.assign(key, key + key_size);
-  kept_insert_.Slot = GetActiveIndexNumber();
-  kept_insert_.Positions = positions;
-  for (int level = 0; level < levels; ++level) kept_insert_.Pages[level] = path[level].Release();
-  kept_insert_.Levels = levels;
+  kept.Key.assign(key, key + kept.Pages[0]->KeySize());
+  kept.Slot = GetActiveIndexNumber();
   return false;
 }
 
@@ -135,29 +139,30 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
   if (kept_insert_.Levels > 0 && TakeInsertPath(key, kept_insert_.Pages[0]->KeySize())) {
     // The path FindKeyBeforeInsert kept for this key: its pages are still
     // the tree's (nothing changed the trees since), so the insert goes down
-    // it as the descent below would.
-    std::array<TPin<TPage>, kMaxIndexLevels> path;
-    const int levels = kept_insert_.Levels;
-    for (int level = 0; level < levels; ++level) {
-      path[level].Reset(kept_insert_.Pages[level]);
-      kept_insert_.Pages[level] = nullptr;
-    }
-    kept_insert_.Levels = 0;
-    IndexPath.Clear();
-    for (int level = 0;; ++level) {
-      TPage& page = *path[level];
-      const std::uint32_t pos = kept_insert_.Positions[level];
-      IndexPath.Position() = pos;
-      if (level == levels - 1) {
-        page.InsertKey(*this, key, 0, number);
-        return;
+    // it as the descent below would. Each page's pin is let go once its
+    // part is done; the ones below stay kept until then.
+    TKeptInsertPath& kept = kept_insert_;
+    const int levels = kept.Levels;
+    try {
+      IndexPath.Clear();
+      for (int level = 0;; ++level) {
+        TPin<TPage> page(std::exchange(kept.Pages[level], nullptr));
+        const std::uint32_t pos = kept.Positions[level];
+        IndexPath.Position() = pos;
+        if (level == levels - 1) {
+          kept.Levels = 0;
+          page->InsertKey(*this, key, 0, number);
+          return;
+        }
+        const std::uint32_t entry = pos == 0 ? 1 : pos;
+        page->SetCount(entry, page->GetCount(entry) + 1);
+        const std::uint32_t parent = page->PageNumber();
+        ++IndexPath.Level;
+        IndexPath.Parent() = parent;
       }
-      const std::uint32_t entry = pos == 0 ? 1 : pos;
-      page.SetCount(entry, page.GetCount(entry) + 1);
-      const std::uint32_t parent = page.PageNumber();
-      path[level].Reset();
-      ++IndexPath.Level;
-      IndexPath.Parent() = parent;
+    } catch (...) {
+      ForgetInsertPath();
+      throw;
     }
   }
   ForgetInsertPath();
