@@ -478,7 +478,11 @@ class TLocalCursorAccess final : public TCursorAccess {
       if (!c.SkipsKeyChecks()) {
         for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
           c.UseIndexSlot(keys.Indexes.Slots[i]);
-          if (c.KeyViolates(keys.Key(i))) c.RaiseKeyViolation();
+          // The change inserts the first key before any other change of the
+          // trees: its check keeps the descent for that insert.
+          const bool violates = i == 0 ? c.KeyViolatesBeforeInsert(keys.Key(i))
+                                       : c.KeyViolates(keys.Key(i));
+          if (violates) c.RaiseKeyViolation();
         }
         if (c.suppress_auto_inc_) {
           c.UseIndexSlot(kRecordIdIndexSlot);
@@ -494,6 +498,12 @@ class TLocalCursorAccess final : public TCursorAccess {
     steps.Check = check;
     steps.Change = change;
     steps.Restore = restore;
+    // A descent kept by the check and not used (a later check or the change
+    // failed first) lets its pages go.
+    struct TForgetKeptPath {
+      TDataCursor& Cursor;
+      ~TForgetKeptPath() { Cursor.index_position_.ForgetInsertPath(); }
+    } forget{c};
     c.PostUpdate(steps, reposition);
   }
   void ModifyRecord(std::uint8_t* buffer, TModifyOptions options) override {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -414,6 +415,78 @@ TEST_F(RecordEditingTest, ATransactionRollbackTakesBackItsUpdates) {
   auto reopened = OpenCursor("books");
   EXPECT_EQ(Walk(*reopened, 1), before);
   ExpectTableSound(*reopened);
+}
+
+// An append checks its first key with a descent that its insert then goes
+// down again without searching. Duplicates met by that check, or by a later
+// index's check after it, raise the key violation naming the index and leave
+// nothing; appends in a transaction still go or stay all together.
+TEST_F(RecordEditingTest, KeyChecksKeptForTheInsertRefuseDuplicatesAndLeaveNothing) {
+  enum class TEnd { NoTransaction, Commit, Rollback };
+  for (const TEnd end : {TEnd::NoTransaction, TEnd::Commit, TEnd::Rollback}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    const std::string name = "parts" + std::to_string(static_cast<int>(end));
+    MakeTable(name,
+              {Field("Code", kFieldTypeInteger), Field("Name", kFieldTypeString, 12),
+               Field("Serial", kFieldTypeInteger)},
+              {{"ByName", {2}, false}, {"BySerial", {3}, true}});
+    auto cursor = OpenCursor(name);
+    auto append = [&](int code, int serial) {
+      std::vector<std::uint8_t> record = NewRecord(*cursor);
+      PutInt(*cursor, record, 1, code);
+      PutText(*cursor, record, 2, "n" + std::to_string(code % 10));
+      PutInt(*cursor, record, 3, serial);
+      cursor->AppendRecord(record.data(), true);
+    };
+    auto violation = [&](int code, int serial) -> std::string {
+      try {
+        append(code, serial);
+      } catch (const EKuraEngineError& e) {
+        EXPECT_EQ(e.ErrorCode, KURA_KEYVIOL);
+        return e.Index;
+      }
+      ADD_FAILURE() << "no violation for " << code;
+      return "-";
+    };
+    for (int code = 1; code <= 20; ++code) append(code * 7 % 20 + 1, 1000 + code);
+    const std::vector<TValues> before = Walk(*cursor, 0);
+    if (end != TEnd::NoTransaction) Directory().StartTransaction();
+    // Enough rows in a scattered order for the trees to grow levels.
+    std::vector<int> added;
+    for (int i = 0; i < 1500; ++i) {
+      const int code = 100 + (i * 611) % 1500;
+      append(code, 5000 + code);
+      added.push_back(code);
+      if (i % 100 == 50) {
+        EXPECT_EQ(violation(code, 99999), "") << "the primary index, checked first";
+        EXPECT_EQ(violation(code + 100000, 5000 + code), "BySerial") << "after the primary";
+        EXPECT_EQ(violation(code, 5000 + code), "") << "both: the first index's";
+      }
+    }
+    EXPECT_EQ(cursor->Table()->GetActiveRecordCount(), 1520u);
+    if (end == TEnd::Commit) Directory().Commit();
+    if (end == TEnd::Rollback) Directory().Rollback();
+    cursor->Refresh();
+    std::vector<TValues> expected = before;
+    if (end != TEnd::Rollback) {
+      std::sort(added.begin(), added.end());
+      for (const int code : added) expected.push_back({code, "n" + std::to_string(code % 10)});
+    }
+    const auto expect_table = [&](TDataCursor& c) {
+      const std::vector<TValues> rows = Walk(c, 0);
+      ASSERT_EQ(rows.size(), expected.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << i;
+      EXPECT_EQ(c.Table()->GetActiveRecordCount(), expected.size());
+      ExpectTableSound(c);
+    };
+    expect_table(*cursor);
+    cursor.reset();
+    auto reopened = OpenCursor(name);
+    expect_table(*reopened);
+    // The table takes appends as before.
+    Append(*reopened, 99, "last");
+    EXPECT_TRUE(Find(*reopened, 99));
+  }
 }
 
 TEST_F(RecordEditingTest, NewRecordsTakeTheFieldDefaults) {

@@ -249,6 +249,15 @@ void TDataCursor::AppendRecord(std::uint8_t* buffer, bool reposition) {
   access_->AppendRecord(buffer, reposition);
 }
 
+bool TDataCursor::KeyViolatesBeforeInsert(const std::uint8_t* key) {
+  if (index_position_.ActiveIndexNumber != kRecordIdIndexSlot &&
+      index_position_.ActiveIndexNumber != kTextIndexSlot &&
+      table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).Unique == 0) {
+    return false;
+  }
+  return index_position_.FindKeyBeforeInsert(key);
+}
+
 // Requires the write lock (PostUpdate).
 bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys) {
   KURA_ASSERT(open_mode_.Exclusive || table_->MayChangeFiles());

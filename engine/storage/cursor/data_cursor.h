@@ -669,6 +669,9 @@ class TDataCursor : public TRecordCursor,
   // The key of the current entry (GetKeyLength bytes).
   const std::uint8_t* GetCurrentKey() const;
   bool KeyViolates(const std::uint8_t* key);
+  // KeyViolates for the key the append inserts first: the descent is kept
+  // for that insert (see TIndexCursor::FindKeyBeforeInsert).
+  bool KeyViolatesBeforeInsert(const std::uint8_t* key);
   [[noreturn]] void RaiseKeyViolation() const;
   void ReplaceKey(const std::uint8_t* old_key, const std::uint8_t* new_key, std::uint32_t number);
   void ComputeRange();

@@ -46,6 +46,12 @@ std::vector<std::uint8_t> CopyKey(const TPage& page, std::uint32_t pos) {
 
 }  // namespace
 
+std::uint32_t TPage::FindInsertPosition(TIndexCursor& cursor, const std::uint8_t* key,
+                                        bool& equal) const {
+  CheckNotEmpty();
+  return LastNotAbove(cursor, key, equal);
+}
+
 void TPage::InsertKey(TIndexCursor& cursor, const std::uint8_t* key, std::uint32_t count,
                       std::uint32_t number) {
   TIndexPath& path = cursor.IndexPath;

@@ -529,5 +529,75 @@ TEST_F(BTreeShapeTest, PagesMovedToAnotherSlotMixWithStoredPagesInEdits) {
   EXPECT_EQ(CheckTree(*cursor_).Entries, expected);
 }
 
+
+// A descent kept by FindKeyBeforeInsert serves the insert of the same key
+// that follows it; anything else in between lets it go, and the insert takes
+// its own descent. Either way the tree grows as plain inserts grow it.
+TEST_F(BTreeShapeTest, AKeptDescentInsertsAsAPlainInsertDoes) {
+  struct KeptCase {
+    int slot;
+    std::uint16_t key_size;
+    std::uint8_t compression;
+    std::uint32_t keys;
+  };
+  const KeptCase cases[] = {
+      {1, 10, kcNone, 900},   // leaves split, two levels
+      {2, 200, kcNone, 400},  // three levels or more
+      {3, 20, kcFull, 1500},  // compressed leaves
+  };
+  for (const KeptCase& c : cases) {
+    SCOPED_TRACE(c.slot);
+    // Keys in a shuffled order, each checked, then inserted through the kept
+    // descent, except every seventh: a check of another key first (a kept
+    // path for the wrong key), every eleventh: a check whose path is let go,
+    // every thirteenth: a key removed in between (its change of the tree must
+    // not meet a kept path).
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t n = 1; n <= c.keys; ++n) order.push_back(n * 3);
+    std::shuffle(order.begin(), order.end(), std::mt19937(c.slot));
+    UseIndex(c.slot, TestDescriptor("ix", c.key_size, true, c.compression));
+    std::map<std::uint32_t, bool> present;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::uint32_t n = order[i];
+      const Key key = NumberKey(n, c.key_size);
+      if (i % 7 == 3) {
+        EXPECT_FALSE(cursor_->FindKeyBeforeInsert(NumberKey(n + 1, c.key_size).data()));
+      } else {
+        EXPECT_FALSE(cursor_->FindKeyBeforeInsert(key.data()));
+      }
+      if (i % 11 == 5) cursor_->ForgetInsertPath();
+      if (i % 13 == 6 && !present.empty()) {
+        const std::uint32_t gone = present.begin()->first;
+        cursor_->RemoveKey(NumberKey(gone, c.key_size).data());
+        present.erase(gone);
+      }
+      cursor_->InsertKey(key.data(), n);
+      present[n] = true;
+      // A key that is there is found, and keeps no path.
+      if (i % 17 == 0) {
+        EXPECT_TRUE(cursor_->FindKeyBeforeInsert(key.data()));
+        cursor_->InsertKey(NumberKey(n + 2, c.key_size).data(), n + 2);
+        present[n + 2] = true;
+      }
+    }
+    const TTreeShape kept = CheckTree(*cursor_);
+    ASSERT_EQ(kept.Entries.size(), present.size());
+    std::size_t e = 0;
+    for (const auto& [n, unused] : present) {
+      EXPECT_EQ(kept.Entries[e].Record, n) << e;
+      ++e;
+    }
+    for (const auto& [n, unused] : present) {
+      EXPECT_TRUE(cursor_->FindExactKey(NumberKey(n, c.key_size).data())) << n;
+    }
+    // The pages the kept paths pinned were all given back: every page of
+    // the slot can leave the cache.
+    while (file_->EvictPage(c.slot)) {
+    }
+    EXPECT_EQ(file_->CachedPageCount(c.slot), 0u);
+    EXPECT_EQ(CheckTree(*cursor_).Entries.size(), present.size());
+  }
+}
+
 }  // namespace
 }  // namespace kura

@@ -1,7 +1,9 @@
 #include "engine/storage/files/index_cursor.h"
 
 #include <array>
+#include <cstring>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
@@ -58,12 +60,112 @@ bool TIndexCursor::FindExactKey(const std::uint8_t* key) {
   }
 }
 
+bool TIndexCursor::FindKeyBeforeInsert(const std::uint8_t* key) {
+  ForgetInsertPath();
+  TIndexFile* file = GetIndexFile();
+  // As FindExactKey, keeping each page of the path pinned (RemoveKey keeps
+  // its path the same way), straight in the kept path: a descent is a few
+  // levels of the most there can be.
+  TKeptInsertPath& kept = kept_insert_;
+  try {
+    for (;;) {
+      TPage* root = nullptr;
+      bool changed = false;
+      if (!file->GetRootPage(*this, root, changed)) {
+        if (changed) continue;
+        // An empty index: the insert makes its first page.
+        return false;
+      }
+      kept.Pages[0] = root;
+      kept.Levels = 1;
+      bool restart = false;
+      for (;;) {
+        TPage& page = *kept.Pages[kept.Levels - 1];
+        if (!FitsLevel(page, kept.Levels)) file->RaiseIndexError(KURA_INDEXCORRUPT);
+        bool equal = false;
+        const std::uint32_t pos = page.FindInsertPosition(*this, key, equal);
+        kept.Positions[kept.Levels - 1] = pos;
+        if (page.IsLeaf()) {
+          if (equal) {
+            ForgetInsertPath();
+            return true;
+          }
+          break;
+        }
+        if (kept.Levels >= kMaxIndexLevels) file->RaiseIndexError(KURA_INDEXCORRUPT);
+        TPage* child = nullptr;
+        if (!file->GetPage(*this, page.GetNumber(pos == 0 ? 1 : pos), false, child)) {
+          ForgetInsertPath();
+          restart = true;
+          break;
+        }
+        kept.Pages[kept.Levels] = child;
+        ++kept.Levels;
+      }
+      if (!restart) break;
+    }
+  } catch (...) {
+    ForgetInsertPath();
+    throw;
+  }
+  kept.Key.assign(key, key + kept.Pages[0]->KeySize());
+  kept.Slot = GetActiveIndexNumber();
+  return false;
+}
+
+void TIndexCursor::ForgetInsertPath() {
+  for (int level = 0; level < kept_insert_.Levels; ++level) {
+    TPin<TPage> pin(kept_insert_.Pages[level]);
+    kept_insert_.Pages[level] = nullptr;
+  }
+  kept_insert_.Levels = 0;
+}
+
+bool TIndexCursor::TakeInsertPath(const std::uint8_t* key, std::uint16_t key_size) {
+  if (kept_insert_.Levels == 0) return false;
+  const bool same = kept_insert_.Slot == GetActiveIndexNumber() &&
+                    kept_insert_.Key.size() == key_size &&
+                    std::memcmp(kept_insert_.Key.data(), key, key_size) == 0;
+  if (!same) ForgetInsertPath();
+  return same;
+}
+
 void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
   TIndexFile* file = GetIndexFile();
   const std::uint8_t slot = GetActiveIndexNumber();
   // The counts on the way down, the key, and any split it causes: all of it
   // or, when something fails, none.
   TIndexFile::TTreeChange change(*file, slot);
+  if (kept_insert_.Levels > 0 && TakeInsertPath(key, kept_insert_.Pages[0]->KeySize())) {
+    // The path FindKeyBeforeInsert kept for this key: its pages are still
+    // the tree's (nothing changed the trees since), so the insert goes down
+    // it as the descent below would. Each page's pin is let go once its
+    // part is done; the ones below stay kept until then.
+    TKeptInsertPath& kept = kept_insert_;
+    const int levels = kept.Levels;
+    try {
+      IndexPath.Clear();
+      for (int level = 0;; ++level) {
+        TPin<TPage> page(std::exchange(kept.Pages[level], nullptr));
+        const std::uint32_t pos = kept.Positions[level];
+        IndexPath.Position() = pos;
+        if (level == levels - 1) {
+          kept.Levels = 0;
+          page->InsertKey(*this, key, 0, number);
+          return;
+        }
+        const std::uint32_t entry = pos == 0 ? 1 : pos;
+        page->SetCount(entry, page->GetCount(entry) + 1);
+        const std::uint32_t parent = page->PageNumber();
+        ++IndexPath.Level;
+        IndexPath.Parent() = parent;
+      }
+    } catch (...) {
+      ForgetInsertPath();
+      throw;
+    }
+  }
+  ForgetInsertPath();
   TPage* root = nullptr;
   bool changed = false;
   if (!file->GetRootPage(*this, root, changed)) {
@@ -98,6 +200,7 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
 }
 
 void TIndexCursor::RemoveKey(const std::uint8_t* key) {
+  ForgetInsertPath();
   TIndexFile* file = GetIndexFile();
   const std::uint8_t slot = GetActiveIndexNumber();
   // One descent finds the key and keeps the pages of its path pinned; the

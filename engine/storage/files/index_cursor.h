@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kura {
 
 class TIndexFile;
+class TPage;
 
 inline constexpr int kMaxIndexLevels = 64;
 
@@ -56,6 +58,13 @@ class TIndexCursor {
 
   // Whether the active index holds a key equal to `key`.
   bool FindExactKey(const std::uint8_t* key);
+  // As FindExactKey, for a key about to be inserted: when the key is not
+  // there, the descent's pages stay pinned with their positions, so that the
+  // InsertKey of the same key in the same index that follows (before any
+  // other change of the trees) walks no page again. ForgetInsertPath lets
+  // them go when no insert came.
+  bool FindKeyBeforeInsert(const std::uint8_t* key);
+  void ForgetInsertPath();
   // Adds a key with its record number, keeping the subtree counts.
   void InsertKey(const std::uint8_t* key, std::uint32_t number);
   // Removes a key; a key that is not there means the index is corrupt.
@@ -73,7 +82,22 @@ class TIndexCursor {
   TIndexPath IndexPath;
 
  private:
+  // The descent FindKeyBeforeInsert kept: a pinned page and the position of
+  // the last entry not above the key, per level from the root.
+  struct TKeptInsertPath {
+    std::array<TPage*, kMaxIndexLevels> Pages{};
+    std::array<std::uint32_t, kMaxIndexLevels> Positions{};
+    int Levels = 0;
+    std::uint8_t Slot = 0;
+    std::vector<std::uint8_t> Key;
+  };
+
   bool KeyLeadsToRecord(const std::uint8_t* key, std::uint32_t number);
+  // Takes the kept path when it was kept for `key` in the active index;
+  // false (and the path let go) otherwise.
+  bool TakeInsertPath(const std::uint8_t* key, std::uint16_t key_size);
+
+  TKeptInsertPath kept_insert_;
 };
 
 }  // namespace kura

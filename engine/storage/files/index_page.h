@@ -158,6 +158,9 @@ class TPage : public TCacheItem<TPage> {
   //
   // An equal entry, else the last entry below the key, else 0.
   std::uint32_t FindInsertPosition(TIndexCursor& cursor, const std::uint8_t* key) const;
+  // The same, telling whether the entry is equal to the key.
+  std::uint32_t FindInsertPosition(TIndexCursor& cursor, const std::uint8_t* key,
+                                   bool& equal) const;
   // As FindInsertPosition but 1 instead of 0.
   std::uint32_t FindKeyPosition(TIndexCursor& cursor, const std::uint8_t* key) const;
   // As FindKeyPosition; true only for an equal entry in a leaf.

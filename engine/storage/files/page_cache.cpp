@@ -393,9 +393,12 @@ bool TIndexFile::EvictPage(int slot) {
   return true;
 }
 
-TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot)
-    : file_(file), exceptions_(std::uncaught_exceptions()) {
+TIndexFile::TTreeChange::TTreeChange(TIndexFile& file, int slot) : file_(file), exceptions_(0) {
+  // A change inside another is part of it: only the outermost puts back,
+  // so only it needs the count of exceptions under way (a call into the
+  // runtime, on every key insert of every posted record otherwise).
   if (file_.journal_.Depth++ > 0) return;
+  exceptions_ = std::uncaught_exceptions();
   TChangeJournal& journal = file_.journal_;
   // Never 0, which no page carries as a kept image.
   if (++journal.Mark == 0) journal.Mark = 1;
