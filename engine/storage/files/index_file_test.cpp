@@ -227,6 +227,53 @@ TEST_F(IndexFileTest, IndexDefinedAfterATemporaryOneIsStored) {
   EXPECT_EQ(file_->GetIndexDescriptor(3), TIndexDescriptor{});
 }
 
+// One handle stores its header with a temporary index left out, then without
+// any, then after another program changed the stored header: each time the
+// stored header is the held one less its temporary slots.
+TEST_F(IndexFileTest, StoredHeaderFollowsTheHeldOneAcrossWrites) {
+  auto stored = [&] {
+    const std::vector<std::uint8_t> raw = ReadRawFile(IndexPath());
+    TIndexHeader header;
+    header.Decode(raw.data());
+    return header;
+  };
+  file_->DefineSecondaryIndex(TestDescriptor("A", 4, true));
+  TIndexDescriptor temp = TestDescriptor("T", 4, true);
+  temp.Temporary = 1;
+  file_->DefineSecondaryIndex(temp);
+  file_->SetActiveRecordCount(5);
+  ASSERT_TRUE(file_->WriteHeader(false));
+  TIndexHeader written = stored();
+  EXPECT_EQ(written.SecondaryIndexCount, 1);
+  EXPECT_EQ(written.Slots[1].Name, "A");
+  EXPECT_EQ(written.Slots[2], TIndexDescriptor{});
+
+  file_->DropTemporaryIndexes();
+  file_->DefineSecondaryIndex(TestDescriptor("B", 6, false));
+  file_->IncActiveRecordCount();
+  ASSERT_TRUE(file_->WriteHeader(false));
+  written = stored();
+  TIndexHeader held = file_->Header();
+  held.Modified = 0;
+  EXPECT_EQ(written.SecondaryIndexCount, 2);
+  EXPECT_EQ(written.Slots[2].Name, "B");
+  EXPECT_EQ(written.ActiveRecordCount, 6u);
+  EXPECT_EQ(written.Slots, held.Slots);
+  EXPECT_EQ(written.UpdateCounter, held.UpdateCounter);
+
+  // Another program's commit: a later counter and another record count.
+  const std::uint32_t theirs = written.UpdateCounter + 10;
+  testing::PatchRawFile(IndexPath(), 0, testing::U32Bytes(theirs));
+  testing::PatchRawFile(IndexPath(), 3974, testing::U32Bytes(40));
+  file_->ReadHeader();
+  file_->IncActiveRecordCount();
+  ASSERT_TRUE(file_->WriteHeader(false));
+  written = stored();
+  EXPECT_EQ(written.UpdateCounter, theirs + 1);
+  EXPECT_EQ(written.ActiveRecordCount, 41u);
+  EXPECT_EQ(written.Slots, held.Slots);
+}
+
 TEST_F(IndexFileTest, DefinitionsThatAreRefused) {
   const std::uint16_t blob = table_->AddField(kFieldTypeBlob, 8, "Notes");
   const std::uint16_t number = table_->AddField(kFieldTypeInteger, 4, "Code");
