@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,6 +77,43 @@ TEST_F(IndexFileTest, HeaderFieldsAtTheirOffsets) {
   EXPECT_EQ(GetU16(slot + 56), 1);
   EXPECT_EQ(slot[100], 1);  // no counts
   EXPECT_EQ(GetU32(raw.data() + 3974), 0x01020304u);
+}
+
+// A slot whose only set field is any one of them is still stored: unused
+// slots are left as the cleared bytes, so each field must count as use.
+TEST(IndexHeaderTest, ASlotWithAnyOneFieldSetIsStored) {
+  using TSetField = void (*)(TIndexDescriptor&);
+  const std::vector<std::pair<const char*, TSetField>> cases = {
+      {"name", [](TIndexDescriptor& d) { d.Name = "N"; }},
+      {"key size", [](TIndexDescriptor& d) { d.KeySize = 7; }},
+      {"descending", [](TIndexDescriptor& d) { d.Descending = 1; }},
+      {"case-insensitive", [](TIndexDescriptor& d) { d.CaseInsensitive = 1; }},
+      {"unique", [](TIndexDescriptor& d) { d.Unique = 1; }},
+      {"compression", [](TIndexDescriptor& d) { d.Compression = kcFull; }},
+      {"key field count", [](TIndexDescriptor& d) { d.KeyFieldCount = 2; }},
+      {"a field descending", [](TIndexDescriptor& d) { d.FieldDescending[15] = 1; }},
+      {"a field number", [](TIndexDescriptor& d) { d.FieldNumbers[9] = 300; }},
+      {"root page", [](TIndexDescriptor& d) { d.RootPage = 0x01020304; }},
+      {"free page", [](TIndexDescriptor& d) { d.FreePage = 9; }},
+      {"removal mark", [](TIndexDescriptor& d) { d.RemovalMark = 1; }},
+      {"data page", [](TIndexDescriptor& d) { d.DataPage = 11; }},
+      {"no counts", [](TIndexDescriptor& d) { d.NoCounts = 1; }},
+      {"temporary", [](TIndexDescriptor& d) { d.Temporary = 1; }},
+  };
+  for (const auto& [field, set] : cases) {
+    SCOPED_TRACE(field);
+    TIndexHeader held = TIndexHeader::Fresh();
+    set(held.Slots[5]);
+    std::vector<std::uint8_t> image(kIndexHeaderSize, 0xEE);
+    held.Encode(image.data());
+    TIndexHeader read;
+    read.Decode(image.data());
+    EXPECT_EQ(read.Slots, held.Slots);
+    // The bytes of the unused slots after it are zero, whatever was there.
+    EXPECT_TRUE(std::all_of(image.begin() + static_cast<std::ptrdiff_t>(SlotOffset(6)),
+                            image.begin() + static_cast<std::ptrdiff_t>(SlotOffset(7)),
+                            [](std::uint8_t b) { return b == 0; }));
+  }
 }
 
 TEST_F(IndexFileTest, RefusedHeadersAtOpen) {
