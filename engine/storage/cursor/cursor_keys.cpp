@@ -119,10 +119,8 @@ void TDataCursor::RaiseKeyViolation() const {
 
 void TDataCursor::ReplaceKey(const std::uint8_t* old_key, const std::uint8_t* new_key,
                              std::uint32_t number) {
-  if (!FindExactKey(old_key)) {
-    table_->IndexFile().RaiseIndexError(
-        KURA_INDEXCORRUPT, table_->GetIndexDescriptor(index_position_.ActiveIndexNumber).Name);
-  }
+  // RemoveKey finds the old key in its own descent and, when it is missing,
+  // raises the index error with the index's name before anything changes.
   RemoveKey(old_key);
   InsertKey(new_key, number);
 }

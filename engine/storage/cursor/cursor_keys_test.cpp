@@ -190,6 +190,39 @@ TEST_F(CursorKeysTest, KeysInsertedRemovedAndReplaced) {
   table.WriteUnlock();
 }
 
+// Under a write lock, where a removal would change the tree, replacing a key
+// the index does not hold raises the index error before anything changes:
+// the new key is not added and the keys there stay.
+TEST_F(CursorKeysTest, ReplacingAMissingKeyChangesNothing) {
+  TDataTable& table = *cursor_->Table();
+  cursor_->SetActiveIndexNumber(kByName);
+  auto key_of = [&](const TRow& row) {
+    std::array<std::uint8_t, kCursorKeyBufferSize> key{};
+    cursor_->BuildKeyFromRecord(RecordOf(*cursor_, row).data(), key.data());
+    return key;
+  };
+  const auto held = key_of({70, 9, "mm", 99});
+  const auto missing = key_of({71, 9, "mn", 99});
+  const auto wanted = key_of({72, 9, "aa", 99});
+  table.WriteLock();
+  cursor_->InsertKey(held.data(), 3);
+  EXPECT_EQ(RaisedCode([&] { cursor_->ReplaceKey(missing.data(), wanted.data(), 4); }),
+            KURA_INDEXCORRUPT);
+  EXPECT_EQ(GetErrorContextItem(ecIndex), "ByName");
+  EXPECT_FALSE(cursor_->FindExactKey(wanted.data()));
+  EXPECT_FALSE(cursor_->FindExactKey(missing.data()));
+  EXPECT_TRUE(cursor_->KeyPointsToRecord(held.data(), 3));
+  cursor_->SetActiveIndexNumber(kPrimaryIndexSlot);
+  for (const TRow& row : rows_) EXPECT_TRUE(cursor_->FindExactKey(key_of(row).data()));
+  // The index still changes as before.
+  cursor_->SetActiveIndexNumber(kByName);
+  cursor_->ReplaceKey(held.data(), wanted.data(), 3);
+  EXPECT_TRUE(cursor_->KeyPointsToRecord(wanted.data(), 3));
+  cursor_->RemoveKey(wanted.data());
+  EXPECT_FALSE(cursor_->FindExactKey(wanted.data()));
+  table.WriteUnlock();
+}
+
 TEST_F(CursorKeysTest, KeyOfARecordAndErrorsRaised) {
   cursor_->SetActiveIndexNumber(kByGroup);
   EXPECT_EQ(cursor_->GetKeyLength(), 9);

@@ -107,6 +107,13 @@ bool TIndexFile::WriteHeader(bool force) {
 }
 
 void TIndexFile::BuildHeaderImage(std::uint8_t* image) const {
+  // Mostly nothing is left out or moved: the header is then stored as it is
+  // held, without copying its 33 descriptors first (that copy is a fair part
+  // of a small commit).
+  if (!parked_.Held && !HeldHeaderHasTemporarySlots()) {
+    header_.Encode(image);
+    return;
+  }
   TIndexHeader stored = header_;
   // Temporary descriptors are left out. The secondary ones after them move
   // down, so that the stored slots 1 to the count are all in use: a hole
@@ -123,6 +130,15 @@ void TIndexFile::BuildHeaderImage(std::uint8_t* image) const {
   const int dropped = last - kept;
   stored.SecondaryIndexCount = static_cast<std::uint8_t>(stored.SecondaryIndexCount - dropped);
   stored.Encode(image);
+}
+
+bool TIndexFile::HeldHeaderHasTemporarySlots() const {
+  if (header_.Slots[kPrimaryIndexSlot].Temporary) return true;
+  const int last = std::min<int>(header_.SecondaryIndexCount, kMaxSecondaryIndexes);
+  for (int slot = 1; slot <= last; ++slot) {
+    if (header_.Slots[slot].Temporary) return true;
+  }
+  return false;
 }
 
 void TIndexFile::MarkHeaderChanged() {

@@ -70,6 +70,9 @@ class TIndexFile : public TFileHandler {
   bool WriteHeader(bool force);
   // The image to store: temporary descriptors stripped.
   void BuildHeaderImage(std::uint8_t* image) const;
+  // Whether the primary slot or a secondary slot in use is temporary (such
+  // descriptors are left out of the stored header).
+  bool HeldHeaderHasTemporarySlots() const;
   void MarkHeaderChanged();
   // Truncates the file to its header (with `keep_space` the file keeps its
   // length); every index loses its pages, the descriptors stay.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,6 +77,43 @@ TEST_F(IndexFileTest, HeaderFieldsAtTheirOffsets) {
   EXPECT_EQ(GetU16(slot + 56), 1);
   EXPECT_EQ(slot[100], 1);  // no counts
   EXPECT_EQ(GetU32(raw.data() + 3974), 0x01020304u);
+}
+
+// A slot whose only set field is any one of them is still stored: unused
+// slots are left as the cleared bytes, so each field must count as use.
+TEST(IndexHeaderTest, ASlotWithAnyOneFieldSetIsStored) {
+  using TSetField = void (*)(TIndexDescriptor&);
+  const std::vector<std::pair<const char*, TSetField>> cases = {
+      {"name", [](TIndexDescriptor& d) { d.Name = "N"; }},
+      {"key size", [](TIndexDescriptor& d) { d.KeySize = 7; }},
+      {"descending", [](TIndexDescriptor& d) { d.Descending = 1; }},
+      {"case-insensitive", [](TIndexDescriptor& d) { d.CaseInsensitive = 1; }},
+      {"unique", [](TIndexDescriptor& d) { d.Unique = 1; }},
+      {"compression", [](TIndexDescriptor& d) { d.Compression = kcFull; }},
+      {"key field count", [](TIndexDescriptor& d) { d.KeyFieldCount = 2; }},
+      {"a field descending", [](TIndexDescriptor& d) { d.FieldDescending[15] = 1; }},
+      {"a field number", [](TIndexDescriptor& d) { d.FieldNumbers[9] = 300; }},
+      {"root page", [](TIndexDescriptor& d) { d.RootPage = 0x01020304; }},
+      {"free page", [](TIndexDescriptor& d) { d.FreePage = 9; }},
+      {"removal mark", [](TIndexDescriptor& d) { d.RemovalMark = 1; }},
+      {"data page", [](TIndexDescriptor& d) { d.DataPage = 11; }},
+      {"no counts", [](TIndexDescriptor& d) { d.NoCounts = 1; }},
+      {"temporary", [](TIndexDescriptor& d) { d.Temporary = 1; }},
+  };
+  for (const auto& [field, set] : cases) {
+    SCOPED_TRACE(field);
+    TIndexHeader held = TIndexHeader::Fresh();
+    set(held.Slots[5]);
+    std::vector<std::uint8_t> image(kIndexHeaderSize, 0xEE);
+    held.Encode(image.data());
+    TIndexHeader read;
+    read.Decode(image.data());
+    EXPECT_EQ(read.Slots, held.Slots);
+    // The bytes of the unused slots after it are zero, whatever was there.
+    EXPECT_TRUE(std::all_of(image.begin() + static_cast<std::ptrdiff_t>(SlotOffset(6)),
+                            image.begin() + static_cast<std::ptrdiff_t>(SlotOffset(7)),
+                            [](std::uint8_t b) { return b == 0; }));
+  }
 }
 
 TEST_F(IndexFileTest, RefusedHeadersAtOpen) {
@@ -225,6 +263,53 @@ TEST_F(IndexFileTest, IndexDefinedAfterATemporaryOneIsStored) {
   EXPECT_EQ(file_->GetIndexDescriptor(2).Name, "B");
   EXPECT_EQ(file_->GetIndexDescriptor(2).KeySize, 6);
   EXPECT_EQ(file_->GetIndexDescriptor(3), TIndexDescriptor{});
+}
+
+// One handle stores its header with a temporary index left out, then without
+// any, then after another program changed the stored header: each time the
+// stored header is the held one less its temporary slots.
+TEST_F(IndexFileTest, StoredHeaderFollowsTheHeldOneAcrossWrites) {
+  auto stored = [&] {
+    const std::vector<std::uint8_t> raw = ReadRawFile(IndexPath());
+    TIndexHeader header;
+    header.Decode(raw.data());
+    return header;
+  };
+  file_->DefineSecondaryIndex(TestDescriptor("A", 4, true));
+  TIndexDescriptor temp = TestDescriptor("T", 4, true);
+  temp.Temporary = 1;
+  file_->DefineSecondaryIndex(temp);
+  file_->SetActiveRecordCount(5);
+  ASSERT_TRUE(file_->WriteHeader(false));
+  TIndexHeader written = stored();
+  EXPECT_EQ(written.SecondaryIndexCount, 1);
+  EXPECT_EQ(written.Slots[1].Name, "A");
+  EXPECT_EQ(written.Slots[2], TIndexDescriptor{});
+
+  file_->DropTemporaryIndexes();
+  file_->DefineSecondaryIndex(TestDescriptor("B", 6, false));
+  file_->IncActiveRecordCount();
+  ASSERT_TRUE(file_->WriteHeader(false));
+  written = stored();
+  TIndexHeader held = file_->Header();
+  held.Modified = 0;
+  EXPECT_EQ(written.SecondaryIndexCount, 2);
+  EXPECT_EQ(written.Slots[2].Name, "B");
+  EXPECT_EQ(written.ActiveRecordCount, 6u);
+  EXPECT_EQ(written.Slots, held.Slots);
+  EXPECT_EQ(written.UpdateCounter, held.UpdateCounter);
+
+  // Another program's commit: a later counter and another record count.
+  const std::uint32_t theirs = written.UpdateCounter + 10;
+  testing::PatchRawFile(IndexPath(), 0, testing::U32Bytes(theirs));
+  testing::PatchRawFile(IndexPath(), 3974, testing::U32Bytes(40));
+  file_->ReadHeader();
+  file_->IncActiveRecordCount();
+  ASSERT_TRUE(file_->WriteHeader(false));
+  written = stored();
+  EXPECT_EQ(written.UpdateCounter, theirs + 1);
+  EXPECT_EQ(written.ActiveRecordCount, 41u);
+  EXPECT_EQ(written.Slots, held.Slots);
 }
 
 TEST_F(IndexFileTest, DefinitionsThatAreRefused) {

@@ -14,6 +14,17 @@ constexpr std::size_t kActiveRecordCountOffset = 3974;
 constexpr std::size_t kNoPrimaryIndexOffset = 3978;
 constexpr std::size_t kModifiedOffset = 3979;
 
+// Whether the descriptor's bytes are all zero: an unused slot. Most of the
+// 33 slots are, and the header's bytes are cleared before they are encoded.
+bool EncodesAsZeros(const TIndexDescriptor& d) {
+  constexpr std::array<std::uint8_t, kMaxIndexKeyFields> kNoDescending{};
+  constexpr std::array<std::uint16_t, kMaxIndexKeyFields> kNoFields{};
+  return d.Name.empty() && d.KeySize == 0 && d.Descending == 0 && d.CaseInsensitive == 0 &&
+         d.Unique == 0 && d.Compression == 0 && d.KeyFieldCount == 0 && d.RootPage == 0 &&
+         d.FreePage == 0 && d.RemovalMark == 0 && d.DataPage == 0 && d.NoCounts == 0 &&
+         d.Temporary == 0 && d.FieldDescending == kNoDescending && d.FieldNumbers == kNoFields;
+}
+
 }  // namespace
 
 void TIndexDescriptor::Decode(const std::uint8_t* b) {
@@ -81,7 +92,7 @@ void TIndexHeader::Encode(std::uint8_t* b) const {
   PutU32(b + 9, NextPageNumber);
   b[13] = SecondaryIndexCount;
   for (int i = 0; i < kIndexSlotCount; ++i) {
-    Slots[i].Encode(b + kSlotsOffset + kIndexDescriptorSize * i);
+    if (!EncodesAsZeros(Slots[i])) Slots[i].Encode(b + kSlotsOffset + kIndexDescriptorSize * i);
   }
   PutU32(b + kActiveRecordCountOffset, ActiveRecordCount);
   b[kNoPrimaryIndexOffset] = NoPrimaryIndex;
