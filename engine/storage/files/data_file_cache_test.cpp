@@ -482,8 +482,12 @@ TEST_F(RecordCacheTest, ACopiedRecordHoldsWhatGetRecordGives) {
           << n;
       EXPECT_EQ(whole[length], 0xEE) << "nothing written past the record";
       EXPECT_TRUE(std::equal(part.begin(), part.end(), record->GetBuffer())) << n;
-      if (n == 9) EXPECT_EQ(Name(record), "changed");
-      if (n == 7) EXPECT_TRUE(record->IsDeleted());
+      if (n == 9) {
+        EXPECT_EQ(Name(record), "changed");
+      }
+      if (n == 7) {
+        EXPECT_TRUE(record->IsDeleted());
+      }
       file_->ReleaseRecord(record);
     }
     table_.SetTransactionLockHeld(false);
