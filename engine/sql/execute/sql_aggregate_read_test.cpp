@@ -74,12 +74,7 @@ TEST_F(SqlAggregateReadTest, APreparedSumReadsEachExecutionsOwnRows) {
 TEST_F(SqlAggregateReadTest, AnotherSessionsChangesAreSeenByTheNextExecution) {
   TDataSession other(false);
   TDataDirectory* other_dir = other.OpenDataDirectory("", Directory().Path());
-  const auto run_other = [&](const char* sql) {
-    TQueryStatement statement(other_dir);
-    statement.Prepare(sql);
-    TDataCursor* result = nullptr;
-    statement.Execute(result);
-  };
+  const auto run_other = [&](const char* sql) { RunIn(*other_dir, sql); };
   Run("CREATE TABLE k (id INTEGER, v LARGEINT, PRIMARY KEY (id));"
       "INSERT INTO k VALUES (1, 10); INSERT INTO k VALUES (2, 20)");
   TQueryStatement sum(&Directory());
@@ -126,12 +121,7 @@ TEST_F(SqlAggregateReadTest, ReadsSeeThisTransactionsChangesAndOtherSessionsComm
   Run(fill);
   TDataSession other(false);
   TDataDirectory* other_dir = other.OpenDataDirectory("", Directory().Path());
-  const auto run_other = [&](const char* sql) {
-    TQueryStatement statement(other_dir);
-    statement.Prepare(sql);
-    TDataCursor* result = nullptr;
-    statement.Execute(result);
-  };
+  const auto run_other = [&](const char* sql) { RunIn(*other_dir, sql); };
   TQueryStatement filtered(&Directory());
   filtered.Prepare("SELECT COUNT(*), SUM(v + 0) FROM r WHERE d = ?");
   TQueryStatement sum(&Directory());

@@ -150,12 +150,7 @@ TEST_F(SqlChangeRowsTest, AKeptChangePlanSeesWhatAnotherSessionChanged) {
   MakeTwins();
   TDataSession other(false);
   TDataDirectory* other_dir = other.OpenDataDirectory("", Directory().Path());
-  const auto run_other = [&](const char* sql) {
-    TQueryStatement statement(other_dir);
-    statement.Prepare(sql);
-    TDataCursor* result = nullptr;
-    statement.Execute(result);
-  };
+  const auto run_other = [&](const char* sql) { RunIn(*other_dir, sql); };
   TQueryStatement statement(&Directory());
   statement.Prepare("UPDATE keyed SET amount = amount + 1 WHERE id = ?");
   const auto execute = [&](std::int32_t id) {

@@ -16,8 +16,10 @@ SqlTableTest::SqlTableTest() {
   Session().SetPrivateDir(private_dir_);
 }
 
-TSqlTextRows SqlTableTest::Run(std::string_view sql) {
-  TQueryStatement statement(&Directory());
+TSqlTextRows SqlTableTest::Run(std::string_view sql) { return RunIn(Directory(), sql); }
+
+TSqlTextRows SqlTableTest::RunIn(TDataDirectory& directory, std::string_view sql) {
+  TQueryStatement statement(&directory);
   statement.Prepare(sql);
   TDataCursor* result = nullptr;
   statement.Execute(result);

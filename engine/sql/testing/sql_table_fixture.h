@@ -36,6 +36,8 @@ class SqlTableTest : public CursorTableTest {
 
   // Runs the text; the rows of its last SELECT in the result's order.
   TSqlTextRows Run(std::string_view sql);
+  // The same in `directory` (another session's, say).
+  static TSqlTextRows RunIn(TDataDirectory& directory, std::string_view sql);
   // The engine error's message the text raises, "" when it runs.
   std::string RunError(std::string_view sql);
   // Every record of the table, in record order, read through a cursor of
