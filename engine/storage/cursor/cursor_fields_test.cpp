@@ -57,8 +57,31 @@ class CursorFieldsTest : public testing::CursorTableTest {
     return {std::string(value.data()), is_null};
   }
 
+  // Reopens the table as a result table and gives it a tenth field,
+  // "Padded", calculated as Short + '  '.
+  void AddPaddedCalculatedField() {
+    cursor_->Close();
+    cursor_->SetResultTable(true);
+    cursor_->Open();
+    padded_tree_ = CheckedTestExpression("Short + '  '", &padded_columns_);
+    std::vector<TCursorField> fields;
+    for (const TCursorField& field : cursor_->Fields()) {
+      fields.push_back(TCursorField::FromImage(field.Stored.data()));
+    }
+    TFieldDescriptor desc = Field("Padded", kFieldTypeString, 10);
+    desc.FieldNumber = 10;
+    desc.PhysicalSize = 11;
+    desc.Calculated = 1;
+    TFieldDescriptorImage image{};
+    EncodeFieldDescriptor(desc, image.data());
+    fields.push_back(TCursorField::FromImage(image.data(), padded_tree_.get()));
+    cursor_->AssignFieldDefs(fields, kAssignedFieldLimit);
+  }
+
   std::unique_ptr<TDataCursor> cursor_;
   std::vector<std::uint8_t> record_;
+  TTestRecordContext padded_columns_{{{"Id", kFieldTypeInteger}, {"Short", kFieldTypeString, 0, 3}}};
+  TExpTreeHolder padded_tree_;
 };
 
 TEST_F(CursorFieldsTest, StringsAreCutTrimmedCasedAndStoredAsNullWhenEmpty) {
@@ -203,24 +226,7 @@ TEST_F(CursorFieldsTest, APrimaryIndexFlagChangeMarksTheHeaderOnlyWhenItChanges)
 }
 
 TEST_F(CursorFieldsTest, CalculatedFieldsAreWrittenOnlyWhenForcedAndFollowTheirSources) {
-  cursor_->Close();
-  cursor_->SetResultTable(true);
-  cursor_->Open();
-  TTestRecordContext columns({{"Id", kFieldTypeInteger},
-                              {"Short", kFieldTypeString, 0, 3}});
-  const TExpTreeHolder tree = CheckedTestExpression("Short + '  '", &columns);
-  std::vector<TCursorField> fields;
-  for (const TCursorField& field : cursor_->Fields()) {
-    fields.push_back(TCursorField::FromImage(field.Stored.data()));
-  }
-  TFieldDescriptor desc = Field("Padded", kFieldTypeString, 10);
-  desc.FieldNumber = 10;
-  desc.PhysicalSize = 11;
-  desc.Calculated = 1;
-  TFieldDescriptorImage image{};
-  EncodeFieldDescriptor(desc, image.data());
-  fields.push_back(TCursorField::FromImage(image.data(), tree.get()));
-  cursor_->AssignFieldDefs(fields, kAssignedFieldLimit);
+  AddPaddedCalculatedField();
   record_.assign(cursor_->GetRecordBufferSize(), 0);
 
   // Writing a source field recomputes the calculated one, stored as any
@@ -255,21 +261,7 @@ TEST_F(CursorFieldsTest, PutFieldsWritesAsPutFieldDoesOneByOne) {
   same_as_one_by_one({2, 6, 8, 2}, {"ab", nullptr, nullptr, ""});
   same_as_one_by_one({}, {});
 
-  cursor_->Close();
-  cursor_->SetResultTable(true);
-  cursor_->Open();
-  TTestRecordContext columns({{"Id", kFieldTypeInteger}, {"Short", kFieldTypeString, 0, 3}});
-  const TExpTreeHolder tree = CheckedTestExpression("Short + '  '", &columns);
-  std::vector<TCursorField> fields;
-  for (const TCursorField& field : cursor_->Fields()) fields.push_back(TCursorField::FromImage(field.Stored.data()));
-  TFieldDescriptor desc = Field("Padded", kFieldTypeString, 10);
-  desc.FieldNumber = 10;
-  desc.PhysicalSize = 11;
-  desc.Calculated = 1;
-  TFieldDescriptorImage image{};
-  EncodeFieldDescriptor(desc, image.data());
-  fields.push_back(TCursorField::FromImage(image.data(), tree.get()));
-  cursor_->AssignFieldDefs(fields, kAssignedFieldLimit);
+  AddPaddedCalculatedField();
   same_as_one_by_one({10, 2, 4}, {"zz", "ab", "abc"});
 }
 
