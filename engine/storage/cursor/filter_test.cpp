@@ -52,6 +52,20 @@ class FilterTest : public testing::FilterTableTest {
     return items;
   }
 
+  // Codes 1 to 40, each with the day kFirstDay + code % 10 but every fourth
+  // with no day.
+  static constexpr std::int32_t kFirstDay = 739000;
+  static std::vector<TItem> DayItems() {
+    std::vector<TItem> items;
+    for (std::int32_t code = 1; code <= 40; ++code) {
+      TItem item;
+      item.Code = code;
+      if (code % 4 != 0) item.Day = kFirstDay + code % 10;
+      items.push_back(item);
+    }
+    return items;
+  }
+
   std::unique_ptr<TDataCursor> Table(const std::vector<TItem>& items, bool query_source = false) {
     CreateItems();
     {
@@ -391,14 +405,7 @@ struct TStoredCompareCase {
 // record's stored bytes: a NULL field passes only "<>", as the evaluator has
 // it; dates compare with dates, integers of any width with each other.
 TEST_F(FilterTest, ComparisonsOnStoredFieldsKeepTheEvaluatorsAnswers) {
-  constexpr std::int32_t kFirstDay = 739000;
-  std::vector<TItem> items;
-  for (std::int32_t code = 1; code <= 40; ++code) {
-    TItem item;
-    item.Code = code;
-    if (code % 4 != 0) item.Day = kFirstDay + code % 10;
-    items.push_back(item);
-  }
+  const std::vector<TItem> items = DayItems();
   auto cursor = Table(items);
   TExpTreeHolder day(NewExpToken());
   day->Kind = kKindConstant;
@@ -453,14 +460,7 @@ struct TParameterCompareCase {
 // current value gives, decided on the stored bytes as the constant's would
 // be (integers of any width, dates with dates).
 TEST_F(FilterTest, AParameterComparedWithAStoredFieldGivesTheRecordsOfItsCurrentValue) {
-  constexpr std::int32_t kFirstDay = 739000;
-  std::vector<TItem> items;
-  for (std::int32_t code = 1; code <= 40; ++code) {
-    TItem item;
-    item.Code = code;
-    if (code % 4 != 0) item.Day = kFirstDay + code % 10;
-    items.push_back(item);
-  }
+  const std::vector<TItem> items = DayItems();
   auto cursor = Table(items);
   const auto day = [](std::int32_t offset) {
     return [offset](const TItem& item) { return item.Day && *item.Day - kFirstDay == offset; };
