@@ -11,7 +11,7 @@
 #include "app/ledgers/departments/breakdown_report_print.h"
 #include "app/ledgers/ledger_print_choice_view.h"
 #include "app/ledgers/ledger_screen_view.h"
-#include "platform/data/abort.h"
+#include "app/shell/handler_guard.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -124,23 +124,17 @@ void TBumonPForm::Follow() {
 }
 
 void TBumonPForm::Button2Click() {
-  try {
+  Guarded([&] {
     TBreakdownPrintPlan plan;
     if (!model_.Button2Click(plan)) return;
     PreviewBreakdownRuns(model_, plan, this);
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  });
 }
 
 void TBumonPForm::done(int result) {
   if (!closed_) {
     closed_ = true;
-    try {
-      model_.FormClose();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
+    Guarded([&] { model_.FormClose(); });
   }
   QDialog::done(result);
 }

@@ -12,8 +12,8 @@
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/departments/dept_columns_text.h"
 #include "app/ledgers/ledger_screen_view.h"
+#include "app/shell/handler_guard.h"
 #include "engine/components/kura_query.h"
-#include "platform/data/abort.h"
 #include "platform/data/field.h"
 #include "platform/ui/qt_text.h"
 
@@ -138,11 +138,7 @@ void Tbumonbetu::Activate() {
 
 template <class Command>
 void Tbumonbetu::Run(Command command) {
-  try {
-    command();
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  Guarded(command);
   Repaint();
 }
 

@@ -11,7 +11,7 @@
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/fund_ledger/fund_ledger_print.h"
 #include "app/ledgers/ledger_screen_view.h"
-#include "platform/data/abort.h"
+#include "app/shell/handler_guard.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -95,13 +95,11 @@ void Tmotocyou2::showEvent(QShowEvent* event) {
 
 template <class Command>
 void Tmotocyou2::Run(Command command) {
-  try {
+  Guarded([&] {
     command();
     // Coming back from a picker or a dialog activates the screen again.
     if (shown_once_) model_.FormActivate(this);
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  });
   Repaint();
 }
 
@@ -120,12 +118,10 @@ void Tmotocyou2::Repaint() {
 void Tmotocyou2::done(int result) {
   if (!closed_) {
     closed_ = true;
-    try {
+    Guarded([&] {
       grid_->SetDataSource(nullptr);
       model_.FormClose();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
+    });
   }
   QDialog::done(result);
 }

@@ -15,7 +15,7 @@
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/general_ledger/general_ledger_print.h"
 #include "app/ledgers/ledger_screen_view.h"
-#include "platform/data/abort.h"
+#include "app/shell/handler_guard.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -161,13 +161,11 @@ bool Tmotocyou::eventFilter(QObject* watched, QEvent* event) {
 
 template <class Command>
 void Tmotocyou::Run(Command command) {
-  try {
+  Guarded([&] {
     command();
     // Coming back from a picker or a dialog activates the screen again.
     if (shown_once_) model_.FormActivate(width(), this);
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  });
   Repaint();
 }
 
@@ -194,12 +192,10 @@ void Tmotocyou::Repaint() {
 void Tmotocyou::done(int result) {
   if (!closed_) {
     closed_ = true;
-    try {
+    Guarded([&] {
       grid_->SetDataSource(nullptr);
       model_.FormClose();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
+    });
   }
   QDialog::done(result);
 }
@@ -229,12 +225,10 @@ TCsv::TCsv(TCsvFileRequest& request, QWidget* owner) : QDialog(owner), request_(
       file_name_->setText(dialog.selectedFiles().front());
   });
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-    try {
+    Guarded([&] {
       request_.FileName = Cp932String::FromUtf8(file_name_->text().toStdString());
       accept();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
+    });
   });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

@@ -10,7 +10,7 @@
 
 #include "app/ledgers/monthly/monthly_print.h"
 #include "app/masters/budget/statement_options_view.h"
-#include "platform/data/abort.h"
+#include "app/shell/handler_guard.h"
 
 namespace app {
 
@@ -87,21 +87,13 @@ TtukibetuPForm::TtukibetuPForm(TProgram& program, const TMonthlyPrintRequest& re
 }
 
 void TtukibetuPForm::Print() {
-  try {
-    PreviewMonthlyPrint(model_, this);
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  Guarded([&] { PreviewMonthlyPrint(model_, this); });
 }
 
 void TtukibetuPForm::done(int result) {
   if (!closed_) {
     closed_ = true;
-    try {
-      model_.FormClose();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
+    Guarded([&] { model_.FormClose(); });
   }
   QDialog::done(result);
 }

@@ -13,7 +13,7 @@
 
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/ledger_screen_view.h"
-#include "platform/data/abort.h"
+#include "app/shell/handler_guard.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -161,11 +161,7 @@ void Ttukibetu::showEvent(QShowEvent* event) {
 
 template <class Command>
 void Ttukibetu::Run(Command command) {
-  try {
-    command();
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  Guarded(command);
   Repaint();
 }
 

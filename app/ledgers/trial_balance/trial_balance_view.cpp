@@ -14,8 +14,8 @@
 #include "app/controls/edit_ex_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/ledger_screen_view.h"
+#include "app/shell/handler_guard.h"
 #include "engine/components/kura_query.h"
-#include "platform/data/abort.h"
 #include "platform/data/field.h"
 #include "platform/ui/qt_text.h"
 
@@ -184,11 +184,7 @@ void Tshisanhyou1::Activate() {
 
 template <class Command>
 void Tshisanhyou1::Run(Command command) {
-  try {
-    command();
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  Guarded(command);
   Repaint();
 }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/controls/lib_x_grid_view.h"
+#include "app/shell/handler_guard.h"
 #include "app/statements/schedules/basic_fund_journal_print.h"
 #include "app/statements/schedules/borrowing_choice_view.h"
 #include "platform/ui/qt_text.h"
@@ -89,7 +90,7 @@ Tkihonmeisai::Tkihonmeisai(TProgram& program, QWidget* owner) : QDialog(owner), 
   };
   auto navigate = [this](void (BasicFundJournalModel::*command)()) {
     return [this, command] {
-      ScheduleGuarded([this, command] { (model_.*command)(); });
+      Guarded([this, command] { (model_.*command)(); });
       grid_->Model().Rows().Reload();
     };
   };
@@ -101,15 +102,15 @@ Tkihonmeisai::Tkihonmeisai(TProgram& program, QWidget* owner) : QDialog(owner), 
   connect(page, &QLineEdit::textChanged, this, [this](const QString& text) { model_.Edit1 = text.toStdString(); });
   connect(run, &QPushButton::clicked, this, [this] {
     grid_->SetDataSource(nullptr);
-    ScheduleGuarded([this] { model_.Button3Click(); });
+    Guarded([this] { model_.Button3Click(); });
     grid_->SetDataSource(&model_.Source());
   });
-  connect(print, &QPushButton::clicked, this, [this] { ScheduleGuarded([this] { model_.Button1Click(); }); });
-  connect(excel, &QPushButton::clicked, this, [this] { ScheduleGuarded([this] { grid_->CopyExcel(); }); });
+  connect(print, &QPushButton::clicked, this, [this] { Guarded([this] { model_.Button1Click(); }); });
+  connect(excel, &QPushButton::clicked, this, [this] { Guarded([this] { grid_->CopyExcel(); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
   // Made on creation, as the screen is.
-  ScheduleGuarded([this] { model_.FormCreate(); });
+  Guarded([this] { model_.FormCreate(); });
   grid_->SetDataSource(&model_.Source());
 }
 

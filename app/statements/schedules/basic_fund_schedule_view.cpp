@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/controls/lib_x_grid_view.h"
+#include "app/shell/handler_guard.h"
 #include "app/statements/schedules/basic_fund_schedule_print.h"
 #include "app/statements/schedules/borrowing_choice_view.h"
 #include "platform/ui/qt_text.h"
@@ -50,7 +51,7 @@ Tkihonkinmeisai::Tkihonkinmeisai(TProgram& program, QWidget* owner) : QDialog(ow
   };
   auto navigate = [this](void (BasicFundScheduleModel::*command)()) {
     return [this, command] {
-      ScheduleGuarded([this, command] { (model_.*command)(); });
+      Guarded([this, command] { (model_.*command)(); });
       grid_->Model().Rows().Reload();
     };
   };
@@ -59,8 +60,8 @@ Tkihonkinmeisai::Tkihonkinmeisai(TProgram& program, QWidget* owner) : QDialog(ow
   connect(edit, &QPushButton::clicked, this, navigate(&BasicFundScheduleModel::NavigatorEdit));
   connect(post, &QPushButton::clicked, this, navigate(&BasicFundScheduleModel::NavigatorPost));
   connect(cancel, &QPushButton::clicked, this, navigate(&BasicFundScheduleModel::NavigatorCancel));
-  connect(print, &QPushButton::clicked, this, [this] { ScheduleGuarded([this] { model_.Button1Click(); }); });
-  connect(excel, &QPushButton::clicked, this, [this] { ScheduleGuarded([this] { grid_->CopyExcel(); }); });
+  connect(print, &QPushButton::clicked, this, [this] { Guarded([this] { model_.Button1Click(); }); });
+  connect(excel, &QPushButton::clicked, this, [this] { Guarded([this] { grid_->CopyExcel(); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -70,7 +71,7 @@ void Tkihonkinmeisai::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  ScheduleGuarded([this] {
+  Guarded([this] {
     grid_->SetDataSource(nullptr);
     model_.FormShow();
     grid_->SetReadOnly(model_.ReadOnly());

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -32,14 +31,6 @@ QPushButton* ScheduleButton(QWidget* parent, const char* name, const char* capti
   button->setObjectName(name);
   button->setAutoDefault(false);
   return button;
-}
-
-void ScheduleGuarded(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
 }
 
 }  // namespace app

@@ -1,7 +1,6 @@
 #pragma once
 // The small pieces the schedule screens share: a "する"/"しない" radio group
-// with none chosen at start, a button that does not take the Enter key, and
-// a handler's guard.
+// with none chosen at start and a button that does not take the Enter key.
 
 #include <functional>
 
@@ -15,7 +14,5 @@ namespace app {
 QGroupBox* ScheduleChoiceGroup(QWidget* parent, const char* name, const char* title,
                                std::function<void(int)> chosen);
 QPushButton* ScheduleButton(QWidget* parent, const char* name, const char* caption);
-// Runs `work`; an error is shown as the application shows errors.
-void ScheduleGuarded(const std::function<void()>& work);
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/controls/lib_x_grid_view.h"
+#include "app/shell/handler_guard.h"
 #include "app/statements/schedules/borrowing_choice_view.h"
 #include "app/statements/schedules/borrowing_schedule_print.h"
 #include "platform/data/abort.h"
@@ -60,17 +61,17 @@ Tkariiremeisai::Tkariiremeisai(TProgram& program, QWidget* owner) : QDialog(owne
     PreviewBorrowingSchedule(model_.Program(), options, this);
   };
   connect(page, &QLineEdit::textChanged, this, [this](const QString& text) { model_.Edit1 = text.toStdString(); });
-  connect(edit, &QPushButton::clicked, this, [this] { ScheduleGuarded([this] { model_.NavigatorEdit(); }); });
+  connect(edit, &QPushButton::clicked, this, [this] { Guarded([this] { model_.NavigatorEdit(); }); });
   connect(post, &QPushButton::clicked, this, [this] {
-    ScheduleGuarded([this] { model_.NavigatorPost(); });
+    Guarded([this] { model_.NavigatorPost(); });
     grid_->Model().Rows().Reload();
   });
   connect(cancel, &QPushButton::clicked, this, [this] {
-    ScheduleGuarded([this] { model_.NavigatorCancel(); });
+    Guarded([this] { model_.NavigatorCancel(); });
     grid_->Model().Rows().Reload();
   });
-  connect(print, &QPushButton::clicked, this, [this] { ScheduleGuarded([this] { model_.Button1Click(); }); });
-  connect(excel, &QPushButton::clicked, this, [this] { ScheduleGuarded([this] { grid_->CopyExcel(); }); });
+  connect(print, &QPushButton::clicked, this, [this] { Guarded([this] { model_.Button1Click(); }); });
+  connect(excel, &QPushButton::clicked, this, [this] { Guarded([this] { grid_->CopyExcel(); }); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -80,7 +81,7 @@ void Tkariiremeisai::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  ScheduleGuarded([this] {
+  Guarded([this] {
     grid_->SetDataSource(nullptr);
     model_.FormShow();
     grid_->SetReadOnly(model_.ReadOnly());

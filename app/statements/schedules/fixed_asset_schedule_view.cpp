@@ -9,10 +9,10 @@
 
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/ledger_print_choice_view.h"
+#include "app/shell/handler_guard.h"
 #include "app/statements/schedules/fixed_asset_schedule_print.h"
 #include "app/statements/schedules/property_inventory_navigator_view.h"
 #include "engine/components/kura_table.h"
-#include "platform/data/abort.h"
 
 namespace app {
 
@@ -60,19 +60,11 @@ Tkoteimeisai::Tkoteimeisai(TProgram& program, QWidget* owner) : QDialog(owner), 
 
   navigator_->OnAction = [this] { grid_->Model().Rows().Reload(); };
   connect(print, &QPushButton::clicked, this, [this] {
-    try {
-      PreviewFixedAssetSchedule(program_, model_, this);
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
+    Guarded([&] { PreviewFixedAssetSchedule(program_, model_, this); });
     grid_->Model().Rows().Reload();
   });
   connect(excel, &QPushButton::clicked, this, [this] {
-    try {
-      model_.Button2Click();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
+    Guarded([&] { model_.Button2Click(); });
   });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -83,16 +75,14 @@ void Tkoteimeisai::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  try {
+  Guarded([&] {
     grid_->SetDataSource(nullptr);
     model_.FormShow();
     grid_->SetDataSource(&model_.Source());
     grid_->SetReadOnly(model_.ReadOnly());
     navigator_->SetDataSet(&model_.Query1());
     navigator_->SetReadOnly(model_.ReadOnly());
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  });
   grid_->Model().Rows().Reload();
 }
 

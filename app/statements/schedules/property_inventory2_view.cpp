@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include "app/controls/lib_x_grid_view.h"
+#include "app/shell/handler_guard.h"
 #include "app/statements/schedules/property_inventory2_print.h"
 #include "app/statements/schedules/property_inventory_navigator_view.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
-#include "platform/data/abort.h"
 #include "platform/data/field.h"
 #include "platform/ui/qt_text.h"
 
@@ -110,11 +110,7 @@ TZaisan2::TZaisan2(TProgram& program, QWidget* owner) : QDialog(owner), program_
   connect(school_, &QLineEdit::textEdited, this, [this](const QString& text) { StoreItemField("所属", text); });
   connect(remarks_, &QPlainTextEdit::textChanged, this, [this] { StoreItemField("備考", remarks_->toPlainText()); });
   connect(print, &QPushButton::clicked, this, [this] {
-    try {
-      PreviewPropertyInventory2(program_, model_, this);
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
+    Guarded([&] { PreviewPropertyInventory2(program_, model_, this); });
     items_->Model().Rows().Reload();
   });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -138,22 +134,20 @@ void TZaisan2::ShowItem() {
 
 void TZaisan2::StoreItemField(const char* field, const QString& text) {
   if (showing_item_) return;
-  try {
+  Guarded([&] {
     // Typing puts the current item into edit mode; the navigator or a move posts it.
     model_.EditItem();
     kura::TKuraTable& items = model_.Items();
     if (items.State() == platform::dsEdit || items.State() == platform::dsInsert)
       items.FieldByName(Cp932Name(field))->SetAsString(platform::FromQString(text));
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  });
 }
 
 void TZaisan2::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  try {
+  Guarded([&] {
     accounts_->SetDataSource(nullptr);
     items_->SetDataSource(nullptr);
     model_.FormShow();
@@ -163,9 +157,7 @@ void TZaisan2::showEvent(QShowEvent* event) {
     account_navigator_->SetDataSet(&model_.Accounts());
     item_navigator_->SetDataSet(&model_.Items());
     item_navigator_->SetReadOnly(model_.ReadOnly());
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  });
   ShowItem();
 }
 

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-#include "platform/data/abort.h"
+#include "app/shell/handler_guard.h"
 #include "platform/data/data_set.h"
 #include "platform/ui/message_box.h"
 
@@ -58,7 +58,7 @@ void TScheduleNavigator::Press(TNavigatorButton button) {
   const bool changes = button == TNavigatorButton::Insert || button == TNavigatorButton::Delete ||
                        button == TNavigatorButton::Edit || button == TNavigatorButton::Post;
   if (read_only_ && changes) return;
-  try {
+  Guarded([&] {
     switch (button) {
       case TNavigatorButton::First: data_set_->First(); break;
       case TNavigatorButton::Prior: data_set_->Prior(); break;
@@ -80,9 +80,7 @@ void TScheduleNavigator::Press(TNavigatorButton button) {
         if (Changing(*data_set_)) data_set_->Cancel();
         break;
     }
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  });
   if (OnAction) OnAction();
 }
 

@@ -12,10 +12,10 @@
 
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/ledger_print_choice_view.h"
+#include "app/shell/handler_guard.h"
 #include "app/statements/schedules/property_inventory_navigator_view.h"
 #include "app/statements/schedules/property_inventory_print.h"
 #include "engine/components/kura_table.h"
-#include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -102,18 +102,10 @@ Tzaisan::Tzaisan(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
 
   navigator_->OnAction = [this] { grid_->Model().Rows().Reload(); };
   connect(print, &QPushButton::clicked, this, [this] {
-    try {
-      PreviewPropertyInventory(program_, model_.Button2Click(), this);
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
+    Guarded([&] { PreviewPropertyInventory(program_, model_.Button2Click(), this); });
   });
   connect(excel, &QPushButton::clicked, this, [this] {
-    try {
-      model_.Button3Click();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
+    Guarded([&] { model_.Button3Click(); });
   });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -138,11 +130,7 @@ void Tzaisan::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  try {
-    Reload();
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  Guarded([&] { Reload(); });
 }
 
 bool Tzaisan::eventFilter(QObject* watched, QEvent* event) {

@@ -15,10 +15,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/shell/handler_guard.h"
 #include "app/statements/slips/slip_layout_print.h"
 #include "app/statements/slips/slip_table_fields.h"
 #include "engine/components/kura_query.h"
-#include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -286,11 +286,7 @@ void Tcyosyosettei::showEvent(QShowEvent* event) {
 
 template <class Command>
 void Tcyosyosettei::Run(Command command) {
-  try {
-    command();
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  Guarded(command);
   ShowVisibility();
 }
 
@@ -355,12 +351,10 @@ void Tcyosyosettei::ShowVisibility() {
 void Tcyosyosettei::done(int result) {
   if (!closed_) {
     closed_ = true;
-    try {
+    Guarded([&] {
       TakeSettings();
       model_.FormClose();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
+    });
   }
   QDialog::done(result);
 }

@@ -8,9 +8,9 @@
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/departments/dept_columns_text.h"
 #include "app/ledgers/ledger_screen_view.h"
+#include "app/shell/handler_guard.h"
 #include "app/statements/survey/survey_print.h"
 #include "engine/components/kura_query.h"
-#include "platform/data/abort.h"
 #include "platform/data/field.h"
 #include "platform/ui/qt_text.h"
 
@@ -88,11 +88,7 @@ void TCyosa::showEvent(QShowEvent* event) {
 
 template <class Command>
 void TCyosa::Run(Command command) {
-  try {
-    command();
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  Guarded(command);
   Repaint();
 }
 

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "app/masters/budget/statement_options_view.h"
+#include "app/shell/handler_guard.h"
 #include "app/statements/year_end/statements_print.h"
-#include "platform/data/abort.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -132,11 +132,7 @@ bool TkessansyoPForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TkessansyoPForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  try {
-    model_.FormActivate();
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  Guarded([&] { model_.FormActivate(); });
 }
 
 void TkessansyoPForm::Repaint() {
@@ -156,22 +152,14 @@ void TkessansyoPForm::Repaint() {
 void TkessansyoPForm::Print(TStatementsPrint print) {
   QPushButton* button = print == TStatementsPrint::A ? print_a_ : print == TStatementsPrint::B ? print_b_ : print_c_;
   button->setEnabled(false);
-  try {
-    PreviewStatements(model_, print, this);
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  Guarded([&] { PreviewStatements(model_, print, this); });
   button->setEnabled(true);
 }
 
 void TkessansyoPForm::done(int result) {
   if (!closed_) {
     closed_ = true;
-    try {
-      model_.FormClose();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
+    Guarded([&] { model_.FormClose(); });
   }
   QDialog::done(result);
 }

@@ -13,6 +13,7 @@
 
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/ledger_screen_view.h"
+#include "app/shell/handler_guard.h"
 #include "platform/data/abort.h"
 #include "platform/data/data_set.h"
 #include "platform/data/field.h"
@@ -157,11 +158,7 @@ void Tkessansyo1::showEvent(QShowEvent* event) {
 
 template <class Command>
 void Tkessansyo1::Run(Command command) {
-  try {
-    command();
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
+  Guarded(command);
   Repaint();
 }
 
