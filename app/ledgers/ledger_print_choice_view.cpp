@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -56,6 +57,15 @@ QGroupBox* AddLedgerPrintOptions(QDialog* dialog, QVBoxLayout* layout, const cha
   QObject::connect(print, &QPushButton::clicked, dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   return lines;
+}
+
+QLineEdit* LedgerPrintNumberBox(QWidget* parent, const char* name, std::string& value) {
+  auto* box = new QLineEdit(QString::fromStdString(value), parent);
+  box->setObjectName(name);
+  box->setMaxLength(2);
+  box->setFixedWidth(40);
+  QObject::connect(box, &QLineEdit::textChanged, box, [&value](const QString& text) { value = text.toStdString(); });
+  return box;
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/core/option_numbers.h"
 #include "app/ledgers/departments/breakdown_rules.h"
 #include "app/ledgers/departments/dept_columns_text.h"
 #include "app/ledgers/departments/dept_totals_sql.h"
@@ -37,12 +38,6 @@ constexpr TBreakdownSource kSources[kBreakdownStatementCount] = {
     {sql::kPrintFund, nullptr, "残高"},        {sql::kPrintPersonnel, "部門合計", "部門"},
     {sql::kPrintPersonnel, "予算", "予算"},    {sql::kPrintPersonnel, nullptr, "残高"},
 };
-
-int WholeOrRaise(const Cp932String& text) {
-  const std::optional<int> value = BreakdownWhole(text.bytes());
-  if (!value) throw std::runtime_error("'" + text.ToUtf8() + "' is not a valid integer value");
-  return *value;
-}
 
 std::string Field(const char* utf8) { return Cp932String::FromUtf8(utf8).bytes(); }
 
@@ -127,11 +122,11 @@ bool BreakdownPrintModel::Button2Click(TBreakdownPrintPlan& plan) {
   const int statement = options_.Statement;
   if (statement < 0 || statement >= kBreakdownStatementCount) return false;
   plan = {};
-  plan.RowHeight = WholeOrRaise(options_.RowHeight);
-  plan.AmountFontSize = WholeOrRaise(options_.AmountFontSize);
-  plan.FontSize = WholeOrRaise(options_.FontSize);
+  plan.RowHeight = OptionWholeOrRaise(options_.RowHeight);
+  plan.AmountFontSize = OptionWholeOrRaise(options_.AmountFontSize);
+  plan.FontSize = OptionWholeOrRaise(options_.FontSize);
   // The runs divide by the column count: below 1 there is nothing to print.
-  plan.PerPage = BreakdownWhole(options_.Columns.bytes()).value_or(6);
+  plan.PerPage = OptionWhole(options_.Columns.bytes()).value_or(6);
   if (plan.PerPage < 1) {
     platform::ShowMessage(Cp932String::FromUtf8("列数は1以上の数を入力してください。"));
     return false;

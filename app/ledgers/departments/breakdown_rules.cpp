@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/core/option_numbers.h"
 #include "app/core/text_helpers.h"
 #include "app/ledgers/departments/dept_columns_text.h"
 
@@ -111,16 +112,8 @@ bool BreakdownRowShaded(int shading, std::optional<int> flg_a) {
 }
 
 Cp932String BreakdownPageNumber(int page, const Cp932String& start_text) {
-  const int start = BreakdownWhole(start_text.bytes()).value_or(1);
+  const int start = OptionWhole(start_text.bytes()).value_or(1);
   return Cp932String("- " + std::to_string(page + start - 1) + " -");
-}
-
-std::optional<int> BreakdownWhole(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || value < -1000000 || value > 1000000) return std::nullopt;
-  return static_cast<int>(value);
 }
 
 }  // namespace app

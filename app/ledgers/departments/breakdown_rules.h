@@ -87,7 +87,5 @@ bool BreakdownRowShaded(int shading, std::optional<int> flg_a);
 // when not a number).
 platform::Cp932String BreakdownPageNumber(int page, const platform::Cp932String& start_text);
 
-// A whole number as the option edits hold it; nullopt when it is not one.
-std::optional<int> BreakdownWhole(const std::string& text);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/ledgers/departments/dept_columns_text.h"
 
+#include "app/core/option_numbers.h"
 #include "app/ledgers/departments/breakdown_rules.h"
 
 namespace app {
@@ -18,6 +19,6 @@ const platform::Cp932String& DeptColumnKindText(const TDeptColumns& columns, int
   return columns.DeptColumns[static_cast<std::size_t>(k)][2];
 }
 
-int BreakdownKind(const platform::Cp932String& text) { return BreakdownWhole(text.bytes()).value_or(0); }
+int BreakdownKind(const platform::Cp932String& text) { return OptionWhole(text.bytes()).value_or(0); }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "app/core/option_numbers.h"
 #include "app/core/text_helpers.h"
 #include "app/ledgers/monthly/monthly_totals_sql.h"
 #include "app/masters/budget/statement_options.h"
@@ -27,21 +28,6 @@ constexpr const char* kRanges[] = {"", " and (FlgE<>1)  and (FlgG<>510)",
                                    " and ((FlgA>=3) or (FlgG=999) or (FlgG=119) or (FlgG=120))  "};
 constexpr char kNamed[] = "and ([科目名] is Not Null)";
 constexpr char kComputed[] = " or FlgA=9 ";
-
-bool ParseWhole(const std::string& text, int& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const long parsed = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || parsed < -1000000 || parsed > 1000000) return false;
-  value = static_cast<int>(parsed);
-  return true;
-}
-
-int WholeOrRaise(const std::string& text) {
-  int value = 0;
-  if (!ParseWhole(text, value)) throw std::runtime_error("'" + text + "' is not a valid integer value");
-  return value;
-}
 
 }  // namespace monthly_print_parts
 
@@ -108,9 +94,7 @@ void MonthlyPrintModel::FormShow() {
     options_.RowSpacing = s1.bytes();
     options_.FontSize = s2.bytes();
   }
-  int spacing = 5;
-  if (!ParseWhole(options_.RowSpacing, spacing)) spacing = 5;
-  if (spacing > 10) options_.RowSpacing = "5";
+  if (OptionWhole(options_.RowSpacing).value_or(5) > 10) options_.RowSpacing = "5";
 }
 
 void MonthlyPrintModel::FormClose() {
@@ -120,13 +104,9 @@ void MonthlyPrintModel::FormClose() {
                {{"S1", &s1}, {"S2", &s2}});
 }
 
-int MonthlyPrintModel::RowHeightUnits() const { return MonthlyRowHeight(monthly_print_parts::WholeOrRaise(options_.RowSpacing)); }
-int MonthlyPrintModel::FontSizePoints() const { return monthly_print_parts::WholeOrRaise(options_.FontSize); }
-int MonthlyPrintModel::TopMarginMillimetres() const {
-  using namespace monthly_print_parts;
-  int margin = 0;
-  return ParseWhole(options_.TopMargin, margin) ? margin : 10;
-}
+int MonthlyPrintModel::RowHeightUnits() const { return MonthlyRowHeight(OptionWholeOrRaise(options_.RowSpacing)); }
+int MonthlyPrintModel::FontSizePoints() const { return OptionWholeOrRaise(options_.FontSize); }
+int MonthlyPrintModel::TopMarginMillimetres() const { return OptionWhole(options_.TopMargin).value_or(10); }
 
 std::string MonthlyPrintModel::TitleText() const {
   return MonthlyTitleText(options_.Statement, request_.ModeCaption.ToUtf8(),

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ledgers/ledger_print_choice_view.h"
 #include "app/ledgers/monthly/monthly_print.h"
 #include "app/masters/budget/statement_options_view.h"
 #include "app/shell/handler_guard.h"
@@ -15,16 +16,6 @@
 namespace app {
 
 namespace {
-
-QLineEdit* MonthlyOptionBox(QWidget* parent, const char* name, std::string& value) {
-  auto* box = new QLineEdit(QString::fromStdString(value), parent);
-  box->setObjectName(name);
-  box->setMaxLength(2);
-  box->setFixedWidth(40);
-  // The digits typed are ASCII: kept as they stand.
-  QObject::connect(box, &QLineEdit::textChanged, box, [&value](const QString& text) { value = text.toStdString(); });
-  return box;
-}
 
 QWidget* MonthlyLabelledBox(QWidget* parent, const char* label, QLineEdit* box, const char* after) {
   auto* row = new QWidget(parent);
@@ -64,10 +55,10 @@ TtukibetuPForm::TtukibetuPForm(TProgram& program, const TMonthlyPrintRequest& re
   auto* sizes = new QWidget(this);
   auto* sizes_layout = new QHBoxLayout(sizes);
   sizes_layout->setContentsMargins(0, 0, 0, 0);
-  sizes_layout->addWidget(MonthlyLabelledBox(sizes, "行間隔", MonthlyOptionBox(sizes, "Edit1", o.RowSpacing), "(標準　5mm)"));
+  sizes_layout->addWidget(MonthlyLabelledBox(sizes, "行間隔", LedgerPrintNumberBox(sizes, "Edit1", o.RowSpacing), "(標準　5mm)"));
   sizes_layout->addWidget(
-      MonthlyLabelledBox(sizes, "フォントサイズ", MonthlyOptionBox(sizes, "Edit2", o.FontSize), "(標準　8)"));
-  sizes_layout->addWidget(MonthlyLabelledBox(sizes, "上余白", MonthlyOptionBox(sizes, "Edit4", o.TopMargin), "mm"));
+      MonthlyLabelledBox(sizes, "フォントサイズ", LedgerPrintNumberBox(sizes, "Edit2", o.FontSize), "(標準　8)"));
+  sizes_layout->addWidget(MonthlyLabelledBox(sizes, "上余白", LedgerPrintNumberBox(sizes, "Edit4", o.TopMargin), "mm"));
   grid->addWidget(sizes, 3, 1);
 
   auto* buttons = new QVBoxLayout;

@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "app/core/option_numbers.h"
 #include "app/masters/budget/statement_options.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
@@ -31,23 +32,6 @@ constexpr const char* kLevels[] = {"", " and (FlgE<>1)  and (FlgG<>510)",
 
 constexpr char kSubAccountSql[] = "Select * From hojokamoku where kamoku_CD = :code Order By hojo_CD";
 constexpr char kDescriptionSql[] = "Select * From WTBL7 where Code = :Code Order By Code";
-
-// A whole number as the option edits hold it; `fallback` when it is not one
-// (nullopt-free: the caller decides whether that is an error).
-bool ParseWhole(const std::string& text, int& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const long parsed = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || parsed < -1000000 || parsed > 1000000) return false;
-  value = static_cast<int>(parsed);
-  return true;
-}
-
-int WholeOrRaise(const std::string& text) {
-  int value = 0;
-  if (!ParseWhole(text, value)) throw std::runtime_error("'" + text + "' is not a valid integer value");
-  return value;
-}
 
 }  // namespace trial_balance_print_parts
 
@@ -163,8 +147,8 @@ void TrialBalancePrintModel::FormShow() {
     options_.FontSize = s2.bytes();
     if (!s4.empty()) options_.LeftMargin = s4.bytes();
   }
-  int spacing = 0;
-  if (!ParseWhole(options_.RowSpacing, spacing) || spacing > 10) options_.RowSpacing = "5";
+  const std::optional<int> spacing = OptionWhole(options_.RowSpacing);
+  if (!spacing || *spacing > 10) options_.RowSpacing = "5";
   RadioGroup3Click(options_.Statement);
 }
 
@@ -185,12 +169,9 @@ void TrialBalancePrintModel::FormClose() {
                {{"S1", &s1}, {"S2", &s2}, {"S4", &s4}});
 }
 
-int TrialBalancePrintModel::RowHeightUnits() const { return TrialBalanceRowHeight(WholeOrRaise(options_.RowSpacing)); }
-int TrialBalancePrintModel::FontSizePoints() const { return WholeOrRaise(options_.FontSize); }
-int TrialBalancePrintModel::LeftMarginMillimetres() const {
-  int margin = 0;
-  return ParseWhole(options_.LeftMargin, margin) ? margin : 0;
-}
+int TrialBalancePrintModel::RowHeightUnits() const { return TrialBalanceRowHeight(OptionWholeOrRaise(options_.RowSpacing)); }
+int TrialBalancePrintModel::FontSizePoints() const { return OptionWholeOrRaise(options_.FontSize); }
+int TrialBalancePrintModel::LeftMarginMillimetres() const { return OptionWhole(options_.LeftMargin).value_or(0); }
 
 bool TrialBalancePrintModel::OpenMaster(TTrialBalanceButton button, TTrialBalancePrintPlan& plan) {
   if (!TrialBalancePlanFor(button, options_.Statement, plan)) return false;

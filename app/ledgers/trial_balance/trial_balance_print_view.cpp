@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ledgers/ledger_print_choice_view.h"
 #include "app/ledgers/trial_balance/trial_balance_print.h"
 #include "app/masters/budget/statement_options_view.h"
 #include "platform/data/abort.h"
@@ -15,16 +16,6 @@
 namespace app {
 
 namespace {
-
-QLineEdit* TrialBalanceOptionBox(QWidget* parent, const char* name, std::string& value) {
-  auto* box = new QLineEdit(QString::fromStdString(value), parent);
-  box->setObjectName(name);
-  box->setMaxLength(2);
-  box->setFixedWidth(40);
-  // The digits typed are ASCII: kept as they stand.
-  QObject::connect(box, &QLineEdit::textChanged, box, [&value](const QString& text) { value = text.toStdString(); });
-  return box;
-}
 
 QWidget* TrialBalanceLabelledBox(QWidget* parent, const char* label, QLineEdit* box, const char* after) {
   auto* row = new QWidget(parent);
@@ -67,10 +58,10 @@ Tshisanhyou1PForm::Tshisanhyou1PForm(TProgram& program, int statement, QWidget* 
   auto* sizes_layout = new QVBoxLayout(sizes);
   sizes_layout->setContentsMargins(0, 0, 0, 0);
   sizes_layout->addWidget(
-      TrialBalanceLabelledBox(sizes, "行間隔", TrialBalanceOptionBox(sizes, "Edit1", o.RowSpacing), "(標準　5mm)"));
+      TrialBalanceLabelledBox(sizes, "行間隔", LedgerPrintNumberBox(sizes, "Edit1", o.RowSpacing), "(標準　5mm)"));
   sizes_layout->addWidget(
-      TrialBalanceLabelledBox(sizes, "フォントサイズ", TrialBalanceOptionBox(sizes, "Edit2", o.FontSize), "(標準　9)"));
-  sizes_layout->addWidget(TrialBalanceLabelledBox(sizes, "左余白", TrialBalanceOptionBox(sizes, "Edit4", o.LeftMargin), "mm"));
+      TrialBalanceLabelledBox(sizes, "フォントサイズ", LedgerPrintNumberBox(sizes, "Edit2", o.FontSize), "(標準　9)"));
+  sizes_layout->addWidget(TrialBalanceLabelledBox(sizes, "左余白", LedgerPrintNumberBox(sizes, "Edit4", o.LeftMargin), "mm"));
   grid->addWidget(sizes, 4, 1);
 
   auto* buttons = new QWidget(this);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "app/core/option_numbers.h"
 #include "app/masters/budget/statement_options.h"
 #include "app/masters/budget/statement_query.h"
 #include "app/program/data_module.h"
@@ -17,22 +18,6 @@ namespace app {
 using platform::Cp932String;
 
 namespace {
-
-bool ParseWhole(const std::string& text, int& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const long parsed = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || parsed < -1000000 || parsed > 1000000) return false;
-  value = static_cast<int>(parsed);
-  return true;
-}
-
-int WholeOrRaise(const Cp932String& text) {
-  int value = 0;
-  if (!ParseWhole(text.bytes(), value))
-    throw std::runtime_error("'" + text.ToUtf8() + "' is not a valid integer value");
-  return value;
-}
 
 std::unique_ptr<kura::TKuraQuery> NewQuery(const char* name, const char* sql) {
   auto query = std::make_unique<kura::TKuraQuery>();
@@ -147,16 +132,10 @@ void StatementsPrintModel::FormClose() {
                {{"S1", &o.RowSpacing}, {"S2", &o.FontSize}, {"S3", &o.StartPage}});
 }
 
-int StatementsPrintModel::RowHeightUnits() const { return StatementRowHeight(WholeOrRaise(options_.RowSpacing)); }
-int StatementsPrintModel::FontSizePoints() const { return WholeOrRaise(options_.FontSize); }
-int StatementsPrintModel::LeftMarginMillimetres() const {
-  int margin = 0;
-  return ParseWhole(options_.LeftMargin.bytes(), margin) ? margin : 20;
-}
-int StatementsPrintModel::StartPageNumber() const {
-  int page = 0;
-  return ParseWhole(options_.StartPage.bytes(), page) ? page : 1;
-}
+int StatementsPrintModel::RowHeightUnits() const { return StatementRowHeight(OptionWholeOrRaise(options_.RowSpacing)); }
+int StatementsPrintModel::FontSizePoints() const { return OptionWholeOrRaise(options_.FontSize); }
+int StatementsPrintModel::LeftMarginMillimetres() const { return OptionWhole(options_.LeftMargin.bytes()).value_or(20); }
+int StatementsPrintModel::StartPageNumber() const { return OptionWhole(options_.StartPage.bytes()).value_or(1); }
 
 kura::TKuraQuery& StatementsPrintModel::OpenStatementRows() {
   CloseQueries();
