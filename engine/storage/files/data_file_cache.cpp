@@ -140,24 +140,23 @@ bool TDataFile::CopyRecord(TRecordCursor* cursor, std::uint32_t number, std::uin
       GrowBuffer(copy_image_, record_length);
       image = copy_image_.data();
     }
-    if (TPendingRun* run = FindPending(number)) {
-      ++cache_statistics_.CacheHits;
-      std::memcpy(image, run->Images.data() + static_cast<std::size_t>(number - run->First) * record_length,
-                  record_length);
-      FinishCopiedRecordImage(*this, image, number);
-      if (image != target) std::memcpy(target, image, length);
-      return true;
-    }
-    if (!read.ReadAhead) {
-      if (cursor != nullptr && !Settings().StrictChangeDetection && cursor->BeginRead()) {
-        return false;
+    TPendingRun* run = FindPending(number);
+    if (run != nullptr || !read.ReadAhead) {
+      if (run != nullptr) {
+        ++cache_statistics_.CacheHits;
+        std::memcpy(image, run->Images.data() + static_cast<std::size_t>(number - run->First) * record_length,
+                    record_length);
+      } else {
+        if (cursor != nullptr && !Settings().StrictChangeDetection && cursor->BeginRead()) {
+          return false;
+        }
+        ++cache_statistics_.ReadRequests;
+        const std::int32_t bytes =
+            ReadAt(RecordOffset(header_.FieldCount, record_length, number), image, record_length,
+                   ShortReadAllowed());
+        ++cache_statistics_.PhysicalReads;
+        if (bytes < record_length) RaiseTableError(KURA_FILECORRUPT);
       }
-      ++cache_statistics_.ReadRequests;
-      const std::int32_t bytes =
-          ReadAt(RecordOffset(header_.FieldCount, record_length, number), image, record_length,
-                 ShortReadAllowed());
-      ++cache_statistics_.PhysicalReads;
-      if (bytes < record_length) RaiseTableError(KURA_FILECORRUPT);
       FinishCopiedRecordImage(*this, image, number);
       if (image != target) std::memcpy(target, image, length);
       return true;
