@@ -768,15 +768,19 @@ std::uint16_t NamedSourceField(const TSourceTable& table, const TExpToken* node)
   return 0;
 }
 
-// Whether a SELECT finds one row at most: its one table's unique index has
-// each key field (none a text) fixed by a WHERE equality with a parameter
-// or a literal, ANDed at the top. Its result then never outgrows memory,
-// and is made there instead of as files in the private folder, which would
-// be made, mapped, closed and deleted for every prepared statement.
-bool FindsOneRowAtMost(const TDataQuery& q) {
-  if (q.Kind != kSqlSelect || q.SourceTables.size() != 1 || !q.JoinExpressions.empty() || !q.HasWhere ||
-      q.HasGroupBy || q.HasUnion || q.IsUnionPart || q.IsSubQuery || q.InsertQuery != nullptr ||
-      !q.TableName.empty() || !q.WhereCondition) {
+// Whether a SELECT gives one row at most: it aggregates without GROUP BY
+// (one group), or its one table's unique index has each key field (none a
+// text) fixed by a WHERE equality with a parameter or a literal, ANDed at
+// the top. Its result then never outgrows memory, and is made there
+// instead of as files in the private folder, which would be made, mapped,
+// closed and deleted for every prepared statement.
+bool GivesOneRowAtMost(TDataQuery& q) {
+  if (q.Kind != kSqlSelect || q.HasGroupBy || q.HasUnion || q.IsUnionPart || q.IsSubQuery ||
+      q.InsertQuery != nullptr || !q.TableName.empty()) {
+    return false;
+  }
+  if (StateOf(q).Aggregating) return true;
+  if (q.SourceTables.size() != 1 || !q.JoinExpressions.empty() || !q.HasWhere || !q.WhereCondition) {
     return false;
   }
   const TSourceTable& table = *q.SourceTables.front();
@@ -831,7 +835,7 @@ void CreateResultTable(TDataQuery& q) {
   bool temporary = false;
   if (q.TableName.empty()) {
     temporary = true;
-    const bool in_memory = q.InMemory || FindsOneRowAtMost(q);
+    const bool in_memory = q.InMemory || GivesOneRowAtMost(q);
     state.ResultDirectory = in_memory ? session->OpenDataDirectory("Memory", "")
                                       : session->OpenDataDirectory("", session->GetPrivateDir());
     name = RemoveFileExtension(state.ResultDirectory->GetTempTableName(in_memory), ".DAT");

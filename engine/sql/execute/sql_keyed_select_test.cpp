@@ -2,8 +2,9 @@
 // key: the equality is not tested again on a row that holds the key's very
 // value, and is tested where the value had to be converted to the field's
 // type (a float, a wider integer, a value out of the field's range). Such a
-// result, one row at most, is made in memory instead of as files in the
-// private folder, and goes with its statement.
+// result, and that of aggregates without GROUP BY, one row at most, is made
+// in memory instead of as files in the private folder, and goes with its
+// statement.
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,8 @@ TEST_F(SqlKeyedSelectTest, AOneRowResultIsMadeInMemoryAndGoesWithItsStatement) {
       {"the key compared otherwise", "SELECT id FROM k WHERE id > ?", false},
       {"the key in an OR", "SELECT id FROM k WHERE id = ? OR v = 10", false},
       {"grouped", "SELECT id, COUNT(*) FROM k WHERE id = ? GROUP BY id", false},
+      {"aggregates without GROUP BY", "SELECT COUNT(*), SUM(v) FROM k WHERE v > ?", true},
+      {"aggregates of a join", "SELECT MAX(a.v) FROM k a, k b WHERE b.id = a.id AND a.v > ?", true},
   };
   for (const auto& c : cases) {
     std::string first_name;
