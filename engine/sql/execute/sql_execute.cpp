@@ -1803,7 +1803,8 @@ void PrepareQuery(TDataQuery& q) {
 void ExecuteQuery(TDataQuery& q) {
   const std::uint64_t start = TickMilliseconds();
   TDataDirectory* dir = q.Statement->Directory;
-  const std::string database = dir->GetDatabaseName();
+  // Only the transaction statements' errors name the database.
+  const auto database = [&] { return dir->GetDatabaseName(); };
   switch (q.Kind) {
     case kSqlSelect:
       ExecuteSelect(q);
@@ -1827,15 +1828,15 @@ void ExecuteQuery(TDataQuery& q) {
       ExecuteTableDefinition(q);
       break;
     case kSqlStartTransaction:
-      if (dir->InTransaction()) SqlError(q, "Transaction already in progress for database '" + database + "'");
+      if (dir->InTransaction()) SqlError(q, "Transaction already in progress for database '" + database() + "'");
       dir->StartTransaction();
       break;
     case kSqlRollback:
-      if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database + "'");
+      if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database() + "'");
       dir->Rollback();
       break;
     case kSqlCommit:
-      if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database + "'");
+      if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database() + "'");
       dir->Commit({.ForceFlush = q.CommitFlush});
       break;
     default:
