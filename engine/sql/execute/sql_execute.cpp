@@ -804,11 +804,13 @@ bool GivesOneRowAtMost(TDataQuery& q) {
         part->CaseInsensitive != 0 || part->MatchLength != 0) {
       continue;
     }
-    for (const auto& [column, value] : {std::pair{part->Left, part->Right}, std::pair{part->Right, part->Left}}) {
+    const std::pair<const TExpToken*, const TExpToken*> sides[] = {{part->Left, part->Right},
+                                                                    {part->Right, part->Left}};
+    for (const auto& [column, value] : sides) {
       const std::uint16_t field = NamedSourceField(table, column);
-      const bool single_value = value != nullptr && value->Left == nullptr && value->Right == nullptr &&
-                                value->Arguments.empty() &&
-                                (value->IsParameter != 0 || (value->Kind == kKindConstant && value->QuotedName == 0));
+      const bool single_value =
+          value != nullptr && value->Left == nullptr && value->Right == nullptr && value->Arguments.empty() &&
+          (value->IsParameter != 0 || (value->Kind == kKindConstant && value->QuotedName == 0));
       if (field != 0 && single_value) fixed.push_back(field);
     }
   }
