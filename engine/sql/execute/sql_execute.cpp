@@ -30,6 +30,7 @@
 #include "engine/foundation/expression_prepare.h"
 #include "engine/foundation/expression_types.h"
 #include "engine/foundation/expression_values.h"
+#include "engine/foundation/name_text.h"
 #include "engine/foundation/path_routines.h"
 #include "engine/foundation/text_routines.h"
 #include "engine/sql/execute/sql_blob_writes.h"
@@ -44,6 +45,7 @@
 #include "engine/sql/execute/sql_union.h"
 #include "engine/sql/sql_value_checks.h"
 #include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/files/index_header.h"
 #include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
@@ -73,6 +75,10 @@ std::uint64_t TickMilliseconds() {
 
 TSqlExecution::~TSqlExecution() {
   Result.reset();
+  if (!MemoryResultName.empty() && ResultDirectory != nullptr) {
+    // A copy of the result's cursor still open keeps the table.
+    DropFailure([&] { ResultDirectory->DeleteTable(MemoryResultName, true); });
+  }
   if (Session != nullptr) {
     if (ResultDirectory != nullptr) Session->CloseDataDirectory(ResultDirectory);
   }
@@ -260,9 +266,11 @@ void InstallLevelFilter(TDataQuery& q, TSqlLevel& level) {
 }
 
 // Conditions of a level that its filter cannot hold (sub-selects,
-// parameters are bound constants and go into the filter).
-bool LevelRowPasses(TDataQuery& q, const TSqlLevel& level) {
+// parameters are bound constants and go into the filter). A row found
+// through a key skips the equalities its key decided.
+bool LevelRowPasses(TDataQuery& q, const TSqlLevel& level, const TSqlKeyLookup* lookup = nullptr) {
   for (TExpToken* part : level.PerRow) {
+    if (lookup != nullptr && lookup->Decides(part)) continue;
     if (!IsTrue(part, &StateOf(q).Context)) return false;
   }
   return true;
@@ -682,7 +690,7 @@ bool Enumerate(TDataQuery& q, std::size_t i, std::uint32_t& rows) {
   table.AtEnd = false;
   if (level.Lookup && level.Seek == TSqlKeyLookup::TSeek::Range) {
     // A unique key: one row at most.
-    if (level.Lookup->Read(table.RecordBuffer.data()) && LevelRowPasses(q, level)) {
+    if (level.Lookup->Read(table.RecordBuffer.data()) && LevelRowPasses(q, level, level.Lookup.get())) {
       matched = true;
       if (!Enumerate(q, i + 1, rows)) return false;
       table.AtEnd = false;
@@ -741,6 +749,87 @@ void PlanDirectFields(TDataQuery& q) {
   }
 }
 
+// The field of the query's one source table that a column of the parsed
+// WHERE names (0 when it names none, or names it through another table).
+std::uint16_t NamedSourceField(const TSourceTable& table, const TExpToken* node) {
+  if (node == nullptr || node->Kind != kKindColumn || node->ColumnName.empty() || node->ColumnName == "*" ||
+      node->QuotedName != 0 || !table.Cursor) {
+    return 0;
+  }
+  if (!node->TableName.empty() && !SameName(node->TableName, table.CorrelationName) &&
+      !SameName(node->TableName, table.TableName)) {
+    return 0;
+  }
+  const TDataCursor& cursor = *table.Cursor;
+  for (std::uint16_t n = 1; n <= cursor.GetFieldCount(); ++n) {
+    const TFieldDescriptor desc = cursor.GetFieldDesc(n);
+    if (SameName(desc.Name, node->ColumnName)) return desc.Calculated == 0 ? desc.FieldNumber : 0;
+  }
+  return 0;
+}
+
+// Whether a SELECT gives one row at most: it aggregates without GROUP BY
+// (one group), or its one table's unique index has each key field (none a
+// text) fixed by a WHERE equality with a parameter or a literal, ANDed at
+// the top. Its result then never outgrows memory, and is made there
+// instead of as files in the private folder, which would be made, mapped,
+// closed and deleted for every prepared statement.
+bool GivesOneRowAtMost(TDataQuery& q) {
+  if (q.Kind != kSqlSelect || q.HasGroupBy || q.HasUnion || q.IsUnionPart || q.IsSubQuery ||
+      q.InsertQuery != nullptr || !q.TableName.empty()) {
+    return false;
+  }
+  if (StateOf(q).Aggregating) return true;
+  if (q.SourceTables.size() != 1 || !q.JoinExpressions.empty() || !q.HasWhere || !q.WhereCondition) {
+    return false;
+  }
+  const TSourceTable& table = *q.SourceTables.front();
+  if (!table.Cursor || !table.Cursor->IsOpen()) return false;
+  std::vector<const TExpToken*> parts;
+  std::vector<const TExpToken*> pending{q.WhereCondition.get()};
+  while (!pending.empty()) {
+    const TExpToken* node = pending.back();
+    pending.pop_back();
+    if (node == nullptr) continue;
+    if (node->Kind == kKindBinary && node->Code == kOpAnd) {
+      pending.push_back(node->Left);
+      pending.push_back(node->Right);
+    } else {
+      parts.push_back(node);
+    }
+  }
+  std::vector<std::uint16_t> fixed;
+  for (const TExpToken* part : parts) {
+    if ((part->Kind != kKindBinary && part->Kind != kKindStringCompare) || part->Code != kOpEqual ||
+        part->CaseInsensitive != 0 || part->MatchLength != 0) {
+      continue;
+    }
+    const std::pair<const TExpToken*, const TExpToken*> sides[] = {{part->Left, part->Right},
+                                                                    {part->Right, part->Left}};
+    for (const auto& [column, value] : sides) {
+      const std::uint16_t field = NamedSourceField(table, column);
+      const bool single_value =
+          value != nullptr && value->Left == nullptr && value->Right == nullptr && value->Arguments.empty() &&
+          (value->IsParameter != 0 || (value->Kind == kKindConstant && value->QuotedName == 0));
+      if (field != 0 && single_value) fixed.push_back(field);
+    }
+  }
+  if (fixed.empty()) return false;
+  const TDataCursor& cursor = *table.Cursor;
+  for (const std::uint8_t slot : SqlIndexSlots(cursor)) {
+    const TIndexDescriptor index = cursor.GetIndexDesc(slot);
+    if (index.Unique == 0 || index.KeyFieldCount == 0) continue;
+    bool all_fixed = true;
+    for (int k = 0; k < index.KeyFieldCount && all_fixed; ++k) {
+      const std::uint16_t field = k < kMaxIndexKeyFields ? index.FieldNumbers[k] : 0;
+      all_fixed = field != 0 && std::find(fixed.begin(), fixed.end(), field) != fixed.end() &&
+                  !IsStringOrMemo(cursor.GetFieldDesc(field).FieldType, cursor.GetFieldDesc(field).SubType);
+    }
+    if (all_fixed) return true;
+  }
+  return false;
+}
+
 void CreateResultTable(TDataQuery& q) {
   TSqlQueryState& state = StateOf(q);
   TDataSession* session = q.Statement->Directory->Session();
@@ -748,9 +837,10 @@ void CreateResultTable(TDataQuery& q) {
   bool temporary = false;
   if (q.TableName.empty()) {
     temporary = true;
-    state.ResultDirectory = q.InMemory ? session->OpenDataDirectory("Memory", "")
-                                       : session->OpenDataDirectory("", session->GetPrivateDir());
-    name = RemoveFileExtension(state.ResultDirectory->GetTempTableName(q.InMemory), ".DAT");
+    const bool in_memory = q.InMemory || GivesOneRowAtMost(q);
+    state.ResultDirectory = in_memory ? session->OpenDataDirectory("Memory", "")
+                                      : session->OpenDataDirectory("", session->GetPrivateDir());
+    name = RemoveFileExtension(state.ResultDirectory->GetTempTableName(in_memory), ".DAT");
   } else {
     const std::string normal = NormalizePathDelimiters(q.TableName);
     name = ExtractTableName(normal, ".DAT");
@@ -767,6 +857,7 @@ void CreateResultTable(TDataQuery& q) {
   for (const TSqlColumn& column : state.Columns) columns.push_back(&column);
   std::vector<std::uint16_t> count_fields;
   state.Result = CreateSqlWorkTable(q, state.ResultDirectory, name, temporary, columns, &count_fields);
+  if (temporary && !q.InMemory && state.ResultDirectory->InMemory()) state.MemoryResultName = name;
   for (std::size_t i = 0; i < state.Columns.size(); ++i) state.Columns[i].CountField = count_fields[i];
 }
 
@@ -789,7 +880,7 @@ std::unique_ptr<TDataCursor> CreateSqlWorkTable(TDataQuery& q, TDataDirectory* d
   auto cursor = std::make_unique<TDataCursor>(directory);
   cursor->SetTableName(name);
   cursor->SetExclusive(true);
-  cursor->SetInMemory(q.InMemory);
+  cursor->SetInMemory(q.InMemory || directory->InMemory());
   cursor->SetResultTable(true);
   cursor->SetTemporary(temporary);
   TDataCursor::TTableDefinition definition = TableOptionsOf(q);
@@ -1714,7 +1805,8 @@ void PrepareQuery(TDataQuery& q) {
 void ExecuteQuery(TDataQuery& q) {
   const std::uint64_t start = TickMilliseconds();
   TDataDirectory* dir = q.Statement->Directory;
-  const std::string database = dir->GetDatabaseName();
+  // Only the transaction statements' errors name the database.
+  const auto database = [&] { return dir->GetDatabaseName(); };
   switch (q.Kind) {
     case kSqlSelect:
       ExecuteSelect(q);
@@ -1738,15 +1830,15 @@ void ExecuteQuery(TDataQuery& q) {
       ExecuteTableDefinition(q);
       break;
     case kSqlStartTransaction:
-      if (dir->InTransaction()) SqlError(q, "Transaction already in progress for database '" + database + "'");
+      if (dir->InTransaction()) SqlError(q, "Transaction already in progress for database '" + database() + "'");
       dir->StartTransaction();
       break;
     case kSqlRollback:
-      if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database + "'");
+      if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database() + "'");
       dir->Rollback();
       break;
     case kSqlCommit:
-      if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database + "'");
+      if (!dir->InTransaction()) SqlError(q, "Transaction not in progress for database '" + database() + "'");
       dir->Commit({.ForceFlush = q.CommitFlush});
       break;
     default:

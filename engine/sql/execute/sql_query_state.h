@@ -129,6 +129,10 @@ struct TSqlExecution : TQueryExecution, TSqlJoinPlan {
   std::vector<std::pair<std::size_t, bool>> Order;
   TDataDirectory* ResultDirectory = nullptr;
   std::unique_ptr<TDataCursor> Result;
+  // A temporary result made in memory for a query that finds one row at
+  // most: its files stay in memory after their last close, and are deleted
+  // with the execution (those of INTO MEMORY stay, as asked).
+  std::string MemoryResultName;
   std::vector<std::uint8_t> ResultRecord;  // the record being written
   // Per result column; a column that is not copied has no table.
   std::vector<TSqlDirectField> DirectFields;

@@ -5,6 +5,8 @@
 #include "engine/sql/plan/sql_pushdown.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_evaluator.h"
@@ -52,6 +54,26 @@ bool LookupIndex(const TIndexDescriptor& index, const TDataCursor& cursor) {
     if (cursor.GetFieldDesc(index.FieldNumbers[k]).FieldType == kFieldTypeString) return false;
   }
   return true;
+}
+
+// Integer types: a value of one put into a field of another (or the same)
+// is the very value when NodeInteger reads the same number from both; a
+// float, a BCD or a text may compare equal with a value it is not.
+bool IsExactIntegerType(std::uint8_t type) {
+  return type == kFieldTypeSmallInt || type == kFieldTypeInteger || type == kFieldTypeWord ||
+         type == kFieldTypeLargeInt;
+}
+
+// The value a key part compares with: a constant (a bound parameter, a
+// literal) is its own value, as the evaluator's copy of it would be.
+const TExpToken& KeyPartValue(const TExpToken* node, std::optional<TExpressionValue>& evaluated,
+                              TExpressionContext* context) {
+  if (node != nullptr && node->Kind == kKindConstant && node->Left == nullptr &&
+      node->Right == nullptr && node->Arguments.empty()) {
+    return *node;
+  }
+  evaluated.emplace(node, nullptr, context, 0, 0);
+  return **evaluated;
 }
 
 }  // namespace
@@ -116,29 +138,57 @@ TSqlKeyLookup::TSeek TSqlKeyLookup::Seek(TExpressionContext* context) {
       fields_.push_back(std::move(field));
     }
   }
+  exact_.assign(key_.size(), 0);
+  decided_.assign(key_.size(), 0);
   for (std::size_t k = 0; k < key_.size(); ++k) {
     const TKeyPart& part = key_[k];
     const TFieldDescriptor& desc = fields_[k].Desc;
-    const TExpressionValue value(part.Value, nullptr, context, 0, 0);
+    std::optional<TExpressionValue> evaluated;
+    const TExpToken& value = KeyPartValue(part.Value, evaluated, context);
     // "=" is never true with NULL.
-    if (value->IsNull != 0) return TSeek::NoRow;
+    if (value.IsNull != 0) return TSeek::NoRow;
     if (desc.FieldType == kFieldTypeString) {
       // A longer text equals no value of the field.
-      if (!IsStringOrMemo(value->DataType, value->SubType)) return TSeek::WholeIndex;
-      if (NodeText(*value).size() > desc.Size) return TSeek::NoRow;
+      if (!IsStringOrMemo(value.DataType, value.SubType)) return TSeek::WholeIndex;
+      if (NodeText(value).size() > desc.Size) return TSeek::NoRow;
     }
     TExpToken& typed = *fields_[k].Typed;
-    SqlPutValueAsField(desc, *value, typed);
+    SqlPutValueAsField(desc, value, typed);
     if (typed.IsNull != 0) return TSeek::WholeIndex;
     cursor.PutField(part.Field, record_.data(), typed.Value.data());
+    exact_[k] = IsExactIntegerType(desc.FieldType) && IsExactIntegerType(value.DataType) &&
+                desc.Calculated == 0 && !IsAutoIncField(desc) && desc.PhysicalSize > 0 &&
+                record_.size() >= std::size_t{desc.Offset} + 1 + desc.PhysicalSize &&
+                record_[desc.Offset] != 0 && NodeInteger(typed) == NodeInteger(value);
   }
   return TSeek::Range;
 }
 
 bool TSqlKeyLookup::Read(std::uint8_t* record) {
+  std::fill(decided_.begin(), decided_.end(), std::uint8_t{0});
   // The whole key of a unique index: one search, no range to work out.
-  return table_->Cursor->FindKey(false, record_.data(), static_cast<std::int32_t>(key_.size()), false, 0,
-                                 record);
+  if (!table_->Cursor->FindKey(false, record_.data(), static_cast<std::int32_t>(key_.size()), false, 0,
+                               record)) {
+    return false;
+  }
+  // The row holds the very bytes the key's value was put as (its NULL flag
+  // set): its field has that value, whatever the index said.
+  for (std::size_t k = 0; k < key_.size() && k < exact_.size(); ++k) {
+    if (exact_[k] == 0) continue;
+    const TFieldDescriptor& desc = fields_[k].Desc;
+    decided_[k] = std::memcmp(record + desc.Offset, record_.data() + desc.Offset,
+                              std::size_t{1} + desc.PhysicalSize) == 0
+                      ? 1
+                      : 0;
+  }
+  return true;
+}
+
+bool TSqlKeyLookup::Decides(const TExpToken* condition) const {
+  for (std::size_t k = 0; k < key_.size() && k < decided_.size(); ++k) {
+    if (decided_[k] != 0 && key_[k].Condition == condition) return true;
+  }
+  return false;
 }
 
 std::vector<std::uint8_t> SqlIndexSlots(const TDataCursor& cursor) {

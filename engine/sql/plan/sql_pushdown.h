@@ -20,7 +20,8 @@ class TSourceTable;
 // The rows of a table that equalities on every key field of a unique index
 // fix: the cursor walks that index over the one key instead of working out
 // which of the table's records pass a filter. The equalities stay conditions
-// tested on the row, so the range only has to hold every row that can pass.
+// tested on the row, so the range only has to hold every row that can pass;
+// an equality whose row holds the key's very value needs no test (Decides).
 class TSqlKeyLookup {
  public:
   enum class TSeek : std::uint8_t { Range, NoRow, WholeIndex };
@@ -40,12 +41,17 @@ class TSqlKeyLookup {
   TSeek Seek(TExpressionContext* context);
   // The row of the key Seek built, into `record`; false when there is none.
   bool Read(std::uint8_t* record);
+  // Whether the row the last Read found is known to pass `condition`: an
+  // equality of an integer key field with an integer value the field holds
+  // exactly, whose stored bytes in that row are the key's own.
+  bool Decides(const TExpToken* condition) const;
 
  private:
   // One key field and the value expression it is compared with.
   struct TKeyPart {
     std::uint16_t Field = 0;
     const TExpToken* Value = nullptr;
+    const TExpToken* Condition = nullptr;
   };
   // What Seek needs of a key field at every execution, taken once: the
   // field's descriptor and a node its value is converted into.
@@ -61,6 +67,10 @@ class TSqlKeyLookup {
   std::vector<TKeyPart> key_;
   std::vector<TKeyField> fields_;
   std::vector<std::uint8_t> record_;
+  // Per key part: the value Seek put is the condition's value itself
+  // (exact), and the row Read found holds it (decided).
+  std::vector<std::uint8_t> exact_;
+  std::vector<std::uint8_t> decided_;
 };
 
 // The column of `table` that one side of an equality names, with the other
@@ -78,6 +88,7 @@ std::unique_ptr<TSqlKeyLookup> TSqlKeyLookup::Find(TSourceTable& table,
     TKeyPart part;
     std::vector<TSourceTable*> named;
     if (!SqlKeyEquality(condition, &table, part.Field, part.Value, named)) continue;
+    part.Condition = condition;
     bool known = true;
     for (TSourceTable* other : named) known = known && earlier(other);
     if (known) equalities.push_back(part);

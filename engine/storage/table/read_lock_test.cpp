@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -86,6 +89,47 @@ TEST_F(ReadLockTest, AJournalLeftByAKilledWriterIsRolledBackBeforeTheNextRead) {
   EXPECT_EQ(reader.GetPhysicalRecordCount(), 2u);
   EXPECT_EQ(PartCode(reader, 2), 8);
   reader.ReadUnlockA();
+}
+
+// A program that only reads keeps no journal file open: it looks for one
+// by its name in the table's folder at every read lock. The journal that a
+// killed writer makes there between two of its locks is found and rolled
+// back before anything is read.
+TEST_F(ReadLockTest, AReaderWithoutAJournalFileFindsTheOneAKilledWriterMakes) {
+  {
+    TProgram filler(Folder());
+    TDataTable& table = filler.Open();
+    AppendPart(table, 7);
+    filler.Close(table);
+  }
+  ASSERT_FALSE(std::filesystem::exists(Folder() + "parts.JNL")) << "the last close removed the journal";
+  TDataTable& reader = first_.Open();
+  ReadAgainAndAgain(reader, 3);
+  const std::string folder = Folder();
+  const int killed = RunWithFaultyFilesInChild("read lock", [&](testing::TFileFaults& faults) {
+    {
+      TProgram program(folder);
+      TDataTable& writer = program.Open();
+      faults.OnlyFilesEndingWith(".IDX");
+      faults.KillAtWrite(1);
+      AppendPart(writer, 100);
+    }
+    SetDefaultFileList(nullptr);
+    return 0;
+  });
+  ASSERT_NE(killed, 0) << "the writer was not killed";
+  const auto journal_in_use = [&] {
+    std::array<char, 8> magic{};
+    std::ifstream(folder + "parts.JNL", std::ios::binary).read(magic.data(), magic.size());
+    return std::any_of(magic.begin(), magic.end(), [](char b) { return b != 0; });
+  };
+  ASSERT_TRUE(journal_in_use()) << "the killed writer left its journal";
+  EXPECT_TRUE(reader.ReadLockA()) << "the roll-back is a change the reader must see";
+  EXPECT_EQ(reader.GetPhysicalRecordCount(), 1u);
+  EXPECT_EQ(PartCode(reader, 1), 7);
+  reader.ReadUnlockA();
+  EXPECT_FALSE(journal_in_use()) << "the journal was rolled back and emptied";
+  ReadAgainAndAgain(reader, 2);
 }
 
 // Between two read locks of a program, another one changes the table or

@@ -228,6 +228,7 @@ void TTableJournal::SetJournalFile(const std::string& name, const std::string& p
 }
 
 void TTableJournal::Close(bool remove_blank) {
+  journal_folder_.Close();
   // Whoever opens the journal next finds its header in use.
   left_in_use_ = false;
   journal_body_ = 0;
@@ -994,7 +995,11 @@ void TTableJournal::Finish(bool os_flush) {
 bool TTableJournal::LeftBehind() {
   if (journal_path_.empty()) return false;
   if (!journal_file_.IsOpen()) {
-    if (platform::FileSizeAtPath(journal_path_) <= 0) return false;
+    // Every read lock of a table without a journal file looks: through the
+    // folder held open, the system finds the one name only. A folder that
+    // cannot be held is looked in through the full path.
+    if (journal_folder_.Path() != journal_path_) journal_folder_.Open(journal_path_);
+    if (journal_folder_.FileSize() <= 0) return false;
     try {
       if (!OpenJournalFile(false)) return false;
     } catch (...) {

@@ -85,6 +85,7 @@
 #include <vector>
 
 #include "engine/foundation/file_handler.h"
+#include "platform/os/folder_handle.h"
 
 namespace kura {
 
@@ -316,6 +317,8 @@ class TTableJournal final : public TFileStage {
   bool left_in_use_ = false;
   TFileHandler journal_file_;
   std::string journal_path_;
+  // The journal's folder, held while the table looks for a journal there.
+  platform::FolderHandle journal_folder_;
   // The journal file's body as its header gives it: its length and CRC.
   std::uint64_t journal_body_ = 0;
   std::uint32_t journal_crc_ = 0;
