@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,30 +79,44 @@ TEST_F(AppendRunTest, OpensOnlyInsideATransactionAndOneAtATime) {
 }
 
 // A run that fails part-way, in its check (a duplicate of the primary or of
-// the unique secondary key) or after trees grew levels, puts back all its
-// appends and only those: an earlier run of the transaction stays until the
-// rollback, a run ended without a failure stays through the commit.
-TEST_F(AppendRunTest, AFailurePutsBackTheWholeRunAndNothingBeforeIt) {
+// the unique secondary key) or after the trees grew levels, puts back all
+// its appends and only those: an earlier run of the transaction stays until
+// the rollback the caller then owes, which finds the table as before the
+// transaction. A run that does not fail stays through the commit. With
+// caches of a few records and pages the transaction writes out inside its
+// runs.
+TEST_F(AppendRunTest, AFailurePutsBackTheWholeRunAndTheRollbackTheRest) {
+  enum class TEnd { Commit, KeyOfThePrimary, KeyOfTheSecondary };
   struct TRunCase {
     const char* what;
-    int rows;         // appended by the failing run before its failure
-    bool serial_dup;  // the failure is the unique secondary's, not the primary's
+    int rows;  // appended by the second run before its end
+    TEnd end;
+    bool small_caches;
   };
   const TRunCase cases[] = {
-      {"first append of the run", 0, false},
-      {"a few appends in", 3, true},
-      {"after the trees grew levels", 1200, false},
-      {"after the trees grew levels, the secondary's", 1200, true},
+      {"first append of the run", 0, TEnd::KeyOfThePrimary, false},
+      {"a few appends in", 3, TEnd::KeyOfTheSecondary, false},
+      {"after the trees grew levels", 1200, TEnd::KeyOfThePrimary, false},
+      {"after the trees grew levels, the secondary's", 1200, TEnd::KeyOfTheSecondary, false},
+      {"committed", 1200, TEnd::Commit, false},
+      {"small caches, first append", 0, TEnd::KeyOfThePrimary, true},
+      {"small caches, after write-outs", 3000, TEnd::KeyOfThePrimary, true},
+      {"small caches, after write-outs, the secondary's", 3000, TEnd::KeyOfTheSecondary, true},
+      {"small caches, written out and committed", 3000, TEnd::Commit, true},
   };
   int tables = 0;
   for (const TRunCase& c : cases) {
     SCOPED_TRACE(c.what);
-    auto cursor = MakeParts("parts" + std::to_string(++tables));
+    if (c.small_caches) Session().SetBufferLimits(512, 4, 256, 256, 4);
+    const std::string name = "parts" + std::to_string(++tables);
+    auto cursor = MakeParts(name);
     std::vector<int> before;
     for (int code = 1; code <= 20; ++code) {
       AppendPart(*cursor, code * 7 % 20 + 1, 1000 + code);
       before.push_back(code * 7 % 20 + 1);
     }
+    const std::string data_file = Directory().Path() + "/" + name + ".DAT";
+    const auto data_size = std::filesystem::file_size(data_file);
     Directory().StartTransaction();
     // An earlier run that ended without a failure.
     std::vector<int> earlier = before;
@@ -113,43 +128,51 @@ TEST_F(AppendRunTest, AFailurePutsBackTheWholeRunAndNothingBeforeIt) {
         earlier.push_back(code);
       }
     }
+    std::vector<int> all = earlier;
     std::uint16_t code_raised = 0;
     try {
       TRunScope scope{*cursor};
       ASSERT_TRUE(cursor->BeginAppendRun());
       // A scattered order, for the trees to split pages as they go.
       for (int i = 0; i < c.rows; ++i) {
-        const int code = 200 + (i * 611) % 1500;
+        const int code = 200 + (i * 611) % 3001;
         AppendPart(*cursor, code, 5000 + code);
+        all.push_back(code);
       }
-      if (c.serial_dup) AppendPart(*cursor, 99999, 2050);
-      else AppendPart(*cursor, 50, 99999);
+      if (c.end == TEnd::KeyOfTheSecondary) AppendPart(*cursor, 99999, 2050);
+      if (c.end == TEnd::KeyOfThePrimary) AppendPart(*cursor, 50, 99999);
     } catch (const EKuraEngineError& e) {
       code_raised = e.ErrorCode;
     }
-    EXPECT_EQ(code_raised, KURA_KEYVIOL);
     EXPECT_FALSE(cursor->InAppendRun());
+    if (c.small_caches && c.rows > 100) {
+      EXPECT_GT(std::filesystem::file_size(data_file), data_size) << "nothing was written out";
+    }
+    if (c.end == TEnd::Commit) {
+      EXPECT_EQ(code_raised, 0);
+      Directory().Commit();
+      ExpectParts(*cursor, all, false);
+      cursor.reset();
+      ExpectParts(*OpenCursor(name), all, false);
+      continue;
+    }
+    EXPECT_EQ(code_raised, KURA_KEYVIOL);
     ExpectParts(*cursor, earlier, true);
     // The table takes appends as before, in a run and without one.
     {
       TRunScope scope{*cursor};
       ASSERT_TRUE(cursor->BeginAppendRun());
-      AppendPart(*cursor, 3000, 3000);
+      AppendPart(*cursor, 10000, 10000);
     }
-    AppendPart(*cursor, 3001, 3001);
-    earlier.push_back(3000);
-    earlier.push_back(3001);
+    AppendPart(*cursor, 10001, 10001);
+    earlier.push_back(10000);
+    earlier.push_back(10001);
     ExpectParts(*cursor, earlier, true);
-    if (tables % 2 == 0) {
-      Directory().Rollback();
-      ExpectParts(*cursor, before, false);
-    } else {
-      Directory().Commit();
-      ExpectParts(*cursor, earlier, false);
-      cursor.reset();
-      auto reopened = OpenCursor("parts" + std::to_string(tables));
-      ExpectParts(*reopened, earlier, false);
-    }
+    Directory().Rollback();
+    ExpectParts(*cursor, before, false);
+    cursor.reset();
+    ExpectParts(*OpenCursor(name), before, false);
+    EXPECT_EQ(std::filesystem::file_size(data_file), data_size);
   }
 }
 

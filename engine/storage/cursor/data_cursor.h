@@ -679,10 +679,12 @@ class TDataCursor : public TRecordCursor,
   // its appends share one undo of the index trees and the data file, kept
   // from the run's start, instead of taking one each. A failure puts back
   // every append of the run up to the end of the run (EndAppendRun while the
-  // exception unwinds), not only the one that failed, and the caller then
-  // rolls back. The run must end before a commit, a rollback, or anything
-  // else that may change the table. False (and no run) unless the table is
-  // local, inside its transaction, without BLOBs, and no run is open.
+  // exception unwinds), not only the one that failed, and the caller must
+  // then roll the transaction back: records the run wrote out stay in the
+  // file past the end its header gives until the rollback cuts them. The
+  // run must end before a commit, a rollback, or anything else that may
+  // change the table. False (and no run) unless the table is local, inside
+  // its transaction, without BLOBs, and no run is open.
   bool BeginAppendRun();
   // Ends the run: kept as it is, or put back while an exception unwinds.
   void EndAppendRun() noexcept;
