@@ -1513,6 +1513,9 @@ class TSqlChangeRun {
     if (q.CommitIntervalGiven) interval_ = static_cast<std::uint32_t>(std::max(q.CommitInterval, 0));
   }
   ~TSqlChangeRun() {
+    // While a failure unwinds the run's appends are put back first: the
+    // rollback below then finds the trees whole.
+    EndAppendRun();
     if (owned_ && directory_->InTransaction()) {
       // The failure that brought us here is the one to report.
       DropFailure([&] { directory_->Rollback(); });
@@ -1521,11 +1524,26 @@ class TSqlChangeRun {
   TSqlChangeRun(const TSqlChangeRun&) = delete;
   TSqlChangeRun& operator=(const TSqlChangeRun&) = delete;
 
+  // Before a row is appended to `cursor`: inside the statement's own
+  // transaction the appends go in runs that share one undo (see
+  // TDataCursor::BeginAppendRun), since a failure of any of them rolls the
+  // whole transaction back to its last commit anyway. A run ends before
+  // each commit, before the progress handler (which may change the table
+  // itself) and after kRowsPerAppendRun rows, so that the caches a
+  // transaction fills are still written out between runs.
+  void BeforeAppend(TDataCursor& cursor) {
+    if (!owned_ || appending_ != nullptr || !cursor.BeginAppendRun()) return;
+    appending_ = &cursor;
+    run_rows_ = 0;
+  }
+
   // After one changed row; false when the progress handler asks to stop.
   bool RowDone() {
     ++changed_;
     q_.RowsAffected = changed_;
+    if (appending_ != nullptr && ++run_rows_ >= kRowsPerAppendRun) EndAppendRun();
     if (interval_ > 0 && changed_ % interval_ == 0) {
+      EndAppendRun();
       directory_->Commit({.Final = false, .ForceFlush = q_.CommitFlush});
       // The directory takes an intermediate commit for an end while its
       // tables' transactions go on: started again, a failure further on
@@ -1534,6 +1552,7 @@ class TSqlChangeRun {
     }
     const auto& progress = q_.Statement->ProgressHandler();
     if (progress) {
+      EndAppendRun();
       bool stop = false;
       const auto percent = static_cast<std::uint16_t>(
           total_ == 0 ? 100 : std::min<std::uint64_t>(100, changed_ * 100ull / total_));
@@ -1544,16 +1563,27 @@ class TSqlChangeRun {
   }
 
   void Finish() {
+    EndAppendRun();
     if (owned_) directory_->Commit({.ForceFlush = q_.CommitFlush});
   }
 
  private:
+  static constexpr std::uint32_t kRowsPerAppendRun = 256;
+
+  void EndAppendRun() noexcept {
+    if (appending_ == nullptr) return;
+    appending_->EndAppendRun();
+    appending_ = nullptr;
+  }
+
   TDataQuery& q_;
   TDataDirectory* directory_;
   std::uint32_t total_;
   bool owned_ = false;
   std::uint32_t interval_ = 0;
   std::uint32_t changed_ = 0;
+  TDataCursor* appending_ = nullptr;
+  std::uint32_t run_rows_ = 0;
 };
 
 // The target table's field of an UPDATE column; a column of another table
@@ -1702,6 +1732,7 @@ void ExecuteInsertSelect(TDataQuery& q) {
       value->Kind = kKindConstant;
       PutValue(q, cursor, fields[i], targets[i], record.data(), *value);
     }
+    run.BeforeAppend(cursor);
     cursor.AppendRecord(record.data(), false);
     return run.RowDone();
   };
@@ -1753,6 +1784,7 @@ void ExecuteInsertSelect(TDataQuery& q) {
           values[i] = value;
         }
         cursor.PutFields(record.data(), straight_fields, values);
+        run.BeforeAppend(cursor);
         cursor.AppendRecord(record.data(), false);
         return run.RowDone();
       };

@@ -1093,6 +1093,83 @@ TEST_F(SqlInsertSelectFaultTest, ADiskFailingHalfWayKeepsTheCopyOfTheLastCommit)
   EXPECT_EQ(Run("SELECT COUNT(*), SUM(k) FROM dst"), TSqlRows({"10240|52433920"}));
 }
 
+// A keyed copy appends its rows in runs that share one undo between the
+// statement's commits. A failure inside a run, on its first row or past
+// several runs, by a duplicate key or a disk failing, must leave exactly the
+// rows of the last commit, every index finding them and no other, and the
+// next statement must write the table.
+TEST_F(SqlInsertSelectFaultTest, AFailureInsideARunOfAppendsKeepsExactlyTheLastCommit) {
+  Run("CREATE TABLE src (k INTEGER, s VARCHAR(8))");
+  for (int k = 1; k <= 5; ++k) Run("INSERT INTO src VALUES (" + std::to_string(k) + ", 'v" + std::to_string(k) + "')");
+  // Keys 1 to 2,560 in record order.
+  for (int i = 0; i < 9; ++i) Run("INSERT INTO src SELECT k + " + std::to_string(5 << i) + ", s FROM src");
+  Run("CREATE TABLE dst (k INTEGER, s VARCHAR(8), PRIMARY KEY (k))");
+  Run("CREATE INDEX dst_s ON dst (s)");
+  struct TRunFailure {
+    const char* what;
+    int interval;    // 0: no commit before the end
+    int duplicate;   // the key already in the target; 0: none
+    bool disk;       // the disk fails half-way through the statement's writes
+    int kept;        // the copied rows the target keeps
+  };
+  const TRunFailure cases[] = {
+      {"the first row", 0, 1, false, 0},
+      {"past several runs, no commit", 0, 700, false, 0},
+      {"past commits, inside a run", 300, 700, false, 600},
+      {"the first row after a commit", 256, 257, false, 256},
+      {"the last row", 1000, 2560, false, 2000},
+      {"a disk failing, no commit", 0, 0, true, 0},
+      {"a disk failing between commits", 500, 0, true, -1},
+  };
+  for (const TRunFailure& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string copy = "INSERT INTO dst SELECT * FROM src COMMIT INTERVAL " + std::to_string(c.interval);
+    Run("DELETE FROM dst");
+    if (c.disk) {
+      faults_.Clear();
+      Run(copy);
+      const int writes = faults_.Writes();
+      ASSERT_GT(writes, 0);
+      Run("DELETE FROM dst");
+      faults_.Arm(testing::TFaultKind::FailWrite, (writes + 1) / 2);
+    }
+    if (c.duplicate != 0) Run("INSERT INTO dst VALUES (" + std::to_string(c.duplicate) + ", 'dup')");
+    std::string error;
+    try {
+      Run(copy);
+    } catch (const EKuraEngineError& e) {
+      error = e.what();
+    }
+    const bool fired = faults_.Fired();
+    faults_.Clear();
+    EXPECT_FALSE(error.empty());
+    if (c.disk) EXPECT_TRUE(fired);
+    int kept = c.kept;
+    if (kept < 0) {
+      // Whichever commit the failure came after.
+      kept = std::stoi(Run("SELECT COUNT(*) FROM dst").front());
+      EXPECT_EQ(kept % c.interval, 0) << kept;
+      EXPECT_LT(kept, 2560);
+    }
+    const int rows = kept + (c.duplicate != 0 ? 1 : 0);
+    EXPECT_EQ(Run("SELECT COUNT(*) FROM dst"), TSqlRows({std::to_string(rows)}));
+    if (kept > 0) {
+      EXPECT_EQ(Run("SELECT MIN(k), MAX(k) FROM dst WHERE s <> 'dup'"),
+                TSqlRows({"1|" + std::to_string(kept)}));
+      const std::string last = std::to_string(kept);
+      EXPECT_EQ(Run("SELECT s FROM dst WHERE k = " + last), Run("SELECT s FROM src WHERE k = " + last));
+    }
+    EXPECT_EQ(Run("SELECT COUNT(*) FROM dst WHERE k = " + std::to_string(kept + 1)),
+              TSqlRows({kept + 1 == c.duplicate ? "1" : "0"}));
+    // The index on s holds the kept rows (s is v1 ... v5 by turns) and no other.
+    EXPECT_EQ(Run("SELECT COUNT(*) FROM dst WHERE s = 'v1'"), TSqlRows({std::to_string((kept + 4) / 5)}));
+    EXPECT_EQ(Run("SELECT COUNT(*) FROM dst WHERE s = 'dup'"), TSqlRows({c.duplicate != 0 ? "1" : "0"}));
+    Run("DELETE FROM dst");
+    Run("INSERT INTO dst SELECT * FROM src COMMIT INTERVAL " + std::to_string(c.interval));
+    EXPECT_EQ(Run("SELECT COUNT(*), SUM(k) FROM dst"), TSqlRows({"2560|3278080"}));
+  }
+}
+
 // Rows deleted under a commit interval: the commit between two rows must
 // not move the walk past the row after the last one deleted.
 TEST_F(SqlExecuteTest, DeletesUnderACommitIntervalReachEveryRow) {

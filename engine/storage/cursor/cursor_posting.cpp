@@ -258,11 +258,35 @@ bool TDataCursor::KeyViolatesBeforeInsert(const std::uint8_t* key) {
   return index_position_.FindKeyBeforeInsert(key);
 }
 
+// The undo of a run of appends: the trees' change is the outermost, so the
+// appends' own are parts of it, and the records and the data header are
+// kept as they were at the run's start.
+struct TDataCursor::TAppendRun {
+  explicit TAppendRun(TDataTable& table) : Trees(table.IndexFile(), kRecordIdIndexSlot), Records(table) {}
+  TIndexFile::TTreeChange Trees;
+  TRecordUndo Records;
+};
+
+void TDataCursor::TAppendRunEnd::operator()(TAppendRun* run) const noexcept { delete run; }
+
+bool TDataCursor::BeginAppendRun() {
+  if (append_run_ != nullptr || table_ == nullptr || Session().SessionType() == stRemote ||
+      !table_->TransactionActive() || table_->HasOpenBlobFile() || table_->GetBlobFieldCount() > 0) {
+    return false;
+  }
+  append_run_.reset(new TAppendRun(*table_));
+  return true;
+}
+
+void TDataCursor::EndAppendRun() noexcept { append_run_.reset(); }
+
 // Requires the write lock (PostUpdate).
 bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys) {
   KURA_ASSERT(open_mode_.Exclusive || table_->MayChangeFiles());
   TDataFile& data = table_->DataFile();
-  TUpdateUndo undo(*table_);
+  // Inside a run the run's undo covers the append.
+  std::optional<TUpdateUndo> undo;
+  if (append_run_ == nullptr) undo.emplace(*table_);
   for (std::uint8_t i = 0; i < keys.Indexes.Count; ++i) {
     UseIndexSlot(keys.Indexes.Slots[i]);
     InsertKey(keys.Key(i), n);
@@ -274,7 +298,8 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptK
   table_->AllocateRecord(nullptr, allocated);
   TPin<TRecord> record(allocated);
   if (record->RecordNumber() != n) RaiseCursorError(KURA_FILECORRUPT);
-  undo.Keep(*record);
+  if (undo) undo->Keep(*record);
+  else append_run_->Records.Keep(*record);
   TKey new_key{};
   BuildRecordIdKey(buffer, buffer, new_key.data());
   if (at_end) {

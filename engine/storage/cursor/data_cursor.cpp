@@ -39,6 +39,8 @@ TDataCursor::TDataCursor(TDataDirectory* directory, bool no_request) : directory
 }
 
 TDataCursor::~TDataCursor() {
+  // A run left open ends before the cursor closes.
+  EndAppendRun();
   // A destructor has nobody to tell; what Close could not write stays for the next open to find.
   DropFailure([&] {
     Close(true);

@@ -672,6 +672,23 @@ class TDataCursor : public TRecordCursor,
   // KeyViolates for the key the append inserts first: the descent is kept
   // for that insert (see TIndexCursor::FindKeyBeforeInsert).
   bool KeyViolatesBeforeInsert(const std::uint8_t* key);
+
+  // ---- A run of appends (cursor_posting.cpp) ----
+  // For a caller that rolls its transaction back whole when any append of
+  // the run fails (a statement's own transaction): while the run is open,
+  // its appends share one undo of the index trees and the data file, kept
+  // from the run's start, instead of taking one each. A failure puts back
+  // every append of the run up to the end of the run (EndAppendRun while the
+  // exception unwinds), not only the one that failed, and the caller must
+  // then roll the transaction back: records the run wrote out stay in the
+  // file past the end its header gives until the rollback cuts them. The
+  // run must end before a commit, a rollback, or anything else that may
+  // change the table. False (and no run) unless the table is local, inside
+  // its transaction, without BLOBs, and no run is open.
+  bool BeginAppendRun();
+  // Ends the run: kept as it is, or put back while an exception unwinds.
+  void EndAppendRun() noexcept;
+  bool InAppendRun() const { return append_run_ != nullptr; }
   [[noreturn]] void RaiseKeyViolation() const;
   void ReplaceKey(const std::uint8_t* old_key, const std::uint8_t* new_key, std::uint32_t number);
   void ComputeRange();
@@ -1254,6 +1271,12 @@ class TDataCursor : public TRecordCursor,
   // one the cursor's position belongs to, so the files ask for no change
   // detection.
   bool posting_ = false;
+  // The undo an open run of appends shares (BeginAppendRun).
+  struct TAppendRun;
+  struct TAppendRunEnd {
+    void operator()(TAppendRun* run) const noexcept;
+  };
+  std::unique_ptr<TAppendRun, TAppendRunEnd> append_run_;
   // The indexes every update keeps: the primary one unless the table has
   // none of its own, then the secondary ones.
   struct TKeptIndexes {

@@ -264,7 +264,19 @@ void TDataTable::TidyLockList() {
   std::erase_if(lock_list_, [&](std::uint32_t n) {
     return !locked_records_.GetBit(static_cast<std::int32_t>(n));
   });
-  std::sort(lock_list_.begin(), lock_list_.end(), std::greater<>());
+  // The list is tidied once per escalation and per release: what was
+  // tidied before stands highest first, and the locks taken since are
+  // mostly appends, lowest first. Those two runs merge in one pass; any
+  // other order is sorted.
+  const auto tail = std::is_sorted_until(lock_list_.begin(), lock_list_.end(), std::greater<>());
+  if (tail != lock_list_.end()) {
+    if (std::is_sorted(tail, lock_list_.end())) {
+      std::reverse(tail, lock_list_.end());
+      std::inplace_merge(lock_list_.begin(), tail, lock_list_.end(), std::greater<>());
+    } else {
+      std::sort(lock_list_.begin(), lock_list_.end(), std::greater<>());
+    }
+  }
   lock_list_.erase(std::unique(lock_list_.begin(), lock_list_.end()), lock_list_.end());
 }
 
@@ -332,12 +344,16 @@ void TDataTable::EscalateRecordLocks() {
   // The numbers held, highest first (their bytes ascending): the ones
   // locked and those locked ahead for appends.
   TidyLockList();
-  std::vector<std::uint32_t> held = lock_list_;
+  // Both lists stand highest first: merged, not sorted.
+  std::vector<std::uint32_t> reserved;
+  reserved.reserve(reserved_count_);
   for (std::uint32_t n = reserved_high_; reserved_count_ > 0 && n-- > reserved_low_;) {
-    if (reserved_records_.GetBit(static_cast<std::int32_t>(n))) held.push_back(n);
+    if (reserved_records_.GetBit(static_cast<std::int32_t>(n))) reserved.push_back(n);
   }
-  std::sort(held.begin(), held.end(), std::greater<>());
-  held.push_back(0);
+  std::vector<std::uint32_t> held(lock_list_.size() + reserved.size() + 1);
+  std::merge(lock_list_.begin(), lock_list_.end(), reserved.begin(), reserved.end(), held.begin(),
+             std::greater<>());
+  held.back() = 0;
   // Every run of numbers between them, as one-byte locks each: the system
   // joins them with the bytes held into one lock, and another holder of
   // any of them (also in this process) refuses the run.
