@@ -247,6 +247,14 @@ class TIndexFile : public TFileHandler {
   // none is idle.
   TPage* IdlePageToReuse(TSlotCache& cache);
   std::unique_ptr<TPage> ObtainPage(int slot, std::uint32_t number);
+  // Whether the slot's pages count in the pages the table's own indexes
+  // share outside transactions (a defined index, neither built in nor
+  // temporary).
+  bool SharesPages(int slot) const;
+  // Whether the sharing slots hold fewer pages than their limits added up;
+  // when they do not, an idle page of a slot holding more than its limit
+  // (and that slot), if there is one.
+  bool SharedRoomLeft(TPage*& reclaim, int& reclaim_slot);
   void ReleaseSlotPages(int slot);
   // The caches of slots `slot` + 1 to `last` to one slot lower, that of
   // `slot` to `last`.
@@ -282,6 +290,9 @@ class TIndexFile : public TFileHandler {
   std::vector<std::unique_ptr<TPage>> dropped_pinned_;
   std::vector<TSlotCache> caches_;
   std::vector<TPage*> flush_list_;
+  // A slot may hold more pages than its limit (see ObtainPage): a slot back
+  // within its own must look for pages to take back.
+  bool pages_lent_ = false;
   TIndexFileStatistics statistics_;
   // Refuses (8961) a new page `number` of a stored index beyond the pages
   // the file holds, unless this program appended the page before it and may

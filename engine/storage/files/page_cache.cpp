@@ -97,10 +97,60 @@ TPage* TIndexFile::IdlePageToReuse(TSlotCache& cache) {
   return chosen;
 }
 
+bool TIndexFile::SharesPages(int slot) const {
+  // The built-in indexes keep to their own pages: every table has them,
+  // and most reads never pass them.
+  if (slot >= kRecordIdIndexSlot) return false;
+  const TIndexDescriptor& d = Slot(slot);
+  return d.KeySize != 0 && d.Temporary == 0;
+}
+
+bool TIndexFile::SharedRoomLeft(TPage*& reclaim, int& reclaim_slot) {
+  reclaim = nullptr;
+  reclaim_slot = -1;
+  const std::uint32_t limit = CacheLimit();
+  std::size_t held = 0;
+  std::size_t budget = 0;
+  for (int s = 0; s < static_cast<int>(caches_.size()); ++s) {
+    if (!SharesPages(s)) continue;
+    budget += limit;
+    held += caches_[s].Pages.Count();
+  }
+  if (held < budget) return true;
+  // The budget is used up: an idle page of an index holding more than its
+  // own share gives way (the lowest of its tree first).
+  for (int s = 0; s < static_cast<int>(caches_.size()) && reclaim == nullptr; ++s) {
+    if (!SharesPages(s) || caches_[s].Pages.Count() <= limit) continue;
+    reclaim = IdlePageToReuse(caches_[s]);
+    reclaim_slot = s;
+  }
+  return false;
+}
+
 std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
   TSlotCache& cache = caches_[slot];
   std::unique_ptr<TPage> page;
-  if (cache.Pages.Count() < cache.Capacity) {
+  // The table's own indexes share their pages: an index that is read much
+  // (a lookup passes the root, the pages under it and a leaf) keeps its
+  // upper pages in the room the table's idle indexes leave, and the pages
+  // they hold together stay within what each may hold on its own, added
+  // up. Room is lent only outside transactions and changes of the trees
+  // (the pages those hold stay their own), and taken back whenever the
+  // lender needs it.
+  const bool own_room = cache.Pages.Count() < cache.Capacity;
+  const bool may_borrow =
+      !own_room && journal_.Depth == 0 && SharesPages(slot) && !table_->TransactionLockHeld();
+  const bool may_take_back = own_room && pages_lent_ && SharesPages(slot);
+  TPage* reclaim = nullptr;
+  int reclaim_slot = -1;
+  const bool room = (may_borrow || may_take_back) && SharedRoomLeft(reclaim, reclaim_slot);
+  if (may_take_back && reclaim != nullptr && reclaim_slot != slot) {
+    // Within its own share while another index holds more than its own.
+    page = TakeOut(caches_[reclaim_slot], reclaim);
+    if (page == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
+    page->Clear();
+  } else if (own_room || (may_borrow && room)) {
+    if (!own_room) pages_lent_ = true;
     page = TakePage(*page_pool_, this);
   } else {
     const bool transaction = table_->TransactionLockHeld();
@@ -361,6 +411,7 @@ void TIndexFile::ReleaseSlotPages(int slot) {
 
 void TIndexFile::ReleasePages(bool temporary) {
   if (caches_.empty()) return;
+  if (!temporary) pages_lent_ = false;
   for (int slot = 0; slot < kIndexSlotCount; ++slot) {
     const bool built_in = slot == kRecordIdIndexSlot || slot == kTextIndexSlot;
     if (built_in ? temporary : SlotIsTemporary(slot) != temporary) continue;
@@ -377,6 +428,8 @@ void TIndexFile::TrimCaches() {
     }
     cache.Capacity = std::max<std::uint32_t>(static_cast<std::uint32_t>(cache.Pages.Count()), limit);
   }
+  pages_lent_ = false;
+  for (const TSlotCache& cache : caches_) pages_lent_ = pages_lent_ || cache.Pages.Count() > limit;
 }
 
 bool TIndexFile::EvictPage(int slot) {
