@@ -208,6 +208,8 @@ class TIndexFile : public TFileHandler {
     TNumberedItemCache<TPage> Pages;
     // Counts the pages found here (see TPage::made_newest_).
     std::uint32_t Uses = 0;
+    // The file's count of page requests at the slot's last one.
+    std::uint64_t LastRead = 0;
     std::uint32_t Capacity = 0;
     // Pages whose stored entries were found sound when read, as long as the
     // cache is not dropped: only another program's change, which drops it,
@@ -251,10 +253,15 @@ class TIndexFile : public TFileHandler {
   // share outside transactions (a defined index, neither built in nor
   // temporary).
   bool SharesPages(int slot) const;
-  // Whether the sharing slots hold fewer pages than their limits added up;
-  // when they do not, an idle page of a slot holding more than its limit
-  // (and that slot), if there is one.
-  bool SharedRoomLeft(TPage*& reclaim, int& reclaim_slot);
+  // Whether the sharing slots hold fewer pages than their limits added up.
+  bool SharedRoomLeft() const;
+  // An idle page of another sharing slot that holds more than its limit,
+  // and that slot; nullptr when there is none.
+  TPage* LentPageToTakeBack(int slot, int& from);
+  // The sharing slot read longest ago that has an idle page and holds
+  // more than its limit or has long been left alone, and that page;
+  // nullptr when none has one.
+  TPage* IdlePageOfLeastReadSlot(int& from);
   void ReleaseSlotPages(int slot);
   // The caches of slots `slot` + 1 to `last` to one slot lower, that of
   // `slot` to `last`.
@@ -293,6 +300,10 @@ class TIndexFile : public TFileHandler {
   // A slot may hold more pages than its limit (see ObtainPage): a slot back
   // within its own must look for pages to take back.
   bool pages_lent_ = false;
+  // Counts the page requests of every slot (see TSlotCache::LastRead), and
+  // how many of the last ones in a row were of the slot asked last.
+  std::uint64_t page_requests_ = 0;
+  std::uint64_t request_run_ = 0;
   TIndexFileStatistics statistics_;
   // Refuses (8961) a new page `number` of a stored index beyond the pages
   // the file holds, unless this program appended the page before it and may

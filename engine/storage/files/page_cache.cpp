@@ -24,6 +24,10 @@ constexpr std::size_t kExactRecencyPages = 16;
 // looks at before the cache grows.
 constexpr std::size_t kIdleSearchBudget = 16;
 
+// An index asked for every one of this many pages in a row reads alone:
+// the others are left alone, and the pages of their shares may go to it.
+constexpr std::uint64_t kIdleSlotRequests = 256;
+
 // Consecutive pages go out in writes of at most this many: the buffer they
 // are saved into stays small however many pages a large transaction left.
 constexpr std::size_t kPagesPerWrite = 64;
@@ -105,32 +109,59 @@ bool TIndexFile::SharesPages(int slot) const {
   return d.KeySize != 0 && d.Temporary == 0;
 }
 
-bool TIndexFile::SharedRoomLeft(TPage*& reclaim, int& reclaim_slot) {
-  reclaim = nullptr;
-  reclaim_slot = -1;
+bool TIndexFile::SharedRoomLeft() const {
   const std::uint32_t limit = CacheLimit();
+  const int last = std::min<int>(header_.SecondaryIndexCount, kMaxSecondaryIndexes);
   std::size_t held = 0;
   std::size_t budget = 0;
-  for (int s = 0; s < static_cast<int>(caches_.size()); ++s) {
+  for (int s = 0; s <= last; ++s) {
     if (!SharesPages(s)) continue;
     budget += limit;
     held += caches_[s].Pages.Count();
   }
-  if (held < budget) return true;
-  // The budget is used up: an idle page of an index holding more than its
-  // own share gives way (the lowest of its tree first).
-  for (int s = 0; s < static_cast<int>(caches_.size()) && reclaim == nullptr; ++s) {
-    if (!SharesPages(s) || caches_[s].Pages.Count() <= limit) continue;
-    reclaim = IdlePageToReuse(caches_[s]);
-    reclaim_slot = s;
+  return held < budget;
+}
+
+TPage* TIndexFile::LentPageToTakeBack(int slot, int& from) {
+  const std::uint32_t limit = CacheLimit();
+  const int last = std::min<int>(header_.SecondaryIndexCount, kMaxSecondaryIndexes);
+  for (int s = 0; s <= last; ++s) {
+    if (s == slot || !SharesPages(s) || caches_[s].Pages.Count() <= limit) continue;
+    // The lowest of its tree first.
+    if (TPage* page = IdlePageToReuse(caches_[s])) {
+      from = s;
+      return page;
+    }
   }
-  return false;
+  return nullptr;
+}
+
+TPage* TIndexFile::IdlePageOfLeastReadSlot(int& from) {
+  const std::uint32_t limit = CacheLimit();
+  const int last = std::min<int>(header_.SecondaryIndexCount, kMaxSecondaryIndexes);
+  TPage* chosen = nullptr;
+  std::uint64_t chosen_read = 0;
+  for (int s = 0; s <= last; ++s) {
+    if (!SharesPages(s) || caches_[s].Pages.Count() == 0) continue;
+    const std::uint64_t read = caches_[s].LastRead;
+    // Within its own share an index gives way only once it has long been
+    // left alone: indexes used in turn (a change passes each of them) keep
+    // theirs.
+    if (caches_[s].Pages.Count() <= limit && page_requests_ - read < kIdleSlotRequests) continue;
+    if (chosen != nullptr && read >= chosen_read) continue;
+    if (TPage* page = IdlePageToReuse(caches_[s])) {
+      chosen = page;
+      chosen_read = read;
+      from = s;
+    }
+  }
+  return chosen;
 }
 
 std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
   TSlotCache& cache = caches_[slot];
   std::unique_ptr<TPage> page;
-  // The table's own indexes share their pages: an index that is read much
+  // The table's own indexes share their pages: an index that reads alone
   // (a lookup passes the root, the pages under it and a leaf) keeps its
   // upper pages in the room the table's idle indexes leave, and the pages
   // they hold together stay within what each may hold on its own, added
@@ -138,19 +169,31 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
   // (the pages those hold stay their own), and taken back whenever the
   // lender needs it.
   const bool own_room = cache.Pages.Count() < cache.Capacity;
-  const bool may_borrow =
-      !own_room && journal_.Depth == 0 && SharesPages(slot) && !table_->TransactionLockHeld();
-  const bool may_take_back = own_room && pages_lent_ && SharesPages(slot);
-  TPage* reclaim = nullptr;
-  int reclaim_slot = -1;
-  const bool room = (may_borrow || may_take_back) && SharedRoomLeft(reclaim, reclaim_slot);
-  if (may_take_back && reclaim != nullptr && reclaim_slot != slot) {
-    // Within its own share while another index holds more than its own.
-    page = TakeOut(caches_[reclaim_slot], reclaim);
+  TPage* taken = nullptr;
+  int from = -1;
+  bool room = own_room;
+  if (own_room) {
+    // Within its own share while another index holds more than its own:
+    // that one gives a page back.
+    if (pages_lent_ && SharesPages(slot) && !SharedRoomLeft()) {
+      taken = LentPageToTakeBack(slot, from);
+    }
+  } else if (request_run_ >= kIdleSlotRequests && journal_.Depth == 0 && SharesPages(slot) &&
+             !table_->TransactionLockHeld()) {
+    room = SharedRoomLeft();
+    // The room is all taken: the index read longest ago gives way; this
+    // one's own pages go as ever when it is that index.
+    if (!room) {
+      taken = IdlePageOfLeastReadSlot(from);
+      if (from == slot) taken = nullptr;
+    }
+    if (room || taken != nullptr) pages_lent_ = true;
+  }
+  if (taken != nullptr) {
+    page = TakeOut(caches_[from], taken);
     if (page == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
     page->Clear();
-  } else if (own_room || (may_borrow && room)) {
-    if (!own_room) pages_lent_ = true;
+  } else if (room) {
     page = TakePage(*page_pool_, this);
   } else {
     const bool transaction = table_->TransactionLockHeld();
@@ -197,6 +240,9 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
   const std::uint32_t next = GetNextPageNumber(slot);
   if (number == 0) RaiseIndexError(KURA_INDEXCORRUPT);
   TSlotCache& cache = caches_[slot];
+  // A run of requests of one index: it reads alone (see ObtainPage).
+  request_run_ = cache.LastRead == page_requests_ ? request_run_ + 1 : 0;
+  cache.LastRead = ++page_requests_;
   if (number != next) {
     // A page number past the end of the file comes only from a damaged page.
     if (number > next) RaiseIndexError(KURA_INDEXCORRUPT);

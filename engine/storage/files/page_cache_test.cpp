@@ -125,13 +125,15 @@ TEST_F(PageCacheTest, AnIndexReadAloneKeepsItsUpperPagesInTheRoomAnIdleIndexLeav
     table_->SetTransactionLock(transaction);
     file_->ReleasePages(false);
     cursor_->SetSlot(1);
-    for (int n = 0; n < 6; ++n) {
+    // Lookups in a run long enough for the index to be seen reading alone
+    // (a few hundred pages).
+    for (int n = 0; n < 120; ++n) {
       const std::uint32_t reads = lookup(n % 2 == 1);
-      // Two leaves under two pages under the root: from the third lookup on
-      // only the leaf is read while the root and both pages above the
-      // leaves stay; on its own share the page above the leaf is read too.
-      if (n >= 2 && !transaction) EXPECT_EQ(reads, 1u) << n;
-      if (n >= 2 && transaction) EXPECT_GE(reads, 2u) << n;
+      // Two leaves under two pages under the root: once it reads alone only
+      // the leaf is read while the root and both pages above the leaves
+      // stay; on its own share the page above the leaf is read too.
+      if (n >= 110 && !transaction) EXPECT_EQ(reads, 1u) << n;
+      if (n >= 110 && transaction) EXPECT_GE(reads, 2u) << n;
     }
     EXPECT_EQ(file_->CachedPageCount(1), transaction ? 2u : 4u);
     // The other index reads: the room goes back to it.
