@@ -174,8 +174,9 @@ std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
   bool room = own_room;
   if (own_room) {
     // Within its own share while another index holds more than its own:
-    // that one gives a page back.
-    if (pages_lent_ && SharesPages(slot) && !SharedRoomLeft()) {
+    // that one gives a page back (in a transaction the lender's pages may
+    // be many and changed, and the room is given back at its end).
+    if (pages_lent_ && SharesPages(slot) && !table_->TransactionLockHeld() && !SharedRoomLeft()) {
       taken = LentPageToTakeBack(slot, from);
     }
   } else if (request_run_ >= kIdleSlotRequests && journal_.Depth == 0 && SharesPages(slot) &&
