@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
 #include "engine/storage/table/data_table.h"
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/files/index_file.h"
@@ -242,6 +244,67 @@ TEST_F(CursorKeysTest, KeyOfARecordAndErrorsRaised) {
   EXPECT_EQ(RaisedCode([&] { cursor_->CheckFieldError(KURA_NOCURRREC, "Name"); }),
             KURA_NOCURRREC);
   EXPECT_EQ(GetErrorContextItem(ecField), "Name");
+}
+
+// An index read alone keeps more pages than its own share (the room the
+// table's other indexes leave) from one search to the next, and they are
+// dropped as its own are: a search after another program's change (which
+// splits the leaves and the pages above them) or after a rolled back
+// transaction (which split them in memory) sees the index as it now is.
+TEST_F(CursorKeysTest, PagesKeptBetweenSearchesFollowAnotherProgramAndARollback) {
+  std::vector<TRow> rows;
+  for (std::int32_t code = 1000; code < 5000; code += 2) rows.push_back({code, code % 7, "n", 0});
+  AddRows(*cursor_, rows);
+  UseIndex(*cursor_, kPrimaryIndexSlot);
+  std::vector<std::int32_t> held = Codes(rows_);
+  for (const TRow& row : rows) held.push_back(row.Code);
+  // Every held code is found by its key, and the codes between them are not.
+  const auto expect_finds = [&](const std::vector<std::int32_t>& codes) {
+    std::vector<std::int32_t> sorted = codes;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::int32_t code = 995; code <= 5105; ++code) {
+      const bool present = std::binary_search(sorted.begin(), sorted.end(), code);
+      std::int32_t shown = 0;
+      const bool found = Find({code, 0, "", 0}, 0, false, 0, shown);
+      ASSERT_EQ(found, present) << code;
+      if (found) ASSERT_EQ(shown, code);
+    }
+  };
+  TIndexFile& file = cursor_->Table()->IndexFile();
+  file.ReleasePages(false);
+  expect_finds(held);
+  ASSERT_GT(file.CachedPageCount(kPrimaryIndexSlot), file.CacheCapacity(kPrimaryIndexSlot))
+      << "the primary index keeps no more than its own pages";
+
+  TDataSession other(false);
+  TDataDirectory* directory = other.OpenDataDirectory("books", Folder());
+  {
+    TDataCursor writer(directory);
+    writer.SetTableName("rows");
+    writer.Open();
+    std::vector<TRow> between;
+    for (std::int32_t code = 1001; code < 5100; code += 2) between.push_back({code, 1, "m", 0});
+    AddRows(writer, between);
+    for (const TRow& row : between) held.push_back(row.Code);
+    writer.Close();
+  }
+  other.CloseDataDirectory(directory);
+  expect_finds(held);
+  EXPECT_GT(file.CachedPageCount(kPrimaryIndexSlot), file.CacheCapacity(kPrimaryIndexSlot));
+
+  Directory().StartTransaction();
+  for (std::int32_t code = 5100; code < 5106; ++code) {
+    std::vector<std::uint8_t> record = RecordOf(*cursor_, {code, 2, "t", 0});
+    cursor_->AppendRecord(record.data(), false);
+  }
+  for (std::int32_t code = 995; code < 1000; ++code) {
+    std::vector<std::uint8_t> record = RecordOf(*cursor_, {code, 2, "t", 0});
+    cursor_->AppendRecord(record.data(), false);
+  }
+  std::int32_t shown = 0;
+  EXPECT_TRUE(Find({5103, 0, "", 0}, 0, false, 0, shown));
+  Directory().Rollback();
+  expect_finds(held);
 }
 
 }  // namespace

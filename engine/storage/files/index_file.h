@@ -208,6 +208,8 @@ class TIndexFile : public TFileHandler {
     TNumberedItemCache<TPage> Pages;
     // Counts the pages found here (see TPage::made_newest_).
     std::uint32_t Uses = 0;
+    // The file's count of page requests at the slot's last one.
+    std::uint64_t LastRead = 0;
     std::uint32_t Capacity = 0;
     // Pages whose stored entries were found sound when read, as long as the
     // cache is not dropped: only another program's change, which drops it,
@@ -247,6 +249,19 @@ class TIndexFile : public TFileHandler {
   // none is idle.
   TPage* IdlePageToReuse(TSlotCache& cache);
   std::unique_ptr<TPage> ObtainPage(int slot, std::uint32_t number);
+  // Whether the slot's pages count in the pages the table's own indexes
+  // share outside transactions (a defined index, neither built in nor
+  // temporary).
+  bool SharesPages(int slot) const;
+  // Whether the sharing slots hold fewer pages than their limits added up.
+  bool SharedRoomLeft() const;
+  // An idle page of another sharing slot that holds more than its limit,
+  // and that slot; nullptr when there is none.
+  TPage* LentPageToTakeBack(int slot, int& from);
+  // The sharing slot read longest ago that has an idle page and holds
+  // more than its limit or has long been left alone, and that page;
+  // nullptr when none has one.
+  TPage* IdlePageOfLeastReadSlot(int& from);
   void ReleaseSlotPages(int slot);
   // The caches of slots `slot` + 1 to `last` to one slot lower, that of
   // `slot` to `last`.
@@ -282,6 +297,13 @@ class TIndexFile : public TFileHandler {
   std::vector<std::unique_ptr<TPage>> dropped_pinned_;
   std::vector<TSlotCache> caches_;
   std::vector<TPage*> flush_list_;
+  // A slot may hold more pages than its limit (see ObtainPage): a slot back
+  // within its own must look for pages to take back.
+  bool pages_lent_ = false;
+  // Counts the page requests of every slot (see TSlotCache::LastRead), and
+  // how many of the last ones in a row were of the slot asked last.
+  std::uint64_t page_requests_ = 0;
+  std::uint64_t request_run_ = 0;
   TIndexFileStatistics statistics_;
   // Refuses (8961) a new page `number` of a stored index beyond the pages
   // the file holds, unless this program appended the page before it and may

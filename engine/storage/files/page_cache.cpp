@@ -24,6 +24,10 @@ constexpr std::size_t kExactRecencyPages = 16;
 // looks at before the cache grows.
 constexpr std::size_t kIdleSearchBudget = 16;
 
+// An index asked for every one of this many pages in a row reads alone:
+// the others are left alone, and the pages of their shares may go to it.
+constexpr std::uint64_t kIdleSlotRequests = 256;
+
 // Consecutive pages go out in writes of at most this many: the buffer they
 // are saved into stays small however many pages a large transaction left.
 constexpr std::size_t kPagesPerWrite = 64;
@@ -97,10 +101,100 @@ TPage* TIndexFile::IdlePageToReuse(TSlotCache& cache) {
   return chosen;
 }
 
+bool TIndexFile::SharesPages(int slot) const {
+  // The built-in indexes keep to their own pages: every table has them,
+  // and most reads never pass them.
+  if (slot >= kRecordIdIndexSlot) return false;
+  const TIndexDescriptor& d = Slot(slot);
+  return d.KeySize != 0 && d.Temporary == 0;
+}
+
+bool TIndexFile::SharedRoomLeft() const {
+  const std::uint32_t limit = CacheLimit();
+  const int last = std::min<int>(header_.SecondaryIndexCount, kMaxSecondaryIndexes);
+  std::size_t held = 0;
+  std::size_t budget = 0;
+  for (int s = 0; s <= last; ++s) {
+    if (!SharesPages(s)) continue;
+    budget += limit;
+    held += caches_[s].Pages.Count();
+  }
+  return held < budget;
+}
+
+TPage* TIndexFile::LentPageToTakeBack(int slot, int& from) {
+  const std::uint32_t limit = CacheLimit();
+  const int last = std::min<int>(header_.SecondaryIndexCount, kMaxSecondaryIndexes);
+  for (int s = 0; s <= last; ++s) {
+    if (s == slot || !SharesPages(s) || caches_[s].Pages.Count() <= limit) continue;
+    // The lowest of its tree first.
+    if (TPage* page = IdlePageToReuse(caches_[s])) {
+      from = s;
+      return page;
+    }
+  }
+  return nullptr;
+}
+
+TPage* TIndexFile::IdlePageOfLeastReadSlot(int& from) {
+  const std::uint32_t limit = CacheLimit();
+  const int last = std::min<int>(header_.SecondaryIndexCount, kMaxSecondaryIndexes);
+  TPage* chosen = nullptr;
+  std::uint64_t chosen_read = 0;
+  for (int s = 0; s <= last; ++s) {
+    if (!SharesPages(s) || caches_[s].Pages.Count() == 0) continue;
+    const std::uint64_t read = caches_[s].LastRead;
+    // Within its own share an index gives way only once it has long been
+    // left alone: indexes used in turn (a change passes each of them) keep
+    // theirs.
+    if (caches_[s].Pages.Count() <= limit && page_requests_ - read < kIdleSlotRequests) continue;
+    if (chosen != nullptr && read >= chosen_read) continue;
+    if (TPage* page = IdlePageToReuse(caches_[s])) {
+      chosen = page;
+      chosen_read = read;
+      from = s;
+    }
+  }
+  return chosen;
+}
+
 std::unique_ptr<TPage> TIndexFile::ObtainPage(int slot, std::uint32_t number) {
   TSlotCache& cache = caches_[slot];
   std::unique_ptr<TPage> page;
-  if (cache.Pages.Count() < cache.Capacity) {
+  // The table's own indexes share their pages: an index that reads alone
+  // (a lookup passes the root, the pages under it and a leaf) keeps its
+  // upper pages in the room the table's idle indexes leave, and the pages
+  // they hold together stay within what each may hold on its own, added
+  // up. Room is lent only outside transactions and changes of the trees
+  // (the pages those hold stay their own), and taken back whenever the
+  // lender needs it.
+  const bool own_room = cache.Pages.Count() < cache.Capacity;
+  TPage* taken = nullptr;
+  int from = -1;
+  bool room = own_room;
+  if (own_room) {
+    // Within its own share while another index holds more than its own:
+    // that one gives a page back (in a transaction the lender's pages may
+    // be many and changed, and the room is given back at its end).
+    if (pages_lent_ && SharesPages(slot) && !table_->TransactionLockHeld() && !SharedRoomLeft()) {
+      taken = LentPageToTakeBack(slot, from);
+    }
+  } else if (request_run_ >= kIdleSlotRequests && journal_.Depth == 0 && SharesPages(slot) &&
+             !table_->TransactionLockHeld()) {
+    room = SharedRoomLeft();
+    // The room is all taken: the index read longest ago gives way; this
+    // one's own pages go as ever when it is that index.
+    if (!room) {
+      taken = IdlePageOfLeastReadSlot(from);
+      if (from == slot) taken = nullptr;
+    }
+    if (room || taken != nullptr) pages_lent_ = true;
+  }
+  if (taken != nullptr) {
+    page = TakeOut(caches_[from], taken);
+    if (page == nullptr) RaiseIndexError(KURA_INDEXCORRUPT);
+    page->Clear();
+  } else if (room) {
     page = TakePage(*page_pool_, this);
   } else {
     const bool transaction = table_->TransactionLockHeld();
@@ -147,6 +241,9 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
   const std::uint32_t next = GetNextPageNumber(slot);
   if (number == 0) RaiseIndexError(KURA_INDEXCORRUPT);
   TSlotCache& cache = caches_[slot];
+  // A run of requests of one index: it reads alone (see ObtainPage).
+  request_run_ = cache.LastRead == page_requests_ ? request_run_ + 1 : 0;
+  cache.LastRead = ++page_requests_;
   if (number != next) {
     // A page number past the end of the file comes only from a damaged page.
     if (number > next) RaiseIndexError(KURA_INDEXCORRUPT);
@@ -361,6 +458,7 @@ void TIndexFile::ReleaseSlotPages(int slot) {
 
 void TIndexFile::ReleasePages(bool temporary) {
   if (caches_.empty()) return;
+  if (!temporary) pages_lent_ = false;
   for (int slot = 0; slot < kIndexSlotCount; ++slot) {
     const bool built_in = slot == kRecordIdIndexSlot || slot == kTextIndexSlot;
     if (built_in ? temporary : SlotIsTemporary(slot) != temporary) continue;
@@ -377,6 +475,8 @@ void TIndexFile::TrimCaches() {
     }
     cache.Capacity = std::max<std::uint32_t>(static_cast<std::uint32_t>(cache.Pages.Count()), limit);
   }
+  pages_lent_ = false;
+  for (const TSlotCache& cache : caches_) pages_lent_ = pages_lent_ || cache.Pages.Count() > limit;
 }
 
 bool TIndexFile::EvictPage(int slot) {

@@ -92,6 +92,61 @@ TEST_F(PageCacheTest, ALookupsLowerPagesGiveWayBeforeTheRoot) {
   }
 }
 
+// Outside transactions the indexes of a table share their pages: an index
+// read alone keeps the pages above its leaves in the room an idle index
+// leaves, and gives that room back as soon as the other index reads again.
+// Together they never hold more than their two shares; in a transaction
+// each keeps to its own.
+TEST_F(PageCacheTest, AnIndexReadAloneKeepsItsUpperPagesInTheRoomAnIdleIndexLeaves) {
+  UseIndex(2, TestDescriptor("other", kKeySize, true));
+  InsertRange(1, 60);
+  cursor_->SetSlot(1);
+  InsertRange(1, 60);
+  file_->FlushPages(false);
+  file_->TrimCaches();
+  const auto held_together = [&] { return file_->CachedPageCount(1) + file_->CachedPageCount(2); };
+  // One lookup down to the first or the last leaf; the pages it read.
+  const auto lookup = [&](bool last) {
+    const std::uint32_t before = file_->Statistics().ReadsDone;
+    std::uint32_t number = file_->GetRootPageNumber(cursor_->GetActiveIndexNumber());
+    for (;;) {
+      TPage* page = nullptr;
+      EXPECT_TRUE(file_->GetPage(*cursor_, number, false, page));
+      const std::uint32_t child = page->IsLeaf() ? 0 : page->GetNumber(last ? page->EntryCount() : 1);
+      file_->ReleasePage(page);
+      EXPECT_LE(held_together(), 4u);
+      if (child == 0) break;
+      number = child;
+    }
+    return file_->Statistics().ReadsDone - before;
+  };
+  for (const bool transaction : {false, true}) {
+    SCOPED_TRACE(transaction);
+    table_->SetTransactionLock(transaction);
+    file_->ReleasePages(false);
+    cursor_->SetSlot(1);
+    // Lookups in a run long enough for the index to be seen reading alone
+    // (a few hundred pages).
+    for (int n = 0; n < 120; ++n) {
+      const std::uint32_t reads = lookup(n % 2 == 1);
+      // Two leaves under two pages under the root: once it reads alone only
+      // the leaf is read while the root and both pages above the leaves
+      // stay; on its own share the page above the leaf is read too.
+      if (n >= 110 && !transaction) EXPECT_EQ(reads, 1u) << n;
+      if (n >= 110 && transaction) EXPECT_GE(reads, 2u) << n;
+    }
+    EXPECT_EQ(file_->CachedPageCount(1), transaction ? 2u : 4u);
+    // The other index reads: the room goes back to it.
+    cursor_->SetSlot(2);
+    for (int n = 0; n < 4; ++n) lookup(n % 2 == 1);
+    EXPECT_EQ(file_->CachedPageCount(1), 2u);
+    EXPECT_EQ(file_->CachedPageCount(2), 2u);
+  }
+  table_->SetTransactionLock(false);
+  cursor_->SetSlot(1);
+  CheckTree(*cursor_);
+}
+
 TEST_F(PageCacheTest, DirtyPagesAreWrittenInRunsOfConsecutivePages) {
   table_->SetTransactionLock(true);  // keeps every page cached and unwritten
   InsertRange(1, 40);
