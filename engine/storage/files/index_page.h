@@ -81,14 +81,13 @@ class TPage : public TCacheItem<TPage> {
   // change of the trees the index file keeps the page's image as it was
   // before its first change there, and only of pages changed. Marking the
   // page modified afterwards checks (in test builds) that the change began
-  // so, as a change that did not could not be put back.
+  // so, as a change that did not could not be put back. It also counts the
+  // change among its slot's edits (see TIndexFile::SlotEdits).
   void BeginChange() {
     if (owner_ != nullptr) NotePageChange(*this);
   }
-  void SetModified() {
-    KURA_ASSERT(owner_ == nullptr || PageChangeNoted(*this));
-    modified_ = 1;
-  }
+  void SetModified();
+  void NoteReplaced();
   bool Free() const { return free_ != 0; }
   void SetFree(bool free);
   std::uint8_t PageType() const { return page_type_; }
@@ -137,6 +136,17 @@ class TPage : public TCacheItem<TPage> {
   // Leaf keys under the page, and under the entries before `pos`.
   std::uint32_t GetKeyTotal() const;
   std::uint32_t KeysBefore(std::uint32_t pos) const;
+  // Whether the key sorts after the page's last entry, asked of a page whose
+  // entries are all decoded (false for any other and for an empty page).
+  bool SortsAfterLast(TIndexCursor& cursor, const std::uint8_t* key) const;
+  // Adds `delta` to the subtree count of entry `pos`, as SetCount would
+  // with GetCount's value plus it.
+  void AddToCount(std::uint32_t pos, std::uint32_t delta);
+  // Appends a key with its record number after the last entry of a leaf
+  // held in stored form that has room for it, as InsertKey at the last
+  // position would without a split; false (nothing done) for any other
+  // page.
+  bool AppendToStoredLeaf(const std::uint8_t* key, std::uint32_t number);
   // Inserts after the first `pos` entries; returns the new entry's position.
   std::uint32_t InsertEntry(const std::uint8_t* key, std::uint32_t pos);
   // Removes entry `pos`; returns `pos` limited to the new count.
