@@ -608,7 +608,9 @@ TEST_F(BTreeShapeTest, KeysPastTheLastLeafBuildTheTreeSingleDescentsBuild) {
       EXPECT_TRUE(cursor.FindExactKey(key.data())) << i;
       EXPECT_TRUE(cursor.KeyPointsToRecord(key.data(), i)) << i;
     }
-    if (std::string(c.name) == "Unique522ManyLevels") EXPECT_GE(shape.Levels.size(), 5u);
+    if (std::string(c.name) == "Unique522ManyLevels") {
+      EXPECT_GE(shape.Levels.size(), 5u);
+    }
   }
 }
 
@@ -777,7 +779,9 @@ TEST_F(BTreeShapeTest, RememberedLastLeafIsLetGoWhenTheIndexChangesOtherwise) {
       // The key just appended is refused as a duplicate.
       EXPECT_TRUE(cursor_->FindKeyBeforeInsert(key_of(last).data()));
     }
-    if (size.key_size == 522) EXPECT_GE(CheckTree(*cursor_).Levels.size(), 4u);
+    if (size.key_size == 522) {
+      EXPECT_GE(CheckTree(*cursor_).Levels.size(), 4u);
+    }
   }
 }
 

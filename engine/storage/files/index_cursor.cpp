@@ -245,8 +245,8 @@ TIndexCursor::TRightEdge* TIndexCursor::RightEdgeFor(TIndexFile* file, std::uint
   if (file->GetRootPageNumber(slot) != edge.Pages[0]->PageNumber()) return nullptr;
   const TPage& leaf = *edge.Pages[static_cast<std::size_t>(edge.Levels - 1)];
   // A key that fills the leaf past its room splits it: the descent does that.
-  if (!leaf.IsLeaf() || leaf.IsCompressedLeaf() || leaf.NextPage() != 0 ||
-      leaf.EntryCount() >= leaf.GetMaxKeys() || !leaf.SortsAfterLast(*this, key)) {
+  if (!leaf.IsLeaf() || leaf.IsCompressedLeaf() || leaf.NextPage() != 0 || !leaf.LeafHasRoom() ||
+      !leaf.SortsAfterLast(*this, key)) {
     return nullptr;
   }
   return &edge;
@@ -259,8 +259,11 @@ void TIndexCursor::AppendAtRightEdge(TIndexFile* file, TRightEdge& edge,
   // Forgotten unless the insert completes.
   edge.Levels = 0;
   // The path as the descent would leave it: each page above the leaf at its
-  // last entry, whose count grows by the key.
-  IndexPath.Clear();
+  // last entry, whose count grows by the key. (Only the levels of the path
+  // are set: nothing reads the levels below the page an operation is on,
+  // and zeroing the whole path is a fair part of an insert this short.)
+  IndexPath.Level = 1;
+  IndexPath.Pages[0] = 0;
   for (int level = 0; level < levels - 1; ++level) {
     TPage& page = *edge.Pages[static_cast<std::size_t>(level)];
     const std::uint32_t last = page.EntryCount();

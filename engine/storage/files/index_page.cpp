@@ -813,8 +813,7 @@ void TPage::AddToCount(std::uint32_t pos, std::uint32_t delta) {
 }
 
 bool TPage::AppendToStoredLeaf(const std::uint8_t* key, std::uint32_t number) {
-  if (!stored_form_ || !IsLeaf() || IsCompressedLeaf() || entry_count_ == 0 ||
-      entry_count_ >= GetMaxKeys()) {
+  if (!stored_form_ || !IsLeaf() || IsCompressedLeaf() || entry_count_ == 0 || !LeafHasRoom()) {
     return false;
   }
   const std::size_t stored = StoredEntrySize();

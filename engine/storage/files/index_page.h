@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/foundation/little_endian.h"
 #include "engine/foundation/programming_error.h"
 #include "engine/storage/files/cache_core.h"
 #include "engine/storage/files/index_header.h"
@@ -126,6 +127,11 @@ class TPage : public TCacheItem<TPage> {
   std::uint32_t GetCount(std::uint32_t pos) const;
   // Nothing in a leaf, an empty page or an index without counts.
   void SetCount(std::uint32_t pos, std::uint32_t count);
+  // GetCount of an internal page that keeps counts, at a position already
+  // checked (the count a change of it is about to replace).
+  std::uint32_t CheckedCount(std::uint32_t pos) const {
+    return GetU32(EntryAt(pos) + key_size_ + 4);
+  }
   const std::uint8_t* GetKey(std::uint32_t pos) const;
   void SetKey(std::uint32_t pos, const std::uint8_t* key);
   std::uint8_t GetPrefixLength(std::uint32_t pos) const;
@@ -161,6 +167,11 @@ class TPage : public TCacheItem<TPage> {
 
   std::uint16_t GetMaxKeys() const;
   bool IsOverfull() const;
+  // Whether a leaf without compressed entries takes one more entry without
+  // a split (EntryCount() < GetMaxKeys(), without the division).
+  bool LeafHasRoom() const {
+    return (std::size_t{entry_count_} + 1) * (std::size_t{key_size_} + 4) <= kIndexPageBodySize;
+  }
 
   // Searches (binary unless said otherwise). Each raises KURA_INDEXCORRUPT on
   // an empty page unless said otherwise. The counting ones add the keys

@@ -585,7 +585,9 @@ void TIndexFile::NotePartChange(TPage& page, TPagePart part, std::uint32_t pos) 
     journal_.Pages.push_back(TPageBefore{page.IndexSlot(), page.PageNumber(), CopyOfPage(page)});
     return;
   }
-  const std::uint32_t count = part == TPagePart::Count ? page.GetCount(pos) : 0;
+  // Counts are noted only by SetCount and AddToCount of pages that keep
+  // them, once they checked the position.
+  const std::uint32_t count = part == TPagePart::Count ? page.CheckedCount(pos) : 0;
   journal_.Pages.push_back(
       TPageBefore{page.IndexSlot(), page.PageNumber(), nullptr, part, pos, count, page.modified_});
   page.part_kept_ = part;
