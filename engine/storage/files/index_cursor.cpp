@@ -116,6 +116,7 @@ bool TIndexCursor::FindKeyBeforeInsert(const std::uint8_t* key) {
   }
   kept.Key.assign(key, key + kept.Pages[0]->KeySize());
   kept.Slot = GetActiveIndexNumber();
+  kept.Generation = file->TreeGeneration();
   return false;
 }
 
@@ -154,6 +155,8 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
     // part is done; the ones below stay kept until then.
     TKeptInsertPath& kept = kept_insert_;
     const int levels = kept.Levels;
+    // Pages the cache let go of since the path was kept are not remembered.
+    const std::uint64_t kept_generation = kept.Generation;
     try {
       IndexPath.Clear();
       for (int level = 0;; ++level) {
@@ -169,7 +172,8 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
           const std::uint16_t before = page->EntryCount();
           page->InsertKey(*this, key, 0, number);
           page.Reset();
-          NoteInsertPath(file, slot, walked.data(), walked_at.data(), levels, before, generation);
+          NoteInsertPath(file, slot, walked.data(), walked_at.data(), levels, before,
+                         generation == kept_generation ? generation : 0);
           return;
         }
         const std::uint32_t entry = pos == 0 ? 1 : pos;

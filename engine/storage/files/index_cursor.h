@@ -90,6 +90,8 @@ class TIndexCursor {
     int Levels = 0;
     std::uint8_t Slot = 0;
     std::vector<std::uint8_t> Key;
+    // The index file's tree generation when the path was kept.
+    std::uint64_t Generation = 0;
   };
 
   // The pages from the root down to the last leaf of one index, as the
