@@ -581,12 +581,27 @@ TEST_F(BTreeShapeTest, KeysPastTheLastLeafBuildTheTreeSingleDescentsBuild) {
     open_fresh(descended);
     const std::uint16_t key_size = remembered->GetIndexDescriptor(c.slot).KeySize;
     testing::TIndexTestCursor cursor(remembered.get(), static_cast<std::uint8_t>(c.slot));
-    // In the order of the index: falling numbers for a descending one.
+    // In the order of the index (falling numbers for a descending one),
+    // even numbers: an odd one goes in the middle.
     auto key_of = [&](std::uint32_t i) {
-      return NumberKey(c.flags.Descending ? c.keys + 1 - i : i, key_size);
+      return NumberKey(2 * (c.flags.Descending ? c.keys + 1 - i : i), key_size);
     };
+    auto middle_of = [&](std::uint32_t i) {
+      return NumberKey(c.flags.Descending ? 2 * (c.keys + 1 - i / 2) + 1 : 2 * (i / 2) - 1,
+                       key_size);
+    };
+    std::uint32_t middles = 0;
     for (std::uint32_t i = 1; i <= c.keys; ++i) {
       const Key key = key_of(i);
+      if (c.unique && i % 13 == 4) {
+        // A key checked past the end, then another inserted in the middle.
+        ASSERT_FALSE(cursor.FindKeyBeforeInsert(key.data())) << i;
+        const Key middle = middle_of(i);
+        cursor.InsertKey(middle.data(), c.keys + i);
+        testing::TIndexTestCursor fresh(descended.get(), static_cast<std::uint8_t>(c.slot));
+        fresh.InsertKey(middle.data(), c.keys + i);
+        ++middles;
+      }
       if (c.unique) {
         ASSERT_FALSE(cursor.FindKeyBeforeInsert(key.data())) << i;
       }
@@ -601,7 +616,7 @@ TEST_F(BTreeShapeTest, KeysPastTheLastLeafBuildTheTreeSingleDescentsBuild) {
     testing::TIndexTestCursor probe(descended.get(), static_cast<std::uint8_t>(c.slot));
     const TTreeShape shape = CheckTree(cursor);
     EXPECT_EQ(shape, CheckTree(probe));
-    ASSERT_EQ(shape.Entries.size(), c.keys);
+    ASSERT_EQ(shape.Entries.size(), c.keys + middles);
     EXPECT_TRUE(cursor.VerifyIndexSubtree(remembered->GetRootPageNumber(c.slot), nullptr));
     for (std::uint32_t i = 1; i <= c.keys; ++i) {
       const Key key = key_of(i);
