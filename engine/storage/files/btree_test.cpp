@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -20,6 +23,7 @@ using testing::CheckTree;
 using testing::IndexFileTest;
 using testing::NumberKey;
 using testing::TestDescriptor;
+using testing::TTestIndexFlags;
 using testing::TLeafEntry;
 using testing::TTreeShape;
 using Key = std::vector<std::uint8_t>;
@@ -533,6 +537,269 @@ TEST_F(BTreeShapeTest, PagesMovedToAnotherSlotMixWithStoredPagesInEdits) {
 // A descent kept by FindKeyBeforeInsert serves the insert of the same key
 // that follows it; anything else in between lets it go, and the insert takes
 // its own descent. Either way the tree grows as plain inserts grow it.
+// Keys that arrive in the order of the index go past the end of its last
+// leaf one after another, which an insert remembers instead of descending
+// again. The tree they build is the one single descents build (a cursor
+// that remembers nothing), page for page, and every key is found.
+TEST_F(BTreeShapeTest, KeysPastTheLastLeafBuildTheTreeSingleDescentsBuild) {
+  struct AppendCase {
+    const char* name;
+    int slot;
+    std::uint16_t key_size;
+    bool unique;
+    std::uint8_t compression;
+    TTestIndexFlags flags;
+    std::uint32_t keys;
+  };
+  const AppendCase cases[] = {
+      {"Unique10", 1, 10, true, kcNone, {}, 2000},
+      {"Unique522ManyLevels", 1, 522, true, kcNone, {}, 1200},
+      {"Unique16NoCounts", 1, 16, true, kcNone, {.NoCounts = true}, 2000},
+      {"Unique12Descending", 1, 12, true, kcNone, {.Descending = true}, 1500},
+      {"Duplicates10", 1, 10, false, kcNone, {}, 1500},
+      {"DuplicateBytes20", 1, 20, false, kcDuplicateByte, {}, 1500},
+      {"RecordIds", kRecordIdIndexSlot, 0, false, kcNone, {}, 2000},
+  };
+  int file_number = 0;
+  for (const AppendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Two fresh files: one filled through one cursor, one through a new
+    // cursor per key.
+    auto open_fresh = [&](std::unique_ptr<TIndexFile>& file) {
+      file = std::make_unique<TIndexFile>(table_.get());
+      file->FileName = File("append" + std::to_string(++file_number) + ".IDX");
+      file->CreateFile();
+      if (c.slot != kRecordIdIndexSlot) {
+        file->SetIndexDescriptor(
+            c.slot, TestDescriptor("ix", c.key_size, c.unique, c.compression, c.flags));
+        file->SetSecondaryIndexCount(static_cast<std::uint8_t>(c.slot));
+      }
+    };
+    std::unique_ptr<TIndexFile> remembered;
+    std::unique_ptr<TIndexFile> descended;
+    open_fresh(remembered);
+    open_fresh(descended);
+    const std::uint16_t key_size = remembered->GetIndexDescriptor(c.slot).KeySize;
+    testing::TIndexTestCursor cursor(remembered.get(), static_cast<std::uint8_t>(c.slot));
+    // In the order of the index (falling numbers for a descending one),
+    // even numbers: an odd one goes in the middle.
+    auto key_of = [&](std::uint32_t i) {
+      return NumberKey(2 * (c.flags.Descending ? c.keys + 1 - i : i), key_size);
+    };
+    auto middle_of = [&](std::uint32_t i) {
+      return NumberKey(c.flags.Descending ? 2 * (c.keys + 1 - i / 2) + 1 : 2 * (i / 2) - 1,
+                       key_size);
+    };
+    std::uint32_t middles = 0;
+    for (std::uint32_t i = 1; i <= c.keys; ++i) {
+      const Key key = key_of(i);
+      if (c.unique && i % 13 == 4) {
+        // A key checked past the end, then another inserted in the middle.
+        ASSERT_FALSE(cursor.FindKeyBeforeInsert(key.data())) << i;
+        const Key middle = middle_of(i);
+        cursor.InsertKey(middle.data(), c.keys + i);
+        testing::TIndexTestCursor fresh(descended.get(), static_cast<std::uint8_t>(c.slot));
+        fresh.InsertKey(middle.data(), c.keys + i);
+        ++middles;
+      }
+      if (c.unique) {
+        ASSERT_FALSE(cursor.FindKeyBeforeInsert(key.data())) << i;
+      }
+      cursor.InsertKey(key.data(), i);
+      // The last key, there now, is found by the check before an insert.
+      if (c.unique && i % 97 == 0) {
+        EXPECT_TRUE(cursor.FindKeyBeforeInsert(key.data())) << i;
+      }
+      testing::TIndexTestCursor fresh(descended.get(), static_cast<std::uint8_t>(c.slot));
+      fresh.InsertKey(key.data(), i);
+    }
+    testing::TIndexTestCursor probe(descended.get(), static_cast<std::uint8_t>(c.slot));
+    const TTreeShape shape = CheckTree(cursor);
+    EXPECT_EQ(shape, CheckTree(probe));
+    ASSERT_EQ(shape.Entries.size(), c.keys + middles);
+    EXPECT_TRUE(cursor.VerifyIndexSubtree(remembered->GetRootPageNumber(c.slot), nullptr));
+    for (std::uint32_t i = 1; i <= c.keys; ++i) {
+      const Key key = key_of(i);
+      EXPECT_TRUE(cursor.FindExactKey(key.data())) << i;
+      EXPECT_TRUE(cursor.KeyPointsToRecord(key.data(), i)) << i;
+    }
+    if (std::string(c.name) == "Unique522ManyLevels") {
+      EXPECT_GE(shape.Levels.size(), 5u);
+    }
+  }
+}
+
+// The remembered last leaf is used only while nothing else changed the
+// index or moved its pages: after each interruption below, keys appended
+// through the same cursor must still land where a descent puts them (and,
+// under the sanitizers, no page object given back is touched).
+TEST_F(BTreeShapeTest, RememberedLastLeafIsLetGoWhenTheIndexChangesOtherwise) {
+  struct SizeCase {
+    int slot;
+    std::uint16_t key_size;
+    std::uint32_t first;      // keys appended before the interruptions
+    std::uint32_t per_round;  // keys appended after each
+    std::uint32_t middle;     // keys another cursor puts in the middle
+    std::uint32_t leaf_keys;  // the most a leaf holds
+    bool big_cache;           // no page leaves the cache for another
+  };
+  // 291 keys a leaf; 7 keys a page (the interruptions then split pages of
+  // the levels between the root and the last leaf).
+  const SizeCase sizes[] = {{1, 10, 700, 450, 600, 291, false},
+                            {2, 522, 160, 60, 60, 7, false},
+                            {3, 522, 160, 60, 60, 7, true}};
+  for (const SizeCase& size : sizes) {
+    SCOPED_TRACE(size.slot);
+    if (size.big_cache) {
+      TDataSession& session = *table_->Session();
+      session.SetBufferLimits(session.DataBufferSize(), session.DataBufferCount(), 8 << 20,
+                              session.BlobBufferSize(), session.BlobBufferCount());
+      Reopen();
+    }
+    UseKeys(size.key_size);
+    UseIndex(size.slot, TestDescriptor("ix", size.key_size, true));
+    const auto key_of = [&](std::uint32_t n) { return NumberKey(n, size.key_size); };
+    std::map<std::uint32_t, std::uint32_t> model;
+    std::uint32_t last = 0;
+    // Numbers 64 apart, so that the middle has room.
+    constexpr std::uint32_t kStep = 64;
+    auto append = [&](std::uint32_t count) {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        last += kStep;
+        const Key key = key_of(last);
+        ASSERT_FALSE(cursor_->FindKeyBeforeInsert(key.data())) << last;
+        cursor_->InsertKey(key.data(), last);
+        model[last] = last;
+      }
+    };
+    auto other = [&] {
+      return testing::TIndexTestCursor(file_.get(), static_cast<std::uint8_t>(size.slot));
+    };
+    struct Interruption {
+      const char* name;
+      std::function<void()> run;
+    };
+    const std::vector<Interruption> interruptions = {
+        {"another cursor appends",
+         [&] {
+           auto cursor = other();
+           last += kStep;
+           cursor.InsertKey(key_of(last).data(), last);
+           model[last] = last;
+         }},
+        {"another cursor removes the last key",
+         [&] {
+           auto cursor = other();
+           cursor.RemoveKey(key_of(last).data());
+           model.erase(last);
+         }},
+        {"the last leaves are emptied and freed",
+         [&] {
+           auto cursor = other();
+           for (std::uint32_t i = 0; i < size.per_round && !model.empty(); ++i) {
+             const std::uint32_t n = model.rbegin()->first;
+             cursor.RemoveKey(key_of(n).data());
+             model.erase(n);
+           }
+         }},
+        {"keys below the last leaf split the pages above it",
+         [&] {
+           // The pages from the root to the last leaf; the last leaf's
+           // parent must have another child, whose keys then split it, and
+           // the last leaf room for the next key (and a key appended
+           // since it was split, which the cursor remembers it by).
+           auto right_edge = [&] {
+             std::vector<TPage*> pages;
+             for (std::uint32_t number = file_->GetRootPageNumber(size.slot);;) {
+               TPage* page = nullptr;
+               EXPECT_TRUE(file_->GetPage(*cursor_, number, false, page));
+               pages.push_back(page);
+               if (page->IsLeaf()) break;
+               number = page->GetNumber(page->EntryCount());
+             }
+             return pages;
+           };
+           auto release = [&](const std::vector<TPage*>& pages) {
+             for (TPage* page : pages) file_->ReleasePage(page);
+           };
+           for (;;) {
+             const std::vector<TPage*> pages = right_edge();
+             const bool shared = pages.size() >= 2 &&
+                                 pages[pages.size() - 2]->EntryCount() >= 2 &&
+                                 pages.back()->EntryCount() < size.leaf_keys &&
+                                 pages.back()->EntryCount() > size.leaf_keys / 2 + 1;
+             release(pages);
+             if (shared) break;
+             append(1);
+           }
+           const std::vector<TPage*> pages = right_edge();
+           const std::uint8_t* first = pages.back()->GetKey(1);
+           std::uint32_t below = 0;
+           for (int i = 0; i < 4; ++i) below = below << 8 | first[i];
+           release(pages);
+           auto cursor = other();
+           for (std::uint32_t n = below - 1; n > below - kStep * 4 && n > below - 1 - size.middle;
+                --n) {
+             if (model.contains(n)) break;
+             cursor.InsertKey(key_of(n).data(), n);
+             model[n] = n;
+           }
+         }},
+        {"a change of the trees is put back",
+         [&] {
+           try {
+             TIndexFile::TTreeChange change(*file_, size.slot);
+             for (std::uint32_t i = 1; i <= size.per_round; ++i) {
+               cursor_->InsertKey(key_of(last + 2 * i).data(), last + 2 * i);
+             }
+             file_->FlushPages(false);
+             file_->TrimCaches();
+             throw std::runtime_error("failed half-way");
+           } catch (const std::runtime_error&) {
+           }
+         }},
+        {"the pages are written and leave the cache",
+         [&] {
+           file_->FlushPages(false);
+           while (file_->EvictPage(size.slot)) {
+           }
+         }},
+        {"the cached pages are dropped",
+         [&] {
+           file_->FlushPages(false);
+           file_->ReleasePages(false);
+         }},
+        {"the file is reopened", [&] { Reopen(); }},
+    };
+    append(size.first);
+    for (const Interruption& interruption : interruptions) {
+      SCOPED_TRACE(interruption.name);
+      interruption.run();
+      append(size.per_round);
+      if (HasFailure()) return;
+      const TTreeShape shape = CheckTree(*cursor_);
+      ASSERT_EQ(shape.Entries.size(), model.size());
+      std::size_t e = 0;
+      for (const auto& [n, record] : model) {
+        ASSERT_EQ(shape.Entries[e].Key, key_of(n)) << e;
+        EXPECT_EQ(shape.Entries[e].Record, record) << e;
+        ++e;
+      }
+      const std::uint32_t root_number = file_->GetRootPageNumber(size.slot);
+      EXPECT_TRUE(cursor_->VerifyIndexSubtree(root_number, nullptr));
+      TPage* root = nullptr;
+      ASSERT_TRUE(file_->GetPage(*cursor_, root_number, false, root));
+      EXPECT_EQ(root->GetKeyTotal(), model.size());
+      file_->ReleasePage(root);
+      // The key just appended is refused as a duplicate.
+      EXPECT_TRUE(cursor_->FindKeyBeforeInsert(key_of(last).data()));
+    }
+    if (size.key_size == 522) {
+      EXPECT_GE(CheckTree(*cursor_).Levels.size(), 4u);
+    }
+  }
+}
+
 TEST_F(BTreeShapeTest, AKeptDescentInsertsAsAPlainInsertDoes) {
   struct KeptCase {
     int slot;

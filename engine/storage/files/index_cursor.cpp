@@ -1,5 +1,6 @@
 #include "engine/storage/files/index_cursor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <unordered_set>
@@ -63,6 +64,11 @@ bool TIndexCursor::FindExactKey(const std::uint8_t* key) {
 bool TIndexCursor::FindKeyBeforeInsert(const std::uint8_t* key) {
   ForgetInsertPath();
   TIndexFile* file = GetIndexFile();
+  // A key past the end of the last leaf is in no page of the index; the
+  // insert then goes there too, without a path kept.
+  if (!right_edges_.empty() && RightEdgeFor(file, GetActiveIndexNumber(), key) != nullptr) {
+    return false;
+  }
   // As FindExactKey, keeping each page of the path pinned (RemoveKey keeps
   // its path the same way), straight in the kept path: a descent is a few
   // levels of the most there can be.
@@ -110,6 +116,7 @@ bool TIndexCursor::FindKeyBeforeInsert(const std::uint8_t* key) {
   }
   kept.Key.assign(key, key + kept.Pages[0]->KeySize());
   kept.Slot = GetActiveIndexNumber();
+  kept.Generation = file->TreeGeneration();
   return false;
 }
 
@@ -136,6 +143,11 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
   // The counts on the way down, the key, and any split it causes: all of it
   // or, when something fails, none.
   TIndexFile::TTreeChange change(*file, slot);
+  const std::uint64_t generation = file->TreeGeneration();
+  // The descent's pages and positions, remembered when the key went to the
+  // end of the last leaf (see NoteInsertPath).
+  std::array<TPage*, kRightEdgeLevels> walked{};
+  std::array<std::uint32_t, kRightEdgeLevels> walked_at{};
   if (kept_insert_.Levels > 0 && TakeInsertPath(key, kept_insert_.Pages[0]->KeySize())) {
     // The path FindKeyBeforeInsert kept for this key: its pages are still
     // the tree's (nothing changed the trees since), so the insert goes down
@@ -143,15 +155,25 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
     // part is done; the ones below stay kept until then.
     TKeptInsertPath& kept = kept_insert_;
     const int levels = kept.Levels;
+    // Pages the cache let go of since the path was kept are not remembered.
+    const std::uint64_t kept_generation = kept.Generation;
     try {
       IndexPath.Clear();
       for (int level = 0;; ++level) {
         TPin<TPage> page(std::exchange(kept.Pages[level], nullptr));
         const std::uint32_t pos = kept.Positions[level];
         IndexPath.Position() = pos;
+        if (level < kRightEdgeLevels) {
+          walked[static_cast<std::size_t>(level)] = page.get();
+          walked_at[static_cast<std::size_t>(level)] = pos;
+        }
         if (level == levels - 1) {
           kept.Levels = 0;
+          const std::uint16_t before = page->EntryCount();
           page->InsertKey(*this, key, 0, number);
+          page.Reset();
+          NoteInsertPath(file, slot, walked.data(), walked_at.data(), levels, before,
+                         generation == kept_generation ? generation : 0);
           return;
         }
         const std::uint32_t entry = pos == 0 ? 1 : pos;
@@ -166,6 +188,12 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
     }
   }
   ForgetInsertPath();
+  if (!right_edges_.empty()) {
+    if (TRightEdge* edge = RightEdgeFor(file, slot, key)) {
+      AppendAtRightEdge(file, *edge, key, number);
+      return;
+    }
+  }
   TPage* root = nullptr;
   bool changed = false;
   if (!file->GetRootPage(*this, root, changed)) {
@@ -177,16 +205,26 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
     page->SetNumber(pos, number);
     page->UpdateCompression();
     file->SetRootPageNumber(slot, page->PageNumber());
+    walked[0] = page.get();
+    page.Reset();
+    NoteInsertPath(file, slot, walked.data(), walked_at.data(), 1, 0, generation);
     return;
   }
   IndexPath.Clear();
   TPin<TPage> page(root);
-  for (;;) {
+  for (int level = 0;; ++level) {
     if (!IsTreePage(*page)) file->RaiseIndexError(KURA_INDEXCORRUPT);
     const std::uint32_t pos = page->FindInsertPosition(*this, key);
     IndexPath.Position() = pos;
+    if (level < kRightEdgeLevels) {
+      walked[static_cast<std::size_t>(level)] = page.get();
+      walked_at[static_cast<std::size_t>(level)] = pos;
+    }
     if (page->IsLeaf()) {
+      const std::uint16_t before = page->EntryCount();
       page->InsertKey(*this, key, 0, number);
+      page.Reset();
+      NoteInsertPath(file, slot, walked.data(), walked_at.data(), level + 1, before, generation);
       return;
     }
     const std::uint32_t entry = pos == 0 ? 1 : pos;
@@ -197,6 +235,88 @@ void TIndexCursor::InsertKey(const std::uint8_t* key, std::uint32_t number) {
     ++IndexPath.Level;
     IndexPath.Parent() = parent;
   }
+}
+
+TIndexCursor::TRightEdge* TIndexCursor::RightEdgeFor(TIndexFile* file, std::uint8_t slot,
+                                                     const std::uint8_t* key) {
+  if (slot >= right_edges_.size()) return nullptr;
+  TRightEdge& edge = right_edges_[slot];
+  // The file's stamps first: until they match, the pages may be gone.
+  if (edge.Levels == 0 || edge.File != file || edge.Generation != file->TreeGeneration() ||
+      edge.Edits != file->SlotEdits(slot)) {
+    return nullptr;
+  }
+  if (file->GetRootPageNumber(slot) != edge.Pages[0]->PageNumber()) return nullptr;
+  const TPage& leaf = *edge.Pages[static_cast<std::size_t>(edge.Levels - 1)];
+  // A key that fills the leaf past its room splits it: the descent does that.
+  if (!leaf.IsLeaf() || leaf.IsCompressedLeaf() || leaf.NextPage() != 0 || !leaf.LeafHasRoom() ||
+      !leaf.SortsAfterLast(*this, key)) {
+    return nullptr;
+  }
+  return &edge;
+}
+
+void TIndexCursor::AppendAtRightEdge(TIndexFile* file, TRightEdge& edge,
+                                     const std::uint8_t* key, std::uint32_t number) {
+  const int levels = edge.Levels;
+  const std::uint64_t generation = edge.Generation;
+  // Forgotten unless the insert completes.
+  edge.Levels = 0;
+  // The path as the descent would leave it: each page above the leaf at its
+  // last entry, whose count grows by the key. (Only the levels of the path
+  // are set: nothing reads the levels below the page an operation is on,
+  // and zeroing the whole path is a fair part of an insert this short.)
+  IndexPath.Level = 1;
+  IndexPath.Pages[0] = 0;
+  for (int level = 0; level < levels - 1; ++level) {
+    TPage& page = *edge.Pages[static_cast<std::size_t>(level)];
+    const std::uint32_t last = page.EntryCount();
+    IndexPath.Position() = last;
+    page.AddToCount(last, 1);
+    ++IndexPath.Level;
+    IndexPath.Parent() = page.PageNumber();
+  }
+  TPage& leaf = *edge.Pages[static_cast<std::size_t>(levels - 1)];
+  IndexPath.Position() = leaf.EntryCount();
+  if (leaf.AppendToStoredLeaf(key, number)) {
+    IndexPath.Position() = leaf.EntryCount();
+  } else {
+    leaf.InsertKey(*this, key, 0, number);
+  }
+  // The same pages still end the index unless something left the cache or
+  // the leaf split after all.
+  if (file->TreeGeneration() != generation || leaf.NextPage() != 0) return;
+  edge.Edits = file->SlotEdits(edge.Pages[0]->IndexSlot());
+  edge.Levels = levels;
+}
+
+void TIndexCursor::NoteInsertPath(TIndexFile* file, std::uint8_t slot, TPage* const* pages,
+                                  const std::uint32_t* positions, int levels,
+                                  std::uint16_t leaf_count_before, std::uint64_t generation) {
+  if (slot < right_edges_.size()) right_edges_[slot].Levels = 0;
+  if (levels < 1 || levels > kRightEdgeLevels || file->TreeGeneration() != generation) return;
+  // Down the last entry of every page, past the end of a leaf that gained
+  // the key without a split.
+  for (int level = 0; level < levels - 1; ++level) {
+    const TPage& page = *pages[level];
+    if (!page.IsInternal() || positions[level] != page.EntryCount() ||
+        page.GetNumber(page.EntryCount()) != pages[level + 1]->PageNumber()) {
+      return;
+    }
+  }
+  const TPage& leaf = *pages[levels - 1];
+  if (!leaf.IsLeaf() || leaf.NextPage() != 0 || positions[levels - 1] != leaf_count_before ||
+      leaf.EntryCount() != leaf_count_before + 1u ||
+      file->GetRootPageNumber(slot) != pages[0]->PageNumber()) {
+    return;
+  }
+  if (slot >= right_edges_.size()) right_edges_.resize(std::size_t{slot} + 1);
+  TRightEdge& edge = right_edges_[slot];
+  edge.File = file;
+  edge.Generation = generation;
+  edge.Edits = file->SlotEdits(slot);
+  std::copy(pages, pages + levels, edge.Pages.begin());
+  edge.Levels = levels;
 }
 
 void TIndexCursor::RemoveKey(const std::uint8_t* key) {

@@ -90,14 +90,45 @@ class TIndexCursor {
     int Levels = 0;
     std::uint8_t Slot = 0;
     std::vector<std::uint8_t> Key;
+    // The index file's tree generation when the path was kept.
+    std::uint64_t Generation = 0;
+  };
+
+  // The pages from the root down to the last leaf of one index, as the
+  // last insert that went past the end of that leaf left them: keys that
+  // arrive in ascending order (entry numbers, record numbers) go there one
+  // after another without a descent. Not held: used only while the index
+  // file shows the generation and the slot's edit count they were taken
+  // with, i.e. while no page of that index changed and none left the cache.
+  static constexpr int kRightEdgeLevels = 8;
+  struct TRightEdge {
+    const TIndexFile* File = nullptr;
+    std::uint64_t Generation = 0;
+    std::uint64_t Edits = 0;
+    int Levels = 0;
+    std::array<TPage*, kRightEdgeLevels> Pages{};
   };
 
   bool KeyLeadsToRecord(const std::uint8_t* key, std::uint32_t number);
+  // The remembered last leaf of the active index, when it is still valid
+  // and the key sorts after its last entry and fits without a split;
+  // nullptr otherwise.
+  TRightEdge* RightEdgeFor(TIndexFile* file, std::uint8_t slot, const std::uint8_t* key);
+  // Inserts the key at the end of the remembered last leaf.
+  void AppendAtRightEdge(TIndexFile* file, TRightEdge& edge, const std::uint8_t* key,
+                         std::uint32_t number);
+  // Remembers the pages of an insert's descent when it went past the end of
+  // the last leaf without a split, else forgets the slot's pages.
+  // `generation` is the file's generation before the descent began.
+  void NoteInsertPath(TIndexFile* file, std::uint8_t slot, TPage* const* pages,
+                      const std::uint32_t* positions, int levels, std::uint16_t leaf_count_before,
+                      std::uint64_t generation);
   // Takes the kept path when it was kept for `key` in the active index;
   // false (and the path let go) otherwise.
   bool TakeInsertPath(const std::uint8_t* key, std::uint16_t key_size);
 
   TKeptInsertPath kept_insert_;
+  std::vector<TRightEdge> right_edges_;
 };
 
 }  // namespace kura

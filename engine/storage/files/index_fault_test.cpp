@@ -223,5 +223,39 @@ TEST_F(IndexFaultTest, AChangeThatFailsToWriteItselfIsPutBackWhole) {
   }
 }
 
+TEST_F(IndexFaultTest, KeysAppendedInOrderAreAllOrNothingWhenAWriteFails) {
+  // Keys in the order of the index go in past the end of the last leaf,
+  // which the cursor remembers instead of descending. A write failing in
+  // their change puts all of it back, the remembered pages with it, and the
+  // keys the cursor appends next land where a descent puts them.
+  std::sort(order_.begin(), order_.end());
+  constexpr std::uint32_t kKept = 60;
+  constexpr std::uint32_t kAfter = 30;
+  StartWithKeys(kKept);
+  const int before = faults_.Writes();
+  ASSERT_TRUE(InsertInOneChange(kKept));
+  const int writes = faults_.Writes() - before;
+  ASSERT_GT(writes, 3);
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE(::testing::Message() << "write " << k);
+    StartWithKeys(kKept);
+    faults_.FailWrite(k);
+    ASSERT_FALSE(InsertInOneChange(kKept));
+    faults_.Clear();
+    for (std::uint32_t i = kKept; i < kKept + kAfter; ++i) {
+      const std::vector<std::uint8_t> key = testing::NumberKey(order_[i], kKeySize);
+      ASSERT_FALSE(cursor_->FindKeyBeforeInsert(key.data())) << order_[i];
+      cursor_->InsertKey(key.data(), order_[i]);
+    }
+    Flush();
+    OpenStored();
+    const testing::TTreeShape shape = testing::CheckTree(*cursor_);
+    EXPECT_TRUE(Verifies());
+    EXPECT_EQ(shape.Entries.size(), std::size_t{kKept + kAfter});
+    EXPECT_TRUE(Holds(kKept + kAfter));
+    if (HasFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace kura

@@ -1,6 +1,7 @@
 #include "engine/storage/files/index_file.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/foundation/char_classes.h"
 #include "engine/foundation/path_routines.h"
@@ -46,7 +47,20 @@ bool SameIndexName(std::string_view a, std::string_view b) {
   return SameName(TrimBlanks(a), TrimBlanks(b));
 }
 
+namespace {
+
+// Every index file object's tree generations come from here (see
+// TIndexFile::TreeGeneration).
+std::atomic<std::uint64_t> tree_generations{0};
+
+}  // namespace
+
+void TIndexFile::NewTreeGeneration() {
+  tree_generation_ = tree_generations.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 TIndexFile::TIndexFile(TIndexFileOwner* table) : table_(table) {
+  NewTreeGeneration();
   // A remote table keeps no pages.
   if (!table_->Settings().Remote) {
     page_pool_ = std::make_unique<TItemPool<TPage>>(kSparePages);
@@ -69,6 +83,7 @@ void TIndexFile::OpenFile() {
 }
 
 void TIndexFile::CloseFile() {
+  NewTreeGeneration();
   if (IsOpen()) {
     DropTemporaryIndexes();
     for (int slot = 0; slot < static_cast<int>(caches_.size()); ++slot) ReleaseSlotPages(slot);
@@ -85,6 +100,7 @@ void TIndexFile::CreateFile() {
 }
 
 void TIndexFile::ReadHeader() {
+  NewTreeGeneration();
   appended_page_ = 0;
   std::vector<std::uint8_t>& buffer = GrowBuffer(read_buffer_, kIndexHeaderSize);
   ReadAt(0, buffer.data(), kIndexHeaderSize, false);
@@ -148,6 +164,7 @@ void TIndexFile::MarkHeaderChanged() {
 }
 
 void TIndexFile::EmptyIndexes(bool keep_space) {
+  NewTreeGeneration();
   appended_page_ = 0;
   if (!keep_space) SetFileSize(static_cast<std::int64_t>(kIndexHeaderSize));
   if (table_->Settings().ForceBufferFlush) Flush();
@@ -207,6 +224,7 @@ void TIndexFile::SetSecondaryIndexCount(std::uint8_t count) {
 }
 
 void TIndexFile::SetNoPrimaryIndex(bool flag) {
+  NewTreeGeneration();
   header_.NoPrimaryIndex = flag ? 1 : 0;
   if (flag) ClearIndexDescriptor(header_.Slots[kPrimaryIndexSlot]);
   SetHeaderModified();
@@ -228,6 +246,7 @@ void TIndexFile::SetRootPageNumber(int slot, std::uint32_t number) {
   TIndexDescriptor& d = Slot(slot);
   if (d.RootPage != number) {
     d.RootPage = number;
+    NoteSlotEdit(slot);
     SetHeaderModified();
   }
 }
@@ -262,11 +281,13 @@ std::array<std::uint16_t, kMaxIndexKeyFields> TIndexFile::GetIndexFieldNumbers(i
 }
 
 void TIndexFile::SetIndexDescriptor(int slot, const TIndexDescriptor& from) {
+  NewTreeGeneration();
   AssignDefinition(Slot(slot), from, platform::Cp932Cut(from.Name, kMaxIndexNameLength));
   SetHeaderModified();
 }
 
 void TIndexFile::SetIndexNameAndFields(int slot, const TIndexDescriptor& from) {
+  NewTreeGeneration();
   TIndexDescriptor& d = Slot(slot);
   d.Name = platform::Cp932Cut(from.Name, kMaxIndexNameLength);
   d.FieldNumbers = from.FieldNumbers;
@@ -274,6 +295,7 @@ void TIndexFile::SetIndexNameAndFields(int slot, const TIndexDescriptor& from) {
 }
 
 void TIndexFile::DefinePrimaryIndex(const TIndexDescriptor& from) {
+  NewTreeGeneration();
   constexpr std::string_view kPrimary = "Primary";
   if (header_.Slots[kPrimaryIndexSlot].KeySize != 0) {
     RaiseIndexError(KURA_PRIMARYKEYREDEFINE, kPrimary);
@@ -305,6 +327,7 @@ void TIndexFile::DefinePrimaryIndex(const TIndexDescriptor& from) {
 }
 
 void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
+  NewTreeGeneration();
   // The name as it will be stored, so that it is checked as it will be read.
   const std::string stored_name = platform::Cp932Cut(from.Name, kMaxIndexNameLength);
   const std::string_view name = stored_name;
@@ -338,6 +361,7 @@ void TIndexFile::DefineSecondaryIndex(const TIndexDescriptor& from) {
 }
 
 void TIndexFile::DeleteIndexDescriptor(int slot, bool remove) {
+  NewTreeGeneration();
   if (slot == kPrimaryIndexSlot) {
     SetNoPrimaryIndex(true);
   } else if (remove && slot >= 1 && slot <= header_.SecondaryIndexCount &&
@@ -359,6 +383,7 @@ void TIndexFile::DeleteIndexDescriptor(int slot, bool remove) {
 }
 
 void TIndexFile::MoveSlotCaches(int slot, int last) {
+  NewTreeGeneration();
   // Cached pages, written or not, belong to their index, not to the slot
   // number: they move down with the descriptors, and the removed index's
   // pages (its free chain) go with it to where it is parked.
@@ -426,6 +451,7 @@ bool TIndexFile::UnparkChains(TIndexDescriptor& d) const {
 }
 
 void TIndexFile::ReadHeaderFromReply(const std::uint8_t* item, std::size_t length) {
+  NewTreeGeneration();
   if (length < kIndexHeaderSize) RaiseIndexError(KURA_HEADERCORRUPT);
   header_.Decode(item);
 }

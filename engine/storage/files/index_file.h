@@ -189,6 +189,19 @@ class TIndexFile : public TFileHandler {
     TIndexFile& file_;
     int exceptions_;
   };
+  // What a cursor that remembers pages of a tree without holding them
+  // checks before it uses them again: the file's generation moves on when a
+  // cached page may have left its cache or been put back (eviction, a cache
+  // dropped or moved, a change put back, the header read again), a slot's
+  // edit count whenever one of its pages changes. Generations come from one
+  // count for the whole program, so that no other file object can show one
+  // remembered from this one.
+  std::uint64_t TreeGeneration() const { return tree_generation_; }
+  std::uint64_t SlotEdits(int slot) const { return slot_edits_[static_cast<std::size_t>(slot)]; }
+  void NoteSlotEdit(int slot) {
+    if (slot >= 0 && slot < kIndexSlotCount) ++slot_edits_[static_cast<std::size_t>(slot)];
+  }
+  void NewTreeGeneration();
   // Pages cached for a slot, and the slot's capacity.
   std::size_t CachedPageCount(int slot) const;
   std::uint32_t CacheCapacity(int slot) const;
@@ -372,6 +385,18 @@ class TIndexFile : public TFileHandler {
     bool Written = false;
     std::vector<TPageBefore> Pages;
   };
+  std::uint64_t tree_generation_ = 0;
+  std::array<std::uint64_t, kIndexSlotCount> slot_edits_{};
+  // The last few page objects IsCachedPage found in their caches, in the
+  // tree generation it found them in: a page leaves a cache only as the
+  // generation moves on, so until then they are cached without a lookup
+  // (each posted record changes the same few pages).
+  struct TSeenCached {
+    std::uint64_t Generation = 0;
+    std::array<const TPage*, 4> Pages{};
+    std::uint32_t Next = 0;
+  };
+  mutable TSeenCached seen_cached_;
   TChangeJournal journal_;
   // Page objects for before-images, kept between changes with their room,
   // so that a change allocates nothing for them.

@@ -67,6 +67,19 @@ int CompareIndexKeyBytes(const std::uint8_t* a, const std::uint8_t* b, std::size
 
 TPage::TPage(TIndexFile* owner) : owner_(owner) {}
 
+void TPage::SetModified() {
+  KURA_ASSERT(owner_ == nullptr || PageChangeNoted(*this));
+  modified_ = 1;
+  if (owner_ != nullptr) owner_->NoteSlotEdit(index_slot_);
+}
+
+// The page's content is replaced without a change of it being noted (a
+// page read, put back, emptied or given another index): a cursor that
+// remembers it must look again.
+void TPage::NoteReplaced() {
+  if (owner_ != nullptr) owner_->NoteSlotEdit(index_slot_);
+}
+
 void TPage::RaiseCorrupt() const {
   if (owner_ != nullptr) owner_->RaiseIndexError(KURA_INDEXCORRUPT);
   RaiseEngineError(KURA_INDEXCORRUPT);
@@ -74,6 +87,7 @@ void TPage::RaiseCorrupt() const {
 
 void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
   BeginChange();
+  NoteReplaced();
   ForgetSpot();
   // Key sizes beyond what a page can hold, a non-unique key too short for its
   // record ID, or an unknown compression come only from a damaged header.
@@ -106,6 +120,7 @@ void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
   unique_ = d.Unique;
   no_counts_ = d.NoCounts;
   compression_ = d.Compression;
+  NoteReplaced();
 }
 
 void TPage::SetFree(bool free) {
@@ -164,6 +179,7 @@ void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_
     UnpackEntries(buffer + kIndexPageHeaderSize, entries_checked);
   }
   modified_ = 0;
+  NoteReplaced();
 }
 
 void TPage::SaveToBuffer(std::uint8_t* buffer) {
@@ -787,6 +803,41 @@ void TPage::ResizeEntries(std::uint32_t count) {
   entry_count_ = static_cast<std::uint16_t>(count);
 }
 
+void TPage::AddToCount(std::uint32_t pos, std::uint32_t delta) {
+  if (IsLeaf() || !KeepsCounts() || entry_count_ == 0) return;
+  CheckPosition(pos);
+  if (owner_ != nullptr) NotePagePartChange(*this, TPagePart::Count, pos);
+  std::uint8_t* count = EntryAt(pos) + key_size_ + 4;
+  PutU32(count, GetU32(count) + delta);
+  SetModified();
+}
+
+bool TPage::AppendToStoredLeaf(const std::uint8_t* key, std::uint32_t number) {
+  if (!stored_form_ || !IsLeaf() || IsCompressedLeaf() || entry_count_ == 0 || !LeafHasRoom()) {
+    return false;
+  }
+  const std::size_t stored = StoredEntrySize();
+  const std::size_t used = std::size_t{entry_count_} * stored;
+  if (used > packed_.size()) RaiseCorrupt();
+  const std::uint32_t pos = entry_count_ + 1u;
+  // Kept as InsertEntry keeps it: removing the entry again puts the page
+  // back.
+  if (owner_ != nullptr) NotePagePartChange(*this, TPagePart::InsertedEntry, pos);
+  if (packed_.capacity() < used + stored) {
+    packed_.reserve(std::max(used + stored, kIndexPageBodySize + stored));
+  }
+  packed_.resize(used + stored);
+  std::uint8_t* at = packed_.data() + used;
+  std::memcpy(at, key, key_size_);
+  PutU32(at + key_size_, number);
+  ++entry_count_;
+  NoteChangedFrom(pos);
+  compressed_form_ = TCompressedForm::Current;
+  bytes_used_ = 0;
+  SetModified();
+  return true;
+}
+
 std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   if (pos > entry_count_ || entry_count_ == 0xFFFF) RaiseCorrupt();
   // The key of every insertion lands in a leaf: removing it again is all a
@@ -1033,6 +1084,7 @@ void TPage::Assign(const TPage& page) {
   compressed_form_ = page.compressed_form_;
   changed_at_ = page.changed_at_;
   modified_ = page.modified_;
+  NoteReplaced();
 }
 
 void TPage::Clear() {
@@ -1047,6 +1099,7 @@ void TPage::Clear() {
   page_type_ = 0;
   free_ = 0;
   modified_ = 0;
+  NoteReplaced();
 }
 
 void TPage::ResetAsNew(TIndexFile* owner) {
@@ -1134,6 +1187,18 @@ std::uint32_t TPage::LastNotAbove(TIndexCursor& cursor, const std::uint8_t* key,
     while (match < key_size_ && last[match] == key[match]) ++match;
   }
   return ScanPacked(key, reversed, match, equal);
+}
+
+bool TPage::SortsAfterLast(TIndexCursor& cursor, const std::uint8_t* key) const {
+  if (entry_count_ == 0 || HasPackedTail()) return false;
+  CheckNotEmpty();
+  const std::uint8_t* last = EntryAt(entry_count_);
+  const TIndexCursor::TKeyOrder order = cursor.KeyOrder();
+  const int c = order == TIndexCursor::TKeyOrder::Custom
+                    ? cursor.CompareKeys(last, key, key_size_)
+                    : CompareIndexKeyBytes(last, key, key_size_,
+                                           order == TIndexCursor::TKeyOrder::ReversedBytes);
+  return c < 0;
 }
 
 std::uint32_t TPage::FindInsertPosition(TIndexCursor& cursor, const std::uint8_t* key) const {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/foundation/little_endian.h"
 #include "engine/foundation/programming_error.h"
 #include "engine/storage/files/cache_core.h"
 #include "engine/storage/files/index_header.h"
@@ -81,14 +82,13 @@ class TPage : public TCacheItem<TPage> {
   // change of the trees the index file keeps the page's image as it was
   // before its first change there, and only of pages changed. Marking the
   // page modified afterwards checks (in test builds) that the change began
-  // so, as a change that did not could not be put back.
+  // so, as a change that did not could not be put back. It also counts the
+  // change among its slot's edits (see TIndexFile::SlotEdits).
   void BeginChange() {
     if (owner_ != nullptr) NotePageChange(*this);
   }
-  void SetModified() {
-    KURA_ASSERT(owner_ == nullptr || PageChangeNoted(*this));
-    modified_ = 1;
-  }
+  void SetModified();
+  void NoteReplaced();
   bool Free() const { return free_ != 0; }
   void SetFree(bool free);
   std::uint8_t PageType() const { return page_type_; }
@@ -127,6 +127,11 @@ class TPage : public TCacheItem<TPage> {
   std::uint32_t GetCount(std::uint32_t pos) const;
   // Nothing in a leaf, an empty page or an index without counts.
   void SetCount(std::uint32_t pos, std::uint32_t count);
+  // GetCount of an internal page that keeps counts, at a position already
+  // checked (the count a change of it is about to replace).
+  std::uint32_t CheckedCount(std::uint32_t pos) const {
+    return GetU32(EntryAt(pos) + key_size_ + 4);
+  }
   const std::uint8_t* GetKey(std::uint32_t pos) const;
   void SetKey(std::uint32_t pos, const std::uint8_t* key);
   std::uint8_t GetPrefixLength(std::uint32_t pos) const;
@@ -137,6 +142,17 @@ class TPage : public TCacheItem<TPage> {
   // Leaf keys under the page, and under the entries before `pos`.
   std::uint32_t GetKeyTotal() const;
   std::uint32_t KeysBefore(std::uint32_t pos) const;
+  // Whether the key sorts after the page's last entry, asked of a page whose
+  // entries are all decoded (false for any other and for an empty page).
+  bool SortsAfterLast(TIndexCursor& cursor, const std::uint8_t* key) const;
+  // Adds `delta` to the subtree count of entry `pos`, as SetCount would
+  // with GetCount's value plus it.
+  void AddToCount(std::uint32_t pos, std::uint32_t delta);
+  // Appends a key with its record number after the last entry of a leaf
+  // held in stored form that has room for it, as InsertKey at the last
+  // position would without a split; false (nothing done) for any other
+  // page.
+  bool AppendToStoredLeaf(const std::uint8_t* key, std::uint32_t number);
   // Inserts after the first `pos` entries; returns the new entry's position.
   std::uint32_t InsertEntry(const std::uint8_t* key, std::uint32_t pos);
   // Removes entry `pos`; returns `pos` limited to the new count.
@@ -151,6 +167,11 @@ class TPage : public TCacheItem<TPage> {
 
   std::uint16_t GetMaxKeys() const;
   bool IsOverfull() const;
+  // Whether a leaf without compressed entries takes one more entry without
+  // a split (EntryCount() < GetMaxKeys(), without the division).
+  bool LeafHasRoom() const {
+    return (std::size_t{entry_count_} + 1) * (std::size_t{key_size_} + 4) <= kIndexPageBodySize;
+  }
 
   // Searches (binary unless said otherwise). Each raises KURA_INDEXCORRUPT on
   // an empty page unless said otherwise. The counting ones add the keys

@@ -64,6 +64,8 @@ TPage* TIndexFile::FindCached(TSlotCache& cache, std::uint32_t number) {
 }
 
 std::unique_ptr<TPage> TIndexFile::TakeOut(TSlotCache& cache, TPage* page) {
+  // The object may now be reused or deleted.
+  NewTreeGeneration();
   if (page != nullptr) {
     if (journal_.Depth > 0 && page->before_mark_ == journal_.Mark &&
         page->part_kept_ != TPagePart::Whole) {
@@ -445,6 +447,7 @@ bool TIndexFile::FlushPages(bool temporary) {
 }
 
 void TIndexFile::ReleaseSlotPages(int slot) {
+  NewTreeGeneration();
   caches_[slot].Checked.clear();
   for (std::unique_ptr<TPage>& page : caches_[slot].Pages.RemoveAll()) {
     if (page->UseCount() > 0) {
@@ -574,8 +577,19 @@ void TIndexFile::MakeRoom(int slot) {
 bool TIndexFile::IsCachedPage(const TPage& page) const {
   const std::size_t slot = page.IndexSlot();
   if (page.PageNumber() == 0 || slot >= caches_.size()) return false;
+  TSeenCached& seen = seen_cached_;
+  if (seen.Generation == tree_generation_) {
+    for (const TPage* cached : seen.Pages) {
+      if (cached == &page) return true;
+    }
+  } else {
+    seen = TSeenCached{};
+    seen.Generation = tree_generation_;
+  }
   const TSlotCache& cache = caches_[slot];
-  return cache.Pages.Find(page.PageNumber()) == &page;
+  if (cache.Pages.Find(page.PageNumber()) != &page) return false;
+  seen.Pages[seen.Next++ % seen.Pages.size()] = &page;
+  return true;
 }
 
 bool TIndexFile::StartsRecord(TPage& page) {
@@ -671,7 +685,9 @@ void TIndexFile::NotePartChange(TPage& page, TPagePart part, std::uint32_t pos) 
     journal_.Pages.push_back(TPageBefore{page.IndexSlot(), page.PageNumber(), CopyOfPage(page)});
     return;
   }
-  const std::uint32_t count = part == TPagePart::Count ? page.GetCount(pos) : 0;
+  // Counts are noted only by SetCount and AddToCount of pages that keep
+  // them, once they checked the position.
+  const std::uint32_t count = part == TPagePart::Count ? page.CheckedCount(pos) : 0;
   journal_.Pages.push_back(
       TPageBefore{page.IndexSlot(), page.PageNumber(), nullptr, part, pos, count, page.modified_});
   page.part_kept_ = part;
@@ -692,6 +708,7 @@ bool PageChangeNoted(const TPage& page) { return page.Owner()->ChangeNoted(page)
 
 void TIndexFile::RollBack() {
   // Nothing here may raise, as this runs while an exception unwinds.
+  NewTreeGeneration();
   const std::size_t slots = caches_.size();
   for (auto it = journal_.Pages.rbegin(); it != journal_.Pages.rend(); ++it) {
     if (static_cast<std::size_t>(it->Slot) >= slots) continue;
