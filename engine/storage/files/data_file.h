@@ -336,8 +336,9 @@ class TDataFile : public TFileHandler {
   // Drops the `count` oldest images of the run (fewer when it has fewer).
   void DropPending(TPendingRun& run, std::uint32_t count);
   void RemoveRunIfEmpty(TPendingRun& run);
-  // Whether `count` records can be evicted without writing or growing.
-  bool HasIdleRoom(std::size_t count) const;
+  // Whether `count` records can be evicted without writing or growing,
+  // from among the `search` oldest items of the recency list.
+  bool HasIdleRoom(std::size_t count, std::size_t search) const;
   // Every pending image made a cached record (for a sort of the whole
   // cache, after which the cache is emptied; recency does not matter).
   void MaterialiseAllPending();

@@ -131,7 +131,12 @@ bool TDataFile::CopyRecord(TRecordCursor* cursor, std::uint32_t number, std::uin
   // A record changed and not yet written, or pinned, is a cached object, and
   // in a transaction every read goes through the objects; what is left is
   // the file's own image.
-  if (number < header_.NextRecordNumber && !owner_->TransactionLockHeld() &&
+  // In a transaction, reads with read-ahead copy from the images of a run
+  // too: the transaction's changes are record objects (asked first), what it
+  // wrote out is read back through its journal's staging, and no other
+  // program may write the file while it lasts. Single reads keep taking an
+  // object, so that a record read again costs no read.
+  if (number < header_.NextRecordNumber && (read.ReadAhead || !owner_->TransactionLockHeld()) &&
       FindCachedRecord(number) == nullptr) {
     // The image is finished in the target when it takes a whole record, so
     // a read-ahead image stays as read (it may still become an object).
@@ -258,16 +263,26 @@ void TDataFile::ReadRecords(std::uint32_t number, std::uint32_t count, bool forw
   }
   const std::size_t cached = CachedRecordCount();
   const std::size_t evict = cached + fresh > cache_size_ ? cached + fresh - cache_size_ : 0;
-  // In a transaction the search for room moves what it passes over; that
-  // path takes the slots one by one.
+  // In a transaction the cache may hold many modified records: the room is
+  // looked for among the oldest few only, else the slots are taken one by
+  // one (that search moves what it passes over, so it stays short).
+  const std::size_t room_search = owner_->TransactionLockHeld()
+                                      ? evict + kMinIdleSearch
+                                      : std::numeric_limits<std::size_t>::max();
   if (fresh >= kLeastPendingRun && pending_runs_.size() < kMostPendingRuns &&
-      !owner_->TransactionLockHeld() &&
-      number - first < got && fresh_slots_[number - first] != 0 && HasIdleRoom(evict)) {
+      number - first < got && fresh_slots_[number - first] != 0 &&
+      HasIdleRoom(evict, room_search)) {
     // Room is made from records older than the read, as taking the slots
     // one by one would; then the read's records join as one run behind
-    // the record asked for.
+    // the record asked for. One walk from the oldest: what it passes over
+    // is neither idle nor touched by what leaves.
+    TRecord* next_item = record_cache_.Recency().Oldest();
     for (std::size_t left = evict; left > 0;) {
-      TRecord* victim = record_cache_.OldestIdle();
+      while (next_item != nullptr && !next_item->Idle()) next_item = next_item->Newer();
+      if (next_item == nullptr) RaiseTableError(KURA_FILECORRUPT);
+      TRecord* const victim = next_item;
+      // Taken before the victim leaves the list (a marker may go with its run).
+      next_item = victim->Newer();
       if (TPendingRun* run = RunOfMarker(victim)) {
         const std::uint32_t dropped = std::min<std::uint32_t>(run->Remaining,
                                                               static_cast<std::uint32_t>(left));
@@ -503,10 +518,10 @@ void TDataFile::RemoveRunIfEmpty(TPendingRun& run) {
   std::erase_if(pending_runs_, [&](const auto& held) { return held.get() == &run; });
 }
 
-bool TDataFile::HasIdleRoom(std::size_t count) const {
+bool TDataFile::HasIdleRoom(std::size_t count, std::size_t search) const {
   std::size_t room = 0;
-  for (const TRecord* item = record_cache_.Recency().Oldest(); item != nullptr && room < count;
-       item = item->Newer()) {
+  for (const TRecord* item = record_cache_.Recency().Oldest();
+       item != nullptr && room < count && search > 0; item = item->Newer(), --search) {
     if (item->RecordNumber() == 0) {
       for (const auto& run : pending_runs_) {
         if (run->Marker.get() == item) room += run->Remaining;

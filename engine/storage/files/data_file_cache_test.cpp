@@ -528,6 +528,67 @@ TEST_F(RecordCacheTest, AScanOfCopiesReadsInRunsAndSeesTheFileAsItIsNow) {
   EXPECT_EQ(GetString(image.data(), fields_[0]), "changed");
 }
 
+// In a transaction a scan of copies reads in runs of read-ahead images as
+// it does outside one, and still sees the transaction's own changes, which
+// stay cached and unwritten. A cache full of changed records makes the
+// read take its slots one by one instead; the copies are the same.
+TEST_F(RecordCacheTest, AScanOfCopiesInATransactionReadsInRunsAndSeesItsChanges) {
+  struct TCase {
+    const char* what;
+    std::uint32_t changed_every;  // 0: none changed
+    std::uint32_t changed_upto;
+    bool in_runs;  // the scan reads as it does outside a transaction
+  };
+  const TCase cases[] = {
+      {"nothing changed", 0, 0, true},
+      {"a few changed records", 997, 5000, true},
+      {"changed records fill the cache, every record", 1, 1500, false},
+      {"changed records fill the cache, every third", 3, 4500, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDataSession& session = *table_.Session();
+    session.SetBufferLimits(16384, session.DataBufferCount(), session.IndexBufferSize(),
+                            session.BlobBufferSize(), session.BlobBufferCount());
+    CreateNamed(5000);
+    table_.SetTransactionLockHeld(true);
+    const auto changed = [&](std::uint32_t n) {
+      return c.changed_every != 0 && n <= c.changed_upto && n % c.changed_every == 0;
+    };
+    for (std::uint32_t n = 1; n < 5000; ++n) {
+      if (changed(n)) Touch(n, true);
+    }
+    const TDataFile::TRecordCacheStatistics before = Stats();
+    std::vector<std::uint8_t> image(file_->GetRecordLength());
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::uint32_t n = 1; n < 5000; ++n) {
+        ASSERT_TRUE(file_->CopyRecord(nullptr, n, image.data(), image.size(),
+                                      {.Forward = true, .ReadAhead = true}));
+        ASSERT_EQ(GetString(image.data(), fields_[0]), changed(n) ? "changed" : "rec" + std::to_string(n))
+            << n;
+      }
+    }
+    EXPECT_EQ(Stats().WriteRuns, before.WriteRuns) << "a transaction writes nothing to make room";
+    if (c.in_runs) {
+      EXPECT_LE(Stats().PhysicalReads - before.PhysicalReads, 2u * 19) << "273 records per read";
+    }
+    // The changes are still the cache's own, and reach the file with the
+    // commit's flush.
+    table_.SetTransactionLockHeld(false);
+    if (c.changed_every != 0) {
+      ASSERT_TRUE(file_->FlushRecords());
+      EXPECT_GT(Stats().WriteRuns, before.WriteRuns);
+    }
+    file_->ReleaseAllRecords();
+    for (std::uint32_t n = 1; n < 5000; ++n) {
+      ASSERT_TRUE(file_->CopyRecord(nullptr, n, image.data(), image.size(), {.Forward = true}));
+      ASSERT_EQ(GetString(image.data(), fields_[0]), changed(n) ? "changed" : "rec" + std::to_string(n))
+          << n;
+    }
+    file_->ReleaseAllRecords();
+  }
+}
+
 // The refusals and errors of GetRecord, and the cursor asked about changes
 // only before a read from the file.
 TEST_F(RecordCacheTest, ACopyRefusesAsGetRecordDoes) {
