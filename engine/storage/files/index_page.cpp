@@ -188,7 +188,8 @@ void TPage::SetPrevPage(std::uint32_t number) {
   if (prev_page_ != number) {
     BeginChange();
     prev_page_ = number;
-    SetModified();
+    // A link is in the page's header, which a save compares whole.
+    SetModifiedIn(kIndexPageBodySize, kIndexPageBodySize);
   }
 }
 
@@ -196,7 +197,8 @@ void TPage::SetNextPage(std::uint32_t number) {
   if (next_page_ != number) {
     BeginChange();
     next_page_ = number;
-    SetModified();
+    // A link is in the page's header, which a save compares whole.
+    SetModifiedIn(kIndexPageBodySize, kIndexPageBodySize);
   }
 }
 
