@@ -15,6 +15,9 @@ namespace kura {
 
 namespace {
 
+// What an index page body is compared with to find its zero tail.
+constexpr std::uint8_t kZeroIndexPageBody[kIndexPageBodySize] = {};
+
 constexpr std::size_t kEntryStep = 4096;
 
 // The trailing record ID of a non-unique key is never dropped by trailing-byte
@@ -202,7 +205,8 @@ void TPage::SetNextPage(std::uint32_t number) {
   }
 }
 
-void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_checked) {
+void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_checked,
+                           bool note_zero_tail) {
   if (owner_ != nullptr) owner_->UnscrambleImage(buffer, kIndexPageSize);
   page_type_ = buffer[0];
   entry_count_ = GetU16(buffer + 1);
@@ -222,6 +226,17 @@ void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_
   file_image_known_ = !header_only;
   body_from_ = 0;
   body_to_ = 0;
+  file_zeros_from_ = kIndexPageBodySize;
+  // Internal pages are few and mostly kept: theirs is always looked for.
+  if ((note_zero_tail || IsInternal()) && !header_only && page_type_ != ptData) {
+    const std::size_t used = IsCompressedLeaf() ? tail_end_ : stored_form_ ? packed_.size()
+                                                                           : kIndexPageBodySize;
+    if (used < kIndexPageBodySize &&
+        std::memcmp(buffer + kIndexPageHeaderSize + used, kZeroIndexPageBody,
+                    kIndexPageBodySize - used) == 0) {
+      file_zeros_from_ = static_cast<std::uint16_t>(used);
+    }
+  }
   std::memcpy(file_header_, buffer, kIndexPageHeaderSize);
 #if defined(KURA_CHECKS)
   if (header_only) {
@@ -271,6 +286,13 @@ void TPage::SaveToBuffer(std::uint8_t* buffer, TPageSpans* spans) {
         from = from < to ? std::min(from, changed) : changed;
         to = kIndexPageBodySize;
       }
+      // Past the entries the image holds zeros, which the file may not
+      // hold up to where its zeros begin.
+      to = std::min(to, written);
+      if (written < file_zeros_from_) {
+        if (from >= to) from = written;
+        to = file_zeros_from_;
+      }
       if (from < to) {
         spans->Spans[spans->Count++] = {
             static_cast<std::uint16_t>(kIndexPageHeaderSize + from),
@@ -294,6 +316,7 @@ void TPage::SaveToBuffer(std::uint8_t* buffer, TPageSpans* spans) {
     file_image_known_ = true;
     body_from_ = 0;
     body_to_ = 0;
+    file_zeros_from_ = static_cast<std::uint16_t>(written);
     std::memcpy(file_header_, buffer, kIndexPageHeaderSize);
 #if defined(KURA_CHECKS)
     checked_image_.assign(buffer, buffer + kIndexPageSize);

@@ -128,7 +128,12 @@ class TPage : public TCacheItem<TPage> {
   // A whole image loaded is taken to be the file's bytes at the page (see
   // ForgetFileImage), and so is each image saved: `spans` then receives the
   // bytes of the image that may differ from that, which alone need writing.
-  void LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_checked = false);
+  // `note_zero_tail`: whether to look for zeros after the stored entries of
+  // a leaf (those of an internal page are always looked for): a save then
+  // writes none of them but what its entries now take, where otherwise it
+  // writes them all; asked when the page is about to change.
+  void LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_checked = false,
+                      bool note_zero_tail = false);
   void SaveToBuffer(std::uint8_t* buffer, TPageSpans* spans = nullptr);
   // The image loaded or saved last is not what the file holds at the page
   // (read short, not written after all, or the page put back from a copy):
@@ -426,6 +431,8 @@ class TPage : public TCacheItem<TPage> {
   bool file_image_known_ = false;
   std::uint16_t body_from_ = 0;
   std::uint16_t body_to_ = 0;
+  // The file's body bytes from here on are zero.
+  std::uint16_t file_zeros_from_ = kIndexPageBodySize;
   std::uint8_t file_header_[kIndexPageHeaderSize] = {};
 #if defined(KURA_CHECKS)
   // Test builds keep the whole image, to check every save's spans.

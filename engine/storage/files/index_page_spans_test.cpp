@@ -177,21 +177,43 @@ TEST(IndexPageSpansTest, SavedSpansCoverEveryByteChangedSinceTheImageTheFileHold
        0},
       {"freed", [](TPage& p, const SpanPageKind&, std::uint32_t) { p.SetFree(true); }, 0},
   };
+  // The file's page: as this engine stores it (zeros after the entries), or
+  // with other bytes there.
+  struct Tail {
+    const char* name;
+    bool other_bytes;
+    bool noted;
+  };
+  const std::vector<Tail> tails = {{"zeros, not looked for", false, false},
+                                   {"zeros, noted", false, true},
+                                   {"other bytes, looked for", true, true}};
   for (const SpanPageKind& kind : kinds) {
     const std::uint32_t n = 40;
-    const Image stored = StoredPage(kind, n);
+    const Image made = StoredPage(kind, n);
+    for (const Tail& tail : tails) {
+    Image stored = made;
+    if (tail.other_bytes) {
+      const std::size_t used =
+          kind.compression != kcNone
+              ? GetU16(made.data() + 11)
+              : std::size_t{GetU16(made.data() + 1)} *
+                    (kind.key_size + (kind.type == ptLeaf ? 4u : 8u));
+      std::memset(stored.data() + kIndexPageHeaderSize + used, 0x5A,
+                  kIndexPageBodySize - used);
+    }
     for (const Mutation& first : mutations) {
       // Loaded whole, then partly decoded or not, changed, saved; then
       // changed again and saved against the image saved.
       for (std::uint32_t decoded : {0u, n / 4, n}) {
         for (const Mutation& second : mutations) {
-          SCOPED_TRACE(::testing::Message() << kind.name << ": " << first.name << ", then "
-                                            << second.name << ", decoded " << decoded);
+          SCOPED_TRACE(::testing::Message() << kind.name << ", " << tail.name << ": "
+                                            << first.name << ", then " << second.name
+                                            << ", decoded " << decoded);
           TPage page;
           page.AssignDescriptor(
               1, TestDescriptor("ix", kind.key_size, kind.unique, kind.compression));
           Image loaded = stored;
-          page.LoadFromBuffer(loaded.data(), false);
+          page.LoadFromBuffer(loaded.data(), false, false, tail.noted);
           if (decoded > 0) page.GetKey(decoded);
           first.apply(page, kind, n);
           Image once{};
@@ -199,7 +221,8 @@ TEST(IndexPageSpansTest, SavedSpansCoverEveryByteChangedSinceTheImageTheFileHold
           page.SaveToBuffer(once.data(), &spans);
           ASSERT_FALSE(spans.Whole);
           ASSERT_NO_FATAL_FAILURE(ExpectSpansCover(stored, once, spans));
-          if (first.internal_bound != 0 && !page.IsLeaf() && decoded == 0) {
+          // Other bytes after the entries are written over with zeros.
+          if (first.internal_bound != 0 && !page.IsLeaf() && decoded == 0 && !tail.other_bytes) {
             EXPECT_LE(SpannedBytes(spans), first.internal_bound);
           }
           if (page.Free()) continue;
@@ -212,6 +235,7 @@ TEST(IndexPageSpansTest, SavedSpansCoverEveryByteChangedSinceTheImageTheFileHold
           ASSERT_NO_FATAL_FAILURE(ExpectSpansCover(once, twice, spans));
         }
       }
+    }
     }
   }
 }

@@ -284,7 +284,10 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       ++statistics_.ReadsDone;
       std::unique_ptr<TPage> obtained = ObtainPage(slot, number);
       // A page that does not load never gets cached.
-      obtained->LoadFromBuffer(buffer.data(), no_read, cache.WasChecked(number));
+      // Pages read in a change, or in a transaction, are mostly read to be
+      // changed: their zeros at the end are noted, not written again.
+      obtained->LoadFromBuffer(buffer.data(), no_read, cache.WasChecked(number),
+                               journal_.Depth > 0 || table_->TransactionLockHeld());
       // Zeros that stand for bytes the file does not have yet are not its.
       if (got < static_cast<std::int64_t>(kIndexPageSize)) obtained->ForgetFileImage();
       if (!no_read) cache.MarkChecked(number);
