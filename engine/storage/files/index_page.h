@@ -131,7 +131,7 @@ class TPage : public TCacheItem<TPage> {
   // `note_zero_tail`: whether to look for zeros after the stored entries of
   // a leaf (those of an internal page are always looked for): a save then
   // writes none of them but what its entries now take, where otherwise it
-  // writes them all; asked when the page is about to change.
+  // writes them all. The comparison is cheap on an image just copied.
   void LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_checked = false,
                       bool note_zero_tail = false);
   void SaveToBuffer(std::uint8_t* buffer, TPageSpans* spans = nullptr);

@@ -284,10 +284,9 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       ++statistics_.ReadsDone;
       std::unique_ptr<TPage> obtained = ObtainPage(slot, number);
       // A page that does not load never gets cached.
-      // Pages read in a change, or in a transaction, are mostly read to be
-      // changed: their zeros at the end are noted, not written again.
-      obtained->LoadFromBuffer(buffer.data(), no_read, cache.WasChecked(number),
-                               journal_.Depth > 0 || table_->TransactionLockHeld());
+      // The zeros after the entries are noted (the image is at hand): a
+      // change of the page then writes none of them again.
+      obtained->LoadFromBuffer(buffer.data(), no_read, cache.WasChecked(number), true);
       // Zeros that stand for bytes the file does not have yet are not its.
       if (got < static_cast<std::int64_t>(kIndexPageSize)) obtained->ForgetFileImage();
       if (!no_read) cache.MarkChecked(number);
