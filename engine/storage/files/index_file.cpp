@@ -474,6 +474,8 @@ void TIndexFile::ScrambleImage(std::uint8_t* image, std::size_t size) const {
   if (table_->Encrypted()) ScrambleBuffer(image, size, kIndexScrambleSeed1, kIndexScrambleSeed2);
 }
 
+bool TIndexFile::ScramblesImages() const { return table_->Encrypted(); }
+
 void TIndexFile::UnscrambleImage(std::uint8_t* image, std::size_t size) const {
   if (table_->Encrypted()) UnscrambleBuffer(image, size, kIndexScrambleSeed1, kIndexScrambleSeed2);
 }

@@ -211,6 +211,9 @@ class TIndexFile : public TFileHandler {
   [[noreturn]] void RaiseIndexError(std::uint16_t code, std::string_view index = {},
                                     std::string_view field = {}) const;
   void ScrambleImage(std::uint8_t* image, std::size_t size) const;
+  // Images are scrambled (an encrypted table): a change of a byte is not
+  // a change of that byte alone.
+  bool ScramblesImages() const;
   void UnscrambleImage(std::uint8_t* image, std::size_t size) const;
 
  private:
@@ -310,6 +313,8 @@ class TIndexFile : public TFileHandler {
   std::vector<std::unique_ptr<TPage>> dropped_pinned_;
   std::vector<TSlotCache> caches_;
   std::vector<TPage*> flush_list_;
+  // What of each page of a run FlushPages writes.
+  std::vector<TPageSpans> flush_spans_;
   // A slot may hold more pages than its limit (see ObtainPage): a slot back
   // within its own must look for pages to take back.
   bool pages_lent_ = false;

@@ -15,6 +15,9 @@ namespace kura {
 
 namespace {
 
+// What an index page body is compared with to find its zero tail.
+constexpr std::uint8_t kZeroIndexPageBody[kIndexPageBodySize] = {};
+
 constexpr std::size_t kEntryStep = 4096;
 
 // The trailing record ID of a non-unique key is never dropped by trailing-byte
@@ -70,7 +73,42 @@ TPage::TPage(TIndexFile* owner) : owner_(owner) {}
 void TPage::SetModified() {
   KURA_ASSERT(owner_ == nullptr || PageChangeNoted(*this));
   modified_ = 1;
+  // A change that does not say which bytes it touched may have touched any.
+  body_from_ = 0;
+  body_to_ = kIndexPageBodySize;
   if (owner_ != nullptr) owner_->NoteSlotEdit(index_slot_);
+}
+
+void TPage::SetModifiedIn(std::size_t from, std::size_t to) {
+  KURA_ASSERT(owner_ == nullptr || PageChangeNoted(*this));
+  modified_ = 1;
+  from = std::min(from, kIndexPageBodySize);
+  to = std::min(to, kIndexPageBodySize);
+  if (from < to) {
+    if (body_from_ >= body_to_) {
+      body_from_ = static_cast<std::uint16_t>(from);
+      body_to_ = static_cast<std::uint16_t>(to);
+    } else {
+      body_from_ = static_cast<std::uint16_t>(std::min<std::size_t>(body_from_, from));
+      body_to_ = static_cast<std::uint16_t>(std::max<std::size_t>(body_to_, to));
+    }
+  }
+  if (owner_ != nullptr) owner_->NoteSlotEdit(index_slot_);
+}
+
+void TPage::SetCountModified(std::uint32_t pos) {
+  const std::size_t at = std::size_t{pos - 1} * StoredEntrySize() + key_size_ + 4;
+  SetModifiedIn(at, at + 4);
+}
+
+void TPage::SetEntriesModified(std::size_t from, std::size_t to) {
+  // The entries of a compressed leaf are stored anew from the first one
+  // NoteChangedFrom gave up on: those before keep their bytes.
+  if (IsCompressedLeaf()) {
+    SetModifiedIn(kIndexPageBodySize, kIndexPageBodySize);
+  } else {
+    SetModifiedIn(from, to);
+  }
 }
 
 // The page's content is replaced without a change of it being noted (a
@@ -87,6 +125,8 @@ void TPage::RaiseCorrupt() const {
 
 void TPage::AssignDescriptor(std::uint8_t slot, const TIndexDescriptor& d) {
   BeginChange();
+  // The stored form may follow the descriptor otherwise.
+  file_image_known_ = false;
   NoteReplaced();
   ForgetSpot();
   // Key sizes beyond what a page can hold, a non-unique key too short for its
@@ -151,7 +191,8 @@ void TPage::SetPrevPage(std::uint32_t number) {
   if (prev_page_ != number) {
     BeginChange();
     prev_page_ = number;
-    SetModified();
+    // A link is in the page's header, which a save compares whole.
+    SetModifiedIn(kIndexPageBodySize, kIndexPageBodySize);
   }
 }
 
@@ -159,11 +200,13 @@ void TPage::SetNextPage(std::uint32_t number) {
   if (next_page_ != number) {
     BeginChange();
     next_page_ = number;
-    SetModified();
+    // A link is in the page's header, which a save compares whole.
+    SetModifiedIn(kIndexPageBodySize, kIndexPageBodySize);
   }
 }
 
-void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_checked) {
+void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_checked,
+                           bool note_zero_tail) {
   if (owner_ != nullptr) owner_->UnscrambleImage(buffer, kIndexPageSize);
   page_type_ = buffer[0];
   entry_count_ = GetU16(buffer + 1);
@@ -179,10 +222,33 @@ void TPage::LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_
     UnpackEntries(buffer + kIndexPageHeaderSize, entries_checked);
   }
   modified_ = 0;
+  // The image as read: unscrambled, and only when it is read whole.
+  file_image_known_ = !header_only;
+  body_from_ = 0;
+  body_to_ = 0;
+  file_zeros_from_ = kIndexPageBodySize;
+  // Internal pages are few and mostly kept: theirs is always looked for.
+  if ((note_zero_tail || IsInternal()) && !header_only && page_type_ != ptData) {
+    const std::size_t used = IsCompressedLeaf() ? tail_end_ : stored_form_ ? packed_.size()
+                                                                           : kIndexPageBodySize;
+    if (used < kIndexPageBodySize &&
+        std::memcmp(buffer + kIndexPageHeaderSize + used, kZeroIndexPageBody,
+                    kIndexPageBodySize - used) == 0) {
+      file_zeros_from_ = static_cast<std::uint16_t>(used);
+    }
+  }
+  std::memcpy(file_header_, buffer, kIndexPageHeaderSize);
+#if defined(KURA_CHECKS)
+  if (header_only) {
+    checked_image_.clear();
+  } else {
+    checked_image_.assign(buffer, buffer + kIndexPageSize);
+  }
+#endif
   NoteReplaced();
 }
 
-void TPage::SaveToBuffer(std::uint8_t* buffer) {
+void TPage::SaveToBuffer(std::uint8_t* buffer, TPageSpans* spans) {
   if (!free_ && compressed_form_ != TCompressedForm::Current) UpdateCompression();
   buffer[0] = page_type_;
   PutU16(buffer + 1, free_ ? 0 : entry_count_);
@@ -190,21 +256,82 @@ void TPage::SaveToBuffer(std::uint8_t* buffer) {
   PutU32(buffer + 7, next_page_);
   PutU16(buffer + 11, free_ ? 0 : bytes_used_);
   std::size_t written = 0;
+  std::size_t kept_prefix = 0;
   try {
-    if (!free_) written = PackEntries(buffer + kIndexPageHeaderSize);
+    if (!free_) written = PackEntries(buffer + kIndexPageHeaderSize, &kept_prefix);
   } catch (...) {
     std::memset(buffer, 0, kIndexPageSize);
     throw;
   }
   // The rest of the page is zero.
   std::memset(buffer + kIndexPageHeaderSize + written, 0, kIndexPageBodySize - written);
+  if (spans != nullptr) {
+    *spans = TPageSpans{};
+    // A scrambled image changes beyond the bytes changed, and a page whose
+    // file bytes are not known has nothing to compare with.
+    if (!file_image_known_ || (owner_ != nullptr && owner_->ScramblesImages())) {
+      spans->Whole = true;
+      spans->Spans[0] = {0, static_cast<std::uint16_t>(kIndexPageSize)};
+      spans->Count = 1;
+    } else {
+      if (std::memcmp(file_header_, buffer, kIndexPageHeaderSize) != 0) {
+        spans->Spans[spans->Count++] = {0, static_cast<std::uint16_t>(kIndexPageHeaderSize)};
+      }
+      std::size_t from = body_from_;
+      std::size_t to = body_to_;
+      // A compressed leaf's entries after those kept as loaded are
+      // stored anew, and may end before or after where they ended.
+      if (IsCompressedLeaf() && !free_) {
+        const std::size_t changed = std::min(kept_prefix, kIndexPageBodySize);
+        from = from < to ? std::min(from, changed) : changed;
+        to = kIndexPageBodySize;
+      }
+      // Past the entries the image holds zeros, which the file may not
+      // hold up to where its zeros begin.
+      to = std::min(to, written);
+      if (written < file_zeros_from_) {
+        if (from >= to) from = written;
+        to = file_zeros_from_;
+      }
+      if (from < to) {
+        spans->Spans[spans->Count++] = {
+            static_cast<std::uint16_t>(kIndexPageHeaderSize + from),
+            static_cast<std::uint16_t>(to - from)};
+      }
+    }
+#if defined(KURA_CHECKS)
+    // Every byte that differs from the image the file holds lies in a span.
+    if (!spans->Whole) {
+      KURA_ASSERT(checked_image_.size() == kIndexPageSize);
+      std::size_t at = 0;
+      for (std::uint8_t i = 0; i <= spans->Count; ++i) {
+        const std::size_t end = i < spans->Count ? spans->Spans[i].From : kIndexPageSize;
+        KURA_ASSERT(end >= at);
+        KURA_ASSERT(std::memcmp(buffer + at, checked_image_.data() + at, end - at) == 0);
+        if (i < spans->Count) at = end + spans->Spans[i].Length;
+      }
+    }
+#endif
+    // The file will hold this image (a write that fails forgets it).
+    file_image_known_ = true;
+    body_from_ = 0;
+    body_to_ = 0;
+    file_zeros_from_ = static_cast<std::uint16_t>(written);
+    std::memcpy(file_header_, buffer, kIndexPageHeaderSize);
+#if defined(KURA_CHECKS)
+    checked_image_.assign(buffer, buffer + kIndexPageSize);
+#endif
+  } else {
+    file_image_known_ = false;
+  }
   if (owner_ != nullptr) owner_->ScrambleImage(buffer, kIndexPageSize);
   // The stored bytes of the entries are now those just written.
   clean_entries_ = 0;
   modified_ = 0;
 }
 
-std::size_t TPage::PackEntries(std::uint8_t* body) const {
+std::size_t TPage::PackEntries(std::uint8_t* body, std::size_t* kept_prefix) const {
+  if (kept_prefix != nullptr) *kept_prefix = 0;
   const std::uint16_t k = key_size_;
   if (page_type_ == ptData) {
     if (data_body_.empty()) return 0;
@@ -223,6 +350,7 @@ std::size_t TPage::PackEntries(std::uint8_t* body) const {
       if (off > kIndexPageBodySize) RaiseCorrupt();
       std::memcpy(body, packed_.data(), off);
       first = clean + 1;
+      if (kept_prefix != nullptr) *kept_prefix = off;
     }
     for (std::uint32_t i = first; i <= decoded; ++i) {
       const std::uint8_t* e = EntryAt(i);
@@ -626,7 +754,7 @@ bool TPage::InsertPacked(const std::uint8_t* key, std::uint32_t pos) {
   ReserveEntries(entries_, std::size_t{entry_count_} * EntrySize());
   NoteChangedFrom(pos + 1);
   NoteEntryChange(pos + 1);
-  SetModified();
+  SetEntriesModified(kIndexPageBodySize, kIndexPageBodySize);
   ForgetSpot();
   spot_.NumberPos = pos + 1;
   spot_.NumberOffset = at + size - 4;
@@ -727,7 +855,8 @@ void TPage::SetNumber(std::uint32_t pos, std::uint32_t number) {
   CheckPosition(pos);
   NoteChangedFrom(pos);
   PutU32(EntryAt(pos) + key_size_, number);
-  SetModified();
+  const std::size_t at = std::size_t{pos - 1} * StoredEntrySize() + key_size_;
+  SetEntriesModified(at, at + 4);
 }
 
 std::uint32_t TPage::GetCount(std::uint32_t pos) const {
@@ -745,7 +874,7 @@ void TPage::SetCount(std::uint32_t pos, std::uint32_t count) {
   // only the old count is kept for them.
   if (owner_ != nullptr) NotePagePartChange(*this, TPagePart::Count, pos);
   PutU32(EntryAt(pos) + key_size_ + 4, count);
-  SetModified();
+  SetCountModified(pos);
 }
 
 const std::uint8_t* TPage::GetKey(std::uint32_t pos) const {
@@ -809,7 +938,7 @@ void TPage::AddToCount(std::uint32_t pos, std::uint32_t delta) {
   if (owner_ != nullptr) NotePagePartChange(*this, TPagePart::Count, pos);
   std::uint8_t* count = EntryAt(pos) + key_size_ + 4;
   PutU32(count, GetU32(count) + delta);
-  SetModified();
+  SetCountModified(pos);
 }
 
 bool TPage::AppendToStoredLeaf(const std::uint8_t* key, std::uint32_t number) {
@@ -834,7 +963,7 @@ bool TPage::AppendToStoredLeaf(const std::uint8_t* key, std::uint32_t number) {
   NoteChangedFrom(pos);
   compressed_form_ = TCompressedForm::Current;
   bytes_used_ = 0;
-  SetModified();
+  SetModifiedIn(used, used + stored);
   return true;
 }
 
@@ -869,7 +998,7 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
     std::memset(at, 0, stored);
     std::memcpy(at, key, key_size_);
     ++entry_count_;
-    SetModified();
+    SetModifiedIn(std::size_t{pos} * stored, kIndexPageBodySize);
     return pos + 1;
   }
   if (InsertPacked(key, pos)) return pos + 1;
@@ -889,7 +1018,7 @@ std::uint32_t TPage::InsertEntry(const std::uint8_t* key, std::uint32_t pos) {
   if (HasPackedTail()) ++tail_from_;
   NoteChangedFrom(pos + 1);
   NoteEntryChange(pos + 1);
-  SetModified();
+  SetEntriesModified(std::size_t{pos} * StoredEntrySize(), kIndexPageBodySize);
   return pos + 1;
 }
 
@@ -902,7 +1031,7 @@ std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
     auto begin = packed_.begin() + static_cast<std::ptrdiff_t>((pos - 1) * stored);
     packed_.erase(begin, begin + static_cast<std::ptrdiff_t>(stored));
     --entry_count_;
-    SetModified();
+    SetModifiedIn(std::size_t{pos - 1} * stored, kIndexPageBodySize);
     return std::min<std::uint32_t>(pos, entry_count_);
   }
   EnsureDecoded(pos + 1);
@@ -911,8 +1040,8 @@ std::uint32_t TPage::RemoveEntry(std::uint32_t pos) {
   entries_.erase(begin, begin + static_cast<std::ptrdiff_t>(size));
   --entry_count_;
   if (HasPackedTail()) --tail_from_;
-  SetModified();
   NoteChangedFrom(pos);
+  SetEntriesModified(std::size_t{pos - 1} * StoredEntrySize(), kIndexPageBodySize);
   NoteEntryChange(pos);
   return std::min<std::uint32_t>(pos, entry_count_);
 }
@@ -1056,6 +1185,8 @@ void TPage::TakeStoredEntries(const TPage& from, std::uint32_t first, std::uint3
 
 void TPage::Assign(const TPage& page) {
   ForgetSpot();
+  // The copy need not be what the file holds at the page.
+  file_image_known_ = false;
   page_number_ = page.page_number_;
   page_type_ = page.page_type_;
   prev_page_ = page.prev_page_;
@@ -1099,6 +1230,7 @@ void TPage::Clear() {
   page_type_ = 0;
   free_ = 0;
   modified_ = 0;
+  file_image_known_ = false;
   NoteReplaced();
 }
 

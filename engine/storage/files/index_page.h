@@ -57,6 +57,20 @@ void NotePagePartChange(TPage& page, TPagePart part, std::uint32_t pos);
 // trees, of a page outside the caches, or with its before-image kept.
 bool PageChangeNoted(const TPage& page);
 
+// The bytes of a saved page image that may differ from what the file holds
+// at the page: at most two spans (the header, and a stretch of the body),
+// each an offset into the page and a length; none when nothing differs.
+struct TPageSpans {
+  struct TSpan {
+    std::uint16_t From = 0;
+    std::uint16_t Length = 0;
+  };
+  TSpan Spans[2];
+  std::uint8_t Count = 0;
+  // The whole page: nothing is known of the file's bytes there.
+  bool Whole = false;
+};
+
 class TPage : public TCacheItem<TPage> {
  public:
   explicit TPage(TIndexFile* owner = nullptr);
@@ -88,6 +102,10 @@ class TPage : public TCacheItem<TPage> {
     if (owner_ != nullptr) NotePageChange(*this);
   }
   void SetModified();
+  // As SetModified, for a change of nothing but the body bytes [from, to)
+  // of the stored image (body offsets), apart from the header and, in a
+  // compressed leaf, from the entries NoteChangedFrom gave up on.
+  void SetModifiedIn(std::size_t from, std::size_t to);
   void NoteReplaced();
   bool Free() const { return free_ != 0; }
   void SetFree(bool free);
@@ -107,11 +125,25 @@ class TPage : public TCacheItem<TPage> {
   // table's image is unscrambled on load and scrambled on save, in place.
   // `entries_checked`: the stored entries were found sound when this very
   // image was read before, and are not walked again.
-  void LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_checked = false);
-  void SaveToBuffer(std::uint8_t* buffer);
+  // A whole image loaded is taken to be the file's bytes at the page (see
+  // ForgetFileImage), and so is each image saved: `spans` then receives the
+  // bytes of the image that may differ from that, which alone need writing.
+  // `note_zero_tail`: whether to look for zeros after the stored entries of
+  // a leaf (those of an internal page are always looked for): a save then
+  // writes none of them but what its entries now take, where otherwise it
+  // writes them all. The comparison is cheap on an image just copied.
+  void LoadFromBuffer(std::uint8_t* buffer, bool header_only, bool entries_checked = false,
+                      bool note_zero_tail = false);
+  void SaveToBuffer(std::uint8_t* buffer, TPageSpans* spans = nullptr);
+  // The image loaded or saved last is not what the file holds at the page
+  // (read short, not written after all, or the page put back from a copy):
+  // the next save covers the whole page.
+  void ForgetFileImage() { file_image_known_ = false; }
   // Between the entries and the 4083-byte body.
   // PackEntries returns the number of body bytes it wrote.
-  std::size_t PackEntries(std::uint8_t* body) const;
+  // `kept_prefix`, when given, receives how many leading body bytes of a
+  // compressed leaf were copied as they were loaded (unchanged since).
+  std::size_t PackEntries(std::uint8_t* body, std::size_t* kept_prefix = nullptr) const;
   void UnpackEntries(const std::uint8_t* body, bool entries_checked);
   // Recomputes the prefix and suffix lengths and the bytes used of a
   // compressed leaf; bytes used is 0 for every other page. After a single
@@ -235,6 +267,13 @@ class TPage : public TCacheItem<TPage> {
   friend class TIndexFile;
 
   std::size_t EntrySize() const { return std::size_t{key_size_} + 10; }
+  // SetModifiedIn for the subtree count of entry `pos` of an internal
+  // page that keeps counts.
+  void SetCountModified(std::uint32_t pos);
+  // SetModifiedIn for the stored bytes [from, to) of a page that is not a
+  // compressed leaf; a compressed leaf's changed entries are those after
+  // the ones NoteChangedFrom left clean.
+  void SetEntriesModified(std::size_t from, std::size_t to);
   // The size of an entry of a page that is not a compressed leaf, as stored.
   std::size_t StoredEntrySize() const {
     return std::size_t{key_size_} + (IsInternal() && KeepsCounts() ? 8 : 4);
@@ -385,6 +424,20 @@ class TPage : public TCacheItem<TPage> {
   // Dropped from the cache while pinned: it waits among the file's dropped
   // pages for its last release.
   bool dropped_ = false;
+  // What the file holds at the page is the image last loaded or saved
+  // whole: its header bytes as stored, and the body bytes changed since
+  // ([body_from_, body_to_), empty when from >= to). Saving a page whose
+  // image is not known writes it whole.
+  bool file_image_known_ = false;
+  std::uint16_t body_from_ = 0;
+  std::uint16_t body_to_ = 0;
+  // The file's body bytes from here on are zero.
+  std::uint16_t file_zeros_from_ = kIndexPageBodySize;
+  std::uint8_t file_header_[kIndexPageHeaderSize] = {};
+#if defined(KURA_CHECKS)
+  // Test builds keep the whole image, to check every save's spans.
+  std::vector<std::uint8_t> checked_image_;
+#endif
 };
 
 

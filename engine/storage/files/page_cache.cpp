@@ -284,7 +284,11 @@ bool TIndexFile::GetPage(TIndexCursor& cursor, std::uint32_t number, bool no_rea
       ++statistics_.ReadsDone;
       std::unique_ptr<TPage> obtained = ObtainPage(slot, number);
       // A page that does not load never gets cached.
-      obtained->LoadFromBuffer(buffer.data(), no_read, cache.WasChecked(number));
+      // The zeros after the entries are noted (the image is at hand): a
+      // change of the page then writes none of them again.
+      obtained->LoadFromBuffer(buffer.data(), no_read, cache.WasChecked(number), true);
+      // Zeros that stand for bytes the file does not have yet are not its.
+      if (got < static_cast<std::int64_t>(kIndexPageSize)) obtained->ForgetFileImage();
       if (!no_read) cache.MarkChecked(number);
       found = cache.Pages.Insert(std::move(obtained));
     }
@@ -425,18 +429,41 @@ bool TIndexFile::FlushPages(bool temporary) {
     }
     const std::size_t run = end - first;
     std::vector<std::uint8_t>& buffer = GrowBuffer(write_buffer_, run * kIndexPageSize);
+    const std::int64_t run_offset =
+        static_cast<std::int64_t>(flush_list_[first]->PageNumber()) * kIndexPageSize;
     try {
+      // The table's own pages are written only where they may differ from
+      // the file (mostly a count or a few entries of a page changed): the
+      // journal then reads, compares and journals those bytes alone. The
+      // temporary file's are written whole.
+      bool whole = true;
+      if (flush_spans_.size() < run) flush_spans_.resize(run);
       for (std::size_t i = 0; i < run; ++i) {
-        flush_list_[first + i]->SaveToBuffer(buffer.data() + i * kIndexPageSize);
+        flush_list_[first + i]->SaveToBuffer(buffer.data() + i * kIndexPageSize,
+                                             temporary ? nullptr : &flush_spans_[i]);
+        whole = whole && (temporary || flush_spans_[i].Whole);
       }
-      // A commit's journal may keep the buffer instead of copying it.
-      file.WriteBufferAt(
-          static_cast<std::int64_t>(flush_list_[first]->PageNumber()) * kIndexPageSize, buffer,
-          static_cast<std::int32_t>(run * kIndexPageSize));
+      if (whole) {
+        // A commit's journal may keep the buffer instead of copying it.
+        file.WriteBufferAt(run_offset, buffer, static_cast<std::int32_t>(run * kIndexPageSize));
+      } else {
+        for (std::size_t i = 0; i < run; ++i) {
+          const TPageSpans& spans = flush_spans_[i];
+          for (std::uint8_t k = 0; k < spans.Count; ++k) {
+            const std::size_t at = i * kIndexPageSize + spans.Spans[k].From;
+            file.WriteAt(run_offset + static_cast<std::int64_t>(at), buffer.data() + at,
+                         spans.Spans[k].Length);
+          }
+        }
+      }
     } catch (...) {
       // What was not written stays modified, so nothing is lost unnoticed
-      // (the flag put back; the pages did not change).
-      for (std::size_t i = 0; i < run; ++i) flush_list_[first + i]->modified_ = 1;
+      // (the flag put back; the pages did not change), and is written
+      // whole: part of it may not have reached the file.
+      for (std::size_t i = 0; i < run; ++i) {
+        flush_list_[first + i]->modified_ = 1;
+        flush_list_[first + i]->ForgetFileImage();
+      }
       throw;
     }
     MarkTableWritten();

@@ -1,0 +1,199 @@
+// Small commits write an index page only where it changed since it was read
+// or written (a count on each page of a path, the entries after a removed
+// one). A write failing, or the program killed, at any write of a run of
+// such commits leaves the table as one of the commits left it, verifying
+// clean: bytes a commit left out of its writes are the file's own.
+//
+// KURA_JOURNAL_KILLS sets how many write positions are failed or killed at
+// (8 with the suite).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/testing/faulty_files.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/testing/ledger_table_fixture.h"
+
+namespace kura {
+namespace {
+
+using testing::ApplyLedgerPlan;
+using testing::ReadLedger;
+using testing::RunLedgerOps;
+using testing::RunWithFaultyFilesInChild;
+using testing::TLedger;
+using testing::TLedgerOp;
+using testing::TLedgerOpKind;
+using testing::TLedgerRow;
+
+// Rows enough for pages above the leaves in each index.
+constexpr std::int32_t kSpanLedgerRows = 700;
+
+class PageSpanCommitTest : public testing::LedgerTableTest {
+ protected:
+  void SetUp() override {
+    LedgerTableTest::SetUp();
+    MakeLedger();
+    std::vector<TLedgerOp> appends;
+    for (std::int32_t code = 1; code <= kSpanLedgerRows; ++code) {
+      appends.push_back({TLedgerOpKind::Append, code,
+                         {"name " + std::to_string(100000 + (code * 7919) % 100000),
+                          (code * 37) % 1000, code % 5 == 0 ? "memo" : ""}});
+    }
+    auto cursor = OpenCursor("ledger");
+    Directory().StartTransaction();
+    RunLedgerOps(*cursor, appends);
+    Directory().Commit();
+    ApplyLedgerPlan(appends, ledger_);
+    // Transactions of one to three deletes, and one of a delete and a
+    // changed amount (its key moves in "ByAmount").
+    for (std::int32_t t = 0; t < 12; ++t) {
+      std::vector<TLedgerOp> ops;
+      for (std::int32_t i = 0; i <= t % 3; ++i) {
+        const std::int32_t code = 1 + (t * 151 + i * 263) % kSpanLedgerRows;
+        if (std::none_of(ops.begin(), ops.end(),
+                         [&](const TLedgerOp& op) { return op.Code == code; })) {
+          ops.push_back({TLedgerOpKind::Delete, code, {}});
+        }
+      }
+      if (t == 5) {
+        const std::int32_t code = 3 + (t * 151) % kSpanLedgerRows;
+        TLedgerRow row = ledger_.at(code);
+        row.Amount += 500;
+        ops.push_back({TLedgerOpKind::Modify, code, row});
+      }
+      plans_.push_back(ops);
+    }
+  }
+
+  // The ledger after each number of the planned transactions.
+  std::vector<TLedger> States() const {
+    std::vector<TLedger> states = {ledger_};
+    for (const std::vector<TLedgerOp>& ops : plans_) {
+      states.push_back(states.back());
+      ApplyLedgerPlan(ops, states.back());
+    }
+    return states;
+  }
+
+  // The table opens, verifies clean and holds one of `states`.
+  void ExpectOneOf(const std::vector<TLedger>& states) {
+    std::unique_ptr<TDataCursor> cursor;
+    EXPECT_NO_THROW(cursor = OpenCursor("ledger"));
+    if (cursor == nullptr) return;
+    const TLedger found = ReadLedger(*cursor);
+    cursor.reset();
+    EXPECT_TRUE(std::any_of(states.begin(), states.end(),
+                            [&](const TLedger& state) { return found == state; }))
+        << "the table holds a state no commit left";
+    EXPECT_TRUE(VerifiesClean());
+  }
+
+  testing::TFileFaults faults_;
+  testing::TFaultyFileList files_{faults_};
+  testing::TDefaultFileListScope use_{files_};
+  TLedger ledger_;
+  std::vector<std::vector<TLedgerOp>> plans_;
+};
+
+TEST_F(PageSpanCommitTest, AWriteFailingInSmallCommitsLeavesTheTableAsCommitted) {
+  const std::array<std::string, 3> before = TableBytes();
+  for (const bool exclusive : {false, true}) {
+    int writes = 0;
+    // The transactions in turn; what those that went through come to.
+    const auto run = [&](testing::TFaultKind kind, int fail_at) {
+      TLedger expected = ledger_;
+      auto cursor = OpenCursor("ledger", exclusive);
+      faults_.Clear();
+      if (fail_at > 0) faults_.Arm(kind, fail_at);
+      for (const std::vector<TLedgerOp>& ops : plans_) {
+        try {
+          Directory().StartTransaction();
+          RunLedgerOps(*cursor, ops);
+          Directory().Commit();
+          ApplyLedgerPlan(ops, expected);
+        } catch (const EKuraEngineError& e) {
+          // The failed write's error; the transaction is put back.
+          if (Directory().InTransaction()) Directory().Rollback();
+          EXPECT_NE(e.ErrorCode, KURA_RECNOTFOUND) << e.what();
+        }
+      }
+      cursor->Close();
+      writes = faults_.Writes();
+      faults_.Clear();
+      return expected;
+    };
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    RestoreTableBytes(before);
+    const TLedger all = run(testing::TFaultKind::None, 0);
+    ASSERT_GT(writes, 0);
+    ExpectOneOf({all});
+    const int positions = std::min<int>(
+        static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
+    for (const testing::TFaultKind kind :
+         {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
+      for (int i = 0; i < positions; ++i) {
+        const int k = 1 + i * writes / positions;
+        SCOPED_TRACE(k);
+        RestoreTableBytes(before);
+        const TLedger expected = run(kind, k);
+        ExpectOneOf({expected});
+      }
+    }
+  }
+}
+
+TEST_F(PageSpanCommitTest, AKillInSmallCommitsLeavesTheTableAsOneOfThemLeftIt) {
+  const std::array<std::string, 3> before = TableBytes();
+  const std::vector<TLedger> states = States();
+  for (const bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    const auto run = [&](testing::TFileFaults& faults, int kill_at) {
+      TDataSession session(false);
+      TDataDirectory* directory = session.OpenDataDirectory("kill", Folder());
+      TDataCursor cursor(directory);
+      cursor.SetTableName("ledger");
+      cursor.SetExclusive(exclusive);
+      cursor.Open();
+      faults.Clear();
+      if (kill_at > 0) faults.KillAtWrite(kill_at);
+      for (const std::vector<TLedgerOp>& ops : plans_) {
+        directory->StartTransaction();
+        RunLedgerOps(cursor, ops);
+        directory->Commit();
+      }
+      const int writes = faults.Writes();
+      cursor.Close();
+      return writes;
+    };
+    RestoreTableBytes(before);
+    const int writes = run(faults_, 0);
+    ASSERT_GT(writes, 0);
+    ExpectOneOf({states.back()});
+    const int positions = std::min<int>(
+        static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
+    for (int i = 0; i < positions; ++i) {
+      const int k = 1 + i * writes / positions;
+      SCOPED_TRACE(k);
+      RestoreTableBytes(before);
+      const int result = RunWithFaultyFilesInChild("span commits", [&](testing::TFileFaults& faults) {
+        run(faults, k);
+        return 0;
+      });
+      EXPECT_EQ(result, -1) << "the child was not killed";
+      ExpectOneOf(states);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kura
