@@ -69,6 +69,24 @@ std::size_t WholeCharacterLength(std::uint16_t language_id, const char* text, st
   return pos;
 }
 
+// A copy of a fixed field's flag and value: the common sizes inline, as
+// a call to the library's copy costs more than the few bytes.
+void CopyStoredBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
+  switch (size) {
+    case 3:
+      std::memcpy(to, from, 3);
+      return;
+    case 5:
+      std::memcpy(to, from, 5);
+      return;
+    case 9:
+      std::memcpy(to, from, 9);
+      return;
+    default:
+      std::memcpy(to, from, UnboundedFieldSize(size));
+  }
+}
+
 }  // namespace
 
 void TDataCursor::RaiseFieldError(std::uint16_t code, std::string_view field) const {
@@ -124,6 +142,72 @@ void TDataCursor::PutFields(std::uint8_t* record, std::span<const std::uint16_t>
     const TFieldDescriptor& field = GetField(fields[i]).Desc;
     if (field.Calculated == 0) WriteFieldValue(field, record, values[i], false);
   }
+}
+
+std::size_t TDataCursor::PutStoredFields(std::uint8_t* record, std::span<const std::uint16_t> fields,
+                                         std::span<const std::uint8_t* const> stored) {
+  if (fields.size() != stored.size()) RaiseFieldError(KURA_OUTOFRANGE, std::to_string(stored.size()));
+  const bool one_by_one = has_calculated_fields_ || restructuring_;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::uint8_t* from = stored[i];
+    const void* value = from == nullptr || from[0] == 0 ? nullptr : from + 1;
+    const TFieldDescriptor& field = one_by_one ? CursorFieldDesc(fields[i]) : GetField(fields[i]).Desc;
+    const bool text = field.FieldType == kFieldTypeString;
+    const std::size_t room = field.PhysicalSize > 0 ? field.PhysicalSize - 1u : 0u;
+    const std::size_t limit = std::min(room, kMaxTextValue);
+    // The text's length as the write measures it, once.
+    const std::size_t length =
+        text && value != nullptr ? ::strnlen(static_cast<const char*>(value), limit + 1) : 0;
+    if (length > limit) return i;
+    if (one_by_one) {
+      PutField(fields[i], record, value);
+      continue;
+    }
+    if (field.Calculated != 0) continue;
+    if (IsAutoIncField(field) || field.FieldType == kFieldTypeBlob) {
+      WriteFieldValue(field, record, value, false);
+      continue;
+    }
+    std::uint8_t* place = record + field.Offset;
+    const std::size_t size = UnboundedFieldSize(field.PhysicalSize);
+    if (value == nullptr) {
+      place[0] = 0;
+      std::memset(place + 1, 0, size);
+      continue;
+    }
+    switch (field.FieldType) {
+      case kFieldTypeString: {
+        if (field.CharCase == kCharCaseLower || field.CharCase == kCharCaseUpper) {
+          WriteFieldValue(field, record, value, false);
+          break;
+        }
+        // Within the limit no character is cut; the trailing blanks go and
+        // an empty text is NULL, as the write has it.
+        const char* chars = static_cast<const char*>(value);
+        std::size_t kept = length;
+        while (kept > 0 && chars[kept - 1] == ' ') --kept;
+        std::memcpy(place + 1, chars, UnboundedFieldSize(kept));
+        std::memset(place + 1 + kept, 0, UnboundedFieldSize(size - kept));
+        place[0] = kept > 0 ? 1 : 0;
+        break;
+      }
+      case kFieldTypeBoolean:
+        PutU16(place + 1, GetU16(from + 1) != 0 ? 1 : 0);
+        place[0] = 1;
+        break;
+      default:
+        // The stored bytes are the value, and a flag of 1 is the one the
+        // write sets: flag and value go in one copy.
+        if (from[0] == 1) {
+          CopyStoredBytes(place, from, size + 1);
+        } else {
+          place[0] = 1;
+          std::memcpy(place + 1, from + 1, size);
+        }
+        break;
+    }
+  }
+  return fields.size();
 }
 
 void TDataCursor::PutTableField(std::uint16_t n, std::uint8_t* record, const void* value,

@@ -499,6 +499,15 @@ class TDataCursor : public TRecordCursor,
   // the fields looked up once.
   void PutFields(std::uint8_t* record, std::span<const std::uint16_t> fields,
                  std::span<const void* const> values);
+  // PutFields of values as other records store them: stored[i] points at
+  // a field's null flag in its record (absent for NULL), and the value put
+  // is the one behind it, NULL where the flag is clear. A value already in
+  // the form this cursor's write gives it is copied as it is. Stops before
+  // the first text that reaches the last byte its field keeps (the source's
+  // own write may cut it first) and gives its index; fields.size() when
+  // every value is written.
+  std::size_t PutStoredFields(std::uint8_t* record, std::span<const std::uint16_t> fields,
+                              std::span<const std::uint8_t* const> stored);
   void GetTableField(std::uint16_t n, const std::uint8_t* record, bool& is_null,
                      void* value) const;
   void PutTableField(std::uint16_t n, std::uint8_t* record, const void* value,
