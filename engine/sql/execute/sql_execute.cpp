@@ -1761,6 +1761,8 @@ void ExecuteInsertSelect(TDataQuery& q) {
       for (const TStraightColumn& column : straight) straight_fields.push_back(column.Field);
       std::vector<const std::uint8_t*> stored(straight.size());
       const std::span<const std::uint16_t> all_fields(straight_fields);
+      const std::vector<TDataCursor::TStoredFieldWrite> plan = cursor.PlanStoredFields(straight_fields);
+      const std::span<const TDataCursor::TStoredFieldWrite> all_writes(plan);
       const std::span<const std::uint8_t* const> all_stored(stored);
       const auto insert_straight_row = [&] {
         cursor.InitRecord(record.data());
@@ -1772,7 +1774,7 @@ void ExecuteInsertSelect(TDataQuery& q) {
         // The values go as stored, but a text that fills its field takes
         // the result's write first.
         std::size_t i = 0;
-        while ((i += cursor.PutStoredFields(record.data(), all_fields.subspan(i), all_stored.subspan(i))) <
+        while ((i += cursor.PutStoredFields(record.data(), all_writes.subspan(i), all_stored.subspan(i))) <
                straight.size()) {
           const TStraightColumn& column = straight[i];
           std::uint8_t* staged = state.ResultRecord.data();

@@ -508,6 +508,20 @@ class TDataCursor : public TRecordCursor,
   // every value is written.
   std::size_t PutStoredFields(std::uint8_t* record, std::span<const std::uint16_t> fields,
                               std::span<const std::uint8_t* const> stored);
+  // How PutStoredFields writes each of `fields`, worked out once for rows
+  // written one after another while the cursor's fields stay as they are.
+  struct TStoredFieldWrite {
+    enum TKind : std::uint8_t { kByPutField, kSkipped, kByWrite, kText, kBoolean, kFixed };
+    std::uint16_t Field = 0;
+    std::uint16_t Offset = 0;
+    std::uint16_t Size = 0;
+    std::uint16_t Limit = 0;  // a text's longest kept length
+    bool Text = false;
+    TKind Kind = kByWrite;
+  };
+  std::vector<TStoredFieldWrite> PlanStoredFields(std::span<const std::uint16_t> fields) const;
+  std::size_t PutStoredFields(std::uint8_t* record, std::span<const TStoredFieldWrite> plan,
+                              std::span<const std::uint8_t* const> stored);
   void GetTableField(std::uint16_t n, const std::uint8_t* record, bool& is_null,
                      void* value) const;
   void PutTableField(std::uint16_t n, std::uint8_t* record, const void* value,
