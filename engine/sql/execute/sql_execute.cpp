@@ -1674,19 +1674,11 @@ void ExecuteUpdateOrDelete(TDataQuery& q) {
 // and the result field changes no case. The result's write then hands the
 // target the source's stored value, but for a text that reaches the last
 // byte of its field: the result's write cuts that by its own language
-// (InsertTextFillsItsField), and it takes both writes.
+// (TDataCursor::PutStoredFields stops before it), and it takes both writes.
 bool InsertWritesStraightThrough(const TSqlExecution& select, std::size_t i, const TFieldDescriptor& result,
                                  bool copied) {
   return copied && i < select.DirectFields.size() && select.DirectFields[i].Table != nullptr &&
          result.CharCase == kCharCaseUnchanged;
-}
-
-// A stored text with no end within the bytes a field's write keeps.
-bool InsertTextFillsItsField(const TFieldDescriptor& field, const std::uint8_t* value) {
-  constexpr std::size_t kLongestTextValue = 250;
-  const std::size_t room = field.PhysicalSize > 0 ? field.PhysicalSize - 1u : 0u;
-  const std::size_t limit = std::min(room, kLongestTextValue);
-  return ::strnlen(reinterpret_cast<const char*>(value), limit + 1) > limit;
 }
 
 void ExecuteInsertSelect(TDataQuery& q) {
@@ -1767,23 +1759,30 @@ void ExecuteInsertSelect(TDataQuery& q) {
       state.ResultRecord.resize(source.GetRecordBufferSize());
       std::vector<std::uint16_t> straight_fields;
       for (const TStraightColumn& column : straight) straight_fields.push_back(column.Field);
-      std::vector<const void*> values(straight.size());
+      std::vector<const std::uint8_t*> stored(straight.size());
+      const std::span<const std::uint16_t> all_fields(straight_fields);
+      const std::vector<TDataCursor::TStoredFieldWrite> plan = cursor.PlanStoredFields(straight_fields);
+      const std::span<const TDataCursor::TStoredFieldWrite> all_writes(plan);
+      const std::span<const std::uint8_t* const> all_stored(stored);
       const auto insert_straight_row = [&] {
         cursor.InitRecord(record.data());
         for (std::size_t i = 0; i < straight.size(); ++i) {
           const TStraightColumn& column = straight[i];
           const std::uint8_t* row = column.Table->AtEnd ? nullptr : column.Table->RecordBuffer.data();
-          const std::uint16_t at = column.Source.Offset;
-          const std::uint8_t* value = row == nullptr || row[at] == 0 ? nullptr : row + at + 1;
-          if (value != nullptr && column.Source.FieldType == kFieldTypeString &&
-              InsertTextFillsItsField(column.Source, value)) {
-            std::uint8_t* staged = state.ResultRecord.data();
-            source.PutField(column.Column, staged, value);
-            value = staged[column.Staged] == 0 ? nullptr : staged + column.Staged + 1;
-          }
-          values[i] = value;
+          stored[i] = row == nullptr ? nullptr : row + column.Source.Offset;
         }
-        cursor.PutFields(record.data(), straight_fields, values);
+        // The values go as stored, but a text that fills its field takes
+        // the result's write first.
+        std::size_t i = 0;
+        while ((i += cursor.PutStoredFields(record.data(), all_writes.subspan(i), all_stored.subspan(i))) <
+               straight.size()) {
+          const TStraightColumn& column = straight[i];
+          std::uint8_t* staged = state.ResultRecord.data();
+          source.PutField(column.Column, staged, stored[i] + 1);
+          const void* value = staged[column.Staged] == 0 ? nullptr : staged + column.Staged + 1;
+          cursor.PutFields(record.data(), all_fields.subspan(i, 1), std::span<const void* const>(&value, 1));
+          ++i;
+        }
         run.BeforeAppend(cursor);
         cursor.AppendRecord(record.data(), false);
         return run.RowDone();

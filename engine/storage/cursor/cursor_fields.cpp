@@ -69,6 +69,24 @@ std::size_t WholeCharacterLength(std::uint16_t language_id, const char* text, st
   return pos;
 }
 
+// A copy of a fixed field's flag and value: the common sizes inline, as
+// a call to the library's copy costs more than the few bytes.
+void CopyStoredBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
+  switch (size) {
+    case 3:
+      std::memcpy(to, from, 3);
+      return;
+    case 5:
+      std::memcpy(to, from, 5);
+      return;
+    case 9:
+      std::memcpy(to, from, 9);
+      return;
+    default:
+      std::memcpy(to, from, UnboundedFieldSize(size));
+  }
+}
+
 }  // namespace
 
 void TDataCursor::RaiseFieldError(std::uint16_t code, std::string_view field) const {
@@ -124,6 +142,110 @@ void TDataCursor::PutFields(std::uint8_t* record, std::span<const std::uint16_t>
     const TFieldDescriptor& field = GetField(fields[i]).Desc;
     if (field.Calculated == 0) WriteFieldValue(field, record, values[i], false);
   }
+}
+
+std::vector<TDataCursor::TStoredFieldWrite> TDataCursor::PlanStoredFields(
+    std::span<const std::uint16_t> fields) const {
+  const bool one_by_one = has_calculated_fields_ || restructuring_;
+  std::vector<TStoredFieldWrite> plan;
+  plan.reserve(fields.size());
+  for (const std::uint16_t n : fields) {
+    const TFieldDescriptor& field = one_by_one ? CursorFieldDesc(n) : GetField(n).Desc;
+    TStoredFieldWrite write;
+    write.Field = n;
+    write.Offset = field.Offset;
+    write.Size = field.PhysicalSize;
+    write.Text = field.FieldType == kFieldTypeString;
+    const std::size_t room = field.PhysicalSize > 0 ? field.PhysicalSize - 1u : 0u;
+    write.Limit = static_cast<std::uint16_t>(std::min(room, kMaxTextValue));
+    if (one_by_one) {
+      write.Kind = TStoredFieldWrite::kByPutField;
+    } else if (field.Calculated != 0) {
+      write.Kind = TStoredFieldWrite::kSkipped;
+    } else if (IsAutoIncField(field) || field.FieldType == kFieldTypeBlob ||
+               (write.Text && (field.CharCase == kCharCaseLower || field.CharCase == kCharCaseUpper))) {
+      write.Kind = TStoredFieldWrite::kByWrite;
+    } else if (write.Text) {
+      write.Kind = TStoredFieldWrite::kText;
+    } else if (field.FieldType == kFieldTypeBoolean) {
+      write.Kind = TStoredFieldWrite::kBoolean;
+    } else {
+      write.Kind = TStoredFieldWrite::kFixed;
+    }
+    plan.push_back(write);
+  }
+  return plan;
+}
+
+std::size_t TDataCursor::PutStoredFields(std::uint8_t* record, std::span<const std::uint16_t> fields,
+                                         std::span<const std::uint8_t* const> stored) {
+  if (fields.size() != stored.size()) RaiseFieldError(KURA_OUTOFRANGE, std::to_string(stored.size()));
+  return PutStoredFields(record, PlanStoredFields(fields), stored);
+}
+
+std::size_t TDataCursor::PutStoredFields(std::uint8_t* record, std::span<const TStoredFieldWrite> plan,
+                                         std::span<const std::uint8_t* const> stored) {
+  if (plan.size() != stored.size()) RaiseFieldError(KURA_OUTOFRANGE, std::to_string(stored.size()));
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    const TStoredFieldWrite& write = plan[i];
+    const std::uint8_t* from = stored[i];
+    const void* value = from == nullptr || from[0] == 0 ? nullptr : from + 1;
+    // The text's length as the write measures it, once.
+    const std::size_t length =
+        write.Text && value != nullptr ? ::strnlen(static_cast<const char*>(value), write.Limit + 1u) : 0;
+    if (length > write.Limit) return i;
+    std::uint8_t* place = record + write.Offset;
+    const std::size_t size = UnboundedFieldSize(write.Size);
+    switch (write.Kind) {
+      case TStoredFieldWrite::kByPutField:
+        PutField(write.Field, record, value);
+        break;
+      case TStoredFieldWrite::kSkipped:
+        break;
+      case TStoredFieldWrite::kByWrite:
+        WriteFieldValue(GetField(write.Field).Desc, record, value, false);
+        break;
+      case TStoredFieldWrite::kText: {
+        if (value == nullptr) {
+          place[0] = 0;
+          std::memset(place + 1, 0, size);
+          break;
+        }
+        // Within the limit no character is cut; the trailing blanks go and
+        // an empty text is NULL, as the write has it.
+        const char* chars = static_cast<const char*>(value);
+        std::size_t kept = length;
+        while (kept > 0 && chars[kept - 1] == ' ') --kept;
+        std::memcpy(place + 1, chars, UnboundedFieldSize(kept));
+        std::memset(place + 1 + kept, 0, UnboundedFieldSize(size - kept));
+        place[0] = kept > 0 ? 1 : 0;
+        break;
+      }
+      case TStoredFieldWrite::kBoolean:
+        if (value == nullptr) {
+          place[0] = 0;
+          std::memset(place + 1, 0, size);
+          break;
+        }
+        PutU16(place + 1, GetU16(from + 1) != 0 ? 1 : 0);
+        place[0] = 1;
+        break;
+      case TStoredFieldWrite::kFixed:
+        if (value == nullptr) {
+          place[0] = 0;
+          std::memset(place + 1, 0, size);
+        } else if (from[0] == 1) {
+          // The stored bytes are the value, and a flag of 1 is the one the
+          // write sets: flag and value go in one copy.
+          CopyStoredBytes(place, from, size + 1);
+        } else {
+          place[0] = 1;
+          std::memcpy(place + 1, from + 1, size);
+        }
+        break;
+    }
+  }
+  return plan.size();
 }
 
 void TDataCursor::PutTableField(std::uint16_t n, std::uint8_t* record, const void* value,

@@ -265,5 +265,176 @@ TEST_F(CursorFieldsTest, PutFieldsWritesAsPutFieldDoesOneByOne) {
   same_as_one_by_one({10, 2, 4}, {"zz", "ab", "abc"});
 }
 
+// PutStoredFields against PutFields of the values behind the same stored
+// bytes: every type, written in each field of a table of them, with the
+// edge values of each and stored forms no write of ours gives (odd null
+// flags, bytes after a text's end, a NULL with bytes in it).
+class CursorStoredFieldsTest : public testing::CursorTableTest {
+ protected:
+  void SetUp() override {
+    testing::TCursorTableShape shape;
+    shape.Fields = {Field("Id", kFieldTypeInteger, 0, 0, kSubTypeAutoInc),
+                    Field("Text", kFieldTypeString, 10),
+                    Field("Upper", kFieldTypeString, 10),
+                    Field("Kanji", kFieldTypeString, 3),
+                    Field("Long", kFieldTypeString, 250),
+                    Field("Day", kFieldTypeDate),
+                    Field("Flag", kFieldTypeBoolean),
+                    Field("Small", kFieldTypeSmallInt),
+                    Field("Number", kFieldTypeInteger),
+                    Field("Amount", kFieldTypeFloat),
+                    Field("Money", kFieldTypeFloat, 0, 0, kSubTypeMoney),
+                    Field("Exact", kFieldTypeBCD, 20, 4),
+                    Field("Raw", kFieldTypeBytes, 6),
+                    Field("Clock", kFieldTypeTime),
+                    Field("Stamp", kFieldTypeTimestamp),
+                    Field("Count", kFieldTypeWord),
+                    Field("Large", kFieldTypeLargeInt),
+                    Field("Memo", kFieldTypeBlob, 0, 0, kSubTypeMemo)};
+    shape.Fields[2].CharCase = kCharCaseUpper;
+    CreateTable("kinds", shape);
+    cursor_ = OpenCursor("kinds");
+    for (std::uint16_t n = 1; n <= shape.Fields.size(); ++n) {
+      fields_.push_back(n);
+      descs_.push_back(cursor_->GetFieldDesc(n));
+    }
+  }
+
+  template <typename T>
+  static std::string Bytes(T value) {
+    std::string bytes(sizeof(T), '\0');
+    std::memcpy(bytes.data(), &value, sizeof(T));
+    return bytes;
+  }
+
+  std::unique_ptr<TDataCursor> cursor_;
+  std::vector<std::uint16_t> fields_;
+  std::vector<TFieldDescriptor> descs_;
+};
+
+TEST_F(CursorStoredFieldsTest, StoredValuesLandAsTheirPutFieldsDo) {
+  struct TCase {
+    std::uint16_t field;
+    std::uint8_t flag;
+    std::string bytes;      // the value's first bytes
+    std::uint8_t pad = 0;   // the rest of the field
+    bool stops = false;     // a text filling its field
+  };
+  const std::string kanji = "a" + Sjis("表");
+  std::string bcd(34, '\0');
+  for (std::size_t i = 0; i < bcd.size(); ++i) bcd[i] = static_cast<char>(0x11 * i + 3);
+  const std::vector<TCase> cases = {
+      {1, 1, Bytes<std::int32_t>(42)},
+      {1, 0, Bytes<std::int32_t>(42)},
+      {2, 1, "abc"},
+      {2, 1, "abc  "},
+      {2, 1, ""},
+      {2, 1, "   "},
+      {2, 0, "abc"},               // a NULL with a value behind it
+      {2, 7, "abc"},               // any flag but zero is a value
+      {2, 1, std::string("ab\0Z", 4), 'Q'},  // bytes after the text's end
+      {2, 1, "ab", 'Q', true},     // no end within the field
+      {2, 1, "abcdefghij"},        // the longest that fits
+      {2, 1, "abcdefghij", 'k', true},
+      {3, 1, "abc  "},
+      {3, 1, "abcdefghij", 'k', true},
+      {4, 1, kanji},
+      {4, 1, Sjis("ソ") + " "},
+      {4, 1, "ab" + Sjis("表"), 0, true},
+      {5, 1, Repeated("x", 250)},
+      {5, 1, Repeated("x", 249) + " "},
+      {5, 1, Repeated("x", 250), 'y', true},
+      {6, 1, Bytes<std::int32_t>(-1)},
+      {6, 1, Bytes<std::int32_t>(738000)},
+      {6, 2, Bytes<std::int32_t>(738000)},
+      {6, 0, Bytes<std::int32_t>(738000)},
+      {7, 1, Bytes<std::uint16_t>(0)},
+      {7, 1, Bytes<std::uint16_t>(1)},
+      {7, 1, Bytes<std::uint16_t>(0x0100)},
+      {7, 3, Bytes<std::uint16_t>(0xFFFF)},
+      {7, 0, Bytes<std::uint16_t>(1)},
+      {8, 1, Bytes<std::int16_t>(-32768)},
+      {9, 1, Bytes<std::int32_t>(-2147483647 - 1)},
+      {10, 1, Bytes<double>(-2.5)},
+      {10, 1, Bytes<double>(-0.0)},
+      {11, 1, Bytes<double>(1234567.89)},
+      {12, 1, bcd},
+      {12, 0, bcd},
+      {13, 1, std::string("\0\1\0\2\0\0", 6)},
+      {14, 1, Bytes<std::int32_t>(86399999)},
+      {15, 1, Bytes<double>(-63113904000000.0)},
+      {15, 1, Bytes<double>(63744000000000.5)},
+      {16, 1, Bytes<std::uint16_t>(65535)},
+      {17, 1, Bytes<std::int64_t>(-9223372036854775807LL - 1)},
+      {18, 1, Bytes<std::int32_t>(5)},
+      {18, 1, Bytes<std::int32_t>(-3)},
+      {18, 1, Bytes<std::int32_t>(0)},
+      {18, 0, Bytes<std::int32_t>(5)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "field " << c.field << " flag " << int{c.flag} << " bytes "
+                                      << ::testing::PrintToString(c.bytes));
+    const TFieldDescriptor desc = cursor_->GetFieldDesc(c.field);
+    const std::size_t size = desc.FieldType == kFieldTypeBlob ? 4u : desc.PhysicalSize;
+    ASSERT_LE(c.bytes.size(), size);
+    // The other fields hold values of their own, as a record written by
+    // our writes has them.
+    std::vector<std::uint8_t> source(cursor_->GetRecordBufferSize(), 0);
+    for (const TFieldDescriptor& other : descs_) {
+      if (other.FieldType != kFieldTypeString) source[other.Offset] = 1;
+      source[other.Offset + 1] = 'a' + other.FieldNumber;
+    }
+    std::uint8_t* place = source.data() + desc.Offset;
+    place[0] = c.flag;
+    std::memset(place + 1, c.pad, size);
+    std::memcpy(place + 1, c.bytes.data(), c.bytes.size());
+
+    std::vector<const std::uint8_t*> stored;
+    std::vector<const void*> values;
+    for (const TFieldDescriptor& field : descs_) {
+      const std::uint8_t* at = source.data() + field.Offset;
+      stored.push_back(at);
+      values.push_back(at[0] == 0 ? nullptr : at + 1);
+    }
+    for (const bool absent : {false, true}) {
+      // An absent value is NULL whatever its record holds.
+      if (absent) {
+        stored[c.field - 1] = nullptr;
+        values[c.field - 1] = nullptr;
+      }
+      std::vector<std::uint8_t> straight(cursor_->GetRecordBufferSize(), 0xEE);
+      const std::size_t done = cursor_->PutStoredFields(straight.data(), fields_, stored);
+      const std::size_t expected = c.stops && !absent ? c.field - 1u : fields_.size();
+      EXPECT_EQ(done, expected) << "absent " << absent;
+      std::vector<std::uint8_t> road(cursor_->GetRecordBufferSize(), 0xEE);
+      cursor_->PutFields(road.data(), std::span(fields_).first(expected), std::span(values).first(expected));
+      EXPECT_EQ(straight, road) << "absent " << absent;
+    }
+  }
+}
+
+// With a calculated field every value goes through PutField, which works
+// the calculation out after each.
+TEST_F(CursorFieldsTest, StoredValuesLandAsPutFieldsDoWithACalculatedField) {
+  AddPaddedCalculatedField();
+  std::vector<std::uint8_t> source(cursor_->GetRecordBufferSize(), 0);
+  const std::vector<std::uint16_t> fields = {2, 4, 10};
+  cursor_->PutField(2, source.data(), "ab");
+  cursor_->PutField(4, source.data(), "abc");
+  cursor_->PutField(10, source.data(), "zz", true);
+  std::vector<const std::uint8_t*> stored;
+  std::vector<const void*> values;
+  for (const std::uint16_t n : fields) {
+    const std::uint8_t* at = source.data() + cursor_->GetFieldDesc(n).Offset;
+    stored.push_back(at);
+    values.push_back(at[0] == 0 ? nullptr : at + 1);
+  }
+  std::vector<std::uint8_t> straight(cursor_->GetRecordBufferSize(), 0xEE);
+  EXPECT_EQ(cursor_->PutStoredFields(straight.data(), fields, stored), fields.size());
+  std::vector<std::uint8_t> road(cursor_->GetRecordBufferSize(), 0xEE);
+  cursor_->PutFields(road.data(), fields, values);
+  EXPECT_EQ(straight, road);
+}
+
 }  // namespace
 }  // namespace kura

@@ -499,6 +499,29 @@ class TDataCursor : public TRecordCursor,
   // the fields looked up once.
   void PutFields(std::uint8_t* record, std::span<const std::uint16_t> fields,
                  std::span<const void* const> values);
+  // PutFields of values as other records store them: stored[i] points at
+  // a field's null flag in its record (absent for NULL), and the value put
+  // is the one behind it, NULL where the flag is clear. A value already in
+  // the form this cursor's write gives it is copied as it is. Stops before
+  // the first text that reaches the last byte its field keeps (the source's
+  // own write may cut it first) and gives its index; fields.size() when
+  // every value is written.
+  std::size_t PutStoredFields(std::uint8_t* record, std::span<const std::uint16_t> fields,
+                              std::span<const std::uint8_t* const> stored);
+  // How PutStoredFields writes each of `fields`, worked out once for rows
+  // written one after another while the cursor's fields stay as they are.
+  struct TStoredFieldWrite {
+    enum TKind : std::uint8_t { kByPutField, kSkipped, kByWrite, kText, kBoolean, kFixed };
+    std::uint16_t Field = 0;
+    std::uint16_t Offset = 0;
+    std::uint16_t Size = 0;
+    std::uint16_t Limit = 0;  // a text's longest kept length
+    bool Text = false;
+    TKind Kind = kByWrite;
+  };
+  std::vector<TStoredFieldWrite> PlanStoredFields(std::span<const std::uint16_t> fields) const;
+  std::size_t PutStoredFields(std::uint8_t* record, std::span<const TStoredFieldWrite> plan,
+                              std::span<const std::uint8_t* const> stored);
   void GetTableField(std::uint16_t n, const std::uint8_t* record, bool& is_null,
                      void* value) const;
   void PutTableField(std::uint16_t n, std::uint8_t* record, const void* value,
