@@ -24,23 +24,8 @@ namespace {
 
 using TSqlRows = testing::TSqlTextRows;
 
-TParamValue FloatParam(double value) {
-  TParamValue param;
-  param.FieldType = kFieldTypeFloat;
-  param.IsNull = false;
-  param.Value.resize(8);
-  PutStoredFloat(param.Value.data(), value);
-  return param;
-}
-
-TParamValue LargeIntParam(std::int64_t value) {
-  TParamValue param;
-  param.FieldType = kFieldTypeLargeInt;
-  param.IsNull = false;
-  param.Value.resize(8);
-  PutStoredLargeInt(param.Value.data(), value);
-  return param;
-}
+using testing::FloatParam;
+using testing::LargeIntParam;
 
 class SqlKeyedSelectTest : public testing::SqlTableTest {
  protected:

@@ -6,6 +6,7 @@
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_values.h"
 #include "engine/foundation/field_types.h"
+#include "engine/foundation/stored_values.h"
 #include "engine/sql/sql_model.h"
 
 namespace kura::testing {
@@ -103,6 +104,24 @@ TParamValue SmallIntParam(std::int16_t value) {
   param.IsNull = false;
   param.Value.resize(2);
   PutStoredSmallInt(param.Value.data(), value);
+  return param;
+}
+
+TParamValue LargeIntParam(std::int64_t value) {
+  TParamValue param;
+  param.FieldType = kFieldTypeLargeInt;
+  param.IsNull = false;
+  param.Value.resize(8);
+  PutStoredLargeInt(param.Value.data(), value);
+  return param;
+}
+
+TParamValue FloatParam(double value) {
+  TParamValue param;
+  param.FieldType = kFieldTypeFloat;
+  param.IsNull = false;
+  param.Value.resize(8);
+  PutStoredFloat(param.Value.data(), value);
   return param;
 }
 

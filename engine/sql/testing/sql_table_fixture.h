@@ -26,6 +26,8 @@ struct TSqlRowsCase {
 // An INTEGER parameter value.
 TParamValue IntegerParam(std::int32_t value);
 TParamValue SmallIntParam(std::int16_t value);
+TParamValue LargeIntParam(std::int64_t value);
+TParamValue FloatParam(double value);
 // A text parameter as the statement's markers take it: its bytes and a closing zero.
 TParamValue TextParam(const std::string& value);
 TParamValue NullIntegerParam();

@@ -192,25 +192,15 @@ TEST_F(JournalLeftTest, OneFailedWriteLeavesTheTableAsBeforeTheTransaction) {
   // What the transactions that went through come to.
   const auto run = [&](testing::TFaultKind kind, int fail_at) {
     UseSmallCaches(Session());
-    TLedger expected = ledger_;
+    TLedger expected;
     {
       auto cursor = OpenCursor("ledger", true);
       faults_.Clear();
       if (fail_at > 0) faults_.Arm(kind, fail_at);
-      for (const std::vector<TLedgerOp>& ops : plans) {
-        try {
-          Directory().StartTransaction();
-          RunLedgerOps(*cursor, ops);
-          Directory().Commit();
-          ApplyLedgerPlan(ops, expected);
-        } catch (const EKuraEngineError& e) {
-          if (Directory().InTransaction()) Directory().Rollback();
-          // A change of a record an earlier failed transaction never added.
-          if (e.ErrorCode != KURA_RECNOTFOUND) {
-            std::cout << "  transaction failed: " << e.what() << "\n";
-          }
-        }
-      }
+      expected = CommitLedgerPlans(*cursor, plans, ledger_, [](const EKuraEngineError& e) {
+        // A change of a record an earlier failed transaction never added.
+        if (e.ErrorCode != KURA_RECNOTFOUND) std::cout << "  transaction failed: " << e.what() << "\n";
+      });
       cursor->Close();
       writes = faults_.Writes();
       faults_.Clear();

@@ -111,22 +111,13 @@ TEST_F(PageSpanCommitTest, AWriteFailingInSmallCommitsLeavesTheTableAsCommitted)
     int writes = 0;
     // The transactions in turn; what those that went through come to.
     const auto run = [&](testing::TFaultKind kind, int fail_at) {
-      TLedger expected = ledger_;
       auto cursor = OpenCursor("ledger", exclusive);
       faults_.Clear();
       if (fail_at > 0) faults_.Arm(kind, fail_at);
-      for (const std::vector<TLedgerOp>& ops : plans_) {
-        try {
-          Directory().StartTransaction();
-          RunLedgerOps(*cursor, ops);
-          Directory().Commit();
-          ApplyLedgerPlan(ops, expected);
-        } catch (const EKuraEngineError& e) {
-          // The failed write's error; the transaction is put back.
-          if (Directory().InTransaction()) Directory().Rollback();
-          EXPECT_NE(e.ErrorCode, KURA_RECNOTFOUND) << e.what();
-        }
-      }
+      // The failed write's error; the transaction is put back.
+      const TLedger expected = CommitLedgerPlans(*cursor, plans_, ledger_, [](const EKuraEngineError& e) {
+        EXPECT_NE(e.ErrorCode, KURA_RECNOTFOUND) << e.what();
+      });
       cursor->Close();
       writes = faults_.Writes();
       faults_.Clear();

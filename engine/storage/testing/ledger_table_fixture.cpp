@@ -169,6 +169,23 @@ void LedgerTableTest::CommitLedger(TDataCursor& cursor, std::uint64_t t, TLedger
   ApplyLedgerPlan(ops, ledger);
 }
 
+TLedger LedgerTableTest::CommitLedgerPlans(TDataCursor& cursor,
+                                           const std::vector<std::vector<TLedgerOp>>& plans, TLedger ledger,
+                                           const std::function<void(const EKuraEngineError&)>& failed) {
+  for (const std::vector<TLedgerOp>& ops : plans) {
+    try {
+      Directory().StartTransaction();
+      RunLedgerOps(cursor, ops);
+      Directory().Commit();
+      ApplyLedgerPlan(ops, ledger);
+    } catch (const EKuraEngineError& e) {
+      if (Directory().InTransaction()) Directory().Rollback();
+      failed(e);
+    }
+  }
+  return ledger;
+}
+
 bool LedgerTableTest::VerifiesClean(std::vector<std::string>* findings) {
   std::vector<std::string> lines;
   auto cursor = NewCursor("ledger", true);

@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/engine_error.h"
 #include "engine/storage/cursor/data_cursor.h"
 #include "engine/storage/testing/cursor_table_fixture.h"
 
@@ -51,6 +53,11 @@ class LedgerTableTest : public CursorTableTest {
   void MakeLedger();
   // Transaction t on an open cursor, committed.
   void CommitLedger(TDataCursor& cursor, std::uint64_t t, TLedger& ledger, std::int32_t& next_code);
+  // Each plan in a transaction of its own on an open cursor; one that fails
+  // is rolled back and its error handed to `failed`. What the plans that
+  // went through make of `ledger`.
+  TLedger CommitLedgerPlans(TDataCursor& cursor, const std::vector<std::vector<TLedgerOp>>& plans,
+                            TLedger ledger, const std::function<void(const EKuraEngineError&)>& failed);
   // The closed table verifies clean; the findings are shown when not, and
   // kept in `findings` when given.
   bool VerifiesClean(std::vector<std::string>* findings = nullptr);
