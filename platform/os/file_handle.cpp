@@ -653,12 +653,13 @@ std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count
 namespace {
 
 // Positioned writes go out at most this many bytes a call. The page cache
-// takes a new folio as large as the call's bytes, and a large folio
-// comes from the free memory that has lain unused longest: on a virtual
+// takes a new folio as large as the call's bytes (up to 2 MiB), and such a
+// folio comes from free memory that has lain unused longest: on a virtual
 // machine that returns free memory to its host, its first store then waits
 // for the host to supply every page again (bulk inserts ran 1.5 times as
-// slow after a pause). Small folios come from memory in recent use.
-constexpr std::int64_t kWriteStepBytes = 16 * 1024;
+// slow after a pause). Smaller folios come from memory in recent use; much
+// smaller ones would slow reads through the file's map.
+constexpr std::int64_t kWriteStepBytes = 256 * 1024;
 
 std::size_t WriteStepBytes(std::int64_t left) {
   return static_cast<std::size_t>(std::min(left, kWriteStepBytes));

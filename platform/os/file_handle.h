@@ -58,7 +58,7 @@ struct WritePiece {
   std::int64_t count = 0;
 };
 // Writes the pieces one after the other from `offset` (pwritev): a few
-// calls of up to 16 KiB each, not one per piece. The count written, -1 on
+// calls of up to 256 KiB each, not one per piece. The count written, -1 on
 // failure, also after part of the write.
 std::int64_t WriteFileAtGathered(FileHandle handle, std::int64_t offset,
                                  std::span<const WritePiece> pieces);

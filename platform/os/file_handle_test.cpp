@@ -155,11 +155,11 @@ TEST_F(FileHandleTest, ALongWriteLandsWholeOrFails) {
     std::int64_t Limit;                    // largest file size allowed; 0 none
   };
   const TCase cases[] = {
-      {"one plain write", {100000}, 0},
-      {"pieces across the steps", {7000, 30001, 1, 0, 50000, 16384}, 0},
+      {"one plain write", {700000}, 0},
+      {"pieces across the steps", {7000, 300001, 1, 0, 500000, 262144}, 0},
       {"many small pieces", std::vector<std::int64_t>(5000, 13), 0},
-      {"plain write refused part-way", {100000}, 60000},
-      {"gathered write refused part-way", {7000, 30001, 50000}, 60000},
+      {"plain write refused part-way", {700000}, 600000},
+      {"gathered write refused part-way", {7000, 300001, 500000}, 600000},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,5 +1,5 @@
 // A commit that grows the table's files by far more than one write call
-// carries, in a program whose files may grow only so far (as on a disk
+// carries (256 KiB), in a program whose files may grow only so far (as on a disk
 // that fills part-way through the growth): the commit fails whole, the
 // files are as before it, and the next program finds every earlier commit.
 
@@ -44,10 +44,10 @@ TEST_F(FullDiskGrowthTest, ALargeAppendStoppedByAFullDiskLeavesEveryEarlierCommi
     const std::string path = TablePath(extension);
     if (std::filesystem::exists(path)) largest = std::max(largest, std::filesystem::file_size(path));
   }
-  // 3,000 appends: each file grows by well over 100 KiB.
+  // 12,000 appends: the data and BLOB files grow by well over 1 MiB.
   std::vector<TLedgerOp> appends;
   TLedger grown = ledger;
-  for (std::int32_t code = next_code; code < next_code + 3000; ++code) {
+  for (std::int32_t code = next_code; code < next_code + 12000; ++code) {
     const testing::TLedgerRow row{"g" + std::to_string(code), code % 977,
                                   std::string(40 + code % 30, static_cast<char>('a' + code % 26))};
     appends.push_back({testing::TLedgerOpKind::Append, code, row});
@@ -60,8 +60,8 @@ TEST_F(FullDiskGrowthTest, ALargeAppendStoppedByAFullDiskLeavesEveryEarlierCommi
   };
   const TCase cases[] = {
       {"room for a few bytes", 100, 1},
-      {"room for a few write calls", 40000, 1},
-      {"room for many write calls", 90000, 1},
+      {"room for a few write calls", 600000, 1},
+      {"room for many write calls", 1100000, 1},
       {"room enough", 0, 0},
   };
   for (const TCase& c : cases) {
