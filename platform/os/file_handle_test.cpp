@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
@@ -139,6 +142,77 @@ TEST_F(FileHandleTest, PositionedReadsSeeEveryWriterAtOnce) {
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(bytes.substr(4998, 12), "aabbbbaaaaaa");
   EXPECT_EQ(bytes.substr(9998, 8), std::string("aacccc\0\0", 8));
+}
+
+// Long writes past the end go out in several calls: every byte lands in
+// order, pieces split at any point, and a call refused part-way (the file
+// may grow no further, as on a full disk) fails the write instead of
+// reporting it done, with nothing written beyond what the file could take.
+TEST_F(FileHandleTest, ALongWriteLandsWholeOrFails) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::int64_t> PieceSizes;  // one piece: a plain write
+    std::int64_t Limit;                    // largest file size allowed; 0 none
+  };
+  const TCase cases[] = {
+      {"one plain write", {700000}, 0},
+      {"pieces across the steps", {7000, 300001, 1, 0, 500000, 262144}, 0},
+      {"many small pieces", std::vector<std::int64_t>(5000, 13), 0},
+      {"plain write refused part-way", {700000}, 600000},
+      {"gathered write refused part-way", {7000, 300001, 500000}, 600000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = MakeFile("long.dat", 5000, 'a');
+    std::string joined;
+    std::vector<std::string> texts;
+    for (const std::int64_t size : c.PieceSizes) {
+      std::string text;
+      for (std::int64_t i = 0; i < size; ++i) {
+        text += static_cast<char>('0' + (joined.size() + text.size()) * 7919 % 73);
+      }
+      joined += text;
+      texts.push_back(std::move(text));
+    }
+    constexpr std::int64_t kOffset = 5003;
+    // In a child of its own: the size limit holds for the whole process.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      if (c.Limit > 0) {
+        const rlimit limit{static_cast<rlim_t>(c.Limit), static_cast<rlim_t>(c.Limit)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+      }
+      const FileHandle file = OpenShared(path, kAccessRead | kAccessWrite);
+      if (file == kInvalidFileHandle) _exit(91);
+      std::int64_t written = 0;
+      if (texts.size() == 1) {
+        written = WriteFileAt(file, kOffset, joined.data(), static_cast<std::int64_t>(joined.size()));
+      } else {
+        std::vector<WritePiece> pieces;
+        for (const std::string& text : texts) {
+          pieces.push_back({text.data(), static_cast<std::int64_t>(text.size())});
+        }
+        written = WriteFileAtGathered(file, kOffset, pieces);
+      }
+      const bool failed = written == -1 && errno == EFBIG;
+      _exit(written == static_cast<std::int64_t>(joined.size()) ? 0 : failed ? 1 : 92);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.Limit > 0 ? 1 : 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t expected_size =
+        c.Limit > 0 ? static_cast<std::size_t>(c.Limit) : kOffset + joined.size();
+    ASSERT_EQ(bytes.size(), expected_size);
+    EXPECT_EQ(bytes.substr(0, 5000), std::string(5000, 'a'));
+    EXPECT_EQ(bytes.substr(5000, 3), std::string(3, '\0'));
+    EXPECT_TRUE(bytes.substr(kOffset) == joined.substr(0, expected_size - kOffset));
+    std::filesystem::remove(path);
+  }
 }
 
 // Bytes cut off the file after a reader saw them read short, as a read at
