@@ -652,19 +652,6 @@ std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count
 
 namespace {
 
-// Positioned writes go out at most this many bytes a call. The page cache
-// takes a new folio as large as the call's bytes (up to 2 MiB), and such a
-// folio comes from free memory that has lain unused longest: on a virtual
-// machine that returns free memory to its host, its first store then waits
-// for the host to supply every page again (bulk inserts ran 1.5 times as
-// slow after a pause). Smaller folios come from memory in recent use; much
-// smaller ones would slow reads through the file's map.
-constexpr std::int64_t kWriteStepBytes = 256 * 1024;
-
-std::size_t WriteStepBytes(std::int64_t left) {
-  return static_cast<std::size_t>(std::min(left, kWriteStepBytes));
-}
-
 // A positioned transfer: through the file's map where it can go, else with
 // `step` (pread or pwrite at a byte offset into the buffer) outside the
 // registry's lock.
@@ -702,7 +689,7 @@ std::int64_t WriteFileAt(FileHandle handle, std::int64_t offset, const void* buf
       handle, offset, count, kAccessWrite,
       [&](HandleState& state) { return WriteToMap(state, handle, offset, buffer, count); },
       [&](std::int64_t done) {
-        return pwrite(handle, bytes + done, WriteStepBytes(count - done),
+        return pwrite(handle, bytes + done, static_cast<std::size_t>(count - done),
                       static_cast<off_t>(offset + done));
       });
 }
@@ -712,8 +699,6 @@ std::int64_t WriteFileAtGathered(FileHandle handle, std::int64_t offset,
   std::int64_t count = 0;
   for (const WritePiece& piece : pieces) count += piece.count;
   std::vector<iovec> vector;
-  std::size_t first_piece = 0;
-  std::int64_t before_first = 0;
   return TransferAt(
       handle, offset, count, kAccessWrite,
       [&](HandleState& state) {
@@ -731,26 +716,17 @@ std::int64_t WriteFileAtGathered(FileHandle handle, std::int64_t offset,
         return true;
       },
       [&](std::int64_t done) {
-        // The pieces from `done` bytes on, at most IOV_MAX and one step at a
-        // time; `done` only grows, so the pieces written are passed once.
-        while (first_piece < pieces.size() &&
-               before_first + pieces[first_piece].count <= done) {
-          before_first += pieces[first_piece].count;
-          ++first_piece;
-        }
+        // The pieces from `done` bytes on, at most IOV_MAX at a time.
         vector.clear();
-        std::int64_t skip = done - before_first;
-        std::size_t room = WriteStepBytes(count - done);
-        for (std::size_t i = first_piece; i < pieces.size(); ++i) {
-          if (vector.size() == IOV_MAX || room == 0) break;
-          const WritePiece& piece = pieces[i];
+        std::int64_t skip = done;
+        for (const WritePiece& piece : pieces) {
+          if (vector.size() == IOV_MAX) break;
           if (skip >= piece.count) {
             skip -= piece.count;
             continue;
           }
-          const std::size_t taken = std::min(room, static_cast<std::size_t>(piece.count - skip));
-          vector.push_back({const_cast<char*>(static_cast<const char*>(piece.bytes)) + skip, taken});
-          room -= taken;
+          vector.push_back({const_cast<char*>(static_cast<const char*>(piece.bytes)) + skip,
+                            static_cast<std::size_t>(piece.count - skip)});
           skip = 0;
         }
         return pwritev(handle, vector.data(), static_cast<int>(vector.size()),

@@ -57,9 +57,9 @@ struct WritePiece {
   const void* bytes = nullptr;
   std::int64_t count = 0;
 };
-// Writes the pieces one after the other from `offset` (pwritev): a few
-// calls of up to 256 KiB each, not one per piece. The count written, -1 on
-// failure, also after part of the write.
+// Writes the pieces one after the other from `offset` as one write
+// (pwritev): the file sees one long write, not one per piece. The count
+// written, -1 on failure, also after part of the write.
 std::int64_t WriteFileAtGathered(FileHandle handle, std::int64_t offset,
                                  std::span<const WritePiece> pieces);
 

@@ -144,8 +144,8 @@ TEST_F(FileHandleTest, PositionedReadsSeeEveryWriterAtOnce) {
   EXPECT_EQ(bytes.substr(9998, 8), std::string("aacccc\0\0", 8));
 }
 
-// Long writes past the end go out in several calls: every byte lands in
-// order, pieces split at any point, and a call refused part-way (the file
+// Long writes past the end, plain and gathered: every byte lands in
+// order, pieces split at any point, and a write refused part-way (the file
 // may grow no further, as on a full disk) fails the write instead of
 // reporting it done, with nothing written beyond what the file could take.
 TEST_F(FileHandleTest, ALongWriteLandsWholeOrFails) {
@@ -156,7 +156,7 @@ TEST_F(FileHandleTest, ALongWriteLandsWholeOrFails) {
   };
   const TCase cases[] = {
       {"one plain write", {700000}, 0},
-      {"pieces across the steps", {7000, 300001, 1, 0, 500000, 262144}, 0},
+      {"pieces of every size", {7000, 300001, 1, 0, 500000, 262144}, 0},
       {"many small pieces", std::vector<std::int64_t>(5000, 13), 0},
       {"plain write refused part-way", {700000}, 600000},
       {"gathered write refused part-way", {7000, 300001, 500000}, 600000},

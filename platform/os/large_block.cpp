@@ -39,11 +39,8 @@ void* AllocateLargeBlock() {
   const std::uintptr_t end = aligned + kLargeBlockBytes;
   if (start + reserved > end) munmap(reinterpret_cast<void*>(end), start + reserved - end);
   void* block = reinterpret_cast<void*>(aligned);
-  // A hint: without it the pages come one fault at a time. No huge page is
-  // asked for: one comes from the free memory that has lain unused longest,
-  // which a virtual machine may have returned to its host, and then every
-  // page of it waits for the host on the first store (filling the slabs of
-  // a bulk insert then took ten times as long).
+  // Both are hints: without them the pages come one fault at a time.
+  (void)madvise(block, kLargeBlockBytes, MADV_HUGEPAGE);
   (void)madvise(block, kLargeBlockBytes, MADV_POPULATE_WRITE);
   return block;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Memory for blocks that hold many small objects at once (the record slabs
 // of a table). Every first touch of a fresh page costs a fault, and faults
-// are dear on a virtual machine: a large block has its pages made at once,
-// one request instead of one fault per 4 KiB.
+// are dear on a virtual machine: a large block asks for the system's huge
+// pages and has its pages made at once, one request instead of one fault
+// per 4 KiB.
 
 #include <cstddef>
 

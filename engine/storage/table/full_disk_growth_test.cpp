@@ -1,5 +1,5 @@
-// A commit that grows the table's files by far more than one write call
-// carries (256 KiB), in a program whose files may grow only so far (as on a disk
+// A commit that grows the table's files by megabytes, in a program whose
+// files may grow only so far (as on a disk
 // that fills part-way through the growth): the commit fails whole, the
 // files are as before it, and the next program finds every earlier commit.
 
