@@ -196,6 +196,12 @@ std::size_t TDataCursor::PutStoredFields(std::uint8_t* record, std::span<const T
     if (length > write.Limit) return i;
     std::uint8_t* place = record + write.Offset;
     const std::size_t size = UnboundedFieldSize(write.Size);
+    if (value == nullptr && write.Kind >= TStoredFieldWrite::kText) {
+      // A NULL this path writes itself: no flag and no bytes.
+      place[0] = 0;
+      std::memset(place + 1, 0, size);
+      continue;
+    }
     switch (write.Kind) {
       case TStoredFieldWrite::kByPutField:
         PutField(write.Field, record, value);
@@ -206,11 +212,6 @@ std::size_t TDataCursor::PutStoredFields(std::uint8_t* record, std::span<const T
         WriteFieldValue(GetField(write.Field).Desc, record, value, false);
         break;
       case TStoredFieldWrite::kText: {
-        if (value == nullptr) {
-          place[0] = 0;
-          std::memset(place + 1, 0, size);
-          break;
-        }
         // Within the limit no character is cut; the trailing blanks go and
         // an empty text is NULL, as the write has it.
         const char* chars = static_cast<const char*>(value);
@@ -222,19 +223,11 @@ std::size_t TDataCursor::PutStoredFields(std::uint8_t* record, std::span<const T
         break;
       }
       case TStoredFieldWrite::kBoolean:
-        if (value == nullptr) {
-          place[0] = 0;
-          std::memset(place + 1, 0, size);
-          break;
-        }
         PutU16(place + 1, GetU16(from + 1) != 0 ? 1 : 0);
         place[0] = 1;
         break;
       case TStoredFieldWrite::kFixed:
-        if (value == nullptr) {
-          place[0] = 0;
-          std::memset(place + 1, 0, size);
-        } else if (from[0] == 1) {
+        if (from[0] == 1) {
           // The stored bytes are the value, and a flag of 1 is the one the
           // write sets: flag and value go in one copy.
           CopyStoredBytes(place, from, size + 1);

@@ -511,6 +511,7 @@ class TDataCursor : public TRecordCursor,
   // How PutStoredFields writes each of `fields`, worked out once for rows
   // written one after another while the cursor's fields stay as they are.
   struct TStoredFieldWrite {
+    // The kinds from kText on are written by PutStoredFields itself.
     enum TKind : std::uint8_t { kByPutField, kSkipped, kByWrite, kText, kBoolean, kFixed };
     std::uint16_t Field = 0;
     std::uint16_t Offset = 0;
