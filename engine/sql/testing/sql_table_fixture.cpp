@@ -89,41 +89,34 @@ TSqlTextRows SqlTableTest::RowsOf(TDataCursor& cursor) {
   return rows;
 }
 
-TParamValue IntegerParam(std::int32_t value) {
+namespace {
+
+// A number parameter: its type and the stored form `put` writes.
+template <typename T>
+TParamValue StoredNumberParam(std::uint8_t type, void (*put)(std::uint8_t*, T), T value) {
   TParamValue param;
-  param.FieldType = kFieldTypeInteger;
+  param.FieldType = type;
   param.IsNull = false;
-  param.Value.resize(4);
-  PutStoredInteger(param.Value.data(), value);
+  param.Value.resize(sizeof(T));
+  put(param.Value.data(), value);
   return param;
+}
+
+}  // namespace
+
+TParamValue IntegerParam(std::int32_t value) {
+  return StoredNumberParam(kFieldTypeInteger, PutStoredInteger, value);
 }
 
 TParamValue SmallIntParam(std::int16_t value) {
-  TParamValue param;
-  param.FieldType = kFieldTypeSmallInt;
-  param.IsNull = false;
-  param.Value.resize(2);
-  PutStoredSmallInt(param.Value.data(), value);
-  return param;
+  return StoredNumberParam(kFieldTypeSmallInt, PutStoredSmallInt, value);
 }
 
 TParamValue LargeIntParam(std::int64_t value) {
-  TParamValue param;
-  param.FieldType = kFieldTypeLargeInt;
-  param.IsNull = false;
-  param.Value.resize(8);
-  PutStoredLargeInt(param.Value.data(), value);
-  return param;
+  return StoredNumberParam(kFieldTypeLargeInt, PutStoredLargeInt, value);
 }
 
-TParamValue FloatParam(double value) {
-  TParamValue param;
-  param.FieldType = kFieldTypeFloat;
-  param.IsNull = false;
-  param.Value.resize(8);
-  PutStoredFloat(param.Value.data(), value);
-  return param;
-}
+TParamValue FloatParam(double value) { return StoredNumberParam(kFieldTypeFloat, PutStoredFloat, value); }
 
 TParamValue TextParam(const std::string& value) {
   TParamValue param;

@@ -157,10 +157,7 @@ TEST_F(JournalLeftTest, AKillAsATransactionStartsAfterWriteOutsLeavesTheChangeWh
   const int writes = run(faults_, 0);
   ASSERT_GT(writes, 0) << "the transaction's start wrote nothing";
   ExpectOneOf({&changed});
-  const int positions = std::min<int>(
-      static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
-  for (int i = 0; i < positions; ++i) {
-    const int k = 1 + i * writes / positions;
+  for (const int k : testing::SpreadWritePositions(writes)) {
     SCOPED_TRACE(k);
     RestoreTableBytes(before);
     const int result = RunWithFaultyFilesInChild("journal", [&](testing::TFileFaults& faults) {
@@ -210,12 +207,9 @@ TEST_F(JournalLeftTest, OneFailedWriteLeavesTheTableAsBeforeTheTransaction) {
   const TLedger all = run(testing::TFaultKind::None, 0);
   ASSERT_GT(writes, 0);
   ExpectOneOf({&all});
-  const int positions = std::min<int>(
-      static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
   for (const testing::TFaultKind kind :
        {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
-    for (int i = 0; i < positions; ++i) {
-      const int k = 1 + i * writes / positions;
+    for (const int k : testing::SpreadWritePositions(writes)) {
       SCOPED_TRACE(k);
       RestoreTableBytes(before);
       const TLedger expected = run(kind, k);
@@ -273,12 +267,9 @@ TEST_F(JournalLeftTest, OneFailedWriteOfAFlushOutsideTransactionsLeavesTheTableA
   const TLedger all = run(testing::TFaultKind::None, 0);
   ASSERT_GT(writes, 0);
   ExpectOneOf({&all});
-  const int positions = std::min<int>(
-      static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
   for (const testing::TFaultKind kind :
        {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
-    for (int i = 0; i < positions; ++i) {
-      const int k = 1 + i * writes / positions;
+    for (const int k : testing::SpreadWritePositions(writes)) {
       SCOPED_TRACE(k);
       RestoreTableBytes(before);
       const TLedger expected = run(kind, k);
@@ -309,10 +300,7 @@ TEST_F(JournalLeftTest, AKillAsARecordSortStartsAfterWriteOutsLeavesTheChangeWho
   }
   ASSERT_GT(writes, 0) << "the caches held nothing of the change";
   ExpectOneOf({&changed});
-  const int positions = std::min<int>(
-      static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
-  for (int i = 0; i < positions; ++i) {
-    const int k = 1 + i * writes / positions;
+  for (const int k : testing::SpreadWritePositions(writes)) {
     SCOPED_TRACE(k);
     RestoreTableBytes(before);
     RunWithFaultyFilesInChild("sort", [&](testing::TFileFaults& faults) {

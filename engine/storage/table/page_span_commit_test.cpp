@@ -128,12 +128,9 @@ TEST_F(PageSpanCommitTest, AWriteFailingInSmallCommitsLeavesTheTableAsCommitted)
     const TLedger all = run(testing::TFaultKind::None, 0);
     ASSERT_GT(writes, 0);
     ExpectOneOf({all});
-    const int positions = std::min<int>(
-        static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
     for (const testing::TFaultKind kind :
          {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
-      for (int i = 0; i < positions; ++i) {
-        const int k = 1 + i * writes / positions;
+      for (const int k : testing::SpreadWritePositions(writes)) {
         SCOPED_TRACE(k);
         RestoreTableBytes(before);
         const TLedger expected = run(kind, k);
@@ -170,10 +167,7 @@ TEST_F(PageSpanCommitTest, AKillInSmallCommitsLeavesTheTableAsOneOfThemLeftIt) {
     const int writes = run(faults_, 0);
     ASSERT_GT(writes, 0);
     ExpectOneOf({states.back()});
-    const int positions = std::min<int>(
-        static_cast<int>(testing::LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
-    for (int i = 0; i < positions; ++i) {
-      const int k = 1 + i * writes / positions;
+    for (const int k : testing::SpreadWritePositions(writes)) {
       SCOPED_TRACE(k);
       RestoreTableBytes(before);
       const int result = RunWithFaultyFilesInChild("span commits", [&](testing::TFileFaults& faults) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -19,6 +20,13 @@ namespace kura::testing {
 std::uint64_t LedgerEnvNumber(const char* name, std::uint64_t fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+std::vector<int> SpreadWritePositions(int writes) {
+  const int positions = std::min<int>(static_cast<int>(LedgerEnvNumber("KURA_JOURNAL_KILLS", 8)), writes);
+  std::vector<int> spread;
+  for (int i = 0; i < positions; ++i) spread.push_back(1 + i * writes / positions);
+  return spread;
 }
 
 std::vector<TLedgerOp> LedgerPlan(std::uint64_t t, const TLedger& ledger, std::int32_t& next_code) {

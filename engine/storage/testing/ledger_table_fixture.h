@@ -40,6 +40,9 @@ struct TLedgerOp {
 
 // A number from the environment, else `fallback`.
 std::uint64_t LedgerEnvNumber(const char* name, std::uint64_t fallback);
+// The write positions a fault or kill test tries: KURA_JOURNAL_KILLS of them
+// (8 unless set), spread evenly over the `writes` the work makes.
+std::vector<int> SpreadWritePositions(int writes);
 // Transaction t's changes of `ledger`; the same inputs give the same plan.
 std::vector<TLedgerOp> LedgerPlan(std::uint64_t t, const TLedger& ledger, std::int32_t& next_code);
 void ApplyLedgerPlan(const std::vector<TLedgerOp>& ops, TLedger& ledger);
