@@ -9,6 +9,7 @@
 #include "engine/foundation/physical_file.h"
 #include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
+#include "platform/os/file_handle.h"
 #include "platform/os/file_system.h"
 
 namespace kura {
@@ -121,6 +122,13 @@ TFileResult TFileList::OpenFile(std::string_view name, TFileKind kind, TOpenFile
     created->SetTemporary(temporary);
     existing = created.get();
   }
+  if (existing->OpenCount() == 0) {
+    // Files of other kinds (and the wrapped ones of test lists) close as
+    // they always did.
+    if (auto* physical = dynamic_cast<TPhysicalFile*>(existing)) {
+      physical->SetKeptWhenClosed(flags.KeptWhenClosed && !exclusive && !temporary);
+    }
+  }
   const TFileResult result = existing->OpenHandle();
   opened_read_only = existing->OpenedReadOnly();
   read_only_attribute = existing->ReadOnlyAttribute();
@@ -179,6 +187,10 @@ bool TFileList::FileExists(std::string_view name, TFileKind kind) {
   if (Find(name, kind) != nullptr) return true;
   // A folder has no age: only files count.
   return kind == TFileKind::Disk && platform::GetFileAge(name) != -1;
+}
+
+void TFileList::DropKeptFiles(std::string_view folder) {
+  if (!folder.empty()) platform::DropKeptFilesIn(folder);
 }
 
 TFileResult TFileList::CopyBlocks(TAbstractFile& source, TAbstractFile& destination,

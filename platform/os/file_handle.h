@@ -39,6 +39,28 @@ FileHandle CreateFile(std::string_view name);
 
 bool CloseFile(FileHandle handle);
 
+// Closes the handle for every other handle and program as CloseFile does
+// (its sharing bytes and every lock it holds go, and nothing refuses an
+// exclusive open any more), but keeps the descriptor and its map for this
+// process's next OpenFile of the same file that asks for the same access
+// and shares reading and writing: that open then neither opens nor maps the
+// file again, nor faults the pages this one read back in. The open checks
+// that the name still leads to the same file; a replaced, renamed or
+// deleted file is opened afresh. A few descriptors are kept, the least
+// recently kept closed first. A handle whose locks cannot be given up, or
+// whose file goes with its last handle, is closed as CloseFile closes it.
+bool CloseFileKeepingIt(FileHandle handle);
+
+// Closes what CloseFileKeepingIt kept of the file with that identity
+// (file_system.h), or of every file in the folder `folder_name` (an engine
+// name): before the file is deleted or renamed, and when the folder is
+// done with.
+struct FileIdentity;
+void DropKeptFile(const FileIdentity& identity);
+void DropKeptFilesIn(std::string_view folder_name);
+// How many descriptors are kept now.
+std::size_t KeptFileCount();
+
 // Transfers at the handle's file pointer; the count transferred (short only
 // at the end of the file), -1 on failure, also after part of a write.
 std::int64_t ReadFile(FileHandle handle, void* buffer, std::int64_t count);
