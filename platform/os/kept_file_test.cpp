@@ -211,6 +211,8 @@ TEST_F(KeptFileTest, AnOpenRefusedByAnotherProgramsSharingIsRefusedAsBefore) {
   ASSERT_EQ(pipe(done), 0);
   const pid_t child = fork();
   if (child == 0) {
+    close(done[1]);
+    close(ready[0]);
     const FileHandle holder = OpenFile(path, kBoth, kShareNone, false);
     const char answer = holder != kInvalidFileHandle ? 'y' : 'n';
     (void)!write(ready[1], &answer, 1);
@@ -219,15 +221,18 @@ TEST_F(KeptFileTest, AnOpenRefusedByAnotherProgramsSharingIsRefusedAsBefore) {
     _exit(0);
   }
   char answer = 0;
-  ASSERT_EQ(read(ready[0], &answer, 1), 1);
-  ASSERT_EQ(answer, 'y');
+  const bool held = read(ready[0], &answer, 1) == 1 && answer == 'y';
   errno = 0;
-  EXPECT_EQ(OpenFile(path, kBoth, kAnyone, false), kInvalidFileHandle);
-  EXPECT_EQ(errno, EACCES);
-  ASSERT_EQ(write(done[1], "x", 1), 1);
+  const FileHandle refused = held ? OpenFile(path, kBoth, kAnyone, false) : kInvalidFileHandle;
+  const int error = errno;
+  // The child lets go whatever happened here.
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
   int status = 0;
   waitpid(child, &status, 0);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(refused, kInvalidFileHandle);
+  EXPECT_EQ(error, EACCES);
+  if (refused != kInvalidFileHandle) CloseFile(refused);
   const FileHandle opened = OpenFile(path, kBoth, kAnyone, false);
   ASSERT_NE(opened, kInvalidFileHandle);
   EXPECT_EQ(ReadText(opened, 0, 8), "abcdefgh");
