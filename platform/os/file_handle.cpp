@@ -567,7 +567,8 @@ bool SetKernelLock(int fd, short type, std::uint64_t offset, std::uint64_t lengt
 }  // namespace
 
 FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
-                    bool delete_on_close) {
+                    bool delete_on_close, std::int32_t* attributes_found) {
+  if (attributes_found != nullptr) *attributes_found = -1;
   if (access == 0 || access > (kAccessRead | kAccessWrite) ||
       share > (kShareRead | kShareWrite)) {
     errno = EINVAL;
@@ -578,6 +579,7 @@ FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
   FileIdentity identity;
   const std::int32_t attributes = GetResolvedPathAttributes(*path, &identity);
   if (attributes < 0) return kInvalidFileHandle;
+  if (attributes_found != nullptr) *attributes_found = attributes;
   // Windows opens no folder as a file, and refuses writing to a file with
   // the read-only attribute whoever asks.
   if ((attributes & kAttributeDirectory) != 0 ||

@@ -29,9 +29,12 @@ enum FileShare : unsigned { kShareNone = 0, kShareRead = 1, kShareWrite = 2 };
 // Opens an existing regular file. A file with the read-only attribute (see
 // GetFileAttributes) refuses write access with EACCES, also to root. With
 // `delete_on_close` the file is deleted when the last handle of this process
-// on it closes.
+// on it closes. `attributes_found`, when given, receives the attributes
+// (GetFileAttributes) the open found the name to have, -1 when it found no
+// file there: a caller that tries again with less access needs no look of
+// its own.
 FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
-                    bool delete_on_close);
+                    bool delete_on_close, std::int32_t* attributes_found = nullptr);
 
 // Creates the file, or empties an existing one, for reading and writing with
 // no sharing. A folder or a read-only file is refused with EACCES.
