@@ -220,6 +220,10 @@ struct FileState {
   int handles = 0;
   bool delete_on_close = false;
   std::string path;
+  // The engine name of the first open, for the folder's drop of what is
+  // kept: a name needs no conversion to be compared, also while the
+  // process ends.
+  std::string name;
   LockedRanges locks;
 };
 
@@ -256,8 +260,9 @@ struct HandleState {
 struct KeptFile {
   FileHandle fd;
   InodeKey inode;
-  // The path it was opened by, for the folder's drop.
+  // The path and the engine name it was opened by.
   std::string path;
+  std::string name;
   unsigned access;
   bool writable_fd;
   FileMap map;
@@ -484,7 +489,7 @@ int OpenDescriptor(const std::string& path, unsigned access, bool& readable, boo
 }
 
 FileHandle Register(int fd, unsigned access, bool readable_fd, bool writable_fd,
-                    bool delete_on_close, const std::string& path) {
+                    bool delete_on_close, const std::string& path, std::string_view name) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     CloseKeepingErrno(fd);
@@ -501,6 +506,7 @@ FileHandle Register(int fd, unsigned access, bool readable_fd, bool writable_fd,
   } else if (file.path.empty()) {
     file.path = path;
   }
+  if (file.name.empty()) file.name = name;
   HandleState& state = registry.handles[fd];
   state = HandleState{inode, &file, access, writable_fd, false, FileMap{}};
   state.mappable = readable_fd && S_ISREG(st.st_mode) && OnLocalFileSystem(fd) &&
@@ -548,6 +554,7 @@ std::optional<FileHandle> ReuseKeptFile(const std::string& path, const FileIdent
   FileState& file = registry.files[inode];
   ++file.handles;
   if (file.path.empty()) file.path = taken->path;
+  if (file.name.empty()) file.name = taken->name;
   HandleState& state = registry.handles[fd];
   state = HandleState{inode, &file, access, taken->writable_fd, true, taken->map};
   // Another program may have changed the file's length meanwhile.
@@ -603,7 +610,7 @@ FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
     }
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-  return Register(fd, access, readable, writable, delete_on_close, *path);
+  return Register(fd, access, readable, writable, delete_on_close, *path, name);
 }
 
 FileHandle CreateFile(std::string_view name) {
@@ -629,7 +636,7 @@ FileHandle CreateFile(std::string_view name) {
     }
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-  return Register(fd, kAccessRead | kAccessWrite, true, true, false, *path);
+  return Register(fd, kAccessRead | kAccessWrite, true, true, false, *path, name);
 }
 
 namespace {
@@ -694,7 +701,7 @@ bool CloseFileKeepingIt(FileHandle handle) {
   }
   const InodeKey inode = state->inode;
   registry.kept.push_back(
-      KeptFile{handle, inode, file.path, state->access, state->writable_fd, state->map});
+      KeptFile{handle, inode, file.path, file.name, state->access, state->writable_fd, state->map});
   registry.handles.erase(handle);
   file.locks.RemoveHandle(handle);
   if (--file.handles == 0) registry.files.erase(inode);
@@ -727,13 +734,16 @@ void DropKeptFile(const FileIdentity& identity) {
 }
 
 void DropKeptFilesIn(std::string_view folder_name) {
-  std::optional<std::string> folder = ResolveFilePath(folder_name);
-  if (!folder) return;
-  if (folder->empty() || folder->back() != '/') folder->push_back('/');
+  // The files were opened by names in the folder as written (a database
+  // folder and a table name): compared as written, with no look at the
+  // disk. A file opened by another spelling stays kept, which is safe:
+  // what is kept is only ever taken for the file it is.
+  std::string folder(folder_name);
+  if (folder.empty()) return;
+  if (folder.back() != '/' && folder.back() != '\\') folder.push_back('/');
   Registry& registry = TheRegistry();
   auto guard = LockRegistry(registry);
-  DropKeptWhere(registry,
-                [&](const KeptFile& kept) { return kept.path.starts_with(*folder); });
+  DropKeptWhere(registry, [&](const KeptFile& kept) { return kept.name.starts_with(folder); });
 }
 
 std::size_t KeptFileCount() {
