@@ -185,8 +185,11 @@ TFileResult TFileList::FlushFolder(std::string_view name, TFileKind kind) {
 bool TFileList::FileExists(std::string_view name, TFileKind kind) {
   TCriticalGuard guard(lock_);
   if (Find(name, kind) != nullptr) return true;
-  // A folder has no age: only files count.
-  return kind == TFileKind::Disk && platform::GetFileAge(name) != -1;
+  if (kind != TFileKind::Disk) return false;
+  // Only files count, not folders. The attributes answer with the one look
+  // a file's age takes, without working out its local time.
+  const std::int32_t attributes = platform::GetFileAttributes(name);
+  return attributes >= 0 && (attributes & platform::kAttributeDirectory) == 0;
 }
 
 void TFileList::DropKeptFiles(std::string_view folder) {
