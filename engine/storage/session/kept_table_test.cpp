@@ -196,7 +196,12 @@ TEST_F(KeptTableTest, AnExclusiveOpenAndTheDirectorysCloseDropTheKeptFiles) {
     another.Close(other);
     EXPECT_GE(platform::KeptFileCount(), 2u);
   }
-  EXPECT_EQ(platform::KeptFileCount(), 0u);
+  // Other tests of this process may have kept files of their own folders:
+  // the next open here finds nothing of this folder kept.
+  const std::size_t left = platform::KeptFileCount();
+  TDataTable& again = program_.Open();
+  EXPECT_EQ(platform::KeptFileCount(), left);
+  program_.Close(again);
 }
 
 }  // namespace
