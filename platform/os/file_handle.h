@@ -55,9 +55,11 @@ bool CloseFile(FileHandle handle);
 bool CloseFileKeepingIt(FileHandle handle);
 
 // Closes what CloseFileKeepingIt kept of the file with that identity
-// (file_system.h), or of every file in the folder `folder_name` (an engine
-// name): before the file is deleted or renamed, and when the folder is
-// done with.
+// (file_system.h), or of every file opened by a name that starts with the
+// folder `folder_name` as written (an engine name, compared without a look
+// at the disk): before the file is deleted or renamed, and when the folder
+// is done with. Locks are open-file-description locks, so closing a kept
+// descriptor touches no lock another handle of the file holds.
 struct FileIdentity;
 void DropKeptFile(const FileIdentity& identity);
 void DropKeptFilesIn(std::string_view folder_name);
