@@ -27,8 +27,11 @@ void TFileHandler::OpenFile() {
   bool opened_read_only = false;
   bool read_only_attribute = false;
   const TFileResult result =
-      file_list_.OpenFile(FileName, Kind(), {.Temporary = Temporary, .Exclusive = Exclusive}, file,
-                          opened_read_only, read_only_attribute);
+      file_list_.OpenFile(FileName, Kind(),
+                          {.Temporary = Temporary,
+                           .Exclusive = Exclusive,
+                           .KeptWhenClosed = KeptWhenClosed},
+                          file, opened_read_only, read_only_attribute);
   Check(result);
   file_ = file;
   handle_id_ = static_cast<std::int32_t>(result.Handle);

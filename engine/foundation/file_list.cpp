@@ -9,6 +9,7 @@
 #include "engine/foundation/physical_file.h"
 #include "engine/foundation/engine_error.h"
 #include "platform/os/cp932.h"
+#include "platform/os/file_handle.h"
 #include "platform/os/file_system.h"
 
 namespace kura {
@@ -121,6 +122,13 @@ TFileResult TFileList::OpenFile(std::string_view name, TFileKind kind, TOpenFile
     created->SetTemporary(temporary);
     existing = created.get();
   }
+  if (existing->OpenCount() == 0) {
+    // Files of other kinds (and the wrapped ones of test lists) close as
+    // they always did.
+    if (auto* physical = dynamic_cast<TPhysicalFile*>(existing)) {
+      physical->SetKeptWhenClosed(flags.KeptWhenClosed && !exclusive && !temporary);
+    }
+  }
   const TFileResult result = existing->OpenHandle();
   opened_read_only = existing->OpenedReadOnly();
   read_only_attribute = existing->ReadOnlyAttribute();
@@ -177,8 +185,15 @@ TFileResult TFileList::FlushFolder(std::string_view name, TFileKind kind) {
 bool TFileList::FileExists(std::string_view name, TFileKind kind) {
   TCriticalGuard guard(lock_);
   if (Find(name, kind) != nullptr) return true;
-  // A folder has no age: only files count.
-  return kind == TFileKind::Disk && platform::GetFileAge(name) != -1;
+  if (kind != TFileKind::Disk) return false;
+  // Only files count, not folders. The attributes answer with the one look
+  // a file's age takes, without working out its local time.
+  const std::int32_t attributes = platform::GetFileAttributes(name);
+  return attributes >= 0 && (attributes & platform::kAttributeDirectory) == 0;
+}
+
+void TFileList::DropKeptFiles(std::string_view folder) {
+  if (!folder.empty()) platform::DropKeptFilesIn(folder);
 }
 
 TFileResult TFileList::CopyBlocks(TAbstractFile& source, TAbstractFile& destination,

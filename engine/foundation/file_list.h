@@ -34,6 +34,10 @@ struct TOpenFileFlags {
   bool Temporary = false;
   // Refused while another handle has it open, and refuses others meanwhile.
   bool Exclusive = false;
+  // A disk file opened shared keeps its system descriptor and map for the
+  // next open of it in this process once its last handle closes (see
+  // TPhysicalFile::SetKeptWhenClosed); set by the first open.
+  bool KeptWhenClosed = false;
 };
 
 class TFileList {
@@ -62,6 +66,9 @@ class TFileList {
   TFileResult DeleteFile(std::string_view name, TFileKind kind);
   // Registered, or (disk kind) a file, not a folder, that the OS finds.
   bool FileExists(std::string_view name, TFileKind kind);
+  // Lets go of what the closes kept of the disk files in the folder
+  // `folder` (a database folder that is closed).
+  void DropKeptFiles(std::string_view folder);
   // Forces the folder holding the disk file `name` to the disk, so that a
   // file made there survives a power loss; nothing for a memory file.
   // 9218 when it cannot.

@@ -62,25 +62,28 @@ TFileResult TPhysicalFile::OpenHandle() {
   if (open_count_ == 0) {
     opened_read_only_ = false;
     read_only_attribute_ = false;
-    const std::int32_t attributes = platform::GetFileAttributes(name_);
-    if (attributes < 0) return OSFailure();
-    if ((attributes & kFileAttributeReadOnly) != 0) {
-      opened_read_only_ = true;
-      read_only_attribute_ = true;
-    }
     // An exclusive file is shared with nobody; a shared one lets others
     // read and write, whatever this handle does.
     const unsigned share =
         exclusive_ ? platform::kShareNone : platform::kShareRead | platform::kShareWrite;
+    // The open tells the attributes it found, so that the name is looked
+    // up once, not once more before it.
+    std::int32_t attributes = -1;
     auto open = [&](bool read_only) {
       const unsigned wanted =
           read_only ? platform::kAccessRead : platform::kAccessRead | platform::kAccessWrite;
-      return platform::OpenFile(name_, wanted, share, temporary_);
+      return platform::OpenFile(name_, wanted, share, temporary_, &attributes);
     };
-    platform::FileHandle handle = open(opened_read_only_);
+    platform::FileHandle handle = open(false);
     if (handle == platform::kInvalidFileHandle) {
-      if (opened_read_only_) return OSFailure();
-      // Writing refused (read-only media, permissions): read only instead.
+      // No file found: the error of the look.
+      if (attributes < 0) return OSFailure();
+      // Nobody may write the file (the attribute), or writing is refused
+      // to us (read-only media, permissions): read only instead.
+      if ((attributes & kFileAttributeReadOnly) != 0) {
+        opened_read_only_ = true;
+        read_only_attribute_ = true;
+      }
       handle = open(true);
       if (handle == platform::kInvalidFileHandle) return OSFailure();
       opened_read_only_ = true;
@@ -99,7 +102,11 @@ void TPhysicalFile::CloseHandle(std::uint32_t id) {
   TFileAccess access(*this);
   TAbstractFile::CloseHandle(id);
   if (open_count_ == 0 && os_handle_ != platform::kInvalidFileHandle) {
-    platform::CloseFile(os_handle_);
+    if (kept_when_closed_ && !exclusive_ && !temporary_) {
+      platform::CloseFileKeepingIt(os_handle_);
+    } else {
+      platform::CloseFile(os_handle_);
+    }
     os_handle_ = platform::kInvalidFileHandle;
   }
 }

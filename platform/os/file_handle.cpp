@@ -220,6 +220,10 @@ struct FileState {
   int handles = 0;
   bool delete_on_close = false;
   std::string path;
+  // The engine name of the first open, for the folder's drop of what is
+  // kept: a name needs no conversion to be compared, also while the
+  // process ends.
+  std::string name;
   LockedRanges locks;
 };
 
@@ -249,10 +253,30 @@ struct HandleState {
   FileMap map;
 };
 
+// A descriptor CloseFileKeepingIt closed for everyone else and kept, with
+// its map, for this process's next open of the same file. It holds no lock
+// and no sharing byte: to other programs, and to the handles of this one,
+// the file is closed.
+struct KeptFile {
+  FileHandle fd;
+  InodeKey inode;
+  // The path and the engine name it was opened by.
+  std::string path;
+  std::string name;
+  unsigned access;
+  bool writable_fd;
+  FileMap map;
+};
+
+// Descriptors kept at most: the data, index and BLOB files of eight tables.
+constexpr std::size_t kMaxKeptFiles = 24;
+
 struct Registry {
   std::mutex mutex;
   std::map<FileHandle, HandleState> handles;
   std::map<InodeKey, FileState> files;
+  // Oldest first.
+  std::vector<KeptFile> kept;
 };
 
 // Set in a forked child: the registry it inherited is the parent's. A flag
@@ -274,12 +298,18 @@ Registry& TheRegistry() {
 
 // Locks the registry. A forked child starts with an empty one: the handles it
 // inherited belong to the parent's open file descriptions, not to it.
+void CloseKept(KeptFile& kept);
+
 std::unique_lock<std::mutex> LockRegistry(Registry& registry) {
   std::unique_lock<std::mutex> guard(registry.mutex);
   if (forked_since_use.load(std::memory_order_relaxed)) {
     forked_since_use.store(false, std::memory_order_relaxed);
     registry.handles.clear();
     registry.files.clear();
+    // The kept descriptors are the parent's: the child gives its copies up
+    // and opens its own.
+    for (KeptFile& kept : registry.kept) CloseKept(kept);
+    registry.kept.clear();
   }
   return guard;
 }
@@ -306,6 +336,13 @@ std::optional<HandleState> Find(FileHandle handle) {
 void Unmap(FileMap& map) {
   if (map.base != nullptr) munmap(map.base, map.length);
   map = FileMap{};
+}
+
+void CloseKept(KeptFile& kept) {
+  const int saved = errno;
+  Unmap(kept.map);
+  close(kept.fd);
+  errno = saved;
 }
 
 // Network file systems see other machines' writes only through their own
@@ -452,7 +489,7 @@ int OpenDescriptor(const std::string& path, unsigned access, bool& readable, boo
 }
 
 FileHandle Register(int fd, unsigned access, bool readable_fd, bool writable_fd,
-                    bool delete_on_close, const std::string& path) {
+                    bool delete_on_close, const std::string& path, std::string_view name) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     CloseKeepingErrno(fd);
@@ -466,11 +503,62 @@ FileHandle Register(int fd, unsigned access, bool readable_fd, bool writable_fd,
   if (delete_on_close) {
     file.delete_on_close = true;
     file.path = path;
+  } else if (file.path.empty()) {
+    file.path = path;
   }
+  if (file.name.empty()) file.name = name;
   HandleState& state = registry.handles[fd];
   state = HandleState{inode, &file, access, writable_fd, false, FileMap{}};
   state.mappable = readable_fd && S_ISREG(st.st_mode) && OnLocalFileSystem(fd) &&
                    InstallBusHandler();
+  return fd;
+}
+
+// An open of the file at `path` (found as `identity`) served by a kept
+// descriptor: nothing when none serves it (the caller opens afresh), else
+// the handle, or kInvalidFileHandle when the sharing refuses the open as it
+// would refuse a new descriptor. What is kept of another file at the same
+// path (replaced since), or of this file but not fit for this open (an
+// exclusive one, another access), is closed first.
+std::optional<FileHandle> ReuseKeptFile(const std::string& path, const FileIdentity& identity,
+                                        unsigned access, bool may_reuse) {
+  const InodeKey inode{static_cast<dev_t>(identity.device), static_cast<ino_t>(identity.inode)};
+  Registry& registry = TheRegistry();
+  std::optional<KeptFile> taken;
+  {
+    auto guard = LockRegistry(registry);
+    if (registry.kept.empty()) return std::nullopt;
+    for (auto it = registry.kept.begin(); it != registry.kept.end();) {
+      if (it->inode != inode && it->path != path) {
+        ++it;
+        continue;
+      }
+      if (it->inode == inode && may_reuse && it->access == access && !taken) {
+        taken = std::move(*it);
+      } else {
+        CloseKept(*it);
+      }
+      it = registry.kept.erase(it);
+    }
+  }
+  if (!taken) return std::nullopt;
+  const int fd = taken->fd;
+  {
+    ShareGate gate(fd);
+    if (!AcquireShare(fd, true, access, kShareRead | kShareWrite)) {
+      CloseKept(*taken);
+      return kInvalidFileHandle;
+    }
+  }
+  auto guard = LockRegistry(registry);
+  FileState& file = registry.files[inode];
+  ++file.handles;
+  if (file.path.empty()) file.path = taken->path;
+  if (file.name.empty()) file.name = taken->name;
+  HandleState& state = registry.handles[fd];
+  state = HandleState{inode, &file, access, taken->writable_fd, true, taken->map};
+  // Another program may have changed the file's length meanwhile.
+  state.map.known_size = -1;
   return fd;
 }
 
@@ -486,7 +574,8 @@ bool SetKernelLock(int fd, short type, std::uint64_t offset, std::uint64_t lengt
 }  // namespace
 
 FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
-                    bool delete_on_close) {
+                    bool delete_on_close, std::int32_t* attributes_found) {
+  if (attributes_found != nullptr) *attributes_found = -1;
   if (access == 0 || access > (kAccessRead | kAccessWrite) ||
       share > (kShareRead | kShareWrite)) {
     errno = EINVAL;
@@ -494,14 +583,20 @@ FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
   }
   std::optional<std::string> path = ResolveFilePath(name);
   if (!path) return kInvalidFileHandle;
-  const std::int32_t attributes = GetFileAttributes(name);
+  FileIdentity identity;
+  const std::int32_t attributes = GetResolvedPathAttributes(*path, &identity);
   if (attributes < 0) return kInvalidFileHandle;
+  if (attributes_found != nullptr) *attributes_found = attributes;
   // Windows opens no folder as a file, and refuses writing to a file with
   // the read-only attribute whoever asks.
   if ((attributes & kAttributeDirectory) != 0 ||
       ((access & kAccessWrite) != 0 && (attributes & kAttributeReadOnly) != 0)) {
     errno = EACCES;
     return kInvalidFileHandle;
+  }
+  const bool may_reuse = share == (kShareRead | kShareWrite) && !delete_on_close;
+  if (std::optional<FileHandle> reused = ReuseKeptFile(*path, identity, access, may_reuse)) {
+    return *reused;
   }
   bool readable = false;
   bool writable = false;
@@ -515,17 +610,20 @@ FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
     }
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-  return Register(fd, access, readable, writable, delete_on_close, *path);
+  return Register(fd, access, readable, writable, delete_on_close, *path, name);
 }
 
 FileHandle CreateFile(std::string_view name) {
   std::optional<std::string> path = ResolveFilePath(name);
   if (!path) return kInvalidFileHandle;
-  const std::int32_t attributes = GetFileAttributes(name);
+  FileIdentity identity;
+  const std::int32_t attributes = GetResolvedPathAttributes(*path, &identity);
   if (attributes >= 0 && (attributes & (kAttributeReadOnly | kAttributeDirectory)) != 0) {
     errno = EACCES;
     return kInvalidFileHandle;
   }
+  // The file is made anew: what was kept of it is of no use.
+  if (attributes >= 0) DropKeptFile(identity);
   const int fd = open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return kInvalidFileHandle;
   {
@@ -538,14 +636,13 @@ FileHandle CreateFile(std::string_view name) {
     }
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
-  return Register(fd, kAccessRead | kAccessWrite, true, true, false, *path);
+  return Register(fd, kAccessRead | kAccessWrite, true, true, false, *path, name);
 }
 
-bool CloseFile(FileHandle handle) {
-  Registry& registry = TheRegistry();
-  auto guard = LockRegistry(registry);
-  HandleState* state = FindLocked(registry, handle);
-  if (state == nullptr) return false;
+namespace {
+
+// CloseFile of an open handle, with the registry locked.
+bool CloseLocked(Registry& registry, HandleState* state, FileHandle handle) {
   const InodeKey inode = state->inode;
   Unmap(state->map);
   registry.handles.erase(handle);
@@ -565,6 +662,94 @@ bool CloseFile(FileHandle handle) {
   }
   errno = saved;
   return closed;
+}
+
+// Gives up every lock of an open file description in one call (the sharing
+// bytes far above the engine's ranges included), as closing it would.
+bool ReleaseAllKernelLocks(int fd) {
+  struct flock lock = {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end of every possible file
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+bool CloseFile(FileHandle handle) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  HandleState* state = FindLocked(registry, handle);
+  if (state == nullptr) return false;
+  return CloseLocked(registry, state, handle);
+}
+
+bool CloseFileKeepingIt(FileHandle handle) {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  HandleState* state = FindLocked(registry, handle);
+  if (state == nullptr) return false;
+  FileState& file = *state->file;
+  // Only a descriptor that reads through its map is worth keeping; a file
+  // that goes with its last handle must go now. A new handle starts at
+  // the file's beginning, and with no lock: whatever cannot be put so is
+  // closed as before.
+  if (!state->mappable || file.delete_on_close || lseek(handle, 0, SEEK_SET) != 0 ||
+      !ReleaseAllKernelLocks(handle)) {
+    return CloseLocked(registry, state, handle);
+  }
+  const InodeKey inode = state->inode;
+  registry.kept.push_back(
+      KeptFile{handle, inode, file.path, file.name, state->access, state->writable_fd, state->map});
+  registry.handles.erase(handle);
+  file.locks.RemoveHandle(handle);
+  if (--file.handles == 0) registry.files.erase(inode);
+  if (registry.kept.size() > kMaxKeptFiles) {
+    CloseKept(registry.kept.front());
+    registry.kept.erase(registry.kept.begin());
+  }
+  return true;
+}
+
+namespace {
+
+// Closes the kept descriptors `drop` picks, with the registry locked.
+template <typename Pick>
+void DropKeptWhere(Registry& registry, Pick drop) {
+  std::erase_if(registry.kept, [&](KeptFile& kept) {
+    if (!drop(kept)) return false;
+    CloseKept(kept);
+    return true;
+  });
+}
+
+}  // namespace
+
+void DropKeptFile(const FileIdentity& identity) {
+  const InodeKey inode{static_cast<dev_t>(identity.device), static_cast<ino_t>(identity.inode)};
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  DropKeptWhere(registry, [&](const KeptFile& kept) { return kept.inode == inode; });
+}
+
+void DropKeptFilesIn(std::string_view folder_name) {
+  // The files were opened by names in the folder as written (a database
+  // folder and a table name): compared as written, with no look at the
+  // disk. A file opened by another spelling stays kept, which is safe:
+  // what is kept is only ever taken for the file it is.
+  std::string folder(folder_name);
+  if (folder.empty()) return;
+  if (folder.back() != '/' && folder.back() != '\\') folder.push_back('/');
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  DropKeptWhere(registry, [&](const KeptFile& kept) { return kept.name.starts_with(folder); });
+}
+
+std::size_t KeptFileCount() {
+  Registry& registry = TheRegistry();
+  auto guard = LockRegistry(registry);
+  return registry.kept.size();
 }
 
 namespace {

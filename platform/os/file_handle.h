@@ -29,15 +29,42 @@ enum FileShare : unsigned { kShareNone = 0, kShareRead = 1, kShareWrite = 2 };
 // Opens an existing regular file. A file with the read-only attribute (see
 // GetFileAttributes) refuses write access with EACCES, also to root. With
 // `delete_on_close` the file is deleted when the last handle of this process
-// on it closes.
+// on it closes. `attributes_found`, when given, receives the attributes
+// (GetFileAttributes) the open found the name to have, -1 when it found no
+// file there: a caller that tries again with less access needs no look of
+// its own.
 FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
-                    bool delete_on_close);
+                    bool delete_on_close, std::int32_t* attributes_found = nullptr);
 
 // Creates the file, or empties an existing one, for reading and writing with
 // no sharing. A folder or a read-only file is refused with EACCES.
 FileHandle CreateFile(std::string_view name);
 
 bool CloseFile(FileHandle handle);
+
+// Closes the handle for every other handle and program as CloseFile does
+// (its sharing bytes and every lock it holds go, and nothing refuses an
+// exclusive open any more), but keeps the descriptor and its map for this
+// process's next OpenFile of the same file that asks for the same access
+// and shares reading and writing: that open then neither opens nor maps the
+// file again, nor faults the pages this one read back in. The open checks
+// that the name still leads to the same file; a replaced, renamed or
+// deleted file is opened afresh. A few descriptors are kept, the least
+// recently kept closed first. A handle whose locks cannot be given up, or
+// whose file goes with its last handle, is closed as CloseFile closes it.
+bool CloseFileKeepingIt(FileHandle handle);
+
+// Closes what CloseFileKeepingIt kept of the file with that identity
+// (file_system.h), or of every file opened by a name that starts with the
+// folder `folder_name` as written (an engine name, compared without a look
+// at the disk): before the file is deleted or renamed, and when the folder
+// is done with. Locks are open-file-description locks, so closing a kept
+// descriptor touches no lock another handle of the file holds.
+struct FileIdentity;
+void DropKeptFile(const FileIdentity& identity);
+void DropKeptFilesIn(std::string_view folder_name);
+// How many descriptors are kept now.
+std::size_t KeptFileCount();
 
 // Transfers at the handle's file pointer; the count transferred (short only
 // at the end of the file), -1 on failure, also after part of a write.

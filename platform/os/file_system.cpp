@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/os/file_handle.h"
 #include "platform/os/file_path.h"
 #include "platform/os/share_lock.h"
 
@@ -91,6 +92,10 @@ bool MoveAcross(const std::string& from, const std::string& to, const struct sta
   return ok;
 }
 
+FileIdentity FileIdentityOfStat(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -119,6 +124,8 @@ bool DeleteFile(std::string_view name) {
     errno = EACCES;
     return false;
   }
+  // A descriptor this process kept of the file would hold its space.
+  DropKeptFile(FileIdentityOfStat(st));
   return UnlessOpen(*path, st, [&] { return unlink(path->c_str()) == 0; });
 }
 
@@ -138,6 +145,9 @@ bool MoveFile(std::string_view old_name, std::string_view new_name) {
     }
     if (*to == *from) return true;
   }
+  // Kept under its old name, a descriptor would be taken for the file the
+  // old name leads to next.
+  DropKeptFile(FileIdentityOfStat(st));
   return UnlessOpen(*from, st, [&] {
     if (renameat2(AT_FDCWD, from->c_str(), AT_FDCWD, to->c_str(), RENAME_NOREPLACE) == 0) {
       return true;
@@ -159,8 +169,15 @@ bool MoveFile(std::string_view old_name, std::string_view new_name) {
 std::int32_t GetFileAttributes(std::string_view name) {
   std::optional<std::string> path = ResolveFilePath(name);
   if (!path) return -1;
+  return GetResolvedPathAttributes(*path);
+}
+
+std::int32_t GetResolvedPathAttributes(const std::string& path, FileIdentity* identity) {
   struct stat st;
-  if (stat(path->c_str(), &st) != 0) return -1;
+  if (stat(path.c_str(), &st) != 0) return -1;
+  if (identity != nullptr) {
+    *identity = FileIdentityOfStat(st);
+  }
   std::int32_t attributes = 0;
   if (S_ISDIR(st.st_mode)) attributes |= kAttributeDirectory;
   if (ReadOnly(st)) attributes |= kAttributeReadOnly;

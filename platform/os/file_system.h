@@ -28,6 +28,19 @@ bool MoveFile(std::string_view old_name, std::string_view new_name);
 // refused only to us is left to the open, as Windows leaves its permissions.
 std::int32_t GetFileAttributes(std::string_view name);
 
+// Which file a name leads to now: two looks that give the same identity
+// found the same file, whatever was renamed or replaced in between.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// GetFileAttributes of a Linux path taken exactly as written (as
+// ResolveFilePath returns it), with one system call, and the identity of
+// the file found there (when `identity` is given).
+std::int32_t GetResolvedPathAttributes(const std::string& path, FileIdentity* identity = nullptr);
+
 // The local modification time of a file as a DOS date-time, -1 when there is
 // no such file or the name is a folder. Times outside the DOS range
 // (1980-2107) are held at its nearest end.

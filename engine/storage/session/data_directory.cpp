@@ -46,6 +46,8 @@ TDataDirectory::~TDataDirectory() {
   }
   // Last opened first, as a commit goes.
   while (!tables_.empty()) tables_.pop_back();
+  // Nothing of a closed database stays open in the process.
+  if (!in_memory_) DropFailure([&] { DefaultFileList().DropKeptFiles(path_); });
 }
 
 namespace {
