@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/testing/read_text.h"
 #include "platform/os/testing/temp_folder.h"
 
 namespace platform {
@@ -38,11 +39,7 @@ class FileHandleTest : public testing::TempFolderTest {
 
   // What a positioned read brings, as text; "(failed)" on an error.
   static std::string ReadText(FileHandle handle, std::int64_t offset, std::int64_t count) {
-    std::string text(static_cast<std::size_t>(count), '\0');
-    const std::int64_t got = ReadFileAt(handle, offset, text.data(), count);
-    if (got < 0) return "(failed)";
-    text.resize(static_cast<std::size_t>(got));
-    return text;
+    return testing::ReadTextAt(handle, offset, count);
   }
 
   // Writes through a descriptor of its own, as a program that knows nothing

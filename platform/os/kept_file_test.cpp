@@ -19,6 +19,7 @@
 #include "platform/os/file_handle.h"
 #include "platform/os/file_system.h"
 #include "platform/os/testing/child_process.h"
+#include "platform/os/testing/read_text.h"
 #include "platform/os/testing/temp_folder.h"
 
 namespace platform {
@@ -41,11 +42,7 @@ class KeptFileTest : public testing::TempFolderTest {
   }
 
   static std::string ReadText(FileHandle handle, std::int64_t offset, std::int64_t count) {
-    std::string text(static_cast<std::size_t>(count), '\0');
-    const std::int64_t got = ReadFileAt(handle, offset, text.data(), count);
-    if (got < 0) return "(failed)";
-    text.resize(static_cast<std::size_t>(got));
-    return text;
+    return testing::ReadTextAt(handle, offset, count);
   }
 
   // Opened shared, read through its map, and closed keeping it.
