@@ -246,8 +246,8 @@ class TDataFile : public TFileHandler {
   // which an exclusive table keeps from one transaction to the next.
   void NoteRecordModified(std::uint32_t number) {
     if (modified_numbers_overflow_) return;
-    if (modified_numbers_.size() >= std::max(kLeastModifiedNumbers, 2 * CachedRecordCount())) {
-      // Past this the cache is walked instead.
+    if (modified_numbers_.size() >= std::max(kLeastModifiedNumbers, record_cache_.Count() / 4)) {
+      // Past this the cache is walked instead (CollectModifiedRecords).
       modified_numbers_overflow_ = true;
       modified_numbers_.clear();
       return;
