@@ -10,6 +10,7 @@
 // join the data file there); this class provides the record offsets, the
 // read-ahead count, the cache limits and the scrambling of record images.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -240,6 +241,19 @@ class TDataFile : public TFileHandler {
   // Writes the modified, unpinned records in runs of consecutive numbers;
   // returns whether anything was written.
   bool FlushRecords();
+  // Told by a record when it becomes modified (or a modified one takes a
+  // slot), so that a write-back visits only these and not the whole cache,
+  // which an exclusive table keeps from one transaction to the next.
+  void NoteRecordModified(std::uint32_t number) {
+    if (modified_numbers_overflow_) return;
+    if (modified_numbers_.size() >= std::max(kLeastModifiedNumbers, record_cache_.Count() / 4)) {
+      // Past this the cache is walked instead (CollectModifiedRecords).
+      modified_numbers_overflow_ = true;
+      modified_numbers_.clear();
+      return;
+    }
+    modified_numbers_.push_back(number);
+  }
   // Every cached record back to the pool, unwritten.
   void ReleaseAllRecords();
   // Record `number` dropped from the cache unwritten, unless it is pinned.
@@ -350,7 +364,15 @@ class TDataFile : public TFileHandler {
   TItemPool<TRecord> record_pool_{kSpareRecords};
   TNumberedItemCache<TRecord> record_cache_;
   std::size_t cache_size_ = 0;
+  // The modified cached records, pinned or not, in number order.
+  void CollectModifiedRecords(std::vector<TRecord*>& modified);
   std::vector<TRecord*> flush_list_;
+  // Numbers of records that may be modified (a number may repeat or name a
+  // record since written or dropped); every modified cached record is
+  // among them unless the list overflowed, when the cache is walked.
+  std::vector<std::uint32_t> modified_numbers_;
+  bool modified_numbers_overflow_ = false;
+  static constexpr std::size_t kLeastModifiedNumbers = 1024;
   std::vector<std::uint8_t> read_buffer_;
   std::vector<std::uint8_t> fresh_slots_;
   std::vector<std::unique_ptr<TPendingRun>> pending_runs_;

@@ -421,6 +421,8 @@ void TDataFile::TrimRecordCache() {
 
 void TDataFile::ReleaseAllRecords() {
   for (auto& record : record_cache_.RemoveAll()) record_pool_.Give(std::move(record));
+  modified_numbers_.clear();
+  modified_numbers_overflow_ = false;
   pending_runs_.clear();
   pending_count_ = 0;
   for (auto& record : spare_records_) record_pool_.Give(std::move(record));
@@ -546,29 +548,79 @@ void TDataFile::MaterialiseAllPending() {
   }
 }
 
+void TDataFile::CollectModifiedRecords(std::vector<TRecord*>& modified) {
+  modified.clear();
+  // A list as long as a quarter of the cache costs as much as the walk.
+  if (modified_numbers_overflow_ || modified_numbers_.size() * 4 >= record_cache_.Count()) {
+    for (TRecord* item = record_cache_.Recency().Newest(); item != nullptr; item = item->Older()) {
+      if (item->Modified()) modified.push_back(item);
+    }
+  } else {
+    for (const std::uint32_t number : modified_numbers_) {
+      TRecord* record = record_cache_.Find(number);
+      if (record != nullptr && record->Modified()) modified.push_back(record);
+    }
+  }
+  std::sort(modified.begin(), modified.end(), [](const TRecord* a, const TRecord* b) {
+    return a->RecordNumber() < b->RecordNumber();
+  });
+  modified.erase(std::unique(modified.begin(), modified.end()), modified.end());
+#if defined(KURA_CHECKS)
+  // Test builds check that no modified record escaped the list.
+  for (const TRecord* item = record_cache_.Recency().Newest(); item != nullptr;
+       item = item->Older()) {
+    if (!item->Modified()) continue;
+    const auto place = std::lower_bound(modified.begin(), modified.end(), item,
+                                        [](const TRecord* a, const TRecord* b) {
+                                          return a->RecordNumber() < b->RecordNumber();
+                                        });
+    KURA_ASSERT(place != modified.end() && *place == item);
+  }
+#endif
+}
+
 bool TDataFile::FlushRecords() {
   const std::uint16_t length = header_.RecordLength;
-  flush_list_.clear();
-  record_cache_.CollectModifiedUnused(flush_list_);
+  CollectModifiedRecords(flush_list_);
+  // What stays modified (pinned, or in the slots a read is filling) is kept
+  // listed for the next write-back; a write that fails lists its records
+  // again as it marks them modified.
+  modified_numbers_.clear();
+  modified_numbers_overflow_ = false;
   std::erase_if(flush_list_, [&](const TRecord* record) {
     const std::int64_t offset = RecordOffset(header_.FieldCount, length, record->RecordNumber());
-    return offset >= read_region_start_ && offset < read_region_start_ + read_region_length_;
+    const bool kept = record->UseCount() != 0 ||
+                      (offset >= read_region_start_ && offset < read_region_start_ + read_region_length_);
+    if (kept) modified_numbers_.push_back(record->RecordNumber());
+    return kept;
   });
+  // After a large transaction the list gives its memory back.
+  if (modified_numbers_.capacity() > 4 * std::max(kLeastModifiedNumbers, modified_numbers_.size())) {
+    std::vector<std::uint32_t>(modified_numbers_).swap(modified_numbers_);
+  }
   if (flush_list_.empty()) return false;
   // Outside a flush of the table, part of a change: the table journals it.
   TWriteOutScope journaled(*owner_);
 
   const std::size_t most = std::max<std::size_t>(kMaxWriteBytes / length, 1);
   std::size_t first = 0;
-  while (first < flush_list_.size()) {
-    std::size_t count = 1;
-    while (first + count < flush_list_.size() && count < most &&
-           flush_list_[first + count]->RecordNumber() ==
-               flush_list_[first + count - 1]->RecordNumber() + 1) {
-      ++count;
+  try {
+    while (first < flush_list_.size()) {
+      std::size_t count = 1;
+      while (first + count < flush_list_.size() && count < most &&
+             flush_list_[first + count]->RecordNumber() ==
+                 flush_list_[first + count - 1]->RecordNumber() + 1) {
+        ++count;
+      }
+      WriteRecordRun(first, count);
+      first += count;
     }
-    WriteRecordRun(first, count);
-    first += count;
+  } catch (...) {
+    // The runs not reached stay modified and must stay listed.
+    for (std::size_t i = first; i < flush_list_.size(); ++i) {
+      if (flush_list_[i]->Modified()) NoteRecordModified(flush_list_[i]->RecordNumber());
+    }
+    throw;
   }
   return true;
 }

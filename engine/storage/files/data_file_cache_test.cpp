@@ -418,6 +418,67 @@ TEST_F(RecordCacheTest, RecordsStayModifiedWhenTheirWriteFails) {
   EXPECT_EQ(GetString(StoredRecord(2).data(), fields_[0]), "changed");
 }
 
+// Fails the record writes from the `fail_from`-th on (counted from 1).
+class LaterFailingDataFile : public TDataFile {
+ public:
+  using TDataFile::TDataFile;
+  void WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
+    if (count > 0 && fail_from > 0 && ++writes >= fail_from) {
+      RaiseEngineError(KURA_WRITEERR, {.table = "parts"});
+    }
+    TDataFile::WriteAt(offset, buffer, count);
+  }
+  int fail_from = 0;
+  int writes = 0;
+};
+
+TEST_F(RecordCacheTest, RunsAFailedFlushDidNotReachAreWrittenByTheNext) {
+  auto failing = std::make_unique<LaterFailingDataFile>(&table_);
+  LaterFailingDataFile* data = failing.get();
+  file_ = std::move(failing);
+  file_->FileName = DataPath();
+  CreateNamed(40);
+  for (std::uint32_t n = 1; n <= 40; ++n) Touch(n);
+  for (std::uint32_t n : {2u, 5u, 8u}) Touch(n, true);
+  data->writes = 0;
+  data->fail_from = 2;
+  EXPECT_EQ(RaisedCode([&] { file_->FlushRecords(); }), KURA_WRITEERR);
+  EXPECT_EQ(GetString(StoredRecord(2).data(), fields_[0]), "changed");
+  EXPECT_EQ(GetString(StoredRecord(5).data(), fields_[0]), "rec5");
+  EXPECT_EQ(GetString(StoredRecord(8).data(), fields_[0]), "rec8");
+
+  data->fail_from = 0;
+  const std::uint32_t runs = Stats().WriteRuns;
+  EXPECT_TRUE(file_->FlushRecords());
+  EXPECT_EQ(Stats().WriteRuns - runs, 2u);
+  for (std::uint32_t n : {5u, 8u}) EXPECT_EQ(GetString(StoredRecord(n).data(), fields_[0]), "changed") << n;
+}
+
+TEST_F(RecordCacheTest, AFlushOfAFullCacheWritesOnlyWhatChangedSinceTheLast) {
+  CreateNamed(400);
+  for (std::uint32_t n = 1; n <= 400; ++n) Touch(n);
+  for (std::uint32_t n : {3u, 300u}) Touch(n, true);
+  EXPECT_TRUE(file_->FlushRecords());
+  EXPECT_FALSE(file_->FlushRecords());
+
+  // Changed, put back as loaded (a rolled-back change leaves it so), then
+  // changed again: written once.
+  const std::uint32_t runs = Stats().WriteRuns;
+  TRecord* record = Get(150);
+  PutString(record->GetBuffer(), fields_[0], "changed");
+  record->SetModified(true);
+  std::vector<std::uint8_t> stored = StoredRecord(150);
+  record->LoadFromBuffer(stored.data());
+  record->SetModified(true);
+  file_->ReleaseRecord(record);
+  Touch(151, true);
+  EXPECT_TRUE(file_->FlushRecords());
+  EXPECT_EQ(Stats().WriteRuns - runs, 1u);
+  EXPECT_EQ(GetString(StoredRecord(150).data(), fields_[0]), "rec150");
+  EXPECT_EQ(GetString(StoredRecord(151).data(), fields_[0]), "changed");
+  EXPECT_FALSE(file_->FlushRecords());
+}
+
 TEST_F(RecordCacheTest, EncryptedRecordsAreScrambledOnDiskOnly) {
   CreateNamed(3, NarrowFields(), true);
   const std::vector<std::uint8_t> raw = FileBytes();

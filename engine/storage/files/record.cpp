@@ -107,7 +107,7 @@ bool TRecord::IsDeleted() const { return buffer_[kRecordDeletedOffset] != 0; }
 
 void TRecord::SetDeleted(bool deleted) {
   buffer_[kRecordDeletedOffset] = deleted ? 1 : 0;
-  modified_ = true;
+  MarkModified();
 }
 
 std::uint32_t TRecord::GetNextFree() const {
@@ -116,19 +116,27 @@ std::uint32_t TRecord::GetNextFree() const {
 
 void TRecord::SetNextFree(std::uint32_t number) {
   PutU32(buffer_ + kRecordLinkOffset, number);
-  modified_ = true;
+  MarkModified();
 }
 
 std::uint32_t TRecord::GetRecordID() const { return GetU32(buffer_ + kRecordIDOffset); }
 
 void TRecord::SetRecordID(std::uint32_t id) {
   PutU32(buffer_ + kRecordIDOffset, id);
-  modified_ = true;
+  MarkModified();
 }
 
 void TRecord::SetRecordNumber(std::uint32_t number) {
   record_number_ = number;
   if (!IsDeleted()) PutU32(buffer_ + kRecordLinkOffset, number);
+  // A changed object taken from the pool is a change of its new slot.
+  if (modified_ && owner_ != nullptr) owner_->NoteRecordModified(number);
+}
+
+void TRecord::MarkModified() {
+  if (modified_) return;
+  modified_ = true;
+  if (owner_ != nullptr) owner_->NoteRecordModified(record_number_);
 }
 
 void TRecord::SetRecordLength(std::uint16_t length) {
@@ -154,6 +162,7 @@ void TRecord::Assign(const TRecord& other) {
   record_number_ = other.record_number_;
   std::memcpy(buffer_, other.buffer_,
               std::min(record_length_, other.record_length_));
+  if (modified_ && owner_ != nullptr) owner_->NoteRecordModified(record_number_);
 }
 
 bool TRecord::SameAs(const std::uint8_t* buffer) const {
@@ -165,7 +174,7 @@ void TRecord::CopyFieldData(const std::uint8_t* buffer) {
     std::memcpy(buffer_ + kRecordHeaderSize, buffer + kRecordHeaderSize,
                 record_length_ - kRecordHeaderSize);
   }
-  modified_ = true;
+  MarkModified();
 }
 
 void TRecord::EnsureKeyBuffer(std::uint16_t size) {

@@ -77,7 +77,10 @@ class TRecord : public TCacheItem<TRecord> {
   // Set by every change made through the operations above; callers that
   // write into GetBuffer() directly set it themselves.
   bool Modified() const { return modified_; }
-  void SetModified(bool modified) { modified_ = modified; }
+  void SetModified(bool modified) {
+    if (modified) MarkModified();
+    else modified_ = false;
+  }
 
   // Pins (UseCount, AddUse, ReleaseUse): a pinned record is never evicted
   // or reused.
@@ -98,6 +101,9 @@ class TRecord : public TCacheItem<TRecord> {
   // A record whose object and image live in a slot of `slab`; the image
   // is left as the slot holds it.
   TRecord(TDataFile* owner, TSlab* slab, std::uint8_t* image, std::uint32_t capacity);
+  // Every change goes through here: the owner's next write-back visits the
+  // records it was told of instead of the whole cache.
+  void MarkModified();
 
   // What only the record sort uses, made on its first use: a cache holds
   // many records, and every byte of each is memory a transaction touches.

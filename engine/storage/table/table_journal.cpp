@@ -117,12 +117,18 @@ constexpr std::int64_t kLongestGatheredWrite = std::int64_t{1} << 30;
 // and few writes) up to this length; longer ones cost more to copy.
 constexpr std::int64_t kJoinedCopyBytes = 65536;
 
-// Spare buffers kept for the pages and records of a small commit, at most
-// 1 MiB: a large buffer is not kept for the small ones after it. Larger
-// writes hand their buffers over; of those at most kKeptSpareRunBytes are
-// kept for the next writer, after a spill or for the next commit.
-constexpr std::size_t kSpareBuffers = 64;
+// Spare buffers kept for the pages and records of a small commit: as many
+// as a commit of a few hundred changes stages, holding at most
+// kKeptSpareBytes, and none larger than kLargestSpareBytes, so that a large
+// buffer is not kept for the small ones after it. Larger writes hand their
+// buffers over; of those at most kKeptSpareRunBytes are kept for the next
+// writer, after a spill or for the next commit.
+constexpr std::size_t kSpareBuffers = 1024;
+constexpr std::size_t kKeptSpareBytes = std::size_t{1} << 20;
 constexpr std::size_t kLargestSpareBytes = 16384;
+// Buffers kept for the ranges a plan joins (each at most kJoinedCopyBytes,
+// together at most kKeptSpareBytes).
+constexpr std::size_t kSparePlanBuffers = 64;
 constexpr std::size_t kKeptSpareRunBytes = std::size_t{2} << 20;
 // The journal image kept for the next change's, at most: a small commit's
 // before-images take a few KiB, and every open table keeps its own.
@@ -301,8 +307,11 @@ void TTableJournal::Abandon() noexcept {
 
 void TTableJournal::ReleaseSpares() noexcept {
   spare_bytes_ = {};
+  spare_bytes_held_ = 0;
   spare_runs_ = {};
   spare_run_bytes_ = 0;
+  spare_plan_buffers_ = std::vector<TPlanBuffer>();
+  spare_plan_bytes_ = 0;
   plan_now_ = {};
   journal_image_ = {};
 }
@@ -318,7 +327,7 @@ void TTableJournal::ClearStaged() {
     file.FlushWanted = false;
     RecycleChanges(file);
     file.Planned.clear();
-    file.PlannedBytes.clear();
+    RecyclePlanBuffers(file);
     file.HasPlan = false;
     file.Before.clear();
     file.BeforeBytes.clear();
@@ -335,7 +344,10 @@ void TTableJournal::RecycleChanges(TStagedFile& staged) {
     const std::size_t capacity = change.Bytes.capacity();
     if (capacity == 0) continue;
     if (capacity <= kLargestSpareBytes) {
-      if (spare_bytes_.size() < kSpareBuffers) spare_bytes_.push_back(std::move(change.Bytes));
+      if (spare_bytes_.size() < kSpareBuffers && spare_bytes_held_ + capacity <= kKeptSpareBytes) {
+        spare_bytes_held_ += capacity;
+        spare_bytes_.push_back(std::move(change.Bytes));
+      }
     } else if (spare_run_bytes_ + capacity <= kKeptSpareRunBytes) {
       // Whole, so that the next writer fills it without growing it.
       change.Bytes.resize(capacity);
@@ -344,6 +356,40 @@ void TTableJournal::RecycleChanges(TStagedFile& staged) {
     }
   }
   staged.Changes.clear();
+}
+
+std::uint8_t* TTableJournal::TakePlanBuffer(TStagedFile& staged, std::size_t length) {
+  // Made room for first: a buffer taken from the spares must not be lost.
+  if (staged.PlannedBytes.size() == staged.PlannedBytes.capacity()) {
+    staged.PlannedBytes.reserve(std::max<std::size_t>(8, staged.PlannedBytes.capacity() * 2));
+  }
+  TPlanBuffer buffer;
+  for (auto it = spare_plan_buffers_.rbegin(); it != spare_plan_buffers_.rend(); ++it) {
+    if (it->Capacity >= length) {
+      buffer = std::move(*it);
+      spare_plan_buffers_.erase(std::next(it).base());
+      spare_plan_bytes_ -= buffer.Capacity;
+      break;
+    }
+  }
+  if (buffer.Bytes == nullptr) {
+    buffer.Bytes.reset(new std::uint8_t[length]);
+    buffer.Capacity = length;
+  }
+  return staged.PlannedBytes.emplace_back(std::move(buffer)).Bytes.get();
+}
+
+void TTableJournal::RecyclePlanBuffers(TStagedFile& staged) {
+  for (TPlanBuffer& buffer : staged.PlannedBytes) {
+    if (buffer.Capacity > static_cast<std::size_t>(kJoinedCopyBytes) ||
+        spare_plan_buffers_.size() >= kSparePlanBuffers ||
+        spare_plan_bytes_ + buffer.Capacity > kKeptSpareBytes) {
+      continue;
+    }
+    spare_plan_bytes_ += buffer.Capacity;
+    spare_plan_buffers_.push_back(std::move(buffer));
+  }
+  staged.PlannedBytes.clear();
 }
 
 TTableJournal::TStagedFile& TTableJournal::Find(TFileHandler& file) {
@@ -373,6 +419,7 @@ void TTableJournal::StageWrite(TFileHandler& file, std::int64_t offset, const vo
   if (!spare_bytes_.empty()) {
     copy = std::move(spare_bytes_.back());
     spare_bytes_.pop_back();
+    spare_bytes_held_ -= copy.capacity();
   }
   copy.assign(bytes, bytes + count);
   staged.Changes.push_back({offset, -1, std::move(copy)});
@@ -485,7 +532,7 @@ void TTableJournal::AddBeforeImages(TStagedFile& staged, std::int64_t from, std:
 
 void TTableJournal::PlanFile(TStagedFile& staged) {
   staged.Planned.clear();
-  staged.PlannedBytes.clear();
+  RecyclePlanBuffers(staged);
   staged.HasPlan = false;
   const bool resized = std::any_of(staged.Changes.begin(), staged.Changes.end(),
                                    [](const TStagedChange& change) { return change.NewSize >= 0; });
@@ -560,7 +607,7 @@ void TTableJournal::PlanFile(TStagedFile& staged) {
     // (read, compared and written together), applied in the order they
     // were made. Every byte of the range is covered by one of them.
     const auto length = static_cast<std::size_t>(to - from);
-    std::uint8_t* owned = staged.PlannedBytes.emplace_back(new std::uint8_t[length]).get();
+    std::uint8_t* owned = TakePlanBuffer(staged, length);
     std::sort(order.begin() + static_cast<std::ptrdiff_t>(first_change),
               order.begin() + static_cast<std::ptrdiff_t>(next_change));
     for (std::size_t i = first_change; i < next_change; ++i) {
@@ -636,8 +683,9 @@ void TTableJournal::PlanHeader(TStagedFile& staged) {
     const TPlannedWrite& last = staged.Planned[count - 1];
     const std::int64_t to = last.Offset + static_cast<std::int64_t>(last.Count);
     const auto length = static_cast<std::size_t>(to - from);
-    std::uint8_t* joined = staged.PlannedBytes.emplace_back(new std::uint8_t[length]()).get();
+    std::uint8_t* joined = TakePlanBuffer(staged, length);
     const std::int64_t known = std::clamp<std::int64_t>(staged.DiskSize - from, 0, to - from);
+    std::memset(joined + known, 0, length - static_cast<std::size_t>(known));
     if (known > 0 && !ReadUnstaged(*staged.File, from, joined, known)) {
       RaiseEngineError(KURA_READERR, {.table = staged.File->FileName});
     }

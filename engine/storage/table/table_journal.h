@@ -198,6 +198,11 @@ class TTableJournal final : public TFileStage {
     const std::uint8_t* Bytes = nullptr;
     std::size_t Count = 0;
   };
+  // Bytes a plan puts together, reused from change to change.
+  struct TPlanBuffer {
+    std::unique_ptr<std::uint8_t[]> Bytes;
+    std::size_t Capacity = 0;
+  };
   struct TStagedFile {
     TFileHandler* File = nullptr;
     // Written or resized since Begin (by a spill or still gathered).
@@ -214,7 +219,7 @@ class TTableJournal final : public TFileStage {
     // (HasPlan); changes of the size are written as gathered.
     std::vector<TPlannedWrite> Planned;
     // Ranges written by more than one change, as they come out.
-    std::vector<std::unique_ptr<std::uint8_t[]>> PlannedBytes;
+    std::vector<TPlanBuffer> PlannedBytes;
     bool HasPlan = false;
     // What the journal holds for the file, kept for putting it back at
     // once.
@@ -269,6 +274,10 @@ class TTableJournal final : public TFileStage {
   void JournalBeforeImages(bool os_flush, bool more);
   // The staged changes' buffers go back to the spares.
   void RecycleChanges(TStagedFile& staged);
+  // A buffer of at least `length` bytes (as they were) held by the file's
+  // plan; the plan's buffers go back to the spares.
+  std::uint8_t* TakePlanBuffer(TStagedFile& staged, std::size_t length);
+  void RecyclePlanBuffers(TStagedFile& staged);
   // Fills in `image`'s header and adds its body to the journal file.
   void WriteJournal(std::vector<std::uint8_t>& image, bool os_flush);
   void WriteJournalBytes(std::int64_t offset, const std::uint8_t* bytes, std::size_t count);
@@ -294,11 +303,16 @@ class TTableJournal final : public TFileStage {
   // Buffers of changes gone, for the next ones: a commit stages a write
   // per page and record it changes.
   std::vector<std::vector<std::uint8_t>> spare_bytes_;
+  // The capacity the spare buffers hold together.
+  std::size_t spare_bytes_held_ = 0;
   // Large buffers of changes gone (runs of records or pages the journal
   // took over instead of copying), given to the next such writer, and how
   // many bytes they hold.
   std::vector<std::vector<std::uint8_t>> spare_runs_;
   std::size_t spare_run_bytes_ = 0;
+  // Buffers of plans gone, and the bytes they hold.
+  std::vector<TPlanBuffer> spare_plan_buffers_;
+  std::size_t spare_plan_bytes_ = 0;
   // PlanFile's working lists, kept for the next change.
   std::vector<std::pair<std::int64_t, std::int64_t>> plan_ranges_;
   std::vector<std::pair<std::int64_t, std::int64_t>> plan_joined_;

@@ -144,6 +144,72 @@ TEST_F(JournalFaultTest, AFailedCommitLeavesTheFilesAsTheyWere) {
   EXPECT_TRUE(VerifiesClean());
 }
 
+// A large commit leaves the journal buffers to reuse; a commit made with
+// them that fails at any of its writes leaves the files as the last commit
+// left them, and the next commit goes through.
+TEST_F(JournalFaultTest, ACommitOnReusedBuffersFailingAtAnyWriteKeepsTheLastCommit) {
+  MakeLedger();
+  TLedger ledger;
+  std::int32_t next_code = 1;
+  // Many plans in one transaction: hundreds of pages and records staged.
+  const auto many_plans = [&](std::uint64_t first, TLedger& changed, std::int32_t& code) {
+    std::vector<TLedgerOp> ops;
+    for (std::uint64_t t = first; t < first + 40; ++t) {
+      std::vector<TLedgerOp> plan = LedgerPlan(t, changed, code);
+      ApplyLedgerPlan(plan, changed);
+      ops.insert(ops.end(), plan.begin(), plan.end());
+    }
+    return ops;
+  };
+  auto cursor = OpenCursor("ledger");
+  for (std::uint64_t first : {1u, 41u}) {
+    const std::vector<TLedgerOp> ops = many_plans(first, ledger, next_code);
+    Directory().StartTransaction();
+    RunLedgerOps(*cursor, ops);
+    Directory().Commit();
+  }
+  cursor.reset();
+  const std::array<std::string, 3> before = TableBytes();
+  int calls = 0;
+  for (int k = 0;; ++k) {
+    SCOPED_TRACE(k);
+    RestoreTableBytes(before);
+    auto retry = OpenCursor("ledger");
+    TLedger changed = ledger;
+    std::int32_t code = next_code;
+    // A commit first, so that the one faulted stages into reused buffers.
+    const std::vector<TLedgerOp> warm = many_plans(81, changed, code);
+    Directory().StartTransaction();
+    RunLedgerOps(*retry, warm);
+    Directory().Commit();
+    const std::array<std::string, 3> committed = TableBytes();
+    const TLedger kept = changed;
+    const std::vector<TLedgerOp> ops = many_plans(121, changed, code);
+    Directory().StartTransaction();
+    RunLedgerOps(*retry, ops);
+    faults_.Clear();
+    if (k > 0) faults_.Arm(testing::TFaultKind::FailWrite, k);
+    bool failed = false;
+    try {
+      Directory().Commit();
+    } catch (const EKuraEngineError&) {
+      failed = true;
+    }
+    if (k == 0) calls = faults_.Writes();
+    faults_.Clear();
+    EXPECT_EQ(ReadLedger(*retry), failed ? kept : changed);
+    retry.reset();
+    if (failed) {
+      EXPECT_TRUE(TableBytes() == committed) << "the files changed";
+      EXPECT_TRUE(VerifiesClean());
+    }
+    // Every few writes: a commit of this size makes many.
+    if (k >= calls) break;
+    k += calls / 12;
+  }
+  ASSERT_GT(calls, 0);
+}
+
 // A commit that appends runs of records and pages, which the journal takes
 // over and writes past the files' old ends side by side.
 class JournalAppendTest : public JournalFaultTest {
