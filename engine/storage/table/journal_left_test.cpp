@@ -61,18 +61,6 @@ class JournalLeftTest : public testing::LedgerTableTest {
     }
     return ops;
   }
-  // The table opens, verifies clean and holds one of `states`.
-  void ExpectOneOf(const std::vector<const TLedger*>& states) {
-    std::unique_ptr<TDataCursor> cursor;
-    EXPECT_NO_THROW(cursor = OpenCursor("ledger"));
-    if (cursor == nullptr) return;
-    const TLedger found = ReadLedger(*cursor);
-    cursor.reset();
-    EXPECT_TRUE(std::any_of(states.begin(), states.end(),
-                            [&](const TLedger* state) { return found == *state; }))
-        << "the table holds a state no change left";
-    EXPECT_TRUE(VerifiesClean());
-  }
 
   testing::TFileFaults faults_;
   testing::TFaultyFileList files_{faults_};
@@ -121,7 +109,7 @@ TEST_F(JournalLeftTest, NoChangeIsWrittenOverAJournalLeftInUse) {
           if (Directory().InTransaction()) Directory().Rollback();
         }
       }
-      ExpectOneOf({&ledger_});
+      ExpectLedgerIsOneOf({&ledger_});
     }
   }
 }
@@ -156,7 +144,7 @@ TEST_F(JournalLeftTest, AKillAsATransactionStartsAfterWriteOutsLeavesTheChangeWh
   // Once to count the writes of the transaction's start.
   const int writes = run(faults_, 0);
   ASSERT_GT(writes, 0) << "the transaction's start wrote nothing";
-  ExpectOneOf({&changed});
+  ExpectLedgerIsOneOf({&changed});
   for (const int k : testing::SpreadWritePositions(writes)) {
     SCOPED_TRACE(k);
     RestoreTableBytes(before);
@@ -165,7 +153,7 @@ TEST_F(JournalLeftTest, AKillAsATransactionStartsAfterWriteOutsLeavesTheChangeWh
       return 0;
     });
     EXPECT_EQ(result, -1) << "the child was not killed";
-    ExpectOneOf({&ledger_, &changed});
+    ExpectLedgerIsOneOf({&ledger_, &changed});
   }
 }
 
@@ -206,14 +194,14 @@ TEST_F(JournalLeftTest, OneFailedWriteLeavesTheTableAsBeforeTheTransaction) {
   };
   const TLedger all = run(testing::TFaultKind::None, 0);
   ASSERT_GT(writes, 0);
-  ExpectOneOf({&all});
+  ExpectLedgerIsOneOf({&all});
   for (const testing::TFaultKind kind :
        {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
     for (const int k : testing::SpreadWritePositions(writes)) {
       SCOPED_TRACE(k);
       RestoreTableBytes(before);
       const TLedger expected = run(kind, k);
-      ExpectOneOf({&expected});
+      ExpectLedgerIsOneOf({&expected});
     }
   }
 }
@@ -266,14 +254,14 @@ TEST_F(JournalLeftTest, OneFailedWriteOfAFlushOutsideTransactionsLeavesTheTableA
   };
   const TLedger all = run(testing::TFaultKind::None, 0);
   ASSERT_GT(writes, 0);
-  ExpectOneOf({&all});
+  ExpectLedgerIsOneOf({&all});
   for (const testing::TFaultKind kind :
        {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
     for (const int k : testing::SpreadWritePositions(writes)) {
       SCOPED_TRACE(k);
       RestoreTableBytes(before);
       const TLedger expected = run(kind, k);
-      ExpectOneOf({&expected});
+      ExpectLedgerIsOneOf({&expected});
     }
   }
 }
@@ -299,7 +287,7 @@ TEST_F(JournalLeftTest, AKillAsARecordSortStartsAfterWriteOutsLeavesTheChangeWho
     cursor->Close();
   }
   ASSERT_GT(writes, 0) << "the caches held nothing of the change";
-  ExpectOneOf({&changed});
+  ExpectLedgerIsOneOf({&changed});
   for (const int k : testing::SpreadWritePositions(writes)) {
     SCOPED_TRACE(k);
     RestoreTableBytes(before);
@@ -318,7 +306,7 @@ TEST_F(JournalLeftTest, AKillAsARecordSortStartsAfterWriteOutsLeavesTheChangeWho
       cursor.Table()->SortRecords(request);
       return 0;
     });
-    ExpectOneOf({&ledger_, &changed});
+    ExpectLedgerIsOneOf({&ledger_, &changed});
   }
 }
 

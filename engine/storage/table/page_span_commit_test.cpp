@@ -85,19 +85,6 @@ class PageSpanCommitTest : public testing::LedgerTableTest {
     return states;
   }
 
-  // The table opens, verifies clean and holds one of `states`.
-  void ExpectOneOf(const std::vector<TLedger>& states) {
-    std::unique_ptr<TDataCursor> cursor;
-    EXPECT_NO_THROW(cursor = OpenCursor("ledger"));
-    if (cursor == nullptr) return;
-    const TLedger found = ReadLedger(*cursor);
-    cursor.reset();
-    EXPECT_TRUE(std::any_of(states.begin(), states.end(),
-                            [&](const TLedger& state) { return found == state; }))
-        << "the table holds a state no commit left";
-    EXPECT_TRUE(VerifiesClean());
-  }
-
   testing::TFileFaults faults_;
   testing::TFaultyFileList files_{faults_};
   testing::TDefaultFileListScope use_{files_};
@@ -127,14 +114,14 @@ TEST_F(PageSpanCommitTest, AWriteFailingInSmallCommitsLeavesTheTableAsCommitted)
     RestoreTableBytes(before);
     const TLedger all = run(testing::TFaultKind::None, 0);
     ASSERT_GT(writes, 0);
-    ExpectOneOf({all});
+    ExpectLedgerIsOneOf({&all});
     for (const testing::TFaultKind kind :
          {testing::TFaultKind::FailWrite, testing::TFaultKind::ShortWrite}) {
       for (const int k : testing::SpreadWritePositions(writes)) {
         SCOPED_TRACE(k);
         RestoreTableBytes(before);
         const TLedger expected = run(kind, k);
-        ExpectOneOf({expected});
+        ExpectLedgerIsOneOf({&expected});
       }
     }
   }
@@ -143,6 +130,8 @@ TEST_F(PageSpanCommitTest, AWriteFailingInSmallCommitsLeavesTheTableAsCommitted)
 TEST_F(PageSpanCommitTest, AKillInSmallCommitsLeavesTheTableAsOneOfThemLeftIt) {
   const std::array<std::string, 3> before = TableBytes();
   const std::vector<TLedger> states = States();
+  std::vector<const TLedger*> any_state;
+  for (const TLedger& state : states) any_state.push_back(&state);
   for (const bool exclusive : {false, true}) {
     SCOPED_TRACE(exclusive ? "exclusive" : "shared");
     const auto run = [&](testing::TFileFaults& faults, int kill_at) {
@@ -166,7 +155,7 @@ TEST_F(PageSpanCommitTest, AKillInSmallCommitsLeavesTheTableAsOneOfThemLeftIt) {
     RestoreTableBytes(before);
     const int writes = run(faults_, 0);
     ASSERT_GT(writes, 0);
-    ExpectOneOf({states.back()});
+    ExpectLedgerIsOneOf({&states.back()});
     for (const int k : testing::SpreadWritePositions(writes)) {
       SCOPED_TRACE(k);
       RestoreTableBytes(before);
@@ -175,7 +164,7 @@ TEST_F(PageSpanCommitTest, AKillInSmallCommitsLeavesTheTableAsOneOfThemLeftIt) {
         return 0;
       });
       EXPECT_EQ(result, -1) << "the child was not killed";
-      ExpectOneOf(states);
+      ExpectLedgerIsOneOf(any_state);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <random>
 
 #include "engine/storage/session/data_directory.h"
@@ -204,6 +205,18 @@ bool LedgerTableTest::VerifiesClean(std::vector<std::string>* findings) {
   }
   if (findings != nullptr) *findings = lines;
   return clean;
+}
+
+void LedgerTableTest::ExpectLedgerIsOneOf(const std::vector<const TLedger*>& states) {
+  std::unique_ptr<TDataCursor> cursor;
+  EXPECT_NO_THROW(cursor = OpenCursor("ledger"));
+  if (cursor == nullptr) return;
+  const TLedger found = ReadLedger(*cursor);
+  cursor.reset();
+  EXPECT_TRUE(std::any_of(states.begin(), states.end(),
+                          [&](const TLedger* state) { return found == *state; }))
+      << "the table holds none of the states a commit or change left";
+  EXPECT_TRUE(VerifiesClean());
 }
 
 bool LedgerTableTest::RepairLedger() {

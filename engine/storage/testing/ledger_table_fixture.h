@@ -64,6 +64,8 @@ class LedgerTableTest : public CursorTableTest {
   // The closed table verifies clean; the findings are shown when not, and
   // kept in `findings` when given.
   bool VerifiesClean(std::vector<std::string>* findings = nullptr);
+  // The closed table opens, holds one of `states` and verifies clean.
+  void ExpectLedgerIsOneOf(const std::vector<const TLedger*>& states);
   // Repairs the closed table; whether it was clean.
   bool RepairLedger();
   std::string TablePath(const char* extension) const;
