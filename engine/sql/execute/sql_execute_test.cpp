@@ -1143,7 +1143,9 @@ TEST_F(SqlInsertSelectFaultTest, AFailureInsideARunOfAppendsKeepsExactlyTheLastC
     const bool fired = faults_.Fired();
     faults_.Clear();
     EXPECT_FALSE(error.empty());
-    if (c.disk) EXPECT_TRUE(fired);
+    if (c.disk) {
+      EXPECT_TRUE(fired);
+    }
     int kept = c.kept;
     if (kept < 0) {
       // Whichever commit the failure came after.

@@ -92,7 +92,9 @@ TEST_F(FullDiskGrowthTest, ALargeAppendStoppedByAFullDiskLeavesEveryEarlierCommi
     auto cursor = OpenCursor("ledger");
     EXPECT_TRUE(testing::ReadLedger(*cursor) == (c.Result == 0 ? grown : ledger));
     cursor.reset();
-    if (c.Result != 0) EXPECT_TRUE(TableBytes() == before) << "the files changed";
+    if (c.Result != 0) {
+      EXPECT_TRUE(TableBytes() == before) << "the files changed";
+    }
     EXPECT_TRUE(VerifiesClean());
   }
 }
