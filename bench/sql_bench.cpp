@@ -4,7 +4,8 @@
 // their code. Each statement is prepared once and executed with parameter
 // values, as a query component runs it; both engines read every row of the
 // result, and each row checks that both return the same figure:
-// - keyed SELECT by the primary key (1,000 random entries);
+// - keyed SELECT by the primary key (1,000 random entries), SQLite's inside
+//   one read transaction and again each in its own;
 // - a range on the secondary date index (200 days, about 150 rows each);
 // - a filtered scan on one field no index serves;
 // - a two-table join on the indexed account code (for 200 days);
@@ -169,17 +170,20 @@ std::uint64_t RunOurs(const std::string& sql, std::uint8_t type,
   return total;
 }
 
+// SQLite's executions inside one read transaction, unless
+// `each_its_own_transaction`: then each execution takes and gives back its
+// read lock, as each of ours does.
 std::uint64_t RunPeer(const std::string& sql, const std::vector<std::int32_t>& values,
-                      bool count_rows) {
+                      bool count_rows, bool each_its_own_transaction = false) {
   SqliteStatement statement(World().Peer().Handle(), sql);
   std::uint64_t total = 0;
-  World().Peer().Exec("BEGIN");
+  if (!each_its_own_transaction) World().Peer().Exec("BEGIN");
   for (const std::int32_t value : values) {
     statement.BindInt(1, value);
     while (statement.Step()) total += count_rows ? 1 : static_cast<std::uint64_t>(statement.ColumnInt(0));
     statement.Reset();
   }
-  World().Peer().Exec("COMMIT");
+  if (!each_its_own_transaction) World().Peer().Exec("COMMIT");
   return total;
 }
 
@@ -191,13 +195,29 @@ std::vector<std::int32_t> DrawValues(std::uint32_t count, std::int32_t low, std:
   return values;
 }
 
-void BM_SqlKeyedSelect(benchmark::State& state) {
-  const auto entries = DrawValues(kSqlLookups, 1, bench::kRecordCount, 7);
+// 1,000 lookups of random entries; SQLite's inside one read transaction,
+// or each in its own (then each takes and gives back its read lock, as each
+// of ours does, and the two sides compare like with like).
+void RunKeyedSelect(benchmark::State& state, unsigned seed, bool peer_each_its_own_transaction) {
+  const auto entries = DrawValues(kSqlLookups, 1, bench::kRecordCount, seed);
   RunPair(
       state, kSqlLookups,
       [&] { return RunOurs("SELECT VoucherNo, Amount FROM journal WHERE EntryNo = ?", kFieldTypeInteger, entries, false); },
-      [&] { return RunPeer("SELECT voucher_no, amount FROM journal WHERE entry_no = ?1", entries, false); });
+      [&] {
+        return RunPeer("SELECT voucher_no, amount FROM journal WHERE entry_no = ?1", entries, false,
+                       peer_each_its_own_transaction);
+      });
+}
+
+void BM_SqlKeyedSelect(benchmark::State& state) {
+  RunKeyedSelect(state, 7, false);
   state.SetLabel("keyed SELECT by the primary key");
+}
+
+// Entries drawn apart from the row above, so that no lookup repeats one of it.
+void BM_SqlKeyedSelectEachLocked(benchmark::State& state) {
+  RunKeyedSelect(state, 17, true);
+  state.SetLabel("keyed SELECT, each execution its own read lock");
 }
 
 void BM_SqlDateRange(benchmark::State& state) {
@@ -280,6 +300,7 @@ void BM_SqlDistinct(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SqlKeyedSelect)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlKeyedSelectEachLocked)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlDateRange)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlFilteredScan)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlJoin)->Iterations(1)->Unit(benchmark::kMillisecond);
