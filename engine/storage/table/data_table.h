@@ -356,9 +356,13 @@ class TDataTable : public TTableFileOwner {
   // highest first.
   void TidyLockList();
   // Inside a transaction holding more than kRecordLockEscalation record
-  // locks: one lock over every record number's byte replaces them (see
+  // locks of its own (appended records under a run locked ahead not
+  // counted): one lock over every record number's byte replaces them (see
   // all_records_locked_); nothing when another program holds a record.
   void EscalateRecordLocks();
+  // The locks held that the system keeps one by one: the threshold above
+  // counts these.
+  std::size_t SingleLocksHeld() const;
   // The end of that lock: every number's byte goes but those of the locked
   // records that stay (with `deferred_only`, the locks whose unlock was
   // not deferred).
@@ -397,6 +401,12 @@ class TDataTable : public TTableFileOwner {
   // one is dropped when the list is tidied.
   std::vector<std::uint32_t> lock_list_;
   std::size_t locks_held_ = 0;
+  // Of locks_held_, the appended records whose byte a run locked ahead
+  // (reserved_records_) holds: the system keeps such a run as one lock, so
+  // they do not make its list of this program's locks long and do not count
+  // toward the lock of every record. Counted since the last release of all
+  // locks; a surplus left by single releases is clamped where it is read.
+  std::size_t run_locks_held_ = 0;
   TRecordsBitmap cursor_locked_;
   TRecordsBitmap deferred_unlock_;
   // Numbers past the end of the data file whose lock bytes an append inside

@@ -315,15 +315,16 @@ bool TDataTable::LockRecord(std::uint32_t n) {
     return false;
   }
   bool changed = false;
+  bool held_by_run = false;
   if (store_->HasFiles()) {
     const TTableSettings& settings = Settings();
     if (!settings.StrictChangeDetection) changed = ReadLockB();
     // A number locked ahead for appends, or any under the lock of every
     // record, is held already.
-    const bool held = all_records_locked_ ||
-                      (reserved_count_ > 0 &&
-                       reserved_records_.GetBit(static_cast<std::int32_t>(n))) ||
-                      LockAppendRun(n);
+    const bool reserved =
+        reserved_count_ > 0 && reserved_records_.GetBit(static_cast<std::int32_t>(n));
+    held_by_run = reserved || (!all_records_locked_ && LockAppendRun(n));
+    const bool held = all_records_locked_ || held_by_run;
     // Read lock B is let go while waiting, so that the holder of the record
     // can take the write lock and finish.
     for (int failed = 0; !held && !data_file_->LockRecord(n);) {
@@ -333,14 +334,24 @@ bool TDataTable::LockRecord(std::uint32_t n) {
       changed = ReadLockB() || changed;
     }
   }
+  const std::size_t held_before = locks_held_;
   MarkRecordLocked(n);
+  if (held_by_run && locks_held_ > held_before) ++run_locks_held_;
   EscalateRecordLocks();
   return changed;
 }
 
+std::size_t TDataTable::SingleLocksHeld() const {
+  return locks_held_ - std::min(run_locks_held_, locks_held_);
+}
+
 void TDataTable::EscalateRecordLocks() {
   if (all_records_locked_ || !transaction_lock_ || exclusive_ || !store_->HasFiles()) return;
-  if (locks_held_ <= kRecordLockEscalation || locks_held_ < 2 * escalation_refused_at_) return;
+  // A transaction that only appends at the end holds its records under a
+  // few runs, which the system keeps as one lock each: it keeps the other
+  // records free to other programs, as a small transaction does.
+  const std::size_t single = SingleLocksHeld();
+  if (single <= kRecordLockEscalation || single < 2 * escalation_refused_at_) return;
   // The numbers held, highest first (their bytes ascending): the ones
   // locked and those locked ahead for appends.
   TidyLockList();
@@ -367,7 +378,7 @@ void TDataTable::EscalateRecordLocks() {
         // single locks go on. A run the system would not release stays
         // locked until the table closes, refusing others its records.
         for (const auto& [from, count] : taken) data_file_->UnlockRecordSpan(from, count);
-        escalation_refused_at_ = locks_held_;
+        escalation_refused_at_ = single;
         return;
       }
       taken.emplace_back(first, above - first);
@@ -440,6 +451,8 @@ void TDataTable::ForgetRecordLock(std::uint32_t n) {
 void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   SizeRecordSets(0);
   escalation_refused_at_ = 0;
+  // The locks that stay (not deferred) count as single ones from now on.
+  run_locks_held_ = 0;
   if (all_records_locked_) return ReleaseAllRecordsLock(deferred_only);
   // From the highest record down: lock bytes lie below the top in reverse
   // record order, and the system keeps a program's locks sorted by offset,
