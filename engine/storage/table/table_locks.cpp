@@ -234,6 +234,11 @@ void TDataTable::SizeRecordSets(std::uint32_t n) {
   const std::int64_t wanted = std::max<std::int64_t>(std::int64_t{records} + 1, n);
   const auto size = static_cast<std::int32_t>(
       std::min<std::int64_t>(wanted, TRecordsBitmap::kMaxRecordCount));
+  // Only this grows the four sets, always together, and the reserve starts
+  // smallest (the table's constructor sizes the other three): when it is
+  // large enough, so are they, as most calls (several per posted record)
+  // find.
+  if (reserved_records_.RecordCount() >= size) return;
   // The sets only grow: a smaller size would forget locks of records that a
   // sort or an emptied table no longer counts.
   for (TRecordsBitmap* set :
