@@ -349,6 +349,70 @@ TEST_F(TableLocksTest, AppendsInsideATransactionHoldTheNumbersAheadUntilItsEnd) 
   EXPECT_EQ(table.GetPhysicalRecordCount(), 7u);
 }
 
+// However many records a transaction only appends, they lie under the runs
+// it locked ahead, which the system keeps as a few locks: another program is
+// refused each of them until the end, while the records the transaction did
+// not touch stay free to it. Single locks of other records still trade for
+// the lock of every record once they alone pass the bound.
+TEST_F(TableLocksTest, AppendsAloneDoNotLockEveryRecord) {
+  struct TCase {
+    const char* name;
+    std::uint32_t appends;
+    std::uint32_t singles;
+    bool every_record;
+  };
+  const TCase cases[] = {
+      {"appends only, well past the bound", 700, 0, false},
+      {"appends and a few single locks", 700, 100, false},
+      {"single locks past the bound among appends", 300, 400, true},
+  };
+  TDataTable& table = first_.Open();
+  TDataTable& other = second_.Open();
+  second_.Session().SetLockRetryCount(0);
+  // Records for the single locks, and one past them nobody touches.
+  constexpr std::uint32_t kUntouched = 450;
+  std::int32_t code = 0;
+  while (code < static_cast<std::int32_t>(kUntouched)) AppendPart(table, ++code);
+  const auto other_locks = [&](std::uint32_t n) {
+    const std::uint16_t raised = RaisedCode([&] {
+      other.LockRecord(n);
+      other.UnlockRecord(n);
+    });
+    other.ReadUnlockB();
+    return raised == 0;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint32_t before = table.GetPhysicalRecordCount();
+    first_.Directory().StartTransaction();
+    std::vector<std::uint32_t> added;
+    for (std::uint32_t i = 1; i <= std::max(c.appends, c.singles); ++i) {
+      if (i <= c.appends) added.push_back(AppendLockedPart(table, ++code));
+      if (i <= c.singles) {
+        table.LockRecord(i);
+        table.UnlockRecord(i);
+      }
+    }
+    ASSERT_EQ(added.back(), before + c.appends);
+    for (const std::uint32_t n : {added.front(), added[added.size() / 2], added.back()}) {
+      SCOPED_TRACE(n);
+      EXPECT_TRUE(table.IsRecordLocked(n));
+      EXPECT_FALSE(RecordFree(n));
+      EXPECT_FALSE(other_locks(n));
+    }
+    if (c.singles > 0) {
+      EXPECT_FALSE(other_locks(c.singles));
+    }
+    EXPECT_EQ(other_locks(kUntouched), !c.every_record);
+    EXPECT_EQ(RecordFree(before + c.appends + 5000), !c.every_record);
+    first_.Directory().Commit();
+    EXPECT_TRUE(RecordsFree(before + c.appends + 5000));
+    for (const std::uint32_t n : {1u, kUntouched, added.front(), added.back()}) {
+      EXPECT_TRUE(other_locks(n)) << n;
+    }
+  }
+}
+
 // A number already held by another program stops the run: each append
 // then takes its own lock alone, and only the held number waits (and fails
 // after the configured attempts) until its holder lets it go.
