@@ -489,7 +489,15 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   // Records the file holds no other lock between go with one release.
   std::size_t at = 0;
   if (store_->HasFiles() && !releasing.empty()) {
-    const std::size_t gone = data_file_->UnlockRecords(releasing);
+    // An appending transaction releases one unbroken run of numbers (its
+    // records and those locked ahead): released as a span, the bytes are
+    // not checked and taken out of the process's books one by one.
+    const std::uint32_t lowest = releasing.back();
+    const bool one_run = releasing.front() - lowest + 1 == releasing.size();
+    const std::size_t gone =
+        one_run && data_file_->UnlockRecordSpan(lowest, static_cast<std::uint32_t>(releasing.size()))
+            ? releasing.size()
+            : data_file_->UnlockRecords(releasing);
     for (; at < gone; ++at) ForgetRecordLock(releasing[at]);
   }
   bool released = true;

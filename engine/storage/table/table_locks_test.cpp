@@ -413,6 +413,49 @@ TEST_F(TableLocksTest, AppendsAloneDoNotLockEveryRecord) {
   }
 }
 
+// The records a transaction appended go at its end with the numbers locked
+// ahead, all but one whose unlock was not asked for, wherever it lies in
+// the run: that one stays locked to others until it is unlocked.
+TEST_F(TableLocksTest, AnAppendedRecordStillLockedStaysLockedPastTheEnd) {
+  TDataTable& table = first_.Open();
+  TDataTable& other = second_.Open();
+  second_.Session().SetLockRetryCount(0);
+  const auto other_locks = [&](std::uint32_t n) {
+    const std::uint16_t raised = RaisedCode([&] {
+      other.LockRecord(n);
+      other.UnlockRecord(n);
+    });
+    other.ReadUnlockB();
+    return raised == 0;
+  };
+  constexpr std::uint32_t kAppends = 40;
+  std::int32_t code = 0;
+  // Which of the appended records keeps its lock: none, the first, one in
+  // the middle, the last.
+  for (const std::uint32_t kept_at : {0u, 1u, kAppends / 2, kAppends}) {
+    SCOPED_TRACE(kept_at);
+    const std::uint32_t before = table.GetPhysicalRecordCount();
+    first_.Directory().StartTransaction();
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 1; i <= kAppends; ++i) {
+      const std::uint32_t n = table.DataFile().GetNextFreeRecordNumber();
+      table.LockRecord(n);
+      AppendPartBuffered(table, ++code);
+      if (i == kept_at) kept = n;
+      else table.UnlockRecord(n);
+    }
+    first_.Directory().Commit();
+    for (std::uint32_t n = before + 1; n <= before + kAppends + 100; ++n) {
+      ASSERT_EQ(other_locks(n), n != kept) << n;
+      ASSERT_EQ(table.IsRecordLocked(n), n == kept) << n;
+    }
+    if (kept != 0) {
+      table.UnlockRecord(kept);
+      EXPECT_TRUE(other_locks(kept));
+    }
+  }
+}
+
 // A number already held by another program stops the run: each append
 // then takes its own lock alone, and only the held number waits (and fails
 // after the configured attempts) until its holder lets it go.
