@@ -484,7 +484,7 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
                std::greater<>());
     releasing = std::move(both);
   }
-  next_append_run_ = 0;
+  KeepAppendRunLengthIfGoingOn();
   append_runs_refused_below_ = 0;
   // Records the file holds no other lock between go with one release.
   std::size_t at = 0;
@@ -540,9 +540,17 @@ void TDataTable::ReleaseAllRecordsLock(bool deferred_only) {
     reserved_count_ = 0;
     reserved_low_ = reserved_high_ = 0;
   }
-  next_append_run_ = 0;
+  KeepAppendRunLengthIfGoingOn();
   append_runs_refused_below_ = 0;
   TidyLockList();
+}
+
+void TDataTable::KeepAppendRunLengthIfGoingOn() {
+  // A transaction that goes on after an intermediate commit has shown that
+  // it adds many records: its next run takes the length the runs reached,
+  // instead of starting short again and doubling (a system call each) after
+  // every commit.
+  if (!transaction_lock_) next_append_run_ = 0;
 }
 
 }  // namespace kura

@@ -456,6 +456,28 @@ TEST_F(TableLocksTest, AnAppendedRecordStillLockedStaysLockedPastTheEnd) {
   }
 }
 
+// After an intermediate commit the transaction's next append locks ahead
+// as far as its runs had reached; a new transaction starts with a short run.
+TEST_F(TableLocksTest, AnIntermediateCommitKeepsTheLengthTheRunsReached) {
+  TDataTable& table = first_.Open();
+  std::int32_t code = 0;
+  first_.Directory().StartTransaction();
+  // Runs of 64, 128 and 256 numbers: the next one is longer than all three.
+  while (code < 300) AppendLockedPart(table, ++code);
+  first_.Directory().Commit({.Final = false});
+  EXPECT_TRUE(RecordsFree(2000));
+  const std::uint32_t going_on = AppendLockedPart(table, ++code);
+  EXPECT_FALSE(RecordFree(going_on + 300));
+  first_.Directory().Commit();
+  EXPECT_TRUE(RecordsFree(2000));
+  first_.Directory().StartTransaction();
+  const std::uint32_t fresh = AppendLockedPart(table, ++code);
+  EXPECT_FALSE(RecordFree(fresh + 1));
+  EXPECT_TRUE(RecordFree(fresh + 100));
+  first_.Directory().Commit();
+  EXPECT_TRUE(RecordsFree(2000));
+}
+
 // A number already held by another program stops the run: each append
 // then takes its own lock alone, and only the held number waits (and fails
 // after the configured attempts) until its holder lets it go.
