@@ -370,6 +370,10 @@ class TDataTable : public TTableFileOwner {
   // records that stay (with `deferred_only`, the locks whose unlock was
   // not deferred).
   void ReleaseAllRecordsLock(bool deferred_only);
+  // ReleaseAllRecordLocks' release when the numbers to go are one unbroken
+  // run (an appending transaction's); false, with nothing released, when
+  // they are not or the system refused the span.
+  bool ReleasedAsOneRun(bool deferred_only);
 
   TTableHome* home_;
   // The session's settings, which outlive the table: read at each use.

@@ -465,6 +465,9 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   // first, each unlock finds its lock at once instead of passing all the
   // others still held.
   TidyLockList();
+  KeepAppendRunLengthIfGoingOn();
+  append_runs_refused_below_ = 0;
+  if (store_->HasFiles() && ReleasedAsOneRun(deferred_only)) return;
   std::vector<std::uint32_t> releasing;
   for (const std::uint32_t n : lock_list_) {
     if (!deferred_only || deferred_unlock_.GetBit(static_cast<std::int32_t>(n))) {
@@ -484,20 +487,10 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
                std::greater<>());
     releasing = std::move(both);
   }
-  KeepAppendRunLengthIfGoingOn();
-  append_runs_refused_below_ = 0;
   // Records the file holds no other lock between go with one release.
   std::size_t at = 0;
   if (store_->HasFiles() && !releasing.empty()) {
-    // An appending transaction releases one unbroken run of numbers (its
-    // records and those locked ahead): released as a span, the bytes are
-    // not checked and taken out of the process's books one by one.
-    const std::uint32_t lowest = releasing.back();
-    const bool one_run = releasing.front() - lowest + 1 == releasing.size();
-    const std::size_t gone =
-        one_run && data_file_->UnlockRecordSpan(lowest, static_cast<std::uint32_t>(releasing.size()))
-            ? releasing.size()
-            : data_file_->UnlockRecords(releasing);
+    const std::size_t gone = data_file_->UnlockRecords(releasing);
     for (; at < gone; ++at) ForgetRecordLock(releasing[at]);
   }
   bool released = true;
@@ -505,6 +498,33 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   // What the system refused stays locked and listed.
   TidyLockList();
   if (!released) RaiseLockError(KURA_UNLOCKFAILED);
+}
+
+bool TDataTable::ReleasedAsOneRun(bool deferred_only) {
+  // An appending transaction holds one unbroken run of numbers: its records
+  // (the list, highest first), then those locked ahead right above them.
+  // Released as one span, the bytes are neither listed again nor checked
+  // and taken out of the process's books one by one.
+  if (lock_list_.empty()) return false;
+  std::uint32_t expected = lock_list_.front();
+  for (const std::uint32_t n : lock_list_) {
+    if (n != expected-- || (deferred_only && !deferred_unlock_.GetBit(static_cast<std::int32_t>(n)))) {
+      return false;
+    }
+  }
+  const std::uint32_t lowest = lock_list_.back();
+  std::uint32_t end = lock_list_.front() + 1;
+  if (reserved_count_ > 0) {
+    if (reserved_low_ != end || reserved_high_ - reserved_low_ != reserved_count_) return false;
+    for (std::uint32_t n = reserved_low_; n < reserved_high_; ++n) {
+      if (!reserved_records_.GetBit(static_cast<std::int32_t>(n))) return false;
+    }
+    end = reserved_high_;
+  }
+  if (!data_file_->UnlockRecordSpan(lowest, end - lowest)) return false;
+  for (std::uint32_t n = lowest; n < end; ++n) ForgetRecordLock(n);
+  lock_list_.clear();
+  return true;
 }
 
 void TDataTable::ReleaseAllRecordsLock(bool deferred_only) {
