@@ -515,9 +515,11 @@ bool TDataTable::ReleasedAsOneRun(bool deferred_only) {
   const std::uint32_t lowest = lock_list_.back();
   std::uint32_t end = lock_list_.front() + 1;
   if (reserved_count_ > 0) {
-    if (reserved_low_ != end || reserved_high_ - reserved_low_ != reserved_count_) return false;
+    // The range of the reserve still starts where the appends began: the
+    // numbers they took are clear in it, the rest must follow the run.
+    if (reserved_high_ < end || reserved_high_ - end != reserved_count_) return false;
     for (std::uint32_t n = reserved_low_; n < reserved_high_; ++n) {
-      if (!reserved_records_.GetBit(static_cast<std::int32_t>(n))) return false;
+      if (reserved_records_.GetBit(static_cast<std::int32_t>(n)) != (n >= end)) return false;
     }
     end = reserved_high_;
   }
