@@ -524,7 +524,20 @@ bool TDataTable::ReleasedAsOneRun(bool deferred_only) {
     end = reserved_high_;
   }
   if (!data_file_->UnlockRecordSpan(lowest, end - lowest)) return false;
-  for (std::uint32_t n = lowest; n < end; ++n) ForgetRecordLock(n);
+  // Forgotten as ForgetRecordLock forgets each number, in one pass.
+  for (const std::uint32_t n : lock_list_) {
+    locked_records_.ClearBit(static_cast<std::int32_t>(n));
+    deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
+  }
+  locks_held_ -= std::min(locks_held_, lock_list_.size());
+  for (std::uint32_t n = lock_list_.front() + 1; n < end; ++n) {
+    reserved_records_.ClearBit(static_cast<std::int32_t>(n));
+    deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
+  }
+  if (reserved_count_ > 0) {
+    reserved_count_ = 0;
+    reserved_low_ = reserved_high_ = 0;
+  }
   lock_list_.clear();
   return true;
 }

@@ -448,6 +448,7 @@ TEST_F(TableLocksTest, AnAppendedRecordStillLockedStaysLockedPastTheEnd) {
     for (std::uint32_t n = before + 1; n <= before + kAppends + 100; ++n) {
       ASSERT_EQ(other_locks(n), n != kept) << n;
       ASSERT_EQ(table.IsRecordLocked(n), n == kept) << n;
+      ASSERT_FALSE(table.IsUnlockDeferred(n)) << n;
     }
     if (kept != 0) {
       table.UnlockRecord(kept);
