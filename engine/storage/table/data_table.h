@@ -14,6 +14,7 @@
 // the bytes of the next numbers with its own, for the adds that follow). Every lock checks the files' update counters afterwards and
 // drops what the caches hold when another program changed the table.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -229,11 +230,27 @@ class TDataTable : public TTableFileOwner {
 
   // Record-lock bookkeeping.
   void MarkRecordLocked(std::uint32_t n);
-  bool IsRecordLocked(std::uint32_t n);
-  bool IsUnlockDeferred(std::uint32_t n);
-  void MarkCursorLocked(std::uint32_t n);
-  void MarkCursorUnlocked(std::uint32_t n);
-  bool IsCursorLocked(std::uint32_t n);
+  // Inline, as SizeRecordSets: a posted record asks several of them.
+  bool IsRecordLocked(std::uint32_t n) {
+    SizeRecordSets(n);
+    return locked_records_.GetBit(static_cast<std::int32_t>(n));
+  }
+  bool IsUnlockDeferred(std::uint32_t n) {
+    SizeRecordSets(n);
+    return deferred_unlock_.GetBit(static_cast<std::int32_t>(n));
+  }
+  void MarkCursorLocked(std::uint32_t n) {
+    SizeRecordSets(n);
+    cursor_locked_.SetBit(static_cast<std::int32_t>(n));
+  }
+  void MarkCursorUnlocked(std::uint32_t n) {
+    SizeRecordSets(n);
+    cursor_locked_.ClearBit(static_cast<std::int32_t>(n));
+  }
+  bool IsCursorLocked(std::uint32_t n) {
+    SizeRecordSets(n);
+    return cursor_locked_.GetBit(static_cast<std::int32_t>(n));
+  }
   // Unlocks every record in the locked set, highest first (only those whose
   // unlock was deferred, with `deferred_only`), and the numbers locked ahead
   // for appends that none took.
@@ -340,8 +357,18 @@ class TDataTable : public TTableFileOwner {
   // The bytes of records and index pages the caches hold now.
   std::size_t CachedBytes() const;
   void ReadUnlock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot);
-  // Sizes the three record sets to the data file's records (+1) and `n`.
-  void SizeRecordSets(std::uint32_t n);
+  // Sizes the record sets to the data file's records (+1) and `n`.
+  void SizeRecordSets(std::uint32_t n) {
+    const std::uint32_t records = data_file_->IsOpen() ? data_file_->GetPhysicalRecordCount() : 0;
+    const std::int64_t wanted = std::max<std::int64_t>(std::int64_t{records} + 1, n);
+    const auto size =
+        static_cast<std::int32_t>(std::min<std::int64_t>(wanted, TRecordsBitmap::kMaxRecordCount));
+    // Only GrowRecordSets grows the four sets, always together, and the
+    // reserve starts smallest (the table's constructor sizes the other
+    // three): when it is large enough, so are they, as most calls find.
+    if (reserved_records_.RecordCount() < size) GrowRecordSets(size);
+  }
+  void GrowRecordSets(std::int32_t size);
   // Releases record n's lock byte and forgets it; false when the system
   // refused.
   bool ReleaseRecordLock(std::uint32_t n);

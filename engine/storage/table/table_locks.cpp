@@ -229,16 +229,7 @@ void TDataTable::EndTransactionLock() {
 // ---------------------------------------------------------------------------
 // Record locks
 
-void TDataTable::SizeRecordSets(std::uint32_t n) {
-  const std::uint32_t records = data_file_->IsOpen() ? data_file_->GetPhysicalRecordCount() : 0;
-  const std::int64_t wanted = std::max<std::int64_t>(std::int64_t{records} + 1, n);
-  const auto size = static_cast<std::int32_t>(
-      std::min<std::int64_t>(wanted, TRecordsBitmap::kMaxRecordCount));
-  // Only this grows the four sets, always together, and the reserve starts
-  // smallest (the table's constructor sizes the other three): when it is
-  // large enough, so are they, as most calls (several per posted record)
-  // find.
-  if (reserved_records_.RecordCount() >= size) return;
+void TDataTable::GrowRecordSets(std::int32_t size) {
   // The sets only grow: a smaller size would forget locks of records that a
   // sort or an emptied table no longer counts.
   for (TRecordsBitmap* set :
@@ -283,31 +274,6 @@ void TDataTable::TidyLockList() {
     }
   }
   lock_list_.erase(std::unique(lock_list_.begin(), lock_list_.end()), lock_list_.end());
-}
-
-bool TDataTable::IsRecordLocked(std::uint32_t n) {
-  SizeRecordSets(n);
-  return locked_records_.GetBit(static_cast<std::int32_t>(n));
-}
-
-bool TDataTable::IsUnlockDeferred(std::uint32_t n) {
-  SizeRecordSets(n);
-  return deferred_unlock_.GetBit(static_cast<std::int32_t>(n));
-}
-
-void TDataTable::MarkCursorLocked(std::uint32_t n) {
-  SizeRecordSets(n);
-  cursor_locked_.SetBit(static_cast<std::int32_t>(n));
-}
-
-void TDataTable::MarkCursorUnlocked(std::uint32_t n) {
-  SizeRecordSets(n);
-  cursor_locked_.ClearBit(static_cast<std::int32_t>(n));
-}
-
-bool TDataTable::IsCursorLocked(std::uint32_t n) {
-  SizeRecordSets(n);
-  return cursor_locked_.GetBit(static_cast<std::int32_t>(n));
 }
 
 bool TDataTable::LockRecord(std::uint32_t n) {
