@@ -722,6 +722,36 @@ TEST_F(TableLocksAcrossProcessesTest, ALargeTransactionLocksEveryRecordUntilItsE
   }
 }
 
+// However many records a transaction appends, another process is refused
+// each of them and the numbers locked ahead until the commit, and keeps the
+// records the transaction did not touch.
+TEST_F(TableLocksAcrossProcessesTest, AppendsPastTheBoundLeaveOtherRecordsToAnotherProcess) {
+  // 0 when the child locked record n, 1 when it was refused, 2 otherwise.
+  const auto child_locks = [&](std::uint32_t n) {
+    return InChild([n](TDataTable& t) {
+      const std::uint16_t code = RaisedCode([&] {
+        t.LockRecord(n);
+        t.UnlockRecord(n);
+      });
+      return code == 0 ? 0 : code == KURA_RECLOCKFAILED ? 1 : 2;
+    });
+  };
+  constexpr std::int32_t kExisting = 20;
+  constexpr std::uint32_t kAppends = 600;
+  TDataTable& table = first_.Open();
+  std::int32_t code = 0;
+  while (code < kExisting) AppendPart(table, ++code);
+  first_.Directory().StartTransaction();
+  for (std::uint32_t i = 0; i < kAppends; ++i) AppendLockedPart(table, ++code);
+  const std::uint32_t first = kExisting + 1;
+  const std::uint32_t last = kExisting + kAppends;
+  for (const std::uint32_t n : {first, last, last + 1}) EXPECT_EQ(child_locks(n), 1) << n;
+  EXPECT_EQ(child_locks(kExisting), 0);
+  EXPECT_EQ(child_locks(last + 5000), 0);
+  first_.Directory().Commit();
+  for (const std::uint32_t n : {first, last, last + 1}) EXPECT_EQ(child_locks(n), 0) << n;
+}
+
 TEST_F(TableLocksAcrossProcessesTest, AChangeInAnotherProcessIsNoticed) {
   TDataTable& table = first_.Open();
   EXPECT_FALSE(table.ReadLockB());
