@@ -379,9 +379,10 @@ class TDataTable : public TTableFileOwner {
   // numbers after its own in the same call (see reserved_records_); false
   // when that does not apply or the system refused the run.
   bool LockAppendRun(std::uint32_t n);
-  // After the release of every lock: the next run starts short again, but
-  // for a transaction that goes on.
-  void KeepAppendRunLengthIfGoingOn();
+  // At the release of every lock: the next run starts short again, but for
+  // a transaction that goes on, whose next run covers the `appended`
+  // records it took under runs since the last release.
+  void SizeNextAppendRun(std::size_t appended);
   // Drops the list's entries of released locks and repeats; sorts it
   // highest first.
   void TidyLockList();

@@ -422,6 +422,8 @@ void TDataTable::ForgetRecordLock(std::uint32_t n) {
 void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   SizeRecordSets(0);
   escalation_refused_at_ = 0;
+  SizeNextAppendRun(run_locks_held_);
+  append_runs_refused_below_ = 0;
   // The locks that stay (not deferred) count as single ones from now on.
   run_locks_held_ = 0;
   if (all_records_locked_) return ReleaseAllRecordsLock(deferred_only);
@@ -431,8 +433,6 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   // first, each unlock finds its lock at once instead of passing all the
   // others still held.
   TidyLockList();
-  KeepAppendRunLengthIfGoingOn();
-  append_runs_refused_below_ = 0;
   if (store_->HasFiles() && ReleasedAsOneRun(deferred_only)) return;
   std::vector<std::uint32_t> releasing;
   for (const std::uint32_t n : lock_list_) {
@@ -541,17 +541,21 @@ void TDataTable::ReleaseAllRecordsLock(bool deferred_only) {
     reserved_count_ = 0;
     reserved_low_ = reserved_high_ = 0;
   }
-  KeepAppendRunLengthIfGoingOn();
-  append_runs_refused_below_ = 0;
   TidyLockList();
 }
 
-void TDataTable::KeepAppendRunLengthIfGoingOn() {
-  // A transaction that goes on after an intermediate commit has shown that
-  // it adds many records: its next run takes the length the runs reached,
-  // instead of starting short again and doubling (a system call each) after
-  // every commit.
-  if (!transaction_lock_) next_append_run_ = 0;
+void TDataTable::SizeNextAppendRun(std::size_t appended) {
+  // A transaction that goes on after an intermediate commit adds about as
+  // many records before the next one: its first run covers that many,
+  // instead of starting short again and doubling (a system call each)
+  // after every commit.
+  if (!transaction_lock_ || appended == 0) {
+    next_append_run_ = 0;
+    return;
+  }
+  std::uint32_t run = kFirstAppendLockRun;
+  while (run < appended && run < kLongestAppendLockRun) run *= 2;
+  next_append_run_ = run;
 }
 
 }  // namespace kura

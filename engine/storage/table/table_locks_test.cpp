@@ -458,17 +458,25 @@ TEST_F(TableLocksTest, AnAppendedRecordStillLockedStaysLockedPastTheEnd) {
 }
 
 // After an intermediate commit the transaction's next append locks ahead
-// as far as its runs had reached; a new transaction starts with a short run.
-TEST_F(TableLocksTest, AnIntermediateCommitKeepsTheLengthTheRunsReached) {
+// as many numbers as it appended since the last commit (in a run of 64 times
+// a power of two); a new transaction starts with a short run.
+TEST_F(TableLocksTest, AnIntermediateCommitSizesTheNextRunToTheAppendsBeforeIt) {
   TDataTable& table = first_.Open();
   std::int32_t code = 0;
   first_.Directory().StartTransaction();
-  // Runs of 64, 128 and 256 numbers: the next one is longer than all three.
   while (code < 300) AppendLockedPart(table, ++code);
   first_.Directory().Commit({.Final = false});
   EXPECT_TRUE(RecordsFree(2000));
   const std::uint32_t going_on = AppendLockedPart(table, ++code);
   EXPECT_FALSE(RecordFree(going_on + 300));
+  EXPECT_FALSE(RecordFree(going_on + 511));
+  EXPECT_TRUE(RecordFree(going_on + 512));
+  // Ten more appends, then a commit: the next run is a short one again.
+  for (int i = 0; i < 10; ++i) AppendLockedPart(table, ++code);
+  first_.Directory().Commit({.Final = false});
+  const std::uint32_t fewer = AppendLockedPart(table, ++code);
+  EXPECT_FALSE(RecordFree(fewer + 63));
+  EXPECT_TRUE(RecordFree(fewer + 64));
   first_.Directory().Commit();
   EXPECT_TRUE(RecordsFree(2000));
   first_.Directory().StartTransaction();
