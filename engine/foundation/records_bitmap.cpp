@@ -64,21 +64,6 @@ std::uint32_t TRecordsBitmap::UsedWord(std::int32_t index) const {
   return records_in_word >= 32 ? word : word & BitRange(0, records_in_word - 1);
 }
 
-bool TRecordsBitmap::GetBit(std::int32_t r) const {
-  if (r < 1 || r > record_count_) return false;
-  return (bits_[static_cast<std::size_t>(r - 1) / 8] >> ((r - 1) % 8) & 1) != 0;
-}
-
-void TRecordsBitmap::SetBit(std::int32_t r) {
-  if (r < 1 || r > record_count_) return;
-  bits_[static_cast<std::size_t>(r - 1) / 8] |= static_cast<std::uint8_t>(1u << ((r - 1) % 8));
-}
-
-void TRecordsBitmap::ClearBit(std::int32_t r) {
-  if (r < 1 || r > record_count_) return;
-  bits_[static_cast<std::size_t>(r - 1) / 8] &= static_cast<std::uint8_t>(~(1u << ((r - 1) % 8)));
-}
-
 std::int32_t TRecordsBitmap::CountBits() const {
   const std::int32_t words = WordCount();
   if (words == 0) return 0;

@@ -24,9 +24,19 @@ class TRecordsBitmap {
   void SetSize(std::int32_t n);
 
   // Records outside 1 to RecordCount read as not set and are not changed.
-  bool GetBit(std::int32_t r) const;
-  void SetBit(std::int32_t r);
-  void ClearBit(std::int32_t r);
+  // Inline: record locks and cursor views touch several bits per posted row.
+  bool GetBit(std::int32_t r) const {
+    if (r < 1 || r > record_count_) return false;
+    return (bits_[static_cast<std::size_t>(r - 1) / 8] >> ((r - 1) % 8) & 1) != 0;
+  }
+  void SetBit(std::int32_t r) {
+    if (r < 1 || r > record_count_) return;
+    bits_[static_cast<std::size_t>(r - 1) / 8] |= static_cast<std::uint8_t>(1u << ((r - 1) % 8));
+  }
+  void ClearBit(std::int32_t r) {
+    if (r < 1 || r > record_count_) return;
+    bits_[static_cast<std::size_t>(r - 1) / 8] &= static_cast<std::uint8_t>(~(1u << ((r - 1) % 8)));
+  }
 
   // Set bits among records 1 to RecordCount.
   std::int32_t CountBits() const;

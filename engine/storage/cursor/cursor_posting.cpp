@@ -292,7 +292,6 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptK
     InsertKey(keys.Key(i), n);
   }
   UseIndexSlot(kRecordIdIndexSlot);
-  TKey key{};
   const bool at_end = n == data.GetPhysicalRecordCount() + 1;
   TRecord* allocated = nullptr;
   table_->AllocateRecord(nullptr, allocated);
@@ -300,28 +299,31 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptK
   if (record->RecordNumber() != n) RaiseCursorError(KURA_FILECORRUPT);
   if (undo) undo->Keep(*record);
   else append_run_->Records.Keep(*record);
-  TKey new_key{};
+  // The record-ID keys are built whole (BuildRecordIdKey): the buffers
+  // need no zeroing first.
+  TKey new_key;
   BuildRecordIdKey(buffer, buffer, new_key.data());
   if (at_end) {
     InsertKey(new_key.data(), n);
   } else {
+    TKey key;
     BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), key.data());
     ReplaceKey(key.data(), new_key.data(), n);
   }
-  record->Clear(!suppress_auto_inc_);
   if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
     data.SetLastRecordID(GetRecordId(buffer));
   }
-  record->CopyFieldData(buffer);
+  record->ClearWithFieldData(!suppress_auto_inc_, buffer);
   record->SetRecordID(GetRecordId(buffer));
   record->SetModified(true);
   table_->IncActiveRecordCount();
   AddRecordTextWords(record->GetBuffer());
   bool blob_written = false;
   if (table_->GetBlobFieldCount() > 0) blob_written = PostRecordBlobs(*this, record->GetBuffer());
-  ClearRecordBuffer(current_record_->GetBuffer());
-  std::memcpy(current_record_->GetBuffer(), record->GetBuffer(),
-              std::min<std::size_t>(record_buffer_size_, record->RecordLength()));
+  // The record, and zeros past it (calculated fields).
+  const std::size_t shown = std::min<std::size_t>(record_buffer_size_, record->RecordLength());
+  std::memcpy(current_record_->GetBuffer(), record->GetBuffer(), shown);
+  std::memset(current_record_->GetBuffer() + shown, 0, record_buffer_size_ - shown);
   if (has_calculated_fields_) CalculateFields(current_record_->GetBuffer());
   position_.PhysicalRecordNo = n;
   record.Reset();

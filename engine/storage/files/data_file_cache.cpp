@@ -561,9 +561,18 @@ void TDataFile::CollectModifiedRecords(std::vector<TRecord*>& modified) {
       if (record != nullptr && record->Modified()) modified.push_back(record);
     }
   }
-  std::sort(modified.begin(), modified.end(), [](const TRecord* a, const TRecord* b) {
+  const auto by_number = [](const TRecord* a, const TRecord* b) {
     return a->RecordNumber() < b->RecordNumber();
-  });
+  };
+  // Records appended one after another come in order already: listed
+  // lowest first, or walked newest first.
+  if (!std::is_sorted(modified.begin(), modified.end(), by_number)) {
+    if (std::is_sorted(modified.rbegin(), modified.rend(), by_number)) {
+      std::reverse(modified.begin(), modified.end());
+    } else {
+      std::sort(modified.begin(), modified.end(), by_number);
+    }
+  }
   modified.erase(std::unique(modified.begin(), modified.end()), modified.end());
 #if defined(KURA_CHECKS)
   // Test builds check that no modified record escaped the list.

@@ -83,6 +83,14 @@ void TRecord::Clear(bool assign_id) {
   modified_ = false;
 }
 
+void TRecord::ClearWithFieldData(bool assign_id, const std::uint8_t* buffer) {
+  std::memset(buffer_, 0, std::min<std::size_t>(record_length_, kRecordHeaderSize));
+  if (assign_id) PutU32(buffer_ + kRecordIDOffset, owner_->GetNextRecordID());
+  PutU32(buffer_ + kRecordLinkOffset, record_number_);
+  modified_ = false;
+  CopyFieldData(buffer);
+}
+
 void TRecord::LoadFromBuffer(std::uint8_t* source) {
   owner_->UnscrambleRecord(source);
   std::memcpy(buffer_, source, record_length_);

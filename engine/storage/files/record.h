@@ -71,6 +71,9 @@ class TRecord : public TCacheItem<TRecord> {
   bool SameAs(const std::uint8_t* buffer) const;
   // Copies the field bytes (from offset 9 on) from a record image.
   void CopyFieldData(const std::uint8_t* buffer);
+  // Clear, then CopyFieldData: the same bytes, without zeroing first the
+  // field bytes the copy writes over (a new record takes a whole image).
+  void ClearWithFieldData(bool assign_id, const std::uint8_t* buffer);
   std::uint8_t* GetBuffer() { return buffer_; }
   const std::uint8_t* GetBuffer() const { return buffer_; }
 

@@ -73,6 +73,32 @@ TEST_F(RecordTest, ActiveRecordsCarryTheirOwnNumberDeletedOnesTheirLink) {
   EXPECT_EQ(file_->GetLastRecordID(), 1u);
 }
 
+// A new record takes a whole image in one step: the bytes, the record ID
+// handed out and the modified mark are those of Clear and CopyFieldData.
+TEST_F(RecordTest, ClearWithFieldDataEndsAsClearThenCopyFieldData) {
+  std::vector<std::uint8_t> image(14);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(0xA0 + i);
+  for (const bool assign_id : {false, true}) {
+    SCOPED_TRACE(assign_id);
+    const std::vector<std::uint8_t> stale(14, 0xEE);  // a reused record's old bytes
+    TRecord apart(file_.get());
+    apart.SetRecordNumber(7);
+    apart.LoadFromBuffer(std::vector<std::uint8_t>(stale).data());
+    apart.Clear(assign_id);
+    apart.CopyFieldData(image.data());
+    const std::uint32_t id_apart = file_->GetLastRecordID();
+    TRecord together(file_.get());
+    together.SetRecordNumber(7);
+    together.LoadFromBuffer(std::vector<std::uint8_t>(stale).data());
+    together.ClearWithFieldData(assign_id, image.data());
+    EXPECT_EQ(file_->GetLastRecordID(), id_apart + (assign_id ? 1 : 0));
+    std::vector<std::uint8_t> expected(apart.GetBuffer(), apart.GetBuffer() + 14);
+    if (assign_id) expected[5] += 1;  // the next ID of the two handed out
+    EXPECT_EQ(std::vector<std::uint8_t>(together.GetBuffer(), together.GetBuffer() + 14), expected);
+    EXPECT_TRUE(together.Modified());
+  }
+}
+
 TEST_F(RecordTest, AssignCopiesStateAndSameAsComparesTheRecordBytes) {
   TRecord a(file_.get());
   a.SetRecordNumber(3);

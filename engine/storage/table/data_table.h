@@ -14,6 +14,7 @@
 // the bytes of the next numbers with its own, for the adds that follow). Every lock checks the files' update counters afterwards and
 // drops what the caches hold when another program changed the table.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -229,11 +230,27 @@ class TDataTable : public TTableFileOwner {
 
   // Record-lock bookkeeping.
   void MarkRecordLocked(std::uint32_t n);
-  bool IsRecordLocked(std::uint32_t n);
-  bool IsUnlockDeferred(std::uint32_t n);
-  void MarkCursorLocked(std::uint32_t n);
-  void MarkCursorUnlocked(std::uint32_t n);
-  bool IsCursorLocked(std::uint32_t n);
+  // Inline, as SizeRecordSets: a posted record asks several of them.
+  bool IsRecordLocked(std::uint32_t n) {
+    SizeRecordSets(n);
+    return locked_records_.GetBit(static_cast<std::int32_t>(n));
+  }
+  bool IsUnlockDeferred(std::uint32_t n) {
+    SizeRecordSets(n);
+    return deferred_unlock_.GetBit(static_cast<std::int32_t>(n));
+  }
+  void MarkCursorLocked(std::uint32_t n) {
+    SizeRecordSets(n);
+    cursor_locked_.SetBit(static_cast<std::int32_t>(n));
+  }
+  void MarkCursorUnlocked(std::uint32_t n) {
+    SizeRecordSets(n);
+    cursor_locked_.ClearBit(static_cast<std::int32_t>(n));
+  }
+  bool IsCursorLocked(std::uint32_t n) {
+    SizeRecordSets(n);
+    return cursor_locked_.GetBit(static_cast<std::int32_t>(n));
+  }
   // Unlocks every record in the locked set, highest first (only those whose
   // unlock was deferred, with `deferred_only`), and the numbers locked ahead
   // for appends that none took.
@@ -340,8 +357,18 @@ class TDataTable : public TTableFileOwner {
   // The bytes of records and index pages the caches hold now.
   std::size_t CachedBytes() const;
   void ReadUnlock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot);
-  // Sizes the three record sets to the data file's records (+1) and `n`.
-  void SizeRecordSets(std::uint32_t n);
+  // Sizes the record sets to the data file's records (+1) and `n`.
+  void SizeRecordSets(std::uint32_t n) {
+    const std::uint32_t records = data_file_->IsOpen() ? data_file_->GetPhysicalRecordCount() : 0;
+    const std::int64_t wanted = std::max<std::int64_t>(std::int64_t{records} + 1, n);
+    const auto size =
+        static_cast<std::int32_t>(std::min<std::int64_t>(wanted, TRecordsBitmap::kMaxRecordCount));
+    // Only GrowRecordSets grows the four sets, always together, and the
+    // reserve starts smallest (the table's constructor sizes the other
+    // three): when it is large enough, so are they, as most calls find.
+    if (reserved_records_.RecordCount() < size) GrowRecordSets(size);
+  }
+  void GrowRecordSets(std::int32_t size);
   // Releases record n's lock byte and forgets it; false when the system
   // refused.
   bool ReleaseRecordLock(std::uint32_t n);
@@ -352,17 +379,29 @@ class TDataTable : public TTableFileOwner {
   // numbers after its own in the same call (see reserved_records_); false
   // when that does not apply or the system refused the run.
   bool LockAppendRun(std::uint32_t n);
+  // At the release of every lock: the next run starts short again, but for
+  // a transaction that goes on, whose next run covers the `appended`
+  // records it took under runs since the last release.
+  void SizeNextAppendRun(std::size_t appended);
   // Drops the list's entries of released locks and repeats; sorts it
   // highest first.
   void TidyLockList();
   // Inside a transaction holding more than kRecordLockEscalation record
-  // locks: one lock over every record number's byte replaces them (see
+  // locks of its own (appended records under a run locked ahead not
+  // counted): one lock over every record number's byte replaces them (see
   // all_records_locked_); nothing when another program holds a record.
   void EscalateRecordLocks();
+  // The locks held that the system keeps one by one: the threshold above
+  // counts these.
+  std::size_t SingleLocksHeld() const;
   // The end of that lock: every number's byte goes but those of the locked
   // records that stay (with `deferred_only`, the locks whose unlock was
   // not deferred).
   void ReleaseAllRecordsLock(bool deferred_only);
+  // ReleaseAllRecordLocks' release when the numbers to go are one unbroken
+  // run (an appending transaction's); false, with nothing released, when
+  // they are not or the system refused the span.
+  bool ReleasedAsOneRun(bool deferred_only);
 
   TTableHome* home_;
   // The session's settings, which outlive the table: read at each use.
@@ -397,6 +436,12 @@ class TDataTable : public TTableFileOwner {
   // one is dropped when the list is tidied.
   std::vector<std::uint32_t> lock_list_;
   std::size_t locks_held_ = 0;
+  // Of locks_held_, the appended records whose byte a run locked ahead
+  // (reserved_records_) holds: the system keeps such a run as one lock, so
+  // they do not make its list of this program's locks long and do not count
+  // toward the lock of every record. Counted since the last release of all
+  // locks; a surplus left by single releases is clamped where it is read.
+  std::size_t run_locks_held_ = 0;
   TRecordsBitmap cursor_locked_;
   TRecordsBitmap deferred_unlock_;
   // Numbers past the end of the data file whose lock bytes an append inside

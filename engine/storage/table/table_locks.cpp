@@ -229,11 +229,7 @@ void TDataTable::EndTransactionLock() {
 // ---------------------------------------------------------------------------
 // Record locks
 
-void TDataTable::SizeRecordSets(std::uint32_t n) {
-  const std::uint32_t records = data_file_->IsOpen() ? data_file_->GetPhysicalRecordCount() : 0;
-  const std::int64_t wanted = std::max<std::int64_t>(std::int64_t{records} + 1, n);
-  const auto size = static_cast<std::int32_t>(
-      std::min<std::int64_t>(wanted, TRecordsBitmap::kMaxRecordCount));
+void TDataTable::GrowRecordSets(std::int32_t size) {
   // The sets only grow: a smaller size would forget locks of records that a
   // sort or an emptied table no longer counts.
   for (TRecordsBitmap* set :
@@ -280,31 +276,6 @@ void TDataTable::TidyLockList() {
   lock_list_.erase(std::unique(lock_list_.begin(), lock_list_.end()), lock_list_.end());
 }
 
-bool TDataTable::IsRecordLocked(std::uint32_t n) {
-  SizeRecordSets(n);
-  return locked_records_.GetBit(static_cast<std::int32_t>(n));
-}
-
-bool TDataTable::IsUnlockDeferred(std::uint32_t n) {
-  SizeRecordSets(n);
-  return deferred_unlock_.GetBit(static_cast<std::int32_t>(n));
-}
-
-void TDataTable::MarkCursorLocked(std::uint32_t n) {
-  SizeRecordSets(n);
-  cursor_locked_.SetBit(static_cast<std::int32_t>(n));
-}
-
-void TDataTable::MarkCursorUnlocked(std::uint32_t n) {
-  SizeRecordSets(n);
-  cursor_locked_.ClearBit(static_cast<std::int32_t>(n));
-}
-
-bool TDataTable::IsCursorLocked(std::uint32_t n) {
-  SizeRecordSets(n);
-  return cursor_locked_.GetBit(static_cast<std::int32_t>(n));
-}
-
 bool TDataTable::LockRecord(std::uint32_t n) {
   if (exclusive_ || read_only_attribute_) return false;
   if (n == 0) RaiseLockError(KURA_RECLOCKFAILED);
@@ -315,15 +286,16 @@ bool TDataTable::LockRecord(std::uint32_t n) {
     return false;
   }
   bool changed = false;
+  bool held_by_run = false;
   if (store_->HasFiles()) {
     const TTableSettings& settings = Settings();
     if (!settings.StrictChangeDetection) changed = ReadLockB();
     // A number locked ahead for appends, or any under the lock of every
     // record, is held already.
-    const bool held = all_records_locked_ ||
-                      (reserved_count_ > 0 &&
-                       reserved_records_.GetBit(static_cast<std::int32_t>(n))) ||
-                      LockAppendRun(n);
+    const bool reserved =
+        reserved_count_ > 0 && reserved_records_.GetBit(static_cast<std::int32_t>(n));
+    held_by_run = reserved || (!all_records_locked_ && LockAppendRun(n));
+    const bool held = all_records_locked_ || held_by_run;
     // Read lock B is let go while waiting, so that the holder of the record
     // can take the write lock and finish.
     for (int failed = 0; !held && !data_file_->LockRecord(n);) {
@@ -333,14 +305,24 @@ bool TDataTable::LockRecord(std::uint32_t n) {
       changed = ReadLockB() || changed;
     }
   }
+  const std::size_t held_before = locks_held_;
   MarkRecordLocked(n);
+  if (held_by_run && locks_held_ > held_before) ++run_locks_held_;
   EscalateRecordLocks();
   return changed;
 }
 
+std::size_t TDataTable::SingleLocksHeld() const {
+  return locks_held_ - std::min(run_locks_held_, locks_held_);
+}
+
 void TDataTable::EscalateRecordLocks() {
   if (all_records_locked_ || !transaction_lock_ || exclusive_ || !store_->HasFiles()) return;
-  if (locks_held_ <= kRecordLockEscalation || locks_held_ < 2 * escalation_refused_at_) return;
+  // A transaction that only appends at the end holds its records under a
+  // few runs, which the system keeps as one lock each: it keeps the other
+  // records free to other programs, as a small transaction does.
+  const std::size_t single = SingleLocksHeld();
+  if (single <= kRecordLockEscalation || single < 2 * escalation_refused_at_) return;
   // The numbers held, highest first (their bytes ascending): the ones
   // locked and those locked ahead for appends.
   TidyLockList();
@@ -367,7 +349,7 @@ void TDataTable::EscalateRecordLocks() {
         // single locks go on. A run the system would not release stays
         // locked until the table closes, refusing others its records.
         for (const auto& [from, count] : taken) data_file_->UnlockRecordSpan(from, count);
-        escalation_refused_at_ = locks_held_;
+        escalation_refused_at_ = single;
         return;
       }
       taken.emplace_back(first, above - first);
@@ -440,6 +422,10 @@ void TDataTable::ForgetRecordLock(std::uint32_t n) {
 void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   SizeRecordSets(0);
   escalation_refused_at_ = 0;
+  SizeNextAppendRun(run_locks_held_);
+  append_runs_refused_below_ = 0;
+  // The locks that stay (not deferred) count as single ones from now on.
+  run_locks_held_ = 0;
   if (all_records_locked_) return ReleaseAllRecordsLock(deferred_only);
   // From the highest record down: lock bytes lie below the top in reverse
   // record order, and the system keeps a program's locks sorted by offset,
@@ -447,6 +433,7 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   // first, each unlock finds its lock at once instead of passing all the
   // others still held.
   TidyLockList();
+  if (store_->HasFiles() && ReleasedAsOneRun(deferred_only)) return;
   std::vector<std::uint32_t> releasing;
   for (const std::uint32_t n : lock_list_) {
     if (!deferred_only || deferred_unlock_.GetBit(static_cast<std::int32_t>(n))) {
@@ -466,8 +453,6 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
                std::greater<>());
     releasing = std::move(both);
   }
-  next_append_run_ = 0;
-  append_runs_refused_below_ = 0;
   // Records the file holds no other lock between go with one release.
   std::size_t at = 0;
   if (store_->HasFiles() && !releasing.empty()) {
@@ -479,6 +464,48 @@ void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
   // What the system refused stays locked and listed.
   TidyLockList();
   if (!released) RaiseLockError(KURA_UNLOCKFAILED);
+}
+
+bool TDataTable::ReleasedAsOneRun(bool deferred_only) {
+  // An appending transaction holds one unbroken run of numbers: its records
+  // (the list, highest first), then those locked ahead right above them.
+  // Released as one span, the bytes are neither listed again nor checked
+  // and taken out of the process's books one by one.
+  if (lock_list_.empty()) return false;
+  std::uint32_t expected = lock_list_.front();
+  for (const std::uint32_t n : lock_list_) {
+    if (n != expected-- || (deferred_only && !deferred_unlock_.GetBit(static_cast<std::int32_t>(n)))) {
+      return false;
+    }
+  }
+  const std::uint32_t lowest = lock_list_.back();
+  std::uint32_t end = lock_list_.front() + 1;
+  if (reserved_count_ > 0) {
+    // The range of the reserve still starts where the appends began: the
+    // numbers they took are clear in it, the rest must follow the run.
+    if (reserved_high_ < end || reserved_high_ - end != reserved_count_) return false;
+    for (std::uint32_t n = reserved_low_; n < reserved_high_; ++n) {
+      if (reserved_records_.GetBit(static_cast<std::int32_t>(n)) != (n >= end)) return false;
+    }
+    end = reserved_high_;
+  }
+  if (!data_file_->UnlockRecordSpan(lowest, end - lowest)) return false;
+  // Forgotten as ForgetRecordLock forgets each number, in one pass.
+  for (const std::uint32_t n : lock_list_) {
+    locked_records_.ClearBit(static_cast<std::int32_t>(n));
+    deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
+  }
+  locks_held_ -= std::min(locks_held_, lock_list_.size());
+  for (std::uint32_t n = lock_list_.front() + 1; n < end; ++n) {
+    reserved_records_.ClearBit(static_cast<std::int32_t>(n));
+    deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
+  }
+  if (reserved_count_ > 0) {
+    reserved_count_ = 0;
+    reserved_low_ = reserved_high_ = 0;
+  }
+  lock_list_.clear();
+  return true;
 }
 
 void TDataTable::ReleaseAllRecordsLock(bool deferred_only) {
@@ -514,9 +541,21 @@ void TDataTable::ReleaseAllRecordsLock(bool deferred_only) {
     reserved_count_ = 0;
     reserved_low_ = reserved_high_ = 0;
   }
-  next_append_run_ = 0;
-  append_runs_refused_below_ = 0;
   TidyLockList();
+}
+
+void TDataTable::SizeNextAppendRun(std::size_t appended) {
+  // A transaction that goes on after an intermediate commit adds about as
+  // many records before the next one: its first run covers that many,
+  // instead of starting short again and doubling (a system call each)
+  // after every commit.
+  if (!transaction_lock_ || appended == 0) {
+    next_append_run_ = 0;
+    return;
+  }
+  std::uint32_t run = kFirstAppendLockRun;
+  while (run < appended && run < kLongestAppendLockRun) run *= 2;
+  next_append_run_ = run;
 }
 
 }  // namespace kura

@@ -349,6 +349,144 @@ TEST_F(TableLocksTest, AppendsInsideATransactionHoldTheNumbersAheadUntilItsEnd) 
   EXPECT_EQ(table.GetPhysicalRecordCount(), 7u);
 }
 
+// However many records a transaction only appends, they lie under the runs
+// it locked ahead, which the system keeps as a few locks: another program is
+// refused each of them until the end, while the records the transaction did
+// not touch stay free to it. Single locks of other records still trade for
+// the lock of every record once they alone pass the bound.
+TEST_F(TableLocksTest, AppendsAloneDoNotLockEveryRecord) {
+  struct TCase {
+    const char* name;
+    std::uint32_t appends;
+    std::uint32_t singles;
+    bool every_record;
+  };
+  const TCase cases[] = {
+      {"appends only, well past the bound", 700, 0, false},
+      {"appends and a few single locks", 700, 100, false},
+      {"single locks past the bound among appends", 300, 400, true},
+  };
+  TDataTable& table = first_.Open();
+  TDataTable& other = second_.Open();
+  second_.Session().SetLockRetryCount(0);
+  // Records for the single locks, and one past them nobody touches.
+  constexpr std::uint32_t kUntouched = 450;
+  std::int32_t code = 0;
+  while (code < static_cast<std::int32_t>(kUntouched)) AppendPart(table, ++code);
+  const auto other_locks = [&](std::uint32_t n) {
+    const std::uint16_t raised = RaisedCode([&] {
+      other.LockRecord(n);
+      other.UnlockRecord(n);
+    });
+    other.ReadUnlockB();
+    return raised == 0;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint32_t before = table.GetPhysicalRecordCount();
+    first_.Directory().StartTransaction();
+    std::vector<std::uint32_t> added;
+    for (std::uint32_t i = 1; i <= std::max(c.appends, c.singles); ++i) {
+      if (i <= c.appends) added.push_back(AppendLockedPart(table, ++code));
+      if (i <= c.singles) {
+        table.LockRecord(i);
+        table.UnlockRecord(i);
+      }
+    }
+    ASSERT_EQ(added.back(), before + c.appends);
+    for (const std::uint32_t n : {added.front(), added[added.size() / 2], added.back()}) {
+      SCOPED_TRACE(n);
+      EXPECT_TRUE(table.IsRecordLocked(n));
+      EXPECT_FALSE(RecordFree(n));
+      EXPECT_FALSE(other_locks(n));
+    }
+    if (c.singles > 0) {
+      EXPECT_FALSE(other_locks(c.singles));
+    }
+    EXPECT_EQ(other_locks(kUntouched), !c.every_record);
+    EXPECT_EQ(RecordFree(before + c.appends + 5000), !c.every_record);
+    first_.Directory().Commit();
+    EXPECT_TRUE(RecordsFree(before + c.appends + 5000));
+    for (const std::uint32_t n : {1u, kUntouched, added.front(), added.back()}) {
+      EXPECT_TRUE(other_locks(n)) << n;
+    }
+  }
+}
+
+// The records a transaction appended go at its end with the numbers locked
+// ahead, all but one whose unlock was not asked for, wherever it lies in
+// the run: that one stays locked to others until it is unlocked.
+TEST_F(TableLocksTest, AnAppendedRecordStillLockedStaysLockedPastTheEnd) {
+  TDataTable& table = first_.Open();
+  TDataTable& other = second_.Open();
+  second_.Session().SetLockRetryCount(0);
+  const auto other_locks = [&](std::uint32_t n) {
+    const std::uint16_t raised = RaisedCode([&] {
+      other.LockRecord(n);
+      other.UnlockRecord(n);
+    });
+    other.ReadUnlockB();
+    return raised == 0;
+  };
+  constexpr std::uint32_t kAppends = 40;
+  std::int32_t code = 0;
+  // Which of the appended records keeps its lock: none, the first, one in
+  // the middle, the last.
+  for (const std::uint32_t kept_at : {0u, 1u, kAppends / 2, kAppends}) {
+    SCOPED_TRACE(kept_at);
+    const std::uint32_t before = table.GetPhysicalRecordCount();
+    first_.Directory().StartTransaction();
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 1; i <= kAppends; ++i) {
+      const std::uint32_t n = table.DataFile().GetNextFreeRecordNumber();
+      table.LockRecord(n);
+      AppendPartBuffered(table, ++code);
+      if (i == kept_at) kept = n;
+      else table.UnlockRecord(n);
+    }
+    first_.Directory().Commit();
+    for (std::uint32_t n = before + 1; n <= before + kAppends + 100; ++n) {
+      ASSERT_EQ(other_locks(n), n != kept) << n;
+      ASSERT_EQ(table.IsRecordLocked(n), n == kept) << n;
+      ASSERT_FALSE(table.IsUnlockDeferred(n)) << n;
+    }
+    if (kept != 0) {
+      table.UnlockRecord(kept);
+      EXPECT_TRUE(other_locks(kept));
+    }
+  }
+}
+
+// After an intermediate commit the transaction's next append locks ahead
+// as many numbers as it appended since the last commit (in a run of 64 times
+// a power of two); a new transaction starts with a short run.
+TEST_F(TableLocksTest, AnIntermediateCommitSizesTheNextRunToTheAppendsBeforeIt) {
+  TDataTable& table = first_.Open();
+  std::int32_t code = 0;
+  first_.Directory().StartTransaction();
+  while (code < 300) AppendLockedPart(table, ++code);
+  first_.Directory().Commit({.Final = false});
+  EXPECT_TRUE(RecordsFree(2000));
+  const std::uint32_t going_on = AppendLockedPart(table, ++code);
+  EXPECT_FALSE(RecordFree(going_on + 300));
+  EXPECT_FALSE(RecordFree(going_on + 511));
+  EXPECT_TRUE(RecordFree(going_on + 512));
+  // Ten more appends, then a commit: the next run is a short one again.
+  for (int i = 0; i < 10; ++i) AppendLockedPart(table, ++code);
+  first_.Directory().Commit({.Final = false});
+  const std::uint32_t fewer = AppendLockedPart(table, ++code);
+  EXPECT_FALSE(RecordFree(fewer + 63));
+  EXPECT_TRUE(RecordFree(fewer + 64));
+  first_.Directory().Commit();
+  EXPECT_TRUE(RecordsFree(2000));
+  first_.Directory().StartTransaction();
+  const std::uint32_t fresh = AppendLockedPart(table, ++code);
+  EXPECT_FALSE(RecordFree(fresh + 1));
+  EXPECT_TRUE(RecordFree(fresh + 100));
+  first_.Directory().Commit();
+  EXPECT_TRUE(RecordsFree(2000));
+}
+
 // A number already held by another program stops the run: each append
 // then takes its own lock alone, and only the held number waits (and fails
 // after the configured attempts) until its holder lets it go.
@@ -590,6 +728,36 @@ TEST_F(TableLocksAcrossProcessesTest, ALargeTransactionLocksEveryRecordUntilItsE
     if (held_elsewhere) other.UnlockRecord(kUntouched + 1);
     EXPECT_EQ(child_locks(kUntouched + 1), 0);
   }
+}
+
+// However many records a transaction appends, another process is refused
+// each of them and the numbers locked ahead until the commit, and keeps the
+// records the transaction did not touch.
+TEST_F(TableLocksAcrossProcessesTest, AppendsPastTheBoundLeaveOtherRecordsToAnotherProcess) {
+  // 0 when the child locked record n, 1 when it was refused, 2 otherwise.
+  const auto child_locks = [&](std::uint32_t n) {
+    return InChild([n](TDataTable& t) {
+      const std::uint16_t code = RaisedCode([&] {
+        t.LockRecord(n);
+        t.UnlockRecord(n);
+      });
+      return code == 0 ? 0 : code == KURA_RECLOCKFAILED ? 1 : 2;
+    });
+  };
+  constexpr std::int32_t kExisting = 20;
+  constexpr std::uint32_t kAppends = 600;
+  TDataTable& table = first_.Open();
+  std::int32_t code = 0;
+  while (code < kExisting) AppendPart(table, ++code);
+  first_.Directory().StartTransaction();
+  for (std::uint32_t i = 0; i < kAppends; ++i) AppendLockedPart(table, ++code);
+  const std::uint32_t first = kExisting + 1;
+  const std::uint32_t last = kExisting + kAppends;
+  for (const std::uint32_t n : {first, last, last + 1}) EXPECT_EQ(child_locks(n), 1) << n;
+  EXPECT_EQ(child_locks(kExisting), 0);
+  EXPECT_EQ(child_locks(last + 5000), 0);
+  first_.Directory().Commit();
+  for (const std::uint32_t n : {first, last, last + 1}) EXPECT_EQ(child_locks(n), 0) << n;
 }
 
 TEST_F(TableLocksAcrossProcessesTest, AChangeInAnotherProcessIsNoticed) {
