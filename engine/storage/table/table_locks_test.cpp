@@ -599,6 +599,18 @@ class TableLocksAcrossProcessesTest : public TableLocksTest {
       return result;
     });
   }
+
+  // 0 when a child process locked record n, 1 when it was refused, 2
+  // otherwise (an exit status holds no engine code).
+  int ChildLocks(std::uint32_t n) {
+    return InChild([n](TDataTable& t) {
+      const std::uint16_t code = RaisedCode([&] {
+        t.LockRecord(n);
+        t.UnlockRecord(n);
+      });
+      return code == 0 ? 0 : code == KURA_RECLOCKFAILED ? 1 : 2;
+    });
+  }
 };
 
 TEST_F(TableLocksAcrossProcessesTest, LocksHoldBetweenProcesses) {
@@ -661,21 +673,10 @@ TEST_F(TableLocksAcrossProcessesTest, NumbersLockedAheadAreRefusedToAnotherProce
   TDataTable& table = first_.Open();
   first_.Directory().StartTransaction();
   ASSERT_EQ(AppendLockedPart(table, 1), 1u);
-  // 0 when the child locked record n, 1 when it was refused, 2 otherwise
-  // (an exit status holds no engine code).
-  const auto child_locks = [&](std::uint32_t n) {
-    return InChild([n](TDataTable& t) {
-      const std::uint16_t code = RaisedCode([&] {
-        t.LockRecord(n);
-        t.UnlockRecord(n);
-      });
-      return code == 0 ? 0 : code == KURA_RECLOCKFAILED ? 1 : 2;
-    });
-  };
-  EXPECT_EQ(child_locks(2), 1);
-  EXPECT_EQ(child_locks(30), 1);
+  EXPECT_EQ(ChildLocks(2), 1);
+  EXPECT_EQ(ChildLocks(30), 1);
   first_.Directory().Commit();
-  EXPECT_EQ(child_locks(2), 0);
+  EXPECT_EQ(ChildLocks(2), 0);
 }
 
 // Past a few hundred record locks a transaction holds one lock over every
@@ -685,16 +686,6 @@ TEST_F(TableLocksAcrossProcessesTest, NumbersLockedAheadAreRefusedToAnotherProce
 // another program holds a record, the single locks go on and the others
 // stay free.
 TEST_F(TableLocksAcrossProcessesTest, ALargeTransactionLocksEveryRecordUntilItsEnd) {
-  // 0 when the child locked record n, 1 when it was refused, 2 otherwise.
-  const auto child_locks = [&](std::uint32_t n) {
-    return InChild([n](TDataTable& t) {
-      const std::uint16_t code = RaisedCode([&] {
-        t.LockRecord(n);
-        t.UnlockRecord(n);
-      });
-      return code == 0 ? 0 : code == KURA_RECLOCKFAILED ? 1 : 2;
-    });
-  };
   constexpr std::uint32_t kChanged = 1000;
   constexpr std::uint32_t kKept = 1500;
   constexpr std::uint32_t kUntouched = 5000;
@@ -712,21 +703,21 @@ TEST_F(TableLocksAcrossProcessesTest, ALargeTransactionLocksEveryRecordUntilItsE
       table.LockRecord(n);
       table.UnlockRecord(n);
     }
-    EXPECT_EQ(child_locks(kChanged / 2), 1);
-    EXPECT_EQ(child_locks(kUntouched), held_elsewhere ? 0 : 1);
-    EXPECT_EQ(child_locks(kUntouched + 1), 1);
+    EXPECT_EQ(ChildLocks(kChanged / 2), 1);
+    EXPECT_EQ(ChildLocks(kUntouched), held_elsewhere ? 0 : 1);
+    EXPECT_EQ(ChildLocks(kUntouched + 1), 1);
     first_.Directory().Commit();
     EXPECT_FALSE(table.IsRecordLocked(kChanged / 2));
     EXPECT_TRUE(table.IsRecordLocked(kKept));
     for (const std::uint32_t n : {1u, kChanged / 2, kChanged, kChanged + 1, kUntouched}) {
       SCOPED_TRACE(n);
-      EXPECT_EQ(child_locks(n), 0);
+      EXPECT_EQ(ChildLocks(n), 0);
     }
-    EXPECT_EQ(child_locks(kKept), 1);
+    EXPECT_EQ(ChildLocks(kKept), 1);
     table.UnlockRecord(kKept);
-    EXPECT_EQ(child_locks(kKept), 0);
+    EXPECT_EQ(ChildLocks(kKept), 0);
     if (held_elsewhere) other.UnlockRecord(kUntouched + 1);
-    EXPECT_EQ(child_locks(kUntouched + 1), 0);
+    EXPECT_EQ(ChildLocks(kUntouched + 1), 0);
   }
 }
 
@@ -734,16 +725,6 @@ TEST_F(TableLocksAcrossProcessesTest, ALargeTransactionLocksEveryRecordUntilItsE
 // each of them and the numbers locked ahead until the commit, and keeps the
 // records the transaction did not touch.
 TEST_F(TableLocksAcrossProcessesTest, AppendsPastTheBoundLeaveOtherRecordsToAnotherProcess) {
-  // 0 when the child locked record n, 1 when it was refused, 2 otherwise.
-  const auto child_locks = [&](std::uint32_t n) {
-    return InChild([n](TDataTable& t) {
-      const std::uint16_t code = RaisedCode([&] {
-        t.LockRecord(n);
-        t.UnlockRecord(n);
-      });
-      return code == 0 ? 0 : code == KURA_RECLOCKFAILED ? 1 : 2;
-    });
-  };
   constexpr std::int32_t kExisting = 20;
   constexpr std::uint32_t kAppends = 600;
   TDataTable& table = first_.Open();
@@ -753,11 +734,11 @@ TEST_F(TableLocksAcrossProcessesTest, AppendsPastTheBoundLeaveOtherRecordsToAnot
   for (std::uint32_t i = 0; i < kAppends; ++i) AppendLockedPart(table, ++code);
   const std::uint32_t first = kExisting + 1;
   const std::uint32_t last = kExisting + kAppends;
-  for (const std::uint32_t n : {first, last, last + 1}) EXPECT_EQ(child_locks(n), 1) << n;
-  EXPECT_EQ(child_locks(kExisting), 0);
-  EXPECT_EQ(child_locks(last + 5000), 0);
+  for (const std::uint32_t n : {first, last, last + 1}) EXPECT_EQ(ChildLocks(n), 1) << n;
+  EXPECT_EQ(ChildLocks(kExisting), 0);
+  EXPECT_EQ(ChildLocks(last + 5000), 0);
   first_.Directory().Commit();
-  for (const std::uint32_t n : {first, last, last + 1}) EXPECT_EQ(child_locks(n), 0) << n;
+  for (const std::uint32_t n : {first, last, last + 1}) EXPECT_EQ(ChildLocks(n), 0) << n;
 }
 
 TEST_F(TableLocksAcrossProcessesTest, AChangeInAnotherProcessIsNoticed) {
