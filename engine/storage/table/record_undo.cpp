@@ -19,6 +19,7 @@ TRecordUndo::~TRecordUndo() {
   // be put back is read again from the file by the next user.
   TDataFile& file = table_.DataFile();
   file.RestoreHeader(header_);
+  if (appended_ != 0) file.ForgetRecord(appended_);
   for (const TBefore& before : records_) {
     if (before.Appended) {
       file.ForgetRecord(before.Number);
@@ -40,6 +41,10 @@ void TRecordUndo::Keep(const TRecord& record) {
   const bool appended = record.RecordNumber() >= header_.NextRecordNumber;
   // An appended record is dropped again, never put back: it needs no image.
   if (appended) {
+    if (appended_ == 0 && record.RecordNumber() != 0) {
+      appended_ = record.RecordNumber();
+      return;
+    }
     records_.push_back(TBefore{record.RecordNumber(), true, {}});
     return;
   }

@@ -34,6 +34,9 @@ class TRecordUndo {
   };
   TDataTable& table_;
   TDataFileHeader header_;
+  // The first appended record (0: none) is kept apart: an append keeps
+  // nothing else, and the list would be allocated for it alone.
+  std::uint32_t appended_ = 0;
   std::vector<TBefore> records_;
   int exceptions_;
 };
