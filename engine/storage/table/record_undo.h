@@ -34,9 +34,10 @@ class TRecordUndo {
   };
   TDataTable& table_;
   TDataFileHeader header_;
-  // The first appended record (0: none) is kept apart: an append keeps
-  // nothing else, and the list would be allocated for it alone.
-  std::uint32_t appended_ = 0;
+  // Appended records numbered one after another from the first (a run of
+  // appends keeps hundreds) are kept as that span, not listed one by one.
+  std::uint32_t appended_first_ = 0;
+  std::uint32_t appended_count_ = 0;
   std::vector<TBefore> records_;
   int exceptions_;
 };
