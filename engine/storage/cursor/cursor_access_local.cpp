@@ -59,6 +59,25 @@ class TReadFrame {
   int exceptions_ = std::uncaught_exceptions();
 };
 
+// TReadFrame for the reads a walk makes once per record: the same steps,
+// but the normal path asks nothing about exceptions under way.
+template <class Read>
+std::uint16_t ReadInFrame(TCursorSync& sync, Read&& read) {
+  sync.SyncBeforeRead();
+  std::uint16_t result = 0;
+  try {
+    result = read();
+  } catch (...) {
+    // The failure already on its way is the one to report.
+    DropFailure([&] {
+      sync.EndRead();
+    });
+    throw;
+  }
+  sync.EndRead();
+  return result;
+}
+
 // A record number as the record bitmaps count.
 std::int32_t BitmapNumber(std::uint32_t n) { return static_cast<std::int32_t>(n); }
 
@@ -223,12 +242,10 @@ class TLocalCursorAccess final : public TCursorAccess {
     return c_.GetRecordNumber() == n && !c_.position_.AtBeginning && !c_.position_.AtEnd;
   }
   std::uint16_t GetNextRecord(std::uint8_t* buffer) override {
-    TReadFrame frame(c_);
-    return c_.ReadNeighbour(true, buffer);
+    return ReadInFrame(c_, [&] { return c_.ReadNeighbour(true, buffer); });
   }
   std::uint16_t GetPriorRecord(std::uint8_t* buffer) override {
-    TReadFrame frame(c_);
-    return c_.ReadNeighbour(false, buffer);
+    return ReadInFrame(c_, [&] { return c_.ReadNeighbour(false, buffer); });
   }
   std::uint16_t GetCurRecord(std::uint8_t* buffer, bool lock) override {
     TReadFrame frame(c_);

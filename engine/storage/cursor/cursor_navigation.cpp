@@ -518,22 +518,31 @@ bool TDataCursor::ReadCurrentRecord(std::uint8_t direction, bool read_ahead) {
     current_record_->SetRecordLength(record_buffer_size_);
   }
   std::uint8_t* image = current_record_->GetBuffer();
-  ClearRecordBuffer(image);
   const bool forward = direction == kReadForward;
   // A read that finds the table changed has moved the cursor back to its
   // bookmark: the record it now stands on is read instead. The read lock
   // taken then keeps the table still, so a further attempt finds no change;
   // a cursor left on no record (its record was deleted, the range emptied)
   // reads nothing, and its cleared image is never handed out as a record.
+  // An attempt that reads nothing leaves the image as it was, so the image
+  // is cleared only where no record's bytes land: past them after a read,
+  // whole after none (or a failure).
   bool read = false;
-  for (int attempt = 0; attempt < 3 && !read; ++attempt) {
-    const std::uint32_t p = GetPhysicalRecordNumber();
-    if (p == 0) break;
-    if (!table_->CopyRecord(this, p, image, record_buffer_size_,
-                            {.Forward = forward, .CursorReadAhead = true, .ReadAhead = read_ahead}))
-      continue;
-    read = true;
+  try {
+    for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+      const std::uint32_t p = GetPhysicalRecordNumber();
+      if (p == 0) break;
+      if (!table_->CopyRecord(this, p, image, record_buffer_size_,
+                              {.Forward = forward, .CursorReadAhead = true, .ReadAhead = read_ahead}))
+        continue;
+      read = true;
+    }
+  } catch (...) {
+    ClearRecordBuffer(image);
+    throw;
   }
+  const std::size_t copied = read ? std::min<std::size_t>(record_buffer_size_, table_->GetRecordLength()) : 0;
+  std::memset(image + copied, 0, record_buffer_size_ - copied);
   if (has_calculated_fields_) CalculateFields(image);
   return read;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/foundation/engine_error.h"
 #include "engine/storage/files/index_file.h"
 #include "engine/storage/files/index_page.h"
+#include "engine/storage/testing/cursor_table_fixture.h"
 #include "engine/storage/testing/indexed_table_fixture.h"
 #include "engine/foundation/testing/raised_code.h"
 
@@ -352,6 +354,30 @@ TEST_F(CursorNavigationTest, RecordOrderWalksTheLiveRecordsPhysically) {
   // Keys and ranges have no meaning here.
   EXPECT_FALSE(cursor->FindKey(false, nullptr, 0, true, 0, nullptr));
   EXPECT_EQ(cursor->GetKeyLength(), 4);
+}
+
+// A read that fails leaves the cursor's image of the record cleared, never
+// holding the record it stood on before.
+class CursorReadFailureTest : public testing::CursorTableTest {};
+
+TEST_F(CursorReadFailureTest, AFailedReadLeavesNoBytesOfTheRecordBefore) {
+  // Without a primary index the cursor shows the records as appended.
+  CreateTable("cut", {.PrimaryIndex = false});
+  std::vector<std::int32_t> codes;
+  for (std::int32_t code = 1; code <= 3000; ++code) codes.push_back(code);
+  AppendRecords("cut", codes);
+  auto cursor = OpenCursor("cut");
+  ASSERT_TRUE(cursor->SetToRecNo(1));
+  const std::vector<std::uint8_t> zeros(cursor->GetRecordBufferSize(), 0);
+  const auto image = [&] {
+    return std::vector<std::uint8_t>(cursor->CurrentRecord(), cursor->CurrentRecord() + zeros.size());
+  };
+  ASSERT_NE(image(), zeros);
+  // Another program's damage: the file loses the second half of its records.
+  const std::string data = Folder() + "/cut.DAT";
+  std::filesystem::resize_file(data, std::filesystem::file_size(data) / 2);
+  EXPECT_NE(RaisedCode([&] { cursor->SetToRecNo(3000); }), 0);
+  EXPECT_EQ(image(), zeros);
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ namespace {
 
 // The text-indexed fields of a table, as their descriptors: string and memo
 // fields among the text index's key fields.
+bool TextIndexDefined(const TDataTable& table) {
+  return table.GetIndexDescriptor(kTextIndexSlot).FieldNumbers[0] != 0;
+}
+
 std::vector<TFieldDescriptor> TextIndexedFields(const TDataTable& table) {
   std::vector<TFieldDescriptor> fields;
   const TIndexDescriptor& text_index = table.GetIndexDescriptor(kTextIndexSlot);
@@ -152,6 +156,8 @@ const TBlobBuffer* TDataCursor::ModifiedBlobOf(const std::uint8_t* record,
 }
 
 void TDataCursor::AddRecordTextWords(const std::uint8_t* record) {
+  // Asked by every append: a table without a text index has nothing to add.
+  if (!TextIndexDefined(*table_)) return;
   const std::uint32_t number = GetRecordLink(record);
   const std::uint32_t id = GetRecordId(record);
   for (const TFieldDescriptor& desc : TextIndexedFields(*table_)) {

@@ -19,6 +19,7 @@ TRecordUndo::~TRecordUndo() {
   // be put back is read again from the file by the next user.
   TDataFile& file = table_.DataFile();
   file.RestoreHeader(header_);
+  for (std::uint32_t i = 0; i < appended_count_; ++i) file.ForgetRecord(appended_first_ + i);
   for (const TBefore& before : records_) {
     if (before.Appended) {
       file.ForgetRecord(before.Number);
@@ -40,6 +41,12 @@ void TRecordUndo::Keep(const TRecord& record) {
   const bool appended = record.RecordNumber() >= header_.NextRecordNumber;
   // An appended record is dropped again, never put back: it needs no image.
   if (appended) {
+    const std::uint32_t number = record.RecordNumber();
+    if (appended_count_ == 0) appended_first_ = number;
+    if (number == appended_first_ + appended_count_) {
+      ++appended_count_;
+      return;
+    }
     records_.push_back(TBefore{record.RecordNumber(), true, {}});
     return;
   }

@@ -34,6 +34,10 @@ class TRecordUndo {
   };
   TDataTable& table_;
   TDataFileHeader header_;
+  // Appended records numbered one after another from the first (a run of
+  // appends keeps hundreds) are kept as that span, not listed one by one.
+  std::uint32_t appended_first_ = 0;
+  std::uint32_t appended_count_ = 0;
   std::vector<TBefore> records_;
   int exceptions_;
 };
