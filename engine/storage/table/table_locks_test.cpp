@@ -43,6 +43,17 @@ std::uint32_t AppendLockedPart(TDataTable& table, std::int32_t code) {
   return n;
 }
 
+// Whether `table` (another program's) could lock record n; the lock and its
+// read lock are let go again.
+bool LocksAndUnlocks(TDataTable& table, std::uint32_t n) {
+  const std::uint16_t raised = RaisedCode([&] {
+    table.LockRecord(n);
+    table.UnlockRecord(n);
+  });
+  table.ReadUnlockB();
+  return raised == 0;
+}
+
 class TableLocksTest : public SharedTableTest {
  protected:
   void SetUp() override { CreateParts({.Blobs = true}); }
@@ -373,14 +384,6 @@ TEST_F(TableLocksTest, AppendsAloneDoNotLockEveryRecord) {
   constexpr std::uint32_t kUntouched = 450;
   std::int32_t code = 0;
   while (code < static_cast<std::int32_t>(kUntouched)) AppendPart(table, ++code);
-  const auto other_locks = [&](std::uint32_t n) {
-    const std::uint16_t raised = RaisedCode([&] {
-      other.LockRecord(n);
-      other.UnlockRecord(n);
-    });
-    other.ReadUnlockB();
-    return raised == 0;
-  };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::uint32_t before = table.GetPhysicalRecordCount();
@@ -398,17 +401,17 @@ TEST_F(TableLocksTest, AppendsAloneDoNotLockEveryRecord) {
       SCOPED_TRACE(n);
       EXPECT_TRUE(table.IsRecordLocked(n));
       EXPECT_FALSE(RecordFree(n));
-      EXPECT_FALSE(other_locks(n));
+      EXPECT_FALSE(LocksAndUnlocks(other, n));
     }
     if (c.singles > 0) {
-      EXPECT_FALSE(other_locks(c.singles));
+      EXPECT_FALSE(LocksAndUnlocks(other, c.singles));
     }
-    EXPECT_EQ(other_locks(kUntouched), !c.every_record);
+    EXPECT_EQ(LocksAndUnlocks(other, kUntouched), !c.every_record);
     EXPECT_EQ(RecordFree(before + c.appends + 5000), !c.every_record);
     first_.Directory().Commit();
     EXPECT_TRUE(RecordsFree(before + c.appends + 5000));
     for (const std::uint32_t n : {1u, kUntouched, added.front(), added.back()}) {
-      EXPECT_TRUE(other_locks(n)) << n;
+      EXPECT_TRUE(LocksAndUnlocks(other, n)) << n;
     }
   }
 }
@@ -420,14 +423,6 @@ TEST_F(TableLocksTest, AnAppendedRecordStillLockedStaysLockedPastTheEnd) {
   TDataTable& table = first_.Open();
   TDataTable& other = second_.Open();
   second_.Session().SetLockRetryCount(0);
-  const auto other_locks = [&](std::uint32_t n) {
-    const std::uint16_t raised = RaisedCode([&] {
-      other.LockRecord(n);
-      other.UnlockRecord(n);
-    });
-    other.ReadUnlockB();
-    return raised == 0;
-  };
   constexpr std::uint32_t kAppends = 40;
   std::int32_t code = 0;
   // Which of the appended records keeps its lock: none, the first, one in
@@ -446,13 +441,13 @@ TEST_F(TableLocksTest, AnAppendedRecordStillLockedStaysLockedPastTheEnd) {
     }
     first_.Directory().Commit();
     for (std::uint32_t n = before + 1; n <= before + kAppends + 100; ++n) {
-      ASSERT_EQ(other_locks(n), n != kept) << n;
+      ASSERT_EQ(LocksAndUnlocks(other, n), n != kept) << n;
       ASSERT_EQ(table.IsRecordLocked(n), n == kept) << n;
       ASSERT_FALSE(table.IsUnlockDeferred(n)) << n;
     }
     if (kept != 0) {
       table.UnlockRecord(kept);
-      EXPECT_TRUE(other_locks(kept));
+      EXPECT_TRUE(LocksAndUnlocks(other, kept));
     }
   }
 }
