@@ -59,8 +59,32 @@ class FakeCursor : public TRecordCursor {
   std::uint8_t asked_direction = 0;
 };
 
+// Fails the record writes from the `fail_from`-th on (counted from 1);
+// none while `fail_from` is 0.
+class FailingDataFile : public TDataFile {
+ public:
+  using TDataFile::TDataFile;
+  void WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
+    if (count > 0 && fail_from > 0 && ++writes >= fail_from) {
+      RaiseEngineError(KURA_WRITEERR, {.table = "parts"});
+    }
+    TDataFile::WriteAt(offset, buffer, count);
+  }
+  int fail_from = 0;
+  int writes = 0;
+};
+
 class RecordCacheTest : public RecordFileTest {
  protected:
+  // The data file, from now on one whose writes can be made to fail.
+  FailingDataFile* UseFailingFile() {
+    auto failing = std::make_unique<FailingDataFile>(&table_);
+    FailingDataFile* data = failing.get();
+    file_ = std::move(failing);
+    file_->FileName = DataPath();
+    return data;
+  }
+
   // Records named "rec<n>".
   void CreateNamed(std::uint32_t count, const std::vector<TFieldDescriptor>& fields = NarrowFields(),
                    bool encrypted = false) {
@@ -391,52 +415,21 @@ TEST_F(RecordCacheTest, FlushWritesModifiedUnpinnedRecordsInRunsOfConsecutiveNum
   EXPECT_TRUE(table_.Written());
 }
 
-// Fails every record write while armed.
-class FailingDataFile : public TDataFile {
- public:
-  using TDataFile::TDataFile;
-  void WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
-    if (fail && count > 0) RaiseEngineError(KURA_WRITEERR, {.table = "parts"});
-    TDataFile::WriteAt(offset, buffer, count);
-  }
-  bool fail = false;
-};
-
 TEST_F(RecordCacheTest, RecordsStayModifiedWhenTheirWriteFails) {
-  auto failing = std::make_unique<FailingDataFile>(&table_);
-  FailingDataFile* data = failing.get();
-  file_ = std::move(failing);
-  file_->FileName = DataPath();
+  FailingDataFile* data = UseFailingFile();
   CreateNamed(5);
   Touch(2, true);
-  data->fail = true;
+  data->fail_from = 1;
   EXPECT_EQ(RaisedCode([&] { file_->FlushRecords(); }), KURA_WRITEERR);
   EXPECT_EQ(GetString(StoredRecord(2).data(), fields_[0]), "rec2");
 
-  data->fail = false;
+  data->fail_from = 0;
   EXPECT_TRUE(file_->FlushRecords());
   EXPECT_EQ(GetString(StoredRecord(2).data(), fields_[0]), "changed");
 }
 
-// Fails the record writes from the `fail_from`-th on (counted from 1).
-class LaterFailingDataFile : public TDataFile {
- public:
-  using TDataFile::TDataFile;
-  void WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
-    if (count > 0 && fail_from > 0 && ++writes >= fail_from) {
-      RaiseEngineError(KURA_WRITEERR, {.table = "parts"});
-    }
-    TDataFile::WriteAt(offset, buffer, count);
-  }
-  int fail_from = 0;
-  int writes = 0;
-};
-
 TEST_F(RecordCacheTest, RunsAFailedFlushDidNotReachAreWrittenByTheNext) {
-  auto failing = std::make_unique<LaterFailingDataFile>(&table_);
-  LaterFailingDataFile* data = failing.get();
-  file_ = std::move(failing);
-  file_->FileName = DataPath();
+  FailingDataFile* data = UseFailingFile();
   CreateNamed(40);
   for (std::uint32_t n = 1; n <= 40; ++n) Touch(n);
   for (std::uint32_t n : {2u, 5u, 8u}) Touch(n, true);
