@@ -122,17 +122,18 @@ std::int32_t TDataCursor::TextSearch(const TExpToken& column, std::string_view s
 
 namespace {
 
-// The text-indexed fields of a table, as their descriptors: string and memo
-// fields among the text index's key fields.
+// Most tables have no text index: every append and update asks, so the
+// answer costs nothing.
 bool TextIndexDefined(const TDataTable& table) {
   return table.GetIndexDescriptor(kTextIndexSlot).FieldNumbers[0] != 0;
 }
 
+// The text-indexed fields of a table, as their descriptors: string and memo
+// fields among the text index's key fields.
 std::vector<TFieldDescriptor> TextIndexedFields(const TDataTable& table) {
   std::vector<TFieldDescriptor> fields;
+  if (!TextIndexDefined(table)) return fields;
   const TIndexDescriptor& text_index = table.GetIndexDescriptor(kTextIndexSlot);
-  // Most tables have no text index: every update asks, so it costs nothing.
-  if (text_index.FieldNumbers[0] == 0) return fields;
   for (const std::uint16_t number : TextIndexFieldNumbers(text_index)) {
     const std::optional<TFieldDescriptor> desc = table.FindFieldByNumber(number);
     if (desc && IsTextIndexedType(*desc)) fields.push_back(*desc);
@@ -156,7 +157,6 @@ const TBlobBuffer* TDataCursor::ModifiedBlobOf(const std::uint8_t* record,
 }
 
 void TDataCursor::AddRecordTextWords(const std::uint8_t* record) {
-  // Asked by every append: a table without a text index has nothing to add.
   if (!TextIndexDefined(*table_)) return;
   const std::uint32_t number = GetRecordLink(record);
   const std::uint32_t id = GetRecordId(record);
