@@ -11,10 +11,14 @@ namespace {
 
 class SystemClock : public Clock {
  public:
+  // The coarse clock: a tick count is read around every SQL execution, and
+  // the coarse one costs a few nanoseconds where the precise one costs tens.
+  // Its step (a few milliseconds) is finer than a tick count ever promised.
   std::uint32_t TickCount() override {
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000);
   }
   void Sleep(std::uint32_t milliseconds) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

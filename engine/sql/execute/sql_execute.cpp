@@ -10,7 +10,6 @@
 #include "engine/sql/execute/sql_execute.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +52,7 @@
 #include "engine/foundation/stored_values.h"
 #include "engine/foundation/first_error.h"
 #include "engine/storage/cursor/filter.h"
+#include "platform/os/clock.h"
 
 namespace kura {
 namespace {
@@ -64,12 +64,6 @@ namespace {
 
 // Items an ORDER BY, GROUP BY or DISTINCT sorts on at most.
 constexpr std::size_t kSqlMaxSortColumns = 1024;
-
-std::uint64_t TickMilliseconds() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
 
 }  // namespace
 
@@ -1834,7 +1828,7 @@ void PrepareQuery(TDataQuery& q) {
 }
 
 void ExecuteQuery(TDataQuery& q) {
-  const std::uint64_t start = TickMilliseconds();
+  const std::uint32_t start = platform::GetTickCount();
   TDataDirectory* dir = q.Statement->Directory;
   // Only the transaction statements' errors name the database.
   const auto database = [&] { return dir->GetDatabaseName(); };
@@ -1875,7 +1869,8 @@ void ExecuteQuery(TDataQuery& q) {
     default:
       SqlError(q, std::string(StatementKindName(q.Kind)) + " statements are not yet supported");
   }
-  const std::uint64_t end = TickMilliseconds();
+  // A tick count that wrapped during the execution reports no time.
+  const std::uint32_t end = platform::GetTickCount();
   q.ExecutionTime = end > start ? static_cast<double>(end - start) / 1000.0 : 0;
 }
 

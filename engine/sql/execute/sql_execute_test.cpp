@@ -22,6 +22,7 @@
 #include "engine/sql/testing/sql_table_fixture.h"
 #include "engine/foundation/testing/faulty_files.h"
 #include "engine/foundation/testing/raised_code.h"
+#include "platform/os/testing/fake_clock.h"
 
 namespace kura {
 namespace {
@@ -560,6 +561,44 @@ TEST_F(SqlExecuteTest, RowCountsOfAMultiStatementText) {
   statement.Execute(result);
   EXPECT_EQ(statement.RowsAffected, 2u);
   EXPECT_EQ(RunSorted("SELECT code FROM c"), TSqlRows({"1", "10", "2", "7"}));
+}
+
+// Every read of its tick count moves it on by a fixed step.
+class SteppingClock : public platform::testing::FakeClock {
+ public:
+  SteppingClock(std::uint32_t first, std::uint32_t step) : next_(first), step_(step) {}
+  std::uint32_t TickCount() override {
+    const std::uint32_t now = next_;
+    next_ += step_;
+    return now;
+  }
+
+ private:
+  std::uint32_t next_;
+  std::uint32_t step_;
+};
+
+TEST_F(SqlExecuteTest, ExecutionTimeIsTheDifferenceOfTwoTickCounts) {
+  struct Case {
+    const char* Name;
+    std::uint32_t FirstTick;
+    double Seconds;
+  };
+  const Case cases[] = {
+      {"ticks apart", 1000, 0.25},
+      {"the tick count wrapped", 0xFFFFFF9Cu, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TQueryStatement statement(&Directory());
+    statement.Prepare("SELECT code FROM c");
+    SteppingClock clock(c.FirstTick, 250);
+    platform::Clock* previous = platform::SetClock(&clock);
+    TDataCursor* result = nullptr;
+    statement.Execute(result);
+    platform::SetClock(previous);
+    EXPECT_DOUBLE_EQ(statement.ExecutionTime, c.Seconds);
+  }
 }
 
 TEST_F(SqlExecuteTest, ParametersOfEveryStatementAreBound) {
