@@ -1,6 +1,9 @@
 #include "engine/foundation/text_index_words.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "engine/foundation/collation.h"
 
@@ -20,6 +23,32 @@ void DeliverWord(std::string& word, TLanguageStringList& words) {
     words.Insert(index, word, 1);
   }
   word.clear();
+}
+
+void AddDefaultStopWords(TLanguageStringList& stop_words) {
+  stop_words.SetCapacity(stop_words.Count() + std::size(kDefaultStopWords));
+  for (const char* word : kDefaultStopWords) stop_words.Add(word);
+}
+
+// The default words added to an empty list like `list`. A sorted list costs
+// about a hundred locale comparisons to build, and every table object and
+// every SQL result table starts from one: each language, sort order and
+// list kind builds it once.
+TLanguageStringList DefaultStopWordsAsIn(const TLanguageStringList& list) {
+  using TKind = std::tuple<std::uint16_t, std::uint16_t, bool, TDuplicates>;
+  static std::mutex mutex;
+  static std::map<TKind, TLanguageStringList> built;
+  const TKind kind{list.LanguageId, list.SortId, list.Sorted(), list.Duplicates()};
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto found = built.find(kind);
+  if (found == built.end()) {
+    TLanguageStringList words(list.LanguageId, list.SortId);
+    words.SetSorted(list.Sorted());
+    words.SetDuplicates(list.Duplicates());
+    AddDefaultStopWords(words);
+    found = built.emplace(kind, std::move(words)).first;
+  }
+  return found->second;
 }
 
 }  // namespace
@@ -43,8 +72,11 @@ TCharSet DefaultIncludeChars() {
 
 void GetDefaultTextIndexParams(TLanguageStringList& stop_words, TCharSet& space_chars,
                                TCharSet& include_chars) {
-  stop_words.SetCapacity(std::size(kDefaultStopWords));
-  for (const char* word : kDefaultStopWords) stop_words.Add(word);
+  if (stop_words.Count() == 0) {
+    stop_words = DefaultStopWordsAsIn(stop_words);
+  } else {
+    AddDefaultStopWords(stop_words);
+  }
   space_chars = DefaultSpaceChars();
   include_chars = DefaultIncludeChars();
 }

@@ -112,6 +112,46 @@ TEST(TextIndexWords, GivesTheDefaultParameters) {
   EXPECT_EQ(include, DefaultIncludeChars());
 }
 
+TEST(TextIndexWords, TheDefaultStopWordsKeepTheListsOwnKind) {
+  struct Case {
+    const char* Name;
+    bool Sorted;
+    TDuplicates Duplicates;
+    const char* OwnWord;  // already in the list, or none
+    int Count;
+  };
+  const Case cases[] = {
+      {"an empty sorted list", true, TDuplicates::dupIgnore, nullptr, 22},
+      {"an empty list in added order", false, TDuplicates::dupAccept, nullptr, 22},
+      {"a sorted list with a word of its own", true, TDuplicates::dupIgnore, "BY", 23},
+      {"a sorted list holding a default word", true, TDuplicates::dupIgnore, "THE", 22},
+  };
+  // Twice: the second time the defaults come from what the first built.
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Name);
+      TLanguageStringList stop_words(1033, 0);
+      stop_words.SetSorted(c.Sorted);
+      stop_words.SetDuplicates(c.Duplicates);
+      if (c.OwnWord != nullptr) stop_words.Add(c.OwnWord);
+      TCharSet space;
+      TCharSet include;
+      GetDefaultTextIndexParams(stop_words, space, include);
+      EXPECT_EQ(stop_words.Count(), c.Count);
+      EXPECT_EQ(stop_words.LanguageId, 1033);
+      EXPECT_EQ(stop_words.SortId, 0);
+      EXPECT_EQ(stop_words.Sorted(), c.Sorted);
+      EXPECT_EQ(stop_words.Duplicates(), c.Duplicates);
+      int index = 0;
+      if (c.Sorted) {
+        EXPECT_TRUE(stop_words.Find("WHICH", index));
+        if (c.OwnWord != nullptr) EXPECT_TRUE(stop_words.Find(c.OwnWord, index));
+      }
+      EXPECT_EQ(stop_words.Strings(c.OwnWord != nullptr && !c.Sorted ? 1 : 0), "A");
+    }
+  }
+}
+
 TEST(CharClasses, ClassifyLexerBytes) {
   struct Case {
     unsigned char c;
