@@ -579,10 +579,7 @@ void TDataFile::CollectModifiedRecords(std::vector<TRecord*>& modified) {
   for (const TRecord* item = record_cache_.Recency().Newest(); item != nullptr;
        item = item->Older()) {
     if (!item->Modified()) continue;
-    const auto place = std::lower_bound(modified.begin(), modified.end(), item,
-                                        [](const TRecord* a, const TRecord* b) {
-                                          return a->RecordNumber() < b->RecordNumber();
-                                        });
+    const auto place = std::lower_bound(modified.begin(), modified.end(), item, by_number);
     KURA_ASSERT(place != modified.end() && *place == item);
   }
 #endif

@@ -76,19 +76,18 @@ void TRecord::operator delete(TRecord* record, std::destroying_delete_t) {
   ::operator delete(static_cast<void*>(record), sizeof(TRecord));
 }
 
-void TRecord::Clear(bool assign_id) {
-  std::memset(buffer_, 0, record_length_);
-  if (assign_id) PutU32(buffer_ + kRecordIDOffset, owner_->GetNextRecordID());
-  PutU32(buffer_ + kRecordLinkOffset, record_number_);
-  modified_ = false;
-}
+void TRecord::Clear(bool assign_id) { ClearFirst(record_length_, assign_id); }
 
 void TRecord::ClearWithFieldData(bool assign_id, const std::uint8_t* buffer) {
-  std::memset(buffer_, 0, std::min<std::size_t>(record_length_, kRecordHeaderSize));
+  ClearFirst(std::min<std::size_t>(record_length_, kRecordHeaderSize), assign_id);
+  CopyFieldData(buffer);
+}
+
+void TRecord::ClearFirst(std::size_t count, bool assign_id) {
+  std::memset(buffer_, 0, count);
   if (assign_id) PutU32(buffer_ + kRecordIDOffset, owner_->GetNextRecordID());
   PutU32(buffer_ + kRecordLinkOffset, record_number_);
   modified_ = false;
-  CopyFieldData(buffer);
 }
 
 void TRecord::LoadFromBuffer(std::uint8_t* source) {

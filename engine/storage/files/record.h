@@ -107,6 +107,8 @@ class TRecord : public TCacheItem<TRecord> {
   // Every change goes through here: the owner's next write-back visits the
   // records it was told of instead of the whole cache.
   void MarkModified();
+  // Clear with only the first `count` bytes zeroed.
+  void ClearFirst(std::size_t count, bool assign_id);
 
   // What only the record sort uses, made on its first use: a cache holds
   // many records, and every byte of each is memory a transaction touches.

@@ -402,6 +402,9 @@ class TDataTable : public TTableFileOwner {
   // run (an appending transaction's); false, with nothing released, when
   // they are not or the system refused the span.
   bool ReleasedAsOneRun(bool deferred_only);
+  // The numbers still locked ahead for appends, forgotten (their bytes went
+  // with the release that calls this).
+  void ForgetReserve();
 
   TTableHome* home_;
   // The session's settings, which outlive the table: read at each use.

@@ -497,13 +497,9 @@ bool TDataTable::ReleasedAsOneRun(bool deferred_only) {
   }
   locks_held_ -= std::min(locks_held_, lock_list_.size());
   for (std::uint32_t n = lock_list_.front() + 1; n < end; ++n) {
-    reserved_records_.ClearBit(static_cast<std::int32_t>(n));
     deferred_unlock_.ClearBit(static_cast<std::int32_t>(n));
   }
-  if (reserved_count_ > 0) {
-    reserved_count_ = 0;
-    reserved_low_ = reserved_high_ = 0;
-  }
+  ForgetReserve();
   lock_list_.clear();
   return true;
 }
@@ -534,14 +530,17 @@ void TDataTable::ReleaseAllRecordsLock(bool deferred_only) {
   if (!released) RaiseLockError(KURA_UNLOCKFAILED);
   all_records_locked_ = false;
   for (const std::uint32_t n : releasing) ForgetRecordLock(n);
-  if (reserved_count_ > 0) {
-    for (std::uint32_t n = reserved_low_; n < reserved_high_; ++n) {
-      reserved_records_.ClearBit(static_cast<std::int32_t>(n));
-    }
-    reserved_count_ = 0;
-    reserved_low_ = reserved_high_ = 0;
-  }
+  ForgetReserve();
   TidyLockList();
+}
+
+void TDataTable::ForgetReserve() {
+  if (reserved_count_ == 0) return;
+  for (std::uint32_t n = reserved_low_; n < reserved_high_; ++n) {
+    reserved_records_.ClearBit(static_cast<std::int32_t>(n));
+  }
+  reserved_count_ = 0;
+  reserved_low_ = reserved_high_ = 0;
 }
 
 void TDataTable::SizeNextAppendRun(std::size_t appended) {
