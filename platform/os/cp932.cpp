@@ -26,6 +26,12 @@ class Converter {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
       throw ECp932ConversionError("iconv does not offer the CP932 conversion");
     }
+    // Both encodings keep the ASCII range as it is, and names, field
+    // names and SQL texts are mostly ASCII: those need no converter.
+    if (std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      out.assign(in);
+      return true;
+    }
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     out.clear();
     char* src = const_cast<char*>(in.data());

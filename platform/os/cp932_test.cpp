@@ -26,6 +26,17 @@ TEST(Cp932Test, ConvertsBothWaysExactly) {
   }
 }
 
+// The ASCII range, NUL, '\\' and '~' among it, is the same bytes in both.
+TEST(Cp932Test, KeepsTheAsciiRangeAsItIs) {
+  std::string ascii;
+  for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+  EXPECT_EQ(Utf8ToCp932(ascii), ascii);
+  EXPECT_EQ(Cp932ToUtf8(ascii), ascii);
+  // One byte above it anywhere, and the text goes through the conversion.
+  EXPECT_EQ(Cp932ToUtf8(ascii + "\xB1"), ascii + "ｱ");
+  EXPECT_EQ(Utf8ToCp932("ｱ" + ascii), "\xB1" + ascii);
+}
+
 TEST(Cp932Test, RefusesWhatCannotBeHeld) {
   for (const char* text : {"😀", "a€b", "\xE2\x82"}) {
     SCOPED_TRACE(text);
