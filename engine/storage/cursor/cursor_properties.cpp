@@ -94,11 +94,22 @@ void TDataCursor::SaveTextIndexParams() { access_->SaveTextIndexParams(); }
 
 void TDataCursor::SetTextIndexParams(const TLanguageStringList* stop_words,
                                      const TCharSet& space_chars, const TCharSet& include_chars) {
-  text_params_.StopWords.LanguageId = language_id_;
-  text_params_.StopWords.SortId = sort_id_;
-  text_params_.StopWords.Clear();
-  if (stop_words != nullptr) {
-    for (int i = 0; i < stop_words->Count(); ++i) text_params_.StopWords.Add(stop_words->Strings(i));
+  TLanguageStringList& words = text_params_.StopWords;
+  words.LanguageId = language_id_;
+  words.SortId = sort_id_;
+  if (stop_words != nullptr && stop_words != &words && stop_words->LanguageId == language_id_ &&
+      stop_words->SortId == sort_id_ && stop_words->Sorted() == words.Sorted() &&
+      stop_words->Duplicates() == words.Duplicates()) {
+    // A list of the same kind is in the very order, and without the
+    // duplicates, that adding its words one by one would give: a sorted one
+    // spares a hundred locale comparisons that way.
+    words = *stop_words;
+    for (int i = 0; i < words.Count(); ++i) words.SetObject(i, 0);
+  } else {
+    words.Clear();
+    if (stop_words != nullptr) {
+      for (int i = 0; i < stop_words->Count(); ++i) words.Add(stop_words->Strings(i));
+    }
   }
   text_params_.SpaceChars = space_chars;
   text_params_.IncludeChars = include_chars;

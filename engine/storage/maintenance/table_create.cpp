@@ -34,8 +34,8 @@ TTableFilesDefinition CheckedFilesForCreate(const TDefinitionContext& context,
 }
 
 void TextIndexParamsForCreate(const TTableCreateDefinition& d, TTextIndexParams& params) {
-  params.StopWords.SetSorted(true);
-  GetDefaultTextIndexParams(params.StopWords, params.SpaceChars, params.IncludeChars);
+  // A new set of its language holds the defaults already, sorted.
+  params = TTextIndexParams(params.StopWords.LanguageId, params.StopWords.SortId);
   if (d.StopWords != nullptr) {
     params.StopWords.Clear();
     for (int i = 0; i < d.StopWords->Count(); ++i) params.StopWords.Add(d.StopWords->Strings(i));
