@@ -426,6 +426,16 @@ bool MapReaches(HandleState& state, int fd, std::int64_t end) {
   const std::uint64_t wanted =
       (static_cast<std::uint64_t>(map.known_size) * 2 + kGrain) / kGrain * kGrain;
   const std::int64_t known = map.known_size;
+  if (map.base != nullptr) {
+    // Grown in place or moved with its page tables: the pages this process
+    // reached through the map stay reachable without a fault each.
+    void* grown = mremap(map.base, map.length, wanted, MREMAP_MAYMOVE);
+    if (grown != MAP_FAILED) {
+      map.base = static_cast<char*>(grown);
+      map.length = wanted;
+      return true;
+    }
+  }
   Unmap(map);
   const int protection = state.writable_fd ? PROT_READ | PROT_WRITE : PROT_READ;
   void* base = mmap(nullptr, wanted, protection, MAP_SHARED, fd, 0);
