@@ -162,6 +162,28 @@ TEST_F(TextIndexParamsTest, ParametersWrittenAtCloseAreReadBackAfterReopen) {
   EXPECT_EQ(std::memcmp(&bytes[second + 104], space_.Bits.data(), 32), 0);
 }
 
+// A list of the cursor's own kind is taken as it stands; any other goes in
+// word by word: either way the cursor's list is sorted, holds each word
+// once (compared ignoring case) and carries no numbers.
+TEST_F(TextIndexParamsTest, GivenStopWordsEndSortedOnceWhateverTheListsKind) {
+  auto cursor = OpenCursor("parts");
+  TLanguageStringList same_kind(cursor->GetLanguageId(), cursor->GetSortId());
+  same_kind.SetSorted(true);
+  for (const char* word : {"pear", "apple", "Apple", "fig"}) same_kind.Add(word, 7);
+  TLanguageStringList unsorted(cursor->GetLanguageId(), cursor->GetSortId());
+  for (const char* word : {"pear", "apple", "Apple", "fig"}) unsorted.Add(word, 7);
+  for (const TLanguageStringList* given : {&same_kind, &unsorted}) {
+    SCOPED_TRACE(given->Sorted() ? "sorted" : "unsorted");
+    cursor->SetTextIndexParams(given, space_, include_);
+    const TLanguageStringList& words = cursor->GetStopWords();
+    ASSERT_EQ(words.Count(), 3);
+    EXPECT_EQ(words.Strings(0), "apple");
+    EXPECT_EQ(words.Strings(1), "fig");
+    EXPECT_EQ(words.Strings(2), "pear");
+    for (int i = 0; i < words.Count(); ++i) EXPECT_EQ(words.Objects(i), 0);
+  }
+}
+
 TEST_F(TextIndexParamsTest, ShorterParametersReuseTheChain) {
   StoreTwoPageParams();
   const auto size_before = ReadRawFile(File("parts.IDX")).size();
