@@ -49,8 +49,8 @@ void SetStatementAmount(platform::TDataSet& row, const char* name, const TBudget
 
 }  // namespace
 
-TStatementSource StatementSourceOf(platform::TDataSet& row, int kind) {
-  TStatementSource source;
+TBudgetStatementSource StatementSourceOf(platform::TDataSet& row, int kind) {
+  TBudgetStatementSource source;
   source.name = row.FieldByName(StatementFormUtf8("科目名").bytes())->AsString();
   source.FlgA = StatementFlagOf(row, "FlgA");
   source.FlgC = StatementFlagOf(row, "FlgC");
@@ -163,7 +163,7 @@ void BudgetStatementModel::PrepareQuery(kura::TKuraQuery& query, int kind, bool 
        {kStatementStruckField, platform::ftInteger},
        {kStatementSideField, platform::ftString, 50}},
       [kind](platform::TDataSet& row) {
-        const TStatementLine line = BudgetStatementLine(StatementSourceOf(row, kind), kind);
+        const TBudgetStatementLine line = BudgetStatementLine(StatementSourceOf(row, kind), kind);
         row.FieldByName(kStatementNameField)->SetAsString(line.kamokumei);
         SetStatementAmount(row, "kin1", line.kin1);
         SetStatementAmount(row, "kin2", line.kin2);

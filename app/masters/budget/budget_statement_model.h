@@ -127,6 +127,6 @@ class BudgetStatementModel {
 
 // The selection's source for a kind: the row's name, flags and amounts A, B
 // and D (or, for the corrections statement, nothing calculated).
-TStatementSource StatementSourceOf(platform::TDataSet& row, int kind);
+TBudgetStatementSource StatementSourceOf(platform::TDataSet& row, int kind);
 
 }  // namespace app

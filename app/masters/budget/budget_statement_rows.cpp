@@ -71,10 +71,10 @@ std::string RevisedBudgetSql(int statement, const TStatementSelection& selection
   return "Select * From WKTBL where (FlgB=2) " + conditions + " Order By FlgC Desc , SNo ";
 }
 
-TStatementLine BudgetStatementLine(const TStatementSource& row, int kind) {
+TBudgetStatementLine BudgetStatementLine(const TBudgetStatementSource& row, int kind) {
   const bool activity = kind == 0 || kind == 2;
   const std::string prefix = activity ? StatementUtf8("消費").bytes() : std::string();
-  TStatementLine line;
+  TBudgetStatementLine line;
   line.kamokumei = ShortAccountName(row.name);
   const bool income = StatementFlagIs(row.FlgC, 1);
   if (StatementFlagIs(row.FlgA, 5))
@@ -119,9 +119,9 @@ TStatementLine BudgetStatementLine(const TStatementSource& row, int kind) {
   return line;
 }
 
-TStatementLine RevisedStatementLine(const TStatementSource& row, int statement) {
+TBudgetStatementLine RevisedStatementLine(const TBudgetStatementSource& row, int statement) {
   const std::string prefix = statement == 0 ? StatementUtf8("消費").bytes() : std::string();
-  TStatementLine line;
+  TBudgetStatementLine line;
   line.kamokumei = ShortAccountName(row.name);
   const bool income = StatementFlagIs(row.FlgC, 1);
   const bool level5 = StatementFlagIs(row.FlgA, 5);

@@ -34,13 +34,13 @@ std::string RevisedBudgetSql(int statement, const TStatementSelection& selection
 
 // One row of a budget statement as read: the name, the flags, and the
 // printed amount columns A, B and the difference D.
-struct TStatementSource {
+struct TBudgetStatementSource {
   Cp932String name;  // 科目名
   TBudgetFlag FlgA, FlgC, FlgG;
   TBudgetAmount A, B, D;
 };
 
-struct TStatementLine {
+struct TBudgetStatementLine {
   Cp932String kamokumei;
   TBudgetAmount kin1, kin2, kin3;
   bool struck = false;     // the difference cell crossed out
@@ -49,10 +49,10 @@ struct TStatementLine {
 };
 
 // The calculated fields of kinds 0 to 3 (activity: kinds 0 and 2).
-TStatementLine BudgetStatementLine(const TStatementSource& row, int kind);
+TBudgetStatementLine BudgetStatementLine(const TBudgetStatementSource& row, int kind);
 // The printed name and whether a row of the revised statements prints
 // (statement 0 activity, 1 fund).
-TStatementLine RevisedStatementLine(const TStatementSource& row, int statement);
+TBudgetStatementLine RevisedStatementLine(const TBudgetStatementSource& row, int statement);
 
 // The stored row spacing and left margin as the dialogs show them again: a
 // spacing above 10 becomes "5", a margin below 10 "20"; a text that is not

@@ -91,7 +91,7 @@ TEST(BudgetStatementRowsTest, CalculatedFieldsOfTheStatements) {
       {"", 0, 0, {}, 1, 1, 0, 0, "", 1, 1, 0, false, false},
   };
   for (const Case& c : cases) {
-    const TStatementLine line = BudgetStatementLine({StatementText(c.name), c.FlgA, c.FlgC, c.FlgG, c.A, c.B, c.D}, c.kind);
+    const TBudgetStatementLine line = BudgetStatementLine({StatementText(c.name), c.FlgA, c.FlgC, c.FlgG, c.A, c.B, c.D}, c.kind);
     EXPECT_EQ(line.kamokumei.ToUtf8(), c.kamokumei) << c.name;
     EXPECT_EQ(line.kin1, c.kin1) << c.name;
     EXPECT_EQ(line.kin2, c.kin2) << c.name;

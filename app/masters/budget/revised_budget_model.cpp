@@ -57,8 +57,8 @@ void SetRevisedAmount(platform::TField& field, const std::optional<long long>& a
   }
 }
 
-TStatementSource RevisedWorkRowSource(platform::TDataSet& row) {
-  TStatementSource source;
+TBudgetStatementSource RevisedWorkRowSource(platform::TDataSet& row) {
+  TBudgetStatementSource source;
   source.name = row.FieldByName("kamokumei")->AsString();
   source.FlgA = StatementFlagOf(row, "FlgA");
   source.FlgC = StatementFlagOf(row, "FlgC");
@@ -215,7 +215,7 @@ void RevisedBudgetModel::Button1Click() {
   PrepareStatementQuery(
       query, {{"PrintName", platform::ftString, 50}, {"SideTitle", platform::ftString, 50}},
       [statement](platform::TDataSet& row) {
-        const TStatementLine line = RevisedStatementLine(RevisedWorkRowSource(row), statement);
+        const TBudgetStatementLine line = RevisedStatementLine(RevisedWorkRowSource(row), statement);
         row.FieldByName("PrintName")->SetAsString(statement == 2 ? row.FieldByName("kamokumei")->AsString()
                                                                  : line.kamokumei);
         row.FieldByName("SideTitle")->SetAsString(line.side_title);

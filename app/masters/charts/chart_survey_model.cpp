@@ -94,7 +94,7 @@ void ChartSurveyModel::LoadAccounts(TSurveySide side) {
 }
 
 void ChartSurveyModel::LoadLines(TSurveySide side) {
-  std::vector<TSurveyLine>& lines = lines_[Index(side)];
+  std::vector<TChartSurveyLine>& lines = lines_[Index(side)];
   lines.clear();
   const char* table_name = kSurveyTables[Index(side)];
   if (!TableExists("WWW", table_name)) return;
@@ -104,7 +104,7 @@ void ChartSurveyModel::LoadLines(TSurveySide side) {
   for (table.First(); !table.Eof(); table.Next())
     lines.push_back({table.FieldByName("FlgI")->AsInteger(), table.FieldByName(Cp932Name("科目名"))->AsString()});
   table.Close();
-  std::stable_sort(lines.begin(), lines.end(), [](const TSurveyLine& a, const TSurveyLine& b) { return a.FlgI < b.FlgI; });
+  std::stable_sort(lines.begin(), lines.end(), [](const TChartSurveyLine& a, const TChartSurveyLine& b) { return a.FlgI < b.FlgI; });
 }
 
 void ChartSurveyModel::SetAccountRow(TSurveySide side, int row) {
@@ -150,7 +150,7 @@ bool ChartSurveyModel::ReadNames() {
 }
 
 void ChartSurveyModel::LineDblClick(TSurveySide side, int line_row) {
-  const std::vector<TSurveyLine>& lines = Lines(side);
+  const std::vector<TChartSurveyLine>& lines = Lines(side);
   std::vector<TSurveyAccount>& rows = accounts_[Index(side)];
   if (line_row < 0 || line_row >= static_cast<int>(lines.size()) || rows.empty()) return;
   int& row = account_rows_[Index(side)];

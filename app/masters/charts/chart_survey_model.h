@@ -31,7 +31,7 @@ struct TSurveyAccount {
 };
 
 // A line of the survey form as the right grid shows it.
-struct TSurveyLine {
+struct TChartSurveyLine {
   int FlgI = 0;
   platform::Cp932String name;
 };
@@ -48,7 +48,7 @@ class ChartSurveyModel {
   void Open();
 
   const std::vector<TSurveyAccount>& Accounts(TSurveySide side) const { return accounts_[Index(side)]; }
-  const std::vector<TSurveyLine>& Lines(TSurveySide side) const { return lines_[Index(side)]; }
+  const std::vector<TChartSurveyLine>& Lines(TSurveySide side) const { return lines_[Index(side)]; }
   int AccountRow(TSurveySide side) const { return account_rows_[Index(side)]; }
   void SetAccountRow(TSurveySide side, int row);
 
@@ -70,7 +70,7 @@ class ChartSurveyModel {
   TProgram& program_;
   std::string database_;
   std::array<std::vector<TSurveyAccount>, 2> accounts_;
-  std::array<std::vector<TSurveyLine>, 2> lines_;
+  std::array<std::vector<TChartSurveyLine>, 2> lines_;
   std::array<int, 2> account_rows_{};
 };
 
