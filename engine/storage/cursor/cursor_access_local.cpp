@@ -826,8 +826,7 @@ class TLocalCursorAccess final : public TCursorAccess {
     TFileHandler blob;
     c_.PrepareTableFileHandler(blob, kTableBlobExtension);
     DropInheritedBlobFile(*c_.table_, blob);
-    TTextIndexParams params(definition.LanguageId, definition.SortId);
-    TextIndexParamsForCreate(definition, params);
+    const TTextIndexParams params = TextIndexParamsForCreate(definition);
     c_.SetTextIndexParams(&params.StopWords, params.SpaceChars, params.IncludeChars);
     c_.SaveUpdateCounters();
   }

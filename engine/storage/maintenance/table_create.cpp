@@ -33,15 +33,16 @@ TTableFilesDefinition CheckedFilesForCreate(const TDefinitionContext& context,
   return files;
 }
 
-void TextIndexParamsForCreate(const TTableCreateDefinition& d, TTextIndexParams& params) {
+TTextIndexParams TextIndexParamsForCreate(const TTableCreateDefinition& d) {
   // A new set of its language holds the defaults already, sorted.
-  params = TTextIndexParams(params.StopWords.LanguageId, params.StopWords.SortId);
+  TTextIndexParams params(d.LanguageId, d.SortId);
   if (d.StopWords != nullptr) {
     params.StopWords.Clear();
     for (int i = 0; i < d.StopWords->Count(); ++i) params.StopWords.Add(d.StopWords->Strings(i));
   }
   if (!IsEmptyCreateCharSet(d.SpaceChars)) params.SpaceChars = d.SpaceChars;
   if (!IsEmptyCreateCharSet(d.IncludeChars)) params.IncludeChars = d.IncludeChars;
+  return params;
 }
 
 void DropInheritedBlobFile(TDataTable& table, TFileHandler& blob) {

@@ -16,10 +16,9 @@ class TFileHandler;
 // the files' definition made of it.
 TTableFilesDefinition CheckedFilesForCreate(const TDefinitionContext& context,
                                             TTableCreateDefinition& definition);
-// The new table's text-index parameters: the defaults where the definition
-// gives none. `params` carries the definition's language and sort ids.
-void TextIndexParamsForCreate(const TTableCreateDefinition& definition,
-                              TTextIndexParams& params);
+// The new table's text-index parameters: the defaults of its language
+// where the definition gives none.
+TTextIndexParams TextIndexParamsForCreate(const TTableCreateDefinition& definition);
 // A table that replaces one with BLOB fields must not inherit its BLOB
 // file: `blob` names the new table's, removed when the table has no BLOB
 // field.
