@@ -54,16 +54,20 @@ std::optional<std::string> ToUtf8Path(std::string_view cp932_name) {
   return utf8;
 }
 
-std::optional<std::string> Resolve(std::string_view cp932_name, bool resolve_last) {
-  std::optional<std::string> utf8 = ToUtf8Path(cp932_name);
-  if (!utf8) return std::nullopt;
-  std::string path = utf8->front() == '/' ? "/" : "";
+// One part of a name, as the system will see it.
+struct TNamePart {
+  std::string Text;
+  bool Last = false;
+};
+
+std::vector<TNamePart> SplitParts(const std::string& utf8) {
+  std::vector<TNamePart> parts;
   std::size_t start = 0;
-  while (start <= utf8->size()) {
-    std::size_t end = utf8->find('/', start);
-    if (end == std::string::npos) end = utf8->size();
-    std::string part = utf8->substr(start, end - start);
-    const bool last = end == utf8->size();
+  while (start <= utf8.size()) {
+    std::size_t end = utf8.find('/', start);
+    if (end == std::string::npos) end = utf8.size();
+    std::string part = utf8.substr(start, end - start);
+    const bool last = end == utf8.size();
     start = end + 1;
     if (part.empty()) continue;
     if (part != "." && part != "..") {
@@ -71,14 +75,40 @@ std::optional<std::string> Resolve(std::string_view cp932_name, bool resolve_las
       const std::size_t kept = part.find_last_not_of(". ");
       if (kept != std::string::npos) part.resize(kept + 1);
     }
-    if (part != "." && part != ".." && (resolve_last || !last)) {
-      if (!Exists(path + part)) {
-        std::string found = FindIgnoringCase(path, part);
-        if (!found.empty()) part = found;
-      }
+    parts.push_back({std::move(part), last});
+  }
+  return parts;
+}
+
+bool LooksForPart(const TNamePart& part, bool resolve_last) {
+  return part.Text != "." && part.Text != ".." && (resolve_last || !part.Last);
+}
+
+std::optional<std::string> Resolve(std::string_view cp932_name, bool resolve_last) {
+  std::optional<std::string> utf8 = ToUtf8Path(cp932_name);
+  if (!utf8) return std::nullopt;
+  const std::vector<TNamePart> parts = SplitParts(*utf8);
+  const std::string root = utf8->front() == '/' ? "/" : "";
+  // The name as written first: when it is there up to its last part looked
+  // for, so is every part before it (the system walked through each), and
+  // none needs looking for. One look instead of one per part.
+  std::string path = root;
+  std::size_t looked_end = 0;
+  for (const TNamePart& part : parts) {
+    path += part.Text;
+    if (LooksForPart(part, resolve_last)) looked_end = path.size();
+    if (!part.Last) path += '/';
+  }
+  if (looked_end == 0 || Exists(path.substr(0, looked_end))) return path;
+  path = root;
+  for (const TNamePart& part : parts) {
+    std::string text = part.Text;
+    if (LooksForPart(part, resolve_last) && !Exists(path + text)) {
+      std::string found = FindIgnoringCase(path, text);
+      if (!found.empty()) text = std::move(found);
     }
-    path += part;
-    if (!last) path += '/';
+    path += text;
+    if (!part.Last) path += '/';
   }
   return path;
 }
