@@ -176,10 +176,10 @@ std::int64_t TFileHandler::Seek(int origin, std::int64_t offset) {
 std::int64_t TFileHandler::GetFileSize() {
   if (file_ == nullptr) return 0;
   if (Staged()) return stage_->StagedSize(*this);
-  const std::int64_t position = Seek(1, 0);
-  const std::int64_t size = Seek(2, 0);
-  Seek(0, position);
-  return size;
+  // Asked of the file in one call: a seek to the end and back costs three,
+  // and every open of a table asks it.
+  if (file_->FindHandle(static_cast<std::uint32_t>(handle_id_)) < 0) return 0;
+  return file_->GetSize();
 }
 
 void TFileHandler::FlushFolder() { Check(file_list_.FlushFolder(FileName, Kind())); }
