@@ -41,6 +41,9 @@ TEST_F(FilePathTest, FindsNamesAsWindowsDoes) {
       {"ORDERS.DAT ", "orders.dat"},
       {"Data. \\orders.dat..", "Data/orders.dat"},
       {" orders.dat", " orders.dat"},
+      // Parts that step back are walked, not looked for.
+      {"Data\\..\\orders.dat", "Data/../orders.dat"},
+      {"data\\..\\ORDERS.DAT", "Data/../orders.dat"},
       // Not there: kept as written, for creation.
       {"New.DAT", "New.DAT"},
       {"data\\New.DAT", "Data/New.DAT"},
