@@ -420,12 +420,15 @@ void TDataTable::ForgetRecordLock(std::uint32_t n) {
 }
 
 void TDataTable::ReleaseAllRecordLocks(bool deferred_only) {
-  SizeRecordSets(0);
   escalation_refused_at_ = 0;
   SizeNextAppendRun(run_locks_held_);
   append_runs_refused_below_ = 0;
   // The locks that stay (not deferred) count as single ones from now on.
   run_locks_held_ = 0;
+  // A table only read holds none: its sets are not grown to the file's
+  // records (four bitmaps of them) just to find that out, at every close.
+  if (!all_records_locked_ && lock_list_.empty() && reserved_count_ == 0) return;
+  SizeRecordSets(0);
   if (all_records_locked_) return ReleaseAllRecordsLock(deferred_only);
   // From the highest record down: lock bytes lie below the top in reverse
   // record order, and the system keeps a program's locks sorted by offset,
