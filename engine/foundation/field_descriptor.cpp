@@ -14,7 +14,7 @@ static_assert(359 + 1 + kAnyLength <= kFieldDescriptorSize);
 // A text longer than its field loses whole characters only: half a
 // double-byte character would turn into a different character when read.
 void PutDescriptorText(std::uint8_t* p, std::size_t capacity, std::string_view text) {
-  PutShortString(p, capacity, platform::Cp932Cut(text, capacity));
+  PutShortString(p, capacity, text.substr(0, platform::Cp932BoundaryLength(text, capacity)));
 }
 
 }  // namespace

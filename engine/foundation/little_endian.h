@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -59,9 +60,8 @@ inline std::string GetShortString(const std::uint8_t* p, std::size_t max_length)
 inline void PutShortString(std::uint8_t* p, std::size_t capacity, std::string_view text) {
   const std::size_t length = text.size() < capacity ? text.size() : capacity;
   p[0] = static_cast<std::uint8_t>(length);
-  for (std::size_t i = 0; i < capacity; ++i) {
-    p[1 + i] = i < length ? static_cast<std::uint8_t>(text[i]) : 0;
-  }
+  if (length > 0) std::memcpy(p + 1, text.data(), length);
+  std::memset(p + 1 + length, 0, capacity - length);
 }
 
 }  // namespace kura
