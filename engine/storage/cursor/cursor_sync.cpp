@@ -25,6 +25,15 @@ void TCursorSync::Reposition() {
 
 bool TCursorSync::BeginRead() {
   if ((exclusive_ && !clone_of_exclusive_) || table_->ReadOnlyAttribute()) return false;
+  // Inside a lock the table holds already (every page and record read of a
+  // query) only this program's own changes can have moved the table: the
+  // bookmark is needed only then.
+  if (table_->ReadLockNested()) {
+    if (!TableChanged()) return false;
+    RememberBookmark();
+    Reposition();
+    return true;
+  }
   RememberBookmark();
   const bool changed = table_->ReadLockB();
   if (!changed && !TableChanged()) return false;

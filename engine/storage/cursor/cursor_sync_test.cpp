@@ -10,6 +10,7 @@ namespace kura {
 namespace {
 
 using testing::AppendPart;
+using testing::AppendPartBuffered;
 using testing::SharedTableTest;
 using testing::TProgram;
 
@@ -81,6 +82,23 @@ TEST_F(CursorSyncTest, AChangeThroughAnotherCursorOfTheTableIsSeenInMemory) {
   reader.SyncBeforeRead();
   EXPECT_EQ(reader.repositions, 1);
   EXPECT_FALSE(reader.TableChanged());
+}
+
+// Inside a lock the table already holds, nothing is looked at on disk, but
+// a change of this program's own still moves the cursor.
+TEST_F(CursorSyncTest, InsideAHeldLockOnlyThisProgramsOwnChangeMovesTheCursor) {
+  TDataTable& table = mine_.Open();
+  TTestCursor reader(table);
+  table.WriteLock();
+  EXPECT_FALSE(reader.BeginRead());
+  EXPECT_EQ(reader.repositions, 0);
+  AppendPartBuffered(table, 5);
+  reader.position = 4;
+  EXPECT_TRUE(reader.BeginRead());
+  EXPECT_EQ(reader.repositions, 1);
+  EXPECT_EQ(reader.position, 4) << "back to where it was before the change was seen";
+  EXPECT_FALSE(reader.BeginRead());
+  table.WriteUnlock();
 }
 
 TEST_F(CursorSyncTest, ARecordLockedByACursorOfThisProgramIsRefused) {
