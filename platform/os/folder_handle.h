@@ -3,7 +3,6 @@
 // the system then finds the one name in the folder instead of walking every
 // folder of the full path again at each look.
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,12 +29,6 @@ class FolderHandle {
   // -1 when there is no such regular file. Without the folder held, the
   // full path is looked at.
   std::int64_t FileSize() const;
-  // Makes the file at the path, holding `size` bytes, whole under its name
-  // in one step: written as a file without a name in the held folder, then
-  // named. False when a file of that name is there already (errno EEXIST),
-  // when the folder is not held, or when it cannot make such a file (a
-  // read-only folder, a file system without unnamed files).
-  bool CreateWhole(const void* bytes, std::size_t size) const;
 
  private:
   int fd_ = -1;

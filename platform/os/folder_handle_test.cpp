@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -86,45 +84,6 @@ TEST_F(FolderHandleTest, CloseLetsTheFolderAndThePathGo) {
   EXPECT_EQ(folder.FileSize(), -1);
   ASSERT_TRUE(folder.Open(path));
   EXPECT_EQ(folder.FileSize(), 3);
-}
-
-std::string ContentOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The file appears whole under its name, or not at all: a file already there
-// keeps what it holds.
-TEST_F(FolderHandleTest, CreateWholeNamesOnlyAFileWrittenWholeWhereThereIsNone) {
-  const std::string path = File("ledger.JNL");
-  FolderHandle folder;
-  ASSERT_TRUE(folder.Open(path));
-  const std::string blank(24, '\0');
-  ASSERT_TRUE(folder.CreateWhole(blank.data(), blank.size()));
-  EXPECT_EQ(ContentOf(path), blank);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder()), {}), 1)
-      << "nothing but the file is left in the folder";
-
-  WriteBytesAt(path, 5);
-  errno = 0;
-  EXPECT_FALSE(folder.CreateWhole(blank.data(), blank.size()));
-  EXPECT_EQ(errno, EEXIST);
-  EXPECT_EQ(ContentOf(path), "xxxxx");
-
-  FolderHandle closed;
-  EXPECT_FALSE(closed.CreateWhole(blank.data(), blank.size()));
-}
-
-TEST_F(FolderHandleTest, CreateWholeFailsInAFolderThatCannotBeWritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes in any folder";
-  std::filesystem::create_directory(File("shut"));
-  const std::string path = File("shut/ledger.JNL");
-  FolderHandle folder;
-  ASSERT_TRUE(folder.Open(path));
-  chmod(File("shut").c_str(), 0500);
-  EXPECT_FALSE(folder.CreateWhole("x", 1));
-  chmod(File("shut").c_str(), 0700);
-  EXPECT_EQ(folder.FileSize(), -1);
 }
 
 }  // namespace

@@ -91,80 +91,45 @@ TEST_F(ReadLockTest, AJournalLeftByAKilledWriterIsRolledBackBeforeTheNextRead) {
   reader.ReadUnlockA();
 }
 
-// A program that only reads looks for a journal by its name in the table's
-// folder at each read lock; one that reads the table again and again makes
-// a blank journal and keeps it open, as a program that writes does, and
-// reads its header instead. Either way the journal that a killed writer
-// makes or fills between two of its locks is found and rolled back before
-// anything is read, and the last close removes the blank journal.
-TEST_F(ReadLockTest, AReaderFindsTheJournalAKilledWriterLeavesWhetherItKeepsOneOrNot) {
+// A program that only reads keeps no journal file open: it looks for one
+// by its name in the table's folder at every read lock. The journal that a
+// killed writer makes there between two of its locks is found and rolled
+// back before anything is read.
+TEST_F(ReadLockTest, AReaderWithoutAJournalFileFindsTheOneAKilledWriterMakes) {
+  {
+    TProgram filler(Folder());
+    TDataTable& table = filler.Open();
+    AppendPart(table, 7);
+    filler.Close(table);
+  }
+  ASSERT_FALSE(std::filesystem::exists(Folder() + "parts.JNL")) << "the last close removed the journal";
+  TDataTable& reader = first_.Open();
+  ReadAgainAndAgain(reader, 3);
   const std::string folder = Folder();
-  const std::string journal = folder + "parts.JNL";
+  const int killed = RunWithFaultyFilesInChild("read lock", [&](testing::TFileFaults& faults) {
+    {
+      TProgram program(folder);
+      TDataTable& writer = program.Open();
+      faults.OnlyFilesEndingWith(".IDX");
+      faults.KillAtWrite(1);
+      AppendPart(writer, 100);
+    }
+    SetDefaultFileList(nullptr);
+    return 0;
+  });
+  ASSERT_NE(killed, 0) << "the writer was not killed";
   const auto journal_in_use = [&] {
     std::array<char, 8> magic{};
-    std::ifstream(journal, std::ios::binary).read(magic.data(), magic.size());
+    std::ifstream(folder + "parts.JNL", std::ios::binary).read(magic.data(), magic.size());
     return std::any_of(magic.begin(), magic.end(), [](char b) { return b != 0; });
   };
-  const struct {
-    const char* reader;
-    int reads;
-    bool keeps_journal;
-  } cases[] = {
-      {"reads a few times", 3, false},
-      {"reads again and again", 100, true},
-  };
-  int code = 7;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.reader);
-    {
-      TProgram filler(folder);
-      TDataTable& table = filler.Open();
-      AppendPart(table, ++code);
-      filler.Close(table);
-    }
-    ASSERT_FALSE(std::filesystem::exists(journal)) << "the last close removed the journal";
-    TProgram program(folder);
-    TDataTable& reader = program.Open();
-    ReadAgainAndAgain(reader, c.reads);
-    ASSERT_EQ(std::filesystem::exists(journal), c.keeps_journal);
-    if (c.keeps_journal) {
-      EXPECT_EQ(std::filesystem::file_size(journal), 24u);
-      EXPECT_FALSE(journal_in_use()) << "the journal the reader made is blank";
-    }
-    {
-      // Its close leaves the journal the reader holds open.
-      TProgram other(folder);
-      TDataTable& table = other.Open();
-      AppendPart(table, ++code);
-      other.Close(table);
-    }
-    EXPECT_EQ(std::filesystem::exists(journal), c.keeps_journal);
-    EXPECT_TRUE(reader.ReadLockA());
-    const std::uint32_t records = reader.GetPhysicalRecordCount();
-    EXPECT_EQ(PartCode(reader, records), code);
-    reader.ReadUnlockA();
-    const int killed = RunWithFaultyFilesInChild("read lock", [&](testing::TFileFaults& faults) {
-      {
-        TProgram writing(folder);
-        TDataTable& writer = writing.Open();
-        faults.OnlyFilesEndingWith(".IDX");
-        faults.KillAtWrite(1);
-        AppendPart(writer, 100);
-      }
-      SetDefaultFileList(nullptr);
-      return 0;
-    });
-    ASSERT_NE(killed, 0) << "the writer was not killed";
-    ASSERT_TRUE(journal_in_use()) << "the killed writer left its journal";
-    EXPECT_TRUE(reader.ReadLockA()) << "the roll-back is a change the reader must see";
-    EXPECT_EQ(reader.GetPhysicalRecordCount(), records);
-    EXPECT_EQ(PartCode(reader, records), code);
-    reader.ReadUnlockA();
-    EXPECT_FALSE(journal_in_use()) << "the journal was rolled back and emptied";
-    ReadAgainAndAgain(reader, 2);
-    program.Close(reader);
-    EXPECT_FALSE(std::filesystem::exists(journal)) << "the last close removed the blank journal";
-  }
+  ASSERT_TRUE(journal_in_use()) << "the killed writer left its journal";
+  EXPECT_TRUE(reader.ReadLockA()) << "the roll-back is a change the reader must see";
+  EXPECT_EQ(reader.GetPhysicalRecordCount(), 1u);
+  EXPECT_EQ(PartCode(reader, 1), 7);
+  reader.ReadUnlockA();
+  EXPECT_FALSE(journal_in_use()) << "the journal was rolled back and emptied";
+  ReadAgainAndAgain(reader, 2);
 }
 
 // Between two read locks of a program, another one changes the table or

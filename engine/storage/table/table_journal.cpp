@@ -37,10 +37,6 @@ constexpr std::size_t kJournalRangeHeaderSize = 8 + 4;
 constexpr std::uint8_t kHeaderWrittenWhole = 0x80;
 constexpr std::uint8_t kHeaderWrittenInParts = 0x40;
 constexpr std::size_t kJournalEndStampSize = 4;
-// Read locks that look in the folder for a journal before the table makes
-// a blank one to keep open: making and later removing it costs about as
-// much as this many looks.
-constexpr std::uint32_t kFolderLooksBeforeBlankJournal = 64;
 
 // The CRC-32 of `count` bytes, continuing one of the bytes before them.
 std::uint32_t JournalChecksum(const std::uint8_t* bytes, std::size_t count,
@@ -239,7 +235,6 @@ void TTableJournal::SetJournalFile(const std::string& name, const std::string& p
 
 void TTableJournal::Close(bool remove_blank) {
   journal_folder_.Close();
-  folder_looks_ = 0;
   // Whoever opens the journal next finds its header in use.
   left_in_use_ = false;
   journal_body_ = 0;
@@ -1060,22 +1055,6 @@ bool TTableJournal::LeftBehind() {
     }
   }
   return HeaderInUse();
-}
-
-bool TTableJournal::LeftBehindAtReadLock() {
-  if (!journal_file_.IsOpen() && !journal_path_.empty() &&
-      folder_looks_ <= kFolderLooksBeforeBlankJournal &&
-      ++folder_looks_ > kFolderLooksBeforeBlankJournal) {
-    // Made whole under its name in one step, and only where no journal is:
-    // one that a writer makes meanwhile is its own, found in use below. A
-    // folder that cannot take it is looked in at each lock, as before.
-    if (journal_folder_.Path() != journal_path_) journal_folder_.Open(journal_path_);
-    static constexpr std::uint8_t kBlankJournal[kJournalHeaderSize] = {};
-    // Its name reaches the disk with this program's first journal, as a
-    // journal made for a change does.
-    if (journal_folder_.CreateWhole(kBlankJournal, sizeof kBlankJournal)) folder_flush_due_ = true;
-  }
-  return LeftBehind();
 }
 
 TJournalFound TTableJournal::RollBack(TFileHandler& data, TFileHandler& index,

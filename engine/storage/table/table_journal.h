@@ -148,11 +148,6 @@ class TTableJournal final : public TFileStage {
   // through it. A file that cannot be looked at counts as a journal (the
   // roll-back reports why).
   bool LeftBehind();
-  // LeftBehind, for a read lock. A table read again and again without a
-  // journal file keeps a blank one open, as a table written to does (made
-  // here when there is none): its header is then read through the file's
-  // map instead of a look in the folder at each lock.
-  bool LeftBehindAtReadLock();
   // Rolls the journal file back onto the files (the BLOB file may be
   // missing when the table has none) and empties it; a journal that cannot
   // be rolled back is first copied aside (SetAsideName). The caller holds
@@ -338,9 +333,6 @@ class TTableJournal final : public TFileStage {
   std::string journal_path_;
   // The journal's folder, held while the table looks for a journal there.
   platform::FolderHandle journal_folder_;
-  // Read locks that looked in the folder for a journal since the table
-  // opened; past a number of them the table keeps a blank journal.
-  std::uint32_t folder_looks_ = 0;
   // The journal file's body as its header gives it: its length and CRC.
   std::uint64_t journal_body_ = 0;
   std::uint32_t journal_crc_ = 0;

@@ -81,7 +81,7 @@ bool TDataTable::ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& 
     blob_slot = 0;
     RaiseLockError(KURA_LOCKTIMEOUT);
   }
-  if (!change_journal_ && journal_.LeftBehindAtReadLock()) {
+  if (!change_journal_ && journal_.LeftBehind()) {
     // A program stopped half-way through a write: the journal it left goes
     // back onto the files before anything is read, under the writer
     // regions, which this reader's own slots would block.
