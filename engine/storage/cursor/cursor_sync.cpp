@@ -25,18 +25,12 @@ void TCursorSync::Reposition() {
 
 bool TCursorSync::BeginRead() {
   if ((exclusive_ && !clone_of_exclusive_) || table_->ReadOnlyAttribute()) return false;
-  // Inside a lock the table holds already (every page and record read of a
-  // query) only this program's own changes can have moved the table: the
-  // bookmark is needed only then.
-  if (table_->ReadLockNested()) {
-    if (!TableChanged()) return false;
-    RememberBookmark();
-    Reposition();
-    return true;
-  }
-  RememberBookmark();
+  // The lock leaves the cursor's own place as it was: it is remembered only
+  // when the table moved, which inside a lock the table holds already (every
+  // page and record read of a query) only this program's own changes do.
   const bool changed = table_->ReadLockB();
   if (!changed && !TableChanged()) return false;
+  RememberBookmark();
   Reposition();
   return true;
 }
@@ -79,8 +73,10 @@ void TCursorSync::WriteLockForCursor() {
 }
 
 void TCursorSync::ReadLockAForCursor() {
+  // As for BeginRead: the place is remembered only when the table moved.
+  if (!table_->ReadLockA() && !TableChanged()) return;
   RememberBookmark();
-  if (table_->ReadLockA() || TableChanged()) Reposition();
+  Reposition();
 }
 
 }  // namespace kura

@@ -84,6 +84,29 @@ TEST_F(CursorSyncTest, AChangeThroughAnotherCursorOfTheTableIsSeenInMemory) {
   EXPECT_FALSE(reader.TableChanged());
 }
 
+// The table's read lock for a whole statement finds another program's change
+// as a read does, and moves the cursor back to where it stood; without a
+// change it leaves the cursor alone.
+TEST_F(CursorSyncTest, TheStatementReadLockSeesAnotherProgramsChange) {
+  TDataTable& table = mine_.Open();
+  TDataTable& writer = other_.Open();
+  TTestCursor cursor(table);
+  cursor.ReadLockAForCursor();
+  EXPECT_EQ(cursor.repositions, 0);
+  table.ReadUnlockA();
+
+  AppendPart(writer, 1);
+  cursor.position = 5;
+  cursor.ReadLockAForCursor();
+  EXPECT_TRUE(table.ReadLockAHeld());
+  EXPECT_EQ(cursor.repositions, 1);
+  EXPECT_EQ(cursor.position, 5);
+  table.ReadUnlockA();
+  cursor.ReadLockAForCursor();
+  EXPECT_EQ(cursor.repositions, 1);
+  table.ReadUnlockA();
+}
+
 // Inside a lock the table already holds, nothing is looked at on disk, but
 // a change of this program's own still moves the cursor.
 TEST_F(CursorSyncTest, InsideAHeldLockOnlyThisProgramsOwnChangeMovesTheCursor) {

@@ -208,12 +208,6 @@ class TDataTable : public TTableFileOwner {
   void ReadUnlockA();
   bool ReadLockB();
   void ReadUnlockB();
-  // A read lock taken now would take and look at nothing: the table holds
-  // one of its locks already, or needs none.
-  bool ReadLockNested() const {
-    return read_lock_a_ || read_lock_b_ || write_lock_ || transaction_lock_ || exclusive_ ||
-           read_only_attribute_;
-  }
   // Inside a transaction, whose changes stay in the caches until the
   // commit, the write lock takes no writer region; WriteLockToCommit, for
   // the commit's writing, always takes them.

@@ -70,7 +70,10 @@ bool TDataTable::CheckForChanges() {
 // Read locks
 
 bool TDataTable::ReadLock(bool& held, std::uint16_t& index_slot, std::uint16_t& blob_slot) {
-  if (ReadLockNested()) return false;
+  if (read_lock_a_ || read_lock_b_ || write_lock_ || transaction_lock_ || exclusive_ ||
+      read_only_attribute_) {
+    return false;
+  }
   if (!index_file_->LockReader(index_slot)) {
     index_slot = 0;
     RaiseLockError(KURA_LOCKTIMEOUT);
