@@ -43,7 +43,8 @@ std::size_t CompressedHeaderSize(std::uint8_t compression) {
 
 // The binary searches of a page whose keys are in the order of their bytes
 // compare them here, without a call through the cursor per entry.
-// Eight bytes at a time, read big-endian so that they compare as numbers.
+// Eight bytes at a time (then four), read big-endian so that they compare as
+// numbers.
 int CompareIndexKeyBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
                          bool reversed) {
   std::size_t i = 0;
@@ -59,6 +60,21 @@ int CompareIndexKeyBytes(const std::uint8_t* a, const std::uint8_t* b, std::size
       }
       return (x < y) != reversed ? -1 : 1;
     }
+  }
+  // Four more at once: integer and date keys are four bytes long.
+  if (i + 4 <= n) {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::memcpy(&x, a + i, 4);
+    std::memcpy(&y, b + i, 4);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap32(x);
+        y = __builtin_bswap32(y);
+      }
+      return (x < y) != reversed ? -1 : 1;
+    }
+    i += 4;
   }
   for (; i < n; ++i) {
     if (a[i] != b[i]) return (a[i] < b[i]) != reversed ? -1 : 1;

@@ -404,6 +404,35 @@ TEST_F(IndexPageSearchTest, PositionsOfTheBinarySearches) {
   }
 }
 
+// Keys compare by their bytes, the first that differs deciding, whatever
+// their length: the searches read them eight bytes at a time, then four,
+// then one by one, and a difference in any of those parts finds its place.
+TEST_F(IndexPageSearchTest, KeysOfEveryLengthAreOrderedByTheirFirstDifferingByte) {
+  for (const std::uint16_t size : {4, 5, 8, 12, 13, 17}) {
+    UseIndex(1, TestDescriptor("ix", size, true));
+    for (std::uint16_t at = 0; at < size; ++at) {
+      SCOPED_TRACE(::testing::Message() << "key size " << size << ", differing byte " << at);
+      // Bytes after the differing one are highest in the lowest key: only
+      // the first difference may count.
+      const auto key = [&](std::uint8_t value, std::uint8_t after) {
+        Bytes bytes(size, 0x40);
+        bytes[at] = value;
+        for (std::size_t i = at + 1u; i < size; ++i) bytes[i] = after;
+        return bytes;
+      };
+      const TPage leaf = MakePage(ptLeaf, size, true, kcNone,
+                                  {{key(0x10, 0xFF), 1}, {key(0x20, 0x00), 2}, {key(0x30, 0x00), 3}});
+      std::uint32_t pos = 0;
+      EXPECT_TRUE(leaf.FindExactKey(*cursor_, key(0x20, 0x00).data(), pos));
+      EXPECT_EQ(pos, 2u);
+      EXPECT_EQ(leaf.FindInsertPosition(*cursor_, key(0x18, 0xFF).data()), 1u);
+      EXPECT_EQ(leaf.FindInsertPosition(*cursor_, key(0x20, 0x01).data()), 2u);
+      EXPECT_EQ(leaf.FindInsertPosition(*cursor_, key(0x0F, 0xFF).data()), 0u);
+      EXPECT_EQ(leaf.FindInsertPosition(*cursor_, key(0x31, 0x00).data()), 3u);
+    }
+  }
+}
+
 TEST_F(IndexPageSearchTest, CountsBeforeAnEntry) {
   EXPECT_EQ(internal_.KeysBefore(1), 0u);
   EXPECT_EQ(internal_.KeysBefore(3), 12u);
