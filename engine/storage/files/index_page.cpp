@@ -41,39 +41,40 @@ std::size_t CompressedHeaderSize(std::uint8_t compression) {
   return compression == kcFull ? 2 : 1;
 }
 
+// One word's bytes of each key read big-endian, so that they compare as
+// numbers: -1 or 1 by the first byte that differs (the other way round when
+// `reversed`), 0 when all are the same.
+template <typename Word>
+int CompareKeyWord(const std::uint8_t* a, const std::uint8_t* b, bool reversed) {
+  Word x = 0;
+  Word y = 0;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  if (x == y) return 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (sizeof(Word) == 8) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    } else {
+      x = __builtin_bswap32(x);
+      y = __builtin_bswap32(y);
+    }
+  }
+  return (x < y) != reversed ? -1 : 1;
+}
+
 // The binary searches of a page whose keys are in the order of their bytes
-// compare them here, without a call through the cursor per entry.
-// Eight bytes at a time (then four), read big-endian so that they compare as
-// numbers.
+// compare them here, without a call through the cursor per entry: eight
+// bytes at a time, then four (integer and date keys are four long), then
+// one by one.
 int CompareIndexKeyBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n,
                          bool reversed) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    std::uint64_t x = 0;
-    std::uint64_t y = 0;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) {
-      if constexpr (std::endian::native == std::endian::little) {
-        x = __builtin_bswap64(x);
-        y = __builtin_bswap64(y);
-      }
-      return (x < y) != reversed ? -1 : 1;
-    }
+    if (const int c = CompareKeyWord<std::uint64_t>(a + i, b + i, reversed)) return c;
   }
-  // Four more at once: integer and date keys are four bytes long.
   if (i + 4 <= n) {
-    std::uint32_t x = 0;
-    std::uint32_t y = 0;
-    std::memcpy(&x, a + i, 4);
-    std::memcpy(&y, b + i, 4);
-    if (x != y) {
-      if constexpr (std::endian::native == std::endian::little) {
-        x = __builtin_bswap32(x);
-        y = __builtin_bswap32(y);
-      }
-      return (x < y) != reversed ? -1 : 1;
-    }
+    if (const int c = CompareKeyWord<std::uint32_t>(a + i, b + i, reversed)) return c;
     i += 4;
   }
   for (; i < n; ++i) {
