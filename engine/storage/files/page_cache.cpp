@@ -511,12 +511,16 @@ void TIndexFile::TrimCaches() {
 
 bool TIndexFile::EvictPage(int slot) {
   TSlotCache& cache = caches_[slot];
-  TPage* idle = cache.Pages.OldestIdle();
+  // The cache cut back to its size after a commit keeps the pages high in
+  // the tree, as a full cache does when it reads: the root and the pages
+  // under it, passed by the next change, would otherwise be the oldest and
+  // go first.
+  TPage* idle = IdlePageToReuse(cache);
   // In a transaction modified pages are uncommitted, and half-way through
   // a change of the tree they are half-changed: neither may be written.
   if (idle == nullptr && !table_->TransactionLockHeld() && journal_.Depth == 0) {
     FlushPages(SlotIsTemporary(slot));
-    idle = cache.Pages.OldestIdle();
+    idle = IdlePageToReuse(cache);
   }
   if (idle == nullptr) return false;
   DropPage(cache, idle);

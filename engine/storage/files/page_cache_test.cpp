@@ -92,6 +92,42 @@ TEST_F(PageCacheTest, ALookupsLowerPagesGiveWayBeforeTheRoot) {
   }
 }
 
+// A commit cuts the cache back to its size; the pages it keeps are those
+// high in the tree, as a full cache keeps them when it reads, so that the
+// next change passes through cached upper pages and reads only its leaf.
+// The root is the oldest page a change used and would otherwise go first.
+TEST_F(PageCacheTest, TheCacheCutBackAfterAChangeKeepsTheUpperPages) {
+  InsertRange(1, 60);
+  file_->FlushPages(false);
+  file_->TrimCaches();
+  for (std::uint32_t n = 61; n <= 63; ++n) {
+    SCOPED_TRACE(n);
+    table_->SetTransactionLock(true);
+    cursor_->InsertKey(NumberKey(n).data(), n);
+    table_->SetTransactionLock(false);
+    file_->FlushPages(false);
+    file_->TrimCaches();
+    ASSERT_EQ(file_->CachedPageCount(1), 2u);
+    // The path of the highest key: the root, its last child, a leaf.
+    const TIndexFileStatistics before = file_->Statistics();
+    std::uint32_t number = Root();
+    std::vector<std::uint8_t> types;
+    for (int level = 0; level < 4; ++level) {
+      TPage* page = nullptr;
+      ASSERT_TRUE(file_->GetPage(*cursor_, number, false, page));
+      types.push_back(page->PageType());
+      const std::uint32_t child = page->IsLeaf() ? 0 : page->GetNumber(page->EntryCount());
+      file_->ReleasePage(page);
+      if (child == 0) break;
+      number = child;
+    }
+    ASSERT_EQ(types.size(), 3u) << "the tree is three pages deep";
+    EXPECT_EQ(file_->Statistics().CacheHits, before.CacheHits + 2)
+        << "the root and the page under it were read again";
+  }
+  EXPECT_EQ(CheckTree(*cursor_).Entries.size(), 63u);
+}
+
 // Outside transactions the indexes of a table share their pages: an index
 // read alone keeps the pages above its leaves in the room an idle index
 // leaves, and gives that room back as soon as the other index reads again.
