@@ -29,7 +29,7 @@ std::int32_t Signed(std::uint32_t n) { return static_cast<std::int32_t>(n); }
 // ---------------------------------------------------------------------------
 // Walking the leaves
 
-bool TDataCursor::DescendWith(TLeafWalk& walk, const TEntryChooser& choose) {
+bool TDataCursor::DescendWith(TLeafWalk& walk, TEntryChooser choose) {
   TIndexFile& file = table_->IndexFile();
   TPage* root = nullptr;
   bool changed = false;

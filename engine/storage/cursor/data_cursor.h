@@ -31,6 +31,7 @@
 #include "engine/foundation/exp_token.h"
 #include "engine/foundation/expression_context.h"
 #include "engine/foundation/expression_parser.h"
+#include "engine/foundation/function_ref.h"
 #include "engine/foundation/language_char_maps_list.h"
 #include "engine/foundation/language_string_list.h"
 #include "engine/foundation/records_bitmap.h"
@@ -1101,10 +1102,10 @@ class TDataCursor : public TRecordCursor,
   struct TLeafWalk;
   enum class TStepResult : std::uint8_t { Ok, FailedStill, FailedMoved };
   using TEntryChooser =
-      std::function<void(const TPage& page, std::uint32_t& pos, std::uint32_t& running)>;
+      TFunctionRef<void(const TPage& page, std::uint32_t& pos, std::uint32_t& running)>;
   // From the root to a leaf, choosing the entry at each level and counting
   // the keys before it; false without a root page.
-  bool DescendWith(TLeafWalk& walk, const TEntryChooser& choose);
+  bool DescendWith(TLeafWalk& walk, TEntryChooser choose);
   // Whole-key or leading-part form of a search or range key: pads after the
   // leading part and returns its length (0 when the key is used whole).
   std::uint16_t PadSearchKey(std::uint8_t* key, std::int32_t count, std::uint8_t partial_length,
