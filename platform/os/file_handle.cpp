@@ -58,7 +58,7 @@ class LockedRanges {
     if (length == 0) {
       empty_.push_back(EmptyLock{handle, offset});
     } else if (length > 1) {
-      ranges_.emplace(offset, Held{handle, length, false});
+      Insert(ranges_.end(), offset, Held{handle, length, false});
     } else {
       AddBytes(handle, offset, 1);
     }
@@ -85,7 +85,7 @@ class LockedRanges {
         below->second.length += count;
         if (joins_above) {
           below->second.length += above->second.length;
-          ranges_.erase(above);
+          Erase(above);
         }
         return;
       }
@@ -93,7 +93,7 @@ class LockedRanges {
     if (joins_above) {
       MoveStart(above, offset, std::next(above));
     } else {
-      ranges_.emplace_hint(above, offset, Held{handle, count, true});
+      Insert(above, offset, Held{handle, count, true});
     }
   }
   // A range Holds gives.
@@ -102,8 +102,8 @@ class LockedRanges {
       empty_.erase(FindEmpty(handle, offset));
     } else if (length == 1) {
       RemoveBytes(offset, 1);
-    } else {
-      ranges_.erase(offset);
+    } else if (auto it = ranges_.find(offset); it != ranges_.end()) {
+      Erase(it);
     }
   }
   // Whether `handle` holds each of the `count` one-byte locks from `offset`.
@@ -152,11 +152,11 @@ class LockedRanges {
       }
       if (start < offset) {
         it->second.length = offset - start;
-        if (stop > end) ranges_.emplace_hint(next, end, Held{it->second.handle, stop - end, true});
+        if (stop > end) Insert(next, end, Held{it->second.handle, stop - end, true});
       } else if (stop > end) {
         MoveStart(it, end, next);
       } else {
-        ranges_.erase(it);
+        Erase(it);
       }
       it = next;
     }
@@ -205,6 +205,16 @@ class LockedRanges {
     ranges_.insert(hint, std::move(node));
   }
 
+  // A node given up is kept for the next range: a read lock taken and given
+  // back for every statement then allocates nothing.
+  Map::iterator Insert(Map::const_iterator hint, std::uint64_t start, Held held) {
+    if (spare_.empty()) return ranges_.emplace_hint(hint, start, held);
+    spare_.key() = start;
+    spare_.mapped() = held;
+    return ranges_.insert(hint, std::move(spare_));
+  }
+  void Erase(Map::iterator it) { spare_ = ranges_.extract(it); }
+
   std::vector<EmptyLock>::const_iterator FindEmpty(FileHandle handle,
                                                    std::uint64_t offset) const {
     return std::find_if(empty_.begin(), empty_.end(), [&](const EmptyLock& lock) {
@@ -213,6 +223,7 @@ class LockedRanges {
   }
 
   Map ranges_;
+  Map::node_type spare_;
   std::vector<EmptyLock> empty_;
 };
 
