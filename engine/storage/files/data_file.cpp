@@ -139,10 +139,10 @@ bool TDataFile::WriteHeader(bool force) {
   header_.WriterVersion = kDataWriterVersion;
   header_.Reserved120 = 0;
   header_.TimeStamp = LocalNow() - kTimeStampShift;
+  // Written from the image itself: the record flush empties the write
+  // buffer, which would otherwise be grown and cleared for every commit.
   const TDataHeaderImage image = EncodeDataFileHeader(header_);
-  GrowBuffer(write_buffer_, image.size());
-  std::copy(image.begin(), image.end(), write_buffer_.begin());
-  WriteAt(0, write_buffer_.data(), static_cast<std::int32_t>(image.size()));
+  WriteAt(0, image.data(), static_cast<std::int32_t>(image.size()));
   owner_->SetWritten(true);
   header_.HeaderModified = 0;
   return true;
