@@ -1,6 +1,8 @@
 #include "engine/foundation/file_handler.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -234,6 +236,58 @@ TEST(DiskFileHandlerTest, WritesToAReadOnlyFileFail) {
             KURA_WRITEERR)
       << "a copy that cannot be written is not reported as done";
   EXPECT_EQ(handler.GetFileSize(), 3);
+}
+
+// A file open exclusively keeps its size from its own writes instead of
+// asking the system for it (a commit asks it of every file it changes): after
+// every kind of change, and after a write that fails part-way, the size it
+// gives is the one on disk.
+TEST(DiskFileHandlerTest, AnExclusiveFileKeepsItsSizeThroughEveryChange) {
+  platform::testing::TempFolder folder;
+  TFileList list;
+  TFileHandler handler(&list);
+  handler.FileName = folder.File("x.dat");
+  handler.Exclusive = true;
+  handler.CreateFile();
+  const auto on_disk = [&] {
+    struct stat st {};
+    return stat(folder.File("x.dat").c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+  };
+  const std::vector<std::uint8_t> bytes(300, 7);
+  const TWritePiece pieces[] = {{bytes.data(), 100}, {bytes.data(), 50}};
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } changes[] = {
+      {"write at the pointer", [&] { handler.Write(bytes.data(), 300); }},
+      {"positional write inside", [&] { handler.WriteAt(10, bytes.data(), 20); }},
+      {"positional write past the end", [&] { handler.WriteAt(1000, bytes.data(), 30); }},
+      {"gathered write past the end", [&] { handler.WriteGatheredAt(2000, pieces); }},
+      {"cut", [&] { handler.SetFileSize(500); }},
+      {"positional write after the cut", [&] { handler.WriteAt(490, bytes.data(), 40); }},
+      {"extended", [&] { handler.SetFileSize(4096); }},
+      {"truncated at the pointer", [&] { handler.Seek(0, 100); handler.Write(nullptr, 0); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    EXPECT_EQ(handler.GetFileSize(), on_disk());
+    handler.WriteAt(50, bytes.data(), 10);
+    EXPECT_EQ(handler.GetFileSize(), on_disk());
+  }
+
+  // A write the system stops part-way at the size limit.
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 8192;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  EXPECT_EQ(RaisedCode([&] { handler.WriteAt(8000, bytes.data(), 300); }), KURA_WRITEERR);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(on_disk(), 8192) << "the write went part of the way";
+  EXPECT_EQ(handler.GetFileSize(), 8192);
 }
 
 TEST(DefaultFileHandlerTest, UsesTheDefaultFileList) {

@@ -1,5 +1,6 @@
 #include "engine/foundation/physical_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -40,8 +41,23 @@ TPhysicalFile::~TPhysicalFile() {
 std::int64_t TPhysicalFile::GetSize() {
   TFileAccess access(*this);
   if (os_handle_ == platform::kInvalidFileHandle) return 0;
+  if (exclusive_ && known_size_ >= 0) return known_size_;
   // One system call: a commit asks it of each file it changes.
-  return platform::FileSizeOfHandle(os_handle_);
+  const std::int64_t size = platform::FileSizeOfHandle(os_handle_);
+  if (exclusive_) known_size_ = size;
+  return size;
+}
+
+TFileTransfer TPhysicalFile::KeepSize(std::int64_t offset, std::int64_t count,
+                                      const TFileTransfer& written) {
+  if (written.Failed() || written.Count != count) {
+    // A failed write may have made the file longer by part of its bytes:
+    // the system is asked again.
+    known_size_ = -1;
+  } else if (known_size_ >= 0) {
+    known_size_ = std::max(known_size_, offset + count);
+  }
+  return written;
 }
 
 TFileResult TPhysicalFile::CreateHandle() {
@@ -52,6 +68,7 @@ TFileResult TPhysicalFile::CreateHandle() {
   const platform::FileHandle handle = platform::CreateFile(name_);
   if (handle == platform::kInvalidFileHandle) return OSFailure();
   os_handle_ = handle;
+  known_size_ = -1;
   opened_read_only_ = false;
   read_only_attribute_ = false;
   return TAbstractFile::CreateHandle();
@@ -89,6 +106,7 @@ TFileResult TPhysicalFile::OpenHandle() {
       opened_read_only_ = true;
     }
     os_handle_ = handle;
+    known_size_ = -1;
   }
   const TFileResult id = TAbstractFile::OpenHandle();
   if (id.Failed() && open_count_ == 0) {
@@ -131,6 +149,8 @@ TFileTransfer TPhysicalFile::Read(std::uint32_t id, void* buffer, std::int32_t c
 TFileTransfer TPhysicalFile::Write(std::uint32_t id, const void* buffer, std::int32_t count) {
   TFileAccess access(*this);
   if (FindHandle(id) < 0) return TFileTransfer::Done(0);
+  // A write at the file pointer may end anywhere: the size is asked again.
+  known_size_ = -1;
   // A failed truncation is a failed write, not a silent success.
   if (count == 0) {
     return platform::SetEndOfFile(os_handle_) ? TFileTransfer::Done(0)
@@ -146,20 +166,40 @@ TFileTransfer TPhysicalFile::ReadAt(std::int64_t offset, void* buffer, std::int3
 
 TFileTransfer TPhysicalFile::WriteAt(std::int64_t offset, const void* buffer,
                                      std::int32_t count) {
-  return PhysicalTransfer(platform::WriteFileAt(os_handle_, offset, buffer, count),
-                          KURA_WRITEERR);
+  const auto write = [&] {
+    return PhysicalTransfer(platform::WriteFileAt(os_handle_, offset, buffer, count),
+                            KURA_WRITEERR);
+  };
+  if (!exclusive_) return write();
+  TFileAccess access(*this);
+  return KeepSize(offset, count, write());
 }
 
 TFileTransfer TPhysicalFile::WriteGatheredAt(std::int64_t offset,
                                              std::span<const TWritePiece> pieces) {
   std::vector<platform::WritePiece> gathered;
   gathered.reserve(pieces.size());
-  for (const TWritePiece& piece : pieces) gathered.push_back({piece.Bytes, piece.Count});
-  return PhysicalTransfer(platform::WriteFileAtGathered(os_handle_, offset, gathered),
-                          KURA_WRITEERR);
+  std::int64_t count = 0;
+  for (const TWritePiece& piece : pieces) {
+    gathered.push_back({piece.Bytes, piece.Count});
+    count += piece.Count;
+  }
+  const auto write = [&] {
+    return PhysicalTransfer(platform::WriteFileAtGathered(os_handle_, offset, gathered),
+                            KURA_WRITEERR);
+  };
+  if (!exclusive_) return write();
+  TFileAccess access(*this);
+  return KeepSize(offset, count, write());
 }
 
-bool TPhysicalFile::SetSize(std::int64_t size) { return platform::SetFileSize(os_handle_, size); }
+bool TPhysicalFile::SetSize(std::int64_t size) {
+  if (!exclusive_) return platform::SetFileSize(os_handle_, size);
+  TFileAccess access(*this);
+  const bool done = platform::SetFileSize(os_handle_, size);
+  known_size_ = done ? size : -1;
+  return done;
+}
 
 bool TPhysicalFile::Flush() {
   TFileAccess access(*this);

@@ -20,7 +20,9 @@ class TPhysicalFile : public TAbstractFile {
   ~TPhysicalFile() override;
 
   TFileKind Kind() const override { return TFileKind::Disk; }
-  // Asks the OS: the end of the file, leaving the file pointer where it was.
+  // The end of the file, leaving the file pointer where it was: asked of
+  // the OS, or, while the file is open exclusively, kept from this object's
+  // own writes.
   std::int64_t GetSize() override;
   TFileResult CreateHandle() override;
   // The first handle opens the file: for writing unless the file carries the
@@ -53,8 +55,17 @@ class TPhysicalFile : public TAbstractFile {
   void SetKeptWhenClosed(bool keep) { kept_when_closed_ = keep; }
 
  private:
+  // Follows a positional write of `count` bytes at `offset` to a file open
+  // exclusively with the size it kept; `written` is the write's result.
+  TFileTransfer KeepSize(std::int64_t offset, std::int64_t count, const TFileTransfer& written);
+
   platform::FileHandle os_handle_ = platform::kInvalidFileHandle;
   bool kept_when_closed_ = false;
+  // The file's size while it is open exclusively and so only changed
+  // through this object (a commit asks the size of each file it changes,
+  // which would otherwise take a system call each time); -1 when not
+  // known. Kept under the object's access section.
+  std::int64_t known_size_ = -1;
 };
 
 }  // namespace kura
