@@ -36,6 +36,23 @@ class PageCacheTest : public IndexFileTest {
     for (std::uint32_t n = first; n <= last; ++n) cursor_->InsertKey(NumberKey(n).data(), n);
   }
   std::uint32_t Root() { return file_->GetRootPageNumber(1); }
+  // Reads the pages from the root to a leaf, through the last child of each
+  // page or the first; their types, top down.
+  std::vector<std::uint8_t> Descend(bool through_last) {
+    std::vector<std::uint8_t> types;
+    std::uint32_t number = Root();
+    for (int level = 0; level < 4; ++level) {
+      TPage* page = nullptr;
+      if (!file_->GetPage(*cursor_, number, false, page)) break;
+      types.push_back(page->PageType());
+      const bool leaf = page->IsLeaf();
+      const std::uint32_t child = leaf ? 0 : page->GetNumber(through_last ? page->EntryCount() : 1);
+      file_->ReleasePage(page);
+      if (leaf) break;
+      number = child;
+    }
+    return types;
+  }
 
   static constexpr std::uint16_t kKeySize = 522;
 };
@@ -70,20 +87,8 @@ TEST_F(PageCacheTest, ALookupsLowerPagesGiveWayBeforeTheRoot) {
   for (int lookup = 0; lookup < 3; ++lookup) {
     SCOPED_TRACE(lookup);
     const TIndexFileStatistics before = file_->Statistics();
-    std::uint32_t number = Root();
-    std::vector<std::uint8_t> types;
-    for (int level = 0; level < 4; ++level) {
-      TPage* page = nullptr;
-      ASSERT_TRUE(file_->GetPage(*cursor_, number, false, page));
-      types.push_back(page->PageType());
-      const bool leaf = page->IsLeaf();
-      // A different child each time: the last of the root's, then the first.
-      const std::uint32_t pos = lookup % 2 == 0 ? page->EntryCount() : 1;
-      const std::uint32_t child = leaf ? 0 : page->GetNumber(pos);
-      file_->ReleasePage(page);
-      if (leaf) break;
-      number = child;
-    }
+    // A different child each time: the last of the root's, then the first.
+    const std::vector<std::uint8_t> types = Descend(lookup % 2 == 0);
     ASSERT_EQ(types.size(), 3u) << "the tree is three pages deep";
     EXPECT_EQ(types[0], ptRootInternal);
     if (lookup > 0) {
@@ -110,18 +115,7 @@ TEST_F(PageCacheTest, TheCacheCutBackAfterAChangeKeepsTheUpperPages) {
     ASSERT_EQ(file_->CachedPageCount(1), 2u);
     // The path of the highest key: the root, its last child, a leaf.
     const TIndexFileStatistics before = file_->Statistics();
-    std::uint32_t number = Root();
-    std::vector<std::uint8_t> types;
-    for (int level = 0; level < 4; ++level) {
-      TPage* page = nullptr;
-      ASSERT_TRUE(file_->GetPage(*cursor_, number, false, page));
-      types.push_back(page->PageType());
-      const std::uint32_t child = page->IsLeaf() ? 0 : page->GetNumber(page->EntryCount());
-      file_->ReleasePage(page);
-      if (child == 0) break;
-      number = child;
-    }
-    ASSERT_EQ(types.size(), 3u) << "the tree is three pages deep";
+    ASSERT_EQ(Descend(true).size(), 3u) << "the tree is three pages deep";
     EXPECT_EQ(file_->Statistics().CacheHits, before.CacheHits + 2)
         << "the root and the page under it were read again";
   }
