@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iterator>
 
 #ifdef __SSE2__
@@ -42,6 +43,17 @@ constexpr std::size_t kJournalEndStampSize = 4;
 std::uint32_t JournalChecksum(const std::uint8_t* bytes, std::size_t count,
                               std::uint32_t before = 0) {
   return Crc32(bytes, count, before);
+}
+
+// Sorts stably what mostly comes in order (a flush writes its pages by
+// their numbers, the header last): the ordered run at the front is merged
+// with the rest, sorted on its own, instead of sorting the whole again.
+template <class Iterator, class Less = std::less<>>
+void SortMostlyOrdered(Iterator first, Iterator last, Less less = {}) {
+  const Iterator ordered_end = std::is_sorted_until(first, last, less);
+  if (ordered_end == last) return;
+  std::stable_sort(ordered_end, last, less);
+  std::inplace_merge(first, ordered_end, last, less);
 }
 
 // Reads `count` bytes at `offset` past the handler's stage; false when the
@@ -553,7 +565,7 @@ void TTableJournal::PlanFile(TStagedFile& staged) {
       ranges.emplace_back(change.Offset, change.Offset + std::ssize(change.Bytes));
     }
   }
-  std::sort(ranges.begin(), ranges.end());
+  SortMostlyOrdered(ranges.begin(), ranges.end());
   std::vector<std::pair<std::int64_t, std::int64_t>>& joined = plan_joined_;
   joined.clear();
   for (const auto& [from, to] : ranges) {
@@ -574,7 +586,7 @@ void TTableJournal::PlanFile(TStagedFile& staged) {
   std::vector<std::size_t>& order = plan_order_;
   order.resize(staged.Changes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+  SortMostlyOrdered(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return staged.Changes[a].Offset < staged.Changes[b].Offset;
   });
   std::size_t next_change = 0;
