@@ -262,6 +262,7 @@ TEST(DiskFileHandlerTest, AnExclusiveFileKeepsItsSizeThroughEveryChange) {
       {"write at the pointer", [&] { handler.Write(bytes.data(), 300); }},
       {"positional write inside", [&] { handler.WriteAt(10, bytes.data(), 20); }},
       {"positional write past the end", [&] { handler.WriteAt(1000, bytes.data(), 30); }},
+      {"nothing written past the end", [&] { handler.WriteAt(1500, bytes.data(), 0); }},
       {"gathered write past the end", [&] { handler.WriteGatheredAt(2000, pieces); }},
       {"cut", [&] { handler.SetFileSize(500); }},
       {"positional write after the cut", [&] { handler.WriteAt(490, bytes.data(), 40); }},

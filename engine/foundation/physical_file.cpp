@@ -54,7 +54,8 @@ TFileTransfer TPhysicalFile::KeepSize(std::int64_t offset, std::int64_t count,
     // A failed write may have made the file longer by part of its bytes:
     // the system is asked again.
     known_size_ = -1;
-  } else if (known_size_ >= 0) {
+  } else if (known_size_ >= 0 && count > 0) {
+    // Nothing written makes the file no longer, wherever it was put.
     known_size_ = std::max(known_size_, offset + count);
   }
   return written;
