@@ -140,7 +140,7 @@ class TFileHandler {
   std::string FileName;
   bool Exclusive = false;
   bool Temporary = false;
-  // A shared disk file keeps its descriptor and map for the next open of it
+  // A disk file keeps its descriptor and map for the next open of it
   // in this process (TOpenFileFlags::KeptWhenClosed).
   bool KeptWhenClosed = false;
 

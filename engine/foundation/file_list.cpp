@@ -126,7 +126,7 @@ TFileResult TFileList::OpenFile(std::string_view name, TFileKind kind, TOpenFile
     // Files of other kinds (and the wrapped ones of test lists) close as
     // they always did.
     if (auto* physical = dynamic_cast<TPhysicalFile*>(existing)) {
-      physical->SetKeptWhenClosed(flags.KeptWhenClosed && !exclusive && !temporary);
+      physical->SetKeptWhenClosed(flags.KeptWhenClosed && !temporary);
     }
   }
   const TFileResult result = existing->OpenHandle();

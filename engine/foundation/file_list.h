@@ -34,8 +34,8 @@ struct TOpenFileFlags {
   bool Temporary = false;
   // Refused while another handle has it open, and refuses others meanwhile.
   bool Exclusive = false;
-  // A disk file opened shared keeps its system descriptor and map for the
-  // next open of it in this process once its last handle closes (see
+  // A disk file keeps its system descriptor and map for the next open of
+  // it in this process once its last handle closes (see
   // TPhysicalFile::SetKeptWhenClosed); set by the first open.
   bool KeptWhenClosed = false;
 };

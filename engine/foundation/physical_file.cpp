@@ -121,7 +121,7 @@ void TPhysicalFile::CloseHandle(std::uint32_t id) {
   TFileAccess access(*this);
   TAbstractFile::CloseHandle(id);
   if (open_count_ == 0 && os_handle_ != platform::kInvalidFileHandle) {
-    if (kept_when_closed_ && !exclusive_ && !temporary_) {
+    if (kept_when_closed_ && !temporary_) {
       platform::CloseFileKeepingIt(os_handle_);
     } else {
       platform::CloseFile(os_handle_);

@@ -48,8 +48,8 @@ class TPhysicalFile : public TAbstractFile {
   std::size_t UnlockBytes(std::span<const std::int64_t> offsets) override;
   bool UnlockByteSpan(std::int64_t offset, std::int64_t count) override;
 
-  // The last handle's close of a file opened shared keeps the system's
-  // descriptor and map for this process's next open of the file
+  // The last handle's close of the file, shared or exclusive, keeps the
+  // system's descriptor and map for this process's next open of the file
   // (platform::CloseFileKeepingIt); to every other handle and program the
   // file is closed as before.
   void SetKeptWhenClosed(bool keep) { kept_when_closed_ = keep; }

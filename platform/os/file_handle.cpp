@@ -539,10 +539,10 @@ FileHandle Register(int fd, unsigned access, bool readable_fd, bool writable_fd,
 // descriptor: nothing when none serves it (the caller opens afresh), else
 // the handle, or kInvalidFileHandle when the sharing refuses the open as it
 // would refuse a new descriptor. What is kept of another file at the same
-// path (replaced since), or of this file but not fit for this open (an
-// exclusive one, another access), is closed first.
+// path (replaced since), or of this file but not fit for this open (another
+// access, or one whose file goes with its last handle), is closed first.
 std::optional<FileHandle> ReuseKeptFile(const std::string& path, const FileIdentity& identity,
-                                        unsigned access, bool may_reuse) {
+                                        unsigned access, unsigned share, bool may_reuse) {
   const InodeKey inode{static_cast<dev_t>(identity.device), static_cast<ino_t>(identity.inode)};
   Registry& registry = TheRegistry();
   std::optional<KeptFile> taken;
@@ -566,7 +566,7 @@ std::optional<FileHandle> ReuseKeptFile(const std::string& path, const FileIdent
   const int fd = taken->fd;
   {
     ShareGate gate(fd);
-    if (!AcquireShare(fd, true, access, kShareRead | kShareWrite)) {
+    if (!AcquireShare(fd, true, access, share)) {
       CloseKept(*taken);
       return kInvalidFileHandle;
     }
@@ -615,8 +615,9 @@ FileHandle OpenFile(std::string_view name, unsigned access, unsigned share,
     errno = EACCES;
     return kInvalidFileHandle;
   }
-  const bool may_reuse = share == (kShareRead | kShareWrite) && !delete_on_close;
-  if (std::optional<FileHandle> reused = ReuseKeptFile(*path, identity, access, may_reuse)) {
+  const bool may_reuse = !delete_on_close;
+  if (std::optional<FileHandle> reused =
+          ReuseKeptFile(*path, identity, access, share, may_reuse)) {
     return *reused;
   }
   bool readable = false;

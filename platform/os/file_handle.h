@@ -45,9 +45,10 @@ bool CloseFile(FileHandle handle);
 // Closes the handle for every other handle and program as CloseFile does
 // (its sharing bytes and every lock it holds go, and nothing refuses an
 // exclusive open any more), but keeps the descriptor and its map for this
-// process's next OpenFile of the same file that asks for the same access
-// and shares reading and writing: that open then neither opens nor maps the
-// file again, nor faults the pages this one read back in. The open checks
+// process's next OpenFile of the same file that asks for the same access,
+// however it shares the file: that open takes its sharing bytes on the kept
+// descriptor, refused exactly as a new descriptor would be, and then neither
+// opens nor maps the file again, nor faults the pages this one read back in. The open checks
 // that the name still leads to the same file; a replaced, renamed or
 // deleted file is opened afresh. A few descriptors are kept, the least
 // recently kept closed first. A handle whose locks cannot be given up, or

@@ -54,6 +54,10 @@ class KeptFileTest : public testing::TempFolderTest {
     return handle;
   }
 
+  // Keeps `path`, lets another program hold it open sharing it as
+  // `held_share` says, and opens it here sharing it as `opened_share` says.
+  void RefusedWhileHeldElsewhere(unsigned held_share, unsigned opened_share);
+
   // The result of opening `path` exclusively in another process: 0 when
   // it opened, 1 when it was refused.
   static int ExclusiveOpenElsewhere(const std::string& path) {
@@ -143,8 +147,6 @@ TEST_F(KeptFileTest, AnOpenTheKeptDescriptorDoesNotFitOpensAfresh) {
          CloseFile(made);
          return std::string("made");
        }},
-      {"opened exclusively", [](const std::string&) { return std::string("original"); },
-       kBoth, kShareNone},
       {"opened for reading only",
        [](const std::string&) { return std::string("original"); }, kAccessRead},
       {"opened to go with its last handle",
@@ -197,9 +199,58 @@ TEST_F(KeptFileTest, AnotherProgramSeesAKeptFileClosed) {
   EXPECT_TRUE(CloseFile(again));
 }
 
-// While another program holds the file exclusively, the open that would
-// take the kept descriptor is refused as a new open would be.
+// An exclusive open takes the kept descriptor as a shared one does; while
+// it holds it every other open of the file, of any program, is refused as a
+// new exclusive descriptor would make it, and its close keeps it again.
+TEST_F(KeptFileTest, AnExclusiveOpenTakesTheKeptDescriptorAndRefusesEveryOther) {
+  const std::string path = MakeFile("a.dat", "abcdefgh");
+  const FileHandle kept = ReadAndKeep(path);
+  // A mark only the kept descriptor carries: every descriptor this layer
+  // opens is closed on exec, and a new one put under the same number would be.
+  ASSERT_EQ(fcntl(kept, F_SETFD, 0), 0);
+  const FileHandle exclusive = OpenFile(path, kBoth, kShareNone, false);
+  EXPECT_EQ(exclusive, kept);
+  EXPECT_EQ(fcntl(exclusive, F_GETFD), 0) << "opened afresh";
+  EXPECT_EQ(KeptFileCount(), 0u);
+  EXPECT_EQ(ReadText(exclusive, 0, 8), "abcdefgh");
+  const int shared_elsewhere = RunInChildProcess([&] {
+    const FileHandle other = OpenFile(path, kAccessRead, kAnyone, false);
+    if (other == kInvalidFileHandle) return errno == EACCES ? 1 : 2;
+    CloseFile(other);
+    return 0;
+  });
+  EXPECT_EQ(shared_elsewhere, 1);
+  errno = 0;
+  EXPECT_EQ(OpenFile(path, kBoth, kAnyone, false), kInvalidFileHandle);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_TRUE(CloseFileKeepingIt(exclusive));
+  EXPECT_EQ(KeptFileCount(), 1u);
+  EXPECT_EQ(ExclusiveOpenElsewhere(path), 0);
+  const FileHandle shared = OpenFile(path, kBoth, kAnyone, false);
+  EXPECT_EQ(shared, kept);
+  EXPECT_TRUE(CloseFile(shared));
+}
+
+// While another program holds the file in a way the open's sharing does not
+// allow, the open that would take the kept descriptor is refused as a new
+// open would be.
 TEST_F(KeptFileTest, AnOpenRefusedByAnotherProgramsSharingIsRefusedAsBefore) {
+  struct Case {
+    const char* name;
+    unsigned held_share;
+    unsigned opened_share;
+  };
+  const Case cases[] = {
+      {"held exclusively, opened shared", kShareNone, kAnyone},
+      {"held shared, opened exclusively", kAnyone, kShareNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefusedWhileHeldElsewhere(c.held_share, c.opened_share);
+  }
+}
+
+void KeptFileTest::RefusedWhileHeldElsewhere(unsigned held_share, unsigned opened_share) {
   const std::string path = MakeFile("a.dat", "abcdefgh");
   ReadAndKeep(path);
   int ready[2];
@@ -210,7 +261,7 @@ TEST_F(KeptFileTest, AnOpenRefusedByAnotherProgramsSharingIsRefusedAsBefore) {
   if (child == 0) {
     close(done[1]);
     close(ready[0]);
-    const FileHandle holder = OpenFile(path, kBoth, kShareNone, false);
+    const FileHandle holder = OpenFile(path, kBoth, held_share, false);
     const char answer = holder != kInvalidFileHandle ? 'y' : 'n';
     (void)!write(ready[1], &answer, 1);
     char wait_for = 0;
@@ -220,7 +271,8 @@ TEST_F(KeptFileTest, AnOpenRefusedByAnotherProgramsSharingIsRefusedAsBefore) {
   char answer = 0;
   const bool held = read(ready[0], &answer, 1) == 1 && answer == 'y';
   errno = 0;
-  const FileHandle refused = held ? OpenFile(path, kBoth, kAnyone, false) : kInvalidFileHandle;
+  const FileHandle refused =
+      held ? OpenFile(path, kBoth, opened_share, false) : kInvalidFileHandle;
   const int error = errno;
   // The child lets go whatever happened here.
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
@@ -230,7 +282,7 @@ TEST_F(KeptFileTest, AnOpenRefusedByAnotherProgramsSharingIsRefusedAsBefore) {
   EXPECT_EQ(refused, kInvalidFileHandle);
   EXPECT_EQ(error, EACCES);
   if (refused != kInvalidFileHandle) CloseFile(refused);
-  const FileHandle opened = OpenFile(path, kBoth, kAnyone, false);
+  const FileHandle opened = OpenFile(path, kBoth, opened_share, false);
   ASSERT_NE(opened, kInvalidFileHandle);
   EXPECT_EQ(ReadText(opened, 0, 8), "abcdefgh");
   EXPECT_TRUE(CloseFile(opened));

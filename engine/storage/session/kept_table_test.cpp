@@ -180,16 +180,34 @@ TEST_F(KeptTableTest, AnotherProgramOpensAKeptTableExclusively) {
   EXPECT_EQ(Codes(), "11,12");
 }
 
-// This program's exclusive open, and the directory's close, let go of
-// what was kept.
-TEST_F(KeptTableTest, AnExclusiveOpenAndTheDirectorysCloseDropTheKeptFiles) {
+// This program's exclusive open takes what was kept as a shared open does,
+// refusing another program's open meanwhile, and its close keeps the files
+// again; the directory's close lets go of them.
+TEST_F(KeptTableTest, AnExclusiveOpenTakesTheKeptFilesAndTheDirectorysCloseDropsThem) {
   const std::size_t kept = platform::KeptFileCount();
   ASSERT_GE(kept, 2u);
   TDataTable& table = program_.Open("parts", true);
   EXPECT_EQ(platform::KeptFileCount(), kept - 2);
+  AppendPart(table, 13);
+  const std::string folder = Folder();
+  const int elsewhere = RunInChildProcess([&] {
+    TProgram other(folder);
+    try {
+      other.Close(other.Open());
+      return 0;
+    } catch (const EKuraEngineError& error) {
+      return error.ErrorCode == KURA_OSEACCES ? 1 : 2;
+    }
+  });
+  EXPECT_EQ(elsewhere, 1);
   program_.Close(table);
-  EXPECT_EQ(platform::KeptFileCount(), kept - 2);
-  EXPECT_EQ(Codes(), "11,12");
+  EXPECT_EQ(platform::KeptFileCount(), kept);
+  EXPECT_EQ(Codes(), "11,12,13");
+  InAnotherProgram([](TProgram& other) {
+    TDataTable& opened = other.Open("parts", true);
+    EXPECT_EQ(opened.GetPhysicalRecordCount(), 3u);
+    other.Close(opened);
+  });
   {
     TProgram another(Folder());
     TDataTable& other = another.Open();

@@ -105,10 +105,10 @@ void TDataTable::PrepareFiles() {
     file.InMemory = in_memory_;
     file.Exclusive = exclusive_;
     file.Temporary = temporary_;
-    // A table that statements open and close one after the other finds its
-    // files still open and mapped: only what other programs see (sharing
-    // bytes, locks) goes at its close.
-    file.KeptWhenClosed = !in_memory_ && !exclusive_ && !temporary_;
+    // A table that statements open and close one after the other, shared or
+    // exclusively, finds its files still open and mapped: only what other
+    // programs see (sharing bytes, locks) goes at its close.
+    file.KeptWhenClosed = !in_memory_ && !temporary_;
   };
   prepare(*data_file_, kTableDataExtension);
   prepare(*index_file_, kTableIndexExtension);
