@@ -28,6 +28,10 @@
 #include "platform/os/file_system.h"
 #include "platform/os/share_lock.h"
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it
+#endif
+
 namespace platform {
 namespace {
 
@@ -859,6 +863,26 @@ std::int64_t WriteFile(FileHandle handle, const void* buffer, std::int64_t count
 
 namespace {
 
+// After a pwrite that ended at `end` (one that made the file longer, as
+// writes inside it go through the map): the page it ended in is made
+// writable in the map at once, with the registry locked. A growing file
+// goes on in its last page (the next records, the next keys of the last
+// index page), and the first store into a page the map has not written
+// costs a fault, dearer than this one call on some machines. Only a map
+// already made and long enough is used: making or moving one for this
+// would cost more than the fault it spares, and the pages of a file that
+// is only written would be given a map they never need. A kernel without
+// the call, or a page it cannot give, leaves the page to fault as before.
+void MakeLastPageWritable(HandleState& state, int fd, std::int64_t end) {
+  if (!state.writable_fd || state.map.base == nullptr ||
+      static_cast<std::uint64_t>(end) > state.map.length || !MapReaches(state, fd, end)) {
+    return;
+  }
+  static const std::int64_t page = sysconf(_SC_PAGESIZE);
+  const std::int64_t last_page = (end - 1) / page * page;
+  (void)madvise(state.map.base + last_page, static_cast<std::size_t>(page), MADV_POPULATE_WRITE);
+}
+
 // A positioned transfer: through the file's map where it can go, else with
 // `step` (pread or pwrite at a byte offset into the buffer) outside the
 // registry's lock.
@@ -866,14 +890,21 @@ template <typename ThroughMap, typename Step>
 std::int64_t TransferAt(FileHandle handle, std::int64_t offset, std::int64_t count,
                         unsigned access, ThroughMap through_map, Step step) {
   if (!ValidOffset(offset)) return -1;
+  Registry& registry = TheRegistry();
   {
-    Registry& registry = TheRegistry();
     auto guard = LockRegistry(registry);
     HandleState* state = FindForTransfer(registry, handle, access, count);
     if (state == nullptr) return -1;
     if (count > 0 && state->mappable && through_map(*state)) return count;
   }
-  return TransferAll(count, access == kAccessWrite, step);
+  const std::int64_t done = TransferAll(count, access == kAccessWrite, step);
+  if (done > 0 && access == kAccessWrite) {
+    auto guard = LockRegistry(registry);
+    if (HandleState* state = FindLocked(registry, handle)) {
+      MakeLastPageWritable(*state, handle, offset + done);
+    }
+  }
+  return done;
 }
 
 }  // namespace
