@@ -48,8 +48,12 @@ std::int64_t TPhysicalFile::GetSize() {
   return size;
 }
 
-TFileTransfer TPhysicalFile::KeepSize(std::int64_t offset, std::int64_t count,
-                                      const TFileTransfer& written) {
+template <typename WriteStep>
+TFileTransfer TPhysicalFile::WriteKeepingSize(std::int64_t offset, std::int64_t count,
+                                              WriteStep write) {
+  if (!exclusive_) return write();
+  TFileAccess access(*this);
+  const TFileTransfer written = write();
   if (written.Failed() || written.Count != count) {
     // A failed write may have made the file longer by part of its bytes:
     // the system is asked again.
@@ -167,13 +171,10 @@ TFileTransfer TPhysicalFile::ReadAt(std::int64_t offset, void* buffer, std::int3
 
 TFileTransfer TPhysicalFile::WriteAt(std::int64_t offset, const void* buffer,
                                      std::int32_t count) {
-  const auto write = [&] {
+  return WriteKeepingSize(offset, count, [&] {
     return PhysicalTransfer(platform::WriteFileAt(os_handle_, offset, buffer, count),
                             KURA_WRITEERR);
-  };
-  if (!exclusive_) return write();
-  TFileAccess access(*this);
-  return KeepSize(offset, count, write());
+  });
 }
 
 TFileTransfer TPhysicalFile::WriteGatheredAt(std::int64_t offset,
@@ -185,13 +186,10 @@ TFileTransfer TPhysicalFile::WriteGatheredAt(std::int64_t offset,
     gathered.push_back({piece.Bytes, piece.Count});
     count += piece.Count;
   }
-  const auto write = [&] {
+  return WriteKeepingSize(offset, count, [&] {
     return PhysicalTransfer(platform::WriteFileAtGathered(os_handle_, offset, gathered),
                             KURA_WRITEERR);
-  };
-  if (!exclusive_) return write();
-  TFileAccess access(*this);
-  return KeepSize(offset, count, write());
+  });
 }
 
 bool TPhysicalFile::SetSize(std::int64_t size) {

@@ -55,9 +55,10 @@ class TPhysicalFile : public TAbstractFile {
   void SetKeptWhenClosed(bool keep) { kept_when_closed_ = keep; }
 
  private:
-  // Follows a positional write of `count` bytes at `offset` to a file open
-  // exclusively with the size it kept; `written` is the write's result.
-  TFileTransfer KeepSize(std::int64_t offset, std::int64_t count, const TFileTransfer& written);
+  // Runs `write`, a positional write of `count` bytes at `offset`, and on a
+  // file open exclusively follows it with the size it keeps.
+  template <typename WriteStep>
+  TFileTransfer WriteKeepingSize(std::int64_t offset, std::int64_t count, WriteStep write);
 
   platform::FileHandle os_handle_ = platform::kInvalidFileHandle;
   bool kept_when_closed_ = false;

@@ -26,11 +26,8 @@
 
 #include "platform/os/file_path.h"
 #include "platform/os/file_system.h"
+#include "platform/os/prefault.h"
 #include "platform/os/share_lock.h"
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it
-#endif
 
 namespace platform {
 namespace {
@@ -871,8 +868,7 @@ namespace {
 // costs a fault, dearer than this one call on some machines. Only a map
 // already made and long enough is used: making or moving one for this
 // would cost more than the fault it spares, and the pages of a file that
-// is only written would be given a map they never need. A kernel without
-// the call, or a page it cannot give, leaves the page to fault as before.
+// is only written would be given a map they never need.
 void MakeLastPageWritable(HandleState& state, int fd, std::int64_t end) {
   if (!state.writable_fd || state.map.base == nullptr ||
       static_cast<std::uint64_t>(end) > state.map.length || !MapReaches(state, fd, end)) {
@@ -880,7 +876,7 @@ void MakeLastPageWritable(HandleState& state, int fd, std::int64_t end) {
   }
   static const std::int64_t page = sysconf(_SC_PAGESIZE);
   const std::int64_t last_page = (end - 1) / page * page;
-  (void)madvise(state.map.base + last_page, static_cast<std::size_t>(page), MADV_POPULATE_WRITE);
+  PrefaultForWriting(state.map.base + last_page, static_cast<std::size_t>(page));
 }
 
 // A positioned transfer: through the file's map where it can go, else with

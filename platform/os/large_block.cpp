@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/os/prefault.h"
+
 namespace platform {
 namespace {
 
@@ -15,10 +17,6 @@ namespace {
 constexpr bool kBlocksFromHeap = true;
 #else
 constexpr bool kBlocksFromHeap = false;
-#endif
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it
 #endif
 
 }  // namespace
@@ -41,7 +39,7 @@ void* AllocateLargeBlock() {
   void* block = reinterpret_cast<void*>(aligned);
   // Both are hints: without them the pages come one fault at a time.
   (void)madvise(block, kLargeBlockBytes, MADV_HUGEPAGE);
-  (void)madvise(block, kLargeBlockBytes, MADV_POPULATE_WRITE);
+  PrefaultForWriting(block, kLargeBlockBytes);
   return block;
 }
 
