@@ -5,7 +5,8 @@
 // values, as a query component runs it; both engines read every row of the
 // result, and each row checks that both return the same figure:
 // - keyed SELECT by the primary key (1,000 random entries), SQLite's inside
-//   one read transaction and again each in its own;
+//   one read transaction and ours each with its own read lock, again both
+//   each with its own, and again both inside one transaction;
 // - a range on the secondary date index (200 days, about 150 rows each);
 // - a filtered scan on one field no index serves;
 // - a two-table join on the indexed account code (for 200 days);
@@ -157,16 +158,22 @@ std::uint64_t ReadResult(TDataCursor& cursor, bool count_rows) {
 }
 
 // Our statement run once per value; the summed figure of its results.
+// Each execution takes and gives back its table read lock, unless
+// `in_one_transaction`: then the executions run inside one transaction of
+// the directory, whose lock already keeps other writers out, and take none.
 std::uint64_t RunOurs(const std::string& sql, std::uint8_t type,
-                      const std::vector<std::int32_t>& values, bool count_rows) {
+                      const std::vector<std::int32_t>& values, bool count_rows,
+                      bool in_one_transaction = false) {
   TQueryStatement statement(World().Directory());
   statement.Prepare(sql);
   std::uint64_t total = 0;
+  if (in_one_transaction) World().Directory()->StartTransaction();
   for (const std::int32_t value : values) {
     TDataCursor* result = nullptr;
     statement.Execute(result, {IntegerParam(type, value)});
     total += ReadResult(*result, count_rows);
   }
+  if (in_one_transaction) World().Directory()->Commit();
   return total;
 }
 
@@ -195,29 +202,47 @@ std::vector<std::int32_t> DrawValues(std::uint32_t count, std::int32_t low, std:
   return values;
 }
 
-// 1,000 lookups of random entries; SQLite's inside one read transaction,
-// or each in its own (then each takes and gives back its read lock, as each
-// of ours does, and the two sides compare like with like).
-void RunKeyedSelect(benchmark::State& state, unsigned seed, bool peer_each_its_own_transaction) {
+// How the two sides lock around 1,000 keyed lookups.
+enum class TLookupLocking {
+  // Ours: each execution its own table read lock; SQLite: one read
+  // transaction around them all.
+  OursEachPeerOnce,
+  // Both: each execution its own read lock.
+  BothEach,
+  // Both: one transaction around them all.
+  BothOnce,
+};
+
+// 1,000 lookups of random entries, locked as `locking` says.
+void RunKeyedSelect(benchmark::State& state, unsigned seed, TLookupLocking locking) {
   const auto entries = DrawValues(kSqlLookups, 1, bench::kRecordCount, seed);
   RunPair(
       state, kSqlLookups,
-      [&] { return RunOurs("SELECT VoucherNo, Amount FROM journal WHERE EntryNo = ?", kFieldTypeInteger, entries, false); },
+      [&] {
+        return RunOurs("SELECT VoucherNo, Amount FROM journal WHERE EntryNo = ?", kFieldTypeInteger,
+                       entries, false, locking == TLookupLocking::BothOnce);
+      },
       [&] {
         return RunPeer("SELECT voucher_no, amount FROM journal WHERE entry_no = ?1", entries, false,
-                       peer_each_its_own_transaction);
+                       locking == TLookupLocking::BothEach);
       });
 }
 
 void BM_SqlKeyedSelect(benchmark::State& state) {
-  RunKeyedSelect(state, 7, false);
+  RunKeyedSelect(state, 7, TLookupLocking::OursEachPeerOnce);
   state.SetLabel("keyed SELECT by the primary key");
 }
 
-// Entries drawn apart from the row above, so that no lookup repeats one of it.
+// Entries drawn apart for each keyed row, so that no lookup repeats one of
+// another keyed row.
 void BM_SqlKeyedSelectEachLocked(benchmark::State& state) {
-  RunKeyedSelect(state, 17, true);
+  RunKeyedSelect(state, 17, TLookupLocking::BothEach);
   state.SetLabel("keyed SELECT, each execution its own read lock");
+}
+
+void BM_SqlKeyedSelectInOneTransaction(benchmark::State& state) {
+  RunKeyedSelect(state, 27, TLookupLocking::BothOnce);
+  state.SetLabel("keyed SELECT, both inside one transaction");
 }
 
 void BM_SqlDateRange(benchmark::State& state) {
@@ -462,6 +487,10 @@ void BM_SqlDeleteByKey(benchmark::State& state) {
 BENCHMARK(BM_SqlInsertSelect)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlUpdateByKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlDeleteByKey)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Last of all: the final commit of its transaction empties the table's
+// caches, which the rows above would otherwise find filled. Lookups of
+// entries the DELETE row took out find nothing on both sides.
+BENCHMARK(BM_SqlKeyedSelectInOneTransaction)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kura
