@@ -167,13 +167,20 @@ std::uint64_t RunOurs(const std::string& sql, std::uint8_t type,
   TQueryStatement statement(World().Directory());
   statement.Prepare(sql);
   std::uint64_t total = 0;
-  if (in_one_transaction) World().Directory()->StartTransaction();
-  for (const std::int32_t value : values) {
-    TDataCursor* result = nullptr;
-    statement.Execute(result, {IntegerParam(type, value)});
-    total += ReadResult(*result, count_rows);
+  TDataDirectory* directory = World().Directory();
+  if (in_one_transaction) directory->StartTransaction();
+  try {
+    for (const std::int32_t value : values) {
+      TDataCursor* result = nullptr;
+      statement.Execute(result, {IntegerParam(type, value)});
+      total += ReadResult(*result, count_rows);
+    }
+  } catch (...) {
+    // The rows after this one run outside any transaction.
+    if (in_one_transaction) directory->Rollback();
+    throw;
   }
-  if (in_one_transaction) World().Directory()->Commit();
+  if (in_one_transaction) directory->Commit();
   return total;
 }
 
