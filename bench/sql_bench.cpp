@@ -164,10 +164,10 @@ std::uint64_t ReadResult(TDataCursor& cursor, bool count_rows) {
 std::uint64_t RunOurs(const std::string& sql, std::uint8_t type,
                       const std::vector<std::int32_t>& values, bool count_rows,
                       bool in_one_transaction = false) {
-  TQueryStatement statement(World().Directory());
+  TDataDirectory* directory = World().Directory();
+  TQueryStatement statement(directory);
   statement.Prepare(sql);
   std::uint64_t total = 0;
-  TDataDirectory* directory = World().Directory();
   if (in_one_transaction) directory->StartTransaction();
   try {
     for (const std::int32_t value : values) {
