@@ -48,11 +48,12 @@ bool CloseFile(FileHandle handle);
 // process's next OpenFile of the same file that asks for the same access,
 // however it shares the file: that open takes its sharing bytes on the kept
 // descriptor, refused exactly as a new descriptor would be, and then neither
-// opens nor maps the file again, nor faults the pages this one read back in. The open checks
-// that the name still leads to the same file; a replaced, renamed or
-// deleted file is opened afresh. A few descriptors are kept, the least
-// recently kept closed first. A handle whose locks cannot be given up, or
-// whose file goes with its last handle, is closed as CloseFile closes it.
+// opens nor maps the file again, nor faults the pages this one read back
+// in. The open checks that the name still leads to the same file; a
+// replaced, renamed or deleted file is opened afresh. A few descriptors are
+// kept, the least recently kept closed first. A handle whose locks cannot
+// be given up, or whose file goes with its last handle, is closed as
+// CloseFile closes it.
 bool CloseFileKeepingIt(FileHandle handle);
 
 // Closes what CloseFileKeepingIt kept of the file with that identity
