@@ -85,7 +85,7 @@ class TGridEditing : public QObject {
   void MoveTo(TGridCell cell);
   void EnterFrom(TGridCell at);
   void TabFrom(TGridCell at, bool backward);
-  void Clicked(const QModelIndex& index);
+  void Clicked(TGridCell cell);
 
   QAbstractItemView* grid_;
   TGridEditingRules rules_;
@@ -95,6 +95,7 @@ class TGridEditing : public QObject {
   QString original_;
   QPointer<QWidget> window_;
   bool committing_ = false;
+  TGridCell pressed_;  // the cell a left press went to, until its release
 };
 
 }  // namespace app
