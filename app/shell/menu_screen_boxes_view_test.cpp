@@ -291,6 +291,9 @@ TEST_F(MenuScreenBoxesTest, ClosingAMessageOrTheToolsWindowOfTheVoucherScreenLea
         When([] { return ActiveModal("TInput3") != nullptr; },
              [&] {
                QWidget* screen = ActiveModal("TInput3");
+               // Without a window manager nothing maximises the screen: it
+               // takes the whole display itself, as a maximised window would.
+               screen->setGeometry(QApplication::primaryScreen()->availableGeometry());
                platform::testing::WaitUntilShown(*screen);
                EXPECT_FALSE(window.isVisible()) << "the main window hides behind the voucher screen";
                Provoke(screen, message.shown, how, told);
