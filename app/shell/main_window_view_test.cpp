@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,34 @@ TEST_F(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
 
   window.close();
   QApplication::processEvents();
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramAndNothingElseDoes) {
+  QApplication& application = platform::testing::TestQtApplication();
+  PrepareApplication(application);
+  EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+  TProgram program("/home/u/.local/share/kura-accounting/");
+  program.OpenDataFolder("/home/u/.local/share/kura-accounting/2026/", "/home/u/.local/share/kura-accounting/WKData/");
+  TProgramForms forms(program);
+  Tmain window(program, forms);
+  window.show();
+  platform::testing::WaitUntilShown(window);
+  // The window's close box, as the window system delivers it; the guard only
+  // keeps a broken build from waiting for ever.
+  bool ended_by_guard = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&ended_by_guard] {
+    ended_by_guard = true;
+    QApplication::exit(1);
+  });
+  QTimer::singleShot(0, [&window, &guard] {
+    guard.start(10000);
+    window.windowHandle()->close();
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(ended_by_guard);
   EXPECT_FALSE(window.isVisible());
 }
 
