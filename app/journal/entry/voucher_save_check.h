@@ -1,13 +1,15 @@
 #pragma once
 // The checks the voucher screen runs over its 20 lines before it writes them,
-// in the order the user meets their messages: the date, the sub-accounts,
-// codes with amounts, department 0's single apportionable entries, then the
-// balance. The first rule broken stops the write with its message; the
-// clearing of sub-account codes of accounts that keep none stays on the lines
-// even then.
+// in the order the user meets their messages: the date, the amounts as typed
+// (an amount that does not read is refused with its line and column, never
+// written as none), the sub-accounts, codes with amounts, department 0's
+// single apportionable entries, then the balance. The first rule broken stops
+// the write with its message; the clearing of sub-account codes of accounts
+// that keep none stays on the lines even then.
 
 #include <array>
 #include <optional>
+#include <string>
 
 #include "app/journal/entry/entry_screen_state.h"
 #include "app/journal/entry/voucher_line.h"
@@ -29,6 +31,13 @@ struct TSaveCheckInput {
   platform::TDateTime FiscalStart = 0;
   int VoucherDept = 0;
 };
+
+// The first amount of `lines` that does not read as one (ReadAmount), as the
+// message naming its line and column, ending "…ので、" and `refused` (UTF-8,
+// "伝票登録は出来ません。"); nothing when every amount reads. What does not
+// read is refused, never written as no amount.
+std::optional<Cp932String> UnreadableAmountMessage(const std::array<TDenpyou3, kVoucherLineCount>& lines,
+                                                   const std::string& refused);
 
 // A whole number of plain digits (blanks around allowed), or nothing.
 std::optional<long long> WholeNumberText(const Cp932String& text);
