@@ -236,6 +236,13 @@ bool BudgetScreenModel::GridWritable(const std::string& field) {
 
 void BudgetScreenModel::GridEnter() {
   if (!grid_view_.Active() || grid_view_.IsEmpty()) return;
+  GridCommitted();
+  grid_view_.Next();
+  Changed();
+}
+
+void BudgetScreenModel::GridCommitted() {
+  if (!grid_view_.Active() || grid_view_.IsEmpty()) return;
   if (grid_view_.State() == platform::dsEdit || grid_view_.State() == platform::dsInsert) grid_view_.Post();
   const TBudgetRow before = CurrentBudgetRow(grid_view_);
   TBudgetRow after = before;
@@ -252,7 +259,6 @@ void BudgetScreenModel::GridEnter() {
     grid_view_.Post();
   }
   Calc_kei();
-  grid_view_.Next();
   Changed();
 }
 

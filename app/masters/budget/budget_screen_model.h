@@ -86,8 +86,11 @@ class BudgetScreenModel {
   void PageControl1Change(int tab);
   void ComboBox1Change(int index);
   void RadioGroup4Click(int index);  // 0 全科目, 1 収　入, 2 支　出
-  // Enter in a grid on the current row: the row formulas, the footer, one
-  // row down.
+  // A value typed into the current row was committed (Enter, Tab, a click
+  // elsewhere, the focus leaving, closing): the row stored with its row
+  // formulas, and the footer.
+  void GridCommitted();
+  // Enter in a grid on the current row: as a commit, then one row down.
   void GridEnter();
   void Button3Click();  // 再計算
   void Button4Click();  // 予算複写

@@ -81,6 +81,33 @@ TEST_F(BudgetScreenModelTest, EnterRecomputesTheRowAndShowsPostingSumsWithZero) 
   EXPECT_EQ(Footer(0, 1), "") << "after a recalculation a side of 0 is empty";
 }
 
+TEST_F(BudgetScreenModelTest, ACommitWithoutEnterRecomputesTheRowAndTheFooterInPlace) {
+  model_.FormActivate();
+  struct Case {
+    int tab;
+    const char* code;
+    const char* column;
+    std::int64_t typed;
+    const char* computed;
+    std::int64_t expected;
+    const char* debit;
+  };
+  const Case cases[] = {
+      {0, "40100", "補正額３", 70, "予算", 70, "70"},
+      {2, "40100", "次年度予算", 500, "予算増減額２", 430, "500"},
+  };
+  for (const Case& c : cases) {
+    model_.PageControl1Change(c.tab);
+    GoToCode(c.code);
+    Type(c.column, c.typed);
+    model_.GridCommitted();
+    EXPECT_EQ(Activity(1, c.code, c.column), c.typed) << c.tab;
+    EXPECT_EQ(Activity(1, c.code, c.computed), c.expected) << c.tab;
+    EXPECT_EQ(Footer(c.tab, 0), c.debit) << c.tab;
+    EXPECT_EQ(model_.GridView().FieldByName("code")->AsString().ToUtf8(), c.code) << "the row stays";
+  }
+}
+
 TEST_F(BudgetScreenModelTest, WhatAKeyMayChange) {
   model_.FormActivate();
   struct Case {

@@ -108,6 +108,12 @@ bool CarryForwardScreenModel::SubAccountButtonVisible() {
   return grid_view_.Active() && !grid_view_.IsEmpty() && CarryFlagIs(grid_view_.FieldByName("FlgD"), 1);
 }
 
+void CarryForwardScreenModel::GridCommitted() {
+  if (!grid_view_.Active() || grid_view_.IsEmpty()) return;
+  Calc_kei();
+  Changed();
+}
+
 void CarryForwardScreenModel::GridEnter() {
   if (!grid_view_.Active() || grid_view_.IsEmpty()) return;
   PostPendingEdit(grid_view_);

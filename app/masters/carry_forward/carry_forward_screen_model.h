@@ -62,6 +62,9 @@ class CarryForwardScreenModel {
   void FormActivate();
   void FormClose();
   void ComboBox1Change(int index);
+  // A typed balance was committed (Enter, Tab, a click elsewhere, the focus
+  // leaving, closing): stored, and counted in the side sums.
+  void GridCommitted();
   // Enter in the grid: the side sums, then one row down (the last row stays).
   void GridEnter();
   void FixDBGrid1DblClick();

@@ -184,6 +184,16 @@ TEST_F(CarryForwardScreenTest, EnterShowsTheSideSumsAndTheSubAccountWindowStillA
   EXPECT_EQ(model_.DebitSum().bytes(), "305") << "and counts at once";
 }
 
+TEST_F(CarryForwardScreenTest, ACommitWithoutEnterStoresAndShowsTheSumInPlace) {
+  model_.FormActivate();
+  GoTo("20100");
+  Type(-40);
+  model_.GridCommitted();
+  EXPECT_EQ(Opening(1, "20100"), -40);
+  EXPECT_EQ(model_.CreditSum().bytes(), "-40");
+  EXPECT_EQ(model_.GridView().FieldByName("code")->AsString().bytes(), "20100") << "the row stays";
+}
+
 TEST_F(CarryForwardScreenTest, SubtotalDepartmentIsRefusedWithNothingChanged) {
   std::array<int, kDeptCount> kinds{};
   kinds[1] = kinds[3] = 1;
