@@ -108,6 +108,43 @@ TEST_F(BudgetScreenModelTest, ACommitWithoutEnterRecomputesTheRowAndTheFooterInP
   }
 }
 
+TEST_F(BudgetScreenModelTest, TypedTextsAreReadAsAmountsOrNotesOrRefused) {
+  SetActivity(1, "40100", "当初予算", 900);
+  model_.FormActivate();
+  struct Case {
+    const char* code;
+    const char* field;
+    const char* typed;
+    bool stored;
+    std::int64_t budget;  // 予算 of "40100" as stored
+    const char* note;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"40100", "当初予算", "1,500", true, 1500, "", nullptr},
+      {"40100", "補正額１", "▲200", true, 1300, "", nullptr},
+      {"40100", "補正額１", "2x", false, 1300, "", "金額は数字で入力してください。"},
+      {"40100", "補正額１", "", true, 1500, "", nullptr},
+      {"40100", "注記", "説明", true, 1500, "説明", nullptr},
+      {"40100", "注記", "\xF0\x9F\x98\x80", false, 1500, "説明", "注記に使えない文字があります。"},
+      {"40000", "当初予算", "5", true, 1500, "", nullptr},  // a total row takes no amount
+  };
+  for (const Case& c : cases) {
+    GoToCode(c.code);
+    const std::size_t told = boxes_.texts().size();
+    EXPECT_EQ(model_.GridTyped(c.field, c.typed), c.stored) << c.field << " " << c.typed;
+    EXPECT_EQ(Activity(1, "40100", "予算"), c.budget) << c.field << " " << c.typed;
+    EXPECT_EQ(ActivityText(1, c.code, "注記"), c.note) << c.field << " " << c.typed;
+    if (c.message) {
+      ASSERT_EQ(boxes_.texts().size(), told + 1);
+      EXPECT_EQ(boxes_.texts().back(), c.message);
+    } else {
+      EXPECT_EQ(boxes_.texts().size(), told) << c.field << " " << c.typed;
+    }
+  }
+  EXPECT_EQ(Footer(0, 0), "1500") << "the footer follows each stored amount";
+}
+
 TEST_F(BudgetScreenModelTest, WhatAKeyMayChange) {
   model_.FormActivate();
   struct Case {
