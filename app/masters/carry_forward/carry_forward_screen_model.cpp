@@ -1,5 +1,8 @@
 #include "app/masters/carry_forward/carry_forward_screen_model.h"
 
+#include <optional>
+
+#include "app/masters/typed_amount.h"
 #include "app/program/department_refusal.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -98,11 +101,30 @@ bool CarryForwardScreenModel::GridWritable() {
   if (!grid_view_.Active() || grid_view_.IsEmpty()) return false;
   platform::TField* level = grid_view_.FieldByName("FlgA");
   platform::TField* subs = grid_view_.FieldByName("FlgD");
-  return (CarryFlagIs(level, 0) || CarryFlagIs(level, 10)) && subs->IsNull() && !CarryFlagIs(grid_view_.FieldByName("FlgE"), 10);
+  // Only a sub-account flag of 1 means sub-accounts; empty and 0 both mean
+  // none (an empty flag reads as 0).
+  return (CarryFlagIs(level, 0) || CarryFlagIs(level, 10)) && !CarryFlagIs(subs, 1) &&
+         !CarryFlagIs(grid_view_.FieldByName("FlgE"), 10);
 }
 
 bool CarryForwardScreenModel::SubAccountButtonVisible() {
   return grid_view_.Active() && !grid_view_.IsEmpty() && CarryFlagIs(grid_view_.FieldByName("FlgD"), 1);
+}
+
+bool CarryForwardScreenModel::GridTyped(const std::string& utf8) {
+  if (!GridWritable()) return true;
+  const std::optional<TGridAmount> amount = ReadTypedAmount(utf8);
+  if (!amount) return false;
+  grid_view_.Edit();
+  WriteTypedAmount(*grid_view_.FieldByName(Cp932Name("期首繰越")), *amount);
+  GridCommitted();
+  return true;
+}
+
+void CarryForwardScreenModel::GridCommitted() {
+  if (!grid_view_.Active() || grid_view_.IsEmpty()) return;
+  Calc_kei();
+  Changed();
 }
 
 void CarryForwardScreenModel::GridEnter() {
@@ -124,9 +146,11 @@ void CarryForwardScreenModel::Button3Click() {
   request_.AccountCode = grid_view_.FieldByName("code")->AsString();
   platform::ShowModalScreen(kSubAccountOpeningScreen, Owner);
   const std::int64_t sum = SumSubAccountOpenings(work_, request_.Dept, request_.AccountCode.bytes());
-  // The row stays in edit mode; it is stored when the cursor leaves it.
   grid_view_.Edit();
   grid_view_.FieldByName(Cp932Name("期首繰越"))->SetAsFloat(static_cast<double>(sum));
+  // The sum is a committed balance like a typed one: stored, and counted in
+  // the side sums at once.
+  Calc_kei();
   Changed();
 }
 

@@ -124,6 +124,11 @@ TEST_F(CarryForwardScreenTest, WhatAKeyMayType) {
     EXPECT_EQ(model_.GridWritable(), c.writable) << c.code;
     EXPECT_EQ(model_.SubAccountButtonVisible(), c.sub_button) << c.code;
   }
+  testing::RunSql("AAA", "UPDATE Mkamoku SET FlgD = 0 WHERE code = '10100'");
+  model_.GridView().Refresh();
+  GoTo("10100");
+  EXPECT_TRUE(model_.GridWritable()) << "a sub-account flag of 0 means no sub-accounts";
+  EXPECT_FALSE(model_.SubAccountButtonVisible());
   testing::RunSql("AAA", "UPDATE Mkamoku SET FlgE = 10 WHERE code = '10100'");
   model_.GridView().Refresh();
   GoTo("10100");
@@ -156,6 +161,66 @@ TEST_F(CarryForwardScreenTest, SubAccountsAddUpIntoTheAccount) {
   EXPECT_EQ(SubOpening(1, "10200", "001"), 100) << "the window stored the typed balance";
   EXPECT_EQ(Opening(1, "10000"), 350);
   EXPECT_EQ(SubOpening(2, "10200", "001"), 7);
+}
+
+TEST_F(CarryForwardScreenTest, EnterShowsTheSideSumsAndTheSubAccountWindowStillAddsUp) {
+  model_.FormActivate();
+  screens_.OnShow("Tkurikoshi2", [this] {
+    SubAccountOpeningModel window(request_);
+    window.FormActivate();
+    window.GridView().Edit();
+    window.GridView().FieldByName(Cp932Name("期首繰越"))->SetAsFloat(300);
+    window.FormClose();
+    return platform::mrOk;
+  });
+  GoTo("10100");
+  Type(5);
+  model_.GridEnter();
+  EXPECT_EQ(model_.DebitSum().bytes(), "5") << "the typed balance counts at once";
+  GoTo("10200");
+  model_.Button3Click();
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_EQ(Opening(1, "10200"), 300) << "the window's sum is stored";
+  EXPECT_EQ(model_.DebitSum().bytes(), "305") << "and counts at once";
+}
+
+TEST_F(CarryForwardScreenTest, TypedTextsAreReadAsAmountsOrRefused) {
+  SetOpening(1, "10100", 900);
+  model_.FormActivate();
+  struct Case {
+    const char* code;
+    const char* typed;
+    bool stored;
+    testing::OpeningCell balance;
+    const char* debit;
+  };
+  const Case cases[] = {
+      {"10100", "1,500", true, 1500, "1500"},
+      {"10100", "△300", true, -300, "-300"},
+      {"10100", "１２", true, 12, "12"},
+      {"10100", "12a", false, 12, "12"},
+      {"10100", "", true, std::nullopt, "0"},
+      {"10000", "77", true, 900, "0"},  // a total row keeps the total of the last recalculation
+  };
+  for (const Case& c : cases) {
+    GoTo(c.code);
+    const std::size_t told = boxes_.texts().size();
+    EXPECT_EQ(model_.GridTyped(c.typed), c.stored) << c.typed;
+    EXPECT_EQ(Opening(1, c.code), c.balance) << c.typed;
+    EXPECT_EQ(model_.DebitSum().bytes(), c.debit) << c.typed;
+    EXPECT_EQ(boxes_.texts().size(), told + (c.stored ? 0 : 1)) << c.typed;
+  }
+  EXPECT_EQ(boxes_.texts().back(), "金額は数字で入力してください。");
+}
+
+TEST_F(CarryForwardScreenTest, ACommitWithoutEnterStoresAndShowsTheSumInPlace) {
+  model_.FormActivate();
+  GoTo("20100");
+  Type(-40);
+  model_.GridCommitted();
+  EXPECT_EQ(Opening(1, "20100"), -40);
+  EXPECT_EQ(model_.CreditSum().bytes(), "-40");
+  EXPECT_EQ(model_.GridView().FieldByName("code")->AsString().bytes(), "20100") << "the row stays";
 }
 
 TEST_F(CarryForwardScreenTest, SubtotalDepartmentIsRefusedWithNothingChanged) {
