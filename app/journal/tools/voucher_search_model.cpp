@@ -28,8 +28,6 @@ namespace app {
 
 namespace voucher_search_parts {
 
-constexpr std::size_t kDescriptionBytes = 40;
-
 constexpr char kSearchHead[] =
     "Select D.SNo, D.Sub_No, D.hizuke, D.Lcode, D.Rcode, D.LHcode, D.RHcode, D.Lkingaku, D.Rkingaku, "
     "D.tekiyou1, D.tekiyou2, D.LflgS, D.RflgS, D.FlgT, D.FlgU, D.FlgV, D.FlgW, "
