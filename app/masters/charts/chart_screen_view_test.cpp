@@ -266,10 +266,15 @@ TEST_F(ChartScreenViewTest, TheSubAccountEditorAddsOneRowAfterAnother) {
   Settle(editor);
   QTableWidget* grid = editor.DBGrid1();
   ASSERT_EQ(grid->rowCount(), 2);
+  grid->setFocus();
+  // "追加", then ↓ on the last row, each after a name left open in its cell.
   for (const auto& [code, name] : {std::pair{"003", "Ｃ銀行"}, std::pair{"004", "Ｄ銀行"}}) {
-    QTest::mouseClick(ButtonCaptioned(editor, "追加"), Qt::LeftButton);
+    if (std::string(code) == "003")
+      QTest::mouseClick(ButtonCaptioned(editor, "追加"), Qt::LeftButton);
+    else
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     platform::testing::SettleEvents();
-    grid->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), grid);
     TypeCellTab(QString::fromUtf8(code));
     TypeCell(QString::fromUtf8(name), false);  // left open, the cursor in the row
   }
