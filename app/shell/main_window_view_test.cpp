@@ -318,6 +318,9 @@ TEST_F(MainWindowSelectorTest, DepartmentsNamedInTheRegisterShowInTheSelector) {
     EXPECT_EQ(window.RadioItems()[0]->text(), MenuText("合　計"));
     EXPECT_EQ(window.RadioItems()[1]->text(), MenuText("中学校"));
     EXPECT_EQ(window.RadioItems()[2]->text(), MenuText("高等学校"));
+    window.PageControl1()->setCurrentIndex(1);
+    platform::testing::SettleEvents();
+    platform::testing::SaveScreenshot(window, QString("main_window_departments_%1.png").arg(c.result));
     window.close();
   }
 }
