@@ -236,7 +236,7 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
       });
       connect(dept_names_, &QButtonGroup::idClicked, this, [this](int id) {
         model_.SetDeptNamesOn(id == 0);
-        Repaint();
+        ShowDeptNamesChoice();
       });
       connect(dept_names_button_, &QPushButton::clicked, this, [this] {
         try {
@@ -252,16 +252,30 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
   layout->addWidget(tabs_, 1);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (repainting_) return;
+    // The chart's tab that is left stores the row being typed there (an
+    // untouched inserted row goes); a refused row takes the user back.
+    const int left = static_cast<int>(model_.ActivePage());
+    if (left < 2 && (dirty_rows_[left] >= 0 || new_rows_[left] >= 0)) {
+      if (!PostDirty(left)) {
+        repainting_ = true;
+        tabs_->setCurrentIndex(left);
+        repainting_ = false;
+        return;
+      }
+      QueueRepaint();
+    }
     model_.PageControl1Change(static_cast<TChartPage>(index));
     if (index == static_cast<int>(TChartPage::Survey)) OpenSurvey();
     sub_panel_->setVisible(model_.SubAccountPanelVisible());
   });
   connect(backward, &QPushButton::clicked, this, [this] {
+    if (!PostEdits()) return;
     model_.SearchBackward();
     Repaint();
     grids_[1]->setFocus();
   });
   connect(forward, &QPushButton::clicked, this, [this] {
+    if (!PostEdits()) return;
     model_.SearchForward();
     Repaint();
     grids_[1]->setFocus();
@@ -371,10 +385,14 @@ void Tkamoku::Repaint() {
   tax_legend_->setText(QString::fromStdString(legend));
   sub_panel_->setVisible(model_.SubAccountPanelVisible());
   tools_panel_->setVisible(model_.ToolsVisible());
+  ShowDeptNamesChoice();
+  repainting_ = false;
+}
+
+void Tkamoku::ShowDeptNamesChoice() {
   dept_names_button_->setVisible(model_.DeptNamesOn());
   dept_names_note_->setText(platform::CaptionText(model_.DeptNamesOn() ? "補助科目名は部門別の名称に変更できます。"
                                                                         : "補助科目名はすべての部門が同じ名松になります。"));
-  repainting_ = false;
 }
 
 bool Tkamoku::PostDirty(int tab) {

@@ -50,6 +50,7 @@ class Tkamoku : public QDialog {
 
  private:
   void Repaint();
+  void ShowDeptNamesChoice();
   void FillGrid(int tab);
   void QueueRepaint();
   // Stores the row of `tab` that was edited; false when refused. The grid

@@ -246,6 +246,33 @@ TEST_F(ChartScreenViewTest, AnInsertedRowLeftEmptyOrDeletedTakesNoAccountWithIt)
   screen.accept();
 }
 
+TEST_F(ChartScreenViewTest, ARowTypedAndLeftForTheOtherTabIsStored) {
+  Tkamoku screen(Program());
+  screen.setGeometry(QApplication::primaryScreen()->availableGeometry());
+  screen.show();
+  screen.activateWindow();
+  Settle(screen);
+  QTableWidget* grid = screen.Grid(0);
+  ClickCell(grid, RowOf(grid, "40200"), 0);
+  QTest::keyClick(grid, Qt::Key_Insert);
+  TypeCell("40150");
+  TypeCell(QString::fromUtf8("受験料"), false);
+  auto* tabs = screen.PageControl1()->findChild<QTabBar*>();
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+  platform::testing::SettleEvents();
+  EXPECT_EQ(screen.PageControl1()->currentIndex(), 1);
+  EXPECT_EQ(Value("AAA", "SELECT 科目名 FROM kamoku WHERE code = '40150'"), "受験料");
+  // The fund jump from an account stores the account's row first, too.
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+  platform::testing::SettleEvents();
+  ClickCell(grid, RowOf(grid, "40150"), 1);
+  TypeCell(QString::fromUtf8("入学検定料"), false);
+  QTest::mouseClick(screen.findChild<QPushButton*>("Button6"), Qt::LeftButton);  // 後方検索
+  platform::testing::SettleEvents();
+  EXPECT_EQ(Value("AAA", "SELECT 科目名 FROM kamoku WHERE code = '40150'"), "入学検定料");
+  screen.accept();
+}
+
 QPushButton* ButtonCaptioned(QWidget& window, const char* caption) {
   for (QPushButton* button : window.findChildren<QPushButton*>())
     if (button->text() == QString::fromUtf8(caption)) return button;
