@@ -20,8 +20,8 @@
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
-class QString;
 class QPushButton;
+class QString;
 class QTabWidget;
 class QTableWidget;
 
