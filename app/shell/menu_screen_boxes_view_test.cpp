@@ -178,7 +178,8 @@ class MenuScreenBoxesTest : public testing::EntryScreenFolderTest {
   static QLineEdit* Field(QWidget* screen, const char* name, int panel = 0) {
     QWidget* parent = screen;
     // The line panels are the grid's (the header is a "Panel1" too).
-    if (panel > 0) parent = screen->findChild<QWidget*>("DBCtrlGrid1")->findChild<QWidget*>(QString("Panel%1").arg(panel));
+    if (panel > 0)
+      parent = screen->findChild<QWidget*>("DBCtrlGrid1")->findChild<QWidget*>(QString("Panel%1").arg(panel));
     return parent != nullptr ? parent->findChild<QLineEdit*>(name) : nullptr;
   }
   static std::string Text(QWidget* screen, const char* name, int panel = 0) {
