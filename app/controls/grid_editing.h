@@ -23,7 +23,7 @@ TGridCell NextGridCell(TGridCell at, int rows, int columns, const std::function<
                        bool backward = false);
 
 // A typed amount, read as the books read every amount (ReadAmount): "1,234",
-// "-300", "△300", full-width digits and signs, blanks around it. `valid` is
+// "-300", "△300", "▲300", full-width digits and signs, blanks around it. `valid` is
 // false for anything else (letters, a decimal point, too large); an empty
 // text is valid and has no value, so that an amount can be cleared.
 struct TGridAmount {

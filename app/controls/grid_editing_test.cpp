@@ -17,7 +17,7 @@ TEST(GridEditingTest, ReadsTypedAmounts) {
       {" 40100 ", true, 40100},
       {"-300", true, -300},
       {"△300", true, -300},
-      {"△1,000", true, -1000},
+      {"▲1,000", true, -1000},
       {"－３００", true, -300},
       {"３，０００", true, 3000},
       {"", true, std::nullopt},
