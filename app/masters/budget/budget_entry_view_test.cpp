@@ -2,7 +2,8 @@
 // cell, the keys, then Enter, Tab, a click on another cell or closing the
 // screen. The stored row is read back from `Mkamoku` or `Mkamoku2`, and the
 // row's computed column and the tab's footer on show are read right after
-// the commit. With KURA_SCREENSHOT_DIR set it leaves budget_typed.png there.
+// the commit. With KURA_SCREENSHOT_DIR set it leaves budget_typed.png and
+// budget_fund_typed.png there.
 
 #include <QApplication>
 #include <QLineEdit>
@@ -113,7 +114,8 @@ TEST_F(BudgetEntryViewTest, TypedBudgetsAreStoredOnceAndTheRowAndTheFooterFollow
         EXPECT_EQ(testing::CellText(grid, row, c.computed_column), c.computed_text);
         EXPECT_EQ(FooterBox(screen, c.tab, 0), c.debit);
         EXPECT_EQ(FooterBox(screen, c.tab, 1), c.credit);
-        if (commit == TCommit::Enter && c.tab == 0) platform::testing::SaveScreenshot(screen, "budget_typed.png");
+        if (commit == TCommit::Enter && c.tab <= 1)
+          platform::testing::SaveScreenshot(screen, c.tab == 0 ? "budget_typed.png" : "budget_fund_typed.png");
         EXPECT_TRUE(input.Close());
       }
       EXPECT_EQ(Stored(c.tab, c.key, c.field), c.stored) << "stored once: closing changes nothing more";

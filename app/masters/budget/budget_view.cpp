@@ -81,6 +81,13 @@ Tyosan::Tyosan(TProgram& program, TBudgetPrintRequest& request, QWidget* owner)
   QPushButton* recalc = BudgetButton(this, "Button3", "再計算");
   top->addWidget(recalc);
   top->addStretch();
+  // The copy sits up here, where the fund tabs show it, so that the switches'
+  // row fits the 1024 pixels of the screen on every tab.
+  copy_ = BudgetButton(this, "Button4", "予算複写");
+  with_notes_ = new QCheckBox(platform::CaptionText("注記も含む"), this);
+  with_notes_->setObjectName("CheckBox1");
+  top->addWidget(copy_);
+  top->addWidget(with_notes_);
   layout->addLayout(top);
 
   auto* second = new QHBoxLayout;
@@ -95,14 +102,11 @@ Tyosan::Tyosan(TProgram& program, TBudgetPrintRequest& request, QWidget* owner)
   }
   second->addWidget(BudgetLabel(this, "Label3", "チェックをはずすと合計されません。"));
   second->addStretch();
-  copy_ = BudgetButton(this, "Button4", "予算複写");
-  with_notes_ = new QCheckBox(platform::CaptionText("注記も含む"), this);
-  with_notes_->setObjectName("CheckBox1");
   QPushButton* print = BudgetButton(this, "Button1", "予算書印刷");
   revised_ = BudgetButton(this, "Button7", "補正予算書印刷");
   QPushButton* excel = BudgetButton(this, "Button6", "エクセル出力");
   QPushButton* close = BudgetButton(this, "BitBtn1", "閉じる");
-  for (QWidget* widget : std::initializer_list<QWidget*>{copy_, with_notes_, print, revised_, excel, close})
+  for (QWidget* widget : std::initializer_list<QWidget*>{print, revised_, excel, close})
     second->addWidget(widget);
   layout->addLayout(second);
 
