@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -87,7 +88,7 @@ TGridEditing::TGridEditing(QAbstractItemView* grid, TGridEditingRules rules)
   grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
   grid->installEventFilter(this);
-  connect(grid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { Clicked(index); });
+  grid->viewport()->installEventFilter(this);
 }
 
 TGridEditing::~TGridEditing() { Detach(); }
@@ -106,10 +107,12 @@ void TGridEditing::EditorOpened(QLineEdit* editor, const QModelIndex& index) {
   // Clicks anywhere in the window and its close come here first, before
   // the widget clicked or the window's own close logic.
   qApp->installEventFilter(this);
+  filtering_ = true;
 }
 
 void TGridEditing::Detach() {
-  if (editor_ && qApp) qApp->removeEventFilter(this);
+  if (filtering_ && qApp) qApp->removeEventFilter(this);
+  filtering_ = false;
   editor_ = nullptr;
 }
 
@@ -188,11 +191,12 @@ void TGridEditing::TabFrom(TGridCell at, bool backward) {
   MoveTo(NextGridCell(at, grid_->model()->rowCount(), grid_->model()->columnCount(), shown, backward));
 }
 
-void TGridEditing::Clicked(const QModelIndex& index) {
+void TGridEditing::Clicked(TGridCell cell) {
   // A screen that moved the cursor on the click (to another cell) keeps it
   // there without an editor.
-  if (editor_ || committing_ || grid_->currentIndex() != index || !CellEditable(index)) return;
-  grid_->edit(index);
+  const QModelIndex current = grid_->currentIndex();
+  if (editor_ || committing_ || CellOf(current) != cell || !CellEditable(current)) return;
+  grid_->edit(current);
 }
 
 bool TGridEditing::EditorEvent(QLineEdit* editor, QEvent* event) {
@@ -245,8 +249,22 @@ bool TGridEditing::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       return false;
+    case QEvent::MouseButtonRelease:
+      // A click on a cell edits it once the grid and the screen have
+      // handled the click (the rows may have been read again meanwhile).
+      if (watched == grid_->viewport() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const QModelIndex index = grid_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (index.isValid() && CellOf(index) == pressed_) {
+          const TGridCell cell = pressed_;
+          QTimer::singleShot(0, this, [this, cell] { Clicked(cell); });
+        }
+        pressed_ = {};
+      }
+      return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
+      if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonPress)
+        pressed_ = CellOf(grid_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
       auto* widget = qobject_cast<QWidget*>(watched);
       if (!editor_ || committing_ || widget == nullptr || widget == editor_ || editor_->isAncestorOf(widget)) return false;
       if (widget->window() != window_) return false;
