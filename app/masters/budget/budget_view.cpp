@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/controls/thousands.h"
 #include "app/tables/table_access.h"
@@ -81,6 +81,13 @@ Tyosan::Tyosan(TProgram& program, TBudgetPrintRequest& request, QWidget* owner)
   QPushButton* recalc = BudgetButton(this, "Button3", "再計算");
   top->addWidget(recalc);
   top->addStretch();
+  // The copy sits up here, where the fund tabs show it, so that the switches'
+  // row fits the 1024 pixels of the screen on every tab.
+  copy_ = BudgetButton(this, "Button4", "予算複写");
+  with_notes_ = new QCheckBox(platform::CaptionText("注記も含む"), this);
+  with_notes_->setObjectName("CheckBox1");
+  top->addWidget(copy_);
+  top->addWidget(with_notes_);
   layout->addLayout(top);
 
   auto* second = new QHBoxLayout;
@@ -95,14 +102,11 @@ Tyosan::Tyosan(TProgram& program, TBudgetPrintRequest& request, QWidget* owner)
   }
   second->addWidget(BudgetLabel(this, "Label3", "チェックをはずすと合計されません。"));
   second->addStretch();
-  copy_ = BudgetButton(this, "Button4", "予算複写");
-  with_notes_ = new QCheckBox(platform::CaptionText("注記も含む"), this);
-  with_notes_->setObjectName("CheckBox1");
   QPushButton* print = BudgetButton(this, "Button1", "予算書印刷");
   revised_ = BudgetButton(this, "Button7", "補正予算書印刷");
   QPushButton* excel = BudgetButton(this, "Button6", "エクセル出力");
   QPushButton* close = BudgetButton(this, "BitBtn1", "閉じる");
-  for (QWidget* widget : std::initializer_list<QWidget*>{copy_, with_notes_, print, revised_, excel, close})
+  for (QWidget* widget : std::initializer_list<QWidget*>{print, revised_, excel, close})
     second->addWidget(widget);
   layout->addLayout(second);
 
@@ -119,7 +123,28 @@ Tyosan::Tyosan(TProgram& program, TBudgetPrintRequest& request, QWidget* owner)
     columns.push_back({"FlgA", Cp932String("FlgA"), 0});
     grids_[tab]->SetColumns(columns);
     grids_[tab]->setItemDelegate(new TBudgetRowDelegate(grids_[tab]));
-    grids_[tab]->installEventFilter(this);
+    TGridEditingRules rules;
+    rules.Editable = [this, tab](int row, int column) {
+      const std::vector<TBudgetGridColumn> columns = BudgetScreenModel::Columns(tab);
+      if (column < 0 || column >= static_cast<int>(columns.size()) || columns[column].ReadOnly) return false;
+      bool writable = false;
+      return RunOnRow(tab, row, [&] { writable = model_.GridWritable(columns[column].FieldName); }) && writable;
+    };
+    rules.Store = [this, tab](int row, int column, const QString& text) {
+      const std::vector<TBudgetGridColumn> columns = BudgetScreenModel::Columns(tab);
+      if (column < 0 || column >= static_cast<int>(columns.size())) return true;
+      bool stored = false;
+      const bool ran =
+          RunOnRow(tab, row, [&] { stored = model_.GridTyped(columns[column].FieldName, text.toStdString()); });
+      Repaint();
+      return ran && stored;
+    };
+    rules.Enter = [this, tab](int row, int column) {
+      RunOnRow(tab, row, [&] { model_.GridEnter(); });
+      Repaint();
+      return TGridCell{grids_[tab]->Model().Rows().CurrentRow(), column};
+    };
+    editing_[tab] = new TGridEditing(grids_[tab], std::move(rules));
     page_layout->addWidget(grids_[tab], 1);
     auto* footer = new QHBoxLayout;
     footer->addStretch();
@@ -173,6 +198,18 @@ void Tyosan::Run(const std::function<void()>& work) {
   Repaint();
 }
 
+bool Tyosan::RunOnRow(int tab, int row, const std::function<void()>& work) {
+  if (tab != model_.Tab()) return false;
+  try {
+    grids_[tab]->Model().Rows().GotoRow(row);
+    work();
+    return true;
+  } catch (...) {
+    platform::HandleApplicationException();
+    return false;
+  }
+}
+
 void Tyosan::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Run([&] { model_.FormActivate(); });
@@ -220,32 +257,10 @@ void Tyosan::Repaint() {
   repainting_ = false;
 }
 
-bool Tyosan::eventFilter(QObject* watched, QEvent* event) {
-  const int tab = model_.Tab();
-  if (watched == grids_[tab] && event->type() == QEvent::KeyPress) {
-    TLibXGrid* grid = grids_[tab];
-    const std::vector<TBudgetGridColumn> columns = BudgetScreenModel::Columns(tab);
-    const int column = grid->currentIndex().column();
-    bool writable = false;
-    try {
-      writable = column >= 0 && column < static_cast<int>(columns.size()) && !columns[column].ReadOnly &&
-                 model_.GridWritable(columns[column].FieldName);
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
-    grid->SetReadOnly(!writable);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      Run([&] { model_.GridEnter(); });
-      // The grid follows the dataset one row down; the column stays.
-      grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), column));
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
-}
-
 void Tyosan::done(int result) {
+  // A typed value is stored before the screen closes; a refused one keeps
+  // the screen open with its text.
+  if (!closed_ && !editing_[model_.Tab()]->Commit()) return;
   if (!closed_) {
     closed_ = true;
     Run([&] { model_.FormClose(); });

@@ -2,7 +2,8 @@
 // Tyosan, the budget screen as a dialog: the department list, the side
 // choice, the correction switches, the buttons and four tabs, each with its
 // grid (amounts "#,#", total rows in blue) and its two footer boxes; it
-// forwards to BudgetScreenModel and repaints from it.
+// forwards to BudgetScreenModel and repaints from it. The grids take typing
+// through the grids' one editing behaviour (TGridEditing).
 
 #include <array>
 
@@ -20,6 +21,7 @@ class QTabWidget;
 
 namespace app {
 
+class TGridEditing;
 class TLibXGrid;
 
 class Tyosan : public QDialog {
@@ -36,11 +38,13 @@ class Tyosan : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Repaint();
   void Run(const std::function<void()>& work);
+  // Runs `work` on the row `row` of the tab's grid while that tab is the
+  // active one; false when it is not or the work failed (told).
+  bool RunOnRow(int tab, int row, const std::function<void()>& work);
   void FormatAmounts();
 
   BudgetScreenModel model_;
@@ -53,6 +57,7 @@ class Tyosan : public QDialog {
   QPushButton* revised_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   std::array<TLibXGrid*, 4> grids_{};
+  std::array<TGridEditing*, 4> editing_{};
   std::array<std::array<QLineEdit*, 2>, 4> footers_{};
   bool repainting_ = false;
   bool closed_ = false;

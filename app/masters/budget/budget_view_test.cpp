@@ -66,6 +66,7 @@ TEST_F(BudgetViewTest, OpensOnTheActivityTabWithTotalsAndTheTabsButtons) {
     screen.PageControl1()->setCurrentIndex(c.tab);
     EXPECT_EQ(screen.findChild<QPushButton*>("Button4")->isVisible(), c.copy) << c.tab;
     EXPECT_EQ(screen.findChild<QPushButton*>("Button7")->isVisible(), c.revised) << c.tab;
+    EXPECT_LE(screen.minimumSizeHint().width(), 1024) << "fits the screen on tab " << c.tab;
   }
   screen.done(QDialog::Accepted);
 }

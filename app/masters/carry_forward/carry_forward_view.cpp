@@ -4,13 +4,13 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/controls/thousands.h"
 #include "app/masters/carry_forward/opening_sheet_view.h"
@@ -24,7 +24,9 @@ namespace app {
 
 namespace {
 
-// The grid's hidden columns after the three shown ones: FlgA, FlgB, FlgD.
+// The column that takes typing, and the grid's hidden columns after the
+// three shown ones: FlgA, FlgB, FlgD.
+constexpr int kOpeningColumn = 2;
 constexpr int kLevelColumn = 3, kKindColumn = 4, kSubAccountColumn = 5;
 
 // Green for activity rows, blue for every row that is not a posting row,
@@ -60,11 +62,21 @@ void FormatOpening(kura::TKuraTable& view, TLibXGrid& grid) {
   }
 }
 
-bool IsEnter(QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
-  const int key = static_cast<QKeyEvent*>(event)->key();
-  return key == Qt::Key_Return || key == Qt::Key_Enter;
+// Runs `work` with the grid's dataset on the grid row `row`; a failure is
+// told to the user and gives false.
+bool WorkOnRow(TLibXGrid& grid, int row, const std::function<void()>& work) {
+  try {
+    grid.Model().Rows().GotoRow(row);
+    work();
+    return true;
+  } catch (...) {
+    platform::HandleApplicationException();
+    return false;
+  }
 }
+
+// The cell Enter leaves for: the row the dataset moved to, the same column.
+TGridCell CurrentRowCell(TLibXGrid& grid, int column) { return {grid.Model().Rows().CurrentRow(), column}; }
 
 }  // namespace
 
@@ -101,7 +113,23 @@ Tkurikoshi::Tkurikoshi(TProgram& program, TCarryForwardRequest& request, QWidget
                      {"FlgB", Cp932String("FlgB"), 0},
                      {"FlgD", Cp932String("FlgD"), 0}});
   grid_->setItemDelegate(new TCarryForwardRowDelegate(grid_));
-  grid_->installEventFilter(this);
+  TGridEditingRules rules;
+  rules.Editable = [this](int row, int column) {
+    bool writable = false;
+    return column == kOpeningColumn && RunOnRow(row, [&] { writable = model_.GridWritable(); }) && writable;
+  };
+  rules.Store = [this](int row, int, const QString& text) {
+    bool stored = false;
+    const bool ran = RunOnRow(row, [&] { stored = model_.GridTyped(text.toStdString()); });
+    Repaint();
+    return ran && stored;
+  };
+  rules.Enter = [this](int row, int column) {
+    RunOnRow(row, [&] { model_.GridEnter(); });
+    Repaint();
+    return CurrentRowCell(*grid_, column);
+  };
+  editing_ = new TGridEditing(grid_, std::move(rules));
   layout->addWidget(grid_, 1);
 
   auto* footer = new QHBoxLayout;
@@ -152,10 +180,12 @@ void Tkurikoshi::Run(const std::function<void()>& work) {
   Repaint();
 }
 
+bool Tkurikoshi::RunOnRow(int row, const std::function<void()>& work) { return WorkOnRow(*grid_, row, work); }
+
 void Tkurikoshi::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Run([&] { model_.FormActivate(); });
-  grid_->setCurrentIndex(grid_->model()->index(0, 2));
+  grid_->setCurrentIndex(grid_->model()->index(0, kOpeningColumn));
   grid_->setFocus();
 }
 
@@ -180,26 +210,10 @@ void Tkurikoshi::Repaint() {
   repainting_ = false;
 }
 
-bool Tkurikoshi::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_ && event->type() == QEvent::KeyPress) {
-    bool writable = false;
-    try {
-      writable = grid_->currentIndex().column() == 2 && model_.GridWritable();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
-    grid_->SetReadOnly(!writable);
-    if (IsEnter(event)) {
-      const int column = grid_->currentIndex().column();
-      Run([&] { model_.GridEnter(); });
-      grid_->setCurrentIndex(grid_->model()->index(grid_->currentIndex().row(), column));
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
-}
-
 void Tkurikoshi::done(int result) {
+  // A typed balance is stored before the screen closes; a refused one
+  // keeps the screen open with its text.
+  if (!closed_ && !editing_->Commit()) return;
   if (!closed_) {
     closed_ = true;
     Run([&] { model_.FormClose(); });
@@ -217,7 +231,17 @@ Tkurikoshi2::Tkurikoshi2(const TCarryForwardRequest& request, QWidget* owner) : 
   grid_->SetColumns({{"hojo_CD", Cp932String::FromUtf8("コード番号"), 80},
                      {Cp932Name("補助科目名"), Cp932String::FromUtf8("補助科目名"), 220},
                      {Cp932Name("期首繰越"), Cp932String::FromUtf8("期首繰越"), 140}});
-  grid_->installEventFilter(this);
+  TGridEditingRules rules;
+  rules.Editable = [](int, int column) { return column == kOpeningColumn; };
+  rules.Store = [this](int row, int, const QString& text) {
+    bool stored = false;
+    return RunOnRow(row, [&] { stored = model_.GridTyped(text.toStdString()); }) && stored;
+  };
+  rules.Enter = [this](int row, int column) {
+    RunOnRow(row, [&] { model_.GridEnter(); });
+    return CurrentRowCell(*grid_, column);
+  };
+  editing_ = new TGridEditing(grid_, std::move(rules));
   layout->addWidget(grid_, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -229,41 +253,31 @@ Tkurikoshi2::Tkurikoshi2(const TCarryForwardRequest& request, QWidget* owner) : 
 
 Tkurikoshi2::~Tkurikoshi2() { grid_->SetDataSource(nullptr); }
 
-void Tkurikoshi2::Run(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (...) {
-    platform::HandleApplicationException();
-  }
-}
+bool Tkurikoshi2::RunOnRow(int row, const std::function<void()>& work) { return WorkOnRow(*grid_, row, work); }
 
 void Tkurikoshi2::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  Run([&] { model_.FormActivate(); });
+  try {
+    model_.FormActivate();
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
   grid_->SetDataSource(&model_.GridSource());
   FormatOpening(model_.GridView(), *grid_);
-  grid_->setCurrentIndex(grid_->model()->index(0, 2));
+  grid_->setCurrentIndex(grid_->model()->index(0, kOpeningColumn));
   grid_->setFocus();
 }
 
-bool Tkurikoshi2::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_ && event->type() == QEvent::KeyPress) {
-    grid_->SetReadOnly(grid_->currentIndex().column() != 2);
-    if (IsEnter(event)) {
-      const int column = grid_->currentIndex().column();
-      Run([&] { model_.GridEnter(); });
-      grid_->setCurrentIndex(grid_->model()->index(grid_->currentIndex().row(), column));
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
-}
-
 void Tkurikoshi2::done(int result) {
+  if (!closed_ && !editing_->Commit()) return;
   if (!closed_) {
     closed_ = true;
     grid_->SetDataSource(nullptr);
-    Run([&] { model_.FormClose(); });
+    try {
+      model_.FormClose();
+    } catch (...) {
+      platform::HandleApplicationException();
+    }
   }
   QDialog::done(result);
 }

@@ -2,7 +2,8 @@
 // Tkurikoshi, the carry-forward screen as a dialog: the department list, the
 // grid of balance-sheet rows (amounts "#,###"; green, blue and red rows),
 // the two side sums and the buttons; and Tkurikoshi2, the sub-account
-// window. Both forward to their models and repaint from them.
+// window. Both forward to their models and repaint from them; their grids
+// take typing through the grids' one editing behaviour (TGridEditing).
 
 #include <functional>
 
@@ -21,6 +22,7 @@ class QtModalScreens;
 
 namespace app {
 
+class TGridEditing;
 class TLibXGrid;
 
 class Tkurikoshi : public QDialog {
@@ -36,15 +38,18 @@ class Tkurikoshi : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Repaint();
   void Run(const std::function<void()>& work);
+  // Runs `work` on the grid row `row` of the model's view; false when it
+  // failed (the failure is told).
+  bool RunOnRow(int row, const std::function<void()>& work);
 
   CarryForwardScreenModel model_;
   QComboBox* departments_ = nullptr;
   TLibXGrid* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   QLineEdit* debit_ = nullptr;
   QLineEdit* credit_ = nullptr;
   QPushButton* sub_accounts_ = nullptr;
@@ -63,13 +68,13 @@ class Tkurikoshi2 : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Run(const std::function<void()>& work);
+  bool RunOnRow(int row, const std::function<void()>& work);
 
   SubAccountOpeningModel model_;
   TLibXGrid* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   bool closed_ = false;
 };
 
