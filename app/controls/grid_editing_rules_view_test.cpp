@@ -1,7 +1,8 @@
 // The editing behaviour's optional rules on a plain table: a text left by
 // Enter goes to EnterStore when the screen gives one (a list that chooses
-// the row on Enter), by every other way to Store; and a typed character the
-// books cannot hold is refused with a message.
+// the row on Enter), by every other way to Store; Japanese typed into a cell
+// arrives whole; and a typed character the books cannot hold is refused
+// with a message.
 
 #include <QTableWidget>
 
@@ -74,6 +75,15 @@ TEST_F(GridEditingRulesTest, WithoutEnterStoreEnterStoresAsTheOtherWays) {
   input.Type("xyz");
   input.Enter();
   EXPECT_EQ(stored_, (std::vector<TStored>{{"store", 2, 1, "xyz"}}));
+}
+
+TEST_F(GridEditingRulesTest, JapaneseTypedIntoACellIsStoredWhole) {
+  Edit(false);
+  testing::TInputDriver input(grid_);
+  input.ClickCell(grid_, 1, 1);
+  input.Type("水道代／６月分");
+  input.Tab();
+  EXPECT_EQ(stored_, (std::vector<TStored>{{"store", 1, 1, "水道代／６月分"}}));
 }
 
 TEST_F(GridEditingRulesTest, ACharacterTheBooksCannotHoldIsRefused) {
