@@ -139,7 +139,7 @@ TEST_F(LinkViewTest, AFailingSlowOrMissingConverterIsReported) {
 
 // ---- Typing into the link grids: every way out of a cell stores the text once. ----
 
-enum class TLeaveBy { Enter, Tab, Click, Close };
+enum class TLinkLeaveBy { Enter, Tab, Click, Close };
 
 // A text typed into a cell of one of a screen's grids and what the table
 // holds afterwards.
@@ -154,18 +154,18 @@ struct TLinkTyping {
   const char* stored;
 };
 
-bool EditorOpen(QTableWidget& grid) {
+bool LinkEditorOpen(QTableWidget& grid) {
   for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
     if (editor->isVisible()) return true;
   return false;
 }
 
-std::string WayName(TLeaveBy by) {
+std::string WayName(TLinkLeaveBy by) {
   const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
   return ways[static_cast<int>(by)];
 }
 
-class LinkTypingTest : public LinkViewTest, public ::testing::WithParamInterface<std::tuple<TLeaveBy, TLinkTyping>> {
+class LinkTypingTest : public LinkViewTest, public ::testing::WithParamInterface<std::tuple<TLinkLeaveBy, TLinkTyping>> {
  protected:
   // Types the case's text into `screen` and leaves the cell; checks the
   // refusal and the grid's editor, then closes the screen.
@@ -181,27 +181,27 @@ class LinkTypingTest : public LinkViewTest, public ::testing::WithParamInterface
     auto* grid = screen.findChild<QTableWidget*>(typed.grid);
     ASSERT_NE(grid, nullptr);
     input.ClickCell(*grid, typed.row, typed.column);
-    ASSERT_TRUE(EditorOpen(*grid));
+    ASSERT_TRUE(LinkEditorOpen(*grid));
     if (*typed.text != 0)
       input.Type(typed.text);
     else
       input.Press(Qt::Key_Backspace);
     switch (by) {
-      case TLeaveBy::Enter: input.Enter(); break;
-      case TLeaveBy::Tab: input.Tab(); break;
-      case TLeaveBy::Click: input.ClickCell(*grid, typed.row == 0 ? 1 : 0, typed.column); break;
-      case TLeaveBy::Close: EXPECT_EQ(input.Close(), !refused); break;
+      case TLinkLeaveBy::Enter: input.Enter(); break;
+      case TLinkLeaveBy::Tab: input.Tab(); break;
+      case TLinkLeaveBy::Click: input.ClickCell(*grid, typed.row == 0 ? 1 : 0, typed.column); break;
+      case TLinkLeaveBy::Close: EXPECT_EQ(input.Close(), !refused); break;
     }
     if (refused) {
       EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.refusal});
-      ASSERT_TRUE(EditorOpen(*grid)) << "the text stays to be mended";
+      ASSERT_TRUE(LinkEditorOpen(*grid)) << "the text stays to be mended";
       input.Escape();
     } else {
       EXPECT_TRUE(boxes_.texts().empty());
-      if (by == TLeaveBy::Click) EXPECT_TRUE(EditorOpen(*grid)) << "a click starts editing the cell clicked";
-      if (by == TLeaveBy::Enter || by == TLeaveBy::Tab) EXPECT_FALSE(EditorOpen(*grid));
+      if (by == TLinkLeaveBy::Click) EXPECT_TRUE(LinkEditorOpen(*grid)) << "a click starts editing the cell clicked";
+      if (by == TLinkLeaveBy::Enter || by == TLinkLeaveBy::Tab) EXPECT_FALSE(LinkEditorOpen(*grid));
     }
-    if (by != TLeaveBy::Close || refused) EXPECT_TRUE(input.Close());
+    if (by != TLinkLeaveBy::Close || refused) EXPECT_TRUE(input.Close());
     EXPECT_FALSE(screen.isVisible());
     EXPECT_EQ(Value(std::string(typed.grid) == "DBGrid1" ? "WWW" : "AAA", typed.query), typed.stored);
   }
@@ -211,7 +211,7 @@ std::string TypingCaseName(const ::testing::TestParamInfo<LinkTypingTest::ParamT
   return WayName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
 }
 
-const auto kEveryWayOut = ::testing::Values(TLeaveBy::Enter, TLeaveBy::Tab, TLeaveBy::Click, TLeaveBy::Close);
+const auto kEveryWayOut = ::testing::Values(TLinkLeaveBy::Enter, TLinkLeaveBy::Tab, TLinkLeaveBy::Click, TLinkLeaveBy::Close);
 
 // The direct route: Link rows 11100→10110, 41100→40100, 41200 unlinked,
 // 51100→50100; LinkCF rows 1→1, 2→1, 3→11.
@@ -283,8 +283,8 @@ class ConverterLinkTypingTest : public LinkTypingTest {
     line.SNo = 2;
     ClearSchoolSide(line);
     SaveLinkRow(TLinkKind::LinkCFD, line);
-    RunSql("WWW", "INSERT INTO SDBumon (code, bumonmei, P1) VALUES (1, '保育所Ａ', 1)");
-    RunSql("WWW", "INSERT INTO SDBumon (code, bumonmei) VALUES (2, '保育所Ｂ')");
+    testing::RunSql("WWW", "INSERT INTO SDBumon (code, bumonmei, P1) VALUES (1, '保育所Ａ', 1)");
+    testing::RunSql("WWW", "INSERT INTO SDBumon (code, bumonmei) VALUES (2, '保育所Ｂ')");
   }
 };
 

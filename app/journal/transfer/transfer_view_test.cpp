@@ -106,7 +106,7 @@ TEST_F(TransferViewTest, TheOtherScreensShowTheirControls) {
 
 // ---- Typing into the replacement list: every way out of a cell stores the pair once. ----
 
-enum class TLeaveBy { Enter, Tab, Click, Close };
+enum class TCodeLeaveBy { Enter, Tab, Click, Close };
 
 struct TTypedCode {
   const char* name;
@@ -124,14 +124,14 @@ const TTypedCode kTypedCodes[] = {
     {"NotCp932", 0, 1, "5한", "使えない文字が含まれています。", {{"50210", "50220"}}},
 };
 
-bool GridEditorOpen(QTableWidget& grid) {
+bool CodeEditorOpen(QTableWidget& grid) {
   for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
     if (editor->isVisible()) return true;
   return false;
 }
 
 class CodeListTypingTest : public TransferViewTest,
-                           public ::testing::WithParamInterface<std::tuple<TLeaveBy, TTypedCode>> {};
+                           public ::testing::WithParamInterface<std::tuple<TCodeLeaveBy, TTypedCode>> {};
 
 TEST_P(CodeListTypingTest, StoresThePairOnceOrRefusesIt) {
   const auto& [by, typed] = GetParam();
@@ -147,39 +147,39 @@ TEST_P(CodeListTypingTest, StoresThePairOnceOrRefusesIt) {
   input.Enter();
   ASSERT_EQ(grid.rowCount(), 2) << "the pair and an empty row to add the next";
   input.ClickCell(grid, typed.row, typed.column);
-  ASSERT_TRUE(GridEditorOpen(grid));
+  ASSERT_TRUE(CodeEditorOpen(grid));
   input.Type(QString::fromUtf8(typed.text));
   switch (by) {
-    case TLeaveBy::Enter: input.Enter(); break;
-    case TLeaveBy::Tab: input.Tab(); break;
-    case TLeaveBy::Click: input.ClickCell(grid, typed.row == 0 ? 1 : 0, 0); break;
-    case TLeaveBy::Close: EXPECT_EQ(input.Close(), !refused); break;
+    case TCodeLeaveBy::Enter: input.Enter(); break;
+    case TCodeLeaveBy::Tab: input.Tab(); break;
+    case TCodeLeaveBy::Click: input.ClickCell(grid, typed.row == 0 ? 1 : 0, 0); break;
+    case TCodeLeaveBy::Close: EXPECT_EQ(input.Close(), !refused); break;
   }
   if (refused) {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.refusal});
-    ASSERT_TRUE(GridEditorOpen(grid)) << "the text stays to be mended";
+    ASSERT_TRUE(CodeEditorOpen(grid)) << "the text stays to be mended";
     input.Escape();
     EXPECT_TRUE(input.Close());
   } else {
     EXPECT_TRUE(boxes_.texts().empty());
-    if (by == TLeaveBy::Close) {
+    if (by == TCodeLeaveBy::Close) {
       EXPECT_FALSE(screen.isVisible());
     } else {
-      EXPECT_EQ(GridEditorOpen(grid), by == TLeaveBy::Click) << "a click starts editing the cell clicked";
+      EXPECT_EQ(CodeEditorOpen(grid), by == TCodeLeaveBy::Click) << "a click starts editing the cell clicked";
       EXPECT_TRUE(input.Close());
     }
   }
   EXPECT_EQ(Rows("WWW", "SELECT OldCode, NewCode FROM \"Conv$$\" ORDER BY OldCode"), typed.stored);
 }
 
-std::string LeaveCaseName(TLeaveBy by, const char* name) {
+std::string LeaveCaseName(TCodeLeaveBy by, const char* name) {
   const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
   return std::string(ways[static_cast<int>(by)]) + "_" + name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, CodeListTypingTest,
-                         ::testing::Combine(::testing::Values(TLeaveBy::Enter, TLeaveBy::Tab, TLeaveBy::Click,
-                                                              TLeaveBy::Close),
+                         ::testing::Combine(::testing::Values(TCodeLeaveBy::Enter, TCodeLeaveBy::Tab, TCodeLeaveBy::Click,
+                                                              TCodeLeaveBy::Close),
                                             ::testing::ValuesIn(kTypedCodes)),
                          [](const auto& info) {
                            return LeaveCaseName(std::get<0>(info.param), std::get<1>(info.param).name);
