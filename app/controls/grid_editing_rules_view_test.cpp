@@ -4,6 +4,8 @@
 // arrives whole; and a typed character the books cannot hold is refused
 // with a message.
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -38,7 +40,12 @@ class GridEditingRulesTest : public ::testing::Test {
 
   TGridEditing* Edit(bool enter_store) {
     TGridEditingRules rules;
+    // "bad" is refused, with its message.
     rules.Store = [this](int row, int column, const QString& text) {
+      if (text == "bad") {
+        platform::ShowMessage(platform::Cp932String("refused"));
+        return false;
+      }
       stored_.push_back({"store", row, column, text.toStdString()});
       return true;
     };
@@ -84,6 +91,23 @@ TEST_F(GridEditingRulesTest, JapaneseTypedIntoACellIsStoredWhole) {
   input.Type("水道代／６月分");
   input.Tab();
   EXPECT_EQ(stored_, (std::vector<TStored>{{"store", 1, 1, "水道代／６月分"}}));
+}
+
+TEST_F(GridEditingRulesTest, AClickOnAnotherCellAfterARefusedTextStaysInTheCell) {
+  Edit(false);
+  testing::TInputDriver input(grid_);
+  input.ClickCell(grid_, 0, 0);
+  input.Type("bad");
+  input.ClickCell(grid_, 2, 1);
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"refused"}) << "refused once";
+  EXPECT_EQ(std::pair(grid_.currentRow(), grid_.currentColumn()), std::pair(0, 0));
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text().toStdString(), "bad") << "the text stays to be mended";
+  input.Type("good");  // over the text, which stands selected
+  input.ClickCell(grid_, 2, 1);
+  EXPECT_EQ(stored_, (std::vector<TStored>{{"store", 0, 0, "good"}}));
+  EXPECT_EQ(std::pair(grid_.currentRow(), grid_.currentColumn()), std::pair(2, 1));
 }
 
 TEST_F(GridEditingRulesTest, ACharacterTheBooksCannotHoldIsRefused) {

@@ -244,6 +244,16 @@ bool TGridEditing::EditorEvent(QLineEdit* editor, QEvent* event) {
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
     QWidget* to = QApplication::focusWidget();
     if (to != nullptr && (to == editor || editor->isAncestorOf(to))) return false;
+    if (reason == Qt::MouseFocusReason) {
+      // A mouse press moves the focus before it arrives: the press commits
+      // (and keeps a refused text in its cell). A focus the mouse moved
+      // without a press is left once the events of the move have run.
+      QPointer<QLineEdit> left = editor;
+      QTimer::singleShot(0, this, [this, left] {
+        if (left && left == editor_ && !left->hasFocus()) Finish(TWhy::FocusOut);
+      });
+      return false;
+    }
     Finish(TWhy::FocusOut);
   }
   return false;
