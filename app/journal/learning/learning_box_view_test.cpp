@@ -201,6 +201,8 @@ TEST_P(LearningBoxTypingTest, EnterChoosesTheTextAndTheOtherWaysStoreItInPlace) 
   ASSERT_EQ(grid.currentRow(), typed.row);
   input.Type(typed.text);
   ASSERT_TRUE(BoxEditorOpen(grid));
+  if (by == TTextLeaveBy::Tab)
+    platform::testing::SaveScreenshot(box, QString("learning_box_") + QString::fromUtf8(typed.name) + ".png");
   switch (by) {
     case TTextLeaveBy::Enter: input.Enter(); break;
     case TTextLeaveBy::Tab: input.Tab(); break;

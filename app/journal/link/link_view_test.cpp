@@ -201,6 +201,8 @@ class LinkTypingTest : public LinkViewTest, public ::testing::WithParamInterface
       if (by == TLinkLeaveBy::Click) EXPECT_TRUE(LinkEditorOpen(*grid)) << "a click starts editing the cell clicked";
       if (by == TLinkLeaveBy::Enter || by == TLinkLeaveBy::Tab) EXPECT_FALSE(LinkEditorOpen(*grid));
     }
+    if (by == TLinkLeaveBy::Tab)
+      platform::testing::SaveScreenshot(screen, screen.objectName() + "_" + QString::fromUtf8(typed.name) + ".png");
     if (by != TLinkLeaveBy::Close || refused) EXPECT_TRUE(input.Close());
     EXPECT_FALSE(screen.isVisible());
     EXPECT_EQ(Value(std::string(typed.grid) == "DBGrid1" ? "WWW" : "AAA", typed.query), typed.stored);

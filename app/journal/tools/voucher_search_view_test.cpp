@@ -295,6 +295,7 @@ TEST_P(SearchTypingTest, KeepsTheCorrectionOnceOrRefusesIt) {
   testing::RunSql("AAA", "UPDATE denpyou1 SET FlgU = 0 WHERE SNo = 30001");
   TInput3 screen(Program(), state_);
   TVoucherSearchTab& tab = OpenSearch(screen);
+  screen.resize(1024, 768);
   testing::TInputDriver input(screen);
   input.ClickButton("Button15");  // 検索実行
   QTableWidget& grid = *tab.Grid();
@@ -321,6 +322,8 @@ TEST_P(SearchTypingTest, KeepsTheCorrectionOnceOrRefusesIt) {
     if (by == TSearchLeaveBy::Enter)
       EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(1, typed.column)) << "Enter goes down";
     EXPECT_EQ(SearchEditorOpen(grid), by == TSearchLeaveBy::Click) << "a click starts editing the cell clicked";
+    if (by == TSearchLeaveBy::Tab)
+      platform::testing::SaveScreenshot(screen, QString("voucher_search_") + QString::fromUtf8(typed.name) + ".png");
     boxes_.Answer(platform::mrYes);
     input.ClickButton("Button10");  // 変更確定
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"変更したデータを保存しますか。"});

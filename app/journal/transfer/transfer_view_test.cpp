@@ -209,6 +209,7 @@ TEST_F(TransferViewTest, TheListsMinusButtonRemovesThePairAndPlusGoesToTheEmptyR
             (std::vector<std::vector<std::string>>{{"10110", ""}, {"40100", "40200"}}));
   ASSERT_EQ(grid.rowCount(), 3);
   EXPECT_EQ(grid.item(0, 0)->text().toStdString(), "40100");
+  platform::testing::SaveScreenshot(screen, "code_replacement_typed.png");
   EXPECT_TRUE(input.Close());
 }
 
