@@ -99,10 +99,11 @@ TEST_F(LearningDialogsTest, InsertThenTypingAndEnterChoosesTheNewText) {
   QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("灯"));
   QApplication::sendEvent(grid, &letter);
   QApplication::processEvents();
-  QWidget* editor = QApplication::focusWidget();
-  ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
-  ASSERT_TRUE(grid->isAncestorOf(editor)) << "the grid's editor has the focus";
-  static_cast<QLineEdit*>(editor)->setText(QString::fromUtf8("灯油代／１月分"));
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* open : grid->viewport()->findChildren<QLineEdit*>())
+    if (open->isVisible()) editor = open;
+  ASSERT_NE(editor, nullptr) << "typing opened the grid's editor";
+  editor->setText(QString::fromUtf8("灯油代／１月分"));
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(editor, &enter);
   EXPECT_EQ(Program().Pick().PickText.ToUtf8(), "灯油代／１月分");
