@@ -11,6 +11,9 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "platform/ui/message_box.h"
+#include "platform/ui/qt_text.h"
+
 namespace app {
 
 // The grid's delegate while TGridEditing runs it: the screen's own delegate
@@ -81,6 +84,15 @@ TGridCell CellOf(const QModelIndex& index) { return {index.row(), index.column()
 
 }  // namespace
 
+std::optional<platform::Cp932String> GridCellText(const QString& text) {
+  try {
+    return platform::FromQString(text);
+  } catch (const platform::ECp932ConversionError&) {
+    platform::ShowMessage(platform::Cp932String::FromUtf8("使えない文字が含まれています。"));
+    return std::nullopt;
+  }
+}
+
 TGridEditing::TGridEditing(QAbstractItemView* grid, TGridEditingRules rules)
     : QObject(grid), grid_(grid), rules_(std::move(rules)) {
   delegate_ = new TGridEditingDelegate(grid, *this, grid->itemDelegate());
@@ -128,7 +140,7 @@ bool TGridEditing::Finish(TWhy why) {
   // The editor goes first: what the store repaints cannot take it away.
   committing_ = true;
   emit delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
-  const bool stored = !changed || !index.isValid() || Store(index, text);
+  const bool stored = !changed || !index.isValid() || Store(index, text, why);
   committing_ = false;
   if (!stored && why != TWhy::FocusOut) Reopen(index, text);
   return stored;
@@ -149,11 +161,12 @@ void TGridEditing::ViewCommits(QLineEdit* editor) {
   Detach();
   if (changed)
     QTimer::singleShot(0, this, [this, index, text] {
-      if (index.isValid()) Store(index, text);
+      if (index.isValid()) Store(index, text, TWhy::Qt);
     });
 }
 
-bool TGridEditing::Store(const QPersistentModelIndex& index, const QString& text) {
+bool TGridEditing::Store(const QPersistentModelIndex& index, const QString& text, TWhy why) {
+  if (why == TWhy::Enter && rules_.EnterStore) return rules_.EnterStore(index.row(), index.column(), text);
   if (rules_.Store) return rules_.Store(index.row(), index.column(), text);
   return grid_->model()->setData(index, text, Qt::EditRole);
 }
@@ -235,6 +248,16 @@ bool TGridEditing::EditorEvent(QLineEdit* editor, QEvent* event) {
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
     QWidget* to = QApplication::focusWidget();
     if (to != nullptr && (to == editor || editor->isAncestorOf(to))) return false;
+    if (reason == Qt::MouseFocusReason) {
+      // A mouse press moves the focus before it arrives: the press commits
+      // (and keeps a refused text in its cell). A focus the mouse moved
+      // without a press is left once the events of the move have run.
+      QPointer<QLineEdit> left = editor;
+      QTimer::singleShot(0, this, [this, left] {
+        if (left && left == editor_ && !left->hasFocus()) Finish(TWhy::FocusOut);
+      });
+      return false;
+    }
     Finish(TWhy::FocusOut);
   }
   return false;

@@ -17,6 +17,9 @@
 //                             the text (unset: the model's setData)
 //   Enter(row, column)        the cell Enter goes to, after the store
 //                             (unset: one shown column right)
+//   EnterStore(row, column, text)  stores a text committed by Enter, where
+//                             Enter does more than leave the cell (a list
+//                             that chooses the row typed in); unset: Store
 //
 // Usage, after the grid's own delegate (painting) is set:
 //   TGridEditingRules rules;
@@ -27,6 +30,7 @@
 // own close path): `if (!editing_->Commit()) return;`.
 
 #include <functional>
+#include <optional>
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -34,6 +38,7 @@
 #include <QString>
 
 #include "app/controls/grid_editing.h"
+#include "platform/os/cp932.h"
 
 class QAbstractItemView;
 class QLineEdit;
@@ -45,7 +50,12 @@ struct TGridEditingRules {
   std::function<bool(int row, int column)> Editable;
   std::function<bool(int row, int column, const QString& text)> Store;
   std::function<TGridCell(int row, int column)> Enter;
+  std::function<bool(int row, int column, const QString& text)> EnterStore;
 };
+
+// A committed text as the books keep it (CP932). A character CP932 cannot
+// hold is refused with a message, and nothing comes back.
+std::optional<platform::Cp932String> GridCellText(const QString& text);
 
 class TGridEditingDelegate;
 
@@ -81,7 +91,7 @@ class TGridEditing : public QObject {
   void Cancel();
   void Detach();
   void Reopen(const QPersistentModelIndex& index, const QString& text);
-  bool Store(const QPersistentModelIndex& index, const QString& text);
+  bool Store(const QPersistentModelIndex& index, const QString& text, TWhy why);
   void MoveTo(TGridCell cell);
   void EnterFrom(TGridCell at);
   void TabFrom(TGridCell at, bool backward);

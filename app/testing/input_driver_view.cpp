@@ -43,8 +43,18 @@ QWidget* TInputDriver::Focused() const {
 }
 
 void TInputDriver::Type(const QString& text) {
-  for (const QChar c : text) {
-    QTest::keyClicks(Focused(), QString(c));
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i].unicode() < 0x80) {
+      QTest::keyClicks(Focused(), QString(text[i]));
+    } else {
+      // A character no key of its own gives (Japanese, as an input method
+      // hands it over): a key event that carries only the text.
+      const int units = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+      const QString character = text.mid(i, units);
+      i += units - 1;
+      QTest::sendKeyEvent(QTest::Press, Focused(), Qt::Key_unknown, character, Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, Focused(), Qt::Key_unknown, character, Qt::NoModifier);
+    }
     platform::testing::SettleEvents();
   }
 }

@@ -28,7 +28,9 @@ class TInputDriver {
   // Drives `window`; waits until it is shown on the screen.
   explicit TInputDriver(QWidget& window);
 
-  // Key by key into the focused widget (the window when none has focus).
+  // Key by key into the focused widget (the window when none has focus);
+  // a character without a key of its own (Japanese) as a key event that
+  // carries its text, as an input method gives it.
   void Type(const QString& text);
   void Type(const char* utf8) { Type(QString::fromUtf8(utf8)); }
   void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

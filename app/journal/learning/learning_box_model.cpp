@@ -129,6 +129,37 @@ void LearningBoxModel::SetCurrentText(const Cp932String& text) {
   if (current_ < static_cast<int>(visible.size())) pair_[visible[current_]].Text = cut;
 }
 
+bool LearningBoxModel::StoreText(int row, const Cp932String& text) {
+  SetCurrent(row);
+  SetCurrentText(text);
+  TLearnedText* target = nullptr;
+  if (searching_) {
+    if (current_ >= static_cast<int>(found_.size())) return false;
+    TLearnedText& result = found_[current_];
+    result.Text = CutAtSlash(result.Text);
+    for (TLearnedText& stored : pair_)
+      if (stored.Stored && stored.RenNo == result.RenNo) target = &stored;
+    if (target == nullptr) {
+      pair_.push_back({code1_, code2_, result.RenNo, result.Text, DeptNumber(), true});
+      target = &pair_.back();
+    }
+    target->Text = result.Text;
+  } else {
+    const std::vector<int> visible = Visible();
+    if (current_ >= static_cast<int>(visible.size())) return false;
+    target = &pair_[visible[current_]];
+    // The grid's own row is written without the pair's codes.
+    if (!target->Stored) return RuleAllows(TLearnedText{});
+    target->Text = CutAtSlash(target->Text);
+  }
+  TLearnedText written = *target;
+  written.code1 = code1_;
+  written.code2 = code2_;
+  if (!RuleAllows(written)) return false;
+  WritePair();
+  return true;
+}
+
 bool LearningBoxModel::RuleAllows(const TLearnedText& row) {
   if (row.code1.empty() && row.code2.empty()) {
     platform::ShowMessage(BoxText("エンターキーを押してください。"));

@@ -65,6 +65,11 @@ class LearningBoxModel {
   void SetCurrent(int row);
   // The text typed into the current row (cut to 30 bytes on a character boundary).
   void SetCurrentText(const Cp932String& text);
+  // A text typed into `row` and left otherwise than by Enter: the row is
+  // written in its place, the text cut after its first "／" (a search
+  // result writes back the table's row). A row the grid appended has no
+  // account codes: refused with the record rule's message (false).
+  bool StoreText(int row, const Cp932String& text);
   // Enter in the grid: the current row is chosen and the dialog closes.
   void DBGrid1Enter();
   // Esc in the grid.

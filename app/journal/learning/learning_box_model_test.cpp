@@ -11,6 +11,7 @@
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "platform/data/field.h"
+#include "platform/ui/testing/scripted_services.h"
 
 namespace app {
 namespace {
@@ -212,6 +213,39 @@ TEST_F(LearningBoxTest, UpAndDownMoveBetweenTheSearchBoxAndTheGridAndEditsStayWh
   // 16 full-width characters are 32 bytes: the 30-byte edit keeps 15.
   box_.SetCurrentText(Cp932String::FromUtf8("あいうえおかきくけこさしすせそた"));
   EXPECT_EQ(box_.GridRows()[0].Text.ToUtf8(), "あいうえおかきくけこさしすせそ");
+}
+
+TEST_F(LearningBoxTest, ATextLeftWithoutEnterIsWrittenInItsPlace) {
+  struct Case {
+    const char* name;
+    bool search;   // the row is a search result of "ガス"
+    bool append;   // the row the grid appends below the last
+    int row;
+    const char* typed;
+    bool stored;
+    std::vector<std::string> texts;  // the pair's, by RenNo
+  } cases[] = {
+      {"a row of the pair, cut after its ／", false, false, 1, "ガス代／５月分", true, {"電気代", "ガス代／", "水道代／"}},
+      {"a search result writes the table's row", true, false, 0, "都市ガス代", true, {"電気代", "都市ガス代", "水道代／"}},
+      {"a row the grid appended has no codes", false, true, 3, "灯油代", false, {"電気代", "ガス代", "水道代／"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::ScriptedMessageBoxes boxes;
+    RunSql("WWW", "Delete From tekiyou");
+    Seed("50220", "10110", 1, "電気代", 1);
+    Seed("50220", "10110", 2, "ガス代", 1);
+    Seed("50220", "10110", 3, "水道代／", 1);
+    Open("50220", "10110", 1);
+    if (c.search) box_.Edit1Enter(Cp932String::FromUtf8("ガス"));
+    if (c.append) box_.AppendRow();
+    EXPECT_EQ(box_.StoreText(c.row, Cp932String::FromUtf8(c.typed)), c.stored);
+    EXPECT_EQ(boxes.texts(), c.stored ? std::vector<std::string>{} : std::vector<std::string>{"エンターキーを押してください。"});
+    std::vector<std::string> texts;
+    for (const auto& row : Stored()) texts.push_back(row[3]);
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(Picked(), "") << "nothing is chosen";
+  }
 }
 
 }  // namespace

@@ -5,31 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include "app/controls/grid_editing_view.h"
 
 namespace app {
 
 namespace {
-
-// The grid's editor hands its keys to the dialog first, so that Enter
-// chooses the text being typed.
-class TWatchedEditors : public QStyledItemDelegate {
- public:
-  TWatchedEditors(QObject* watcher, QObject* parent) : QStyledItemDelegate(parent), watcher_(watcher) {}
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-      line->setObjectName("DBGrid1Editor");
-      line->installEventFilter(watcher_);
-    }
-    return editor;
-  }
-
- private:
-  QObject* watcher_;
-};
 
 QString BoxShow(const Cp932String& text) {
   return QString::fromStdString(platform::Cp932ToUtf8ForDisplay(text.bytes()));
@@ -76,10 +59,31 @@ Ttekiyou::Ttekiyou(TProgram& program, QWidget* owner) : QDialog(owner), model_(p
   grid_->verticalHeader()->setDefaultSectionSize(22);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked);
   grid_->installEventFilter(this);
-  grid_->setItemDelegate(new TWatchedEditors(this, grid_));
   layout->addWidget(grid_, 1);
+  // Enter chooses the text typed into a row; leaving the row any other way
+  // writes the text in its place.
+  TGridEditingRules rules;
+  rules.EnterStore = [this](int row, int, const QString& text) {
+    const std::optional<Cp932String> typed = GridCellText(text);
+    if (!typed) return false;
+    model_.SetCurrent(row);
+    model_.SetCurrentText(*typed);
+    return true;
+  };
+  rules.Store = [this](int row, int, const QString& text) {
+    const std::optional<Cp932String> typed = GridCellText(text);
+    if (!typed || !model_.StoreText(row, *typed)) return false;
+    Repaint();
+    return true;
+  };
+  rules.Enter = [this](int row, int column) {
+    model_.SetCurrent(row);
+    model_.DBGrid1Enter();
+    CloseWhenAsked();
+    return TGridCell{row, column};
+  };
+  new TGridEditing(grid_, std::move(rules));
 
   connect(insert_, &QPushButton::clicked, this, [this] {
     model_.Button2Click();
@@ -95,9 +99,6 @@ Ttekiyou::Ttekiyou(TProgram& program, QWidget* owner) : QDialog(owner), model_(p
     if (repainting_ || row == previous) return;
     model_.LeaveRow();
     model_.SetCurrent(row);
-  });
-  connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) {
-    if (!repainting_) TakeEditedText();
   });
 }
 
@@ -125,13 +126,6 @@ void Ttekiyou::Repaint() {
   if (model_.Focus() == TLearningFocus::Search) search_->setFocus();
 }
 
-void Ttekiyou::TakeEditedText() {
-  const int row = grid_->currentRow();
-  if (row < 0 || !grid_->item(row, 0)) return;
-  model_.SetCurrent(row);
-  model_.SetCurrentText(Cp932String::FromUtf8(grid_->item(row, 0)->text().toStdString()));
-}
-
 void Ttekiyou::CloseWhenAsked() {
   if (model_.CloseRequested()) accept();
 }
@@ -154,24 +148,7 @@ bool Ttekiyou::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (watched->objectName() == "DBGrid1Editor" && enter) {
-    // The text typed so far is the row's, then Enter chooses it.
-    const int row = grid_->currentRow();
-    if (row >= 0 && grid_->item(row, 0)) {
-      model_.SetCurrent(row);
-      model_.SetCurrentText(Cp932String::FromUtf8(static_cast<QLineEdit*>(watched)->text().toStdString()));
-    }
-    model_.DBGrid1Enter();
-    CloseWhenAsked();
-    return true;
-  }
   if (watched == grid_) {
-    if (enter) {
-      TakeEditedText();
-      model_.DBGrid1Enter();
-      CloseWhenAsked();
-      return true;
-    }
     if (key->key() == Qt::Key_Escape) {
       model_.DBGrid1Escape();
       reject();

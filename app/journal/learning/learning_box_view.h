@@ -1,8 +1,9 @@
 #pragma once
 // Ttekiyou, the description learning box as a dialog: the help panel, the
 // search box, 挿入 and the delete button over a one-column grid of the
-// pair's texts. Keys and buttons go to LearningBoxModel; the dialog closes
-// when the model asks.
+// pair's texts, typed into through the one editing behaviour of the grids.
+// Keys and buttons go to LearningBoxModel; the dialog closes when the model
+// asks.
 
 #include <QDialog>
 
@@ -29,7 +30,6 @@ class Ttekiyou : public QDialog {
 
  private:
   void Repaint();
-  void TakeEditedText();
   void CloseWhenAsked();
 
   LearningBoxModel model_;

@@ -22,6 +22,7 @@
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
+#include "app/testing/input_driver_view.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -98,10 +99,11 @@ TEST_F(LearningDialogsTest, InsertThenTypingAndEnterChoosesTheNewText) {
   QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("灯"));
   QApplication::sendEvent(grid, &letter);
   QApplication::processEvents();
-  QWidget* editor = QApplication::focusWidget();
-  ASSERT_NE(editor, nullptr);
-  ASSERT_EQ(editor->objectName().toStdString(), "DBGrid1Editor");
-  static_cast<QLineEdit*>(editor)->setText(QString::fromUtf8("灯油代／１月分"));
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* open : grid->viewport()->findChildren<QLineEdit*>())
+    if (open->isVisible()) editor = open;
+  ASSERT_NE(editor, nullptr) << "typing opened the grid's editor";
+  editor->setText(QString::fromUtf8("灯油代／１月分"));
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(editor, &enter);
   EXPECT_EQ(Program().Pick().PickText.ToUtf8(), "灯油代／１月分");
@@ -122,6 +124,122 @@ TEST_F(LearningDialogsTest, TheBudgetPopupIs510By310AndShowsItsFigures) {
   Shoot(popup, "budget_popup.png");
   popup.done(QDialog::Accepted);
 }
+
+// ---- Typing into the box: Enter chooses the text typed, every other way
+// out of the cell stores it in its place; a row the grid appended is only
+// stored by Enter. ----
+
+enum class TTextLeaveBy { Enter, Tab, Click, Close };
+
+enum class TTextRow { Shown, Appended, Inserted };
+
+struct TTypedText {
+  const char* name;
+  TTextRow start;  // a row shown, the row appended below the last, or the row 挿入 put on top
+  int row;
+  const char* text;
+  const char* refusal;        // the message when Enter refuses too, else ""
+  const char* other_refusal;  // the message when Tab, a click and the close refuse, else ""
+  const char* picked;         // the text Enter returns
+  std::vector<std::string> after_enter;  // the pair's texts in order
+  std::vector<std::string> after_other;
+};
+
+const std::vector<std::string> kFourTexts = {"電気代", "ガス代", "水道代／", "電話代"};
+
+const TTypedText kTypedTexts[] = {
+    {"ChangedText", TTextRow::Shown, 1, "ガス代／５月分", "", "", "ガス代／５月分",
+     {"ガス代／", "電気代", "水道代／", "電話代"}, {"電気代", "ガス代／", "水道代／", "電話代"}},
+    {"LongText", TTextRow::Shown, 0, "あいうえおかきくけこさしすせそたちつ", "", "", "あいうえおかきくけこさしすせそ",
+     {"あいうえおかきくけこさしすせそ", "ガス代", "水道代／", "電話代"},
+     {"あいうえおかきくけこさしすせそ", "ガス代", "水道代／", "電話代"}},
+    {"AppendedText", TTextRow::Appended, 4, "灯油代", "", "エンターキーを押してください。", "灯油代",
+     {"灯油代", "電気代", "ガス代", "水道代／", "電話代"}, kFourTexts},
+    {"InsertedText", TTextRow::Inserted, 0, "灯油代／１月分", "", "", "灯油代／１月分",
+     {"灯油代／", "電気代", "ガス代", "水道代／", "電話代"}, {"灯油代／", "電気代", "ガス代", "水道代／", "電話代"}},
+    {"NotCp932", TTextRow::Shown, 1, "한", "使えない文字が含まれています。", "使えない文字が含まれています。", "", kFourTexts,
+     kFourTexts},
+};
+
+bool BoxEditorOpen(QTableWidget& grid) {
+  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return true;
+  return false;
+}
+
+class LearningBoxTypingTest : public LearningDialogsTest,
+                              public ::testing::WithParamInterface<std::tuple<TTextLeaveBy, TTypedText>> {
+ protected:
+  static std::vector<std::string> PairTexts() {
+    std::vector<std::string> texts;
+    for (const auto& row :
+         Rows("WWW", "Select RenNo, 摘要名 From tekiyou Where code1='50220' and code2='10110' Order By RenNo"))
+      texts.push_back(row[1]);
+    return texts;
+  }
+};
+
+TEST_P(LearningBoxTypingTest, EnterChoosesTheTextAndTheOtherWaysStoreItInPlace) {
+  const auto& [by, typed] = GetParam();
+  const bool enter = by == TTextLeaveBy::Enter;
+  const std::string refusal = enter ? typed.refusal : typed.other_refusal;
+  TAccountPick pick;
+  pick.PickCode = Cp932String("50220");
+  pick.PickCode2 = Cp932String("10110");
+  Program().SetPick(pick);
+  Ttekiyou box(Program());
+  testing::TInputDriver input(box);
+  QTableWidget& grid = *box.DBGrid1();
+  switch (typed.start) {
+    case TTextRow::Shown: input.ClickCell(grid, typed.row, 0); break;
+    case TTextRow::Appended:
+      input.ClickCell(grid, 3, 0);
+      input.Press(Qt::Key_Down);  // below the last row the grid appends one
+      ASSERT_EQ(grid.rowCount(), 5);
+      break;
+    case TTextRow::Inserted: input.ClickButton("Button2"); break;
+  }
+  ASSERT_EQ(grid.currentRow(), typed.row);
+  input.Type(typed.text);
+  ASSERT_TRUE(BoxEditorOpen(grid));
+  if (by == TTextLeaveBy::Tab)
+    platform::testing::SaveScreenshot(box, QString("learning_box_") + QString::fromUtf8(typed.name) + ".png");
+  switch (by) {
+    case TTextLeaveBy::Enter: input.Enter(); break;
+    case TTextLeaveBy::Tab: input.Tab(); break;
+    case TTextLeaveBy::Click: input.ClickCell(grid, typed.row == 0 ? 1 : 0, 0); break;
+    case TTextLeaveBy::Close: EXPECT_EQ(input.Close(), refusal.empty()); break;
+  }
+  if (!refusal.empty()) {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{refusal});
+    ASSERT_TRUE(BoxEditorOpen(grid)) << "the text stays to be mended";
+    input.Escape();
+    EXPECT_TRUE(input.Close());
+  } else {
+    EXPECT_TRUE(boxes_.texts().empty());
+    if (enter) {
+      EXPECT_EQ(box.result(), QDialog::Accepted);
+    } else if (by != TTextLeaveBy::Close) {
+      EXPECT_TRUE(box.isVisible());
+      EXPECT_EQ(BoxEditorOpen(grid), by == TTextLeaveBy::Click) << "a click starts editing the row clicked";
+      EXPECT_TRUE(input.Close());
+    }
+  }
+  EXPECT_FALSE(box.isVisible());
+  EXPECT_EQ(Program().Pick().PickText.ToUtf8(), enter && refusal.empty() ? typed.picked : "");
+  EXPECT_EQ(PairTexts(), enter ? typed.after_enter : typed.after_other);
+}
+
+std::string TypedTextCaseName(const ::testing::TestParamInfo<LearningBoxTypingTest::ParamType>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
+  return std::string(ways[static_cast<int>(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, LearningBoxTypingTest,
+                         ::testing::Combine(::testing::Values(TTextLeaveBy::Enter, TTextLeaveBy::Tab,
+                                                              TTextLeaveBy::Click, TTextLeaveBy::Close),
+                                            ::testing::ValuesIn(kTypedTexts)),
+                         TypedTextCaseName);
 
 }  // namespace
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "app/core/amount_text.h"
@@ -31,6 +32,10 @@ constexpr char kAllHeads[] = "Select ID, Name From DMemH Order By ID";
 constexpr char kRangeHeads[] = "Select ID, Name From DMemH Where ID>=:Low and ID<:High Order By ID";
 constexpr char kInsertHead[] = "Insert Into DMemH (ID, Name) Values (:ID, :Name)";
 constexpr char kRenameHead[] = "Update DMemH Set Name=:Name Where ID=:ID";
+constexpr char kFindHead[] = "Select ID From DMemH Where ID=:ID";
+constexpr char kRenumberHead[] = "Update DMemH Set ID=:New Where ID=:Old";
+constexpr char kRenumberLines[] = "Update DMem Set SNo=:New Where SNo=:Old";
+constexpr std::size_t kNameBytes = 20;
 constexpr char kDeleteHead[] = "Delete From DMemH Where ID=:ID";
 constexpr char kDeleteLines[] = "Delete From DMem where SNo= :PM1";
 constexpr char kSelectLines[] = "Select * From DMem where SNo= :PM1  Order By SNo,Sub_No";
@@ -128,8 +133,20 @@ void TemplateModel::SetCurrent(int row) {
   if (row >= 0 && row < static_cast<int>(heads_.size())) current_ = row;
 }
 
+bool TemplateModel::NumberFree(int id) {
+  query_.Close();
+  query_.SetSQL(kFindHead);
+  query_.ParamByName("ID").SetAsInteger(id);
+  query_.Open();
+  const bool taken = !query_.Eof();
+  query_.Close();
+  if (taken) platform::ShowMessage(TemplateText(("登録ｺｰﾄﾞ" + std::to_string(id) + "は既に使われています。").c_str()));
+  return !taken;
+}
+
 bool TemplateModel::AppendHead(int id, const Cp932String& name) {
   if (id < kRange) id += dept_base_ * kRange;
+  if (!NumberFree(id)) return false;
   try {
     query_.Close();
     query_.SetSQL(kInsertHead);
@@ -148,14 +165,48 @@ bool TemplateModel::AppendHead(int id, const Cp932String& name) {
   return true;
 }
 
-void TemplateModel::RenameHead(const Cp932String& name) {
-  if (current_ < 0) return;
+bool TemplateModel::SetHeadID(int row, const Cp932String& typed) {
+  if (row < 0 || row >= static_cast<int>(heads_.size())) return false;
+  const TAmountReading read = ReadAmount(typed);
+  if (!read.Ok() || !read.Value || *read.Value < 1 || *read.Value > std::numeric_limits<int>::max()) {
+    platform::ShowMessage(TemplateText("登録ｺｰﾄﾞは1以上の数字で入力してください。"));
+    return false;
+  }
+  int id = static_cast<int>(*read.Value);
+  if (id < kRange) id += dept_base_ * kRange;
+  const int old = heads_[row].ID;
+  if (id == old) return true;
+  if (!NumberFree(id)) return false;
+  for (const char* sql : {kRenumberHead, kRenumberLines}) {
+    query_.Close();
+    query_.SetSQL(sql);
+    query_.ParamByName("New").SetAsInteger(id);
+    query_.ParamByName("Old").SetAsInteger(old);
+    query_.ExecSQL();
+  }
+  ReadHeads();
+  // The cursor stays on the template, which may now lie elsewhere in the
+  // list or outside the shown department.
+  current_ = std::min(row, static_cast<int>(heads_.size()) - 1);
+  for (int i = 0; i < static_cast<int>(heads_.size()); ++i)
+    if (heads_[i].ID == id) current_ = i;
+  return true;
+}
+
+bool TemplateModel::RenameHead(int row, const Cp932String& name) {
+  if (row < 0 || row >= static_cast<int>(heads_.size())) return false;
+  if (name.size() > kNameBytes) {
+    platform::ShowMessage(TemplateText("名称は半角20文字（全角10文字）以内で入力してください。"));
+    return false;
+  }
   query_.Close();
   query_.SetSQL(kRenameHead);
   TemplateSetText(query_.ParamByName("Name"), name);
-  query_.ParamByName("ID").SetAsInteger(CurrentID());
+  query_.ParamByName("ID").SetAsInteger(heads_[row].ID);
   query_.ExecSQL();
-  heads_[current_].Name = name;
+  heads_[row].Name = name;
+  current_ = row;
+  return true;
 }
 
 void TemplateModel::DeleteHead() {

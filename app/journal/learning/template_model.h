@@ -45,9 +45,14 @@ class TemplateModel {
   int Current() const { return current_; }
   void SetCurrent(int row);
   // A new header row: a number below 10000 moves into the department's
-  // range. False (the engine's message shown) when the number is taken.
+  // range. False (with the message) when the number is taken.
   bool AppendHead(int id, const Cp932String& name);
-  void RenameHead(const Cp932String& name);
+  // Typing in the list: the number of the header in `row` (a number below
+  // 10000 moves into the department's range; the template's lines go with
+  // it) or its name (20 bytes at most). False, with the message, when
+  // refused; the list is read again after a new number.
+  bool SetHeadID(int row, const Cp932String& typed);
+  bool RenameHead(int row, const Cp932String& name);
   // The current header and its lines.
   void DeleteHead();
 
@@ -66,6 +71,8 @@ class TemplateModel {
 
  private:
   void ReadHeads();
+  // False, with the message, when a header already has the number.
+  bool NumberFree(int id);
   void SetResult(int result);
   int CurrentID() const { return current_ >= 0 ? heads_[current_].ID : 0; }
 

@@ -17,6 +17,7 @@ namespace app {
 namespace {
 
 using TRows = std::vector<std::vector<std::string>>;
+using testing::RunSql;
 
 class TemplateModelTest : public testing::MastersFolderTest {
  protected:
@@ -179,13 +180,63 @@ TEST_F(TemplateModelTest, DuplicateNumbersAreRefusedAndDeletingAHeaderTakesItsLi
   {
     platform::testing::ScriptedMessageBoxes boxes;
     EXPECT_FALSE(model_.AppendHead(8, Cp932String("b")));
-    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"登録ｺｰﾄﾞ8は既に使われています。"});
   }
   Fill(0, "50100", "100", "");
   model_.RegisterClick();
   model_.DeleteHead();
   EXPECT_TRUE(Lines(8).empty());
   EXPECT_TRUE(Rows("WWW", "Select ID From DMemH Where ID=8").empty());
+}
+
+TEST_F(TemplateModelTest, ATypedNumberMovesTheTemplateWithItsLinesOrIsRefused) {
+  struct Case {
+    const char* name;
+    int filter;
+    const char* typed;
+    const char* refusal;  // "" when stored
+    int stored;
+  } cases[] = {
+      {"per department moves 12 to 30012", 1, "12", "", 30012},
+      {"whole list keeps 13", 0, "13", "", 13},
+      {"full-width digits", 0, "１４", "", 14},
+      {"a number taken", 0, "9", "登録ｺｰﾄﾞ9は既に使われています。", 30007},
+      {"zero", 0, "0", "登録ｺｰﾄﾞは1以上の数字で入力してください。", 30007},
+      {"negative", 0, "-3", "登録ｺｰﾄﾞは1以上の数字で入力してください。", 30007},
+      {"not a number", 0, "七", "登録ｺｰﾄﾞは1以上の数字で入力してください。", 30007},
+      {"empty", 0, "", "登録ｺｰﾄﾞは1以上の数字で入力してください。", 30007},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::ScriptedMessageBoxes boxes;
+    RunSql("WWW", "Delete From DMemH");
+    RunSql("WWW", "Delete From DMem");
+    model_.FormActivate(false);
+    model_.RadioGroup1Click(1);
+    ASSERT_TRUE(model_.AppendHead(7, Cp932String("t")));  // 30007
+    model_.RadioGroup1Click(0);
+    ASSERT_TRUE(model_.AppendHead(9, Cp932String("u")));
+    model_.SetCurrent(1);
+    ASSERT_EQ(model_.Heads()[1].ID, 30007);
+    Fill(0, "50100", "100", "");
+    model_.RegisterClick();
+    model_.RadioGroup1Click(c.filter);
+    const int row = c.filter == 1 ? 0 : 1;
+    EXPECT_EQ(model_.SetHeadID(row, Cp932String::FromUtf8(c.typed)), *c.refusal == 0);
+    EXPECT_EQ(boxes.texts(), *c.refusal ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
+    EXPECT_EQ(Lines(c.stored).size(), 1u) << "the lines go with the number";
+    if (*c.refusal == 0) EXPECT_EQ(model_.Heads()[static_cast<std::size_t>(model_.Current())].ID, c.stored);
+  }
+}
+
+TEST_F(TemplateModelTest, ANameLongerThanItsFieldIsRefused) {
+  platform::testing::ScriptedMessageBoxes boxes;
+  model_.FormActivate(false);
+  ASSERT_TRUE(model_.AppendHead(5, Cp932String("a")));
+  EXPECT_TRUE(model_.RenameHead(0, Cp932String::FromUtf8("あいうえおかきくけこ")));  // 20 bytes
+  EXPECT_FALSE(model_.RenameHead(0, Cp932String::FromUtf8("あいうえおかきくけこa")));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"名称は半角20文字（全角10文字）以内で入力してください。"});
+  EXPECT_EQ(Rows("WWW", "Select Name From DMemH"), (TRows{{"あいうえおかきくけこ"}}));
 }
 
 TEST_F(TemplateModelTest, CancelReportsNothingChosen) {

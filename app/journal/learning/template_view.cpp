@@ -12,6 +12,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "app/controls/grid_editing_view.h"
+
 namespace app {
 
 namespace {
@@ -104,11 +108,21 @@ TShiwakeMem3::TShiwakeMem3(TemplateModel& model, bool selection, QWidget* owner)
   connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
     if (!repainting_) model_.SetCurrent(row);
   });
-  connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) {
-    if (repainting_ || column != 1) return;
-    model_.SetCurrent(row);
-    model_.RenameHead(Cp932String::FromUtf8(grid_->item(row, column)->text().toStdString()));
-  });
+  // Storing a voucher as a template: a number or a name typed into the list
+  // is stored as its cell is left. Enter goes from the number to the name,
+  // and from the name to the next row's number.
+  TGridEditingRules rules;
+  rules.Store = [this](int row, int column, const QString& text) {
+    const std::optional<Cp932String> typed = GridCellText(text);
+    if (!typed) return false;
+    const bool stored = column == 0 ? model_.SetHeadID(row, *typed) : model_.RenameHead(row, *typed);
+    if (stored) Repaint();
+    return stored;
+  };
+  rules.Enter = [this](int row, int column) {
+    return column == 1 ? TGridCell{row + 1, 0} : TGridCell{model_.Current(), 1};
+  };
+  new TGridEditing(grid_, std::move(rules));
   connect(add, &QPushButton::clicked, this, [this] {
     if (model_.AppendHead(new_id_->value(), Cp932String::FromUtf8(new_name_->text().toStdString()))) Repaint();
   });
@@ -143,13 +157,14 @@ void TShiwakeMem3::Repaint() {
   grid_->setRowCount(static_cast<int>(heads.size()));
   for (int row = 0; row < static_cast<int>(heads.size()); ++row) {
     auto* id = new QTableWidgetItem(QString::number(heads[row].ID));
-    id->setFlags(id->flags() & ~Qt::ItemIsEditable);
     auto* name = new QTableWidgetItem(TemplateText(heads[row].Name));
-    if (model_.SelectionMode()) name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+    // Only a voucher being stored as a template edits the list.
+    if (model_.SelectionMode())
+      for (QTableWidgetItem* item : {id, name}) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     grid_->setItem(row, 0, id);
     grid_->setItem(row, 1, name);
   }
-  if (model_.Current() >= 0) grid_->setCurrentCell(model_.Current(), 0);
+  if (model_.Current() >= 0) grid_->setCurrentCell(model_.Current(), std::max(0, grid_->currentColumn()));
   repainting_ = false;
 }
 

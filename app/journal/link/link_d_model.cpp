@@ -287,18 +287,24 @@ void LinkDModel::LibXGrid4DblClick() {
     LinkDMessage("この科目には連結は不要です。", platform::TMsgDlgType::mtInformation);
 }
 
-void LinkDModel::TypeAccountCode(const Cp932String& code) {
-  if (LinkRow < 0 || LinkRow >= static_cast<int>(Links.size())) return;
-  TLinkRow& row = Links[static_cast<std::size_t>(LinkRow)];
-  row.GCode = TrimSpaces(code);
-  SaveLinkRow(TLinkKind::LinkD, row);
+bool LinkDModel::TypeAccountCode(int row, const Cp932String& typed) {
+  if (row < 0 || row >= static_cast<int>(Links.size())) return false;
+  Cp932String code;
+  if (!TypedSchoolCode(typed, code)) return false;
+  TLinkRow& link = Links[static_cast<std::size_t>(row)];
+  link.GCode = code;
+  SaveLinkRow(TLinkKind::LinkD, link);
+  return true;
 }
 
-void LinkDModel::TypeFundNumber(std::optional<int> number) {
-  if (FundRow < 0 || FundRow >= static_cast<int>(Funds.size())) return;
-  TLinkRow& row = Funds[static_cast<std::size_t>(FundRow)];
-  row.GSNo = number;
-  SaveLinkRow(TLinkKind::LinkCFD, row);
+bool LinkDModel::TypeFundNumber(int row, const Cp932String& typed) {
+  if (row < 0 || row >= static_cast<int>(Funds.size())) return false;
+  std::optional<int> number;
+  if (!TypedWholeNumber(typed, "連番", number)) return false;
+  TLinkRow& fund = Funds[static_cast<std::size_t>(row)];
+  fund.GSNo = number;
+  SaveLinkRow(TLinkKind::LinkCFD, fund);
+  return true;
 }
 
 void LinkDModel::ClearUnlinkedAccountRow() {
@@ -337,6 +343,14 @@ void LinkDModel::SetMark(std::size_t index, std::optional<int> p1) {
     t.Post();
   }
   t.Close();
+}
+
+bool LinkDModel::TypeMark(std::size_t index, const Cp932String& typed) {
+  if (index >= Depts.size()) return false;
+  std::optional<int> p1;
+  if (!TypedWholeNumber(typed, "選択", p1)) return false;
+  SetMark(index, p1);
+  return true;
 }
 
 bool LinkDModel::Button2Click() {

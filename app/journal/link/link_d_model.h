@@ -79,14 +79,18 @@ class LinkDModel {
   void Button7Click();
   void LibXGrid1DblClick();
   void LibXGrid4DblClick();
-  // Typing in the link grids, then Enter.
-  void TypeAccountCode(const Cp932String& code);
-  void TypeFundNumber(std::optional<int> number);
+  // Typing in the link grids (the school code of a `LinkD` row, the school
+  // line number of a `LinkCFD` row), each saved at once; false (with the
+  // message) when refused. Enter then clears the rest of an unlinked row.
+  bool TypeAccountCode(int row, const Cp932String& typed);
+  bool TypeFundNumber(int row, const Cp932String& typed);
   void ClearUnlinkedAccountRow();
   void ClearUnlinkedFundRow();
   void PageControl2Change(int tab);
-  // The import tab's "選択" column.
+  // The import tab's "選択" column, as a number or as typed (false, with the
+  // message, for a text that is not a number).
   void SetMark(std::size_t index, std::optional<int> p1);
+  bool TypeMark(std::size_t index, const Cp932String& typed);
   // インポートの実行: true when the department was replaced.
   bool Button2Click();
 

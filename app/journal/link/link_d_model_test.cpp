@@ -257,7 +257,7 @@ TEST_F(LinkDModelTest, LinksTheConverterWayAndClearsUnlinkedRows) {
   EXPECT_EQ(model->Links[1].G[1], 1);
   // Erasing the code and pressing Enter empties the rest.
   model->LinkRow = 1;
-  model->TypeAccountCode(Cp932String());
+  EXPECT_TRUE(model->TypeAccountCode(1, Cp932String()));
   model->ClearUnlinkedAccountRow();
   EXPECT_EQ(Value("AAA", "SELECT Gkamokumei FROM LinkD WHERE Skamoku_CD = '11100'"), "");
   EXPECT_EQ(Value("AAA", "SELECT GFlgB FROM LinkD WHERE Skamoku_CD = '11100'"), "");

@@ -164,41 +164,51 @@ TLinkD::TLinkD(TProgram& program, QWidget* owner)
     Guarded([this] { model_.LibXGrid4DblClick(); });
     FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0, 10, 8}, 3);
   });
-  // The school code typed into a link grid; Enter empties the rest of an
-  // unlinked row.
-  connect(links_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (item->column() != 2) return;
-    model_.LinkRow = item->row();
-    Guarded([this, item] { model_.TypeAccountCode(platform::FromQString(item->text().trimmed())); });
-  });
-  connect(funds_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (item->column() != 3) return;
-    model_.FundRow = item->row();
-    bool ok = false;
-    const int number = item->text().trimmed().toInt(&ok);
-    Guarded([this, ok, number] { model_.TypeFundNumber(ok ? std::optional<int>(number) : std::nullopt); });
-  });
-  connect(links_, &QTableWidget::activated, this, [this] {
-    Guarded([this] { model_.ClearUnlinkedAccountRow(); });
-    FillLinkGrid(links_, model_.Links, false, model_.LinkRow, {0}, 2);
-  });
-  connect(funds_, &QTableWidget::activated, this, [this] {
-    Guarded([this] { model_.ClearUnlinkedFundRow(); });
-    FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0, 10, 8}, 3);
-  });
-  connect(depts_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (item->column() != 2) return;
-    bool ok = false;
-    const int p1 = item->text().trimmed().toInt(&ok);
-    Guarded([this, item, ok, p1] {
-      model_.SetMark(static_cast<std::size_t>(item->row()), ok ? std::optional<int>(p1) : std::nullopt);
-    });
+  // The school code (accounts) or line number (fund lines) typed into a
+  // link grid; Enter empties the rest of an unlinked row.
+  EditLinkGrid(
+      links_,
+      [this](int row, const Cp932String& typed) {
+        return Typed([&] { return model_.TypeAccountCode(row, typed); });
+      },
+      [this](int row) {
+        model_.LinkRow = row;
+        Typed([this] {
+          model_.ClearUnlinkedAccountRow();
+          return true;
+        });
+      });
+  EditLinkGrid(
+      funds_,
+      [this](int row, const Cp932String& typed) { return Typed([&] { return model_.TypeFundNumber(row, typed); }); },
+      [this](int row) {
+        model_.FundRow = row;
+        Typed([this] {
+          model_.ClearUnlinkedFundRow();
+          return true;
+        });
+      });
+  // The import marks of the product's departments.
+  EditLinkGrid(depts_, [this](int row, const Cp932String& typed) {
+    return Typed([&] { return model_.TypeMark(static_cast<std::size_t>(row), typed); });
   });
   connect(run, &QPushButton::clicked, this, [this] {
     close_->setEnabled(false);
     Guarded([this] { model_.Button2Click(); });
     close_->setEnabled(model_.CloseEnabled);
   });
+}
+
+bool TLinkD::Typed(const std::function<bool()>& store) {
+  bool stored = false;
+  Guarded([&] { stored = store(); });
+  if (stored) {
+    // The grids keep their rows under the cursor while they show the rows again.
+    model_.LinkRow = links_->currentRow();
+    model_.FundRow = funds_->currentRow();
+    Refill();
+  }
+  return stored;
 }
 
 void TLinkD::TakeFolder() { model_.Folder = platform::FromQString(folder_->text().trimmed()); }
@@ -209,6 +219,7 @@ void TLinkD::Refill() {
   FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0, 10, 8}, 3);
   FillChartGrid(fund_lines_, model_.FundLines, true, model_.FundLineRow);
   const QSignalBlocker quiet(depts_);
+  const int dept_row = depts_->currentRow();
   depts_->setRowCount(static_cast<int>(model_.Depts.size()));
   for (int r = 0; r < depts_->rowCount(); ++r) {
     const LinkDModel::TProductDept& d = model_.Depts[static_cast<std::size_t>(r)];
@@ -220,6 +231,7 @@ void TLinkD::Refill() {
     depts_->setItem(r, 1, name);
     depts_->setItem(r, 2, new QTableWidgetItem(d.P1 ? QString::number(*d.P1) : QString()));
   }
+  if (dept_row >= 0 && dept_row < depts_->rowCount()) depts_->setCurrentCell(dept_row, 2);
 }
 
 void TLinkD::done(int result) {

@@ -3,6 +3,8 @@
 // 勘定科目 with the converter buttons and the two pairs of grids, and the
 // tab インポート with the product's departments to mark.
 
+#include <functional>
+
 #include <QDialog>
 
 #include "app/journal/link/link_d_model.h"
@@ -23,6 +25,9 @@ class TLinkD : public QDialog {
 
  private:
   void TakeFolder();
+  // Runs a store of a typed cell; the grids show the rows again when it
+  // stored.
+  bool Typed(const std::function<bool()>& store);
   LinkDModel model_;
   QLineEdit* folder_ = nullptr;
   QTableWidget *links_ = nullptr, *accounts_ = nullptr, *funds_ = nullptr, *fund_lines_ = nullptr, *depts_ = nullptr;

@@ -1,6 +1,34 @@
 #include "app/journal/link/link_edits.h"
 
+#include <limits>
+#include <string>
+
+#include "app/controls/grid_editing.h"
+#include "app/core/text_helpers.h"
+#include "platform/ui/message_box.h"
+
 namespace app {
+
+bool TypedSchoolCode(const Cp932String& typed, Cp932String& code) {
+  const Cp932String trimmed = TrimSpaces(typed);
+  if (trimmed.size() > 5) {
+    platform::ShowMessage(Cp932String::FromUtf8("コードは5文字以内で入力してください。"));
+    return false;
+  }
+  code = trimmed;
+  return true;
+}
+
+bool TypedWholeNumber(const Cp932String& typed, const char* column, std::optional<int>& number) {
+  const TGridAmount read = ParseGridAmount(typed.ToUtf8());
+  if (!read.valid || (read.value && (*read.value < std::numeric_limits<int>::min() ||
+                                     *read.value > std::numeric_limits<int>::max()))) {
+    platform::ShowMessage(Cp932String::FromUtf8(std::string(column) + "は数字で入力してください。"));
+    return false;
+  }
+  number = read.value ? std::optional<int>(static_cast<int>(*read.value)) : std::nullopt;
+  return true;
+}
 
 bool LevelIn(const std::optional<int>& flag, std::initializer_list<int> levels) {
   if (!flag) return false;

@@ -32,4 +32,12 @@ void AutoLinkFunds(TLinkKind fund_kind, std::vector<TLinkRow>& fund_rows, const 
 // Empties the school side of a row (the converter route's Enter and closing).
 void ClearSchoolSide(TLinkRow& row);
 
+// A school account code typed into a link grid, blanks around it dropped: at
+// most 5 characters, else refused with a message (false).
+bool TypedSchoolCode(const Cp932String& typed, Cp932String& code);
+// A whole number typed into a number column of the link screens (empty
+// clears it); anything else is refused with `column` + "は数字で入力して
+// ください。" (false).
+bool TypedWholeNumber(const Cp932String& typed, const char* column, std::optional<int>& number);
+
 }  // namespace app

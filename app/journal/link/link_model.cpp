@@ -67,6 +67,26 @@ void LinkModel::FormClose() {
   });
 }
 
+bool LinkModel::TypeAccountCode(int row, const Cp932String& typed) {
+  if (row < 0 || row >= static_cast<int>(Links.size())) return false;
+  Cp932String code;
+  if (!TypedSchoolCode(typed, code)) return false;
+  TLinkRow& link = Links[static_cast<std::size_t>(row)];
+  link.GCode = code;
+  SaveLinkRow(TLinkKind::Link, link);
+  return true;
+}
+
+bool LinkModel::TypeFundNumber(int row, const Cp932String& typed) {
+  if (row < 0 || row >= static_cast<int>(Funds.size())) return false;
+  std::optional<int> number;
+  if (!TypedWholeNumber(typed, "連番", number)) return false;
+  TLinkRow& fund = Funds[static_cast<std::size_t>(row)];
+  fund.GSNo = number;
+  SaveLinkRow(TLinkKind::LinkCF, fund);
+  return true;
+}
+
 void LinkModel::Button1Click() {
   if (!LinkAskYes("リンクテーブルが新規に作成されます。\r\n\n既にテーブルを作成している場合は現在の科目に変更されます。",
               platform::TMsgDlgType::mtWarning, platform::mbYesNoCancel))

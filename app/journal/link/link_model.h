@@ -40,6 +40,11 @@ class LinkModel {
   // Manual links from the right-hand grids (double-click or Enter).
   void LibXGrid1DblClick();
   void LibXGrid4DblClick();
+  // Typing in the link grids: the school code of a `Link` row, the school
+  // line number of a `LinkCF` row, each saved at once; false (with the
+  // message) when refused. The names come with the next opening's check.
+  bool TypeAccountCode(int row, const Cp932String& typed);
+  bool TypeFundNumber(int row, const Cp932String& typed);
   // 資金収支自動連結
   void Button4Click();
   // The inner tabs: 0 勘定科目, 1 資金収支.

@@ -133,19 +133,19 @@ TLink::TLink(TProgram& program, QWidget* owner) : QDialog(owner), model_(program
   // Double-click or Enter on this program's chart links the current row.
   connect(accounts_, &QTableWidget::activated, this, [this] {
     Guarded([this] { model_.LibXGrid1DblClick(); });
-    FillLinkGrid(links_, model_.Links, false, model_.LinkRow, {0});
+    FillLinkGrid(links_, model_.Links, false, model_.LinkRow, {0}, 2);
   });
   connect(fund_lines_, &QTableWidget::activated, this, [this] {
     Guarded([this] { model_.LibXGrid4DblClick(); });
-    FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0});
+    FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0}, 3);
   });
-  // A school code typed into the link grid is kept; its name comes with the
-  // next opening's check.
-  connect(links_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (item->column() != 2 || item->row() >= static_cast<int>(model_.Links.size())) return;
-    TLinkRow& row = model_.Links[static_cast<std::size_t>(item->row())];
-    row.GCode = platform::FromQString(item->text().trimmed());
-    Guarded([&row] { SaveLinkRow(TLinkKind::Link, row); });
+  // The school code (accounts) or line number (fund lines) typed into a
+  // link grid is kept; its name comes with the next opening's check.
+  EditLinkGrid(links_, [this](int row, const Cp932String& typed) {
+    return Typed([&] { return model_.TypeAccountCode(row, typed); }, links_, false);
+  });
+  EditLinkGrid(funds_, [this](int row, const Cp932String& typed) {
+    return Typed([&] { return model_.TypeFundNumber(row, typed); }, funds_, true);
   });
   connect(source_buttons_, &QButtonGroup::idClicked, this, [this](int id) { model_.DeptChoice = id; });
   connect(vouchers, &QPushButton::clicked, this, [this] {
@@ -160,12 +160,19 @@ TLink::TLink(TProgram& program, QWidget* owner) : QDialog(owner), model_(program
   });
 }
 
+bool TLink::Typed(const std::function<bool()>& store, QTableWidget* grid, bool fund) {
+  bool stored = false;
+  Guarded([&] { stored = store(); });
+  if (stored) FillLinkGrid(grid, fund ? model_.Funds : model_.Links, fund, grid->currentRow(), {0}, fund ? 3 : 2);
+  return stored;
+}
+
 void TLink::TakeFolder() { model_.Folder = platform::FromQString(folder_->text().trimmed()); }
 
 void TLink::Refill() {
-  FillLinkGrid(links_, model_.Links, false, model_.LinkRow, {0});
+  FillLinkGrid(links_, model_.Links, false, model_.LinkRow, {0}, 2);
   FillChartGrid(accounts_, model_.Accounts, false, model_.AccountRow);
-  FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0});
+  FillLinkGrid(funds_, model_.Funds, true, model_.FundRow, {0}, 3);
   FillChartGrid(fund_lines_, model_.FundLines, true, model_.FundLineRow);
 }
 

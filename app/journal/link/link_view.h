@@ -2,6 +2,8 @@
 // The direct link import's screen TLink: the folder panel, the tab 科目連結
 // with the two pairs of grids and the tab インポート.
 
+#include <functional>
+
 #include <QDialog>
 
 #include "app/journal/link/link_model.h"
@@ -26,6 +28,9 @@ class TLink : public QDialog {
  private:
   void TakeFolder();
   void FillDepartments();
+  // Runs a store of a typed cell; the grid shows the rows again when it
+  // stored.
+  bool Typed(const std::function<bool()>& store, QTableWidget* grid, bool fund);
   LinkModel model_;
   QLineEdit* folder_ = nullptr;
   QTableWidget *links_ = nullptr, *accounts_ = nullptr, *funds_ = nullptr, *fund_lines_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/journal/link/link_widgets_view.h"
 
+#include <algorithm>
+
 #include <QBrush>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -7,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "app/controls/grid_editing_view.h"
 #include "app/journal/link/link_edits.h"
 #include "platform/ui/qt_text.h"
 
@@ -53,6 +56,7 @@ QTableWidget* LinkGrid(QWidget* parent, const char* name, const QStringList& tit
 void FillLinkGrid(QTableWidget* grid, const std::vector<TLinkRow>& rows, bool fund, int current,
                   std::initializer_list<int> plain, int editable) {
   const QSignalBlocker quiet(grid);
+  const int column = std::max(0, grid->currentColumn());
   grid->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const TLinkRow& row = rows[static_cast<std::size_t>(r)];
@@ -63,13 +67,13 @@ void FillLinkGrid(QTableWidget* grid, const std::vector<TLinkRow>& rows, bool fu
     cells << platform::ToQString(row.GCode) << platform::ToQString(row.GName);
     for (int c = 0; c < cells.size(); ++c) {
       auto* item = new QTableWidgetItem(cells[c]);
-      if (editable >= 0 && c != editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+      if (c != editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
       grid->setItem(r, c, item);
     }
     LinkPaintRow(grid, r, !LevelIn(row.S[0], plain));
   }
   grid->resizeColumnsToContents();
-  if (current >= 0 && current < grid->rowCount()) grid->setCurrentCell(current, 0);
+  if (current >= 0 && current < grid->rowCount()) grid->setCurrentCell(current, column);
 }
 
 void FillChartGrid(QTableWidget* grid, const std::vector<TChartLine>& lines, bool fund, int current) {
@@ -89,6 +93,21 @@ void FillChartGrid(QTableWidget* grid, const std::vector<TChartLine>& lines, boo
   }
   grid->resizeColumnsToContents();
   if (current >= 0 && current < grid->rowCount()) grid->setCurrentCell(current, 0);
+}
+
+void EditLinkGrid(QTableWidget* grid, std::function<bool(int row, const Cp932String& typed)> store,
+                  std::function<void(int row)> enter) {
+  TGridEditingRules rules;
+  rules.Store = [store = std::move(store)](int row, int, const QString& text) {
+    const std::optional<Cp932String> typed = GridCellText(text);
+    return typed && store(row, *typed);
+  };
+  // The codes are typed one row after another.
+  rules.Enter = [enter = std::move(enter)](int row, int column) {
+    if (enter) enter(row);
+    return TGridCell{row + 1, column};
+  };
+  new TGridEditing(grid, std::move(rules));
 }
 
 QLabel* LinkSideCaption(QWidget* parent, bool product) {

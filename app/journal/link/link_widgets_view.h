@@ -3,6 +3,7 @@
 // lines (rows of a level other than the posting levels drawn in blue), the
 // coloured captions over them and the folder panel.
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -19,10 +20,15 @@ namespace app {
 
 QTableWidget* LinkGrid(QWidget* parent, const char* name, const QStringList& titles);
 // `plain` are the levels drawn in the default colour; `editable` the one
-// column that can be typed into, -1 for every column.
+// column that can be typed into (the school code or line number).
 void FillLinkGrid(QTableWidget* grid, const std::vector<TLinkRow>& rows, bool fund, int current,
-                  std::initializer_list<int> plain, int editable = -1);
+                  std::initializer_list<int> plain, int editable);
 void FillChartGrid(QTableWidget* grid, const std::vector<TChartLine>& lines, bool fund, int current);
+// Puts a grid of the link screens under the one editing behaviour: `store`
+// takes a text typed into a cell (false when it refused it, with its
+// message); Enter runs `enter` on the row, when given, and goes down a row.
+void EditLinkGrid(QTableWidget* grid, std::function<bool(int row, const Cp932String& typed)> store,
+                  std::function<void(int row)> enter = {});
 // "社会福祉法人の科目" (yellow) or "学校法人の科目" (lime).
 QLabel* LinkSideCaption(QWidget* parent, bool product);
 QLabel* LinkLabel(QWidget* parent, const char* name, const char* utf8);

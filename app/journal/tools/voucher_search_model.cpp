@@ -353,14 +353,15 @@ bool VoucherSearchModel::SetCell(int row, TSearchColumn column, const Cp932Strin
   if (!loaded_ || row < 0 || row >= Count() || CompoundRow(row)) return false;
   VoucherLine& l = rows_[row].line;
   const Cp932String text = TrimSpaces(typed);
+  auto refuse = [](const char* utf8) {
+    platform::ShowMessage(J(utf8));
+    return false;
+  };
+  // A whole number in its range; empty clears the field.
   auto whole = [&](std::optional<int>& field, int lowest, int highest) {
-    if (text.empty()) {
-      field.reset();
-      return true;
-    }
-    const auto v = WholeNumberText(text);
-    if (!v || *v < lowest || *v > highest) return false;
-    field = static_cast<int>(*v);
+    const TAmountReading read = ReadAmount(text);
+    if (!read.Ok() || (read.Value && (*read.Value < lowest || *read.Value > highest))) return false;
+    field = read.Value ? std::optional<int>(static_cast<int>(*read.Value)) : std::nullopt;
     return true;
   };
   auto code = [&](Cp932String& field, std::size_t bytes) {
@@ -368,31 +369,28 @@ bool VoucherSearchModel::SetCell(int row, TSearchColumn column, const Cp932Strin
     field = text;
     return true;
   };
-  bool ok = true;
+  constexpr char kFlags[] = "*1（決算整理伝票）と*2（未決済伝票）は0か1で入力してください。";
+  constexpr char kTaxClass[] = "税区分は0から20までの数字で入力してください。";
   switch (column) {
-    case TSearchColumn::FlgU: ok = whole(l.FlgU, 0, 1); break;
-    case TSearchColumn::FlgV: ok = whole(l.FlgV, 0, 1); break;
-    case TSearchColumn::LflgS: ok = whole(l.LflgS, 0, 20); break;
-    case TSearchColumn::RflgS: ok = whole(l.RflgS, 0, 20); break;
+    case TSearchColumn::FlgU: return whole(l.FlgU, 0, 1) || refuse(kFlags);
+    case TSearchColumn::FlgV: return whole(l.FlgV, 0, 1) || refuse(kFlags);
+    case TSearchColumn::LflgS: return whole(l.LflgS, 0, 20) || refuse(kTaxClass);
+    case TSearchColumn::RflgS: return whole(l.RflgS, 0, 20) || refuse(kTaxClass);
     case TSearchColumn::Lkingaku: {
-      if (text.empty()) {
-        l.Lkingaku.reset();
-        break;
-      }
-      // Read as every amount is read; one that does not read keeps the value.
-      const auto v = AmountValue(text);
-      ok = v.has_value();
-      if (ok) l.Lkingaku = *v;
-      break;
+      // A MONEY field: negative amounts too.
+      const TAmountReading read = ReadAmount(text);
+      if (!read.Ok()) return refuse("金額は数字で入力してください。");
+      l.Lkingaku = read.Value;
+      return true;
     }
-    case TSearchColumn::Lcode: ok = code(l.Lcode, 5); break;
-    case TSearchColumn::Rcode: ok = code(l.Rcode, 5); break;
-    case TSearchColumn::LHcode: ok = code(l.LHcode, 3); break;
-    case TSearchColumn::RHcode: ok = code(l.RHcode, 3); break;
-    case TSearchColumn::tekiyou1: l.tekiyou1 = Cp932String(platform::Cp932Cut(typed.bytes(), kDescriptionBytes)); break;
-    case TSearchColumn::tekiyou2: l.tekiyou2 = Cp932String(platform::Cp932Cut(typed.bytes(), kDescriptionBytes)); break;
+    case TSearchColumn::Lcode: return code(l.Lcode, 5) || refuse("科目コードは5文字以内で入力してください。");
+    case TSearchColumn::Rcode: return code(l.Rcode, 5) || refuse("科目コードは5文字以内で入力してください。");
+    case TSearchColumn::LHcode: return code(l.LHcode, 3) || refuse("補助科目コードは3文字以内で入力してください。");
+    case TSearchColumn::RHcode: return code(l.RHcode, 3) || refuse("補助科目コードは3文字以内で入力してください。");
+    case TSearchColumn::tekiyou1: l.tekiyou1 = Cp932String(platform::Cp932Cut(typed.bytes(), kDescriptionBytes)); return true;
+    case TSearchColumn::tekiyou2: l.tekiyou2 = Cp932String(platform::Cp932Cut(typed.bytes(), kDescriptionBytes)); return true;
   }
-  return ok;
+  return false;
 }
 
 std::optional<Cp932String> VoucherSearchModel::WorkAccountName(const Cp932String& code) {
@@ -418,6 +416,12 @@ std::optional<Cp932String> VoucherSearchModel::WorkSubAccountName(const Cp932Str
   if (!q.Eof()) name = RemoveSpaces(FieldText(*q.Fields()[0]));
   q.Close();
   return name;
+}
+
+bool VoucherSearchModel::Edited() const {
+  for (std::size_t i = 0; i < rows_.size() && i < before_edit_.size(); ++i)
+    if (!SameStoredLine(rows_[i].line, before_edit_[i].line)) return true;
+  return false;
 }
 
 bool VoucherSearchModel::PostRow(int row) {

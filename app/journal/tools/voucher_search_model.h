@@ -81,13 +81,16 @@ class VoucherSearchModel {
 
   // Drawn in blue and read-only: a line of a compound voucher.
   bool CompoundRow(int row) const;
-  // Edits a cell of a single-line row; false when the row or column cannot
-  // be edited or the text does not fit the field.
+  // Edits a cell of a single-line row; false when the row cannot be edited,
+  // or (with the message) when the text does not fit the field. An amount
+  // may be negative.
   bool SetCell(int row, TSearchColumn column, const Cp932String& text);
   // Posts an edited row: its codes are looked up (an unknown code cancels
   // the row's changes), the credit amount follows the debit amount.
   bool PostRow(int row);
   bool Pending() const { return pending_; }
+  // A row holds an edit not posted yet.
+  bool Edited() const;
 
   // 変更確定: asks, then writes the changed rows whose journal lines are
   // still as the search loaded them; the others are listed and skipped.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/testing/scripted_services.h"
+
 #include <set>
 #include <utility>
 
@@ -218,6 +220,39 @@ TEST_F(VoucherSearchTest, CutKeepsWholeCharacters) {
       {std::string(38, 'a') + "\x82", std::string(38, 'a') + "\x82"},
   };
   for (const Case& c : cases) EXPECT_EQ(CutSearchDescription(Cp932String(c.text)).bytes(), c.cut);
+}
+
+TEST_F(VoucherSearchTest, ATypedCellThatDoesNotFitItsFieldIsRefusedWithItsReason) {
+  struct Case {
+    TSearchColumn column;
+    const char* typed;
+    const char* refusal;  // "" when taken
+  } cases[] = {
+      {TSearchColumn::Lkingaku, "△1,500", ""},
+      {TSearchColumn::Lkingaku, "-300", ""},
+      {TSearchColumn::Lkingaku, "１２O", "金額は数字で入力してください。"},
+      {TSearchColumn::FlgU, "1", ""},
+      {TSearchColumn::FlgV, "2", "*1（決算整理伝票）と*2（未決済伝票）は0か1で入力してください。"},
+      {TSearchColumn::LflgS, "20", ""},
+      {TSearchColumn::RflgS, "21", "税区分は0から20までの数字で入力してください。"},
+      {TSearchColumn::Lcode, "501000", "科目コードは5文字以内で入力してください。"},
+      {TSearchColumn::RHcode, "0001", "補助科目コードは3文字以内で入力してください。"},
+  };
+  WriteJournal(SearchJournal());
+  model_.Conditions() = Base();
+  ASSERT_TRUE(model_.Button15Click());
+  const int row = RowOf(1, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    platform::testing::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(model_.SetCell(row, c.column, Cp932String::FromUtf8(c.typed)), *c.refusal == 0);
+    EXPECT_EQ(boxes.texts(), *c.refusal ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
+  }
+  EXPECT_EQ(model_.Rows()[row].line.Lkingaku, -300);
+  EXPECT_TRUE(model_.Edited());
+  ASSERT_TRUE(model_.PostRow(row));
+  EXPECT_EQ(model_.Rows()[row].line.Rkingaku, -300);
+  EXPECT_FALSE(model_.Edited());
 }
 
 TEST_F(VoucherSearchTest, SingleLineCorrectionSetsCreditToDebitAndIsWrittenBack) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -14,11 +15,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
 #include <memory>
 
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/thousands.h"
 #include "app/journal/entry/entry_screen_model.h"
 #include "app/journal/tools/voucher_search_conditions.h"
@@ -161,24 +164,28 @@ TVoucherSearchTab::TVoucherSearchTab(TProgram& program, EntryScreenModel& entry,
   grid_->verticalHeader()->setDefaultSectionSize(22);
   grid_->verticalHeader()->setVisible(false);
   grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  // A double-click hands the voucher over; a cell is edited by typing (or F2).
-  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-  grid_->installEventFilter(this);
   layout->addWidget(grid_, 1);
-  connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (!painting_) CellEdited(item->row(), item->column());
-  });
+  TGridEditingRules rules;
+  rules.Store = [this](int row, int column, const QString& text) { return TakeCell(row, column, text); };
+  // Enter goes down a row, which posts the row left; the last row is
+  // posted where it stands.
+  rules.Enter = [this](int row, int column) {
+    if (row + 1 < model_.Count()) return TGridCell{row + 1, column};
+    PostCurrentRow();
+    return TGridCell{row, column};
+  };
+  editing_ = new TGridEditing(grid_, std::move(rules));
+  // A double-click hands the voucher over; a cell is edited by a click or
+  // by typing. The editor a first click opens is watched for the second.
+  grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  grid_->viewport()->installEventFilter(this);
   connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
     if (painting_ || row == previous) return;
     PostCurrentRow();
     posted_row_ = row;
   });
   connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int) { model_.CellClick(row); });
-  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-    PostCurrentRow();
-    model_.CellDoubleClick(row);
-    ShowRows();
-  });
+  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { DoubleClicked(row); });
 
   auto* footer = new QHBoxLayout();
   footer->addStretch(1);
@@ -334,6 +341,11 @@ void TVoucherSearchTab::PageChanged(bool this_tab) {
 }
 
 void TVoucherSearchTab::TabShow() {
+  // The screen's close settles the corrections as leaving the tab does.
+  if (!window_watched_) {
+    window_watched_ = true;
+    window()->installEventFilter(this);
+  }
   model_.TabShow();
   ShowRows();
   ShowDepartments();
@@ -429,26 +441,31 @@ void TVoucherSearchTab::Print() {
 }
 
 void TVoucherSearchTab::PostCurrentRow() {
+  // An open editor gives its text first.
+  editing_->Commit();
   if (posted_row_ < 0 || posted_row_ >= model_.Count()) return;
   const int row = posted_row_;
-  // An open editor gives its text first.
-  if (QWidget* editor = grid_->focusWidget(); editor && editor != grid_ && grid_->isAncestorOf(editor))
-    grid_->setFocus();
   model_.PostRow(row);
   ShowRow(row);
   ShowTotals();
-  write_back_->setEnabled(model_.Pending());
+  write_back_->setEnabled(model_.Pending() || model_.Edited());
 }
 
-void TVoucherSearchTab::CellEdited(int row, int column) {
+bool TVoucherSearchTab::TakeCell(int row, int column, const QString& text) {
   TSearchColumn which;
-  if (!EditableColumn(column, which)) return;
-  QTableWidgetItem* item = grid_->item(row, column);
-  QString text = item ? item->text() : QString();
-  if (which == TSearchColumn::Lkingaku) text.remove(',');
-  model_.SetCell(row, which, SearchTyped(text));
-  // A text that does not fit the field shows the value kept.
+  if (!EditableColumn(column, which)) return true;
+  const std::optional<Cp932String> typed = GridCellText(text);
+  if (!typed || !model_.SetCell(row, which, *typed)) return false;
   ShowRow(row);
+  // 変更確定 posts the row being edited first.
+  write_back_->setEnabled(true);
+  return true;
+}
+
+void TVoucherSearchTab::DoubleClicked(int row) {
+  PostCurrentRow();
+  model_.CellDoubleClick(row);
+  ShowRows();
 }
 
 void TVoucherSearchTab::ShowRows() {
@@ -457,7 +474,7 @@ void TVoucherSearchTab::ShowRows() {
   painting_ = false;
   for (int r = 0; r < model_.Count(); ++r) ShowRow(r);
   ShowTotals();
-  write_back_->setEnabled(model_.Pending());
+  write_back_->setEnabled(model_.Pending() || model_.Edited());
 }
 
 void TVoucherSearchTab::ShowRow(int row) {
@@ -529,6 +546,24 @@ void TVoucherSearchTab::CodeEnter(QLineEdit* edit) {
 }
 
 bool TVoucherSearchTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid_->viewport() && event->type() == QEvent::ChildPolished) {
+    if (auto* editor = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child()))
+      editor->installEventFilter(this);
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonDblClick && qobject_cast<QLineEdit*>(watched) &&
+      watched->parent() == grid_->viewport()) {
+    // The first click of a double-click opened the cell's editor.
+    const int row = grid_->currentRow();
+    QTimer::singleShot(0, this, [this, row] { DoubleClicked(row); });
+    return true;
+  }
+  if (watched == window() && event->type() == QEvent::Close && on_show_) {
+    PostCurrentRow();
+    model_.TabHide();
+    ShowRows();
+    return false;
+  }
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -548,13 +583,6 @@ bool TVoucherSearchTab::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == kin_a_) {
     kin_b_->setFocus();
-    return true;
-  }
-  if (watched == grid_) {  // an open editor takes its own Enter
-    // Enter moves to the next row, which posts the row left.
-    const int row = grid_->currentRow();
-    if (row + 1 < model_.Count()) grid_->setCurrentCell(row + 1, grid_->currentColumn());
-    else PostCurrentRow();
     return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -24,6 +24,7 @@ class QTableWidget;
 namespace app {
 
 class EntryScreenModel;
+class TGridEditing;
 
 class TVoucherSearchTab : public QWidget {
  public:
@@ -54,7 +55,9 @@ class TVoucherSearchTab : public QWidget {
   void ShowRow(int row);
   void ShowTotals();
   void PostCurrentRow();
-  void CellEdited(int row, int column);
+  // A text typed into a cell: false (with the message) when refused.
+  bool TakeCell(int row, int column, const QString& text);
+  void DoubleClicked(int row);
   void CodeEnter(QLineEdit* edit);
   void Search();
   void Excel();
@@ -67,6 +70,7 @@ class TVoucherSearchTab : public QWidget {
   TLibXGridModel sheet_;
   bool painting_ = false;
   bool on_show_ = false;
+  bool window_watched_ = false;
   int posted_row_ = -1;  // the row whose edits post when the cursor leaves it
 
   QButtonGroup* scope_ = nullptr;        // RadioGroup3
@@ -91,6 +95,7 @@ class TVoucherSearchTab : public QWidget {
   QPushButton* search_ = nullptr;     // Button15
   QPushButton* write_back_ = nullptr; // Button10
   QTableWidget* grid_ = nullptr;      // LibXGrid1
+  TGridEditing* editing_ = nullptr;
   QLineEdit* count_ = nullptr;        // Edit7
   QLineEdit* debit_total_ = nullptr;  // Edit1
   QLineEdit* credit_total_ = nullptr; // Edit2

@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QWindow>
@@ -28,6 +29,7 @@
 #include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
+#include "app/testing/input_driver_view.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/modal_result.h"
 #include "platform/ui/testing/qt_test_application.h"
@@ -104,9 +106,10 @@ TEST_F(SearchTabTest, SearchCorrectsASingleLineEntryInTheGridAndWritesItBack) {
   EXPECT_TRUE(grid.item(0, 5)->flags() & Qt::ItemIsEditable);
   EXPECT_FALSE(grid.item(0, 6)->flags() & Qt::ItemIsEditable) << "the credit amount follows the debit";
 
-  grid.setCurrentCell(0, 5);
-  grid.item(0, 5)->setText("1,500");
-  grid.setCurrentCell(3, 5);  // leaving the row posts it
+  testing::TInputDriver input(screen);
+  input.ClickCell(grid, 0, 5);
+  input.Type("1,500");
+  input.ClickCell(grid, 3, 5);  // leaving the row posts it
   EXPECT_EQ(Cell(tab, 0, 6), "1,500");
   EXPECT_EQ(Text(tab, "Edit1"), "¥213,500");
   EXPECT_TRUE(tab.findChild<QPushButton*>("Button10")->isEnabled());
@@ -128,9 +131,10 @@ TEST_F(SearchTabTest, LeavingTheTabWithAPendingCorrectionAsksAndNoDiscards) {
   TVoucherSearchTab& tab = OpenSearch(screen);
   tab.findChild<QPushButton*>("Button15")->click();
   QTableWidget& grid = *tab.Grid();
-  grid.setCurrentCell(0, 5);
-  grid.item(0, 5)->setText("999");
-  grid.setCurrentCell(3, 5);
+  testing::TInputDriver input(screen);
+  input.ClickCell(grid, 0, 5);
+  input.Type("999");
+  input.ClickCell(grid, 3, 5);
   ASSERT_TRUE(tab.Model().Pending());
   boxes_.Answer(platform::mrNo);
   screen.PageControl1()->setCurrentIndex(static_cast<int>(TEntryTab::Check));
@@ -147,9 +151,10 @@ TEST_F(SearchTabTest, ExcelWritesBackFirstAndCopiesTheRowsAsShown) {
   TVoucherSearchTab& tab = OpenSearch(screen);
   tab.findChild<QPushButton*>("Button15")->click();
   QTableWidget& grid = *tab.Grid();
-  grid.setCurrentCell(3, 5);
-  grid.item(3, 5)->setText("12500");
-  grid.setCurrentCell(0, 5);
+  testing::TInputDriver input(screen);
+  input.ClickCell(grid, 3, 5);
+  input.Type("12500");
+  input.ClickCell(grid, 0, 5);
   tab.Sheet().CsvFileName = File("TMP$$$.CSV");
   boxes_.Answer(platform::mrYes);
   tab.findChild<QPushButton*>("Button3")->click();
@@ -241,6 +246,124 @@ TEST_F(SearchTabTest, EnterInTheAccountConditionLooksUpOrPicks) {
     EXPECT_EQ(label->text().toStdString(), c.label);
     EXPECT_EQ(screens_.shown().size() > shown, c.picker);
   }
+  screen.done(QDialog::Accepted);
+}
+
+// ---- Typing into the result: every way out of a cell keeps the correction
+// once; it reaches the journal by 変更確定 or by the screen's close. ----
+
+enum class TSearchLeaveBy { Enter, Tab, Click, Close };
+
+struct TSearchTyping {
+  const char* name;
+  int column;
+  const char* text;
+  const char* refusal;  // the message of a text refused, else ""
+  const char* stored;   // voucher 30001 as "Lcode Lkingaku Rkingaku FlgU tekiyou2"
+};
+
+const TSearchTyping kSearchTypings[] = {
+    {"ChangedAmount", 5, "1,500", "", "10110 1500 1500 0 "},
+    {"NegativeAmount", 5, "-300", "", "10110 -300 -300 0 "},
+    {"NotAnAmount", 5, "1O0", "金額は数字で入力してください。", "10110 1000 1000 0 "},
+    {"ChangedCode", 8, "50100", "", "50100 1000 1000 0 "},
+    {"CodeTooLong", 8, "501000", "科目コードは5文字以内で入力してください。", "10110 1000 1000 0 "},
+    {"NewDescription", 18, "前期分", "", "10110 1000 1000 0 前期分"},
+    {"FlagNotZeroOrOne", 3, "2", "*1（決算整理伝票）と*2（未決済伝票）は0か1で入力してください。", "10110 1000 1000 0 "},
+};
+
+bool SearchEditorOpen(QTableWidget& grid) {
+  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return true;
+  return false;
+}
+
+class SearchTypingTest : public SearchTabTest,
+                         public ::testing::WithParamInterface<std::tuple<TSearchLeaveBy, TSearchTyping>> {
+ protected:
+  std::string StoredLine() {
+    std::string line;
+    for (const auto& row : Rows("AAA", "SELECT Lcode, Lkingaku, Rkingaku, FlgU, tekiyou2 FROM denpyou1 WHERE SNo = 30001"))
+      for (const std::string& value : row) line += (line.empty() ? "" : " ") + value;
+    return line;
+  }
+};
+
+TEST_P(SearchTypingTest, KeepsTheCorrectionOnceOrRefusesIt) {
+  const auto& [by, typed] = GetParam();
+  const bool refused = *typed.refusal != 0;
+  testing::RunSql("AAA", "UPDATE denpyou1 SET FlgU = 0 WHERE SNo = 30001");
+  TInput3 screen(Program(), state_);
+  TVoucherSearchTab& tab = OpenSearch(screen);
+  screen.resize(1024, 768);
+  testing::TInputDriver input(screen);
+  input.ClickButton("Button15");  // 検索実行
+  QTableWidget& grid = *tab.Grid();
+  ASSERT_EQ(grid.rowCount(), 4);
+  input.ClickCell(grid, 0, typed.column);
+  ASSERT_TRUE(SearchEditorOpen(grid));
+  input.Type(typed.text);
+  switch (by) {
+    case TSearchLeaveBy::Enter: input.Enter(); break;
+    case TSearchLeaveBy::Tab: input.Tab(); break;
+    case TSearchLeaveBy::Click: input.ClickCell(grid, 3, typed.column); break;
+    case TSearchLeaveBy::Close:
+      if (!refused) boxes_.Answer(platform::mrYes);  // 変更したデータを保存しますか。
+      EXPECT_EQ(input.Close(), !refused);
+      break;
+  }
+  if (refused) {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.refusal});
+    ASSERT_TRUE(SearchEditorOpen(grid)) << "the text stays to be mended";
+    input.Escape();
+    EXPECT_FALSE(tab.Model().Pending());
+    EXPECT_TRUE(input.Close());
+  } else if (by != TSearchLeaveBy::Close) {
+    if (by == TSearchLeaveBy::Enter)
+      EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(1, typed.column)) << "Enter goes down";
+    EXPECT_EQ(SearchEditorOpen(grid), by == TSearchLeaveBy::Click) << "a click starts editing the cell clicked";
+    if (by == TSearchLeaveBy::Tab)
+      platform::testing::SaveScreenshot(screen, QString("voucher_search_") + QString::fromUtf8(typed.name) + ".png");
+    boxes_.Answer(platform::mrYes);
+    input.ClickButton("Button10");  // 変更確定
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"変更したデータを保存しますか。"});
+    EXPECT_TRUE(input.Close());
+  } else {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"変更したデータを保存しますか。"});
+  }
+  EXPECT_FALSE(screen.isVisible());
+  EXPECT_EQ(boxes_.unused_answers(), 0u);
+  EXPECT_EQ(StoredLine(), typed.stored);
+}
+
+std::string SearchTypingCaseName(const ::testing::TestParamInfo<SearchTypingTest::ParamType>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
+  return std::string(ways[static_cast<int>(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, SearchTypingTest,
+                         ::testing::Combine(::testing::Values(TSearchLeaveBy::Enter, TSearchLeaveBy::Tab,
+                                                              TSearchLeaveBy::Click, TSearchLeaveBy::Close),
+                                            ::testing::ValuesIn(kSearchTypings)),
+                         SearchTypingCaseName);
+
+// The first click of a double-click opens the cell's editor; the second,
+// which lands on the editor, still opens the voucher on the entry tab.
+TEST_F(SearchTabTest, ADoubleClickOnAnEditableCellOpensTheVoucher) {
+  TInput3 screen(Program(), state_);
+  TVoucherSearchTab& tab = OpenSearch(screen);
+  testing::TInputDriver input(screen);
+  input.ClickButton("Button15");
+  QTableWidget& grid = *tab.Grid();
+  input.ClickCell(grid, 3, 5);
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* open : grid.viewport()->findChildren<QLineEdit*>())
+    if (open->isVisible()) editor = open;
+  ASSERT_NE(editor, nullptr);
+  QTest::mouseDClick(editor, Qt::LeftButton, Qt::NoModifier, editor->rect().center());
+  platform::testing::SettleEvents();
+  EXPECT_EQ(screen.PageControl1()->currentIndex(), static_cast<int>(TEntryTab::Entry));
+  EXPECT_EQ(Text(screen, "EditEx1"), "30003");
   screen.done(QDialog::Accepted);
 }
 

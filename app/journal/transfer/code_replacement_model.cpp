@@ -71,6 +71,7 @@ void CodeReplacementModel::FormActivate() {
     list_.EmptyTable();
   }
   OpenList();
+  rows_.clear();
 
   dept_names_.assign(kDeptCount, Cp932String());
   kura::TKuraQuery q;
@@ -102,8 +103,13 @@ bool CodeReplacementModel::StorePairs(const std::vector<TCodePair>& pairs) {
   for (const auto& [old_code, new_code] : pairs) {
     const Cp932String code = ReplTrimmed(old_code);
     if (code.empty() && ReplTrimmed(new_code).empty()) continue;
-    if (code.size() > 5 || ReplTrimmed(new_code).size() > 5 || !seen.insert(code.bytes()).second) {
-      platform::MessageDlg(TransferText("変更前のコード「" + code.ToUtf8() + "」が重複しているか、5 文字を超えています。"),
+    if (code.size() > 5 || ReplTrimmed(new_code).size() > 5) {
+      platform::MessageDlg(TransferText("コードは5文字以内で入力してください。"), platform::TMsgDlgType::mtError,
+                           platform::mbOK);
+      return false;
+    }
+    if (!seen.insert(code.bytes()).second) {
+      platform::MessageDlg(TransferText("変更前のコード「" + code.ToUtf8() + "」は既に入力されています。"),
                            platform::TMsgDlgType::mtError, platform::mbOK);
       return false;
     }
@@ -119,6 +125,27 @@ bool CodeReplacementModel::StorePairs(const std::vector<TCodePair>& pairs) {
     list_.Post();
   }
   return true;
+}
+
+bool CodeReplacementModel::StoreRows(const std::vector<TCodePair>& rows) {
+  if (!StorePairs(rows)) return false;
+  rows_ = rows;
+  return true;
+}
+
+bool CodeReplacementModel::SetCell(std::size_t row, int column, const Cp932String& code) {
+  if (row > rows_.size() || column < 0 || column > 1) return false;
+  std::vector<TCodePair> rows = rows_;
+  if (row == rows.size()) rows.emplace_back();
+  (column == 0 ? rows[row].first : rows[row].second) = ReplTrimmed(code);
+  return StoreRows(rows);
+}
+
+void CodeReplacementModel::DeleteRow(std::size_t row) {
+  if (row >= rows_.size()) return;
+  std::vector<TCodePair> rows = rows_;
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(row));
+  StoreRows(rows);
 }
 
 void CodeReplacementModel::Edit6Enter(const Cp932String& text, QWidget* owner) {
@@ -158,6 +185,7 @@ void CodeReplacementModel::Button2Click() {
     platform::MessageDlg(TransferText(bad.what()), platform::TMsgDlgType::mtError, platform::mbOK);
   }
   OpenList();
+  rows_ = Pairs();
 }
 
 int CodeReplacementModel::Button3Click() {

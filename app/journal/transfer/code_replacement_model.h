@@ -30,10 +30,21 @@ class CodeReplacementModel {
 
   const std::vector<Cp932String>& DeptNames() const { return dept_names_; }
 
-  // The list as the grid shows it, and the grid's rows stored into it (an
-  // old code twice is refused with a message, the list kept as it was).
+  // The list as stored, and pairs stored as the whole list (an old code
+  // twice or a code longer than 5 characters is refused with a message, the
+  // list kept as it was).
   std::vector<TCodePair> Pairs();
   bool StorePairs(const std::vector<TCodePair>& pairs);
+
+  // The grid's rows in the order typed; the grid shows an empty row after
+  // them to type the next pair into.
+  const std::vector<TCodePair>& Rows() const { return rows_; }
+  // A typed code (column 0 the old, 1 the new) of row `row`, `row` ==
+  // Rows().size() for the empty row; the list is stored at once. False
+  // (with the message) when refused.
+  bool SetCell(std::size_t row, int column, const Cp932String& code);
+  // The navigator's delete: the row goes from the list.
+  void DeleteRow(std::size_t row);
 
   bool AllDepts = true;  // CheckBox1
   int DeptItem = 0;      // ComboBox1: item n is department n
@@ -55,7 +66,9 @@ class CodeReplacementModel {
 
  private:
   void OpenList();
+  bool StoreRows(const std::vector<TCodePair>& rows);
   TProgram& program_;
+  std::vector<TCodePair> rows_;
   TTransferFileChooser chooser_;
   kura::TKuraTable list_;
   std::vector<Cp932String> dept_names_;

@@ -102,6 +102,7 @@ TEST_F(CodeReplacementTest, TheListGoesToACsvFileAndBackOverwritingByOldCode) {
   model_.Button2Click();
   EXPECT_EQ(model_.Pairs(), (std::vector<TCodePair>{{Cp932String("40100"), Cp932String("40200")},
                                                      {Cp932String("50210"), Cp932String("50100")}}));
+  EXPECT_EQ(model_.Rows(), model_.Pairs()) << "the grid shows the list read";
   // An old code twice is refused and the list kept.
   EXPECT_FALSE(model_.StorePairs({{Cp932String("1"), Cp932String("2")}, {Cp932String("1"), Cp932String("3")}}));
   EXPECT_EQ(model_.Pairs().size(), 2u);

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/controls/grid_editing_view.h"
 #include "app/journal/transfer/transfer_widgets_view.h"
 #include "app/shell/handler_guard.h"
 #include "platform/ui/qt_text.h"
@@ -106,9 +107,20 @@ TdenpyoReNo::TdenpyoReNo(TProgram& program, QWidget* owner)
   ShowList();
   ShowStates();
 
-  connect(add, &QPushButton::clicked, this, [this] { grid_->insertRow(grid_->rowCount()); });
+  TGridEditingRules rules;
+  rules.Store = [this](int row, int column, const QString& text) { return TakeCell(row, column, text); };
+  editing_ = new TGridEditing(grid_, std::move(rules));
+  // ＋ goes to the empty row below the pairs, where the next pair is typed.
+  connect(add, &QPushButton::clicked, this, [this] {
+    const int row = grid_->rowCount() - 1;
+    grid_->setCurrentCell(row, 0);
+    grid_->setFocus();
+    grid_->editItem(grid_->item(row, 0));
+  });
   connect(remove, &QPushButton::clicked, this, [this] {
-    if (grid_->currentRow() >= 0) grid_->removeRow(grid_->currentRow());
+    if (grid_->currentRow() < 0) return;
+    Guarded([this] { model_.DeleteRow(static_cast<std::size_t>(grid_->currentRow())); });
+    ShowList();
   });
   connect(all_depts_, &QCheckBox::toggled, this, [this] { ShowStates(); });
   connect(all_dates_, &QCheckBox::toggled, this, [this] { ShowStates(); });
@@ -121,16 +133,12 @@ TdenpyoReNo::TdenpyoReNo(TProgram& program, QWidget* owner)
     account_->setText(platform::ToQString(model_.AccountCode));
     account_name_->setText(platform::ToQString(model_.AccountName));
   });
-  connect(csv_out, &QPushButton::clicked, this, [this] {
-    if (StoreGrid()) Guarded([this] { model_.Button1Click(); });
-  });
+  connect(csv_out, &QPushButton::clicked, this, [this] { Guarded([this] { model_.Button1Click(); }); });
   connect(csv_in, &QPushButton::clicked, this, [this] {
-    if (!StoreGrid()) return;
     Guarded([this] { model_.Button2Click(); });
     ShowList();
   });
   connect(run, &QPushButton::clicked, this, [this] {
-    if (!StoreGrid()) return;
     model_.AllDepts = all_depts_->isChecked();
     model_.DeptItem = depts_->currentIndex();
     model_.AllDates = all_dates_->isChecked();
@@ -147,27 +155,22 @@ TdenpyoReNo::TdenpyoReNo(TProgram& program, QWidget* owner)
 
 TdenpyoReNo::~TdenpyoReNo() = default;
 
-bool TdenpyoReNo::StoreGrid() {
+bool TdenpyoReNo::TakeCell(int row, int column, const QString& text) {
+  const std::optional<Cp932String> code = GridCellText(text);
+  if (!code) return false;
   bool stored = false;
-  Guarded([this, &stored] {
-    std::vector<TCodePair> pairs;
-    auto cell = [this](int row, int column) {
-      const QTableWidgetItem* item = grid_->item(row, column);
-      return item ? platform::FromQString(item->text()) : Cp932String();
-    };
-    for (int row = 0; row < grid_->rowCount(); ++row) pairs.emplace_back(cell(row, 0), cell(row, 1));
-    stored = model_.StorePairs(pairs);
-  });
+  Guarded([&] { stored = model_.SetCell(static_cast<std::size_t>(row), column, *code); });
+  if (stored) ShowList();
   return stored;
 }
 
 void TdenpyoReNo::ShowList() {
-  std::vector<TCodePair> pairs;
-  Guarded([this, &pairs] { pairs = model_.Pairs(); });
+  const std::vector<TCodePair>& pairs = model_.Rows();
   grid_->setRowCount(static_cast<int>(pairs.size()) + 1);
-  for (int row = 0; row < static_cast<int>(pairs.size()); ++row) {
-    grid_->setItem(row, 0, new QTableWidgetItem(platform::ToQString(pairs[row].first)));
-    grid_->setItem(row, 1, new QTableWidgetItem(platform::ToQString(pairs[row].second)));
+  for (int row = 0; row <= static_cast<int>(pairs.size()); ++row) {
+    const bool pair = row < static_cast<int>(pairs.size());
+    grid_->setItem(row, 0, new QTableWidgetItem(pair ? platform::ToQString(pairs[row].first) : QString()));
+    grid_->setItem(row, 1, new QTableWidgetItem(pair ? platform::ToQString(pairs[row].second) : QString()));
   }
 }
 
@@ -179,9 +182,11 @@ void TdenpyoReNo::ShowStates() {
 }
 
 void TdenpyoReNo::done(int result) {
+  // A code still in the editor is stored first; a refused one keeps the
+  // window open to be mended.
+  if (!editing_->Commit()) return;
   if (!closed_) {
     closed_ = true;
-    StoreGrid();
     Guarded([this] { model_.FormClose(); });
   }
   QDialog::done(result);

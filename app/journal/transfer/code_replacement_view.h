@@ -1,7 +1,7 @@
 #pragma once
 // TdenpyoReNo, "伝票の科目コードの付替": a thin dialog over
-// CodeReplacementModel; the list's grid is stored into the model before
-// each command and when the window closes.
+// CodeReplacementModel; each code typed into the list's grid is stored as it
+// is left.
 
 #include <QDialog>
 
@@ -17,6 +17,8 @@ class QTableWidget;
 
 namespace app {
 
+class TGridEditing;
+
 class TdenpyoReNo : public QDialog {
  public:
   explicit TdenpyoReNo(TProgram& program, QWidget* owner = nullptr);
@@ -26,12 +28,13 @@ class TdenpyoReNo : public QDialog {
   void done(int result) override;
 
  private:
-  bool StoreGrid();
+  bool TakeCell(int row, int column, const QString& text);
   void ShowList();
   void ShowStates();
 
   CodeReplacementModel model_;
   QTableWidget* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   QCheckBox* all_depts_ = nullptr;
   QComboBox* depts_ = nullptr;
   QCheckBox* all_dates_ = nullptr;

@@ -25,6 +25,7 @@
 #include "app/journal/transfer/voucher_load_view.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
+#include "app/testing/input_driver_view.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -81,8 +82,14 @@ TEST_F(TransferViewTest, TheOtherScreensShowTheirControls) {
   TdenpyoReNo replacement(Program());
   EXPECT_FALSE(replacement.findChild<QComboBox*>("ComboBox1")->isEnabled());
   EXPECT_FALSE(replacement.findChild<QLineEdit*>("Edit6")->isEnabled());
-  replacement.DBGrid1()->setItem(0, 0, new QTableWidgetItem("50210"));
-  replacement.DBGrid1()->setItem(0, 1, new QTableWidgetItem("50220"));
+  {
+    testing::TInputDriver input(replacement);
+    input.ClickCell(*replacement.DBGrid1(), 0, 0);
+    input.Type("50210");
+    input.Tab();
+    input.Type("50220");
+    input.Enter();
+  }
   Shoot(replacement, "code_replacement.png");
   replacement.reject();
   EXPECT_EQ(Value("WWW", "SELECT NewCode FROM \"Conv$$\" WHERE OldCode = '50210'"), "50220");
@@ -95,6 +102,115 @@ TEST_F(TransferViewTest, TheOtherScreensShowTheirControls) {
   EXPECT_TRUE(change.findChild<QComboBox*>("ComboBox1")->isVisibleTo(&change));
   EXPECT_EQ(change.findChild<QComboBox*>("ComboBox2")->itemText(1).toStdString(), "自動按分");
   Shoot(change, "dept_change.png");
+}
+
+// ---- Typing into the replacement list: every way out of a cell stores the pair once. ----
+
+enum class TCodeLeaveBy { Enter, Tab, Click, Close };
+
+struct TTypedCode {
+  const char* name;
+  int row, column;     // the cell typed into, after the pair 50210 → 50220 was typed
+  const char* text;
+  const char* refusal;  // the message of a text refused, else ""
+  std::vector<std::vector<std::string>> stored;
+};
+
+const TTypedCode kTypedCodes[] = {
+    {"NewPair", 1, 0, "40100", "", {{"40100", ""}, {"50210", "50220"}}},
+    {"ChangedCode", 0, 1, "50230", "", {{"50210", "50230"}}},
+    {"TooLong", 0, 1, "502300", "コードは5文字以内で入力してください。", {{"50210", "50220"}}},
+    {"OldCodeTwice", 1, 0, "50210", "変更前のコード「50210」は既に入力されています。", {{"50210", "50220"}}},
+    {"NotCp932", 0, 1, "5한", "使えない文字が含まれています。", {{"50210", "50220"}}},
+};
+
+bool CodeEditorOpen(QTableWidget& grid) {
+  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return true;
+  return false;
+}
+
+class CodeListTypingTest : public TransferViewTest,
+                           public ::testing::WithParamInterface<std::tuple<TCodeLeaveBy, TTypedCode>> {};
+
+TEST_P(CodeListTypingTest, StoresThePairOnceOrRefusesIt) {
+  const auto& [by, typed] = GetParam();
+  const bool refused = *typed.refusal != 0;
+  TdenpyoReNo screen(Program());
+  screen.resize(1024, 768);
+  testing::TInputDriver input(screen);
+  QTableWidget& grid = *screen.DBGrid1();
+  input.ClickCell(grid, 0, 0);
+  input.Type("50210");
+  input.Tab();
+  input.Type("50220");
+  input.Enter();
+  ASSERT_EQ(grid.rowCount(), 2) << "the pair and an empty row to add the next";
+  input.ClickCell(grid, typed.row, typed.column);
+  ASSERT_TRUE(CodeEditorOpen(grid));
+  input.Type(QString::fromUtf8(typed.text));
+  switch (by) {
+    case TCodeLeaveBy::Enter: input.Enter(); break;
+    case TCodeLeaveBy::Tab: input.Tab(); break;
+    case TCodeLeaveBy::Click: input.ClickCell(grid, typed.row == 0 ? 1 : 0, 0); break;
+    case TCodeLeaveBy::Close: EXPECT_EQ(input.Close(), !refused); break;
+  }
+  if (refused) {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.refusal});
+    ASSERT_TRUE(CodeEditorOpen(grid)) << "the text stays to be mended";
+    input.Escape();
+    EXPECT_TRUE(input.Close());
+  } else {
+    EXPECT_TRUE(boxes_.texts().empty());
+    if (by == TCodeLeaveBy::Close) {
+      EXPECT_FALSE(screen.isVisible());
+    } else {
+      EXPECT_EQ(CodeEditorOpen(grid), by == TCodeLeaveBy::Click) << "a click starts editing the cell clicked";
+      EXPECT_TRUE(input.Close());
+    }
+  }
+  EXPECT_EQ(Rows("WWW", "SELECT OldCode, NewCode FROM \"Conv$$\" ORDER BY OldCode"), typed.stored);
+}
+
+std::string LeaveCaseName(TCodeLeaveBy by, const char* name) {
+  const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
+  return std::string(ways[static_cast<int>(by)]) + "_" + name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, CodeListTypingTest,
+                         ::testing::Combine(::testing::Values(TCodeLeaveBy::Enter, TCodeLeaveBy::Tab, TCodeLeaveBy::Click,
+                                                              TCodeLeaveBy::Close),
+                                            ::testing::ValuesIn(kTypedCodes)),
+                         [](const auto& info) {
+                           return LeaveCaseName(std::get<0>(info.param), std::get<1>(info.param).name);
+                         });
+
+TEST_F(TransferViewTest, TheListsMinusButtonRemovesThePairAndPlusGoesToTheEmptyRow) {
+  TdenpyoReNo screen(Program());
+  screen.resize(1024, 768);
+  testing::TInputDriver input(screen);
+  QTableWidget& grid = *screen.DBGrid1();
+  input.ClickCell(grid, 0, 0);
+  input.Type("50210");
+  input.Tab();
+  input.Type("50220");
+  input.Tab();
+  input.Type("40100");
+  input.Tab();
+  input.Type("40200");
+  input.Enter();
+  input.ClickButton("DBNavigator1");  // ＋
+  EXPECT_EQ(grid.currentRow(), 2);
+  input.Type("10110");
+  input.ClickCell(grid, 0, 1);
+  input.Escape();
+  input.ClickButton("DBNavigator1Delete");  // －
+  EXPECT_EQ(Rows("WWW", "SELECT OldCode, NewCode FROM \"Conv$$\" ORDER BY OldCode"),
+            (std::vector<std::vector<std::string>>{{"10110", ""}, {"40100", "40200"}}));
+  ASSERT_EQ(grid.rowCount(), 3);
+  EXPECT_EQ(grid.item(0, 0)->text().toStdString(), "40100");
+  platform::testing::SaveScreenshot(screen, "code_replacement_typed.png");
+  EXPECT_TRUE(input.Close());
 }
 
 }  // namespace
