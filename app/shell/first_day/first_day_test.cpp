@@ -118,6 +118,15 @@ T* Child(QWidget& parent, const char* name) {
   return child;
 }
 
+// The child of `parent` whose caption is `utf8`.
+template <class T>
+T* WithText(QWidget& parent, const std::string& utf8) {
+  for (T* child : parent.findChildren<T*>())
+    if (child->text().toStdString() == utf8) return child;
+  ADD_FAILURE() << parent.objectName().toStdString() << " has no \"" << utf8 << "\"";
+  return nullptr;
+}
+
 // Gives `edit` the focus with a click, empties it and types `utf8`.
 void Retype(QLineEdit* edit, const std::string& utf8) {
   ASSERT_NE(edit, nullptr);
@@ -433,6 +442,78 @@ TEST_F(FirstDayTest, Step1_TheFirstStartReachesTheMainWindow) {
   EXPECT_EQ(Program().Settings().CorporationName.ToUtf8(), kCorporation);
   EXPECT_EQ(Value("HM", "SELECT 法人名 FROM headM"), kCorporation);
   platform::testing::WaitUntilShown(Window());
+  Shoot(Window(), "main_window");
+  Finished();
+}
+
+
+// 2. 会計期首 2024-04-01 through the initial settings (初期設定１), and the
+// work period follows it.
+TEST_F(FirstDayTest, Step2_TheFiscalYearStartsOnTheFirstOfApril2024) {
+  Begin(2);
+  script_.Expect("head", [&](QDialog& screen) {
+    auto* start = Child<QLineEdit>(screen, "DBEdit1");
+    EXPECT_EQ(start->text().toStdString(), "2025/04/01") << "the start-up's default: this fiscal year";
+    Retype(start, "2024/04/01");
+    Shoot(screen, "initial_settings");
+    Click(Child<QPushButton>(screen, "BitBtn1"));
+  });
+  ClickMenu("Button11");
+  EXPECT_TRUE(script_.Missing().empty());
+  EXPECT_EQ(NewBoxes(), std::vector<std::string>{});
+  EXPECT_EQ(Value("AAA", "SELECT 会計期首 FROM head"), "2024/04/01");
+  EXPECT_EQ(Query("WWW", "SELECT 会計期首, 自期日, 至期日 FROM head"),
+            (Rows{{"2024/04/01", "2024/04/01", "2025/03/31"}}))
+      << "the reports' period is the new fiscal year";
+  Shoot(Window(), "main_window");
+  Finished();
+}
+
+// 3. Three departments named in 部門登録, the template "Data1" chosen and
+// 実　行 run; the chart screen that follows is closed and each named
+// department has its chart; the main window lists the departments.
+TEST_F(FirstDayTest, Step3_ThreeDepartmentsGetTheTemplateChart) {
+  Begin(3);
+  script_.Expect("BumonM", [&](QDialog& screen) {
+    auto* grid = Child<QTableWidget>(screen, "DBGrid1");
+    ASSERT_NE(grid, nullptr);
+    // The name, and the aggregation class 1 the screen asks for.
+    for (int row = 0; row < 3; ++row) {
+      TypeIntoCell(grid, row, 1, kDepartments[row]);
+      TypeIntoCell(grid, row, 2, "1");
+    }
+    // The first choice copies the template "Data1".
+    auto* data1 = WithText<QRadioButton>(screen, "教育・管理一体型の科目マスタ【雛型】");
+    Click(data1);
+    EXPECT_TRUE(data1->isChecked());
+    Shoot(screen, "departments");
+    Boxes().Answer(platform::mrYes);  // 雛形科目の選択は間違いないですか。
+    Click(Child<QPushButton>(screen, "Button2"));
+  });
+  script_.Expect("kamoku", [&](QDialog& screen) {
+    auto* accounts = Child<QTableWidget>(screen, "DBGrid1");
+    ASSERT_NE(accounts, nullptr);
+    EXPECT_GT(accounts->rowCount(), 20) << "the template's activity chart";
+    Shoot(screen, "chart");
+    Click(Child<QPushButton>(screen, "BitBtn1"));
+  });
+  ClickMenu("BitBtn12");
+  EXPECT_TRUE(script_.Missing().empty()) << script_.Missing().front();
+  EXPECT_EQ(NewBoxes(), (std::vector<std::string>{
+                            "雛形科目の選択は間違いないですか。",
+                            "次に”勘定科目設定”の画面に入りますが、科目変更をしない場合はそのまま閉じてください。"}));
+  EXPECT_EQ(Query("AAA", "SELECT code, Bumonmei, F1 FROM BUMON WHERE code BETWEEN 1 AND 4 ORDER BY code"),
+            (Rows{{"1", kDepartments[0], "1"}, {"2", kDepartments[1], "1"}, {"3", kDepartments[2], "1"}, {"4", "", ""}}));
+  const std::string accounts = Value("AAA", "SELECT COUNT(*) FROM kamoku");
+  ASSERT_NE(accounts, "0") << "no chart came from the template";
+  EXPECT_EQ(Query("AAA", "SELECT B_ID, COUNT(*) FROM Mkamoku GROUP BY B_ID ORDER BY B_ID"),
+            (Rows{{"1", accounts}, {"2", accounts}, {"3", accounts}}))
+      << "each named department has its chart, the others none";
+  const std::vector<QRadioButton*>& items = Window().RadioItems();
+  ASSERT_GE(items.size(), 4u);
+  for (int d = 1; d <= 3; ++d)
+    EXPECT_EQ(items[static_cast<std::size_t>(d)]->text().toStdString(), kDepartments[d - 1]) << "selector item " << d;
+  ClickMenuPage(1);
   Shoot(Window(), "main_window");
   Finished();
 }
