@@ -122,6 +122,35 @@ void MainMakeFolder(const std::string& folder) {
   }
 }
 
+// The departments as the data folder's BUMON says them.
+struct TDepartmentRows {
+  std::vector<Cp932String> names;
+  std::array<int, kDeptCount> kinds{};
+  std::array<int, kDeptCount> passwords{};
+};
+
+// Departments 0 to 20 as the data folder's BUMON holds them; a missing row
+// is added when `add_missing`, else read as empty.
+TDepartmentRows ReadDepartments(kura::TKuraTable& bumon, bool add_missing) {
+  TDepartmentRows rows;
+  MainTableScope scope(bumon);
+  for (int d = 0; d < kDeptCount; ++d) {
+    if (!bumon.FindKey({platform::TVariant(d)})) {
+      if (!add_missing) {
+        rows.names.emplace_back();
+        continue;
+      }
+      bumon.Append();
+      bumon.FieldByName("code")->SetAsInteger(d);
+      bumon.Post();
+    }
+    rows.kinds[d] = MainIntegerOf(bumon.FieldByName("F1"));
+    rows.passwords[d] = MainIntegerOf(bumon.FieldByName("F2"));
+    rows.names.push_back(bumon.FieldByName("Bumonmei")->AsString());
+  }
+  return rows;
+}
+
 }  // namespace
 
 MainWindowModel::MainWindowModel(TProgram& program, TMakeTable& make_table, TPassChk& pass_chk)
@@ -247,29 +276,25 @@ void MainWindowModel::SetFiscalYearDefaults() {
   head.Post();
 }
 
+
 void MainWindowModel::LoadDepartments() {
-  std::array<int, kDeptCount> kinds{};
-  std::array<int, kDeptCount> passwords{};
-  std::vector<Cp932String> items;
-  {
-    kura::TKuraTable& bumon = *program_.DM().BumonTB;
-    MainTableScope scope(bumon);
-    for (int d = 0; d < kDeptCount; ++d) {
-      if (!bumon.FindKey({platform::TVariant(d)})) {
-        bumon.Append();
-        bumon.FieldByName("code")->SetAsInteger(d);
-        bumon.Post();
-      }
-      kinds[d] = MainIntegerOf(bumon.FieldByName("F1"));
-      passwords[d] = MainIntegerOf(bumon.FieldByName("F2"));
-      items.push_back(bumon.FieldByName("Bumonmei")->AsString());
-    }
-  }
-  items_ = std::move(items);
+  TDepartmentRows rows = ReadDepartments(*program_.DM().BumonTB, true);
+  items_ = std::move(rows.names);
   item_index_ = -1;
-  program_.ReloadDepartments(kinds, passwords);
+  program_.ReloadDepartments(rows.kinds, rows.passwords);
   program_.ChooseDepartment(-1, Cp932String());
   program_.LoadTaxClasses();
+}
+
+bool MainWindowModel::DepartmentsChanged() {
+  try {
+    const TDepartmentRows rows = ReadDepartments(*program_.DM().BumonTB, false);
+    const TDepartmentChoice& shown = program_.Department();
+    return rows.names != items_ || rows.kinds != shown.DeptKinds || rows.passwords != shown.DeptPasswords;
+  } catch (const std::exception&) {
+    // A department table that cannot be read is Init's to report.
+    return true;
+  }
 }
 
 bool MainWindowModel::chkhead() {
@@ -511,8 +536,13 @@ void MainWindowModel::After(const TMenuRow& row, platform::TModalResult result) 
       ResetPeriod();
       break;
     case TMenuAfter::InitThenChart:
-      // The register closes with OK exactly when its registration ran.
-      if (result != platform::mrOk) break;
+      // The register closes with OK exactly when its registration ran. It
+      // stores names, classes and moves at once, so a register closed
+      // otherwise may have changed the departments all the same.
+      if (result != platform::mrOk) {
+        if (DepartmentsChanged()) Init();
+        break;
+      }
       Init();
       platform::ShowModalScreen("Tkamoku", Owner);
       break;

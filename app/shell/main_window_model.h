@@ -138,6 +138,8 @@ class MainWindowModel {
   void MakeTablesOf(const char* prefix, void (TMakeTable::*make)());
   void SetFiscalYearDefaults();
   void LoadDepartments();
+  // True when BUMON no longer says what the selector and the program hold.
+  bool DepartmentsChanged();
   void Changed();
   bool Passes(const TMenuRow& row);
   platform::TModalResult Open(const TMenuRow& row);

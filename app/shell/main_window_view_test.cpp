@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "app/core/single_instance.h"
+#include "app/masters/register/department_register_model.h"
 #include "app/program/program.h"
 #include "app/shell/data_path_model.h"
 #include "app/shell/program_forms.h"
@@ -282,6 +284,42 @@ TEST_F(MainWindowSelectorTest, TheSelectorShowsTheDepartmentsAndCommitsWhenLeft)
   window.RadioItems()[9]->click();
   for (QRadioButton* item : window.RadioItems()) EXPECT_FALSE(item->isChecked());
   window.close();
+}
+
+TEST_F(MainWindowSelectorTest, DepartmentsNamedInTheRegisterShowInTheSelector) {
+  struct Case {
+    const char* how;
+    platform::TModalResult result;
+    const char* folder;  // a fresh data folder each
+  };
+  for (const Case& c : {Case{"実行", platform::mrOk, "2026/"}, Case{"キャンセル", platform::mrCancel, "2027/"}}) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::create_directories(ProgramDir() + c.folder);
+    SetHeadMText("PathName1", c.folder);
+    ScriptLogin("6093");
+    Tmain window(Program(), Forms());
+    window.show();
+    ASSERT_TRUE(window.FormActivate());
+    ASSERT_EQ(window.RadioItems().size(), 21u);
+    ASSERT_EQ(window.RadioItems()[1]->text(), QString());
+    screens_.OnShow("TBumonM", [this, &c] {
+      DepartmentRegisterModel screen(Program());
+      screen.FormActivate();
+      EXPECT_TRUE(screen.SetName(1, Cp932String::FromUtf8("中学校")));
+      EXPECT_TRUE(screen.SetName(2, Cp932String::FromUtf8("高等学校")));
+      return c.result;
+    });
+    screens_.Answer("Tkamoku", platform::mrOk);
+    window.PageControl1()->setCurrentIndex(0);
+    const std::size_t before = screens_.shown().size();
+    QTest::mouseClick(window.findChild<QPushButton*>("BitBtn12"), Qt::LeftButton);
+    ASSERT_GT(screens_.shown().size(), before);
+    EXPECT_EQ(screens_.shown()[before].Name, "TBumonM");
+    EXPECT_EQ(window.RadioItems()[0]->text(), MenuText("合　計"));
+    EXPECT_EQ(window.RadioItems()[1]->text(), MenuText("中学校"));
+    EXPECT_EQ(window.RadioItems()[2]->text(), MenuText("高等学校"));
+    window.close();
+  }
 }
 
 }  // namespace

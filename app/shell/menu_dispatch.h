@@ -39,7 +39,8 @@ enum class TMenuAfter {
   CorporationName,      // L1 shows the corporation's name again
   Init,                 // Tmain.Init
   InitAndPeriodReset,   // Tmain.Init, then the work period is the fiscal year
-  InitThenChart,        // on a completed registration: Tmain.Init, then Tkamoku
+  InitThenChart,        // on a completed registration: Tmain.Init, then Tkamoku;
+                        // otherwise Tmain.Init when the departments changed
   ShowReports,          // department 0's name, the report panel, the breakdown button
 };
 

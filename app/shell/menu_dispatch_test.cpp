@@ -245,6 +245,26 @@ TEST_F(MenuDispatchTest, TheRegisterClosedWithoutARegistrationOpensNothingMore) 
   EXPECT_EQ(Program().Department().DeptIndex, 1) << "no Init";
 }
 
+TEST_F(MenuDispatchTest, TheRegisterClosedAfterChangingTheDepartmentsReinitialises) {
+  // The register stores at once: a name, a class or a password changed and
+  // the register cancelled or closed all the same.
+  for (const char* change : {"Bumonmei = '幼稚園'", "F1 = 2", "F2 = 1234"}) {
+    SCOPED_TRACE(change);
+    ChooseDepartmentOne();
+    screens_.OnShow("TBumonM", [change] {
+      RunScript("AAA", Cp932String::FromUtf8(std::string("UPDATE BUMON SET ") + change + " WHERE code = 3"));
+      return platform::mrCancel;
+    });
+    const std::size_t before = screens_.shown().size();
+    model_.MenuClick("BitBtn12");
+    EXPECT_EQ(ShownSince(before), std::vector<std::string>{"TBumonM"});
+    EXPECT_EQ(Program().Department().DeptIndex, -1) << "Init";
+  }
+  EXPECT_EQ(model_.Items()[3].ToUtf8(), "幼稚園");
+  EXPECT_EQ(Program().Department().DeptKinds[3], 2);
+  EXPECT_EQ(Program().Department().DeptPasswords[3], 1234);
+}
+
 TEST_F(MenuDispatchTest, TheHeadScreensAreRefusedWhileAnotherProgramHasHead) {
   for (const char* name : {"Thead", "Tkurikoshi", "Tyosan"}) screens_.Answer(name, platform::mrCancel);
   testing::THeldTable held(ProgramDir() + "2026/", "Head");

@@ -341,6 +341,23 @@ TEST_F(CashBookTest, NewVoucherNumberTakenMeanwhile) {
   EXPECT_EQ(model_.Row(model_.Current()).SNo, 30008);
 }
 
+TEST_F(CashBookTest, NewVoucherNumberStillFreeIsKeptWithoutANotice) {
+  Open();
+  model_.Button3Click();
+  TCashRow& row = model_.EditRow(model_.Current());
+  ASSERT_EQ(row.SNo, 30007);
+  row.BCode = BookText("40100");
+  row.Ikingaku = 300;
+  // Another writer stores a far higher voucher of the department; 30007
+  // stays free.
+  RunSql("AAA", "Insert Into denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) "
+                "Values (39020, 1, '2024-05-20', '50100', '10110', 77, 77, 3)");
+  ASSERT_TRUE(model_.WriteRows());
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_EQ(Rows("AAA", "Select SNo, Lkingaku From denpyou1 Where SNo>=30007 Order By SNo"),
+            (TRows{{"30007", "300"}, {"39020", "77"}}));
+}
+
 TEST_F(CashBookTest, AddedLineTakenMeanwhileGoesToTheNextFreeLine) {
   Open();
   model_.SetCurrent(Find(30003, 1));

@@ -53,6 +53,16 @@ bool SaveHasAmount(const TDenpyou3& line) {
   return !TrimSpaces(line.Lkingaku).empty() || !TrimSpaces(line.Rkingaku).empty();
 }
 
+// Whether any line of the journal holds voucher number `number`.
+bool SaveNumberTaken(kura::TKuraQuery& taken_query, int number) {
+  taken_query.Close();
+  taken_query.ParamByName("SNo").SetAsInteger(number);
+  taken_query.Open();
+  const bool taken = !taken_query.Eof();
+  taken_query.Close();
+  return taken;
+}
+
 }  // namespace entry_save_parts
 
 using namespace entry_save_parts;
@@ -187,12 +197,7 @@ int EntryScreenModel::FreeVoucherNumber(int shown) {
       platform::MessageDlg(next.Error, platform::TMsgDlgType::mtWarning, platform::mbOK);
       return 0;
     }
-    taken_query_.Close();
-    taken_query_.ParamByName("SNo").SetAsInteger(next.Number);
-    taken_query_.Open();
-    const bool taken = !taken_query_.Eof();
-    taken_query_.Close();
-    if (!taken) return next.Number;
+    if (!SaveNumberTaken(taken_query_, next.Number)) return next.Number;
     next = NextVoucherNo(state_.VoucherDept, HeadPM1(), next.Number);
   }
   platform::MessageDlg(SaveText("空いている伝票番号が見つかりませんので、書き込めません。"),
@@ -230,11 +235,15 @@ void EntryScreenModel::InsertLine(const TDenpyou3& line, platform::TDateTime dat
 bool EntryScreenModel::WriteVoucher(platform::TDateTime date) {
   kura::TKuraDatabase& database = *program_.DM().KuraDatabase1;
   const int shown = CurrentVoucherNo();
+  // Only a number another writer really took is worth a word: a new voucher
+  // follows the department's highest number even when the one shown is free.
+  bool shown_taken = false;
   try {
     database.StartTransaction();
     // A new voucher takes its number again inside the transaction, and one
     // that another writer holds is never deleted: the next free one is used.
     if (EntryMode() == 1) {
+      shown_taken = SaveNumberTaken(taken_query_, shown);
       const int number = FreeVoucherNumber(shown);
       if (number == 0) {
         database.Rollback();
@@ -264,7 +273,7 @@ bool EntryScreenModel::WriteVoucher(platform::TDateTime date) {
     platform::ShowMessage(SaveText("書込み時のエラーB　　ヴェルミドにご連絡ください。"));
     return false;
   }
-  if (CurrentVoucherNo() != shown)
+  if (shown_taken)
     platform::ShowMessage(SaveText("伝票番号【" + std::to_string(shown) + "】は他で使われましたので、伝票番号【" +
                                std::to_string(CurrentVoucherNo()) + "】で書き込みました。"));
   return true;

@@ -227,14 +227,26 @@ TEST_F(EntrySaveTest, AFailureOnTheSecondInsertLeavesTheOldVoucherAsItWas) {
                                   {"2", "50210", "10110", "800", "800", ""}}));
 }
 
-TEST_F(EntrySaveTest, ANumberAnotherWriterTookIsNeverOverwritten) {
+TEST_F(EntrySaveTest, ANumberAnotherWriterTookIsNeverOverwrittenAndOnlyThenTold) {
+  const std::string taken_notice = "伝票番号【30004】は他で使われましたので、伝票番号【";
   struct Case {
     const char* name;
-    TBookLine other;  // written after the screen showed 30004
+    std::vector<TBookLine> others;  // written after the screen showed 30004
+    int written;                    // the number the voucher is written under
+    bool told;                      // whether the user hears that 30004 was taken
+    int listed;                     // vouchers in department 3's list afterwards
   } cases[] = {
-      {"the same department", StoredLine(30004, 1, 3, "50100", "10110", 77)},
+      {"the same department", {StoredLine(30004, 1, 3, "50100", "10110", 77)}, 30005, true, 5},
       // Not in department 3's list: only the check of the number finds it.
-      {"another department under the same number", StoredLine(30004, 1, 2, "50100", "10110", 77)},
+      {"another department under the same number", {StoredLine(30004, 1, 2, "50100", "10110", 77)}, 30005, true, 4},
+      // The number shown is still free, yet the department's highest now
+      // lies far above it: the write takes the one after the highest and
+      // nobody took the number shown.
+      {"a higher number of the department, the number shown free", {StoredLine(39020, 1, 3, "50100", "10110", 77)},
+       39021, false, 5},
+      {"the number shown taken and a higher one written too",
+       {StoredLine(30004, 1, 3, "50100", "10110", 77), StoredLine(39020, 1, 3, "50100", "10110", 77)}, 39021, true,
+       6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,19 +258,23 @@ TEST_F(EntrySaveTest, ANumberAnotherWriterTookIsNeverOverwritten) {
     model.FormCreate();
     ASSERT_TRUE(model.FormShow(768));
     ASSERT_EQ(model.CurrentVoucherNo(), 30004);
-    testing::WriteJournal({c.other});
+    testing::WriteJournal(c.others);
+    const TRows others_before = Journal();
     TDenpyou3& line = model.State().VoucherBuffer[0];
     line.Lcode = Cp932String("50210");
     line.Rcode = Cp932String("10110");
     line.Lkingaku = line.Rkingaku = Cp932String("500");
     EXPECT_TRUE(model.SaveVoucher());
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{
-                                 "伝票番号【30004】は他で使われましたので、伝票番号【30005】で書き込みました。"});
-    EXPECT_EQ(Voucher(30004), (TRows{{"1", "50100", "10110", "77", "77", ""}}));
-    EXPECT_EQ(Voucher(30005), (TRows{{"1", "50210", "10110", "500", "500", ""}}));
-    EXPECT_EQ(model.CurrentVoucherNo(), 30006);
-    // The list holds the other writer's voucher of this department as well.
-    EXPECT_EQ(model.VoucherCount(), c.other.FlgT == 3 ? 5 : 4);
+    const std::vector<std::string> told{taken_notice + std::to_string(c.written) + "】で書き込みました。"};
+    EXPECT_EQ(boxes.texts(), c.told ? told : std::vector<std::string>{});
+    EXPECT_EQ(Voucher(c.written), (TRows{{"1", "50210", "10110", "500", "500", ""}}));
+    // Nothing of the other writer's vouchers changed.
+    TRows others_after = Journal();
+    std::erase_if(others_after, [&c](const std::vector<std::string>& row) { return row[0] == std::to_string(c.written); });
+    EXPECT_EQ(others_after, others_before);
+    EXPECT_EQ(model.CurrentVoucherNo(), c.written + 1);
+    // The list holds the other writer's vouchers of this department as well.
+    EXPECT_EQ(model.VoucherCount(), c.listed);
     model.FormClose();
   }
 }

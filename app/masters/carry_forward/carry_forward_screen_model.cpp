@@ -98,7 +98,10 @@ bool CarryForwardScreenModel::GridWritable() {
   if (!grid_view_.Active() || grid_view_.IsEmpty()) return false;
   platform::TField* level = grid_view_.FieldByName("FlgA");
   platform::TField* subs = grid_view_.FieldByName("FlgD");
-  return (CarryFlagIs(level, 0) || CarryFlagIs(level, 10)) && subs->IsNull() && !CarryFlagIs(grid_view_.FieldByName("FlgE"), 10);
+  // Only a sub-account flag of 1 means sub-accounts; empty and 0 both mean
+  // none (an empty flag reads as 0).
+  return (CarryFlagIs(level, 0) || CarryFlagIs(level, 10)) && !CarryFlagIs(subs, 1) &&
+         !CarryFlagIs(grid_view_.FieldByName("FlgE"), 10);
 }
 
 bool CarryForwardScreenModel::SubAccountButtonVisible() {
@@ -124,9 +127,11 @@ void CarryForwardScreenModel::Button3Click() {
   request_.AccountCode = grid_view_.FieldByName("code")->AsString();
   platform::ShowModalScreen(kSubAccountOpeningScreen, Owner);
   const std::int64_t sum = SumSubAccountOpenings(work_, request_.Dept, request_.AccountCode.bytes());
-  // The row stays in edit mode; it is stored when the cursor leaves it.
   grid_view_.Edit();
   grid_view_.FieldByName(Cp932Name("期首繰越"))->SetAsFloat(static_cast<double>(sum));
+  // The sum is a committed balance like a typed one: stored, and counted in
+  // the side sums at once.
+  Calc_kei();
   Changed();
 }
 

@@ -124,6 +124,11 @@ TEST_F(CarryForwardScreenTest, WhatAKeyMayType) {
     EXPECT_EQ(model_.GridWritable(), c.writable) << c.code;
     EXPECT_EQ(model_.SubAccountButtonVisible(), c.sub_button) << c.code;
   }
+  testing::RunSql("AAA", "UPDATE Mkamoku SET FlgD = 0 WHERE code = '10100'");
+  model_.GridView().Refresh();
+  GoTo("10100");
+  EXPECT_TRUE(model_.GridWritable()) << "a sub-account flag of 0 means no sub-accounts";
+  EXPECT_FALSE(model_.SubAccountButtonVisible());
   testing::RunSql("AAA", "UPDATE Mkamoku SET FlgE = 10 WHERE code = '10100'");
   model_.GridView().Refresh();
   GoTo("10100");
@@ -156,6 +161,27 @@ TEST_F(CarryForwardScreenTest, SubAccountsAddUpIntoTheAccount) {
   EXPECT_EQ(SubOpening(1, "10200", "001"), 100) << "the window stored the typed balance";
   EXPECT_EQ(Opening(1, "10000"), 350);
   EXPECT_EQ(SubOpening(2, "10200", "001"), 7);
+}
+
+TEST_F(CarryForwardScreenTest, EnterShowsTheSideSumsAndTheSubAccountWindowStillAddsUp) {
+  model_.FormActivate();
+  screens_.OnShow("Tkurikoshi2", [this] {
+    SubAccountOpeningModel window(request_);
+    window.FormActivate();
+    window.GridView().Edit();
+    window.GridView().FieldByName(Cp932Name("期首繰越"))->SetAsFloat(300);
+    window.FormClose();
+    return platform::mrOk;
+  });
+  GoTo("10100");
+  Type(5);
+  model_.GridEnter();
+  EXPECT_EQ(model_.DebitSum().bytes(), "5") << "the typed balance counts at once";
+  GoTo("10200");
+  model_.Button3Click();
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_EQ(Opening(1, "10200"), 300) << "the window's sum is stored";
+  EXPECT_EQ(model_.DebitSum().bytes(), "305") << "and counts at once";
 }
 
 TEST_F(CarryForwardScreenTest, SubtotalDepartmentIsRefusedWithNothingChanged) {

@@ -175,6 +175,9 @@ std::int64_t SumSubAccountOpenings(kura::TKuraTable& table, int dept, const std:
   table.Close();
   PointTable(table, "AAA", "Mhojokamoku");
   table.SetIndexFieldNames("B_ID;kamoku_CD;hojo_CD");
+  // The component may have served the balance-sheet view, whose filter
+  // names fields the sub-account table lacks; the range alone limits it.
+  table.SetFilterText(platform::Cp932String());
   table.SetFiltered(false);
   table.Open();
   table.SetRange({platform::TVariant(dept), platform::TVariant(platform::Cp932String(code))},

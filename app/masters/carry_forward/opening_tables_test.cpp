@@ -69,5 +69,15 @@ TEST_F(OpeningTablesTest, DepartmentZeroSumsOrdinaryAccountsAndEverySubAccount) 
   EXPECT_FALSE(gauge_.visible());
 }
 
+TEST_F(OpeningTablesTest, SubAccountSumOnTheComponentThatLastSummedTheBalanceSheet) {
+  SetSubOpening(1, "10200", "001", 100);
+  SetSubOpening(1, "10200", "003", 250);
+  SetSubOpening(2, "10200", "001", 7);  // another department's
+  PointOpeningView(view_, 1);
+  SumOpeningView(view_);
+  EXPECT_EQ(SumSubAccountOpenings(view_, 1, "10200"), 350);
+  EXPECT_EQ(SumSubAccountOpenings(view_, 3, "10200"), 0) << "no balances";
+}
+
 }  // namespace
 }  // namespace app
