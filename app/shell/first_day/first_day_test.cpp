@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -45,11 +46,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/controls/lib_x_grid_view.h"
+#include "app/controls/r_edit_view.h"
+#include "app/ledgers/trial_balance/trial_balance_view.h"
 #include "app/program/program.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/main_window_view.h"
+#include "app/shell/period_dialog_view.h"
 #include "app/shell/program_forms.h"
 #include "app/shell/program_screens_view.h"
+#include "app/upkeep/backup_view.h"
+#include "app/upkeep/new_fiscal_year_view.h"
 #include "engine/components/kura_query.h"
 #include "platform/data/abort.h"
 #include "platform/data/field.h"
@@ -155,6 +162,22 @@ void TypeIntoCell(QTableView* grid, int row, int column, const std::string& utf8
   QApplication::processEvents();
 }
 
+// The row of a grid whose first column reads `code`, -1 when none does.
+int RowOfCode(QTableView* grid, const std::string& code) {
+  for (int row = 0; row < grid->model()->rowCount(); ++row)
+    if (grid->model()->index(row, 0).data().toString().toStdString() == code) return row;
+  return -1;
+}
+
+// The texts of a grid's row, the hidden columns left out.
+std::vector<std::string> RowTexts(QTableView* grid, int row) {
+  std::vector<std::string> texts;
+  for (int column = 0; column < grid->model()->columnCount(); ++column)
+    if (!grid->isColumnHidden(column) && grid->columnWidth(column) > 0)
+      texts.push_back(grid->model()->index(row, column).data().toString().toStdString());
+  return texts;
+}
+
 // ---------------------------------------------------------------------------
 // Acting on modal screens from inside their own event loops.
 
@@ -187,6 +210,7 @@ class ScreenScript : public QObject {
     if (screen == nullptr || !screen->isVisible()) return;
     if (std::find(in_hand_.begin(), in_hand_.end(), screen) != in_hand_.end()) return;
     const std::string name = screen->objectName().toStdString();
+    if (name == "GaugeView") return;  // the progress gauge goes by itself
     if (expected_.empty() || expected_.front().first != name) {
       ADD_FAILURE() << "a screen nobody expected: \"" << name << "\" (" << screen->windowTitle().toStdString()
                     << ")" << (expected_.empty() ? "" : ", expected \"" + expected_.front().first + "\"");
@@ -313,10 +337,11 @@ class FirstDayTest : public ::testing::Test {
 
   void SetUp() override { box_count_ = Boxes().texts().size(); }
 
-  // Step `step` begins; it needs the step before it finished.
-  void Begin(int step) {
+  // Step `step` begins: true when the step before it finished, which it
+  // needs.
+  bool Begin(int step) {
     step_ = step;
-    if (home_->finished < step - 1) GTEST_SKIP() << "step " << step - 1 << " did not finish";
+    return home_->finished >= step - 1;
   }
   // The step reached its end: the next one may run on what it left.
   void Finished() {
@@ -343,9 +368,17 @@ class FirstDayTest : public ::testing::Test {
     platform::testing::SaveScreenshot(widget, QString::fromUtf8(file));
   }
 
+  // The main window is the one the user works in again.
+  static void ActivateMainWindow() {
+    Window().activateWindow();
+    QApplication::setActiveWindow(&Window());
+    platform::testing::SettleEvents();
+  }
+
   // Clicks a menu button of the main window as a user does: its page's tab
   // first, then the button.
   static void ClickMenu(const char* name) {
+    ActivateMainWindow();
     QPushButton* button = Window().findChild<QPushButton*>(name);
     ASSERT_NE(button, nullptr) << "the main window has no " << name;
     QTabWidget* pages = Window().PageControl1();
@@ -363,17 +396,20 @@ class FirstDayTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  // Chooses department `index` in the main window's selector.
+  // Chooses department `index` in the main window's selector; the choice
+  // takes when the focus leaves the selector, as the next click does.
   static void ChooseDepartment(int index) {
     const std::vector<QRadioButton*>& items = Window().RadioItems();
     ASSERT_GT(static_cast<int>(items.size()), index);
     ClickMenuPage(1);
-    QTest::mouseClick(items[static_cast<std::size_t>(index)], Qt::LeftButton);
+    QRadioButton* item = items[static_cast<std::size_t>(index)];
+    QTest::mouseClick(item, Qt::LeftButton, Qt::NoModifier, QPoint(8, item->height() / 2));
     QApplication::processEvents();
-    ASSERT_EQ(Program().Department().DeptIndex, index);
+    ASSERT_EQ(Window().Model().ItemIndex(), index);
   }
 
   static void ClickMenuPage(int page) {
+    ActivateMainWindow();
     QTabWidget* pages = Window().PageControl1();
     QTabBar* tabs = pages->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(page).center());
@@ -392,11 +428,47 @@ Home* FirstDayTest::home_ = nullptr;
 constexpr char kCorporation[] = "学校法人さくら学園";
 const char* const kDepartments[] = {"中学校", "高等学校", "法人本部"};
 
+// Book A's accounts by their codes in the template chart "Data1".
+struct TemplateAccount {
+  const char* Code;
+  const char* Name;
+};
+constexpr TemplateAccount kCash{"10110", "現金"};
+constexpr TemplateAccount kDeposit{"10120", "普通預金"};
+constexpr TemplateAccount kBasicFund{"30100", "第１号基本金"};
+constexpr TemplateAccount kTuition{"40100", "授業料"};
+constexpr TemplateAccount kPersonnel{"50100", "人件費"};
+constexpr TemplateAccount kSupplies{"50210", "消耗品費"};
+// The sub-account of 普通預金 that holds the bank account's balance.
+constexpr char kBankSubAccount[] = "001";
+
+// Book A's vouchers as a person types them: date, debit, credit, amount,
+// description, and the two marks of the voucher screen.
+struct TypedVoucher {
+  int Month;
+  int Day;
+  TemplateAccount Debit;
+  TemplateAccount Credit;
+  const char* Amount;
+  const char* Description;
+  bool Adjusting = false;
+  bool Unsettled = false;
+};
+const TypedVoucher kBookA[] = {
+    {4, 10, kDeposit, kTuition, "3000000", "授業料４月分"},
+    {4, 25, kPersonnel, kDeposit, "1200000", "４月分給与"},
+    {5, 15, kSupplies, kCash, "54000", "コピー用紙"},
+    {5, 15, kSupplies, kCash, "11000", "文具"},
+    {5, 20, kCash, kDeposit, "100000", "預金引出し"},
+    {6, 30, kSupplies, kCash, "5000", "消耗品の整理", true, false},
+    {7, 5, kPersonnel, kDeposit, "300000", "７月分給与", false, true},
+};
+
 // 1. The first start: the program folder as main() makes it, the default
 // password, a blank corporation name refused and then a name, the data
 // folder chosen, the main window up.
 TEST_F(FirstDayTest, Step1_TheFirstStartReachesTheMainWindow) {
-  Begin(1);
+  if (!Begin(1)) GTEST_SKIP() << "step 0 did not finish";
   ASSERT_FALSE(fs::exists(ProgramDir()));
   home_->program = std::make_unique<TProgram>(DefaultProgramFolder());
   EXPECT_EQ(Program().Folders().ProgramDir, ProgramDir());
@@ -450,7 +522,7 @@ TEST_F(FirstDayTest, Step1_TheFirstStartReachesTheMainWindow) {
 // 2. 会計期首 2024-04-01 through the initial settings (初期設定１), and the
 // work period follows it.
 TEST_F(FirstDayTest, Step2_TheFiscalYearStartsOnTheFirstOfApril2024) {
-  Begin(2);
+  if (!Begin(2)) GTEST_SKIP() << "step 1 did not finish";
   script_.Expect("head", [&](QDialog& screen) {
     auto* start = Child<QLineEdit>(screen, "DBEdit1");
     EXPECT_EQ(start->text().toStdString(), "2025/04/01") << "the start-up's default: this fiscal year";
@@ -473,7 +545,7 @@ TEST_F(FirstDayTest, Step2_TheFiscalYearStartsOnTheFirstOfApril2024) {
 // 実　行 run; the chart screen that follows is closed and each named
 // department has its chart; the main window lists the departments.
 TEST_F(FirstDayTest, Step3_ThreeDepartmentsGetTheTemplateChart) {
-  Begin(3);
+  if (!Begin(3)) GTEST_SKIP() << "step 2 did not finish";
   script_.Expect("BumonM", [&](QDialog& screen) {
     auto* grid = Child<QTableWidget>(screen, "DBGrid1");
     ASSERT_NE(grid, nullptr);
@@ -507,14 +579,311 @@ TEST_F(FirstDayTest, Step3_ThreeDepartmentsGetTheTemplateChart) {
   const std::string accounts = Value("AAA", "SELECT COUNT(*) FROM kamoku");
   ASSERT_NE(accounts, "0") << "no chart came from the template";
   EXPECT_EQ(Query("AAA", "SELECT B_ID, COUNT(*) FROM Mkamoku GROUP BY B_ID ORDER BY B_ID"),
-            (Rows{{"1", accounts}, {"2", accounts}, {"3", accounts}}))
-      << "each named department has its chart, the others none";
+            (Rows{{"0", accounts}, {"1", accounts}, {"2", accounts}, {"3", accounts}}))
+      << "each named department has its chart (0, the total, too), the others none";
   const std::vector<QRadioButton*>& items = Window().RadioItems();
   ASSERT_GE(items.size(), 4u);
   for (int d = 1; d <= 3; ++d)
     EXPECT_EQ(items[static_cast<std::size_t>(d)]->text().toStdString(), kDepartments[d - 1]) << "selector item " << d;
   ClickMenuPage(1);
   Shoot(Window(), "main_window");
+  Finished();
+}
+
+// 4. Book A's opening balances typed into the carry-forward screen for the
+// first department: 現金 and 第１号基本金 in the grid, 普通預金 through the
+// sub-account window of its bank account.
+TEST_F(FirstDayTest, Step4_OpeningBalancesTypedInTheCarryForwardScreen) {
+  if (!Begin(4)) GTEST_SKIP() << "step 3 did not finish";
+  script_.Expect("kurikoshi", [&](QDialog& screen) {
+    EXPECT_EQ(Child<QComboBox>(screen, "ComboBox1")->currentText().toStdString(), kDepartments[0]);
+    auto* grid = Child<QTableView>(screen, "FixDBGrid1");
+    ASSERT_NE(grid, nullptr);
+    for (const auto& [account, amount] : {std::pair(kCash, "500000"), std::pair(kBasicFund, "2500000")}) {
+      const int row = RowOfCode(grid, account.Code);
+      ASSERT_GE(row, 0) << account.Name << " is not on the screen";
+      TypeIntoCell(grid, row, 2, amount);
+    }
+    const int deposit = RowOfCode(grid, kDeposit.Code);
+    ASSERT_GE(deposit, 0) << kDeposit.Name << " is not on the screen";
+    ClickCell(grid, deposit, 2);
+    Click(Child<QPushButton>(screen, "Button3"));  // 補助科目繰越金設定
+    grid = Child<QTableView>(screen, "FixDBGrid1");
+    EXPECT_EQ(grid->model()->index(RowOfCode(grid, kDeposit.Code), 2).data().toString().toStdString(), "2,000,000")
+        << "the sub-accounts' sum";
+    EXPECT_EQ(Child<QLineEdit>(screen, "EditEx1")->text().toStdString(), "2,500,000");
+    EXPECT_EQ(Child<QLineEdit>(screen, "EditEx2")->text().toStdString(), "2,500,000");
+    Shoot(screen, "carry_forward");
+    Click(Child<QPushButton>(screen, "BitBtn1"));
+  });
+  script_.Expect("kurikoshi2", [&](QDialog& screen) {
+    auto* grid = Child<QTableView>(screen, "DBGrid1");
+    ASSERT_NE(grid, nullptr);
+    const int row = RowOfCode(grid, kBankSubAccount);
+    ASSERT_GE(row, 0) << "the bank account's sub-account is not in the window";
+    TypeIntoCell(grid, row, 2, "2000000");
+    Shoot(screen, "sub_account_opening");
+    Click(Child<QPushButton>(screen, "BitBtn1"));
+  });
+  ClickMenu("Button12");
+  EXPECT_TRUE(script_.Missing().empty()) << script_.Missing().front();
+  EXPECT_EQ(NewBoxes(), std::vector<std::string>{});
+  const std::string codes = std::string("'") + kCash.Code + "','" + kDeposit.Code + "','" + kBasicFund.Code + "'";
+  EXPECT_EQ(Query("AAA", "SELECT code, 期首繰越 FROM Mkamoku WHERE B_ID = 1 AND code IN (" + codes + ") ORDER BY code"),
+            (Rows{{kCash.Code, "500000"}, {kDeposit.Code, "2000000"}, {kBasicFund.Code, "2500000"}}));
+  Rows sub_openings = Query("AAA", std::string("SELECT hojo_CD, 期首繰越 FROM Mhojokamoku WHERE B_ID = 1 AND "
+                                                "kamoku_CD = '") + kDeposit.Code + "' ORDER BY hojo_CD");
+  std::erase_if(sub_openings, [](const std::vector<std::string>& row) { return row[1].empty() || row[1] == "0"; });
+  EXPECT_EQ(sub_openings, (Rows{{kBankSubAccount, "2000000"}}));
+  Finished();
+}
+
+// The voucher screen's line fields: types one line of `voucher` and leaves
+// the focus on the next line's debit code.
+void TypeLine(const TypedVoucher& voucher) {
+  auto code = [](const TemplateAccount& account, const char* code_field, const char* sub_field) {
+    ASSERT_EQ(FocusName(), code_field);
+    Type(account.Code);
+    Enter();
+    if (FocusName() == sub_field) {
+      Type(kBankSubAccount);
+      Enter();
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(code(voucher.Debit, "L1", "L3"));
+  ASSERT_EQ(FocusName(), "L5");
+  Type(voucher.Amount);
+  Enter();
+  while (FocusName() == "L6") Enter();  // the tax class as proposed
+  ASSERT_NO_FATAL_FAILURE(code(voucher.Credit, "R1", "R3"));
+  ASSERT_EQ(FocusName(), "R5");
+  Enter();  // the credit amount taken from the debit
+  while (FocusName() == "R6") Enter();
+  ASSERT_EQ(FocusName(), "teki1");
+  Type(voucher.Description);
+  Enter();
+  ASSERT_EQ(FocusName(), "teki2");
+  Enter();
+}
+
+// 5. Book A's vouchers typed into 振替仕訳入力 for the first department.
+TEST_F(FirstDayTest, Step5_BookAVouchersTypedIntoTheVoucherScreen) {
+  if (!Begin(5)) GTEST_SKIP() << "step 4 did not finish";
+  ChooseDepartment(1);
+  script_.Expect("TInput3", [&](QDialog& screen) {
+    int written = 0;
+    for (const TypedVoucher& voucher : kBookA) {
+      SCOPED_TRACE(voucher.Description);
+      auto* adjusting = Child<QAbstractButton>(screen, "CheckBox1");
+      auto* unsettled = Child<QAbstractButton>(screen, "CheckBox2");
+      if (adjusting->isChecked() != voucher.Adjusting) Click(adjusting);
+      if (unsettled->isChecked() != voucher.Unsettled) Click(unsettled);
+      Retype(Child<QLineEdit>(screen, "Edit4"), "2024");
+      Retype(Child<QLineEdit>(screen, "Edit5"), std::to_string(voucher.Month));
+      Retype(Child<QLineEdit>(screen, "Edit6"), std::to_string(voucher.Day));
+      Enter();
+      TypeLine(voucher);
+      if (HasFatalFailure()) break;
+      if (written == 0) Shoot(screen, "voucher");
+      Key(Qt::Key_F7);
+      ++written;
+      EXPECT_EQ(NewBoxes(), std::vector<std::string>{}) << "writing voucher " << written;
+    }
+    Click(Child<QPushButton>(screen, "BitBtnClose"));
+  });
+  ClickMenu("Button21");
+  EXPECT_TRUE(script_.Missing().empty()) << script_.Missing().front();
+  EXPECT_TRUE(Window().isVisible()) << "the main window comes back";
+  Rows expected;
+  for (const TypedVoucher& voucher : kBookA) {
+    char date[16];
+    std::snprintf(date, sizeof date, "2024/%02d/%02d", voucher.Month, voucher.Day);
+    auto sub = [](const TemplateAccount& account) { return account.Code == kDeposit.Code ? kBankSubAccount : ""; };
+    expected.push_back({date, voucher.Debit.Code, sub(voucher.Debit), voucher.Credit.Code, sub(voucher.Credit),
+                        voucher.Amount, voucher.Amount, voucher.Description, voucher.Adjusting ? "1" : "0",
+                        voucher.Unsettled ? "1" : "0"});
+  }
+  Rows stored = Query("AAA", "SELECT SNo, Sub_No, hizuke, Lcode, LHcode, Rcode, RHcode, Lkingaku, Rkingaku, tekiyou1, "
+                            "FlgU, FlgV FROM denpyou1 WHERE FlgT = 1 ORDER BY SNo, Sub_No");
+  for (std::vector<std::string>& row : stored) {
+    row.erase(row.begin(), row.begin() + 2);
+    for (std::size_t mark = row.size() - 2; mark < row.size(); ++mark)
+      if (row[mark].empty()) row[mark] = "0";  // an unmarked voucher's flag may stay empty
+  }
+  EXPECT_EQ(stored, expected);
+  EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM denpyou1 WHERE FlgT <> 1"), "0");
+  Finished();
+}
+
+// Book A's trial balance from April to June on the template chart, worked
+// out by hand from the vouchers above (voucher modes 0 and 0: the adjusting
+// voucher counts, the July voucher lies outside the period):
+//   現金      前残高 500,000    借方 100,000    貸方 70,000 (54,000 + 11,000 + 5,000)  残高 530,000
+//   普通預金  前残高 2,000,000  借方 3,000,000  貸方 1,300,000 (1,200,000 + 100,000)   残高 3,700,000
+//   授業料 3,000,000; 人件費 1,200,000; 消耗品費 70,000
+//   balance sheet: debit 530,000 + 3,700,000 = 4,230,000; credit 2,500,000 of
+//   第１号基本金 and 3,000,000 − 1,200,000 − 70,000 = 1,730,000 of the
+//   year's difference = 4,230,000.
+struct TrialBalanceLine {
+  TemplateAccount Account;
+  int Tab;
+  std::vector<std::string> Figures;  // the amount columns as the grid shows them
+};
+
+// 6. The trial balance: the period dialog, then Tshisanhyou1 with Book A's
+// figures, and its print as a PDF whose text holds them.
+TEST_F(FirstDayTest, Step6_TheTrialBalanceShowsBookAAndPrintsIt) {
+  if (!Begin(6)) GTEST_SKIP() << "step 5 did not finish";
+  const std::string pdf = home_->folder.File("trial_balance.pdf");
+  script_.Expect("Tkikan1B", [&](QDialog& screen) {
+    auto& dialog = dynamic_cast<TPeriodDialog&>(screen);
+    const int expected[] = {2024, 4, 1, 2025, 3, 31};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(dialog.Box(i)->value(), expected[i]) << "box " << i;
+    EXPECT_EQ(dialog.AdjustGroup()->checkedId(), 0);
+    EXPECT_EQ(dialog.UnsettledGroup()->checkedId(), 0);
+    const std::pair<int, const char*> end[] = {{3, "2024"}, {4, "6"}, {5, "30"}};
+    for (const auto& [box, text] : end) {
+      Click(dialog.Box(box));
+      QTest::keyClick(dialog.Box(box), Qt::Key_A, Qt::ControlModifier);
+      TypeInto(dialog.Box(box), text);
+    }
+    EXPECT_EQ(dialog.Box(3)->value(), 2024);
+    EXPECT_EQ(dialog.Box(4)->value(), 6);
+    EXPECT_EQ(dialog.Box(5)->value(), 30);
+    Shoot(screen, "period");
+    Click(dialog.Button1());
+  });
+  script_.Expect("shisanhyou1", [&](QDialog& screen) {
+    auto& trial = dynamic_cast<Tshisanhyou1&>(screen);
+    const TrialBalanceLine lines[] = {
+        {kCash, 0, {"500,000", "100,000", "70,000", "530,000"}},
+        {kDeposit, 0, {"2,000,000", "3,000,000", "1,300,000", "3,700,000"}},
+        {kBasicFund, 0, {"2,500,000", "0", "0", "2,500,000"}},
+    };
+    for (const TrialBalanceLine& line : lines) {
+      QTableView& grid = trial.Grid(line.Tab);
+      const int row = RowOfCode(&grid, line.Account.Code);
+      ASSERT_GE(row, 0) << line.Account.Name << " is not in the trial balance";
+      std::vector<std::string> texts = RowTexts(&grid, row);
+      ASSERT_GE(texts.size(), 2 + line.Figures.size()) << line.Account.Name;
+      EXPECT_EQ(texts[1], line.Account.Name);
+      EXPECT_EQ(std::vector<std::string>(texts.begin() + 2, texts.begin() + 2 + static_cast<std::ptrdiff_t>(
+                                                                                   line.Figures.size())),
+                line.Figures)
+          << line.Account.Name;
+    }
+    EXPECT_EQ(Child<QLineEdit>(screen, "EditEx1")->text().trimmed().toStdString(), "4,230,000");
+    EXPECT_EQ(Child<QLineEdit>(screen, "EditEx2")->text().trimmed().toStdString(), "4,230,000");
+    Shoot(screen, "trial_balance");
+    // The activity statement's tab: the income and the expenses.
+    auto* pages = Child<QTabWidget>(screen, "PageControl1");
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier, pages->tabBar()->tabRect(1).center());
+    QApplication::processEvents();
+    for (const auto& [account, amount] :
+         {std::pair(kTuition, "3,000,000"), std::pair(kPersonnel, "1,200,000"), std::pair(kSupplies, "70,000")}) {
+      QTableView& grid = trial.Grid(1);
+      const int row = RowOfCode(&grid, account.Code);
+      ASSERT_GE(row, 0) << account.Name << " is not in the trial balance";
+      const std::vector<std::string> texts = RowTexts(&grid, row);
+      EXPECT_NE(std::find(texts.begin(), texts.end(), amount), texts.end()) << account.Name;
+    }
+    Shoot(screen, "activity_statement");
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier, pages->tabBar()->tabRect(0).center());
+    QApplication::processEvents();
+    Click(Child<QPushButton>(screen, "Button2"));  // 印　　刷
+    Click(Child<QPushButton>(screen, "BitBtn1"));
+  });
+  script_.Expect("Tshisanhyou1PForm", [&](QDialog& screen) {
+    Shoot(screen, "print_options");
+    Click(Child<QPushButton>(screen, "Button1"));  // 印　刷　Ａ
+    Click(Child<QPushButton>(screen, "BitBtn1"));
+  });
+  script_.Expect("", [&](QDialog& screen) {
+    // The preview: its pages go to a PDF as the printer would get them.
+    ASSERT_NE(platform::ReportInPreview(), nullptr);
+    platform::ExportReportPdf(*platform::ReportInPreview(), pdf);
+    Shoot(screen, "preview");
+    screen.accept();
+  });
+  ClickMenu("Button23");
+  EXPECT_TRUE(script_.Missing().empty()) << script_.Missing().front();
+  EXPECT_EQ(NewBoxes(), std::vector<std::string>{});
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::string text = platform::testing::PdfLayoutText(pdf);
+  for (const char* expected : {kCorporation, kDepartments[0], "現金", "530,000", "普通預金", "3,700,000",
+                               "第１号基本金", "2,500,000", "4,230,000"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " is not in the PDF:\n" << text;
+  Finished();
+}
+
+// 7. The new fiscal year: a new data folder whose opening balances are the
+// old year's closing balances, the period the dialogs propose the new year,
+// the old folder unchanged byte for byte.
+TEST_F(FirstDayTest, Step7_TheNewFiscalYearCarriesTheClosingBalances) {
+  if (!Begin(7)) GTEST_SKIP() << "step 6 did not finish";
+  const std::string old_folder = Window().DataPath();
+  const std::map<std::string, std::string> before = FolderBytes(old_folder);
+  script_.Expect("Shinnendo", [&](QDialog& screen) {
+    auto& shinnendo = dynamic_cast<TShinnendo&>(screen);
+    EXPECT_EQ(shinnendo.YearEdit()->value(), 2025);
+    EXPECT_EQ(shinnendo.MonthEdit()->value(), 3);
+    EXPECT_EQ(shinnendo.DayEdit()->value(), 31);
+    Retype(shinnendo.NewPathEdit(), "2025/");
+    Shoot(screen, "new_fiscal_year");
+    Boxes().Answer(platform::mrYes);  // 新年度更新処理を実行しますが、実行してもよろしいでしょうか？
+    Click(shinnendo.BitBtn1());
+  });
+  ClickMenu("Button31");
+  EXPECT_TRUE(script_.Missing().empty()) << script_.Missing().front();
+  ASSERT_FALSE(NewBoxes().empty());
+  EXPECT_EQ(NewBoxes().front(), "新年度更新処理を実行しますが、実行してもよろしいでしょうか？");
+  EXPECT_EQ(FolderBytes(old_folder), before) << "the old year's folder changed";
+  const std::string new_folder = ProgramDir() + "2025/";
+  ASSERT_EQ(Window().DataPath(), new_folder);
+  EXPECT_EQ(Value("AAA", "SELECT 会計期首 FROM head"), "2025/04/01");
+  // The closing balances of the whole year (the July voucher included):
+  // 現金 530,000; 普通預金 3,700,000 − 300,000 = 3,400,000; 第１号基本金 2,500,000.
+  const std::string codes = std::string("'") + kCash.Code + "','" + kDeposit.Code + "','" + kBasicFund.Code + "'";
+  EXPECT_EQ(Query("AAA", "SELECT code, 期首繰越 FROM Mkamoku WHERE B_ID = 1 AND code IN (" + codes + ") ORDER BY code"),
+            (Rows{{kCash.Code, "530000"}, {kDeposit.Code, "3400000"}, {kBasicFund.Code, "2500000"}}));
+  EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM denpyou1"), "0") << "the new year starts without vouchers";
+  // The period a report's dialog proposes is the new year.
+  script_.Expect("Tkikan1B", [&](QDialog& screen) {
+    auto& dialog = dynamic_cast<TPeriodDialog&>(screen);
+    const int expected[] = {2025, 4, 1, 2026, 3, 31};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(dialog.Box(i)->value(), expected[i]) << "box " << i;
+    Shoot(screen, "period_of_the_new_year");
+    Click(Child<QPushButton>(screen, "BitBtn2"));
+  });
+  ChooseDepartment(1);
+  ClickMenu("Button23");
+  EXPECT_TRUE(script_.Missing().empty()) << script_.Missing().front();
+  Shoot(Window(), "main_window");
+  Finished();
+}
+
+// 8. A backup of the data folder: a byte-identical copy.
+TEST_F(FirstDayTest, Step8_ABackupIsAByteIdenticalCopy) {
+  if (!Begin(8)) GTEST_SKIP() << "step 7 did not finish";
+  const std::string source = Window().DataPath();
+  const std::string backup = HomeDir() + "backup/";
+  script_.Expect("dataBackUpB", [&](QDialog& screen) {
+    auto& dialog = dynamic_cast<TdataBackUpB&>(screen);
+    Click(dialog.ModeButton(kOverwriteBackup));
+    Retype(dialog.FolderEdit(), backup);
+    Shoot(screen, "backup");
+    Click(dialog.BitBtn1());
+  });
+  ClickMenu("Button2");
+  EXPECT_TRUE(script_.Missing().empty()) << script_.Missing().front();
+  ASSERT_EQ(NewBoxes().size(), 1u);
+  EXPECT_EQ(NewBoxes()[0].rfind("データのバックアップは終わりました。", 0), 0u) << NewBoxes()[0];
+  // The copy lies in a folder named after the data folder under the chosen one.
+  std::optional<std::string> copy;
+  for (const auto& entry : fs::recursive_directory_iterator(backup))
+    if (entry.is_directory() && fs::exists(entry.path() / "denpyou1.DAT")) copy = entry.path().string() + "/";
+  ASSERT_TRUE(copy.has_value()) << "no copy of the data folder under " << backup;
+  EXPECT_EQ(FolderBytes(*copy), FolderBytes(source));
   Finished();
 }
 
