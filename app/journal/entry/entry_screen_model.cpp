@@ -6,6 +6,7 @@
 
 #include "app/program/department_names.h"
 #include "app/program/department_refusal.h"
+#include "app/core/amount_text.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/entry_sql.h"
 #include "app/program/program.h"
@@ -35,7 +36,7 @@ std::optional<long long> WholeNumber(const Cp932String& text) {
 Cp932String FieldText(platform::TField& field) { return field.IsNull() ? Cp932String() : field.AsString(); }
 int FieldInt(platform::TField& field) { return field.IsNull() ? 0 : field.AsInteger(); }
 Cp932String AmountText(platform::TField& field) {
-  return field.IsNull() ? Cp932String() : Cp932String(std::to_string(std::llround(field.AsFloat())));
+  return field.IsNull() ? Cp932String() : AmountPlainText(std::llround(field.AsFloat()));
 }
 
 void SetIntegerText(platform::TField& field, const Cp932String& text) {
@@ -374,7 +375,7 @@ void EntryScreenModel::RefillWorkTable() {
                               std::pair("Bumonmei", &line.Bumonmei)})
       if (!text->empty()) f(name).SetAsString(*text);
     for (auto [name, text] : {std::pair("LKingaku", &line.Lkingaku), std::pair("RKingaku", &line.Rkingaku)})
-      if (auto amount = WholeNumber(*text)) f(name).SetAsFloat(static_cast<double>(*amount));
+      if (auto amount = AmountValue(*text)) f(name).SetAsFloat(static_cast<double>(*amount));
     for (auto [name, text] : {std::pair("LflgS", &line.LflgS), std::pair("RflgS", &line.RflgS),
                               std::pair("LflgF", &line.LflgF), std::pair("RflgF", &line.RflgF),
                               std::pair("flgT", &line.flgT)})
@@ -480,13 +481,13 @@ void EntryScreenModel::Button1Click() {
 
 Yen EntryScreenModel::DebitTotal() const {
   Yen total = 0;
-  for (const TDenpyou3& line : state_.VoucherBuffer) total += WholeNumber(line.Lkingaku).value_or(0);
+  for (const TDenpyou3& line : state_.VoucherBuffer) total += AmountValue(line.Lkingaku).value_or(0);
   return total;
 }
 
 Yen EntryScreenModel::CreditTotal() const {
   Yen total = 0;
-  for (const TDenpyou3& line : state_.VoucherBuffer) total += WholeNumber(line.Rkingaku).value_or(0);
+  for (const TDenpyou3& line : state_.VoucherBuffer) total += AmountValue(line.Rkingaku).value_or(0);
   return total;
 }
 

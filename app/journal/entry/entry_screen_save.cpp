@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/core/amount_text.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/entry_screen_model.h"
 #include "app/journal/entry/entry_sql.h"
@@ -216,7 +217,8 @@ void EntryScreenModel::InsertLine(const TDenpyou3& line, platform::TDateTime dat
   SaveSetText(f("LHcode"), line.LHcode);
   SaveSetText(f("RHcode"), line.RHcode);
   for (auto [name, text] : {std::pair("Lkingaku", &line.Lkingaku), std::pair("Rkingaku", &line.Rkingaku)}) {
-    if (auto amount = WholeNumberText(*text))
+    // The checks have refused every text that does not read as an amount.
+    if (auto amount = AmountValue(*text))
       f(name).SetAsFloat(static_cast<double>(*amount));
     else
       f(name).Clear();

@@ -154,6 +154,69 @@ TEST_F(EntrySaveTest, TheFirstRuleBrokenStopsWithItsMessageAndWritesNothing) {
   }
 }
 
+TEST_F(EntrySaveTest, AmountsAreStoredAsTypedOrTheWriteIsRefusedNamingTheLineAndColumn) {
+  // Each case types line 2 (line 1 stays blank) of a new voucher: 50100 on
+  // the debit side, 10110 on the credit side, the two amounts as typed.
+  struct Case {
+    const char* debit;   // UTF-8, as typed
+    const char* credit;
+    const char* stored;  // Lkingaku and Rkingaku read back; nullptr: refused
+    const char* message = nullptr;
+  } cases[] = {
+      {"500", "500", "500"},
+      {"-500", "-500", "-500"},
+      {"1,000", "1000", "1000"},
+      {"△500", "-500", "-500"},
+      {"１２３", "123", "123"},
+      {"－１，２００", " -1200 ", "-1200"},
+      {"0", "-0", "0"},
+      {"-922337203685477", "-922,337,203,685,477", "-922337203685477"},
+      {"abc", "500", nullptr, "番号【2】の借方金額「abc」は金額として読めませんので、伝票登録は出来ません。"},
+      {"500", "5-00", nullptr, "番号【2】の貸方金額「5-00」は金額として読めませんので、伝票登録は出来ません。"},
+      {"12.5", "12.5", nullptr, "番号【2】の借方金額「12.5」は金額として読めませんので、伝票登録は出来ません。"},
+      {"922337203685478", "922337203685478", nullptr,
+       "番号【2】の借方金額「922337203685478」は大きすぎますので、伝票登録は出来ません。"},
+      // An empty side stays empty: a code without its amount is the usual refusal.
+      {"", "500", nullptr, "伝票が不備ですから登録できません。"},
+  };
+  Open(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.debit) + " / " + c.credit);
+    platform::testing::ScriptedMessageBoxes boxes;
+    const TRows before = Journal();
+    const int number = model_.CurrentVoucherNo();
+    Type(1, {"50100", "", "10110"});
+    model_.State().VoucherBuffer[1].Lkingaku = Cp932String::FromUtf8(c.debit);
+    model_.State().VoucherBuffer[1].Rkingaku = Cp932String::FromUtf8(c.credit);
+    if (c.stored) {
+      EXPECT_TRUE(model_.SaveVoucher());
+      EXPECT_TRUE(boxes.texts().empty());
+      EXPECT_EQ(Rows("AAA", "Select Sub_No, Lkingaku, Rkingaku From denpyou1 Where SNo=" + std::to_string(number)),
+                (TRows{{"2", c.stored, c.stored}}));
+    } else {
+      EXPECT_FALSE(model_.SaveVoucher());
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
+      EXPECT_EQ(Journal(), before);
+      EXPECT_EQ(model_.CurrentVoucherNo(), number);
+      Type(1, {});
+    }
+  }
+}
+
+TEST_F(EntrySaveTest, ANegativeVoucherWrittenUnchangedInCorrectionKeepsItsAmounts) {
+  // A receipt of -300 into cash, stored as the cash book stores it.
+  RunSql("AAA", "Insert Into denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT) "
+                "Values (30004, 1, '2024-05-02', '10110', '40100', -300, -300, 3)");
+  Open(0, "30004");
+  ASSERT_EQ(model_.CurrentVoucherNo(), 30004);
+  EXPECT_EQ(model_.Line(0).Lkingaku.bytes(), "-300");
+  EXPECT_EQ(model_.DebitTotal(), -300);
+  EXPECT_EQ(model_.CreditTotal(), -300);
+  EXPECT_TRUE(model_.SaveVoucher());
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_EQ(Voucher(30004), (TRows{{"1", "10110", "40100", "-300", "-300", ""}}));
+}
+
 TEST_F(EntrySaveTest, SubAccountsOfAccountsWithoutThemAreDroppedEvenWhenTheWriteStops) {
   Open(1);
   model_.SetDayText(Cp932String("1"));

@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/controls/thousands.h"
+#include "app/core/amount_text.h"
 #include "app/journal/tools/voucher_check_view.h"
 #include "app/journal/tools/voucher_search_view.h"
 #include "app/journal/tools/voucher_list_view.h"
@@ -36,7 +36,9 @@ QString Show(const Cp932String& text) { return QString::fromStdString(platform::
 QString Show(const char* utf8) { return QString::fromUtf8(utf8); }
 Cp932String Typed(const QString& text) { return Cp932String::FromUtf8(text.toStdString()); }
 
-QString Amount(const Cp932String& text) { return text.empty() ? QString() : Show(InsertThousands(text)); }
+// An amount as typed or loaded, grouped when it reads as one; a text that
+// does not stays as typed, for the write to refuse and the user to correct.
+QString Amount(const Cp932String& text) { return Show(ShownAmountOfText(text)); }
 
 QLineEdit* Edit(QWidget* parent, const char* name, int width, bool read_only = false) {
   auto* edit = new QLineEdit(parent);
@@ -492,8 +494,8 @@ void TInput3::Repaint() {
   written_->setVisible(model_.WrittenLabelVisible());
   for (QPushButton* button : correction_buttons_) button->setVisible(model_.CorrectionButtonsVisible());
   single_print_->setEnabled(model_.SingleSlipPrintEnabled());
-  debit_total_->setText(Amount(Cp932String(std::to_string(model_.DebitTotal()))));
-  credit_total_->setText(Amount(Cp932String(std::to_string(model_.CreditTotal()))));
+  debit_total_->setText(Show(AmountShownText(model_.DebitTotal())));
+  credit_total_->setText(Show(AmountShownText(model_.CreditTotal())));
   ShowLines();
   repainting_ = false;
   if (shown_ && !leaving_day_) FocusField();
@@ -582,13 +584,6 @@ constexpr std::pair<TLineField, int> kLeftFields[] = {{TLineField::L1, 0}, {TLin
 constexpr std::pair<TLineField, int> kRightFields[] = {{TLineField::R1, 0}, {TLineField::R3, 2}, {TLineField::R5, 4},
                                                        {TLineField::R6, 5}};
 
-QString Digits(const QString& text) {
-  QString digits;
-  for (QChar c : text)
-    if (c.isDigit() || c == '-') digits += c;
-  return digits;
-}
-
 }  // namespace
 
 QLineEdit* TInput3::Field(int line, TLineField field) {
@@ -655,11 +650,12 @@ void TInput3::TakeText(int line, TLineField field, const QString& text) {
   switch (field) {
     case TLineField::L1: l.Lcode = typed; break;
     case TLineField::L3: l.LHcode = typed; break;
-    case TLineField::L5: l.Lkingaku = Typed(Digits(text)); break;
+    // As typed: the write reads it, or refuses it with its line and column.
+    case TLineField::L5: l.Lkingaku = typed; break;
     case TLineField::L6: l.LflgS = typed; break;
     case TLineField::R1: l.Rcode = typed; break;
     case TLineField::R3: l.RHcode = typed; break;
-    case TLineField::R5: l.Rkingaku = Typed(Digits(text)); break;
+    case TLineField::R5: l.Rkingaku = typed; break;
     case TLineField::R6: l.RflgS = typed; break;
     case TLineField::Teki1: l.tekiyou1 = Cp932String(platform::Cp932Cut(typed.bytes(), 40)); break;
     case TLineField::Teki2: l.tekiyou2 = Cp932String(platform::Cp932Cut(typed.bytes(), 40)); break;
@@ -708,8 +704,8 @@ bool TInput3::GridKey(int line, TLineField field, QKeyEvent* key) {
   if (!which) return false;
   if (!focus) return *which == TLineKey::Enter;  // the grid swallows Enter
   ShowLines();
-  debit_total_->setText(Amount(Cp932String(std::to_string(model_.DebitTotal()))));
-  credit_total_->setText(Amount(Cp932String(std::to_string(model_.CreditTotal()))));
+  debit_total_->setText(Show(AmountShownText(model_.DebitTotal())));
+  credit_total_->setText(Show(AmountShownText(model_.CreditTotal())));
   GoTo(*focus);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/core/amount_text.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/voucher_save_check.h"
 #include "app/masters/charts/picker_model.h"
@@ -65,13 +66,7 @@ std::vector<TKeyListRow> KeyMovedToFront(std::vector<TKeyListRow> rows, const Cp
 using namespace line_keys_parts;
 
 std::string FormatTotal(Yen total) {
-  std::string digits = std::to_string(total < 0 ? -total : total);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  if (total < 0) grouped.insert(grouped.begin(), '-');
+  std::string grouped = AmountShownText(total).bytes();
   if (grouped.size() < 17) grouped.insert(0, 17 - grouped.size(), ' ');
   return grouped;
 }
@@ -315,7 +310,7 @@ std::optional<TLineFocus> LineKeys::AmountEnter(int index, bool credit) {
   TDenpyou3& line = Line(index);
   if (credit) {
     if (KeyFilled(line.Lcode) && !KeyFilled(line.Rkingaku)) line.Rkingaku = line.Lkingaku;
-    if (state_.VoucherDept == 0 && WholeNumberText(line.Rkingaku) != WholeNumberText(line.Lkingaku)) {
+    if (state_.VoucherDept == 0 && AmountValue(line.Rkingaku) != AmountValue(line.Lkingaku)) {
       platform::ShowMessage(KeyText("自動按分仕訳では複合仕訳は出来ません。単一仕訳にしてください。"));
       return TLineFocus{index, TLineField::R5};
     }
@@ -389,8 +384,8 @@ void LineKeys::ShowTaxClassNames(int index) {
 void LineKeys::ShowTotals() {
   Yen debits = 0, credits = 0;
   for (const TDenpyou3& line : state_.VoucherBuffer) {
-    debits += WholeNumberText(line.Lkingaku).value_or(0);
-    credits += WholeNumberText(line.Rkingaku).value_or(0);
+    debits += AmountValue(line.Lkingaku).value_or(0);
+    credits += AmountValue(line.Rkingaku).value_or(0);
   }
   debit_total_ = FormatTotal(debits);
   credit_total_ = FormatTotal(credits);

@@ -190,6 +190,25 @@ TEST_F(LineKeysTest, EnterInTheCodesAndAmountsLooksUpProposesAndMovesOn) {
        },
        {{F::R5, K::Enter}}, {1, F::R5}, [](const TDenpyou3& l) { EXPECT_EQ(l.Rkingaku.bytes(), "900"); }, {},
        {"自動按分仕訳では複合仕訳は出来ません。単一仕訳にしてください。"}},
+      {"department 0 with unequal negative amounts says so as well",
+       [](TDenpyou3& l, LineKeysTest& t) {
+         t.state_.VoucherDept = 0;
+         l.Lcode = Cp932String("50220");
+         l.Lkingaku = Cp932String("-1000");
+         l.Rcode = Cp932String("10110");
+         l.Rkingaku = Cp932String("-900");
+       },
+       {{F::R5, K::Enter}}, {1, F::R5}, nullptr, {},
+       {"自動按分仕訳では複合仕訳は出来ません。単一仕訳にしてください。"}},
+      {"department 0 takes the same amount written another way",
+       [](TDenpyou3& l, LineKeysTest& t) {
+         t.state_.VoucherDept = 0;
+         l.Lcode = Cp932String("50220");
+         l.Lkingaku = Cp932String::FromUtf8("△1,000");
+         l.Rcode = Cp932String("10110");
+         l.Rkingaku = Cp932String("-1000");
+       },
+       {{F::R5, K::Enter}}, {1, F::Teki1}, nullptr, {}},
       {"the sub-account lookup uses the line's own account",
        [](TDenpyou3& l, LineKeysTest& t) {
          l.Lcode = Cp932String("10120");
@@ -298,6 +317,12 @@ TEST_F(LineKeysTest, AmountKeysStarAndTotals) {
   EXPECT_EQ(U(copy.tekiyou1), "コピー用紙");
   EXPECT_EQ(keys_.DebitTotalText(), "           24,000");
   EXPECT_EQ(keys_.CreditTotalText(), "           24,000");
+  // Negative amounts, typed in any of the forms an amount is read in, count.
+  state_.VoucherBuffer[2].Lkingaku = Cp932String::FromUtf8("△1,500");
+  state_.VoucherBuffer[2].Rkingaku = Cp932String("-1500");
+  keys_.ShowTotals();
+  EXPECT_EQ(keys_.DebitTotalText(), "           22,500");
+  EXPECT_EQ(keys_.CreditTotalText(), "           22,500");
   EXPECT_EQ(FormatTotal(0), std::string(16, ' ') + "0");
   EXPECT_EQ(FormatTotal(-1234567), "       -1,234,567");
 }

@@ -4,19 +4,18 @@
 // voucher with VoucherRules before it stores it, so that the totals, the
 // ledgers and the statements can rely on what they read.
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/core/amount_text.h"
 #include "platform/data/date_time.h"
 #include "platform/os/cp932.h"
 
 namespace app {
 
 using platform::Cp932String;
-using Yen = std::int64_t;
 
 // The highest line number of a voucher (the entry screen's 20 lines).
 inline constexpr int kVoucherLineCount = 20;

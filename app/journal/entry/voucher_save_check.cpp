@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 #include <tuple>
+#include <utility>
 
+#include "app/core/amount_text.h"
 #include "app/core/text_helpers.h"
 
 namespace app {
@@ -19,6 +22,22 @@ Cp932String CheckCat(std::initializer_list<Cp932String> parts) {
 }
 
 bool CheckHasText(const Cp932String& text) { return !TrimSpaces(text).empty(); }
+
+// The first amount on the lines that cannot be written as typed, told with
+// its line and column: the write never stores it as no amount.
+std::optional<TSaveStop> CheckAmountTexts(const std::array<TDenpyou3, kVoucherLineCount>& lines) {
+  for (int i = 0; i < kVoucherLineCount; ++i) {
+    for (auto [column, text] : {std::pair("借方金額", &lines[i].Lkingaku), std::pair("貸方金額", &lines[i].Rkingaku)}) {
+      const TAmountFault fault = ReadAmount(*text).Fault;
+      if (fault == TAmountFault::None) continue;
+      const std::string where = "番号【" + std::to_string(i + 1) + "】の" + column + "「";
+      const char* why = fault == TAmountFault::TooLarge ? "」は大きすぎますので、伝票登録は出来ません。"
+                                                        : "」は金額として読めませんので、伝票登録は出来ません。";
+      return TSaveStop{CheckCat({CheckText(where), *text, CheckText(why)}), TSaveMessageKind::ErrorBox};
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace save_check_parts
 
@@ -58,6 +77,7 @@ std::optional<TSaveStop> CheckVoucherForSave(const TSaveCheckInput& input,
   date = *encoded;
   if (date < input.FiscalStart)
     return TSaveStop{CheckText("会計期首よりも古い年月日になっていますので、訂正してください。")};
+  if (std::optional<TSaveStop> amount = CheckAmountTexts(lines)) return amount;
 
   // Step 2: sub-accounts of accounts that keep none are dropped on the
   // lines; an account that keeps them without one is noted (the last wins).
@@ -81,7 +101,8 @@ std::optional<TSaveStop> CheckVoucherForSave(const TSaveCheckInput& input,
 
   // Step 4: a code goes with an amount (0 is an amount) and an amount with a code.
   for (const TDenpyou3& line : lines) {
-    if (CheckHasText(line.Lcode) != CheckHasText(line.Lkingaku) || CheckHasText(line.Rcode) != CheckHasText(line.Rkingaku))
+    if (CheckHasText(line.Lcode) != AmountValue(line.Lkingaku).has_value() ||
+        CheckHasText(line.Rcode) != AmountValue(line.Rkingaku).has_value())
       return TSaveStop{CheckText("伝票が不備ですから登録できません。"), TSaveMessageKind::ErrorBox};
   }
 
@@ -100,7 +121,7 @@ std::optional<TSaveStop> CheckVoucherForSave(const TSaveCheckInput& input,
     }
     for (int i = 0; i < kVoucherLineCount; ++i) {
       const TDenpyou3& line = lines[i];
-      if (WholeNumberText(line.Lkingaku) != WholeNumberText(line.Rkingaku))
+      if (AmountValue(line.Lkingaku) != AmountValue(line.Rkingaku))
         return TSaveStop{CheckText("番号【" + std::to_string(i + 1) +
                               "】の仕訳は複合仕訳になっていますので、伝票登録は出来ません。")};
     }
@@ -108,8 +129,8 @@ std::optional<TSaveStop> CheckVoucherForSave(const TSaveCheckInput& input,
 
   Yen debits = 0, credits = 0;
   for (const TDenpyou3& line : lines) {
-    debits += WholeNumberText(line.Lkingaku).value_or(0);
-    credits += WholeNumberText(line.Rkingaku).value_or(0);
+    debits += AmountValue(line.Lkingaku).value_or(0);
+    credits += AmountValue(line.Rkingaku).value_or(0);
   }
   if (debits != credits) return TSaveStop{CheckText("伝票が不備ですから登録できません。"), TSaveMessageKind::ErrorBox};
   return std::nullopt;

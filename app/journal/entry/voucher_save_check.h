@@ -1,10 +1,11 @@
 #pragma once
 // The checks the voucher screen runs over its 20 lines before it writes them,
-// in the order the user meets their messages: the date, the sub-accounts,
-// codes with amounts, department 0's single apportionable entries, then the
-// balance. The first rule broken stops the write with its message; the
-// clearing of sub-account codes of accounts that keep none stays on the lines
-// even then.
+// in the order the user meets their messages: the date, the amounts as typed
+// (an amount that does not read is refused with its line and column, never
+// written as none), the sub-accounts, codes with amounts, department 0's
+// single apportionable entries, then the balance. The first rule broken stops
+// the write with its message; the clearing of sub-account codes of accounts
+// that keep none stays on the lines even then.
 
 #include <array>
 #include <optional>
