@@ -1,5 +1,7 @@
 #include "app/controls/lib_x_grid_view.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 
 #include "platform/data/abort.h"
@@ -45,13 +47,14 @@ void TLibXGrid::ApplyColumnWidths() {
 void TLibXGrid::FollowCurrentRow(int row) {
   if (row < 0 || row >= table_.rowCount()) return;
   following_ = true;
-  const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-  setCurrentIndex(table_.index(row, column));
+  const int column = currentIndex().isValid() ? currentIndex().column() : column_;
+  setCurrentIndex(table_.index(row, std::min(column, std::max(0, table_.columnCount() - 1))));
   following_ = false;
 }
 
 void TLibXGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
+  if (current.isValid()) column_ = current.column();
   if (following_ || !current.isValid() || current.row() == previous.row()) return;
   try {
     model_.Rows().GotoRow(current.row());

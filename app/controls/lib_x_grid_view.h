@@ -46,6 +46,7 @@ class TLibXGrid : public QTableView {
   TLibXGridModel model_;
   TDataSetTableModel table_;
   bool following_ = false;  // the view follows the dataset, not the user
+  int column_ = 0;          // the cursor's column, kept while the rows are read again
 };
 
 // Closes a screen of grids once (`closed` remembers it): the grids let go of

@@ -24,7 +24,8 @@ std::unique_ptr<TSingleInstance> MakeProgramSingleInstance(platform::SingleInsta
 
 // Claims the single instance through `instance` (unless it is null) and
 // prepares the program folder of `program` with its work folder; a fresh
-// program folder gets the installation's tables (`HeadM`, `Regist`). The
+// program folder gets the installation's tables (`HeadM`, `Regist`), and
+// any program folder the template charts "Data1" and "Data2" it lacks. The
 // data folder is the main window's start-up to find. False when another
 // copy runs: that copy was asked to come forward and nothing was touched.
 // The installation's settings file is read. Later copies' starts call

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "app/core/single_instance.h"
+#include "app/masters/charts/chart_records.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
+#include "engine/components/kura_query.h"
 #include "engine/components/kura_session.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/os/testing/temp_folder.h"
@@ -49,6 +51,32 @@ TEST_F(ProgramStartTest, TheInstallationsSettingsFileIsRead) {
   EXPECT_EQ(program.Installation().DefaultPassword.bytes(), "2468");
   EXPECT_EQ(program.Installation().HomePageAddress.bytes(), "https://www.example.jp/");
   EXPECT_FALSE(TableExists("HM", "HeadM")) << "an existing folder is not installed over";
+}
+
+// The department register copies its template charts from the program
+// folder: every start lays in those missing, never over one the user keeps.
+TEST_F(ProgramStartTest, EveryStartLaysInTheTemplateChartsThatAreMissing) {
+  const std::string program_dir = File("kura-accounting/");
+  {
+    TProgram program(program_dir);
+    ASSERT_TRUE(StartProgram(nullptr, program, [] {}));
+    for (const int number : {1, 2})
+      for (const char* table : {"kamoku", "kamoku2", "Hojokamoku"})
+        EXPECT_TRUE(TableExists(TemplateChartFolder(program_dir, number), table)) << number << table;
+    EXPECT_GT(RowCountOf(TemplateChartFolder(program_dir, 2), "kamoku"), 100);
+    // The user trims template 1 to one account and removes template 2.
+    kura::TKuraQuery trim;
+    trim.SetSessionName("BBB");
+    trim.SetDatabaseName(TemplateChartFolder(program_dir, 1));
+    trim.SetSQL("DELETE FROM kamoku WHERE code <> '41010'");
+    trim.ExecSQL();
+  }
+  kura::FinalizeSessions();
+  std::filesystem::remove_all(TemplateChartFolder(program_dir, 2));
+  TProgram program(program_dir);
+  ASSERT_TRUE(StartProgram(nullptr, program, [] {}));
+  EXPECT_EQ(RowCountOf(TemplateChartFolder(program_dir, 1), "kamoku"), 1);
+  EXPECT_GT(RowCountOf(TemplateChartFolder(program_dir, 2), "kamoku"), 100);
 }
 
 TEST_F(ProgramStartTest, SecondCopyTouchesNothing) {

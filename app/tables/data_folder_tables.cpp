@@ -1,5 +1,9 @@
 #include "app/tables/data_folder_tables.h"
 
+#include <strings.h>
+
+#include <sstream>
+
 namespace app {
 
 namespace {
@@ -492,6 +496,36 @@ constexpr const char* kSyohizeiSeed[] = {
 const platform::Cp932String& MakeTableAScript() {
   static const platform::Cp932String script = platform::Cp932String::FromUtf8(kMakeTableA);
   return script;
+}
+
+namespace {
+
+// The table a statement of the script makes or indexes: the word after
+// "CREATE TABLE IF NOT EXISTS", or after "ON" in an index statement.
+std::string StatementTable(const std::string& statement) {
+  std::istringstream words(statement);
+  std::string word, previous, table;
+  bool index = false;
+  while (words >> word) {
+    if (word == "INDEX") index = true;
+    if (!index && previous == "EXISTS") return word;
+    if (index && previous == "ON") return word;
+    previous = word;
+  }
+  return {};
+}
+
+}  // namespace
+
+platform::Cp932String MakeTableAScriptFor(const std::vector<std::string>& tables) {
+  std::string script;
+  std::istringstream statements(kMakeTableA);
+  for (std::string statement; std::getline(statements, statement, ';');) {
+    const std::string table = StatementTable(statement);
+    for (const std::string& wanted : tables)
+      if (!table.empty() && strcasecmp(table.c_str(), wanted.c_str()) == 0) script += statement + ";";
+  }
+  return platform::Cp932String::FromUtf8(script);
 }
 
 const std::vector<platform::Cp932String>& SyohizeiSeedLines() {

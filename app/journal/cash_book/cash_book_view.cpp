@@ -13,9 +13,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/controls/grid_editing_view.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/cash_book/cash_book_print.h"
 #include "app/program/program.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -48,12 +50,15 @@ QString AmountText(const std::optional<Yen>& amount) {
   return amount && *amount != 0 ? QString::fromStdString(CashAmountText(*amount)).trimmed() : QString();
 }
 
-std::optional<Yen> AmountOf(const QString& text) {
-  QString digits = text.trimmed();
-  digits.remove(',');
-  bool ok = false;
-  const qlonglong value = digits.toLongLong(&ok);
-  return ok ? std::optional<Yen>(value) : std::nullopt;
+// A typed date: "2024/05/01" or "2024/5/1"; empty clears it.
+std::optional<platform::TDateTime> DateOf(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return platform::TDateTime(0);
+  for (const char* format : {"yyyy/MM/dd", "yyyy/M/d"}) {
+    const QDate date = QDate::fromString(trimmed, format);
+    if (date.isValid()) return FromQDate(date);
+  }
+  return std::nullopt;
 }
 
 const char* const kTitles[] = {"伝票番号", "枝番", "日付", "相手科目", "科目名", "補助", "補助科目",
@@ -187,7 +192,14 @@ Tinput4::Tinput4(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
       if (from != model_.From() || to != model_.To()) model_.ChangePeriod(from, to);
       Repaint();
     });
-  connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) { TakeCell(row, column); });
+  TGridEditingRules rules;
+  rules.Store = [this](int row, int column, const QString& text) { return TakeCell(row, column, text); };
+  rules.Enter = [this](int row, int column) {
+    model_.SetCurrent(row);
+    const int next = model_.GridEnter(column);
+    return TGridCell{model_.Current(), next};
+  };
+  editing_ = new TGridEditing(grid_, std::move(rules));
   connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) {
     model_.SetCurrent(row);
     const int to = CashBookModel::ClickedColumn(column);
@@ -199,7 +211,12 @@ Tinput4::Tinput4(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
   model_.OnChanged = [this] { Repaint(); };
 }
 
-Tinput4::~Tinput4() { model_.OnChanged = nullptr; }
+Tinput4::~Tinput4() {
+  model_.OnChanged = nullptr;
+  // A period box that loses the focus while the screen goes reports no
+  // change to the half-destroyed screen.
+  for (QDateEdit* box : {from_, to_}) box->disconnect(this);
+}
 
 void Tinput4::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -222,21 +239,37 @@ void Tinput4::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-void Tinput4::TakeCell(int row, int column) {
-  if (repainting_ || row < 0 || row >= model_.RowCount()) return;
+bool Tinput4::TakeCell(int row, int column, const QString& text) {
+  if (repainting_ || row < 0 || row >= model_.RowCount()) return true;
   TCashRow& r = model_.EditRow(row);
-  const QString text = grid_->item(row, column) ? grid_->item(row, column)->text() : QString();
   switch (column) {
-    case kColDate: r.hizuke = FromQDate(QDate::fromString(text.trimmed(), "yyyy/MM/dd")); break;
+    case kColDate: {
+      const std::optional<platform::TDateTime> date = DateOf(text);
+      if (!date) {
+        platform::ShowMessage(Cp932String::FromUtf8("日付は「2024/05/01」の形で入力してください。"));
+        return false;
+      }
+      r.hizuke = *date;
+      break;
+    }
     case kColBCode: r.BCode = FromQString(text.trimmed()); break;
     case kColBHcode: r.BHcode = FromQString(text.trimmed()); break;
-    case kColIkingaku: r.Ikingaku = AmountOf(text); break;
-    case kColOkingaku: r.Okingaku = AmountOf(text); break;
+    case kColIkingaku:
+    case kColOkingaku: {
+      const TGridAmount amount = ParseGridAmount(text.toStdString());
+      if (!amount.valid) {
+        platform::ShowMessage(Cp932String::FromUtf8("金額は数字で入力してください。"));
+        return false;
+      }
+      (column == kColIkingaku ? r.Ikingaku : r.Okingaku) = amount.value;
+      break;
+    }
     case kColTekiyou1: r.tekiyou1 = FromQString(text); break;
     case kColTekiyou2: r.tekiyou2 = FromQString(text); break;
-    default: return;
+    default: return true;
   }
   model_.PostRow(row);
+  return true;
 }
 
 bool Tinput4::eventFilter(QObject* watched, QEvent* event) {
@@ -247,13 +280,6 @@ bool Tinput4::eventFilter(QObject* watched, QEvent* event) {
   if (watched == grid_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int row = grid_->currentRow(), column = grid_->currentColumn();
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (row < 0) return true;
-      model_.SetCurrent(row);
-      const int next = model_.GridEnter(column);
-      grid_->setCurrentCell(model_.Current(), next);
-      return true;
-    }
     if (key->key() == Qt::Key_Left) {
       grid_->setCurrentCell(row, CashBookModel::LeftColumn(column));
       return true;

@@ -16,6 +16,8 @@ class QTableWidget;
 
 namespace app {
 
+class TGridEditing;
+
 class Tinput4 : public QDialog {
  public:
   Tinput4(TProgram& program, QWidget* owner = nullptr);
@@ -31,7 +33,9 @@ class Tinput4 : public QDialog {
 
  private:
   void Repaint();
-  void TakeCell(int row, int column);
+  // Stores a committed cell text in the row and posts it; false when the
+  // text cannot be read (the user is told why).
+  bool TakeCell(int row, int column, const QString& text);
   void Print();
   void ExcelOutput();
 
@@ -48,6 +52,7 @@ class Tinput4 : public QDialog {
   QDateEdit* from_ = nullptr;
   QDateEdit* to_ = nullptr;
   QTableWidget* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   QLineEdit* count_ = nullptr;
   QLabel* totals_[4] = {};
   QLabel* manual_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -18,6 +19,7 @@
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
+#include "app/testing/input_driver_view.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -99,6 +101,115 @@ TEST_F(CashBookViewTest, ShowsRowsEntersAndRecomputes) {
   screen.Model().EditRow(1).BCode = Cp932String("50100");
   EXPECT_TRUE(screen.close());
 }
+
+// ---- Typing into the grid: every way of leaving a cell stores the text once. ----
+
+enum class TCommitBy { Enter, Tab, Click, Close };
+
+struct TTypedAmount {
+  const char* name;
+  const char* text;
+  bool new_row;  // typed into a new voucher's 収入金額 (voucher 5), else over voucher 2's 5,000
+  const char* stored;  // voucher line as "Lcode Rcode Lkingaku Rkingaku"
+};
+
+const TTypedAmount kTypedAmounts[] = {
+    {"NewValue", "300", true, "10110 40100 300 300"},
+    {"ChangedValue", "7,500", false, "10110 40100 7500 7500"},
+    {"NegativeValue", "-300", false, "10110 40100 -300 -300"},
+    {"NotAnAmount", "3OO", false, "10110 40100 5000 5000"},
+};
+
+bool CashGridEditorOpen(QTableWidget& grid) {
+  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return true;
+  return false;
+}
+
+class CashBookTypingTest : public CashBookViewTest,
+                           public ::testing::WithParamInterface<std::tuple<TCommitBy, TTypedAmount>> {
+ protected:
+  std::string StoredLine(int sno) {
+    const auto rows = Rows("AAA", "SELECT Lcode, Rcode, Lkingaku, Rkingaku FROM denpyou1 WHERE SNo = " +
+                                      std::to_string(sno));
+    std::string line;
+    for (const auto& row : rows)
+      for (const std::string& value : row) line += (line.empty() ? "" : " ") + value;
+    return line;
+  }
+};
+
+TEST_P(CashBookTypingTest, StoresTheTypedAmountOnce) {
+  const auto& [by, typed] = GetParam();
+  const bool refused = std::string(typed.name) == "NotAnAmount";
+  Tinput4 screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  ASSERT_TRUE(screen.Model().ChangePeriod(Date("2024-05-01"), Date("2024-05-31")));
+  QTableWidget& grid = *screen.DBGrid1();
+  int row = 0, sno = 2;
+  if (typed.new_row) {
+    input.ClickButton("Button3");  // 新規伝票
+    row = grid.rowCount() - 1;
+    sno = screen.Model().Row(row).SNo;
+    ASSERT_EQ(sno, 5);
+    input.ClickCell(grid, row, kColBCode);
+    input.Type("40100");
+    input.Enter();  // an income account goes on to 収入金額
+    ASSERT_EQ(grid.currentColumn(), kColIkingaku);
+    input.Type(typed.text);
+  } else {
+    input.ClickCell(grid, row, kColIkingaku);
+    ASSERT_TRUE(CashGridEditorOpen(grid));
+    input.Type(typed.text);
+  }
+  switch (by) {
+    case TCommitBy::Enter: input.Enter(); break;
+    case TCommitBy::Tab: input.Tab(); break;
+    case TCommitBy::Click: input.ClickCell(grid, 1, kColTekiyou1); break;
+    case TCommitBy::Close: {
+      EXPECT_EQ(input.Close(), !refused);
+      break;
+    }
+  }
+  if (refused) {
+    // Refused with its reason; the text stays in the editor to be mended.
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"金額は数字で入力してください。"});
+    EXPECT_TRUE(screen.isVisible());
+    ASSERT_TRUE(CashGridEditorOpen(grid));
+    input.Escape();
+    EXPECT_EQ(grid.item(row, kColIkingaku)->text().toStdString(), "5,000");
+    EXPECT_TRUE(input.Close());
+  } else if (by != TCommitBy::Close) {
+    if (by == TCommitBy::Click) {
+      // The click starts editing the cell clicked.
+      EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(1, int(kColTekiyou1)));
+      EXPECT_TRUE(CashGridEditorOpen(grid));
+    } else {
+      EXPECT_FALSE(CashGridEditorOpen(grid)) << "the cell was left";
+    }
+    EXPECT_TRUE(boxes_.texts().empty());
+    EXPECT_EQ(screen.Model().Row(row).Ikingaku, std::optional<Yen>(std::stoll(
+                                                    QString::fromUtf8(typed.text).remove(',').toStdString())));
+    input.ClickButton("Button6");  // データ書込
+  } else {
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_TRUE(boxes_.texts().empty());
+  }
+  EXPECT_EQ(StoredLine(sno), typed.stored);
+}
+
+std::string CommitCaseName(const ::testing::TestParamInfo<CashBookTypingTest::ParamType>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
+  return std::string(ways[static_cast<int>(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayOut, CashBookTypingTest,
+    ::testing::Combine(::testing::Values(TCommitBy::Enter, TCommitBy::Tab, TCommitBy::Click, TCommitBy::Close),
+                       ::testing::ValuesIn(kTypedAmounts)),
+    CommitCaseName);
 
 }  // namespace
 }  // namespace app

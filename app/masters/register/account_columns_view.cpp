@@ -13,11 +13,13 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "platform/data/abort.h"
 #include "platform/data/numeric_field.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt_event_action.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/qt_text.h"
@@ -143,6 +145,15 @@ Tanbunsette::Tanbunsette(TProgram& program, QWidget* owner) : QDialog(owner), mo
       grid_, [this](int column) { return column > kFirstDeptColumn && model_.ColumnLocked(column - kFirstDeptColumn); },
       true));
   grid_->installEventFilter(this);
+  TGridEditingRules rules;
+  rules.Editable = [this](int, int column) {
+    const int k = column - kFirstDeptColumn;
+    if (k < 1 || model_.ColumnLocked(k)) return false;
+    return RowWritable();
+  };
+  rules.Store = [this](int row, int column, const QString& text) { return StoreRatio(row, column, text); };
+  rules.Enter = [this](int row, int column) { return EnterRatio(row, column); };
+  editing_ = new TGridEditing(grid_, std::move(rules));
   layout->addWidget(grid_, 1);
 
   platform::OnDoubleClick(note, [this] { Run([&] { model_.Label3DblClick(); }); });
@@ -184,34 +195,56 @@ void Tanbunsette::Repaint() {
   repainting_ = true;
   setWindowTitle(platform::ToQString(model_.Caption()));
   dept_->setText(platform::ToQString(model_.DeptLabel()));
-  grid_->SetDataSource(model_.GridView().Active() ? &model_.GridSource() : nullptr);
+  // The rows follow the table by themselves; setting the same source again
+  // would read them anew and put the cursor back on the first column.
+  platform::TDataSource* source = model_.GridView().Active() ? &model_.GridSource() : nullptr;
+  if (grid_->DataSource() != source) grid_->SetDataSource(source);
   FormatNumbers(model_.GridView(), *grid_, 'A');
   grid_->viewport()->update();
   repainting_ = false;
 }
 
+bool Tanbunsette::RowWritable() {
+  try {
+    return model_.RowWritable();
+  } catch (...) {
+    platform::HandleApplicationException();
+    return false;
+  }
+}
+
+bool Tanbunsette::StoreRatio(int row, int column, const QString& text) {
+  const TGridAmount ratio = ParseGridAmount(text.toStdString());
+  if (!ratio.valid) {
+    platform::ShowMessage(Cp932String::FromUtf8("按分比は数字で入力してください。"));
+    return false;
+  }
+  const QString value = ratio.value ? QString::number(*ratio.value) : QString();
+  const bool stored = grid_->model()->setData(grid_->model()->index(row, column), value, Qt::EditRole);
+  Repaint();
+  return stored;
+}
+
+TGridCell Tanbunsette::EnterRatio(int row, int column) {
+  if (!RowWritable()) {
+    Run([&] { model_.ReadOnlyRowKey(); });
+    return {grid_->currentIndex().row(), column};
+  }
+  const int k = column - kFirstDeptColumn;
+  int next = k;
+  Run([&] { next = model_.GridEnter(k < 0 ? 0 : k); });
+  // After the last department the model went on to the next row.
+  const int at = grid_->currentIndex().isValid() ? grid_->currentIndex().row() : row;
+  return {at, next + kFirstDeptColumn};
+}
+
 bool Tanbunsette::eventFilter(QObject* watched, QEvent* event) {
-  // Only typed characters and Enter count as key presses here: the arrows
-  // and the page keys keep moving the cursor on every row.
-  if (watched == grid_ && event->type() == QEvent::KeyPress &&
-      (!static_cast<QKeyEvent*>(event)->text().isEmpty() || IsEnterKey(event))) {
-    const int column = grid_->currentIndex().column();
-    bool row_writable = false;
-    try {
-      row_writable = model_.RowWritable();
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
-    if (!row_writable) {
+  // A typed character on a row that takes no percentages is dropped and the
+  // cursor goes one row down; Enter there goes through EnterRatio.
+  if (watched == grid_ && event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty() &&
+      !IsEnterKey(event)) {
+    if (!RowWritable()) {
       Run([&] { model_.ReadOnlyRowKey(); });
-      return true;
-    }
-    const int k = column - kFirstDeptColumn;
-    grid_->SetReadOnly(k < 0 || model_.ColumnLocked(k));
-    if (IsEnterKey(event)) {
-      int next = k;
-      Run([&] { next = model_.GridEnter(k < 0 ? 0 : k); });
-      grid_->setCurrentIndex(grid_->model()->index(grid_->currentIndex().row(), next + kFirstDeptColumn));
       return true;
     }
   }
@@ -219,6 +252,8 @@ bool Tanbunsette::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tanbunsette::done(int result) {
+  // 閉じる and the close box store the percentage being typed first.
+  if (!closed_ && !editing_->Commit()) return;
   if (!closed_) {
     bool may_close = true;
     Run([&] { may_close = model_.FormCloseQuery(); });

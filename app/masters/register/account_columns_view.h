@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "app/controls/grid_editing.h"
 #include "app/masters/register/allocation_model.h"
 #include "app/masters/register/display_matrix_model.h"
 
@@ -20,6 +21,7 @@ class QtModalScreens;
 
 namespace app {
 
+class TGridEditing;
 class TLibXGrid;
 
 class Tanbunsette : public QDialog {
@@ -38,9 +40,16 @@ class Tanbunsette : public QDialog {
  private:
   void Repaint();
   void Run(const std::function<void()>& work);
+  // Stores a typed percentage; false when it is not a number (the user is
+  // told why).
+  bool StoreRatio(int row, int column, const QString& text);
+  TGridCell EnterRatio(int row, int column);
+  // Whether the current row takes percentages (a failure is shown: no).
+  bool RowWritable();
 
   AllocationModel model_;
   TLibXGrid* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   QLineEdit* dept_ = nullptr;
   bool repainting_ = false;
   bool closed_ = false;

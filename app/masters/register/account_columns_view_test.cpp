@@ -17,6 +17,7 @@
 #include "app/controls/lib_x_grid_view.h"
 #include "app/masters/register/testing/account_columns_fixture.h"
 #include "app/shell/main_window_view.h"
+#include "app/testing/input_driver_view.h"
 #include "platform/data/field.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -69,6 +70,125 @@ TEST_F(AccountColumnsViewTest, MatrixShowsTheMarkColumnsByDepartment) {
   EXPECT_EQ(screen.Grid()->model()->headerData(6, Qt::Horizontal).toString().toStdString(), "本部");
   Shoot(screen, "display_matrix_screen.png");
   screen.done(QDialog::Accepted);
+}
+
+// ---- Typing percentages: every way of leaving a cell stores the text once. ----
+
+enum class TRatioCommitBy { Enter, Tab, Click, Close };
+
+struct TTypedRatio {
+  const char* name;
+  std::optional<int> before;  // A01 of 40100 before; A02 is 70
+  const char* text;
+  const char* stored;  // A01 afterwards
+};
+
+const TTypedRatio kTypedRatios[] = {
+    {"NewValue", std::nullopt, "30", "30"},
+    {"ChangedValue", 20, "30", "30"},
+    {"NegativeValue", std::nullopt, "-10", "-10"},
+    {"NotANumber", 30, "3O", "30"},
+};
+
+constexpr int kRow40100 = 1;     // 40000, 40100, 40200, 40300, 49000, 50100
+constexpr int kColumnA00 = 2;    // コード, 科目名, A00, A01 (本部), A02 (分校), A03 (別科, grey), A04 (寮)
+
+bool RatioEditorOpen(QAbstractItemView& grid) {
+  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return true;
+  return false;
+}
+
+class RatioTypingTest : public AccountColumnsViewTest,
+                        public ::testing::WithParamInterface<std::tuple<TRatioCommitBy, TTypedRatio>> {};
+
+TEST_P(RatioTypingTest, StoresTheTypedPercentageOnce) {
+  const auto& [by, typed] = GetParam();
+  const bool refused = std::string(typed.name) == "NotANumber";
+  SetColumn("40100", "A01", typed.before);
+  SetColumn("40100", "A02", 70);
+  Tanbunsette screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  QAbstractItemView& grid = *screen.Grid();
+  input.ClickCell(grid, kRow40100, kColumnA00 + 1);
+  ASSERT_TRUE(RatioEditorOpen(grid));
+  input.Type(typed.text);
+  const bool sums_to_100 = typed.before.value_or(0) == 20 || std::string(typed.text) == "30";
+  switch (by) {
+    case TRatioCommitBy::Enter: input.Enter(); break;
+    case TRatioCommitBy::Tab: input.Tab(); break;
+    case TRatioCommitBy::Click: input.ClickCell(grid, kRow40100 + 1, kColumnA00 + 2); break;
+    case TRatioCommitBy::Close: EXPECT_EQ(input.Close(), !refused && sums_to_100); break;
+  }
+  EXPECT_EQ(Column("40100", "A01"), typed.stored);
+  if (refused) {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"按分比は数字で入力してください。"});
+    ASSERT_TRUE(RatioEditorOpen(grid)) << "the text stays to be mended";
+    input.Escape();
+    EXPECT_TRUE(input.Close());
+    return;
+  }
+  if (by == TRatioCommitBy::Enter) {
+    // Enter sums the row into A00 and goes on to the next department.
+    EXPECT_EQ(Column("40100", "A00"), sums_to_100 ? "100" : "60");
+    EXPECT_EQ(std::pair(grid.currentIndex().row(), grid.currentIndex().column()),
+              std::pair(kRow40100, kColumnA00 + 2));
+  }
+  if (by == TRatioCommitBy::Close && !sums_to_100) {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"合計が１００％になりません。"});
+    EXPECT_TRUE(screen.isVisible());
+  } else {
+    EXPECT_TRUE(boxes_.texts().empty());
+  }
+}
+
+std::string RatioCaseName(const ::testing::TestParamInfo<RatioTypingTest::ParamType>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
+  return std::string(ways[static_cast<int>(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, RatioTypingTest,
+                         ::testing::Combine(::testing::Values(TRatioCommitBy::Enter, TRatioCommitBy::Tab,
+                                                              TRatioCommitBy::Click, TRatioCommitBy::Close),
+                                            ::testing::ValuesIn(kTypedRatios)),
+                         RatioCaseName);
+
+// A click on a department's cell edits that cell; the arrow keys walk across
+// the department columns; a grey department takes no typing.
+TEST_F(AccountColumnsViewTest, RatiosClickAndArrowsReachEveryDepartment) {
+  Tanbunsette screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  QAbstractItemView& grid = *screen.Grid();
+  input.ClickCell(grid, kRow40100, kColumnA00 + 2);
+  EXPECT_EQ(grid.currentIndex().column(), kColumnA00 + 2) << "the click stays on 分校";
+  EXPECT_TRUE(RatioEditorOpen(grid));
+  EXPECT_EQ(screen.findChild<QLineEdit*>("Edit1")->text().toStdString(), "分校");
+  input.Type("100");
+  input.Enter();
+  EXPECT_EQ(Column("40100", "A02"), "100");
+  EXPECT_EQ(Column("40100", "A00"), "100");
+
+  input.ClickCell(grid, kRow40100, 0);
+  EXPECT_FALSE(RatioEditorOpen(grid));
+  for (int column = 1; column <= kColumnA00 + 4; ++column) {
+    input.Press(Qt::Key_Right);
+    EXPECT_EQ(grid.currentIndex().column(), column);
+    if (column >= kColumnA00)
+      EXPECT_EQ(screen.findChild<QLineEdit*>("Edit1")->text(), grid.model()->headerData(column, Qt::Horizontal).toString());
+  }
+  input.Press(Qt::Key_Left);
+  EXPECT_EQ(grid.currentIndex().column(), kColumnA00 + 3);
+  input.Type("5");  // 別科 is grey
+  EXPECT_FALSE(RatioEditorOpen(grid));
+  EXPECT_EQ(Column("40100", "A03"), "");
+  input.ClickCell(grid, kRow40100, kColumnA00 + 3);
+  EXPECT_FALSE(RatioEditorOpen(grid));
+  input.ClickButton("BitBtn1");
+  EXPECT_FALSE(screen.isVisible());
 }
 
 }  // namespace
