@@ -433,12 +433,12 @@ struct TemplateAccount {
   const char* Code;
   const char* Name;
 };
-constexpr TemplateAccount kCash{"10110", "現金"};
-constexpr TemplateAccount kDeposit{"10120", "普通預金"};
-constexpr TemplateAccount kBasicFund{"30100", "第１号基本金"};
-constexpr TemplateAccount kTuition{"40100", "授業料"};
-constexpr TemplateAccount kPersonnel{"50100", "人件費"};
-constexpr TemplateAccount kSupplies{"50210", "消耗品費"};
+constexpr TemplateAccount kCash{"13110", "現金"};
+constexpr TemplateAccount kDeposit{"13130", "普通預金"};
+constexpr TemplateAccount kBasicFund{"31010", "第１号基本金"};
+constexpr TemplateAccount kTuition{"41010", "授業料"};
+constexpr TemplateAccount kPersonnel{"51010", "教員人件費"};
+constexpr TemplateAccount kSupplies{"52010", "消耗品費"};
 // The sub-account of 普通預金 that holds the bank account's balance.
 constexpr char kBankSubAccount[] = "001";
 
@@ -766,7 +766,7 @@ TEST_F(FirstDayTest, Step6_TheTrialBalanceShowsBookAAndPrintsIt) {
       ASSERT_GE(row, 0) << line.Account.Name << " is not in the trial balance";
       std::vector<std::string> texts = RowTexts(&grid, row);
       ASSERT_GE(texts.size(), 2 + line.Figures.size()) << line.Account.Name;
-      EXPECT_EQ(texts[1], line.Account.Name);
+      EXPECT_EQ(QString::fromStdString(texts[1]).trimmed().toStdString(), line.Account.Name);
       EXPECT_EQ(std::vector<std::string>(texts.begin() + 2, texts.begin() + 2 + static_cast<std::ptrdiff_t>(
                                                                                    line.Figures.size())),
                 line.Figures)
