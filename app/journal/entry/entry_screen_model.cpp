@@ -33,8 +33,8 @@ std::optional<long long> WholeNumber(const Cp932String& text) {
   return std::stoll(bytes);
 }
 
-Cp932String FieldText(platform::TField& field) { return field.IsNull() ? Cp932String() : field.AsString(); }
-int FieldInt(platform::TField& field) { return field.IsNull() ? 0 : field.AsInteger(); }
+Cp932String EntryFieldText(platform::TField& field) { return field.IsNull() ? Cp932String() : field.AsString(); }
+int EntryFieldInt(platform::TField& field) { return field.IsNull() ? 0 : field.AsInteger(); }
 Cp932String AmountText(platform::TField& field) {
   return field.IsNull() ? Cp932String() : AmountPlainText(std::llround(field.AsFloat()));
 }
@@ -264,7 +264,7 @@ Cp932String EntryScreenModel::WorkSubAccountName(const Cp932String& code, const 
   sub_names_.ParamByName("sub").SetAsString(sub);
   sub_names_.Open();
   Cp932String name;
-  if (!sub_names_.Eof()) name = FieldText(*sub_names_.FieldByName(Cp932Name("補助科目名")));
+  if (!sub_names_.Eof()) name = EntryFieldText(*sub_names_.FieldByName(Cp932Name("補助科目名")));
   sub_names_.Close();
   return name;
 }
@@ -280,27 +280,27 @@ bool EntryScreenModel::ReadVoucherLines(int number, std::vector<TDenpyou3>& line
     line.SNo = number;
     line.Sub_No = static_cast<int>(lines.size()) + 1;
     line.hizuke = f("hizuke").IsNull() ? 0 : f("hizuke").AsDateTime();
-    line.Lcode = FieldText(f("Lcode"));
-    line.Rcode = FieldText(f("Rcode"));
-    line.LHcode = FieldText(f("LHcode"));
-    line.RHcode = FieldText(f("RHcode"));
+    line.Lcode = EntryFieldText(f("Lcode"));
+    line.Rcode = EntryFieldText(f("Rcode"));
+    line.LHcode = EntryFieldText(f("LHcode"));
+    line.RHcode = EntryFieldText(f("RHcode"));
     line.Lkingaku = AmountText(f("Lkingaku"));
     line.Rkingaku = AmountText(f("Rkingaku"));
-    line.tekiyou1 = FieldText(f("tekiyou1"));
-    line.tekiyou2 = FieldText(f("tekiyou2"));
-    line.Bumonmei = Cp932String(platform::Cp932Cut(RemoveSpaces(FieldText(f("Bumonmei"))).bytes(), kBumonmeiBytes));
-    line.LflgS = FieldText(f("LflgS"));
-    line.RflgS = FieldText(f("RflgS"));
-    line.flgT = FieldText(f("FlgT"));
-    line.flgU = FieldInt(f("FlgU"));
-    line.flgV = FieldInt(f("FlgV"));
-    line.flgW = FieldInt(f("FlgW"));
-    line.LflgD = FieldInt(f("LflgD"));
-    line.RflgD = FieldInt(f("RflgD"));
-    line.LflgF = FieldText(f("LflgF"));
-    line.RflgF = FieldText(f("RflgF"));
-    line.Lkamoku = RemoveSpaces(FieldText(f("Lkamokumei")));
-    line.Rkamoku = RemoveSpaces(FieldText(f("Rkamokumei")));
+    line.tekiyou1 = EntryFieldText(f("tekiyou1"));
+    line.tekiyou2 = EntryFieldText(f("tekiyou2"));
+    line.Bumonmei = Cp932String(platform::Cp932Cut(RemoveSpaces(EntryFieldText(f("Bumonmei"))).bytes(), kBumonmeiBytes));
+    line.LflgS = EntryFieldText(f("LflgS"));
+    line.RflgS = EntryFieldText(f("RflgS"));
+    line.flgT = EntryFieldText(f("FlgT"));
+    line.flgU = EntryFieldInt(f("FlgU"));
+    line.flgV = EntryFieldInt(f("FlgV"));
+    line.flgW = EntryFieldInt(f("FlgW"));
+    line.LflgD = EntryFieldInt(f("LflgD"));
+    line.RflgD = EntryFieldInt(f("RflgD"));
+    line.LflgF = EntryFieldText(f("LflgF"));
+    line.RflgF = EntryFieldText(f("RflgF"));
+    line.Lkamoku = RemoveSpaces(EntryFieldText(f("Lkamokumei")));
+    line.Rkamoku = RemoveSpaces(EntryFieldText(f("Rkamokumei")));
     lines.push_back(line);
   }
   reader_.Close();
