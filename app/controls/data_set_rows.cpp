@@ -144,6 +144,7 @@ std::vector<Cp932String> TDataSetRows::ActiveRecordCells() const {
 void TDataSetRows::Reload() {
   if (reading_) return;
   platform::TDataSet* data_set = ActiveDataSet();
+  const std::vector<TGridColumn> columns_were = columns_;
   RebuildDefaultColumns();
   if (data_set != nullptr && RowsDataSetEditing(*data_set)) {
     // Moving now would post or cancel the edit: only the edited row follows.
@@ -151,30 +152,52 @@ void TDataSetRows::Reload() {
     Reset();
     return;
   }
-  rows_.clear();
-  row_of_bookmark_.clear();
-  current_row_ = -1;
+  std::vector<Row> read;
   if (data_set != nullptr && !data_set->IsEmpty()) {
     RowsFlagScope reading(reading_);
     try {
       TDataSetScan scan(*data_set);
-      for (data_set->First(); !data_set->Eof(); data_set->Next()) {
-        Row row{data_set->GetBookmark(), ActiveRecordCells()};
-        row_of_bookmark_.emplace(row.Bookmark, RowCount());
-        rows_.push_back(std::move(row));
-      }
+      for (data_set->First(); !data_set->Eof(); data_set->Next())
+        read.push_back({data_set->GetBookmark(), ActiveRecordCells()});
     } catch (...) {
       // No part of the list shows as if it were the whole.
       rows_.clear();
       row_of_bookmark_.clear();
+      current_row_ = -1;
       reading_ = false;
       Reset();
       throw;
     }
-    const auto found = row_of_bookmark_.find(data_set->GetBookmark());
-    current_row_ = found == row_of_bookmark_.end() ? -1 : found->second;
   }
+  if (columns_were == columns_ && SameRecords(read)) {
+    // The same records, as after a move to a bookmark (which the dataset
+    // reports as a change of the whole set): the rows change in place, so
+    // the view keeps its current cell and a click in progress.
+    for (int row = 0; row < RowCount(); ++row) {
+      if (rows_[row].Cells == read[row].Cells) continue;
+      rows_[row].Cells = std::move(read[row].Cells);
+      if (OnRowChanged) OnRowChanged(row);
+    }
+    SetCurrentRow(data_set != nullptr && !data_set->IsEmpty() ? RowOf(data_set->GetBookmark()) : -1);
+    return;
+  }
+  rows_ = std::move(read);
+  row_of_bookmark_.clear();
+  for (int row = 0; row < RowCount(); ++row) row_of_bookmark_.emplace(rows_[row].Bookmark, row);
+  current_row_ = data_set != nullptr && !data_set->IsEmpty() ? RowOf(data_set->GetBookmark()) : -1;
   Reset();
+}
+
+bool TDataSetRows::SameRecords(const std::vector<Row>& read) const {
+  if (read.size() != rows_.size()) return false;
+  for (std::size_t row = 0; row < read.size(); ++row)
+    if (read[row].Bookmark.empty() || read[row].Bookmark != rows_[row].Bookmark) return false;
+  return true;
+}
+
+int TDataSetRows::RowOf(const platform::TBookmark& bookmark) const {
+  const auto found = row_of_bookmark_.find(bookmark);
+  return found == row_of_bookmark_.end() ? -1 : found->second;
 }
 
 void TDataSetRows::RefreshActiveRow() {

@@ -7,7 +7,8 @@
 //
 // The rows are read again when the dataset opens, changes as a whole or
 // moves to records it had not shown; a change of one record refreshes that
-// row. While the dataset is in edit or insert state it is never moved: the
+// row. Read again, the same records in the same order change their rows in
+// place (OnRowChanged), without a reset. While the dataset is in edit or insert state it is never moved: the
 // row being edited (or a new one at the end) shows the fields as they are.
 
 #include <functional>
@@ -74,6 +75,9 @@ class TDataSetRows {
   };
 
   void RebuildDefaultColumns();
+  // Whether `read` holds the records the rows show, in the same order.
+  bool SameRecords(const std::vector<Row>& read) const;
+  int RowOf(const platform::TBookmark& bookmark) const;  // -1: not shown
   std::vector<Cp932String> ActiveRecordCells() const;
   void RefreshActiveRow();
   void FollowScroll();

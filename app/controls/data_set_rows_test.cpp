@@ -5,6 +5,7 @@
 #include "platform/data/abort.h"
 #include "platform/data/data_source.h"
 #include "platform/data/database_error.h"
+#include "platform/data/numeric_field.h"
 #include "platform/data/testing/sample_data_set.h"
 
 namespace app {
@@ -62,6 +63,25 @@ TEST_F(DataSetRowsTest, ReadingTheRowsLeavesTheRecordAndRunsNoScrollHandler) {
   EXPECT_EQ(current_, std::vector<int>{1});
   data_set_->Last();
   EXPECT_EQ(rows_.CurrentRow(), 2);
+}
+
+TEST_F(DataSetRowsTest, TheSameRecordsReadAgainChangeInPlaceWithoutAReset) {
+  const int resets = resets_;
+  rows_.GotoRow(2);  // a move to a bookmark resyncs the whole dataset
+  EXPECT_EQ(rows_.CurrentRow(), 2);
+  EXPECT_EQ(current_, std::vector<int>{2});
+  rows_.Reload();
+  EXPECT_TRUE(changed_.empty()) << "nothing changed";
+  dynamic_cast<platform::TNumericField*>(data_set_->FieldByName("amount"))->DisplayFormat = Cp932String("0");
+  rows_.Reload();
+  EXPECT_EQ(changed_, (std::vector<int>{0, 2})) << "the rows whose texts changed: 1500 and 1234567";
+  EXPECT_EQ(Row(2)[2], "1234567");
+  EXPECT_EQ(resets_, resets);
+  data_set_->Append();
+  data_set_->FieldByName("code")->SetAsInteger(4);
+  data_set_->Post();
+  EXPECT_EQ(rows_.RowCount(), 4);
+  EXPECT_GT(resets_, resets) << "another set of records";
 }
 
 TEST_F(DataSetRowsTest, ChosenColumnsAndHiddenFields) {

@@ -11,6 +11,7 @@ struct TGridColumn {
   std::string FieldName;
   platform::Cp932String Title;  // the title caption
   int Width = 64;               // pixels; 0 hides the column
+  bool operator==(const TGridColumn&) const = default;
 };
 
 }  // namespace app

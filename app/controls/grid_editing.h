@@ -22,10 +22,10 @@ struct TGridCell {
 TGridCell NextGridCell(TGridCell at, int rows, int columns, const std::function<bool(int column)>& shown,
                        bool backward = false);
 
-// A typed amount: "1,234", "-300", "△300", "▲300", full-width digits and
-// signs, blanks around it. `valid` is false for anything else (letters, a
-// decimal point, more than 15 digits); an empty text is valid and has no
-// value, so that an amount can be cleared.
+// A typed amount, read as the books read every amount (ReadAmount): "1,234",
+// "-300", "△300", "▲300", full-width digits and signs, blanks around it. `valid` is
+// false for anything else (letters, a decimal point, too large); an empty
+// text is valid and has no value, so that an amount can be cleared.
 struct TGridAmount {
   bool valid = false;
   std::optional<long long> value;

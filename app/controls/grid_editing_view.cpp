@@ -107,10 +107,12 @@ void TGridEditing::EditorOpened(QLineEdit* editor, const QModelIndex& index) {
   // Clicks anywhere in the window and its close come here first, before
   // the widget clicked or the window's own close logic.
   qApp->installEventFilter(this);
+  filtering_ = true;
 }
 
 void TGridEditing::Detach() {
-  if (editor_ && qApp) qApp->removeEventFilter(this);
+  if (filtering_ && qApp) qApp->removeEventFilter(this);
+  filtering_ = false;
   editor_ = nullptr;
 }
 

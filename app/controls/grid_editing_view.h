@@ -68,7 +68,7 @@ class TGridEditing : public QObject {
 
  private:
   friend class TGridEditingDelegate;
-  enum class TWhy { Enter, Tab, Click, FocusOut, Close, Move, Qt };
+  enum class TWhy { Enter, Tab, Click, FocusOut, Close, Move };
 
   bool CellEditable(const QModelIndex& index) const;
   void EditorOpened(QLineEdit* editor, const QModelIndex& index);
@@ -95,6 +95,7 @@ class TGridEditing : public QObject {
   QString original_;
   QPointer<QWidget> window_;
   bool committing_ = false;
+  bool filtering_ = false;  // the application's events come here while an editor is open
   TGridCell pressed_;  // the cell a left press went to, until its release
 };
 

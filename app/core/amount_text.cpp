@@ -10,8 +10,9 @@ namespace app {
 
 namespace {
 
-// "△" in CP932.
+// "△" and "▲" in CP932: the books' own minus signs, both common on paper.
 constexpr char kAmountTriangle[] = "\x81\xa2";
+constexpr char kAmountBlackTriangle[] = "\x81\xa3";
 // Digits beyond this many can only be too large.
 constexpr std::size_t kLargestAmountDigits = 15;
 
@@ -34,7 +35,7 @@ TAmountReading ReadAmount(const Cp932String& text) {
   if (plain[0] == '-') {
     negative = true;
     at = 1;
-  } else if (plain.compare(0, 2, kAmountTriangle) == 0) {
+  } else if (plain.compare(0, 2, kAmountTriangle) == 0 || plain.compare(0, 2, kAmountBlackTriangle) == 0) {
     negative = true;
     at = 2;
   }

@@ -33,7 +33,7 @@ struct TAmountReading {
 };
 
 // Reads an amount: full-width digits, signs and separators as their
-// half-width forms, blanks around it, one leading "-" or "△", and "," only
+// half-width forms, blanks around it, one leading "-", "△" or "▲", and "," only
 // between two digits ("1,000" and "1000" are the same). An empty text (blanks
 // only) is no amount, which is not 0.
 TAmountReading ReadAmount(const Cp932String& text);

@@ -1,6 +1,7 @@
 #include "app/shell/data_path_model.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "app/core/folders.h"
 #include "app/program/program.h"
 #include "app/shell/data_folder.h"
+#include "app/shell/path_register_model.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
@@ -147,6 +149,14 @@ bool DataPathModel::OKClick(QWidget* owner) {
 
 void DataPathModel::Accept(const Cp932String& path, const std::string& folder) {
   StorePathName1(path);
+  // The register of fiscal years takes the folder too, so that
+  // 会計の登録＆変更 can bring the user back to it.
+  try {
+    RecordDataFolder(path_text_, ProgramDir());
+  } catch (const std::exception&) {
+    platform::MessageDlg(PathUtf8("データフォルダは設定しましたが、会計の登録に記録できませんでした。"),
+                         platform::TMsgDlgType::mtWarning, platform::mbOK);
+  }
   path_text_ = path;
   program_.SetDataPath(folder);
 }

@@ -152,6 +152,41 @@ TEST_F(DataPathTest, BrowsingMakesFoldersInsideTheProgramFolderRelative) {
   EXPECT_EQ(picker_.captions().front(), "フォルダ参照");
 }
 
+TEST_F(DataPathTest, AnAcceptedFolderIsEnteredInTheRegisterOnce) {
+  const auto register_rows = [] {
+    kura::TKuraTable path_rec;
+    path_rec.SetSessionName("BBB");
+    path_rec.SetDatabaseName("HM");
+    path_rec.SetTableName("PathRec");
+    path_rec.Open();
+    std::vector<std::string> rows;
+    for (path_rec.First(); !path_rec.Eof(); path_rec.Next())
+      rows.push_back(std::to_string(path_rec.FieldByName("No")->AsInteger()) + "|" +
+                     path_rec.FieldByName(Cp932String::FromUtf8("会計年度").bytes())->AsString().ToUtf8() + "|" +
+                     path_rec.FieldByName(Cp932String::FromUtf8("データパス名").bytes())->AsString().ToUtf8());
+    path_rec.Close();
+    return rows;
+  };
+  const std::vector<std::string> first = {"1|2026 年度会計|2026/"};
+  // The first folder, made here.
+  boxes_.Answer(mrYes);
+  ASSERT_TRUE(TypeAndAccept("2026"));
+  EXPECT_EQ(register_rows(), first);
+  // Chosen again, by the same or another name of the folder: still once.
+  MakeDataFolder(ProgramDir() + "2026/", "vesQ7K3");
+  for (const std::string& again : {std::string("2026/"), std::string("2026"), ProgramDir() + "2026"}) {
+    SCOPED_TRACE(again);
+    ASSERT_TRUE(TypeAndAccept(again));
+    EXPECT_EQ(register_rows(), first);
+  }
+  // A refused folder is not entered; another accepted one follows.
+  std::filesystem::create_directories(ProgramDir() + "plain");
+  EXPECT_FALSE(TypeAndAccept("plain/"));
+  MakeDataFolder(ProgramDir() + "2025/", "vesQ7K3");
+  ASSERT_TRUE(TypeAndAccept("2025/"));
+  EXPECT_EQ(register_rows(), (std::vector<std::string>{"1|2026 年度会計|2026/", "2|2025/ 年度会計|2025/"}));
+}
+
 class PathRegisterTest : public shell_testing::ShellTest {
  protected:
   void AddRow(PathRegisterModel& model, const std::string& year, const std::string& path) {

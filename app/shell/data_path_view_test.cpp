@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,27 @@ TEST_F(DataPathViewTest, TheScreenOffersTheYearAndMakesTheFolderAfterYes) {
   EXPECT_TRUE(std::filesystem::is_directory(ProgramDir() + "年度/2027"));
   EXPECT_EQ(HeadMText("PathName1"), "年度/2027/");
   EXPECT_EQ(Program().Folders().DataPath, ProgramDir() + "年度/2027/");
+}
+
+TEST_F(DataPathViewTest, TheFirstFolderMadeHereIsOfferedByTheRegister) {
+  {
+    TDataPath screen(Program());
+    screen.show();
+    QApplication::processEvents();
+    screen.Edit1()->clear();
+    QTest::keyClicks(screen.Edit1(), "2026");
+    boxes_.Answer(platform::mrYes);
+    QTest::mouseClick(screen.OK(), Qt::LeftButton);
+    ASSERT_FALSE(screen.isVisible());
+  }
+  TPathRec screen(Program());
+  screen.show();
+  QApplication::processEvents();
+  QAbstractItemModel* rows = screen.Grid()->model();
+  ASSERT_EQ(rows->rowCount(), 1);
+  EXPECT_EQ(rows->data(rows->index(0, 1)).toString().toStdString(), "2026 年度会計");
+  EXPECT_EQ(rows->data(rows->index(0, 2)).toString().toStdString(), "2026/");
+  screen.reject();
 }
 
 TEST_F(DataPathViewTest, TheRegisterShowsItsRowsInTheGrid) {

@@ -7,6 +7,7 @@
 #include "app/program/department_refusal.h"
 #include "app/core/folders.h"
 #include "app/program/program.h"
+#include "app/program/work_period.h"
 #include "app/shell/data_folder.h"
 #include "app/shell/menu_dispatch.h"
 #include "app/shell/pass_chk_model.h"
@@ -416,19 +417,7 @@ void MainWindowModel::RadioGroup1Exit() {
 
 void MainWindowModel::ResetPeriod() {
   try {
-    TDM& dm = program_.DM();
-    MainTableScope source_scope(*dm.MHead);
-    MainTableScope work_scope(*dm.head);
-    const platform::TDateTime start = MainDateOf(dm.MHead->FieldByName(MainFieldName("会計期首")));
-    int year = 0, month = 0, day = 0;
-    if (!platform::TryDecodeDate(start, year, month, day)) return;
-    // The day before the same day a year on (29 February runs to 28 February).
-    platform::TDateTime next = 0;
-    if (!platform::TryEncodeDate(year + 1, month, day, next)) next = MainDate(year + 1, month, day - 1) + 1;
-    dm.head->Edit();
-    dm.head->FieldByName(MainFieldName("自期日"))->SetAsDateTime(start);
-    dm.head->FieldByName(MainFieldName("至期日"))->SetAsDateTime(next - 1);
-    dm.head->Post();
+    ResetWorkPeriod(program_.DM());
   } catch (const std::exception&) {
     platform::ShowMessage(MainTroubleMessage(""));
   }

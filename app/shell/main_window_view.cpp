@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QPointer>
@@ -226,6 +227,13 @@ bool Tmain::FormActivate() {
   return go_on;
 }
 
+void Tmain::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  // The program ends here and only here: not when its last visible window
+  // closes, which a message over a screen is while this window hides.
+  if (event->isAccepted()) QCoreApplication::quit();
+}
+
 void Tmain::ShowRadioItems() {
   const std::vector<Cp932String>& items = model_.Items();
   if (radio_items_.size() != items.size()) {
@@ -292,6 +300,8 @@ void Tmain::BringForward() {
 
 void PrepareApplication(QApplication& application) {
   QApplication::setApplicationName("vavaraD9");
+  // The main window's close ends the program (Tmain::closeEvent).
+  QApplication::setQuitOnLastWindowClosed(false);
   // Qt's own dialogs speak Japanese and the screens use the IPA font they
   // were laid out for, whatever the system's locale.
   platform::InstallJapaneseQtTranslations(application);

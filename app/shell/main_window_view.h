@@ -17,6 +17,7 @@
 
 class QApplication;
 class QButtonGroup;
+class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QRadioButton;
@@ -58,6 +59,10 @@ class Tmain : public QMainWindow {
   // copy (null when none claimed); it lives as long as the window.
   std::unique_ptr<TSingleInstance> SingleInstance1;
 
+ protected:
+  // A closed main window ends the program.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void ShowModel();
   void ShowRadioItems();
@@ -82,7 +87,9 @@ class Tmain : public QMainWindow {
 // The screens' font: IPA P Gothic when it is installed.
 void UseJapaneseFont(QApplication& application);
 
-// Sets the application title ("vavaraD9") and the screens' font.
+// Sets the application title ("vavaraD9") and the screens' font, and keeps
+// the program running until the main window closes, whatever other windows
+// open and close meanwhile.
 void PrepareApplication(QApplication& application);
 
 // Starts the program (see StartProgram), shows the main window on it and

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,34 @@ TEST_F(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
 
   window.close();
   QApplication::processEvents();
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgramAndNothingElseDoes) {
+  QApplication& application = platform::testing::TestQtApplication();
+  PrepareApplication(application);
+  EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+  TProgram program("/home/u/.local/share/kura-accounting/");
+  program.OpenDataFolder("/home/u/.local/share/kura-accounting/2026/", "/home/u/.local/share/kura-accounting/WKData/");
+  TProgramForms forms(program);
+  Tmain window(program, forms);
+  window.show();
+  platform::testing::WaitUntilShown(window);
+  // The window's close box, as the window system delivers it; the guard only
+  // keeps a broken build from waiting for ever.
+  bool ended_by_guard = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&ended_by_guard] {
+    ended_by_guard = true;
+    QApplication::exit(1);
+  });
+  QTimer::singleShot(0, [&window, &guard] {
+    guard.start(10000);
+    window.windowHandle()->close();
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(ended_by_guard);
   EXPECT_FALSE(window.isVisible());
 }
 
@@ -318,6 +348,9 @@ TEST_F(MainWindowSelectorTest, DepartmentsNamedInTheRegisterShowInTheSelector) {
     EXPECT_EQ(window.RadioItems()[0]->text(), MenuText("合　計"));
     EXPECT_EQ(window.RadioItems()[1]->text(), MenuText("中学校"));
     EXPECT_EQ(window.RadioItems()[2]->text(), MenuText("高等学校"));
+    window.PageControl1()->setCurrentIndex(1);
+    platform::testing::SettleEvents();
+    platform::testing::SaveScreenshot(window, QString("main_window_departments_%1.png").arg(c.result));
     window.close();
   }
 }

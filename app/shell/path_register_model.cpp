@@ -1,5 +1,6 @@
 #include "app/shell/path_register_model.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +10,7 @@
 #include "app/shell/data_path_model.h"
 #include "app/tables/program_folder_tables.h"
 #include "app/tables/table_access.h"
+#include "app/upkeep/new_fiscal_year_model.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 #include "platform/ui/message_box.h"
@@ -139,6 +141,41 @@ void PathRegisterModel::FormClose() {
     throw;
   }
   path_rec_->Close();
+}
+
+void RecordDataFolder(const Cp932String& typed, const std::string& program_dir) {
+  const Cp932String path = WithFinalPathSeparator(typed);
+  const std::string folder = DataFolderOf(path, program_dir);
+  kura::TKuraTable path_rec;
+  path_rec.SetName("PathRec");
+  PointTable(path_rec, "HM", "PathRec");
+  if (!path_rec.Exists()) {
+    DefinePathRec(path_rec);
+    path_rec.CreateTable();
+  }
+  path_rec.Open();
+  try {
+    int last = 0;
+    for (path_rec.First(); !path_rec.Eof(); path_rec.Next()) {
+      const Cp932String entry = path_rec.FieldByName(RegisterPathField())->AsString();
+      if (!entry.empty() && DataFolderOf(WithFinalPathSeparator(entry), program_dir) == folder) {
+        path_rec.Close();
+        return;
+      }
+      platform::TField* no = path_rec.FieldByName("No");
+      if (!no->IsNull()) last = std::max(last, no->AsInteger());
+    }
+    path_rec.Append();
+    path_rec.FieldByName("No")->SetAsInteger(last + 1);
+    path_rec.FieldByName(Cp932String::FromUtf8("会計年度").bytes())->SetAsString(FiscalYearLabel(typed));
+    path_rec.FieldByName(RegisterPathField())->SetAsString(path);
+    path_rec.Post();
+  } catch (...) {
+    CancelPendingChange(path_rec);
+    path_rec.Close();
+    throw;
+  }
+  path_rec.Close();
 }
 
 }  // namespace app

@@ -57,4 +57,10 @@ class PathRegisterModel {
   std::unique_ptr<kura::TKuraTable> path_rec_;
 };
 
+// Enters the data folder typed as `typed` in `PathRec` (made when missing),
+// unless a row already names the same folder: numbered one above the last
+// row, labelled and written as the new fiscal year enters its folder.
+// Engine errors propagate.
+void RecordDataFolder(const Cp932String& typed, const std::string& program_dir);
+
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "app/core/single_instance.h"
 #include "app/masters/charts/chart_records.h"
 #include "app/program/program.h"
+#include "app/shell/startup_failure.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_session.h"
@@ -77,6 +78,19 @@ TEST_F(ProgramStartTest, EveryStartLaysInTheTemplateChartsThatAreMissing) {
   ASSERT_TRUE(StartProgram(nullptr, program, [] {}));
   EXPECT_EQ(RowCountOf(TemplateChartFolder(program_dir, 1), "kamoku"), 1);
   EXPECT_GT(RowCountOf(TemplateChartFolder(program_dir, 2), "kamoku"), 100);
+}
+
+TEST_F(ProgramStartTest, ATemplateChartThatCannotBeLaidInStopsTheStartNamingTheFolder) {
+  std::filesystem::create_directories(File("kura-accounting"));
+  std::ofstream(File("kura-accounting/Data1")) << "not a folder";
+  TProgram program(File("kura-accounting/"));
+  try {
+    StartProgram(nullptr, program, [] {});
+    ADD_FAILURE() << "started";
+  } catch (const EStartupFailure& failure) {
+    EXPECT_EQ(failure.Path(), File("kura-accounting/"));
+    EXPECT_EQ(failure.Cause(), "に雛形科目を作成できません");
+  }
 }
 
 TEST_F(ProgramStartTest, SecondCopyTouchesNothing) {

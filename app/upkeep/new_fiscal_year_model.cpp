@@ -8,6 +8,7 @@
 
 #include "app/core/folders.h"
 #include "app/program/program.h"
+#include "app/program/work_period.h"
 #include "app/shell/data_folder.h"
 #include "app/tables/table_access.h"
 #include "app/totals/calc1.h"
@@ -324,6 +325,15 @@ bool NewFiscalYearModel::BitBtn1Click(QWidget* owner) {
     Register(new_path_);
   } catch (const std::exception& failure) {
     platform::MessageDlg(NewYearUtf8(("新年度のデータフォルダはできましたが、会計の登録に記録できませんでした。\n" +
+                               NewYearErrorText(failure))
+                                  .c_str()),
+                         platform::TMsgDlgType::mtError, platform::mbOK);
+  }
+  try {
+    // The period dialogs propose the new year, not the old one's dates.
+    ResetWorkPeriod(program_.DM());
+  } catch (const std::exception& failure) {
+    platform::MessageDlg(NewYearUtf8(("新年度のデータフォルダはできましたが、集計期間を新年度に改められませんでした。\n" +
                                NewYearErrorText(failure))
                                   .c_str()),
                          platform::TMsgDlgType::mtError, platform::mbOK);

@@ -3,8 +3,8 @@
 // copied into a new folder, the program switched to it, every department's
 // chart carried over (closing balances and next year's budgets become the
 // new year's figures), the journal cut to the vouchers after the boundary
-// date and numbered afresh, the fiscal start moved on one year and the new
-// folder registered in `PathRec`.
+// date and numbered afresh, the fiscal start moved on one year, the new
+// folder registered in `PathRec` and the report period set to the new year.
 //
 // Everything that can refuse the run is checked before the first folder is
 // made: the question, the new path, an existing folder, the boundary date

@@ -9,8 +9,11 @@
 
 #include "app/core/folders.h"
 #include "app/program/program.h"
+#include "app/shell/period_dialog_model.h"
 #include "app/tables/table_access.h"
 #include "app/testing/books.h"
+#include "app/totals/calc1.h"
+#include "app/totals/calc2.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "app/upkeep/testing/upkeep_fixture.h"
 #include "engine/components/kura_table.h"
@@ -168,6 +171,26 @@ TEST_F(NewFiscalYearModelTest, ANewYearCarriesEveryDepartmentIntoACompleteNewFol
   EXPECT_EQ(lines, (std::vector<std::string>{"1 10110", "2 50210"}));
   EXPECT_FALSE(TableExists("AAA", "w$$$"));
   EXPECT_EQ(gauge_.position(), TProgram::MaxDeptCount + 1);
+}
+
+TEST_F(NewFiscalYearModelTest, ThePeriodDialogsProposeTheNewYearAfterTheRun) {
+  TCalc1 calc1(DM());
+  TCalc2 calc2(DM());
+  PeriodDialogModel dialog(Program(), TPeriodDialogKind::Tkikan1B, calc1, calc2);
+  // The old year's last report was for March.
+  dialog.FormActivate();
+  dialog.Start = {2025, 3, 1};
+  dialog.End = {2025, 3, 31};
+  ASSERT_EQ(dialog.Button1Click(), TPeriodRun::Ok);
+  dialog.FormClose();
+
+  NewFiscalYearModel model(Program());
+  ASSERT_TRUE(Run(model, Folder() + "next/2025"));
+  dialog.FormActivate();
+  EXPECT_EQ(dialog.FiscalStartLabel().ToUtf8(), "会計期首　2025/04/01");
+  EXPECT_EQ((std::vector<int>{dialog.Start.Year, dialog.Start.Month, dialog.Start.Day}), (std::vector<int>{2025, 4, 1}));
+  EXPECT_EQ((std::vector<int>{dialog.End.Year, dialog.End.Month, dialog.End.Day}), (std::vector<int>{2026, 3, 31}));
+  dialog.FormClose();
 }
 
 TEST_F(NewFiscalYearModelTest, RefusalsChangeNoFolderNorTheSettingsNorTheRegister) {

@@ -22,8 +22,10 @@ inline constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
 inline constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
 inline constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 
-// One box: its kind, caption (empty: the kind's standard caption), text and
-// buttons. The texts are the program's CP932 text.
+// One box: its kind, caption (empty: the kind's standard caption), text,
+// buttons and owner window (nullptr: the modal screen in front, else the
+// active window, else the main window). The texts are the program's CP932
+// text.
 struct MessageRequest {
   TMsgDlgType Type = TMsgDlgType::mtInformation;
   Cp932String Caption;

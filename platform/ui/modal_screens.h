@@ -16,7 +16,8 @@ namespace platform {
 class ModalScreenService {
  public:
   virtual ~ModalScreenService() = default;
-  // Shows the screen `name` owned by `owner` (nullptr: no owner) and returns
+  // Shows the screen `name` owned by `owner` (nullptr: the modal screen in
+  // front, else the active window, else the main window) and returns
   // its modal result; a screen closed without one answers mrCancel.
   virtual TModalResult ShowModal(std::string_view name, QWidget* owner) = 0;
 };

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/ui/qt_owner_window.h"
 #include "platform/ui/qt_text.h"
 
 namespace platform {
@@ -24,7 +25,8 @@ TModalResult QtMessageBoxes::Show(const MessageRequest& request) {
     case TMsgDlgType::mtConfirmation: icon = QMessageBox::Question; break;
   }
   const Cp932String caption = request.Caption.empty() ? MessageBoxCaption(request.Type) : request.Caption;
-  QMessageBox box(icon, ToQString(caption), ToQString(request.Text), QMessageBox::NoButton, request.Owner);
+  QMessageBox box(icon, ToQString(caption), ToQString(request.Text), QMessageBox::NoButton,
+                  OwnerWindow(request.Owner));
   struct ButtonChoice {
     TMsgDlgButtons Flag;
     const char* Caption;

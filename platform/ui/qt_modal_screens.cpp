@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "platform/ui/qt_owner_window.h"
+
 namespace platform {
 
 void QtModalScreens::Register(std::string name, ScreenFactory factory) {
@@ -19,7 +21,7 @@ TModalResult QtModalScreens::ShowModal(std::string_view name, QWidget* owner) {
   if (found == factories_.end()) {
     throw std::logic_error("no screen is registered as " + std::string(name));
   }
-  std::unique_ptr<QDialog> screen = found->second(owner);
+  std::unique_ptr<QDialog> screen = found->second(OwnerWindow(owner));
   if (!screen) {
     throw std::logic_error("the factory of " + std::string(name) + " made no screen");
   }

@@ -7,6 +7,7 @@
 #include "app/core/lib_mail.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/cash_book/cash_book_sql.h"
+#include "app/journal/entry/voucher_line.h"
 #include "app/journal/entry/entry_sql.h"
 #include "app/journal/learning/learning_box_model.h"
 #include "app/masters/charts/picker_model.h"
@@ -26,10 +27,6 @@ namespace app {
 
 namespace cash_book_parts {
 
-// How many numbers a new voucher tries when other writers took the next
-// ones: enough for a busy office, never an endless walk.
-constexpr int kNumberTries = 20;
-constexpr std::size_t kDescriptionBytes = 40;
 constexpr std::size_t kKamokumeiChars = 30;
 constexpr int kDayPeriod = 60;
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/core/amount_text.h"
 #include "app/core/text_helpers.h"
 
 namespace app {
@@ -119,14 +120,7 @@ TCashTotals CashTotals(Yen opening, Yen debits_before, Yen credits_before, Yen r
 }
 
 std::string CashAmountText(Yen amount) {
-  const bool negative = amount < 0;
-  std::string digits = std::to_string(negative ? -amount : amount);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  if (negative) grouped = "-" + grouped;
+  std::string grouped = AmountShownText(amount).bytes();
   if (grouped.size() < 10) grouped = std::string(10 - grouped.size(), ' ') + grouped;
   return grouped;
 }

@@ -164,6 +164,8 @@ TEST_P(CashBookTypingTest, StoresTheTypedAmountOnce) {
     ASSERT_TRUE(CashGridEditorOpen(grid));
     input.Type(typed.text);
   }
+  // A person's view of a value being typed into a new voucher's line.
+  if (by == TCommitBy::Enter && typed.new_row) platform::testing::SaveScreenshot(screen, "cash_book_typing.png");
   switch (by) {
     case TCommitBy::Enter: input.Enter(); break;
     case TCommitBy::Tab: input.Tab(); break;

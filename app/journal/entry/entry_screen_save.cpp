@@ -20,10 +20,6 @@ namespace app {
 
 namespace entry_save_parts {
 
-// How many numbers a new voucher tries when other writers hold the next
-// ones: enough for a busy office, never an endless walk.
-constexpr int kNumberTries = 20;
-constexpr std::size_t kDescriptionBytes = 40;
 
 Cp932String SaveText(const std::string& utf8) { return Cp932String::FromUtf8(utf8); }
 

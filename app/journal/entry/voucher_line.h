@@ -4,6 +4,7 @@
 // voucher with VoucherRules before it stores it, so that the totals, the
 // ledgers and the statements can rely on what they read.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ using platform::Cp932String;
 
 // The highest line number of a voucher (the entry screen's 20 lines).
 inline constexpr int kVoucherLineCount = 20;
+
+// How many numbers a new voucher tries when other writers took the next
+// ones: enough for a busy office, never an endless walk.
+inline constexpr int kNumberTries = 20;
+// The bytes a line's description holds.
+inline constexpr std::size_t kDescriptionBytes = 40;
 
 // A row of `denpyou1`. An empty amount is no amount at all, which is not the
 // same as 0: a side with an amount of 0 still counts as a side.

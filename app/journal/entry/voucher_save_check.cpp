@@ -23,25 +23,23 @@ Cp932String CheckCat(std::initializer_list<Cp932String> parts) {
 
 bool CheckHasText(const Cp932String& text) { return !TrimSpaces(text).empty(); }
 
-// The first amount on the lines that cannot be written as typed, told with
-// its line and column: the write never stores it as no amount.
-std::optional<TSaveStop> CheckAmountTexts(const std::array<TDenpyou3, kVoucherLineCount>& lines) {
+}  // namespace save_check_parts
+
+using namespace save_check_parts;
+
+std::optional<Cp932String> UnreadableAmountMessage(const std::array<TDenpyou3, kVoucherLineCount>& lines,
+                                                   const std::string& refused) {
   for (int i = 0; i < kVoucherLineCount; ++i) {
     for (auto [column, text] : {std::pair("借方金額", &lines[i].Lkingaku), std::pair("貸方金額", &lines[i].Rkingaku)}) {
       const TAmountFault fault = ReadAmount(*text).Fault;
       if (fault == TAmountFault::None) continue;
       const std::string where = "番号【" + std::to_string(i + 1) + "】の" + column + "「";
-      const char* why = fault == TAmountFault::TooLarge ? "」は大きすぎますので、伝票登録は出来ません。"
-                                                        : "」は金額として読めませんので、伝票登録は出来ません。";
-      return TSaveStop{CheckCat({CheckText(where), *text, CheckText(why)}), TSaveMessageKind::ErrorBox};
+      const std::string why = fault == TAmountFault::TooLarge ? "」は大きすぎますので、" : "」は金額として読めませんので、";
+      return CheckCat({CheckText(where), *text, CheckText(why + refused)});
     }
   }
   return std::nullopt;
 }
-
-}  // namespace save_check_parts
-
-using namespace save_check_parts;
 
 std::optional<long long> WholeNumberText(const Cp932String& text) {
   const std::string bytes = TrimSpaces(text).bytes();
@@ -77,7 +75,8 @@ std::optional<TSaveStop> CheckVoucherForSave(const TSaveCheckInput& input,
   date = *encoded;
   if (date < input.FiscalStart)
     return TSaveStop{CheckText("会計期首よりも古い年月日になっていますので、訂正してください。")};
-  if (std::optional<TSaveStop> amount = CheckAmountTexts(lines)) return amount;
+  if (std::optional<Cp932String> amount = UnreadableAmountMessage(lines, "伝票登録は出来ません。"))
+    return TSaveStop{*amount, TSaveMessageKind::ErrorBox};
 
   // Step 2: sub-accounts of accounts that keep none are dropped on the
   // lines; an account that keeps them without one is noted (the last wins).

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 #include "app/journal/entry/entry_screen_state.h"
 #include "app/journal/entry/voucher_line.h"
@@ -30,6 +31,13 @@ struct TSaveCheckInput {
   platform::TDateTime FiscalStart = 0;
   int VoucherDept = 0;
 };
+
+// The first amount of `lines` that does not read as one (ReadAmount), as the
+// message naming its line and column, ending "…ので、" and `refused` (UTF-8,
+// "伝票登録は出来ません。"); nothing when every amount reads. What does not
+// read is refused, never written as no amount.
+std::optional<Cp932String> UnreadableAmountMessage(const std::array<TDenpyou3, kVoucherLineCount>& lines,
+                                                   const std::string& refused);
 
 // A whole number of plain digits (blanks around allowed), or nothing.
 std::optional<long long> WholeNumberText(const Cp932String& text);

@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "app/core/amount_text.h"
+#include "app/journal/entry/voucher_save_check.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "platform/data/field.h"
@@ -62,7 +64,8 @@ void TemplateSetText(platform::TParam& param, const Cp932String& text) {
 }
 
 void TemplateSetNumber(platform::TParam& param, const Cp932String& text, bool money) {
-  if (auto value = TemplateWhole(text)) {
+  const std::optional<long long> value = money ? std::optional<long long>(AmountValue(text)) : TemplateWhole(text);
+  if (value) {
     if (money)
       param.SetAsFloat(static_cast<double>(*value));
     else
@@ -172,6 +175,11 @@ void TemplateModel::DeleteHead() {
 
 void TemplateModel::RegisterClick() {
   if (current_ < 0) return;
+  // An amount that does not read would come back from the template as none.
+  if (auto refused = UnreadableAmountMessage(state_.VoucherBuffer, "雛型登録は出来ません。")) {
+    platform::MessageDlg(*refused, platform::TMsgDlgType::mtError, platform::mbOK);
+    return;
+  }
   const int id = CurrentID();
   query_.Close();
   query_.SetSQL(kDeleteLines);

@@ -119,6 +119,23 @@ TEST_F(TemplateModelTest, StoredLinesComeBackClosedUpWithOrWithoutAmounts) {
   }
 }
 
+TEST_F(TemplateModelTest, AmountsAreRegisteredAsTheyReadAndOneThatDoesNotIsRefused) {
+  model_.FormActivate(false);
+  ASSERT_TRUE(model_.AppendHead(7, Cp932String::FromUtf8("返金")));
+  Fill(0, "50100", "-1,500", "");
+  Fill(1, "50210", "", "");
+  state_.VoucherBuffer[1].Lkingaku = state_.VoucherBuffer[1].Rkingaku = Cp932String::FromUtf8("△200");
+  model_.RegisterClick();
+  const TRows registered{{"1", "50100", "-1500", "2", "3", "1"}, {"2", "50210", "-200", "2", "3", "1"}};
+  EXPECT_EQ(Lines(7), registered);
+
+  Fill(2, "50100", "12a", "");
+  model_.RegisterClick();
+  EXPECT_EQ(boxes_.texts(),
+            std::vector<std::string>{"番号【3】の借方金額「12a」は金額として読めませんので、雛型登録は出来ません。"});
+  EXPECT_EQ(Lines(7), registered);
+}
+
 TEST_F(TemplateModelTest, RegisteringAgainReplacesEveryLine) {
   model_.FormActivate(false);
   ASSERT_TRUE(model_.AppendHead(5, Cp932String("a")));

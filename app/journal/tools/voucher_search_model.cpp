@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app/core/amount_text.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/voucher_save_check.h"
 #include "app/program/data_module.h"
@@ -26,8 +27,6 @@
 namespace app {
 
 namespace voucher_search_parts {
-
-constexpr std::size_t kDescriptionBytes = 40;
 
 constexpr char kSearchHead[] =
     "Select D.SNo, D.Sub_No, D.hizuke, D.Lcode, D.Rcode, D.LHcode, D.RHcode, D.Lkingaku, D.Rkingaku, "
@@ -161,12 +160,12 @@ void VoucherSearchModel::TabHide() { Settle(); }
 bool VoucherSearchModel::Button15Click() {
   Settle();
   const TSearchConditions& c = conditions_;
-  std::optional<long long> low, high;
-  if (!TrimSpaces(c.kinA).empty() && !(low = WholeNumberText(TrimSpaces(c.kinA)))) {
+  std::optional<Yen> low, high;
+  if (!TrimSpaces(c.kinA).empty() && !(low = AmountValue(c.kinA))) {
     platform::ShowMessage(J("金額範囲は円単位の数字で入力してください。"));
     return false;
   }
-  if (!TrimSpaces(c.kinB).empty() && !(high = WholeNumberText(TrimSpaces(c.kinB)))) {
+  if (!TrimSpaces(c.kinB).empty() && !(high = AmountValue(c.kinB))) {
     platform::ShowMessage(J("金額範囲は円単位の数字で入力してください。"));
     return false;
   }
@@ -380,7 +379,8 @@ bool VoucherSearchModel::SetCell(int row, TSearchColumn column, const Cp932Strin
         l.Lkingaku.reset();
         break;
       }
-      const auto v = WholeNumberText(text);
+      // Read as every amount is read; one that does not read keeps the value.
+      const auto v = AmountValue(text);
       ok = v.has_value();
       if (ok) l.Lkingaku = *v;
       break;

@@ -243,6 +243,21 @@ TEST_F(VoucherSearchTest, SingleLineCorrectionSetsCreditToDebitAndIsWrittenBack)
             (SearchTable{{"1500", "1500", "10120", "001", "事務用品"}}));
 }
 
+TEST_F(VoucherSearchTest, ANegativeAmountIsTakenAndWrittenBackAndAMistypedOneKeepsTheValue) {
+  WriteJournal(SearchJournal());
+  model_.Conditions() = Base();
+  ASSERT_TRUE(model_.Button15Click());
+  const int row = RowOf(1, 1);
+  EXPECT_FALSE(model_.SetCell(row, TSearchColumn::Lkingaku, Cp932String("12a")));
+  EXPECT_EQ(model_.Rows()[row].line.Lkingaku, 1000);
+  ASSERT_TRUE(model_.SetCell(row, TSearchColumn::Lkingaku, Cp932String("-1500")));
+  ASSERT_TRUE(model_.PostRow(row));
+  EXPECT_EQ(model_.Rows()[row].line.Rkingaku, -1500);
+  boxes_.Answer(platform::mrYes);
+  model_.Button10Click();
+  EXPECT_EQ(Rows("AAA", "SELECT Lkingaku, Rkingaku FROM denpyou1 WHERE SNo = 1"), (SearchTable{{"-1500", "-1500"}}));
+}
+
 TEST_F(VoucherSearchTest, UnknownCodeCancelsTheRowsChanges) {
   WriteJournal(SearchJournal());
   model_.Conditions() = Base();

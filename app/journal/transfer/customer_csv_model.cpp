@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/core/amount_text.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/voucher_save_check.h"
 #include "app/journal/transfer/csv_lines.h"
@@ -30,15 +31,12 @@ const std::string& CCsvColumn(const TCsvRecord& r, std::size_t column) {
 
 bool CCsvBlank(const std::string& text) { return TrimSpaces(Cp932String(text)).empty(); }
 
-// An amount column: a comma inside its quotes is a thousands separator.
+// An amount column: a comma inside its quotes is a thousands separator, a
+// negative amount has "-" or "△" in front; blank is no amount.
 std::optional<std::optional<Yen>> CCsvAmount(const std::string& text) {
-  std::string plain;
-  for (char c : text)
-    if (c != ',') plain += c;
-  if (CCsvBlank(plain)) return std::optional<Yen>();
-  const auto value = WholeNumberText(TrimSpaces(Cp932String(plain)));
-  if (!value) return std::nullopt;
-  return std::optional<Yen>(*value);
+  const TAmountReading reading = ReadAmount(Cp932String(text));
+  if (!reading.Ok()) return std::nullopt;
+  return reading.Value;
 }
 
 }  // namespace

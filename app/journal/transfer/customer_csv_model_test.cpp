@@ -61,6 +61,16 @@ TEST_F(CustomerCsvTest, PerDepartmentNumbersFollowTheDepartmentsRange) {
   EXPECT_EQ(Program().Department().DeptIndex, 2);
 }
 
+TEST_F(CustomerCsvTest, NegativeAmountsAreReadWithEitherSign) {
+  WriteJournal({});
+  WriteFile("office.CSV", std::string(kOfficeCsvHeader) +
+                              "1,本部,2024/04/01,50210,消耗品費,-300,10110,現金,\"△300\",返金,\r\n"
+                              "1,本部,2024/04/01,50220,光熱水費,\"△1,200\",10110,現金,\"-1,200\",戻り,\r\n");
+  EXPECT_EQ(Run(1, "office.CSV"), 2);
+  EXPECT_EQ(Rows("AAA", "SELECT Sub_No, Lkingaku, Rkingaku FROM denpyou1 ORDER BY Sub_No"),
+            (Table{{"1", "-300", "-300"}, {"2", "-1200", "-1200"}}));
+}
+
 TEST_F(CustomerCsvTest, ABadAmountOrLongLineWritesNothing) {
   for (const std::string& bad : {std::string("1,本部,2024/04/02,50210,消耗品費,12a,10110,現金,12,x,\r\n"),
                                  "1," + std::string(120, 'z') + ",2024/04/02,50210,x,1,10110,x,1,x,\r\n"}) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "app/core/amount_text.h"
 #include "app/core/table_csv.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/voucher_save_check.h"
@@ -59,7 +60,8 @@ class TVCsvLineReader {
   }
   std::optional<Yen> Amount(std::size_t column) {
     if (VCsvBlank(Text(column))) return std::nullopt;
-    const auto v = VCsvWholeValue(Text(column));
+    // As the export writes it, or as a person types it ("-300", "△300").
+    const auto v = AmountValue(Cp932String(Text(column)));
     if (!v) return Fail(column, "金額"), std::nullopt;
     return *v;
   }

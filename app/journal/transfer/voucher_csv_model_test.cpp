@@ -139,6 +139,16 @@ TEST_F(VoucherCsvTest, PerDepartmentAppendTakesOnlyTheDepartmentsLinesInItsRange
   EXPECT_NE(boxes_.texts().back().find("書き込んだ行はありません"), std::string::npos);
 }
 
+TEST_F(VoucherCsvTest, ANegativeAmountExportedComesBackTheSame) {
+  WriteJournal({TransferLine(1, 1, "2024-04-10", 1, "10110", "40100", -300, "返金")});
+  Export("0", "999999", "negative.CSV");
+  EXPECT_NE(ReadFile("negative.CSV").find(",-300,-300,"), std::string::npos);
+  const Table before = Journal();
+  RunSql("AAA", "DELETE FROM denpyou1");
+  EXPECT_EQ(Import("negative.CSV", kOverwriteSyncMode), 1);
+  EXPECT_EQ(Journal(), before);
+}
+
 TEST_F(VoucherCsvTest, ABadFileWritesNothingAndNamesItsLine) {
   const std::string good = "1,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"a\",\"\",,,1,0,0,0\r\n";
   struct Case {

@@ -1,7 +1,10 @@
 #include "app/masters/budget/budget_screen_model.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "app/masters/typed_amount.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "app/totals/consolidation_list_model.h"
@@ -226,15 +229,49 @@ void BudgetScreenModel::RadioGroup4Click(int index) {
   Changed();
 }
 
+const char* BudgetScreenModel::NoteField() const { return tab_ <= 1 ? "注記" : "注記２"; }
+
 bool BudgetScreenModel::GridWritable(const std::string& field) {
-  const char* note = tab_ <= 1 ? "注記" : "注記２";
-  if (field == note) return true;
+  if (field == NoteField()) return true;
   if (Dept() == 0 || !grid_view_.Active() || grid_view_.IsEmpty()) return false;
   platform::TField* level = grid_view_.FieldByName("FlgA");
   return !level->IsNull() && level->AsInteger() == 0;
 }
 
 void BudgetScreenModel::GridEnter() {
+  if (!grid_view_.Active() || grid_view_.IsEmpty()) return;
+  GridCommitted();
+  grid_view_.Next();
+  Changed();
+}
+
+bool BudgetScreenModel::GridTyped(const std::string& field, const std::string& utf8) {
+  const std::vector<TBudgetGridColumn> columns = Columns(tab_);
+  const auto column = std::find_if(columns.begin(), columns.end(),
+                                   [&field](const TBudgetGridColumn& c) { return c.FieldName == field; });
+  if (column == columns.end() || column->ReadOnly || !GridWritable(field) || grid_view_.IsEmpty()) return true;
+  platform::TField* target = grid_view_.FieldByName(Cp932Name(field.c_str()));
+  if (field == NoteField()) {
+    Cp932String note;
+    try {
+      note = Cp932String::FromUtf8(utf8);
+    } catch (const platform::ECp932ConversionError&) {
+      platform::ShowMessage(BudgetUtf8("注記に使えない文字があります。"));
+      return false;
+    }
+    grid_view_.Edit();
+    target->SetAsString(note);
+  } else {
+    const std::optional<TGridAmount> amount = ReadTypedAmount(utf8);
+    if (!amount) return false;
+    grid_view_.Edit();
+    WriteTypedAmount(*target, *amount);
+  }
+  GridCommitted();
+  return true;
+}
+
+void BudgetScreenModel::GridCommitted() {
   if (!grid_view_.Active() || grid_view_.IsEmpty()) return;
   if (grid_view_.State() == platform::dsEdit || grid_view_.State() == platform::dsInsert) grid_view_.Post();
   const TBudgetRow before = CurrentBudgetRow(grid_view_);
@@ -252,7 +289,6 @@ void BudgetScreenModel::GridEnter() {
     grid_view_.Post();
   }
   Calc_kei();
-  grid_view_.Next();
   Changed();
 }
 

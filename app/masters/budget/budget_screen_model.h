@@ -86,8 +86,17 @@ class BudgetScreenModel {
   void PageControl1Change(int tab);
   void ComboBox1Change(int index);
   void RadioGroup4Click(int index);  // 0 全科目, 1 収　入, 2 支　出
-  // Enter in a grid on the current row: the row formulas, the footer, one
-  // row down.
+  // A text typed into the column of `field` (UTF-8) of the current row was
+  // committed (Enter, Tab, a click elsewhere, the focus leaving, closing):
+  // an amount, or a note, is stored with the row's formulas and the footer
+  // at once; a text that is no amount, or a note with characters the books
+  // cannot hold, is told and stores nothing (false). A cell that takes no
+  // typing keeps its value.
+  bool GridTyped(const std::string& field, const std::string& utf8);
+  // The current row's typed values were committed: the row stored with its
+  // row formulas, and the footer.
+  void GridCommitted();
+  // Enter in a grid on the current row: as a commit, then one row down.
   void GridEnter();
   void Button3Click();  // 再計算
   void Button4Click();  // 予算複写
@@ -116,6 +125,8 @@ class BudgetScreenModel {
   void OpenViews();
   void ShowFooter(const TSideSums& sums, bool also_zero);
   TCorrectionSwitches Switches() const;
+  // The note column of the active tab: `注記` or `注記２` (UTF-8).
+  const char* NoteField() const;
   void Changed();
 
   TProgram& program_;

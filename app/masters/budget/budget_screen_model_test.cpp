@@ -81,6 +81,70 @@ TEST_F(BudgetScreenModelTest, EnterRecomputesTheRowAndShowsPostingSumsWithZero) 
   EXPECT_EQ(Footer(0, 1), "") << "after a recalculation a side of 0 is empty";
 }
 
+TEST_F(BudgetScreenModelTest, ACommitWithoutEnterRecomputesTheRowAndTheFooterInPlace) {
+  model_.FormActivate();
+  struct Case {
+    int tab;
+    const char* code;
+    const char* column;
+    std::int64_t typed;
+    const char* computed;
+    std::int64_t expected;
+    const char* debit;
+  };
+  const Case cases[] = {
+      {0, "40100", "補正額３", 70, "予算", 70, "70"},
+      {2, "40100", "次年度予算", 500, "予算増減額２", 430, "500"},
+  };
+  for (const Case& c : cases) {
+    model_.PageControl1Change(c.tab);
+    GoToCode(c.code);
+    Type(c.column, c.typed);
+    model_.GridCommitted();
+    EXPECT_EQ(Activity(1, c.code, c.column), c.typed) << c.tab;
+    EXPECT_EQ(Activity(1, c.code, c.computed), c.expected) << c.tab;
+    EXPECT_EQ(Footer(c.tab, 0), c.debit) << c.tab;
+    EXPECT_EQ(model_.GridView().FieldByName("code")->AsString().ToUtf8(), c.code) << "the row stays";
+  }
+}
+
+TEST_F(BudgetScreenModelTest, TypedTextsAreReadAsAmountsOrNotesOrRefused) {
+  SetActivity(1, "40100", "当初予算", 900);
+  model_.FormActivate();
+  struct Case {
+    const char* code;
+    const char* field;
+    const char* typed;
+    bool stored;
+    std::int64_t budget;  // 予算 of "40100" as stored
+    const char* note;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"40100", "当初予算", "1,500", true, 1500, "", nullptr},
+      {"40100", "補正額１", "▲200", true, 1300, "", nullptr},
+      {"40100", "補正額１", "2x", false, 1300, "", "金額は数字で入力してください。"},
+      {"40100", "補正額１", "", true, 1500, "", nullptr},
+      {"40100", "注記", "説明", true, 1500, "説明", nullptr},
+      {"40100", "注記", "\xF0\x9F\x98\x80", false, 1500, "説明", "注記に使えない文字があります。"},
+      {"40000", "当初予算", "5", true, 1500, "", nullptr},  // a total row takes no amount
+  };
+  for (const Case& c : cases) {
+    GoToCode(c.code);
+    const std::size_t told = boxes_.texts().size();
+    EXPECT_EQ(model_.GridTyped(c.field, c.typed), c.stored) << c.field << " " << c.typed;
+    EXPECT_EQ(Activity(1, "40100", "予算"), c.budget) << c.field << " " << c.typed;
+    EXPECT_EQ(ActivityText(1, c.code, "注記"), c.note) << c.field << " " << c.typed;
+    if (c.message) {
+      ASSERT_EQ(boxes_.texts().size(), told + 1);
+      EXPECT_EQ(boxes_.texts().back(), c.message);
+    } else {
+      EXPECT_EQ(boxes_.texts().size(), told) << c.field << " " << c.typed;
+    }
+  }
+  EXPECT_EQ(Footer(0, 0), "1500") << "the footer follows each stored amount";
+}
+
 TEST_F(BudgetScreenModelTest, WhatAKeyMayChange) {
   model_.FormActivate();
   struct Case {

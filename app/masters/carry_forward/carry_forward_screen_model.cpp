@@ -1,5 +1,8 @@
 #include "app/masters/carry_forward/carry_forward_screen_model.h"
 
+#include <optional>
+
+#include "app/masters/typed_amount.h"
 #include "app/program/department_refusal.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -106,6 +109,22 @@ bool CarryForwardScreenModel::GridWritable() {
 
 bool CarryForwardScreenModel::SubAccountButtonVisible() {
   return grid_view_.Active() && !grid_view_.IsEmpty() && CarryFlagIs(grid_view_.FieldByName("FlgD"), 1);
+}
+
+bool CarryForwardScreenModel::GridTyped(const std::string& utf8) {
+  if (!GridWritable()) return true;
+  const std::optional<TGridAmount> amount = ReadTypedAmount(utf8);
+  if (!amount) return false;
+  grid_view_.Edit();
+  WriteTypedAmount(*grid_view_.FieldByName(Cp932Name("期首繰越")), *amount);
+  GridCommitted();
+  return true;
+}
+
+void CarryForwardScreenModel::GridCommitted() {
+  if (!grid_view_.Active() || grid_view_.IsEmpty()) return;
+  Calc_kei();
+  Changed();
 }
 
 void CarryForwardScreenModel::GridEnter() {

@@ -62,6 +62,15 @@ class CarryForwardScreenModel {
   void FormActivate();
   void FormClose();
   void ComboBox1Change(int index);
+  // A text typed into `期首繰越` of the current row was committed (Enter,
+  // Tab, a click elsewhere, the focus leaving, closing): an amount is
+  // stored and counted in the side sums at once; a text that is no amount
+  // is told and stores nothing (false). A row that takes no balance keeps
+  // its own.
+  bool GridTyped(const std::string& utf8);
+  // The current row's balance was committed: stored, and counted in the
+  // side sums.
+  void GridCommitted();
   // Enter in the grid: the side sums, then one row down (the last row stays).
   void GridEnter();
   void FixDBGrid1DblClick();

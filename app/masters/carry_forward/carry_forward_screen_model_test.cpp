@@ -184,6 +184,45 @@ TEST_F(CarryForwardScreenTest, EnterShowsTheSideSumsAndTheSubAccountWindowStillA
   EXPECT_EQ(model_.DebitSum().bytes(), "305") << "and counts at once";
 }
 
+TEST_F(CarryForwardScreenTest, TypedTextsAreReadAsAmountsOrRefused) {
+  SetOpening(1, "10100", 900);
+  model_.FormActivate();
+  struct Case {
+    const char* code;
+    const char* typed;
+    bool stored;
+    testing::OpeningCell balance;
+    const char* debit;
+  };
+  const Case cases[] = {
+      {"10100", "1,500", true, 1500, "1500"},
+      {"10100", "△300", true, -300, "-300"},
+      {"10100", "１２", true, 12, "12"},
+      {"10100", "12a", false, 12, "12"},
+      {"10100", "", true, std::nullopt, "0"},
+      {"10000", "77", true, 900, "0"},  // a total row keeps the total of the last recalculation
+  };
+  for (const Case& c : cases) {
+    GoTo(c.code);
+    const std::size_t told = boxes_.texts().size();
+    EXPECT_EQ(model_.GridTyped(c.typed), c.stored) << c.typed;
+    EXPECT_EQ(Opening(1, c.code), c.balance) << c.typed;
+    EXPECT_EQ(model_.DebitSum().bytes(), c.debit) << c.typed;
+    EXPECT_EQ(boxes_.texts().size(), told + (c.stored ? 0 : 1)) << c.typed;
+  }
+  EXPECT_EQ(boxes_.texts().back(), "金額は数字で入力してください。");
+}
+
+TEST_F(CarryForwardScreenTest, ACommitWithoutEnterStoresAndShowsTheSumInPlace) {
+  model_.FormActivate();
+  GoTo("20100");
+  Type(-40);
+  model_.GridCommitted();
+  EXPECT_EQ(Opening(1, "20100"), -40);
+  EXPECT_EQ(model_.CreditSum().bytes(), "-40");
+  EXPECT_EQ(model_.GridView().FieldByName("code")->AsString().bytes(), "20100") << "the row stays";
+}
+
 TEST_F(CarryForwardScreenTest, SubtotalDepartmentIsRefusedWithNothingChanged) {
   std::array<int, kDeptCount> kinds{};
   kinds[1] = kinds[3] = 1;

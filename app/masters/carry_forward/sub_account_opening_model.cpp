@@ -1,7 +1,11 @@
 #include "app/masters/carry_forward/sub_account_opening_model.h"
 
+#include <optional>
+
+#include "app/masters/typed_amount.h"
 #include "app/tables/table_access.h"
 #include "platform/data/abort.h"
+#include "platform/data/field.h"
 
 namespace app {
 
@@ -28,6 +32,16 @@ void SubAccountOpeningModel::FormActivate() {
                                                platform::TVariant(request_.AccountCode)};
   view_.SetRange(key, key);
   view_.First();
+}
+
+bool SubAccountOpeningModel::GridTyped(const std::string& utf8) {
+  if (!view_.Active() || view_.IsEmpty()) return true;
+  const std::optional<TGridAmount> amount = ReadTypedAmount(utf8);
+  if (!amount) return false;
+  view_.Edit();
+  WriteTypedAmount(*view_.FieldByName(Cp932Name("期首繰越")), *amount);
+  view_.Post();
+  return true;
 }
 
 void SubAccountOpeningModel::GridEnter() {

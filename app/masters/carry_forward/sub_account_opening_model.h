@@ -4,6 +4,8 @@
 // carry-forward screen. The screen adds them up into the account when the
 // window closes.
 
+#include <string>
+
 #include "app/masters/carry_forward/carry_forward_screen_model.h"
 
 namespace app {
@@ -19,6 +21,10 @@ class SubAccountOpeningModel {
   platform::TDataSource& GridSource() { return source_; }
 
   void FormActivate();
+  // A text typed into `期首繰越` of the current row was committed: an
+  // amount is stored; a text that is no amount is told and stores nothing
+  // (false).
+  bool GridTyped(const std::string& utf8);
   // Enter: the typed balance stored, one row down.
   void GridEnter();
   // Stores a pending edit and closes the table.

@@ -1,5 +1,6 @@
 #include "app/masters/charts/chart_screen_view.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
@@ -68,6 +69,8 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
     auto* button = ChartButton(this, "", kNavigator[i]);
     button->setObjectName(QString("DBNavigator1_%1").arg(i));
     button->setFixedWidth(44);
+    // The navigator leaves the focus in the grid it works on.
+    button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QPushButton::clicked, this, [this, i] { Navigate(i); });
     top->addWidget(button);
   }
@@ -87,17 +90,22 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
   });
   connect(print_subs, &QPushButton::clicked, this, [this, print_subs] { Print(TChartPrint::SubAccounts, print_subs); });
   connect(print_check, &QPushButton::clicked, this, [this, print_check] { Print(TChartPrint::CheckList, print_check); });
-  top->addWidget(jump);
-  top->addWidget(new QLabel(platform::CaptionText("補助科目の設定は補助 = 1にして、ダブルクリック"), this));
+  top->addStretch();
+  // The jump and the notes on a second row, so that the screen keeps to
+  // 1024 dots across.
+  auto* second = new QHBoxLayout;
+  second->addWidget(jump);
+  second->addWidget(new QLabel(platform::CaptionText("補助科目の設定は補助 = 1にして、ダブルクリック"), this));
   manual_ = new QLabel(platform::CaptionText("科目設定の説明は、ここをダブルクリック"), this);
   manual_->setObjectName("Label4");
   manual_->setStyleSheet("background: #ffff80");
   manual_->installEventFilter(this);
-  top->addWidget(manual_);
-  top->addStretch();
+  second->addWidget(manual_);
+  second->addStretch();
   auto* close = ChartButton(this, "BitBtn1", "閉じる");
   top->addWidget(close);
   layout->addLayout(top);
+  layout->addLayout(second);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
   tabs_ = new QTabWidget(this);
@@ -135,25 +143,29 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
     });
     connect(grid, &QTableWidget::currentCellChanged, this, [this, tab](int row, int, int previous_row, int) {
       if (repainting_) return;
-      if (dirty_rows_[tab] >= 0 && previous_row == dirty_rows_[tab] && row != previous_row) {
-        if (!PostDirty(tab)) {
-          // The refused row keeps the cursor.
-          QMetaObject::invokeMethod(this, [this, tab, previous_row] {
-            repainting_ = true;
-            grids_[tab]->setCurrentCell(previous_row, 0);
-            repainting_ = false;
-          }, Qt::QueuedConnection);
+      if (previous_row >= 0 && row != previous_row) {
+        const bool edited = dirty_rows_[tab] == previous_row;
+        const bool inserted = new_rows_[tab] == previous_row;
+        if (edited || inserted) {
+          // The key of the row the cursor goes to, found again once the
+          // grid is drawn anew.
+          const QString target = row >= 0 ? Cell(grids_[tab], row, 0) : QString();
+          if (edited && !PostDirty(tab)) {
+            // The refused row keeps the cursor.
+            QMetaObject::invokeMethod(this, [this, tab, previous_row] {
+              repainting_ = true;
+              grids_[tab]->setCurrentCell(previous_row, 0);
+              repainting_ = false;
+            }, Qt::QueuedConnection);
+            return;
+          }
+          // Stored, or an inserted row left untouched, which goes.
+          SetModelRow(tab, RowOfKey(tab, target));
+          QueueRepaint();
           return;
         }
       }
-      if (row >= 0) {
-        if (tab == 0) model_.SetAccountRow(row);
-        if (tab == 1) model_.SetFundRow(row);
-      }
-      if (tab == 0) {
-        // Only the panel follows the cursor; the grid keeps its cells.
-        sub_panel_->setVisible(model_.SubAccountPanelVisible());
-      }
+      if (row >= 0 && row != new_rows_[tab]) SetModelRow(tab, ModelRow(tab, row));
     });
     if (tab == 0) {
       connect(grid, &QTableWidget::cellDoubleClicked, this, [this] {
@@ -224,7 +236,7 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
       });
       connect(dept_names_, &QButtonGroup::idClicked, this, [this](int id) {
         model_.SetDeptNamesOn(id == 0);
-        Repaint();
+        ShowDeptNamesChoice();
       });
       connect(dept_names_button_, &QPushButton::clicked, this, [this] {
         try {
@@ -240,16 +252,30 @@ Tkamoku::Tkamoku(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
   layout->addWidget(tabs_, 1);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (repainting_) return;
+    // The chart's tab that is left stores the row being typed there (an
+    // untouched inserted row goes); a refused row takes the user back.
+    const int left = static_cast<int>(model_.ActivePage());
+    if (left < 2 && (dirty_rows_[left] >= 0 || new_rows_[left] >= 0)) {
+      if (!PostDirty(left)) {
+        repainting_ = true;
+        tabs_->setCurrentIndex(left);
+        repainting_ = false;
+        return;
+      }
+      QueueRepaint();
+    }
     model_.PageControl1Change(static_cast<TChartPage>(index));
     if (index == static_cast<int>(TChartPage::Survey)) OpenSurvey();
     sub_panel_->setVisible(model_.SubAccountPanelVisible());
   });
   connect(backward, &QPushButton::clicked, this, [this] {
+    if (!PostEdits()) return;
     model_.SearchBackward();
     Repaint();
     grids_[1]->setFocus();
   });
   connect(forward, &QPushButton::clicked, this, [this] {
+    if (!PostEdits()) return;
     model_.SearchForward();
     Repaint();
     grids_[1]->setFocus();
@@ -308,12 +334,49 @@ void Tkamoku::FillGrid(int tab) {
   }
 }
 
+void Tkamoku::QueueRepaint() {
+  repaint_queued_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    if (repaint_queued_) Repaint();
+  }, Qt::QueuedConnection);
+}
+
+int Tkamoku::ModelRow(int tab, int row) const {
+  return new_rows_[tab] >= 0 && row > new_rows_[tab] ? row - 1 : row;
+}
+
+int Tkamoku::RowOfKey(int tab, const QString& key) const {
+  if (tab == 0) {
+    const auto& rows = model_.Accounts();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+      if (platform::ToQString(rows[r].code) == key) return r;
+  } else {
+    const auto& rows = model_.FundLines();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+      if (rows[r].SNo && QString::number(*rows[r].SNo) == key) return r;
+  }
+  return -1;
+}
+
+void Tkamoku::SetModelRow(int tab, int row) {
+  if (row < 0) return;
+  if (tab == 0) {
+    model_.SetAccountRow(row);
+    // Only the panel follows the cursor; the grid keeps its cells.
+    sub_panel_->setVisible(model_.SubAccountPanelVisible());
+  } else {
+    model_.SetFundRow(row);
+  }
+}
+
 void Tkamoku::Repaint() {
+  repaint_queued_ = false;
   repainting_ = true;
   setWindowTitle(platform::ToQString(model_.Caption()));
   FillGrid(0);
   FillGrid(1);
   dirty_rows_ = {-1, -1};
+  new_rows_ = {-1, -1};
   tabs_->setCurrentIndex(static_cast<int>(model_.ActivePage()));
   if (!model_.Accounts().empty()) grids_[0]->setCurrentCell(model_.AccountRow(), std::max(0, grids_[0]->currentColumn()));
   if (!model_.FundLines().empty()) grids_[1]->setCurrentCell(model_.FundRow(), std::max(0, grids_[1]->currentColumn()));
@@ -322,49 +385,64 @@ void Tkamoku::Repaint() {
   tax_legend_->setText(QString::fromStdString(legend));
   sub_panel_->setVisible(model_.SubAccountPanelVisible());
   tools_panel_->setVisible(model_.ToolsVisible());
+  ShowDeptNamesChoice();
+  repainting_ = false;
+}
+
+void Tkamoku::ShowDeptNamesChoice() {
   dept_names_button_->setVisible(model_.DeptNamesOn());
   dept_names_note_->setText(platform::CaptionText(model_.DeptNamesOn() ? "補助科目名は部門別の名称に変更できます。"
                                                                         : "補助科目名はすべての部門が同じ名松になります。"));
-  repainting_ = false;
 }
 
 bool Tkamoku::PostDirty(int tab) {
   const int row = dirty_rows_[tab];
   if (row < 0) return true;
   QTableWidget* grid = grids_[tab];
+  // An inserted row is a new one; the rows below it stand one lower in the
+  // grid than in the chart.
+  const int stored_row = row == new_rows_[tab] ? -1 : ModelRow(tab, row);
   bool stored = false;
   try {
     if (tab == 0) {
       TKamokuRow account;
-      const bool existing = row < static_cast<int>(model_.Accounts().size());
-      if (existing) account = model_.Accounts()[row];
+      if (stored_row >= 0) account = model_.Accounts()[stored_row];
       account.code = platform::FromQString(Cell(grid, row, 0).trimmed());
       account.name = platform::FromQString(Cell(grid, row, 1));
       for (int i = 0; i < 8; ++i) account.flags[kAccountFlagColumns[i]] = FlagFrom(Cell(grid, row, i + 2));
-      stored = model_.PostAccount(existing ? row : -1, account);
+      stored = model_.PostAccount(stored_row, account);
     } else {
       TKamoku2Row line;
-      const bool existing = row < static_cast<int>(model_.FundLines().size());
-      if (existing) line = model_.FundLines()[row];
+      if (stored_row >= 0) line = model_.FundLines()[stored_row];
       line.SNo = FlagFrom(Cell(grid, row, 0));
       line.code = platform::FromQString(Cell(grid, row, 1).trimmed());
       line.name = platform::FromQString(Cell(grid, row, 2));
       for (int i = 0; i < 6; ++i) line.flags[kFundFlagColumns[i]] = FlagFrom(Cell(grid, row, i + 3));
-      stored = model_.PostFundLine(existing ? row : -1, line);
+      stored = model_.PostFundLine(stored_row, line);
     }
   } catch (...) {
     platform::HandleApplicationException();
   }
   if (stored) {
     dirty_rows_[tab] = -1;
-    QMetaObject::invokeMethod(this, [this] { Repaint(); }, Qt::QueuedConnection);
+    new_rows_[tab] = -1;
   }
   return stored;
+}
+
+bool Tkamoku::PostEdits() {
+  if (!PostDirty(0) || !PostDirty(1)) return false;
+  Repaint();
+  return true;
 }
 
 void Tkamoku::Navigate(int action) {
   const int tab = tabs_->currentIndex() == 1 ? 1 : 0;
   QTableWidget* grid = grids_[tab];
+  // A cell still being typed in hands its text to the grid first: its
+  // editor does so when it loses the focus.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && focus != grid && grid->isAncestorOf(focus)) grid->setFocus();
   const int row = grid->currentRow();
   switch (action) {
     case kFirst:
@@ -380,23 +458,33 @@ void Tkamoku::Navigate(int action) {
       grid->setCurrentCell(grid->rowCount() - 1, grid->currentColumn());
       break;
     case kInsert: {
-      const int at = row < 0 ? 0 : row;
+      // The row being edited is stored first; a new row goes in above the
+      // cursor's.
+      if (!PostDirty(tab)) break;
+      const QString key = row >= 0 ? Cell(grid, row, 0) : QString();
+      SetModelRow(tab, RowOfKey(tab, key));
+      Repaint();
+      const int at = std::max(0, grid->currentRow());
       repainting_ = true;
       grid->insertRow(at);
-      repainting_ = false;
-      dirty_rows_[tab] = at;
+      new_rows_[tab] = at;
       grid->setCurrentCell(at, 0);
+      repainting_ = false;
+      grid->setFocus();
       break;
     }
     case kDelete:
-      if (tab == 0)
-        model_.DeleteAccount(row);
-      else
-        model_.DeleteFundLine(row);
+      // A row not yet stored only goes from the grid.
+      if (row >= 0 && row != new_rows_[tab]) {
+        if (tab == 0)
+          model_.DeleteAccount(ModelRow(tab, row));
+        else
+          model_.DeleteFundLine(ModelRow(tab, row));
+      }
       Repaint();
       break;
     case kPost:
-      PostDirty(tab);
+      if (PostDirty(tab)) Repaint();
       break;
     case kCancel:
       Repaint();
@@ -405,7 +493,7 @@ void Tkamoku::Navigate(int action) {
 }
 
 void Tkamoku::RunTool(const std::function<void(ChartTools&)>& work) {
-  if (!PostDirty(0) || !PostDirty(1)) return;
+  if (!PostEdits()) return;
   try {
     ChartTools tools(program_, model_.Database());
     work(tools);
@@ -417,7 +505,7 @@ void Tkamoku::RunTool(const std::function<void(ChartTools&)>& work) {
 }
 
 void Tkamoku::Print(TChartPrint print, QPushButton* button) {
-  if (!PostDirty(0) || !PostDirty(1)) return;
+  if (!PostEdits()) return;
   button->setEnabled(false);
   try {
     PreviewChartPrint(program_.DM(), print, model_.Database(), this);
@@ -428,7 +516,7 @@ void Tkamoku::Print(TChartPrint print, QPushButton* button) {
 }
 
 void Tkamoku::Export(TChartGrid grid) {
-  if (!PostDirty(0) || !PostDirty(1)) return;
+  if (!PostEdits()) return;
   try {
     TLibXGridModel exporter;
     ExportChartGrid(model_.Database(), grid, exporter);
@@ -586,12 +674,24 @@ bool Tkamoku::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int tab = watched == grids_[1] ? 1 : watched == grids_[0] ? 0 : -1;
+    if (tab >= 0 && key->key() == Qt::Key_Insert) {
+      Navigate(kInsert);
+      return true;
+    }
     if (tab >= 0 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
       QTableWidget* grid = grids_[tab];
-      const TEnterMove move =
-          tab == 0 ? ChartScreenModel::AccountEnter(grid->currentColumn()) : ChartScreenModel::FundEnter(grid->currentColumn());
-      const int row = grid->currentRow() + move.row_step;
-      if (row < grid->rowCount()) grid->setCurrentCell(row, move.column);
+      const auto enter = [this, tab, grid] {
+        const TEnterMove move = tab == 0 ? ChartScreenModel::AccountEnter(grid->currentColumn())
+                                         : ChartScreenModel::FundEnter(grid->currentColumn());
+        const int row = grid->currentRow() + move.row_step;
+        if (row < grid->rowCount()) grid->setCurrentCell(row, move.column);
+      };
+      // Enter in a cell's editor reaches the grid before the editor has
+      // handed its text over: the cursor moves after that.
+      if (QApplication::focusWidget() == grid)
+        enter();
+      else
+        QMetaObject::invokeMethod(this, enter, Qt::QueuedConnection);
       return true;
     }
   }

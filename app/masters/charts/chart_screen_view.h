@@ -21,6 +21,7 @@ class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QString;
 class QTabWidget;
 class QTableWidget;
 
@@ -49,9 +50,22 @@ class Tkamoku : public QDialog {
 
  private:
   void Repaint();
+  void ShowDeptNamesChoice();
   void FillGrid(int tab);
-  // Stores the row of `tab` that was edited; false when refused.
+  void QueueRepaint();
+  // Stores the row of `tab` that was edited; false when refused. The grid
+  // is to be drawn anew afterwards.
   bool PostDirty(int tab);
+  // Stores the edited rows of both grids and draws them anew; false when
+  // one is refused.
+  bool PostEdits();
+  // The chart's row shown in grid row `row` of `tab` (an inserted row not
+  // yet stored shifts the rows below it).
+  int ModelRow(int tab, int row) const;
+  // The chart's row whose first column (code, or SNo) is `key`; -1 none.
+  int RowOfKey(int tab, const QString& key) const;
+  // The model's cursor of `tab` at chart row `row` (none for -1).
+  void SetModelRow(int tab, int row);
   void OpenSubAccounts(const platform::Cp932String& code);
   void Navigate(int action);
   void RunTool(const std::function<void(ChartTools&)>& work);
@@ -70,6 +84,8 @@ class Tkamoku : public QDialog {
   QTabWidget* tabs_ = nullptr;
   std::array<QTableWidget*, 2> grids_{};
   std::array<int, 2> dirty_rows_{-1, -1};
+  // The grid row inserted and not yet stored, per grid; -1 none.
+  std::array<int, 2> new_rows_{-1, -1};
   QLabel* tax_legend_ = nullptr;
   QGroupBox* sub_panel_ = nullptr;
   QButtonGroup* dept_names_ = nullptr;
@@ -82,6 +98,7 @@ class Tkamoku : public QDialog {
   std::array<std::array<QTableWidget*, 2>, 2> survey_grids_{};
   std::unique_ptr<ChartSurveyModel> survey_;
   bool repainting_ = false;
+  bool repaint_queued_ = false;
   bool closed_ = false;
   bool active_ = false;
 };

@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -20,8 +22,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/masters/charts/chart_tools.h"
+#include "app/masters/charts/sub_account_view.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
@@ -120,6 +124,191 @@ TEST_F(ChartScreenViewTest, TheToolsCsvButtonsWriteAndReadBothCharts) {
     if (accounts->item(r, 0)->text() == "40100") shown = accounts->item(r, 1)->text().toStdString() == "授業料";
   EXPECT_TRUE(shown);
   screen.accept();
+}
+
+// Clicks cell (`row`, `column`) of `grid` as a person does.
+void ClickCell(QTableWidget* grid, int row, int column) {
+  grid->scrollToItem(grid->item(row, column));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    grid->visualItemRect(grid->item(row, column)).center());
+  platform::testing::SettleEvents();
+}
+
+// Types `text` a key at a time into the widget with the focus, then Enter
+// unless the cell is to stay open.
+void TypeCell(const QString& text, bool enter = true) {
+  for (const QChar c : text) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+  if (!enter) return;
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClick(focus, Qt::Key_Return);
+  platform::testing::SettleEvents();
+}
+
+int RowOf(QTableWidget* grid, const char* first_cell) {
+  for (int r = 0; r < grid->rowCount(); ++r)
+    if (grid->item(r, 0) && grid->item(r, 0)->text() == QString::fromUtf8(first_cell)) return r;
+  return -1;
+}
+
+TEST_F(ChartScreenViewTest, EachInsertAddsANewRowBesideTheOneUnderTheCursor) {
+  struct Case {
+    int tab;
+    const char* under_cursor;  // the first cell of the row the cursor is on
+    std::vector<std::vector<const char*>> typed;  // the cells of each inserted row, from the first
+    const char* sql;  // the chart's first columns, in order
+    std::vector<std::vector<std::string>> stored;
+    const char* screenshot;
+    bool insert_key;  // the Insert key in the grid, else the navigator's 挿入
+  };
+  const Case cases[] = {
+      {0, "40200",
+       {{"40150", "受験料"}, {"40160", "検定料"}},
+       "SELECT code, 科目名 FROM kamoku WHERE code >= '40100' AND code <= '40200' ORDER BY code",
+       {{"40100", "授業料"}, {"40150", "受験料"}, {"40160", "検定料"}, {"40200", "会費"}},
+       "chart_two_inserts.png", false},
+      {1, "200",
+       {{"150", "40150", "受験料収入"}, {"250", "40160", "検定料収入"}},
+       "SELECT SNo, code, 科目名 FROM kamoku2 ORDER BY SNo",
+       {{"100", "40100", "授業料収入"},
+        {"150", "40150", "受験料収入"},
+        {"200", "50100", "人件費支出"},
+        {"250", "40160", "検定料収入"},
+        {"300", "#0020", "次年度繰越支払資金"}},
+       "chart_fund_two_inserts.png", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    Tkamoku screen(Program());
+    screen.setGeometry(QApplication::primaryScreen()->availableGeometry());
+    screen.show();
+    screen.activateWindow();
+    Settle(screen);
+    auto* tabs = screen.PageControl1()->findChild<QTabBar*>();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(c.tab).center());
+    QTableWidget* grid = screen.Grid(c.tab);
+    const int rows_before = grid->rowCount();
+    const int at = RowOf(grid, c.under_cursor);
+    ASSERT_GE(at, 0);
+    ClickCell(grid, at, 0);
+    for (const auto& cells : c.typed) {
+      if (c.insert_key)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+      else
+        QTest::mouseClick(screen.findChild<QPushButton*>("DBNavigator1_4"), Qt::LeftButton);  // 挿入
+      platform::testing::SettleEvents();
+      ASSERT_EQ(QApplication::focusWidget(), grid);
+      ASSERT_EQ(grid->currentColumn(), 0);
+      // The last cell is left open: the next insert takes its text.
+      for (const char* cell : cells) TypeCell(QString::fromUtf8(cell), cell != cells.back());
+    }
+    QTest::mouseClick(screen.findChild<QPushButton*>("DBNavigator1_6"), Qt::LeftButton);  // 登録
+    platform::testing::SettleEvents();
+    EXPECT_EQ(Rows("AAA", c.sql), c.stored);
+    EXPECT_EQ(grid->rowCount(), rows_before + 2);
+    platform::testing::SaveScreenshot(screen, c.screenshot);
+    screen.accept();
+  }
+}
+
+TEST_F(ChartScreenViewTest, AnInsertedRowLeftEmptyOrDeletedTakesNoAccountWithIt) {
+  const std::string before = Value("AAA", "SELECT COUNT(*) FROM kamoku");
+  Tkamoku screen(Program());
+  screen.setGeometry(QApplication::primaryScreen()->availableGeometry());
+  screen.show();
+  screen.activateWindow();
+  Settle(screen);
+  QTableWidget* grid = screen.Grid(0);
+  const int rows = grid->rowCount();
+  const int at = RowOf(grid, "40200");
+  ASSERT_GE(at, 0);
+  ClickCell(grid, at, 1);
+  // 挿入 then 削除: the empty row goes, the account below it stays.
+  QTest::mouseClick(screen.findChild<QPushButton*>("DBNavigator1_4"), Qt::LeftButton);
+  QTest::mouseClick(screen.findChild<QPushButton*>("DBNavigator1_5"), Qt::LeftButton);
+  platform::testing::SettleEvents();
+  EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM kamoku"), before);
+  EXPECT_EQ(Value("AAA", "SELECT 科目名 FROM kamoku WHERE code = '40200'"), "会費");
+  EXPECT_EQ(grid->rowCount(), rows);
+  // 挿入 and another row clicked: the untouched row goes without a word.
+  QTest::keyClick(grid, Qt::Key_Insert);
+  platform::testing::SettleEvents();
+  ASSERT_EQ(grid->rowCount(), rows + 1);
+  ClickCell(grid, RowOf(grid, "40100"), 1);
+  EXPECT_EQ(grid->rowCount(), rows);
+  EXPECT_EQ(grid->item(grid->currentRow(), 0)->text(), QString("40100"));
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM kamoku"), before);
+  screen.accept();
+}
+
+TEST_F(ChartScreenViewTest, ARowTypedAndLeftForTheOtherTabIsStored) {
+  Tkamoku screen(Program());
+  screen.setGeometry(QApplication::primaryScreen()->availableGeometry());
+  screen.show();
+  screen.activateWindow();
+  Settle(screen);
+  QTableWidget* grid = screen.Grid(0);
+  ClickCell(grid, RowOf(grid, "40200"), 0);
+  QTest::keyClick(grid, Qt::Key_Insert);
+  TypeCell("40150");
+  TypeCell(QString::fromUtf8("受験料"), false);
+  auto* tabs = screen.PageControl1()->findChild<QTabBar*>();
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+  platform::testing::SettleEvents();
+  EXPECT_EQ(screen.PageControl1()->currentIndex(), 1);
+  EXPECT_EQ(Value("AAA", "SELECT 科目名 FROM kamoku WHERE code = '40150'"), "受験料");
+  // The fund jump from an account stores the account's row first, too.
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+  platform::testing::SettleEvents();
+  ClickCell(grid, RowOf(grid, "40150"), 1);
+  TypeCell(QString::fromUtf8("入学検定料"), false);
+  QTest::mouseClick(screen.findChild<QPushButton*>("Button6"), Qt::LeftButton);  // 後方検索
+  platform::testing::SettleEvents();
+  EXPECT_EQ(Value("AAA", "SELECT 科目名 FROM kamoku WHERE code = '40150'"), "入学検定料");
+  screen.accept();
+}
+
+QPushButton* ButtonCaptioned(QWidget& window, const char* caption) {
+  for (QPushButton* button : window.findChildren<QPushButton*>())
+    if (button->text() == QString::fromUtf8(caption)) return button;
+  return nullptr;
+}
+
+// Types `text` into the focused cell editor, then Tab to the next cell.
+void TypeCellTab(const QString& text) {
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  platform::testing::SettleEvents();
+}
+
+TEST_F(ChartScreenViewTest, TheSubAccountEditorAddsOneRowAfterAnother) {
+  THojokamoku editor("AAA", Cp932String("10120"), 0);
+  editor.show();
+  editor.activateWindow();
+  Settle(editor);
+  QTableWidget* grid = editor.DBGrid1();
+  ASSERT_EQ(grid->rowCount(), 2);
+  grid->setFocus();
+  // "追加", then ↓ on the last row, each after a name left open in its cell.
+  for (const auto& [code, name] : {std::pair{"003", "Ｃ銀行"}, std::pair{"004", "Ｄ銀行"}}) {
+    if (std::string(code) == "003")
+      QTest::mouseClick(ButtonCaptioned(editor, "追加"), Qt::LeftButton);
+    else
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    platform::testing::SettleEvents();
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+    TypeCellTab(QString::fromUtf8(code));
+    TypeCell(QString::fromUtf8(name), false);  // left open, the cursor in the row
+  }
+  QTest::mouseClick(ButtonCaptioned(editor, "閉じる"), Qt::LeftButton);
+  platform::testing::SettleEvents();
+  EXPECT_EQ(Rows("AAA", "SELECT hojo_CD, 補助科目名 FROM hojokamoku WHERE kamoku_CD = '10120' ORDER BY hojo_CD"),
+            (std::vector<std::vector<std::string>>{{"001", "Ａ銀行"}, {"002", "Ｂ銀行"}, {"003", "Ｃ銀行"}, {"004", "Ｄ銀行"}}));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "app/masters/charts/sub_account_view.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -58,12 +60,8 @@ THojokamoku::THojokamoku(std::string database, const platform::Cp932String& acco
     dirty_row_ = -1;
     Repaint();
   });
-  connect(add, &QPushButton::clicked, this, [this] {
-    repainting_ = true;
-    grid_->insertRow(grid_->rowCount());
-    repainting_ = false;
-    grid_->setCurrentCell(grid_->rowCount() - 1, 0);
-  });
+  connect(add, &QPushButton::clicked, this, [this] { AddRow(); });
+  grid_->installEventFilter(this);
   connect(close, &QPushButton::clicked, this, [this] {
     if (dirty_row_ >= 0) RowLeft(dirty_row_);
     if (dirty_row_ < 0) accept();
@@ -92,6 +90,31 @@ void THojokamoku::showEvent(QShowEvent* event) {
     platform::HandleApplicationException();
   }
   Repaint();
+}
+
+bool THojokamoku::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && grid_->currentRow() == grid_->rowCount() - 1) {
+    AddRow();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void THojokamoku::AddRow() {
+  // A cell still being typed in hands its text over as its editor loses the
+  // focus; the row is stored first, and one refused keeps the cursor.
+  grid_->setFocus();
+  if (dirty_row_ >= 0) RowLeft(dirty_row_);
+  if (dirty_row_ >= 0) return;
+  // A new row not typed in yet stays the only one.
+  if (grid_->rowCount() == static_cast<int>(model_.Rows().size())) {
+    repainting_ = true;
+    grid_->insertRow(grid_->rowCount());
+    repainting_ = false;
+  }
+  grid_->setCurrentCell(grid_->rowCount() - 1, 0);
+  grid_->setFocus();
 }
 
 void THojokamoku::RowLeft(int row) {

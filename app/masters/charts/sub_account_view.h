@@ -21,9 +21,13 @@ class THojokamoku : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // ↓ on the last row adds a row, as the note tells.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Repaint();
+  // "追加": a new last row, after the row being typed is stored.
+  void AddRow();
   void RowLeft(int row);
 
   SubAccountEditorModel model_;

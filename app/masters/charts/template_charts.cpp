@@ -8,6 +8,7 @@
 #include "app/core/csv_text.h"
 #include "app/tables/data_folder_tables.h"
 #include "app/tables/table_access.h"
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 
@@ -74,8 +75,12 @@ void SetFlags(kura::TKuraTable& table, const TFlagsAJ& flags) {
   for (std::size_t i = 0; i < flags.size(); ++i) SetFlag(table, kFlagNamesAJ[i], flags[i]);
 }
 
-void WriteTemplateChart(const std::string& folder, const TTemplateChart& chart) {
-  RunScript(folder, MakeTableAScriptFor({"kamoku", "kamoku2", "hojokamoku"}));
+// The template folder as a database of its own for the length of one
+// installation, so that its rows go in as one transaction.
+constexpr char kTemplateDatabase[] = "TEMPLATECHART";
+
+void WriteTemplateRows(const TTemplateChart& chart) {
+  const std::string folder = kTemplateDatabase;
   kura::TKuraTable table;
   PointTable(table, folder, "kamoku");
   table.Open();
@@ -108,6 +113,26 @@ void WriteTemplateChart(const std::string& folder, const TTemplateChart& chart) 
     table.Post();
   }
   table.Close();
+}
+
+void WriteTemplateChart(const std::string& folder, const TTemplateChart& chart) {
+  // The engine makes no table inside a transaction: the tables first.
+  RunScript(folder, MakeTableAScriptFor({"kamoku", "kamoku2", "hojokamoku"}));
+  kura::TKuraDatabase database;
+  database.SetSessionName("BBB");
+  database.SetDatabaseName(kTemplateDatabase);
+  database.SetDirectory(folder);
+  database.Open();
+  database.StartTransaction();
+  try {
+    WriteTemplateRows(chart);
+    database.Commit();
+  } catch (...) {
+    if (database.InTransaction()) database.Rollback();
+    database.Close();
+    throw;
+  }
+  database.Close();
 }
 
 bool HoldsAnyTemplateTable(const std::string& folder) {

@@ -81,18 +81,6 @@ constexpr const char* kStampFields[] = {"職印１", "職印２", "職印３", "
 
 }  // namespace
 
-platform::TDateTime FiscalYearEnd(platform::TDateTime start) {
-  int year = 0, month = 0, day = 0;
-  if (!platform::TryDecodeDate(start, year, month, day)) return start;
-  platform::TDateTime next = 0;
-  if (!platform::TryEncodeDate(year + 1, month, day, next)) {
-    // 29 February has no counterpart: the period runs to 28 February.
-    platform::TryEncodeDate(year + 1, month, day - 1, next);
-    return next;
-  }
-  return next - 1;
-}
-
 Cp932String InitialSettingsModel::Message(TSettingsFault fault) {
   switch (fault) {
     case TSettingsFault::None:

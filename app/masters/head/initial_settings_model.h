@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/program/work_period.h"
 #include "platform/data/date_time.h"
 #include "platform/os/cp932.h"
 
@@ -71,9 +72,5 @@ class InitialSettingsModel {
   bool user_password_typed_ = false;
   bool view_password_typed_ = false;
 };
-
-// The report period's end for a fiscal start: the day before the same day a
-// year on; a start on 29 February ends on 28 February.
-platform::TDateTime FiscalYearEnd(platform::TDateTime start);
 
 }  // namespace app

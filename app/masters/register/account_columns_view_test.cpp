@@ -168,6 +168,7 @@ TEST_F(AccountColumnsViewTest, RatiosClickAndArrowsReachEveryDepartment) {
   EXPECT_TRUE(RatioEditorOpen(grid));
   EXPECT_EQ(screen.findChild<QLineEdit*>("Edit1")->text().toStdString(), "分校");
   input.Type("100");
+  platform::testing::SaveScreenshot(screen, "allocation_typing.png");
   input.Enter();
   EXPECT_EQ(Column("40100", "A02"), "100");
   EXPECT_EQ(Column("40100", "A00"), "100");
