@@ -44,7 +44,12 @@ QWidget* TInputDriver::Focused() const {
 
 void TInputDriver::Type(const QString& text) {
   for (const QChar c : text) {
-    QTest::keyClicks(Focused(), QString(c));
+    // QTest's key clicks know Latin-1 only; any other character comes as an
+    // input method hands it over, a key event carrying its text.
+    if (c.unicode() < 0x80)
+      QTest::keyClicks(Focused(), QString(c));
+    else
+      QTest::sendKeyEvent(QTest::Click, Focused(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     platform::testing::SettleEvents();
   }
 }

@@ -55,6 +55,7 @@
 #include "app/shell/period_dialog_view.h"
 #include "app/shell/program_forms.h"
 #include "app/shell/program_screens_view.h"
+#include "app/testing/input_driver_view.h"
 #include "app/upkeep/backup_view.h"
 #include "app/upkeep/new_fiscal_year_view.h"
 #include "engine/components/kura_query.h"
@@ -74,48 +75,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<std::string>>;
+using app::testing::TInputDriver;
 
 // ---------------------------------------------------------------------------
 // A person at the keyboard and the mouse.
 
-QWidget* Focus() { return QApplication::focusWidget(); }
-
-std::string FocusName() { return Focus() != nullptr ? Focus()->objectName().toStdString() : "(none)"; }
-
-void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QWidget* target = Focus();
-  ASSERT_NE(target, nullptr) << "no widget has the focus";
-  QTest::keyClick(target, key, modifiers);
-  QApplication::processEvents();
+std::string FocusName() {
+  QWidget* focus = QApplication::focusWidget();
+  return focus != nullptr ? focus->objectName().toStdString() : "(none)";
 }
 
-void Enter() { Key(Qt::Key_Return); }
-
-// Types `text` into `target` a key a character; characters beyond ASCII
-// come as an input method hands them over, as key events with their text.
-void TypeInto(QWidget* target, const QString& text) {
-  for (const QChar c : text) {
-    if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
-      QTest::keyClick(target, static_cast<char>(c.unicode()));
-    else
-      QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-  }
-  QApplication::processEvents();
-}
-
-// Types `utf8` into the focused widget.
-void Type(const std::string& utf8) {
-  QWidget* target = Focus();
-  ASSERT_NE(target, nullptr) << "no widget has the focus";
-  TypeInto(target, QString::fromStdString(utf8));
-}
-
+// Clicks a widget the user sees and may use: one hidden or disabled fails
+// the step, where a click would go nowhere.
 void Click(QWidget* widget) {
   ASSERT_NE(widget, nullptr);
   ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString() << " is not shown";
   ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString() << " is disabled";
   QTest::mouseClick(widget, Qt::LeftButton);
-  QApplication::processEvents();
+  platform::testing::SettleEvents();
 }
 
 template <class T = QWidget>
@@ -135,31 +112,21 @@ T* WithText(QWidget& parent, const std::string& utf8) {
 }
 
 // Gives `edit` the focus with a click, empties it and types `utf8`.
-void Retype(QLineEdit* edit, const std::string& utf8) {
-  ASSERT_NE(edit, nullptr);
-  Click(edit);
+void Retype(TInputDriver& input, QWidget* edit, const std::string& utf8) {
+  ASSERT_NO_FATAL_FAILURE(Click(edit));
   edit->setFocus();
-  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(edit, Qt::Key_Delete);
-  TypeInto(edit, QString::fromStdString(utf8));
+  input.Press(Qt::Key_A, Qt::ControlModifier);
+  input.Press(Qt::Key_Delete);
+  input.Type(utf8.c_str());
 }
 
-// Clicks the cell of a table view as a user does, then edits it: F2, the
-// text, Enter.
-void ClickCell(QTableView* grid, int row, int column) {
+// Clicks the cell of a grid, then edits it: F2, the text, Enter.
+void TypeIntoCell(TInputDriver& input, QTableView* grid, int row, int column, const std::string& utf8) {
   ASSERT_NE(grid, nullptr);
-  grid->scrollTo(grid->model()->index(row, column));
-  const QRect cell = grid->visualRect(grid->model()->index(row, column));
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-  QApplication::processEvents();
-}
-
-void TypeIntoCell(QTableView* grid, int row, int column, const std::string& utf8) {
-  ClickCell(grid, row, column);
-  QTest::keyClick(Focus(), Qt::Key_F2);
-  TypeInto(Focus(), QString::fromStdString(utf8));
-  QTest::keyClick(Focus(), Qt::Key_Return);
-  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(input.ClickCell(*grid, row, column));
+  input.Press(Qt::Key_F2);
+  input.Type(utf8.c_str());
+  input.Enter();
 }
 
 // The row of a grid whose first column reads `code`, -1 when none does.
@@ -441,6 +408,9 @@ constexpr TemplateAccount kPersonnel{"51010", "教員人件費"};
 constexpr TemplateAccount kSupplies{"52010", "消耗品費"};
 // The sub-account of 普通預金 that holds the bank account's balance.
 constexpr char kBankSubAccount[] = "001";
+constexpr char kBankSubAccountName[] = "さくら銀行";
+// The chart screen's column of 補助科目 (FlgD).
+constexpr int kChartSubAccountColumn = 6;
 
 // Book A's vouchers as a person types them: date, debit, credit, amount,
 // description, and the two marks of the voucher screen.
@@ -477,26 +447,29 @@ TEST_F(FirstDayTest, Step1_TheFirstStartReachesTheMainWindow) {
 
   bool blank_refused = false;
   script_.Expect("PW", [&](QDialog& screen) {
+    TInputDriver input(screen);
     auto* edit = Child<QLineEdit>(screen, "Edit1");
     EXPECT_EQ(Child<QWidget>(screen, "Label2")->property("text").toString().toStdString(),
               "ユーザーパスワードの既定値は'6093'です。");
     Shoot(screen, "password");
-    Retype(edit, "6093");
+    Retype(input, edit, "6093");
     Click(Child<QPushButton>(screen, "BitBtn1"));
   });
   script_.Expect("SetUphoujinmei", [&](QDialog& screen) {
+    TInputDriver input(screen);
     auto* name = Child<QLineEdit>(screen, "DBEdit1");
-    Retype(name, "　 ");
+    Retype(input, name, "　 ");
     Click(Child<QPushButton>(screen, "BitBtn1"));
     blank_refused = screen.isVisible();
-    Retype(name, kCorporation);
+    Retype(input, name, kCorporation);
     Shoot(screen, "corporation_name");
     Click(Child<QPushButton>(screen, "BitBtn1"));
   });
   script_.Expect("DataPath", [&](QDialog& screen) {
+    TInputDriver input(screen);
     auto* path = Child<QLineEdit>(screen, "Edit1");
     EXPECT_EQ(path->text().toStdString(), "2025/") << "the folder of the fiscal year of today";
-    Retype(path, "2024/");
+    Retype(input, path, "2024/");
     Shoot(screen, "data_folder");
     Boxes().Answer(platform::mrYes);  // 新規にデータフォルダを作成しますがよろしいですか。
     Click(Child<QPushButton>(screen, "BitBtn1"));
@@ -524,9 +497,10 @@ TEST_F(FirstDayTest, Step1_TheFirstStartReachesTheMainWindow) {
 TEST_F(FirstDayTest, Step2_TheFiscalYearStartsOnTheFirstOfApril2024) {
   if (!Begin(2)) GTEST_SKIP() << "step 1 did not finish";
   script_.Expect("head", [&](QDialog& screen) {
+    TInputDriver input(screen);
     auto* start = Child<QLineEdit>(screen, "DBEdit1");
     EXPECT_EQ(start->text().toStdString(), "2025/04/01") << "the start-up's default: this fiscal year";
-    Retype(start, "2024/04/01");
+    Retype(input, start, "2024/04/01");
     Shoot(screen, "initial_settings");
     Click(Child<QPushButton>(screen, "BitBtn1"));
   });
@@ -547,12 +521,13 @@ TEST_F(FirstDayTest, Step2_TheFiscalYearStartsOnTheFirstOfApril2024) {
 TEST_F(FirstDayTest, Step3_ThreeDepartmentsGetTheTemplateChart) {
   if (!Begin(3)) GTEST_SKIP() << "step 2 did not finish";
   script_.Expect("BumonM", [&](QDialog& screen) {
+    TInputDriver input(screen);
     auto* grid = Child<QTableWidget>(screen, "DBGrid1");
     ASSERT_NE(grid, nullptr);
     // The name, and the aggregation class 1 the screen asks for.
     for (int row = 0; row < 3; ++row) {
-      TypeIntoCell(grid, row, 1, kDepartments[row]);
-      TypeIntoCell(grid, row, 2, "1");
+      TypeIntoCell(input, grid, row, 1, kDepartments[row]);
+      TypeIntoCell(input, grid, row, 2, "1");
     }
     // The first choice copies the template "Data1".
     auto* data1 = WithText<QRadioButton>(screen, "教育・管理一体型の科目マスタ【雛型】");
@@ -590,23 +565,55 @@ TEST_F(FirstDayTest, Step3_ThreeDepartmentsGetTheTemplateChart) {
   Finished();
 }
 
-// 4. Book A's opening balances typed into the carry-forward screen for the
-// first department: 現金 and 第１号基本金 in the grid, 普通預金 through the
-// sub-account window of its bank account.
+// 4. 普通預金 gets the bank account as its sub-account in the chart screen
+// (補助科目 marked 1, then the sub-account editor); Book A's opening balances
+// are typed into the carry-forward screen for the first department: 現金
+// and 第１号基本金 in the grid, 普通預金 through the sub-account window.
 TEST_F(FirstDayTest, Step4_OpeningBalancesTypedInTheCarryForwardScreen) {
   if (!Begin(4)) GTEST_SKIP() << "step 3 did not finish";
+  script_.Expect("kamoku", [&](QDialog& screen) {
+    TInputDriver input(screen);
+    auto* accounts = Child<QTableWidget>(screen, "DBGrid1");
+    ASSERT_NE(accounts, nullptr);
+    const int row = RowOfCode(accounts, kDeposit.Code);
+    ASSERT_GE(row, 0) << kDeposit.Name << " is not in the chart";
+    TypeIntoCell(input, accounts, row, kChartSubAccountColumn, "1");
+    input.Press(Qt::Key_Down);  // the row is stored as the cursor leaves it
+    ASSERT_NO_FATAL_FAILURE(input.ClickCell(*accounts, RowOfCode(accounts, kDeposit.Code), 1));
+    Shoot(screen, "chart_sub_account_mark");
+    Click(Child<QPushButton>(screen, "Button1"));  // 補助科目の設定
+    Click(Child<QPushButton>(screen, "BitBtn1"));
+  });
+  script_.Expect("Hojokamoku", [&](QDialog& screen) {
+    TInputDriver input(screen);
+    Click(WithText<QPushButton>(screen, "追加"));
+    input.Type(kBankSubAccount);
+    input.Tab();
+    input.Type(kBankSubAccountName);
+    Shoot(screen, "sub_account");
+    Click(WithText<QPushButton>(screen, "閉じる"));
+  });
+  ClickMenu("BitBtn13");
+  EXPECT_TRUE(script_.Missing().empty()) << script_.Missing().front();
+  EXPECT_EQ(NewBoxes(), std::vector<std::string>{});
+  EXPECT_EQ(Query("AAA", std::string("SELECT FlgD FROM kamoku WHERE code = '") + kDeposit.Code + "'"), (Rows{{"1"}}));
+  EXPECT_EQ(Query("AAA", std::string("SELECT hojo_CD, 補助科目名 FROM hojokamoku WHERE kamoku_CD = '") + kDeposit.Code +
+                             "' ORDER BY hojo_CD"),
+            (Rows{{kBankSubAccount, kBankSubAccountName}}));
+
   script_.Expect("kurikoshi", [&](QDialog& screen) {
+    TInputDriver input(screen);
     EXPECT_EQ(Child<QComboBox>(screen, "ComboBox1")->currentText().toStdString(), kDepartments[0]);
     auto* grid = Child<QTableView>(screen, "FixDBGrid1");
     ASSERT_NE(grid, nullptr);
     for (const auto& [account, amount] : {std::pair(kCash, "500000"), std::pair(kBasicFund, "2500000")}) {
       const int row = RowOfCode(grid, account.Code);
       ASSERT_GE(row, 0) << account.Name << " is not on the screen";
-      TypeIntoCell(grid, row, 2, amount);
+      TypeIntoCell(input, grid, row, 2, amount);
     }
     const int deposit = RowOfCode(grid, kDeposit.Code);
     ASSERT_GE(deposit, 0) << kDeposit.Name << " is not on the screen";
-    ClickCell(grid, deposit, 2);
+    ASSERT_NO_FATAL_FAILURE(input.ClickCell(*grid, deposit, 2));
     Click(Child<QPushButton>(screen, "Button3"));  // 補助科目繰越金設定
     grid = Child<QTableView>(screen, "FixDBGrid1");
     EXPECT_EQ(grid->model()->index(RowOfCode(grid, kDeposit.Code), 2).data().toString().toStdString(), "2,000,000")
@@ -617,11 +624,12 @@ TEST_F(FirstDayTest, Step4_OpeningBalancesTypedInTheCarryForwardScreen) {
     Click(Child<QPushButton>(screen, "BitBtn1"));
   });
   script_.Expect("kurikoshi2", [&](QDialog& screen) {
+    TInputDriver input(screen);
     auto* grid = Child<QTableView>(screen, "DBGrid1");
     ASSERT_NE(grid, nullptr);
     const int row = RowOfCode(grid, kBankSubAccount);
     ASSERT_GE(row, 0) << "the bank account's sub-account is not in the window";
-    TypeIntoCell(grid, row, 2, "2000000");
+    TypeIntoCell(input, grid, row, 2, "2000000");
     Shoot(screen, "sub_account_opening");
     Click(Child<QPushButton>(screen, "BitBtn1"));
   });
@@ -640,30 +648,30 @@ TEST_F(FirstDayTest, Step4_OpeningBalancesTypedInTheCarryForwardScreen) {
 
 // The voucher screen's line fields: types one line of `voucher` and leaves
 // the focus on the next line's debit code.
-void TypeLine(const TypedVoucher& voucher) {
-  auto code = [](const TemplateAccount& account, const char* code_field, const char* sub_field) {
+void TypeLine(TInputDriver& input, const TypedVoucher& voucher) {
+  auto code = [&input](const TemplateAccount& account, const char* code_field, const char* sub_field) {
     ASSERT_EQ(FocusName(), code_field);
-    Type(account.Code);
-    Enter();
+    input.Type(account.Code);
+    input.Enter();
     if (FocusName() == sub_field) {
-      Type(kBankSubAccount);
-      Enter();
+      input.Type(kBankSubAccount);
+      input.Enter();
     }
   };
   ASSERT_NO_FATAL_FAILURE(code(voucher.Debit, "L1", "L3"));
   ASSERT_EQ(FocusName(), "L5");
-  Type(voucher.Amount);
-  Enter();
-  while (FocusName() == "L6") Enter();  // the tax class as proposed
+  input.Type(voucher.Amount);
+  input.Enter();
+  while (FocusName() == "L6") input.Enter();  // the tax class as proposed
   ASSERT_NO_FATAL_FAILURE(code(voucher.Credit, "R1", "R3"));
   ASSERT_EQ(FocusName(), "R5");
-  Enter();  // the credit amount taken from the debit
-  while (FocusName() == "R6") Enter();
+  input.Enter();  // the credit amount taken from the debit
+  while (FocusName() == "R6") input.Enter();
   ASSERT_EQ(FocusName(), "teki1");
-  Type(voucher.Description);
-  Enter();
+  input.Type(voucher.Description);
+  input.Enter();
   ASSERT_EQ(FocusName(), "teki2");
-  Enter();
+  input.Enter();
 }
 
 // 5. Book A's vouchers typed into 振替仕訳入力 for the first department.
@@ -671,6 +679,7 @@ TEST_F(FirstDayTest, Step5_BookAVouchersTypedIntoTheVoucherScreen) {
   if (!Begin(5)) GTEST_SKIP() << "step 4 did not finish";
   ChooseDepartment(1);
   script_.Expect("TInput3", [&](QDialog& screen) {
+    TInputDriver input(screen);
     int written = 0;
     for (const TypedVoucher& voucher : kBookA) {
       SCOPED_TRACE(voucher.Description);
@@ -678,14 +687,14 @@ TEST_F(FirstDayTest, Step5_BookAVouchersTypedIntoTheVoucherScreen) {
       auto* unsettled = Child<QAbstractButton>(screen, "CheckBox2");
       if (adjusting->isChecked() != voucher.Adjusting) Click(adjusting);
       if (unsettled->isChecked() != voucher.Unsettled) Click(unsettled);
-      Retype(Child<QLineEdit>(screen, "Edit4"), "2024");
-      Retype(Child<QLineEdit>(screen, "Edit5"), std::to_string(voucher.Month));
-      Retype(Child<QLineEdit>(screen, "Edit6"), std::to_string(voucher.Day));
-      Enter();
-      TypeLine(voucher);
+      Retype(input, Child<QLineEdit>(screen, "Edit4"), "2024");
+      Retype(input, Child<QLineEdit>(screen, "Edit5"), std::to_string(voucher.Month));
+      Retype(input, Child<QLineEdit>(screen, "Edit6"), std::to_string(voucher.Day));
+      input.Enter();
+      TypeLine(input, voucher);
       if (HasFatalFailure()) break;
       if (written == 0) Shoot(screen, "voucher");
-      Key(Qt::Key_F7);
+      input.Press(Qt::Key_F7);
       ++written;
       EXPECT_EQ(NewBoxes(), std::vector<std::string>{}) << "writing voucher " << written;
     }
@@ -736,6 +745,7 @@ TEST_F(FirstDayTest, Step6_TheTrialBalanceShowsBookAAndPrintsIt) {
   if (!Begin(6)) GTEST_SKIP() << "step 5 did not finish";
   const std::string pdf = home_->folder.File("trial_balance.pdf");
   script_.Expect("Tkikan1B", [&](QDialog& screen) {
+    TInputDriver input(screen);
     auto& dialog = dynamic_cast<TPeriodDialog&>(screen);
     const int expected[] = {2024, 4, 1, 2025, 3, 31};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(dialog.Box(i)->value(), expected[i]) << "box " << i;
@@ -743,9 +753,7 @@ TEST_F(FirstDayTest, Step6_TheTrialBalanceShowsBookAAndPrintsIt) {
     EXPECT_EQ(dialog.UnsettledGroup()->checkedId(), 0);
     const std::pair<int, const char*> end[] = {{3, "2024"}, {4, "6"}, {5, "30"}};
     for (const auto& [box, text] : end) {
-      Click(dialog.Box(box));
-      QTest::keyClick(dialog.Box(box), Qt::Key_A, Qt::ControlModifier);
-      TypeInto(dialog.Box(box), text);
+      Retype(input, dialog.Box(box), text);
     }
     EXPECT_EQ(dialog.Box(3)->value(), 2024);
     EXPECT_EQ(dialog.Box(4)->value(), 6);
@@ -824,11 +832,12 @@ TEST_F(FirstDayTest, Step7_TheNewFiscalYearCarriesTheClosingBalances) {
   const std::string old_folder = Window().DataPath();
   const std::map<std::string, std::string> before = FolderBytes(old_folder);
   script_.Expect("Shinnendo", [&](QDialog& screen) {
+    TInputDriver input(screen);
     auto& shinnendo = dynamic_cast<TShinnendo&>(screen);
     EXPECT_EQ(shinnendo.YearEdit()->value(), 2025);
     EXPECT_EQ(shinnendo.MonthEdit()->value(), 3);
     EXPECT_EQ(shinnendo.DayEdit()->value(), 31);
-    Retype(shinnendo.NewPathEdit(), "2025/");
+    Retype(input, shinnendo.NewPathEdit(), "2025/");
     Shoot(screen, "new_fiscal_year");
     Boxes().Answer(platform::mrYes);  // 新年度更新処理を実行しますが、実行してもよろしいでしょうか？
     Click(shinnendo.BitBtn1());
@@ -868,9 +877,10 @@ TEST_F(FirstDayTest, Step8_ABackupIsAByteIdenticalCopy) {
   const std::string source = Window().DataPath();
   const std::string backup = HomeDir() + "backup/";
   script_.Expect("dataBackUpB", [&](QDialog& screen) {
+    TInputDriver input(screen);
     auto& dialog = dynamic_cast<TdataBackUpB&>(screen);
     Click(dialog.ModeButton(kOverwriteBackup));
-    Retype(dialog.FolderEdit(), backup);
+    Retype(input, dialog.FolderEdit(), backup);
     Shoot(screen, "backup");
     Click(dialog.BitBtn1());
   });
