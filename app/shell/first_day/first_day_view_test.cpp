@@ -736,7 +736,7 @@ TEST_F(FirstDayTest, Step5_BookAVouchersTypedIntoTheVoucherScreen) {
 struct TrialBalanceLine {
   TemplateAccount Account;
   int Tab;
-  std::vector<std::string> Figures;  // the amount columns as the grid shows them
+  std::vector<std::string> Figures;  // the amount columns as the grid shows them ("#,###": 0 blank)
 };
 
 // 6. The trial balance: the period dialog, then Tshisanhyou1 with Book A's
@@ -766,7 +766,7 @@ TEST_F(FirstDayTest, Step6_TheTrialBalanceShowsBookAAndPrintsIt) {
     const TrialBalanceLine lines[] = {
         {kCash, 0, {"500,000", "100,000", "70,000", "530,000"}},
         {kDeposit, 0, {"2,000,000", "3,000,000", "1,300,000", "3,700,000"}},
-        {kBasicFund, 0, {"2,500,000", "0", "0", "2,500,000"}},
+        {kBasicFund, 0, {"2,500,000", "", "", "2,500,000"}},  // "#,###" shows 0 blank
     };
     for (const TrialBalanceLine& line : lines) {
       QTableView& grid = trial.Grid(line.Tab);
