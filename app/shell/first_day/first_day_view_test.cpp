@@ -810,6 +810,7 @@ TEST_F(FirstDayTest, Step6_TheTrialBalanceShowsBookAAndPrintsIt) {
     // The preview: its pages go to a PDF as the printer would get them.
     ASSERT_NE(platform::ReportInPreview(), nullptr);
     platform::ExportReportPdf(*platform::ReportInPreview(), pdf);
+    platform::testing::KeepReportPdf(*platform::ReportInPreview(), "first_day_trial_balance.pdf");
     Shoot(screen, "preview");
     screen.accept();
   });
