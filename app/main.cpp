@@ -22,24 +22,15 @@
 
 #include <QApplication>
 
-#include "app/controls/controls_screens_view.h"
-#include "app/core/help_view.h"
 #include "app/core/password_hash.h"
-#include "app/ledgers/ledgers_screens_view.h"
-#include "app/statements/statements_screens_view.h"
 #include "app/program/program.h"
-#include "app/journal/journal_screens_view.h"
-#include "app/masters/masters_screens_view.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/main_window_view.h"
 #include "app/shell/program_forms.h"
-#include "app/shell/shell_screens_view.h"
+#include "app/shell/program_screens_view.h"
 #include "app/shell/smoke_run_view.h"
 #include "app/shell/startup_failure.h"
-#include "app/totals/consolidation_screens_view.h"
-#include "app/upkeep/conv_older_view.h"
 #include "platform/data/abort.h"
-#include "platform/report/report_preview_screen.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_services.h"
 #include "platform/ui/qt_single_instance.h"
@@ -108,16 +99,7 @@ int main(int argc, char** argv) {
     platform::SetApplicationExceptionHandler(ShowApplicationError);
     app::TProgram program(app::DefaultProgramFolder());
     app::TProgramForms forms(program);
-    app::RegisterHelpScreen(services.screens(), program);
-    app::RegisterMastersScreens(services.screens(), program);
-    app::RegisterJournalScreens(services.screens(), program);
-    app::RegisterControlsScreens(services.screens(), program);
-    app::RegisterConsolidationScreens(services.screens(), program);
-    app::RegisterLedgersScreens(services.screens(), program);
-    app::RegisterStatementsScreens(services.screens(), program);
-    platform::RegisterReportPreview(services.screens());
-    app::RegisterShellScreens(services.screens(), program, forms);
-    app::RegisterUpkeepScreens(services.screens(), program);
+    app::RegisterProgramScreens(services.screens(), program, forms);
     std::unique_ptr<app::SmokeRunDriver> driver = smoke ? std::make_unique<app::SmokeRunDriver>() : nullptr;
     // A smoke run is a check beside a working copy, not a second copy.
     std::unique_ptr<app::Tmain> window = app::OpenMainWindow(smoke ? nullptr : &single_instance, program, forms);
