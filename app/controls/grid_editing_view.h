@@ -78,7 +78,7 @@ class TGridEditing : public QObject {
 
  private:
   friend class TGridEditingDelegate;
-  enum class TWhy { Enter, Tab, Click, FocusOut, Close, Move };
+  enum class TWhy { Enter, Tab, Click, FocusOut, Close, Move, Qt };
 
   bool CellEditable(const QModelIndex& index) const;
   void EditorOpened(QLineEdit* editor, const QModelIndex& index);
