@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <memory>
 #include <QPointer>
@@ -44,7 +45,16 @@ QWidget* TInputDriver::Focused() const {
 
 void TInputDriver::Type(const QString& text) {
   for (const QChar c : text) {
-    QTest::keyClicks(Focused(), QString(c));
+    if (c.unicode() < 0x80) {
+      QTest::keyClicks(Focused(), QString(c));
+    } else {
+      // A character past ASCII has no key of its own (a Japanese one comes
+      // from the input method): a key event carrying just its text.
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(Focused(), &press);
+      QApplication::sendEvent(Focused(), &release);
+    }
     platform::testing::SettleEvents();
   }
 }

@@ -23,6 +23,7 @@
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
+#include "app/testing/input_driver_view.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -54,7 +55,10 @@ TEST_F(MastersScreensViewTest, TheRegisterShowsTheDepartmentsAndClosesAcceptedAf
   EXPECT_FALSE(screen.findChild<QPushButton*>("Button1")->isVisible());
   Shoot(screen, "department_register.png");
   // A name typed into the grid is stored at once.
-  screen.DBGrid1()->item(3, 1)->setText(QString::fromUtf8("専門学校"));
+  testing::TInputDriver input(screen);
+  input.ClickCell(*screen.DBGrid1(), 3, 1);
+  input.Type("専門学校");
+  input.Enter();
   EXPECT_EQ(Value("AAA", "SELECT Bumonmei FROM BUMON WHERE code = 4"), "専門学校");
   screen.findChild<QPushButton*>("Button2")->click();
   EXPECT_EQ(screen.result(), QDialog::Accepted);
@@ -122,6 +126,100 @@ TEST_F(MastersScreensViewTest, TheChartScreenShowsBothChartsAndSyncsOnClosing) {
   screen.accept();
   EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM Mkamoku WHERE B_ID = 1"), Value("AAA", "SELECT COUNT(*) FROM kamoku"));
 }
+
+// ---- Typing names and classes: every way of leaving a cell stores the text once. ----
+
+enum class TDeptCommitBy { Enter, Tab, Click, Close };
+
+struct TTypedDeptCell {
+  const char* name;
+  int row;
+  int column;  // 1 会計の名称, 2 集計区分
+  const char* text;
+  const char* stored;  // the field afterwards; nullptr: refused with `message`, the field as before
+  const char* message;
+};
+
+const TTypedDeptCell kTypedDeptCells[] = {
+    {"NewName", 3, 1, "専門学校", "専門学校", nullptr},
+    {"ChangedName", 0, 1, "中学校", "中学校", nullptr},
+    {"NameTooLong", 0, 1, "あいうえおかきくけこさしすせそたちつてとな", nullptr,
+     "会計の名称が長すぎます（全角20文字まで）。"},
+    {"NewClass", 3, 2, "2", "2", nullptr},
+    {"ChangedClass", 0, 2, "3", "3", nullptr},
+    {"FullWidthClass", 0, 2, "２", "2", nullptr},
+    {"NegativeClass", 0, 2, "-1", "-1", nullptr},
+    {"ClassNotANumber", 0, 2, "2a", nullptr, "集計区分は数字で入力してください。"},
+};
+
+bool DeptEditorOpen(QTableWidget& grid) {
+  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return true;
+  return false;
+}
+
+class DeptTypingTest : public MastersScreensViewTest,
+                       public ::testing::WithParamInterface<std::tuple<TDeptCommitBy, TTypedDeptCell>> {};
+
+TEST_P(DeptTypingTest, StoresTheTypedCellOnce) {
+  const auto& [by, typed] = GetParam();
+  const std::string field = typed.column == 1 ? "Bumonmei" : "F1";
+  const std::string query = "SELECT " + field + " FROM BUMON WHERE code = " + std::to_string(typed.row + 1);
+  const std::string before = Value("AAA", query);
+  TBumonM screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  QTableWidget& grid = *screen.DBGrid1();
+  input.ClickCell(grid, typed.row, typed.column);
+  ASSERT_TRUE(DeptEditorOpen(grid));
+  input.Type(typed.text);
+  if (by == TDeptCommitBy::Enter && typed.row == 3 && typed.column == 1)
+    platform::testing::SaveScreenshot(screen, "department_register_typing.png");
+  switch (by) {
+    case TDeptCommitBy::Enter: input.Enter(); break;
+    case TDeptCommitBy::Tab: input.Tab(); break;
+    case TDeptCommitBy::Click: input.ClickCell(grid, 6, 1); break;
+    case TDeptCommitBy::Close: EXPECT_EQ(input.Close(), typed.stored != nullptr); break;
+  }
+  if (typed.stored == nullptr) {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.message});
+    EXPECT_EQ(Value("AAA", query), before);
+    ASSERT_TRUE(DeptEditorOpen(grid)) << "the text stays to be mended";
+    input.Escape();
+    EXPECT_TRUE(input.Close());
+    EXPECT_EQ(Value("AAA", query), before);
+    return;
+  }
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_EQ(Value("AAA", query), typed.stored);
+  if (by == TDeptCommitBy::Close) {
+    EXPECT_FALSE(screen.isVisible());
+    return;
+  }
+  EXPECT_EQ(grid.item(typed.row, typed.column)->text().toStdString(), typed.stored);
+  const std::pair<int, int> at(grid.currentRow(), grid.currentColumn());
+  if (by == TDeptCommitBy::Enter) EXPECT_EQ(at, std::pair(typed.row + 1, 1)) << "Enter goes to the next row's name";
+  if (by == TDeptCommitBy::Tab) EXPECT_EQ(at, typed.column == 1 ? std::pair(typed.row, 2) : std::pair(typed.row + 1, 0));
+  if (by == TDeptCommitBy::Click) {
+    EXPECT_EQ(at, std::pair(6, 1));
+    EXPECT_TRUE(DeptEditorOpen(grid)) << "the click starts editing the cell clicked";
+  }
+  input.Escape();
+  EXPECT_TRUE(input.Close());
+  EXPECT_EQ(Value("AAA", query), typed.stored) << "stored once, not cleared by the close";
+}
+
+std::string DeptCaseName(const ::testing::TestParamInfo<DeptTypingTest::ParamType>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
+  return std::string(ways[static_cast<int>(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, DeptTypingTest,
+                         ::testing::Combine(::testing::Values(TDeptCommitBy::Enter, TDeptCommitBy::Tab,
+                                                              TDeptCommitBy::Click, TDeptCommitBy::Close),
+                                            ::testing::ValuesIn(kTypedDeptCells)),
+                         DeptCaseName);
 
 }  // namespace
 }  // namespace app
