@@ -17,6 +17,8 @@
 //                             the text (unset: the model's setData)
 //   Enter(row, column)        the cell Enter goes to, after the store
 //                             (unset: one shown column right)
+//   Hidden(row, column)       cells typed unseen, as a password edit
+//                             (unset: none)
 //
 // Usage, after the grid's own delegate (painting) is set:
 //   TGridEditingRules rules;
@@ -45,6 +47,7 @@ struct TGridEditingRules {
   std::function<bool(int row, int column)> Editable;
   std::function<bool(int row, int column, const QString& text)> Store;
   std::function<TGridCell(int row, int column)> Enter;
+  std::function<bool(int row, int column)> Hidden;
 };
 
 class TGridEditingDelegate;

@@ -221,5 +221,85 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, DeptTypingTest,
                                             ::testing::ValuesIn(kTypedDeptCells)),
                          DeptCaseName);
 
+// ---- Typing department passwords on the access rights: stored once, typed unseen. ----
+
+struct TTypedPassword {
+  const char* name;
+  const char* before;  // department 1's F2 before ("" none)
+  const char* text;
+  const char* stored;  // F2 afterwards; nullptr: refused, as before
+};
+
+const TTypedPassword kTypedPasswords[] = {
+    {"NewValue", "", "1234", "1234"},
+    {"ChangedValue", "77", "4321", "4321"},
+    {"Cleared", "77", "", ""},
+    {"NegativeValue", "77", "-5", nullptr},
+    {"NotANumber", "", "12a", nullptr},
+};
+
+class DeptPasswordTypingTest : public MastersScreensViewTest,
+                               public ::testing::WithParamInterface<std::tuple<TDeptCommitBy, TTypedPassword>> {};
+
+TEST_P(DeptPasswordTypingTest, StoresTheTypedPasswordOnce) {
+  const auto& [by, typed] = GetParam();
+  {
+    DeptAccessModel before(Program());
+    before.FormActivate();
+    ASSERT_TRUE(before.SetPassword(1, platform::Cp932String(typed.before)));
+  }
+  const std::string query = "SELECT F2 FROM BUMON WHERE code = 1";
+  TBumonM3 screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  QTableWidget& grid = *screen.DBGrid1();
+  input.ClickCell(grid, 0, 2);
+  ASSERT_TRUE(DeptEditorOpen(grid));
+  auto* editor = qobject_cast<QLineEdit*>(input.Focused());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+  if (std::string(typed.text).empty())
+    input.Press(Qt::Key_Delete);
+  else
+    input.Type(typed.text);
+  switch (by) {
+    case TDeptCommitBy::Enter: input.Enter(); break;
+    case TDeptCommitBy::Tab: input.Tab(); break;
+    case TDeptCommitBy::Click: input.ClickCell(grid, 4, 2); break;
+    case TDeptCommitBy::Close: EXPECT_EQ(input.Close(), typed.stored != nullptr); break;
+  }
+  if (typed.stored == nullptr) {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"パスワードは数値で入力してください。"});
+    EXPECT_EQ(Value("AAA", query), typed.before);
+    ASSERT_TRUE(DeptEditorOpen(grid)) << "the text stays to be mended";
+    input.Escape();
+    EXPECT_TRUE(input.Close());
+    EXPECT_EQ(Value("AAA", query), typed.before);
+    return;
+  }
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_EQ(Value("AAA", query), typed.stored);
+  if (by == TDeptCommitBy::Enter) EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(1, 2));
+  if (by == TDeptCommitBy::Click) EXPECT_TRUE(DeptEditorOpen(grid));
+  if (by != TDeptCommitBy::Close) {
+    input.Escape();
+    EXPECT_TRUE(input.Close());
+  }
+  EXPECT_FALSE(screen.isVisible());
+  EXPECT_EQ(Value("AAA", query), typed.stored);
+}
+
+std::string PasswordCaseName(const ::testing::TestParamInfo<DeptPasswordTypingTest::ParamType>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
+  return std::string(ways[static_cast<int>(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, DeptPasswordTypingTest,
+                         ::testing::Combine(::testing::Values(TDeptCommitBy::Enter, TDeptCommitBy::Tab,
+                                                              TDeptCommitBy::Click, TDeptCommitBy::Close),
+                                            ::testing::ValuesIn(kTypedPasswords)),
+                         PasswordCaseName);
+
 }  // namespace
 }  // namespace app
