@@ -38,6 +38,8 @@ class TGridEditingDelegate : public QStyledItemDelegate {
     if (!owner_.CellEditable(index)) return nullptr;
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
+    if (owner_.rules_.Hidden && owner_.rules_.Hidden(index.row(), index.column()))
+      editor->setEchoMode(QLineEdit::Password);
     const QVariant align = index.data(Qt::TextAlignmentRole);
     if (align.isValid()) {
       const Qt::Alignment alignment = align.metaType() == QMetaType::fromType<Qt::Alignment>()

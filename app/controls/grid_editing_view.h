@@ -20,6 +20,8 @@
 //   EnterStore(row, column, text)  stores a text committed by Enter, where
 //                             Enter does more than leave the cell (a list
 //                             that chooses the row typed in); unset: Store
+//   Hidden(row, column)       cells typed unseen, as a password edit
+//                             (unset: none)
 //
 // Usage, after the grid's own delegate (painting) is set:
 //   TGridEditingRules rules;
@@ -51,6 +53,7 @@ struct TGridEditingRules {
   std::function<bool(int row, int column, const QString& text)> Store;
   std::function<TGridCell(int row, int column)> Enter;
   std::function<bool(int row, int column, const QString& text)> EnterStore;
+  std::function<bool(int row, int column)> Hidden;
 };
 
 // A committed text as the books keep it (CP932). A character CP932 cannot

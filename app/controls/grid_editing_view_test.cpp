@@ -22,7 +22,8 @@ namespace {
 // A dialog with a 3×3 table, a button that takes no focus and an edit.
 class TEditingScreen : public QDialog {
  public:
-  TEditingScreen() {
+  // `hidden_column`: a column typed unseen (-1: none).
+  explicit TEditingScreen(int hidden_column = -1) {
     auto* layout = new QVBoxLayout(this);
     grid = new QTableWidget(3, 3, this);
     layout->addWidget(grid);
@@ -42,6 +43,7 @@ class TEditingScreen : public QDialog {
       Rebuild();  // as a screen's repaint does: every item anew
       return true;
     };
+    if (hidden_column >= 0) rules.Hidden = [hidden_column](int, int column) { return column == hidden_column; };
     editing = new TGridEditing(grid, std::move(rules));
     resize(400, 300);
   }
@@ -99,6 +101,22 @@ TEST(GridEditingViewTest, EveryWayOutStoresOnce) {
     EXPECT_EQ(screen.grid->item(1, 1)->text().toStdString(), "typed");
     EXPECT_EQ(std::pair(screen.grid->currentRow(), screen.grid->currentColumn()), c.cursor);
   }
+}
+
+// A hidden column is typed into a password edit; the others show the text.
+TEST(GridEditingViewTest, AHiddenCellIsTypedUnseen) {
+  platform::testing::TestQtApplication();
+  TEditingScreen screen(2);
+  testing::TInputDriver input(screen);
+  for (const int column : {1, 2}) {
+    input.ClickCell(*screen.grid, 0, column);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->echoMode(), column == 2 ? QLineEdit::Password : QLineEdit::Normal);
+    input.Type("1234");
+    input.Enter();
+  }
+  EXPECT_EQ(screen.stores, (std::vector<TEditingScreen::Stored>{{0, 1, "1234"}, {0, 2, "1234"}}));
 }
 
 TEST(GridEditingViewTest, CloseStoresFirstAndARefusedTextStays) {

@@ -1,5 +1,7 @@
 #include "app/masters/head/initial_settings_view.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFormLayout>
@@ -14,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/controls/grid_editing_view.h"
 #include "app/program/program.h"
 #include "platform/data/abort.h"
 #include "platform/ui/message_box.h"
@@ -40,17 +43,17 @@ void Check(QButtonGroup* group, int id) {
   if (QAbstractButton* button = group->button(id)) button->setChecked(true);
 }
 
-// A password column: shown as asterisks, typed into a masked edit.
+// The password column of the access rights shows asterisks.
+constexpr int kPasswordColumn = 2;
+
 class TMaskedDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  QString displayText(const QVariant& value, const QLocale&) const override {
-    return QString(value.toString().size(), '*');
-  }
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-    auto* edit = new QLineEdit(parent);
-    edit->setEchoMode(QLineEdit::Password);
-    return edit;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() == kPasswordColumn) option->text = QString(option->text.size(), '*');
   }
 };
 
@@ -207,15 +210,15 @@ TBumonM3::TBumonM3(TProgram& program, QWidget* owner) : QDialog(owner), model_(p
   grid_->setHorizontalHeaderLabels({"code", "Bumonmei", "F2"});
   grid_->verticalHeader()->hide();
   grid_->setColumnWidth(1, 220);
-  grid_->setItemDelegateForColumn(2, new TMaskedDelegate(grid_));
+  grid_->setItemDelegate(new TMaskedDelegate(grid_));
+  TGridEditingRules rules;
+  rules.Editable = [](int, int column) { return column == kPasswordColumn; };
+  rules.Hidden = rules.Editable;
+  rules.Store = [this](int row, int, const QString& text) { return StorePassword(row, text); };
+  // Enter goes down the passwords.
+  rules.Enter = [this](int row, int column) { return TGridCell{std::min(row + 1, grid_->rowCount() - 1), column}; };
+  editing_ = new TGridEditing(grid_, std::move(rules));
   layout->addWidget(grid_);
-  connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) {
-    if (repainting_ || column != 2) return;
-    const QString text = grid_->item(row, column)->text();
-    if (!model_.SetPassword(row + 1, platform::FromQString(text)))
-      platform::ShowMessage(Cp932String::FromUtf8("パスワードは数値で入力してください。"));
-    Repaint();
-  });
   auto* mode = new QGroupBox(platform::CaptionText("設定した権限を"), this);
   mode_ = Choices(mode, {"無効にする", "有効にする"});
   connect(mode_, &QButtonGroup::idClicked, this, [this](int id) { model_.SetPasswordMode(id); });
@@ -232,8 +235,19 @@ void TBumonM3::showEvent(QShowEvent* event) {
   Repaint();
 }
 
+bool TBumonM3::StorePassword(int row, const QString& text) {
+  bool stored = false;
+  try {
+    stored = model_.SetPassword(row + 1, platform::FromQString(text));
+    if (!stored) platform::ShowMessage(Cp932String::FromUtf8("パスワードは数値で入力してください。"));
+  } catch (...) {
+    platform::HandleApplicationException();
+  }
+  Repaint();
+  return stored;
+}
+
 void TBumonM3::Repaint() {
-  repainting_ = true;
   for (int i = 0; i < 20; ++i) {
     const TDeptAccessRow& row = model_.Rows()[i];
     auto* code = new QTableWidgetItem(QString::number(row.code));
@@ -245,7 +259,6 @@ void TBumonM3::Repaint() {
     grid_->setItem(i, 1, name);
     grid_->setItem(i, 2, password);
   }
-  repainting_ = false;
   Check(mode_, model_.PasswordMode());
 }
 

@@ -17,6 +17,8 @@ class QTableWidget;
 
 namespace app {
 
+class TGridEditing;
+
 class Thead : public QDialog {
  public:
   explicit Thead(TProgram& program, QWidget* owner = nullptr);
@@ -52,6 +54,7 @@ class TBumonM3 : public QDialog {
   explicit TBumonM3(TProgram& program, QWidget* owner = nullptr);
 
   DeptAccessModel& Model() { return model_; }
+  QTableWidget* DBGrid1() const { return grid_; }
   void done(int result) override;
 
  protected:
@@ -59,11 +62,13 @@ class TBumonM3 : public QDialog {
 
  private:
   void Repaint();
+  // Stores a typed password; false when it is not digits (the user is told).
+  bool StorePassword(int row, const QString& text);
 
   DeptAccessModel model_;
   QTableWidget* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   QButtonGroup* mode_ = nullptr;
-  bool repainting_ = false;
   bool closed_ = false;
 };
 

@@ -2,10 +2,10 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <limits>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,7 +13,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/controls/grid_editing_view.h"
 #include "platform/data/abort.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {
@@ -47,8 +49,11 @@ TBumonM::TBumonM(TProgram& program, QWidget* owner) : QDialog(owner), model_(pro
   grid_->setColumnWidth(1, 260);
   grid_->setColumnWidth(2, 80);
   grid_->setMinimumWidth(410);
-  grid_->installEventFilter(this);
-  connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) { CellEdited(row, column); });
+  TGridEditingRules rules;
+  rules.Editable = [](int, int column) { return column == 1 || column == 2; };
+  rules.Store = [this](int row, int column, const QString& text) { return StoreCell(row, column, text); };
+  rules.Enter = [this](int row, int column) { return EnterFrom(row, column); };
+  editing_ = new TGridEditing(grid_, std::move(rules));
   layout->addWidget(grid_);
 
   auto* side = new QVBoxLayout;
@@ -141,37 +146,36 @@ bool TBumonM::eventFilter(QObject* watched, QEvent* event) {
     if (watched == manual_) Run([&] { model_.ManualLabelDblClick(); });
     if (watched == hidden_spot_) Run([&] { model_.RevealTemplateChoice(); });
   }
-  if (watched == grid_ && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      // Enter: the next column; from the name the next row's name.
-      const int row = grid_->currentRow();
-      const int column = grid_->currentColumn();
-      if (column == 1 && row + 1 < grid_->rowCount())
-        grid_->setCurrentCell(row + 1, 1);
-      else if (column < 2)
-        grid_->setCurrentCell(row, column + 1);
-      else if (row + 1 < grid_->rowCount())
-        grid_->setCurrentCell(row + 1, 1);
-      return true;
-    }
-  }
   return QDialog::eventFilter(watched, event);
 }
 
 int TBumonM::CurrentCode() const { return grid_->currentRow() < 0 ? 1 : grid_->currentRow() + 1; }
 
-void TBumonM::CellEdited(int row, int column) {
-  if (repainting_ || row < 0 || row >= 20) return;
-  const QString text = grid_->item(row, column) ? grid_->item(row, column)->text() : QString();
-  Run([&] {
-    if (column == 1) model_.SetName(row + 1, platform::FromQString(text));
-    if (column == 2) {
-      bool ok = false;
-      const int kind = text.trimmed().toInt(&ok);
-      if (ok) model_.SetKind(row + 1, kind);
-    }
-  });
+// Enter: the next column; from the name the next row's name.
+TGridCell TBumonM::EnterFrom(int row, int column) const {
+  const int last = grid_->rowCount() - 1;
+  if (column == 1 && row < last) return {row + 1, 1};
+  if (column < 2) return {row, column + 1};
+  if (row < last) return {row + 1, 1};
+  return {row, column};
+}
+
+bool TBumonM::StoreCell(int row, int column, const QString& text) {
+  if (row < 0 || row >= 20) return false;
+  bool stored = false;
+  if (column == 1) {
+    Run([&] { stored = model_.SetName(row + 1, platform::FromQString(text)); });
+    return stored;
+  }
+  // The class is a whole number as the books hold it; empty clears it.
+  const TGridAmount kind = ParseGridAmount(text.toStdString());
+  if (!kind.valid || (kind.value && (*kind.value < std::numeric_limits<int>::min() ||
+                                      *kind.value > std::numeric_limits<int>::max()))) {
+    platform::ShowMessage(platform::Cp932String::FromUtf8("集計区分は数字で入力してください。"));
+    return false;
+  }
+  Run([&] { stored = model_.SetKind(row + 1, kind.value ? static_cast<int>(*kind.value) : 0); });
+  return stored;
 }
 
 void TBumonM::Run(const std::function<void()>& work) {
@@ -194,7 +198,6 @@ void TBumonM::Finish() {
 }
 
 void TBumonM::Repaint() {
-  repainting_ = true;
   for (int i = 0; i < 20; ++i) {
     const TDeptRegisterRow& row = model_.Rows()[i];
     auto* code = new QTableWidgetItem(QString::number(row.code));
@@ -203,7 +206,6 @@ void TBumonM::Repaint() {
     grid_->setItem(i, 1, new QTableWidgetItem(platform::ToQString(row.Bumonmei)));
     grid_->setItem(i, 2, new QTableWidgetItem(row.F1 ? QString::number(row.F1) : QString()));
   }
-  repainting_ = false;
   for (QAbstractButton* button : templates_->buttons()) button->setEnabled(model_.TemplateChoiceEnabled());
   if (QAbstractButton* chosen = templates_->button(model_.TemplateChoice())) chosen->setChecked(true);
   chart_edit_->setVisible(model_.ChartEditVisible());

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "app/controls/grid_editing.h"
 #include "app/masters/register/department_register_model.h"
 
 class QButtonGroup;
@@ -15,6 +16,8 @@ class QPushButton;
 class QTableWidget;
 
 namespace app {
+
+class TGridEditing;
 
 class TBumonM : public QDialog {
  public:
@@ -30,12 +33,16 @@ class TBumonM : public QDialog {
  private:
   void Repaint();
   void Run(const std::function<void()>& work);
-  void CellEdited(int row, int column);
+  // Stores a typed name or aggregation class; false when it is refused
+  // (the user is told why).
+  bool StoreCell(int row, int column, const QString& text);
+  TGridCell EnterFrom(int row, int column) const;
   int CurrentCode() const;
   void Finish();
 
   DepartmentRegisterModel model_;
   QTableWidget* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   QButtonGroup* templates_ = nullptr;
   QPushButton* run_ = nullptr;
   QPushButton* cancel_ = nullptr;
@@ -44,7 +51,6 @@ class TBumonM : public QDialog {
   QLineEdit* to_ = nullptr;
   QLabel* manual_ = nullptr;
   QLabel* hidden_spot_ = nullptr;
-  bool repainting_ = false;
 };
 
 }  // namespace app

@@ -23,6 +23,7 @@
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "app/shell/main_window_view.h"
+#include "app/testing/input_driver_view.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -54,7 +55,10 @@ TEST_F(MastersScreensViewTest, TheRegisterShowsTheDepartmentsAndClosesAcceptedAf
   EXPECT_FALSE(screen.findChild<QPushButton*>("Button1")->isVisible());
   Shoot(screen, "department_register.png");
   // A name typed into the grid is stored at once.
-  screen.DBGrid1()->item(3, 1)->setText(QString::fromUtf8("専門学校"));
+  testing::TInputDriver input(screen);
+  input.ClickCell(*screen.DBGrid1(), 3, 1);
+  input.Type("専門学校");
+  input.Enter();
   EXPECT_EQ(Value("AAA", "SELECT Bumonmei FROM BUMON WHERE code = 4"), "専門学校");
   screen.findChild<QPushButton*>("Button2")->click();
   EXPECT_EQ(screen.result(), QDialog::Accepted);
@@ -122,6 +126,180 @@ TEST_F(MastersScreensViewTest, TheChartScreenShowsBothChartsAndSyncsOnClosing) {
   screen.accept();
   EXPECT_EQ(Value("AAA", "SELECT COUNT(*) FROM Mkamoku WHERE B_ID = 1"), Value("AAA", "SELECT COUNT(*) FROM kamoku"));
 }
+
+// ---- Typing names and classes: every way of leaving a cell stores the text once. ----
+
+enum class TDeptCommitBy { Enter, Tab, Click, Close };
+
+struct TTypedDeptCell {
+  const char* name;
+  int row;
+  int column;  // 1 会計の名称, 2 集計区分
+  const char* text;
+  const char* stored;  // the field afterwards; nullptr: refused with `message`, the field as before
+  const char* message;
+};
+
+const TTypedDeptCell kTypedDeptCells[] = {
+    {"NewName", 3, 1, "専門学校", "専門学校", nullptr},
+    {"ChangedName", 0, 1, "中学校", "中学校", nullptr},
+    {"NameTooLong", 0, 1, "あいうえおかきくけこさしすせそたちつてとな", nullptr,
+     "会計の名称が長すぎます（全角20文字まで）。"},
+    {"NewClass", 3, 2, "2", "2", nullptr},
+    {"ChangedClass", 0, 2, "3", "3", nullptr},
+    {"FullWidthClass", 0, 2, "２", "2", nullptr},
+    {"NegativeClass", 0, 2, "-1", "-1", nullptr},
+    {"ClassNotANumber", 0, 2, "2a", nullptr, "集計区分は数字で入力してください。"},
+};
+
+bool DeptEditorOpen(QTableWidget& grid) {
+  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return true;
+  return false;
+}
+
+class DeptTypingTest : public MastersScreensViewTest,
+                       public ::testing::WithParamInterface<std::tuple<TDeptCommitBy, TTypedDeptCell>> {};
+
+TEST_P(DeptTypingTest, StoresTheTypedCellOnce) {
+  const auto& [by, typed] = GetParam();
+  const std::string field = typed.column == 1 ? "Bumonmei" : "F1";
+  const std::string query = "SELECT " + field + " FROM BUMON WHERE code = " + std::to_string(typed.row + 1);
+  const std::string before = Value("AAA", query);
+  TBumonM screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  QTableWidget& grid = *screen.DBGrid1();
+  input.ClickCell(grid, typed.row, typed.column);
+  ASSERT_TRUE(DeptEditorOpen(grid));
+  input.Type(typed.text);
+  if (by == TDeptCommitBy::Enter && typed.row == 3 && typed.column == 1)
+    platform::testing::SaveScreenshot(screen, "department_register_typing.png");
+  switch (by) {
+    case TDeptCommitBy::Enter: input.Enter(); break;
+    case TDeptCommitBy::Tab: input.Tab(); break;
+    case TDeptCommitBy::Click: input.ClickCell(grid, 6, 1); break;
+    case TDeptCommitBy::Close: EXPECT_EQ(input.Close(), typed.stored != nullptr); break;
+  }
+  if (typed.stored == nullptr) {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.message});
+    EXPECT_EQ(Value("AAA", query), before);
+    ASSERT_TRUE(DeptEditorOpen(grid)) << "the text stays to be mended";
+    input.Escape();
+    EXPECT_TRUE(input.Close());
+    EXPECT_EQ(Value("AAA", query), before);
+    return;
+  }
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_EQ(Value("AAA", query), typed.stored);
+  if (by == TDeptCommitBy::Close) {
+    EXPECT_FALSE(screen.isVisible());
+    return;
+  }
+  EXPECT_EQ(grid.item(typed.row, typed.column)->text().toStdString(), typed.stored);
+  const std::pair<int, int> at(grid.currentRow(), grid.currentColumn());
+  if (by == TDeptCommitBy::Enter) EXPECT_EQ(at, std::pair(typed.row + 1, 1)) << "Enter goes to the next row's name";
+  if (by == TDeptCommitBy::Tab) EXPECT_EQ(at, typed.column == 1 ? std::pair(typed.row, 2) : std::pair(typed.row + 1, 0));
+  if (by == TDeptCommitBy::Click) {
+    EXPECT_EQ(at, std::pair(6, 1));
+    EXPECT_TRUE(DeptEditorOpen(grid)) << "the click starts editing the cell clicked";
+  }
+  input.Escape();
+  EXPECT_TRUE(input.Close());
+  EXPECT_EQ(Value("AAA", query), typed.stored) << "stored once, not cleared by the close";
+}
+
+std::string DeptCaseName(const ::testing::TestParamInfo<DeptTypingTest::ParamType>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
+  return std::string(ways[static_cast<int>(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, DeptTypingTest,
+                         ::testing::Combine(::testing::Values(TDeptCommitBy::Enter, TDeptCommitBy::Tab,
+                                                              TDeptCommitBy::Click, TDeptCommitBy::Close),
+                                            ::testing::ValuesIn(kTypedDeptCells)),
+                         DeptCaseName);
+
+// ---- Typing department passwords on the access rights: stored once, typed unseen. ----
+
+struct TTypedPassword {
+  const char* name;
+  const char* before;  // department 1's F2 before ("" none)
+  const char* text;
+  const char* stored;  // F2 afterwards; nullptr: refused, as before
+};
+
+const TTypedPassword kTypedPasswords[] = {
+    {"NewValue", "", "1234", "1234"},
+    {"ChangedValue", "77", "4321", "4321"},
+    {"Cleared", "77", "", ""},
+    {"NegativeValue", "77", "-5", nullptr},
+    {"NotANumber", "", "12a", nullptr},
+};
+
+class DeptPasswordTypingTest : public MastersScreensViewTest,
+                               public ::testing::WithParamInterface<std::tuple<TDeptCommitBy, TTypedPassword>> {};
+
+TEST_P(DeptPasswordTypingTest, StoresTheTypedPasswordOnce) {
+  const auto& [by, typed] = GetParam();
+  {
+    DeptAccessModel before(Program());
+    before.FormActivate();
+    ASSERT_TRUE(before.SetPassword(1, platform::Cp932String(typed.before)));
+  }
+  const std::string query = "SELECT F2 FROM BUMON WHERE code = 1";
+  TBumonM3 screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  QTableWidget& grid = *screen.DBGrid1();
+  input.ClickCell(grid, 0, 2);
+  ASSERT_TRUE(DeptEditorOpen(grid));
+  auto* editor = qobject_cast<QLineEdit*>(input.Focused());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+  if (std::string(typed.text).empty())
+    input.Press(Qt::Key_Delete);
+  else
+    input.Type(typed.text);
+  switch (by) {
+    case TDeptCommitBy::Enter: input.Enter(); break;
+    case TDeptCommitBy::Tab: input.Tab(); break;
+    case TDeptCommitBy::Click: input.ClickCell(grid, 4, 2); break;
+    case TDeptCommitBy::Close: EXPECT_EQ(input.Close(), typed.stored != nullptr); break;
+  }
+  if (typed.stored == nullptr) {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"パスワードは数値で入力してください。"});
+    EXPECT_EQ(Value("AAA", query), typed.before);
+    ASSERT_TRUE(DeptEditorOpen(grid)) << "the text stays to be mended";
+    input.Escape();
+    EXPECT_TRUE(input.Close());
+    EXPECT_EQ(Value("AAA", query), typed.before);
+    return;
+  }
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_EQ(Value("AAA", query), typed.stored);
+  if (by == TDeptCommitBy::Enter) EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(1, 2));
+  if (by == TDeptCommitBy::Click) EXPECT_TRUE(DeptEditorOpen(grid));
+  if (by != TDeptCommitBy::Close) {
+    input.Escape();
+    EXPECT_TRUE(input.Close());
+  }
+  EXPECT_FALSE(screen.isVisible());
+  EXPECT_EQ(Value("AAA", query), typed.stored);
+}
+
+std::string PasswordCaseName(const ::testing::TestParamInfo<DeptPasswordTypingTest::ParamType>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
+  return std::string(ways[static_cast<int>(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, DeptPasswordTypingTest,
+                         ::testing::Combine(::testing::Values(TDeptCommitBy::Enter, TDeptCommitBy::Tab,
+                                                              TDeptCommitBy::Click, TDeptCommitBy::Close),
+                                            ::testing::ValuesIn(kTypedPasswords)),
+                         PasswordCaseName);
 
 }  // namespace
 }  // namespace app
