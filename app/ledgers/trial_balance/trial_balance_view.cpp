@@ -33,7 +33,7 @@ std::vector<TGridColumn> TrialBalanceColumns(int tab) {
   auto c = [](const char* field, const char* title, int width) {
     return TGridColumn{Cp932String::FromUtf8(field).bytes(), Cp932String::FromUtf8(title), width};
   };
-  std::vector<TGridColumn> columns = {c("code", "code", 56), c("科目名", "科目名", 200)};
+  std::vector<TGridColumn> columns = {c("code", "コード", 56), c("科目名", "科目名", 200)};
   if (tab != 0) columns.push_back(c("予算", "予    算", 100));
   for (TGridColumn column : {c("前残高", "前 残 高", 100), c("借方", "借    方", 100), c("貸方", "貸    方", 100),
                        c("残高合計", "当 残 高", 100)})

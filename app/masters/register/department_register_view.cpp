@@ -43,7 +43,7 @@ TBumonM::TBumonM(TProgram& program, QWidget* owner) : QDialog(owner), model_(pro
 
   grid_ = new QTableWidget(20, 3, this);
   grid_->setObjectName("DBGrid1");
-  grid_->setHorizontalHeaderLabels({"code", platform::CaptionText("会計の名称"), platform::CaptionText("集計区分")});
+  grid_->setHorizontalHeaderLabels({platform::CaptionText("コード"), platform::CaptionText("会計の名称"), platform::CaptionText("集計区分")});
   grid_->verticalHeader()->hide();
   grid_->setColumnWidth(0, 50);
   grid_->setColumnWidth(1, 260);
