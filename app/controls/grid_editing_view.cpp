@@ -235,6 +235,9 @@ bool TGridEditing::EditorEvent(QLineEdit* editor, QEvent* event) {
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
     QWidget* to = QApplication::focusWidget();
     if (to != nullptr && (to == editor || editor->isAncestorOf(to))) return false;
+    // A click in the window moves the focus before its press arrives: the
+    // press commits (a refused text then stays in its cell).
+    if (reason == Qt::MouseFocusReason && to != nullptr && to->window() == window_) return false;
     Finish(TWhy::FocusOut);
   }
   return false;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QMessageBox>
 #include <memory>
 #include <QPointer>
@@ -44,7 +45,14 @@ QWidget* TInputDriver::Focused() const {
 
 void TInputDriver::Type(const QString& text) {
   for (const QChar c : text) {
-    QTest::keyClicks(Focused(), QString(c));
+    if (c.unicode() < 0x80) {
+      QTest::keyClicks(Focused(), QString(c));
+    } else {
+      // Japanese (and signs such as △) come through the input method.
+      QInputMethodEvent composed;
+      composed.setCommitString(QString(c));
+      QCoreApplication::sendEvent(Focused(), &composed);
+    }
     platform::testing::SettleEvents();
   }
 }

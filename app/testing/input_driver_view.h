@@ -28,7 +28,8 @@ class TInputDriver {
   // Drives `window`; waits until it is shown on the screen.
   explicit TInputDriver(QWidget& window);
 
-  // Key by key into the focused widget (the window when none has focus).
+  // Key by key into the focused widget (the window when none has focus);
+  // a character beyond ASCII as the input method commits it.
   void Type(const QString& text);
   void Type(const char* utf8) { Type(QString::fromUtf8(utf8)); }
   void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
