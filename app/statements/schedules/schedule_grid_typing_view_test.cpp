@@ -188,6 +188,8 @@ TEST_P(ScheduleGridTypingTest, StoresTheTypedValueOnce) {
   for (const std::string& field : cell.keys)
     key += rows->FieldByName(platform::Cp932String::FromUtf8(field).bytes())->AsString().ToUtf8() + "|";
   input.Type(c.typed.text);
+  if (c.by == TLeaveBy::Enter && c.typed.before == nullptr)
+    platform::testing::SaveScreenshot(*screen, QString("typing_%1.png").arg(cell.name));
   switch (c.by) {
     case TLeaveBy::Enter: input.Enter(); break;
     case TLeaveBy::Tab: input.Tab(); break;
