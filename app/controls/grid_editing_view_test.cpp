@@ -37,7 +37,7 @@ class TEditingScreen : public QDialog {
     Rebuild();
     TGridEditingRules rules;
     rules.Store = [this](int row, int column, const QString& text) {
-      if (text == "bad") return false;
+      if (text == "bad") return ++refusals, false;
       stores.push_back({row, column, text.toStdString()});
       cells[row][column] = text;
       Rebuild();  // as a screen's repaint does: every item anew
@@ -70,6 +70,7 @@ class TEditingScreen : public QDialog {
   TGridEditing* editing = nullptr;
   QString cells[3][3] = {{"a", "b", "c"}, {"d", "e", "f"}, {"g", "h", "i"}};
   std::vector<Stored> stores;
+  int refusals = 0;
 };
 
 TEST(GridEditingViewTest, EveryWayOutStoresOnce) {
@@ -147,6 +148,23 @@ TEST(GridEditingViewTest, CloseStoresFirstAndARefusedTextStays) {
     EXPECT_FALSE(screen.EditorOpen());
     EXPECT_TRUE(screen.stores.empty());
     EXPECT_EQ(screen.grid->item(0, 1)->text().toStdString(), "b");
+    EXPECT_TRUE(input.Close());
+  }
+  {
+    // Refused on a click on another cell: the cursor and the text stay in
+    // the cell, refused once.
+    TEditingScreen screen;
+    testing::TInputDriver input(screen);
+    input.ClickCell(*screen.grid, 0, 1);
+    input.Type("bad");
+    input.ClickCell(*screen.grid, 2, 2);
+    EXPECT_EQ(screen.refusals, 1);
+    EXPECT_EQ(std::pair(screen.grid->currentRow(), screen.grid->currentColumn()), std::pair(0, 1));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().toStdString(), "bad");
+    input.Escape();
+    EXPECT_TRUE(screen.stores.empty());
     EXPECT_TRUE(input.Close());
   }
   {

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/controls/data_grid_editing_view.h"
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/shell/handler_guard.h"
 #include "engine/components/kura_table.h"
@@ -125,6 +127,7 @@ TPathRec::TPathRec(TProgram& program, QWidget* owner) : QDialog(owner), model_(p
 
   grid_ = new TLibXGrid(this);
   grid_->setObjectName("LibXGrid1");
+  editing_ = EditDataGrid(*grid_);
   layout->addWidget(grid_, 1);
 
   connect(select_, &QPushButton::clicked, this, [this] {
@@ -147,6 +150,8 @@ TPathRec::TPathRec(TProgram& program, QWidget* owner) : QDialog(owner), model_(p
 TPathRec::~TPathRec() { grid_->SetDataSource(nullptr); }
 
 void TPathRec::done(int result) {
+  // 選　　択 and キャンセル store the text being typed first.
+  if (!editing_->Commit()) return;
   Guarded([this] { model_.FormClose(); });
   QDialog::done(result);
 }

@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace app {
 
+class TGridEditing;
 class TLibXGrid;
 
 class TDataPath : public QDialog {
@@ -56,6 +57,7 @@ class TPathRec : public QDialog {
   platform::TDataSource source_;
   QLineEdit* previous_ = nullptr;
   TLibXGrid* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   QPushButton* select_ = nullptr;
   QPushButton* add_ = nullptr;
   QPushButton* delete_ = nullptr;

@@ -14,6 +14,10 @@
 
 #include "app/controls/lib_x_grid_view.h"
 #include "app/shell/testing/shell_fixture.h"
+#include "app/tables/table_access.h"
+#include "app/testing/input_driver_view.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -99,6 +103,96 @@ TEST_F(DataPathViewTest, TheRegisterShowsItsRowsInTheGrid) {
   EXPECT_EQ(grid->model()->rowCount(), 1);
   screen.reject();
 }
+
+// ---- Typing into the register's grid: every way of leaving a cell stores the text once. ----
+
+enum class TRegisterLeaveBy { Enter, Tab, Click, Close };
+
+struct TRegisterTyped {
+  const char* name;
+  int column;          // No, 会計年度, データパス名
+  const char* before;  // typed and stored first, or null
+  const char* text;
+  const char* stored;  // the field afterwards
+  const char* refusal;  // the message, or null
+};
+
+const TRegisterTyped kRegisterTyped[] = {
+    {"NewYear", 1, nullptr, "2027年度", "2027年度", nullptr},
+    {"ChangedYear", 1, "2026年度", "2027年度", "2027年度", nullptr},
+    {"NewPath", 2, nullptr, "2027/", "2027/", nullptr},
+    {"ChangedPath", 2, "2026/", "2027/", "2027/", nullptr},
+    {"NumberNotANumber", 0, nullptr, "1X", "1", "Noは数字で入力してください。"},
+};
+
+const char* const kRegisterFields[] = {"No", "会計年度", "データパス名"};
+
+// The field of the register's row No 1.
+std::string RegisterField(const char* field) {
+  kura::TKuraTable path_rec;
+  PointTable(path_rec, "HM", "PathRec");
+  path_rec.Open();
+  std::string text = "(no row)";
+  for (path_rec.First(); !path_rec.Eof(); path_rec.Next())
+    if (path_rec.FieldByName("No")->AsInteger() == 1) text = path_rec.FieldByName(Cp932Name(field))->AsString().ToUtf8();
+  path_rec.Close();
+  return text;
+}
+
+bool RegisterEditorOpen(QAbstractItemView& grid) {
+  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return true;
+  return false;
+}
+
+class RegisterTypingTest : public DataPathViewTest,
+                           public ::testing::WithParamInterface<std::tuple<TRegisterLeaveBy, TRegisterTyped>> {};
+
+TEST_P(RegisterTypingTest, StoresTheTypedTextOnce) {
+  const auto& [by, typed] = GetParam();
+  TPathRec screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  input.ClickButton("BitBtn3");
+  input.ClickButton("BitBtn3");
+  QAbstractItemView& grid = *screen.Grid();
+  ASSERT_EQ(grid.model()->rowCount(), 2);
+  if (typed.before) {
+    input.ClickCell(grid, 0, typed.column);
+    input.Type(typed.before);
+    input.Enter();
+  }
+  input.ClickCell(grid, 0, typed.column);
+  ASSERT_TRUE(RegisterEditorOpen(grid)) << "a click on the cell edits it";
+  input.Type(typed.text);
+  switch (by) {
+    case TRegisterLeaveBy::Enter: input.Enter(); break;
+    case TRegisterLeaveBy::Tab: input.Tab(); break;
+    case TRegisterLeaveBy::Click: input.ClickCell(grid, 1, 1); break;
+    case TRegisterLeaveBy::Close: EXPECT_EQ(input.Close(), typed.refusal == nullptr); break;
+  }
+  if (typed.refusal) {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.refusal});
+    EXPECT_TRUE(RegisterEditorOpen(grid)) << "the text stays to be mended";
+    input.Escape();
+  } else {
+    EXPECT_TRUE(boxes_.texts().empty());
+  }
+  if (screen.isVisible()) EXPECT_TRUE(input.Close());
+  EXPECT_EQ(RegisterField(kRegisterFields[typed.column]), typed.stored);
+}
+
+std::string RegisterCaseName(const ::testing::TestParamInfo<RegisterTypingTest::ParamType>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
+  return std::string(std::get<1>(info.param).name) + "_" + ways[static_cast<int>(std::get<0>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, RegisterTypingTest,
+                         ::testing::Combine(::testing::Values(TRegisterLeaveBy::Enter, TRegisterLeaveBy::Tab,
+                                                              TRegisterLeaveBy::Click, TRegisterLeaveBy::Close),
+                                            ::testing::ValuesIn(kRegisterTyped)),
+                         RegisterCaseName);
 
 }  // namespace
 }  // namespace app

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/controls/data_grid_editing_view.h"
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/shell/handler_guard.h"
 #include "app/statements/schedules/basic_fund_journal_print.h"
@@ -83,6 +85,7 @@ Tkihonmeisai::Tkihonmeisai(TProgram& program, QWidget* owner) : QDialog(owner), 
   grid_ = new TLibXGrid(this);
   grid_->setObjectName("LibXGrid1");
   grid_->SetColumns(model_.GridColumns());
+  editing_ = EditDataGrid(*grid_);
   layout->addWidget(grid_, 1);
 
   model_.Print = [this](const TFundJournalPrintOptions& options) {
@@ -117,6 +120,8 @@ Tkihonmeisai::Tkihonmeisai(TProgram& program, QWidget* owner) : QDialog(owner), 
 Tkihonmeisai::~Tkihonmeisai() { grid_->SetDataSource(nullptr); }
 
 void Tkihonmeisai::done(int result) {
+  // 閉じる stores the text being typed first.
+  if (!closed_ && !editing_->Commit()) return;
   CloseGridScreenOnce(closed_, {&grid_, 1}, [this] { model_.FormClose(); });
   QDialog::done(result);
 }

@@ -10,6 +10,7 @@
 
 namespace app {
 
+class TGridEditing;
 class TLibXGrid;
 
 class Tkihonmeisai : public QDialog {
@@ -26,6 +27,7 @@ class Tkihonmeisai : public QDialog {
  private:
   BasicFundJournalModel model_;
   TLibXGrid* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   bool closed_ = false;
 };
 

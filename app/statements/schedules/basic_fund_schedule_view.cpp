@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/controls/data_grid_editing_view.h"
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/shell/handler_guard.h"
 #include "app/statements/schedules/basic_fund_schedule_print.h"
@@ -44,6 +46,7 @@ Tkihonkinmeisai::Tkihonkinmeisai(TProgram& program, QWidget* owner) : QDialog(ow
   grid_ = new TLibXGrid(this);
   grid_->setObjectName("LibXGrid1");
   grid_->SetColumns(model_.GridColumns());
+  editing_ = EditDataGrid(*grid_);
   layout->addWidget(grid_, 1);
 
   model_.Print = [this](bool corporation_name) {
@@ -81,6 +84,8 @@ void Tkihonkinmeisai::showEvent(QShowEvent* event) {
 }
 
 void Tkihonkinmeisai::done(int result) {
+  // 閉じる stores the text being typed first.
+  if (!closed_ && !editing_->Commit()) return;
   CloseGridScreenOnce(closed_, {&grid_, 1}, [this] { model_.FormClose(); });
   QDialog::done(result);
 }

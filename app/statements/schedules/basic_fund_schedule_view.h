@@ -10,6 +10,7 @@
 
 namespace app {
 
+class TGridEditing;
 class TLibXGrid;
 
 class Tkihonkinmeisai : public QDialog {
@@ -27,6 +28,7 @@ class Tkihonkinmeisai : public QDialog {
  private:
   BasicFundScheduleModel model_;
   TLibXGrid* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
 };

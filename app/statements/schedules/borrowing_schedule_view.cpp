@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/controls/data_grid_editing_view.h"
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/shell/handler_guard.h"
 #include "app/statements/schedules/borrowing_choice_view.h"
@@ -55,6 +57,7 @@ Tkariiremeisai::Tkariiremeisai(TProgram& program, QWidget* owner) : QDialog(owne
   grid_ = new TLibXGrid(this);
   grid_->setObjectName("LibXGrid1");
   grid_->SetColumns(model_.GridColumns());
+  editing_ = EditDataGrid(*grid_);
   layout->addWidget(grid_, 1);
 
   model_.Print = [this](const TBorrowingPrintOptions& options) {
@@ -91,6 +94,8 @@ void Tkariiremeisai::showEvent(QShowEvent* event) {
 }
 
 void Tkariiremeisai::done(int result) {
+  // 閉じる stores the text being typed first.
+  if (!closed_ && !editing_->Commit()) return;
   CloseGridScreenOnce(closed_, {&grid_, 1}, [this] { model_.FormClose(); });
   QDialog::done(result);
 }

@@ -10,6 +10,7 @@
 
 namespace app {
 
+class TGridEditing;
 class TLibXGrid;
 
 class Tkariiremeisai : public QDialog {
@@ -27,6 +28,7 @@ class Tkariiremeisai : public QDialog {
  private:
   BorrowingScheduleModel model_;
   TLibXGrid* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
 };

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/controls/data_grid_editing_view.h"
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/ledger_print_choice_view.h"
 #include "app/shell/handler_guard.h"
@@ -56,6 +58,7 @@ Tkoteimeisai::Tkoteimeisai(TProgram& program, QWidget* owner) : QDialog(owner), 
   grid_ = new TLibXGrid(this);
   grid_->setObjectName("LibXGrid1");
   grid_->SetColumns(model_.GridColumns());
+  editing_ = EditDataGrid(*grid_);
   layout->addWidget(grid_, 1);
 
   navigator_->OnAction = [this] { grid_->Model().Rows().Reload(); };
@@ -87,6 +90,8 @@ void Tkoteimeisai::showEvent(QShowEvent* event) {
 }
 
 void Tkoteimeisai::done(int result) {
+  // 閉じる stores the text being typed first.
+  if (!closed_ && !editing_->Commit()) return;
   CloseGridScreenOnce(closed_, {&grid_, 1}, [this] { model_.FormClose(); });
   QDialog::done(result);
 }

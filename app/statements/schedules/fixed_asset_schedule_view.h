@@ -11,6 +11,7 @@
 
 namespace app {
 
+class TGridEditing;
 class TLibXGrid;
 class TScheduleNavigator;
 
@@ -30,6 +31,7 @@ class Tkoteimeisai : public QDialog {
   TProgram& program_;
   FixedAssetScheduleModel model_;
   TLibXGrid* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   TScheduleNavigator* navigator_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;

@@ -1,5 +1,6 @@
 #include "app/statements/schedules/property_inventory2_view.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QHBoxLayout>
@@ -11,6 +12,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/controls/data_grid_editing_view.h"
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/shell/handler_guard.h"
 #include "app/statements/schedules/property_inventory2_print.h"
@@ -66,7 +69,10 @@ TZaisan2::TZaisan2(TProgram& program, QWidget* owner) : QDialog(owner), program_
   items_ = new TLibXGrid(page);
   items_->setObjectName("LibXGrid1");
   items_->SetColumns(model_.ItemColumns());
-  items_->installEventFilter(this);
+  // Enter moves the item grid's cursor one column right.
+  editing_ = EditDataGrid(*items_, [this](int row, int column) {
+    return TGridCell{row, std::min(column + 1, items_->model()->columnCount() - 1)};
+  });
   right->addWidget(items_, 1);
   auto* school_row = new QHBoxLayout;
   school_row->addWidget(new QLabel(QString::fromUtf8("所属"), page));
@@ -162,10 +168,10 @@ void TZaisan2::showEvent(QShowEvent* event) {
 }
 
 bool TZaisan2::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == accounts_ || watched == items_) && event->type() == QEvent::KeyPress) {
+  if (watched == accounts_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      // Enter in either grid moves the item grid's cursor one column right.
+      // Enter in the account grid moves the item grid's cursor one column right.
       const QModelIndex current = items_->currentIndex();
       const int columns = items_->model()->columnCount();
       if (current.isValid() && current.column() + 1 < columns)
@@ -177,6 +183,8 @@ bool TZaisan2::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TZaisan2::done(int result) {
+  // 閉じる stores the text being typed first.
+  if (!closed_ && !editing_->Commit()) return;
   CloseGridScreenOnce(closed_, std::array<TLibXGrid*, 2>{accounts_, items_}, [this] { model_.FormClose(); });
   QDialog::done(result);
 }

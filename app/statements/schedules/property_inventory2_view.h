@@ -14,6 +14,7 @@ class QPlainTextEdit;
 
 namespace app {
 
+class TGridEditing;
 class TLibXGrid;
 class TScheduleNavigator;
 
@@ -40,6 +41,7 @@ class TZaisan2 : public QDialog {
   PropertyInventory2Model model_;
   TLibXGrid* accounts_ = nullptr;
   TLibXGrid* items_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   TScheduleNavigator* account_navigator_ = nullptr;
   TScheduleNavigator* item_navigator_ = nullptr;
   QLineEdit* school_ = nullptr;

@@ -4,12 +4,13 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/controls/data_grid_editing_view.h"
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/ledger_print_choice_view.h"
 #include "app/shell/handler_guard.h"
@@ -49,7 +50,10 @@ Tzaisan::Tzaisan(TProgram& program, QWidget* owner) : QDialog(owner), program_(p
   grid_ = new TLibXGrid(this);
   grid_->setObjectName("LibXGrid1");
   grid_->SetColumns(model_.GridColumns());
-  grid_->installEventFilter(this);
+  // Enter moves to the next column, and from the amount back to the code.
+  editing_ = EditDataGrid(*grid_, [this](int row, int column) {
+    return TGridCell{row, (column + 1) % grid_->model()->columnCount()};
+  });
   left->addWidget(grid_, 1);
   layout->addLayout(left, 1);
 
@@ -133,22 +137,9 @@ void Tzaisan::showEvent(QShowEvent* event) {
   Guarded([&] { Reload(); });
 }
 
-bool Tzaisan::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_ && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      // Enter moves to the next column, and from the amount back to the code.
-      const QModelIndex current = grid_->currentIndex();
-      const int columns = grid_->model()->columnCount();
-      if (current.isValid() && columns > 0)
-        grid_->setCurrentIndex(grid_->model()->index(current.row(), (current.column() + 1) % columns));
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
-}
-
 void Tzaisan::done(int result) {
+  // 閉じる stores the text being typed first.
+  if (!closed_ && !editing_->Commit()) return;
   CloseGridScreenOnce(closed_, {&grid_, 1}, [this] { model_.FormClose(); });
   QDialog::done(result);
 }

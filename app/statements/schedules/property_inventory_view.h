@@ -14,6 +14,7 @@ class QWidget;
 
 namespace app {
 
+class TGridEditing;
 class TLibXGrid;
 class TScheduleNavigator;
 
@@ -28,7 +29,6 @@ class Tzaisan : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void done(int result) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Reload();
@@ -36,6 +36,7 @@ class Tzaisan : public QDialog {
   TProgram& program_;
   PropertyInventoryModel model_;
   TLibXGrid* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   TScheduleNavigator* navigator_ = nullptr;
   QWidget* start_page_panel_ = nullptr;
   QWidget* zero_group_ = nullptr;
