@@ -93,6 +93,9 @@ struct TBook {
 
 // The shared chart.
 std::vector<TBookAccount> SharedChart();
+// The account of `book` with `code`, for a test that changes its flags;
+// throws when the chart has none.
+TBookAccount& AccountOf(TBook& book, const std::string& code);
 
 // Book A: one department, fiscal year 2024-04-01 to 2025-03-31, vouchers
 // from April to July (one adjusting, one unsettled outside the period).
