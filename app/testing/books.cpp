@@ -100,16 +100,17 @@ std::vector<TBookAccount> SharedChart() {
       Account("10200", "未収入金", 0, 1, 0),
       Account("19000", "資産の部合計", 4, 1, 0),
       Account("19999", "借方合計", 5, 1, 0),
-      // Liabilities and net assets: the credit side, with the difference line.
+      // The credit side: the basic fund (30000-31999) and the difference
+      // line (32000-32999), each in its balance-sheet section.
       Account("30000", "基本金の部", 2, 1, 1),
       Account("30100", "第１号基本金", 0, 1, 1),
       Account("31000", "基本金の部合計", 4, 1, 1),
-      Account("39000", "繰越収支差額", 0, 1, 1, 10),
+      Account("32010", "繰越収支差額", 0, 1, 1, 10),
       // A level-4 total sums the posting rows after the previous one in
       // (FlgC, FlgB, code) order, across statements: as in a real chart a
       // level-4 line closes every section that another follows, so that the
       // difference line is not summed into the income section.
-      Account("39900", "消費収支差額の部合計", 4, 1, 1),
+      Account("32900", "消費収支差額の部合計", 4, 1, 1),
       Account("39999", "貸方合計", 5, 1, 1),
       // Income, with the line carried from the previous year.
       Account("40000", "帰属収入の部", 3, 2, 1),
