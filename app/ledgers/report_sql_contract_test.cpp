@@ -181,7 +181,7 @@ TEST_F(ReportSqlContractTest, FiltersRestrictWhatNavigationSees) {
     const char* filter;
     std::vector<std::string> codes;
   } cases[] = {
-      {"a bracketed name against zero", "[残高合計]<>0 and FlgA=0 and FlgB=1", {"10110", "10120", "30100", "39000"}},
+      {"a bracketed name against zero", "[残高合計]<>0 and FlgA=0 and FlgB=1", {"10110", "10120", "30100", "32010"}},
       {"or of two figures", "([残高合計]<>0 or [前残高]<>0) and FlgA=0 and code < \"20000\"", {"10110", "10120"}},
       {"like with %", "code like \"101%\"", {"10100", "10110", "10120"}},
       {"is Null: the computed line", "[借方] is Null", {"59000"}},
@@ -200,7 +200,7 @@ TEST_F(ReportSqlContractTest, FiltersRestrictWhatNavigationSees) {
     std::vector<std::string> codes;
     for (table.First(); !table.Eof(); table.Next()) codes.push_back(table.FieldByName("code")->AsString().bytes());
     if (c.codes.empty())
-      EXPECT_EQ(static_cast<int>(codes.size()), 27);  // every chart row
+      EXPECT_EQ(static_cast<int>(codes.size()), 29);  // every chart row
     else
       EXPECT_EQ(codes, c.codes);
     table.Close();
@@ -239,7 +239,7 @@ TEST_F(ReportSqlContractTest, TablesVisitFindAndRangeByTheirIndex) {
       {"a range of the primary key, both ends included", "kamoku", "", "", "", Range,
        {Text("10100"), Text("10200")}, true, {"10100", "10110", "10120", "10200"}},
       {"a range of an index's leading field", "kamoku", "FlgCBcode", "", "", Range, {TVariant(1), TVariant(1)},
-       true, {"30000", "30100", "31000", "39000", "39999", "40000", "40100", "40200", "48000", "48500", "49999"}},
+       true, {"30000", "30100", "31000", "32010", "32900", "39999", "40000", "40100", "40200", "48000", "48500", "49999"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -100,14 +100,17 @@ std::vector<TBookAccount> SharedChart() {
       Account("10200", "未収入金", 0, 1, 0),
       Account("19000", "資産の部合計", 4, 1, 0),
       Account("19999", "借方合計", 5, 1, 0),
-      // Liabilities and net assets: the credit side, with the difference line.
+      // The credit side: the basic fund (30000-31999) and the difference
+      // line (32000-32999), each in its balance-sheet section.
       Account("30000", "基本金の部", 2, 1, 1),
       Account("30100", "第１号基本金", 0, 1, 1),
-      // Sums the posting rows after the previous level-4 line in (FlgC,
-      // FlgB, code) order: the line carried to the next year (58500) and
-      // 30100, not the difference line that sorts after it.
       Account("31000", "基本金の部合計", 4, 1, 1),
-      Account("39000", "繰越収支差額", 0, 1, 1, 10),
+      Account("32010", "繰越収支差額", 0, 1, 1, 10),
+      // A level-4 total sums the posting rows after the previous one in
+      // (FlgC, FlgB, code) order, across statements: as in a real chart a
+      // level-4 line closes every section that another follows, so that the
+      // difference line is not summed into the income section.
+      Account("32900", "消費収支差額の部合計", 4, 1, 1),
       Account("39999", "貸方合計", 5, 1, 1),
       // Income, with the line carried from the previous year.
       Account("40000", "帰属収入の部", 3, 2, 1),
@@ -124,6 +127,10 @@ std::vector<TBookAccount> SharedChart() {
       Account("50220", "光熱水費", 0, 2, 0, 1),
       Account("58000", "消費支出の部合計", 4, 2, 0),
       Account("58500", "翌年度繰越消費支出超過額", 0, 2, 0, 20),
+      // Closes the expense side before the balance sheet's credit side, so
+      // that the line carried to the next year stays out of 基本金の部合計;
+      // hidden from the statements (`FlgG` 999) as in a real chart.
+      Account("58990", "当年度消費収支差額計", 4, 2, 0),
       Account("59000", "当年度消費収支差額", 9, 2, 0),
       Account("59999", "支出合計", 5, 2, 0),
   };
@@ -131,6 +138,7 @@ std::vector<TBookAccount> SharedChart() {
     if (account.code == "10120") account.FlgD = 1;
     // The cash and deposit accounts are the fund accounts.
     if (account.code == "10110" || account.code == "10120") account.FlgG = 1;
+    if (account.code == "58990") account.FlgG = 999;
     if (account.code == "50220") {
       account.A00 = 100;
       account.percentages[0] = 60;
@@ -138,6 +146,13 @@ std::vector<TBookAccount> SharedChart() {
     }
   }
   return chart;
+}
+
+TBookAccount& AccountOf(TBook& book, const std::string& code) {
+  const auto found = std::find_if(book.accounts.begin(), book.accounts.end(),
+                                  [&code](const TBookAccount& account) { return account.code == code; });
+  if (found == book.accounts.end()) throw std::invalid_argument("no such account: " + code);
+  return *found;
 }
 
 std::vector<TBookFundLine> BookAFundLines() {

@@ -4,7 +4,8 @@
 // and a generated year for the benchmarks. The chart is shared: levels 1 to
 // 5 and 9, the balance-sheet difference line (chart `FlgE` 10), the lines
 // carried from and to another year (19, 20), fund accounts (`FlgH` 10) and
-// an account with sub-accounts.
+// an account with sub-accounts; as in the template charts a level-4 total
+// closes every section that another follows.
 
 #include <cstdint>
 #include <map>
@@ -93,6 +94,9 @@ struct TBook {
 
 // The shared chart.
 std::vector<TBookAccount> SharedChart();
+// The account of `book` with `code`, for a test that changes its flags;
+// throws when the chart has none.
+TBookAccount& AccountOf(TBook& book, const std::string& code);
 
 // Book A: one department, fiscal year 2024-04-01 to 2025-03-31, vouchers
 // from April to July (one adjusting, one unsettled outside the period).

@@ -64,7 +64,7 @@ TBook BreakdownBook() {
   for (int dept = 1; dept <= 5; ++dept) book.departments[dept] = "部門" + std::to_string(dept);
   book.accounts = testing::SharedChart();
   for (TBookAccount& account : book.accounts) {
-    const std::map<std::string, int> special = {{"39000", 110}, {"48500", 119}, {"58500", 120}};
+    const std::map<std::string, int> special = {{"32010", 110}, {"48500", 119}, {"58500", 120}};
     if (const auto found = special.find(account.code); found != special.end()) {
       account.FlgE.reset();
       account.FlgG = found->second;
@@ -132,7 +132,7 @@ const TBreakdownCase kCases[] = {
       {"Bumonbetu", "40100", "予算２", 1000},
       {"Bumonbetu", "40100", "予算", 3000},
       // The balance sheet's excess of debits on the difference line: both sides balance.
-      {"Bumonbetu", "39000", "部門２", 1550},
+      {"Bumonbetu", "32010", "部門２", 1550},
       {"Bumonbetu", "19999", "部門２", 1550},
       {"Bumonbetu", "39999", "部門２", 1550},
       // A level-1 total with nothing under it: emptied by the totals, 0 after the tidying.

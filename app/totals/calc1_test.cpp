@@ -80,8 +80,8 @@ TEST_F(Calc1Test, BookATotalsUnderEachVoucherMode) {
         {"10110", "残高", 30000},        {"10110", "残高合計", 530000},   {"10110", "差異", 30000},
         {"10120", "前残高", 2000000},    {"10120", "借方", 3000000},      {"10120", "貸方", 1300000},
         {"10120", "残高合計", 3700000},  {"40100", "貸方", 3000000},      {"40100", "残高合計", 3000000},
-        {"50100", "残高合計", 1200000},  {"50210", "残高合計", 70000},    {"39000", "貸方", 1730000},
-        {"39000", "前残高", 0},          {"39000", "残高合計", 1730000},  {"19999", "残高合計", 4230000},
+        {"50100", "残高合計", 1200000},  {"50210", "残高合計", 70000},    {"32010", "貸方", 1730000},
+        {"32010", "前残高", 0},          {"32010", "残高合計", 1730000},  {"19999", "残高合計", 4230000},
         {"39999", "残高合計", 4230000}}},
       {"without adjusting vouchers",
        {1, 0, 0},
@@ -89,7 +89,7 @@ TEST_F(Calc1Test, BookATotalsUnderEachVoucherMode) {
        {{"10110", "貸方", 65000},
         {"10110", "残高合計", 535000},
         {"50210", "残高合計", 65000},
-        {"39000", "貸方", 1735000}}},
+        {"32010", "貸方", 1735000}}},
       {"adjusting vouchers only: everything else before the period",
        {2, 0, 0},
        "2024-06-30",
@@ -102,9 +102,9 @@ TEST_F(Calc1Test, BookATotalsUnderEachVoucherMode) {
         {"50210", "前残高", 65000},
         {"50210", "借方", 5000},
         {"50210", "残高合計", 70000},
-        {"39000", "貸方", -5000},
-        {"39000", "前残高", 1735000},
-        {"39000", "残高合計", 1730000}}},
+        {"32010", "貸方", -5000},
+        {"32010", "前残高", 1735000},
+        {"32010", "残高合計", 1730000}}},
       {"into July: the unsettled voucher counts", {0, 0, 0}, "2024-07-31", {{"50100", "残高合計", 1500000}}},
       {"into July without unsettled vouchers", {0, 1, 0}, "2024-07-31", {{"50100", "残高合計", 1200000}}},
   };
@@ -209,7 +209,7 @@ TEST_F(Calc1Test, LinesOutsideTheCountingRangeCountNowhere) {
 
 TEST_F(Calc1Test, LevelTotalsRollUpAndTidyUp) {
   TBook book = testing::BookA();
-  book.openings["39000"] = 300000;  // carried into the line from the previous year
+  book.openings["32010"] = 300000;  // carried into the line from the previous year
   book.openings["59000"] = 999;     // a computed line takes no part
   book.lines = {
       Line(1, "2024-04-10", "10200", "40100", 1000),   // not a member of the level-1 total
@@ -248,7 +248,7 @@ TEST_F(Calc1Test, LevelTotalsRollUpAndTidyUp) {
                     });
   EXPECT_EQ(rows.at("48500").FlgG, 119);
   EXPECT_EQ(rows.at("48500").FlgE, std::nullopt);
-  EXPECT_EQ(rows.at("39000").FlgG, 110);
+  EXPECT_EQ(rows.at("32010").FlgG, 110);
   EXPECT_EQ(rows.at("58500").FlgG, 120);
 
   calc_.CalcC();
@@ -268,7 +268,7 @@ TEST_F(Calc1Test, TheLineFromThePreviousYearTakesTheLastDifferenceLineBeforeIt) 
   for (testing::TBookAccount& account : book.accounts) {
     if (account.code == "48500") account.code = "00500";
   }
-  book.openings["39000"] = 300000;
+  book.openings["32010"] = 300000;
   book.lines.clear();
   Write(book);
   Run("2024-04-01", "2024-06-30");

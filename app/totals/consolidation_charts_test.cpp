@@ -110,12 +110,12 @@ TEST_F(ConsolidationChartsTest, TheStarredFundLineIsNeverSummed) {
 }
 
 TEST_F(ConsolidationChartsTest, CarriedLinesTakeTheLastDifferenceLineBeforeThem) {
-  RunSql("AAA", "UPDATE kamoku SET FlgG = 110 WHERE code = '39000'");
+  RunSql("AAA", "UPDATE kamoku SET FlgG = 110 WHERE code = '32010'");
   RunSql("AAA", "UPDATE kamoku SET FlgG = 119 WHERE code = '48500'");
   RunSql("AAA", "UPDATE kamoku SET FlgG = 112 WHERE code = '58500'");
-  SetValue("Mkamoku", 1, "code = '39000'", "期首繰越", 700);
+  SetValue("Mkamoku", 1, "code = '32010'", "期首繰越", 700);
   SetValue("Mkamoku", 1, "code = '48500'", "期首繰越", 5);
-  SetValue("Mkamoku", 2, "code = '39000'", "期首繰越", 300);
+  SetValue("Mkamoku", 2, "code = '32010'", "期首繰越", 300);
   Merge({{1, 1}, {2, 1}});
   EXPECT_EQ(ConsWorkCell("Bumonbetu", "48500", "部門１"), 700);
   EXPECT_EQ(ConsWorkCell("Bumonbetu", "58500", "部門１"), 700);
@@ -124,9 +124,9 @@ TEST_F(ConsolidationChartsTest, CarriedLinesTakeTheLastDifferenceLineBeforeThem)
 }
 
 TEST_F(ConsolidationChartsTest, TheSiblingProductCarriesASecondBalance) {
-  RunSql("AAA", "UPDATE kamoku SET FlgG = 130 WHERE code = '39000'");
+  RunSql("AAA", "UPDATE kamoku SET FlgG = 130 WHERE code = '32010'");
   RunSql("AAA", "UPDATE kamoku SET FlgG = 132 WHERE code = '58500'");
-  SetValue("Mkamoku", 1, "code = '39000'", "期首繰越", 700);
+  SetValue("Mkamoku", 1, "code = '32010'", "期首繰越", 700);
   for (const char* product : {"vesQ7K3", "vesT8K3"}) {
     SCOPED_TRACE(product);
     Merge({{1, 1}}, product);

@@ -130,9 +130,9 @@ TEST_F(ConsolidationJournalTest, ColumnsFollowTheListNotTheDepartmentNumbers) {
 TEST_F(ConsolidationJournalTest, ALineOnTwoActivityAccountsCountsOnce) {
   TBook book = testing::BookD();
   book.lines = {ConsLine(1, 0, "50220", "50210", 1000)};
-  book.accounts[21].A00 = 100;  // 消耗品費 all to department 2
-  book.accounts[21].percentages[1] = 100;
-  ASSERT_EQ(book.accounts[21].code, "50210");
+  testing::TBookAccount& supplies = testing::AccountOf(book, "50210");
+  supplies.A00 = 100;  // 消耗品費 all to department 2
+  supplies.percentages[1] = 100;
   Write(book);
   EXPECT_EQ(Merge({1, 2}), (std::vector<TWorkLine>{{990001, 1, "50220", "50210", 600, 600, 1},
                                                    {990002, 1, "50220", "50210", 400, 400, 2}}));

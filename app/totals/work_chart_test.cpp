@@ -73,8 +73,8 @@ TEST_F(WorkChartTest, LoadingADepartmentReplacesTheWorkChartsWithItsRows) {
     EXPECT_EQ(rows.at("10110")["期首繰越"], c.cash_opening);
     // Column by column: empty stays empty, flags come as stored.
     EXPECT_EQ(rows.at("10110")["予算"], std::nullopt);
-    EXPECT_EQ(rows.at("39000").FlgE, 10);
-    EXPECT_EQ(rows.at("39000").FlgG, std::nullopt);
+    EXPECT_EQ(rows.at("32010").FlgE, 10);
+    EXPECT_EQ(rows.at("32010").FlgG, std::nullopt);
     EXPECT_EQ(ReadWorkSubAccounts().at("10120/001")["期首繰越"], 2000000);
   }
   DM().LoadDeptChart(2);

@@ -42,9 +42,9 @@ TEST_F(WorkJournalTest, EachDepartmentGetsItsOwnLinesAndItsShareOfTheCommonLines
   book.lines.push_back(CommonLine(5, "10110", "10120", 5000, 5000));
   book.lines.push_back(CommonLine(6, "50220", "10120", 1001, 1000));
   book.lines.push_back(CommonLine(7, "50220", "50100", 1001, 1001));
-  book.accounts[19].A00 = 100;  // 人件費 all to department 3
-  book.accounts[19].percentages[2] = 100;
-  ASSERT_EQ(book.accounts[19].code, "50100");
+  testing::TBookAccount& staff = testing::AccountOf(book, "50100");
+  staff.A00 = 100;  // 人件費 all to department 3
+  staff.percentages[2] = 100;
   Write(book);
 
   const struct {

@@ -72,6 +72,7 @@ TEST_F(FundCheckModelTest, DifferencesOfEachActivityAccount) {
                                   "58000|消費支出の部合計|||0|||0",
                                   // The carried excess the totals compute has no fund line.
                                   "58500|翌年度繰越消費支出超過額|1735000||1735000|0||0",
+                                  "58990|当年度消費収支差額計|||0|||0",
                                   "59000|当年度消費収支差額|||0|||0",
                                   "59999|支出合計|||0|||0",
                               }));
@@ -81,7 +82,7 @@ TEST_F(FundCheckModelTest, DifferencesOfEachActivityAccount) {
   EXPECT_EQ(model.Grid().Rows().CellText(2, 7).bytes(), "8,000");
   // Shown again: the table is made anew, not added to.
   model.FormShow();
-  EXPECT_EQ(CheckRows(model).size(), 15u);
+  EXPECT_EQ(CheckRows(model).size(), 16u);
 }
 
 }  // namespace

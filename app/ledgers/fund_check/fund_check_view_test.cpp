@@ -34,7 +34,7 @@ TEST_F(FundCheckViewTest, ShowsTheListOfBookA) {
   dialog.show();
   for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("損益科目と資金科目のチェック一覧"));
-  EXPECT_EQ(dialog.Grid().model()->rowCount(), 15);
+  EXPECT_EQ(dialog.Grid().model()->rowCount(), 16);
   EXPECT_EQ(dialog.Grid().model()->columnCount(), 8);
   platform::testing::SaveScreenshot(dialog, "fund_check.png");
   dialog.reject();

@@ -183,12 +183,12 @@ TEST_F(MonthlyPrintModelTest, RowsByTheOptions) {
   } cases[] = {
       // 未収入金 has no month; 現金 and 普通預金 (small items) have.
       {"every row", 0, 1, 0, {"10000", "10110", "10200", "30000", "39999"}, {}},
-      {"without zero rows", 1, 1, 0, {"10110", "10120", "10000", "39000"}, {"10200", "30000", "30100"}},
+      {"without zero rows", 1, 1, 0, {"10110", "10120", "10000", "32010"}, {"10200", "30000", "30100"}},
       {"zero large accounts kept", 1, 0, 0, {"10000", "19999", "39999"}, {"10200", "30000"}},
       {"without small items", 0, 1, 1, {"10000", "10200", "30100"}, {"10110", "10120"}},
       {"zero rows, small items out, large kept", 1, 0, 1, {"10000"}, {"10110", "10200"}},
       {"level 2 and up", 0, 1, 2, {"10000", "30000", "19000"}, {"10100", "10110", "30100"}},
-      {"large accounts only", 0, 1, 3, {"10000", "19000", "39999"}, {"30000", "10100", "39000"}},
+      {"large accounts only", 0, 1, 3, {"10000", "19000", "39999"}, {"30000", "10100", "32010"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -230,7 +230,7 @@ testing::TBook RollUpBook() {
   testing::TBook book = testing::MakeBook(TBookName::A);
   book.lines.push_back({30, 1, "2024-04-05", "50220", "10200", "", "", 100, 100, "電気", 1});
   book.lines.push_back({31, 1, "2024-05-05", "10200", "50220", "", "", 100, 100, "電気／返金", 1});
-  book.openings["39000"] = 300000;
+  book.openings["32010"] = 300000;
   return book;
 }
 
@@ -252,8 +252,8 @@ TEST_F(MonthlyRollUpTest, LevelTotalsInBothModes) {
       {kMonthlyMovements, "50220", "M15", _},
       {kMonthlyMovements, "10200", "M15", _},
       // The balancing lines.
-      {kMonthlyMovements, "39000", "M1", 1799900},
-      {kMonthlyMovements, "39000", "M2", -64900},
+      {kMonthlyMovements, "32010", "M1", 1799900},
+      {kMonthlyMovements, "32010", "M2", -64900},
       {kMonthlyMovements, "58500", "M1", 1799900},
       {kMonthlyMovements, "58500", "M3", -5000},
       // Level 1 sums its small items only (10110, 10120), level 3 all.
@@ -280,7 +280,7 @@ TEST_F(MonthlyRollUpTest, LevelTotalsInBothModes) {
       {kMonthlyBalances, "49999", "M1", 2700000},
       {kMonthlyBalances, "58500", "M1", 2099900},
       {kMonthlyBalances, "58500", "M3", 2030000},
-      {kMonthlyBalances, "39000", "M1", 2099900},
+      {kMonthlyBalances, "32010", "M1", 2099900},
       {kMonthlyBalances, "50000", "月合計", _},
   };
   std::optional<int> mode;
@@ -380,7 +380,7 @@ testing::TBook SiblingBook() {
   book.accounts.push_back(account("48400", "前年度繰越収支差額", 0, 1, 12));
   book.accounts.push_back(account("59500", "支出差引", 6, 0));
   book.accounts.push_back(account("59800", "当年度差引", 7, 0));
-  book.openings["39000"] = 300000;
+  book.openings["32010"] = 300000;
   return book;
 }
 
@@ -400,7 +400,7 @@ TEST_F(MonthlySiblingTest, SiblingProductTotals) {
   } cases[] = {
       // No line carried to the next year is filled; the difference line is.
       {kMonthlyMovements, "58500", "M1", _},
-      {kMonthlyMovements, "39000", "M1", 1800000},
+      {kMonthlyMovements, "32010", "M1", 1800000},
       // The side totals run on and sum the credit side only.
       {kMonthlyMovements, "19999", "M1", _},
       {kMonthlyMovements, "59999", "M1", _},

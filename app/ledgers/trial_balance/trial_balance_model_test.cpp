@@ -74,7 +74,7 @@ TEST_F(TrialBalanceModelTest, BookAUnderEachVoucherModeBalancesTheBalanceSheet) 
     model_.PageControl1Change(0);
     EXPECT_EQ(model_.DebitTotalText().bytes(), c.total);
     EXPECT_EQ(model_.CreditTotalText().bytes(), c.total);
-    EXPECT_EQ(Amount(0, "39000", "貸方"), c.difference_credit);
+    EXPECT_EQ(Amount(0, "32010", "貸方"), c.difference_credit);
     EXPECT_EQ(Amount(0, "10110", "残高合計"), c.cash);
     EXPECT_EQ(model_.PeriodFrom(), "2024/04/01");
     EXPECT_EQ(model_.PeriodTo(), "2024/06/30");
@@ -84,11 +84,11 @@ TEST_F(TrialBalanceModelTest, BookAUnderEachVoucherModeBalancesTheBalanceSheet) 
 }
 
 // A level-4 line sums the posting rows after the previous level-4 line in
-// (FlgC, FlgB, code) order, across a statement's end: 31000 stands before
-// the difference line 39000, so its members are the line carried to the
-// next year (58500, last of the debit-side activity rows) and 30100; the
-// income total 48000 takes 39000 with the income. The level-5 line sums
-// since the previous level-5 line.
+// (FlgC, FlgB, code) order; as in a real chart a level-4 line closes each
+// section that another follows (58990 after the line carried to the next
+// year, 32900 after the difference line), so that 31000 holds 30100 alone
+// and the income total 48000 the income alone. The level-5 line sums since
+// the previous level-5 line.
 TEST_F(TrialBalanceModelTest, BookALevelLinesSumTheirMembersInRollUpOrder) {
   Run({});
   model_.FormActivate();
@@ -99,14 +99,16 @@ TEST_F(TrialBalanceModelTest, BookALevelLinesSumTheirMembersInRollUpOrder) {
     std::int64_t amount;
   } cases[] = {
       {1, "58500", "借方", 1730000},       // the activity side's balance
-      {0, "31000", "借方", 1730000},       // 58500's
+      {1, "58990", "借方", 1730000},       // 58500's, closing the expense side
+      {0, "31000", "借方", 0},             // 30100 moved nothing
       {0, "31000", "前残高", 2500000},     // 30100's
-      {0, "31000", "残高合計", 4230000},   // both
-      {0, "39000", "貸方", 1730000},       // the difference line
-      {0, "39999", "貸方", 1730000},       // 30100 and 39000, not 58500
+      {0, "31000", "残高合計", 2500000},
+      {0, "32010", "貸方", 1730000},       // the difference line
+      {0, "32900", "残高合計", 1730000},   // 32010's
+      {0, "39999", "貸方", 1730000},       // 30100 and 32010, not 58500
       {0, "39999", "残高合計", 4230000},
       {0, "19000", "残高合計", 4230000},
-      {1, "48000", "貸方", 4730000},       // 39000 and 40100
+      {1, "48000", "貸方", 3000000},       // 40100 alone
       {1, "59998", "残高合計", 3000000},   // the expenses and 58500: the statement's debit total
   };
   for (const auto& c : cases) {
@@ -236,7 +238,7 @@ TEST_F(TrialBalanceModelTest, ThePeriodRerunKeepsTheZeroFilterAndACancelRefreshe
       return platform::mrOk;
     });
     model_.Button1Click();
-    EXPECT_EQ(Amount(0, "39000", "貸方"), c.difference_credit);
+    EXPECT_EQ(Amount(0, "32010", "貸方"), c.difference_credit);
     EXPECT_FALSE(GoTo(0, "10200"));
     EXPECT_EQ(model_.Totals(0).Credit.bytes(), "4235000");
     EXPECT_EQ(model_.PeriodTo(), "2024/06/30");

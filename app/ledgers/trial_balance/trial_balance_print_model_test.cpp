@@ -58,25 +58,25 @@ TEST_F(TrialBalancePrintModelTest, FilterKeepsTheRowsOfTheOptions) {
   } cases[] = {
       // Everything, in side then code order.
       {0, 0, 0, 0, {"10000", "10100", "10110", "10120", "10200", "19000", "19999",
-                    "30000", "30100", "31000", "39000", "39999"}},
+                    "30000", "30100", "31000", "32010", "32900", "39999"}},
       // Without zero accounts, large ones kept: 10200 (nothing) goes.
       {0, 1, 0, 0, {"10000", "10100", "10110", "10120", "19000", "19999",
-                    "30000", "30100", "31000", "39000", "39999"}},
+                    "30000", "30100", "31000", "32010", "32900", "39999"}},
       // ... and with large ones no longer kept for themselves: every one has
-      // an amount here, and the difference line 39000 has one too.
+      // an amount here, and the difference line 32010 has one too.
       {0, 1, 1, 0, {"10000", "10100", "10110", "10120", "19000", "19999",
-                    "30000", "30100", "31000", "39000", "39999"}},
+                    "30000", "30100", "31000", "32010", "32900", "39999"}},
       // Large accounts and above only.
-      {0, 0, 0, 3, {"10000", "19000", "19999", "31000", "39999"}},
+      {0, 0, 0, 3, {"10000", "19000", "19999", "31000", "32900", "39999"}},
       // Activity statement (credit side first), level 2 and up: 119, 120 and
       // 999 stay whatever their level.
-      {1, 0, 0, 2, {"40000", "48000", "48500", "49999", "50000", "58000", "58500", "59000", "59999"}},
+      {1, 0, 0, 2, {"40000", "48000", "48500", "49999", "50000", "58000", "58500", "58990", "59000", "59999"}},
       // Small items out: FlgE 1 and FlgG 510 go.
       {1, 0, 0, 1, {"40000", "40100", "40200", "48000", "48500", "49999", "50000", "50100", "50200",
-                    "58000", "58500", "59000", "59999"}},
+                    "58000", "58500", "58990", "59000", "59999"}},
       // Zero accounts out, large ones not kept for themselves, level 3: the
       // large accounts and the kept marks that have amounts (48500 has none).
-      {1, 1, 1, 3, {"40000", "48000", "49999", "50000", "58000", "58500", "59000", "59999"}},
+      {1, 1, 1, 3, {"40000", "48000", "49999", "50000", "58000", "58500", "58990", "59000", "59999"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("statement " + std::to_string(c.statement) + " zero " + std::to_string(c.zero) + " large " +

@@ -71,9 +71,8 @@ const std::vector<std::string> kFirstOpening = {
     "10000|流動資産|4230000|",   "10100|現金預金|4230000|", "10110|現金|530000|",
     "10120|普通預金|3700000|",   "10200|未収入金|0|",      "19000|資産の部合計|4230000|",
     "19999|借方合計|4230000|",   "20000|負債の部|150000|",  "20100|未払金|150000|",
-    // The totals engine sums the credit side's posting rows up to here,
-    // the balance-sheet difference line 39000 (1,730,000) too.
-    "29000|負債の部合計|1880000|", "29001|正味財産|2350000|",
+    // The liabilities are 未払金 alone; net assets 4,230,000 - 150,000.
+    "29000|負債の部合計|150000|", "29001|正味財産|4080000|",
 };
 
 TEST_F(PropertyInventoryModelTest, FirstOpeningFillsTheTableAndClosesWithNetAssets) {
@@ -118,7 +117,7 @@ TEST_F(PropertyInventoryModelTest, ReopeningKeepsNotesAndTheUsersLines) {
        with(kFirstOpening, 4, "10200|未収入金|0|回収予定")},
       {"a note on the net-assets line keeps one such line",
        [] { SetNote("29001", "前年度比増"); },
-       with(kFirstOpening, 10, "29001|正味財産|2350000|前年度比増")},
+       with(kFirstOpening, 10, "29001|正味財産|4080000|前年度比増")},
       {"a line the user inserted stays without a note",
        [] {
          kura::TKuraTable zaisan;
