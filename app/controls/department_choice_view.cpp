@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/controls/data_grid_editing_view.h"
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "platform/data/abort.h"
 #include "platform/data/data_source.h"
@@ -24,6 +26,12 @@ Theigou4::Theigou4(TProgram& program, QWidget* owner) : QDialog(owner), model_(p
   grid_ = new TLibXGrid(this);
   grid_->setObjectName("DBGrid1");
   grid_->SetColumns({{"Bumonmei", Cp932String::FromUtf8("部門名"), 300}, {"F1", Cp932String::FromUtf8("選択"), 60}});
+  // The name column is fixed; Enter goes to the next department.
+  TGridEditingRules rules;
+  rules.Editable = [](int, int column) { return column > 0; };
+  rules.Store = [this](int row, int column, const QString& text) { return StoreDataGridText(*grid_, row, column, text); };
+  rules.Enter = [](int row, int column) { return TGridCell{row + 1, column}; };
+  editing_ = new TGridEditing(grid_, std::move(rules));
   layout->addWidget(grid_, 1);
   auto* bottom = new QHBoxLayout;
   check_box_ = new QCheckBox(platform::CaptionText("自動按分伝票も含む"), this);
@@ -57,6 +65,8 @@ void Theigou4::showEvent(QShowEvent* event) {
 }
 
 void Theigou4::done(int result) {
+  // Closing stores the value being typed first; a refused one keeps it open.
+  if (!closed_ && !editing_->Commit()) return;
   if (!closed_) {
     closed_ = true;
     model_.CheckBox1 = check_box_->isChecked();

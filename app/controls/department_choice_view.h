@@ -18,6 +18,7 @@ class TDataSource;
 
 namespace app {
 
+class TGridEditing;
 class TLibXGrid;
 
 class Theigou4 : public QDialog {
@@ -40,6 +41,7 @@ class Theigou4 : public QDialog {
   Theigou4Model model_;
   std::unique_ptr<platform::TDataSource> source_;
   TLibXGrid* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   QCheckBox* check_box_ = nullptr;
   QPushButton* close_button_ = nullptr;
   bool closed_ = false;

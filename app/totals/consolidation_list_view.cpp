@@ -1,12 +1,13 @@
 #include "app/totals/consolidation_list_view.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/controls/data_grid_editing_view.h"
+#include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "platform/data/abort.h"
 #include "platform/data/data_source.h"
@@ -58,7 +59,12 @@ Theigou::Theigou(TProgram& program, QWidget* owner) : QDialog(owner), model_(pro
   grid_->SetColumns({{"Bumonmei", Cp932String::FromUtf8("部門名"), 300},
                      {"F1", Cp932String::FromUtf8("選択"), 60},
                      {"F3", Cp932String::FromUtf8("非表示"), 60}});
-  grid_->installEventFilter(this);
+  // The name column is fixed; Enter goes to the next department.
+  TGridEditingRules rules;
+  rules.Editable = [](int, int column) { return column > 0; };
+  rules.Store = [this](int row, int column, const QString& text) { return StoreDataGridText(*grid_, row, column, text); };
+  rules.Enter = [](int row, int column) { return TGridCell{row + 1, column}; };
+  editing_ = new TGridEditing(grid_, std::move(rules));
   layout->addWidget(grid_, 1);
   connect(grid_, &QAbstractItemView::doubleClicked, this, [this] {
     model_.FixDBGrid1DblClick();
@@ -102,24 +108,9 @@ void Theigou::showEvent(QShowEvent* event) {
   }
 }
 
-bool Theigou::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_ && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    // While a cell is edited its editor has the keys, so Enter here means
-    // the next department.
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      try {
-        if (model_.FixDBGrid1KeyPress('\r')) return true;
-      } catch (...) {
-        platform::HandleApplicationException();
-        return true;
-      }
-    }
-  }
-  return QDialog::eventFilter(watched, event);
-}
-
 void Theigou::done(int result) {
+  // Closing stores the value being typed first; a refused one keeps it open.
+  if (!closed_ && !editing_->Commit()) return;
   if (!closed_) {
     closed_ = true;
     model_.Edit1 = platform::FromQString(edit_->text());

@@ -18,6 +18,7 @@ class TDataSource;
 
 namespace app {
 
+class TGridEditing;
 class TLibXGrid;
 
 class Theigou : public QDialog {
@@ -35,13 +36,13 @@ class Theigou : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   ConsolidationListModel model_;
   std::unique_ptr<platform::TDataSource> source_;
   QLineEdit* edit_ = nullptr;
   TLibXGrid* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   QPushButton* ok_button_ = nullptr;
   bool closed_ = false;
 };
