@@ -320,7 +320,10 @@ Tkamoku_View::Tkamoku_View(TProgram& program, QWidget* owner) : QDialog(owner), 
   grid_ = new TLibXGrid(this);
   grid_->setObjectName("DBGrid1");
   grid_->setItemDelegate(new TColumnsDelegate(grid_, nullptr, false));
-  grid_->installEventFilter(this);
+  TGridEditingRules rules;
+  rules.Editable = [this](int, int column) { return MarkWritable(MarkOf(column)); };
+  rules.Store = [this](int row, int column, const QString& text) { return StoreMark(row, column, text); };
+  editing_ = new TGridEditing(grid_, std::move(rules));
   layout->addWidget(grid_, 1);
 
   connect(all, &QPushButton::clicked, this, [this] { Run([&] { model_.Button1Click(); }); });
@@ -345,9 +348,33 @@ Tkamoku_View::~Tkamoku_View() {
   grid_->SetDataSource(nullptr);
 }
 
-int Tkamoku_View::MarkColumn() const {
-  const int k = grid_->currentIndex().column() - kFirstDeptColumn - 3;  // after FlgA, FlgB, FlgC
+int Tkamoku_View::MarkOf(int column) {
+  const int k = column - kFirstDeptColumn - 3;  // after FlgA, FlgB, FlgC
   return k >= 0 && k <= 20 ? k : -1;
+}
+
+int Tkamoku_View::MarkColumn() const { return MarkOf(grid_->currentIndex().column()); }
+
+bool Tkamoku_View::MarkWritable(int k) {
+  try {
+    return k >= 0 && model_.CellWritable(k);
+  } catch (...) {
+    platform::HandleApplicationException();
+    return false;
+  }
+}
+
+bool Tkamoku_View::StoreMark(int row, int column, const QString& text) {
+  // The marks are SMALLINT: a number of that range or nothing.
+  const TGridAmount mark = ParseGridAmount(text.toStdString());
+  if (!mark.valid || (mark.value && (*mark.value < -32768 || *mark.value > 32767))) {
+    platform::ShowMessage(Cp932String::FromUtf8("表示科目の設定は数字で入力してください。"));
+    return false;
+  }
+  const QString value = mark.value ? QString::number(*mark.value) : QString();
+  const bool stored = grid_->model()->setData(grid_->model()->index(row, column), value, Qt::EditRole);
+  Repaint();
+  return stored;
 }
 
 void Tkamoku_View::Run(const std::function<void()>& work) {
@@ -388,21 +415,9 @@ void Tkamoku_View::Repaint() {
   repainting_ = false;
 }
 
-bool Tkamoku_View::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_ && event->type() == QEvent::KeyPress) {
-    const int k = MarkColumn();
-    bool writable = false;
-    try {
-      writable = k >= 0 && model_.CellWritable(k);
-    } catch (...) {
-      platform::HandleApplicationException();
-    }
-    grid_->SetReadOnly(!writable);
-  }
-  return QDialog::eventFilter(watched, event);
-}
-
 void Tkamoku_View::done(int result) {
+  // 閉じる and the close box store the mark being typed first.
+  if (!closed_ && !editing_->Commit()) return;
   if (!closed_) {
     closed_ = true;
     grid_->SetDataSource(nullptr);

@@ -66,15 +66,21 @@ class Tkamoku_View : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Repaint();
   void Run(const std::function<void()>& work);
+  // The mark (0 for B00) of a grid column, -1 for the fixed columns.
+  static int MarkOf(int column);
   int MarkColumn() const;
+  // Whether mark k of the current row takes typing (a failure is shown: no).
+  bool MarkWritable(int k);
+  // Stores a typed mark; false when it is not a number (the user is told why).
+  bool StoreMark(int row, int column, const QString& text);
 
   DisplayMatrixModel model_;
   TLibXGrid* grid_ = nullptr;
+  TGridEditing* editing_ = nullptr;
   QLineEdit* dept_ = nullptr;
   QButtonGroup* mode_ = nullptr;
   QButtonGroup* selection_ = nullptr;

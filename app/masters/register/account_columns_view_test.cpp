@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,111 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, RatioTypingTest,
                                                               TRatioCommitBy::Click, TRatioCommitBy::Close),
                                             ::testing::ValuesIn(kTypedRatios)),
                          RatioCaseName);
+
+// ---- Typing marks: every way of leaving a cell stores the text once. ----
+
+struct TTypedMark {
+  const char* name;
+  std::optional<int> before;  // B01 of 40100 before
+  const char* text;
+  const char* stored;  // B01 afterwards
+};
+
+const TTypedMark kTypedMarks[] = {
+    {"NewValue", std::nullopt, "1", "1"},
+    {"ChangedValue", 0, "1", "1"},
+    {"NotANumber", 1, "X", "1"},
+    {"TooLarge", 1, "99999", "1"},
+};
+
+constexpr int kMarkB01 = 6;  // コード, 科目名, FlgA, FlgB, FlgC, B00, B01 (本部), B02
+
+int MatrixRowOf(QAbstractItemView& grid, const char* code) {
+  for (int row = 0; row < grid.model()->rowCount(); ++row)
+    if (grid.model()->index(row, 0).data().toString() == code) return row;
+  return -1;
+}
+
+class MarkTypingTest : public AccountColumnsViewTest,
+                       public ::testing::WithParamInterface<std::tuple<TRatioCommitBy, TTypedMark>> {};
+
+TEST_P(MarkTypingTest, StoresTheTypedMarkOnce) {
+  const auto& [by, typed] = GetParam();
+  const bool refused = std::string(typed.stored) != typed.text;
+  SetColumn("40100", "B01", typed.before);
+  Tkamoku_View screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  QAbstractItemView& grid = *screen.Grid();
+  const int row = MatrixRowOf(grid, "40100");
+  ASSERT_GE(row, 0);
+  input.ClickCell(grid, row, kMarkB01);
+  ASSERT_TRUE(RatioEditorOpen(grid));
+  input.Type(typed.text);
+  switch (by) {
+    case TRatioCommitBy::Enter: input.Enter(); break;
+    case TRatioCommitBy::Tab: input.Tab(); break;
+    case TRatioCommitBy::Click: input.ClickCell(grid, row + 1, kMarkB01 + 1); break;
+    case TRatioCommitBy::Close: EXPECT_EQ(input.Close(), !refused); break;
+  }
+  EXPECT_EQ(Column("40100", "B01"), typed.stored);
+  EXPECT_EQ(Column("40100", "B02"), "") << "nothing spills into the next department";
+  if (refused) {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"表示科目の設定は数字で入力してください。"});
+    ASSERT_TRUE(RatioEditorOpen(grid)) << "the text stays to be mended";
+    input.Escape();
+    EXPECT_TRUE(input.Close());
+    EXPECT_EQ(Column("40100", "B01"), typed.stored);
+    return;
+  }
+  EXPECT_TRUE(boxes_.texts().empty());
+  if (by == TRatioCommitBy::Enter)
+    EXPECT_EQ(std::pair(grid.currentIndex().row(), grid.currentIndex().column()), std::pair(row, kMarkB01 + 1));
+  if (by != TRatioCommitBy::Close) EXPECT_TRUE(input.Close());
+  EXPECT_EQ(Column("40100", "B01"), typed.stored);
+}
+
+std::string MarkCaseName(const ::testing::TestParamInfo<MarkTypingTest::ParamType>& info) {
+  const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
+  return std::string(ways[static_cast<int>(std::get<0>(info.param))]) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, MarkTypingTest,
+                         ::testing::Combine(::testing::Values(TRatioCommitBy::Enter, TRatioCommitBy::Tab,
+                                                              TRatioCommitBy::Click, TRatioCommitBy::Close),
+                                            ::testing::ValuesIn(kTypedMarks)),
+                         MarkCaseName);
+
+// Only the marks of posting rows take typing; B00 only where the account
+// is apportioned or a fund account. A double-click still toggles B00.
+TEST_F(AccountColumnsViewTest, MatrixRefusesTypingWhereTheMarkIsNotEditable) {
+  Tkamoku_View screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  QAbstractItemView& grid = *screen.Grid();
+  input.ClickCell(grid, MatrixRowOf(grid, "40000"), kMarkB01);  // a total line
+  EXPECT_FALSE(RatioEditorOpen(grid));
+  input.Type("1");
+  EXPECT_FALSE(RatioEditorOpen(grid));
+  input.ClickCell(grid, MatrixRowOf(grid, "40100"), kMarkB01 - 1);  // B00 without percentages
+  EXPECT_FALSE(RatioEditorOpen(grid));
+  input.Type("1");
+  EXPECT_FALSE(RatioEditorOpen(grid));
+  const QRect b00 = grid.visualRect(grid.model()->index(MatrixRowOf(grid, "40100"), kMarkB01 - 1));
+  QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, b00.center());
+  EXPECT_EQ(Column("40100", "B00"), "1") << "a double-click toggles the mark all the same";
+  input.ClickCell(grid, MatrixRowOf(grid, "50100"), kMarkB01 - 1);  // B00 of an apportioned account
+  EXPECT_TRUE(RatioEditorOpen(grid));
+  input.Type("1");
+  platform::testing::SaveScreenshot(screen, "display_matrix_typing.png");
+  input.Enter();
+  EXPECT_TRUE(input.Close());
+  EXPECT_EQ(Column("40000", "B01"), "");
+  EXPECT_EQ(Column("40100", "B00"), "1");
+  EXPECT_EQ(Column("50100", "B00"), "1");
+}
 
 // A click on a department's cell edits that cell; the arrow keys walk across
 // the department columns; a grey department takes no typing.
