@@ -244,6 +244,16 @@ bool TGridEditing::EditorEvent(QLineEdit* editor, QEvent* event) {
         return false;
     }
   }
+  if (event->type() == QEvent::MouseButtonDblClick && editor->text() == original_) {
+    // The first click of a double-click opened this editor: the grid's
+    // double-click (a toggle, a pick) goes on as if no editor were there.
+    const QPersistentModelIndex index = index_;
+    Cancel();
+    QTimer::singleShot(0, this, [this, index] {
+      if (index.isValid()) emit grid_->doubleClicked(index);
+    });
+    return true;
+  }
   if (event->type() == QEvent::FocusOut) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     // A message box or another window coming up is not a move away.

@@ -175,10 +175,9 @@ TVoucherSearchTab::TVoucherSearchTab(TProgram& program, EntryScreenModel& entry,
     return TGridCell{row, column};
   };
   editing_ = new TGridEditing(grid_, std::move(rules));
-  // A double-click hands the voucher over; a cell is edited by a click or
-  // by typing. The editor a first click opens is watched for the second.
+  // A double-click hands the voucher over (the editing passes it on when a
+  // first click opened an editor); a cell is edited by a click or by typing.
   grid_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-  grid_->viewport()->installEventFilter(this);
   connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
     if (painting_ || row == previous) return;
     PostCurrentRow();
@@ -546,18 +545,6 @@ void TVoucherSearchTab::CodeEnter(QLineEdit* edit) {
 }
 
 bool TVoucherSearchTab::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid_->viewport() && event->type() == QEvent::ChildPolished) {
-    if (auto* editor = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child()))
-      editor->installEventFilter(this);
-    return false;
-  }
-  if (event->type() == QEvent::MouseButtonDblClick && qobject_cast<QLineEdit*>(watched) &&
-      watched->parent() == grid_->viewport()) {
-    // The first click of a double-click opened the cell's editor.
-    const int row = grid_->currentRow();
-    QTimer::singleShot(0, this, [this, row] { DoubleClicked(row); });
-    return true;
-  }
   if (watched == window() && event->type() == QEvent::Close && on_show_) {
     PostCurrentRow();
     model_.TabHide();

@@ -261,6 +261,24 @@ TEST_F(AccountColumnsViewTest, MatrixRefusesTypingWhereTheMarkIsNotEditable) {
   EXPECT_EQ(Column("50100", "B00"), "1");
 }
 
+// A person's double-click on a mark that takes typing: the first click opens
+// the cell's editor, the second lands in it; the mark toggles all the same.
+TEST_F(AccountColumnsViewTest, MatrixDoubleClickTogglesAMarkThatTakesTyping) {
+  Tkamoku_View screen(Program());
+  screen.resize(1024, 768);
+  screen.show();
+  testing::TInputDriver input(screen);
+  QAbstractItemView& grid = *screen.Grid();
+  const std::string before = Column("40100", "B01");
+  input.ClickCell(grid, MatrixRowOf(grid, "40100"), kMarkB01);
+  ASSERT_TRUE(RatioEditorOpen(grid));
+  QTest::mouseDClick(input.Focused(), Qt::LeftButton, Qt::NoModifier, input.Focused()->rect().center());
+  platform::testing::SettleEvents();
+  EXPECT_NE(Column("40100", "B01"), before);
+  EXPECT_FALSE(RatioEditorOpen(grid));
+  EXPECT_TRUE(input.Close());
+}
+
 // A click on a department's cell edits that cell; the arrow keys walk across
 // the department columns; a grey department takes no typing.
 TEST_F(AccountColumnsViewTest, RatiosClickAndArrowsReachEveryDepartment) {
