@@ -50,12 +50,6 @@ std::vector<TTypingCase> TypingCases() {
   return cases;
 }
 
-bool EditorOpen(QAbstractItemView& grid) {
-  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return true;
-  return false;
-}
-
 class DepartmentChoiceTypingTest : public testing::WorkBooksTest, public ::testing::WithParamInterface<TTypingCase> {
  protected:
   DepartmentChoiceTypingTest() {
@@ -85,7 +79,7 @@ TEST_P(DepartmentChoiceTypingTest, StoresTheTypedMark) {
       input.Enter();
     }
     input.ClickCell(grid, kRow, kColumn);
-    ASSERT_TRUE(EditorOpen(grid)) << "a click on the cell edits it";
+    ASSERT_TRUE(testing::GridEditorOpen(grid)) << "a click on the cell edits it";
     input.Type(c.typed.text);
     if (c.by == TLeaveBy::Enter && c.typed.before == nullptr)
       platform::testing::SaveScreenshot(screen, QString("department_choice_typing_%1.png").arg(c.typed.name));
@@ -97,7 +91,7 @@ TEST_P(DepartmentChoiceTypingTest, StoresTheTypedMark) {
     }
     if (c.typed.refused) {
       EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"選択は数字で入力してください。"});
-      EXPECT_TRUE(EditorOpen(grid)) << "the text stays to be mended";
+      EXPECT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
       EXPECT_EQ(std::pair(grid.currentIndex().row(), grid.currentIndex().column()), std::pair(kRow, kColumn));
       input.Escape();
     } else {

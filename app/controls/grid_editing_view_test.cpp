@@ -53,11 +53,7 @@ class TEditingScreen : public QDialog {
       for (int c = 0; c < 3; ++c) grid->setItem(r, c, new QTableWidgetItem(cells[r][c]));
   }
 
-  bool EditorOpen() const {
-    for (QLineEdit* editor : grid->viewport()->findChildren<QLineEdit*>())
-      if (editor->isVisible()) return true;
-    return false;
-  }
+  bool EditorOpen() const { return testing::GridEditorOpen(*grid); }
 
   struct Stored {
     int row, column;

@@ -139,12 +139,6 @@ std::string RegisterField(const char* field) {
   return text;
 }
 
-bool RegisterEditorOpen(QAbstractItemView& grid) {
-  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return true;
-  return false;
-}
-
 class RegisterTypingTest : public DataPathViewTest,
                            public ::testing::WithParamInterface<std::tuple<TRegisterLeaveBy, TRegisterTyped>> {};
 
@@ -164,7 +158,7 @@ TEST_P(RegisterTypingTest, StoresTheTypedTextOnce) {
     input.Enter();
   }
   input.ClickCell(grid, 0, typed.column);
-  ASSERT_TRUE(RegisterEditorOpen(grid)) << "a click on the cell edits it";
+  ASSERT_TRUE(testing::GridEditorOpen(grid)) << "a click on the cell edits it";
   input.Type(typed.text);
   switch (by) {
     case TRegisterLeaveBy::Enter: input.Enter(); break;
@@ -174,7 +168,7 @@ TEST_P(RegisterTypingTest, StoresTheTypedTextOnce) {
   }
   if (typed.refusal) {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.refusal});
-    EXPECT_TRUE(RegisterEditorOpen(grid)) << "the text stays to be mended";
+    EXPECT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
     input.Escape();
   } else {
     EXPECT_TRUE(boxes_.texts().empty());

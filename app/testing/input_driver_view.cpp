@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <memory>
@@ -126,6 +127,12 @@ void TInputDriver::AnswerWhenShown(Qt::Key key, const QString& caption) {
     modal->close();
   });
   timer->start();
+}
+
+QLineEdit* OpenGridEditor(const QAbstractItemView& grid) {
+  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return editor;
+  return nullptr;
 }
 
 }  // namespace app::testing

@@ -19,6 +19,7 @@
 #include <Qt>
 
 class QAbstractItemView;
+class QLineEdit;
 class QWidget;
 
 namespace app::testing {
@@ -65,5 +66,9 @@ class TInputDriver {
   QWidget& window_;
   QStringList modal_texts_;
 };
+
+// The editor open in `grid`'s cells, or null when none is.
+QLineEdit* OpenGridEditor(const QAbstractItemView& grid);
+inline bool GridEditorOpen(const QAbstractItemView& grid) { return OpenGridEditor(grid) != nullptr; }
 
 }  // namespace app::testing

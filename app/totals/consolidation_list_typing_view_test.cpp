@@ -66,12 +66,6 @@ std::vector<TTypingCase> TypingCases() {
   return cases;
 }
 
-bool EditorOpen(QAbstractItemView& grid) {
-  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return true;
-  return false;
-}
-
 // A field of the data folder's BUMON row `code`, as text (UTF-8).
 std::string BumonText(int code, const char* field) {
   kura::TKuraTable bumon;
@@ -111,7 +105,7 @@ TEST_P(ConsolidationListTypingTest, StoresTheTypedValue) {
       input.Enter();
     }
     input.ClickCell(grid, kRow, c.typed.column);
-    ASSERT_TRUE(EditorOpen(grid)) << "a click on the cell edits it";
+    ASSERT_TRUE(testing::GridEditorOpen(grid)) << "a click on the cell edits it";
     input.Type(c.typed.text);
     if (c.by == TLeaveBy::Enter && c.typed.before == nullptr)
       platform::testing::SaveScreenshot(screen, QString("consolidation_typing_%1.png").arg(c.typed.name));
@@ -123,7 +117,7 @@ TEST_P(ConsolidationListTypingTest, StoresTheTypedValue) {
     }
     if (c.typed.refusal) {
       EXPECT_EQ(boxes_.texts(), std::vector<std::string>{c.typed.refusal});
-      EXPECT_TRUE(EditorOpen(grid)) << "the text stays to be mended";
+      EXPECT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
       EXPECT_EQ(std::pair(grid.currentIndex().row(), grid.currentIndex().column()), std::pair(kRow, c.typed.column));
       input.Escape();
     } else {

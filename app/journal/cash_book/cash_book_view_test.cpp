@@ -120,12 +120,6 @@ const TTypedAmount kTypedAmounts[] = {
     {"NotAnAmount", "3OO", false, "10110 40100 5000 5000"},
 };
 
-bool CashGridEditorOpen(QTableWidget& grid) {
-  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return true;
-  return false;
-}
-
 class CashBookTypingTest : public CashBookViewTest,
                            public ::testing::WithParamInterface<std::tuple<TCommitBy, TTypedAmount>> {
  protected:
@@ -161,7 +155,7 @@ TEST_P(CashBookTypingTest, StoresTheTypedAmountOnce) {
     input.Type(typed.text);
   } else {
     input.ClickCell(grid, row, kColIkingaku);
-    ASSERT_TRUE(CashGridEditorOpen(grid));
+    ASSERT_TRUE(testing::GridEditorOpen(grid));
     input.Type(typed.text);
   }
   // A person's view of a value being typed into a new voucher's line.
@@ -179,7 +173,7 @@ TEST_P(CashBookTypingTest, StoresTheTypedAmountOnce) {
     // Refused with its reason; the text stays in the editor to be mended.
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"金額は数字で入力してください。"});
     EXPECT_TRUE(screen.isVisible());
-    ASSERT_TRUE(CashGridEditorOpen(grid));
+    ASSERT_TRUE(testing::GridEditorOpen(grid));
     input.Escape();
     EXPECT_EQ(grid.item(row, kColIkingaku)->text().toStdString(), "5,000");
     EXPECT_TRUE(input.Close());
@@ -187,9 +181,9 @@ TEST_P(CashBookTypingTest, StoresTheTypedAmountOnce) {
     if (by == TCommitBy::Click) {
       // The click starts editing the cell clicked.
       EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(1, int(kColTekiyou1)));
-      EXPECT_TRUE(CashGridEditorOpen(grid));
+      EXPECT_TRUE(testing::GridEditorOpen(grid));
     } else {
-      EXPECT_FALSE(CashGridEditorOpen(grid)) << "the cell was left";
+      EXPECT_FALSE(testing::GridEditorOpen(grid)) << "the cell was left";
     }
     EXPECT_TRUE(boxes_.texts().empty());
     EXPECT_EQ(screen.Model().Row(row).Ikingaku, std::optional<Yen>(std::stoll(

@@ -99,9 +99,7 @@ TEST_F(LearningDialogsTest, InsertThenTypingAndEnterChoosesTheNewText) {
   QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("灯"));
   QApplication::sendEvent(grid, &letter);
   QApplication::processEvents();
-  QLineEdit* editor = nullptr;
-  for (QLineEdit* open : grid->viewport()->findChildren<QLineEdit*>())
-    if (open->isVisible()) editor = open;
+  QLineEdit* editor = testing::OpenGridEditor(*grid);
   ASSERT_NE(editor, nullptr) << "typing opened the grid's editor";
   editor->setText(QString::fromUtf8("灯油代／１月分"));
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -161,12 +159,6 @@ const TTypedText kTypedTexts[] = {
      kFourTexts},
 };
 
-bool BoxEditorOpen(QTableWidget& grid) {
-  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return true;
-  return false;
-}
-
 class LearningBoxTypingTest : public LearningDialogsTest,
                               public ::testing::WithParamInterface<std::tuple<TTextLeaveBy, TTypedText>> {
  protected:
@@ -201,7 +193,7 @@ TEST_P(LearningBoxTypingTest, EnterChoosesTheTextAndTheOtherWaysStoreItInPlace) 
   }
   ASSERT_EQ(grid.currentRow(), typed.row);
   input.Type(typed.text);
-  ASSERT_TRUE(BoxEditorOpen(grid));
+  ASSERT_TRUE(testing::GridEditorOpen(grid));
   if (by == TTextLeaveBy::Tab)
     platform::testing::SaveScreenshot(box, QString("learning_box_") + QString::fromUtf8(typed.name) + ".png");
   switch (by) {
@@ -212,7 +204,7 @@ TEST_P(LearningBoxTypingTest, EnterChoosesTheTextAndTheOtherWaysStoreItInPlace) 
   }
   if (!refusal.empty()) {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{refusal});
-    ASSERT_TRUE(BoxEditorOpen(grid)) << "the text stays to be mended";
+    ASSERT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
     input.Escape();
     EXPECT_TRUE(input.Close());
   } else {
@@ -221,7 +213,7 @@ TEST_P(LearningBoxTypingTest, EnterChoosesTheTextAndTheOtherWaysStoreItInPlace) 
       EXPECT_EQ(box.result(), QDialog::Accepted);
     } else if (by != TTextLeaveBy::Close) {
       EXPECT_TRUE(box.isVisible());
-      EXPECT_EQ(BoxEditorOpen(grid), by == TTextLeaveBy::Click) << "a click starts editing the row clicked";
+      EXPECT_EQ(testing::GridEditorOpen(grid), by == TTextLeaveBy::Click) << "a click starts editing the row clicked";
       EXPECT_TRUE(input.Close());
     }
   }

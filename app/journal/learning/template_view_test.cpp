@@ -50,12 +50,6 @@ class TemplateListTest : public testing::MastersFolderTest {
   TemplateModel templates_{Program(), state_};
 };
 
-bool HeadEditorOpen(QTableWidget& grid) {
-  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return true;
-  return false;
-}
-
 enum class THeadLeaveBy { Enter, Tab, Click, Close };
 
 struct TTypedHead {
@@ -87,7 +81,7 @@ TEST_P(TemplateTypingTest, StoresTheTypedHeadOnceOrRefusesIt) {
   testing::TInputDriver input(dialog);
   QTableWidget& grid = *dialog.DBGrid1();
   input.ClickCell(grid, typed.row, typed.column);
-  ASSERT_TRUE(HeadEditorOpen(grid));
+  ASSERT_TRUE(testing::GridEditorOpen(grid));
   input.Type(typed.text);
   switch (by) {
     case THeadLeaveBy::Enter: input.Enter(); break;
@@ -97,11 +91,11 @@ TEST_P(TemplateTypingTest, StoresTheTypedHeadOnceOrRefusesIt) {
   }
   if (refused) {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.refusal});
-    ASSERT_TRUE(HeadEditorOpen(grid)) << "the text stays to be mended";
+    ASSERT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
     input.Escape();
   } else {
     EXPECT_TRUE(boxes_.texts().empty());
-    if (by == THeadLeaveBy::Click) EXPECT_TRUE(HeadEditorOpen(grid)) << "a click starts editing the cell clicked";
+    if (by == THeadLeaveBy::Click) EXPECT_TRUE(testing::GridEditorOpen(grid)) << "a click starts editing the cell clicked";
   }
   if (by != THeadLeaveBy::Close || refused) EXPECT_TRUE(input.Close());
   EXPECT_EQ(Heads(), typed.stored);
@@ -143,7 +137,7 @@ TEST_F(TemplateListTest, TheListTakesNoTypingWhenChoosingATemplate) {
   QTableWidget& grid = *dialog.DBGrid1();
   input.ClickCell(grid, 0, 1);
   input.Type("x");
-  EXPECT_FALSE(HeadEditorOpen(grid));
+  EXPECT_FALSE(testing::GridEditorOpen(grid));
   EXPECT_TRUE(input.Close());
   EXPECT_EQ(Heads(), (TRows{{"5", "給与"}, {"8", ""}}));
 }

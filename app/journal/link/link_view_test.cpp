@@ -154,12 +154,6 @@ struct TLinkTyping {
   const char* stored;
 };
 
-bool LinkEditorOpen(QTableWidget& grid) {
-  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return true;
-  return false;
-}
-
 std::string WayName(TLinkLeaveBy by) {
   const char* const ways[] = {"Enter", "Tab", "Click", "Close"};
   return ways[static_cast<int>(by)];
@@ -181,7 +175,7 @@ class LinkTypingTest : public LinkViewTest, public ::testing::WithParamInterface
     auto* grid = screen.findChild<QTableWidget*>(typed.grid);
     ASSERT_NE(grid, nullptr);
     input.ClickCell(*grid, typed.row, typed.column);
-    ASSERT_TRUE(LinkEditorOpen(*grid));
+    ASSERT_TRUE(testing::GridEditorOpen(*grid));
     if (*typed.text != 0)
       input.Type(typed.text);
     else
@@ -194,12 +188,12 @@ class LinkTypingTest : public LinkViewTest, public ::testing::WithParamInterface
     }
     if (refused) {
       EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.refusal});
-      ASSERT_TRUE(LinkEditorOpen(*grid)) << "the text stays to be mended";
+      ASSERT_TRUE(testing::GridEditorOpen(*grid)) << "the text stays to be mended";
       input.Escape();
     } else {
       EXPECT_TRUE(boxes_.texts().empty());
-      if (by == TLinkLeaveBy::Click) EXPECT_TRUE(LinkEditorOpen(*grid)) << "a click starts editing the cell clicked";
-      if (by == TLinkLeaveBy::Enter || by == TLinkLeaveBy::Tab) EXPECT_FALSE(LinkEditorOpen(*grid));
+      if (by == TLinkLeaveBy::Click) EXPECT_TRUE(testing::GridEditorOpen(*grid)) << "a click starts editing the cell clicked";
+      if (by == TLinkLeaveBy::Enter || by == TLinkLeaveBy::Tab) EXPECT_FALSE(testing::GridEditorOpen(*grid));
     }
     if (by == TLinkLeaveBy::Tab)
       platform::testing::SaveScreenshot(screen, screen.objectName() + "_" + QString::fromUtf8(typed.name) + ".png");

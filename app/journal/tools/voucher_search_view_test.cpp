@@ -272,12 +272,6 @@ const TSearchTyping kSearchTypings[] = {
     {"FlagNotZeroOrOne", 3, "2", "*1（決算整理伝票）と*2（未決済伝票）は0か1で入力してください。", "10110 1000 1000 0 "},
 };
 
-bool SearchEditorOpen(QTableWidget& grid) {
-  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return true;
-  return false;
-}
-
 class SearchTypingTest : public SearchTabTest,
                          public ::testing::WithParamInterface<std::tuple<TSearchLeaveBy, TSearchTyping>> {
  protected:
@@ -301,7 +295,7 @@ TEST_P(SearchTypingTest, KeepsTheCorrectionOnceOrRefusesIt) {
   QTableWidget& grid = *tab.Grid();
   ASSERT_EQ(grid.rowCount(), 4);
   input.ClickCell(grid, 0, typed.column);
-  ASSERT_TRUE(SearchEditorOpen(grid));
+  ASSERT_TRUE(testing::GridEditorOpen(grid));
   input.Type(typed.text);
   switch (by) {
     case TSearchLeaveBy::Enter: input.Enter(); break;
@@ -314,14 +308,14 @@ TEST_P(SearchTypingTest, KeepsTheCorrectionOnceOrRefusesIt) {
   }
   if (refused) {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.refusal});
-    ASSERT_TRUE(SearchEditorOpen(grid)) << "the text stays to be mended";
+    ASSERT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
     input.Escape();
     EXPECT_FALSE(tab.Model().Pending());
     EXPECT_TRUE(input.Close());
   } else if (by != TSearchLeaveBy::Close) {
     if (by == TSearchLeaveBy::Enter)
       EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(1, typed.column)) << "Enter goes down";
-    EXPECT_EQ(SearchEditorOpen(grid), by == TSearchLeaveBy::Click) << "a click starts editing the cell clicked";
+    EXPECT_EQ(testing::GridEditorOpen(grid), by == TSearchLeaveBy::Click) << "a click starts editing the cell clicked";
     if (by == TSearchLeaveBy::Tab)
       platform::testing::SaveScreenshot(screen, QString("voucher_search_") + QString::fromUtf8(typed.name) + ".png");
     boxes_.Answer(platform::mrYes);
@@ -356,9 +350,7 @@ TEST_F(SearchTabTest, ADoubleClickOnAnEditableCellOpensTheVoucher) {
   input.ClickButton("Button15");
   QTableWidget& grid = *tab.Grid();
   input.ClickCell(grid, 3, 5);
-  QLineEdit* editor = nullptr;
-  for (QLineEdit* open : grid.viewport()->findChildren<QLineEdit*>())
-    if (open->isVisible()) editor = open;
+  QLineEdit* editor = testing::OpenGridEditor(grid);
   ASSERT_NE(editor, nullptr);
   QTest::mouseDClick(editor, Qt::LeftButton, Qt::NoModifier, editor->rect().center());
   platform::testing::SettleEvents();

@@ -124,12 +124,6 @@ const TTypedCode kTypedCodes[] = {
     {"NotCp932", 0, 1, "5한", "使えない文字が含まれています。", {{"50210", "50220"}}},
 };
 
-bool CodeEditorOpen(QTableWidget& grid) {
-  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return true;
-  return false;
-}
-
 class CodeListTypingTest : public TransferViewTest,
                            public ::testing::WithParamInterface<std::tuple<TCodeLeaveBy, TTypedCode>> {};
 
@@ -147,7 +141,7 @@ TEST_P(CodeListTypingTest, StoresThePairOnceOrRefusesIt) {
   input.Enter();
   ASSERT_EQ(grid.rowCount(), 2) << "the pair and an empty row to add the next";
   input.ClickCell(grid, typed.row, typed.column);
-  ASSERT_TRUE(CodeEditorOpen(grid));
+  ASSERT_TRUE(testing::GridEditorOpen(grid));
   input.Type(QString::fromUtf8(typed.text));
   switch (by) {
     case TCodeLeaveBy::Enter: input.Enter(); break;
@@ -157,7 +151,7 @@ TEST_P(CodeListTypingTest, StoresThePairOnceOrRefusesIt) {
   }
   if (refused) {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.refusal});
-    ASSERT_TRUE(CodeEditorOpen(grid)) << "the text stays to be mended";
+    ASSERT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
     input.Escape();
     EXPECT_TRUE(input.Close());
   } else {
@@ -165,7 +159,7 @@ TEST_P(CodeListTypingTest, StoresThePairOnceOrRefusesIt) {
     if (by == TCodeLeaveBy::Close) {
       EXPECT_FALSE(screen.isVisible());
     } else {
-      EXPECT_EQ(CodeEditorOpen(grid), by == TCodeLeaveBy::Click) << "a click starts editing the cell clicked";
+      EXPECT_EQ(testing::GridEditorOpen(grid), by == TCodeLeaveBy::Click) << "a click starts editing the cell clicked";
       EXPECT_TRUE(input.Close());
     }
   }

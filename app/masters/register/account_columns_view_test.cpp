@@ -94,12 +94,6 @@ const TTypedRatio kTypedRatios[] = {
 constexpr int kRow40100 = 1;     // 40000, 40100, 40200, 40300, 49000, 50100
 constexpr int kColumnA00 = 2;    // コード, 科目名, A00, A01 (本部), A02 (分校), A03 (別科, grey), A04 (寮)
 
-bool RatioEditorOpen(QAbstractItemView& grid) {
-  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return true;
-  return false;
-}
-
 class RatioTypingTest : public AccountColumnsViewTest,
                         public ::testing::WithParamInterface<std::tuple<TRatioCommitBy, TTypedRatio>> {};
 
@@ -114,7 +108,7 @@ TEST_P(RatioTypingTest, StoresTheTypedPercentageOnce) {
   testing::TInputDriver input(screen);
   QAbstractItemView& grid = *screen.Grid();
   input.ClickCell(grid, kRow40100, kColumnA00 + 1);
-  ASSERT_TRUE(RatioEditorOpen(grid));
+  ASSERT_TRUE(testing::GridEditorOpen(grid));
   input.Type(typed.text);
   const bool sums_to_100 = typed.before.value_or(0) == 20 || std::string(typed.text) == "30";
   switch (by) {
@@ -126,7 +120,7 @@ TEST_P(RatioTypingTest, StoresTheTypedPercentageOnce) {
   EXPECT_EQ(Column("40100", "A01"), typed.stored);
   if (refused) {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"按分比は数字で入力してください。"});
-    ASSERT_TRUE(RatioEditorOpen(grid)) << "the text stays to be mended";
+    ASSERT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
     input.Escape();
     EXPECT_TRUE(input.Close());
     return;
@@ -195,7 +189,7 @@ TEST_P(MarkTypingTest, StoresTheTypedMarkOnce) {
   const int row = MatrixRowOf(grid, "40100");
   ASSERT_GE(row, 0);
   input.ClickCell(grid, row, kMarkB01);
-  ASSERT_TRUE(RatioEditorOpen(grid));
+  ASSERT_TRUE(testing::GridEditorOpen(grid));
   input.Type(typed.text);
   switch (by) {
     case TRatioCommitBy::Enter: input.Enter(); break;
@@ -207,7 +201,7 @@ TEST_P(MarkTypingTest, StoresTheTypedMarkOnce) {
   EXPECT_EQ(Column("40100", "B02"), "") << "nothing spills into the next department";
   if (refused) {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"表示科目の設定は数字で入力してください。"});
-    ASSERT_TRUE(RatioEditorOpen(grid)) << "the text stays to be mended";
+    ASSERT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
     input.Escape();
     EXPECT_TRUE(input.Close());
     EXPECT_EQ(Column("40100", "B01"), typed.stored);
@@ -240,18 +234,18 @@ TEST_F(AccountColumnsViewTest, MatrixRefusesTypingWhereTheMarkIsNotEditable) {
   testing::TInputDriver input(screen);
   QAbstractItemView& grid = *screen.Grid();
   input.ClickCell(grid, MatrixRowOf(grid, "40000"), kMarkB01);  // a total line
-  EXPECT_FALSE(RatioEditorOpen(grid));
+  EXPECT_FALSE(testing::GridEditorOpen(grid));
   input.Type("1");
-  EXPECT_FALSE(RatioEditorOpen(grid));
+  EXPECT_FALSE(testing::GridEditorOpen(grid));
   input.ClickCell(grid, MatrixRowOf(grid, "40100"), kMarkB01 - 1);  // B00 without percentages
-  EXPECT_FALSE(RatioEditorOpen(grid));
+  EXPECT_FALSE(testing::GridEditorOpen(grid));
   input.Type("1");
-  EXPECT_FALSE(RatioEditorOpen(grid));
+  EXPECT_FALSE(testing::GridEditorOpen(grid));
   const QRect b00 = grid.visualRect(grid.model()->index(MatrixRowOf(grid, "40100"), kMarkB01 - 1));
   QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, b00.center());
   EXPECT_EQ(Column("40100", "B00"), "1") << "a double-click toggles the mark all the same";
   input.ClickCell(grid, MatrixRowOf(grid, "50100"), kMarkB01 - 1);  // B00 of an apportioned account
-  EXPECT_TRUE(RatioEditorOpen(grid));
+  EXPECT_TRUE(testing::GridEditorOpen(grid));
   input.Type("1");
   platform::testing::SaveScreenshot(screen, "display_matrix_typing.png");
   input.Enter();
@@ -271,11 +265,11 @@ TEST_F(AccountColumnsViewTest, MatrixDoubleClickTogglesAMarkThatTakesTyping) {
   QAbstractItemView& grid = *screen.Grid();
   const std::string before = Column("40100", "B01");
   input.ClickCell(grid, MatrixRowOf(grid, "40100"), kMarkB01);
-  ASSERT_TRUE(RatioEditorOpen(grid));
+  ASSERT_TRUE(testing::GridEditorOpen(grid));
   QTest::mouseDClick(input.Focused(), Qt::LeftButton, Qt::NoModifier, input.Focused()->rect().center());
   platform::testing::SettleEvents();
   EXPECT_NE(Column("40100", "B01"), before);
-  EXPECT_FALSE(RatioEditorOpen(grid));
+  EXPECT_FALSE(testing::GridEditorOpen(grid));
   EXPECT_TRUE(input.Close());
 }
 
@@ -289,7 +283,7 @@ TEST_F(AccountColumnsViewTest, RatiosClickAndArrowsReachEveryDepartment) {
   QAbstractItemView& grid = *screen.Grid();
   input.ClickCell(grid, kRow40100, kColumnA00 + 2);
   EXPECT_EQ(grid.currentIndex().column(), kColumnA00 + 2) << "the click stays on 分校";
-  EXPECT_TRUE(RatioEditorOpen(grid));
+  EXPECT_TRUE(testing::GridEditorOpen(grid));
   EXPECT_EQ(screen.findChild<QLineEdit*>("Edit1")->text().toStdString(), "分校");
   input.Type("100");
   platform::testing::SaveScreenshot(screen, "allocation_typing.png");
@@ -298,7 +292,7 @@ TEST_F(AccountColumnsViewTest, RatiosClickAndArrowsReachEveryDepartment) {
   EXPECT_EQ(Column("40100", "A00"), "100");
 
   input.ClickCell(grid, kRow40100, 0);
-  EXPECT_FALSE(RatioEditorOpen(grid));
+  EXPECT_FALSE(testing::GridEditorOpen(grid));
   for (int column = 1; column <= kColumnA00 + 4; ++column) {
     input.Press(Qt::Key_Right);
     EXPECT_EQ(grid.currentIndex().column(), column);
@@ -308,10 +302,10 @@ TEST_F(AccountColumnsViewTest, RatiosClickAndArrowsReachEveryDepartment) {
   input.Press(Qt::Key_Left);
   EXPECT_EQ(grid.currentIndex().column(), kColumnA00 + 3);
   input.Type("5");  // 別科 is grey
-  EXPECT_FALSE(RatioEditorOpen(grid));
+  EXPECT_FALSE(testing::GridEditorOpen(grid));
   EXPECT_EQ(Column("40100", "A03"), "");
   input.ClickCell(grid, kRow40100, kColumnA00 + 3);
-  EXPECT_FALSE(RatioEditorOpen(grid));
+  EXPECT_FALSE(testing::GridEditorOpen(grid));
   input.ClickButton("BitBtn1");
   EXPECT_FALSE(screen.isVisible());
 }

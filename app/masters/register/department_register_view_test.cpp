@@ -152,12 +152,6 @@ const TTypedDeptCell kTypedDeptCells[] = {
     {"ClassNotANumber", 0, 2, "2a", nullptr, "集計区分は数字で入力してください。"},
 };
 
-bool DeptEditorOpen(QTableWidget& grid) {
-  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return true;
-  return false;
-}
-
 class DeptTypingTest : public MastersScreensViewTest,
                        public ::testing::WithParamInterface<std::tuple<TDeptCommitBy, TTypedDeptCell>> {};
 
@@ -172,7 +166,7 @@ TEST_P(DeptTypingTest, StoresTheTypedCellOnce) {
   testing::TInputDriver input(screen);
   QTableWidget& grid = *screen.DBGrid1();
   input.ClickCell(grid, typed.row, typed.column);
-  ASSERT_TRUE(DeptEditorOpen(grid));
+  ASSERT_TRUE(testing::GridEditorOpen(grid));
   input.Type(typed.text);
   if (by == TDeptCommitBy::Enter && typed.row == 3 && typed.column == 1)
     platform::testing::SaveScreenshot(screen, "department_register_typing.png");
@@ -185,7 +179,7 @@ TEST_P(DeptTypingTest, StoresTheTypedCellOnce) {
   if (typed.stored == nullptr) {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{typed.message});
     EXPECT_EQ(Value("AAA", query), before);
-    ASSERT_TRUE(DeptEditorOpen(grid)) << "the text stays to be mended";
+    ASSERT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
     input.Escape();
     EXPECT_TRUE(input.Close());
     EXPECT_EQ(Value("AAA", query), before);
@@ -203,7 +197,7 @@ TEST_P(DeptTypingTest, StoresTheTypedCellOnce) {
   if (by == TDeptCommitBy::Tab) EXPECT_EQ(at, typed.column == 1 ? std::pair(typed.row, 2) : std::pair(typed.row + 1, 0));
   if (by == TDeptCommitBy::Click) {
     EXPECT_EQ(at, std::pair(6, 1));
-    EXPECT_TRUE(DeptEditorOpen(grid)) << "the click starts editing the cell clicked";
+    EXPECT_TRUE(testing::GridEditorOpen(grid)) << "the click starts editing the cell clicked";
   }
   input.Escape();
   EXPECT_TRUE(input.Close());
@@ -255,7 +249,7 @@ TEST_P(DeptPasswordTypingTest, StoresTheTypedPasswordOnce) {
   testing::TInputDriver input(screen);
   QTableWidget& grid = *screen.DBGrid1();
   input.ClickCell(grid, 0, 2);
-  ASSERT_TRUE(DeptEditorOpen(grid));
+  ASSERT_TRUE(testing::GridEditorOpen(grid));
   auto* editor = qobject_cast<QLineEdit*>(input.Focused());
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
@@ -272,7 +266,7 @@ TEST_P(DeptPasswordTypingTest, StoresTheTypedPasswordOnce) {
   if (typed.stored == nullptr) {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"パスワードは数値で入力してください。"});
     EXPECT_EQ(Value("AAA", query), typed.before);
-    ASSERT_TRUE(DeptEditorOpen(grid)) << "the text stays to be mended";
+    ASSERT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
     input.Escape();
     EXPECT_TRUE(input.Close());
     EXPECT_EQ(Value("AAA", query), typed.before);
@@ -281,7 +275,7 @@ TEST_P(DeptPasswordTypingTest, StoresTheTypedPasswordOnce) {
   EXPECT_TRUE(boxes_.texts().empty());
   EXPECT_EQ(Value("AAA", query), typed.stored);
   if (by == TDeptCommitBy::Enter) EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(1, 2));
-  if (by == TDeptCommitBy::Click) EXPECT_TRUE(DeptEditorOpen(grid));
+  if (by == TDeptCommitBy::Click) EXPECT_TRUE(testing::GridEditorOpen(grid));
   if (by != TDeptCommitBy::Close) {
     input.Escape();
     EXPECT_TRUE(input.Close());

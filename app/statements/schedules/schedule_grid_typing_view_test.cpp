@@ -140,12 +140,6 @@ std::vector<TTypingCase> TypingCases() {
   return cases;
 }
 
-bool EditorOpen(QAbstractItemView& grid) {
-  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
-    if (editor->isVisible()) return true;
-  return false;
-}
-
 // The stored value of the row whose keys are `key` ("k1|k2|").
 std::optional<std::string> StoredValue(const TTypedCell& cell, const std::string& key) {
   std::vector<std::string> fields = cell.keys;
@@ -181,7 +175,7 @@ TEST_P(ScheduleGridTypingTest, StoresTheTypedValueOnce) {
     input.Enter();
   }
   input.ClickCell(grid, cell.row, cell.column);
-  ASSERT_TRUE(EditorOpen(grid)) << "a click on the cell edits it";
+  ASSERT_TRUE(testing::GridEditorOpen(grid)) << "a click on the cell edits it";
   std::string key;
   platform::TDataSet* rows = grid.Model().Rows().ActiveDataSet();
   ASSERT_NE(rows, nullptr);
@@ -198,7 +192,7 @@ TEST_P(ScheduleGridTypingTest, StoresTheTypedValueOnce) {
   }
   if (c.typed.refused) {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"金額は数字で入力してください。"});
-    EXPECT_TRUE(EditorOpen(grid)) << "the text stays to be mended";
+    EXPECT_TRUE(testing::GridEditorOpen(grid)) << "the text stays to be mended";
     EXPECT_EQ(std::pair(grid.currentIndex().row(), grid.currentIndex().column()), std::pair(cell.row, cell.column));
     input.Escape();
   } else {
