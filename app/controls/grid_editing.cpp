@@ -1,6 +1,7 @@
 #include "app/controls/grid_editing.h"
 
 #include "app/core/amount_text.h"
+#include "platform/ui/message_box.h"
 
 namespace app {
 
@@ -31,6 +32,13 @@ TGridAmount ParseGridAmount(const std::string& utf8) {
   const TAmountReading reading = ReadAmount(text);
   if (!reading.Ok()) return {};
   return {true, reading.Value};
+}
+
+std::optional<TGridAmount> ReadTypedAmount(const std::string& utf8) {
+  const TGridAmount amount = ParseGridAmount(utf8);
+  if (amount.valid) return amount;
+  platform::ShowMessage(Cp932String::FromUtf8("金額は数字で入力してください。"));
+  return std::nullopt;
 }
 
 }  // namespace app

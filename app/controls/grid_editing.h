@@ -32,4 +32,9 @@ struct TGridAmount {
 };
 TGridAmount ParseGridAmount(const std::string& utf8);
 
+// The amount of a typed text, or nothing after the message
+// "金額は数字で入力してください。": what a grid's amount cell says to a text
+// that is not an amount.
+std::optional<TGridAmount> ReadTypedAmount(const std::string& utf8);
+
 }  // namespace app

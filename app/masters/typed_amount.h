@@ -1,11 +1,6 @@
 #pragma once
 // An amount typed into a cell of the masters' grids (budgets, opening
-// balances): read as the grids read amounts ("1,234", "-300", "△300",
-// full-width digits; empty clears the amount). A text that is no amount is
-// told to the user and stores nothing.
-
-#include <optional>
-#include <string>
+// balances), read by ReadTypedAmount (grid_editing.h), into its field.
 
 #include "app/controls/grid_editing.h"
 
@@ -14,9 +9,6 @@ class TField;
 }
 
 namespace app {
-
-// The amount of `utf8`, or nullopt after the message "金額は数字で入力してください。".
-std::optional<TGridAmount> ReadTypedAmount(const std::string& utf8);
 
 // Writes the amount into the field of a record in edit mode: empty when it
 // has no value.

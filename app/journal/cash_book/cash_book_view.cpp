@@ -256,12 +256,9 @@ bool Tinput4::TakeCell(int row, int column, const QString& text) {
     case kColBHcode: r.BHcode = FromQString(text.trimmed()); break;
     case kColIkingaku:
     case kColOkingaku: {
-      const TGridAmount amount = ParseGridAmount(text.toStdString());
-      if (!amount.valid) {
-        platform::ShowMessage(Cp932String::FromUtf8("金額は数字で入力してください。"));
-        return false;
-      }
-      (column == kColIkingaku ? r.Ikingaku : r.Okingaku) = amount.value;
+      const std::optional<TGridAmount> amount = ReadTypedAmount(text.toStdString());
+      if (!amount) return false;
+      (column == kColIkingaku ? r.Ikingaku : r.Okingaku) = amount->value;
       break;
     }
     case kColTekiyou1: r.tekiyou1 = FromQString(text); break;
