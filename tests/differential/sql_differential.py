@@ -189,6 +189,10 @@ def normal(value):
     return value
 
 
+def rows_of(result):
+    return [tuple(normal(v) for v in row) for row in result.get("rows", [])]
+
+
 def run_ours(sql_run, folder, text):
     done = subprocess.run([sql_run, "--data", folder], input=text.encode(), capture_output=True)
     if done.returncode != 0:
@@ -196,7 +200,23 @@ def run_ours(sql_run, folder, text):
     out = done.stdout.decode()
     if not out.strip():
         return [], None
-    return [tuple(normal(v) for v in row) for row in json.loads(out)["rows"]], None
+    return rows_of(json.loads(out)), None
+
+
+def run_ours_batch(sql_run, folder, texts):
+    """Runs the texts one after the other in one program: a (rows, error) per text."""
+    batch = "".join(text + "\n--;;\n" for text in texts)
+    done = subprocess.run([sql_run, "--data", folder, "--batch"], input=batch.encode(), capture_output=True)
+    lines = done.stdout.decode().splitlines()
+    if done.returncode != 0 or len(lines) != len(texts):
+        stopped = "sql_run stopped after %d of %d texts: %s" % (
+            len(lines), len(texts), done.stderr.decode(errors="replace").strip())
+        lines += [json.dumps({"error": stopped})] * (len(texts) - len(lines))
+    results = []
+    for line in lines:
+        result = json.loads(line)
+        results.append((None, result["error"]) if "error" in result else (rows_of(result), None))
+    return results
 
 
 def run_peer(db, text):
@@ -237,16 +257,18 @@ def main():
         db.commit()
         more_rng = random.Random(args.seed + 1000003)
         more_changes = max(args.queries // 30, 1)
+        statements = []
         for n in range(args.queries + more_changes):
             if n >= args.queries:
                 change, check = make_more_change(more_rng, n)
-                text, ordered = change + ";\n" + check, False
+                statements.append((change + ";\n" + check, False))
             elif n % 10 == 9:
                 change, check = make_change(rng)
-                text, ordered = change + ";\n" + check, False
+                statements.append((change + ";\n" + check, False))
             else:
-                text, ordered = make_select(rng)
-            ours, error = run_ours(args.sql_run, folder, text)
+                statements.append(make_select(rng))
+        results = run_ours_batch(args.sql_run, folder, [text for text, _ in statements])
+        for (text, ordered), (ours, error) in zip(statements, results):
             try:
                 peer = run_peer(db, text)
             except sqlite3.Error as e:

@@ -2,9 +2,14 @@
 // JSON: {"columns":[...],"rows":[[...],...]}. A test tool, not a feature of
 // the program.
 //   sql_run --data FOLDER [--file SQLFILE]
+//   sql_run --data FOLDER --batch
 // The text comes from the file or from standard input; statements are
 // separated by ";". Exit status 0, or 1 with the engine's message on
-// standard error.
+// standard error. With --batch, standard input holds several texts, each ended
+// by a line "--;;", run one after the other on one open folder; each prints one
+// line: the rows as above, {} after a text that is not a SELECT, or
+// {"error":"..."} with the engine's message. A test that runs hundreds of texts
+// so starts one program instead of hundreds.
 
 #include <charconv>
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/foundation/date_time.h"
 #include "engine/foundation/engine_library.h"
@@ -121,7 +127,17 @@ std::string ValueText(kura::TDataCursor& cursor, std::uint16_t n, const std::uin
   }
 }
 
-void PrintResult(kura::TDataCursor& cursor) {
+// Text given in UTF-8 is taken to CP932; text that is not UTF-8 is taken as
+// CP932 already.
+std::string SqlText(const std::string& text) {
+  try {
+    return platform::Utf8ToCp932(text);
+  } catch (...) {
+    return text;
+  }
+}
+
+std::string ResultJson(kura::TDataCursor& cursor) {
   std::string out = "{\"columns\":[";
   for (std::uint16_t n = 1; n <= cursor.GetCursorFieldCount(); ++n) {
     if (n > 1) out += ",";
@@ -140,38 +156,64 @@ void PrintResult(kura::TDataCursor& cursor) {
     }
     out += "]";
   }
-  out += "]}\n";
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  return out + "]}";
 }
 
-// Text given in UTF-8 is taken to CP932; text that is not UTF-8 is taken as
-// CP932 already.
-std::string SqlText(const std::string& text) {
-  try {
-    return platform::Utf8ToCp932(text);
-  } catch (...) {
-    return text;
+// Runs one SQL text; the rows of its SELECT as JSON, "{}" for another statement.
+std::string RunText(kura::TDataDirectory* directory, const std::string& text) {
+  kura::TQueryStatement statement(directory);
+  statement.Prepare(SqlText(text));
+  kura::TDataCursor* result = nullptr;
+  statement.Execute(result);
+  if (statement.Kind == kura::kSqlSelect && result != nullptr) return ResultJson(*result);
+  return "{}";
+}
+
+void PrintLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+// The texts of a batch: each ends at a line holding only "--;;".
+std::vector<std::string> BatchTexts(const std::string& input) {
+  std::vector<std::string> texts;
+  std::istringstream lines(input);
+  std::string line;
+  std::string text;
+  while (std::getline(lines, line)) {
+    if (line == "--;;") {
+      texts.push_back(text);
+      text.clear();
+    } else {
+      text += line + "\n";
+    }
   }
+  if (text.find_first_not_of(" \t\r\n") != std::string::npos) texts.push_back(text);
+  return texts;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* usage = "usage: sql_run --data FOLDER [--file SQLFILE | --batch]\n";
   std::string folder;
   std::string file;
+  bool batch = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--data" && i + 1 < argc) {
       folder = argv[++i];
     } else if (arg == "--file" && i + 1 < argc) {
       file = argv[++i];
+    } else if (arg == "--batch") {
+      batch = true;
     } else {
-      std::cerr << "usage: sql_run --data FOLDER [--file SQLFILE]\n";
+      std::cerr << usage;
       return 2;
     }
   }
-  if (folder.empty()) {
-    std::cerr << "usage: sql_run --data FOLDER [--file SQLFILE]\n";
+  if (folder.empty() || (batch && !file.empty())) {
+    std::cerr << usage;
     return 2;
   }
   std::string text;
@@ -190,16 +232,23 @@ int main(int argc, char** argv) {
   {
     kura::TDataSession session(false);
     kura::TDataDirectory* directory = session.OpenDataDirectory("", folder);
-    try {
-      kura::TQueryStatement statement(directory);
-      statement.Prepare(SqlText(text));
-      kura::TDataCursor* result = nullptr;
-      statement.Execute(result);
-      if (statement.Kind == kura::kSqlSelect && result != nullptr) PrintResult(*result);
-    } catch (const kura::EKuraEngineError& e) {
-      // A message quotes the text it failed at, broken bytes included.
-      std::cerr << platform::Cp932ToUtf8ForDisplay(e.what()) << "\n";
-      status = 1;
+    if (batch) {
+      for (const std::string& one : BatchTexts(text)) {
+        try {
+          PrintLine(RunText(directory, one));
+        } catch (const kura::EKuraEngineError& e) {
+          PrintLine("{\"error\":" + JsonText(platform::Cp932ToUtf8ForDisplay(e.what())) + "}");
+        }
+      }
+    } else {
+      try {
+        const std::string result = RunText(directory, text);
+        if (result != "{}") PrintLine(result);
+      } catch (const kura::EKuraEngineError& e) {
+        // A message quotes the text it failed at, broken bytes included.
+        std::cerr << platform::Cp932ToUtf8ForDisplay(e.what()) << "\n";
+        status = 1;
+      }
     }
     session.CloseDataDirectory(directory);
   }
