@@ -211,9 +211,9 @@ std::string JournalBreachText(const std::vector<TJournalBreach>& breaches,
                               const std::function<std::string(std::size_t index, int column)>& where) {
   std::string text;
   for (std::size_t i = 0; i < breaches.size() && i < kRulesListed; ++i)
-    text += where(breaches[i].Index, breaches[i].Column) + "：" + breaches[i].Why + "\n";
+    text += (i == 0 ? "" : "\n") + where(breaches[i].Index, breaches[i].Column) + "：" + breaches[i].Why;
   if (breaches.size() > kRulesListed)
-    text += "ほかに " + std::to_string(breaches.size() - kRulesListed) + " 件の誤りがあります。\n";
+    text += "\nほかに " + std::to_string(breaches.size() - kRulesListed) + " 件の誤りがあります。";
   return text;
 }
 
