@@ -217,4 +217,21 @@ std::string JournalBreachText(const std::vector<TJournalBreach>& breaches,
   return text;
 }
 
+std::string NewJournalBreachText(const TJournalRules& rules, const std::vector<VoucherLine>& before,
+                                 const std::vector<VoucherLine>& after) {
+  const std::vector<TJournalBreach> had = rules.Check(before);
+  std::vector<TJournalBreach> fresh;
+  for (const TJournalBreach& b : rules.Check(after)) {
+    const bool old = std::any_of(had.begin(), had.end(), [&b](const TJournalBreach& h) {
+      return h.Index == b.Index && h.Column == b.Column && h.Why == b.Why;
+    });
+    if (!old) fresh.push_back(b);
+  }
+  return JournalBreachText(fresh, [&](std::size_t index, int column) {
+    const VoucherLine& v = after[index];
+    return "伝票番号 " + std::to_string(v.SNo) + " の " + std::to_string(v.Sub_No) + " 行目の" +
+           kJournalFieldNames[static_cast<std::size_t>(column - 1)] + "「" + JournalFieldText(v, column) + "」";
+  });
+}
+
 }  // namespace app

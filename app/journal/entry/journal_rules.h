@@ -59,4 +59,11 @@ std::string JournalFieldText(const VoucherLine& line, int column);
 std::string JournalBreachText(const std::vector<TJournalBreach>& breaches,
                               const std::function<std::string(std::size_t index, int column)>& where);
 
+// The breaches that a change of stored lines brings: those of `after` that
+// `before` (the same lines before the change, in the same order) did not
+// have, so that a change may mend a voucher without mending all of it. One
+// message naming each line by its voucher and line number; empty when none.
+std::string NewJournalBreachText(const TJournalRules& rules, const std::vector<VoucherLine>& before,
+                                 const std::vector<VoucherLine>& after);
+
 }  // namespace app
