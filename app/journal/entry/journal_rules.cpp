@@ -88,14 +88,14 @@ class TRulesBreachFinder {
   }
 
   void Add(std::size_t index, int column, std::string why) {
-    for (const TJournalBreach& b : out_)
-      if (b.Index == index && b.Column == column && b.Why == why) return;
+    if (!seen_.insert({index, column, why}).second) return;
     out_.push_back({index, column, std::move(why)});
   }
 
  private:
   const TVoucherAccountLookup& accounts_;
   std::vector<TJournalBreach>& out_;
+  std::set<std::tuple<std::size_t, int, std::string>> seen_;
 };
 
 }  // namespace
@@ -158,7 +158,18 @@ std::vector<TJournalBreach> TJournalRules::Check(const std::vector<VoucherLine>&
     const std::vector<std::size_t>& members = vouchers[number];
     std::vector<VoucherLine> voucher;
     for (std::size_t i : members) voucher.push_back(lines[i]);
+    // The voucher's lines by line number, each marked when its number came
+    // before; a fault is told once for every line of its number.
+    std::map<int, std::vector<std::size_t>> by_number;
+    std::vector<bool> repeated(voucher.size());
+    for (std::size_t k = 0; k < voucher.size(); ++k) {
+      auto& same = by_number[voucher[k].Sub_No];
+      repeated[k] = !same.empty();
+      same.push_back(k);
+    }
+    std::set<std::pair<TVoucherRule, int>> told;
     for (const TVoucherFault& fault : rules_.Check(voucher)) {
+      if (!told.insert({fault.Rule, fault.Sub_No}).second) continue;
       if (fault.Sub_No == 0 || fault.Rule == TVoucherRule::Balance) {
         // A fault of the whole voucher is told at its first line.
         if (fault.Rule == TVoucherRule::Balance) {
@@ -172,11 +183,8 @@ std::vector<TJournalBreach> TJournalRules::Check(const std::vector<VoucherLine>&
         }
         continue;
       }
-      std::set<int> seen;
-      for (std::size_t k = 0; k < members.size(); ++k) {
-        const bool repeated = !seen.insert(voucher[k].Sub_No).second;
-        if (voucher[k].Sub_No == fault.Sub_No) finder.Line(fault.Rule, members[k], voucher[k], voucher.front(), repeated);
-      }
+      for (std::size_t k : by_number[fault.Sub_No])
+        finder.Line(fault.Rule, members[k], voucher[k], voucher.front(), repeated[k]);
     }
   }
   std::stable_sort(breaches.begin(), breaches.end(),
