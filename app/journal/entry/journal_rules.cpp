@@ -136,7 +136,7 @@ TJournalRules TJournalRules::Of(const std::string& database) {
 }
 
 TJournalRules::TJournalRules(TVoucherAccountLookup accounts, platform::TDateTime fiscal_start)
-    : accounts_(std::move(accounts)), rules_(accounts_, fiscal_start), fiscal_start_(fiscal_start) {}
+    : accounts_(std::move(accounts)), rules_(accounts_, fiscal_start) {}
 
 bool TJournalRules::KnowsAccount(const Cp932String& code) const {
   return accounts_ && accounts_(code).has_value();

@@ -47,7 +47,6 @@ class TJournalRules {
  private:
   TVoucherAccountLookup accounts_;
   VoucherRules rules_;
-  platform::TDateTime fiscal_start_;
 };
 
 // The value of column `column` (1 to 17) of `line` as the user would read it.
