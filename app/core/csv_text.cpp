@@ -28,8 +28,10 @@ class CsvReader {
     TCsvRecord record;
     record.Line = line_;
     while (true) {
+      const std::size_t start = at_;
       record.Values.push_back(Value());
       CheckCp932(record.Values.back());
+      record.EndsWithComma = start == at_ && record.Values.size() > 1;
       if (at_ >= text_.size()) break;
       if (text_[at_] == ',') {
         ++at_;

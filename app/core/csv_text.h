@@ -22,6 +22,9 @@ class ECsvError : public platform::EDatabaseError {
 struct TCsvRecord {
   int Line = 0;  // the line the record starts on, from 1
   std::vector<std::string> Values;  // CP932 bytes
+  // The line ends with a comma: its last value is the empty one that comma
+  // opened, not a value the file gave.
+  bool EndsWithComma = false;
 };
 
 // The records of a CSV text, in order. A line break is CR, LF or CR LF; one

@@ -12,6 +12,7 @@
 #include "app/core/csv_text.h"
 #include "app/core/file_replace.h"
 #include "app/core/field_text.h"
+#include "engine/components/kura_database.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field.h"
 #include "platform/os/file_path.h"
@@ -74,8 +75,12 @@ int FirstAssignedField(kura::TKuraTable& table) {
   return table.FieldCount() > 0 && table.Fields()[0]->DataType() == platform::ftAutoInc ? 1 : 0;
 }
 
-void AssignValues(kura::TKuraTable& table, const std::vector<std::string>& values) {
-  const std::size_t count = std::min({values.size(), kMaxCsvValues, static_cast<std::size_t>(table.FieldCount())});
+// A comma at the end of a line gives no value: the field it would reach is
+// left as it is.
+void AssignValues(kura::TKuraTable& table, const TCsvRecord& record) {
+  const std::vector<std::string>& values = record.Values;
+  const std::size_t given = values.size() - (record.EndsWithComma ? 1 : 0);
+  const std::size_t count = std::min({given, kMaxCsvValues, static_cast<std::size_t>(table.FieldCount())});
   for (std::size_t j = static_cast<std::size_t>(FirstAssignedField(table)); j < count; ++j)
     AssignFieldText(*table.Fields()[static_cast<int>(j)], Cp932String(values[j]));
 }
@@ -96,6 +101,34 @@ std::vector<platform::TVariant> LineKey(kura::TKuraTable& table, const std::vect
 [[noreturn]] void LineError(const Cp932String& file_name, int line, const std::exception& cause) {
   platform::DatabaseError(FileMessageName(file_name) + " の " + std::to_string(line) + " 行目: " +
                           cause.what());
+}
+
+// Key count 0: the table's rows replaced by the file's in one transaction
+// (or in the caller's), so that a line the table refuses half-way, such as
+// a key given twice, leaves the table as it was.
+void ReplaceAllRows(const Cp932String& file_name, kura::TKuraTable& table, const std::vector<TCsvRecord>& records) {
+  kura::TKuraDatabase* database = table.Database();
+  const bool own = database != nullptr && !database->InTransaction();
+  if (own) database->StartTransaction();
+  int line = 0;
+  try {
+    while (!table.IsEmpty()) {
+      table.First();
+      table.Delete();
+    }
+    for (const TCsvRecord& record : records) {
+      line = record.Line;
+      table.Append();
+      AssignValues(table, record);
+      table.Post();
+    }
+    if (own) database->Commit();
+  } catch (const std::exception& bad) {
+    CancelPendingChange(table);
+    if (own && database->InTransaction()) database->Rollback();
+    if (line == 0) throw;
+    LineError(file_name, line, bad);
+  }
 }
 
 }  // namespace
@@ -138,7 +171,7 @@ void ImportTableCsv(const Cp932String& file_name, kura::TKuraTable& table, int k
   for (const TCsvRecord& record : records) {
     try {
       table.Append();
-      AssignValues(table, record.Values);
+      AssignValues(table, record);
       table.Cancel();
     } catch (const std::exception& bad) {
       CancelPendingChange(table);
@@ -148,10 +181,9 @@ void ImportTableCsv(const Cp932String& file_name, kura::TKuraTable& table, int k
 
   const int keys = std::clamp(key_count, 0, 3);
   if (keys == 0) {
-    // Emptied closed, as emptying an open table needs it open exclusively.
+    ReplaceAllRows(file_name, table, records);
     table.Close();
-    table.EmptyTable();
-    table.Open();
+    return;
   }
   for (const TCsvRecord& record : records) {
     try {
@@ -164,7 +196,7 @@ void ImportTableCsv(const Cp932String& file_name, kura::TKuraTable& table, int k
       } else {
         table.Append();
       }
-      AssignValues(table, record.Values);
+      AssignValues(table, record);
       table.Post();
     } catch (const std::exception& bad) {
       CancelPendingChange(table);

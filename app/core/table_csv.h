@@ -28,7 +28,9 @@ void ExportTableCsvNoPrompt(platform::TDataSet& data_set, const Cp932String& fil
 // Reads the records after the header line into `table`, each value to the
 // field at its position as text (from the second field when the first is an
 // auto-increment field); a line with fewer values leaves the remaining fields
-// as they were. `key_count` 0 empties the table first and appends every line;
+// as they were, and so does a comma at the end of a line (it gives no value).
+// `key_count` 0 replaces every row by the file's lines in one transaction
+// (or the caller's), so that a line refused half-way leaves the table whole;
 // 1 to 3: a line whose first key_count values are a key of the table's
 // current index edits that record, any other line is appended, or skipped
 // when the table is filtered. Number fields take "1,234" as 1234; text is

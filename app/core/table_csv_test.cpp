@@ -256,6 +256,54 @@ TEST_F(TableCsvTest, ABadFileChangesNothing) {
   }
 }
 
+// Key count 0 replaces the rows all or nothing: a key given twice half-way
+// leaves the table as it was, naming the line; a good file replaces it.
+TEST_F(TableCsvTest, KeyCountZeroReplacesAllRowsOrNone) {
+  auto table = CreateRows("whole", {{"1", "kept"}, {"2", "kept"}});
+  WriteFile("twice.csv", "h\r\n7,\"x\"\r\n8,\"y\"\r\n7,\"z\"\r\n");
+  try {
+    ImportTableCsv(CsvName("twice.csv"), *table, 0);
+    ADD_FAILURE() << "no error";
+  } catch (const platform::EDatabaseError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("twice.csv"));
+    EXPECT_THAT(error.what(), HasSubstr("の 4 行目"));
+  }
+  table->Close();
+  std::vector<Texts> rows = Rows(*table);
+  for (Texts& row : rows) row.resize(2);
+  EXPECT_EQ(rows, (std::vector<Texts>{{"1", "kept"}, {"2", "kept"}}));
+
+  WriteFile("good.csv", "h\r\n7,\"x\"\r\n8,\"y\"\r\n");
+  ImportTableCsv(CsvName("good.csv"), *table, 0);
+  rows = Rows(*table);
+  for (Texts& row : rows) row.resize(2);
+  EXPECT_EQ(rows, (std::vector<Texts>{{"7", "x"}, {"8", "y"}}));
+}
+
+// A comma at the end of a line gives no value: the field after it keeps
+// what it held; an empty value the file does give clears its field.
+TEST_F(TableCsvTest, ACommaAtTheEndOfALineClearsNoField) {
+  struct Case {
+    const char* name;
+    const char* line;
+    Texts row;
+  } cases[] = {
+      {"trailing comma", "1,\"uno\",\r\n", {"1", "uno", "100", "2024/04/01", std::nullopt, "keep"}},
+      {"trailing comma after an amount", "1,\"uno\",300,\r\n", {"1", "uno", "300", "2024/04/01", std::nullopt, "keep"}},
+      {"quoted empty value", "1,\"uno\",\"\"\r\n", {"1", "uno", std::nullopt, "2024/04/01", std::nullopt, "keep"}},
+      {"empty value between commas", "1,\"uno\",,\"2024/05/01\"\r\n",
+       {"1", "uno", std::nullopt, "2024/05/01", std::nullopt, "keep"}},
+  };
+  int tables = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto table = CreateRows("comma" + std::to_string(++tables), {{"1", "one", "100", "2024/04/01", std::nullopt, "keep"}});
+    WriteFile("comma.csv", std::string("h\r\n") + c.line);
+    ImportTableCsv(CsvName("comma.csv"), *table, 1);
+    EXPECT_EQ(Rows(*table), (std::vector<Texts>{c.row}));
+  }
+}
+
 TEST_F(TableCsvTest, AMissingFileDoesNothing) {
   auto table = CreateRows("rows", {{"1", "kept"}});
   ImportTableCsv(CsvName("none.csv"), *table, 0);

@@ -7,6 +7,7 @@
 #include "app/core/lib_mail.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/cash_book/cash_book_sql.h"
+#include "app/journal/entry/journal_rules.h"
 #include "app/journal/entry/voucher_line.h"
 #include "app/journal/entry/entry_sql.h"
 #include "app/journal/learning/learning_box_model.h"
@@ -444,6 +445,7 @@ bool CashBookModel::WriteRows() {
     rows_.erase(blank, rows_.end());
     RebuildVisible();
   }
+  std::optional<TJournalRules> rules;
   TBatch batch(program_.DM().KuraDatabase1);
   for (int index : visible_) {
     TCashRow& row = rows_[index];
@@ -459,6 +461,20 @@ bool CashBookModel::WriteRows() {
     if (stop == TCashRowStop::BothAmounts || stop == TCashRowStop::BeforeFiscalStart) state_.RowIncomplete = 1;
     if (stop != TCashRowStop::None) {
       platform::ShowMessage(CashRowStopMessage(row, stop));
+      return false;
+    }
+    // The line as it would be stored obeys the books' rules: its codes in
+    // the chart, its sub-accounts, its department.
+    if (!rules) rules = TJournalRules::Of("AAA");
+    VoucherLine line;
+    ::app::WriteRow(row, line);
+    const std::vector<TJournalBreach> breaches = rules->Check({line});
+    if (!breaches.empty()) {
+      state_.RowIncomplete = 1;
+      platform::ShowMessage(Text(JournalBreachText(breaches, [&](std::size_t, int column) {
+        return std::to_string(row.SNo) + "-" + std::to_string(row.Sub_No) + "の" +
+               kJournalFieldNames[static_cast<std::size_t>(column - 1)] + "「" + JournalFieldText(line, column) + "」";
+      })));
       return false;
     }
     bool written = false;

@@ -222,6 +222,9 @@ TEST_F(CashBookTest, WritingStops) {
       {"two different amounts", [](TCashRow& r) { r.Ikingaku = 1; }, "30004-1収入と支出の両方に金額があります。"},
       {"before the fiscal start", [this](TCashRow& r) { r.hizuke = Date("2024-03-31"); },
        "30004-1会計期首よりも古い年月日になっていますので、訂正してください。"},
+      {"a counter account not in the chart", [](TCashRow& r) { r.BCode = BookText("99999"); },
+       "30004-1の借方科目「99999」：科目にないコードです。"},
+      {"a department beyond 20", [](TCashRow& r) { r.FlgT = 25; }, "30004-1の部門「25」：部門は 0 から 20 までです。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -417,6 +417,10 @@ bool LinkDModel::Button2Click() {
       LinkDMessage(clash);
       return false;
     }
+    if (const std::string breaches = FindRuleBreaches(mapped); !breaches.empty()) {
+      LinkDMessage(breaches);
+      return false;
+    }
     if (dept == 0) mapped.Tally.DeptZeroBreaks = DeptZeroBreaks(mapped);
     TDeptImportPlan plan;
     plan.Dept = dept;

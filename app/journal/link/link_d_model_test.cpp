@@ -238,6 +238,28 @@ TEST_F(LinkDModelTest, NoMarkedDepartmentOrAFailureHalfwayChangesNothing) {
   EXPECT_EQ(boxes_.texts().back(), "閲覧のみのログインではインポートできません。");
 }
 
+// A product line that would break the books' rules here refuses the whole
+// run, naming the product's voucher and line; nothing changes.
+TEST_F(LinkDModelTest, AProductLineAgainstTheBooksRulesRefusesTheRun) {
+  std::map<std::string, std::string> files = ProductFiles();
+  std::string& journal_file = files["Sdenpyou1.CSV"];
+  const std::string line = "6,2,2024/04/11,";
+  journal_file.replace(journal_file.find(line), line.size(), "6,2,2024/03/31,");
+  auto model = Opened(Fake(files));
+  Convert(*model);
+  LinkAll();
+  model->Reload();
+  const auto journal = Journal();
+  boxes_.Answer(mrYes);
+  EXPECT_FALSE(model->Button2Click());
+  EXPECT_TRUE(model->CloseEnabled);
+  EXPECT_EQ(Journal(), journal);
+  const std::string said = boxes_.texts().back();
+  EXPECT_NE(said.find("社会福祉法人会計の伝票番号【6】の 2 行目の日付「2024/03/31」：会計期首よりも古い日付です。"),
+            std::string::npos)
+      << said;
+}
+
 TEST_F(LinkDModelTest, LinksTheConverterWayAndClearsUnlinkedRows) {
   auto model = Opened(Fake(ProductFiles()));
   Convert(*model);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/core/text_helpers.h"
+#include "app/journal/entry/journal_rules.h"
 #include "app/journal/transfer/journal_rows.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_database.h"
@@ -163,6 +164,19 @@ std::string FindKeyClashes(const std::vector<VoucherLine>& lines, int dept) {
   }
   return "伝票番号と行番号が他の部門の仕訳または読込先の別の伝票と重なるため、インポートできません（" +
          std::to_string(clashes.size()) + " 行: " + list + "）。部門のデータは変更していません。";
+}
+
+std::string FindRuleBreaches(const TMappedJournal& mapped) {
+  const std::vector<TJournalBreach> breaches = TJournalRules::Of("AAA").Check(mapped.Lines);
+  if (breaches.empty()) return {};
+  return "帳簿の決まりに合わない仕訳があるため、インポートできません。部門のデータは変更していません。\n" +
+         JournalBreachText(breaches, [&](std::size_t index, int column) {
+           const VoucherLine& v = mapped.Lines[index];
+           return "社会福祉法人会計の伝票番号【" + std::to_string(mapped.ProductNumbers[index]) + "】の " +
+                  std::to_string(v.Sub_No) + " 行目の" + kJournalFieldNames[static_cast<std::size_t>(column - 1)] +
+                  "「" + (column == 1 ? std::to_string(mapped.ProductNumbers[index]) : JournalFieldText(v, column)) +
+                  "」";
+         });
 }
 
 TDeptChartRows ReadDeptChartRows(int dept) {

@@ -60,6 +60,11 @@ std::vector<int> DeptZeroBreaks(const TMappedJournal& mapped);
 // another department's lines or twice within the import; empty when none.
 std::string FindKeyClashes(const std::vector<VoucherLine>& lines, int dept);
 
+// A message (UTF-8) naming each mapped line that breaks the books' rules of
+// the data folder's chart (by the product's voucher and line number, and
+// this program's field), or empty when every voucher obeys them.
+std::string FindRuleBreaches(const TMappedJournal& mapped);
+
 // The thirteen budget columns of a per-department chart row.
 inline constexpr std::array<const char*, 11> kBudgetAmountFields = {
     "当初予算", "補正額１", "補正額２", "補正額３", "補正額４", "補正額５",

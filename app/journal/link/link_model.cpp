@@ -199,6 +199,10 @@ bool LinkModel::Button2Click() {
       LinkMessage(clash);
       return false;
     }
+    if (const std::string breaches = FindRuleBreaches(mapped); !breaches.empty()) {
+      LinkMessage(breaches);
+      return false;
+    }
     if (dept == 0) mapped.Tally.DeptZeroBreaks = DeptZeroBreaks(mapped);
     TDeptImportPlan plan;
     plan.Dept = dept;

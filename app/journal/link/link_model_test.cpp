@@ -144,32 +144,82 @@ TEST_F(LinkModelTest, VouchersComeInOnceWithTheSkipAndTheClosingMessage) {
     EXPECT_TRUE(model.CloseEnabled);
     EXPECT_EQ(Dept(3), (std::vector<std::vector<std::string>>{
                            {"30023", "1", "10110", "40100", "5000", "5000", "保育料"},
-                           {"30025", "1", "10110", "", "3000", "2000", "複合"},
+                           {"30025", "1", "10110", "40100", "3000", "2000", "複合"},
                            {"30025", "2", "", "40100", "", "1000", "複合"}}));
     const std::vector<std::string> texts = Texts();
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[2],
               "社会福祉法人会計の伝票番号【10024】の科目コード【41200】の相手科目が、学校法人会計への対応コードが設定されてい"
               "ませんのでスキップします。");
-    EXPECT_EQ(texts[3], "インポートが終了しました。\n取り込んだ行: 3\nスキップした行: 1\n科目コードが空の行: 1");
+    EXPECT_EQ(texts[3], "インポートが終了しました。\n取り込んだ行: 3\nスキップした行: 1\n科目コードが空の行: 0");
   }
   // The other departments keep their lines.
   EXPECT_EQ(Dept(1).size(), 1u);
   EXPECT_EQ(Dept(2).size(), 1u);
 }
 
-TEST_F(LinkModelTest, IntoDepartmentZeroTheNumbersStayBelow10000AndTheRuleBreaksAreListed) {
+// Into department 0 the vouchers that break its rule (single entries with
+// an apportionable account) refuse the import naming them; once they obey
+// it, the numbers stay below 10000.
+TEST_F(LinkModelTest, IntoDepartmentZeroTheRuleBreaksRefuseAndTheNumbersStayBelow10000) {
   LinkProduct();
   Program().ChooseDepartment(0, Cp932String::FromUtf8("合計"));
+  const auto before = Journal();
+  {
+    LinkModel model = Opened();
+    ChooseFirst(model);
+    boxes_.Answer(mrYes);
+    boxes_.Answer(mrYes);
+    EXPECT_FALSE(model.Button2Click());
+    EXPECT_TRUE(model.CloseEnabled);
+    EXPECT_EQ(Journal(), before);
+    const std::string said = Texts().back();
+    for (const char* named : {"社会福祉法人会計の伝票番号【10023】の 1 行目の部門「0」：部門 0（自動按分）の仕訳は",
+                              "社会福祉法人会計の伝票番号【10025】の 1 行目の部門「0」",
+                              "社会福祉法人会計の伝票番号【10025】の 2 行目の部門「0」"})
+      EXPECT_NE(said.find(named), std::string::npos) << said;
+  }
+  RunSql("AAA", "UPDATE kamoku SET A00 = 100 WHERE code = '40100'");
+  ProductSql("DELETE FROM denpyou1 WHERE SNo = 10025");
+  ClearBoxes();
   LinkModel model = Opened();
   ChooseFirst(model);
   boxes_.Answer(mrYes);
   boxes_.Answer(mrYes);
-  ASSERT_TRUE(model.Button2Click());
+  ASSERT_TRUE(model.Button2Click()) << Texts().back();
   EXPECT_EQ(Dept(0)[0][0], "23");
-  EXPECT_EQ(Texts().back(),
-            "インポートが終了しました。\n取り込んだ行: 3\nスキップした行: 1\n科目コードが空の行: 1\n"
-            "自動按分の条件（単一仕訳で按分科目を含む）に合わない伝票: 10023 10025");
+  EXPECT_EQ(Texts().back(), "インポートが終了しました。\n取り込んだ行: 1\nスキップした行: 1\n科目コードが空の行: 0");
+}
+
+// A product line that would break the books' rules here refuses the whole
+// import, naming the product's voucher and line; the department stays.
+TEST_F(LinkModelTest, AProductLineAgainstTheBooksRulesRefusesTheImport) {
+  struct Case {
+    const char* name;
+    const char* change;
+    const char* said;
+  } cases[] = {
+      {"a compound side without a link", "UPDATE denpyou1 SET Rcode = '41200' WHERE SNo = 10025 AND Sub_No = 1",
+       "社会福祉法人会計の伝票番号【10025】の 1 行目の貸方科目「」：金額があるのに科目コードがありません。"},
+      {"before the fiscal start", "UPDATE denpyou1 SET hizuke = '2024-03-31' WHERE SNo = 10023",
+       "社会福祉法人会計の伝票番号【10023】の 1 行目の日付「2024/03/31」：会計期首よりも古い日付です。"},
+      {"unbalanced", "UPDATE denpyou1 SET Rkingaku = 900 WHERE SNo = 10025 AND Sub_No = 2",
+       "社会福祉法人会計の伝票番号【10025】の 1 行目の伝票番号「10025」：この伝票は借方合計 3,000 と貸方合計 2,900"},
+  };
+  for (const Case& c : cases) {
+    LinkProduct();
+    ProductSql(c.change);
+    const auto before = Journal();
+    ClearBoxes();
+    LinkModel model = Opened();
+    ChooseFirst(model);
+    boxes_.Answer(mrYes);
+    boxes_.Answer(mrYes);
+    EXPECT_FALSE(model.Button2Click()) << c.name;
+    EXPECT_TRUE(model.CloseEnabled) << c.name;
+    EXPECT_EQ(Journal(), before) << c.name;
+    EXPECT_NE(Texts().back().find(c.said), std::string::npos) << c.name << ": " << Texts().back();
+  }
 }
 
 TEST_F(LinkModelTest, AFailureHalfwayOrAKeyClashLeavesTheDepartmentAsItWas) {

@@ -1,5 +1,6 @@
 #include "app/journal/transfer/code_replacement_model.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <set>
@@ -7,6 +8,7 @@
 
 #include "app/core/table_csv.h"
 #include "app/core/text_helpers.h"
+#include "app/journal/entry/journal_rules.h"
 #include "app/journal/transfer/journal_rows.h"
 #include "app/masters/charts/picker_model.h"
 #include "app/program/data_module.h"
@@ -33,6 +35,39 @@ void ReplPrepare(kura::TKuraQuery& q, const std::string& sql) {
 }
 
 Cp932String ReplTrimmed(const Cp932String& text) { return TrimSpaces(text); }
+
+
+// A line whose codes the run changes: its key and its new codes of the mode.
+struct TReplChange {
+  int SNo, Sub_No;
+  Cp932String left, right;
+};
+
+// The breaches of the books' rules that the changes would bring into their
+// vouchers, one per line of the message; a breach a voucher already had
+// stays its own (a replacement may be what mends it).
+std::string ReplNewBreaches(const TJournalRules& rules, const std::vector<TReplChange>& changes, bool sub_mode) {
+  if (changes.empty()) return {};
+  std::map<std::pair<int, int>, const TReplChange*> by_key;
+  std::set<int> numbers;
+  for (const TReplChange& c : changes) by_key[{c.SNo, c.Sub_No}] = &c, numbers.insert(c.SNo);
+  std::vector<VoucherLine> before;
+  for (const VoucherLine& v :
+       ReadJournalLines("AAA", "Select * From denpyou1 where SNo>=:A and SNo<=:B Order By SNo, Sub_No",
+                        [&](kura::TKuraQuery& q) {
+                          q.ParamByName("A").SetAsInteger(*numbers.begin());
+                          q.ParamByName("B").SetAsInteger(*numbers.rbegin());
+                        }))
+    if (numbers.count(v.SNo)) before.push_back(v);
+  std::vector<VoucherLine> after = before;
+  for (VoucherLine& v : after) {
+    const auto change = by_key.find({v.SNo, v.Sub_No});
+    if (change == by_key.end()) continue;
+    (sub_mode ? v.LHcode : v.Lcode) = change->second->left;
+    (sub_mode ? v.RHcode : v.Rcode) = change->second->right;
+  }
+  return NewJournalBreachText(rules, before, after);
+}
 
 }  // namespace
 
@@ -195,6 +230,22 @@ int CodeReplacementModel::Button3Click() {
   const bool sub_mode = Mode == 1;
   if (!ReplAsk(sub_mode ? "補助科目コードの変更を行います。" : "科目コードの変更を行います。")) return 0;
 
+  // A pair without a new code would leave lines with an amount and no code.
+  for (const auto& [old_code, new_code] : list)
+    if (ReplTrimmed(new_code).empty()) {
+      platform::ShowMessage(TransferText("【" + Cp932String(old_code).ToUtf8() +
+                                         "】の変更後のコードが空欄ですので処理を中断します。"));
+      return 0;
+    }
+  const TJournalRules rules = TJournalRules::Of("AAA");
+  if (!sub_mode)
+    for (const auto& [old_code, new_code] : list)
+      if (!rules.KnowsAccount(ReplTrimmed(new_code))) {
+        platform::ShowMessage(Cp932String(ReplTrimmed(new_code).bytes() +
+                                          TransferText("は存在しない科目コードですので処理を中断します。").bytes()));
+        return 0;
+      }
+
   const Cp932String account = ReplTrimmed(AccountCode);
   std::set<std::string> subs;  // the account's sub-account codes
   if (sub_mode) {
@@ -220,11 +271,7 @@ int CodeReplacementModel::Button3Click() {
   if (one_dept && one_period) sql += " AND ";
   if (one_period) sql += "hizuke >= :A AND hizuke <= :B";
   sql += " ORDER BY SNo, Sub_No";
-  struct TChange {
-    int SNo, Sub_No;
-    Cp932String left, right;
-  };
-  std::vector<TChange> changes;
+  std::vector<TReplChange> changes;
   {
     kura::TKuraQuery q;
     ReplPrepare(q, sql);
@@ -246,7 +293,7 @@ int CodeReplacementModel::Button3Click() {
       const Cp932String LH = ReplTrimmed(q.FieldByName("LHcode")->AsString());
       const Cp932String RH = ReplTrimmed(q.FieldByName("RHcode")->AsString());
       bool changed = false;
-      TChange c{q.FieldByName("SNo")->AsInteger(), q.FieldByName("Sub_No")->AsInteger(), L, R};
+      TReplChange c{q.FieldByName("SNo")->AsInteger(), q.FieldByName("Sub_No")->AsInteger(), L, R};
       if (!sub_mode) {
         c.left = replaced(L, changed);
         c.right = replaced(R, changed);
@@ -265,9 +312,14 @@ int CodeReplacementModel::Button3Click() {
     }
     q.Close();
   }
+  if (const std::string breaches = ReplNewBreaches(rules, changes, sub_mode); !breaches.empty()) {
+    platform::MessageDlg(TransferText("付け替えると帳簿の決まりに合わなくなる伝票があるため、処理を中断します。\n" + breaches),
+                         platform::TMsgDlgType::mtError, platform::mbOK);
+    return 0;
+  }
   InJournalTransaction(*program_.DM().KuraDatabase1, [&] {
     kura::TKuraQuery update;
-    for (const TChange& c : changes) {
+    for (const TReplChange& c : changes) {
       update.Close();
       ReplPrepare(update, sub_mode ? "UPDATE denpyou1 SET LHcode = :L, RHcode = :R WHERE SNo = :S AND Sub_No = :N"
                                : "UPDATE denpyou1 SET Lcode = :L, Rcode = :R WHERE SNo = :S AND Sub_No = :N");

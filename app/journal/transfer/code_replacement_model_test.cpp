@@ -91,6 +91,36 @@ TEST_F(CodeReplacementTest, SubAccountModeChecksTheListFirstAndTouchesOnlyTheAcc
   EXPECT_EQ(Codes(), after);
 }
 
+// A new code that is empty, not in the chart, or that would leave a voucher
+// against the books' rules stops the run before any line changes.
+TEST_F(CodeReplacementTest, RefusesAnEmptyUnknownOrRuleBreakingNewCodeBeforeAnyChange) {
+  struct Case {
+    const char* name;
+    int mode;
+    TCodePair pair;
+    const char* said;
+  } cases[] = {
+      {"empty account code", 0, {Cp932String("50210"), Cp932String("")},
+       "【50210】の変更後のコードが空欄ですので処理を中断します。"},
+      {"unknown account code", 0, {Cp932String("50210"), Cp932String("99999")},
+       "99999は存在しない科目コードですので処理を中断します。"},
+      {"an account that keeps sub-accounts", 0, {Cp932String("10110"), Cp932String("10120")},
+       "伝票番号 3 の 1 行目の貸方補助「」：補助科目のある科目ですので、補助コードが必要です。"},
+      {"empty sub-account code", 1, {Cp932String("001"), Cp932String("")},
+       "【001】の変更後のコードが空欄ですので処理を中断します。"},
+  };
+  const Table before = Codes();
+  for (const Case& c : cases) {
+    model_.Mode = c.mode;
+    model_.AccountCode = Cp932String("10120");
+    ASSERT_TRUE(model_.StorePairs({c.pair})) << c.name;
+    boxes_.Answer(platform::mrYes);
+    EXPECT_EQ(model_.Button3Click(), 0) << c.name;
+    EXPECT_EQ(Codes(), before) << c.name;
+    EXPECT_NE(boxes_.texts().back().find(c.said), std::string::npos) << c.name << ": " << boxes_.texts().back();
+  }
+}
+
 TEST_F(CodeReplacementTest, TheListGoesToACsvFileAndBackOverwritingByOldCode) {
   ASSERT_TRUE(model_.StorePairs({{Cp932String("50210"), Cp932String("50220")}}));
   files_.push_back(Path("list.CSV"));

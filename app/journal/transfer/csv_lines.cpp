@@ -1,5 +1,6 @@
 #include "app/journal/transfer/csv_lines.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -28,6 +29,17 @@ std::string_view LinesBeforeEmptyLine(std::string_view text) {
   return text;
 }
 
+// A line whose first value is a whole number is a voucher line, not a
+// header of field names.
+bool StartsWithNumber(const TCsvRecord& record) {
+  if (record.Values.empty()) return false;
+  std::string_view value = record.Values.front();
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  return !value.empty() &&
+         std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 TCsvLines ReadLimitedCsvLines(std::string_view text) {
@@ -38,7 +50,8 @@ TCsvLines ReadLimitedCsvLines(std::string_view text) {
     result.Error = bad.what();
     return result;
   }
-  if (!result.records.empty()) result.records.erase(result.records.begin());
+  if (!result.records.empty() && !StartsWithNumber(result.records.front()))
+    result.records.erase(result.records.begin());
   for (const TCsvRecord& r : result.records) {
     std::size_t chars = r.Values.empty() ? 0 : r.Values.size() - 1;
     bool long_value = false;

@@ -19,6 +19,8 @@ struct TCsvLines {
   bool Ok() const { return Error.empty(); }
 };
 
+// The first line is the header only when its first value is not a whole
+// number: a file written without its header loses no line.
 TCsvLines ReadLimitedCsvLines(std::string_view text);
 
 // The whole file `file_name` (a CP932 path), or an error naming it.

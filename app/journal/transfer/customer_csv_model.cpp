@@ -5,6 +5,7 @@
 
 #include "app/core/amount_text.h"
 #include "app/core/text_helpers.h"
+#include "app/journal/entry/journal_rules.h"
 #include "app/journal/entry/voucher_save_check.h"
 #include "app/journal/transfer/csv_lines.h"
 #include "app/journal/transfer/journal_rows.h"
@@ -37,6 +38,23 @@ std::optional<std::optional<Yen>> CCsvAmount(const std::string& text) {
   const TAmountReading reading = ReadAmount(Cp932String(text));
   if (!reading.Ok()) return std::nullopt;
   return reading.Value;
+}
+
+// The office file's columns: their names, and the column that holds each
+// field of a journal line (the voucher as a whole is its date's; a field
+// the file does not hold is told at the code it goes with).
+constexpr const char* kCCsvColumnNames[] = {"部門コード", "部門名", "年月日", "借方コード", "借方科目", "借方金額",
+                                            "貸方コード", "貸方科目", "貸方金額", "摘要名１（半30文字）", "読込列"};
+std::size_t CCsvFileColumn(int journal_column) {
+  switch (journal_column) {
+    case 4: case 6: return 4;
+    case 5: case 7: return 7;
+    case 8: return 6;
+    case 9: return 9;
+    case 10: return 10;
+    case 14: return 1;
+    default: return 3;
+  }
 }
 
 }  // namespace
@@ -95,6 +113,7 @@ int CustomerCsvModel::Button2Click(int item) {
   platform::TDateTime previous = -1;
   int read = 0;
   std::vector<VoucherLine> rows;
+  std::vector<const TCsvRecord*> sources;
   const platform::TDateTime today = TodayDate();
   for (const TCsvRecord& r : lines.records) {
     if (CCsvBlank(CCsvColumn(r, 4))) break;
@@ -132,6 +151,18 @@ int CustomerCsvModel::Button2Click(int item) {
     v.tekiyou1 = Cp932String(platform::Cp932Cut(CCsvColumn(r, 10), 40));
     v.FlgW = 0;
     rows.push_back(std::move(v));
+    sources.push_back(&r);
+  }
+  const std::vector<TJournalBreach> breaches = TJournalRules::Of("AAA").Check(rows);
+  if (!breaches.empty()) {
+    CCsvRefuse("帳簿の決まりに合わない行があるため、ファイルは読み込みませんでした。\n" +
+               JournalBreachText(breaches, [&](std::size_t index, int column) {
+                 const std::size_t at = CCsvFileColumn(column);
+                 return std::to_string(sources[index]->Line) + " 行目の " + std::to_string(at) + " 列目（" +
+                        kCCsvColumnNames[at - 1] + "）「" + Cp932String(CCsvColumn(*sources[index], at)).ToUtf8() +
+                        "」";
+               }));
+    return 0;
   }
   // The numbers to be written must be free and, per department, stay in the
   // department's range.

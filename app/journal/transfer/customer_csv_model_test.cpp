@@ -82,5 +82,33 @@ TEST_F(CustomerCsvTest, ABadAmountOrLongLineWritesNothing) {
   }
 }
 
+// A line against the books' rules refuses the file, naming the file's own
+// line and column; nothing is written.
+TEST_F(CustomerCsvTest, ALineAgainstTheBooksRulesRefusesTheFileNamingItsLineAndColumn) {
+  struct Case {
+    const char* name;
+    std::string line;
+    const char* named;
+  } cases[] = {
+      {"an unknown account", "1,本部,2024/04/02,99999,x,10,10110,現金,10,a,\r\n",
+       "3 行目の 4 列目（借方コード）「99999」：科目にないコードです。"},
+      {"unbalanced", "1,本部,2024/04/02,50210,x,10,10110,現金,9,a,\r\n",
+       "3 行目の 3 列目（年月日）「2024/04/02」：この伝票は借方合計 10 と貸方合計 9 が一致しません。"},
+      {"a code without an amount", "1,本部,2024/04/02,50210,x,10,10110,現金,,a,\r\n", "3 行目の 9 列目（貸方金額）「」："},
+      {"before the fiscal start", "1,本部,2024/03/31,50210,x,10,10110,現金,10,a,\r\n",
+       "3 行目の 3 列目（年月日）「2024/03/31」：会計期首よりも古い日付です。"},
+      {"an account that needs a sub-account", "1,本部,2024/04/02,10120,x,10,40100,y,10,a,\r\n",
+       "3 行目の 4 列目（借方コード）「10120」：補助科目のある科目ですので"},
+  };
+  for (const Case& c : cases) {
+    WriteJournal({});
+    WriteFile("rules.CSV", std::string(kOfficeCsvHeader) + "1,本部,2024/04/01,50210,消耗品費,10,10110,現金,10,a,\r\n" +
+                               c.line);
+    EXPECT_EQ(Run(1, "rules.CSV"), 0) << c.name;
+    EXPECT_TRUE(Brief().empty()) << c.name;
+    EXPECT_NE(boxes_.texts().back().find(c.named), std::string::npos) << c.name << ": " << boxes_.texts().back();
+  }
+}
+
 }  // namespace
 }  // namespace app

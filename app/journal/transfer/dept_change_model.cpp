@@ -2,6 +2,7 @@
 
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/voucher_save_check.h"
+#include "app/journal/entry/journal_rules.h"
 #include "app/journal/transfer/journal_rows.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
@@ -43,6 +44,23 @@ int DeptChangeModel::Button7Click(int old_item, const Cp932String& from, const C
   const bool items = new_item >= 1 && new_item <= kDeptCount && (!one_sequence || (old_item >= 1 && old_item <= kDeptCount));
   if (!numbers || !items) {
     platform::ShowMessage(TransferText("設定項目が不備ですので、中断します。"));
+    return 0;
+  }
+  // The range's vouchers as they stand and as the change would leave them:
+  // the change may bring no voucher against the books' rules (department
+  // 0's, or a voucher split over two departments).
+  std::vector<VoucherLine> before =
+      ReadJournalLines("AAA", "Select * From denpyou1 where SNo>=:A and SNo<=:B Order By SNo, Sub_No",
+                       [&](kura::TKuraQuery& q) {
+                         q.ParamByName("A").SetAsInteger(static_cast<int>(*low));
+                         q.ParamByName("B").SetAsInteger(static_cast<int>(*high));
+                       });
+  std::vector<VoucherLine> after = before;
+  for (VoucherLine& v : after)
+    if (!one_sequence || v.FlgT == old_item - 1) v.FlgT = new_item - 1;
+  if (const std::string breaches = NewJournalBreachText(TJournalRules::Of("AAA"), before, after); !breaches.empty()) {
+    platform::MessageDlg(TransferText("部門を変更すると帳簿の決まりに合わなくなる伝票があるため、中断します。\n" + breaches),
+                         platform::TMsgDlgType::mtError, platform::mbOK);
     return 0;
   }
   int moved = 0;

@@ -48,6 +48,39 @@ TEST_F(DeptChangeTest, OneSequenceMovesOnlyTheOldDepartmentsLinesInTheRange) {
   }
 }
 
+// A change that would bring a voucher against the books' rules changes
+// nothing and names the line; one that keeps them moves the vouchers.
+TEST_F(DeptChangeTest, RefusesAChangeThatBringsAVoucherAgainstTheBooksRules) {
+  struct Case {
+    const char* name;
+    int old_item;
+    const char* from;
+    const char* to;
+    int new_item;
+    const char* said;  // nothing: the change goes through
+  } cases[] = {
+      {"into department 0 on accounts not apportioned", 3, "1", "1", 1,
+       "伝票番号 1 の 1 行目の部門「0」：部門 0（自動按分）の仕訳は"},
+      {"into department 0 a single entry on an apportionable account", 3, "2", "2", 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    WriteJournal({TransferLine(1, 1, "2024-04-01", 2, "50210", "10110", 1), TransferLine(2, 1, "2024-04-02", 2, "50220", "10110", 2)});
+    const Table before = Brief();
+    DeptChangeModel model(Program());
+    model.FormShow();
+    boxes_.Answer(platform::mrYes);
+    const int moved = model.Button7Click(c.old_item, Cp932String(c.from), Cp932String(c.to), c.new_item);
+    if (c.said) {
+      EXPECT_EQ(moved, 0) << c.name;
+      EXPECT_EQ(Brief(), before) << c.name;
+      EXPECT_NE(boxes_.texts().back().find(c.said), std::string::npos) << c.name << ": " << boxes_.texts().back();
+    } else {
+      EXPECT_EQ(moved, 1) << c.name;
+      EXPECT_EQ(Value("AAA", "SELECT FlgT FROM denpyou1 WHERE SNo = 2"), "0") << c.name;
+    }
+  }
+}
+
 TEST_F(DeptChangeTest, PerDepartmentMovesTheRangeAndClosingRenumbersIntoTheNewRange) {
   WriteJournal({TransferLine(30004, 1, "2024-04-01", 3, "50210", "10110", 1, "stay"),
                 TransferLine(30005, 1, "2024-04-02", 3, "50210", "10110", 2, "move"),

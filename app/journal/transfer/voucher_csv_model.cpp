@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "app/core/amount_text.h"
 #include "app/core/table_csv.h"
 #include "app/core/text_helpers.h"
+#include "app/journal/entry/journal_rules.h"
 #include "app/journal/entry/voucher_save_check.h"
 #include "app/journal/transfer/csv_lines.h"
 #include "app/journal/transfer/journal_rows.h"
@@ -23,11 +25,6 @@ namespace app {
 namespace {
 
 constexpr int kVCsvVoucherCsvRegistId = 501;
-constexpr std::size_t kVCsvColumns = 17;
-constexpr const char* kVCsvColumnNames[kVCsvColumns] = {"伝票番号", "行番号", "日付", "借方科目", "貸方科目",
-                                                "借方補助", "貸方補助", "借方金額", "貸方金額", "摘要1",
-                                                "摘要2", "借方税区分", "貸方税区分", "部門", "決算整理",
-                                                "未決", "FlgW"};
 
 std::optional<long long> VCsvWholeValue(const std::string& text) {
   return WholeNumberText(TrimSpaces(Cp932String(text)));
@@ -92,7 +89,7 @@ class TVCsvLineReader {
   void Fail(std::size_t column, const char* expected) {
     if (!Error.empty()) return;
     Error = std::to_string(record_.Line) + " 行目の " + std::to_string(column) + " 列目（" +
-            kVCsvColumnNames[column - 1] + "）「" + Cp932String(Text(column)).ToUtf8() + "」は" + expected +
+            kJournalFieldNames[column - 1] + "）「" + Cp932String(Text(column)).ToUtf8() + "」は" + expected +
             "として読めません。";
   }
   const TCsvRecord& record_;
@@ -105,6 +102,37 @@ void VCsvRefuse(const std::string& utf8) {
 
 std::string VCsvCounts(int written, int skipped) {
   return "（書き込んだ行 " + std::to_string(written) + "、読み飛ばした行 " + std::to_string(skipped) + "）";
+}
+
+// The books' rules over every voucher the import would leave: the file's
+// lines and, in the overwrite-sync mode, the lines of the same vouchers that
+// the journal keeps. Each breach names its file line and column (or the
+// journal's line); empty when every voucher obeys them.
+std::string VCsvBreaches(const TVoucherCsvFile& file, const std::vector<VoucherLine>& rows, bool keeps_others) {
+  std::vector<VoucherLine> after = rows;
+  if (keeps_others && !rows.empty()) {
+    std::set<std::pair<int, int>> keys;
+    std::set<int> numbers;
+    for (const VoucherLine& v : rows) keys.insert({v.SNo, v.Sub_No}), numbers.insert(v.SNo);
+    const std::vector<VoucherLine> kept =
+        ReadJournalLines("AAA", "Select * From denpyou1 where SNo>=:A and SNo<=:B Order By SNo, Sub_No",
+                         [&](kura::TKuraQuery& q) {
+                           q.ParamByName("A").SetAsInteger(*numbers.begin());
+                           q.ParamByName("B").SetAsInteger(*numbers.rbegin());
+                         });
+    for (const VoucherLine& v : kept)
+      if (numbers.count(v.SNo) && !keys.count({v.SNo, v.Sub_No})) after.push_back(v);
+  }
+  const std::vector<TJournalBreach> breaches = TJournalRules::Of("AAA").Check(after);
+  return JournalBreachText(breaches, [&](std::size_t index, int column) {
+    const std::string name = kJournalFieldNames[static_cast<std::size_t>(column - 1)];
+    if (index < file.lines.size())
+      return std::to_string(file.lines[index].Line) + " 行目の " + std::to_string(column) + " 列目（" + name + "）「" +
+             Cp932String(file.lines[index].Texts[static_cast<std::size_t>(column - 1)]).ToUtf8() + "」";
+    const VoucherLine& kept = after[index];
+    return "仕訳帳の伝票番号 " + std::to_string(kept.SNo) + " の " + std::to_string(kept.Sub_No) + " 行目の" + name +
+           "「" + JournalFieldText(kept, column) + "」";
+  });
 }
 
 }  // namespace
@@ -126,6 +154,7 @@ TVoucherCsvFile ParseVoucherCsv(std::string_view text, const std::function<bool(
     TVoucherCsvLine line;
     line.Line = record.Line;
     line.Group = r.Text(1);
+    for (std::size_t column = 1; column <= kJournalFieldNames.size(); ++column) line.Texts.push_back(r.Text(column));
     VoucherLine& v = line.Values;
     if (numbers) {
       v.SNo = r.Int(1);
@@ -287,6 +316,11 @@ int VoucherCsvModel::Button5Click() {
         }
       }
     }
+  }
+
+  if (const std::string breaches = VCsvBreaches(file, rows, mode == kOverwriteSyncMode); !breaches.empty()) {
+    VCsvRefuse("帳簿の決まりに合わない行があるため、ファイルは読み込みませんでした。\n" + breaches);
+    return 0;
   }
 
   InJournalTransaction(*program_.DM().KuraDatabase1, [&] {

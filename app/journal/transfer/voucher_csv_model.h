@@ -3,7 +3,8 @@
 // export of a voucher-number range by ExportTableCsvNoPrompt and the import
 // in the overwrite-sync mode (numbers kept) or the append mode (new
 // numbers). An import reads and checks the whole file (values, limits, key
-// clashes) before it writes, and writes it in one transaction, so a bad
+// clashes, the books' rules over every voucher it would leave) before it
+// writes, and writes it in one transaction, so a bad
 // file or a failure leaves the journal as it was; the closing message counts
 // the lines written and the lines skipped.
 
@@ -22,12 +23,13 @@ class TProgram;
 // `default_name`; nothing when the user cancelled.
 using TTransferFileChooser = std::function<std::optional<Cp932String>(bool save, const Cp932String& default_name)>;
 
-// A taken line of a voucher CSV file: its line number, its column 1 text
-// and the line's values.
+// A taken line of a voucher CSV file: its line number, its column 1 text,
+// the line's values and its texts as the file holds them (CP932).
 struct TVoucherCsvLine {
   int Line = 0;
   std::string Group;
   VoucherLine Values;
+  std::vector<std::string> Texts;
 };
 
 struct TVoucherCsvFile {

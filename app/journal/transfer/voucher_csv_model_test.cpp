@@ -102,7 +102,7 @@ TEST_F(VoucherCsvTest, AppendTwiceGivesTheVouchersTwiceUnderNewNumbers) {
 TEST_F(VoucherCsvTest, AppendStartsAVoucherWheneverColumnOneChanges) {
   WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
   WriteFile("groups.CSV", std::string(kVoucherCsvHeader) +
-                              "5,1,\"2024/05/01\",\"50210\",\"10110\",\"7\",\"x\",10,10,\"a\",\"\",,,1,0,0,0\r\n"
+                              "5,1,\"2024/05/01\",\"10120\",\"10120\",\"7\",\"x\",10,10,\"a\",\"\",,,1,0,0,0\r\n"
                               "5,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",20,20,\"b\",\"\",,,1,0,0,0\r\n"
                               "7,1,\"2024/05/02\",\"50210\",\"10110\",\"\",\"\",30,30,\"c\",\"\",,,1,0,0,0\r\n"
                               "5,1,\"2024/05/03\",\"50210\",\"10110\",\"\",\"\",40,40,\"d\",\"\",,,1,0,0,0\r\n"
@@ -110,7 +110,7 @@ TEST_F(VoucherCsvTest, AppendStartsAVoucherWheneverColumnOneChanges) {
                               "9,1,\"2024/05/04\",\"50210\",\"10110\",\"\",\"\",50,50,\"e\",\"\",,,1,0,0,0\r\n");
   EXPECT_EQ(Import("groups.CSV", kAppendMode), 4);
   EXPECT_EQ(Brief(), (Table{{"1", "1", "2024/04/01", "50210", "10110", "1", "", "1"},
-                            {"2", "1", "2024/05/01", "50210", "10110", "10", "a", "1"},
+                            {"2", "1", "2024/05/01", "10120", "10120", "10", "a", "1"},
                             {"2", "2", "2024/05/01", "50210", "10110", "20", "b", "1"},
                             {"3", "1", "2024/05/02", "50210", "10110", "30", "c", "1"},
                             {"4", "1", "2024/05/03", "50210", "10110", "40", "d", "1"}}));
@@ -211,6 +211,138 @@ TEST_F(VoucherCsvTest, OverwriteSyncRefusesAKeyOfAnotherDepartmentBeforeWriting)
   EXPECT_EQ(written, 0);
   EXPECT_EQ(Journal(), before);
   EXPECT_NE(boxes_.texts().back().find("3 行目"), std::string::npos) << boxes_.texts().back();
+}
+
+// Each line that breaks the books' rules refuses the file in both modes,
+// naming its line and column; the journal stays as it was.
+TEST_F(VoucherCsvTest, ALineAgainstTheBooksRulesRefusesTheFileNamingItsLineAndColumn) {
+  const std::string good = "1,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"a\",\"\",,,1,0,0,0\r\n";
+  struct Case {
+    const char* name;
+    std::string bad_lines;
+    std::vector<const char*> named;
+  } cases[] = {
+      {"unbalanced", "2,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",100,90,\"\",\"\",,,1,0,0,0\r\n",
+       {"3 行目の 1 列目（伝票番号）「2」：この伝票は借方合計 100 と貸方合計 90 が一致しません。"}},
+      {"codes without amounts", "2,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",,,\"\",\"\",,,1,0,0,0\r\n",
+       {"3 行目の 8 列目（借方金額）「」：", "3 行目の 9 列目（貸方金額）「」："}},
+      {"an amount without a code", "2,1,\"2024/05/01\",\"\",\"10110\",\"\",\"\",10,10,\"\",\"\",,,1,0,0,0\r\n",
+       {"3 行目の 4 列目（借方科目）「」：金額があるのに科目コードがありません。"}},
+      {"before the fiscal start", "2,1,\"2024/03/31\",\"50210\",\"10110\",\"\",\"\",10,10,\"\",\"\",,,1,0,0,0\r\n",
+       {"3 行目の 3 列目（日付）「2024/03/31」：会計期首よりも古い日付です。"}},
+      {"a blank date", "2,1,\"\",\"50210\",\"10110\",\"\",\"\",10,10,\"\",\"\",,,1,0,0,0\r\n",
+       {"3 行目の 3 列目（日付）「」：日付がありません。"}},
+      {"department 25", "2,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"\",\"\",,,25,0,0,0\r\n",
+       {"3 行目の 14 列目（部門）「25」："}},
+      {"an unknown account", "2,1,\"2024/05/01\",\"99999\",\"10110\",\"\",\"\",10,10,\"\",\"\",,,1,0,0,0\r\n",
+       {"3 行目の 4 列目（借方科目）「99999」：科目にないコードです。"}},
+      {"a missing sub-account", "2,1,\"2024/05/01\",\"10120\",\"40100\",\"\",\"\",10,10,\"\",\"\",,,1,0,0,0\r\n",
+       {"3 行目の 6 列目（借方補助）「」："}},
+      {"a sub-account where none is kept",
+       "2,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"1\",10,10,\"\",\"\",,,1,0,0,0\r\n",
+       {"3 行目の 7 列目（貸方補助）「1」："}},
+      {"department 0 on accounts not apportioned",
+       "2,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"\",\"\",,,0,0,0,0\r\n", {"3 行目の 14 列目（部門）「0」："}},
+      {"two dates in one voucher",
+       "2,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"\",\"\",,,1,0,0,0\r\n"
+       "2,2,\"2024/05/02\",\"50210\",\"10110\",\"\",\"\",10,10,\"\",\"\",,,1,0,0,0\r\n",
+       {"4 行目の 3 列目（日付）「2024/05/02」："}},
+      {"every breach at once",
+       "2,1,\"2024/05/01\",\"99999\",\"10110\",\"\",\"\",100,90,\"\",\"\",,,1,0,0,0\r\n"
+       "3,1,\"\",\"10120\",\"40100\",\"\",\"\",10,10,\"\",\"\",,,25,0,0,0\r\n",
+       {"3 行目の 1 列目", "3 行目の 4 列目", "4 行目の 3 列目", "4 行目の 6 列目", "4 行目の 14 列目"}},
+  };
+  for (const Case& c : cases) {
+    WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
+    const Table before = Journal();
+    WriteFile("rules.CSV", std::string(kVoucherCsvHeader) + good + c.bad_lines);
+    for (int mode : {kOverwriteSyncMode, kAppendMode}) {
+      EXPECT_EQ(Import("rules.CSV", mode), 0) << c.name;
+      EXPECT_EQ(Journal(), before) << c.name;
+      const std::string said = boxes_.texts().back();
+      for (const char* named : c.named) EXPECT_NE(said.find(named), std::string::npos) << c.name << ": " << said;
+    }
+  }
+}
+
+// In the overwrite-sync mode the vouchers are checked as they would stand:
+// a file line that unbalances a voucher whose other lines the journal keeps,
+// or gives it a second department, refuses the file.
+TEST_F(VoucherCsvTest, OverwriteSyncChecksTheVouchersWithTheLinesTheJournalKeeps) {
+  testing::TBookLine debit = TransferLine(5, 1, "2024-05-01", 1, "50210", "", 300);
+  debit.Rkingaku = 0;
+  testing::TBookLine credit = TransferLine(5, 2, "2024-05-01", 1, "", "10110", 300);
+  credit.Lkingaku = 0;
+  struct Case {
+    const char* name;
+    const char* line;
+    const char* named;
+  } cases[] = {
+      {"unbalanced", "5,2,\"2024/05/01\",\"\",\"10110\",\"\",\"\",,250,\"\",\"\",,,1,0,0,0\r\n",
+       "2 行目の 1 列目（伝票番号）「5」：この伝票は借方合計 300 と貸方合計 250 が一致しません。"},
+      {"another department", "5,1,\"2024/05/01\",\"50210\",\"\",\"\",\"\",300,,\"\",\"\",,,2,0,0,0\r\n",
+       "仕訳帳の伝票番号 5 の 2 行目の部門「1」"},
+  };
+  for (const Case& c : cases) {
+    WriteJournal({debit, credit});
+    RunSql("AAA", "UPDATE denpyou1 SET Rkingaku = NULL WHERE Sub_No = 1");
+    RunSql("AAA", "UPDATE denpyou1 SET Lkingaku = NULL WHERE Sub_No = 2");
+    const Table before = Journal();
+    WriteFile("sync.CSV", std::string(kVoucherCsvHeader) + c.line);
+    EXPECT_EQ(Import("sync.CSV", kOverwriteSyncMode), 0) << c.name;
+    EXPECT_EQ(Journal(), before) << c.name;
+    EXPECT_NE(boxes_.texts().back().find(c.named), std::string::npos) << c.name << ": " << boxes_.texts().back();
+  }
+  // A line that keeps the voucher whole is written.
+  WriteFile("fine.CSV", std::string(kVoucherCsvHeader) +
+                            "5,2,\"2024/05/01\",\"\",\"10110\",\"\",\"\",,300,\"直し\",\"\",,,1,0,0,0\r\n");
+  EXPECT_EQ(Import("fine.CSV", kOverwriteSyncMode), 1);
+  EXPECT_EQ(Value("AAA", "SELECT tekiyou1 FROM denpyou1 WHERE SNo = 5 AND Sub_No = 2"), "直し");
+}
+
+// A file written without its header line loses none of its lines: a first
+// line that starts with a voucher number is read as a line.
+TEST_F(VoucherCsvTest, AFileWithoutItsHeaderLineLosesNoLine) {
+  for (int mode : {kOverwriteSyncMode, kAppendMode}) {
+    WriteJournal({});
+    WriteFile("bare.CSV", "1,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",10,10,\"a\",\"\",,,1,0,0,0\r\n"
+                          "2,1,\"2024/05/02\",\"50210\",\"10110\",\"\",\"\",20,20,\"b\",\"\",,,1,0,0,0\r\n");
+    EXPECT_EQ(Import("bare.CSV", mode), 2) << mode;
+    EXPECT_EQ(Brief(), (Table{{"1", "1", "2024/05/01", "50210", "10110", "10", "a", "1"},
+                              {"2", "1", "2024/05/02", "50210", "10110", "20", "b", "1"}}))
+        << mode;
+    EXPECT_NE(boxes_.texts().back().find("書き込んだ行 2、読み飛ばした行 0"), std::string::npos) << mode;
+  }
+}
+
+// Whatever the export writes, its import reads back to the same journal:
+// negative amounts of every size, one-sided lines, flags and sub-accounts.
+TEST_F(VoucherCsvTest, ExportThenImportReproducesTheJournalExactly) {
+  std::vector<testing::TBookLine> lines;
+  int number = 0;
+  for (Yen amount : {Yen{-1}, Yen{-300}, Yen{-1234567}, Yen{-98765432109}, Yen{0}, Yen{1234567}}) {
+    ++number;
+    lines.push_back(TransferLine(number, 1, "2024-06-01", 2, "50210", "10110", amount, "返金"));
+  }
+  testing::TBookLine debit = TransferLine(++number, 1, "2024-06-02", 2, "10120", "", -500, "片側");
+  debit.LHcode = "002";
+  debit.LflgS = 3;
+  debit.FlgU = 1;
+  testing::TBookLine credit = TransferLine(number, 2, "2024-06-02", 2, "", "40100", -500);
+  credit.RflgS = 1;
+  credit.FlgU = 1;
+  lines.push_back(debit);
+  lines.push_back(credit);
+  for (int mode : {kOverwriteSyncMode, kAppendMode}) {
+    WriteJournal(lines);
+    RunSql("AAA", "UPDATE denpyou1 SET Rkingaku = NULL WHERE Rcode IS NULL OR Rcode = ''");
+    RunSql("AAA", "UPDATE denpyou1 SET Lkingaku = NULL WHERE Lcode IS NULL OR Lcode = ''");
+    Export("0", "999999", "round.CSV");
+    const Table before = Journal();
+    RunSql("AAA", "DELETE FROM denpyou1");
+    EXPECT_EQ(Import("round.CSV", mode), static_cast<int>(lines.size())) << mode << ": " << boxes_.texts().back();
+    EXPECT_EQ(Journal(), before) << mode;
+  }
 }
 
 TEST_F(VoucherCsvTest, TheImportModeIsKeptBetweenShowings) {

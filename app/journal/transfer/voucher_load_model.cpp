@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/text_helpers.h"
+#include "app/journal/entry/journal_rules.h"
 #include "app/journal/transfer/journal_rows.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
@@ -118,6 +119,7 @@ int VoucherLoadModel::Button1Click() {
 
   const bool per_dept = program_.Settings().HeadPM1 == 1;
   std::vector<VoucherLine> rows;
+  std::vector<int> source_numbers;  // each row's voucher number in the source
   auto number_lines = [&](const std::vector<VoucherLine>& lines, int highest) {
     int number = highest;
     int previous = 0;
@@ -129,6 +131,7 @@ int VoucherLoadModel::Button1Click() {
       VoucherLine v = line;
       v.SNo = number;
       rows.push_back(std::move(v));
+      source_numbers.push_back(line.SNo);
     }
   };
   auto bind_period = [&](kura::TKuraQuery& q) {
@@ -156,6 +159,20 @@ int VoucherLoadModel::Button1Click() {
     }
   } catch (const std::exception& bad) {
     LoadRefuse(std::string("読込先の伝票を読めません: ") + bad.what());
+    return 0;
+  }
+
+  // Every loaded voucher obeys the books' rules of this folder's chart.
+  const std::vector<TJournalBreach> breaches = TJournalRules::Of("AAA").Check(rows);
+  if (!breaches.empty()) {
+    LoadRefuse("帳簿の決まりに合わない仕訳があるため、読み込みませんでした。\n" +
+               JournalBreachText(breaches, [&](std::size_t index, int column) {
+                 return "読込先の伝票番号 " + std::to_string(source_numbers[index]) + " の " +
+                        std::to_string(rows[index].Sub_No) + " 行目の" +
+                        kJournalFieldNames[static_cast<std::size_t>(column - 1)] + "「" +
+                        (column == 1 ? std::to_string(source_numbers[index]) : JournalFieldText(rows[index], column)) +
+                        "」";
+               }));
     return 0;
   }
 

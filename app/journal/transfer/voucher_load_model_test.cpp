@@ -104,5 +104,32 @@ TEST_F(VoucherLoadTest, TheFolderIsKeptRelativeToTheProgramFolderWithTheDates) {
   EXPECT_EQ(again.ToDate, Date("2024-05-31"));
 }
 
+// The loaded vouchers obey the books' rules of this folder's chart: a code
+// this chart lacks, or an unbalanced source voucher, refuses the load naming
+// the source voucher and line; nothing is appended.
+TEST_F(VoucherLoadTest, AVoucherAgainstTheBooksRulesRefusesTheLoadNamingItsSourceLine) {
+  testing::TBookLine unbalanced = TransferLine(8, 2, "2024-05-03", 1, "50210", "10110", 70);
+  unbalanced.Rkingaku = 60;
+  struct Case {
+    const char* name;
+    testing::TBookLine line;
+    const char* said;
+  } cases[] = {
+      {"an account this chart lacks", TransferLine(7, 1, "2024-05-02", 1, "40200", "10110", 30),
+       "読込先の伝票番号 7 の 1 行目の借方科目「40200」：科目にないコードです。"},
+      {"unbalanced", unbalanced, "読込先の伝票番号 8 の 2 行目の伝票番号「8」：この伝票は借方合計 70 と貸方合計 60"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder =
+        Source({TransferLine(3, 1, "2024-05-01", 1, "50210", "10110", 30, "fine"), c.line},
+               {TransferLine(120, 1, "2024-04-01", 1, "50220", "10110", 1, "here")}, 0);
+    RunSql("AAA", "DELETE FROM kamoku WHERE code = '40200'");
+    const Table before = Brief();
+    EXPECT_EQ(Load(folder, "2024-04-01", "2024-05-31", {platform::mrYes}), 0) << c.name;
+    EXPECT_EQ(Brief(), before) << c.name;
+    EXPECT_NE(boxes_.texts().back().find(c.said), std::string::npos) << c.name << ": " << boxes_.texts().back();
+  }
+}
+
 }  // namespace
 }  // namespace app

@@ -1,11 +1,15 @@
 #include "app/masters/department_exchange/department_exchange_model.h"
 
+#include <array>
 #include <exception>
+#include <map>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "app/core/table_copy.h"
+#include "app/journal/entry/journal_rules.h"
+#include "app/journal/transfer/journal_rows.h"
 #include "app/core/text_helpers.h"
 #include "app/core/lib_mail.h"
 #include "app/program/data_module.h"
@@ -90,6 +94,39 @@ void XchgTransaction(kura::TKuraDatabase& database, const std::function<void()>&
 bool XchgSameFolder(const fs::path& a, const fs::path& b) {
   std::error_code error;
   return fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error);
+}
+
+// Why the vouchers of the marked departments may not go from `from` into
+// `to` (UTF-8), or nothing: a line whose number another department holds
+// in `to` would overwrite that department's voucher, and every voucher
+// copied obeys the books' rules of the data folder's chart.
+std::string XchgVoucherRefusal(const std::string& from, const std::string& to, const std::array<int, 21>& marks,
+                               const char* to_name) {
+  std::map<std::pair<int, int>, int> owners;  // the destination's lines and their departments
+  if (TableExists(to, "denpyou1"))
+    for (const VoucherLine& v : ReadJournalLines(to, "Select * From denpyou1")) owners[{v.SNo, v.Sub_No}] = v.FlgT;
+  std::vector<VoucherLine> lines;
+  for (int d = 1; d <= 20; ++d) {
+    if (marks[static_cast<std::size_t>(d)] != 1) continue;
+    for (const VoucherLine& v : ReadJournalLines(from, "Select * From denpyou1 where FlgT=:PM1 Order By SNo, Sub_No",
+                                                 [d](kura::TKuraQuery& q) { q.ParamByName("PM1").SetAsInteger(d); })) {
+      const auto owner = owners.find({v.SNo, v.Sub_No});
+      if (owner != owners.end() && owner->second != d)
+        return "部門 " + std::to_string(d) + " の伝票番号 " + std::to_string(v.SNo) + " の " + std::to_string(v.Sub_No) +
+               " 行目は、" + to_name + "では部門 " + std::to_string(owner->second) +
+               " の伝票の行ですので、上書きせずに中止します。伝票番号を付け直してから実行してください。";
+      lines.push_back(v);
+    }
+  }
+  const std::vector<TJournalBreach> breaches = TJournalRules::Of("AAA").Check(lines);
+  if (breaches.empty()) return {};
+  return "帳簿の決まりに合わない伝票があるため、中止します。\n" +
+         JournalBreachText(breaches, [&](std::size_t index, int column) {
+           const VoucherLine& v = lines[index];
+           return "部門 " + std::to_string(v.FlgT) + " の伝票番号 " + std::to_string(v.SNo) + " の " +
+                  std::to_string(v.Sub_No) + " 行目の" + kJournalFieldNames[static_cast<std::size_t>(column - 1)] +
+                  "「" + JournalFieldText(v, column) + "」";
+         });
 }
 
 }  // namespace
@@ -207,6 +244,11 @@ bool DepartmentExchangeModel::Button1Click() {
       XchgPoint(destination, kXchgFolderDatabase, name);
       CreateTableLike(source, destination);
     }
+    if (const std::string refusal = XchgVoucherRefusal("AAA", kXchgFolderDatabase, Marks, "出力先");
+        !refusal.empty()) {
+      platform::MessageDlg(XchgJ(refusal), platform::TMsgDlgType::mtError, platform::mbOK);
+      return false;
+    }
     XchgTransaction(target.Database(), [&] {
       XchgCopy("AAA", kXchgFolderDatabase, "hojokamoku", 2, std::nullopt);
       XchgCopy("AAA", kXchgFolderDatabase, "kamoku", 1, std::nullopt);
@@ -264,6 +306,17 @@ bool DepartmentExchangeModel::Button2Click() {
       XchgTell(std::string("指定したデータフォルダに表 ") + name + " が無いので、インポートできません。");
       return false;
     }
+  try {
+    if (const std::string refusal = XchgVoucherRefusal(kXchgFolderDatabase, "AAA", Marks, "データフォルダ");
+        !refusal.empty()) {
+      platform::MessageDlg(XchgJ(refusal), platform::TMsgDlgType::mtError, platform::mbOK);
+      return false;
+    }
+  } catch (const std::exception& bad) {
+    platform::MessageDlg(XchgJ(std::string("指定したデータフォルダの伝票を読めないので、インポートできません。\n") + bad.what()),
+                         platform::TMsgDlgType::mtError, platform::mbOK);
+    return false;
+  }
   int done = 0;
   try {
     for (int d = 1; d <= 20; ++d) {

@@ -157,8 +157,9 @@ TEST_F(DepartmentExchangeTest, AnImportThatFailsKeepsTheDepartmentsVouchers) {
            "LHcode CHARACTER(3), RHcode CHARACTER(3), Lkingaku MONEY, Rkingaku MONEY, tekiyou1 CHARACTER(60), "
            "tekiyou2 CHARACTER(40), LflgS SMALLINT, RflgS SMALLINT, FlgT SMALLINT, FlgU SMALLINT, FlgV SMALLINT, "
            "FlgW SMALLINT, PRIMARY KEY (SNo, Sub_No))");
-    RunSql("OTHERFOLDER", "INSERT INTO denpyou1 (SNo, Sub_No, FlgT, tekiyou1) VALUES (8, 1, 3, '" +
-                              std::string(50, 'x') + "')");
+    RunSql("OTHERFOLDER",
+           "INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT, tekiyou1) "
+           "VALUES (8, 1, '2024-04-08', '50210', '10110', 80, 80, 3, '" + std::string(50, 'x') + "')");
     RunSql("OTHERFOLDER", "UPDATE Mkamoku SET 予算 = 9 WHERE B_ID = 3");
   }
   const XchgTable journal = Brief();
@@ -167,6 +168,44 @@ TEST_F(DepartmentExchangeTest, AnImportThatFailsKeepsTheDepartmentsVouchers) {
   EXPECT_NE(boxes_.texts().back().find("止まった部門は変更されていません"), std::string::npos) << boxes_.texts().back();
   EXPECT_EQ(Brief(), journal);
   EXPECT_EQ(Rows("AAA", "SELECT DISTINCT 予算 FROM Mkamoku WHERE B_ID = 3"), budgets);
+}
+
+// Neither direction overwrites another department's voucher that has the
+// same number and line, nor copies a voucher against the books' rules:
+// the run stops naming the line, and neither folder changes.
+TEST_F(DepartmentExchangeTest, NeverOverwritesAnotherDepartmentsVoucherNorCopiesOneAgainstTheRules) {
+  struct Case {
+    const char* name;
+    bool import;
+    const char* change;  // in the other folder
+    const char* said;
+  } cases[] = {
+      {"import onto department 1's voucher 1", true,
+       "UPDATE denpyou1 SET FlgT = 3, tekiyou1 = 'd3 on 1' WHERE SNo = 1",
+       "部門 3 の伝票番号 1 の 1 行目は、データフォルダでは部門 1 の伝票の行ですので"},
+      {"export onto the folder's department 4 voucher", false, "UPDATE denpyou1 SET FlgT = 4 WHERE SNo = 2",
+       "部門 2 の伝票番号 2 の 1 行目は、出力先では部門 4 の伝票の行ですので"},
+      {"import of an unknown account", true, "UPDATE denpyou1 SET Lcode = '99999' WHERE FlgT = 3",
+       "部門 3 の伝票番号 3 の 1 行目の借方科目「99999」：科目にないコードです。"},
+      {"import of an unbalanced voucher", true, "UPDATE denpyou1 SET Rkingaku = 29 WHERE FlgT = 3",
+       "部門 3 の伝票番号 3 の 1 行目の伝票番号「3」：この伝票は借方合計 30 と貸方合計 29 が一致しません。"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = CopyDataFolder(c.import ? "office" : "away");
+    {
+      kura::TKuraDatabase other;
+      other.SetSessionName("BBB");
+      other.SetDatabaseName("OTHERFOLDER");
+      other.SetDirectory(folder);
+      RunSql("OTHERFOLDER", c.change);
+    }
+    const XchgTable here = Journal();
+    const XchgTable there = OtherRows(folder, "SELECT SNo, Sub_No, tekiyou1, FlgT FROM denpyou1 ORDER BY SNo");
+    EXPECT_FALSE(c.import ? Import(folder, {3}) : Export(folder, {2})) << c.name;
+    EXPECT_EQ(Journal(), here) << c.name;
+    EXPECT_EQ(OtherRows(folder, "SELECT SNo, Sub_No, tekiyou1, FlgT FROM denpyou1 ORDER BY SNo"), there) << c.name;
+    EXPECT_NE(boxes_.texts().back().find(c.said), std::string::npos) << c.name << ": " << boxes_.texts().back();
+  }
 }
 
 TEST_F(DepartmentExchangeTest, RefusesTheDataFolderUnderAnotherSpellingAndAFolderWithoutAJournal) {
