@@ -26,6 +26,7 @@
 #include "bench/quiet_services.h"
 #include "bench/sized_books.h"
 #include "platform/report/report_output.h"
+#include "platform/report/report_spool.h"
 #include "platform/ui/modal_screens.h"
 
 namespace {
@@ -127,8 +128,35 @@ void BM_AllLedgersToPdf(benchmark::State& state, int lines) {
   state.counters["print_peak_MB"] = StatusMegabytes("VmHWM");
 }
 
+// The same print into the preview's disk spool, as the print button does
+// before the preview shows the pages.
+void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
+  TQuietServices services;
+  TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
+  app::TLedgerPrintRequest request;
+  TPrintOptionsAnswer answer(request);
+  app::GeneralLedgerModel model(book.Program());
+  model.SetPrintRequest(&request);
+  std::int64_t pages = 0;
+  double spool_MB = 0;
+  model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
+    platform::TReportSpool spool("general_ledger");
+    pages = app::RunGeneralLedgerPrint(book.Program(), job, [&spool](platform::TPreparedPage&& page) { spool.AddPage(page); });
+    spool_MB = static_cast<double>(spool.FileSize()) / (1024.0 * 1024.0);
+  };
+  model.MutableState().LedgerSide = platform::Cp932String("0");
+  const double before_MB = StatusMegabytes("VmRSS");
+  ResetPeakResident();
+  TimeSteps(state, [&] { model.Button7Click(); });
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["spool_file_MB"] = spool_MB;
+  state.counters["before_print_MB"] = before_MB;
+  state.counters["print_peak_MB"] = StatusMegabytes("VmHWM");
+}
+
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_10k, 10000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_50k, 50000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_AllLedgersToSpool, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

@@ -48,12 +48,15 @@ void TReportSpool::AddPage(const TPreparedPage& page) {
   TReportPrinter printer(painter, kSpoolDpi, kSpoolDpi);
   DrawReportPage(page, printer);
   painter.end();
+  // A page's drawing commands pack to a fraction of their size: a year of
+  // ledgers stays a modest file.
+  const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(picture.data()), static_cast<int>(picture.size()), 1);
   PageRecord record;
   record.offset = file_.size();
-  record.size = picture.size();
+  record.size = packed.size();
   record.width = page.Width;
   record.height = page.Height;
-  if (!file_.seek(record.offset) || file_.write(picture.data(), record.size) != record.size)
+  if (!file_.seek(record.offset) || file_.write(packed) != record.size)
     throw EReportError(ReportMessage(SReportOutputError, {file_.fileName().toStdString(), "書き込めません"}));
   pages_.push_back(record);
 }
@@ -62,7 +65,8 @@ void TReportSpool::DrawPage(int index, TReportPrinter& printer) const {
   const PageRecord& record = pages_.at(static_cast<std::size_t>(index));
   QByteArray bytes;
   if (file_.seek(record.offset)) bytes = file_.read(record.size);
-  if (bytes.size() != record.size)
+  if (bytes.size() == record.size) bytes = qUncompress(bytes);
+  if (bytes.isEmpty())
     throw EReportError(ReportMessage(SReportOutputError, {file_.fileName().toStdString(), "読めません"}));
   SpoolPicture picture;
   picture.setData(bytes.constData(), static_cast<uint>(bytes.size()));

@@ -33,6 +33,8 @@ class TReportSpool {
   double PageWidth(int index) const { return pages_.at(static_cast<std::size_t>(index)).width; }
   double PageHeight(int index) const { return pages_.at(static_cast<std::size_t>(index)).height; }
 
+  // The bytes the spool file holds.
+  qint64 FileSize() const { return file_.size(); }
   // Records the page at the end; EReportError when the disk is full.
   void AddPage(const TPreparedPage& page);
   // Draws page `index` on the printer's canvas as DrawReportPage draws it.
