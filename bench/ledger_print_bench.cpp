@@ -4,15 +4,18 @@
 // period: the options answered, the ledgers built into `WTBL2` with those
 // not printed left out, the pages prepared and written to a PDF, and the
 // screen's ledger rebuilt afterwards, as the print button does. Each row
-// reports the pages and the process's peak memory; the target is under 60 s
-// and 1 GB at 50,000 lines (about 2,000 pages) on one core, and time near
-// linear in the lines.
+// reports the pages and the peak memory, of the process and of the print
+// alone (the peak resident size started again before it). The pages are drawn into
+// the PDF as they are made: the peak should stay under 256 MB at 200,000
+// lines, and at least 2,000 lines a second go to paper.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -23,6 +26,7 @@
 #include "bench/quiet_services.h"
 #include "bench/sized_books.h"
 #include "platform/report/report_output.h"
+#include "platform/report/report_spool.h"
 #include "platform/ui/modal_screens.h"
 
 namespace {
@@ -75,6 +79,18 @@ double PeakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// A line of /proc/self/status ("VmHWM", "RssAnon") in megabytes.
+double StatusMegabytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
+  return 0;
+}
+
+// Starts the peak resident size again from what is resident now, so that
+// the peak after the print is the print's and not the book's making.
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 void BM_AllLedgersToPdf(benchmark::State& state, int lines) {
   TQuietServices services;
   TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
@@ -84,20 +100,63 @@ void BM_AllLedgersToPdf(benchmark::State& state, int lines) {
   model.SetPrintRequest(&request);
   const std::string pdf = book.Root() + "ledgers.pdf";
   std::int64_t pages = 0;
+  // From the print button to the first page drawn, as the preview would
+  // show it.
+  const auto start = std::chrono::steady_clock::now();
+  double first_page_s = 0;
+  // Each page is drawn into the PDF as it is made and dropped.
   model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
-    const platform::TPreparedReport prepared = app::PrepareGeneralLedgerPrint(book.Program(), job);
-    pages = prepared.PageCount();
-    platform::ExportReportPdf(prepared, pdf);
+    platform::TReportPdfFile file(pdf, "general_ledger");
+    pages = app::RunGeneralLedgerPrint(book.Program(), job, [&](platform::TPreparedPage&& page) {
+      file.AddPage(page);
+      if (file.PageCount() == 1)
+        first_page_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    file.Close();
   };
   model.MutableState().LedgerSide = platform::Cp932String("0");
+  const double before_MB = StatusMegabytes("VmRSS");
+  ResetPeakResident();
   TimeSteps(state, [&] { model.Button7Click(); });
   std::filesystem::remove(pdf);
   state.counters["pages"] = static_cast<double>(pages);
+  state.counters["first_page_s"] = first_page_s;
+  // The process's peak (the book's making included), what was resident when
+  // the print started, and the peak while it ran.
   state.counters["peak_MB"] = PeakMegabytes();
+  state.counters["before_print_MB"] = before_MB;
+  state.counters["print_peak_MB"] = StatusMegabytes("VmHWM");
+}
+
+// The same print into the preview's disk spool, as the print button does
+// before the preview shows the pages.
+void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
+  TQuietServices services;
+  TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
+  app::TLedgerPrintRequest request;
+  TPrintOptionsAnswer answer(request);
+  app::GeneralLedgerModel model(book.Program());
+  model.SetPrintRequest(&request);
+  std::int64_t pages = 0;
+  double spool_MB = 0;
+  model.ShowLedgerReport = [&](const app::TLedgerPrintJob& job) {
+    platform::TReportSpool spool("general_ledger");
+    pages = app::RunGeneralLedgerPrint(book.Program(), job, [&spool](platform::TPreparedPage&& page) { spool.AddPage(page); });
+    spool_MB = static_cast<double>(spool.FileSize()) / (1024.0 * 1024.0);
+  };
+  model.MutableState().LedgerSide = platform::Cp932String("0");
+  const double before_MB = StatusMegabytes("VmRSS");
+  ResetPeakResident();
+  TimeSteps(state, [&] { model.Button7Click(); });
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["spool_file_MB"] = spool_MB;
+  state.counters["before_print_MB"] = before_MB;
+  state.counters["print_peak_MB"] = StatusMegabytes("VmHWM");
 }
 
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_10k, 10000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_50k, 50000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_AllLedgersToSpool, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

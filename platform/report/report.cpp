@@ -151,4 +151,6 @@ void TReport::SetLeftMargin(std::string_view name, double mm) { PageByName(name)
 
 TPreparedReport TReport::Prepare() { return RunReport(*this); }
 
+int TReport::Prepare(const TReportPageSink& sink) { return RunReport(*this, sink); }
+
 }  // namespace platform

@@ -11,7 +11,8 @@
 // margin.
 //
 // Prepare() runs the report over its datasets into prepared pages, which the
-// back ends draw (report_output.h) or export (report_xlsx.h).
+// back ends draw (report_output.h) or export (report_xlsx.h); a long report
+// is prepared into a page sink that keeps no page.
 
 #include <functional>
 #include <map>
@@ -123,6 +124,11 @@ struct TPreparedReport {
   int PageCount() const { return static_cast<int>(Pages.size()); }
 };
 
+// Receives each prepared page as soon as it is finished: a long report is
+// drawn, written or spooled page by page instead of being kept whole. It may
+// throw (a cancelled print) to end the run.
+using TReportPageSink = std::function<void(TPreparedPage&& page)>;
+
 class TReport {
  public:
   TReport();
@@ -169,9 +175,16 @@ class TReport {
   void SetHeight(std::string_view name, double units);
   void SetLeftMargin(std::string_view name, double mm);
 
+  // Called after each page of the pass that only counts the pages (a report
+  // that prints its total pages runs twice), so that a long print can show
+  // that it is working; it may throw to stop the run.
+  std::function<void(int pages)> OnPageCounted;
+
   // Runs the report over its datasets; EReportError naming a missing
   // dataset, field, variable or band.
   TPreparedReport Prepare();
+  // The same, page by page into `sink`; returns the number of pages.
+  int Prepare(const TReportPageSink& sink);
 
  private:
   std::vector<std::pair<std::string, TDataSet*>> data_sets_;

@@ -23,16 +23,18 @@ QPageLayout ReportPageLayout(const TPreparedPage& page) {
 
 }  // namespace
 
-void DrawReportPage(const TPreparedReport& report, int index, TReportPrinter& printer) {
-  const TPreparedPage& page = report.Pages.at(static_cast<std::size_t>(index));
+void DrawReportPage(const TPreparedPage& page, TReportPrinter& printer) {
   QPainter& painter = printer.Canvas();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   for (const TPreparedItem& item : page.Items) item.Object->Print(printer, item.OffsetX, item.OffsetY);
 }
 
-QImage RenderReportPage(const TPreparedReport& report, int index, double dpi) {
-  const TPreparedPage& page = report.Pages.at(static_cast<std::size_t>(index));
+void DrawReportPage(const TPreparedReport& report, int index, TReportPrinter& printer) {
+  DrawReportPage(report.Pages.at(static_cast<std::size_t>(index)), printer);
+}
+
+QImage RenderReportPage(const TPreparedPage& page, double dpi) {
   int width = static_cast<int>(std::lround(page.Width / 25.4 * dpi));
   int height = static_cast<int>(std::lround(page.Height / 25.4 * dpi));
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -42,40 +44,75 @@ QImage RenderReportPage(const TPreparedReport& report, int index, double dpi) {
   image.fill(Qt::white);
   QPainter painter(&image);
   TReportPrinter printer(painter, dpi, dpi);
-  DrawReportPage(report, index, printer);
+  DrawReportPage(page, printer);
   painter.end();
   return image;
 }
 
-void ExportReportPdf(const TPreparedReport& report, const std::string& path) {
-  QString file = QString::fromStdString(path);
-  QPdfWriter writer(file);
+QImage RenderReportPage(const TPreparedReport& report, int index, double dpi) {
+  return RenderReportPage(report.Pages.at(static_cast<std::size_t>(index)), dpi);
+}
+
+struct TReportPdfFile::Impl {
   // Coordinates fine enough that rounding to device pixels is invisible.
-  constexpr int kReportPdfDpi = 600;
-  writer.setResolution(kReportPdfDpi);
-  writer.setTitle(QString::fromStdString(report.Name));
-  writer.setCreator(QStringLiteral("kura report"));
-  if (!report.Pages.empty()) writer.setPageLayout(ReportPageLayout(report.Pages.front()));
+  static constexpr int kDpi = 600;
+  std::string path;
+  QString file;
+  QPdfWriter writer;
   QPainter painter;
-  if (!painter.begin(&writer))
-    throw EReportError(ReportMessage(SReportOutputError, {path, "ファイルを作れません"}));
-  try {
-    for (int i = 0; i < report.PageCount(); ++i) {
-      if (i > 0) {
-        writer.setPageLayout(ReportPageLayout(report.Pages[static_cast<std::size_t>(i)]));
-        writer.newPage();
-      }
-      TReportPrinter printer(painter, kReportPdfDpi, kReportPdfDpi);
-      DrawReportPage(report, i, printer);
-    }
-  } catch (...) {
-    painter.end();
-    throw;
+  int pages = 0;
+  bool closed = false;
+
+  Impl(std::string path_, const std::string& title)
+      : path(std::move(path_)), file(QString::fromStdString(path)), writer(file) {
+    writer.setResolution(kDpi);
+    writer.setTitle(QString::fromStdString(title));
+    writer.setCreator(QStringLiteral("kura report"));
   }
-  if (!painter.end())
-    throw EReportError(ReportMessage(SReportOutputError, {path, "書き込めません"}));
-  if (!QFileInfo(file).exists())
-    throw EReportError(ReportMessage(SReportOutputError, {path, "書き込めません"}));
+  void Begin() {
+    if (!painter.begin(&writer))
+      throw EReportError(ReportMessage(SReportOutputError, {path, "ファイルを作れません"}));
+  }
+};
+
+TReportPdfFile::TReportPdfFile(std::string path, std::string title)
+    : impl_(std::make_unique<Impl>(std::move(path), title)) {}
+
+TReportPdfFile::~TReportPdfFile() {
+  if (impl_->painter.isActive()) impl_->painter.end();
+}
+
+void TReportPdfFile::AddPage(const TPreparedPage& page) {
+  Impl& pdf = *impl_;
+  if (pdf.pages == 0) {
+    pdf.writer.setPageLayout(ReportPageLayout(page));
+    pdf.Begin();
+  } else {
+    pdf.writer.setPageLayout(ReportPageLayout(page));
+    pdf.writer.newPage();
+  }
+  ++pdf.pages;
+  TReportPrinter printer(pdf.painter, Impl::kDpi, Impl::kDpi);
+  DrawReportPage(page, printer);
+}
+
+void TReportPdfFile::Close() {
+  Impl& pdf = *impl_;
+  if (pdf.closed) return;
+  pdf.closed = true;
+  if (pdf.pages == 0) pdf.Begin();
+  if (!pdf.painter.end())
+    throw EReportError(ReportMessage(SReportOutputError, {pdf.path, "書き込めません"}));
+  if (!QFileInfo(pdf.file).exists())
+    throw EReportError(ReportMessage(SReportOutputError, {pdf.path, "書き込めません"}));
+}
+
+int TReportPdfFile::PageCount() const { return impl_->pages; }
+
+void ExportReportPdf(const TPreparedReport& report, const std::string& path) {
+  TReportPdfFile pdf(path, report.Name);
+  for (const TPreparedPage& page : report.Pages) pdf.AddPage(page);
+  pdf.Close();
 }
 
 void PrintReport(const TPreparedReport& report, QPrinter& printer, int from_page, int to_page) {

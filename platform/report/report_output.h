@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <memory>
 #include <string>
 
 #include "platform/report/report.h"
@@ -16,9 +17,31 @@ namespace platform {
 
 // Draws page `index` (from 0) on the printer's canvas.
 void DrawReportPage(const TPreparedReport& report, int index, TReportPrinter& printer);
+void DrawReportPage(const TPreparedPage& page, TReportPrinter& printer);
 
 // Page `index` as a white image of `dpi` dots per inch.
 QImage RenderReportPage(const TPreparedReport& report, int index, double dpi);
+QImage RenderReportPage(const TPreparedPage& page, double dpi);
+
+// A PDF with the fonts embedded, written a page at a time as the pages are
+// made, so that a long report never stands whole in memory. EReportError
+// naming the file when it cannot be written.
+class TReportPdfFile {
+ public:
+  TReportPdfFile(std::string path, std::string title);
+  ~TReportPdfFile();
+  TReportPdfFile(const TReportPdfFile&) = delete;
+  TReportPdfFile& operator=(const TReportPdfFile&) = delete;
+
+  void AddPage(const TPreparedPage& page);
+  // Ends the file; a file without pages holds one blank page.
+  void Close();
+  int PageCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Writes the pages as a PDF with the fonts embedded; EReportError naming the
 // file when it cannot be written.

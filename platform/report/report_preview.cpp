@@ -6,12 +6,18 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
 #include "platform/report/report_output.h"
+#include "platform/report/report_spool.h"
+#include "platform/os/silent_abort.h"
+#include "platform/ui/message_box.h"
 
 namespace platform {
 
@@ -67,9 +73,48 @@ TReportPreview::~TReportPreview() = default;
 
 void TReportPreview::SetReport(TPreparedReport report) {
   report_ = std::move(report);
+  spool_.reset();
   page_index_ = 0;
   Redraw();
 }
+
+void TReportPreview::SetSpool(std::shared_ptr<const TReportSpool> spool) {
+  report_ = TPreparedReport();
+  spool_ = std::move(spool);
+  page_index_ = 0;
+  Redraw();
+}
+
+void TReportPreview::SetSpool(std::shared_ptr<const TReportSpool> spool, std::function<void(TReportPreview&)> fill) {
+  SetSpool(std::move(spool));
+  filling_ = true;
+  UpdateControls();
+  // The pages are made from the event loop the preview runs in, so that it
+  // is on screen (and can be closed) while they are made.
+  QTimer::singleShot(0, this, [this, fill = std::move(fill)] {
+    try {
+      fill(*this);
+    } catch (const EAbort&) {
+      // Closed before the last page: nothing more to show.
+    } catch (const std::exception&) {
+      filling_ = false;
+      MessageDlg(Cp932String::FromUtf8("印刷の準備中にエラーが発生しました。"), TMsgDlgType::mtError, mbOK);
+      if (QWidget* window = this->window(); window != this) window->close();
+      return;
+    }
+    filling_ = false;
+    UpdateControls();
+  });
+}
+
+bool TReportPreview::SpoolGrew() {
+  if (image_.isNull() && PageCount() > 0) Redraw();
+  else UpdateControls();
+  QCoreApplication::processEvents();
+  return isVisible();
+}
+
+int TReportPreview::PageCount() const { return spool_ ? spool_->PageCount() : report_.PageCount(); }
 
 void TReportPreview::ShowPage(int index) {
   int clamped = std::clamp(index, 0, std::max(0, PageCount() - 1));
@@ -86,13 +131,15 @@ void TReportPreview::SetZoom(double zoom) {
 }
 
 bool TReportPreview::Print() {
-  if (PageCount() == 0) return false;
+  if (PageCount() == 0 || filling_) return false;
+  if (spool_) return PrintSpoolWithDialog(*spool_, this);
   if (PrintHandler) return PrintHandler(report_);
   return PrintReportWithDialog(report_, this);
 }
 
 QString TReportPreview::PageLabelText() const {
-  return QStringLiteral("%1 / %2").arg(PageCount() == 0 ? 0 : page_index_ + 1).arg(PageCount());
+  const QString counter = QStringLiteral("%1 / %2").arg(PageCount() == 0 ? 0 : page_index_ + 1).arg(PageCount());
+  return filling_ ? counter + QStringLiteral(" 作成中") : counter;
 }
 
 void TReportPreview::keyPressEvent(QKeyEvent* event) {
@@ -112,7 +159,8 @@ void TReportPreview::Redraw() {
     page_view_->clear();
   } else {
     double ratio = devicePixelRatioF();
-    image_ = RenderReportPage(report_, page_index_, 96.0 * zoom_ * ratio);
+    image_ = spool_ ? RenderSpoolPage(*spool_, page_index_, 96.0 * zoom_ * ratio)
+                    : RenderReportPage(report_, page_index_, 96.0 * zoom_ * ratio);
     QPixmap pixmap = QPixmap::fromImage(image_);
     pixmap.setDevicePixelRatio(ratio);
     page_view_->setPixmap(pixmap);
@@ -128,7 +176,8 @@ void TReportPreview::UpdateControls() {
   prior_->setEnabled(has_pages && page_index_ > 0);
   next_->setEnabled(has_pages && page_index_ + 1 < PageCount());
   last_->setEnabled(has_pages && page_index_ + 1 < PageCount());
-  print_->setEnabled(has_pages);
+  // The print waits for the last page.
+  print_->setEnabled(has_pages && !filling_);
   for (int i = 0; i < zoom_box_->count(); ++i) {
     if (zoom_box_->itemData(i).toDouble() == zoom_) {
       QSignalBlocker block(zoom_box_);

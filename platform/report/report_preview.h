@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "platform/report/report.h"
 
@@ -17,6 +18,8 @@ class QToolButton;
 
 namespace platform {
 
+class TReportSpool;
+
 class TReportPreview : public QWidget {
  public:
   explicit TReportPreview(QWidget* parent = nullptr);
@@ -25,9 +28,22 @@ class TReportPreview : public QWidget {
   // Shows the report's first page.
   void SetReport(TPreparedReport report);
   const TPreparedReport& Report() const { return report_; }
+  // Shows the first page of a report spooled to disk: each page shown is
+  // read from the spool, and the print button prints from it.
+  void SetSpool(std::shared_ptr<const TReportSpool> spool);
+  // The same for a spool that `fill` fills once the preview is on screen:
+  // the first page shows as soon as it is made, the others can be looked at
+  // while the rest are made, and closing the preview stops the print. `fill`
+  // calls SpoolGrew() after each page it adds.
+  void SetSpool(std::shared_ptr<const TReportSpool> spool, std::function<void(TReportPreview&)> fill);
+  // Shows the first page once there is one and counts the pages made so far;
+  // false once the preview was closed (the print stops).
+  bool SpoolGrew();
+  // True while the pages are still being made.
+  bool Filling() const { return filling_; }
 
   int PageIndex() const { return page_index_; }  // from 0
-  int PageCount() const { return report_.PageCount(); }
+  int PageCount() const;
   // Shows a page; an index outside the report goes to the nearest page.
   void ShowPage(int index);
   void FirstPage() { ShowPage(0); }
@@ -57,6 +73,8 @@ class TReportPreview : public QWidget {
   void UpdateControls();
 
   TPreparedReport report_;
+  std::shared_ptr<const TReportSpool> spool_;
+  bool filling_ = false;
   int page_index_ = 0;
   double zoom_ = 1.0;
   QImage image_;

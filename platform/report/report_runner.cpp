@@ -24,7 +24,15 @@ inline constexpr std::string_view SReportSubReportTooDeep = "サブレポート�
 // What the page runs of one preparing share.
 struct ReportRunState {
   TReportRunInfo run;
-  TPreparedReport out;
+  // The page being filled; each finished page goes to the sink and is not
+  // kept, so that a run of any length holds one page.
+  TPreparedPage page;
+  bool page_open = false;
+  int pages = 0;
+  // The pass that only counts pages for [TOTALPAGES] places nothing.
+  bool counting = false;
+  const TReportPageSink* sink = nullptr;
+  const std::function<void(int)>* counted = nullptr;
   int band_instance = 0;
   // Page numbers restart with some groups: each restart opens a numbering
   // run of its own. Pages are counted per run in this pass; the counts of the
@@ -35,6 +43,22 @@ struct ReportRunState {
   std::vector<int> numbering_pages;
   std::vector<int> known_numbering_pages;
   int inline_depth = 0;
+
+  void StartPage(double width, double height) {
+    FinishPage();
+    page = TPreparedPage();
+    page.Width = width;
+    page.Height = height;
+    page_open = true;
+    ++pages;
+  }
+  void FinishPage() {
+    if (!page_open) return;
+    page_open = false;
+    if (!counting) (*sink)(std::move(page));
+    else if (*counted) (*counted)(pages);
+    page = TPreparedPage();
+  }
 
   int KnownPages(int run) const {
     return run < static_cast<int>(known_numbering_pages.size()) ? known_numbering_pages[run] : 0;
@@ -426,10 +450,7 @@ class ReportPageRunner {
   }
 
   void NewPage(bool first) {
-    state_.out.Pages.emplace_back();
-    TPreparedPage& page = state_.out.Pages.back();
-    page.Width = page_.Width();
-    page.Height = page_.Height();
+    state_.StartPage(page_.Width(), page_.Height());
     ++run_.Context.Page;
     if (state_.restart_numbering_on_new_page) {
       state_.restart_numbering_on_new_page = false;
@@ -605,15 +626,16 @@ class ReportPageRunner {
   }
 
   void Commit(const TReportBand& band, const ReportResolvedBand& resolved, double y, double x) {
-    TPreparedPage& page = state_.out.Pages.back();
     const int instance = state_.band_instance++;
     const bool first_row = band.FrameFirstRow && Paging().last_band != &band;
+    Paging().last_band = &band;
+    if (state_.counting) return;
+    TPreparedPage& page = state_.page;
     for (const auto& printed : resolved.objects) {
       std::shared_ptr<const TReportPrintable> object = printed;
       if (first_row) object = WithTopRule(printed);
       page.Items.push_back(TPreparedItem{std::move(object), x, y, band.Kind, instance, run_.Continued});
     }
-    Paging().last_band = &band;
   }
 
   // A framed cell of the first row under a heading closes its top.
@@ -645,8 +667,10 @@ class ReportPageRunner {
 
 }  // namespace
 
-TPreparedReport RunReport(const TReport& report) {
+int RunReport(const TReport& report, const TReportPageSink& sink) {
   ReportRunState state;
+  state.sink = &sink;
+  state.counted = &report.OnPageCounted;
   state.run.Context.FindDataSet = [&report](std::string_view name) { return report.FindDataSet(name); };
   state.run.Context.FindVariable = [&report](std::string_view name) { return report.FindVariable(name); };
   state.run.DateFormatter = report.DateFormatter;
@@ -662,9 +686,11 @@ TPreparedReport RunReport(const TReport& report) {
   std::set<const TReportPage*> sub_reports;
   for (const auto& runner : runners) runner->CollectSubReportPages(sub_reports);
 
-  auto run_all = [&] {
-    state.out = TPreparedReport();
-    state.out.Name = report.Name;
+  auto run_all = [&](bool counting) {
+    state.counting = counting;
+    state.page = TPreparedPage();
+    state.page_open = false;
+    state.pages = 0;
     state.band_instance = 0;
     state.run.Context.Page = 0;
     state.run.Context.Line = 0;
@@ -676,15 +702,24 @@ TPreparedReport RunReport(const TReport& report) {
     for (auto& runner : runners) {
       if (!sub_reports.count(&runner->Page())) runner->Run();
     }
+    state.FinishPage();
   };
-  run_all();
   if (uses_total_pages) {
-    // The page counts are known only after a first run; the second prints them.
-    state.run.Context.TotalPages = state.out.PageCount();
+    // The page counts are known only after a first run, which keeps no
+    // page; the second prints them.
+    run_all(true);
+    state.run.Context.TotalPages = state.pages;
     state.known_numbering_pages = state.numbering_pages;
-    run_all();
   }
-  return std::move(state.out);
+  run_all(false);
+  return state.pages;
+}
+
+TPreparedReport RunReport(const TReport& report) {
+  TPreparedReport out;
+  out.Name = report.Name;
+  RunReport(report, [&out](TPreparedPage&& page) { out.Pages.push_back(std::move(page)); });
+  return out;
 }
 
 }  // namespace platform

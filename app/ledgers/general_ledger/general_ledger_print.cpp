@@ -1,5 +1,6 @@
 #include "app/ledgers/general_ledger/general_ledger_print.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,9 @@
 #include "platform/report/report_layout.h"
 #include "platform/report/report_objects.h"
 #include "platform/report/report_preview_screen.h"
+#include "platform/os/silent_abort.h"
+#include "platform/report/report_preview.h"
+#include "platform/report/report_spool.h"
 
 namespace app {
 
@@ -74,11 +78,13 @@ class LedgerHeadings {
   std::map<std::string, std::pair<Cp932String, Cp932String>> cache_;
 };
 
-}  // namespace
-
-platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLedgerPrintJob& job) {
+// The print into `sink`; `name` receives the report's name.
+int RunLedgerReport(TProgram& program, const TLedgerPrintJob& job, const platform::TReportPageSink& sink,
+                    std::string& name, const std::function<void(int)>& counted = {}) {
   std::unique_ptr<platform::TReport> report =
       platform::LoadReportLayout(FindReportLayout("ledgers/general_ledger.json"));
+  name = report->Name;
+  report->OnPageCounted = counted;
   TDM& dm = program.DM();
   const bool head_open = dm.DispHead->Active();
   if (!head_open) dm.DispHead->Open();
@@ -144,11 +150,42 @@ platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLe
     };
   }
 
-  return report->Prepare();
+  return report->Prepare(sink);
+}
+
+}  // namespace
+
+int RunGeneralLedgerPrint(TProgram& program, const TLedgerPrintJob& job, const platform::TReportPageSink& sink,
+                          const std::function<void(int)>& counted) {
+  std::string name;
+  return RunLedgerReport(program, job, sink, name, counted);
+}
+
+platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLedgerPrintJob& job) {
+  platform::TPreparedReport prepared;
+  RunLedgerReport(program, job, [&prepared](platform::TPreparedPage&& page) {
+    prepared.Pages.push_back(std::move(page));
+  }, prepared.Name);
+  return prepared;
 }
 
 void PreviewGeneralLedger(TProgram& program, const TLedgerPrintJob& job, QWidget* owner) {
-  platform::ShowReportPreview(PrepareGeneralLedgerPrint(program, job), owner);
+  // Every ledger of the year runs to thousands of pages: each page goes to
+  // the disk spool as it is made while the preview already shows the first,
+  // and closing the preview stops the print.
+  auto spool = std::make_shared<platform::TReportSpool>("general_ledger");
+  platform::ShowReportPreview(spool, owner, [&program, &job, spool](platform::TReportPreview& preview) {
+    auto keep_going = [&preview] {
+      if (!preview.SpoolGrew()) throw platform::EAbort();
+    };
+    RunGeneralLedgerPrint(
+        program, job,
+        [&](platform::TPreparedPage&& page) {
+          spool->AddPage(page);
+          keep_going();
+        },
+        [&](int) { keep_going(); });
+  });
 }
 
 }  // namespace app

@@ -4,6 +4,8 @@
 // with its own heading and page numbers, the month rows shaded, and the
 // page alignment for two-sided printing on request.
 
+#include <functional>
+
 #include "app/ledgers/general_ledger/general_ledger_print_model.h"
 #include "platform/report/report.h"
 
@@ -14,7 +16,13 @@ namespace app {
 class TProgram;
 
 platform::TPreparedReport PrepareGeneralLedgerPrint(TProgram& program, const TLedgerPrintJob& job);
-// The same in the report preview, from which the user prints or exports.
+// The same page by page into `sink`, keeping none (a print of every ledger
+// runs to thousands of pages); `counted` is called after each page of the
+// first pass, which counts the pages. Returns the number of pages.
+int RunGeneralLedgerPrint(TProgram& program, const TLedgerPrintJob& job, const platform::TReportPageSink& sink,
+                          const std::function<void(int)>& counted = {});
+// The same in the report preview, from which the user prints: the pages are
+// spooled to disk and the first shows before the last is made.
 void PreviewGeneralLedger(TProgram& program, const TLedgerPrintJob& job, QWidget* owner);
 
 }  // namespace app

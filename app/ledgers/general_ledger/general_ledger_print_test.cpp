@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QTimer>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +22,9 @@
 #include "platform/os/testing/temp_folder.h"
 #include "platform/report/report_objects.h"
 #include "platform/report/report_output.h"
+#include "platform/report/report_preview.h"
+#include "platform/report/report_preview_screen.h"
+#include "platform/report/report_spool.h"
 #include "platform/report/report_xlsx.h"
 #include "platform/report/testing/prepared_texts.h"
 #include "platform/ui/testing/qt_test_application.h"
@@ -184,6 +190,71 @@ TEST_F(LongLedgerPrintTest, TwoSidedPrintingStartsEveryLedgerOnAFrontPage) {
   // page and its blank back; the last ledger needs no blank back.
   EXPECT_EQ(starts, (std::vector<int>{1, 5, 7, 9, 13, 15}));
   EXPECT_EQ(pages_.PageCount(), 15);
+}
+
+// The share of pixels of two pages whose grey differs by more than a quarter.
+double DifferingShare(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 1.0;
+  long differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 64) ++differing;
+  return static_cast<double>(differing) / (static_cast<double>(a.width()) * a.height());
+}
+
+TEST_F(LongLedgerPrintTest, ThePreviewShowsTheFirstPageWhileTheRestAreMadeAndClosingItStopsThePrint) {
+  Print([](TLedgerPrintRequest& r) { r.Mode = 3; }, "general_ledger_spooled");
+  const platform::TPreparedReport prepared = pages_;
+  ASSERT_GT(prepared.PageCount(), 3);
+  model_.ShowLedgerReport = [this](const TLedgerPrintJob& job) { PreviewGeneralLedger(books_.Program(), job, nullptr); };
+  screens_.OnShow("Tmotocyou_P", [this] {
+    request_.Mode = 3;
+    return platform::mrOk;
+  });
+  for (const bool close_at_first_page : {false, true}) {
+    SCOPED_TRACE(close_at_first_page ? "closed at the first page" : "left open");
+    int pages_when_first_shown = -1, pages_at_end = -1;
+    bool filling_when_first_shown = false, visible_at_end = true;
+    QImage first_page;
+    screens_.OnShow("ReportPreview", [&] {
+      std::unique_ptr<QDialog> dialog = platform::MakeReportPreviewDialog(nullptr);
+      auto* preview = dynamic_cast<platform::TReportPreview*>(dialog->findChild<QWidget*>("ReportPreview"));
+      EXPECT_NE(preview, nullptr);
+      if (preview == nullptr) return platform::mrCancel;
+      // Looks at the preview each time its event loop turns while the pages
+      // are made.
+      QTimer watch;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (pages_when_first_shown >= 0 || preview->PageImage().isNull()) return;
+        pages_when_first_shown = preview->PageCount();
+        filling_when_first_shown = preview->Filling();
+        first_page = preview->PageImage();
+        if (close_at_first_page) dialog->close();
+      });
+      watch.start(0);
+      dialog->show();
+      for (int turn = 0; turn < 100 && (preview->Filling() || preview->PageImage().isNull()); ++turn)
+        QCoreApplication::processEvents();
+      watch.stop();
+      pages_at_end = platform::SpoolInPreview()->PageCount();
+      visible_at_end = dialog->isVisible();
+      EXPECT_FALSE(preview->Filling());
+      return platform::mrOk;
+    });
+    model_.Button7Click();
+    EXPECT_TRUE(filling_when_first_shown);
+    EXPECT_GE(pages_when_first_shown, 1);
+    EXPECT_LT(pages_when_first_shown, prepared.PageCount());
+    // The page on screen is the prepared first page (thin rules and shades
+    // may fall on neighbouring pixels).
+    EXPECT_LT(DifferingShare(first_page, platform::RenderReportPage(prepared, 0, 96)), 0.1);
+    if (close_at_first_page) {
+      EXPECT_FALSE(visible_at_end);
+      EXPECT_LT(pages_at_end, prepared.PageCount());
+    } else {
+      EXPECT_EQ(pages_at_end, prepared.PageCount());
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// Prepared pages kept on disk instead of in memory: each page is recorded as
+// it is made (its drawing commands, as a QPicture) into a temporary file, and
+// drawn again from there on whatever device asks for it. The preview and the
+// printer reach any page of a print of thousands of pages while the process
+// holds only the page index.
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryFile>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/report/report.h"
+#include "platform/report/report_printer.h"
+
+class QWidget;
+
+namespace platform {
+
+class TReportSpool {
+ public:
+  // EReportError when the temporary file cannot be made.
+  explicit TReportSpool(std::string name);
+  TReportSpool(const TReportSpool&) = delete;
+  TReportSpool& operator=(const TReportSpool&) = delete;
+
+  const std::string& Name() const { return name_; }
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  // The paper of page `index` (from 0), millimetres as it lies.
+  double PageWidth(int index) const { return pages_.at(static_cast<std::size_t>(index)).width; }
+  double PageHeight(int index) const { return pages_.at(static_cast<std::size_t>(index)).height; }
+
+  // The bytes the spool file holds.
+  qint64 FileSize() const { return file_.size(); }
+  // Records the page at the end; EReportError when the disk is full.
+  void AddPage(const TPreparedPage& page);
+  // Draws page `index` on the printer's canvas as DrawReportPage draws it.
+  void DrawPage(int index, TReportPrinter& printer) const;
+
+ private:
+  struct PageRecord {
+    qint64 offset = 0;
+    qint64 size = 0;
+    double width = 210, height = 297;
+  };
+  std::string name_;
+  mutable QTemporaryFile file_;
+  std::vector<PageRecord> pages_;
+};
+
+// Page `index` as a white image of `dpi` dots per inch.
+QImage RenderSpoolPage(const TReportSpool& spool, int index, double dpi);
+
+// Shows the print dialog and prints what the user chose from the spool;
+// false when the user cancels.
+bool PrintSpoolWithDialog(const TReportSpool& spool, QWidget* parent);
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+// Long reports page by page: the pages a sink receives as they are finished
+// print what the whole prepared report prints (page numbers of the group and
+// of the run counted before the first page is handed out), a sink that stops
+// the run stops it, and pages kept in the disk spool draw as they drew from
+// memory, in any order.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+#include "platform/report/report_layout.h"
+#include "platform/report/report_output.h"
+#include "platform/report/report_spool.h"
+#include "platform/report/testing/fake_era.h"
+#include "platform/report/testing/ledger_data_set.h"
+#include "platform/report/testing/prepared_texts.h"
+
+namespace platform {
+namespace {
+
+// Two accounts of 70 rows, two pages each, numbered within the account and through the run.
+constexpr const char* kNumberedLayout = R"json({
+  "name": "numbered",
+  "pages": [{"name": "page1", "paper": "A4", "margins": [10, 10, 10, 10], "bands": [
+    {"type": "groupHeader", "name": "GroupHeader1", "condition": "ledger.code", "height": 22,
+     "startNewPage": true, "repeatOnNewPage": true, "resetPageNumbers": true, "objects": [
+      {"type": "expr", "name": "AccountText", "expr": "ledger.code", "continuedSuffix": "（続き）",
+       "left": 0, "top": 0, "width": 300, "height": 20}]},
+    {"type": "masterData", "name": "masterData1", "dataset": "ledger", "height": 20, "objects": [
+      {"type": "field", "name": "NoText", "dataset": "ledger", "field": "sno",
+       "left": 0, "top": 0, "width": 100, "height": 20},
+      {"type": "field", "name": "DescriptionText", "dataset": "ledger", "field": "tekiyou",
+       "left": 100, "top": 0, "width": 500, "height": 20}]},
+    {"type": "pageFooter", "name": "PageFooter1", "height": 22, "objects": [
+      {"type": "text", "name": "PageText", "text": "[PAGE] / [TOTALPAGES] 通し [PAGE#] / [TOTALPAGES#]",
+       "left": 0, "top": 0, "width": 400, "height": 20}]}
+  ]}]
+})json";
+
+class ReportPageStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    report_ = LoadReportLayoutText(kNumberedLayout, "numbered.json", ".");
+    data_ = testing::MakeLedgerDataSet(140, 70);
+    report_->SetDataSet("ledger", data_.get());
+  }
+  std::unique_ptr<TReport> report_;
+  std::unique_ptr<TDataSet> data_;
+};
+
+TEST_F(ReportPageStreamTest, StreamedPagesPrintWhatThePreparedReportPrints) {
+  const TPreparedReport whole = report_->Prepare();
+  TPreparedReport streamed;
+  const int pages = report_->Prepare([&streamed](TPreparedPage&& page) { streamed.Pages.push_back(std::move(page)); });
+  ASSERT_EQ(pages, whole.PageCount());
+  ASSERT_EQ(pages, 4);
+  for (int i = 0; i < pages; ++i) EXPECT_EQ(testing::PreparedPageTexts(streamed, i), testing::PreparedPageTexts(whole, i)) << i;
+  // The totals were counted before the first page went out.
+  EXPECT_THAT(testing::PreparedTextsNamed(streamed, "PageText"),
+              ::testing::ElementsAre("1 / 2 通し 1 / 4", "2 / 2 通し 2 / 4", "1 / 2 通し 3 / 4", "2 / 2 通し 4 / 4"));
+}
+
+TEST_F(ReportPageStreamTest, ASinkThatThrowsEndsTheRunAndTheReportRunsAgain) {
+  int received = 0;
+  auto stop_at_second = [&received](TPreparedPage&&) {
+    if (++received == 2) throw std::runtime_error("cancelled");
+  };
+  EXPECT_THROW(report_->Prepare(stop_at_second), std::runtime_error);
+  EXPECT_EQ(received, 2);
+  // The dataset is left usable: the next run prints every page.
+  EXPECT_EQ(report_->Prepare().PageCount(), 4);
+}
+
+// The share of pixels whose grey differs by more than a quarter.
+double DifferingShare(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 1.0;
+  long differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 64) ++differing;
+  return static_cast<double>(differing) / (static_cast<double>(a.width()) * a.height());
+}
+
+// The box of the dark pixels: left, top, right, bottom.
+std::array<int, 4> InkBox(const QImage& image) {
+  std::array<int, 4> box{image.width(), image.height(), -1, -1};
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+  return box;
+}
+
+TEST(ReportSpoolTest, SpooledPagesDrawAsTheyDrewFromMemoryInAnyOrder) {
+  auto report = LoadReportLayout(testing::ReportLayoutPath("sample_ledger.json"));
+  auto data = testing::MakeLedgerDataSet(120, 30);
+  report->SetDataSet("ledger", data.get());
+  report->SetVariable("corporation", TVariant(Cp932String::FromUtf8("見本学園")));
+  report->DateFormatter = testing::FakeEraDate;
+  const TPreparedReport whole = report->Prepare();
+  TReportSpool spool("sample_ledger");
+  report->Prepare([&spool](TPreparedPage&& page) { spool.AddPage(page); });
+  ASSERT_EQ(spool.PageCount(), whole.PageCount());
+  EXPECT_DOUBLE_EQ(spool.PageWidth(0), whole.Pages[0].Width);
+  EXPECT_DOUBLE_EQ(spool.PageHeight(0), whole.Pages[0].Height);
+  struct Case {
+    int page;
+    double dpi;
+    // Drawn on a device of that resolution, as a printer is, rather than
+    // through the preview's image.
+    bool on_device = false;
+  };
+  for (const Case& c : {Case{2, 96}, Case{0, 96}, Case{1, 150}, Case{0, 72}, Case{1, 150, true}, Case{0, 72, true}}) {
+    SCOPED_TRACE("page " + std::to_string(c.page) + " at " + std::to_string(c.dpi) + (c.on_device ? " on device" : ""));
+    const QImage direct = RenderReportPage(whole, c.page, c.dpi);
+    QImage spooled = RenderSpoolPage(spool, c.page, c.dpi);
+    if (c.on_device) {
+      spooled = QImage(direct.size(), QImage::Format_ARGB32_Premultiplied);
+      spooled.setDotsPerMeterX(direct.dotsPerMeterX());
+      spooled.setDotsPerMeterY(direct.dotsPerMeterY());
+      spooled.fill(Qt::white);
+      QPainter painter(&spooled);
+      TReportPrinter printer(painter, c.dpi, c.dpi);
+      spool.DrawPage(c.page, printer);
+    }
+    ASSERT_EQ(spooled.size(), direct.size());
+    // The same ink in the same place; thin rules fall on other pixels as
+    // the recorded positions round differently.
+    const std::array<int, 4> direct_box = InkBox(direct), spooled_box = InkBox(spooled);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(spooled_box[k], direct_box[k], direct.width() / 100) << k;
+    EXPECT_LT(DifferingShare(direct, spooled), 0.1);
+  }
+}
+
+}  // namespace
+}  // namespace platform
