@@ -61,6 +61,8 @@ class TRulesBreachFinder {
             Add(index, column, "補助科目のある科目ですので、補助コードが必要です。");
           if (!account->KeepsSubAccounts && !sub->empty())
             Add(index, column, "補助科目のない科目ですので、補助コードは付けられません。");
+          if (account->KeepsSubAccounts && !KnowsSubAccount(*account, *sub))
+            Add(index, column, "この科目の補助科目にないコードです。");
         }
         break;
       case TVoucherRule::BeforeFiscalStart:
@@ -115,6 +117,20 @@ TJournalRules TJournalRules::Of(const std::string& database) {
                         !a00.IsNull() && a00.AsInteger() == 100};
   }
   query.Close();
+
+  // Each account's sub-accounts, so that a code the list lacks is refused.
+  std::map<std::string, std::set<std::string>> subs;
+  query.SetSQL("Select kamoku_CD, hojo_CD From hojokamoku");
+  query.Open();
+  for (query.First(); !query.Eof(); query.Next())
+    subs[TrimSpaces(query.FieldByName("kamoku_CD")->AsString()).bytes()].insert(
+        TrimSpaces(query.FieldByName("hojo_CD")->AsString()).bytes());
+  query.Close();
+  for (auto& [code, account] : *chart) {
+    auto found = subs.find(code);
+    account.SubAccounts = std::make_shared<const std::set<std::string>>(
+        found == subs.end() ? std::set<std::string>() : std::move(found->second));
+  }
 
   kura::TKuraTable head;
   PointTable(head, database, "Head");

@@ -1,5 +1,7 @@
 #include "app/journal/entry/voucher_line.h"
 
+#include "app/core/text_helpers.h"
+
 #include <set>
 #include <tuple>
 
@@ -14,6 +16,10 @@ constexpr int kMaxDept = 20;
 bool IsOne(const std::optional<int>& flag) { return flag && *flag == 1; }
 
 }  // namespace
+
+bool KnowsSubAccount(const TVoucherAccount& account, const Cp932String& sub) {
+  return !account.SubAccounts || sub.empty() || account.SubAccounts->count(TrimSpaces(sub).bytes()) > 0;
+}
 
 std::vector<TVoucherFault> VoucherRules::Check(const std::vector<VoucherLine>& lines) const {
   std::vector<TVoucherFault> faults;
@@ -41,7 +47,7 @@ std::vector<TVoucherFault> VoucherRules::Check(const std::vector<VoucherLine>& l
       *account = accounts_ ? accounts_(*code) : std::nullopt;
       if (!*account) {
         fault(TVoucherRule::UnknownAccount, n);
-      } else if ((*account)->KeepsSubAccounts == sub->empty()) {
+      } else if ((*account)->KeepsSubAccounts == sub->empty() || !KnowsSubAccount(**account, *sub)) {
         fault(TVoucherRule::SubAccount, n);
       }
     }

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,15 @@ struct VoucherLine {
 struct TVoucherAccount {
   bool KeepsSubAccounts = false;  // kamoku.FlgD 1
   bool Apportionable = false;     // kamoku.A00 100
+  // The account's sub-account codes (hojokamoku) when the lookup knows them:
+  // a line's sub-account must then be one of them. Null leaves the code
+  // unchecked, as a caller that only picks from the list needs no check.
+  std::shared_ptr<const std::set<std::string>> SubAccounts;
 };
+// Whether `sub` is one of `account`'s sub-accounts; any code is, when the
+// lookup lists none.
+bool KnowsSubAccount(const TVoucherAccount& account, const Cp932String& sub);
+
 // The account with `code`, or nothing when the chart has no such account.
 using TVoucherAccountLookup = std::function<std::optional<TVoucherAccount>(const Cp932String& code)>;
 

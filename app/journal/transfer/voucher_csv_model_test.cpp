@@ -101,6 +101,9 @@ TEST_F(VoucherCsvTest, AppendTwiceGivesTheVouchersTwiceUnderNewNumbers) {
 
 TEST_F(VoucherCsvTest, AppendStartsAVoucherWheneverColumnOneChanges) {
   WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
+  // The sub-accounts the codes below come to, so that the rules let them in.
+  RunSql("AAA", "INSERT INTO hojokamoku (kamoku_CD, hojo_CD) VALUES ('10120', '007')");
+  RunSql("AAA", "INSERT INTO hojokamoku (kamoku_CD, hojo_CD) VALUES ('10120', '000')");
   WriteFile("groups.CSV", std::string(kVoucherCsvHeader) +
                               "5,1,\"2024/05/01\",\"10120\",\"10120\",\"7\",\"x\",10,10,\"a\",\"\",,,1,0,0,0\r\n"
                               "5,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",20,20,\"b\",\"\",,,1,0,0,0\r\n"
@@ -238,6 +241,9 @@ TEST_F(VoucherCsvTest, ALineAgainstTheBooksRulesRefusesTheFileNamingItsLineAndCo
        {"3 行目の 4 列目（借方科目）「99999」：科目にないコードです。"}},
       {"a missing sub-account", "2,1,\"2024/05/01\",\"10120\",\"40100\",\"\",\"\",10,10,\"\",\"\",,,1,0,0,0\r\n",
        {"3 行目の 6 列目（借方補助）「」："}},
+      {"a sub-account the account does not keep",
+       "2,1,\"2024/05/01\",\"10120\",\"40100\",\"999\",\"\",10,10,\"\",\"\",,,1,0,0,0\r\n",
+       {"3 行目の 6 列目（借方補助）「999」：この科目の補助科目にないコードです。"}},
       {"a sub-account where none is kept",
        "2,1,\"2024/05/01\",\"50210\",\"10110\",\"\",\"1\",10,10,\"\",\"\",,,1,0,0,0\r\n",
        {"3 行目の 7 列目（貸方補助）「1」："}},
