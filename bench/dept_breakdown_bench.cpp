@@ -1,10 +1,10 @@
-// The department breakdown on a generated year of 50,000 voucher lines over
-// 20 departments: the period dialog's run (Tkikan3C: consolidation, the
+// The department breakdown on the shared large year (bench/large_year.h,
+// 250,000 voucher lines over 20 departments): the period dialog's run (Tkikan3C: consolidation, the
 // breakdown totals of both tables) followed by the breakdown print of the
 // activity statement with all 20 department columns and the total on one
 // A3 landscape run (rows into `wkBmn`, the report's cells made, the pages
 // prepared and written to a PDF, kept in KURA_REPORT_OUTPUT_DIR when set);
-// and the print alone. Target: the two together under 2 s on one core.
+// and the print alone. Target: the dialog's run under 1 s.
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ namespace {
 
 class TBreakdownBenchBook {
  public:
-  TBreakdownBenchBook() : book_("kura_dept_breakdown_bench", GeneratedYear(50000), 0) {
+  TBreakdownBenchBook() : book_("kura_dept_breakdown_bench", kLargeYearLines, 0) {
     app::TProgram& program = book_.Program();
     program.ChooseDepartment(0, platform::Cp932String("0"));
     program.SetDeptColumns(app::ReadConsolidationColumns().Columns);

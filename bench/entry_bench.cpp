@@ -29,7 +29,7 @@ namespace {
 class TEntryBenchBook : public TProgramBook {
  public:
   explicit TEntryBenchBook(int lines)
-      : TProgramBook("kura_entry_bench_" + std::to_string(lines), GeneratedYear(lines), 0) {}
+      : TProgramBook("kura_entry_bench_" + std::to_string(lines), lines, 0) {}
 };
 
 TEntryBenchBook& Book(int lines) { return BookOfSize<TEntryBenchBook>(lines); }

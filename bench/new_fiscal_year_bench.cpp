@@ -1,11 +1,10 @@
-// The new fiscal year on the benchmark folder: the generated year of
-// totals_bench (300 accounts, 80 fund lines, 500 sub-accounts, 20
-// departments, 100,000 voucher lines in one numbering sequence) copied into
-// a new folder, the 21 carries (departments 0 to 20: totals to the closing
-// date, carry, save) and the journal rebuilt. Argument 0 closes at the
+// The new fiscal year on the shared large year (bench/large_year.h: 300
+// accounts, 80 fund lines, 500 sub-accounts, 20 departments, 250,000
+// voucher lines in one numbering sequence) copied into a new folder, the
+// 21 carries (departments 0 to 20: totals to the closing date, carry, save)
+// and the journal rebuilt. Argument 0 closes at the
 // year's end (every line leaves the journal), 1 at 30 September (about half
-// the lines are numbered afresh into the new journal). No target yet; the
-// figure is reported.
+// the lines are numbered afresh into the new journal). Goal: under 3 s.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +17,7 @@
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
 #include "app/upkeep/new_fiscal_year_model.h"
+#include "bench/large_year.h"
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/progress_gauge.h"
@@ -56,8 +56,8 @@ class TNewYearBench {
     root_ = (std::filesystem::temp_directory_path() / "kura_new_fiscal_year_bench").string() + "/";
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
+    CopyLargeYear(root_ + "data/");
     books_ = std::make_unique<app::testing::TBookProgram>(root_);
-    books_->Write(app::testing::GenerateBook(20240401, app::testing::TBookSizes{}));
   }
   ~TNewYearBench() {
     books_.reset();

@@ -1,8 +1,9 @@
-// The totals engine's speed on a generated year: 300 accounts, 80 fund
-// lines, 500 sub-accounts, 20 departments and 100,000 voucher lines, 30 %
-// of them common lines split over the departments. One department's run
-// (its work chart loaded, its work journal built, the account totals for
-// the whole year) should take under 0.5 s on one core. Beside the time each
+// The totals engine's speed on the shared large year (bench/large_year.h):
+// 300 accounts, 80 fund lines, 500 sub-accounts, 20 departments and 250,000
+// voucher lines, 30 % of them common lines split over the departments. One
+// department's run (its work chart loaded, its work journal built, the
+// account totals for the whole year) should take under 0.3 s, the
+// consolidation and the breakdown under 1 s each. Beside the time each
 // row reports, per run, the records the data sets read, the records they
 // appended and the posts (appends and edits): reads are the data sets'
 // scroll events (one per First and Next) less the one each append makes.
@@ -25,6 +26,7 @@
 #include "app/totals/consolidation_charts.h"
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/consolidation_journal.h"
+#include "bench/large_year.h"
 #include "platform/data/data_set.h"
 
 namespace {
@@ -33,17 +35,16 @@ using app::testing::TBookProgram;
 
 constexpr int kDept = 1;
 
-// The generated book, written once per process into a folder removed at
-// the end.
+// The shared year, copied once per process into a folder removed at the
+// end.
 class TBenchBook {
  public:
   TBenchBook() {
     root_ = (std::filesystem::temp_directory_path() / "kura_totals_bench").string() + "/";
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
+    CopyLargeYear(root_ + "data/");
     books_ = std::make_unique<TBookProgram>(root_);
-    const app::testing::TBook book = app::testing::GenerateBook(20240401, app::testing::TBookSizes{});
-    books_->Write(book);
     platform::TryEncodeDate(2024, 4, 1, start_);
     platform::TryEncodeDate(2025, 3, 31, end_);
   }
@@ -139,7 +140,7 @@ BENCHMARK(BM_AccountTotalsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The consolidation of all 20 departments: the charts and breakdown rows,
 // then the consolidated journal with its split common lines (goal: under
-// 2 s on one core).
+// 1 s).
 void BM_Consolidation(benchmark::State& state) {
   TBenchBook& book = Book();
   std::vector<app::TConsolidationDept> depts;
@@ -158,7 +159,7 @@ BENCHMARK(BM_Consolidation)->Unit(benchmark::kMillisecond)->UseRealTime();
 // What the breakdown dialog's run does, in its order: the consolidation of
 // all 20 departments, then the breakdown's accounts, fund lines, subtotal
 // columns and tidying. The counter "consolidation_ms" is the consolidation
-// part of each run (goal as above: under 2 s on one core), "breakdown_ms"
+// part of each run (goal as above: under 1 s), "breakdown_ms"
 // the four breakdown steps.
 void BM_BreakdownRun(benchmark::State& state) {
   TBenchBook& book = Book();
@@ -193,7 +194,7 @@ BENCHMARK(BM_BreakdownRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 // What OK in a period dialog runs, in its order: both totals' CalcA, then
 // both CalcC; for a department (its chart and journal loaded first, as
 // CalcA does) and for department 0 over what a consolidation left (goal as
-// for one department: under 0.5 s).
+// for one department: under 0.3 s).
 void BM_PeriodDialogRun(benchmark::State& state) {
   TBenchBook& book = Book();
   const int dept = static_cast<int>(state.range(0));

@@ -41,7 +41,7 @@ class TWriteBenchBook : public TProgramBook {
 
  private:
   TWriteBenchBook(int lines, const app::testing::TBook& book)
-      : TProgramBook("kura_write_bench_" + std::to_string(lines), book, 0), sample_(FirstDepartmentLine(book)) {
+      : TProgramBook("kura_write_bench_" + std::to_string(lines), lines, 0), sample_(FirstDepartmentLine(book)) {
     Program().ChooseDepartment(sample_.FlgT, platform::Cp932String(std::to_string(sample_.FlgT)));
   }
 

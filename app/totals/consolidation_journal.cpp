@@ -83,7 +83,9 @@ void MergeVouchersOf(TDM& dm, const TDeptColumns& columns_) {
   platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
   platform::TField* work_flgt = work.FieldByName("FlgT");
 
+  TBatchedWrites batch(*dm.KuraDatabase2);
   for (source.First(); !source.Eof(); source.Next()) {
+    batch.Step();
     if (flgt->IsNull()) continue;
     const int line_dept = flgt->AsInteger();
     const TLineAmounts amounts{AmountOf(*lkingaku), AmountOf(*rkingaku)};
@@ -110,6 +112,7 @@ void MergeVouchersOf(TDM& dm, const TDeptColumns& columns_) {
     work_flgt->SetAsInteger(column_of[line_dept]);
     work.Post();
   }
+  batch.Finish();
 }
 
 }  // namespace consolidation_journal_detail

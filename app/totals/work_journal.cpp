@@ -71,7 +71,9 @@ void BuildWorkJournal(TDM& dm, int dept) {
   platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
   platform::TField* work_flgt = work.FieldByName("FlgT");
 
+  TBatchedWrites batch(*dm.KuraDatabase2);
   for (source.First(); !source.Eof(); source.Next()) {
+    batch.Step();
     const std::optional<int> line_dept = flgt->IsNull() ? std::nullopt : std::optional<int>(flgt->AsInteger());
     if (dept != 0 && line_dept != 0 && line_dept != dept) continue;
     const bool common = line_dept == 0;
@@ -93,6 +95,7 @@ void BuildWorkJournal(TDM& dm, int dept) {
     work_flgt->SetAsInteger(dept);
     work.Post();
   }
+  batch.Finish();
 }
 
 }  // namespace app

@@ -41,6 +41,36 @@ TRefilledTable::~TRefilledTable() {
   table_.SetExclusive(was_exclusive_);
 }
 
+TBatchedWrites::TBatchedWrites(kura::TKuraDatabase& database, int steps) : database_(database), steps_(steps) {
+  if (database_.InTransaction()) return;
+  database_.StartTransaction();
+  own_ = true;
+}
+
+TBatchedWrites::~TBatchedWrites() {
+  try {
+    if (own_ && database_.InTransaction()) database_.Rollback();
+  } catch (...) {
+    // Ending after a failure: the failure that ended the work is the one
+    // the caller hears of.
+  }
+}
+
+void TBatchedWrites::Step() {
+  if (!own_) return;
+  if (done_ == steps_) {
+    database_.Commit();
+    database_.StartTransaction();
+    done_ = 0;
+  }
+  ++done_;
+}
+
+void TBatchedWrites::Finish() {
+  if (own_ && database_.InTransaction()) database_.Commit();
+  own_ = false;
+}
+
 void OpenPreferringExclusive(kura::TKuraTable& table) {
   table.SetExclusive(true);
   try {

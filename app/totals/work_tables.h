@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_set.h"
 #include "platform/data/field.h"
@@ -40,6 +41,30 @@ class TRefilledTable {
  private:
   kura::TKuraTable& table_;
   bool was_exclusive_;
+};
+
+// Many posts to work-folder tables in transactions of `steps` steps each:
+// the engine writes its index pages out once a transaction rather than once
+// a post, and a transaction's changes stay few enough to keep in memory.
+// Calls Step() once per unit of work (a source row), Finish() at the end;
+// when a failure ends the work first, the open transaction is rolled back.
+// Inside a transaction of the caller's it does nothing: the caller's
+// transaction decides.
+class TBatchedWrites {
+ public:
+  explicit TBatchedWrites(kura::TKuraDatabase& database, int steps = 2000);
+  ~TBatchedWrites();
+  TBatchedWrites(const TBatchedWrites&) = delete;
+  TBatchedWrites& operator=(const TBatchedWrites&) = delete;
+
+  void Step();
+  void Finish();
+
+ private:
+  kura::TKuraDatabase& database_;
+  const int steps_;
+  int done_ = 0;
+  bool own_ = false;
 };
 
 // Opens a work-folder table exclusively when nothing else has it open, so

@@ -195,13 +195,15 @@ void EntryScreenModel::ReadVoucherList() {
     voucher_list_query_.SetSQL(entry_sql::kVoucherList);
   }
   voucher_list_query_.Open();
+  platform::TField* sno = voucher_list_query_.FieldByName("SNo");
   for (voucher_list_query_.First(); !voucher_list_query_.Eof(); voucher_list_query_.Next()) {
-    const int number = voucher_list_query_.FieldByName("SNo")->AsInteger();
-    // A voucher whose lines disagree on the date comes twice; the list
-    // holds it once.
+    const int number = sno->AsInteger();
+    // The lines of one voucher come together; the sort below removes the rest.
     if (voucher_list_.empty() || voucher_list_.back() != number) voucher_list_.push_back(number);
   }
   voucher_list_query_.Close();
+  std::sort(voucher_list_.begin(), voucher_list_.end());
+  voucher_list_.erase(std::unique(voucher_list_.begin(), voucher_list_.end()), voucher_list_.end());
   cursor_ = -1;
   if (kept != 0) LocateVoucher(kept);
   if (cursor_ < 0) MoveToLast();

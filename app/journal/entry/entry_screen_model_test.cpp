@@ -148,6 +148,46 @@ TEST_F(EntryScreenModelTest, EachOpenerAndMoveEndsInItsModeWithItsVoucher) {
   EXPECT_TRUE(boxes_.texts().empty());
 }
 
+// The list walks each voucher once in number order, whatever order the
+// lines were stored in and when the lines of one voucher disagree on the
+// date, over the whole journal and over one department's vouchers.
+TEST_F(EntryScreenModelTest, VoucherListWalksEachVoucherOnceInNumberOrder) {
+  struct Case {
+    const char* name;
+    int pm1;
+    std::vector<int> walk;
+  } cases[] = {
+      {"one sequence", 0, {10001, 30001, 30002, 30003, 990005}},
+      {"by department", 1, {30001, 30002, 30003}},
+  };
+  WriteJournalBook(0, {EntryLine(30003, 2, "2024-05-21", 3, "50100", "10110", 20),
+                       EntryLine(990005, 1, "2024-05-03", 0, "50220", "10110", 900),
+                       EntryLine(30001, 1, "2024-04-10", 3, "10110", "40100", 1000),
+                       EntryLine(30003, 1, "2024-05-20", 3, "50100", "10110", 10),
+                       EntryLine(10001, 1, "2024-05-02", 1, "10110", "40200", 700),
+                       EntryLine(30002, 1, "2024-05-01", 3, "50100", "10110", 200),
+                       EntryLine(30003, 5, "2024-04-30", 3, "50100", "10110", 50)});
+  for (const Case& c : cases) {
+    Program().ReloadFiscalSettings(c.pm1, 1, Date("2024-04-01"));
+    TEntryScreenState state;
+    EntryScreenModel model(Program(), state);
+    Program().SetEntryMode(0);
+    Program().SetOpenVoucherNo(Cp932String("30002"));
+    model.FormCreate();
+    ASSERT_TRUE(model.FormShow(768)) << c.name;
+    EXPECT_EQ(model.VoucherCount(), static_cast<int>(c.walk.size())) << c.name;
+    model.DBNavigator1Click(TNavigateButton::First);
+    std::vector<int> walked = {model.CurrentVoucherNo()};
+    for (std::size_t i = 1; i < c.walk.size(); ++i) {
+      model.PageDown();
+      walked.push_back(model.CurrentVoucherNo());
+    }
+    EXPECT_EQ(walked, c.walk) << c.name;
+    model.FormClose();
+  }
+  EXPECT_TRUE(boxes_.texts().empty());
+}
+
 TEST_F(EntryScreenModelTest, LedgerVoucherAboveNineHundredNinetyThousandSetsDepartmentZero) {
   WriteJournalBook(1, RangeJournal());
   Open(0, "990005");

@@ -5,11 +5,12 @@
 
 namespace app::entry_sql {
 
-// The voucher list: one row per voucher in number order, over the whole
-// journal or over one department's vouchers.
-inline constexpr char kVoucherList[] = "SeleCt DistinCt SNo,hizuke From Denpyou1 Order By SNo";
-inline constexpr char kDeptVoucherList[] =
-    "SeleCt DistinCt SNo,hizuke,FlgT From Denpyou1 Where FlgT=:FlgT Order By SNo";
+// The voucher list: the number of every line, over the whole journal or over
+// one department's lines. The screen sorts the numbers and keeps each once:
+// on a large journal that is several times quicker than the engine's
+// sorted, distinct result, which it writes out before the first row.
+inline constexpr char kVoucherList[] = "Select SNo From Denpyou1";
+inline constexpr char kDeptVoucherList[] = "Select SNo From Denpyou1 Where FlgT=:FlgT";
 
 // The lines of voucher :SNo with the names and flags the screen shows (UTF-8;
 // the engine takes CP932).
