@@ -98,11 +98,19 @@ std::optional<platform::TDateTime> DateOf(const std::string& text) {
   return value;
 }
 
-std::optional<TOptions> ParseOptions(int argc, char** argv) {
+// The options, or the first wrong argument named in `wrong`.
+std::optional<TOptions> ParseOptions(int argc, char** argv, std::string& wrong) {
   TOptions options;
+  auto refuse = [&wrong](const std::string& why) {
+    wrong = why;
+    return std::nullopt;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
+    const bool takes_value = arg == "--data" || arg == "--dept" || arg == "--from" || arg == "--to" ||
+                             arg == "--adjust" || arg == "--unsettled";
+    if (takes_value && !has_value) return refuse(std::string(arg) + " needs a value");
     if (arg == "--init") {
       options.init = true;
     } else if (arg == "--consolidate") {
@@ -113,39 +121,44 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
       options.breakdown = true;
     } else if (arg == "--omit-unlisted") {
       options.omit_unlisted = true;
-    } else if (arg == "--data" && has_value) {
+    } else if (arg == "--data") {
       options.data = argv[++i];
-    } else if (arg == "--dept" && has_value) {
+    } else if (arg == "--dept") {
       options.dept = Number(argv[++i], 0, app::TProgram::MaxDeptCount);
-      if (!options.dept) return std::nullopt;
-    } else if (arg == "--from" && has_value) {
+      if (!options.dept) return refuse("--dept takes a department 0 to 20, not '" + std::string(argv[i]) + "'");
+    } else if (arg == "--from") {
       options.from = argv[++i];
-    } else if (arg == "--to" && has_value) {
+      if (!DateOf(options.from)) return refuse("--from takes a date YYYY-MM-DD, not '" + options.from + "'");
+    } else if (arg == "--to") {
       options.to = argv[++i];
-    } else if (arg == "--adjust" && has_value) {
+      if (!DateOf(options.to)) return refuse("--to takes a date YYYY-MM-DD, not '" + options.to + "'");
+    } else if (arg == "--adjust") {
       const auto mode = Number(argv[++i], 0, 2);
-      if (!mode) return std::nullopt;
+      if (!mode) return refuse("--adjust takes 0, 1 or 2, not '" + std::string(argv[i]) + "'");
       options.adjust = *mode;
-    } else if (arg == "--unsettled" && has_value) {
+    } else if (arg == "--unsettled") {
       const auto mode = Number(argv[++i], 0, 1);
-      if (!mode) return std::nullopt;
+      if (!mode) return refuse("--unsettled takes 0 or 1, not '" + std::string(argv[i]) + "'");
       options.unsettled = *mode;
     } else {
-      return std::nullopt;
+      return refuse("unknown argument '" + std::string(arg) + "'");
     }
   }
-  if (options.data.empty()) return std::nullopt;
+  if (options.data.empty()) return refuse("--data FOLDER is missing");
   // The breakdown is the consolidated corporation's: no department, its own
   // consolidation.
   if (options.breakdown) {
-    if (options.dept || options.consolidate || options.journal) return std::nullopt;
-    if (!DateOf(options.from) || !DateOf(options.to)) return std::nullopt;
+    if (options.dept) return refuse("--breakdown takes no --dept");
+    if (options.consolidate) return refuse("--breakdown takes no --consolidate");
+    if (options.journal) return refuse("--breakdown takes no --journal");
+    if (options.from.empty() || options.to.empty()) return refuse("--breakdown needs --from and --to");
     return options;
   }
-  if (options.omit_unlisted) return std::nullopt;
+  if (options.omit_unlisted) return refuse("--omit-unlisted goes only with --breakdown");
   const bool totals = options.dept || !options.from.empty() || !options.to.empty();
-  if (totals && (!options.dept || !DateOf(options.from) || !DateOf(options.to))) return std::nullopt;
-  if (!totals && !options.init) return std::nullopt;
+  if (totals && !options.dept) return refuse("--from and --to need --dept");
+  if (totals && (options.from.empty() || options.to.empty())) return refuse("--dept needs --from and --to");
+  if (!totals && !options.init) return refuse("nothing to do: give --init or --dept with --from and --to");
   return options;
 }
 
@@ -390,9 +403,10 @@ std::string MessageText(const char* message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<TOptions> options = ParseOptions(argc, argv);
+  std::string wrong;
+  const std::optional<TOptions> options = ParseOptions(argc, argv, wrong);
   if (!options) {
-    std::cerr << kUsage;
+    std::cerr << "totals_run: " << wrong << "\n" << kUsage;
     return 2;
   }
   try {

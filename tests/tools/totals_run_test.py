@@ -109,21 +109,28 @@ def main():
         _, rows = breakdown("--adjust", "1")
         check("breakdown without adjusting vouchers", rows["50100"]["columns"][0]["部門"], 30000)
 
-        for name, command, status in [
+        for name, command, status, named in [
             ("no data folder", ["--data", data + "/missing", "--dept", "1", "--from", "2024-05-01",
-                                "--to", "2024-05-31"], 1),
+                                "--to", "2024-05-31"], 1, ""),
             ("department out of range", ["--data", data, "--dept", "21", "--from", "2024-05-01",
-                                         "--to", "2024-05-31"], 2),
-            ("no date", ["--data", data, "--dept", "1", "--to", "2024-05-31"], 2),
-            ("bad date", ["--data", data, "--dept", "1", "--from", "2024-02-30", "--to", "2024-05-31"], 2),
+                                         "--to", "2024-05-31"], 2, "--dept takes a department 0 to 20, not '21'"),
+            ("no date", ["--data", data, "--dept", "1", "--to", "2024-05-31"], 2, "--dept needs --from and --to"),
+            ("bad date", ["--data", data, "--dept", "1", "--from", "2024-02-30", "--to", "2024-05-31"], 2,
+             "--from takes a date YYYY-MM-DD, not '2024-02-30'"),
             ("bad mode", ["--data", data, "--dept", "1", "--from", "2024-05-01", "--to", "2024-05-31",
-                          "--adjust", "3"], 2),
+                          "--adjust", "3"], 2, "--adjust takes 0, 1 or 2, not '3'"),
             ("breakdown of a department", ["--data", data, "--breakdown", "--dept", "1", "--from", "2024-05-01",
-                                           "--to", "2024-05-31"], 2),
-            ("breakdown without a period", ["--data", data, "--breakdown", "--from", "2024-05-01"], 2),
+                                           "--to", "2024-05-31"], 2, "--breakdown takes no --dept"),
+            ("breakdown without a period", ["--data", data, "--breakdown", "--from", "2024-05-01"], 2,
+             "--breakdown needs --from and --to"),
+            ("an unknown argument", ["--data", data, "--dept", "1", "--from", "2024-05-01", "--to", "2024-05-31",
+                                     "--carry"], 2, "unknown argument '--carry'"),
+            ("a value missing at the end", ["--data", data, "--dept"], 2, "--dept needs a value"),
         ]:
             result = run([args.totals_run, *command])
             check(name, (result.returncode, result.stdout, bool(result.stderr)), (status, "", True))
+            if named:
+                check(name + " is named", result.stderr.splitlines()[0], "totals_run: " + named)
 
     with tempfile.TemporaryDirectory() as empty:
         result = run([args.totals_run, "--data", empty, "--dept", "1", "--from", "2024-05-01", "--to", "2024-05-31"])
