@@ -2,7 +2,7 @@
 // the work chart's total columns as JSON. A test tool, not a feature of the
 // program.
 //   totals_run --data FOLDER [--init] [--consolidate] [--journal]
-//              [--dept N --from YYYY-MM-DD --to YYYY-MM-DD [--adjust M] [--unsettled M]]
+//              [--dept N --from YYYY-MM-DD --to YYYY-MM-DD [--adjust M] [--unsettled M] [--raw]]
 //   totals_run --data FOLDER --breakdown --from YYYY-MM-DD --to YYYY-MM-DD
 //              [--adjust M] [--unsettled M] [--omit-unlisted]
 // --init first creates the data folder's tables that are missing, as the
@@ -13,9 +13,12 @@
 // of the period dialogs. --consolidate first runs the consolidation of the
 // departments with the columns `BUMON` holds (as the consolidation list
 // leaves them when closed unchanged), so that --dept 0 totals the
-// consolidated corporation; --journal adds the work journal's lines. Output:
+// consolidated corporation; --journal adds the work journal's lines; --raw
+// leaves out the display tidying that follows the totals. Output:
 //   {"accounts":[{"code":..,"name":..,"FlgA":..,...,"予算":..,...,"比":..}],
-//    "sub_accounts":[{"code":..,"sub":..,"name":..,...}],
+//    "sub_accounts":[{"code":..,"sub":..,"name":..,"予算":..,...,"比":..}],
+//    "fund_lines":[{"SNo":..,...,"当初予算":..,"補正額１":..,...,"期首繰越":..,...}],
+//    "descriptions":[{"code":..,"FlgC":..,"name":..,"前残高":..,...,"Cnt":..}],  (WTBL7)
 //    "journal":[{"SNo":..,"Sub_No":..,"Lcode":..,...,"FlgT":..}]}  (with --journal)
 // --breakdown consolidates the departments with the columns `BUMON` holds and
 // runs the department breakdown for the period (--omit-unlisted: the rows
@@ -60,7 +63,7 @@ using platform::TField;
 
 constexpr char kUsage[] =
     "usage: totals_run --data FOLDER [--init] [--consolidate] [--journal] [--dept N --from YYYY-MM-DD --to YYYY-MM-DD "
-    "[--adjust 0|1|2] [--unsettled 0|1]]\n"
+    "[--adjust 0|1|2] [--unsettled 0|1] [--raw]]\n"
     "       totals_run --data FOLDER --breakdown --from YYYY-MM-DD --to YYYY-MM-DD [--adjust 0|1|2] "
     "[--unsettled 0|1] [--omit-unlisted]\n";
 
@@ -75,6 +78,7 @@ struct TOptions {
   std::string from, to;
   int adjust = 0;
   int unsettled = 0;
+  bool raw = false;
 };
 
 std::optional<int> Number(std::string_view text, int low, int high) {
@@ -121,6 +125,8 @@ std::optional<TOptions> ParseOptions(int argc, char** argv, std::string& wrong) 
       options.breakdown = true;
     } else if (arg == "--omit-unlisted") {
       options.omit_unlisted = true;
+    } else if (arg == "--raw") {
+      options.raw = true;
     } else if (arg == "--data") {
       options.data = argv[++i];
     } else if (arg == "--dept") {
@@ -155,6 +161,7 @@ std::optional<TOptions> ParseOptions(int argc, char** argv, std::string& wrong) 
     return options;
   }
   if (options.omit_unlisted) return refuse("--omit-unlisted goes only with --breakdown");
+  if (options.raw && !options.dept) return refuse("--raw goes only with --dept");
   const bool totals = options.dept || !options.from.empty() || !options.to.empty();
   if (totals && !options.dept) return refuse("--from and --to need --dept");
   if (totals && (options.from.empty() || options.to.empty())) return refuse("--dept needs --from and --to");
@@ -360,23 +367,35 @@ int Run(const TOptions& options) {
       app::TCalc2 funds(dm);
       calc.CalcA(CountingStart(dm, from), from, to, *options.dept, modes);
       funds.CalcA(CountingStart(dm, from), from, to, modes);
-      calc.CalcC();
-      funds.CalcC();
+      // --raw: the columns as the totals computed them, before the tidying
+      // (zeros for empty amounts, level-9 rows emptied).
+      if (!options.raw) {
+        calc.CalcC();
+        funds.CalcC();
+      }
       output = "{\"accounts\":" +
                Rows("kamoku", {{"code", "code"}, {"name", "科目名"}, {"FlgA", "FlgA"}, {"FlgB", "FlgB"},
-                               {"FlgC", "FlgC"}, {"FlgG", "FlgG"}, {"予算", "予算"}, {"期首繰越", "期首繰越"},
+                               {"FlgC", "FlgC"}, {"FlgG", "FlgG"}, {"当初予算", "当初予算"},
+                               {"補正額１", "補正額１"}, {"補正額２", "補正額２"}, {"補正額３", "補正額３"},
+                               {"補正額４", "補正額４"}, {"補正額５", "補正額５"}, {"予算", "予算"}, {"期首繰越", "期首繰越"},
                                {"前残高", "前残高"}, {"借方", "借方"}, {"貸方", "貸方"}, {"残高", "残高"},
                                {"残高合計", "残高合計"}, {"差異", "差異"}, {"比", "比"}}) +
                ",\n\"sub_accounts\":" +
                Rows("hojokamoku", {{"code", "kamoku_CD"}, {"sub", "hojo_CD"}, {"name", "補助科目名"},
-                                   {"期首繰越", "期首繰越"}, {"前残高", "前残高"}, {"借方", "借方"},
+                                   {"予算", "予算"}, {"期首繰越", "期首繰越"}, {"前残高", "前残高"}, {"借方", "借方"},
                                    {"貸方", "貸方"}, {"残高", "残高"}, {"残高合計", "残高合計"},
-                                   {"差異", "差異"}}) +
+                                   {"差異", "差異"}, {"比", "比"}}) +
                ",\n\"fund_lines\":" +
                Rows("kamoku2", {{"SNo", "SNo"}, {"code", "code"}, {"name", "科目名"}, {"FlgA", "FlgA"},
-                                {"FlgB", "FlgB"}, {"FlgC", "FlgC"}, {"FlgH", "FlgH"}, {"予算", "予算"},
-                                {"前残高", "前残高"}, {"借方", "借方"}, {"貸方", "貸方"}, {"残高", "残高"},
-                                {"残高合計", "残高合計"}, {"差異", "差異"}, {"比", "比"}});
+                                {"FlgB", "FlgB"}, {"FlgC", "FlgC"}, {"FlgH", "FlgH"}, {"当初予算", "当初予算"},
+                                {"補正額１", "補正額１"}, {"補正額２", "補正額２"}, {"補正額３", "補正額３"},
+                                {"補正額４", "補正額４"}, {"補正額５", "補正額５"}, {"予算", "予算"},
+                                {"期首繰越", "期首繰越"}, {"前残高", "前残高"}, {"借方", "借方"}, {"貸方", "貸方"}, {"残高", "残高"},
+                                {"残高合計", "残高合計"}, {"差異", "差異"}, {"比", "比"}}) +
+               ",\n\"descriptions\":" +
+               Rows("WTBL7", {{"code", "code"}, {"FlgC", "FlgC"}, {"name", "tekiyoumei"}, {"前残高", "kin0"},
+                              {"借方", "kinL"}, {"貸方", "kinR"}, {"残高合計", "kin1"}, {"残高", "kin2"},
+                              {"Cnt", "Cnt"}});
       // The journal as the totals left it: the consolidated one after
       // --consolidate (a department's own journal is rebuilt by CalcA).
       if (options.journal)

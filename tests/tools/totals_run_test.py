@@ -62,6 +62,19 @@ def main():
         check("cash", [accounts["10110"][k] for k in ("前残高", "貸方", "残高合計")], [470000, 20601, 449399])
         check("utilities share", accounts["50220"]["借方"], 601)
         check("petty cash", [subs["10110/001"][k] for k in ("name", "前残高")], ["小口", -30000])
+        raw, _ = totals(1, "--raw")
+        check("tidied budget", accounts["10110"]["予算"], 0)
+        check("raw budget before the tidying", raw["10110"]["予算"], None)
+        check("raw salaries", [raw["50100"][k] for k in ("前残高", "借方", "残高合計")], [30000, 20000, 50000])
+        full = json.loads(run([args.totals_run, "--data", data, "--dept", "1", "--from", "2024-05-01",
+                               "--to", "2024-05-31"]).stdout)
+        check("budget corrections of an account", [k in full["accounts"][0] for k in ("当初予算", "補正額１", "補正額５")],
+              [True, True, True])
+        check("a fund line's opening and corrections", [k in full["fund_lines"][0] for k in ("期首繰越", "補正額３")]
+              if full["fund_lines"] else [True, True], [True, True])
+        check("a sub-account's budget and ratio", [k in full["sub_accounts"][0] for k in ("予算", "比")], [True, True])
+        salaries = [(d["前残高"], d["借方"], d["残高合計"], d["Cnt"]) for d in full["descriptions"] if d["code"] == "50100"]
+        check("salaries by description", salaries, [(30000, 20000, 50000, 2)])
         accounts, _ = totals(1, "--adjust", "1")
         check("without adjusting vouchers", accounts["50100"]["残高合計"], 30000)
         accounts, _ = totals(1, "--adjust", "2")
@@ -126,6 +139,7 @@ def main():
             ("an unknown argument", ["--data", data, "--dept", "1", "--from", "2024-05-01", "--to", "2024-05-31",
                                      "--carry"], 2, "unknown argument '--carry'"),
             ("a value missing at the end", ["--data", data, "--dept"], 2, "--dept needs a value"),
+            ("raw without a department", ["--data", data, "--init", "--raw"], 2, "--raw goes only with --dept"),
         ]:
             result = run([args.totals_run, *command])
             check(name, (result.returncode, result.stdout, bool(result.stderr)), (status, "", True))
