@@ -28,8 +28,8 @@ TEST(GridEditingTest, ReadsTypedAmounts) {
       {"-", false, std::nullopt},
       {",100", false, std::nullopt},
       {"1-00", false, std::nullopt},
-      {"922,337,203,685,477", true, 922337203685477},
-      {"922337203685478", false, std::nullopt},
+      {"14,411,518,807,585", true, 14411518807585},
+      {"14411518807586", false, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -16,9 +16,12 @@ namespace app {
 using platform::Cp932String;
 using Yen = std::int64_t;
 
-// The largest amount either way that the books hold: an amount field is also
-// read as a currency value (ten-thousandths in 64 bits), which goes no further.
-inline constexpr Yen kLargestAmount = 922'337'203'685'477;
+// The largest amount either way that the books hold exactly. An amount field
+// keeps a double and is read as a currency value (ten-thousandths of a yen):
+// yen x 10000 = (yen x 625) x 16 stays exact while yen x 625 is below 2^53.
+// Beyond it a stored amount comes back with a fraction of a yen.
+inline constexpr Yen kLargestAmount = 14'411'518'807'585;
+static_assert(kLargestAmount * 625 < (Yen{1} << 53) && (kLargestAmount + 1) * 625 > (Yen{1} << 53));
 
 enum class TAmountFault {
   None,

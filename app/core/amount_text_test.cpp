@@ -30,8 +30,8 @@ TEST(AmountText, ReadsWhatIsTypedOrShownAndRefusesTheRest) {
       {"0", 0},
       {"-0", 0},
       {"000120", 120},
-      {"922,337,203,685,477", kLargestAmount},
-      {"-922337203685477", -kLargestAmount},
+      {"14,411,518,807,585", kLargestAmount},
+      {"-14411518807585", -kLargestAmount},
       // Nothing typed is no amount, which is not 0.
       {"", std::nullopt},
       {"　 ", std::nullopt},
@@ -50,8 +50,10 @@ TEST(AmountText, ReadsWhatIsTypedOrShownAndRefusesTheRest) {
       {"1,,000", std::nullopt, TAmountFault::NotAnAmount},
       {"5 00", std::nullopt, TAmountFault::NotAnAmount},
       {"５００円", std::nullopt, TAmountFault::NotAnAmount},
-      {"922337203685478", std::nullopt, TAmountFault::TooLarge},
-      {"-922337203685478", std::nullopt, TAmountFault::TooLarge},
+      {"14411518807586", std::nullopt, TAmountFault::TooLarge},
+      {"-14411518807586", std::nullopt, TAmountFault::TooLarge},
+      {"500,000,000,000,000", std::nullopt, TAmountFault::TooLarge},
+      {"922337203685477", std::nullopt, TAmountFault::TooLarge},
       {"99999999999999999999999", std::nullopt, TAmountFault::TooLarge},
   };
   for (const Case& c : cases) {
@@ -76,8 +78,8 @@ TEST(AmountText, EveryFormShownReadsBackToTheSameAmount) {
       {-300, "-300", "-300"},
       {-123456, "-123456", "-123,456"},
       {1234567, "1234567", "1,234,567"},
-      {kLargestAmount, "922337203685477", "922,337,203,685,477"},
-      {-kLargestAmount, "-922337203685477", "-922,337,203,685,477"},
+      {kLargestAmount, "14411518807585", "14,411,518,807,585"},
+      {-kLargestAmount, "-14411518807585", "-14,411,518,807,585"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.amount);

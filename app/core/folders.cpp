@@ -200,4 +200,19 @@ bool CopyFileToFolder(const Cp932String& source_folder, const Cp932String& desti
   return CopyOneFile(*from, *to);
 }
 
+bool CopyTableFiles(const Cp932String& source_folder, const Cp932String& destination_folder,
+                    const std::string& table) {
+  const std::optional<fs::path> data_file = OsPath(Cp932String(WithFinalSeparator(source_folder).bytes() + table + ".DAT"));
+  std::error_code error;
+  if (!data_file || !fs::is_regular_file(*data_file, error)) return false;
+  bool copied = true;
+  for (const char* extension : {".DAT", ".IDX", ".BLB"}) {
+    const Cp932String name(table + extension);
+    const std::optional<fs::path> from = OsPath(Cp932String(WithFinalSeparator(source_folder).bytes() + name.bytes()));
+    if (!from || !fs::is_regular_file(*from, error)) continue;
+    copied = CopyFileToFolder(source_folder, destination_folder, name) && copied;
+  }
+  return copied;
+}
+
 }  // namespace app

@@ -35,4 +35,11 @@ bool CopyFolder(QWidget* owner, const Cp932String& source, const Cp932String& de
 bool CopyFileToFolder(const Cp932String& source_folder, const Cp932String& destination_folder,
                       const Cp932String& file_name);
 
+// Copies the files of the table `table` (data, index and BLOB files, those
+// that exist) from `source_folder` into `destination_folder`. True when its
+// data file was copied; false, with nothing copied, when the source has no
+// such table.
+bool CopyTableFiles(const Cp932String& source_folder, const Cp932String& destination_folder,
+                    const std::string& table);
+
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "app/program/program.h"
 #include "app/totals/calc1.h"
 #include "app/totals/calc2.h"
+#include "app/totals/unrouted_message.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
@@ -133,6 +134,8 @@ TPeriodRun PeriodDialogModel::Button1Click() {
     return TPeriodRun::Failed;
   }
   button_enabled_ = true;
+  if (RunsTotals())
+    if (std::optional<Cp932String> unrouted = UnroutedMessage(calc2_.Unrouted())) platform::ShowMessage(*unrouted);
   return TPeriodRun::Ok;
 }
 

@@ -10,6 +10,7 @@
 #include "app/testing/books.h"
 #include "app/totals/calc1.h"
 #include "app/totals/calc2.h"
+#include "app/totals/testing/fund_routing_book.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "app/totals/testing/work_rows.h"
 #include "engine/components/kura_table.h"
@@ -212,6 +213,41 @@ TEST_F(PeriodDialogModelTest, AnEngineErrorFailsTheRunAndReenablesTheButton) {
   EXPECT_EQ(cursor_.depth(), 0);
   EXPECT_EQ(boxes_.texts().size(), 1u);
   dialog.FormClose();
+}
+
+class PeriodDialogUnroutedTest : public testing::TotalsFolderTest {
+ protected:
+  platform::testing::ScriptedMessageBoxes boxes_;
+  platform::testing::CountingBusyCursor cursor_;
+  platform::testing::ScopedFakeClock clock_;
+  TCalc1 calc1_{DM()};
+  TCalc2 calc2_{DM()};
+};
+
+TEST_F(PeriodDialogUnroutedTest, AmountsWithoutAFundLineAreToldAfterTheTotals) {
+  // 20200 is routed to its own receipts line, which the chart lacks; 20400
+  // by its `FlgH` 27, which no fund line carries.
+  testing::TBook book = testing::RoutingBook();
+  book.lines = {testing::FundJournalLine(7, "2024-05-10", "10400", "20200", 33000),
+                testing::FundJournalLine(8, "2024-05-11", "10110", "20400", 44000),
+                testing::FundJournalLine(9, "2024-05-12", "50100", "10110", 1000)};
+  Write(book);
+  books_.Program().ChooseDepartment(1, Cp932String::FromUtf8("本部"));
+  clock_.clock().SetLocalNow({2024, 6, 30, 9, 0, 0, 0});
+  for (TPeriodDialogKind kind : {TPeriodDialogKind::Tkikan, TPeriodDialogKind::Tkikan1B}) {
+    PeriodDialogModel dialog(books_.Program(), kind, calc1_, calc2_);
+    dialog.FormActivate();
+    dialog.Start = {2024, 4, 1};
+    dialog.End = {2024, 6, 30};
+    EXPECT_EQ(dialog.Button1Click(), TPeriodRun::Ok);
+    EXPECT_EQ(boxes_.texts().back(),
+              "資金収支の行が見つからないため、次の金額は資金収支計算書と資金収支の元帳に入っていません。\n"
+              "伝票 7-1 貸方 20200 33,000円\n"
+              "伝票 8-1 貸方 20400 44,000円\n"
+              "資金収支科目の設定を確かめてください。");
+    dialog.FormClose();
+  }
+  EXPECT_EQ(boxes_.texts().size(), 2u);
 }
 
 }  // namespace

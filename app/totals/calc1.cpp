@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/amount_sum.h"
 #include "app/program/data_module.h"
 #include "app/tables/table_access.h"
 #include "app/totals/level_roll_up.h"
@@ -72,7 +73,7 @@ struct TDescriptionTotals {
 
 bool FlagIs(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
 TCurrency AmountValue(const Amount& amount) { return amount.value_or(0); }
-void AddTo(Amount& amount, TCurrency value) { amount = AmountValue(amount) + value; }
+void AddTo(Amount& amount, TCurrency value) { amount = CurrencySum(AmountValue(amount), value); }
 
 Amount ReadAmountField(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }
 Flag ReadFlagField(const TField& field) { return field.IsNull() ? Flag() : Flag(field.AsInteger()); }
@@ -163,7 +164,7 @@ std::vector<std::size_t> RollUpOrder(kura::TKuraTable& kamoku,
 void RollUp(std::vector<TAccount>& rows, const std::vector<std::size_t>& order) {
   RollUpLevels(rows, order, kColumnCount, [](const TAccount& row, int column) {
     const TCurrency v = AmountValue(row.amounts[column]);
-    return FlagIs(row.FlgG, kCarriedFromPreviousYear) ? -v : v;
+    return FlagIs(row.FlgG, kCarriedFromPreviousYear) ? CurrencyDifference(0, v) : v;
   });
 }
 
@@ -178,27 +179,27 @@ void Balance(std::vector<TAccount>& rows) {
     const TCurrency debit = AmountValue(row.amounts[kDebit]);
     const TCurrency credit = AmountValue(row.amounts[kCredit]);
     if (FlagIs(row.FlgB, 1) && (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1))) {
-      pb += FlagIs(row.FlgC, 0) ? before : -before;
-      db += debit;
-      cb += credit;
+      pb = FlagIs(row.FlgC, 0) ? CurrencySum(pb, before) : CurrencyDifference(pb, before);
+      db = CurrencySum(db, debit);
+      cb = CurrencySum(cb, credit);
     } else if (FlagIs(row.FlgB, 2)) {
       if (FlagIs(row.FlgG, kCarriedFromPreviousYear) || FlagIs(row.FlgC, 1)) {
-        pa += before;
+        pa = CurrencySum(pa, before);
       } else if (FlagIs(row.FlgC, 0)) {
-        pa -= before;
+        pa = CurrencyDifference(pa, before);
       } else {
         continue;
       }
-      da += debit;
-      ca += credit;
+      da = CurrencySum(da, debit);
+      ca = CurrencySum(ca, credit);
     }
   }
   for (TAccount& row : rows) {
     if (FlagIs(row.FlgG, kBalanceSheetDifference)) {
-      row.amounts[kCredit] = db - cb;
+      row.amounts[kCredit] = CurrencyDifference(db, cb);
       row.amounts[kBefore] = pb;
     } else if (FlagIs(row.FlgG, kCarriedToNextYear)) {
-      row.amounts[kDebit] = ca - da;
+      row.amounts[kDebit] = CurrencyDifference(ca, da);
       row.amounts[kBefore] = pa;
     }
   }
@@ -210,8 +211,8 @@ void Balance(std::vector<TAccount>& rows) {
 void RowBalances(TAccount& row) {
   if (!SetMovementAndBalance(row, kDebit, kCredit, kBefore, kMovement, kBalance)) return;
   const TCurrency balance = AmountValue(row.amounts[kBalance]);
-  row.amounts[kDifference] = FlagIs(row.FlgB, 1) ? balance - AmountValue(row.amounts[kBefore])
-                                             : AmountValue(row.amounts[kBudget]) - balance;
+  row.amounts[kDifference] = FlagIs(row.FlgB, 1) ? CurrencyDifference(balance, AmountValue(row.amounts[kBefore]))
+                                             : CurrencyDifference(AmountValue(row.amounts[kBudget]), balance);
 }
 
 // The work chart and sub-accounts of one run, summed in memory.
@@ -286,16 +287,18 @@ struct TTotals {
         TDescriptionTotals& by_description = descriptions[TDescriptionKey(code, row.FlgC, description)];
         ++by_description.count;
         if (dated_before) {
-          by_description.before += FlagIs(row.FlgC, other_side) ? -amount : amount;
+          by_description.before = FlagIs(row.FlgC, other_side) ? CurrencyDifference(by_description.before, amount)
+                                                               : CurrencySum(by_description.before, amount);
         } else {
-          (side == 0 ? by_description.debit : by_description.credit) += amount;
+          TCurrency& moved = side == 0 ? by_description.debit : by_description.credit;
+          moved = CurrencySum(moved, amount);
         }
 
         const auto sub = sub_by_key.find({code, (side == 0 ? lhcode : rhcode)->AsString().bytes()});
         TSubAccount* sub_row = sub == sub_by_key.end() ? nullptr : &subs[sub->second];
         if (before) {
           if (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1)) {
-            const TCurrency signed_amount = FlagIs(row.FlgC, own_side) ? amount : -amount;
+            const TCurrency signed_amount = FlagIs(row.FlgC, own_side) ? amount : CurrencyDifference(0, amount);
             AddTo(row.amounts[kBefore], signed_amount);
             if (sub_row) AddTo(sub_row->before, signed_amount);
           }
@@ -328,9 +331,9 @@ struct TTotals {
       TDescriptionTotals sum = totals;
       if (wtbl7.FindKey(lookup)) {
         sum.count += cnt->AsInteger();
-        sum.before += kin0->AsCurrency();
-        sum.debit += kin_l->AsCurrency();
-        sum.credit += kin_r->AsCurrency();
+        sum.before = CurrencySum(sum.before, kin0->AsCurrency());
+        sum.debit = CurrencySum(sum.debit, kin_l->AsCurrency());
+        sum.credit = CurrencySum(sum.credit, kin_r->AsCurrency());
         wtbl7.Edit();
       } else {
         wtbl7.Append();
@@ -338,12 +341,13 @@ struct TTotals {
         WriteFlagField(*flg_c, side);
         name->SetAsString(platform::Cp932String(description));
       }
-      const TCurrency end = FlagIs(side, 1) ? sum.before + sum.credit - sum.debit : sum.before + sum.debit - sum.credit;
+      const TCurrency end = FlagIs(side, 1) ? CurrencyDifference(CurrencySum(sum.before, sum.credit), sum.debit)
+                                            : CurrencyDifference(CurrencySum(sum.before, sum.debit), sum.credit);
       kin0->SetAsCurrency(sum.before);
       kin_l->SetAsCurrency(sum.debit);
       kin_r->SetAsCurrency(sum.credit);
       kin1->SetAsCurrency(end);
-      kin2->SetAsCurrency(end - sum.before);
+      kin2->SetAsCurrency(CurrencyDifference(end, sum.before));
       cnt->SetAsInteger(sum.count);
       wtbl7.Post();
     }
@@ -463,10 +467,10 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
   for (TSubAccount& sub : totals.subs) {
     if (!sub.account) continue;
     const Flag& side = totals.rows[*sub.account].FlgC;
-    if (FlagIs(side, 0)) sub.movement = AmountValue(sub.debit) - AmountValue(sub.credit);
-    if (FlagIs(side, 1)) sub.movement = AmountValue(sub.credit) - AmountValue(sub.debit);
-    sub.balance = AmountValue(sub.movement) + AmountValue(sub.before);
-    sub.difference = AmountValue(sub.balance) - AmountValue(sub.before);
+    if (FlagIs(side, 0)) sub.movement = CurrencyDifference(AmountValue(sub.debit), AmountValue(sub.credit));
+    if (FlagIs(side, 1)) sub.movement = CurrencyDifference(AmountValue(sub.credit), AmountValue(sub.debit));
+    sub.balance = CurrencySum(AmountValue(sub.movement), AmountValue(sub.before));
+    sub.difference = CurrencyDifference(AmountValue(sub.balance), AmountValue(sub.before));
   }
   RollUp(totals.rows, roll_up_order);
   for (TAccount& row : totals.rows) SetBudgetRatio(row, kBudget, kBalance);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/amount_sum.h"
 #include "app/program/data_module.h"
 #include "app/tables/make_table.h"
 #include "platform/data/database_error.h"
@@ -380,6 +381,50 @@ TEST_F(Calc1Test, AFailedRunLeavesNoTableOpen) {
   TMakeTable(books_.Program()).MakeWorkTables();
   Run("2024-04-01", "2024-06-30", 1);
   ExpectCells(ReadWorkAccounts(), {{"10110", "残高合計", 530000}});
+}
+
+TEST_F(Calc1Test, SumsBeyondWhatAnAmountHoldsAreRefusedNotWrapped) {
+  // Each line fits an amount field; their sums do not, and once wrapped they
+  // printed a negative debit total with a fraction of a yen.
+  TBook book = testing::BookA();
+  book.openings.clear();
+  book.lines = {Line(101, "2024-05-01", "10120", "40100", 1), Line(102, "2024-05-02", "10120", "40100", 1)};
+  Write(book);
+  auto set_line = [](int sno, const char* date, const char* debit, const char* credit, Yen amount) {
+    const std::string yen = std::to_string(amount);
+    testing::RunSql("AAA", std::string("UPDATE denpyou1 SET hizuke = '") + date + "', Lcode = '" + debit +
+                               "', Rcode = '" + credit + "', Lkingaku = " + yen + ", Rkingaku = " + yen +
+                               " WHERE SNo = " + std::to_string(sno));
+  };
+  constexpr Yen kHalf = 8000000000000;
+  const struct {
+    const char* name;
+    const char* first_date;
+    const char* second_debit;
+    const char* second_credit;
+  } cases[] = {
+      {"one account's debits", "2024-05-01", "10120", "40100"},
+      {"one account's balance before the period", "2024-04-02", "10120", "40100"},
+      {"two accounts' level total", "2024-05-01", "10110", "40200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_line(101, c.first_date, "10120", "40100", kHalf);
+    set_line(102, "2024-05-02", c.second_debit, c.second_credit, kHalf);
+    try {
+      Run("2024-04-10", "2024-06-30");
+      ADD_FAILURE() << "the run went through";
+    } catch (const EAmountTooLarge& error) {
+      EXPECT_EQ(platform::Cp932String(error.what()).ToUtf8(),
+                "金額の合計が扱える金額（14,411,518,807,585円）を超えますので、計算できません。"
+                "伝票の金額を確かめてください。");
+    }
+  }
+  // Within what an amount holds the sums are exact to the yen.
+  set_line(101, "2024-05-01", "10120", "40100", 7000000000000);
+  set_line(102, "2024-05-02", "10120", "40100", 1);
+  Run("2024-04-01", "2024-06-30");
+  ExpectCells(ReadWorkAccounts(), {{"10120", "借方", 7000000000001}, {"40100", "残高合計", 7000000000001}});
 }
 
 TEST_F(Calc1Test, ADepartmentWithoutRowsGetsEmptyWorkCharts) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/core/amount_sum.h"
 #include "app/program/data_module.h"
 #include "app/tables/table_access.h"
 #include "app/totals/fund_routing.h"
@@ -54,7 +55,8 @@ constexpr int kSumPlus = 216, kSumMinus = 213, kSumResult = 215;
 
 bool FlagIs(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
 TCurrency AmountValue(const Amount& amount) { return amount.value_or(0); }
-void AddTo(Amount& amount, TCurrency value) { amount = AmountValue(amount) + value; }
+void AddTo(Amount& amount, TCurrency value) { amount = CurrencySum(AmountValue(amount), value); }
+TCurrency Negated(TCurrency value) { return CurrencyDifference(0, value); }
 Amount ReadAmount(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }
 Flag ReadFlag(const TField& field) { return field.IsNull() ? Flag() : Flag(field.AsInteger()); }
 double WholeDay(platform::TDateTime value) { return std::floor(value); }
@@ -221,7 +223,7 @@ void RouteJournal(kura::TKuraTable& journal, const TAccounts& accounts, TFundCha
       if (route.debit.line) {
         TFundLine& line = chart.lines[*route.debit.line];
         if (before) {
-          AddTo(line.amounts[kBefore], *route.debit.side == kPayments ? left : -left);
+          AddTo(line.amounts[kBefore], *route.debit.side == kPayments ? left : Negated(left));
         } else {
           AddTo(line.amounts[kDebit], left);
         }
@@ -235,7 +237,7 @@ void RouteJournal(kura::TKuraTable& journal, const TAccounts& accounts, TFundCha
       if (route.credit.line) {
         TFundLine& line = chart.lines[*route.credit.line];
         if (before) {
-          AddTo(line.amounts[kBefore], *route.credit.side == kReceipts ? right : -right);
+          AddTo(line.amounts[kBefore], *route.credit.side == kReceipts ? right : Negated(right));
         } else {
           AddTo(line.amounts[kCredit], right);
         }
@@ -252,22 +254,22 @@ void CarryFunds(const TAccounts& accounts, TFundChart& chart) {
   const std::optional<std::size_t> end = chart.Find(kPayments, "#0020");
   const std::optional<std::size_t> start = chart.Find(kReceipts, "#1020");
   for (const TFundAccount& account : accounts.funds) {
-    const TCurrency sign = account.FlgH == kFundAccount ? 1 : -1;
+    const bool added = account.FlgH == kFundAccount;
     if (end) {
       TFundLine& line = chart.lines[*end];
-      AddTo(line.amounts[kBefore], sign * account.before);
+      AddTo(line.amounts[kBefore], added ? account.before : Negated(account.before));
       AddTo(line.amounts[kDebit], account.debit);
       AddTo(line.amounts[kCredit], account.credit);
     }
-    if (start) AddTo(chart.lines[*start].amounts[kBefore], sign * account.opening);
+    if (start) AddTo(chart.lines[*start].amounts[kBefore], added ? account.opening : Negated(account.opening));
   }
 }
 
 void LineBalances(TFundLine& line) {
   if (!SetMovementAndBalance(line, kDebit, kCredit, kBefore, kMovement, kBalance)) return;
   const TCurrency balance = AmountValue(line.amounts[kBalance]);
-  line.amounts[kDifference] = FlagIs(line.FlgB, 1) ? balance - AmountValue(line.amounts[kOpening])
-                                                   : AmountValue(line.amounts[kBudget]) - balance;
+  line.amounts[kDifference] = FlagIs(line.FlgB, 1) ? CurrencyDifference(balance, AmountValue(line.amounts[kOpening]))
+                                                   : CurrencyDifference(AmountValue(line.amounts[kBudget]), balance);
 }
 
 // The lines with `FlgH` 215 show the sum of the 216 lines less the sum of
@@ -275,13 +277,13 @@ void LineBalances(TFundLine& line) {
 void SpecialTotals(std::vector<TFundLine>& lines) {
   TCurrency total = 0;
   for (const TFundLine& line : lines) {
-    if (FlagIs(line.FlgH, kSumPlus)) total += AmountValue(line.amounts[kBalance]);
-    if (FlagIs(line.FlgH, kSumMinus)) total -= AmountValue(line.amounts[kBalance]);
+    if (FlagIs(line.FlgH, kSumPlus)) total = CurrencySum(total, AmountValue(line.amounts[kBalance]));
+    if (FlagIs(line.FlgH, kSumMinus)) total = CurrencyDifference(total, AmountValue(line.amounts[kBalance]));
   }
   for (TFundLine& line : lines) {
     if (!FlagIs(line.FlgH, kSumResult)) continue;
     line.amounts[kBalance] = total;
-    line.amounts[kDifference] = AmountValue(line.amounts[kBudget]) - total;
+    line.amounts[kDifference] = CurrencyDifference(AmountValue(line.amounts[kBudget]), total);
   }
 }
 

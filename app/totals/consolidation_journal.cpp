@@ -68,9 +68,16 @@ void MergeVouchersOf(TDM& dm, const TDeptColumns& columns_) {
   source.SetFilterText(platform::Cp932String());
   source.SetFiltered(false);
   source.Open();
+  // Only own lines keep their numbers in the work journal; the common
+  // vouchers' own numbers (990000 and up under per-department numbering)
+  // leave with the split.
   platform::TField* sno = source.FieldByName("SNo");
-  source.Last();
-  int sequence = FirstSplitVoucher(source.IsEmpty() || sno->IsNull() ? 0 : sno->AsInteger());
+  platform::TField* own_flgt = source.FieldByName("FlgT");
+  int largest_own = 0;
+  for (source.First(); !source.Eof(); source.Next())
+    if (!own_flgt->IsNull() && own_flgt->AsInteger() != 0 && !sno->IsNull())
+      largest_own = std::max(largest_own, sno->AsInteger());
+  int sequence = FirstSplitVoucher(largest_own);
 
   const int columns = std::min(source.FieldCount(), work.FieldCount());
   platform::TField* lcode = source.FieldByName("Lcode");

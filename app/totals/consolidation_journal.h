@@ -37,9 +37,9 @@ std::vector<TColumnShare> ColumnSharesOfCommonLine(const TLineAmounts& line, con
                                                    const TDeptPercentages* credit, const TDeptColumns& columns);
 
 // The voucher number the split lines start from: 990001, or above the
-// source journal's largest voucher number when that reaches it, so that a
-// split line never takes an own line's number.
-int FirstSplitVoucher(int largest_source_voucher);
+// largest voucher number of the departments' own lines when that reaches
+// it, so that a split line never takes an own line's number.
+int FirstSplitVoucher(int largest_own_voucher);
 
 // The holder of the journal consolidation: a plain object that runs once.
 class THeigou3 {

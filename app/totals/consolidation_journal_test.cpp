@@ -149,6 +149,22 @@ TEST_F(ConsolidationJournalTest, AVoucherNumberInTheSplitRangeDoesNotCollide) {
   EXPECT_EQ(lines[5], (TWorkLine{990003, 1, "50220", "10120", 40000, 40000, 2}));
 }
 
+TEST_F(ConsolidationJournalTest, CommonVouchersNumberedPerDepartmentDoNotMoveTheSplitNumbers) {
+  // Numbering per department gives the common vouchers 990001 and up; they
+  // leave the work journal split, so the split lines still start at 990001.
+  TBook book = testing::BookD();
+  for (testing::TBookLine& line : book.lines)
+    if (line.FlgT == 0) line.SNo = 990001;
+  book.lines.push_back(ConsLine(990366, 0, "50220", "10120", 1000));
+  Write(book);
+  EXPECT_EQ(Merge({1, 2}), (std::vector<TWorkLine>{{1, 1, "10120", "40100", 1000000, 1000000, 1},
+                                                   {2, 1, "10120", "40100", 500000, 500000, 2},
+                                                   {990001, 1, "50220", "10120", 60001, 60001, 1},
+                                                   {990002, 1, "50220", "10120", 40000, 40000, 2},
+                                                   {990003, 1, "50220", "10120", 600, 600, 1},
+                                                   {990004, 1, "50220", "10120", 400, 400, 2}}));
+}
+
 // Per account and side, the consolidated journal holds what the
 // departments' own work journals hold together: every common line is
 // counted exactly once, and its shares add up to it.

@@ -1,23 +1,11 @@
 #include "app/totals/dept_shares.h"
 
-#include <cstdint>
-#include <limits>
-#include <stdexcept>
+#include "app/core/amount_sum.h"
 
 namespace app {
 
-namespace {
-
 // Percentages far outside 0 to 100 on a large amount can give shares beyond
-// what a currency value holds; that is refused rather than wrapped.
-TCurrency CheckedCurrency(__int128 value) {
-  if (value > std::numeric_limits<TCurrency>::max() || value < std::numeric_limits<TCurrency>::min())
-    throw std::range_error("A department's share of an amount is too large for a currency value");
-  return static_cast<TCurrency>(value);
-}
-
-}  // namespace
-
+// what an amount holds; CheckedCurrency refuses them rather than wrap.
 DeptShares SplitByPercentages(TCurrency amount, const TDeptPercentages& percentages) {
   constexpr __int128 kYen = platform::kCurrencyScale;
   DeptShares shares;

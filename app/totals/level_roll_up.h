@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/amount_sum.h"
 #include "platform/data/field.h"
 
 namespace app {
@@ -17,7 +18,8 @@ namespace app {
 // 1 marks the members of a level-1 total; rows of level 9 or without a level
 // take no part; a sum of 0 shows empty. `Row` has `FlgA`, `FlgE` (optional
 // ints) and `amounts` (optional currency values); `value(row, column)` is
-// what a member adds.
+// what a member adds. A sum beyond what an amount holds raises
+// EAmountTooLarge.
 template <class Row, class Value>
 void RollUpLevels(std::vector<Row>& rows, const std::vector<std::size_t>& order, int column_count, Value value) {
   using Amount = std::optional<platform::TCurrency>;
@@ -41,9 +43,9 @@ void RollUpLevels(std::vector<Row>& rows, const std::vector<std::size_t>& order,
         t1 = 0;
       } else if (is(row.FlgA, 0)) {
         const platform::TCurrency v = value(row, column);
-        t3 += v;
-        t2 += v;
-        if (is(row.FlgE, 1)) t1 += v;
+        t3 = CurrencySum(t3, v);
+        t2 = CurrencySum(t2, v);
+        if (is(row.FlgE, 1)) t1 = CurrencySum(t1, v);
       }
     }
     platform::TCurrency t4 = 0, t5 = 0;
@@ -57,8 +59,8 @@ void RollUpLevels(std::vector<Row>& rows, const std::vector<std::size_t>& order,
         t4 = 0;
       } else if (is(row.FlgA, 0)) {
         const platform::TCurrency v = value(row, column);
-        t4 += v;
-        t5 += v;
+        t4 = CurrencySum(t4, v);
+        t5 = CurrencySum(t5, v);
       }
     }
   }
@@ -75,9 +77,10 @@ bool SetMovementAndBalance(Row& row, std::size_t debit, std::size_t credit, std:
   if (!is(row.FlgC, 0) && !is(row.FlgC, 1)) return false;
   const platform::TCurrency debits = row.amounts[debit].value_or(0);
   const platform::TCurrency credits = row.amounts[credit].value_or(0);
-  const platform::TCurrency moved = is(row.FlgC, 0) ? debits - credits : credits - debits;
+  const platform::TCurrency moved =
+      is(row.FlgC, 0) ? CurrencyDifference(debits, credits) : CurrencyDifference(credits, debits);
   row.amounts[movement] = moved;
-  row.amounts[balance] = moved + row.amounts[before].value_or(0);
+  row.amounts[balance] = CurrencySum(moved, row.amounts[before].value_or(0));
   return true;
 }
 

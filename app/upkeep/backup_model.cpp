@@ -9,6 +9,7 @@
 #include "app/core/folders.h"
 #include "app/program/program.h"
 #include "app/shell/data_folder.h"
+#include "app/tables/property_items.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
@@ -179,6 +180,18 @@ bool BackupModel::RunClick(QWidget* owner) {
     destination_ = BackupUnusedDestination(WithFinalPathSeparator(destination_), program_.Folders().ProgramDir);
   const Cp932String target = AbsoluteDataPath(destination_, program_.Folders().ProgramDir);
   if (!target.empty() && copy_folder_(owner, source_, target)) {
+    // The property inventory's items live in the work folder beside every
+    // year's books; the backup carries them inside its copy of the data
+    // folder, from where the inventory screen takes them back.
+    std::string copied = WithFinalPathSeparator(target).bytes();
+    const std::string source = source_.bytes();
+    const std::size_t name_at = source.find_last_of("/\\");
+    copied += name_at == std::string::npos ? source : source.substr(name_at + 1);
+    try {
+      BackUpPropertyItems(Cp932String::FromUtf8(program_.Folders().WorkDir), Cp932String(copied));
+    } catch (const platform::ECp932ConversionError&) {
+      // A work folder whose name CP932 cannot hold has no items to carry.
+    }
     platform::MessageDlg(BackupUtf8("データのバックアップは終わりました。\n保存先は　" + destination_.ToUtf8() +
                               "　のフォルダの中です。"),
                          platform::TMsgDlgType::mtInformation, platform::mbOK);

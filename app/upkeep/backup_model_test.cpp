@@ -9,8 +9,11 @@
 #include "app/core/folders.h"
 #include "app/program/program.h"
 #include "app/shell/data_folder.h"
+#include "app/statements/schedules/property_inventory2_model.h"
+#include "app/tables/property_items.h"
 #include "app/testing/books.h"
 #include "app/upkeep/testing/upkeep_fixture.h"
+#include "engine/components/kura_query.h"
 
 namespace app {
 namespace {
@@ -101,6 +104,49 @@ TEST_F(BackupModelTest, ABackupIsADataFolderAndASecondOneInTheSameMinuteGetsItsO
   EXPECT_TRUE(fs::is_directory(stamped + "(2)/data/"));
   ASSERT_TRUE(model.RunClick(nullptr));
   EXPECT_TRUE(fs::is_directory(stamped + "(3)/data/"));
+}
+
+// Runs `sql` (UTF-8) on the work folder.
+void RunWorkSql(const std::string& sql) {
+  kura::TKuraQuery query;
+  query.SetSessionName("BBB");
+  query.SetDatabaseName("WWW");
+  query.SetSQL(Cp932String::FromUtf8(sql).bytes());
+  query.ExecSQL();
+}
+
+std::string WorkItemRemark() {
+  kura::TKuraQuery query;
+  query.SetSessionName("BBB");
+  query.SetDatabaseName("WWW");
+  query.SetSQL(Cp932String::FromUtf8("Select 所属, 備考 From zaisan2B Where Code = '11100'").bytes());
+  query.Open();
+  const std::string remark = query.Eof() ? std::string("(none)")
+                                         : query.FieldByName(Cp932String::FromUtf8("所属").bytes())->AsString().ToUtf8() + "/" +
+                                               query.FieldByName(Cp932String::FromUtf8("備考").bytes())->AsString().ToUtf8();
+  query.Close();
+  return remark;
+}
+
+TEST_F(BackupModelTest, ThePropertyItemsTravelWithTheBackupAndComeBackToAWorkFolderWithout) {
+  CreatePropertyInventory2Tables();
+  RunWorkSql("INSERT INTO zaisan2B (Code, SubNo, 所属, 備考) VALUES ('11100', 1, '本館', '耐震改修済み')");
+  BackupModel model = Model();
+  model.FormShow();
+  model.SetFolder(BackupText(Folder() + "backup"));
+  model.SetSaveMode(kOverwriteBackup);
+  ASSERT_TRUE(model.RunClick(nullptr));
+  const std::string copy = Folder() + "backup/data/";
+  EXPECT_TRUE(fs::is_regular_file(copy + "zaisan2B.DAT"));
+
+  // A new machine: its work folder has no items; the backup opened as the
+  // data folder brings them back, and never over items the work folder has.
+  RunWorkSql("DROP TABLE zaisan2B");
+  EXPECT_TRUE(RestorePropertyItems(BackupText(copy), BackupText(Program().Folders().WorkDir)));
+  EXPECT_EQ(WorkItemRemark(), "本館/耐震改修済み");
+  RunWorkSql("UPDATE zaisan2B SET 備考 = '新しい備考'");
+  EXPECT_FALSE(RestorePropertyItems(BackupText(copy), BackupText(Program().Folders().WorkDir)));
+  EXPECT_EQ(WorkItemRemark(), "本館/新しい備考");
 }
 
 TEST_F(BackupModelTest, AFailedCopyIsToldAndTheScreenStays) {

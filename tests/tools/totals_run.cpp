@@ -2,7 +2,7 @@
 // the work chart's total columns as JSON. A test tool, not a feature of the
 // program.
 //   totals_run --data FOLDER [--init] [--consolidate] [--journal]
-//              [--dept N --from YYYY-MM-DD --to YYYY-MM-DD [--adjust M] [--unsettled M]]
+//              [--dept N --from YYYY-MM-DD --to YYYY-MM-DD [--adjust M] [--unsettled M] [--raw]]
 //   totals_run --data FOLDER --breakdown --from YYYY-MM-DD --to YYYY-MM-DD
 //              [--adjust M] [--unsettled M] [--omit-unlisted]
 // --init first creates the data folder's tables that are missing, as the
@@ -13,9 +13,12 @@
 // of the period dialogs. --consolidate first runs the consolidation of the
 // departments with the columns `BUMON` holds (as the consolidation list
 // leaves them when closed unchanged), so that --dept 0 totals the
-// consolidated corporation; --journal adds the work journal's lines. Output:
+// consolidated corporation; --journal adds the work journal's lines; --raw
+// leaves out the display tidying that follows the totals. Output:
 //   {"accounts":[{"code":..,"name":..,"FlgA":..,...,"予算":..,...,"比":..}],
-//    "sub_accounts":[{"code":..,"sub":..,"name":..,...}],
+//    "sub_accounts":[{"code":..,"sub":..,"name":..,"予算":..,...,"比":..}],
+//    "fund_lines":[{"SNo":..,...,"当初予算":..,"補正額１":..,...,"期首繰越":..,...}],
+//    "descriptions":[{"code":..,"FlgC":..,"name":..,"前残高":..,...,"Cnt":..}],  (WTBL7)
 //    "journal":[{"SNo":..,"Sub_No":..,"Lcode":..,...,"FlgT":..}]}  (with --journal)
 // --breakdown consolidates the departments with the columns `BUMON` holds and
 // runs the department breakdown for the period (--omit-unlisted: the rows
@@ -60,7 +63,7 @@ using platform::TField;
 
 constexpr char kUsage[] =
     "usage: totals_run --data FOLDER [--init] [--consolidate] [--journal] [--dept N --from YYYY-MM-DD --to YYYY-MM-DD "
-    "[--adjust 0|1|2] [--unsettled 0|1]]\n"
+    "[--adjust 0|1|2] [--unsettled 0|1] [--raw]]\n"
     "       totals_run --data FOLDER --breakdown --from YYYY-MM-DD --to YYYY-MM-DD [--adjust 0|1|2] "
     "[--unsettled 0|1] [--omit-unlisted]\n";
 
@@ -75,6 +78,7 @@ struct TOptions {
   std::string from, to;
   int adjust = 0;
   int unsettled = 0;
+  bool raw = false;
 };
 
 std::optional<int> Number(std::string_view text, int low, int high) {
@@ -98,11 +102,19 @@ std::optional<platform::TDateTime> DateOf(const std::string& text) {
   return value;
 }
 
-std::optional<TOptions> ParseOptions(int argc, char** argv) {
+// The options, or the first wrong argument named in `wrong`.
+std::optional<TOptions> ParseOptions(int argc, char** argv, std::string& wrong) {
   TOptions options;
+  auto refuse = [&wrong](const std::string& why) {
+    wrong = why;
+    return std::nullopt;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
+    const bool takes_value = arg == "--data" || arg == "--dept" || arg == "--from" || arg == "--to" ||
+                             arg == "--adjust" || arg == "--unsettled";
+    if (takes_value && !has_value) return refuse(std::string(arg) + " needs a value");
     if (arg == "--init") {
       options.init = true;
     } else if (arg == "--consolidate") {
@@ -113,39 +125,47 @@ std::optional<TOptions> ParseOptions(int argc, char** argv) {
       options.breakdown = true;
     } else if (arg == "--omit-unlisted") {
       options.omit_unlisted = true;
-    } else if (arg == "--data" && has_value) {
+    } else if (arg == "--raw") {
+      options.raw = true;
+    } else if (arg == "--data") {
       options.data = argv[++i];
-    } else if (arg == "--dept" && has_value) {
+    } else if (arg == "--dept") {
       options.dept = Number(argv[++i], 0, app::TProgram::MaxDeptCount);
-      if (!options.dept) return std::nullopt;
-    } else if (arg == "--from" && has_value) {
+      if (!options.dept) return refuse("--dept takes a department 0 to 20, not '" + std::string(argv[i]) + "'");
+    } else if (arg == "--from") {
       options.from = argv[++i];
-    } else if (arg == "--to" && has_value) {
+      if (!DateOf(options.from)) return refuse("--from takes a date YYYY-MM-DD, not '" + options.from + "'");
+    } else if (arg == "--to") {
       options.to = argv[++i];
-    } else if (arg == "--adjust" && has_value) {
+      if (!DateOf(options.to)) return refuse("--to takes a date YYYY-MM-DD, not '" + options.to + "'");
+    } else if (arg == "--adjust") {
       const auto mode = Number(argv[++i], 0, 2);
-      if (!mode) return std::nullopt;
+      if (!mode) return refuse("--adjust takes 0, 1 or 2, not '" + std::string(argv[i]) + "'");
       options.adjust = *mode;
-    } else if (arg == "--unsettled" && has_value) {
+    } else if (arg == "--unsettled") {
       const auto mode = Number(argv[++i], 0, 1);
-      if (!mode) return std::nullopt;
+      if (!mode) return refuse("--unsettled takes 0 or 1, not '" + std::string(argv[i]) + "'");
       options.unsettled = *mode;
     } else {
-      return std::nullopt;
+      return refuse("unknown argument '" + std::string(arg) + "'");
     }
   }
-  if (options.data.empty()) return std::nullopt;
+  if (options.data.empty()) return refuse("--data FOLDER is missing");
   // The breakdown is the consolidated corporation's: no department, its own
   // consolidation.
   if (options.breakdown) {
-    if (options.dept || options.consolidate || options.journal) return std::nullopt;
-    if (!DateOf(options.from) || !DateOf(options.to)) return std::nullopt;
+    if (options.dept) return refuse("--breakdown takes no --dept");
+    if (options.consolidate) return refuse("--breakdown takes no --consolidate");
+    if (options.journal) return refuse("--breakdown takes no --journal");
+    if (options.from.empty() || options.to.empty()) return refuse("--breakdown needs --from and --to");
     return options;
   }
-  if (options.omit_unlisted) return std::nullopt;
+  if (options.omit_unlisted) return refuse("--omit-unlisted goes only with --breakdown");
+  if (options.raw && !options.dept) return refuse("--raw goes only with --dept");
   const bool totals = options.dept || !options.from.empty() || !options.to.empty();
-  if (totals && (!options.dept || !DateOf(options.from) || !DateOf(options.to))) return std::nullopt;
-  if (!totals && !options.init) return std::nullopt;
+  if (totals && !options.dept) return refuse("--from and --to need --dept");
+  if (totals && (options.from.empty() || options.to.empty())) return refuse("--dept needs --from and --to");
+  if (!totals && !options.init) return refuse("nothing to do: give --init or --dept with --from and --to");
   return options;
 }
 
@@ -347,23 +367,35 @@ int Run(const TOptions& options) {
       app::TCalc2 funds(dm);
       calc.CalcA(CountingStart(dm, from), from, to, *options.dept, modes);
       funds.CalcA(CountingStart(dm, from), from, to, modes);
-      calc.CalcC();
-      funds.CalcC();
+      // --raw: the columns as the totals computed them, before the tidying
+      // (zeros for empty amounts, level-9 rows emptied).
+      if (!options.raw) {
+        calc.CalcC();
+        funds.CalcC();
+      }
       output = "{\"accounts\":" +
                Rows("kamoku", {{"code", "code"}, {"name", "科目名"}, {"FlgA", "FlgA"}, {"FlgB", "FlgB"},
-                               {"FlgC", "FlgC"}, {"FlgG", "FlgG"}, {"予算", "予算"}, {"期首繰越", "期首繰越"},
+                               {"FlgC", "FlgC"}, {"FlgG", "FlgG"}, {"当初予算", "当初予算"},
+                               {"補正額１", "補正額１"}, {"補正額２", "補正額２"}, {"補正額３", "補正額３"},
+                               {"補正額４", "補正額４"}, {"補正額５", "補正額５"}, {"予算", "予算"}, {"期首繰越", "期首繰越"},
                                {"前残高", "前残高"}, {"借方", "借方"}, {"貸方", "貸方"}, {"残高", "残高"},
                                {"残高合計", "残高合計"}, {"差異", "差異"}, {"比", "比"}}) +
                ",\n\"sub_accounts\":" +
                Rows("hojokamoku", {{"code", "kamoku_CD"}, {"sub", "hojo_CD"}, {"name", "補助科目名"},
-                                   {"期首繰越", "期首繰越"}, {"前残高", "前残高"}, {"借方", "借方"},
+                                   {"予算", "予算"}, {"期首繰越", "期首繰越"}, {"前残高", "前残高"}, {"借方", "借方"},
                                    {"貸方", "貸方"}, {"残高", "残高"}, {"残高合計", "残高合計"},
-                                   {"差異", "差異"}}) +
+                                   {"差異", "差異"}, {"比", "比"}}) +
                ",\n\"fund_lines\":" +
                Rows("kamoku2", {{"SNo", "SNo"}, {"code", "code"}, {"name", "科目名"}, {"FlgA", "FlgA"},
-                                {"FlgB", "FlgB"}, {"FlgC", "FlgC"}, {"FlgH", "FlgH"}, {"予算", "予算"},
-                                {"前残高", "前残高"}, {"借方", "借方"}, {"貸方", "貸方"}, {"残高", "残高"},
-                                {"残高合計", "残高合計"}, {"差異", "差異"}, {"比", "比"}});
+                                {"FlgB", "FlgB"}, {"FlgC", "FlgC"}, {"FlgH", "FlgH"}, {"当初予算", "当初予算"},
+                                {"補正額１", "補正額１"}, {"補正額２", "補正額２"}, {"補正額３", "補正額３"},
+                                {"補正額４", "補正額４"}, {"補正額５", "補正額５"}, {"予算", "予算"},
+                                {"期首繰越", "期首繰越"}, {"前残高", "前残高"}, {"借方", "借方"}, {"貸方", "貸方"}, {"残高", "残高"},
+                                {"残高合計", "残高合計"}, {"差異", "差異"}, {"比", "比"}}) +
+               ",\n\"descriptions\":" +
+               Rows("WTBL7", {{"code", "code"}, {"FlgC", "FlgC"}, {"name", "tekiyoumei"}, {"前残高", "kin0"},
+                              {"借方", "kinL"}, {"貸方", "kinR"}, {"残高合計", "kin1"}, {"残高", "kin2"},
+                              {"Cnt", "Cnt"}});
       // The journal as the totals left it: the consolidated one after
       // --consolidate (a department's own journal is rebuilt by CalcA).
       if (options.journal)
@@ -390,9 +422,10 @@ std::string MessageText(const char* message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<TOptions> options = ParseOptions(argc, argv);
+  std::string wrong;
+  const std::optional<TOptions> options = ParseOptions(argc, argv, wrong);
   if (!options) {
-    std::cerr << kUsage;
+    std::cerr << "totals_run: " << wrong << "\n" << kUsage;
     return 2;
   }
   try {

@@ -62,6 +62,19 @@ def main():
         check("cash", [accounts["10110"][k] for k in ("前残高", "貸方", "残高合計")], [470000, 20601, 449399])
         check("utilities share", accounts["50220"]["借方"], 601)
         check("petty cash", [subs["10110/001"][k] for k in ("name", "前残高")], ["小口", -30000])
+        raw, _ = totals(1, "--raw")
+        check("tidied budget", accounts["10110"]["予算"], 0)
+        check("raw budget before the tidying", raw["10110"]["予算"], None)
+        check("raw salaries", [raw["50100"][k] for k in ("前残高", "借方", "残高合計")], [30000, 20000, 50000])
+        full = json.loads(run([args.totals_run, "--data", data, "--dept", "1", "--from", "2024-05-01",
+                               "--to", "2024-05-31"]).stdout)
+        check("budget corrections of an account", [k in full["accounts"][0] for k in ("当初予算", "補正額１", "補正額５")],
+              [True, True, True])
+        check("a fund line's opening and corrections", [k in full["fund_lines"][0] for k in ("期首繰越", "補正額３")]
+              if full["fund_lines"] else [True, True], [True, True])
+        check("a sub-account's budget and ratio", [k in full["sub_accounts"][0] for k in ("予算", "比")], [True, True])
+        salaries = [(d["前残高"], d["借方"], d["残高合計"], d["Cnt"]) for d in full["descriptions"] if d["code"] == "50100"]
+        check("salaries by description", salaries, [(30000, 20000, 50000, 2)])
         accounts, _ = totals(1, "--adjust", "1")
         check("without adjusting vouchers", accounts["50100"]["残高合計"], 30000)
         accounts, _ = totals(1, "--adjust", "2")
@@ -109,21 +122,29 @@ def main():
         _, rows = breakdown("--adjust", "1")
         check("breakdown without adjusting vouchers", rows["50100"]["columns"][0]["部門"], 30000)
 
-        for name, command, status in [
+        for name, command, status, named in [
             ("no data folder", ["--data", data + "/missing", "--dept", "1", "--from", "2024-05-01",
-                                "--to", "2024-05-31"], 1),
+                                "--to", "2024-05-31"], 1, ""),
             ("department out of range", ["--data", data, "--dept", "21", "--from", "2024-05-01",
-                                         "--to", "2024-05-31"], 2),
-            ("no date", ["--data", data, "--dept", "1", "--to", "2024-05-31"], 2),
-            ("bad date", ["--data", data, "--dept", "1", "--from", "2024-02-30", "--to", "2024-05-31"], 2),
+                                         "--to", "2024-05-31"], 2, "--dept takes a department 0 to 20, not '21'"),
+            ("no date", ["--data", data, "--dept", "1", "--to", "2024-05-31"], 2, "--dept needs --from and --to"),
+            ("bad date", ["--data", data, "--dept", "1", "--from", "2024-02-30", "--to", "2024-05-31"], 2,
+             "--from takes a date YYYY-MM-DD, not '2024-02-30'"),
             ("bad mode", ["--data", data, "--dept", "1", "--from", "2024-05-01", "--to", "2024-05-31",
-                          "--adjust", "3"], 2),
+                          "--adjust", "3"], 2, "--adjust takes 0, 1 or 2, not '3'"),
             ("breakdown of a department", ["--data", data, "--breakdown", "--dept", "1", "--from", "2024-05-01",
-                                           "--to", "2024-05-31"], 2),
-            ("breakdown without a period", ["--data", data, "--breakdown", "--from", "2024-05-01"], 2),
+                                           "--to", "2024-05-31"], 2, "--breakdown takes no --dept"),
+            ("breakdown without a period", ["--data", data, "--breakdown", "--from", "2024-05-01"], 2,
+             "--breakdown needs --from and --to"),
+            ("an unknown argument", ["--data", data, "--dept", "1", "--from", "2024-05-01", "--to", "2024-05-31",
+                                     "--carry"], 2, "unknown argument '--carry'"),
+            ("a value missing at the end", ["--data", data, "--dept"], 2, "--dept needs a value"),
+            ("raw without a department", ["--data", data, "--init", "--raw"], 2, "--raw goes only with --dept"),
         ]:
             result = run([args.totals_run, *command])
             check(name, (result.returncode, result.stdout, bool(result.stderr)), (status, "", True))
+            if named:
+                check(name + " is named", result.stderr.splitlines()[0], "totals_run: " + named)
 
     with tempfile.TemporaryDirectory() as empty:
         result = run([args.totals_run, "--data", empty, "--dept", "1", "--from", "2024-05-01", "--to", "2024-05-31"])

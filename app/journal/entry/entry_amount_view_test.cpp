@@ -165,5 +165,27 @@ TEST_F(EntryAmountTest, ATextThatIsNotAnAmountIsRefusedAndNothingIsWritten) {
   screen.done(QDialog::Accepted);
 }
 
+TEST_F(EntryAmountTest, FullWidthDigitsTypedIntoTheDateAndAmountsAreRead) {
+  TInput3 screen(Program(), state_);
+  Show(screen);
+  // The input method often leaves digits full-width: month and day typed so
+  // are the date written, as half-width digits would be.
+  for (auto [name, typed] : {std::pair("Edit5", "５"), std::pair("Edit6", "１５")}) {
+    QLineEdit* edit = screen.findChild<QLineEdit*>(name);
+    edit->setFocus();
+    edit->selectAll();
+    Type(QString::fromUtf8(typed));
+    Enter();
+  }
+  ASSERT_EQ(FocusName(), "L1");
+  TypeLine("50100", QString::fromUtf8("１，５００"), "10110");
+
+  Key(Qt::Key_F7);
+  EXPECT_TRUE(boxes_.texts().empty());
+  EXPECT_EQ(Rows("AAA", "Select hizuke, Lkingaku, Rkingaku From denpyou1 Where SNo=30002"),
+            (TRows{{"2024/05/15", "1500", "1500"}}));
+  screen.done(QDialog::Accepted);
+}
+
 }  // namespace
 }  // namespace app

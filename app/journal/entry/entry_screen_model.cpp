@@ -8,6 +8,7 @@
 #include "app/program/department_refusal.h"
 #include "app/core/amount_text.h"
 #include "app/core/text_helpers.h"
+#include "app/core/typed_number.h"
 #include "app/journal/entry/entry_sql.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -25,13 +26,8 @@ constexpr std::size_t kBumonmeiBytes = 20;
 Cp932String EntryText(const char* utf8) { return Cp932String::FromUtf8(utf8); }
 Cp932String Sql(const char* utf8) { return Cp932String::FromUtf8(utf8); }
 
-// A whole number of plain digits, or nothing (an empty or mistyped field).
-std::optional<long long> WholeNumber(const Cp932String& text) {
-  const std::string bytes = TrimSpaces(text).bytes();
-  if (bytes.empty() || bytes.size() > 9) return std::nullopt;
-  if (!std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  return std::stoll(bytes);
-}
+// A whole number of digits as typed, or nothing (an empty or mistyped field).
+std::optional<long long> WholeNumber(const Cp932String& text) { return ReadWholeNumber(text, 9); }
 
 Cp932String EntryFieldText(platform::TField& field) { return field.IsNull() ? Cp932String() : field.AsString(); }
 int EntryFieldInt(platform::TField& field) { return field.IsNull() ? 0 : field.AsInteger(); }

@@ -110,9 +110,9 @@ TEST_F(EntrySaveTest, TheFirstRuleBrokenStopsWithItsMessageAndWritesNothing) {
       {"date before the fiscal start", 3, "2024", "3", "31", {{"50100", "1000", "10110", "1000"}},
        "会計期首よりも古い年月日になっていますので、訂正してください。"},
       {"day not a whole number", 3, "2024", "5", "3x", {{"50100", "1000", "10110", "1000"}},
-       "[エラー] '3x' is not a valid integer value"},
+       "[エラー] 日の「3x」は数字として読めませんので、訂正してください。"},
       {"no such date", 3, "2024", "2", "30", {{"50100", "1000", "10110", "1000"}},
-       "[エラー] Invalid argument to date encode"},
+       "[エラー] 2024年2月30日という日付はありませんので、訂正してください。"},
       {"sub-account missing, before the balance", 3, "2024", "5", "1",
        {{"10120", "1000", "40100", "900"}}, "【10120】に補助科目がありませんので登録できません。"},
       {"the last account without its sub-account is named", 3, "2024", "5", "1",
@@ -130,6 +130,12 @@ TEST_F(EntrySaveTest, TheFirstRuleBrokenStopsWithItsMessageAndWritesNothing) {
        "番号【1】の仕訳は、按分科目ではありませんので、伝票登録は出来ません。"},
       {"department 0 compound line, told before the balance", 0, "2024", "5", "1",
        {{"50220", "1000", "10110", "900"}}, "番号【1】の仕訳は複合仕訳になっていますので、伝票登録は出来ません。"},
+      {"debits add up beyond what an amount holds", 3, "2024", "5", "1",
+       {{"50100", "8,000,000,000,000", "10110", "8,000,000,000,000"},
+        {"50100", "8,000,000,000,000", "10110", "8,000,000,000,000"}},
+       "借方の合計が扱える金額（14,411,518,807,585円）を超えますので、伝票登録は出来ません。"},
+      {"day typed full-width but no such date", 3, "２０２４", "２", "３０", {{"50100", "1000", "10110", "1000"}},
+       "[エラー] 2024年2月30日という日付はありませんので、訂正してください。"},
       {"debits differ from credits", 3, "2024", "5", "1",
        {{"50100", "1000", "10110", "900"}, {"50210", "100"}, {"", "", "10110", "100"}, {"50210", "1"}},
        nullptr},
@@ -140,9 +146,9 @@ TEST_F(EntrySaveTest, TheFirstRuleBrokenStopsWithItsMessageAndWritesNothing) {
     SCOPED_TRACE(c.name);
     platform::testing::ScriptedMessageBoxes boxes;
     if (c.dept != model_.DepartmentIndex()) model_.ComboBox1Change(c.dept);
-    model_.SetYearText(Cp932String(c.year));
-    model_.SetMonthText(Cp932String(c.month));
-    model_.SetDayText(Cp932String(c.day));
+    model_.SetYearText(Cp932String::FromUtf8(c.year));
+    model_.SetMonthText(Cp932String::FromUtf8(c.month));
+    model_.SetDayText(Cp932String::FromUtf8(c.day));
     for (int i = 0; i < kVoucherLineCount; ++i) Type(i, {});
     for (std::size_t i = 0; i < c.lines.size(); ++i) Type(static_cast<int>(i), c.lines[i]);
     EXPECT_FALSE(model_.SaveVoucher());
@@ -170,12 +176,14 @@ TEST_F(EntrySaveTest, AmountsAreStoredAsTypedOrTheWriteIsRefusedNamingTheLineAnd
       {"１２３", "123", "123"},
       {"－１，２００", " -1200 ", "-1200"},
       {"0", "-0", "0"},
-      {"-922337203685477", "-922,337,203,685,477", "-922337203685477"},
+      {"-14411518807585", "-14,411,518,807,585", "-14411518807585"},
       {"abc", "500", nullptr, "番号【2】の借方金額「abc」は金額として読めませんので、伝票登録は出来ません。"},
       {"500", "5-00", nullptr, "番号【2】の貸方金額「5-00」は金額として読めませんので、伝票登録は出来ません。"},
       {"12.5", "12.5", nullptr, "番号【2】の借方金額「12.5」は金額として読めませんので、伝票登録は出来ません。"},
-      {"922337203685478", "922337203685478", nullptr,
-       "番号【2】の借方金額「922337203685478」は大きすぎますので、伝票登録は出来ません。"},
+      {"14411518807586", "14411518807586", nullptr,
+       "番号【2】の借方金額「14411518807586」は大きすぎますので、伝票登録は出来ません。"},
+      {"500,000,000,000,000", "500,000,000,000,000", nullptr,
+       "番号【2】の借方金額「500,000,000,000,000」は大きすぎますので、伝票登録は出来ません。"},
       // An empty side stays empty: a code without its amount is the usual refusal.
       {"", "500", nullptr, "伝票が不備ですから登録できません。"},
   };

@@ -6,8 +6,10 @@
 #include <tuple>
 #include <utility>
 
+#include "app/core/amount_sum.h"
 #include "app/core/amount_text.h"
 #include "app/core/text_helpers.h"
+#include "app/core/typed_number.h"
 
 namespace app {
 
@@ -41,17 +43,30 @@ std::optional<Cp932String> UnreadableAmountMessage(const std::array<TDenpyou3, k
   return std::nullopt;
 }
 
-std::optional<long long> WholeNumberText(const Cp932String& text) {
-  const std::string bytes = TrimSpaces(text).bytes();
-  if (bytes.empty() || bytes.size() > 15) return std::nullopt;
-  if (!std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  return std::stoll(bytes);
+std::optional<Cp932String> TooLargeTotalMessage(const std::array<TDenpyou3, kVoucherLineCount>& lines,
+                                                const std::string& refused) {
+  std::vector<Yen> debits, credits;
+  for (const TDenpyou3& line : lines) {
+    debits.push_back(AmountValue(line.Lkingaku).value_or(0));
+    credits.push_back(AmountValue(line.Rkingaku).value_or(0));
+  }
+  for (auto [side, amounts] : {std::pair("借方", &debits), std::pair("貸方", &credits)}) {
+    if (!SumOfAmounts(*amounts))
+      return CheckText(std::string(side) + "の合計が扱える金額（" + AmountShownText(kLargestAmount).bytes() +
+                       "円）を超えますので、" + refused);
+  }
+  return std::nullopt;
 }
 
+std::optional<long long> WholeNumberText(const Cp932String& text) { return ReadWholeNumber(text, 15); }
+
 std::optional<platform::TDateTime> VoucherDate(const TSaveCheckInput& input, TSaveStop& stop) {
-  for (const Cp932String* field : {&input.YearText, &input.MonthText, &input.DayText}) {
+  for (auto [name, field] : {std::pair("年", &input.YearText), std::pair("月", &input.MonthText),
+                              std::pair("日", &input.DayText)}) {
     if (!WholeNumberText(*field) || *WholeNumberText(*field) > 9999) {
-      stop = {CheckCat({CheckText("[エラー] '"), *field, CheckText("' is not a valid integer value")}), TSaveMessageKind::Plain};
+      stop = {CheckCat({CheckText(std::string("[エラー] ") + name + "の「"), *field,
+                        CheckText("」は数字として読めませんので、訂正してください。")}),
+              TSaveMessageKind::Plain};
       return std::nullopt;
     }
   }
@@ -60,7 +75,9 @@ std::optional<platform::TDateTime> VoucherDate(const TSaveCheckInput& input, TSa
   const int day = static_cast<int>(*WholeNumberText(input.DayText));
   platform::TDateTime date = 0;
   if (!platform::TryEncodeDate(year, month, day, date)) {
-    stop = {CheckText("[エラー] Invalid argument to date encode"), TSaveMessageKind::Plain};
+    stop = {CheckText("[エラー] " + std::to_string(year) + "年" + std::to_string(month) + "月" + std::to_string(day) +
+                      "日という日付はありませんので、訂正してください。"),
+            TSaveMessageKind::Plain};
     return std::nullopt;
   }
   return date;
@@ -77,6 +94,8 @@ std::optional<TSaveStop> CheckVoucherForSave(const TSaveCheckInput& input,
     return TSaveStop{CheckText("会計期首よりも古い年月日になっていますので、訂正してください。")};
   if (std::optional<Cp932String> amount = UnreadableAmountMessage(lines, "伝票登録は出来ません。"))
     return TSaveStop{*amount, TSaveMessageKind::ErrorBox};
+  if (std::optional<Cp932String> total = TooLargeTotalMessage(lines, "伝票登録は出来ません。"))
+    return TSaveStop{*total, TSaveMessageKind::ErrorBox};
 
   // Step 2: sub-accounts of accounts that keep none are dropped on the
   // lines; an account that keeps them without one is noted (the last wins).

@@ -38,6 +38,11 @@ struct TSaveCheckInput {
 // read is refused, never written as no amount.
 std::optional<Cp932String> UnreadableAmountMessage(const std::array<TDenpyou3, kVoucherLineCount>& lines,
                                                    const std::string& refused);
+// The message when the debit or the credit amounts of the lines add up to
+// more than an amount holds (each line may hold it alone); nothing when both
+// sums fit. `refused` ends the message.
+std::optional<Cp932String> TooLargeTotalMessage(const std::array<TDenpyou3, kVoucherLineCount>& lines,
+                                                const std::string& refused);
 
 // A whole number of plain digits (blanks around allowed), or nothing.
 std::optional<long long> WholeNumberText(const Cp932String& text);

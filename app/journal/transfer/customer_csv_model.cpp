@@ -138,12 +138,20 @@ int CustomerCsvModel::Button2Click(int item) {
     const auto debit = CCsvAmount(CCsvColumn(r, 6));
     const auto credit = CCsvAmount(CCsvColumn(r, 9));
     std::string fault;
-    if (v.Lcode.size() > 5) fault = "4 列目（借方コード）";
-    else if (v.Rcode.size() > 5) fault = "7 列目（貸方コード）";
-    else if (!debit) fault = "6 列目（借方金額）";
-    else if (!credit) fault = "9 列目（貸方金額）";
+    int column = 0;
+    if (v.Lcode.size() > 5) fault = "4 列目（借方コード）", column = 4;
+    else if (v.Rcode.size() > 5) fault = "7 列目（貸方コード）", column = 7;
+    else if (!debit) fault = "6 列目（借方金額）", column = 6;
+    else if (!credit) fault = "9 列目（貸方金額）", column = 9;
     if (!fault.empty()) {
-      CCsvRefuse(std::to_string(r.Line) + " 行目の " + fault + "が読めません。ファイルは読み込みませんでした。");
+      // The value as it is in the file, so that the user finds it there.
+      const std::string value = Cp932String(CCsvColumn(r, column)).ToUtf8();
+      const bool too_large = (column == 6 || column == 9) &&
+                             ReadAmount(Cp932String(CCsvColumn(r, column))).Fault == TAmountFault::TooLarge;
+      CCsvRefuse(std::to_string(r.Line) + " 行目の " + fault + "「" + value + "」" +
+                 (too_large ? "は扱える金額（" + AmountShownText(kLargestAmount).bytes() + "円）を超えます。"
+                            : std::string("が読めません。")) +
+                 "ファイルは読み込みませんでした。");
       return 0;
     }
     v.Lkingaku = *debit;

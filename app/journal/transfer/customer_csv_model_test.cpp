@@ -72,13 +72,21 @@ TEST_F(CustomerCsvTest, NegativeAmountsAreReadWithEitherSign) {
 }
 
 TEST_F(CustomerCsvTest, ABadAmountOrLongLineWritesNothing) {
-  for (const std::string& bad : {std::string("1,本部,2024/04/02,50210,消耗品費,12a,10110,現金,12,x,\r\n"),
-                                 "1," + std::string(120, 'z') + ",2024/04/02,50210,x,1,10110,x,1,x,\r\n"}) {
+  const struct {
+    std::string line;
+    const char* told;
+  } cases[] = {
+      {"1,本部,2024/04/02,50210,消耗品費,１２ａ,10110,現金,12,x,\r\n", "3 行目の 6 列目（借方金額）「１２ａ」が読めません。"},
+      {"1,本部,2024/04/02,50210,消耗品費,12,10110,現金,１５，０００，０００，０００，０００,x,\r\n",
+       "3 行目の 9 列目（貸方金額）「１５，０００，０００，０００，０００」は扱える金額（14,411,518,807,585円）を超えます。"},
+      {"1," + std::string(120, 'z') + ",2024/04/02,50210,x,1,10110,x,1,x,\r\n", "3 行目"},
+  };
+  for (const auto& c : cases) {
     WriteJournal({});
-    WriteFile("bad.CSV", std::string(kOfficeCsvHeader) + "1,本部,2024/04/01,50210,消耗品費,10,10110,現金,10,a,\r\n" + bad);
+    WriteFile("bad.CSV", std::string(kOfficeCsvHeader) + "1,本部,2024/04/01,50210,消耗品費,10,10110,現金,10,a,\r\n" + c.line);
     EXPECT_EQ(Run(1, "bad.CSV"), 0);
     EXPECT_TRUE(Brief().empty());
-    EXPECT_NE(boxes_.texts().back().find("3 行目"), std::string::npos) << boxes_.texts().back();
+    EXPECT_NE(boxes_.texts().back().find(c.told), std::string::npos) << boxes_.texts().back();
   }
 }
 

@@ -58,9 +58,11 @@ class TVCsvLineReader {
   std::optional<Yen> Amount(std::size_t column) {
     if (VCsvBlank(Text(column))) return std::nullopt;
     // As the export writes it, or as a person types it ("-300", "△300").
-    const auto v = AmountValue(Cp932String(Text(column)));
-    if (!v) return Fail(column, "金額"), std::nullopt;
-    return *v;
+    const TAmountReading reading = ReadAmount(Cp932String(Text(column)));
+    if (reading.Fault == TAmountFault::TooLarge)
+      return Refuse(column, "は扱える金額（" + AmountShownText(kLargestAmount).bytes() + "円）を超えます。"), std::nullopt;
+    if (!reading.Value) return Fail(column, "金額"), std::nullopt;
+    return *reading.Value;
   }
   platform::TDateTime Date(std::size_t column) {
     if (VCsvBlank(Text(column))) return 0;
@@ -87,10 +89,13 @@ class TVCsvLineReader {
 
  private:
   void Fail(std::size_t column, const char* expected) {
+    Refuse(column, std::string("は") + expected + "として読めません。");
+  }
+  // The value as it is in the file, then `why`.
+  void Refuse(std::size_t column, const std::string& why) {
     if (!Error.empty()) return;
     Error = std::to_string(record_.Line) + " 行目の " + std::to_string(column) + " 列目（" +
-            kJournalFieldNames[column - 1] + "）「" + Cp932String(Text(column)).ToUtf8() + "」は" + expected +
-            "として読めません。";
+            kJournalFieldNames[column - 1] + "）「" + Cp932String(Text(column)).ToUtf8() + "」" + why;
   }
   const TCsvRecord& record_;
 };

@@ -163,6 +163,9 @@ TEST_F(VoucherCsvTest, ABadFileWritesNothingAndNamesItsLine) {
        "3 行目の 3 列目"},
       {"an amount that is not a number", "1,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",2x,20,\"b\",\"\",,,1,0,0,0\r\n",
        "3 行目の 8 列目"},
+      {"an amount beyond what the books hold exactly",
+       "1,2,\"2024/05/01\",\"50210\",\"10110\",\"\",\"\",\"１４，４１１，５１８，８０７，５８６\",20,\"b\",\"\",,,1,0,0,0\r\n",
+       "3 行目の 8 列目（借方金額）「１４，４１１，５１８，８０７，５８６」は扱える金額（14,411,518,807,585円）を超えます。"},
       {"a line longer than 500 characters",
        "1,2,\"2024/05/01\",\"" + std::string(90, 'x') + "\",\"" + std::string(90, 'x') + "\",\"" +
            std::string(90, 'x') + "\",\"" + std::string(90, 'x') + "\",\"" + std::string(90, 'x') + "\",\"" +

@@ -8,6 +8,7 @@
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
+#include "app/totals/unrouted_message.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
 #include "platform/data/date_time.h"
@@ -165,7 +166,8 @@ void FundLedgerModel::Button7Click(QWidget* owner) {
   if (platform::ShowModalScreen(kFundLedgerPrintScreen, owner) != platform::mrOk) return;
   const TFundLedgerPrintRequest& request = *print_request_;
   if (request.Mode == 0) {
-    TFundLedgerPrintJob job{request, FundLedgerPrintTitle(headings_), FundLedgerPrintCodeLine(state_.FundLineNo)};
+    TFundLedgerPrintJob job{request, FundLedgerPrintTitle(headings_), FundLedgerPrintCodeLine(state_.FundLineNo),
+                            UnroutedMessage(builder_.Unrouted()).value_or(Cp932String())};
     if (ShowLedgerReport) ShowLedgerReport(job);
     return;
   }
@@ -200,7 +202,8 @@ void FundLedgerModel::PrintLines(QWidget*) {
   };
   builder_.BuildFundLedger(state_, totals_);
   builder_.KeepLine = nullptr;
-  TFundLedgerPrintJob job{request, Cp932String(), Cp932String()};
+  TFundLedgerPrintJob job{request, Cp932String(), Cp932String(),
+                          UnroutedMessage(builder_.Unrouted()).value_or(Cp932String())};
   if (ShowLedgerReport) ShowLedgerReport(job);
 }
 

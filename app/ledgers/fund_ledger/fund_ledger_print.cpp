@@ -50,6 +50,8 @@ platform::TPreparedReport PrepareFundLedgerPrint(TProgram& program, const TFundL
   report->TextByName("MemoBumonmei").Text = program.Department().DeptName;
   report->TextByName("MemoTitle").Text = job.Title;
   report->TextByName("MemokamokuCD").Text = job.CodeLine;
+  report->TextByName("MemoUnrouted").Text = job.Unrouted;
+  report->BandByName("SummaryUnrouted").Visible = !job.Unrouted.empty();
   ApplyLedgerPageOptions(*report, table, {options.NoBreak, options.PageNumbers == 0, options.Duplex}, "Child1");
   table.Open();
   report->SetDataSet("frxDBDataset1", &table);

@@ -41,6 +41,9 @@ bool FundLedgerPrintKeeps(int lines_option, const TFundLedgerSummary& line);
 struct TFundLedgerPrintJob {
   TFundLedgerPrintRequest Options;
   Cp932String Title, CodeLine;
+  // The amounts that found no fund line, printed after the ledger (empty:
+  // none).
+  Cp932String Unrouted;
 };
 
 // "資金収支元帳　【" + the four names joined by "/" + "】".

@@ -91,12 +91,53 @@ TEST_F(FundLedgerPrintTest, AllLinesOfBookAToPdf) {
   EXPECT_EQ(PrintedLines(), (std::vector<std::string>{"科目コード　1", "科目コード　2", "科目コード　11",
                                                       "科目コード　12", "科目コード　13"}));
   EXPECT_EQ(pages_.PageCount(), 5);
+  EXPECT_TRUE(platform::testing::PreparedTextsNamed(pages_, "MemoUnrouted").empty()) << "every amount found its line";
   EXPECT_EQ(platform::testing::PreparedTextsNamed(pages_, "SysMemo1"),
             (std::vector<std::string>(5, "1 of 1")));
   // Afterwards the picker opens again and the grid shows one line.
   EXPECT_EQ(screens_.shown().back().Name, "Tkamoku2_SEL");
   EXPECT_EQ(model_.State().FundLineNo.bytes(), "1");
   EXPECT_EQ(model_.Grid().Rows().RowCount(), 4);
+}
+
+// Book A with a supply bought on account: the payable (`FlgH` 13) is routed
+// to a pseudo line the fund chart lacks.
+testing::TBook BookWithAnUnroutedPayable() {
+  testing::TBook book = testing::MakeBook(testing::TBookName::A);
+  testing::TBookAccount payable;
+  payable.code = "20300";
+  payable.name = "未払金";
+  payable.FlgA = 0;
+  payable.FlgB = 1;
+  payable.FlgC = 1;
+  payable.FlgH = 13;
+  book.accounts.push_back(payable);
+  testing::TBookLine line;
+  line.SNo = 40;
+  line.date = "2024-06-12";
+  line.Lcode = "50210";
+  line.Rcode = "20300";
+  line.Lkingaku = line.Rkingaku = 8000;
+  line.tekiyou1 = "コピー用紙（掛け）";
+  book.lines.push_back(line);
+  return book;
+}
+
+class UnroutedFundLedgerPrintTest : public FundLedgerPrintTest {
+ protected:
+  UnroutedFundLedgerPrintTest() : FundLedgerPrintTest(BookWithAnUnroutedPayable()) {}
+};
+
+TEST_F(UnroutedFundLedgerPrintTest, AmountsWithoutAFundLineArePrintedAfterTheLedger) {
+  Print([](TFundLedgerPrintRequest& r) { r.Mode = 2; }, "fund_ledger_unrouted");
+  EXPECT_EQ(platform::testing::PreparedTextsNamed(pages_, "MemoUnrouted"),
+            (std::vector<std::string>{"資金収支の行が見つからないため、次の金額は資金収支計算書と資金収支の元帳に入っていません。\n"
+                                      "伝票 40-1 貸方 20300 8,000円\n"
+                                      "資金収支科目の設定を確かめてください。"}));
+  const std::string pdf = File("fund_ledger_unrouted.pdf");
+  platform::ExportReportPdf(pages_, pdf);
+  const std::string text = platform::testing::RunReportTool("pdftotext -layout '" + pdf + "' -");
+  EXPECT_NE(text.find("伝票 40-1 貸方 20300 8,000円"), std::string::npos) << text;
 }
 
 TEST_F(FundLedgerPrintTest, RangeLeavesOutLinesWithoutMovementsByTheOption) {

@@ -163,7 +163,10 @@ void ConsolidateOpening(kura::TKuraTable& table, const std::array<int, 21>& kind
   const auto key_of = [account, sub] { return account->AsString().bytes() + '\t' + sub->AsString().bytes(); };
   std::map<std::string, TOpeningAmount> sums;
   for (table.First(); !table.Eof(); table.Next()) sums.emplace(key_of(), TOpeningAmount());
+  // The same departments as the accounts: a subtotal department's
+  // sub-accounts repeat those of the departments it totals.
   for (int dept = 1; dept <= 20; ++dept) {
+    if (kinds[dept] != 1) continue;
     SetOpeningFilter(table, "B_ID=" + std::to_string(dept));
     AddDepartmentOpenings(table, key_of, sums);
   }

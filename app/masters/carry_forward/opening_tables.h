@@ -36,8 +36,8 @@ TOpeningSideSums SumOpeningView(kura::TKuraTable& view);
 
 // Department 0's opening balances rebuilt: its balance-sheet rows from the
 // ordinary departments (kind 1) among 1 to 20, matched by code, and its
-// sub-account rows from every department 1 to 20, matched by account and
-// sub-account code. A department's empty balance adds nothing; rows without
+// sub-account rows from the same departments, matched by account and
+// sub-account code, so that each department counts once. A department's empty balance adds nothing; rows without
 // a department-0 counterpart are skipped. `table` is a closed component;
 // the progress gauge runs over the departments.
 void ConsolidateOpening(kura::TKuraTable& table, const std::array<int, 21>& kinds);

@@ -38,7 +38,7 @@ TEST_F(OpeningTablesTest, RecalculationStoresTheTotalsOfOneDepartment) {
   EXPECT_EQ(SumOpeningView(view_), (TOpeningSideSums{1500, 1200}));
 }
 
-TEST_F(OpeningTablesTest, DepartmentZeroSumsOrdinaryAccountsAndEverySubAccount) {
+TEST_F(OpeningTablesTest, DepartmentZeroSumsTheOrdinaryDepartmentsOnceEach) {
   testing::RunSql("AAA", "UPDATE BUMON SET F1 = 2 WHERE code = 3");
   std::array<int, 21> kinds{};
   kinds[1] = kinds[2] = 1;
@@ -63,7 +63,7 @@ TEST_F(OpeningTablesTest, DepartmentZeroSumsOrdinaryAccountsAndEverySubAccount) 
   EXPECT_EQ(Opening(0, "10100"), 1500) << "departments 1 and 2; department 3 is a subtotal";
   EXPECT_EQ(Opening(0, "20100"), 70) << "an empty department leaves the sum as the others made it";
   EXPECT_EQ(Opening(0, "10200"), std::nullopt);
-  EXPECT_EQ(SubOpening(0, "10200", "001"), 111) << "sub-accounts of every department, whatever its class";
+  EXPECT_EQ(SubOpening(0, "10200", "001"), 110) << "departments 1 and 2, as the account; department 3 is a subtotal";
   EXPECT_EQ(SubOpening(0, "10200", "002"), std::nullopt) << "emptied first, nobody gave one";
   EXPECT_EQ(gauge_.maximum(), 20);
   EXPECT_FALSE(gauge_.visible());

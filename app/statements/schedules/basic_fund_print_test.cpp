@@ -60,7 +60,8 @@ TEST_F(BasicFundPrintTest, TheScheduleDashesTheRequiredAmountsOfTheFundAndTotalR
   EXPECT_EQ(PreparedTextsNamed(pages, "QRDBTextKumiireyou"),
             (Texts{"", "", "", "1,000,000", "△200,000", "800,000", "", "80,000", "", "80,000", "", "", "", ""}));
   EXPECT_EQ(PreparedTextsNamed(pages, "QRLabelDash").size(), 26u - 14u);
-  EXPECT_EQ(PreparedTextsNamed(pages, "QRDBTextKumiire").back(), "3,540,000");
+  // 当期末残高: 1,740,000 carried and 1,050,000 moved on the printed rows.
+  EXPECT_EQ(PreparedTextsNamed(pages, "QRDBTextKumiire").back(), "2,790,000");
   EXPECT_TRUE(PreparedTextsNamed(pages, "QRDBTextCorporation").empty());
   const std::string pdf = File("basic_fund_schedule.pdf");
   platform::ExportReportPdf(pages, pdf);
@@ -69,7 +70,7 @@ TEST_F(BasicFundPrintTest, TheScheduleDashesTheRequiredAmountsOfTheFundAndTotalR
   // glyph to another dash.
   const std::string text = platform::testing::RunReportTool("pdftotext -raw '" + pdf + "' -");
   for (const char* expected : {"基 本 金 明 細 表", "要組入高", "未組入高", "建物", "1,000,000 1,000,000", "△200,000",
-                               "第２号基本金", "当期末残高", "3,540,000"})
+                               "第２号基本金", "当期末残高", "2,790,000"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   model.FormClose();
 }

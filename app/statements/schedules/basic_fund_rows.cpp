@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "app/core/amount_sum.h"
 #include "app/core/text_helpers.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_query.h"
@@ -209,6 +210,40 @@ std::vector<std::string> DeleteLeftBlocks(kura::TKuraTable& table, const std::se
 
 }  // namespace
 
+bool RecountBasicFundTotals(kura::TKuraTable& table) {
+  if (table.ReadOnly()) return false;
+  TCurrency carried = 0, movement = 0;
+  for (table.First(); !table.Eof(); table.Next()) {
+    const std::string code = table.FieldByName("code")->AsString().bytes();
+    const std::string sub = table.FieldByName("Subcode")->AsString().bytes();
+    const TCurrency incorporated = FundAmount(table.FieldByName("kumiire")).value_or(0);
+    const bool fund = code == "31011" || code == "31021" || code == "31031";
+    const long number = std::strtol(code.c_str(), nullptr, 10);
+    const bool asset = number > 11000 && number < 12000;
+    if ((fund && sub == "200") || (code == "00001" && sub == "001")) carried = CurrencySum(carried, incorporated);
+    if ((fund && (sub == "300" || sub == "400")) || (asset && sub == "400"))
+      movement = CurrencySum(movement, incorporated);
+  }
+  TFundRows rows(table);
+  const Cp932String totals("90000");
+  auto shown = [](TCurrency sum) { return sum == 0 ? std::optional<TCurrency>() : std::optional<TCurrency>(sum); };
+  auto set = [&](const char* sub, TCurrency sum) {
+    if (!rows.Find(totals, Cp932String(sub))) return;
+    table.Edit();
+    if (shown(sum))
+      table.FieldByName("kumiire")->SetAsCurrency(sum);
+    else
+      table.FieldByName("kumiire")->Clear();
+    table.Post();
+  };
+  set("200", carried);
+  set("300", movement);
+  set("400", CurrencySum(carried, movement));
+  rows.SetText(totals, "300", FundText(movement < 0 ? "　当期取崩高" : "　当期組入高"));
+  table.First();
+  return true;
+}
+
 TBasicFundBuild BuildBasicFundRows(TProgram& /*program: the work folder's totals are read*/) {
   if (!TableExists("AAA", kBasicFundTable)) {
     kura::TKuraQuery create;
@@ -238,7 +273,6 @@ TBasicFundBuild BuildBasicFundRows(TProgram& /*program: the work folder's totals
       rows.Ensure(Cp932String(fund.code), "400", "　当期取崩高");
     }
 
-    TCurrency carried = 0, movement = 0;
     std::set<std::string> selected;
     for (const TFundAccount& account : accounts) {
       selected.insert(account.code.bytes());
@@ -256,13 +290,11 @@ TBasicFundBuild BuildBasicFundRows(TProgram& /*program: the work folder's totals
           rows.SetAmounts(c, "200", account.debit, account.debit);
           rows.SetAmounts(c, "300", -account.credit, -account.credit);
           rows.SetAmounts(c, "400", account.debit - account.credit, account.debit - account.credit);
-          movement += account.debit - account.credit;
           break;
         }
         case 801:
           if (rows.Find("00001", "001")) {
             rows.SetAmounts(Cp932String("00001"), "001", account.before, account.before);
-            carried += account.before;
           }
           break;
         default: {
@@ -271,8 +303,6 @@ TBasicFundBuild BuildBasicFundRows(TProgram& /*program: the work folder's totals
                           account.before);
           rows.SetAmounts(code, "300", std::nullopt, account.credit);
           rows.SetAmounts(code, "400", std::nullopt, -account.debit);
-          carried += account.before;
-          movement += account.credit - account.debit;
           break;
         }
       }
@@ -286,10 +316,7 @@ TBasicFundBuild BuildBasicFundRows(TProgram& /*program: the work folder's totals
     rows.Ensure(totals, "200", "　前期繰越高");
     rows.Ensure(totals, "300", "　当期組入高");
     rows.Ensure(totals, "400", "　当期末残高");
-    rows.SetIncorporated(totals, "200", carried);
-    rows.SetIncorporated(totals, "300", movement);
-    rows.SetIncorporated(totals, "400", carried + movement);
-    rows.SetText(totals, "300", FundText(movement < 0 ? "　当期取崩高" : "　当期組入高"));
+    RecountBasicFundTotals(table);
 
     build.kept = DeleteLeftBlocks(table, selected);
 

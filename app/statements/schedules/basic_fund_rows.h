@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace kura {
+class TKuraTable;
+}
+
 namespace app {
 
 class TProgram;
@@ -28,5 +32,14 @@ struct TBasicFundBuild {
 // deleted; one with the user's 未組入高 or 摘要 only after a question naming
 // it (No keeps it, its amounts emptied).
 TBasicFundBuild BuildBasicFundRows(TProgram& program);
+
+// The block of totals ("90000") recounted from the rows the table holds, so
+// that the printed totals equal the printed rows: a row the user deleted
+// (or whose amount the user changed) counts as printed. 前期繰越高 sums the
+// "200" rows of the second to fourth funds and the first fund's row
+// ("00001", "001"); the movement the "400" rows of the asset blocks and the
+// "300" and "400" rows of the funds. `table` is the open `kihonkinmeisai`
+// (not in edit); false, and nothing changed, when it is read-only.
+bool RecountBasicFundTotals(kura::TKuraTable& table);
 
 }  // namespace app

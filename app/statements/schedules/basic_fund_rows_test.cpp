@@ -75,9 +75,11 @@ Rows ExpectedRows(const std::vector<std::string>& first, const char* carried, co
                "31031|400|　当期取崩高||||",
                "90000|100|合　　　計||||",
                std::string("90000|200|　前期繰越高||") + carried + "||",
-               // 880,000 of the assets, 250,000 + 0 of the second fund,
-               // 100,000 of the third, 70,000 of the fourth.
-               "90000|300|　当期組入高||1300000||",
+               // The rows above, as printed: 880,000 of the assets, 0 of
+               // the second fund (31020's 250,000 is overwritten by 31025's
+               // rows and so not printed), 100,000 of the third, 70,000 of
+               // the fourth.
+               "90000|300|　当期組入高||1050000||",
                std::string("90000|400|　当期末残高||") + closing + "||"};
   rows.insert(rows.end(), rest.begin(), rest.end());
   return rows;
@@ -95,8 +97,9 @@ TEST_F(BasicFundRowsTest, BlocksByFundKindAndTotals) {
   BasicFundScheduleModel model(books.Program());
   model.FormShow();
   EXPECT_FALSE(model.ReadOnly());
-  // Without the row ("00001", "001") the first fund stays out of the totals.
-  EXPECT_EQ(FundRows(), ExpectedRows({}, "2240000", "3540000"));
+  // Without the row ("00001", "001") the first fund stays out of the totals:
+  // 40,000 + 1,000,000 + 700,000 carried.
+  EXPECT_EQ(FundRows(), ExpectedRows({}, "1740000", "2790000"));
   model.FormClose();
 
   // The user adds the first fund's row, a row of remarks and remarks on a
@@ -107,7 +110,7 @@ TEST_F(BasicFundRowsTest, BlocksByFundKindAndTotals) {
   FundSql("Update kihonkinmeisai Set kumiiremi=5000, tekiyou='一部未組入' where code='31021' and Subcode='300'");
   FundSql("Update kihonkinmeisai Set kamoku='第２号基本金（校舎建替）' where code='31011' and Subcode='100'");
   model.FormShow();
-  Rows expected = ExpectedRows({"00001|001|　前期繰越高|2500000|2500000||"}, "4740000", "6040000");
+  Rows expected = ExpectedRows({"00001|001|　前期繰越高|2500000|2500000||"}, "4240000", "5290000");
   for (std::string& row : expected) {
     if (row == "31011|100|第２号基本金||||") row = "31011|100|第２号基本金（校舎建替）||||";
     if (row == "31021|300|　当期組入高||200000||") row = "31021|300|　当期組入高||200000|5000|一部未組入";
@@ -126,9 +129,28 @@ TEST_F(BasicFundRowsTest, TheMovementTotalReadsWithdrawnWhenNegative) {
   BasicFundScheduleModel model(books.Program());
   model.FormShow();
   const Rows rows = FundRows();
-  // 1,300,000 − 5,000,000.
-  EXPECT_EQ(rows[rows.size() - 2], "90000|300|　当期取崩高||-3700000||");
-  EXPECT_EQ(rows.back(), "90000|400|　当期末残高||-1460000||");
+  // 1,050,000 − 5,000,000; 1,740,000 carried.
+  EXPECT_EQ(rows[rows.size() - 2], "90000|300|　当期取崩高||-3950000||");
+  EXPECT_EQ(rows.back(), "90000|400|　当期末残高||-2210000||");
+}
+
+TEST_F(BasicFundRowsTest, ARowDeletedBeforeThePrintLeavesTheTotals) {
+  testing::TFixtureBooks books(Folder(), testing::BasicFundBook());
+  ASSERT_TRUE(books.RunPeriod({}));
+  BasicFundScheduleModel model(books.Program());
+  int printed = 0;
+  model.Print = [&printed](bool) { ++printed; };
+  model.FormShow();
+  // The third fund's incorporation (200,000) and the fourth fund's carried
+  // 700,000 deleted in the grid: the printed totals leave them out.
+  FundSql("Delete From kihonkinmeisai where (code='31021' and Subcode='300') or (code='31031' and Subcode='200')");
+  model.Button1Click();
+  EXPECT_EQ(printed, 1);
+  const Rows rows = FundRows();
+  const Rows totals(rows.end() - 3, rows.end());
+  EXPECT_EQ(totals, (Rows{"90000|200|　前期繰越高||1040000||", "90000|300|　当期組入高||850000||",
+                          "90000|400|　当期末残高||1890000||"}));
+  model.FormClose();
 }
 
 TEST_F(BasicFundRowsTest, OlderKeysMoveToTheCurrentOnes) {
@@ -152,8 +174,8 @@ TEST_F(BasicFundRowsTest, OlderKeysMoveToTheCurrentOnes) {
   EXPECT_EQ(asset, (Rows{"11300|100|図書||||蔵書", "11300|200|増加（旧）|80000|80000||",
                          "11300|300|　　　当期減少額||||", "11300|400|　　　　　小計|80000|80000||"}));
   const Rows totals(rows.end() - 4, rows.end());
-  EXPECT_EQ(totals, (Rows{"90000|100|合計（旧）||||", "90000|200|　前期繰越高||2240000||",
-                          "90000|300|　当期組入高||1300000||", "90000|400|　当期末残高||3540000||"}));
+  EXPECT_EQ(totals, (Rows{"90000|100|合計（旧）||||", "90000|200|　前期繰越高||1740000||",
+                          "90000|300|　当期組入高||1050000||", "90000|400|　当期末残高||2790000||"}));
   for (const std::string& row : rows) EXPECT_NE(row.substr(0, 4), "2000") << row;
 }
 

@@ -1,5 +1,6 @@
 #include "app/statements/schedules/basic_fund_schedule_model.h"
 
+#include "app/statements/schedules/basic_fund_rows.h"
 #include "app/statements/schedules/schedule_head_lock.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
@@ -114,6 +115,8 @@ void BasicFundScheduleModel::NavigatorCancel() {
 
 void BasicFundScheduleModel::Button1Click() {
   StorePending();
+  // Rows deleted or changed since the showing: the totals follow them.
+  if (data_->table.Active() && RecountBasicFundTotals(data_->table)) grid_.Rows().Reload();
   if (Print) Print(RadioGroup1 == 0);
 }
 

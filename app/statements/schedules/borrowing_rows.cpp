@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "app/core/amount_sum.h"
 #include "app/core/table_copy.h"
 #include "app/core/text_helpers.h"
 #include "app/program/data_module.h"
@@ -106,6 +107,13 @@ struct TMovements {
 
 void AddTo(std::optional<TCurrency>& sum, TCurrency amount) { sum = sum.value_or(0) + amount; }
 
+// An account's amount less what its lenders hold; empty stays empty when no
+// lender holds anything.
+std::optional<TCurrency> Without(const std::optional<TCurrency>& account, TCurrency lenders) {
+  if (!account && lenders == 0) return std::nullopt;
+  return CurrencyDifference(account.value_or(0), lenders);
+}
+
 }  // namespace
 
 TBorrowingScope ReadBorrowingScope(TProgram& program) {
@@ -146,6 +154,27 @@ std::vector<TBorrowingAccount> WriteBalanceRows(kura::TKuraTable& table) {
   for (kamoku.First(); !kamoku.Eof(); kamoku.Next()) {
     TBorrowingAccount account{kamoku.FieldByName("code")->AsString(), BorrowingFlag(kamoku.FindField("FlgH"))};
     accounts.push_back(account);
+    TCurrency lenders_before = 0, lenders_closing = 0;
+    subs.Close();
+    subs.ParamByName("PM1").SetAsString(account.code);
+    subs.Open();
+    for (subs.First(); !subs.Eof(); subs.Next()) {
+      FindOrAppend(table, account.code, subs.FieldByName("hojo_CD")->AsString());
+      table.FieldByName("FlgD")->SetAsInteger(1);
+      table.FieldByName("kamoku")->SetAsString(
+          Cp932String(Cp932String::FromUtf8("　　").bytes() + BorrowingText(subs.FindField(sub_name)).bytes()));
+      const std::optional<TCurrency> lender_before = BorrowingAmount(subs.FindField(before));
+      const std::optional<TCurrency> lender_closing = BorrowingAmount(subs.FindField(closing));
+      SetBorrowingAmount(*table.FieldByName("kisyukin"), lender_before);
+      SetBorrowingAmount(*table.FieldByName("zankin"), lender_closing);
+      lenders_before = CurrencySum(lenders_before, lender_before.value_or(0));
+      lenders_closing = CurrencySum(lenders_closing, lender_closing.value_or(0));
+      EmptyMovements(table);
+      table.Post();
+    }
+    subs.Close();
+    // The account row of the transfer account prints beside its lenders'
+    // rows and is summed with them: it keeps only what no lender holds.
     if (account.FlgH == 221) {
       FindOrAppend(table, account.code, Cp932String("999"));
       for (const char* flag : {"FlgA", "FlgB", "FlgC", "FlgD", "FlgE", "FlgF", "FlgG", "FlgH"}) {
@@ -158,26 +187,14 @@ std::vector<TBorrowingAccount> WriteBalanceRows(kura::TKuraTable& table) {
       }
       table.FieldByName("kamoku")->SetAsString(RemoveSpaces(BorrowingText(kamoku.FindField(name))));
       EmptyMovements(table);
-      SetBorrowingAmount(*table.FieldByName("kisyukin"), BorrowingAmount(kamoku.FindField(before)));
-      SetBorrowingAmount(*table.FieldByName("zankin"), BorrowingAmount(kamoku.FindField(closing)));
+      SetBorrowingAmount(*table.FieldByName("kisyukin"),
+                         Without(BorrowingAmount(kamoku.FindField(before)), lenders_before));
+      SetBorrowingAmount(*table.FieldByName("zankin"),
+                         Without(BorrowingAmount(kamoku.FindField(closing)), lenders_closing));
       table.FieldByName("ruikeikubun")->SetAsInteger(0);
       table.FieldByName("ruikei")->SetAsCurrency(0);
       table.Post();
     }
-    subs.Close();
-    subs.ParamByName("PM1").SetAsString(account.code);
-    subs.Open();
-    for (subs.First(); !subs.Eof(); subs.Next()) {
-      FindOrAppend(table, account.code, subs.FieldByName("hojo_CD")->AsString());
-      table.FieldByName("FlgD")->SetAsInteger(1);
-      table.FieldByName("kamoku")->SetAsString(
-          Cp932String(Cp932String::FromUtf8("　　").bytes() + BorrowingText(subs.FindField(sub_name)).bytes()));
-      SetBorrowingAmount(*table.FieldByName("kisyukin"), BorrowingAmount(subs.FindField(before)));
-      SetBorrowingAmount(*table.FieldByName("zankin"), BorrowingAmount(subs.FindField(closing)));
-      EmptyMovements(table);
-      table.Post();
-    }
-    subs.Close();
   }
   kamoku.Close();
   return accounts;

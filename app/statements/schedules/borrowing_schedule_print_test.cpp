@@ -99,6 +99,31 @@ TEST_F(BorrowingSchedulePrintTest, SubtotalsTermTotalsAndTransferMarks) {
   model.FormClose();
 }
 
+TEST_F(BorrowingSchedulePrintTest, TheTransferAccountsRowAndItsLendersAreCountedOnce) {
+  platform::testing::TestQtApplication();
+  platform::testing::ScriptedMessageBoxes boxes;
+  platform::testing::CountingBusyCursor cursor;
+  // 100,000 of the transfer account's opening 300,000 is with a lender: its
+  // account row prints the other 200,000, so the rows add up to the account.
+  testing::TBook book = PrintBook();
+  book.sub_accounts.push_back({"22010", "101", "Ｆ公庫"});
+  book.sub_openings[{"22010", "101"}] = 100000;
+  testing::TFixtureBooks books(Folder(), book);
+  ASSERT_TRUE(books.RunPeriod({}));
+  BorrowingScheduleModel model(books.Program());
+  model.FormShow();
+  const platform::TPreparedReport pages = PrepareBorrowingSchedule(books.Program(), model.PrintOptions());
+  EXPECT_EQ(PreparedTextsNamed(pages, "QRDBTextName"),
+            (Texts{"Ａ公庫", "Ｂ銀行", "Ｄ共済会", "Ｆ公庫", "一年以内返済予定長期借入金", "Ｅ財団"}));
+  // 短期: 22010 opens with 300,000 and closes with 300,000 + 200,000 transferred
+  // in − 50,000 repaid.
+  EXPECT_EQ(PreparedTextsNamed(pages, "QRLabelTermKisyukin"), (Texts{"2,100,000", "300,000", "50,000"}));
+  EXPECT_EQ(PreparedTextsNamed(pages, "QRLabelTermZankin"), (Texts{"2,291,000", "450,000", "50,000"}));
+  EXPECT_EQ(PreparedTextsNamed(pages, "QRLabelTotalKisyukin"), Texts{"2,450,000"});
+  EXPECT_EQ(PreparedTextsNamed(pages, "QRLabelTotalZankin"), Texts{"2,791,000"});
+  model.FormClose();
+}
+
 TEST_F(BorrowingSchedulePrintTest, PrintChoices) {
   platform::testing::TestQtApplication();
   platform::testing::ScriptedMessageBoxes boxes;

@@ -50,13 +50,14 @@ TEST_F(FixedAssetSchedulePrintTest, GroupsTotalsAndOptions) {
   platform::testing::KeepReportPdf(pages, "fixed_asset_schedule.pdf");
   const std::string text = testing::WithoutBlanks(platform::testing::PdfLayoutText(pdf));
   // Group 0: 現金預金, 現金, 普通預金 (未収入金 has no amount); its 計 is
-  // their sum. Group 1: 建物 and 備品 under 有形固定資産.
+  // the sum of 現金 and 普通預金 only, since 現金預金 is their total row.
+  // Group 1: 建物 and 備品 under 有形固定資産. The 合計 is the two 計.
   for (const char* expected :
        {"固定資産明細表", "（単位円）", "科目", "期首残高", "当期増加額", "当期減少額", "期末残高", "減価償却額の累計額",
         "差引期末残高", "摘要", "令和06年4月1日から", "令和06年6月30日まで", "現金預金2,500,0003,100,0001,470,0004,130,000",
-        "計5,000,0006,200,0002,940,0008,260,00008,260,000", "有形固定資産",
+        "計2,500,0003,100,0001,470,0004,130,00004,130,000", "有形固定資産",
         "建物10,000,000",  "10,000,0004,000,0006,000,000", "備品500,000100,0000600,000600,000",
-        "計10,500,000100,000010,600,0004,000,0006,600,000", "合計15,500,0006,300,0002,940,00018,860,0004,000,00014,860,000",
+        "計10,500,000100,000010,600,0004,000,0006,600,000", "合計13,000,0003,200,0001,470,00014,730,0004,000,00010,730,000",
         "-1-"})
     EXPECT_NE(text.find(testing::WithoutBlanks(expected)), std::string::npos) << expected << "\n" << text;
   for (const char* unexpected : {"累計額0", "未収入金", "建物減価償却累計額"})

@@ -7,6 +7,7 @@
 #include "app/program/program.h"
 #include "app/statements/schedules/property_inventory_fields.h"
 #include "app/statements/schedules/schedule_head_lock.h"
+#include "app/tables/property_items.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/data_source.h"
@@ -236,6 +237,12 @@ std::vector<TGridColumn> PropertyInventory2Model::ItemColumns() const {
 
 void PropertyInventory2Model::FormShow() {
   FormClose();
+  try {
+    RestorePropertyItems(Cp932String::FromUtf8(program_.Folders().DataPath),
+                         Cp932String::FromUtf8(program_.Folders().WorkDir));
+  } catch (const platform::ECp932ConversionError&) {
+    // Folders whose names CP932 cannot hold carry no items.
+  }
   read_only_ = !RebuildWhileHeld(program_, [this] {
     CreatePropertyInventory2Tables();
     RebuildInTransaction(*program_.DM().KuraDatabase2, [] { RebuildPropertyInventory2(); });

@@ -1,0 +1,39 @@
+#pragma once
+// Sums of amounts that stay within what an amount field holds. A sum beyond
+// it would wrap round to a wrong figure with a wrong sign; it is refused
+// instead, with a message the user can act on. The voucher screens, the
+// imports and the totals all add through these.
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+
+#include "app/core/amount_text.h"
+#include "platform/data/variant.h"
+
+namespace app {
+
+// A sum of amounts went beyond kLargestAmount either way. what() is the
+// user's message in CP932.
+class EAmountTooLarge : public std::range_error {
+ public:
+  EAmountTooLarge();
+};
+
+// Whether `amount` (whole yen) is one the books hold.
+inline bool AmountFits(Yen amount) { return amount >= -kLargestAmount && amount <= kLargestAmount; }
+
+// The sum of whole-yen amounts; nothing when it goes beyond kLargestAmount,
+// however the parts are ordered.
+std::optional<Yen> SumOfAmounts(std::span<const Yen> amounts);
+
+// `a` + `b` as currency values (ten-thousandths of a yen); raises
+// EAmountTooLarge beyond kLargestAmount yen.
+platform::TCurrency CurrencySum(platform::TCurrency a, platform::TCurrency b);
+// `a` − `b` the same way.
+platform::TCurrency CurrencyDifference(platform::TCurrency a, platform::TCurrency b);
+// A currency value computed wider (a product, a sum); raises EAmountTooLarge
+// when it is beyond kLargestAmount yen.
+platform::TCurrency CheckedCurrency(__int128 value);
+
+}  // namespace app
