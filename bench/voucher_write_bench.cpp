@@ -65,8 +65,12 @@ void FillVoucher(app::EntryScreenModel& model, const app::testing::TBookLine& sa
   model.SetDayText(platform::Cp932String(sample.date.substr(8, 2)));
 }
 
-void BM_WriteVoucher(benchmark::State& state) {
+// The books are written with forced flushes (each commit reaches the disk);
+// the same write without them shows what they cost.
+void WriteVoucher(benchmark::State& state, bool forced_flushes) {
   TWriteBenchBook& book = Book(static_cast<int>(state.range(0)));
+  kura::TKuraDatabase& books = *book.Program().DM().KuraDatabase1;
+  books.SetForceBufferFlush(forced_flushes);
   app::TEntryScreenState screen_state;
   app::EntryScreenModel model(book.Program(), screen_state);
   book.Program().SetEntryMode(0);
@@ -78,7 +82,11 @@ void BM_WriteVoucher(benchmark::State& state) {
     if (!model.SaveVoucher()) state.SkipWithError("the voucher was not written");
   });
   model.FormClose();
+  books.SetForceBufferFlush(true);
 }
+
+void BM_WriteVoucher(benchmark::State& state) { WriteVoucher(state, true); }
+void BM_WriteVoucherWithoutForcedFlushes(benchmark::State& state) { WriteVoucher(state, false); }
 
 void BM_PopupSums(benchmark::State& state) {
   TWriteBenchBook& book = Book(static_cast<int>(state.range(0)));
@@ -91,6 +99,8 @@ void BM_PopupSums(benchmark::State& state) {
 
 #define WRITE_BENCH_ROWS(lines)                                                                          \
   BENCHMARK(BM_WriteVoucher)->Arg(lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40); \
+  BENCHMARK(BM_WriteVoucherWithoutForcedFlushes)                                                        \
+      ->Arg(lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);                     \
   BENCHMARK(BM_PopupSums)->Arg(lines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40)
 
 WRITE_BENCH_ROWS(5000);

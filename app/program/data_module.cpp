@@ -56,6 +56,9 @@ TDM::TDM(const std::string& program_dir, platform::TComponent* owner)
     throw std::system_error(error, std::generic_category(), "private folder");
   KuraSession1->SetPrivateDir(private_dir);
   KuraDatabase1 = MakeDataModuleDatabase(this, "AAA");
+  // The books: a commit the user saw done survives a power cut. The work
+  // folder's scratch tables are made again from them and need not.
+  KuraDatabase1->SetForceBufferFlush(true);
   KuraDatabase2 = MakeDataModuleDatabase(this, "WWW");
   KuraDatabase3 = MakeDataModuleDatabase(this, "HM");
   KuraDatabase3->SetDirectory(program_dir);

@@ -132,6 +132,11 @@ void TKuraDatabase::SetKeepConnection(bool value) {
   if (!value && reference_count_ == 0) Close();
 }
 
+void TKuraDatabase::SetForceBufferFlush(bool value) {
+  force_buffer_flush_ = value;
+  if (handle_ != nullptr) handle_->SetForceBufferFlush(value);
+}
+
 void TKuraDatabase::BindSession(bool required) {
   TKuraSession* session = required ? SessionList().GetSession(session_name_)
                                    : SessionList().FindSession(session_name_);
@@ -171,6 +176,7 @@ void TKuraDatabase::Open() {
           platform::SameName(other->database_name_, database_name_)) {
         handle_ = other->handle_;
         borrowed_ = true;
+        if (force_buffer_flush_) handle_->SetForceBufferFlush(true);
         return;
       }
     }
@@ -180,6 +186,7 @@ void TKuraDatabase::Open() {
   TDataSession* engine = session_->EngineSession();
   if (session_->SessionType() == stRemote) handle_ = engine->OpenDataDirectory(remote_database_, {});
   else handle_ = engine->OpenDataDirectory(name, directory_);
+  if (force_buffer_flush_) handle_->SetForceBufferFlush(true);
 }
 
 void TKuraDatabase::Close() {

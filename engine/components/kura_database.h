@@ -42,6 +42,12 @@ class TKuraDatabase : public platform::TComponent {
   void SetKeepConnection(bool value);
   const std::string& SessionName() const { return session_name_; }
   void SetSessionName(const std::string& name);
+  // The database's tables push every flush and commit through the system's
+  // buffers to the disk, whatever the session's ForceBufferFlush (local
+  // sessions; a directory shared with another database keeps it while
+  // connected).
+  bool ForceBufferFlush() const { return force_buffer_flush_; }
+  void SetForceBufferFlush(bool value);
   std::function<void(TKuraDatabase& sender)> BeforeConnect;
 
   void Open();
@@ -100,6 +106,7 @@ class TKuraDatabase : public platform::TComponent {
   std::string remote_database_;
   bool handle_shared_ = false;
   bool keep_connection_ = true;
+  bool force_buffer_flush_ = false;
   std::string session_name_;
 };
 

@@ -26,21 +26,23 @@ class TFaultyFile : public File {
 
   TFileTransfer Write(std::uint32_t id, const void* buffer, std::int32_t count) override {
     if (count == 0) {
-      return faults_.BeforeTruncate(this->Name()) ? File::Write(id, buffer, 0)
-                                                  : TFileTransfer::Failure(KURA_WRITEERR);
+      if (!faults_.BeforeTruncate(this->Name())) return TFileTransfer::Failure(KURA_WRITEERR);
+      const TFileTransfer cut = File::Write(id, buffer, 0);
+      if (!cut.Failed()) faults_.Recorded({TFileCall::TKind::Size, this->Name(), this->GetSize(), {}});
+      return cut;
     }
     const int index = this->FindHandle(id);
     if (index < 0 || count < 0) return File::Write(id, buffer, count);
     const std::int64_t position = this->handles_[index].Position;
     const std::int32_t allowed = faults_.BeforeWrite(this->Name(), position, count, this->GetSize());
-    if (allowed == count) return File::Write(id, buffer, count);
+    if (allowed == count) return Stored(position, buffer, File::Write(id, buffer, count));
     return Refused(position, buffer, allowed);
   }
 
   TFileTransfer WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) override {
     if (count <= 0) return File::WriteAt(offset, buffer, count);
     const std::int32_t allowed = faults_.BeforeWrite(this->Name(), offset, count, this->GetSize());
-    if (allowed == count) return File::WriteAt(offset, buffer, count);
+    if (allowed == count) return Stored(offset, buffer, File::WriteAt(offset, buffer, count));
     return Refused(offset, buffer, allowed);
   }
 
@@ -51,12 +53,27 @@ class TFaultyFile : public File {
   }
 
   bool SetSize(std::int64_t size) override {
-    return faults_.BeforeTruncate(this->Name()) && File::SetSize(size);
+    if (!faults_.BeforeTruncate(this->Name()) || !File::SetSize(size)) return false;
+    faults_.Recorded({TFileCall::TKind::Size, this->Name(), size, {}});
+    return true;
   }
 
-  bool Flush() override { return faults_.BeforeFlush(this->Name()) && File::Flush(); }
+  bool Flush() override {
+    if (!faults_.BeforeFlush(this->Name()) || !File::Flush()) return false;
+    faults_.Recorded({TFileCall::TKind::Flush, this->Name(), 0, {}});
+    return true;
+  }
 
  private:
+  TFileTransfer Stored(std::int64_t offset, const void* buffer, TFileTransfer transfer) {
+    if (!transfer.Failed() && transfer.Count > 0) {
+      const auto* bytes = static_cast<const char*>(buffer);
+      faults_.Recorded({TFileCall::TKind::Write, this->Name(), offset,
+                        std::string(bytes, bytes + transfer.Count)});
+    }
+    return transfer;
+  }
+
   // A write the faults cut to its first `allowed` bytes: those land, as on
   // a disk that fails part-way, and the write fails.
   TFileTransfer Refused(std::int64_t offset, const void* buffer, std::int32_t allowed) {
@@ -150,14 +167,36 @@ bool TFileFaults::BeforeTruncate(std::string_view name) {
   return false;
 }
 
-void TFileFaults::BeforeFolderFlush(std::string_view name) {
+bool TFileFaults::BeforeFolderFlush(std::string_view name) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (Chosen(name)) ++folder_flushes_;
+  if (!Chosen(name)) return true;
+  ++folder_flushes_;
+  if (kind_ != TFaultKind::FailFolderFlush || folder_flushes_ != at_) return true;
+  fired_ = true;
+  return false;
+}
+
+void TFileFaults::RecordCalls(bool on) {
+  std::lock_guard<std::mutex> guard(lock_);
+  recording_ = on;
+  if (on) calls_.clear();
+}
+
+std::vector<TFileCall> TFileFaults::RecordedCalls() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return calls_;
+}
+
+void TFileFaults::Recorded(TFileCall call) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (recording_) calls_.push_back(std::move(call));
 }
 
 TFileResult TFaultyFileList::FlushFolder(std::string_view name, TFileKind kind) {
-  faults_.BeforeFolderFlush(name);
-  return TFileList::FlushFolder(name, kind);
+  if (!faults_.BeforeFolderFlush(name)) return TFileResult::Failure(KURA_WRITEERR);
+  TFileResult result = TFileList::FlushFolder(name, kind);
+  if (!result.Failed()) faults_.Recorded({TFileCall::TKind::FolderFlush, std::string(name), 0, {}});
+  return result;
 }
 
 std::unique_ptr<TAbstractFile> TFaultyFileList::NewFile(std::string_view name, TFileKind kind) {

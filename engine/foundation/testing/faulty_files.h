@@ -1,7 +1,7 @@
 #pragma once
 // A file list whose files fail chosen calls, as a user's disk does: the k-th
 // write fails (writing nothing, or half of its bytes first), the k-th flush
-// or truncation fails, or from the k-th write on the disk is full (a write
+// (of a file or of a folder) or truncation fails, or from the k-th write on the disk is full (a write
 // that grows the file stores what fits within the file's present size and
 // fails) or every write fails. Calls are counted across every file of the list, so a test can
 // run a workload once to count its writes and then once for each k.
@@ -20,10 +20,20 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/foundation/file_list.h"
 
 namespace kura::testing {
+
+// A call that changed what a disk would hold, as RecordCalls keeps them.
+struct TFileCall {
+  enum class TKind : std::uint8_t { Write, Size, Flush, FolderFlush };
+  TKind Kind = TKind::Write;
+  std::string Name;
+  std::int64_t Offset = 0;  // the write's offset, or the new size
+  std::string Bytes;        // what the write stored
+};
 
 enum class TFaultKind {
   None,
@@ -32,6 +42,7 @@ enum class TFaultKind {
   OutOfSpace,    // this and every later write cannot grow a file
   FailFrom,      // this and every later write stores nothing and fails
   FailFlush,     // the flush reports failure (its data stays written)
+  FailFolderFlush,  // the flush of a folder's entries reports failure
   FailTruncate,  // the truncation leaves the size as it was and fails
   Kill,          // the process is killed (SIGKILL) before the write
 };
@@ -45,6 +56,7 @@ class TFileFaults {
   void OutOfSpace(int k) { Arm(TFaultKind::OutOfSpace, k); }
   void FailWritesFrom(int k) { Arm(TFaultKind::FailFrom, k); }
   void FailFlush(int k) { Arm(TFaultKind::FailFlush, k); }
+  void FailFolderFlush(int k) { Arm(TFaultKind::FailFolderFlush, k); }
   void FailTruncate(int k) { Arm(TFaultKind::FailTruncate, k); }
   void KillAtWrite(int k) { Arm(TFaultKind::Kill, k); }
   void Arm(TFaultKind kind, int k);
@@ -58,10 +70,19 @@ class TFileFaults {
   int Writes() const { return Count(writes_); }
   int Flushes() const { return Count(flushes_); }
   int Truncates() const { return Count(truncates_); }
-  // Flushes of a folder (of the files chosen), which never fail.
+  // Flushes of the folder of the files chosen.
   int FolderFlushes() const { return Count(folder_flushes_); }
   // The armed fault has happened (a full disk: at least once).
   bool Fired() const;
+
+  // From now on every write, size change and flush of a file, and every
+  // flush of a folder, that went through is kept in order (of every file,
+  // chosen or not), so that a test can replay what a disk would hold had
+  // the power gone at any point: the bytes flushed, or the bytes written.
+  // Turning it on forgets the calls kept before.
+  void RecordCalls(bool on);
+  std::vector<TFileCall> RecordedCalls() const;
+  void Recorded(TFileCall call);
 
   // For the files of a TFaultyFileList. The number of the first of `count`
   // bytes to refuse at `offset` in a file of `size` bytes: `count` when the
@@ -70,7 +91,7 @@ class TFileFaults {
                            std::int64_t size);
   bool BeforeFlush(std::string_view name);
   bool BeforeTruncate(std::string_view name);
-  void BeforeFolderFlush(std::string_view name);
+  bool BeforeFolderFlush(std::string_view name);
 
  private:
   int Count(const int& counter) const;
@@ -85,6 +106,8 @@ class TFileFaults {
   int folder_flushes_ = 0;
   bool fired_ = false;
   std::string only_;
+  bool recording_ = false;
+  std::vector<TFileCall> calls_;
 };
 
 class TFaultyFileList : public TFileList {

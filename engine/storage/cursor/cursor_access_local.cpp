@@ -620,6 +620,7 @@ class TLocalCursorAccess final : public TCursorAccess {
       if (flush.DataChanged) table.DataFile().MarkHeaderModified();
       if (flush.IndexChanged) table.IndexFile().MarkHeaderChanged();
       if (flush.BlobChanged && table.HasOpenBlobFile()) table.BlobFile().MarkHeaderChanged();
+      if (!table.TransactionActive()) table.NoteUnflushedChange();
     }
     c_.SaveUpdateCounters();
   }
@@ -851,7 +852,7 @@ class TLocalCursorAccess final : public TCursorAccess {
     // A temporary result table is emptied and refilled at every execution
     // of its query: cutting its files each time costs more than the rows.
     EmptyOpenTableFiles(*c_.table_, c_.open_mode_.ResultTable && c_.open_mode_.Temporary,
-                        c_.Session().ForceBufferFlush());
+                        c_.table_->ForcesBufferFlush());
     c_.text_params_modified_ = true;
     c_.RefreshRange();
     c_.position_ = {};

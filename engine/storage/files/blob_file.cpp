@@ -156,7 +156,7 @@ void TBlobFile::MarkHeaderChanged() {
 
 void TBlobFile::TruncateAt(std::int64_t size) {
   SetFileSize(size);
-  if (table_->Settings().ForceBufferFlush) Flush();
+  if (table_->ForcesBufferFlush()) Flush();
 }
 
 void TBlobFile::EmptyBlobFile() {

@@ -187,7 +187,7 @@ bool TDataFile::WriteFieldDescriptors() {
 }
 
 void TDataFile::FlushWhenForced() {
-  if (Settings().ForceBufferFlush) Flush();
+  if (owner_->ForcesBufferFlush()) Flush();
 }
 
 void TDataFile::Truncate(std::int64_t size) {

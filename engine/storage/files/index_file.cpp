@@ -167,7 +167,7 @@ void TIndexFile::EmptyIndexes(bool keep_space) {
   NewTreeGeneration();
   appended_page_ = 0;
   if (!keep_space) SetFileSize(static_cast<std::int64_t>(kIndexHeaderSize));
-  if (table_->Settings().ForceBufferFlush) Flush();
+  if (table_->ForcesBufferFlush()) Flush();
   header_.Version = kIndexFileVersion;
   header_.NextPageNumber = 1;
   header_.ActiveRecordCount = 0;

@@ -19,6 +19,9 @@ class TTableFileOwner {
   // The session's settings, read at each use (they may change while the
   // table is open).
   virtual const TTableSettings& Settings() const = 0;
+  // Every flush also pushes the writes through the system's buffers: the
+  // session's ForceBufferFlush, or the table's database asks it.
+  virtual bool ForcesBufferFlush() const { return Settings().ForceBufferFlush; }
   // The database's name (error context); empty outside a database.
   virtual std::string DatabaseName() const = 0;
   // Where temporary files (an index rebuilt aside, sort runs) are made.

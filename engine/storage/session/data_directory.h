@@ -96,6 +96,8 @@ class TDataDirectory final : public TTableHome {
   // server-side sessions, else the path.
   std::string GetDatabaseName() const override;
   const TTableSettings& TableSettings() const override;
+  bool ForcesBufferFlush() const override { return force_buffer_flush_; }
+  void SetForceBufferFlush(bool flag) { force_buffer_flush_ = flag; }
   std::string TableFolder() const override { return path_; }
   std::string PrivateDir() const override;
 
@@ -177,6 +179,7 @@ class TDataDirectory final : public TTableHome {
   std::string path_;
   std::uint16_t reference_count_ = 0;
   bool in_memory_ = false;
+  bool force_buffer_flush_ = false;
   std::vector<std::unique_ptr<TDataTable>> tables_;
   std::vector<TDirectoryCursor*> cursors_;
   std::vector<TDirectoryStatement*> statements_;

@@ -61,6 +61,10 @@ TDataTable::~TDataTable() {
 
 const TTableSettings& TDataTable::Settings() const { return *settings_; }
 
+bool TDataTable::ForcesBufferFlush() const {
+  return settings_->ForceBufferFlush || (home_ != nullptr && home_->ForcesBufferFlush());
+}
+
 std::string TDataTable::DatabaseName() const {
   return home_ != nullptr ? home_->GetDatabaseName() : std::string();
 }
@@ -201,6 +205,7 @@ void TDataTable::LocalClose(bool discard_temporary) {
   CloseFiles();
   index_file_recreated_ = false;
   written_ = false;
+  unflushed_changes_ = 0;
   open_ = false;
   first.Rethrow();
 }
@@ -413,7 +418,7 @@ void TDataTable::Flush(const TFlushOptions& options) {
     if (force_blob_header && HasOpenBlobFile()) blob_file_->MarkHeaderChanged();
     return;
   }
-  const bool os_flush = options.ForceOsFlush || Settings().ForceBufferFlush;
+  const bool os_flush = options.ForceOsFlush || ForcesBufferFlush();
   // Inside a commit's journal the commit's failure is the caller's to
   // handle; otherwise this flush ends a change of its own.
   const bool own_change = store_->HasFiles() && !(journal_.Staging() && !change_journal_);
@@ -440,9 +445,14 @@ void TDataTable::Flush(const TFlushOptions& options) {
       }
     });
   } catch (...) {
-    if (own_change) DropChangeFromCaches();
+    if (!own_change) throw;
+    DropChangeFromCaches();
+    // An exclusive table's changes since its last flush had all returned to
+    // their callers: the failure says that they went with it.
+    if (exclusive_) RaiseChangesTakenBack(std::current_exception());
     throw;
   }
+  if (own_change) unflushed_changes_ = 0;
   if (options.ClearCaches) {
     const std::size_t cached = CachedBytes();
     if (data_file_->IsOpen()) data_file_->TrimRecordCache();
@@ -467,6 +477,19 @@ std::size_t TDataTable::CachedBytes() const {
     }
   }
   return bytes;
+}
+
+void TDataTable::RaiseChangesTakenBack(std::exception_ptr failure) {
+  const std::uint32_t lost = std::exchange(unflushed_changes_, 0);
+  if (lost == 0) std::rethrow_exception(failure);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EKuraEngineError& e) {
+    const std::string message = std::to_string(lost) +
+                                " change(s) made since the table was last written were taken back" +
+                                (e.Message.empty() ? "" : ": " + e.Message);
+    RaiseEngineError(e.ErrorCode, {.table = e.Table, .message = message});
+  }
 }
 
 void TDataTable::DropChangeFromCaches() noexcept {
@@ -597,7 +620,7 @@ void TDataTable::LocalCommitWrite(bool final, bool force_flush) {
   const std::size_t cached = CachedBytes();
   try {
     // One journal covers the whole commit of the table.
-    WriteJournaled(force_flush || Settings().ForceBufferFlush,
+    WriteJournaled(force_flush || ForcesBufferFlush(),
                    [&] { Flush({.ClearCaches = final, .ForceOsFlush = force_flush}); });
     index_file_->FlushPages(true);
   } catch (...) {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,7 @@ class TDataTable : public TTableFileOwner {
 
   // ---- What the three files ask of their owner ----
   const TTableSettings& Settings() const override;
+  bool ForcesBufferFlush() const override;
   std::string DatabaseName() const override;
   std::string PrivateDir() const override;
   const std::string& Name() const override { return name_; }
@@ -114,6 +116,9 @@ class TDataTable : public TTableFileOwner {
   // so, so that no later opener rebuilds it again.
   void IndexFileRebuilt() { index_file_recreated_ = false; }
   bool TransactionActive() const { return transaction_active_; }
+  // A change of an exclusive table outside a transaction returned without
+  // being written: it waits for the table's flush or close.
+  void NoteUnflushedChange() { ++unflushed_changes_; }
   std::uint16_t OpenCount() const { return open_count_; }
   // Opens whose query-source and result-table flags are equal.
   std::uint16_t CursorCount() const { return cursor_count_; }
@@ -343,6 +348,9 @@ class TDataTable : public TTableFileOwner {
   // Every cached item goes and the headers are read again: later changes
   // go on from the files.
   void DropChangeFromCaches() noexcept;
+  // Raises `failure` again; when it took back changes of an exclusive table
+  // that had returned (NoteUnflushedChange), saying how many.
+  [[noreturn]] void RaiseChangesTakenBack(std::exception_ptr failure);
   // Closes the journal file at the table's close; a blank one is removed
   // only when no other program uses the table.
   void CloseJournal();
@@ -484,6 +492,8 @@ class TDataTable : public TTableFileOwner {
   std::uint16_t blob_slot_a_ = 0;
   bool transaction_active_ = false;
   std::uint32_t given_up_changes_ = 0;  // TUpdateCounters::GivenUp
+  // Changes that returned since the last flush of an exclusive table.
+  std::uint32_t unflushed_changes_ = 0;
   bool written_ = false;
 };
 

@@ -133,7 +133,7 @@ void TDataTable::EndWriteOut() noexcept {
   bool os_flush = false;
   // A session that cannot say spills without forcing the disk: the journal is
   // still written, only not forced out before the files.
-  DropFailure([&] { os_flush = Settings().ForceBufferFlush; });
+  DropFailure([&] { os_flush = ForcesBufferFlush(); });
   if (!journal_.Spill(os_flush)) change_journal_ = false;
 }
 
@@ -143,9 +143,10 @@ void TDataTable::FinishChangeJournal() {
   if (!change_journal_ || (transaction_write_out_ && transaction_active_)) return;
   change_journal_ = false;
   try {
-    journal_.Finish(Settings().ForceBufferFlush);
+    journal_.Finish(ForcesBufferFlush());
   } catch (...) {
     DropChangeFromCaches();
+    if (exclusive_) RaiseChangesTakenBack(std::current_exception());
     throw;
   }
 }

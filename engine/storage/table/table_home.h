@@ -15,6 +15,10 @@ class TTableHome {
   // reference and reads it at each use, so that a setting changed while the
   // table is open reaches it at once.
   virtual const TTableSettings& TableSettings() const = 0;
+  // The tables' writes are pushed through the system's buffers at every
+  // flush, whatever the session's ForceBufferFlush: a database of books
+  // beside scratch databases that need not survive a power loss.
+  virtual bool ForcesBufferFlush() const = 0;
   virtual std::string GetDatabaseName() const = 0;
   // The folder of the table's files, with a trailing delimiter.
   virtual std::string TableFolder() const = 0;

@@ -1,0 +1,259 @@
+// Forced flushes, asked by the session or by the table's database alone:
+// a commit pushes its journal, its folder entry and the table's files to the
+// disk in an order that a power cut at any point leaves the table as before
+// the commit or with all of it, and a flush that fails fails the commit.
+// The flushes go through the file list, so that the fault tests count and
+// fail them whatever the build inlines.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/testing/faulty_files.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/session/data_directory.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/testing/ledger_table_fixture.h"
+
+namespace kura {
+namespace {
+
+using testing::TFileCall;
+using testing::TLedger;
+
+const char* const kExtensions[] = {".DAT", ".IDX", ".BLB", ".JNL"};
+
+// The table file a recorded call names, by its extension.
+std::string ExtensionOf(const std::string& name) {
+  std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : name;
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return tail;
+}
+
+// The bytes of the table's files by extension; a missing file has none.
+using TDisk = std::map<std::string, std::optional<std::string>>;
+
+class ForcedFlushTest : public testing::LedgerTableTest {
+ protected:
+  void SetUp() override {
+    LedgerTableTest::SetUp();
+    MakeLedger();
+    auto cursor = OpenCursor("ledger");
+    for (std::uint64_t t = 1; t <= 3; ++t) CommitLedger(*cursor, t, ledger_, next_code_);
+  }
+
+  TDisk ReadDisk() const {
+    TDisk disk;
+    for (const char* extension : kExtensions) {
+      const std::string path = TablePath(extension);
+      if (!std::filesystem::exists(path)) {
+        disk[extension] = std::nullopt;
+        continue;
+      }
+      std::ifstream in(path, std::ios::binary);
+      disk[extension] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return disk;
+  }
+
+  void WriteDisk(const TDisk& disk) const {
+    for (const auto& [extension, bytes] : disk) {
+      const std::string path = TablePath(extension.c_str());
+      if (!bytes) {
+        std::filesystem::remove(path);
+        continue;
+      }
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    }
+  }
+
+  // Commits transaction t on a fresh cursor (the table's files, the journal
+  // among them, as the last close left them) with the database's forced
+  // flushes; the ledger it leaves.
+  TLedger CommitWithForcedFlushes(std::uint64_t t, bool database, bool session) {
+    Directory().SetForceBufferFlush(database);
+    Session().SetForceBufferFlush(session);
+    TLedger after = ledger_;
+    std::int32_t code = next_code_;
+    {
+      auto cursor = OpenCursor("ledger");
+      const std::vector<testing::TLedgerOp> ops = testing::LedgerPlan(t, after, code);
+      testing::ApplyLedgerPlan(ops, after);
+      Directory().StartTransaction();
+      testing::RunLedgerOps(*cursor, ops);
+      armed_();
+      try {
+        Directory().Commit();
+      } catch (...) {
+        Directory().SetForceBufferFlush(false);
+        Session().SetForceBufferFlush(false);
+        throw;
+      }
+      faults_.RecordCalls(false);
+    }
+    Directory().SetForceBufferFlush(false);
+    Session().SetForceBufferFlush(false);
+    return after;
+  }
+
+  testing::TFileFaults faults_;
+  testing::TFaultyFileList list_{faults_};
+  testing::TDefaultFileListScope use_{list_};
+  // Called just before the commit, to arm a fault or start counting.
+  std::function<void()> armed_ = [this] { faults_.Clear(); };
+  TLedger ledger_;
+  std::int32_t next_code_ = 1;
+};
+
+TEST_F(ForcedFlushTest, TheDatabaseOrTheSessionForcesTheFlushesOfACommit) {
+  struct TCase {
+    const char* Name;
+    bool Database;
+    bool Session;
+    bool Forced;
+  };
+  const TCase cases[] = {
+      {"the database asks", true, false, true},
+      {"the session asks", false, true, true},
+      {"neither asks", false, false, false},
+  };
+  std::uint64_t t = 10;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The last close removed the blank journal: the commit makes it.
+    ASSERT_FALSE(std::filesystem::exists(TablePath(".JNL")));
+    int flushes = 0;
+    int folder_flushes = 0;
+    armed_ = [&] { faults_.Clear(); };
+    Directory().SetForceBufferFlush(c.Database);
+    Session().SetForceBufferFlush(c.Session);
+    {
+      auto cursor = OpenCursor("ledger");
+      faults_.Clear();
+      CommitLedger(*cursor, t++, ledger_, next_code_);
+      flushes = faults_.Flushes();
+      folder_flushes = faults_.FolderFlushes();
+    }
+    Directory().SetForceBufferFlush(false);
+    Session().SetForceBufferFlush(false);
+    if (c.Forced) {
+      // The journal before the files are written, the files before it is
+      // emptied, and the journal emptied.
+      EXPECT_GE(flushes, 3);
+      EXPECT_EQ(folder_flushes, 1);
+    } else {
+      EXPECT_EQ(flushes, 0);
+      EXPECT_EQ(folder_flushes, 0);
+    }
+  }
+  EXPECT_EQ(testing::ReadLedger(*OpenCursor("ledger")), ledger_);
+}
+
+// Each flush of the commit in turn fails, and the folder's flush: the
+// commit fails and the table is as before it, or it went through whole.
+TEST_F(ForcedFlushTest, AFailedFlushOfACommitLeavesTheTableAsBeforeIt) {
+  const TDisk before = ReadDisk();
+  CommitWithForcedFlushes(20, true, false);
+  const int flushes = faults_.Flushes();
+  ASSERT_GT(flushes, 0);
+  struct TFault {
+    testing::TFaultKind Kind;
+    int At;
+  };
+  std::vector<TFault> faults = {{testing::TFaultKind::FailFolderFlush, 1}};
+  for (int k = 1; k <= flushes; ++k) faults.push_back({testing::TFaultKind::FailFlush, k});
+  for (const TFault& fault : faults) {
+    SCOPED_TRACE(std::string(fault.Kind == testing::TFaultKind::FailFlush ? "file" : "folder") +
+                 " flush " + std::to_string(fault.At));
+    WriteDisk(before);
+    armed_ = [&] { faults_.Arm(fault.Kind, fault.At); };
+    bool failed = false;
+    try {
+      CommitWithForcedFlushes(20, true, false);
+    } catch (const EKuraEngineError&) {
+      failed = true;
+    }
+    EXPECT_TRUE(faults_.Fired());
+    faults_.Clear();
+    EXPECT_TRUE(failed) << "a failed flush went unreported";
+    EXPECT_EQ(testing::ReadLedger(*OpenCursor("ledger")), ledger_);
+    EXPECT_TRUE(VerifiesClean());
+  }
+  armed_ = [this] { faults_.Clear(); };
+}
+
+// The power goes after any call of the commit: the disk holds what each
+// file's last flush covered (a file made since, only once its folder was
+// flushed), or, as after a killed program, every write made. The next open
+// finds the table as before the commit or with all of it.
+TEST_F(ForcedFlushTest, APowerCutAnywhereInACommitLeavesItWholeOrAbsent) {
+  const TDisk before = ReadDisk();
+  armed_ = [this] {
+    faults_.Clear();
+    faults_.RecordCalls(true);
+  };
+  const TLedger after = CommitWithForcedFlushes(30, true, false);
+  const std::vector<TFileCall> calls = faults_.RecordedCalls();
+  armed_ = [this] { faults_.Clear(); };
+  ASSERT_FALSE(calls.empty());
+  for (const bool flushed_only : {true, false}) {
+    for (std::size_t cut = 0; cut <= calls.size(); ++cut) {
+      SCOPED_TRACE(std::string(flushed_only ? "flushed bytes" : "written bytes") + " after call " +
+                   std::to_string(cut));
+      // Each file's bytes as written, and as its last flush left them.
+      TDisk written = before;
+      TDisk durable = before;
+      bool folder_flushed = false;
+      for (std::size_t i = 0; i < cut; ++i) {
+        const TFileCall& call = calls[i];
+        if (call.Kind == TFileCall::TKind::FolderFlush) {
+          folder_flushed = true;
+          for (const char* extension : kExtensions) {
+            if (!durable[extension] && written[extension]) durable[extension] = std::string();
+          }
+          continue;
+        }
+        const std::string extension = ExtensionOf(call.Name);
+        std::optional<std::string>& bytes = written[extension];
+        if (!bytes) bytes = std::string();
+        if (call.Kind == TFileCall::TKind::Write) {
+          const auto end = static_cast<std::size_t>(call.Offset) + call.Bytes.size();
+          if (bytes->size() < end) bytes->resize(end);
+          bytes->replace(static_cast<std::size_t>(call.Offset), call.Bytes.size(), call.Bytes);
+        } else if (call.Kind == TFileCall::TKind::Size) {
+          bytes->resize(static_cast<std::size_t>(call.Offset));
+        } else if (before.at(extension) || folder_flushed) {
+          // A new file's bytes count only once its folder entry is there.
+          durable[extension] = bytes;
+        }
+      }
+      WriteDisk(flushed_only ? durable : written);
+      std::unique_ptr<TDataCursor> cursor;
+      ASSERT_NO_THROW(cursor = OpenCursor("ledger"));
+      const TLedger found = testing::ReadLedger(*cursor);
+      cursor.reset();
+      EXPECT_TRUE(found == ledger_ || found == after)
+          << "the table holds neither the state before the commit nor after it";
+      if (cut == calls.size()) {
+        EXPECT_EQ(found, after);
+      }
+      EXPECT_TRUE(VerifiesClean());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kura
