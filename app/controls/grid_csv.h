@@ -20,6 +20,9 @@ using platform::Cp932String;
 struct TExportLine {
   bool LeadingSeparator = false;
   std::vector<Cp932String> Fields;
+  // Beside Fields in a record line: whether the field is a text field of
+  // the book (a code such as 10110 is one); the CSV form does not show it.
+  std::vector<bool> FromText;
 };
 
 // Drops blanks and control characters (bytes up to " ") at both ends. Such

@@ -13,6 +13,9 @@
 namespace app {
 namespace {
 
+// "△" in CP932.
+constexpr char kTriangle[] = "\x81\xA2";
+
 struct SheetWorkbookCloser {
   void operator()(lxw_workbook* workbook) const {
     if (workbook) workbook_close(workbook);
@@ -78,6 +81,14 @@ void SheetCheck(lxw_error error, const char* what) {
   if (error != LXW_NO_ERROR) throw std::runtime_error(std::string(what) + ": " + lxw_strerror(error));
 }
 
+// A cell of a text field of the book that holds only digits is a code
+// (10110, 001) and stays text; `cell` counts the leading empty cell.
+bool IsBookCode(const TExportLine& line, std::size_t cell, const Cp932String& text) {
+  const std::size_t field = cell - (line.LeadingSeparator ? 1 : 0);
+  if ((line.LeadingSeparator && cell == 0) || field >= line.FromText.size() || !line.FromText[field]) return false;
+  return std::all_of(text.bytes().begin(), text.bytes().end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 std::string ExcelColumnName(int column) {
@@ -92,7 +103,9 @@ std::string ExcelRangeAddress(int last_row, int last_column) {
 
 bool ReadSheetNumber(const Cp932String& text, double& value, std::string& format) {
   const std::string& s = text.bytes();
-  std::size_t i = s.starts_with('-') ? 1 : 0;
+  // A minus, or the triangle the prints put before a negative amount.
+  const bool negative = s.starts_with('-') || s.starts_with(kTriangle);
+  std::size_t i = s.starts_with('-') ? 1 : (negative ? std::string_view(kTriangle).size() : 0);
   const std::size_t first_digit = i;
   std::string digits;
   bool grouped = false;
@@ -123,13 +136,15 @@ bool ReadSheetNumber(const Cp932String& text, double& value, std::string& format
     if (decimals == 0) return false;
   }
   if (i != s.size() || digits.size() > 15) return false;
-  std::string plain = s.substr(0, first_digit);
+  std::string plain = negative ? "-" : "";
   for (char c : s.substr(first_digit)) {
     if (c != ',') plain += c;
   }
   value = std::strtod(plain.c_str(), nullptr);
-  format = grouped ? "#,##0" : (decimals > 0 ? "0" : "");
-  if (decimals > 0) format += "." + std::string(decimals, '0');
+  // Negative amounts show as the prints show them, after a triangle.
+  std::string positive = grouped ? "#,##0" : "0";
+  if (decimals > 0) positive += "." + std::string(decimals, '0');
+  format = positive + ";\"△\"" + positive;
   return true;
 }
 
@@ -177,7 +192,7 @@ void WriteGridXlsx(const std::string& path, const std::vector<TExportLine>& line
       column_bytes[c] = std::max(column_bytes[c], text.size());
       double value = 0;
       std::string number_format;
-      if (r > 0 && text_column[c]) {
+      if ((r > 0 && text_column[c]) || (!title_row && IsBookCode(lines[r], c, text))) {
         SheetCheck(worksheet_write_string(sheet, row, col, text.ToUtf8().c_str(), formats.Get(title_row, "@")),
                    "text cell");
       } else if (!title_row && ReadSheetNumber(text, value, number_format)) {

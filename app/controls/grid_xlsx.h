@@ -1,7 +1,9 @@
 #pragma once
 // The Excel sheet of a grid export, written as an .xlsx file: the exported
-// lines as cells, numbers as numbers and everything else as strings (never
-// as formulas), the columns whose title ends with "." as text, with borders,
+// lines as cells, numbers as numbers (negative ones shown after "△" as the
+// prints show them) and everything else as strings (never as formulas), the
+// columns whose title ends with "." and the codes of the book's text fields
+// as text, with borders,
 // colours, font, column widths fitted to the texts, orientation and a page
 // header naming the sheet.
 
@@ -46,10 +48,11 @@ std::string ExcelColumnName(int column);
 // The address of the range from A1 to the 0-based last row and column.
 std::string ExcelRangeAddress(int last_row, int last_column);
 
-// A cell text that the sheet takes as a number: an optional "-", digits
-// (grouped by "," in threes or not at all, no leading zero) and optional
-// decimals, at most 15 digits. `format` receives the number format that
-// shows it as the grid did ("#,##0.00", "0.0", or empty for general).
+// A cell text that the sheet takes as a number: an optional "-" or "△",
+// digits (grouped by "," in threes or not at all, no leading zero) and
+// optional decimals, at most 15 digits. `format` receives the number format
+// that shows it as the grid did, a negative number after "△"
+// ("#,##0;"△"#,##0", "0.0;"△"0.0").
 bool ReadSheetNumber(const Cp932String& text, double& value, std::string& format);
 
 // Writes the sheet to `path`. Throws std::runtime_error when the file cannot

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/controls/data_set_scan.h"
+#include "app/controls/written_sheet.h"
 #include "platform/data/data_set.h"
 #include "platform/data/date_time_field.h"
 #include "platform/data/numeric_field.h"
@@ -99,6 +100,8 @@ TExportLine TLibXGridModel::RecordLine() const {
     }
     if (line.Fields.empty()) line.LeadingSeparator = c != 0;
     line.Fields.push_back(TrimCsvCell(text));
+    line.FromText.push_back(field->DataType() == platform::ftString || field->DataType() == platform::ftFixedChar ||
+                            field->DataType() == platform::ftWideString);
   }
   return line;
 }
@@ -189,13 +192,7 @@ bool TLibXGridModel::CopyExcel() {
     return false;
   }
   sheet_file_name_ = path;
-  if (platform::OpenDocument(path) != platform::OpenResult::Opened) {
-    platform::MessageBeep();
-    platform::MessageDlg(
-        Cp932String::FromUtf8("Ｍｉｃｒｏｓｏｆｔ Ｅｘｃｅｌ が見つかりません。\r\n\r\nインストール後、再起動して下さい。"),
-        platform::TMsgDlgType::mtError, platform::mbOK);
-    return false;
-  }
+  ShowWrittenSheet(path);
   return true;
 }
 

@@ -2,8 +2,8 @@
 // The data grid's behaviour without its widget: the rows and columns it
 // shows (TDataSetRows) and its two exports. CopyCsvFile writes the visible
 // columns of every record to a CP932 CSV file; CopyExcel writes the same
-// lines as an .xlsx sheet beside it, formatted by the export settings, and
-// opens that one file with the desktop's spreadsheet program.
+// lines as an .xlsx sheet beside it, formatted by the export settings, names
+// it to the user and opens that one file with the desktop's program for it.
 
 #include <string>
 #include <vector>
@@ -48,8 +48,8 @@ class TLibXGridModel {
   // included), that number negated when the user cancelled (the lines done
   // are saved), 0 when nothing could be written.
   int CopyCsvFile();
-  // The CSV file and the sheet; true when the sheet was handed to the
-  // desktop.
+  // The CSV file and the sheet; true when the sheet was written. The user
+  // is told the sheet's file, which the desktop's program for sheets opens.
   bool CopyExcel();
   // The display format of a number or date-time field; other fields keep
   // theirs.

@@ -255,8 +255,8 @@ TEST_F(GridSheetTest, SheetHoldsNumbersStringsAndTextColumnsAndOnlyItIsOpened) {
   EXPECT_THAT(sheet, ContainsRegex("<c r=\"C2\" s=\"[0-9]+\"><v>1234</v></c>"));
   EXPECT_THAT(sheet, ContainsRegex("<c r=\"C3\" s=\"[0-9]+\"><v>12.5</v></c>"));
   EXPECT_THAT(sheet, ContainsRegex("<c r=\"B3\" s=\"[0-9]+\"><v>-5</v></c>"));
-  EXPECT_THAT(styles, HasSubstr("formatCode=\"#,##0\""));
-  EXPECT_THAT(styles, HasSubstr("formatCode=\"0.00\""));
+  EXPECT_THAT(styles, HasSubstr("formatCode=\"#,##0;&quot;△&quot;#,##0\""));
+  EXPECT_THAT(styles, HasSubstr("formatCode=\"0.00;&quot;△&quot;0.00\""));
   EXPECT_THAT(styles, HasSubstr("FF00FFFF"));  // the title row's colour as RGB
   EXPECT_THAT(styles, HasSubstr("IPAGothic"));
   EXPECT_THAT(styles, HasSubstr("<left style=\"thin\">"));
@@ -299,13 +299,73 @@ TEST_F(GridSheetTest, ThirtyColumnsEndInColumnAdAndAHiddenFirstColumnLeavesColum
   EXPECT_THAT(sheet, ContainsRegex("<c r=\"A1\" s=\"[0-9]+\"/>"));
 }
 
-TEST_F(GridSheetTest, DesktopWithoutASpreadsheetProgramIsReported) {
-  auto data_set = TextDataSet(1, {{"a"}});
-  Show(*data_set);
-  platform::testing::RecordingDesktopLauncher refusing(false);
-  EXPECT_FALSE(grid_.CopyExcel());
-  ASSERT_EQ(boxes_.texts().size(), 1u);
-  EXPECT_THAT(boxes_.texts()[0], HasSubstr("が見つかりません。"));
+// The user is told which file was written, whether or not the desktop has
+// a program to open it; a desktop without one is no failure of the export.
+TEST_F(GridSheetTest, TheWrittenFileIsNamedAndNoMissingProgramIsClaimed) {
+  struct Case {
+    bool desktop_opens;
+    platform::TMsgDlgType type;
+    const char* also_says;
+  };
+  const Case cases[] = {
+      {true, platform::TMsgDlgType::mtInformation, ""},
+      {false, platform::TMsgDlgType::mtWarning, "このファイルを開くプログラムが見つかりませんでした。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desktop_opens);
+    auto data_set = TextDataSet(1, {{"a"}});
+    Show(*data_set);
+    platform::testing::RecordingDesktopLauncher desktop(c.desktop_opens);
+    const std::size_t boxes_before = boxes_.boxes().size();
+    EXPECT_TRUE(grid_.CopyExcel());
+    const std::string xlsx = grid_.SheetFileName();
+    ASSERT_TRUE(std::filesystem::is_regular_file(xlsx));
+    EXPECT_EQ(desktop.opened().size(), 1u);
+    ASSERT_EQ(boxes_.boxes().size(), boxes_before + 1);
+    EXPECT_EQ(boxes_.boxes().back().Type, c.type);
+    const std::string text = boxes_.texts().back();
+    EXPECT_THAT(text, HasSubstr("Ｅｘｃｅｌファイルを書き出しました。"));
+    EXPECT_THAT(text, HasSubstr(xlsx));
+    EXPECT_THAT(text, HasSubstr(c.also_says));
+    EXPECT_THAT(text, Not(HasSubstr("Ｍｉｃｒｏｓｏｆｔ")));
+  }
+}
+
+// Amounts shown after "△" become negative numbers shown the same way, and
+// the book's codes, which are text, stay text with their digits.
+TEST_F(GridSheetTest, NegativeAmountsKeepTheirTriangleAndCodesStayText) {
+  platform::testing::TMemoryDataSet data_set;
+  data_set.FieldDefs().Add("code", platform::ftString, 5);
+  data_set.FieldDefs().Add("amount", platform::ftInteger, 0);
+  data_set.Open();
+  data_set.AddRows({{platform::TVariant(Cp932String("10110")), platform::TVariant(-1500)},
+                    {platform::TVariant(Cp932String("001")), platform::TVariant(2000)}});
+  Show(data_set);
+  grid_.Rows().SetColumns({{"code", Cp932String::FromUtf8("コード"), 50}, {"amount", Cp932String::FromUtf8("金額"), 80}});
+  grid_.UsingSet(data_set.FieldByName("amount"), Cp932String::FromUtf8("#,0;△#,#"));
+  ASSERT_EQ(grid_.Rows().CellText(0, 1).ToUtf8(), "△1,500");
+  ASSERT_TRUE(grid_.CopyExcel());
+  const std::string sheet = UnzipMember(grid_.SheetFileName(), "xl/worksheets/sheet1.xml");
+  const std::string strings = UnzipMember(grid_.SheetFileName(), "xl/sharedStrings.xml");
+  const std::string styles = UnzipMember(grid_.SheetFileName(), "xl/styles.xml");
+  struct Cell {
+    const char* address;
+    const char* holds;  // the value of a number cell, the string of a text cell
+    bool text;
+  };
+  const Cell cells[] = {{"A2", "10110", true}, {"A3", "001", true}, {"B2", "-1500", false}, {"B3", "2000", false}};
+  for (const Cell& cell : cells) {
+    SCOPED_TRACE(cell.address);
+    if (cell.text) {
+      EXPECT_THAT(sheet, ContainsRegex(std::string("<c r=\"") + cell.address + "\" s=\"[0-9]+\" t=\"s\">"));
+      EXPECT_THAT(strings, HasSubstr(std::string("<t>") + cell.holds + "</t>"));
+    } else {
+      EXPECT_THAT(sheet, ContainsRegex(std::string("<c r=\"") + cell.address + "\" s=\"[0-9]+\"><v>" + cell.holds +
+                                       "</v></c>"));
+    }
+  }
+  EXPECT_THAT(styles, HasSubstr("formatCode=\"#,##0;&quot;△&quot;#,##0\""));
+  EXPECT_THAT(styles, HasSubstr("formatCode=\"@\""));
 }
 
 TEST(GridSheetAddressTest, ColumnLettersAndRanges) {
@@ -326,10 +386,17 @@ TEST(GridSheetNumberTest, OnlyPlainNumbersBecomeNumbers) {
     const char* format;
   };
   const Case cases[] = {
-      {"1234", true, 1234, ""},         {"1,234", true, 1234, "#,##0"},
-      {"-1,234,567", true, -1234567, "#,##0"}, {"12.50", true, 12.5, "0.00"},
-      {"1,234.5", true, 1234.5, "#,##0.0"},    {"0", true, 0, ""},
-      {"0.25", true, 0.25, "0.00"},            {"00123", false, 0, ""},
+      {"1234", true, 1234, "0;\"△\"0"},
+      {"1,234", true, 1234, "#,##0;\"△\"#,##0"},
+      {"-1,234,567", true, -1234567, "#,##0;\"△\"#,##0"},
+      {"\x81\xA2" "1,500", true, -1500, "#,##0;\"△\"#,##0"},  // △1,500
+      {"\x81\xA2" "12.5", true, -12.5, "0.0;\"△\"0.0"},
+      {"\x81\xA2", false, 0, ""},
+      {"\x81\xA2-5", false, 0, ""},
+      {"12.50", true, 12.5, "0.00;\"△\"0.00"},
+      {"1,234.5", true, 1234.5, "#,##0.0;\"△\"#,##0.0"},
+      {"0", true, 0, "0;\"△\"0"},
+      {"0.25", true, 0.25, "0.00;\"△\"0.00"},            {"00123", false, 0, ""},
       {"12,34", false, 0, ""},                 {"1234,567", false, 0, ""},
       {"=1+1", false, 0, ""},                  {"1e5", false, 0, ""},
       {"", false, 0, ""},                      {"-", false, 0, ""},

@@ -136,7 +136,8 @@ Tmain::Tmain(TProgram& program, TProgramForms& forms, QWidget* parent)
     : QMainWindow(parent), program_(program), model_(program, forms.MakeTable, forms.PassChk) {
   setObjectName("main");
   setWindowTitle(CaptionText("zuruza（riviz）"));
-  setFixedSize(1024, 768);
+  // A 1024 × 768 display keeps room for the title bar and the task bar.
+  setFixedSize(kMainWindowSize);
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);

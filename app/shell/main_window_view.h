@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QSize>
 
 #include "app/shell/main_window_model.h"
 #include "platform/ui/qt_elided_label.h"
@@ -32,6 +33,10 @@ namespace app {
 class TProgram;
 class TSingleInstance;
 struct TProgramForms;
+
+// The main window's size: the whole width of a 1024 × 768 display, and its
+// height less a title bar and a task bar.
+inline constexpr QSize kMainWindowSize(1024, 698);
 
 class Tmain : public QMainWindow {
  public:

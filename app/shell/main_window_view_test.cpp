@@ -93,7 +93,7 @@ TEST_F(MainWindowTest, OpensWithTheMenuFrameAndCloses) {
   QApplication::processEvents();
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(window.windowTitle(), MenuText("zuruza（riviz）"));
-  EXPECT_EQ(window.size(), QSize(1024, 768));
+  EXPECT_EQ(window.size(), kMainWindowSize);
 
   QTabWidget* pages = window.PageControl1();
   ASSERT_EQ(pages->count(), 3);

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "platform/ui/qt_owner_window.h"
+#include "platform/ui/qt_window_fit.h"
 
 namespace platform {
 
@@ -26,6 +27,7 @@ TModalResult QtModalScreens::ShowModal(std::string_view name, QWidget* owner) {
     throw std::logic_error("the factory of " + std::string(name) + " made no screen");
   }
   screen->setWindowModality(Qt::ApplicationModal);
+  FitOnScreen(*screen);
   const int result = screen->exec();
   // QDialog::reject() and the window's close box both end with 0.
   return result == QDialog::Rejected ? mrCancel : result;

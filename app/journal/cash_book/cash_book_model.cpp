@@ -22,7 +22,7 @@
 #include "platform/ui/modal_screens.h"
 #include "app/controls/grid_xlsx.h"
 #include "app/controls/grid_csv.h"
-#include "platform/ui/desktop_open.h"
+#include "app/controls/written_sheet.h"
 
 namespace app {
 
@@ -864,7 +864,12 @@ std::vector<std::vector<Cp932String>> CashBookModel::ExportLines() const {
 
 void CashBookModel::Button8Click() {
   std::vector<TExportLine> lines;
-  for (auto& fields : ExportLines()) lines.push_back(TExportLine{false, std::move(fields)});
+  for (auto& fields : ExportLines()) {
+    // The account and sub-account codes are the book's text, kept as text.
+    std::vector<bool> from_text(fields.size(), false);
+    from_text[kExportAccountCodeColumn] = from_text[kExportSubAccountCodeColumn] = true;
+    lines.push_back(TExportLine{false, std::move(fields), std::move(from_text)});
+  }
   const std::string path = program_.Folders().WorkDir + "/genyokin.xlsx";
   try {
     WriteGridXlsx(path, lines, TGridSheetStyle{});
@@ -872,7 +877,7 @@ void CashBookModel::Button8Click() {
     platform::ShowMessage(Text("Ｅｘｃｅｌ出力中にエラーが発生しました。"));
     return;
   }
-  platform::OpenDocument(path);
+  ShowWrittenSheet(path);
 }
 
 }  // namespace app

@@ -118,6 +118,9 @@ class CashBookModel {
   void Button8Click();
   // The sheet's lines: the titles, then one line per visible row.
   std::vector<std::vector<Cp932String>> ExportLines() const;
+  // The columns of ExportLines that hold the account and sub-account codes.
+  static constexpr std::size_t kExportAccountCodeColumn = 3;
+  static constexpr std::size_t kExportSubAccountCodeColumn = 5;
 
   // ---- What the header shows. ----
   const std::vector<Cp932String>& Departments() const { return dept_names_; }

@@ -3,8 +3,10 @@
 // 2024-06-15: loading, writing back, deleting, the posting checks, new
 // vouchers and lines, the Enter flow and the totals.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -475,6 +477,28 @@ TEST_F(CashBookTest, TotalsPast32Bits) {
   Open();
   model_.Button9Click();
   EXPECT_EQ(*model_.Totals(), (TCashTotals{3000110000, 3000015000, 8000, 6000117000}));
+}
+
+// エクセル出力: the sheet is named to the user and handed to the desktop; the
+// account codes stay text, the amounts are numbers.
+TEST_F(CashBookTest, ExcelSheetIsNamedAndKeepsCodesAsText) {
+  Open();
+  platform::testing::RecordingDesktopLauncher desktop;
+  model_.Button8Click();
+  ASSERT_EQ(desktop.opened().size(), 1u);
+  const std::string path = Program().Folders().WorkDir + "/genyokin.xlsx";
+  ASSERT_FALSE(boxes_.texts().empty());
+  EXPECT_THAT(boxes_.texts().back(), ::testing::HasSubstr(path));
+  std::string sheet;
+  if (FILE* pipe = popen(("unzip -p '" + path + "' xl/worksheets/sheet1.xml xl/sharedStrings.xml").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) sheet.append(buffer, n);
+    pclose(pipe);
+  }
+  // Row 2 is voucher 30003-1: the counter account 40100, a receipt of 5,000.
+  EXPECT_THAT(sheet, ::testing::ContainsRegex("<c r=\"D2\" s=\"[0-9]+\" t=\"s\">"));
+  EXPECT_THAT(sheet, ::testing::HasSubstr("<t>40100</t>"));
+  EXPECT_THAT(sheet, ::testing::ContainsRegex("<c r=\"H2\" s=\"[0-9]+\"><v>5000</v></c>"));
 }
 
 }  // namespace

@@ -320,6 +320,7 @@ QWidget* TInput3::BuildEntryTab() {
   grid_->setLayout(new QVBoxLayout());
   grid_->layout()->setContentsMargins(0, 0, 0, 0);
   grid_->layout()->setSpacing(0);
+  layout->addWidget(GridCaptions(page));
   auto* grid_row = new QHBoxLayout();
   grid_row->addWidget(grid_, 1);
   auto* scroll = new QScrollBar(Qt::Vertical, page);
@@ -344,8 +345,50 @@ QWidget* TInput3::BuildEntryTab() {
   return page;
 }
 
+// The widths of a line's seven fields on each side: account code and name,
+// sub-account code and name, amount, tax class and its name.
+constexpr int kLineFieldWidths[] = {46, 120, 30, 84, 88, 24, 56};
+
+// The captions over the line grid's columns: each is placed over its field
+// of the first line (PlaceGridCaptions) once the lines are laid out.
+QWidget* TInput3::GridCaptions(QWidget* page) {
+  static const char* const left_captions[] = {"コード", "借方科目", "補助", "補助科目", "借方金額", "税", "税区分"};
+  static const char* const right_captions[] = {"コード", "貸方科目", "補助", "補助科目", "貸方金額", "税", "税区分"};
+  captions_strip_ = new QWidget(page);
+  captions_strip_->setObjectName("GridCaptions");
+  for (int k = 0; k < 7; ++k) {
+    for (const bool right : {false, true}) {
+      auto* caption = new QLabel(Show(right ? right_captions[k] : left_captions[k]), captions_strip_);
+      caption->setObjectName(QString("Caption%1%2").arg(right ? 'R' : 'L').arg(k + 1));
+      caption->setAlignment(Qt::AlignCenter);
+      (right ? right_captions_ : left_captions_).push_back(caption);
+    }
+  }
+  captions_strip_->setFixedHeight(left_captions_.front()->sizeHint().height());
+  return captions_strip_;
+}
+
+void TInput3::PlaceGridCaptions() {
+  if (panels_.empty() || captions_strip_ == nullptr) return;
+  const TEntryPanel& first = panels_.front();
+  for (std::size_t k = 0; k < left_captions_.size(); ++k) {
+    for (const bool right : {false, true}) {
+      QLineEdit* field = (right ? first.Right : first.Left)[k];
+      QLabel* caption = (right ? right_captions_ : left_captions_)[k];
+      const int x = field->mapTo(this, QPoint(0, 0)).x() - captions_strip_->mapTo(this, QPoint(0, 0)).x();
+      caption->setGeometry(x, 0, field->width(), captions_strip_->height());
+    }
+  }
+}
+
+void TInput3::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  // The lines take their places after the resize's layout pass.
+  QTimer::singleShot(0, this, [this] { PlaceGridCaptions(); });
+}
+
 void TInput3::BuildGrid(int panels) {
-  static const int widths[] = {46, 120, 30, 84, 88, 24, 56};
+  const int* widths = kLineFieldWidths;
   static const char* const left_names[] = {"L1", "L2", "L3", "L4", "L5", "L6", "L7"};
   static const char* const right_names[] = {"R1", "R2", "R3", "R4", "R5", "R6", "R7"};
   for (int p = 0; p < panels; ++p) {
@@ -414,6 +457,10 @@ void TInput3::showEvent(QShowEvent* event) {
     return;
   }
   BuildGrid(model_.PanelCount());
+  layout()->activate();
+  grid_->layout()->activate();
+  for (const TEntryPanel& panel : panels_) panel.Panel->layout()->activate();
+  PlaceGridCaptions();
   Repaint();
   FocusField();
 }

@@ -60,6 +60,9 @@ class TInput3 : public QDialog {
  private:
   void BuildStrip(QWidget* parent);
   QWidget* BuildEntryTab();
+  QWidget* GridCaptions(QWidget* page);
+  void PlaceGridCaptions();
+  void resizeEvent(QResizeEvent* event) override;
   void BuildGrid(int panels);
   void Repaint();
   void ShowLines();
@@ -109,6 +112,10 @@ class TInput3 : public QDialog {
   QPushButton* template_ = nullptr;
   QWidget* grid_ = nullptr;  // DBCtrlGrid1
   std::vector<TEntryPanel> panels_;
+  // The captions over the line grid, by field, and the strip that holds them.
+  QWidget* captions_strip_ = nullptr;
+  std::vector<QLabel*> left_captions_;
+  std::vector<QLabel*> right_captions_;
   QLineEdit* debit_total_ = nullptr;
   QLineEdit* credit_total_ = nullptr;
 };

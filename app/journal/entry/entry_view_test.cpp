@@ -58,6 +58,33 @@ class EntryViewTest : public testing::EntryScreenFolderTest {
   TEntryScreenState state_;
 };
 
+// Each field of a line has its caption straight above it, shown whole.
+TEST_F(EntryViewTest, TheLineGridHasACaptionOverEachField) {
+  TInput3 screen(Program(), state_);
+  screen.setGeometry(QApplication::primaryScreen()->availableGeometry());
+  screen.show();
+  Settle(screen);
+  ASSERT_GT(screen.PanelCount(), 0);
+  const char* const left[] = {"コード", "借方科目", "補助", "補助科目", "借方金額", "税", "税区分"};
+  const char* const right[] = {"コード", "貸方科目", "補助", "補助科目", "貸方金額", "税", "税区分"};
+  for (int k = 0; k < 7; ++k) {
+    for (const bool credit : {false, true}) {
+      SCOPED_TRACE((credit ? "R" : "L") + std::to_string(k + 1));
+      auto* caption = screen.findChild<QLabel*>(QString("Caption%1%2").arg(credit ? 'R' : 'L').arg(k + 1));
+      ASSERT_NE(caption, nullptr);
+      EXPECT_TRUE(caption->isVisible());
+      EXPECT_EQ(caption->text().toStdString(), credit ? right[k] : left[k]);
+      QLineEdit* field = (credit ? screen.Panel(0).Right : screen.Panel(0).Left)[static_cast<std::size_t>(k)];
+      const QPoint caption_at = caption->mapTo(&screen, QPoint(0, 0));
+      const QPoint field_at = field->mapTo(&screen, QPoint(0, 0));
+      EXPECT_EQ(caption_at.x(), field_at.x());
+      EXPECT_EQ(caption->width(), field->width());
+      EXPECT_LT(caption_at.y(), field_at.y());
+      EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width());
+    }
+  }
+}
+
 TEST_F(EntryViewTest, OpensOnANewVoucherAndF5AndPageUpMoveThroughTheVouchers) {
   TInput3 screen(Program(), state_);
   // Without a window manager nothing maximises the screen: it takes the

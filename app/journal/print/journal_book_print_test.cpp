@@ -47,6 +47,7 @@ class JournalBookPrintTest : public testing::MastersFolderTest {
     book.fiscal_start = "2024-04-01";
     book.departments = {{1, "本部"}, {2, "中学"}};
     book.accounts = testing::SharedChart();
+    book.sub_accounts = {{"10120", "001", "Ａ銀行"}};
     book.lines = {BookLine(20001, 1, "2024-04-05", 2, "50100", "10110", 1200),
                   BookLine(20001, 2, "2024-04-05", 2, "50210", "10110", 300),
                   BookLine(20002, 1, "2024-04-09", 2, "10110", "40100", 5000),
@@ -68,8 +69,11 @@ TEST_F(JournalBookPrintTest, DayTotalsAndTheGrandTotalPrintUnderTheLines) {
     const char* last_page;
   } cases[] = {
       {"continuous", 1, "1"},
-      {"a page per day", 0, "2"},
+      {"a page per day", 0, "3"},
   };
+  // A taxed payment from a bank's sub-account.
+  testing::RunSql("AAA", "Insert Into denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, RHcode, Lkingaku, Rkingaku, LflgS, FlgT, "
+                "tekiyou1) Values (20003, 1, '2024-04-10', '50210', '10120', '001', 800, 800, 1, 2, 'x')");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JournalBookModel model(Program());
@@ -87,8 +91,9 @@ TEST_F(JournalBookPrintTest, DayTotalsAndTheGrandTotalPrintUnderTheLines) {
     for (char ch : platform::testing::PdfLayoutText(pdf))
       if (ch != ' ') text += ch;
     for (const char* expected : {"仕訳日記帳（仕訳伝票）", "中学", "2024-04-05", "20001-2", "人件費", "文具",
-                                
-                                 "1,500日合計1,500", "5,000日合計5,000", "6,500合計6,500"})
+                                 // The column heads name each line's parts; a taxed amount shows its class.
+                                 "伝票番号", "補助科目", "税1", "Ａ銀行",
+                                 "1,500日合計1,500", "800日合計800", "5,000日合計5,000", "7,300合計7,300"})
       EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     EXPECT_EQ(text.find("7\n"), std::string::npos) << "department 1's line stays out";
     EXPECT_NE(text.find(std::string("\f")), std::string::npos);

@@ -1,5 +1,7 @@
 #include "app/ledgers/general_ledger/general_ledger_print_view.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -64,7 +66,10 @@ void Tmotocyou_P::ShowMode() {
   const TLedgerPrintRequest& r = model_.Request();
   start_label_->setText(platform::ToQString(Cp932String(r.Label1.bytes() + "  " + r.Label2.bytes())));
   end_label_->setText(platform::ToQString(Cp932String(r.Label3.bytes() + "  " + r.Label4.bytes())));
-  setFixedHeight(model_.Height() + (model_.Panel1Visible() ? 60 : 0));
+  // The mode's height, but never less than the choices need: a smaller one
+  // squeezes the range choice out of sight.
+  layout()->activate();
+  setFixedHeight(std::max(model_.Height() + (model_.Panel1Visible() ? 60 : 0), minimumSizeHint().height()));
   adjustSize();
 }
 

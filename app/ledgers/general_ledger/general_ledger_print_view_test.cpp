@@ -62,5 +62,33 @@ TEST_F(LedgerPrintViewTest, ModesShowTheRangeAndTheOptionsFillTheRequest) {
   EXPECT_TRUE(request.NoBreak);
 }
 
+// In every mode the range choice shows each of its five choices whole: the
+// dialog's height leaves room for them (a height too small squeezed them
+// out of sight and left the group empty).
+TEST_F(LedgerPrintViewTest, EveryModeShowsTheWholeRangeChoice) {
+  QApplication& application = platform::testing::TestQtApplication();
+  platform::UseIpaScreenFont(application);
+  platform::testing::ScriptedMessageBoxes boxes;
+  platform::testing::CountingBusyCursor cursor;
+  testing::TFixtureBooks books(Folder(), testing::TBookName::A);
+  ASSERT_TRUE(books.RunPeriod({}));
+  TLedgerPrintRequest request;
+  Tmotocyou_P dialog(books.Program(), request);
+  dialog.show();
+  platform::testing::SettleEvents();
+  const QList<QRadioButton*> choices = dialog.findChild<QGroupBox*>("RadioGroup2")->findChildren<QRadioButton*>();
+  ASSERT_EQ(choices.size(), 5);
+  for (int mode = 0; mode < 5; ++mode) {
+    SCOPED_TRACE(mode);
+    choices.at(mode)->click();
+    platform::testing::SettleEvents();
+    for (QRadioButton* choice : choices) {
+      EXPECT_TRUE(choice->isVisible()) << choice->text().toStdString();
+      EXPECT_GE(choice->height(), choice->sizeHint().height()) << choice->text().toStdString();
+      EXPECT_EQ(choice->visibleRegion().boundingRect(), choice->rect()) << choice->text().toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace app

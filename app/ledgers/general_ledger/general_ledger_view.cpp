@@ -46,10 +46,12 @@ constexpr int kTaxClassColumn = 2;
 Tmotocyou::Tmotocyou(TProgram& program, TCsvFileRequest* csv_request, QWidget* owner)
     : QDialog(owner), model_(program, csv_request) {
   setObjectName("motocyou");
-  resize(1100, 700);
+  resize(1024, 690);
   auto* layout = new QVBoxLayout(this);
 
+  // The button row fits a 1024-pixel screen with close spacing.
   auto* top = new QHBoxLayout;
+  top->setSpacing(4);
   QPushButton* period = LedgerButton(this, "Button2", "期間変更");
   top->addWidget(period);
   AddLedgerPeriodBoxes(this, top, from_, to_);
@@ -97,8 +99,11 @@ Tmotocyou::Tmotocyou(TProgram& program, TCsvFileRequest* csv_request, QWidget* o
   panel4_->setStyleSheet("#Panel4 { background: #ffffe0; }");
   auto* panel4_layout = new QHBoxLayout(panel4_);
   panel4_layout->setContentsMargins(4, 2, 4, 2);
-  panel4_layout->addWidget(
-      new QLabel(platform::CaptionText("日付を変更した場合は「期間変更」ボタンを押して、再計算をしてください。"), panel4_));
+  // The note takes two lines where a 1024-pixel screen has no room for one.
+  auto* note = new QLabel(platform::CaptionText("日付を変更した場合は「期間変更」ボタンを押して、再計算をしてください。"), panel4_);
+  note->setWordWrap(true);
+  note->setMinimumWidth(240);
+  panel4_layout->addWidget(note, 1);
   button4_ = LedgerButton(panel4_, "Button4", "伝票の訂正");
   panel4_layout->addWidget(button4_);
   second->addWidget(panel4_);

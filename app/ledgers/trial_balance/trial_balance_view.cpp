@@ -75,10 +75,12 @@ class TrialBalanceRowColours : public QStyledItemDelegate {
 Tshisanhyou1::Tshisanhyou1(TProgram& program, TTrialBalanceRequest* handover, QWidget* owner)
     : QDialog(owner), model_(program, handover) {
   setObjectName("shisanhyou1");
-  resize(1100, 700);
+  resize(1024, 690);
   auto* layout = new QVBoxLayout(this);
 
+  // The row fits a 1024-pixel screen: close spacing, a slim radio group.
   auto* top = new QHBoxLayout;
+  top->setSpacing(4);
   QPushButton* period = LedgerButton(this, "Button1", "集計期間");
   top->addWidget(period);
   from_ = new QLineEdit(this);
@@ -96,6 +98,7 @@ Tshisanhyou1::Tshisanhyou1(TProgram& program, TTrialBalanceRequest* handover, QW
   auto* zero = new QGroupBox(platform::CaptionText("０円科目の表示"), this);
   zero->setObjectName("RadioGroup1");
   auto* zero_layout = new QHBoxLayout(zero);
+  zero_layout->setContentsMargins(6, 2, 6, 2);
   show_zero_ = new QRadioButton(platform::CaptionText("する"), zero);
   hide_zero_ = new QRadioButton(platform::CaptionText("しない"), zero);
   show_zero_->setChecked(true);

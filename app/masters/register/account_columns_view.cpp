@@ -1,10 +1,13 @@
 #include "app/masters/register/account_columns_view.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,13 +95,19 @@ void FormatNumbers(kura::TKuraTable& table, TLibXGrid& grid, char letter) {
   if (changed) grid.Model().Rows().Reload();
 }
 
-std::vector<TGridColumn> DeptColumns(char letter, int width, const std::function<Cp932String(int)>& title) {
+// The departments' columns: at least `width` pixels, wider where the
+// department's name needs more room in the header (`metrics`).
+std::vector<TGridColumn> DeptColumns(char letter, int width, const std::function<Cp932String(int)>& title,
+                                     const QFontMetrics& metrics) {
   std::vector<TGridColumn> columns = {{"code", Cp932String::FromUtf8("コード"), 56},
                                       {Cp932Name("科目名"), Cp932String::FromUtf8("科目名"), 200}};
   // The sum column is wider: it carries the whole corporation's name.
-  for (int k = 0; k <= 20; ++k)
-    columns.push_back({std::string(1, letter) + (k < 10 ? "0" : "") + std::to_string(k), title(k),
-                       k == 0 ? width + 24 : width});
+  for (int k = 0; k <= 20; ++k) {
+    const Cp932String caption = title(k);
+    const int needed = metrics.horizontalAdvance(platform::ToQString(caption)) + 12;
+    columns.push_back({std::string(1, letter) + (k < 10 ? "0" : "") + std::to_string(k), caption,
+                       std::max(k == 0 ? width + 24 : width, needed)});
+  }
   columns.push_back({"FlgA", Cp932String("FlgA"), 0});
   return columns;
 }
@@ -182,7 +191,8 @@ void Tanbunsette::Run(const std::function<void()>& work) {
 void Tanbunsette::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Run([&] { model_.FormActivate(); });
-  grid_->SetColumns(DeptColumns('A', 40, [this](int k) { return model_.ColumnTitle(k); }));
+  grid_->SetColumns(
+      DeptColumns('A', 40, [this](int k) { return model_.ColumnTitle(k); }, grid_->horizontalHeader()->fontMetrics()));
   Repaint();
   connect(grid_->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
           [this](const QModelIndex& current) {

@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <QWindow>
 
@@ -18,6 +21,7 @@
 #include "app/controls/lib_x_grid_view.h"
 #include "app/masters/register/testing/account_columns_fixture.h"
 #include "app/shell/main_window_view.h"
+#include "app/totals/testing/totals_fixture.h"
 #include "app/testing/input_driver_view.h"
 #include "platform/data/field.h"
 #include "platform/ui/testing/qt_test_application.h"
@@ -59,6 +63,27 @@ TEST_F(AccountColumnsViewTest, RatiosShowTheDepartmentsAndRefuseAnUnbalancedClos
   screen.Model().GridView().Refresh();
   screen.done(QDialog::Accepted);
   EXPECT_FALSE(screen.isVisible());
+}
+
+// Each department's column is wide enough for its name in the header: the
+// fifth department's long name too.
+constexpr int kLongNameColumn = 7;  // コード, 科目名, A00 … A05
+TEST_F(AccountColumnsViewTest, RatiosShowEveryDepartmentsNameWhole) {
+  testing::RunSql("AAA", "Update BUMON Set Bumonmei = '高等学校通信制課程' Where code = 5");
+  Tanbunsette screen(Program());
+  screen.show();
+  SettleScreen(screen);
+  QTableView* grid = screen.Grid();
+  const QFontMetrics metrics = grid->horizontalHeader()->fontMetrics();
+  for (int column = 2; column < grid->model()->columnCount(); ++column) {
+    const QString name = grid->model()->headerData(column, Qt::Horizontal).toString();
+    if (grid->isColumnHidden(column) || grid->columnWidth(column) == 0 || name.isEmpty()) continue;
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_GE(grid->columnWidth(column), metrics.horizontalAdvance(name) + 8);
+  }
+  EXPECT_EQ(grid->model()->headerData(kLongNameColumn, Qt::Horizontal).toString().toStdString(), "高等学校通信制課程");
+  platform::testing::SaveScreenshot(screen, "allocation_long_name.png");
+  screen.reject();
 }
 
 TEST_F(AccountColumnsViewTest, MatrixShowsTheMarkColumnsByDepartment) {

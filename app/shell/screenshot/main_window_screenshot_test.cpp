@@ -66,7 +66,7 @@ TEST(MainWindowScreenshotTest, JapaneseCaptionsAreDrawnInTheIpaFont) {
 
   const QPixmap screenshot = window.screen()->grabWindow(window.winId());
   ASSERT_TRUE(screenshot.save("main_window.png", "PNG"));
-  EXPECT_EQ(screenshot.size(), QSize(1024, 768));
+  EXPECT_EQ(screenshot.size(), kMainWindowSize);
 
   auto* title = window.findChild<QLabel*>("Panel1Caption");
   ASSERT_NE(title, nullptr);

@@ -42,7 +42,10 @@ Tkoteimeisai::Tkoteimeisai(TProgram& program, QWidget* owner) : QDialog(owner), 
                                    [this](int value) { model_.RadioGroup1 = value; }));
   auto* hint = new QLabel(QString::fromUtf8("摘要名等を入力することが出来ます。"), this);
   hint->setObjectName("Label4");
-  top->addWidget(hint);
+  // On a 1024-pixel screen the hint takes two lines, and the buttons stay.
+  hint->setWordWrap(true);
+  hint->setMinimumWidth(120);
+  top->addWidget(hint, 1);
   top->addStretch();
   auto* print = new QPushButton(QString::fromUtf8("印　　刷"), this);
   print->setObjectName("Button1");

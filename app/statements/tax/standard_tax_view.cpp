@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -36,7 +37,7 @@ QLineEdit* TaxField(QWidget* parent, const std::string& name, std::map<std::stri
   edit->setObjectName(QString::fromStdString(name));
   edit->setReadOnly(true);
   edit->setAlignment(Qt::AlignRight);
-  edit->setMinimumWidth(130);
+  edit->setMinimumWidth(110);
   fields[name] = edit;
   return edit;
 }
@@ -126,7 +127,13 @@ Tsyohizei_fm::Tsyohizei_fm(TProgram& program, const TStandardTaxRequest& request
   tabs_->setObjectName("PageControl1");
   tabs_->addTab(ListTab("LibXGrid1", "Query1", "LibXGrid4", "Sum"), CaptionText("収入科目の集計"));
   tabs_->addTab(ListTab("LibXGrid3", "Query1", "LibXGrid5", "Sum2"), CaptionText("支出科目の集計"));
-  tabs_->addTab(ComputationTab(), CaptionText("消費税計算"));
+  // The computation's many lines scroll where the screen is too small.
+  auto* computation = new QScrollArea(tabs_);
+  computation->setObjectName("ComputationScroll");
+  computation->setWidgetResizable(true);
+  computation->setFrameShape(QFrame::NoFrame);
+  computation->setWidget(ComputationTab());
+  tabs_->addTab(computation, CaptionText("消費税計算"));
   tabs_->addTab(ListTab("LibXGrid2", "Query2", nullptr, nullptr), CaptionText("仕訳明細一覧１"));
   tabs_->addTab(ListTab("LibXGrid6", "Query3", nullptr, nullptr), CaptionText("仕訳明細一覧２"));
   tabs_->setCurrentIndex(StandardTaxModel::kOpeningTab);
@@ -145,7 +152,7 @@ Tsyohizei_fm::Tsyohizei_fm(TProgram& program, const TStandardTaxRequest& request
     Repaint();
   });
   model_.Print = [this](int tab, const Cp932String& title) { PreviewStandardTax(model_, program_, tab, title, this); };
-  resize(1024, 710);
+  resize(1024, 690);
 }
 
 Tsyohizei_fm::~Tsyohizei_fm() {

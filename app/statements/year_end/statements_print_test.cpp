@@ -115,6 +115,22 @@ TEST_F(StatementsPrintTest, TheFourStatementsOfBookA) {
   }
 }
 
+// A section longer than a page goes on under its own column heads.
+TEST_F(StatementsPrintTest, ASectionLongerThanAPageRepeatsItsColumnHeads) {
+  for (int k = 0; k < 70; ++k)
+    testing::RunSql("WWW", "INSERT INTO kamoku (code, 科目名, FlgA, FlgB, FlgC) VALUES ('" + std::to_string(58100 + k) +
+                               "', '支出科目" + std::to_string(k) + "', 0, 2, 0)");
+  auto model = Model(kStatementActivity);
+  const platform::TPreparedReport pages = PrepareStatementsPrint(*model, TStatementsPrint::A);
+  PdfText(pages, "pl_long");
+  ASSERT_GE(pages.PageCount(), 2);
+  for (int page = 0; page < pages.PageCount(); ++page) {
+    SCOPED_TRACE(page + 1);
+    const std::vector<std::string> texts = platform::testing::PreparedPageTexts(pages, page);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "予　　　算"), texts.end());
+  }
+}
+
 TEST_F(StatementsPrintTest, PersonnelTotalOnlyInTheTotalCell) {
   auto model = Model(kStatementPersonnel);
   const platform::TPreparedReport pages = PrepareStatementsPrint(*model, TStatementsPrint::A);
