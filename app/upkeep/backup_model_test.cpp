@@ -8,7 +8,7 @@
 
 #include "app/core/folders.h"
 #include "app/program/program.h"
-#include "app/shell/data_folder.h"
+#include "app/tables/data_folder.h"
 #include "app/testing/books.h"
 #include "app/upkeep/testing/upkeep_fixture.h"
 
