@@ -13,7 +13,6 @@
 #include <filesystem>
 
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/book_program.h"
 #include "platform/data/abort.h"
 #include "platform/os/testing/temp_folder.h"

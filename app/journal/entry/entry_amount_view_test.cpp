@@ -18,7 +18,6 @@
 #include "app/journal/entry/entry_view.h"
 #include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"

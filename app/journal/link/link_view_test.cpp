@@ -25,7 +25,6 @@
 #include "app/journal/link/link_view.h"
 #include "app/journal/link/testing/link_fixture.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/input_driver_view.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"

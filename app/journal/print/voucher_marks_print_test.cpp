@@ -14,7 +14,6 @@
 #include "app/journal/print/voucher_print_model.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/report/report_output.h"
 #include "platform/report/testing/prepared_texts.h"
 #include "platform/ui/testing/qt_test_application.h"

@@ -17,7 +17,6 @@
 
 #include "app/journal/learning/template_view.h"
 #include "app/masters/testing/masters_fixture.h"
-#include "app/shell/main_window_view.h"
 #include "app/program/program.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"

@@ -22,7 +22,6 @@
 #include "app/journal/entry/entry_view.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/testing/qt_test_application.h"
 

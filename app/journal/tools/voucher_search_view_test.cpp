@@ -28,7 +28,6 @@
 #include "app/masters/charts/picker_model.h"
 #include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/input_driver_view.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/modal_result.h"

@@ -24,7 +24,6 @@
 #include "app/journal/transfer/voucher_csv_view.h"
 #include "app/journal/transfer/voucher_load_view.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/input_driver_view.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"

@@ -16,7 +16,6 @@
 #include "app/masters/budget/testing/budget_fixture.h"
 #include "app/masters/testing/qt_grid_entry.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {

@@ -23,7 +23,6 @@
 #include "app/masters/budget/budget_screens_view.h"
 #include "app/masters/budget/testing/budget_fixture.h"
 #include "platform/ui/qt_modal_screens.h"
-#include "app/shell/main_window_view.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {

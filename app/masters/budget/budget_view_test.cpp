@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include "app/masters/budget/testing/budget_fixture.h"
-#include "app/shell/main_window_view.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {

@@ -14,7 +14,6 @@
 #include "app/masters/carry_forward/testing/opening_fixture.h"
 #include "app/masters/testing/qt_grid_entry.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 

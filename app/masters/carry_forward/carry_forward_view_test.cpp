@@ -21,7 +21,6 @@
 #include "app/masters/carry_forward/testing/opening_fixture.h"
 #include "app/masters/masters_screens_view.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 

@@ -28,7 +28,6 @@
 #include "app/masters/charts/sub_account_view.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/tables/make_table.h"
 #include "app/tables/table_access.h"
 #include "app/tables/work_folder_tables.h"

@@ -18,7 +18,6 @@
 #include "app/masters/department_exchange/department_exchange_view.h"
 #include "app/masters/masters_screens_view.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 

@@ -17,7 +17,6 @@
 
 #include "app/controls/lib_x_grid_view.h"
 #include "app/masters/register/testing/account_columns_fixture.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/input_driver_view.h"
 #include "platform/data/field.h"
 #include "platform/ui/testing/qt_test_application.h"

@@ -22,7 +22,6 @@
 #include "app/masters/register/department_register_view.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/input_driver_view.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/testing/qt_test_application.h"
