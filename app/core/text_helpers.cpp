@@ -1,5 +1,6 @@
 #include "app/core/text_helpers.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,13 @@ Cp932String DeleteAll(const Cp932String& sub, const Cp932String& text) {
   }
   out.append(bytes.substr(from));
   return Cp932String(std::move(out));
+}
+
+std::optional<long long> WholeNumberText(const Cp932String& text) {
+  const std::string bytes = TrimSpaces(text).bytes();
+  if (bytes.empty() || bytes.size() > 15) return std::nullopt;
+  if (!std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  return std::stoll(bytes);
 }
 
 Cp932String NumericText(const Cp932String& text) {

@@ -41,13 +41,6 @@ std::optional<Cp932String> UnreadableAmountMessage(const std::array<TDenpyou3, k
   return std::nullopt;
 }
 
-std::optional<long long> WholeNumberText(const Cp932String& text) {
-  const std::string bytes = TrimSpaces(text).bytes();
-  if (bytes.empty() || bytes.size() > 15) return std::nullopt;
-  if (!std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  return std::stoll(bytes);
-}
-
 std::optional<platform::TDateTime> VoucherDate(const TSaveCheckInput& input, TSaveStop& stop) {
   for (const Cp932String* field : {&input.YearText, &input.MonthText, &input.DayText}) {
     if (!WholeNumberText(*field) || *WholeNumberText(*field) > 9999) {
