@@ -95,4 +95,6 @@ void BuildWorkJournal(TDM& dm, int dept) {
   }
 }
 
+void TDM::BuildWorkJournal(int dept) { app::BuildWorkJournal(*this, dept); }
+
 }  // namespace app
