@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -13,6 +14,7 @@
 #include "app/testing/book_program.h"
 #include "engine/components/kura_session.h"
 #include "platform/os/testing/temp_folder.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -52,7 +54,9 @@ TEST_F(ConvOlderViewTest, TheScreensProposeTheirFoldersAndCloseAfterARefusal) {
 // xvfb-run with QT_QPA_PLATFORM=xcb).
 TEST_F(ConvOlderViewTest, Screenshot) {
   if (qgetenv("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "needs an X server";
-  PrepareApplication(platform::testing::TestQtApplication());
+  // The program's look: Qt's own texts in Japanese, the IPA screen font.
+  platform::InstallJapaneseQtTranslations(platform::testing::TestQtApplication());
+  platform::UseIpaScreenFont(platform::testing::TestQtApplication());
   testing::TBookProgram books(Folder());
   for (int which = 0; which < 2; ++which) {
     std::unique_ptr<QDialog> screen;

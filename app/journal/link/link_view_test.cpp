@@ -26,6 +26,7 @@
 #include "app/journal/link/testing/link_fixture.h"
 #include "app/program/program.h"
 #include "app/testing/input_driver_view.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -38,7 +39,7 @@ using platform::mrYes;
 class LinkViewTest : public testing::LinkFolderTest {
  protected:
   LinkViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     WriteSchoolBook();
   }
   static void Shoot(QWidget& window, const char* file) {

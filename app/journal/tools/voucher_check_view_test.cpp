@@ -23,6 +23,7 @@
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "platform/os/testing/fake_clock.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -44,7 +45,7 @@ testing::TBookLine CheckedLine(int sno, const char* date, const char* debit, con
 class CheckTabTest : public testing::MastersFolderTest {
  protected:
   CheckTabTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
   }
   void WriteBook(const std::vector<testing::TBookLine>& lines) {

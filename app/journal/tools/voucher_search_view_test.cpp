@@ -31,6 +31,7 @@
 #include "app/testing/input_driver_view.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/modal_result.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -40,7 +41,7 @@ namespace {
 class SearchTabTest : public testing::EntryScreenFolderTest {
  protected:
   SearchTabTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
     using testing::HighSchoolLine;
     testing::TBookLine debit_part = HighSchoolLine(30002, 1, "2024-05-01", "50100", "", 200000, "５月分給与");

@@ -18,6 +18,7 @@
 #include "app/masters/department_exchange/department_exchange_view.h"
 #include "app/masters/masters_screens_view.h"
 #include "app/program/program.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -27,7 +28,7 @@ namespace {
 class DepartmentExchangeViewTest : public testing::TransferFolderTest {
  protected:
   DepartmentExchangeViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     WriteJournal({});
   }
   static void Shoot(QWidget& window, const char* file) {

@@ -19,6 +19,7 @@
 #include "app/masters/register/testing/account_columns_fixture.h"
 #include "app/testing/input_driver_view.h"
 #include "platform/data/field.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -27,7 +28,7 @@ namespace {
 class AccountColumnsViewTest : public testing::AccountColumnsFolderTest {
  protected:
   AccountColumnsViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     WriteAccountColumnsBook();
   }
 
