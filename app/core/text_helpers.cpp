@@ -1,5 +1,8 @@
 #include "app/core/text_helpers.h"
 
+#include "app/core/typed_number.h"
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,8 @@ Cp932String DeleteAll(const Cp932String& sub, const Cp932String& text) {
   out.append(bytes.substr(from));
   return Cp932String(std::move(out));
 }
+
+std::optional<long long> WholeNumberText(const Cp932String& text) { return ReadWholeNumber(text, 15); }
 
 Cp932String NumericText(const Cp932String& text) {
   const std::string blanked = BlankDoubleByteChars(text).bytes();

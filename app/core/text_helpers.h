@@ -4,6 +4,7 @@
 // or blanking of double-byte characters, and reduction to a plain number.
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "platform/os/cp932.h"
@@ -39,6 +40,9 @@ Cp932String BlankDoubleByteChars(const Cp932String& text);
 
 // Removes every occurrence of `sub` that DbcsPos would accept.
 Cp932String DeleteAll(const Cp932String& sub, const Cp932String& text);
+
+// A whole number as typed (blanks around allowed, full-width digits too), or nothing.
+std::optional<long long> WholeNumberText(const Cp932String& text);
 
 // Reduces a text to a plain number: a leading "-" when the text holds one
 // anywhere, then its digits and its first "."; "0" when nothing is left.

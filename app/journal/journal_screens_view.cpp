@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/journal/cash_book/cash_book_view.h"
+#include "app/journal/department_exchange/department_exchange_view.h"
 #include "app/journal/entry/budget_popup_view.h"
 #include "app/journal/entry/entry_view.h"
 #include "app/journal/learning/learning_box_view.h"
@@ -47,6 +48,7 @@ void RegisterJournalScreens(platform::QtModalScreens& screens, TProgram& program
   });
   RegisterTransferScreens(screens, program);
   RegisterLinkScreens(screens, program);
+  RegisterDepartmentExchangeScreens(screens, program);
   screens.Register(kJournalBookScreen, [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tinput3PForm2>(program, owner);
   });

@@ -1,9 +1,8 @@
 // What the report screens rely on in the program's shared services: the
 // text helpers, the period texts and heading formats in era and western
-// years, the tax figures by date, the menu entries that open the report
-// screens, the department's work chart and journal, the statement tidying,
-// the consolidation columns, the print options, the table utilities, the
-// work tables' layouts and the display controls.
+// years, the tax figures by date, the department's work chart and journal,
+// the statement tidying, the consolidation columns, the print options, the
+// table utilities, the work tables' layouts and the display controls.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,6 @@
 #include "app/core/table_csv.h"
 #include "app/core/text_helpers.h"
 #include "app/program/program.h"
-#include "app/shell/menu_dispatch.h"
 #include "app/testing/fixture_books.h"
 #include "app/totals/calc1.h"
 #include "app/totals/consolidation_columns.h"
@@ -473,33 +471,6 @@ TEST(ProgramServicesContractTest, DisplayControls) {
        " Select * from kamoku Wher"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.shown(), c.text) << c.name;
-}
-
-TEST(ProgramServicesContractTest, MenuEntriesOfTheReports) {
-  const struct {
-    const char* button;
-    TMenuCheck check;
-    const char* dialog;
-    const char* screen;
-  } cases[] = {
-      {"Button22", TMenuCheck::Guard, "Tkikan1B", "Tmotocyou"},     // 総勘定元帳
-      {"Button23", TMenuCheck::Guard, "Tkikan1B", "Tshisanhyou1"},  // 試算表
-      {"Button24", TMenuCheck::Guard, "TkikanD", "Ttukibetu"},      // 月別集計
-      {"Button25", TMenuCheck::Guard, "Tkikan", "Tkessansyo1"},     // 決算書
-      {"Button5", TMenuCheck::Guard, "Tkikan", "Tmotocyou2"},       // 資金収支元帳
-      {"Button27", TMenuCheck::Guard, "Tkikan3C", "Tbumonbetu"},    // 内訳表
-      {"BitBtn20", TMenuCheck::None, nullptr, nullptr},             // 消費税計算: by method, no check
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.button);
-    const TMenuRow* row = nullptr;
-    for (const TMenuRow& candidate : kMenuRows)
-      if (std::string(candidate.Button) == c.button) row = &candidate;
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->Check, c.check);
-    EXPECT_EQ(row->Dialog == nullptr ? std::string() : row->Dialog, c.dialog == nullptr ? "" : c.dialog);
-    EXPECT_EQ(row->Screen == nullptr ? std::string() : row->Screen, c.screen == nullptr ? "" : c.screen);
-  }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "app/masters/carry_forward/carry_forward_view.h"
 #include "app/masters/charts/chart_screen_view.h"
 #include "app/masters/charts/picker_view.h"
-#include "app/masters/department_exchange/department_exchange_view.h"
 #include "app/masters/head/initial_settings_view.h"
 #include "app/masters/register/account_columns_view.h"
 #include "app/masters/register/department_register_view.h"
@@ -19,7 +18,6 @@ void RegisterMastersScreens(platform::QtModalScreens& screens, TProgram& program
   RegisterBudgetScreens(screens, program);
   RegisterCarryForwardScreens(screens, program);
   RegisterAccountColumnsScreens(screens, program);
-  RegisterDepartmentExchangeScreens(screens, program);
   screens.Register("Tkamoku", [&program](QWidget* owner) -> std::unique_ptr<QDialog> {
     return std::make_unique<Tkamoku>(program, owner);
   });

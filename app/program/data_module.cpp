@@ -5,9 +5,6 @@
 #include <system_error>
 
 #include "app/program/period_captions.h"
-#include "app/tables/table_access.h"
-#include "app/totals/work_chart.h"
-#include "app/totals/work_journal.h"
 #include "platform/data/abort.h"
 #include "platform/data/date_time_field.h"
 #include "platform/os/private_folder.h"
@@ -129,7 +126,9 @@ kura::TKuraQuery* TDM::MakeQuery(const std::string& name, const std::string& dat
 kura::TKuraTable* TDM::MakeTable(const std::string& name, const std::string& database, const std::string& table) {
   auto* component = new kura::TKuraTable(this);
   component->SetName(name);
-  PointTable(*component, database, table);
+  component->SetSessionName("BBB");
+  component->SetDatabaseName(database);
+  component->SetTableName(table);
   return component;
 }
 
@@ -155,13 +154,6 @@ void TDM::ApplyHeadDateFormats() {
   SetDateFormat(*DispHead, "自期日", head_date_formats_.PeriodStart);
   SetDateFormat(*DispHead, "至期日", head_date_formats_.PeriodEnd);
 }
-
-void TDM::LoadDeptChart(int dept) { app::LoadDeptChart(*this, dept); }
-void TDM::LoadDeptSubAccountNames(int dept) { app::LoadDeptSubAccountNames(*this, dept); }
-void TDM::SaveDeptChart(int dept) { app::SaveDeptChart(*this, dept); }
-void TDM::LoadMonthlyWorkTables(int dept) { app::LoadMonthlyWorkTables(*this, dept); }
-void TDM::RebuildBreakdownTables() { app::RebuildBreakdownTables(*this); }
-void TDM::BuildWorkJournal(int dept) { app::BuildWorkJournal(*this, dept); }
 
 void TDM::BumonTBBeforeInsert(platform::TDataSet& data_set) {
   if (data_set.RecordCount() > 20) platform::Abort();

@@ -54,7 +54,8 @@ class TDM : public platform::TComponent {
   // The selected department's view of the books, moved between the data
   // folder and the work folder; `dept` is the department (0 the whole
   // corporation). Bodies and contracts: app/totals/work_chart.h and
-  // app/totals/work_journal.h.
+  // app/totals/work_journal.h, whose sources define these members too, so
+  // that the data module includes nothing of the totals above it.
   void LoadDeptChart(int dept);
   void LoadDeptSubAccountNames(int dept);
   void SaveDeptChart(int dept);

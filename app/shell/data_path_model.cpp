@@ -8,7 +8,7 @@
 
 #include "app/core/folders.h"
 #include "app/program/program.h"
-#include "app/shell/data_folder.h"
+#include "app/tables/data_folder.h"
 #include "app/shell/path_register_model.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/shell/data_folder.h"
+#include "app/tables/data_folder.h"
 #include "app/shell/startup_failure.h"
 
 namespace app {

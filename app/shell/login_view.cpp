@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/controls/r_edit_view.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "app/shell/pass_chk_model.h"
 #include "engine/components/kura_table.h"
 #include "platform/ui/qt_text.h"

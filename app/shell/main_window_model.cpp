@@ -8,7 +8,7 @@
 #include "app/core/folders.h"
 #include "app/program/program.h"
 #include "app/program/work_period.h"
-#include "app/shell/data_folder.h"
+#include "app/tables/data_folder.h"
 #include "app/shell/menu_dispatch.h"
 #include "app/shell/pass_chk_model.h"
 #include "app/tables/make_table.h"

@@ -22,7 +22,7 @@
 
 #include "app/core/single_instance.h"
 #include "app/program/program.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "app/shell/program_forms.h"
 #include "app/shell/program_start.h"
 #include "platform/ui/qt_event_action.h"

@@ -6,7 +6,7 @@
 
 #include "app/core/field_text.h"
 #include "app/program/program.h"
-#include "app/shell/data_folder.h"
+#include "app/tables/data_folder.h"
 #include "app/shell/data_path_model.h"
 #include "app/tables/program_folder_tables.h"
 #include "app/tables/table_access.h"

@@ -11,7 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "app/shell/program_forms.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/qt_text.h"

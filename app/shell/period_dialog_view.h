@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "app/shell/period_dialog_model.h"
+#include "app/totals/period_dialog_model.h"
 
 class QButtonGroup;
 class QLabel;

@@ -14,7 +14,7 @@
 #include "app/journal/entry/heading_names.h"
 #include "app/program/program.h"
 #include "app/shell/pass_chk_model.h"
-#include "app/shell/period_dialog_model.h"
+#include "app/totals/period_dialog_model.h"
 #include "app/tables/make_table.h"
 #include "app/totals/calc1.h"
 #include "app/totals/account_check_list.h"

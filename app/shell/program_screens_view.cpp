@@ -1,7 +1,7 @@
 #include "app/shell/program_screens_view.h"
 
 #include "app/controls/controls_screens_view.h"
-#include "app/core/help_view.h"
+#include "app/program/help_view.h"
 #include "app/journal/journal_screens_view.h"
 #include "app/ledgers/ledgers_screens_view.h"
 #include "app/masters/masters_screens_view.h"

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/tables/table_layout.h"
 #include "platform/os/cp932.h"
 
 namespace app {
+
+// Every table of the folder in script order: names, types, sizes, field
+// order, keys and indexes.
+const std::vector<TTableLayout>& DataFolderLayouts();
 
 // The creation script: CREATE TABLE / CREATE INDEX ... IF NOT EXISTS
 // statements separated by ";", run as one query on "AAA". CP932.

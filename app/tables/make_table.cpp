@@ -80,7 +80,7 @@ void TMakeTable::MakeProgramTables() {
   if (!HasField(kProgram, "HeadM", "PathName3")) RunScript(kProgram, HeadMAddPathName3());
   // A new installation gets `Regist` with texts of 50 from the script and
   // widens them here, at the same start.
-  if (FieldSizeOf(kProgram, "Regist", "S1") == 50) Migrate(kProgram, "Regist", RegistUpgradeScript(), "Regist$");
+  if (FieldSizeOf(kProgram, "Regist", "S1") == OlderLayout(kProgram, "Regist").Column("S1").Size) Migrate(kProgram, "Regist", RegistUpgradeScript(), "Regist$");
   if (!TableExists(kProgram, "PathRec")) {
     kura::TKuraTable path_rec;
     PointTable(path_rec, kProgram, "PathRec");
@@ -115,10 +115,10 @@ void TMakeTable::MakeDataTables() {
 
   const std::string seal1 = Cp932Name("職印１");
   Step(prefix, "Head", [&] {
-    if (FieldSizeOf(kData, "Head", seal1) == 6) Migrate(kData, "Head", MdfHeadScript(), "Head$");
+    if (FieldSizeOf(kData, "Head", seal1) == OlderLayout(kData, "Head").Column("職印１").Size) Migrate(kData, "Head", MdfHeadScript(), "Head$");
   });
   Step(prefix, "BUMON", [&] {
-    if (FieldSizeOf(kData, "BUMON", "Path") == 50) Migrate(kData, "BUMON", BumonUpgradeScript(), "BUMON$");
+    if (FieldSizeOf(kData, "BUMON", "Path") == OlderLayout(kData, "BUMON").Column("Path").Size) Migrate(kData, "BUMON", BumonUpgradeScript(), "BUMON$");
   });
   Step(prefix, "Mkamoku", [&] {
     if (!HasField(kData, "Mkamoku", Cp932Name("前年実績"))) RunScript(kData, MkamokuAddActuals());
@@ -174,8 +174,8 @@ void TMakeTable::MakeWorkTables() {
   const std::string seal1 = Cp932Name("職印１");
   const std::string corporation = Cp932Name("法人名");
   Step(prefix, "head", [&] {
-    if (FieldSizeOf(kWork, "head", seal1) == 6) Migrate(kWork, "head", MdfHeadScript(), "Head$");
-    if (FieldSizeOf(kWork, "head", corporation) == 40) Migrate(kWork, "head", MdfHeadScript(), "Head$");
+    if (FieldSizeOf(kWork, "head", seal1) == OlderLayout(kData, "Head").Column("職印１").Size) Migrate(kWork, "head", MdfHeadScript(), "Head$");
+    if (FieldSizeOf(kWork, "head", corporation) == OlderLayout(kWork, "head").Column("法人名").Size) Migrate(kWork, "head", MdfHeadScript(), "Head$");
   });
   if (failed_rebuild) throw *failed_rebuild;
 }

@@ -11,8 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "app/tables/data_folder_tables.h"
+#include "app/tables/program_folder_tables.h"
+#include "app/tables/table_access.h"
 #include "app/tables/table_upgrade_error.h"
 #include "app/tables/testing/table_layouts.h"
+#include "app/tables/testing/written_layouts.h"
+#include "app/tables/upgrade_layouts.h"
+#include "app/tables/work_folder_tables.h"
 #include "engine/components/kura_session.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
@@ -25,11 +31,12 @@ using platform::Cp932String;
 using testing::CreateTableOfLayout;
 using testing::DumpTables;
 using testing::FindLayout;
-using testing::GoldenLayoutsText;
+using testing::LayoutsOf;
 using testing::LayoutsText;
-using testing::ParseLayouts;
 using testing::TLayout;
 using testing::TLayoutFolders;
+using testing::WrittenLayouts;
+using testing::WrittenLayoutsAsStored;
 
 using Row = std::map<std::string, std::string>;  // field -> value as text, UTF-8
 
@@ -67,6 +74,33 @@ void ExpectSameLayouts(const std::string& actual, const std::string& expected) {
       ++shown;
     }
   }
+}
+
+// The journal's indexes on each side's account within a department, which
+// this program adds to the written layouts: they keep an account's sums (the
+// voucher screen's budget popup) from reading the whole journal.
+void AddJournalCodeIndexes(TLayoutFolders& folders) {
+  for (TLayout& table : folders["data"]) {
+    if (table.Name != "denpyou1") continue;
+    table.Keys.push_back("index Lcode (Lcode, FlgT)");
+    table.Keys.push_back("index Rcode (Rcode, FlgT)");
+  }
+}
+
+// What a fresh start leaves in the three folders, as the tables' descriptions
+// write it.
+TLayoutFolders ExpectedFolders() {
+  TLayoutFolders folders = WrittenLayoutsAsStored();
+  // A new installation makes `Regist` with texts of 50 and widens it to the
+  // upgrade's `Regist$` at the same start.
+  TLayout widened = FindLayout(folders.at("upgrade"), "Regist$");
+  widened.Name = "Regist";
+  for (TLayout& table : folders["program"]) {
+    if (table.Name == "Regist") table = widened;
+  }
+  folders.erase("upgrade");
+  AddJournalCodeIndexes(folders);
+  return folders;
 }
 
 class MakeTableTest : public platform::testing::TempFolderTest {
@@ -151,35 +185,58 @@ class MakeTableTest : public platform::testing::TempFolderTest {
   std::unique_ptr<TProgram> program_;
 };
 
-// A layout of the golden file with some fields left out and some retyped:
-// what an older program version made.
-TLayout OlderLayout(const TLayout& current, const std::vector<std::string>& without,
-                    const std::map<std::string, std::string>& retyped = {}) {
-  TLayout older{current.Name, {}, {}};
-  for (const auto& field : current.Fields) {
-    if (std::find(without.begin(), without.end(), field.Name) != without.end()) continue;
-    const auto type = retyped.find(field.Name);
-    older.Fields.push_back({field.Name, type == retyped.end() ? field.Type : type->second});
+// Creates `layout` (an older version) under its own name in `database`.
+void CreateOlder(const std::string& database, const TTableLayout& layout) { RunScript(database, CreateScript({layout})); }
+
+TEST(TableLayoutsTest, EachDeclaredLayoutIsTheWrittenOne) {
+  std::vector<TTableLayout> program = ProgramFolderLayouts();
+  program.push_back(PathRecLayout());
+  std::vector<TTableLayout> work = WorkFolderLayouts();
+  work.insert(work.end(), SurveyFormLayouts().begin(), SurveyFormLayouts().end());
+  TLayoutFolders declared = {
+      {"program", LayoutsOf(program)},
+      {"data", LayoutsOf(DataFolderLayouts())},
+      {"work", LayoutsOf(work)},
+      {"upgrade", LayoutsOf({HeadUpgradeLayout(), BumonUpgradeLayout(), RegistUpgradeLayout(), Kamoku2UpgradeLayout()})},
+  };
+  TLayoutFolders written = WrittenLayouts();
+  AddJournalCodeIndexes(written);
+  // PathRec is made from field definitions, which know no compression.
+  for (TLayout& table : written["program"]) {
+    if (table.Name == "PathRec") table.Compression = "none";
   }
-  for (const std::string& key : current.Keys) {
-    if (key.rfind("primary key ", 0) == 0) older.Keys.push_back(key);
-  }
-  return older;
+  ExpectSameLayouts(LayoutsText(declared), LayoutsText(written));
 }
 
-std::vector<std::string> Numbered(const std::string& stem, int first, int last) {
-  std::vector<std::string> names;
-  for (int number = first; number <= last; ++number) {
-    std::string digits = std::to_string(number);
-    if (digits.size() < 2) digits = "0" + digits;
-    names.push_back(stem + digits);
+TEST(TableLayoutsTest, TheScriptsHoldEveryTableInTheWrittenOrderWithItsIndexesAfterIt) {
+  struct Case {
+    const char* What;
+    const platform::Cp932String& Script;
+    std::vector<std::string> Statements;  // the first words after "EXISTS"
+  };
+  const Case cases[] = {
+      {"program folder", MakeHeadMScript(), {"HeadM", "Regist"}},
+      {"data folder", MakeTableAScript(),
+       {"Head", "denpyou1", "hizuke", "Lcode", "Rcode", "BUMON", "kamoku", "FlgCBcode", "kamoku2", "CCode", "FlgCBcode",
+        "hojokamoku", "Mkamoku", "FlgCBcode", "Mkamoku2", "FlgCBcode", "CCode", "Mhojokamoku", "Regist2", "kariire",
+        "syohizei"}},
+      {"survey forms", CBumonbetuTBQryWScript(), {"CBumonbetu", "CBumonbetu2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<std::string> statements;
+    std::istringstream words(c.Script.ToUtf8());
+    std::string previous;
+    for (std::string word; words >> word; previous = word) {
+      if (previous == "EXISTS") statements.push_back(word);
+    }
+    EXPECT_EQ(statements, c.Statements);
   }
-  return names;
 }
 
 TEST_F(MakeTableTest, AFreshStartCreatesEveryTableAsTheLayoutsSayAndASecondStartChangesNothing) {
   MakeAll();
-  ExpectSameLayouts(LayoutsText(Dump()), GoldenLayoutsText());
+  ExpectSameLayouts(LayoutsText(Dump()), LayoutsText(ExpectedFolders()));
 
   const std::map<std::string, std::string> before = FolderFiles();
   MakeAll();
@@ -196,71 +253,56 @@ TEST_F(MakeTableTest, TheSurveyFormTablesComeOnlyWithThisProductsCode) {
 }
 
 TEST_F(MakeTableTest, FoldersOfTheOldestVersionReachTheCurrentLayoutsWithEveryRowKeptByName) {
-  const TLayoutFolders golden = ParseLayouts(GoldenLayoutsText());
-  const auto& program = golden.at("program");
-  const auto& data = golden.at("data");
-  const auto& work = golden.at("work");
-
-  // The oldest layouts, each holding rows.
-  const std::vector<std::string> seals = {"職印１", "職印２", "職印３", "職印４", "職印５"};
-  std::map<std::string, std::string> narrow_seals;
-  for (const auto& seal : seals) narrow_seals[seal] = "CHARACTER(6)";
-  CreateTableOfLayout("AAA", "Head", OlderLayout(FindLayout(data, "Head"), {}, narrow_seals));
+  // The older layouts the upgrade starts from, each holding rows.
+  CreateOlder("AAA", OlderLayout("AAA", "Head"));
   const std::vector<Row> head_rows = {
       {{"法人名", "学校法人ぽるて学園"}, {"PM2", "1"}, {"職印１", "理事長"}, {"職印５", "監事"}, {"会計期首", "2026/04/01"}}};
   AddRows("AAA", "Head", head_rows);
 
-  TLayout oldest_bumon{"BUMON", {}, {"primary key (code)"}};
-  oldest_bumon.Fields = {{"code", "INTEGER"}, {"Bumonmei", "CHARACTER(40)"}, {"Path", "CHARACTER(50)"},
-                         {"F1", "INTEGER"},   {"F2", "INTEGER"},            {"F3", "INTEGER"}};
-  CreateTableOfLayout("AAA", "BUMON", oldest_bumon);
+  CreateOlder("AAA", OlderLayout("AAA", "BUMON"));
   const std::vector<Row> bumon_rows = {
       {{"code", "0"}, {"Bumonmei", "法人全体"}, {"Path", "C:\\会計\\"}, {"F1", "1"}, {"F2", ""}, {"F3", ""}},
       {{"code", "1"}, {"Bumonmei", "高等学校"}, {"Path", ""}, {"F1", "1"}, {"F2", "1234"}, {"F3", ""}},
       {{"code", "2"}, {"Bumonmei", "小計"}, {"Path", ""}, {"F1", "2"}, {"F2", ""}, {"F3", "1"}}};
   AddRows("AAA", "BUMON", bumon_rows);
 
-  CreateTableOfLayout("AAA", "kamoku2", OlderLayout(FindLayout(data, "kamoku2"), {"FlgI"}));
+  CreateOlder("AAA", OlderLayout("AAA", "kamoku2"));
   const std::vector<Row> kamoku2_rows = {{{"SNo", "10"}, {"科目名", "学生生徒等納付金収入"}, {"FlgH", "11"}, {"code", "10100"}},
                                          {{"SNo", "20"}, {"科目名", "手数料収入"}, {"FlgH", ""}, {"code", "10200"}}};
   AddRows("AAA", "kamoku2", kamoku2_rows);
 
-  CreateTableOfLayout("AAA", "kamoku", OlderLayout(FindLayout(data, "kamoku"), Numbered("B", 0, 25)));
+  CreateOlder("AAA", OlderLayout("AAA", "kamoku"));
   const std::vector<Row> kamoku_rows = {{{"code", "1000"}, {"科目名", "現金"}, {"A00", "100"}, {"A01", "60"}}};
   AddRows("AAA", "kamoku", kamoku_rows);
 
   // The journal with its date index only: the code indexes come with the upgrade.
-  TLayout older_journal = FindLayout(data, "denpyou1");
-  std::erase_if(older_journal.Keys, [](const std::string& key) { return key.find("code (") != std::string::npos; });
-  CreateTableOfLayout("AAA", "denpyou1", older_journal);
+  CreateOlder("AAA", OlderLayout("AAA", "denpyou1"));
   const std::vector<Row> journal_rows = {
       {{"SNo", "10001"}, {"Sub_No", "1"}, {"Lcode", "1000"}, {"Rkingaku", "5000"}, {"FlgT", "1"}}};
   AddRows("AAA", "denpyou1", journal_rows);
 
-  CreateTableOfLayout("AAA", "Mkamoku", OlderLayout(FindLayout(data, "Mkamoku"), {"前年実績", "差異２", "実績比"}));
+  CreateOlder("AAA", OlderLayout("AAA", "Mkamoku"));
   const std::vector<Row> mkamoku_rows = {{{"B_ID", "1"}, {"code", "1000"}, {"予算", "123456"}, {"注記", "注記の文"}}};
   AddRows("AAA", "Mkamoku", mkamoku_rows);
 
   // The work folder's kamoku in the data folder's layout, its head with the
   // narrow corporation name, TEKIYOU without the department mark.
-  CreateTableOfLayout("WWW", "kamoku", OlderLayout(FindLayout(data, "kamoku"), {}));
+  CreateOlder("WWW", OlderLayout("WWW", "kamoku"));
   const std::vector<Row> work_kamoku_rows = {{{"code", "1000"}, {"科目名", "現金"}, {"FlgA", "1"}},
                                              {{"code", "2000"}, {"科目名", "預金"}, {"FlgA", "0"}}};
   AddRows("WWW", "kamoku", work_kamoku_rows);
-  CreateTableOfLayout("WWW", "head", OlderLayout(FindLayout(data, "Head"), {}));
+  CreateOlder("WWW", OlderLayout("WWW", "head"));
   const std::vector<Row> work_head_rows = {{{"法人名", "学校法人ぽるて学園"}, {"施設名", "高等学校"}, {"自期日", "2026/05/01"}}};
   AddRows("WWW", "head", work_head_rows);
-  CreateTableOfLayout("WWW", "TEKIYOU", OlderLayout(FindLayout(work, "TEKIYOU"), {"BMNFlg"}));
+  CreateOlder("WWW", OlderLayout("WWW", "TEKIYOU"));
   const std::vector<Row> tekiyou_rows = {{{"code1", "1000"}, {"code2", "2000"}, {"RenNo", "1"}, {"摘要名", "電話料金"}}};
   AddRows("WWW", "TEKIYOU", tekiyou_rows);
 
   // The program folder: HeadM without the export path, Regist of 50.
-  CreateTableOfLayout("HM", "HeadM", OlderLayout(FindLayout(program, "HeadM"), {"PathName3"}));
+  CreateOlder("HM", OlderLayout("HM", "HeadM"));
   const std::vector<Row> headm_rows = {{{"法人名", "学校法人ぽるて学園"}, {"PM5", "1234"}, {"PathName1", "/data/2026/"}}};
   AddRows("HM", "HeadM", headm_rows);
-  std::map<std::string, std::string> narrow_texts;
-  for (int number = 1; number <= 10; ++number) narrow_texts["S" + std::to_string(number)] = "CHARACTER(50)";
-  CreateTableOfLayout("HM", "Regist", OlderLayout(FindLayout(program, "Regist"), {}, narrow_texts));
+  CreateOlder("HM", OlderLayout("HM", "Regist"));
   const std::vector<Row> regist_rows = {{{"ID", "400"}, {"P1", "1"}, {"S1", std::string(50, 'x')}},
                                         {{"ID", "1526"}, {"P1", ""}, {"S1", "設定"}}};
   AddRows("HM", "Regist", regist_rows);
@@ -269,7 +311,7 @@ TEST_F(MakeTableTest, FoldersOfTheOldestVersionReachTheCurrentLayoutsWithEveryRo
 
   // The layouts: as a fresh start makes them, but for the two that the
   // upgrade widens or types differently.
-  TLayoutFolders expected = golden;
+  TLayoutFolders expected = ExpectedFolders();
   for (TLayout& table : expected["data"]) {
     if (table.Name == "Head") table.Fields[0].Type = "CHARACTER(100)";
     if (table.Name == "kamoku") {
@@ -369,8 +411,7 @@ TEST_F(MakeTableTest, AStartKilledWhileMovingATableLosesNoRowAtTheNext) {
   const TLayout old_bumon{"BUMON",
                           {{"code", "INTEGER"}, {"Bumonmei", "CHARACTER(40)"}, {"Path", "CHARACTER(200)"}},
                           {"primary key (code)"}};
-  const TLayoutFolders golden = ParseLayouts(GoldenLayoutsText());
-  const TLayout new_bumon = FindLayout(golden.at("data"), "BUMON");
+  const TLayout new_bumon = FindLayout(ExpectedFolders().at("data"), "BUMON");
   const std::vector<Row> departments = {{{"code", "0"}, {"Bumonmei", "法人全体"}},
                                         {{"code", "1"}, {"Bumonmei", "高等学校"}}};
   struct Case {

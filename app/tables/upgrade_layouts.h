@@ -5,9 +5,31 @@
 // new layout created under a passing name (`Head$`, `BUMON$`, `Regist$`,
 // `kamoku2$$`) that then takes the old name.
 
+#include <string>
+#include <vector>
+
+#include "app/tables/table_layout.h"
 #include "platform/os/cp932.h"
 
 namespace app {
+
+// The layouts the moves create, each under its passing name.
+const TTableLayout& HeadUpgradeLayout();     // `Head$`
+const TTableLayout& BumonUpgradeLayout();    // `BUMON$`
+const TTableLayout& RegistUpgradeLayout();   // `Regist$`
+const TTableLayout& Kamoku2UpgradeLayout();  // `kamoku2$$`
+
+// A table as an older program version left it in database `Database`
+// ("AAA", "WWW", "HM"): what each upgrade step recognises and starts from.
+struct TOlderLayout {
+  std::string Database;
+  TTableLayout Layout;
+};
+// One older version per table the upgrade changes, oldest first where a
+// table has several steps.
+const std::vector<TOlderLayout>& OlderLayouts();
+// The older version of `table` in `database` (names without regard to case).
+const TTableLayout& OlderLayout(const std::string& database, const std::string& table);
 
 // `Head$`: the header record with `法人名` widened to 100 (data and work folder).
 const platform::Cp932String& MdfHeadScript();

@@ -5,9 +5,17 @@
 // box, voucher templates, frequent-account lists). Several share their names
 // with data-folder tables but not their layouts; every report reads these.
 
+#include <vector>
+
+#include "app/tables/table_layout.h"
 #include "platform/os/cp932.h"
 
 namespace app {
+
+// Every table of the work folder in script order.
+const std::vector<TTableLayout>& WorkFolderLayouts();
+// The survey-form tables `CBumonbetu` and `CBumonbetu2`.
+const std::vector<TTableLayout>& SurveyFormLayouts();
 
 // The work-folder script, run at every initialisation. CP932.
 const platform::Cp932String& MakeTableWScript();

@@ -4,7 +4,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/shell/period_dialog_model.h"
+#include "app/totals/period_dialog_model.h"
 #include "app/totals/calc1.h"
 #include "app/totals/calc2.h"
 #include "platform/os/cp932.h"

@@ -1,7 +1,7 @@
 // The breakdown dialog on the offscreen platform (or an X server): its
-// boxes and choices, a run through the model, a refused date, and the main
-// menu's breakdown button leading to it. With KURA_SCREENSHOT_DIR set it
-// saves what it shows as breakdown_dialog.png there.
+// boxes and choices, a run through the model and a refused date. With
+// KURA_SCREENSHOT_DIR set it saves what it shows as breakdown_dialog.png
+// there.
 
 #include <functional>
 #include <memory>
@@ -19,9 +19,6 @@
 #include <gtest/gtest.h>
 
 #include "app/program/data_module.h"
-#include "app/shell/main_window_model.h"
-#include "app/shell/pass_chk_model.h"
-#include "app/tables/make_table.h"
 #include "app/testing/books.h"
 #include "app/totals/breakdown_dialog_view.h"
 #include "app/totals/consolidation_columns.h"
@@ -124,56 +121,6 @@ TEST_F(BreakdownDialogViewTest, AnImpossibleDayIsRefusedAndTheDialogStaysOpen) {
   EXPECT_TRUE(dialog.Button1()->isEnabled());
   EXPECT_EQ(testing::WorkRowCount("Bumonbetu"), 0);
   dialog.reject();
-}
-
-// The main menu: after a consolidation run the breakdown button shows the
-// dialog; Cancel opens no statement, a run opens it.
-TEST_F(BreakdownDialogViewTest, TheBreakdownButtonLeadsThroughTheDialog) {
-  // The list and the statement close themselves as soon as they show.
-  platform::QtModalScreens screens;
-  int statements = 0;
-  auto closing_dialog = [](QWidget* owner, const char* name, int result) {
-    auto dialog = std::make_unique<QDialog>(owner);
-    dialog->setObjectName(name);
-    QTimer::singleShot(0, dialog.get(), [shown = dialog.get(), result] { shown->done(result); });
-    return dialog;
-  };
-  screens.Register("Theigou", [closing_dialog](QWidget* owner) -> std::unique_ptr<QDialog> {
-    return closing_dialog(owner, "Theigou", QDialog::Accepted);
-  });
-  screens.Register(kBreakdownScreen, [closing_dialog, &statements](QWidget* owner) -> std::unique_ptr<QDialog> {
-    ++statements;
-    return closing_dialog(owner, kBreakdownScreen, QDialog::Rejected);
-  });
-  RegisterBreakdownScreens(screens, model_);
-  platform::ModalScreenService* previous = platform::SetModalScreenService(&screens);
-  TMakeTable make_table(books_.Program());
-  TPassChk pass_chk(books_.Program());
-  MainWindowModel menu(books_.Program(), make_table, pass_chk);
-
-  menu.Button26Click();
-  ASSERT_TRUE(menu.Button("Button27").Visible);
-  ASSERT_TRUE(menu.Opens("Button27"));
-
-  bool shown = false;
-  WhenDialogShown(kBreakdownDialogScreen, [&shown](QDialog& dialog) {
-    shown = true;
-    static_cast<Tkikan3C&>(dialog).CancelButton()->click();
-  });
-  menu.ReportButtonClick("Button27");
-  EXPECT_TRUE(shown);
-  EXPECT_EQ(statements, 0);
-
-  WhenDialogShown(kBreakdownDialogScreen, [](QDialog& dialog) {
-    auto& breakdown = static_cast<Tkikan3C&>(dialog);
-    breakdown.Box(3)->setValue(2025);
-    breakdown.Box(4)->setValue(3);
-    breakdown.Box(5)->setValue(31);
-    breakdown.Button1()->click();
-  });
-  menu.ReportButtonClick("Button27");
-  EXPECT_EQ(statements, 1);
-  platform::SetModalScreenService(previous);
 }
 
 }  // namespace

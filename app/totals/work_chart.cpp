@@ -122,4 +122,10 @@ void RebuildBreakdownTables(TDM& dm) {
   AppendFlagRows(*dm.kamoku2TB, 0, *dm.Wbumonbetu2TB, kFlagColumns, true);
 }
 
+void TDM::LoadDeptChart(int dept) { app::LoadDeptChart(*this, dept); }
+void TDM::LoadDeptSubAccountNames(int dept) { app::LoadDeptSubAccountNames(*this, dept); }
+void TDM::SaveDeptChart(int dept) { app::SaveDeptChart(*this, dept); }
+void TDM::LoadMonthlyWorkTables(int dept) { app::LoadMonthlyWorkTables(*this, dept); }
+void TDM::RebuildBreakdownTables() { app::RebuildBreakdownTables(*this); }
+
 }  // namespace app

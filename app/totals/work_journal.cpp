@@ -98,4 +98,6 @@ void BuildWorkJournal(TDM& dm, int dept) {
   batch.Finish();
 }
 
+void TDM::BuildWorkJournal(int dept) { app::BuildWorkJournal(*this, dept); }
+
 }  // namespace app

@@ -8,7 +8,7 @@
 
 #include "app/core/folders.h"
 #include "app/program/program.h"
-#include "app/shell/data_folder.h"
+#include "app/tables/data_folder.h"
 #include "app/tables/property_items.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_table.h"

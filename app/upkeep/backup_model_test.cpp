@@ -8,8 +8,8 @@
 
 #include "app/core/folders.h"
 #include "app/program/program.h"
-#include "app/shell/data_folder.h"
 #include "app/statements/schedules/property_inventory2_model.h"
+#include "app/tables/data_folder.h"
 #include "app/tables/property_items.h"
 #include "app/testing/books.h"
 #include "app/upkeep/testing/upkeep_fixture.h"

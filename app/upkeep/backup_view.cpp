@@ -13,7 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "platform/ui/qt_event_action.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_modal_screens.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "app/upkeep/x_to_y_view.h"
 #include "app/upkeep/backup_view.h"
 #include "app/upkeep/new_fiscal_year_view.h"

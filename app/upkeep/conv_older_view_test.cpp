@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -13,59 +11,21 @@
 #include <gtest/gtest.h>
 
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
-#include "app/shell/program_forms.h"
 #include "app/testing/book_program.h"
 #include "engine/components/kura_session.h"
 #include "platform/os/testing/temp_folder.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
 namespace app {
 namespace {
 
-void DoubleClick(QWidget* widget) {
-  ASSERT_NE(widget, nullptr);
-  QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &event);
-}
-
 class ConvOlderViewTest : public platform::testing::TempFolderTest {
  protected:
   ConvOlderViewTest() { platform::testing::TestQtApplication(); }
   ~ConvOlderViewTest() override { kura::FinalizeSessions(); }
 };
-
-TEST_F(ConvOlderViewTest, TheConverterButtonsShowOnlyAfterTheirLabelsAreDoubleClicked) {
-  const struct {
-    const char* label;
-    bool button1, btn12;
-  } cases[] = {{"Label7", true, true}, {"Label9", true, true}, {"Label11", false, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    TProgram program(Folder());
-    program.OpenDataFolder(Folder() + "2026/", Folder() + "WKData/");
-    TProgramForms forms(program);
-    Tmain window(program, forms);
-    auto* button1 = window.findChild<QPushButton*>("Button1");
-    auto* btn12 = window.findChild<QPushButton*>("Btn12");
-    EXPECT_TRUE(button1->isHidden());
-    EXPECT_TRUE(btn12->isHidden());
-    DoubleClick(window.findChild<QLabel*>(c.label));
-    EXPECT_EQ(!button1->isHidden(), c.button1);
-    EXPECT_EQ(!btn12->isHidden(), c.btn12);
-
-    platform::testing::ScriptedModalScreens screens;
-    screens.Answer("TConvVtoX", platform::mrOk);
-    screens.Answer("TConvWtoX", platform::mrOk);
-    btn12->click();
-    if (c.button1) button1->click();
-    ASSERT_FALSE(screens.shown().empty());
-    EXPECT_EQ(screens.shown().front().Name, "TConvWtoX");
-    if (c.button1) EXPECT_EQ(screens.shown().back().Name, "TConvVtoX");
-  }
-}
 
 TEST_F(ConvOlderViewTest, TheScreensProposeTheirFoldersAndCloseAfterARefusal) {
   testing::TBookProgram books(Folder());
@@ -94,7 +54,9 @@ TEST_F(ConvOlderViewTest, TheScreensProposeTheirFoldersAndCloseAfterARefusal) {
 // xvfb-run with QT_QPA_PLATFORM=xcb).
 TEST_F(ConvOlderViewTest, Screenshot) {
   if (qgetenv("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "needs an X server";
-  PrepareApplication(platform::testing::TestQtApplication());
+  // The program's look: Qt's own texts in Japanese, the IPA screen font.
+  platform::InstallJapaneseQtTranslations(platform::testing::TestQtApplication());
+  platform::UseIpaScreenFont(platform::testing::TestQtApplication());
   testing::TBookProgram books(Folder());
   for (int which = 0; which < 2; ++which) {
     std::unique_ptr<QDialog> screen;

@@ -9,7 +9,7 @@
 #include "app/core/folders.h"
 #include "app/program/program.h"
 #include "app/program/work_period.h"
-#include "app/shell/data_folder.h"
+#include "app/tables/data_folder.h"
 #include "app/tables/table_access.h"
 #include "app/totals/calc1.h"
 #include "app/totals/carry_over.h"

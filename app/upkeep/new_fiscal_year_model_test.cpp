@@ -9,7 +9,7 @@
 
 #include "app/core/folders.h"
 #include "app/program/program.h"
-#include "app/shell/period_dialog_model.h"
+#include "app/totals/period_dialog_model.h"
 #include "app/tables/table_access.h"
 #include "app/testing/books.h"
 #include "app/totals/calc1.h"

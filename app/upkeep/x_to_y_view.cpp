@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/qt_text.h"
 

@@ -13,10 +13,10 @@
 #include <filesystem>
 
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/book_program.h"
 #include "platform/data/abort.h"
 #include "platform/os/testing/temp_folder.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
@@ -82,7 +82,9 @@ TEST_F(XtoYViewTest, RegisteredUnderItsName) {
 // with QT_QPA_PLATFORM=xcb).
 TEST_F(XtoYViewTest, Screenshot) {
   if (qgetenv("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "needs an X server";
-  PrepareApplication(platform::testing::TestQtApplication());
+  // The program's look: Qt's own texts in Japanese, the IPA screen font.
+  platform::InstallJapaneseQtTranslations(platform::testing::TestQtApplication());
+  platform::UseIpaScreenFont(platform::testing::TestQtApplication());
   testing::TBookProgram books(Folder());
   TXtoY screen(books.Program());
   screen.show();

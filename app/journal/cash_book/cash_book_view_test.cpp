@@ -18,9 +18,9 @@
 #include "app/journal/cash_book/cash_book_view.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/input_driver_view.h"
 #include "platform/os/testing/fake_clock.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -41,7 +41,7 @@ testing::TBookLine CashViewLine(int sno, const char* date, const char* debit, co
 class CashBookViewTest : public testing::MastersFolderTest {
  protected:
   CashBookViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
     testing::TBook book;
     book.fiscal_start = "2024-04-01";

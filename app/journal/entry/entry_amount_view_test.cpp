@@ -18,8 +18,8 @@
 #include "app/journal/entry/entry_view.h"
 #include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/os/testing/fake_clock.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -31,7 +31,7 @@ using TRows = std::vector<std::vector<std::string>>;
 class EntryAmountTest : public testing::EntryScreenFolderTest {
  protected:
   EntryAmountTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
     WriteEntryScreenBook({testing::HighSchoolLine(30001, 1, "2024-05-01", "50100", "10110", 2000, "給与")});
   }

@@ -20,9 +20,9 @@
 #include "app/masters/charts/picker_model.h"
 #include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/modal_result.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -43,7 +43,7 @@ testing::TBookLine KeyboardLine(int sno, const char* debit, const char* credit, 
 class EntryKeyboardTest : public testing::EntryScreenFolderTest {
  protected:
   EntryKeyboardTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
     WriteEntryScreenBook({KeyboardLine(30001, "10110", "40100", 1000), KeyboardLine(30002, "50100", "10110", 2000),
                           KeyboardLine(30003, "50220", "10110", 3000)});

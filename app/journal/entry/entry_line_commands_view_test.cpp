@@ -20,9 +20,9 @@
 #include "app/journal/entry/entry_view.h"
 #include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/modal_result.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -47,7 +47,7 @@ testing::TBookLine CommandLine(int sno, int sub_no, const char* debit, testing::
 class EntryLineCommandsViewTest : public testing::EntryScreenFolderTest {
  protected:
   EntryLineCommandsViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
     WriteEntryScreenBook({CommandLine(30001, 1, "50100", 100, "四月分"),
                           CommandLine(30002, 1, "50100", 1000, "給与"),

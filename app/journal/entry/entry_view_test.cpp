@@ -20,8 +20,8 @@
 
 #include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/os/testing/fake_clock.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -30,7 +30,7 @@ namespace {
 class EntryViewTest : public testing::EntryScreenFolderTest {
  protected:
   EntryViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
     WriteEntryScreenBook({testing::HighSchoolLine(30001, 1, "2024-04-10", "10110", "40100", 1000, "授業料の入金"),
                           testing::HighSchoolLine(30002, 1, "2024-05-01", "50100", "10110", 200000, "５月分給与"),

@@ -58,8 +58,6 @@ std::optional<Cp932String> TooLargeTotalMessage(const std::array<TDenpyou3, kVou
   return std::nullopt;
 }
 
-std::optional<long long> WholeNumberText(const Cp932String& text) { return ReadWholeNumber(text, 15); }
-
 std::optional<platform::TDateTime> VoucherDate(const TSaveCheckInput& input, TSaveStop& stop) {
   for (auto [name, field] : {std::pair("年", &input.YearText), std::pair("月", &input.MonthText),
                               std::pair("日", &input.DayText)}) {

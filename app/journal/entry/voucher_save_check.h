@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/text_helpers.h"
 #include "app/journal/entry/entry_screen_state.h"
 #include "app/journal/entry/voucher_line.h"
 #include "platform/data/date_time.h"
@@ -44,8 +45,6 @@ std::optional<Cp932String> UnreadableAmountMessage(const std::array<TDenpyou3, k
 std::optional<Cp932String> TooLargeTotalMessage(const std::array<TDenpyou3, kVoucherLineCount>& lines,
                                                 const std::string& refused);
 
-// A whole number of plain digits (blanks around allowed), or nothing.
-std::optional<long long> WholeNumberText(const Cp932String& text);
 
 // The date of the three fields, or the stop its conversion gives ("[エラー] "
 // and the conversion's message: the fields are no whole numbers or no date).

@@ -21,8 +21,8 @@
 #include "app/journal/learning/learning_box_view.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/input_driver_view.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -33,7 +33,7 @@ using testing::RunSql;
 class LearningDialogsTest : public testing::MastersFolderTest {
  protected:
   LearningDialogsTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     testing::TBook book;
     book.fiscal_start = "2024-04-01";
     book.departments = {{1, "本部"}};

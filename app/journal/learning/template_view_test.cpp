@@ -15,6 +15,7 @@
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
 #include "app/testing/input_driver_view.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -25,7 +26,7 @@ using TRows = std::vector<std::vector<std::string>>;
 class TemplateListTest : public testing::MastersFolderTest {
  protected:
   TemplateListTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     testing::TBook book;
     book.fiscal_start = "2024-04-01";
     book.departments = {{1, "本部"}, {2, "中学"}, {3, "高校"}};

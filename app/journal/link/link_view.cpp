@@ -15,7 +15,7 @@
 #include "app/journal/link/link_excel.h"
 #include "app/journal/link/link_list_print.h"
 #include "app/journal/link/link_widgets_view.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "platform/ui/folder_picker.h"
 #include "platform/ui/qt_text.h"
 

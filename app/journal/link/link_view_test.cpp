@@ -25,8 +25,8 @@
 #include "app/journal/link/link_view.h"
 #include "app/journal/link/testing/link_fixture.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/input_driver_view.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -39,7 +39,7 @@ using platform::mrYes;
 class LinkViewTest : public testing::LinkFolderTest {
  protected:
   LinkViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     WriteSchoolBook();
   }
   static void Shoot(QWidget& window, const char* file) {

@@ -14,9 +14,9 @@
 #include "app/journal/print/voucher_print_model.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/report/report_output.h"
 #include "platform/report/testing/prepared_texts.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -53,7 +53,7 @@ std::string PageReading(const platform::TPreparedReport& pages, int index) {
 class VoucherMarksPrintTest : public testing::MastersFolderTest {
  protected:
   VoucherMarksPrintTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     testing::TBook book;
     book.fiscal_start = "2024-04-01";
     book.departments = {{1, "本部"}, {2, "中学"}};

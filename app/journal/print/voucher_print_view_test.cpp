@@ -17,8 +17,8 @@
 
 #include "app/journal/learning/template_view.h"
 #include "app/masters/testing/masters_fixture.h"
-#include "app/shell/main_window_view.h"
 #include "app/program/program.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -28,7 +28,7 @@ namespace {
 class PrintDialogsTest : public testing::MastersFolderTest {
  protected:
   PrintDialogsTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     testing::TBook book;
     book.fiscal_start = "2024-04-01";
     book.departments = {{1, "本部"}, {2, "中学"}, {3, "小計"}};

@@ -22,8 +22,8 @@
 #include "app/journal/entry/entry_view.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "platform/os/testing/fake_clock.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -45,7 +45,7 @@ testing::TBookLine CheckedLine(int sno, const char* date, const char* debit, con
 class CheckTabTest : public testing::MastersFolderTest {
  protected:
   CheckTabTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
   }
   void WriteBook(const std::vector<testing::TBookLine>& lines) {

@@ -28,10 +28,10 @@
 #include "app/masters/charts/picker_model.h"
 #include "app/journal/entry/testing/entry_screen_book.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/input_driver_view.h"
 #include "platform/os/testing/fake_clock.h"
 #include "platform/ui/modal_result.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -41,7 +41,7 @@ namespace {
 class SearchTabTest : public testing::EntryScreenFolderTest {
  protected:
   SearchTabTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     clock_.clock().SetLocalNow({2024, 6, 15, 9, 0, 0, 0});
     using testing::HighSchoolLine;
     testing::TBookLine debit_part = HighSchoolLine(30002, 1, "2024-05-01", "50100", "", 200000, "５月分給与");

@@ -17,7 +17,7 @@
 
 #include "app/controls/grid_editing_view.h"
 #include "app/journal/transfer/transfer_widgets_view.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {

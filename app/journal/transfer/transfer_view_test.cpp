@@ -24,8 +24,8 @@
 #include "app/journal/transfer/voucher_csv_view.h"
 #include "app/journal/transfer/voucher_load_view.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/input_driver_view.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -37,7 +37,7 @@ using testing::TransferLine;
 class TransferViewTest : public testing::TransferFolderTest {
  protected:
   TransferViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     WriteJournal({TransferLine(1, 1, "2024-04-10", 1, "50210", "10110", 1200, "文具")});
     Program().ChooseDepartment(1, Cp932String::FromUtf8("本部"));
   }

@@ -12,7 +12,7 @@
 
 #include "app/journal/transfer/transfer_widgets_view.h"
 #include "app/program/program.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/journal/transfer/transfer_widgets_view.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "platform/ui/folder_picker.h"
 #include "platform/ui/qt_text.h"
 

@@ -12,7 +12,7 @@
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/departments/dept_columns_text.h"
 #include "app/ledgers/ledger_screen_view.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "engine/components/kura_query.h"
 #include "platform/data/field.h"
 #include "platform/ui/qt_text.h"

@@ -11,7 +11,7 @@
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/fund_ledger/fund_ledger_print.h"
 #include "app/ledgers/ledger_screen_view.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "platform/ui/qt_text.h"
 
 namespace app {

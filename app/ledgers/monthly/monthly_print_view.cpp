@@ -11,7 +11,7 @@
 #include "app/ledgers/ledger_print_choice_view.h"
 #include "app/ledgers/monthly/monthly_print.h"
 #include "app/masters/budget/statement_options_view.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 
 namespace app {
 

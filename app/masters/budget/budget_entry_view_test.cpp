@@ -16,7 +16,7 @@
 #include "app/masters/budget/testing/budget_fixture.h"
 #include "app/masters/testing/qt_grid_entry.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -28,7 +28,7 @@ using testing::TCommit;
 class BudgetEntryViewTest : public testing::BudgetFolderTest {
  protected:
   BudgetEntryViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     WriteBudgetBook();
     Program().ChooseDepartment(-1, Cp932String());
   }

@@ -22,8 +22,8 @@
 
 #include "app/masters/budget/budget_screens_view.h"
 #include "app/masters/budget/testing/budget_fixture.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_modal_screens.h"
-#include "app/shell/main_window_view.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -32,7 +32,7 @@ namespace {
 class StatementFormsViewTest : public testing::BudgetFolderTest {
  protected:
   StatementFormsViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     WriteBudgetBook();
     request_.Dept = 1;
   }

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "app/masters/budget/testing/budget_fixture.h"
-#include "app/shell/main_window_view.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -27,7 +27,7 @@ namespace {
 class BudgetViewTest : public testing::BudgetFolderTest {
  protected:
   BudgetViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     WriteBudgetBook();
     Program().ChooseDepartment(-1, Cp932String());
     const std::pair<const char*, std::int64_t> amounts[] = {

@@ -14,7 +14,7 @@
 #include "app/masters/carry_forward/testing/opening_fixture.h"
 #include "app/masters/testing/qt_grid_entry.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -28,7 +28,7 @@ constexpr int kOpeningColumn = 2;
 class CarryForwardEntryViewTest : public testing::OpeningFolderTest {
  protected:
   CarryForwardEntryViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     WriteOpeningBook();
     Program().ChooseDepartment(-1, Cp932String());
   }

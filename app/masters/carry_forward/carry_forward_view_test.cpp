@@ -21,7 +21,7 @@
 #include "app/masters/carry_forward/testing/opening_fixture.h"
 #include "app/masters/masters_screens_view.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -31,7 +31,7 @@ namespace {
 class CarryForwardViewTest : public testing::OpeningFolderTest {
  protected:
   CarryForwardViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     WriteOpeningBook();
     Program().ChooseDepartment(-1, Cp932String());
     const std::pair<const char*, std::int64_t> amounts[] = {

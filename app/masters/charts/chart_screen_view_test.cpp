@@ -28,10 +28,10 @@
 #include "app/masters/charts/sub_account_view.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/tables/make_table.h"
 #include "app/tables/table_access.h"
 #include "app/tables/work_folder_tables.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -42,7 +42,7 @@ using platform::Cp932String;
 class ChartScreenViewTest : public testing::MastersFolderTest {
  protected:
   ChartScreenViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     Write(testing::ChartBook());
     Program().ChooseDepartment(1, Cp932String::FromUtf8("高等学校"));
   }

@@ -20,10 +20,10 @@
 
 #include "app/controls/lib_x_grid_view.h"
 #include "app/masters/register/testing/account_columns_fixture.h"
-#include "app/shell/main_window_view.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "app/testing/input_driver_view.h"
 #include "platform/data/field.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/testing/qt_test_application.h"
 
 namespace app {
@@ -32,7 +32,7 @@ namespace {
 class AccountColumnsViewTest : public testing::AccountColumnsFolderTest {
  protected:
   AccountColumnsViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     WriteAccountColumnsBook();
   }
 

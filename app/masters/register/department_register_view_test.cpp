@@ -22,8 +22,8 @@
 #include "app/masters/register/department_register_view.h"
 #include "app/masters/testing/masters_fixture.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
 #include "app/testing/input_driver_view.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -33,7 +33,7 @@ namespace {
 class MastersScreensViewTest : public testing::MastersFolderTest {
  protected:
   MastersScreensViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     Write(testing::ChartBook());
     Program().ChooseDepartment(1, platform::Cp932String::FromUtf8("高等学校"));
   }

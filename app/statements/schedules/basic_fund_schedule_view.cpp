@@ -9,7 +9,7 @@
 #include "app/controls/data_grid_editing_view.h"
 #include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "app/statements/schedules/basic_fund_schedule_print.h"
 #include "app/statements/schedules/borrowing_choice_view.h"
 #include "platform/ui/qt_text.h"

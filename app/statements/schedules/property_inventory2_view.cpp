@@ -15,7 +15,7 @@
 #include "app/controls/data_grid_editing_view.h"
 #include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "app/statements/schedules/property_inventory2_print.h"
 #include "app/statements/schedules/property_inventory_navigator_view.h"
 #include "app/tables/table_access.h"

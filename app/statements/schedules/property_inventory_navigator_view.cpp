@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "platform/data/data_set.h"
 #include "platform/ui/message_box.h"
 

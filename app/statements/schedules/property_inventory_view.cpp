@@ -13,7 +13,7 @@
 #include "app/controls/grid_editing_view.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/ledgers/ledger_print_choice_view.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "app/statements/schedules/property_inventory_navigator_view.h"
 #include "app/statements/schedules/property_inventory_print.h"
 #include "engine/components/kura_table.h"

@@ -15,7 +15,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "app/statements/slips/slip_layout_print.h"
 #include "app/statements/slips/slip_table_fields.h"
 #include "engine/components/kura_query.h"

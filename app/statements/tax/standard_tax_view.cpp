@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/controls/lib_x_grid_view.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "app/statements/tax/standard_tax_print.h"
 #include "app/statements/tax/tax_label_view.h"
 #include "platform/data/data_set.h"

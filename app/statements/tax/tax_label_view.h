@@ -7,7 +7,7 @@
 
 #include <QLabel>
 
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 
 namespace app {
 

@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "app/statements/tax/simplified_tax_print.h"
 #include "app/statements/tax/tax_label_view.h"
 #include "platform/ui/qt_text.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/masters/budget/statement_options_view.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "app/statements/year_end/statements_print.h"
 #include "platform/ui/qt_text.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -53,41 +52,6 @@ std::string KeyFields(const std::string& fields) {
 
 }  // namespace
 
-std::string GoldenLayoutsText() {
-  std::ifstream file(std::string(KURA_APP_SOURCE_DIR) + "/tables/testing/table_layouts.golden");
-  if (!file) throw std::runtime_error("table_layouts.golden cannot be read");
-  std::string text;
-  for (std::string line; std::getline(file, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    for (std::size_t at; (at = line.find("VARCHAR(")) != std::string::npos;) line.replace(at, 8, "CHARACTER(");
-    text += line + "\n";
-  }
-  return text;
-}
-
-TLayoutFolders ParseLayouts(const std::string& text) {
-  TLayoutFolders folders;
-  std::vector<TLayout>* folder = nullptr;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      folder = &folders[line.substr(1, line.size() - 2)];
-    } else if (line.rfind("  ", 0) != 0) {
-      folder->push_back(TLayout{line, {}, {}});
-    } else if (line.rfind("  primary key ", 0) == 0 || line.rfind("  index ", 0) == 0) {
-      folder->back().Keys.push_back(line.substr(2));
-    } else {
-      std::istringstream parts(line);
-      int number = 0;
-      TLayoutField field;
-      parts >> number >> field.Name >> field.Type;
-      folder->back().Fields.push_back(field);
-    }
-  }
-  return folders;
-}
-
 std::string LayoutsText(const TLayoutFolders& folders) {
   std::string text;
   for (const char* title : {"program", "data", "work"}) {
@@ -99,6 +63,7 @@ std::string LayoutsText(const TLayoutFolders& folders) {
       for (std::size_t i = 0; i < table.Fields.size(); ++i)
         text += "  " + std::to_string(i + 1) + " " + table.Fields[i].Name + " " + table.Fields[i].Type + "\n";
       for (const std::string& key : table.Keys) text += "  " + key + "\n";
+      if (!table.Compression.empty()) text += "  compression " + table.Compression + "\n";
     }
   }
   return text;
@@ -119,7 +84,7 @@ std::vector<TLayout> DumpTables(const std::string& database, const std::string& 
     table.SetTableName(name);
     table.FieldDefs().Update();
     table.IndexDefs().Update();
-    TLayout layout{Utf8(name), {}, {}};
+    TLayout layout{Utf8(name), {}, {}, {}};
     for (int i = 0; i < table.FieldDefs().Count(); ++i)
       layout.Fields.push_back({Utf8(table.FieldDefs()[i].Name), TypeText(table.FieldDefs()[i])});
     std::vector<std::string> indexes;
@@ -151,6 +116,30 @@ void CreateTableOfLayout(const std::string& database, const std::string& name, c
   query.SetDatabaseName(database);
   query.SetSQL(Cp932(sql));
   query.ExecSQL();
+}
+
+TLayout LayoutOf(const TTableLayout& declared) {
+  TLayout layout{declared.Name, {}, {}, declared.PrimaryKey.empty() ? "" : (declared.CompressFull ? "full" : "none")};
+  for (const TColumn& column : declared.Columns) layout.Fields.push_back({column.Name, ColumnTypeText(column)});
+  auto names = [](const std::vector<std::string>& columns) {
+    std::string text;
+    for (const std::string& column : columns) text += (text.empty() ? "" : ", ") + column;
+    return text;
+  };
+  if (!declared.PrimaryKey.empty()) layout.Keys.push_back("primary key (" + names(declared.PrimaryKey) + ")");
+  std::vector<std::string> indexes;
+  for (const TIndexLayout& index : declared.Indexes)
+    indexes.push_back("index " + index.Name + " (" + names(index.Columns) + ")");
+  std::sort(indexes.begin(), indexes.end(), [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
+  layout.Keys.insert(layout.Keys.end(), indexes.begin(), indexes.end());
+  return layout;
+}
+
+std::vector<TLayout> LayoutsOf(const std::vector<TTableLayout>& declared) {
+  std::vector<TLayout> layouts;
+  for (const TTableLayout& table : declared) layouts.push_back(LayoutOf(table));
+  std::sort(layouts.begin(), layouts.end(), [](const TLayout& a, const TLayout& b) { return Lower(a.Name) < Lower(b.Name); });
+  return layouts;
 }
 
 const TLayout& FindLayout(const std::vector<TLayout>& tables, const std::string& name) {

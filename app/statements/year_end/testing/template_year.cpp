@@ -6,7 +6,7 @@
 #include "app/masters/charts/template_charts.h"
 #include "app/masters/register/department_register_model.h"
 #include "app/program/program.h"
-#include "app/shell/period_dialog_model.h"
+#include "app/totals/period_dialog_model.h"
 #include "app/totals/calc1.h"
 #include "app/totals/calc2.h"
 #include "app/totals/testing/totals_fixture.h"

@@ -5,8 +5,8 @@
 
 #include <QDialog>
 
-#include "app/masters/department_exchange/department_exchange_model.h"
-#include "app/masters/department_exchange/department_merge_model.h"
+#include "app/journal/department_exchange/department_exchange_model.h"
+#include "app/journal/department_exchange/department_merge_model.h"
 
 class QLineEdit;
 class QTableWidget;

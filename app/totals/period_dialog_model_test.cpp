@@ -1,4 +1,4 @@
-#include "app/shell/period_dialog_model.h"
+#include "app/totals/period_dialog_model.h"
 
 #include <gtest/gtest.h>
 

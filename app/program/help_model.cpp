@@ -1,4 +1,4 @@
-#include "app/core/help_model.h"
+#include "app/program/help_model.h"
 
 #include "app/program/program.h"
 #include "platform/ui/modal_screens.h"

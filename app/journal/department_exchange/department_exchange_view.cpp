@@ -1,4 +1,4 @@
-#include "app/masters/department_exchange/department_exchange_view.h"
+#include "app/journal/department_exchange/department_exchange_view.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/program/program.h"
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "engine/components/kura_query.h"
 #include "platform/data/field.h"
 #include "platform/ui/message_box.h"

@@ -1,4 +1,4 @@
-#include "app/shell/data_folder.h"
+#include "app/tables/data_folder.h"
 
 #include <cctype>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/core/help_view.h"
+#include "app/program/help_view.h"
 
 #include <cstdlib>
 
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/help_model.h"
+#include "app/program/help_model.h"
 #include "app/program/program.h"
 #include "engine/components/kura_session.h"
 #include "platform/ui/qt_modal_screens.h"

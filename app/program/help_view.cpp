@@ -1,11 +1,11 @@
-#include "app/core/help_view.h"
+#include "app/program/help_view.h"
 
 #include <memory>
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/core/help_model.h"
+#include "app/program/help_model.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/qt_text.h"
 

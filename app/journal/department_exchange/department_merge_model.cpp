@@ -1,4 +1,4 @@
-#include "app/masters/department_exchange/department_merge_model.h"
+#include "app/journal/department_exchange/department_merge_model.h"
 
 #include <map>
 #include <optional>
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/core/text_helpers.h"
-#include "app/journal/entry/voucher_save_check.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"

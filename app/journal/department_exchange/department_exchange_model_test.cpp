@@ -4,8 +4,8 @@
 // refused under another spelling, a folder without a journal refused before
 // anything is deleted, passwords left alone, and the merge by key.
 
-#include "app/masters/department_exchange/department_exchange_model.h"
-#include "app/masters/department_exchange/department_merge_model.h"
+#include "app/journal/department_exchange/department_exchange_model.h"
+#include "app/journal/department_exchange/department_merge_model.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "app/journal/transfer/testing/transfer_fixture.h"
-#include "app/masters/department_exchange/department_exchange_view.h"
+#include "app/journal/department_exchange/department_exchange_view.h"
 #include "app/masters/masters_screens_view.h"
 #include "app/program/program.h"
-#include "app/shell/main_window_view.h"
+#include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
 
@@ -28,7 +28,7 @@ namespace {
 class DepartmentExchangeViewTest : public testing::TransferFolderTest {
  protected:
   DepartmentExchangeViewTest() {
-    UseJapaneseFont(platform::testing::TestQtApplication());
+    platform::UseIpaScreenFont(platform::testing::TestQtApplication());
     WriteJournal({});
   }
   static void Shoot(QWidget& window, const char* file) {

@@ -1,4 +1,4 @@
-#include "app/masters/department_exchange/department_exchange_model.h"
+#include "app/journal/department_exchange/department_exchange_model.h"
 
 #include <array>
 #include <exception>

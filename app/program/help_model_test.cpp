@@ -1,4 +1,4 @@
-#include "app/core/help_model.h"
+#include "app/program/help_model.h"
 
 #include <gtest/gtest.h>
 
