@@ -27,6 +27,9 @@ TModalResult QtMessageBoxes::Show(const MessageRequest& request) {
   const Cp932String caption = request.Caption.empty() ? MessageBoxCaption(request.Type) : request.Caption;
   QMessageBox box(icon, ToQString(caption), ToQString(request.Text), QMessageBox::NoButton,
                   OwnerWindow(request.Owner));
+  // Qt's own button shows and hides them, captioned by Qt's Japanese
+  // translation ("詳細を表示...").
+  if (!request.Details.empty()) box.setDetailedText(ToQString(request.Details));
   struct ButtonChoice {
     TMsgDlgButtons Flag;
     const char* Caption;

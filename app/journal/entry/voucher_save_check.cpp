@@ -51,7 +51,9 @@ std::optional<long long> WholeNumberText(const Cp932String& text) {
 std::optional<platform::TDateTime> VoucherDate(const TSaveCheckInput& input, TSaveStop& stop) {
   for (const Cp932String* field : {&input.YearText, &input.MonthText, &input.DayText}) {
     if (!WholeNumberText(*field) || *WholeNumberText(*field) > 9999) {
-      stop = {CheckCat({CheckText("[エラー] '"), *field, CheckText("' is not a valid integer value")}), TSaveMessageKind::Plain};
+      stop = {CheckCat({CheckText("[エラー] 年月日の「"), *field,
+                        CheckText("」は数値として読めません。半角の数字で入力し直してください。")}),
+              TSaveMessageKind::Plain};
       return std::nullopt;
     }
   }
@@ -60,7 +62,9 @@ std::optional<platform::TDateTime> VoucherDate(const TSaveCheckInput& input, TSa
   const int day = static_cast<int>(*WholeNumberText(input.DayText));
   platform::TDateTime date = 0;
   if (!platform::TryEncodeDate(year, month, day, date)) {
-    stop = {CheckText("[エラー] Invalid argument to date encode"), TSaveMessageKind::Plain};
+    stop = {CheckText("[エラー] " + std::to_string(year) + "年" + std::to_string(month) + "月" + std::to_string(day) +
+                      "日という日付はありません。年月日を確かめてください。"),
+            TSaveMessageKind::Plain};
     return std::nullopt;
   }
   return date;
