@@ -22,8 +22,10 @@
 
 #include <QApplication>
 
+#include "app/core/message_log.h"
 #include "app/core/password_hash.h"
 #include "app/program/program.h"
+#include "app/shell/application_error.h"
 #include "app/shell/default_folders.h"
 #include "app/shell/main_window_view.h"
 #include "app/shell/program_forms.h"
@@ -47,25 +49,6 @@ bool SmokeRun() {
 bool ShowsStartupBoxes(bool smoke) {
   const QString platform = QGuiApplication::platformName();
   return !smoke && platform != "offscreen" && platform != "minimal";
-}
-
-// An error that reached the top of an event: told in a box, the window stays.
-void ShowApplicationError(std::exception_ptr error) {
-  std::string text = "unknown error";
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    text = failure.what();
-  } catch (...) {
-  }
-  std::cerr << "kura-accounting: " << text << std::endl;
-  platform::Cp932String message;
-  try {
-    message = platform::Cp932String::FromUtf8(text);
-  } catch (const platform::ECp932ConversionError&) {
-    message = platform::Cp932String("error");
-  }
-  platform::MessageDlg(message, platform::TMsgDlgType::mtError, platform::mbOK);
 }
 
 int PrintPasswordHash() {
@@ -96,8 +79,9 @@ int main(int argc, char** argv) {
   try {
     app::CheckTemporaryFolder();
     platform::LocalSocketSingleInstance single_instance;
-    platform::SetApplicationExceptionHandler(ShowApplicationError);
+    platform::SetApplicationExceptionHandler(app::ShowApplicationError);
     app::TProgram program(app::DefaultProgramFolder());
+    app::LogMessageDetailsIn(program.Folders().ProgramDir);
     app::TProgramForms forms(program);
     app::RegisterProgramScreens(services.screens(), program, forms);
     std::unique_ptr<app::SmokeRunDriver> driver = smoke ? std::make_unique<app::SmokeRunDriver>() : nullptr;

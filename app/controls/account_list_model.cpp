@@ -1,5 +1,6 @@
 #include "app/controls/account_list_model.h"
 
+#include "app/core/failure_message.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "platform/data/database_error.h"
@@ -128,7 +129,7 @@ void TAccountListModel::Button1Click() {
     table1_.CheckBrowseMode();
   } catch (const platform::EDatabaseError& error) {
     table1_.Cancel();
-    platform::MessageDlg(Cp932String::FromUtf8(error.what()), platform::TMsgDlgType::mtError, platform::mbOK);
+    ShowFailure(error);
   }
 }
 

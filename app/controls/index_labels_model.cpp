@@ -91,7 +91,8 @@ std::optional<std::string> TIndexModel::Statement() const {
 
 bool TIndexModel::Button2Click(TIndexLabelPrinter& printer) {
   if (!IsInteger(FontCount.bytes())) {
-    platform::MessageDlg(Cp932String("'" + FontCount.bytes() + "' is not a valid integer value"),
+    platform::MessageDlg(Cp932String(Cp932String::FromUtf8("フォント数「").bytes() + FontCount.bytes() +
+                                     Cp932String::FromUtf8("」は数値として読めません。半角の数字で入力してください。").bytes()),
                          platform::TMsgDlgType::mtError, platform::mbOK);
     return false;
   }

@@ -128,8 +128,8 @@ TEST_F(IndexLabelsModelTest, NoLevelNoClassOrABadFontBoxIsRefusedBeforeAnyStatem
       {"no level", true, false, "8", NoLevelChosenMessage().ToUtf8()},
       {"no class", false, true, "8", NoClassChosenMessage().ToUtf8()},
       {"neither", true, true, "8", NoLevelChosenMessage().ToUtf8()},
-      {"font box not a number", false, false, "8pt", "'8pt' is not a valid integer value"},
-      {"font box empty", false, false, "", "'' is not a valid integer value"},
+      {"font box not a number", false, false, "8pt", "フォント数「8pt」は数値として読めません。半角の数字で入力してください。"},
+      {"font box empty", false, false, "", "フォント数「」は数値として読めません。半角の数字で入力してください。"},
   };
   for (const Case& c : cases) {
     platform::testing::ScriptedMessageBoxes boxes;

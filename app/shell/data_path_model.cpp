@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "app/core/folder_writes.h"
 #include "app/core/folders.h"
 #include "app/program/program.h"
 #include "app/tables/data_folder.h"
@@ -118,6 +119,15 @@ bool DataPathModel::OKClick(QWidget* owner) {
   const std::string folder = DataFolderOf(path, ProgramDir());
   const Cp932String cannot_create = PathUtf8("データパス名が不正ですので、新規にデータフォルダの作成が出来ません。");
   if (PathIsFolder(folder)) {
+    // Books that cannot be written would fail at the first voucher, with a
+    // message that no longer says why.
+    if (const std::optional<std::string> refusal = FolderWriteRefusal(folder)) {
+      platform::MessageDlg(PathUtf8(("データフォルダ「" + folder + "」" + *refusal +
+                                     "ので、データパスには使えません。書き込めるフォルダを選んでください。")
+                                        .c_str()),
+                           platform::TMsgDlgType::mtWarning, platform::mbOK);
+      return false;
+    }
     switch (ClaimDataFolder(folder, program_.Settings().ProductCode)) {
       case TFolderOwnership::NotDataFolder:
         platform::MessageDlg(NotDataFolderMessage(), platform::TMsgDlgType::mtWarning, platform::mbOK);

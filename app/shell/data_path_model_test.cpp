@@ -1,6 +1,7 @@
 #include "app/shell/data_path_model.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,44 @@ TEST_F(DataPathTest, ExistingFoldersByOwner) {
     } else {
       EXPECT_EQ(boxes_.texts().size(), boxes_before);
     }
+  }
+}
+
+// A folder the books cannot be written to is refused by name before it is
+// taken: nothing stored, nobody's folder claimed. The mode bits hold even
+// for the administrator, whose writes the system would let through.
+TEST_F(DataPathTest, AFolderThatCannotBeWrittenIsRefusedByName) {
+  namespace fs = std::filesystem;
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  struct Case {
+    const char* Folder;
+    std::function<void(const std::string&)> MakeReadOnly;
+    const char* Why;
+  };
+  const Case cases[] = {
+      {"locked",
+       [&](const std::string& folder) { fs::permissions(folder, read_only | fs::perms::owner_exec); },
+       "は読み取り専用です"},
+      {"files-locked", [&](const std::string& folder) { fs::permissions(folder + "head.DAT", read_only); },
+       "に読み取り専用のファイル（head.DAT）があります"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    const std::string folder = ProgramDir() + c.Folder + "/";
+    MakeDataFolder(folder, "");
+    c.MakeReadOnly(folder);
+    SetHeadMText("PathName1", "before/");
+    Program().SetDataPath(ProgramDir() + "before/");
+    EXPECT_FALSE(TypeAndAccept(std::string(c.Folder) + "/"));
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::permissions(folder + "head.DAT", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_FALSE(boxes_.texts().empty());
+    EXPECT_EQ(boxes_.texts().back(), "データフォルダ「" + folder + "」" + c.Why +
+                                         "ので、データパスには使えません。書き込めるフォルダを選んでください。");
+    EXPECT_EQ(boxes_.boxes().back().Type, platform::TMsgDlgType::mtWarning);
+    EXPECT_EQ(HeadMText("PathName1"), "before/");
+    EXPECT_EQ(Program().Folders().DataPath, ProgramDir() + "before/");
+    EXPECT_EQ(OwnerOf(folder), "") << "a refused folder is not claimed";
   }
 }
 

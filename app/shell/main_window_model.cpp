@@ -4,8 +4,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/program/department_refusal.h"
+#include "app/core/failure_message.h"
 #include "app/core/folders.h"
+#include "app/program/department_refusal.h"
 #include "app/program/program.h"
 #include "app/program/work_period.h"
 #include "app/tables/data_folder.h"
@@ -83,6 +84,12 @@ std::string MainFieldName(const char* utf8) { return Cp932String::FromUtf8(utf8)
 
 Cp932String MainTroubleMessage(const char* prefix) {
   return Cp932String(std::string(prefix) + MainUtf8("トラブルがありますので、ヴェルミドまでご連絡ください。　").bytes());
+}
+
+// The start-up's own message, then what happened and what to do, with the
+// failure's own text behind 詳細.
+void ShowMainTrouble(const char* prefix, const std::exception& error) {
+  ShowFailure(error, MainTroubleMessage(prefix), platform::TMsgDlgType::mtInformation);
 }
 
 int MainIntegerOf(platform::TField* field) { return field->IsNull() ? 0 : field->AsInteger(); }
@@ -236,9 +243,9 @@ void MainWindowModel::MakeTablesOf(const char* prefix, void (TMakeTable::*make)(
   try {
     (make_table_.*make)();
   } catch (const ETableUpgrade& error) {
-    platform::ShowMessage(TableTroubleMessage(error));
-  } catch (const std::exception&) {
-    platform::ShowMessage(MainTroubleMessage((std::string(prefix) + MainUtf8("　").bytes()).c_str()));
+    ShowTableTrouble(error);
+  } catch (const std::exception& error) {
+    ShowMainTrouble((std::string(prefix) + MainUtf8("　").bytes()).c_str(), error);
   }
 }
 
@@ -253,9 +260,11 @@ void MainWindowModel::Init() {
     MakeTablesOf(kWorkFolderPrefix, &TMakeTable::MakeWorkTables);
     try {
       LoadDepartments();
-    } catch (...) {
-      platform::ShowMessage(MainTroubleMessage((std::string("CCC") + MainUtf8("　").bytes()).c_str()));
+    } catch (const std::exception& error) {
+      ShowMainTrouble((std::string("CCC") + MainUtf8("　").bytes()).c_str(), error);
     }
+  } catch (const std::exception& error) {
+    ShowMainTrouble("", error);
   } catch (...) {
     platform::ShowMessage(MainTroubleMessage(""));
   }
@@ -418,8 +427,8 @@ void MainWindowModel::RadioGroup1Exit() {
 void MainWindowModel::ResetPeriod() {
   try {
     ResetWorkPeriod(program_.DM());
-  } catch (const std::exception&) {
-    platform::ShowMessage(MainTroubleMessage(""));
+  } catch (const std::exception& error) {
+    ShowMainTrouble("", error);
   }
 }
 

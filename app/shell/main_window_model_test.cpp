@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -379,6 +381,9 @@ TEST_F(MainWindowModelTest, LeavingTheSelectorCommitsTheDepartmentAndRefreshesTh
   EXPECT_TRUE(Program().Department().DeptName.empty());
 }
 
+constexpr char kGeneralCause[] =
+    "処理中にエラーが発生しました。もう一度実行しても直らないときは、「詳細」の内容をヴェルミドにお知らせください。";
+
 TEST_F(MainWindowModelTest, InitFailuresAreToldAndTheWindowStays) {
   RecordDataFolder();
   make_table_.FailData = true;
@@ -386,8 +391,12 @@ TEST_F(MainWindowModelTest, InitFailuresAreToldAndTheWindowStays) {
   ASSERT_TRUE(StartUp());
   EXPECT_FALSE(model_.CloseRequested());
   EXPECT_EQ(boxes_.texts(),
-            (std::vector<std::string>{"AAA　トラブルがありますので、ヴェルミドまでご連絡ください。　kamoku",
-                                      "BBB　トラブルがありますので、ヴェルミドまでご連絡ください。　"}));
+            (std::vector<std::string>{"AAA　トラブルがありますので、ヴェルミドまでご連絡ください。　kamoku\n" +
+                                          std::string(kGeneralCause),
+                                      "BBB　トラブルがありますので、ヴェルミドまでご連絡ください。　\n" +
+                                          std::string(kGeneralCause)}));
+  EXPECT_EQ(boxes_.boxes()[0].Details.ToUtf8(), "stopped") << "the failure's own words behind 詳細";
+  EXPECT_EQ(boxes_.boxes()[1].Details.ToUtf8(), "the work folder is full");
   EXPECT_EQ(model_.Items().size(), 21u) << "the departments still load";
 
   // A department register that holds a 22nd row stops the department load.
@@ -404,7 +413,71 @@ TEST_F(MainWindowModelTest, InitFailuresAreToldAndTheWindowStays) {
     bumon.Close();
   }
   model_.Init();
-  EXPECT_EQ(boxes_.texts().back(), "CCC　トラブルがありますので、ヴェルミドまでご連絡ください。　");
+  EXPECT_EQ(boxes_.texts().back(), "CCC　トラブルがありますので、ヴェルミドまでご連絡ください。　\n" + std::string(kGeneralCause));
+  EXPECT_FALSE(boxes_.boxes().back().Details.empty());
+}
+
+// What the data folder's tables can meet between two starts, told with the
+// start-up's own message first and then what happened and what to do.
+TEST_F(MainWindowModelTest, DamageFoundAtStartUpIsToldByItsCause) {
+  struct Case {
+    const char* Situation;
+    std::function<void(const std::string& folder)> Damage;
+    std::vector<std::string> Said;
+    const char* KeptAside;  // the journal set aside, or nullptr
+  };
+  const std::vector<Case> cases = {
+      {"a damaged version byte in the journal table's header",
+       [](const std::string& folder) {
+         std::fstream file(folder + "denpyou1.DAT", std::ios::in | std::ios::out | std::ios::binary);
+         file.seekp(8);
+         file.put(9);
+       },
+       {"AAA　トラブルがありますので、ヴェルミドまでご連絡ください。　",
+        "\nテーブル「denpyou1」のファイルが壊れています。メインメニューの「破損ファイルの修復」を実行してください。"},
+       nullptr},
+      {"an older backup restored beside the journal a crash left",
+       [](const std::string& folder) {
+         // A journal in use made against other files than these.
+         std::ofstream journal(folder + "denpyou1.JNL", std::ios::binary | std::ios::trunc);
+         const char header[24] = {'K', 'U', 'R', 'A', 'J', 'N', 'L', '2', 0, 0, 0, 0, 0, 0, 0, 0,
+                                  0,   0,   0,   0,   7,   0,   0,   0};
+         journal.write(header, sizeof header);
+       },
+       {"トラブルがありますので、ヴェルミドまでご連絡ください。",
+        "\nテーブル「denpyou1」の横に、以前に異常終了したときの書きかけの記録（ジャーナル）が残っていましたが、"
+        "今のデータ（バックアップから戻したデータなど）のものではないため、データには当てずに「denpyou1.JNL.BAD」"
+        "として別に残しました。今のデータはそのまま無事ですので、このまま作業を続けられます。"},
+       "denpyou1.JNL.BAD"},
+  };
+  RecordDataFolder();
+  ASSERT_TRUE(StartUp());
+  const std::string folder = ProgramDir() + "2026/";
+  const std::filesystem::path sound = File("denpyou1.DAT.sound");
+  std::filesystem::copy_file(folder + "denpyou1.DAT", sound);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Situation);
+    std::filesystem::copy_file(sound, folder + "denpyou1.DAT", std::filesystem::copy_options::overwrite_existing);
+    const std::size_t before = boxes_.boxes().size();
+    c.Damage(folder);
+    model_.Init();
+    ASSERT_GT(boxes_.boxes().size(), before);
+    const std::string shown = boxes_.texts()[before];
+    for (const std::string& said : c.Said) EXPECT_NE(shown.find(said), std::string::npos) << shown;
+    EXPECT_NE(boxes_.boxes()[before].Details.ToUtf8().find("Kura Engine Error #"), std::string::npos);
+    if (c.KeptAside) {
+      EXPECT_TRUE(std::filesystem::exists(folder + c.KeptAside));
+      std::ifstream left(folder + "denpyou1.JNL", std::ios::binary);
+      std::string magic(8, '\0');
+      left.read(magic.data(), 8);
+      EXPECT_NE(magic, "KURAJNL2") << "the journal is not left in use to be found again";
+      // The restored data reads as it was restored.
+      kura::TKuraTable journal;
+      Point(journal, "AAA", "denpyou1");
+      EXPECT_NO_THROW(journal.Open());
+      journal.Close();
+    }
+  }
 }
 
 TEST_F(MainWindowModelTest, GuardsAndTheExclusiveCheck) {

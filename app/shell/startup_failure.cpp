@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/core/failure_message.h"
 #include "platform/os/private_folder.h"
 #include "platform/ui/message_box.h"
 
@@ -65,9 +66,9 @@ std::string StartupFailureText(const std::exception& failure) {
   std::string text = "会計プログラムを起動できません。\n\n";
   if (const auto* startup = dynamic_cast<const EStartupFailure*>(&failure)) {
     if (!startup->Path().empty()) text += "「" + startup->Path() + "」";
-    text += startup->Cause() + "。\n\n";
+    return text + startup->Cause() + "。";
   }
-  return text + failure.what();
+  return text + DescribeFailure(failure).Cause;
 }
 
 int ReportStartupFailure(const std::exception& failure, bool show_box) {
@@ -77,15 +78,18 @@ int ReportStartupFailure(const std::exception& failure, bool show_box) {
     platform::MessageRequest request;
     request.Type = platform::TMsgDlgType::mtError;
     request.Caption = platform::Cp932String::FromUtf8("起動できません");
-    // A path CP932 cannot hold is still told, its other characters as '?'.
+    // The English line goes behind 詳細; a path CP932 cannot hold is still
+    // told, its other characters as '?'.
+    std::string ascii = line;
+    for (char& c : ascii) {
+      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    }
     try {
       request.Text = platform::Cp932String::FromUtf8(StartupFailureText(failure));
+      request.Details = platform::Cp932String::FromUtf8(line);
     } catch (const platform::ECp932ConversionError&) {
-      std::string ascii = line;
-      for (char& c : ascii) {
-        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-      }
-      request.Text = platform::Cp932String::FromUtf8("会計プログラムを起動できません。\n\n" + ascii);
+      request.Text = platform::Cp932String::FromUtf8("会計プログラムを起動できません。\n\n「詳細」をご覧ください。");
+      request.Details = platform::Cp932String::FromUtf8(ascii);
     }
     platform::ShowMessageBox(request);
   }

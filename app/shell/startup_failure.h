@@ -44,8 +44,8 @@ inline constexpr char kNoDisplayLine[] =
     "kura-accounting: no display to open (DISPLAY and WAYLAND_DISPLAY are unset); "
     "start it in a desktop session, or set QT_QPA_PLATFORM=offscreen to run without a screen";
 
-// The message box's text (UTF-8): what failed, the path, the cause and the
-// English line.
+// The message box's text (UTF-8): what failed, the path and the cause. The
+// English line goes behind the box's 詳細 button.
 std::string StartupFailureText(const std::exception& failure);
 
 // Writes the English line to standard error and, with `show_box`, shows the

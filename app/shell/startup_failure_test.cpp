@@ -66,7 +66,8 @@ TEST(StartupFailureTest, FileWhereTheDataFolderBelongsIsNamedInTheBoxAndOnStderr
     ASSERT_EQ(boxes.texts().size(), 1u);
     const std::string text = boxes.texts()[0];
     EXPECT_NE(text.find("「" + temp.path() + "share」はフォルダーではなくファイルです。"), std::string::npos) << text;
-    EXPECT_NE(text.find(failure.what()), std::string::npos) << text;
+    EXPECT_EQ(text.find("cannot use the folder"), std::string::npos) << "no English in the text: " << text;
+    EXPECT_EQ(boxes.boxes()[0].Details.ToUtf8(), failure.what());
     EXPECT_EQ(boxes.boxes()[0].Type, platform::TMsgDlgType::mtError);
   }
 }

@@ -32,7 +32,7 @@ void Step(const std::string& prefix, const std::string& table, const std::functi
   } catch (const ETableUpgrade&) {
     throw;
   } catch (const std::exception& error) {
-    throw ETableUpgrade(prefix, table, error.what());
+    throw ETableUpgrade(prefix, table, error);
   }
 }
 
@@ -229,7 +229,7 @@ void TMakeTable::Rebuild(const std::string& prefix, const std::string& database,
       throw ETableUpgrade(prefix, table,
                           std::string(error.what()) + "; the old table stays as " + kept + ": " + restore_error.what());
     }
-    throw ETableUpgrade(prefix, table, error.what());
+    throw ETableUpgrade(prefix, table, error);
   }
   DeleteTable(database, kept);
 }

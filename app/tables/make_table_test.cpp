@@ -375,7 +375,10 @@ TEST_F(MakeTableTest, ARebuildThatCannotKeepEveryValueLeavesTheOldTableWithItsRo
     } catch (const ETableUpgrade& error) {
       EXPECT_EQ(error.Prefix(), "AAA");
       EXPECT_EQ(error.TableName(), "BUMON");
-      EXPECT_EQ(TableTroubleMessage(error).ToUtf8(), "AAA　トラブルがありますので、ヴェルミドまでご連絡ください。　BUMON");
+      EXPECT_EQ(TableTroubleMessage(error).ToUtf8(),
+                "AAA　トラブルがありますので、ヴェルミドまでご連絡ください。　BUMON\n"
+                "処理中にエラーが発生しました。もう一度実行しても直らないときは、「詳細」の内容をヴェルミドにお知らせください。");
+      EXPECT_NE(error.Failure().Details.find("row 3"), std::string::npos) << "the failure's own words behind 詳細";
     }
     const std::vector<TLayout> tables = DumpTables("AAA", File("program/2026"));
     EXPECT_EQ(FindLayout(tables, "BUMON").Fields.size(), 6u);

@@ -5,12 +5,26 @@
 namespace app {
 
 ETableUpgrade::ETableUpgrade(std::string prefix, std::string table, const std::string& cause)
-    : std::runtime_error(prefix + " " + table + ": " + cause), prefix_(std::move(prefix)), table_(std::move(table)) {}
+    : ETableUpgrade(std::move(prefix), std::move(table), std::runtime_error(cause)) {}
+
+ETableUpgrade::ETableUpgrade(std::string prefix, std::string table, const std::exception& cause)
+    : std::runtime_error(prefix + " " + table + ": " + cause.what()),
+      prefix_(std::move(prefix)),
+      table_(std::move(table)),
+      failure_(DescribeFailure(cause)) {}
 
 platform::Cp932String TableTroubleMessage(const ETableUpgrade& error) {
-  return platform::Cp932String(error.Prefix() +
-                               platform::Cp932String::FromUtf8("　トラブルがありますので、ヴェルミドまでご連絡ください。　").bytes() +
-                               error.TableName());
+  const platform::Cp932String lead(error.Prefix() +
+                                   platform::Cp932String::FromUtf8("　トラブルがありますので、ヴェルミドまでご連絡ください。　").bytes() +
+                                   error.TableName());
+  return FailureText(lead, error.Failure());
+}
+
+void ShowTableTrouble(const ETableUpgrade& error) {
+  platform::MessageRequest request;
+  request.Text = TableTroubleMessage(error);
+  request.Details = FailureDetails(error.Failure());
+  platform::ShowMessageBox(request);
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "app/core/failure_message.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/totals/consolidation_charts.h"
@@ -113,7 +114,7 @@ TBreakdownRun BreakdownDialogModel::Button1Click() {
   } catch (const std::exception& error) {
     button_enabled_ = true;
     if (dm.head->Active() && dm.head->State() != platform::dsBrowse) dm.head->Cancel();
-    platform::ShowMessage(Cp932String(std::string(error.what())));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return TBreakdownRun::Failed;
   }
   button_enabled_ = true;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/core/failure_message.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/totals/calc1.h"
@@ -130,7 +131,7 @@ TPeriodRun PeriodDialogModel::Button1Click() {
     button_enabled_ = true;
     if (program_.DM().head->Active() && program_.DM().head->State() != platform::dsBrowse)
       program_.DM().head->Cancel();
-    platform::ShowMessage(Cp932String(std::string(error.what())));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return TPeriodRun::Failed;
   }
   button_enabled_ = true;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/core/failure_message.h"
 #include "app/core/folders.h"
 #include "app/program/program.h"
 #include "app/program/work_period.h"
@@ -109,13 +110,6 @@ TNewYearHead ReadNewYearHead(TDM& dm) {
   return settings;
 }
 
-std::string NewYearErrorText(const std::exception& error) {
-  try {
-    return Cp932String::FromUtf8(error.what()).ToUtf8();
-  } catch (const platform::ECp932ConversionError&) {
-    return "";
-  }
-}
 
 }  // namespace
 
@@ -315,28 +309,19 @@ bool NewFiscalYearModel::BitBtn1Click(QWidget* owner) {
   } catch (const std::exception& failure) {
     program_.OpenDataFolder(old_folder, work_dir);
     NewYearRemoveMadeFolder(created);
-    platform::MessageDlg(NewYearUtf8(("新年度の繰越処理ができませんでした。新年度のデータフォルダは作成されませんでした。\n" +
-                               NewYearErrorText(failure))
-                                  .c_str()),
-                         platform::TMsgDlgType::mtError, platform::mbOK);
+    ShowFailure(failure, NewYearUtf8("新年度の繰越処理ができませんでした。新年度のデータフォルダは作成されませんでした。"));
     return false;
   }
   try {
     Register(new_path_);
   } catch (const std::exception& failure) {
-    platform::MessageDlg(NewYearUtf8(("新年度のデータフォルダはできましたが、会計の登録に記録できませんでした。\n" +
-                               NewYearErrorText(failure))
-                                  .c_str()),
-                         platform::TMsgDlgType::mtError, platform::mbOK);
+    ShowFailure(failure, NewYearUtf8("新年度のデータフォルダはできましたが、会計の登録に記録できませんでした。"));
   }
   try {
     // The period dialogs propose the new year, not the old one's dates.
     ResetWorkPeriod(program_.DM());
   } catch (const std::exception& failure) {
-    platform::MessageDlg(NewYearUtf8(("新年度のデータフォルダはできましたが、集計期間を新年度に改められませんでした。\n" +
-                               NewYearErrorText(failure))
-                                  .c_str()),
-                         platform::TMsgDlgType::mtError, platform::mbOK);
+    ShowFailure(failure, NewYearUtf8("新年度のデータフォルダはできましたが、集計期間を新年度に改められませんでした。"));
   }
   return true;
 }

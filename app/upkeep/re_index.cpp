@@ -3,6 +3,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "app/core/failure_message.h"
 #include "app/tables/table_access.h"
 #include "engine/foundation/engine_error.h"
 #include "platform/data/field.h"
@@ -120,14 +121,15 @@ void TReIndex::RepairOne(kura::TKuraTable& table, TRepairedTable& result) {
   } catch (const std::exception& error) {
     result.Status = TRepairStatus::Failed;
     result.Error = error.what();
+    result.Cause = RepairFailureCause(error);
   }
 }
 
 void TReIndex::Work() {
   refused_ = false;
   results_.clear();
-  for (const char* name : kRepairDataTables) results_.push_back({"AAA", name, TRepairStatus::Missing, {}});
-  for (const char* name : kRepairWorkTables) results_.push_back({"WWW", name, TRepairStatus::Missing, {}});
+  for (const char* name : kRepairDataTables) results_.push_back({"AAA", name, TRepairStatus::Missing, {}, {}});
+  for (const char* name : kRepairWorkTables) results_.push_back({"WWW", name, TRepairStatus::Missing, {}, {}});
   if (AnyTableHeldElsewhere()) {
     refused_ = true;
     results_.clear();
@@ -158,18 +160,44 @@ void TReIndex::Work() {
 
 void TReIndex::ShowOutcome() const {
   std::string failed;
+  std::string details;
   for (const TRepairedTable& result : results_) {
     if (result.Status != TRepairStatus::Failed) continue;
     const char* folder = result.Database == "AAA" ? "データフォルダの " : "作業フォルダの ";
-    failed += RepairText(folder).bytes() + result.Table + "\r";
+    failed += RepairText(folder).bytes() + result.Table + "\r" + RepairText("　").bytes() +
+              Cp932String::FromUtf8(result.Cause).bytes() + "\r";
+    details += result.Table + ": " + result.Error + "\n";
   }
   if (failed.empty()) {
     platform::ShowMessage(RepairText("データ修復及びインデックスの再構築が終わりました。"));
     return;
   }
-  platform::MessageDlg(Cp932String(RepairText("次のテーブルは修復できませんでした。\r").bytes() + failed +
-                                   RepairText("他のプログラムで開いていないか確かめて、もう一度実行してください。").bytes()),
-                       platform::TMsgDlgType::mtWarning, platform::mbOK);
+  platform::MessageRequest request;
+  request.Type = platform::TMsgDlgType::mtWarning;
+  request.Text = Cp932String(RepairText("次のテーブルは修復できませんでした。\r").bytes() + failed);
+  request.Details = FailureDetails({{}, details});
+  platform::ShowMessageBox(request);
+}
+
+std::string RepairFailureCause(const std::exception& error) {
+  constexpr char kFromBackup[] = "修復では直せませんので、障害が起きる前に取ったバックアップのデータで戻してください。";
+  if (const auto* engine = dynamic_cast<const kura::EKuraEngineError*>(&error)) {
+    switch (engine->ErrorCode) {
+      case kura::KURA_OLDVERSION:
+        return std::string("ファイルの形式（版）を示す部分が壊れています。") + kFromBackup;
+      case kura::KURA_HEADERCORRUPT:
+        return std::string("ファイルの先頭（見出し）の部分が壊れています。") + kFromBackup;
+      case kura::KURA_READERR:
+        return std::string("ファイルが短すぎるか壊れていて、表として読み取れません。") + kFromBackup;
+      case kura::KURA_FILECORRUPT:
+      case kura::KURA_MEMOCORRUPT:
+      case kura::KURA_INDEXCORRUPT:
+        return std::string("ファイルの中身が壊れています。") + kFromBackup;
+      default:
+        break;
+    }
+  }
+  return DescribeFailure(error).Cause;
 }
 
 }  // namespace app

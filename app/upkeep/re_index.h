@@ -26,7 +26,14 @@ struct TRepairedTable {
   std::string Table;
   TRepairStatus Status = TRepairStatus::Missing;
   std::string Error;  // the engine's message of a failure
+  std::string Cause;  // why it failed and what to do, for the user (UTF-8)
 };
+
+// Why the repair of a table failed, in the user's words, with what to do:
+// a damaged version byte or header, which no repair mends, sends the user to
+// the backup; a table in use or a folder that cannot be written is named as
+// such.
+std::string RepairFailureCause(const std::exception& error);
 
 // The tables repaired, each with its folder's database, in this order.
 extern const std::vector<const char*> kRepairDataTables;  // 7, the data folder

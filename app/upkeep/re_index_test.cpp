@@ -126,7 +126,32 @@ TEST_F(ReIndexTest, ATableThatCannotBeRepairedIsNamedInsteadOfTheClosingMessage)
   ASSERT_EQ(boxes_.texts().size(), 1u);
   EXPECT_EQ(boxes_.texts()[0],
             "次のテーブルは修復できませんでした。\r作業フォルダの meisai.DAT\r"
-            "他のプログラムで開いていないか確かめて、もう一度実行してください。");
+            "　ファイルが短すぎるか壊れていて、表として読み取れません。修復では直せませんので、"
+            "障害が起きる前に取ったバックアップのデータで戻してください。\r");
+  EXPECT_NE(boxes_.boxes()[0].Details.ToUtf8().find("meisai.DAT: Kura Engine Error # 9217"), std::string::npos);
+}
+
+// A version byte written over in a table's header: nothing holds the table,
+// so the message says what is wrong with the file instead of sending the
+// user to look for another program.
+TEST_F(ReIndexTest, ADamagedVersionByteIsToldAsTheCauseNotAnotherProgram) {
+  {
+    std::fstream file(DataFile("kamoku.DAT"), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(8);
+    file.put(9);
+  }
+  TReIndex run;
+  run.Work();
+  EXPECT_FALSE(run.Refused());
+  EXPECT_EQ(StatusOf(run, "kamoku"), TRepairStatus::Failed);
+  EXPECT_EQ(StatusOf(run, "denpyou1"), TRepairStatus::Sound) << "the other tables still ran";
+  ASSERT_EQ(boxes_.texts().size(), 1u);
+  EXPECT_EQ(boxes_.texts()[0],
+            "次のテーブルは修復できませんでした。\rデータフォルダの kamoku\r"
+            "　ファイルの形式（版）を示す部分が壊れています。修復では直せませんので、"
+            "障害が起きる前に取ったバックアップのデータで戻してください。\r");
+  EXPECT_EQ(boxes_.texts()[0].find("他のプログラム"), std::string::npos);
+  EXPECT_NE(boxes_.boxes()[0].Details.ToUtf8().find("kamoku: Kura Engine Error # 12035"), std::string::npos);
 }
 
 TEST_F(ReIndexTest, ATableHeldByAnotherProgramRefusesTheRunAndChangesNothing) {

@@ -10,14 +10,23 @@ namespace platform {
 
 namespace {
 ServiceSlot<MessageBoxService> message_box_slot("message box service");
+
+TMessageDetailsLog& DetailsLog() {
+  static TMessageDetailsLog log;
+  return log;
+}
 }  // namespace
 
 TModalResult ShowMessageBox(const MessageRequest& request) {
   if ((request.Buttons & (mbYes | mbNo | mbOK | mbCancel)) == 0) {
     throw std::logic_error("a message box needs at least one button");
   }
-  return message_box_slot.Get().Show(request);
+  MessageBoxService& service = message_box_slot.Get();
+  if (!request.Details.empty() && DetailsLog()) DetailsLog()(request);
+  return service.Show(request);
 }
+
+void SetMessageDetailsLog(TMessageDetailsLog log) { DetailsLog() = std::move(log); }
 
 TModalResult MessageDlg(const Cp932String& text, TMsgDlgType type, TMsgDlgButtons buttons) {
   MessageRequest request;

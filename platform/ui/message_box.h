@@ -3,6 +3,8 @@
 // ShowMessageBox, which hands it to the installed service: the Qt dialog in
 // the program, a script in tests (platform/ui/testing/scripted_message_boxes.h).
 
+#include <functional>
+
 #include "platform/os/cp932.h"
 #include "platform/ui/modal_result.h"
 
@@ -25,13 +27,16 @@ inline constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
 // One box: its kind, caption (empty: the kind's standard caption), text,
 // buttons and owner window (nullptr: the modal screen in front, else the
 // active window, else the main window). The texts are the program's CP932
-// text.
+// text. `Details` is what a failure said in its own words (the engine's
+// text): kept behind the box's 詳細 button and written to the message log,
+// never in the text itself.
 struct MessageRequest {
   TMsgDlgType Type = TMsgDlgType::mtInformation;
   Cp932String Caption;
   Cp932String Text;
   TMsgDlgButtons Buttons = mbOK;
   QWidget* Owner = nullptr;
+  Cp932String Details;
 };
 
 // Shows boxes and returns the button pressed: mrYes, mrNo, mrOk or mrCancel
@@ -53,6 +58,12 @@ void ShowMessage(const Cp932String& text);
 
 // Installs `service` (nullptr removes it); returns the previous one.
 MessageBoxService* SetMessageBoxService(MessageBoxService* service);
+
+// Receives every box that has details, before it is shown, so that what a
+// failure said is kept where it can be read later (the program writes it to
+// a log file in its folder). Installing an empty one removes it.
+using TMessageDetailsLog = std::function<void(const MessageRequest&)>;
+void SetMessageDetailsLog(TMessageDetailsLog log);
 
 // The standard caption of a kind of box ("警告", "エラー", "情報", "確認").
 Cp932String MessageBoxCaption(TMsgDlgType type);

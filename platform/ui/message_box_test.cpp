@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/testing/qt_test_application.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -120,6 +123,47 @@ TEST(MessageBoxTest, QtBoxShowsJapaneseButtonsAndReturnsThePressedOne) {
     EXPECT_EQ(buttons, expected);
   }
   SetMessageBoxService(previous);
+}
+
+// A failure's own words: behind Qt's details button, captioned in Japanese,
+// and handed to the log before the box shows; the text itself stays clean.
+TEST(MessageBoxTest, DetailsGoBehindAJapaneseDetailsButtonAndToTheLog) {
+  testing::TestQtApplication();
+  QtMessageBoxes qt_boxes;
+  MessageBoxService* previous = SetMessageBoxService(&qt_boxes);
+  std::vector<std::string> logged;
+  SetMessageDetailsLog([&logged](const MessageRequest& request) { logged.push_back(request.Details.ToUtf8()); });
+  QString shown_text, shown_details, caption_before, caption_after;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    shown_text = box->text();
+    shown_details = box->detailedText();
+    QAbstractButton* details = nullptr;
+    for (QAbstractButton* button : box->buttons())
+      if (box->buttonRole(button) == QMessageBox::ActionRole) details = button;
+    ASSERT_NE(details, nullptr);
+    caption_before = details->text();
+    details->click();
+    caption_after = details->text();
+    box->accept();
+  });
+  MessageRequest request;
+  request.Type = TMsgDlgType::mtError;
+  request.Text = MsgText("テーブル「kamoku」のファイルが見つかりません。");
+  request.Details = MsgText("Kura Engine Error # 11010 Table does not exist");
+  ShowMessageBox(request);
+  SetMessageBoxService(previous);
+  {
+    testing::ScriptedMessageBoxes boxes;
+    ShowMessage(MsgText("終了しました。"));  // no details: nothing logged
+  }
+  SetMessageDetailsLog({});
+  EXPECT_EQ(shown_text, QString::fromUtf8("テーブル「kamoku」のファイルが見つかりません。"));
+  EXPECT_EQ(shown_details, QString::fromUtf8("Kura Engine Error # 11010 Table does not exist"));
+  EXPECT_EQ(caption_before, QString::fromUtf8("詳細を表示(&D)..."));
+  EXPECT_EQ(caption_after, QString::fromUtf8("詳細を隠す(&D)..."));
+  EXPECT_EQ(logged, std::vector<std::string>{"Kura Engine Error # 11010 Table does not exist"});
 }
 
 }  // namespace

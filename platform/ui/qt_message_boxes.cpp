@@ -1,5 +1,6 @@
 #include "platform/ui/qt_message_boxes.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -7,11 +8,43 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
+#include <QVariant>
 
 #include "platform/ui/qt_owner_window.h"
 #include "platform/ui/qt_text.h"
 
 namespace platform {
+
+namespace {
+
+// The captions of Qt's own details button, which Qt sets again from its
+// translations each time the button is pressed: Japanese whether or not
+// Qt's translation files are installed.
+class DetailCaptions : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    (void)disambiguation;
+    (void)n;
+    if (std::strcmp(context, "QMessageBox") != 0) return {};
+    if (std::strcmp(source, "Show Details...") == 0) return QString::fromUtf8("詳細を表示(&D)...");
+    if (std::strcmp(source, "Hide Details...") == 0) return QString::fromUtf8("詳細を隠す(&D)...");
+    return {};
+  }
+};
+
+// Once per application, which owns the translator.
+void InstallDetailCaptions() {
+  QCoreApplication* application = QCoreApplication::instance();
+  constexpr char kInstalled[] = "kuraDetailCaptions";
+  if (application->property(kInstalled).toBool()) return;
+  QCoreApplication::installTranslator(new DetailCaptions(application));
+  application->setProperty(kInstalled, true);
+}
+
+}  // namespace
 
 TModalResult QtMessageBoxes::Show(const MessageRequest& request) {
   if (QApplication::instance() == nullptr) {
@@ -27,6 +60,11 @@ TModalResult QtMessageBoxes::Show(const MessageRequest& request) {
   const Cp932String caption = request.Caption.empty() ? MessageBoxCaption(request.Type) : request.Caption;
   QMessageBox box(icon, ToQString(caption), ToQString(request.Text), QMessageBox::NoButton,
                   OwnerWindow(request.Owner));
+  // Qt's own button shows and hides them.
+  if (!request.Details.empty()) {
+    InstallDetailCaptions();
+    box.setDetailedText(ToQString(request.Details));
+  }
   struct ButtonChoice {
     TMsgDlgButtons Flag;
     const char* Caption;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/failure_message.h"
 #include "app/core/table_copy.h"
 #include "app/journal/entry/journal_rules.h"
 #include "app/journal/transfer/journal_rows.h"
@@ -278,8 +279,7 @@ bool DepartmentExchangeModel::Button1Click() {
       bumon.Close();
     });
   } catch (const std::exception& bad) {
-    platform::MessageDlg(XchgJ(std::string("エクスポートできませんでした。出力先は変更されていません。\n") + bad.what()),
-                         platform::TMsgDlgType::mtError, platform::mbOK);
+    ShowFailure(bad, XchgJ("エクスポートできませんでした。出力先は変更されていません。"));
     return false;
   }
   return true;
@@ -331,9 +331,8 @@ bool DepartmentExchangeModel::Button2Click() {
       ++done;
     }
   } catch (const std::exception& bad) {
-    platform::MessageDlg(XchgJ("部門のインポートが途中で止まりました。" + std::to_string(done) +
-                           " 部門は入力済みで、止まった部門は変更されていません。\n" + bad.what()),
-                         platform::TMsgDlgType::mtError, platform::mbOK);
+    ShowFailure(bad, XchgJ("部門のインポートが途中で止まりました。" + std::to_string(done) +
+                           " 部門は入力済みで、止まった部門は変更されていません。"));
     return false;
   }
   return true;

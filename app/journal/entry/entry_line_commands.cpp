@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/core/failure_message.h"
 #include "app/journal/entry/entry_screen_model.h"
 #include "app/journal/entry/entry_sql.h"
 #include "app/program/program.h"
@@ -67,7 +68,7 @@ void EntryScreenModel::BitBtn7Click() {
     delete_query_.ParamByName("PM1").SetAsInteger(CurrentVoucherNo());
     delete_query_.ExecSQL();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     Changed();
     return;
   }

@@ -7,6 +7,7 @@
 #include "app/program/department_names.h"
 #include "app/program/department_refusal.h"
 #include "app/core/amount_text.h"
+#include "app/core/failure_message.h"
 #include "app/core/text_helpers.h"
 #include "app/core/typed_number.h"
 #include "app/journal/entry/entry_sql.h"
@@ -144,8 +145,8 @@ bool EntryScreenModel::FormShow(int screen_height) {
     try {
       dm.denpyou1TB->Open();
       dm.denpyou1TB->Close();
-    } catch (const std::exception&) {
-      platform::ShowMessage(EntryText("問題が発生！！"));
+    } catch (const std::exception& error) {
+      ShowFailure(error, EntryText("問題が発生！！"), platform::TMsgDlgType::mtInformation);
       return false;
     }
     caption_ = Cp932String(EntryText("データパス名【").bytes() + program_.Folders().DataPath + EntryText("】").bytes());

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/core/amount_text.h"
+#include "app/core/failure_message.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/entry_screen_model.h"
 #include "app/journal/entry/entry_sql.h"
@@ -107,7 +108,13 @@ void EntryScreenModel::BitBtn6Click() {
   try {
     SaveVoucher();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String(SaveText("[エラー] ").bytes() + error.what()));
+    // "[エラー] " then what happened in the user's words, never the
+    // exception's own text, which goes behind 詳細.
+    const TFailureMessage failure = DescribeFailure(error);
+    platform::MessageRequest request;
+    request.Text = Cp932String(SaveText("[エラー] ").bytes() + FailureText({}, failure).bytes());
+    request.Details = FailureDetails(failure);
+    platform::ShowMessageBox(request);
   }
   Changed();
 }
@@ -161,13 +168,13 @@ bool EntryScreenModel::SaveVoucher() {
       ReadVoucherList();
     }
     written_visible_ = written;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     list_fresh_ = false;
     voucher_list_query_.Close();
     std::string text = "書込み時のエラーD　　ヴェルミドにご連絡ください。";
     // The voucher is in the journal: nobody should type it again.
     if (written) text += "\n伝票番号【" + std::to_string(CurrentVoucherNo()) + "】は書き込まれています。";
-    platform::ShowMessage(SaveText(text));
+    ShowFailure(error, SaveText(text), platform::TMsgDlgType::mtInformation);
   }
   if (!written) {
     // What was typed stays on screen to be written again.
@@ -258,7 +265,7 @@ bool EntryScreenModel::WriteVoucher(platform::TDateTime date) {
       if (SaveHasAmount(line)) InsertLine(line, date);
     database.Commit();
     insert_table_.Close();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     try {
       if (insert_table_.State() == platform::dsInsert) insert_table_.Cancel();
       if (database.InTransaction()) database.Rollback();
@@ -268,7 +275,8 @@ bool EntryScreenModel::WriteVoucher(platform::TDateTime date) {
     insert_table_.Close();
     voucher_list_query_.Close();
     SetCurrentVoucherNo(shown);
-    platform::ShowMessage(SaveText("書込み時のエラーB　　ヴェルミドにご連絡ください。"));
+    ShowFailure(DescribeWriteFailure(error, program_.Folders().DataPath),
+                SaveText("書込み時のエラーB　　ヴェルミドにご連絡ください。"), platform::TMsgDlgType::mtInformation);
     return false;
   }
   if (shown_taken)

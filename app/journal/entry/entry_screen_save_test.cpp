@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -287,7 +289,10 @@ TEST_F(EntrySaveTest, AFailureOnTheSecondInsertLeavesTheOldVoucherAsItWas) {
     if (++posts == 2) throw std::runtime_error("disk full");
   };
   EXPECT_FALSE(model_.SaveVoucher());
-  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"書込み時のエラーB　　ヴェルミドにご連絡ください。"});
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"書込み時のエラーB　　ヴェルミドにご連絡ください。\n"
+                                                     "処理中にエラーが発生しました。もう一度実行しても直らないときは、"
+                                                     "「詳細」の内容をヴェルミドにお知らせください。"});
+  EXPECT_EQ(boxes_.boxes()[0].Details.ToUtf8(), "disk full");
   EXPECT_EQ(Journal(), before);
   EXPECT_FALSE(model_.WrittenLabelVisible());
   EXPECT_EQ(model_.Line(0).Lkingaku.bytes(), "700") << "what was typed stays to be written again";
@@ -350,6 +355,33 @@ TEST_F(EntrySaveTest, ANumberAnotherWriterTookIsNeverOverwrittenAndOnlyThenTold)
   }
 }
 
+// A data folder that became read-only (a share mounted read-only, a folder
+// without write rights): the write fails as before, and the message says
+// which folder cannot be written instead of only asking to call the maker.
+// Read-only table files refuse even the administrator's writes.
+TEST_F(EntrySaveTest, AReadOnlyDataFolderIsNamedAfterTheWriteError) {
+  namespace fs = std::filesystem;
+  Open(1);
+  const TRows before = Journal();
+  Type(0, {"50100", "1000", "10110", "1000"});
+  const std::string folder = Program().Folders().DataPath;
+  const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) fs::permissions(entry.path(), read_only);
+  fs::permissions(folder, read_only | fs::perms::owner_exec);
+  const bool written = model_.SaveVoucher();
+  fs::permissions(folder, fs::perms::owner_all);
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(written);
+  ASSERT_EQ(boxes_.texts().size(), 1u);
+  EXPECT_EQ(boxes_.texts()[0], "書込み時のエラーB　　ヴェルミドにご連絡ください。\nフォルダ「" + folder +
+                                   "」は読み取り専用ですので、データを書き込めません。フォルダの設定を確かめるか、"
+                                   "書き込めるフォルダをデータパスに選んでください。");
+  EXPECT_FALSE(boxes_.boxes()[0].Details.empty()) << "what the engine said stays behind 詳細";
+  EXPECT_EQ(Journal(), before);
+  EXPECT_EQ(model_.Line(0).Lkingaku.bytes(), "1000") << "what was typed stays to be written again";
+}
+
 TEST_F(EntrySaveTest, AFailedListRereadSaysTheVoucherWasWritten) {
   Open(1);
   Type(0, {"50100", "1000", "10110", "1000"});
@@ -359,7 +391,9 @@ TEST_F(EntrySaveTest, AFailedListRereadSaysTheVoucherWasWritten) {
   };
   EXPECT_TRUE(model_.SaveVoucher());
   EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"書込み時のエラーD　　ヴェルミドにご連絡ください。\n"
-                                                     "伝票番号【30004】は書き込まれています。"});
+                                                     "伝票番号【30004】は書き込まれています。\n"
+                                                     "処理中にエラーが発生しました。もう一度実行しても直らないときは、"
+                                                     "「詳細」の内容をヴェルミドにお知らせください。"});
   EXPECT_EQ(Voucher(30004), (TRows{{"1", "50100", "10110", "1000", "1000", ""}}));
   EXPECT_FALSE(model_.WrittenLabelVisible());
   EXPECT_EQ(model_.CurrentVoucherNo(), 30005);

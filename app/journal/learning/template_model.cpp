@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "app/core/failure_message.h"
 #include "app/core/amount_text.h"
 #include "app/journal/entry/voucher_save_check.h"
 #include "app/program/program.h"
@@ -154,7 +155,7 @@ bool TemplateModel::AppendHead(int id, const Cp932String& name) {
     TemplateSetText(query_.ParamByName("Name"), name);
     query_.ExecSQL();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return false;
   }
   ReadHeads();

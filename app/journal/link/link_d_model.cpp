@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "app/core/failure_message.h"
 #include "app/core/table_copy.h"
 #include "app/core/table_csv.h"
 #include "app/core/text_helpers.h"
@@ -223,7 +224,7 @@ bool LinkDModel::Button1Click() {
       } catch (const std::exception&) {
       }
     }
-    LinkDMessage(std::string("社福データを読み込めませんでした。作業テーブルは変更していません。\n") + bad.what());
+    ShowFailure(bad, Cp932String::FromUtf8("社福データを読み込めませんでした。作業テーブルは変更していません。"));
     return false;
   }
   for (std::size_t i = 0; i < kScratchTables.size(); ++i) {
@@ -431,7 +432,7 @@ bool LinkDModel::Button2Click() {
     LinkDMessage(TallyMessage(mapped.Tally), platform::TMsgDlgType::mtInformation);
     return true;
   } catch (const std::exception& bad) {
-    LinkDMessage(std::string("インポートを中止しました。部門のデータは変更していません。\n") + bad.what());
+    ShowFailure(bad, Cp932String::FromUtf8("インポートを中止しました。部門のデータは変更していません。"));
     return false;
   }
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "app/core/failure_message.h"
 #include "app/journal/link/link_edits.h"
 #include "app/journal/link/product_folder.h"
 #include "app/journal/transfer/journal_rows.h"
@@ -101,7 +102,7 @@ void LinkModel::Button1Click() {
     RefreshLinkRows(*program_.DM().KuraDatabase1, TLinkKind::LinkCF, ReadProductChart(kProductDatabase, "kamoku2", true));
   } catch (const std::exception& bad) {
     Reload();
-    LinkMessage(bad.what());
+    ShowFailure(bad);
     return;
   }
   Reload();
@@ -212,7 +213,7 @@ bool LinkModel::Button2Click() {
     LinkMessage(TallyMessage(mapped.Tally), platform::TMsgDlgType::mtInformation);
     return true;
   } catch (const std::exception& bad) {
-    LinkMessage(std::string("インポートを中止しました。部門のデータは変更していません。\n") + bad.what());
+    ShowFailure(bad, Cp932String::FromUtf8("インポートを中止しました。部門のデータは変更していません。"));
     return false;
   }
 }
@@ -268,7 +269,7 @@ bool LinkModel::Button9Click() {
     LinkMessage("予算のインポートが終了しました。", platform::TMsgDlgType::mtInformation);
     return true;
   } catch (const std::exception& bad) {
-    LinkMessage(std::string("インポートを中止しました。部門のデータは変更していません。\n") + bad.what());
+    ShowFailure(bad, Cp932String::FromUtf8("インポートを中止しました。部門のデータは変更していません。"));
     return false;
   }
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/failure_message.h"
 #include "app/program/department_names.h"
 #include "app/program/department_refusal.h"
 #include "app/core/text_helpers.h"
@@ -116,7 +117,7 @@ bool JournalBookModel::Button1Click() {
     }
     WriteTable();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return false;
   }
   if (OnPreview) OnPreview();

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "app/core/failure_message.h"
 #include "app/program/department_names.h"
 #include "app/program/department_refusal.h"
 #include "app/core/text_helpers.h"
@@ -288,7 +289,7 @@ bool VoucherPrintModel::Button1Click() {
     HeadLeadingFillers(rows_);
     WriteTable();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return false;
   }
   if (OnPreview) {

@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 
+#include "app/core/failure_message.h"
 #include "platform/data/date_time.h"
 #include "platform/ui/message_box.h"
 
@@ -65,17 +67,17 @@ TVoucherCheckTab::~TVoucherCheckTab() = default;
 void TVoucherCheckTab::Run() {
   run_->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  std::string failure;
+  std::optional<TFailureMessage> failure;
   try {
     model_.BitBtn10Click();
   } catch (const std::exception& error) {
-    failure = error.what();
+    failure = DescribeFailure(error);
   }
   QApplication::restoreOverrideCursor();
   run_->setEnabled(true);
   // The rows listed before an engine error stay on show.
   ShowRows();
-  if (!failure.empty()) platform::ShowMessage(platform::Cp932String(failure));
+  if (failure) ShowFailure(*failure, {}, platform::TMsgDlgType::mtInformation);
 }
 
 void TVoucherCheckTab::ShowRows() {

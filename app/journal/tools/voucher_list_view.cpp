@@ -11,6 +11,7 @@
 
 #include <exception>
 
+#include "app/core/failure_message.h"
 #include "app/controls/lib_x_grid_view.h"
 #include "app/journal/tools/voucher_list_print.h"
 #include "platform/ui/message_box.h"
@@ -129,7 +130,7 @@ void VoucherListView::Run(const std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
   }
   ShowOrder();
 }

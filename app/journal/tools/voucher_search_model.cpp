@@ -3,6 +3,7 @@
 // statement returns, byte for byte at character boundaries, so that "%",
 // "'" and '"' are sought as themselves.
 
+#include "app/core/failure_message.h"
 #include "app/program/department_refusal.h"
 #include "app/journal/tools/voucher_search_model.h"
 
@@ -245,7 +246,7 @@ bool VoucherSearchModel::Button15Click() {
       });
     FillResultTable();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     Totals();
     return false;
   }
@@ -551,7 +552,7 @@ void VoucherSearchModel::WriteBack() {
     database.Commit();
   } catch (const std::exception& error) {
     if (database.InTransaction()) database.Rollback();
-    platform::ShowMessage(Cp932String(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return;  // nothing written: the corrections stay pending
   }
   for (std::size_t i : written) {

@@ -21,6 +21,7 @@
 #include <exception>
 #include <memory>
 
+#include "app/core/failure_message.h"
 #include "app/controls/grid_editing_view.h"
 #include "app/controls/thousands.h"
 #include "app/journal/entry/entry_screen_model.h"
@@ -424,7 +425,7 @@ void TVoucherSearchTab::Excel() {
     sheet_.Rows().SetColumns(columns);
     sheet_.CopyExcel();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
   }
   sheet_.Rows().SetDataSource(nullptr);
 }
@@ -435,7 +436,7 @@ void TVoucherSearchTab::Print() {
     model_.SyncResultTable();
     PreviewVoucherSearch(model_, program_, this);
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
   }
 }
 
@@ -561,7 +562,7 @@ bool TVoucherSearchTab::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return true;
   }
   if (watched == tekiyo_) {

@@ -16,6 +16,7 @@
 
 #include <exception>
 
+#include "app/core/failure_message.h"
 #include "app/program/program.h"
 #include "platform/ui/message_box.h"
 
@@ -288,7 +289,7 @@ void TInput_Work2::showEvent(QShowEvent* event) {
   try {
     model_.FormShow();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     QTimer::singleShot(0, this, &QDialog::reject);
     return;
   }
@@ -320,7 +321,7 @@ void TInput_Work2::Run(const std::function<bool()>& work) {
   try {
     closes = work();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
   }
   if (closes) {
     accept();
@@ -336,7 +337,7 @@ void TInput_Work2::done(int result) {
     try {
       model_.FormClose();
     } catch (const std::exception& error) {
-      platform::ShowMessage(Cp932String(error.what()));
+      ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     }
   }
   QDialog::done(result);

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/core/failure_message.h"
 #include "app/core/table_csv.h"
 #include "app/core/text_helpers.h"
 #include "app/journal/entry/journal_rules.h"
@@ -217,7 +218,7 @@ void CodeReplacementModel::Button2Click() {
   try {
     ImportTableCsv(*file, list_, 1);
   } catch (const std::exception& bad) {
-    platform::MessageDlg(TransferText(bad.what()), platform::TMsgDlgType::mtError, platform::mbOK);
+    ShowFailure(bad);
   }
   OpenList();
   rows_ = Pairs();

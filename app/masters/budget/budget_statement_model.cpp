@@ -1,5 +1,6 @@
 #include "app/masters/budget/budget_statement_model.h"
 
+#include "app/core/failure_message.h"
 #include "app/masters/budget/statement_options.h"
 #include "app/masters/budget/statement_query.h"
 #include "app/program/data_module.h"
@@ -187,7 +188,7 @@ void BudgetStatementModel::Print(bool corrections) {
     if (kind <= 3 || corrections) job.LeftMarginMm = WholeNumberOf(Options.LeftMargin, "左余白");
     if (Options.PageNumbers == 0) job.StartPage = WholeNumberOf(Options.StartPage, "開始ページ番号");
   } catch (const EBudgetPrintBox& e) {
-    platform::MessageDlg(Cp932String::FromUtf8(e.what()), platform::TMsgDlgType::mtError, platform::mbOK);
+    ShowFailure(e);
     return;
   }
   job.Title = Title(kind);

@@ -1,5 +1,6 @@
 #include "app/masters/budget/revised_budget_model.h"
 
+#include "app/core/failure_message.h"
 #include "app/masters/budget/statement_options.h"
 #include "app/masters/budget/statement_query.h"
 #include "app/program/data_module.h"
@@ -166,7 +167,7 @@ void RevisedBudgetModel::Button1Click() {
     job.LeftMarginMm = WholeNumberOf(Options.LeftMargin, "左余白");
     if (Options.PageNumbers == 0) job.StartPage = WholeNumberOf(Options.StartPage, "開始ページ番号");
   } catch (const EBudgetPrintBox& e) {
-    platform::MessageDlg(Cp932String::FromUtf8(e.what()), platform::TMsgDlgType::mtError, platform::mbOK);
+    ShowFailure(e);
     return;
   }
   const int statement = Options.Statement >= 0 && Options.Statement <= 2 ? Options.Statement : 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/core/failure_message.h"
 #include "app/core/lib_mail.h"
 #include "app/masters/charts/chart_rules.h"
 #include "app/program/data_module.h"
@@ -185,7 +186,7 @@ bool ChartScreenModel::PostAccount(int row, const TKamokuRow& account) {
     for (const int i : kEditedFlags) SetFlag(kamoku.Field(kFlagNamesAJ[i]), account.flags[i]);
     kamoku->Post();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String::FromUtf8(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return false;
   }
   const Cp932String code = account.code;
@@ -224,7 +225,7 @@ bool ChartScreenModel::PostFundLine(int row, const TKamoku2Row& line) {
     for (const int i : kEditedFlags) SetFlag(kamoku2.Field(kFlagNamesAJ[i]), line.flags[i]);
     kamoku2->Post();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String::FromUtf8(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return false;
   }
   const int sno = *line.SNo;
@@ -240,7 +241,7 @@ void ChartScreenModel::DeleteAccount(int row) {
     ChartTable kamoku(database_, "kamoku");
     if (kamoku->FindKey({platform::TVariant(accounts_[row].code)})) kamoku->Delete();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String::FromUtf8(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
   }
   Load();
 }
@@ -251,7 +252,7 @@ void ChartScreenModel::DeleteFundLine(int row) {
     ChartTable kamoku2(database_, "kamoku2");
     if (kamoku2->FindKey({platform::TVariant(*fund_lines_[row].SNo)})) kamoku2->Delete();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String::FromUtf8(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
   }
   Load();
 }

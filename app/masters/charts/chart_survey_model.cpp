@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/core/failure_message.h"
 #include "app/core/table_csv.h"
 #include "app/program/program.h"
 #include "app/tables/make_table.h"
@@ -141,7 +142,7 @@ bool ChartSurveyModel::ReadNames() {
     } catch (...) {
       // The import's failure is the one the user needs to see.
     }
-    platform::ShowMessage(Cp932String::FromUtf8(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     Open();
     return false;
   }

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "app/core/failure_message.h"
 #include "app/core/csv_text.h"
 #include "app/core/field_text.h"
 #include "app/core/file_replace.h"
@@ -426,7 +427,7 @@ bool ChartTools::ImportCsv() {
       throw;
     }
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String::FromUtf8(std::string("ＣＳＶ入力を中断しました。") + error.what()));
+    ShowFailure(error, Cp932String::FromUtf8("ＣＳＶ入力を中断しました。"), platform::TMsgDlgType::mtInformation);
     return false;
   }
   return true;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "app/core/failure_message.h"
 #include "app/program/department_names.h"
 #include "app/masters/charts/chart_rules.h"
 #include "app/program/program.h"
@@ -87,7 +88,7 @@ bool DeptSubAccountNamesModel::SetName(int row, const Cp932String& name) {
     table.Post();
     table.Close();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String::FromUtf8(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return false;
   }
   rows_[row].name = name;

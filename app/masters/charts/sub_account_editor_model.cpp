@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/core/failure_message.h"
 #include "app/masters/charts/chart_rules.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
@@ -66,7 +67,7 @@ bool SubAccountEditorModel::Post(int row, const Cp932String& code, const Cp932St
     table.Post();
     table.Close();
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String::FromUtf8(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     Load();
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/failure_message.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
@@ -81,7 +82,7 @@ bool DeptAccessModel::FormClose() {
     headm.Post();
     headm.Close();
   } catch (const std::exception& error) {
-    platform::ShowMessage(platform::Cp932String::FromUtf8(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return false;
   }
   program_.SetDeptPasswordMode(password_mode_);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string_view>
 
+#include "app/core/failure_message.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
@@ -220,7 +221,7 @@ bool InitialSettingsModel::FormClose() {
       regist->Post();
     }
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String::FromUtf8(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return false;
   }
   return true;

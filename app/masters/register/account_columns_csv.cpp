@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "app/core/failure_message.h"
 #include "app/core/csv_text.h"
 #include "app/core/table_csv.h"
 #include "app/tables/table_access.h"
@@ -199,8 +200,7 @@ void ImportAccountColumnsIntoGrid(kura::TKuraDatabase& data_folder, TAccountColu
     result = ImportAccountColumnsCsv(data_folder, kind, *file);
   } catch (const std::exception& error) {
     reopen();
-    // The reader's messages are UTF-8.
-    platform::ShowMessage(Cp932String::FromUtf8(std::string("CSV入力を中断しました。") + error.what()));
+    ShowFailure(error, Cp932String::FromUtf8("CSV入力を中断しました。"), platform::TMsgDlgType::mtInformation);
     return;
   }
   reopen();

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string_view>
 
+#include "app/core/failure_message.h"
 #include "app/masters/charts/chart_records.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -155,7 +156,7 @@ bool DepartmentRegisterModel::CopyTemplateChart() {
     database.Commit();
   } catch (const std::exception& error) {
     database.Rollback();
-    platform::ShowMessage(Cp932String::FromUtf8(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     return false;
   }
   return true;
@@ -200,7 +201,7 @@ bool DepartmentRegisterModel::ApplyMove(const TDeptPermutation& permutation) {
     move.Apply(permutation);
     done = true;
   } catch (const std::exception& error) {
-    platform::ShowMessage(Cp932String::FromUtf8(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
   }
   LoadRows();
   ++grid_resets_;

@@ -185,7 +185,9 @@ TEST_F(DepartmentRegisterTest, AFailureAtAnyStepLeavesTheFolderAsBefore) {
       };
       boxes_.Answer(mrYes);
       model.Button3Click(Cp932String("3"), Cp932String("5"));
-      EXPECT_EQ(boxes_.texts().back(), "disk full");
+      EXPECT_EQ(boxes_.texts().back(), "処理中にエラーが発生しました。もう一度実行しても直らないときは、"
+                                       "「詳細」の内容をヴェルミドにお知らせください。");
+      EXPECT_EQ(boxes_.boxes().back().Details.ToUtf8(), "disk full") << "the failure's own words behind 詳細";
       EXPECT_EQ(Snapshot(), before);
       EXPECT_FALSE(TableExists("AAA", "WTBL7"));
       // The steps after the failing one: an insertion and a deletion too.

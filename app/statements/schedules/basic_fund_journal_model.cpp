@@ -1,5 +1,6 @@
 #include "app/statements/schedules/basic_fund_journal_model.h"
 
+#include "app/core/failure_message.h"
 #include "app/statements/schedules/basic_fund_journal_rows.h"
 #include "app/tables/table_access.h"
 #include "engine/components/kura_table.h"
@@ -80,7 +81,7 @@ bool BasicFundJournalModel::Button3Click() {
   try {
     rows = ComputeFundJournalRows(program_);
   } catch (const EFundJournalOverflow& error) {
-    platform::ShowMessage(Cp932String::FromUtf8(error.what()));
+    ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
     OpenTable();
     return false;
   }

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "app/core/failure_message.h"
 #include "app/statements/slips/slip_form_model.h"
 #include "app/statements/slips/slip_form_print.h"
 #include "platform/ui/message_box.h"
@@ -31,7 +32,7 @@ class TSlipFormRun : public QDialog {
     try {
       PreviewSlipForm(program_, form_, *request_, parentWidget());
     } catch (const std::exception& error) {
-      platform::ShowMessage(Cp932String(error.what()));
+      ShowFailure(error, {}, platform::TMsgDlgType::mtInformation);
       done(QDialog::Rejected);
       return;
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/core/failure_message.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/program/regist_row.h"
@@ -180,7 +181,7 @@ bool SlipSettingsModel::BuildSlipTable() {
     WriteSlipRows(build.Rows);
     last_slip_account_ = build.LastKamokumei;
   } catch (const ESlipCodeError& error) {
-    platform::MessageDlg(Cp932String::FromUtf8(error.what()), platform::TMsgDlgType::mtError, platform::mbOK);
+    ShowFailure(error);
     return false;
   }
   return true;
@@ -268,8 +269,7 @@ void SlipSettingsModel::FormClose() {
       }
     }
     regist2.Close();
-    platform::MessageDlg(Cp932String(Cp932String::FromUtf8("調書作成の設定を保存できませんでした。\n").bytes() + error.what()),
-                         platform::TMsgDlgType::mtError, platform::mbOK);
+    ShowFailure(error, Cp932String::FromUtf8("調書作成の設定を保存できませんでした。"));
     return;
   }
   regist2.Close();
