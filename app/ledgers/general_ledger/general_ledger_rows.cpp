@@ -379,43 +379,58 @@ void LedgerBuilder::EmptyTable() {
   table.EmptyTable();
 }
 
-void LedgerBuilder::WriteRows(const std::vector<TLedgerRow>& rows) {
-  kura::TKuraTable table;
-  PointTable(table, "WWW", "WTBL2");
-  // Appends to a table no one else has open take no record locks.
-  OpenPreferringExclusive(table);
-  platform::TField* f[16];
-  const char* names[16] = {"SNo",      "Denpyou_No", "hizuke",     "tekiyou1",    "tekiyou2", "Ahojokamoku",
-                           "Lkingaku", "Rkingaku",   "zandaka",    "aitekamoku",  "aiteCode", "Bhojokamoku",
-                           "Flg",      "Sub_No",     "Bumonmei",   "zei"};
-  for (int i = 0; i < 16; ++i) f[i] = table.FieldByName(names[i]);
-  auto text = [](platform::TField* field, const Cp932String& value) {
-    if (!value.empty()) field->SetAsString(value);
-  };
-  auto amount = [](platform::TField* field, const std::optional<TCurrency>& value) {
-    if (value) field->SetAsCurrency(*value);
-  };
-  for (const TLedgerRow& row : rows) {
-    table.Append();
-    f[0]->SetAsInteger(row.SNo);
-    if (row.Denpyou_No) f[1]->SetAsInteger(*row.Denpyou_No);
-    if (row.hizuke) f[2]->SetAsDateTime(*row.hizuke);
-    text(f[3], row.tekiyou1);
-    text(f[4], row.tekiyou2);
-    text(f[5], row.Ahojokamoku);
-    amount(f[6], row.Lkingaku);
-    amount(f[7], row.Rkingaku);
-    amount(f[8], row.zandaka);
-    text(f[9], row.aitekamoku);
-    text(f[10], row.aiteCode);
-    text(f[11], row.Bhojokamoku);
-    if (row.Flg) f[12]->SetAsInteger(*row.Flg);
-    if (row.Sub_No) f[13]->SetAsInteger(*row.Sub_No);
-    text(f[14], row.Bumonmei);
-    text(f[15], row.zei);
-    table.Post();
+// Appends ledgers to `WTBL2` one at a time, so that a build of every account
+// holds one ledger's rows, not all of them.
+class LedgerBuilder::TRowWriter {
+ public:
+  TRowWriter() {
+    PointTable(table_, "WWW", "WTBL2");
+    // Appends to a table no one else has open take no record locks.
+    OpenPreferringExclusive(table_);
+    const char* names[16] = {"SNo",      "Denpyou_No", "hizuke",  "tekiyou1",   "tekiyou2", "Ahojokamoku",
+                             "Lkingaku", "Rkingaku",   "zandaka", "aitekamoku", "aiteCode", "Bhojokamoku",
+                             "Flg",      "Sub_No",     "Bumonmei", "zei"};
+    for (int i = 0; i < 16; ++i) f_[i] = table_.FieldByName(names[i]);
   }
-  table.Close();
+  ~TRowWriter() { table_.Close(); }
+
+  void Write(const std::vector<TLedgerRow>& rows) {
+    auto text = [](platform::TField* field, const Cp932String& value) {
+      if (!value.empty()) field->SetAsString(value);
+    };
+    auto amount = [](platform::TField* field, const std::optional<TCurrency>& value) {
+      if (value) field->SetAsCurrency(*value);
+    };
+    for (const TLedgerRow& row : rows) {
+      table_.Append();
+      f_[0]->SetAsInteger(row.SNo);
+      if (row.Denpyou_No) f_[1]->SetAsInteger(*row.Denpyou_No);
+      if (row.hizuke) f_[2]->SetAsDateTime(*row.hizuke);
+      text(f_[3], row.tekiyou1);
+      text(f_[4], row.tekiyou2);
+      text(f_[5], row.Ahojokamoku);
+      amount(f_[6], row.Lkingaku);
+      amount(f_[7], row.Rkingaku);
+      amount(f_[8], row.zandaka);
+      text(f_[9], row.aitekamoku);
+      text(f_[10], row.aiteCode);
+      text(f_[11], row.Bhojokamoku);
+      if (row.Flg) f_[12]->SetAsInteger(*row.Flg);
+      if (row.Sub_No) f_[13]->SetAsInteger(*row.Sub_No);
+      text(f_[14], row.Bumonmei);
+      text(f_[15], row.zei);
+      table_.Post();
+    }
+  }
+
+ private:
+  kura::TKuraTable table_;
+  platform::TField* f_[16] = {};
+};
+
+void LedgerBuilder::WriteRows(const std::vector<TLedgerRow>& rows) {
+  TRowWriter writer;
+  writer.Write(rows);
 }
 
 void LedgerBuilder::BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& totals) {
@@ -457,7 +472,7 @@ void LedgerBuilder::BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& t
     if (line.Rcode != line.Lcode) buckets[line.Rcode.bytes()].push_back(&line);
   }
 
-  std::vector<TLedgerRow> rows;
+  TRowWriter writer;
   TLedger last;
   for (const std::string& code : codes) {
     const TAccount& account = accounts_.at(code);
@@ -471,10 +486,8 @@ void LedgerBuilder::BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& t
     state.LedgerAccountCode = input.AccountCode;
     state.LedgerSide = account.side;
     last = LedgerRows(input, modes);
-    if (!Keeps(last, code, std::string(), account)) continue;
-    rows.insert(rows.end(), std::make_move_iterator(last.Rows.begin()), std::make_move_iterator(last.Rows.end()));
+    if (Keeps(last, code, std::string(), account)) writer.Write(last.Rows);
   }
-  WriteRows(rows);
   totals = LedgerTotalsText(last);
 }
 
@@ -536,7 +549,7 @@ void LedgerBuilder::BuildSubAccountLedger(TLedgerState& state, TLedgerTotalsText
     if (credit != debit) buckets[credit].push_back(&line);
   }
 
-  std::vector<TLedgerRow> rows;
+  TRowWriter writer;
   TLedger last;
   for (const TKey& key : keys) {
     TLedgerInput input;
@@ -553,10 +566,9 @@ void LedgerBuilder::BuildSubAccountLedger(TLedgerState& state, TLedgerTotalsText
     state.LedgerSide = key.side;
     last = LedgerRows(input, modes);
     const auto account = accounts_.find(key.code);
-    if (!Keeps(last, key.code, key.sub, account == accounts_.end() ? TAccount() : account->second)) continue;
-    rows.insert(rows.end(), std::make_move_iterator(last.Rows.begin()), std::make_move_iterator(last.Rows.end()));
+    if (Keeps(last, key.code, key.sub, account == accounts_.end() ? TAccount() : account->second))
+      writer.Write(last.Rows);
   }
-  WriteRows(rows);
   totals = LedgerTotalsText(last);
 }
 

@@ -168,6 +168,7 @@ class LedgerBuilder {
   std::vector<TLedgerLine> ReadLines(const Cp932String& account, const Cp932String& sub);
   void RecreateTable();
   void EmptyTable();
+  class TRowWriter;
   void WriteRows(const std::vector<TLedgerRow>& rows);
   void BuildGroupLedger(TLedgerState& state, TLedgerTotalsText& totals, int group);
   bool Keeps(const TLedger& ledger, const std::string& code, const std::string& sub, const TAccount& account) const;
