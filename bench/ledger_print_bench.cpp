@@ -7,7 +7,8 @@
 // reports the pages and the peak memory, of the process and of the print
 // alone (the peak resident size started again before it). The pages are drawn into
 // the PDF as they are made: the peak should stay under 256 MB at 200,000
-// lines, and at least 2,000 lines a second go to paper.
+// lines, and at least 2,000 lines a second go to paper. The last rows time
+// the .xlsx of every account, with its peak memory likewise.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -27,7 +28,9 @@
 #include "bench/sized_books.h"
 #include "platform/report/report_output.h"
 #include "platform/report/report_spool.h"
+#include "platform/ui/desktop_open.h"
 #include "platform/ui/modal_screens.h"
+#include "platform/ui/progress_gauge.h"
 
 namespace {
 
@@ -45,6 +48,25 @@ struct TPrintOptionsAnswer : platform::ModalScreenService {
 
  private:
   app::TLedgerPrintRequest& request_;
+};
+
+// The .xlsx export's gauge and the desktop opening the written sheet, both
+// silent.
+struct TQuietExport : platform::ProgressGauge, platform::DesktopLauncher {
+  TQuietExport() {
+    platform::SetProgressGauge(this);
+    platform::SetDesktopLauncher(this);
+  }
+  ~TQuietExport() override {
+    platform::SetProgressGauge(nullptr);
+    platform::SetDesktopLauncher(nullptr);
+  }
+  void Start(const platform::Cp932String&, int) override {}
+  void SetCaption(const platform::Cp932String&) override {}
+  void Step(int) override {}
+  bool Cancelled() override { return false; }
+  void Finish() override {}
+  bool OpenUrl(const std::string&) override { return true; }
 };
 
 class TLedgerPrintBook {
@@ -154,9 +176,31 @@ void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
   state.counters["print_peak_MB"] = StatusMegabytes("VmHWM");
 }
 
+// The .xlsx of every account (全科目エクセル): the ledgers built, written
+// to the grid's sheet, and the screen's ledger rebuilt afterwards.
+void BM_AllLedgersToXlsx(benchmark::State& state, int lines) {
+  TQuietServices services;
+  TQuietExport quiet_export;
+  TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
+  app::GeneralLedgerModel model(book.Program());
+  model.Grid().CsvFileName = book.Root() + "TMP$$$.CSV";
+  model.MutableState().LedgerSide = platform::Cp932String("0");
+  const double before_MB = StatusMegabytes("VmRSS");
+  ResetPeakResident();
+  TimeSteps(state, [&] {
+    if (!model.Button10Click()) throw std::runtime_error("no .xlsx written");
+  });
+  state.counters["sheet_MB"] = static_cast<double>(std::filesystem::file_size(model.Grid().SheetFileName())) / (1024.0 * 1024.0);
+  std::filesystem::remove(model.Grid().SheetFileName());
+  state.counters["before_export_MB"] = before_MB;
+  state.counters["export_peak_MB"] = StatusMegabytes("VmHWM");
+}
+
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_10k, 10000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_50k, 50000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToSpool, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_AllLedgersToXlsx, lines_50k, 50000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_AllLedgersToXlsx, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

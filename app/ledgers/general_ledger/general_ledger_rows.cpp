@@ -1,5 +1,7 @@
 #include "app/ledgers/general_ledger/general_ledger_rows.h"
 
+#include "app/ledgers/general_ledger/general_ledger_line_store.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -260,7 +262,7 @@ void LedgerBuilder::ReadCharts() {
   subs.Close();
 }
 
-std::vector<TLedgerLine> LedgerBuilder::ReadLines(const Cp932String& account, const Cp932String& sub) {
+TLedgerLineStore LedgerBuilder::ReadLines(const Cp932String& account, const Cp932String& sub) {
   kura::TKuraTable& head = *program_.DM().head;
   const bool head_open = head.Active();
   if (!head_open) head.Open();
@@ -269,7 +271,7 @@ std::vector<TLedgerLine> LedgerBuilder::ReadLines(const Cp932String& account, co
       head.IsEmpty() ? std::nullopt : LedgerDayOf(head.FindField(LedgerRowsName("自期日")));
   const std::optional<platform::TDateTime> to = head.IsEmpty() ? std::nullopt : LedgerDayOf(head.FindField(LedgerRowsName("至期日")));
   if (!head_open) head.Close();
-  std::vector<TLedgerLine> lines;
+  TLedgerLineStore lines;
   lines_read_ = 0;
   if (!from || !to) return lines;
 
@@ -296,15 +298,6 @@ std::vector<TLedgerLine> LedgerBuilder::ReadLines(const Cp932String& account, co
   const char* names[15] = {"SNo",      "Sub_No",   "hizuke",   "Lcode", "Rcode", "LHcode", "RHcode", "Lkingaku",
                            "Rkingaku", "tekiyou1", "tekiyou2", "LflgS", "RflgS", "FlgU",   "FlgV"};
   for (int i = 0; i < 15; ++i) f[i] = query.FieldByName(names[i]);
-  auto name_of = [this](const Cp932String& code) -> const TAccount* {
-    const auto found = accounts_.find(code.bytes());
-    return found == accounts_.end() ? nullptr : &found->second;
-  };
-  auto sub_name_of = [this](const Cp932String& code, const Cp932String& sub_code) {
-    if (sub_code.empty()) return Cp932String();
-    const auto found = sub_accounts_.find({code.bytes(), sub_code.bytes()});
-    return found == sub_accounts_.end() ? Cp932String() : found->second.name;
-  };
   for (query.First(); !query.Eof(); query.Next()) {
     TLedgerLine line;
     line.SNo = LedgerIntegerOf(f[0]).value_or(0);
@@ -322,21 +315,43 @@ std::vector<TLedgerLine> LedgerBuilder::ReadLines(const Cp932String& account, co
     line.RflgS = LedgerIntegerOf(f[12]);
     line.FlgU = LedgerIntegerOf(f[13]).value_or(0);
     line.FlgV = LedgerIntegerOf(f[14]).value_or(0);
-    if (const TAccount* debit = name_of(line.Lcode)) {
-      line.Lkamokumei = debit->name;
-      line.LFlgG = debit->FlgG;
-    }
-    if (const TAccount* credit = name_of(line.Rcode)) {
-      line.Rkamokumei = credit->name;
-      line.RFlgG = credit->FlgG;
-    }
-    line.LHkamokumei = sub_name_of(line.Lcode, line.LHcode);
-    line.RHkamokumei = sub_name_of(line.Rcode, line.RHcode);
-    lines.push_back(std::move(line));
+    lines.Add(line);
   }
   query.Close();
   lines_read_ = static_cast<int>(lines.size());
   return lines;
+}
+
+TLedgerLine LedgerBuilder::NamedLine(const TLedgerLineStore& lines, std::size_t index) const {
+  TLedgerLine line = lines.Line(index);
+  auto account_of = [this](const Cp932String& code) -> const TAccount* {
+    const auto found = accounts_.find(code.bytes());
+    return found == accounts_.end() ? nullptr : &found->second;
+  };
+  auto sub_name_of = [this](const Cp932String& code, const Cp932String& sub_code) {
+    if (sub_code.empty()) return Cp932String();
+    const auto found = sub_accounts_.find({code.bytes(), sub_code.bytes()});
+    return found == sub_accounts_.end() ? Cp932String() : found->second.name;
+  };
+  if (const TAccount* debit = account_of(line.Lcode)) {
+    line.Lkamokumei = debit->name;
+    line.LFlgG = debit->FlgG;
+  }
+  if (const TAccount* credit = account_of(line.Rcode)) {
+    line.Rkamokumei = credit->name;
+    line.RFlgG = credit->FlgG;
+  }
+  line.LHkamokumei = sub_name_of(line.Lcode, line.LHcode);
+  line.RHkamokumei = sub_name_of(line.Rcode, line.RHcode);
+  return line;
+}
+
+std::vector<TLedgerLine> LedgerBuilder::NamedLines(const TLedgerLineStore& lines,
+                                                   const std::vector<std::uint32_t>& indexes) const {
+  std::vector<TLedgerLine> named;
+  named.reserve(indexes.size());
+  for (const std::uint32_t index : indexes) named.push_back(NamedLine(lines, index));
+  return named;
 }
 
 void LedgerBuilder::RecreateTable() {
@@ -379,43 +394,58 @@ void LedgerBuilder::EmptyTable() {
   table.EmptyTable();
 }
 
-void LedgerBuilder::WriteRows(const std::vector<TLedgerRow>& rows) {
-  kura::TKuraTable table;
-  PointTable(table, "WWW", "WTBL2");
-  // Appends to a table no one else has open take no record locks.
-  OpenPreferringExclusive(table);
-  platform::TField* f[16];
-  const char* names[16] = {"SNo",      "Denpyou_No", "hizuke",     "tekiyou1",    "tekiyou2", "Ahojokamoku",
-                           "Lkingaku", "Rkingaku",   "zandaka",    "aitekamoku",  "aiteCode", "Bhojokamoku",
-                           "Flg",      "Sub_No",     "Bumonmei",   "zei"};
-  for (int i = 0; i < 16; ++i) f[i] = table.FieldByName(names[i]);
-  auto text = [](platform::TField* field, const Cp932String& value) {
-    if (!value.empty()) field->SetAsString(value);
-  };
-  auto amount = [](platform::TField* field, const std::optional<TCurrency>& value) {
-    if (value) field->SetAsCurrency(*value);
-  };
-  for (const TLedgerRow& row : rows) {
-    table.Append();
-    f[0]->SetAsInteger(row.SNo);
-    if (row.Denpyou_No) f[1]->SetAsInteger(*row.Denpyou_No);
-    if (row.hizuke) f[2]->SetAsDateTime(*row.hizuke);
-    text(f[3], row.tekiyou1);
-    text(f[4], row.tekiyou2);
-    text(f[5], row.Ahojokamoku);
-    amount(f[6], row.Lkingaku);
-    amount(f[7], row.Rkingaku);
-    amount(f[8], row.zandaka);
-    text(f[9], row.aitekamoku);
-    text(f[10], row.aiteCode);
-    text(f[11], row.Bhojokamoku);
-    if (row.Flg) f[12]->SetAsInteger(*row.Flg);
-    if (row.Sub_No) f[13]->SetAsInteger(*row.Sub_No);
-    text(f[14], row.Bumonmei);
-    text(f[15], row.zei);
-    table.Post();
+// Appends ledgers to `WTBL2` one at a time, so that a build of every account
+// holds one ledger's rows, not all of them.
+class LedgerBuilder::TRowWriter {
+ public:
+  TRowWriter() {
+    PointTable(table_, "WWW", "WTBL2");
+    // Appends to a table no one else has open take no record locks.
+    OpenPreferringExclusive(table_);
+    const char* names[16] = {"SNo",      "Denpyou_No", "hizuke",  "tekiyou1",   "tekiyou2", "Ahojokamoku",
+                             "Lkingaku", "Rkingaku",   "zandaka", "aitekamoku", "aiteCode", "Bhojokamoku",
+                             "Flg",      "Sub_No",     "Bumonmei", "zei"};
+    for (int i = 0; i < 16; ++i) f_[i] = table_.FieldByName(names[i]);
   }
-  table.Close();
+  ~TRowWriter() { table_.Close(); }
+
+  void Write(const std::vector<TLedgerRow>& rows) {
+    auto text = [](platform::TField* field, const Cp932String& value) {
+      if (!value.empty()) field->SetAsString(value);
+    };
+    auto amount = [](platform::TField* field, const std::optional<TCurrency>& value) {
+      if (value) field->SetAsCurrency(*value);
+    };
+    for (const TLedgerRow& row : rows) {
+      table_.Append();
+      f_[0]->SetAsInteger(row.SNo);
+      if (row.Denpyou_No) f_[1]->SetAsInteger(*row.Denpyou_No);
+      if (row.hizuke) f_[2]->SetAsDateTime(*row.hizuke);
+      text(f_[3], row.tekiyou1);
+      text(f_[4], row.tekiyou2);
+      text(f_[5], row.Ahojokamoku);
+      amount(f_[6], row.Lkingaku);
+      amount(f_[7], row.Rkingaku);
+      amount(f_[8], row.zandaka);
+      text(f_[9], row.aitekamoku);
+      text(f_[10], row.aiteCode);
+      text(f_[11], row.Bhojokamoku);
+      if (row.Flg) f_[12]->SetAsInteger(*row.Flg);
+      if (row.Sub_No) f_[13]->SetAsInteger(*row.Sub_No);
+      text(f_[14], row.Bumonmei);
+      text(f_[15], row.zei);
+      table_.Post();
+    }
+  }
+
+ private:
+  kura::TKuraTable table_;
+  platform::TField* f_[16] = {};
+};
+
+void LedgerBuilder::WriteRows(const std::vector<TLedgerRow>& rows) {
+  TRowWriter writer;
+  writer.Write(rows);
 }
 
 void LedgerBuilder::BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& totals) {
@@ -449,15 +479,15 @@ void LedgerBuilder::BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& t
 
   // The journal once: the one account's lines, or every line of the period
   // bucketed by the accounts it names.
-  const std::vector<TLedgerLine> lines =
+  const TLedgerLineStore lines =
       ReadLines(build_mode == 0 ? state.LedgerAccountCode : Cp932String(), Cp932String());
-  std::map<std::string, std::vector<const TLedgerLine*>> buckets;
-  for (const TLedgerLine& line : lines) {
-    buckets[line.Lcode.bytes()].push_back(&line);
-    if (line.Rcode != line.Lcode) buckets[line.Rcode.bytes()].push_back(&line);
+  std::map<std::string, std::vector<std::uint32_t>, std::less<>> buckets;
+  for (std::uint32_t i = 0; i < lines.size(); ++i) {
+    buckets[std::string(lines.DebitCode(i))].push_back(i);
+    if (lines.CreditCode(i) != lines.DebitCode(i)) buckets[std::string(lines.CreditCode(i))].push_back(i);
   }
 
-  std::vector<TLedgerRow> rows;
+  TRowWriter writer;
   TLedger last;
   for (const std::string& code : codes) {
     const TAccount& account = accounts_.at(code);
@@ -466,22 +496,23 @@ void LedgerBuilder::BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& t
     input.Side = account.side;
     input.Opening = account.opening;
     input.OpeningText = build_mode == 1 ? AllAccountsOpeningText(account.name) : Cp932String::FromUtf8("繰り越し");
+    // Only this ledger's lines are taken back whole, with their names.
+    std::vector<TLedgerLine> named;
     const auto bucket = buckets.find(code);
-    if (bucket != buckets.end()) input.Lines = std::move(bucket->second);
+    if (bucket != buckets.end()) named = NamedLines(lines, bucket->second);
+    for (const TLedgerLine& line : named) input.Lines.push_back(&line);
     state.LedgerAccountCode = input.AccountCode;
     state.LedgerSide = account.side;
     last = LedgerRows(input, modes);
-    if (!Keeps(last, code, std::string(), account)) continue;
-    rows.insert(rows.end(), std::make_move_iterator(last.Rows.begin()), std::make_move_iterator(last.Rows.end()));
+    if (Keeps(last, code, std::string(), account)) writer.Write(last.Rows);
   }
-  WriteRows(rows);
   totals = LedgerTotalsText(last);
 }
 
 void LedgerBuilder::BuildGroupLedger(TLedgerState& state, TLedgerTotalsText& totals, int group) {
   RecreateTable();
   const TLedgerModes modes{program_.VoucherModes().AdjustVoucherMode, program_.VoucherModes().UnsettledVoucherMode};
-  const std::vector<TLedgerLine> lines = ReadLines(Cp932String(), Cp932String());
+  const TLedgerLineStore lines = ReadLines(Cp932String(), Cp932String());
   const TAccount& account = accounts_.at(state.LedgerAccountCode.bytes());
   TLedgerInput input;
   input.AccountCode = state.LedgerAccountCode;
@@ -489,8 +520,12 @@ void LedgerBuilder::BuildGroupLedger(TLedgerState& state, TLedgerTotalsText& tot
   input.Opening = account.opening;
   input.OpeningText = Cp932String::FromUtf8("繰り越し");
   input.Group = group;
-  for (const TLedgerLine& line : lines)
-    if (line.LFlgG == group || line.RFlgG == group) input.Lines.push_back(&line);
+  std::vector<TLedgerLine> named;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    TLedgerLine line = NamedLine(lines, i);
+    if (line.LFlgG == group || line.RFlgG == group) named.push_back(std::move(line));
+  }
+  for (const TLedgerLine& line : named) input.Lines.push_back(&line);
   state.LedgerSide = account.side;
   const TLedger ledger = LedgerRows(input, modes);
   WriteRows(ledger.Rows);
@@ -525,18 +560,19 @@ void LedgerBuilder::BuildSubAccountLedger(TLedgerState& state, TLedgerTotalsText
   }
   if (keys.empty()) return;
 
-  const std::vector<TLedgerLine> lines = build_mode == 1
-                                             ? ReadLines(Cp932String(), Cp932String())
-                                             : ReadLines(state.LedgerAccountCode, state.LedgerSubAccountCode);
-  std::map<std::pair<std::string, std::string>, std::vector<const TLedgerLine*>> buckets;
-  for (const TLedgerLine& line : lines) {
-    const std::pair<std::string, std::string> debit{line.Lcode.bytes(), line.LHcode.bytes()};
-    const std::pair<std::string, std::string> credit{line.Rcode.bytes(), line.RHcode.bytes()};
-    buckets[debit].push_back(&line);
-    if (credit != debit) buckets[credit].push_back(&line);
+  const TLedgerLineStore lines = build_mode == 1
+                                     ? ReadLines(Cp932String(), Cp932String())
+                                     : ReadLines(state.LedgerAccountCode, state.LedgerSubAccountCode);
+  std::map<std::pair<std::string, std::string>, std::vector<std::uint32_t>> buckets;
+  for (std::uint32_t i = 0; i < lines.size(); ++i) {
+    const std::pair<std::string, std::string> debit{std::string(lines.DebitCode(i)), std::string(lines.DebitSubCode(i))};
+    const std::pair<std::string, std::string> credit{std::string(lines.CreditCode(i)),
+                                                     std::string(lines.CreditSubCode(i))};
+    buckets[debit].push_back(i);
+    if (credit != debit) buckets[credit].push_back(i);
   }
 
-  std::vector<TLedgerRow> rows;
+  TRowWriter writer;
   TLedger last;
   for (const TKey& key : keys) {
     TLedgerInput input;
@@ -546,17 +582,18 @@ void LedgerBuilder::BuildSubAccountLedger(TLedgerState& state, TLedgerTotalsText
     const auto sub = sub_accounts_.find({key.code, key.sub});
     if (sub != sub_accounts_.end()) input.Opening = sub->second.opening;
     input.OpeningText = Cp932String::FromUtf8("繰り越し");
+    std::vector<TLedgerLine> named;
     const auto bucket = buckets.find({key.code, key.sub});
-    if (bucket != buckets.end()) input.Lines = std::move(bucket->second);
+    if (bucket != buckets.end()) named = NamedLines(lines, bucket->second);
+    for (const TLedgerLine& line : named) input.Lines.push_back(&line);
     state.LedgerAccountCode = input.AccountCode;
     state.LedgerSubAccountCode = input.SubAccountCode;
     state.LedgerSide = key.side;
     last = LedgerRows(input, modes);
     const auto account = accounts_.find(key.code);
-    if (!Keeps(last, key.code, key.sub, account == accounts_.end() ? TAccount() : account->second)) continue;
-    rows.insert(rows.end(), std::make_move_iterator(last.Rows.begin()), std::make_move_iterator(last.Rows.end()));
+    if (Keeps(last, key.code, key.sub, account == accounts_.end() ? TAccount() : account->second))
+      writer.Write(last.Rows);
   }
-  WriteRows(rows);
   totals = LedgerTotalsText(last);
 }
 

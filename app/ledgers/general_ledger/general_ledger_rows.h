@@ -8,6 +8,7 @@
 // `WTBL2` of the work folder, which the screen's grid, its exports and the
 // print read.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,6 +22,7 @@
 namespace app {
 
 class TProgram;
+class TLedgerLineStore;
 using platform::Cp932String;
 using platform::TCurrency;
 
@@ -165,9 +167,14 @@ class LedgerBuilder {
   void ReadCharts();
   // The period's lines; `account` / `sub` narrow the statement to one
   // account (and sub-account), empty reads every line.
-  std::vector<TLedgerLine> ReadLines(const Cp932String& account, const Cp932String& sub);
+  TLedgerLineStore ReadLines(const Cp932String& account, const Cp932String& sub);
+  // A stored line with the names of its accounts and sub-accounts and their
+  // group marks, as the ledger shows them.
+  TLedgerLine NamedLine(const TLedgerLineStore& lines, std::size_t index) const;
+  std::vector<TLedgerLine> NamedLines(const TLedgerLineStore& lines, const std::vector<std::uint32_t>& indexes) const;
   void RecreateTable();
   void EmptyTable();
+  class TRowWriter;
   void WriteRows(const std::vector<TLedgerRow>& rows);
   void BuildGroupLedger(TLedgerState& state, TLedgerTotalsText& totals, int group);
   bool Keeps(const TLedger& ledger, const std::string& code, const std::string& sub, const TAccount& account) const;
