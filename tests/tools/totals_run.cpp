@@ -5,6 +5,7 @@
 //              [--dept N --from YYYY-MM-DD --to YYYY-MM-DD [--adjust M] [--unsettled M] [--raw]]
 //   totals_run --data FOLDER --breakdown --from YYYY-MM-DD --to YYYY-MM-DD
 //              [--adjust M] [--unsettled M] [--omit-unlisted]
+//   totals_run --data FOLDER --carry-over --to YYYY-MM-DD [--dept N]
 // --init first creates the data folder's tables that are missing, as the
 // program's start-up does (alone, it stops there). The totals count from
 // the fiscal start in the folder's Head (April 1 of the period's fiscal
@@ -27,6 +28,14 @@
 //    "accounts":[{"code":..,"name":..,"FlgA":..,...,"部門合計":..,"予算":..,"前残高":..,"予算差異":..,
 //                 "columns":[{"部門":..,"予算":..,"残高":..}, one per consolidation column]}],
 //    "fund_lines":[{"SNo":..,"code":..,... as the accounts}]}
+// --carry-over runs the new year's carry-over with the closing date --to on
+// a copy of the data folder (the folder given is left as it was): every
+// department's chart carried and the journal cut and numbered afresh;
+// output the carried chart of department --dept (0 when not given) and the
+// new journal:
+//   {"accounts":[{"code":..,"name":..,"FlgA":..,"FlgB":..,"当初予算":..,"予算":..,"期首繰越":..}],
+//    "sub_accounts":[...], "fund_lines":[...],
+//    "journal":[{"SNo":..,"Sub_No":..,"hizuke":"YYYY-MM-DD",...,"FlgT":..}]}
 // texts in UTF-8, amounts in yen, empty values null. Exit status 0, 2 for a
 // wrong command line, 1 with the message on standard error otherwise.
 
@@ -47,6 +56,7 @@
 #include "app/totals/breakdown_totals.h"
 #include "app/totals/calc1.h"
 #include "app/totals/calc2.h"
+#include "app/totals/carry_over.h"
 #include "app/totals/consolidation_charts.h"
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/consolidation_journal.h"
@@ -65,7 +75,8 @@ constexpr char kUsage[] =
     "usage: totals_run --data FOLDER [--init] [--consolidate] [--journal] [--dept N --from YYYY-MM-DD --to YYYY-MM-DD "
     "[--adjust 0|1|2] [--unsettled 0|1] [--raw]]\n"
     "       totals_run --data FOLDER --breakdown --from YYYY-MM-DD --to YYYY-MM-DD [--adjust 0|1|2] "
-    "[--unsettled 0|1] [--omit-unlisted]\n";
+    "[--unsettled 0|1] [--omit-unlisted]\n"
+    "       totals_run --data FOLDER --carry-over --to YYYY-MM-DD [--dept N]\n";
 
 struct TOptions {
   std::string data;
@@ -79,6 +90,7 @@ struct TOptions {
   int adjust = 0;
   int unsettled = 0;
   bool raw = false;
+  bool carry_over = false;
 };
 
 std::optional<int> Number(std::string_view text, int low, int high) {
@@ -125,6 +137,8 @@ std::optional<TOptions> ParseOptions(int argc, char** argv, std::string& wrong) 
       options.breakdown = true;
     } else if (arg == "--omit-unlisted") {
       options.omit_unlisted = true;
+    } else if (arg == "--carry-over") {
+      options.carry_over = true;
     } else if (arg == "--raw") {
       options.raw = true;
     } else if (arg == "--data") {
@@ -151,6 +165,18 @@ std::optional<TOptions> ParseOptions(int argc, char** argv, std::string& wrong) 
     }
   }
   if (options.data.empty()) return refuse("--data FOLDER is missing");
+  // The carry-over counts the whole year up to its closing date.
+  if (options.carry_over) {
+    if (options.to.empty()) return refuse("--carry-over needs --to");
+    if (!options.from.empty()) return refuse("--carry-over takes no --from");
+    if (options.breakdown) return refuse("--carry-over takes no --breakdown");
+    if (options.consolidate) return refuse("--carry-over takes no --consolidate");
+    if (options.journal) return refuse("--carry-over takes no --journal: it prints the new journal");
+    if (options.raw) return refuse("--carry-over takes no --raw");
+    if (options.omit_unlisted) return refuse("--carry-over takes no --omit-unlisted");
+    if (options.adjust != 0 || options.unsettled != 0) return refuse("--carry-over takes no --adjust or --unsettled");
+    return options;
+  }
   // The breakdown is the consolidated corporation's: no department, its own
   // consolidation.
   if (options.breakdown) {
@@ -209,15 +235,24 @@ std::string JsonValue(const TField& field) {
       std::snprintf(buffer, sizeof buffer, "%.17g", field.AsFloat());
       return buffer;
     }
+    case platform::ftDate:
+    case platform::ftDateTime: {
+      int year = 0, month = 0, day = 0;
+      platform::TryDecodeDate(field.AsDateTime(), year, month, day);
+      char buffer[16];
+      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
+      return JsonText(buffer);
+    }
     default:
       return std::to_string(field.AsLargeInt());
   }
 }
 
-std::string Rows(const char* table_name, std::initializer_list<std::pair<const char*, const char*>> columns) {
+std::string Rows(const char* table_name, std::initializer_list<std::pair<const char*, const char*>> columns,
+                 const char* database = "WWW") {
   kura::TKuraTable table;
   table.SetSessionName("BBB");
-  table.SetDatabaseName("WWW");
+  table.SetDatabaseName(database);
   table.SetTableName(table_name);
   table.Open();
   std::string out = "[";
@@ -317,6 +352,46 @@ platform::TDateTime CountingStart(app::TDM& dm, platform::TDateTime period_start
 
 std::string WithSlash(std::string path) { return path.empty() || path.back() == '/' ? path : path + "/"; }
 
+// The carry-over as the new fiscal year's screen runs it, with the closing
+// date --to, then the carried chart of --dept and the new journal.
+std::string CarryOverOutput(app::TDM& dm, const TOptions& options) {
+  const platform::TDateTime closing = *DateOf(options.to);
+  const platform::TDateTime fiscal_start = CountingStart(dm, closing);
+  dm.MHead->Open();
+  const TField* pm1 = dm.MHead->IsEmpty() ? nullptr : dm.MHead->FieldByName("PM1");
+  const int head_pm1 = pm1 && !pm1->IsNull() ? static_cast<int>(pm1->AsInteger()) : 0;
+  dm.MHead->Close();
+  if (const auto refusal = app::CheckVoucherRenumbering(closing, head_pm1))
+    throw std::runtime_error(refusal->Message().bytes());
+  app::TCalc1 calc(dm);
+  for (int dept = 0; dept <= app::TProgram::MaxDeptCount; ++dept) {
+    if (dept == 0) {
+      dm.LoadDeptChart(0);
+      dm.BuildWorkJournal(0);
+    }
+    calc.CalcA(fiscal_start, fiscal_start, closing, dept, app::TVoucherModes{});
+    calc.CalcB1();
+    app::KeepDeptChartFlags(dm, dept);
+    dm.SaveDeptChart(dept);
+  }
+  calc.CalcB2(closing, head_pm1);
+  dm.LoadDeptChart(options.dept.value_or(0));
+  return "{\"accounts\":" +
+         Rows("kamoku", {{"code", "code"}, {"name", "科目名"}, {"FlgA", "FlgA"}, {"FlgB", "FlgB"},
+                         {"当初予算", "当初予算"}, {"予算", "予算"}, {"期首繰越", "期首繰越"}}) +
+         ",\n\"sub_accounts\":" +
+         Rows("hojokamoku", {{"code", "kamoku_CD"}, {"sub", "hojo_CD"}, {"name", "補助科目名"}, {"予算", "予算"},
+                             {"期首繰越", "期首繰越"}}) +
+         ",\n\"fund_lines\":" +
+         Rows("kamoku2", {{"SNo", "SNo"}, {"code", "code"}, {"name", "科目名"}, {"FlgA", "FlgA"},
+                          {"FlgC", "FlgC"}, {"当初予算", "当初予算"}, {"予算", "予算"}, {"期首繰越", "期首繰越"}}) +
+         ",\n\"journal\":" +
+         Rows("denpyou1", {{"SNo", "SNo"}, {"Sub_No", "Sub_No"}, {"hizuke", "hizuke"}, {"Lcode", "Lcode"},
+                           {"Rcode", "Rcode"}, {"Lkingaku", "Lkingaku"}, {"Rkingaku", "Rkingaku"}, {"FlgT", "FlgT"}},
+              "AAA") +
+         "}\n";
+}
+
 int Run(const TOptions& options) {
   if (!std::filesystem::is_directory(options.data)) throw std::runtime_error("no data folder " + options.data);
   // The program and work folders are the tool's own, removed at the end.
@@ -335,7 +410,13 @@ int Run(const TOptions& options) {
   std::string output;
   {
     app::TProgram program(program_dir);
-    program.OpenDataFolder(WithSlash(options.data), program_dir + "WKData/");
+    // The carry-over rewrites the journal it is given: it gets a copy.
+    std::string data = options.data;
+    if (options.carry_over) {
+      data = program_dir + "carried";
+      std::filesystem::copy(options.data, data, std::filesystem::copy_options::recursive);
+    }
+    program.OpenDataFolder(WithSlash(data), program_dir + "WKData/");
     app::TCorporationSettings settings;
     settings.ProductCode = Cp932String(app::kProductCodeQ7K3);
     program.ReloadSettings(settings);
@@ -345,7 +426,10 @@ int Run(const TOptions& options) {
       make_table.MakeWorkTables();
       output = BreakdownOutput(program.DM(), options, settings);
     }
-    if (options.dept) {
+    if (options.carry_over) {
+      make_table.MakeWorkTables();
+      output = CarryOverOutput(program.DM(), options);
+    } else if (options.dept) {
       make_table.MakeWorkTables();
       app::TDM& dm = program.DM();
       const platform::TDateTime from = *DateOf(options.from);

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """totals_run on a data folder made by --init and filled through sql_run:
-the department's totals for a period and the voucher modes, and the exit
-statuses of bad calls."""
+the department's totals for a period and the voucher modes, the carry-over
+on a copy of the folder, and the exit statuses of bad calls."""
 
 import argparse
+import hashlib
 import json
+import pathlib
 import subprocess
 import sys
 import tempfile
@@ -25,6 +27,14 @@ INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, Flg
 INSERT INTO denpyou1 (SNo, Sub_No, hizuke, Lcode, Rcode, Lkingaku, Rkingaku, FlgT, FlgU, FlgV)
   VALUES (3, 1, '2024-05-20', '50220', '10110', 1001, 1001, 0, 0, 0)
 """
+
+
+def folder_digest(folder):
+    digest = hashlib.sha256()
+    for path in sorted(pathlib.Path(folder).rglob("*")):
+        if path.is_file():
+            digest.update(path.name.encode() + b"\0" + path.read_bytes())
+    return digest.hexdigest()
 
 
 def run(command, stdin=None):
@@ -83,6 +93,26 @@ def main():
         check("department 2", [accounts["10110"]["残高合計"], accounts["50220"]["残高合計"]], [100 - 400, 400])
         check("department 2 ratio", accounts["50220"]["比"], None)
 
+        # The carry-over at April 30: department 1's cash opens the new year
+        # with 500,000 − 30,000 and its petty cash with −30,000; the lines
+        # after the closing date are renumbered from 1. The folder given
+        # stays as it was.
+        before = folder_digest(data)
+        result = run([args.totals_run, "--data", data, "--carry-over", "--to", "2024-04-30", "--dept", "1"])
+        check("carry-over status", (result.returncode, result.stderr), (0, ""))
+        carried = json.loads(result.stdout or "{}")
+        accounts = {row["code"]: row for row in carried.get("accounts", [])}
+        check("carried cash", accounts.get("10110", {}).get("期首繰越"), 470000)
+        check("carried petty cash", [(row["code"], row["sub"], row["期首繰越"]) for row in carried.get("sub_accounts", [])],
+              [("10110", "001", -30000)])
+        check("carried journal",
+              [(line["SNo"], line["Sub_No"], line["hizuke"], line["Lcode"], line["Lkingaku"], line["FlgT"])
+               for line in carried.get("journal", [])],
+              [(1, 1, "2024-05-10", "50100", 20000, 1), (2, 1, "2024-05-20", "50220", 1001, 0)])
+        check("the folder given is untouched", folder_digest(data), before)
+        accounts, _ = totals(1)
+        check("salaries after the carry-over", accounts["50100"]["残高合計"], 50000)
+
         # The consolidation: departments 1 and 2 as columns 1 and 2, the common
         # line split once with its shares numbered from 990001.
         departments = run([args.sql_run, "--data", data],
@@ -140,6 +170,15 @@ def main():
                                      "--carry"], 2, "unknown argument '--carry'"),
             ("a value missing at the end", ["--data", data, "--dept"], 2, "--dept needs a value"),
             ("raw without a department", ["--data", data, "--init", "--raw"], 2, "--raw goes only with --dept"),
+            ("carry-over without a closing date", ["--data", data, "--carry-over"], 2, "--carry-over needs --to"),
+            ("carry-over with a bad closing date", ["--data", data, "--carry-over", "--to", "2025-03-32"], 2,
+             "--to takes a date YYYY-MM-DD, not '2025-03-32'"),
+            ("carry-over with a start", ["--data", data, "--carry-over", "--from", "2024-04-01", "--to", "2025-03-31"],
+             2, "--carry-over takes no --from"),
+            ("carry-over with voucher modes", ["--data", data, "--carry-over", "--to", "2025-03-31", "--adjust", "1"],
+             2, "--carry-over takes no --adjust or --unsettled"),
+            ("carry-over of the consolidation", ["--data", data, "--carry-over", "--to", "2025-03-31",
+                                                 "--consolidate"], 2, "--carry-over takes no --consolidate"),
         ]:
             result = run([args.totals_run, *command])
             check(name, (result.returncode, result.stdout, bool(result.stderr)), (status, "", True))

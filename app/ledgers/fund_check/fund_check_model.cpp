@@ -7,7 +7,9 @@
 #include <string>
 #include <tuple>
 
+#include "app/ledgers/fund_ledger/fund_ledger_rows.h"
 #include "app/tables/table_access.h"
+#include "app/totals/unrouted_message.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -208,6 +210,12 @@ void FundCheckModel::FormShow() {
     writer.Post();
   }
   writer.Close();
+
+  // The fund routing of the same period and voucher modes, for the
+  // amounts the fund figures above could not include.
+  FundLedgerBuilder routing(program_);
+  routing.RouteFundMoves();
+  unrouted_ = UnroutedMessage(routing.Unrouted()).value_or(Cp932String());
 
   wk05.Open();
   for (const TCheckColumn& c : kCheckColumns)

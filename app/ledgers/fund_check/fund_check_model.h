@@ -4,7 +4,10 @@
 // statement its period debit and credit, those of the fund line with the
 // same side and code, and the differences, built into the work table
 // `WK05` each time the screen is shown, from the totals the period dialog
-// left in the work charts. The view prints it (fund_check_print.h).
+// left in the work charts. The amounts the fund routing finds no line for
+// are kept as the message printed after the list, so that a fund figure
+// short of its account is never passed over. The view prints it
+// (fund_check_print.h).
 
 #include <memory>
 #include <vector>
@@ -38,6 +41,9 @@ class FundCheckModel {
   platform::TDataSource& Source();
   std::vector<TGridColumn> GridColumns() const;
   TLibXGridModel& Grid() { return grid_; }
+  // The amounts without a fund line as of the last FormShow, each with its
+  // account and amount; empty when every amount found its line.
+  const Cp932String& UnroutedText() const { return unrouted_; }
 
   // Recreates `WK05` and fills it; reopens it for the grid.
   void FormShow();
@@ -48,6 +54,7 @@ class FundCheckModel {
   TProgram& program_;
   std::unique_ptr<TDataSets> data_;
   TLibXGridModel grid_;
+  Cp932String unrouted_;
 };
 
 }  // namespace app

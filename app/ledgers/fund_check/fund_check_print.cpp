@@ -6,12 +6,16 @@
 #include "app/ledgers/fund_check/fund_check_model.h"
 #include "engine/components/kura_table.h"
 #include "platform/report/report_layout.h"
+#include "platform/report/report_objects.h"
 #include "platform/report/report_preview_screen.h"
 
 namespace app {
 
-platform::TPreparedReport PrepareFundCheck(FundCheckModel& /*model: `WK05` built by its FormShow*/) {
+platform::TPreparedReport PrepareFundCheck(FundCheckModel& model) {
   std::unique_ptr<platform::TReport> report = platform::LoadReportLayout(FindReportLayout("ledgers/fund_check.json"));
+  // `WK05` as its FormShow built it, then the amounts without a fund line.
+  report->TextByName("MemoUnrouted").Text = model.UnroutedText();
+  report->BandByName("SummaryUnrouted").Visible = !model.UnroutedText().empty();
   // A cursor of its own, so that the print leaves the grid's row alone.
   kura::TKuraTable rows;
   rows.SetSessionName("BBB");

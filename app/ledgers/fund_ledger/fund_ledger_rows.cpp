@@ -287,6 +287,12 @@ TFundLedger FundLedgerRows(int code, const std::vector<const TFundLedgerRow*>& m
 FundLedgerBuilder::FundLedgerBuilder(TProgram& program) : program_(program) {}
 
 void FundLedgerBuilder::BuildFundMoves() {
+  const std::vector<TFundLedgerRow> rows = RouteFundMoves();
+  RecreateFundTable("WTBL2", false);
+  WriteFundRows("WTBL2", false, rows);
+}
+
+std::vector<TFundLedgerRow> FundLedgerBuilder::RouteFundMoves() {
   // The fund chart and the accounts' routing flags.
   std::vector<TFundLedgerLine> lines;
   {
@@ -365,9 +371,7 @@ void FundLedgerBuilder::BuildFundMoves() {
 
   const TLedgerModes modes{program_.VoucherModes().AdjustVoucherMode, program_.VoucherModes().UnsettledVoucherMode};
   unrouted_.clear();
-  const std::vector<TFundLedgerRow> rows = FundMoves(chart, accounts, journal, modes, unrouted_);
-  RecreateFundTable("WTBL2", false);
-  WriteFundRows("WTBL2", false, rows);
+  return FundMoves(chart, accounts, journal, modes, unrouted_);
 }
 
 void FundLedgerBuilder::BuildFundLedger(TFundLedgerState& state, TLedgerTotalsText& totals) {

@@ -107,6 +107,10 @@ class FundLedgerBuilder {
 
   // Recreates `WTBL2` with the movements of every fund line over the period.
   void BuildFundMoves();
+  // Routes the period's journal as BuildFundMoves does and returns the
+  // movements, writing nothing; Unrouted() then lists the sides that found
+  // no fund line.
+  std::vector<TFundLedgerRow> RouteFundMoves();
   // Recreates `WTBL2B` with the ledgers `FundLedgerBuildMode` asks for,
   // the mode back to 0; `totals` takes the last ledger's figures.
   void BuildFundLedger(TFundLedgerState& state, TLedgerTotalsText& totals);

@@ -1,5 +1,8 @@
 #include "app/statements/schedules/basic_fund_journal_model.h"
 
+#include <map>
+#include <optional>
+
 #include "app/core/failure_message.h"
 #include "app/statements/schedules/basic_fund_journal_rows.h"
 #include "app/tables/table_access.h"
@@ -7,6 +10,7 @@
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
 #include "platform/data/numeric_field.h"
+#include "platform/data/variant.h"
 #include "platform/ui/message_box.h"
 
 namespace app {
@@ -88,6 +92,7 @@ bool BasicFundJournalModel::Button3Click() {
   StorePending();
   data_->table.Close();
   WriteFundJournalRows(rows);
+  built_ = std::move(rows);
   OpenTable();
   return true;
 }
@@ -145,8 +150,46 @@ TFundJournalPrintOptions BasicFundJournalModel::PrintOptions() const {
   return options;
 }
 
+void BasicFundJournalModel::FollowTotals() {
+  kura::TKuraTable& table = data_->table;
+  if (!table.Active() || table.ReadOnly()) return;
+  auto amount = [](const platform::TField* field) {
+    return field->IsNull() ? std::optional<platform::TCurrency>() : std::optional<platform::TCurrency>(field->AsCurrency());
+  };
+  std::map<int, TFundJournalRow> held;
+  for (table.First(); !table.Eof(); table.Next()) {
+    if (table.FieldByName("ID")->IsNull()) continue;
+    TFundJournalRow row;
+    row.ID = static_cast<int>(table.FieldByName("ID")->AsInteger());
+    row.youkumi = amount(table.FieldByName("youkumi"));
+    row.kumi = amount(table.FieldByName("kumi"));
+    row.mikumi = amount(table.FieldByName("mikumi"));
+    held[row.ID] = row;
+  }
+  for (const TFundJournalRow& total : FollowedFundJournalTotals(built_, held)) {
+    const TFundJournalRow& now = held[total.ID];
+    if (now.youkumi == total.youkumi && now.kumi == total.kumi && now.mikumi == total.mikumi) continue;
+    if (!table.FindKey({platform::TVariant(total.ID)})) continue;
+    table.Edit();
+    auto set = [&table](const char* field, const std::optional<platform::TCurrency>& value) {
+      if (value)
+        table.FieldByName(field)->SetAsCurrency(*value);
+      else
+        table.FieldByName(field)->Clear();
+    };
+    set("youkumi", total.youkumi);
+    set("kumi", total.kumi);
+    set("mikumi", total.mikumi);
+    table.Post();
+  }
+  table.First();
+  grid_.Rows().Reload();
+}
+
 void BasicFundJournalModel::Button1Click() {
   StorePending();
+  // Rows deleted or changed since the build: the totals follow them.
+  FollowTotals();
   if (Print) Print(PrintOptions());
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/controls/grid_column.h"
 #include "app/controls/lib_x_grid_model.h"
+#include "app/statements/schedules/basic_fund_journal_rows.h"
 #include "app/statements/schedules/schedule_screens.h"
 
 namespace kura {
@@ -78,11 +79,14 @@ class BasicFundJournalModel {
  private:
   void OpenTable();
   void StorePending();
+  // Sets the totals rows to follow the rows the table holds.
+  void FollowTotals();
 
   struct TDataSets;
   TProgram& program_;
   std::unique_ptr<TDataSets> data_;
   TLibXGridModel grid_;
+  std::vector<TFundJournalRow> built_;  // the rows of the last build
 };
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "app/core/amount_sum.h"
 #include "app/statements/schedules/borrowing_rows.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
@@ -370,6 +371,75 @@ std::vector<TFundJournalRow> ComputeFundJournalRows(TProgram& program) {
   FourthFund(sources, rows);
   Totals(sources, rows);
   return rows;
+}
+
+namespace {
+
+// A total a row counts in, and whether only its 組入高 counts there.
+struct TCountedIn {
+  int total;
+  bool kumi_only;
+};
+
+// The totals that count row `id`; `carry_subtotal` is the ID of the
+// carry-over block's 小計 (0: no such block).
+std::vector<TCountedIn> TotalsCounting(int id, int carry_subtotal) {
+  const int in_block = id % 100;
+  if (id > 1100 && id < 1800 && in_block >= 10 && in_block < 90)
+    return {{id - in_block + 90, false}, {1900, false}, {1910, false}, {10002, true}, {10004, true}};
+  if (carry_subtotal != 0 && id > 1800 && id < carry_subtotal)
+    return {{carry_subtotal, false}, {1900, false}, {1910, false}, {10002, true}, {10004, true}};
+  for (const int fund : {2000, 3000}) {
+    if (id > fund + 100 && id < fund + 199) return {{fund + 199, false}, {fund + 900, false}, {10002, true}, {10004, true}};
+    if (id > fund + 200 && id < fund + 299) return {{fund + 299, false}, {fund + 900, false}, {10003, true}, {10004, true}};
+  }
+  return {};
+}
+
+std::optional<TCurrency> Moved(const std::optional<TCurrency>& built, TCurrency change) {
+  if (change == 0) return built;
+  return CurrencySum(built.value_or(0), change);
+}
+
+}  // namespace
+
+std::vector<TFundJournalRow> FollowedFundJournalTotals(const std::vector<TFundJournalRow>& built,
+                                                       const std::map<int, TFundJournalRow>& held) {
+  int carry_subtotal = 0;
+  for (const TFundJournalRow& row : built)
+    if (row.ID > 1800 && row.ID < 1900) carry_subtotal = row.ID;
+  struct TChange {
+    TCurrency youkumi = 0, kumi = 0, mikumi = 0;
+  };
+  std::map<int, TChange> changes;
+  for (const TFundJournalRow& row : built) {
+    const std::vector<TCountedIn> totals = TotalsCounting(row.ID, carry_subtotal);
+    if (totals.empty()) continue;
+    const auto now = held.find(row.ID);
+    const TFundJournalRow gone;
+    const TFundJournalRow& after = now == held.end() ? gone : now->second;
+    const TCurrency youkumi = CurrencyDifference(after.youkumi.value_or(0), row.youkumi.value_or(0));
+    const TCurrency kumi = CurrencyDifference(after.kumi.value_or(0), row.kumi.value_or(0));
+    const TCurrency mikumi = CurrencyDifference(after.mikumi.value_or(0), row.mikumi.value_or(0));
+    for (const TCountedIn& in : totals) {
+      TChange& change = changes[in.total];
+      change.kumi = CurrencySum(change.kumi, kumi);
+      if (in.kumi_only) continue;
+      change.youkumi = CurrencySum(change.youkumi, youkumi);
+      change.mikumi = CurrencySum(change.mikumi, mikumi);
+    }
+  }
+  std::vector<TFundJournalRow> totals;
+  for (const TFundJournalRow& row : built) {
+    const auto change = changes.find(row.ID);
+    if (change == changes.end() || !held.contains(row.ID)) continue;
+    TFundJournalRow total = row;
+    total.youkumi = Moved(row.youkumi, change->second.youkumi);
+    total.kumi = Moved(row.kumi, change->second.kumi);
+    total.mikumi = Moved(row.mikumi, change->second.mikumi);
+    totals.push_back(std::move(total));
+  }
+  return totals;
 }
 
 void PrepareFundJournalTable() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "app/statements/schedules/basic_fund_journal_model.h"
 #include "app/statements/schedules/testing/borrowing_books.h"
 #include "app/testing/fixture_books.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
+#include "platform/data/variant.h"
 #include "platform/os/testing/temp_folder.h"
 #include "platform/ui/testing/scripted_services.h"
 
@@ -100,6 +104,59 @@ TEST_F(BasicFundJournalTest, RowsByBlockWithTheirNumbering) {
   EXPECT_EQ(JournalRows().front(), "1000|第１号基本金（変更）|||||");
   EXPECT_TRUE(model.Button3Click());
   EXPECT_EQ(JournalRows(), kExpected);
+  EXPECT_TRUE(boxes_.texts().empty());
+}
+
+// Rows deleted or changed in the grid before the print: the totals that
+// counted them follow, and a second print shows the same.
+TEST_F(BasicFundJournalTest, RowsDeletedOrChangedBeforeThePrintMoveTheTotals) {
+  testing::TFixtureBooks books(Folder(), testing::BasicFundBook());
+  testing::WriteBasicFundRemarks();
+  ASSERT_TRUE(books.RunPeriod({}));
+  BasicFundJournalModel model(books.Program());
+  int printed = 0;
+  model.Print = [&printed](const TFundJournalPrintOptions&) { ++printed; };
+  model.FormCreate();
+  // Deleted: the first fund's 400,000 incorporated (1111), the second
+  // fund's 300,000 incorporated (2105), the third fund's 100,000 withdrawn
+  // (3205); changed: the first fund's 80,000 (1211) to 50,000.
+  for (const int id : {1111, 2105, 3205}) {
+    ASSERT_TRUE(model.Table().FindKey({platform::TVariant(id)}));
+    model.NavigatorDelete();
+  }
+  ASSERT_TRUE(model.Table().FindKey({platform::TVariant(1211)}));
+  model.NavigatorEdit();
+  model.Table().FieldByName("kumi")->SetAsCurrency(50000 * platform::kCurrencyScale);
+  model.NavigatorPost();
+  Rows expected;
+  for (const std::string& row : kExpected)
+    if (row.rfind("1111|", 0) != 0 && row.rfind("2105|", 0) != 0 && row.rfind("3205|", 0) != 0) expected.push_back(row);
+  const std::map<std::string, std::string> moved = {
+      {"1190", "1190|　　　　小　計|490000|0|100000||"},
+      {"1211", "1211|　　　図書購入||50000|||"},
+      {"1290", "1290|　　　　小　計|80000|50000|0||"},
+      // 570,000 | 540,000 − 400,000 − 30,000 | 40,000.
+      {"1900", "1900|　　　　　計|570000|110000|40000||"},
+      {"1910", "1910|　当期末残高|4070000|3110000|540000||"},
+      {"2199", "2199|　　　　　計||0|||1"},
+      {"2900", "2900|　当期末残高||450000|||1"},
+      {"3299", "3299|　　　　　計||0|||1"},
+      {"3900", "3900|　当期末残高||1200000|||1"},
+      // 1,200,000 − 430,000 − 300,000; −150,000 + 100,000.
+      {"10002", "10002|　当期組入高||470000|||1"},
+      {"10003", "10003|　当期取崩高||-50000|||1"},
+      // 4,740,000 + 470,000 − 50,000.
+      {"10004", "10004|　当期末残高||5160000|500000||2"},
+  };
+  for (std::string& row : expected) {
+    const auto found = moved.find(row.substr(0, row.find('|')));
+    if (found != moved.end()) row = found->second;
+  }
+  model.Button1Click();
+  EXPECT_EQ(JournalRows(), expected);
+  model.Button1Click();
+  EXPECT_EQ(JournalRows(), expected);
+  EXPECT_EQ(printed, 2);
   EXPECT_TRUE(boxes_.texts().empty());
 }
 
