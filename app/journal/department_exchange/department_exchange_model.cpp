@@ -81,17 +81,6 @@ bool XchgIsSiblingProduct(const TProgram& program) {
   return code == "vesN8K3" || code == "vesM7K2";
 }
 
-void XchgTransaction(kura::TKuraDatabase& database, const std::function<void()>& work) {
-  database.StartTransaction();
-  try {
-    work();
-    database.Commit();
-  } catch (...) {
-    if (database.InTransaction()) database.Rollback();
-    throw;
-  }
-}
-
 bool XchgSameFolder(const fs::path& a, const fs::path& b) {
   std::error_code error;
   return fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error);
@@ -250,7 +239,7 @@ bool DepartmentExchangeModel::Button1Click() {
       platform::MessageDlg(XchgJ(refusal), platform::TMsgDlgType::mtError, platform::mbOK);
       return false;
     }
-    XchgTransaction(target.Database(), [&] {
+    InJournalTransaction(target.Database(), [&] {
       XchgCopy("AAA", kXchgFolderDatabase, "hojokamoku", 2, std::nullopt);
       XchgCopy("AAA", kXchgFolderDatabase, "kamoku", 1, std::nullopt);
       if (!sibling) XchgCopy("AAA", kXchgFolderDatabase, "kamoku2", 1, std::nullopt);
@@ -321,7 +310,7 @@ bool DepartmentExchangeModel::Button2Click() {
   try {
     for (int d = 1; d <= 20; ++d) {
       if (Marks[d] != 1) continue;
-      XchgTransaction(*program_.DM().KuraDatabase1, [&] {
+      InJournalTransaction(*program_.DM().KuraDatabase1, [&] {
         XchgCopy(kXchgFolderDatabase, "AAA", "Mkamoku", 2, d);
         if (!sibling) XchgCopy(kXchgFolderDatabase, "AAA", "Mkamoku2", 2, d);
         XchgCopy(kXchgFolderDatabase, "AAA", "Mhojokamoku", 3, d);

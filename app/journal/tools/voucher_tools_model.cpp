@@ -16,6 +16,7 @@
 #include "app/journal/entry/voucher_save_check.h"
 #include "app/journal/tools/entry_aids_rebuild.h"
 #include "app/journal/tools/renumbering.h"
+#include "app/journal/transfer/journal_rows.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
@@ -77,15 +78,7 @@ void SetOptional(platform::TParam& p, std::optional<int> v) {
 // rolls back and surfaces.
 template <typename Work>
 void InTransaction(TProgram& program, Work work) {
-  kura::TKuraDatabase& database = *program.DM().KuraDatabase1;
-  database.StartTransaction();
-  try {
-    work();
-    database.Commit();
-  } catch (...) {
-    if (database.InTransaction()) database.Rollback();
-    throw;
-  }
+  InJournalTransaction(*program.DM().KuraDatabase1, work);
 }
 
 }  // namespace voucher_tools_parts
