@@ -25,7 +25,13 @@ class TProgramBook {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     books_ = std::make_unique<app::testing::TBookProgram>(root_);
+    // The book is the benchmarks' fixture, not a write they time: it goes
+    // in without forced flushes (a flush per line would take hours for a
+    // large year), and the program's own setting comes back before any row.
+    kura::TKuraDatabase& data = *books_->DM().KuraDatabase1;
+    data.SetForceBufferFlush(false);
     books_->Write(book);
+    data.SetForceBufferFlush(true);
     app::TProgram& program = books_->Program();
     platform::TDateTime start = 0;
     platform::TryEncodeDate(2024, 4, 1, start);
