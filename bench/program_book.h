@@ -15,6 +15,7 @@
 #include "bench/large_year.h"
 #include "app/testing/book_program.h"
 #include "app/testing/books.h"
+#include "engine/components/kura_database.h"
 #include "platform/data/date_time.h"
 #include "platform/os/cp932.h"
 
@@ -31,7 +32,7 @@ class TProgramBook {
                int departments = app::kDeptCount - 1) {
     MakeRoot(folder_name);
     books_ = std::make_unique<app::testing::TBookProgram>(root_);
-    books_->Write(book);
+    WriteWithoutFlushes([&] { books_->Write(book); });
     SetUp(numbering, departments);
   }
   // The generated year of `lines` lines over 20 departments: at the shared
@@ -40,7 +41,7 @@ class TProgramBook {
     MakeRoot(folder_name);
     if (lines == kLargeYearLines) CopyLargeYear(root_ + "data/");
     books_ = std::make_unique<app::testing::TBookProgram>(root_);
-    if (lines != kLargeYearLines) books_->Write(GeneratedYear(lines));
+    if (lines != kLargeYearLines) WriteWithoutFlushes([&] { books_->Write(GeneratedYear(lines)); });
     SetUp(numbering, kLargeYearDepartments);
   }
   ~TProgramBook() {
@@ -60,6 +61,16 @@ class TProgramBook {
     root_ = (std::filesystem::temp_directory_path() / folder_name).string() + "/";
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
+  }
+  // The book is the benchmarks' fixture, not a write they time: it goes in
+  // without forced flushes (a flush per line would take hours for a large
+  // year), and the program's own setting comes back before any row.
+  template <typename Write>
+  void WriteWithoutFlushes(Write write) {
+    kura::TKuraDatabase& data = *books_->DM().KuraDatabase1;
+    data.SetForceBufferFlush(false);
+    write();
+    data.SetForceBufferFlush(true);
   }
   void SetUp(int numbering, int departments) {
     app::TProgram& program = books_->Program();

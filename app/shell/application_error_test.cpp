@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "engine/components/kura_session.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/abort.h"

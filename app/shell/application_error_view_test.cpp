@@ -8,7 +8,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/shell/handler_guard.h"
+#include "app/core/handler_guard.h"
 #include "app/shell/main_window_view.h"
 #include "engine/components/kura_session.h"
 #include "engine/components/kura_table.h"
