@@ -576,6 +576,7 @@ TEST_F(MainWindowModelTest, TheConsolidationButtonRunsTheListAndShowsTheReports)
   ASSERT_TRUE(StartUp());
   SetDepartments({{0, "法人全体", 1, -1}, {1, "中学校", 1, -1}});
   platform::testing::CountingBusyCursor cursor;
+  platform::testing::ScriptedProgressGauge gauge;
   EXPECT_TRUE(model_.Opens("Button26"));
 
   // None selected: only the guard's message.

@@ -134,6 +134,7 @@ TEST_F(MenuDispatchTest, EveryButtonRunsItsChecksDialogScreenAndAfterAction) {
       {"Btn12", nullptr, nullptr, {"TConvWtoX"}},
   };
   platform::testing::CountingBusyCursor cursor;
+  platform::testing::ScriptedProgressGauge gauge;
   std::vector<int> calc_depths;
   model_.TtukibetuCalc = [&](int argument) {
     EXPECT_EQ(argument, 0);

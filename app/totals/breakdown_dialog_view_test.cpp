@@ -63,6 +63,7 @@ class BreakdownDialogViewTest : public testing::TotalsFolderTest {
 
   platform::testing::ScriptedMessageBoxes boxes_;
   platform::testing::CountingBusyCursor cursor_;
+  platform::testing::ScriptedProgressGauge gauge_;
   BreakdownDialogModel model_{books_.Program()};
 };
 

@@ -14,7 +14,7 @@ namespace app {
 
 namespace consolidation_journal_detail {
 
-void MergeVouchersOf(TDM& dm, const TDeptColumns& columns_);
+bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, const TProgressStep& step);
 
 TCurrency AmountOf(const platform::TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
 
@@ -52,11 +52,18 @@ int FirstSplitVoucher(int largest_source_voucher) {
   return largest_source_voucher >= kFirstSplitVoucher ? largest_source_voucher + 1 : kFirstSplitVoucher;
 }
 
-void THeigou3::MergeVouchers() { consolidation_journal_detail::MergeVouchersOf(dm_, columns_); }
+bool THeigou3::MergeVouchers(const TProgressStep& step) {
+  if (consolidation_journal_detail::MergeVouchersOf(dm_, columns_, step)) return true;
+  // Stopped: the lines of the batches already committed go too, so that no
+  // total reads a consolidation half made. The stopped batch was rolled
+  // back first, so the emptying runs outside any transaction.
+  TRefilledTable emptied(*dm_.Wden1TB);
+  return false;
+}
 
 namespace consolidation_journal_detail {
 
-void MergeVouchersOf(TDM& dm, const TDeptColumns& columns_) {
+bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, const TProgressStep& step) {
   kura::TKuraTable& source = *dm.den1TB;
   kura::TKuraTable& work = *dm.Wden1TB;
   TClosingTables closing{&source, dm.AnbunTB};
@@ -74,7 +81,8 @@ void MergeVouchersOf(TDM& dm, const TDeptColumns& columns_) {
   platform::TField* sno = source.FieldByName("SNo");
   platform::TField* own_flgt = source.FieldByName("FlgT");
   int largest_own = 0;
-  for (source.First(); !source.Eof(); source.Next())
+  int total = 0;
+  for (source.First(); !source.Eof(); source.Next(), ++total)
     if (!own_flgt->IsNull() && own_flgt->AsInteger() != 0 && !sno->IsNull())
       largest_own = std::max(largest_own, sno->AsInteger());
   int sequence = FirstSplitVoucher(largest_own);
@@ -91,7 +99,10 @@ void MergeVouchersOf(TDM& dm, const TDeptColumns& columns_) {
   platform::TField* work_flgt = work.FieldByName("FlgT");
 
   TBatchedWrites batch(*dm.KuraDatabase2);
+  int done = 0;
   for (source.First(); !source.Eof(); source.Next()) {
+    // Leaving here drops the open batch (rolled back by `batch`).
+    if (!GoOn(step, done++, total)) return false;
     batch.Step();
     if (flgt->IsNull()) continue;
     const int line_dept = flgt->AsInteger();
@@ -119,7 +130,9 @@ void MergeVouchersOf(TDM& dm, const TDeptColumns& columns_) {
     work_flgt->SetAsInteger(column_of[line_dept]);
     work.Post();
   }
+  if (!GoOn(step, total, total)) return false;
   batch.Finish();
+  return true;
 }
 
 }  // namespace consolidation_journal_detail

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "app/core/progress_steps.h"
 #include "app/program/program.h"
 #include "app/totals/work_journal.h"
 
@@ -50,8 +51,10 @@ class THeigou3 {
   // the own lines of its department with `FlgT` k and the department's
   // parts of the common lines, numbered from FirstSplitVoucher upward, with
   // `FlgT` k; lines whose two amounts are both 0 or empty are left out.
-  // The data folder's journal is read, never changed.
-  void MergeVouchers();
+  // The data folder's journal is read, never changed. `step` hears of each
+  // source line; when it stops the work, the work `denpyou1` is left empty
+  // rather than half made, and false is returned.
+  bool MergeVouchers(const TProgressStep& step = {});
 
  private:
   TDM& dm_;

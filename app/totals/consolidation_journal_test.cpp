@@ -200,5 +200,38 @@ TEST_F(ConsolidationJournalTest, ConsolidatedTotalsAreTheDepartmentsTotals) {
   for (const auto& [key, amount] : consolidated) EXPECT_LE(amount, source[key]) << key.first;
 }
 
+// Stopped at the first line, after a committed batch, or after the last
+// line, the merge leaves the books as they were, the consolidated journal
+// empty rather than half made, and the next merge whole.
+TEST_F(ConsolidationJournalTest, AStoppedMergeLeavesNoHalfJournal) {
+  testing::TBookSizes sizes;
+  sizes.departments = 3;
+  sizes.lines = 2600;  // more than one batch of writes
+  Write(testing::GenerateBook(11, sizes));
+  const std::vector<int> depts{1, 2, 3};
+  const TDeptColumns columns = ConsColumnsOf(depts);
+  const std::vector<TWorkLine> books = ReadJournal(false);
+  const std::vector<TWorkLine> whole = Merge(depts);
+  ASSERT_FALSE(whole.empty());
+  const int total = static_cast<int>(books.size());
+  const struct {
+    const char* name;
+    int stop_at;
+  } cases[] = {{"the first line", 0}, {"after a committed batch", 2300}, {"after the last line", total}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int last_total = -1;
+    const bool finished = THeigou3(DM(), columns).MergeVouchers([&](int done, int all) {
+      last_total = all;
+      return done != c.stop_at;
+    });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(last_total, total);
+    EXPECT_EQ(ReadJournal(false), books);
+    EXPECT_TRUE(ReadJournal(true).empty());
+    EXPECT_EQ(Merge(depts), whole);
+  }
+}
+
 }  // namespace
 }  // namespace app

@@ -7,14 +7,15 @@
 #include "platform/ui/busy_cursor.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_screens.h"
+#include "platform/ui/progress_gauge.h"
 
 namespace app {
 
-void MergeDepartments(TProgram& program) {
+bool MergeDepartments(TProgram& program, const TProgressStep& step) {
   platform::ScopedBusyCursor busy;
   const TDeptColumns columns = program.Department().Columns;
   THeigou2(program.DM(), columns, program.Settings().ProductCode).MergeCharts();
-  THeigou3(program.DM(), columns).MergeVouchers();
+  return THeigou3(program.DM(), columns).MergeVouchers(step);
 }
 
 std::optional<platform::Cp932String> RunConsolidation(TProgram& program, QWidget* owner) {
@@ -24,7 +25,9 @@ std::optional<platform::Cp932String> RunConsolidation(TProgram& program, QWidget
   }
   platform::ShowModalScreen(kConsolidationListScreen, owner);
   platform::Cp932String name = program.Department().DeptName;
-  MergeDepartments(program);
+  const platform::Cp932String caption = platform::Cp932String::FromUtf8("合計処理をしています");
+  platform::ScopedProgress progress(caption, 0);
+  if (!MergeDepartments(program, GaugeSteps(progress.gauge(), caption))) return std::nullopt;
   return name;
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "app/core/progress_steps.h"
 #include "platform/os/cp932.h"
 
 class QWidget;
@@ -15,13 +16,15 @@ class TProgram;
 
 // Consolidates the charts and then the journal with the columns as they
 // stand, under the busy cursor. The department breakdown runs this before
-// each breakdown.
-void MergeDepartments(TProgram& program);
+// each breakdown. `step` hears of each journal line; when it stops the
+// work, the consolidated journal is left empty and false is returned.
+bool MergeDepartments(TProgram& program, const TProgressStep& step = {});
 
 // The whole run. With no department selected it says so and returns
 // nullopt; otherwise it shows the consolidation list (owned by `owner`),
-// merges the departments and returns the consolidation name, which the
-// main window shows as department 0's.
+// merges the departments under the progress gauge and returns the
+// consolidation name, which the main window shows as department 0's. When
+// the gauge's cancel button stops the merge it returns nullopt.
 std::optional<platform::Cp932String> RunConsolidation(TProgram& program, QWidget* owner);
 
 }  // namespace app

@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 using platform::TDateTime;
 
 constexpr std::size_t kNewYearLabelBytes = 50;
+constexpr char kNewYearStopped[] = "新年度更新処理を中止しました。新年度のデータフォルダは作成されませんでした。";
 
 Cp932String NewYearUtf8(const char* text) { return Cp932String::FromUtf8(text); }
 
@@ -213,11 +214,16 @@ bool NewFiscalYearModel::CopyOldFolder(const std::string& folder, const std::str
       return false;
     }
     progress.gauge().Step(1);
+    if (progress.gauge().Cancelled()) {
+      NewYearRemoveMadeFolder(created);
+      NewYearWarn(kNewYearStopped);
+      return false;
+    }
   }
   return true;
 }
 
-void NewFiscalYearModel::CarryOver(TDateTime closing) {
+bool NewFiscalYearModel::CarryOver(TDateTime closing) {
   TDM& dm = program_.DM();
   const TNewYearHead head = ReadNewYearHead(dm);
   TCalc1 calc(dm);
@@ -235,6 +241,7 @@ void NewFiscalYearModel::CarryOver(TDateTime closing) {
       KeepDeptChartFlags(dm, dept);
       dm.SaveDeptChart(dept);
       progress.gauge().Step(1);
+      if (progress.gauge().Cancelled()) return false;
     }
   }
   calc.CalcB2(closing, head.HeadPM1);
@@ -245,6 +252,7 @@ void NewFiscalYearModel::CarryOver(TDateTime closing) {
   head_table.Edit();
   head_table.FieldByName(NewYearField("会計期首"))->SetAsDateTime(NextFiscalStart(head.FiscalStart));
   head_table.Post();
+  return true;
 }
 
 void NewFiscalYearModel::Register(const Cp932String& typed) {
@@ -305,7 +313,14 @@ bool NewFiscalYearModel::BitBtn1Click(QWidget* owner) {
   const std::string work_dir = program_.Folders().WorkDir;
   program_.OpenDataFolder(folder, work_dir);
   try {
-    CarryOver(closing);
+    if (!CarryOver(closing)) {
+      // Stopped: the half-carried folder goes, and the program works in the
+      // old one as before.
+      program_.OpenDataFolder(old_folder, work_dir);
+      NewYearRemoveMadeFolder(created);
+      NewYearWarn(kNewYearStopped);
+      return false;
+    }
   } catch (const std::exception& failure) {
     program_.OpenDataFolder(old_folder, work_dir);
     NewYearRemoveMadeFolder(created);

@@ -11,7 +11,9 @@
 // and whether the remaining vouchers can be numbered. A file that cannot be
 // copied, or an engine error in the carry-over, removes the folder the run
 // made and switches back, so the program, `HeadM` and the register change
-// only when the new folder is complete. The old folder is only read.
+// only when the new folder is complete. The old folder is only read. The
+// progress gauge's cancel button stops the copy or the carry-over the same
+// way: the new folder removed, the old one in use.
 
 #include <functional>
 #include <string>
@@ -73,7 +75,8 @@ class NewFiscalYearModel {
   // The refusals that come before any change; true when the run may go on.
   bool CheckBeforeChange(QWidget* owner, platform::TDateTime& closing, std::string& folder);
   bool CopyOldFolder(const std::string& folder, const std::string& created);
-  void CarryOver(platform::TDateTime closing);
+  // False when the gauge's cancel button stopped it.
+  bool CarryOver(platform::TDateTime closing);
   void Register(const Cp932String& typed);
 
   TProgram& program_;

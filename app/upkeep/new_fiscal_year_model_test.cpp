@@ -273,6 +273,36 @@ TEST_F(NewFiscalYearModelTest, AnEngineErrorInTheCarryOverSwitchesBackAndRemoves
   EXPECT_FALSE(fs::exists(Folder() + "next"));
 }
 
+// Stopped with the gauge's cancel button at the first file copied, in the
+// middle of the carry-over or at its last department, the run leaves every
+// folder as it was and the program in the old folder.
+TEST_F(NewFiscalYearModelTest, AStoppedRunLeavesTheBooksAsTheyWere) {
+  const int files = static_cast<int>(std::distance(fs::directory_iterator(DataDir()), fs::directory_iterator()));
+  const struct {
+    const char* name;
+    int steps;
+  } cases[] = {{"the first file", 1},
+               {"a department in the middle", files + 10},
+               {"the last department", files + TProgram::MaxDeptCount + 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::ScriptedProgressGauge gauge;
+    gauge.CancelAfter(c.steps);
+    auto before = Everything();
+    NewFiscalYearModel model(Program());
+    EXPECT_FALSE(Run(model, Folder() + "next/2025"));
+    EXPECT_EQ(gauge.steps_made(), c.steps);
+    EXPECT_EQ(boxes_.texts().back(), "新年度更新処理を中止しました。新年度のデータフォルダは作成されませんでした。");
+    auto after = Everything();
+    std::erase_if(after, [](const auto& file) { return file.first.rfind("program/WKData/", 0) == 0; });
+    std::erase_if(before, [](const auto& file) { return file.first.rfind("program/WKData/", 0) == 0; });
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Program().Folders().DataPath, DataDir());
+    EXPECT_EQ(Register(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(Folder() + "next"));
+  }
+}
+
 TEST_F(NewFiscalYearModelTest, VouchersPerDepartmentThatCannotBeNumberedRefuseTheRun) {
   std::vector<TBookLine> lines;
   lines.push_back(NewYearLine(50, "2025-04-02", "50100", "10110", 100, 21));

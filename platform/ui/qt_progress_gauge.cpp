@@ -35,7 +35,7 @@ QtProgressGauge::QtProgressGauge(QWidget* owner) : widgets_(std::make_unique<Wid
   widgets_->bar->setTextVisible(false);
   widgets_->bar->setStyleSheet("QProgressBar::chunk { background-color: lime; }");
   widgets_->bar->setMinimumWidth(360);
-  widgets_->cancel = new QPushButton(CaptionText("キャンセル"), &window);
+  widgets_->cancel = new QPushButton(CaptionText("中止"), &window);
   layout->addWidget(widgets_->caption);
   layout->addWidget(widgets_->bar);
   layout->addWidget(widgets_->cancel, 0, Qt::AlignHCenter);

@@ -328,23 +328,34 @@ int VoucherCsvModel::Button5Click() {
     return 0;
   }
 
-  InJournalTransaction(*program_.DM().KuraDatabase1, [&] {
-    kura::TKuraTable journal;
-    PointTable(journal, "AAA", "denpyou1");
-    journal.Open();
-    const TVoucherLineFields fields(journal);
-    for (const VoucherLine& v : rows) {
-      if (mode == kOverwriteSyncMode &&
-          journal.FindKey({platform::TVariant(v.SNo), platform::TVariant(v.Sub_No)}))
-        journal.Edit();
-      else
-        journal.Append();
-      fields.Write(v);
-      journal.Post();
-    }
-    journal.Close();
-  });
-  const int written = static_cast<int>(rows.size());
+  // Thrown to leave the transaction, which rolls it back.
+  struct TImportStopped {};
+  const int total = static_cast<int>(rows.size());
+  try {
+    InJournalTransaction(*program_.DM().KuraDatabase1, [&] {
+      kura::TKuraTable journal;
+      PointTable(journal, "AAA", "denpyou1");
+      journal.Open();
+      const TVoucherLineFields fields(journal);
+      int done = 0;
+      for (const VoucherLine& v : rows) {
+        if (!GoOn(ImportSteps, done++, total)) throw TImportStopped{};
+        if (mode == kOverwriteSyncMode &&
+            journal.FindKey({platform::TVariant(v.SNo), platform::TVariant(v.Sub_No)}))
+          journal.Edit();
+        else
+          journal.Append();
+        fields.Write(v);
+        journal.Post();
+      }
+      if (!GoOn(ImportSteps, total, total)) throw TImportStopped{};
+      journal.Close();
+    });
+  } catch (const TImportStopped&) {
+    VCsvTell("データ読込を中止しました。仕訳は読み込む前のままです。");
+    return 0;
+  }
+  const int written = total;
   if (written == 0)
     VCsvTell("データ読込が完了しましたが、書き込んだ行はありません。" + VCsvCounts(0, file.Skipped));
   else

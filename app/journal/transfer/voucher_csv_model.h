@@ -6,13 +6,15 @@
 // clashes, the books' rules over every voucher it would leave) before it
 // writes, and writes it in one transaction, so a bad
 // file or a failure leaves the journal as it was; the closing message counts
-// the lines written and the lines skipped.
+// the lines written and the lines skipped. Stopped while it writes, the
+// transaction is rolled back and the journal stays as it was.
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/core/progress_steps.h"
 #include "app/journal/entry/voucher_line.h"
 
 namespace app {
@@ -59,6 +61,10 @@ class VoucherCsvModel {
   Cp932String ImportDeptName;
 
   int ImportMode = kOverwriteSyncMode;  // RadioGroup1
+
+  // Hears of each line the import writes and may stop it (the screen's
+  // progress gauge).
+  TProgressStep ImportSteps;
 
   // Reads the stored mode (Regist 501), or starts the row.
   void FormActivate();

@@ -99,6 +99,32 @@ TEST_F(VoucherCsvTest, AppendTwiceGivesTheVouchersTwiceUnderNewNumbers) {
   EXPECT_EQ(journal[5][6], "1,000円分");
 }
 
+// Stopped at the first line, a middle one or after the last, in either
+// mode, the import leaves the journal as it was.
+TEST_F(VoucherCsvTest, AStoppedImportLeavesTheJournalAsItWas) {
+  WriteJournal(Sample());
+  Export("0", "999999", "all.CSV");
+  const Table before = Journal();
+  for (const int mode : {kAppendMode, kOverwriteSyncMode}) {
+    for (const int stop_at : {0, 1, 3}) {
+      SCOPED_TRACE(std::to_string(mode) + " stopped at " + std::to_string(stop_at));
+      VoucherCsvModel model(Program(), Chooser());
+      model.ImportDeptIdText = Program().Department().DeptIdText;
+      model.ImportMode = mode;
+      int last_total = -1;
+      model.ImportSteps = [&](int done, int total) {
+        last_total = total;
+        return done != stop_at;
+      };
+      files_.push_back(Path("all.CSV"));
+      EXPECT_EQ(model.Button5Click(), 0);
+      EXPECT_EQ(last_total, 3);
+      EXPECT_EQ(boxes_.texts().back(), "データ読込を中止しました。仕訳は読み込む前のままです。");
+      EXPECT_EQ(Journal(), before);
+    }
+  }
+}
+
 TEST_F(VoucherCsvTest, AppendStartsAVoucherWheneverColumnOneChanges) {
   WriteJournal({TransferLine(1, 1, "2024-04-01", 1, "50210", "10110", 1)});
   // The sub-accounts the codes below come to, so that the rules let them in.

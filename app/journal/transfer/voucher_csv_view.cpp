@@ -93,7 +93,18 @@ TCSV_Out::TCSV_Out(TProgram& program, QWidget* owner)
   connect(export_button, &QPushButton::clicked, this, [this] {
     Guarded([this] { model_.Button1Click(platform::FromQString(from_->text()), platform::FromQString(to_->text())); });
   });
-  connect(import_button, &QPushButton::clicked, this, [this] { Guarded([this] { model_.Button5Click(); }); });
+  connect(import_button, &QPushButton::clicked, this, [this] {
+    Guarded([this] {
+      // The gauge shows once the lines are written, after the file dialog
+      // and the checks, and hides whatever ends the import.
+      struct TGaugeHidden {
+        platform::ProgressGauge& gauge;
+        ~TGaugeHidden() { gauge.Finish(); }
+      } hidden{gauge_};
+      model_.ImportSteps = GaugeSteps(gauge_, Cp932String::FromUtf8("仕訳を読み込んでいます"));
+      model_.Button5Click();
+    });
+  });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "app/journal/transfer/voucher_csv_model.h"
+#include "platform/ui/qt_progress_gauge.h"
 
 class QLineEdit;
 class QRadioButton;
@@ -21,6 +22,7 @@ class TCSV_Out : public QDialog {
 
  private:
   VoucherCsvModel model_;
+  platform::QtProgressGauge gauge_{this};
   QLineEdit* from_ = nullptr;
   QLineEdit* to_ = nullptr;
   QRadioButton* modes_[2] = {};
