@@ -27,9 +27,9 @@ using testing::Cell;
 constexpr const char* kImpossibleDate = "日付に変換できない値が渡されました";
 
 // The work header's period as "yyyy-mm-dd" texts (empty when not set).
-struct TStoredPeriod {
+struct TDialogStoredPeriod {
   std::string from, to;
-  friend bool operator==(const TStoredPeriod&, const TStoredPeriod&) = default;
+  friend bool operator==(const TDialogStoredPeriod&, const TDialogStoredPeriod&) = default;
 };
 
 std::string DayText(const platform::TField& field) {
@@ -55,11 +55,11 @@ class PeriodDialogModelTest : public testing::TotalsFolderTest {
     return kikand_;
   }
 
-  TStoredPeriod StoredPeriod() {
+  TDialogStoredPeriod StoredPeriod() {
     kura::TKuraTable& head = *DM().head;
     const bool was_open = head.Active();
     if (!was_open) head.Open();
-    TStoredPeriod period;
+    TDialogStoredPeriod period;
     if (!head.IsEmpty()) {
       period.from = DayText(*head.FieldByName(Cp932String::FromUtf8("自期日").bytes()));
       period.to = DayText(*head.FieldByName(Cp932String::FromUtf8("至期日").bytes()));
@@ -99,7 +99,7 @@ TEST_F(PeriodDialogModelTest, RunsStoreThePeriodAndTheModes) {
     TPeriodDialogKind kind;
     TDateBoxes start, end;
     int adjust, unsettled;
-    TStoredPeriod stored;
+    TDialogStoredPeriod stored;
     int adjust_mode, unsettled_mode;
     Cell cash;  // 現金 残高合計 after the run (unchanged when no totals run)
     int busy;
@@ -150,7 +150,7 @@ TEST_F(PeriodDialogModelTest, RefusedRunsStoreAndRunNothing) {
   dialog.FormActivate();
   dialog.SetUnsettledIndex(1);
   ASSERT_EQ(dialog.Button1Click(), TPeriodRun::Ok);  // a period stored and totalled first
-  const TStoredPeriod before = StoredPeriod();
+  const TDialogStoredPeriod before = StoredPeriod();
   const Cell cash = CashBalance();
   const struct {
     const char* name;
