@@ -27,7 +27,7 @@ using platform::TCurrency;
 using platform::TField;
 using platform::TVariant;
 using Amount = std::optional<TCurrency>;
-using Flag = std::optional<int>;
+using FlagValue = std::optional<int>;
 
 // The sixteen amount columns of the work chart that the roll-ups sum, in
 // this order.
@@ -54,7 +54,7 @@ constexpr int kCarriedToNextYear = 120;
 
 struct TAccount {
   std::string code;  // CP932
-  Flag FlgA, FlgB, FlgC, FlgE, FlgG;
+  FlagValue FlgA, FlgB, FlgC, FlgE, FlgG;
   std::array<Amount, kColumnCount> amounts;
   std::optional<double> ratio;
 };
@@ -65,18 +65,18 @@ struct TSubAccount {
 };
 
 // One row of the totals by description.
-using TDescriptionKey = std::tuple<std::string, Flag, std::string>;  // code, FlgC, description
+using TDescriptionKey = std::tuple<std::string, FlagValue, std::string>;  // code, FlgC, description
 struct TDescriptionTotals {
   int count = 0;
   TCurrency before = 0, debit = 0, credit = 0;  // kin0, kinL, kinR
 };
 
-bool FlagIs(const Flag& flag, int value) { return flag.has_value() && *flag == value; }
+bool FlagIs(const FlagValue& flag, int value) { return flag.has_value() && *flag == value; }
 TCurrency AmountValue(const Amount& amount) { return amount.value_or(0); }
 void AddTo(Amount& amount, TCurrency value) { amount = CurrencySum(AmountValue(amount), value); }
 
 Amount ReadAmountField(const TField& field) { return field.IsNull() ? Amount() : Amount(field.AsCurrency()); }
-Flag ReadFlagField(const TField& field) { return field.IsNull() ? Flag() : Flag(field.AsInteger()); }
+FlagValue ReadFlagField(const TField& field) { return field.IsNull() ? FlagValue() : FlagValue(field.AsInteger()); }
 void WriteAmountField(TField& field, const Amount& amount) {
   if (amount) {
     field.SetAsCurrency(*amount);
@@ -84,7 +84,7 @@ void WriteAmountField(TField& field, const Amount& amount) {
     field.Clear();
   }
 }
-void WriteFlagField(TField& field, const Flag& flag) {
+void WriteFlagField(TField& field, const FlagValue& flag) {
   if (flag) {
     field.SetAsInteger(*flag);
   } else {
@@ -466,7 +466,7 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
   for (TAccount& row : totals.rows) RowBalances(row);
   for (TSubAccount& sub : totals.subs) {
     if (!sub.account) continue;
-    const Flag& side = totals.rows[*sub.account].FlgC;
+    const FlagValue& side = totals.rows[*sub.account].FlgC;
     if (FlagIs(side, 0)) sub.movement = CurrencyDifference(AmountValue(sub.debit), AmountValue(sub.credit));
     if (FlagIs(side, 1)) sub.movement = CurrencyDifference(AmountValue(sub.credit), AmountValue(sub.debit));
     sub.balance = CurrencySum(AmountValue(sub.movement), AmountValue(sub.before));
@@ -487,7 +487,7 @@ void TCalc1::CalcC() {
   TField* flg_a = KamokuTB->FieldByName("FlgA");
   const std::array<TField*, kColumnCount> amounts = AmountFields(*KamokuTB);
   for (KamokuTB->First(); !KamokuTB->Eof(); KamokuTB->Next()) {
-    const Flag level = ReadFlagField(*flg_a);
+    const FlagValue level = ReadFlagField(*flg_a);
     KamokuTB->Edit();
     for (TField* field : amounts) {
       if (!level || *level == 9) {
@@ -508,7 +508,7 @@ void TCalc1::CalcC2() {
   for (const char* name : {"期首繰越", "前残高", "借方", "貸方", "残高", "残高合計", "差異", "比"})
     columns.push_back(WTBLTB->FieldByName(EngineName(name)));
   for (WTBLTB->First(); !WTBLTB->Eof(); WTBLTB->Next()) {
-    const Flag level = ReadFlagField(*flg_a);
+    const FlagValue level = ReadFlagField(*flg_a);
     WTBLTB->Edit();
     for (TField* field : columns) {
       if (!level || *level == 9) {
