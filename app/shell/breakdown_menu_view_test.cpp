@@ -61,6 +61,7 @@ class BreakdownMenuViewTest : public testing::TotalsFolderTest {
 
   platform::testing::ScriptedMessageBoxes boxes_;
   platform::testing::CountingBusyCursor cursor_;
+  platform::testing::ScriptedProgressGauge gauge_;
   BreakdownDialogModel model_{books_.Program()};
 };
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/controls/controls_screens_view.h"
+#include "app/journal/journal_screens_view.h"
 #include "app/masters/masters_screens_view.h"
 #include "app/shell/main_window_view.h"
 #include "app/shell/menu_stand_ins.h"
@@ -26,6 +27,7 @@
 #include "platform/data/field.h"
 #include "platform/ui/qt_modal_screens.h"
 #include "platform/ui/testing/qt_test_application.h"
+#include "platform/ui/testing/scripted_services.h"
 
 namespace app {
 namespace {
@@ -60,6 +62,7 @@ class MenuStandInsViewTest : public shell_testing::ShellTest {
   // The screens as main() registers them.
   void RegisterAll() {
     RegisterMastersScreens(screens_registered_, Program());
+    RegisterJournalScreens(screens_registered_, Program());
     RegisterControlsScreens(screens_registered_, Program());
     RegisterConsolidationScreens(screens_registered_, Program());
     RegisterLedgersScreens(screens_registered_, Program());
@@ -90,6 +93,7 @@ TEST_F(MenuStandInsViewTest, EveryButtonOfTheRunningWindowReachesItsScreenOrStan
     bumon.Close();
   }
   platform::testing::CountingBusyCursor cursor;
+  platform::testing::ScriptedProgressGauge gauge;
   for (const TMainButtonSpec& spec : kMainButtons) {
     const std::string name = spec.Name;
     if (name == "BtnHP" || name == "BtnUP" || name == "BtnREM") continue;

@@ -68,7 +68,8 @@ void FitOnScreen(QWidget& window) {
   const QSize room(free.width() - extra_width, free.height() - extra_height);
   // A window nobody sized yet takes its layout's size when shown.
   const QSize wanted = window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
-  const QSize size = wanted.boundedTo(room).expandedTo(window.minimumSize());
+  // A window with no size of its own yet (no layout) is left to Qt.
+  const QSize size = wanted.isValid() ? wanted.boundedTo(room).expandedTo(window.minimumSize()) : wanted;
   if (size != wanted) window.resize(size);
   if (!window.property(kKeptOnScreen).toBool()) {
     window.setProperty(kKeptOnScreen, true);

@@ -16,7 +16,7 @@
 
 #include "app/journal/transfer/testing/transfer_fixture.h"
 #include "app/journal/department_exchange/department_exchange_view.h"
-#include "app/masters/masters_screens_view.h"
+#include "app/journal/journal_screens_view.h"
 #include "app/program/program.h"
 #include "platform/ui/qt_japanese.h"
 #include "platform/ui/qt_modal_screens.h"
@@ -41,7 +41,7 @@ class DepartmentExchangeViewTest : public testing::TransferFolderTest {
 
 TEST_F(DepartmentExchangeViewTest, MarksAreZeroOrOneAndKeptWhenTheScreenCloses) {
   platform::QtModalScreens screens;
-  RegisterMastersScreens(screens, Program());
+  RegisterJournalScreens(screens, Program());
   EXPECT_TRUE(screens.Has("TBumonInOut"));
   EXPECT_TRUE(screens.Has("Tbumontougou"));
   {

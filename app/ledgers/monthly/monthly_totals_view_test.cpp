@@ -122,7 +122,9 @@ TEST_F(MonthlyTotalsViewTest, MonthsModesZeroRowsAndExport) {
   EXPECT_EQ(sheet.Model().LastLineCount, sheet.model()->rowCount() + 1);
   EXPECT_EQ(launcher.opened().size(), 1u);
   dialog.reject();
-  EXPECT_TRUE(boxes_.texts().empty()) << (boxes_.texts().empty() ? "" : boxes_.texts().back());
+  // The only box names the sheet written.
+  ASSERT_EQ(boxes_.texts().size(), 1u);
+  EXPECT_NE(boxes_.texts().back().find("Ｅｘｃｅｌファイルを書き出しました。"), std::string::npos) << boxes_.texts().back();
 }
 
 TEST_F(MonthlyTotalsViewTest, PrintWindowShowsItsOptions) {

@@ -47,12 +47,14 @@ TEST(StartupFailureScreenshotTest, BoxAndFolderPickerSpeakJapanese) {
   platform::QtMessageBoxes boxes;
   platform::MessageBoxService* previous = platform::SetMessageBoxService(&boxes);
   QString box_text;
-  QTimer::singleShot(200, [&box_text] {
+  QString box_details;
+  QTimer::singleShot(200, [&box_text, &box_details] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
     SettleDialogForScreenshot(*box);
     box->screen()->grabWindow(box->winId()).save("startup_failure_box.png", "PNG");
     box_text = box->text();
+    box_details = box->detailedText();
     box->done(0);
   });
   ReportStartupFailure(FolderStartupFailure("/home/u/.local/share/kura-accounting", ENOTDIR,
@@ -60,7 +62,9 @@ TEST(StartupFailureScreenshotTest, BoxAndFolderPickerSpeakJapanese) {
                        true);
   platform::SetMessageBoxService(previous);
   EXPECT_TRUE(box_text.contains(QString::fromUtf8("はフォルダーではなくファイルです"))) << box_text.toStdString();
-  EXPECT_TRUE(box_text.contains("/home/u/.local/share/kura-accounting is a file")) << box_text.toStdString();
+  // The system's own English line stays behind 詳細.
+  EXPECT_FALSE(box_text.contains(" is a file")) << box_text.toStdString();
+  EXPECT_TRUE(box_details.contains("/home/u/.local/share/kura-accounting is a file")) << box_details.toStdString();
 
   QFileDialog picker(nullptr, QString::fromUtf8("データディレクトリの選択"), "/tmp");
   picker.setOption(QFileDialog::DontUseNativeDialog);
