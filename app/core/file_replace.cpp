@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/os/disk_sync.h"
 #include "platform/os/private_folder.h"
 
 namespace app {
@@ -40,7 +41,7 @@ int ReplaceFileContents(const std::string& path, const std::string& bytes) {
   if (created != 0) return created;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   int error = fd < 0 ? errno : 0;
-  if (error == 0 && (!WriteAllBytes(fd, bytes) || ::fsync(fd) != 0)) error = errno;
+  if (error == 0 && (!WriteAllBytes(fd, bytes) || !platform::SyncFileWhole(fd))) error = errno;
   if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temporary.c_str());

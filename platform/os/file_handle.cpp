@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/disk_sync.h"
 #include "platform/os/file_path.h"
 #include "platform/os/file_system.h"
 #include "platform/os/prefault.h"
@@ -980,7 +981,7 @@ std::int64_t SeekFile(FileHandle handle, int origin, std::int64_t offset) {
 
 bool FlushFileBuffers(FileHandle handle) {
   if (!Find(handle)) return false;
-  return fdatasync(handle) == 0;
+  return SyncFileData(handle);
 }
 
 bool SetEndOfFile(FileHandle handle) {

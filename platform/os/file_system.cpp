@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/os/disk_sync.h"
 #include "platform/os/file_handle.h"
 #include "platform/os/file_path.h"
 #include "platform/os/share_lock.h"
@@ -76,7 +77,7 @@ bool MoveAcross(const std::string& from, const std::string& to, const struct sta
     return false;
   }
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  bool ok = CopyContents(in, out) && fsync(out) == 0 && futimens(out, times) == 0;
+  bool ok = CopyContents(in, out) && SyncFileWhole(out) && futimens(out, times) == 0;
   int saved = errno;
   close(in);
   if (close(out) != 0 && ok) {
@@ -191,7 +192,7 @@ bool FlushFolderOf(std::string_view name) {
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path->substr(0, slash);
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool flushed = fsync(fd) == 0;
+  const bool flushed = SyncFileWhole(fd);
   const int error = errno;
   close(fd);
   errno = error;

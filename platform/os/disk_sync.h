@@ -1,0 +1,12 @@
+#pragma once
+
+namespace platform {
+
+// Writes a file's or a folder's contents to the disk (fdatasync / fsync).
+// The test run sets KURA_TEST_SKIP_DISK_SYNCS=1: its books need no durability
+// against a power cut, and tens of thousands of syncs were most of its time.
+// Every write and its order stay as they are; only the wait for the disk goes.
+bool SyncFileData(int fd);
+bool SyncFileWhole(int fd);
+
+}  // namespace platform
