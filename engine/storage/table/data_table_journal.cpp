@@ -226,6 +226,14 @@ std::string TDataTable::UnseenSetAsideJournal() { return journal_.UnseenSetAside
 std::string TDataTable::MarkSetAsideJournalSeen() { return journal_.MarkSetAsideJournalSeen(); }
 
 void TDataTable::CloseJournal() {
+  // A table written with forced flushes keeps its blank journal: made again,
+  // the journal would cost the next commit a flush of the folder and the
+  // growth of a new file before anything is written (a program that opens
+  // the table for each change would pay both every time).
+  if (ForcesBufferFlush()) {
+    journal_.Close(false);
+    return;
+  }
   // Removing a blank journal needs the table to itself: another program
   // that holds its writer regions may have just made the journal for its
   // change. When the table is in use the journal stays (blank, it holds

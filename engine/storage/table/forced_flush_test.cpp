@@ -109,6 +109,56 @@ class ForcedFlushTest : public testing::LedgerTableTest {
     return after;
   }
 
+  // Replays `calls` (a commit from `before` to `after`) cut after each one,
+  // the disk holding the flushed or the written bytes.
+  void ExpectEveryPowerCutLeavesItWholeOrAbsent(const TDisk& before, const TLedger& after,
+                                                const std::vector<TFileCall>& calls) {
+    for (const bool flushed_only : {true, false}) {
+      for (std::size_t cut = 0; cut <= calls.size(); ++cut) {
+        SCOPED_TRACE(std::string(flushed_only ? "flushed bytes" : "written bytes") + " after call " +
+                     std::to_string(cut));
+        // Each file's bytes as written, and as its last flush left them.
+        TDisk written = before;
+        TDisk durable = before;
+        bool folder_flushed = false;
+        for (std::size_t i = 0; i < cut; ++i) {
+          const TFileCall& call = calls[i];
+          if (call.Kind == TFileCall::TKind::FolderFlush) {
+            folder_flushed = true;
+            for (const char* extension : kExtensions) {
+              if (!durable[extension] && written[extension]) durable[extension] = std::string();
+            }
+            continue;
+          }
+          const std::string extension = ExtensionOf(call.Name);
+          std::optional<std::string>& bytes = written[extension];
+          if (!bytes) bytes = std::string();
+          if (call.Kind == TFileCall::TKind::Write) {
+            const auto end = static_cast<std::size_t>(call.Offset) + call.Bytes.size();
+            if (bytes->size() < end) bytes->resize(end);
+            bytes->replace(static_cast<std::size_t>(call.Offset), call.Bytes.size(), call.Bytes);
+          } else if (call.Kind == TFileCall::TKind::Size) {
+            bytes->resize(static_cast<std::size_t>(call.Offset));
+          } else if (before.at(extension) || folder_flushed) {
+            // A new file's bytes count only once its folder entry is there.
+            durable[extension] = bytes;
+          }
+        }
+        WriteDisk(flushed_only ? durable : written);
+        std::unique_ptr<TDataCursor> cursor;
+        ASSERT_NO_THROW(cursor = OpenCursor("ledger"));
+        const TLedger found = testing::ReadLedger(*cursor);
+        cursor.reset();
+        EXPECT_TRUE(found == ledger_ || found == after)
+            << "the table holds neither the state before the commit nor after it";
+        if (cut == calls.size()) {
+          EXPECT_EQ(found, after);
+        }
+        EXPECT_TRUE(VerifiesClean());
+      }
+    }
+  }
+
   testing::TFileFaults faults_;
   testing::TFaultyFileList list_{faults_};
   testing::TDefaultFileListScope use_{list_};
@@ -133,8 +183,8 @@ TEST_F(ForcedFlushTest, TheDatabaseOrTheSessionForcesTheFlushesOfACommit) {
   std::uint64_t t = 10;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    // The last close removed the blank journal: the commit makes it.
-    ASSERT_FALSE(std::filesystem::exists(TablePath(".JNL")));
+    // The blank journal a forced case's close kept goes: the commit makes it.
+    std::filesystem::remove(TablePath(".JNL"));
     int flushes = 0;
     int folder_flushes = 0;
     armed_ = [&] { faults_.Clear(); };
@@ -200,58 +250,38 @@ TEST_F(ForcedFlushTest, AFailedFlushOfACommitLeavesTheTableAsBeforeIt) {
 // flushed), or, as after a killed program, every write made. The next open
 // finds the table as before the commit or with all of it.
 TEST_F(ForcedFlushTest, APowerCutAnywhereInACommitLeavesItWholeOrAbsent) {
-  const TDisk before = ReadDisk();
-  armed_ = [this] {
-    faults_.Clear();
-    faults_.RecordCalls(true);
+  struct TCase {
+    const char* Name;
+    bool JournalKept;  // an earlier forced commit's close left it, blank
   };
-  const TLedger after = CommitWithForcedFlushes(30, true, false);
-  const std::vector<TFileCall> calls = faults_.RecordedCalls();
-  armed_ = [this] { faults_.Clear(); };
-  ASSERT_FALSE(calls.empty());
-  for (const bool flushed_only : {true, false}) {
-    for (std::size_t cut = 0; cut <= calls.size(); ++cut) {
-      SCOPED_TRACE(std::string(flushed_only ? "flushed bytes" : "written bytes") + " after call " +
-                   std::to_string(cut));
-      // Each file's bytes as written, and as its last flush left them.
-      TDisk written = before;
-      TDisk durable = before;
-      bool folder_flushed = false;
-      for (std::size_t i = 0; i < cut; ++i) {
-        const TFileCall& call = calls[i];
-        if (call.Kind == TFileCall::TKind::FolderFlush) {
-          folder_flushed = true;
-          for (const char* extension : kExtensions) {
-            if (!durable[extension] && written[extension]) durable[extension] = std::string();
-          }
-          continue;
-        }
-        const std::string extension = ExtensionOf(call.Name);
-        std::optional<std::string>& bytes = written[extension];
-        if (!bytes) bytes = std::string();
-        if (call.Kind == TFileCall::TKind::Write) {
-          const auto end = static_cast<std::size_t>(call.Offset) + call.Bytes.size();
-          if (bytes->size() < end) bytes->resize(end);
-          bytes->replace(static_cast<std::size_t>(call.Offset), call.Bytes.size(), call.Bytes);
-        } else if (call.Kind == TFileCall::TKind::Size) {
-          bytes->resize(static_cast<std::size_t>(call.Offset));
-        } else if (before.at(extension) || folder_flushed) {
-          // A new file's bytes count only once its folder entry is there.
-          durable[extension] = bytes;
-        }
-      }
-      WriteDisk(flushed_only ? durable : written);
-      std::unique_ptr<TDataCursor> cursor;
-      ASSERT_NO_THROW(cursor = OpenCursor("ledger"));
-      const TLedger found = testing::ReadLedger(*cursor);
-      cursor.reset();
-      EXPECT_TRUE(found == ledger_ || found == after)
-          << "the table holds neither the state before the commit nor after it";
-      if (cut == calls.size()) {
-        EXPECT_EQ(found, after);
-      }
-      EXPECT_TRUE(VerifiesClean());
+  const TCase cases[] = {
+      {"the commit makes the journal", false},
+      {"the commit reuses the journal a close kept", true},
+  };
+  const TDisk start = ReadDisk();
+  const TLedger start_ledger = ledger_;
+  const std::int32_t start_code = next_code_;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteDisk(start);
+    ledger_ = start_ledger;
+    next_code_ = start_code;
+    if (c.JournalKept) {
+      ledger_ = CommitWithForcedFlushes(29, true, false);
+      if (!ledger_.empty()) next_code_ = std::max(next_code_, ledger_.rbegin()->first + 1);
+      // Blank, with the earlier change's before-images behind its header.
+      ASSERT_TRUE(ReadDisk().at(".JNL"));
     }
+    const TDisk before = ReadDisk();
+    armed_ = [this] {
+      faults_.Clear();
+      faults_.RecordCalls(true);
+    };
+    const TLedger after = CommitWithForcedFlushes(30, true, false);
+    const std::vector<TFileCall> calls = faults_.RecordedCalls();
+    armed_ = [this] { faults_.Clear(); };
+    ASSERT_FALSE(calls.empty());
+    ExpectEveryPowerCutLeavesItWholeOrAbsent(before, after, calls);
   }
 }
 

@@ -1,7 +1,9 @@
 // With forced flushes the journal's folder entry reaches the disk before the
 // change that made the journal is written in place: a power loss just after
 // a session's first commit must not take the journal with it. The folder is
-// flushed once, when the journal is made, not at every commit.
+// flushed once, when the journal is made, not at every commit: a table
+// written with forced flushes keeps its blank journal when it is closed, so
+// that a program opening the table for each change does not make it again.
 
 #include <gtest/gtest.h>
 
@@ -42,16 +44,27 @@ TEST_F(JournalFolderTest, TheFolderIsFlushedOnceWhenTheJournalIsMadeWithForcedFl
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Session().SetForceBufferFlush(c.Forced);
-    // The last close removed the blank journal: the first commit makes it.
-    ASSERT_FALSE(std::filesystem::exists(TablePath(".JNL")));
+    // A blank journal an earlier case kept goes: the first commit makes it.
+    std::filesystem::remove(TablePath(".JNL"));
+    {
+      auto cursor = OpenCursor("ledger");
+      faults_.Clear();
+      CommitLedger(*cursor, t++, ledger, next_code);
+      EXPECT_TRUE(std::filesystem::exists(TablePath(".JNL")));
+      EXPECT_EQ(faults_.FolderFlushes(), c.First);
+      faults_.Clear();
+      CommitLedger(*cursor, t++, ledger, next_code);
+      EXPECT_EQ(faults_.FolderFlushes(), 0) << "the journal was there already";
+    }
+    EXPECT_EQ(std::filesystem::exists(TablePath(".JNL")), c.Forced)
+        << "only a table written with forced flushes keeps its blank journal at its close";
+    // Opened again for one more change: a kept journal is written over, with
+    // no flush of the folder; a removed one is made again, with none either.
     auto cursor = OpenCursor("ledger");
     faults_.Clear();
     CommitLedger(*cursor, t++, ledger, next_code);
-    EXPECT_TRUE(std::filesystem::exists(TablePath(".JNL")));
-    EXPECT_EQ(faults_.FolderFlushes(), c.First);
-    faults_.Clear();
-    CommitLedger(*cursor, t++, ledger, next_code);
-    EXPECT_EQ(faults_.FolderFlushes(), 0) << "the journal was there already";
+    EXPECT_EQ(faults_.FolderFlushes(), 0);
+    EXPECT_EQ(testing::ReadLedger(*cursor), ledger);
   }
   Session().SetForceBufferFlush(false);
 }
