@@ -12,7 +12,6 @@
 #include "app/totals/dept_shares.h"
 #include "app/totals/work_journal.h"
 #include "app/totals/work_tables.h"
-#include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field.h"
@@ -27,8 +26,6 @@ using platform::TField;
 constexpr int kCarryLastDept = 20;
 constexpr int kCarryMaxVouchers = 9999;
 
-// The statement of the carry-over that removes the old year's lines.
-constexpr char kCarryDeleteOldYear[] = "Delete From Denpyou1 where hizuke<=:PM1";
 constexpr char kCarryNewJournal[] = "w$$$";
 
 std::optional<int> CarryFlagOf(const TField& field) {
@@ -379,15 +376,8 @@ void TCalc1::CalcB1() {
 }
 
 void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
-  {
-    kura::TKuraQuery remove;
-    remove.SetSessionName("BBB");
-    remove.SetDatabaseName("AAA");
-    remove.SetSQL(kCarryDeleteOldYear);
-    remove.ParamByName("PM1").SetAsDate(closing);
-    remove.ExecSQL();
-  }
-
+  // The old year's lines are not deleted one by one first: only the lines
+  // after the closing day are copied, and the old journal goes whole.
   kura::TKuraTable journal;
   journal.SetName("Journal");
   PointTable(journal, "AAA", "denpyou1");
@@ -410,7 +400,9 @@ void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
     TField* new_sub_no = fresh.FieldByName("Sub_No");
     TVoucherRenumbering numbering(head_pm1);
     int remaining = 0;
+    TBatchedWrites batch(*dm_.KuraDatabase1);
     ForEachCarriedLine(journal, std::floor(closing), [&](const std::optional<double>& day) {
+      batch.Step();
       ++remaining;
       const TVoucherRenumbering::TResult next = numbering.Next(day, sno->IsNull() ? 0 : sno->AsInteger(), CarryFlagOf(*flgt));
       if (next.refusal) throw ECarryOver(next.refusal->Message().ToUtf8());
@@ -420,9 +412,9 @@ void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
       new_sub_no->SetAsInteger(next.numbers.Sub_No);
       fresh.Post();
     });
+    batch.Finish();
     // Every line of the new year must be in the new journal before the old
-    // one goes; only lines after the closing day are copied, whatever the
-    // statement above left.
+    // one goes.
     if (fresh.RecordCount() != remaining)
       throw ECarryOver("the new journal holds " + std::to_string(fresh.RecordCount()) + " of " +
                        std::to_string(remaining) + " lines");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,9 +111,8 @@ TEST_F(CarryOverTest, CalcB2KeepsTheLinesAfterTheClosingDateNumberedAfresh) {
   }
 }
 
-// On a generated journal the statement that removes the old year's lines
-// may leave some of them behind; the new journal holds exactly the lines
-// after the closing date all the same.
+// On a generated journal the new journal holds exactly the lines after the
+// closing date.
 TEST_F(CarryOverTest, CalcB2OnAGeneratedYearKeepsExactlyTheLinesAfterTheClosingDate) {
   testing::TBookSizes sizes;
   sizes.lines = 2000;
@@ -139,6 +139,72 @@ TEST_F(CarryOverTest, CalcB2OnAGeneratedYearKeepsExactlyTheLinesAfterTheClosingD
   calc_.CalcB2(closing, 0);
   EXPECT_EQ(testing::DataRowCount("denpyou1"), static_cast<int>(kept.size()));
   EXPECT_EQ(days_after(), kept);
+}
+
+// Every column of the lines after the closing date, with the voucher and
+// line numbers as `head_pm1` gives them (nullopt: as they are), taken in
+// (hizuke, SNo, Sub_No) order.
+std::vector<std::string> CarryKeptLines(double closing, std::optional<int> head_pm1) {
+  kura::TKuraTable journal;
+  PointTable(journal, "AAA", "denpyou1");
+  journal.SetIndexName("hizuke");
+  journal.Open();
+  TVoucherRenumbering numbering(head_pm1.value_or(0));
+  std::vector<std::string> lines;
+  for (journal.First(); !journal.Eof(); journal.Next()) {
+    const platform::TField& hizuke = *journal.FieldByName("hizuke");
+    if (!hizuke.IsNull() && hizuke.AsDateTime() <= closing) continue;
+    std::string text;
+    if (head_pm1) {
+      const platform::TField& flgt = *journal.FieldByName("FlgT");
+      const TRenumbered numbers =
+          numbering
+              .Next(hizuke.IsNull() ? std::nullopt : std::optional<double>(hizuke.AsDateTime()),
+                    journal.FieldByName("SNo")->AsInteger(),
+                    flgt.IsNull() ? std::nullopt : std::optional<int>(flgt.AsInteger()))
+              .numbers;
+      text = std::to_string(numbers.SNo) + "/" + std::to_string(numbers.Sub_No);
+    } else {
+      text = journal.FieldByName("SNo")->AsString().bytes() + "/" + journal.FieldByName("Sub_No")->AsString().bytes();
+    }
+    for (int i = 2; i < journal.FieldCount(); ++i) {
+      const platform::TField& field = *journal.Fields()[i];
+      text += "|" + (field.IsNull() ? std::string("-") : field.AsString().bytes());
+    }
+    lines.push_back(text);
+  }
+  journal.Close();
+  return lines;
+}
+
+// A generated year of several departments: the new journal holds every
+// column of every line after the closing date unchanged, in date order,
+// numbered in one sequence or per department.
+TEST_F(CarryOverTest, CalcB2OnAGeneratedYearCopiesEveryColumnOfTheKeptLines) {
+  testing::TBookSizes sizes;
+  sizes.lines = 1500;
+  sizes.accounts = 60;
+  sizes.sub_accounts = 40;
+  sizes.fund_lines = 20;
+  sizes.departments = 5;
+  const testing::TBook book = testing::GenerateBook(20240401, sizes);
+  Write(book);
+  const double closing = Date("2024-09-30");
+  for (const int head_pm1 : {0, 1}) {
+    SCOPED_TRACE("HeadPM1 " + std::to_string(head_pm1));
+    testing::RunSql("AAA", "DELETE FROM denpyou1");
+    testing::WriteJournal(book.lines);
+    std::vector<std::string> expected = CarryKeptLines(closing, head_pm1);
+    ASSERT_GT(expected.size(), 500u);
+    calc_.CalcB2(closing, head_pm1);
+    // Per department, one day's vouchers come in another order: the numbers
+    // tell the order, so the lines are compared as sets.
+    std::vector<std::string> kept = CarryKeptLines(closing, std::nullopt);
+    std::sort(expected.begin(), expected.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(testing::DataRowCount("denpyou1"), static_cast<int>(expected.size()));
+  }
 }
 
 TEST_F(CarryOverTest, ARefusedNumberingLeavesTheRemainingLinesInTheJournal) {
