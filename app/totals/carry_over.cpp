@@ -235,9 +235,17 @@ void CarryDepartment(TDM& dm, TCalc1& calc, const TCarryJournalSums& sums, int d
   // Department 0 here asks the totals to take the work charts and the work
   // journal as they are: both were just filled for `dept`.
   calc.CalcA(sums.FiscalStart(), sums.FiscalStart(), sums.Closing(), 0, TVoucherModes{});
-  calc.CalcB1();
-  KeepDeptChartFlags(dm, dept);
+  // The carried rows are posted in one transaction per folder: a commit
+  // per row would wait for the disk a thousand times per department.
+  {
+    TBatchedWrites work_rows(*dm.KuraDatabase2);
+    calc.CalcB1();
+    KeepDeptChartFlags(dm, dept);
+    work_rows.Finish();
+  }
+  TBatchedWrites chart_rows(*dm.KuraDatabase1);
   dm.SaveDeptChart(dept);
+  chart_rows.Finish();
 }
 
 Cp932String TRenumberingRefusal::Message() const {
