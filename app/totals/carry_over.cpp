@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/amount_sum.h"
 #include "app/program/data_module.h"
 #include "app/tables/table_access.h"
-#include "app/core/amount_sum.h"
 #include "app/totals/calc1.h"
 #include "app/totals/dept_shares.h"
 #include "app/totals/work_journal.h"
