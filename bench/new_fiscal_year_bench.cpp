@@ -56,8 +56,12 @@ class TNewYearBench {
     root_ = (std::filesystem::temp_directory_path() / "kura_new_fiscal_year_bench").string() + "/";
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
-    CopyLargeYear(root_ + "data/");
     books_ = std::make_unique<app::testing::TBookProgram>(root_);
+    // The large year in a folder of its own: the program's fresh data
+    // folder is made of empty tables, copied over whatever it held.
+    data_dir_ = root_ + "year/";
+    CopyLargeYear(data_dir_);
+    books_->Program().OpenDataFolder(data_dir_, books_->WorkDir());
   }
   ~TNewYearBench() {
     books_.reset();
@@ -66,11 +70,12 @@ class TNewYearBench {
   }
   app::TProgram& Program() { return books_->Program(); }
   const std::string& Root() const { return root_; }
-  const std::string& DataDir() const { return books_->DataDir(); }
+  const std::string& DataDir() const { return data_dir_; }
   const std::string& WorkDir() const { return books_->WorkDir(); }
 
  private:
   std::string root_;
+  std::string data_dir_;
   std::unique_ptr<app::testing::TBookProgram> books_;
 };
 

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/core/amount_sum.h"
 #include "app/program/data_module.h"
 #include "app/tables/table_access.h"
 #include "app/totals/calc1.h"
+#include "app/totals/dept_shares.h"
+#include "app/totals/work_journal.h"
 #include "app/totals/work_tables.h"
-#include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field.h"
@@ -24,8 +26,6 @@ using platform::TField;
 constexpr int kCarryLastDept = 20;
 constexpr int kCarryMaxVouchers = 9999;
 
-// The statement of the carry-over that removes the old year's lines.
-constexpr char kCarryDeleteOldYear[] = "Delete From Denpyou1 where hizuke<=:PM1";
 constexpr char kCarryNewJournal[] = "w$$$";
 
 std::optional<int> CarryFlagOf(const TField& field) {
@@ -104,7 +104,149 @@ void CarryBudget(kura::TKuraTable& table) {
   SetCarryEmpty(table, kCarryPeriodColumns);
 }
 
+// Amounts read as the totals read them: an empty amount is 0.
+TCurrency CarryAmountOf(const TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
+
+void AddCarried(std::optional<TCurrency>& sum, TCurrency amount) { sum = CurrencySum(sum.value_or(0), amount); }
+
+// A common line's amounts for departments 1 to 20, as the department work
+// journal keeps them (DeptAmountsOfCommonLine), each amount split once for
+// all departments.
+std::array<TLineAmounts, 21> CommonLineShares(const TLineAmounts& line, const TDeptPercentages* debit,
+                                              const TDeptPercentages* credit) {
+  std::array<TLineAmounts, 21> shares;
+  const TDeptPercentages* governing = debit != nullptr ? debit : credit;
+  if (governing == nullptr) {
+    shares.fill(line);
+    return shares;
+  }
+  const DeptShares debits = SplitByPercentages(line.Debit, *governing);
+  const DeptShares credits = SplitByPercentages(line.Credit, *governing);
+  for (int dept = 1; dept <= kCarryLastDept; ++dept) shares[dept] = {debits.Share[dept], credits.Share[dept]};
+  return shares;
+}
+
 }  // namespace
+
+std::size_t TCarryJournalSums::SumsOf(int side, const std::string& code, const std::string& sub) {
+  std::string key;
+  key.reserve(code.size() + sub.size() + 2);
+  key.push_back(static_cast<char>('0' + side));
+  key += code;
+  key.push_back('\0');
+  key += sub;
+  const auto [found, added] = by_key_.try_emplace(std::move(key), sums_.size());
+  if (added) {
+    TSideSums sums;
+    sums.side = side;
+    sums.code = code;
+    sums.sub = sub;
+    sums_.push_back(std::move(sums));
+  }
+  return found->second;
+}
+
+TCarryJournalSums::TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, platform::TDateTime closing)
+    : fiscal_start_(fiscal_start), closing_(closing) {
+  kura::TKuraTable& journal = *dm.den1TB;
+  TClosingTables closing_tables{&journal, dm.AnbunTB};
+  const TPercentagesByCode percentages = ReadPercentages(*dm.AnbunTB);
+  const auto percentages_of = [&percentages](const std::string& code) -> const TDeptPercentages* {
+    const auto found = percentages.find(code);
+    return found == percentages.end() ? nullptr : &found->second;
+  };
+  // The days the totals count, by whole day; an undated line counts as day
+  // 0, as the totals take it.
+  const double first_day = std::floor(fiscal_start);
+  const double last_day = std::floor(closing);
+
+  journal.SetFilterText(Cp932String());
+  journal.SetFiltered(false);
+  journal.Open();
+  TField* hizuke = journal.FieldByName("hizuke");
+  TField* lcode = journal.FieldByName("Lcode");
+  TField* rcode = journal.FieldByName("Rcode");
+  TField* lhcode = journal.FieldByName("LHcode");
+  TField* rhcode = journal.FieldByName("RHcode");
+  TField* lkingaku = journal.FieldByName("Lkingaku");
+  TField* rkingaku = journal.FieldByName("Rkingaku");
+  TField* flgt = journal.FieldByName("FlgT");
+  for (journal.First(); !journal.Eof(); journal.Next()) {
+    const double day = hizuke->IsNull() ? 0 : std::floor(hizuke->AsDateTime());
+    if (day < first_day || day > last_day) continue;
+    const std::optional<int> line_dept = CarryFlagOf(*flgt);
+    const TLineAmounts line{CarryAmountOf(*lkingaku), CarryAmountOf(*rkingaku)};
+    const bool common = line_dept == 0;
+    // A common line of nothing is in no department's work journal.
+    if (common && line.Debit == 0 && line.Credit == 0) continue;
+    const std::string debit_code = lcode->AsString().bytes();
+    const std::string credit_code = rcode->AsString().bytes();
+    const std::size_t debit_at = SumsOf(0, debit_code, lhcode->AsString().bytes());
+    const std::size_t credit_at = SumsOf(1, credit_code, rhcode->AsString().bytes());
+    const auto add = [&](int dept, const TLineAmounts& amounts) {
+      AddCarried(sums_[debit_at].by_dept[dept], amounts.Debit);
+      AddCarried(sums_[credit_at].by_dept[dept], amounts.Credit);
+    };
+    add(0, line);
+    if (!common) {
+      if (line_dept && *line_dept >= 1 && *line_dept <= kCarryLastDept) add(*line_dept, line);
+      continue;
+    }
+    const std::array<TLineAmounts, 21> shares =
+        CommonLineShares(line, percentages_of(debit_code), percentages_of(credit_code));
+    for (int dept = 1; dept <= kCarryLastDept; ++dept) {
+      if (shares[dept].Debit != 0 || shares[dept].Credit != 0) add(dept, shares[dept]);
+    }
+  }
+}
+
+void TCarryJournalSums::FillWorkJournal(TDM& dm, int dept) const {
+  kura::TKuraTable& work = *dm.Wden1TB;
+  TRefilledTable refilled(work);
+  TField* sno = work.FieldByName("SNo");
+  TField* sub_no = work.FieldByName("Sub_No");
+  TField* hizuke = work.FieldByName("hizuke");
+  TField* flgt = work.FieldByName("FlgT");
+  const std::array<TField*, 2> codes{work.FieldByName("Lcode"), work.FieldByName("Rcode")};
+  const std::array<TField*, 2> subs{work.FieldByName("LHcode"), work.FieldByName("RHcode")};
+  const std::array<TField*, 2> amounts{work.FieldByName("Lkingaku"), work.FieldByName("Rkingaku")};
+  TBatchedWrites batch(*dm.KuraDatabase2);
+  int lines = 0;
+  for (const TSideSums& sums : sums_) {
+    const std::optional<TCurrency>& sum = sums.by_dept[dept];
+    if (!sum) continue;
+    batch.Step();
+    work.Append();
+    sno->SetAsInteger(++lines);
+    sub_no->SetAsInteger(1);
+    hizuke->SetAsDateTime(std::floor(closing_));
+    codes[sums.side]->SetAsString(Cp932String(sums.code));
+    subs[sums.side]->SetAsString(Cp932String(sums.sub));
+    amounts[sums.side]->SetAsCurrency(*sum);
+    flgt->SetAsInteger(dept);
+    work.Post();
+  }
+  batch.Finish();
+}
+
+void CarryDepartment(TDM& dm, TCalc1& calc, const TCarryJournalSums& sums, int dept) {
+  dm.LoadDeptChart(dept);
+  sums.FillWorkJournal(dm, dept);
+  // Department 0 here asks the totals to take the work charts and the work
+  // journal as they are: both were just filled for `dept`.
+  calc.CalcA(sums.FiscalStart(), sums.FiscalStart(), sums.Closing(), 0, TVoucherModes{});
+  // The carried rows are posted in one transaction per folder: a commit
+  // per row would wait for the disk a thousand times per department.
+  {
+    TBatchedWrites work_rows(*dm.KuraDatabase2);
+    calc.CalcB1();
+    KeepDeptChartFlags(dm, dept);
+    work_rows.Finish();
+  }
+  TBatchedWrites chart_rows(*dm.KuraDatabase1);
+  dm.SaveDeptChart(dept);
+  chart_rows.Finish();
+}
 
 Cp932String TRenumberingRefusal::Message() const {
   std::string text;
@@ -242,15 +384,8 @@ void TCalc1::CalcB1() {
 }
 
 void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
-  {
-    kura::TKuraQuery remove;
-    remove.SetSessionName("BBB");
-    remove.SetDatabaseName("AAA");
-    remove.SetSQL(kCarryDeleteOldYear);
-    remove.ParamByName("PM1").SetAsDate(closing);
-    remove.ExecSQL();
-  }
-
+  // The old year's lines are not deleted one by one first: only the lines
+  // after the closing day are copied, and the old journal goes whole.
   kura::TKuraTable journal;
   journal.SetName("Journal");
   PointTable(journal, "AAA", "denpyou1");
@@ -273,7 +408,9 @@ void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
     TField* new_sub_no = fresh.FieldByName("Sub_No");
     TVoucherRenumbering numbering(head_pm1);
     int remaining = 0;
+    TBatchedWrites batch(*dm_.KuraDatabase1);
     ForEachCarriedLine(journal, std::floor(closing), [&](const std::optional<double>& day) {
+      batch.Step();
       ++remaining;
       const TVoucherRenumbering::TResult next = numbering.Next(day, sno->IsNull() ? 0 : sno->AsInteger(), CarryFlagOf(*flgt));
       if (next.refusal) throw ECarryOver(next.refusal->Message().ToUtf8());
@@ -283,9 +420,9 @@ void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
       new_sub_no->SetAsInteger(next.numbers.Sub_No);
       fresh.Post();
     });
+    batch.Finish();
     // Every line of the new year must be in the new journal before the old
-    // one goes; only lines after the closing day are copied, whatever the
-    // statement above left.
+    // one goes.
     if (fresh.RecordCount() != remaining)
       throw ECarryOver("the new journal holds " + std::to_string(fresh.RecordCount()) + " of " +
                        std::to_string(remaining) + " lines");

@@ -10,12 +10,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/data/date_time.h"
 #include "platform/os/cp932.h"
 
 namespace app {
 
+class TCalc1;
 class TDM;
 
 // The carry-over could not complete; what() says why (UTF-8).
@@ -80,5 +83,48 @@ std::optional<TRenumberingRefusal> CheckVoucherRenumbering(platform::TDateTime c
 // form, which the department's chart is not to keep when the carried work
 // chart is saved over it.
 void KeepDeptChartFlags(TDM& dm, int dept);
+
+// What every department's totals take from the journal for the carry-over,
+// gathered in one pass over the data folder's journal: for each department
+// (0 the whole corporation, with every line; 1 to 20 their own lines and
+// their shares of the common lines), the sum of each account and
+// sub-account's debits and credits over the lines dated from the fiscal
+// start to the closing date. An account side no counted line touched has
+// no sum, as the totals leave it empty.
+class TCarryJournalSums {
+ public:
+  // Reads the journal (the data module's `den1TB`) and the activity
+  // accounts' percentages; changes nothing.
+  TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, platform::TDateTime closing);
+
+  platform::TDateTime FiscalStart() const { return fiscal_start_; }
+  platform::TDateTime Closing() const { return closing_; }
+
+  // Refills the work journal with department `dept`'s sums, one line per
+  // account side dated on the closing date: the totals of the carry-over
+  // add up to the same figures over these lines as over the department's
+  // own work journal, in a fraction of the lines.
+  void FillWorkJournal(TDM& dm, int dept) const;
+
+ private:
+  struct TSideSums {
+    int side = 0;      // 0 the debit (`Lcode`, `LHcode`), 1 the credit
+    std::string code;  // CP932
+    std::string sub;   // CP932
+    std::array<std::optional<platform::TCurrency>, 21> by_dept{};
+  };
+  // The position of the side's sums in `sums_`, added when new.
+  std::size_t SumsOf(int side, const std::string& code, const std::string& sub);
+
+  platform::TDateTime fiscal_start_;
+  platform::TDateTime closing_;
+  std::vector<TSideSums> sums_;
+  std::unordered_map<std::string, std::size_t> by_key_;
+};
+
+// Carries department `dept` over: its chart loaded into the work charts,
+// totalled to the closing date over `sums`, turned into the new year's
+// chart (TCalc1::CalcB1) and saved back into the department's rows.
+void CarryDepartment(TDM& dm, TCalc1& calc, const TCarryJournalSums& sums, int dept);
 
 }  // namespace app

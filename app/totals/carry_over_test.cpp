@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,9 +111,8 @@ TEST_F(CarryOverTest, CalcB2KeepsTheLinesAfterTheClosingDateNumberedAfresh) {
   }
 }
 
-// On a generated journal the statement that removes the old year's lines
-// may leave some of them behind; the new journal holds exactly the lines
-// after the closing date all the same.
+// On a generated journal the new journal holds exactly the lines after the
+// closing date.
 TEST_F(CarryOverTest, CalcB2OnAGeneratedYearKeepsExactlyTheLinesAfterTheClosingDate) {
   testing::TBookSizes sizes;
   sizes.lines = 2000;
@@ -138,6 +139,72 @@ TEST_F(CarryOverTest, CalcB2OnAGeneratedYearKeepsExactlyTheLinesAfterTheClosingD
   calc_.CalcB2(closing, 0);
   EXPECT_EQ(testing::DataRowCount("denpyou1"), static_cast<int>(kept.size()));
   EXPECT_EQ(days_after(), kept);
+}
+
+// Every column of the lines after the closing date, with the voucher and
+// line numbers as `head_pm1` gives them (nullopt: as they are), taken in
+// (hizuke, SNo, Sub_No) order.
+std::vector<std::string> CarryKeptLines(double closing, std::optional<int> head_pm1) {
+  kura::TKuraTable journal;
+  PointTable(journal, "AAA", "denpyou1");
+  journal.SetIndexName("hizuke");
+  journal.Open();
+  TVoucherRenumbering numbering(head_pm1.value_or(0));
+  std::vector<std::string> lines;
+  for (journal.First(); !journal.Eof(); journal.Next()) {
+    const platform::TField& hizuke = *journal.FieldByName("hizuke");
+    if (!hizuke.IsNull() && hizuke.AsDateTime() <= closing) continue;
+    std::string text;
+    if (head_pm1) {
+      const platform::TField& flgt = *journal.FieldByName("FlgT");
+      const TRenumbered numbers =
+          numbering
+              .Next(hizuke.IsNull() ? std::nullopt : std::optional<double>(hizuke.AsDateTime()),
+                    journal.FieldByName("SNo")->AsInteger(),
+                    flgt.IsNull() ? std::nullopt : std::optional<int>(flgt.AsInteger()))
+              .numbers;
+      text = std::to_string(numbers.SNo) + "/" + std::to_string(numbers.Sub_No);
+    } else {
+      text = journal.FieldByName("SNo")->AsString().bytes() + "/" + journal.FieldByName("Sub_No")->AsString().bytes();
+    }
+    for (int i = 2; i < journal.FieldCount(); ++i) {
+      const platform::TField& field = *journal.Fields()[i];
+      text += "|" + (field.IsNull() ? std::string("-") : field.AsString().bytes());
+    }
+    lines.push_back(text);
+  }
+  journal.Close();
+  return lines;
+}
+
+// A generated year of several departments: the new journal holds every
+// column of every line after the closing date unchanged, in date order,
+// numbered in one sequence or per department.
+TEST_F(CarryOverTest, CalcB2OnAGeneratedYearCopiesEveryColumnOfTheKeptLines) {
+  testing::TBookSizes sizes;
+  sizes.lines = 1500;
+  sizes.accounts = 60;
+  sizes.sub_accounts = 40;
+  sizes.fund_lines = 20;
+  sizes.departments = 5;
+  const testing::TBook book = testing::GenerateBook(20240401, sizes);
+  Write(book);
+  const double closing = Date("2024-09-30");
+  for (const int head_pm1 : {0, 1}) {
+    SCOPED_TRACE("HeadPM1 " + std::to_string(head_pm1));
+    testing::RunSql("AAA", "DELETE FROM denpyou1");
+    testing::WriteJournal(book.lines);
+    std::vector<std::string> expected = CarryKeptLines(closing, head_pm1);
+    ASSERT_GT(expected.size(), 500u);
+    calc_.CalcB2(closing, head_pm1);
+    // Per department, one day's vouchers come in another order: the numbers
+    // tell the order, so the lines are compared as sets.
+    std::vector<std::string> kept = CarryKeptLines(closing, std::nullopt);
+    std::sort(expected.begin(), expected.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(testing::DataRowCount("denpyou1"), static_cast<int>(expected.size()));
+  }
 }
 
 TEST_F(CarryOverTest, ARefusedNumberingLeavesTheRemainingLinesInTheJournal) {
@@ -278,6 +345,152 @@ TEST_F(CarryOverTest, CalcB1OpensWithTheClosingBalancesAndTheNextYearsBudgets) {
   EXPECT_TRUE(work.FieldByName(Cp932Name("次年度予算"))->IsNull());
   EXPECT_TRUE(work.FieldByName(Cp932Name("予算増減額２"))->IsNull());
   work.Close();
+}
+
+
+// ---- Every department carried from one pass over the journal. ----
+
+// Every field of every row of the data folder's `table`, in key order, as
+// text ("-" for empty).
+std::vector<std::string> CarryTableText(const char* table) {
+  kura::TKuraTable rows;
+  PointTable(rows, "AAA", table);
+  rows.Open();
+  std::vector<std::string> texts;
+  for (rows.First(); !rows.Eof(); rows.Next()) {
+    std::string text;
+    for (int i = 0; i < rows.FieldCount(); ++i) {
+      const platform::TField& field = *rows.Fields()[i];
+      text += (field.IsNull() ? std::string("-") : field.AsString().bytes()) + "|";
+    }
+    texts.push_back(text);
+  }
+  rows.Close();
+  return texts;
+}
+
+// The department charts' values, put back as they were after a carry.
+class TCarryCharts {
+ public:
+  TCarryCharts() {
+    for (const char* table : kTables) {
+      kura::TKuraTable rows;
+      PointTable(rows, "AAA", table);
+      rows.Open();
+      std::vector<std::vector<platform::TVariant>>& values = values_[table];
+      for (rows.First(); !rows.Eof(); rows.Next()) {
+        values.emplace_back();
+        for (int i = 0; i < rows.FieldCount(); ++i) values.back().push_back(rows.Fields()[i]->Value());
+      }
+      rows.Close();
+    }
+  }
+  void Restore() const {
+    for (const char* table : kTables) {
+      kura::TKuraTable rows;
+      PointTable(rows, "AAA", table);
+      rows.Open();
+      const std::vector<std::vector<platform::TVariant>>& values = values_.at(table);
+      std::size_t at = 0;
+      for (rows.First(); !rows.Eof(); rows.Next(), ++at) {
+        rows.Edit();
+        for (int i = 0; i < rows.FieldCount(); ++i) rows.Fields()[i]->SetValue(values.at(at)[i]);
+        rows.Post();
+      }
+      rows.Close();
+    }
+  }
+  // The three tables' rows as they are now, each led by its table's name.
+  static std::vector<std::string> Text() {
+    std::vector<std::string> text;
+    for (const char* table : kTables) {
+      for (const std::string& row : CarryTableText(table)) text.push_back(std::string(table) + ": " + row);
+    }
+    return text;
+  }
+
+ private:
+  static constexpr const char* kTables[] = {"Mkamoku", "Mkamoku2", "Mhojokamoku"};
+  std::map<std::string, std::vector<std::vector<platform::TVariant>>> values_;
+};
+
+// A generated year of several departments with common lines apportioned by
+// the accounts' percentages, and the lines a department's work journal
+// takes or leaves on the way: before the fiscal start, on and after the
+// closing date, a common line of nothing, a department the register does
+// not know, an account the chart lacks, an empty department and an empty
+// amount. Each department carried from one pass over the journal ends with
+// the very rows its own totals over its own work journal give.
+TEST_F(CarryOverTest, OnePassOverTheJournalCarriesEveryDepartmentAsItsOwnTotalsDo) {
+  testing::TBookSizes sizes;
+  sizes.lines = 1000;
+  sizes.accounts = 60;
+  sizes.sub_accounts = 40;
+  sizes.fund_lines = 20;
+  sizes.departments = 4;
+  testing::TBook book = testing::GenerateBook(20240401, sizes);
+  book.budgets = {{book.accounts.back().code, 700000}};
+  const auto edge = [&book](int sno, const char* date, int dept, Yen amount) {
+    TBookLine line = book.lines.front();
+    line.SNo = sno;
+    line.Sub_No = 1;
+    line.date = date;
+    line.FlgT = dept;
+    line.Lkingaku = line.Rkingaku = amount;
+    return line;
+  };
+  book.lines.push_back(edge(900001, "2024-03-31", 1, 111));
+  book.lines.push_back(edge(900002, "2025-03-31", 2, 222));
+  book.lines.push_back(edge(900003, "2025-04-01", 3, 333));
+  book.lines.push_back(edge(900004, "2024-06-01", 0, 0));
+  book.lines.push_back(edge(900005, "2024-06-02", 25, 555));
+  book.lines.push_back(edge(900006, "2024-06-03", 4, 666));
+  book.lines.back().Lcode = "99999";
+  book.lines.push_back(edge(900007, "2024-06-04", 1, 777));
+  book.lines.push_back(edge(900008, "2024-06-05", 2, 888));
+  Write(book);
+  testing::RunSql("AAA", "UPDATE denpyou1 SET FlgT = NULL WHERE SNo = 900007");
+  testing::RunSql("AAA", "UPDATE denpyou1 SET Rkingaku = NULL WHERE SNo = 900008");
+  const platform::TDateTime start = Date(book.fiscal_start);
+  const TCarryCharts before;
+
+  const struct {
+    const char* name;
+    const char* closing;
+  } cases[] = {{"closed at the year's end", "2025-03-31"}, {"closed in the middle of the year", "2024-09-30"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::TDateTime closing = Date(c.closing);
+    before.Restore();
+    for (int dept = 0; dept <= TProgram::MaxDeptCount; ++dept) {
+      if (dept == 0) {
+        DM().LoadDeptChart(0);
+        DM().BuildWorkJournal(0);
+      }
+      calc_.CalcA(start, start, closing, dept, TVoucherModes{});
+      calc_.CalcB1();
+      KeepDeptChartFlags(DM(), dept);
+      DM().SaveDeptChart(dept);
+    }
+    const auto each_on_its_own = TCarryCharts::Text();
+    const auto carried = CarryTableText("Mkamoku");
+
+    before.Restore();
+    const TCarryJournalSums sums(DM(), start, closing);
+    for (int dept = 0; dept <= TProgram::MaxDeptCount; ++dept) CarryDepartment(DM(), calc_, sums, dept);
+    const auto one_pass = TCarryCharts::Text();
+    ASSERT_EQ(one_pass.size(), each_on_its_own.size());
+    int differences = 0;
+    for (std::size_t i = 0; i < one_pass.size() && differences < 5; ++i) {
+      if (one_pass[i] == each_on_its_own[i]) continue;
+      ++differences;
+      ADD_FAILURE() << "one pass:    " << one_pass[i] << "\non its own:  " << each_on_its_own[i];
+    }
+    // The carry changed the charts, so the comparison above compares
+    // figures, not two untouched copies.
+    before.Restore();
+    EXPECT_NE(CarryTableText("Mkamoku"), carried);
+  }
 }
 
 }  // namespace

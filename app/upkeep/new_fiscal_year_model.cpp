@@ -229,17 +229,11 @@ bool NewFiscalYearModel::CarryOver(TDateTime closing) {
   TCalc1 calc(dm);
   {
     platform::ScopedProgress progress(NewYearUtf8("繰越処理をしています"), TProgram::MaxDeptCount + 1);
+    // One read of the journal serves every department, department 0 from
+    // its own rows over the whole journal, whatever the work folder held.
+    const TCarryJournalSums sums(dm, head.FiscalStart, closing);
     for (int dept = 0; dept <= TProgram::MaxDeptCount; ++dept) {
-      // Department 0 is carried from its own rows over the whole journal,
-      // not from whatever view the work folder held before.
-      if (dept == 0) {
-        dm.LoadDeptChart(0);
-        dm.BuildWorkJournal(0);
-      }
-      calc.CalcA(head.FiscalStart, head.FiscalStart, closing, dept, TVoucherModes{});
-      calc.CalcB1();
-      KeepDeptChartFlags(dm, dept);
-      dm.SaveDeptChart(dept);
+      CarryDepartment(dm, calc, sums, dept);
       progress.gauge().Step(1);
       if (progress.gauge().Cancelled()) return false;
     }

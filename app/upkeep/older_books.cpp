@@ -74,7 +74,7 @@ void AssignOlderColumns(kura::TKuraTable& target, const TOlderTable& table, cons
 }
 
 // The chart form's columns of `chart` (the first columns of its layout).
-void AssignOlderChartColumns(kura::TKuraTable& target, const TOlderTable& chart, const TOlderLayout& chart_layout,
+void AssignOlderChartColumns(kura::TKuraTable& target, const TOlderTable& chart, const TOlderSourceLayout& chart_layout,
                         const TOlderRow& row) {
   for (const TOlderColumn& column : chart_layout.Columns) AssignOlderColumn(target, column.Name, chart.Value(row, column.Name));
 }
@@ -82,7 +82,7 @@ void AssignOlderChartColumns(kura::TKuraTable& target, const TOlderTable& chart,
 struct TOlderChartStep {
   const char* Table;
   const char* DeptTable;
-  const TOlderLayout& ChartLayout;
+  const TOlderSourceLayout& ChartLayout;
   const TOlderTable& (*Chart)(const TOlderBooks&);
   const TOlderTable& (*Figures)(const TOlderDeptBooks&);
   TKeyOf Key;

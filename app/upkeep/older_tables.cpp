@@ -61,63 +61,63 @@ std::string OlderCheckedText(const TOlderColumn& column, const platform::TParado
 
 }  // namespace
 
-const TOlderLayout& AccountChartLayout() {
-  static const TOlderLayout layout{"kamoku", JoinedOlderColumns({{{"code", 'A', 5}, {"科目名", 'A', 40}}, OlderFlagColumns()})};
+const TOlderSourceLayout& AccountChartLayout() {
+  static const TOlderSourceLayout layout{"kamoku", JoinedOlderColumns({{{"code", 'A', 5}, {"科目名", 'A', 40}}, OlderFlagColumns()})};
   return layout;
 }
 
-const TOlderLayout& AccountFiguresLayout() {
-  static const TOlderLayout layout{
+const TOlderSourceLayout& AccountFiguresLayout() {
+  static const TOlderSourceLayout layout{
       "kamoku", JoinedOlderColumns({AccountChartLayout().Columns, OlderAmountColumns(), {{"比", 'N'}}, OlderNoteColumns()})};
   return layout;
 }
 
-const TOlderLayout& FundChartLayout() {
-  static const TOlderLayout layout{"kamoku2",
+const TOlderSourceLayout& FundChartLayout() {
+  static const TOlderSourceLayout layout{"kamoku2",
                                    JoinedOlderColumns({{{"SNo", 'I'}, {"科目名", 'A', 40}}, OlderFlagColumns(), {{"code", 'A', 5}}})};
   return layout;
 }
 
-const TOlderLayout& FundFiguresLayout() {
-  static const TOlderLayout layout{
+const TOlderSourceLayout& FundFiguresLayout() {
+  static const TOlderSourceLayout layout{
       "kamoku2",
       JoinedOlderColumns({{{"SNo", 'I'}, {"科目名", 'A', 40}}, OlderFlagColumns(), OlderAmountColumns(), {{"比", 'N'}, {"code", 'A', 5}}, OlderNoteColumns()})};
   return layout;
 }
 
-const TOlderLayout& SubAccountChartLayout() {
-  static const TOlderLayout layout{"hojokamoku", {{"kamoku_CD", 'A', 5}, {"hojo_CD", 'A', 3}, {"補助科目名", 'A', 20}}};
+const TOlderSourceLayout& SubAccountChartLayout() {
+  static const TOlderSourceLayout layout{"hojokamoku", {{"kamoku_CD", 'A', 5}, {"hojo_CD", 'A', 3}, {"補助科目名", 'A', 20}}};
   return layout;
 }
 
-const TOlderLayout& SubAccountFiguresLayout() {
-  static const TOlderLayout layout{
+const TOlderSourceLayout& SubAccountFiguresLayout() {
+  static const TOlderSourceLayout layout{
       "hojokamoku", JoinedOlderColumns({SubAccountChartLayout().Columns,
                             {{"予算", '$'}, {"期首繰越", '$'}, {"前残高", '$'}, {"借方", '$'}, {"貸方", '$'},
                              {"残高", '$'}, {"残高合計", '$'}, {"差異", '$'}, {"比", 'N'}}})};
   return layout;
 }
 
-const TOlderLayout& VoucherLayout() {
-  static const TOlderLayout layout{"denpyou1", JoinedOlderColumns({OlderVoucherColumns(), {{"tekiyou", 'A', 60}}})};
+const TOlderSourceLayout& VoucherLayout() {
+  static const TOlderSourceLayout layout{"denpyou1", JoinedOlderColumns({OlderVoucherColumns(), {{"tekiyou", 'A', 60}}})};
   return layout;
 }
 
-const TOlderLayout& TemplateHeadLayout() {
-  static const TOlderLayout layout{"DMemH", {{"ID", 'I'}, {"Name", 'A', 20}}};
+const TOlderSourceLayout& TemplateHeadLayout() {
+  static const TOlderSourceLayout layout{"DMemH", {{"ID", 'I'}, {"Name", 'A', 20}}};
   return layout;
 }
 
-const TOlderLayout& TemplateLineLayout() {
-  static const TOlderLayout layout{
+const TOlderSourceLayout& TemplateLineLayout() {
+  static const TOlderSourceLayout layout{
       "DMem", JoinedOlderColumns({OlderVoucherColumns(),
                       {{"Lkamoku", 'A', 40}, {"Rkamoku", 'A', 40}, {"LHkamoku", 'A', 20}, {"RHkamoku", 'A', 20},
                        {"tekiyou", 'A', 60}}})};
   return layout;
 }
 
-const TOlderLayout& DepartmentLayout() {
-  static const TOlderLayout layout{"Bumon", {{"code", 'I'}, {"Bumonmei", 'A', 40}}};
+const TOlderSourceLayout& DepartmentLayout() {
+  static const TOlderSourceLayout layout{"Bumon", {{"code", 'I'}, {"Bumonmei", 'A', 40}}};
   return layout;
 }
 
@@ -132,7 +132,7 @@ std::string TOlderTable::RowName(std::size_t index) const {
   return Path + " " + std::to_string(index + 1) + "行目";
 }
 
-TOlderTable ReadOlderTable(const std::string& folder, const TOlderLayout& layout) {
+TOlderTable ReadOlderTable(const std::string& folder, const TOlderSourceLayout& layout) {
   TOlderTable table;
   table.Layout = &layout;
   table.Path = (std::filesystem::path(folder) / (std::string(layout.Table) + ".DB")).string();

@@ -28,22 +28,22 @@ struct TOlderColumn {
   std::size_t MaxBytes = 0;
 };
 
-struct TOlderLayout {
+struct TOlderSourceLayout {
   const char* Table;  // file name without ".DB"
   std::vector<TOlderColumn> Columns;
 };
 
 // The forms the converters read.
-const TOlderLayout& AccountChartLayout();     // kamoku (chart)
-const TOlderLayout& AccountFiguresLayout();   // kamoku (figures)
-const TOlderLayout& FundChartLayout();        // kamoku2 (chart)
-const TOlderLayout& FundFiguresLayout();      // kamoku2 (figures)
-const TOlderLayout& SubAccountChartLayout();  // hojokamoku (chart)
-const TOlderLayout& SubAccountFiguresLayout();  // hojokamoku (figures)
-const TOlderLayout& VoucherLayout();          // denpyou1
-const TOlderLayout& TemplateHeadLayout();     // DMemH
-const TOlderLayout& TemplateLineLayout();     // DMem
-const TOlderLayout& DepartmentLayout();       // Bumon
+const TOlderSourceLayout& AccountChartLayout();     // kamoku (chart)
+const TOlderSourceLayout& AccountFiguresLayout();   // kamoku (figures)
+const TOlderSourceLayout& FundChartLayout();        // kamoku2 (chart)
+const TOlderSourceLayout& FundFiguresLayout();      // kamoku2 (figures)
+const TOlderSourceLayout& SubAccountChartLayout();  // hojokamoku (chart)
+const TOlderSourceLayout& SubAccountFiguresLayout();  // hojokamoku (figures)
+const TOlderSourceLayout& VoucherLayout();          // denpyou1
+const TOlderSourceLayout& TemplateHeadLayout();     // DMemH
+const TOlderSourceLayout& TemplateLineLayout();     // DMem
+const TOlderSourceLayout& DepartmentLayout();       // Bumon
 
 // One row: the values of the layout's columns, in its order. `BadText`
 // names the first column whose text CP932 cannot hold or the target cannot
@@ -54,7 +54,7 @@ struct TOlderRow {
 };
 
 struct TOlderTable {
-  const TOlderLayout* Layout = nullptr;
+  const TOlderSourceLayout* Layout = nullptr;
   std::string Path;
   std::vector<TOlderRow> Rows;
 
@@ -71,7 +71,7 @@ struct TOlderTable {
 // the layout's types (whole numbers may be short or long, amounts money or
 // floating). EOlderBooksRefused names the table when it is missing,
 // unreadable or of other fields.
-TOlderTable ReadOlderTable(const std::string& folder, const TOlderLayout& layout);
+TOlderTable ReadOlderTable(const std::string& folder, const TOlderSourceLayout& layout);
 
 // Refuses (EOlderBooksRefused) the first row with a bad text.
 void RequireGoodTexts(const TOlderTable& table);

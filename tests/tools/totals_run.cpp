@@ -364,16 +364,8 @@ std::string CarryOverOutput(app::TDM& dm, const TOptions& options) {
   if (const auto refusal = app::CheckVoucherRenumbering(closing, head_pm1))
     throw std::runtime_error(refusal->Message().bytes());
   app::TCalc1 calc(dm);
-  for (int dept = 0; dept <= app::TProgram::MaxDeptCount; ++dept) {
-    if (dept == 0) {
-      dm.LoadDeptChart(0);
-      dm.BuildWorkJournal(0);
-    }
-    calc.CalcA(fiscal_start, fiscal_start, closing, dept, app::TVoucherModes{});
-    calc.CalcB1();
-    app::KeepDeptChartFlags(dm, dept);
-    dm.SaveDeptChart(dept);
-  }
+  const app::TCarryJournalSums sums(dm, fiscal_start, closing);
+  for (int dept = 0; dept <= app::TProgram::MaxDeptCount; ++dept) app::CarryDepartment(dm, calc, sums, dept);
   calc.CalcB2(closing, head_pm1);
   dm.LoadDeptChart(options.dept.value_or(0));
   return "{\"accounts\":" +

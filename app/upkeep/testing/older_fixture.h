@@ -17,7 +17,7 @@ using TOlderCells = std::map<std::string, TParadoxCell>;  // column name (UTF-8)
 
 // Writes `folder`/<table>.DB in `layout`'s form, plus `extra_columns` blank
 // text fields after them; field names are stored in CP932.
-inline void WriteOlder(const std::string& folder, const TOlderLayout& layout, const std::vector<TOlderCells>& rows) {
+inline void WriteOlder(const std::string& folder, const TOlderSourceLayout& layout, const std::vector<TOlderCells>& rows) {
   std::vector<platform::testing::TParadoxFieldSpec> fields;
   for (const TOlderColumn& column : layout.Columns) {
     fields.push_back({platform::Utf8ToCp932(column.Name), column.Type,
