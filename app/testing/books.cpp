@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/program/data_module.h"
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/date_time.h"
 #include "platform/data/field.h"
@@ -508,8 +509,9 @@ TBook GenerateBook(std::uint32_t seed, const TBookSizes& sizes) {
   return book;
 }
 
-void WriteBook(TDM& dm, const TBook& book) {
-  (void)dm;  // the tables are the data module's folder "AAA"
+namespace {
+
+void WriteBookRows(const TBook& book) {
   {
     TWriter head("Head");
     if ((*head).IsEmpty()) {
@@ -617,6 +619,27 @@ void WriteBook(TDM& dm, const TBook& book) {
     }
   }
   WriteJournal(book.lines);
+}
+
+}  // namespace
+
+void WriteBook(TDM& dm, const TBook& book) {
+  // The tables are the data module's folder "AAA". The rows go in as one
+  // transaction: the same rows as post by post, without a journal flush for
+  // each of the thousands of rows a book has.
+  kura::TKuraDatabase& database = *dm.KuraDatabase1;
+  const bool was_connected = database.Connected();
+  if (!was_connected) database.Open();
+  database.StartTransaction();
+  try {
+    WriteBookRows(book);
+    database.Commit();
+  } catch (...) {
+    if (database.InTransaction()) database.Rollback();
+    if (!was_connected) database.Close();
+    throw;
+  }
+  if (!was_connected) database.Close();
 }
 
 void WriteJournal(const std::vector<TBookLine>& lines) {

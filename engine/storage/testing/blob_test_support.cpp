@@ -8,6 +8,7 @@
 #include "engine/storage/cursor/blob_buffer.h"
 #include "engine/storage/files/cache_core.h"
 #include "engine/foundation/little_endian.h"
+#include "engine/storage/testing/raw_file.h"
 
 namespace kura::testing {
 
@@ -42,10 +43,7 @@ void FakeBlobCursor::AddRequestParam(const void* data, std::uint32_t count) {
 
 namespace {
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path) { return ReadRawFile(path); }
 
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -15,6 +15,7 @@
 #include "engine/foundation/field_types.h"
 #include "engine/foundation/little_endian.h"
 #include "engine/storage/testing/data_file_fixture.h"
+#include "engine/storage/testing/raw_file.h"
 
 namespace kura::testing {
 
@@ -232,8 +233,8 @@ std::array<std::string, 3> LedgerTableTest::TableBytes() const {
   std::array<std::string, 3> bytes;
   const char* extensions[3] = {".DAT", ".IDX", ".BLB"};
   for (int i = 0; i < 3; ++i) {
-    std::ifstream in(TablePath(extensions[i]), std::ios::binary);
-    bytes[i].assign(std::istreambuf_iterator<char>(in), {});
+    const std::vector<std::uint8_t> raw = ReadRawFile(TablePath(extensions[i]));
+    bytes[i].assign(raw.begin(), raw.end());
   }
   return bytes;
 }

@@ -10,9 +10,16 @@
 
 namespace kura::testing {
 
+// Read in one piece: the tests are built without optimisation, where a byte
+// by byte read of each file made the fault loops spend most of their time here.
 inline std::vector<std::uint8_t> ReadRawFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 inline void PatchRawFile(const std::string& path, std::size_t offset,
