@@ -60,9 +60,9 @@ TEST(StartupFailureTest, FileWhereTheDataFolderBelongsIsNamedInTheBoxAndOnStderr
                                                "share/kura-accounting/: " + temp.path() +
                                                "share is a file, not a folder");
     platform::testing::ScriptedMessageBoxes boxes;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(ReportStartupFailure(failure, true), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(failure.what()) + "\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(failure.what()) + "\n");
     ASSERT_EQ(boxes.texts().size(), 1u);
     const std::string text = boxes.texts()[0];
     EXPECT_NE(text.find("「" + temp.path() + "share」はフォルダーではなくファイルです。"), std::string::npos) << text;
@@ -74,9 +74,9 @@ TEST(StartupFailureTest, FileWhereTheDataFolderBelongsIsNamedInTheBoxAndOnStderr
 
 TEST(StartupFailureTest, WithoutAScreenOnlyTheLineIsWritten) {
   platform::testing::ScriptedMessageBoxes boxes;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(ReportStartupFailure(std::runtime_error("cannot lock /x: busy"), false), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "kura-accounting: cannot lock /x: busy\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kura-accounting: cannot lock /x: busy\n");
   EXPECT_TRUE(boxes.texts().empty());
 }
 
