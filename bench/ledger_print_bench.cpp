@@ -3,7 +3,7 @@
 // voucher lines over 300 accounts, one department, the whole year as the
 // period: the options answered, the ledgers built into `WTBL2` with those
 // not printed left out, the pages prepared and written to a PDF, and the
-// screen's ledger rebuilt afterwards, as the print button does. The last
+// screen's ledger rebuilt afterwards, as the print button does. Two more
 // rows time the .xlsx of every account.
 //
 // Each row reports the CPU time of the run beside its wall time, and its
@@ -75,6 +75,22 @@ struct TQuietExport : platform::ProgressGauge, platform::DesktopLauncher {
   bool Cancelled() override { return false; }
   void Finish() override {}
   bool OpenUrl(const std::string&) override { return true; }
+};
+
+// Answers the notice that names the written sheet, and fails the run on
+// any other message.
+class TWrittenSheetNotice : public platform::MessageBoxService {
+ public:
+  TWrittenSheetNotice() : previous_(platform::SetMessageBoxService(this)) {}
+  ~TWrittenSheetNotice() override { platform::SetMessageBoxService(previous_); }
+  platform::TModalResult Show(const platform::MessageRequest& request) override {
+    const std::string text = request.Text.ToUtf8();
+    if (text.find("Ｅｘｃｅｌファイルを書き出しました。") == std::string::npos) throw std::runtime_error(text);
+    return platform::mrOk;
+  }
+
+ private:
+  platform::MessageBoxService* previous_;
 };
 
 class TLedgerPrintBook {
@@ -251,6 +267,9 @@ void BM_AllLedgersToXlsx(benchmark::State& state, int lines) {
   TQuietServices services;
   TQuietExport quiet_export;
   TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
+  // The notice naming the written sheet is answered; any other message
+  // still fails the run.
+  TWrittenSheetNotice notice;
   app::GeneralLedgerModel model(book.Program());
   model.Grid().CsvFileName = book.Root() + "TMP$$$.CSV";
   model.MutableState().LedgerSide = platform::Cp932String("0");
@@ -264,11 +283,13 @@ void BM_AllLedgersToXlsx(benchmark::State& state, int lines) {
   std::filesystem::remove(model.Grid().SheetFileName());
 }
 
+// The .xlsx rows first: they are the shorter, and a run of the 200,000-line
+// book makes the book once for all its rows.
+BENCHMARK_CAPTURE(BM_AllLedgersToXlsx, lines_50k, 50000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_AllLedgersToXlsx, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_10k, 10000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_50k, 50000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToSpool, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK_CAPTURE(BM_AllLedgersToXlsx, lines_50k, 50000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK_CAPTURE(BM_AllLedgersToXlsx, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

@@ -123,7 +123,11 @@ class TGridSheetWriter::TFormats {
       : workbook_(workbook), style_(style), font_name_(style.Font.Name.ToUtf8()) {}
 
   lxw_format* Get(bool title_row, const std::string& number_format) {
-    const auto key = std::make_pair(title_row, number_format);
+    TColor fill = style_.RangeColor;
+    if (title_row && SheetHasColour(style_.TitleColor)) fill = style_.TitleColor;
+    // Keyed by what the format holds: two equal formats would each be
+    // looked up in the writer's table of formats at every cell.
+    const auto key = std::make_pair(fill, number_format);
     if (auto found = formats_.find(key); found != formats_.end()) return found->second;
     lxw_format* format = workbook_add_format(workbook_);
     if (!font_name_.empty()) format_set_font_name(format, font_name_.c_str());
@@ -136,8 +140,6 @@ class TGridSheetWriter::TFormats {
       format_set_border(format, SheetBorderStyle(style_.BorderWeight));
       if (SheetHasColour(style_.BorderColor)) format_set_border_color(format, SheetRgb(style_.BorderColor));
     }
-    TColor fill = style_.RangeColor;
-    if (title_row && SheetHasColour(style_.TitleColor)) fill = style_.TitleColor;
     if (SheetHasColour(fill)) {
       format_set_pattern(format, LXW_PATTERN_SOLID);
       format_set_bg_color(format, SheetRgb(fill));
@@ -151,7 +153,7 @@ class TGridSheetWriter::TFormats {
   lxw_workbook* workbook_;
   const TGridSheetStyle& style_;
   std::string font_name_;
-  std::map<std::pair<bool, std::string>, lxw_format*> formats_;
+  std::map<std::pair<TColor, std::string>, lxw_format*> formats_;
 };
 
 TGridSheetWriter::TGridSheetWriter(const std::string& path, const TGridSheetStyle& style, std::size_t width,
