@@ -99,6 +99,9 @@ void BM_AllAccountsExcel(benchmark::State& state, int lines) {
   TQuietServices services;
   TQuietExport quiet;
   TLedgerBook& book = BookOfSize<TLedgerBook>(lines);
+  // The notice naming the written sheet is answered; a failed export shows
+  // as the button's result.
+  TYesBoxes notice;
   app::GeneralLedgerModel model(book.Program());
   model.Grid().CsvFileName = book.Root() + "TMP$$$.CSV";
   model.MutableState().LedgerAccountCode = platform::Cp932String(book.Busiest());

@@ -3,22 +3,30 @@
 // voucher lines over 300 accounts, one department, the whole year as the
 // period: the options answered, the ledgers built into `WTBL2` with those
 // not printed left out, the pages prepared and written to a PDF, and the
-// screen's ledger rebuilt afterwards, as the print button does. Each row
-// reports the pages and the peak memory, of the process and of the print
-// alone (the peak resident size started again before it). The pages are drawn into
-// the PDF as they are made: the peak should stay under 256 MB at 200,000
-// lines, and at least 2,000 lines a second go to paper. The last rows time
-// the .xlsx of every account, with its peak memory likewise.
+// screen's ledger rebuilt afterwards, as the print button does. Two more
+// rows time the .xlsx of every account.
+//
+// Each row reports the CPU time of the run beside its wall time, and its
+// memory as a sampler thread sees it in /proc/self/status every few
+// milliseconds while it runs: the private memory (RssAnon, the heap and
+// stacks, which the 256 MB bound is about) at its peak and its rise over
+// what was held before the run, and for the record the peaks of the file
+// pages mapped (RssFile, mostly the engine's maps of the book, shared with
+// the page cache) and of shared memory (RssShmem). The peak resident size
+// (VmHWM, started again before the run) counts all three.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/ledgers/general_ledger/general_ledger_model.h"
 #include "app/ledgers/general_ledger/general_ledger_print.h"
@@ -69,6 +77,22 @@ struct TQuietExport : platform::ProgressGauge, platform::DesktopLauncher {
   bool OpenUrl(const std::string&) override { return true; }
 };
 
+// Answers the notice that names the written sheet, and fails the run on
+// any other message.
+class TWrittenSheetNotice : public platform::MessageBoxService {
+ public:
+  TWrittenSheetNotice() : previous_(platform::SetMessageBoxService(this)) {}
+  ~TWrittenSheetNotice() override { platform::SetMessageBoxService(previous_); }
+  platform::TModalResult Show(const platform::MessageRequest& request) override {
+    const std::string text = request.Text.ToUtf8();
+    if (text.find("Ｅｘｃｅｌファイルを書き出しました。") == std::string::npos) throw std::runtime_error(text);
+    return platform::mrOk;
+  }
+
+ private:
+  platform::MessageBoxService* previous_;
+};
+
 class TLedgerPrintBook {
  public:
   explicit TLedgerPrintBook(int lines) {
@@ -101,17 +125,83 @@ double PeakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// A line of /proc/self/status ("VmHWM", "RssAnon") in megabytes.
-double StatusMegabytes(const std::string& key) {
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The lines of /proc/self/status the run watches, in megabytes.
+struct TStatusMemory {
+  double RssAnon = 0, RssFile = 0, RssShmem = 0, VmHWM = 0;
+};
+
+TStatusMemory ReadStatusMemory() {
+  TStatusMemory memory;
   std::ifstream status("/proc/self/status");
+  const std::pair<const char*, double*> keys[] = {
+      {"RssAnon:", &memory.RssAnon}, {"RssFile:", &memory.RssFile}, {"RssShmem:", &memory.RssShmem}, {"VmHWM:", &memory.VmHWM}};
   for (std::string line; std::getline(status, line);)
-    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
-  return 0;
+    for (const auto& [key, value] : keys)
+      if (line.rfind(key, 0) == 0) *value = std::stod(line.substr(std::string(key).size())) / 1024.0;
+  return memory;
 }
 
 // Starts the peak resident size again from what is resident now, so that
 // the peak after the print is the print's and not the book's making.
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Watches the memory of a run from a thread of its own: the values before,
+// and the peaks while it runs (sampled every 2 ms, so a peak shorter than
+// that can be missed); the CPU time of the process over the run.
+class TRunMemory {
+ public:
+  TRunMemory() : before_(ReadStatusMemory()), peak_(before_) {
+    ResetPeakResident();
+    cpu_before_ = CpuSeconds();
+    sampler_ = std::thread([this] {
+      while (!stop_.load()) {
+        Sample();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  ~TRunMemory() { Stop(); }
+
+  // Ends the watch and puts its figures in the row's counters.
+  void Report(benchmark::State& state) {
+    Stop();
+    state.counters["cpu_s"] = cpu_s_;
+    state.counters["private_before_MB"] = before_.RssAnon;
+    state.counters["private_peak_MB"] = peak_.RssAnon;
+    state.counters["private_rise_MB"] = peak_.RssAnon - before_.RssAnon;
+    state.counters["file_peak_MB"] = peak_.RssFile;
+    state.counters["shmem_peak_MB"] = peak_.RssShmem;
+    state.counters["resident_peak_MB"] = peak_.VmHWM;
+  }
+
+ private:
+  void Sample() {
+    const TStatusMemory now = ReadStatusMemory();
+    peak_.RssAnon = std::max(peak_.RssAnon, now.RssAnon);
+    peak_.RssFile = std::max(peak_.RssFile, now.RssFile);
+    peak_.RssShmem = std::max(peak_.RssShmem, now.RssShmem);
+    peak_.VmHWM = std::max(peak_.VmHWM, now.VmHWM);
+  }
+  void Stop() {
+    if (!sampler_.joinable()) return;
+    stop_.store(true);
+    sampler_.join();
+    cpu_s_ = CpuSeconds() - cpu_before_;
+    Sample();
+  }
+
+  TStatusMemory before_, peak_;
+  double cpu_before_ = 0, cpu_s_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread sampler_;
+};
 
 void BM_AllLedgersToPdf(benchmark::State& state, int lines) {
   TQuietServices services;
@@ -137,17 +227,14 @@ void BM_AllLedgersToPdf(benchmark::State& state, int lines) {
     file.Close();
   };
   model.MutableState().LedgerSide = platform::Cp932String("0");
-  const double before_MB = StatusMegabytes("VmRSS");
-  ResetPeakResident();
+  TRunMemory memory;
   TimeSteps(state, [&] { model.Button7Click(); });
+  memory.Report(state);
   std::filesystem::remove(pdf);
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["first_page_s"] = first_page_s;
-  // The process's peak (the book's making included), what was resident when
-  // the print started, and the peak while it ran.
-  state.counters["peak_MB"] = PeakMegabytes();
-  state.counters["before_print_MB"] = before_MB;
-  state.counters["print_peak_MB"] = StatusMegabytes("VmHWM");
+  // The process's peak, the book's making included.
+  state.counters["process_peak_MB"] = PeakMegabytes();
 }
 
 // The same print into the preview's disk spool, as the print button does
@@ -167,13 +254,11 @@ void BM_AllLedgersToSpool(benchmark::State& state, int lines) {
     spool_MB = static_cast<double>(spool.FileSize()) / (1024.0 * 1024.0);
   };
   model.MutableState().LedgerSide = platform::Cp932String("0");
-  const double before_MB = StatusMegabytes("VmRSS");
-  ResetPeakResident();
+  TRunMemory memory;
   TimeSteps(state, [&] { model.Button7Click(); });
+  memory.Report(state);
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["spool_file_MB"] = spool_MB;
-  state.counters["before_print_MB"] = before_MB;
-  state.counters["print_peak_MB"] = StatusMegabytes("VmHWM");
 }
 
 // The .xlsx of every account (全科目エクセル): the ledgers built, written
@@ -182,25 +267,29 @@ void BM_AllLedgersToXlsx(benchmark::State& state, int lines) {
   TQuietServices services;
   TQuietExport quiet_export;
   TLedgerPrintBook& book = BookOfSize<TLedgerPrintBook>(lines);
+  // The notice naming the written sheet is answered; any other message
+  // still fails the run.
+  TWrittenSheetNotice notice;
   app::GeneralLedgerModel model(book.Program());
   model.Grid().CsvFileName = book.Root() + "TMP$$$.CSV";
   model.MutableState().LedgerSide = platform::Cp932String("0");
-  const double before_MB = StatusMegabytes("VmRSS");
-  ResetPeakResident();
+  TRunMemory memory;
   TimeSteps(state, [&] {
     if (!model.Button10Click()) throw std::runtime_error("no .xlsx written");
   });
+  memory.Report(state);
   state.counters["sheet_MB"] = static_cast<double>(std::filesystem::file_size(model.Grid().SheetFileName())) / (1024.0 * 1024.0);
+  state.counters["rows"] = model.Grid().LastLineCount;
   std::filesystem::remove(model.Grid().SheetFileName());
-  state.counters["before_export_MB"] = before_MB;
-  state.counters["export_peak_MB"] = StatusMegabytes("VmHWM");
 }
 
+// The .xlsx rows first: they are the shorter, and a run of the 200,000-line
+// book makes the book once for all its rows.
+BENCHMARK_CAPTURE(BM_AllLedgersToXlsx, lines_50k, 50000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_AllLedgersToXlsx, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_10k, 10000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_50k, 50000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToPdf, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_AllLedgersToSpool, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK_CAPTURE(BM_AllLedgersToXlsx, lines_50k, 50000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
-BENCHMARK_CAPTURE(BM_AllLedgersToXlsx, lines_200k, 200000)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

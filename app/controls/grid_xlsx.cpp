@@ -16,12 +16,6 @@ namespace {
 // "△" in CP932.
 constexpr char kTriangle[] = "\x81\xA2";
 
-struct SheetWorkbookCloser {
-  void operator()(lxw_workbook* workbook) const {
-    if (workbook) workbook_close(workbook);
-  }
-};
-
 lxw_color_t SheetRgb(TColor color) {
   return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
@@ -38,44 +32,6 @@ std::uint8_t SheetBorderStyle(int weight) {
     default: return LXW_BORDER_THIN;
   }
 }
-
-// The cells' formats, made once per kind of cell.
-class SheetFormats {
- public:
-  SheetFormats(lxw_workbook* workbook, const TGridSheetStyle& style)
-      : workbook_(workbook), style_(style), font_name_(style.Font.Name.ToUtf8()) {}
-
-  lxw_format* Get(bool title_row, const std::string& number_format) {
-    const auto key = std::make_pair(title_row, number_format);
-    if (auto found = formats_.find(key); found != formats_.end()) return found->second;
-    lxw_format* format = workbook_add_format(workbook_);
-    if (!font_name_.empty()) format_set_font_name(format, font_name_.c_str());
-    if (style_.Font.Size > 0) format_set_font_size(format, style_.Font.Size);
-    if (SheetHasColour(style_.Font.Color)) format_set_font_color(format, SheetRgb(style_.Font.Color));
-    if (style_.Font.Bold) format_set_bold(format);
-    if (style_.Font.Italic) format_set_italic(format);
-    if (style_.Font.StrikeOut) format_set_font_strikeout(format);
-    if (style_.BorderWeight != 0) {
-      format_set_border(format, SheetBorderStyle(style_.BorderWeight));
-      if (SheetHasColour(style_.BorderColor)) format_set_border_color(format, SheetRgb(style_.BorderColor));
-    }
-    TColor fill = style_.RangeColor;
-    if (title_row && SheetHasColour(style_.TitleColor)) fill = style_.TitleColor;
-    if (SheetHasColour(fill)) {
-      format_set_pattern(format, LXW_PATTERN_SOLID);
-      format_set_bg_color(format, SheetRgb(fill));
-    }
-    if (!number_format.empty()) format_set_num_format(format, number_format.c_str());
-    formats_.emplace(key, format);
-    return format;
-  }
-
- private:
-  lxw_workbook* workbook_;
-  const TGridSheetStyle& style_;
-  std::string font_name_;
-  std::map<std::pair<bool, std::string>, lxw_format*> formats_;
-};
 
 void SheetCheck(lxw_error error, const char* what) {
   if (error != LXW_NO_ERROR) throw std::runtime_error(std::string(what) + ": " + lxw_strerror(error));
@@ -148,84 +104,144 @@ bool ReadSheetNumber(const Cp932String& text, double& value, std::string& format
   return true;
 }
 
+std::size_t SheetCellCount(const TExportLine& line) {
+  return line.Fields.size() + (line.LeadingSeparator ? 1 : 0);
+}
+
 void WriteGridXlsx(const std::string& path, const std::vector<TExportLine>& lines, const TGridSheetStyle& style) {
-  std::unique_ptr<lxw_workbook, SheetWorkbookCloser> workbook(workbook_new(path.c_str()));
-  if (!workbook) throw std::runtime_error("cannot create " + path);
-
-  const std::string sheet_name = style.SheetName.ToUtf8();
-  const bool named = !sheet_name.empty() &&
-                     workbook_validate_sheet_name(workbook.get(), sheet_name.c_str()) == LXW_NO_ERROR;
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), named ? sheet_name.c_str() : nullptr);
-  if (!sheet) throw std::runtime_error("cannot add a sheet to " + path);
-
-  // The cells as the CSV has them: a leading separator leaves column A empty.
-  std::vector<std::vector<Cp932String>> rows;
   std::size_t width = 0;
-  for (const TExportLine& line : lines) {
-    std::vector<Cp932String> cells;
-    if (line.LeadingSeparator) cells.emplace_back();
-    cells.insert(cells.end(), line.Fields.begin(), line.Fields.end());
-    width = std::max(width, cells.size());
-    rows.push_back(std::move(cells));
+  for (const TExportLine& line : lines) width = std::max(width, SheetCellCount(line));
+  TGridSheetWriter writer(path, style, width, TSheetKeeping::Held);
+  for (const TExportLine& line : lines) writer.Add(line);
+  writer.Close();
+}
+
+// The cells' formats, made once per kind of cell.
+class TGridSheetWriter::TFormats {
+ public:
+  TFormats(lxw_workbook* workbook, const TGridSheetStyle& style)
+      : workbook_(workbook), style_(style), font_name_(style.Font.Name.ToUtf8()) {}
+
+  lxw_format* Get(bool title_row, const std::string& number_format) {
+    TColor fill = style_.RangeColor;
+    if (title_row && SheetHasColour(style_.TitleColor)) fill = style_.TitleColor;
+    // Keyed by what the format holds: two equal formats would each be
+    // looked up in the writer's table of formats at every cell.
+    const auto key = std::make_pair(fill, number_format);
+    if (auto found = formats_.find(key); found != formats_.end()) return found->second;
+    lxw_format* format = workbook_add_format(workbook_);
+    if (!font_name_.empty()) format_set_font_name(format, font_name_.c_str());
+    if (style_.Font.Size > 0) format_set_font_size(format, style_.Font.Size);
+    if (SheetHasColour(style_.Font.Color)) format_set_font_color(format, SheetRgb(style_.Font.Color));
+    if (style_.Font.Bold) format_set_bold(format);
+    if (style_.Font.Italic) format_set_italic(format);
+    if (style_.Font.StrikeOut) format_set_font_strikeout(format);
+    if (style_.BorderWeight != 0) {
+      format_set_border(format, SheetBorderStyle(style_.BorderWeight));
+      if (SheetHasColour(style_.BorderColor)) format_set_border_color(format, SheetRgb(style_.BorderColor));
+    }
+    if (SheetHasColour(fill)) {
+      format_set_pattern(format, LXW_PATTERN_SOLID);
+      format_set_bg_color(format, SheetRgb(fill));
+    }
+    if (!number_format.empty()) format_set_num_format(format, number_format.c_str());
+    formats_.emplace(key, format);
+    return format;
   }
 
+ private:
+  lxw_workbook* workbook_;
+  const TGridSheetStyle& style_;
+  std::string font_name_;
+  std::map<std::pair<TColor, std::string>, lxw_format*> formats_;
+};
+
+TGridSheetWriter::TGridSheetWriter(const std::string& path, const TGridSheetStyle& style, std::size_t width,
+                                   TSheetKeeping keeping)
+    : style_(style), width_(width), text_column_(width, false), column_bytes_(width, 0) {
+  lxw_workbook_options options{};
+  options.constant_memory = keeping == TSheetKeeping::Streamed ? LXW_TRUE : LXW_FALSE;
+  workbook_ = workbook_new_opt(path.c_str(), &options);
+  if (!workbook_) throw std::runtime_error("cannot create " + path);
+  const std::string sheet_name = style_.SheetName.ToUtf8();
+  const bool named =
+      !sheet_name.empty() && workbook_validate_sheet_name(workbook_, sheet_name.c_str()) == LXW_NO_ERROR;
+  sheet_ = workbook_add_worksheet(workbook_, named ? sheet_name.c_str() : nullptr);
+  if (!sheet_) {
+    lxw_workbook_free(workbook_);
+    workbook_ = nullptr;
+    throw std::runtime_error("cannot add a sheet to " + path);
+  }
+  formats_ = std::make_unique<TFormats>(workbook_, style_);
+}
+
+TGridSheetWriter::~TGridSheetWriter() {
+  // Not closed: nothing more is written, the rows kept so far are dropped.
+  if (workbook_) lxw_workbook_free(workbook_);
+}
+
+void TGridSheetWriter::Add(const TExportLine& line) {
+  // The cells as the CSV has them: a leading separator leaves the first
+  // column empty.
+  std::vector<const Cp932String*> cells;
+  static const Cp932String kEmpty;
+  if (line.LeadingSeparator) cells.push_back(&kEmpty);
+  for (const Cp932String& field : line.Fields) cells.push_back(&field);
+  const std::size_t r = row_++;
   // Columns whose first cell ends with "." (such as "No.") hold text.
-  std::vector<bool> text_column(width, false);
-  if (!rows.empty()) {
-    for (std::size_t c = 0; c < rows[0].size(); ++c) text_column[c] = rows[0][c].bytes().ends_with('.');
+  if (r == 0) {
+    for (std::size_t c = 0; c < cells.size() && c < width_; ++c) text_column_[c] = cells[c]->bytes().ends_with('.');
   }
-
-  SheetFormats formats(workbook.get(), style);
-  std::vector<std::size_t> column_bytes(width, 0);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const bool title_row = style.TitleRow && r == 0;
-    for (std::size_t c = 0; c < width; ++c) {
-      const auto row = static_cast<lxw_row_t>(r);
-      const auto col = static_cast<lxw_col_t>(c);
-      if (c >= rows[r].size() || rows[r][c].empty()) {
-        // Empty cells of the range still get its borders and colours.
-        SheetCheck(worksheet_write_blank(sheet, row, col, formats.Get(title_row, r > 0 && text_column[c] ? "@" : "")),
-                   "blank cell");
-        continue;
-      }
-      const Cp932String& text = rows[r][c];
-      column_bytes[c] = std::max(column_bytes[c], text.size());
-      double value = 0;
-      std::string number_format;
-      if ((r > 0 && text_column[c]) || (!title_row && IsBookCode(lines[r], c, text))) {
-        SheetCheck(worksheet_write_string(sheet, row, col, text.ToUtf8().c_str(), formats.Get(title_row, "@")),
-                   "text cell");
-      } else if (!title_row && ReadSheetNumber(text, value, number_format)) {
-        SheetCheck(worksheet_write_number(sheet, row, col, value, formats.Get(title_row, number_format)),
-                   "number cell");
-      } else {
-        SheetCheck(worksheet_write_string(sheet, row, col, text.ToUtf8().c_str(), formats.Get(title_row, "")),
-                   "text cell");
-      }
+  const bool title_row = style_.TitleRow && r == 0;
+  const auto row = static_cast<lxw_row_t>(r);
+  for (std::size_t c = 0; c < width_; ++c) {
+    const auto col = static_cast<lxw_col_t>(c);
+    if (c >= cells.size() || cells[c]->empty()) {
+      // Empty cells of the range still get its borders and colours.
+      SheetCheck(worksheet_write_blank(sheet_, row, col, formats_->Get(title_row, r > 0 && text_column_[c] ? "@" : "")),
+                 "blank cell");
+      continue;
+    }
+    const Cp932String& text = *cells[c];
+    column_bytes_[c] = std::max(column_bytes_[c], text.size());
+    double value = 0;
+    std::string number_format;
+    if ((r > 0 && text_column_[c]) || (!title_row && IsBookCode(line, c, text))) {
+      SheetCheck(worksheet_write_string(sheet_, row, col, text.ToUtf8().c_str(), formats_->Get(title_row, "@")),
+                 "text cell");
+    } else if (!title_row && ReadSheetNumber(text, value, number_format)) {
+      SheetCheck(worksheet_write_number(sheet_, row, col, value, formats_->Get(title_row, number_format)),
+                 "number cell");
+    } else {
+      SheetCheck(worksheet_write_string(sheet_, row, col, text.ToUtf8().c_str(), formats_->Get(title_row, "")),
+                 "text cell");
     }
   }
+}
 
-  if (style.AutoFitColumns) {
+void TGridSheetWriter::Close() {
+  if (style_.AutoFitColumns) {
     // A CP932 byte is about one character width of the sheet's standard
     // font; larger fonts need wider columns.
-    const double scale = style.Font.Size > 0 ? style.Font.Size / 11.0 : 1.0;
-    for (std::size_t c = 0; c < width; ++c) {
-      const double chars = std::clamp(static_cast<double>(column_bytes[c]) + 1.0, 2.0, 100.0) * std::max(scale, 0.5);
-      SheetCheck(worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), chars, nullptr),
+    const double scale = style_.Font.Size > 0 ? style_.Font.Size / 11.0 : 1.0;
+    for (std::size_t c = 0; c < width_; ++c) {
+      const double chars = std::clamp(static_cast<double>(column_bytes_[c]) + 1.0, 2.0, 100.0) * std::max(scale, 0.5);
+      SheetCheck(worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), chars, nullptr),
                  "column width");
     }
   }
-  if (style.Landscape) {
-    worksheet_set_landscape(sheet);
+  if (style_.Landscape) {
+    worksheet_set_landscape(sheet_);
   } else {
-    worksheet_set_portrait(sheet);
+    worksheet_set_portrait(sheet_);
   }
-  if (style.PageHeader) SheetCheck(worksheet_set_header(sheet, "&C&A"), "page header");
-  worksheet_activate(sheet);
-  worksheet_set_selection(sheet, 0, 0, 0, 0);
+  if (style_.PageHeader) SheetCheck(worksheet_set_header(sheet_, "&C&A"), "page header");
+  worksheet_activate(sheet_);
+  worksheet_set_selection(sheet_, 0, 0, 0, 0);
 
-  lxw_error closed = workbook_close(workbook.release());
-  SheetCheck(closed, "cannot write the sheet");
+  lxw_workbook* workbook = workbook_;
+  workbook_ = nullptr;
+  SheetCheck(workbook_close(workbook), "cannot write the sheet");
 }
 
 }  // namespace app

@@ -7,11 +7,16 @@
 // colours, font, column widths fitted to the texts, orientation and a page
 // header naming the sheet.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/controls/grid_csv.h"
+
+struct lxw_workbook;
+struct lxw_worksheet;
 
 namespace app {
 
@@ -58,5 +63,43 @@ bool ReadSheetNumber(const Cp932String& text, double& value, std::string& format
 // Writes the sheet to `path`. Throws std::runtime_error when the file cannot
 // be written or a text is not valid CP932.
 void WriteGridXlsx(const std::string& path, const std::vector<TExportLine>& lines, const TGridSheetStyle& style);
+
+// The cells of `line` in the sheet: the leading empty cell and the fields.
+std::size_t SheetCellCount(const TExportLine& line);
+
+// How a sheet is kept while it is written. Held, every cell stays in memory
+// until the file is made and equal strings are stored once for the whole
+// sheet. Streamed, each row goes to a temporary file as the next one begins,
+// so that memory stays the same whatever the number of rows, and each string
+// is stored in its own cell; the cells read the same in the spreadsheet.
+enum class TSheetKeeping { Held, Streamed };
+
+// Writes a sheet a line at a time, in order: the first line decides which
+// columns hold text, as in WriteGridXlsx. Every row is filled with blanks up
+// to `width` cells (the widest line's), so the range keeps its borders.
+// Throws std::runtime_error when the file cannot be made or a cell cannot be
+// written; a writer dropped without Close writes nothing more to `path`.
+class TGridSheetWriter {
+ public:
+  TGridSheetWriter(const std::string& path, const TGridSheetStyle& style, std::size_t width, TSheetKeeping keeping);
+  ~TGridSheetWriter();
+  TGridSheetWriter(const TGridSheetWriter&) = delete;
+  TGridSheetWriter& operator=(const TGridSheetWriter&) = delete;
+
+  void Add(const TExportLine& line);
+  // The column widths and page set-up, then the file itself.
+  void Close();
+
+ private:
+  class TFormats;
+  ::lxw_workbook* workbook_ = nullptr;
+  ::lxw_worksheet* sheet_ = nullptr;
+  std::unique_ptr<TFormats> formats_;
+  TGridSheetStyle style_;
+  std::size_t width_;
+  std::vector<bool> text_column_;
+  std::vector<std::size_t> column_bytes_;
+  std::size_t row_ = 0;
+};
 
 }  // namespace app

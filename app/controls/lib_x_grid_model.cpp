@@ -1,9 +1,11 @@
 #include "app/controls/lib_x_grid_model.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +14,7 @@
 
 #include "app/controls/data_set_scan.h"
 #include "app/controls/written_sheet.h"
+#include "app/core/file_replace.h"
 #include "platform/data/data_set.h"
 #include "platform/data/date_time_field.h"
 #include "platform/data/numeric_field.h"
@@ -35,6 +38,25 @@ std::string GridSheetFileBase(const std::string& name) {
   for (char c : name) base += (c == '/' || static_cast<unsigned char>(c) < ' ') ? '_' : c;
   if (base.empty() || base == "." || base == "..") base = "Sheet";
   return base;
+}
+
+constexpr char kCsvError[] = "ＣＳＶ出力中にエラーが発生しました。";
+constexpr char kExcelError[] = "Ｅｘｃｅｌ出力中にエラーが発生しました。";
+
+// A failure of the sheet, told apart from a record that cannot be read.
+struct TSheetFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+template <typename Step>
+void SheetStep(Step step) {
+  try {
+    step();
+  } catch (const platform::EAbort&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw TSheetFailure(error.what());
+  }
 }
 
 }  // namespace
@@ -83,12 +105,17 @@ TExportLine TLibXGridModel::TitleLine() const {
   return line;
 }
 
-TExportLine TLibXGridModel::RecordLine() const {
+std::vector<platform::TField*> TLibXGridModel::ColumnFields(const platform::TDataSet& data_set) const {
+  std::vector<platform::TField*> fields;
+  for (const TGridColumn& column : rows_.Columns())
+    fields.push_back(column.Width > 0 ? data_set.FindField(column.FieldName) : nullptr);
+  return fields;
+}
+
+TExportLine TLibXGridModel::RecordLine(const std::vector<platform::TField*>& fields) const {
   TExportLine line;
-  const std::vector<TGridColumn>& columns = rows_.Columns();
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (columns[c].Width <= 0) continue;
-    const platform::TField* field = rows_.ColumnField(static_cast<int>(c));
+  for (std::size_t c = 0; c < fields.size(); ++c) {
+    const platform::TField* field = fields[c];
     if (field == nullptr) continue;  // left out, separator and all
     Cp932String text;
     try {
@@ -106,6 +133,35 @@ TExportLine TLibXGridModel::RecordLine() const {
   return line;
 }
 
+int TLibXGridModel::ScanLines(platform::TDataSet& data_set, const std::function<void(TExportLine&&)>& take) const {
+  int count = 0;
+  const int total = data_set.RecordCount();
+  platform::ScopedProgress progress(Cp932String::FromUtf8("準備中"), total);
+  platform::ProgressGauge& gauge = progress.gauge();
+  if (ExportTitles) {
+    take(TitleLine());
+    count = 1;
+  }
+  int done = 0;
+  {
+    const std::vector<platform::TField*> fields = ColumnFields(data_set);
+    TDataSetScan scan(data_set);
+    for (data_set.First(); !data_set.Eof(); data_set.Next()) {
+      // Polled between records: the lines done so far are kept.
+      if (gauge.Cancelled()) {
+        count = -count;
+        break;
+      }
+      gauge.Step(1);
+      if (++done % 10 == 0) gauge.SetCaption(GridProgressText(done, total));
+      take(RecordLine(fields));
+      ++count;
+    }
+  }
+  gauge.SetCaption(GridProgressText(done, total));
+  return count;
+}
+
 int TLibXGridModel::CopyCsvFile() {
   lines_.clear();
   platform::TDataSet* data_set = rows_.ActiveDataSet();
@@ -121,39 +177,17 @@ int TLibXGridModel::CopyCsvFile() {
   }
   int count = 0;
   try {
-    const int total = data_set->RecordCount();
-    platform::ScopedProgress progress(Cp932String::FromUtf8("準備中"), total);
-    platform::ProgressGauge& gauge = progress.gauge();
-    if (ExportTitles) {
-      lines_.push_back(TitleLine());
-      count = 1;
-    }
-    int done = 0;
-    {
-      TDataSetScan scan(*data_set);
-      for (data_set->First(); !data_set->Eof(); data_set->Next()) {
-        // Polled between records: the lines done so far are kept.
-        if (gauge.Cancelled()) {
-          count = -count;
-          break;
-        }
-        gauge.Step(1);
-        if (++done % 10 == 0) gauge.SetCaption(GridProgressText(done, total));
-        lines_.push_back(RecordLine());
-        ++count;
-      }
-    }
-    gauge.SetCaption(GridProgressText(done, total));
+    count = ScanLines(*data_set, [this](TExportLine&& line) { lines_.push_back(std::move(line)); });
   } catch (const platform::EAbort&) {
     lines_.clear();
     return 0;
   } catch (const std::exception&) {
     lines_.clear();
-    ExportError("ＣＳＶ出力中にエラーが発生しました。");
+    ExportError(kCsvError);
     return 0;
   }
   if (WriteCsvLines(CsvFileName, lines_) != 0) {
-    ExportError("ＣＳＶ出力中にエラーが発生しました。");
+    ExportError(kCsvError);
     return 0;
   }
   return count;
@@ -188,7 +222,77 @@ bool TLibXGridModel::CopyExcel() {
     WriteGridXlsx(path, lines_, style);
   } catch (const std::exception&) {
     if (!path.empty()) std::remove(path.c_str());
-    ExportError("Ｅｘｃｅｌ出力中にエラーが発生しました。");
+    ExportError(kExcelError);
+    return false;
+  }
+  sheet_file_name_ = path;
+  ShowWrittenSheet(path);
+  return true;
+}
+
+std::size_t TLibXGridModel::SheetWidth(const platform::TDataSet& data_set) const {
+  // The widest record has every column with a field, as RecordLine takes
+  // them; the title line, when there is one, is never narrower.
+  std::size_t record = 0;
+  bool leading = false;
+  for (const platform::TField* field : ColumnFields(data_set)) {
+    if (field == nullptr) {
+      leading = leading || record == 0;
+      continue;
+    }
+    ++record;
+  }
+  if (leading && record > 0) ++record;
+  return std::max(record, ExportTitles ? SheetCellCount(TitleLine()) : 0);
+}
+
+bool TLibXGridModel::CopyExcelStreamed(platform::TDataSet& data_set) {
+  sheet_file_name_.clear();
+  lines_.clear();
+  LastLineCount = 0;
+  if (!data_set.Active()) {
+    ExportError("出力するデータがありません。");
+    return false;
+  }
+  // Both files are made before any record is read, so that one that cannot
+  // be written shows first.
+  TFileReplacement csv(CsvFileName);
+  if (csv.Error() != 0) {
+    ExportError("ＣＳＶファイルが作成できません。");
+    return false;
+  }
+  const TGridSheetStyle style = SheetStyle();
+  std::string folder = std::filesystem::path(CsvFileName).parent_path().string();
+  if (!folder.empty()) folder += '/';
+  const std::string path = ClaimSheetFile(folder, style.SheetName.ToUtf8());
+  auto failed = [this, &path](const char* utf8_message) {
+    if (!path.empty()) std::remove(path.c_str());
+    LastLineCount = 0;
+    if (utf8_message != nullptr) ExportError(utf8_message);
+    return false;
+  };
+  if (path.empty()) return failed(kExcelError);
+  int count = 0;
+  try {
+    std::optional<TGridSheetWriter> sheet;
+    SheetStep([&] { sheet.emplace(path, style, SheetWidth(data_set), TSheetKeeping::Streamed); });
+    count = ScanLines(data_set, [&](TExportLine&& line) {
+      csv.Append(CsvLineText(line) + "\r\n");
+      SheetStep([&] { sheet->Add(line); });
+    });
+    if (count >= 1) SheetStep([&] { sheet->Close(); });
+  } catch (const platform::EAbort&) {
+    return failed(nullptr);
+  } catch (const TSheetFailure&) {
+    return failed(kExcelError);
+  } catch (const std::exception&) {
+    return failed(kCsvError);
+  }
+  // Cancelled, the CSV keeps the lines done, as CopyCsvFile does.
+  if (csv.Commit() != 0) return failed(kCsvError);
+  LastLineCount = count;
+  if (count < 1) {
+    std::remove(path.c_str());
     return false;
   }
   sheet_file_name_ = path;

@@ -5,6 +5,7 @@
 // lines as an .xlsx sheet beside it, formatted by the export settings, names
 // it to the user and opens that one file with the desktop's program for it.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,9 @@
 #include "app/controls/grid_xlsx.h"
 
 namespace platform {
+class TDataSet;
 class TField;
-}
+}  // namespace platform
 
 namespace app {
 
@@ -51,6 +53,12 @@ class TLibXGridModel {
   // The CSV file and the sheet; true when the sheet was written. The user
   // is told the sheet's file, which the desktop's program for sheets opens.
   bool CopyExcel();
+  // The same export of `data_set`, an open dataset the grid does not show,
+  // through the grid's columns and settings, for records too many to hold:
+  // each record goes to the CSV file and to the streamed sheet as it is
+  // read, and neither the lines nor the grid's rows keep them. Cancelled,
+  // the CSV keeps the lines done and no sheet is left.
+  bool CopyExcelStreamed(platform::TDataSet& data_set);
   // The display format of a number or date-time field; other fields keep
   // theirs.
   void UsingSet(platform::TField* field, const Cp932String& format);
@@ -62,8 +70,17 @@ class TLibXGridModel {
 
  private:
   TExportLine TitleLine() const;
-  TExportLine RecordLine() const;
+  // The fields of the grid's columns in `data_set` (null where a column has
+  // none or is hidden).
+  std::vector<platform::TField*> ColumnFields(const platform::TDataSet& data_set) const;
+  TExportLine RecordLine(const std::vector<platform::TField*>& fields) const;
+  // The title line (when exported) and every record of `data_set` handed
+  // to `take` in order, under the progress gauge: the number of lines, or
+  // that number negated when the user cancelled. Read failures propagate.
+  int ScanLines(platform::TDataSet& data_set, const std::function<void(TExportLine&&)>& take) const;
   TGridSheetStyle SheetStyle() const;
+  // The cells of the widest line an export of `data_set` can have.
+  std::size_t SheetWidth(const platform::TDataSet& data_set) const;
   void ExportError(const char* utf8_message) const;
 
   TDataSetRows rows_;

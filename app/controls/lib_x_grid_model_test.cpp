@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -35,7 +36,7 @@ std::string ReadBytes(const std::string& path) {
 // A member of the .xlsx file, read back with unzip.
 std::string UnzipMember(const std::string& xlsx, const std::string& member) {
   std::string output;
-  FILE* pipe = popen(("unzip -p '" + xlsx + "' " + member).c_str(), "r");
+  FILE* pipe = popen(("unzip -p '" + xlsx + "' " + member + " 2>/dev/null").c_str(), "r");
   if (pipe == nullptr) return output;
   char buffer[4096];
   std::size_t n;
@@ -366,6 +367,122 @@ TEST_F(GridSheetTest, NegativeAmountsKeepTheirTriangleAndCodesStayText) {
   }
   EXPECT_THAT(styles, HasSubstr("formatCode=\"#,##0;&quot;△&quot;#,##0\""));
   EXPECT_THAT(styles, HasSubstr("formatCode=\"@\""));
+}
+
+// The sheet's cells in order, each string in the cell whether the file
+// keeps it there or in its table of shared strings.
+std::vector<std::string> SheetCellsInline(const std::string& xlsx) {
+  std::vector<std::string> shared;
+  const std::string strings = UnzipMember(xlsx, "xl/sharedStrings.xml");
+  const std::regex item("<si><t[^>]*>([^<]*)</t></si>");
+  for (auto i = std::sregex_iterator(strings.begin(), strings.end(), item); i != std::sregex_iterator(); ++i)
+    shared.push_back((*i)[1]);
+  std::vector<std::string> cells;
+  const std::string sheet = UnzipMember(xlsx, "xl/worksheets/sheet1.xml");
+  const std::regex cell("<c [^>]*/>|<c [^>]*>.*?</c>");
+  const std::regex shared_cell("^(<c [^>]*) t=\"s\"><v>([0-9]+)</v></c>$");
+  for (auto i = std::sregex_iterator(sheet.begin(), sheet.end(), cell); i != std::sregex_iterator(); ++i) {
+    const std::string text = i->str();
+    std::smatch m;
+    cells.push_back(std::regex_match(text, m, shared_cell)
+                        ? m[1].str() + " t=\"inlineStr\"><is><t>" + shared.at(std::stoul(m[2])) + "</t></is></c>"
+                        : text);
+  }
+  return cells;
+}
+
+std::vector<std::string> SheetFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".xlsx") names.push_back(entry.path().filename());
+  return names;
+}
+
+// A dataset the grid does not show, streamed through the grid's columns:
+// the same CSV bytes and the same cells, formats and columns as the held
+// export of the grid's own rows.
+TEST_F(GridSheetTest, StreamedExportWritesWhatTheHeldExportWrites) {
+  auto data_set = TextDataSet(4, {{"00123", "=1+1", "1,234", "学校"}, {"7", "-5", "△12.50", ""}, {"", "x", "0", "y"}});
+  Show(*data_set);
+  grid_.Rows().SetColumns({{"c0", Cp932String("No."), 0},
+                           {"c1", Cp932String("Formula"), 40},
+                           {"c2", Cp932String("Amount"), 40},
+                           {"c3", Cp932String::FromUtf8("名前"), 40}});
+  grid_.SheetName = Cp932String::FromUtf8("科目一覧");
+  ASSERT_TRUE(grid_.CopyExcel());
+  const std::string held_csv = ReadBytes(grid_.CsvFileName);
+  const std::string held = grid_.SheetFileName();
+
+  auto other = TextDataSet(4, {{"00123", "=1+1", "1,234", "学校"}, {"7", "-5", "△12.50", ""}, {"", "x", "0", "y"}});
+  ASSERT_TRUE(grid_.CopyExcelStreamed(*other));
+  EXPECT_EQ(grid_.LastLineCount, 4);
+  EXPECT_EQ(grid_.SheetFileName(), File("CSV/科目一覧(2).xlsx"));
+  EXPECT_EQ(ReadBytes(grid_.CsvFileName), held_csv);
+  const std::string streamed = grid_.SheetFileName();
+  EXPECT_THAT(UnzipMember(streamed, "xl/worksheets/sheet1.xml"), HasSubstr("t=\"inlineStr\""));
+  EXPECT_EQ(SheetCellsInline(streamed), SheetCellsInline(held));
+  EXPECT_EQ(SheetCellsInline(streamed).size(), 16u);
+  EXPECT_EQ(UnzipMember(streamed, "xl/styles.xml"), UnzipMember(held, "xl/styles.xml"));
+  EXPECT_EQ(UnzipMember(streamed, "xl/workbook.xml"), UnzipMember(held, "xl/workbook.xml"));
+  for (const char* part : {"<dimension ref=\"A1:D4\"/>", "<cols>", "<oddHeader>&amp;C&amp;A</oddHeader>"})
+    EXPECT_THAT(UnzipMember(streamed, "xl/worksheets/sheet1.xml"), HasSubstr(part));
+  EXPECT_EQ(launcher_.opened().size(), 2u);
+  // The grid's rows were not read again for it.
+  EXPECT_EQ(grid_.Rows().RowCount(), 3);
+}
+
+// A streamed export that stops leaves no sheet: cancelled, the CSV keeps the
+// lines done; a record that cannot be read or a CSV that cannot be made
+// leave the CSV as it was, with their messages.
+TEST_F(GridSheetTest, StreamedExportThatStopsLeavesNoSheet) {
+  struct Case {
+    const char* name;
+    int cancel_after;  // 0: not cancelled
+    int unreadable;    // the code of a record that cannot be read, 0 none
+    bool writable;
+    int lines;
+    const char* csv;  // "": as before the export
+    const char* message;
+  };
+  const Case cases[] = {
+      {"cancelled", 3, 0, true, -4, "\"code\",\"name\",\"amount\"\r\n\"1\",\"n1\",\"100\"\r\n", ""},
+      {"unreadable record", 0, 5, true, 0, "", "ＣＳＶ出力中にエラーが発生しました。"},
+      {"CSV cannot be made", 0, 0, false, 0, "", "ＣＳＶファイルが作成できません。"},
+  };
+  grid_.Rows().SetColumns(
+      {{"code", Cp932String("code"), 40}, {"name", Cp932String("name"), 40}, {"amount", Cp932String("amount"), 40}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::TempFolder folder;
+    std::filesystem::create_directory(folder.File("CSV"));
+    grid_.CsvFileName = folder.File(c.writable ? "CSV/TMP$$$.CSV" : "missing/TMP$$$.CSV");
+    if (c.writable) std::ofstream(grid_.CsvFileName, std::ios::binary) << "before";
+    auto data_set = platform::testing::MakeSampleDataSet(platform::testing::NumberedRows(10));
+    data_set->SetOnFilterRecord([&c](platform::TDataSet& sender, bool& accept) {
+      if (sender.FieldByName("code")->AsInteger() == c.unreadable) platform::DatabaseError("unreadable record");
+      accept = true;
+    });
+    data_set->SetFiltered(c.unreadable != 0);
+    platform::testing::ScriptedProgressGauge gauge;
+    if (c.cancel_after != 0) gauge.CancelAfter(c.cancel_after);
+    const std::size_t boxes_before = boxes_.boxes().size();
+    EXPECT_FALSE(grid_.CopyExcelStreamed(*data_set));
+    EXPECT_EQ(grid_.LastLineCount, c.lines);
+    EXPECT_TRUE(grid_.SheetFileName().empty());
+    EXPECT_TRUE(SheetFilesIn(folder.File("CSV")).empty());
+    if (c.writable) {
+      const std::string csv = ReadBytes(grid_.CsvFileName);
+      if (*c.csv == '\0') {
+        EXPECT_EQ(csv, "before");
+      } else {
+        EXPECT_THAT(csv, ::testing::StartsWith(c.csv));
+        EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), -c.lines);
+      }
+    }
+    EXPECT_EQ(boxes_.boxes().size() - boxes_before, *c.message == '\0' ? 0u : 1u);
+    if (*c.message != '\0') EXPECT_EQ(boxes_.texts().back(), c.message);
+  }
+  EXPECT_TRUE(launcher_.opened().empty());
 }
 
 TEST(GridSheetAddressTest, ColumnLettersAndRanges) {

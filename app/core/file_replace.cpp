@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/os/disk_sync.h"
 #include "platform/os/private_folder.h"
@@ -30,22 +31,65 @@ bool WriteAllBytes(int fd, const std::string& bytes) {
 }  // namespace
 
 int ReplaceFileContents(const std::string& path, const std::string& bytes) {
-  if (path.empty()) return ENOENT;
-  const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-  int created = platform::CreateFileExclusive(temporary);
+  TFileReplacement replacement(path);
+  replacement.Append(bytes);
+  return replacement.Commit();
+}
+
+TFileReplacement::TFileReplacement(const std::string& path) : path_(path) {
+  if (path.empty()) {
+    error_ = ENOENT;
+    return;
+  }
+  temporary_ = path + "." + std::to_string(::getpid()) + ".tmp";
+  int created = platform::CreateFileExclusive(temporary_);
   if (created == EEXIST) {
     // Left by an earlier run of a process with this id that ended mid-write.
-    ::unlink(temporary.c_str());
-    created = platform::CreateFileExclusive(temporary);
+    ::unlink(temporary_.c_str());
+    created = platform::CreateFileExclusive(temporary_);
   }
-  if (created != 0) return created;
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-  int error = fd < 0 ? errno : 0;
-  if (error == 0 && (!WriteAllBytes(fd, bytes) || !platform::SyncFileWhole(fd))) error = errno;
-  if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(temporary.c_str());
-  return error;
+  if (created != 0) {
+    error_ = created;
+    return;
+  }
+  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0) {
+    error_ = errno;
+    ::unlink(temporary_.c_str());
+  }
+}
+
+TFileReplacement::~TFileReplacement() { Discard(); }
+
+void TFileReplacement::Append(const std::string& bytes) {
+  if (error_ != 0) return;
+  pending_ += bytes;
+  // Written in pieces of a useful size rather than one call per append.
+  if (pending_.size() >= 1 << 16) Flush();
+}
+
+void TFileReplacement::Flush() {
+  if (error_ == 0 && !WriteAllBytes(fd_, pending_)) error_ = errno;
+  pending_.clear();
+}
+
+int TFileReplacement::Commit() {
+  if (fd_ < 0) return error_;
+  Flush();
+  if (error_ == 0 && !platform::SyncFileWhole(fd_)) error_ = errno;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && error_ == 0) error_ = errno;
+  if (error_ == 0 && std::rename(temporary_.c_str(), path_.c_str()) != 0) error_ = errno;
+  if (error_ != 0) ::unlink(temporary_.c_str());
+  return error_;
+}
+
+void TFileReplacement::Discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temporary_.c_str());
 }
 
 }  // namespace app

@@ -48,6 +48,20 @@ constexpr TLedgerFieldLabel kLedgerCsvColumns[] = {
     {"Ahojokamoku", "相手補助科目"}, {"tekiyou1", "摘要名１"}, {"tekiyou2", "摘要名２"}, {"Lkingaku", "借方金額"},
     {"Rkingaku", "貸方金額"}, {"zandaka", "残高"}};
 
+// The display labels and formats of the ledger's fields in `table`, an
+// open table over `WTBL2`. The formats go straight on the fields (the
+// grid's UsingSet would reload every row once per field).
+void ShowLedgerFields(kura::TKuraTable& table) {
+  for (const TLedgerFieldLabel& label : kLedgerGridLabels)
+    if (platform::TField* field = table.FindField(label.field))
+      field->SetDisplayLabel(LedgerModelName(label.label));
+  for (const char* amount : {"Lkingaku", "Rkingaku", "zandaka"})
+    if (auto* field = dynamic_cast<platform::TNumericField*>(table.FindField(amount)))
+      field->DisplayFormat = Cp932String("#,###");
+  if (auto* date = dynamic_cast<platform::TDateTimeField*>(table.FindField("hizuke")))
+    date->DisplayFormat = Cp932String("yyyy/mm/dd");
+}
+
 }  // namespace
 
 struct GeneralLedgerModel::TDataSets {
@@ -93,16 +107,7 @@ void GeneralLedgerModel::OpenGrid() {
   kura::TKuraTable& wtbl = data_->wtbl;
   if (!TableExists("WWW", "WTBL2")) return;
   if (!wtbl.Active()) wtbl.Open();
-  for (const TLedgerFieldLabel& label : kLedgerGridLabels)
-    if (platform::TField* field = wtbl.FindField(label.field))
-      field->SetDisplayLabel(LedgerModelName(label.label));
-  // The display formats straight on the fields (the grid's UsingSet would
-  // reload every row once per field).
-  for (const char* amount : {"Lkingaku", "Rkingaku", "zandaka"})
-    if (auto* field = dynamic_cast<platform::TNumericField*>(wtbl.FindField(amount)))
-      field->DisplayFormat = Cp932String("#,###");
-  if (auto* date = dynamic_cast<platform::TDateTimeField*>(wtbl.FindField("hizuke")))
-    date->DisplayFormat = Cp932String("yyyy/mm/dd");
+  ShowLedgerFields(wtbl);
   wtbl.First();
   grid_.Rows().Reload();
 }
@@ -273,15 +278,24 @@ bool GeneralLedgerModel::Button5Click() { return grid_.CopyExcel(); }
 bool GeneralLedgerModel::Button10Click() {
   const Cp932String code = state_.LedgerAccountCode;
   const Cp932String side = state_.LedgerSide;
-  state_.LedgerBuildMode = 1;
-  BuildAccount();
-  const bool exported = grid_.CopyExcel();
+  bool exported = false;
+  try {
+    // The ledgers of every account go from one build straight to the sheet,
+    // read from a table of their own: the grid never holds them.
+    CloseGrid();
+    state_.LedgerBuildMode = 1;
+    builder_.BuildAccountLedger(state_, totals_);
+    kura::TKuraTable ledgers;
+    PointTable(ledgers, "WWW", "WTBL2");
+    ledgers.Open();
+    ShowLedgerFields(ledgers);
+    exported = grid_.CopyExcelStreamed(ledgers);
+  } catch (...) {
+    ReturnToAccount(code, side);
+    throw;
+  }
   // Back to the remembered account without the picker in between.
-  state_.LedgerAccountCode = code;
-  state_.LedgerSide = side;
-  edit2_ = Cp932String();
-  state_.LedgerBuildMode = 0;
-  BuildAccount();
+  ReturnToAccount(code, side);
   return exported;
 }
 
@@ -294,10 +308,10 @@ void GeneralLedgerModel::Button7Click(QWidget* owner) {
   try {
     if (platform::ShowModalScreen(kGeneralLedgerPrintScreen, owner) == platform::mrOk) PrintLedgers(code);
   } catch (...) {
-    RestoreAfterPrint(code, side);
+    ReturnToAccount(code, side);
     throw;
   }
-  RestoreAfterPrint(code, side);
+  ReturnToAccount(code, side);
 }
 
 void GeneralLedgerModel::PrintLedgers(const Cp932String& code) {
@@ -341,7 +355,7 @@ void GeneralLedgerModel::PrintLedgers(const Cp932String& code) {
   if (ShowLedgerReport) ShowLedgerReport(job);
 }
 
-void GeneralLedgerModel::RestoreAfterPrint(const Cp932String& code, const Cp932String& side) {
+void GeneralLedgerModel::ReturnToAccount(const Cp932String& code, const Cp932String& side) {
   state_.LedgerAccountCode = code;
   state_.LedgerSide = side;
   edit2_ = Cp932String();

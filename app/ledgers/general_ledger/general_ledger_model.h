@@ -127,7 +127,9 @@ class GeneralLedgerModel {
   void BuildAccount();
   void BuildSubAccount();
   void PrintLedgers(const Cp932String& code);
-  void RestoreAfterPrint(const Cp932String& code, const Cp932String& side);
+  // The account ledger of `code` on `side` again, with an empty sub-account
+  // box.
+  void ReturnToAccount(const Cp932String& code, const Cp932String& side);
 
   TProgram& program_;
   std::unique_ptr<TDataSets> data_;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/masters/charts/picker_model.h"
 #include "app/program/program.h"
@@ -29,13 +34,80 @@ std::string LedgerReadBytes(const std::string& path) {
 // A member of the .xlsx file, read back with unzip.
 std::string LedgerUnzipMember(const std::string& xlsx, const std::string& member) {
   std::string output;
-  FILE* pipe = popen(("unzip -p '" + xlsx + "' " + member).c_str(), "r");
+  FILE* pipe = popen(("unzip -p '" + xlsx + "' " + member + " 2>/dev/null").c_str(), "r");
   if (pipe == nullptr) return output;
   char buffer[4096];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   pclose(pipe);
   return output;
+}
+
+// A cell of the sheet: its text (kept in the cell or in the shared table)
+// or its number, and the number format its style gives it.
+struct TLedgerSheetCell {
+  std::string text;
+  bool number = false;
+  std::string format;
+};
+
+std::string LedgerXmlText(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [entity, plain] : entities)
+    for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+      text.replace(at, std::string(entity).size(), plain);
+  return text;
+}
+
+// Every cell of the first sheet, by address ("E2").
+std::map<std::string, TLedgerSheetCell> LedgerSheetCells(const std::string& xlsx) {
+  std::vector<std::string> shared;
+  const std::string strings = LedgerUnzipMember(xlsx, "xl/sharedStrings.xml");
+  const std::regex item("<si>(?:<t[^>]*>([^<]*)</t>)?</si>");
+  for (auto i = std::sregex_iterator(strings.begin(), strings.end(), item); i != std::sregex_iterator(); ++i)
+    shared.push_back(LedgerXmlText((*i)[1]));
+  // The style index of a cell leads to its number format.
+  const std::string styles = LedgerUnzipMember(xlsx, "xl/styles.xml");
+  std::map<std::string, std::string> format_codes;
+  const std::regex num_fmt("<numFmt numFmtId=\"([0-9]+)\" formatCode=\"([^\"]*)\"");
+  for (auto i = std::sregex_iterator(styles.begin(), styles.end(), num_fmt); i != std::sregex_iterator(); ++i)
+    format_codes[(*i)[1]] = LedgerXmlText((*i)[2]);
+  std::vector<std::string> style_formats;
+  const std::size_t xfs = styles.find("<cellXfs");
+  const std::string cell_xfs = styles.substr(xfs, styles.find("</cellXfs>", xfs) - xfs);
+  const std::regex xf("<xf numFmtId=\"([0-9]+)\"");
+  for (auto i = std::sregex_iterator(cell_xfs.begin(), cell_xfs.end(), xf); i != std::sregex_iterator(); ++i)
+    style_formats.push_back(format_codes[(*i)[1]]);
+
+  std::map<std::string, TLedgerSheetCell> cells;
+  const std::string sheet = LedgerUnzipMember(xlsx, "xl/worksheets/sheet1.xml");
+  const std::regex cell("<c r=\"([A-Z]+[0-9]+)\"(?: s=\"([0-9]+)\")?(?: t=\"([a-zA-Z]+)\")?(?:/>|>(.*?)</c>)");
+  const std::regex value("<v>([^<]*)</v>");
+  const std::regex inline_text("<is><t[^>]*>([^<]*)</t></is>");
+  for (auto i = std::sregex_iterator(sheet.begin(), sheet.end(), cell); i != std::sregex_iterator(); ++i) {
+    TLedgerSheetCell c;
+    const std::string style = (*i)[2], type = (*i)[3], body = (*i)[4];
+    if (!style.empty() && std::stoul(style) < style_formats.size()) c.format = style_formats[std::stoul(style)];
+    std::smatch part;
+    if (type == "s" && std::regex_search(body, part, value)) {
+      c.text = shared.at(std::stoul(part[1]));
+    } else if (type == "inlineStr" && std::regex_search(body, part, inline_text)) {
+      c.text = LedgerXmlText(part[1]);
+    } else if (type.empty() && std::regex_search(body, part, value)) {
+      c.text = part[1];
+      c.number = true;
+    }
+    cells[(*i)[1]] = c;
+  }
+  return cells;
+}
+
+// The texts of every cell, one after another, for counting.
+std::string LedgerSheetTexts(const std::string& xlsx) {
+  std::string texts;
+  for (const auto& [address, cell] : LedgerSheetCells(xlsx)) texts += cell.text + "\n";
+  return texts;
 }
 
 int LedgerCount(const std::string& text, const std::string& part) {
@@ -240,7 +312,7 @@ TEST_F(GeneralLedgerModelTest, AllAccountsToExcelThenBackToTheAccount) {
   PickAccount("10110");
   model_.Button1Click();
   ASSERT_TRUE(model_.Button10Click()) << (boxes_.texts().empty() ? "" : boxes_.texts().back());
-  const std::string strings = LedgerUnzipMember(model_.Grid().SheetFileName(), "xl/sharedStrings.xml");
+  const std::string strings = LedgerSheetTexts(model_.Grid().SheetFileName());
   int posting = 0;
   for (const auto& account : testing::SharedChart()) posting += account.FlgA == 0 ? 1 : 0;
   EXPECT_EQ(LedgerCount(strings, "】   繰り越し"), posting);
@@ -255,6 +327,105 @@ TEST_F(GeneralLedgerModelTest, AllAccountsToExcelThenBackToTheAccount) {
   // One ledger to Excel.
   ASSERT_TRUE(model_.Button5Click());
   EXPECT_EQ(model_.Grid().LastLineCount, 9);
+}
+
+// Book A with one more voucher that takes cash below zero, its description
+// a number with leading zeros.
+testing::TBook BookWithCashBelowZero() {
+  testing::TBook book = testing::BookA();
+  testing::TBookLine line;
+  line.SNo = 8;
+  line.date = "2024-06-20";
+  line.Lcode = "50210";
+  line.Rcode = "10110";
+  line.Lkingaku = line.Rkingaku = 600000;
+  line.tekiyou1 = "00123";
+  book.lines.push_back(line);
+  return book;
+}
+
+class GeneralLedgerSheetTest : public platform::testing::TempFolderTest {
+ protected:
+  GeneralLedgerSheetTest() : books_(Folder(), BookWithCashBelowZero()) {
+    PickerModel::ClearJumpBuffers();
+    EXPECT_TRUE(books_.RunPeriod({}));
+    model_.Grid().CsvFileName = Folder() + "TMP$$$.CSV";
+  }
+
+  platform::testing::ScriptedMessageBoxes boxes_;
+  platform::testing::CountingBusyCursor cursor_;
+  platform::testing::ScriptedModalScreens screens_;
+  platform::testing::RecordingDesktopLauncher launcher_;
+  platform::testing::ScriptedProgressGauge gauge_;
+  testing::TFixtureBooks books_;
+  GeneralLedgerModel model_{books_.Program()};
+};
+
+// The sheet of every account, written a row at a time as the ledgers are
+// read, reads back whole: the titles, the first account's opening row, the
+// last account's total row as the last row, negative balances as numbers
+// shown after "△", and a description of digits with its leading zeros.
+TEST_F(GeneralLedgerSheetTest, AllAccountsSheetReadsBackFromFirstToLastRow) {
+  screens_.OnShow("Tkamoku_SEL", [] {
+    PickerInUse()->Table().FindKey({platform::TVariant(Cp932String("10110"))});
+    return platform::mrCancel;
+  });
+  model_.Button1Click();
+  ASSERT_TRUE(model_.Button10Click()) << (boxes_.texts().empty() ? "" : boxes_.texts().back());
+  const int rows = model_.Grid().LastLineCount;
+  std::map<std::string, TLedgerSheetCell> cells = LedgerSheetCells(model_.Grid().SheetFileName());
+  auto text = [&cells](const std::string& address) {
+    const auto found = cells.find(address);
+    return found == cells.end() || found->second.number ? std::string("(none)") : found->second.text;
+  };
+
+  std::vector<testing::TBookAccount> posting;
+  for (const auto& account : testing::SharedChart())
+    if (account.FlgA == 0) posting.push_back(account);
+  std::sort(posting.begin(), posting.end(), [](const auto& a, const auto& b) { return a.code < b.code; });
+  EXPECT_EQ(text("A1"), "伝票番号");
+  EXPECT_EQ(text("I1"), "残　　高");
+  EXPECT_EQ(text("E2"), AllAccountsOpeningText(Cp932String::FromUtf8(posting.front().name)).ToUtf8());
+  const std::string last = std::to_string(rows);
+  EXPECT_EQ(text("E" + last), "　　　　合　　　計");
+  EXPECT_EQ(cells.count("A" + std::to_string(rows + 1)), 0u);
+  // The last ledger is the last posting account's: its opening row is the
+  // last one in the sheet.
+  std::string last_opening;
+  for (int row = 2; row <= rows; ++row)
+    if (text("E" + std::to_string(row)).ends_with("】   繰り越し")) last_opening = text("E" + std::to_string(row));
+  EXPECT_EQ(last_opening, AllAccountsOpeningText(Cp932String::FromUtf8(posting.back().name)).ToUtf8());
+
+  // Cash's line of voucher 8 (its description found only as text, not as
+  // the number 123) and cash's total row.
+  struct Expected {
+    const char* description;
+    const char* counter_account;
+    const char* credit;
+    const char* balance;
+  };
+  const Expected expected[] = {{"00123", "消耗品費", "600000", "-65000"}, {"　　　　合　　　計", "", "670000", "-70000"}};
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.description);
+    int found = 0;
+    for (int row = 2; row <= rows && found == 0; ++row) {
+      const std::string r = std::to_string(row);
+      if (text("E" + r) == e.description && cells["I" + r].number && cells["I" + r].text == e.balance) found = row;
+    }
+    ASSERT_NE(found, 0);
+    const std::string r = std::to_string(found);
+    EXPECT_EQ(cells["D" + r].number ? "(number)" : cells["D" + r].text, e.counter_account);
+    EXPECT_TRUE(cells["H" + r].number);
+    EXPECT_EQ(cells["H" + r].text, e.credit);
+    EXPECT_EQ(cells["I" + r].format, "#,##0;\"△\"#,##0");
+  }
+  // The CSV beside the sheet holds the same lines.
+  std::ifstream csv(model_.Grid().CsvFileName, std::ios::binary);
+  int csv_lines = 0;
+  for (std::string line; std::getline(csv, line);) ++csv_lines;
+  EXPECT_EQ(csv_lines, rows);
+  EXPECT_EQ(launcher_.opened().size(), 1u);
+  EXPECT_EQ(model_.Grid().Rows().RowCount(), 9);  // back on cash, with voucher 8
 }
 
 TEST_F(GeneralLedgerModelTest, PeriodChangeIndexAndPrintOpenTheirScreens) {
