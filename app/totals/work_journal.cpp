@@ -46,7 +46,7 @@ TLineAmounts DeptAmountsOfCommonLine(const TLineAmounts& line, const TDeptPercen
           SplitByPercentages(line.Credit, *governing).Share[dept]};
 }
 
-void BuildWorkJournal(TDM& dm, int dept) {
+void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   kura::TKuraTable& source = *dm.den1TB;
   kura::TKuraTable& work = *dm.Wden1TB;
   TClosingTables closing{&source, dm.AnbunTB};
@@ -94,6 +94,7 @@ void BuildWorkJournal(TDM& dm, int dept) {
     }
     work_flgt->SetAsInteger(dept);
     work.Post();
+    if (each_line) each_line(work);
   }
   batch.Finish();
 }
