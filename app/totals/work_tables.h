@@ -53,7 +53,7 @@ class TRefilledTable {
 // transaction decides.
 class TBatchedWrites {
  public:
-  explicit TBatchedWrites(kura::TKuraDatabase& database, int steps = 20000);
+  explicit TBatchedWrites(kura::TKuraDatabase& database, int steps = 2000);
   ~TBatchedWrites();
   TBatchedWrites(const TBatchedWrites&) = delete;
   TBatchedWrites& operator=(const TBatchedWrites&) = delete;
