@@ -14,7 +14,9 @@
 #include <string>
 #include <system_error>
 
+#include "app/program/data_module.h"
 #include "app/testing/book_program.h"
+#include "engine/components/kura_database.h"
 #include "app/testing/books.h"
 
 #ifndef KURA_BENCH_CACHE
@@ -41,6 +43,9 @@ inline std::string LargeYearDataFolder() {
     fs::create_directories(making);
     {
       app::testing::TBookProgram books(making.string() + "/");
+      // The fixture is not a write the benchmarks time: no forced flush per
+      // line (which would take hours for this year).
+      books.DM().KuraDatabase1->SetForceBufferFlush(false);
       books.Write(app::testing::GenerateBook(20240401, LargeYearSizes()));
     }
     std::error_code lost_race;  // another process renamed its copy first

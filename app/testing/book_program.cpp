@@ -112,7 +112,10 @@ TBookProgram::TBookProgram(const std::string& root)
   std::filesystem::create_directories(root);
   const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
   std::filesystem::copy(made + "program", root + "program", options);
-  std::filesystem::copy(made + "data", root + "data", options);
+  // A book the caller placed in the data folder first (a benchmark's
+  // cached year) stays; only the tables it lacks come from the template.
+  std::filesystem::copy(made + "data", root + "data",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
   program_ = OpenProgram(root, data_dir_, work_dir_);
 }
 

@@ -13,7 +13,8 @@ namespace app::testing {
 
 class TBookProgram {
  public:
-  // `root` ends with '/' and exists.
+  // `root` ends with '/' and exists. Tables already in `root`/data are
+  // kept.
   explicit TBookProgram(const std::string& root);
   // Frees the program and then the engine's sessions, so that the next
   // test starts from none.

@@ -15,6 +15,7 @@
 #include "app/tables/table_access.h"
 #include "app/totals/level_roll_up.h"
 #include "app/totals/totals_description.h"
+#include "app/totals/work_journal.h"
 #include "app/totals/work_tables.h"
 #include "platform/data/database_error.h"
 #include "platform/data/field.h"
@@ -242,70 +243,87 @@ struct TTotals {
     }
   }
 
-  // One pass over the work journal: the lines counted under the voucher
-  // modes go into the balance before the period or the period's debits and
-  // credits of their accounts and sub-accounts, and into the totals by
-  // description (which place a line by its date alone).
-  void CountJournal(kura::TKuraTable& journal, double counting_day, double start_day, double end_day,
-                    const TVoucherModes& modes) {
-    TField* hizuke = journal.FieldByName("hizuke");
-    TField* lcode = journal.FieldByName("Lcode");
-    TField* rcode = journal.FieldByName("Rcode");
-    TField* lhcode = journal.FieldByName("LHcode");
-    TField* rhcode = journal.FieldByName("RHcode");
-    TField* lkingaku = journal.FieldByName("Lkingaku");
-    TField* rkingaku = journal.FieldByName("Rkingaku");
-    TField* tekiyou1 = journal.FieldByName("tekiyou1");
-    TField* flg_u = journal.FieldByName("FlgU");
-    TField* flg_v = journal.FieldByName("FlgV");
-    for (journal.First(); !journal.Eof(); journal.Next()) {
-      const bool unsettled = modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlagField(*flg_v), 1);
-      const bool adjusting = FlagIs(ReadFlagField(*flg_u), 1);
-      int adjust = 0;  // 1 left out, 2 counted before the period
-      if (modes.AdjustVoucherMode == 1) adjust = adjusting ? 1 : 0;
-      if (modes.AdjustVoucherMode == 2) adjust = adjusting ? 0 : 2;
-      const double day = hizuke->IsNull() ? 0 : WholeDay(hizuke->AsDateTime());
-      if (day < counting_day || day > end_day || unsettled || (adjust != 0 && modes.AdjustVoucherMode != 2))
-        continue;
-      const bool before = adjust == 2 || day < start_day;
-      const bool dated_before = day < start_day;  // the totals by description go by date alone
-      const std::string description = TotalsDescription(tekiyou1->AsString()).bytes();
+  // The fields of a work journal line that the totals read.
+  struct TLineFields {
+    TField *hizuke, *lcode, *rcode, *lhcode, *rhcode, *lkingaku, *rkingaku, *tekiyou1, *flg_u, *flg_v;
+    explicit TLineFields(kura::TKuraTable& journal)
+        : hizuke(journal.FieldByName("hizuke")),
+          lcode(journal.FieldByName("Lcode")),
+          rcode(journal.FieldByName("Rcode")),
+          lhcode(journal.FieldByName("LHcode")),
+          rhcode(journal.FieldByName("RHcode")),
+          lkingaku(journal.FieldByName("Lkingaku")),
+          rkingaku(journal.FieldByName("Rkingaku")),
+          tekiyou1(journal.FieldByName("tekiyou1")),
+          flg_u(journal.FieldByName("FlgU")),
+          flg_v(journal.FieldByName("FlgV")) {}
+  };
 
-      // side 0 the debit, 1 the credit.
-      for (int side = 0; side < 2; ++side) {
-        const std::string code = (side == 0 ? lcode : rcode)->AsString().bytes();
-        const auto found = by_code.find(code);
-        if (found == by_code.end()) continue;
-        TAccount& row = rows[found->second];
-        const TCurrency amount = ReadAmountField(*(side == 0 ? lkingaku : rkingaku)).value_or(0);
-        // Before the period the amount moves the balance in the account's
-        // own sign: a debit raises a debit-natured account, a credit a
-        // credit-natured one.
-        const int own_side = side;
-        const int other_side = 1 - side;
+  // The period's bounds as whole days and the voucher modes.
+  struct TCounting {
+    double counting_day = 0, start_day = 0, end_day = 0;
+    TVoucherModes modes;
+  };
 
-        TDescriptionTotals& by_description = descriptions[TDescriptionKey(code, row.FlgC, description)];
-        ++by_description.count;
-        if (dated_before) {
-          by_description.before = FlagIs(row.FlgC, other_side) ? CurrencyDifference(by_description.before, amount)
-                                                               : CurrencySum(by_description.before, amount);
-        } else {
-          TCurrency& moved = side == 0 ? by_description.debit : by_description.credit;
-          moved = CurrencySum(moved, amount);
+  // One pass over the work journal: every line counted (CountLine).
+  void CountJournal(kura::TKuraTable& journal, const TCounting& counting) {
+    const TLineFields line(journal);
+    for (journal.First(); !journal.Eof(); journal.Next()) CountLine(line, counting);
+  }
+
+  // The line the fields show, when counted under the voucher modes, goes
+  // into the balance before the period or the period's debits and credits
+  // of its accounts and sub-accounts, and into the totals by description
+  // (which place a line by its date alone).
+  void CountLine(const TLineFields& line, const TCounting& counting) {
+    const TVoucherModes& modes = counting.modes;
+    const bool unsettled = modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlagField(*line.flg_v), 1);
+    const bool adjusting = FlagIs(ReadFlagField(*line.flg_u), 1);
+    int adjust = 0;  // 1 left out, 2 counted before the period
+    if (modes.AdjustVoucherMode == 1) adjust = adjusting ? 1 : 0;
+    if (modes.AdjustVoucherMode == 2) adjust = adjusting ? 0 : 2;
+    const double day = line.hizuke->IsNull() ? 0 : WholeDay(line.hizuke->AsDateTime());
+    if (day < counting.counting_day || day > counting.end_day || unsettled ||
+        (adjust != 0 && modes.AdjustVoucherMode != 2))
+      return;
+    const bool before = adjust == 2 || day < counting.start_day;
+    const bool dated_before = day < counting.start_day;  // the totals by description go by date alone
+    const std::string description = TotalsDescription(line.tekiyou1->AsString()).bytes();
+
+    // side 0 the debit, 1 the credit.
+    for (int side = 0; side < 2; ++side) {
+      const std::string code = (side == 0 ? line.lcode : line.rcode)->AsString().bytes();
+      const auto found = by_code.find(code);
+      if (found == by_code.end()) continue;
+      TAccount& row = rows[found->second];
+      const TCurrency amount = ReadAmountField(*(side == 0 ? line.lkingaku : line.rkingaku)).value_or(0);
+      // Before the period the amount moves the balance in the account's
+      // own sign: a debit raises a debit-natured account, a credit a
+      // credit-natured one.
+      const int own_side = side;
+      const int other_side = 1 - side;
+
+      TDescriptionTotals& by_description = descriptions[TDescriptionKey(code, row.FlgC, description)];
+      ++by_description.count;
+      if (dated_before) {
+        by_description.before = FlagIs(row.FlgC, other_side) ? CurrencyDifference(by_description.before, amount)
+                                                             : CurrencySum(by_description.before, amount);
+      } else {
+        TCurrency& moved = side == 0 ? by_description.debit : by_description.credit;
+        moved = CurrencySum(moved, amount);
+      }
+
+      const auto sub = sub_by_key.find({code, (side == 0 ? line.lhcode : line.rhcode)->AsString().bytes()});
+      TSubAccount* sub_row = sub == sub_by_key.end() ? nullptr : &subs[sub->second];
+      if (before) {
+        if (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1)) {
+          const TCurrency signed_amount = FlagIs(row.FlgC, own_side) ? amount : CurrencyDifference(0, amount);
+          AddTo(row.amounts[kBefore], signed_amount);
+          if (sub_row) AddTo(sub_row->before, signed_amount);
         }
-
-        const auto sub = sub_by_key.find({code, (side == 0 ? lhcode : rhcode)->AsString().bytes()});
-        TSubAccount* sub_row = sub == sub_by_key.end() ? nullptr : &subs[sub->second];
-        if (before) {
-          if (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1)) {
-            const TCurrency signed_amount = FlagIs(row.FlgC, own_side) ? amount : CurrencyDifference(0, amount);
-            AddTo(row.amounts[kBefore], signed_amount);
-            if (sub_row) AddTo(sub_row->before, signed_amount);
-          }
-        } else {
-          AddTo(row.amounts[side == 0 ? kDebit : kCredit], amount);
-          if (sub_row) AddTo(side == 0 ? sub_row->debit : sub_row->credit, amount);
-        }
+      } else {
+        AddTo(row.amounts[side == 0 ? kDebit : kCredit], amount);
+        if (sub_row) AddTo(side == 0 ? sub_row->debit : sub_row->credit, amount);
       }
     }
   }
@@ -441,10 +459,7 @@ void TCalc1::RemakeWtbl7() {
 
 void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime period_start,
                    platform::TDateTime period_end, int dept, const TVoucherModes& modes) {
-  if (dept > 0) {
-    dm_.LoadDeptChart(dept);
-    dm_.BuildWorkJournal(dept);
-  }
+  if (dept > 0) dm_.LoadDeptChart(dept);
   TClosingTables closing{KamokuTB, HojokamokuTB, Denpyou1TB, WTBL7TB};
   RemakeWtbl7();
 
@@ -455,10 +470,21 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
   OpenPreferringExclusive(*HojokamokuTB);
   totals.ReadSubAccounts(*HojokamokuTB);
 
-  Denpyou1TB->SetIndexName("");
-  OpenPreferringExclusive(*Denpyou1TB);
-  totals.CountJournal(*Denpyou1TB, WholeDay(counting_start), WholeDay(period_start), WholeDay(period_end), modes);
-  Denpyou1TB->Close();
+  const TTotals::TCounting counting{WholeDay(counting_start), WholeDay(period_start), WholeDay(period_end), modes};
+  if (dept > 0) {
+    // Each line is counted as it is written into the work journal, from
+    // the work journal's own fields: the journal is not read again.
+    std::optional<TTotals::TLineFields> line;
+    BuildWorkJournal(dm_, dept, [&](kura::TKuraTable& work) {
+      if (!line) line.emplace(work);
+      totals.CountLine(*line, counting);
+    });
+  } else {
+    Denpyou1TB->SetIndexName("");
+    OpenPreferringExclusive(*Denpyou1TB);
+    totals.CountJournal(*Denpyou1TB, counting);
+    Denpyou1TB->Close();
+  }
   totals.WriteDescriptions(*WTBL7TB);
   WTBL7TB->Close();
 

@@ -435,6 +435,46 @@ TEST_F(Calc1Test, ADepartmentWithoutRowsGetsEmptyWorkCharts) {
   EXPECT_TRUE(ReadDescriptions().empty());
 }
 
+// A department's run counts its work journal while building it; the same
+// totals must come from the built work journal read back, as department 0
+// counts it, on a generated year with common lines over several
+// departments, under each voucher mode.
+TEST_F(Calc1Test, ADepartmentsTotalsEqualTheTotalsOfItsWorkJournalReadBack) {
+  testing::TBookSizes sizes;
+  sizes.accounts = 60;
+  sizes.fund_lines = 12;
+  sizes.sub_accounts = 40;
+  sizes.departments = 4;
+  sizes.lines = 1500;
+  Write(testing::GenerateBook(20240401, sizes));
+  const struct {
+    const char* name;
+    TVoucherModes modes;
+  } cases[] = {
+      {"every voucher", {}},
+      {"without adjustments", {1, 0}},
+      {"adjustments only", {2, 0}},
+      {"without unsettled vouchers", {0, 1}},
+  };
+  for (const auto& c : cases) {
+    for (int dept = 1; dept <= 4; ++dept) {
+      SCOPED_TRACE(std::string(c.name) + ", department " + std::to_string(dept));
+      Run("2024-07-01", "2024-12-31", dept, c.modes);
+      const auto accounts = ReadWorkAccounts();
+      const auto subs = ReadWorkSubAccounts();
+      const auto descriptions = ReadDescriptions();
+      ASSERT_FALSE(descriptions.empty());
+
+      DM().LoadDeptChart(dept);
+      DM().BuildWorkJournal(dept);
+      Run("2024-07-01", "2024-12-31", 0, c.modes);
+      EXPECT_EQ(ReadWorkAccounts(), accounts);
+      EXPECT_EQ(ReadWorkSubAccounts(), subs);
+      EXPECT_EQ(ReadDescriptions(), descriptions);
+    }
+  }
+}
+
 TEST_F(Calc1Test, StatementRowsAreTidiedForDisplay) {
   testing::RunSql("WWW",
                   "CREATE TABLE WTBL (code CHARACTER(5), 科目名 CHARACTER(40), FlgA SMALLINT, FlgB SMALLINT, "

@@ -41,9 +41,14 @@ std::vector<TColumnShare> ColumnSharesOfCommonLine(const TLineAmounts& line, con
   std::vector<TColumnShare> shares;
   if (debit == nullptr && credit == nullptr) return shares;
   const std::array<int, kDeptCount> column_of = consolidation_journal_detail::ColumnOfDept(columns);
+  // Each side split once for all departments, as DeptAmountsOfCommonLine
+  // splits it for one.
+  const TDeptPercentages& governing = debit != nullptr ? *debit : *credit;
+  const DeptShares debits = SplitByPercentages(line.Debit, governing);
+  const DeptShares credits = SplitByPercentages(line.Credit, governing);
   for (int dept = 1; dept < kDeptCount; ++dept) {
     if (column_of[dept] == 0) continue;
-    shares.push_back({column_of[dept], DeptAmountsOfCommonLine(line, debit, credit, dept)});
+    shares.push_back({column_of[dept], {debits.Share[dept], credits.Share[dept]}});
   }
   return shares;
 }
@@ -80,11 +85,16 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, const TProgressStep&
   // leave with the split.
   platform::TField* sno = source.FieldByName("SNo");
   platform::TField* own_flgt = source.FieldByName("FlgT");
+  // The journal is in voucher order: the last own line from the end holds
+  // the largest own number.
   int largest_own = 0;
-  int total = 0;
-  for (source.First(); !source.Eof(); source.Next(), ++total)
-    if (!own_flgt->IsNull() && own_flgt->AsInteger() != 0 && !sno->IsNull())
-      largest_own = std::max(largest_own, sno->AsInteger());
+  for (source.Last(); !source.Bof(); source.Prior()) {
+    if (!own_flgt->IsNull() && own_flgt->AsInteger() != 0 && !sno->IsNull()) {
+      largest_own = sno->AsInteger();
+      break;
+    }
+  }
+  const int total = source.RecordCount();
   int sequence = FirstSplitVoucher(largest_own);
 
   const int columns = std::min(source.FieldCount(), work.FieldCount());

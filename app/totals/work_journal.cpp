@@ -19,6 +19,75 @@ const TDeptPercentages* PercentagesOf(const TPercentagesByCode& by_code, const s
   return found == by_code.end() ? nullptr : &found->second;
 }
 
+// Whether a common line split by `percentages` can leave department `dept`
+// a share, or fail to split. Percentages each of 0 to 100, together at most
+// 100, give a department without one nothing on either side, and no share
+// beyond the line's amount.
+bool MayConcern(const TDeptPercentages& percentages, int dept) {
+  if (percentages[dept - 1] != 0) return true;
+  int sum = 0;
+  for (const int percentage : percentages) {
+    if (percentage < 0 || percentage > 100) return true;
+    sum += percentage;
+  }
+  return sum > 100;
+}
+
+// For a department above 0, the journal's record filter keeps only the
+// department's own lines (`FlgT` = dept) and the common ones (`FlgT` 0) that
+// may concern it (MayConcern by the governing account). The engine
+// looks at each stored record once, and the reads that follow step over the
+// lines left out instead of reading each one. Department 0 reads every
+// line. The journal is closed and left unfiltered again at the end.
+class TDeptLinesFilter {
+ public:
+  TDeptLinesFilter(kura::TKuraTable& journal, int dept, const TPercentagesByCode& percentages)
+      : journal_(journal) {
+    journal_.Close();
+    journal_.SetFilterText(platform::Cp932String());
+    if (dept == 0) {
+      journal_.SetFiltered(false);
+      return;
+    }
+    journal_.SetOnFilterRecord([this, dept, &percentages](platform::TDataSet& sender, bool& accept) {
+      if (flgt_ == nullptr) {
+        flgt_ = sender.FieldByName("FlgT");
+        lcode_ = sender.FieldByName("Lcode");
+        rcode_ = sender.FieldByName("Rcode");
+      }
+      accept = false;
+      if (flgt_->IsNull()) return;
+      const int line_dept = flgt_->AsInteger();
+      if (line_dept != 0) {
+        accept = line_dept == dept;
+        return;
+      }
+      const TDeptPercentages* governing = PercentagesOf(percentages, lcode_->AsString().bytes());
+      if (governing == nullptr) governing = PercentagesOf(percentages, rcode_->AsString().bytes());
+      accept = governing == nullptr || MayConcern(*governing, dept);
+    });
+    journal_.SetFiltered(true);
+  }
+  ~TDeptLinesFilter() {
+    try {
+      journal_.Close();
+      journal_.SetFiltered(false);
+      journal_.SetOnFilterRecord({});
+    } catch (...) {
+      // Leaving after a failure: the failure that ended the work is the one
+      // the caller hears of.
+    }
+  }
+  TDeptLinesFilter(const TDeptLinesFilter&) = delete;
+  TDeptLinesFilter& operator=(const TDeptLinesFilter&) = delete;
+
+ private:
+  kura::TKuraTable& journal_;
+  platform::TField* flgt_ = nullptr;
+  platform::TField* lcode_ = nullptr;
+  platform::TField* rcode_ = nullptr;
+};
+
 }  // namespace
 
 std::map<std::string, TDeptPercentages> ReadPercentages(kura::TKuraTable& activity_accounts) {
@@ -46,20 +115,14 @@ TLineAmounts DeptAmountsOfCommonLine(const TLineAmounts& line, const TDeptPercen
           SplitByPercentages(line.Credit, *governing).Share[dept]};
 }
 
-void BuildWorkJournal(TDM& dm, int dept) {
+void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   kura::TKuraTable& source = *dm.den1TB;
   kura::TKuraTable& work = *dm.Wden1TB;
   TClosingTables closing{&source, dm.AnbunTB};
   TRefilledTable refilled(work);
   const std::map<std::string, TDeptPercentages> percentages =
       dept == 0 ? std::map<std::string, TDeptPercentages>{} : ReadPercentages(*dm.AnbunTB);
-
-  // Every line is read and a department's lines picked here: the
-  // department's own (`FlgT` = dept) and the common ones (`FlgT` 0). This
-  // selects what the filter "FlgT=0 or FlgT=<dept>" would, in about half
-  // the time of the engine's filter.
-  source.SetFilterText(platform::Cp932String());
-  source.SetFiltered(false);
+  TDeptLinesFilter filter(source, dept, percentages);
   source.Open();
   const int columns = std::min(source.FieldCount(), work.FieldCount());
   platform::TField* lcode = source.FieldByName("Lcode");
@@ -73,7 +136,6 @@ void BuildWorkJournal(TDM& dm, int dept) {
 
   TBatchedWrites batch(*dm.KuraDatabase2);
   for (source.First(); !source.Eof(); source.Next()) {
-    batch.Step();
     const std::optional<int> line_dept = flgt->IsNull() ? std::nullopt : std::optional<int>(flgt->AsInteger());
     if (dept != 0 && line_dept != 0 && line_dept != dept) continue;
     const bool common = line_dept == 0;
@@ -86,6 +148,7 @@ void BuildWorkJournal(TDM& dm, int dept) {
       amounts = DeptAmountsOfCommonLine(amounts, debit, credit, dept);
     }
     if (common && amounts.Debit == 0 && amounts.Credit == 0) continue;
+    batch.Step();
     work.Append();
     CopyFieldsByPosition(source, 0, work, 0, columns);
     if (debit != nullptr || credit != nullptr) {
@@ -94,6 +157,7 @@ void BuildWorkJournal(TDM& dm, int dept) {
     }
     work_flgt->SetAsInteger(dept);
     work.Post();
+    if (each_line) each_line(work);
   }
   batch.Finish();
 }

@@ -3,6 +3,7 @@
 // the selected department's journal lines, common lines (`FlgT` 0,
 // apportioned automatically) cut down to the department's share.
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -43,7 +44,10 @@ TLineAmounts DeptAmountsOfCommonLine(const TLineAmounts& line, const TDeptPercen
 // own lines and its shares of the common lines; every work line's `FlgT` is
 // `dept`. A common line that leaves the department nothing on either side
 // is left out. The percentages come from the data folder's activity
-// accounts (`kamoku` with `FlgB` 2, `A01` to `A20`).
-void BuildWorkJournal(TDM& dm, int dept);
+// accounts (`kamoku` with `FlgB` 2, `A01` to `A20`). `each_line`, when
+// given, is called after each line is stored, with the work journal
+// standing on it.
+using TWorkLineEvent = std::function<void(kura::TKuraTable& work)>;
+void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line = {});
 
 }  // namespace app

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/program/data_module.h"
 #include "app/testing/books.h"
@@ -93,6 +95,51 @@ TEST_F(WorkJournalTest, DepartmentZeroGetsTheWholeJournalLessEmptyCommonLines) {
   }
   EXPECT_EQ(ReadJournal(true), expected);
   EXPECT_EQ(expected.size(), 5u);
+}
+
+// The department's lines are picked by the journal's record filter; the
+// work journal must hold what a read of every line and the split rule
+// give, on a generated year with common lines over several departments.
+TEST_F(WorkJournalTest, TheWorkJournalHoldsWhatEveryLineReadAndSplitGives) {
+  testing::TBookSizes sizes;
+  sizes.accounts = 60;
+  sizes.fund_lines = 12;
+  sizes.sub_accounts = 40;
+  sizes.departments = 4;
+  sizes.lines = 1500;
+  Write(testing::GenerateBook(20240402, sizes));
+  const std::vector<TWorkLine> journal = ReadJournal(false);
+  const TPercentagesByCode percentages = ReadPercentages(*DM().AnbunTB);
+  auto percentages_of = [&](const std::string& code) -> const TDeptPercentages* {
+    const auto found = percentages.find(code);
+    return found == percentages.end() ? nullptr : &found->second;
+  };
+  for (int dept = 1; dept <= 4; ++dept) {
+    SCOPED_TRACE("department " + std::to_string(dept));
+    std::vector<TWorkLine> expected;
+    int common = 0;
+    for (TWorkLine line : journal) {
+      if (line.FlgT != 0 && line.FlgT != dept) continue;
+      if (line.FlgT == 0) {
+        const TDeptPercentages* debit = percentages_of(line.Lcode);
+        const TDeptPercentages* credit = percentages_of(line.Rcode);
+        const TLineAmounts share = DeptAmountsOfCommonLine(
+            {line.Lkingaku.value_or(0) * platform::kCurrencyScale, line.Rkingaku.value_or(0) * platform::kCurrencyScale},
+            debit, credit, dept);
+        if (share.Debit == 0 && share.Credit == 0) continue;
+        if (debit != nullptr || credit != nullptr) {
+          line.Lkingaku = share.Debit / platform::kCurrencyScale;
+          line.Rkingaku = share.Credit / platform::kCurrencyScale;
+        }
+        ++common;
+      }
+      line.FlgT = dept;
+      expected.push_back(line);
+    }
+    ASSERT_GT(common, 0);
+    DM().BuildWorkJournal(dept);
+    EXPECT_EQ(ReadJournal(true), expected);
+  }
 }
 
 TEST_F(WorkJournalTest, AllColumnsOfALineAreCopied) {

@@ -46,7 +46,8 @@ class TRefilledTable {
 // Many posts to work-folder tables in transactions of `steps` steps each:
 // the engine writes its index pages out once a transaction rather than once
 // a post, and a transaction's changes stay few enough to keep in memory.
-// Calls Step() once per unit of work (a source row), Finish() at the end;
+// Calls Step() once per unit of work (a source row or a row written),
+// Finish() at the end;
 // when a failure ends the work first, the open transaction is rolled back.
 // Inside a transaction of the caller's it does nothing: the caller's
 // transaction decides.

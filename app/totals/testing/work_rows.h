@@ -18,6 +18,7 @@ struct TWorkRow {
   std::optional<double> ratio;          // 比
   std::optional<int> FlgA, FlgE, FlgG;
   Cell operator[](const std::string& column) const;
+  friend bool operator==(const TWorkRow&, const TWorkRow&) = default;
 };
 
 // The work `kamoku` by code.
