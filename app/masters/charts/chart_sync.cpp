@@ -30,6 +30,11 @@ using platform::TVariant;
 // flags FlgA to FlgI.
 constexpr const char* kCopiedFlags[] = {"FlgA", "FlgB", "FlgC", "FlgD", "FlgE", "FlgF", "FlgG", "FlgH", "FlgI"};
 
+// The rows written in one transaction: the data folder syncs the disk at
+// each commit, and a department chart's changed rows are small enough that
+// this many fit the engine's caches well.
+constexpr int kRowsPerTransaction = 10000;
+
 // An engine error while working on a table, told with the table's name.
 struct EStepFailed {
   std::string table;
@@ -134,7 +139,7 @@ void SyncRows(kura::TKuraDatabase& database, const char* master_name, const char
     platform::TField& dept_id = *dept_table->FieldByName("B_ID");
     const std::vector<platform::TField*> dept_key{&dept_id, dept_table->FieldByName(key_field)};
     platform::ScopedProgress progress(Cp932String::FromUtf8("部門別科目を更新しています"), kDeptCount - 1);
-    TBatchedWrites batch(database);
+    TBatchedWrites batch(database, kRowsPerTransaction);
     for (const int dept : depts) {
       for (master->First(); !master->Eof(); master->Next()) {
         if (SeekDeptRow(*dept_table, dept_key, {TVariant(dept), master_key.Value()})) {
@@ -182,7 +187,7 @@ void SyncSubAccounts(kura::TKuraDatabase& database, const std::vector<int>& dept
     platform::TField& dept_name = *dept_table->FieldByName(EngineName("補助科目名"));
     const std::vector<platform::TField*> dept_key{&dept_id, dept_table->FieldByName("kamoku_CD"),
                                                   dept_table->FieldByName("hojo_CD")};
-    TBatchedWrites batch(database);
+    TBatchedWrites batch(database, kRowsPerTransaction);
     for (const int dept : depts) {
       for (master->First(); !master->Eof(); master->Next()) {
         if (SeekDeptRow(*dept_table, dept_key, {TVariant(dept), master_account.Value(), master_sub.Value()})) {
@@ -227,7 +232,7 @@ void DeleteRowsWithoutMaster(kura::TKuraDatabase& database, const char* master_n
     std::vector<platform::TField*> fields;
     for (const char* name : key_fields) fields.push_back(dept_table->FieldByName(name));
     std::map<std::string, bool> has_master;
-    TBatchedWrites batch(database);
+    TBatchedWrites batch(database, kRowsPerTransaction);
     dept_table->First();
     while (!dept_table->Eof()) {
       std::vector<TVariant> key;
