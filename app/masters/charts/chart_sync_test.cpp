@@ -275,10 +275,10 @@ TEST_F(ChartSyncTest, TheWorkChartsHoldTheSelectedDepartment) {
   EXPECT_EQ(Program().Department().DeptIndex, 3);
 }
 
-// A generated chart large enough that a close's writes span several
-// transactions: after each change of the masters, every named department's
-// rows hold the masters' values, and the amounts of the rows that stay are
-// kept.
+// A generated chart whose every row changes at a close, thousands of rows
+// over three tables in transactions of their own: after each change of the
+// masters, every named department's rows hold the masters' values, and the
+// amounts of the rows that stay are kept.
 class ChartSyncLargeChartTest : public testing::MastersFolderTest {
  protected:
   void SetUp() override {
@@ -346,7 +346,7 @@ TEST_F(ChartSyncLargeChartTest, EveryDepartmentHoldsTheMastersAfterLargeChanges)
     const auto amounts_before = Rows("AAA", amounts);
     ChartSync sync(Program());
     ASSERT_EQ(sync.Run({false, false}), TChartSyncResult::Done);
-    // More writes than one transaction holds.
+    // The change reached thousands of department rows.
     EXPECT_GT(sync.Counts().Posts + sync.Counts().Deletes, 1000);
     ExpectEveryDepartmentHolds("kamoku", "Mkamoku", "code, 科目名, " + flags);
     ExpectEveryDepartmentHolds("kamoku2", "Mkamoku2", "SNo, code, 科目名, " + flags);
