@@ -1,7 +1,7 @@
 // The chart screen's close on a large book: the per-department charts of 20
 // named departments and department 0 refreshed from masters of 600 accounts,
 // 350 fund lines and 2,000 sub-accounts, about 60,000 keyed upserts. Goal:
-// under 3 s on one core. Beside the time each row reports, per run, the
+// under 1 s, also after every account was renamed. Beside the time each row reports, per run, the
 // posts the sync made and what reached the files: the writes the engine
 // made to them and the flushes it forced to the disk.
 //
@@ -22,6 +22,7 @@
 #include "app/testing/books.h"
 #include "engine/foundation/file_list.h"
 #include "engine/foundation/memory_file.h"
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_query.h"
 #include "engine/foundation/physical_file.h"
 #include "engine/storage/session/engine_startup.h"
@@ -103,7 +104,7 @@ class TBenchBook {
     sizes.sub_accounts = 2000;
     sizes.departments = 20;
     sizes.lines = 1000;
-    books_->Write(app::testing::GenerateBook(20240401, sizes));
+    WithoutFlushes([&] { books_->Write(app::testing::GenerateBook(20240401, sizes)); });
   }
   ~TBenchBook() {
     books_.reset();  // stops the engine, which closes every file
@@ -114,6 +115,16 @@ class TBenchBook {
   }
   app::TProgram& Program() { return books_->Program(); }
   TFileCounts& Files() { return files_.counts; }
+  // The book's writing and the renamings between the runs are not what is
+  // measured: they go without forced flushes (one a row would take longer
+  // than every run), and the program's setting comes back before the sync.
+  template <typename Work>
+  void WithoutFlushes(Work work) {
+    kura::TKuraDatabase& data = *books_->DM().KuraDatabase1;
+    data.SetForceBufferFlush(false);
+    work();
+    data.SetForceBufferFlush(true);
+  }
 
  private:
   TCountedFileList files_;
@@ -170,7 +181,7 @@ void BM_ChartCloseAfterRenamingAll(benchmark::State& state) {
   static int round = 0;  // across the runs, so that each renaming changes every name
   for (auto _ : state) {
     state.PauseTiming();
-    RenameMasters(++round % 2 == 0 ? "甲" : "乙");
+    book.WithoutFlushes([] { RenameMasters(++round % 2 == 0 ? "甲" : "乙"); });
     state.ResumeTiming();
     // What the renaming wrote is not the sync's.
     const std::int64_t writes_before = book.Files().writes;

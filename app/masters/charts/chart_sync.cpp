@@ -12,6 +12,7 @@
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "app/totals/work_tables.h"
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
@@ -28,6 +29,11 @@ using platform::TVariant;
 // The structure columns the sync copies besides the key: the name and the
 // flags FlgA to FlgI.
 constexpr const char* kCopiedFlags[] = {"FlgA", "FlgB", "FlgC", "FlgD", "FlgE", "FlgF", "FlgG", "FlgH", "FlgI"};
+
+// The rows written in one transaction: the data folder syncs the disk at
+// each commit, and a department chart's changed rows are small enough that
+// this many fit the engine's caches well.
+constexpr int kRowsPerTransaction = 10000;
 
 // An engine error while working on a table, told with the table's name.
 struct EStepFailed {
@@ -115,7 +121,11 @@ bool SeekDeptRow(kura::TKuraTable& table, const std::vector<platform::TField*>& 
 // Steps 2 and 4: the structure of every master row into each named
 // department's rows, keyed by the department and `key_field`: the row is
 // edited when found (and differs), else appended, and posted.
-void SyncRows(const char* master_name, const char* dept_name, const char* key_field,
+// The data folder forces every write to the disk: alone, each post would
+// write and sync the table's files and its journal, which after a renaming
+// of the whole chart is tens of thousands of syncs. In transactions the
+// engine writes and syncs them once a batch.
+void SyncRows(kura::TKuraDatabase& database, const char* master_name, const char* dept_name, const char* key_field,
               const std::vector<const char*>& copied, const std::vector<int>& depts, TChartSyncCounts& counts) {
   OnTable(dept_name, [&] {
     auto master = DataTable(master_name);
@@ -129,12 +139,15 @@ void SyncRows(const char* master_name, const char* dept_name, const char* key_fi
     platform::TField& dept_id = *dept_table->FieldByName("B_ID");
     const std::vector<platform::TField*> dept_key{&dept_id, dept_table->FieldByName(key_field)};
     platform::ScopedProgress progress(Cp932String::FromUtf8("部門別科目を更新しています"), kDeptCount - 1);
+    TBatchedWrites batch(database, kRowsPerTransaction);
     for (const int dept : depts) {
       for (master->First(); !master->Eof(); master->Next()) {
         if (SeekDeptRow(*dept_table, dept_key, {TVariant(dept), master_key.Value()})) {
           if (HoldsMasterValues(fields)) continue;
+          batch.Step();
           dept_table->Edit();
         } else {
+          batch.Step();
           dept_table->Append();
           dept_id.SetAsInteger(dept);
         }
@@ -144,6 +157,7 @@ void SyncRows(const char* master_name, const char* dept_name, const char* key_fi
       }
       progress.gauge().Step();
     }
+    batch.Finish();
   });
 }
 
@@ -157,7 +171,8 @@ enum class TSubRule { Sync, Gentle };
 
 // Step 5 and the gentle refresh: the master sub-accounts into each named
 // department.
-void SyncSubAccounts(const std::vector<int>& depts, TSubRule rule, bool dept_names_on, TChartSyncCounts& counts) {
+void SyncSubAccounts(kura::TKuraDatabase& database, const std::vector<int>& depts, TSubRule rule, bool dept_names_on,
+                     TChartSyncCounts& counts) {
   OnTable("Mhojokamoku", [&] {
     auto master = DataTable("hojokamoku");
     auto dept_table = DataTable("Mhojokamoku");
@@ -172,6 +187,7 @@ void SyncSubAccounts(const std::vector<int>& depts, TSubRule rule, bool dept_nam
     platform::TField& dept_name = *dept_table->FieldByName(EngineName("補助科目名"));
     const std::vector<platform::TField*> dept_key{&dept_id, dept_table->FieldByName("kamoku_CD"),
                                                   dept_table->FieldByName("hojo_CD")};
+    TBatchedWrites batch(database, kRowsPerTransaction);
     for (const int dept : depts) {
       for (master->First(); !master->Eof(); master->Next()) {
         if (SeekDeptRow(*dept_table, dept_key, {TVariant(dept), master_account.Value(), master_sub.Value()})) {
@@ -180,8 +196,10 @@ void SyncSubAccounts(const std::vector<int>& depts, TSubRule rule, bool dept_nam
                                 ? named
                                 : dept_names_on && named && master_sub.AsString().bytes() < kMasterNamedSubCodeFrom;
           if (keep || HoldsMasterValues(fields)) continue;
+          batch.Step();
           dept_table->Edit();
         } else {
+          batch.Step();
           dept_table->Append();
           dept_id.SetAsInteger(dept);
         }
@@ -191,6 +209,7 @@ void SyncSubAccounts(const std::vector<int>& depts, TSubRule rule, bool dept_nam
       }
       progress.gauge().Step();
     }
+    batch.Finish();
   });
 }
 
@@ -202,7 +221,7 @@ void SyncSubAccounts(const std::vector<int>& depts, TSubRule rule, bool dept_nam
 // as there, a row whose key is empty goes. Each department repeats the
 // master's keys, so the lookup's answer is kept per key (by its exact
 // values).
-void DeleteRowsWithoutMaster(const char* master_name, const char* dept_name,
+void DeleteRowsWithoutMaster(kura::TKuraDatabase& database, const char* master_name, const char* dept_name,
                              const std::vector<const char*>& key_fields, TChartSyncCounts& counts) {
   OnTable(dept_name, [&] {
     auto master = DataTable(master_name);
@@ -213,6 +232,7 @@ void DeleteRowsWithoutMaster(const char* master_name, const char* dept_name,
     std::vector<platform::TField*> fields;
     for (const char* name : key_fields) fields.push_back(dept_table->FieldByName(name));
     std::map<std::string, bool> has_master;
+    TBatchedWrites batch(database, kRowsPerTransaction);
     dept_table->First();
     while (!dept_table->Eof()) {
       std::vector<TVariant> key;
@@ -226,10 +246,12 @@ void DeleteRowsWithoutMaster(const char* master_name, const char* dept_name,
       if (known->second) {
         dept_table->Next();
       } else {
+        batch.Step();
         dept_table->Delete();  // stands on the next row afterwards
         ++counts.Deletes;
       }
     }
+    batch.Finish();
   });
 }
 
@@ -354,12 +376,13 @@ TChartSyncResult ChartSync::Run(const TChartSyncOptions& options) {
   if (options.TemplateMode) return TChartSyncResult::Skipped;
   try {
     const std::vector<int> depts = NamedDepartments();
-    SyncRows("kamoku", "Mkamoku", "code", WithFlags({"code", "科目名"}), depts, counts_);
-    DeleteRowsWithoutMaster("kamoku", "Mkamoku", {"code"}, counts_);
-    SyncRows("kamoku2", "Mkamoku2", "SNo", WithFlags({"SNo", "code", "科目名"}), depts, counts_);
-    DeleteRowsWithoutMaster("kamoku2", "Mkamoku2", {"SNo"}, counts_);
-    SyncSubAccounts(depts, TSubRule::Sync, options.DeptNamesOn, counts_);
-    DeleteRowsWithoutMaster("hojokamoku", "Mhojokamoku", {"kamoku_CD", "hojo_CD"}, counts_);
+    kura::TKuraDatabase& database = *program_.DM().KuraDatabase1;
+    SyncRows(database, "kamoku", "Mkamoku", "code", WithFlags({"code", "科目名"}), depts, counts_);
+    DeleteRowsWithoutMaster(database, "kamoku", "Mkamoku", {"code"}, counts_);
+    SyncRows(database, "kamoku2", "Mkamoku2", "SNo", WithFlags({"SNo", "code", "科目名"}), depts, counts_);
+    DeleteRowsWithoutMaster(database, "kamoku2", "Mkamoku2", {"SNo"}, counts_);
+    SyncSubAccounts(database, depts, TSubRule::Sync, options.DeptNamesOn, counts_);
+    DeleteRowsWithoutMaster(database, "hojokamoku", "Mhojokamoku", {"kamoku_CD", "hojo_CD"}, counts_);
     DeleteUnmarkedSubAccounts();
     const int selected = program_.Department().DeptIndex;
     OnTable("kamoku", [&] { program_.DM().LoadDeptChart(selected >= 0 ? selected : 1); });
@@ -371,7 +394,7 @@ TChartSyncResult ChartSync::Run(const TChartSyncOptions& options) {
 
 TChartSyncResult ChartSync::GentleRefresh() {
   try {
-    SyncSubAccounts(NamedDepartments(), TSubRule::Gentle, true, counts_);
+    SyncSubAccounts(*program_.DM().KuraDatabase1, NamedDepartments(), TSubRule::Gentle, true, counts_);
   } catch (const EStepFailed& failure) {
     return Failed(failure);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -272,6 +273,87 @@ TEST_F(ChartSyncTest, TheWorkChartsHoldTheSelectedDepartment) {
   ASSERT_EQ(Sync(), TChartSyncResult::Done);
   EXPECT_EQ(Value("WWW", "SELECT 期首繰越 FROM kamoku WHERE code = '10110'"), "33");
   EXPECT_EQ(Program().Department().DeptIndex, 3);
+}
+
+// A generated chart whose every row changes at a close, thousands of rows
+// over three tables in transactions of their own: after each change of the
+// masters, every named department's rows hold the masters' values, and the
+// amounts of the rows that stay are kept.
+class ChartSyncLargeChartTest : public testing::MastersFolderTest {
+ protected:
+  void SetUp() override {
+    testing::TBookSizes sizes;
+    sizes.accounts = 300;
+    sizes.fund_lines = 60;
+    sizes.sub_accounts = 400;
+    sizes.departments = 3;
+    sizes.lines = 20;
+    Write(testing::GenerateBook(20240401, sizes));
+  }
+
+  using TTable = std::vector<std::vector<std::string>>;
+
+  // The master's rows and each department's rows of `columns`, sorted.
+  static TTable Master(const std::string& table, const std::string& columns) {
+    TTable rows = Rows("AAA", "SELECT " + columns + " FROM " + table);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  static std::map<std::string, TTable> ByDepartment(const std::string& table, const std::string& columns) {
+    std::map<std::string, TTable> out;
+    for (auto row : Rows("AAA", "SELECT B_ID, " + columns + " FROM " + table)) {
+      const std::string dept = row.front();
+      row.erase(row.begin());
+      out[dept].push_back(std::move(row));
+    }
+    for (auto& [dept, rows] : out) std::sort(rows.begin(), rows.end());
+    return out;
+  }
+  static void ExpectEveryDepartmentHolds(const std::string& master, const std::string& dept_table,
+                                         const std::string& columns) {
+    SCOPED_TRACE(dept_table);
+    const TTable expected = Master(master, columns);
+    ASSERT_FALSE(expected.empty());
+    const auto depts = ByDepartment(dept_table, columns);
+    for (const char* dept : {"0", "1", "2", "3"}) {
+      SCOPED_TRACE(dept);
+      ASSERT_TRUE(depts.count(dept));
+      EXPECT_EQ(depts.at(dept), expected);
+    }
+  }
+};
+
+TEST_F(ChartSyncLargeChartTest, EveryDepartmentHoldsTheMastersAfterLargeChanges) {
+  const std::string flags = "FlgA, FlgB, FlgC, FlgD, FlgE, FlgF, FlgG, FlgH, FlgI";
+  const struct {
+    const char* what;
+    std::vector<std::string> sql;
+  } cases[] = {
+      {"every name",
+       {"UPDATE kamoku SET 科目名 = '甲'", "UPDATE kamoku2 SET 科目名 = '甲'", "UPDATE hojokamoku SET 補助科目名 = '甲'"}},
+      {"every name again and every fund line's flag",
+       {"UPDATE kamoku SET 科目名 = '乙'", "UPDATE kamoku2 SET 科目名 = '乙', FlgF = 4",
+        "UPDATE hojokamoku SET 補助科目名 = '乙'"}},
+      {"rows removed",
+       {"DELETE FROM kamoku WHERE FlgA = 1", "DELETE FROM kamoku2 WHERE SNo > 30",
+        "DELETE FROM hojokamoku WHERE hojo_CD > '003'"}},
+  };
+  ASSERT_EQ(ChartSync(Program()).Run({false, false}), TChartSyncResult::Done);
+  const std::string amounts = "SELECT B_ID, code, 期首繰越, 予算 FROM Mkamoku WHERE code IN (SELECT code FROM kamoku)";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& sql : c.sql) RunSql("AAA", sql);
+    const auto amounts_before = Rows("AAA", amounts);
+    ChartSync sync(Program());
+    ASSERT_EQ(sync.Run({false, false}), TChartSyncResult::Done);
+    // The change reached thousands of department rows.
+    EXPECT_GT(sync.Counts().Posts + sync.Counts().Deletes, 1000);
+    ExpectEveryDepartmentHolds("kamoku", "Mkamoku", "code, 科目名, " + flags);
+    ExpectEveryDepartmentHolds("kamoku2", "Mkamoku2", "SNo, code, 科目名, " + flags);
+    ExpectEveryDepartmentHolds("hojokamoku", "Mhojokamoku", "kamoku_CD, hojo_CD, 補助科目名");
+    EXPECT_EQ(Rows("AAA", amounts), amounts_before);
+  }
+  EXPECT_TRUE(boxes_.boxes().empty());
 }
 
 // The data folder's files as bytes, by name.
