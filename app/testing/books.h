@@ -134,6 +134,17 @@ struct TBookSizes {
   int lines = 100000;
   int common_percent = 30;
 };
+// A small year over several departments with common lines: large enough that
+// every department gets shares and every mode has vouchers, small for a test.
+inline TBookSizes SeveralDepartmentsYear() {
+  TBookSizes sizes;
+  sizes.accounts = 60;
+  sizes.fund_lines = 12;
+  sizes.sub_accounts = 40;
+  sizes.departments = 4;
+  sizes.lines = 1500;
+  return sizes;
+}
 // A year of generated vouchers on a generated chart, the same for the same
 // seed and sizes.
 TBook GenerateBook(std::uint32_t seed, const TBookSizes& sizes);

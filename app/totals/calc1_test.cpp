@@ -440,13 +440,7 @@ TEST_F(Calc1Test, ADepartmentWithoutRowsGetsEmptyWorkCharts) {
 // counts it, on a generated year with common lines over several
 // departments, under each voucher mode.
 TEST_F(Calc1Test, ADepartmentsTotalsEqualTheTotalsOfItsWorkJournalReadBack) {
-  testing::TBookSizes sizes;
-  sizes.accounts = 60;
-  sizes.fund_lines = 12;
-  sizes.sub_accounts = 40;
-  sizes.departments = 4;
-  sizes.lines = 1500;
-  Write(testing::GenerateBook(20240401, sizes));
+  Write(testing::GenerateBook(20240401, testing::SeveralDepartmentsYear()));
   const struct {
     const char* name;
     TVoucherModes modes;

@@ -101,13 +101,7 @@ TEST_F(WorkJournalTest, DepartmentZeroGetsTheWholeJournalLessEmptyCommonLines) {
 // work journal must hold what a read of every line and the split rule
 // give, on a generated year with common lines over several departments.
 TEST_F(WorkJournalTest, TheWorkJournalHoldsWhatEveryLineReadAndSplitGives) {
-  testing::TBookSizes sizes;
-  sizes.accounts = 60;
-  sizes.fund_lines = 12;
-  sizes.sub_accounts = 40;
-  sizes.departments = 4;
-  sizes.lines = 1500;
-  Write(testing::GenerateBook(20240402, sizes));
+  Write(testing::GenerateBook(20240402, testing::SeveralDepartmentsYear()));
   const std::vector<TWorkLine> journal = ReadJournal(false);
   const TPercentagesByCode percentages = ReadPercentages(*DM().AnbunTB);
   auto percentages_of = [&](const std::string& code) -> const TDeptPercentages* {
