@@ -9,7 +9,6 @@
 #include "app/program/data_module.h"
 #include "app/tables/table_access.h"
 #include "app/totals/calc1.h"
-#include "app/totals/dept_shares.h"
 #include "app/totals/work_journal.h"
 #include "app/totals/work_tables.h"
 #include "engine/components/kura_table.h"
@@ -109,23 +108,6 @@ TCurrency CarryAmountOf(const TField& field) { return field.IsNull() ? 0 : field
 
 void AddCarried(std::optional<TCurrency>& sum, TCurrency amount) { sum = CurrencySum(sum.value_or(0), amount); }
 
-// A common line's amounts for departments 1 to 20, as the department work
-// journal keeps them (DeptAmountsOfCommonLine), each amount split once for
-// all departments.
-std::array<TLineAmounts, 21> CommonLineShares(const TLineAmounts& line, const TDeptPercentages* debit,
-                                              const TDeptPercentages* credit) {
-  std::array<TLineAmounts, 21> shares;
-  const TDeptPercentages* governing = debit != nullptr ? debit : credit;
-  if (governing == nullptr) {
-    shares.fill(line);
-    return shares;
-  }
-  const DeptShares debits = SplitByPercentages(line.Debit, *governing);
-  const DeptShares credits = SplitByPercentages(line.Credit, *governing);
-  for (int dept = 1; dept <= kCarryLastDept; ++dept) shares[dept] = {debits.Share[dept], credits.Share[dept]};
-  return shares;
-}
-
 }  // namespace
 
 std::size_t TCarryJournalSums::SumsOf(int side, const std::string& code, const std::string& sub) {
@@ -151,10 +133,6 @@ TCarryJournalSums::TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, 
   kura::TKuraTable& journal = *dm.den1TB;
   TClosingTables closing_tables{&journal, dm.AnbunTB};
   const TPercentagesByCode percentages = ReadPercentages(*dm.AnbunTB);
-  const auto percentages_of = [&percentages](const std::string& code) -> const TDeptPercentages* {
-    const auto found = percentages.find(code);
-    return found == percentages.end() ? nullptr : &found->second;
-  };
   // The days the totals count, by whole day; an undated line counts as day
   // 0, as the totals take it.
   const double first_day = std::floor(fiscal_start);
@@ -192,8 +170,8 @@ TCarryJournalSums::TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, 
       if (line_dept && *line_dept >= 1 && *line_dept <= kCarryLastDept) add(*line_dept, line);
       continue;
     }
-    const std::array<TLineAmounts, 21> shares =
-        CommonLineShares(line, percentages_of(debit_code), percentages_of(credit_code));
+    const TCommonLineShares shares =
+        CommonLineShares(line, PercentagesOf(percentages, debit_code), PercentagesOf(percentages, credit_code));
     for (int dept = 1; dept <= kCarryLastDept; ++dept) {
       if (shares[dept].Debit != 0 || shares[dept].Credit != 0) add(dept, shares[dept]);
     }

@@ -18,11 +18,6 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, const TProgressStep&
 
 TCurrency AmountOf(const platform::TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
 
-const TDeptPercentages* PercentagesOf(const TPercentagesByCode& by_code, const std::string& code) {
-  const auto found = by_code.find(code);
-  return found == by_code.end() ? nullptr : &found->second;
-}
-
 // The column of each department 1 to 20 (0: none).
 std::array<int, kDeptCount> ColumnOfDept(const TDeptColumns& columns) {
   std::array<int, kDeptCount> column_of{};
@@ -41,14 +36,10 @@ std::vector<TColumnShare> ColumnSharesOfCommonLine(const TLineAmounts& line, con
   std::vector<TColumnShare> shares;
   if (debit == nullptr && credit == nullptr) return shares;
   const std::array<int, kDeptCount> column_of = consolidation_journal_detail::ColumnOfDept(columns);
-  // Each side split once for all departments, as DeptAmountsOfCommonLine
-  // splits it for one.
-  const TDeptPercentages& governing = debit != nullptr ? *debit : *credit;
-  const DeptShares debits = SplitByPercentages(line.Debit, governing);
-  const DeptShares credits = SplitByPercentages(line.Credit, governing);
+  const TCommonLineShares split = CommonLineShares(line, debit, credit);
   for (int dept = 1; dept < kDeptCount; ++dept) {
     if (column_of[dept] == 0) continue;
-    shares.push_back({column_of[dept], {debits.Share[dept], credits.Share[dept]}});
+    shares.push_back({column_of[dept], split[dept]});
   }
   return shares;
 }

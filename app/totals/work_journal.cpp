@@ -14,11 +14,6 @@ namespace {
 // Amounts read as the program always read them: an empty amount is 0.
 TCurrency AmountOf(const platform::TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
 
-const TDeptPercentages* PercentagesOf(const TPercentagesByCode& by_code, const std::string& code) {
-  const auto found = by_code.find(code);
-  return found == by_code.end() ? nullptr : &found->second;
-}
-
 // Whether a common line split by `percentages` can leave department `dept`
 // a share, or fail to split. Percentages each of 0 to 100, together at most
 // 100, give a department without one nothing on either side, and no share
@@ -107,12 +102,30 @@ std::map<std::string, TDeptPercentages> ReadPercentages(kura::TKuraTable& activi
   return by_code;
 }
 
+const TDeptPercentages* PercentagesOf(const TPercentagesByCode& by_code, const std::string& code) {
+  const auto found = by_code.find(code);
+  return found == by_code.end() ? nullptr : &found->second;
+}
+
+TCommonLineShares CommonLineShares(const TLineAmounts& line, const TDeptPercentages* debit,
+                                   const TDeptPercentages* credit) {
+  TCommonLineShares shares;
+  const TDeptPercentages* governing = debit != nullptr ? debit : credit;
+  if (governing == nullptr) {
+    shares.fill(line);
+    return shares;
+  }
+  const DeptShares debits = SplitByPercentages(line.Debit, *governing);
+  const DeptShares credits = SplitByPercentages(line.Credit, *governing);
+  for (std::size_t dept = 1; dept < shares.size(); ++dept) shares[dept] = {debits.Share[dept], credits.Share[dept]};
+  return shares;
+}
+
 TLineAmounts DeptAmountsOfCommonLine(const TLineAmounts& line, const TDeptPercentages* debit,
                                      const TDeptPercentages* credit, int dept) {
   const TDeptPercentages* governing = debit != nullptr ? debit : credit;
   if (governing == nullptr) return line;
-  return {SplitByPercentages(line.Debit, *governing).Share[dept],
-          SplitByPercentages(line.Credit, *governing).Share[dept]};
+  return CommonLineShares(line, debit, credit)[dept];
 }
 
 void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {

@@ -3,6 +3,7 @@
 // the selected department's journal lines, common lines (`FlgT` 0,
 // apportioned automatically) cut down to the department's share.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,6 +30,17 @@ struct TLineAmounts {
 // closed.
 using TPercentagesByCode = std::map<std::string, TDeptPercentages>;
 TPercentagesByCode ReadPercentages(kura::TKuraTable& activity_accounts);
+
+// The percentages of account `code` (CP932) when it is an activity account,
+// nullptr otherwise.
+const TDeptPercentages* PercentagesOf(const TPercentagesByCode& by_code, const std::string& code);
+
+// What each department 1 to 20 keeps of a common line (index 0 unused), by
+// the rule of DeptAmountsOfCommonLine, each amount split once for all
+// departments.
+using TCommonLineShares = std::array<TLineAmounts, 21>;
+TCommonLineShares CommonLineShares(const TLineAmounts& line, const TDeptPercentages* debit,
+                                   const TDeptPercentages* credit);
 
 // What department `dept` (1 to 20) keeps of a common line. `debit` and
 // `credit` are the percentages of the line's accounts when they are
