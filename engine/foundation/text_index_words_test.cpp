@@ -145,7 +145,9 @@ TEST(TextIndexWords, TheDefaultStopWordsKeepTheListsOwnKind) {
       int index = 0;
       if (c.Sorted) {
         EXPECT_TRUE(stop_words.Find("WHICH", index));
-        if (c.OwnWord != nullptr) EXPECT_TRUE(stop_words.Find(c.OwnWord, index));
+        if (c.OwnWord != nullptr) {
+          EXPECT_TRUE(stop_words.Find(c.OwnWord, index));
+        }
       }
       EXPECT_EQ(stop_words.Strings(c.OwnWord != nullptr && !c.Sorted ? 1 : 0), "A");
     }

@@ -74,7 +74,7 @@ std::map<std::string, TVoucherAccount> EntryScreenModel::ChartAccounts() {
     platform::TField& a00 = *chart_query_.FieldByName("A00");
     accounts[TrimSpaces(chart_query_.FieldByName("code")->AsString()).bytes()] =
         TVoucherAccount{!flg_d.IsNull() && TrimSpaces(flg_d.AsString()).bytes() == "1",
-                        !a00.IsNull() && a00.AsInteger() == 100};
+                        !a00.IsNull() && a00.AsInteger() == 100, nullptr};
   }
   chart_query_.Close();
   return accounts;

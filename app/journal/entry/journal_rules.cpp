@@ -114,7 +114,7 @@ TJournalRules TJournalRules::Of(const std::string& database) {
     platform::TField& a00 = *query.FieldByName("A00");
     (*chart)[TrimSpaces(query.FieldByName("code")->AsString()).bytes()] =
         TVoucherAccount{!flg_d.IsNull() && TrimSpaces(flg_d.AsString()).bytes() == "1",
-                        !a00.IsNull() && a00.AsInteger() == 100};
+                        !a00.IsNull() && a00.AsInteger() == 100, nullptr};
   }
   query.Close();
 

@@ -23,7 +23,7 @@ using platform::Cp932String;
 constexpr const char* kSurveyTables[] = {"CBumonbetu", "CBumonbetu2"};
 constexpr const char* kSurveyFiles[] = {"CBumonbetu.CSV", "CBumonbetu2.CSV"};
 
-TFlag FlagOf(const platform::TField& field) {
+TFlag SurveyFlagOf(const platform::TField& field) {
   if (field.IsNull()) return std::nullopt;
   return field.AsInteger();
 }
@@ -78,11 +78,11 @@ void ChartSurveyModel::LoadAccounts(TSurveySide side) {
   rows.clear();
   for (chart.First(); !chart.Eof(); chart.Next()) {
     TSurveyAccount row;
-    if (fund) row.SNo = FlagOf(*chart.FieldByName("SNo"));
+    if (fund) row.SNo = SurveyFlagOf(*chart.FieldByName("SNo"));
     row.code = chart.FieldByName("code")->AsString();
     row.name = chart.FieldByName(Cp932Name("科目名"))->AsString();
-    row.FlgA = FlagOf(*chart.FieldByName("FlgA"));
-    row.FlgI = FlagOf(*chart.FieldByName("FlgI"));
+    row.FlgA = SurveyFlagOf(*chart.FieldByName("FlgA"));
+    row.FlgI = SurveyFlagOf(*chart.FieldByName("FlgI"));
     rows.push_back(std::move(row));
   }
   chart.Close();

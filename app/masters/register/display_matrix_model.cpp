@@ -80,7 +80,7 @@ void DisplayMatrixModel::FormActivate() {
   if (!was_open) regist.Close();
 
   for (int k = 0; k <= 20; ++k) {
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%2d", k);
     titles_[k] = Cp932String(number);
   }

@@ -267,7 +267,9 @@ TEST_F(CursorKeysTest, PagesKeptBetweenSearchesFollowAnotherProgramAndARollback)
       std::int32_t shown = 0;
       const bool found = Find({code, 0, "", 0}, 0, false, 0, shown);
       ASSERT_EQ(found, present) << code;
-      if (found) ASSERT_EQ(shown, code);
+      if (found) {
+        ASSERT_EQ(shown, code);
+      }
     }
   };
   TIndexFile& file = cursor_->Table()->IndexFile();

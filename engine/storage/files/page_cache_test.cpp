@@ -162,8 +162,12 @@ TEST_F(PageCacheTest, AnIndexReadAloneKeepsItsUpperPagesInTheRoomAnIdleIndexLeav
       // Two leaves under two pages under the root: once it reads alone only
       // the leaf is read while the root and both pages above the leaves
       // stay; on its own share the page above the leaf is read too.
-      if (n >= 110 && !transaction) EXPECT_EQ(reads, 1u) << n;
-      if (n >= 110 && transaction) EXPECT_GE(reads, 2u) << n;
+      if (n >= 110 && !transaction) {
+        EXPECT_EQ(reads, 1u) << n;
+      }
+      if (n >= 110 && transaction) {
+        EXPECT_GE(reads, 2u) << n;
+      }
     }
     EXPECT_EQ(file_->CachedPageCount(1), transaction ? 2u : 4u);
     // The other index reads: the room goes back to it.

@@ -72,7 +72,7 @@ struct TRunResult {
   int Failures = 0;
   // A failure said it took back a number of changes other than those that
   // had returned since the last flush.
-  std::vector<std::string> MiscountedTakeBacks;
+  std::vector<std::string> MiscountedTakeBacks{};
 };
 
 class ExclusiveWriteOutFaultTest : public testing::LedgerTableTest,

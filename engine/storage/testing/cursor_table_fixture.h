@@ -20,11 +20,11 @@ namespace kura::testing {
 // What a test table is made of. Without fields it has an integer field
 // "Code" (keyed by the primary index) and a 20-character "Name".
 struct TCursorTableShape {
-  std::vector<TFieldDescriptor> Fields;
+  std::vector<TFieldDescriptor> Fields{};
   bool PrimaryIndex = true;  // on the first field
   bool Encrypted = false;
-  std::string Password;
-  std::string Description;
+  std::string Password{};
+  std::string Description{};
   std::uint16_t BlobBlockSize = 0;
   std::uint16_t UserMajorVersion = 0;
   std::uint16_t UserMinorVersion = 0;
