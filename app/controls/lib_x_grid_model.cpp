@@ -133,33 +133,64 @@ TExportLine TLibXGridModel::RecordLine(const std::vector<platform::TField*>& fie
   return line;
 }
 
-int TLibXGridModel::ScanLines(platform::TDataSet& data_set, const std::function<void(TExportLine&&)>& take) const {
-  int count = 0;
-  const int total = data_set.RecordCount();
-  platform::ScopedProgress progress(Cp932String::FromUtf8("準備中"), total);
-  platform::ProgressGauge& gauge = progress.gauge();
-  if (ExportTitles) {
-    take(TitleLine());
-    count = 1;
-  }
-  int done = 0;
-  {
+TExportProducer TLibXGridModel::DataSetLines(platform::TDataSet& data_set) const {
+  return [this, &data_set](TExportFeed& feed) {
+    feed.Begin(data_set.RecordCount());
     const std::vector<platform::TField*> fields = ColumnFields(data_set);
     TDataSetScan scan(data_set);
     for (data_set.First(); !data_set.Eof(); data_set.Next()) {
-      // Polled between records: the lines done so far are kept.
-      if (gauge.Cancelled()) {
-        count = -count;
-        break;
-      }
-      gauge.Step(1);
-      if (++done % 10 == 0) gauge.SetCaption(GridProgressText(done, total));
-      take(RecordLine(fields));
-      ++count;
+      if (!feed.Add(RecordLine(fields))) return;
+      feed.Step();
     }
-  }
-  gauge.SetCaption(GridProgressText(done, total));
-  return count;
+  };
+}
+
+int TLibXGridModel::FeedLines(const TExportProducer& produce, const std::function<void(TExportLine&&)>& take) const {
+  // The gauge shows once the producer knows its length; the title line
+  // comes first all the same.
+  class TFeed : public TExportFeed {
+   public:
+    TFeed(const TLibXGridModel& grid, const std::function<void(TExportLine&&)>& take) : grid_(grid), take_(take) {}
+    void Begin(int steps) override {
+      if (progress_) return;
+      total_ = steps;
+      progress_.emplace(Cp932String::FromUtf8("準備中"), steps);
+      if (grid_.ExportTitles) {
+        take_(grid_.TitleLine());
+        count_ = 1;
+      }
+    }
+    bool Add(TExportLine&& line) override {
+      Begin(0);
+      // Polled between records: the lines done so far are kept.
+      if (cancelled_ || progress_->gauge().Cancelled()) {
+        cancelled_ = true;
+        return false;
+      }
+      take_(std::move(line));
+      ++count_;
+      return true;
+    }
+    void Step() override {
+      Begin(0);
+      progress_->gauge().Step(1);
+      if (++done_ % 10 == 0) progress_->gauge().SetCaption(GridProgressText(done_, total_));
+    }
+    int Finish() {
+      Begin(0);
+      progress_->gauge().SetCaption(GridProgressText(done_, total_));
+      return cancelled_ ? -count_ : count_;
+    }
+
+   private:
+    const TLibXGridModel& grid_;
+    const std::function<void(TExportLine&&)>& take_;
+    std::optional<platform::ScopedProgress> progress_;
+    int total_ = 0, done_ = 0, count_ = 0;
+    bool cancelled_ = false;
+  } feed(*this, take);
+  produce(feed);
+  return feed.Finish();
 }
 
 int TLibXGridModel::CopyCsvFile() {
@@ -177,7 +208,7 @@ int TLibXGridModel::CopyCsvFile() {
   }
   int count = 0;
   try {
-    count = ScanLines(*data_set, [this](TExportLine&& line) { lines_.push_back(std::move(line)); });
+    count = FeedLines(DataSetLines(*data_set), [this](TExportLine&& line) { lines_.push_back(std::move(line)); });
   } catch (const platform::EAbort&) {
     lines_.clear();
     return 0;
@@ -230,13 +261,13 @@ bool TLibXGridModel::CopyExcel() {
   return true;
 }
 
-std::size_t TLibXGridModel::SheetWidth(const platform::TDataSet& data_set) const {
-  // The widest record has every column with a field, as RecordLine takes
-  // them; the title line, when there is one, is never narrower.
+std::size_t TLibXGridModel::SheetWidth(const std::vector<bool>& has_cell) const {
+  // The widest record has a cell for every marked column, as RecordLine
+  // takes them; the title line, when there is one, is never narrower.
   std::size_t record = 0;
   bool leading = false;
-  for (const platform::TField* field : ColumnFields(data_set)) {
-    if (field == nullptr) {
+  for (const bool cell : has_cell) {
+    if (!cell) {
       leading = leading || record == 0;
       continue;
     }
@@ -247,13 +278,28 @@ std::size_t TLibXGridModel::SheetWidth(const platform::TDataSet& data_set) const
 }
 
 bool TLibXGridModel::CopyExcelStreamed(platform::TDataSet& data_set) {
-  sheet_file_name_.clear();
-  lines_.clear();
-  LastLineCount = 0;
   if (!data_set.Active()) {
+    sheet_file_name_.clear();
+    lines_.clear();
+    LastLineCount = 0;
     ExportError("出力するデータがありません。");
     return false;
   }
+  std::vector<bool> has_cell;
+  for (const platform::TField* field : ColumnFields(data_set)) has_cell.push_back(field != nullptr);
+  return StreamExport(DataSetLines(data_set), SheetWidth(has_cell));
+}
+
+bool TLibXGridModel::CopyExcelStreamed(const TExportProducer& produce) {
+  std::vector<bool> has_cell;
+  for (const TGridColumn& column : rows_.Columns()) has_cell.push_back(column.Width > 0);
+  return StreamExport(produce, SheetWidth(has_cell));
+}
+
+bool TLibXGridModel::StreamExport(const TExportProducer& produce, std::size_t width) {
+  sheet_file_name_.clear();
+  lines_.clear();
+  LastLineCount = 0;
   // Both files are made before any record is read, so that one that cannot
   // be written shows first.
   TFileReplacement csv(CsvFileName);
@@ -275,9 +321,12 @@ bool TLibXGridModel::CopyExcelStreamed(platform::TDataSet& data_set) {
   int count = 0;
   try {
     std::optional<TGridSheetWriter> sheet;
-    SheetStep([&] { sheet.emplace(path, style, SheetWidth(data_set), TSheetKeeping::Streamed); });
-    count = ScanLines(data_set, [&](TExportLine&& line) {
-      csv.Append(CsvLineText(line) + "\r\n");
+    SheetStep([&] { sheet.emplace(path, style, width, TSheetKeeping::Streamed); });
+    std::string csv_line;
+    count = FeedLines(produce, [&](TExportLine&& line) {
+      csv_line = CsvLineText(line);
+      csv_line += "\r\n";
+      csv.Append(csv_line);
       SheetStep([&] { sheet->Add(line); });
     });
     if (count >= 1) SheetStep([&] { sheet->Close(); });

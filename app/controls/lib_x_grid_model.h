@@ -20,6 +20,22 @@ class TField;
 
 namespace app {
 
+// Where the producer of a streamed export hands its record lines, for
+// records that no dataset holds.
+class TExportFeed {
+ public:
+  virtual ~TExportFeed() = default;
+  // Before the first line: the length of the progress bar, in the
+  // producer's own steps (records, or groups of them).
+  virtual void Begin(int steps) = 0;
+  // The next record line, in the grid's columns (every shown column has a
+  // cell): false when the user cancelled, and the producer then stops.
+  virtual bool Add(TExportLine&& line) = 0;
+  // One step of the progress bar done.
+  virtual void Step() = 0;
+};
+using TExportProducer = std::function<void(TExportFeed&)>;
+
 class TLibXGridModel {
  public:
   TLibXGridModel();
@@ -59,6 +75,10 @@ class TLibXGridModel {
   // read, and neither the lines nor the grid's rows keep them. Cancelled,
   // the CSV keeps the lines done and no sheet is left.
   bool CopyExcelStreamed(platform::TDataSet& data_set);
+  // The same streamed export of lines that `produce` makes and hands to its
+  // feed in order; a failure it throws ends the export as a record that
+  // cannot be read does.
+  bool CopyExcelStreamed(const TExportProducer& produce);
   // The display format of a number or date-time field; other fields keep
   // theirs.
   void UsingSet(platform::TField* field, const Cp932String& format);
@@ -74,13 +94,17 @@ class TLibXGridModel {
   // none or is hidden).
   std::vector<platform::TField*> ColumnFields(const platform::TDataSet& data_set) const;
   TExportLine RecordLine(const std::vector<platform::TField*>& fields) const;
-  // The title line (when exported) and every record of `data_set` handed
+  // Every record of `data_set` handed to the feed in order, a step each.
+  TExportProducer DataSetLines(platform::TDataSet& data_set) const;
+  // The title line (when exported) and every line `produce` makes handed
   // to `take` in order, under the progress gauge: the number of lines, or
-  // that number negated when the user cancelled. Read failures propagate.
-  int ScanLines(platform::TDataSet& data_set, const std::function<void(TExportLine&&)>& take) const;
+  // that number negated when the user cancelled. Failures propagate.
+  int FeedLines(const TExportProducer& produce, const std::function<void(TExportLine&&)>& take) const;
   TGridSheetStyle SheetStyle() const;
-  // The cells of the widest line an export of `data_set` can have.
-  std::size_t SheetWidth(const platform::TDataSet& data_set) const;
+  // The cells of the widest line an export can have when the grid's columns
+  // marked in `has_cell` give a cell.
+  std::size_t SheetWidth(const std::vector<bool>& has_cell) const;
+  bool StreamExport(const TExportProducer& produce, std::size_t width);
   void ExportError(const char* utf8_message) const;
 
   TDataSetRows rows_;

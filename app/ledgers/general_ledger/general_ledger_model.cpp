@@ -5,6 +5,7 @@
 
 #include "app/controls/index_labels_model.h"
 #include "app/core/table_csv.h"
+#include "app/ledgers/general_ledger/general_ledger_sheet_lines.h"
 #include "app/masters/charts/picker_model.h"
 #include "app/program/data_module.h"
 #include "app/program/program.h"
@@ -33,34 +34,16 @@ std::string LedgerPeriodDayText(const platform::TField* field) {
   return text;
 }
 
-// The display labels of the grid's fields (UTF-8).
+// A field and its label (UTF-8).
 struct TLedgerFieldLabel {
   const char* field;
   const char* label;
 };
-constexpr TLedgerFieldLabel kLedgerGridLabels[] = {
-    {"Denpyou_No", "伝票番号"}, {"Sub_No", "枝番号"},   {"hizuke", "日付"},       {"aitekamoku", "相手科目"},
-    {"Ahojokamoku", "相手補助科目"}, {"Lkingaku", "借方金額"}, {"Rkingaku", "貸方金額"}, {"zandaka", "残高"},
-    {"tekiyou1", "摘要名１"}, {"tekiyou2", "摘要名２"}, {"zei", "税区分"}};
 // The CSV file's columns in order.
 constexpr TLedgerFieldLabel kLedgerCsvColumns[] = {
     {"Denpyou_No", "伝票番号"}, {"Sub_No", "枝番号"},     {"hizuke", "日付"},         {"aitekamoku", "相手科目"},
     {"Ahojokamoku", "相手補助科目"}, {"tekiyou1", "摘要名１"}, {"tekiyou2", "摘要名２"}, {"Lkingaku", "借方金額"},
     {"Rkingaku", "貸方金額"}, {"zandaka", "残高"}};
-
-// The display labels and formats of the ledger's fields in `table`, an
-// open table over `WTBL2`. The formats go straight on the fields (the
-// grid's UsingSet would reload every row once per field).
-void ShowLedgerFields(kura::TKuraTable& table) {
-  for (const TLedgerFieldLabel& label : kLedgerGridLabels)
-    if (platform::TField* field = table.FindField(label.field))
-      field->SetDisplayLabel(LedgerModelName(label.label));
-  for (const char* amount : {"Lkingaku", "Rkingaku", "zandaka"})
-    if (auto* field = dynamic_cast<platform::TNumericField*>(table.FindField(amount)))
-      field->DisplayFormat = Cp932String("#,###");
-  if (auto* date = dynamic_cast<platform::TDateTimeField*>(table.FindField("hizuke")))
-    date->DisplayFormat = Cp932String("yyyy/mm/dd");
-}
 
 }  // namespace
 
@@ -280,16 +263,20 @@ bool GeneralLedgerModel::Button10Click() {
   const Cp932String side = state_.LedgerSide;
   bool exported = false;
   try {
-    // The ledgers of every account go from one build straight to the sheet,
-    // read from a table of their own: the grid never holds them.
+    // The ledgers of every account go from the build straight to the sheet
+    // and the CSV, a row at a time: neither `WTBL2` nor the grid holds them.
     CloseGrid();
-    state_.LedgerBuildMode = 1;
-    builder_.BuildAccountLedger(state_, totals_);
-    kura::TKuraTable ledgers;
-    PointTable(ledgers, "WWW", "WTBL2");
-    ledgers.Open();
-    ShowLedgerFields(ledgers);
-    exported = grid_.CopyExcelStreamed(ledgers);
+    const TLedgerSheetLines lines(grid_.Rows().Columns());
+    exported = grid_.CopyExcelStreamed([&](TExportFeed& feed) {
+      TLedgerSheetFeed sink(feed, lines);
+      struct TSinkInUse {
+        LedgerBuilder& builder;
+        ~TSinkInUse() { builder.Sink = nullptr; }
+      } in_use{builder_};
+      builder_.Sink = &sink;
+      state_.LedgerBuildMode = 1;
+      builder_.BuildAccountLedger(state_, totals_);
+    });
   } catch (...) {
     ReturnToAccount(code, side);
     throw;

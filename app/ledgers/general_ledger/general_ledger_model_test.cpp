@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -12,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/ledgers/general_ledger/general_ledger_sheet_lines.h"
 #include "app/masters/charts/picker_model.h"
 #include "app/program/program.h"
+#include "app/tables/table_access.h"
 #include "app/testing/fixture_books.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "engine/components/kura_table.h"
@@ -426,6 +429,119 @@ TEST_F(GeneralLedgerSheetTest, AllAccountsSheetReadsBackFromFirstToLastRow) {
   EXPECT_EQ(csv_lines, rows);
   EXPECT_EQ(launcher_.opened().size(), 1u);
   EXPECT_EQ(model_.Grid().Rows().RowCount(), 9);  // back on cash, with voucher 8
+}
+
+// Cancelled after two ledgers, the export of every account leaves no
+// sheet, the CSV with the title and those two ledgers' lines, and the
+// screen back on its account.
+TEST_F(GeneralLedgerSheetTest, AllAccountsExportCancelledLeavesNoSheet) {
+  screens_.OnShow("Tkamoku_SEL", [] {
+    PickerInUse()->Table().FindKey({platform::TVariant(Cp932String("10110"))});
+    return platform::mrCancel;
+  });
+  model_.Button1Click();
+  gauge_.CancelAfter(2);
+  EXPECT_FALSE(model_.Button10Click());
+  for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+    EXPECT_NE(entry.path().extension(), ".xlsx") << entry.path();
+  EXPECT_TRUE(model_.Grid().SheetFileName().empty());
+  const std::string csv = LedgerReadBytes(model_.Grid().CsvFileName);
+  const std::string opening = Cp932String::FromUtf8("】   繰り越し").bytes();
+  int ledgers = 0;
+  for (std::size_t at = csv.find(opening); at != std::string::npos; at = csv.find(opening, at + 1)) ++ledgers;
+  EXPECT_EQ(ledgers, 2);
+  EXPECT_EQ(-model_.Grid().LastLineCount, std::count(csv.begin(), csv.end(), '\n'));
+  // Whole ledgers: the last line is the second one's total row.
+  ASSERT_GT(csv.size(), 2u);
+  const std::string last_line = csv.substr(csv.rfind('\n', csv.size() - 2) + 1);
+  EXPECT_NE(last_line.find(Cp932String::FromUtf8("合　　　計").bytes()), std::string::npos) << last_line;
+  EXPECT_TRUE(launcher_.opened().empty());
+  EXPECT_EQ(model_.State().LedgerAccountCode.bytes(), "10110");
+  EXPECT_EQ(model_.Grid().Rows().RowCount(), 9);
+}
+
+// Book A with rows of every kind the sheet shows: a compound line, tax
+// classes, a description with a quote and blanks around it, one of 40
+// double-byte bytes, and an amount of millions.
+testing::TBook BookWithEveryKindOfRow() {
+  testing::TBook book = BookWithCashBelowZero();
+  testing::TBookLine compound;
+  compound.SNo = 9;
+  compound.date = "2024-06-25";
+  compound.Lcode = "50210";
+  compound.Rcode = "40100";
+  compound.Lkingaku = 1200;
+  compound.Rkingaku = 1000;
+  compound.tekiyou1 = " \"特\"別 ";
+  compound.LflgS = 3;
+  book.lines.push_back(compound);
+  testing::TBookLine wide = compound;
+  wide.SNo = 10;
+  wide.Lkingaku = wide.Rkingaku = 12345678;
+  wide.tekiyou1 = "あいうえおかきくけこさしすせそたちつてと";
+  wide.LflgS.reset();
+  wide.RflgS = 1;
+  book.lines.push_back(wide);
+  return book;
+}
+
+// The sheet and CSV of every account, made straight from the build, hold
+// what the grid's export of the same ledgers built into `WTBL2` holds, byte
+// for byte and cell for cell.
+TEST(GeneralLedgerAllAccountsTest, SheetFromTheBuildIsTheSheetOfTheBuiltTable) {
+  platform::testing::TempFolder folder;
+  platform::testing::ScriptedMessageBoxes boxes;
+  platform::testing::CountingBusyCursor cursor;
+  platform::testing::ScriptedModalScreens screens;
+  platform::testing::RecordingDesktopLauncher launcher;
+  platform::testing::ScriptedProgressGauge gauge;
+  PickerModel::ClearJumpBuffers();
+  testing::TFixtureBooks books(folder.path(), BookWithEveryKindOfRow());
+  ASSERT_TRUE(books.RunPeriod({}));
+  std::string direct_csv, direct_sheet;
+  int direct_lines = 0;
+  TLibXGridModel grid;
+  {
+    GeneralLedgerModel model(books.Program());
+    model.Grid().CsvFileName = folder.File("TMP$$$.CSV");
+    screens.OnShow("Tkamoku_SEL", [] {
+      PickerInUse()->Table().FindKey({platform::TVariant(Cp932String("10110"))});
+      return platform::mrCancel;
+    });
+    model.Button1Click();
+    ASSERT_TRUE(model.Button10Click()) << (boxes.texts().empty() ? "" : boxes.texts().back());
+    direct_csv = LedgerReadBytes(model.Grid().CsvFileName);
+    direct_sheet = model.Grid().SheetFileName();
+    direct_lines = model.Grid().LastLineCount;
+    // The screen's grid steps a ledger at a time.
+    EXPECT_GT(gauge.maximum(), 1);
+    EXPECT_EQ(gauge.steps_made(), gauge.maximum());
+    grid.Rows().SetColumns(model.Grid().Rows().Columns());
+    grid.SheetName = model.Grid().SheetName;
+    grid.CsvFileName = model.Grid().CsvFileName;
+  }
+
+  // The same ledgers through `WTBL2` and the grid's export of a dataset.
+  LedgerBuilder builder(books.Program());
+  TLedgerState state;
+  state.LedgerBuildMode = 1;
+  TLedgerTotalsText totals;
+  builder.BuildAccountLedger(state, totals);
+  kura::TKuraTable table;
+  PointTable(table, "WWW", "WTBL2");
+  table.Open();
+  ShowLedgerFields(table);
+  ASSERT_TRUE(grid.CopyExcelStreamed(table));
+  EXPECT_EQ(grid.LastLineCount, direct_lines);
+  EXPECT_EQ(LedgerReadBytes(grid.CsvFileName), direct_csv);
+  EXPECT_EQ(LedgerUnzipMember(grid.SheetFileName(), "xl/worksheets/sheet1.xml"),
+            LedgerUnzipMember(direct_sheet, "xl/worksheets/sheet1.xml"));
+  EXPECT_EQ(LedgerUnzipMember(grid.SheetFileName(), "xl/styles.xml"), LedgerUnzipMember(direct_sheet, "xl/styles.xml"));
+  // The rows the book's lines make are in it.
+  for (const char* part : {"\"\"\"特\"\"別\"", "\"諸　口\"", "\"あいうえおかきくけこさしすせそたちつてと\"",
+                           "\"12,345,678\""})
+    EXPECT_NE(direct_csv.find(Cp932String::FromUtf8(part).bytes()), std::string::npos) << part;
+  table.Close();
 }
 
 TEST_F(GeneralLedgerModelTest, PeriodChangeIndexAndPrintOpenTheirScreens) {

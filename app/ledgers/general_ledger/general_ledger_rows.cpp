@@ -367,19 +367,20 @@ void LedgerBuilder::RecreateTable() {
   fields.Add("SNo", platform::ftInteger);
   fields.Add("Denpyou_No", platform::ftInteger);
   fields.Add("hizuke", platform::ftDate);
-  fields.Add("tekiyou1", platform::ftString, 50);
-  fields.Add("tekiyou2", platform::ftString, 50);
-  fields.Add("Ahojokamoku", platform::ftString, 20);
+  namespace size = ledger_field_size;
+  fields.Add("tekiyou1", platform::ftString, size::kTekiyou);
+  fields.Add("tekiyou2", platform::ftString, size::kTekiyou);
+  fields.Add("Ahojokamoku", platform::ftString, size::kHojokamoku);
   fields.Add("Lkingaku", platform::ftCurrency);
   fields.Add("Rkingaku", platform::ftCurrency);
   fields.Add("zandaka", platform::ftCurrency);
-  fields.Add("aitekamoku", platform::ftString, 40);
-  fields.Add("aiteCode", platform::ftString, 5);
-  fields.Add("Bhojokamoku", platform::ftString, 20);
+  fields.Add("aitekamoku", platform::ftString, size::kAitekamoku);
+  fields.Add("aiteCode", platform::ftString, size::kAiteCode);
+  fields.Add("Bhojokamoku", platform::ftString, size::kHojokamoku);
   fields.Add("Flg", platform::ftSmallint);
   fields.Add("Sub_No", platform::ftSmallint);
-  fields.Add("Bumonmei", platform::ftString, 14);
-  fields.Add("zei", platform::ftString, 10);
+  fields.Add("Bumonmei", platform::ftString, size::kBumonmei);
+  fields.Add("zei", platform::ftString, size::kZei);
   table.IndexDefs().Clear();
   table.CreateTable();
 }
@@ -448,6 +449,12 @@ void LedgerBuilder::WriteRows(const std::vector<TLedgerRow>& rows) {
   writer.Write(rows);
 }
 
+bool LedgerBuilder::Output(const std::vector<TLedgerRow>& rows, TRowWriter* writer) {
+  if (Sink != nullptr) return Sink->Take(rows);
+  writer->Write(rows);
+  return true;
+}
+
 void LedgerBuilder::BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& totals) {
   state.LedgerKind = 1;
   ReadCharts();
@@ -462,7 +469,7 @@ void LedgerBuilder::BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& t
       return;
     }
   }
-  RecreateTable();
+  if (Sink == nullptr) RecreateTable();
 
   // The accounts of the build, in code order.
   std::vector<std::string> codes;
@@ -487,7 +494,12 @@ void LedgerBuilder::BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& t
     if (lines.CreditCode(i) != lines.DebitCode(i)) buckets[std::string(lines.CreditCode(i))].push_back(i);
   }
 
-  TRowWriter writer;
+  std::optional<TRowWriter> writer;
+  if (Sink != nullptr) {
+    Sink->Begin(static_cast<int>(codes.size()));
+  } else {
+    writer.emplace();
+  }
   TLedger last;
   for (const std::string& code : codes) {
     const TAccount& account = accounts_.at(code);
@@ -504,13 +516,13 @@ void LedgerBuilder::BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& t
     state.LedgerAccountCode = input.AccountCode;
     state.LedgerSide = account.side;
     last = LedgerRows(input, modes);
-    if (Keeps(last, code, std::string(), account)) writer.Write(last.Rows);
+    if (Keeps(last, code, std::string(), account) && !Output(last.Rows, writer ? &*writer : nullptr)) break;
   }
   totals = LedgerTotalsText(last);
 }
 
 void LedgerBuilder::BuildGroupLedger(TLedgerState& state, TLedgerTotalsText& totals, int group) {
-  RecreateTable();
+  if (Sink == nullptr) RecreateTable();
   const TLedgerModes modes{program_.VoucherModes().AdjustVoucherMode, program_.VoucherModes().UnsettledVoucherMode};
   const TLedgerLineStore lines = ReadLines(Cp932String(), Cp932String());
   const TAccount& account = accounts_.at(state.LedgerAccountCode.bytes());
@@ -528,7 +540,12 @@ void LedgerBuilder::BuildGroupLedger(TLedgerState& state, TLedgerTotalsText& tot
   for (const TLedgerLine& line : named) input.Lines.push_back(&line);
   state.LedgerSide = account.side;
   const TLedger ledger = LedgerRows(input, modes);
-  WriteRows(ledger.Rows);
+  if (Sink != nullptr) {
+    Sink->Begin(1);
+    Sink->Take(ledger.Rows);
+  } else {
+    WriteRows(ledger.Rows);
+  }
   totals = LedgerTotalsText(ledger);
 }
 

@@ -43,6 +43,16 @@ struct TLedgerLine {
   int LFlgG = 0, RFlgG = 0;
 };
 
+// The sizes of `WTBL2`'s text fields, in bytes.
+namespace ledger_field_size {
+inline constexpr int kTekiyou = 50;
+inline constexpr int kHojokamoku = 20;
+inline constexpr int kAitekamoku = 40;
+inline constexpr int kAiteCode = 5;
+inline constexpr int kBumonmei = 14;
+inline constexpr int kZei = 10;
+}  // namespace ledger_field_size
+
 // One row of `WTBL2`; an empty optional is an empty field.
 struct TLedgerRow {
   int SNo = 0;
@@ -130,6 +140,17 @@ struct TLedgerSummary {
   int FlgG = 0;
 };
 
+// Where a build hands its ledgers when they are not to be written to
+// `WTBL2` (an export of every account takes them straight to its files).
+class TLedgerSink {
+ public:
+  virtual ~TLedgerSink() = default;
+  // Before the first ledger: how many the build makes.
+  virtual void Begin(int ledgers) = 0;
+  // One ledger's rows, in order: false stops the build.
+  virtual bool Take(const std::vector<TLedgerRow>& rows) = 0;
+};
+
 class LedgerBuilder {
  public:
   explicit LedgerBuilder(TProgram& program);
@@ -137,9 +158,12 @@ class LedgerBuilder {
   // When set, a ledger is written only when this keeps it (the print leaves
   // out ledgers it would not print without reading them back).
   std::function<bool(const TLedgerSummary&)> KeepLedger;
+  // When set, BuildAccountLedger hands the ledgers it keeps to the sink and
+  // leaves `WTBL2` as it was.
+  TLedgerSink* Sink = nullptr;
 
   // Recreates `WTBL2` and writes the ledgers `state.LedgerBuildMode` asks
-  // for; `LedgerKind` 1, the build mode back to 0. `totals` takes the last
+  // for (or hands them to `Sink`); `LedgerKind` 1, the build mode back to 0. `totals` takes the last
   // ledger's figures (and keeps its values when no ledger was built).
   void BuildAccountLedger(TLedgerState& state, TLedgerTotalsText& totals);
   // Empties `WTBL2` and writes one sub-account ledger (mode 0) or those of
@@ -176,6 +200,9 @@ class LedgerBuilder {
   void EmptyTable();
   class TRowWriter;
   void WriteRows(const std::vector<TLedgerRow>& rows);
+  // The rows to the sink, or else to `writer`: false when the sink stops
+  // the build.
+  bool Output(const std::vector<TLedgerRow>& rows, TRowWriter* writer);
   void BuildGroupLedger(TLedgerState& state, TLedgerTotalsText& totals, int group);
   bool Keeps(const TLedger& ledger, const std::string& code, const std::string& sub, const TAccount& account) const;
 
