@@ -126,10 +126,17 @@ void TDataSetRows::RebuildDefaultColumns() {
   columns_ = std::move(columns);
 }
 
-std::vector<Cp932String> TDataSetRows::ActiveRecordCells() const {
+std::vector<platform::TField*> TDataSetRows::ColumnFields() const {
+  std::vector<platform::TField*> fields;
+  fields.reserve(columns_.size());
+  for (int column = 0; column < static_cast<int>(columns_.size()); ++column) fields.push_back(ColumnField(column));
+  return fields;
+}
+
+std::vector<Cp932String> TDataSetRows::RecordCells(const std::vector<platform::TField*>& fields) const {
   std::vector<Cp932String> cells;
-  for (int column = 0; column < static_cast<int>(columns_.size()); ++column) {
-    const platform::TField* field = ColumnField(column);
+  cells.reserve(fields.size());
+  for (const platform::TField* field : fields) {
     Cp932String text;
     try {
       if (field != nullptr) text = field->DisplayText();
@@ -157,8 +164,10 @@ void TDataSetRows::Reload() {
     RowsFlagScope reading(reading_);
     try {
       TDataSetScan scan(*data_set);
+      // The fields stay while the dataset stays open, as it does for the read.
+      const std::vector<platform::TField*> fields = ColumnFields();
       for (data_set->First(); !data_set->Eof(); data_set->Next())
-        read.push_back({data_set->GetBookmark(), ActiveRecordCells()});
+        read.push_back({data_set->GetBookmark(), RecordCells(fields)});
     } catch (...) {
       // No part of the list shows as if it were the whole.
       rows_.clear();

@@ -78,7 +78,10 @@ class TDataSetRows {
   // Whether `read` holds the records the rows show, in the same order.
   bool SameRecords(const std::vector<Row>& read) const;
   int RowOf(const platform::TBookmark& bookmark) const;  // -1: not shown
-  std::vector<Cp932String> ActiveRecordCells() const;
+  // The columns' fields, looked up once for a whole read of the rows.
+  std::vector<platform::TField*> ColumnFields() const;
+  std::vector<Cp932String> RecordCells(const std::vector<platform::TField*>& fields) const;
+  std::vector<Cp932String> ActiveRecordCells() const { return RecordCells(ColumnFields()); }
   void RefreshActiveRow();
   void FollowScroll();
   void SetCurrentRow(int row);

@@ -17,7 +17,7 @@ bool QtModalScreens::Has(std::string_view name) const {
   return factories_.find(name) != factories_.end();
 }
 
-TModalResult QtModalScreens::ShowModal(std::string_view name, QWidget* owner) {
+std::unique_ptr<QDialog> QtModalScreens::Make(std::string_view name, QWidget* owner) const {
   const auto found = factories_.find(name);
   if (found == factories_.end()) {
     throw std::logic_error("no screen is registered as " + std::string(name));
@@ -26,6 +26,11 @@ TModalResult QtModalScreens::ShowModal(std::string_view name, QWidget* owner) {
   if (!screen) {
     throw std::logic_error("the factory of " + std::string(name) + " made no screen");
   }
+  return screen;
+}
+
+TModalResult QtModalScreens::ShowModal(std::string_view name, QWidget* owner) {
+  std::unique_ptr<QDialog> screen = Make(name, owner);
   screen->setWindowModality(Qt::ApplicationModal);
   FitOnScreen(*screen);
   const int result = screen->exec();

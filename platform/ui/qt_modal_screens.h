@@ -22,6 +22,10 @@ class QtModalScreens : public ModalScreenService {
   // Registers (or replaces) the factory of the screen `name`.
   void Register(std::string name, ScreenFactory factory);
   bool Has(std::string_view name) const;
+  // Makes the screen `name` for one showing, not yet shown, owned by
+  // `owner`'s window as ShowModal owns it (a benchmark times the showing
+  // itself). Throws std::logic_error as ShowModal does.
+  std::unique_ptr<QDialog> Make(std::string_view name, QWidget* owner) const;
   // Throws std::logic_error for a name nobody registered.
   TModalResult ShowModal(std::string_view name, QWidget* owner) override;
 

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/tables/table_access.h"
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
 #include "platform/ui/progress_gauge.h"
@@ -80,6 +81,40 @@ class TOpenedView {
   bool opened_;
 };
 
+// The posts of one write in a transaction of their own: the engine flushes
+// its journal once for all the rows rather than three times a row, which on
+// a department's 700 rows is what the screen's opening waited for. Inside a
+// caller's transaction it does nothing. What was posted stays when a
+// failure ends the write, as it did row by row.
+class TPostsTogether {
+ public:
+  explicit TPostsTogether(kura::TKuraTable& view) : database_(view.Database()) {
+    if (database_ == nullptr || database_->InTransaction()) return;
+    database_->StartTransaction();
+    own_ = true;
+  }
+  ~TPostsTogether() {
+    try {
+      Finish();
+    } catch (...) {
+      // Ending after a failure: the failure that ended the write is the one
+      // the caller hears of.
+    }
+  }
+  TPostsTogether(const TPostsTogether&) = delete;
+  TPostsTogether& operator=(const TPostsTogether&) = delete;
+
+  void Finish() {
+    if (!own_) return;
+    own_ = false;
+    if (database_->InTransaction()) database_->Commit();
+  }
+
+ private:
+  kura::TKuraDatabase* database_;
+  bool own_ = false;
+};
+
 }  // namespace
 
 const char* BudgetTableName(TBudgetChart chart) { return chart == TBudgetChart::Activity ? "Mkamoku" : "Mkamoku2"; }
@@ -99,6 +134,7 @@ std::vector<TBudgetRow> ReadBudgetRows(kura::TKuraTable& view) { return ReadKeye
 void WriteBudgetRows(kura::TKuraTable& view, const std::vector<TBudgetRow>& before,
                      const std::vector<TBudgetRow>& after) {
   const TBudgetFields fields = BudgetFieldsOf(view);
+  TPostsTogether posts(view);
   std::size_t at = 0;
   for (view.First(); !view.Eof() && at < after.size(); view.Next(), ++at) {
     if (before[at].amounts == after[at].amounts) continue;
@@ -107,6 +143,7 @@ void WriteBudgetRows(kura::TKuraTable& view, const std::vector<TBudgetRow>& befo
       if (before[at].amounts[c] != after[at].amounts[c]) WriteBudgetAmount(*fields.amounts[c], after[at].amounts[c]);
     view.Post();
   }
+  posts.Finish();
 }
 
 TLevelFiveTotals CalcBudgetView(kura::TKuraTable& view, const TCorrectionSwitches& switches) {

@@ -3,8 +3,8 @@
 // charts: `Mkamoku` (activity accounts, by code) and `Mkamoku2` (fund lines,
 // by line number), each limited to one department's budget rows (`FlgB` 2)
 // in side order. Rows are read once, worked out in memory (budget_rows.h)
-// and only the rows that changed are posted, one by one, as they are worked
-// out. Engine errors propagate; what was posted stays.
+// and only the rows that changed are posted, in one transaction a write.
+// Engine errors propagate; what was posted stays.
 
 #include <array>
 #include <string>

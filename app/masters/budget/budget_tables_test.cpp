@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/masters/budget/testing/budget_fixture.h"
+#include "app/program/data_module.h"
+#include "engine/components/kura_database.h"
 #include "engine/components/kura_table.h"
 
 namespace app {
@@ -32,6 +34,9 @@ TEST_F(BudgetTablesTest, RecalculationStoresTotalsAndTheZeroFill) {
   EXPECT_EQ(footer.budget, (TSideSums{400, 1500})) << "chk2 off: the correction does not count";
   EXPECT_EQ(Activity(1, "10000", "補正額１"), std::nullopt) << "a total of 0 is stored empty";
   ZeroSetBudgetView(view_);
+  // The rows go in together; what is stored must not wait in an open
+  // transaction for a commit that never comes.
+  EXPECT_FALSE(DM().KuraDatabase1->InTransaction());
   struct Expected {
     const char* code;
     const char* column;
