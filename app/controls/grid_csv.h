@@ -22,7 +22,7 @@ struct TExportLine {
   std::vector<Cp932String> Fields;
   // Beside Fields in a record line: whether the field is a text field of
   // the book (a code such as 10110 is one); the CSV form does not show it.
-  std::vector<bool> FromText;
+  std::vector<bool> FromText{};
 };
 
 // Drops blanks and control characters (bytes up to " ") at both ends. Such
