@@ -26,6 +26,7 @@ constexpr int kCarryLastDept = 20;
 constexpr int kCarryMaxVouchers = 9999;
 
 constexpr char kCarryNewJournal[] = "w$$$";
+constexpr int kCarryLinesPerTransaction = 10000;
 
 std::optional<int> CarryFlagOf(const TField& field) {
   return field.IsNull() ? std::nullopt : std::optional<int>(field.AsInteger());
@@ -390,7 +391,9 @@ void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
     TField* new_sub_no = fresh.FieldByName("Sub_No");
     TVoucherRenumbering numbering(head_pm1);
     int remaining = 0;
-    TBatchedWrites batch(*dm_.KuraDatabase1);
+    // The new folder forces its commits to the disk: large batches keep
+    // the syncs few when half a large year's lines move.
+    TBatchedWrites batch(*dm_.KuraDatabase1, kCarryLinesPerTransaction);
     ForEachCarriedLine(journal, std::floor(closing), [&](const std::optional<double>& day) {
       batch.Step();
       ++remaining;
