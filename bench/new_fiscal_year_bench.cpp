@@ -56,11 +56,13 @@ class TNewYearBench {
     root_ = (std::filesystem::temp_directory_path() / "kura_new_fiscal_year_bench").string() + "/";
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
-    books_ = std::make_unique<app::testing::TBookProgram>(root_);
     // The large year in a folder of its own: the program's fresh data
-    // folder is made of empty tables, copied over whatever it held.
+    // folder is made of empty tables, copied over whatever it held. Copied
+    // first: writing the cached year opens a book program of its own, which
+    // cannot share the session name with ours.
     data_dir_ = root_ + "year/";
     CopyLargeYear(data_dir_);
+    books_ = std::make_unique<app::testing::TBookProgram>(root_);
     books_->Program().OpenDataFolder(data_dir_, books_->WorkDir());
   }
   ~TNewYearBench() {

@@ -329,7 +329,7 @@ struct TTotals {
   }
 
   // The totals by description, every amount shown (0 when nothing came).
-  void WriteDescriptions(kura::TKuraTable& wtbl7) const {
+  void WriteDescriptions(kura::TKuraTable& wtbl7, TBatchedWrites& batch) const {
     TField* code = wtbl7.FieldByName("code");
     TField* flg_c = wtbl7.FieldByName("FlgC");
     TField* name = wtbl7.FieldByName("tekiyoumei");
@@ -347,6 +347,7 @@ struct TTotals {
       // Texts the table's key takes as one (the engine's comparison) share
       // one row.
       TDescriptionTotals sum = totals;
+      batch.Step();
       if (wtbl7.FindKey(lookup)) {
         sum.count += cnt->AsInteger();
         sum.before = CurrencySum(sum.before, kin0->AsCurrency());
@@ -372,7 +373,7 @@ struct TTotals {
   }
 
   // Written back once per row, in the order read.
-  void WriteChart(kura::TKuraTable& kamoku) const {
+  void WriteChart(kura::TKuraTable& kamoku, TBatchedWrites& batch) const {
     TField* code = kamoku.FieldByName("code");
     TField* flg_e = kamoku.FieldByName("FlgE");
     TField* flg_g = kamoku.FieldByName("FlgG");
@@ -382,6 +383,7 @@ struct TTotals {
       const auto found = by_code.find(code->AsString().bytes());
       if (found == by_code.end()) continue;
       const TAccount& row = rows[found->second];
+      batch.Step();
       kamoku.Edit();
       WriteFlagField(*flg_e, row.FlgE);
       WriteFlagField(*flg_g, row.FlgG);
@@ -395,7 +397,7 @@ struct TTotals {
     }
   }
 
-  void WriteSubAccounts(kura::TKuraTable& hojokamoku) const {
+  void WriteSubAccounts(kura::TKuraTable& hojokamoku, TBatchedWrites& batch) const {
     TField* before = hojokamoku.FieldByName(EngineName("前残高"));
     TField* debit = hojokamoku.FieldByName(EngineName("借方"));
     TField* credit = hojokamoku.FieldByName(EngineName("貸方"));
@@ -405,6 +407,7 @@ struct TTotals {
     std::size_t i = 0;
     for (hojokamoku.First(); !hojokamoku.Eof() && i < subs.size(); hojokamoku.Next(), ++i) {
       const TSubAccount& sub = subs[i];
+      batch.Step();
       hojokamoku.Edit();
       WriteAmountField(*before, sub.before);
       WriteAmountField(*debit, sub.debit);
@@ -485,7 +488,13 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
     totals.CountJournal(*Denpyou1TB, counting);
     Denpyou1TB->Close();
   }
-  totals.WriteDescriptions(*WTBL7TB);
+  {
+    // The write-backs are batched (the tables were made and emptied
+    // before): a commit per batch rather than one per row.
+    TBatchedWrites batch(*dm_.KuraDatabase2);
+    totals.WriteDescriptions(*WTBL7TB, batch);
+    batch.Finish();
+  }
   WTBL7TB->Close();
 
   Balance(totals.rows);
@@ -502,9 +511,11 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
   for (TAccount& row : totals.rows) SetBudgetRatio(row, kBudget, kBalance);
 
   OpenPreferringExclusive(*KamokuTB);
-  totals.WriteChart(*KamokuTB);
+  TBatchedWrites batch(*dm_.KuraDatabase2);
+  totals.WriteChart(*KamokuTB, batch);
+  totals.WriteSubAccounts(*HojokamokuTB, batch);
+  batch.Finish();
   KamokuTB->Close();
-  totals.WriteSubAccounts(*HojokamokuTB);
 }
 
 void TCalc1::CalcC() {

@@ -26,6 +26,7 @@ constexpr int kCarryLastDept = 20;
 constexpr int kCarryMaxVouchers = 9999;
 
 constexpr char kCarryNewJournal[] = "w$$$";
+constexpr int kCarryLinesPerTransaction = 10000;
 
 std::optional<int> CarryFlagOf(const TField& field) {
   return field.IsNull() ? std::nullopt : std::optional<int>(field.AsInteger());
@@ -130,7 +131,12 @@ std::size_t TCarryJournalSums::SumsOf(int side, const std::string& code, const s
 
 TCarryJournalSums::TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, platform::TDateTime closing)
     : fiscal_start_(fiscal_start), closing_(closing) {
-  kura::TKuraTable& journal = *dm.den1TB;
+  // The new folder's own journal, which nobody else has open yet: read
+  // exclusively, its rows take no read lock and no look for a journal left
+  // behind at each step.
+  kura::TKuraTable journal;
+  journal.SetName("CarriedJournal");
+  PointTable(journal, "AAA", "denpyou1");
   TClosingTables closing_tables{&journal, dm.AnbunTB};
   const TPercentagesByCode percentages = ReadPercentages(*dm.AnbunTB);
   // The days the totals count, by whole day; an undated line counts as day
@@ -138,9 +144,7 @@ TCarryJournalSums::TCarryJournalSums(TDM& dm, platform::TDateTime fiscal_start, 
   const double first_day = std::floor(fiscal_start);
   const double last_day = std::floor(closing);
 
-  journal.SetFilterText(Cp932String());
-  journal.SetFiltered(false);
-  journal.Open();
+  OpenPreferringExclusive(journal);
   TField* hizuke = journal.FieldByName("hizuke");
   TField* lcode = journal.FieldByName("Lcode");
   TField* rcode = journal.FieldByName("Rcode");
@@ -221,6 +225,7 @@ void CarryDepartment(TDM& dm, TCalc1& calc, const TCarryJournalSums& sums, int d
     KeepDeptChartFlags(dm, dept);
     work_rows.Finish();
   }
+  // In the caller's transaction, when it holds one over all departments.
   TBatchedWrites chart_rows(*dm.KuraDatabase1);
   dm.SaveDeptChart(dept);
   chart_rows.Finish();
@@ -376,7 +381,7 @@ void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
   try {
     TClosingTables closing_tables{&journal, &fresh};
     journal.SetIndexName("hizuke");
-    journal.Open();
+    OpenPreferringExclusive(journal);
     fresh.SetExclusive(true);
     fresh.Open();
     const int columns = std::min(journal.FieldCount(), fresh.FieldCount());
@@ -386,7 +391,9 @@ void TCalc1::CalcB2(platform::TDateTime closing, int head_pm1) {
     TField* new_sub_no = fresh.FieldByName("Sub_No");
     TVoucherRenumbering numbering(head_pm1);
     int remaining = 0;
-    TBatchedWrites batch(*dm_.KuraDatabase1);
+    // The new folder forces its commits to the disk: large batches keep
+    // the syncs few when half a large year's lines move.
+    TBatchedWrites batch(*dm_.KuraDatabase1, kCarryLinesPerTransaction);
     ForEachCarriedLine(journal, std::floor(closing), [&](const std::optional<double>& day) {
       batch.Step();
       ++remaining;

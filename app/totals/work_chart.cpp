@@ -55,14 +55,20 @@ void LoadDeptChart(TDM& dm, int dept) {
   TClosingTables closing{dm.MkamokuTB, dm.Mkamoku2TB, dm.MhojokamokuTB};
   TRefilledTable accounts(*dm.WkamokuTB), fund_lines(*dm.Wkamoku2TB), sub_accounts(*dm.WhojokamokuTB);
   for (const TChartPair& pair : pairs) OpenDeptRows(*pair.dept, dept);
+  // The tables are emptied above, outside the transactions: the appends
+  // alone are batched, so that the work folder takes a commit per batch
+  // rather than one per row.
+  TBatchedWrites batch(*dm.KuraDatabase2);
   for (const TChartPair& pair : pairs) {
     const int count = SharedColumns(*pair.dept, *pair.work);
     for (pair.dept->First(); !pair.dept->Eof(); pair.dept->Next()) {
+      batch.Step();
       pair.work->Append();
       CopyFieldsByPosition(*pair.dept, 1, *pair.work, 0, count);
       pair.work->Post();
     }
   }
+  batch.Finish();
 }
 
 void LoadDeptSubAccountNames(TDM& dm, int dept) {

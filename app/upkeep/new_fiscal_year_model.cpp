@@ -232,11 +232,17 @@ bool NewFiscalYearModel::CarryOver(TDateTime closing) {
     // One read of the journal serves every department, department 0 from
     // its own rows over the whole journal, whatever the work folder held.
     const TCarryJournalSums sums(dm, head.FiscalStart, closing);
+    // Every department's carried chart rows go into the new folder in one
+    // transaction: a commit per department would sync the chart tables and
+    // their journals to the disk twenty-one times. A stop or failure rolls
+    // it back, and the new folder goes whole anyway.
+    TBatchedWrites chart_rows(*dm.KuraDatabase1);
     for (int dept = 0; dept <= TProgram::MaxDeptCount; ++dept) {
       CarryDepartment(dm, calc, sums, dept);
       progress.gauge().Step(1);
       if (progress.gauge().Cancelled()) return false;
     }
+    chart_rows.Finish();
   }
   calc.CalcB2(closing, head.HeadPM1);
 
