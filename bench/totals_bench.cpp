@@ -213,7 +213,7 @@ void BM_PeriodDialogRun(benchmark::State& state) {
   counts.Watch(funds);
   for (auto _ : state) {
     accounts.CalcA(book.start_, book.start_, book.end_, dept, app::TVoucherModes{});
-    funds.CalcA(book.start_, book.start_, book.end_, app::TVoucherModes{});
+    funds.CalcA(book.start_, book.start_, book.end_, app::TVoucherModes{}, accounts.FundPairs());
     accounts.CalcC();
     funds.CalcC();
   }

@@ -12,6 +12,7 @@
 
 #include "app/tables/table_access.h"
 #include "app/totals/consolidation_charts.h"
+#include "app/totals/field_bytes.h"
 #include "app/totals/fund_routing.h"
 #include "app/totals/level_roll_up.h"
 #include "app/totals/work_tables.h"
@@ -197,22 +198,24 @@ struct TSelection {
     if (modes.AdjustVoucherMode == 2 && !adjusting) return false;
     return true;
   }
+  TCountedRange Range() const { return {start, start, end, modes}; }
 };
 
 // The fields of a journal line both steps read.
 struct TJournalFields {
-  TField *sno, *sub_no, *hizuke, *lcode, *rcode, *lkingaku, *rkingaku, *flg_t, *flg_u, *flg_v;
+  TField *sno, *sub_no, *hizuke, *lkingaku, *rkingaku, *flg_t, *flg_u, *flg_v;
+  TFieldBytes lcode, rcode;
   explicit TJournalFields(kura::TKuraTable& journal)
       : sno(journal.FieldByName("SNo")),
         sub_no(journal.FieldByName("Sub_No")),
         hizuke(journal.FieldByName("hizuke")),
-        lcode(journal.FieldByName("Lcode")),
-        rcode(journal.FieldByName("Rcode")),
         lkingaku(journal.FieldByName("Lkingaku")),
         rkingaku(journal.FieldByName("Rkingaku")),
         flg_t(journal.FieldByName("FlgT")),
         flg_u(journal.FieldByName("FlgU")),
-        flg_v(journal.FieldByName("FlgV")) {}
+        flg_v(journal.FieldByName("FlgV")),
+        lcode(*journal.FieldByName("Lcode")),
+        rcode(*journal.FieldByName("Rcode")) {}
   // The line's consolidation column, nullopt outside 1 to 20.
   std::optional<int> Column() const {
     const Flag k = ReadFlag(*flg_t);
@@ -220,34 +223,42 @@ struct TJournalFields {
   }
 };
 
-void RunAccounts(TBreakdownTotals& holder, const TSelection& selection, const TDeptColumns& columns,
-                 bool omit_unlisted) {
-  std::vector<TRow> rows = ReadRows(*holder.BumonbetuTB, "FlgCBcode", false);
-  std::unordered_map<std::string, std::size_t> by_code;
-  for (std::size_t i = 0; i < rows.size(); ++i) by_code.emplace(rows[i].code, i);
-
-  // 1. The period's movement in each account's own direction.
-  kura::TKuraTable& journal = *holder.Denpyou1TB;
+// The counted lines of the consolidated journal, per column and pair of
+// accounts: CalcA's movements and CalcB's fund lines both come from this
+// one reading.
+void CountJournal(kura::TKuraTable& journal, const TSelection& selection, TAccountPairSums& pairs) {
   journal.SetIndexName("");
   OpenPreferringExclusive(journal);
   const TJournalFields line(journal);
   for (journal.First(); !journal.Eof(); journal.Next()) {
     const std::optional<int> k = line.Column();
     if (!k || !selection.Counts(*line.hizuke, *line.flg_u, *line.flg_v)) continue;
-    if (const auto debit = by_code.find(line.lcode->AsString().bytes()); debit != by_code.end()) {
-      TRow& row = rows[debit->second];
-      const TCurrency amount = AmountValue(ReadAmount(*line.lkingaku));
-      if (FlagIs(row.FlgC, 0)) AddTo(row.amounts[Dept(*k)], amount);
-      if (FlagIs(row.FlgC, 1)) AddTo(row.amounts[Dept(*k)], -amount);
-    }
-    if (const auto credit = by_code.find(line.rcode->AsString().bytes()); credit != by_code.end()) {
-      TRow& row = rows[credit->second];
-      const TCurrency amount = AmountValue(ReadAmount(*line.rkingaku));
-      if (FlagIs(row.FlgC, 1)) AddTo(row.amounts[Dept(*k)], amount);
-      if (FlagIs(row.FlgC, 0)) AddTo(row.amounts[Dept(*k)], -amount);
-    }
+    pairs.Add(*k, line.lcode(), line.rcode(), AmountValue(ReadAmount(*line.lkingaku)),
+              AmountValue(ReadAmount(*line.rkingaku)));
   }
   journal.Close();
+}
+
+void RunAccounts(TBreakdownTotals& holder, const TAccountPairSums& pairs, const TDeptColumns& columns,
+                 bool omit_unlisted) {
+  std::vector<TRow> rows = ReadRows(*holder.BumonbetuTB, "FlgCBcode", false);
+  std::unordered_map<std::string, std::size_t> by_code;
+  for (std::size_t i = 0; i < rows.size(); ++i) by_code.emplace(rows[i].code, i);
+
+  // 1. The period's movement in each account's own direction.
+  for (const auto& [pair, sums] : pairs.Sums()) {
+    const int k = pair.bucket;
+    if (const auto debit = by_code.find(pair.debit); debit != by_code.end()) {
+      TRow& row = rows[debit->second];
+      if (FlagIs(row.FlgC, 0)) AddTo(row.amounts[Dept(k)], sums.debit);
+      if (FlagIs(row.FlgC, 1)) AddTo(row.amounts[Dept(k)], -sums.debit);
+    }
+    if (const auto credit = by_code.find(pair.credit); credit != by_code.end()) {
+      TRow& row = rows[credit->second];
+      if (FlagIs(row.FlgC, 1)) AddTo(row.amounts[Dept(k)], sums.credit);
+      if (FlagIs(row.FlgC, 0)) AddTo(row.amounts[Dept(k)], -sums.credit);
+    }
+  }
 
   // 2, 3. The balance sheet's excess of debits goes to the difference line,
   // the activity side's excess of income to the line carried forward.
@@ -321,62 +332,87 @@ struct TFundLines : TFundLineIndex {
   }
 };
 
-void RouteJournal(kura::TKuraTable& journal, const std::unordered_map<std::string, TAccountFacts>& accounts,
-                  TFundLines& lines, const TSelection& selection, std::vector<TUnroutedAmount>& unrouted) {
+using TAccountFactsByCode = std::unordered_map<std::string, TAccountFacts>;
+
+const TAccountFacts& FactsOf(const TAccountFactsByCode& accounts, const std::string& code) {
+  static const TAccountFacts missing;
+  const auto found = accounts.find(code);
+  return found == accounts.end() ? missing : found->second;
+}
+
+TFundRoute RouteOf(const TAccountFactsByCode& accounts, const TFundLines& lines, const std::string& lcode,
+                   const std::string& rcode, bool unequal) {
+  const TAccountFacts& l = FactsOf(accounts, lcode);
+  const TAccountFacts& r = FactsOf(accounts, rcode);
+  return RouteFundLine(lines, lcode, rcode, unequal, {l.FlgB, l.FlgG, l.FlgH}, {r.FlgB, r.FlgG, r.FlgH});
+}
+
+// Debit side: its payments line gains, its receipts line loses; credit
+// side: its receipts line gains, its payments line loses.
+void BookSide(TFundLines& lines, const TFundSide& side, bool credit, int k, TCurrency amount) {
+  const int gains = credit ? kReceipts : kPayments;
+  AddTo(lines.rows[*side.line].amounts[Dept(k)], *side.side == gains ? amount : -amount);
+}
+
+// The counted lines booked pair by pair, as the line-by-line pass would
+// book them one by one. False, with nothing booked, when a pair has a side
+// without its fund line: only the journal's lines can say which.
+bool RoutePairs(const TAccountPairSums& pairs, const TAccountFactsByCode& accounts, TFundLines& lines) {
+  std::vector<std::pair<TFundRoute, const TAccountPairSums::TSums::value_type*>> routes;
+  for (const auto& entry : pairs.Sums()) {
+    const TAccountPair& pair = entry.first;
+    TFundRoute route = RouteOf(accounts, lines, pair.debit, pair.credit, pair.unequal);
+    if (!route.counts) continue;
+    if ((route.debit.side && !route.debit.line) || (route.credit.side && !route.credit.line)) return false;
+    routes.emplace_back(std::move(route), &entry);
+  }
+  for (const auto& [route, entry] : routes) {
+    if (route.debit.side) BookSide(lines, route.debit, false, entry->first.bucket, entry->second.debit);
+    if (route.credit.side) BookSide(lines, route.credit, true, entry->first.bucket, entry->second.credit);
+  }
+  return true;
+}
+
+// The journal line by line, listing the sides that find no fund line.
+void RouteJournal(kura::TKuraTable& journal, const TAccountFactsByCode& accounts, TFundLines& lines,
+                  const TSelection& selection, std::vector<TUnroutedAmount>& unrouted) {
+  journal.SetIndexName("");
+  OpenPreferringExclusive(journal);
   const TJournalFields line(journal);
-  const TAccountFacts missing;
-  auto facts_of = [&](const std::string& code) -> const TAccountFacts& {
-    const auto found = accounts.find(code);
-    return found == accounts.end() ? missing : found->second;
-  };
   for (journal.First(); !journal.Eof(); journal.Next()) {
     const std::optional<int> k = line.Column();
     if (!k || !selection.Counts(*line.hizuke, *line.flg_u, *line.flg_v)) continue;
-    const std::string lcode = line.lcode->AsString().bytes();
-    const std::string rcode = line.rcode->AsString().bytes();
+    const std::string lcode = line.lcode();
+    const std::string rcode = line.rcode();
     const TCurrency left = AmountValue(ReadAmount(*line.lkingaku));
     const TCurrency right = AmountValue(ReadAmount(*line.rkingaku));
-
-    const TAccountFacts& l = facts_of(lcode);
-    const TAccountFacts& r = facts_of(rcode);
-    const TFundRoute route =
-        RouteFundLine(lines, lcode, rcode, left != right, {l.FlgB, l.FlgG, l.FlgH}, {r.FlgB, r.FlgG, r.FlgH});
+    const TFundRoute route = RouteOf(accounts, lines, lcode, rcode, left != right);
     if (!route.counts) continue;
     auto unroutable = [&](bool credit, const std::string& account, const TFundSide& side, TCurrency amount) {
       unrouted.push_back({line.sno->AsInteger(), line.sub_no->IsNull() ? 0 : line.sub_no->AsInteger(), credit,
                           account, side.target, side.sought_flgh, amount});
     };
-    // Debit side: its payments line gains, its receipts line loses.
     if (route.debit.side) {
-      if (route.debit.line) {
-        AddTo(lines.rows[*route.debit.line].amounts[Dept(*k)], *route.debit.side == kPayments ? left : -left);
-      } else {
-        unroutable(false, lcode, route.debit, left);
-      }
+      if (route.debit.line) BookSide(lines, route.debit, false, *k, left);
+      else unroutable(false, lcode, route.debit, left);
     }
-    // Credit side: its receipts line gains, its payments line loses.
     if (route.credit.side) {
-      if (route.credit.line) {
-        AddTo(lines.rows[*route.credit.line].amounts[Dept(*k)], *route.credit.side == kReceipts ? right : -right);
-      } else {
-        unroutable(true, rcode, route.credit, right);
-      }
+      if (route.credit.line) BookSide(lines, route.credit, true, *k, right);
+      else unroutable(true, rcode, route.credit, right);
     }
   }
+  journal.Close();
 }
 
-void RunFundLines(TBreakdownTotals& holder, const TSelection& selection, const TDeptColumns& columns,
-                  bool omit_unlisted, std::vector<TUnroutedAmount>& unrouted) {
+void RunFundLines(TBreakdownTotals& holder, const TSelection& selection, const TAccountPairSums* counted,
+                  const TDeptColumns& columns, bool omit_unlisted, std::vector<TUnroutedAmount>& unrouted) {
   const auto accounts = ReadAccountFacts(*holder.BumonbetuTB);
   TFundLines lines;
   lines.rows = ReadRows(*holder.Bumonbetu2TB, "FlgCBSNo", true);
   lines.Index();
 
-  kura::TKuraTable& journal = *holder.Denpyou1TB;
-  journal.SetIndexName("");
-  OpenPreferringExclusive(journal);
-  RouteJournal(journal, accounts, lines, selection, unrouted);
-  journal.Close();
+  if (counted == nullptr || !RoutePairs(*counted, accounts, lines))
+    RouteJournal(*holder.Denpyou1TB, accounts, lines, selection, unrouted);
 
   // 7. The fund accounts' columns carried into "#0020" (the period's end)
   // and, from their balances, into "#1020".
@@ -487,15 +523,22 @@ kura::TKuraTable* TBreakdownTotals::MakeWorkTable(const char* name, const char* 
 void TBreakdownTotals::CalcA(platform::TDateTime start, platform::TDateTime end, const TDeptColumns& columns,
                              const TBreakdownChoices& choices) {
   TClosingTables closing{BumonbetuTB, Denpyou1TB, DeleteQuery};
-  breakdown_totals::RunAccounts(*this, breakdown_totals::SelectionOf(start, end, choices.modes), columns,
-                                choices.omit_unlisted);
+  const breakdown_totals::TSelection selection = breakdown_totals::SelectionOf(start, end, choices.modes);
+  counted_.Begin(selection.Range());
+  breakdown_totals::CountJournal(*Denpyou1TB, selection, counted_);
+  breakdown_totals::RunAccounts(*this, counted_, columns, choices.omit_unlisted);
+  counted_.Complete();
 }
 
 void TBreakdownTotals::CalcB(platform::TDateTime start, platform::TDateTime end, const TDeptColumns& columns,
                              const TBreakdownChoices& choices) {
   unrouted_.clear();
   TClosingTables closing{BumonbetuTB, Bumonbetu2TB, Denpyou1TB, DeleteQuery};
-  breakdown_totals::RunFundLines(*this, breakdown_totals::SelectionOf(start, end, choices.modes), columns,
+  const breakdown_totals::TSelection selection = breakdown_totals::SelectionOf(start, end, choices.modes);
+  // CalcA's lines serve this one CalcB: a later one reads the journal.
+  TAccountPairSums counted = std::move(counted_);
+  counted_ = TAccountPairSums();
+  breakdown_totals::RunFundLines(*this, selection, counted.Counted(selection.Range()) ? &counted : nullptr, columns,
                                  choices.omit_unlisted, unrouted_);
 }
 

@@ -8,11 +8,15 @@
 //
 // Column k is the consolidation column, not the department number; the
 // line's `FlgT` in the consolidated journal names it. Each step reads its
-// table once, sums in memory and writes every row back once.
+// table once, sums in memory and writes every row back once; the
+// consolidated journal is read once for both CalcA and CalcB: CalcA sums
+// its counted lines per column and pair of accounts, and the CalcB that
+// follows for the same period and modes routes those sums.
 
 #include <vector>
 
 #include "app/program/program.h"
+#include "app/totals/account_pair_sums.h"
 #include "app/totals/calc2.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -43,7 +47,9 @@ class TBreakdownTotals : public platform::TComponent {
   // sixty column values and the total column over the ordinary columns.
   void CalcA(platform::TDateTime start, platform::TDateTime end, const TDeptColumns& columns,
              const TBreakdownChoices& choices);
-  // Fund lines: the period's fund movements per column, the carried funds
+  // Fund lines: the period's fund movements per column (from the lines the
+  // CalcA before counted, when it counted this period and these modes;
+  // else, or when a side finds no fund line, from the journal), the carried funds
   // "#0020" and "#1020" from the fund accounts of `Bumonbetu` (so after
   // CalcA), the level totals, the difference lines (`FlgH` 215) and the
   // total column. A side whose fund line is missing is booked nowhere and
@@ -70,6 +76,7 @@ class TBreakdownTotals : public platform::TComponent {
   kura::TKuraTable* MakeWorkTable(const char* name, const char* table);
 
   std::vector<TUnroutedAmount> unrouted_;
+  TAccountPairSums counted_;  // CalcA's lines, for the CalcB after it
 };
 
 }  // namespace app

@@ -348,5 +348,47 @@ TEST_F(BreakdownFolderTest, EachColumnAgreesWithItsDepartmentsOwnTotals) {
   EXPECT_GT(compared, 100);
 }
 
+// CalcB routes the lines CalcA counted, pair by pair; a CalcB that reads
+// the consolidated journal itself, line by line, must give the same fund
+// lines, on a generated year with common lines over several departments,
+// under each choice.
+TEST_F(BreakdownFolderTest, RoutingCalcAsPairsEqualsRoutingTheJournal) {
+  Write(testing::GenerateBook(20240401, testing::SeveralDepartmentsYear()));
+  const TDeptColumns columns = ReadConsolidationColumns().Columns;
+  THeigou3(DM(), columns).MergeVouchers();
+  const struct {
+    const char* name;
+    const char* from;
+    TBreakdownChoices choices;
+  } cases[] = {
+      {"the year", "2024-04-01", {}},
+      {"half a year without adjustments", "2024-10-01", {{1, 0}, false}},
+      {"adjustments only", "2024-04-01", {{2, 0}, false}},
+      {"without unsettled vouchers, unlisted rows left out", "2024-07-01", {{0, 1}, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::TDateTime from = Date(c.from), to = Date("2025-03-31");
+    THeigou2(DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
+    TBreakdownTotals totals;
+    totals.CalcA(from, to, columns, c.choices);
+    int journal_reads = 0;
+    totals.Denpyou1TB->AfterScroll = [&journal_reads](platform::TDataSet&) { ++journal_reads; };
+    totals.CalcB(from, to, columns, c.choices);
+    if (totals.Unrouted().empty()) EXPECT_EQ(journal_reads, 0);
+    const auto accounts = testing::ReadBreakdownAccounts();
+    const auto lines = testing::ReadBreakdownLines();
+    const auto unrouted = totals.Unrouted();
+
+    THeigou2(DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
+    totals.CalcA(from, to, columns, c.choices);
+    TBreakdownTotals reading;
+    reading.CalcB(from, to, columns, c.choices);
+    EXPECT_EQ(testing::ReadBreakdownAccounts(), accounts);
+    EXPECT_EQ(testing::ReadBreakdownLines(), lines);
+    EXPECT_EQ(reading.Unrouted(), unrouted);
+  }
+}
+
 }  // namespace
 }  // namespace app

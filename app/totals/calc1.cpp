@@ -1,6 +1,8 @@
 #include "app/totals/calc1.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "app/core/amount_sum.h"
 #include "app/program/data_module.h"
 #include "app/tables/table_access.h"
+#include "app/totals/field_bytes.h"
 #include "app/totals/level_roll_up.h"
 #include "app/totals/totals_description.h"
 #include "app/totals/work_journal.h"
@@ -221,8 +224,29 @@ struct TTotals {
   std::vector<TAccount> rows;
   std::unordered_map<std::string, std::size_t> by_code;
   std::vector<TSubAccount> subs;
-  std::map<std::pair<std::string, std::string>, std::size_t> sub_by_key;
-  std::map<TDescriptionKey, TDescriptionTotals> descriptions;
+  // Per chart row its sub-accounts (code, position in `subs`), the first of
+  // a code first: an account has few, so a look-up walks them.
+  std::vector<std::vector<std::pair<std::string, std::size_t>>> subs_of_row;
+  // The totals by description per chart row and description; written in
+  // the order of TDescriptionKey.
+  struct TRowDescription {
+    std::size_t row;
+    std::string description;
+    friend bool operator==(const TRowDescription&, const TRowDescription&) = default;
+  };
+  struct TRowDescriptionHash {
+    std::size_t operator()(const TRowDescription& key) const {
+      return std::hash<std::string>()(key.description) * 31 + key.row;
+    }
+  };
+  std::unordered_map<TRowDescription, TDescriptionTotals, TRowDescriptionHash> descriptions;
+  // Every counted line per pair of accounts, for the fund totals.
+  TAccountPairSums* fund_pairs = nullptr;
+
+  void IndexRows() {
+    for (std::size_t i = 0; i < rows.size(); ++i) by_code.emplace(rows[i].code, i);
+    subs_of_row.assign(rows.size(), {});
+  }
 
   // Sub-accounts, reset: `前残高` from the opening balance, the period
   // columns empty (the difference stays until its account is balanced).
@@ -234,39 +258,46 @@ struct TTotals {
     for (hojokamoku.First(); !hojokamoku.Eof(); hojokamoku.Next()) {
       TSubAccount row;
       const std::string code = account->AsString().bytes();
-      if (const auto found = by_code.find(code); found != by_code.end()) row.account = found->second;
+      if (const auto found = by_code.find(code); found != by_code.end()) {
+        row.account = found->second;
+        auto& of_row = subs_of_row[found->second];
+        const std::string sub_code = sub->AsString().bytes();
+        const bool known = std::any_of(of_row.begin(), of_row.end(),
+                                       [&sub_code](const auto& entry) { return entry.first == sub_code; });
+        if (!known) of_row.emplace_back(sub_code, subs.size());
+      }
       row.opening = ReadAmountField(*opening);
       row.before = row.opening;
       row.difference = ReadAmountField(*difference);
-      sub_by_key.emplace(std::make_pair(code, sub->AsString().bytes()), subs.size());
       subs.push_back(row);
     }
   }
 
+  TSubAccount* SubAccountOf(std::size_t row, const std::string& sub_code) {
+    for (const auto& [code, at] : subs_of_row[row])
+      if (code == sub_code) return &subs[at];
+    return nullptr;
+  }
+
   // The fields of a work journal line that the totals read.
   struct TLineFields {
-    TField *hizuke, *lcode, *rcode, *lhcode, *rhcode, *lkingaku, *rkingaku, *tekiyou1, *flg_u, *flg_v;
+    TField *hizuke, *lkingaku, *rkingaku, *tekiyou1, *flg_u, *flg_v;
+    TFieldBytes lcode, rcode, lhcode, rhcode;
     explicit TLineFields(kura::TKuraTable& journal)
         : hizuke(journal.FieldByName("hizuke")),
-          lcode(journal.FieldByName("Lcode")),
-          rcode(journal.FieldByName("Rcode")),
-          lhcode(journal.FieldByName("LHcode")),
-          rhcode(journal.FieldByName("RHcode")),
           lkingaku(journal.FieldByName("Lkingaku")),
           rkingaku(journal.FieldByName("Rkingaku")),
           tekiyou1(journal.FieldByName("tekiyou1")),
           flg_u(journal.FieldByName("FlgU")),
-          flg_v(journal.FieldByName("FlgV")) {}
-  };
-
-  // The period's bounds as whole days and the voucher modes.
-  struct TCounting {
-    double counting_day = 0, start_day = 0, end_day = 0;
-    TVoucherModes modes;
+          flg_v(journal.FieldByName("FlgV")),
+          lcode(*journal.FieldByName("Lcode")),
+          rcode(*journal.FieldByName("Rcode")),
+          lhcode(*journal.FieldByName("LHcode")),
+          rhcode(*journal.FieldByName("RHcode")) {}
   };
 
   // One pass over the work journal: every line counted (CountLine).
-  void CountJournal(kura::TKuraTable& journal, const TCounting& counting) {
+  void CountJournal(kura::TKuraTable& journal, const TCountedRange& counting) {
     const TLineFields line(journal);
     for (journal.First(); !journal.Eof(); journal.Next()) CountLine(line, counting);
   }
@@ -275,7 +306,7 @@ struct TTotals {
   // into the balance before the period or the period's debits and credits
   // of its accounts and sub-accounts, and into the totals by description
   // (which place a line by its date alone).
-  void CountLine(const TLineFields& line, const TCounting& counting) {
+  void CountLine(const TLineFields& line, const TCountedRange& counting) {
     const TVoucherModes& modes = counting.modes;
     const bool unsettled = modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlagField(*line.flg_v), 1);
     const bool adjusting = FlagIs(ReadFlagField(*line.flg_u), 1);
@@ -289,21 +320,24 @@ struct TTotals {
     const bool before = adjust == 2 || day < counting.start_day;
     const bool dated_before = day < counting.start_day;  // the totals by description go by date alone
     const std::string description = TotalsDescription(line.tekiyou1->AsString()).bytes();
+    const std::string codes[2] = {line.lcode(), line.rcode()};
+    const TCurrency amounts[2] = {ReadAmountField(*line.lkingaku).value_or(0),
+                                  ReadAmountField(*line.rkingaku).value_or(0)};
+    if (fund_pairs) fund_pairs->Add(before ? kPairBefore : kPairInPeriod, codes[0], codes[1], amounts[0], amounts[1]);
 
     // side 0 the debit, 1 the credit.
     for (int side = 0; side < 2; ++side) {
-      const std::string code = (side == 0 ? line.lcode : line.rcode)->AsString().bytes();
-      const auto found = by_code.find(code);
+      const auto found = by_code.find(codes[side]);
       if (found == by_code.end()) continue;
       TAccount& row = rows[found->second];
-      const TCurrency amount = ReadAmountField(*(side == 0 ? line.lkingaku : line.rkingaku)).value_or(0);
+      const TCurrency amount = amounts[side];
       // Before the period the amount moves the balance in the account's
       // own sign: a debit raises a debit-natured account, a credit a
       // credit-natured one.
       const int own_side = side;
       const int other_side = 1 - side;
 
-      TDescriptionTotals& by_description = descriptions[TDescriptionKey(code, row.FlgC, description)];
+      TDescriptionTotals& by_description = descriptions[TRowDescription{found->second, description}];
       ++by_description.count;
       if (dated_before) {
         by_description.before = FlagIs(row.FlgC, other_side) ? CurrencyDifference(by_description.before, amount)
@@ -313,8 +347,9 @@ struct TTotals {
         moved = CurrencySum(moved, amount);
       }
 
-      const auto sub = sub_by_key.find({code, (side == 0 ? line.lhcode : line.rhcode)->AsString().bytes()});
-      TSubAccount* sub_row = sub == sub_by_key.end() ? nullptr : &subs[sub->second];
+      TSubAccount* sub_row = subs_of_row[found->second].empty()
+                                 ? nullptr
+                                 : SubAccountOf(found->second, side == 0 ? line.lhcode() : line.rhcode());
       if (before) {
         if (FlagIs(row.FlgC, 0) || FlagIs(row.FlgC, 1)) {
           const TCurrency signed_amount = FlagIs(row.FlgC, own_side) ? amount : CurrencyDifference(0, amount);
@@ -339,7 +374,12 @@ struct TTotals {
     TField* kin1 = wtbl7.FieldByName("kin1");
     TField* kin2 = wtbl7.FieldByName("kin2");
     TField* cnt = wtbl7.FieldByName("Cnt");
-    for (const auto& [key, totals] : descriptions) {
+    // In the order of (code, FlgC, description), in which texts that the
+    // key takes as one fall to the first.
+    std::map<TDescriptionKey, TDescriptionTotals> ordered;
+    for (const auto& [key, totals] : descriptions)
+      ordered.emplace(TDescriptionKey(rows[key.row].code, rows[key.row].FlgC, key.description), totals);
+    for (const auto& [key, totals] : ordered) {
       const auto& [account, side, description] = key;
       const TVariant side_value = side ? TVariant(*side) : TVariant::Null();
       const std::vector<TVariant> lookup{TVariant(platform::Cp932String(account)), side_value,
@@ -462,18 +502,20 @@ void TCalc1::RemakeWtbl7() {
 
 void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime period_start,
                    platform::TDateTime period_end, int dept, const TVoucherModes& modes) {
+  const TCountedRange counting{WholeDay(counting_start), WholeDay(period_start), WholeDay(period_end), modes};
+  fund_pairs_.Begin(counting);
   if (dept > 0) dm_.LoadDeptChart(dept);
   TClosingTables closing{KamokuTB, HojokamokuTB, Denpyou1TB, WTBL7TB};
   RemakeWtbl7();
 
   TTotals totals;
+  totals.fund_pairs = &fund_pairs_;
   totals.rows = ReadResetChart(*KamokuTB);
-  for (std::size_t i = 0; i < totals.rows.size(); ++i) totals.by_code.emplace(totals.rows[i].code, i);
+  totals.IndexRows();
   const std::vector<std::size_t> roll_up_order = RollUpOrder(*KamokuTB, totals.by_code);
   OpenPreferringExclusive(*HojokamokuTB);
   totals.ReadSubAccounts(*HojokamokuTB);
 
-  const TTotals::TCounting counting{WholeDay(counting_start), WholeDay(period_start), WholeDay(period_end), modes};
   if (dept > 0) {
     // Each line is counted as it is written into the work journal, from
     // the work journal's own fields: the journal is not read again.
@@ -516,6 +558,7 @@ void TCalc1::CalcA(platform::TDateTime counting_start, platform::TDateTime perio
   totals.WriteSubAccounts(*HojokamokuTB, batch);
   batch.Finish();
   KamokuTB->Close();
+  fund_pairs_.Complete();
 }
 
 void TCalc1::CalcC() {

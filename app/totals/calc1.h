@@ -2,8 +2,9 @@
 // The account totals: the total columns of the selected department's work
 // charts (`kamoku` accounts, `hojokamoku` sub-accounts) for a report period,
 // from the department's work journal, and the totals by description in the
-// work table `WTBL7`. TCalc1 only holds the work-folder tables it works on;
-// it keeps nothing between runs.
+// work table `WTBL7`. TCalc1 holds the work-folder tables it works on and,
+// from its last run, the counted lines summed per pair of accounts, which
+// the fund totals route instead of reading the work journal again.
 //
 // Every row of the work chart takes part. The sums are made in memory over
 // one pass of the work journal and written back once per row; the rows
@@ -11,6 +12,7 @@
 // values), the ratio `比` as a double.
 
 #include "app/program/program.h"
+#include "app/totals/account_pair_sums.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/date_time.h"
 
@@ -40,6 +42,10 @@ class TCalc1 : public platform::TComponent {
   // The same tidying on the work table `WTBL` over `期首繰越` to `比`.
   void CalcC2();
 
+  // The lines the last CalcA counted, per pair of accounts, before the
+  // period or in it (complete only when that CalcA ran to its end).
+  const TAccountPairSums& FundPairs() const { return fund_pairs_; }
+
   // The new year's carry-over (bodies in carry_over.cpp). CalcB1 turns the
   // work charts, totalled up to the closing date, into the new year's
   // chart: balance-sheet rows open with their closing balance, activity
@@ -67,6 +73,7 @@ class TCalc1 : public platform::TComponent {
   kura::TKuraTable* MakeWorkTable(const char* name, const char* table);
 
   TDM& dm_;
+  TAccountPairSums fund_pairs_;
 };
 
 }  // namespace app

@@ -174,6 +174,17 @@ TAccounts ReadAccounts(kura::TKuraTable& kamoku) {
   return accounts;
 }
 
+// Books a side's amount on its fund line: before the period with the
+// line's own sign, in the period as a debit or a credit.
+void BookSide(TFundLine& line, bool credit, bool before, int side, TCurrency amount) {
+  if (before) {
+    const int gains = credit ? kReceipts : kPayments;
+    AddTo(line.amounts[kBefore], side == gains ? amount : Negated(amount));
+  } else {
+    AddTo(line.amounts[credit ? kCredit : kDebit], amount);
+  }
+}
+
 // The voucher pass: every counted line that touches funds booked on its
 // fund lines; sides without a line listed as unrouted.
 void RouteJournal(kura::TKuraTable& journal, const TAccounts& accounts, TFundChart& chart, double counting_day,
@@ -218,34 +229,51 @@ void RouteJournal(kura::TKuraTable& journal, const TAccounts& accounts, TFundCha
                           side.sought_flgh, amount});
     };
 
-    // Debit side.
     if (route.debit.side) {
       if (route.debit.line) {
-        TFundLine& line = chart.lines[*route.debit.line];
-        if (before) {
-          AddTo(line.amounts[kBefore], *route.debit.side == kPayments ? left : Negated(left));
-        } else {
-          AddTo(line.amounts[kDebit], left);
-        }
+        BookSide(chart.lines[*route.debit.line], false, before, *route.debit.side, left);
       } else {
         unroutable(false, lcode, route.debit, left);
       }
     }
-
-    // Credit side.
     if (route.credit.side) {
       if (route.credit.line) {
-        TFundLine& line = chart.lines[*route.credit.line];
-        if (before) {
-          AddTo(line.amounts[kBefore], *route.credit.side == kReceipts ? right : Negated(right));
-        } else {
-          AddTo(line.amounts[kCredit], right);
-        }
+        BookSide(chart.lines[*route.credit.line], true, before, *route.credit.side, right);
       } else {
         unroutable(true, rcode, route.credit, right);
       }
     }
   }
+}
+
+// The counted lines booked pair by pair, as the line-by-line pass would
+// book them one by one. False, with nothing booked, when a pair has a side
+// without its fund line: only the journal's lines can say which.
+bool RoutePairs(const TAccountPairSums& pairs, const TAccounts& accounts, TFundChart& chart) {
+  const TAccountFlags missing;
+  auto flags_of = [&](const std::string& code) -> const TAccountFlags& {
+    const auto found = accounts.flags.find(code);
+    return found == accounts.flags.end() ? missing : found->second;
+  };
+  std::vector<std::pair<TFundRoute, const TAccountPairSums::TSums::value_type*>> routes;
+  for (const auto& entry : pairs.Sums()) {
+    const TAccountPair& pair = entry.first;
+    const TAccountFlags& l = flags_of(pair.debit);
+    const TAccountFlags& r = flags_of(pair.credit);
+    TFundRoute route = RouteFundLine(chart, pair.debit, pair.credit, pair.unequal, {l.FlgB, l.FlgG, l.FlgH},
+                                     {r.FlgB, r.FlgG, r.FlgH});
+    if (!route.counts) continue;
+    if ((route.debit.side && !route.debit.line) || (route.credit.side && !route.credit.line)) return false;
+    routes.emplace_back(std::move(route), &entry);
+  }
+  for (const auto& [route, entry] : routes) {
+    const bool before = entry->first.bucket == kPairBefore;
+    if (route.debit.side)
+      BookSide(chart.lines[*route.debit.line], false, before, *route.debit.side, entry->second.debit);
+    if (route.credit.side)
+      BookSide(chart.lines[*route.credit.line], true, before, *route.credit.side, entry->second.credit);
+  }
+  return true;
 }
 
 // The funds carried into the year ("#1020") and to the period end
@@ -340,15 +368,18 @@ void TidyFundChart(kura::TKuraTable& kamoku2) {
   }
 }
 
-void RunFundTotals(TCalc2& calc, double counting_day, double start_day, double end_day, const TVoucherModes& modes,
+void RunFundTotals(TCalc2& calc, const TCountedRange& range, const TAccountPairSums* counted,
                    std::vector<TUnroutedAmount>& unrouted) {
   const TAccounts accounts = ReadAccounts(*calc.KamokuTB);
   TFundChart chart = ReadResetFundChart(*calc.Kamoku2TB);
 
-  calc.Denpyou1TB->SetIndexName("");
-  OpenPreferringExclusive(*calc.Denpyou1TB);
-  RouteJournal(*calc.Denpyou1TB, accounts, chart, counting_day, start_day, end_day, modes, unrouted);
-  calc.Denpyou1TB->Close();
+  if (counted == nullptr || !counted->Counted(range) || !RoutePairs(*counted, accounts, chart)) {
+    calc.Denpyou1TB->SetIndexName("");
+    OpenPreferringExclusive(*calc.Denpyou1TB);
+    RouteJournal(*calc.Denpyou1TB, accounts, chart, range.counting_day, range.start_day, range.end_day, range.modes,
+                 unrouted);
+    calc.Denpyou1TB->Close();
+  }
 
   CarryFunds(accounts, chart);
   for (TFundLine& line : chart.lines) LineBalances(line);
@@ -380,10 +411,20 @@ kura::TKuraTable* TCalc2::MakeWorkTable(const char* name, const char* table) {
 
 void TCalc2::CalcA(platform::TDateTime counting_start, platform::TDateTime period_start,
                    platform::TDateTime period_end, const TVoucherModes& modes) {
+  Run(counting_start, period_start, period_end, modes, nullptr);
+}
+
+void TCalc2::CalcA(platform::TDateTime counting_start, platform::TDateTime period_start,
+                   platform::TDateTime period_end, const TVoucherModes& modes, const TAccountPairSums& counted) {
+  Run(counting_start, period_start, period_end, modes, &counted);
+}
+
+void TCalc2::Run(platform::TDateTime counting_start, platform::TDateTime period_start, platform::TDateTime period_end,
+                 const TVoucherModes& modes, const TAccountPairSums* counted) {
   unrouted_.clear();
   TClosingTables closing{KamokuTB, Kamoku2TB, Denpyou1TB};
-  fund_totals::RunFundTotals(*this, std::floor(counting_start), std::floor(period_start), std::floor(period_end),
-                             modes, unrouted_);
+  const TCountedRange range{std::floor(counting_start), std::floor(period_start), std::floor(period_end), modes};
+  fund_totals::RunFundTotals(*this, range, counted, unrouted_);
 }
 
 void TCalc2::CalcC() {

@@ -9,12 +9,15 @@
 //
 // It reads the account columns that TCalc1::CalcA left in the work `kamoku`,
 // so it runs right after TCalc1::CalcA for the same department, period and
-// voucher modes. Sums are made in memory and each fund line is written once.
+// voucher modes, and can take the lines that run counted instead of reading
+// the work journal again. Sums are made in memory and each fund line is
+// written once.
 
 #include <string>
 #include <vector>
 
 #include "app/program/program.h"
+#include "app/totals/account_pair_sums.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/date_time.h"
 #include "platform/data/variant.h"
@@ -46,6 +49,12 @@ class TCalc2 : public platform::TComponent {
   // the account totals. Engine errors end the run with the tables closed.
   void CalcA(platform::TDateTime counting_start, platform::TDateTime period_start, platform::TDateTime period_end,
              const TVoucherModes& modes);
+  // The same from the lines the account totals counted (TCalc1::FundPairs)
+  // rather than from the work journal, when they were counted for this
+  // range and modes; the journal is read when they were not, or when a
+  // pair has a side without its fund line (to list those lines).
+  void CalcA(platform::TDateTime counting_start, platform::TDateTime period_start, platform::TDateTime period_end,
+             const TVoucherModes& modes, const TAccountPairSums& counted);
   // Tidies the work `kamoku2` for display: the sixteen amount columns empty
   // become 0, and all become empty on lines whose `FlgA` is empty or 9.
   void CalcC();
@@ -59,6 +68,8 @@ class TCalc2 : public platform::TComponent {
 
  private:
   kura::TKuraTable* MakeWorkTable(const char* name, const char* table);
+  void Run(platform::TDateTime counting_start, platform::TDateTime period_start, platform::TDateTime period_end,
+           const TVoucherModes& modes, const TAccountPairSums* counted);
 
   std::vector<TUnroutedAmount> unrouted_;
 };

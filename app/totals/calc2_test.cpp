@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ class Calc2Test : public testing::TotalsFolderTest {
   // Both totals as the period dialogs run them, for department 1.
   void Run(const std::string& from, const std::string& to, TVoucherModes modes = {}) {
     calc1_.CalcA(Date("2024-04-01"), Date(from), Date(to), 1, modes);
-    calc2_.CalcA(Date("2024-04-01"), Date(from), Date(to), modes);
+    calc2_.CalcA(Date("2024-04-01"), Date(from), Date(to), modes, calc1_.FundPairs());
   }
 
   TCalc1 calc1_{DM()};
@@ -196,6 +197,93 @@ TEST_F(Calc2Test, CalcCShowsZerosAndEmptiesLevelNine) {
   calc2_.CalcC();
   const std::map<std::string, TWorkRow> rows = ReadWorkFundLines();
   ExpectFundCells(rows, {{"1/40100", "借方", 0}, {"1/40100", "当初予算", 0}, {"0/T215", "残高合計", kNoAmount}});
+}
+
+// Every kind of routed line (the pseudo lines, `FlgH` 25, unequal sides)
+// repeated over the year, some of them closing adjustments or unsettled, so
+// that pairs gather several lines; or, `with_unrouted`, only lines with a
+// side no fund line takes.
+TBook RoutedYear(bool with_unrouted) {
+  TBook book = RoutingBook();
+  struct TKind {
+    const char* debit;
+    const char* credit;
+    Yen left, right;
+  };
+  std::vector<TKind> kinds = {{"50100", "10110", 30000, -1}, {"10120", "40100", 50000, -1},
+                              {"10110", "10120", 40000, -1}, {"50100", "20100", 70000, -1},
+                              {"50300", "10400", 90000, -1}, {"50100", "10400", 60000, 0},
+                              {"10200", "40100", 20000, -1}, {"10300", "40100", 15000, -1},
+                              {"10110", "20300", 500000, -1}};
+  if (with_unrouted) kinds = {{"10110", "20400", 44000, -1}};
+  book.lines.clear();
+  int sno = with_unrouted ? 1000 : 0;
+  for (int month = 4; month <= 15; ++month) {
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      const TKind& kind = kinds[i];
+      char date[16];
+      std::snprintf(date, sizeof date, "%04d-%02d-%02d", month > 12 ? 2025 : 2024, (month - 1) % 12 + 1,
+                    static_cast<int>(1 + i * 2));
+      TBookLine line = FundJournalLine(++sno, date, kind.debit, kind.credit, kind.left + month, kind.right);
+      line.FlgU = sno % 5 == 0 ? 1 : 0;
+      line.FlgV = sno % 7 == 0 ? 1 : 0;
+      book.lines.push_back(line);
+    }
+  }
+  return book;
+}
+
+// The fund totals route the lines the account totals counted, pair by
+// pair; reading the work journal line by line must give the same fund
+// lines and the same unrouted sides, under each mode and period.
+TEST_F(Calc2Test, RoutingTheCountedPairsEqualsRoutingTheJournal) {
+  const struct {
+    const char* name;
+    const char* from;
+    TVoucherModes modes;
+  } cases[] = {
+      {"every voucher", "2024-04-01", {}},
+      {"without adjustments", "2024-07-01", {1, 0}},
+      {"adjustments only", "2024-10-01", {2, 0}},
+      {"without unsettled vouchers", "2024-07-01", {0, 1}},
+  };
+  Write(RoutedYear(false));
+  for (const bool with_unrouted : {false, true}) {
+    if (with_unrouted) testing::WriteJournal(RoutedYear(true).lines);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (with_unrouted ? ", with unrouted sides" : ""));
+      const platform::TDateTime start = Date("2024-04-01"), from = Date(c.from), to = Date("2025-03-31");
+      calc1_.CalcA(start, from, to, 1, c.modes);
+      int journal_reads = 0;
+      calc2_.Denpyou1TB->AfterScroll = [&journal_reads](platform::TDataSet&) { ++journal_reads; };
+      calc2_.CalcA(start, from, to, c.modes, calc1_.FundPairs());
+      calc2_.Denpyou1TB->AfterScroll = nullptr;
+      EXPECT_EQ(journal_reads > 0, with_unrouted);
+      const auto from_pairs = ReadWorkFundLines();
+      const auto unrouted_from_pairs = calc2_.Unrouted();
+      EXPECT_NE(from_pairs.at("0/50100")["借方"].value_or(0), 0);
+      EXPECT_EQ(unrouted_from_pairs.empty(), !with_unrouted);
+
+      calc2_.CalcA(start, from, to, c.modes);
+      EXPECT_EQ(ReadWorkFundLines(), from_pairs);
+      EXPECT_EQ(calc2_.Unrouted(), unrouted_from_pairs);
+    }
+  }
+}
+
+// Pairs counted for another period are not taken: the journal is read.
+TEST_F(Calc2Test, PairsOfAnotherCountAreNotTaken) {
+  Write(RoutedYear(false));
+  const platform::TDateTime start = Date("2024-04-01");
+  calc1_.CalcA(start, start, Date("2024-06-30"), 1, {});
+  calc2_.CalcA(start, start, Date("2024-06-30"), {}, calc1_.FundPairs());
+  const auto first_quarter = ReadWorkFundLines();
+  calc2_.CalcA(start, start, Date("2025-03-31"), {});
+  const auto whole_year = ReadWorkFundLines();
+  ASSERT_NE(whole_year, first_quarter);
+
+  calc2_.CalcA(start, start, Date("2025-03-31"), {}, calc1_.FundPairs());
+  EXPECT_EQ(ReadWorkFundLines(), whole_year);
 }
 
 }  // namespace

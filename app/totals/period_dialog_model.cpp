@@ -123,7 +123,7 @@ TPeriodRun PeriodDialogModel::Button1Click() {
     if (RunsTotals()) {
       const TVoucherModes modes = program_.VoucherModes();
       calc1_.CalcA(fiscal_start_, period_start, period_end, program_.Department().DeptIndex, modes);
-      calc2_.CalcA(fiscal_start_, period_start, period_end, modes);
+      calc2_.CalcA(fiscal_start_, period_start, period_end, modes, calc1_.FundPairs());
       calc1_.CalcC();
       calc2_.CalcC();
     }

@@ -442,7 +442,7 @@ int Run(const TOptions& options) {
       app::TCalc1 calc(dm);
       app::TCalc2 funds(dm);
       calc.CalcA(CountingStart(dm, from), from, to, *options.dept, modes);
-      funds.CalcA(CountingStart(dm, from), from, to, modes);
+      funds.CalcA(CountingStart(dm, from), from, to, modes, calc.FundPairs());
       // --raw: the columns as the totals computed them, before the tidying
       // (zeros for empty amounts, level-9 rows emptied).
       if (!options.raw) {

@@ -1,0 +1,26 @@
+#include "app/totals/field_bytes.h"
+
+#include <cstring>
+
+#include "platform/data/string_field.h"
+
+namespace app {
+
+namespace {
+constexpr int kLongestDirect = 255;
+}
+
+TFieldBytes::TFieldBytes(const platform::TField& field)
+    : field_(field),
+      direct_(dynamic_cast<const platform::TStringField*>(&field) != nullptr && field.DataSize() <= kLongestDirect) {}
+
+std::string TFieldBytes::operator()() const {
+  if (!direct_) return field_.AsString().bytes();
+  // The stored value need not end in a zero byte within its size.
+  char buffer[kLongestDirect + 1];
+  std::memset(buffer, 0, static_cast<std::size_t>(field_.DataSize()) + 1);
+  if (!field_.GetData(buffer)) return std::string();
+  return std::string(buffer);
+}
+
+}  // namespace app

@@ -1,0 +1,22 @@
+#pragma once
+// A text field's stored bytes, as AsString().bytes() gives them, read
+// without the buffers AsString makes on the way: the totals read a few codes
+// of every journal line, and those buffers were a good part of their time.
+
+#include <string>
+
+#include "platform/data/field.h"
+
+namespace app {
+
+class TFieldBytes {
+ public:
+  explicit TFieldBytes(const platform::TField& field);
+  std::string operator()() const;
+
+ private:
+  const platform::TField& field_;
+  bool direct_;  // a plain text field short enough for the stack buffer
+};
+
+}  // namespace app
