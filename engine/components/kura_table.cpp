@@ -506,6 +506,26 @@ void TKuraTable::EmptyTable() {
   cursor->Close();
 }
 
+bool TKuraTable::BeginBulkFill() {
+  CheckBrowseMode();
+  return cursor_->BeginBulkFill();
+}
+
+void TKuraTable::EndBulkFill() {
+  CheckBrowseMode();
+  cursor_->EndBulkFill();
+  First();
+}
+
+void TKuraTable::CancelBulkFill() {
+  CheckActive();
+  // A row being typed goes with the rest.
+  Cancel();
+  cursor_->CancelBulkFill();
+  ClearBuffers();
+  TKuraDBDataSet::DataEvent(platform::deDataSetChange, 0);
+}
+
 void TKuraTable::RenameTable(const std::string& new_name) {
   CheckInactive();
   TDBFlagGuard hold(*this, 3);
