@@ -160,7 +160,7 @@ TEST_F(BulkFillTest, ReadsBackAsTheSameRowsAppendedOneByOne) {
          for (int code = 1; code <= 3000; ++code) parts.push_back({code, "p" + std::to_string(code), code});
          return parts;
        }(), false},
-      {"many rows over several levels of pages", Scattered(12000), false},
+      {"many rows over many pages under a root", Scattered(12000), false},
       {"many rows through small caches", Scattered(6000), true},
   };
   int tables = 0;
