@@ -127,11 +127,18 @@ class BulkFillTest : public testing::EditingTableTest {
     return view;
   }
 
+  // An exclusive table keeps its changes until it is flushed: the files are
+  // checked as the flush leaves them.
+  static void ExpectSound(TDataCursor& cursor) {
+    cursor.Table()->Flush();
+    ExpectTableSound(cursor);
+  }
+
   static void ExpectEmpty(TDataCursor& cursor) {
     EXPECT_EQ(cursor.Table()->GetPhysicalRecordCount(), 0u);
     EXPECT_EQ(cursor.Table()->GetActiveRecordCount(), 0u);
     EXPECT_TRUE(View(cursor, kPrimaryIndexSlot).Rows.empty());
-    ExpectTableSound(cursor);
+    ExpectSound(cursor);
   }
 };
 
@@ -182,11 +189,11 @@ TEST_F(BulkFillTest, ReadsBackAsTheSameRowsAppendedOneByOne) {
       cursor->EndBulkFill();
       EXPECT_FALSE(cursor->InBulkFill());
       EXPECT_EQ(ViewTable(*cursor, c.parts), expected);
-      ExpectTableSound(*cursor);
+      ExpectSound(*cursor);
       // The table goes on taking rows one by one.
       AppendPart(*cursor, {200000, "late", 900000});
       EXPECT_EQ(View(*cursor, kPrimaryIndexSlot).Rows.back(), (TValues{200000, "late"}));
-      ExpectTableSound(*cursor);
+      ExpectSound(*cursor);
     }
     {
       auto reopened = OpenCursor(bulk, true);
@@ -214,7 +221,7 @@ TEST_F(BulkFillTest, TheCursorShowsEachRowAppendedAndAReadEndsTheFill) {
   // A walk needs the indexes: it ends the fill first.
   EXPECT_EQ(View(*cursor, kPrimaryIndexSlot).Rows.size(), 50u);
   EXPECT_FALSE(cursor->InBulkFill());
-  ExpectTableSound(*cursor);
+  ExpectSound(*cursor);
 }
 
 TEST_F(BulkFillTest, AFillThatFailsOrIsNotEndedLeavesTheTableEmpty) {
@@ -294,7 +301,7 @@ TEST_F(BulkFillTest, IsRefusedWhereItCannotKeepItsPromise) {
     EXPECT_FALSE(cursor->InBulkFill());
     Directory().Commit();
     EXPECT_EQ(View(*cursor, kPrimaryIndexSlot).Rows, (std::vector<TValues>{{1, "one"}}));
-    ExpectTableSound(*cursor);
+    ExpectSound(*cursor);
   }
 }
 
