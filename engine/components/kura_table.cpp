@@ -519,9 +519,11 @@ void TKuraTable::EndBulkFill() {
 
 void TKuraTable::CancelBulkFill() {
   CheckActive();
-  // A row being typed goes with the rest.
-  Cancel();
+  // The fill goes first: the row being typed goes with the rest, and the
+  // dataset's cancel then reads the emptied table (a read would end the
+  // fill instead).
   cursor_->CancelBulkFill();
+  Cancel();
   ClearBuffers();
   TKuraDBDataSet::DataEvent(platform::deDataSetChange, 0);
 }
