@@ -99,12 +99,16 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, const TProgressStep&
   platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
   platform::TField* work_flgt = work.FieldByName("FlgT");
 
-  TBatchedWrites batch(*dm.KuraDatabase2);
+  // Filled in bulk, the consolidated journal takes no transaction; else its
+  // rows are committed in batches.
+  std::optional<TBatchedWrites> batch;
+  if (!refilled.FillInBulk()) batch.emplace(*dm.KuraDatabase2);
   int done = 0;
   for (source.First(); !source.Eof(); source.Next()) {
-    // Leaving here drops the open batch (rolled back by `batch`).
+    // Leaving here drops the open batch (rolled back by `batch`), or the
+    // bulk fill (the table left empty by `refilled`).
     if (!GoOn(step, done++, total)) return false;
-    batch.Step();
+    if (batch) batch->Step();
     if (flgt->IsNull()) continue;
     const int line_dept = flgt->AsInteger();
     const TLineAmounts amounts{AmountOf(*lkingaku), AmountOf(*rkingaku)};
@@ -132,7 +136,8 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, const TProgressStep&
     work.Post();
   }
   if (!GoOn(step, total, total)) return false;
-  batch.Finish();
+  if (batch) batch->Finish();
+  refilled.Finish();
   return true;
 }
 

@@ -147,7 +147,10 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
   platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
   platform::TField* work_flgt = work.FieldByName("FlgT");
 
-  TBatchedWrites batch(*dm.KuraDatabase2);
+  // Filled in bulk, the work journal takes no transaction; else its rows
+  // are committed in batches.
+  std::optional<TBatchedWrites> batch;
+  if (!refilled.FillInBulk()) batch.emplace(*dm.KuraDatabase2);
   for (source.First(); !source.Eof(); source.Next()) {
     const std::optional<int> line_dept = flgt->IsNull() ? std::nullopt : std::optional<int>(flgt->AsInteger());
     if (dept != 0 && line_dept != 0 && line_dept != dept) continue;
@@ -161,7 +164,7 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
       amounts = DeptAmountsOfCommonLine(amounts, debit, credit, dept);
     }
     if (common && amounts.Debit == 0 && amounts.Credit == 0) continue;
-    batch.Step();
+    if (batch) batch->Step();
     work.Append();
     CopyFieldsByPosition(source, 0, work, 0, columns);
     if (debit != nullptr || credit != nullptr) {
@@ -172,7 +175,8 @@ void BuildWorkJournal(TDM& dm, int dept, const TWorkLineEvent& each_line) {
     work.Post();
     if (each_line) each_line(work);
   }
-  batch.Finish();
+  if (batch) batch->Finish();
+  refilled.Finish();
 }
 
 void TDM::BuildWorkJournal(int dept) { app::BuildWorkJournal(*this, dept); }

@@ -31,6 +31,17 @@ TRefilledTable::TRefilledTable(kura::TKuraTable& table) : table_(table), was_exc
   }
 }
 
+bool TRefilledTable::FillInBulk() {
+  bulk_ = table_.BeginBulkFill();
+  return bulk_;
+}
+
+void TRefilledTable::Finish() {
+  if (!bulk_) return;
+  bulk_ = false;
+  table_.EndBulkFill();
+}
+
 TRefilledTable::~TRefilledTable() {
   try {
     table_.Close();

@@ -38,9 +38,18 @@ class TRefilledTable {
   TRefilledTable(const TRefilledTable&) = delete;
   TRefilledTable& operator=(const TRefilledTable&) = delete;
 
+  // From here the rows posted are only added, and the table's indexes are
+  // built once at Finish, when the engine can fill the table so (outside a
+  // transaction, with nothing else reading it meanwhile); true then. Going
+  // out of scope before Finish leaves the table empty, never half made.
+  bool FillInBulk();
+  // Ends a bulk fill (nothing without one): the indexes are built.
+  void Finish();
+
  private:
   kura::TKuraTable& table_;
   bool was_exclusive_;
+  bool bulk_ = false;
 };
 
 // Many posts to work-folder tables in transactions of `steps` steps each:

@@ -135,6 +135,9 @@ void TKuraDataSet::OpenCursor(bool info_query) {
 }
 
 void TKuraDataSet::CloseCursor() {
+  // A bulk fill not ended by now is not kept half made: it goes before the
+  // close reads anything (a read would end it).
+  if (cursor_ != nullptr && cursor_->InBulkFill()) cursor_->CancelBulkFill();
   try {
     platform::TDataSet::CloseCursor();
   } catch (...) {

@@ -506,6 +506,28 @@ void TKuraTable::EmptyTable() {
   cursor->Close();
 }
 
+bool TKuraTable::BeginBulkFill() {
+  CheckBrowseMode();
+  return cursor_->BeginBulkFill();
+}
+
+void TKuraTable::EndBulkFill() {
+  CheckBrowseMode();
+  cursor_->EndBulkFill();
+  First();
+}
+
+void TKuraTable::CancelBulkFill() {
+  CheckActive();
+  // The fill goes first: the row being typed goes with the rest, and the
+  // dataset's cancel then reads the emptied table (a read would end the
+  // fill instead).
+  cursor_->CancelBulkFill();
+  Cancel();
+  ClearBuffers();
+  TKuraDBDataSet::DataEvent(platform::deDataSetChange, 0);
+}
+
 void TKuraTable::RenameTable(const std::string& new_name) {
   CheckInactive();
   TDBFlagGuard hold(*this, 3);

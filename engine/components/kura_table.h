@@ -80,6 +80,16 @@ class TKuraTable : public TKuraDBDataSet {
   void CreateTable();
   void DeleteTable();
   void EmptyTable();
+  // A bulk fill of the open table, which this component has open alone and
+  // exclusively, and which holds no row (TDataCursor::BeginBulkFill): Append
+  // and Post then only add rows, each shown when posted, and the indexes
+  // are built once at EndBulkFill, which leaves the table on its first row.
+  // Closing before the end, or CancelBulkFill, leaves the table empty.
+  // False, and rows posted one by one as always, when the table cannot be
+  // filled so.
+  bool BeginBulkFill();
+  void EndBulkFill();
+  void CancelBulkFill();
   void RenameTable(const std::string& new_name);
   void OptimizeTable(const std::string& index_name = {}, bool no_backup = false);
   bool RepairTable(bool force_index_rebuild = false);

@@ -181,6 +181,51 @@ TEST_F(TableTest, EmptyTableOnTheOpenExclusiveTableAndOnTheClosedOne) {
   EXPECT_TRUE(closed->IsEmpty());
 }
 
+// Rows posted in a bulk fill are shown as they are posted, and are there in
+// index order once it ends; a table closed before the end, or a fill
+// cancelled, is left empty.
+TEST_F(TableTest, ABulkFillOfTheEmptiedTableShowsItsRowsInIndexOrderAtTheEnd) {
+  CreateBooks(NumberedBooks(3));
+  const auto fill = [&](TKuraTable& table, const std::vector<int>& codes) {
+    for (const int code : codes) {
+      table.Append();
+      table.FieldByName("Code")->SetAsInteger(code);
+      table.FieldByName("Name")->SetAsString(Cp932String("B" + std::to_string(code)));
+      table.Post();
+      EXPECT_EQ(table.FieldByName("Code")->AsInteger(), code);
+    }
+  };
+  enum class TEnd { End, Cancel, Close };
+  for (const TEnd end : {TEnd::End, TEnd::Cancel, TEnd::Close}) {
+    auto table = Table();
+    table->SetExclusive(true);
+    table->Open();
+    if (!table->IsEmpty()) EXPECT_FALSE(table->BeginBulkFill()) << "rows are there";
+    table->EmptyTable();
+    ASSERT_TRUE(table->BeginBulkFill());
+    fill(*table, {30, 10, 20});
+    if (end == TEnd::End) {
+      table->EndBulkFill();
+      EXPECT_EQ(table->FieldByName("Code")->AsInteger(), 10);
+      EXPECT_EQ(AllCodes(*table), (std::vector<int>{10, 20, 30}));
+      table->Close();
+      table->Open();
+      EXPECT_EQ(AllCodes(*table), (std::vector<int>{10, 20, 30}));
+      continue;
+    }
+    if (end == TEnd::Cancel) {
+      table->Append();
+      table->FieldByName("Code")->SetAsInteger(40);
+      table->CancelBulkFill();
+      EXPECT_TRUE(table->IsEmpty());
+    }
+    table->Close();
+    table->Open();
+    EXPECT_TRUE(table->IsEmpty());
+    EXPECT_EQ(table->RecordCount(), 0);
+  }
+}
+
 TEST_F(TableTest, FindKeyFindNearestAndTheIndexSwitch) {
   CreateBooks({{10, "delta", 1, ""}, {20, "alpha", 2, ""}, {30, "Charlie", 3, ""},
                {40, "bravo", 4, ""}});

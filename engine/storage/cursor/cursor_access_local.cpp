@@ -192,6 +192,7 @@ class TLocalCursorAccess final : public TCursorAccess {
     return clone;
   }
   void Refresh() override {
+    c_.BeforeRead();
     if (!c_.TCursorSync::BeginRead()) {
       c_.RememberBookmark();
       c_.RefreshRange();
@@ -205,18 +206,20 @@ class TLocalCursorAccess final : public TCursorAccess {
   // (or the records, in record order) between read frames ----
   std::uint32_t GetRecordNumber() const override {
     const TCursorPosition& position = c_.position_;
-    if (c_.UsesRecordOrder()) return position.RecordNumber;
+    // A bulk fill shows its records in the order they came.
+    if (c_.UsesRecordOrder() || c_.InBulkFill()) return position.RecordNumber;
     if (position.RecordNumber < 1) return 0;
     return position.RecordNumber - c_.range_start_ + 1;
   }
   std::uint32_t GetPhysicalRecordNumber() const override {
     const TCursorPosition& position = c_.position_;
-    if (c_.UsesRecordOrder()) return position.PhysicalRecordNo;
+    if (c_.UsesRecordOrder() || c_.InBulkFill()) return position.PhysicalRecordNo;
     const TPage* page = c_.current_page_.get();
     if (position.RecordNumber == 0 || page == nullptr || page->EntryCount() == 0) return 0;
     return page->GetNumber(std::clamp<std::uint32_t>(position.CurrentEntry, 1, page->EntryCount()));
   }
   std::uint32_t GetRecordCount() const override {
+    if (c_.InBulkFill()) return c_.table_->GetPhysicalRecordCount();
     if (c_.Filtering()) return c_.filters_.VisibleCount();
     const std::uint32_t start = c_.range_start_;
     const std::uint32_t end = c_.range_end_;
@@ -230,6 +233,12 @@ class TLocalCursorAccess final : public TCursorAccess {
     c_.ReadCurrentRecord(kReadForward);
   }
   void SetToEnd() override {
+    // Where a bulk fill's next record goes: no page is read for it.
+    if (c_.InBulkFill()) {
+      c_.ClearPosition();
+      c_.position_.AtBeginning = false;
+      return;
+    }
     TReadFrame frame(c_);
     c_.SeekLast();
     c_.MoveBy(1);
@@ -248,6 +257,12 @@ class TLocalCursorAccess final : public TCursorAccess {
     return ReadInFrame(c_, [&] { return c_.ReadNeighbour(false, buffer); });
   }
   std::uint16_t GetCurRecord(std::uint8_t* buffer, bool lock) override {
+    // A bulk fill shows the record it appended last, as it keeps it.
+    if (c_.InBulkFill() && !lock) {
+      if (const std::uint16_t end = EndOfData(buffer); end != 0) return end;
+      if (buffer != nullptr) c_.CopyCurrentRecord(buffer);
+      return 0;
+    }
     TReadFrame frame(c_);
     const TCursorPosition& position = c_.position_;
     const bool on_record = !position.AtBeginning && !position.AtEnd;
@@ -474,6 +489,7 @@ class TLocalCursorAccess final : public TCursorAccess {
   // posting frame (PostUpdate) ----
   void AppendRecord(std::uint8_t* buffer, bool reposition) override {
     TDataCursor& c = c_;
+    if (c.InBulkFill()) return c.AppendToBulkFill(buffer);
     const TCursorPosition position = c.position_;
     // Built by the checks with the record ID in place, inserted by the change.
     TDataCursor::TKeptKeys& keys = c.kept_keys_;

@@ -213,6 +213,8 @@ void TDataCursor::ShowAfterPost(std::uint32_t n, bool deleted, bool reposition,
 }
 
 void TDataCursor::PostUpdate(const TPostingSteps& steps, bool reposition) {
+  // A bulk fill's appends do not come here: any other change ends it.
+  EndBulkFill();
   WriteLockTable();
   TFirstError first;
   std::uint32_t n = 0;

@@ -47,6 +47,7 @@ void TCursorSync::SyncWithTable() {
 }
 
 void TCursorSync::SyncBeforeRead() {
+  BeforeRead();
   if (table_->Settings().StrictChangeDetection) BeginRead();
   else SyncWithTable();
 }

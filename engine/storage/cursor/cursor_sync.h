@@ -56,6 +56,9 @@ class TCursorSync {
   void Reposition();
 
  protected:
+  // Asked first by every read: work of the cursor's own that a read must
+  // not see half done ends here.
+  virtual void BeforeRead() {}
   // The cursor's hooks: remember the current bookmark, recompute the range
   // (RefreshRange) and move back to the remembered bookmark; moving back
   // ends with EndRead.

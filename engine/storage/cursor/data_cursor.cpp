@@ -257,6 +257,8 @@ void TDataCursor::ReleaseOpenState() {
 void TDataCursor::Close(bool discard_temporary) {
   if (!open_) return;
   TFirstError first;
+  // A fill not ended by now is not kept half made.
+  first.Run([&] { CancelBulkFill(); });
   access_->Close(first);
   FreeAllFilters();
   first.Run([&] { directory_->CloseTable(table_, discard_temporary, open_mode_); });

@@ -714,6 +714,30 @@ class TDataCursor : public TRecordCursor,
   // Ends the run: kept as it is, or put back while an exception unwinds.
   void EndAppendRun() noexcept;
   bool InAppendRun() const { return append_run_ != nullptr; }
+
+  // ---- A bulk fill (cursor_bulk_fill.cpp) ----
+  // A table that this cursor alone has open, exclusively, and that holds no
+  // record, can be filled in bulk: each AppendRecord then puts its record
+  // after the last one and keeps its keys aside, without a key check, an
+  // index insert, a reposition or a write, and the cursor shows the record
+  // it appended. The indexes are built once, from the kept keys in order,
+  // when the fill ends: at EndBulkFill, or before anything else reads or
+  // changes the table through the cursor, or flushes the table (a
+  // transaction's start among others). A key that a unique index holds
+  // twice refuses the whole fill. A fill that fails, that is cancelled, or
+  // whose cursor closes before it ends leaves the table empty. The files
+  // take the fill as one change of the table: a program stopped before it
+  // was written leaves the table empty on disk (its journal rolled back).
+  // False, with nothing changed, when the table cannot be filled so
+  // (shared, remote, not empty, in a transaction, with BLOB fields, a text
+  // index, a filter or a range, shown in record order) or a fill is open.
+  bool BeginBulkFill();
+  // Builds the indexes and ends the fill; the cursor stands before the
+  // first record. A failure empties the table and is raised.
+  void EndBulkFill();
+  // Ends the fill with the table emptied.
+  void CancelBulkFill();
+  bool InBulkFill() const { return bulk_fill_ != nullptr; }
   [[noreturn]] void RaiseKeyViolation() const;
   void ReplaceKey(const std::uint8_t* old_key, const std::uint8_t* new_key, std::uint32_t number);
   void ComputeRange();
@@ -1302,6 +1326,20 @@ class TDataCursor : public TRecordCursor,
     void operator()(TAppendRun* run) const noexcept;
   };
   std::unique_ptr<TAppendRun, TAppendRunEnd> append_run_;
+  // The keys an open bulk fill keeps aside, per index (BeginBulkFill).
+  class TBulkFillKeys;
+  struct TBulkFill;
+  struct TBulkFillEnd {
+    void operator()(TBulkFill* fill) const noexcept;
+  };
+  std::unique_ptr<TBulkFill, TBulkFillEnd> bulk_fill_;
+  // AppendRecord while a fill is open; a failure cancels the fill.
+  void AppendToBulkFill(std::uint8_t* buffer);
+  // The index of `slot` built from the fill's keys, into its empty tree.
+  void BuildFilledIndex(const TBulkFillKeys& keys);
+  // The fill ended (when one is open) before the cursor reads or changes
+  // the table otherwise.
+  void BeforeRead() override;
   // The indexes every update keeps: the primary one unless the table has
   // none of its own, then the secondary ones.
   struct TKeptIndexes {

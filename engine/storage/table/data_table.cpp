@@ -407,6 +407,7 @@ THeaderSoundness TDataTable::VerifyHeaders(const TLogHook& log, TIndexCursor& in
 // left to write (checked once written: what is written decides).
 void TDataTable::Flush(const TFlushOptions& options) {
   if (read_only_) return;
+  if (fill_end_) std::exchange(fill_end_, nullptr)();
   const bool force_data_header = options.ForceDataHeader;
   const bool force_index_header = options.ForceIndexHeader;
   const bool force_blob_header = options.ForceBlobHeader;

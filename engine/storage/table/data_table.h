@@ -165,6 +165,10 @@ class TDataTable : public TTableFileOwner {
   std::string UnseenSetAsideJournal();
   std::string MarkSetAsideJournalSeen();
 
+  // A cursor's bulk fill of the table in progress: `end` ends it, and is
+  // called (once) before the table is next flushed, so that no write of the
+  // headers takes a fill half made. Empty when none is open.
+  void SetFillEnd(std::function<void()> end) { fill_end_ = std::move(end); }
   // Writes the buffers of the open files; during a transaction only raises
   // the update counters of the forced headers.
   // Requires the write lock, or a table that takes none (MayChangeFiles()),
@@ -495,6 +499,7 @@ class TDataTable : public TTableFileOwner {
   // Changes that returned since the last flush of an exclusive table.
   std::uint32_t unflushed_changes_ = 0;
   bool written_ = false;
+  std::function<void()> fill_end_;
 };
 
 }  // namespace kura

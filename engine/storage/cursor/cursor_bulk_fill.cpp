@@ -1,0 +1,228 @@
+// A bulk fill of an empty table the cursor has to itself: records written
+// one after another, their keys kept aside per index, and each index built
+// once at the end from its keys in order (TSortedTreeBuild). Filling a work
+// table of hundreds of thousands of rows key by key costs a descent, a key
+// check and a page change per index per row; this costs a sort.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "engine/foundation/engine_error.h"
+#include "engine/foundation/field_types.h"
+#include "engine/foundation/first_error.h"
+#include "engine/foundation/little_endian.h"
+#include "engine/foundation/programming_error.h"
+#include "engine/foundation/record_id.h"
+#include "engine/storage/cursor/cursor_access.h"
+#include "engine/storage/cursor/data_cursor.h"
+#include "engine/storage/files/record.h"
+#include "engine/storage/files/sorted_tree_build.h"
+#include "engine/storage/session/data_session.h"
+#include "engine/storage/table/data_table.h"
+
+namespace kura {
+
+// Per index, the kept keys one after another, each followed by its record
+// number (four bytes), in chunks that never move: a fill of hundreds of
+// thousands of rows copies no key twice while it grows.
+class TDataCursor::TBulkFillKeys {
+ public:
+  TBulkFillKeys(std::uint8_t slot, std::uint16_t key_size)
+      : Slot(slot),
+        KeySize(key_size),
+        stride_(std::size_t{key_size} + 4),
+        per_chunk_(std::max<std::size_t>(1, kChunkBytes / stride_)) {}
+
+  // Room for the next entry.
+  std::uint8_t* Add() {
+    if (chunks_.empty() || chunks_.back().size() == per_chunk_ * stride_) {
+      chunks_.emplace_back().reserve(per_chunk_ * stride_);
+    }
+    std::vector<std::uint8_t>& chunk = chunks_.back();
+    chunk.resize(chunk.size() + stride_);
+    ++count_;
+    return chunk.data() + chunk.size() - stride_;
+  }
+  const std::uint8_t* Entry(std::size_t i) const {
+    return chunks_[i / per_chunk_].data() + i % per_chunk_ * stride_;
+  }
+  std::size_t Count() const { return count_; }
+  void Clear() {
+    std::vector<std::vector<std::uint8_t>>().swap(chunks_);
+    count_ = 0;
+  }
+
+  std::uint8_t Slot;
+  std::uint16_t KeySize;
+
+ private:
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+  std::size_t stride_;
+  std::size_t per_chunk_;
+  std::vector<std::vector<std::uint8_t>> chunks_;
+  std::size_t count_ = 0;
+};
+
+struct TDataCursor::TBulkFill {
+  std::vector<TBulkFillKeys> Slots;
+};
+
+void TDataCursor::TBulkFillEnd::operator()(TBulkFill* fill) const noexcept { delete fill; }
+
+bool TDataCursor::BeginBulkFill() {
+  if (bulk_fill_ != nullptr || append_run_ != nullptr || !open_ || table_ == nullptr ||
+      access_->Remote() || kept_result_ != nullptr || !open_mode_.Exclusive ||
+      open_mode_.CloneOfExclusive || read_only_ || table_->ReadOnly() || table_->OpenCount() != 1 ||
+      table_->TransactionActive() || table_->GetBlobFieldCount() > 0 ||
+      table_->GetIndexDescriptor(kTextIndexSlot).FieldNumbers[0] != 0 ||
+      table_->GetPhysicalRecordCount() != 0 || !filters_.Filters().empty() || range_active_ ||
+      UsesRecordOrder()) {
+    return false;
+  }
+  const TIndexFile& index = table_->IndexFile();
+  auto fill = std::unique_ptr<TBulkFill, TBulkFillEnd>(new TBulkFill);
+  const std::uint8_t remembered = index_position_.ActiveIndexNumber;
+  for (const std::uint8_t slot : KeptIndexes()) {
+    UseIndexSlot(slot);
+    fill->Slots.emplace_back(slot, GetKeyLength());
+  }
+  fill->Slots.emplace_back(kRecordIdIndexSlot, kRecordIdIndexKeySize);
+  ShowIndexSlot(remembered);
+  for (const TBulkFillKeys& keys : fill->Slots) {
+    if (index.GetRootPageNumber(keys.Slot) != 0) return false;
+  }
+  ClearPosition();
+  bulk_fill_ = std::move(fill);
+  table_->SetFillEnd([this] { EndBulkFill(); });
+  return true;
+}
+
+void TDataCursor::AppendToBulkFill(std::uint8_t* buffer) {
+  const std::uint8_t remembered = index_position_.ActiveIndexNumber;
+  try {
+    KURA_ASSERT(table_->MayChangeFiles());
+    TDataFile& data = table_->DataFile();
+    const std::uint32_t n = data.GetPhysicalRecordCount() + 1;
+    if (!suppress_auto_inc_) SetRecordId(buffer, NextRecordID(data.GetLastRecordID()));
+    if (!IsStorableRecordID(GetRecordId(buffer))) RaiseCursorError(KURA_FLDLIMIT);
+    BuildKeptKeys(buffer, kept_keys_);
+    ShowIndexSlot(remembered);
+    TRecord* allocated = nullptr;
+    table_->AllocateRecord(nullptr, allocated);
+    TPin<TRecord> record(allocated);
+    if (record->RecordNumber() != n) RaiseCursorError(KURA_FILECORRUPT);
+    // The kept keys in the order of the fill's slots: the kept indexes,
+    // then the record IDs.
+    for (std::uint8_t i = 0; i < kept_keys_.Indexes.Count; ++i) {
+      TBulkFillKeys& keys = bulk_fill_->Slots[i];
+      std::uint8_t* entry = keys.Add();
+      std::memcpy(entry, kept_keys_.Key(i), keys.KeySize);
+      PutU32(entry + keys.KeySize, n);
+    }
+    std::uint8_t* id_entry = bulk_fill_->Slots.back().Add();
+    BuildRecordIdKey(buffer, buffer, id_entry);
+    PutU32(id_entry + kRecordIdIndexKeySize, n);
+
+    if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
+      data.SetLastRecordID(GetRecordId(buffer));
+    }
+    record->ClearWithFieldData(!suppress_auto_inc_, buffer);
+    record->SetRecordID(GetRecordId(buffer));
+    record->SetModified(true);
+    table_->IncActiveRecordCount();
+    // The record, and zeros past it (calculated fields).
+    const std::size_t shown = std::min<std::size_t>(record_buffer_size_, record->RecordLength());
+    std::memcpy(current_record_->GetBuffer(), record->GetBuffer(), shown);
+    std::memset(current_record_->GetBuffer() + shown, 0, record_buffer_size_ - shown);
+    if (has_calculated_fields_) CalculateFields(current_record_->GetBuffer());
+    position_ = {};
+    position_.RecordNumber = n;
+    position_.PhysicalRecordNo = n;
+  } catch (...) {
+    ShowIndexSlot(remembered);
+    // The record and the keys kept may part here: the whole fill goes.
+    DropFailure([&] { CancelBulkFill(); });
+    throw;
+  }
+}
+
+void TDataCursor::BuildFilledIndex(const TBulkFillKeys& keys) {
+  const std::uint8_t slot = keys.Slot;
+  const std::uint16_t key_size = keys.KeySize;
+  UseIndexSlot(slot);
+  // Keys of fields that are not texts, none of them descending, compare as
+  // their bytes do, also under a language: the sort then compares bytes.
+  bool as_bytes = KeyOrder() == TIndexCursor::TKeyOrder::Bytes;
+  if (KeyOrder() == TIndexCursor::TKeyOrder::Custom && slot != kTextIndexSlot) {
+    const TIndexDescriptor& index = table_->GetIndexDescriptor(slot);
+    as_bytes = index.Descending == 0;
+    for (int i = 0; i < index.KeyFieldCount && i < kMaxIndexKeyFields; ++i) {
+      if (index.FieldDescending[i] != 0 ||
+          table_->GetFieldDesc(index.FieldNumbers[i]).FieldType == kFieldTypeString) {
+        as_bytes = false;
+      }
+    }
+  }
+  const auto compare = [&](const std::uint8_t* a, const std::uint8_t* b) {
+    return as_bytes ? std::memcmp(a, b, key_size) : CompareKeys(a, b, key_size);
+  };
+  const auto before = [&](std::uint32_t a, std::uint32_t b) {
+    return compare(keys.Entry(a), keys.Entry(b)) < 0;
+  };
+  std::vector<std::uint32_t> order(keys.Count());
+  std::iota(order.begin(), order.end(), 0u);
+  // Record IDs, and keys that follow the order the records came in, are in
+  // order already.
+  if (!std::is_sorted(order.begin(), order.end(), before)) {
+    std::sort(order.begin(), order.end(), before);
+  }
+  TSortedTreeBuild build(table_->IndexFile(), index_position_);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::uint8_t* key = keys.Entry(order[i]);
+    // Keys of a non-unique index end with the record ID: only a unique
+    // index can hold two equal ones.
+    if (i > 0 && compare(keys.Entry(order[i - 1]), key) == 0) RaiseKeyViolation();
+    build.Add(key, GetU32(key + key_size));
+  }
+  build.Finish();
+}
+
+void TDataCursor::EndBulkFill() {
+  if (bulk_fill_ == nullptr) return;
+  // The fill is over from here on: nothing below ends it again.
+  std::unique_ptr<TBulkFill, TBulkFillEnd> fill = std::move(bulk_fill_);
+  table_->SetFillEnd(nullptr);
+  const std::uint8_t remembered = index_position_.ActiveIndexNumber;
+  try {
+    for (TBulkFillKeys& keys : fill->Slots) {
+      BuildFilledIndex(keys);
+      // What a slot's tree holds, its keys no longer need to.
+      keys.Clear();
+    }
+    ShowIndexSlot(remembered);
+    FlushChanges({.DataChanged = true, .IndexChanged = true});
+  } catch (...) {
+    ShowIndexSlot(remembered);
+    DropFailure([&] { access_->EmptyTable(); });
+    throw;
+  }
+  RefreshRange();
+  ClearPosition();
+  position_.AtEnd = false;
+}
+
+void TDataCursor::CancelBulkFill() {
+  if (bulk_fill_ == nullptr) return;
+  bulk_fill_.reset();
+  table_->SetFillEnd(nullptr);
+  access_->EmptyTable();
+}
+
+void TDataCursor::BeforeRead() {
+  if (bulk_fill_ != nullptr) EndBulkFill();
+}
+
+}  // namespace kura
