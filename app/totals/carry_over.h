@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/data/date_time.h"
+#include "platform/data/variant.h"
 #include "platform/os/cp932.h"
 
 namespace app {
