@@ -126,13 +126,7 @@ void TDataCursor::AppendToBulkFill(std::uint8_t* buffer) {
     BuildRecordIdKey(buffer, buffer, id_entry);
     PutU32(id_entry + kRecordIdIndexKeySize, n);
 
-    if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
-      data.SetLastRecordID(GetRecordId(buffer));
-    }
-    record->ClearWithFieldData(!suppress_auto_inc_, buffer);
-    record->SetRecordID(GetRecordId(buffer));
-    record->SetModified(true);
-    table_->IncActiveRecordCount();
+    FillAppendedRecord(*record, buffer);
     // The record, and zeros past it (calculated fields).
     const std::size_t shown = std::min<std::size_t>(record_buffer_size_, record->RecordLength());
     std::memcpy(current_record_->GetBuffer(), record->GetBuffer(), shown);

@@ -283,6 +283,19 @@ bool TDataCursor::BeginAppendRun() {
 void TDataCursor::EndAppendRun() noexcept { append_run_.reset(); }
 
 // Requires the write lock (PostUpdate).
+// Puts an appended record's bytes in its slot and counts it, keeping the
+// table's last record ID ahead of one given by the caller.
+void TDataCursor::FillAppendedRecord(TRecord& record, const std::uint8_t* buffer) {
+  TDataFile& data = table_->DataFile();
+  if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
+    data.SetLastRecordID(GetRecordId(buffer));
+  }
+  record.ClearWithFieldData(!suppress_auto_inc_, buffer);
+  record.SetRecordID(GetRecordId(buffer));
+  record.SetModified(true);
+  table_->IncActiveRecordCount();
+}
+
 bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptKeys& keys) {
   KURA_ASSERT(open_mode_.Exclusive || table_->MayChangeFiles());
   TDataFile& data = table_->DataFile();
@@ -312,13 +325,7 @@ bool TDataCursor::PostAppend(std::uint8_t* buffer, std::uint32_t n, const TKeptK
     BuildRecordIdKey(record->GetBuffer(), record->GetBuffer(), key.data());
     ReplaceKey(key.data(), new_key.data(), n);
   }
-  if (suppress_auto_inc_ && GetRecordId(buffer) > data.GetLastRecordID()) {
-    data.SetLastRecordID(GetRecordId(buffer));
-  }
-  record->ClearWithFieldData(!suppress_auto_inc_, buffer);
-  record->SetRecordID(GetRecordId(buffer));
-  record->SetModified(true);
-  table_->IncActiveRecordCount();
+  FillAppendedRecord(*record, buffer);
   AddRecordTextWords(record->GetBuffer());
   bool blob_written = false;
   if (table_->GetBlobFieldCount() > 0) blob_written = PostRecordBlobs(*this, record->GetBuffer());

@@ -305,6 +305,8 @@ class TDataCursor : public TRecordCursor,
   // The record-ID key of a record: its deleted flag, then its record ID.
   void BuildRecordIdKey(const std::uint8_t* source, const std::uint8_t* record,
                         std::uint8_t* key) const;
+  // Fills a record slot just allocated for an append and counts it.
+  void FillAppendedRecord(TRecord& record, const std::uint8_t* buffer);
 
   // ---- Events ----
   void SetPasswordEvent(TPasswordEvent event) { password_event_ = std::move(event); }
