@@ -33,17 +33,6 @@ namespace {
 
 using platform::Cp932String;
 
-// Runs `work` on the visible top-level dialog named `name` once it shows.
-void WhenDialogShown(const char* name, std::function<void(QDialog&)> work) {
-  QTimer::singleShot(0, [name, work] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QDialog*>(widget);
-      if (dialog && dialog->isVisible() && dialog->objectName() == name) return work(*dialog);
-    }
-    ADD_FAILURE() << name << " is not shown";
-  });
-}
-
 class BreakdownDialogViewTest : public testing::TotalsFolderTest {
  protected:
   BreakdownDialogViewTest() {
