@@ -96,11 +96,14 @@ TEST_P(DepartmentChoiceTypingTest, StoresTheTypedMark) {
       input.Escape();
     } else {
       EXPECT_TRUE(boxes_.texts().empty());
-      if (c.by == TLeaveBy::Enter)
+      if (c.by == TLeaveBy::Enter) {
         EXPECT_EQ(std::pair(grid.currentIndex().row(), grid.currentIndex().column()), std::pair(kRow + 1, kColumn))
             << "Enter goes to the next department";
+      }
     }
-    if (screen.isVisible()) EXPECT_TRUE(input.Close());
+    if (screen.isVisible()) {
+      EXPECT_TRUE(input.Close());
+    }
   }
   EXPECT_EQ(Column("AAA", "BUMON", "F1"), (std::vector<std::string>{"1", "2", c.typed.stored, "0"}));
 }

@@ -480,7 +480,9 @@ TEST_F(GridSheetTest, StreamedExportThatStopsLeavesNoSheet) {
       }
     }
     EXPECT_EQ(boxes_.boxes().size() - boxes_before, *c.message == '\0' ? 0u : 1u);
-    if (*c.message != '\0') EXPECT_EQ(boxes_.texts().back(), c.message);
+    if (*c.message != '\0') {
+      EXPECT_EQ(boxes_.texts().back(), c.message);
+    }
   }
   EXPECT_TRUE(launcher_.opened().empty());
 }

@@ -88,7 +88,9 @@ TEST(AmountText, EveryFormShownReadsBackToTheSameAmount) {
     EXPECT_EQ(AmountValue(AmountPlainText(c.amount)), c.amount);
     EXPECT_EQ(AmountValue(AmountShownText(c.amount)), c.amount);
     // As the reports print a negative amount.
-    if (c.amount < 0) EXPECT_EQ(AmountValue(AmountSjis(("△" + AmountShownText(-c.amount).bytes()).c_str())), c.amount);
+    if (c.amount < 0) {
+      EXPECT_EQ(AmountValue(AmountSjis(("△" + AmountShownText(-c.amount).bytes()).c_str())), c.amount);
+    }
   }
   EXPECT_EQ(AmountShownText(std::numeric_limits<Yen>::min()).bytes(), "-9,223,372,036,854,775,808");
 }

@@ -281,7 +281,9 @@ TEST(ProgramServicesContractTest, ConsolidationColumns) {
     EXPECT_EQ(entry[0].ToUtf8(), c.number);
     EXPECT_EQ(entry[1].ToUtf8(), c.name);
     EXPECT_EQ(entry[2].ToUtf8(), c.f1);
-    if (c.k >= 1 && c.k <= 3) EXPECT_EQ(columns.DeptColumnHidden[static_cast<std::size_t>(c.k - 1)], c.hidden);
+    if (c.k >= 1 && c.k <= 3) {
+      EXPECT_EQ(columns.DeptColumnHidden[static_cast<std::size_t>(c.k - 1)], c.hidden);
+    }
   }
 }
 
@@ -346,7 +348,9 @@ TEST_F(ProgramServicesFolderTest, ExportTableCsvAsksBeforeOverwriting) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.left);
     ASSERT_EQ(boxes.boxes().size(), asked + (c.exists ? 1 : 0));
-    if (c.exists) EXPECT_EQ(boxes.texts().back(), "同名のファイルがあります。上書をしてもよいですか？");
+    if (c.exists) {
+      EXPECT_EQ(boxes.texts().back(), "同名のファイルがあります。上書をしてもよいですか？");
+    }
   }
 }
 
@@ -413,7 +417,9 @@ TEST_F(ProgramServicesFolderTest, WorkTablesHaveTheirLayouts) {
     const platform::TField* field = table.FindField(Bytes932(c.field));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->DataType(), c.type);
-    if (c.size != 0) EXPECT_EQ(field->Size(), c.size);
+    if (c.size != 0) {
+      EXPECT_EQ(field->Size(), c.size);
+    }
     table.Close();
   }
 }

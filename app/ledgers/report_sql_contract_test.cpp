@@ -408,7 +408,9 @@ TEST_F(ReportSqlContractTest, TablesAreCreatedEmptiedDeletedAndRepointed) {
     SCOPED_TRACE(s.name);
     s.step();
     EXPECT_EQ(table.Exists(), s.exists);
-    if (s.exists) EXPECT_EQ(rows(), s.keys);
+    if (s.exists) {
+      EXPECT_EQ(rows(), s.keys);
+    }
   }
   kura::TKuraTable gone;
   PointAt(gone, "WK$$");

@@ -99,7 +99,7 @@ struct TVoucherModes {
   // the department choice.
   int IncludeApportionedVouchers = 0;
   // Last, so that the numeric modes above keep their order in braces.
-  platform::Cp932String OpenVoucherNo;
+  platform::Cp932String OpenVoucherNo{};
 };
 
 // The consumption-tax settings: the data folder's method, the figures in

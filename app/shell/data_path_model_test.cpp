@@ -92,7 +92,9 @@ TEST_F(DataPathTest, ExistingFoldersByOwner) {
     EXPECT_EQ(TypeAndAccept(std::string(c.Folder) + "/"), c.Accepted);
     EXPECT_EQ(HeadMText("PathName1"), c.Accepted ? std::string(c.Folder) + "/" : "before/");
     EXPECT_EQ(Program().Folders().DataPath, c.Accepted ? folder : ProgramDir() + "before/");
-    if (c.OwnerAfter) EXPECT_EQ(OwnerOf(folder), c.OwnerAfter);
+    if (c.OwnerAfter) {
+      EXPECT_EQ(OwnerOf(folder), c.OwnerAfter);
+    }
     if (c.Message) {
       ASSERT_EQ(boxes_.texts().size(), boxes_before + 1);
       EXPECT_EQ(boxes_.texts().back(), c.Message);

@@ -173,7 +173,9 @@ TEST_P(RegisterTypingTest, StoresTheTypedTextOnce) {
   } else {
     EXPECT_TRUE(boxes_.texts().empty());
   }
-  if (screen.isVisible()) EXPECT_TRUE(input.Close());
+  if (screen.isVisible()) {
+    EXPECT_TRUE(input.Close());
+  }
   EXPECT_EQ(RegisterField(kRegisterFields[typed.column]), typed.stored);
 }
 

@@ -56,7 +56,9 @@ TEST_F(MainWindowConvertersViewTest, TheConverterButtonsShowOnlyAfterTheirLabels
     if (c.button1) button1->click();
     ASSERT_FALSE(screens.shown().empty());
     EXPECT_EQ(screens.shown().front().Name, "TConvWtoX");
-    if (c.button1) EXPECT_EQ(screens.shown().back().Name, "TConvVtoX");
+    if (c.button1) {
+      EXPECT_EQ(screens.shown().back().Name, "TConvVtoX");
+    }
   }
 }
 

@@ -212,7 +212,9 @@ TEST_F(MenuDispatchTest, EveryButtonRunsItsChecksDialogScreenAndAfterAction) {
     } else {
       EXPECT_TRUE(window_shown_.empty());
     }
-    if (c.After == TAfter::CorporationName) EXPECT_EQ(model_.L1().ToUtf8(), "学校法人あおば学園");
+    if (c.After == TAfter::CorporationName) {
+      EXPECT_EQ(model_.L1().ToUtf8(), "学校法人あおば学園");
+    }
     EXPECT_EQ(calc_depths, c.After == TAfter::MonthlyCalc ? std::vector<int>{1} : std::vector<int>{});
     EXPECT_EQ(cursor.depth(), 0);
   }

@@ -30,12 +30,12 @@ struct TBookAccount {
   int FlgA = 0;
   int FlgB = 0;
   int FlgC = 0;
-  std::optional<int> FlgD, FlgE, FlgG, FlgH;
+  std::optional<int> FlgD{}, FlgE{}, FlgG{}, FlgH{};
   // The account's default consumption-tax class; the tax screens list only
   // accounts that have one.
-  std::optional<int> FlgF;
+  std::optional<int> FlgF{};
   // `A00` 100 marks an apportionable activity account; `A01` to `A20`.
-  std::optional<int> A00;
+  std::optional<int> A00{};
   TDeptPercentages percentages{};
 };
 
@@ -52,7 +52,7 @@ struct TBookFundLine {
   int FlgA = 0;
   int FlgB = 0;
   int FlgC = 0;
-  std::optional<int> FlgH;
+  std::optional<int> FlgH{};
 };
 
 // One journal line; the date as "yyyy-mm-dd".
@@ -70,7 +70,7 @@ struct TBookLine {
   int FlgV = 0;  // 1 an unsettled voucher
   // The consumption-tax classes of the debit and credit sides (`LflgS`,
   // `RflgS`); empty: none.
-  std::optional<int> LflgS, RflgS;
+  std::optional<int> LflgS{}, RflgS{};
 };
 
 struct TBook {

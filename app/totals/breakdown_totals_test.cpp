@@ -280,8 +280,11 @@ TEST_P(BreakdownTotalsTest, FillsBothTables) {
       for (int k = 1; k <= 20; ++k) {
         for (const char* kind : {"部門", "予算", "残高"}) {
           const std::string column = platform::Cp932String(BreakdownColumnName(kind, k)).ToUtf8();
-          if (k > count) EXPECT_EQ(row[column], std::nullopt) << table << " " << key << " " << column;
-          else if (row.FlgA && *row.FlgA <= 5) EXPECT_TRUE(row[column]) << table << " " << key << " " << column;
+          if (k > count) {
+            EXPECT_EQ(row[column], std::nullopt) << table << " " << key << " " << column;
+          } else if (row.FlgA && *row.FlgA <= 5) {
+            EXPECT_TRUE(row[column]) << table << " " << key << " " << column;
+          }
         }
       }
     }
@@ -375,7 +378,9 @@ TEST_F(BreakdownFolderTest, RoutingCalcAsPairsEqualsRoutingTheJournal) {
     int journal_reads = 0;
     totals.Denpyou1TB->AfterScroll = [&journal_reads](platform::TDataSet&) { ++journal_reads; };
     totals.CalcB(from, to, columns, c.choices);
-    if (totals.Unrouted().empty()) EXPECT_EQ(journal_reads, 0);
+    if (totals.Unrouted().empty()) {
+      EXPECT_EQ(journal_reads, 0);
+    }
     const auto accounts = testing::ReadBreakdownAccounts();
     const auto lines = testing::ReadBreakdownLines();
     const auto unrouted = totals.Unrouted();

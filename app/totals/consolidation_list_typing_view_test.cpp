@@ -122,12 +122,15 @@ TEST_P(ConsolidationListTypingTest, StoresTheTypedValue) {
       input.Escape();
     } else {
       EXPECT_TRUE(boxes_.texts().empty());
-      if (c.by == TLeaveBy::Enter)
+      if (c.by == TLeaveBy::Enter) {
         EXPECT_EQ(std::pair(grid.currentIndex().row(), grid.currentIndex().column()),
                   std::pair(kRow + 1, c.typed.column))
             << "Enter goes to the next department";
+      }
     }
-    if (screen.isVisible()) EXPECT_TRUE(input.Close());
+    if (screen.isVisible()) {
+      EXPECT_TRUE(input.Close());
+    }
   }
   EXPECT_EQ(BumonText(kDepartment, c.typed.column == 1 ? "F1" : "F3"), c.typed.stored);
 }

@@ -200,7 +200,9 @@ TEST_F(TableTest, ABulkFillOfTheEmptiedTableShowsItsRowsInIndexOrderAtTheEnd) {
     auto table = Table();
     table->SetExclusive(true);
     table->Open();
-    if (!table->IsEmpty()) EXPECT_FALSE(table->BeginBulkFill()) << "rows are there";
+    if (!table->IsEmpty()) {
+      EXPECT_FALSE(table->BeginBulkFill()) << "rows are there";
+    }
     table->EmptyTable();
     ASSERT_TRUE(table->BeginBulkFill());
     fill(*table, {30, 10, 20});

@@ -203,7 +203,9 @@ TEST_F(EntryLineCommandsTest, DeleteAsksThenRemovesTheVoucherAndShowsWhatIsLeft)
     EXPECT_EQ(model_.EntryMode(), c.mode);
     EXPECT_EQ(model_.CurrentVoucherNo(), c.number);
     for (int number : c.gone) EXPECT_TRUE(Voucher(number).empty());
-    if (c.dept == 3) EXPECT_EQ(Voucher(20014), others);
+    if (c.dept == 3) {
+      EXPECT_EQ(Voucher(20014), others);
+    }
   }
 }
 

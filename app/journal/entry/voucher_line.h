@@ -56,7 +56,7 @@ struct TVoucherAccount {
   // The account's sub-account codes (hojokamoku) when the lookup knows them:
   // a line's sub-account must then be one of them. Null leaves the code
   // unchecked, as a caller that only picks from the list needs no check.
-  std::shared_ptr<const std::set<std::string>> SubAccounts;
+  std::shared_ptr<const std::set<std::string>> SubAccounts{};
 };
 // Whether `sub` is one of `account`'s sub-accounts; any code is, when the
 // lookup lists none.

@@ -225,7 +225,9 @@ TEST_F(TemplateModelTest, ATypedNumberMovesTheTemplateWithItsLinesOrIsRefused) {
     EXPECT_EQ(model_.SetHeadID(row, Cp932String::FromUtf8(c.typed)), *c.refusal == 0);
     EXPECT_EQ(boxes.texts(), *c.refusal ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
     EXPECT_EQ(Lines(c.stored).size(), 1u) << "the lines go with the number";
-    if (*c.refusal == 0) EXPECT_EQ(model_.Heads()[static_cast<std::size_t>(model_.Current())].ID, c.stored);
+    if (*c.refusal == 0) {
+      EXPECT_EQ(model_.Heads()[static_cast<std::size_t>(model_.Current())].ID, c.stored);
+    }
   }
 }
 

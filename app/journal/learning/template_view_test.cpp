@@ -96,9 +96,13 @@ TEST_P(TemplateTypingTest, StoresTheTypedHeadOnceOrRefusesIt) {
     input.Escape();
   } else {
     EXPECT_TRUE(boxes_.texts().empty());
-    if (by == THeadLeaveBy::Click) EXPECT_TRUE(testing::GridEditorOpen(grid)) << "a click starts editing the cell clicked";
+    if (by == THeadLeaveBy::Click) {
+      EXPECT_TRUE(testing::GridEditorOpen(grid)) << "a click starts editing the cell clicked";
+    }
   }
-  if (by != THeadLeaveBy::Close || refused) EXPECT_TRUE(input.Close());
+  if (by != THeadLeaveBy::Close || refused) {
+    EXPECT_TRUE(input.Close());
+  }
   EXPECT_EQ(Heads(), typed.stored);
   // A template's lines go with its number.
   EXPECT_EQ(Rows("WWW", "Select SNo, Lcode From DMem"), (TRows{{typed.stored[0][0], "50100"}}));

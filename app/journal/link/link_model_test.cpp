@@ -98,7 +98,9 @@ TEST_F(LinkModelTest, ManualLinksJoinPostingRowsOnly) {
     EXPECT_EQ(model.Links[row].GCode.bytes(), c.linked);
     EXPECT_EQ(model.Links[static_cast<std::size_t>(model.LinkRow)].SCode.bytes(), c.next);
     EXPECT_EQ(Texts().size(), c.message ? 1u : 0u);
-    if (c.message) EXPECT_EQ(Texts()[0], "この科目には連結は不要です。");
+    if (c.message) {
+      EXPECT_EQ(Texts()[0], "この科目には連結は不要です。");
+    }
   }
   EXPECT_EQ(Value("AAA", "SELECT Gkamoku_CD FROM Link WHERE Skamoku_CD = '51100'"), "50100");
 }

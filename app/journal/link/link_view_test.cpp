@@ -192,12 +192,18 @@ class LinkTypingTest : public LinkViewTest, public ::testing::WithParamInterface
       input.Escape();
     } else {
       EXPECT_TRUE(boxes_.texts().empty());
-      if (by == TLinkLeaveBy::Click) EXPECT_TRUE(testing::GridEditorOpen(*grid)) << "a click starts editing the cell clicked";
-      if (by == TLinkLeaveBy::Enter || by == TLinkLeaveBy::Tab) EXPECT_FALSE(testing::GridEditorOpen(*grid));
+      if (by == TLinkLeaveBy::Click) {
+        EXPECT_TRUE(testing::GridEditorOpen(*grid)) << "a click starts editing the cell clicked";
+      }
+      if (by == TLinkLeaveBy::Enter || by == TLinkLeaveBy::Tab) {
+        EXPECT_FALSE(testing::GridEditorOpen(*grid));
+      }
     }
     if (by == TLinkLeaveBy::Tab)
       platform::testing::SaveScreenshot(screen, screen.objectName() + "_" + QString::fromUtf8(typed.name) + ".png");
-    if (by != TLinkLeaveBy::Close || refused) EXPECT_TRUE(input.Close());
+    if (by != TLinkLeaveBy::Close || refused) {
+      EXPECT_TRUE(input.Close());
+    }
     EXPECT_FALSE(screen.isVisible());
     EXPECT_EQ(Value(std::string(typed.grid) == "DBGrid1" ? "WWW" : "AAA", typed.query), typed.stored);
   }

@@ -44,8 +44,9 @@ class PrintDialogsTest : public testing::MastersFolderTest {
 
   static void Keep(QWidget& dialog, const char* name) {
     dialog.show();
-    if (const char* folder = std::getenv("KURA_SCREENSHOT_DIR"))
+    if (const char* folder = std::getenv("KURA_SCREENSHOT_DIR")) {
       EXPECT_TRUE(dialog.grab().save(QString::fromStdString(std::string(folder) + "/" + name), "PNG"));
+    }
   }
   platform::testing::ScriptedMessageBoxes boxes_;
 };

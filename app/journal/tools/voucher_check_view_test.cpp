@@ -85,7 +85,7 @@ TEST_F(CheckTabTest, ListsTheFailingLineAndAClickHandsItsVoucherOver) {
   tab.findChild<QPushButton*>("BitBtn10")->click();
   QTableWidget& grid = *tab.Grid();
   ASSERT_EQ(grid.rowCount(), 1);
-  const char* expected[] = {"20002", "1", "2024/05/01", "99999(??)", "", "", "", "不正な科目コード1", "2"};
+  const char* expected[] = {"20002", "1", "2024/05/01", "99999(?" "?)", "", "", "", "不正な科目コード1", "2"};
   for (int c = 0; c < 9; ++c) EXPECT_EQ(grid.item(0, c)->text().toStdString(), expected[c]) << c;
   EXPECT_EQ(grid.horizontalHeaderItem(7)->text().toStdString(), "メモ");
   EXPECT_TRUE(boxes_.texts().empty()) << "no all-clear while a row is listed";

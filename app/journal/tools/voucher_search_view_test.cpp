@@ -313,8 +313,9 @@ TEST_P(SearchTypingTest, KeepsTheCorrectionOnceOrRefusesIt) {
     EXPECT_FALSE(tab.Model().Pending());
     EXPECT_TRUE(input.Close());
   } else if (by != TSearchLeaveBy::Close) {
-    if (by == TSearchLeaveBy::Enter)
+    if (by == TSearchLeaveBy::Enter) {
       EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(1, typed.column)) << "Enter goes down";
+    }
     EXPECT_EQ(testing::GridEditorOpen(grid), by == TSearchLeaveBy::Click) << "a click starts editing the cell clicked";
     if (by == TSearchLeaveBy::Tab)
       platform::testing::SaveScreenshot(screen, QString("voucher_search_") + QString::fromUtf8(typed.name) + ".png");

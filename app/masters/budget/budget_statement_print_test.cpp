@@ -120,8 +120,12 @@ TEST_F(BudgetStatementPrintTest, OptionsChangeTheLayoutByName) {
   EXPECT_EQ(PreparedTextsNamed(prepared, "NoteText").size(), 8u);
   EXPECT_EQ(PreparedTextsNamed(prepared, "memoF3")[2], "") << "a difference of 0 prints blank";
   for (const auto& item : prepared.Pages[0].Items) {
-    if (item.Object->Name == "memoF1") EXPECT_NEAR(item.Object->Size.Width, 25 * 3.7795, 0.01);
-    if (item.Object->Name == "NameText") EXPECT_NEAR(item.Object->Size.Height, 26, 0.01) << "7 mm rows";
+    if (item.Object->Name == "memoF1") {
+      EXPECT_NEAR(item.Object->Size.Width, 25 * 3.7795, 0.01);
+    }
+    if (item.Object->Name == "NameText") {
+      EXPECT_NEAR(item.Object->Size.Height, 26, 0.01) << "7 mm rows";
+    }
   }
 }
 
@@ -168,8 +172,12 @@ TEST_F(BudgetStatementPrintTest, TheRevisedStatementsOnTheirLayouts) {
   EXPECT_EQ(PreparedTextsNamed(prepared, "PageText"), std::vector<std::string>{"- 5 -"});
   EXPECT_EQ(PrintedObjects(prepared, "ShapeColor"), 2) << "level-3 rows";
   for (const auto& item : prepared.Pages[0].Items) {
-    if (item.Object->Name == "memoF2") EXPECT_NEAR(item.Object->Size.Left, 85 * 3.7795, 0.01);
-    if (item.Object->Name == "NoteText") EXPECT_NEAR(item.Object->Size.Width, 35 * 3.7795, 0.01);
+    if (item.Object->Name == "memoF2") {
+      EXPECT_NEAR(item.Object->Size.Left, 85 * 3.7795, 0.01);
+    }
+    if (item.Object->Name == "NoteText") {
+      EXPECT_NEAR(item.Object->Size.Width, 35 * 3.7795, 0.01);
+    }
   }
 
   testing::RunSql("AAA", "UPDATE Mkamoku2 SET FlgG = 500, FlgH = 0, [当初予算] = 9000000 WHERE B_ID = 1 AND SNo = 290");
@@ -181,7 +189,9 @@ TEST_F(BudgetStatementPrintTest, TheRevisedStatementsOnTheirLayouts) {
   EXPECT_EQ(PreparedTextsNamed(preparer_.prepared, "TitleText"), std::vector<std::string>{"第２回人件費内訳表補正予算書"});
   EXPECT_EQ(PreparedTextsNamed(preparer_.prepared, "TotalKin1"), std::vector<std::string>{"9,000,000"});
   for (const auto& item : preparer_.prepared.Pages[0].Items)
-    if (item.Object->Name == "TotalKin3") EXPECT_NEAR(item.Object->Size.Left, 135 * 3.7795, 0.01);
+    if (item.Object->Name == "TotalKin3") {
+      EXPECT_NEAR(item.Object->Size.Left, 135 * 3.7795, 0.01);
+    }
 }
 
 TEST(StatementObjectsTest, ARowObjectWithoutItsConditionOrWithABadFillIsALayoutError) {

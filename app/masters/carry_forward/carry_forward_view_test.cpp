@@ -80,16 +80,18 @@ TEST_F(CarryForwardViewTest, SubAccountWindowAndPrintDialog) {
   SettleWindow(window);
   EXPECT_EQ(window.DBGrid1()->model()->rowCount(), 3);
   EXPECT_EQ(window.DBGrid1()->model()->index(0, 2).data().toString().toStdString(), "300,000,000");
-  if (qgetenv("QT_QPA_PLATFORM") == "xcb")
+  if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
     EXPECT_TRUE(window.screen()->grabWindow(window.winId()).save("sub_account_opening.png", "PNG"));
+  }
   window.done(QDialog::Accepted);
 
   TkurikoshiPForm dialog(Program());
   dialog.show();
   SettleWindow(dialog);
   EXPECT_EQ(dialog.size(), QSize(546, 309));
-  if (qgetenv("QT_QPA_PLATFORM") == "xcb")
+  if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
     EXPECT_TRUE(dialog.screen()->grabWindow(dialog.winId()).save("opening_sheet_dialog.png", "PNG"));
+  }
 }
 
 TEST_F(CarryForwardViewTest, TheMenuAndTheVoucherToolsReachTheScreensByName) {

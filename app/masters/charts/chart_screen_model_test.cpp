@@ -93,7 +93,9 @@ TEST_F(ChartScreenTest, AFundLineIsStoredOnlyWithAnUnusedNumberAndStaysInOrder) 
     line.code = Cp932String("40200");
     line.name = ChartText("会費収入");
     EXPECT_EQ(model.PostFundLine(-1, line), !*c.message);
-    if (*c.message) EXPECT_EQ(boxes_.texts().back(), c.message);
+    if (*c.message) {
+      EXPECT_EQ(boxes_.texts().back(), c.message);
+    }
   }
   EXPECT_EQ(Rows("AAA", "SELECT SNo FROM kamoku2 ORDER BY SNo"),
             (std::vector<std::vector<std::string>>{{"100"}, {"150"}, {"200"}, {"300"}}));

@@ -90,7 +90,9 @@ TEST_F(ChartSurveyTest, ReadingTheNamesNeedsBothFilesAndABadFileChangesNeither) 
     EXPECT_EQ(model.ReadNames(), c.read);
     if (*c.message) {
       ASSERT_EQ(boxes_.texts().size(), shown + 1);
-      if (std::string(c.message) != "*") EXPECT_EQ(boxes_.texts().back(), c.message);
+      if (std::string(c.message) != "*") {
+        EXPECT_EQ(boxes_.texts().back(), c.message);
+      }
       EXPECT_EQ(SurveyRows(), before);
     } else {
       EXPECT_EQ(boxes_.texts().size(), shown);

@@ -41,7 +41,9 @@ class AccountColumnsViewTest : public testing::AccountColumnsFolderTest {
   }
 
   static void Shoot(QWidget& window, const char* file) {
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb") EXPECT_TRUE(window.screen()->grabWindow(window.winId()).save(file, "PNG"));
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
+      EXPECT_TRUE(window.screen()->grabWindow(window.winId()).save(file, "PNG"));
+    }
   }
 };
 
@@ -233,9 +235,12 @@ TEST_P(MarkTypingTest, StoresTheTypedMarkOnce) {
     return;
   }
   EXPECT_TRUE(boxes_.texts().empty());
-  if (by == TRatioCommitBy::Enter)
+  if (by == TRatioCommitBy::Enter) {
     EXPECT_EQ(std::pair(grid.currentIndex().row(), grid.currentIndex().column()), std::pair(row, kMarkB01 + 1));
-  if (by != TRatioCommitBy::Close) EXPECT_TRUE(input.Close());
+  }
+  if (by != TRatioCommitBy::Close) {
+    EXPECT_TRUE(input.Close());
+  }
   EXPECT_EQ(Column("40100", "B01"), typed.stored);
 }
 
@@ -321,8 +326,9 @@ TEST_F(AccountColumnsViewTest, RatiosClickAndArrowsReachEveryDepartment) {
   for (int column = 1; column <= kColumnA00 + 4; ++column) {
     input.Press(Qt::Key_Right);
     EXPECT_EQ(grid.currentIndex().column(), column);
-    if (column >= kColumnA00)
+    if (column >= kColumnA00) {
       EXPECT_EQ(screen.findChild<QLineEdit*>("Edit1")->text(), grid.model()->headerData(column, Qt::Horizontal).toString());
+    }
   }
   input.Press(Qt::Key_Left);
   EXPECT_EQ(grid.currentIndex().column(), kColumnA00 + 3);

@@ -193,8 +193,12 @@ TEST_P(DeptTypingTest, StoresTheTypedCellOnce) {
   }
   EXPECT_EQ(grid.item(typed.row, typed.column)->text().toStdString(), typed.stored);
   const std::pair<int, int> at(grid.currentRow(), grid.currentColumn());
-  if (by == TDeptCommitBy::Enter) EXPECT_EQ(at, std::pair(typed.row + 1, 1)) << "Enter goes to the next row's name";
-  if (by == TDeptCommitBy::Tab) EXPECT_EQ(at, typed.column == 1 ? std::pair(typed.row, 2) : std::pair(typed.row + 1, 0));
+  if (by == TDeptCommitBy::Enter) {
+    EXPECT_EQ(at, std::pair(typed.row + 1, 1)) << "Enter goes to the next row's name";
+  }
+  if (by == TDeptCommitBy::Tab) {
+    EXPECT_EQ(at, typed.column == 1 ? std::pair(typed.row, 2) : std::pair(typed.row + 1, 0));
+  }
   if (by == TDeptCommitBy::Click) {
     EXPECT_EQ(at, std::pair(6, 1));
     EXPECT_TRUE(testing::GridEditorOpen(grid)) << "the click starts editing the cell clicked";
@@ -274,8 +278,12 @@ TEST_P(DeptPasswordTypingTest, StoresTheTypedPasswordOnce) {
   }
   EXPECT_TRUE(boxes_.texts().empty());
   EXPECT_EQ(Value("AAA", query), typed.stored);
-  if (by == TDeptCommitBy::Enter) EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(1, 2));
-  if (by == TDeptCommitBy::Click) EXPECT_TRUE(testing::GridEditorOpen(grid));
+  if (by == TDeptCommitBy::Enter) {
+    EXPECT_EQ(std::pair(grid.currentRow(), grid.currentColumn()), std::pair(1, 2));
+  }
+  if (by == TDeptCommitBy::Click) {
+    EXPECT_TRUE(testing::GridEditorOpen(grid));
+  }
   if (by != TDeptCommitBy::Close) {
     input.Escape();
     EXPECT_TRUE(input.Close());

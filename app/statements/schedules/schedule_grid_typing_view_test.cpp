@@ -198,7 +198,9 @@ TEST_P(ScheduleGridTypingTest, StoresTheTypedValueOnce) {
   } else {
     EXPECT_TRUE(boxes_.texts().empty());
   }
-  if (screen->isVisible()) EXPECT_TRUE(input.Close());
+  if (screen->isVisible()) {
+    EXPECT_TRUE(input.Close());
+  }
   EXPECT_EQ(StoredValue(cell, key), std::optional<std::string>(c.typed.stored));
 }
 

@@ -269,7 +269,9 @@ TEST(SlipLayoutTextsTest, CreationDateTotalLineAndAddressees) {
   for (const auto& c : departments) {
     const std::optional<TSlipAddressee> names = SlipAddresseeOf(request, c.bumon);
     ASSERT_EQ(names.has_value(), c.organisation != nullptr);
-    if (names) EXPECT_EQ(SlipShown(names->Organisation), c.organisation);
+    if (names) {
+      EXPECT_EQ(SlipShown(names->Organisation), c.organisation);
+    }
   }
 }
 

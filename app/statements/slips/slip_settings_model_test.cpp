@@ -207,7 +207,9 @@ TEST_F(SlipSettingsModelTest, PrintBuildsTheSlipTableAndOpensTheFormatsPrintsByN
     EXPECT_EQ(request->Edit2.bytes(), "1");
     EXPECT_EQ(request->Edit8.ToUtf8(), "事務長");
     EXPECT_EQ(request->LastSlipAccount.bytes(), model.LastSlipAccount().bytes());
-    if (c.format == 5 || c.format == 6) EXPECT_EQ(model.LastSlipAccount().ToUtf8(), "50220 光熱水費") << c.format;
+    if (c.format == 5 || c.format == 6) {
+      EXPECT_EQ(model.LastSlipAccount().ToUtf8(), "50220 光熱水費") << c.format;
+    }
     EXPECT_EQ(SlipRows(), c.builds ? built : std::vector<std::string>{}) << c.format;
   }
   EXPECT_TRUE(boxes_.boxes().empty());
