@@ -19,17 +19,12 @@
 namespace kura {
 namespace {
 
-using testing::Field;
 using testing::TValues;
 
 class AppendRunTest : public testing::EditingTableTest {
  protected:
-  // Code (primary), Name (not unique), Serial (unique).
   std::unique_ptr<TDataCursor> MakeParts(const std::string& name) {
-    MakeTable(name,
-              {Field("Code", kFieldTypeInteger), Field("Name", kFieldTypeString, 12),
-               Field("Serial", kFieldTypeInteger)},
-              {{"ByName", {2}, false}, {"BySerial", {3}, true}});
+    EditingTableTest::MakeParts(name);
     return OpenCursor(name);
   }
 

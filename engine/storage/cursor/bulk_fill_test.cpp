@@ -28,7 +28,6 @@
 namespace kura {
 namespace {
 
-using testing::Field;
 using testing::TValues;
 
 // One row of the parts table: Code (primary), Name (index ByName, not
@@ -51,10 +50,7 @@ struct TIndexView {
 class BulkFillTest : public testing::EditingTableTest {
  protected:
   std::unique_ptr<TDataCursor> MakeParts(const std::string& name) {
-    MakeTable(name,
-              {Field("Code", kFieldTypeInteger), Field("Name", kFieldTypeString, 12),
-               Field("Serial", kFieldTypeInteger)},
-              {{"ByName", {2}, false}, {"BySerial", {3}, true}});
+    EditingTableTest::MakeParts(name);
     return OpenCursor(name, true);
   }
 

@@ -51,6 +51,13 @@ void EditingTableTest::MakeBooks() {
             {{"ByName", {2}, false}});
 }
 
+void EditingTableTest::MakeParts(const std::string& name) {
+  MakeTable(name,
+            {Field("Code", kFieldTypeInteger), Field("Name", kFieldTypeString, 12),
+             Field("Serial", kFieldTypeInteger)},
+            {{"ByName", {2}, false}, {"BySerial", {3}, true}});
+}
+
 std::vector<std::uint8_t> EditingTableTest::NewRecord(TDataCursor& cursor) {
   std::vector<std::uint8_t> record(cursor.GetRecordBufferSize());
   cursor.InitRecord(record.data());

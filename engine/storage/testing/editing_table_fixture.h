@@ -38,6 +38,9 @@ class EditingTableTest : public CursorTableTest {
   // "books": Code integer (primary), Name string of 12 (index "ByName",
   // not unique), Memo (memo BLOB, left NULL by these tests).
   void MakeBooks();
+  // `name`: Code integer (primary), Name string of 12 (index "ByName", not
+  // unique), Serial integer (index "BySerial", unique).
+  void MakeParts(const std::string& name);
 
   static std::vector<std::uint8_t> NewRecord(TDataCursor& cursor);
   // Integer and string fields by field number; nullopt writes NULL.
