@@ -17,6 +17,9 @@ inline constexpr std::string_view SAutoSessionExclusive =
     "The active auto-session can be the only active session.";
 inline constexpr std::string_view SAutoSessionExists = "This auto-session already exists.";
 
+inline constexpr std::string_view SScanNarrowed =
+    "Cannot scan a dataset whose records a filter or range narrows, or one with calculated fields.";
+
 inline constexpr std::string_view SDatabaseNameMissing = "Database name is missing.";
 inline constexpr std::string_view SInvalidDatabaseName = "Database name %s is not valid.";
 inline constexpr std::string_view SDuplicateDatabaseName = "Database name %s already exists.";

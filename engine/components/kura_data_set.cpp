@@ -351,6 +351,19 @@ platform::TGetResult TKuraDataSet::GetRecord(TRecordBuffer buffer, platform::TGe
   }
 }
 
+void TKuraDataSet::ScanRecords(TFunctionRef<void()> visit) {
+  CheckBrowseMode();
+  if (Filtered() || RangeInForce() || CalcFieldsSize() > 0) platform::DatabaseError(std::string(SScanNarrowed));
+  struct TScanEnd {
+    const std::uint8_t*& record;
+    ~TScanEnd() { record = nullptr; }
+  } scan_end{scan_record_};
+  cursor_->ScanRecords([&](const std::uint8_t* record) {
+    scan_record_ = record;
+    visit();
+  });
+}
+
 bool TKuraDataSet::GetCurrentRecord(TRecordBuffer buffer) {
   if (IsEmpty() || GetBookmarkFlag(ActiveBuffer()) != platform::bfCurrent) return false;
   UpdateCursorPos();
@@ -359,6 +372,8 @@ bool TKuraDataSet::GetCurrentRecord(TRecordBuffer buffer) {
 
 TRecordBuffer TKuraDataSet::FieldRecordBuffer() {
   using namespace platform;
+  // Read only: a scan runs in browse state, in which no field is written.
+  if (scan_record_ != nullptr) return const_cast<TRecordBuffer>(scan_record_);
   switch (State()) {
     case dsBrowse: case dsBlockRead: return IsEmpty() ? nullptr : ActiveBuffer();
     case dsEdit: case dsInsert: case dsNewValue: return ActiveBuffer();

@@ -113,6 +113,16 @@ class TKuraDataSet : public platform::TDataSet, public platform::TComponent {
   bool IndexCaseInsensitive() const { return index_case_insensitive_; }
   bool RangeInForce() const;
 
+  // Every record of the table once, for a reader of the whole table that
+  // needs no order (a sum): each is shown to the fields while `visit` runs,
+  // which reads them as it would the current record and changes nothing.
+  // The records come in the order the data file keeps them, not the
+  // index's (TDataCursor::ScanRecords); the dataset stays on its record
+  // and fires no events. Pending changes are posted first. Refused
+  // (SScanNarrowed) while a filter or range narrows the records or the
+  // dataset has calculated fields of its own.
+  void ScanRecords(TFunctionRef<void()> visit);
+
  protected:
   friend class TKuraBlobStream;
 
@@ -213,6 +223,8 @@ class TKuraDataSet : public platform::TDataSet, public platform::TComponent {
   int key_field_count_ = 0;
   std::array<std::vector<std::uint8_t>, 6> key_buffers_;
   std::vector<std::uint8_t> old_values_;
+  // The record a scan shows to the fields, nullptr outside a scan.
+  const std::uint8_t* scan_record_ = nullptr;
   TKeyIndex current_key_ = kiLookup;
   int record_size_ = 0;
   int record_info_offset_ = 0;

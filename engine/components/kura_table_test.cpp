@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+
+#include "engine/components/component_messages.h"
 #include "engine/components/kura_database.h"
 #include "engine/components/testing/books_table.h"
 #include "engine/foundation/engine_error.h"
@@ -50,6 +55,39 @@ TEST_F(TableTest, ATableIsCreatedBrowsedAndEdited) {
   EXPECT_EQ(table->RecordCount(), 4);
   EXPECT_EQ(RaisedMessage([&] { table->FieldByName("Note")->SetAsString(Cp932String("x")); }),
             "Table is not in edit or insert mode.");
+}
+
+// A scan shows every record of the table to the fields once (deleted ones
+// left out), posts an edit under way first, and leaves the table on its
+// record without scroll events; narrowed records cannot be scanned.
+TEST_F(TableTest, AScanShowsEveryRecordToTheFieldsAndLeavesTheTableOnItsRecord) {
+  CreateBooks(NumberedBooks(6));
+  auto table = OpenBooks();
+  ASSERT_TRUE(table->FindKey({TVariant(3)}));
+  table->Delete();
+  ASSERT_TRUE(table->FindKey({TVariant(4)}));
+  table->Edit();
+  table->FieldByName("Note")->SetAsString(Cp932String("posted"));
+  int scrolls = 0;
+  table->AfterScroll = [&](platform::TDataSet&) { ++scrolls; };
+  std::map<int, std::pair<std::string, double>> seen;
+  table->ScanRecords([&] {
+    seen[table->FieldByName("Code")->AsInteger()] = {table->FieldByName("Note")->AsString().bytes(),
+                                                     table->FieldByName("Amount")->AsFloat()};
+  });
+  EXPECT_EQ(seen, (std::map<int, std::pair<std::string, double>>{
+                      {1, {"odd", 100}}, {2, {"even", 200}}, {4, {"posted", 400}}, {5, {"odd", 500}}, {6, {"even", 600}}}));
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(table->State(), platform::dsBrowse);
+  EXPECT_EQ(table->FieldByName("Code")->AsInteger(), 4);
+  EXPECT_EQ(table->FieldByName("Note")->AsString().bytes(), "posted");
+
+  table->SetRange({TVariant(2)}, {TVariant(5)});
+  EXPECT_EQ(RaisedMessage([&] { table->ScanRecords([] {}); }), std::string(SScanNarrowed));
+  table->CancelRange();
+  table->SetFilterText(Cp932String("Code > 2"));
+  table->SetFiltered(true);
+  EXPECT_EQ(RaisedMessage([&] { table->ScanRecords([] {}); }), std::string(SScanNarrowed));
 }
 
 // Going back to a remembered record that is gone, or that in index order

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "engine/foundation/first_error.h"
+#include "engine/foundation/function_ref.h"
 #include "engine/storage/cursor/data_cursor.h"
 
 namespace kura {
@@ -60,6 +61,8 @@ class TCursorAccess {
   virtual std::uint16_t GetCurRecord(std::uint8_t* buffer, bool lock) = 0;
   virtual std::uint16_t CloneCurRecord(std::uint8_t* buffer) = 0;
   virtual std::uint16_t ReadRecordBlock(std::uint32_t& count, std::uint8_t* block) = 0;
+  // The cursor's ScanRecords.
+  virtual void ScanRecords(TFunctionRef<void(const std::uint8_t* record)> visit) = 0;
 
   // ---- Keys, ranges and bookmarks (FindKey and the ranges not in record
   // order) ----

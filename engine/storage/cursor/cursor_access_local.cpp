@@ -322,6 +322,10 @@ class TLocalCursorAccess final : public TCursorAccess {
     }
     return 0;
   }
+  void ScanRecords(TFunctionRef<void(const std::uint8_t* record)> visit) override {
+    TReadFrame frame(c_);
+    c_.ScanTableRecords(visit);
+  }
 
   // ---- Keys, ranges and bookmarks: searched in the cursor's own index
   // pages, each between the read synchronisation and the end of the read ----

@@ -286,6 +286,11 @@ std::uint16_t TMemoryResultAccess::ReadRecordBlock(std::uint32_t& count, std::ui
   return 0;
 }
 
+void TMemoryResultAccess::ScanRecords(TFunctionRef<void(const std::uint8_t* record)> visit) {
+  WriteToTable();
+  table_->ScanRecords(visit);
+}
+
 // ---- Keys, ranges and bookmarks ----
 
 bool TMemoryResultAccess::FindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count,

@@ -62,6 +62,7 @@ class TMemoryResultAccess final : public TCursorAccess {
   std::uint16_t GetCurRecord(std::uint8_t* buffer, bool lock) override;
   std::uint16_t CloneCurRecord(std::uint8_t* buffer) override;
   std::uint16_t ReadRecordBlock(std::uint32_t& count, std::uint8_t* block) override;
+  void ScanRecords(TFunctionRef<void(const std::uint8_t* record)> visit) override;
 
   bool FindKey(bool key_buffer, const std::uint8_t* source, std::int32_t field_count, bool nearest,
                std::uint8_t partial_length, std::uint8_t* record) override;

@@ -809,6 +809,15 @@ class TDataCursor : public TRecordCursor,
   std::uint16_t CloneCurRecord(std::uint8_t* buffer);
   // `count` records into consecutive slots of `block`.
   std::uint16_t ReadRecordBlock(std::uint32_t& count, std::uint8_t* block);
+  // Every record the cursor shows, once, for a reader of the whole table
+  // that needs no order (a sum): the cursor must have no range and no
+  // active filter. Each record goes to `visit` in the cursor's record
+  // layout (calculated fields computed), valid only during the call, which
+  // must not change the table or move this cursor. A local cursor reads the
+  // data file in runs of many records in the order the file keeps them,
+  // under one read lock (cursor_scan.cpp); a remote one walks a clone of
+  // itself. The cursor keeps its place.
+  void ScanRecords(TFunctionRef<void(const std::uint8_t* record)> visit);
   std::uint32_t GetRecordNumber() const;
   std::uint32_t GetPhysicalRecordNumber() const;
   std::uint32_t GetRecordCount() const;
@@ -1218,6 +1227,8 @@ class TDataCursor : public TRecordCursor,
   bool TestStoredRecord(TFilter& filter, const TExpToken* node, std::uint32_t r,
                         bool keep_deleted);
   std::uint16_t EndOfDataResult(std::uint16_t code, std::uint8_t* buffer) const;
+  // The local side of ScanRecords, inside its read frame.
+  void ScanTableRecords(TFunctionRef<void(const std::uint8_t* record)> visit);
   // GetNextRecord (GetPriorRecord) inside an operation already under way.
   std::uint16_t ReadNeighbour(bool forward, std::uint8_t* buffer);
   void CopyCurrentRecord(std::uint8_t* buffer) const;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/foundation/file_handler.h"
+#include "engine/foundation/function_ref.h"
 #include "engine/storage/files/data_file_header.h"
 #include "engine/foundation/field_descriptor.h"
 #include "engine/storage/files/header_rules.h"
@@ -227,6 +228,15 @@ class TDataFile : public TFileHandler {
   // reader that only copies needs no object pinned, inserted and evicted.
   bool CopyRecord(TRecordCursor* cursor, std::uint32_t number, std::uint8_t* target,
                   std::size_t length, TRecordRead read);
+  // Every live record from slot 1 on, in slot order, handed to `visit` with
+  // its number as GetRecord would give it (unscrambled, its own number at
+  // bytes 1-4). The file is read in runs of many records beside the cache,
+  // which it leaves as it was; a record the cache holds as an object (one
+  // changed and not yet written) is handed from there. The image lives only
+  // during the call, which must not change the table. KURA_FILECORRUPT when
+  // the file ends before the last record the header counts,
+  // KURA_HEADERCORRUPT as GetRecord.
+  void ScanRecords(TFunctionRef<void(const std::uint8_t* record, std::uint32_t number)> visit);
   // Unpins; nothing for nullptr.
   void ReleaseRecord(TRecord* record);
   // The pinned record in the slot a new record is to take: the head of the

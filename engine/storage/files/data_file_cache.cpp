@@ -41,6 +41,8 @@ constexpr std::size_t kMaxWriteBytes = 1048576;
 // table's journal (a large load would otherwise hold every record it
 // wrote until the commit).
 constexpr std::size_t kTransactionCacheGrowth = 256;
+// The bytes a scan reads at a time (at least one record).
+constexpr std::uint32_t kScanReadBytes = 65536;
 // Slab bytes a trimmed cache may keep before it lets go of every idle
 // record to give them back.
 constexpr std::size_t kSlabBytesKept = std::size_t{4} << 20;
@@ -179,6 +181,38 @@ bool TDataFile::CopyRecord(TRecordCursor* cursor, std::uint32_t number, std::uin
   std::memcpy(target, record->GetBuffer(), length);
   ReleaseRecord(record);
   return true;
+}
+
+void TDataFile::ScanRecords(TFunctionRef<void(const std::uint8_t* record, std::uint32_t number)> visit) {
+  CheckRecordLength();
+  const std::uint16_t length = header_.RecordLength;
+  const std::uint32_t end = header_.NextRecordNumber;
+  const std::uint32_t per_read = std::max<std::uint32_t>(kScanReadBytes / length, 1);
+  std::vector<std::uint8_t> images(std::min<std::size_t>(end > 1 ? end - 1 : 0, per_read) * length);
+  for (std::uint32_t first = 1; first < end;) {
+    const std::uint32_t count = std::min(per_read, end - first);
+    ++cache_statistics_.ReadRequests;
+    // Records appended and not yet written may lie past the file's end.
+    const std::int32_t bytes = ReadAt(RecordOffset(header_.FieldCount, length, first), images.data(),
+                                      static_cast<std::int32_t>(std::size_t{count} * length), ShortReadAllowed());
+    ++cache_statistics_.PhysicalReads;
+    const std::uint32_t got = static_cast<std::uint32_t>(bytes) / length;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t number = first + i;
+      const std::uint8_t* record = nullptr;
+      if (const TRecord* cached = record_cache_.Find(number)) {
+        record = cached->GetBuffer();
+      } else if (i < got) {
+        std::uint8_t* image = images.data() + std::size_t{i} * length;
+        FinishCopiedRecordImage(*this, image, number);
+        record = image;
+      } else {
+        RaiseTableError(KURA_FILECORRUPT);
+      }
+      if (record[kRecordDeletedOffset] == 0) visit(record, number);
+    }
+    first += count;
+  }
 }
 
 TRecord* TDataFile::AppendRecord() {

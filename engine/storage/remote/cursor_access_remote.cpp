@@ -8,7 +8,9 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "engine/foundation/collation.h"
 #include "engine/foundation/engine_error.h"
@@ -208,6 +210,21 @@ class TRemoteCursorAccess final : public TCursorAccess {
     if (!records.empty()) std::memcpy(block, records.data(), records.size());
     count = got;
     return result;
+  }
+  void ScanRecords(TFunctionRef<void(const std::uint8_t* record)> visit) override {
+    // The server hands records out in blocks; a clone walks them, so that
+    // this cursor keeps its place.
+    constexpr std::uint32_t kBlockRecords = 256;
+    const std::unique_ptr<TDataCursor> walker = c_.Clone();
+    walker->SetToBegin();
+    const std::size_t size = walker->GetRecordBufferSize();
+    std::vector<std::uint8_t> block(kBlockRecords * size);
+    for (std::uint16_t result = 0; result == 0;) {
+      std::uint32_t count = kBlockRecords;
+      result = walker->ReadRecordBlock(count, block.data());
+      if (result != 0 && result != KURA_EOF) c_.CheckError(result, "");
+      for (std::uint32_t i = 0; i < count; ++i) visit(block.data() + i * size);
+    }
   }
 
   // ---- Keys, ranges and bookmarks ----
