@@ -7,6 +7,8 @@
 // row reports, per run, the records the data sets read, the records they
 // appended and the posts (appends and edits): reads are the data sets'
 // scroll events (one per First and Next) less the one each append makes.
+// A table scanned whole (ScanRecords) scrolls no record, so its records
+// are not among the reads.
 
 #include <benchmark/benchmark.h>
 

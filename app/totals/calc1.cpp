@@ -296,10 +296,12 @@ struct TTotals {
           rhcode(*journal.FieldByName("RHcode")) {}
   };
 
-  // One pass over the work journal: every line counted (CountLine).
+  // One pass over the work journal: every line counted (CountLine). The
+  // lines come in the order the table's file keeps them, which no sum
+  // depends on (the totals by description are written in key order).
   void CountJournal(kura::TKuraTable& journal, const TCountedRange& counting) {
     const TLineFields line(journal);
-    for (journal.First(); !journal.Eof(); journal.Next()) CountLine(line, counting);
+    journal.ScanRecords([&] { CountLine(line, counting); });
   }
 
   // The line the fields show, when counted under the voucher modes, goes
