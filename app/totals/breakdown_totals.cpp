@@ -193,8 +193,10 @@ struct TSelection {
     if (hizuke.IsNull()) return false;
     const double day = std::floor(hizuke.AsDateTime());
     if (day < start || day > end) return false;
-    if (modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlag(flg_v), 1)) return false;
-    const bool adjusting = FlagIs(ReadFlag(flg_u), 1);
+    // An empty flag reads as 0: neither unsettled nor adjusting.
+    if (modes.UnsettledVoucherMode == 1 && flg_v.AsInteger() == 1) return false;
+    if (modes.AdjustVoucherMode == 0) return true;
+    const bool adjusting = flg_u.AsInteger() == 1;
     if (modes.AdjustVoucherMode == 1 && adjusting) return false;
     if (modes.AdjustVoucherMode == 2 && !adjusting) return false;
     return true;
@@ -217,10 +219,11 @@ struct TJournalFields {
         flg_v(journal.FieldByName("FlgV")),
         lcode(*journal.FieldByName("Lcode")),
         rcode(*journal.FieldByName("Rcode")) {}
-  // The line's consolidation column, nullopt outside 1 to 20.
+  // The line's consolidation column, nullopt outside 1 to 20 (an empty
+  // `FlgT` reads as 0). Each field is read once: this runs for every line.
   std::optional<int> Column() const {
-    const Flag k = ReadFlag(*flg_t);
-    return k && *k >= 1 && *k <= kColumns ? k : std::nullopt;
+    const int k = flg_t->AsInteger();
+    return k >= 1 && k <= kColumns ? std::optional<int>(k) : std::nullopt;
   }
 };
 
@@ -235,8 +238,8 @@ void CountJournal(kura::TKuraTable& journal, const TSelection& selection, TColum
   for (journal.First(); !journal.Eof(); journal.Next()) {
     const std::optional<int> k = line.Column();
     if (!k || !selection.Counts(*line.hizuke, *line.flg_u, *line.flg_v)) continue;
-    pairs.Add(*k, line.lcode(), line.rcode(), AmountValue(ReadAmount(*line.lkingaku)),
-              AmountValue(ReadAmount(*line.rkingaku)));
+    // An empty amount reads as 0.
+    pairs.Add(*k, line.lcode(), line.rcode(), line.lkingaku->AsCurrency(), line.rkingaku->AsCurrency());
   }
   journal.Close();
   pairs.Sum();
