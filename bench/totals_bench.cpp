@@ -193,6 +193,31 @@ void BM_BreakdownRun(benchmark::State& state) {
 }
 BENCHMARK(BM_BreakdownRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The breakdown's own steps alone (CalcA, CalcB, CalcG, CalcE), each run
+// on a fresh consolidation made with the timer stopped: its time and CPU
+// time are those of the steps only (goal: 0.1 to 0.2 s of the run's 1 s).
+void BM_BreakdownSteps(benchmark::State& state) {
+  TBenchBook& book = Book();
+  std::vector<app::TConsolidationDept> depts;
+  for (int dept = 1; dept <= 20; ++dept) depts.push_back({dept, platform::Cp932String("x"), 1, {}});
+  const app::TDeptColumns columns = app::BuildConsolidationColumns(depts).Columns;
+  app::TBreakdownTotals totals;
+  TEngineCounts counts;
+  counts.Watch(totals);
+  for (auto _ : state) {
+    state.PauseTiming();
+    app::THeigou2(book.DM(), columns, platform::Cp932String("vesQ7K3")).MergeCharts();
+    app::THeigou3(book.DM(), columns).MergeVouchers();
+    state.ResumeTiming();
+    totals.CalcA(book.start_, book.end_, columns, {});
+    totals.CalcB(book.start_, book.end_, columns, {});
+    totals.CalcG(columns);
+    totals.CalcE(columns);
+  }
+  counts.Report(state);
+}
+BENCHMARK(BM_BreakdownSteps)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // What OK in a period dialog runs, in its order: both totals' CalcA, then
 // both CalcC; for a department (its chart and journal loaded first, as
 // CalcA does) and for department 0 over what a consolidation left (goal as

@@ -30,6 +30,7 @@ using Amount = std::optional<TCurrency>;
 using Flag = std::optional<int>;
 
 constexpr int kColumns = 20;
+static_assert(kColumns == TColumnPairSums::kColumns);
 // The amount columns of a row: the sixty column values first (部門k,
 // 予算k, 残高k), then the four total columns.
 constexpr int kColumnValues = 3 * kColumns;
@@ -192,8 +193,10 @@ struct TSelection {
     if (hizuke.IsNull()) return false;
     const double day = std::floor(hizuke.AsDateTime());
     if (day < start || day > end) return false;
-    if (modes.UnsettledVoucherMode == 1 && FlagIs(ReadFlag(flg_v), 1)) return false;
-    const bool adjusting = FlagIs(ReadFlag(flg_u), 1);
+    // An empty flag reads as 0: neither unsettled nor adjusting.
+    if (modes.UnsettledVoucherMode == 1 && flg_v.AsInteger() == 1) return false;
+    if (modes.AdjustVoucherMode == 0) return true;
+    const bool adjusting = flg_u.AsInteger() == 1;
     if (modes.AdjustVoucherMode == 1 && adjusting) return false;
     if (modes.AdjustVoucherMode == 2 && !adjusting) return false;
     return true;
@@ -216,47 +219,62 @@ struct TJournalFields {
         flg_v(journal.FieldByName("FlgV")),
         lcode(*journal.FieldByName("Lcode")),
         rcode(*journal.FieldByName("Rcode")) {}
-  // The line's consolidation column, nullopt outside 1 to 20.
+  // The line's consolidation column, nullopt outside 1 to 20 (an empty
+  // `FlgT` reads as 0). Each field is read once: this runs for every line.
   std::optional<int> Column() const {
-    const Flag k = ReadFlag(*flg_t);
-    return k && *k >= 1 && *k <= kColumns ? k : std::nullopt;
+    const int k = flg_t->AsInteger();
+    return k >= 1 && k <= kColumns ? std::optional<int>(k) : std::nullopt;
   }
 };
 
 // The counted lines of the consolidated journal, per column and pair of
 // accounts: CalcA's movements and CalcB's fund lines both come from this
 // one reading.
-void CountJournal(kura::TKuraTable& journal, const TSelection& selection, TAccountPairSums& pairs) {
+void CountJournal(kura::TKuraTable& journal, const TSelection& selection, TColumnPairSums& pairs) {
   journal.SetIndexName("");
   OpenPreferringExclusive(journal);
   const TJournalFields line(journal);
+  pairs.Reserve(static_cast<std::size_t>(std::max(journal.RecordCount(), 0)));
   for (journal.First(); !journal.Eof(); journal.Next()) {
     const std::optional<int> k = line.Column();
     if (!k || !selection.Counts(*line.hizuke, *line.flg_u, *line.flg_v)) continue;
-    pairs.Add(*k, line.lcode(), line.rcode(), AmountValue(ReadAmount(*line.lkingaku)),
-              AmountValue(ReadAmount(*line.rkingaku)));
+    // An empty amount reads as 0.
+    pairs.Add(*k, line.lcode(), line.rcode(), line.lkingaku->AsCurrency(), line.rkingaku->AsCurrency());
   }
   journal.Close();
+  pairs.Sum();
 }
 
-void RunAccounts(TBreakdownTotals& holder, const TAccountPairSums& pairs, const TDeptColumns& columns,
+// The rows of the pair's two accounts, when the table has them.
+struct TPairRows {
+  TRow* debit = nullptr;
+  TRow* credit = nullptr;
+};
+
+void RunAccounts(TBreakdownTotals& holder, const TColumnPairSums& pairs, const TDeptColumns& columns,
                  bool omit_unlisted) {
   std::vector<TRow> rows = ReadRows(*holder.BumonbetuTB, "FlgCBcode", false);
   std::unordered_map<std::string, std::size_t> by_code;
   for (std::size_t i = 0; i < rows.size(); ++i) by_code.emplace(rows[i].code, i);
+  auto row_of = [&](const std::string& code) -> TRow* {
+    const auto found = by_code.find(code);
+    return found == by_code.end() ? nullptr : &rows[found->second];
+  };
 
   // 1. The period's movement in each account's own direction.
-  for (const auto& [pair, sums] : pairs.Sums()) {
-    const int k = pair.bucket;
-    if (const auto debit = by_code.find(pair.debit); debit != by_code.end()) {
-      TRow& row = rows[debit->second];
-      if (FlagIs(row.FlgC, 0)) AddTo(row.amounts[Dept(k)], sums.debit);
-      if (FlagIs(row.FlgC, 1)) AddTo(row.amounts[Dept(k)], -sums.debit);
-    }
-    if (const auto credit = by_code.find(pair.credit); credit != by_code.end()) {
-      TRow& row = rows[credit->second];
-      if (FlagIs(row.FlgC, 1)) AddTo(row.amounts[Dept(k)], sums.credit);
-      if (FlagIs(row.FlgC, 0)) AddTo(row.amounts[Dept(k)], -sums.credit);
+  for (const TColumnPairSums::TPair& pair : pairs.Pairs()) {
+    const TPairRows at{row_of(pair.debit), row_of(pair.credit)};
+    for (int k = 1; k <= kColumns; ++k) {
+      if (!pair.counted.test(static_cast<std::size_t>(k))) continue;
+      const TPairAmounts& sums = pair.sums[static_cast<std::size_t>(k)];
+      if (at.debit != nullptr) {
+        if (FlagIs(at.debit->FlgC, 0)) AddTo(at.debit->amounts[Dept(k)], sums.debit);
+        if (FlagIs(at.debit->FlgC, 1)) AddTo(at.debit->amounts[Dept(k)], -sums.debit);
+      }
+      if (at.credit != nullptr) {
+        if (FlagIs(at.credit->FlgC, 1)) AddTo(at.credit->amounts[Dept(k)], sums.credit);
+        if (FlagIs(at.credit->FlgC, 0)) AddTo(at.credit->amounts[Dept(k)], -sums.credit);
+      }
     }
   }
 
@@ -357,18 +375,21 @@ void BookSide(TFundLines& lines, const TFundSide& side, bool credit, int k, TCur
 // The counted lines booked pair by pair, as the line-by-line pass would
 // book them one by one. False, with nothing booked, when a pair has a side
 // without its fund line: only the journal's lines can say which.
-bool RoutePairs(const TAccountPairSums& pairs, const TAccountFactsByCode& accounts, TFundLines& lines) {
-  std::vector<std::pair<TFundRoute, const TAccountPairSums::TSums::value_type*>> routes;
-  for (const auto& entry : pairs.Sums()) {
-    const TAccountPair& pair = entry.first;
+bool RoutePairs(const TColumnPairSums& pairs, const TAccountFactsByCode& accounts, TFundLines& lines) {
+  std::vector<std::pair<TFundRoute, const TColumnPairSums::TPair*>> routes;
+  for (const TColumnPairSums::TPair& pair : pairs.Pairs()) {
     TFundRoute route = RouteOf(accounts, lines, pair.debit, pair.credit, pair.unequal);
     if (!route.counts) continue;
     if ((route.debit.side && !route.debit.line) || (route.credit.side && !route.credit.line)) return false;
-    routes.emplace_back(std::move(route), &entry);
+    routes.emplace_back(std::move(route), &pair);
   }
-  for (const auto& [route, entry] : routes) {
-    if (route.debit.side) BookSide(lines, route.debit, false, entry->first.bucket, entry->second.debit);
-    if (route.credit.side) BookSide(lines, route.credit, true, entry->first.bucket, entry->second.credit);
+  for (const auto& [route, pair] : routes) {
+    for (int k = 1; k <= kColumns; ++k) {
+      if (!pair->counted.test(static_cast<std::size_t>(k))) continue;
+      const TPairAmounts& sums = pair->sums[static_cast<std::size_t>(k)];
+      if (route.debit.side) BookSide(lines, route.debit, false, k, sums.debit);
+      if (route.credit.side) BookSide(lines, route.credit, true, k, sums.credit);
+    }
   }
   return true;
 }
@@ -404,7 +425,7 @@ void RouteJournal(kura::TKuraTable& journal, const TAccountFactsByCode& accounts
   journal.Close();
 }
 
-void RunFundLines(TBreakdownTotals& holder, const TSelection& selection, const TAccountPairSums* counted,
+void RunFundLines(TBreakdownTotals& holder, const TSelection& selection, const TColumnPairSums* counted,
                   const TDeptColumns& columns, bool omit_unlisted, std::vector<TUnroutedAmount>& unrouted) {
   const auto accounts = ReadAccountFacts(*holder.BumonbetuTB);
   TFundLines lines;
@@ -536,8 +557,8 @@ void TBreakdownTotals::CalcB(platform::TDateTime start, platform::TDateTime end,
   TClosingTables closing{BumonbetuTB, Bumonbetu2TB, Denpyou1TB, DeleteQuery};
   const breakdown_totals::TSelection selection = breakdown_totals::SelectionOf(start, end, choices.modes);
   // CalcA's lines serve this one CalcB: a later one reads the journal.
-  TAccountPairSums counted = std::move(counted_);
-  counted_ = TAccountPairSums();
+  TColumnPairSums counted = std::move(counted_);
+  counted_ = TColumnPairSums();
   breakdown_totals::RunFundLines(*this, selection, counted.Counted(selection.Range()) ? &counted : nullptr, columns,
                                  choices.omit_unlisted, unrouted_);
 }

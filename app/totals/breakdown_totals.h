@@ -10,13 +10,13 @@
 // line's `FlgT` in the consolidated journal names it. Each step reads its
 // table once, sums in memory and writes every row back once; the
 // consolidated journal is read once for both CalcA and CalcB: CalcA sums
-// its counted lines per column and pair of accounts, and the CalcB that
-// follows for the same period and modes routes those sums.
+// its counted lines per pair of accounts and column, and the CalcB that
+// follows for the same period and modes routes each pair once.
 
 #include <vector>
 
 #include "app/program/program.h"
-#include "app/totals/account_pair_sums.h"
+#include "app/totals/column_pair_sums.h"
 #include "app/totals/calc2.h"
 #include "engine/components/kura_query.h"
 #include "engine/components/kura_table.h"
@@ -76,7 +76,7 @@ class TBreakdownTotals : public platform::TComponent {
   kura::TKuraTable* MakeWorkTable(const char* name, const char* table);
 
   std::vector<TUnroutedAmount> unrouted_;
-  TAccountPairSums counted_;  // CalcA's lines, for the CalcB after it
+  TColumnPairSums counted_;  // CalcA's lines, for the CalcB after it
 };
 
 }  // namespace app
