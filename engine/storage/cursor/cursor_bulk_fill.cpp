@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
@@ -70,22 +71,19 @@ class TDataCursor::TBulkFillKeys {
         stride_(std::size_t{key_size} + 4),
         per_chunk_(std::max<std::size_t>(1, kChunkBytes / stride_)) {}
 
-  // Room for the next entry.
+  // Room for the next entry, left as it is: the caller writes it whole.
   std::uint8_t* Add() {
-    if (chunks_.empty() || chunks_.back().size() == per_chunk_ * stride_) {
-      chunks_.emplace_back().reserve(per_chunk_ * stride_);
+    if (count_ % per_chunk_ == 0) {
+      chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(per_chunk_ * stride_));
     }
-    std::vector<std::uint8_t>& chunk = chunks_.back();
-    chunk.resize(chunk.size() + stride_);
-    ++count_;
-    return chunk.data() + chunk.size() - stride_;
+    return chunks_.back().get() + count_++ % per_chunk_ * stride_;
   }
   const std::uint8_t* Entry(std::size_t i) const {
-    return chunks_[i / per_chunk_].data() + i % per_chunk_ * stride_;
+    return chunks_[i / per_chunk_].get() + i % per_chunk_ * stride_;
   }
   std::size_t Count() const { return count_; }
   void Clear() {
-    std::vector<std::vector<std::uint8_t>>().swap(chunks_);
+    std::vector<std::unique_ptr<std::uint8_t[]>>().swap(chunks_);
     count_ = 0;
   }
 
@@ -96,7 +94,7 @@ class TDataCursor::TBulkFillKeys {
   static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
   std::size_t stride_;
   std::size_t per_chunk_;
-  std::vector<std::vector<std::uint8_t>> chunks_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
   std::size_t count_ = 0;
 };
 
