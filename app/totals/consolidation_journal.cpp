@@ -14,7 +14,7 @@ namespace app {
 
 namespace consolidation_journal_detail {
 
-bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, const TProgressStep& step);
+bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, const TProgressStep& step);
 
 TCurrency AmountOf(const platform::TField& field) { return field.IsNull() ? 0 : field.AsCurrency(); }
 
@@ -49,7 +49,7 @@ int FirstSplitVoucher(int largest_source_voucher) {
 }
 
 bool THeigou3::MergeVouchers(const TProgressStep& step) {
-  if (consolidation_journal_detail::MergeVouchersOf(dm_, columns_, step)) return true;
+  if (consolidation_journal_detail::MergeVouchersOf(dm_, columns_, copy_, step)) return true;
   // Stopped: the lines of the batches already committed go too, so that no
   // total reads a consolidation half made. The stopped batch was rolled
   // back first, so the emptying runs outside any transaction.
@@ -59,7 +59,7 @@ bool THeigou3::MergeVouchers(const TProgressStep& step) {
 
 namespace consolidation_journal_detail {
 
-bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, const TProgressStep& step) {
+bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, TLineCopy copy, const TProgressStep& step) {
   kura::TKuraTable& source = *dm.den1TB;
   kura::TKuraTable& work = *dm.Wden1TB;
   TClosingTables closing{&source, dm.AnbunTB};
@@ -98,6 +98,12 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, const TProgressStep&
   platform::TField* work_lkingaku = work.FieldByName("Lkingaku");
   platform::TField* work_rkingaku = work.FieldByName("Rkingaku");
   platform::TField* work_flgt = work.FieldByName("FlgT");
+  // The source line into the appended one; the whole record at once saves
+  // a read and a write through the fields per column.
+  const bool whole_records = copy == TLineCopy::WholeRecords && work.RecordsAlike(source);
+  const auto copy_line = [&] {
+    if (!whole_records || !work.CopyRecordFrom(source)) CopyFieldsByPosition(source, 0, work, 0, columns);
+  };
 
   // Filled in bulk, the consolidated journal takes no transaction; else its
   // rows are committed in batches.
@@ -119,7 +125,7 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, const TProgressStep&
         const int number = sequence++;
         if (share.amounts.Debit == 0 && share.amounts.Credit == 0) continue;
         work.Append();
-        CopyFieldsByPosition(source, 0, work, 0, columns);
+        copy_line();
         work_sno->SetAsInteger(number);
         work_lkingaku->SetAsCurrency(share.amounts.Debit);
         work_rkingaku->SetAsCurrency(share.amounts.Credit);
@@ -131,7 +137,7 @@ bool MergeVouchersOf(TDM& dm, const TDeptColumns& columns_, const TProgressStep&
     if (line_dept < 1 || line_dept >= kDeptCount || column_of[line_dept] == 0) continue;
     if (amounts.Debit == 0 && amounts.Credit == 0) continue;
     work.Append();
-    CopyFieldsByPosition(source, 0, work, 0, columns);
+    copy_line();
     work_flgt->SetAsInteger(column_of[line_dept]);
     work.Post();
   }

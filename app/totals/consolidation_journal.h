@@ -42,10 +42,17 @@ std::vector<TColumnShare> ColumnSharesOfCommonLine(const TLineAmounts& line, con
 // it, so that a split line never takes an own line's number.
 int FirstSplitVoucher(int largest_own_voucher);
 
+// How the merge copies a line into the consolidated journal: the whole
+// record at once where the two journals lay their records out alike, or
+// field by field (the way for journals laid out differently, and the one
+// the first is checked against).
+enum class TLineCopy { WholeRecords, FieldByField };
+
 // The holder of the journal consolidation: a plain object that runs once.
 class THeigou3 {
  public:
-  THeigou3(TDM& dm, const TDeptColumns& columns) : dm_(dm), columns_(columns) {}
+  THeigou3(TDM& dm, const TDeptColumns& columns, TLineCopy copy = TLineCopy::WholeRecords)
+      : dm_(dm), columns_(columns), copy_(copy) {}
 
   // Afterwards the work `denpyou1` holds, for every consolidation column k,
   // the own lines of its department with `FlgT` k and the department's
@@ -59,6 +66,7 @@ class THeigou3 {
  private:
   TDM& dm_;
   const TDeptColumns& columns_;
+  TLineCopy copy_;
 };
 
 }  // namespace app

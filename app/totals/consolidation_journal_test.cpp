@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +14,8 @@
 #include "app/totals/consolidation_columns.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "app/totals/testing/work_rows.h"
+#include "engine/components/kura_table.h"
+#include "platform/data/field.h"
 
 namespace app {
 namespace {
@@ -198,6 +203,81 @@ TEST_F(ConsolidationJournalTest, ConsolidatedTotalsAreTheDepartmentsTotals) {
   Totals source;
   add(source, ReadJournal(false));
   for (const auto& [key, amount] : consolidated) EXPECT_LE(amount, source[key]) << key.first;
+}
+
+// Every stored value of every line of the consolidated journal, in the
+// order of `index` (empty: the primary index).
+std::vector<std::vector<std::vector<std::uint8_t>>> StoredLines(const char* index) {
+  kura::TKuraTable journal;
+  journal.SetSessionName("BBB");
+  journal.SetDatabaseName("WWW");
+  journal.SetTableName("denpyou1");
+  journal.SetIndexName(index);
+  journal.Open();
+  std::vector<std::vector<std::vector<std::uint8_t>>> lines;
+  for (journal.First(); !journal.Eof(); journal.Next()) {
+    std::vector<std::vector<std::uint8_t>>& values = lines.emplace_back();
+    for (int i = 0; i < journal.FieldCount(); ++i) {
+      const platform::TField& field = *journal.Fields()[i];
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(field.DataSize()) + 1);
+      // An empty value as one byte 0, a value as 1 and its bytes.
+      bytes[0] = field.GetData(bytes.data() + 1) ? 1 : 0;
+      if (bytes[0] == 0) bytes.resize(1);
+      values.push_back(bytes);
+    }
+  }
+  journal.Close();
+  return lines;
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Copying each line's record whole stores the journal that copying it
+// field by field stores: the same values in every order, the same files.
+TEST_F(ConsolidationJournalTest, WholeRecordsStoreTheJournalFieldByFieldCopiesStore) {
+  testing::TBookSizes sizes;
+  sizes.accounts = 40;
+  sizes.fund_lines = 10;
+  sizes.sub_accounts = 20;
+  sizes.departments = 5;
+  sizes.lines = 1500;
+  testing::TBook book = testing::GenerateBook(23, sizes);
+  // Texts up to the last byte their fields keep, and empty ones.
+  book.lines[1].tekiyou1 = std::string(40, 'x');
+  book.lines[2].tekiyou1.clear();
+  book.lines[1].FlgT = book.lines[2].FlgT = 1;
+  Write(book);
+  const std::string data_file = books_.WorkDir() + "denpyou1.DAT";
+  // Department 4 is left out, 5 comes before 1.
+  const TDeptColumns columns = ConsColumnsOf({2, 5, 1, 3});
+  struct TMerged {
+    std::vector<std::vector<std::vector<std::uint8_t>>> by_number, by_date;
+    std::vector<char> file;
+  };
+  const auto merge = [&](TLineCopy copy) {
+    EXPECT_TRUE(THeigou3(DM(), columns, copy).MergeVouchers());
+    return TMerged{StoredLines(""), StoredLines("hizuke"), FileBytes(data_file)};
+  };
+  const TMerged by_fields = merge(TLineCopy::FieldByField);
+  // Two runs of one copy differ in the file's header stamp, and only there.
+  const TMerged by_fields_again = merge(TLineCopy::FieldByField);
+  const TMerged whole = merge(TLineCopy::WholeRecords);
+  ASSERT_GT(by_fields.by_number.size(), 1000u);
+  EXPECT_EQ(whole.by_number, by_fields.by_number);
+  EXPECT_EQ(whole.by_date, by_fields.by_date);
+  ASSERT_FALSE(whole.file.empty());
+  ASSERT_EQ(whole.file.size(), by_fields.file.size());
+  ASSERT_EQ(by_fields_again.file.size(), by_fields.file.size());
+  std::vector<std::size_t> stamp, differing;
+  for (std::size_t i = 0; i < by_fields.file.size(); ++i) {
+    if (by_fields_again.file[i] != by_fields.file[i]) stamp.push_back(i);
+    if (whole.file[i] != by_fields.file[i] && by_fields_again.file[i] == by_fields.file[i]) differing.push_back(i);
+  }
+  EXPECT_LT(stamp.size(), 16u);
+  EXPECT_EQ(differing, std::vector<std::size_t>{}) << "the journal's data file differs";
 }
 
 // Stopped at the first line, after a committed batch, or after the last

@@ -242,6 +242,7 @@ void TKuraDataSet::InternalClose() {
   callback_filter_ = nullptr;
   for (auto& buffer : key_buffers_) buffer.clear();
   old_values_.clear();
+  copy_plan_.clear();
   BindFields(false);
   if (DefaultFields()) DestroyFields();
   key_field_count_ = 0;
@@ -458,6 +459,48 @@ void TKuraDataSet::SetFieldData(TField& field, const void* buffer) {
   }
   if (state != dsCalcFields && state != dsFilter && state != dsNewValue)
     DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(&field));
+}
+
+bool TKuraDataSet::RecordsAlike(const TKuraDataSet& source) const {
+  if (cursor_ == nullptr || source.cursor_ == nullptr || CalcFieldsSize() != 0 ||
+      cursor_->HasCalculatedFields() || source.cursor_->HasCalculatedFields()) {
+    return false;
+  }
+  const std::vector<TCursorField>& to = cursor_->Fields();
+  const std::vector<TCursorField>& from = source.cursor_->Fields();
+  if (to.size() != from.size()) return false;
+  for (std::size_t i = 0; i < to.size(); ++i) {
+    const TFieldDescriptor& a = to[i].Desc;
+    const TFieldDescriptor& b = from[i].Desc;
+    if (a.FieldType != b.FieldType || a.SubType != b.SubType || a.Size != b.Size ||
+        a.Decimals != b.Decimals || a.PhysicalSize != b.PhysicalSize || a.CharCase != b.CharCase) {
+      return false;
+    }
+    // A BCD value goes through a currency on its way, a BLOB is a reference
+    // into the source's own BLOB file, an auto-increment field is the
+    // record's ID.
+    if (a.FieldType == kFieldTypeBlob || a.FieldType == kFieldTypeBCD || IsAutoIncField(a)) return false;
+  }
+  return true;
+}
+
+bool TKuraDataSet::CopyRecordFrom(TKuraDataSet& source) {
+  using namespace platform;
+  if (State() != dsEdit && State() != dsInsert) DatabaseError(std::string(SNotEditing));
+  const TRecordBuffer from = source.FieldRecordBuffer();
+  if (from == nullptr || !RecordsAlike(source)) return false;
+  const std::vector<TCursorField>& fields = source.cursor_->Fields();
+  if (copy_plan_.size() != fields.size()) {
+    std::vector<std::uint16_t> numbers(fields.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<std::uint16_t>(i + 1);
+    copy_plan_ = cursor_->PlanStoredFields(numbers);
+  }
+  copy_from_.resize(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) copy_from_[i] = from + fields[i].Desc.Offset;
+  const bool whole = cursor_->PutStoredFields(ActiveBuffer(), copy_plan_, copy_from_) == copy_plan_.size();
+  SetModified(true);
+  DataEvent(deRecordChange, 0);
+  return whole;
 }
 
 void TKuraDataSet::SetStateFieldValue(platform::TDataSetState state, TField& field,

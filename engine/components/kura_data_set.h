@@ -91,6 +91,19 @@ class TKuraDataSet : public platform::TDataSet, public platform::TComponent {
   platform::TVariant Lookup(std::string_view key_fields, const platform::TVariant& key_values,
                             std::string_view result_fields) override;
 
+  // ---- Whole records from another dataset ----
+  // Whether `source`'s records can be taken whole into this dataset's: both
+  // open, the same fields in the same order with the same types and sizes,
+  // none of them a BLOB, BCD, auto-increment or calculated field.
+  bool RecordsAlike(const TKuraDataSet& source) const;
+  // In dsInsert or dsEdit: every field takes the value of `source`'s field
+  // at its position in `source`'s current record, stored exactly as a
+  // field-by-field copy would store it. False, with some fields perhaps
+  // taken, when the records are not alike, `source` has no current record,
+  // or a value is not one a field write takes: the caller then copies the
+  // fields one by one.
+  bool CopyRecordFrom(TKuraDataSet& source);
+
   // ---- Keys, ranges and the index, for the table component ----
   // Makes the named index (empty: primary) the active one; a failure
   // closes the dataset.
@@ -225,6 +238,10 @@ class TKuraDataSet : public platform::TDataSet, public platform::TComponent {
   std::vector<std::uint8_t> old_values_;
   // The record a scan shows to the fields, nullptr outside a scan.
   const std::uint8_t* scan_record_ = nullptr;
+  // CopyRecordFrom's plan of the writes (made once per open) and the
+  // source's stored values of the record it copies.
+  std::vector<TDataCursor::TStoredFieldWrite> copy_plan_;
+  std::vector<const std::uint8_t*> copy_from_;
   TKeyIndex current_key_ = kiLookup;
   int record_size_ = 0;
   int record_info_offset_ = 0;

@@ -172,5 +172,60 @@ TEST_F(DataSetValuesTest, RecordNumbersAndCountsFollowTheCursor) {
   EXPECT_EQ(table->RecordCount(), 6);
 }
 
+// A record taken whole from a table laid out alike holds every value of the
+// source's, an empty one empty; a table laid out otherwise is refused, and
+// the caller copies field by field.
+TEST_F(DataSetValuesTest, WholeRecordsComeOnlyFromTablesLaidOutAlike) {
+  const auto make = [&](const std::string& name, int note_size, platform::TFieldType extra) {
+    auto table = Table(name);
+    table->FieldDefs().Add("Code", platform::ftInteger);
+    table->FieldDefs().Add("Note", platform::ftString, note_size);
+    table->FieldDefs().Add("Amount", platform::ftFloat);
+    table->FieldDefs().Add("Day", extra);
+    table->CreateTable();
+    table->Open();
+    return table;
+  };
+  auto source = make("source", 10, platform::ftDate);
+  source->Append();
+  source->FieldByName("Code")->SetAsInteger(-5);
+  source->FieldByName("Note")->SetAsString(Cp932String("full text."));
+  source->FieldByName("Amount")->SetAsFloat(12.25);
+  source->Post();
+  const struct {
+    const char* name;
+    const char* table;
+    int note_size;
+    platform::TFieldType extra;
+    bool alike;
+  } cases[] = {
+      {"alike", "alike", 10, platform::ftDate, true},
+      {"a longer text", "longer", 12, platform::ftDate, false},
+      {"another type", "other", 10, platform::ftInteger, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = make(c.table, c.note_size, c.extra);
+    EXPECT_EQ(target->RecordsAlike(*source), c.alike);
+    EXPECT_EQ(RaisedMessage([&] { target->CopyRecordFrom(*source); }), "Table is not in edit or insert mode.");
+    target->Append();
+    EXPECT_EQ(target->CopyRecordFrom(*source), c.alike);
+    if (!c.alike) {
+      target->Cancel();
+      continue;
+    }
+    target->Post();
+    target->Close();
+    target->Open();
+    EXPECT_EQ(target->FieldByName("Code")->AsInteger(), -5);
+    EXPECT_EQ(target->FieldByName("Note")->AsString().bytes(), "full text.");
+    EXPECT_DOUBLE_EQ(target->FieldByName("Amount")->AsFloat(), 12.25);
+    EXPECT_TRUE(target->FieldByName("Day")->IsNull());
+  }
+  // A BLOB field holds a reference into its own table's BLOB file.
+  auto memos = make("memos", 10, platform::ftMemo);
+  EXPECT_FALSE(make("memos_too", 10, platform::ftMemo)->RecordsAlike(*memos));
+}
+
 }  // namespace
 }  // namespace kura

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -202,6 +204,109 @@ TEST_F(BulkFillTest, ReadsBackAsTheSameRowsAppendedOneByOne) {
     ExpectTableVerifies(bulk);
   }
 }
+
+// Names of 40 bytes alike up to their last characters: keys that their
+// first bytes do not tell apart, in every order an index can keep them
+// (ascending, descending, without case, two fields), under language 0
+// (byte order) and under a language's collation.
+class BulkFillLongKeyTest : public BulkFillTest, public ::testing::WithParamInterface<std::uint16_t> {
+ protected:
+  static constexpr std::uint8_t kByName = 1, kByNameDown = 2, kByNameNoCase = 3, kBySerialDown = 4,
+                                kByNameSerial = 5;
+
+  std::unique_ptr<TDataCursor> MakeNames(const std::string& name) {
+    TDataCursor::TTableDefinition d;
+    d.LanguageId = GetParam();
+    d.Fields = {testing::Field("Code", kFieldTypeInteger), testing::Field("Name", kFieldTypeString, 40),
+                testing::Field("Serial", kFieldTypeInteger)};
+    for (std::size_t i = 0; i < d.Fields.size(); ++i) d.Fields[i].FieldNumber = static_cast<std::uint16_t>(i + 1);
+    d.Indexes[kPrimaryIndexSlot].KeyFieldCount = 1;
+    d.Indexes[kPrimaryIndexSlot].FieldNumbers[0] = 1;
+    d.Indexes[kPrimaryIndexSlot].Unique = 1;
+    const auto index = [&](std::uint8_t slot, const char* index_name, std::vector<std::uint16_t> fields) -> TIndexDescriptor& {
+      TIndexDescriptor& shape = d.Indexes[slot];
+      shape.Name = index_name;
+      shape.KeyFieldCount = static_cast<std::uint8_t>(fields.size());
+      for (std::size_t f = 0; f < fields.size(); ++f) shape.FieldNumbers[f] = fields[f];
+      return shape;
+    };
+    index(kByName, "ByName", {2});
+    index(kByNameDown, "ByNameDown", {2}).Descending = 1;
+    index(kByNameNoCase, "ByNameNoCase", {2}).CaseInsensitive = 1;
+    index(kBySerialDown, "BySerialDown", {3}).Descending = 1;
+    index(kByNameSerial, "ByNameSerial", {2, 3}).Unique = 1;
+    d.SecondaryIndexCount = 5;
+    d.Overwrite = true;
+    NewCursor(name, true)->CreateTable(d);
+    return OpenCursor(name, true);
+  }
+
+  static std::vector<TPart> AlikeNames() {
+    const std::string alike = "a name shared by the first thirty-four";
+    std::vector<TPart> parts;
+    const char* const endings[] = {"", "a", "A", "b", "B", "ab", "aB", "Ab", "AB", "a", "~", " "};
+    for (int i = 0; i < 600; ++i) {
+      const int code = 1 + (i * 7919) % 100003;
+      const char* ending = endings[code % std::size(endings)];
+      std::string name = alike.substr(0, 40 - std::strlen(ending)) + ending;
+      // Some names part early, within the first and the second eight bytes.
+      if (code % 5 == 0) name[3] = 'Z';
+      if (code % 7 == 0) name[11] = 'z';
+      // Serials over both signs.
+      parts.push_back({code, name, i % 2 == 0 ? code : -code});
+    }
+    return parts;
+  }
+
+  static std::vector<TIndexView> Views(TDataCursor& cursor) {
+    std::vector<TIndexView> views;
+    for (const std::uint8_t slot : {std::uint8_t{kPrimaryIndexSlot}, kByName, kByNameDown, kByNameNoCase,
+                                    kBySerialDown, kByNameSerial}) {
+      views.push_back(View(cursor, slot));
+    }
+    return views;
+  }
+};
+
+TEST_P(BulkFillLongKeyTest, KeysAlikeInTheirFirstBytesReadBackAsAppendedOneByOne) {
+  const std::vector<TPart> parts = AlikeNames();
+  std::vector<TIndexView> expected;
+  {
+    auto cursor = MakeNames("names_one_by_one");
+    for (const TPart& part : parts) AppendPart(*cursor, part);
+    expected = Views(*cursor);
+  }
+  {
+    auto cursor = MakeNames("names_bulk");
+    ASSERT_TRUE(cursor->BeginBulkFill());
+    for (const TPart& part : parts) AppendPart(*cursor, part);
+    cursor->EndBulkFill();
+    EXPECT_EQ(Views(*cursor), expected);
+    ExpectSound(*cursor);
+  }
+  ExpectTableVerifies("names_bulk");
+  // The rows the descending index shows first sort last by name.
+  EXPECT_EQ(expected[2].Rows.front().Name, expected[1].Rows.back().Name);
+}
+
+TEST_P(BulkFillLongKeyTest, TwoKeysEqualPastTheirFirstBytesBreakAUniqueIndex) {
+  auto cursor = MakeNames("names_twice");
+  ASSERT_TRUE(cursor->BeginBulkFill());
+  const std::vector<TPart> parts = AlikeNames();
+  for (const TPart& part : parts) AppendPart(*cursor, part);
+  // Code new, name and serial those of a stored row: only the unique index
+  // on both finds the two equal.
+  AppendPart(*cursor, {999999, parts[300].Name, parts[300].Serial});
+  try {
+    cursor->EndBulkFill();
+    ADD_FAILURE() << "the fill ended";
+  } catch (const EKuraEngineError& e) {
+    EXPECT_EQ(e.ErrorCode, KURA_KEYVIOL);
+  }
+  ExpectEmpty(*cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, BulkFillLongKeyTest, ::testing::Values(0, 1033));
 
 TEST_F(BulkFillTest, TheCursorShowsEachRowAppendedAndAReadEndsTheFill) {
   auto cursor = MakeParts("shown");

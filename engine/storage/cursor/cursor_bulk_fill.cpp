@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <numeric>
+#include <memory>
 #include <vector>
 
 #include "engine/foundation/engine_error.h"
@@ -25,6 +25,41 @@
 
 namespace kura {
 
+namespace {
+
+enum class TKeyPrefixOrder { None, Bytes, ReversedBytes };
+
+// An entry of a fill's keys with the first 16 bytes of its key as two
+// integers that order as the bytes do (inverted for reversed byte order;
+// zero past a key's end, the same for every key of an index).
+struct TKeyPrefix {
+  std::uint64_t High = 0;
+  std::uint64_t Low = 0;
+  std::uint32_t Entry = 0;
+};
+
+std::uint64_t BigEndianPart(const std::uint8_t* key, std::size_t from, std::size_t size) {
+  std::uint64_t value = 0;
+  for (std::size_t i = from; i < from + 8; ++i) value = value << 8 | (i < size ? key[i] : 0u);
+  return value;
+}
+
+TKeyPrefix KeyPrefixOf(const std::uint8_t* key, std::size_t size, TKeyPrefixOrder order,
+                       std::uint32_t entry) {
+  TKeyPrefix prefix;
+  prefix.Entry = entry;
+  if (order == TKeyPrefixOrder::None) return prefix;
+  prefix.High = BigEndianPart(key, 0, size);
+  prefix.Low = BigEndianPart(key, 8, size);
+  if (order == TKeyPrefixOrder::ReversedBytes) {
+    prefix.High = ~prefix.High;
+    prefix.Low = ~prefix.Low;
+  }
+  return prefix;
+}
+
+}  // namespace
+
 // Per index, the kept keys one after another, each followed by its record
 // number (four bytes), in chunks that never move: a fill of hundreds of
 // thousands of rows copies no key twice while it grows.
@@ -36,22 +71,19 @@ class TDataCursor::TBulkFillKeys {
         stride_(std::size_t{key_size} + 4),
         per_chunk_(std::max<std::size_t>(1, kChunkBytes / stride_)) {}
 
-  // Room for the next entry.
+  // Room for the next entry, left as it is: the caller writes it whole.
   std::uint8_t* Add() {
-    if (chunks_.empty() || chunks_.back().size() == per_chunk_ * stride_) {
-      chunks_.emplace_back().reserve(per_chunk_ * stride_);
+    if (count_ % per_chunk_ == 0) {
+      chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(per_chunk_ * stride_));
     }
-    std::vector<std::uint8_t>& chunk = chunks_.back();
-    chunk.resize(chunk.size() + stride_);
-    ++count_;
-    return chunk.data() + chunk.size() - stride_;
+    return chunks_.back().get() + count_++ % per_chunk_ * stride_;
   }
   const std::uint8_t* Entry(std::size_t i) const {
-    return chunks_[i / per_chunk_].data() + i % per_chunk_ * stride_;
+    return chunks_[i / per_chunk_].get() + i % per_chunk_ * stride_;
   }
   std::size_t Count() const { return count_; }
   void Clear() {
-    std::vector<std::vector<std::uint8_t>>().swap(chunks_);
+    std::vector<std::unique_ptr<std::uint8_t[]>>().swap(chunks_);
     count_ = 0;
   }
 
@@ -62,7 +94,7 @@ class TDataCursor::TBulkFillKeys {
   static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
   std::size_t stride_;
   std::size_t per_chunk_;
-  std::vector<std::vector<std::uint8_t>> chunks_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
   std::size_t count_ = 0;
 };
 
@@ -163,11 +195,25 @@ void TDataCursor::BuildFilledIndex(const TBulkFillKeys& keys) {
   const auto compare = [&](const std::uint8_t* a, const std::uint8_t* b) {
     return as_bytes ? std::memcmp(a, b, key_size) : CompareKeys(a, b, key_size);
   };
-  const auto before = [&](std::uint32_t a, std::uint32_t b) {
-    return compare(keys.Entry(a), keys.Entry(b)) < 0;
+  // Keys in byte order, or in reversed byte order, carry their first bytes
+  // as integers: most comparisons of the sort are then of two integers,
+  // and only keys equal that far are compared whole. Keys in a language's
+  // order carry none (every prefix 0) and are always compared whole.
+  const TKeyPrefixOrder prefix_order = as_bytes ? TKeyPrefixOrder::Bytes
+                                       : KeyOrder() == TIndexCursor::TKeyOrder::ReversedBytes
+                                           ? TKeyPrefixOrder::ReversedBytes
+                                           : TKeyPrefixOrder::None;
+  std::vector<TKeyPrefix> order(keys.Count());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = KeyPrefixOf(keys.Entry(i), key_size, prefix_order, static_cast<std::uint32_t>(i));
+  }
+  // -1, 0 or 1 as the whole keys of two entries compare.
+  const auto compare_entries = [&](const TKeyPrefix& a, const TKeyPrefix& b) {
+    if (a.High != b.High) return a.High < b.High ? -1 : 1;
+    if (a.Low != b.Low) return a.Low < b.Low ? -1 : 1;
+    return compare(keys.Entry(a.Entry), keys.Entry(b.Entry));
   };
-  std::vector<std::uint32_t> order(keys.Count());
-  std::iota(order.begin(), order.end(), 0u);
+  const auto before = [&](const TKeyPrefix& a, const TKeyPrefix& b) { return compare_entries(a, b) < 0; };
   // Record IDs, and keys that follow the order the records came in, are in
   // order already.
   if (!std::is_sorted(order.begin(), order.end(), before)) {
@@ -175,10 +221,10 @@ void TDataCursor::BuildFilledIndex(const TBulkFillKeys& keys) {
   }
   TSortedTreeBuild build(table_->IndexFile(), index_position_);
   for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::uint8_t* key = keys.Entry(order[i]);
     // Keys of a non-unique index end with the record ID: only a unique
     // index can hold two equal ones.
-    if (i > 0 && compare(keys.Entry(order[i - 1]), key) == 0) RaiseKeyViolation();
+    if (i > 0 && compare_entries(order[i - 1], order[i]) == 0) RaiseKeyViolation();
+    const std::uint8_t* key = keys.Entry(order[i].Entry);
     build.Add(key, GetU32(key + key_size));
   }
   build.Finish();
