@@ -42,6 +42,8 @@ std::string FontXml(const TXlsxCellFormat& format) {
 
 std::string FillXml(const TXlsxCellFormat& format) {
   if (!format.Fill) return {};
+  // Black is the pattern's automatic colour.
+  if (*format.Fill == 0) return "<fill><patternFill patternType=\"solid\"/></fill>";
   return "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" + Rgb(*format.Fill) +
          "\"/><bgColor indexed=\"64\"/></patternFill></fill>";
 }

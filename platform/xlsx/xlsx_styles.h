@@ -24,7 +24,7 @@ struct TXlsxCellFormat {
   bool StrikeOut = false;
   TXlsxBorder Border = TXlsxBorder::None;
   std::optional<TXlsxRgb> BorderColor;  // none: automatic
-  std::optional<TXlsxRgb> Fill;         // solid
+  std::optional<TXlsxRgb> Fill;         // solid; black as the automatic colour
   std::string NumberFormat;             // UTF-8; empty: General
 
   friend bool operator==(const TXlsxCellFormat&, const TXlsxCellFormat&) = default;
