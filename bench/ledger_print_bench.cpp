@@ -14,6 +14,9 @@
 // pages mapped (RssFile, mostly the engine's maps of the book, shared with
 // the page cache) and of shared memory (RssShmem). The peak resident size
 // (VmHWM, started again before the run) counts all three.
+//
+// KURA_BENCH_KEEP_SHEET=<folder> keeps a copy of each written .xlsx there
+// (xlsx_<lines>.xlsx), to be opened and read back by hand.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -22,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -280,6 +284,10 @@ void BM_AllLedgersToXlsx(benchmark::State& state, int lines) {
   memory.Report(state);
   state.counters["sheet_MB"] = static_cast<double>(std::filesystem::file_size(model.Grid().SheetFileName())) / (1024.0 * 1024.0);
   state.counters["rows"] = model.Grid().LastLineCount;
+  if (const char* keep = std::getenv("KURA_BENCH_KEEP_SHEET"))
+    std::filesystem::copy_file(model.Grid().SheetFileName(),
+                               std::string(keep) + "/xlsx_" + std::to_string(lines) + ".xlsx",
+                               std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove(model.Grid().SheetFileName());
 }
 

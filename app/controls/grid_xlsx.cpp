@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/xlsx/xlsx_sheet_stream.h"
+
 namespace app {
 namespace {
 
@@ -24,13 +26,25 @@ lxw_color_t SheetRgb(TColor color) {
 // the form layer do not.
 bool SheetHasColour(TColor color) { return color != clNone && (color & 0xFF000000) == 0; }
 
-std::uint8_t SheetBorderStyle(int weight) {
+platform::TXlsxBorder SheetBorder(int weight) {
   switch (weight) {
-    case 1: return LXW_BORDER_HAIR;
-    case -4138: return LXW_BORDER_MEDIUM;
-    case 4: return LXW_BORDER_THICK;
-    default: return LXW_BORDER_THIN;
+    case 0: return platform::TXlsxBorder::None;
+    case 1: return platform::TXlsxBorder::Hair;
+    case -4138: return platform::TXlsxBorder::Medium;
+    case 4: return platform::TXlsxBorder::Thick;
+    default: return platform::TXlsxBorder::Thin;
   }
+}
+
+std::uint8_t HeldBorderStyle(platform::TXlsxBorder border) {
+  switch (border) {
+    case platform::TXlsxBorder::None: return LXW_BORDER_NONE;
+    case platform::TXlsxBorder::Hair: return LXW_BORDER_HAIR;
+    case platform::TXlsxBorder::Medium: return LXW_BORDER_MEDIUM;
+    case platform::TXlsxBorder::Thick: return LXW_BORDER_THICK;
+    case platform::TXlsxBorder::Thin: break;
+  }
+  return LXW_BORDER_THIN;
 }
 
 void SheetCheck(lxw_error error, const char* what) {
@@ -116,54 +130,95 @@ void WriteGridXlsx(const std::string& path, const std::vector<TExportLine>& line
   writer.Close();
 }
 
-// The cells' formats, made once per kind of cell.
+// The cells' formats, made once per kind of cell, for the held sheet's
+// writer or the streamed one.
 class TGridSheetWriter::TFormats {
  public:
-  TFormats(lxw_workbook* workbook, const TGridSheetStyle& style)
-      : workbook_(workbook), style_(style), font_name_(style.Font.Name.ToUtf8()) {}
+  struct TStyle {
+    lxw_format* held = nullptr;
+    int streamed = 0;
+  };
 
-  lxw_format* Get(bool title_row, const std::string& number_format) {
+  TFormats(lxw_workbook* workbook, platform::TXlsxSheetStream* stream, const TGridSheetStyle& style)
+      : workbook_(workbook), stream_(stream), style_(style), font_name_(style.Font.Name.ToUtf8()) {}
+
+  TStyle Get(bool title_row, const std::string& number_format) {
     TColor fill = style_.RangeColor;
     if (title_row && SheetHasColour(style_.TitleColor)) fill = style_.TitleColor;
     // Keyed by what the format holds: two equal formats would each be
     // looked up in the writer's table of formats at every cell.
     const auto key = std::make_pair(fill, number_format);
     if (auto found = formats_.find(key); found != formats_.end()) return found->second;
-    lxw_format* format = workbook_add_format(workbook_);
-    if (!font_name_.empty()) format_set_font_name(format, font_name_.c_str());
-    if (style_.Font.Size > 0) format_set_font_size(format, style_.Font.Size);
-    if (SheetHasColour(style_.Font.Color)) format_set_font_color(format, SheetRgb(style_.Font.Color));
-    if (style_.Font.Bold) format_set_bold(format);
-    if (style_.Font.Italic) format_set_italic(format);
-    if (style_.Font.StrikeOut) format_set_font_strikeout(format);
-    if (style_.BorderWeight != 0) {
-      format_set_border(format, SheetBorderStyle(style_.BorderWeight));
-      if (SheetHasColour(style_.BorderColor)) format_set_border_color(format, SheetRgb(style_.BorderColor));
+    const platform::TXlsxCellFormat format = Describe(fill, number_format);
+    TStyle made;
+    if (stream_ != nullptr) {
+      made.streamed = stream_->AddFormat(format);
+    } else {
+      made.held = MakeHeld(format);
     }
-    if (SheetHasColour(fill)) {
-      format_set_pattern(format, LXW_PATTERN_SOLID);
-      format_set_bg_color(format, SheetRgb(fill));
-    }
-    if (!number_format.empty()) format_set_num_format(format, number_format.c_str());
-    formats_.emplace(key, format);
-    return format;
+    formats_.emplace(key, made);
+    return made;
   }
 
  private:
+  platform::TXlsxCellFormat Describe(TColor fill, const std::string& number_format) const {
+    platform::TXlsxCellFormat format;
+    format.FontName = font_name_;
+    format.FontSize = style_.Font.Size > 0 ? style_.Font.Size : 0;
+    // Black text and borders are the sheet's automatic colour: the held
+    // sheet's writer stores them so, and the streamed one the same.
+    if (SheetHasColour(style_.Font.Color) && style_.Font.Color != clBlack)
+      format.FontColor = SheetRgb(style_.Font.Color);
+    format.Bold = style_.Font.Bold;
+    format.Italic = style_.Font.Italic;
+    format.StrikeOut = style_.Font.StrikeOut;
+    format.Border = SheetBorder(style_.BorderWeight);
+    if (format.Border != platform::TXlsxBorder::None && SheetHasColour(style_.BorderColor) &&
+        style_.BorderColor != clBlack)
+      format.BorderColor = SheetRgb(style_.BorderColor);
+    if (SheetHasColour(fill)) format.Fill = SheetRgb(fill);
+    format.NumberFormat = number_format;
+    return format;
+  }
+
+  lxw_format* MakeHeld(const platform::TXlsxCellFormat& made) {
+    lxw_format* format = workbook_add_format(workbook_);
+    if (!made.FontName.empty()) format_set_font_name(format, made.FontName.c_str());
+    if (made.FontSize > 0) format_set_font_size(format, made.FontSize);
+    if (made.FontColor) format_set_font_color(format, *made.FontColor);
+    if (made.Bold) format_set_bold(format);
+    if (made.Italic) format_set_italic(format);
+    if (made.StrikeOut) format_set_font_strikeout(format);
+    if (made.Border != platform::TXlsxBorder::None) {
+      format_set_border(format, HeldBorderStyle(made.Border));
+      if (made.BorderColor) format_set_border_color(format, *made.BorderColor);
+    }
+    if (made.Fill) {
+      format_set_pattern(format, LXW_PATTERN_SOLID);
+      format_set_bg_color(format, *made.Fill);
+    }
+    if (!made.NumberFormat.empty()) format_set_num_format(format, made.NumberFormat.c_str());
+    return format;
+  }
+
   lxw_workbook* workbook_;
+  platform::TXlsxSheetStream* stream_;
   const TGridSheetStyle& style_;
   std::string font_name_;
-  std::map<std::pair<TColor, std::string>, lxw_format*> formats_;
+  std::map<std::pair<TColor, std::string>, TStyle> formats_;
 };
 
 TGridSheetWriter::TGridSheetWriter(const std::string& path, const TGridSheetStyle& style, std::size_t width,
                                    TSheetKeeping keeping)
     : style_(style), width_(width), text_column_(width, false), column_bytes_(width, 0) {
-  lxw_workbook_options options{};
-  options.constant_memory = keeping == TSheetKeeping::Streamed ? LXW_TRUE : LXW_FALSE;
-  workbook_ = workbook_new_opt(path.c_str(), &options);
-  if (!workbook_) throw std::runtime_error("cannot create " + path);
   const std::string sheet_name = style_.SheetName.ToUtf8();
+  if (keeping == TSheetKeeping::Streamed) {
+    stream_ = std::make_unique<platform::TXlsxSheetStream>(path, sheet_name);
+    formats_ = std::make_unique<TFormats>(nullptr, stream_.get(), style_);
+    return;
+  }
+  workbook_ = workbook_new(path.c_str());
+  if (!workbook_) throw std::runtime_error("cannot create " + path);
   const bool named =
       !sheet_name.empty() && workbook_validate_sheet_name(workbook_, sheet_name.c_str()) == LXW_NO_ERROR;
   sheet_ = workbook_add_worksheet(workbook_, named ? sheet_name.c_str() : nullptr);
@@ -172,11 +227,12 @@ TGridSheetWriter::TGridSheetWriter(const std::string& path, const TGridSheetStyl
     workbook_ = nullptr;
     throw std::runtime_error("cannot add a sheet to " + path);
   }
-  formats_ = std::make_unique<TFormats>(workbook_, style_);
+  formats_ = std::make_unique<TFormats>(workbook_, nullptr, style_);
 }
 
 TGridSheetWriter::~TGridSheetWriter() {
-  // Not closed: nothing more is written, the rows kept so far are dropped.
+  // Not closed: nothing more is written, the rows kept so far are dropped
+  // (the streamed writer removes its file).
   if (workbook_) lxw_workbook_free(workbook_);
 }
 
@@ -194,12 +250,25 @@ void TGridSheetWriter::Add(const TExportLine& line) {
   }
   const bool title_row = style_.TitleRow && r == 0;
   const auto row = static_cast<lxw_row_t>(r);
+  if (stream_) stream_->NextRow();
+  auto blank = [&](std::size_t c, TFormats::TStyle format) {
+    if (stream_) return stream_->Blank(static_cast<std::uint32_t>(c), format.streamed);
+    SheetCheck(worksheet_write_blank(sheet_, row, static_cast<lxw_col_t>(c), format.held), "blank cell");
+  };
+  auto text_cell = [&](std::size_t c, const Cp932String& text, TFormats::TStyle format) {
+    const std::string utf8 = text.ToUtf8();
+    if (stream_) return stream_->String(static_cast<std::uint32_t>(c), utf8, format.streamed);
+    SheetCheck(worksheet_write_string(sheet_, row, static_cast<lxw_col_t>(c), utf8.c_str(), format.held),
+               "text cell");
+  };
+  auto number_cell = [&](std::size_t c, double value, TFormats::TStyle format) {
+    if (stream_) return stream_->Number(static_cast<std::uint32_t>(c), value, format.streamed);
+    SheetCheck(worksheet_write_number(sheet_, row, static_cast<lxw_col_t>(c), value, format.held), "number cell");
+  };
   for (std::size_t c = 0; c < width_; ++c) {
-    const auto col = static_cast<lxw_col_t>(c);
     if (c >= cells.size() || cells[c]->empty()) {
       // Empty cells of the range still get its borders and colours.
-      SheetCheck(worksheet_write_blank(sheet_, row, col, formats_->Get(title_row, r > 0 && text_column_[c] ? "@" : "")),
-                 "blank cell");
+      blank(c, formats_->Get(title_row, r > 0 && text_column_[c] ? "@" : ""));
       continue;
     }
     const Cp932String& text = *cells[c];
@@ -207,14 +276,11 @@ void TGridSheetWriter::Add(const TExportLine& line) {
     double value = 0;
     std::string number_format;
     if ((r > 0 && text_column_[c]) || (!title_row && IsBookCode(line, c, text))) {
-      SheetCheck(worksheet_write_string(sheet_, row, col, text.ToUtf8().c_str(), formats_->Get(title_row, "@")),
-                 "text cell");
+      text_cell(c, text, formats_->Get(title_row, "@"));
     } else if (!title_row && ReadSheetNumber(text, value, number_format)) {
-      SheetCheck(worksheet_write_number(sheet_, row, col, value, formats_->Get(title_row, number_format)),
-                 "number cell");
+      number_cell(c, value, formats_->Get(title_row, number_format));
     } else {
-      SheetCheck(worksheet_write_string(sheet_, row, col, text.ToUtf8().c_str(), formats_->Get(title_row, "")),
-                 "text cell");
+      text_cell(c, text, formats_->Get(title_row, ""));
     }
   }
 }
@@ -226,9 +292,19 @@ void TGridSheetWriter::Close() {
     const double scale = style_.Font.Size > 0 ? style_.Font.Size / 11.0 : 1.0;
     for (std::size_t c = 0; c < width_; ++c) {
       const double chars = std::clamp(static_cast<double>(column_bytes_[c]) + 1.0, 2.0, 100.0) * std::max(scale, 0.5);
+      if (stream_) {
+        stream_->SetColumnWidth(static_cast<std::uint32_t>(c), chars);
+        continue;
+      }
       SheetCheck(worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), chars, nullptr),
                  "column width");
     }
+  }
+  if (stream_) {
+    stream_->SetLandscape(style_.Landscape);
+    if (style_.PageHeader) stream_->SetPageHeader("&C&A");
+    stream_->Close();
+    return;
   }
   if (style_.Landscape) {
     worksheet_set_landscape(sheet_);

@@ -18,6 +18,10 @@
 struct lxw_workbook;
 struct lxw_worksheet;
 
+namespace platform {
+class TXlsxSheetStream;
+}
+
 namespace app {
 
 // Colours as the form layouts give them: 0x00BBGGRR.
@@ -69,9 +73,10 @@ std::size_t SheetCellCount(const TExportLine& line);
 
 // How a sheet is kept while it is written. Held, every cell stays in memory
 // until the file is made and equal strings are stored once for the whole
-// sheet. Streamed, each row goes to a temporary file as the next one begins,
-// so that memory stays the same whatever the number of rows, and each string
-// is stored in its own cell; the cells read the same in the spreadsheet.
+// sheet. Streamed, each row is deflated into a temporary file as soon as it
+// is complete (the program's own writer, platform/xlsx), so that memory
+// stays the same whatever the number of rows, and each string is stored in
+// its own cell; the cells, styles and workbook read the same.
 enum class TSheetKeeping { Held, Streamed };
 
 // Writes a sheet a line at a time, in order: the first line decides which
@@ -94,6 +99,7 @@ class TGridSheetWriter {
   class TFormats;
   ::lxw_workbook* workbook_ = nullptr;
   ::lxw_worksheet* sheet_ = nullptr;
+  std::unique_ptr<platform::TXlsxSheetStream> stream_;
   std::unique_ptr<TFormats> formats_;
   TGridSheetStyle style_;
   std::size_t width_;
