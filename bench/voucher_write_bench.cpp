@@ -5,12 +5,14 @@
 // numbers). Goal: the p95 of each under 150 ms at 50,000 lines, and flat as
 // the journal grows; each row reports its p95 in milliseconds beside the
 // mean. The popup's sums use the journal's indexes on (Lcode, FlgT) and
-// (Rcode, FlgT).
+// (Rcode, FlgT). The write rows also report the disk syncs of one voucher
+// (syncs_per_voucher): with forced flushes each is a wait for the disk.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include "app/testing/books.h"
 #include "bench/program_book.h"
 #include "bench/sized_books.h"
+#include "platform/os/disk_sync.h"
 
 namespace {
 
@@ -77,10 +80,15 @@ void WriteVoucher(benchmark::State& state, bool forced_flushes) {
   book.Program().SetOpenVoucherNo(platform::Cp932String(std::to_string(book.Sample().SNo)));
   model.FormCreate();
   model.FormShow(768);
+  const std::uint64_t syncs_before = platform::DiskSyncsMade();
   TimeSteps(state, [&] {
     FillVoucher(model, book.Sample());
     if (!model.SaveVoucher()) state.SkipWithError("the voucher was not written");
   });
+  if (state.iterations() > 0) {
+    state.counters["syncs_per_voucher"] =
+        static_cast<double>(platform::DiskSyncsMade() - syncs_before) / static_cast<double>(state.iterations());
+  }
   model.FormClose();
   books.SetForceBufferFlush(true);
 }

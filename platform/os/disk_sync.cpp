@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace platform {
 
 namespace {
+
+std::atomic<std::uint64_t> syncs_made{0};
 
 bool SyncsSkipped() {
   static const bool skipped = [] {
@@ -19,8 +22,18 @@ bool SyncsSkipped() {
 
 }  // namespace
 
-bool SyncFileData(int fd) { return SyncsSkipped() || fdatasync(fd) == 0; }
+bool SyncFileData(int fd) {
+  if (SyncsSkipped()) return true;
+  syncs_made.fetch_add(1, std::memory_order_relaxed);
+  return fdatasync(fd) == 0;
+}
 
-bool SyncFileWhole(int fd) { return SyncsSkipped() || fsync(fd) == 0; }
+bool SyncFileWhole(int fd) {
+  if (SyncsSkipped()) return true;
+  syncs_made.fetch_add(1, std::memory_order_relaxed);
+  return fsync(fd) == 0;
+}
+
+std::uint64_t DiskSyncsMade() { return syncs_made.load(std::memory_order_relaxed); }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
 // Writes a file's or a folder's contents to the disk (fdatasync / fsync).
@@ -8,5 +10,10 @@ namespace platform {
 // Every write and its order stay as they are; only the wait for the disk goes.
 bool SyncFileData(int fd);
 bool SyncFileWhole(int fd);
+
+// The syncs this process has asked of the disk so far (those skipped by the
+// test run not counted): a benchmark reads it around a commit to show how
+// many waits for the disk the commit costs.
+std::uint64_t DiskSyncsMade();
 
 }  // namespace platform

@@ -212,6 +212,92 @@ TEST_F(ForcedFlushTest, TheDatabaseOrTheSessionForcesTheFlushesOfACommit) {
   EXPECT_EQ(testing::ReadLedger(*OpenCursor("ledger")), ledger_);
 }
 
+// Each flush of a commit is a wait for the disk, and each one the protocol
+// has is needed against a power cut: the journal's body before its header
+// takes it in, the header before any byte is written in place, every table
+// file the commit wrote (and only those) before the journal is emptied, and
+// the emptied journal before the commit returns. The folder is forced only
+// for a journal just made; a commit that writes nothing forces nothing.
+TEST_F(ForcedFlushTest, ACommitForcesOnlyWhatThePowerCutProtocolNeedsInItsOrder) {
+  enum class TChange { Plan, AppendWithoutMemo, Nothing };
+  struct TCase {
+    const char* Name;
+    bool JournalKept;  // an earlier forced commit's close left it, blank
+    TChange Change;
+  };
+  const TCase cases[] = {
+      {"the commit makes the journal", false, TChange::Plan},
+      {"the commit reuses the journal a close kept", true, TChange::Plan},
+      {"the BLOB file is not written", true, TChange::AppendWithoutMemo},
+      {"the transaction changes nothing", true, TChange::Nothing},
+  };
+  std::uint64_t t = 40;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.JournalKept) {
+      ledger_ = CommitWithForcedFlushes(t++, true, false);
+      if (!ledger_.empty()) next_code_ = std::max(next_code_, ledger_.rbegin()->first + 1);
+      ASSERT_TRUE(ReadDisk().at(".JNL"));
+    } else {
+      std::filesystem::remove(TablePath(".JNL"));
+    }
+    std::vector<TFileCall> calls;
+    Directory().SetForceBufferFlush(true);
+    {
+      auto cursor = OpenCursor("ledger");
+      std::vector<testing::TLedgerOp> ops;
+      if (c.Change == TChange::Plan) ops = testing::LedgerPlan(t++, ledger_, next_code_);
+      if (c.Change == TChange::AppendWithoutMemo) {
+        ops.push_back({testing::TLedgerOpKind::Append, next_code_++, {"plain", 5, ""}});
+      }
+      faults_.Clear();
+      faults_.RecordCalls(true);
+      Directory().StartTransaction();
+      testing::RunLedgerOps(*cursor, ops);
+      Directory().Commit();
+      calls = faults_.RecordedCalls();
+      faults_.RecordCalls(false);
+      testing::ApplyLedgerPlan(ops, ledger_);
+    }
+    Directory().SetForceBufferFlush(false);
+    // The table files the commit wrote, in the order the flushes take them.
+    std::vector<std::string> written;
+    int folder_flushes = 0;
+    std::vector<std::string> flushes;
+    for (const TFileCall& call : calls) {
+      const std::string extension = ExtensionOf(call.Name);
+      if (call.Kind == TFileCall::TKind::FolderFlush) {
+        ++folder_flushes;
+        EXPECT_TRUE(flushes.empty()) << "the folder is forced after the journal";
+      } else if (call.Kind == TFileCall::TKind::Flush) {
+        flushes.push_back(extension);
+      } else if (extension != ".JNL" &&
+                 std::find(written.begin(), written.end(), extension) == written.end()) {
+        written.push_back(extension);
+      }
+    }
+    std::vector<std::string> expected;
+    if (c.Change != TChange::Nothing) {
+      expected = {".JNL", ".JNL"};
+      for (const char* extension : {".DAT", ".IDX", ".BLB"}) {
+        if (std::find(written.begin(), written.end(), extension) != written.end()) {
+          expected.push_back(extension);
+        }
+      }
+      expected.push_back(".JNL");
+    } else {
+      EXPECT_TRUE(written.empty());
+    }
+    if (c.Change == TChange::AppendWithoutMemo) {
+      EXPECT_EQ(std::count(written.begin(), written.end(), ".BLB"), 0);
+    }
+    EXPECT_EQ(flushes, expected);
+    EXPECT_EQ(folder_flushes, c.Change != TChange::Nothing && !c.JournalKept ? 1 : 0);
+  }
+  EXPECT_EQ(testing::ReadLedger(*OpenCursor("ledger")), ledger_);
+  EXPECT_TRUE(VerifiesClean());
+}
+
 // Each flush of the commit in turn fails, and the folder's flush: the
 // commit fails and the table is as before it, or it went through whole.
 TEST_F(ForcedFlushTest, AFailedFlushOfACommitLeavesTheTableAsBeforeIt) {

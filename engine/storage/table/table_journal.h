@@ -15,6 +15,17 @@
 // files before it is emptied, so a power loss is covered as well as a killed
 // process.
 //
+// A forced commit so waits for the disk four times in turn, plus once per
+// table file it wrote, each needed: the body, for a header on the disk
+// always to have its whole body behind it (one wait for both could leave the
+// header without its body, which reads as a damaged journal and not as a
+// change never begun); the header, before any byte is written in place;
+// the table files, each forced on its own (only those written), after all
+// their writes and before the journal is emptied; and the emptied header,
+// before the commit returns, else a power cut would roll a committed change
+// back. Forcing the files side by side gains nothing: the disk takes the
+// forces one after the other.
+//
 // A cache that has to make room part-way through a change writes out before
 // the change's end: Spill writes what was gathered so far the same way but
 // keeps the journal, appending to it, until Finish ends the change. Each
