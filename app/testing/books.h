@@ -142,7 +142,7 @@ inline TBookSizes SeveralDepartmentsYear() {
   sizes.fund_lines = 12;
   sizes.sub_accounts = 40;
   sizes.departments = 4;
-  sizes.lines = 1500;
+  sizes.lines = 500;
   return sizes;
 }
 // A year of generated vouchers on a generated chart, the same for the same

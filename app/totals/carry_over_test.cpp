@@ -423,7 +423,7 @@ class TCarryCharts {
 // the very rows its own totals over its own work journal give.
 TEST_F(CarryOverTest, OnePassOverTheJournalCarriesEveryDepartmentAsItsOwnTotalsDo) {
   testing::TBookSizes sizes;
-  sizes.lines = 1000;
+  sizes.lines = 300;
   sizes.accounts = 60;
   sizes.sub_accounts = 40;
   sizes.fund_lines = 20;

@@ -23,8 +23,8 @@ namespace {
 
 using testing::TFaultKind;
 
-constexpr std::uint16_t kKeySize = 200;  // 20 keys a leaf: three levels soon
-constexpr std::uint32_t kKeys = 420;
+constexpr std::uint16_t kKeySize = 400;  // 10 keys a leaf: three levels soon
+constexpr std::uint32_t kKeys = 180;
 constexpr std::uint32_t kFlushEvery = 25;
 
 class IndexFaultTest : public testing::IndexFileTest {
@@ -203,10 +203,13 @@ TEST_F(IndexFaultTest, AChangeThatFailsToWriteItselfIsPutBackWhole) {
   // change.
   constexpr std::uint32_t kKept = 60;
   StartWithKeys(kKept);
+  const std::size_t levels = testing::CheckTree(*cursor_).Levels.size();
   const int before = faults_.Writes();
   ASSERT_TRUE(InsertInOneChange(kKept));
   const int writes = faults_.Writes() - before;
   ASSERT_GT(writes, 3);
+  // The change grows the tree by a level: its root is new.
+  ASSERT_GT(testing::CheckTree(*cursor_).Levels.size(), levels);
   for (int k = 1; k <= writes; ++k) {
     SCOPED_TRACE(::testing::Message() << "write " << k);
     StartWithKeys(kKept);
