@@ -235,12 +235,14 @@ void CountJournal(kura::TKuraTable& journal, const TSelection& selection, TColum
   OpenPreferringExclusive(journal);
   const TJournalFields line(journal);
   pairs.Reserve(static_cast<std::size_t>(std::max(journal.RecordCount(), 0)));
-  for (journal.First(); !journal.Eof(); journal.Next()) {
+  // The sums do not depend on the order of the lines, so the table is read
+  // as it lies in its file.
+  journal.ScanRecords([&] {
     const std::optional<int> k = line.Column();
-    if (!k || !selection.Counts(*line.hizuke, *line.flg_u, *line.flg_v)) continue;
+    if (!k || !selection.Counts(*line.hizuke, *line.flg_u, *line.flg_v)) return;
     // An empty amount reads as 0.
     pairs.Add(*k, line.lcode(), line.rcode(), line.lkingaku->AsCurrency(), line.rkingaku->AsCurrency());
-  }
+  });
   journal.Close();
   pairs.Sum();
 }

@@ -262,8 +262,11 @@ TEST_F(ConsolidationJournalTest, WholeRecordsStoreTheJournalFieldByFieldCopiesSt
     return TMerged{StoredLines(""), StoredLines("hizuke"), FileBytes(data_file)};
   };
   const TMerged by_fields = merge(TLineCopy::FieldByField);
-  // Two runs of one copy differ in the file's header stamp, and only there.
+  // Two runs of one copy differ in the file's header stamp, and only there;
+  // the stamp (the header's bytes 27 to 34) is the time of the write, so a
+  // run a moment later may differ there even where two runs did not.
   const TMerged by_fields_again = merge(TLineCopy::FieldByField);
+  const auto in_time_stamp = [](std::size_t i) { return i >= 27 && i < 35; };
   const TMerged whole = merge(TLineCopy::WholeRecords);
   ASSERT_GT(by_fields.by_number.size(), 1000u);
   EXPECT_EQ(whole.by_number, by_fields.by_number);
@@ -274,7 +277,9 @@ TEST_F(ConsolidationJournalTest, WholeRecordsStoreTheJournalFieldByFieldCopiesSt
   std::vector<std::size_t> stamp, differing;
   for (std::size_t i = 0; i < by_fields.file.size(); ++i) {
     if (by_fields_again.file[i] != by_fields.file[i]) stamp.push_back(i);
-    if (whole.file[i] != by_fields.file[i] && by_fields_again.file[i] == by_fields.file[i]) differing.push_back(i);
+    if (whole.file[i] != by_fields.file[i] && by_fields_again.file[i] == by_fields.file[i] && !in_time_stamp(i)) {
+      differing.push_back(i);
+    }
   }
   EXPECT_LT(stamp.size(), 16u);
   EXPECT_EQ(differing, std::vector<std::size_t>{}) << "the journal's data file differs";
