@@ -140,14 +140,19 @@ void BM_AccountTotalsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_AccountTotalsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The columns of a consolidation of all 20 departments, in their order.
+app::TDeptColumns AllTwentyColumns() {
+  std::vector<app::TConsolidationDept> depts;
+  for (int dept = 1; dept <= 20; ++dept) depts.push_back({dept, platform::Cp932String("x"), 1, {}});
+  return app::BuildConsolidationColumns(depts).Columns;
+}
+
 // The consolidation of all 20 departments: the charts and breakdown rows,
 // then the consolidated journal with its split common lines (goal: under
 // 1 s).
 void BM_Consolidation(benchmark::State& state) {
   TBenchBook& book = Book();
-  std::vector<app::TConsolidationDept> depts;
-  for (int dept = 1; dept <= 20; ++dept) depts.push_back({dept, platform::Cp932String("x"), 1, {}});
-  const app::TDeptColumns columns = app::BuildConsolidationColumns(depts).Columns;
+  const app::TDeptColumns columns = AllTwentyColumns();
   TEngineCounts counts;
   counts.Watch(book.DM());
   for (auto _ : state) {
@@ -165,9 +170,7 @@ BENCHMARK(BM_Consolidation)->Unit(benchmark::kMillisecond)->UseRealTime();
 // the four breakdown steps.
 void BM_BreakdownRun(benchmark::State& state) {
   TBenchBook& book = Book();
-  std::vector<app::TConsolidationDept> depts;
-  for (int dept = 1; dept <= 20; ++dept) depts.push_back({dept, platform::Cp932String("x"), 1, {}});
-  const app::TDeptColumns columns = app::BuildConsolidationColumns(depts).Columns;
+  const app::TDeptColumns columns = AllTwentyColumns();
   app::TBreakdownTotals totals;
   TEngineCounts counts;
   counts.Watch(book.DM());
@@ -198,9 +201,7 @@ BENCHMARK(BM_BreakdownRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 // time are those of the steps only (goal: 0.1 to 0.2 s of the run's 1 s).
 void BM_BreakdownSteps(benchmark::State& state) {
   TBenchBook& book = Book();
-  std::vector<app::TConsolidationDept> depts;
-  for (int dept = 1; dept <= 20; ++dept) depts.push_back({dept, platform::Cp932String("x"), 1, {}});
-  const app::TDeptColumns columns = app::BuildConsolidationColumns(depts).Columns;
+  const app::TDeptColumns columns = AllTwentyColumns();
   app::TBreakdownTotals totals;
   TEngineCounts counts;
   counts.Watch(totals);

@@ -7,32 +7,21 @@
 #include <filesystem>
 #include <regex>
 
+#include "app/testing/xlsx_member.h"
 #include "platform/os/testing/temp_folder.h"
 
 namespace app {
 namespace {
 
-// A member of the .xlsx file, read back with unzip.
-std::string SheetMember(const std::string& xlsx, const std::string& member) {
-  std::string output;
-  FILE* pipe = popen(("unzip -p '" + xlsx + "' " + member + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
-  return output;
-}
-
 // The sheet's XML with every shared string put back into its cell and the
 // rows' span hints dropped: what a streamed sheet holds for the same cells.
 std::string SheetWithStringsInline(const std::string& xlsx) {
   std::vector<std::string> shared;
-  const std::string strings = SheetMember(xlsx, "xl/sharedStrings.xml");
+  const std::string strings = testing::XlsxMember(xlsx, "xl/sharedStrings.xml");
   const std::regex item("<si>(<t[^>]*>[^<]*</t>)</si>");
   for (auto i = std::sregex_iterator(strings.begin(), strings.end(), item); i != std::sregex_iterator(); ++i)
     shared.push_back((*i)[1]);
-  std::string sheet = std::regex_replace(SheetMember(xlsx, "xl/worksheets/sheet1.xml"),
+  std::string sheet = std::regex_replace(testing::XlsxMember(xlsx, "xl/worksheets/sheet1.xml"),
                                          std::regex("<row r=\"([0-9]+)\" spans=\"[0-9:]+\">"), "<row r=\"$1\">");
   std::string out;
   const std::regex shared_cell(" t=\"s\"><v>([0-9]+)</v></c>");
@@ -122,11 +111,11 @@ TEST(GridSheetWriterTest, StreamedSheetIsTheHeldSheetInEveryStyle) {
     // (The held sheet's content types and workbook relations also name
     // its table of shared strings.)
     for (const char* part : {"xl/styles.xml", "xl/workbook.xml", "docProps/app.xml", "_rels/.rels"}) {
-      EXPECT_FALSE(SheetMember(streamed, part).empty()) << part;
-      EXPECT_EQ(SheetMember(streamed, part), SheetMember(held, part)) << part;
+      EXPECT_FALSE(testing::XlsxMember(streamed, part).empty()) << part;
+      EXPECT_EQ(testing::XlsxMember(streamed, part), testing::XlsxMember(held, part)) << part;
     }
-    EXPECT_FALSE(SheetMember(streamed, "xl/worksheets/sheet1.xml").empty());
-    EXPECT_EQ(SheetMember(streamed, "xl/worksheets/sheet1.xml"), SheetWithStringsInline(held));
+    EXPECT_FALSE(testing::XlsxMember(streamed, "xl/worksheets/sheet1.xml").empty());
+    EXPECT_EQ(testing::XlsxMember(streamed, "xl/worksheets/sheet1.xml"), SheetWithStringsInline(held));
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 
+#include "app/testing/xlsx_member.h"
 #include "platform/data/data_source.h"
 #include "platform/data/database_error.h"
 #include "platform/data/numeric_field.h"
@@ -31,18 +32,6 @@ std::string ReadBytes(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-// A member of the .xlsx file, read back with unzip.
-std::string UnzipMember(const std::string& xlsx, const std::string& member) {
-  std::string output;
-  FILE* pipe = popen(("unzip -p '" + xlsx + "' " + member + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
-  return output;
 }
 
 std::string Sjis(const char* utf8) { return platform::Utf8ToCp932(utf8); }
@@ -242,10 +231,10 @@ TEST_F(GridSheetTest, SheetHoldsNumbersStringsAndTextColumnsAndOnlyItIsOpened) {
   EXPECT_THAT(launcher_.opened()[0], ::testing::StartsWith("file://"));
   EXPECT_THAT(launcher_.opened()[0], ::testing::EndsWith(".xlsx"));
 
-  const std::string sheet = UnzipMember(xlsx, "xl/worksheets/sheet1.xml");
-  const std::string strings = UnzipMember(xlsx, "xl/sharedStrings.xml");
-  const std::string styles = UnzipMember(xlsx, "xl/styles.xml");
-  const std::string workbook = UnzipMember(xlsx, "xl/workbook.xml");
+  const std::string sheet = testing::XlsxMember(xlsx, "xl/worksheets/sheet1.xml");
+  const std::string strings = testing::XlsxMember(xlsx, "xl/sharedStrings.xml");
+  const std::string styles = testing::XlsxMember(xlsx, "xl/styles.xml");
+  const std::string workbook = testing::XlsxMember(xlsx, "xl/workbook.xml");
   EXPECT_THAT(sheet, Not(HasSubstr("<f>")));
   EXPECT_THAT(strings, HasSubstr("=1+1"));
   // The No. column keeps its codes as text, leading zeros and all.
@@ -286,16 +275,16 @@ TEST_F(GridSheetTest, ThirtyColumnsEndInColumnAdAndAHiddenFirstColumnLeavesColum
   auto data_set = TextDataSet(30, {row});
   Show(*data_set);
   ASSERT_TRUE(grid_.CopyExcel());
-  EXPECT_THAT(UnzipMember(grid_.SheetFileName(), "xl/worksheets/sheet1.xml"),
+  EXPECT_THAT(testing::XlsxMember(grid_.SheetFileName(), "xl/worksheets/sheet1.xml"),
               HasSubstr("<dimension ref=\"A1:AD2\"/>"));
   // Without a sheet name the sheet takes the CSV file's and has no header.
-  const std::string workbook = UnzipMember(grid_.SheetFileName(), "xl/workbook.xml");
+  const std::string workbook = testing::XlsxMember(grid_.SheetFileName(), "xl/workbook.xml");
   EXPECT_THAT(workbook, HasSubstr("name=\"TMP$$$\""));
-  EXPECT_THAT(UnzipMember(grid_.SheetFileName(), "xl/worksheets/sheet1.xml"), Not(HasSubstr("oddHeader")));
+  EXPECT_THAT(testing::XlsxMember(grid_.SheetFileName(), "xl/worksheets/sheet1.xml"), Not(HasSubstr("oddHeader")));
 
   grid_.Rows().SetColumnWidth(0, 0);
   ASSERT_TRUE(grid_.CopyExcel());
-  const std::string sheet = UnzipMember(grid_.SheetFileName(), "xl/worksheets/sheet1.xml");
+  const std::string sheet = testing::XlsxMember(grid_.SheetFileName(), "xl/worksheets/sheet1.xml");
   EXPECT_THAT(sheet, HasSubstr("<dimension ref=\"A1:AD2\"/>"));
   EXPECT_THAT(sheet, ContainsRegex("<c r=\"A1\" s=\"[0-9]+\"/>"));
 }
@@ -346,9 +335,9 @@ TEST_F(GridSheetTest, NegativeAmountsKeepTheirTriangleAndCodesStayText) {
   grid_.UsingSet(data_set.FieldByName("amount"), Cp932String::FromUtf8("#,0;△#,#"));
   ASSERT_EQ(grid_.Rows().CellText(0, 1).ToUtf8(), "△1,500");
   ASSERT_TRUE(grid_.CopyExcel());
-  const std::string sheet = UnzipMember(grid_.SheetFileName(), "xl/worksheets/sheet1.xml");
-  const std::string strings = UnzipMember(grid_.SheetFileName(), "xl/sharedStrings.xml");
-  const std::string styles = UnzipMember(grid_.SheetFileName(), "xl/styles.xml");
+  const std::string sheet = testing::XlsxMember(grid_.SheetFileName(), "xl/worksheets/sheet1.xml");
+  const std::string strings = testing::XlsxMember(grid_.SheetFileName(), "xl/sharedStrings.xml");
+  const std::string styles = testing::XlsxMember(grid_.SheetFileName(), "xl/styles.xml");
   struct Cell {
     const char* address;
     const char* holds;  // the value of a number cell, the string of a text cell
@@ -373,12 +362,12 @@ TEST_F(GridSheetTest, NegativeAmountsKeepTheirTriangleAndCodesStayText) {
 // keeps it there or in its table of shared strings.
 std::vector<std::string> SheetCellsInline(const std::string& xlsx) {
   std::vector<std::string> shared;
-  const std::string strings = UnzipMember(xlsx, "xl/sharedStrings.xml");
+  const std::string strings = testing::XlsxMember(xlsx, "xl/sharedStrings.xml");
   const std::regex item("<si><t[^>]*>([^<]*)</t></si>");
   for (auto i = std::sregex_iterator(strings.begin(), strings.end(), item); i != std::sregex_iterator(); ++i)
     shared.push_back((*i)[1]);
   std::vector<std::string> cells;
-  const std::string sheet = UnzipMember(xlsx, "xl/worksheets/sheet1.xml");
+  const std::string sheet = testing::XlsxMember(xlsx, "xl/worksheets/sheet1.xml");
   const std::regex cell("<c [^>]*/>|<c [^>]*>.*?</c>");
   const std::regex shared_cell("^(<c [^>]*) t=\"s\"><v>([0-9]+)</v></c>$");
   for (auto i = std::sregex_iterator(sheet.begin(), sheet.end(), cell); i != std::sregex_iterator(); ++i) {
@@ -419,13 +408,13 @@ TEST_F(GridSheetTest, StreamedExportWritesWhatTheHeldExportWrites) {
   EXPECT_EQ(grid_.SheetFileName(), File("CSV/科目一覧(2).xlsx"));
   EXPECT_EQ(ReadBytes(grid_.CsvFileName), held_csv);
   const std::string streamed = grid_.SheetFileName();
-  EXPECT_THAT(UnzipMember(streamed, "xl/worksheets/sheet1.xml"), HasSubstr("t=\"inlineStr\""));
+  EXPECT_THAT(testing::XlsxMember(streamed, "xl/worksheets/sheet1.xml"), HasSubstr("t=\"inlineStr\""));
   EXPECT_EQ(SheetCellsInline(streamed), SheetCellsInline(held));
   EXPECT_EQ(SheetCellsInline(streamed).size(), 16u);
-  EXPECT_EQ(UnzipMember(streamed, "xl/styles.xml"), UnzipMember(held, "xl/styles.xml"));
-  EXPECT_EQ(UnzipMember(streamed, "xl/workbook.xml"), UnzipMember(held, "xl/workbook.xml"));
+  EXPECT_EQ(testing::XlsxMember(streamed, "xl/styles.xml"), testing::XlsxMember(held, "xl/styles.xml"));
+  EXPECT_EQ(testing::XlsxMember(streamed, "xl/workbook.xml"), testing::XlsxMember(held, "xl/workbook.xml"));
   for (const char* part : {"<dimension ref=\"A1:D4\"/>", "<cols>", "<oddHeader>&amp;C&amp;A</oddHeader>"})
-    EXPECT_THAT(UnzipMember(streamed, "xl/worksheets/sheet1.xml"), HasSubstr(part));
+    EXPECT_THAT(testing::XlsxMember(streamed, "xl/worksheets/sheet1.xml"), HasSubstr(part));
   EXPECT_EQ(launcher_.opened().size(), 2u);
   // The grid's rows were not read again for it.
   EXPECT_EQ(grid_.Rows().RowCount(), 3);

@@ -18,6 +18,7 @@
 #include "app/program/program.h"
 #include "app/tables/table_access.h"
 #include "app/testing/fixture_books.h"
+#include "app/testing/xlsx_member.h"
 #include "app/totals/testing/totals_fixture.h"
 #include "engine/components/kura_table.h"
 #include "platform/data/field.h"
@@ -32,18 +33,6 @@ std::string LedgerReadBytes(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-// A member of the .xlsx file, read back with unzip.
-std::string LedgerUnzipMember(const std::string& xlsx, const std::string& member) {
-  std::string output;
-  FILE* pipe = popen(("unzip -p '" + xlsx + "' " + member + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
-  return output;
 }
 
 // A cell of the sheet: its text (kept in the cell or in the shared table)
@@ -66,12 +55,12 @@ std::string LedgerXmlText(std::string text) {
 // Every cell of the first sheet, by address ("E2").
 std::map<std::string, TLedgerSheetCell> LedgerSheetCells(const std::string& xlsx) {
   std::vector<std::string> shared;
-  const std::string strings = LedgerUnzipMember(xlsx, "xl/sharedStrings.xml");
+  const std::string strings = testing::XlsxMember(xlsx, "xl/sharedStrings.xml");
   const std::regex item("<si>(?:<t[^>]*>([^<]*)</t>)?</si>");
   for (auto i = std::sregex_iterator(strings.begin(), strings.end(), item); i != std::sregex_iterator(); ++i)
     shared.push_back(LedgerXmlText((*i)[1]));
   // The style index of a cell leads to its number format.
-  const std::string styles = LedgerUnzipMember(xlsx, "xl/styles.xml");
+  const std::string styles = testing::XlsxMember(xlsx, "xl/styles.xml");
   std::map<std::string, std::string> format_codes;
   const std::regex num_fmt("<numFmt numFmtId=\"([0-9]+)\" formatCode=\"([^\"]*)\"");
   for (auto i = std::sregex_iterator(styles.begin(), styles.end(), num_fmt); i != std::sregex_iterator(); ++i)
@@ -84,7 +73,7 @@ std::map<std::string, TLedgerSheetCell> LedgerSheetCells(const std::string& xlsx
     style_formats.push_back(format_codes[(*i)[1]]);
 
   std::map<std::string, TLedgerSheetCell> cells;
-  const std::string sheet = LedgerUnzipMember(xlsx, "xl/worksheets/sheet1.xml");
+  const std::string sheet = testing::XlsxMember(xlsx, "xl/worksheets/sheet1.xml");
   const std::regex cell("<c r=\"([A-Z]+[0-9]+)\"(?: s=\"([0-9]+)\")?(?: t=\"([a-zA-Z]+)\")?(?:/>|>(.*?)</c>)");
   const std::regex value("<v>([^<]*)</v>");
   const std::regex inline_text("<is><t[^>]*>([^<]*)</t></is>");
@@ -534,9 +523,9 @@ TEST(GeneralLedgerAllAccountsTest, SheetFromTheBuildIsTheSheetOfTheBuiltTable) {
   ASSERT_TRUE(grid.CopyExcelStreamed(table));
   EXPECT_EQ(grid.LastLineCount, direct_lines);
   EXPECT_EQ(LedgerReadBytes(grid.CsvFileName), direct_csv);
-  EXPECT_EQ(LedgerUnzipMember(grid.SheetFileName(), "xl/worksheets/sheet1.xml"),
-            LedgerUnzipMember(direct_sheet, "xl/worksheets/sheet1.xml"));
-  EXPECT_EQ(LedgerUnzipMember(grid.SheetFileName(), "xl/styles.xml"), LedgerUnzipMember(direct_sheet, "xl/styles.xml"));
+  EXPECT_EQ(testing::XlsxMember(grid.SheetFileName(), "xl/worksheets/sheet1.xml"),
+            testing::XlsxMember(direct_sheet, "xl/worksheets/sheet1.xml"));
+  EXPECT_EQ(testing::XlsxMember(grid.SheetFileName(), "xl/styles.xml"), testing::XlsxMember(direct_sheet, "xl/styles.xml"));
   // The rows the book's lines make are in it.
   for (const char* part : {"\"\"\"特\"\"別\"", "\"諸　口\"", "\"あいうえおかきくけこさしすせそたちつてと\"",
                            "\"12,345,678\""})
