@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/xlsx/xlsx_sheet_stream.h"
+#include "platform/xlsx/xml_text.h"
 
 namespace app {
 namespace {
@@ -62,9 +63,7 @@ bool IsBookCode(const TExportLine& line, std::size_t cell, const Cp932String& te
 }  // namespace
 
 std::string ExcelColumnName(int column) {
-  std::string name;
-  for (int n = column + 1; n > 0; n = (n - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
-  return name;
+  return column < 0 ? std::string() : platform::SheetColumnLetters(static_cast<std::uint32_t>(column));
 }
 
 std::string ExcelRangeAddress(int last_row, int last_column) {

@@ -26,7 +26,7 @@ struct TCountedRange {
 };
 
 struct TAccountPair {
-  int bucket = 0;     // what the counting routine keeps apart (a column, before the period)
+  int bucket = 0;     // what the counting routine keeps apart (the period, or before it)
   std::string debit;  // `Lcode`, CP932 bytes as stored
   std::string credit; // `Rcode`
   bool unequal = false;  // `Lkingaku` differs from `Rkingaku`

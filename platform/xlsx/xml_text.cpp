@@ -52,12 +52,8 @@ bool XmlTextNeedsPreserve(std::string_view utf8) {
 
 void AppendDecimal(std::string& out, std::uint64_t value) {
   char digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) out += digits[--n];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
 }
 
 void AppendSheetNumber(std::string& out, double value) {
